@@ -1,0 +1,48 @@
+# Shared compile settings and the helpers that turn folders into targets.
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+
+if(ZIZUZA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Warnings and the null-handle contract for every target of ours.
+function(zizuza_setup_target target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -fno-delete-null-pointer-checks)
+  target_compile_definitions(${target} PRIVATE ZIZUZA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(ZIZUZA_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
+endfunction()
+
+# The sources of a folder tree, without its tests and benchmarks.
+function(zizuza_collect_sources out_var)
+  set(_all "")
+  foreach(_dir IN LISTS ARGN)
+    file(GLOB_RECURSE _found CONFIGURE_DEPENDS ${_dir}/*.cpp ${_dir}/*.c)
+    list(APPEND _all ${_found})
+  endforeach()
+  list(FILTER _all EXCLUDE REGEX "_(test|bench)\\.cpp$")
+  set(${out_var} ${_all} PARENT_SCOPE)
+endfunction()
+
+# One GoogleTest binary for a subsystem: every *_test.cpp under the given folders.
+function(zizuza_add_tests name)
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  set(_tests "")
+  foreach(_dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE _found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${_dir}/*_test.cpp)
+    list(APPEND _tests ${_found})
+  endforeach()
+  if(NOT _tests)
+    return()
+  endif()
+  add_executable(${name} ${_tests})
+  zizuza_setup_target(${name})
+  target_compile_definitions(${name} PRIVATE ZIZUZA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 600 ENVIRONMENT "ZIZUZA_TEST=1")
+endfunction()

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what the system needs on Debian 12, builds it and runs either the example client
+# ("main") or every test under the sanitizers ("test"). Run as root from the checkout.
+set -euo pipefail
+mode=${1:-main}
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+packages=(
+  build-essential cmake ninja-build pkg-config ccache git
+  juce-modules-source libfreetype-dev libpng-dev libjpeg-dev libx11-dev libxext-dev
+  libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
+  libboost-all-dev libssl-dev libcurl4-openssl-dev libglew-dev libfreeimage-dev zlib1g-dev
+  liblz4-dev libluajit-5.1-dev libhdf5-dev libopenexr-dev libimath-dev libosd-dev
+  libtinyxml2-dev libtclap-dev libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb openbox imagemagick x11-utils python3 python3-lz4 gzip lz4 zstd xz-utils
+)
+if [ "${ZIZUZA_SKIP_INSTALL:-0}" != 1 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${packages[@]}"
+fi
+
+jobs=$(nproc)
+case "$mode" in
+  main)
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZIZUZA_TESTS=OFF
+    cmake --build build -j "$jobs"
+    ./build/bin/zizuza_example
+    ;;
+  test)
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZUZA_SANITIZE=ON
+    cmake --build build-test -j "$jobs"
+    cd build-test
+    ctest --output-on-failure -j "$jobs"
+    ;;
+  *)
+    echo "usage: $0 main|test" >&2
+    exit 2
+    ;;
+esac
