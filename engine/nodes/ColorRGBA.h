@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "api/ApiValueRecords.h"
+#include "api/ApiRecords.h"
 
 namespace juce { class Colour; }
 
