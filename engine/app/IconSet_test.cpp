@@ -143,4 +143,14 @@ TEST_F(IconSetTest, IconsOutliveTheResourceData)
     EXPECT_EQ(icons.icon(0).getPixelAt(3, 3), juce::Colours::red);
 }
 
+TEST_F(IconSetTest, BuiltResourceDataGivesEveryIconItsOwnPicture)
+{
+    std::string errorText;
+    ASSERT_TRUE(loadResourceData(errorText, juce::File(ZIZUZA_BINARY_DIR "/bin"))) << errorText;
+    IconSet icons;
+    EXPECT_FALSE(iconLineLogged("Couldn't load icon"));
+    for (int id = 0; id < IconSet::iconCount; ++id)
+        EXPECT_GT(icons.icon(id).getWidth(), 1) << "icon " << id;
+}
+
 } // namespace
