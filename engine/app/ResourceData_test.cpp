@@ -1,5 +1,6 @@
 #include "app/ResourceData.h"
 
+#include "app/FileName.h"
 #include "app/Log.h"
 
 #include <gmock/gmock.h>
@@ -66,7 +67,7 @@ protected:
         // Replacing with no bytes would delete the file rather than empty it.
         EXPECT_TRUE(contents.empty() ? file.deleteFile() && file.create().wasOk()
                                      : file.replaceWithData(contents.data(), contents.size()));
-        return loadResourceData(errorText, folder);
+        return loadResourceData(errorText, FileName(folder.getFullPathName().toStdString()));
     }
 
     std::string quotedPath() const
@@ -106,9 +107,16 @@ TEST_F(ResourceDataTest, EmptyRecordBindsItsSlotWithCountZero)
 
 TEST_F(ResourceDataTest, MissingFileFailsWithItsPath)
 {
-    EXPECT_FALSE(loadResourceData(errorText, folder));
+    EXPECT_FALSE(loadResourceData(errorText, FileName(folder.getFullPathName().toStdString())));
     EXPECT_EQ(errorText, "Could not load binary data file " + quotedPath());
     EXPECT_EQ(countLinesContaining(errorText), 1);
+}
+
+TEST_F(ResourceDataTest, RelativeDirectoryIsNotLookedUp)
+{
+    EXPECT_FALSE(loadResourceData(errorText, FileName("relative/folder")));
+    EXPECT_EQ(errorText, "Could not load binary data file 'relative/folder/zizuza.dat'");
+    EXPECT_EQ(countLinesContaining("can be called only on absolute file names"), 1);
 }
 
 TEST_F(ResourceDataTest, EmptyFileReportsEveryMissingSlot)
@@ -254,7 +262,7 @@ protected:
     void SetUp() override
     {
         std::string errorText;
-        ASSERT_TRUE(loadResourceData(errorText, juce::File(ZIZUZA_BINARY_DIR "/bin"))) << errorText;
+        ASSERT_TRUE(loadResourceData(errorText, FileName(ZIZUZA_BINARY_DIR "/bin"))) << errorText;
     }
 
     void TearDown() override { releaseResourceData(); }
