@@ -1,6 +1,8 @@
 #pragma once
 // The engine's single log: every subsystem writes lines through it, and each composed line
 // is handed to an ordered list of at most 16 callbacks (the library's own sinks among them).
+// Log flags, named integer switches read from a text file beside the library at start,
+// choose the sinks and the line layout (LogFlags.h).
 
 #include <string>
 
@@ -15,7 +17,8 @@ public:
     static constexpr int lineBufferSize = 102400;
 
     // Registers a named integer switch; returns the default so that the registering file can
-    // initialise its flag variable with the result.
+    // initialise its flag variable with the result. prefixText is the prefix as written in
+    // the registering source, quotes included.
     static int registerFlag(int* variable, int defaultValue, const char* prefixText, const char* name,
                             const char* description, bool debugOnly);
 
@@ -34,6 +37,31 @@ public:
 
     static bool addCallback(Callback callback);
     static bool removeCallback(Callback callback);
+
+    // Reads "<baseName>_log_flags.txt" from directory, adds the sinks the flags ask for and
+    // writes the start banner. A null baseName counts as empty.
+    static void start(const char* baseName, const char* directory);
+    // Writes the stop banner, drops every callback (clients register again after a restart)
+    // and closes the log file.
+    static void stop();
+
+    // The memory log keeps the last `lines` lines (at least one) for the log window.
+    static void setMemoryLogSize(unsigned lines);
+    static void clearMemoryLog();
+    static int memoryLogChangeCount();
+    static juce::String memoryLogText();
+    static void memoryLogTextAndCount(juce::String& text, int& changeCount);
+
+    // The library's own sinks, entries of the same callback list as the clients' callbacks.
+    static void memorySink(const char* line);
+    static void stdoutSink(const char* line);
+    static void debugConsoleSink(const char* line);
+    static void fileSink(const char* line);
+
+    // Writes any buffered log file bytes to disk; the flush timer calls it periodically.
+    static void flushFile();
+
+    class LogFlushTimer;
 };
 
 // Formats at most 999 characters and writes them as one error line.

@@ -1,0 +1,148 @@
+#include "app/ResourceData.h"
+
+#include "app/FileName.h"
+#include "app/Log.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <new>
+
+namespace resourceDataDetail {
+
+std::vector<ResourceRecord> loadedRecords;
+std::array<ResourceSlotData, resourceSlotCount> boundSlots;
+
+std::int32_t readLittleEndianInt32(const std::uint8_t* bytes)
+{
+    const std::uint32_t value = std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8)
+                                | (std::uint32_t(bytes[2]) << 16) | (std::uint32_t(bytes[3]) << 24);
+    return static_cast<std::int32_t>(value);
+}
+
+// Appends the file's records to the list; false when one of them runs past the end of the file
+// (that record is appended without bytes). Offsets are 64-bit so that no length can wrap past
+// the end test.
+bool splitIntoRecords(const std::uint8_t* bytes, std::int64_t size)
+{
+    std::int64_t offset = 0;
+    while (offset < size)
+    {
+        if (bytes[offset] != resourceRecordMarker)
+            reportError("Corrupt zizuza.dat offset %d", static_cast<int>(offset));
+
+        const std::int64_t payloadStart = offset + resourceRecordHeaderSize;
+        const std::int64_t length = payloadStart <= size ? readLittleEndianInt32(bytes + offset + 1) : -1;
+        if (length < 0 || payloadStart + length > size)
+        {
+            loadedRecords.push_back(ResourceRecord{});
+            return false;
+        }
+
+        ResourceRecord record;
+        record.bytes.assign(bytes + payloadStart, bytes + payloadStart + length);
+        record.byteCount = static_cast<int>(length);
+        loadedRecords.push_back(std::move(record));
+        offset = payloadStart + length;
+    }
+    return true;
+}
+
+bool failResourceLoad(std::string& errorText, const juce::String& text)
+{
+    errorText = text.toStdString();
+    Log::errorText(text);
+    return false;
+}
+
+} // namespace resourceDataDetail
+
+const std::array<ResourceSlotData, resourceSlotCount>& resourceSlots = resourceDataDetail::boundSlots;
+
+std::string ResourceSlotData::text() const
+{
+    if (!holdsData())
+        return {};
+    return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(byteCount));
+}
+
+bool loadResourceData(std::string& errorText, const FileName& directory)
+{
+    using namespace resourceDataDetail;
+    errorText.clear();
+    releaseResourceData();
+
+    const FileName fileName(directory, FileName(resourceDataFileName));
+    const juce::String path = juce::String::fromUTF8(fileName.toString().c_str());
+    const juce::File file = fileName.toJuceFile();
+    try
+    {
+        juce::MemoryBlock contents;
+        if (!file.loadFileAsData(contents))
+            return failResourceLoad(errorText, "Could not load binary data file '" + path + "'");
+
+        if (!splitIntoRecords(static_cast<const std::uint8_t*>(contents.getData()),
+                              static_cast<std::int64_t>(contents.getSize())))
+            return failResourceLoad(errorText, "Binary data file '" + path + "' is corrupt or truncated");
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The records read so far stay until the release, as after any failed load.
+        return failResourceLoad(errorText, "Could not load binary data file '" + path + "'");
+    }
+
+    if (!bindResourceSlots())
+        return failResourceLoad(errorText, "Could not initialize resources stored in '" + path + "'");
+
+    errorText.clear();
+    return true;
+}
+
+void releaseResourceData()
+{
+    using namespace resourceDataDetail;
+    loadedRecords.clear();
+    loadedRecords.shrink_to_fit();
+    boundSlots.fill(ResourceSlotData{});
+    // Cached images are keyed by data pointers that a later load may hand out again.
+    juce::ImageCache::releaseUnusedImages();
+}
+
+bool getResourceRecord(int index, const std::uint8_t*& data, int& byteCount)
+{
+    using namespace resourceDataDetail;
+    if (index < 0 || index >= loadedResourceRecordCount())
+    {
+        data = nullptr;
+        byteCount = -1;
+        Log::error("Binary data #%d not available\n", index);
+        return false;
+    }
+    const ResourceRecord& record = loadedRecords[static_cast<std::size_t>(index)];
+    data = record.bytes.empty() ? nullptr : record.bytes.data();
+    byteCount = record.byteCount;
+    return true;
+}
+
+bool bindResourceSlots()
+{
+    bool allBound = true;
+    for (int slot = 0; slot < resourceSlotCount; ++slot)
+    {
+        ResourceSlotData& bound = resourceDataDetail::boundSlots[static_cast<std::size_t>(slot)];
+        allBound = getResourceRecord(slot, bound.data, bound.byteCount) && allBound;
+    }
+    return allBound;
+}
+
+int loadedResourceRecordCount()
+{
+    return static_cast<int>(resourceDataDetail::loadedRecords.size());
+}
+
+juce::Image resourceImage(int slot)
+{
+    if (slot < 0 || slot >= resourceSlotCount || !resourceSlots[static_cast<std::size_t>(slot)].holdsData())
+        return {};
+    const ResourceSlotData& bound = resourceSlots[static_cast<std::size_t>(slot)];
+    return juce::ImageCache::getFromMemory(bound.data, bound.byteCount);
+}

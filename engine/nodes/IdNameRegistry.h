@@ -1,0 +1,60 @@
+#pragma once
+// The one place that knows the names of the node system's enumerations: enumerator names for
+// all six, and for attribute and pin ids the readable name under which scene files and clients
+// address them. Filled once on first use, read-only and lock-free afterwards.
+
+#include "nodes/AttributeIds.h"
+#include "nodes/NodeTypes.h"
+#include "nodes/PinIds.h"
+
+#include <cstdint>
+#include <memory>
+
+class IdNameRegistry
+{
+public:
+    // The enumerator name and the readable name of one attribute or pin id.
+    struct AttributeIdEntry
+    {
+        const char* idName;
+        const char* name;
+    };
+
+    // The registry's hash maps, opaque so that users of the lookups do not compile them.
+    struct Maps;
+
+    static const IdNameRegistry& instance();
+    ~IdNameRegistry();
+
+    // Every name returned is static text and never null; an unknown value or name is reported
+    // as an error and gives the empty text or 0.
+    const char* attributeTypeName(AttributeType type) const;
+    const char* pinTypeName(NodePinType type) const;
+    const char* graphTypeName(NodeGraphType type) const;
+    const char* nodeTypeName(NodeType type) const;
+
+    const char* attributeName(AttributeId id) const;
+    const char* attributeIdName(AttributeId id) const;
+    AttributeId attributeId(const char* name) const;
+    const char* attributeIdName(const char* name) const;
+
+    const char* pinName(PinId id) const;
+    const char* pinIdName(PinId id) const;
+    PinId pinId(const char* name) const;
+    const char* pinIdName(const char* name) const;
+
+private:
+    friend class IdNameRegistryTestAccess;
+
+    // Empty when told so, which lets tests check the registration rules on a registry of their own.
+    explicit IdNameRegistry(bool registerAll = true);
+
+    void addAttributeType(const char* idName, int32_t value);
+    void addPinType(const char* idName, int32_t value);
+    void addGraphType(const char* idName, int32_t value);
+    void addNodeType(const char* idName, int32_t value);
+    void addAttributeId(const char* idName, int32_t value, const char* name);
+    void addPinId(const char* idName, int32_t value, const char* name);
+
+    std::unique_ptr<Maps> myMaps;
+};
