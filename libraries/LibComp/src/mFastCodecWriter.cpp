@@ -227,6 +227,7 @@ uint32_t mFastCodecWriter::slideWindow()
     mRebasedBy += d;
     for (uint32_t i = 0; i <= mPathEnd && i < mPath.size(); ++i)
         mPath[i].lzPosition = mPath[i].lzPosition < d ? 0 : mPath[i].lzPosition - d;
+    mLastRefresh = mLastRefresh < d ? 0 : mLastRefresh - d;
     for (auto& pending : mPendingFilters)
         pending.position = pending.position < d ? 0 : pending.position - d;
     return d;
@@ -492,16 +493,16 @@ void mFastCodecWriter::compressOptimal(uint32_t lookahead)
 {
     using namespace fastCodecWriterDetail;
     bool refreshed = false;
-    uint32_t lastRefresh = 0;
+    mLastRefresh = 0;
     while (mBufp + lookahead < mEndp && (lookahead == 0 || mEndp - mBufp - lookahead >= kBlockLength)) {
         uint32_t blockLength = std::min(mEndp - mBufp - lookahead, kBlockLength);
         if (mBufp < kStartRegion)
             blockLength = std::min(blockLength, kStartBlockLength);
         emitDueFilterSwitches();
-        if (!refreshed || mBufp - lastRefresh > kPriceRefreshDistance) {
+        if (!refreshed || mBufp - mLastRefresh > kPriceRefreshDistance) {
             refreshPrices();
-            lastRefresh = mBufp;
-            refreshed = lastRefresh != 0;
+            mLastRefresh = mBufp;
+            refreshed = mLastRefresh != 0;
         }
         parseBlock(blockLength);
     }

@@ -138,6 +138,7 @@ private:
     std::vector<int16_t> mBucketLookup;
     std::vector<PathNode> mPath;
     uint32_t mPathEnd = 0;
+    uint32_t mLastRefresh = 0; // position of the last price refresh, lowered with every rebase
     std::vector<uint32_t> mFound1, mFound2;
     int32_t mAvgLiteralPrice = 524288;
     std::deque<PendingFilter> mPendingFilters;

@@ -33,8 +33,8 @@ struct StaticTables
     std::array<mPwcmTools::BitHistoryState, kStateCount> states{};
     std::array<int16_t, kStateCount> stateStretch{};
     std::array<int16_t, 4097> bucket{};
-    std::array<uint16_t, 4096> priceOne{};
-    std::array<uint16_t, 4096> priceZero{};
+    std::array<int32_t, 4096> priceOne{};
+    std::array<int32_t, 4096> priceZero{};
 };
 
 // Counts kept per state; the opposite count is discounted on every bit so that the history
@@ -124,11 +124,11 @@ StaticTables buildStaticTables()
     }
     t.bucket[4096] = t.bucket[4095];
     for (int i = 1; i < 4096; ++i) {
-        t.priceOne[i] = static_cast<uint16_t>(pwcmCost(i));
-        t.priceZero[4096 - i] = static_cast<uint16_t>(pwcmCost(i));
+        t.priceOne[i] = pwcmCost(i);
+        t.priceZero[4096 - i] = pwcmCost(i);
     }
-    t.priceOne[0] = static_cast<uint16_t>(t.priceOne[1] * 4);
-    t.priceZero[0] = static_cast<uint16_t>(t.priceZero[1] / 4);
+    t.priceOne[0] = t.priceOne[1] * 4;
+    t.priceZero[0] = t.priceZero[1] / 4;
     return t;
 }
 
