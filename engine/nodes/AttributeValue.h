@@ -4,11 +4,10 @@
 
 #include <cstdint>
 
+#include "nodes/AttributeAnimator.h"
 #include "nodes/AttributeInfo.h"
 #include "nodes/ConstRefArray.h"
 #include "nodes/RefCounter.h"
-
-class AttributeAnimator;
 
 class AttributeValue
 {
