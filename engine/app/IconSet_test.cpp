@@ -1,5 +1,6 @@
 #include "app/IconSet.h"
 
+#include "app/FileName.h"
 #include "app/Log.h"
 #include "app/ResourceData.h"
 
@@ -75,7 +76,7 @@ protected:
         const juce::File file = folder.getChildFile(resourceDataFileName);
         ASSERT_TRUE(file.replaceWithData(contents.data(), contents.size()));
         std::string errorText;
-        ASSERT_TRUE(loadResourceData(errorText, folder)) << errorText;
+        ASSERT_TRUE(loadResourceData(errorText, FileName(folder.getFullPathName().toStdString()))) << errorText;
     }
 
     juce::File folder;
@@ -141,6 +142,16 @@ TEST_F(IconSetTest, IconsOutliveTheResourceData)
     IconSet icons;
     releaseResourceData();
     EXPECT_EQ(icons.icon(0).getPixelAt(3, 3), juce::Colours::red);
+}
+
+TEST_F(IconSetTest, BuiltResourceDataGivesEveryIconItsOwnPicture)
+{
+    std::string errorText;
+    ASSERT_TRUE(loadResourceData(errorText, FileName(ZIZUZA_BINARY_DIR "/bin"))) << errorText;
+    IconSet icons;
+    EXPECT_FALSE(iconLineLogged("Couldn't load icon"));
+    for (int id = 0; id < IconSet::iconCount; ++id)
+        EXPECT_GT(icons.icon(id).getWidth(), 1) << "icon " << id;
 }
 
 } // namespace
