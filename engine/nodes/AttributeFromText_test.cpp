@@ -13,7 +13,7 @@
 #include "nodes/EngineVersion.h"
 #include "nodes/NodesTestSupport.h"
 
-namespace
+namespace attributeFromTextTest
 {
 using Zizuza::Matrix;
 using Zizuza::Vec2;
@@ -268,4 +268,4 @@ TEST(AttributeFromText, ReadersAndGrowth)
     EXPECT_THROW(huge.grow(huge.capacity + 1), std::bad_alloc);
     huge.capacity = 0;
 }
-} // namespace
+} // namespace attributeFromTextTest
