@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -465,4 +467,61 @@ TEST_F(LogTest, LinesFromManyThreadsArriveWhole)
     EXPECT_EQ(lines.size(), 100);
     for (const auto& line : lines)
         EXPECT_TRUE(line.startsWith("thread ")) << line;
+}
+
+namespace logTestDetail {
+
+void throwingCallback(const char*) { throw std::runtime_error("client failure"); }
+
+// Runs body in a child process, so that a state the log keeps for the rest of the process
+// stays there; true when the body returned true.
+bool inChildProcess(bool (*body)(const std::string& baseName), const std::string& baseName)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(body(baseName) ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace logTestDetail
+
+TEST_F(LogTest, NullTextsAndFailingSinksLoseOnlyThemselves)
+{
+    const char* const none = nullptr;
+    Log::setMemoryLogSize(20);
+    ASSERT_TRUE(Log::addCallback(logTestDetail::throwingCallback));
+    ASSERT_TRUE(Log::addCallback(logTestDetail::collect));
+    Log::start(none, none);
+    gLogLines.clear();
+    Log::prefixed(none, "%s", "null prefix");
+    reportError(none);
+    Log::info("%s", "\xFF\xFE invalid \xC3");
+    ASSERT_EQ(gLogLines.size(), 3u);
+    EXPECT_EQ(gLogLines[1], "(null)");
+    EXPECT_TRUE(Log::memoryLogText().contains("null prefix"));
+    EXPECT_EQ(Log::registerFlag(nullptr, 4, none, none, none, false), 4);
+}
+
+TEST_F(LogTest, UnwritableLogFileLeavesTheOtherSinksWorking)
+{
+    const bool ok = logTestDetail::inChildProcess(
+        [](const std::string& baseName) {
+            juce::TemporaryFile flagsFolder;
+            flagsFolder.getFile().createDirectory();
+            const std::string unwritable = "no_such_folder/" + baseName;
+            flagsFolder.getFile().getChildFile("no_such_folder").createDirectory();
+            flagsFolder.getFile().getChildFile(unwritable + "_log_flags.txt").replaceWithText("logToFile");
+            Log::setMemoryLogSize(10);
+            Log::start(unwritable.c_str(), flagsFolder.getFile().getFullPathName().toRawUTF8());
+            Log::info("still in memory");
+            Log::stop();
+            const bool inMemory = Log::memoryLogText().contains("still in memory");
+            const bool noFile = !FileName(libraryDirectory(), FileName(unwritable + "_log.txt")).toJuceFile().exists();
+            flagsFolder.getFile().deleteRecursively();
+            return LogFlags::logToFile == 1 && inMemory && noFile;
+        },
+        baseName);
+    EXPECT_TRUE(ok);
 }
