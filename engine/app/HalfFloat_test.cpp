@@ -25,7 +25,7 @@ uint16_t referenceFloatToHalf(float value)
     return bits;
 }
 
-uint32_t floatBits(float value)
+uint32_t halfTestFloatBits(float value)
 {
     uint32_t bits;
     std::memcpy(&bits, &value, 4);
@@ -53,8 +53,8 @@ TEST(HalfFloat, AllHalfValuesWidenExactly)
             EXPECT_EQ(std::signbit(floats[bits]), (bits & 0x8000) != 0);
             continue;
         }
-        EXPECT_EQ(floatBits(floats[bits]), floatBits(reference));
-        EXPECT_EQ(floatBits(floats[bits]), floatBits(float(halves[bits])));
+        EXPECT_EQ(halfTestFloatBits(floats[bits]), halfTestFloatBits(reference));
+        EXPECT_EQ(halfTestFloatBits(floats[bits]), halfTestFloatBits(float(halves[bits])));
     }
 }
 

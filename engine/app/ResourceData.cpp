@@ -1,5 +1,6 @@
 #include "app/ResourceData.h"
 
+#include "app/FileName.h"
 #include "app/Log.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -64,14 +65,15 @@ std::string ResourceSlotData::text() const
     return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(byteCount));
 }
 
-bool loadResourceData(std::string& errorText, const juce::File& directory)
+bool loadResourceData(std::string& errorText, const FileName& directory)
 {
     using namespace resourceDataDetail;
     errorText.clear();
     releaseResourceData();
 
-    const juce::File file = directory.getChildFile(resourceDataFileName);
-    const juce::String path = file.getFullPathName();
+    const FileName fileName(directory, FileName(resourceDataFileName));
+    const juce::String path = juce::String::fromUTF8(fileName.toString().c_str());
+    const juce::File file = fileName.toJuceFile();
     try
     {
         juce::MemoryBlock contents;

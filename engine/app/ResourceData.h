@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace juce { class File; class Image; }
+class FileName;
+namespace juce { class Image; }
 
 constexpr int resourceSlotCount = 169;
 constexpr const char* resourceDataFileName = "zizuza.dat";
@@ -66,7 +67,7 @@ extern const std::array<ResourceSlotData, resourceSlotCount>& resourceSlots;
 
 // Releases whatever an earlier load left, loads directory/"zizuza.dat" and binds the slots.
 // On failure errorText holds the reason, which is also logged.
-bool loadResourceData(std::string& errorText, const juce::File& directory);
+bool loadResourceData(std::string& errorText, const FileName& directory);
 
 // Frees every record and puts every slot back to null and -1.
 void releaseResourceData();

@@ -1,35 +1,18 @@
 #include "app/ResourceData.h"
 
-#include "app/Log.h"
+#include "app/ResourceDataTesting.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstring>
+#include <numeric>
+#include <set>
 
 namespace {
 
 using ::testing::HasSubstr;
-
-std::vector<std::string>& capturedResourceLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void captureResourceLine(const char* line)
-{
-    capturedResourceLines().emplace_back(line);
-}
-
-int countLinesContaining(const std::string& text)
-{
-    int count = 0;
-    for (const std::string& line : capturedResourceLines())
-        count += line.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
 
 std::string recordsOf(int count)
 {
@@ -39,42 +22,7 @@ std::string recordsOf(int count)
     return file;
 }
 
-class ResourceDataTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getChildFile("resource_data_test_" + juce::Uuid().toString());
-        ASSERT_TRUE(folder.createDirectory());
-        capturedResourceLines().clear();
-        Log::addCallback(captureResourceLine);
-    }
-
-    void TearDown() override
-    {
-        Log::removeCallback(captureResourceLine);
-        releaseResourceData();
-        folder.deleteRecursively();
-    }
-
-    bool loadFrom(const std::string& contents)
-    {
-        const juce::File file = folder.getChildFile(resourceDataFileName);
-        // Replacing with no bytes would delete the file rather than empty it.
-        EXPECT_TRUE(contents.empty() ? file.deleteFile() && file.create().wasOk()
-                                     : file.replaceWithData(contents.data(), contents.size()));
-        return loadResourceData(errorText, folder);
-    }
-
-    std::string quotedPath() const
-    {
-        return "'" + folder.getChildFile(resourceDataFileName).getFullPathName().toStdString() + "'";
-    }
-
-    juce::File folder;
-    std::string errorText = "left over";
-};
+using ResourceDataTest = ResourceFileTest;
 
 TEST_F(ResourceDataTest, WellFormedFileBindsEverySlotInFileOrder)
 {
@@ -86,7 +34,7 @@ TEST_F(ResourceDataTest, WellFormedFileBindsEverySlotInFileOrder)
     EXPECT_EQ(loadedResourceRecordCount(), resourceSlotCount + 1);
     for (int slot : {0, 57, resourceSlotCount - 1})
         EXPECT_EQ(resourceSlots[slot].text(), "record " + std::to_string(slot));
-    EXPECT_TRUE(capturedResourceLines().empty());
+    EXPECT_TRUE(capturedLines().empty());
 }
 
 TEST_F(ResourceDataTest, EmptyRecordBindsItsSlotWithCountZero)
@@ -104,9 +52,16 @@ TEST_F(ResourceDataTest, EmptyRecordBindsItsSlotWithCountZero)
 
 TEST_F(ResourceDataTest, MissingFileFailsWithItsPath)
 {
-    EXPECT_FALSE(loadResourceData(errorText, folder));
+    EXPECT_FALSE(loadResourceData(errorText, folderName()));
     EXPECT_EQ(errorText, "Could not load binary data file " + quotedPath());
     EXPECT_EQ(countLinesContaining(errorText), 1);
+}
+
+TEST_F(ResourceDataTest, RelativeDirectoryIsNotLookedUp)
+{
+    EXPECT_FALSE(loadResourceData(errorText, FileName("relative/folder")));
+    EXPECT_EQ(errorText, "Could not load binary data file 'relative/folder/zizuza.dat'");
+    EXPECT_EQ(countLinesContaining("can be called only on absolute file names"), 1);
 }
 
 TEST_F(ResourceDataTest, EmptyFileReportsEveryMissingSlot)
@@ -154,7 +109,7 @@ TEST_F(ResourceDataTest, RecordsRunningPastTheEndAreTruncated)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        capturedResourceLines().clear();
+        capturedLines().clear();
         EXPECT_FALSE(loadFrom(c.contents));
         EXPECT_EQ(errorText, "Binary data file " + quotedPath() + " is corrupt or truncated");
         EXPECT_EQ(countLinesContaining(errorText), 1);
@@ -213,7 +168,7 @@ TEST_F(ResourceDataTest, RecordIndexOutsideTheListIsReported)
     for (int index : {-1, resourceSlotCount, 1 << 30})
     {
         SCOPED_TRACE(index);
-        capturedResourceLines().clear();
+        capturedLines().clear();
         const std::uint8_t* data = reinterpret_cast<const std::uint8_t*>(1);
         int byteCount = 7;
         EXPECT_FALSE(getResourceRecord(index, data, byteCount));
@@ -227,11 +182,8 @@ TEST_F(ResourceDataTest, ImagesDecodeFromTheirSlots)
 {
     juce::Image picture(juce::Image::ARGB, 3, 2, true);
     picture.setPixelAt(2, 1, juce::Colours::red);
-    juce::MemoryOutputStream png;
-    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, png));
-
     std::string contents;
-    appendResourceRecord(contents, std::string(static_cast<const char*>(png.getData()), png.getDataSize()));
+    appendResourceRecord(contents, pngBytes(picture));
     appendResourceRecord(contents, "not an image");
     contents += recordsOf(resourceSlotCount - 2);
     ASSERT_TRUE(loadFrom(contents));
@@ -243,6 +195,102 @@ TEST_F(ResourceDataTest, ImagesDecodeFromTheirSlots)
     EXPECT_FALSE(resourceImage(1).isValid());
     EXPECT_FALSE(resourceImage(-1).isValid());
     EXPECT_FALSE(resourceImage(resourceSlotCount).isValid());
+}
+
+// The file the build assembles next to the library.
+class BuiltResourceDataTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string errorText;
+        ASSERT_TRUE(loadResourceData(errorText, FileName(ZIZUZA_BINARY_DIR "/bin"))) << errorText;
+    }
+
+    void TearDown() override { releaseResourceData(); }
+
+    static std::vector<std::int32_t> intsOf(int slot)
+    {
+        std::vector<std::int32_t> values(static_cast<std::size_t>(resourceSlots[slot].byteCount) / 4);
+        if (!values.empty())
+            std::memcpy(values.data(), resourceSlots[slot].data, values.size() * 4);
+        return values;
+    }
+
+    static std::size_t floatTripleCount(int slot)
+    {
+        EXPECT_EQ(resourceSlots[slot].byteCount % 12, 0) << "slot " << slot;
+        return static_cast<std::size_t>(resourceSlots[slot].byteCount) / 12;
+    }
+};
+
+TEST_F(BuiltResourceDataTest, EveryImageSlotDecodes)
+{
+    const std::pair<int, int> imageSlotRanges[] = {{0, 50}, {52, 68}, {71, 99}, {102, 112}, {116, 139},
+                                                   {ResourceSlot::splashImage, ResourceSlot::splashImage},
+                                                   {ResourceSlot::previewLogoImage, ResourceSlot::previewLogoImage},
+                                                   {ResourceSlot::previewFloorImage, ResourceSlot::previewFloorImage}};
+    for (const auto& [first, last] : imageSlotRanges)
+        for (int slot = first; slot <= last; ++slot)
+            EXPECT_TRUE(resourceImage(slot).isValid()) << "slot " << slot;
+    EXPECT_GT(resourceImage(ResourceSlot::splashImage).getWidth(), 100);
+}
+
+TEST_F(BuiltResourceDataTest, NoSecretOrForeignBinaryIsBuiltIn)
+{
+    const int emptySlots[] = {ResourceSlot::certificateBundle, ResourceSlot::loginServerCaChain,
+                              ResourceSlot::loginServerCertificate, ResourceSlot::loginServerKey};
+    for (int slot : emptySlots)
+        EXPECT_EQ(resourceSlots[slot].byteCount, 0) << "slot " << slot;
+    for (int slot = ResourceSlot::firstKernel; slot < ResourceSlot::firstKernel + ResourceSlot::kernelCount; ++slot)
+        EXPECT_EQ(resourceSlots[slot].byteCount, 0) << "slot " << slot;
+}
+
+TEST_F(BuiltResourceDataTest, ScriptsAndTextsAreThere)
+{
+    const int scriptSlots[] = {ResourceSlot::batchRenderingScript,    ResourceSlot::commonExtensionScript,
+                               ResourceSlot::daylightAnimationScript, ResourceSlot::scriptGraphHelp,
+                               ResourceSlot::benchmarkScript,         ResourceSlot::turntableAnimationScript,
+                               ResourceSlot::uiExtensionScript};
+    for (int slot : scriptSlots)
+        EXPECT_THAT(resourceSlots[slot].text(), HasSubstr("-- @script-id ")) << "slot " << slot;
+    EXPECT_THAT(resourceSlots[ResourceSlot::scriptGraphHelp].text(), HasSubstr("return"));
+    EXPECT_THAT(resourceSlots[ResourceSlot::viewerText].text(), HasSubstr("zizuza"));
+}
+
+TEST_F(BuiltResourceDataTest, MaterialBallMeshIsConsistent)
+{
+    const std::vector<std::int32_t> verticesPerPoly = intsOf(ResourceSlot::previewVerticesPerPoly);
+    const std::vector<std::int32_t> materials = intsOf(ResourceSlot::previewMaterialIndices);
+    ASSERT_FALSE(verticesPerPoly.empty());
+    EXPECT_EQ(materials.size(), verticesPerPoly.size());
+    EXPECT_EQ(std::set<std::int32_t>(materials.begin(), materials.end()), (std::set<std::int32_t>{0, 1, 2, 3, 4}))
+        << "floor, light, material, inner and logo all have polygons";
+    for (std::int32_t count : verticesPerPoly)
+        ASSERT_GE(count, 3);
+
+    const auto cornerCount = static_cast<std::size_t>(std::accumulate(verticesPerPoly.begin(), verticesPerPoly.end(), 0));
+    const struct
+    {
+        int indexSlot;
+        int valueSlot;
+    } indexedArrays[] = {{ResourceSlot::previewVertexIndices, ResourceSlot::previewVertices},
+                         {ResourceSlot::previewNormalIndices, ResourceSlot::previewNormals},
+                         {ResourceSlot::previewUvwIndices, ResourceSlot::previewUvws}};
+    for (const auto& array : indexedArrays)
+    {
+        SCOPED_TRACE(array.indexSlot);
+        const std::vector<std::int32_t> indices = intsOf(array.indexSlot);
+        EXPECT_EQ(indices.size(), cornerCount);
+        const std::size_t valueCount = floatTripleCount(array.valueSlot);
+        for (std::int32_t index : indices)
+            ASSERT_TRUE(index >= 0 && static_cast<std::size_t>(index) < valueCount) << index;
+    }
+
+    std::vector<float> normals(floatTripleCount(ResourceSlot::previewNormals) * 3);
+    std::memcpy(normals.data(), resourceSlots[ResourceSlot::previewNormals].data, normals.size() * sizeof(float));
+    for (std::size_t i = 0; i < normals.size(); i += 3)
+        ASSERT_NEAR(normals[i] * normals[i] + normals[i + 1] * normals[i + 1] + normals[i + 2] * normals[i + 2], 1.0f, 1e-4f);
 }
 
 } // namespace

@@ -7,35 +7,31 @@
 
 namespace {
 
-// Whether another thread could take the lock right now.
-bool mutexFreeElsewhere(const juce::CriticalSection& mutex)
+// Whether another thread could take a lock right now (and give it back at once).
+template <typename TryTake, typename GiveBack>
+bool freeElsewhere(TryTake tryTake, GiveBack giveBack)
 {
     return std::async(std::launch::async, [&] {
-        const bool got = mutex.tryEnter();
+        const bool got = tryTake();
         if (got)
-            mutex.exit();
+            giveBack();
         return got;
     }).get();
 }
 
-bool readFreeElsewhere(const juce::ReadWriteLock& lock)
+bool mutexFreeElsewhere(const juce::CriticalSection& m)
 {
-    return std::async(std::launch::async, [&] {
-        const bool got = lock.tryEnterRead();
-        if (got)
-            lock.exitRead();
-        return got;
-    }).get();
+    return freeElsewhere([&] { return m.tryEnter(); }, [&] { m.exit(); });
 }
 
-bool writeFreeElsewhere(const juce::ReadWriteLock& lock)
+bool readFreeElsewhere(const juce::ReadWriteLock& l)
 {
-    return std::async(std::launch::async, [&] {
-        const bool got = lock.tryEnterWrite();
-        if (got)
-            lock.exitWrite();
-        return got;
-    }).get();
+    return freeElsewhere([&] { return l.tryEnterRead(); }, [&] { l.exitRead(); });
+}
+
+bool writeFreeElsewhere(const juce::ReadWriteLock& l)
+{
+    return freeElsewhere([&] { return l.tryEnterWrite(); }, [&] { l.exitWrite(); });
 }
 
 } // namespace

@@ -1,0 +1,1018 @@
+// Assembles the resource data file "zizuza.dat": draws the interface images, the splash image
+// and the material preview textures, builds the material ball mesh and takes the texts and
+// scripts from the resources folder, then writes every slot's record in slot order.
+#include "app/ResourceData.h"
+
+#include <juce_graphics/juce_graphics.h>
+#include <tclap/CmdLine.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+// --------------------------------------------------------------------------------------------
+// Interface images
+
+enum class Glyph
+{
+    Generic, Gear, Note, Picture, Camera, LinkIn, LinkOut, Sphere, HalfSphere, HollowSphere, Minus,
+    Plus, Copy, NodeBox, Wave, Rays, Environment, Graph, Aperture, BadgeIn, BadgeOut, Sliders, Cube,
+    Lock, Unlock, Frame, Magnifier, Eye, Restart, Maximise, Restore, Mesh, Cubes, ArrowUp, ArrowDown,
+    Folder, Link, Unlink, Dropper, Keyframe, Cross, Expand, Crosshair, Lines, Tree, Pause, Play, Stop,
+    Region, Target, Portal, Glow, Bars, Script, Chip, Layers, Passes, Export, Grid, Save, Dots, Lobe,
+    NewPage, Info, Stereo, Checker, Gradient, Curve, PolygonSide, Swatch, Axes, Checkbox, Number,
+    List, Text,
+};
+
+struct IconRow
+{
+    int slot;
+    Glyph glyph;
+    juce::uint32 colour;
+    int detail; // bar or grid count, or 0
+};
+
+constexpr juce::uint32 actionBlue = 0xff3d7cc9;
+constexpr juce::uint32 renderGreen = 0xff3aa55d;
+constexpr juce::uint32 stopRed = 0xffd04a3f;
+constexpr juce::uint32 materialOrange = 0xffe08a2e;
+constexpr juce::uint32 texturePurple = 0xff8e5cc2;
+constexpr juce::uint32 geometryTeal = 0xff2a9d9a;
+constexpr juce::uint32 sceneGold = 0xffd9a92b;
+constexpr juce::uint32 valueGrey = 0xff6f7a86;
+constexpr juce::uint32 scriptBrown = 0xff9a6b3f;
+constexpr juce::uint32 emissionYellow = 0xfff2c230;
+constexpr juce::uint32 mediumBlue = 0xff5a9fd6;
+
+// Every interface image slot with the picture it shows.
+const IconRow iconRows[] = {
+    {0, Glyph::Dots, mediumBlue, 0},           {1, Glyph::Crosshair, sceneGold, 0},
+    {2, Glyph::Note, sceneGold, 0},            {3, Glyph::Picture, actionBlue, 0},
+    {4, Glyph::Camera, sceneGold, 0},          {5, Glyph::Camera, actionBlue, 0},
+    {6, Glyph::LinkIn, valueGrey, 0},          {7, Glyph::LinkOut, valueGrey, 0},
+    {8, Glyph::LinkIn, geometryTeal, 0},       {9, Glyph::LinkOut, geometryTeal, 0},
+    {10, Glyph::Sphere, 0xffc9a27a, 0},        {11, Glyph::Sphere, materialOrange, 0},
+    {12, Glyph::Sphere, 0xffb8b8b8, 0},        {13, Glyph::Minus, actionBlue, 0},
+    {14, Glyph::Copy, actionBlue, 0},          {15, Glyph::Gear, valueGrey, 0},
+    {16, Glyph::NodeBox, actionBlue, 0},       {17, Glyph::Wave, geometryTeal, 0},
+    {18, Glyph::Rays, emissionYellow, 0},      {19, Glyph::Rays, 0xfff29a30, 0},
+    {20, Glyph::Rays, texturePurple, 0},       {21, Glyph::Environment, sceneGold, 0},
+    {22, Glyph::Graph, actionBlue, 0},         {23, Glyph::Aperture, sceneGold, 0},
+    {24, Glyph::BadgeOut, stopRed, 0},         {25, Glyph::Sliders, valueGrey, 0},
+    {26, Glyph::Cube, geometryTeal, 0},        {27, Glyph::Lock, stopRed, 0},
+    {28, Glyph::Frame, actionBlue, 0},         {29, Glyph::Folder, valueGrey, 0},
+    {30, Glyph::BadgeIn, renderGreen, 0},      {31, Glyph::Magnifier, valueGrey, 0},
+    {32, Glyph::Eye, actionBlue, 0},           {33, Glyph::Restart, actionBlue, 0},
+    {34, Glyph::Sphere, materialOrange, 0},    {35, Glyph::Sphere, 0xffe0b04e, 0},
+    {36, Glyph::HalfSphere, materialOrange, 0}, {37, Glyph::Sphere, actionBlue, 0},
+    {38, Glyph::HollowSphere, materialOrange, 0}, {39, Glyph::Maximise, actionBlue, 0},
+    {40, Glyph::Mesh, geometryTeal, 0},        {41, Glyph::Cubes, geometryTeal, 0},
+    {42, Glyph::Mesh, actionBlue, 0},          {43, Glyph::Plus, valueGrey, 0},
+    {44, Glyph::Minus, valueGrey, 0},          {45, Glyph::ArrowUp, valueGrey, 0},
+    {46, Glyph::ArrowDown, valueGrey, 0},      {47, Glyph::Folder, valueGrey, 0},
+    {48, Glyph::Restart, valueGrey, 0},        {49, Glyph::Link, valueGrey, 0},
+    {50, Glyph::Unlink, valueGrey, 0},         {52, Glyph::Dropper, valueGrey, 0},
+    {53, Glyph::Keyframe, sceneGold, 0},       {54, Glyph::Cross, stopRed, 0},
+    {55, Glyph::NodeBox, valueGrey, 0},        {56, Glyph::Expand, valueGrey, 0},
+    {57, Glyph::Restore, actionBlue, 0},       {58, Glyph::Crosshair, materialOrange, 0},
+    {59, Glyph::Crosshair, sceneGold, 0},      {60, Glyph::Crosshair, stopRed, 0},
+    {61, Glyph::Crosshair, 0xffffffff, 0},     {62, Glyph::Crosshair, geometryTeal, 0},
+    {63, Glyph::Crosshair, actionBlue, 0},     {64, Glyph::Generic, valueGrey, 0},
+    {65, Glyph::Lines, actionBlue, 0},         {66, Glyph::Layers, geometryTeal, 0},
+    {67, Glyph::Frame, valueGrey, 0},          {68, Glyph::Checker, valueGrey, 0},
+    {71, Glyph::Tree, actionBlue, 0},          {72, Glyph::Pause, actionBlue, 0},
+    {73, Glyph::Crosshair, sceneGold, 0},      {74, Glyph::Dropper, materialOrange, 0},
+    {75, Glyph::Dropper, geometryTeal, 0},     {76, Glyph::Region, actionBlue, 0},
+    {77, Glyph::Target, stopRed, 0},           {78, Glyph::Dropper, 0xffdddddd, 0},
+    {79, Glyph::Play, renderGreen, 0},         {80, Glyph::Portal, sceneGold, 0},
+    {81, Glyph::Glow, sceneGold, 0},           {82, Glyph::Bars, stopRed, 3},
+    {83, Glyph::Bars, renderGreen, 1},         {84, Glyph::Bars, sceneGold, 2},
+    {85, Glyph::Target, actionBlue, 0},        {86, Glyph::Script, scriptBrown, 0},
+    {87, Glyph::NodeBox, valueGrey, 0},        {88, Glyph::Chip, sceneGold, 0},
+    {89, Glyph::Target, sceneGold, 0},         {90, Glyph::Target, actionBlue, 0},
+    {91, Glyph::Layers, sceneGold, 0},         {92, Glyph::Passes, sceneGold, 0},
+    {93, Glyph::Export, actionBlue, 0},        {94, Glyph::Restart, renderGreen, 0},
+    {95, Glyph::Sphere, valueGrey, 0},         {96, Glyph::Grid, actionBlue, 1},
+    {97, Glyph::Grid, actionBlue, 2},          {98, Glyph::Grid, actionBlue, 4},
+    {99, Glyph::Save, actionBlue, 0},          {102, Glyph::Dots, 0xff8fb8de, 0},
+    {103, Glyph::Lobe, mediumBlue, 0},         {104, Glyph::NewPage, scriptBrown, 0},
+    {105, Glyph::Folder, scriptBrown, 0},      {106, Glyph::Save, scriptBrown, 0},
+    {107, Glyph::Play, scriptBrown, 0},        {108, Glyph::Stop, scriptBrown, 0},
+    {109, Glyph::Script, actionBlue, 0},       {110, Glyph::Info, scriptBrown, 0},
+    {111, Glyph::Script, scriptBrown, 0},      {112, Glyph::Camera, renderGreen, 0},
+    {116, Glyph::Stereo, stopRed, 0},          {117, Glyph::Stop, stopRed, 0},
+    {118, Glyph::Picture, 0xffaaaaaa, 0},      {119, Glyph::Picture, valueGrey, 0},
+    {120, Glyph::Picture, texturePurple, 0},   {121, Glyph::Gradient, texturePurple, 0},
+    {122, Glyph::Checker, texturePurple, 0},   {123, Glyph::Checker, actionBlue, 0},
+    {124, Glyph::Curve, texturePurple, 0},     {125, Glyph::PolygonSide, texturePurple, 0},
+    {126, Glyph::Swatch, valueGrey, 0},        {127, Glyph::Checker, texturePurple, 0},
+    {128, Glyph::Axes, geometryTeal, 0},       {129, Glyph::Plus, actionBlue, 0},
+    {130, Glyph::Graph, renderGreen, 0},       {131, Glyph::Graph, sceneGold, 0},
+    {132, Glyph::Unlock, valueGrey, 0},        {133, Glyph::Checkbox, valueGrey, 0},
+    {134, Glyph::Number, valueGrey, 0},        {135, Glyph::List, valueGrey, 0},
+    {136, Glyph::Generic, texturePurple, 0},   {137, Glyph::Gear, valueGrey, 0},
+    {138, Glyph::Text, valueGrey, 0},          {139, Glyph::Dots, valueGrey, 0},
+};
+
+constexpr int iconSize = 24;
+
+juce::Path ringPath(juce::Point<float> centre, float radius)
+{
+    juce::Path path;
+    path.addEllipse(centre.x - radius, centre.y - radius, 2 * radius, 2 * radius);
+    return path;
+}
+
+void drawShadedSphere(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
+{
+    const juce::Point<float> highlight = area.getRelativePoint(0.35f, 0.3f);
+    g.setGradientFill(juce::ColourGradient(colour.brighter(0.9f), highlight, colour.darker(0.8f),
+                                           area.getBottomRight(), true));
+    g.fillEllipse(area);
+}
+
+void drawArrow(juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, float thickness)
+{
+    g.drawArrow(juce::Line<float>(from, to), thickness, thickness * 3.0f, thickness * 3.0f);
+}
+
+void drawBox(juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour)
+{
+    g.setColour(colour);
+    g.fillRoundedRectangle(box, 1.5f);
+    g.setColour(colour.darker(0.6f));
+    g.drawRoundedRectangle(box, 1.5f, 1.0f);
+}
+
+void drawGlyph(juce::Graphics& g, const IconRow& row)
+{
+    const juce::Colour colour(row.colour);
+    const juce::Colour dark = colour.darker(0.7f);
+    const juce::Rectangle<float> r(2.0f, 2.0f, iconSize - 4.0f, iconSize - 4.0f);
+    const juce::Point<float> c = r.getCentre();
+    g.setColour(colour);
+    switch (row.glyph)
+    {
+    case Glyph::Generic:
+        drawBox(g, r.reduced(2), colour);
+        break;
+    case Glyph::Gear:
+        for (int tooth = 0; tooth < 8; ++tooth)
+        {
+            const float angle = tooth * juce::MathConstants<float>::pi / 4.0f;
+            g.drawLine(juce::Line<float>(c, c.getPointOnCircumference(9.0f, angle)), 3.5f);
+        }
+        g.fillEllipse(r.reduced(3.5f));
+        g.setColour(juce::Colours::white);
+        g.fillEllipse(r.reduced(7.5f));
+        break;
+    case Glyph::Note:
+        drawBox(g, r.reduced(2, 1), colour.brighter(0.5f));
+        g.setColour(dark);
+        for (float y = 7.0f; y < 19.0f; y += 3.5f)
+            g.drawLine(6.0f, y, 18.0f, y, 1.0f);
+        break;
+    case Glyph::Picture:
+    {
+        drawBox(g, r.reduced(0, 2), juce::Colours::white);
+        juce::Path hills;
+        hills.addTriangle(4.0f, 18.0f, 10.0f, 9.0f, 16.0f, 18.0f);
+        hills.addTriangle(11.0f, 18.0f, 15.5f, 12.0f, 20.0f, 18.0f);
+        g.setColour(colour);
+        g.fillPath(hills);
+        g.setColour(juce::Colours::orange);
+        g.fillEllipse(15.0f, 6.0f, 4.0f, 4.0f);
+        break;
+    }
+    case Glyph::Camera:
+        drawBox(g, {3.0f, 8.0f, 18.0f, 11.0f}, colour);
+        g.fillRect(6.0f, 5.0f, 6.0f, 4.0f);
+        g.setColour(dark);
+        g.fillEllipse(8.5f, 9.5f, 8.0f, 8.0f);
+        g.setColour(juce::Colours::lightblue);
+        g.fillEllipse(10.5f, 11.5f, 4.0f, 4.0f);
+        break;
+    case Glyph::LinkIn:
+    case Glyph::LinkOut:
+    {
+        const bool in = row.glyph == Glyph::LinkIn;
+        g.fillEllipse(in ? 14.0f : 3.0f, 8.0f, 7.0f, 7.0f);
+        drawArrow(g, {in ? 3.0f : 10.0f, 11.5f}, {in ? 13.0f : 21.0f, 11.5f}, 2.0f);
+        break;
+    }
+    case Glyph::Sphere:
+        drawShadedSphere(g, r.reduced(1), colour);
+        break;
+    case Glyph::HalfSphere:
+        drawShadedSphere(g, r.reduced(1), colour);
+        g.saveState();
+        g.reduceClipRegion(juce::Rectangle<int>(12, 0, 12, iconSize));
+        drawShadedSphere(g, r.reduced(1), juce::Colours::steelblue);
+        g.restoreState();
+        break;
+    case Glyph::HollowSphere:
+        drawShadedSphere(g, r.reduced(1), colour.withAlpha(0.35f));
+        g.setColour(colour);
+        g.strokePath(ringPath(c, 9.0f), juce::PathStrokeType(1.5f));
+        g.setColour(juce::Colours::white);
+        g.fillEllipse(7.0f, 6.0f, 4.0f, 3.0f);
+        break;
+    case Glyph::Minus:
+        g.fillRoundedRectangle(4.0f, 10.0f, 16.0f, 4.0f, 1.0f);
+        break;
+    case Glyph::Plus:
+        g.fillRoundedRectangle(4.0f, 10.0f, 16.0f, 4.0f, 1.0f);
+        g.fillRoundedRectangle(10.0f, 4.0f, 4.0f, 16.0f, 1.0f);
+        break;
+    case Glyph::Copy:
+        drawBox(g, {3.0f, 3.0f, 11.0f, 14.0f}, colour.brighter(0.6f));
+        drawBox(g, {9.0f, 7.0f, 11.0f, 14.0f}, colour);
+        break;
+    case Glyph::NodeBox:
+        drawBox(g, {5.0f, 5.0f, 14.0f, 14.0f}, colour);
+        g.setColour(juce::Colours::white);
+        g.fillEllipse(2.5f, 9.5f, 5.0f, 5.0f);
+        g.fillEllipse(16.5f, 9.5f, 5.0f, 5.0f);
+        break;
+    case Glyph::Wave:
+    {
+        juce::Path wave;
+        wave.startNewSubPath(2.0f, 14.0f);
+        for (float x = 2.0f; x <= 22.0f; x += 1.0f)
+            wave.lineTo(x, 14.0f - 4.0f * std::sin((x - 2.0f) * 0.6f));
+        wave.lineTo(22.0f, 21.0f);
+        wave.lineTo(2.0f, 21.0f);
+        wave.closeSubPath();
+        g.fillPath(wave);
+        break;
+    }
+    case Glyph::Rays:
+        for (int ray = 0; ray < 12; ++ray)
+        {
+            const float angle = ray * juce::MathConstants<float>::pi / 6.0f;
+            g.drawLine(juce::Line<float>(c.getPointOnCircumference(5.0f, angle), c.getPointOnCircumference(10.0f, angle)), 1.5f);
+        }
+        g.fillEllipse(r.reduced(5.5f));
+        break;
+    case Glyph::Environment:
+        g.setColour(juce::Colour(0xff87b8e8));
+        g.fillRect(2.0f, 2.0f, 20.0f, 13.0f);
+        g.setColour(juce::Colour(0xff6a9a4a));
+        g.fillRect(2.0f, 15.0f, 20.0f, 7.0f);
+        g.setColour(colour);
+        g.fillEllipse(12.0f, 5.0f, 7.0f, 7.0f);
+        break;
+    case Glyph::Graph:
+        drawBox(g, {2.0f, 3.0f, 8.0f, 7.0f}, colour);
+        drawBox(g, {2.0f, 14.0f, 8.0f, 7.0f}, colour);
+        drawBox(g, {14.0f, 8.5f, 8.0f, 7.0f}, colour);
+        g.setColour(dark);
+        g.drawLine(10.0f, 6.5f, 14.0f, 12.0f, 1.2f);
+        g.drawLine(10.0f, 17.5f, 14.0f, 12.0f, 1.2f);
+        break;
+    case Glyph::Aperture:
+        g.strokePath(ringPath(c, 9.0f), juce::PathStrokeType(2.0f));
+        for (int blade = 0; blade < 6; ++blade)
+        {
+            const float angle = blade * juce::MathConstants<float>::pi / 3.0f;
+            g.drawLine(juce::Line<float>(c.getPointOnCircumference(3.5f, angle),
+                                         c.getPointOnCircumference(9.0f, angle + 0.9f)), 1.5f);
+        }
+        break;
+    case Glyph::BadgeIn:
+    case Glyph::BadgeOut:
+    {
+        // Drawn over another icon's top-left corner; the rest stays transparent.
+        juce::Path mark;
+        if (row.glyph == Glyph::BadgeIn)
+            mark.addTriangle(0.0f, 0.0f, 9.0f, 0.0f, 0.0f, 9.0f);
+        else
+            mark.addTriangle(0.0f, 0.0f, 9.0f, 4.5f, 0.0f, 9.0f);
+        g.fillPath(mark);
+        g.setColour(juce::Colours::white);
+        g.strokePath(mark, juce::PathStrokeType(1.0f));
+        break;
+    }
+    case Glyph::Sliders:
+        for (int i = 0; i < 3; ++i)
+        {
+            const float y = 6.0f + 6.0f * i;
+            g.setColour(dark);
+            g.drawLine(3.0f, y, 21.0f, y, 1.5f);
+            g.setColour(colour);
+            g.fillRect(5.0f + 5.0f * i, y - 2.5f, 4.0f, 5.0f);
+        }
+        break;
+    case Glyph::Cube:
+    case Glyph::Cubes:
+    {
+        auto cube = [&](float x, float y, float s) {
+            juce::Path top, side;
+            top.addQuadrilateral(x, y + s * 0.3f, x + s * 0.5f, y, x + s, y + s * 0.3f, x + s * 0.5f, y + s * 0.6f);
+            side.addQuadrilateral(x + s * 0.5f, y + s * 0.6f, x + s, y + s * 0.3f, x + s, y + s, x + s * 0.5f, y + s * 1.3f);
+            g.setColour(colour);
+            g.fillRect(juce::Rectangle<float>(x, y + s * 0.3f, s * 0.5f, s * 0.7f));
+            g.fillPath(juce::Path(side));
+            juce::Path front;
+            front.addQuadrilateral(x, y + s * 0.3f, x + s * 0.5f, y + s * 0.6f, x + s * 0.5f, y + s * 1.3f, x, y + s);
+            g.setColour(colour.darker(0.3f));
+            g.fillPath(front);
+            g.setColour(colour.brighter(0.5f));
+            g.fillPath(top);
+        };
+        if (row.glyph == Glyph::Cube)
+            cube(4.0f, 3.0f, 16.0f);
+        else
+        {
+            cube(2.0f, 2.0f, 10.0f);
+            cube(12.0f, 4.0f, 10.0f);
+            cube(7.0f, 10.0f, 10.0f);
+        }
+        break;
+    }
+    case Glyph::Lock:
+    case Glyph::Unlock:
+    {
+        juce::Path shackle;
+        const float lift = row.glyph == Glyph::Unlock ? -3.0f : 0.0f;
+        shackle.addCentredArc(12.0f, 10.0f + lift, 5.0f, 5.0f, 0.0f, -juce::MathConstants<float>::halfPi,
+                              juce::MathConstants<float>::halfPi, true);
+        g.setColour(dark);
+        g.strokePath(shackle, juce::PathStrokeType(2.0f));
+        drawBox(g, {5.0f, 10.0f, 14.0f, 11.0f}, colour);
+        break;
+    }
+    case Glyph::Frame:
+    case Glyph::Maximise:
+    case Glyph::Restore:
+    {
+        g.drawRect(r.reduced(1), 1.5f);
+        const bool outward = row.glyph != Glyph::Restore;
+        const juce::Point<float> corners[] = {{5, 5}, {19, 5}, {5, 19}, {19, 19}};
+        for (const auto& corner : corners)
+            drawArrow(g, outward ? c : corner, outward ? corner : c + (corner - c) * 0.3f, 1.2f);
+        break;
+    }
+    case Glyph::Magnifier:
+        g.strokePath(ringPath({10.0f, 10.0f}, 6.0f), juce::PathStrokeType(2.5f));
+        g.drawLine(14.5f, 14.5f, 21.0f, 21.0f, 3.5f);
+        break;
+    case Glyph::Eye:
+    {
+        juce::Path eye;
+        eye.startNewSubPath(2.0f, 12.0f);
+        eye.quadraticTo(12.0f, 2.0f, 22.0f, 12.0f);
+        eye.quadraticTo(12.0f, 22.0f, 2.0f, 12.0f);
+        eye.closeSubPath();
+        g.setColour(juce::Colours::white);
+        g.fillPath(eye);
+        g.setColour(colour);
+        g.strokePath(eye, juce::PathStrokeType(1.5f));
+        g.fillEllipse(8.0f, 8.0f, 8.0f, 8.0f);
+        break;
+    }
+    case Glyph::Restart:
+    {
+        juce::Path arc;
+        arc.addCentredArc(12.0f, 12.0f, 7.5f, 7.5f, 0.0f, 0.6f, 5.6f, true);
+        g.strokePath(arc, juce::PathStrokeType(2.5f));
+        const juce::Point<float> end = c.getPointOnCircumference(7.5f, 5.6f);
+        juce::Path head;
+        head.addTriangle(end.x - 4.0f, end.y - 3.0f, end.x + 3.0f, end.y - 4.0f, end.x + 1.0f, end.y + 3.0f);
+        g.fillPath(head);
+        break;
+    }
+    case Glyph::Mesh:
+    {
+        const juce::Point<float> p[] = {{3, 19}, {12, 19}, {21, 19}, {7, 11}, {17, 11}, {12, 3}};
+        const int edges[][2] = {{0, 1}, {1, 2}, {0, 3}, {1, 3}, {1, 4}, {2, 4}, {3, 4}, {3, 5}, {4, 5}};
+        g.setColour(colour.withAlpha(0.35f));
+        juce::Path hull;
+        hull.addTriangle(p[0], p[2], p[5]);
+        g.fillPath(hull);
+        g.setColour(colour);
+        for (const auto& edge : edges)
+            g.drawLine(juce::Line<float>(p[edge[0]], p[edge[1]]), 1.3f);
+        break;
+    }
+    case Glyph::ArrowUp:
+        drawArrow(g, {12.0f, 20.0f}, {12.0f, 4.0f}, 3.0f);
+        break;
+    case Glyph::ArrowDown:
+        drawArrow(g, {12.0f, 4.0f}, {12.0f, 20.0f}, 3.0f);
+        break;
+    case Glyph::Folder:
+        g.fillRoundedRectangle(3.0f, 5.0f, 8.0f, 4.0f, 1.0f);
+        drawBox(g, {3.0f, 7.0f, 18.0f, 12.0f}, colour.brighter(0.3f));
+        break;
+    case Glyph::Link:
+    case Glyph::Unlink:
+    {
+        const float gap = row.glyph == Glyph::Unlink ? 2.0f : 0.0f;
+        g.drawRoundedRectangle(3.0f - gap, 8.0f, 10.0f, 7.0f, 3.5f, 2.0f);
+        g.drawRoundedRectangle(11.0f + gap, 8.0f, 10.0f, 7.0f, 3.5f, 2.0f);
+        if (gap > 0.0f)
+        {
+            g.setColour(juce::Colour(stopRed));
+            g.drawLine(9.0f, 4.0f, 15.0f, 20.0f, 1.5f);
+        }
+        break;
+    }
+    case Glyph::Dropper:
+        g.drawLine(5.0f, 19.0f, 15.0f, 9.0f, 3.0f);
+        g.setColour(dark);
+        g.fillEllipse(13.0f, 3.0f, 8.0f, 8.0f);
+        g.setColour(colour);
+        g.fillEllipse(3.0f, 17.0f, 4.0f, 4.0f);
+        break;
+    case Glyph::Keyframe:
+    {
+        juce::Path diamond;
+        diamond.addQuadrilateral(12.0f, 3.0f, 21.0f, 12.0f, 12.0f, 21.0f, 3.0f, 12.0f);
+        g.fillPath(diamond);
+        break;
+    }
+    case Glyph::Cross:
+        g.drawLine(5.0f, 5.0f, 19.0f, 19.0f, 3.5f);
+        g.drawLine(19.0f, 5.0f, 5.0f, 19.0f, 3.5f);
+        break;
+    case Glyph::Expand:
+    case Glyph::Play:
+    {
+        juce::Path triangle;
+        triangle.addTriangle(6.0f, 4.0f, 20.0f, 12.0f, 6.0f, 20.0f);
+        g.fillPath(triangle);
+        break;
+    }
+    case Glyph::Crosshair:
+        g.setColour(juce::Colours::black);
+        g.drawLine(12.0f, 1.0f, 12.0f, 23.0f, 3.0f);
+        g.drawLine(1.0f, 12.0f, 23.0f, 12.0f, 3.0f);
+        g.setColour(colour);
+        g.drawLine(12.0f, 2.0f, 12.0f, 22.0f, 1.2f);
+        g.drawLine(2.0f, 12.0f, 22.0f, 12.0f, 1.2f);
+        g.strokePath(ringPath(c, 6.0f), juce::PathStrokeType(1.5f));
+        break;
+    case Glyph::Lines:
+    case Glyph::List:
+    case Glyph::Text:
+        drawBox(g, r.reduced(1), juce::Colours::white);
+        g.setColour(colour);
+        for (int i = 0; i < 4; ++i)
+        {
+            const float y = 6.5f + 3.8f * i;
+            const float start = row.glyph == Glyph::List ? 9.0f : 6.0f;
+            if (row.glyph == Glyph::List)
+                g.fillRect(5.0f, y - 1.0f, 2.0f, 2.0f);
+            g.drawLine(start, y, row.glyph == Glyph::Text && i == 3 ? 13.0f : 18.0f, y, 1.4f);
+        }
+        break;
+    case Glyph::Tree:
+        g.drawLine(6.0f, 5.0f, 6.0f, 19.0f, 1.2f);
+        for (float y : {5.0f, 12.0f, 19.0f})
+        {
+            g.drawLine(6.0f, y, 11.0f, y, 1.2f);
+            drawBox(g, {11.0f, y - 2.5f, 10.0f, 5.0f}, colour);
+            g.setColour(colour);
+        }
+        break;
+    case Glyph::Pause:
+        g.fillRoundedRectangle(6.0f, 4.0f, 4.5f, 16.0f, 1.0f);
+        g.fillRoundedRectangle(13.5f, 4.0f, 4.5f, 16.0f, 1.0f);
+        break;
+    case Glyph::Stop:
+        g.fillRoundedRectangle(r.reduced(3), 2.0f);
+        break;
+    case Glyph::Region:
+    {
+        juce::Path box;
+        box.addRectangle(r.reduced(2));
+        juce::Path dashed;
+        const float dashes[] = {3.0f, 2.0f};
+        juce::PathStrokeType(1.5f).createDashedStroke(dashed, box, dashes, 2);
+        g.fillPath(dashed);
+        break;
+    }
+    case Glyph::Target:
+        g.strokePath(ringPath(c, 9.0f), juce::PathStrokeType(2.0f));
+        g.strokePath(ringPath(c, 5.0f), juce::PathStrokeType(2.0f));
+        g.fillEllipse(c.x - 1.5f, c.y - 1.5f, 3.0f, 3.0f);
+        break;
+    case Glyph::Portal:
+        g.drawRect(r.reduced(2), 2.0f);
+        g.drawLine(12.0f, 4.0f, 12.0f, 20.0f, 1.2f);
+        g.drawLine(4.0f, 12.0f, 20.0f, 12.0f, 1.2f);
+        g.setColour(colour.withAlpha(0.3f));
+        g.fillRect(r.reduced(3));
+        break;
+    case Glyph::Glow:
+        g.setGradientFill(juce::ColourGradient(juce::Colours::white, c, colour.withAlpha(0.0f), {c.x + 10.0f, c.y}, true));
+        g.fillEllipse(r);
+        g.setColour(colour);
+        for (int ray = 0; ray < 4; ++ray)
+        {
+            const float angle = ray * juce::MathConstants<float>::halfPi + 0.785f;
+            g.drawLine(juce::Line<float>(c.getPointOnCircumference(4.0f, angle), c.getPointOnCircumference(10.0f, angle)), 1.2f);
+        }
+        break;
+    case Glyph::Bars:
+        for (int i = 0; i < 3; ++i)
+        {
+            g.setColour(i < row.detail ? colour : juce::Colours::lightgrey);
+            g.fillRect(4.0f + 6.0f * i, 16.0f - 5.0f * i, 4.0f, 5.0f + 5.0f * i);
+        }
+        break;
+    case Glyph::Script:
+    {
+        juce::Path braces;
+        braces.startNewSubPath(9.0f, 3.0f);
+        braces.quadraticTo(5.0f, 3.0f, 6.0f, 8.0f);
+        braces.quadraticTo(6.0f, 12.0f, 3.0f, 12.0f);
+        braces.quadraticTo(6.0f, 12.0f, 6.0f, 16.0f);
+        braces.quadraticTo(5.0f, 21.0f, 9.0f, 21.0f);
+        juce::Path mirrored(braces);
+        mirrored.applyTransform(juce::AffineTransform::scale(-1.0f, 1.0f).translated(24.0f, 0.0f));
+        g.strokePath(braces, juce::PathStrokeType(2.0f));
+        g.strokePath(mirrored, juce::PathStrokeType(2.0f));
+        g.fillEllipse(10.5f, 10.5f, 3.0f, 3.0f);
+        break;
+    }
+    case Glyph::Chip:
+        drawBox(g, r.reduced(4), colour);
+        g.setColour(dark);
+        for (float t = 7.0f; t <= 17.0f; t += 5.0f)
+        {
+            g.drawLine(t, 2.0f, t, 6.0f, 1.5f);
+            g.drawLine(t, 18.0f, t, 22.0f, 1.5f);
+            g.drawLine(2.0f, t, 6.0f, t, 1.5f);
+            g.drawLine(18.0f, t, 22.0f, t, 1.5f);
+        }
+        break;
+    case Glyph::Layers:
+        for (int i = 2; i >= 0; --i)
+        {
+            juce::Path sheet;
+            const float y = 5.0f + 5.0f * i;
+            sheet.addQuadrilateral(12.0f, y - 3.0f, 21.0f, y + 1.5f, 12.0f, y + 6.0f, 3.0f, y + 1.5f);
+            g.setColour(colour.darker(0.25f * i));
+            g.fillPath(sheet);
+            g.setColour(juce::Colours::white);
+            g.strokePath(sheet, juce::PathStrokeType(0.8f));
+        }
+        break;
+    case Glyph::Passes:
+        for (int i = 2; i >= 0; --i)
+            drawBox(g, {3.0f + 3.0f * i, 3.0f + 3.0f * i, 12.0f, 12.0f}, colour.darker(0.2f * (2 - i)));
+        break;
+    case Glyph::Export:
+        drawBox(g, {3.0f, 8.0f, 12.0f, 13.0f}, juce::Colours::white);
+        g.setColour(colour);
+        drawArrow(g, {9.0f, 14.0f}, {21.0f, 3.0f}, 2.0f);
+        break;
+    case Glyph::Grid:
+    {
+        const float cell = 18.0f / row.detail;
+        for (int y = 0; y < row.detail; ++y)
+            for (int x = 0; x < row.detail; ++x)
+            {
+                g.setColour(((x + y) % 2 == 0) ? colour : colour.brighter(0.8f));
+                g.fillRect(3.0f + cell * x, 3.0f + cell * y, cell, cell);
+            }
+        break;
+    }
+    case Glyph::Save:
+        drawBox(g, r.reduced(1), colour);
+        g.setColour(juce::Colours::white);
+        g.fillRect(7.0f, 4.0f, 10.0f, 6.0f);
+        g.fillRect(6.0f, 13.0f, 12.0f, 7.0f);
+        break;
+    case Glyph::Dots:
+        for (int i = 0; i < 9; ++i)
+            g.fillEllipse(4.0f + 6.0f * (i % 3) + (i / 3 == 1 ? 2.0f : 0.0f), 4.0f + 6.0f * (i / 3), 4.0f, 4.0f);
+        break;
+    case Glyph::Lobe:
+    {
+        // A scattering lobe leaning forward from the point where light arrives.
+        juce::Path lobe;
+        lobe.addEllipse(-3.0f, -9.0f, 6.0f, 18.0f);
+        lobe.applyTransform(juce::AffineTransform::rotation(0.8f).translated(13.0f, 10.0f));
+        g.fillPath(lobe);
+        g.setColour(dark);
+        g.drawLine(2.0f, 20.0f, 22.0f, 20.0f, 1.5f);
+        drawArrow(g, {3.0f, 5.0f}, {8.0f, 15.0f}, 1.5f);
+        break;
+    }
+    case Glyph::NewPage:
+        drawBox(g, {4.0f, 2.0f, 13.0f, 18.0f}, juce::Colours::white);
+        g.setColour(juce::Colour(renderGreen));
+        g.fillRect(14.0f, 15.0f, 8.0f, 3.0f);
+        g.fillRect(16.5f, 12.5f, 3.0f, 8.0f);
+        break;
+    case Glyph::Info:
+        g.fillEllipse(r);
+        g.setColour(juce::Colours::white);
+        g.fillEllipse(10.5f, 5.0f, 3.0f, 3.0f);
+        g.fillRect(10.5f, 10.0f, 3.0f, 9.0f);
+        break;
+    case Glyph::Stereo:
+        g.setColour(juce::Colours::red);
+        g.fillEllipse(2.0f, 7.0f, 10.0f, 10.0f);
+        g.setColour(juce::Colours::cyan.withAlpha(0.8f));
+        g.fillEllipse(12.0f, 7.0f, 10.0f, 10.0f);
+        break;
+    case Glyph::Checker:
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+            {
+                g.setColour(((x + y) % 2 == 0) ? colour : juce::Colours::white);
+                g.fillRect(4.0f + 4.0f * x, 4.0f + 4.0f * y, 4.0f, 4.0f);
+            }
+        break;
+    case Glyph::Gradient:
+        g.setGradientFill(juce::ColourGradient(juce::Colours::white, 3.0f, 0.0f, colour, 21.0f, 0.0f, false));
+        g.fillRect(r.reduced(1, 4));
+        break;
+    case Glyph::Curve:
+    {
+        juce::Path curve;
+        curve.startNewSubPath(3.0f, 20.0f);
+        curve.cubicTo(12.0f, 20.0f, 10.0f, 4.0f, 21.0f, 4.0f);
+        g.setColour(dark);
+        g.drawRect(r.reduced(1), 1.0f);
+        g.setColour(colour);
+        g.strokePath(curve, juce::PathStrokeType(2.0f));
+        break;
+    }
+    case Glyph::PolygonSide:
+    {
+        juce::Path front, back;
+        front.addTriangle(3.0f, 20.0f, 12.0f, 4.0f, 12.0f, 20.0f);
+        back.addTriangle(12.0f, 4.0f, 21.0f, 20.0f, 12.0f, 20.0f);
+        g.fillPath(front);
+        g.setColour(colour.brighter(0.8f));
+        g.fillPath(back);
+        break;
+    }
+    case Glyph::Swatch:
+        drawBox(g, r.reduced(2), colour.brighter(0.4f));
+        break;
+    case Glyph::Axes:
+        g.setColour(juce::Colours::red);
+        drawArrow(g, {6.0f, 18.0f}, {21.0f, 18.0f}, 1.5f);
+        g.setColour(juce::Colours::green);
+        drawArrow(g, {6.0f, 18.0f}, {6.0f, 3.0f}, 1.5f);
+        g.setColour(juce::Colours::blue);
+        drawArrow(g, {6.0f, 18.0f}, {15.0f, 9.0f}, 1.5f);
+        break;
+    case Glyph::Checkbox:
+        drawBox(g, r.reduced(2), juce::Colours::white);
+        g.setColour(juce::Colour(renderGreen));
+        g.drawLine(7.0f, 12.0f, 11.0f, 17.0f, 2.5f);
+        g.drawLine(11.0f, 17.0f, 18.0f, 6.0f, 2.5f);
+        break;
+    case Glyph::Number:
+        drawBox(g, {2.0f, 7.0f, 20.0f, 10.0f}, juce::Colours::white);
+        g.setColour(colour);
+        g.fillRect(4.0f, 9.0f, 10.0f, 6.0f);
+        break;
+    }
+}
+
+juce::Image drawIcon(const IconRow& row)
+{
+    juce::Image image(juce::Image::ARGB, iconSize, iconSize, true);
+    juce::Graphics g(image);
+    drawGlyph(g, row);
+    return image;
+}
+
+// --------------------------------------------------------------------------------------------
+// Larger pictures: splash screen and the two material preview textures
+
+bool fontsAvailable()
+{
+    return !juce::Font::findAllTypefaceNames().isEmpty();
+}
+
+juce::Image drawSplashImage()
+{
+    juce::Image image(juce::Image::ARGB, 480, 270, true);
+    juce::Graphics g(image);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff1d2733), 0.0f, 0.0f, juce::Colour(0xff3b5670), 480.0f, 270.0f, false));
+    g.fillAll();
+    g.setColour(juce::Colour(0xff2a3644));
+    g.fillRect(0, 200, 480, 70);
+    g.setColour(juce::Colours::black.withAlpha(0.35f));
+    g.fillEllipse(300.0f, 188.0f, 130.0f, 24.0f);
+    drawShadedSphere(g, {305.0f, 70.0f, 120.0f, 120.0f}, juce::Colour(materialOrange));
+    if (fontsAvailable())
+    {
+        g.setColour(juce::Colours::white);
+        g.setFont(juce::Font(56.0f, juce::Font::bold));
+        g.drawText("zizuza", 36, 80, 260, 70, juce::Justification::centredLeft);
+        g.setFont(juce::Font(16.0f));
+        g.setColour(juce::Colours::white.withAlpha(0.75f));
+        g.drawText("physically based rendering", 40, 140, 260, 24, juce::Justification::centredLeft);
+        g.drawText("version 2.25", 40, 220, 200, 24, juce::Justification::centredLeft);
+    }
+    return image;
+}
+
+juce::Image drawFloorTexture()
+{
+    constexpr int size = 256;
+    constexpr int tiles = 8;
+    juce::Image image(juce::Image::RGB, size, size, true);
+    juce::Graphics g(image);
+    for (int y = 0; y < tiles; ++y)
+        for (int x = 0; x < tiles; ++x)
+        {
+            g.setColour((x + y) % 2 == 0 ? juce::Colour(0xff9a9a9a) : juce::Colour(0xff5c5c5c));
+            g.fillRect(x * size / tiles, y * size / tiles, size / tiles, size / tiles);
+        }
+    return image;
+}
+
+juce::Image drawLogoTexture()
+{
+    juce::Image image(juce::Image::RGB, 256, 128, true);
+    juce::Graphics g(image);
+    g.fillAll(juce::Colour(0xfff2efe8));
+    g.setColour(juce::Colour(actionBlue));
+    g.drawRoundedRectangle(6.0f, 6.0f, 244.0f, 116.0f, 10.0f, 4.0f);
+    drawShadedSphere(g, {20.0f, 24.0f, 80.0f, 80.0f}, juce::Colour(materialOrange));
+    if (fontsAvailable())
+    {
+        g.setColour(juce::Colour(0xff1d2733));
+        g.setFont(juce::Font(40.0f, juce::Font::bold));
+        g.drawText("zizuza", 108, 24, 140, 80, juce::Justification::centred);
+    }
+    return image;
+}
+
+std::string encodePng(const juce::Image& image)
+{
+    juce::MemoryOutputStream png;
+    if (!juce::PNGImageFormat().writeImageToStream(image, png))
+        throw std::runtime_error("could not encode an image as PNG");
+    return std::string(static_cast<const char*>(png.getData()), png.getDataSize());
+}
+
+// --------------------------------------------------------------------------------------------
+// The material ball: a shell with a wedge cut out over an inner core, a floor, a light panel
+// and a logo plate, with the five material names in order floor, light, material, inner, logo.
+
+enum PreviewMaterial : std::int32_t
+{
+    floorMaterial = 0,
+    lightMaterial = 1,
+    previewedMaterial = 2,
+    innerMaterial = 3,
+    logoMaterial = 4,
+};
+
+struct Vec3
+{
+    float x, y, z;
+};
+
+float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+
+class PreviewMesh
+{
+public:
+    // One corner index serves the position, normal and UVW arrays alike.
+    int addCorner(Vec3 position, Vec3 normal, Vec3 uvw)
+    {
+        positions.push_back(position);
+        normals.push_back(normal);
+        uvws.push_back(uvw);
+        return static_cast<int>(positions.size()) - 1;
+    }
+
+    // Stores the polygon counter-clockwise around its corners' normals.
+    void addPolygon(std::vector<int> corners, PreviewMaterial material)
+    {
+        Vec3 area{0, 0, 0}, facing{0, 0, 0};
+        for (std::size_t i = 0; i < corners.size(); ++i)
+        {
+            const Vec3 a = positions[static_cast<std::size_t>(corners[i])];
+            const Vec3 b = positions[static_cast<std::size_t>(corners[(i + 1) % corners.size()])];
+            const Vec3 edgeCross = cross(a, b);
+            area = {area.x + edgeCross.x, area.y + edgeCross.y, area.z + edgeCross.z};
+            const Vec3 n = normals[static_cast<std::size_t>(corners[i])];
+            facing = {facing.x + n.x, facing.y + n.y, facing.z + n.z};
+        }
+        if (dot(area, facing) < 0.0f)
+            std::reverse(corners.begin(), corners.end());
+        verticesPerPoly.push_back(static_cast<std::int32_t>(corners.size()));
+        materialIndices.push_back(material);
+        for (int corner : corners)
+            cornerIndices.push_back(corner);
+    }
+
+    void addQuad(Vec3 origin, Vec3 edgeU, Vec3 edgeV, Vec3 normal, float uvScale, PreviewMaterial material)
+    {
+        std::vector<int> corners;
+        const float params[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (const auto& p : params)
+        {
+            const Vec3 position{origin.x + edgeU.x * p[0] + edgeV.x * p[1], origin.y + edgeU.y * p[0] + edgeV.y * p[1],
+                                origin.z + edgeU.z * p[0] + edgeV.z * p[1]};
+            corners.push_back(addCorner(position, normal, {p[0] * uvScale, p[1] * uvScale, 0.0f}));
+        }
+        addPolygon(corners, material);
+    }
+
+    // A latitude-longitude sphere; skipQuad leaves out the patches of a cut.
+    template <typename Skip>
+    void addSphere(Vec3 centre, float radius, int segments, int rings, PreviewMaterial material, Skip skipQuad)
+    {
+        const float pi = juce::MathConstants<float>::pi;
+        std::vector<int> grid;
+        for (int ring = 0; ring <= rings; ++ring)
+            for (int segment = 0; segment <= segments; ++segment)
+            {
+                const float u = float(segment) / float(segments), v = float(ring) / float(rings);
+                const float phi = 2.0f * pi * u, theta = pi * v;
+                const Vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+                grid.push_back(addCorner({centre.x + radius * n.x, centre.y + radius * n.y, centre.z + radius * n.z}, n,
+                                         {u, 1.0f - v, 0.0f}));
+            }
+        auto corner = [&](int segment, int ring) { return grid[static_cast<std::size_t>(ring * (segments + 1) + segment)]; };
+        for (int ring = 0; ring < rings; ++ring)
+            for (int segment = 0; segment < segments; ++segment)
+            {
+                if (skipQuad(segment, ring))
+                    continue;
+                const int a = corner(segment, ring), b = corner(segment + 1, ring);
+                const int c = corner(segment + 1, ring + 1), d = corner(segment, ring + 1);
+                if (ring == 0)
+                    addPolygon({a, c, d}, material);
+                else if (ring == rings - 1)
+                    addPolygon({a, b, c}, material);
+                else
+                    addPolygon({a, b, c, d}, material);
+            }
+    }
+
+    std::string floatTriples(const std::vector<Vec3>& values) const
+    {
+        std::vector<float> flat;
+        for (const Vec3& v : values)
+            flat.insert(flat.end(), {v.x, v.y, v.z});
+        return littleEndianBytes(flat);
+    }
+
+    template <typename T>
+    static std::string littleEndianBytes(const std::vector<T>& values)
+    {
+        static_assert(sizeof(T) == 4, "slots hold 32-bit elements");
+        std::string bytes;
+        for (const T& value : values)
+        {
+            std::uint32_t bits;
+            std::memcpy(&bits, &value, sizeof(bits));
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.push_back(static_cast<char>((bits >> shift) & 0xFFu));
+        }
+        return bytes;
+    }
+
+    std::vector<Vec3> positions, normals, uvws;
+    std::vector<std::int32_t> verticesPerPoly, materialIndices, cornerIndices;
+};
+
+PreviewMesh buildMaterialBall()
+{
+    PreviewMesh mesh;
+    const Vec3 up{0, 1, 0};
+    mesh.addQuad({-0.6f, 0.0f, -0.6f}, {1.2f, 0, 0}, {0, 0, 1.2f}, up, 6.0f, floorMaterial);
+    mesh.addQuad({-0.15f, 0.45f, -0.05f}, {0.3f, 0, 0}, {0, 0, 0.3f}, {0, -1, 0}, 1.0f, lightMaterial);
+    // The logo's v runs away from the camera so that it reads upright in the preview.
+    mesh.addQuad({-0.05f, 0.0005f, 0.125f}, {0.1f, 0, 0}, {0, 0, -0.05f}, up, 1.0f, logoMaterial);
+
+    constexpr int segments = 48, rings = 24;
+    const Vec3 centre{0.0f, 0.05f, 0.0f};
+    // The wedge of the upper shell that faces the camera is open, showing the core.
+    auto wedgeFacingCamera = [](int segment, int ring) { return ring < rings / 2 && segment >= 8 && segment < 16; };
+    mesh.addSphere(centre, 0.05f, segments, rings, previewedMaterial, wedgeFacingCamera);
+    mesh.addSphere(centre, 0.042f, segments, rings, innerMaterial, [](int, int) { return false; });
+    return mesh;
+}
+
+// --------------------------------------------------------------------------------------------
+// The slots
+
+std::string readSourceFile(const juce::File& folder, const char* relativePath)
+{
+    const juce::File file = folder.getChildFile(relativePath);
+    juce::MemoryBlock contents;
+    if (!file.loadFileAsData(contents))
+        throw std::runtime_error("could not read " + file.getFullPathName().toStdString());
+    if (contents.getSize() == 0)
+        return {};
+    return std::string(static_cast<const char*>(contents.getData()), contents.getSize());
+}
+
+// Texts and scripts of the resources folder, by slot.
+const std::map<int, const char*> sourceFileSlots = {
+    {ResourceSlot::viewerText, "texts/licence.txt"},
+    {ResourceSlot::batchRenderingScript, "scripts/batch_rendering.lua"},
+    {ResourceSlot::commonExtensionScript, "scripts/common_extension.lua"},
+    {ResourceSlot::daylightAnimationScript, "scripts/daylight_animation.lua"},
+    {ResourceSlot::scriptGraphHelp, "scripts/scriptgraph_example.lua"},
+    {ResourceSlot::benchmarkScript, "scripts/benchmark.lua"},
+    {ResourceSlot::turntableAnimationScript, "scripts/turntable_animation.lua"},
+    {ResourceSlot::uiExtensionScript, "scripts/ui_extension.lua"},
+};
+
+// Slots left empty: images no consumer reads, the certificate bundle and the login server's TLS
+// files (supplied by the deployment, never built in) and the kernel binaries until the device
+// layer has kernels of its own.
+std::vector<std::string> assembleSlots(const juce::File& sourceFolder, std::map<int, juce::Image>& pictures)
+{
+    std::vector<std::string> slots(resourceSlotCount);
+    for (const IconRow& row : iconRows)
+        pictures[row.slot] = drawIcon(row);
+    pictures[ResourceSlot::splashImage] = drawSplashImage();
+    pictures[ResourceSlot::previewLogoImage] = drawLogoTexture();
+    pictures[ResourceSlot::previewFloorImage] = drawFloorTexture();
+    for (const auto& [slot, picture] : pictures)
+        slots[static_cast<std::size_t>(slot)] = encodePng(picture);
+
+    for (const auto& [slot, path] : sourceFileSlots)
+        slots[static_cast<std::size_t>(slot)] = readSourceFile(sourceFolder, path);
+
+    const PreviewMesh ball = buildMaterialBall();
+    slots[ResourceSlot::previewNormals] = ball.floatTriples(ball.normals);
+    slots[ResourceSlot::previewMaterialIndices] = PreviewMesh::littleEndianBytes(ball.materialIndices);
+    slots[ResourceSlot::previewNormalIndices] = PreviewMesh::littleEndianBytes(ball.cornerIndices);
+    slots[ResourceSlot::previewUvwIndices] = PreviewMesh::littleEndianBytes(ball.cornerIndices);
+    slots[ResourceSlot::previewVertexIndices] = PreviewMesh::littleEndianBytes(ball.cornerIndices);
+    slots[ResourceSlot::previewUvws] = ball.floatTriples(ball.uvws);
+    slots[ResourceSlot::previewVertices] = ball.floatTriples(ball.positions);
+    slots[ResourceSlot::previewVerticesPerPoly] = PreviewMesh::littleEndianBytes(ball.verticesPerPoly);
+    return slots;
+}
+
+void writeFileAtomically(const juce::File& target, const std::string& contents)
+{
+    target.getParentDirectory().createDirectory();
+    juce::TemporaryFile temporary(target);
+    {
+        juce::FileOutputStream out(temporary.getFile());
+        if (!out.openedOk() || !out.write(contents.data(), contents.size()))
+            throw std::runtime_error("could not write " + temporary.getFile().getFullPathName().toStdString());
+    }
+    if (!temporary.overwriteTargetFileWithTemporary())
+        throw std::runtime_error("could not replace " + target.getFullPathName().toStdString());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try
+    {
+        TCLAP::CmdLine commandLine("Assembles the engine's resource data file.", ' ', "2.25");
+        TCLAP::UnlabeledValueArg<std::string> output("output", "resource data file to write", true, "", "file", commandLine);
+        TCLAP::UnlabeledValueArg<std::string> sources("sources", "folder of the texts and scripts", true, "", "folder", commandLine);
+        TCLAP::ValueArg<std::string> imageFolder("", "export-images", "also write every picture as slot_NNN.png into this folder",
+                                                 false, "", "folder", commandLine);
+        commandLine.parse(argc, argv);
+
+        const juce::File cwd = juce::File::getCurrentWorkingDirectory();
+        std::map<int, juce::Image> pictures;
+        const std::vector<std::string> slots = assembleSlots(cwd.getChildFile(sources.getValue()), pictures);
+
+        std::string file;
+        for (const std::string& payload : slots)
+            appendResourceRecord(file, payload);
+        writeFileAtomically(cwd.getChildFile(output.getValue()), file);
+
+        if (imageFolder.isSet())
+        {
+            const juce::File folder = cwd.getChildFile(imageFolder.getValue());
+            for (const auto& [slot, picture] : pictures)
+                writeFileAtomically(folder.getChildFile(juce::String::formatted("slot_%03d.png", slot)), encodePng(picture));
+        }
+        return 0;
+    }
+    catch (const TCLAP::ArgException& e)
+    {
+        std::fprintf(stderr, "makeresources: %s (%s)\n", e.error().c_str(), e.argId().c_str());
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "makeresources: %s\n", e.what());
+    }
+    return 1;
+}
