@@ -266,3 +266,29 @@ TransformParts decomposeTransform(const Zizuza::Matrix<float>& transform, int32_
     }
     return parts;
 }
+
+Zizuza::Matrix<float> composeTransform(int32_t order, const Zizuza::Vec3<float>& rotationDegrees,
+                                       const Zizuza::Vec3<float>& scale, const Zizuza::Vec3<float>& translation)
+{
+    Zizuza::Matrix<float> m = rotationMatrix(order, rotationDegrees.x * degreesToRadians,
+                                             rotationDegrees.y * degreesToRadians,
+                                             rotationDegrees.z * degreesToRadians);
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int c = 0; c < 3; ++c)
+            m.m[r][c] *= scale[c];
+        m.m[r][3] = translation[r];
+    }
+    return m;
+}
+
+Zizuza::Matrix<float> composeTransform2d(float rotationDegrees, const Zizuza::Vec2<float>& scale,
+                                         const Zizuza::Vec2<float>& translation)
+{
+    const double angle = rotationDegrees * degreesToRadians;
+    const float cosine = float(std::cos(angle));
+    const float sine = float(std::sin(angle));
+    return {{{scale.x * cosine, -scale.y * sine, 0.0f, translation.x},
+             {scale.x * sine, scale.y * cosine, 0.0f, translation.y},
+             {0.0f, 0.0f, 1.0f, 0.0f}}};
+}

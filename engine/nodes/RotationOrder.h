@@ -1,7 +1,7 @@
 #pragma once
 // Euler rotation orders of the node system's 3x4 transforms, and the conversions between a
-// transform and its rotation angles, scale and translation. Angles are in radians here; pins
-// and attributes hold degrees.
+// transform and its rotation angles, scale and translation. Angles are in radians unless a name
+// says degrees, which is what pins and attributes hold.
 
 #include "api/ApiRecords.h"
 
@@ -32,3 +32,15 @@ Zizuza::Matrix<float> rotationMatrix(int32_t order, float angleX, float angleY, 
 // Takes a transform apart so that translation * rotationMatrix(order, rotation) * scale gives
 // it back for any transform whose columns are orthogonal. An unknown order gives no rotation.
 TransformParts decomposeTransform(const Zizuza::Matrix<float>& transform, int32_t order);
+
+// The factors by which stored degrees and computed radians convert into each other.
+constexpr float degreesToRadians = 0.017453292f;
+constexpr float radiansToDegrees = 57.295776f;
+
+// translation * rotationMatrix(order, rotation) * scale, the rotation given in degrees.
+Zizuza::Matrix<float> composeTransform(int32_t order, const Zizuza::Vec3<float>& rotationDegrees,
+                                       const Zizuza::Vec3<float>& scale, const Zizuza::Vec3<float>& translation);
+
+// The same in the plane: a rotation about z, a scale and a translation of x and y; z is kept.
+Zizuza::Matrix<float> composeTransform2d(float rotationDegrees, const Zizuza::Vec2<float>& scale,
+                                         const Zizuza::Vec2<float>& translation);

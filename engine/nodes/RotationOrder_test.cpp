@@ -1,5 +1,7 @@
 #include "nodes/RotationOrder.h"
 
+#include "nodes/NodesTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,17 +15,12 @@ using Vec3 = Zizuza::Vec3<float>;
 constexpr float pi = 3.14159265f;
 constexpr int32_t allOrders[] = {ROT_XYZ, ROT_XZY, ROT_YXZ, ROT_YZX, ROT_ZXY, ROT_ZYX};
 
-// translation * rotation * scale
+// translation * rotation * scale, the rotation in radians
 Matrix compose(int32_t order, const Vec3& rotation, const Vec3& scale, const Vec3& translation)
 {
-    Matrix m = rotationMatrix(order, rotation.x, rotation.y, rotation.z);
-    for (unsigned r = 0; r < 3; ++r)
-    {
-        for (unsigned c = 0; c < 3; ++c)
-            m.m[r][c] *= scale[c];
-        m.m[r][3] = translation[r];
-    }
-    return m;
+    const Vec3 degrees = {rotation.x * radiansToDegrees, rotation.y * radiansToDegrees,
+                          rotation.z * radiansToDegrees};
+    return composeTransform(order, degrees, scale, translation);
 }
 
 void expectNearMatrix(const Matrix& actual, const Matrix& expected, float tolerance)
@@ -239,4 +236,23 @@ TEST(RotationOrder, UnknownOrderGivesNoRotation)
         expectNearVec(parts.scale, {2, 3, 4}, 1e-5f);
         expectNearVec(parts.translation, {7, 8, 9}, 0.0f);
     }
+}
+
+TEST(RotationOrder, ComposedTransformsScaleThenRotateThenTranslate)
+{
+    // A quarter turn about x in degrees keeps the float cosine of the converted angle.
+    const float c = float(std::cos(double(90.0f * degreesToRadians)));
+    EXPECT_NE(c, 0.0f);
+    const Matrix quarter = composeTransform(ROT_XYZ, {90, 0, 0}, {1, 1, 1}, {0, 0, 0});
+    EXPECT_EQ(quarter, (Matrix{{{1, 0, 0, 0}, {0, c, -1, 0}, {0, 1, c, 0}}}));
+
+    const Matrix full = composeTransform(ROT_XYZ, {0, 0, 90}, {2, 3, 4}, {5, 6, 7});
+    expectNearMatrix(full, {{{0, -3, 0, 5}, {2, 0, 0, 6}, {0, 0, 4, 7}}}, 1e-6f);
+    for (int32_t order : {-1, 6})
+        EXPECT_EQ(composeTransform(order, {10, 20, 30}, {2, 3, 4}, {5, 6, 7}),
+                  (Matrix{{{2, 0, 0, 5}, {0, 3, 0, 6}, {0, 0, 4, 7}}}));
+
+    const Matrix plane = composeTransform2d(90, {2, 3}, {5, 6});
+    expectNearMatrix(plane, {{{0, -3, 0, 5}, {2, 0, 0, 6}, {0, 0, 1, 0}}}, 1e-6f);
+    EXPECT_EQ(composeTransform2d(0, {1, 1}, {0, 0}), Matrix::identity());
 }
