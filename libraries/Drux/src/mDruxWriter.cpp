@@ -69,10 +69,10 @@ struct mDruxWriter::Section : DruxSectionInfo
     double secondStamp = 0.0;
 };
 
-class mDruxWriter::EntryStream : public mStream
+class mDruxWriter::myDruxWriterStream : public mStream
 {
 public:
-    EntryStream(mDruxWriter& writer, DruxSegmentInfo& entry, uint32_t chunkFlags)
+    myDruxWriterStream(mDruxWriter& writer, DruxSegmentInfo& entry, uint32_t chunkFlags)
         : writer_(mRef<mDruxWriter>::share(&writer)), entry_(entry), chunkFlags_(chunkFlags)
     {
     }
@@ -370,7 +370,7 @@ mStream* mDruxWriter::openEntryStream(DruxSegmentInfo* entry, uint32_t chunkFlag
     }
     entry->startChunk = int64_t(s->chunks.size());
     entry->offset = int64_t(s->fill);
-    return new EntryStream(*this, *entry, chunkFlags);
+    return new myDruxWriterStream(*this, *entry, chunkFlags);
 }
 
 void mDruxWriter::appendFormatData(Section& s)

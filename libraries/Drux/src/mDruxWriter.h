@@ -83,7 +83,7 @@ protected:
 
 private:
     struct Section;
-    class EntryStream;
+    class myDruxWriterStream;
 
     mDruxWriter(mStream* stream, const char* const* properties, uint32_t flags);
     Section* section(int64_t number) const;
