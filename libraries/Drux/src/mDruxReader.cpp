@@ -583,6 +583,15 @@ bool mDruxReaderSequential::decodeBlob(BMLReader& reader, uint64_t rawLength, co
         mDruxReaderDetail::errorLine("a payload is cut short");
         return false;
     }
+    return decodePayload(payload, rawLength, method, windowBudget, out);
+}
+
+bool mDruxReaderSequential::decodePayload(const std::vector<unsigned char>& payload, uint64_t rawLength,
+                                          const mString& method, int32_t windowBudget, std::vector<unsigned char>& out)
+{
+    const mDruxCodec codec = mDruxCodecForMethod(method);
+    if (codec == mDruxCodec::Stored)
+        return false;
     mString error;
     try
     {
@@ -701,32 +710,32 @@ std::unique_ptr<BMLReader> mDruxReaderSequential::openFormatData(int64_t section
     return std::make_unique<BMLReader>(memory, BMLReader::Reference::Adopt);
 }
 
-bool mDruxReaderSequential::readChunkHeader(ChunkHeader& header, bool& failed)
+bool mDruxReaderSequential::readChunkHeader(BMLReader& reader, ChunkHeader& header, bool& failed)
 {
     header = ChunkHeader();
     failed = false;
     for (;;)
     {
-        const int type = peekRecord();
-        if (bml_->truncated())
+        const int type = &reader == bml_.get() ? peekRecord() : reader.next();
+        if (reader.truncated())
         {
             failed = true;
             return false;
         }
         if (type == 0 || type == BML_ELEMENT)
             return false;
-        const int32_t id = bml_->id();
+        const int32_t id = reader.id();
         if (id == mDruxId::kChunkSection && type == BML_INT32)
-            header.section = bml_->int32Value();
+            header.section = reader.int32Value();
         else if (id == mDruxId::kChunkFlags && type == BML_INT32)
-            header.flags = uint32_t(bml_->int32Value());
+            header.flags = uint32_t(reader.int32Value());
         else if (id == mDruxId::kChunkFirstStamp && type == BML_DOUBLE)
-            header.firstStamp = bml_->doubleValue();
+            header.firstStamp = reader.doubleValue();
         else if (id == mDruxId::kChunkSecondStamp && type == BML_DOUBLE)
-            header.secondStamp = bml_->doubleValue();
-        else if (id == mDruxId::kChunkRawLength && bml_->isInteger())
+            header.secondStamp = reader.doubleValue();
+        else if (id == mDruxId::kChunkRawLength && reader.isInteger())
         {
-            header.rawLength = bml_->integerValue();
+            header.rawLength = reader.integerValue();
             if (header.rawLength < 0 || uint64_t(header.rawLength) > mDruxMaxDecodedLength)
             {
                 failed = true;
@@ -736,7 +745,7 @@ bool mDruxReaderSequential::readChunkHeader(ChunkHeader& header, bool& failed)
         }
         else if (id == mDruxId::kChunkPayload && type == BML_BLOB)
         {
-            header.payloadLength = bml_->blobLength();
+            header.payloadLength = reader.blobLength();
             if (!header.hasRawLength)
                 header.rawLength = int64_t(std::min<uint64_t>(header.payloadLength, INT64_MAX));
             return true;
@@ -753,7 +762,7 @@ int64_t mDruxReaderSequential::nextChunk()
     currentDecoded_ = false;
     decodedPosition_ = 0;
     bool failed = false;
-    if (!readChunkHeader(current_, failed))
+    if (!readChunkHeader(*bml_, current_, failed))
     {
         if (failed)
             mDruxReaderDetail::errorLine("a chunk header is damaged");
@@ -928,14 +937,38 @@ bool mDruxReader::loadChunkHeader(DruxChunkInfo& chunk, const DruxSectionInfo& s
     bml_->restart();
     pendingRecord_ = -1;
     atEnd_ = false;
+    // A chunk header is a few records: one read takes it, and it is parsed from memory.
+    const int64_t prefixLength = std::min<int64_t>(kHeaderPrefix, dataEnd_ - target);
+    prefix_.resize(size_t(prefixLength));
+    if (mReadFully(seekable_, prefix_.data(), uint64_t(prefixLength)) != prefixLength)
+    {
+        mDruxReaderDetail::errorLine("cannot read the chunk at %lld", static_cast<long long>(chunk.offset));
+        return false;
+    }
     bool failed = false;
-    if (!readChunkHeader(header, failed))
+    int64_t payloadStart = -1;
+    {
+        auto* memory = new mSimpleMemoryStream(static_cast<const void*>(prefix_.data()), prefixLength);
+        BMLReader reader(memory, BMLReader::Reference::Adopt);
+        if (readChunkHeader(reader, header, failed))
+            payloadStart = target + memory->tell();
+    }
+    if (payloadStart < 0 && failed && prefixLength == kHeaderPrefix &&
+        seekable_->seek(target, mSeekableStream::kFromStart) == target)
+    {
+        // A header longer than the prefix is read from the stream itself.
+        bml_->restart();
+        if (readChunkHeader(*bml_, header, failed))
+            payloadStart = seekable_->tell();
+    }
+    if (payloadStart < 0)
     {
         mDruxReaderDetail::errorLine("chunk at %lld of section %lld has no payload",
                                      static_cast<long long>(chunk.offset), static_cast<long long>(section.number));
         return false;
     }
-    const int64_t payloadStart = seekable_->tell();
+    prefixStart_ = target;
+    payloadStart_ = payloadStart;
     if (payloadStart < 0 || header.payloadLength > uint64_t(dataEnd_ - std::min(dataEnd_, payloadStart)))
     {
         mDruxReaderDetail::errorLine("the payload of chunk at %lld runs past the data area",
@@ -973,6 +1006,26 @@ bool mDruxReader::loadChunkHeader(DruxChunkInfo& chunk, const DruxSectionInfo& s
     return true;
 }
 
+bool mDruxReader::readPayload(const ChunkHeader& header)
+{
+    // Its first bytes may already be in the header's prefix.
+    payload_.resize(size_t(header.payloadLength));
+    const int64_t prefixEnd = prefixStart_ + int64_t(prefix_.size());
+    const uint64_t inPrefix = std::min<uint64_t>(header.payloadLength, uint64_t(std::max<int64_t>(0, prefixEnd - payloadStart_)));
+    if (inPrefix > 0)
+        std::memcpy(payload_.data(), prefix_.data() + (payloadStart_ - prefixStart_), size_t(inPrefix));
+    const int64_t restStart = payloadStart_ + int64_t(inPrefix);
+    const uint64_t rest = header.payloadLength - inPrefix;
+    if (rest > 0 && ((seekable_->tell() != restStart && seekable_->seek(restStart, mSeekableStream::kFromStart) != restStart) ||
+                     mReadFully(seekable_, payload_.data() + inPrefix, rest) != int64_t(rest)))
+    {
+        mDruxReaderDetail::errorLine("the payload at %lld is cut short", static_cast<long long>(payloadStart_));
+        return false;
+    }
+    bml_->restart();
+    return true;
+}
+
 int64_t mDruxReader::chunkLengthLocked(const DruxSectionInfo& section, int64_t chunkIndex)
 {
     DruxChunkInfo& chunk = const_cast<DruxSectionInfo&>(section).chunks[size_t(chunkIndex)];
@@ -999,7 +1052,8 @@ DruxCacheBlock* mDruxReader::loadBlock(const DruxSectionInfo& section, int64_t c
             return nullptr;
         if (!chunk.stored)
         {
-            if (!decodeBlob(*bml_, uint64_t(chunk.length), section.method, section.windowBudget, block->data))
+            if (!readPayload(header) ||
+                !decodePayload(payload_, uint64_t(chunk.length), section.method, section.windowBudget, block->data))
                 return nullptr;
             block->start = 0;
             block->length = chunk.length;

@@ -99,10 +99,12 @@ protected:
     void parseFormatData(DruxSectionInfo& section);
     // Reads a chunk's header up to its payload blob. False at the end of the data area; failed
     // is set when the header is damaged.
-    bool readChunkHeader(ChunkHeader& header, bool& failed);
+    bool readChunkHeader(BMLReader& reader, ChunkHeader& header, bool& failed);
     // Reads the reader's current blob whole and decodes it to exactly rawLength bytes.
     bool decodeBlob(BMLReader& reader, uint64_t rawLength, const mString& method, int32_t windowBudget,
                     std::vector<unsigned char>& out);
+    static bool decodePayload(const std::vector<unsigned char>& payload, uint64_t rawLength, const mString& method,
+                              int32_t windowBudget, std::vector<unsigned char>& out);
     // Bytes left in a reader's stream after its position, or -1 when it cannot tell.
     static int64_t bytesLeft(BMLReader& reader);
     DruxSectionInfo* mutableSection(int64_t section) const;
@@ -172,7 +174,10 @@ protected:
 private:
     mDruxReader(mSeekableStream* stream, int64_t cacheLimit);
     bool locateIndex();
+    // Reads a chunk's header and learns its length, flags and payload position.
     bool loadChunkHeader(DruxChunkInfo& chunk, const DruxSectionInfo& section, ChunkHeader& header);
+    // Reads the payload of the chunk whose header was loaded last into payload_.
+    bool readPayload(const ChunkHeader& header);
     int64_t chunkLengthLocked(const DruxSectionInfo& section, int64_t chunkIndex);
     DruxCacheBlock* loadBlock(const DruxSectionInfo& section, int64_t chunkIndex, int64_t offset);
     void dropReference(DruxCacheBlock* block);
@@ -185,6 +190,11 @@ private:
     int64_t cachedBytes_ = 0;
     std::vector<std::unique_ptr<DruxCacheBlock>> blocks_; // sorted by (section, chunk, start)
     std::deque<DruxCacheBlock*> releaseQueue_;
+    static constexpr int64_t kHeaderPrefix = 64;
+    std::vector<unsigned char> prefix_;
+    int64_t prefixStart_ = 0;
+    int64_t payloadStart_ = 0;
+    std::vector<unsigned char> payload_;
 };
 
 // A seekable stream over one entry of a package.

@@ -69,10 +69,10 @@ struct mDruxWriter::Section : DruxSectionInfo
     double secondStamp = 0.0;
 };
 
-class mDruxWriter::EntryStream : public mStream
+class mDruxWriter::myDruxWriterStream : public mStream
 {
 public:
-    EntryStream(mDruxWriter& writer, DruxSegmentInfo& entry, uint32_t chunkFlags)
+    myDruxWriterStream(mDruxWriter& writer, DruxSegmentInfo& entry, uint32_t chunkFlags)
         : writer_(mRef<mDruxWriter>::share(&writer)), entry_(entry), chunkFlags_(chunkFlags)
     {
     }
@@ -93,22 +93,31 @@ private:
 
 mDruxWriter* mDruxWriter::create(mStream* stream, const char* const* properties, uint32_t flags)
 {
-    if (!stream)
-        return nullptr;
-    return new mDruxWriter(stream, properties, flags);
+    mDruxWriter* writer = createShared(stream, properties, flags);
+    if (writer)
+        stream->release();
+    return writer;
 }
 
 mDruxWriter* mDruxWriter::createShared(mStream* stream, const char* const* properties, uint32_t flags)
 {
     if (!stream)
         return nullptr;
-    stream->addRef();
-    return new mDruxWriter(stream, properties, flags);
+    try
+    {
+        auto output = mRef<mDruxBufferedOutputStream>::adopt(new mDruxBufferedOutputStream(stream));
+        stream->addRef(); // the output's own reference, released with it
+        return new mDruxWriter(std::move(output), properties, flags);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
-mDruxWriter::mDruxWriter(mStream* stream, const char* const* properties, uint32_t flags)
-    : output_(mRef<mDruxBufferedOutputStream>::adopt(new mDruxBufferedOutputStream(stream))),
-      bml_(new BMLWriter(output_.get())), flags_(flags | (properties ? uint32_t(mDruxHasProperties) : 0u))
+mDruxWriter::mDruxWriter(mRef<mDruxBufferedOutputStream> output, const char* const* properties, uint32_t flags)
+    : output_(std::move(output)), bml_(new BMLWriter(output_.get())),
+      flags_(flags | (properties ? uint32_t(mDruxHasProperties) : 0u))
 {
     // Both placements of the index at once cannot be honoured: the trailer's form wins.
     if ((flags_ & mDruxIndexAtEnd) && (flags_ & mDruxIndexFirst))
@@ -218,8 +227,9 @@ void mDruxWriter::writeToSection(const void* data, uint64_t length, uint32_t chu
     {
         writeToSection(*s, static_cast<const unsigned char*>(data), length, chunkFlags, firstStamp, secondStamp);
     }
-    catch (const std::bad_alloc&)
+    catch (...)
     {
+        // Out of memory, or a codec's failed check: the package is incomplete, and finish says so.
         failed_ = true;
     }
 }
@@ -370,7 +380,7 @@ mStream* mDruxWriter::openEntryStream(DruxSegmentInfo* entry, uint32_t chunkFlag
     }
     entry->startChunk = int64_t(s->chunks.size());
     entry->offset = int64_t(s->fill);
-    return new EntryStream(*this, *entry, chunkFlags);
+    return new myDruxWriterStream(*this, *entry, chunkFlags);
 }
 
 void mDruxWriter::appendFormatData(Section& s)
@@ -548,7 +558,7 @@ bool mDruxWriter::finish()
         }
         finishResult_ = indexFits && !failed_ && !output_->hasWriteError();
     }
-    catch (const std::bad_alloc&)
+    catch (...)
     {
         finishResult_ = false;
     }

@@ -20,7 +20,7 @@ class mDruxBufferedOutputStream : public mMemoryStream
 public:
     static constexpr uint32_t kBufferSize = 65536;
 
-    // Takes over the caller's reference to the target.
+    // Takes over one reference to the target.
     explicit mDruxBufferedOutputStream(mStream* target);
 
     void write(const void* data, uint64_t n) override;
@@ -83,9 +83,9 @@ protected:
 
 private:
     struct Section;
-    class EntryStream;
+    class myDruxWriterStream;
 
-    mDruxWriter(mStream* stream, const char* const* properties, uint32_t flags);
+    mDruxWriter(mRef<mDruxBufferedOutputStream> output, const char* const* properties, uint32_t flags);
     Section* section(int64_t number) const;
     void writeHeader(const char* const* properties);
     void writeToSection(Section& section, const unsigned char* bytes, uint64_t length, uint32_t chunkFlags,
