@@ -353,16 +353,31 @@ TEST_F(mDruxPackage, DamageFailsWithAnErrorLine)
 TEST_F(mDruxPackage, TruncatedAndBitFlippedPackagesFailSafely)
 {
     using mDruxTestSupport::Bytes;
-    const auto sample = mDruxReaderTest::sampleContents();
-    const Bytes package = mDruxTestSupport::writePackage(mDruxReaderTest::kProperty, 13, [&](mDruxWriter& w) {
+    auto contents = [](mDruxWriter& w) {
         w.setIndexCompression(mString("lz4"), 0);
         const int64_t s = w.addSection(mString("file"), 1);
         w.setSectionCompression(mString("lz4"), 2048, 0, s);
         mDruxTestSupport::writeEntry(w, "text", s, mDruxTestSupport::text(5000));
         mDruxTestSupport::writeEntry(w, "noise", s, mDruxTestSupport::pattern(3000, 1));
         mDruxTestSupport::writeEntry(w, "plain", w.addSection(mString("plain"), 1), mDruxTestSupport::text(700));
-    });
-    auto readsIntact = [&](const Bytes& bytes) {
+    };
+    const Bytes packages[] = {
+        mDruxTestSupport::writePackage(mDruxReaderTest::kProperty, 13, contents),
+        mDruxTestSupport::writePackage(mDruxReaderTest::kProperty, mDruxIndexFirst | 12, contents),
+    };
+    auto readsIntact = [](const Bytes& bytes) {
+        // The sequential reader walks every chunk first; it must stop cleanly wherever it is.
+        auto* front = new mSimpleMemoryStream(static_cast<const void*>(bytes.data()), int64_t(bytes.size()));
+        if (auto sequential = mRef<mDruxReaderSequential>::adopt(mDruxReaderSequential::open(front)))
+        {
+            unsigned char piece[512];
+            for (int chunks = 0; chunks < 100 && (sequential->nextChunk(), !sequential->atEnd()); ++chunks)
+                while (sequential->readChunkData(piece, sizeof piece) > 0)
+                {
+                }
+        }
+        else
+            front->release();
         mDruxTestSupport::OpenedPackage opened(bytes, 0);
         if (!opened.reader || opened.reader->sectionCount() != 2)
             return false;
@@ -377,17 +392,20 @@ TEST_F(mDruxPackage, TruncatedAndBitFlippedPackagesFailSafely)
             }
         return intact;
     };
-    ASSERT_TRUE(readsIntact(package));
-    for (size_t cut = 0; cut < package.size(); cut += 7)
-        EXPECT_FALSE(readsIntact(Bytes(package.begin(), package.begin() + long(cut)))) << cut;
     std::mt19937 random(20261216);
-    for (int round = 0; round < 1500; ++round)
+    for (const Bytes& package : packages)
     {
-        Bytes flipped = package;
-        const int flips = 1 + int(random() % 4);
-        for (int k = 0; k < flips; ++k)
-            flipped[random() % flipped.size()] ^= uint8_t(1u << (random() % 8));
-        readsIntact(flipped); // must neither crash nor read out of bounds
+        ASSERT_TRUE(readsIntact(package));
+        for (size_t cut = 0; cut < package.size(); cut += 5)
+            EXPECT_FALSE(readsIntact(Bytes(package.begin(), package.begin() + long(cut)))) << cut;
+        for (int round = 0; round < 2500; ++round)
+        {
+            Bytes flipped = package;
+            const int flips = 1 + int(random() % 4);
+            for (int k = 0; k < flips; ++k)
+                flipped[random() % flipped.size()] ^= uint8_t(1u << (random() % 8));
+            readsIntact(flipped); // must neither crash nor read out of bounds
+        }
     }
     mDruxTestSupport::ErrorLines::take();
 }
