@@ -1,16 +1,72 @@
-// A client of the engine library: starts its base services and reports what it did.
+// A client of the engine library: starts its base services the way the application object
+// does (memory log, log flags file, resource data file next to the library, icon set), reports
+// what each step did, and stops them again.
+#include "api/zizuza.h"
+#include "app/FileName.h"
+#include "app/IconSet.h"
+#include "app/LibraryPath.h"
 #include "app/Log.h"
+#include "app/ResourceData.h"
+#include "app/SystemInfo.h"
+
+#include <juce_graphics/juce_graphics.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
+
 void printLine(const char* line) { std::printf("%s\n", line); }
+
+int countIconsWithPixels(const IconSet& icons)
+{
+    int count = 0;
+    for (int id = 0; id < IconSet::iconCount; ++id)
+        if (icons.icon(id).getWidth() > 1)
+            ++count;
+    return count;
+}
+
 } // namespace
 
 int main()
 {
+    const FileName directory = libraryDirectory();
+    const std::string directoryText = directory.toString();
+
+    Log::setMemoryLogSize(5000);
+    Log::start("zizuza", directoryText.c_str());
     Log::addCallback(printLine);
-    Log::info("zizuza example client: log callback registered");
-    Log::removeCallback(printLine);
-    return 0;
+    Log::info("library folder: %s", directoryText.c_str());
+    Log::info("log flags file: %s/zizuza_log_flags.txt (optional)", directoryText.c_str());
+
+    const OsVersionInfo os = getOsVersionInfo();
+    const CpuInfo cpu = getCpuInfo();
+    const MemoryInfo memory = getMemoryInfo();
+    Log::info("system: %s, %s, %u cores, %llu MiB memory", osVersionText(os).c_str(), cpu.brand.c_str(),
+              cpu.physicalCoreCount, static_cast<unsigned long long>(memory.physicalBytes >> 20));
+
+    std::string errorText;
+    const bool loaded = loadResourceData(errorText, directory);
+    int status = 0;
+    if (loaded)
+    {
+        int boundSlots = 0;
+        for (const ResourceSlotData& slot : resourceSlots)
+            boundSlots += slot.byteCount >= 0 ? 1 : 0;
+        Log::info("resource data: %d records loaded, %d of %d slots bound", loadedResourceRecordCount(), boundSlots,
+                  resourceSlotCount);
+        const IconSet icons;
+        Log::info("icon set: %d of %d icons decoded", countIconsWithPixels(icons), IconSet::iconCount);
+    }
+    else
+    {
+        Log::error("resource data not loaded: %s", errorText.c_str());
+        status = 1;
+    }
+
+    releaseResourceData();
+    Log::info("memory log holds %d characters of text", Log::memoryLogText().length());
+    Log::stop();
+    return status;
 }

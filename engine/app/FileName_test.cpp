@@ -16,19 +16,19 @@ namespace fileNameTestDetail {
 
 using Parts = std::vector<std::string>;
 
-std::vector<std::string> gLines;
-void collect(const char* line) { gLines.emplace_back(line); }
+std::vector<std::string> gFileNameLines;
+void collect(const char* line) { gFileNameLines.emplace_back(line); }
 
 // Records the log lines written while it lives.
 struct LogLines
 {
     LogLines()
     {
-        gLines.clear();
+        gFileNameLines.clear();
         Log::addCallback(collect);
     }
     ~LogLines() { Log::removeCallback(collect); }
-    const std::vector<std::string>& lines() const { return gLines; }
+    const std::vector<std::string>& lines() const { return gFileNameLines; }
 };
 
 const char* const normalizationError =

@@ -1,8 +1,6 @@
 #include "app/IconSet.h"
 
-#include "app/FileName.h"
-#include "app/Log.h"
-#include "app/ResourceData.h"
+#include "app/ResourceDataTesting.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -11,32 +9,11 @@
 
 namespace {
 
-std::vector<std::string>& capturedIconLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void captureIconLine(const char* line)
-{
-    capturedIconLines().emplace_back(line);
-}
-
-bool iconLineLogged(const std::string& text)
-{
-    for (const std::string& line : capturedIconLines())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
 std::string encodedSquare(int size, juce::Colour colour)
 {
     juce::Image image(juce::Image::ARGB, size, size, true);
     image.clear(image.getBounds(), colour);
-    juce::MemoryOutputStream png;
-    juce::PNGImageFormat().writeImageToStream(image, png);
-    return std::string(static_cast<const char*>(png.getData()), png.getDataSize());
+    return pngBytes(image);
 }
 
 // A resource file whose image slots hold plain squares, except the slots given.
@@ -52,34 +29,12 @@ std::string resourceFileWith(const std::map<int, std::string>& specialSlots)
     return file;
 }
 
-class IconSetTest : public ::testing::Test
+class IconSetTest : public ResourceFileTest
 {
 protected:
-    void SetUp() override
-    {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getChildFile("icon_set_test_" + juce::Uuid().toString());
-        ASSERT_TRUE(folder.createDirectory());
-        capturedIconLines().clear();
-        Log::addCallback(captureIconLine);
-    }
+    void load(const std::string& contents) { ASSERT_TRUE(loadFrom(contents)) << errorText; }
 
-    void TearDown() override
-    {
-        Log::removeCallback(captureIconLine);
-        releaseResourceData();
-        folder.deleteRecursively();
-    }
-
-    void load(const std::string& contents)
-    {
-        const juce::File file = folder.getChildFile(resourceDataFileName);
-        ASSERT_TRUE(file.replaceWithData(contents.data(), contents.size()));
-        std::string errorText;
-        ASSERT_TRUE(loadResourceData(errorText, FileName(folder.getFullPathName().toStdString()))) << errorText;
-    }
-
-    juce::File folder;
+    static bool iconLineLogged(const std::string& text) { return countLinesContaining(text) > 0; }
 };
 
 TEST_F(IconSetTest, IconsComeFromTheirSlotsWithBadgesOverTheTopLeft)
@@ -87,9 +42,7 @@ TEST_F(IconSetTest, IconsComeFromTheirSlotsWithBadgesOverTheTopLeft)
     // Badge slot 30 paints one pixel; icon 49 is that badge over slot 125, icon 0 is slot 137.
     juce::Image badge(juce::Image::ARGB, 4, 4, true);
     badge.setPixelAt(0, 0, juce::Colours::blue);
-    juce::MemoryOutputStream badgePng;
-    juce::PNGImageFormat().writeImageToStream(badge, badgePng);
-    load(resourceFileWith({{30, std::string(static_cast<const char*>(badgePng.getData()), badgePng.getDataSize())},
+    load(resourceFileWith({{30, pngBytes(badge)},
                            {137, encodedSquare(6, juce::Colours::red)}}));
 
     IconSet icons;
@@ -126,7 +79,7 @@ TEST_F(IconSetTest, IdsOutsideTheSetGiveThePlaceholder)
     for (int id : {-1, IconSet::iconCount, 1 << 20})
     {
         SCOPED_TRACE(id);
-        capturedIconLines().clear();
+        capturedLines().clear();
         const juce::Image image = icons.icon(id);
         EXPECT_TRUE(iconLineLogged("Unknown icon ID " + std::to_string(id)));
         EXPECT_EQ(image.getWidth(), 1);
@@ -146,7 +99,6 @@ TEST_F(IconSetTest, IconsOutliveTheResourceData)
 
 TEST_F(IconSetTest, BuiltResourceDataGivesEveryIconItsOwnPicture)
 {
-    std::string errorText;
     ASSERT_TRUE(loadResourceData(errorText, FileName(ZIZUZA_BINARY_DIR "/bin"))) << errorText;
     IconSet icons;
     EXPECT_FALSE(iconLineLogged("Couldn't load icon"));

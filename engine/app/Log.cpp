@@ -16,6 +16,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <vector>
 
@@ -142,6 +143,19 @@ bool isRegistered(const std::vector<Log::Callback>& callbacks, Log::Callback cal
     return std::find(callbacks.begin(), callbacks.end(), callback) != callbacks.end();
 }
 
+// A sink that fails (a client's callback that throws, a line the memory log cannot hold) loses
+// that line alone; the writer and the other sinks go on. Reporting it would only feed the log.
+void callSafely(Log::Callback callback, const char* line)
+{
+    try
+    {
+        callback(line);
+    }
+    catch (...)
+    {
+    }
+}
+
 void deliver(const char* line)
 {
     LogState& log = state();
@@ -152,7 +166,7 @@ void deliver(const char* line)
     std::copy_n(log.callbacks.begin(), count, snapshot.begin());
     for (size_t i = 0; i < count; ++i)
         if (isRegistered(log.callbacks, snapshot[i]))
-            snapshot[i](line);
+            callSafely(snapshot[i], line);
 }
 
 void composeFormatted(const char* prefix, const char* format, va_list args)
@@ -223,12 +237,10 @@ void setFlag(const juce::String& name, int value)
         *found->second.variable = value;
 }
 
-void readFlagsFile(const FileName& path)
+void applyFlagsText(const juce::String& text)
 {
-    if (!path.existsAsFile())
-        return;
     juce::StringArray tokens;
-    tokens.addTokens(path.toJuceFile().loadFileAsString().replaceCharacter('=', ' '), " \t\n\r", "\"");
+    tokens.addTokens(text.replaceCharacter('=', ' '), " \t\n\r", "\"");
     tokens.removeEmptyStrings();
     for (int i = 0; i < tokens.size(); ++i)
     {
@@ -236,6 +248,20 @@ void readFlagsFile(const FileName& path)
         setFlag(tokens[i], valueFollows ? parseFlagValue(tokens[i + 1]) : 1);
         if (valueFollows)
             ++i;
+    }
+}
+
+void readFlagsFile(const FileName& path)
+{
+    if (!path.existsAsFile())
+        return;
+    try
+    {
+        applyFlagsText(path.toJuceFile().loadFileAsString());
+    }
+    catch (const std::bad_alloc&)
+    {
+        reportError("Log flags file '%s' could not be read: out of memory.", path.toString().c_str());
     }
 }
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -56,8 +58,8 @@ bool matchesPattern(const std::string& line, const std::string& pattern)
     return i == line.size();
 }
 
-std::vector<std::string> gLines;
-void collect(const char* line) { gLines.emplace_back(line); }
+std::vector<std::string> gLogLines;
+void collect(const char* line) { gLogLines.emplace_back(line); }
 
 // Every test starts with no sinks, all flags at 0 and its own temporary folder.
 class LogTest : public ::testing::Test
@@ -68,7 +70,7 @@ protected:
         Log::stop();
         for (int* flag : allFlags)
             *flag = 0;
-        gLines.clear();
+        gLogLines.clear();
         folder.getFile().createDirectory();
         baseName = "logtest_" + std::to_string(getpid()) + "_"
                    + ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -112,7 +114,7 @@ protected:
 
 } // namespace logTestDetail
 
-using logTestDetail::gLines;
+using logTestDetail::gLogLines;
 using logTestDetail::LogTest;
 
 TEST_F(LogTest, LineLayoutFollowsTimeAndPrefixFlags)
@@ -146,10 +148,10 @@ TEST_F(LogTest, LineLayoutFollowsTimeAndPrefixFlags)
     {
         LogFlags::logTime = c.time;
         LogFlags::logPrefix = c.prefix;
-        gLines.clear();
+        gLogLines.clear();
         c.write();
-        ASSERT_EQ(gLines.size(), 1u) << c.pattern;
-        EXPECT_TRUE(logTestDetail::matchesPattern(gLines[0], c.pattern)) << gLines[0];
+        ASSERT_EQ(gLogLines.size(), 1u) << c.pattern;
+        EXPECT_TRUE(logTestDetail::matchesPattern(gLogLines[0], c.pattern)) << gLogLines[0];
     }
 }
 
@@ -159,7 +161,7 @@ TEST_F(LogTest, WarningsAreNeverWritten)
     ASSERT_TRUE(Log::addCallback(logTestDetail::collect));
     Log::warning("w %d", 1);
     Log::warningText("w");
-    EXPECT_TRUE(gLines.empty());
+    EXPECT_TRUE(gLogLines.empty());
 }
 
 TEST_F(LogTest, LongLinesAreCutAtTheBufferEnd)
@@ -170,19 +172,19 @@ TEST_F(LogTest, LongLinesAreCutAtTheBufferEnd)
     Log::lineString(nullptr, longText); // no layout flags: the string's own text, uncut
     Log::info("%s", longText.c_str());
     reportError("%s", longText.c_str());
-    ASSERT_EQ(gLines.size(), 3u);
-    EXPECT_EQ(gLines[0].size(), longText.size());
-    EXPECT_EQ(gLines[1].size(), size_t(Log::lineBufferSize - 1));
-    EXPECT_EQ(gLines[2].size(), 999u);
+    ASSERT_EQ(gLogLines.size(), 3u);
+    EXPECT_EQ(gLogLines[0].size(), longText.size());
+    EXPECT_EQ(gLogLines[1].size(), size_t(Log::lineBufferSize - 1));
+    EXPECT_EQ(gLogLines[2].size(), 999u);
 
     LogFlags::logPrefix = 1;
-    gLines.clear();
+    gLogLines.clear();
     Log::lineString("p", longText);
     // A multi-byte character that would straddle the end is left out whole.
     Log::infoText(juce::String::fromUTF8(std::string(Log::lineBufferSize - 14, 'y').append("\xC3\xA9").c_str()));
-    ASSERT_EQ(gLines.size(), 2u);
-    EXPECT_EQ(gLines[0].size(), size_t(Log::lineBufferSize - 1));
-    EXPECT_EQ(gLines[1].size(), size_t(Log::lineBufferSize - 2));
+    ASSERT_EQ(gLogLines.size(), 2u);
+    EXPECT_EQ(gLogLines[0].size(), size_t(Log::lineBufferSize - 1));
+    EXPECT_EQ(gLogLines[1].size(), size_t(Log::lineBufferSize - 2));
 }
 
 namespace logTestDetail {
@@ -313,15 +315,15 @@ TEST_F(LogTest, WithoutFlagsFileLinesAreBareAndNoFileIsWritten)
     EXPECT_EQ(memory[3], "");
     EXPECT_TRUE(memory[4].startsWith("Stopped logging on "));
     EXPECT_EQ(memory[5], "");
-    ASSERT_EQ(gLines.size(), 4u); // the client saw the stop banner too
-    EXPECT_EQ(gLines[0], "hello");
-    EXPECT_EQ(gLines[2].substr(0, 19), "Stopped logging on ");
+    ASSERT_EQ(gLogLines.size(), 4u); // the client saw the stop banner too
+    EXPECT_EQ(gLogLines[0], "hello");
+    EXPECT_EQ(gLogLines[2].substr(0, 19), "Stopped logging on ");
 
     // Stop removed every callback: a restarted log reaches the client only after it registers again.
-    gLines.clear();
+    gLogLines.clear();
     Log::start(baseName.c_str(), folder.getFile().getFullPathName().toRawUTF8());
     Log::info("unheard");
-    EXPECT_TRUE(gLines.empty());
+    EXPECT_TRUE(gLogLines.empty());
 }
 
 TEST_F(LogTest, StandardOutputSinkChoosesTheStream)
@@ -424,27 +426,27 @@ TEST_F(LogTest, FlagsDumpListsEveryFlagByName)
 {
     ASSERT_TRUE(Log::addCallback(logTestDetail::collect));
     startWithFlags("logFlags logTime 0");
-    ASSERT_GE(gLines.size(), 4u);
-    EXPECT_EQ(gLines[1], "");
-    EXPECT_EQ(gLines[2], "Flag                      Type    Value      Prefix     Description");
-    EXPECT_EQ(gLines[3].size(), 136u);
-    const std::vector<std::string> flagLines(gLines.begin() + 4, gLines.end() - 1);
+    ASSERT_GE(gLogLines.size(), 4u);
+    EXPECT_EQ(gLogLines[1], "");
+    EXPECT_EQ(gLogLines[2], "Flag                      Type    Value      Prefix     Description");
+    EXPECT_EQ(gLogLines[3].size(), 136u);
+    const std::vector<std::string> flagLines(gLogLines.begin() + 4, gLogLines.end() - 1);
     ASSERT_EQ(flagLines.size(), 19u);
     EXPECT_EQ(flagLines[0], "apiChangeMgr              release 0          \"apiChngMgr\" Logs ApiChangeManager::update().");
     EXPECT_EQ(flagLines[8], "logAppendToFile           release 0          \"\"         "
                             "If enabled, logging will be to the already existing log file appended");
     EXPECT_EQ(flagLines[9].substr(0, 58), "logFlags                  release 1          \"\"         If");
     EXPECT_EQ(flagLines[18], "subdivider                release 0          \"subdivider\" logs info about the subdivision process");
-    EXPECT_EQ(gLines.back(), "");
+    EXPECT_EQ(gLogLines.back(), "");
 }
 
 TEST_F(LogTest, ToolkitLogMessagesBecomeLinesWhenAsked)
 {
     ASSERT_TRUE(Log::addCallback(logTestDetail::collect));
     startWithFlags("logJuce logPrefix");
-    gLines.clear();
+    gLogLines.clear();
     juce::Logger::writeToLog("from the toolkit");
-    EXPECT_EQ(gLines, std::vector<std::string>{"JUCE      : from the toolkit"});
+    EXPECT_EQ(gLogLines, std::vector<std::string>{"JUCE      : from the toolkit"});
     juce::Logger::setCurrentLogger(nullptr);
 }
 
@@ -465,4 +467,61 @@ TEST_F(LogTest, LinesFromManyThreadsArriveWhole)
     EXPECT_EQ(lines.size(), 100);
     for (const auto& line : lines)
         EXPECT_TRUE(line.startsWith("thread ")) << line;
+}
+
+namespace logTestDetail {
+
+void throwingCallback(const char*) { throw std::runtime_error("client failure"); }
+
+// Runs body in a child process, so that a state the log keeps for the rest of the process
+// stays there; true when the body returned true.
+bool inChildProcess(bool (*body)(const std::string& baseName), const std::string& baseName)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(body(baseName) ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace logTestDetail
+
+TEST_F(LogTest, NullTextsAndFailingSinksLoseOnlyThemselves)
+{
+    const char* const none = nullptr;
+    Log::setMemoryLogSize(20);
+    ASSERT_TRUE(Log::addCallback(logTestDetail::throwingCallback));
+    ASSERT_TRUE(Log::addCallback(logTestDetail::collect));
+    Log::start(none, none);
+    gLogLines.clear();
+    Log::prefixed(none, "%s", "null prefix");
+    reportError(none);
+    Log::info("%s", "\xFF\xFE invalid \xC3");
+    ASSERT_EQ(gLogLines.size(), 3u);
+    EXPECT_EQ(gLogLines[1], "(null)");
+    EXPECT_TRUE(Log::memoryLogText().contains("null prefix"));
+    EXPECT_EQ(Log::registerFlag(nullptr, 4, none, none, none, false), 4);
+}
+
+TEST_F(LogTest, UnwritableLogFileLeavesTheOtherSinksWorking)
+{
+    const bool ok = logTestDetail::inChildProcess(
+        [](const std::string& baseName) {
+            juce::TemporaryFile flagsFolder;
+            flagsFolder.getFile().createDirectory();
+            const std::string unwritable = "no_such_folder/" + baseName;
+            flagsFolder.getFile().getChildFile("no_such_folder").createDirectory();
+            flagsFolder.getFile().getChildFile(unwritable + "_log_flags.txt").replaceWithText("logToFile");
+            Log::setMemoryLogSize(10);
+            Log::start(unwritable.c_str(), flagsFolder.getFile().getFullPathName().toRawUTF8());
+            Log::info("still in memory");
+            Log::stop();
+            const bool inMemory = Log::memoryLogText().contains("still in memory");
+            const bool noFile = !FileName(libraryDirectory(), FileName(unwritable + "_log.txt")).toJuceFile().exists();
+            flagsFolder.getFile().deleteRecursively();
+            return LogFlags::logToFile == 1 && inMemory && noFile;
+        },
+        baseName);
+    EXPECT_TRUE(ok);
 }

@@ -1,7 +1,6 @@
 #include "app/ResourceData.h"
 
-#include "app/FileName.h"
-#include "app/Log.h"
+#include "app/ResourceDataTesting.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,25 +14,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-std::vector<std::string>& capturedResourceLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void captureResourceLine(const char* line)
-{
-    capturedResourceLines().emplace_back(line);
-}
-
-int countLinesContaining(const std::string& text)
-{
-    int count = 0;
-    for (const std::string& line : capturedResourceLines())
-        count += line.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
-
 std::string recordsOf(int count)
 {
     std::string file;
@@ -42,42 +22,7 @@ std::string recordsOf(int count)
     return file;
 }
 
-class ResourceDataTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getChildFile("resource_data_test_" + juce::Uuid().toString());
-        ASSERT_TRUE(folder.createDirectory());
-        capturedResourceLines().clear();
-        Log::addCallback(captureResourceLine);
-    }
-
-    void TearDown() override
-    {
-        Log::removeCallback(captureResourceLine);
-        releaseResourceData();
-        folder.deleteRecursively();
-    }
-
-    bool loadFrom(const std::string& contents)
-    {
-        const juce::File file = folder.getChildFile(resourceDataFileName);
-        // Replacing with no bytes would delete the file rather than empty it.
-        EXPECT_TRUE(contents.empty() ? file.deleteFile() && file.create().wasOk()
-                                     : file.replaceWithData(contents.data(), contents.size()));
-        return loadResourceData(errorText, FileName(folder.getFullPathName().toStdString()));
-    }
-
-    std::string quotedPath() const
-    {
-        return "'" + folder.getChildFile(resourceDataFileName).getFullPathName().toStdString() + "'";
-    }
-
-    juce::File folder;
-    std::string errorText = "left over";
-};
+using ResourceDataTest = ResourceFileTest;
 
 TEST_F(ResourceDataTest, WellFormedFileBindsEverySlotInFileOrder)
 {
@@ -89,7 +34,7 @@ TEST_F(ResourceDataTest, WellFormedFileBindsEverySlotInFileOrder)
     EXPECT_EQ(loadedResourceRecordCount(), resourceSlotCount + 1);
     for (int slot : {0, 57, resourceSlotCount - 1})
         EXPECT_EQ(resourceSlots[slot].text(), "record " + std::to_string(slot));
-    EXPECT_TRUE(capturedResourceLines().empty());
+    EXPECT_TRUE(capturedLines().empty());
 }
 
 TEST_F(ResourceDataTest, EmptyRecordBindsItsSlotWithCountZero)
@@ -107,7 +52,7 @@ TEST_F(ResourceDataTest, EmptyRecordBindsItsSlotWithCountZero)
 
 TEST_F(ResourceDataTest, MissingFileFailsWithItsPath)
 {
-    EXPECT_FALSE(loadResourceData(errorText, FileName(folder.getFullPathName().toStdString())));
+    EXPECT_FALSE(loadResourceData(errorText, folderName()));
     EXPECT_EQ(errorText, "Could not load binary data file " + quotedPath());
     EXPECT_EQ(countLinesContaining(errorText), 1);
 }
@@ -164,7 +109,7 @@ TEST_F(ResourceDataTest, RecordsRunningPastTheEndAreTruncated)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        capturedResourceLines().clear();
+        capturedLines().clear();
         EXPECT_FALSE(loadFrom(c.contents));
         EXPECT_EQ(errorText, "Binary data file " + quotedPath() + " is corrupt or truncated");
         EXPECT_EQ(countLinesContaining(errorText), 1);
@@ -223,7 +168,7 @@ TEST_F(ResourceDataTest, RecordIndexOutsideTheListIsReported)
     for (int index : {-1, resourceSlotCount, 1 << 30})
     {
         SCOPED_TRACE(index);
-        capturedResourceLines().clear();
+        capturedLines().clear();
         const std::uint8_t* data = reinterpret_cast<const std::uint8_t*>(1);
         int byteCount = 7;
         EXPECT_FALSE(getResourceRecord(index, data, byteCount));
@@ -237,11 +182,8 @@ TEST_F(ResourceDataTest, ImagesDecodeFromTheirSlots)
 {
     juce::Image picture(juce::Image::ARGB, 3, 2, true);
     picture.setPixelAt(2, 1, juce::Colours::red);
-    juce::MemoryOutputStream png;
-    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, png));
-
     std::string contents;
-    appendResourceRecord(contents, std::string(static_cast<const char*>(png.getData()), png.getDataSize()));
+    appendResourceRecord(contents, pngBytes(picture));
     appendResourceRecord(contents, "not an image");
     contents += recordsOf(resourceSlotCount - 2);
     ASSERT_TRUE(loadFrom(contents));

@@ -91,7 +91,11 @@ public:
     // Chooses the value operations by the array flag, then by the type's family.
     void bindValueOps();
 
-    bool existsInVersion(uint32_t version) const { return minVersion <= version && version < endVersion; }
+    // An end version of all bits set never ends, not even at the largest version.
+    bool existsInVersion(uint32_t version) const
+    {
+        return minVersion <= version && (version < endVersion || endVersion == allVersionsEnd);
+    }
 };
 
 // Components of a numbered type: 1 for bool, int, byte and float, 2 to 4 for the vectors.

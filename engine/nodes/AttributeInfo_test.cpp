@@ -13,13 +13,6 @@ namespace
 {
 const float attributeInfoTestNaN = std::numeric_limits<float>::quiet_NaN();
 
-std::string textOf(const AttributeValue& value)
-{
-    std::ostringstream out;
-    value.writeText(out);
-    return out.str();
-}
-
 struct WriteCase
 {
     const char* what;
@@ -98,7 +91,7 @@ TEST(AttributeInfo, WritesConvertBetweenTypesAndMarkOnlyChanges)
         AttributeValue value(&c.info);
         value.animated = true;
         c.write(value);
-        EXPECT_EQ(textOf(value), c.text) << c.what;
+        EXPECT_EQ(attributeText(value), c.text) << c.what;
         EXPECT_EQ(value.dirty, c.dirty) << c.what;
         if (c.dirty)
         {

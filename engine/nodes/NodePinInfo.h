@@ -103,7 +103,11 @@ public:
                                      uint32_t minVersion = 0, uint32_t endVersion = allVersionsEnd,
                                      const char* groupName = "");
 
-    bool existsInVersion(uint32_t version) const { return minVersion <= version && version < endVersion; }
+    // An end version of all bits set never ends, not even at the largest version.
+    bool existsInVersion(uint32_t version) const
+    {
+        return minVersion <= version && (version < endVersion || endVersion == allVersionsEnd);
+    }
     // The same colour as the ARGB field, as the GUI toolkit's colour.
     juce::Colour colourObject() const;
 

@@ -2,11 +2,13 @@
 // Test helpers of the node system: a log line collector and value comparisons.
 
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "api/ApiRecords.h"
 #include "app/Log.h"
+#include "nodes/AttributeValue.h"
 
 namespace Zizuza
 {
@@ -74,3 +76,11 @@ public:
 private:
     static void record(const char* line) { lines().emplace_back(line != nullptr ? line : ""); }
 };
+
+// The text form of a value, as a scene file holds it.
+inline std::string attributeText(const AttributeValue& value)
+{
+    std::ostringstream out;
+    value.writeText(out);
+    return out.str();
+}

@@ -16,7 +16,7 @@ for index, target in ipairs(targets) do
     local result = zizuza.render.start({ renderTargetNode = target })
     local name = string.gsub(target.name, "[^%w_%-]", "_")
     local path = zizuza.file.join(outputFolder, string.format("%02d_%s.png", index, name))
-    result.image:save(path, { type = zizuza.render.imageType.PNG8 })
+    helpers.savePng(result, path)
     helpers.printf("%s: %d samples in %s -> %s", target.name, result.samples,
                    helpers.formatDuration((zizuza.util.getCurrentMillis() - started) / 1000), path)
 end

@@ -5,11 +5,7 @@
 
 local measureSeconds = 30
 
-local renderTarget = zizuza.render.getRenderTargetNode()
-    or helpers.findFirstSceneNode(zizuza.NT_RENDERTARGET)
-if renderTarget == nil then
-    error("no render target to measure")
-end
+local renderTarget = helpers.requireRenderTarget()
 
 local result = zizuza.render.start({ renderTargetNode = renderTarget, maxRenderTime = measureSeconds })
 local devices = {}

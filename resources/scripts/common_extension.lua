@@ -44,4 +44,18 @@ function helpers.findFirstSceneNode(nodeType)
     return nodes and nodes[1] or nil
 end
 
+-- The render target that renders now, else the scene's first one; an error when there is none.
+function helpers.requireRenderTarget()
+    local target = zizuza.render.getRenderTargetNode() or helpers.findFirstSceneNode(zizuza.NT_RENDERTARGET)
+    if target == nil then
+        error("no render target in the current scene", 2)
+    end
+    return target
+end
+
+-- Saves a finished render's image as an 8-bit PNG.
+function helpers.savePng(result, path)
+    result.image:save(path, { type = zizuza.render.imageType.PNG8 })
+end
+
 rawset(_G, "helpers", helpers)

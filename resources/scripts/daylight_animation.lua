@@ -6,11 +6,7 @@
 local firstHour, lastHour, frameCount = 6.0, 20.0, 29
 local outputPattern = "daylight_%04d.png"
 
-local renderTarget = zizuza.render.getRenderTargetNode()
-    or helpers.findFirstSceneNode(zizuza.NT_RENDERTARGET)
-if renderTarget == nil then
-    error("no render target in the current scene")
-end
+local renderTarget = helpers.requireRenderTarget()
 local environment = renderTarget:getInputNode(zizuza.P_ENVIRONMENT)
 local sun = environment and environment:getInputNode(zizuza.P_SUN_DIR)
 if sun == nil then
@@ -22,7 +18,7 @@ for frame = 0, frameCount - 1 do
     local hour = helpers.lerp(firstHour, lastHour, frame / (frameCount - 1))
     sun:setPinValue(zizuza.P_HOUR, hour, true)
     local result = zizuza.render.start({ renderTargetNode = renderTarget })
-    result.image:save(string.format(outputPattern, frame), { type = zizuza.render.imageType.PNG8 })
+    helpers.savePng(result, string.format(outputPattern, frame))
     helpers.printf("%5.2f h rendered in %s", hour, helpers.formatDuration(result.renderTime))
 end
 sun:setPinValue(zizuza.P_HOUR, startHour, true)

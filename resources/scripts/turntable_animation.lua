@@ -7,11 +7,7 @@ local frameCount = 36
 local samplesPerFrame = 0 -- 0: the render target's own maximum
 local outputPattern = "turntable_%04d.png"
 
-local renderTarget = zizuza.render.getRenderTargetNode()
-    or helpers.findFirstSceneNode(zizuza.NT_RENDERTARGET)
-if renderTarget == nil then
-    error("no render target in the current scene")
-end
+local renderTarget = helpers.requireRenderTarget()
 local camera = renderTarget:getInputNode(zizuza.P_CAMERA)
 if camera == nil then
     error("the render target has no camera")
@@ -38,7 +34,7 @@ for frame = 0, frameCount - 1 do
             end
         end,
     })
-    result.image:save(string.format(outputPattern, frame), { type = zizuza.render.imageType.PNG8 })
+    helpers.savePng(result, string.format(outputPattern, frame))
     helpers.progress((frame + 1) / frameCount)
 end
 

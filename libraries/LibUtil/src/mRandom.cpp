@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "LibUtil/src/mTime.h"
@@ -106,4 +107,14 @@ int32_t mParkMillerNext(int32_t x)
     if (x < 0)
         x += 2147483647;
     return x ^ 123459876;
+}
+
+mCmwc4096& mFixedSeedGenerator()
+{
+    static const std::unique_ptr<mCmwc4096> generator = [] {
+        auto created = std::make_unique<mCmwc4096>();
+        created->seed(0);
+        return created;
+    }();
+    return *generator;
 }

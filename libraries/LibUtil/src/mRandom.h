@@ -26,3 +26,7 @@ private:
 };
 
 int32_t mParkMillerNext(int32_t x);
+
+// A process-wide generator seeded with seed(0) on first use, for callers that want a repeatable
+// sequence. It has no lock: one thread at a time draws from it.
+mCmwc4096& mFixedSeedGenerator();

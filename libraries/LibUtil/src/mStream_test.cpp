@@ -251,6 +251,23 @@ TEST_F(mStreamFiles, PathsRouteToProvidersOrFiles)
     EXPECT_EQ(mOpenStream("zztest://missing", 1), nullptr); // no fallback to the file system
     EXPECT_EQ(mOpenFolderEnumerator("zztest://dir", 0), nullptr);
 
+    // Relative paths (the empty one too) go to the default provider; absolute ones stay files.
+    auto* fallback = new mStreamTest::RecordingProvider();
+    fallback->addRef();
+    mRegisterFileSystemProvider(fallback, mString());
+    auto relative = mRef<mStream>::adopt(mOpenStream("relative/name", 1));
+    EXPECT_TRUE(relative);
+    EXPECT_EQ(fallback->lastPath, "relative/name");
+    auto empty = mRef<mStream>::adopt(mOpenStream("", 1));
+    EXPECT_TRUE(empty);
+    EXPECT_EQ(fallback->lastPath, "");
+    auto absolute = mRef<mStream>::adopt(mOpenStream(path("plain").c_str(), mOpenRead));
+    EXPECT_TRUE(absolute);
+    EXPECT_EQ(fallback->lastPath, "");
+    mRegisterFileSystemProvider(nullptr, mString());
+    EXPECT_EQ(fallback->referenceCount(), 1);
+    fallback->release();
+
     auto found = mRef<mFileSystemProvider>::adopt(mFindFileSystemProvider(mString("zztest")));
     EXPECT_EQ(found.get(), provider);
     mRegisterFileSystemProvider(nullptr, mString("zztest"));

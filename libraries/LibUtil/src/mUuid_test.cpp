@@ -21,6 +21,7 @@ TEST(mCmwc4096, SeedAndFirstOutputs)
     EXPECT_EQ(state->next(), 4294586075u);
     EXPECT_EQ(state->Q[1], 4294586075u);
     EXPECT_EQ(state->c, 0u);
+    EXPECT_EQ(mFixedSeedGenerator().next(), 4294586075u);
 
     // The array initialisation depends on every key word, and reseeding repeats the sequence.
     const uint32_t key[] = {1, 2, 3};

@@ -1,0 +1,262 @@
+#include "nodes/AttributeContainer.h"
+
+#include <gtest/gtest.h>
+
+#include "nodes/AttributeInfoSet.h"
+#include "nodes/EngineVersion.h"
+#include "nodes/NodesTestSupport.h"
+
+namespace attributeContainerTest
+{
+using Zizuza::Vec3;
+
+// Writes twice the time as a float and counts its applications.
+class DoublingAnimator : public AttributeAnimator
+{
+public:
+    int applied = 0;
+
+    void apply(const float& time, AttributeValue& value) override
+    {
+        ++applied;
+        value.setFloat(time * 2.0f);
+    }
+    Zizuza::Vec2<float> timeSpan() const override { return Zizuza::Vec2<float>{0, 1}; }
+    int sampleCount(Zizuza::Vec2<float>) const override { return 2; }
+    void dump(std::ostream&, unsigned, const std::string&) const override {}
+};
+
+const AttributeInfo containerTestInfos[] = {
+    AttributeInfo::makeInt(A_SIZE, "", 1),
+    AttributeInfo::makeFloat(A_TIME, "", 0.5f),
+    AttributeInfo(A_VERTICES, AT_FLOAT3, true, ""),
+    AttributeInfo::makeString(A_TEXT, "", "default"),
+    AttributeInfo::makeBool(A_VALUE, "", false, 0, 2210000),
+    AttributeInfo::makeInt(A_PIN_COUNT, "", 7, 2210000),
+};
+
+const AttributeInfoSet& containerTestSet()
+{
+    static const AttributeInfoSet set(containerTestInfos, uint32_t(std::size(containerTestInfos)));
+    return set;
+}
+
+RefPtr<ConstRefArray<Vec3<float>>> somePoints()
+{
+    const Vec3<float> points[] = {{1, 2, 3}, {4, 5, 6}};
+    return RefPtr<ConstRefArray<Vec3<float>>>(new ConstRefArray<Vec3<float>>(points, 2));
+}
+
+TEST(AttributeContainer, LookupsAndMissingAttributes)
+{
+    NodesTestLog log;
+    AttributeContainer c(containerTestSet().layoutForVersion(currentEngineVersion));
+    ASSERT_EQ(c.count(), 5u);
+    EXPECT_EQ(c.valueById(A_SIZE).getInt(), 1);
+    EXPECT_STREQ(c.valueByName("text").getString(), "default");
+    EXPECT_EQ(c.valueByIndex(4).getInt(), 7);
+    EXPECT_EQ(NodesTestLog::count(), 0u);
+
+    const struct
+    {
+        std::function<AttributeValue&()> lookup;
+        const char* line;
+    } missing[] = {
+        {[&]() -> AttributeValue& { return c.valueById(A_COLOR); }, "Tried to access attribute via invalid ID A_COLOR (28)"},
+        {[&]() -> AttributeValue& { return c.valueByName("Size"); }, "Tried to access attribute via invalid name 'Size'"},
+        {[&]() -> AttributeValue& { return c.valueByName(nullptr); }, "Tried to access attribute via invalid name '(null)'"},
+        {[&]() -> AttributeValue& { return c.valueByIndex(5); }, "Tried to access attribute via invalid index 5"},
+    };
+    for (const auto& m : missing)
+    {
+        NodesTestLog::clear();
+        AttributeValue& value = m.lookup();
+        EXPECT_TRUE(NodesTestLog::contains(m.line)) << m.line;
+        EXPECT_EQ(&value, &nullAttributeValue());
+        value.setInt(5);
+        value.setString("lost");
+        EXPECT_EQ(value.getInt(), 0);
+        EXPECT_STREQ(value.getString(), "");
+        EXPECT_EQ(value.getMatrix(), Zizuza::Matrix<float>::identity());
+    }
+
+    const AttributeValue source(&containerTestInfos[0]);
+    NodesTestLog::clear();
+    EXPECT_FALSE(c.setValueByIndex(5, source));
+    EXPECT_TRUE(NodesTestLog::contains("Tried to access attribute via invalid index 5"));
+    EXPECT_FALSE(c.anyDirty);
+}
+
+TEST(AttributeContainer, SetValueCopiesContentOfTheSameTypeAndAlwaysTheAnimator)
+{
+    AttributeContainer c(containerTestSet().layoutForVersion(currentEngineVersion));
+    c.time = 3.0f;
+    RefPtr<DoublingAnimator> animator(new DoublingAnimator());
+    AttributeValue source(&containerTestInfos[1]);
+    source.setFloat(9.0f);
+    source.animator = animator;
+
+    ASSERT_TRUE(c.setValue(A_SIZE, source));
+    EXPECT_EQ(c.valueById(A_SIZE).getInt(), 6) << "the float 9 is not copied into the int; the animator writes 2 * 3";
+    EXPECT_EQ(c.valueById(A_SIZE).animator.get(), animator.get());
+    EXPECT_EQ(animator->applied, 1);
+    EXPECT_TRUE(c.valueById(A_SIZE).animated);
+
+    ASSERT_TRUE(c.setValueByName("time", source));
+    EXPECT_EQ(c.valueById(A_TIME).getFloat(), 6.0f) << "copied, then animated at the container's time";
+    EXPECT_TRUE(c.anyDirty);
+
+    c.setTime(3.0f);
+    EXPECT_EQ(animator->applied, 4) << "the same time applies every animator again";
+    c.setTime(1.0f);
+    EXPECT_EQ(c.valueById(A_TIME).getFloat(), 2.0f);
+    EXPECT_EQ(c.time, 1.0f);
+
+    AttributeValue& time = c.valueById(A_TIME);
+    time.setAnimator(nullptr, 0.0f);
+    EXPECT_FALSE(time.animated);
+    EXPECT_EQ(time.animator.get(), nullptr);
+    time.dirty = false;
+    time.setAnimator(animator.get(), 4.0f);
+    EXPECT_TRUE(time.dirty);
+    EXPECT_EQ(time.getFloat(), 8.0f);
+    time.setFloat(1.0f);
+    EXPECT_FALSE(time.animated) << "a direct write ends the animated state";
+}
+
+TEST(AttributeContainer, DirtyFlags)
+{
+    AttributeContainer c(containerTestSet().layoutForVersion(currentEngineVersion));
+    EXPECT_FALSE(c.isAnyDirty());
+    c.valueById(A_SIZE).setInt(4);
+    EXPECT_TRUE(c.isAnyDirty());
+    EXPECT_FALSE(c.anyDirty) << "set directly, without telling the container";
+    c.clearDirtyFlags();
+    EXPECT_TRUE(c.valueById(A_SIZE).dirty) << "nothing to clear while the container's mark is clear";
+    c.noteWrite(c.valueById(A_SIZE));
+    c.clearDirtyFlags();
+    EXPECT_FALSE(c.valueById(A_SIZE).dirty);
+    EXPECT_FALSE(c.anyDirty);
+
+    AttributeContainer other(c);
+    other.valueById(A_TEXT).setString("changed");
+    other.anyDirty = true;
+    c.copyDirtyFlags(other);
+    EXPECT_TRUE(c.valueById(A_TEXT).dirty);
+    EXPECT_TRUE(c.anyDirty);
+    EXPECT_STREQ(c.valueById(A_TEXT).getString(), "default") << "only the flags are copied";
+
+    c.valueById(A_SIZE).setInt(8);
+    c.resetAll();
+    EXPECT_EQ(c.valueById(A_SIZE).getInt(), 1);
+    EXPECT_STREQ(c.valueById(A_TEXT).getString(), "default");
+
+    const AttributeInfoSet empty(nullptr, 0);
+    AttributeContainer none(empty.layoutForVersion(currentEngineVersion));
+    EXPECT_EQ(none.count(), 0u);
+    EXPECT_TRUE(none.hasAllOf(empty));
+    EXPECT_FALSE(none.isAnyDirty());
+    EXPECT_TRUE(c.hasAllOf(none));
+    EXPECT_FALSE(none.hasAllOf(c));
+}
+
+TEST(AttributeContainer, CopiesShareArraysAndAnimators)
+{
+    AttributeContainer c(containerTestSet().layoutForVersion(currentEngineVersion));
+    c.valueById(A_VERTICES).setFloat3Array(somePoints());
+    RefPtr<DoublingAnimator> animator(new DoublingAnimator());
+    c.valueById(A_TIME).setAnimator(animator.get(), 0.0f);
+
+    const AttributeContainer copy(c);
+    EXPECT_EQ(copy.find(A_VERTICES)->getRawData().data, c.valueById(A_VERTICES).getRawData().data);
+    EXPECT_EQ(copy.find(A_VERTICES)->getRawData().size, 24u);
+    EXPECT_EQ(copy.find(A_TIME)->animator.get(), animator.get());
+    EXPECT_EQ(animator->referenceCount(), 3);
+
+    const auto held = c.valueById(A_VERTICES).getFloat3Array();
+    c.valueById(A_VERTICES).setFloat3Array(nullptr);
+    EXPECT_EQ(held->size(), 2u) << "a held array outlives the value's change";
+    EXPECT_EQ((*held)[1], (Vec3<float>{4, 5, 6}));
+
+    AttributeContainer target(containerTestSet().layoutForVersion(currentEngineVersion));
+    target.time = 5.0f;
+    target.assignMatching(copy);
+    EXPECT_EQ(target.valueById(A_VERTICES).getRawData().data, held->data());
+    EXPECT_EQ(target.valueById(A_TIME).getFloat(), 10.0f) << "re-applied at the target's own time";
+    EXPECT_TRUE(target.anyDirty);
+}
+
+TEST(AttributeContainer, UpgradeToTheCurrentLayout)
+{
+    AttributeContainer old(containerTestSet().layoutForVersion(2020000));
+    ASSERT_EQ(old.count(), 5u);
+    old.valueById(A_VALUE).setBool(true);
+    old.valueById(A_SIZE).setInt(42);
+    old.time = 2.0f;
+
+    std::unique_ptr<AttributeContainer> previous = old.upgradeToCurrentLayout();
+    ASSERT_NE(previous, nullptr);
+    EXPECT_EQ(old.layout(), containerTestSet().layoutForVersion(currentEngineVersion));
+    EXPECT_EQ(old.valueById(A_SIZE).getInt(), 42);
+    EXPECT_EQ(old.valueById(A_PIN_COUNT).getInt(), 7) << "new attributes start at their default";
+    EXPECT_EQ(old.find(A_VALUE), nullptr);
+    EXPECT_EQ(old.time, 2.0f);
+    EXPECT_TRUE(previous->valueById(A_VALUE).getBool()) << "the old values stay readable for the upgrade";
+
+    EXPECT_EQ(old.upgradeToCurrentLayout(), nullptr);
+    EXPECT_EQ(old.valueById(A_SIZE).getInt(), 42);
+}
+
+TEST(AttributeValue, ArrayReadsAndWritesCheckTheElementType)
+{
+    NodesTestLog log;
+    AttributeContainer c(containerTestSet().layoutForVersion(currentEngineVersion));
+    AttributeValue& points = c.valueById(A_VERTICES);
+
+    const auto empty = points.getFloat3Array();
+    EXPECT_EQ(empty.get(), ConstRefArray<Vec3<float>>::sharedEmpty().get());
+    EXPECT_EQ(NodesTestLog::count(), 0u);
+
+    const auto wrong = points.getFloatArray();
+    EXPECT_TRUE(NodesTestLog::contains("Trying to fetch array from attribute with incorrect type."));
+    EXPECT_EQ(wrong->size(), 0u);
+    NodesTestLog::clear();
+    c.valueById(A_TIME).getIntArray();
+    EXPECT_TRUE(NodesTestLog::contains("Trying to fetch array from attribute with incorrect type."));
+
+    NodesTestLog::clear();
+    points.setFloatArray(RefPtr<ConstRefArray<float>>(new ConstRefArray<float>(nullptr, 0)));
+    EXPECT_TRUE(NodesTestLog::contains("Trying to set array in attribute of wrong type"));
+
+    const auto array = somePoints();
+    points.dirty = false;
+    points.setFloat3Array(array);
+    EXPECT_TRUE(points.dirty);
+    points.dirty = false;
+    points.setFloat3Array(array);
+    EXPECT_FALSE(points.dirty) << "the same array again is no change";
+    points.setFloat3Array(somePoints());
+    EXPECT_TRUE(points.dirty) << "an equal but other array is";
+
+    points.setFloat3Array(RefPtr<ConstRefArray<Vec3<float>>>(new ConstRefArray<Vec3<float>>(nullptr, 0)));
+    EXPECT_EQ(points.getRawData().data, nullptr) << "an empty array stores nothing";
+    EXPECT_EQ(points.getFloat3Array().get(), ConstRefArray<Vec3<float>>::sharedEmpty().get());
+
+    const AttributeInfo fileNames(A_RECENT_PROJECT_FILES, AT_FILENAME, true, "");
+    AttributeValue files(&fileNames);
+    const char* texts[] = {"/a", "/b"};
+    files.setStringArray(copyStringArray(texts, 2));
+    EXPECT_EQ(files.getStringArray()->size(), 2u);
+    EXPECT_EQ(files.getRawData().data, nullptr) << "text arrays have no raw data";
+
+    const AttributeInfo bytes(A_BUFFER, AT_BYTE, true, "");
+    const AttributeInfo ints(A_POLY_VERTEX_INDICES, AT_INT, true, "");
+    AttributeValue byteValue(&bytes), intValue(&ints);
+    const unsigned char raw[5] = {1, 2, 3, 4, 5};
+    const int numbers[5] = {1, 2, 3, 4, 5};
+    byteValue.setByteArray(RefPtr<ConstRefArray<unsigned char>>(new ConstRefArray<unsigned char>(raw, 5)));
+    intValue.setIntArray(RefPtr<ConstRefArray<int>>(new ConstRefArray<int>(numbers, 5)));
+    EXPECT_EQ(byteValue.getRawData().size, 5u);
+    EXPECT_EQ(intValue.getRawData().size, 20u);
+}
+} // namespace attributeContainerTest

@@ -1,0 +1,16 @@
+#pragma once
+// The greyscale colour texture: one float in A_VALUE, the default node of texture pins whose
+// default is not a colour.
+
+#include "api/ApiRecords.h"
+
+class AttributeContainer;
+
+// The value a float texture keeps is at most this (more than the 1 of its description).
+constexpr float floatTextureMaximum = 100000.0f;
+
+// Brings A_VALUE into 0..100000; NaN becomes 0. Writes only when the value changes.
+void clampFloatTextureValue(AttributeContainer& attributes);
+
+// The grey of a colour, as a float texture takes it over from the RGB texture it replaces.
+float textureLuminance(const Zizuza::Vec3<float>& colour);

@@ -1,0 +1,3 @@
+#include "Drux/src/mDruxFormat.h"
+
+const char mDruxMagic[] = "DX";

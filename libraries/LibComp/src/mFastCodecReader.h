@@ -1,0 +1,72 @@
+#pragma once
+// The decoding side of LibComp: hands out the bytes of a compressed stream through read and
+// copyTo, decoding only a little ahead of its caller through the fixed window ring.
+#include "LibComp/src/mFastCodecBase.h"
+#include "LibComp/src/mPwcmTools.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace LibComp {
+
+class mFastCodecReader final : public mFastCodecBase
+{
+public:
+    static constexpr uint64_t kUnknownLength = UINT64_MAX;
+
+    // The source must outlive the reader. Gives null for parameters no stream can have (see
+    // mFastCodecBase::validParameters) and when the reader's memory cannot be had. With the raw
+    // length known, reading stops there and a stream that does not decode to exactly that many
+    // bytes is reported as damaged.
+    static std::unique_ptr<mFastCodecReader> create(mCodecSource& source, int32_t windowBudget, bool rolz, bool pwcm,
+                                                    uint64_t rawLength = kUnknownLength);
+    ~mFastCodecReader() override;
+
+    // Fills data with the next bytes; fewer than count only at the known raw length or once the
+    // stream turned out damaged.
+    size_t read(uint8_t* data, size_t count);
+    size_t copyTo(mCodecSink& target, size_t count);
+
+    // True once the stream held something no writer produces (a bucket, index or distance out of
+    // range, a symbol past the raw length, or compressed bytes running out before it).
+    bool damaged() const { return mDamaged; }
+
+private:
+    mFastCodecReader(mCodecSource& source, int32_t windowBudget, bool rolz, bool pwcm, uint64_t rawLength);
+
+    template <typename Deliver>
+    size_t deliver(size_t count, Deliver&& deliverPiece);
+    void decodeAhead(uint64_t limit);
+    bool finished() const { return mDamaged || mProduced == mRawLength; }
+    void decodeSymbol();
+    int decodeKind(uint32_t position);
+    void decodeFilterSwitch();
+    int decodeLength(mFastCodecLengthModel& model, uint32_t position);
+    uint64_t decodeSourceNumber(int length);
+    int decodePlainLiteral(uint32_t ringIndex);
+    int decodeMatchedLiteral(uint32_t ringIndex, int matchByte);
+    int decodeResidual(int energy);
+    bool distanceValid(uint64_t distance) const;
+    void copyMatch(uint32_t ringIndex, uint32_t distance, int length);
+    void recordRolz(int context, uint32_t position);
+    void startNextPass();
+    uint32_t ringIndexOf(uint32_t position) const
+    {
+        return position >= mLapStart ? position - mLapStart : position + mBufferLength - mLapStart;
+    }
+
+    mRangeDecoder mDecoder;
+    std::unique_ptr<mPwcmLiteralModel> mPwcmModel;
+    mFastCodecBuffer<uint32_t> mRolzTables;
+    std::array<uint32_t, 256> mRolzHead{};
+    std::array<uint32_t, 256> mRolzBase{};
+
+    uint32_t mDecodePosition = 0;
+    uint32_t mReadPosition = 0;
+    uint32_t mLapStart = 0;
+    uint64_t mProduced = 0;
+    uint64_t mRawLength;
+    bool mDamaged = false;
+};
+
+} // namespace LibComp

@@ -1,0 +1,398 @@
+#include "LibComp/src/mFastCodecReader.h"
+#include "LibComp/src/mFastCodecWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CodecMode
+{
+    const char* name;
+    int32_t budget;
+    int niceLength;
+    bool rolz;
+    bool pwcm;
+};
+
+// LZ77 with and without PWCM, ROLZ with the package writer's settings, and both fast parses.
+const CodecMode kCodecModes[] = {
+    {"lz77-optimal", 1 << 20, 64, false, false}, {"lz77-pwcm", 1 << 20, 64, false, true},
+    {"rolz-package", 1 << 20, 512, true, false}, {"rolz-pwcm", 1 << 20, 512, true, true},
+    {"lz77-fast", 1 << 20, 0, false, false},     {"rolz-fast", 1 << 20, 0, true, false},
+};
+
+std::vector<uint8_t> compressWith(const CodecMode& mode, const std::vector<uint8_t>& data, size_t piece = 0,
+                                  uint32_t rebaseAt = 0)
+{
+    LibComp::mCodecMemorySink sink;
+    auto writer = LibComp::mFastCodecWriter::create(sink, mode.budget, mode.niceLength, mode.rolz, mode.pwcm);
+    EXPECT_NE(writer, nullptr);
+    if (!writer)
+        return {};
+    if (rebaseAt)
+        writer->setRebasePosition(rebaseAt);
+    if (piece == 0)
+        piece = data.size() + 1;
+    for (size_t at = 0; at < data.size(); at += piece)
+        writer->write(data.data() + at, std::min(piece, data.size() - at));
+    writer->finish();
+    return sink.bytes;
+}
+
+std::vector<uint8_t> decompressWith(const CodecMode& mode, const std::vector<uint8_t>& packed, size_t rawLength,
+                                    bool* damaged = nullptr, uint32_t rebaseAt = 0)
+{
+    LibComp::mCodecMemorySource source(packed);
+    auto reader = LibComp::mFastCodecReader::create(source, mode.budget, mode.rolz, mode.pwcm, rawLength);
+    EXPECT_NE(reader, nullptr);
+    if (!reader)
+        return {};
+    if (rebaseAt)
+        reader->setRebasePosition(rebaseAt);
+    std::vector<uint8_t> out(rawLength);
+    out.resize(reader->read(out.data(), out.size()));
+    if (damaged)
+        *damaged = reader->damaged();
+    return out;
+}
+
+std::vector<uint8_t> mixedSample(size_t size, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint8_t> data;
+    const std::string words[] = {"render ", "node ", "graph ", "kernel ", "package ", "\n", "0.25 ", "material "};
+    while (data.size() < size) {
+        switch (random() % 4) {
+        case 0:
+            for (int i = random() % 40; i > 0; --i)
+                data.push_back(static_cast<uint8_t>(random()));
+            break;
+        case 1:
+            for (int i = random() % 30; i > 0; --i) {
+                const std::string& w = words[random() % 8];
+                data.insert(data.end(), w.begin(), w.end());
+            }
+            break;
+        case 2:
+            if (data.size() > 10) {
+                const size_t from = random() % data.size();
+                const size_t n = std::min<size_t>(random() % 300, data.size() - from);
+                for (size_t i = 0; i < n; ++i)
+                    data.push_back(data[from + i]);
+            }
+            break;
+        default:
+            data.insert(data.end(), random() % 100, static_cast<uint8_t>(random()));
+        }
+    }
+    data.resize(size);
+    return data;
+}
+
+std::vector<uint8_t> readFilePrefix(const std::string& path, size_t limit)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> bytes(limit);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(limit));
+    bytes.resize(static_cast<size_t>(file.gcount()));
+    return bytes;
+}
+
+// Files that packages of this machine install: text, binary and image data nobody here wrote.
+// The first existing file of each kind is used.
+struct CorpusKind
+{
+    const char* kind;
+    std::vector<const char*> candidates;
+};
+const CorpusKind kCorpusKinds[] = {
+    {"text", {"/usr/share/common-licenses/GPL-3", "/usr/share/common-licenses/GPL-2"}},
+    {"binary", {"/usr/share/mime/mime.cache", "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                "/usr/share/zoneinfo/zone1970.tab"}},
+    {"image", {"/usr/share/doc/libtclap-dev/docs/html/StdOutput_8h__incl.png",
+               "/usr/share/doc/tclap/html/StdOutput_8h__incl.png", "/usr/share/pixmaps/debian-logo.png"}},
+};
+
+TEST(FastCodecRoundTrip, InstalledFilesInEveryMode)
+{
+    for (const CorpusKind& kind : kCorpusKinds) {
+        std::vector<uint8_t> data;
+        for (const char* path : kind.candidates) {
+            data = readFilePrefix(path, 64 * 1024);
+            if (!data.empty())
+                break;
+        }
+        ASSERT_FALSE(data.empty()) << "no " << kind.kind << " file of the corpus is installed";
+        for (const CodecMode& mode : kCodecModes) {
+            SCOPED_TRACE(std::string(kind.kind) + " " + mode.name);
+            bool damaged = true;
+            EXPECT_EQ(decompressWith(mode, compressWith(mode, data), data.size(), &damaged), data);
+            EXPECT_FALSE(damaged);
+        }
+    }
+}
+
+TEST(FastCodecRoundTrip, MixedDataInEveryMode)
+{
+    const std::vector<uint8_t> data = mixedSample(300000, 7);
+    for (const CodecMode& mode : kCodecModes) {
+        SCOPED_TRACE(mode.name);
+        const std::vector<uint8_t> packed = compressWith(mode, data);
+        EXPECT_LT(packed.size(), data.size() / 2);
+        bool damaged = true;
+        EXPECT_EQ(decompressWith(mode, packed, data.size(), &damaged), data);
+        EXPECT_FALSE(damaged);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(FastCodecStream, EmptyInputIsFourZeroBytes)
+{
+    for (const CodecMode& mode : kCodecModes) {
+        SCOPED_TRACE(mode.name);
+        EXPECT_EQ(compressWith(mode, {}), std::vector<uint8_t>(4, 0));
+        EXPECT_TRUE(decompressWith(mode, std::vector<uint8_t>(4, 0), 0).empty());
+    }
+}
+
+TEST(FastCodecStream, PiecesWrittenAndReadMatchTheWhole)
+{
+    const std::vector<uint8_t> data = mixedSample(120000, 11);
+    for (const CodecMode& mode : kCodecModes) {
+        SCOPED_TRACE(mode.name);
+        // Small writes with a flush in the middle: positions coded before the flush must keep the
+        // reader's ROLZ numbering in step with what follows.
+        LibComp::mCodecMemorySink sink;
+        auto writer = LibComp::mFastCodecWriter::create(sink, mode.budget, mode.niceLength, mode.rolz, mode.pwcm);
+        ASSERT_NE(writer, nullptr);
+        for (size_t at = 0; at < data.size(); at += 1000) {
+            writer->write(data.data() + at, std::min<size_t>(1000, data.size() - at));
+            if (at == 50000)
+                writer->flush();
+        }
+        writer->finish();
+
+        for (size_t piece : {size_t(1), size_t(777), size_t(70000)}) {
+            LibComp::mCodecMemorySource source(sink.bytes);
+            auto reader = LibComp::mFastCodecReader::create(source, mode.budget, mode.rolz, mode.pwcm, data.size());
+            ASSERT_NE(reader, nullptr);
+            EXPECT_EQ(reader->read(nullptr, 0), 0u);
+            LibComp::mCodecMemorySink out;
+            while (out.bytes.size() < data.size() + 10) {
+                const size_t before = out.bytes.size();
+                if (out.bytes.size() % 2) {
+                    reader->copyTo(out, piece);
+                } else {
+                    std::vector<uint8_t> chunk(piece);
+                    chunk.resize(reader->read(chunk.data(), piece));
+                    out.write(chunk.data(), chunk.size());
+                }
+                if (out.bytes.size() == before)
+                    break;
+            }
+            EXPECT_EQ(out.bytes, data) << "pieces of " << piece;
+            EXPECT_FALSE(reader->damaged());
+        }
+    }
+}
+
+TEST(FastCodecStream, RebaseChangesNoCodedBit)
+{
+    // Small windows so that many passes through the ring and several rebases happen in a short
+    // stream; the full 2^30 crossing runs in the benchmark program.
+    const std::vector<uint8_t> data = mixedSample(200000, 5);
+    const uint32_t rebaseAt = 70000;
+    for (CodecMode mode : kCodecModes) {
+        SCOPED_TRACE(mode.name);
+        mode.budget = 32768;
+        const std::vector<uint8_t> plain = compressWith(mode, data, 3000);
+        const std::vector<uint8_t> rebased = compressWith(mode, data, 3000, rebaseAt);
+        EXPECT_EQ(rebased, plain);
+        bool damaged = true;
+        EXPECT_EQ(decompressWith(mode, rebased, data.size(), &damaged, rebaseAt), data);
+        EXPECT_FALSE(damaged);
+    }
+}
+
+TEST(FastCodecStream, ParametersNoStreamCanHaveAreRefused)
+{
+    struct Case
+    {
+        int32_t budget;
+        bool rolz;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {0, false, true},           {2048, true, true},         {2047, true, false},
+        {-1, false, false},         {-1, true, false},          {INT32_MAX, false, false},
+        {(1 << 30) + 1, true, false}, {1 << 20, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.budget << (c.rolz ? " rolz" : " lz77"));
+        LibComp::mCodecMemorySink sink;
+        LibComp::mCodecMemorySource source(nullptr, 0);
+        EXPECT_EQ(LibComp::mFastCodecWriter::create(sink, c.budget, 512, c.rolz, false) != nullptr, c.accepted);
+        EXPECT_EQ(LibComp::mFastCodecReader::create(source, c.budget, c.rolz, false, 10) != nullptr, c.accepted);
+    }
+}
+
+TEST(FastCodecStream, ReaderStopsAtTheRawLengthAndReportsAShortStream)
+{
+    const CodecMode mode = kCodecModes[2];
+    const std::vector<uint8_t> data = mixedSample(20000, 3);
+    const std::vector<uint8_t> packed = compressWith(mode, data);
+
+    {
+        LibComp::mCodecMemorySource source(packed);
+        auto reader = LibComp::mFastCodecReader::create(source, mode.budget, mode.rolz, mode.pwcm, data.size());
+        std::vector<uint8_t> out(15000);
+        EXPECT_EQ(reader->read(out.data(), out.size()), out.size());
+        out.resize(25000);
+        EXPECT_EQ(reader->read(out.data() + 15000, 10000), data.size() - 15000);
+        EXPECT_EQ(reader->read(out.data(), 1), 0u);
+        out.resize(data.size());
+        EXPECT_EQ(out, data);
+        EXPECT_FALSE(reader->damaged());
+    }
+
+    bool damaged = false;
+    const std::vector<uint8_t> cut(packed.begin(), packed.end() - 1);
+    decompressWith(mode, cut, data.size(), &damaged);
+    EXPECT_TRUE(damaged);
+
+    // Without a known length the reader decodes on from zero bytes, but the endless filter
+    // switches that zeros decode to end the stream as damaged instead of hanging.
+    LibComp::mCodecMemorySource source(packed);
+    auto reader = LibComp::mFastCodecReader::create(source, mode.budget, mode.rolz, mode.pwcm);
+    std::vector<uint8_t> out(data.size() + 50000);
+    out.resize(reader->read(out.data(), out.size()));
+    ASSERT_GE(out.size(), data.size());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin()));
+}
+
+// ---- image filter ----
+
+std::vector<uint8_t> syntheticImage(int width, int height, int channels, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const int smooth = (x * (c + 1) + y * (3 - c) + (x * y) / 64) & 255;
+                pixels.push_back(static_cast<uint8_t>(c == 3 ? 255 - (x + y) / 4 : smooth + int(random() % 5)));
+            }
+    return pixels;
+}
+
+TEST(FastCodecImageFilter, RawRgbAndRgbaRoundTripAndShrink)
+{
+    for (int channels : {3, 4}) {
+        const int width = 160, height = 90;
+        const std::vector<uint8_t> header = mixedSample(300, 1);
+        const std::vector<uint8_t> pixels = syntheticImage(width, height, channels, 9);
+        std::vector<uint8_t> data = header;
+        data.insert(data.end(), pixels.begin(), pixels.end());
+        data.insert(data.end(), header.begin(), header.end());
+        for (const CodecMode& mode : kCodecModes) {
+            SCOPED_TRACE(testing::Message() << channels << " channels, " << mode.name);
+            LibComp::mCodecMemorySink sink;
+            auto writer = LibComp::mFastCodecWriter::create(sink, mode.budget, mode.niceLength, mode.rolz, mode.pwcm);
+            writer->write(header.data(), header.size());
+            ASSERT_TRUE(writer->addImageFilter(width * channels, channels));
+            writer->write(pixels.data(), pixels.size());
+            ASSERT_TRUE(writer->addImageFilter(0, 0));
+            writer->write(header.data(), header.size());
+            writer->finish();
+
+            bool damaged = true;
+            EXPECT_EQ(decompressWith(mode, sink.bytes, data.size(), &damaged), data);
+            EXPECT_FALSE(damaged);
+            EXPECT_LT(sink.bytes.size(), compressWith(mode, data).size());
+        }
+    }
+}
+
+TEST(FastCodecImageFilter, RefusesStridesThatLookAhead)
+{
+    struct Case
+    {
+        int stride, step;
+        bool accepted;
+    };
+    const Case cases[] = {{0, 0, true},   {300, 3, true},  {400, 4, true},   {2, 1, true},   {-1, 3, false},
+                          {100, 0, false}, {100, 5, false}, {3, 3, false},   {2, 3, false},  {20000, 4, true}};
+    for (const Case& c : cases) {
+        LibComp::mCodecMemorySink sink;
+        auto writer = LibComp::mFastCodecWriter::create(sink, 1 << 16, 0, false, false);
+        EXPECT_EQ(writer->addImageFilter(c.stride, c.step), c.accepted) << c.stride << "/" << c.step;
+    }
+}
+
+// ---- damaged streams ----
+
+TEST(FastCodecDamage, FuzzedStreamsStayInBounds)
+{
+    std::mt19937 random(20261216);
+    const std::vector<uint8_t> data = mixedSample(6000, 21);
+    const CodecMode fuzzModes[] = {kCodecModes[0], kCodecModes[1], kCodecModes[2], kCodecModes[5]};
+    int reported = 0, cases = 0;
+    for (const CodecMode& mode : fuzzModes) {
+        SCOPED_TRACE(mode.name);
+        LibComp::mCodecMemorySink sink;
+        auto writer = LibComp::mFastCodecWriter::create(sink, mode.budget, mode.niceLength, mode.rolz, mode.pwcm);
+        writer->write(data.data(), 3000);
+        writer->addImageFilter(60, 3);
+        writer->write(data.data() + 3000, data.size() - 3000);
+        writer->finish();
+        const std::vector<uint8_t>& packed = sink.bytes;
+        for (int i = 0; i < 800; ++i, ++cases) {
+            std::vector<uint8_t> damaged = packed;
+            bool truncated = false;
+            switch (random() % 4) {
+            case 0:
+                for (int flips = 1 + random() % 4; flips > 0; --flips)
+                    damaged[random() % damaged.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+                break;
+            case 1: {
+                const size_t at = random() % damaged.size();
+                for (size_t j = at; j < std::min(damaged.size(), at + 1 + random() % 16); ++j)
+                    damaged[j] = static_cast<uint8_t>(random());
+                break;
+            }
+            case 2:
+                damaged.resize(random() % damaged.size());
+                truncated = true;
+                break;
+            default:
+                for (auto& byte : damaged)
+                    byte = static_cast<uint8_t>(random());
+            }
+            const bool knownLength = random() % 8 != 0;
+            LibComp::mCodecMemorySource source(damaged);
+            auto reader = LibComp::mFastCodecReader::create(source, mode.budget, mode.rolz, mode.pwcm,
+                                                            knownLength ? data.size() : LibComp::mFastCodecReader::kUnknownLength);
+            std::vector<uint8_t> out(data.size());
+            const size_t got = reader->read(out.data(), out.size());
+            EXPECT_LE(got, data.size());
+            if (truncated && knownLength) {
+                EXPECT_TRUE(reader->damaged());
+            }
+            reported += reader->damaged() ? 1 : 0;
+        }
+    }
+    // Most damage shows as an impossible value long before the end.
+    EXPECT_GT(reported, cases / 2);
+}
+
+} // namespace

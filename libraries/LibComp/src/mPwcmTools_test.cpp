@@ -1,0 +1,65 @@
+#include "LibComp/src/mPwcmTools.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PwcmTools, SquashAndStretchValues)
+{
+    struct Case
+    {
+        int x, squash;
+    };
+    const Case squashCases[] = {{0, 2047}, {1, 2051}, {2047, 4094}, {-2047, 1}, {2048, 4095}, {-2048, 0}, {5000, 4095}};
+    for (const Case& c : squashCases)
+        EXPECT_EQ(LibComp::mPwcmTools::squash(c.x), c.squash) << c.x;
+    const Case stretchCases[] = {{2047, 0}, {2048, 1}, {0, -2047}, {4095, 2047}};
+    for (const Case& c : stretchCases)
+        EXPECT_EQ(LibComp::mPwcmTools::stretch(c.x), c.squash) << c.x;
+    // stretch inverts squash wherever squash takes a value first
+    for (int x = -2047; x <= 2047; ++x) {
+        const int p = LibComp::mPwcmTools::squash(x);
+        EXPECT_LE(LibComp::mPwcmTools::stretch(p), x);
+        EXPECT_EQ(LibComp::mPwcmTools::squash(LibComp::mPwcmTools::stretch(p)), p);
+    }
+}
+
+TEST(PwcmTools, BitHistoryStates)
+{
+    using LibComp::mPwcmTools::bitHistoryState;
+    EXPECT_EQ(LibComp::mPwcmTools::stateProbability(0), 2048);
+    const auto& start = bitHistoryState(0);
+    EXPECT_EQ(start.zeros, 0);
+    EXPECT_EQ(start.ones, 0);
+    EXPECT_GT(bitHistoryState(start.next1).ones, 0);
+    EXPECT_GT(bitHistoryState(start.next0).zeros, 0);
+    // the long runs hold their place on a repeat of their bit
+    EXPECT_EQ(bitHistoryState(252).ones, 512);
+    EXPECT_EQ(bitHistoryState(252).next1, 252);
+    EXPECT_EQ(bitHistoryState(253).zeros, 512);
+    EXPECT_EQ(bitHistoryState(253).next0, 253);
+    // a run of ones reaches the long run, and its probability rises on the way
+    int state = 0, probability = LibComp::mPwcmTools::stateProbability(0);
+    for (int i = 0; i < 60; ++i) {
+        state = bitHistoryState(state).next1;
+        EXPECT_GE(LibComp::mPwcmTools::stateProbability(state), probability);
+        probability = LibComp::mPwcmTools::stateProbability(state);
+    }
+    EXPECT_EQ(state, 252);
+}
+
+TEST(PwcmTools, FreshModelPricesItsFirstBitAtTheMappedProbability)
+{
+    // All weights 0 mix to squash(0) = 2047, bucket 511 (row 15, fraction 31): a 1 has 1956/4096.
+    LibComp::mCodecMemorySink sink;
+    LibComp::mRangeEncoder encoder(sink);
+    const LibComp::mPwcmLiteralModel model(encoder);
+    const int one = model.literalPrice(0, false, 0, 0x80) - model.literalPrice(0, false, 0, 0x00);
+    // The first bit differs; the seven zero bits after it see fresh (equal) cells of other nodes.
+    EXPECT_EQ(one, LibComp::mPwcmLiteralModel::priceOfOne(1956) - LibComp::mPwcmLiteralModel::priceOfZero(1956));
+    EXPECT_EQ(LibComp::mPwcmLiteralModel::priceOfOne(2048), 2048);
+    EXPECT_EQ(LibComp::mPwcmLiteralModel::priceOfZero(2048), 2048);
+    EXPECT_EQ(LibComp::mPwcmLiteralModel::priceOfOne(0), 4 * LibComp::mPwcmLiteralModel::priceOfOne(1));
+}
+
+} // namespace
