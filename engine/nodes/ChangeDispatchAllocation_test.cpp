@@ -54,9 +54,10 @@ void operator delete(void* memory, std::size_t) noexcept
 }
 #endif
 
+namespace liveGraphTest
+{
 namespace
 {
-using namespace liveGraphTest;
 
 // Re-sends an event of another item from inside its notification, so deliveries nest.
 class NestingObserver : public NodeItemObserver
@@ -105,3 +106,4 @@ TEST_F(ChangeDispatchAllocationTest, DispatchAllocatesNothingOnceThePoolsHaveGro
     changes().stopObserving(&second);
 }
 } // namespace
+} // namespace liveGraphTest

@@ -1,8 +1,9 @@
 #include "nodes/LiveGraphTestSupport.h"
 
+namespace liveGraphTest
+{
 namespace
 {
-using namespace liveGraphTest;
 
 class ChangeManagerTest : public LiveGraphTest
 {
@@ -185,3 +186,4 @@ TEST_F(ChangeManagerTest, ObserveThroughLinkersStopsAtTheFirstOtherNode)
     changes().stopObserving(&linkers);
 }
 } // namespace
+} // namespace liveGraphTest

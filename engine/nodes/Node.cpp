@@ -6,6 +6,7 @@
 #include "app/IconSet.h"
 #include "app/Log.h"
 #include "nodes/AttributeContainer.h"
+#include "nodes/ChangeEvent.h"
 #include "nodes/IdNameRegistry.h"
 #include "nodes/NodeTypeRegistry.h"
 #include "nodes/NullObjects.h"

@@ -1,8 +1,9 @@
 #include "nodes/LiveGraphTestSupport.h"
 
+namespace liveGraphTest
+{
 namespace
 {
-using namespace liveGraphTest;
 
 class NodeGraphTest : public LiveGraphTest
 {
@@ -171,3 +172,4 @@ TEST_F(NodeGraphTest, UnknownTypesAreReported)
     EXPECT_TRUE(root->ownedItems().empty());
 }
 } // namespace
+} // namespace liveGraphTest

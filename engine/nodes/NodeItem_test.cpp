@@ -1,9 +1,10 @@
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NullObjects.h"
 
+namespace liveGraphTest
+{
 namespace
 {
-using namespace liveGraphTest;
 
 class NodeItemTest : public LiveGraphTest
 {
@@ -211,3 +212,4 @@ TEST_F(NodeItemTest, ACyclicGraphNeitherHangsNorCrashesAnyWalk)
     changes().stopObserving(&observer);
 }
 } // namespace
+} // namespace liveGraphTest

@@ -1,9 +1,10 @@
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NullObjects.h"
 
+namespace liveGraphTest
+{
 namespace
 {
-using namespace liveGraphTest;
 
 class NodePinTest : public LiveGraphTest
 {
@@ -181,3 +182,4 @@ TEST_F(NodePinTest, RenamingALinkerRenamesTheInputItStandsFor)
     EXPECT_STREQ(in->pin(P_INPUT).label(), "Roughness");
 }
 } // namespace
+} // namespace liveGraphTest

@@ -1,9 +1,10 @@
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NullObjects.h"
 
+namespace liveGraphTest
+{
 namespace
 {
-using namespace liveGraphTest;
 
 class NullObjectsTest : public LiveGraphTest
 {
@@ -77,3 +78,4 @@ TEST_F(NullObjectsTest, PinLookupsReportInvalidIndicesAndNames)
     EXPECT_TRUE(NodesTestLog::contains("Tried to access null node pin"));
 }
 } // namespace
+} // namespace liveGraphTest

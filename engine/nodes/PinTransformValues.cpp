@@ -16,12 +16,12 @@ using Zizuza::Matrix;
 using Zizuza::Vec2;
 using Zizuza::Vec3;
 
-constexpr float degreesToRadians = 0.017453292f;
-constexpr float radiansToDegrees = 57.295776f;
+constexpr float pinDegreesToRadians = 0.017453292f;
+constexpr float pinRadiansToDegrees = 57.295776f;
 
 Matrix<float> matrix2d(float angleDegrees, Vec2<float> scale, Vec2<float> translation)
 {
-    const double angle = double(angleDegrees * degreesToRadians);
+    const double angle = double(angleDegrees * pinDegreesToRadians);
     const float c = float(std::cos(angle));
     const float s = float(std::sin(angle));
     return {{{scale.x * c, -scale.y * s, 0.0f, translation.x},
@@ -46,8 +46,8 @@ Matrix<float> composeFromPins(Node& node)
     const Vec3<float> translation =
         readPinOr(node, P_TRANSLATION, Vec3<float>{0, 0, 0}, [](NodePin& p) { return p.readFloat3(); });
     const int32_t order = readPinOr(node, P_ROTATION_ORDER, int32_t(ROT_XYZ), [](NodePin& p) { return p.readInt(); });
-    const Matrix<float> rotationPart = rotationMatrix(order, rotation.x * degreesToRadians,
-                                                      rotation.y * degreesToRadians, rotation.z * degreesToRadians);
+    const Matrix<float> rotationPart = rotationMatrix(order, rotation.x * pinDegreesToRadians,
+                                                      rotation.y * pinDegreesToRadians, rotation.z * pinDegreesToRadians);
     Matrix<float> result;
     for (int row = 0; row < 3; ++row)
     {
@@ -76,7 +76,7 @@ Matrix<float> read2d(Node& node)
 
 Vec3<float> inDegrees(const Vec3<float>& radians)
 {
-    return {radians.x * radiansToDegrees, radians.y * radiansToDegrees, radians.z * radiansToDegrees};
+    return {radians.x * pinRadiansToDegrees, radians.y * pinRadiansToDegrees, radians.z * pinRadiansToDegrees};
 }
 } // namespace pinTransformDetail
 
@@ -134,7 +134,7 @@ void NodePin::writeMatrix(const Zizuza::Matrix<float>& value, EvaluationMode mod
     case NT_TRANSFORM_2D:
     {
         const TransformParts parts = decomposeTransform(value, ROT_XYZ);
-        node->pin(P_ROTATION).writeFloat(parts.rotation.z * radiansToDegrees, 0);
+        node->pin(P_ROTATION).writeFloat(parts.rotation.z * pinRadiansToDegrees, 0);
         node->pin(P_SCALE).writeFloat3(parts.scale, 0);
         node->pin(P_TRANSLATION).writeFloat3(parts.translation, mode);
         break;

@@ -1,10 +1,9 @@
 #include "nodes/LiveGraphTestSupport.h"
 
+namespace liveGraphTest
+{
 namespace
 {
-using namespace liveGraphTest;
-using Zizuza::Vec2;
-using Zizuza::Vec3;
 
 class PinValuesTest : public LiveGraphTest
 {
@@ -28,22 +27,22 @@ TEST_F(PinValuesTest, FloatPinsClampToTheirRange)
     EXPECT_FLOAT_EQ(amount.readFloat(), 0.5f) << "a value node made in the pin starts at its default";
     valueOf(value).setFloat3({1.5f, -1.0f, 0.25f});
     EXPECT_FLOAT_EQ(amount.readFloat(), 1.0f);
-    EXPECT_EQ(amount.readFloat2(), (Vec2<float>{1.0f, 0.0f}));
-    EXPECT_EQ(amount.readFloat3(), (Vec3<float>{1.0f, 0.0f, 0.25f}));
+    EXPECT_EQ(amount.readFloat2(), (Zizuza::Vec2<float>{1.0f, 0.0f}));
+    EXPECT_EQ(amount.readFloat3(), (Zizuza::Vec3<float>{1.0f, 0.0f, 0.25f}));
     amount.writeFloat(2.0f, 0);
     EXPECT_FLOAT_EQ(valueOf(value).getFloat(), 1.0f);
     amount.writeFloat3({-3.0f, 0.5f, 9.0f}, 0);
-    EXPECT_EQ(valueOf(value).getFloat3(), (Vec3<float>{0.0f, 0.5f, 1.0f}));
+    EXPECT_EQ(valueOf(value).getFloat3(), (Zizuza::Vec3<float>{0.0f, 0.5f, 1.0f}));
 
     amount.connectTo(nullptr, 0);
     EXPECT_FLOAT_EQ(amount.readFloat(), 0.5f);
-    EXPECT_EQ(amount.readFloat2(), (Vec2<float>{0.5f, 0.5f}));
+    EXPECT_EQ(amount.readFloat2(), (Zizuza::Vec2<float>{0.5f, 0.5f}));
 }
 
 TEST_F(PinValuesTest, TexturePinsConvertBetweenColourAndLuminance)
 {
     NodePin& texture = mixer->pin(P_TEXTURE);
-    EXPECT_EQ(texture.readFloat3(), (Vec3<float>{0.2f, 0.3f, 0.4f})) << "no value node gives the default";
+    EXPECT_EQ(texture.readFloat3(), (Zizuza::Vec3<float>{0.2f, 0.3f, 0.4f})) << "no value node gives the default";
     Node* rgb = texture.createNode(TV_RGB, 0, "", false, true, {0, 0});
     ASSERT_NE(rgb, nullptr);
     for (float red : {1.0f, 2.0f})
@@ -52,12 +51,12 @@ TEST_F(PinValuesTest, TexturePinsConvertBetweenColourAndLuminance)
         EXPECT_FLOAT_EQ(texture.readFloat(), 0.3086f) << red;
     }
     texture.writeFloat(0.5f, 0);
-    EXPECT_EQ(valueOf(rgb).getFloat3(), (Vec3<float>{0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(valueOf(rgb).getFloat3(), (Zizuza::Vec3<float>{0.5f, 0.5f, 0.5f}));
 
     Node* grey = texture.createNode(TV_GREY, 0, "", false, true, {0, 0});
     texture.writeFloat3({1.0f, 1.0f, 1.0f}, 0);
     EXPECT_FLOAT_EQ(valueOf(grey).getFloat(), 0.3086f + 0.6094f + 0.082f);
-    EXPECT_EQ(texture.readFloat3(), (Vec3<float>{1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(texture.readFloat3(), (Zizuza::Vec3<float>{1.0f, 1.0f, 1.0f}));
 }
 
 TEST_F(PinValuesTest, EnumPinsSnapToTheirValues)
@@ -80,11 +79,11 @@ TEST_F(PinValuesTest, EnumPinsSnapToTheirValues)
 TEST_F(PinValuesTest, IntBoolAndStringPins)
 {
     NodePin& power = mixer->pin(P_POWER);
-    EXPECT_EQ(power.readInt3(), (Vec3<int>{2, 2, 2}));
+    EXPECT_EQ(power.readInt3(), (Zizuza::Vec3<int>{2, 2, 2}));
     Node* value = power.createNode(TV_INT, 0, "", false, true, {0, 0});
     power.writeInt3({-1, 5, 50}, 0);
-    EXPECT_EQ(valueOf(value).getInt3(), (Vec3<int>{0, 5, 10}));
-    EXPECT_EQ(power.readInt2(), (Vec2<int>{0, 5}));
+    EXPECT_EQ(valueOf(value).getInt3(), (Zizuza::Vec3<int>{0, 5, 10}));
+    EXPECT_EQ(power.readInt2(), (Zizuza::Vec2<int>{0, 5}));
 
     NodePin& enabled = mixer->pin(P_ENABLED);
     EXPECT_TRUE(enabled.readBool());
@@ -150,3 +149,4 @@ TEST_F(PinValuesTest, ValuesBehindTwoLinkersAreReadAndWritten)
     EXPECT_EQ(inner->evaluations, 1) << "the write evaluates through the linker";
 }
 } // namespace
+} // namespace liveGraphTest

@@ -1,8 +1,9 @@
 #include "nodes/LiveGraphTestSupport.h"
 
+namespace liveGraphTest
+{
 namespace
 {
-using namespace liveGraphTest;
 
 class CountingSelectionObserver : public SelectionObserver
 {
@@ -103,3 +104,4 @@ TEST_F(SelectionTest, AReplacedItemIsSelectedInItsPlace)
     EXPECT_TRUE(changes().isPinSelected(&reader->pin(P_AMOUNT)));
 }
 } // namespace
+} // namespace liveGraphTest

@@ -2,9 +2,10 @@
 
 #include "nodes/LiveGraphTestSupport.h"
 
+namespace liveGraphTest
+{
 namespace
 {
-using namespace liveGraphTest;
 
 class RenderTargetManagerTest : public LiveGraphTest
 {
@@ -41,3 +42,4 @@ TEST_F(RenderTargetManagerTest, ReplacingTheShownItemShowsItsReplacement)
     ASSERT_NE(replaced, nullptr);
 }
 } // namespace
+} // namespace liveGraphTest
