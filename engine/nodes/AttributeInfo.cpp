@@ -70,175 +70,190 @@ void writeNothing(const AttributeValue&, std::ostream&) {}
 
 // ---- integer family: AT_BOOL, AT_INT .. AT_INT4, AT_BYTE ----
 
-namespace integer
+struct IntegerFamily
 {
-void getBool(const AttributeValue& v, bool& out) { out = v.storage.ints[0] != 0; }
-void getInt(const AttributeValue& v, int32_t& out) { out = v.storage.ints[0]; }
-template <typename V> void getIntVec(const AttributeValue& v, V& out) { out = vecFromComponents<V>(v.storage.ints); }
-void getFloat(const AttributeValue& v, float& out) { out = float(v.storage.ints[0]); }
-template <typename V> void getFloatVec(const AttributeValue& v, V& out)
-{
-    float c[4];
-    for (int i = 0; i < 4; ++i)
-        c[i] = float(v.storage.ints[i]);
-    out = vecFromComponents<V>(c);
-}
-void getByte(const AttributeValue& v, uint8_t& out) { out = uint8_t(v.storage.ints[0] & 0xFF); }
-
-// Stores the first count components; a bool target keeps only the truth of the first one.
-void store(AttributeValue& v, const int32_t* c, uint32_t count)
-{
-    v.animated = false;
-    int32_t* ints = v.storage.ints;
-    if (v.info->type == AT_BOOL)
+    static void getBool(const AttributeValue& v, bool& out) { out = v.storage.ints[0] != 0; }
+    static void getInt(const AttributeValue& v, int32_t& out) { out = v.storage.ints[0]; }
+    template <typename V> static void getIntVec(const AttributeValue& v, V& out)
     {
-        const int32_t truth = c[0] != 0 ? 1 : 0;
-        v.dirty |= ints[0] != truth;
-        ints[0] = truth;
-        return;
+        out = vecFromComponents<V>(v.storage.ints);
     }
-    const uint32_t n = std::min(componentCount(v), count);
-    for (uint32_t i = 0; i < n; ++i)
+    static void getFloat(const AttributeValue& v, float& out) { out = float(v.storage.ints[0]); }
+    template <typename V> static void getFloatVec(const AttributeValue& v, V& out)
     {
-        v.dirty |= ints[i] != c[i];
-        ints[i] = c[i];
+        float c[4];
+        for (int i = 0; i < 4; ++i)
+            c[i] = float(v.storage.ints[i]);
+        out = vecFromComponents<V>(c);
     }
-}
+    static void getByte(const AttributeValue& v, uint8_t& out) { out = uint8_t(v.storage.ints[0] & 0xFF); }
 
-// Floats are truncated toward zero (saturating); for a bool target a NaN counts as true.
-void storeFloats(AttributeValue& v, const float* c, uint32_t count)
-{
-    int32_t ints[4];
-    for (uint32_t i = 0; i < count; ++i)
-        ints[i] = truncateToInt(c[i]);
-    if (v.info->type == AT_BOOL)
-        ints[0] = c[0] != 0.0f ? 1 : 0;
-    store(v, ints, count);
-}
-
-void setBool(AttributeValue& v, bool b) { const int32_t c = b ? 1 : 0; store(v, &c, 1); }
-void setInt(AttributeValue& v, int32_t i) { store(v, &i, 1); }
-template <typename V> void setIntVec(AttributeValue& v, const V& in) { store(v, &in.x, VecWidth<V>::value); }
-void setFloat(AttributeValue& v, float f) { storeFloats(v, &f, 1); }
-template <typename V> void setFloatVec(AttributeValue& v, const V& in) { storeFloats(v, &in.x, VecWidth<V>::value); }
-void setByte(AttributeValue& v, uint8_t b) { const int32_t c = b; store(v, &c, 1); }
-
-void copyFour(AttributeValue& v, const int32_t* c)
-{
-    v.animated = false;
-    for (int i = 0; i < 4; ++i)
+    // Stores the first count components; a bool target keeps only the truth of the first one.
+    static void store(AttributeValue& v, const int32_t* c, uint32_t count)
     {
-        v.dirty |= v.storage.ints[i] != c[i];
-        v.storage.ints[i] = c[i];
+        v.animated = false;
+        int32_t* ints = v.storage.ints;
+        if (v.info->type == AT_BOOL)
+        {
+            const int32_t truth = c[0] != 0 ? 1 : 0;
+            v.dirty |= ints[0] != truth;
+            ints[0] = truth;
+            return;
+        }
+        const uint32_t n = std::min(componentCount(v), count);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            v.dirty |= ints[i] != c[i];
+            ints[i] = c[i];
+        }
     }
-}
-void reset(AttributeValue& v) { copyFour(v, v.info->defaultInts); }
-void assign(AttributeValue& v, const AttributeValue& s) { copyFour(v, s.storage.ints); }
 
-void writeText(const AttributeValue& v, std::ostream& out)
-{
-    const uint32_t n = componentCount(v);
-    for (uint32_t i = 0; i < n; ++i)
+    // Floats are truncated toward zero (saturating); for a bool target a NaN counts as true.
+    static void storeFloats(AttributeValue& v, const float* c, uint32_t count)
     {
-        if (i > 0)
-            out.put(' ');
-        NumberText::writeInt(out, v.storage.ints[i]);
+        int32_t ints[4];
+        for (uint32_t i = 0; i < count; ++i)
+            ints[i] = truncateToInt(c[i]);
+        if (v.info->type == AT_BOOL)
+            ints[0] = c[0] != 0.0f ? 1 : 0;
+        store(v, ints, count);
     }
-}
 
-const AttributeValueOps ops = {
-    reset, assign, writeText, getBool, getInt, getIntVec<Vec2<int>>, getIntVec<Vec3<int>>, getIntVec<Vec4<int>>,
-    getFloat, getFloatVec<Vec2<float>>, getFloatVec<Vec3<float>>, getFloatVec<Vec4<float>>, readIdentity,
-    readEmptyText, getByte, setBool, setInt, setIntVec<Vec2<int>>, setIntVec<Vec3<int>>, setIntVec<Vec4<int>>,
-    setFloat, setFloatVec<Vec2<float>>, setFloatVec<Vec3<float>>, setFloatVec<Vec4<float>>, ignoreMatrix,
-    ignoreText, setByte, readNoRawData};
-} // namespace integer
+    static void setBool(AttributeValue& v, bool b) { const int32_t c = b ? 1 : 0; store(v, &c, 1); }
+    static void setInt(AttributeValue& v, int32_t i) { store(v, &i, 1); }
+    template <typename V> static void setIntVec(AttributeValue& v, const V& in) { store(v, &in.x, VecWidth<V>::value); }
+    static void setFloat(AttributeValue& v, float f) { storeFloats(v, &f, 1); }
+    template <typename V> static void setFloatVec(AttributeValue& v, const V& in)
+    {
+        storeFloats(v, &in.x, VecWidth<V>::value);
+    }
+    static void setByte(AttributeValue& v, uint8_t b) { const int32_t c = b; store(v, &c, 1); }
+
+    static void copyFour(AttributeValue& v, const int32_t* c)
+    {
+        v.animated = false;
+        for (int i = 0; i < 4; ++i)
+        {
+            v.dirty |= v.storage.ints[i] != c[i];
+            v.storage.ints[i] = c[i];
+        }
+    }
+    static void reset(AttributeValue& v) { copyFour(v, v.info->defaultInts); }
+    static void assign(AttributeValue& v, const AttributeValue& s) { copyFour(v, s.storage.ints); }
+
+    static void writeText(const AttributeValue& v, std::ostream& out)
+    {
+        const uint32_t n = componentCount(v);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            if (i > 0)
+                out.put(' ');
+            NumberText::writeInt(out, v.storage.ints[i]);
+        }
+    }
+
+};
 
 // ---- float family: AT_FLOAT .. AT_FLOAT4 ----
 
-namespace floating
+struct FloatFamily
 {
-void getBool(const AttributeValue& v, bool& out) { out = v.storage.floats[0] != 0.0f; }
-void getInt(const AttributeValue& v, int32_t& out) { out = truncateToInt(v.storage.floats[0]); }
-template <typename V> void getIntVec(const AttributeValue& v, V& out)
-{
-    int32_t c[4];
-    for (int i = 0; i < 4; ++i)
-        c[i] = truncateToInt(v.storage.floats[i]);
-    out = vecFromComponents<V>(c);
-}
-void getFloat(const AttributeValue& v, float& out) { out = v.storage.floats[0]; }
-template <typename V> void getFloatVec(const AttributeValue& v, V& out) { out = vecFromComponents<V>(v.storage.floats); }
-void getByte(const AttributeValue& v, uint8_t& out) { out = uint8_t(truncateToInt(v.storage.floats[0]) & 0xFF); }
-
-// Scalar writes compare component 0 only; vector writes all four, so that a NaN left in a
-// component they do not write also counts as a change.
-void store(AttributeValue& v, const float* c, uint32_t count, bool compareAll)
-{
-    v.animated = false;
-    float* floats = v.storage.floats;
-    const uint32_t n = std::min(componentCount(v), count);
-    if (!compareAll)
+    static void getBool(const AttributeValue& v, bool& out) { out = v.storage.floats[0] != 0.0f; }
+    static void getInt(const AttributeValue& v, int32_t& out) { out = truncateToInt(v.storage.floats[0]); }
+    template <typename V> static void getIntVec(const AttributeValue& v, V& out)
     {
-        if (n > 0)
+        int32_t c[4];
+        for (int i = 0; i < 4; ++i)
+            c[i] = truncateToInt(v.storage.floats[i]);
+        out = vecFromComponents<V>(c);
+    }
+    static void getFloat(const AttributeValue& v, float& out) { out = v.storage.floats[0]; }
+    template <typename V> static void getFloatVec(const AttributeValue& v, V& out)
+    {
+        out = vecFromComponents<V>(v.storage.floats);
+    }
+    static void getByte(const AttributeValue& v, uint8_t& out)
+    {
+        out = uint8_t(truncateToInt(v.storage.floats[0]) & 0xFF);
+    }
+
+    // Scalar writes compare component 0 only; vector writes all four, so that a NaN left in a
+    // component they do not write also counts as a change.
+    static void store(AttributeValue& v, const float* c, uint32_t count, bool compareAll)
+    {
+        v.animated = false;
+        float* floats = v.storage.floats;
+        const uint32_t n = std::min(componentCount(v), count);
+        if (!compareAll)
         {
-            v.dirty |= !(floats[0] == c[0]);
-            floats[0] = c[0];
+            if (n > 0)
+            {
+                v.dirty |= !(floats[0] == c[0]);
+                floats[0] = c[0];
+            }
+            return;
         }
-        return;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            v.dirty |= !(floats[i] == c[i]);
+            floats[i] = c[i];
+        }
+        for (uint32_t i = n; i < 4; ++i)
+            v.dirty |= !(floats[i] == floats[i]);
     }
-    for (uint32_t i = 0; i < n; ++i)
+
+    static void setBool(AttributeValue& v, bool b) { const float c = b ? 1.0f : 0.0f; store(v, &c, 1, false); }
+    static void setInt(AttributeValue& v, int32_t i) { const float c = float(i); store(v, &c, 1, false); }
+    template <typename V> static void setIntVec(AttributeValue& v, const V& in)
     {
-        v.dirty |= !(floats[i] == c[i]);
-        floats[i] = c[i];
+        float c[4];
+        for (uint32_t i = 0; i < VecWidth<V>::value; ++i)
+            c[i] = float((&in.x)[i]);
+        store(v, c, VecWidth<V>::value, true);
     }
-    for (uint32_t i = n; i < 4; ++i)
-        v.dirty |= !(floats[i] == floats[i]);
-}
-
-void setBool(AttributeValue& v, bool b) { const float c = b ? 1.0f : 0.0f; store(v, &c, 1, false); }
-void setInt(AttributeValue& v, int32_t i) { const float c = float(i); store(v, &c, 1, false); }
-template <typename V> void setIntVec(AttributeValue& v, const V& in)
-{
-    float c[4];
-    for (uint32_t i = 0; i < VecWidth<V>::value; ++i)
-        c[i] = float((&in.x)[i]);
-    store(v, c, VecWidth<V>::value, true);
-}
-void setFloat(AttributeValue& v, float f) { store(v, &f, 1, false); }
-template <typename V> void setFloatVec(AttributeValue& v, const V& in) { store(v, &in.x, VecWidth<V>::value, true); }
-void setByte(AttributeValue& v, uint8_t b) { const float c = float(b); store(v, &c, 1, false); }
-
-void copyFour(AttributeValue& v, const float* c)
-{
-    v.animated = false;
-    for (int i = 0; i < 4; ++i)
+    static void setFloat(AttributeValue& v, float f) { store(v, &f, 1, false); }
+    template <typename V> static void setFloatVec(AttributeValue& v, const V& in)
     {
-        v.dirty |= !(v.storage.floats[i] == c[i]);
-        v.storage.floats[i] = c[i];
+        store(v, &in.x, VecWidth<V>::value, true);
     }
-}
-void reset(AttributeValue& v) { copyFour(v, v.info->defaultFloats); }
-void assign(AttributeValue& v, const AttributeValue& s) { copyFour(v, s.storage.floats); }
+    static void setByte(AttributeValue& v, uint8_t b) { const float c = float(b); store(v, &c, 1, false); }
 
-void writeText(const AttributeValue& v, std::ostream& out)
-{
-    const uint32_t n = componentCount(v);
-    for (uint32_t i = 0; i < n; ++i)
+    static void copyFour(AttributeValue& v, const float* c)
     {
-        if (i > 0)
-            out.put(' ');
-        NumberText::writeFloat(out, v.storage.floats[i]);
+        v.animated = false;
+        for (int i = 0; i < 4; ++i)
+        {
+            v.dirty |= !(v.storage.floats[i] == c[i]);
+            v.storage.floats[i] = c[i];
+        }
     }
-}
+    static void reset(AttributeValue& v) { copyFour(v, v.info->defaultFloats); }
+    static void assign(AttributeValue& v, const AttributeValue& s) { copyFour(v, s.storage.floats); }
 
-const AttributeValueOps ops = {
-    reset, assign, writeText, getBool, getInt, getIntVec<Vec2<int>>, getIntVec<Vec3<int>>, getIntVec<Vec4<int>>,
-    getFloat, getFloatVec<Vec2<float>>, getFloatVec<Vec3<float>>, getFloatVec<Vec4<float>>, readIdentity,
-    readEmptyText, getByte, setBool, setInt, setIntVec<Vec2<int>>, setIntVec<Vec3<int>>, setIntVec<Vec4<int>>,
-    setFloat, setFloatVec<Vec2<float>>, setFloatVec<Vec3<float>>, setFloatVec<Vec4<float>>, ignoreMatrix,
-    ignoreText, setByte, readNoRawData};
-} // namespace floating
+    static void writeText(const AttributeValue& v, std::ostream& out)
+    {
+        const uint32_t n = componentCount(v);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            if (i > 0)
+                out.put(' ');
+            NumberText::writeFloat(out, v.storage.floats[i]);
+        }
+    }
+
+};
+
+// Integer and float values differ only in how they store and convert: one table shape serves both.
+template <typename Family>
+const AttributeValueOps numberFamilyOps = {
+    Family::reset, Family::assign, Family::writeText, Family::getBool, Family::getInt,
+    Family::template getIntVec<Vec2<int>>, Family::template getIntVec<Vec3<int>>,
+    Family::template getIntVec<Vec4<int>>, Family::getFloat, Family::template getFloatVec<Vec2<float>>,
+    Family::template getFloatVec<Vec3<float>>, Family::template getFloatVec<Vec4<float>>, readIdentity,
+    readEmptyText, Family::getByte, Family::setBool, Family::setInt, Family::template setIntVec<Vec2<int>>,
+    Family::template setIntVec<Vec3<int>>, Family::template setIntVec<Vec4<int>>, Family::setFloat,
+    Family::template setFloatVec<Vec2<float>>, Family::template setFloatVec<Vec3<float>>,
+    Family::template setFloatVec<Vec4<float>>, ignoreMatrix, ignoreText, Family::setByte, readNoRawData};
 
 // ---- matrix ----
 
@@ -530,10 +545,10 @@ void AttributeInfo::bindValueOps()
     switch (type)
     {
         case AT_BOOL: case AT_INT: case AT_INT2: case AT_INT3: case AT_INT4: case AT_BYTE:
-            ops = &integer::ops;
+            ops = &numberFamilyOps<IntegerFamily>;
             break;
         case AT_FLOAT: case AT_FLOAT2: case AT_FLOAT3: case AT_FLOAT4:
-            ops = &floating::ops;
+            ops = &numberFamilyOps<FloatFamily>;
             break;
         case AT_STRING: case AT_FILENAME:
             ops = &text::ops;

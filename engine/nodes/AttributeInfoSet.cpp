@@ -3,7 +3,6 @@
 #include <map>
 
 #include "app/Log.h"
-#include "nodes/EngineVersion.h"
 
 AttributeInfoSet::AttributeInfoSet(const AttributeInfo* source, uint32_t sourceCount)
 {
@@ -76,22 +75,7 @@ const AttributeInfo* AttributeInfoSet::findInfo(AttributeId id, uint32_t* index)
 
 const AttributeLayout* AttributeInfoSet::layoutForVersion(uint32_t version) const
 {
-    const auto cached = layouts.find(version);
-    if (cached != layouts.end())
-        return cached->second.get();
-    std::vector<const AttributeInfo*> valid;
-    bool differs = false;
-    for (const AttributeInfo& info : infos)
-    {
-        const bool inVersion = info.existsInVersion(version);
-        if (inVersion)
-            valid.push_back(&info);
-        differs = differs || inVersion != info.existsInVersion(currentEngineVersion);
-    }
-    auto layout = std::make_unique<AttributeLayout>(this, std::move(valid), differs);
-    const AttributeLayout* result = layout.get();
-    layouts.emplace(version, std::move(layout));
-    return result;
+    return cachedVersionLayout(layouts, this, infos.data(), count(), version);
 }
 
 const AttributeInfo& AttributeInfoSet::reportInvalidIndex(uint32_t index)

@@ -2,16 +2,16 @@
 
 #include "nodes/IdNameRegistry.h"
 
-AttributeLayout::AttributeLayout(const AttributeInfoSet* ownerSet, std::vector<const AttributeInfo*> validInfos,
-                                 bool differsFromCurrentVersion)
-    : owner(ownerSet), infos(std::move(validInfos)), differs(differsFromCurrentVersion)
+namespace
 {
-    std::vector<int32_t> ids;
-    ids.reserve(infos.size());
-    for (const AttributeInfo* info : infos)
-        ids.push_back(info->id);
-    idTable.build(ids);
-    const IdNameRegistry& registry = IdNameRegistry::instance();
-    for (uint32_t index = 0; index < infos.size(); ++index)
-        names.add(registry.attributeName(infos[index]->id), index);
+const char* attributeLayoutNameOf(const AttributeInfo& info)
+{
+    return IdNameRegistry::instance().attributeName(info.id);
+}
+} // namespace
+
+AttributeLayout::AttributeLayout(const AttributeInfoSet* owner, std::vector<const AttributeInfo*> validInfos,
+                                 bool differs)
+    : VersionLayout(owner, std::move(validInfos), differs, &attributeLayoutNameOf)
+{
 }

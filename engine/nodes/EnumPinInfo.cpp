@@ -23,6 +23,12 @@ size_t enumMenuNodeCount(const EnumMenuNode& node)
     return total;
 }
 
+// A null label is an empty one.
+const char* enumLabelText(const char* label)
+{
+    return label != nullptr ? label : "";
+}
+
 // Ids are the value plus one so that no item has the id 0, which the menu reserves.
 int enumMenuItemId(int32_t value)
 {
@@ -73,7 +79,7 @@ EnumPinInfo::EnumPinInfo(const std::vector<const EnumPinInfo*>& infos)
         for (const EnumEntry& entry : ownedEntries)
         {
             const auto found = other.valueIndex.find(entry.value);
-            if (found != other.valueIndex.end() && std::strcmp(other.entries[found->second].label, entry.label) == 0)
+            if (found != other.valueIndex.end() && std::strcmp(enumLabelText(other.entries[found->second].label), enumLabelText(entry.label)) == 0)
                 kept.push_back(entry);
         }
         ownedEntries.swap(kept);
@@ -120,7 +126,7 @@ std::string EnumPinInfo::shortLabel(int32_t value) const
         reportError("Invalid index specified for enum pin.");
         return std::string();
     }
-    const char* label = entries[found->second].label;
+    const char* label = enumLabelText(entries[found->second].label);
     const char* lastBar = std::strrchr(label, '|');
     return lastBar != nullptr ? std::string(lastBar + 1) : std::string(label);
 }
@@ -130,7 +136,7 @@ std::unique_ptr<juce::PopupMenu[]> EnumPinInfo::buildMenu() const
     EnumMenuNode root;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const juce::String label = juce::String::fromUTF8(entries[i].label);
+        const juce::String label = juce::String::fromUTF8(enumLabelText(entries[i].label));
         if (label.isEmpty())
             continue;
         juce::StringArray parts;

@@ -58,8 +58,9 @@ TEST(EnumPinInfo, IntersectionKeepsCommonEntriesAndSurvivesCopies)
 TEST(EnumPinInfo, ShortLabelsAndMenus)
 {
     NodesTestLog log;
-    const EnumEntry entries[] = {{0, "A|x"}, {1, "B|y"}, {-1, "A|z"}, {5, ""}, {6, "C||w"}, {7, "Agfa|Agfacolor Futura 100CD"}};
-    const EnumPinInfo info(entries, 6, 0);
+    const EnumEntry entries[] = {{0, "A|x"}, {1, "B|y"}, {-1, "A|z"}, {5, ""}, {8, nullptr}, {6, "C||w"}, {7, "Agfa|Agfacolor Futura 100CD"}};
+    const EnumPinInfo info(entries, 7, 0);
+    EXPECT_EQ(info.shortLabel(8), "");
     EXPECT_EQ(info.shortLabel(7), "Agfacolor Futura 100CD");
     EXPECT_EQ(info.shortLabel(99), "");
     EXPECT_TRUE(NodesTestLog::contains("Invalid index specified for enum pin."));

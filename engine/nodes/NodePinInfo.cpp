@@ -49,6 +49,20 @@ const char* commonPinText(const std::vector<const StringPinSettings*>& settings,
 }
 } // namespace
 
+namespace nodePinInfoDetail
+{
+// A pin info of the type with its typed default copied into the embedded record.
+template <typename Record>
+NodePinInfo pinWithDefault(PinId pinId, NodePinType type, const char* label, const char* description,
+                           NodeType defaultNodeType, Record NodePinInfo::*field, const Record& value,
+                           uint32_t minVersion, uint32_t endVersion, const char* groupName)
+{
+    NodePinInfo info(pinId, type, label, description, defaultNodeType, minVersion, endVersion, groupName);
+    info.*field = value;
+    return info;
+}
+} // namespace nodePinInfoDetail
+
 ColorRGBA pinTypeColour(NodePinType type)
 {
     for (const PinTypeColourEntry& entry : pinTypeColourTable)
@@ -190,36 +204,32 @@ void NodePinInfo::aimTypedPointer()
 NodePinInfo NodePinInfo::makeBoolPin(PinId pinId, const char* label, const char* description, NodeType defaultNodeType,
                                      bool defaultValue, uint32_t minVersion, uint32_t endVersion, const char* groupName)
 {
-    NodePinInfo info(pinId, PT_BOOL, label, description, defaultNodeType, minVersion, endVersion, groupName);
-    info.boolDefaultValue = defaultValue;
-    return info;
+    return nodePinInfoDetail::pinWithDefault(pinId, PT_BOOL, label, description, defaultNodeType, &NodePinInfo::boolDefaultValue,
+                                             defaultValue, minVersion, endVersion, groupName);
 }
 
 NodePinInfo NodePinInfo::makeFloatPin(PinId pinId, const char* label, const char* description,
                                       NodeType defaultNodeType, const FloatRangeInfo& range, uint32_t minVersion,
                                       uint32_t endVersion, const char* groupName)
 {
-    NodePinInfo info(pinId, PT_FLOAT, label, description, defaultNodeType, minVersion, endVersion, groupName);
-    info.floatRange = range;
-    return info;
+    return nodePinInfoDetail::pinWithDefault(pinId, PT_FLOAT, label, description, defaultNodeType, &NodePinInfo::floatRange,
+                                             range, minVersion, endVersion, groupName);
 }
 
 NodePinInfo NodePinInfo::makeIntPin(PinId pinId, const char* label, const char* description, NodeType defaultNodeType,
                                     const IntRangeInfo& range, uint32_t minVersion, uint32_t endVersion,
                                     const char* groupName)
 {
-    NodePinInfo info(pinId, PT_INT, label, description, defaultNodeType, minVersion, endVersion, groupName);
-    info.intRange = range;
-    return info;
+    return nodePinInfoDetail::pinWithDefault(pinId, PT_INT, label, description, defaultNodeType, &NodePinInfo::intRange,
+                                             range, minVersion, endVersion, groupName);
 }
 
 NodePinInfo NodePinInfo::makeEnumPin(PinId pinId, const char* label, const char* description, NodeType defaultNodeType,
                                      const EnumPinInfo& values, uint32_t minVersion, uint32_t endVersion,
                                      const char* groupName)
 {
-    NodePinInfo info(pinId, PT_ENUM, label, description, defaultNodeType, minVersion, endVersion, groupName);
-    info.enumeration = values;
-    return info;
+    return nodePinInfoDetail::pinWithDefault(pinId, PT_ENUM, label, description, defaultNodeType, &NodePinInfo::enumeration,
+                                             values, minVersion, endVersion, groupName);
 }
 
 NodePinInfo NodePinInfo::makeTexturePin(PinId pinId, const char* label, const char* description,
@@ -227,27 +237,25 @@ NodePinInfo NodePinInfo::makeTexturePin(PinId pinId, const char* label, const ch
                                         uint32_t minVersion, uint32_t endVersion, const char* groupName)
 {
     const NodeType valueNode = !createValueNode ? NodeType(0) : defaultValue.isColour ? NT_TEX_RGB : NT_TEX_FLOAT;
-    NodePinInfo info(pinId, PT_TEXTURE, label, description, valueNode, minVersion, endVersion, groupName);
-    info.textureDefault = defaultValue;
-    return info;
+    return nodePinInfoDetail::pinWithDefault(pinId, PT_TEXTURE, label, description, valueNode,
+                                             &NodePinInfo::textureDefault, defaultValue, minVersion, endVersion,
+                                             groupName);
 }
 
 NodePinInfo NodePinInfo::makeTransformPin(PinId pinId, const char* label, const char* description,
                                           NodeType defaultNodeType, const ValueRangeDefaults& defaults,
                                           uint32_t minVersion, uint32_t endVersion, const char* groupName)
 {
-    NodePinInfo info(pinId, PT_TRANSFORM, label, description, defaultNodeType, minVersion, endVersion, groupName);
-    info.transformDefault = defaults;
-    return info;
+    return nodePinInfoDetail::pinWithDefault(pinId, PT_TRANSFORM, label, description, defaultNodeType, &NodePinInfo::transformDefault,
+                                             defaults, minVersion, endVersion, groupName);
 }
 
 NodePinInfo NodePinInfo::makeStringPin(PinId pinId, const char* label, const char* description,
                                        NodeType defaultNodeType, const StringPinSettings& settings,
                                        uint32_t minVersion, uint32_t endVersion, const char* groupName)
 {
-    NodePinInfo info(pinId, PT_STRING, label, description, defaultNodeType, minVersion, endVersion, groupName);
-    info.stringSettings = settings;
-    return info;
+    return nodePinInfoDetail::pinWithDefault(pinId, PT_STRING, label, description, defaultNodeType, &NodePinInfo::stringSettings,
+                                             settings, minVersion, endVersion, groupName);
 }
 
 juce::Colour NodePinInfo::colourObject() const
@@ -257,7 +265,7 @@ juce::Colour NodePinInfo::colourObject() const
 
 const NodePinInfo& nullNodePinInfo()
 {
-    static const NodePinInfo info(P_UNKNOWN, PT_UNKNOWN, "", "Null pin info used as fallback in case a pin info can't be found",
-                                  NodeType(0));
+    static const NodePinInfo info(P_UNKNOWN, PT_UNKNOWN, "",
+                                  "Null pin info used as fallback in case a pin info can't be found", NodeType(0));
     return info;
 }

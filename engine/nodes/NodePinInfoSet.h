@@ -7,31 +7,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "nodes/IdIndexTable.h"
 #include "nodes/NodePinInfo.h"
+#include "nodes/VersionLayout.h"
 
 class NodePinInfoSet;
 
-class PinLayout
+// The pin twin of the attribute layout; pins are found by their own names.
+class PinLayout : public VersionLayout<NodePinInfo, NodePinInfoSet>
 {
 public:
-    static constexpr uint32_t notFound = IdIndexTable::notFound;
-
     PinLayout(const NodePinInfoSet* owner, std::vector<const NodePinInfo*> validInfos, bool differs);
-
-    const NodePinInfoSet* set() const { return owner; }
-    uint32_t count() const { return uint32_t(infos.size()); }
-    const NodePinInfo* info(uint32_t index) const { return infos[index]; }
-    bool differsFromCurrent() const { return differs; }
-    uint32_t findIndex(PinId id) const { return idTable.find(id); }
-    uint32_t findIndexByName(const char* name) const { return names.find(name); }
-
-private:
-    const NodePinInfoSet* owner;
-    std::vector<const NodePinInfo*> infos;
-    bool differs;
-    IdIndexTable idTable;
-    NameIndexMap names;
 };
 
 class NodePinInfoSet

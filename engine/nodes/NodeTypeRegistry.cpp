@@ -156,48 +156,43 @@ NodeTypeRegistry& NodeTypeRegistry::instance()
     return registry;
 }
 
-void NodeTypeRegistry::registerNodeInfo(const NodeInfo& info)
+namespace nodeTypeRegistryDetail
+{
+// Stores a node or graph info under its type and returns its creator, or refuses it.
+template <typename Info>
+bool storeInfo(std::unordered_map<int32_t, const Info*>& infos, const Info& info, const char* kind,
+               ItemCreator& creator)
 {
     if (info.factory == nullptr)
     {
-        reportError("Tried to register NULL as node creator");
-        return;
+        reportError("Tried to register NULL as %s creator", kind);
+        return false;
     }
-    if (nodeInfos.count(info.type) != 0)
+    if (!infos.emplace(info.type, &info).second)
     {
-        reportError("Tried to register multiple node infos under the same type %d", int(info.type));
-        return;
+        reportError("Tried to register multiple %s infos under the same type %d", kind, int(info.type));
+        return false;
     }
-    nodeInfos.emplace(info.type, &info);
-    if (info.isInternal)
-        return;
-    ItemCreator creator;
     creator.iconId = info.iconId;
     creator.outType = info.outType;
+    return !info.isInternal;
+}
+} // namespace nodeTypeRegistryDetail
+
+void NodeTypeRegistry::registerNodeInfo(const NodeInfo& info)
+{
+    ItemCreator creator;
     creator.nodeInfo = &info;
-    addCreator(std::move(creator), info.categoryPath, info.isLinker);
+    if (nodeTypeRegistryDetail::storeInfo(nodeInfos, info, "node", creator))
+        addCreator(std::move(creator), info.categoryPath, info.isLinker);
 }
 
 void NodeTypeRegistry::registerGraphInfo(const NodeGraphInfo& info)
 {
-    if (info.factory == nullptr)
-    {
-        reportError("Tried to register NULL as node graph creator");
-        return;
-    }
-    if (graphInfos.count(info.type) != 0)
-    {
-        reportError("Tried to register multiple node graph infos under the same type %d", int(info.type));
-        return;
-    }
-    graphInfos.emplace(info.type, &info);
-    if (info.isInternal)
-        return;
     ItemCreator creator;
-    creator.iconId = info.iconId;
-    creator.outType = info.outType;
     creator.graphInfo = &info;
-    addCreator(std::move(creator), info.categoryPath, false);
+    if (nodeTypeRegistryDetail::storeInfo(graphInfos, info, "node graph", creator))
+        addCreator(std::move(creator), info.categoryPath, false);
 }
 
 void NodeTypeRegistry::registerItemCreator(const char* categoryPath, NodePinType outType, int32_t iconId,

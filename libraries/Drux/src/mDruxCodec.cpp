@@ -1,7 +1,12 @@
 #include "Drux/src/mDruxCodec.h"
 
+#include "LibComp/src/mCodecAssert.h"
+#include "LibComp/src/mFastCodecReader.h"
+#include "LibComp/src/mFastCodecWriter.h"
+
 #include <lz4.h>
 
+#include <algorithm>
 #include <climits>
 #include <new>
 
@@ -10,6 +15,76 @@ namespace mDruxCodecDetail {
 // An LZ4 block cannot expand its input by more than 255 to 1 (plus a few bytes of framing).
 constexpr uint64_t kLz4MaxRatio = 255;
 constexpr uint64_t kLz4Slack = 64;
+
+// The package configuration of the LibComp codec: ROLZ matching, the optimal parse with a nice
+// length of 512, order-1 literals.
+constexpr int kRolzNiceLength = 512;
+// Decoded bytes are appended in pieces, so that a damaged length claim costs no memory up front.
+constexpr size_t kRolzDecodePiece = size_t(1) << 20;
+
+bool encodeRolz(const unsigned char* data, size_t length, int32_t windowBudget, std::vector<unsigned char>& encoded)
+{
+    LibComp::mCodecMemorySink sink;
+    try
+    {
+        auto writer = LibComp::mFastCodecWriter::create(sink, windowBudget, kRolzNiceLength, true, false);
+        if (!writer)
+            return false;
+        writer->write(data, length);
+        writer->finish();
+    }
+    catch (const LibComp::mCodecAssertion&)
+    {
+        return false;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    if (sink.bytes.size() >= length)
+        return false;
+    encoded.assign(sink.bytes.begin(), sink.bytes.end());
+    return true;
+}
+
+bool decodeRolz(const unsigned char* payload, size_t payloadLength, int32_t windowBudget, uint64_t rawLength,
+                std::vector<unsigned char>& raw, mString& error)
+{
+    LibComp::mCodecMemorySource source(payload, payloadLength);
+    auto reader = LibComp::mFastCodecReader::create(source, windowBudget, true, false, rawLength);
+    if (!reader)
+    {
+        error = mString::format("the window budget %d cannot hold a \"rolz\" stream", int(windowBudget));
+        return false;
+    }
+    raw.clear();
+    try
+    {
+        while (raw.size() < rawLength)
+        {
+            const size_t at = raw.size();
+            raw.resize(at + size_t(std::min<uint64_t>(kRolzDecodePiece, rawLength - at)));
+            const size_t got = reader->read(raw.data() + at, raw.size() - at);
+            raw.resize(at + got);
+            if (got == 0)
+                break;
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        raw.clear();
+        error = mString("no memory for the decoded \"rolz\" data");
+        return false;
+    }
+    if (reader->damaged() || raw.size() != rawLength)
+    {
+        error = mString::format("\"rolz\" data is damaged after %zu of %llu bytes", raw.size(),
+                                static_cast<unsigned long long>(rawLength));
+        raw.clear();
+        return false;
+    }
+    return true;
+}
 
 } // namespace mDruxCodecDetail
 
@@ -55,9 +130,7 @@ bool mDruxEncode(mDruxCodec codec, const unsigned char* data, size_t length, int
         encoded.resize(size_t(size));
         return true;
     }
-    case mDruxCodec::Rolz:
-        // The LibComp codec is not linked into this build: such data is stored.
-        return false;
+    case mDruxCodec::Rolz: return mDruxCodecDetail::encodeRolz(data, length, windowBudget, encoded);
     }
     return false;
 }
@@ -95,9 +168,7 @@ bool mDruxDecode(mDruxCodec codec, const unsigned char* payload, size_t payloadL
         }
         return true;
     }
-    case mDruxCodec::Rolz:
-        error = mString("the \"rolz\" codec is not available in this build");
-        return false;
+    case mDruxCodec::Rolz: return mDruxCodecDetail::decodeRolz(payload, payloadLength, windowBudget, rawLength, raw, error);
     }
     return false;
 }

@@ -26,6 +26,7 @@ constexpr int kRolzChainLimit = 50;
 constexpr uint32_t kFastFullSearch = 30;
 constexpr int kUnreached = INT32_MAX;
 constexpr int kShortLengthCodes = 20;
+constexpr uint32_t kRingHistory = 16;
 
 struct BitPrices
 {
@@ -139,6 +140,9 @@ mFastCodecWriter::mFastCodecWriter(mCodecSink& target, int32_t windowBudget, int
     if (lookupSize > 1)
         LIBCOMP_CHECK(bucket < mMaxOffsetBucket, kUnit, "j<max_offset_bucket");
 
+    // The smallest rings would otherwise let waiting bytes overwrite the two bytes of history
+    // that the contexts of the next position read.
+    mMaxAhead = std::min(FAST_CODEC_LOOKAHEAD, mBufferLength - kRingHistory);
     mPath.resize(kPathLength);
     mFound1.resize(kFastCodecMaxMatch + 1);
     mFound2.resize(kFastCodecMaxMatch + 1);
@@ -161,7 +165,7 @@ mFastCodecWriter::~mFastCodecWriter()
 void mFastCodecWriter::write(const uint8_t* data, size_t count)
 {
     while (count > 0) {
-        const uint32_t room = mBufp + FAST_CODEC_LOOKAHEAD - mEndp;
+        const uint32_t room = mBufp + mMaxAhead - mEndp;
         const uint32_t k = static_cast<uint32_t>(std::min<size_t>(count, room));
         const uint32_t index = ringIndexOf(mEndp);
         const uint32_t first = std::min(k, mBufferLength - index);
@@ -193,6 +197,10 @@ bool mFastCodecWriter::addImageFilter(int stride, int pixelStep)
     if (stride < 0 || pixelStep < 0 || pixelStep > 4)
         return false;
     if (stride > 0 && (pixelStep < 1 || std::min(stride, 8192) <= pixelStep))
+        return false;
+    // The neighbours two rows back must still be in the ring behind the bytes waiting to be coded.
+    if (stride > 0 && uint64_t(2) * (std::min(stride, 8192) + pixelStep) + fastCodecWriterDetail::kRingHistory + mMaxAhead >
+                          mBufferLength)
         return false;
     mPendingFilters.push_back({mEndp, stride, pixelStep});
     return true;

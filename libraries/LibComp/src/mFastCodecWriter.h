@@ -34,7 +34,7 @@ public:
 
     // Treats the bytes written from now on as raster data with the given row stride and pixel step
     // (1 to 4 bytes); a stride of 0 turns the filter off again. Refuses strides that would let a
-    // prediction look at bytes not yet coded.
+    // prediction look at bytes not yet coded, or further back than the ring holds.
     bool addImageFilter(int stride, int pixelStep);
 
     // Price tables in 1/2048 bit by cell value (probability of a 0 in 11 bits).
@@ -143,6 +143,7 @@ private:
     int32_t mAvgLiteralPrice = 524288;
     std::deque<PendingFilter> mPendingFilters;
     std::unique_ptr<PriceCaches> mPrices;
+    uint32_t mMaxAhead = FAST_CODEC_LOOKAHEAD; // bytes that may wait uncoded beyond bufp
     uint32_t mStartp = 0;
     uint32_t mBufp = 0;
     uint32_t mEndp = 0;

@@ -224,6 +224,24 @@ TEST(FastCodecStream, RebaseChangesNoCodedBit)
     }
 }
 
+TEST(FastCodecStream, SmallestWindowsRoundTrip)
+{
+    // ROLZ tables of one, two and four positions, and LZ77 rings too short for any match
+    const std::vector<uint8_t> data = mixedSample(60000, 17);
+    for (int32_t budget : {2048, 4096, 8192}) {
+        for (int niceLength : {512, 0}) {
+            const CodecMode mode{"rolz", budget, niceLength, true, false};
+            SCOPED_TRACE(testing::Message() << budget << " nice " << niceLength);
+            EXPECT_EQ(decompressWith(mode, compressWith(mode, data), data.size()), data);
+        }
+    }
+    for (int32_t budget : {0, 16, 100}) {
+        const CodecMode mode{"lz77", budget, 64, false, false};
+        SCOPED_TRACE(budget);
+        EXPECT_EQ(decompressWith(mode, compressWith(mode, data), data.size()), data);
+    }
+}
+
 TEST(FastCodecStream, ParametersNoStreamCanHaveAreRefused)
 {
     struct Case
@@ -337,6 +355,10 @@ TEST(FastCodecImageFilter, RefusesStridesThatLookAhead)
         auto writer = LibComp::mFastCodecWriter::create(sink, 1 << 16, 0, false, false);
         EXPECT_EQ(writer->addImageFilter(c.stride, c.step), c.accepted) << c.stride << "/" << c.step;
     }
+    // a ring with no room for two rows behind the waiting bytes
+    LibComp::mCodecMemorySink sink;
+    auto small = LibComp::mFastCodecWriter::create(sink, 0, 0, false, false);
+    EXPECT_FALSE(small->addImageFilter(300, 3));
 }
 
 // ---- damaged streams ----

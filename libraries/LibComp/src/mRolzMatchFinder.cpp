@@ -33,7 +33,10 @@ const std::array<uint32_t, 256>& crcTable()
 mRolzMatchFinder::mRolzMatchFinder(const uint8_t* window, uint32_t bufferLength, uint32_t guard, int contexts,
                                    int32_t tableSize)
     : mRing(window, bufferLength), mBufferLength(bufferLength), mGuard(guard), mContexts(contexts),
-      mTableSize(static_cast<uint32_t>(tableSize)), mHead(contexts, 1), mBase(contexts, 0)
+      mTableSize(static_cast<uint32_t>(tableSize)), mHead(contexts, 1),
+      // base <= head < base + table_size must hold from the start, or a table of one slot
+      // would record its first node one slot past its end
+      mBase(contexts, 1 / mTableSize * mTableSize)
 {
 }
 

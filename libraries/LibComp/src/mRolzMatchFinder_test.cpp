@@ -69,9 +69,12 @@ TEST(RolzMatchFinder, ATableOfOneHoldsOnlyTheLastPosition)
     ring.put(10, word);
     ring.put(20, word);
     ring.put(30, word);
+    // the last context, so that a slot past the table's end would leave the allocation
     for (auto& finder : bothRolzFinders(ring, 65536, 1)) {
-        finder->findMatches(0, 1, 10, 4, nullptr);
-        EXPECT_EQ(finder->findMatches(0, 1, 20, 4, ring.lengths.data()), 0); // slot reused by 20 itself
+        finder->findMatches(0, 255, 10, 4, nullptr);
+        EXPECT_EQ(finder->findMatches(0, 255, 20, 4, ring.lengths.data()), 0); // slot reused by 20 itself
+        finder->insert(255, 30);
+        EXPECT_EQ(finder->positionAt(255, 0), 30u);
     }
     for (auto& finder : bothRolzFinders(ring, 65536, 2)) {
         finder->findMatches(0, 1, 10, 4, nullptr);
