@@ -315,6 +315,9 @@ void getString(const AttributeValue& v, const char*& out, size_t& length)
 void setString(AttributeValue& v, const char* newText, size_t size)
 {
     AttributeValue::TextStorage& t = v.storage.text;
+    // A size from a client may overstate the text: never read past its terminator.
+    if (newText != nullptr && size >= 2)
+        size = strnlen(newText, size - 1) + 1;
     if (newText == nullptr || size < 2)
     {
         if (t.size == 0)

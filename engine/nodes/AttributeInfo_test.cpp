@@ -81,6 +81,8 @@ TEST(AttributeInfo, WritesConvertBetweenTypesAndMarkOnlyChanges)
          [](AttributeValue& v) { v.setString(nullptr); }, "", true},
         {"null text on empty text is no change", AttributeInfo::makeFilename(A_FILENAME, "", A_PACKAGE),
          [](AttributeValue& v) { v.setString(nullptr); }, "", false},
+        {"a size beyond the terminator is cut to the text", AttributeInfo::makeString(A_TEXT, "", ""),
+         [](AttributeValue& v) { v.info->ops->setStringOp(v, "ab", 1000); }, "ab", true},
         {"unknown type ignores everything", AttributeInfo(A_UNKNOWN, AT_UNKNOWN, false, ""),
          [](AttributeValue& v) { v.setInt(1); v.setString("x"); v.reset(); }, "", false},
         {"arrays ignore scalar writes", AttributeInfo(A_VERTICES, AT_FLOAT3, true, ""),
