@@ -1,3 +1,4 @@
+#include "LibComp/src/mCodecPrices.h"
 #include "LibComp/src/mFastCodecBase.h"
 #include "LibComp/src/mFastCodecWriter.h"
 
@@ -89,6 +90,12 @@ TEST(FastCodecBase, BitPricesInFractionsOfABit)
     EXPECT_EQ(one[0], one[1]);
     for (int j = 2; j < 2048; ++j)
         EXPECT_LE(zero[j], zero[j - 1]) << j;
+    EXPECT_EQ(LibComp::log2PriceTable()[2], 2048);
+    EXPECT_EQ(LibComp::log2PriceTable()[256], 16384);
+    EXPECT_EQ(LibComp::expTable()[0], 4095);
+    EXPECT_EQ(LibComp::expTable()[2048], 2048);
+    EXPECT_EQ(LibComp::logAddTable()[0], 2048); // ln 2 * 2954.64
+    EXPECT_EQ(LibComp::logAddTable()[5603], 2);
 }
 
 } // namespace

@@ -164,6 +164,8 @@ mFastCodecWriter::~mFastCodecWriter()
 
 void mFastCodecWriter::write(const uint8_t* data, size_t count)
 {
+    if (mFinished)
+        return; // the coder's final bytes are out; more symbols would not decode
     while (count > 0) {
         const uint32_t room = mBufp + mMaxAhead - mEndp;
         const uint32_t k = static_cast<uint32_t>(std::min<size_t>(count, room));
@@ -180,7 +182,8 @@ void mFastCodecWriter::write(const uint8_t* data, size_t count)
 
 void mFastCodecWriter::flush()
 {
-    compress(0);
+    if (!mFinished)
+        compress(0);
 }
 
 void mFastCodecWriter::finish()

@@ -1,5 +1,6 @@
 #include "LibComp/src/mPwcmTools.h"
 
+#include "LibComp/src/mCodecAssert.h"
 #include "LibComp/src/mCodecPrices.h"
 
 #include <algorithm>
@@ -117,12 +118,8 @@ StaticTables buildStaticTables()
     buildStates(t);
     for (int s = 0; s < kStateCount; ++s)
         t.stateStretch[s] = t.stretch[probabilityOf(t.states[s])];
-    for (int v = 0; v < 4096; ++v) {
-        const float quotient = (static_cast<float>(v) + 0.5f) / (4095.5f - static_cast<float>(v));
-        const double b = std::log(static_cast<double>(quotient)) * 64.0 + 512.0;
-        t.bucket[v] = static_cast<int16_t>(std::clamp(static_cast<int>(b), 0, 1023));
-    }
-    t.bucket[4096] = t.bucket[4095];
+    const std::vector<int16_t> bucket = mPwcmTools::bucketTable(1024);
+    std::copy(bucket.begin(), bucket.end(), t.bucket.begin());
     for (int i = 1; i < 4096; ++i) {
         t.priceOne[i] = pwcmCost(i);
         t.priceZero[4096 - i] = pwcmCost(i);
@@ -154,6 +151,28 @@ const int16_t* log2PriceTable()
     return table.data();
 }
 
+const int16_t* expTable()
+{
+    static const std::array<int16_t, 2049> table = [] {
+        std::array<int16_t, 2049> t{};
+        for (int i = 0; i < 2049; ++i)
+            t[i] = static_cast<int16_t>(std::min(4095.0, std::floor(4096.0 * std::pow(2.0, -i / 2048.0) + 0.5)));
+        return t;
+    }();
+    return table.data();
+}
+
+const int16_t* logAddTable()
+{
+    static const std::array<int16_t, 5604> table = [] {
+        std::array<int16_t, 5604> t{};
+        for (int i = 0; i < 5604; ++i)
+            t[i] = static_cast<int16_t>(std::floor(std::log(std::pow(2.0, -i / 512.0) + 1.0) * 2954.639443740597 + 0.5));
+        return t;
+    }();
+    return table.data();
+}
+
 namespace mPwcmTools {
 
 int squash(int x)
@@ -171,6 +190,55 @@ int squash(int x)
 int stretch(int p)
 {
     return pwcmToolsDetail::staticTables().stretch[std::clamp(p, 0, 4095)];
+}
+
+std::vector<int16_t> bucketTable(int n)
+{
+    std::vector<int16_t> table(4097);
+    for (int v = 0; v < 4096; ++v) {
+        const float quotient = (static_cast<float>(v) + 0.5f) / (4095.5f - static_cast<float>(v));
+        const double b = std::log(static_cast<double>(quotient)) * (n >> 4) + (n >> 1);
+        table[v] = static_cast<int16_t>(std::clamp(static_cast<int>(b), 0, n - 1));
+    }
+    table[4096] = table[4095];
+    return table;
+}
+
+std::vector<int16_t> adaptiveMapStart()
+{
+    std::vector<int16_t> values(256);
+    for (int s = 0; s < 256; ++s)
+        values[s] = static_cast<int16_t>(stateProbability(s) * 8);
+    return values;
+}
+
+ShiftRegisterStates shiftRegisterStates()
+{
+    ShiftRegisterStates t;
+    for (int s = 0; s < 256; ++s) {
+        if (s == 0) {
+            t.next0[s] = 2;
+            t.next1[s] = 3;
+        } else {
+            const int top = s & 0x80; // bit 7 stays once set
+            t.next0[s] = static_cast<uint8_t>(((s << 1) & 0xFF) | top);
+            t.next1[s] = static_cast<uint8_t>(((s << 1) & 0xFF) | top | 1);
+        }
+        // weights of the bits below the leading 1: the newest 1024, then 128, halving (rounded up)
+        int zeros = 1, ones = 1;
+        if (s > 1) {
+            int leading = 7;
+            while (!(s >> leading & 1))
+                --leading;
+            int weight = 1024;
+            for (int bit = 0; bit < leading; ++bit) {
+                ((s >> bit) & 1 ? ones : zeros) += weight;
+                weight = bit == 0 ? 128 : (weight + 1) / 2;
+            }
+        }
+        t.probability[s] = static_cast<int16_t>((ones * 4096 + 4096) / (zeros + ones + 2));
+    }
+    return t;
 }
 
 const BitHistoryState& bitHistoryState(int state)
@@ -211,14 +279,91 @@ namespace pwcmToolsDetail {
 std::unique_ptr<mPwcmLiteralModel::Tables> makeModelTables()
 {
     auto tables = std::make_unique<mPwcmLiteralModel::Tables>();
-    for (int s = 0; s < 256; ++s)
-        tables->adaptiveMap[s] = static_cast<int16_t>(mPwcmTools::stateProbability(s) * 8);
+    const std::vector<int16_t> start = mPwcmTools::adaptiveMapStart();
+    std::copy(start.begin(), start.end(), tables->adaptiveMap.begin());
     for (int r = 0; r < 33; ++r)
         tables->rows[r].fill(static_cast<uint16_t>(kMapRowValues[r]));
     return tables;
 }
 
 } // namespace pwcmToolsDetail
+
+namespace pwcmToolsDetail {
+
+constexpr int kMaxMixerOutputs = 4;
+constexpr int kMixerAssertionLine = 50;
+
+} // namespace pwcmToolsDetail
+
+mPwcmMixer::mPwcmMixer(int inputs, int weightSets, int outputs)
+    : mInputCount((std::max(inputs, 1) + 7) & ~7), mOutputCount(outputs)
+{
+    if (outputs > pwcmToolsDetail::kMaxMixerOutputs)
+        raiseCodecAssertion(pwcmToolsDetail::kMixerAssertionLine, "mPwcmTools", "n<=4");
+    mOutputCount = std::max(outputs, 1);
+    mInputs.assign(mInputCount, 0);
+    mWeights.assign(size_t(mInputCount) * std::max(weightSets, 1), 0);
+    mOutputs.assign(mOutputCount, 2048);
+    mStretchedOutputs.assign(8, 0);
+    mFinalWeights.assign(8, 0);
+}
+
+void mPwcmMixer::add(int input)
+{
+    if (mAdded < mInputCount)
+        mInputs[mAdded++] = input;
+}
+
+void mPwcmMixer::select(int weightSet)
+{
+    if (static_cast<int>(mSelected.size()) < mOutputCount)
+        mSelected.push_back(std::clamp(weightSet, 0, static_cast<int>(mWeights.size() / mInputCount) - 1));
+}
+
+int mPwcmMixer::dot(const int* inputs, const int16_t* weights, int count)
+{
+    int sum = 0;
+    for (int i = 0; i < count; i += 2)
+        sum += (inputs[i] * weights[i] + inputs[i + 1] * weights[i + 1]) >> 8;
+    return mPwcmTools::squash(sum >> 8);
+}
+
+void mPwcmMixer::train(const int* inputs, int16_t* weights, int count, int error, int rounding, int shift)
+{
+    for (int i = 0; i < count; ++i) {
+        const int w = weights[i] + ((((inputs[i] * error) >> 15) + rounding) >> shift);
+        weights[i] = static_cast<int16_t>(std::clamp(w, -32768, 32767));
+    }
+}
+
+int mPwcmMixer::mix()
+{
+    while (static_cast<int>(mSelected.size()) < mOutputCount)
+        mSelected.push_back(0);
+    for (int o = 0; o < mOutputCount; ++o)
+        mOutputs[o] = dot(mInputs.data(), &mWeights[size_t(mSelected[o]) * mInputCount], mInputCount);
+    if (mOutputCount == 1)
+        return mOutputs[0];
+    for (int o = 0; o < mOutputCount; ++o)
+        mStretchedOutputs[o] = mPwcmTools::stretch(mOutputs[o]);
+    mFinalOutput = dot(mStretchedOutputs.data(), mFinalWeights.data(), 8);
+    return mFinalOutput;
+}
+
+void mPwcmMixer::update(int bit)
+{
+    auto errorOf = [bit](int output) { return std::min(((bit << 12) - output) * 8, 32767); };
+    if (mOutputCount == 1) {
+        train(mInputs.data(), &mWeights[size_t(mSelected[0]) * mInputCount], mInputCount, errorOf(mOutputs[0]), 3, 2);
+    } else {
+        for (int o = 0; o < mOutputCount; ++o)
+            train(mInputs.data(), &mWeights[size_t(mSelected[o]) * mInputCount], mInputCount, errorOf(mOutputs[o]), 1, 1);
+        train(mStretchedOutputs.data(), mFinalWeights.data(), 8, errorOf(mFinalOutput), 3, 2);
+    }
+    mAdded = 0;
+    std::fill(mInputs.begin(), mInputs.end(), 0);
+    mSelected.clear();
+}
 
 mPwcmLiteralModel::mPwcmLiteralModel(mRangeDecoder& decoder)
     : mTables(pwcmToolsDetail::makeModelTables()), mDecoder(&decoder)

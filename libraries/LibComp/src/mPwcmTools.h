@@ -4,8 +4,10 @@
 // adaptive map. Writer and reader run the same arithmetic, so every value here is stream format.
 #include "LibComp/src/mRangeCoder.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace LibComp {
 
@@ -27,7 +29,52 @@ const BitHistoryState& bitHistoryState(int state);
 // Probability of a 1 (12 bits) after the counts of a state.
 int stateProbability(int state);
 
+// The bucket of a 12-bit probability for a map of n buckets (the literal model uses 1024).
+std::vector<int16_t> bucketTable(int n);
+// Adaptive-map start values: each state's probability of a 1 in 15 bits.
+std::vector<int16_t> adaptiveMapStart();
+
+// A simpler history: the state is a shift register of the recent bits below a leading 1.
+struct ShiftRegisterStates
+{
+    std::array<uint8_t, 256> next0{};
+    std::array<uint8_t, 256> next1{};
+    std::array<int16_t, 256> probability{}; // of a 1, 12 bits
+};
+ShiftRegisterStates shiftRegisterStates();
+
 } // namespace mPwcmTools
+
+// A general mixer of stretched probabilities: N inputs, M weight sets, S outputs (at most 4);
+// with several outputs a second mixer combines them into one.
+class mPwcmMixer
+{
+public:
+    // Raises mCodecAssertion for more than four outputs.
+    mPwcmMixer(int inputs, int weightSets, int outputs);
+    void add(int input);
+    // Chooses the weight set of the next output (in output order).
+    void select(int weightSet);
+    // 12-bit probability of a 1.
+    int mix();
+    // Trains the weight sets that mixed with the coded bit and starts the next round of inputs.
+    void update(int bit);
+
+private:
+    static int dot(const int* inputs, const int16_t* weights, int count);
+    static void train(const int* inputs, int16_t* weights, int count, int error, int rounding, int shift);
+
+    int mInputCount;
+    int mOutputCount;
+    std::vector<int> mInputs;
+    int mAdded = 0;
+    std::vector<int16_t> mWeights;
+    std::vector<int> mSelected;
+    std::vector<int> mOutputs;
+    std::vector<int> mStretchedOutputs;
+    std::vector<int16_t> mFinalWeights;
+    int mFinalOutput = 2048;
+};
 
 class mPwcmLiteralModel
 {

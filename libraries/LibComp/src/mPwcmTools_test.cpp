@@ -1,3 +1,4 @@
+#include "LibComp/src/mCodecAssert.h"
 #include "LibComp/src/mPwcmTools.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,63 @@ TEST(PwcmTools, FreshModelPricesItsFirstBitAtTheMappedProbability)
     EXPECT_EQ(LibComp::mPwcmLiteralModel::priceOfOne(2048), 2048);
     EXPECT_EQ(LibComp::mPwcmLiteralModel::priceOfZero(2048), 2048);
     EXPECT_EQ(LibComp::mPwcmLiteralModel::priceOfOne(0), 4 * LibComp::mPwcmLiteralModel::priceOfOne(1));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PwcmMixer, LearnsToTrustTheInputThatPredicts)
+{
+    for (int outputs : {1, 3}) {
+        LibComp::mPwcmMixer mixer(2, 4, outputs);
+        int early = 0, late = 0;
+        for (int round = 0; round < 3000; ++round) {
+            const int bit = (round * 7919) % 5 < 2; // a pattern the first input knows
+            mixer.add(bit ? 1500 : -1500);
+            mixer.add((round % 2) ? 800 : -800); // noise
+            for (int o = 0; o < outputs; ++o)
+                mixer.select(round % 4);
+            const int p = mixer.mix();
+            const int error = bit ? 4095 - p : p;
+            if (round < 200)
+                early += error;
+            else if (round >= 2800)
+                late += error;
+            mixer.update(bit);
+        }
+        EXPECT_LT(late, early) << outputs << " outputs";
+    }
+}
+
+TEST(PwcmMixer, MoreThanFourOutputsAreRefused)
+{
+    try {
+        LibComp::mPwcmMixer mixer(8, 1, 5);
+        FAIL() << "five outputs were accepted";
+    } catch (const LibComp::mCodecAssertion& failure) {
+        EXPECT_STREQ(failure.what(), "Assert failure line 50, file 'libraries/LibComp/src/mPwcmTools': n<=4\n\nMessage:\n");
+    }
+}
+
+TEST(PwcmTools, OtherBuilders)
+{
+    // the literal model's map uses 1024 buckets; a fresh mix of 2047 lands in bucket 511
+    EXPECT_EQ(LibComp::mPwcmTools::bucketTable(1024)[2047], 511);
+    const auto small = LibComp::mPwcmTools::bucketTable(64);
+    EXPECT_EQ(small[0], 0);
+    EXPECT_EQ(small[4095], 63);
+    EXPECT_EQ(small[4096], small[4095]);
+    EXPECT_EQ(LibComp::mPwcmTools::adaptiveMapStart()[0], 2048 * 8);
+
+    const auto shift = LibComp::mPwcmTools::shiftRegisterStates();
+    EXPECT_EQ(shift.next0[0], 2);
+    EXPECT_EQ(shift.next1[0], 3);
+    EXPECT_EQ(shift.next1[3], 7);
+    EXPECT_EQ(shift.next0[200], ((200 << 1) & 0xFF) | 0x80);
+    EXPECT_EQ(shift.probability[0], 2048);
+    EXPECT_GT(shift.probability[3], 2048); // a 1 seen
+    EXPECT_LT(shift.probability[2], 2048); // a 0 seen
 }
 
 } // namespace
