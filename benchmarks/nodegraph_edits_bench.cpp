@@ -1,0 +1,140 @@
+// Edits per second on a graph of 10,000 nodes: pin writes that push evaluation to their
+// readers, reconnections, and renames, each announced to an observer of every node.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "nodes/ChangeManager.h"
+#include "nodes/EngineVersion.h"
+#include "nodes/Node.h"
+#include "nodes/NodeGraph.h"
+#include "nodes/NodeTypeRegistry.h"
+#include "project/ProjectManager.h"
+
+namespace
+{
+constexpr NodeType benchValueType = NodeType(19101);
+constexpr NodeType benchMixerType = NodeType(19102);
+constexpr int nodeCount = 10000;
+
+class BenchNode : public Node
+{
+public:
+    using Node::Node;
+
+    static Node* create(const NodeInfo& info, NodeItemOwner* owner, const std::string& name, bool, bool configure,
+                        Vec2f position)
+    {
+        return new BenchNode(info, owner, name, configure, position);
+    }
+};
+
+struct BenchTypes
+{
+    std::vector<AttributeInfo> value{AttributeInfo::makeFloat3(A_VALUE, "", {0.5f, 0.5f, 0.5f})};
+    std::vector<NodePinInfo> pins;
+    std::unique_ptr<NodeInfo> valueInfo;
+    std::unique_ptr<NodeInfo> mixerInfo;
+
+    BenchTypes()
+    {
+        FloatRangeInfo range;
+        range.setScalar(0, 0.5f, 0.0f, 1.0f, 0.0f, 1.0f, 0.01f);
+        pins.push_back(NodePinInfo::makeFloatPin(P_AMOUNT, "Amount", "", benchValueType, range));
+        pins.push_back(NodePinInfo::makeFloatPin(P_POWER, "Power", "", benchValueType, range));
+        valueInfo = std::make_unique<NodeInfo>(benchValueType, PT_FLOAT, "", "Value", 0, 4, &BenchNode::create,
+                                               nullptr, 0, value.data(), uint32_t(value.size()));
+        mixerInfo = std::make_unique<NodeInfo>(benchMixerType, PT_FLOAT, "", "Mixer", 0, 8, &BenchNode::create,
+                                               pins.data(), uint32_t(pins.size()), value.data(),
+                                               uint32_t(value.size()));
+    }
+};
+
+class CountingObserver : public NodeItemObserver
+{
+public:
+    long events = 0;
+    void notify(const ChangeEvent&, void*) override { ++events; }
+};
+
+// Each mixer reads the one before it through its second pin: pushes go a few steps deep
+// because only the first pin's value node is written.
+struct BenchScene
+{
+    std::unique_ptr<NodeGraph> graph;
+    std::vector<Node*> mixers;
+    CountingObserver observer;
+
+    BenchScene()
+    {
+        static const BenchTypes types;
+        ChangeManager::createInstance();
+        ProjectManager::createInstance();
+        ProjectManager::instance()->newProject();
+        graph = std::make_unique<NodeGraph>(*NodeTypeRegistry::instance().graphInfo(GT_STANDARD), "bench",
+                                            int32_t(currentEngineVersion));
+        for (int i = 0; i < nodeCount; ++i)
+        {
+            Node* mixer = graph->createNode(benchMixerType, 0, "", false, true, {float(i), 0});
+            if (!mixers.empty() && i % 8 != 0)
+                mixer->pin(P_POWER).connectTo(mixers.back(), 0);
+            ChangeManager::instance()->observe(mixer, &observer, 0x1FF, nullptr);
+            mixers.push_back(mixer);
+        }
+    }
+
+    ~BenchScene()
+    {
+        ChangeManager::instance()->stopObserving(&observer);
+        graph.reset();
+        ProjectManager::deleteInstance();
+        ChangeManager::deleteInstance();
+    }
+};
+
+void pinWrites(benchmark::State& state)
+{
+    BenchScene scene;
+    size_t next = 0;
+    float value = 0.0f;
+    for (auto _ : state)
+    {
+        scene.mixers[next]->pin(P_AMOUNT).writeFloat(value, 3);
+        next = (next + 7919) % scene.mixers.size();
+        value = value > 0.9f ? 0.0f : value + 0.01f;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void reconnects(benchmark::State& state)
+{
+    BenchScene scene;
+    size_t next = 1;
+    for (auto _ : state)
+    {
+        NodePin& pin = scene.mixers[next]->pin(P_POWER);
+        pin.connectTo(pin.connectedItem() ? nullptr : scene.mixers[next - 1], 3);
+        next = next % (scene.mixers.size() - 1) + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void renames(benchmark::State& state)
+{
+    BenchScene scene;
+    size_t next = 0;
+    const std::string names[2] = {"left", "right"};
+    for (auto _ : state)
+    {
+        scene.mixers[next]->setName(names[next & 1]);
+        next = (next + 1) % scene.mixers.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+} // namespace
+
+BENCHMARK(pinWrites);
+BENCHMARK(reconnects);
+BENCHMARK(renames);
+BENCHMARK_MAIN();

@@ -1,0 +1,83 @@
+#pragma once
+// The engine-wide registry of observations of node items, of time, update and selection
+// observers, and of the scene's one selection. Edits announce themselves here synchronously,
+// on the editing thread, under one recursive lock; observers may call back in. The send
+// operations and the flush work on the one instance and do nothing while none exists.
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "nodes/ChangeEvent.h"
+
+class Node;
+class NodeItem;
+class NodePin;
+
+class ChangeManager
+{
+public:
+    // Null before the application start created the manager and after the stop destroyed it.
+    static ChangeManager* instance();
+    static void createInstance();
+    static void deleteInstance();
+
+    ChangeManager();
+    ChangeManager(const ChangeManager&) = delete;
+    ChangeManager& operator=(const ChangeManager&) = delete;
+    ~ChangeManager();
+
+    // Observing the same item with the same observer again replaces mask and user data.
+    void observe(NodeItem* item, NodeItemObserver* observer, int eventMask, void* userData);
+    // Observes start and, through the first pins of linker nodes, the nodes that feed it, up to
+    // the first node that is not a linker, which is returned in reached (null when the chain
+    // ends first). A null observer skips that kind of registration.
+    void observeThroughLinkers(Node* start, NodeItem*& reached, NodeItemObserver* nodeObserver, int nodeMask,
+                               void* nodeUserData, NodeItemObserver* linkerObserver, int linkerMask,
+                               void* linkerUserData);
+    void stopObserving(const NodeItem* item, NodeItemObserver* observer);
+    void stopObserving(NodeItemObserver* observer);
+    bool isObserving(NodeItemObserver* observer);
+
+    // Event senders (the node system calls them after or before its edits).
+    static void sendItemAdded(NodeItem* item);
+    static void sendItemDeleted(NodeItem* item);
+    static void sendConnectionChanged(NodePin* pin, NodeItem* newItem);
+    static void sendPinsChanged(Node* node);
+    static void sendValueChanged(NodeItem* item);
+    static void sendNameChanged(NodeItem* item);
+    static void sendItemMoved(NodeItem* item);
+    static void sendLinkerOrderChanged(NodeItem* linker);
+    // The flush after edits: calls every update observer.
+    static void update();
+
+    void addTimeObserver(TimeObserver* observer);
+    void removeTimeObserver(TimeObserver* observer);
+    void notifyTimeChanged(const TimeChange& change);
+    void addUpdateObserver(UpdateObserver* observer);
+    void removeUpdateObserver(UpdateObserver* observer);
+
+    // The selection of items (ordered by item id) and of connections, named by their input pin.
+    void addSelectionObserver(SelectionObserver* observer);
+    void removeSelectionObserver(SelectionObserver* observer);
+    bool isSelected(const NodeItem* item);
+    bool isPinSelected(const NodePin* pin);
+    size_t selectedItemCount();
+    size_t selectedPinCount();
+    void selectedItems(std::vector<NodeItem*>& items);
+    void selectedPins(std::vector<NodePin*>& pins);
+    void clearSelection();
+    void setSelection(const std::vector<NodeItem*>& items, const std::vector<NodePin*>& pins, bool withConnections,
+                      bool flag);
+    void select(NodeItem* item, bool withConnections, bool flag);
+    void selectPin(NodePin* pin, bool alsoSource);
+    void deselect(NodeItem* item);
+    void deselectPin(NodePin* pin);
+    // Called by owners after they replaced an item by a node or graph of another type.
+    static void itemReplaced(NodeItem* oldItem, NodeItem* newItem);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl;
+};

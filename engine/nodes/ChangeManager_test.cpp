@@ -1,0 +1,189 @@
+#include "nodes/LiveGraphTestSupport.h"
+
+namespace liveGraphTest
+{
+namespace
+{
+
+class ChangeManagerTest : public LiveGraphTest
+{
+};
+
+TEST_F(ChangeManagerTest, ObservingAgainReplacesTheMask)
+{
+    TestNode* a = node(*root, TV_MIXER, "a");
+    TestNode* b = node(*root, TV_FLOAT, "b");
+    RecordingObserver observer;
+    changes().observe(a, &observer, 0, nullptr);
+    a->setName("a");
+    a->pin(P_AMOUNT).connectTo(b, 0);
+    EXPECT_TRUE(observer.events.empty());
+    changes().observe(a, &observer, CONNECTION_CHANGED, nullptr);
+    a->setName("a");
+    a->pin(P_AMOUNT).connectTo(nullptr, 0);
+    EXPECT_EQ(observer.events, std::vector<std::string>{"CONNECTION_CHANGED a"});
+    EXPECT_TRUE(changes().isObserving(&observer));
+    changes().stopObserving(&observer);
+    EXPECT_FALSE(changes().isObserving(&observer));
+}
+
+TEST_F(ChangeManagerTest, DeletedItemsLoseTheirObservations)
+{
+    TestNode* a = node(*root, TV_FLOAT, "a");
+    RecordingObserver observer;
+    changes().observe(a, &observer, 0x1FF, nullptr);
+    root->destroyItem(a, false);
+    EXPECT_EQ(observer.events, std::vector<std::string>{"ITEM_DELETE a"});
+    EXPECT_FALSE(changes().isObserving(&observer));
+}
+
+// Observes a new item from inside notify, or removes another observer.
+class ReactingObserver : public NodeItemObserver
+{
+public:
+    std::function<void()> reaction;
+    int calls = 0;
+
+    void notify(const ChangeEvent&, void*) override
+    {
+        ++calls;
+        if (reaction)
+            reaction();
+    }
+};
+
+TEST_F(ChangeManagerTest, ObserversAddedOrRemovedDuringADeliveryAreNotCalledForIt)
+{
+    TestNode* a = node(*root, TV_FLOAT, "a");
+    ReactingObserver first;
+    ReactingObserver second;
+    ReactingObserver late;
+    // Whichever is called first removes the other and adds a third.
+    first.reaction = [&] {
+        changes().stopObserving(&second);
+        changes().observe(a, &late, ITEM_MOVED, nullptr);
+    };
+    second.reaction = [&] {
+        changes().stopObserving(a, &first);
+        changes().observe(a, &late, ITEM_MOVED, nullptr);
+    };
+    changes().observe(a, &first, ITEM_MOVED, nullptr);
+    changes().observe(a, &second, ITEM_MOVED, nullptr);
+    a->setPosition({1, 2});
+    EXPECT_EQ(first.calls + second.calls, 1);
+    EXPECT_EQ(late.calls, 0);
+    a->setPosition({3, 4});
+    EXPECT_EQ(late.calls, 1);
+    changes().stopObserving(&first);
+    changes().stopObserving(&second);
+    changes().stopObserving(&late);
+}
+
+TEST_F(ChangeManagerTest, EventsNeedAProjectManager)
+{
+    TestNode* a = node(*root, TV_FLOAT, "a");
+    RecordingObserver observer;
+    changes().observe(a, &observer, 0x1FF, nullptr);
+    ProjectManager::deleteInstance();
+    a->setName("quiet");
+    EXPECT_TRUE(observer.events.empty());
+    ProjectManager::createInstance();
+    a->setName("heard");
+    EXPECT_EQ(observer.events, std::vector<std::string>{"ITEM_NAME_CHANGED heard"});
+    changes().stopObserving(&observer);
+}
+
+TEST_F(ChangeManagerTest, FirstChangeInsideTheSceneMarksTheProjectModified)
+{
+    Project& project = *ProjectManager::instance()->project;
+    TestNode* outside = node(*root, TV_FLOAT, "outside");
+    outside->setName("x");
+    EXPECT_FALSE(project.modified);
+    NodeGraph* sub = project.sceneGraph->createGraph(GT_STANDARD, 0, "sub", false, {0, 0});
+    EXPECT_TRUE(project.modified);
+    TestNode* deep = node(*sub, TV_MIXER, "deep");
+    project.modified = false;
+    deep->pin(P_AMOUNT).writeFloat(0.75f, 0);
+    EXPECT_FALSE(project.modified) << "writing without evaluation sends nothing";
+    deep->setName("deeper");
+    EXPECT_TRUE(project.modified);
+}
+
+TEST_F(ChangeManagerTest, NamesOfTypesAndMasks)
+{
+    EXPECT_EQ(changeEventTypeName(ITEM_ADDED), "ITEM_ADDED");
+    EXPECT_EQ(changeEventTypeName(LINKER_ORDER_CHANGED), "LINKER_ORDER_CHANGED");
+    EXPECT_EQ(changeEventTypeName(3), "UNKNOWN_EVENT");
+    EXPECT_EQ(changeEventMaskText(5), "ITEM_ADDED  CONNECTION_CHANGED");
+    EXPECT_EQ(changeEventMaskText(0), "");
+    const std::string all = changeEventMaskText(511);
+    for (int bit = 0; bit < 9; ++bit)
+        EXPECT_NE(all.find(changeEventTypeName(1 << bit)), std::string::npos);
+    EXPECT_EQ(all.substr(all.size() - 20), "LINKER_ORDER_CHANGED");
+}
+
+class CountingUpdateObserver : public UpdateObserver
+{
+public:
+    int updates = 0;
+    std::function<void()> reaction;
+    void update() override
+    {
+        ++updates;
+        if (reaction)
+            reaction();
+    }
+};
+
+TEST_F(ChangeManagerTest, FlushCallsUpdateObserversOverACopy)
+{
+    NodesTestLog log;
+    CountingUpdateObserver first;
+    CountingUpdateObserver second;
+    first.reaction = [&] { changes().removeUpdateObserver(&second); };
+    second.reaction = [&] { changes().removeUpdateObserver(&first); };
+    changes().addUpdateObserver(&first);
+    changes().addUpdateObserver(&second);
+    changes().addUpdateObserver(nullptr);
+    EXPECT_TRUE(NodesTestLog::contains("invalid UpdateObserver"));
+    ChangeManager::update();
+    EXPECT_EQ(first.updates + second.updates, 1);
+    changes().removeUpdateObserver(&first);
+    changes().removeUpdateObserver(&second);
+}
+
+TEST_F(ChangeManagerTest, NullArgumentsAreRefusedWithTheirLines)
+{
+    NodesTestLog log;
+    RecordingObserver observer;
+    changes().observe(nullptr, &observer, 1, nullptr);
+    changes().stopObserving(nullptr, &observer);
+    ChangeManager::sendValueChanged(nullptr);
+    for (const char* line : {"Tried to observe an invalid item handle", "Tried to stop observing a null item",
+                             "Tried to send change event for null item"})
+        EXPECT_TRUE(NodesTestLog::contains(line)) << line;
+    EXPECT_FALSE(changes().isObserving(&observer));
+}
+
+TEST_F(ChangeManagerTest, ObserveThroughLinkersStopsAtTheFirstOtherNode)
+{
+    TestNode* value = node(*root, TV_FLOAT, "value");
+    NodeGraph* sub = root->createGraph(GT_STANDARD, 0, "sub", false, {0, 0});
+    Node* in = linker(*sub, false, PT_FLOAT, 0);
+    Node* out = linker(*sub, true, PT_FLOAT, 1);
+    out->pin(P_INPUT).connectTo(in, 0);
+    in->pin(P_INPUT).connectTo(value, 0);
+    RecordingObserver nodes;
+    RecordingObserver linkers;
+    NodeItem* reached = nullptr;
+    changes().observeThroughLinkers(out, reached, &nodes, ITEM_MOVED, nullptr, &linkers, ITEM_MOVED, nullptr);
+    EXPECT_EQ(reached, value);
+    for (NodeItem* item : {static_cast<NodeItem*>(value), static_cast<NodeItem*>(in), static_cast<NodeItem*>(out)})
+        item->setPosition({5, 5});
+    EXPECT_EQ(nodes.events.size(), 1u);
+    EXPECT_EQ(linkers.events.size(), 2u);
+    changes().stopObserving(&nodes);
+    changes().stopObserving(&linkers);
+}
+} // namespace
+} // namespace liveGraphTest

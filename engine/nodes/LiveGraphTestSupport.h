@@ -1,0 +1,167 @@
+#pragma once
+// Test helpers for the live graph: a few small node types registered from test code (value
+// nodes of several pin types and a consumer with typed pins), the engine services that events
+// need, and an observer that records the events it is sent.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "nodes/AttributeContainer.h"
+#include "nodes/ChangeManager.h"
+#include "nodes/EngineVersion.h"
+#include "nodes/EnumPinInfo.h"
+#include "nodes/LinkerNode.h"
+#include "nodes/Node.h"
+#include "nodes/NodeGraph.h"
+#include "nodes/NodeTypeRegistry.h"
+#include "nodes/NodesTestSupport.h"
+#include "project/ProjectManager.h"
+#include "ui/RenderTargetManager.h"
+
+namespace liveGraphTest
+{
+// Type ids far from the catalogue's, so test types never replace real ones.
+constexpr NodeType TV_FLOAT = NodeType(19001);
+constexpr NodeType TV_RGB = NodeType(19002);
+constexpr NodeType TV_GREY = NodeType(19003);
+constexpr NodeType TV_ENUM = NodeType(19004);
+constexpr NodeType TV_BOOL = NodeType(19005);
+constexpr NodeType TV_INT = NodeType(19006);
+constexpr NodeType TV_STRING = NodeType(19007);
+constexpr NodeType TV_MIXER = NodeType(19010);
+constexpr NodeType TV_PASSIVE = NodeType(19011);
+
+// Counts its evaluations; every test type is this class.
+class TestNode : public Node
+{
+public:
+    int evaluations = 0;
+
+    TestNode(const NodeInfo& info, NodeItemOwner* owner, const std::string& name, bool configurePins, Vec2f position)
+        : Node(info, owner, name, configurePins, position)
+    {
+    }
+
+    static Node* create(const NodeInfo& info, NodeItemOwner* owner, const std::string& name, bool,
+                        bool configurePins, Vec2f position)
+    {
+        return new TestNode(info, owner, name, configurePins, position);
+    }
+
+    bool onEvaluate() override
+    {
+        ++evaluations;
+        return true;
+    }
+};
+
+inline const EnumEntry* testEnumEntries()
+{
+    static const EnumEntry entries[] = {{1, "one"}, {4, "four"}, {9, "nine"}};
+    return entries;
+}
+
+struct TestTypes
+{
+    std::vector<AttributeInfo> floatValue{AttributeInfo::makeFloat3(A_VALUE, "", {0.25f, 0.25f, 0.25f})};
+    std::vector<AttributeInfo> greyValue{AttributeInfo::makeFloat(A_VALUE, "", 0.5f)};
+    std::vector<AttributeInfo> intValue{AttributeInfo::makeInt3(A_VALUE, "", {0, 0, 0})};
+    std::vector<AttributeInfo> boolValue{AttributeInfo::makeBool(A_VALUE, "", false)};
+    std::vector<AttributeInfo> stringValue{AttributeInfo::makeString(A_VALUE, "", "")};
+    std::vector<NodePinInfo> mixerPins;
+    std::vector<std::unique_ptr<NodeInfo>> infos;
+
+    TestTypes()
+    {
+        FloatRangeInfo amount;
+        amount.setVec3(0, 0.5f, 0.5f, 0.5f, 0.0f, 1.0f, 0.0f, 1.0f);
+        IntRangeInfo power;
+        power.setVec3(2, 2, 2, 0, 10, 0, 0, 10);
+        mixerPins.push_back(NodePinInfo::makeFloatPin(P_AMOUNT, "Amount", "", TV_FLOAT, amount));
+        mixerPins.push_back(NodePinInfo::makeTexturePin(P_TEXTURE, "Texture", "", false, TexturePinDefault(0.2f, 0.3f, 0.4f)));
+        mixerPins.push_back(
+            NodePinInfo::makeEnumPin(P_SIZE, "Size", "", TV_ENUM, EnumPinInfo(testEnumEntries(), 3, 4)));
+        mixerPins.push_back(NodePinInfo::makeBoolPin(P_ENABLED, "Enabled", "", NT_UNKNOWN, true));
+        mixerPins.push_back(NodePinInfo::makeIntPin(P_POWER, "Power", "", NT_UNKNOWN, power));
+        mixerPins.push_back(NodePinInfo(P_INPUT, PT_STRING, "Text", "", NT_UNKNOWN));
+        add(TV_FLOAT, PT_FLOAT, "Float value", 4, nullptr, 0, floatValue);
+        add(TV_RGB, PT_TEXTURE, "RGB value", 4, nullptr, 0, floatValue);
+        add(TV_GREY, PT_TEXTURE, "Grey value", 4, nullptr, 0, greyValue);
+        add(TV_ENUM, PT_ENUM, "Enum value", 4, nullptr, 0, intValue);
+        add(TV_BOOL, PT_BOOL, "Bool value", 4, nullptr, 0, boolValue);
+        add(TV_INT, PT_INT, "Int value", 4, nullptr, 0, intValue);
+        add(TV_STRING, PT_STRING, "String value", 4, nullptr, 0, stringValue);
+        add(TV_MIXER, PT_FLOAT, "Mixer", 8, mixerPins.data(), uint32_t(mixerPins.size()), floatValue);
+        add(TV_PASSIVE, PT_FLOAT, "Passive", 0, mixerPins.data(), uint32_t(mixerPins.size()), floatValue);
+    }
+
+    void add(NodeType type, NodePinType outType, const char* name, uint32_t flags, const NodePinInfo* pins,
+             uint32_t pinCount, const std::vector<AttributeInfo>& attributes)
+    {
+        infos.push_back(std::make_unique<NodeInfo>(type, outType, "", name, 0, flags, &TestNode::create, pins, pinCount,
+                                                   attributes.data(), uint32_t(attributes.size())));
+    }
+};
+
+inline void registerTestTypes()
+{
+    static const TestTypes types;
+}
+
+// The services an edit reaches: change manager, project manager with a project, render target
+// manager. A graph of the current version to build in.
+class LiveGraphTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<NodeGraph> root;
+
+    void SetUp() override
+    {
+        registerTestTypes();
+        ChangeManager::createInstance();
+        ProjectManager::createInstance();
+        ProjectManager::instance()->newProject();
+        RenderTargetManager::createInstance();
+        root = std::make_unique<NodeGraph>(*NodeTypeRegistry::instance().graphInfo(GT_STANDARD), "root",
+                                           int32_t(currentEngineVersion));
+    }
+
+    void TearDown() override
+    {
+        root.reset();
+        RenderTargetManager::deleteInstance();
+        ProjectManager::deleteInstance();
+        ChangeManager::deleteInstance();
+    }
+
+    static ChangeManager& changes() { return *ChangeManager::instance(); }
+
+    TestNode* node(NodeItemOwner& owner, NodeType type, const std::string& name = "", Vec2f at = {0, 0},
+                   bool configure = true)
+    {
+        return static_cast<TestNode*>(owner.createNode(type, 0, name, false, configure, at));
+    }
+
+    Node* linker(NodeGraph& graph, bool output, NodePinType type, float x, const std::string& name = "")
+    {
+        return graph.createNode(linkerType(output, type), 0, name, false, false, {x, 0});
+    }
+};
+
+// Records every event of the items it observes as "TYPE item-name".
+class RecordingObserver : public NodeItemObserver
+{
+public:
+    std::vector<std::string> events;
+
+    void notify(const ChangeEvent& event, void*) override
+    {
+        events.push_back(changeEventTypeName(event.type) + " " + (event.item ? event.item->name() : "-"));
+    }
+};
+} // namespace liveGraphTest

@@ -1,0 +1,349 @@
+#include "nodes/Node.h"
+
+#include <algorithm>
+#include <new>
+
+#include "app/IconSet.h"
+#include "app/Log.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/ChangeEvent.h"
+#include "nodes/IdNameRegistry.h"
+#include "nodes/NodeTypeRegistry.h"
+#include "nodes/NullObjects.h"
+#include "project/FileData.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace nodeDetail
+{
+const IconSet& iconSet()
+{
+    static const IconSet icons;
+    return icons;
+}
+} // namespace nodeDetail
+
+NodePinArray::~NodePinArray()
+{
+    clear();
+}
+
+void NodePinArray::build(Node& node, const PinLayout* layout, bool configurePins)
+{
+    clear();
+    pinLayout = layout;
+    const uint32_t count = layout ? layout->count() : 0;
+    if (count == 0)
+        return;
+    pins = static_cast<NodePin*>(::operator new(sizeof(NodePin) * count));
+    for (; pinCount < count; ++pinCount)
+        new (pins + pinCount) NodePin(*layout->info(pinCount), node, configurePins);
+}
+
+void NodePinArray::clear()
+{
+    for (uint32_t i = 0; i < pinCount; ++i)
+        pins[i].~NodePin();
+    ::operator delete(pins);
+    pins = nullptr;
+    pinCount = 0;
+}
+
+Node::Node(const NodeInfo& info, NodeItemOwner* owner, const std::string& name, bool configurePins, Vec2f position)
+    : NodeItem(true, owner, name.empty() ? std::string(info.defaultName) : name, info.attributeInfos, position),
+      nodeInfo(&info)
+{
+    setLinkerKind(info.isLinker, info.isOutputLinker);
+    staticPins.build(*this, info.pinInfos.layoutForVersion(uint32_t(version())), configurePins);
+    if (configurePins && owner && owner->isPin && info.initWithPinDefaults)
+        initialiseFromPinDefault();
+}
+
+Node::Node(const NodeInfo& info) : NodeItem(true, info.attributeInfos, "", 0), nodeInfo(&info)
+{
+    setLinkerKind(info.isLinker, info.isOutputLinker);
+    staticPins.build(*this, info.pinInfos.layoutForVersion(0), false);
+}
+
+Node::~Node()
+{
+    for (NodePin* pin : dynamicPins)
+        delete pin;
+    dynamicPins.clear();
+    staticPins.clear();
+}
+
+NodeType Node::type() const
+{
+    return nodeInfo->type;
+}
+
+NodePinType Node::outType() const
+{
+    return nodeInfo->outType;
+}
+
+uint32_t Node::colour() const
+{
+    return nodeInfo->colour;
+}
+
+juce::Image Node::icon() const
+{
+    return nodeDetail::iconSet().icon(nodeInfo->iconId);
+}
+
+void Node::initialiseFromPinDefault()
+{
+    const NodePin* source = static_cast<NodePin*>(owner());
+    if (source->node()->isLinker())
+    {
+        source = source->node()->firstNonLinkerDestination();
+        if (!source)
+            return;
+    }
+    AttributeValue* value = attributes().find(A_VALUE);
+    if (!value)
+    {
+        reportInvalidAttributeId(A_VALUE);
+        return;
+    }
+    const NodePinInfo& pinInfo = source->info();
+    switch (nodeInfo->outType)
+    {
+    case PT_BOOL: value->setBool(pinInfo.boolDefaultValue); break;
+    case PT_FLOAT:
+    {
+        const float* d = pinInfo.floatRange.defaultValue;
+        value->setFloat3({d[0], d[1], d[2]});
+        break;
+    }
+    case PT_INT:
+    {
+        const int32_t* d = pinInfo.intRange.defaultValue;
+        value->setInt3({d[0], d[1], d[2]});
+        break;
+    }
+    case PT_TEXTURE:
+    {
+        const float* d = pinInfo.textureDefault.value;
+        value->setFloat3({d[0], d[1], d[2]});
+        break;
+    }
+    case PT_ENUM: value->setInt(pinInfo.enumeration.defaultValue); break;
+    case PT_STRING: value->setString(pinInfo.stringSettings.defaultText); break;
+    default: return;
+    }
+    value->dirty = true;
+    attributes().noteWrite(*value);
+}
+
+void reportInvalidPinId(PinId id)
+{
+    reportError("Tried to access pin via an invalid ID %s (%d)", IdNameRegistry::instance().pinIdName(id), int(id));
+}
+
+void reportInvalidPinIndex(uint32_t index)
+{
+    reportError("Tried to access pin via an invalid index %u", index);
+}
+
+NodePin* Node::pinById(PinId id)
+{
+    const PinLayout* layout = staticPins.layout();
+    const uint32_t index = layout ? layout->findIndex(id) : PinLayout::notFound;
+    if (index == PinLayout::notFound || index >= staticPins.count())
+    {
+        reportInvalidPinId(id);
+        return nullptr;
+    }
+    return &staticPins[index];
+}
+
+NodePin* Node::findPin(PinId id)
+{
+    const PinLayout* layout = staticPins.layout();
+    const uint32_t index = layout ? layout->findIndex(id) : PinLayout::notFound;
+    return index == PinLayout::notFound || index >= staticPins.count() ? nullptr : &staticPins[index];
+}
+
+NodePin* Node::pinByIndex(uint32_t index)
+{
+    if (index < staticPins.count())
+        return &staticPins[index];
+    if (index - staticPins.count() < dynamicPins.size())
+        return dynamicPins[index - staticPins.count()];
+    reportInvalidPinIndex(index);
+    return nullptr;
+}
+
+NodePin* Node::pinByName(const char* name)
+{
+    if (!name)
+        return nullptr;
+    const PinLayout* layout = staticPins.layout();
+    const uint32_t index = layout ? layout->findIndexByName(name) : PinLayout::notFound;
+    if (index != PinLayout::notFound && index < staticPins.count())
+        return &staticPins[index];
+    auto found = dynamicPinIndex.find(name);
+    return found != dynamicPinIndex.end() && found->second < dynamicPins.size() ? dynamicPins[found->second]
+                                                                                 : nullptr;
+}
+
+NodePin& Node::pin(PinId id)
+{
+    NodePin* found = pinById(id);
+    return found ? *found : nullNodePin();
+}
+
+NodePin& Node::pinAt(uint32_t index)
+{
+    NodePin* found = pinByIndex(index);
+    return found ? *found : nullNodePin();
+}
+
+NodePin& Node::pinNamed(const char* name)
+{
+    NodePin* found = pinByName(name);
+    return found ? *found : nullNodePin();
+}
+
+NodePin* Node::firstNonLinkerDestination() const
+{
+    // Depth first through linkers; a loop of linkers that a scene file closed ends where it
+    // repeats.
+    std::vector<const Node*> visited{this};
+    std::vector<std::pair<const Node*, DestinationSet::const_iterator>> stack{{this, destinations().begin()}};
+    while (!stack.empty())
+    {
+        auto& [node, it] = stack.back();
+        if (it == node->destinations().end())
+        {
+            stack.pop_back();
+            continue;
+        }
+        NodePin* pin = *it++;
+        Node* target = pin->node();
+        if (!target->isLinker())
+            return pin;
+        if (std::find(visited.begin(), visited.end(), target) == visited.end())
+        {
+            visited.push_back(target);
+            stack.emplace_back(target, target->destinations().begin());
+        }
+    }
+    return nullptr;
+}
+
+void Node::collectDestinationPins(std::vector<NodePin*>& pins, ItemObservationList& observations) const
+{
+    std::vector<const Node*> visited{this};
+    std::vector<std::pair<const Node*, DestinationSet::const_iterator>> stack{{this, destinations().begin()}};
+    while (!stack.empty())
+    {
+        auto& [node, it] = stack.back();
+        if (it == node->destinations().end())
+        {
+            stack.pop_back();
+            continue;
+        }
+        NodePin* pin = *it++;
+        Node* target = pin->node();
+        if (!target->isLinker())
+        {
+            observations.emplace_back(target, ITEM_ADDED | ITEM_DELETE | CONNECTION_CHANGED);
+            pins.push_back(pin);
+            continue;
+        }
+        observations.emplace_back(target, ITEM_ADDED | ITEM_DELETE | CONNECTION_CHANGED | DESTINATION_ADDED);
+        if (std::find(visited.begin(), visited.end(), target) == visited.end())
+        {
+            visited.push_back(target);
+            stack.emplace_back(target, target->destinations().begin());
+        }
+    }
+}
+
+void Node::clearPinChanges()
+{
+    if (!pinsChanged())
+        return;
+    for (uint32_t i = 0; i < staticPins.count(); ++i)
+        staticPins[i].clearChanged();
+    for (NodePin* pin : dynamicPins)
+        pin->clearChanged();
+    nodeFlags &= uint8_t(~PINS_CHANGED_FLAG);
+}
+
+int Node::pinGroupState(const std::string& group) const
+{
+    auto found = pinGroupStates.find(group);
+    return found == pinGroupStates.end() ? 0 : found->second;
+}
+
+void Node::setPinGroupState(const std::string& group, int state)
+{
+    pinGroupStates[group] = state;
+}
+
+NodePin* Node::createDynamicPin(NodePinType, const std::string&)
+{
+    return nullptr;
+}
+
+void Node::upgradeFromVersion(int32_t, const AttributeContainer&, const NodePinArray&, ConversionContext&) {}
+
+void Node::configureEmptyPins(EvaluationMode mode)
+{
+    for (uint32_t i = 0; i < pinCount(); ++i)
+    {
+        NodePin* pin = pinByIndex(i);
+        if (!pin->connectedItem())
+            pin->createDefaultNode(0);
+    }
+    if (mode >= 3)
+        evaluate(mode == 4);
+}
+
+void Node::copyFrom(const NodeItem& other)
+{
+    if (!other.isNode())
+        return;
+    Node& source = const_cast<Node&>(static_cast<const Node&>(other));
+    const PinLayout* sourceLayout = source.staticPins.layout();
+    for (uint32_t i = 0; i < staticPins.count(); ++i)
+    {
+        NodePin& pin = staticPins[i];
+        if (pin.connectedItem() || pin.ownedItem() || !sourceLayout)
+            continue;
+        const uint32_t index = sourceLayout->findIndex(pin.id());
+        if (index == PinLayout::notFound || index >= source.staticPins.count())
+            continue;
+        const NodePin& sourcePin = source.staticPins[index];
+        if (sourcePin.type() == pin.type())
+            pin.copyConnectionFrom(sourcePin, 0);
+    }
+}
+
+Node* Node::copy(NodeItemOwner* newOwner, EvaluationMode mode, bool extra) const
+{
+    if (!nodeInfo->factory)
+        return nullptr;
+    Node* result = nodeInfo->factory(*nodeInfo, newOwner, name(), false, false, position());
+    if (!result)
+        return nullptr;
+    result->copyAttributes(*this);
+    // Dynamic pins are copied by the node types that have them.
+    for (uint32_t i = 0; i < pinCount() && i < result->pinCount(); ++i)
+    {
+        NodePin* pin = const_cast<Node*>(this)->pinByIndex(i);
+        if (NodeItem* owned = pin->ownedItem())
+            result->pinByIndex(i)->copyItem(owned, mode != 0 ? 2 : 0, nullptr, extra);
+    }
+    result->storeName(name());
+    result->pluginDataStr = pluginDataStr;
+    if (fileData())
+        result->setFileData(fileData());
+    result->copyInternalState(*this);
+    return result;
+}

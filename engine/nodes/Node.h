@@ -1,0 +1,116 @@
+#pragma once
+// One instance of a node type: its type record, one static pin per pin info of its version,
+// dynamic pins, and the pins connected to it (its destinations), which push evaluation follows.
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "nodes/NodeItem.h"
+#include "nodes/NodePin.h"
+#include "nodes/PinIds.h"
+
+class ConversionContext;
+class NodeInfo;
+class PinLayout;
+
+// The static pins of a node: the pin layout of its version and one pin per layout entry.
+class NodePinArray
+{
+public:
+    NodePinArray() = default;
+    NodePinArray(const NodePinArray&) = delete;
+    NodePinArray& operator=(const NodePinArray&) = delete;
+    ~NodePinArray();
+
+    // One pin per layout entry, in one block of storage.
+    void build(Node& node, const PinLayout* layout, bool configurePins);
+    // Destroys the pins in order.
+    void clear();
+    const PinLayout* layout() const { return pinLayout; }
+    uint32_t count() const { return pinCount; }
+    NodePin& operator[](uint32_t index) { return pins[index]; }
+    const NodePin& operator[](uint32_t index) const { return pins[index]; }
+
+private:
+    const PinLayout* pinLayout = nullptr;
+    NodePin* pins = nullptr;
+    uint32_t pinCount = 0;
+};
+
+// (item, event mask) pairs for editors that watch what a value node feeds.
+using ItemObservationList = std::vector<std::pair<NodeItem*, int>>;
+
+class Node : public NodeItem
+{
+public:
+    // The pins connected to a node, in an order that is the same on every run.
+    using DestinationSet = std::set<NodePin*, PinOrder>;
+
+    Node(const NodeInfo& info, NodeItemOwner* owner, const std::string& name, bool configurePins, Vec2f position);
+    // Without owner, name or initial nodes, version 0 (the null node).
+    explicit Node(const NodeInfo& info);
+    ~Node() override;
+
+    uint32_t colour() const override;
+    juce::Image icon() const override;
+    void copyFrom(const NodeItem& other) override;
+    virtual void configureEmptyPins(EvaluationMode mode);
+    virtual NodePin* createDynamicPin(NodePinType type, const std::string& name);
+    virtual void upgradeFromVersion(int32_t oldVersion, const AttributeContainer& oldAttributes,
+                                    const NodePinArray& oldPins, ConversionContext& context);
+
+    const NodeInfo& info() const { return *nodeInfo; }
+    NodeType type() const;
+    NodePinType outType() const;
+
+    uint32_t staticPinCount() const { return staticPins.count(); }
+    uint32_t pinCount() const { return staticPins.count() + uint32_t(dynamicPins.size()); }
+    // Null after the lookup's error line; callers go on with nullNodePin().
+    NodePin* pinById(PinId id);
+    NodePin* pinByIndex(uint32_t index);
+    NodePin* pinByName(const char* name);
+    // The static pin with the id, or null without any report.
+    NodePin* findPin(PinId id);
+    // The pin, or the null pin after the error lines.
+    NodePin& pin(PinId id);
+    NodePin& pinAt(uint32_t index);
+    NodePin& pinNamed(const char* name);
+    const NodePinArray& staticPinArray() const { return staticPins; }
+    const std::vector<NodePin*>& dynamicPinList() const { return dynamicPins; }
+
+    const DestinationSet& destinations() const { return destinationPins; }
+    void addDestination(NodePin* pin) { destinationPins.insert(pin); }
+    void removeDestination(NodePin* pin) { destinationPins.erase(pin); }
+    NodePin* firstNonLinkerDestination() const;
+    void collectDestinationPins(std::vector<NodePin*>& pins, ItemObservationList& observations) const;
+
+    bool pinsChanged() const { return nodeFlags & PINS_CHANGED_FLAG; }
+    void notePinChanged() { nodeFlags |= PINS_CHANGED_FLAG; }
+    void clearPinChanges();
+
+    int pinGroupState(const std::string& group) const;
+    void setPinGroupState(const std::string& group, int state);
+
+    Node* copy(NodeItemOwner* newOwner, EvaluationMode mode, bool extra) const;
+
+protected:
+    std::vector<NodePin*> dynamicPins;
+    std::map<std::string, uint32_t> dynamicPinIndex;
+
+private:
+    static constexpr uint8_t PINS_CHANGED_FLAG = 1;
+
+    const NodeInfo* nodeInfo;
+    uint8_t nodeFlags = 0;
+    NodePinArray staticPins;
+    DestinationSet destinationPins;
+    std::map<std::string, int> pinGroupStates;
+
+    void initialiseFromPinDefault();
+};
+
+void reportInvalidPinId(PinId id);
+void reportInvalidPinIndex(uint32_t index);

@@ -1,0 +1,713 @@
+#include "nodes/NodeGraph.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "app/IconSet.h"
+#include "app/Log.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/ChangeManager.h"
+#include "nodes/Node.h"
+#include "nodes/NodeTypeRegistry.h"
+#include "nodes/NullObjects.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace nodeGraphDetail
+{
+const NodeGraphInfo standardGraphInfo(GT_STANDARD, PT_UNKNOWN, "|Node graph", "Node graph", 98, 0,
+                                      &createStandardNodeGraph, nullptr, 0);
+
+const IconSet& graphIconSet()
+{
+    static const IconSet icons;
+    return icons;
+}
+
+// The item a connection from source stands for: an output linker stands for its graph.
+NodeItem* followedSource(Node* source)
+{
+    if (source && source->isOutputLinker() && source->owner() && !source->owner()->isPin)
+        return static_cast<NodeGraph*>(source->owner());
+    return source;
+}
+
+// Longest-path levels over a relation, memoised per item. Walks with an explicit stack and an
+// in-progress mark, so a cycle that a scene file describes ends at its back edge.
+class LevelWalker
+{
+public:
+    using Neighbours = void (*)(NodeItem* item, std::vector<NodeItem*>& out);
+    using IsRoot = bool (*)(const NodeItem* item);
+
+    LevelWalker(Neighbours neighboursOf, IsRoot rootTest) : neighbours(neighboursOf), isRoot(rootTest) {}
+
+    int level(NodeItem* start)
+    {
+        if (auto found = levels.find(start); found != levels.end())
+            return found->second;
+        struct Frame
+        {
+            NodeItem* item;
+            std::vector<NodeItem*> next;
+            size_t index;
+            int best;
+        };
+        std::vector<Frame> stack;
+        auto push = [&](NodeItem* item) {
+            levels[item] = inProgress;
+            Frame frame{item, {}, 0, 0};
+            if (!isRoot(item))
+                neighbours(item, frame.next);
+            stack.push_back(std::move(frame));
+        };
+        push(start);
+        while (!stack.empty())
+        {
+            Frame& frame = stack.back();
+            if (frame.index < frame.next.size())
+            {
+                NodeItem* next = frame.next[frame.index++];
+                auto found = levels.find(next);
+                if (found == levels.end())
+                {
+                    push(next);
+                    continue;
+                }
+                if (found->second == inProgress)
+                {
+                    if (!cycleReported)
+                        reportError("Graph walk met a cycle at %s", describeItem(next).c_str());
+                    cycleReported = true;
+                    continue;
+                }
+                frame.best = std::max(frame.best, found->second + 1);
+                continue;
+            }
+            const int result = frame.best;
+            NodeItem* item = frame.item;
+            stack.pop_back();
+            levels[item] = result;
+            if (!stack.empty())
+                stack.back().best = std::max(stack.back().best, result + 1);
+        }
+        return levels[start];
+    }
+
+private:
+    static constexpr int inProgress = -1;
+    Neighbours neighbours;
+    IsRoot isRoot;
+    std::unordered_map<NodeItem*, int> levels;
+    bool cycleReported = false;
+};
+
+void appendSourcesOfPins(Node& node, std::vector<NodeItem*>& out)
+{
+    for (uint32_t i = 0; i < node.pinCount(); ++i)
+    {
+        NodePin* pin = node.pinByIndex(i);
+        if (!pin->ownedItem() && pin->connectedItem())
+            out.push_back(followedSource(pin->connectedItem()));
+    }
+}
+
+void evaluationSources(NodeItem* item, std::vector<NodeItem*>& out)
+{
+    if (item->isNode())
+        appendSourcesOfPins(static_cast<Node&>(*item), out);
+    else
+        for (Node* linker : static_cast<NodeGraph*>(item)->inputLinkers())
+            if (linker->pinCount())
+                if (NodePin* pin = linker->pinByIndex(0); !pin->ownedItem() && pin->connectedItem())
+                    out.push_back(followedSource(pin->connectedItem()));
+}
+
+// The readers of an item; a reading input linker stands for its graph.
+void appendReadersOf(const Node& node, std::vector<NodeItem*>& out)
+{
+    for (NodePin* pin : node.destinations())
+    {
+        Node* reader = pin->node();
+        if (reader->isInputLinker() && reader->owner() && !reader->owner()->isPin)
+            out.push_back(static_cast<NodeGraph*>(reader->owner()));
+        else
+            out.push_back(reader);
+    }
+}
+
+void outputReaders(NodeItem* item, std::vector<NodeItem*>& out)
+{
+    if (item->isNode())
+        appendReadersOf(static_cast<Node&>(*item), out);
+    else
+        for (Node* linker : static_cast<NodeGraph*>(item)->outputLinkers())
+            appendReadersOf(*linker, out);
+}
+
+bool isInputLinkerItem(const NodeItem* item)
+{
+    return item->isInputLinker();
+}
+
+bool isOutputLinkerItem(const NodeItem* item)
+{
+    return item->isOutputLinker();
+}
+
+void bucketLevels(const NodeGraph::ItemMap& items, LevelWalker& walker, NodeGraph::Levels& out)
+{
+    out.clear();
+    std::vector<std::vector<NodeItem*>> buckets;
+    for (const auto& entry : items)
+    {
+        const size_t level = size_t(walker.level(entry.first));
+        if (buckets.size() <= level)
+            buckets.resize(level + 1);
+        buckets[level].push_back(entry.first);
+    }
+    for (auto& bucket : buckets)
+        out.push_back(std::move(bucket));
+}
+} // namespace nodeGraphDetail
+
+NodeGraph* createStandardNodeGraph(const NodeGraphInfo& info, NodeItemOwner* owner, const std::string& name, bool,
+                                   Vec2f position)
+{
+    return new NodeGraph(info, owner, name, position);
+}
+
+NodeGraph::NodeGraph(const NodeGraphInfo& info, NodeItemOwner* owner, const std::string& name, Vec2f position)
+    : NodeItem(false, owner, name.empty() ? std::string(info.defaultName) : name, info.attributeInfos, position),
+      NodeItemOwner(false), graphInfo(&info)
+{
+}
+
+NodeGraph::NodeGraph(const NodeGraphInfo& info, const std::string& name, int32_t version)
+    : NodeItem(false, info.attributeInfos, name, version), NodeItemOwner(false), graphInfo(&info)
+{
+}
+
+NodeGraph::~NodeGraph()
+{
+    clear(false);
+}
+
+uint32_t NodeGraph::colour() const
+{
+    return graphInfo->colour;
+}
+
+juce::Image NodeGraph::icon() const
+{
+    return nodeGraphDetail::graphIconSet().icon(graphInfo->iconId);
+}
+
+bool NodeGraph::isInspectable() const
+{
+    return graphInfo->isInspectable;
+}
+
+void NodeGraph::upgradeFromVersion(int32_t, const AttributeContainer&) {}
+
+NodeGraphType NodeGraph::type() const
+{
+    return graphInfo->type;
+}
+
+NodePinType NodeGraph::outType() const
+{
+    return graphInfo->outType;
+}
+
+std::vector<Node*>& NodeGraph::linkerList(const Node& linker)
+{
+    return linker.isOutputLinker() ? outputs : inputs;
+}
+
+void NodeGraph::storeLinkerIndices(const std::vector<Node*>& list, size_t from)
+{
+    for (size_t i = from; i < list.size(); ++i)
+        if (auto found = items.find(list[i]); found != items.end())
+            found->second = uint32_t(i);
+}
+
+void NodeGraph::adopt(NodeItem* item, uint32_t linkerIndex)
+{
+    items[item] = linkerIndex;
+}
+
+uint32_t NodeGraph::insertLinker(Node* node)
+{
+    std::vector<Node*>& list = linkerList(*node);
+    auto at = std::find_if(list.begin(), list.end(),
+                           [node](const Node* other) { return other->position().x >= node->position().x; });
+    const size_t index = size_t(at - list.begin());
+    list.insert(at, node);
+    items[node] = uint32_t(index);
+    storeLinkerIndices(list, index);
+    return uint32_t(index);
+}
+
+void NodeGraph::removeLinker(Node* node)
+{
+    auto found = items.find(node);
+    if (found == items.end() || found->second == notALinker)
+        return;
+    std::vector<Node*>& list = linkerList(*node);
+    const size_t index = found->second;
+    if (index < list.size() && list[index] == node)
+        list.erase(list.begin() + long(index));
+    else
+        list.erase(std::remove(list.begin(), list.end(), node), list.end());
+    storeLinkerIndices(list, std::min(index, list.size()));
+}
+
+void NodeGraph::updateLinkerOrder(Node* node)
+{
+    auto found = items.find(node);
+    if (found == items.end() || found->second == notALinker)
+        return;
+    std::vector<Node*>& list = linkerList(*node);
+    const size_t oldIndex = found->second;
+    list.erase(list.begin() + long(oldIndex));
+    auto at = std::find_if(list.begin(), list.end(),
+                           [node](const Node* other) { return other->position().x >= node->position().x; });
+    const size_t newIndex = size_t(at - list.begin());
+    list.insert(at, node);
+    if (newIndex == oldIndex)
+        return;
+    storeLinkerIndices(list, std::min(oldIndex, newIndex));
+    ChangeManager::sendLinkerOrderChanged(node);
+}
+
+Node* NodeGraph::createNode(NodeType nodeType, EvaluationMode mode, const std::string& name, bool extra,
+                            bool configurePins, Vec2f position)
+{
+    const NodeInfo* info = NodeTypeRegistry::instance().nodeInfo(nodeType);
+    if (!info || !info->factory)
+    {
+        reportError("Node type %d is unknown", int(nodeType));
+        return nullptr;
+    }
+    Node* node = info->factory(*info, this, name, extra, configurePins, position);
+    if (!node)
+        return nullptr;
+    adopt(node, notALinker);
+    if (info->isLinker)
+        insertLinker(node);
+    ChangeManager::sendItemAdded(node);
+    if (mode == 4)
+        ChangeManager::update();
+    return node;
+}
+
+NodeGraph* NodeGraph::createGraph(NodeGraphType graphType, EvaluationMode mode, const std::string& name, bool extra,
+                                  Vec2f position)
+{
+    const NodeGraphInfo* info = NodeTypeRegistry::instance().graphInfo(graphType);
+    if (!info || !info->factory)
+    {
+        reportError("Graph type %d is unknown", int(graphType));
+        return nullptr;
+    }
+    NodeGraph* graph = info->factory(*info, this, name, extra, position);
+    if (!graph)
+        return nullptr;
+    adopt(graph, notALinker);
+    ChangeManager::sendItemAdded(graph);
+    if (mode == 4)
+        ChangeManager::update();
+    return graph;
+}
+
+NodeGraph* NodeGraph::copyInto(NodeItemOwner* owner, EvaluationMode mode, ItemCopyMap* copyMap, bool extra) const
+{
+    if (!graphInfo->factory)
+        return nullptr;
+    NodeGraph* copy = graphInfo->factory(*graphInfo, owner, name(), false, position());
+    if (!copy)
+        return nullptr;
+    copy->copyAttributes(*this);
+    copy->copyContentsFrom(*this, std::min(mode, 2), copyMap, extra);
+    copy->pluginDataStr = pluginDataStr;
+    if (fileData())
+        copy->setFileData(fileData());
+    copy->copyInternalState(*this);
+    return copy;
+}
+
+void NodeGraph::copyContentsFrom(const NodeGraph& source, EvaluationMode mode, ItemCopyMap* copyMap, bool extra)
+{
+    // Linkers first, so that the appended copies keep the source's linker order.
+    std::vector<NodeItem*> list(source.inputs.begin(), source.inputs.end());
+    list.insert(list.end(), source.outputs.begin(), source.outputs.end());
+    for (const auto& entry : source.items)
+        if (!entry.first->isLinker())
+            list.push_back(entry.first);
+
+    std::map<NodeItem*, NodeItem*, ItemIdLess> remap;
+    std::map<NodeItem*, NodeItem*> copies;
+    for (NodeItem* item : list)
+    {
+        NodeItem* copy = copyItem(item, mode != 0 ? 1 : 0, copyMap, extra);
+        if (!copy)
+            continue;
+        copies[copy] = item;
+        if (item->isNode())
+        {
+            remap[item] = copy;
+            continue;
+        }
+        const NodeGraph& from = static_cast<const NodeGraph&>(*item);
+        const NodeGraph& to = static_cast<const NodeGraph&>(*copy);
+        for (size_t i = 0; i < from.outputs.size() && i < to.outputs.size(); ++i)
+            remap[from.outputs[i]] = to.outputs[i];
+        for (size_t i = 0; i < from.inputs.size() && i < to.inputs.size(); ++i)
+            remap[from.inputs[i]] = to.inputs[i];
+    }
+    const NodeItemOwner* sourceOwner = &source;
+    for (const auto& [item, copy] : remap)
+    {
+        if (item->isOutputLinker() && item->owner() != sourceOwner)
+            continue;
+        if (item->isInputLinker() && item->owner() == sourceOwner)
+            continue;
+        Node& from = static_cast<Node&>(*item);
+        Node& to = static_cast<Node&>(*copy);
+        for (uint32_t i = 0; i < from.pinCount() && i < to.pinCount(); ++i)
+        {
+            NodePin* pin = from.pinByIndex(i);
+            if (pin->ownedItem() || !pin->connectedItem())
+                continue;
+            auto target = remap.find(pin->connectedItem());
+            if (target != remap.end())
+                to.pinByIndex(i)->connectTo(static_cast<Node*>(target->second), 0);
+        }
+    }
+    std::map<NodeItem*, NodeItem*> filter(copies.begin(), copies.end());
+    evaluateItems(mode, &filter);
+}
+
+NodeItem* NodeGraph::copyItem(const NodeItem* item, EvaluationMode mode, ItemCopyMap* copyMap, bool extra)
+{
+    if (!item)
+        item = &nullItem();
+    NodeItem* copy = item->isNode() ? static_cast<NodeItem*>(static_cast<const Node*>(item)->copy(this, mode, extra))
+                                    : static_cast<const NodeGraph*>(item)->copyInto(this, mode, copyMap, extra);
+    if (!copy)
+        return nullptr;
+    uint32_t index = notALinker;
+    if (copy->isLinker())
+    {
+        std::vector<Node*>& list = linkerList(static_cast<Node&>(*copy));
+        index = uint32_t(list.size());
+        list.push_back(static_cast<Node*>(copy));
+    }
+    if (copyMap)
+        if (auto found = copyMap->find(item); found != copyMap->end())
+            found->second = copy;
+    adopt(copy, index);
+    ChangeManager::sendItemAdded(copy);
+    if (mode >= 3)
+        copy->evaluate(false);
+    if (mode == 4)
+        ChangeManager::update();
+    return copy;
+}
+
+void NodeGraph::destroyItem(NodeItem* item, bool flush)
+{
+    if (!item)
+    {
+        nullItem();
+        return;
+    }
+    if (item->owner() != static_cast<NodeItemOwner*>(this))
+    {
+        reportError("Tried to destroy %s through %s, which does not own it", describeItem(item).c_str(),
+                    describeItem(this).c_str());
+        return;
+    }
+    destroyOwned(item, flush);
+}
+
+void NodeGraph::destroyOwned(NodeItem* item, bool flush)
+{
+    item->markDestroyed();
+    if (!clearing)
+    {
+        if (item->isNode())
+            removeLinker(static_cast<Node*>(item));
+        items.erase(item);
+    }
+    std::vector<NodePin*> readers;
+    if (item->isNode())
+        readers.assign(static_cast<Node*>(item)->destinations().begin(), static_cast<Node*>(item)->destinations().end());
+    else
+        for (Node* linker : static_cast<NodeGraph*>(item)->outputLinkers())
+            readers.insert(readers.end(), linker->destinations().begin(), linker->destinations().end());
+    for (NodePin* pin : readers)
+        pin->dropConnection(!clearing);
+    ChangeManager::sendItemDeleted(item);
+    delete item;
+    if (flush)
+        ChangeManager::update();
+}
+
+void NodeGraph::clear(bool flush)
+{
+    for (const auto& entry : items)
+    {
+        if (!entry.first->isNode())
+            continue;
+        Node& node = static_cast<Node&>(*entry.first);
+        for (uint32_t i = 0; i < node.pinCount(); ++i)
+            if (NodePin* pin = node.pinByIndex(i); !pin->ownedItem())
+                pin->detach();
+    }
+    clearing = true;
+    // Deleting items never adds to this map while clearing; a copy keeps the walk safe against
+    // observers that create items in reaction.
+    const ItemMap doomed = std::move(items);
+    items.clear();
+    for (const auto& entry : doomed)
+        destroyOwned(entry.first, false);
+    clearing = false;
+    items.clear();
+    inputs.clear();
+    outputs.clear();
+    if (flush)
+        ChangeManager::update();
+}
+
+void NodeGraph::leakItems()
+{
+    items.clear();
+    inputs.clear();
+    outputs.clear();
+}
+
+void NodeGraph::keepRequiredItems(std::map<NodeType, Node*>& nodes, std::map<NodeGraphType, NodeGraph*>& graphs)
+{
+    std::vector<NodeItem*> unwanted;
+    for (const auto& entry : items)
+    {
+        NodeItem* item = entry.first;
+        if (item->isNode())
+        {
+            auto found = nodes.find(static_cast<Node*>(item)->type());
+            if (found != nodes.end() && !found->second)
+            {
+                found->second = static_cast<Node*>(item);
+                continue;
+            }
+        }
+        else
+        {
+            auto found = graphs.find(static_cast<NodeGraph*>(item)->type());
+            if (found != graphs.end() && !found->second)
+            {
+                found->second = static_cast<NodeGraph*>(item);
+                continue;
+            }
+        }
+        unwanted.push_back(item);
+    }
+    for (NodeItem* item : unwanted)
+        destroyItem(item, false);
+}
+
+void NodeGraph::findNodes(NodeType nodeType, std::vector<Node*>& out, bool recursive) const
+{
+    for (const auto& entry : items)
+    {
+        if (entry.first->isNode())
+        {
+            if (static_cast<Node*>(entry.first)->type() == nodeType)
+                out.push_back(static_cast<Node*>(entry.first));
+        }
+        else if (recursive)
+            static_cast<NodeGraph*>(entry.first)->findNodes(nodeType, out, true);
+    }
+}
+
+Node* NodeGraph::findFirstNode(NodeType nodeType) const
+{
+    for (const auto& entry : items)
+        if (entry.first->isNode() && static_cast<Node*>(entry.first)->type() == nodeType)
+            return static_cast<Node*>(entry.first);
+    return nullptr;
+}
+
+NodeGraph* NodeGraph::findFirstGraph(NodeGraphType graphType) const
+{
+    for (const auto& entry : items)
+        if (entry.first->isGraph() && static_cast<NodeGraph*>(entry.first)->type() == graphType)
+            return static_cast<NodeGraph*>(entry.first);
+    return nullptr;
+}
+
+Node* NodeGraph::findFirstOutputNode(NodePinType pinType) const
+{
+    for (Node* linker : outputs)
+        if (linker->outType() == pinType)
+            return linker;
+    return nullptr;
+}
+
+void NodeGraph::findItemsByName(const char* text, std::vector<NodeItem*>& out, bool recursive) const
+{
+    if (!text)
+        text = "";
+    for (const auto& entry : items)
+    {
+        if (entry.first->name() == text)
+            out.push_back(entry.first);
+        if (recursive && entry.first->isGraph())
+            static_cast<NodeGraph*>(entry.first)->findItemsByName(text, out, true);
+    }
+}
+
+void NodeGraph::collectItemTree(const NodeItem* item, std::set<NodeItem*, ItemIdLess>& out)
+{
+    out.clear();
+    if (!item)
+        return;
+    std::vector<NodeItem*> stack{const_cast<NodeItem*>(item)};
+    std::vector<NodeItem*> sources;
+    while (!stack.empty())
+    {
+        NodeItem* current = stack.back();
+        stack.pop_back();
+        // Expanding only what is new also ends walks around cycles.
+        if (!out.insert(current).second)
+            continue;
+        sources.clear();
+        nodeGraphDetail::evaluationSources(current, sources);
+        for (NodeItem* source : sources)
+            if (source->owner() && !source->owner()->isPin)
+                stack.push_back(source);
+    }
+}
+
+void NodeGraph::evaluationLevels(Levels& out) const
+{
+    nodeGraphDetail::LevelWalker walker(&nodeGraphDetail::evaluationSources, &nodeGraphDetail::isInputLinkerItem);
+    nodeGraphDetail::bucketLevels(items, walker, out);
+}
+
+void NodeGraph::outputDistanceLevels(Levels& out) const
+{
+    nodeGraphDetail::LevelWalker walker(&nodeGraphDetail::outputReaders, &nodeGraphDetail::isOutputLinkerItem);
+    nodeGraphDetail::bucketLevels(items, walker, out);
+}
+
+void NodeGraph::evaluateItems(EvaluationMode mode, const std::map<NodeItem*, NodeItem*>* filter)
+{
+    if (mode < 2)
+        return;
+    Levels levels;
+    evaluationLevels(levels);
+    for (const auto& level : levels)
+        for (NodeItem* item : level)
+        {
+            if (filter && !filter->count(item))
+                continue;
+            if (item->isNode())
+                item->evaluate(false);
+            else
+                static_cast<NodeGraph*>(item)->evaluateItems(3, nullptr);
+        }
+    if (mode >= 3)
+        evaluate(false);
+    if (mode == 4)
+        ChangeManager::update();
+}
+
+Node* NodeGraph::replaceItemWithNode(NodeItem* item, NodeType nodeType, bool flush, bool extra, bool copyValues)
+{
+    const NodeInfo* info = NodeTypeRegistry::instance().nodeInfo(nodeType);
+    if (!info || !info->factory)
+    {
+        reportError("Node type %d is unknown", int(nodeType));
+        return nullptr;
+    }
+    if (!item)
+        item = &nullItem();
+    const std::string name = item->hasDefaultName() ? std::string(info->defaultName) : item->name();
+    Node* node = info->factory(*info, this, name, extra, false, item->position());
+    if (!node)
+        return nullptr;
+    if (copyValues)
+    {
+        node->copyFrom(*item);
+        node->configureEmptyPins(3);
+    }
+    adopt(node, notALinker);
+    if (info->isLinker)
+        insertLinker(node);
+    std::vector<NodePin*> readers;
+    if (info->outType != PT_UNKNOWN)
+    {
+        if (item->isNode() && static_cast<Node*>(item)->outType() == info->outType)
+            readers.assign(static_cast<Node*>(item)->destinations().begin(), static_cast<Node*>(item)->destinations().end());
+        else if (item->isGraph())
+            if (Node* output = static_cast<NodeGraph*>(item)->findFirstOutputNode(info->outType))
+                readers.assign(output->destinations().begin(), output->destinations().end());
+    }
+    ChangeManager::itemReplaced(item, node);
+    destroyItem(item, false);
+    ChangeManager::sendItemAdded(node);
+    for (NodePin* pin : readers)
+        pin->connectTo(node, 3);
+    if (flush)
+        ChangeManager::update();
+    return node;
+}
+
+NodeGraph* NodeGraph::replaceItemWithGraph(NodeItem* item, NodeGraphType graphType, bool flush, bool extra)
+{
+    const NodeGraphInfo* info = NodeTypeRegistry::instance().graphInfo(graphType);
+    if (!info || !info->factory)
+    {
+        reportError("Node graph type %d is unknown", int(graphType));
+        return nullptr;
+    }
+    if (!item)
+        item = &nullItem();
+    const std::string name = item->hasDefaultName() ? std::string(info->defaultName) : item->name();
+    NodeGraph* graph = info->factory(*info, this, name, extra, item->position());
+    if (!graph)
+        return nullptr;
+    adopt(graph, notALinker);
+    std::vector<NodePin*> readers;
+    if (info->outType != PT_UNKNOWN)
+    {
+        if (item->isNode() && static_cast<Node*>(item)->outType() == info->outType)
+            readers.assign(static_cast<Node*>(item)->destinations().begin(), static_cast<Node*>(item)->destinations().end());
+        else if (item->isGraph())
+        {
+            Node* only = nullptr;
+            int count = 0;
+            for (Node* output : static_cast<NodeGraph*>(item)->outputLinkers())
+                if (output->outType() == info->outType)
+                {
+                    only = output;
+                    ++count;
+                }
+            if (count == 1)
+                readers.assign(only->destinations().begin(), only->destinations().end());
+        }
+    }
+    ChangeManager::itemReplaced(item, graph);
+    destroyItem(item, false);
+    ChangeManager::sendItemAdded(graph);
+    if (!readers.empty())
+        if (Node* output = graph->findFirstOutputNode(readers.front()->type()))
+            for (NodePin* pin : readers)
+                pin->connectTo(output, 3);
+    if (flush)
+        ChangeManager::update();
+    return graph;
+}

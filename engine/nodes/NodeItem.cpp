@@ -1,0 +1,373 @@
+#include "nodes/NodeItem.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+
+#include "app/FileName.h"
+#include "app/Log.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/AttributeInfoSet.h"
+#include "nodes/ChangeManager.h"
+#include "nodes/EngineVersion.h"
+#include "nodes/IdNameRegistry.h"
+#include "nodes/Node.h"
+#include "nodes/NodeGraph.h"
+#include "nodes/NodeTypeRegistry.h"
+#include "nodes/NullObjects.h"
+#include "project/FileData.h"
+
+namespace nodeItemDetail
+{
+std::atomic<int32_t> itemIdCounter{0};
+
+// The item whose version and time an owned item takes: the owning graph or the pin's node.
+const NodeItem& ownerItemOf(NodeItemOwner* owner)
+{
+    if (!owner)
+        owner = &NullNodeGraph::instance();
+    if (owner->isPin)
+        return *static_cast<NodePin*>(owner)->node();
+    return *static_cast<NodeGraph*>(owner);
+}
+
+bool equalsIgnoringAsciiCase(const std::string& a, const char* b)
+{
+    const size_t length = std::char_traits<char>::length(b);
+    if (a.size() != length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// One item of the explicit evaluation stack: its destinations and the next one to visit.
+struct EvaluationFrame
+{
+    NodeItem* item;
+    std::vector<Node*> destinations;
+    size_t next = 0;
+};
+} // namespace nodeItemDetail
+
+NodeItem::NodeItem(bool isNodeItem, NodeItemOwner* owner, const std::string& name,
+                   const AttributeInfoSet& attributeInfos, Vec2f position)
+    : flags(isNodeItem ? IS_NODE : 0), itemOwner(owner), itemPosition(position), itemName(name),
+      itemVersion(nodeItemDetail::ownerItemOf(owner).version()), itemId(++nodeItemDetail::itemIdCounter)
+{
+    const NodeItem& ownerItem = nodeItemDetail::ownerItemOf(owner);
+    attributeValues = std::make_unique<AttributeContainer>(attributeInfos.layoutForVersion(uint32_t(itemVersion)));
+    attributeValues->setTime(ownerItem.time());
+}
+
+NodeItem::NodeItem(bool isNodeItem, const AttributeInfoSet& attributeInfos, const std::string& name,
+                   int32_t version)
+    : flags(isNodeItem ? IS_NODE : 0), itemOwner(nullptr), itemPosition{0.0f, 0.0f}, itemName(name),
+      itemVersion(version), itemId(++nodeItemDetail::itemIdCounter),
+      attributeValues(std::make_unique<AttributeContainer>(attributeInfos.layoutForVersion(uint32_t(version))))
+{
+}
+
+NodeItem::~NodeItem() = default;
+
+FileName NodeItem::chooseFile(const std::string&)
+{
+    return FileName();
+}
+
+RefPtr<FileData> NodeItem::createFileData(std::string&)
+{
+    return nullptr;
+}
+
+float NodeItem::time() const
+{
+    return attributeValues->time;
+}
+
+void NodeItem::setLinkerKind(bool linker, bool outputLinker)
+{
+    flags = uint8_t((flags & ~(LINKER | OUTPUT_LINKER)) | (linker ? LINKER : 0) | (outputLinker ? OUTPUT_LINKER : 0));
+}
+
+void NodeItem::setFileData(const RefPtr<FileData>& data)
+{
+    itemFileData = data;
+    if (auto* observer = dynamic_cast<FileDataObserver*>(this); observer && data)
+        data->addUser(observer);
+}
+
+NodeItem* NodeItem::ownerItem() const
+{
+    if (!itemOwner)
+        return nullptr;
+    if (itemOwner->isPin)
+        return static_cast<NodePin*>(itemOwner)->node();
+    return static_cast<NodeGraph*>(itemOwner);
+}
+
+void NodeItem::setName(const std::string& name)
+{
+    itemName = name;
+    if (isLinker() && itemOwner && !itemOwner->isPin)
+        ChangeManager::sendLinkerOrderChanged(this);
+    ChangeManager::sendNameChanged(this);
+}
+
+void NodeItem::setPosition(Vec2f position)
+{
+    itemPosition = position;
+    ChangeManager::sendItemMoved(this);
+    if (isLinker() && itemOwner && !itemOwner->isPin)
+        static_cast<NodeGraph*>(itemOwner)->updateLinkerOrder(static_cast<Node*>(this));
+}
+
+bool NodeItem::hasDefaultName() const
+{
+    const char* typeName = isNode() ? static_cast<const Node*>(this)->info().defaultName
+                                    : static_cast<const NodeGraph*>(this)->info().defaultName;
+    return nodeItemDetail::equalsIgnoringAsciiCase(itemName, typeName ? typeName : "");
+}
+
+RootNodeGraph* NodeItem::rootGraph() const
+{
+    const NodeItem* item = this;
+    while (item->itemOwner)
+        item = item->ownerItem();
+    if (item->isNode())
+    {
+        nullItemOwner();
+        return nullptr;
+    }
+    return const_cast<NodeGraph*>(static_cast<const NodeGraph*>(item))->asRootGraph();
+}
+
+void NodeItem::collectDestinations(const Node& node, std::vector<Node*>& out)
+{
+    // Linkers are walked through, not stopped at; a loop of linkers that a scene file closed
+    // ends where it repeats.
+    std::vector<const Node*> linkers{&node};
+    std::vector<const Node*> visitedLinkers{&node};
+    while (!linkers.empty())
+    {
+        const Node* current = linkers.back();
+        linkers.pop_back();
+        for (NodePin* pin : current->destinations())
+        {
+            Node* target = pin->node();
+            if (target->isLinker())
+            {
+                if (std::find(visitedLinkers.begin(), visitedLinkers.end(), target) == visitedLinkers.end())
+                {
+                    visitedLinkers.push_back(target);
+                    linkers.push_back(target);
+                }
+                continue;
+            }
+            if (pin->markChanged() && uint32_t(target->version()) == currentEngineVersion)
+                out.push_back(target);
+        }
+    }
+}
+
+void NodeItem::evaluate(bool flush)
+{
+    // An explicit stack instead of recursion: an importer can make chains of 100,000 nodes.
+    std::vector<nodeItemDetail::EvaluationFrame> stack;
+    bool cycleReported = false;
+
+    auto enter = [&](NodeItem* item) {
+        if (uint32_t(item->itemVersion) != currentEngineVersion)
+        {
+            reportError("We can't evaluate items of a different version (version %d)!", item->itemVersion);
+            return;
+        }
+        const bool pinsChanged = item->isNode() && static_cast<Node*>(item)->pinsChanged();
+        if (!item->attributeValues->anyDirty && !pinsChanged && !item->isLinker())
+            return;
+        if (item->isEvaluating())
+        {
+            // A node that feeds itself, which only scene files can describe: a leaf here.
+            if (!stack.empty() && !cycleReported)
+            {
+                reportError("Evaluation met a cycle at %s", describeItem(item).c_str());
+                cycleReported = true;
+            }
+            return;
+        }
+        item->flags |= EVALUATING;
+        stack.push_back({item, {}, 0});
+        if (!item->onEvaluate())
+            return;
+        if (!item->isLinker())
+            ChangeManager::sendValueChanged(item);
+        if (item->isNode())
+        {
+            std::vector<Node*>& destinations = stack.back().destinations;
+            destinations.reserve(16);
+            collectDestinations(static_cast<Node&>(*item), destinations);
+            std::sort(destinations.begin(), destinations.end(), ItemIdLess());
+            destinations.erase(std::unique(destinations.begin(), destinations.end()), destinations.end());
+        }
+    };
+
+    enter(this);
+    const bool evaluated = !stack.empty();
+    while (!stack.empty())
+    {
+        nodeItemDetail::EvaluationFrame& frame = stack.back();
+        if (frame.next < frame.destinations.size())
+        {
+            enter(frame.destinations[frame.next++]);
+            continue;
+        }
+        NodeItem* item = frame.item;
+        stack.pop_back();
+        item->flags &= uint8_t(~EVALUATING);
+        item->attributeValues->clearDirtyFlags();
+        if (item->isNode())
+            static_cast<Node*>(item)->clearPinChanges();
+    }
+    if (flush && evaluated)
+        ChangeManager::update();
+}
+
+void NodeItem::finishAttributeEdit(EvaluationMode mode)
+{
+    if (mode != 0)
+        evaluate(mode == 4);
+}
+
+void NodeItem::setAnimator(AttributeId id, AttributeAnimator* animator, EvaluationMode mode)
+{
+    AttributeValue& value = attributeValues->valueById(id);
+    if (&value != &nullAttributeValue())
+    {
+        value.setAnimator(animator, time());
+        attributeValues->noteWrite(value);
+    }
+    finishAttributeEdit(mode);
+}
+
+void NodeItem::setAnimator(const char* name, AttributeAnimator* animator, EvaluationMode mode)
+{
+    AttributeValue& value = attributeValues->valueByName(name);
+    if (&value != &nullAttributeValue())
+    {
+        value.setAnimator(animator, time());
+        attributeValues->noteWrite(value);
+    }
+    finishAttributeEdit(mode);
+}
+
+void NodeItem::setAnimatorIx(uint32_t index, AttributeAnimator* animator, EvaluationMode mode)
+{
+    AttributeValue& value = attributeValues->valueByIndex(index);
+    if (&value != &nullAttributeValue())
+    {
+        value.setAnimator(animator, time());
+        attributeValues->noteWrite(value);
+    }
+    finishAttributeEdit(mode);
+}
+
+void NodeItem::setAttrValue(AttributeId id, const AttributeValue& value, EvaluationMode mode)
+{
+    attributeValues->setValue(id, value);
+    finishAttributeEdit(mode);
+}
+
+void NodeItem::setAttrValue(const char* name, const AttributeValue& value, EvaluationMode mode)
+{
+    attributeValues->setValueByName(name, value);
+    finishAttributeEdit(mode);
+}
+
+void NodeItem::setAttrValueIx(uint32_t index, const AttributeValue& value, EvaluationMode mode)
+{
+    attributeValues->setValueByIndex(index, value);
+    finishAttributeEdit(mode);
+}
+
+void NodeItem::copyAttrsFrom(const AttributeContainer& other, EvaluationMode mode)
+{
+    for (uint32_t i = 0; i < attributeValues->count(); ++i)
+        if (const AttributeValue* source = other.find(attributeValues->at(i).info->id))
+            setAttrValueIx(i, *source, 0);
+    finishAttributeEdit(mode);
+}
+
+void NodeItem::copyAttributes(const NodeItem& other)
+{
+    copyAttrsFrom(*other.attributeValues, 0);
+    attributeValues->copyDirtyFlags(*other.attributeValues);
+}
+
+Node* NodeItem::replaceWithNode(NodeType type, bool flush, bool extra, bool fifthFlag)
+{
+    if (isLinker())
+    {
+        Log::error("Linker nodes can't be replaced.");
+        return nullptr;
+    }
+    if (isNode() && static_cast<Node*>(this)->type() == type)
+        return static_cast<Node*>(this);
+    NodeItemOwner* owner = itemOwner ? itemOwner : &nullItemOwner();
+    return owner->replaceItemWithNode(this, type, flush, extra, fifthFlag);
+}
+
+NodeGraph* NodeItem::replaceWithGraph(NodeGraphType type, bool flush, bool extra)
+{
+    if (isLinker())
+    {
+        Log::error("Linker nodes can't be replaced.");
+        return nullptr;
+    }
+    if (isGraph() && static_cast<NodeGraph*>(this)->type() == type)
+        return static_cast<NodeGraph*>(this);
+    NodeItemOwner* owner = itemOwner ? itemOwner : &nullItemOwner();
+    return owner->replaceItemWithGraph(this, type, flush, extra);
+}
+
+std::string describeItem(const NodeItem* item)
+{
+    if (!item)
+        return "NULL item";
+    char buffer[512];
+    const IdNameRegistry& names = IdNameRegistry::instance();
+    if (item->isNode())
+    {
+        const Node* node = static_cast<const Node*>(item);
+        std::snprintf(buffer, sizeof buffer, "node '%s' (%s, %p)", node->name().c_str(),
+                      names.nodeTypeName(node->type()), static_cast<const void*>(node));
+    }
+    else
+    {
+        const NodeGraph* graph = static_cast<const NodeGraph*>(item);
+        const bool isRoot = const_cast<NodeGraph*>(graph)->asRootGraph() != nullptr;
+        std::snprintf(buffer, sizeof buffer, isRoot ? "root graph '%s' (%s, %p)" : "graph '%s' (%s, %p)",
+                      graph->name().c_str(), names.graphTypeName(graph->type()), static_cast<const void*>(graph));
+    }
+    return buffer;
+}
+
+std::string describeItemOwner(const NodeItemOwner* owner)
+{
+    if (!owner)
+        return "NULL owner";
+    if (!owner->isPin)
+        return describeItem(static_cast<const NodeGraph*>(owner));
+    const NodePin* pin = static_cast<const NodePin*>(owner);
+    const IdNameRegistry& names = IdNameRegistry::instance();
+    const std::string nodeText = pin->node() ? describeItem(pin->node()) : std::string("NULL node");
+    char buffer[1024];
+    if (pin->hasOwnName())
+        std::snprintf(buffer, sizeof buffer, "dynamic pin '%s' (type %s) of %s", pin->name(),
+                      names.pinTypeName(pin->type()), nodeText.c_str());
+    else
+        std::snprintf(buffer, sizeof buffer, "static pin '%s' (%s, type %s) of %s", pin->name(),
+                      names.pinIdName(pin->id()), names.pinTypeName(pin->type()), nodeText.c_str());
+    return buffer;
+}

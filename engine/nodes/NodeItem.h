@@ -1,0 +1,147 @@
+#pragma once
+// The base of everything a scene is made of (nodes and graphs): name, editor position, owner,
+// version, process-wide id, attribute values, optional file data, and the push evaluation
+// that keeps derived state current after an edit.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "nodes/AttributeIds.h"
+#include "nodes/NodeItemOwner.h"
+#include "nodes/RefCounter.h"
+
+namespace juce { class Image; }
+
+class AttributeAnimator;
+class AttributeContainer;
+class AttributeInfoSet;
+class AttributeValue;
+class FileData;
+class FileName;
+class FileReference;
+class RootNodeGraph;
+
+class NodeItem
+{
+public:
+    // Client data of the exported interface; never interpreted here.
+    void* pluginData = nullptr;
+    std::string pluginDataStr;
+
+    NodeItem(const NodeItem&) = delete;
+    NodeItem& operator=(const NodeItem&) = delete;
+
+    virtual uint32_t colour() const = 0; // ARGB
+    virtual juce::Image icon() const = 0;
+    virtual FileName chooseFile(const std::string& titleSuffix);
+    virtual void releaseFileData() {}
+    virtual bool isAttributeVisible(AttributeId) const { return true; }
+    virtual ~NodeItem();
+    // Takes over state of another item of the same kind.
+    virtual void copyFrom(const NodeItem& other) = 0;
+    // The item's own evaluation step; true when its output changed.
+    virtual bool onEvaluate() { return true; }
+    virtual void copyInternalState(const NodeItem&) {}
+    virtual bool needsFileData() const { return false; }
+    virtual RefPtr<FileData> createFileData(std::string& name);
+
+    int32_t id() const { return itemId; }
+    const std::string& name() const { return itemName; }
+    Vec2f position() const { return itemPosition; }
+    int32_t version() const { return itemVersion; }
+    float time() const;
+    NodeItemOwner* owner() const { return itemOwner; }
+    bool isNode() const { return flags & IS_NODE; }
+    bool isGraph() const { return !isNode(); }
+    bool isEvaluating() const { return flags & EVALUATING; }
+    bool isDestroyed() const { return flags & DESTROYED; }
+    void markDestroyed() { flags |= DESTROYED; }
+    int collapseState() const { return (flags >> 3) & 7; }
+    void setCollapseState(int state) { flags = uint8_t((flags & ~COLLAPSE_MASK) | ((state & 7) << 3)); }
+    // A node whose type is a linker of a graph's inputs or outputs.
+    bool isLinker() const { return flags & LINKER; }
+    bool isOutputLinker() const { return flags & OUTPUT_LINKER; }
+    bool isInputLinker() const { return isLinker() && !isOutputLinker(); }
+
+    AttributeContainer& attributes() { return *attributeValues; }
+    const AttributeContainer& attributes() const { return *attributeValues; }
+    const RefPtr<FileData>& fileData() const { return itemFileData; }
+    void setFileData(const RefPtr<FileData>& data);
+
+    void setName(const std::string& name);
+    void setPosition(Vec2f position);
+    bool hasDefaultName() const;
+    // The root graph above this item, or null when the top graph is no root graph.
+    RootNodeGraph* rootGraph() const;
+    // The graph or pin owner's node this item lies in, for walks up the tree.
+    NodeItem* ownerItem() const;
+
+    // Push evaluation of this item and of the nodes it feeds; each item once per chain.
+    void evaluate(bool flush);
+
+    void setAnimator(AttributeId id, AttributeAnimator* animator, EvaluationMode mode);
+    void setAnimator(const char* name, AttributeAnimator* animator, EvaluationMode mode);
+    void setAnimatorIx(uint32_t index, AttributeAnimator* animator, EvaluationMode mode);
+    void setAttrValue(AttributeId id, const AttributeValue& value, EvaluationMode mode);
+    void setAttrValue(const char* name, const AttributeValue& value, EvaluationMode mode);
+    void setAttrValueIx(uint32_t index, const AttributeValue& value, EvaluationMode mode);
+    void copyAttrsFrom(const AttributeContainer& other, EvaluationMode mode);
+    void copyAttributes(const NodeItem& other);
+
+    Node* replaceWithNode(NodeType type, bool flush, bool extra, bool fifthFlag);
+    NodeGraph* replaceWithGraph(NodeGraphType type, bool flush, bool extra);
+
+    // Nodes reached from this node's destinations, passing through linker nodes, that need
+    // evaluation because a pin they read changed.
+    static void collectDestinations(const Node& node, std::vector<Node*>& out);
+
+protected:
+    enum Flag : uint8_t
+    {
+        IS_NODE = 1,
+        EVALUATING = 2,
+        DESTROYED = 4,
+        COLLAPSE_MASK = 0x38,
+        LINKER = 64,
+        OUTPUT_LINKER = 128,
+    };
+
+    // An owned item takes version and time from its owner's item.
+    NodeItem(bool isNodeItem, NodeItemOwner* owner, const std::string& name, const AttributeInfoSet& attributeInfos,
+             Vec2f position);
+    // An item without owner (root graphs, null objects).
+    NodeItem(bool isNodeItem, const AttributeInfoSet& attributeInfos, const std::string& name, int32_t version);
+
+    void setLinkerKind(bool linker, bool outputLinker);
+    // Stores a name without events (copies before they are announced).
+    void storeName(const std::string& name) { itemName = name; }
+
+    uint8_t flags;
+
+private:
+    friend class NodeGraph;
+    friend class NodePin;
+
+    NodeItemOwner* itemOwner;
+    Vec2f itemPosition;
+    std::string itemName;
+    int32_t itemVersion;
+    int32_t itemId;
+    std::unique_ptr<AttributeContainer> attributeValues;
+    RefPtr<FileData> itemFileData;
+
+    void finishAttributeEdit(EvaluationMode mode);
+};
+
+// Orders items by id, so walks over item sets give the same order on every run.
+struct ItemIdLess
+{
+    bool operator()(const NodeItem* a, const NodeItem* b) const { return a->id() < b->id(); }
+};
+
+// Texts for log lines: "node '%s' (%s, %p)", "graph '%s' (%s, %p)", "root graph ..." or
+// "NULL item"; a pin owner as "static pin ... of ..." or "dynamic pin ... of ...".
+std::string describeItem(const NodeItem* item);
+std::string describeItemOwner(const NodeItemOwner* owner);

@@ -1,0 +1,535 @@
+#include "nodes/NodePin.h"
+
+#include <atomic>
+#include <unordered_set>
+
+#include "app/Log.h"
+#include "nodes/ChangeManager.h"
+#include "nodes/Node.h"
+#include "nodes/NodeGraph.h"
+#include "nodes/NodeTypeRegistry.h"
+#include "nodes/NullObjects.h"
+
+namespace nodePinDetail
+{
+std::atomic<uint64_t> pinSerialCounter{0};
+
+// The graph that owns a linker, or the null graph when a pin owns it.
+NodeGraph& graphOfLinker(const Node& linker)
+{
+    NodeItemOwner* owner = linker.owner();
+    if (owner && !owner->isPin)
+        return *static_cast<NodeGraph*>(owner);
+    return NullNodeGraph::instance();
+}
+
+// Where pins can connect to the item: its owner, except that an output linker is its graph's
+// face to the outside.
+NodeItemOwner* scopeOfItem(const Node& item)
+{
+    return item.isOutputLinker() ? graphOfLinker(item).owner() : item.owner();
+}
+
+NodeItemOwner* asOwner(NodeItem* item)
+{
+    return item && item->isGraph() ? static_cast<NodeItemOwner*>(static_cast<NodeGraph*>(item)) : nullptr;
+}
+} // namespace nodePinDetail
+
+NodePin::NodePin(const NodePinInfo& info, Node& node, bool createInitial)
+    : NodeItemOwner(true), pinInfo(&info), pinNode(&node), pinName(info.name), pinLabel(info.label),
+      pinSerial(++nodePinDetail::pinSerialCounter), pinNodeId(node.id())
+{
+    initLogarithmic();
+    if (createInitial)
+        createInitialNode();
+}
+
+NodePin::NodePin(const NodePinInfo& info, Node& node, const std::string& ownText, bool createInitial)
+    : NodeItemOwner(true), pinInfo(&info), pinNode(&node), ownName(std::make_unique<std::string>(ownText)),
+      pinName(ownName->c_str()), pinLabel(ownName->c_str()), pinSerial(++nodePinDetail::pinSerialCounter),
+      pinNodeId(node.id())
+{
+    initLogarithmic();
+    if (createInitial)
+        createInitialNode();
+}
+
+NodePin::NodePin(const NodePinInfo& info, NodePin&& other)
+    : NodeItemOwner(true), pinInfo(&info), pinNode(other.pinNode), owned(other.owned), connected(other.connected),
+      flags(uint8_t(other.flags & (CHANGED | LOGARITHMIC | ASPECT_SET | ASPECT_VALUE))), pinName(info.name),
+      pinLabel(info.label), pinSerial(++nodePinDetail::pinSerialCounter), pinNodeId(other.pinNodeId)
+{
+    if (owned)
+        owned->itemOwner = this;
+    if (connected)
+    {
+        connected->removeDestination(&other);
+        connected->addDestination(this);
+    }
+    other.owned = nullptr;
+    other.connected = nullptr;
+}
+
+NodePin::NodePin(const NodePinInfo& info)
+    : NodeItemOwner(true), pinInfo(&info), pinNode(&NullNode::instance()), pinName(info.name), pinLabel(nullptr),
+      pinSerial(++nodePinDetail::pinSerialCounter), pinNodeId(pinNode->id())
+{
+}
+
+NodePin::~NodePin()
+{
+    if (owned)
+    {
+        NodeItem* item = owned;
+        item->markDestroyed();
+        owned = nullptr;
+        connected = nullptr;
+        ChangeManager::sendItemDeleted(item);
+        delete item;
+    }
+    else
+        leaveConnectedNode();
+}
+
+void NodePin::forgetWithoutEvents()
+{
+    if (owned)
+    {
+        Log::error("Null node pin owned some item. Leaking it to avoid crashes.");
+        owned = nullptr;
+    }
+    if (connected)
+    {
+        Log::error("Null node pin was connected to some item. Disconnecting from it without sending events");
+        connected->removeDestination(this);
+        connected = nullptr;
+    }
+}
+
+PinId NodePin::id() const
+{
+    return pinInfo->id;
+}
+
+NodePinType NodePin::type() const
+{
+    return pinInfo->type;
+}
+
+const char* NodePin::label() const
+{
+    if (flags & LABEL_FROM_NODE)
+        return pinNode->name().c_str();
+    return pinLabel ? pinLabel : "";
+}
+
+void NodePin::initLogarithmic()
+{
+    const bool logarithmic = type() == PT_FLOAT ? pinInfo->floatRange.logarithmicDefault
+                             : type() == PT_INT ? pinInfo->intRange.logarithmicDefault
+                                                : false;
+    if (logarithmic)
+        flags |= LOGARITHMIC;
+}
+
+void NodePin::createInitialNode()
+{
+    if (pinInfo->defaultNodeType == NT_UNKNOWN)
+        return;
+    const NodeInfo* info = NodeTypeRegistry::instance().nodeInfo(pinInfo->defaultNodeType);
+    if (!info || !info->factory || info->outType != type())
+    {
+        reportError("Node type %d is either unknown or incompatible to %s", int(pinInfo->defaultNodeType),
+                    describeItemOwner(this).c_str());
+        return;
+    }
+    if (Node* node = info->factory(*info, this, "", false, true, Vec2f{0.0f, 0.0f}))
+    {
+        owned = node;
+        setConnected(node);
+    }
+}
+
+void NodePin::setConnected(Node* node)
+{
+    connected = node;
+    if (node)
+        node->addDestination(this);
+}
+
+void NodePin::leaveConnectedNode()
+{
+    if (connected)
+        connected->removeDestination(this);
+}
+
+void NodePin::destroyOwnedForConnect()
+{
+    NodeItem* item = owned;
+    item->markDestroyed();
+    owned = nullptr;
+    connected = nullptr;
+    ChangeManager::sendItemDeleted(item);
+    delete item;
+}
+
+void NodePin::evaluateNodeForMode(EvaluationMode mode)
+{
+    if (mode < 3)
+        return;
+    pinNode->evaluate(false);
+    if (mode == 4)
+        ChangeManager::update();
+}
+
+bool NodePin::wouldCloseCycle(const Node* item) const
+{
+    if (item == pinNode)
+        return true;
+    std::vector<const Node*> stack{pinNode};
+    std::unordered_set<const Node*> visited{pinNode};
+    while (!stack.empty())
+    {
+        const Node* current = stack.back();
+        stack.pop_back();
+        if (current == item)
+            return true;
+        if (current->isInputLinker() && current->owner() && !current->owner()->isPin)
+        {
+            // A graph is a block whose every input reaches every output.
+            for (Node* output : static_cast<NodeGraph*>(current->owner())->outputLinkers())
+                stack.push_back(output);
+            continue;
+        }
+        for (NodePin* pin : current->destinations())
+            if (visited.insert(pin->node()).second)
+                stack.push_back(pin->node());
+    }
+    return false;
+}
+
+bool NodePin::canConnectTo(Node* item, bool checkCycle) const
+{
+    if (!item)
+        return true;
+    const NodeItemOwner* itemScope = nodePinDetail::scopeOfItem(*item);
+    if (itemScope == this)
+        return type() != PT_UNKNOWN && type() == item->outType() && item != connected;
+    const NodeItemOwner* pinScope =
+        pinNode->isInputLinker() ? nodePinDetail::graphOfLinker(*pinNode).owner() : pinNode->owner();
+    if (type() == PT_UNKNOWN || type() != item->outType() || !itemScope || itemScope != pinScope)
+        return false;
+    if (item->isOutputLinker() && pinNode->isInputLinker() && item->owner() == pinNode->owner())
+        return false;
+    if (item == connected)
+        return false;
+    return !checkCycle || !wouldCloseCycle(item);
+}
+
+void NodePin::connectTo(Node* item, EvaluationMode mode)
+{
+    if (item != connected)
+    {
+        if (item && !canConnectTo(item, false))
+        {
+            reportError("Can't connect %s to %s", describeItem(item).c_str(), describeItemOwner(this).c_str());
+            return;
+        }
+        if (item)
+        {
+            if (owned && (owned->isNode() || item->owner() != nodePinDetail::asOwner(owned)))
+                destroyOwnedForConnect();
+            else
+                leaveConnectedNode();
+            setConnected(item);
+            ChangeManager::sendConnectionChanged(this, item);
+        }
+        else if (owned)
+            destroyOwnedForConnect();
+        else
+        {
+            leaveConnectedNode();
+            connected = nullptr;
+            ChangeManager::sendConnectionChanged(this, nullptr);
+        }
+        markChanged();
+    }
+    evaluateNodeForMode(mode);
+}
+
+Node* NodePin::inputNode() const
+{
+    Node* current = connected;
+    std::vector<const Node*> visitedLinkers;
+    while (current && current->isLinker())
+    {
+        if (std::find(visitedLinkers.begin(), visitedLinkers.end(), current) != visitedLinkers.end())
+        {
+            reportError("Linkers feeding %s form a loop", describeItemOwner(this).c_str());
+            return nullptr;
+        }
+        visitedLinkers.push_back(current);
+        NodePin* first = current->pinByIndex(0);
+        current = first ? first->connectedItem() : nullptr;
+    }
+    return current;
+}
+
+Node* NodePin::createDefaultNode(EvaluationMode mode)
+{
+    if (connected || pinInfo->defaultNodeType == NT_UNKNOWN)
+        return nullptr;
+    return createNode(pinInfo->defaultNodeType, mode, "", false, true, Vec2f{0.0f, 0.0f});
+}
+
+void NodePin::copyConnectionFrom(const NodePin& other, EvaluationMode mode)
+{
+    if (other.owned)
+        copyItem(other.owned, mode, nullptr, false);
+    else if (other.connected)
+        connectTo(other.connected, mode);
+}
+
+Node* NodePin::createNode(NodeType nodeType, EvaluationMode mode, const std::string& name, bool extra,
+                          bool configurePins, Vec2f position)
+{
+    const NodeInfo* info = NodeTypeRegistry::instance().nodeInfo(nodeType);
+    if (!info || !info->factory || info->outType != type() || info->isLinker)
+    {
+        reportError("Node type %d is either unknown, a linker or incompatible to %s", int(nodeType),
+                    describeItemOwner(this).c_str());
+        return nullptr;
+    }
+    NodeItem* old = owned;
+    Node* node = info->factory(*info, this, name, extra, configurePins && !old, position);
+    if (node)
+    {
+        if (old && configurePins)
+        {
+            node->copyFrom(*old);
+            node->configureEmptyPins(3);
+        }
+        if (!old)
+            leaveConnectedNode();
+        owned = node;
+        setConnected(node);
+        if (old)
+        {
+            ChangeManager::itemReplaced(old, node);
+            old->markDestroyed();
+            ChangeManager::sendItemDeleted(old);
+            delete old;
+        }
+        ChangeManager::sendItemAdded(node);
+        markChanged();
+    }
+    evaluateNodeForMode(mode);
+    return node;
+}
+
+NodeGraph* NodePin::createGraph(NodeGraphType graphType, EvaluationMode mode, const std::string& name, bool extra,
+                                Vec2f position)
+{
+    const NodeGraphInfo* info = NodeTypeRegistry::instance().graphInfo(graphType);
+    if (!info || !info->factory)
+    {
+        reportError("Node graph type %d is unknown", int(graphType));
+        return nullptr;
+    }
+    NodeItem* old = owned;
+    NodeGraph* graph = info->factory(*info, this, name, extra, position);
+    if (graph)
+    {
+        if (!old)
+            leaveConnectedNode();
+        owned = graph;
+        setConnected(graph->findFirstOutputNode(type()));
+        if (old)
+        {
+            ChangeManager::itemReplaced(old, graph);
+            old->markDestroyed();
+            ChangeManager::sendItemDeleted(old);
+            delete old;
+        }
+        ChangeManager::sendItemAdded(graph);
+        markChanged();
+    }
+    evaluateNodeForMode(mode);
+    return graph;
+}
+
+NodeItem* NodePin::copyItem(const NodeItem* item, EvaluationMode mode, ItemCopyMap* copyMap, bool extra)
+{
+    if (!item)
+        item = &nullItem();
+    if (item == owned)
+    {
+        reportError("Tried to copy %s twice into %s", describeItem(item).c_str(), describeItemOwner(this).c_str());
+        return nullptr;
+    }
+    if (item->isNode() && static_cast<const Node*>(item)->outType() != type())
+        return nullptr;
+    if (owned)
+        destroyOwnedForConnect();
+    else
+    {
+        leaveConnectedNode();
+        connected = nullptr;
+    }
+    NodeItem* copy = nullptr;
+    if (item->isNode())
+    {
+        Node* node = static_cast<const Node*>(item)->copy(this, mode, extra);
+        if (!node)
+            return nullptr;
+        owned = node;
+        if (mode >= 2)
+            node->evaluate(false);
+        setConnected(node);
+        copy = node;
+    }
+    else
+    {
+        const NodeGraph& source = static_cast<const NodeGraph&>(*item);
+        NodeGraph* graph = source.copyInto(this, mode, copyMap, extra);
+        if (!graph)
+            return nullptr;
+        owned = graph;
+        if (mode >= 2)
+            graph->evaluate(false);
+        Node* chosen = graph->findFirstOutputNode(type());
+        NodeItemOwner* sourceOwner = source.owner();
+        if (sourceOwner && sourceOwner->isPin)
+        {
+            const NodePin& sourcePin = *static_cast<const NodePin*>(sourceOwner);
+            const auto& sourceOutputs = source.outputLinkers();
+            auto at = std::find(sourceOutputs.begin(), sourceOutputs.end(), sourcePin.connected);
+            const size_t index = size_t(at - sourceOutputs.begin());
+            if (sourcePin.type() == type() && at != sourceOutputs.end() && index < graph->outputLinkers().size())
+                chosen = graph->outputLinkers()[index];
+        }
+        setConnected(chosen);
+        copy = graph;
+    }
+    if (copyMap)
+    {
+        auto found = copyMap->find(item);
+        if (found != copyMap->end())
+            found->second = copy;
+    }
+    ChangeManager::sendItemAdded(copy);
+    markChanged();
+    evaluateNodeForMode(mode);
+    return copy;
+}
+
+bool NodePin::acceptsItem(const NodeItem* item) const
+{
+    if (!item)
+    {
+        reportError("Can't copy null item.");
+        return false;
+    }
+    if (item->isNode())
+        return static_cast<const Node*>(item)->outType() == type();
+    return static_cast<const NodeGraph*>(item)->findFirstOutputNode(type()) != nullptr;
+}
+
+void NodePin::destroyItem(NodeItem* item, bool flush)
+{
+    if (!item || item != owned)
+        return;
+    item->markDestroyed();
+    connected = nullptr;
+    owned = nullptr;
+    ChangeManager::sendItemDeleted(item);
+    delete item;
+    if (markChanged())
+        pinNode->evaluate(false);
+    if (flush)
+        ChangeManager::update();
+}
+
+Node* NodePin::replaceItemWithNode(NodeItem* item, NodeType nodeType, bool flush, bool extra, bool configurePins)
+{
+    if (!item)
+        item = &nullItem();
+    return createNode(nodeType, flush ? 4 : 3, item->name(), extra, configurePins, item->position());
+}
+
+NodeGraph* NodePin::replaceItemWithGraph(NodeItem* item, NodeGraphType graphType, bool flush, bool extra)
+{
+    if (!item)
+        item = &nullItem();
+    return createGraph(graphType, flush ? 4 : 3, item->name(), extra, item->position());
+}
+
+bool NodePin::markChanged()
+{
+    const NodeInfo& info = pinNode->info();
+    if (info.evaluatesPins)
+    {
+        flags |= CHANGED;
+        pinNode->notePinChanged();
+    }
+    else
+        flags &= uint8_t(~CHANGED);
+    return isChanged() || info.isLinker;
+}
+
+void NodePin::dropConnection(bool mark)
+{
+    connected = nullptr;
+    if (mark && markChanged())
+        pinNode->evaluate(false);
+}
+
+void NodePin::detach()
+{
+    leaveConnectedNode();
+    connected = nullptr;
+}
+
+void NodePin::setLogarithmic(bool on)
+{
+    const bool allowed = type() == PT_FLOAT ? pinInfo->floatRange.logarithmicAllowed
+                         : type() == PT_INT ? pinInfo->intRange.logarithmicAllowed
+                                            : false;
+    if (!allowed)
+        return;
+    flags = uint8_t(on ? flags | LOGARITHMIC : flags & ~LOGARITHMIC);
+}
+
+int NodePin::aspectRatioLock() const
+{
+    if (!(flags & ASPECT_SET))
+        return 2;
+    return (flags & ASPECT_VALUE) ? 1 : 0;
+}
+
+void NodePin::setAspectRatioLock(bool on)
+{
+    flags = uint8_t((flags | ASPECT_SET) & ~ASPECT_VALUE);
+    if (on)
+        flags |= ASPECT_VALUE;
+}
+
+void NodePin::useNodeNameAsLabel()
+{
+    flags |= LABEL_FROM_NODE;
+}
+
+int NodePin::index() const
+{
+    const uint32_t staticCount = pinNode->staticPinCount();
+    if (!hasOwnName())
+    {
+        const PinLayout* layout = pinNode->staticPinArray().layout();
+        const uint32_t found = layout ? layout->findIndex(id()) : PinLayout::notFound;
+        return found == PinLayout::notFound ? 0 : int(found);
+    }
+    const auto& dynamic = pinNode->dynamicPinList();
+    auto at = std::find(dynamic.begin(), dynamic.end(), this);
+    return at == dynamic.end() ? 0 : int(staticCount + (at - dynamic.begin()));
+}

@@ -1,0 +1,185 @@
+#include "nodes/LiveGraphTestSupport.h"
+#include "nodes/NullObjects.h"
+
+namespace liveGraphTest
+{
+namespace
+{
+
+class NodePinTest : public LiveGraphTest
+{
+};
+
+TEST_F(NodePinTest, ConnectionRulesFollowScopesTypesAndCycles)
+{
+    // a -> b -> c: b reads a, c reads b; sub is a graph inside root with an input and an output.
+    TestNode* a = node(*root, TV_MIXER, "a");
+    TestNode* b = node(*root, TV_MIXER, "b");
+    TestNode* c = node(*root, TV_MIXER, "c");
+    b->pin(P_AMOUNT).connectTo(a, 0);
+    c->pin(P_AMOUNT).connectTo(b, 0);
+    NodeGraph* sub = root->createGraph(GT_STANDARD, 0, "sub", false, {0, 0});
+    Node* in = linker(*sub, false, PT_FLOAT, 0, "in");
+    Node* out = linker(*sub, true, PT_FLOAT, 10, "out");
+    TestNode* inner = node(*sub, TV_MIXER, "inner");
+    TestNode* stranger = node(*root, TV_BOOL, "stranger");
+
+    struct Case
+    {
+        const char* what;
+        NodePin* pin;
+        Node* item;
+        bool withCycleCheck;
+        bool withoutCycleCheck;
+    };
+    const Case cases[] = {
+        {"null is always accepted", &a->pin(P_AMOUNT), nullptr, true, true},
+        {"a reading c closes a cycle", &a->pin(P_AMOUNT), c, false, true},
+        {"a node cannot feed itself", &a->pin(P_AMOUNT), a, false, true},
+        {"the connected node again", &c->pin(P_AMOUNT), b, false, false},
+        {"another pin type", &a->pin(P_AMOUNT), stranger, false, false},
+        {"a node of another graph", &a->pin(P_AMOUNT), inner, false, false},
+        {"an output linker of a sub-graph in the pin's graph", &a->pin(P_AMOUNT), out, true, true},
+        {"an input linker's pin reads the owner graph", &in->pin(P_INPUT), a, true, true},
+        {"an input linker's pin never reads inside its graph", &in->pin(P_INPUT), inner, false, false},
+        {"an input linker may not read its own graph's output", &in->pin(P_INPUT), out, false, false},
+        {"inside the graph, items read the input linker", &inner->pin(P_AMOUNT), in, true, true},
+        {"the null pin refuses everything", &NullNodePin::instance(), a, false, false},
+    };
+    for (const Case& test : cases)
+    {
+        EXPECT_EQ(test.pin->canConnectTo(test.item, true), test.withCycleCheck) << test.what;
+        EXPECT_EQ(test.pin->canConnectTo(test.item, false), test.withoutCycleCheck) << test.what;
+    }
+}
+
+TEST_F(NodePinTest, ASubGraphIsABlockForTheCycleTest)
+{
+    // x feeds the sub-graph's input; nothing inside links input to output, yet reading the
+    // output back into x counts as a cycle.
+    TestNode* x = node(*root, TV_MIXER, "x");
+    NodeGraph* sub = root->createGraph(GT_STANDARD, 0, "sub", false, {0, 0});
+    Node* in = linker(*sub, false, PT_FLOAT, 0);
+    Node* out = linker(*sub, true, PT_FLOAT, 10);
+    in->pin(P_INPUT).connectTo(x, 0);
+    EXPECT_FALSE(x->pin(P_AMOUNT).canConnectTo(out, true));
+    EXPECT_TRUE(x->pin(P_AMOUNT).canConnectTo(out, false));
+}
+
+TEST_F(NodePinTest, RefusedConnectionReportsAndChangesNothing)
+{
+    NodesTestLog log;
+    TestNode* a = node(*root, TV_MIXER, "a");
+    TestNode* b = node(*root, TV_BOOL, "b");
+    Node* before = a->pin(P_AMOUNT).connectedItem();
+    a->pin(P_AMOUNT).connectTo(b, 4);
+    EXPECT_TRUE(NodesTestLog::contains("Can't connect node 'b'"));
+    EXPECT_TRUE(NodesTestLog::contains("static pin 'amount'"));
+    EXPECT_EQ(a->pin(P_AMOUNT).connectedItem(), before);
+}
+
+TEST_F(NodePinTest, ConnectingOverAnOwnedValueNodeDeletesItBeforeTheConnectionEvent)
+{
+    TestNode* consumer = node(*root, TV_MIXER, "consumer");
+    TestNode* source = node(*root, TV_FLOAT, "source");
+    NodeItem* owned = consumer->pin(P_AMOUNT).ownedItem();
+    ASSERT_NE(owned, nullptr);
+    owned->setName("owned value");
+    RecordingObserver observer;
+    for (NodeItem* item : {static_cast<NodeItem*>(consumer), static_cast<NodeItem*>(source), owned})
+        changes().observe(item, &observer, 0x1FF, nullptr);
+
+    consumer->pin(P_AMOUNT).connectTo(source, 0);
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"ITEM_DELETE owned value", "CONNECTION_CHANGED consumer",
+                                                         "DESTINATION_ADDED source"}));
+    EXPECT_EQ(consumer->pin(P_AMOUNT).ownedItem(), nullptr);
+    EXPECT_EQ(consumer->pin(P_AMOUNT).connectedItem(), source);
+    EXPECT_EQ(source->destinations().count(&consumer->pin(P_AMOUNT)), 1u);
+
+    observer.events.clear();
+    consumer->pin(P_AMOUNT).connectTo(nullptr, 0);
+    EXPECT_EQ(observer.events, std::vector<std::string>{"CONNECTION_CHANGED consumer"});
+    EXPECT_TRUE(source->destinations().empty());
+    observer.events.clear();
+    consumer->pin(P_AMOUNT).connectTo(nullptr, 0);
+    EXPECT_TRUE(observer.events.empty());
+    changes().stopObserving(&observer);
+}
+
+TEST_F(NodePinTest, ConnectToEvaluatesTheNodeOnlyFromModeThree)
+{
+    TestNode* consumer = node(*root, TV_MIXER, "consumer");
+    TestNode* source = node(*root, TV_FLOAT, "source");
+    for (int mode : {0, 2})
+    {
+        consumer->pin(P_AMOUNT).connectTo(mode == 0 ? source : nullptr, mode);
+        EXPECT_EQ(consumer->evaluations, 0) << mode;
+    }
+    // Connecting to what is already connected changes nothing but still evaluates.
+    consumer->pin(P_AMOUNT).connectTo(nullptr, 3);
+    EXPECT_EQ(consumer->evaluations, 1);
+}
+
+TEST_F(NodePinTest, OwnedGraphSurvivesSwitchingBetweenItsOutputs)
+{
+    TestNode* consumer = node(*root, TV_MIXER, "consumer");
+    NodeGraph* owned = consumer->pin(P_AMOUNT).createGraph(GT_STANDARD, 0, "owned", false, {0, 0});
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(consumer->pin(P_AMOUNT).connectedItem(), nullptr);
+    Node* first = linker(*owned, true, PT_FLOAT, 0);
+    Node* second = linker(*owned, true, PT_FLOAT, 10);
+    consumer->pin(P_AMOUNT).connectTo(first, 0);
+    consumer->pin(P_AMOUNT).connectTo(second, 0);
+    EXPECT_EQ(consumer->pin(P_AMOUNT).ownedItem(), owned);
+    EXPECT_EQ(consumer->pin(P_AMOUNT).connectedItem(), second);
+    EXPECT_TRUE(first->destinations().empty());
+}
+
+TEST_F(NodePinTest, CreateNodeRefusesLinkersAndOtherTypes)
+{
+    NodesTestLog log;
+    TestNode* consumer = node(*root, TV_MIXER, "consumer");
+    NodeItem* before = consumer->pin(P_AMOUNT).ownedItem();
+    for (NodeType type : {linkerType(false, PT_FLOAT), TV_BOOL, NodeType(12345)})
+    {
+        EXPECT_EQ(consumer->pin(P_AMOUNT).createNode(type, 0, "", false, true, {0, 0}), nullptr);
+        EXPECT_EQ(consumer->pin(P_AMOUNT).ownedItem(), before);
+    }
+    EXPECT_TRUE(NodesTestLog::contains("is either unknown, a linker or incompatible to static pin 'amount'"));
+}
+
+TEST_F(NodePinTest, CopyingTheOwnedItemIntoItsOwnPinIsRefused)
+{
+    NodesTestLog log;
+    TestNode* consumer = node(*root, TV_MIXER, "consumer");
+    NodeItem* owned = consumer->pin(P_AMOUNT).ownedItem();
+    EXPECT_EQ(consumer->pin(P_AMOUNT).copyItem(owned, 0, nullptr, false), nullptr);
+    EXPECT_TRUE(NodesTestLog::contains("Tried to copy node"));
+    EXPECT_EQ(consumer->pin(P_AMOUNT).ownedItem(), owned);
+}
+
+TEST_F(NodePinTest, InputNodeFollowsLinkersToTheFirstOtherNode)
+{
+    // root value -> sub input linker -> (inside) output linker of an inner graph chain.
+    TestNode* value = node(*root, TV_FLOAT, "value");
+    NodeGraph* sub = root->createGraph(GT_STANDARD, 0, "sub", false, {0, 0});
+    Node* in = linker(*sub, false, PT_FLOAT, 0);
+    Node* out = linker(*sub, true, PT_FLOAT, 10);
+    TestNode* consumer = node(*root, TV_MIXER, "consumer");
+    consumer->pin(P_AMOUNT).connectTo(out, 0);
+    EXPECT_EQ(consumer->pin(P_AMOUNT).inputNode(), nullptr);
+    out->pin(P_INPUT).connectTo(in, 0);
+    in->pin(P_INPUT).connectTo(value, 0);
+    EXPECT_EQ(consumer->pin(P_AMOUNT).inputNode(), value);
+}
+
+TEST_F(NodePinTest, RenamingALinkerRenamesTheInputItStandsFor)
+{
+    NodeGraph* sub = root->createGraph(GT_STANDARD, 0, "sub", false, {0, 0});
+    Node* in = linker(*sub, false, PT_FLOAT, 0);
+    EXPECT_STREQ(in->pin(P_INPUT).label(), "Float in");
+    in->setName("Roughness");
+    EXPECT_STREQ(in->pin(P_INPUT).label(), "Roughness");
+}
+} // namespace
+} // namespace liveGraphTest

@@ -1,0 +1,36 @@
+#pragma once
+// The scene the engine works on: its root graph named "Scene" and its settings graph, the file
+// it was read from and whether a change has touched it since it was loaded or created.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/FileName.h"
+
+class NodeGraph;
+class NodeItem;
+
+class Project
+{
+public:
+    // The scene and the settings graph; until root graphs arrive they are plain graphs owned
+    // by the project.
+    std::unique_ptr<NodeGraph> settingsGraph;
+    std::unique_ptr<NodeGraph> sceneGraph;
+    FileName fileName;
+    bool loadedFromPackage = false;
+    int32_t version;
+    bool modified = false;
+
+    Project();
+    ~Project();
+
+    // "Unnamed Project" without a file, else the file's name without its extension.
+    std::string name() const;
+    // Marks the project modified when the item lies in its scene or settings graph.
+    void itemChanged(NodeItem* item);
+
+private:
+    void createGraphs();
+};
