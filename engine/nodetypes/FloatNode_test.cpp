@@ -111,3 +111,23 @@ TEST_F(ValueNodes, AFileNameFeedsStringPins)
     EXPECT_EQ(consumer->pin(P_INPUT).inputNode(), file);
     EXPECT_STREQ(consumer->pin(P_INPUT).readString(), "/textures/wood.png");
 }
+
+TEST_F(ValueNodes, AValueCreatedInsideALinkerTakesTheDefaultOfThePinTheLinkerFeeds)
+{
+    NodeGraph* sub = root->createGraph(GT_STANDARD, 0, "sub", false, {0, 0});
+    Node* input = linker(*sub, false, PT_FLOAT, 0, "scale in");
+    Node* scale = sub->createNode(NT_TRANSFORM_SCALE, 0, "", false, false, {0, 0});
+    scale->pin(P_SCALE).connectTo(input, 0);
+    Node* value = input->pin(P_INPUT).createNode(NT_FLOAT, 0, "", false, true, {0, 0});
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(valueText(*value), "1 1 1");
+    EXPECT_EQ(scale->pin(P_SCALE).readFloat3(), (Zizuza::Vec3<float>{1, 1, 1}));
+}
+
+TEST_F(ValueNodes, AnEnumNodeOnItsOwnHoldsZeroWhateverItFeeds)
+{
+    Node* choice = root->createNode(NT_ENUM, 0, "", false, true, {0, 0});
+    Node* consumer = node(*root, liveGraphTest::TV_MIXER, "consumer");
+    consumer->pin(P_SIZE).connectTo(choice, 0); // items 1, 4 and 9
+    EXPECT_EQ(valueText(*choice), "0");
+}

@@ -112,3 +112,22 @@ TEST_F(TransformPins, AnUnknownRotationOrderRotatesNothing)
             << order;
     }
 }
+
+TEST_F(TransformPins, ItemsOlderThanRotationOrdersHaveNoOrderPin)
+{
+    struct Case
+    {
+        int32_t version;
+        uint32_t pins;
+        bool hasOrder;
+    };
+    const Case cases[] = {{1200000, 3, false}, {1210000, 4, true}, {int32_t(currentEngineVersion), 4, true}};
+    for (const Case& c : cases)
+    {
+        NodeGraph old(*NodeTypeRegistry::instance().graphInfo(GT_STANDARD), "old", c.version);
+        Node* node = old.createNode(NT_TRANSFORM_3D, 0, "", false, false, {0, 0});
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->staticPinCount(), c.pins) << c.version;
+        EXPECT_EQ(node->findPin(P_ROTATION_ORDER) != nullptr, c.hasOrder) << c.version;
+    }
+}
