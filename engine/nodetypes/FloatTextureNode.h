@@ -3,8 +3,21 @@
 // default is not a colour.
 
 #include "api/ApiRecords.h"
+#include "nodes/Node.h"
 
 class AttributeContainer;
+
+// Clamps its value when it is created and evaluated; replacing an RGB texture, it takes over that
+// texture's luminance.
+class FloatTextureNode : public Node
+{
+public:
+    FloatTextureNode(const NodeInfo& info, NodeItemOwner* owner, const std::string& name, bool configurePins,
+                     Vec2f position);
+
+    bool onEvaluate() override;
+    void copyFrom(const NodeItem& other) override;
+};
 
 // The value a float texture keeps is at most this (more than the 1 of its description).
 constexpr float floatTextureMaximum = 100000.0f;

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NodesTestSupport.h"
 #include "nodetypes/NodeTypesTestSupport.h"
 
@@ -53,4 +54,53 @@ TEST(FloatTextureNode, ANodeWithoutValueIsReportedAndLeftAlone)
     clampRgbTextureValue(attributes.container);
     EXPECT_TRUE(NodesTestLog::contains("Tried to access attribute via invalid ID A_VALUE (185)"));
     EXPECT_EQ(attributes.container.valueById(A_SCALE).getFloat(), -1.0f);
+}
+
+namespace
+{
+
+using FloatTextureNodeLive = liveGraphTest::LiveGraphTest;
+
+Node* createValueTexture(NodeGraph& graph, NodeType type)
+{
+    return graph.createNode(type, 0, "", false, true, {0, 0});
+}
+
+} // namespace
+
+TEST_F(FloatTextureNodeLive, EvaluationClampsTheValue)
+{
+    Node* grey = createValueTexture(*root, NT_TEX_FLOAT);
+    AttributeValue& greyValue = grey->attributes().valueById(A_VALUE);
+    greyValue.setFloat(-3.0f);
+    grey->attributes().noteWrite(greyValue);
+    grey->evaluate(false);
+    EXPECT_EQ(grey->attributes().valueById(A_VALUE).getFloat(), 0.0f);
+
+    Node* colour = createValueTexture(*root, NT_TEX_RGB);
+    AttributeValue& colourValue = colour->attributes().valueById(A_VALUE);
+    colourValue.setFloat3({1.5f, -0.2f, 0.4f});
+    colour->attributes().noteWrite(colourValue);
+    colour->evaluate(false);
+    EXPECT_EQ(colour->attributes().valueById(A_VALUE).getFloat3(), (Zizuza::Vec3<float>{1.0f, 0.0f, 0.4f}));
+}
+
+TEST_F(FloatTextureNodeLive, ReplacingOneValueTextureByTheOtherConvertsTheValue)
+{
+    Node* red = createValueTexture(*root, NT_TEX_RGB);
+    red->attributes().valueById(A_VALUE).setFloat3({1.0f, 0.0f, 0.0f});
+    Node* grey = red->replaceWithNode(NT_TEX_FLOAT, false, false, true);
+    ASSERT_NE(grey, nullptr);
+    EXPECT_EQ(grey->attributes().valueById(A_VALUE).getFloat(), 0.3086f);
+
+    grey->attributes().valueById(A_VALUE).setFloat(0.25f);
+    Node* colour = grey->replaceWithNode(NT_TEX_RGB, false, false, true);
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->attributes().valueById(A_VALUE).getFloat3(), (Zizuza::Vec3<float>{0.25f, 0.25f, 0.25f}));
+
+    // Any other kind of node leaves the default alone.
+    Node* flag = root->createNode(NT_BOOL, 0, "", false, true, {0, 0});
+    Node* fromFlag = flag->replaceWithNode(NT_TEX_FLOAT, false, false, true);
+    ASSERT_NE(fromFlag, nullptr);
+    EXPECT_EQ(fromFlag->attributes().valueById(A_VALUE).getFloat(), 0.7f);
 }

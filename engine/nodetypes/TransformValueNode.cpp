@@ -2,6 +2,7 @@
 
 #include "nodes/AttributeContainer.h"
 #include "nodes/RotationOrder.h"
+#include "nodetypes/NodeTypeDeclaration.h"
 
 namespace transformValueNodeDetail
 {
@@ -54,4 +55,44 @@ bool isTransformValueAttributeVisible(const AttributeContainer& attributes, Attr
     if (animated)
         return id == A_TRANSFORM || id == A_ROTATION_ORDER;
     return id != A_TRANSFORM;
+}
+
+namespace transformValueNodeDetail
+{
+
+const AttributeInfo attributes[] = {
+    AttributeInfo::makeInt(A_ROTATION_ORDER,
+                           "The axis order in which the rotation will be executed. Must be of type "
+                           "Matrix::RotationOrder. Changing this attribute will re-calculate A_ROTATION from "
+                           "A_TRANSFORM using the new rotation order.",
+                           ROT_YXZ),
+    AttributeInfo::makeFloat3(A_ROTATION, "Rotation. Either calculated from A_TRANSFORM or used to calculate A_TRANSFORM.",
+                              {0, 0, 0}),
+    AttributeInfo::makeFloat3(A_SCALE, "Scale. Either calculated from A_TRANSFORM or used to calculate A_TRANSFORM.",
+                              {1, 1, 1}),
+    AttributeInfo::makeFloat3(A_TRANSLATION,
+                              "Translation. Either calculated from A_TRANSFORM or used to calculate A_TRANSFORM.",
+                              {0, 0, 0}),
+    // Matrices start as the identity.
+    AttributeInfo(A_TRANSFORM, AT_MATRIX, false,
+                  "The transformation matrix of the node. This is eventually used by the render engine. It can be "
+                  "either set directly and A_ROTATION/A_SCALE/A_TRANSLATION will be updated, or it is calculated "
+                  "from A_ROTATION/A_SCALE/A_TRANSLATION if they got changed. A change in A_TRANSFORM has "
+                  "precedence over changes in A_ROTATION/A_SCALE/A_TRANSLATION."),
+};
+
+const NodeInfo info(NT_TRANSFORM_VALUE, PT_TRANSFORM, "|Transforms|Transform value", "Transform value", 44, 0,
+                    createNodeOfClass<TransformValueNode>, nullptr, 0, attributes, tableSize(attributes));
+
+} // namespace transformValueNodeDetail
+
+bool TransformValueNode::isAttributeVisible(AttributeId id) const
+{
+    return isTransformValueAttributeVisible(attributes(), id);
+}
+
+bool TransformValueNode::onEvaluate()
+{
+    updateTransformValue(attributes());
+    return true;
 }

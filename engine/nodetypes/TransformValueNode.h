@@ -3,8 +3,18 @@
 // degrees, scale and translation, kept in step whenever the node is evaluated.
 
 #include "nodes/AttributeIds.h"
+#include "nodes/Node.h"
 
 class AttributeContainer;
+
+class TransformValueNode : public Node
+{
+public:
+    using Node::Node;
+
+    bool isAttributeVisible(AttributeId id) const override;
+    bool onEvaluate() override;
+};
 
 // A changed matrix wins and is taken apart into the components; a changed rotation order alone
 // recomputes the rotation from the matrix; changed components rebuild the matrix.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NodesTestSupport.h"
 #include "nodes/RotationOrder.h"
 #include "nodetypes/NodeTypesTestSupport.h"
@@ -112,4 +113,29 @@ TEST(TransformValueNode, TheMatrixIsShownOnlyWhileAnimated)
     t[A_TRANSFORM].setAnimator(new FixedMatrixAnimator, 0.0f);
     for (AttributeId id : all)
         EXPECT_EQ(isTransformValueAttributeVisible(t.container, id), id == A_TRANSFORM || id == A_ROTATION_ORDER);
+}
+
+namespace
+{
+using TransformNodes = liveGraphTest::LiveGraphTest;
+} // namespace
+
+TEST_F(TransformNodes, AValueNodeKeepsMatrixAndComponentsInStepWhenEvaluated)
+{
+    Node* value = root->createNode(NT_TRANSFORM_VALUE, 0, "", false, true, {0, 0});
+    ASSERT_NE(value, nullptr);
+    AttributeContainer& attributes = value->attributes();
+    EXPECT_EQ(attributes.valueById(A_TRANSFORM).getMatrix(), Matrix::identity());
+    EXPECT_EQ(attributes.valueById(A_ROTATION_ORDER).getInt(), ROT_YXZ);
+
+    const Matrix m = composeTransform(ROT_YXZ, {10, 20, 30}, {2, 3, 4}, {5, 6, 7});
+    attributes.valueById(A_TRANSFORM).setMatrix(m);
+    attributes.noteWrite(attributes.valueById(A_TRANSFORM));
+    value->evaluate(false);
+    expectNearVec3(attributes.valueById(A_ROTATION).getFloat3(), {10, 20, 30});
+    expectNearVec3(attributes.valueById(A_SCALE).getFloat3(), {2, 3, 4});
+    expectNearVec3(attributes.valueById(A_TRANSLATION).getFloat3(), {5, 6, 7});
+
+    EXPECT_FALSE(value->isAttributeVisible(A_TRANSFORM));
+    EXPECT_TRUE(value->isAttributeVisible(A_SCALE));
 }

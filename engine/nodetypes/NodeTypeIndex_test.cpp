@@ -1,0 +1,79 @@
+#include "nodetypes/NodeTypeIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "nodes/IdNameRegistry.h"
+#include "nodes/NodeInfo.h"
+#include "nodes/NodeTypeRegistry.h"
+
+namespace
+{
+
+// The types the catalogue defines so far; the others of the index arrive with their kinds.
+const NodeType builtNodeTypes[] = {
+    NT_BOOL, NT_INT, _NT_INT2, NT_FLOAT, _NT_FLOAT2, _NT_FLOAT3, NT_ENUM, NT_STRING, NT_FILE,
+    NT_TEX_FLOAT, NT_TEX_RGB, NT_TEX_GAUSSIANSPECTRUM,
+    NT_TRANSFORM_3D, NT_TRANSFORM_SCALE, NT_TRANSFORM_ROTATION, NT_TRANSFORM_2D, NT_TRANSFORM_VALUE,
+};
+
+} // namespace
+
+TEST(NodeTypeIndex, RegisteredRecordsAgreeWithTheIndex)
+{
+    const NodeTypeRegistry& registry = NodeTypeRegistry::instance();
+    for (NodeType type : builtNodeTypes)
+    {
+        EXPECT_NE(findNodeTypeIndexEntry(type), nullptr) << type;
+        EXPECT_NE(registry.nodeInfo(type), nullptr) << type;
+    }
+    std::set<NodeType> seen;
+    for (const NodeTypeIndexEntry* entry = nodeTypeIndexBegin(); entry != nodeTypeIndexEnd(); ++entry)
+    {
+        SCOPED_TRACE(entry->className);
+        EXPECT_TRUE(seen.insert(entry->type).second) << "listed twice";
+        EXPECT_STRNE(IdNameRegistry::instance().nodeTypeName(entry->type), "");
+        const NodeInfo* info = registry.nodeInfo(entry->type);
+        if (info == nullptr)
+            continue;
+        EXPECT_EQ(info->outType, entry->outputType);
+        EXPECT_STREQ(info->categoryPath, entry->categoryPath);
+        EXPECT_STREQ(info->defaultName, entry->defaultName);
+        EXPECT_EQ(uint32_t(info->iconId), entry->iconId);
+        EXPECT_EQ(info->initWithPinDefaults, (entry->flags & NodeInfo::INIT_WITH_PIN_DEFAULTS) != 0);
+        EXPECT_EQ(info->evaluatesPins, (entry->flags & NodeInfo::EVALUATES_PINS) != 0);
+        EXPECT_EQ(info->isInternal, (entry->flags & NodeInfo::INTERNAL) != 0);
+        EXPECT_FALSE(info->isLinker);
+        EXPECT_EQ(info->pinCount, entry->staticPinCount);
+        if (entry->attributeCount != attributesBuiltAtLoad)
+        {
+            EXPECT_EQ(int32_t(info->attributeCount), entry->attributeCount);
+        }
+    }
+    EXPECT_EQ(findNodeTypeIndexEntry(NodeType(20002)), nullptr); // linkers belong to the node system
+}
+
+TEST(NodeTypeIndex, MenusOfferTypesByTheirPathsAndKeepOlderIdsOut)
+{
+    const NodeTypeRegistry& registry = NodeTypeRegistry::instance();
+    EXPECT_EQ(registry.nodeCategoryPath(NT_TEX_FLOAT), "Greysale color");
+    EXPECT_EQ(registry.nodeCategoryPath(_NT_FLOAT2), "Float2 value");
+    EXPECT_EQ(registry.nodeCategoryPath(_NT_INT2), "Int2 value");
+
+    std::vector<NodeGraphType> graphs;
+    std::vector<NodeType> transforms;
+    registry.compatibleTypes(PT_TRANSFORM, graphs, transforms);
+    const std::vector<NodeType> byName = {NT_TRANSFORM_2D, NT_TRANSFORM_ROTATION, NT_TRANSFORM_SCALE,
+                                          NT_TRANSFORM_3D, NT_TRANSFORM_VALUE};
+    EXPECT_EQ(transforms, byName);
+
+    std::vector<NodeType> floats;
+    registry.compatibleTypes(PT_FLOAT, graphs, floats);
+    EXPECT_NE(std::find(floats.begin(), floats.end(), NT_FLOAT), floats.end());
+    for (NodeType alias : {_NT_FLOAT2, _NT_FLOAT3})
+        EXPECT_EQ(std::find(floats.begin(), floats.end(), alias), floats.end()) << alias;
+}
