@@ -6,13 +6,6 @@
 
 #include "nodes/NodesTestSupport.h"
 
-// Builds registries of their own, so that test types meet none of the library's.
-class NodeTypeRegistryTestAccess
-{
-public:
-    static std::unique_ptr<NodeTypeRegistry> makeEmpty() { return std::unique_ptr<NodeTypeRegistry>(new NodeTypeRegistry()); }
-};
-
 namespace nodeTypeRegistryTest
 {
 Node* makeNoNode(const NodeInfo&, NodeItemOwner*, const std::string&, bool, bool, Zizuza::Vec2<float>)

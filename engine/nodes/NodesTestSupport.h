@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers of the node system: a log line collector and value comparisons.
 
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "api/ApiRecords.h"
 #include "app/Log.h"
 #include "nodes/AttributeValue.h"
+#include "nodes/NodeTypeRegistry.h"
 
 namespace Zizuza
 {
@@ -84,3 +86,13 @@ inline std::string attributeText(const AttributeValue& value)
     value.writeText(out);
     return out.str();
 }
+
+// Builds registries of their own, so that test types meet none of the library's.
+class NodeTypeRegistryTestAccess
+{
+public:
+    static std::unique_ptr<NodeTypeRegistry> makeEmpty()
+    {
+        return std::unique_ptr<NodeTypeRegistry>(new NodeTypeRegistry());
+    }
+};
