@@ -10,6 +10,6 @@ const AttributeInfo attributes[] = {
 };
 
 const NodeInfo info(NT_BOOL, PT_BOOL, "|Values|Bool value", "Bool value", 25, NodeInfo::INIT_WITH_PIN_DEFAULTS,
-                    createNodeOfClass<BoolNode>, nullptr, 0, attributes, tableSize(attributes));
+                    createNodeOfClass<BoolNode>, nullptr, 0, attributes, uint32_t(std::size(attributes)));
 
 } // namespace boolNodeDetail

@@ -12,6 +12,6 @@ const AttributeInfo attributes[] = {
 };
 
 const NodeInfo info(NT_ENUM, PT_ENUM, "|Values|Enum value", "Enum value", 27, NodeInfo::INIT_WITH_PIN_DEFAULTS,
-                    createNodeOfClass<EnumNode>, nullptr, 0, attributes, tableSize(attributes));
+                    createNodeOfClass<EnumNode>, nullptr, 0, attributes, uint32_t(std::size(attributes)));
 
 } // namespace enumNodeDetail

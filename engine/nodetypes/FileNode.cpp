@@ -11,6 +11,6 @@ const AttributeInfo attributes[] = {
 };
 
 const NodeInfo info(NT_FILE, PT_STRING, "|Values|File name", "File name", 29, NodeInfo::INIT_WITH_PIN_DEFAULTS,
-                    createNodeOfClass<FileNode>, nullptr, 0, attributes, tableSize(attributes));
+                    createNodeOfClass<FileNode>, nullptr, 0, attributes, uint32_t(std::size(attributes)));
 
 } // namespace fileNodeDetail

@@ -32,7 +32,7 @@ const AttributeInfo attributes[] = {
 
 const NodeInfo info(NT_TEX_FLOAT, PT_TEXTURE, "|Textures|Greysale color", "Grayscale color", 11,
                     NodeInfo::INIT_WITH_PIN_DEFAULTS, createNodeOfClass<FloatTextureNode>, nullptr, 0, attributes,
-                    tableSize(attributes));
+                    uint32_t(std::size(attributes)));
 
 } // namespace floatTextureNodeDetail
 

@@ -14,6 +14,6 @@ const NodePinInfo pins[] = {
 };
 
 const NodeInfo info(NT_TEX_GAUSSIANSPECTRUM, PT_TEXTURE, "|Textures|Gaussian spectrum", "Gaussian spectrum", 3, 0,
-                    createNodeOfClass<GaussianSpectrumTextureNode>, pins, tableSize(pins), nullptr, 0);
+                    createNodeOfClass<GaussianSpectrumTextureNode>, pins, uint32_t(std::size(pins)), nullptr, 0);
 
 } // namespace gaussianSpectrumTextureNodeDetail

@@ -3,6 +3,7 @@
 // record registers, and the records its static initialiser builds (pin and attribute tables,
 // then the NodeInfo, whose construction registers the type).
 
+#include <iterator>
 #include <string>
 
 #include "nodes/AttributeInfo.h"
@@ -17,11 +18,4 @@ Node* createNodeOfClass(const NodeInfo& info, NodeItemOwner* owner, const std::s
                         bool configurePins, Vec2f position)
 {
     return new NodeClass(info, owner, name, configurePins, position);
-}
-
-// The number of entries of a static table.
-template <class Entry, unsigned count>
-constexpr unsigned tableSize(const Entry (&)[count])
-{
-    return count;
 }

@@ -39,7 +39,7 @@ const AttributeInfo attributes[] = {
 };
 
 const NodeInfo info(NT_TEX_RGB, PT_TEXTURE, "|Textures|RGB color", "RGB color", 3, NodeInfo::INIT_WITH_PIN_DEFAULTS,
-                    createNodeOfClass<RgbTextureNode>, nullptr, 0, attributes, tableSize(attributes));
+                    createNodeOfClass<RgbTextureNode>, nullptr, 0, attributes, uint32_t(std::size(attributes)));
 
 } // namespace rgbTextureNodeDetail
 

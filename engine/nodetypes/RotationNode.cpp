@@ -12,6 +12,6 @@ const NodePinInfo pins[] = {
 };
 
 const NodeInfo info(NT_TRANSFORM_ROTATION, PT_TRANSFORM, "|Transforms|3D rotation", "Rotation", 44,
-                    NodeInfo::EVALUATES_PINS, createNodeOfClass<RotationNode>, pins, tableSize(pins), nullptr, 0);
+                    NodeInfo::EVALUATES_PINS, createNodeOfClass<RotationNode>, pins, uint32_t(std::size(pins)), nullptr, 0);
 
 } // namespace rotationNodeDetail

@@ -24,7 +24,7 @@ const NodePinInfo pins[] = {
 };
 
 const NodeInfo info(NT_TRANSFORM_SCALE, PT_TRANSFORM, "|Transforms|3D scale", "Scale", 44, NodeInfo::EVALUATES_PINS,
-                    createNodeOfClass<ScaleNode>, pins, tableSize(pins), nullptr, 0);
+                    createNodeOfClass<ScaleNode>, pins, uint32_t(std::size(pins)), nullptr, 0);
 
 } // namespace scaleNodeDetail
 

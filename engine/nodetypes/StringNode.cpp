@@ -11,6 +11,6 @@ const AttributeInfo attributes[] = {
 
 const NodeInfo info(NT_STRING, PT_STRING, "|Values|String value", "String value", 29,
                     NodeInfo::INIT_WITH_PIN_DEFAULTS, createNodeOfClass<StringNode>, nullptr, 0, attributes,
-                    tableSize(attributes));
+                    uint32_t(std::size(attributes)));
 
 } // namespace stringNodeDetail

@@ -14,6 +14,6 @@ const NodePinInfo pins[] = {
 };
 
 const NodeInfo info(NT_TRANSFORM_2D, PT_TRANSFORM, "|Transforms|2D transformation", "2D transformation", 44,
-                    NodeInfo::EVALUATES_PINS, createNodeOfClass<Transform2dNode>, pins, tableSize(pins), nullptr, 0);
+                    NodeInfo::EVALUATES_PINS, createNodeOfClass<Transform2dNode>, pins, uint32_t(std::size(pins)), nullptr, 0);
 
 } // namespace transform2dNodeDetail

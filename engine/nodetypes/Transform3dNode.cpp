@@ -16,7 +16,7 @@ const NodePinInfo pins[] = {
 };
 
 const NodeInfo info(NT_TRANSFORM_3D, PT_TRANSFORM, "|Transforms|3D transformation", "3D transformation", 44,
-                    NodeInfo::EVALUATES_PINS, createNodeOfClass<Transform3dNode>, pins, tableSize(pins), nullptr, 0);
+                    NodeInfo::EVALUATES_PINS, createNodeOfClass<Transform3dNode>, pins, uint32_t(std::size(pins)), nullptr, 0);
 
 } // namespace transform3dNodeDetail
 

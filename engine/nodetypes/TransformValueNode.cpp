@@ -82,7 +82,7 @@ const AttributeInfo attributes[] = {
 };
 
 const NodeInfo info(NT_TRANSFORM_VALUE, PT_TRANSFORM, "|Transforms|Transform value", "Transform value", 44, 0,
-                    createNodeOfClass<TransformValueNode>, nullptr, 0, attributes, tableSize(attributes));
+                    createNodeOfClass<TransformValueNode>, nullptr, 0, attributes, uint32_t(std::size(attributes)));
 
 } // namespace transformValueNodeDetail
 
