@@ -240,37 +240,29 @@ void NodeItem::finishAttributeEdit(EvaluationMode mode)
         evaluate(mode == 4);
 }
 
-void NodeItem::setAnimator(AttributeId id, AttributeAnimator* animator, EvaluationMode mode)
+void NodeItem::attachAnimator(AttributeValue& value, AttributeAnimator* animator, EvaluationMode mode)
 {
-    AttributeValue& value = attributeValues->valueById(id);
     if (&value != &nullAttributeValue())
     {
         value.setAnimator(animator, time());
         attributeValues->noteWrite(value);
     }
     finishAttributeEdit(mode);
+}
+
+void NodeItem::setAnimator(AttributeId id, AttributeAnimator* animator, EvaluationMode mode)
+{
+    attachAnimator(attributeValues->valueById(id), animator, mode);
 }
 
 void NodeItem::setAnimator(const char* name, AttributeAnimator* animator, EvaluationMode mode)
 {
-    AttributeValue& value = attributeValues->valueByName(name);
-    if (&value != &nullAttributeValue())
-    {
-        value.setAnimator(animator, time());
-        attributeValues->noteWrite(value);
-    }
-    finishAttributeEdit(mode);
+    attachAnimator(attributeValues->valueByName(name), animator, mode);
 }
 
 void NodeItem::setAnimatorIx(uint32_t index, AttributeAnimator* animator, EvaluationMode mode)
 {
-    AttributeValue& value = attributeValues->valueByIndex(index);
-    if (&value != &nullAttributeValue())
-    {
-        value.setAnimator(animator, time());
-        attributeValues->noteWrite(value);
-    }
-    finishAttributeEdit(mode);
+    attachAnimator(attributeValues->valueByIndex(index), animator, mode);
 }
 
 void NodeItem::setAttrValue(AttributeId id, const AttributeValue& value, EvaluationMode mode)
