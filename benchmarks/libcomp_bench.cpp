@@ -2,6 +2,7 @@
 // stream long enough to cross the 2^30 position rebase. Prints a Markdown table.
 //
 //   libcomp_bench [--no-rebase] [file ...]
+//   libcomp_bench --cross <mode index>     (one mode across the rebase on text-like data)
 #include "LibComp/src/mFastCodecReader.h"
 #include "LibComp/src/mFastCodecWriter.h"
 
@@ -138,6 +139,40 @@ private:
     std::vector<uint8_t> mBase;
 };
 
+// Text-like bytes: words of a seeded vocabulary with numbers, so that the matches are short and
+// the optimal parse runs at its usual speed.
+class TextStream
+{
+public:
+    explicit TextStream(uint64_t seed) : mRandom(seed)
+    {
+        for (int i = 0; i < 4000; ++i) {
+            std::string word;
+            for (int n = 2 + int(mRandom() % 9); n > 0; --n)
+                word += static_cast<char>('a' + mRandom() % 26);
+            mWords.push_back(word);
+        }
+    }
+    void next(std::vector<uint8_t>& block)
+    {
+        size_t at = 0;
+        while (at < block.size()) {
+            std::string piece = mWords[mRandom() % mWords.size()];
+            piece += mRandom() % 11 == 0 ? std::to_string(mRandom() % 1000) + "\n" : " ";
+            for (char c : piece) {
+                if (at == block.size())
+                    break;
+                block[at++] = static_cast<uint8_t>(c);
+            }
+        }
+    }
+
+private:
+    std::mt19937_64 mRandom;
+    std::vector<std::string> mWords;
+};
+
+template <typename Stream>
 bool crossRebase(const Mode& mode)
 {
     const uint64_t total = (uint64_t(1) << 30) + (uint64_t(64) << 20);
@@ -148,7 +183,7 @@ bool crossRebase(const Mode& mode)
     auto start = std::chrono::steady_clock::now();
     {
         auto writer = LibComp::mFastCodecWriter::create(sink, budget, mode.niceLength, mode.rolz, mode.pwcm);
-        LongStream stream(99);
+        Stream stream(99);
         for (uint64_t done = 0; done < total; done += blockSize) {
             stream.next(block);
             writer->write(block.data(), block.size());
@@ -159,7 +194,7 @@ bool crossRebase(const Mode& mode)
     start = std::chrono::steady_clock::now();
     LibComp::mCodecMemorySource source(sink.bytes);
     auto reader = LibComp::mFastCodecReader::create(source, budget, mode.rolz, mode.pwcm, total);
-    LongStream expected(99);
+    Stream expected(99);
     std::vector<uint8_t> back(blockSize);
     bool same = true;
     for (uint64_t done = 0; done < total && same; done += blockSize) {
@@ -180,10 +215,18 @@ int main(int argc, char** argv)
     bool rebase = true;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--no-rebase")
+        const std::string arg = argv[i];
+        if (arg == "--no-rebase") {
             rebase = false;
-        else
-            files.push_back(argv[i]);
+        } else if (arg == "--cross" && i + 1 < argc) {
+            // one mode across the rebase on text-like data (the optimal parse takes minutes)
+            const int index = std::atoi(argv[++i]);
+            if (index < 0 || index >= int(std::size(kModes)))
+                return 2;
+            return crossRebase<TextStream>(kModes[index]) ? 0 : 1;
+        } else {
+            files.push_back(arg);
+        }
     }
     if (files.empty())
         files.assign(std::begin(kDefaultCorpus), std::end(kDefaultCorpus));
@@ -224,7 +267,7 @@ int main(int argc, char** argv)
         std::printf("\n| stream across the 2^30 rebase | bytes | ratio | compress MB/s | decompress MB/s | "
                     "decoded |\n|---|---|---|---|---|---|\n");
         for (const Mode& mode : {kModes[1], kModes[4]})
-            allOk = crossRebase(mode) && allOk;
+            allOk = crossRebase<LongStream>(mode) && allOk;
     }
     return allOk ? 0 : 1;
 }

@@ -109,13 +109,16 @@ void pinWrites(benchmark::State& state)
 
 void reconnects(benchmark::State& state)
 {
+    // Switches a pin between its two upstream neighbours; chains keep their length of eight.
     BenchScene scene;
-    size_t next = 1;
+    size_t next = 2;
     for (auto _ : state)
     {
         NodePin& pin = scene.mixers[next]->pin(P_POWER);
-        pin.connectTo(pin.connectedItem() ? nullptr : scene.mixers[next - 1], 3);
-        next = next % (scene.mixers.size() - 1) + 1;
+        pin.connectTo(scene.mixers[pin.connectedItem() == scene.mixers[next - 1] ? next - 2 : next - 1], 3);
+        next += next % 8 == 7 ? 3 : 1;
+        if (next >= scene.mixers.size())
+            next = 2;
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "nodes/NodeItem.h"
+#include "nodes/NullObjects.h"
 #include "nodes/NumberText.h"
 
 namespace attributeFromTextDetail
@@ -177,6 +179,12 @@ void setAttributeFromString(AttributeContainer& container, uint32_t index, Attri
     else
         attributeFromTextDetail::setScalarFromText(value, type, text);
     container.noteWrite(value);
+}
+
+void setAttributeFromString(NodeItem* item, uint32_t index, AttributeType type, const char* text)
+{
+    NodeItem& target = item != nullptr ? *item : nullItem();
+    setAttributeFromString(target.attributes(), index, type, text);
 }
 
 std::vector<std::string> splitStringItems(const char* text)

@@ -10,9 +10,13 @@
 #include "nodes/AttributeContainer.h"
 #include "nodes/DynArray.h"
 
+class NodeItem;
+
 // Parses the text in the syntax of the type (0: the attribute's own type) and sets the
 // attribute with the index; an index outside the container is reported and nothing is set.
 void setAttributeFromString(AttributeContainer& container, uint32_t index, AttributeType type, const char* text);
+// The same on an item's attributes; a null item is the null item, after its error line.
+void setAttributeFromString(NodeItem* item, uint32_t index, AttributeType type, const char* text);
 
 // Items separated by white space; an item starting with a double quote runs to the next one,
 // and two double quotes inside it stand for one.

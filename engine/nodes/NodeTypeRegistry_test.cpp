@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include "nodes/NodesTestSupport.h"
 

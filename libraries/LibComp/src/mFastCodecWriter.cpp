@@ -316,7 +316,7 @@ void mFastCodecWriter::encodeKind(int kind, int h, uint32_t position)
 }
 
 // Order-1 literal cells start unset; the first use of a context copies the order-0 cell.
-int mFastCodecWriter::codeLiteral(mCell* order1, mCell* order0, int byte, int matchByte, bool matched, bool adapt)
+int mFastCodecWriter::encodeLiteralCells(mCell* order1, mCell* order0, int byte, int matchByte, bool matched)
 {
     const auto& p0 = bitPrice0();
     const auto& p1 = bitPrice1();
@@ -327,19 +327,30 @@ int mFastCodecWriter::codeLiteral(mCell* order1, mCell* order0, int byte, int ma
         const int bit = (byte >> i) & 1;
         const int offset = matched ? ((matchByte >> i) & 1) * 256 + node : node;
         mCell& cell = order1[offset];
-        if (fallback || cell == 0) {
-            fallback = true;
-            mCell& base = order0[offset];
-            price += bit ? p1[base] : p0[base];
-            if (adapt) {
-                mEncoder.encodeBit(base, 4, bit);
-                cell = base;
-            }
-        } else {
-            price += bit ? p1[cell] : p0[cell];
-            if (adapt)
-                mEncoder.encodeBit(cell, 4, bit);
-        }
+        fallback = fallback || cell == 0;
+        mCell& used = fallback ? order0[offset] : cell;
+        price += bit ? p1[used] : p0[used];
+        mEncoder.encodeBit(used, 4, bit);
+        if (fallback)
+            cell = used;
+        node = node * 2 + bit;
+    }
+    return price;
+}
+
+int mFastCodecWriter::literalCellsPrice(const mCell* order1, const mCell* order0, int byte, int matchByte, bool matched)
+{
+    const auto& p0 = bitPrice0();
+    const auto& p1 = bitPrice1();
+    int node = 1;
+    int price = 0;
+    bool fallback = false;
+    for (int i = 7; i >= 0; --i) {
+        const int bit = (byte >> i) & 1;
+        const int offset = matched ? ((matchByte >> i) & 1) * 256 + node : node;
+        fallback = fallback || order1[offset] == 0;
+        const mCell used = fallback ? order0[offset] : order1[offset];
+        price += bit ? p1[used] : p0[used];
         node = node * 2 + bit;
     }
     return price;
@@ -349,33 +360,30 @@ int mFastCodecWriter::encodeLiteral(int byte, int order2)
 {
     if (mPwcmModel)
         return mPwcmModel->encodeLiteral(order2, false, 0, byte);
-    return codeLiteral(mLiteralOrder1.data() + (order2 & 255) * 256, mLiteralOrder0.data(), byte, 0, false, true);
+    return encodeLiteralCells(mLiteralOrder1.data() + (order2 & 255) * 256, mLiteralOrder0.data(), byte, 0, false);
 }
 
 int mFastCodecWriter::encodeMatchedLiteral(int byte, int order2, int matchByte)
 {
     if (mPwcmModel)
         return mPwcmModel->encodeLiteral(order2, true, matchByte, byte);
-    return codeLiteral(mMatchedLiteralOrder1.data() + (order2 & 255) * 512, mMatchedLiteralOrder0.data(), byte,
-                       matchByte, true, true);
+    return encodeLiteralCells(mMatchedLiteralOrder1.data() + (order2 & 255) * 512, mMatchedLiteralOrder0.data(), byte,
+                              matchByte, true);
 }
 
 int mFastCodecWriter::literalPrice(int byte, int order2) const
 {
     if (mPwcmModel)
         return mPwcmModel->literalPrice(order2, false, 0, byte);
-    auto* self = const_cast<mFastCodecWriter*>(this); // pricing reads the cells only
-    return self->codeLiteral(self->mLiteralOrder1.data() + (order2 & 255) * 256, self->mLiteralOrder0.data(), byte, 0,
-                             false, false);
+    return literalCellsPrice(mLiteralOrder1.data() + (order2 & 255) * 256, mLiteralOrder0.data(), byte, 0, false);
 }
 
 int mFastCodecWriter::matchedLiteralPrice(int byte, int order2, int matchByte) const
 {
     if (mPwcmModel)
         return mPwcmModel->literalPrice(order2, true, matchByte, byte);
-    auto* self = const_cast<mFastCodecWriter*>(this);
-    return self->codeLiteral(self->mMatchedLiteralOrder1.data() + (order2 & 255) * 512,
-                             self->mMatchedLiteralOrder0.data(), byte, matchByte, true, false);
+    return literalCellsPrice(mMatchedLiteralOrder1.data() + (order2 & 255) * 512, mMatchedLiteralOrder0.data(), byte,
+                             matchByte, true);
 }
 
 int mFastCodecWriter::treePrice(const mCell* cells, int bits, int value)

@@ -118,7 +118,8 @@ private:
     int encodeMatchedLiteral(int byte, int order2, int matchByte);
     int literalPrice(int byte, int order2) const;
     int matchedLiteralPrice(int byte, int order2, int matchByte) const;
-    int codeLiteral(mCell* order1, mCell* order0, int byte, int matchByte, bool matched, bool adapt);
+    int encodeLiteralCells(mCell* order1, mCell* order0, int byte, int matchByte, bool matched);
+    static int literalCellsPrice(const mCell* order1, const mCell* order0, int byte, int matchByte, bool matched);
     void encodeLength(mFastCodecLengthModel& model, int code, uint32_t position);
     int lengthPrice(const mFastCodecLengthModel& model, int code, int parity) const;
     void encodeRepIndex(int index, uint32_t position);
