@@ -208,12 +208,17 @@ NodePin& Node::pinNamed(const char* name)
     return found ? *found : nullNodePin();
 }
 
-NodePin* Node::firstNonLinkerDestination() const
+namespace nodeDetail
 {
-    // Depth first through linkers; a loop of linkers that a scene file closed ends where it
-    // repeats.
-    std::vector<const Node*> visited{this};
-    std::vector<std::pair<const Node*, DestinationSet::const_iterator>> stack{{this, destinations().begin()}};
+// Depth first over the pins a node feeds, entering linker nodes instead of stopping at them; a
+// loop of linkers that a scene file closed ends where it repeats. visit(pin, throughLinker)
+// returns true to stop the walk, which then answers that pin.
+template <typename Visit>
+NodePin* walkDestinations(const Node& start, Visit visit)
+{
+    std::vector<const Node*> visited{&start};
+    std::vector<std::pair<const Node*, Node::DestinationSet::const_iterator>> stack{
+        {&start, start.destinations().begin()}};
     while (!stack.empty())
     {
         auto& [node, it] = stack.back();
@@ -224,9 +229,9 @@ NodePin* Node::firstNonLinkerDestination() const
         }
         NodePin* pin = *it++;
         Node* target = pin->node();
-        if (!target->isLinker())
+        if (visit(pin, target->isLinker()))
             return pin;
-        if (std::find(visited.begin(), visited.end(), target) == visited.end())
+        if (target->isLinker() && std::find(visited.begin(), visited.end(), target) == visited.end())
         {
             visited.push_back(target);
             stack.emplace_back(target, target->destinations().begin());
@@ -234,34 +239,25 @@ NodePin* Node::firstNonLinkerDestination() const
     }
     return nullptr;
 }
+} // namespace nodeDetail
+
+NodePin* Node::firstNonLinkerDestination() const
+{
+    return nodeDetail::walkDestinations(*this, [](NodePin*, bool throughLinker) { return !throughLinker; });
+}
 
 void Node::collectDestinationPins(std::vector<NodePin*>& pins, ItemObservationList& observations) const
 {
-    std::vector<const Node*> visited{this};
-    std::vector<std::pair<const Node*, DestinationSet::const_iterator>> stack{{this, destinations().begin()}};
-    while (!stack.empty())
-    {
-        auto& [node, it] = stack.back();
-        if (it == node->destinations().end())
+    nodeDetail::walkDestinations(*this, [&](NodePin* pin, bool throughLinker) {
+        if (throughLinker)
+            observations.emplace_back(pin->node(), ITEM_ADDED | ITEM_DELETE | CONNECTION_CHANGED | DESTINATION_ADDED);
+        else
         {
-            stack.pop_back();
-            continue;
-        }
-        NodePin* pin = *it++;
-        Node* target = pin->node();
-        if (!target->isLinker())
-        {
-            observations.emplace_back(target, ITEM_ADDED | ITEM_DELETE | CONNECTION_CHANGED);
+            observations.emplace_back(pin->node(), ITEM_ADDED | ITEM_DELETE | CONNECTION_CHANGED);
             pins.push_back(pin);
-            continue;
         }
-        observations.emplace_back(target, ITEM_ADDED | ITEM_DELETE | CONNECTION_CHANGED | DESTINATION_ADDED);
-        if (std::find(visited.begin(), visited.end(), target) == visited.end())
-        {
-            visited.push_back(target);
-            stack.emplace_back(target, target->destinations().begin());
-        }
-    }
+        return false;
+    });
 }
 
 void Node::clearPinChanges()

@@ -289,9 +289,8 @@ void NodeItem::finishAttributeEdit(EvaluationMode mode)
         evaluate(mode == 4);
 }
 
-void NodeItem::setAnimator(AttributeId id, AttributeAnimator* animator, EvaluationMode mode)
+void NodeItem::attachAnimator(AttributeValue& value, AttributeAnimator* animator, EvaluationMode mode)
 {
-    AttributeValue& value = attributeValues->valueById(id);
     if (&value == &nullAttributeValue())
     {
         finishAttributeEdit(mode);
@@ -302,36 +301,21 @@ void NodeItem::setAnimator(AttributeId id, AttributeAnimator* animator, Evaluati
     attributeValues->noteWrite(value);
     finishAttributeEdit(mode);
     nodeItemDetail::animatorReplaced(*this, old.get(), value.animator.get());
+}
+
+void NodeItem::setAnimator(AttributeId id, AttributeAnimator* animator, EvaluationMode mode)
+{
+    attachAnimator(attributeValues->valueById(id), animator, mode);
 }
 
 void NodeItem::setAnimator(const char* name, AttributeAnimator* animator, EvaluationMode mode)
 {
-    AttributeValue& value = attributeValues->valueByName(name);
-    if (&value == &nullAttributeValue())
-    {
-        finishAttributeEdit(mode);
-        return;
-    }
-    const RefPtr<AttributeAnimator> old = value.animator;
-    value.setAnimator(animator, time());
-    attributeValues->noteWrite(value);
-    finishAttributeEdit(mode);
-    nodeItemDetail::animatorReplaced(*this, old.get(), value.animator.get());
+    attachAnimator(attributeValues->valueByName(name), animator, mode);
 }
 
 void NodeItem::setAnimatorIx(uint32_t index, AttributeAnimator* animator, EvaluationMode mode)
 {
-    AttributeValue& value = attributeValues->valueByIndex(index);
-    if (&value == &nullAttributeValue())
-    {
-        finishAttributeEdit(mode);
-        return;
-    }
-    const RefPtr<AttributeAnimator> old = value.animator;
-    value.setAnimator(animator, time());
-    attributeValues->noteWrite(value);
-    finishAttributeEdit(mode);
-    nodeItemDetail::animatorReplaced(*this, old.get(), value.animator.get());
+    attachAnimator(attributeValues->valueByIndex(index), animator, mode);
 }
 
 void NodeItem::setAttrValue(AttributeId id, const AttributeValue& value, EvaluationMode mode)
