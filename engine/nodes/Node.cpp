@@ -260,6 +260,53 @@ void Node::collectDestinationPins(std::vector<NodePin*>& pins, ItemObservationLi
     });
 }
 
+namespace nodeDetail
+{
+// The given part of the pin info of every pin the node feeds.
+template <typename Part, typename Select>
+std::vector<const Part*> destinationPinParts(const Node& node, ItemObservationList& observations, Select select)
+{
+    observations.clear();
+    observations.emplace_back(const_cast<Node*>(&node), DESTINATION_ADDED);
+    std::vector<NodePin*> pins;
+    node.collectDestinationPins(pins, observations);
+    std::vector<const Part*> parts;
+    for (const NodePin* pin : pins)
+        parts.push_back(&select(pin->info()));
+    return parts;
+}
+} // namespace nodeDetail
+
+void Node::combinedFloatRange(FloatRangeInfo& out, ItemObservationList& observations) const
+{
+    out.merge(nodeDetail::destinationPinParts<FloatRangeInfo>(
+        *this, observations, [](const NodePinInfo& info) -> const FloatRangeInfo& { return info.floatRange; }));
+}
+
+void Node::combinedIntRange(IntRangeInfo& out, ItemObservationList& observations) const
+{
+    out.merge(nodeDetail::destinationPinParts<IntRangeInfo>(
+        *this, observations, [](const NodePinInfo& info) -> const IntRangeInfo& { return info.intRange; }));
+}
+
+void Node::combinedEnumInfo(EnumPinInfo& out, ItemObservationList& observations) const
+{
+    out = EnumPinInfo(nodeDetail::destinationPinParts<EnumPinInfo>(
+        *this, observations, [](const NodePinInfo& info) -> const EnumPinInfo& { return info.enumeration; }));
+}
+
+void Node::combinedTransformInfo(ValueRangeDefaults& out, ItemObservationList& observations) const
+{
+    out.resetFromPins(nodeDetail::destinationPinParts<ValueRangeDefaults>(
+        *this, observations, [](const NodePinInfo& info) -> const ValueRangeDefaults& { return info.transformDefault; }));
+}
+
+void Node::combinedStringInfo(StringPinSettings& out, ItemObservationList& observations) const
+{
+    out.merge(nodeDetail::destinationPinParts<StringPinSettings>(
+        *this, observations, [](const NodePinInfo& info) -> const StringPinSettings& { return info.stringSettings; }));
+}
+
 void Node::clearPinChanges()
 {
     if (!pinsChanged())

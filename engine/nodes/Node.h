@@ -13,8 +13,13 @@
 #include "nodes/PinIds.h"
 
 class ConversionContext;
+class EnumPinInfo;
 class NodeInfo;
 class PinLayout;
+struct FloatRangeInfo;
+struct IntRangeInfo;
+struct StringPinSettings;
+struct ValueRangeDefaults;
 
 // The static pins of a node: the pin layout of its version and one pin per layout entry.
 class NodePinArray
@@ -101,6 +106,15 @@ public:
     void removeDestination(NodePin* pin) { destinationPins.erase(pin); }
     NodePin* firstNonLinkerDestination() const;
     void collectDestinationPins(std::vector<NodePin*>& pins, ItemObservationList& observations) const;
+
+    // What a value node that feeds several pins may hold: the ranges, enum values, transform
+    // defaults or string settings of all the pins it reaches through linkers, merged. The
+    // observations list the items an editor of the value must watch.
+    void combinedFloatRange(FloatRangeInfo& out, ItemObservationList& observations) const;
+    void combinedIntRange(IntRangeInfo& out, ItemObservationList& observations) const;
+    void combinedEnumInfo(EnumPinInfo& out, ItemObservationList& observations) const;
+    void combinedTransformInfo(ValueRangeDefaults& out, ItemObservationList& observations) const;
+    void combinedStringInfo(StringPinSettings& out, ItemObservationList& observations) const;
 
     bool pinsChanged() const { return nodeFlags & PINS_CHANGED_FLAG; }
     void notePinChanged() { nodeFlags |= PINS_CHANGED_FLAG; }
