@@ -16,6 +16,8 @@
 #include "nodes/NodeGraph.h"
 #include "nodes/NodeTypeRegistry.h"
 #include "nodes/NullObjects.h"
+#include "nodes/RootNodeGraph.h"
+#include "nodes/UndoManager.h"
 #include "project/FileData.h"
 
 namespace nodeItemDetail
@@ -52,6 +54,45 @@ struct EvaluationFrame
 };
 } // namespace nodeItemDetail
 
+namespace nodeItemDetail
+{
+void animatorReplaced(const NodeItem& item, AttributeAnimator* oldAnimator, AttributeAnimator* newAnimator)
+{
+    if (oldAnimator == newAnimator || item.owner() == nullptr)
+        return;
+    if (RootNodeGraph* root = item.rootGraph())
+        root->replaceAnimator(oldAnimator, newAnimator);
+}
+
+// The animators of a container before a value copy, which may bring another animator along.
+class AnimatorsBefore
+{
+public:
+    explicit AnimatorsBefore(const AttributeContainer& values) : container(values)
+    {
+        for (uint32_t i = 0; i < values.count(); ++i)
+            if (values.at(i).animator)
+                animators.emplace_back(i, values.at(i).animator);
+    }
+
+    void tellRootGraph(const NodeItem& item) const
+    {
+        size_t next = 0;
+        for (uint32_t i = 0; i < container.count(); ++i)
+        {
+            AttributeAnimator* old = nullptr;
+            if (next < animators.size() && animators[next].first == i)
+                old = animators[next++].second.get();
+            animatorReplaced(item, old, container.at(i).animator.get());
+        }
+    }
+
+private:
+    const AttributeContainer& container;
+    std::vector<std::pair<uint32_t, RefPtr<AttributeAnimator>>> animators;
+};
+} // namespace nodeItemDetail
+
 NodeItem::NodeItem(bool isNodeItem, NodeItemOwner* owner, const std::string& name,
                    const AttributeInfoSet& attributeInfos, Vec2f position)
     : flags(isNodeItem ? IS_NODE : 0), itemOwner(owner), itemPosition(position), itemName(name),
@@ -70,7 +111,15 @@ NodeItem::NodeItem(bool isNodeItem, const AttributeInfoSet& attributeInfos, cons
 {
 }
 
-NodeItem::~NodeItem() = default;
+NodeItem::~NodeItem()
+{
+    UndoManager::itemDestroyed(this);
+    // The root graph counts the animators of its tree; a dying item withdraws its own.
+    if (RootNodeGraph* root = itemOwner ? rootGraph() : nullptr)
+        for (uint32_t i = 0; i < attributeValues->count(); ++i)
+            if (AttributeAnimator* animator = attributeValues->at(i).animator.get())
+                root->replaceAnimator(animator, nullptr);
+}
 
 FileName NodeItem::chooseFile(const std::string&)
 {
@@ -242,12 +291,16 @@ void NodeItem::finishAttributeEdit(EvaluationMode mode)
 
 void NodeItem::attachAnimator(AttributeValue& value, AttributeAnimator* animator, EvaluationMode mode)
 {
-    if (&value != &nullAttributeValue())
+    if (&value == &nullAttributeValue())
     {
-        value.setAnimator(animator, time());
-        attributeValues->noteWrite(value);
+        finishAttributeEdit(mode);
+        return;
     }
+    const RefPtr<AttributeAnimator> old = value.animator;
+    value.setAnimator(animator, time());
+    attributeValues->noteWrite(value);
     finishAttributeEdit(mode);
+    nodeItemDetail::animatorReplaced(*this, old.get(), value.animator.get());
 }
 
 void NodeItem::setAnimator(AttributeId id, AttributeAnimator* animator, EvaluationMode mode)
@@ -267,20 +320,26 @@ void NodeItem::setAnimatorIx(uint32_t index, AttributeAnimator* animator, Evalua
 
 void NodeItem::setAttrValue(AttributeId id, const AttributeValue& value, EvaluationMode mode)
 {
+    const nodeItemDetail::AnimatorsBefore before(*attributeValues);
     attributeValues->setValue(id, value);
     finishAttributeEdit(mode);
+    before.tellRootGraph(*this);
 }
 
 void NodeItem::setAttrValue(const char* name, const AttributeValue& value, EvaluationMode mode)
 {
+    const nodeItemDetail::AnimatorsBefore before(*attributeValues);
     attributeValues->setValueByName(name, value);
     finishAttributeEdit(mode);
+    before.tellRootGraph(*this);
 }
 
 void NodeItem::setAttrValueIx(uint32_t index, const AttributeValue& value, EvaluationMode mode)
 {
+    const nodeItemDetail::AnimatorsBefore before(*attributeValues);
     attributeValues->setValueByIndex(index, value);
     finishAttributeEdit(mode);
+    before.tellRootGraph(*this);
 }
 
 void NodeItem::copyAttrsFrom(const AttributeContainer& other, EvaluationMode mode)

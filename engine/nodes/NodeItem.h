@@ -123,6 +123,7 @@ protected:
 private:
     friend class NodeGraph;
     friend class NodePin;
+    friend class RootNodeGraph;
 
     NodeItemOwner* itemOwner;
     Vec2f itemPosition;
