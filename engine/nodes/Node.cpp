@@ -30,14 +30,8 @@ NodePinArray::~NodePinArray()
 
 void NodePinArray::build(Node& node, const PinLayout* layout, bool configurePins)
 {
-    clear();
-    pinLayout = layout;
-    const uint32_t count = layout ? layout->count() : 0;
-    if (count == 0)
-        return;
-    pins = static_cast<NodePin*>(::operator new(sizeof(NodePin) * count));
-    for (; pinCount < count; ++pinCount)
-        new (pins + pinCount) NodePin(*layout->info(pinCount), node, configurePins);
+    NodePinArray none;
+    migrate(layout, node, none, configurePins);
 }
 
 void NodePinArray::clear()

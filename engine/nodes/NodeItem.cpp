@@ -9,6 +9,7 @@
 #include "app/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeInfoSet.h"
+#include "nodes/AttributeLayout.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/EngineVersion.h"
 #include "nodes/IdNameRegistry.h"
@@ -64,32 +65,26 @@ void animatorReplaced(const NodeItem& item, AttributeAnimator* oldAnimator, Attr
         root->replaceAnimator(oldAnimator, newAnimator);
 }
 
-// The animators of a container before a value copy, which may bring another animator along.
-class AnimatorsBefore
+// The animator of one value before a value copy, which may bring another animator along.
+class AnimatorWatch
 {
 public:
-    explicit AnimatorsBefore(const AttributeContainer& values) : container(values)
+    AnimatorWatch(const AttributeContainer& values, uint32_t valueIndex) : container(values), index(valueIndex)
     {
-        for (uint32_t i = 0; i < values.count(); ++i)
-            if (values.at(i).animator)
-                animators.emplace_back(i, values.at(i).animator);
+        if (index < values.count())
+            before = values.at(index).animator;
     }
 
     void tellRootGraph(const NodeItem& item) const
     {
-        size_t next = 0;
-        for (uint32_t i = 0; i < container.count(); ++i)
-        {
-            AttributeAnimator* old = nullptr;
-            if (next < animators.size() && animators[next].first == i)
-                old = animators[next++].second.get();
-            animatorReplaced(item, old, container.at(i).animator.get());
-        }
+        if (index < container.count())
+            animatorReplaced(item, before.get(), container.at(index).animator.get());
     }
 
 private:
     const AttributeContainer& container;
-    std::vector<std::pair<uint32_t, RefPtr<AttributeAnimator>>> animators;
+    uint32_t index;
+    RefPtr<AttributeAnimator> before;
 };
 } // namespace nodeItemDetail
 
@@ -320,7 +315,8 @@ void NodeItem::setAnimatorIx(uint32_t index, AttributeAnimator* animator, Evalua
 
 void NodeItem::setAttrValue(AttributeId id, const AttributeValue& value, EvaluationMode mode)
 {
-    const nodeItemDetail::AnimatorsBefore before(*attributeValues);
+    const AttributeLayout* layout = attributeValues->layout();
+    const nodeItemDetail::AnimatorWatch before(*attributeValues, layout ? layout->findIndex(id) : UINT32_MAX);
     attributeValues->setValue(id, value);
     finishAttributeEdit(mode);
     before.tellRootGraph(*this);
@@ -328,7 +324,9 @@ void NodeItem::setAttrValue(AttributeId id, const AttributeValue& value, Evaluat
 
 void NodeItem::setAttrValue(const char* name, const AttributeValue& value, EvaluationMode mode)
 {
-    const nodeItemDetail::AnimatorsBefore before(*attributeValues);
+    const AttributeLayout* layout = attributeValues->layout();
+    const nodeItemDetail::AnimatorWatch before(*attributeValues,
+                                               layout && name ? layout->findIndexByName(name) : UINT32_MAX);
     attributeValues->setValueByName(name, value);
     finishAttributeEdit(mode);
     before.tellRootGraph(*this);
@@ -336,7 +334,7 @@ void NodeItem::setAttrValue(const char* name, const AttributeValue& value, Evalu
 
 void NodeItem::setAttrValueIx(uint32_t index, const AttributeValue& value, EvaluationMode mode)
 {
-    const nodeItemDetail::AnimatorsBefore before(*attributeValues);
+    const nodeItemDetail::AnimatorWatch before(*attributeValues, index);
     attributeValues->setValueByIndex(index, value);
     finishAttributeEdit(mode);
     before.tellRootGraph(*this);
