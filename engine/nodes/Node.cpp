@@ -30,14 +30,8 @@ NodePinArray::~NodePinArray()
 
 void NodePinArray::build(Node& node, const PinLayout* layout, bool configurePins)
 {
-    clear();
-    pinLayout = layout;
-    const uint32_t count = layout ? layout->count() : 0;
-    if (count == 0)
-        return;
-    pins = static_cast<NodePin*>(::operator new(sizeof(NodePin) * count));
-    for (; pinCount < count; ++pinCount)
-        new (pins + pinCount) NodePin(*layout->info(pinCount), node, configurePins);
+    NodePinArray none;
+    migrate(layout, node, none, configurePins);
 }
 
 void NodePinArray::clear()
@@ -208,12 +202,17 @@ NodePin& Node::pinNamed(const char* name)
     return found ? *found : nullNodePin();
 }
 
-NodePin* Node::firstNonLinkerDestination() const
+namespace nodeDetail
 {
-    // Depth first through linkers; a loop of linkers that a scene file closed ends where it
-    // repeats.
-    std::vector<const Node*> visited{this};
-    std::vector<std::pair<const Node*, DestinationSet::const_iterator>> stack{{this, destinations().begin()}};
+// Depth first over the pins a node feeds, entering linker nodes instead of stopping at them; a
+// loop of linkers that a scene file closed ends where it repeats. visit(pin, throughLinker)
+// returns true to stop the walk, which then answers that pin.
+template <typename Visit>
+NodePin* walkDestinations(const Node& start, Visit visit)
+{
+    std::vector<const Node*> visited{&start};
+    std::vector<std::pair<const Node*, Node::DestinationSet::const_iterator>> stack{
+        {&start, start.destinations().begin()}};
     while (!stack.empty())
     {
         auto& [node, it] = stack.back();
@@ -224,9 +223,9 @@ NodePin* Node::firstNonLinkerDestination() const
         }
         NodePin* pin = *it++;
         Node* target = pin->node();
-        if (!target->isLinker())
+        if (visit(pin, target->isLinker()))
             return pin;
-        if (std::find(visited.begin(), visited.end(), target) == visited.end())
+        if (target->isLinker() && std::find(visited.begin(), visited.end(), target) == visited.end())
         {
             visited.push_back(target);
             stack.emplace_back(target, target->destinations().begin());
@@ -234,34 +233,72 @@ NodePin* Node::firstNonLinkerDestination() const
     }
     return nullptr;
 }
+} // namespace nodeDetail
+
+NodePin* Node::firstNonLinkerDestination() const
+{
+    return nodeDetail::walkDestinations(*this, [](NodePin*, bool throughLinker) { return !throughLinker; });
+}
 
 void Node::collectDestinationPins(std::vector<NodePin*>& pins, ItemObservationList& observations) const
 {
-    std::vector<const Node*> visited{this};
-    std::vector<std::pair<const Node*, DestinationSet::const_iterator>> stack{{this, destinations().begin()}};
-    while (!stack.empty())
-    {
-        auto& [node, it] = stack.back();
-        if (it == node->destinations().end())
+    nodeDetail::walkDestinations(*this, [&](NodePin* pin, bool throughLinker) {
+        if (throughLinker)
+            observations.emplace_back(pin->node(), ITEM_ADDED | ITEM_DELETE | CONNECTION_CHANGED | DESTINATION_ADDED);
+        else
         {
-            stack.pop_back();
-            continue;
-        }
-        NodePin* pin = *it++;
-        Node* target = pin->node();
-        if (!target->isLinker())
-        {
-            observations.emplace_back(target, ITEM_ADDED | ITEM_DELETE | CONNECTION_CHANGED);
+            observations.emplace_back(pin->node(), ITEM_ADDED | ITEM_DELETE | CONNECTION_CHANGED);
             pins.push_back(pin);
-            continue;
         }
-        observations.emplace_back(target, ITEM_ADDED | ITEM_DELETE | CONNECTION_CHANGED | DESTINATION_ADDED);
-        if (std::find(visited.begin(), visited.end(), target) == visited.end())
-        {
-            visited.push_back(target);
-            stack.emplace_back(target, target->destinations().begin());
-        }
-    }
+        return false;
+    });
+}
+
+namespace nodeDetail
+{
+// The given part of the pin info of every pin the node feeds.
+template <typename Part, typename Select>
+std::vector<const Part*> destinationPinParts(const Node& node, ItemObservationList& observations, Select select)
+{
+    observations.clear();
+    observations.emplace_back(const_cast<Node*>(&node), DESTINATION_ADDED);
+    std::vector<NodePin*> pins;
+    node.collectDestinationPins(pins, observations);
+    std::vector<const Part*> parts;
+    for (const NodePin* pin : pins)
+        parts.push_back(&select(pin->info()));
+    return parts;
+}
+} // namespace nodeDetail
+
+void Node::combinedFloatRange(FloatRangeInfo& out, ItemObservationList& observations) const
+{
+    out.merge(nodeDetail::destinationPinParts<FloatRangeInfo>(
+        *this, observations, [](const NodePinInfo& info) -> const FloatRangeInfo& { return info.floatRange; }));
+}
+
+void Node::combinedIntRange(IntRangeInfo& out, ItemObservationList& observations) const
+{
+    out.merge(nodeDetail::destinationPinParts<IntRangeInfo>(
+        *this, observations, [](const NodePinInfo& info) -> const IntRangeInfo& { return info.intRange; }));
+}
+
+void Node::combinedEnumInfo(EnumPinInfo& out, ItemObservationList& observations) const
+{
+    out = EnumPinInfo(nodeDetail::destinationPinParts<EnumPinInfo>(
+        *this, observations, [](const NodePinInfo& info) -> const EnumPinInfo& { return info.enumeration; }));
+}
+
+void Node::combinedTransformInfo(ValueRangeDefaults& out, ItemObservationList& observations) const
+{
+    out.resetFromPins(nodeDetail::destinationPinParts<ValueRangeDefaults>(
+        *this, observations, [](const NodePinInfo& info) -> const ValueRangeDefaults& { return info.transformDefault; }));
+}
+
+void Node::combinedStringInfo(StringPinSettings& out, ItemObservationList& observations) const
+{
+    out.merge(nodeDetail::destinationPinParts<StringPinSettings>(
+        *this, observations, [](const NodePinInfo& info) -> const StringPinSettings& { return info.stringSettings; }));
 }
 
 void Node::clearPinChanges()

@@ -13,8 +13,13 @@
 #include "nodes/PinIds.h"
 
 class ConversionContext;
+class EnumPinInfo;
 class NodeInfo;
 class PinLayout;
+struct FloatRangeInfo;
+struct IntRangeInfo;
+struct StringPinSettings;
+struct ValueRangeDefaults;
 
 // The static pins of a node: the pin layout of its version and one pin per layout entry.
 class NodePinArray
@@ -34,6 +39,13 @@ public:
     NodePin& operator[](uint32_t index) { return pins[index]; }
     const NodePin& operator[](uint32_t index) const { return pins[index]; }
 
+    // When the node's pin layout differs from the current version's, the node gets pins of the
+    // current layout (the pins whose ids survive are moved over) and the old array is returned;
+    // otherwise null.
+    static std::unique_ptr<NodePinArray> upgrade(Node& node);
+    // One pin per entry of the layout, moved from old where old has a pin of the same id.
+    void migrate(const PinLayout* layout, Node& node, NodePinArray& old, bool createInitial);
+
 private:
     const PinLayout* pinLayout = nullptr;
     NodePin* pins = nullptr;
@@ -46,6 +58,14 @@ using ItemObservationList = std::vector<std::pair<NodeItem*, int>>;
 class Node : public NodeItem
 {
 public:
+    // The description of a wanted dynamic pin.
+    struct DynamicPinDescription
+    {
+        const NodePinInfo* info;
+        std::string name;
+        bool createInitial;
+    };
+
     // The pins connected to a node, in an order that is the same on every run.
     using DestinationSet = std::set<NodePin*, PinOrder>;
 
@@ -87,6 +107,15 @@ public:
     NodePin* firstNonLinkerDestination() const;
     void collectDestinationPins(std::vector<NodePin*>& pins, ItemObservationList& observations) const;
 
+    // What a value node that feeds several pins may hold: the ranges, enum values, transform
+    // defaults or string settings of all the pins it reaches through linkers, merged. The
+    // observations list the items an editor of the value must watch.
+    void combinedFloatRange(FloatRangeInfo& out, ItemObservationList& observations) const;
+    void combinedIntRange(IntRangeInfo& out, ItemObservationList& observations) const;
+    void combinedEnumInfo(EnumPinInfo& out, ItemObservationList& observations) const;
+    void combinedTransformInfo(ValueRangeDefaults& out, ItemObservationList& observations) const;
+    void combinedStringInfo(StringPinSettings& out, ItemObservationList& observations) const;
+
     bool pinsChanged() const { return nodeFlags & PINS_CHANGED_FLAG; }
     void notePinChanged() { nodeFlags |= PINS_CHANGED_FLAG; }
     void clearPinChanges();
@@ -96,11 +125,22 @@ public:
 
     Node* copy(NodeItemOwner* newOwner, EvaluationMode mode, bool extra) const;
 
+    // Dynamic pins (DynamicPins.cpp): each change ends with PINS_CHANGED and, with flush, the
+    // flush after edits.
+    std::string uniqueDynamicPinName(const std::string& requested);
+    NodePin* addDynamicPin(const NodePinInfo& info, const std::string& name, bool createInitial, bool flush);
+    void removeDynamicPins(uint32_t count, bool flush);
+    void setDynamicPins(const std::vector<DynamicPinDescription>& descriptions, bool flush);
+    // Positions out of range or given twice are refused with an error line.
+    bool reorderDynamicPins(const std::vector<uint32_t>& positions, bool flush);
+    void dynamicPinNames(std::set<std::string>& names) const;
+
 protected:
     std::vector<NodePin*> dynamicPins;
     std::map<std::string, uint32_t> dynamicPinIndex;
 
 private:
+    friend class NodePinArray;
     static constexpr uint8_t PINS_CHANGED_FLAG = 1;
 
     const NodeInfo* nodeInfo;

@@ -7,6 +7,7 @@
 #include "app/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/ChangeManager.h"
+#include "nodes/GraphEditing.h"
 #include "nodes/Node.h"
 #include "nodes/NodeTypeRegistry.h"
 #include "nodes/NullObjects.h"
@@ -339,54 +340,7 @@ NodeGraph* NodeGraph::copyInto(NodeItemOwner* owner, EvaluationMode mode, ItemCo
 
 void NodeGraph::copyContentsFrom(const NodeGraph& source, EvaluationMode mode, ItemCopyMap* copyMap, bool extra)
 {
-    // Linkers first, so that the appended copies keep the source's linker order.
-    std::vector<NodeItem*> list(source.inputs.begin(), source.inputs.end());
-    list.insert(list.end(), source.outputs.begin(), source.outputs.end());
-    for (const auto& entry : source.items)
-        if (!entry.first->isLinker())
-            list.push_back(entry.first);
-
-    std::map<NodeItem*, NodeItem*, ItemIdLess> remap;
-    std::map<NodeItem*, NodeItem*> copies;
-    for (NodeItem* item : list)
-    {
-        NodeItem* copy = copyItem(item, mode != 0 ? 1 : 0, copyMap, extra);
-        if (!copy)
-            continue;
-        copies[copy] = item;
-        if (item->isNode())
-        {
-            remap[item] = copy;
-            continue;
-        }
-        const NodeGraph& from = static_cast<const NodeGraph&>(*item);
-        const NodeGraph& to = static_cast<const NodeGraph&>(*copy);
-        for (size_t i = 0; i < from.outputs.size() && i < to.outputs.size(); ++i)
-            remap[from.outputs[i]] = to.outputs[i];
-        for (size_t i = 0; i < from.inputs.size() && i < to.inputs.size(); ++i)
-            remap[from.inputs[i]] = to.inputs[i];
-    }
-    const NodeItemOwner* sourceOwner = &source;
-    for (const auto& [item, copy] : remap)
-    {
-        if (item->isOutputLinker() && item->owner() != sourceOwner)
-            continue;
-        if (item->isInputLinker() && item->owner() == sourceOwner)
-            continue;
-        Node& from = static_cast<Node&>(*item);
-        Node& to = static_cast<Node&>(*copy);
-        for (uint32_t i = 0; i < from.pinCount() && i < to.pinCount(); ++i)
-        {
-            NodePin* pin = from.pinByIndex(i);
-            if (pin->ownedItem() || !pin->connectedItem())
-                continue;
-            auto target = remap.find(pin->connectedItem());
-            if (target != remap.end())
-                to.pinByIndex(i)->connectTo(static_cast<Node*>(target->second), 0);
-        }
-    }
-    std::map<NodeItem*, NodeItem*> filter(copies.begin(), copies.end());
-    evaluateItems(mode, &filter);
+    GraphEditing::copyFrom(*this, &source, nullptr, false, mode, copyMap, extra);
 }
 
 NodeItem* NodeGraph::copyItem(const NodeItem* item, EvaluationMode mode, ItemCopyMap* copyMap, bool extra)

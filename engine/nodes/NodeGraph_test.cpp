@@ -173,3 +173,40 @@ TEST_F(NodeGraphTest, UnknownTypesAreReported)
 }
 } // namespace
 } // namespace liveGraphTest
+
+namespace liveGraphTest
+{
+namespace
+{
+class CombinedRangesTest : public LiveGraphTest
+{
+};
+
+TEST_F(CombinedRangesTest, AValueNodeFeedingSeveralPinsMergesTheirDescriptions)
+{
+    // One value node read by a mixer directly and by another through a sub-graph input.
+    TestNode* value = node(*root, TV_ENUM, "value");
+    TestNode* direct = node(*root, TV_MIXER, "direct");
+    direct->pin(P_SIZE).connectTo(value, 0);
+    NodeGraph* sub = root->createGraph(GT_STANDARD, 0, "sub", false, {0, 0});
+    Node* in = linker(*sub, false, PT_ENUM, 0);
+    in->pin(P_INPUT).connectTo(value, 0);
+    TestNode* inner = node(*sub, TV_MIXER, "inner");
+    inner->pin(P_SIZE).connectTo(in, 0);
+
+    EnumPinInfo merged;
+    ItemObservationList observations;
+    value->combinedEnumInfo(merged, observations);
+    EXPECT_EQ(merged.count, 3u);
+    EXPECT_EQ(merged.valueIndex.count(9), 1u);
+    const ItemObservationList expected{{value, DESTINATION_ADDED},
+                                       {direct, ITEM_ADDED | ITEM_DELETE | CONNECTION_CHANGED},
+                                       {in, ITEM_ADDED | ITEM_DELETE | CONNECTION_CHANGED | DESTINATION_ADDED},
+                                       {inner, ITEM_ADDED | ITEM_DELETE | CONNECTION_CHANGED}};
+    using ObservationSet = std::set<std::pair<NodeItem*, int>>;
+    EXPECT_EQ(ObservationSet(observations.begin(), observations.end()),
+              ObservationSet(expected.begin(), expected.end()));
+    EXPECT_EQ(observations.front(), expected.front());
+}
+} // namespace
+} // namespace liveGraphTest

@@ -9,6 +9,7 @@
 #include "app/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeInfoSet.h"
+#include "nodes/AttributeLayout.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/EngineVersion.h"
 #include "nodes/IdNameRegistry.h"
@@ -16,6 +17,8 @@
 #include "nodes/NodeGraph.h"
 #include "nodes/NodeTypeRegistry.h"
 #include "nodes/NullObjects.h"
+#include "nodes/RootNodeGraph.h"
+#include "nodes/UndoManager.h"
 #include "project/FileData.h"
 
 namespace nodeItemDetail
@@ -52,6 +55,39 @@ struct EvaluationFrame
 };
 } // namespace nodeItemDetail
 
+namespace nodeItemDetail
+{
+void animatorReplaced(const NodeItem& item, AttributeAnimator* oldAnimator, AttributeAnimator* newAnimator)
+{
+    if (oldAnimator == newAnimator || item.owner() == nullptr)
+        return;
+    if (RootNodeGraph* root = item.rootGraph())
+        root->replaceAnimator(oldAnimator, newAnimator);
+}
+
+// The animator of one value before a value copy, which may bring another animator along.
+class AnimatorWatch
+{
+public:
+    AnimatorWatch(const AttributeContainer& values, uint32_t valueIndex) : container(values), index(valueIndex)
+    {
+        if (index < values.count())
+            before = values.at(index).animator;
+    }
+
+    void tellRootGraph(const NodeItem& item) const
+    {
+        if (index < container.count())
+            animatorReplaced(item, before.get(), container.at(index).animator.get());
+    }
+
+private:
+    const AttributeContainer& container;
+    uint32_t index;
+    RefPtr<AttributeAnimator> before;
+};
+} // namespace nodeItemDetail
+
 NodeItem::NodeItem(bool isNodeItem, NodeItemOwner* owner, const std::string& name,
                    const AttributeInfoSet& attributeInfos, Vec2f position)
     : flags(isNodeItem ? IS_NODE : 0), itemOwner(owner), itemPosition(position), itemName(name),
@@ -70,7 +106,15 @@ NodeItem::NodeItem(bool isNodeItem, const AttributeInfoSet& attributeInfos, cons
 {
 }
 
-NodeItem::~NodeItem() = default;
+NodeItem::~NodeItem()
+{
+    UndoManager::itemDestroyed(this);
+    // The root graph counts the animators of its tree; a dying item withdraws its own.
+    if (RootNodeGraph* root = itemOwner ? rootGraph() : nullptr)
+        for (uint32_t i = 0; i < attributeValues->count(); ++i)
+            if (AttributeAnimator* animator = attributeValues->at(i).animator.get())
+                root->replaceAnimator(animator, nullptr);
+}
 
 FileName NodeItem::chooseFile(const std::string&)
 {
@@ -240,55 +284,60 @@ void NodeItem::finishAttributeEdit(EvaluationMode mode)
         evaluate(mode == 4);
 }
 
+void NodeItem::attachAnimator(AttributeValue& value, AttributeAnimator* animator, EvaluationMode mode)
+{
+    if (&value == &nullAttributeValue())
+    {
+        finishAttributeEdit(mode);
+        return;
+    }
+    const RefPtr<AttributeAnimator> old = value.animator;
+    value.setAnimator(animator, time());
+    attributeValues->noteWrite(value);
+    finishAttributeEdit(mode);
+    nodeItemDetail::animatorReplaced(*this, old.get(), value.animator.get());
+}
+
 void NodeItem::setAnimator(AttributeId id, AttributeAnimator* animator, EvaluationMode mode)
 {
-    AttributeValue& value = attributeValues->valueById(id);
-    if (&value != &nullAttributeValue())
-    {
-        value.setAnimator(animator, time());
-        attributeValues->noteWrite(value);
-    }
-    finishAttributeEdit(mode);
+    attachAnimator(attributeValues->valueById(id), animator, mode);
 }
 
 void NodeItem::setAnimator(const char* name, AttributeAnimator* animator, EvaluationMode mode)
 {
-    AttributeValue& value = attributeValues->valueByName(name);
-    if (&value != &nullAttributeValue())
-    {
-        value.setAnimator(animator, time());
-        attributeValues->noteWrite(value);
-    }
-    finishAttributeEdit(mode);
+    attachAnimator(attributeValues->valueByName(name), animator, mode);
 }
 
 void NodeItem::setAnimatorIx(uint32_t index, AttributeAnimator* animator, EvaluationMode mode)
 {
-    AttributeValue& value = attributeValues->valueByIndex(index);
-    if (&value != &nullAttributeValue())
-    {
-        value.setAnimator(animator, time());
-        attributeValues->noteWrite(value);
-    }
-    finishAttributeEdit(mode);
+    attachAnimator(attributeValues->valueByIndex(index), animator, mode);
 }
 
 void NodeItem::setAttrValue(AttributeId id, const AttributeValue& value, EvaluationMode mode)
 {
+    const AttributeLayout* layout = attributeValues->layout();
+    const nodeItemDetail::AnimatorWatch before(*attributeValues, layout ? layout->findIndex(id) : UINT32_MAX);
     attributeValues->setValue(id, value);
     finishAttributeEdit(mode);
+    before.tellRootGraph(*this);
 }
 
 void NodeItem::setAttrValue(const char* name, const AttributeValue& value, EvaluationMode mode)
 {
+    const AttributeLayout* layout = attributeValues->layout();
+    const nodeItemDetail::AnimatorWatch before(*attributeValues,
+                                               layout && name ? layout->findIndexByName(name) : UINT32_MAX);
     attributeValues->setValueByName(name, value);
     finishAttributeEdit(mode);
+    before.tellRootGraph(*this);
 }
 
 void NodeItem::setAttrValueIx(uint32_t index, const AttributeValue& value, EvaluationMode mode)
 {
+    const nodeItemDetail::AnimatorWatch before(*attributeValues, index);
     attributeValues->setValueByIndex(index, value);
     finishAttributeEdit(mode);
+    before.tellRootGraph(*this);
 }
 
 void NodeItem::copyAttrsFrom(const AttributeContainer& other, EvaluationMode mode)

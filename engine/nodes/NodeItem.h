@@ -123,6 +123,7 @@ protected:
 private:
     friend class NodeGraph;
     friend class NodePin;
+    friend class RootNodeGraph;
 
     NodeItemOwner* itemOwner;
     Vec2f itemPosition;
@@ -133,6 +134,7 @@ private:
     RefPtr<FileData> itemFileData;
 
     void finishAttributeEdit(EvaluationMode mode);
+    void attachAnimator(AttributeValue& value, AttributeAnimator* animator, EvaluationMode mode);
 };
 
 // Orders items by id, so walks over item sets give the same order on every run.

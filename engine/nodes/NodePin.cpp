@@ -80,14 +80,7 @@ NodePin::NodePin(const NodePinInfo& info)
 NodePin::~NodePin()
 {
     if (owned)
-    {
-        NodeItem* item = owned;
-        item->markDestroyed();
-        owned = nullptr;
-        connected = nullptr;
-        ChangeManager::sendItemDeleted(item);
-        delete item;
-    }
+        destroyOwned();
     else
         leaveConnectedNode();
 }
@@ -164,7 +157,7 @@ void NodePin::leaveConnectedNode()
         connected->removeDestination(this);
 }
 
-void NodePin::destroyOwnedForConnect()
+void NodePin::destroyOwned()
 {
     NodeItem* item = owned;
     item->markDestroyed();
@@ -239,14 +232,14 @@ void NodePin::connectTo(Node* item, EvaluationMode mode)
         if (item)
         {
             if (owned && (owned->isNode() || item->owner() != nodePinDetail::asOwner(owned)))
-                destroyOwnedForConnect();
+                destroyOwned();
             else
                 leaveConnectedNode();
             setConnected(item);
             ChangeManager::sendConnectionChanged(this, item);
         }
         else if (owned)
-            destroyOwnedForConnect();
+            destroyOwned();
         else
         {
             leaveConnectedNode();
@@ -310,19 +303,7 @@ Node* NodePin::createNode(NodeType nodeType, EvaluationMode mode, const std::str
             node->copyFrom(*old);
             node->configureEmptyPins(3);
         }
-        if (!old)
-            leaveConnectedNode();
-        owned = node;
-        setConnected(node);
-        if (old)
-        {
-            ChangeManager::itemReplaced(old, node);
-            old->markDestroyed();
-            ChangeManager::sendItemDeleted(old);
-            delete old;
-        }
-        ChangeManager::sendItemAdded(node);
-        markChanged();
+        adoptReplacement(node, node);
     }
     evaluateNodeForMode(mode);
     return node;
@@ -337,26 +318,29 @@ NodeGraph* NodePin::createGraph(NodeGraphType graphType, EvaluationMode mode, co
         reportError("Node graph type %d is unknown", int(graphType));
         return nullptr;
     }
-    NodeItem* old = owned;
     NodeGraph* graph = info->factory(*info, this, name, extra, position);
     if (graph)
-    {
-        if (!old)
-            leaveConnectedNode();
-        owned = graph;
-        setConnected(graph->findFirstOutputNode(type()));
-        if (old)
-        {
-            ChangeManager::itemReplaced(old, graph);
-            old->markDestroyed();
-            ChangeManager::sendItemDeleted(old);
-            delete old;
-        }
-        ChangeManager::sendItemAdded(graph);
-        markChanged();
-    }
+        adoptReplacement(graph, graph->findFirstOutputNode(type()));
     evaluateNodeForMode(mode);
     return graph;
+}
+
+void NodePin::adoptReplacement(NodeItem* item, Node* source)
+{
+    NodeItem* old = owned;
+    if (!old)
+        leaveConnectedNode();
+    owned = item;
+    setConnected(source);
+    if (old)
+    {
+        ChangeManager::itemReplaced(old, item);
+        old->markDestroyed();
+        ChangeManager::sendItemDeleted(old);
+        delete old;
+    }
+    ChangeManager::sendItemAdded(item);
+    markChanged();
 }
 
 NodeItem* NodePin::copyItem(const NodeItem* item, EvaluationMode mode, ItemCopyMap* copyMap, bool extra)
@@ -371,7 +355,7 @@ NodeItem* NodePin::copyItem(const NodeItem* item, EvaluationMode mode, ItemCopyM
     if (item->isNode() && static_cast<const Node*>(item)->outType() != type())
         return nullptr;
     if (owned)
-        destroyOwnedForConnect();
+        destroyOwned();
     else
     {
         leaveConnectedNode();

@@ -115,12 +115,17 @@ private:
     int32_t pinNodeId;
 
     void createInitialNode();
-    void destroyOwnedForConnect();
+    // Deletes the owned item after its deletion event; the pin is left empty.
+    void destroyOwned();
+    // Makes a new item owned and read from source, replacing and deleting the previous one.
+    void adoptReplacement(NodeItem* item, Node* source);
     void leaveConnectedNode();
     void setConnected(Node* node);
     void evaluateNodeForMode(EvaluationMode mode);
     void initLogarithmic();
     Node* valueNode() const;
+    // The value node to write, or null (after the refusal line when the type is not accepted).
+    Node* writableValueNode(bool typeAccepted, const char* refusal) const;
 };
 
 struct PinOrder

@@ -249,100 +249,86 @@ std::string NodePin::readStringCopy() const
     return readString();
 }
 
+Node* NodePin::writableValueNode(bool typeAccepted, const char* refusal) const
+{
+    if (!typeAccepted)
+    {
+        pinValuesDetail::refuse(refusal, *this);
+        return nullptr;
+    }
+    return valueNode();
+}
+
+namespace pinValuesDetail
+{
+// Texture value nodes without A_VALUE are skipped silently; others report the missing id and
+// are answered by the null value, which takes no write.
+AttributeValue* writeTarget(Node* node, bool texture)
+{
+    if (!node)
+        return nullptr;
+    return texture ? textureValue(*node) : &node->attributes().valueById(A_VALUE);
+}
+} // namespace pinValuesDetail
+
 void NodePin::writeBool(bool value, EvaluationMode mode)
 {
-    if (type() != PT_BOOL)
+    Node* node = writableValueNode(type() == PT_BOOL, "Can't write bool to %s");
+    if (AttributeValue* target = pinValuesDetail::writeTarget(node, false))
     {
-        pinValuesDetail::refuse("Can't write bool to %s", *this);
-        return;
-    }
-    if (Node* node = valueNode())
-    {
-        AttributeValue& target = node->attributes().valueById(A_VALUE);
-        target.setBool(value);
-        pinValuesDetail::finishWrite(*node, target, mode);
+        target->setBool(value);
+        pinValuesDetail::finishWrite(*node, *target, mode);
     }
 }
 
 void NodePin::writeFloat(float value, EvaluationMode mode)
 {
     using namespace pinValuesDetail;
-    if (type() != PT_FLOAT && type() != PT_TEXTURE)
-    {
-        refuse("Can't write float to %s", *this);
-        return;
-    }
-    Node* node = valueNode();
-    if (!node)
-        return;
-    if (type() == PT_FLOAT)
-    {
-        AttributeValue& target = node->attributes().valueById(A_VALUE);
-        target.setFloat(clampFloatComponent(pinInfo->floatRange, 0, value));
-        finishWrite(*node, target, mode);
-        return;
-    }
-    AttributeValue* target = textureValue(*node);
+    Node* node = writableValueNode(type() == PT_FLOAT || type() == PT_TEXTURE, "Can't write float to %s");
+    AttributeValue* target = writeTarget(node, type() == PT_TEXTURE);
     if (!target)
         return;
-    const float v = clampTexture(pinInfo->textureDefault, value);
-    target->setFloat3({v, v, v});
+    if (type() == PT_FLOAT)
+        target->setFloat(clampFloatComponent(pinInfo->floatRange, 0, value));
+    else
+    {
+        const float v = clampTexture(pinInfo->textureDefault, value);
+        target->setFloat3({v, v, v});
+    }
     finishWrite(*node, *target, mode);
 }
 
 void NodePin::writeFloat2(Zizuza::Vec2<float> value, EvaluationMode mode)
 {
     using namespace pinValuesDetail;
-    if (type() != PT_FLOAT && type() != PT_TEXTURE)
-    {
-        refuse("Can't write float_2 to %s", *this);
-        return;
-    }
-    Node* node = valueNode();
-    if (!node)
+    Node* node = writableValueNode(type() == PT_FLOAT || type() == PT_TEXTURE, "Can't write float_2 to %s");
+    AttributeValue* target = writeTarget(node, type() == PT_TEXTURE);
+    if (!target)
         return;
     if (type() == PT_FLOAT)
     {
-        AttributeValue& target = node->attributes().valueById(A_VALUE);
         const FloatRangeInfo& range = pinInfo->floatRange;
-        target.setFloat2({clampFloatComponent(range, 0, value.x), clampFloatComponent(range, 1, value.y)});
-        finishWrite(*node, target, mode);
-        return;
+        target->setFloat2({clampFloatComponent(range, 0, value.x), clampFloatComponent(range, 1, value.y)});
     }
-    AttributeValue* target = textureValue(*node);
-    if (!target)
-        return;
-    const TexturePinDefault& texture = pinInfo->textureDefault;
-    target->setFloat3({clampTexture(texture, value.x), clampTexture(texture, value.y), 0.0f});
+    else
+    {
+        const TexturePinDefault& texture = pinInfo->textureDefault;
+        target->setFloat3({clampTexture(texture, value.x), clampTexture(texture, value.y), 0.0f});
+    }
     finishWrite(*node, *target, mode);
 }
 
 void NodePin::writeFloat3(Zizuza::Vec3<float> value, EvaluationMode mode)
 {
     using namespace pinValuesDetail;
-    if (type() != PT_FLOAT && type() != PT_TEXTURE)
-    {
-        refuse("Can't write float_3 to %s", *this);
-        return;
-    }
-    Node* node = valueNode();
-    if (!node)
-        return;
-    if (type() == PT_FLOAT)
-    {
-        AttributeValue& target = node->attributes().valueById(A_VALUE);
-        for (int i = 0; i < 3; ++i)
-            value[i] = clampFloatComponent(pinInfo->floatRange, i, value[i]);
-        target.setFloat3(value);
-        finishWrite(*node, target, mode);
-        return;
-    }
-    AttributeValue* target = textureValue(*node);
+    Node* node = writableValueNode(type() == PT_FLOAT || type() == PT_TEXTURE, "Can't write float_3 to %s");
+    AttributeValue* target = writeTarget(node, type() == PT_TEXTURE);
     if (!target)
         return;
     for (int i = 0; i < 3; ++i)
-        value[i] = clampTexture(pinInfo->textureDefault, value[i]);
-    if (target->info->type == AT_FLOAT)
+        value[unsigned(i)] = type() == PT_FLOAT ? clampFloatComponent(pinInfo->floatRange, i, value[unsigned(i)])
+                                                : clampTexture(pinInfo->textureDefault, value[unsigned(i)]);
+    if (type() == PT_TEXTURE && target->info->type == AT_FLOAT)
         target->setFloat(luminance(value));
     else
         target->setFloat3(value);
@@ -352,51 +338,36 @@ void NodePin::writeFloat3(Zizuza::Vec3<float> value, EvaluationMode mode)
 void NodePin::writeInt(int32_t value, EvaluationMode mode)
 {
     using namespace pinValuesDetail;
-    if (type() != PT_INT && type() != PT_ENUM)
+    Node* node = writableValueNode(type() == PT_INT || type() == PT_ENUM, "Can't write int to %s");
+    if (AttributeValue* target = writeTarget(node, false))
     {
-        refuse("Can't write int to %s", *this);
-        return;
+        target->setInt(type() == PT_INT ? clampIntComponent(pinInfo->intRange, 0, value)
+                                        : snapToEnum(pinInfo->enumeration, value));
+        finishWrite(*node, *target, mode);
     }
-    Node* node = valueNode();
-    if (!node)
-        return;
-    AttributeValue& target = node->attributes().valueById(A_VALUE);
-    target.setInt(type() == PT_INT ? clampIntComponent(pinInfo->intRange, 0, value)
-                                   : snapToEnum(pinInfo->enumeration, value));
-    finishWrite(*node, target, mode);
 }
 
 void NodePin::writeInt2(Zizuza::Vec2<int> value, EvaluationMode mode)
 {
     using namespace pinValuesDetail;
-    if (type() != PT_INT)
+    Node* node = writableValueNode(type() == PT_INT, "Can't write int32_2 to %s");
+    if (AttributeValue* target = writeTarget(node, false))
     {
-        refuse("Can't write int32_2 to %s", *this);
-        return;
-    }
-    if (Node* node = valueNode())
-    {
-        AttributeValue& target = node->attributes().valueById(A_VALUE);
         const IntRangeInfo& range = pinInfo->intRange;
-        target.setInt2({clampIntComponent(range, 0, value.x), clampIntComponent(range, 1, value.y)});
-        finishWrite(*node, target, mode);
+        target->setInt2({clampIntComponent(range, 0, value.x), clampIntComponent(range, 1, value.y)});
+        finishWrite(*node, *target, mode);
     }
 }
 
 void NodePin::writeInt3(Zizuza::Vec3<int> value, EvaluationMode mode)
 {
     using namespace pinValuesDetail;
-    if (type() != PT_INT)
+    Node* node = writableValueNode(type() == PT_INT, "Can't write int32_3 to %s");
+    if (AttributeValue* target = writeTarget(node, false))
     {
-        refuse("Can't write int32_3 to %s", *this);
-        return;
-    }
-    if (Node* node = valueNode())
-    {
-        AttributeValue& target = node->attributes().valueById(A_VALUE);
         for (int i = 0; i < 3; ++i)
-            value[i] = clampIntComponent(pinInfo->intRange, i, value[i]);
-        target.setInt3(value);
-        finishWrite(*node, target, mode);
+            value[unsigned(i)] = clampIntComponent(pinInfo->intRange, i, value[unsigned(i)]);
+        target->setInt3(value);
+        finishWrite(*node, *target, mode);
     }
 }

@@ -1,0 +1,128 @@
+#include "nodes/DynamicPins.h"
+
+#include <cstdio>
+#include <map>
+
+#include "app/Log.h"
+#include "nodes/ChangeManager.h"
+#include "nodes/Node.h"
+#include "nodes/NodePinInfo.h"
+
+namespace dynamicPinsDetail
+{
+void finish(Node& node, bool flush)
+{
+    ChangeManager::sendPinsChanged(&node);
+    if (flush)
+        ChangeManager::update();
+}
+} // namespace dynamicPinsDetail
+
+std::string Node::uniqueDynamicPinName(const std::string& requested)
+{
+    const uint32_t position = uint32_t(dynamicPins.size());
+    if (dynamicPinIndex.emplace(requested, position).second)
+        return requested;
+    for (unsigned suffix = 2;; ++suffix)
+    {
+        char number[16];
+        std::snprintf(number, sizeof number, "_%u", suffix);
+        const std::string candidate = requested + number;
+        if (dynamicPinIndex.emplace(candidate, position).second)
+            return candidate;
+    }
+}
+
+NodePin* Node::addDynamicPin(const NodePinInfo& info, const std::string& name, bool createInitial, bool flush)
+{
+    const std::string unique = uniqueDynamicPinName(name);
+    dynamicPins.push_back(new DynamicNodePin(info, unique, *this, createInitial));
+    NodePin* pin = dynamicPins.back();
+    dynamicPinsDetail::finish(*this, flush);
+    return pin;
+}
+
+void Node::removeDynamicPins(uint32_t count, bool flush)
+{
+    if (count == 0 || dynamicPins.empty())
+        return;
+    for (uint32_t removed = 0; removed < count && !dynamicPins.empty(); ++removed)
+    {
+        NodePin* pin = dynamicPins.back();
+        dynamicPins.pop_back();
+        dynamicPinIndex.erase(pin->name());
+        delete pin;
+    }
+    dynamicPinsDetail::finish(*this, flush);
+}
+
+void Node::setDynamicPins(const std::vector<DynamicPinDescription>& descriptions, bool flush)
+{
+    if (descriptions.empty() && dynamicPins.empty())
+        return;
+    std::vector<NodePin*> oldPins;
+    oldPins.swap(dynamicPins);
+    std::map<std::string, uint32_t> oldIndex;
+    oldIndex.swap(dynamicPinIndex);
+    std::vector<bool> kept(oldPins.size(), false);
+    for (const DynamicPinDescription& description : descriptions)
+    {
+        const std::string name = uniqueDynamicPinName(description.name);
+        auto old = oldIndex.find(name);
+        NodePin* oldPin = old != oldIndex.end() && !kept[old->second] ? oldPins[old->second] : nullptr;
+        if (oldPin != nullptr && &oldPin->info() == description.info)
+        {
+            kept[old->second] = true;
+            dynamicPins.push_back(oldPin);
+        }
+        else if (oldPin != nullptr && oldPin->ownedItem() == nullptr && oldPin->type() == description.info->type)
+        {
+            NodePin* pin = new DynamicNodePin(*description.info, name, *this, false);
+            dynamicPins.push_back(pin);
+            if (Node* source = oldPin->connectedItem())
+                pin->connectTo(source, 3);
+        }
+        else
+            dynamicPins.push_back(new DynamicNodePin(*description.info, name, *this, description.createInitial));
+    }
+    for (size_t i = 0; i < oldPins.size(); ++i)
+        if (!kept[i])
+            delete oldPins[i];
+    dynamicPinsDetail::finish(*this, flush);
+}
+
+bool Node::reorderDynamicPins(const std::vector<uint32_t>& positions, bool flush)
+{
+    // Checked before anything changes: a repeated position would keep one pin twice and a
+    // position past the end would name no pin.
+    std::vector<bool> listed(dynamicPins.size(), false);
+    for (uint32_t position : positions)
+    {
+        if (position >= dynamicPins.size() || listed[position])
+        {
+            reportError("Invalid dynamic pin position %u for %s", position, describeItem(this).c_str());
+            return false;
+        }
+        listed[position] = true;
+    }
+    std::vector<NodePin*> reordered;
+    dynamicPinIndex.clear();
+    for (uint32_t position : positions)
+    {
+        dynamicPinIndex[dynamicPins[position]->name()] = uint32_t(reordered.size());
+        reordered.push_back(dynamicPins[position]);
+    }
+    for (size_t i = 0; i < dynamicPins.size(); ++i)
+        if (!listed[i])
+            delete dynamicPins[i];
+    dynamicPins.swap(reordered);
+    dynamicPinsDetail::finish(*this, flush);
+    return true;
+}
+
+void Node::dynamicPinNames(std::set<std::string>& names) const
+{
+    names.clear();
+    for (const NodePin* pin : dynamicPins)
+        names.insert(pin->name());
+}

@@ -1,0 +1,273 @@
+#include "nodes/GraphUnfoldLayout.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "nodes/Node.h"
+#include "nodes/NodeGraph.h"
+#include "nodes/NodePin.h"
+#include "ui/NodeItemComponent.h"
+
+namespace graphUnfoldLayoutDetail
+{
+constexpr float packedGap = 80.0f;
+constexpr float placedGap = 10.0f;
+constexpr float unlinkedWeight = 0.001f;
+
+struct Record;
+
+struct Link
+{
+    Record* other; // the source of an in-link, the reader of an out-link
+    int output;
+    int slot;
+};
+
+struct Record
+{
+    NodeItem* item;
+    unsigned row = 0;
+    int slots = 0;
+    int outputs = 0;
+    Vec2f size{0.0f, 0.0f};
+    Vec2f position{0.0f, 0.0f};
+    std::vector<Link> in;
+    std::vector<Link> out;
+
+    float half() const { return size.x / 2.0f; }
+    float slotX(int slot) const { return position.x - half() + float(slot + 1) * size.x / float(slots + 1); }
+    float outputX(int output) const
+    {
+        return position.x - half() + float(output + 1) * size.x / float(outputs + 1);
+    }
+};
+
+using Row = std::vector<Record*>;
+
+void sortByX(Row& row)
+{
+    std::stable_sort(row.begin(), row.end(), [](const Record* a, const Record* b) {
+        return a->position.x < b->position.x;
+    });
+}
+
+void pack(Row& row)
+{
+    float previousRight = 0.0f;
+    bool first = true;
+    for (Record* record : row)
+    {
+        record->position.x = first ? record->half() : previousRight + packedGap + record->half();
+        previousRight = record->position.x + record->half();
+        first = false;
+    }
+}
+
+// The weighted mean place under the readers; weight is the total link weight.
+float barycentre(const Record& record, float& weight)
+{
+    if (record.out.empty())
+    {
+        weight = unlinkedWeight;
+        return record.position.x;
+    }
+    float sum = 0.0f;
+    weight = 0.0f;
+    for (const Link& link : record.out)
+    {
+        const float w = 1.0f / (float(record.row) - float(link.other->row));
+        const float offset = record.outputX(link.output) - record.position.x;
+        sum += w * (link.other->slotX(link.slot) - offset);
+        weight += w;
+    }
+    return sum / weight;
+}
+
+// Places the row's records at their desired places, left to right, pushing overlapping ones
+// into blocks that sit at the weighted mean of their members' wishes.
+void removeOverlaps(Row& row)
+{
+    const size_t count = row.size();
+    std::vector<float> desired(count);
+    std::vector<float> weight(count);
+    for (size_t i = 0; i < count; ++i)
+        desired[i] = barycentre(*row[i], weight[i]);
+    for (size_t i = 0; i < count; ++i)
+    {
+        row[i]->position.x = desired[i];
+        size_t leftmost = i;
+        float shift = 0.0f;
+        auto leftEdge = [&]() { return row[leftmost]->position.x - row[leftmost]->half(); };
+        while (leftmost > 0)
+        {
+            Record& neighbour = *row[leftmost - 1];
+            if (!(neighbour.position.x + neighbour.half() > leftEdge() - placedGap + shift))
+                break;
+            neighbour.position.x = leftEdge() - placedGap - neighbour.half();
+            --leftmost;
+            float weighted = 0.0f;
+            float total = 0.0f;
+            for (size_t k = leftmost; k <= i; ++k)
+            {
+                weighted += weight[k] * (desired[k] - row[k]->position.x);
+                total += weight[k];
+            }
+            shift = weighted / total;
+        }
+        row[leftmost]->position.x += shift;
+        for (size_t k = leftmost + 1; k <= i; ++k)
+            row[k]->position.x = row[k - 1]->position.x + row[k - 1]->half() + placedGap + row[k]->half();
+    }
+}
+
+// The record a connection from source comes from: an output linker stands for its graph.
+Record* sourceRecord(Node* source, std::map<NodeItem*, Record*>& records, int& output)
+{
+    output = 0;
+    NodeItem* item = source;
+    if (source->isOutputLinker() && source->owner() != nullptr && !source->owner()->isPin)
+    {
+        const NodeGraph& graph = static_cast<const NodeGraph&>(*source->owner());
+        const auto& outputs = graph.outputLinkers();
+        output = int(std::find(outputs.begin(), outputs.end(), source) - outputs.begin());
+        item = static_cast<NodeGraph*>(source->owner());
+    }
+    auto found = records.find(item);
+    return found == records.end() ? nullptr : found->second;
+}
+
+void link(Record& reader, const NodePin& pin, int slot, std::map<NodeItem*, Record*>& records)
+{
+    if (pin.ownedItem() != nullptr || pin.connectedItem() == nullptr)
+        return;
+    int output = 0;
+    Record* source = sourceRecord(pin.connectedItem(), records, output);
+    if (source == nullptr)
+        return;
+    reader.in.push_back(Link{source, output, slot});
+    source->out.push_back(Link{&reader, output, slot});
+}
+} // namespace graphUnfoldLayoutDetail
+
+void GraphUnfoldLayout::layoutItems(NodeGraph& graph)
+{
+    using namespace graphUnfoldLayoutDetail;
+    if (!graph.isInspectable() || graph.ownedItems().empty())
+        return;
+    NodeGraph::Levels levels;
+    graph.outputDistanceLevels(levels);
+
+    std::vector<std::unique_ptr<Record>> storage;
+    std::map<NodeItem*, Record*> records;
+    std::vector<Row> rows;
+    for (const auto& level : levels)
+    {
+        rows.emplace_back();
+        for (NodeItem* item : level)
+        {
+            storage.push_back(std::make_unique<Record>());
+            Record* record = storage.back().get();
+            record->item = item;
+            record->size = NodeItemComponent::preferredSize(item);
+            record->position = item->position();
+            records[item] = record;
+            if (!item->isInputLinker())
+                rows.back().push_back(record);
+        }
+    }
+    if (!graph.inputLinkers().empty())
+    {
+        if (rows.empty() || !rows.back().empty())
+            rows.emplace_back();
+        for (Node* linker : graph.inputLinkers())
+            rows.back().push_back(records[linker]);
+    }
+    if (!graph.outputLinkers().empty() && !rows.empty())
+    {
+        Row bottom;
+        for (Node* linker : graph.outputLinkers())
+            bottom.push_back(records[linker]);
+        for (Record* record : rows.front())
+            if (!record->item->isOutputLinker())
+                bottom.push_back(record);
+        rows.front() = std::move(bottom);
+    }
+    for (unsigned r = 0; r < rows.size(); ++r)
+        for (Record* record : rows[r])
+            record->row = r;
+
+    for (const auto& owned : storage)
+    {
+        Record& record = *owned;
+        if (record.item->isNode())
+        {
+            Node& node = static_cast<Node&>(*record.item);
+            record.slots = int(node.pinCount());
+            record.outputs = node.outType() != PT_UNKNOWN ? 1 : 0;
+            if (!node.isInputLinker())
+                for (uint32_t i = 0; i < node.pinCount(); ++i)
+                    link(record, *node.pinByIndex(i), int(i), records);
+        }
+        else
+        {
+            NodeGraph& sub = static_cast<NodeGraph&>(*record.item);
+            record.slots = int(sub.inputLinkers().size());
+            record.outputs = int(sub.outputLinkers().size());
+            for (size_t k = 0; k < sub.inputLinkers().size(); ++k)
+                if (NodePin* pin = sub.inputLinkers()[k]->findPin(P_INPUT))
+                    link(record, *pin, int(k), records);
+        }
+    }
+
+    for (Row& row : rows)
+        sortByX(row);
+    const float pitch = 4.0f * NodeItemComponent::preferredSize(&graph).y;
+    const size_t n = rows.size();
+    for (size_t r = 0; r < n; ++r)
+        for (Record* record : rows[r])
+            record->position.y = float(n - 1 - r) * pitch;
+    if (n > 0)
+        pack(rows[0]);
+    for (size_t r = 1; r < n; ++r)
+    {
+        Row& row = rows[r];
+        if (r == n - 1 && !graph.inputLinkers().empty())
+            pack(row);
+        else
+        {
+            for (Record* record : row)
+            {
+                float weight = 0.0f;
+                record->position.x = barycentre(*record, weight);
+            }
+            sortByX(row);
+        }
+        removeOverlaps(row);
+    }
+
+    Vec2f mean{0.0f, 0.0f};
+    for (const auto& record : storage)
+    {
+        mean.x += record->position.x;
+        mean.y += record->position.y;
+    }
+    const float count = float(graph.ownedItems().size());
+    mean = Vec2f{mean.x / count, mean.y / count};
+    for (const auto& record : storage)
+        record->item->setPosition(Vec2f{record->position.x - mean.x, record->position.y - mean.y});
+}
+
+void GraphUnfoldLayout::unfold(NodeGraph& graph)
+{
+    if (!graph.isInspectable() || graph.ownedItems().empty())
+        return;
+    std::vector<NodeGraph*> subGraphs;
+    for (const auto& entry : graph.ownedItems())
+        if (entry.first->isGraph())
+            subGraphs.push_back(static_cast<NodeGraph*>(entry.first));
+    for (NodeGraph* sub : subGraphs)
+        unfold(*sub);
+    layoutItems(graph);
+}

@@ -1,0 +1,108 @@
+#include "nodes/GraphUnfoldLayout.h"
+
+#include "nodes/LiveGraphTestSupport.h"
+#include "nodes/NodePinInfo.h"
+#include "ui/NodeItemComponent.h"
+
+namespace graphUnfoldLayoutTest
+{
+using namespace liveGraphTest;
+
+constexpr NodeType TL_SINGLE = NodeType(19030);
+
+// A node type with a single float pin.
+struct SinglePinType
+{
+    FloatRangeInfo range;
+    std::vector<NodePinInfo> pins;
+    std::unique_ptr<NodeInfo> info;
+
+    SinglePinType()
+    {
+        range.setVec3(0, 0.5f, 0.5f, 0.5f, 0.0f, 1.0f, 0.0f, 1.0f);
+        pins.push_back(NodePinInfo::makeFloatPin(P_AMOUNT, "Amount", "", TV_FLOAT, range));
+        info = std::make_unique<NodeInfo>(TL_SINGLE, PT_FLOAT, "", "Single", 0, 0, &TestNode::create, pins.data(),
+                                          uint32_t(pins.size()), nullptr, 0);
+    }
+};
+
+class GraphUnfoldLayoutTest : public LiveGraphTest
+{
+};
+
+TEST_F(GraphUnfoldLayoutTest, ChainStacksRowsAboveTheOutput)
+{
+    NodeGraph* graph = root->createGraph(GT_STANDARD, 0, "g", false, {0, 0});
+    Node* output = linker(*graph, true, PT_FLOAT, 50);
+    TestNode* b = node(*graph, TV_MIXER, "b", {-40, 7});
+    TestNode* a = node(*graph, TV_FLOAT, "a", {90, 300});
+    output->pin(P_INPUT).connectTo(b, 0);
+    b->pin(P_AMOUNT).connectTo(a, 0);
+    // B reads only through its first pin: the other pins own their values.
+    GraphUnfoldLayout::layoutItems(*graph);
+    const float slotOffset = -NodeItemComponent::preferredSize(b).x / 2 +
+                             NodeItemComponent::preferredSize(b).x / float(b->pinCount() + 1);
+    EXPECT_FLOAT_EQ(output->position().x, b->position().x);
+    EXPECT_FLOAT_EQ(a->position().x, b->position().x + slotOffset);
+    EXPECT_FLOAT_EQ(b->position().y - output->position().y, -100);
+    EXPECT_FLOAT_EQ(a->position().y - b->position().y, -100);
+    EXPECT_NEAR(output->position().x + b->position().x + a->position().x, 0, 1e-3);
+}
+
+TEST_F(GraphUnfoldLayoutTest, SingleSlotChainLinesUpAtZero)
+{
+    static const SinglePinType single;
+    NodeGraph* graph = root->createGraph(GT_STANDARD, 0, "g", false, {0, 0});
+    Node* output = linker(*graph, true, PT_FLOAT, 0);
+    Node* b = graph->createNode(TL_SINGLE, 0, "b", false, false, {-70, 3});
+    TestNode* a = node(*graph, TV_FLOAT, "a", {90, 300});
+    output->pin(P_INPUT).connectTo(b, 0);
+    b->pin(P_AMOUNT).connectTo(a, 0);
+    GraphUnfoldLayout::layoutItems(*graph);
+    for (const NodeItem* item : {static_cast<NodeItem*>(output), static_cast<NodeItem*>(b), static_cast<NodeItem*>(a)})
+        EXPECT_NEAR(item->position().x, 0.0f, 1e-4f) << item->name();
+    EXPECT_FLOAT_EQ(output->position().y, 100);
+    EXPECT_FLOAT_EQ(b->position().y, 0);
+    EXPECT_FLOAT_EQ(a->position().y, -100);
+
+    // A second output linker shares the bottom row, after the first in list order.
+    Node* second = linker(*graph, true, PT_FLOAT, 100, "second");
+    GraphUnfoldLayout::layoutItems(*graph);
+    EXPECT_LT(output->position().x, second->position().x);
+    EXPECT_FLOAT_EQ(output->position().y, second->position().y);
+}
+
+TEST_F(GraphUnfoldLayoutTest, FeedersFollowThePinsTheyFeed)
+{
+    NodeGraph* graph = root->createGraph(GT_STANDARD, 0, "g", false, {0, 0});
+    TestNode* reader = node(*graph, TV_MIXER, "reader");
+    TestNode* second = node(*graph, TV_RGB, "second", {-500, 0});
+    TestNode* first = node(*graph, TV_FLOAT, "first", {500, 0});
+    reader->pin(P_AMOUNT).connectTo(first, 0);
+    reader->pin(P_TEXTURE).connectTo(second, 0);
+    TestNode* loner = node(*graph, TV_FLOAT, "loner", {-900, 0});
+    GraphUnfoldLayout::layoutItems(*graph);
+    EXPECT_FLOAT_EQ(first->position().y, second->position().y);
+    const float gap = (second->position().x - NodeItemComponent::preferredSize(second).x / 2) -
+                      (first->position().x + NodeItemComponent::preferredSize(first).x / 2);
+    EXPECT_GE(gap, 10.0f - 1e-3f);
+    // A node nobody reads sits in the bottom row beside the reader.
+    EXPECT_FLOAT_EQ(loner->position().y, reader->position().y);
+}
+
+TEST_F(GraphUnfoldLayoutTest, InputsGetTheirOwnTopRowAndClosedGraphsStay)
+{
+    NodeGraph* graph = root->createGraph(GT_STANDARD, 0, "g", false, {0, 0});
+    Node* in1 = linker(*graph, false, PT_FLOAT, 0);
+    Node* in2 = linker(*graph, false, PT_FLOAT, 10);
+    GraphUnfoldLayout::layoutItems(*graph);
+    EXPECT_FLOAT_EQ(in1->position().y, in2->position().y);
+    EXPECT_FLOAT_EQ(in2->position().x - in1->position().x,
+                    NodeItemComponent::preferredSize(in1).x / 2 + 80 + NodeItemComponent::preferredSize(in2).x / 2);
+
+    NodeGraph* empty = root->createGraph(GT_STANDARD, 0, "empty", false, {3, 4});
+    GraphUnfoldLayout::unfold(*root);
+    EXPECT_EQ(empty->position().y, graph->position().y);
+    EXPECT_TRUE(empty->ownedItems().empty());
+}
+} // namespace graphUnfoldLayoutTest

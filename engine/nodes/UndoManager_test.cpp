@@ -1,0 +1,299 @@
+#include "nodes/UndoManager.h"
+
+#include <chrono>
+#include <thread>
+
+#include "nodes/GraphEditing.h"
+#include "nodes/LiveGraphTestSupport.h"
+#include "nodes/RootNodeGraph.h"
+#include "nodes/UndoActions.h"
+
+namespace undoManagerTest
+{
+using namespace liveGraphTest;
+
+int twoSteps()
+{
+    return 2;
+}
+int negativeSteps()
+{
+    return -1;
+}
+
+class UndoManagerTest : public LiveGraphTest
+{
+protected:
+    std::unique_ptr<RootNodeGraph> scene = std::make_unique<RootNodeGraph>();
+
+    void SetUp() override
+    {
+        LiveGraphTest::SetUp();
+        UndoManager::reset();
+    }
+    void TearDown() override
+    {
+        UndoManager::shutdown();
+        UndoManager::setStepLimitReader(nullptr);
+        scene.reset();
+        LiveGraphTest::TearDown();
+    }
+
+    static std::vector<int32_t> kinds(const std::vector<const UndoAction*>& entries)
+    {
+        std::vector<int32_t> out;
+        for (const UndoAction* action : entries)
+            out.push_back(action->kind);
+        return out;
+    }
+
+    void setGrey(Node* item, float value)
+    {
+        UndoManager::recordAttributeChange(item, A_VALUE, 0);
+        AttributeValue written(item->attributes().valueById(A_VALUE));
+        written.setFloat(value);
+        item->setAttrValue(A_VALUE, written, 0);
+    }
+    static float grey(const Node* item) { return item->attributes().find(A_VALUE)->getFloat(); }
+};
+
+TEST(UndoManagerDisabled, RecordsNothingBeforeReset)
+{
+    UndoManager::shutdown();
+    EXPECT_EQ(UndoManager::mode(), UNDO_DISABLED);
+    UndoManager::beginTransaction(0);
+    UndoManager::recordItemCreated(nullptr, 0);
+    UndoManager::endTransaction(0);
+    EXPECT_FALSE(UndoManager::isInTransaction());
+    EXPECT_FALSE(UndoManager::canUndo());
+    EXPECT_FALSE(UndoManager::undo());
+    EXPECT_FALSE(UndoManager::redo());
+}
+
+TEST_F(UndoManagerTest, DeletedNodeComesBackWithAllItsConnections)
+{
+    TestNode* amount = node(*scene, TV_FLOAT, "amount");
+    TestNode* texture = node(*scene, TV_RGB, "texture");
+    TestNode* deleted = node(*scene, TV_MIXER, "deleted", {30, 40});
+    TestNode* reader = node(*scene, TV_MIXER, "reader");
+    deleted->pin(P_AMOUNT).connectTo(amount, 0);
+    deleted->pin(P_TEXTURE).connectTo(texture, 0);
+    reader->pin(P_AMOUNT).connectTo(deleted, 0);
+    const int32_t oldId = deleted->id();
+
+    UndoManager::beginTransaction(0);
+    UndoManager::recordItemDeleted(deleted, 0);
+    scene->destroyItem(deleted, false);
+    UndoManager::endTransaction(0);
+    EXPECT_EQ(UndoManager::itemById(oldId), nullptr);
+    EXPECT_EQ(reader->pin(P_AMOUNT).connectedItem(), nullptr);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE(UndoManager::undo());
+        std::vector<NodeItem*> found;
+        scene->findItemsByName("deleted", found, false);
+        ASSERT_EQ(found.size(), 1u);
+        Node* back = static_cast<Node*>(found[0]);
+        EXPECT_NE(back->id(), oldId);
+        EXPECT_EQ(UndoManager::itemById(oldId), back);
+        EXPECT_EQ(back->position(), (Vec2f{30, 40}));
+        EXPECT_EQ(back->pin(P_AMOUNT).connectedItem(), amount);
+        EXPECT_EQ(back->pin(P_TEXTURE).connectedItem(), texture);
+        EXPECT_EQ(reader->pin(P_AMOUNT).connectedItem(), back);
+        EXPECT_TRUE(UndoManager::canRedo());
+
+        ASSERT_TRUE(UndoManager::redo());
+        found.clear();
+        scene->findItemsByName("deleted", found, false);
+        EXPECT_TRUE(found.empty());
+        EXPECT_EQ(reader->pin(P_AMOUNT).connectedItem(), nullptr);
+    }
+    EXPECT_EQ(UndoManager::scratchGraph()->ownedItems().size(), 1u);
+}
+
+TEST_F(UndoManagerTest, NestedTransactionsAreOneStepAndEmptyOnesLeaveNoTrace)
+{
+    TestNode* value = node(*scene, TV_GREY, "value");
+    UndoManager::beginTransaction(0);
+    UndoManager::endTransaction(0);
+    EXPECT_FALSE(UndoManager::canUndo());
+
+    UndoManager::beginTransaction(0);
+    setGrey(value, 0.1f);
+    UndoManager::beginTransaction(0);
+    UndoManager::recordPositionChange(value, 0);
+    value->setPosition({5, 5});
+    UndoManager::endTransaction(0);
+    UndoManager::endTransaction(0);
+    const auto entries = UndoManager::undoEntries();
+    EXPECT_EQ(kinds(entries), (std::vector<int32_t>{UNDO_EVALUATE, UNDO_ATTRIBUTE, UNDO_POSITION}));
+    EXPECT_TRUE(entries[0]->beginsTransaction);
+    EXPECT_FALSE(entries[2]->beginsTransaction);
+
+    EXPECT_TRUE(UndoManager::undo());
+    EXPECT_FALSE(UndoManager::canUndo());
+    EXPECT_FLOAT_EQ(grey(value), 0.5f);
+    EXPECT_EQ(value->position(), (Vec2f{0, 0}));
+    EXPECT_TRUE(UndoManager::redo());
+    EXPECT_FLOAT_EQ(grey(value), 0.1f);
+    EXPECT_EQ(value->position(), (Vec2f{5, 5}));
+
+    NodesTestLog log;
+    UndoManager::endTransaction(0);
+    EXPECT_TRUE(log.contains("endTransaction() called with no active transaction"));
+}
+
+TEST_F(UndoManagerTest, TwoAttributesOfOneItemUndoTogether)
+{
+    TestNode* value = node(*scene, TV_GREY, "value");
+    UndoManager::beginTransaction(0);
+    setGrey(value, 0.2f);
+    UndoManager::recordAttributeChange(value, A_VALUE, 0);
+    UndoManager::endTransaction(0);
+    EXPECT_EQ(kinds(UndoManager::undoEntries()), (std::vector<int32_t>{UNDO_EVALUATE, UNDO_ATTRIBUTE, UNDO_ATTRIBUTE}));
+    const int before = value->evaluations;
+    EXPECT_TRUE(UndoManager::undo());
+    EXPECT_FLOAT_EQ(grey(value), 0.5f);
+    EXPECT_EQ(value->evaluations, before + 1);
+}
+
+TEST_F(UndoManagerTest, StepLimitTrimsTheOldestEntry)
+{
+    TestNode* value = node(*scene, TV_GREY, "value");
+    UndoManager::setStepLimitReader(&twoSteps);
+    for (int i = 0; i < 3; ++i)
+    {
+        UndoManager::beginTransaction(0);
+        UndoManager::recordPositionChange(value, 0);
+        UndoManager::endTransaction(0);
+    }
+    EXPECT_EQ(UndoManager::undoEntries().size(), 2u);
+
+    UndoManager::reset();
+    UndoManager::setStepLimitReader(&negativeSteps);
+    for (int i = 0; i < 5; ++i)
+    {
+        UndoManager::beginTransaction(0);
+        UndoManager::recordPositionChange(value, 0);
+        UndoManager::endTransaction(0);
+    }
+    EXPECT_EQ(UndoManager::undoEntries().size(), 5u);
+}
+
+TEST_F(UndoManagerTest, UserEditsEmptyTheRedoListAndRedoDoesNot)
+{
+    TestNode* value = node(*scene, TV_GREY, "value");
+    for (float v : {0.1f, 0.2f})
+    {
+        UndoManager::beginTransaction(0);
+        setGrey(value, v);
+        UndoManager::endTransaction(0);
+    }
+    EXPECT_TRUE(UndoManager::undo());
+    EXPECT_TRUE(UndoManager::undo());
+    EXPECT_TRUE(UndoManager::redo());
+    EXPECT_TRUE(UndoManager::canRedo());
+    EXPECT_FLOAT_EQ(grey(value), 0.1f);
+    UndoManager::beginTransaction(0);
+    setGrey(value, 0.7f);
+    UndoManager::endTransaction(0);
+    EXPECT_FALSE(UndoManager::canRedo());
+}
+
+TEST_F(UndoManagerTest, MergedDragIsOneStepBackToTheValueBeforeIt)
+{
+    TestNode* value = node(*scene, TV_GREY, "value");
+    int slider = 0;
+    for (float v : {0.6f, 0.7f, 0.8f, 0.9f})
+    {
+        UndoManager::beginMergeableTransaction(&slider, 1000, 0);
+        setGrey(value, v);
+        UndoManager::endTransaction(0);
+    }
+    EXPECT_EQ(kinds(UndoManager::undoEntries()), (std::vector<int32_t>{UNDO_EVALUATE, UNDO_ATTRIBUTE}));
+    EXPECT_TRUE(UndoManager::undo());
+    EXPECT_FLOAT_EQ(grey(value), 0.5f);
+    EXPECT_FALSE(UndoManager::canUndo());
+}
+
+TEST_F(UndoManagerTest, IdsOfDestroyedItemsAreDropped)
+{
+    TestNode* value = node(*scene, TV_GREY, "value");
+    UndoManager::registerItem(value);
+    const int32_t id = value->id();
+    EXPECT_EQ(UndoManager::itemById(id), value);
+    EXPECT_EQ(UndoManager::itemNameById(id), "value");
+    scene->destroyItem(value, false);
+    EXPECT_EQ(UndoManager::itemById(id), nullptr);
+    EXPECT_EQ(UndoManager::itemNameById(id), "");
+    EXPECT_EQ(UndoManager::itemById(0), nullptr);
+}
+
+TEST_F(UndoManagerTest, CreationAndConnectionChangesUndoAndRedo)
+{
+    TestNode* reader = node(*scene, TV_MIXER, "reader");
+    NodeItem* initial = reader->pin(P_AMOUNT).ownedItem();
+    ASSERT_NE(initial, nullptr);
+    UndoManager::beginTransaction(0);
+    TestNode* created = node(*scene, TV_FLOAT, "created");
+    UndoManager::recordItemCreated(created, 0);
+    UndoManager::recordConnectionChange(&reader->pin(P_AMOUNT), 0);
+    reader->pin(P_AMOUNT).connectTo(created, 0);
+    UndoManager::endTransaction(0);
+
+    EXPECT_TRUE(UndoManager::undo());
+    std::vector<NodeItem*> found;
+    scene->findItemsByName("created", found, false);
+    EXPECT_TRUE(found.empty());
+    // The pin gets a copy of the value node it owned before the connection.
+    ASSERT_NE(reader->pin(P_AMOUNT).ownedItem(), nullptr);
+    EXPECT_EQ(static_cast<Node*>(reader->pin(P_AMOUNT).ownedItem())->type(), TV_FLOAT);
+
+    EXPECT_TRUE(UndoManager::redo());
+    scene->findItemsByName("created", found, false);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(reader->pin(P_AMOUNT).connectedItem(), found[0]);
+}
+
+TEST_F(UndoManagerTest, GroupingUndoesToTheSameItemsAndBack)
+{
+    TestNode* source = node(*scene, TV_FLOAT, "source");
+    TestNode* grouped = node(*scene, TV_MIXER, "grouped");
+    grouped->pin(P_AMOUNT).connectTo(source, 0);
+    UndoManager::beginTransaction(0);
+    NodeGraph* group = GraphEditing::groupItems(*scene, {grouped}, false);
+    UndoManager::recordGrouped(group, 0);
+    UndoManager::endTransaction(0);
+
+    EXPECT_TRUE(UndoManager::undo());
+    EXPECT_EQ(scene->findFirstGraph(GT_STANDARD), nullptr);
+    std::vector<NodeItem*> found;
+    scene->findItemsByName("grouped", found, false);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(static_cast<Node*>(found[0])->pin(P_AMOUNT).connectedItem(), source);
+
+    EXPECT_TRUE(UndoManager::redo());
+    NodeGraph* again = scene->findFirstGraph(GT_STANDARD);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(changes().isSelected(again));
+    EXPECT_EQ(again->inputLinkers().at(0)->pin(P_INPUT).connectedItem(), source);
+}
+
+TEST_F(UndoManagerTest, DiscardDropsTheOpenTransaction)
+{
+    TestNode* value = node(*scene, TV_GREY, "value");
+    UndoManager::beginTransaction(0);
+    UndoManager::recordPositionChange(value, 0);
+    UndoManager::endTransaction(0);
+    UndoManager::beginTransaction(0);
+    UndoManager::recordPositionChange(value, 0);
+    UndoManager::discardTransaction();
+    EXPECT_FALSE(UndoManager::isInTransaction());
+    EXPECT_EQ(kinds(UndoManager::undoEntries()), (std::vector<int32_t>{UNDO_POSITION}));
+    EXPECT_EQ(UndoManager::suspend(), UNDO_IDLE);
+    EXPECT_FALSE(UndoManager::undo());
+    UndoManager::restoreMode(UNDO_IDLE);
+    EXPECT_TRUE(UndoManager::undo());
+}
+} // namespace undoManagerTest
