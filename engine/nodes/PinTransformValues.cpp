@@ -1,7 +1,6 @@
 // The transform behind a transform pin: read from a value node's A_TRANSFORM or composed from
 // its rotation, scale and translation pins, and written back by taking the matrix apart in
 // the value node's rotation order.
-#include <cmath>
 
 #include "app/Log.h"
 #include "nodes/AttributeContainer.h"
@@ -15,19 +14,6 @@ namespace pinTransformDetail
 using Zizuza::Matrix;
 using Zizuza::Vec2;
 using Zizuza::Vec3;
-
-constexpr float pinDegreesToRadians = 0.017453292f;
-constexpr float pinRadiansToDegrees = 57.295776f;
-
-Matrix<float> matrix2d(float angleDegrees, Vec2<float> scale, Vec2<float> translation)
-{
-    const double angle = double(angleDegrees * pinDegreesToRadians);
-    const float c = float(std::cos(angle));
-    const float s = float(std::sin(angle));
-    return {{{scale.x * c, -scale.y * s, 0.0f, translation.x},
-             {scale.x * s, scale.y * c, 0.0f, translation.y},
-             {0.0f, 0.0f, 1.0f, 0.0f}}};
-}
 
 // The value node's pin with the id, read only when the node has it.
 template <typename T, typename Read>
@@ -46,17 +32,7 @@ Matrix<float> composeFromPins(Node& node)
     const Vec3<float> translation =
         readPinOr(node, P_TRANSLATION, Vec3<float>{0, 0, 0}, [](NodePin& p) { return p.readFloat3(); });
     const int32_t order = readPinOr(node, P_ROTATION_ORDER, int32_t(ROT_XYZ), [](NodePin& p) { return p.readInt(); });
-    const Matrix<float> rotationPart = rotationMatrix(order, rotation.x * pinDegreesToRadians,
-                                                      rotation.y * pinDegreesToRadians, rotation.z * pinDegreesToRadians);
-    Matrix<float> result;
-    for (int row = 0; row < 3; ++row)
-    {
-        result.m[row].x = rotationPart.m[row].x * scale.x;
-        result.m[row].y = rotationPart.m[row].y * scale.y;
-        result.m[row].z = rotationPart.m[row].z * scale.z;
-        result.m[row].w = translation[unsigned(row)];
-    }
-    return result;
+    return composeTransform(order, rotation, scale, translation);
 }
 
 Matrix<float> read2d(Node& node)
@@ -64,19 +40,20 @@ Matrix<float> read2d(Node& node)
     if (node.type() == NT_TRANSFORM_VALUE)
     {
         AttributeContainer& attributes = node.attributes();
-        return matrix2d(attributes.valueById(A_ROTATION).getFloat3().z, attributes.valueById(A_SCALE).getFloat2(),
-                        attributes.valueById(A_TRANSLATION).getFloat2());
+        return composeTransform2d(attributes.valueById(A_ROTATION).getFloat3().z,
+                                  attributes.valueById(A_SCALE).getFloat2(),
+                                  attributes.valueById(A_TRANSLATION).getFloat2());
     }
     const float angle = readPinOr(node, P_ROTATION, 0.0f, [](NodePin& p) { return p.readFloat3().z; });
     const Vec2<float> scale = readPinOr(node, P_SCALE, Vec2<float>{1, 1}, [](NodePin& p) { return p.readFloat2(); });
     const Vec2<float> translation =
         readPinOr(node, P_TRANSLATION, Vec2<float>{0, 0}, [](NodePin& p) { return p.readFloat2(); });
-    return matrix2d(angle, scale, translation);
+    return composeTransform2d(angle, scale, translation);
 }
 
 Vec3<float> inDegrees(const Vec3<float>& radians)
 {
-    return {radians.x * pinRadiansToDegrees, radians.y * pinRadiansToDegrees, radians.z * pinRadiansToDegrees};
+    return {radians.x * radiansToDegrees, radians.y * radiansToDegrees, radians.z * radiansToDegrees};
 }
 } // namespace pinTransformDetail
 
@@ -92,7 +69,7 @@ Zizuza::Matrix<float> NodePin::readMatrix() const
     if (!node)
         return Matrix<float>::identity();
     if (node->type() == NT_TRANSFORM_2D)
-        return matrix2d(node->pin(P_ROTATION).readFloat(), node->pin(P_SCALE).readFloat2(),
+        return composeTransform2d(node->pin(P_ROTATION).readFloat(), node->pin(P_SCALE).readFloat2(),
                         node->pin(P_TRANSLATION).readFloat2());
     if (pinInfo->transformDefault.dimCount == 2)
         return read2d(*node);
@@ -134,7 +111,7 @@ void NodePin::writeMatrix(const Zizuza::Matrix<float>& value, EvaluationMode mod
     case NT_TRANSFORM_2D:
     {
         const TransformParts parts = decomposeTransform(value, ROT_XYZ);
-        node->pin(P_ROTATION).writeFloat(parts.rotation.z * pinRadiansToDegrees, 0);
+        node->pin(P_ROTATION).writeFloat(parts.rotation.z * radiansToDegrees, 0);
         node->pin(P_SCALE).writeFloat3(parts.scale, 0);
         node->pin(P_TRANSLATION).writeFloat3(parts.translation, mode);
         break;
