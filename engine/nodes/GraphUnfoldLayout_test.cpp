@@ -26,6 +26,16 @@ struct SinglePinType
     }
 };
 
+constexpr NodeGraphType TL_CLOSED = NodeGraphType(9030);
+
+// A graph type whose contents are not shown (as geometry archives are).
+const NodeGraphInfo& closedGraphInfo()
+{
+    static const NodeGraphInfo info(TL_CLOSED, PT_GEOMETRY, "", "Closed", 0, NodeGraphInfo::NOT_INSPECTABLE,
+                                    &createStandardNodeGraph, nullptr, 0);
+    return info;
+}
+
 class GraphUnfoldLayoutTest : public LiveGraphTest
 {
 };
@@ -101,8 +111,14 @@ TEST_F(GraphUnfoldLayoutTest, InputsGetTheirOwnTopRowAndClosedGraphsStay)
                     NodeItemComponent::preferredSize(in1).x / 2 + 80 + NodeItemComponent::preferredSize(in2).x / 2);
 
     NodeGraph* empty = root->createGraph(GT_STANDARD, 0, "empty", false, {3, 4});
+    closedGraphInfo();
+    NodeGraph* closed = root->createGraph(TL_CLOSED, 0, "closed", false, {0, 0});
+    ASSERT_NE(closed, nullptr);
+    TestNode* hidden = node(*closed, TV_FLOAT, "hidden", {123, 456});
+    node(*closed, TV_FLOAT, "hidden too", {123, 456});
     GraphUnfoldLayout::unfold(*root);
     EXPECT_EQ(empty->position().y, graph->position().y);
     EXPECT_TRUE(empty->ownedItems().empty());
+    EXPECT_EQ(hidden->position(), (Vec2f{123, 456}));
 }
 } // namespace graphUnfoldLayoutTest

@@ -14,16 +14,17 @@
 
 namespace rootNodeGraphDetail
 {
+// Never destroyed, so that root graphs that live until process exit can still leave the list.
 std::mutex& liveListMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
 }
 
 std::vector<RootNodeGraph*>& liveList()
 {
-    static std::vector<RootNodeGraph*> list;
-    return list;
+    static std::vector<RootNodeGraph*>* list = new std::vector<RootNodeGraph*>();
+    return *list;
 }
 
 const NodeGraphInfo plainRootInfo(GT_STANDARD, PT_UNKNOWN, "Root", "Root", 0, 0, nullptr, nullptr, 0);

@@ -40,10 +40,11 @@ struct State
     int (*stepLimit)() = &defaultStepLimit;
 };
 
+// Never destroyed: items that die during process exit (the null objects) still report here.
 State& state()
 {
-    static State instance;
-    return instance;
+    static State* instance = new State();
+    return *instance;
 }
 
 Entries& listFor(UndoListSelector selector)
