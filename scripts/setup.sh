@@ -21,6 +21,8 @@ if [ "${ZIZUZA_SKIP_INSTALL:-0}" != 1 ]; then
   apt-get install -y --no-install-recommends "${packages[@]}"
 fi
 
+# Compiler cache hits across checkouts in other folders.
+export CCACHE_BASEDIR="$top"
 jobs=$(nproc)
 case "$mode" in
   main)

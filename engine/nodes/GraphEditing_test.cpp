@@ -56,6 +56,20 @@ TEST_F(GraphEditingTest, CopyFromKeepsInnerConnectionsAndLinkerOrder)
     EXPECT_EQ(changes().selectedItemCount(), target->ownedItems().size());
 }
 
+TEST_F(GraphEditingTest, CopyFromConnectsTheCopiesOfNamedPins)
+{
+    NodeGraph* source = subGraph(*root, "source", {0, 0});
+    TestNode* reader = node(*source, TV_MIXER, "reader");
+    NodeGraph* target = subGraph(*root, "target", {0, 0});
+    TestNode* pasteSource = node(*target, TV_RGB, "texture");
+    GraphEditing::ItemPinMap pinConnections{{pasteSource, &reader->pin(P_TEXTURE)}};
+    ItemCopyMap copyMap{{reader, nullptr}};
+    GraphEditing::copyFrom(*target, source, &pinConnections, false, 0, &copyMap, false);
+    ASSERT_NE(copyMap[reader], nullptr);
+    EXPECT_EQ(static_cast<Node*>(copyMap[reader])->pin(P_TEXTURE).connectedItem(), pasteSource);
+    EXPECT_EQ(reader->pin(P_TEXTURE).connectedItem(), nullptr);
+}
+
 TEST_F(GraphEditingTest, CopiedItemsRecordOrDropConnectionsToUncopiedSources)
 {
     TestNode* outside = node(*root, TV_FLOAT, "outside");
