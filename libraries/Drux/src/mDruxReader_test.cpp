@@ -77,20 +77,7 @@ void expectSampleReadsBack(mDruxReader& reader, const Sample& sample)
     }
 }
 
-class PackageTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { mDruxTestSupport::ErrorLines::install(); }
-    void TearDown() override { mDruxTestSupport::ErrorLines::uninstall(); }
-
-    static bool hasDruxError()
-    {
-        for (const auto& line : mDruxTestSupport::ErrorLines::take())
-            if (line.rfind("ERROR:", 0) == 0 && line.find("DRUX: ") != std::string::npos)
-                return true;
-        return false;
-    }
-};
+using PackageTest = mDruxTestSupport::LoggedPackageTest;
 
 } // namespace mDruxReaderTest
 

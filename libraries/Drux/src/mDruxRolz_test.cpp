@@ -8,19 +8,8 @@ namespace mDruxRolzTest {
 
 using Bytes = mDruxTestSupport::Bytes;
 
-class RolzPackage : public ::testing::Test
+class RolzPackage : public mDruxTestSupport::LoggedPackageTest
 {
-protected:
-    void SetUp() override { mDruxTestSupport::ErrorLines::install(); }
-    void TearDown() override { mDruxTestSupport::ErrorLines::uninstall(); }
-
-    static bool hasDruxError()
-    {
-        for (const auto& line : mDruxTestSupport::ErrorLines::take())
-            if (line.rfind("ERROR:", 0) == 0 && line.find("DRUX: ") != std::string::npos)
-                return true;
-        return false;
-    }
 };
 
 Bytes installedText()

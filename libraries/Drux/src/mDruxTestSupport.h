@@ -159,4 +159,20 @@ private:
     std::string path_;
 };
 
+// A test that collects the logger's lines and can ask whether a DRUX error line arrived.
+class LoggedPackageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ErrorLines::install(); }
+    void TearDown() override { ErrorLines::uninstall(); }
+
+    static bool hasDruxError()
+    {
+        for (const auto& line : ErrorLines::take())
+            if (line.rfind("ERROR:", 0) == 0 && line.find("DRUX: ") != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
 } // namespace mDruxTestSupport

@@ -315,45 +315,48 @@ void mFastCodecWriter::encodeKind(int kind, int h, uint32_t position)
     mEncoder.encodeRareBit(kind == kRepMatch);
 }
 
-// Order-1 literal cells start unset; the first use of a context copies the order-0 cell.
-int mFastCodecWriter::encodeLiteralCells(mCell* order1, mCell* order0, int byte, int matchByte, bool matched)
+namespace fastCodecWriterDetail {
+
+// Order-1 literal cells start unset; the first use of a context copies the order-0 cell. The
+// walk is shared by coding (Cell = mCell) and pricing (Cell = const mCell); code(used, bit)
+// codes one bit with the cell in use and returns whether to copy it into the order-1 cell.
+template <typename Cell, typename Code>
+int walkLiteralCells(Cell* order1, Cell* order0, int byte, int matchByte, bool matched, Code&& code)
 {
-    const auto& p0 = bitPrice0();
-    const auto& p1 = bitPrice1();
+    const auto& p0 = bitPrices().zero;
+    const auto& p1 = bitPrices().one;
     int node = 1;
     int price = 0;
     bool fallback = false;
     for (int i = 7; i >= 0; --i) {
         const int bit = (byte >> i) & 1;
         const int offset = matched ? ((matchByte >> i) & 1) * 256 + node : node;
-        mCell& cell = order1[offset];
+        Cell& cell = order1[offset];
         fallback = fallback || cell == 0;
-        mCell& used = fallback ? order0[offset] : cell;
+        Cell& used = fallback ? order0[offset] : cell;
         price += bit ? p1[used] : p0[used];
-        mEncoder.encodeBit(used, 4, bit);
-        if (fallback)
-            cell = used;
+        code(used, cell, fallback, bit);
         node = node * 2 + bit;
     }
     return price;
 }
 
+} // namespace fastCodecWriterDetail
+
+int mFastCodecWriter::encodeLiteralCells(mCell* order1, mCell* order0, int byte, int matchByte, bool matched)
+{
+    return fastCodecWriterDetail::walkLiteralCells(order1, order0, byte, matchByte, matched,
+                                                   [this](mCell& used, mCell& cell, bool fallback, int bit) {
+                                                       mEncoder.encodeBit(used, 4, bit);
+                                                       if (fallback)
+                                                           cell = used;
+                                                   });
+}
+
 int mFastCodecWriter::literalCellsPrice(const mCell* order1, const mCell* order0, int byte, int matchByte, bool matched)
 {
-    const auto& p0 = bitPrice0();
-    const auto& p1 = bitPrice1();
-    int node = 1;
-    int price = 0;
-    bool fallback = false;
-    for (int i = 7; i >= 0; --i) {
-        const int bit = (byte >> i) & 1;
-        const int offset = matched ? ((matchByte >> i) & 1) * 256 + node : node;
-        fallback = fallback || order1[offset] == 0;
-        const mCell used = fallback ? order0[offset] : order1[offset];
-        price += bit ? p1[used] : p0[used];
-        node = node * 2 + bit;
-    }
-    return price;
+    return fastCodecWriterDetail::walkLiteralCells(order1, order0, byte, matchByte, matched,
+                                                   [](const mCell&, const mCell&, bool, int) {});
 }
 
 int mFastCodecWriter::encodeLiteral(int byte, int order2)

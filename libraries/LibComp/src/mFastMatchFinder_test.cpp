@@ -1,27 +1,17 @@
 #include "LibComp/src/mFastMatchFinder.h"
 
+#include "LibComp/src/mCodecTestRing.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
 
-// A ring filled directly, so that the finders see exactly the bytes a test sets up.
-struct FinderRing
-{
-    explicit FinderRing(uint32_t length) : bytes(length, 0) {}
-    void put(uint32_t position, const std::vector<uint8_t>& data)
-    {
-        for (size_t i = 0; i < data.size(); ++i)
-            bytes[(position + i) % bytes.size()] = data[i];
-    }
-    std::vector<uint8_t> bytes;
-    std::vector<uint32_t> out = std::vector<uint32_t>(4118, 0);
-};
 
 TEST(FastMatchFinder, FirstSearchFindsNothingAndRunsMatchTheNewestCandidate)
 {
-    FinderRing ring(65536);
+    LibComp::mCodecTestRing ring(65536);
     ring.put(0, std::vector<uint8_t>(3000, 'a'));
     LibComp::mFastMatchFinder_BinTree tree(ring.bytes.data(), 65536, 16384, 3, 500);
     EXPECT_EQ(tree.findMatches(0, 1, 100, ring.out.data()), 0);
@@ -35,7 +25,7 @@ TEST(FastMatchFinder, FirstSearchFindsNothingAndRunsMatchTheNewestCandidate)
 
 TEST(FastMatchFinder, ThreeByteRepeatWithADifferentFourByteHash)
 {
-    FinderRing ring(65536);
+    LibComp::mCodecTestRing ring(65536);
     ring.put(10, {'x', 'y', 'z', '1', 'q', 'q', 'q', 'q', 'x', 'y', 'z', '2'});
     LibComp::mFastMatchFinder_BinTree tree(ring.bytes.data(), 65536, 16384, 3, 500);
     for (uint32_t p = 10; p < 18; ++p)
@@ -53,7 +43,7 @@ TEST(FastMatchFinder, ThreeByteRepeatWithADifferentFourByteHash)
 TEST(FastMatchFinder, GuardDistanceEndsUsability)
 {
     const uint32_t length = 32768, guard = 16384;
-    FinderRing ring(length);
+    LibComp::mCodecTestRing ring(length);
     const std::vector<uint8_t> word = {'w', 'o', 'r', 'd', '!', '?'};
     struct Case
     {
@@ -62,7 +52,7 @@ TEST(FastMatchFinder, GuardDistanceEndsUsability)
     };
     // usable while curp < source + buffer_length - guard
     for (const Case& c : {Case{length - guard, 0}, Case{length - guard - 1, 6}}) {
-        FinderRing r(length);
+        LibComp::mCodecTestRing r(length);
         const uint32_t source = 100, curp = source + c.distance;
         r.put(source, word);
         r.put(curp, word);
@@ -77,7 +67,7 @@ TEST(FastMatchFinder, GuardDistanceEndsUsability)
 
 TEST(FastMatchFinder, HashChainVisitsAtMostThirtyCandidates)
 {
-    FinderRing ring(65536);
+    LibComp::mCodecTestRing ring(65536);
     // 40 copies of "abcd" + a varying byte, then one that matches the oldest copy longest
     for (uint32_t i = 0; i < 40; ++i)
         ring.put(1 + i * 8, {'a', 'b', 'c', 'd', uint8_t(i == 0 ? 'Z' : 'a' + i % 20), '.', '.', '.'});
@@ -96,7 +86,7 @@ TEST(FastMatchFinder, HashChainVisitsAtMostThirtyCandidates)
 TEST(FastMatchFinder, RebaseKeepsDistancesOfPositionsInUse)
 {
     const uint32_t length = 32768;
-    FinderRing ring(length);
+    LibComp::mCodecTestRing ring(length);
     LibComp::mFastMatchFinder_BinTree tree(ring.bytes.data(), length, 16384, 3, 500);
     const std::vector<uint8_t> word = {'k', 'e', 'e', 'p', '-', '1'};
     ring.put(100, word);

@@ -1,6 +1,8 @@
 #include "LibComp/src/mFastCodecBase.h"
 #include "LibComp/src/mRolzMatchFinder.h"
 
+#include "LibComp/src/mCodecTestRing.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,19 +10,8 @@
 
 namespace {
 
-struct RolzRing
-{
-    explicit RolzRing(uint32_t length) : bytes(length, 0) {}
-    void put(uint32_t position, const std::vector<uint8_t>& data)
-    {
-        for (size_t i = 0; i < data.size(); ++i)
-            bytes[(position + i) % bytes.size()] = data[i];
-    }
-    std::vector<uint8_t> bytes;
-    std::vector<uint32_t> lengths = std::vector<uint32_t>(4118, 0);
-};
 
-std::vector<std::unique_ptr<LibComp::mRolzMatchFinder>> bothRolzFinders(RolzRing& ring, uint32_t length, int32_t tableSize)
+std::vector<std::unique_ptr<LibComp::mRolzMatchFinder>> bothRolzFinders(LibComp::mCodecTestRing& ring, uint32_t length, int32_t tableSize)
 {
     std::vector<std::unique_ptr<LibComp::mRolzMatchFinder>> finders;
     finders.push_back(std::make_unique<LibComp::mRolzMatchFinder_BinTree>(ring.bytes.data(), length, 16384, 256, tableSize));
@@ -31,22 +22,22 @@ std::vector<std::unique_ptr<LibComp::mRolzMatchFinder>> bothRolzFinders(RolzRing
 
 TEST(RolzMatchFinder, RunsMatchTheLastPositionOfTheirContext)
 {
-    RolzRing ring(65536);
+    LibComp::mCodecTestRing ring(65536);
     ring.put(0, std::vector<uint8_t>(2000, 'r'));
     for (auto& finder : bothRolzFinders(ring, 65536, 64)) {
-        EXPECT_EQ(finder->findMatches(0, 'r', 10, 300, ring.lengths.data()), 0);
-        EXPECT_GE(finder->findMatches(0, 'r', 11, 300, ring.lengths.data()), 256);
-        EXPECT_EQ(ring.lengths[1], 1u);
-        EXPECT_EQ(ring.lengths[200], 1u);
+        EXPECT_EQ(finder->findMatches(0, 'r', 10, 300, ring.out.data()), 0);
+        EXPECT_GE(finder->findMatches(0, 'r', 11, 300, ring.out.data()), 256);
+        EXPECT_EQ(ring.out[1], 1u);
+        EXPECT_EQ(ring.out[200], 1u);
         EXPECT_EQ(finder->positionAt('r', 1), 10u);
         // another context sees none of them
-        EXPECT_EQ(finder->findMatches(0, 's', 12, 300, ring.lengths.data()), 0);
+        EXPECT_EQ(finder->findMatches(0, 's', 12, 300, ring.out.data()), 0);
     }
 }
 
 TEST(RolzMatchFinder, IndicesCountOnlyTheContextsOwnPositions)
 {
-    RolzRing ring(65536);
+    LibComp::mCodecTestRing ring(65536);
     const std::vector<uint8_t> word = {'a', 'b', 'c', 'd', 'e', 'f'};
     ring.put(100, word);
     ring.put(500, word);
@@ -55,8 +46,8 @@ TEST(RolzMatchFinder, IndicesCountOnlyTheContextsOwnPositions)
         finder->insert(7, 200);
         finder->insert(7, 300);
         finder->insert(9, 400);
-        EXPECT_EQ(finder->findMatches(0, 7, 500, 6, ring.lengths.data()), 6);
-        EXPECT_EQ(ring.lengths[6], 3u); // 300, 200, then 100
+        EXPECT_EQ(finder->findMatches(0, 7, 500, 6, ring.out.data()), 6);
+        EXPECT_EQ(ring.out[6], 3u); // 300, 200, then 100
         EXPECT_EQ(finder->positionAt(7, 3), 100u);
         EXPECT_EQ(finder->positionAt(7, 1), 300u);
     }
@@ -64,7 +55,7 @@ TEST(RolzMatchFinder, IndicesCountOnlyTheContextsOwnPositions)
 
 TEST(RolzMatchFinder, ATableOfOneHoldsOnlyTheLastPosition)
 {
-    RolzRing ring(65536);
+    LibComp::mCodecTestRing ring(65536);
     const std::vector<uint8_t> word = {'o', 'n', 'e', '!'};
     ring.put(10, word);
     ring.put(20, word);
@@ -72,21 +63,21 @@ TEST(RolzMatchFinder, ATableOfOneHoldsOnlyTheLastPosition)
     // the last context, so that a slot past the table's end would leave the allocation
     for (auto& finder : bothRolzFinders(ring, 65536, 1)) {
         finder->findMatches(0, 255, 10, 4, nullptr);
-        EXPECT_EQ(finder->findMatches(0, 255, 20, 4, ring.lengths.data()), 0); // slot reused by 20 itself
+        EXPECT_EQ(finder->findMatches(0, 255, 20, 4, ring.out.data()), 0); // slot reused by 20 itself
         finder->insert(255, 30);
         EXPECT_EQ(finder->positionAt(255, 0), 30u);
     }
     for (auto& finder : bothRolzFinders(ring, 65536, 2)) {
         finder->findMatches(0, 1, 10, 4, nullptr);
-        EXPECT_EQ(finder->findMatches(0, 1, 20, 4, ring.lengths.data()), 4);
-        EXPECT_EQ(ring.lengths[4], 1u);
+        EXPECT_EQ(finder->findMatches(0, 1, 20, 4, ring.out.data()), 4);
+        EXPECT_EQ(ring.out[4], 1u);
     }
 }
 
 TEST(RolzMatchFinder, TreeStillSearchesAtTheGuardDistanceChainsDoNot)
 {
     const uint32_t length = 32768, guard = 16384;
-    RolzRing ring(length);
+    LibComp::mCodecTestRing ring(length);
     const std::vector<uint8_t> word = {'e', 'd', 'g', 'e', '-', '9'};
     const uint32_t source = 100, curp = source + (length - guard);
     ring.put(source, word);
@@ -94,14 +85,14 @@ TEST(RolzMatchFinder, TreeStillSearchesAtTheGuardDistanceChainsDoNot)
     auto finders = bothRolzFinders(ring, length, 64);
     for (auto& finder : finders)
         finder->findMatches(0, 3, source, 6, nullptr);
-    EXPECT_EQ(finders[0]->findMatches(0, 3, curp, 6, ring.lengths.data()), 6);
-    EXPECT_EQ(finders[1]->findMatches(0, 3, curp, 6, ring.lengths.data()), 0);
+    EXPECT_EQ(finders[0]->findMatches(0, 3, curp, 6, ring.out.data()), 6);
+    EXPECT_EQ(finders[1]->findMatches(0, 3, curp, 6, ring.out.data()), 0);
 }
 
 TEST(RolzMatchFinder, RebaseRenumbersAndKeepsIndices)
 {
     const uint32_t length = 32768;
-    RolzRing ring(length);
+    LibComp::mCodecTestRing ring(length);
     const std::vector<uint8_t> word = {'r', 'e', 'b', 'a', 's', 'e'};
     for (auto& finder : bothRolzFinders(ring, length, 4)) {
         // wrap the context's circle several times in the third pass, then rebase by one ring
@@ -112,8 +103,8 @@ TEST(RolzMatchFinder, RebaseRenumbersAndKeepsIndices)
         }
         finder->rebase(start, length);
         ring.put(length + 1000 + length, word); // ring index 1000
-        EXPECT_EQ(finder->findMatches(length, 5, length + 1000, 6, ring.lengths.data()), 6);
-        EXPECT_EQ(ring.lengths[6], 1u);
+        EXPECT_EQ(finder->findMatches(length, 5, length + 1000, 6, ring.out.data()), 6);
+        EXPECT_EQ(ring.out[6], 1u);
         EXPECT_EQ(finder->positionAt(5, 1), length + 900);
         EXPECT_EQ(finder->positionAt(5, 3), length + 700);
     }
