@@ -1,6 +1,9 @@
 #include "nodes/IdNameRegistry.h"
 
 #include "app/Log.h"
+#include "nodes/Node.h"
+#include "nodes/NodeGraph.h"
+#include "nodes/NullObjects.h"
 
 #include <string_view>
 #include <unordered_map>
@@ -919,4 +922,12 @@ const char* IdNameRegistry::pinIdName(const char* name) const
 {
     const auto* entry = idNameRegistryDetail::findReadableName(myMaps->pinNames, idNameRegistryDetail::pinIdKind, name);
     return entry ? entry->idName : "";
+}
+
+const char* IdNameRegistry::itemTypeName(const NodeItem* item) const
+{
+    const NodeItem& named = item != nullptr ? *item : nullItem();
+    if (named.isNode())
+        return nodeTypeName(static_cast<const Node&>(named).type());
+    return graphTypeName(static_cast<const NodeGraph&>(named).type());
 }

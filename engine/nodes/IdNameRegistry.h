@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+class NodeItem;
+
 class IdNameRegistry
 {
 public:
@@ -42,6 +44,10 @@ public:
     const char* pinIdName(PinId id) const;
     PinId pinId(const char* name) const;
     const char* pinIdName(const char* name) const;
+
+    // The enumerator name of a node's node type or of a graph's graph type; a null item is
+    // reported and named as the null node.
+    const char* itemTypeName(const NodeItem* item) const;
 
 private:
     friend class IdNameRegistryTestAccess;

@@ -1,4 +1,5 @@
 #include "nodes/LiveGraphTestSupport.h"
+#include "nodes/IdNameRegistry.h"
 #include "nodes/NullObjects.h"
 
 namespace liveGraphTest
@@ -78,4 +79,16 @@ TEST_F(NullObjectsTest, PinLookupsReportInvalidIndicesAndNames)
     EXPECT_TRUE(NodesTestLog::contains("Tried to access null node pin"));
 }
 } // namespace
+TEST_F(NullObjectsTest, ItemTypeNamesComeFromTheNodeOrGraphTypeAndNullIsTheNullNode)
+{
+    const IdNameRegistry& names = IdNameRegistry::instance();
+    NodeGraph* sub = root->createGraph(GT_STANDARD, 0, "sub", false, {0, 0});
+    Node* value = root->createNode(NT_FLOAT, 0, "value", false, true, {0, 0});
+    ASSERT_NE(value, nullptr);
+    EXPECT_STREQ(names.itemTypeName(sub), "GT_STANDARD");
+    EXPECT_STREQ(names.itemTypeName(value), "NT_FLOAT");
+    NodesTestLog log;
+    EXPECT_STREQ(names.itemTypeName(nullptr), names.nodeTypeName(NullNode::instance().type()));
+    EXPECT_TRUE(NodesTestLog::contains("Tried to access null item"));
+}
 } // namespace liveGraphTest
