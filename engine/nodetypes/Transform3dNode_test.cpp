@@ -6,6 +6,8 @@
 #include "nodes/RotationOrder.h"
 #include "nodetypes/NodeTypeDeclaration.h"
 
+namespace transform3dNodeTest
+{
 namespace
 {
 
@@ -52,7 +54,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_F(TransformPins, ComposeTranslationRotationAndScaleFromTheNodesPins)
 {
@@ -131,3 +132,5 @@ TEST_F(TransformPins, ItemsOlderThanRotationOrdersHaveNoOrderPin)
         EXPECT_EQ(node->findPin(P_ROTATION_ORDER) != nullptr, c.hasOrder) << c.version;
     }
 }
+} // namespace
+} // namespace transform3dNodeTest
