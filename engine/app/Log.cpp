@@ -173,12 +173,7 @@ void composeFormatted(const char* prefix, const char* format, va_list args)
 {
     char buffer[Log::lineBufferSize];
     const size_t head = writeLineHead(buffer, prefix);
-    const size_t room = sizeof(buffer) - head;
-    const int written = std::vsnprintf(buffer + head, room, format != nullptr ? format : "(null)", args);
-    if (written < 0)
-        buffer[head] = '\0';
-    else if (static_cast<size_t>(written) >= room)
-        buffer[head + completeUtf8Length(buffer + head, room - 1)] = '\0';
+    formatLineText(buffer + head, sizeof(buffer) - head, format, args);
     deliver(buffer);
 }
 
@@ -538,9 +533,18 @@ void reportError(const char* format, ...)
     char buffer[1000];
     va_list args;
     va_start(args, format);
-    const int written = std::vsnprintf(buffer, sizeof(buffer), format != nullptr ? format : "(null)", args);
+    formatLineText(buffer, sizeof(buffer), format, args);
     va_end(args);
+    Log::error("%s", buffer);
+}
+
+void formatLineText(char* buffer, std::size_t size, const char* format, va_list args)
+{
+    if (size == 0)
+        return;
+    const int written = std::vsnprintf(buffer, size, format != nullptr ? format : "(null)", args);
     if (written < 0)
         buffer[0] = '\0';
-    Log::error("%s", buffer);
+    else if (static_cast<std::size_t>(written) >= size)
+        buffer[logDetail::completeUtf8Length(buffer, size - 1)] = '\0';
 }

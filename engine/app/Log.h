@@ -4,6 +4,8 @@
 // Log flags, named integer switches read from a text file beside the library at start,
 // choose the sinks and the line layout (LogFlags.h).
 
+#include <cstdarg>
+#include <cstddef>
 #include <string>
 
 namespace juce { class String; }
@@ -66,3 +68,7 @@ public:
 
 // Formats at most 999 characters and writes them as one error line.
 void reportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// printf into a fixed buffer: a null format prints "(null)", a formatting error leaves the empty
+// text, and a cut never ends inside a UTF-8 character.
+void formatLineText(char* buffer, std::size_t size, const char* format, va_list args);

@@ -48,10 +48,8 @@ void showMessageF(const char* title, MessageType type, const char* format, ...)
     char buffer[1024];
     va_list args;
     va_start(args, format);
-    const int written = std::vsnprintf(buffer, sizeof(buffer), format != nullptr ? format : "(null)", args);
+    formatLineText(buffer, sizeof(buffer), format, args);
     va_end(args);
-    if (written < 0)
-        buffer[0] = '\0';
     showMessage(juce::String::fromUTF8(title != nullptr ? title : ""), juce::String::fromUTF8(buffer), nullptr, type);
 }
 

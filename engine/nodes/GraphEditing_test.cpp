@@ -247,7 +247,9 @@ TEST_F(GraphEditingTest, ReplacingKeepsDefaultNameRuleAndReconnectsMatchingOutpu
         EXPECT_EQ(replacement->name(), c.expectedName);
         EXPECT_EQ(reader->pin(P_AMOUNT).connectedItem() == replacement, c.readerKept) << c.name;
         if (!c.readerKept)
+        {
             EXPECT_EQ(reader->pin(P_AMOUNT).connectedItem(), nullptr);
+        }
     }
     NodesTestLog log;
     TestNode* value = node(*root, TV_FLOAT, "kept");

@@ -78,7 +78,7 @@ TEST_F(NullObjectsTest, PinLookupsReportInvalidIndicesAndNames)
     EXPECT_EQ(&mixer->pinNamed("nothing"), &NullNodePin::instance());
     EXPECT_TRUE(NodesTestLog::contains("Tried to access null node pin"));
 }
-} // namespace
+
 TEST_F(NullObjectsTest, ItemTypeNamesComeFromTheNodeOrGraphTypeAndNullIsTheNullNode)
 {
     const IdNameRegistry& names = IdNameRegistry::instance();
@@ -91,4 +91,5 @@ TEST_F(NullObjectsTest, ItemTypeNamesComeFromTheNodeOrGraphTypeAndNullIsTheNullN
     EXPECT_STREQ(names.itemTypeName(nullptr), names.nodeTypeName(NullNode::instance().type()));
     EXPECT_TRUE(NodesTestLog::contains("Tried to access null item"));
 }
+} // namespace
 } // namespace liveGraphTest

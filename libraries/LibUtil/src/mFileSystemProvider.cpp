@@ -97,11 +97,8 @@ mStream* mOpenStream(const char* path, uint32_t flags)
     if (!path)
         path = "";
     // A path that routes to a provider is opened by it alone; its null result stands.
-    mString scheme;
-    const auto route = mFileSystemProviderDetail::routeFor(mString(path), scheme);
-    if (route != mFileSystemProviderDetail::Route::File)
-        if (auto provider = mFileSystemProviderDetail::providerFor(path))
-            return provider->openStream(path, flags);
+    if (auto provider = mFileSystemProviderDetail::providerFor(path))
+        return provider->openStream(path, flags);
     return mFileStream_Posix::open(path, flags);
 }
 
@@ -109,10 +106,7 @@ mFolderEnumerator* mOpenFolderEnumerator(const char* path, uint32_t flags)
 {
     if (!path)
         path = "";
-    mString scheme;
-    const auto route = mFileSystemProviderDetail::routeFor(mString(path), scheme);
-    if (route != mFileSystemProviderDetail::Route::File)
-        if (auto provider = mFileSystemProviderDetail::providerFor(path))
-            return provider->openFolderEnumerator(path, flags);
+    if (auto provider = mFileSystemProviderDetail::providerFor(path))
+        return provider->openFolderEnumerator(path, flags);
     return new mFolderEnumerator_Posix(mString(path), flags);
 }
