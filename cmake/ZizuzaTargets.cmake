@@ -45,4 +45,8 @@ function(zizuza_add_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 600 ENVIRONMENT "ZIZUZA_TEST=1")
+  # The whole binary once more as one process: state shared between test files (type ids,
+  # registries, singletons) shows only there, since ctest runs each test alone.
+  add_test(NAME ${name}.whole COMMAND ${name})
+  set_tests_properties(${name}.whole PROPERTIES TIMEOUT 900 ENVIRONMENT "ZIZUZA_TEST=1")
 endfunction()

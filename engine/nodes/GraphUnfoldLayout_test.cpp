@@ -3,12 +3,13 @@
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NodePinInfo.h"
 #include "ui/NodeItemComponent.h"
+#include "nodes/TestNodeTypeIds.h"
 
 namespace graphUnfoldLayoutTest
 {
 using namespace liveGraphTest;
 
-constexpr NodeType TL_SINGLE = NodeType(19030);
+constexpr NodeType TL_SINGLE = NodeType(testNodeTypeIds::LAYOUT_SINGLE_PIN);
 
 // A node type with a single float pin.
 struct SinglePinType

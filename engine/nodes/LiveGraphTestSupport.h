@@ -22,19 +22,19 @@
 #include "nodes/NodesTestSupport.h"
 #include "project/ProjectManager.h"
 #include "ui/RenderTargetManager.h"
+#include "nodes/TestNodeTypeIds.h"
 
 namespace liveGraphTest
 {
-// Type ids far from the catalogue's, so test types never replace real ones.
-constexpr NodeType TV_FLOAT = NodeType(19001);
-constexpr NodeType TV_RGB = NodeType(19002);
-constexpr NodeType TV_GREY = NodeType(19003);
-constexpr NodeType TV_ENUM = NodeType(19004);
-constexpr NodeType TV_BOOL = NodeType(19005);
-constexpr NodeType TV_INT = NodeType(19006);
-constexpr NodeType TV_STRING = NodeType(19007);
-constexpr NodeType TV_MIXER = NodeType(19010);
-constexpr NodeType TV_PASSIVE = NodeType(19011);
+constexpr NodeType TV_FLOAT = NodeType(testNodeTypeIds::TEST_FLOAT);
+constexpr NodeType TV_RGB = NodeType(testNodeTypeIds::TEST_RGB);
+constexpr NodeType TV_GREY = NodeType(testNodeTypeIds::TEST_GREY);
+constexpr NodeType TV_ENUM = NodeType(testNodeTypeIds::TEST_ENUM);
+constexpr NodeType TV_BOOL = NodeType(testNodeTypeIds::TEST_BOOL);
+constexpr NodeType TV_INT = NodeType(testNodeTypeIds::TEST_INT);
+constexpr NodeType TV_STRING = NodeType(testNodeTypeIds::TEST_STRING);
+constexpr NodeType TV_MIXER = NodeType(testNodeTypeIds::TEST_MIXER);
+constexpr NodeType TV_PASSIVE = NodeType(testNodeTypeIds::TEST_PASSIVE);
 
 // Counts its evaluations; every test type is this class.
 class TestNode : public Node

@@ -4,13 +4,14 @@
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NodePinInfo.h"
 #include "nodes/RootNodeGraph.h"
+#include "nodes/TestNodeTypeIds.h"
 
 namespace nodeConversionTest
 {
 using namespace liveGraphTest;
 
-constexpr NodeType TC_CONSUMER = NodeType(19020);
-constexpr NodeType TC_STUBBORN = NodeType(19021);
+constexpr NodeType TC_CONSUMER = NodeType(testNodeTypeIds::CONVERSION_CONSUMER);
+constexpr NodeType TC_STUBBORN = NodeType(testNodeTypeIds::CONVERSION_STUBBORN);
 constexpr uint32_t oldVersion = 2100000;
 
 // Reads a float through P_AMOUNT in old versions and a texture through P_TEXTURE in the

@@ -2,6 +2,7 @@
 
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/RotationOrder.h"
+#include "nodes/TestNodeTypeIds.h"
 
 namespace liveGraphTest
 {
@@ -9,7 +10,7 @@ namespace
 {
 using Mat = Zizuza::Matrix<float>;
 
-constexpr NodeType TV_TRANSFORMER = NodeType(19020);
+constexpr NodeType TV_TRANSFORMER = NodeType(testNodeTypeIds::TRANSFORM_CONSUMER);
 
 // Transform value node types of the catalogue, defined here only while it does not register
 // its own, and a consumer with a 3D and a 2D transform pin.

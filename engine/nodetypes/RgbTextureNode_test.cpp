@@ -8,6 +8,7 @@
 #include "nodes/NodesTestSupport.h"
 #include "nodetypes/NodeTypeDeclaration.h"
 #include "nodetypes/NodeTypesTestSupport.h"
+#include "nodes/TestNodeTypeIds.h"
 
 namespace
 {
@@ -43,7 +44,7 @@ namespace
 {
 
 // A consumer with texture pins whose defaults are a colour, a too bright colour and a grey.
-constexpr NodeType rgbTextureTestConsumer = NodeType(19101);
+constexpr NodeType rgbTextureTestConsumer = NodeType(testNodeTypeIds::RGB_TEXTURE_CONSUMER);
 
 const NodeInfo& rgbTextureTestConsumerInfo()
 {

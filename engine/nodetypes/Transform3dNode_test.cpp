@@ -5,6 +5,7 @@
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/RotationOrder.h"
 #include "nodetypes/NodeTypeDeclaration.h"
+#include "nodes/TestNodeTypeIds.h"
 
 namespace transform3dNodeTest
 {
@@ -15,7 +16,7 @@ using Matrix = Zizuza::Matrix<float>;
 using Vec3 = Zizuza::Vec3<float>;
 
 // A consumer with a spatial transform pin and a texture-coordinate (plane) transform pin.
-constexpr NodeType transformTestConsumer = NodeType(19102);
+constexpr NodeType transformTestConsumer = NodeType(testNodeTypeIds::TRANSFORM_3D_CONSUMER);
 
 void registerTransformTestConsumer()
 {

@@ -1,0 +1,30 @@
+#pragma once
+// Node type ids that tests register, all in one place: test files of one binary share a
+// process when it runs whole, and two files registering one id would replace each other's
+// type. The range lies far from the catalogue's ids, so test types never replace real ones.
+#include "nodes/NodeTypes.h"
+
+namespace testNodeTypeIds
+{
+enum : int
+{
+    // The live-graph value and mixer types shared by the node system's tests.
+    TEST_FLOAT = 19001,
+    TEST_RGB,
+    TEST_GREY,
+    TEST_ENUM,
+    TEST_BOOL,
+    TEST_INT,
+    TEST_STRING,
+    TEST_MIXER = 19010,
+    TEST_PASSIVE,
+    // One id each for the types a single test file defines.
+    CONVERSION_CONSUMER = 19020,
+    CONVERSION_STUBBORN,
+    TRANSFORM_CONSUMER = 19025,
+    LAYOUT_SINGLE_PIN = 19030,
+    RGB_TEXTURE_CONSUMER = 19101,
+    TRANSFORM_3D_CONSUMER,
+    // New test types take the next free id here.
+};
+}
