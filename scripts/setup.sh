@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the system needs on Debian 12, builds it and runs either the example client
-# ("main") or every test under the sanitizers ("test"). Run as root from the checkout.
+# ("main") or every test under the sanitizers ("test"); "bench" also installs the peers that only
+# benchmarks compare against and builds the benchmark programs. Run as root from the checkout.
 set -euo pipefail
 mode=${1:-main}
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +16,11 @@ packages=(
   libtinyxml2-dev libtclap-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox imagemagick x11-utils python3 python3-lz4 gzip lz4 zstd xz-utils
 )
+# Peers that only the benchmarks link; never installed by the test command.
+bench_packages=(libzstd-dev liblzma-dev)
+if [ "$mode" = bench ]; then
+  packages+=("${bench_packages[@]}")
+fi
 if [ "${ZIZUZA_SKIP_INSTALL:-0}" != 1 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
@@ -36,8 +42,13 @@ case "$mode" in
     cd build-test
     ctest --output-on-failure -j "$jobs"
     ;;
+  bench)
+    cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZIZUZA_TESTS=OFF -DZIZUZA_BENCHMARKS=ON
+    cmake --build build-bench -j "$jobs"
+    ls build-bench/bin/*_bench
+    ;;
   *)
-    echo "usage: $0 main|test" >&2
+    echo "usage: $0 main|test|bench" >&2
     exit 2
     ;;
 esac
