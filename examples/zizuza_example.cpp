@@ -1,6 +1,7 @@
-// A client of the engine library: starts its base services the way the application object
-// does (memory log, log flags file, resource data file next to the library, icon set), reports
-// what each step did, and stops them again.
+// A client of the engine library: starts its services the way the application object does
+// (memory log, log flags file, resource data file next to the library, icon set, change manager,
+// project manager with an empty project, the user interface's share), reports what each step
+// did, and stops them again.
 #include "api/zizuza.h"
 #include "app/FileName.h"
 #include "app/IconSet.h"
@@ -8,6 +9,11 @@
 #include "app/Log.h"
 #include "app/ResourceData.h"
 #include "app/SystemInfo.h"
+#include "nodes/ChangeManager.h"
+#include "nodes/NodeBoxMeasure.h"
+#include "nodes/RootNodeGraph.h"
+#include "project/ProjectManager.h"
+#include "ui/UserInterfaceStart.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -25,6 +31,28 @@ int countIconsWithPixels(const IconSet& icons)
         if (icons.icon(id).getWidth() > 1)
             ++count;
     return count;
+}
+
+// The node system learns of the project and the user interface only through what they register
+// here: the project manager links itself for change events, the user interface lends the
+// graph editor's box measure and the viewport.
+void startScene()
+{
+    ChangeManager::createInstance();
+    ProjectManager::createInstance();
+    ProjectManager::instance()->newProject();
+    startUserInterface();
+    const Project& project = *ProjectManager::instance()->project;
+    const Vec2f box = nodeBoxSize(project.sceneGraph.get());
+    Log::info("project \"%s\": scene graph \"%s\", box %.0f x %.0f in the graph editor", project.name().c_str(),
+              project.sceneGraph->name().c_str(), box.x, box.y);
+}
+
+void stopScene()
+{
+    ProjectManager::deleteInstance();
+    stopUserInterface();
+    ChangeManager::deleteInstance();
 }
 
 } // namespace
@@ -58,6 +86,8 @@ int main()
                   resourceSlotCount);
         const IconSet icons;
         Log::info("icon set: %d of %d icons decoded", countIconsWithPixels(icons), IconSet::iconCount);
+        startScene();
+        stopScene();
     }
     else
     {

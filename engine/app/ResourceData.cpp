@@ -5,12 +5,24 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
 #include <new>
 
 namespace resourceDataDetail {
 
 std::vector<ResourceRecord> loadedRecords;
 std::array<ResourceSlotData, resourceSlotCount> boundSlots;
+// Counts the releases: the records of one load keep their addresses until the next release,
+// while a later load may hand out the same addresses again.
+std::atomic<std::uint64_t> loadGeneration{0};
+
+// The image cache key of a slot in the current load. Bit 62 keeps it apart from the keys the
+// toolkit makes from data addresses, which lie below 2^48 in user space.
+juce::int64 imageCacheKey(int slot)
+{
+    const std::uint64_t key = (std::uint64_t(1) << 62) | (loadGeneration.load() << 8) | std::uint64_t(slot);
+    return static_cast<juce::int64>(key);
+}
 
 std::int32_t readLittleEndianInt32(const std::uint8_t* bytes)
 {
@@ -103,7 +115,9 @@ void releaseResourceData()
     loadedRecords.clear();
     loadedRecords.shrink_to_fit();
     boundSlots.fill(ResourceSlotData{});
-    // Cached images are keyed by data pointers that a later load may hand out again.
+    // Images still in use stay in the cache under keys of this generation, which no later load
+    // asks for again.
+    ++loadGeneration;
     juce::ImageCache::releaseUnusedImages();
 }
 
@@ -143,6 +157,14 @@ juce::Image resourceImage(int slot)
 {
     if (slot < 0 || slot >= resourceSlotCount || !resourceSlots[static_cast<std::size_t>(slot)].holdsData())
         return {};
-    const ResourceSlotData& bound = resourceSlots[static_cast<std::size_t>(slot)];
-    return juce::ImageCache::getFromMemory(bound.data, bound.byteCount);
+    using namespace resourceDataDetail;
+    const juce::int64 key = imageCacheKey(slot);
+    juce::Image image = juce::ImageCache::getFromHashCode(key);
+    if (image.isNull())
+    {
+        const ResourceSlotData& bound = resourceSlots[static_cast<std::size_t>(slot)];
+        image = juce::ImageFileFormat::loadFrom(bound.data, static_cast<std::size_t>(bound.byteCount));
+        juce::ImageCache::addImageToCache(image, key);
+    }
+    return image;
 }

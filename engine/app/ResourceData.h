@@ -76,8 +76,9 @@ bool getResourceRecord(int index, const std::uint8_t*& data, int& byteCount);
 bool bindResourceSlots();
 int loadedResourceRecordCount();
 
-// The slot's image, decoded once through the toolkit's image cache (keyed by the slot's data
-// pointer); an invalid image for an empty slot or bytes that do not decode.
+// The slot's image, decoded once per load through the toolkit's image cache (keyed by the slot
+// and the load, never by the data address, which a later load may reuse); an invalid image for
+// an empty slot or bytes that do not decode.
 juce::Image resourceImage(int slot);
 
 // Appends one well-formed record to a file image; the tool that assembles the file uses it.

@@ -197,6 +197,32 @@ TEST_F(ResourceDataTest, ImagesDecodeFromTheirSlots)
     EXPECT_FALSE(resourceImage(resourceSlotCount).isValid());
 }
 
+TEST_F(ResourceDataTest, ImagesAreSharedWithinALoadAndNeverOutliveIt)
+{
+    const auto fileWithImage = [](juce::Colour colour) {
+        juce::Image picture(juce::Image::RGB, 2, 2, true);
+        picture.clear(picture.getBounds(), colour);
+        std::string contents;
+        appendResourceRecord(contents, pngBytes(picture));
+        return contents + recordsOf(resourceSlotCount - 1);
+    };
+    ASSERT_TRUE(loadFrom(fileWithImage(juce::Colours::red)));
+    // Held across the stop, so the release cannot drop it from the cache.
+    const juce::Image held = resourceImage(0);
+    EXPECT_EQ(resourceImage(0), held) << "decoded once per load";
+    releaseResourceData();
+
+    ASSERT_TRUE(loadFrom(fileWithImage(juce::Colours::blue)));
+    // What the toolkit keeps under the new record's address, as when the new buffer lands where
+    // an earlier one was, is not taken for the new image.
+    juce::ImageCache::addImageToCache(held, static_cast<juce::int64>(
+                                                reinterpret_cast<juce::pointer_sized_int>(resourceSlots[0].data)));
+    const juce::Image fresh = resourceImage(0);
+    ASSERT_TRUE(fresh.isValid());
+    EXPECT_EQ(fresh.getPixelAt(1, 1), juce::Colours::blue);
+    EXPECT_EQ(held.getPixelAt(1, 1), juce::Colours::red);
+}
+
 // The file the build assembles next to the library.
 class BuiltResourceDataTest : public ::testing::Test
 {

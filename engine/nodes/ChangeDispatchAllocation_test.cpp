@@ -89,7 +89,6 @@ TEST_F(ChangeDispatchAllocationTest, DispatchAllocatesNothingOnceThePoolsHaveGro
     changes().observe(a, &second, ITEM_MOVED | ITEM_VALUE_CHANGED, nullptr);
     changes().observe(b, &second, ITEM_MOVED, nullptr);
     ChangeManager::sendItemMoved(a);
-    ProjectManager::instance()->project->modified = true;
 
     dispatchAllocationDetail::allocations = 0;
     dispatchAllocationDetail::counting = true;

@@ -1,5 +1,6 @@
 #include "nodes/ChangeManager.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -14,9 +15,6 @@
 #include "nodes/NodeGraph.h"
 #include "nodes/NullObjects.h"
 #include "nodes/Selection.h"
-#include "project/Project.h"
-#include "project/ProjectManager.h"
-#include "ui/RenderTargetManager.h"
 
 namespace changeManagerDetail
 {
@@ -105,6 +103,14 @@ void clearFromActive(ScratchPool<std::vector<Observer*>>& pool, Observer* observ
 }
 
 ChangeManager* theChangeManager = nullptr;
+std::atomic<ProjectLink*> projectLink{nullptr};
+std::atomic<ViewportLink*> viewportLink{nullptr};
+
+template <typename Link>
+void removeLink(std::atomic<Link*>& slot, Link* link)
+{
+    slot.compare_exchange_strong(link, nullptr);
+}
 } // namespace changeManagerDetail
 
 struct ChangeManager::Impl
@@ -138,11 +144,10 @@ struct ChangeManager::Impl
 
 void ChangeManager::Impl::dispatch(const ChangeEvent& event, NodeItem* target)
 {
-    ProjectManager* projects = ProjectManager::instance();
-    if (!projects)
+    ProjectLink* project = changeManagerDetail::projectLink.load();
+    if (!project)
         return;
-    if (Project* project = projects->project.get(); project && !project->modified)
-        project->itemChanged(target);
+    project->itemChanged(target);
 
     changeManagerDetail::Delivery& delivery = eventPool.acquire();
     delivery.target = target;
@@ -573,8 +578,28 @@ void ChangeManager::itemReplaced(NodeItem* oldItem, NodeItem* newItem)
     if (m.selection.itemCount() == 0 || !m.selection.replaceItem(oldItem, newItem))
         return;
     m.notifySelectionChanged(false);
-    if (RenderTargetManager* renderTargets = RenderTargetManager::instance())
-        renderTargets->itemReplaced(oldItem, newItem);
+    if (ViewportLink* viewport = changeManagerDetail::viewportLink.load())
+        viewport->itemReplaced(oldItem, newItem);
+}
+
+void ChangeManager::setProjectLink(ProjectLink* link)
+{
+    changeManagerDetail::projectLink.store(link);
+}
+
+void ChangeManager::removeProjectLink(ProjectLink* link)
+{
+    changeManagerDetail::removeLink(changeManagerDetail::projectLink, link);
+}
+
+void ChangeManager::setViewportLink(ViewportLink* link)
+{
+    changeManagerDetail::viewportLink.store(link);
+}
+
+void ChangeManager::removeViewportLink(ViewportLink* link)
+{
+    changeManagerDetail::removeLink(changeManagerDetail::viewportLink, link);
 }
 
 std::string changeEventTypeName(int type)

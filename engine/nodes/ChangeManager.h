@@ -2,13 +2,15 @@
 // The engine-wide registry of observations of node items, of time, update and selection
 // observers, and of the scene's one selection. Edits announce themselves here synchronously,
 // on the editing thread, under one recursive lock; observers may call back in. The send
-// operations and the flush work on the one instance and do nothing while none exists.
+// operations and the flush work on the one instance and do nothing while none exists. The
+// project layer and the viewport are reached only through the links of ChangeLinks.h.
 
 #include <cstddef>
 #include <memory>
 #include <vector>
 
 #include "nodes/ChangeEvent.h"
+#include "nodes/ChangeLinks.h"
 
 class Node;
 class NodeItem;
@@ -75,6 +77,14 @@ public:
     void deselectPin(NodePin* pin);
     // Called by owners after they replaced an item by a node or graph of another type.
     static void itemReplaced(NodeItem* oldItem, NodeItem* newItem);
+
+    // The links to the project layer and the viewport (one each, process-wide, kept across
+    // change manager instances). Setting replaces the link; removing clears it only while it is
+    // still the given one, so a later registration survives an earlier one's removal.
+    static void setProjectLink(ProjectLink* link);
+    static void removeProjectLink(ProjectLink* link);
+    static void setViewportLink(ViewportLink* link);
+    static void removeViewportLink(ViewportLink* link);
 
     struct Impl;
 

@@ -79,34 +79,79 @@ TEST_F(ChangeManagerTest, ObserversAddedOrRemovedDuringADeliveryAreNotCalledForI
     changes().stopObserving(&late);
 }
 
-TEST_F(ChangeManagerTest, EventsNeedAProjectManager)
+TEST_F(ChangeManagerTest, EventsNeedAProjectLink)
 {
     TestNode* a = node(*root, TV_FLOAT, "a");
     RecordingObserver observer;
     changes().observe(a, &observer, 0x1FF, nullptr);
-    ProjectManager::deleteInstance();
+    const int linkedBefore = projectLink.changes;
+    ChangeManager::removeProjectLink(&projectLink);
     a->setName("quiet");
     EXPECT_TRUE(observer.events.empty());
-    ProjectManager::createInstance();
+    EXPECT_EQ(projectLink.changes, linkedBefore);
+    ChangeManager::setProjectLink(&projectLink);
     a->setName("heard");
     EXPECT_EQ(observer.events, std::vector<std::string>{"ITEM_NAME_CHANGED heard"});
+    EXPECT_EQ(projectLink.changes, linkedBefore + 1);
     changes().stopObserving(&observer);
 }
 
-TEST_F(ChangeManagerTest, FirstChangeInsideTheSceneMarksTheProjectModified)
+// Records the targets it is told of and, for each, whether the observer had been called yet.
+class OrderingProjectLink : public ProjectLink
 {
-    Project& project = *ProjectManager::instance()->project;
-    TestNode* outside = node(*root, TV_FLOAT, "outside");
-    outside->setName("x");
-    EXPECT_FALSE(project.modified);
-    NodeGraph* sub = project.sceneGraph->createGraph(GT_STANDARD, 0, "sub", false, {0, 0});
-    EXPECT_TRUE(project.modified);
-    TestNode* deep = node(*sub, TV_MIXER, "deep");
-    project.modified = false;
-    deep->pin(P_AMOUNT).writeFloat(0.75f, 0);
-    EXPECT_FALSE(project.modified) << "writing without evaluation sends nothing";
-    deep->setName("deeper");
-    EXPECT_TRUE(project.modified);
+public:
+    const RecordingObserver* observer = nullptr;
+    std::vector<std::pair<NodeItem*, size_t>> targets;
+    void itemChanged(NodeItem* target) override { targets.emplace_back(target, observer->events.size()); }
+};
+
+TEST_F(ChangeManagerTest, TheProjectLinkHearsEveryTargetBeforeItsObservers)
+{
+    TestNode* a = node(*root, TV_FLOAT, "a");
+    RecordingObserver observer;
+    changes().observe(a, &observer, ITEM_NAME_CHANGED, nullptr);
+    OrderingProjectLink link;
+    link.observer = &observer;
+    ChangeManager::setProjectLink(&link);
+    a->setName("x");
+    a->setName("y");
+    using Target = std::pair<NodeItem*, size_t>;
+    EXPECT_EQ(link.targets, (std::vector<Target>{{a, 0}, {a, 1}}));
+    // Removing a link that is no longer registered keeps the registered one.
+    ChangeManager::removeProjectLink(&projectLink);
+    a->setPosition({1, 1});
+    EXPECT_EQ(link.targets.size(), 3u);
+    ChangeManager::removeProjectLink(&link);
+    a->setPosition({2, 2});
+    EXPECT_EQ(link.targets.size(), 3u);
+    ChangeManager::setProjectLink(&projectLink);
+    changes().stopObserving(&observer);
+}
+
+class RecordingViewportLink : public ViewportLink
+{
+public:
+    std::vector<std::pair<NodeItem*, NodeItem*>> replacements;
+    void itemReplaced(NodeItem* oldItem, NodeItem* newItem) override { replacements.emplace_back(oldItem, newItem); }
+};
+
+TEST_F(ChangeManagerTest, TheViewportLinkHearsOfReplacedSelectedItemsOnly)
+{
+    RecordingViewportLink viewport;
+    ChangeManager::setViewportLink(&viewport);
+    TestNode* unselected = node(*root, TV_FLOAT, "unselected");
+    ASSERT_NE(unselected->replaceWithNode(TV_RGB, false, false, false), nullptr);
+    EXPECT_TRUE(viewport.replacements.empty());
+    TestNode* selected = node(*root, TV_FLOAT, "selected");
+    changes().select(selected, false, false);
+    Node* replacement = selected->replaceWithNode(TV_RGB, false, false, false);
+    ASSERT_NE(replacement, nullptr);
+    using Replacement = std::pair<NodeItem*, NodeItem*>;
+    EXPECT_EQ(viewport.replacements, (std::vector<Replacement>{{selected, replacement}}));
+    ChangeManager::removeViewportLink(&viewport);
+    changes().select(replacement, false, false);
+    ASSERT_NE(replacement->replaceWithNode(TV_GREY, false, false, false), nullptr);
+    EXPECT_EQ(viewport.replacements.size(), 1u);
 }
 
 TEST_F(ChangeManagerTest, NamesOfTypesAndMasks)

@@ -9,7 +9,7 @@
 #include "nodes/Node.h"
 #include "nodes/NodePin.h"
 #include "nodes/NullObjects.h"
-#include "ui/NodeItemComponent.h"
+#include "nodes/NodeBoxMeasure.h"
 
 namespace graphEditingDetail
 {
@@ -69,7 +69,7 @@ float sourcePlace(const NodeItem* item)
     const auto& outputs = graph.outputLinkers();
     const auto found = std::find(outputs.begin(), outputs.end(), item);
     const float k = found == outputs.end() ? 1.0f : float(found - outputs.begin()) + 1.0f;
-    const float width = NodeItemComponent::preferredSize(&graph).x;
+    const float width = nodeBoxSize(&graph).x;
     return graph.position().x - width / 2.0f + k * width / (float(outputs.size()) + 1.0f);
 }
 

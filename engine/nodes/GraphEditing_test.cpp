@@ -2,7 +2,6 @@
 
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NullObjects.h"
-#include "ui/NodeItemComponent.h"
 
 namespace graphEditingTest
 {
@@ -276,7 +275,7 @@ TEST_F(GraphEditingTest, SortsConnectionsByPlaceOfSourcesStably)
     std::vector<std::pair<NodeItem*, NodePin*>> sorted;
     GraphEditing::sortConnectionsBySourcePosition(map, sorted);
     // Outputs sit on their graph's box: the first at -w/2 + w/3, the second at -w/2 + 2w/3.
-    const float w = NodeItemComponent::preferredSize(sub).x;
+    const float w = nodeBoxSize(sub).x;
     ASSERT_LT(-w / 2 + w / 3, 0.0f);
     std::vector<NodeItem*> order;
     for (const auto& entry : sorted)

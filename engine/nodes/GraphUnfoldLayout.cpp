@@ -8,7 +8,7 @@
 #include "nodes/Node.h"
 #include "nodes/NodeGraph.h"
 #include "nodes/NodePin.h"
-#include "ui/NodeItemComponent.h"
+#include "nodes/NodeBoxMeasure.h"
 
 namespace graphUnfoldLayoutDetail
 {
@@ -170,7 +170,7 @@ void GraphUnfoldLayout::layoutItems(NodeGraph& graph)
             storage.push_back(std::make_unique<Record>());
             Record* record = storage.back().get();
             record->item = item;
-            record->size = NodeItemComponent::preferredSize(item);
+            record->size = nodeBoxSize(item);
             record->position = item->position();
             records[item] = record;
             if (!item->isInputLinker())
@@ -223,7 +223,7 @@ void GraphUnfoldLayout::layoutItems(NodeGraph& graph)
 
     for (Row& row : rows)
         sortByX(row);
-    const float pitch = 4.0f * NodeItemComponent::preferredSize(&graph).y;
+    const float pitch = 4.0f * nodeBoxSize(&graph).y;
     const size_t n = rows.size();
     for (size_t r = 0; r < n; ++r)
         for (Record* record : rows[r])

@@ -2,7 +2,6 @@
 
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NodePinInfo.h"
-#include "ui/NodeItemComponent.h"
 #include "nodes/TestNodeTypeIds.h"
 
 namespace graphUnfoldLayoutTest
@@ -39,6 +38,8 @@ const NodeGraphInfo& closedGraphInfo()
 
 class GraphUnfoldLayoutTest : public LiveGraphTest
 {
+protected:
+    ScopedNameWideBoxes boxes;
 };
 
 TEST_F(GraphUnfoldLayoutTest, ChainStacksRowsAboveTheOutput)
@@ -51,8 +52,8 @@ TEST_F(GraphUnfoldLayoutTest, ChainStacksRowsAboveTheOutput)
     b->pin(P_AMOUNT).connectTo(a, 0);
     // B reads only through its first pin: the other pins own their values.
     GraphUnfoldLayout::layoutItems(*graph);
-    const float slotOffset = -NodeItemComponent::preferredSize(b).x / 2 +
-                             NodeItemComponent::preferredSize(b).x / float(b->pinCount() + 1);
+    const float slotOffset = -nodeBoxSize(b).x / 2 +
+                             nodeBoxSize(b).x / float(b->pinCount() + 1);
     EXPECT_FLOAT_EQ(output->position().x, b->position().x);
     EXPECT_FLOAT_EQ(a->position().x, b->position().x + slotOffset);
     EXPECT_FLOAT_EQ(b->position().y - output->position().y, -100);
@@ -94,8 +95,8 @@ TEST_F(GraphUnfoldLayoutTest, FeedersFollowThePinsTheyFeed)
     TestNode* loner = node(*graph, TV_FLOAT, "loner", {-900, 0});
     GraphUnfoldLayout::layoutItems(*graph);
     EXPECT_FLOAT_EQ(first->position().y, second->position().y);
-    const float gap = (second->position().x - NodeItemComponent::preferredSize(second).x / 2) -
-                      (first->position().x + NodeItemComponent::preferredSize(first).x / 2);
+    const float gap = (second->position().x - nodeBoxSize(second).x / 2) -
+                      (first->position().x + nodeBoxSize(first).x / 2);
     EXPECT_GE(gap, 10.0f - 1e-3f);
     // A node nobody reads sits in the bottom row beside the reader.
     EXPECT_FLOAT_EQ(loner->position().y, reader->position().y);
@@ -109,7 +110,7 @@ TEST_F(GraphUnfoldLayoutTest, InputsGetTheirOwnTopRowAndClosedGraphsStay)
     GraphUnfoldLayout::layoutItems(*graph);
     EXPECT_FLOAT_EQ(in1->position().y, in2->position().y);
     EXPECT_FLOAT_EQ(in2->position().x - in1->position().x,
-                    NodeItemComponent::preferredSize(in1).x / 2 + 80 + NodeItemComponent::preferredSize(in2).x / 2);
+                    nodeBoxSize(in1).x / 2 + 80 + nodeBoxSize(in2).x / 2);
 
     NodeGraph* empty = root->createGraph(GT_STANDARD, 0, "empty", false, {3, 4});
     closedGraphInfo();

@@ -1,7 +1,8 @@
 #pragma once
 // Test helpers for the live graph: a few small node types registered from test code (value
 // nodes of several pin types and a consumer with typed pins), the engine services that events
-// need, and an observer that records the events it is sent.
+// need (the change manager and a stand-in for the project layer's link), and an observer that
+// records the events it is sent.
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,10 @@
 #include "nodes/EnumPinInfo.h"
 #include "nodes/LinkerNode.h"
 #include "nodes/Node.h"
+#include "nodes/NodeBoxMeasure.h"
 #include "nodes/NodeGraph.h"
 #include "nodes/NodeTypeRegistry.h"
 #include "nodes/NodesTestSupport.h"
-#include "project/ProjectManager.h"
-#include "ui/RenderTargetManager.h"
 #include "nodes/TestNodeTypeIds.h"
 
 namespace liveGraphTest
@@ -113,20 +113,28 @@ inline void registerTestTypes()
     static const TestTypes types;
 }
 
-// The services an edit reaches: change manager, project manager with a project, render target
-// manager. A graph of the current version to build in.
+// Stands in for the project layer, which the node system's events need to be delivered at all;
+// counts the targets it is told of (counting allocates nothing).
+class TestProjectLink : public ProjectLink
+{
+public:
+    int changes = 0;
+    void itemChanged(NodeItem*) override { ++changes; }
+};
+
+// The services an edit reaches: change manager and project link. A graph of the current version
+// to build in.
 class LiveGraphTest : public ::testing::Test
 {
 protected:
     std::unique_ptr<NodeGraph> root;
+    TestProjectLink projectLink;
 
     void SetUp() override
     {
         registerTestTypes();
         ChangeManager::createInstance();
-        ProjectManager::createInstance();
-        ProjectManager::instance()->newProject();
-        RenderTargetManager::createInstance();
+        ChangeManager::setProjectLink(&projectLink);
         root = std::make_unique<NodeGraph>(*NodeTypeRegistry::instance().graphInfo(GT_STANDARD), "root",
                                            int32_t(currentEngineVersion));
     }
@@ -134,8 +142,7 @@ protected:
     void TearDown() override
     {
         root.reset();
-        RenderTargetManager::deleteInstance();
-        ProjectManager::deleteInstance();
+        ChangeManager::removeProjectLink(&projectLink);
         ChangeManager::deleteInstance();
     }
 
@@ -150,6 +157,22 @@ protected:
     Node* linker(NodeGraph& graph, bool output, NodePinType type, float x, const std::string& name = "")
     {
         return graph.createNode(linkerType(output, type), 0, name, false, false, {x, 0});
+    }
+};
+
+// Boxes as wide as their names make them, as the graph editor's are, so that a layout that mixes
+// up the sizes of different items shows it. Registered for the life of the holder.
+class ScopedNameWideBoxes
+{
+public:
+    ScopedNameWideBoxes() { setNodeBoxMeasure(&measure); }
+    ~ScopedNameWideBoxes() { setNodeBoxMeasure(nullptr); }
+    ScopedNameWideBoxes(const ScopedNameWideBoxes&) = delete;
+    ScopedNameWideBoxes& operator=(const ScopedNameWideBoxes&) = delete;
+
+    static Vec2f measure(const NodeItem* item)
+    {
+        return item ? Vec2f{60.0f + 9.0f * float(item->name().size()), 25.0f} : defaultNodeBoxSize;
     }
 };
 

@@ -10,7 +10,6 @@
 #include "nodes/IdNameRegistry.h"
 #include "nodes/NodeTypeRegistry.h"
 #include "nodes/NullObjects.h"
-#include "project/FileData.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -19,7 +19,6 @@
 #include "nodes/NullObjects.h"
 #include "nodes/RootNodeGraph.h"
 #include "nodes/UndoManager.h"
-#include "project/FileData.h"
 
 namespace nodeItemDetail
 {
@@ -121,7 +120,7 @@ FileName NodeItem::chooseFile(const std::string&)
     return FileName();
 }
 
-RefPtr<FileData> NodeItem::createFileData(std::string&)
+RefPtr<ItemFileData> NodeItem::createFileData(std::string&)
 {
     return nullptr;
 }
@@ -136,7 +135,7 @@ void NodeItem::setLinkerKind(bool linker, bool outputLinker)
     flags = uint8_t((flags & ~(LINKER | OUTPUT_LINKER)) | (linker ? LINKER : 0) | (outputLinker ? OUTPUT_LINKER : 0));
 }
 
-void NodeItem::setFileData(const RefPtr<FileData>& data)
+void NodeItem::setFileData(const RefPtr<ItemFileData>& data)
 {
     itemFileData = data;
     if (auto* observer = dynamic_cast<FileDataObserver*>(this); observer && data)

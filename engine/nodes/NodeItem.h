@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nodes/AttributeIds.h"
+#include "nodes/ItemFileData.h"
 #include "nodes/NodeItemOwner.h"
 #include "nodes/RefCounter.h"
 
@@ -18,7 +19,6 @@ class AttributeAnimator;
 class AttributeContainer;
 class AttributeInfoSet;
 class AttributeValue;
-class FileData;
 class FileName;
 class FileReference;
 class RootNodeGraph;
@@ -45,7 +45,7 @@ public:
     virtual bool onEvaluate() { return true; }
     virtual void copyInternalState(const NodeItem&) {}
     virtual bool needsFileData() const { return false; }
-    virtual RefPtr<FileData> createFileData(std::string& name);
+    virtual RefPtr<ItemFileData> createFileData(std::string& name);
 
     int32_t id() const { return itemId; }
     const std::string& name() const { return itemName; }
@@ -67,8 +67,8 @@ public:
 
     AttributeContainer& attributes() { return *attributeValues; }
     const AttributeContainer& attributes() const { return *attributeValues; }
-    const RefPtr<FileData>& fileData() const { return itemFileData; }
-    void setFileData(const RefPtr<FileData>& data);
+    const RefPtr<ItemFileData>& fileData() const { return itemFileData; }
+    void setFileData(const RefPtr<ItemFileData>& data);
 
     void setName(const std::string& name);
     void setPosition(Vec2f position);
@@ -131,7 +131,7 @@ private:
     int32_t itemVersion;
     int32_t itemId;
     std::unique_ptr<AttributeContainer> attributeValues;
-    RefPtr<FileData> itemFileData;
+    RefPtr<ItemFileData> itemFileData;
 
     void finishAttributeEdit(EvaluationMode mode);
     void attachAnimator(AttributeValue& value, AttributeAnimator* animator, EvaluationMode mode);

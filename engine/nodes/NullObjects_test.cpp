@@ -83,10 +83,11 @@ TEST_F(NullObjectsTest, ItemTypeNamesComeFromTheNodeOrGraphTypeAndNullIsTheNullN
 {
     const IdNameRegistry& names = IdNameRegistry::instance();
     NodeGraph* sub = root->createGraph(GT_STANDARD, 0, "sub", false, {0, 0});
-    Node* value = root->createNode(NT_FLOAT, 0, "value", false, true, {0, 0});
-    ASSERT_NE(value, nullptr);
+    // A type of the node system itself: the catalogue's types are not linked into these tests.
+    Node* input = linker(*root, false, PT_FLOAT, 0, "input");
+    ASSERT_NE(input, nullptr);
     EXPECT_STREQ(names.itemTypeName(sub), "GT_STANDARD");
-    EXPECT_STREQ(names.itemTypeName(value), "NT_FLOAT");
+    EXPECT_STREQ(names.itemTypeName(input), "NT_IN_FLOAT");
     NodesTestLog log;
     EXPECT_STREQ(names.itemTypeName(nullptr), names.nodeTypeName(NullNode::instance().type()));
     EXPECT_TRUE(NodesTestLog::contains("Tried to access null item"));

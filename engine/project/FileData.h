@@ -5,18 +5,10 @@
 #include <mutex>
 #include <set>
 
-#include "nodes/RefCounter.h"
+#include "nodes/ItemFileData.h"
 #include "project/FileReference.h"
 
-// Second base of the node types that hold file data; they are told through it when the data
-// changes.
-class FileDataObserver
-{
-public:
-    virtual ~FileDataObserver() = default;
-};
-
-class FileData : public RefCounter
+class FileData : public ItemFileData
 {
 public:
     explicit FileData(const FileReference& fileLocation) : location(fileLocation) {}
@@ -24,7 +16,7 @@ public:
     const FileReference& fileLocation() const { return location; }
     void setLocation(const FileReference& fileLocation) { location = fileLocation; }
 
-    void addUser(FileDataObserver* user);
+    void addUser(FileDataObserver* user) override;
     void removeUser(FileDataObserver* user);
     bool hasUser(FileDataObserver* user) const;
 

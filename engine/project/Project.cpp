@@ -2,19 +2,9 @@
 
 #include "app/Log.h"
 #include "nodes/EngineVersion.h"
-#include "nodes/NodeGraph.h"
-#include "nodes/NodeTypeRegistry.h"
+#include "nodes/ProjectSettingsGraph.h"
+#include "nodes/RootNodeGraph.h"
 #include "project/ProjectManager.h"
-
-namespace projectDetail
-{
-// Plain stand-ins for the scene and settings root graphs, built in code (no factory).
-const NodeGraphInfo& projectGraphInfo()
-{
-    static const NodeGraphInfo info(GT_STANDARD, PT_UNKNOWN, "", "Node graph", 98, 0, nullptr, nullptr, 0);
-    return info;
-}
-} // namespace projectDetail
 
 Project::Project() : version(int32_t(currentEngineVersion))
 {
@@ -31,9 +21,8 @@ void Project::createGraphs()
 {
     settingsGraph.reset();
     sceneGraph.reset();
-    const NodeGraphInfo& info = projectDetail::projectGraphInfo();
-    settingsGraph = std::make_unique<NodeGraph>(info, "Project settings", int32_t(currentEngineVersion));
-    sceneGraph = std::make_unique<NodeGraph>(info, "", int32_t(currentEngineVersion));
+    settingsGraph = std::make_unique<ProjectSettingsGraph>();
+    sceneGraph = std::make_unique<RootNodeGraph>();
     sceneGraph->setName("Scene");
     fileName.clear();
     version = int32_t(currentEngineVersion);

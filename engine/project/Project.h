@@ -8,16 +8,15 @@
 
 #include "app/FileName.h"
 
-class NodeGraph;
 class NodeItem;
+class ProjectSettingsGraph;
+class RootNodeGraph;
 
 class Project
 {
 public:
-    // The scene and the settings graph; until root graphs arrive they are plain graphs owned
-    // by the project.
-    std::unique_ptr<NodeGraph> settingsGraph;
-    std::unique_ptr<NodeGraph> sceneGraph;
+    std::unique_ptr<ProjectSettingsGraph> settingsGraph;
+    std::unique_ptr<RootNodeGraph> sceneGraph;
     FileName fileName;
     bool loadedFromPackage = false;
     int32_t version;

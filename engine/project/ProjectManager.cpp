@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/Log.h"
+#include "nodes/ChangeManager.h"
 
 namespace projectManagerDetail
 {
@@ -16,13 +17,19 @@ ProjectManager* ProjectManager::instance()
 
 void ProjectManager::createInstance()
 {
-    if (!projectManagerDetail::theProjectManager)
-        projectManagerDetail::theProjectManager = new ProjectManager();
+    if (projectManagerDetail::theProjectManager)
+        return;
+    projectManagerDetail::theProjectManager = new ProjectManager();
+    ChangeManager::setProjectLink(projectManagerDetail::theProjectManager);
 }
 
 void ProjectManager::deleteInstance()
 {
-    delete std::exchange(projectManagerDetail::theProjectManager, nullptr);
+    ProjectManager* manager = std::exchange(projectManagerDetail::theProjectManager, nullptr);
+    // Unlinked before the delete, as the instance is already gone: events sent while the
+    // project is destroyed reach nobody.
+    ChangeManager::removeProjectLink(manager);
+    delete manager;
 }
 
 ProjectManager::~ProjectManager()
@@ -41,6 +48,12 @@ void ProjectManager::newProject()
 void ProjectManager::closeProject()
 {
     project.reset();
+}
+
+void ProjectManager::itemChanged(NodeItem* target)
+{
+    if (project && !project->modified)
+        project->itemChanged(target);
 }
 
 void ProjectManager::resetProject()

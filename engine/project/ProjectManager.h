@@ -1,12 +1,14 @@
 #pragma once
-// Owner of the current project: the one place that creates, replaces and closes it. The change
-// manager delivers no event while no project manager exists.
+// Owner of the current project: the one place that creates, replaces and closes it. It is the
+// change manager's project link from its creation to its deletion, so the change manager
+// delivers no event while no project manager exists.
 
 #include <memory>
 
+#include "nodes/ChangeLinks.h"
 #include "project/Project.h"
 
-class ProjectManager
+class ProjectManager : public ProjectLink
 {
 public:
     std::unique_ptr<Project> project;
@@ -27,4 +29,6 @@ public:
     bool loadedFromPackage() const { return project && project->loadedFromPackage; }
     // Told on the message thread when the current project became modified.
     void projectModified() {}
+    // Every change event's target: the first change inside the current project marks it modified.
+    void itemChanged(NodeItem* target) override;
 };

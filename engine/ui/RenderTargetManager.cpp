@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "nodes/ChangeManager.h"
 #include "nodes/Node.h"
 #include "nodes/NodeGraph.h"
 
@@ -22,13 +23,17 @@ RenderTargetManager* RenderTargetManager::instance()
 
 void RenderTargetManager::createInstance()
 {
-    if (!renderTargetManagerDetail::theRenderTargetManager)
-        renderTargetManagerDetail::theRenderTargetManager = new RenderTargetManager();
+    if (renderTargetManagerDetail::theRenderTargetManager)
+        return;
+    renderTargetManagerDetail::theRenderTargetManager = new RenderTargetManager();
+    ChangeManager::setViewportLink(renderTargetManagerDetail::theRenderTargetManager);
 }
 
 void RenderTargetManager::deleteInstance()
 {
-    delete std::exchange(renderTargetManagerDetail::theRenderTargetManager, nullptr);
+    RenderTargetManager* manager = std::exchange(renderTargetManagerDetail::theRenderTargetManager, nullptr);
+    ChangeManager::removeViewportLink(manager);
+    delete manager;
 }
 
 NodeItem* RenderTargetManager::findRenderable(NodeItem* item)

@@ -1,12 +1,14 @@
 #pragma once
 // Chooses what the render viewport shows. It acts when a selected item is replaced: when the
-// viewport shows the old item's renderable part, it shows the new item's instead.
+// viewport shows the old item's renderable part, it shows the new item's instead. It is the
+// change manager's viewport link from its creation to its deletion.
 
 #include "nodes/ChangeEvent.h"
+#include "nodes/ChangeLinks.h"
 
 class NodeItem;
 
-class RenderTargetManager : public SelectionObserver
+class RenderTargetManager : public SelectionObserver, public ViewportLink
 {
 public:
     static RenderTargetManager* instance();
@@ -20,7 +22,7 @@ public:
     // target; a graph's one such output linker), or null.
     static NodeItem* findRenderable(NodeItem* item);
     void showItem(NodeItem* item, bool force);
-    void itemReplaced(NodeItem* oldItem, NodeItem* newItem);
+    void itemReplaced(NodeItem* oldItem, NodeItem* newItem) override;
     // The item last shown; only compared, never read through.
     const NodeItem* current() const { return currentItem; }
 

@@ -1,6 +1,7 @@
 #include "ui/RenderTargetManager.h"
 
 #include "nodes/LiveGraphTestSupport.h"
+#include "ui/UserInterfaceStart.h"
 
 namespace liveGraphTest
 {
@@ -9,6 +10,18 @@ namespace
 
 class RenderTargetManagerTest : public LiveGraphTest
 {
+protected:
+    void SetUp() override
+    {
+        LiveGraphTest::SetUp();
+        startUserInterface();
+    }
+
+    void TearDown() override
+    {
+        stopUserInterface();
+        LiveGraphTest::TearDown();
+    }
 };
 
 TEST_F(RenderTargetManagerTest, AGraphIsRenderableThroughItsOneRenderableOutput)

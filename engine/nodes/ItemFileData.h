@@ -1,0 +1,20 @@
+#pragma once
+// The file data an item holds, as the node system sees it: a shared record that keeps a set of
+// the items using it. The project layer's FileData implements it; the node system only takes
+// and drops references and registers users.
+
+#include "nodes/RefCounter.h"
+
+// Second base of the node types that hold file data; they are told through it when the data
+// changes.
+class FileDataObserver
+{
+public:
+    virtual ~FileDataObserver() = default;
+};
+
+class ItemFileData : public RefCounter
+{
+public:
+    virtual void addUser(FileDataObserver* user) = 0;
+};

@@ -1,0 +1,68 @@
+#include "nodes/ItemFileData.h"
+
+#include <set>
+
+#include "nodes/LiveGraphTestSupport.h"
+#include "nodes/TestNodeTypeIds.h"
+
+namespace itemFileDataTest
+{
+using namespace liveGraphTest;
+
+constexpr NodeType TF_USER = NodeType(testNodeTypeIds::FILE_DATA_USER);
+
+// Stands in for the project layer's file data.
+class FakeFileData : public ItemFileData
+{
+public:
+    std::set<FileDataObserver*> users;
+    void addUser(FileDataObserver* user) override { users.insert(user); }
+};
+
+// A node type that is told when its file data changes, as image and mesh nodes are.
+class FileUserNode : public TestNode, public FileDataObserver
+{
+public:
+    using TestNode::TestNode;
+
+    static Node* create(const NodeInfo& info, NodeItemOwner* owner, const std::string& name, bool,
+                        bool configurePins, Vec2f position)
+    {
+        return new FileUserNode(info, owner, name, configurePins, position);
+    }
+};
+
+const NodeInfo& fileUserInfo()
+{
+    static const NodeInfo info(TF_USER, PT_TEXTURE, "", "File user", 0, 0, &FileUserNode::create, nullptr, 0,
+                               nullptr, 0);
+    return info;
+}
+
+class ItemFileDataTest : public LiveGraphTest
+{
+};
+
+TEST_F(ItemFileDataTest, CopiesShareTheDataAndUsersRegisterWithIt)
+{
+    fileUserInfo();
+    const RefPtr<FakeFileData> data(new FakeFileData);
+    Node* user = node(*root, TF_USER, "user");
+    TestNode* plain = node(*root, TV_FLOAT, "plain");
+    user->setFileData(data);
+    plain->setFileData(data);
+    EXPECT_EQ(data->users, (std::set<FileDataObserver*>{static_cast<FileUserNode*>(user)}))
+        << "only items that observe file data are its users";
+    EXPECT_EQ(data->referenceCount(), 3);
+
+    NodeItem* copy = root->copyItem(user, 0, nullptr, false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->fileData(), RefPtr<ItemFileData>(data));
+    EXPECT_EQ(data->users.count(static_cast<FileUserNode*>(static_cast<Node*>(copy))), 1u);
+    EXPECT_EQ(data->referenceCount(), 4);
+
+    root->destroyItem(copy, false);
+    root->destroyItem(plain, false);
+    EXPECT_EQ(data->referenceCount(), 2);
+}
+} // namespace itemFileDataTest
