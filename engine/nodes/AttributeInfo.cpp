@@ -333,12 +333,16 @@ void setString(AttributeValue& v, const char* newText, size_t size)
         return;
     if (size != t.size)
     {
+        // The new text may lie inside the old buffer (a suffix of the stored text): copy it
+        // out before that buffer is freed.
         char* buffer = new char[size];
+        std::memcpy(buffer, newText, size - 1);
         delete[] t.buffer;
         t.buffer = buffer;
         t.size = size;
     }
-    std::memcpy(t.buffer, newText, size - 1);
+    else
+        std::memmove(t.buffer, newText, size - 1);
     t.buffer[size - 1] = '\0';
     v.animated = false;
     v.dirty = true;

@@ -65,22 +65,32 @@ void pack(Row& row)
     }
 }
 
-// The weighted mean place under the readers; weight is the total link weight.
+// A link to a reader in the same row or above closes a cycle (a node reading itself, or a
+// back edge that the levels cut): its weight would be infinite or negative.
+bool isBackEdge(const Record& record, const Link& out)
+{
+    return out.other->row >= record.row;
+}
+
+// The weighted mean place under the readers; weight is the total link weight. Back edges are
+// left out, so a record read only through them keeps its place like one without readers.
 float barycentre(const Record& record, float& weight)
 {
-    if (record.out.empty())
-    {
-        weight = unlinkedWeight;
-        return record.position.x;
-    }
     float sum = 0.0f;
     weight = 0.0f;
     for (const Link& link : record.out)
     {
+        if (isBackEdge(record, link))
+            continue;
         const float w = 1.0f / (float(record.row) - float(link.other->row));
         const float offset = record.outputX(link.output) - record.position.x;
         sum += w * (link.other->slotX(link.slot) - offset);
         weight += w;
+    }
+    if (weight == 0.0f)
+    {
+        weight = unlinkedWeight;
+        return record.position.x;
     }
     return sum / weight;
 }

@@ -1,5 +1,8 @@
 #include "nodes/GraphUnfoldLayout.h"
 
+#include <cmath>
+#include <functional>
+
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NodePinInfo.h"
 #include "nodes/TestNodeTypeIds.h"
@@ -122,5 +125,69 @@ TEST_F(GraphUnfoldLayoutTest, InputsGetTheirOwnTopRowAndClosedGraphsStay)
     EXPECT_EQ(empty->position().y, graph->position().y);
     EXPECT_TRUE(empty->ownedItems().empty());
     EXPECT_EQ(hidden->position(), (Vec2f{123, 456}));
+}
+bool allPositionsFinite(const NodeGraph& graph)
+{
+    for (const auto& entry : graph.ownedItems())
+        if (!std::isfinite(entry.first->position().x) || !std::isfinite(entry.first->position().y))
+            return false;
+    return true;
+}
+
+TEST_F(GraphUnfoldLayoutTest, CyclesLayOutWithFinitePositions)
+{
+    // Connections made without the cycle check, as a scene file may describe them.
+    struct CycleCase
+    {
+        const char* what;
+        std::function<void(NodeGraph&)> build;
+    };
+    const CycleCase cases[] = {
+        {"a node reading itself and read by another",
+         [](NodeGraph& graph) {
+             Node* reader = graph.createNode(TV_MIXER, 0, "reader", false, true, {0, 0});
+             Node* looped = graph.createNode(TV_MIXER, 0, "looped", false, true, {40, 0});
+             reader->pin(P_AMOUNT).connectTo(looped, 0);
+             looped->pin(P_AMOUNT).connectTo(looped, 0);
+         }},
+        {"a back edge and a forward edge of equal weight",
+         [](NodeGraph& graph) {
+             // c is walked first, so the cycle a <-> c is cut at a: a has c above it and b below.
+             Node* c = graph.createNode(TV_MIXER, 0, "c", false, true, {0, 0});
+             Node* a = graph.createNode(TV_MIXER, 0, "a", false, true, {30, 0});
+             Node* b = graph.createNode(TV_MIXER, 0, "b", false, true, {60, 0});
+             a->pin(P_AMOUNT).connectTo(c, 0);
+             c->pin(P_AMOUNT).connectTo(a, 0);
+             b->pin(P_AMOUNT).connectTo(a, 0);
+         }},
+    };
+    for (const CycleCase& c : cases)
+    {
+        NodesTestLog log;
+        NodeGraph* graph = root->createGraph(GT_STANDARD, 0, c.what, false, {0, 0});
+        c.build(*graph);
+        GraphUnfoldLayout::layoutItems(*graph);
+        EXPECT_TRUE(allPositionsFinite(*graph)) << c.what;
+    }
+}
+
+TEST_F(GraphUnfoldLayoutTest, ASelfLoopIsLaidOutAsIfItWereNotThere)
+{
+    NodesTestLog log;
+    auto build = [this](bool withLoop) {
+        NodeGraph* graph = root->createGraph(GT_STANDARD, 0, withLoop ? "looped" : "plain", false, {0, 0});
+        TestNode* reader = node(*graph, TV_MIXER, "reader", {0, 0});
+        TestNode* feeder = node(*graph, TV_MIXER, "feeder", {40, 0});
+        reader->pin(P_AMOUNT).connectTo(feeder, 0);
+        if (withLoop)
+            feeder->pin(P_AMOUNT).connectTo(feeder, 0);
+        GraphUnfoldLayout::layoutItems(*graph);
+        return std::make_pair(reader->position(), feeder->position());
+    };
+    const auto plain = build(false);
+    const auto looped = build(true);
+    EXPECT_EQ(looped.first, plain.first);
+    EXPECT_EQ(looped.second, plain.second);
+    EXPECT_FLOAT_EQ(looped.second.y - looped.first.y, -100);
 }
 } // namespace graphUnfoldLayoutTest

@@ -41,6 +41,8 @@ class TestNode : public Node
 {
 public:
     int evaluations = 0;
+    // Runs inside each evaluation, for tests of what an evaluation may do.
+    std::function<void(TestNode&)> duringEvaluation;
 
     TestNode(const NodeInfo& info, NodeItemOwner* owner, const std::string& name, bool configurePins, Vec2f position)
         : Node(info, owner, name, configurePins, position)
@@ -56,6 +58,8 @@ public:
     bool onEvaluate() override
     {
         ++evaluations;
+        if (duringEvaluation)
+            duringEvaluation(*this);
         return true;
     }
 };

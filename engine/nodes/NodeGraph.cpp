@@ -389,12 +389,13 @@ void NodeGraph::destroyItem(NodeItem* item, bool flush)
 void NodeGraph::destroyOwned(NodeItem* item, bool flush)
 {
     item->markDestroyed();
-    if (!clearing)
-    {
-        if (item->isNode())
-            removeLinker(static_cast<Node*>(item));
-        items.erase(item);
-    }
+    // While clearing, the map holds only items that observers created during the clear; an
+    // observer may also destroy one the clear has yet to reach.
+    if (item->isNode())
+        removeLinker(static_cast<Node*>(item));
+    items.erase(item);
+    for (ItemMap* pending : pendingRounds)
+        pending->erase(item);
     std::vector<NodePin*> readers;
     if (item->isNode())
         readers.assign(static_cast<Node*>(item)->destinations().begin(), static_cast<Node*>(item)->destinations().end());
@@ -411,6 +412,26 @@ void NodeGraph::destroyOwned(NodeItem* item, bool flush)
 
 void NodeGraph::clear(bool flush)
 {
+    // Observers of the deletions may create items here; each round clears what the previous one
+    // left, so no item is dropped while it still names this graph as its owner. An observer
+    // that creates on every deletion would never let the graph empty.
+    constexpr int maxRounds = 100;
+    for (int round = 0; !items.empty(); ++round)
+    {
+        if (round == maxRounds)
+        {
+            reportError("Clearing %s: observers kept creating items in it; %zu items stay", describeItem(this).c_str(),
+                        items.size());
+            break;
+        }
+        destroyOwnedItemsOnce();
+    }
+    if (flush)
+        ChangeManager::update();
+}
+
+void NodeGraph::destroyOwnedItemsOnce()
+{
     for (const auto& entry : items)
     {
         if (!entry.first->isNode())
@@ -420,19 +441,24 @@ void NodeGraph::clear(bool flush)
             if (NodePin* pin = node.pinByIndex(i); !pin->ownedItem())
                 pin->detach();
     }
+    // An observer may clear this graph again from inside a round: rounds nest.
+    const bool wasClearing = clearing;
     clearing = true;
-    // Deleting items never adds to this map while clearing; a copy keeps the walk safe against
-    // observers that create items in reaction.
-    const ItemMap doomed = std::move(items);
+    ItemMap pending = std::move(items);
     items.clear();
-    for (const auto& entry : doomed)
-        destroyOwned(entry.first, false);
-    clearing = false;
-    items.clear();
+    // The lists are emptied before the deletions, so that observers never read a linker that is
+    // already gone; linkers created meanwhile are listed as usual.
     inputs.clear();
     outputs.clear();
-    if (flush)
-        ChangeManager::update();
+    pendingRounds.push_back(&pending);
+    while (!pending.empty())
+    {
+        NodeItem* item = pending.begin()->first;
+        pending.erase(pending.begin());
+        destroyOwned(item, false);
+    }
+    pendingRounds.pop_back();
+    clearing = wasClearing;
 }
 
 void NodeGraph::leakItems()

@@ -86,9 +86,12 @@ private:
     std::vector<Node*> inputs;
     std::vector<Node*> outputs;
     bool clearing = false;
+    // The items each running clear round has yet to destroy, innermost last.
+    std::vector<ItemMap*> pendingRounds;
 
     void adopt(NodeItem* item, uint32_t linkerIndex);
     void destroyOwned(NodeItem* item, bool flush);
+    void destroyOwnedItemsOnce();
     std::vector<Node*>& linkerList(const Node& linker);
     void storeLinkerIndices(const std::vector<Node*>& list, size_t from);
 };

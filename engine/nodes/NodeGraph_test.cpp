@@ -162,6 +162,81 @@ TEST_F(NodeGraphTest, EvaluateItemsByMode)
     changes().removeUpdateObserver(&flushes);
 }
 
+// Hands every event of the items it observes to a function of the test.
+class ClearTimeObserver : public NodeItemObserver
+{
+public:
+    std::function<void(const ChangeEvent&)> onEvent;
+    void notify(const ChangeEvent& event, void*) override { onEvent(event); }
+};
+
+TEST_F(NodeGraphTest, ClearAlsoDestroysTheItemsThatDeletionObserversCreate)
+{
+    NodesTestLog log;
+    NodeGraph* sub = root->createGraph(GT_STANDARD, 0, "sub", false, {0, 0});
+    ClearTimeObserver observer;
+    std::vector<std::string> deleted;
+    int creationsLeft = 3;
+    observer.onEvent = [&](const ChangeEvent& event) {
+        deleted.push_back(event.item->name());
+        if (creationsLeft == 0)
+            return;
+        --creationsLeft;
+        const NodeType type = creationsLeft % 2 == 0 ? linkerType(false, PT_FLOAT) : TV_FLOAT;
+        Node* made = sub->createNode(type, 0, "made " + std::to_string(creationsLeft), false, false, {0, 0});
+        changes().observe(made, &observer, ITEM_DELETE, nullptr);
+    };
+    for (const char* name : {"a", "b"})
+        changes().observe(node(*sub, TV_FLOAT, name), &observer, ITEM_DELETE, nullptr);
+    sub->clear(false);
+    EXPECT_TRUE(sub->ownedItems().empty());
+    EXPECT_TRUE(sub->inputLinkers().empty());
+    EXPECT_EQ(deleted, (std::vector<std::string>{"a", "b", "made 2", "made 1", "made 0"}));
+    EXPECT_FALSE(NodesTestLog::contains("kept creating"));
+}
+
+TEST_F(NodeGraphTest, ClearStopsAnObserverThatCreatesOnEveryDeletion)
+{
+    NodesTestLog log;
+    NodeGraph* sub = root->createGraph(GT_STANDARD, 0, "sub", false, {0, 0});
+    ClearTimeObserver observer;
+    observer.onEvent = [&](const ChangeEvent&) {
+        Node* made = sub->createNode(linkerType(false, PT_FLOAT), 0, "again", false, false, {0, 0});
+        changes().observe(made, &observer, ITEM_DELETE, nullptr);
+    };
+    changes().observe(node(*sub, TV_FLOAT, "first"), &observer, ITEM_DELETE, nullptr);
+    sub->clear(false);
+    EXPECT_TRUE(NodesTestLog::contains("observers kept creating items"));
+    // What the last round created stays owned and listed, not dropped.
+    ASSERT_EQ(sub->ownedItems().size(), 1u);
+    NodeItem* left = sub->ownedItems().begin()->first;
+    EXPECT_EQ(left->owner(), static_cast<NodeItemOwner*>(sub));
+    EXPECT_EQ(sub->inputLinkers(), std::vector<Node*>{static_cast<Node*>(left)});
+    changes().stopObserving(&observer);
+    sub->clear(false);
+    EXPECT_TRUE(sub->ownedItems().empty());
+    EXPECT_TRUE(sub->inputLinkers().empty());
+}
+
+TEST_F(NodeGraphTest, AnItemThatADeletionObserverDestroysIsNotDestroyedAgainByClear)
+{
+    NodeGraph* sub = root->createGraph(GT_STANDARD, 0, "sub", false, {0, 0});
+    TestNode* a = node(*sub, TV_FLOAT, "a");
+    TestNode* b = node(*sub, TV_FLOAT, "b");
+    ClearTimeObserver observer;
+    std::vector<std::string> deleted;
+    observer.onEvent = [&](const ChangeEvent& event) {
+        deleted.push_back(event.item->name());
+        if (event.item == a)
+            sub->destroyItem(b, false);
+    };
+    changes().observe(a, &observer, ITEM_DELETE, nullptr);
+    changes().observe(b, &observer, ITEM_DELETE, nullptr);
+    sub->clear(false);
+    EXPECT_EQ(deleted, (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(sub->ownedItems().empty());
+}
+
 TEST_F(NodeGraphTest, UnknownTypesAreReported)
 {
     NodesTestLog log;

@@ -52,6 +52,11 @@ struct EvaluationFrame
     std::vector<Node*> destinations;
     size_t next = 0;
 };
+
+bool isOnWalk(const std::vector<EvaluationFrame>& stack, const NodeItem* item)
+{
+    return std::any_of(stack.begin(), stack.end(), [item](const EvaluationFrame& frame) { return frame.item == item; });
+}
 } // namespace nodeItemDetail
 
 namespace nodeItemDetail
@@ -232,8 +237,10 @@ void NodeItem::evaluate(bool flush)
             return;
         if (item->isEvaluating())
         {
-            // A node that feeds itself, which only scene files can describe: a leaf here.
-            if (!stack.empty() && !cycleReported)
+            // Met again on this walk, the item feeds itself (only scene files can describe
+            // that): a leaf here. Evaluating further up the call chain, it is a re-entry, as
+            // when its own evaluation writes one of its inputs: a quiet leaf.
+            if (!cycleReported && nodeItemDetail::isOnWalk(stack, item))
             {
                 reportError("Evaluation met a cycle at %s", describeItem(item).c_str());
                 cycleReported = true;

@@ -211,5 +211,62 @@ TEST_F(NodeItemTest, ACyclicGraphNeitherHangsNorCrashesAnyWalk)
     EXPECT_EQ(reader->evaluations, 1);
     changes().stopObserving(&observer);
 }
+size_t evaluationCycleLines()
+{
+    const auto& lines = NodesTestLog::lines();
+    return size_t(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("Evaluation met a cycle") != std::string::npos;
+    }));
+}
+
+TEST_F(NodeItemTest, OnlyACycleOfConnectionsIsReportedNotAReEntry)
+{
+    // A node whose evaluation writes its own input re-enters evaluation through the value node;
+    // it is met evaluating further up the call chain, which is no cycle of the graph.
+    auto writeOwnInput = [](TestNode& self) { self.pin(P_AMOUNT).writeFloat(0.75f, 3); };
+    struct EvaluationCase
+    {
+        const char* what;
+        bool feedsItself;
+        bool writesOwnInput;
+        size_t cycleLines;
+    };
+    const EvaluationCase cases[] = {
+        {"writes its own input", false, true, 0},
+        {"feeds itself", true, false, 1},
+        {"feeds itself and writes its own input", true, true, 1},
+    };
+    for (const EvaluationCase& c : cases)
+    {
+        NodesTestLog log;
+        TestNode* mixer = node(*root, TV_MIXER, c.what);
+        if (c.feedsItself)
+            mixer->pin(P_AMOUNT).connectTo(mixer, 0);
+        if (c.writesOwnInput)
+            mixer->duringEvaluation = writeOwnInput;
+        mixer->attributes().anyDirty = true;
+        mixer->evaluate(false);
+        EXPECT_EQ(mixer->evaluations, 1) << c.what;
+        EXPECT_EQ(evaluationCycleLines(), c.cycleLines) << c.what;
+        if (c.writesOwnInput)
+        {
+            EXPECT_FLOAT_EQ(mixer->pin(P_AMOUNT).readFloat(), 0.75f) << c.what;
+        }
+        EXPECT_FALSE(mixer->isEvaluating()) << c.what;
+    }
+
+    // A chain that feeds its own start is reported once, on every evaluation that meets it.
+    NodesTestLog log;
+    TestNode* a = node(*root, TV_MIXER, "a");
+    TestNode* b = node(*root, TV_MIXER, "b");
+    b->pin(P_AMOUNT).connectTo(a, 0);
+    a->pin(P_AMOUNT).connectTo(b, 0);
+    for (size_t round = 1; round <= 2; ++round)
+    {
+        a->attributes().anyDirty = true;
+        a->evaluate(false);
+        EXPECT_EQ(evaluationCycleLines(), round);
+    }
+}
 } // namespace
 } // namespace liveGraphTest

@@ -34,6 +34,15 @@ NodeItemOwner* asOwner(NodeItem* item)
 {
     return item && item->isGraph() ? static_cast<NodeItemOwner*>(static_cast<NodeGraph*>(item)) : nullptr;
 }
+
+// True when item is container itself or lies somewhere inside it (in its pins or as a member).
+bool liesWithin(const NodeItem& item, const NodeItem& container)
+{
+    for (const NodeItem* current = &item; current; current = current->ownerItem())
+        if (current == &container)
+            return true;
+    return false;
+}
 } // namespace nodePinDetail
 
 NodePin::NodePin(const NodePinInfo& info, Node& node, bool createInitial)
@@ -57,8 +66,8 @@ NodePin::NodePin(const NodePinInfo& info, Node& node, const std::string& ownText
 
 NodePin::NodePin(const NodePinInfo& info, NodePin&& other)
     : NodeItemOwner(true), pinInfo(&info), pinNode(other.pinNode), owned(other.owned), connected(other.connected),
-      flags(uint8_t(other.flags & (CHANGED | LOGARITHMIC | ASPECT_SET | ASPECT_VALUE))), pinName(info.name),
-      pinLabel(info.label), pinSerial(++nodePinDetail::pinSerialCounter), pinNodeId(other.pinNodeId)
+      flags(uint8_t(other.flags & (CHANGED | LOGARITHMIC | ASPECT_SET | ASPECT_VALUE | LABEL_FROM_NODE))),
+      pinName(info.name), pinLabel(info.label), pinSerial(++nodePinDetail::pinSerialCounter), pinNodeId(other.pinNodeId)
 {
     if (owned)
         owned->itemOwner = this;
@@ -350,6 +359,14 @@ NodeItem* NodePin::copyItem(const NodeItem* item, EvaluationMode mode, ItemCopyM
     if (item == owned)
     {
         reportError("Tried to copy %s twice into %s", describeItem(item).c_str(), describeItemOwner(this).c_str());
+        return nullptr;
+    }
+    // The owned item is destroyed before the copy is made: a source inside it would be freed
+    // before it is read.
+    if (owned && nodePinDetail::liesWithin(*item, *owned))
+    {
+        reportError("Can't copy %s into %s: it lies inside the item the pin owns", describeItem(item).c_str(),
+                    describeItemOwner(this).c_str());
         return nullptr;
     }
     if (item->isNode() && static_cast<const Node*>(item)->outType() != type())

@@ -158,6 +158,51 @@ TEST_F(NodePinTest, CopyingTheOwnedItemIntoItsOwnPinIsRefused)
     EXPECT_EQ(consumer->pin(P_AMOUNT).ownedItem(), owned);
 }
 
+TEST_F(NodePinTest, CopyingAnItemFromInsideTheOwnedItemIsRefused)
+{
+    // The owned item would be destroyed before the copy is read: refused before anything changes.
+    NodesTestLog log;
+    TestNode* consumer = node(*root, TV_MIXER, "consumer");
+    NodePin& pin = consumer->pin(P_AMOUNT);
+
+    NodeGraph* ownedGraph = pin.createGraph(GT_STANDARD, 0, "owned graph", false, {0, 0});
+    ASSERT_NE(ownedGraph, nullptr);
+    NodeGraph* inner = ownedGraph->createGraph(GT_STANDARD, 0, "inner", false, {0, 0});
+    TestNode* deepValue = node(*inner, TV_FLOAT, "deep value");
+    ASSERT_EQ(pin.copyItem(deepValue, 0, nullptr, false), nullptr);
+    EXPECT_EQ(pin.ownedItem(), ownedGraph);
+    EXPECT_EQ(ownedGraph->ownedItems().count(inner), 1u);
+    EXPECT_EQ(inner->ownedItems().count(deepValue), 1u);
+
+    TestNode* ownedMixer = node(pin, TV_MIXER, "owned mixer");
+    ASSERT_EQ(pin.ownedItem(), ownedMixer);
+    NodeItem* valueOfOwnedMixer = ownedMixer->pin(P_AMOUNT).ownedItem();
+    ASSERT_NE(valueOfOwnedMixer, nullptr);
+    EXPECT_EQ(pin.copyItem(valueOfOwnedMixer, 0, nullptr, false), nullptr);
+    EXPECT_EQ(pin.ownedItem(), ownedMixer);
+    EXPECT_EQ(pin.connectedItem(), ownedMixer);
+    EXPECT_EQ(ownedMixer->pin(P_AMOUNT).ownedItem(), valueOfOwnedMixer);
+    EXPECT_TRUE(NodesTestLog::contains("lies inside the item the pin owns"));
+
+    // A source outside the owned item is still copied over it.
+    TestNode* outside = node(*root, TV_FLOAT, "outside");
+    NodeItem* copy = pin.copyItem(outside, 0, nullptr, false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->name(), "outside");
+    EXPECT_EQ(pin.ownedItem(), copy);
+}
+
+TEST_F(NodePinTest, AMovedPinKeepsItsLabelFromTheNode)
+{
+    NodeGraph* sub = root->createGraph(GT_STANDARD, 0, "sub", false, {0, 0});
+    Node* in = linker(*sub, false, PT_FLOAT, 0, "Roughness");
+    NodePin& original = in->pin(P_INPUT);
+    const NodePin moved(original.info(), std::move(original));
+    EXPECT_STREQ(moved.label(), "Roughness");
+    in->setName("Gloss");
+    EXPECT_STREQ(moved.label(), "Gloss");
+}
+
 TEST_F(NodePinTest, InputNodeFollowsLinkersToTheFirstOtherNode)
 {
     // root value -> sub input linker -> (inside) output linker of an inner graph chain.
