@@ -111,9 +111,13 @@ void GraphEditing::collectOwnedTree(const NodeItem& item, std::vector<const Node
             collectOwnedTree(*entry.first, out);
         return;
     }
-    Node& node = const_cast<Node&>(static_cast<const Node&>(item));
-    for (uint32_t i = 0; i < node.pinCount(); ++i)
-        if (const NodeItem* owned = node.pinByIndex(i)->ownedItem())
+    const Node& node = static_cast<const Node&>(item);
+    std::vector<const NodePin*> pins;
+    for (uint32_t i = 0; i < node.staticPinCount(); ++i)
+        pins.push_back(&node.staticPinArray()[i]);
+    pins.insert(pins.end(), node.dynamicPinList().begin(), node.dynamicPinList().end());
+    for (const NodePin* pin : pins)
+        if (const NodeItem* owned = pin->ownedItem())
             collectOwnedTree(*owned, out);
 }
 
