@@ -16,21 +16,49 @@ void finish(Node& node, bool flush)
     if (flush)
         ChangeManager::update();
 }
+
+// The pin the index names, or null. A name can be registered without a pin (uniqueDynamicPinName
+// on its own), and its position may then be past the end or hold a pin of another name.
+NodePin* indexedPin(const std::map<std::string, uint32_t>& index, const std::vector<NodePin*>& pins,
+                    const std::string& name)
+{
+    auto found = index.find(name);
+    if (found == index.end() || found->second >= pins.size())
+        return nullptr;
+    NodePin* pin = pins[found->second];
+    return name == pin->name() ? pin : nullptr;
+}
+
+// Registers the name at the position unless a pin already has it; a name registered without a
+// pin is free.
+bool claimName(std::map<std::string, uint32_t>& index, const std::vector<NodePin*>& pins, const std::string& name,
+               uint32_t position)
+{
+    if (indexedPin(index, pins, name) != nullptr)
+        return false;
+    index[name] = position;
+    return true;
+}
 } // namespace dynamicPinsDetail
 
 std::string Node::uniqueDynamicPinName(const std::string& requested)
 {
     const uint32_t position = uint32_t(dynamicPins.size());
-    if (dynamicPinIndex.emplace(requested, position).second)
+    if (dynamicPinsDetail::claimName(dynamicPinIndex, dynamicPins, requested, position))
         return requested;
     for (unsigned suffix = 2;; ++suffix)
     {
         char number[16];
         std::snprintf(number, sizeof number, "_%u", suffix);
         const std::string candidate = requested + number;
-        if (dynamicPinIndex.emplace(candidate, position).second)
+        if (dynamicPinsDetail::claimName(dynamicPinIndex, dynamicPins, candidate, position))
             return candidate;
     }
+}
+
+NodePin* Node::dynamicPinNamed(const std::string& name) const
+{
+    return dynamicPinsDetail::indexedPin(dynamicPinIndex, dynamicPins, name);
 }
 
 NodePin* Node::addDynamicPin(const NodePinInfo& info, const std::string& name, bool createInitial, bool flush)
@@ -68,11 +96,11 @@ void Node::setDynamicPins(const std::vector<DynamicPinDescription>& descriptions
     for (const DynamicPinDescription& description : descriptions)
     {
         const std::string name = uniqueDynamicPinName(description.name);
-        auto old = oldIndex.find(name);
-        NodePin* oldPin = old != oldIndex.end() && !kept[old->second] ? oldPins[old->second] : nullptr;
+        NodePin* oldPin = dynamicPinsDetail::indexedPin(oldIndex, oldPins, name);
+        // Unique names make each old pin the match of one description at most.
         if (oldPin != nullptr && &oldPin->info() == description.info)
         {
-            kept[old->second] = true;
+            kept[oldIndex[name]] = true;
             dynamicPins.push_back(oldPin);
         }
         else if (oldPin != nullptr && oldPin->ownedItem() == nullptr && oldPin->type() == description.info->type)
@@ -112,10 +140,15 @@ bool Node::reorderDynamicPins(const std::vector<uint32_t>& positions, bool flush
         dynamicPinIndex[dynamicPins[position]->name()] = uint32_t(reordered.size());
         reordered.push_back(dynamicPins[position]);
     }
+    std::vector<NodePin*> dropped;
     for (size_t i = 0; i < dynamicPins.size(); ++i)
         if (!listed[i])
-            delete dynamicPins[i];
+            dropped.push_back(dynamicPins[i]);
+    // Deleting a pin deletes the item it owns, and observers of that deletion may walk the pin
+    // list: it must hold only live pins by then.
     dynamicPins.swap(reordered);
+    for (NodePin* pin : dropped)
+        delete pin;
     dynamicPinsDetail::finish(*this, flush);
     return true;
 }

@@ -1,5 +1,8 @@
 #include "nodes/DynamicPins.h"
 
+#include <functional>
+#include <utility>
+
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NodePinInfo.h"
 
@@ -126,5 +129,103 @@ TEST_F(DynamicPinsTest, ReorderSwapsAndChecksPositions)
         EXPECT_EQ(names(), (std::vector<std::string>{"b", "a"}));
     }
     EXPECT_TRUE(log.contains("Invalid dynamic pin position"));
+}
+
+// Walks the node's dynamic pins whenever an item it observes is deleted, as an editor that
+// rebuilds its pin list on deletions would, and notes a pin that is listed while it dies.
+class PinListWalker : public NodeItemObserver
+{
+public:
+    explicit PinListWalker(const Node& node) : host(node) {}
+
+    int deletions = 0;
+    int dyingPinsListed = 0;
+    std::vector<std::string> seen;
+
+    void notify(const ChangeEvent& event, void*) override
+    {
+        ++deletions;
+        for (const NodePin* pin : host.dynamicPinList())
+        {
+            seen.emplace_back(pin->name());
+            if (pin == event.owner)
+                ++dyingPinsListed;
+        }
+    }
+
+private:
+    const Node& host;
+};
+
+TEST_F(DynamicPinsTest, ObserversOfDeletionsSeeOnlyLivePins)
+{
+    const std::vector<std::pair<const char*, std::function<void(Node&)>>> removals{
+        {"reorder", [](Node& node) { EXPECT_TRUE(node.reorderDynamicPins({2}, false)); }},
+        {"remove", [](Node& node) { node.removeDynamicPins(2, false); }},
+    };
+    for (const auto& [what, remove] : removals)
+    {
+        SCOPED_TRACE(what);
+        host->setDynamicPins({}, false);
+        PinListWalker walker(*host);
+        for (const char* name : {"a", "b", "c"})
+        {
+            NodePin* pin = host->addDynamicPin(*floatInfo, name, true, false);
+            ASSERT_NE(pin->ownedItem(), nullptr);
+            changes().observe(pin->ownedItem(), &walker, ITEM_DELETE, nullptr);
+        }
+        remove(*host);
+        EXPECT_EQ(walker.deletions, 2);
+        EXPECT_EQ(walker.dyingPinsListed, 0);
+        EXPECT_EQ(host->dynamicPinList().size(), 1u);
+        changes().stopObserving(&walker);
+    }
+}
+
+TEST_F(DynamicPinsTest, ANameRegisteredWithoutAPinIsFree)
+{
+    // Registered at position 0, where the next pin then goes under another name.
+    EXPECT_EQ(host->uniqueDynamicPinName("ghost"), "ghost");
+    NodePin* real = host->addDynamicPin(*floatInfo, "real", false, false);
+    EXPECT_EQ(host->pinByName("ghost"), nullptr);
+    EXPECT_EQ(host->pinByName("real"), real);
+
+    host->setDynamicPins({{floatInfo, "ghost", false}}, false);
+    EXPECT_EQ(names(), (std::vector<std::string>{"ghost"}));
+    EXPECT_NE(host->dynamicPinList()[0], real);
+
+    // Registered past the last pin.
+    EXPECT_EQ(host->uniqueDynamicPinName("beyond"), "beyond");
+    host->setDynamicPins({{floatInfo, "ghost", false}, {floatInfo, "beyond", true}}, false);
+    EXPECT_EQ(names(), (std::vector<std::string>{"ghost", "beyond"}));
+    EXPECT_NE(host->dynamicPinList()[1]->ownedItem(), nullptr);
+
+    EXPECT_EQ(host->uniqueDynamicPinName("later"), "later");
+    EXPECT_EQ(host->addDynamicPin(*floatInfo, "later", false, false)->name(), std::string("later"));
+    EXPECT_EQ(host->pinByName("later"), host->dynamicPinList()[2]);
+}
+
+TEST_F(DynamicPinsTest, CopiesKeepDynamicPinsInOrderWithTheirValues)
+{
+    TestNode* source = node(*root, TV_FLOAT, "source");
+    host->addDynamicPin(*floatInfo, "connected", false, false)->connectTo(source, 0);
+    host->addDynamicPin(*otherFloatInfo, "valued", true, false)->writeFloat(0.75f, 0);
+    host->addDynamicPin(*textureInfo, "empty", false, false);
+
+    Node* copy = static_cast<Node*>(root->copyItem(host, 0, nullptr, false));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->dynamicPinList().size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_STREQ(copy->dynamicPinList()[i]->name(), host->dynamicPinList()[i]->name());
+        EXPECT_EQ(&copy->dynamicPinList()[i]->info(), &host->dynamicPinList()[i]->info());
+    }
+    // Connections are the graph copy's business; owned items are copied with the node.
+    EXPECT_EQ(copy->pinByName("connected")->connectedItem(), nullptr);
+    NodeItem* valueCopy = copy->pinByName("valued")->ownedItem();
+    ASSERT_NE(valueCopy, nullptr);
+    EXPECT_NE(valueCopy, host->pinByName("valued")->ownedItem());
+    EXPECT_FLOAT_EQ(copy->pinByName("valued")->readFloat(), 0.75f);
+    EXPECT_EQ(copy->pinByName("empty")->connectedItem(), nullptr);
 }
 } // namespace dynamicPinsTest

@@ -77,7 +77,54 @@ NodePin& linkerInput(Node& linker)
 {
     return linker.pin(P_INPUT);
 }
+
+GraphEditing::MovedItemsListener movedItemsListener = nullptr;
+
+// The copy map to fill while items move: every item of their trees, or nothing without a
+// listener.
+ItemCopyMap movedItemKeys(const std::vector<NodeItem*>& items)
+{
+    ItemCopyMap keys;
+    if (movedItemsListener == nullptr)
+        return keys;
+    std::vector<const NodeItem*> tree;
+    for (const NodeItem* item : items)
+        GraphEditing::collectOwnedTree(*item, tree);
+    for (const NodeItem* member : tree)
+        keys.emplace(member, nullptr);
+    return keys;
+}
+
+void reportMoved(const ItemCopyMap& moved)
+{
+    if (movedItemsListener != nullptr && !moved.empty())
+        movedItemsListener(moved);
+}
 } // namespace graphEditingDetail
+
+void GraphEditing::collectOwnedTree(const NodeItem& item, std::vector<const NodeItem*>& out)
+{
+    out.push_back(&item);
+    if (item.isGraph())
+    {
+        for (const auto& entry : static_cast<const NodeGraph&>(item).ownedItems())
+            collectOwnedTree(*entry.first, out);
+        return;
+    }
+    const Node& node = static_cast<const Node&>(item);
+    std::vector<const NodePin*> pins;
+    for (uint32_t i = 0; i < node.staticPinCount(); ++i)
+        pins.push_back(&node.staticPinArray()[i]);
+    pins.insert(pins.end(), node.dynamicPinList().begin(), node.dynamicPinList().end());
+    for (const NodePin* pin : pins)
+        if (const NodeItem* owned = pin->ownedItem())
+            collectOwnedTree(*owned, out);
+}
+
+void GraphEditing::setMovedItemsListener(MovedItemsListener listener)
+{
+    graphEditingDetail::movedItemsListener = listener;
+}
 
 void GraphEditing::copyItemsWithConnections(NodeGraph& target, const std::vector<NodeItem*>& items,
                                             ItemPinMap* outside, ItemRemap* remapOut, ItemRemap* copiesOut,
@@ -211,7 +258,8 @@ NodeGraph* GraphEditing::groupItems(NodeGraph& graph, const std::vector<NodeItem
     ItemPinMap outsideSources;
     ItemRemap remap;
     ItemRemap copies;
-    copyItemsWithConnections(*group, groupedList, &outsideSources, &remap, &copies, 3, nullptr, false);
+    ItemCopyMap movedCopies = movedItemKeys(groupedList);
+    copyItemsWithConnections(*group, groupedList, &outsideSources, &remap, &copies, 3, &movedCopies, false);
 
     const std::vector<NodeItem*> copied = ownedItemList(*group, true);
     Vec2f low{1e30f, 1e30f};
@@ -287,6 +335,7 @@ NodeGraph* GraphEditing::groupItems(NodeGraph& graph, const std::vector<NodeItem
         pin->connectTo(linker, 3);
     }
 
+    reportMoved(movedCopies);
     for (NodeItem* item : groupedList)
         if (item->owner() != nullptr)
             item->owner()->destroyItem(item, false);
@@ -329,7 +378,8 @@ void GraphEditing::ungroup(NodeGraph& graph, NodeGraph* subGraph, bool select, b
     }
     ItemRemap remap;
     ItemRemap copies;
-    copyItemsWithConnections(graph, inner, nullptr, &remap, &copies, 3, nullptr, false);
+    ItemCopyMap movedCopies = movedItemKeys(inner);
+    copyItemsWithConnections(graph, inner, nullptr, &remap, &copies, 3, &movedCopies, false);
     if (select)
         selectOnly(keysOf(copies));
 
@@ -355,6 +405,7 @@ void GraphEditing::ungroup(NodeGraph& graph, NodeGraph* subGraph, bool select, b
         auto copy = source != nullptr ? remap.find(source) : remap.end();
         reader->connectTo(copy != remap.end() ? static_cast<Node*>(copy->second) : nullptr, 3);
     }
+    reportMoved(movedCopies);
     graph.destroyItem(subGraph, false);
     if (flush)
         ChangeManager::update();

@@ -42,6 +42,15 @@ void ungroup(NodeGraph& graph, NodeGraph* subGraph, bool select, bool flush, std
 // Moves all items of the graph so that the mean of their positions is the point.
 void recenter(NodeGraph& graph, Vec2f point);
 
+// The item and every item it owns at any depth: the items of graphs and the items pins hold.
+void collectOwnedTree(const NodeItem& item, std::vector<const NodeItem*>& out);
+
+// Grouping and ungrouping replace items by copies. Before the sources die, the listener learns
+// which copy stands for each moved item and for every item it owns; the undo manager listens, so
+// that edits recorded before a group or an ungroup still find their items.
+using MovedItemsListener = void (*)(const ItemCopyMap& moved);
+void setMovedItemsListener(MovedItemsListener listener);
+
 // The entries ordered by the horizontal place of their items (for an output linker its place on
 // its graph's box), keeping the map order among equal places.
 void sortConnectionsBySourcePosition(const ItemPinMap& connections, std::vector<std::pair<NodeItem*, NodePin*>>& out);

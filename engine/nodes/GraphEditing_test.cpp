@@ -210,6 +210,74 @@ TEST_F(GraphEditingTest, UngroupingRestoresConnectionsAndCopiesInternalValues)
     EXPECT_TRUE(changes().isSelected(&firstCopy));
 }
 
+// A mixer whose dynamic pins read an outside source and hold a value of their own, and an
+// outside reader of the mixer through a dynamic pin of its own.
+TEST_F(GraphEditingTest, DynamicPinsAndTheirConnectionsSurviveCopyPasteGroupAndUngroup)
+{
+    TestNode* source = node(*root, TV_FLOAT, "source");
+    TestNode* host = node(*root, TV_MIXER, "host", {0, 100});
+    const NodePinInfo& floatInfo = host->pin(P_AMOUNT).info();
+    host->addDynamicPin(floatInfo, "linked", false, false)->connectTo(source, 0);
+    host->addDynamicPin(floatInfo, "valued", true, false)->writeFloat(0.75f, 0);
+    TestNode* reader = node(*root, TV_MIXER, "reader", {0, 200});
+    NodePin* fromHost = reader->addDynamicPin(floatInfo, "fromHost", false, false);
+    fromHost->connectTo(host, 0);
+    const auto named = [](const NodeGraph& graph, const char* name) {
+        std::vector<NodeItem*> found;
+        graph.findItemsByName(name, found, false);
+        found.erase(std::remove_if(found.begin(), found.end(), [](NodeItem* item) { return item->isLinker(); }),
+                    found.end());
+        return found.size() == 1 ? static_cast<Node*>(found[0]) : nullptr;
+    };
+    const auto expectPins = [](const Node* copy, const Node* linkedTo) {
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(copy->dynamicPinList().size(), 2u);
+        EXPECT_EQ(copy->dynamicPinList()[0]->connectedItem(), linkedTo);
+        EXPECT_STREQ(copy->dynamicPinList()[1]->name(), "valued");
+        EXPECT_FLOAT_EQ(copy->dynamicPinList()[1]->readFloat(), 0.75f);
+    };
+
+    NodeGraph* copied = subGraph(*root, "copied", {0, 0});
+    GraphEditing::copyItems(*copied, {source, host, reader}, nullptr, 0, nullptr, false);
+    expectPins(named(*copied, "host"), named(*copied, "source"));
+    EXPECT_EQ(named(*copied, "reader")->pinByName("fromHost")->connectedItem(), named(*copied, "host"));
+
+    NodeGraph* pasted = subGraph(*root, "pasted", {0, 0});
+    GraphEditing::copyFrom(*pasted, copied, nullptr, false, 0, nullptr, false);
+    expectPins(named(*pasted, "host"), named(*pasted, "source"));
+    EXPECT_EQ(named(*pasted, "reader")->pinByName("fromHost")->connectedItem(), named(*pasted, "host"));
+
+    NodeGraph* group = GraphEditing::groupItems(*root, {host}, false);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->inputLinkers().size(), 1u);
+    ASSERT_EQ(group->outputLinkers().size(), 1u);
+    EXPECT_EQ(group->inputLinkers()[0]->pin(P_INPUT).connectedItem(), source);
+    expectPins(named(*group, "host"), group->inputLinkers()[0]);
+    EXPECT_EQ(fromHost->connectedItem(), group->outputLinkers()[0]);
+
+    std::vector<NodeItem*> moved;
+    GraphEditing::ungroup(*root, group, false, false, &moved);
+    ASSERT_EQ(moved.size(), 1u);
+    expectPins(static_cast<Node*>(moved[0]), source);
+    EXPECT_EQ(fromHost->connectedItem(), moved[0]);
+}
+
+TEST_F(GraphEditingTest, CopiesDoNotCarryTheClientText)
+{
+    TestNode* value = node(*root, TV_FLOAT, "value");
+    NodeGraph* sub = subGraph(*root, "sub", {0, 0});
+    value->pluginDataStr = "value key";
+    sub->pluginDataStr = "sub key";
+    NodeGraph* target = subGraph(*root, "target", {0, 0});
+    ItemCopyMap copyMap{{value, nullptr}, {sub, nullptr}};
+    GraphEditing::copyItems(*target, {value, sub}, nullptr, 0, &copyMap, false);
+    for (const NodeItem* original : {static_cast<NodeItem*>(value), static_cast<NodeItem*>(sub)})
+    {
+        ASSERT_NE(copyMap[original], nullptr);
+        EXPECT_TRUE(copyMap[original]->pluginDataStr.empty()) << original->name();
+    }
+}
+
 TEST_F(GraphEditingTest, RecenterMovesTheMeanOntoThePoint)
 {
     TestNode* a = node(*root, TV_FLOAT, "a", {0, 0});

@@ -178,9 +178,7 @@ NodePin* Node::pinByName(const char* name)
     const uint32_t index = layout ? layout->findIndexByName(name) : PinLayout::notFound;
     if (index != PinLayout::notFound && index < staticPins.count())
         return &staticPins[index];
-    auto found = dynamicPinIndex.find(name);
-    return found != dynamicPinIndex.end() && found->second < dynamicPins.size() ? dynamicPins[found->second]
-                                                                                 : nullptr;
+    return dynamicPinNamed(name);
 }
 
 NodePin& Node::pin(PinId id)
@@ -361,7 +359,7 @@ void Node::copyFrom(const NodeItem& other)
     }
 }
 
-Node* Node::copy(NodeItemOwner* newOwner, EvaluationMode mode, bool extra) const
+Node* Node::copy(NodeItemOwner* newOwner, EvaluationMode mode, bool extra, ItemCopyMap* copyMap) const
 {
     if (!nodeInfo->factory)
         return nullptr;
@@ -369,15 +367,16 @@ Node* Node::copy(NodeItemOwner* newOwner, EvaluationMode mode, bool extra) const
     if (!result)
         return nullptr;
     result->copyAttributes(*this);
-    // Dynamic pins are copied by the node types that have them.
+    for (const NodePin* pin : dynamicPins)
+        result->addDynamicPin(pin->info(), pin->name(), false, false);
     for (uint32_t i = 0; i < pinCount() && i < result->pinCount(); ++i)
     {
         NodePin* pin = const_cast<Node*>(this)->pinByIndex(i);
         if (NodeItem* owned = pin->ownedItem())
-            result->pinByIndex(i)->copyItem(owned, mode != 0 ? 2 : 0, nullptr, extra);
+            result->pinByIndex(i)->copyItem(owned, mode != 0 ? 2 : 0, copyMap, extra);
     }
     result->storeName(name());
-    result->pluginDataStr = pluginDataStr;
+    // The client text stays with the item the client gave it to.
     if (fileData())
         result->setFileData(fileData());
     result->copyInternalState(*this);

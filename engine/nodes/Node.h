@@ -123,11 +123,17 @@ public:
     int pinGroupState(const std::string& group) const;
     void setPinGroupState(const std::string& group, int state);
 
-    Node* copy(NodeItemOwner* newOwner, EvaluationMode mode, bool extra) const;
+    // Connections to other nodes are left to the graph copy. The copy map, when given, also
+    // learns the copies of the items the pins own, at any depth.
+    Node* copy(NodeItemOwner* newOwner, EvaluationMode mode, bool extra, ItemCopyMap* copyMap = nullptr) const;
 
     // Dynamic pins (DynamicPins.cpp): each change ends with PINS_CHANGED and, with flush, the
     // flush after edits.
+    // Registers the name with the current number of dynamic pins as its position; a name that
+    // was registered but holds no pin of that name counts as free.
     std::string uniqueDynamicPinName(const std::string& requested);
+    // The dynamic pin of that name, or null (no error line).
+    NodePin* dynamicPinNamed(const std::string& name) const;
     NodePin* addDynamicPin(const NodePinInfo& info, const std::string& name, bool createInitial, bool flush);
     void removeDynamicPins(uint32_t count, bool flush);
     void setDynamicPins(const std::vector<DynamicPinDescription>& descriptions, bool flush);

@@ -331,7 +331,6 @@ NodeGraph* NodeGraph::copyInto(NodeItemOwner* owner, EvaluationMode mode, ItemCo
         return nullptr;
     copy->copyAttributes(*this);
     copy->copyContentsFrom(*this, std::min(mode, 2), copyMap, extra);
-    copy->pluginDataStr = pluginDataStr;
     if (fileData())
         copy->setFileData(fileData());
     copy->copyInternalState(*this);
@@ -347,8 +346,9 @@ NodeItem* NodeGraph::copyItem(const NodeItem* item, EvaluationMode mode, ItemCop
 {
     if (!item)
         item = &nullItem();
-    NodeItem* copy = item->isNode() ? static_cast<NodeItem*>(static_cast<const Node*>(item)->copy(this, mode, extra))
-                                    : static_cast<const NodeGraph*>(item)->copyInto(this, mode, copyMap, extra);
+    NodeItem* copy = item->isNode()
+                         ? static_cast<NodeItem*>(static_cast<const Node*>(item)->copy(this, mode, extra, copyMap))
+                         : static_cast<const NodeGraph*>(item)->copyInto(this, mode, copyMap, extra);
     if (!copy)
         return nullptr;
     uint32_t index = notALinker;

@@ -381,7 +381,7 @@ NodeItem* NodePin::copyItem(const NodeItem* item, EvaluationMode mode, ItemCopyM
     NodeItem* copy = nullptr;
     if (item->isNode())
     {
-        Node* node = static_cast<const Node*>(item)->copy(this, mode, extra);
+        Node* node = static_cast<const Node*>(item)->copy(this, mode, extra, copyMap);
         if (!node)
             return nullptr;
         owned = node;

@@ -25,15 +25,6 @@ const UndoAction* lastEntry(UndoListSelector selector)
     return entries.empty() ? nullptr : entries.back();
 }
 
-// The item and, for graphs, every item below it (not items owned by pins).
-void collectTree(const NodeItem& item, std::vector<const NodeItem*>& out)
-{
-    out.push_back(&item);
-    if (item.isGraph())
-        for (const auto& entry : static_cast<const NodeGraph&>(item).ownedItems())
-            collectTree(*entry.first, out);
-}
-
 void addConnection(DeletedNodeUndoAction& action, NodeItem* source, NodePin& pin)
 {
     action.connections.push_back(ConnectionRecord{source->id(), pin.node()->id(), PinKey::of(pin)});
@@ -216,8 +207,9 @@ void saveItemCopy(UndoAction& action, const NodeItem& item)
     RootNodeGraph* scratch = UndoManager::scratchGraph();
     if (scratch == nullptr)
         return;
+    // Pin-owned items too: edits of a pin's value name the value node by its id.
     std::vector<const NodeItem*> tree;
-    undoActionsDetail::collectTree(item, tree);
+    GraphEditing::collectOwnedTree(item, tree);
     ItemCopyMap copies;
     for (const NodeItem* member : tree)
         copies[member] = nullptr;

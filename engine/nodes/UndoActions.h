@@ -57,7 +57,8 @@ public:
     // A copy owned by the undo manager's scratch graph (deletion and connection actions).
     NodeItem* savedItem = nullptr;
     // (id the item had, its copy inside savedItem): every item of a saved tree, so that the ids
-    // recorded for a deleted graph and its linkers resolve to the re-created items.
+    // recorded for a deleted graph, its linkers and the value nodes its pins hold resolve to the
+    // re-created items.
     std::vector<std::pair<int32_t, const NodeItem*>> savedTree;
     bool beginsTransaction = false;
 

@@ -9,6 +9,7 @@
 
 #include "app/Log.h"
 #include "nodes/AttributeContainer.h"
+#include "nodes/GraphEditing.h"
 #include "nodes/Node.h"
 #include "nodes/NodeGraph.h"
 #include "nodes/NodePin.h"
@@ -106,6 +107,7 @@ void UndoManager::reset()
     s.scratch.reset();
     s.scratch = std::make_unique<RootNodeGraph>();
     s.scratch->setName("undo deleted nodes");
+    GraphEditing::setMovedItemsListener(&UndoManager::itemsMoved);
     s.mode = UNDO_IDLE;
 }
 
@@ -114,6 +116,7 @@ void UndoManager::shutdown()
     using namespace undoManagerDetail;
     State& s = state();
     s.mode = UNDO_DISABLED;
+    GraphEditing::setMovedItemsListener(nullptr);
     s.transactions.clear();
     s.items.clear();
     s.idsOfItem.clear();
@@ -418,6 +421,16 @@ void UndoManager::itemDestroyed(const NodeItem* item)
     for (auto it = range.first; it != range.second; ++it)
         s.items.erase(it->second);
     s.idsOfItem.erase(range.first, range.second);
+}
+
+void UndoManager::itemsMoved(const ItemCopyMap& moved)
+{
+    if (undoManagerDetail::state().idsOfItem.empty())
+        return;
+    for (const auto& [source, copy] : moved)
+        if (copy != nullptr)
+            for (int32_t id : idsMappedTo(source))
+                mapId(id, copy);
 }
 
 void UndoManager::dropSavedItem(UndoAction& action)

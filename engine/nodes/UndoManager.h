@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nodes/AttributeIds.h"
+#include "nodes/NodeItemOwner.h"
 
 class NodeGraph;
 class NodeItem;
@@ -75,6 +76,9 @@ public:
     static void dropSavedItem(UndoAction& action);
     // Every id that maps to a destroyed item is dropped (items call it as they die).
     static void itemDestroyed(const NodeItem* item);
+    // Grouping and ungrouping moved items into copies: every id that resolved to a source now
+    // resolves to its copy (reset() registers it with the graph editing).
+    static void itemsMoved(const ItemCopyMap& moved);
 
     // The graph that owns the copies kept for re-creation; null while disabled.
     static RootNodeGraph* scratchGraph();

@@ -1,5 +1,6 @@
 #include "nodes/UndoManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -55,6 +56,21 @@ protected:
         item->setAttrValue(A_VALUE, written, 0);
     }
     static float grey(const Node* item) { return item->attributes().find(A_VALUE)->getFloat(); }
+    // An edit of the value node the pin owns, as the inspector records it.
+    static void writePinValue(NodePin& pin, float value)
+    {
+        UndoManager::recordAttributeChange(pin.ownedItem(), A_VALUE, 0);
+        pin.writeFloat(value, 0);
+    }
+    // The one node of that name at any depth of the graph, linkers aside.
+    static Node* named(const NodeGraph& graph, const char* name)
+    {
+        std::vector<NodeItem*> found;
+        graph.findItemsByName(name, found, true);
+        found.erase(std::remove_if(found.begin(), found.end(), [](NodeItem* item) { return item->isLinker(); }),
+                    found.end());
+        return found.size() == 1 && found[0]->isNode() ? static_cast<Node*>(found[0]) : nullptr;
+    }
 };
 
 TEST(UndoManagerDisabled, RecordsNothingBeforeReset)
@@ -110,6 +126,87 @@ TEST_F(UndoManagerTest, DeletedNodeComesBackWithAllItsConnections)
         EXPECT_EQ(reader->pin(P_AMOUNT).connectedItem(), nullptr);
     }
     EXPECT_EQ(UndoManager::scratchGraph()->ownedItems().size(), 1u);
+}
+
+TEST_F(UndoManagerTest, DeletedNodeComesBackWithDynamicPinsAndEarlierPinValueEdits)
+{
+    TestNode* source = node(*scene, TV_FLOAT, "source");
+    TestNode* deleted = node(*scene, TV_MIXER, "deleted");
+    const NodePinInfo& floatInfo = deleted->pin(P_AMOUNT).info();
+    deleted->addDynamicPin(floatInfo, "linked", false, false)->connectTo(source, 0);
+    NodePin* valued = deleted->addDynamicPin(floatInfo, "valued", true, false);
+    TestNode* reader = node(*scene, TV_MIXER, "reader");
+    NodePin* fromDeleted = reader->addDynamicPin(floatInfo, "fromDeleted", false, false);
+    fromDeleted->connectTo(deleted, 0);
+    const float staticBefore = deleted->pin(P_AMOUNT).readFloat();
+    const float dynamicBefore = valued->readFloat();
+
+    UndoManager::beginTransaction(0);
+    writePinValue(deleted->pin(P_AMOUNT), 0.9f);
+    writePinValue(*valued, 0.8f);
+    UndoManager::endTransaction(0);
+    UndoManager::beginTransaction(0);
+    UndoManager::recordItemDeleted(deleted, 0);
+    scene->destroyItem(deleted, false);
+    UndoManager::endTransaction(0);
+
+    ASSERT_TRUE(UndoManager::undo());
+    Node* back = named(*scene, "deleted");
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->dynamicPinList().size(), 2u);
+    EXPECT_EQ(back->pinByName("linked")->connectedItem(), source);
+    EXPECT_EQ(fromDeleted->connectedItem(), back);
+    EXPECT_FLOAT_EQ(back->pin(P_AMOUNT).readFloat(), 0.9f);
+    EXPECT_FLOAT_EQ(back->pinByName("valued")->readFloat(), 0.8f);
+
+    NodesTestLog log;
+    EXPECT_TRUE(UndoManager::undo());
+    EXPECT_FALSE(log.contains("Item for undo action missing"));
+    EXPECT_FLOAT_EQ(back->pin(P_AMOUNT).readFloat(), staticBefore);
+    EXPECT_FLOAT_EQ(back->pinByName("valued")->readFloat(), dynamicBefore);
+}
+
+TEST_F(UndoManagerTest, EditsBeforeAGroupOrAnUngroupStillUndo)
+{
+    for (const bool ungrouping : {false, true})
+    {
+        SCOPED_TRACE(ungrouping ? "ungroup" : "group");
+        UndoManager::reset();
+        NodeGraph* area = scene->createGraph(GT_STANDARD, 0, "area", false, {0, 0});
+        NodeGraph* holder = ungrouping ? area->createGraph(GT_STANDARD, 0, "sub", false, {0, 0}) : area;
+        TestNode* value = node(*holder, TV_GREY, "value");
+        TestNode* host = node(*holder, TV_MIXER, "host", {100, 0});
+        const float amountBefore = host->pin(P_AMOUNT).readFloat();
+        UndoManager::beginTransaction(0);
+        setGrey(value, 0.1f);
+        writePinValue(host->pin(P_AMOUNT), 0.9f);
+        UndoManager::endTransaction(0);
+
+        UndoManager::beginTransaction(0);
+        if (ungrouping)
+        {
+            std::vector<NodeItem*> moved;
+            GraphEditing::ungroup(*area, holder, false, false, &moved);
+            UndoManager::recordUngrouped(moved, area, 0);
+        }
+        else
+            UndoManager::recordGrouped(GraphEditing::groupItems(*area, {value, host}, false), 0);
+        UndoManager::endTransaction(0);
+
+        NodesTestLog log;
+        EXPECT_TRUE(UndoManager::undo());
+        EXPECT_TRUE(UndoManager::undo());
+        EXPECT_FALSE(log.contains("Item for undo action missing"));
+        Node* valueNow = named(*area, "value");
+        Node* hostNow = named(*area, "host");
+        ASSERT_NE(valueNow, nullptr);
+        ASSERT_NE(hostNow, nullptr);
+        EXPECT_FLOAT_EQ(grey(valueNow), 0.5f);
+        EXPECT_FLOAT_EQ(hostNow->pin(P_AMOUNT).readFloat(), amountBefore);
+        EXPECT_TRUE(UndoManager::redo());
+        EXPECT_FLOAT_EQ(grey(valueNow), 0.1f);
+        EXPECT_FLOAT_EQ(hostNow->pin(P_AMOUNT).readFloat(), 0.9f);
+    }
 }
 
 TEST_F(UndoManagerTest, NestedTransactionsAreOneStepAndEmptyOnesLeaveNoTrace)
