@@ -25,6 +25,9 @@ enum : int
     LAYOUT_SINGLE_PIN = 19030,
     RGB_TEXTURE_CONSUMER = 19101,
     TRANSFORM_3D_CONSUMER,
+    CONVERSION_ATTRIBUTE_PROBE,
+    CONVERSION_PIN_PROBE,
+    CONVERSION_STABLE_PROBE,
     // New test types take the next free id here.
 };
 }
