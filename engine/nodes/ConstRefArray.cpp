@@ -23,8 +23,17 @@ ConstRefArray<T>::ConstRefArray(const T* source, size_t sourceCount)
 
 template <typename T>
 ConstRefArray<T>::ConstRefArray(std::unique_ptr<T[]> block, size_t size, size_t capacity) noexcept
-    : count(block ? size : 0), allocated(block ? std::max(size, capacity) : 0), elements(std::move(block))
 {
+    if (block && capacity < size)
+    {
+        // The block holds fewer elements than the caller claims: reading size elements would
+        // run past it.
+        reportError("Refused an array block of capacity %zu for %zu elements", capacity, size);
+        return;
+    }
+    count = block ? size : 0;
+    allocated = block ? capacity : 0;
+    elements = std::move(block);
 }
 
 template <typename T>

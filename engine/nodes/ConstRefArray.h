@@ -23,6 +23,8 @@ public:
     // Copies count elements (none when source is null); throws std::bad_alloc like a container.
     ConstRefArray(const T* source, size_t count);
     // Takes over a block a reader filled and grew; capacity is how many elements it can hold.
+    // A capacity below the size is refused with an error line: the array stays empty and the
+    // block is freed.
     ConstRefArray(std::unique_ptr<T[]> block, size_t size, size_t capacity) noexcept;
     ~ConstRefArray() override;
 

@@ -63,6 +63,22 @@ TEST(ConstRefArray, TakesOverAGrownBlock)
     EXPECT_EQ(std::vector<int>(array.begin(), array.end()), (std::vector<int>{7, 8, 9}));
 }
 
+// A block that claims to hold fewer elements than its size names a caller's fault: the array
+// refuses it and stays empty instead of reading past the block.
+TEST(ConstRefArray, BlockWithCapacityBelowItsSizeIsRefused)
+{
+    gArrayLogLines.clear();
+    ASSERT_TRUE(Log::addCallback(recordArrayLogLine));
+    ConstRefArray<int> array(std::unique_ptr<int[]>(new int[2]{7, 8}), 3, 2);
+    Log::removeCallback(recordArrayLogLine);
+    EXPECT_EQ(array.size(), 0u);
+    EXPECT_EQ(array.capacity(), 0u);
+    EXPECT_EQ(array.data(), nullptr);
+    EXPECT_TRUE(array.empty());
+    ASSERT_EQ(gArrayLogLines.size(), 1u);
+    EXPECT_NE(gArrayLogLines[0].find("capacity"), std::string::npos);
+}
+
 TEST(ConstRefArray, HoldersShareOneBufferThatOutlivesTheFirstHolder)
 {
     const float values[] = {0.5f, 1.5f};

@@ -162,6 +162,29 @@ protected:
     {
         return graph.createNode(linkerType(output, type), 0, name, false, false, {x, 0});
     }
+
+    // Two sub-graphs "first" and "second" of owner whose inputs read each other's outputs and
+    // whose outputs read their own inputs (in1 <- out2, out2 <- in2, in2 <- out1, out1 <- in1):
+    // a loop made of float linkers only, closed past the connection check as a scene reader can.
+    struct LinkerLoop
+    {
+        Node* in1;
+        Node* out1;
+        Node* in2;
+        Node* out2;
+    };
+    LinkerLoop linkerLoop(NodeGraph& owner)
+    {
+        NodeGraph* first = owner.createGraph(GT_STANDARD, 0, "first", false, {0, 0});
+        NodeGraph* second = owner.createGraph(GT_STANDARD, 0, "second", false, {0, 0});
+        const LinkerLoop loop{linker(*first, false, PT_FLOAT, 0), linker(*first, true, PT_FLOAT, 1),
+                              linker(*second, false, PT_FLOAT, 0), linker(*second, true, PT_FLOAT, 1)};
+        loop.out1->pin(P_INPUT).connectTo(loop.in1, 0);
+        loop.out2->pin(P_INPUT).connectTo(loop.in2, 0);
+        loop.in2->pin(P_INPUT).connectTo(loop.out1, 0);
+        loop.in1->pin(P_INPUT).connectTo(loop.out2, 0);
+        return loop;
+    }
 };
 
 // Boxes as wide as their names make them, as the graph editor's are, so that a layout that mixes

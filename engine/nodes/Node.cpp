@@ -325,7 +325,7 @@ NodePin* Node::createDynamicPin(NodePinType, const std::string&)
     return nullptr;
 }
 
-void Node::upgradeFromVersion(int32_t, const AttributeContainer&, const NodePinArray&, ConversionContext&) {}
+void Node::upgradeFromVersion(int32_t, const AttributeContainer*, const NodePinArray*, ConversionContext&) {}
 
 void Node::configureEmptyPins(EvaluationMode mode)
 {

@@ -79,8 +79,11 @@ public:
     void copyFrom(const NodeItem& other) override;
     virtual void configureEmptyPins(EvaluationMode mode);
     virtual NodePin* createDynamicPin(NodePinType type, const std::string& name);
-    virtual void upgradeFromVersion(int32_t oldVersion, const AttributeContainer& oldAttributes,
-                                    const NodePinArray& oldPins, ConversionContext& context);
+    // Called once when an item stored by an older version is converted. oldAttributes and
+    // oldPins are null when their layout did not change; otherwise they hold the old values and
+    // pins until the call returns.
+    virtual void upgradeFromVersion(int32_t oldVersion, const AttributeContainer* oldAttributes,
+                                    const NodePinArray* oldPins, ConversionContext& context);
 
     const NodeInfo& info() const { return *nodeInfo; }
     NodeType type() const;

@@ -1,9 +1,11 @@
 #include "nodes/NodeConversion.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "app/Log.h"
 #include "nodes/EngineVersion.h"
 #include "nodes/LinkerNode.h"
 #include "nodes/Node.h"
@@ -76,6 +78,146 @@ NodePin& linkerInput(Node& linker)
 {
     return linker.pin(P_INPUT);
 }
+
+// True when destroying the node would destroy the item too: the item is the node or lies in it.
+bool containsItem(const Node& node, const NodeItem* item)
+{
+    while (item != nullptr && item != &node)
+    {
+        NodeItemOwner* owner = item->owner();
+        if (owner == nullptr)
+            return false;
+        item = owner->isPin ? static_cast<const NodeItem*>(ownerAsPin(owner).node())
+                            : static_cast<const NodeItem*>(&ownerAsGraph(owner));
+    }
+    return item != nullptr;
+}
+
+// What ends the walk up an input chain.
+enum class ChainEnd
+{
+    pending,  // another conversion prepared a replacement for the reading pin
+    noSource, // nothing to carry over
+    refused,  // another reader of the source cannot follow the change
+    source,   // a node that is not a linker
+    loop,     // the chain comes back to itself or to the node being converted
+};
+
+struct ChainStep
+{
+    NodePin* reader;
+    Node* linker;
+};
+
+struct InputChain
+{
+    std::vector<ChainStep> linkers; // from the old pin's source upwards
+    NodePin* reader = nullptr;      // the pin that reads past the last linker
+    Node* source = nullptr;         // what that pin reads
+    ChainEnd end = ChainEnd::noSource;
+};
+
+// The whole chain is walked before anything changes: a loop found half-way would otherwise
+// leave a half-rebuilt chain behind, and a chain rebuilt around a loop never ends.
+InputChain walkInputChain(NodePin& oldPin, const Node* converted, const PinPredicate& accepts,
+                          const ConversionContext& context)
+{
+    InputChain chain;
+    chain.reader = &oldPin;
+    std::set<const Node*> visited;
+    for (;;)
+    {
+        if (context.pendingInputs.count(ConversionContext::keyOf(*chain.reader)) != 0)
+        {
+            chain.end = ChainEnd::pending;
+            return chain;
+        }
+        chain.source = chain.reader->connectedItem();
+        if (chain.source == nullptr)
+        {
+            chain.end = ChainEnd::noSource;
+            return chain;
+        }
+        if (!visited.insert(chain.source).second || containsItem(*chain.source, converted))
+        {
+            chain.end = ChainEnd::loop;
+            return chain;
+        }
+        if (!allDestinationsAccept(*chain.source, accepts, chain.reader))
+        {
+            chain.end = ChainEnd::refused;
+            return chain;
+        }
+        if (!chain.source->isLinker())
+        {
+            chain.end = ChainEnd::source;
+            return chain;
+        }
+        chain.linkers.push_back(ChainStep{chain.reader, chain.source});
+        chain.reader = &linkerInput(*chain.source);
+    }
+}
+
+void reportLoop(const InputChain& chain, ConversionContext& context)
+{
+    auto loopStart = std::find_if(chain.linkers.begin(), chain.linkers.end(),
+                                  [&](const ChainStep& step) { return step.linker == chain.source; });
+    if (loopStart == chain.linkers.end())
+        loopStart = chain.linkers.begin();
+    int32_t smallestId = chain.source->id();
+    for (auto step = loopStart; step != chain.linkers.end(); ++step)
+        smallestId = std::min(smallestId, step->linker->id());
+    if (context.reportedLoops.insert(smallestId).second)
+        reportError("Conversion met a loop of connections at %s: the input is not carried over",
+                    describeItem(chain.source).c_str());
+}
+
+// The source's other readers get the replacement when their own nodes are converted.
+void replaceSource(Node& source, const NodePin* reader, Node* replacement, ConversionContext& context)
+{
+    const std::vector<NodePin*> readers(source.destinations().begin(), source.destinations().end());
+    for (NodePin* other : readers)
+        if (other != reader)
+            context.pendingInputs[ConversionContext::keyOf(*other)] = replacement;
+    if (NodeItemOwner* owner = source.owner())
+        owner->destroyItem(&source, false);
+}
+
+void connectChainEnd(const InputChain& chain, NodePin& target, NodeType defaultType, ConversionContext& context)
+{
+    switch (chain.end)
+    {
+    case ChainEnd::pending:
+    {
+        auto pending = context.pendingInputs.find(ConversionContext::keyOf(*chain.reader));
+        target.connectTo(pending->second, 0);
+        context.pendingInputs.erase(pending);
+        return;
+    }
+    case ChainEnd::refused:
+        target.createNode(defaultType, 0, "", false, true, Vec2f{0.0f, 0.0f});
+        return;
+    case ChainEnd::source:
+    {
+        Node& source = *chain.source;
+        NodeItemOwner* owner = source.owner();
+        if (owner == nullptr || owner->isPin)
+        {
+            target.createNode(defaultType, 0, "", false, true, Vec2f{0.0f, 0.0f});
+            return;
+        }
+        Node* replacement = owner->createNode(defaultType, 0, source.name(), false, true, source.position());
+        if (replacement == nullptr)
+            return;
+        target.connectTo(replacement, 0);
+        replaceSource(source, chain.reader, replacement, context);
+        return;
+    }
+    case ChainEnd::noSource:
+    case ChainEnd::loop:
+        return;
+    }
+}
 } // namespace nodeConversionDetail
 
 bool allDestinationsAccept(const Node& node, const PinPredicate& accepts, const NodePin* excepted)
@@ -105,49 +247,31 @@ bool markVisited(ConversionContext& context, const Node* node)
 void retypeInputChain(NodePin& oldPin, NodePin& newPin, NodePinType newType, NodeType defaultType,
                       const PinPredicate& accepts, ConversionContext& context)
 {
-    auto pending = context.pendingInputs.find(ConversionContext::keyOf(oldPin));
-    if (pending != context.pendingInputs.end())
+    using namespace nodeConversionDetail;
+    const InputChain chain = walkInputChain(oldPin, newPin.node(), accepts, context);
+    if (chain.end == ChainEnd::loop)
     {
-        newPin.connectTo(pending->second, 0);
-        context.pendingInputs.erase(pending);
+        reportLoop(chain, context);
         return;
     }
-    Node* source = oldPin.connectedItem();
-    if (source == nullptr)
-        return;
-    if (!allDestinationsAccept(*source, accepts, &oldPin))
+    // Rebuilt from the reading end: every new linker is connected before the one it reads is
+    // made, and the old ones are destroyed from the source end once the new chain stands.
+    NodePin* target = &newPin;
+    std::vector<Node*> replacements;
+    for (const ChainStep& step : chain.linkers)
     {
-        newPin.createNode(defaultType, 0, "", false, true, Vec2f{0.0f, 0.0f});
-        return;
+        const Node& old = *step.linker;
+        const std::string name = old.name() == old.info().defaultName ? std::string() : old.name();
+        Node* made = ownerAsGraph(old.owner()).createNode(linkerType(old.isOutputLinker(), newType), 0, name, false,
+                                                           true, old.position());
+        if (made == nullptr)
+            break;
+        target->connectTo(made, 0);
+        replacements.push_back(made);
+        target = &linkerInput(*made);
     }
-    NodeItemOwner* owner = source->owner();
-    Node* replacement = nullptr;
-    if (source->isLinker())
-    {
-        const std::string name = source->name() == source->info().defaultName ? std::string() : source->name();
-        replacement = ownerAsGraph(owner).createNode(linkerType(source->isOutputLinker(), newType), 0, name, false,
-                                                      true, source->position());
-        if (replacement == nullptr)
-            return;
-        newPin.connectTo(replacement, 0);
-        retypeInputChain(nodeConversionDetail::linkerInput(*source), nodeConversionDetail::linkerInput(*replacement),
-                         newType, defaultType, accepts, context);
-    }
-    else
-    {
-        if (owner == nullptr || owner->isPin)
-        {
-            newPin.createNode(defaultType, 0, "", false, true, Vec2f{0.0f, 0.0f});
-            return;
-        }
-        replacement = owner->createNode(defaultType, 0, source->name(), false, true, source->position());
-        if (replacement == nullptr)
-            return;
-        newPin.connectTo(replacement, 0);
-    }
-    const std::vector<NodePin*> readers(source->destinations().begin(), source->destinations().end());
-    for (NodePin* reader : readers)
-        if (reader != &oldPin)
-            context.pendingInputs[ConversionContext::keyOf(*reader)] = replacement;
-    owner->destroyItem(source, false);
+    if (replacements.size() == chain.linkers.size())
+        connectChainEnd(chain, *target, defaultType, context);
+    for (size_t i = replacements.size(); i-- > 0;)
+        replaceSource(*chain.linkers[i].linker, chain.linkers[i].reader, replacements[i], context);
 }

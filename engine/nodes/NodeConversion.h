@@ -29,6 +29,9 @@ public:
     std::map<PinKey, Node*> pendingInputs;
     // Nodes (by id) an upgrade step has already handled.
     std::set<int32_t> visitedNodes;
+    // Loops of connections that a carry-over met, each named by the smallest id on it, so that
+    // every loop is reported once however many readers reach it.
+    std::set<int32_t> reportedLoops;
 };
 
 using PinPredicate = std::function<bool(const NodePin&)>;
@@ -37,7 +40,8 @@ using PinPredicate = std::function<bool(const NodePin&)>;
 // nodes is rebuilt for the new type, a source is replaced by a node of defaultType, and other
 // readers of a replaced source are connected to the replacement when they are converted. When
 // a reader of the source does not accept the change, newPin gets a default node and the old
-// chain stays.
+// chain stays. A chain that loops back on itself or to the node being converted has no source
+// to carry over: it is reported once and left as it is, and newPin keeps what it holds.
 void retypeInputChain(NodePin& oldPin, NodePin& newPin, NodePinType newType, NodeType defaultType,
                       const PinPredicate& accepts, ConversionContext& context);
 

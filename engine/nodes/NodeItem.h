@@ -137,10 +137,14 @@ private:
     void attachAnimator(AttributeValue& value, AttributeAnimator* animator, EvaluationMode mode);
 };
 
-// Orders items by id, so walks over item sets give the same order on every run.
+// Orders items by id, so walks over item sets give the same order on every run. Sets and maps
+// ordered by it can also be searched by a bare id, which stays safe to hold after its item died.
 struct ItemIdLess
 {
+    using is_transparent = void;
     bool operator()(const NodeItem* a, const NodeItem* b) const { return a->id() < b->id(); }
+    bool operator()(const NodeItem* a, int32_t id) const { return a->id() < id; }
+    bool operator()(int32_t id, const NodeItem* b) const { return id < b->id(); }
 };
 
 // Texts for log lines: "node '%s' (%s, %p)", "graph '%s' (%s, %p)", "root graph ..." or

@@ -169,18 +169,7 @@ TEST_F(NodeItemTest, ACyclicGraphNeitherHangsNorCrashesAnyWalk)
     a->pin(P_AMOUNT).connectTo(c, 0);
     ASSERT_EQ(a->pin(P_AMOUNT).connectedItem(), c);
 
-    // Two sub-graphs whose inputs read each other's outputs and whose outputs read their own
-    // inputs: a loop made of linkers only.
-    NodeGraph* first = root->createGraph(GT_STANDARD, 0, "first", false, {0, 0});
-    NodeGraph* second = root->createGraph(GT_STANDARD, 0, "second", false, {0, 0});
-    Node* in1 = linker(*first, false, PT_FLOAT, 0);
-    Node* out1 = linker(*first, true, PT_FLOAT, 1);
-    Node* in2 = linker(*second, false, PT_FLOAT, 0);
-    Node* out2 = linker(*second, true, PT_FLOAT, 1);
-    out1->pin(P_INPUT).connectTo(in1, 0);
-    out2->pin(P_INPUT).connectTo(in2, 0);
-    in2->pin(P_INPUT).connectTo(out1, 0);
-    in1->pin(P_INPUT).connectTo(out2, 0);
+    const auto [in1, out1, in2, out2] = linkerLoop(*root);
     ASSERT_EQ(in1->pin(P_INPUT).connectedItem(), out2);
     Node* out = out1;
     TestNode* reader = node(*root, TV_MIXER, "reader", {0, 0}, false);

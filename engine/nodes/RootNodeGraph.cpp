@@ -170,12 +170,10 @@ void RootNodeGraph::convertItem(NodeItem& item, ConversionContext& context)
         if (uint32_t(oldVersion) != currentEngineVersion)
         {
             item.itemVersion = int32_t(currentEngineVersion);
+            // Each is null when its layout did not change, so the node type can tell the cases apart.
             std::unique_ptr<AttributeContainer> oldAttributes = item.attributes().upgradeToCurrentLayout();
             std::unique_ptr<NodePinArray> oldPins = NodePinArray::upgrade(node);
-            const AttributeContainer unchangedAttributes(item.attributes());
-            const NodePinArray noPins;
-            node.upgradeFromVersion(oldVersion, oldAttributes ? *oldAttributes : unchangedAttributes,
-                                    oldPins ? *oldPins : noPins, context);
+            node.upgradeFromVersion(oldVersion, oldAttributes.get(), oldPins.get(), context);
         }
     }
     else
@@ -188,11 +186,21 @@ void RootNodeGraph::convertItem(NodeItem& item, ConversionContext& context)
             const AttributeContainer snapshot(item.attributes());
             graph.upgradeFromVersion(oldVersion, oldAttributes ? *oldAttributes : snapshot);
         }
-        Levels levels;
-        graph.evaluationLevels(levels);
-        for (const auto& level : levels)
-            for (NodeItem* member : level)
-                convertItem(*member, context);
+        // Held by id: carrying an input over may destroy a member that a later level lists.
+        std::vector<int32_t> order;
+        {
+            Levels levels;
+            graph.evaluationLevels(levels);
+            for (const auto& level : levels)
+                for (const NodeItem* member : level)
+                    order.push_back(member->id());
+        }
+        for (int32_t id : order)
+        {
+            auto found = graph.ownedItems().find(id);
+            if (found != graph.ownedItems().end())
+                convertItem(*found->first, context);
+        }
     }
     finishConversion(item);
 }

@@ -26,6 +26,9 @@ enum : int
     RGB_TEXTURE_CONSUMER = 19101,
     TRANSFORM_3D_CONSUMER,
     FILE_DATA_USER,
+    CONVERSION_ATTRIBUTE_PROBE,
+    CONVERSION_PIN_PROBE,
+    CONVERSION_STABLE_PROBE,
     // New test types take the next free id here.
 };
 }

@@ -36,7 +36,7 @@ void upgradeScalePin(Node& node, int32_t oldVersion)
     pin.writeFloat3(upgradedScale(pin.readFloat3()), 0);
 }
 
-void ScaleNode::upgradeFromVersion(int32_t oldVersion, const AttributeContainer&, const NodePinArray&,
+void ScaleNode::upgradeFromVersion(int32_t oldVersion, const AttributeContainer*, const NodePinArray*,
                                    ConversionContext&)
 {
     upgradeScalePin(*this, oldVersion);

@@ -18,7 +18,7 @@ class ScaleNode : public Node
 public:
     using Node::Node;
 
-    void upgradeFromVersion(int32_t oldVersion, const AttributeContainer& oldAttributes, const NodePinArray& oldPins,
+    void upgradeFromVersion(int32_t oldVersion, const AttributeContainer* oldAttributes, const NodePinArray* oldPins,
                             ConversionContext& context) override;
 };
 

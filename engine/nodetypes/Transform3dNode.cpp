@@ -20,7 +20,7 @@ const NodeInfo info(NT_TRANSFORM_3D, PT_TRANSFORM, "|Transforms|3D transformatio
 
 } // namespace transform3dNodeDetail
 
-void Transform3dNode::upgradeFromVersion(int32_t oldVersion, const AttributeContainer&, const NodePinArray&,
+void Transform3dNode::upgradeFromVersion(int32_t oldVersion, const AttributeContainer*, const NodePinArray*,
                                          ConversionContext&)
 {
     upgradeScalePin(*this, oldVersion);

@@ -10,6 +10,6 @@ class Transform3dNode : public Node
 public:
     using Node::Node;
 
-    void upgradeFromVersion(int32_t oldVersion, const AttributeContainer& oldAttributes, const NodePinArray& oldPins,
+    void upgradeFromVersion(int32_t oldVersion, const AttributeContainer* oldAttributes, const NodePinArray* oldPins,
                             ConversionContext& context) override;
 };
