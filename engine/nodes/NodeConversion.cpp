@@ -158,6 +158,16 @@ InputChain walkInputChain(NodePin& oldPin, const Node* converted, const PinPredi
     }
 }
 
+// Whether the item or one of the graphs that hold it is where a level walk of this pass met a
+// cycle.
+bool onReportedCycle(const NodeItem* item, const ConversionContext& context)
+{
+    for (; item; item = item->ownerItem())
+        if (context.cycleItemsReported.count(item->id()))
+            return true;
+    return false;
+}
+
 void reportLoop(const InputChain& chain, ConversionContext& context)
 {
     auto loopStart = std::find_if(chain.linkers.begin(), chain.linkers.end(),
@@ -167,7 +177,10 @@ void reportLoop(const InputChain& chain, ConversionContext& context)
     int32_t smallestId = chain.source->id();
     for (auto step = loopStart; step != chain.linkers.end(); ++step)
         smallestId = std::min(smallestId, step->linker->id());
-    if (context.reportedLoops.insert(smallestId).second)
+    bool alreadyTold = onReportedCycle(chain.source, context);
+    for (auto step = loopStart; step != chain.linkers.end() && !alreadyTold; ++step)
+        alreadyTold = onReportedCycle(step->linker, context);
+    if (context.reportedLoops.insert(smallestId).second && !alreadyTold)
         reportError("Conversion met a loop of connections at %s: the input is not carried over",
                     describeItem(chain.source).c_str());
 }

@@ -32,6 +32,9 @@ public:
     // Loops of connections that a carry-over met, each named by the smallest id on it, so that
     // every loop is reported once however many readers reach it.
     std::set<int32_t> reportedLoops;
+    // Ids of the items at which a level walk of this pass met a cycle and reported it: a loop
+    // through one of them (or through an item inside one) is the same cycle, told once.
+    std::set<int32_t> cycleItemsReported;
 };
 
 using PinPredicate = std::function<bool(const NodePin&)>;

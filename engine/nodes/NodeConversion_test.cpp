@@ -346,7 +346,7 @@ TEST_F(NodeConversionTest, LinkerLoopStopsTheCarryOverWithOneLine)
 
         scene->convertAndEvaluate(false);
 
-        expectCycleLines(1, 1);
+        expectCycleLines(1, 0); // the level walk told of the loop; the carry-over adds no line
         EXPECT_EQ(graphMembers(), before);
         EXPECT_EQ(in1->pin(P_INPUT).connectedItem(), out2);
         EXPECT_EQ(in2->pin(P_INPUT).connectedItem(), out1);
@@ -395,7 +395,7 @@ TEST_F(NodeConversionTest, SelfReadingConsumerSurvivesItsUpgrade)
 
     scene->convertAndEvaluate(false);
 
-    expectCycleLines(1, 1);
+    expectCycleLines(1, 0); // one cycle, told once by the level walk
     EXPECT_EQ(graphMembers(), before);
     EXPECT_EQ(consumer->version(), int32_t(currentEngineVersion));
     EXPECT_NE(consumer->pin(P_TEXTURE).connectedItem(), consumer);

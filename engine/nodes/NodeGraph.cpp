@@ -41,7 +41,10 @@ public:
     using Neighbours = void (*)(NodeItem* item, std::vector<NodeItem*>& out);
     using IsRoot = bool (*)(const NodeItem* item);
 
-    LevelWalker(Neighbours neighboursOf, IsRoot rootTest) : neighbours(neighboursOf), isRoot(rootTest) {}
+    LevelWalker(Neighbours neighboursOf, IsRoot rootTest, std::vector<const NodeItem*>* cycleItemsOut = nullptr)
+        : neighbours(neighboursOf), isRoot(rootTest), cycleItems(cycleItemsOut)
+    {
+    }
 
     int level(NodeItem* start)
     {
@@ -80,6 +83,8 @@ public:
                     if (!cycleReported)
                         reportError("Graph walk met a cycle at %s", describeItem(next).c_str());
                     cycleReported = true;
+                    if (cycleItems)
+                        cycleItems->push_back(next);
                     continue;
                 }
                 frame.best = std::max(frame.best, found->second + 1);
@@ -99,6 +104,7 @@ private:
     static constexpr int inProgress = -1;
     Neighbours neighbours;
     IsRoot isRoot;
+    std::vector<const NodeItem*>* cycleItems;
     std::unordered_map<NodeItem*, int> levels;
     bool cycleReported = false;
 };
@@ -571,9 +577,10 @@ void NodeGraph::collectItemTree(const NodeItem* item, std::set<NodeItem*, ItemId
     }
 }
 
-void NodeGraph::evaluationLevels(Levels& out) const
+void NodeGraph::evaluationLevels(Levels& out, std::vector<const NodeItem*>* cycleItems) const
 {
-    nodeGraphDetail::LevelWalker walker(&nodeGraphDetail::evaluationSources, &nodeGraphDetail::isInputLinkerItem);
+    nodeGraphDetail::LevelWalker walker(&nodeGraphDetail::evaluationSources, &nodeGraphDetail::isInputLinkerItem,
+                                        cycleItems);
     nodeGraphDetail::bucketLevels(items, walker, out);
 }
 

@@ -69,7 +69,9 @@ public:
     uint32_t insertLinker(Node* node);
     void removeLinker(Node* node);
     void updateLinkerOrder(Node* node);
-    void evaluationLevels(Levels& out) const;
+    // Items met again while still in progress (the back edges of cycles) are added to
+    // cycleItems when given; the walk reports the first cycle it meets.
+    void evaluationLevels(Levels& out, std::vector<const NodeItem*>* cycleItems = nullptr) const;
     void evaluateItems(EvaluationMode mode, const std::map<NodeItem*, NodeItem*>* filter);
     void outputDistanceLevels(Levels& out) const;
 

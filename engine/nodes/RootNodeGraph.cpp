@@ -190,7 +190,10 @@ void RootNodeGraph::convertItem(NodeItem& item, ConversionContext& context)
         std::vector<int32_t> order;
         {
             Levels levels;
-            graph.evaluationLevels(levels);
+            std::vector<const NodeItem*> cycleItems;
+            graph.evaluationLevels(levels, &cycleItems);
+            for (const NodeItem* cycleItem : cycleItems)
+                context.cycleItemsReported.insert(cycleItem->id());
             for (const auto& level : levels)
                 for (const NodeItem* member : level)
                     order.push_back(member->id());
