@@ -25,6 +25,10 @@ enum : int
     LAYOUT_SINGLE_PIN = 19030,
     RGB_TEXTURE_CONSUMER = 19101,
     TRANSFORM_3D_CONSUMER,
+    // The exported interface's tests: every value type, mesh-like arrays, a node with inputs.
+    API_VALUES = 19110,
+    API_MESH,
+    API_CONSUMER,
     // New test types take the next free id here.
 };
 }
