@@ -10,19 +10,9 @@ using Zizuza::ApiTimeSampling;
 using Zizuza::Matrix;
 using Zizuza::Vec3;
 
-class ApiItemAnimationTest : public ApiItemTest
+class ApiItemAnimationTest : public ApiItemNodesTest
 {
 protected:
-    ApiItem* values = nullptr;
-    ApiItem* mesh = nullptr;
-
-    void SetUp() override
-    {
-        ApiItemTest::SetUp();
-        values = node(apiTestTypes::valuesType());
-        mesh = node(apiTestTypes::meshType());
-    }
-
     float valueAt(float time)
     {
         root->updateTime(time, false);

@@ -28,6 +28,9 @@ protected:
     {
         ChangeManager::createInstance();
         root = Zizuza::ApiRootNodeGraph::create(2250000);
+        // The first use registers the test types, whose lines are no business of the tests.
+        apiTestTypes::valuesType();
+        log.clear();
     }
 
     void TearDown() override
@@ -55,6 +58,20 @@ protected:
             texts.push_back(colon != std::string::npos && colon < 12 ? line.substr(colon + 2) : line);
         }
         return texts;
+    }
+};
+// With a node of every value type and a mesh-like node in the root graph.
+class ApiItemNodesTest : public ApiItemTest
+{
+protected:
+    Zizuza::ApiItem* values = nullptr;
+    Zizuza::ApiItem* mesh = nullptr;
+
+    void SetUp() override
+    {
+        ApiItemTest::SetUp();
+        values = node(apiTestTypes::valuesType());
+        mesh = node(apiTestTypes::meshType());
     }
 };
 } // namespace apiItemTest

@@ -17,23 +17,11 @@ using Zizuza::Vec4;
 
 const float nan = std::numeric_limits<float>::quiet_NaN();
 
-class ApiItemValuesTest : public ApiItemTest
-{
-protected:
-    ApiItem* values = nullptr;
-    ApiItem* mesh = nullptr;
-
-    void SetUp() override
-    {
-        ApiItemTest::SetUp();
-        values = node(apiTestTypes::valuesType());
-        mesh = node(apiTestTypes::meshType());
-    }
-};
+using ApiItemValuesTest = ApiItemNodesTest;
 
 // Getters.
 
-TEST_F(ApiItemValuesTest, FloatsReadAsIntsTruncateAndSaturate)
+TEST_F(ApiItemValuesTest, FloatsReadAsIntsTruncate)
 {
     const struct
     {
