@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <new>
 #include <set>
 #include <string>
 
@@ -358,18 +359,29 @@ void writeAnimation(ApiItem* handle, Address address, const ApiTimeSampling& tim
                    describeHandle(handle).c_str(), problem.c_str());
     else if (copyElements(values, count, array))
     {
-        if (!array)
-            array = RefPtr<ConstRefArray<E>>(new ConstRefArray<E>());
-        const float period = times.period > 0.0f ? times.period : 0.0f;
-        const RefPtr<RegularAnimator> animator(
-            new RegularAnimator(times.sampleCount > 0 ? times.sampleTimes : nullptr, times.sampleCount, period));
-        // Without values nothing may be written, also not an empty array into an array attribute.
-        if (numTimes == 0 || array->empty())
-            animator->setValues(array);
-        else
-            animator->setArrayValues(array, numTimes);
-        attachAnimator(item, address, animator.get(), evaluationMode(evaluate));
-        return;
+        RefPtr<RegularAnimator> animator;
+        try
+        {
+            if (!array)
+                array = RefPtr<ConstRefArray<E>>(new ConstRefArray<E>());
+            const float period = times.period > 0.0f ? times.period : 0.0f;
+            animator = new RegularAnimator(times.sampleCount > 0 ? times.sampleTimes : nullptr, times.sampleCount,
+                                           period);
+        }
+        catch (const std::bad_alloc&)
+        {
+            Log::error("Out of memory for an animation of %zu sample times", times.sampleCount);
+        }
+        if (animator)
+        {
+            // Without values nothing may be written, also not an empty array into an array attribute.
+            if (numTimes == 0 || array->empty())
+                animator->setValues(array);
+            else
+                animator->setArrayValues(array, numTimes);
+            attachAnimator(item, address, animator.get(), evaluationMode(evaluate));
+            return;
+        }
     }
     if (evaluate)
         item.evaluate(false);

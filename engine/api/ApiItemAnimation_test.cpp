@@ -60,6 +60,23 @@ TEST_F(ApiItemAnimationTest, PerElementVertexAnimation)
     EXPECT_EQ((Vec3<float>{0, 8, 0}), view.data[1]);
 }
 
+TEST_F(ApiItemAnimationTest, DefaultPatternAndPerElementFormsOnSingleValues)
+{
+    // No sample times and no period: sample index i lies at time i.
+    const float samples[] = {10.0f, 20.0f, 30.0f};
+    values->setAnim(A_VALUE, ApiTimeSampling(nullptr, 0, -1.0f), samples, 3, false);
+    EXPECT_FLOAT_EQ(25.0f, valueAt(1.5f));
+    // numTimes 0 is the single-value form.
+    values->setAnim(A_VALUE, ApiTimeSampling(nullptr, 0, 0.0f), 0, samples, 3, false);
+    EXPECT_FLOAT_EQ(15.0f, valueAt(0.5f));
+    // On a single attribute the per-element form is installed all the same; numTimes sets the end.
+    const float pattern[] = {0, 1, 2, 3, 4, 5};
+    const float six[] = {1, 2, 3, 4, 5, 6};
+    values->setAnim(A_VALUE, ApiTimeSampling(pattern, 6, 10.0f), 2, six, 6, false);
+    EXPECT_EQ((Zizuza::Vec2<float>{0.0f, 1.0f}), root->animationTimeSpan());
+    EXPECT_FLOAT_EQ(1.5f, valueAt(0.5f));
+}
+
 TEST_F(ApiItemAnimationTest, PerElementCountsCutTheValues)
 {
     const float ten[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
