@@ -1,3 +1,6 @@
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,46 @@ const IdNameRegistry& names()
 {
     return IdNameRegistry::instance();
 }
+
+// The client records of the registered types, made on first request and kept for the library's
+// life; two threads may ask at once.
+class TypeRecords
+{
+public:
+    static TypeRecords& instance()
+    {
+        static TypeRecords records;
+        return records;
+    }
+
+    const ApiNodeInfo* of(const NodeInfo& info)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        std::unique_ptr<ApiNodeInfo>& record = nodes[&info];
+        if (!record)
+            record.reset(new ApiNodeInfo{info.type, info.outType, info.isLinker, info.isOutputLinker,
+                                         info.initWithPinDefaults, info.evaluatesPins, info.isInternal,
+                                         info.categoryPath, info.defaultName, info.attributeCount, info.pinCount,
+                                         info.iconId, info.colour});
+        return record.get();
+    }
+
+    const ApiNodeGraphInfo* of(const NodeGraphInfo& info)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        std::unique_ptr<ApiNodeGraphInfo>& record = graphs[&info];
+        if (!record)
+            record.reset(new ApiNodeGraphInfo{info.type, info.outType, info.categoryPath, info.defaultName,
+                                              info.isInspectable, info.isInternal, info.attributeCount, info.iconId,
+                                              info.colour});
+        return record.get();
+    }
+
+private:
+    std::mutex lock;
+    std::map<const NodeInfo*, std::unique_ptr<ApiNodeInfo>> nodes;
+    std::map<const NodeGraphInfo*, std::unique_ptr<ApiNodeGraphInfo>> graphs;
+};
 
 const ApiAttributeInfo* attributeInfoAt(const AttributeInfoSet& infos, unsigned int index)
 {
@@ -75,12 +118,14 @@ void ApiInfo::cpuInfo(const char** vendor, const char** brand, unsigned int& clo
 
 const ApiNodeInfo* ApiInfo::nodeInfo(NodeType type)
 {
-    return reinterpret_cast<const ApiNodeInfo*>(NodeTypeRegistry::instance().nodeInfo(type));
+    const NodeInfo* info = NodeTypeRegistry::instance().nodeInfo(type);
+    return info ? apiInfoDetail::TypeRecords::instance().of(*info) : nullptr;
 }
 
 const ApiNodeGraphInfo* ApiInfo::graphInfo(NodeGraphType type)
 {
-    return reinterpret_cast<const ApiNodeGraphInfo*>(NodeTypeRegistry::instance().graphInfo(type));
+    const NodeGraphInfo* info = NodeTypeRegistry::instance().graphInfo(type);
+    return info ? apiInfoDetail::TypeRecords::instance().of(*info) : nullptr;
 }
 
 const ApiAttributeInfo* ApiInfo::attributeInfo(NodeType type, unsigned int index)

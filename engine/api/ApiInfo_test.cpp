@@ -53,9 +53,23 @@ TEST_F(ApiInfoTest, TypeNamesAndUnknownValues)
 
 TEST_F(ApiInfoTest, TypeRecordsAndDescriptions)
 {
-    EXPECT_NE(nullptr, ApiInfo::nodeInfo(NT_FLOAT));
+    const Zizuza::ApiNodeInfo* floatValue = ApiInfo::nodeInfo(NT_FLOAT);
+    ASSERT_NE(nullptr, floatValue);
+    EXPECT_EQ(floatValue, ApiInfo::nodeInfo(NT_FLOAT));
+    EXPECT_EQ(NT_FLOAT, floatValue->type);
+    EXPECT_EQ(PT_FLOAT, floatValue->outputType);
+    EXPECT_STREQ("Float value", floatValue->defaultName);
+    EXPECT_STREQ("|Values|Float value", floatValue->category);
+    EXPECT_TRUE(floatValue->takesPinDefaultValues);
+    EXPECT_FALSE(floatValue->isLinker);
+    const Zizuza::ApiNodeInfo* consumer = ApiInfo::nodeInfo(apiTestTypes::consumerType());
+    ASSERT_NE(nullptr, consumer);
+    EXPECT_EQ(2u, consumer->staticPinCount);
+    EXPECT_EQ(2u, consumer->attributeCount);
     EXPECT_EQ(nullptr, ApiInfo::nodeInfo(Zizuza::NodeType(52)));
-    EXPECT_NE(nullptr, ApiInfo::graphInfo(GT_STANDARD));
+    const Zizuza::ApiNodeGraphInfo* standard = ApiInfo::graphInfo(GT_STANDARD);
+    ASSERT_NE(nullptr, standard);
+    EXPECT_EQ(GT_STANDARD, standard->type);
     const Zizuza::ApiAttributeInfo* value = ApiInfo::attributeInfo(apiTestTypes::valuesType(), 5);
     ASSERT_NE(nullptr, value);
     EXPECT_EQ(A_VALUE, value->id);

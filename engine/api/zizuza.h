@@ -49,9 +49,6 @@ class ApiItem;
 class ApiNode;
 class ApiNodeGraph;
 class ApiRootNodeGraph;
-// The engine's type records of node and graph types, handed out read-only for the library's life.
-class ApiNodeInfo;
-class ApiNodeGraphInfo;
 
 // A buffer of handles that the library allocates, fills and replaces, and that this record frees
 // when it goes. It owns the buffer, never the items. Not copyable: a copy would share the buffer.
@@ -100,7 +97,7 @@ public:
     // Null out-pointers are skipped. The clock is in units of 1000 Hz.
     static void cpuInfo(const char** vendor, const char** brand, unsigned int& clock, unsigned int& cores);
 
-    // Null for an unregistered type.
+    // Null for an unregistered type; the record lives as long as the library.
     static const ApiNodeInfo* nodeInfo(NodeType type);
     static const ApiNodeGraphInfo* graphInfo(NodeGraphType type);
     // Null for an unregistered type; an index beyond the type's descriptions gives the null
