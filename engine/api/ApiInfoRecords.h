@@ -59,6 +59,41 @@ struct ApiNodePinInfo
     const StringPinSettings* stringInfo;
 };
 
+// What a client reads of a node type's record. The library keeps one per type for its life.
+struct ApiNodeInfo
+{
+    NodeType type;
+    NodePinType outputType;
+    bool isLinker;
+    bool isOutputLinker;
+    // A node created inside a pin takes that pin's default value.
+    bool takesPinDefaultValues;
+    // The node is evaluated again when an item connected to one of its pins changes.
+    bool evaluatesPins;
+    bool isInternal;
+    // "|Category|Sub-category|Item"; a path without "|" keeps the type out of the menus.
+    const char* category;
+    const char* defaultName;
+    uint32_t attributeCount;
+    uint32_t staticPinCount;
+    int32_t iconId;
+    uint32_t colour; // ARGB
+};
+
+// What a client reads of a graph type's record, kept like ApiNodeInfo.
+struct ApiNodeGraphInfo
+{
+    NodeGraphType type;
+    NodePinType outputType;
+    const char* category;
+    const char* defaultName;
+    bool isInspectable;
+    bool isInternal;
+    uint32_t attributeCount;
+    int32_t iconId;
+    uint32_t colour; // ARGB
+};
+
 static_assert(offsetof(ApiAttributeInfo, id) == 0 && offsetof(ApiAttributeInfo, type) == 4 &&
               offsetof(ApiAttributeInfo, isArray) == 8 && offsetof(ApiAttributeInfo, fileAttributeId) == 12 &&
               offsetof(ApiAttributeInfo, packageAttributeId) == 16 && offsetof(ApiAttributeInfo, description) == 24 &&

@@ -29,6 +29,10 @@ enum : int
     CONVERSION_ATTRIBUTE_PROBE,
     CONVERSION_PIN_PROBE,
     CONVERSION_STABLE_PROBE,
+    // The exported interface's tests: every value type, mesh-like arrays, a node with inputs.
+    API_VALUES = 19110,
+    API_MESH,
+    API_CONSUMER,
     // New test types take the next free id here.
 };
 }

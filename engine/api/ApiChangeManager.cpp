@@ -1,0 +1,10 @@
+#include "api/zizuza.h"
+#include "nodes/ChangeManager.h"
+
+namespace Zizuza
+{
+void ApiChangeManager::update()
+{
+    ChangeManager::update();
+}
+} // namespace Zizuza
