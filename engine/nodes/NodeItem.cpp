@@ -24,6 +24,7 @@
 namespace nodeItemDetail
 {
 std::atomic<int32_t> itemIdCounter{0};
+std::atomic<NodeItem::FileDataSaver> fileDataSaver{nullptr};
 
 // The item whose version and time an owned item takes: the owning graph or the pin's node.
 const NodeItem& ownerItemOf(NodeItemOwner* owner)
@@ -141,6 +142,32 @@ void NodeItem::setFileData(const RefPtr<FileData>& data)
     itemFileData = data;
     if (auto* observer = dynamic_cast<FileDataObserver*>(this); observer && data)
         data->addUser(observer);
+}
+
+void NodeItem::setFileDataSaver(FileDataSaver saver)
+{
+    nodeItemDetail::fileDataSaver.store(saver);
+}
+
+void NodeItem::storeFileData(const FileName* sceneDirectory, Package* package, FileDataSaveCache* cache)
+{
+    const FileDataSaver saver = nodeItemDetail::fileDataSaver.load();
+    if (itemFileData || !needsFileData() || !saver)
+        return;
+    FileName packagePath;
+    FileName filePath;
+    RefPtr<FileData> saved = saver(*this, sceneDirectory, package, cache, packagePath, filePath);
+    if (!saved)
+        return;
+    setFileData(saved);
+    for (const auto& [id, text] : {std::pair{A_PACKAGE, packagePath.toString()}, std::pair{A_FILENAME, filePath.toString()}})
+        if (AttributeValue* value = attributeValues->find(id))
+        {
+            value->setString(text.c_str());
+            value->dirty = true;
+            attributeValues->noteWrite(*value);
+        }
+    evaluate(false);
 }
 
 NodeItem* NodeItem::ownerItem() const
