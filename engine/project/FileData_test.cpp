@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "project/ProjectTestSupport.h"
+
 #include <boost/filesystem.hpp>
 
 #include "app/Log.h"
@@ -21,62 +23,14 @@
 
 namespace fileDataTest
 {
-class TemporaryFolder
-{
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (boost::filesystem::temp_directory_path() / "filedata-XXXXXX").string();
-        folder = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TemporaryFolder() { boost::filesystem::remove_all(folder); }
-    FileName file(const std::string& name) const { return FileName(folder + "/" + name); }
-    FileName write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
-        return file(name);
-    }
-    std::string folder;
-};
 
-std::vector<std::string>& loggedLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void recordLine(const char* line)
-{
-    loggedLines().emplace_back(line ? line : "");
-}
+using projectTest::LogCapture;
+using projectTest::TemporaryFolder;
 
 bool logged(const std::string& text)
 {
-    for (const std::string& line : loggedLines())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
+    return LogCapture::contains(text);
 }
-
-// Messages become log lines while a test captures them.
-class LogCapture
-{
-public:
-    LogCapture() : previousMode(messageMode())
-    {
-        loggedLines().clear();
-        setMessageMode(1);
-        Log::addCallback(&recordLine);
-    }
-    ~LogCapture()
-    {
-        Log::removeCallback(&recordLine);
-        setMessageMode(previousMode);
-    }
-
-private:
-    int previousMode;
-};
 
 class RecordingUser : public FileDataObserver
 {
@@ -361,7 +315,7 @@ TEST(FileDataTest, ImagesWhoseBufferIsShortAreRefused)
     EXPECT_FALSE(boost::filesystem::exists(target)) << "no partial file stays";
     EXPECT_FALSE(FileData::isCached(image->reference(), "rgba"));
 
-    loggedLines().clear();
+    LogCapture::lines().clear();
     const FileName relative("scene");
     EXPECT_FALSE(FileData::save(image, NullNode::instance(), "x.png", &relative, nullptr));
     EXPECT_TRUE(logged("could not create destination directory"));

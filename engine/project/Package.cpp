@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -474,22 +475,26 @@ mSeekableStream* Package::openEntryStream(const FileName& name) const
     return stream;
 }
 
-bool Package::readFile(const FileName& name, std::string& out) const
+bool Package::readEntry(const FileName& name, const std::function<void*(size_t)>& allocate) const
 {
     if (isLegacy())
     {
         const juce::MemoryBlock* block = legacyEntry(name);
         if (!block)
             return false;
-        out.assign(static_cast<const char*>(block->getData()), block->getSize());
+        void* target = allocate(block->getSize());
+        if (block->getSize() > 0)
+            std::memcpy(target, block->getData(), block->getSize());
         return true;
     }
     mRef<mSeekableStream> stream = mRef<mSeekableStream>::adopt(openEntryStream(name));
     if (!stream)
         return false;
+    const auto size = size_t(stream->size());
+    void* target = nullptr;
     try
     {
-        out.resize(size_t(stream->size()));
+        target = allocate(size);
     }
     catch (const std::exception&)
     {
@@ -497,49 +502,36 @@ bool Package::readFile(const FileName& name, std::string& out) const
                    packagePath.toString().c_str());
         return false;
     }
-    if (mReadFully(stream.get(), out.data(), out.size()) != int64_t(out.size()))
+    if (mReadFully(stream.get(), target, size) != int64_t(size))
     {
         LibraryLogSink::deliverQueued();
         Log::error("failed to read entry \"%s\" of package \"%s\"", name.toString().c_str(),
                    packagePath.toString().c_str());
-        out.clear();
         return false;
     }
     return true;
 }
 
+bool Package::readFile(const FileName& name, std::string& out) const
+{
+    const bool read = readEntry(name, [&out](size_t size) -> void* {
+        out.resize(size);
+        return out.data();
+    });
+    if (!read)
+        out.clear();
+    return read;
+}
+
 bool Package::readFileData(const FileName& name, juce::MemoryBlock& out) const
 {
-    if (isLegacy())
-    {
-        const juce::MemoryBlock* block = legacyEntry(name);
-        if (!block)
-            return false;
-        out = *block;
-        return true;
-    }
-    mRef<mSeekableStream> stream = mRef<mSeekableStream>::adopt(openEntryStream(name));
-    if (!stream)
-        return false;
-    try
-    {
-        out.setSize(size_t(stream->size()), false);
-    }
-    catch (const std::exception&)
-    {
-        Log::error("entry \"%s\" of package \"%s\" is too large to read", name.toString().c_str(),
-                   packagePath.toString().c_str());
-        return false;
-    }
-    if (mReadFully(stream.get(), out.getData(), out.getSize()) != int64_t(out.getSize()))
-    {
-        LibraryLogSink::deliverQueued();
-        Log::error("failed to read entry \"%s\" of package \"%s\"", name.toString().c_str(),
-                   packagePath.toString().c_str());
+    const bool read = readEntry(name, [&out](size_t size) -> void* {
+        out.setSize(size, false);
+        return out.getData();
+    });
+    if (!read)
         out.reset();
-        return false;
-    }
-    return true;
+    return read;
 }
 
 std::unique_ptr<std::istream> Package::openInputStream(const FileName& name)

@@ -9,6 +9,7 @@
 // the final flush succeeded. A failed save leaves the old file, and any reader of it, intact.
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <map>
 #include <memory>
@@ -104,6 +105,8 @@ private:
     bool createWriter(const char* const* properties);
     bool copyEntriesFrom(const Package& old, const ExcludedNames* excluded);
     const juce::MemoryBlock* legacyEntry(const FileName& name) const;
+    // Reads a whole entry into the memory that allocate gives for its size.
+    bool readEntry(const FileName& name, const std::function<void*(size_t)>& allocate) const;
     // Registers a newly opened reading package, or hands out the one cached meanwhile.
     static RefPtr<Package> enterCache(RefPtr<Package> opened);
 

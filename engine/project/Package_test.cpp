@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "project/ProjectTestSupport.h"
+
 #include <boost/filesystem.hpp>
 
 #include "Drux/src/mDruxWriter.h"
@@ -17,55 +19,19 @@
 
 namespace packageTest
 {
-// A private folder per test, removed at the end.
-class TemporaryFolder
-{
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (boost::filesystem::temp_directory_path() / "package-XXXXXX").string();
-        folder = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TemporaryFolder() { boost::filesystem::remove_all(folder); }
-    FileName file(const std::string& name) const { return FileName(folder + "/" + name); }
-    std::string folder;
-};
-
 std::string fileBytes(const FileName& name)
 {
     std::ifstream in(name.toString(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string>& loggedLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void recordLine(const char* line)
-{
-    loggedLines().emplace_back(line ? line : "");
-}
+using projectTest::LogCapture;
+using projectTest::TemporaryFolder;
 
 bool logged(const std::string& text)
 {
-    for (const std::string& line : loggedLines())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
+    return LogCapture::contains(text);
 }
-
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        loggedLines().clear();
-        Log::addCallback(&recordLine);
-    }
-    ~LogCapture() { Log::removeCallback(&recordLine); }
-};
 
 struct Entry
 {
