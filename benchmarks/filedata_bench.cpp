@@ -70,7 +70,7 @@ const Files& files()
             pixels[4 * i + 2] = half(0.5f);
             pixels[4 * i + 3] = half(1.0f);
         }
-        Imf::Header header(int(kSide), int(kSide));
+        Imf::Header header{int(kSide), int(kSide)};
         header.compression() = Imf::ZIP_COMPRESSION;
         const char* const names[] = {"R", "G", "B", "A"};
         Imf::FrameBuffer frame;
@@ -138,9 +138,10 @@ void BM_PngFileImagePackage(benchmark::State& state)
 void BM_ExrOpenExrDirect(benchmark::State& state)
 {
     const std::string& path = files().exr;
-    std::vector<float> pixels(size_t(kSide) * kSide * 4);
     for (auto _ : state)
     {
+        // A reader allocates the image it returns, as the file data does.
+        std::vector<float> pixels(size_t(kSide) * kSide * 4);
         Imf::InputFile in(path.c_str());
         const char* const names[] = {"R", "G", "B", "A"};
         Imf::FrameBuffer frame;

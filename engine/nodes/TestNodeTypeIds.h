@@ -25,6 +25,7 @@ enum : int
     LAYOUT_SINGLE_PIN = 19030,
     RGB_TEXTURE_CONSUMER = 19101,
     TRANSFORM_3D_CONSUMER,
+    FILE_DATA_IMAGE_NODE,
     // New test types take the next free id here.
 };
 }
