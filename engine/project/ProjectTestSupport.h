@@ -10,8 +10,8 @@
 #include <boost/filesystem.hpp>
 
 #include "app/FileName.h"
-#include "app/Log.h"
 #include "app/MessageBox.h"
+#include "nodes/NodesTestSupport.h"
 
 namespace projectTest
 {
@@ -38,38 +38,20 @@ public:
     std::string folder;
 };
 
+// The node system's line collector, with messages turned into log lines meanwhile.
 class LogCapture
 {
 public:
-    LogCapture() : previousMode(messageMode())
-    {
-        lines().clear();
-        setMessageMode(1);
-        Log::addCallback(&record);
-    }
-    ~LogCapture()
-    {
-        Log::removeCallback(&record);
-        setMessageMode(previousMode);
-    }
+    LogCapture() : previousMode(messageMode()) { setMessageMode(1); }
+    ~LogCapture() { setMessageMode(previousMode); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    static std::vector<std::string>& lines()
-    {
-        static std::vector<std::string> collected;
-        return collected;
-    }
-    static bool contains(const std::string& text)
-    {
-        for (const std::string& line : lines())
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
+    static std::vector<std::string>& lines() { return NodesTestLog::lines(); }
+    static bool contains(const std::string& text) { return NodesTestLog::contains(text); }
 
 private:
-    static void record(const char* line) { lines().emplace_back(line ? line : ""); }
     int previousMode;
+    NodesTestLog collector;
 };
 } // namespace projectTest
