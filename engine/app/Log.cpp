@@ -1,6 +1,7 @@
 #include "app/Log.h"
 
 #include "app/FileName.h"
+#include "app/LibraryLogSink.h"
 #include "app/LibraryPath.h"
 #include "app/LogFlags.h"
 
@@ -392,6 +393,7 @@ void Log::start(const char* baseName, const char* directory)
     }
     if (LogFlags::logJuce != 0)
         juce::Logger::setCurrentLogger(&logDetail::juceLog());
+    LibraryLogSink::install();
 
     info("Started logging on %s", logDetail::localDateAndTime().c_str());
     if (LogFlags::logFlags != 0)

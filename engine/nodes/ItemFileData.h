@@ -7,14 +7,19 @@
 
 // Second base of the node types that hold file data; they are told through it when the data
 // changes.
+class ItemFileData;
+
 class FileDataObserver
 {
 public:
     virtual ~FileDataObserver() = default;
+    // A newer item replaced oldItem (the file was loaded again): switch over to newItem.
+    virtual void fileDataReplaced(const RefPtr<ItemFileData>& oldItem, const RefPtr<ItemFileData>& newItem) = 0;
 };
 
 class ItemFileData : public RefCounter
 {
 public:
     virtual void addUser(FileDataObserver* user) = 0;
+    virtual void removeUser(FileDataObserver* user) = 0;
 };

@@ -17,6 +17,7 @@ class FakeFileData : public ItemFileData
 public:
     std::set<FileDataObserver*> users;
     void addUser(FileDataObserver* user) override { users.insert(user); }
+    void removeUser(FileDataObserver* user) override { users.erase(user); }
 };
 
 // A node type that is told when its file data changes, as image and mesh nodes are.
@@ -29,6 +30,11 @@ public:
                         bool configurePins, Vec2f position)
     {
         return new FileUserNode(info, owner, name, configurePins, position);
+    }
+
+    void fileDataReplaced(const RefPtr<ItemFileData>&, const RefPtr<ItemFileData>& newItem) override
+    {
+        setFileData(newItem);
     }
 };
 
@@ -64,5 +70,14 @@ TEST_F(ItemFileDataTest, CopiesShareTheDataAndUsersRegisterWithIt)
     root->destroyItem(copy, false);
     root->destroyItem(plain, false);
     EXPECT_EQ(data->referenceCount(), 2);
+    EXPECT_EQ(data->users, (std::set<FileDataObserver*>{static_cast<FileUserNode*>(user)}))
+        << "a destroyed user leaves the set, so the data never tells a freed item";
+
+    const RefPtr<FakeFileData> newer(new FakeFileData);
+    user->setFileData(newer);
+    EXPECT_TRUE(data->users.empty());
+    EXPECT_EQ(newer->users.size(), 1u);
+    root->destroyItem(user, false);
+    EXPECT_TRUE(newer->users.empty());
 }
 } // namespace itemFileDataTest

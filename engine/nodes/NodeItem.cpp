@@ -23,6 +23,7 @@
 namespace nodeItemDetail
 {
 std::atomic<int32_t> itemIdCounter{0};
+std::atomic<NodeItem::FileDataSaver> fileDataSaver{nullptr};
 
 // The item whose version and time an owned item takes: the owning graph or the pin's node.
 const NodeItem& ownerItemOf(NodeItemOwner* owner)
@@ -112,6 +113,10 @@ NodeItem::NodeItem(bool isNodeItem, const AttributeInfoSet& attributeInfos, cons
 
 NodeItem::~NodeItem()
 {
+    // Kept from the registration: the observer side of this item is gone by now, so the data
+    // could not be told which user to forget otherwise.
+    if (itemFileData && fileDataUser)
+        itemFileData->removeUser(fileDataUser);
     UndoManager::itemDestroyed(this);
     // The root graph counts the animators of its tree; a dying item withdraws its own.
     if (RootNodeGraph* root = itemOwner ? rootGraph() : nullptr)
@@ -142,9 +147,38 @@ void NodeItem::setLinkerKind(bool linker, bool outputLinker)
 
 void NodeItem::setFileData(const RefPtr<ItemFileData>& data)
 {
+    if (itemFileData && fileDataUser)
+        itemFileData->removeUser(fileDataUser);
     itemFileData = data;
-    if (auto* observer = dynamic_cast<FileDataObserver*>(this); observer && data)
-        data->addUser(observer);
+    fileDataUser = data ? dynamic_cast<FileDataObserver*>(this) : nullptr;
+    if (fileDataUser)
+        data->addUser(fileDataUser);
+}
+
+void NodeItem::setFileDataSaver(FileDataSaver saver)
+{
+    nodeItemDetail::fileDataSaver.store(saver);
+}
+
+void NodeItem::storeFileData(const FileName* sceneDirectory, Package* package, FileDataSaveCache* cache)
+{
+    const FileDataSaver saver = nodeItemDetail::fileDataSaver.load();
+    if (itemFileData || !needsFileData() || !saver)
+        return;
+    FileName packagePath;
+    FileName filePath;
+    RefPtr<ItemFileData> saved = saver(*this, sceneDirectory, package, cache, packagePath, filePath);
+    if (!saved)
+        return;
+    setFileData(saved);
+    for (const auto& [id, text] : {std::pair{A_PACKAGE, packagePath.toString()}, std::pair{A_FILENAME, filePath.toString()}})
+        if (AttributeValue* value = attributeValues->find(id))
+        {
+            value->setString(text.c_str());
+            value->dirty = true;
+            attributeValues->noteWrite(*value);
+        }
+    evaluate(false);
 }
 
 NodeItem* NodeItem::ownerItem() const

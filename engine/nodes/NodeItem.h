@@ -19,8 +19,10 @@ class AttributeAnimator;
 class AttributeContainer;
 class AttributeInfoSet;
 class AttributeValue;
+class FileDataSaveCache;
 class FileName;
 class FileReference;
+class Package;
 class RootNodeGraph;
 
 class NodeItem
@@ -69,6 +71,15 @@ public:
     const AttributeContainer& attributes() const { return *attributeValues; }
     const RefPtr<ItemFileData>& fileData() const { return itemFileData; }
     void setFileData(const RefPtr<ItemFileData>& data);
+
+    // Saving file data is the project layer's; it registers the saver when the library loads.
+    // The saver gives the saved data with its package and file names, or null.
+    using FileDataSaver = RefPtr<ItemFileData> (*)(NodeItem& item, const FileName* sceneDirectory, Package* package,
+                                               FileDataSaveCache* cache, FileName& packagePath, FileName& filePath);
+    static void setFileDataSaver(FileDataSaver saver);
+    // Writes data that exists only in memory beside the scene or into the package being
+    // written, and points A_PACKAGE and A_FILENAME at it.
+    void storeFileData(const FileName* sceneDirectory, Package* package, FileDataSaveCache* cache);
 
     void setName(const std::string& name);
     void setPosition(Vec2f position);
@@ -132,6 +143,8 @@ private:
     int32_t itemId;
     std::unique_ptr<AttributeContainer> attributeValues;
     RefPtr<ItemFileData> itemFileData;
+    // The observer registered with itemFileData, or null.
+    FileDataObserver* fileDataUser = nullptr;
 
     void finishAttributeEdit(EvaluationMode mode);
     void attachAnimator(AttributeValue& value, AttributeAnimator* animator, EvaluationMode mode);

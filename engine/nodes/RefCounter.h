@@ -17,10 +17,17 @@ public:
 
     // Counting is not a change of the record, so records held as const can be shared too.
     void addReference() const noexcept;
-    // Deletes the record when this release drops the last reference.
+    // Deletes the record (through destroy) when this release drops the last reference.
     void release() const noexcept;
+    // For caches that list records without holding them: adds a reference only while the count
+    // is not zero, so a record whose last release is under way is never handed out again.
+    bool addReferenceIfAlive() const noexcept;
 
     int32_t referenceCount() const noexcept { return count.load(std::memory_order_relaxed); }
+
+protected:
+    // Runs once, after the last release; records that a cache lists leave the cache here.
+    virtual void destroy() const noexcept;
 
 private:
     mutable std::atomic<int32_t> count{0};

@@ -33,6 +33,7 @@ enum : int
     API_VALUES = 19110,
     API_MESH,
     API_CONSUMER,
+    FILE_DATA_IMAGE_NODE,
     // New test types take the next free id here.
 };
 }

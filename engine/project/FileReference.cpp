@@ -10,15 +10,7 @@ FileReference::FileReference(const FileName& fileName, const FileName& packageNa
 
 bool FileReference::existsInPackage() const
 {
-    if (!package.isAbsolute())
-    {
-        reportError("FileName::existsAsFile() can be called only on absolute file names");
-        return false;
-    }
-    if (!package.existsAsFile())
-        return false;
-    RefPtr<Package> opened = Package::open(package, Package::READ, true);
-    return opened && opened->hasEntry(file);
+    return Package::fileExists(*this);
 }
 
 bool FileReference::existsAsFile() const
@@ -55,4 +47,30 @@ FileReference FileReference::resolve(const FileName& path) const
     if (!hasPackage() || joined.tokens().empty() || joined.tokens().front() != "..")
         return FileReference(joined, package);
     return FileReference(FileName(package, joined), FileName());
+}
+
+bool FileReference::operator==(const FileReference& other) const
+{
+    return fileNamesEqualExactly(package, other.package) && fileNamesEqualExactly(file, other.file);
+}
+
+bool FileReference::operator<(const FileReference& other) const
+{
+    if (!fileNamesEqualExactly(package, other.package))
+        return fileNameLessExactly(package, other.package);
+    return fileNameLessExactly(file, other.file);
+}
+
+bool fileNamesEqualExactly(const FileName& a, const FileName& b)
+{
+    return a.isAbsolute() == b.isAbsolute() && a.tokens() == b.tokens();
+}
+
+bool fileNameLessExactly(const FileName& a, const FileName& b)
+{
+    if (a.isAbsolute() != b.isAbsolute())
+        return !a.isAbsolute();
+    if (a.tokens().size() != b.tokens().size())
+        return a.tokens().size() < b.tokens().size();
+    return a.tokens() < b.tokens();
 }

@@ -8,7 +8,7 @@
 
 #include "app/Log.h"
 
-namespace
+namespace fileReferenceTest
 {
 std::vector<std::string>& loggedLines()
 {
@@ -81,4 +81,51 @@ TEST(FileReferenceTest, ExistenceOnDiskAndInPackages)
         EXPECT_NE(line.find("FileName::existsAsFile() can be called only on absolute file names"), std::string::npos);
     boost::filesystem::remove_all(folder);
 }
-} // namespace
+
+TEST(FileReferenceTest, EqualityComparesExactlyOnThisFileSystem)
+{
+    const FileReference lower(FileName("a/b.png"), FileName("/p/scene.drux"));
+    EXPECT_EQ(lower, FileReference(FileName("a/b.png"), FileName("/p/scene.drux")));
+    // Two files that differ in case are two files here.
+    EXPECT_NE(lower, FileReference(FileName("A/B.PNG"), FileName("/P/SCENE.DRUX")));
+    EXPECT_NE(lower, FileReference(FileName("a/b.png"), FileName("/p/other.drux")));
+    EXPECT_NE(FileReference(FileName("x/y.png"), FileName()), FileReference(FileName("/x/y.png"), FileName()));
+}
+
+TEST(FileReferenceTest, OrderTakesThePackageFirst)
+{
+    struct Case
+    {
+        const char* what;
+        FileReference lesser;
+        FileReference greater;
+    };
+    const Case cases[] = {
+        {"a disk file before a packaged one", FileReference(FileName("z.png"), FileName()),
+         FileReference(FileName("a.png"), FileName("/p.drux"))},
+        {"fewer package tokens first", FileReference(FileName("z.png"), FileName("/p.drux")),
+         FileReference(FileName("a.png"), FileName("/a/p.drux"))},
+        {"equal packages: the files decide", FileReference(FileName("a.png"), FileName("/p.drux")),
+         FileReference(FileName("b.png"), FileName("/p.drux"))},
+        {"relative before absolute", FileReference(FileName("x/y.png"), FileName()),
+         FileReference(FileName("/x/y.png"), FileName())},
+        {"upper case bytes order first", FileReference(FileName("B.png"), FileName()),
+         FileReference(FileName("a.png"), FileName())},
+    };
+    for (const Case& test : cases)
+    {
+        EXPECT_TRUE(test.lesser < test.greater) << test.what;
+        EXPECT_FALSE(test.greater < test.lesser) << test.what;
+    }
+    const FileReference same(FileName("a.png"), FileName("/p.drux"));
+    EXPECT_FALSE(same < same);
+}
+
+TEST(FileReferenceTest, AbsoluteDiskNameIsADiskFile)
+{
+    const FileReference disk(FileName("/x/y.png"), FileName());
+    EXPECT_FALSE(disk.hasPackage());
+    EXPECT_EQ(disk.toString(false), "/x/y.png");
+    EXPECT_TRUE(FileReference().isEmpty());
+}
+} // namespace fileReferenceTest
