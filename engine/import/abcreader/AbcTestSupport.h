@@ -271,8 +271,9 @@ private:
         if (visibility.valid())
             for (size_t i = 0; i < sampleCount(visibility.getNumSamples()); ++i)
                 line("  visible " + std::to_string(visibility.getValue(index_t(i))));
-        const ObjectHeader& header = object.getHeader();
-        if (IPolyMesh::matches(header))
+        // Loosely: an object that only names its schema is read as one, to reach its damage.
+        const MetaData& header = object.getMetaData();
+        if (namesSchema(header, kPolyMeshInfo))
         {
             const IPolyMeshSchema mesh(object);
             line("  poly mesh topology " + std::to_string(mesh.getTopologyVariance()) + " samples "
@@ -281,7 +282,7 @@ private:
             param("N", mesh.getNormalsParam(), mesh.getNumSamples());
             faceSets(mesh);
         }
-        else if (ISubD::matches(header))
+        else if (namesSchema(header, kSubDInfo))
         {
             const ISubDSchema subd(object);
             line("  subd topology " + std::to_string(subd.getTopologyVariance()));
@@ -290,7 +291,7 @@ private:
             param("uv", subd.getUVsParam(), subd.getNumSamples());
             faceSets(subd);
         }
-        else if (ICurves::matches(header))
+        else if (namesSchema(header, kCurvesInfo))
         {
             const ICurvesSchema curves(object);
             line("  curves topology " + std::to_string(curves.getTopologyVariance()));
@@ -303,7 +304,7 @@ private:
             param("width", curves.getWidthsParam(), curves.getNumSamples());
             param("uv", curves.getUVsParam(), curves.getNumSamples());
         }
-        else if (IXform::matches(header))
+        else if (namesSchema(header, kXformInfo))
         {
             const IXformSchema xform(object);
             line("  xform samples " + std::to_string(xform.getNumSamples()) + " constant identity "
@@ -316,7 +317,7 @@ private:
                     matrix(sample.getMatrix());
                 });
         }
-        else if (ICamera::matches(header))
+        else if (namesSchema(header, kCameraInfo))
         {
             const ICameraSchema camera(object);
             for (size_t i = 0; i < sampleCount(camera.getNumSamples()); ++i)

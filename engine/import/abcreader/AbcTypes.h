@@ -16,6 +16,13 @@ using TimeSamplingPtr = std::shared_ptr<const TimeSampling>;
 using index_t = int64_t;
 using chrono_t = double;
 
+// Nesting the reader refuses as malformed, so that no walk over an archive recurses without
+// bound: objects below the top object (also through instances), compound properties inside
+// one object, and instances whose source paths lead through further instances.
+constexpr int kMaxObjectDepth = 256;
+constexpr int kMaxCompoundDepth = 64;
+constexpr int kMaxInstanceChain = 32;
+
 // Numbered as the archive stores them.
 enum PlainOldDataType : uint8_t
 {

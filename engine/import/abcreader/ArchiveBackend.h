@@ -19,13 +19,6 @@
 
 namespace AbcReader {
 
-// Nesting the reader refuses as malformed, so that no walk over an archive recurses without
-// bound: objects below the top object (also through instances), compound properties inside
-// one object, and instances whose source paths lead through further instances.
-constexpr int kMaxObjectDepth = 256;
-constexpr int kMaxCompoundDepth = 64;
-constexpr int kMaxInstanceChain = 32;
-
 class ObjectReader;
 class CompoundReader;
 class ScalarReader;

@@ -11,7 +11,7 @@ ISchema::ISchema(const IObject& object, const SchemaInfo& info)
     if (!object.valid())
         throw Exception(std::string("an invalid object was opened as ") + info.title);
     const std::string where = "object " + object.getFullName();
-    if (!matchesSchema(object.getMetaData(), info))
+    if (!namesSchema(object.getMetaData(), info))
         object.getArchive().reader()->fail(where, std::string("is not of the schema ") + info.title);
     const ICompoundProperty schema(object.getProperties(), info.compoundName);
     if (!schema.valid())

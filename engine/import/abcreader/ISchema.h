@@ -18,7 +18,8 @@ public:
     ICompoundProperty getUserProperties() const { return ICompoundProperty(*this, ".userProperties"); }
 
 protected:
-    // Throws Exception when the object does not match the schema or lacks its compound.
+    // Throws Exception when the object's metadata does not name the schema (namesSchema) or
+    // the object lacks the schema's compound.
     ISchema(const IObject& object, const SchemaInfo& info);
 };
 

@@ -24,6 +24,9 @@ inline constexpr SchemaInfo kNuPatchInfo{"AbcGeom_NuPatch_v2", ".geom"};
 inline constexpr SchemaInfo kLightInfo{"AbcGeom_Light_v1", ".geom"};
 
 bool matchesSchema(const MetaData& metaData, const SchemaInfo& info);
+// Also true for metadata without "schemaObjTitle" whose "schema" is the title: enough to open
+// the schema on purpose, not to take an object for one.
+bool namesSchema(const MetaData& metaData, const SchemaInfo& info);
 // The metadata of an object of the schema, and of its compound.
 MetaData schemaObjectMetaData(const SchemaInfo& info);
 MetaData schemaCompoundMetaData(const SchemaInfo& info);
