@@ -4,9 +4,7 @@ namespace AbcReader {
 
 ICameraSchema::ICameraSchema(const IObject& object) : ISchema(object, info)
 {
-    mCore = IScalarProperty(*this, ".core");
-    if (!mCore.valid())
-        fail(".core", "is missing");
+    mCore = required<IScalarProperty>(".core");
     if (mCore.getDataType() != DataType{kFloat64POD, CameraSample::kNumValues})
         fail(".core", "is not sixteen doubles");
 }

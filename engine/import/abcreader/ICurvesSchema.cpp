@@ -6,12 +6,8 @@ namespace AbcReader {
 
 ICurvesSchema::ICurvesSchema(const IObject& object) : ISchema(object, info)
 {
-    mPositions = IP3fArrayProperty(*this, "P");
-    mNumVertices = IInt32ArrayProperty(*this, "nVertices");
-    if (!mPositions.valid())
-        fail("P", "is missing");
-    if (!mNumVertices.valid())
-        fail("nVertices", "is missing");
+    mPositions = required<IP3fArrayProperty>("P");
+    mNumVertices = required<IInt32ArrayProperty>("nVertices");
     mBasisAndType = IScalarProperty(*this, "curveBasisAndType");
     if (mBasisAndType.valid() && mBasisAndType.getDataType() != DataType{kUint8POD, 4})
         fail("curveBasisAndType", "is not four bytes");

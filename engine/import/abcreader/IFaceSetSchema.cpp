@@ -4,9 +4,7 @@ namespace AbcReader {
 
 IFaceSetSchema::IFaceSetSchema(const IObject& object) : ISchema(object, info)
 {
-    mFaces = IInt32ArrayProperty(*this, ".faces");
-    if (!mFaces.valid())
-        fail(".faces", "is missing");
+    mFaces = required<IInt32ArrayProperty>(".faces");
 }
 
 } // namespace AbcReader

@@ -10,15 +10,9 @@ namespace AbcReader {
 
 IMeshSchemaBase::IMeshSchemaBase(const IObject& object, const SchemaInfo& info) : ISchema(object, info)
 {
-    mPositions = IP3fArrayProperty(*this, "P");
-    mFaceIndices = IInt32ArrayProperty(*this, ".faceIndices");
-    mFaceCounts = IInt32ArrayProperty(*this, ".faceCounts");
-    if (!mPositions.valid())
-        fail("P", "is missing");
-    if (!mFaceIndices.valid())
-        fail(".faceIndices", "is missing");
-    if (!mFaceCounts.valid())
-        fail(".faceCounts", "is missing");
+    mPositions = required<IP3fArrayProperty>("P");
+    mFaceIndices = required<IInt32ArrayProperty>(".faceIndices");
+    mFaceCounts = required<IInt32ArrayProperty>(".faceCounts");
     mVelocities = IV3fArrayProperty(*this, ".velocities");
     mUVs = IV2fGeomParam(*this, "uv");
 }

@@ -21,6 +21,16 @@ protected:
     // Throws Exception when the object's metadata does not name the schema (namesSchema) or
     // the object lacks the schema's compound.
     ISchema(const IObject& object, const SchemaInfo& info);
+
+    // A property the schema cannot do without; throws Exception when it is missing.
+    template <class Property>
+    Property required(const char* name) const
+    {
+        Property property(*this, name);
+        if (!property.valid())
+            fail(name, "is missing");
+        return property;
+    }
 };
 
 // Matches object headers against one schema, for the kinds that are only recognised.

@@ -113,13 +113,19 @@ private:
 };
 
 // The sample readers share the archive and the property node; every read takes the read lock.
-class MemorySamples
+template <class Interface>
+class MemorySamples : public Interface
 {
 public:
     MemorySamples(std::shared_ptr<const MemoryArchiveReader> archive, std::shared_ptr<const MemoryProperty> node)
         : mArchive(std::move(archive)), mNode(std::move(node))
     {
     }
+
+    const PropertyHeader& header() const override { return mNode->header(); }
+    uint64_t numSamples() const override { return mNode->numSamples(); }
+    bool isConstant() const override { return mNode->isConstant(); }
+    uint64_t nextChange(uint64_t index) const override { return mNode->nextChange(index); }
 
 protected:
     const MemorySampleRun& run(uint64_t index) const;
@@ -128,27 +134,19 @@ protected:
     std::shared_ptr<const MemoryProperty> mNode;
 };
 
-class MemoryScalarReader final : public ScalarReader, private MemorySamples
+class MemoryScalarReader final : public MemorySamples<ScalarReader>
 {
 public:
     using MemorySamples::MemorySamples;
 
-    const PropertyHeader& header() const override { return mNode->header(); }
-    uint64_t numSamples() const override { return mNode->numSamples(); }
-    bool isConstant() const override { return mNode->isConstant(); }
-    uint64_t nextChange(uint64_t index) const override { return mNode->nextChange(index); }
     void getSample(uint64_t index, void* out) const override;
 };
 
-class MemoryArrayReader final : public ArrayReader, private MemorySamples
+class MemoryArrayReader final : public MemorySamples<ArrayReader>
 {
 public:
     using MemorySamples::MemorySamples;
 
-    const PropertyHeader& header() const override { return mNode->header(); }
-    uint64_t numSamples() const override { return mNode->numSamples(); }
-    bool isConstant() const override { return mNode->isConstant(); }
-    uint64_t nextChange(uint64_t index) const override { return mNode->nextChange(index); }
     ArraySamplePtr getSample(uint64_t index) const override { return run(index).array; }
     ArraySampleKey getKey(uint64_t index) const override { return run(index).key; }
     Dimensions getDimensions(uint64_t index) const override { return run(index).array->getDimensions(); }
@@ -231,7 +229,8 @@ std::shared_ptr<ArrayReader> MemoryCompoundReader::array(size_t index) const
     return std::make_shared<MemoryArrayReader>(mArchive, mNode->property(index));
 }
 
-const MemorySampleRun& MemorySamples::run(uint64_t index) const
+template <class Interface>
+const MemorySampleRun& MemorySamples<Interface>::run(uint64_t index) const
 {
     const auto lock = mArchive->readLock();
     if (index >= mNode->numSamples())

@@ -253,17 +253,21 @@ private:
     std::vector<PropertyEntry> mEntries;
 };
 
-// The stored sample blocks of one scalar or array property.
-class OgawaSamples
+// The stored sample blocks of one scalar or array property, behind either reader interface.
+template <class Interface>
+class OgawaSamples : public Interface
 {
 public:
     OgawaSamples(std::shared_ptr<const OgawaArchive> archive, const PropertyEntry& entry, std::string place,
                  uint64_t blocksPerSample);
 
-    const PropertyHeader& header() const { return mHeader; }
-    uint64_t numSamples() const { return mLayout.numSamples; }
-    bool isConstant() const { return mLayout.isConstant(); }
-    uint64_t nextChange(uint64_t index) const { return std::min(mLayout.nextChange(index), mLayout.numSamples); }
+    const PropertyHeader& header() const override { return mHeader; }
+    uint64_t numSamples() const override { return mLayout.numSamples; }
+    bool isConstant() const override { return mLayout.isConstant(); }
+    uint64_t nextChange(uint64_t index) const override
+    {
+        return std::min(mLayout.nextChange(index), mLayout.numSamples);
+    }
 
 protected:
     // The first block of the stored sample behind index; the caller holds the read lock.
@@ -280,7 +284,7 @@ protected:
     std::vector<uint64_t> mBlocks;
 };
 
-class OgawaScalar final : public ScalarReader, private OgawaSamples
+class OgawaScalar final : public OgawaSamples<ScalarReader>
 {
 public:
     OgawaScalar(std::shared_ptr<const OgawaArchive> archive, const PropertyEntry& entry, std::string place)
@@ -288,14 +292,10 @@ public:
     {
     }
 
-    const PropertyHeader& header() const override { return OgawaSamples::header(); }
-    uint64_t numSamples() const override { return OgawaSamples::numSamples(); }
-    bool isConstant() const override { return OgawaSamples::isConstant(); }
-    uint64_t nextChange(uint64_t index) const override { return OgawaSamples::nextChange(index); }
     void getSample(uint64_t index, void* out) const override;
 };
 
-class OgawaArray final : public ArrayReader, private OgawaSamples
+class OgawaArray final : public OgawaSamples<ArrayReader>
 {
 public:
     OgawaArray(std::shared_ptr<const OgawaArchive> archive, const PropertyEntry& entry, std::string place)
@@ -303,10 +303,6 @@ public:
     {
     }
 
-    const PropertyHeader& header() const override { return OgawaSamples::header(); }
-    uint64_t numSamples() const override { return OgawaSamples::numSamples(); }
-    bool isConstant() const override { return OgawaSamples::isConstant(); }
-    uint64_t nextChange(uint64_t index) const override { return OgawaSamples::nextChange(index); }
     ArraySamplePtr getSample(uint64_t index) const override;
     ArraySampleKey getKey(uint64_t index) const override;
     Dimensions getDimensions(uint64_t index) const override;
@@ -679,8 +675,9 @@ std::shared_ptr<ArrayReader> OgawaCompound::array(size_t index) const
 
 // ---------------------------------------------------------------------------------------------
 
-OgawaSamples::OgawaSamples(std::shared_ptr<const OgawaArchive> archive, const PropertyEntry& entry, std::string place,
-                           uint64_t blocksPerSample)
+template <class Interface>
+OgawaSamples<Interface>::OgawaSamples(std::shared_ptr<const OgawaArchive> archive, const PropertyEntry& entry,
+                                      std::string place, uint64_t blocksPerSample)
     : mArchive(std::move(archive)), mHeader(entry.header), mLayout(entry.layout), mPlace(std::move(place)),
       mWhere("property " + mPlace), mBlocksPerSample(blocksPerSample)
 {
@@ -691,7 +688,8 @@ OgawaSamples::OgawaSamples(std::shared_ptr<const OgawaArchive> archive, const Pr
                                                  + " samples, its header needs " + std::to_string(stored));
 }
 
-uint64_t OgawaSamples::blockIndex(uint64_t index) const
+template <class Interface>
+uint64_t OgawaSamples<Interface>::blockIndex(uint64_t index) const
 {
     if (index >= mLayout.numSamples)
         mArchive->fail(mWhere, "sample " + std::to_string(index) + " asked for, it has "
@@ -699,7 +697,8 @@ uint64_t OgawaSamples::blockIndex(uint64_t index) const
     return mLayout.storedIndex(index) * mBlocksPerSample;
 }
 
-Block OgawaSamples::payload(const Block& block, uint64_t index) const
+template <class Interface>
+Block OgawaSamples<Interface>::payload(const Block& block, uint64_t index) const
 {
     if (block.size < kDigestSize)
         mArchive->fail(mWhere, "sample " + std::to_string(index) + " has "

@@ -8,6 +8,7 @@
 #include "AbcTypes.h"
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -86,7 +87,12 @@ public:
         kNearIndex
     };
 
-    ISampleSelector(index_t requestedIndex = 0) : mRequestedIndex(requestedIndex) {}
+    ISampleSelector() : mRequestedIndex(0) {}
+    // Any integer is an index, so that ISampleSelector(0) means the first sample.
+    template <class Integer, std::enable_if_t<std::is_integral_v<Integer>, int> = 0>
+    ISampleSelector(Integer requestedIndex) : mRequestedIndex(index_t(requestedIndex))
+    {
+    }
     ISampleSelector(chrono_t requestedTime, TimeIndexType type = kNearIndex)
         : mRequestedIndex(-1), mRequestedTime(requestedTime), mType(type)
     {

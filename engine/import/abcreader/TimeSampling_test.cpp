@@ -89,6 +89,8 @@ TEST(TimeSampling, OneSampleAnswersItselfAndIndicesClamp)
     EXPECT_EQ(s.getNearIndex(3.0, 1).first, 0);
     EXPECT_EQ(ISampleSelector(index_t(7)).getIndex(s, 5), 4);
     EXPECT_EQ(ISampleSelector(index_t(2)).getIndex(s, 5), 2);
+    EXPECT_EQ(ISampleSelector(0).getIndex(s, 5), 0);
+    EXPECT_EQ(ISampleSelector(size_t(3)).getIndex(s, 5), 3);
     // An acyclic sampling knows no time past its last one: more samples change nothing.
     EXPECT_EQ(s.getFloorIndex(100.0, 50).first, 4);
     EXPECT_THROW(s.getSampleTime(5), Exception);
