@@ -18,10 +18,14 @@ using chrono_t = double;
 
 // Nesting the reader refuses as malformed, so that no walk over an archive recurses without
 // bound: objects below the top object (also through instances), compound properties inside
-// one object, and instances whose source paths lead through further instances.
+// one object, and instances whose source paths lead through further instances. Paths of
+// objects and of compound properties are bounded too: each open object keeps its path, so
+// long names on a deep chain would otherwise cost memory that grows with the square of the
+// depth.
 constexpr int kMaxObjectDepth = 256;
 constexpr int kMaxCompoundDepth = 64;
 constexpr int kMaxInstanceChain = 32;
+constexpr size_t kMaxPathLength = 64 * 1024;
 
 // Numbered as the archive stores them.
 enum PlainOldDataType : uint8_t

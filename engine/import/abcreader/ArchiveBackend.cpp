@@ -32,6 +32,15 @@ void ArchiveReader::fail(const std::string& where, const std::string& what) cons
     throw Exception(mName + ": " + where + ": " + what);
 }
 
+ObjectHeader ObjectReader::childHeader(size_t index) const
+{
+    ObjectHeader child;
+    child.name = childName(index);
+    child.fullName = (header().fullName == "/" ? "" : header().fullName) + "/" + child.name;
+    child.metaData = childMetaData(index);
+    return child;
+}
+
 const PropertyHeader* CompoundReader::findProperty(const std::string& name, size_t* index) const
 {
     for (size_t i = 0, n = numProperties(); i < n; ++i)

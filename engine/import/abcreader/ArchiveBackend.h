@@ -64,7 +64,11 @@ public:
 
     virtual const ObjectHeader& header() const = 0;
     virtual size_t numChildren() const = 0;
-    virtual const ObjectHeader& childHeader(size_t index) const = 0;
+    virtual const std::string& childName(size_t index) const = 0;
+    virtual const MetaDataPtr& childMetaData(size_t index) const = 0;
+    // Built when asked for: a stored path per child would let a deep archive with many
+    // children allocate far more than its size.
+    ObjectHeader childHeader(size_t index) const;
     virtual std::shared_ptr<ObjectReader> child(size_t index) const = 0;
     virtual std::shared_ptr<CompoundReader> properties() const = 0;
     // Equal for two readers of the same stored object, different otherwise.

@@ -8,6 +8,19 @@ namespace AbcReader {
 
 namespace iGeomParamDetail {
 
+// The bytes an expansion would take, saturating instead of wrapping.
+template <class Text>
+uint64_t expandedTextBytes(const ArraySample& values, const TypedArraySample<Uint32TPTraits>& indices)
+{
+    const size_t extent = values.getDataType().extent;
+    const auto* texts = static_cast<const Text*>(values.getData());
+    uint64_t total = 0;
+    for (size_t i = 0; i < indices.size() && total <= kMaxExpandedBytes; ++i)
+        for (size_t e = 0; e < extent; ++e)
+            total += sizeof(Text) + texts[indices[i] * extent + e].size() * sizeof(typename Text::value_type);
+    return total;
+}
+
 // Indices are checked against the values before this runs.
 template <class Text>
 ArraySamplePtr expandTexts(const ArraySample& values, const TypedArraySample<Uint32TPTraits>& indices)
@@ -67,6 +80,13 @@ ArraySamplePtr IGeomParamBase::expand(const ArraySamplePtr& values, const ISampl
             mIndices.getParent().fail(
                 mName, "index " + std::to_string((*indices)[i]) + " at " + std::to_string(i) + " lies outside its "
                            + std::to_string(values->size()) + " values");
+    const uint64_t expandedBytes = type.pod == kStringPOD    ? iGeomParamDetail::expandedTextBytes<std::string>(*values, *indices)
+                           : type.pod == kWstringPOD ? iGeomParamDetail::expandedTextBytes<std::wstring>(*values, *indices)
+                           : count > kMaxExpandedBytes / type.numBytes() ? kMaxExpandedBytes + 1
+                                                                          : count * type.numBytes();
+    if (expandedBytes > kMaxExpandedBytes)
+        mIndices.getParent().fail(mName, "expanding " + std::to_string(count) + " indices would take more than "
+                                             + std::to_string(kMaxExpandedBytes) + " bytes");
     if (type.pod == kStringPOD)
         return iGeomParamDetail::expandTexts<std::string>(*values, *indices);
     if (type.pod == kWstringPOD)

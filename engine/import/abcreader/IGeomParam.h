@@ -2,7 +2,8 @@
 // Typed geometry parameters: values with a geometry scope, stored either as one array property
 // or, indexed, as a compound of ".vals" and ".indices" (uint32). The scope comes from the
 // "geoScope" metadata of the values (of the compound when the values have none); without one
-// the scope is constant.
+// the scope is constant. Expanding copies a value per index, so a few stored indices can ask
+// for a great deal of memory: an expanded sample above kMaxExpandedBytes is refused.
 
 #include "TypedProperties.h"
 
@@ -10,6 +11,8 @@
 #include <string>
 
 namespace AbcReader {
+
+constexpr uint64_t kMaxExpandedBytes = uint64_t(1) << 30;
 
 enum GeometryScope
 {

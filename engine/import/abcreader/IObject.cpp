@@ -66,21 +66,24 @@ IObject IObject::top(const std::shared_ptr<ArchiveReader>& archive)
 
 IObject IObject::childAt(const std::shared_ptr<const Node>& parent, size_t index, int instanceChain)
 {
-    const ObjectHeader& stored = parent->reader->childHeader(index);
+    const ObjectReader& reader = *parent->reader;
     auto node = std::make_shared<Node>();
     node->archive = parent->archive;
     node->parent = parent;
     node->depth = parent->depth + 1;
-    node->header.name = stored.name;
-    node->header.fullName = iObjectDetail::childPath(parent->header.fullName, stored.name);
-    node->header.metaData = stored.metaData;
+    node->header.name = reader.childName(index);
+    node->header.fullName = iObjectDetail::childPath(parent->header.fullName, node->header.name);
+    node->header.metaData = reader.childMetaData(index);
     node->instanceDescendant = parent->instanceDescendant || !parent->instanceSource.empty();
     if (node->depth > kMaxObjectDepth)
         parent->archive->fail("object " + node->header.fullName, "lies deeper than the "
                                                                      + std::to_string(kMaxObjectDepth)
                                                                      + " levels of objects that are read");
+    if (node->header.fullName.size() > kMaxPathLength)
+        parent->archive->fail("object " + node->header.fullName.substr(0, 200) + "...",
+                              "its path is longer than " + std::to_string(kMaxPathLength) + " bytes");
     node->reader = parent->reader->child(index);
-    if (stored.getMetaData().get("isInstance") == "1")
+    if (node->header.getMetaData().get("isInstance") == "1")
         resolveInstance(*node, instanceChain);
     return IObject(std::move(node));
 }
@@ -119,7 +122,7 @@ IObject IObject::findByPath(const std::shared_ptr<ArchiveReader>& archive, const
             const ObjectReader& reader = *current.mNode->reader;
             IObject next;
             for (size_t i = 0, n = reader.numChildren(); i < n; ++i)
-                if (reader.childHeader(i).name == name)
+                if (reader.childName(i) == name)
                 {
                     next = childAt(current.mNode, i, instanceChain);
                     break;
@@ -161,8 +164,12 @@ size_t IObject::getNumChildren() const
 ObjectHeader IObject::getChildHeader(size_t index) const
 {
     getHeader();
-    ObjectHeader header = mNode->reader->childHeader(index);
+    if (index >= mNode->reader->numChildren())
+        throw Exception("object " + mNode->header.fullName + " has no child " + std::to_string(index));
+    ObjectHeader header;
+    header.name = mNode->reader->childName(index);
     header.fullName = iObjectDetail::childPath(mNode->header.fullName, header.name);
+    header.metaData = mNode->reader->childMetaData(index);
     return header;
 }
 
@@ -180,7 +187,7 @@ IObject IObject::getChild(const std::string& name) const
         return {};
     const ObjectReader& reader = *mNode->reader;
     for (size_t i = 0, n = reader.numChildren(); i < n; ++i)
-        if (reader.childHeader(i).name == name)
+        if (reader.childName(i) == name)
             return childAt(mNode, i, 0);
     return {};
 }

@@ -77,7 +77,8 @@ public:
 
     const ObjectHeader& header() const override { return mNode->header(); }
     size_t numChildren() const override { return mNode->numChildren(); }
-    const ObjectHeader& childHeader(size_t index) const override { return mNode->child(index)->header(); }
+    const std::string& childName(size_t index) const override { return mNode->child(index)->header().name; }
+    const MetaDataPtr& childMetaData(size_t index) const override { return mNode->child(index)->header().metaData; }
     std::shared_ptr<ObjectReader> child(size_t index) const override;
     std::shared_ptr<CompoundReader> properties() const override;
     uint64_t identity() const override { return uint64_t(reinterpret_cast<uintptr_t>(mNode.get())); }
@@ -268,8 +269,7 @@ void copyObject(const ObjectReader& source, MemoryObject& target)
     copyCompound(*source.properties(), target.properties());
     for (size_t i = 0; i < source.numChildren(); ++i)
     {
-        const ObjectHeader& header = source.childHeader(i);
-        copyObject(*source.child(i), target.addChild(header.name, header.getMetaData()));
+        copyObject(*source.child(i), target.addChild(source.childName(i), *source.childMetaData(i)));
     }
 }
 

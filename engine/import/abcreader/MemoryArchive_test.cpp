@@ -191,6 +191,26 @@ TEST_F(CraftedMesh, IndicesOutsideTheValuesAreAnErrorNotARead)
     }
 }
 
+TEST(MemoryArchive, ExpansionsBeyondTheLimitAreRefused)
+{
+    MemoryArchive builder;
+    MemoryCompound& param =
+        builder.top().addChild("a").properties().addCompound("names", {{"podName", "string"}, {"podExtent", "1"}});
+    param.addArray(".vals", {kStringPOD, 1}).addArrayTexts({std::string(1 << 20, 'x')});
+    param.addArray(".indices", {kUint32POD, 1}).addArrayValues(std::vector<uint32_t>(2048, 0));
+    const IStringGeomParam names(IObject(builder.archive().getTop(), "a").getProperties(), "names");
+    ASSERT_TRUE(names.valid());
+    try
+    {
+        names.getExpandedValue();
+        FAIL() << "two gigabytes were expanded";
+    }
+    catch (const Exception& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("would take more than"), std::string::npos) << error.what();
+    }
+}
+
 TEST_F(CraftedMesh, ParametersWithoutIndicesOrOfAnotherTypeAreNotValid)
 {
     const IV2fGeomParam noIndices(arbitrary(), "noindices");

@@ -198,7 +198,8 @@ public:
 
     const ObjectHeader& header() const override { return mHeader; }
     size_t numChildren() const override { return mChildren.size(); }
-    const ObjectHeader& childHeader(size_t index) const override { return mChildren[index].header; }
+    const std::string& childName(size_t index) const override { return mChildren[index].name; }
+    const MetaDataPtr& childMetaData(size_t index) const override { return mChildren[index].metaData; }
     std::shared_ptr<ObjectReader> child(size_t index) const override;
     std::shared_ptr<CompoundReader> properties() const override;
     uint64_t identity() const override { return mRef; }
@@ -207,7 +208,8 @@ public:
 private:
     struct Child
     {
-        ObjectHeader header;
+        std::string name;
+        MetaDataPtr metaData;
         uint64_t ref;
     };
 
@@ -511,7 +513,6 @@ OgawaObject::OgawaObject(std::shared_ptr<const OgawaArchive> archive, uint64_t r
     const std::vector<uint8_t> headers = mArchive->bytes(mArchive->data(refs.back(), where + " child headers"));
     if (headers.size() < kObjectHashSize)
         mArchive->fail(where, "its child headers are shorter than their hash");
-    const std::string parentPath = mHeader.fullName == "/" ? "" : mHeader.fullName;
     const std::string headersWhere = where + " child headers";
     Cursor cursor(headers, headers.size() - kObjectHashSize, *mArchive, headersWhere);
     while (cursor.more())
@@ -519,16 +520,15 @@ OgawaObject::OgawaObject(std::shared_ptr<const OgawaArchive> archive, uint64_t r
         if (mChildren.size() + 2 >= refs.size())
             mArchive->fail(where, "more child headers than child groups (" + std::to_string(refs.size() - 2) + ")");
         Child child;
-        child.header.name = cursor.text(cursor.u32("a name length"), "a child name");
+        child.name = cursor.text(cursor.u32("a name length"), "a child name");
         const uint8_t metaIndex = cursor.u8("a metadata index");
-        child.header.metaData = metaIndex == 0xFF
+        child.metaData = metaIndex == 0xFF
                                     ? std::make_shared<const MetaData>(
                                           MetaData::parse(cursor.text(cursor.u32("a metadata length"), "a metadata text")))
                                     : mArchive->indexedMetaData(metaIndex, headersWhere);
-        if (child.header.name.empty() || child.header.name.find('/') != std::string::npos)
+        if (child.name.empty() || child.name.find('/') != std::string::npos)
             mArchive->fail(where, "child " + std::to_string(mChildren.size()) + " has the invalid name \""
-                                      + child.header.name + "\"");
-        child.header.fullName = parentPath + "/" + child.header.name;
+                                      + child.name + "\"");
         child.ref = refs[mChildren.size() + 1];
         mChildren.push_back(std::move(child));
     }
@@ -541,10 +541,14 @@ std::shared_ptr<ObjectReader> OgawaObject::child(size_t index) const
 {
     const auto lock = mArchive->readLock();
     const Child& entry = mChildren.at(index);
+    ObjectHeader header = childHeader(index);
     if (mDepth + 1 > kMaxObjectDepth)
-        mArchive->fail("object " + entry.header.fullName,
+        mArchive->fail("object " + header.fullName,
                        "lies deeper than the " + std::to_string(kMaxObjectDepth) + " levels of objects that are read");
-    return std::make_shared<OgawaObject>(mArchive, entry.ref, entry.header, mDepth + 1);
+    if (header.fullName.size() > kMaxPathLength)
+        mArchive->fail("object " + header.fullName.substr(0, 200) + "...",
+                       "its path is longer than " + std::to_string(kMaxPathLength) + " bytes");
+    return std::make_shared<OgawaObject>(mArchive, entry.ref, std::move(header), mDepth + 1);
 }
 
 std::shared_ptr<CompoundReader> OgawaObject::properties() const
@@ -655,10 +659,14 @@ std::shared_ptr<CompoundReader> OgawaCompound::compound(size_t index) const
 {
     const auto lock = mArchive->readLock();
     const PropertyEntry& found = entry(index, kCompoundProperty);
+    const std::string place = childPlace(index);
     if (mDepth + 1 > kMaxCompoundDepth)
-        mArchive->fail("compound " + childPlace(index), "lies deeper than the " + std::to_string(kMaxCompoundDepth)
-                                                            + " levels of compound properties that are read");
-    return std::make_shared<OgawaCompound>(mArchive, found.ref, found.header, childPlace(index), mDepth + 1);
+        mArchive->fail("compound " + place, "lies deeper than the " + std::to_string(kMaxCompoundDepth)
+                                                + " levels of compound properties that are read");
+    if (place.size() > kMaxPathLength)
+        mArchive->fail("compound " + place.substr(0, 200) + "...",
+                       "its path is longer than " + std::to_string(kMaxPathLength) + " bytes");
+    return std::make_shared<OgawaCompound>(mArchive, found.ref, found.header, place, mDepth + 1);
 }
 
 std::shared_ptr<ScalarReader> OgawaCompound::scalar(size_t index) const

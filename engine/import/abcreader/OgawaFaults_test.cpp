@@ -214,12 +214,12 @@ struct Fault
     const char* expectedText;
 };
 
-std::vector<uint8_t> chainOfObjects(int depth)
+std::vector<uint8_t> chainOfObjects(int depth, size_t nameLength = 1)
 {
     RawArchive raw;
     uint64_t current = raw.object(0, {});
     for (int i = 0; i < depth; ++i)
-        current = raw.object(0, {{"n", current}});
+        current = raw.object(0, {{std::string(nameLength, 'n'), current}});
     return raw.finish(current);
 }
 
@@ -295,6 +295,8 @@ TEST(OgawaFaults, EveryFaultEndsInAnErrorThatSaysWhat)
          "also serves"},
         {"objects nested deeper than the limit", [] { return chainOfObjects(kMaxObjectDepth + 5); }, walkDown,
          "deeper than the 256 levels"},
+        {"object paths longer than the limit", [] { return chainOfObjects(80, 1000); }, walkDown,
+         "its path is longer than 65536 bytes"},
         {"compounds nested deeper than the limit", [] { return chainOfCompounds(kMaxCompoundDepth + 5); },
          walkCompoundsDown, "deeper than the 64 levels"},
         {"a group count beyond the file",
