@@ -1,12 +1,15 @@
 // The archive reader's full decode of the Alembic test archives against the floor that the same
-// bytes set: reading every group and data block of the file plainly, without decoding. Both read
-// the file through pread in the same run. Prints a Markdown table.
+// bytes set: reading every group and data block of the file plainly, without decoding. Both run
+// twice in the same run: on the file through pread, and on the file's bytes held in memory
+// (where a plain read copies each block into one buffer), which shows the decoding's own cost
+// without the read calls. Prints a Markdown table.
 //
 //   abcreader_bench [folder with valid/ and usd/]   (default: the shared data beside the checkout)
 //
-// Decoding walks every object (instances show their sources again), every property and, per
-// array sample index, the sample key; it reads a sample's data only when the key differs from
-// the one before, as the geometry reader does. Scalars are read at every sample index.
+// Decoding walks every stored object (an instance is not walked again below the instance: its
+// source is decoded where it lives), every property and, per array sample index, the sample
+// key; it reads a sample's data only when the key differs from the one before, as the geometry
+// reader does. Scalars are read at every sample index.
 
 #include "import/abcreader/AbcException.h"
 #include "import/abcreader/IArchive.h"
@@ -79,22 +82,32 @@ void decodeObject(const IObject& object, size_t& bytes)
 {
     decodeCompound(object.getProperties(), bytes);
     for (size_t i = 0; i < object.getNumChildren(); ++i)
-        decodeObject(object.getChild(i), bytes);
+    {
+        const IObject child = object.getChild(i);
+        if (!child.isInstanceRoot())
+            decodeObject(child, bytes);
+    }
 }
 
-size_t decode(const std::string& path)
+size_t decode(const IArchive& archive)
 {
     size_t bytes = 0;
-    decodeObject(IArchive::openFile(path).getTop(), bytes);
+    decodeObject(archive.getTop(), bytes);
     return bytes;
 }
 
-// The floor: every group and data block read once, nothing decoded.
+// The floor: every group and data block read once, nothing decoded; from the file, or from its
+// bytes in memory when they are given.
 class PlainReader
 {
 public:
     explicit PlainReader(const std::string& path) : mFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~PlainReader() { ::close(mFile); }
+    explicit PlainReader(const std::vector<uint8_t>& bytes) : mMemory(&bytes) {}
+    ~PlainReader()
+    {
+        if (mFile >= 0)
+            ::close(mFile);
+    }
 
     size_t readAll()
     {
@@ -109,7 +122,13 @@ public:
 private:
     void read(uint64_t offset, void* out, size_t size)
     {
-        if (::pread(mFile, out, size, off_t(offset)) != ssize_t(size))
+        if (mMemory)
+        {
+            if (offset + size > mMemory->size())
+                throw Exception("short read");
+            std::copy_n(mMemory->data() + offset, size, static_cast<uint8_t*>(out));
+        }
+        else if (::pread(mFile, out, size, off_t(offset)) != ssize_t(size))
             throw Exception("short read");
     }
 
@@ -139,16 +158,13 @@ private:
         }
     }
 
-    int mFile;
+    int mFile = -1;
+    const std::vector<uint8_t>* mMemory = nullptr;
     std::unordered_set<uint64_t> mSeen;
     std::vector<uint8_t> mBuffer;
     size_t mBytes = 0;
 };
 
-size_t plainRead(const std::string& path)
-{
-    return PlainReader(path).readAll();
-}
 
 // Seconds per call: the best of five batches of at least 50 ms each.
 template <class Function>
@@ -194,19 +210,33 @@ int main(int argc, char** argv)
     std::sort(paths.begin(), paths.end());
 
     size_t sink = 0;
-    double decodeTotal = 0;
-    double plainTotal = 0;
-    std::printf("| archive | bytes | full decode µs | plain block reads µs | ratio |\n|---|---|---|---|---|\n");
+    double totals[4] = {};
+    std::printf("| archive | bytes | file: decode µs | file: plain µs | ratio | memory: decode µs | memory: plain µs "
+                "| ratio |\n|---|---|---|---|---|---|---|---|\n");
     for (const std::string& path : paths)
     {
-        const double decoded = secondsPerCall([&] { return decode(path); }, sink);
-        const double plain = secondsPerCall([&] { return plainRead(path); }, sink);
-        decodeTotal += decoded;
-        plainTotal += plain;
-        std::printf("| %s | %ju | %.1f | %.1f | %.2f |\n", std::filesystem::path(path).filename().c_str(),
-                    uintmax_t(std::filesystem::file_size(path)), decoded * 1e6, plain * 1e6, decoded / plain);
+        auto bytes = std::make_shared<std::vector<uint8_t>>(std::filesystem::file_size(path));
+        PlainReader(path).readAll();
+        {
+            const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (::pread(file, bytes->data(), bytes->size(), 0) != ssize_t(bytes->size()))
+                return 1;
+            ::close(file);
+        }
+        const IArchive inMemory = IArchive::openMemory(bytes, path);
+        const double times[4] = {
+            secondsPerCall([&] { return decode(IArchive::openFile(path)); }, sink),
+            secondsPerCall([&] { return PlainReader(path).readAll(); }, sink),
+            secondsPerCall([&] { return decode(IArchive::openMemory(bytes, path)); }, sink),
+            secondsPerCall([&] { return PlainReader(*bytes).readAll(); }, sink),
+        };
+        for (int i = 0; i < 4; ++i)
+            totals[i] += times[i];
+        std::printf("| %s | %zu | %.1f | %.1f | %.2f | %.1f | %.1f | %.2f |\n",
+                    std::filesystem::path(path).filename().c_str(), bytes->size(), times[0] * 1e6, times[1] * 1e6,
+                    times[0] / times[1], times[2] * 1e6, times[3] * 1e6, times[2] / times[3]);
     }
-    std::printf("| all %zu archives | | %.1f | %.1f | %.2f |\n", paths.size(), decodeTotal * 1e6, plainTotal * 1e6,
-                decodeTotal / plainTotal);
+    std::printf("| all %zu archives | | %.1f | %.1f | %.2f | %.1f | %.1f | %.2f |\n", paths.size(), totals[0] * 1e6,
+                totals[1] * 1e6, totals[0] / totals[1], totals[2] * 1e6, totals[3] * 1e6, totals[2] / totals[3]);
     return sink == 0 ? 1 : 0;
 }

@@ -313,6 +313,8 @@ private:
     // Explicit dimensions of a stored sample; empty when it has none (rank 1).
     std::vector<uint64_t> storedDimensions(uint64_t dimsRef, uint64_t index) const;
     Dimensions checkedDimensions(uint64_t dimsRef, uint64_t points, uint64_t index) const;
+    // Points of a numeric sample's bytes; throws when they are no whole number of values.
+    uint64_t numericPoints(const Block& bytes, uint64_t index) const;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -759,13 +761,12 @@ void OgawaScalar::getSample(uint64_t index, void* out) const
 {
     const auto lock = mArchive->readLock();
     const uint64_t block = blockIndex(index);
-    const std::string& where = mWhere;
-    const Block bytes = payload(mArchive->data(mBlocks[block], where), index);
+    const Block bytes = payload(mArchive->data(mBlocks[block], mWhere), index);
     const DataType& type = mHeader.dataType;
     if (!isStringPod(type.pod))
     {
         if (bytes.size != type.numBytes())
-            mArchive->fail(where, "sample " + std::to_string(index) + " has " + std::to_string(bytes.size)
+            mArchive->fail(mWhere, "sample " + std::to_string(index) + " has " + std::to_string(bytes.size)
                                       + " bytes, its type needs " + std::to_string(type.numBytes()));
         mArchive->read(bytes.offset, out, size_t(bytes.size));
         return;
@@ -790,21 +791,29 @@ void OgawaScalar::getSample(uint64_t index, void* out) const
             std::move(texts.begin(), texts.end(), static_cast<std::wstring*>(out));
     }
     if (!whole || count != type.extent)
-        mArchive->fail(where, "sample " + std::to_string(index) + " holds " + std::to_string(count)
+        mArchive->fail(mWhere, "sample " + std::to_string(index) + " holds " + std::to_string(count)
                                   + " whole texts, its extent is " + std::to_string(type.extent));
 }
 
 std::vector<uint64_t> OgawaArray::storedDimensions(uint64_t dimsRef, uint64_t index) const
 {
-    const std::string& where = mWhere;
-    const Block block = mArchive->data(dimsRef, where);
+    const Block block = mArchive->data(dimsRef, mWhere);
     if (block.size % 8 != 0)
-        mArchive->fail(where, "dimensions of sample " + std::to_string(index) + " are not whole numbers");
+        mArchive->fail(mWhere, "dimensions of sample " + std::to_string(index) + " are not whole numbers");
     const std::vector<uint8_t> raw = mArchive->bytes(block);
     std::vector<uint64_t> extents(raw.size() / 8);
     for (size_t i = 0; i < extents.size(); ++i)
         extents[i] = loadU64(&raw[i * 8]);
     return extents;
+}
+
+uint64_t OgawaArray::numericPoints(const Block& bytes, uint64_t index) const
+{
+    const uint64_t valueBytes = mHeader.dataType.numBytes();
+    if (bytes.size % valueBytes != 0)
+        mArchive->fail(mWhere, "sample " + std::to_string(index) + " of " + std::to_string(bytes.size)
+                                   + " bytes is no whole number of values");
+    return bytes.size / valueBytes;
 }
 
 Dimensions OgawaArray::checkedDimensions(uint64_t dimsRef, uint64_t points, uint64_t index) const
@@ -815,8 +824,8 @@ Dimensions OgawaArray::checkedDimensions(uint64_t dimsRef, uint64_t points, uint
     Dimensions dimensions(std::move(extents));
     if (dimensions.numPoints() != points)
         mArchive->fail(mWhere, "dimensions of sample " + std::to_string(index) + " hold "
-                                                 + std::to_string(dimensions.numPoints()) + " points, its data "
-                                                 + std::to_string(points));
+                                   + std::to_string(dimensions.numPoints()) + " points, its data "
+                                   + std::to_string(points));
     return dimensions;
 }
 
@@ -824,8 +833,7 @@ ArraySamplePtr OgawaArray::getSample(uint64_t index) const
 {
     const auto lock = mArchive->readLock();
     const uint64_t block = blockIndex(index);
-    const std::string& where = mWhere;
-    const Block stored = mArchive->data(mBlocks[block], where);
+    const Block stored = mArchive->data(mBlocks[block], mWhere);
     const DataType& type = mHeader.dataType;
     if (stored.size == 0)
     {
@@ -839,11 +847,7 @@ ArraySamplePtr OgawaArray::getSample(uint64_t index) const
     const Block bytes = payload(stored, index);
     if (!isStringPod(type.pod))
     {
-        const uint64_t valueBytes = type.numBytes();
-        if (bytes.size % valueBytes != 0)
-            mArchive->fail(where, "sample " + std::to_string(index) + " of " + std::to_string(bytes.size)
-                                      + " bytes is no whole number of values");
-        const Dimensions dimensions = checkedDimensions(mBlocks[block + 1], bytes.size / valueBytes, index);
+        const Dimensions dimensions = checkedDimensions(mBlocks[block + 1], numericPoints(bytes, index), index);
         std::unique_ptr<uint8_t[]> data(new uint8_t[size_t(stored.size)]);
         mArchive->read(stored.offset, data.get(), size_t(stored.size));
         return std::make_shared<const ArraySample>(type, dimensions, std::move(data), size_t(kDigestSize));
@@ -855,7 +859,7 @@ ArraySamplePtr OgawaArray::getSample(uint64_t index) const
                                               : splitTexts<std::wstring, uint32_t>(raw, wideTexts);
     const size_t count = type.pod == kStringPOD ? texts.size() : wideTexts.size();
     if (!whole || count % type.extent != 0)
-        mArchive->fail(where, "sample " + std::to_string(index) + " does not split into whole texts");
+        mArchive->fail(mWhere, "sample " + std::to_string(index) + " does not split into whole texts");
     const Dimensions dimensions = checkedDimensions(mBlocks[block + 1], count / type.extent, index);
     if (type.pod == kStringPOD)
         return std::make_shared<const ArraySample>(type, dimensions, std::move(texts));
@@ -881,19 +885,13 @@ Dimensions OgawaArray::getDimensions(uint64_t index) const
 {
     const auto lock = mArchive->readLock();
     const uint64_t block = blockIndex(index);
-    const std::string& where = mWhere;
-    const Block stored = mArchive->data(mBlocks[block], where);
+    const Block stored = mArchive->data(mBlocks[block], mWhere);
     const DataType& type = mHeader.dataType;
     if (stored.size == 0)
         return checkedDimensions(mBlocks[block + 1], 0, index);
     const Block bytes = payload(stored, index);
     if (!isStringPod(type.pod))
-    {
-        if (bytes.size % type.numBytes() != 0)
-            mArchive->fail(where, "sample " + std::to_string(index) + " of " + std::to_string(bytes.size)
-                                      + " bytes is no whole number of values");
-        return checkedDimensions(mBlocks[block + 1], bytes.size / type.numBytes(), index);
-    }
+        return checkedDimensions(mBlocks[block + 1], numericPoints(bytes, index), index);
     // Texts are only counted when no dimensions are stored: the dimensions alone answer.
     std::vector<uint64_t> extents = storedDimensions(mBlocks[block + 1], index);
     if (!extents.empty())
