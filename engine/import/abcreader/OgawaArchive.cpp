@@ -272,8 +272,15 @@ public:
     }
 
 protected:
-    // The first block of the stored sample behind index; the caller holds the read lock.
-    uint64_t blockIndex(uint64_t index) const;
+    // The stored sample behind a sample index, found under the read lock that it keeps.
+    struct Located
+    {
+        std::shared_lock<std::shared_mutex> lock;
+        // Of the sample's data block; an array's dimensions block follows it.
+        uint64_t block;
+        Block data;
+    };
+    Located locate(uint64_t index) const;
     // The bytes after the digest of a data block.
     Block payload(const Block& block, uint64_t index) const;
 
@@ -699,12 +706,15 @@ OgawaSamples<Interface>::OgawaSamples(std::shared_ptr<const OgawaArchive> archiv
 }
 
 template <class Interface>
-uint64_t OgawaSamples<Interface>::blockIndex(uint64_t index) const
+typename OgawaSamples<Interface>::Located OgawaSamples<Interface>::locate(uint64_t index) const
 {
+    Located located{mArchive->readLock(), 0, {}};
     if (index >= mLayout.numSamples)
         mArchive->fail(mWhere, "sample " + std::to_string(index) + " asked for, it has "
-                                                 + std::to_string(mLayout.numSamples));
-    return mLayout.storedIndex(index) * mBlocksPerSample;
+                                   + std::to_string(mLayout.numSamples));
+    located.block = mLayout.storedIndex(index) * mBlocksPerSample;
+    located.data = mArchive->data(mBlocks[located.block], mWhere);
+    return located;
 }
 
 template <class Interface>
@@ -759,9 +769,8 @@ size_t countTexts(const std::vector<uint8_t>& bytes, size_t unitSize)
 
 void OgawaScalar::getSample(uint64_t index, void* out) const
 {
-    const auto lock = mArchive->readLock();
-    const uint64_t block = blockIndex(index);
-    const Block bytes = payload(mArchive->data(mBlocks[block], mWhere), index);
+    const Located located = locate(index);
+    const Block bytes = payload(located.data, index);
     const DataType& type = mHeader.dataType;
     if (!isStringPod(type.pod))
     {
@@ -831,13 +840,13 @@ Dimensions OgawaArray::checkedDimensions(uint64_t dimsRef, uint64_t points, uint
 
 ArraySamplePtr OgawaArray::getSample(uint64_t index) const
 {
-    const auto lock = mArchive->readLock();
-    const uint64_t block = blockIndex(index);
-    const Block stored = mArchive->data(mBlocks[block], mWhere);
+    const Located located = locate(index);
+    const Block& stored = located.data;
+    const uint64_t dimsRef = mBlocks[located.block + 1];
     const DataType& type = mHeader.dataType;
     if (stored.size == 0)
     {
-        const Dimensions dimensions = checkedDimensions(mBlocks[block + 1], 0, index);
+        const Dimensions dimensions = checkedDimensions(dimsRef, 0, index);
         if (isStringPod(type.pod))
             return type.pod == kStringPOD
                        ? std::make_shared<const ArraySample>(type, dimensions, std::vector<std::string>())
@@ -847,7 +856,7 @@ ArraySamplePtr OgawaArray::getSample(uint64_t index) const
     const Block bytes = payload(stored, index);
     if (!isStringPod(type.pod))
     {
-        const Dimensions dimensions = checkedDimensions(mBlocks[block + 1], numericPoints(bytes, index), index);
+        const Dimensions dimensions = checkedDimensions(dimsRef, numericPoints(bytes, index), index);
         std::unique_ptr<uint8_t[]> data(new uint8_t[size_t(stored.size)]);
         mArchive->read(stored.offset, data.get(), size_t(stored.size));
         return std::make_shared<const ArraySample>(type, dimensions, std::move(data), size_t(kDigestSize));
@@ -860,7 +869,7 @@ ArraySamplePtr OgawaArray::getSample(uint64_t index) const
     const size_t count = type.pod == kStringPOD ? texts.size() : wideTexts.size();
     if (!whole || count % type.extent != 0)
         mArchive->fail(mWhere, "sample " + std::to_string(index) + " does not split into whole texts");
-    const Dimensions dimensions = checkedDimensions(mBlocks[block + 1], count / type.extent, index);
+    const Dimensions dimensions = checkedDimensions(dimsRef, count / type.extent, index);
     if (type.pod == kStringPOD)
         return std::make_shared<const ArraySample>(type, dimensions, std::move(texts));
     return std::make_shared<const ArraySample>(type, dimensions, std::move(wideTexts));
@@ -868,9 +877,8 @@ ArraySamplePtr OgawaArray::getSample(uint64_t index) const
 
 ArraySampleKey OgawaArray::getKey(uint64_t index) const
 {
-    const auto lock = mArchive->readLock();
-    const uint64_t block = blockIndex(index);
-    const Block stored = mArchive->data(mBlocks[block], mWhere);
+    const Located located = locate(index);
+    const Block& stored = located.data;
     ArraySampleKey key;
     key.origPOD = key.readPOD = mHeader.dataType.pod;
     if (stored.size == 0)
@@ -883,17 +891,17 @@ ArraySampleKey OgawaArray::getKey(uint64_t index) const
 
 Dimensions OgawaArray::getDimensions(uint64_t index) const
 {
-    const auto lock = mArchive->readLock();
-    const uint64_t block = blockIndex(index);
-    const Block stored = mArchive->data(mBlocks[block], mWhere);
+    const Located located = locate(index);
+    const Block& stored = located.data;
+    const uint64_t dimsRef = mBlocks[located.block + 1];
     const DataType& type = mHeader.dataType;
     if (stored.size == 0)
-        return checkedDimensions(mBlocks[block + 1], 0, index);
+        return checkedDimensions(dimsRef, 0, index);
     const Block bytes = payload(stored, index);
     if (!isStringPod(type.pod))
-        return checkedDimensions(mBlocks[block + 1], numericPoints(bytes, index), index);
+        return checkedDimensions(dimsRef, numericPoints(bytes, index), index);
     // Texts are only counted when no dimensions are stored: the dimensions alone answer.
-    std::vector<uint64_t> extents = storedDimensions(mBlocks[block + 1], index);
+    std::vector<uint64_t> extents = storedDimensions(dimsRef, index);
     if (!extents.empty())
         return Dimensions(std::move(extents));
     const size_t texts = countTexts(mArchive->bytes(bytes), type.pod == kStringPOD ? 1 : 4);
