@@ -1,8 +1,8 @@
 #include "Drux/src/mDruxCodec.h"
 
-#include "LibComp/src/mCodecAssert.h"
 #include "LibComp/src/mFastCodecReader.h"
 #include "LibComp/src/mFastCodecWriter.h"
+#include "LibUtil/src/mException.h"
 
 #include <lz4.h>
 
@@ -33,7 +33,7 @@ bool encodeRolz(const unsigned char* data, size_t length, int32_t windowBudget, 
         writer->write(data, length);
         writer->finish();
     }
-    catch (const LibComp::mCodecAssertion&)
+    catch (const mException&)
     {
         return false;
     }

@@ -14,7 +14,7 @@
 
 #include "Drux/src/mDruxReader.h"
 #include "Drux/src/mDruxWriter.h"
-#include "LibUtil/src/mLogger.h"
+#include "LibUtil/src/mLoggerTestSupport.h"
 #include "LibUtil/src/mMemoryStream.h"
 
 namespace mDruxTestSupport {
@@ -111,32 +111,7 @@ inline Bytes text(size_t n)
     return bytes;
 }
 
-// Collects the lines of the base library's logger for one test.
-class ErrorLines : public mLogSink
-{
-public:
-    static std::vector<std::string>& lines()
-    {
-        static std::vector<std::string> collected;
-        return collected;
-    }
-    void write(const char* line) override { lines().emplace_back(line); }
-
-    static void install()
-    {
-        lines().clear();
-        mLogger::instance()->drain();
-        mLogger::instance()->addSink(std::make_unique<ErrorLines>());
-    }
-    static std::vector<std::string> take()
-    {
-        mLogger::instance()->drain();
-        auto taken = lines();
-        lines().clear();
-        return taken;
-    }
-    static void uninstall() { mLogger::instance()->removeAllSinks(); }
-};
+using ErrorLines = mLoggerTestSupport::LoggedLines;
 
 class TempFolder
 {
