@@ -67,7 +67,8 @@ uint32_t mRolzMatchFinder::checkedRingIndex(uint32_t startp, uint32_t curp, int 
 {
     const uint32_t base = curp >= startp + mBufferLength ? startp + mBufferLength : startp;
     if (!(curp >= base && curp < base + mBufferLength))
-        mException::throwCheckFailure(line, "libraries/LibComp/src/mRolzMatchFinder", "curp>=startp && curp<startp+buffer_length");
+        mException::throwCheckFailure(line, "libraries/LibComp/src/mRolzMatchFinder",
+                                      "curp>=startp && curp<startp+buffer_length");
     return curp - base;
 }
 
