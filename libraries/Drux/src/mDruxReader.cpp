@@ -108,28 +108,26 @@ void mDruxReaderSequential::limitIndex(int64_t packageBytes)
     decodedLeft_ = mDruxIndexDecodeLimit(packageBytes);
 }
 
-bool mDruxReaderSequential::takeRecord()
+bool mDruxReaderSequential::take(int64_t& left, int64_t& taken, const char* overflow)
 {
-    if (recordsLeft_ <= 0)
+    if (left <= 0)
     {
-        DRUX_FAIL("the index lists more sections, entries and properties than the package has bytes");
+        DRUX_FAIL("the index lists more %s", overflow);
         return false;
     }
-    --recordsLeft_;
-    ++indexRecords_;
+    --left;
+    ++taken;
     return true;
+}
+
+bool mDruxReaderSequential::takeRecord()
+{
+    return take(recordsLeft_, indexRecords_, "sections, entries and properties than the package has bytes");
 }
 
 bool mDruxReaderSequential::takeChunkRecord()
 {
-    if (chunkRecordsLeft_ <= 0)
-    {
-        DRUX_FAIL("the index lists more chunks than the data area has bytes");
-        return false;
-    }
-    --chunkRecordsLeft_;
-    ++chunkRecords_;
-    return takeRecord();
+    return take(chunkRecordsLeft_, chunkRecords_, "chunks than the data area has bytes") && takeRecord();
 }
 
 bool mDruxReaderSequential::chunksFit(int64_t dataBytes)

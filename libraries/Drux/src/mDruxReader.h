@@ -101,6 +101,7 @@ protected:
     // when the index lists more than the package can hold.
     bool takeRecord();
     bool takeChunkRecord();
+    bool take(int64_t& left, int64_t& taken, const char* overflow);
     // Whether the chunk records fit a data area of that many bytes, with an error line if not.
     bool chunksFit(int64_t dataBytes);
     // Reads what follows the header up to the data area; false when the package is damaged.
