@@ -1,24 +1,32 @@
-// LibComp against lz4, zstd -19 and xz -9 on files that packages of this machine install, and a
-// stream long enough to cross the 2^30 position rebase. Prints a Markdown table.
+// LibComp against lz4, zstd -19 and xz -9 on files that packages of this machine install, every
+// codec called in-process on the same buffers in the same run, and a stream long enough to cross
+// the 2^30 position rebase. Prints Markdown tables.
 //
 //   libcomp_bench [--no-rebase] [file ...]
 //   libcomp_bench --cross <mode index>     (one mode across the rebase on text-like data)
 #include "LibComp/src/mFastCodecReader.h"
 #include "LibComp/src/mFastCodecWriter.h"
 
+#include <lz4.h>
+#include <lzma.h>
+#include <zstd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+namespace libcompBench {
 
-namespace {
+using Bytes = std::vector<uint8_t>;
 
 const char* const kDefaultCorpus[] = {
     "/usr/share/common-licenses/GPL-3",
@@ -38,13 +46,24 @@ struct Mode
     bool pwcm;
 };
 const Mode kModes[] = {
-    {"rolz (package)", 512, true, false},
-    {"rolz fast", 0, true, false},
-    {"lz77", 512, false, false},
-    {"lz77+pwcm", 512, false, true},
-    {"lz77 fast", 0, false, false},
+    {"rolz (package)", 512, true, false}, {"rolz fast", 0, true, false},  {"lz77", 512, false, false},
+    {"lz77+pwcm", 512, false, true},      {"lz77 fast", 0, false, false},
 };
 constexpr int32_t kBudget = 8 << 20;
+
+// Each operation runs until this much time has passed (at least once, at most kMaxRuns times);
+// the fastest run counts, so that short files are not measured by one cold call.
+constexpr double kMinSeconds = 0.5;
+constexpr int kMaxRuns = 50;
+
+// One codec's one-shot calls: compress the whole input, decompress to its known size. Both
+// return false when the library reports an error.
+struct Codec
+{
+    std::string name;
+    std::function<bool(const Bytes& in, Bytes& out)> compress;
+    std::function<bool(const Bytes& packed, size_t rawSize, Bytes& out)> decompress;
+};
 
 struct Result
 {
@@ -57,62 +76,129 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::vector<uint8_t> readFile(const std::string& path)
+// The fastest of repeated runs of one call, or a negative time when a run failed.
+double fastestRun(const std::function<bool()>& run)
+{
+    double best = std::numeric_limits<double>::max();
+    double total = 0;
+    for (int k = 0; k < kMaxRuns && (k == 0 || total < kMinSeconds); ++k)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        if (!run())
+            return -1;
+        const double seconds = secondsSince(start);
+        best = std::min(best, seconds);
+        total += seconds;
+    }
+    return best;
+}
+
+Result measure(const Codec& codec, const Bytes& data)
+{
+    Result result;
+    Bytes packed, back;
+    const double compressSeconds = fastestRun([&] { return codec.compress(data, packed); });
+    const double decompressSeconds =
+        compressSeconds < 0 ? -1 : fastestRun([&] { return codec.decompress(packed, data.size(), back); });
+    if (compressSeconds < 0 || decompressSeconds < 0)
+        return result;
+    result.ok = back == data;
+    result.ratio = double(data.size()) / double(packed.size());
+    result.compressMBs = double(data.size()) / 1e6 / compressSeconds;
+    result.decompressMBs = double(data.size()) / 1e6 / decompressSeconds;
+    return result;
+}
+
+Codec libComp(const Mode& mode)
+{
+    return {std::string("LibComp ") + mode.name,
+            [mode](const Bytes& in, Bytes& out) {
+                LibComp::mCodecMemorySink sink;
+                auto writer = LibComp::mFastCodecWriter::create(sink, kBudget, mode.niceLength, mode.rolz, mode.pwcm);
+                if (!writer)
+                    return false;
+                writer->write(in.data(), in.size());
+                writer->finish();
+                out = std::move(sink.bytes);
+                return true;
+            },
+            [mode](const Bytes& packed, size_t rawSize, Bytes& out) {
+                LibComp::mCodecMemorySource source(packed);
+                auto reader = LibComp::mFastCodecReader::create(source, kBudget, mode.rolz, mode.pwcm, rawSize);
+                if (!reader)
+                    return false;
+                out.resize(rawSize);
+                return reader->read(out.data(), rawSize) == rawSize && !reader->damaged();
+            }};
+}
+
+// lz4 with the command-line tool's default level (LZ4_compress_default), as one block.
+Codec lz4()
+{
+    return {"lz4",
+            [](const Bytes& in, Bytes& out) {
+                out.resize(size_t(LZ4_compressBound(int(in.size()))));
+                const int n =
+                    LZ4_compress_default(reinterpret_cast<const char*>(in.data()), reinterpret_cast<char*>(out.data()),
+                                         int(in.size()), int(out.size()));
+                out.resize(size_t(std::max(n, 0)));
+                return n > 0;
+            },
+            [](const Bytes& packed, size_t rawSize, Bytes& out) {
+                out.resize(rawSize);
+                return LZ4_decompress_safe(reinterpret_cast<const char*>(packed.data()),
+                                           reinterpret_cast<char*>(out.data()), int(packed.size()),
+                                           int(rawSize)) == int(rawSize);
+            }};
+}
+
+Codec zstd19()
+{
+    return {"zstd -19",
+            [](const Bytes& in, Bytes& out) {
+                out.resize(ZSTD_compressBound(in.size()));
+                const size_t n = ZSTD_compress(out.data(), out.size(), in.data(), in.size(), 19);
+                out.resize(ZSTD_isError(n) ? 0 : n);
+                return !ZSTD_isError(n);
+            },
+            [](const Bytes& packed, size_t rawSize, Bytes& out) {
+                out.resize(rawSize);
+                return ZSTD_decompress(out.data(), rawSize, packed.data(), packed.size()) == rawSize;
+            }};
+}
+
+// xz -9: preset 9 in the .xz container with a CRC64 check, the tool's defaults.
+Codec xz9()
+{
+    return {"xz -9",
+            [](const Bytes& in, Bytes& out) {
+                out.resize(lzma_stream_buffer_bound(in.size()));
+                size_t n = 0;
+                const lzma_ret ret = lzma_easy_buffer_encode(9, LZMA_CHECK_CRC64, nullptr, in.data(), in.size(),
+                                                             out.data(), &n, out.size());
+                out.resize(n);
+                return ret == LZMA_OK;
+            },
+            [](const Bytes& packed, size_t rawSize, Bytes& out) {
+                out.resize(rawSize);
+                uint64_t memoryLimit = UINT64_MAX;
+                size_t inPosition = 0, outPosition = 0;
+                const lzma_ret ret = lzma_stream_buffer_decode(&memoryLimit, 0, nullptr, packed.data(), &inPosition,
+                                                               packed.size(), out.data(), &outPosition, rawSize);
+                return ret == LZMA_OK && outPosition == rawSize;
+            }};
+}
+
+Bytes readFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
-}
-
-Result runLibComp(const Mode& mode, const std::vector<uint8_t>& data)
-{
-    Result result;
-    LibComp::mCodecMemorySink sink;
-    auto start = std::chrono::steady_clock::now();
-    {
-        auto writer = LibComp::mFastCodecWriter::create(sink, kBudget, mode.niceLength, mode.rolz, mode.pwcm);
-        writer->write(data.data(), data.size());
-        writer->finish();
-    }
-    const double compressSeconds = secondsSince(start);
-    std::vector<uint8_t> back(data.size());
-    start = std::chrono::steady_clock::now();
-    LibComp::mCodecMemorySource source(sink.bytes);
-    auto reader = LibComp::mFastCodecReader::create(source, kBudget, mode.rolz, mode.pwcm, data.size());
-    back.resize(reader->read(back.data(), back.size()));
-    const double decompressSeconds = secondsSince(start);
-    result.ok = back == data && !reader->damaged();
-    result.ratio = double(data.size()) / double(sink.bytes.size());
-    result.compressMBs = data.size() / 1e6 / compressSeconds;
-    result.decompressMBs = data.size() / 1e6 / decompressSeconds;
-    return result;
-}
-
-// An external tool on the same bytes, timed as a whole process.
-Result runTool(const std::string& compress, const std::string& decompress, const std::filesystem::path& folder,
-               const std::vector<uint8_t>& data)
-{
-    Result result;
-    const auto in = folder / "in", packed = folder / "packed", out = folder / "out";
-    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    auto start = std::chrono::steady_clock::now();
-    if (std::system((compress + " < " + in.string() + " > " + packed.string()).c_str()) != 0)
-        return result;
-    const double compressSeconds = secondsSince(start);
-    start = std::chrono::steady_clock::now();
-    if (std::system((decompress + " < " + packed.string() + " > " + out.string()).c_str()) != 0)
-        return result;
-    const double decompressSeconds = secondsSince(start);
-    result.ok = readFile(out.string()) == data;
-    result.ratio = double(data.size()) / double(std::filesystem::file_size(packed));
-    result.compressMBs = data.size() / 1e6 / compressSeconds;
-    result.decompressMBs = data.size() / 1e6 / decompressSeconds;
-    return result;
+    return Bytes(std::istreambuf_iterator<char>(file), {});
 }
 
 void printRow(const std::string& file, size_t size, const std::string& codec, const Result& r)
 {
-    std::printf("| %s | %zu | %s | %.3f | %.2f | %.2f |%s\n", file.c_str(), size, codec.c_str(), r.ratio,
-                r.compressMBs, r.decompressMBs, r.ok ? "" : " ROUND TRIP FAILED");
+    std::printf("| %s | %zu | %s | %.3f | %.2f | %.2f | %s |\n", file.c_str(), size, codec.c_str(), r.ratio,
+                r.compressMBs, r.decompressMBs, r.ok ? "equal" : "FAILED");
 }
 
 // Bytes of the long stream: blocks of a seeded random text alphabet that repeat with changes,
@@ -121,9 +207,10 @@ class LongStream
 {
 public:
     explicit LongStream(uint64_t seed) : mRandom(seed) {}
-    void next(std::vector<uint8_t>& block)
+    void next(Bytes& block)
     {
-        if (mBase.empty()) {
+        if (mBase.empty())
+        {
             mBase.resize(block.size());
             for (auto& b : mBase)
                 b = static_cast<uint8_t>('a' + mRandom() % 26);
@@ -136,7 +223,7 @@ public:
 
 private:
     std::mt19937_64 mRandom;
-    std::vector<uint8_t> mBase;
+    Bytes mBase;
 };
 
 // Text-like bytes: words of a seeded vocabulary with numbers, so that the matches are short and
@@ -146,20 +233,23 @@ class TextStream
 public:
     explicit TextStream(uint64_t seed) : mRandom(seed)
     {
-        for (int i = 0; i < 4000; ++i) {
+        for (int i = 0; i < 4000; ++i)
+        {
             std::string word;
             for (int n = 2 + int(mRandom() % 9); n > 0; --n)
                 word += static_cast<char>('a' + mRandom() % 26);
             mWords.push_back(word);
         }
     }
-    void next(std::vector<uint8_t>& block)
+    void next(Bytes& block)
     {
         size_t at = 0;
-        while (at < block.size()) {
+        while (at < block.size())
+        {
             std::string piece = mWords[mRandom() % mWords.size()];
             piece += mRandom() % 11 == 0 ? std::to_string(mRandom() % 1000) + "\n" : " ";
-            for (char c : piece) {
+            for (char c : piece)
+            {
                 if (at == block.size())
                     break;
                 block[at++] = static_cast<uint8_t>(c);
@@ -178,13 +268,14 @@ bool crossRebase(const Mode& mode)
     const uint64_t total = (uint64_t(1) << 30) + (uint64_t(64) << 20);
     const size_t blockSize = 1 << 20;
     const int32_t budget = 4 << 20;
-    std::vector<uint8_t> block(blockSize);
+    Bytes block(blockSize);
     LibComp::mCodecMemorySink sink;
     auto start = std::chrono::steady_clock::now();
     {
         auto writer = LibComp::mFastCodecWriter::create(sink, budget, mode.niceLength, mode.rolz, mode.pwcm);
         Stream stream(99);
-        for (uint64_t done = 0; done < total; done += blockSize) {
+        for (uint64_t done = 0; done < total; done += blockSize)
+        {
             stream.next(block);
             writer->write(block.data(), block.size());
         }
@@ -195,75 +286,76 @@ bool crossRebase(const Mode& mode)
     LibComp::mCodecMemorySource source(sink.bytes);
     auto reader = LibComp::mFastCodecReader::create(source, budget, mode.rolz, mode.pwcm, total);
     Stream expected(99);
-    std::vector<uint8_t> back(blockSize);
+    Bytes back(blockSize);
     bool same = true;
-    for (uint64_t done = 0; done < total && same; done += blockSize) {
+    for (uint64_t done = 0; done < total && same; done += blockSize)
+    {
         expected.next(block);
         same = reader->read(back.data(), blockSize) == blockSize && back == block;
     }
     same = same && !reader->damaged();
     std::printf("| %s | %llu | %.3f | %.2f | %.2f | %s |\n", mode.name, static_cast<unsigned long long>(total),
-                double(total) / double(sink.bytes.size()), total / 1e6 / compressSeconds,
-                total / 1e6 / secondsSince(start), same ? "equal" : "DIFFERENT");
+                double(total) / double(sink.bytes.size()), double(total) / 1e6 / compressSeconds,
+                double(total) / 1e6 / secondsSince(start), same ? "equal" : "DIFFERENT");
     return same;
 }
 
-} // namespace
+} // namespace libcompBench
 
 int main(int argc, char** argv)
 {
+    using namespace libcompBench;
     bool rebase = true;
     std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i)
+    {
         const std::string arg = argv[i];
-        if (arg == "--no-rebase") {
+        if (arg == "--no-rebase")
             rebase = false;
-        } else if (arg == "--cross" && i + 1 < argc) {
+        else if (arg == "--cross" && i + 1 < argc)
+        {
             // one mode across the rebase on text-like data (the optimal parse takes minutes)
             const int index = std::atoi(argv[++i]);
             if (index < 0 || index >= int(std::size(kModes)))
                 return 2;
             return crossRebase<TextStream>(kModes[index]) ? 0 : 1;
-        } else {
-            files.push_back(arg);
         }
+        else
+            files.push_back(arg);
     }
     if (files.empty())
         files.assign(std::begin(kDefaultCorpus), std::end(kDefaultCorpus));
 
-    const auto folder = std::filesystem::temp_directory_path() / ("libcomp_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    std::vector<Codec> codecs;
+    for (const Mode& mode : kModes)
+        codecs.push_back(libComp(mode));
+    codecs.push_back(lz4());
+    codecs.push_back(zstd19());
+    codecs.push_back(xz9());
+
     bool allOk = true;
-    std::printf("| file | bytes | codec | ratio | compress MB/s | decompress MB/s |\n|---|---|---|---|---|---|\n");
-    for (const std::string& path : files) {
-        const std::vector<uint8_t> data = readFile(path);
-        if (data.empty()) {
+    std::printf("| file | bytes | codec | ratio | compress MB/s | decompress MB/s | round trip |\n"
+                "|---|---|---|---|---|---|---|\n");
+    for (const std::string& path : files)
+    {
+        const Bytes data = readFile(path);
+        if (data.empty())
+        {
             std::fprintf(stderr, "skipped %s (missing or empty)\n", path.c_str());
             continue;
         }
         const std::string name = std::filesystem::path(path).filename().string();
-        for (const Mode& mode : kModes) {
-            const Result r = runLibComp(mode, data);
-            allOk = allOk && r.ok;
-            printRow(name, data.size(), std::string("LibComp ") + mode.name, r);
-        }
-        const struct
+        for (const Codec& codec : codecs)
         {
-            const char* name;
-            const char* compress;
-            const char* decompress;
-        } tools[] = {{"lz4", "lz4 -q -c", "lz4 -d -q -c"},
-                     {"zstd -19", "zstd -19 -q -c", "zstd -d -q -c"},
-                     {"xz -9", "xz -9 -c", "xz -d -c"}};
-        for (const auto& tool : tools) {
-            const Result r = runTool(tool.compress, tool.decompress, folder, data);
-            printRow(name, data.size(), tool.name, r);
+            const Result r = measure(codec, data);
+            allOk = allOk && r.ok;
+            printRow(name, data.size(), codec.name, r);
+            std::fflush(stdout);
         }
-        std::fflush(stdout);
     }
-    std::filesystem::remove_all(folder);
 
-    if (rebase) {
+    if (rebase)
+    {
         std::printf("\n| stream across the 2^30 rebase | bytes | ratio | compress MB/s | decompress MB/s | "
                     "decoded |\n|---|---|---|---|---|---|\n");
         for (const Mode& mode : {kModes[1], kModes[4]})

@@ -1,8 +1,8 @@
 #include "Drux/src/mDruxCodec.h"
 
-#include "LibComp/src/mCodecAssert.h"
 #include "LibComp/src/mFastCodecReader.h"
 #include "LibComp/src/mFastCodecWriter.h"
+#include "LibUtil/src/mException.h"
 
 #include <lz4.h>
 
@@ -33,7 +33,7 @@ bool encodeRolz(const unsigned char* data, size_t length, int32_t windowBudget, 
         writer->write(data, length);
         writer->finish();
     }
-    catch (const LibComp::mCodecAssertion&)
+    catch (const mException&)
     {
         return false;
     }
@@ -99,6 +99,7 @@ mDruxCodec mDruxCodecForMethod(const mString& method)
 
 bool mDruxRawLengthPlausible(mDruxCodec codec, uint64_t payloadLength, uint64_t rawLength)
 {
+    constexpr uint64_t kRolzMaxRatio = LibComp::kFastCodecMaxExpansion;
     if (rawLength > mDruxMaxDecodedLength)
         return false;
     switch (codec)
@@ -107,7 +108,9 @@ bool mDruxRawLengthPlausible(mDruxCodec codec, uint64_t payloadLength, uint64_t 
     case mDruxCodec::Lz4:
         return rawLength <= payloadLength * mDruxCodecDetail::kLz4MaxRatio + mDruxCodecDetail::kLz4Slack &&
                rawLength <= uint64_t(LZ4_MAX_INPUT_SIZE);
-    case mDruxCodec::Rolz: return true;
+    case mDruxCodec::Rolz:
+        // Four bytes of slack for the shortest streams, whose coder start and end dominate.
+        return (rawLength + kRolzMaxRatio - 1) / kRolzMaxRatio <= payloadLength + 4;
     }
     return false;
 }

@@ -22,7 +22,8 @@ mDruxCodec mDruxCodecForMethod(const mString& method);
 // treated as damage.
 constexpr uint64_t mDruxMaxDecodedLength = uint64_t(1) << 30;
 
-// Whether a payload of this length can plausibly decode to rawLength bytes with the codec.
+// Whether a payload of this length can plausibly decode to rawLength bytes with the codec: within
+// the most each codec's format can expand its data by.
 bool mDruxRawLengthPlausible(mDruxCodec codec, uint64_t payloadLength, uint64_t rawLength);
 
 // Fills encoded and returns true when the codec makes the data smaller; false means store it.

@@ -26,6 +26,14 @@ constexpr int mDruxTrailerSize = 8;
 constexpr int32_t mDruxFormatVersion = 1;
 constexpr uint32_t mDruxMaxFormatData = 65536;
 
+// The most that the compressed elements of one package's index may decode to, together: a
+// floor for small packages plus a multiple of the package's size, and never more than
+// mDruxMaxDecodedIndex. An index that claims more is damage. packageBytes -1: size unknown.
+constexpr uint64_t mDruxMaxDecodedIndex = uint64_t(256) << 20;
+constexpr uint64_t mDruxIndexDecodeFloor = uint64_t(256) << 10;
+constexpr uint64_t mDruxIndexExpansion = 32;
+uint64_t mDruxIndexDecodeLimit(int64_t packageBytes);
+
 // Record ids, by where they stand.
 namespace mDruxId {
 constexpr int32_t kMagic = 0, kVersion = 1, kFlags = 2;

@@ -20,20 +20,22 @@ constexpr int kMaxIndexDepth = 4;
 // Entry offsets and sizes above this are damage: their sums must not overflow.
 constexpr int64_t kMaxEntryValue = int64_t(1) << 62;
 constexpr uint64_t kBlobPiece = 1 << 20;
+// Records an index may file when the package's size is unknown (a stream that cannot tell it).
+constexpr int64_t kMaxIndexRecordsOfUnknownSize = int64_t(1) << 24;
 
-void errorLine(const char* format, va_list args)
+void errorLine(int line, const char* format, va_list args)
 {
     char message[1024];
     std::vsnprintf(message, sizeof message, format, args);
-    mLogger::instance()->log("ERROR", kUnit, 0, "DRUX: %s", message);
+    mLogger::instance()->log("ERROR", kUnit, line, "DRUX: %s", message);
 }
 
-void errorLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void errorLine(const char* format, ...)
+void errorLine(int line, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void errorLine(int line, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    errorLine(format, args);
+    errorLine(line, format, args);
     va_end(args);
 }
 
@@ -66,6 +68,10 @@ auto blockKey(const DruxCacheBlock& block) { return blockKey(block.section, bloc
 
 } // namespace mDruxReaderDetail
 
+// Error lines name the source line that wrote them.
+#define DRUX_ERROR(...) mDruxReaderDetail::errorLine(__LINE__, __VA_ARGS__)
+#define DRUX_FAIL(...) fail(__LINE__, __VA_ARGS__)
+
 // ---- mDruxReaderSequential ------------------------------------------------------------------
 
 mDruxReaderSequential::mDruxReaderSequential(mStream* stream)
@@ -75,13 +81,62 @@ mDruxReaderSequential::mDruxReaderSequential(mStream* stream)
 
 mDruxReaderSequential::~mDruxReaderSequential() = default;
 
-void mDruxReaderSequential::fail(const char* format, ...)
+void mDruxReaderSequential::fail(int line, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    mDruxReaderDetail::errorLine(format, args);
+    mDruxReaderDetail::errorLine(line, format, args);
     va_end(args);
     damaged_ = true;
+}
+
+bool mDruxReaderSequential::flagsAllowed() const
+{
+    // Both placements would read the index twice and list every section twice.
+    if ((flags_ & mDruxIndexAtEnd) && (flags_ & mDruxIndexFirst))
+    {
+        DRUX_ERROR("the package claims its index both before and after its data");
+        return false;
+    }
+    return true;
+}
+
+void mDruxReaderSequential::limitIndex(int64_t packageBytes)
+{
+    recordsLeft_ = packageBytes >= 0 ? packageBytes : mDruxReaderDetail::kMaxIndexRecordsOfUnknownSize;
+    chunkRecordsLeft_ = recordsLeft_;
+    decodedLeft_ = mDruxIndexDecodeLimit(packageBytes);
+}
+
+bool mDruxReaderSequential::take(int64_t& left, int64_t& taken, const char* overflow)
+{
+    if (left <= 0)
+    {
+        DRUX_FAIL("the index lists more %s", overflow);
+        return false;
+    }
+    --left;
+    ++taken;
+    return true;
+}
+
+bool mDruxReaderSequential::takeRecord()
+{
+    return take(recordsLeft_, indexRecords_, "sections, entries and properties than the package has bytes");
+}
+
+bool mDruxReaderSequential::takeChunkRecord()
+{
+    return take(chunkRecordsLeft_, chunkRecords_, "chunks than the data area has bytes") && takeRecord();
+}
+
+bool mDruxReaderSequential::chunksFit(int64_t dataBytes)
+{
+    if (dataBytes < 0 || chunkRecords_ <= dataBytes)
+        return true;
+    DRUX_FAIL("the index lists %lld chunks for a data area of %lld bytes", static_cast<long long>(chunkRecords_),
+              static_cast<long long>(dataBytes));
+    return false;
 }
 
 bool mDruxReaderSequential::readHeader(BMLReader& reader, int32_t& version, uint32_t& flags)
@@ -107,10 +162,11 @@ bool readPropertyPairs(BMLReader& reader, mDruxPropertyList& into)
     for (;;)
     {
         const int type = reader.next();
-        if (reader.truncated())
-            return false;
-        if (type == 0)
-            return !reader.reachedStreamEnd();
+        if (reader.truncated() || type == 0)
+        {
+            mPairSortUnique(into);
+            return !reader.truncated() && !reader.reachedStreamEnd();
+        }
         if (type == BML_STRING && reader.id() == mDruxId::kPropertyKey)
         {
             key = reader.stringValue();
@@ -118,7 +174,7 @@ bool readPropertyPairs(BMLReader& reader, mDruxPropertyList& into)
         }
         else if (type == BML_STRING && reader.id() == mDruxId::kPropertyValue && haveKey)
         {
-            mPairSet(into, key, reader.stringValue());
+            into.append({key, reader.stringValue()});
             haveKey = false;
         }
         else if (type == BML_ELEMENT)
@@ -157,15 +213,20 @@ mDruxReaderSequential* mDruxReaderSequential::openShared(mStream* stream)
     try
     {
         auto reader = mRef<mDruxReaderSequential>::adopt(new mDruxReaderSequential(stream));
-        if (!readHeader(*reader->bml_, reader->version_, reader->flags_))
+        if (!readHeader(*reader->bml_, reader->version_, reader->flags_) || !reader->flagsAllowed())
             return nullptr;
+        auto* seekable = dynamic_cast<mSeekableStream*>(stream);
+        const int64_t size = seekable ? seekable->size() : -1;
+        reader->limitIndex(size);
         if (!reader->readFront())
+            return nullptr;
+        if ((reader->flags_ & mDruxIndexFirst) && size >= 0 && !reader->chunksFit(size - seekable->tell()))
             return nullptr;
         return reader.detach();
     }
     catch (const std::bad_alloc&)
     {
-        mDruxReaderDetail::errorLine("out of memory while opening a package");
+        DRUX_ERROR("out of memory while opening a package");
         return nullptr;
     }
 }
@@ -203,7 +264,7 @@ bool mDruxReaderSequential::readFront()
         {
             if (!mDruxReaderDetail::readPropertyPairs(*bml_, properties_))
             {
-                fail("the package properties are cut short");
+                DRUX_FAIL("the package properties are cut short");
                 return false;
             }
         }
@@ -228,15 +289,25 @@ bool mDruxReaderSequential::readIndexElements(BMLReader& reader)
         {mDruxId::kChunkIndex, (flags_ & mDruxChunkIndex) != 0},
         {mDruxId::kEntryIndex, (flags_ & mDruxEntryIndex) != 0},
     };
+    // A record read ahead that did not open the element expected may open the next one: a missing
+    // chunk index must not lose the entry index behind it.
+    int readAhead = -1;
     for (const Element& element : elements)
     {
         if (!element.present)
             continue;
-        const int type = front ? peekRecord() : reader.next();
+        int type = readAhead;
+        readAhead = -1;
+        if (front)
+            type = peekRecord();
+        else if (type < 0)
+            type = reader.next();
         if (!mDruxReaderDetail::isElement(reader, type, element.id))
         {
             if (front)
                 putBack(type);
+            else
+                readAhead = type;
             continue;
         }
         if (!readIndex(reader, 0))
@@ -252,7 +323,7 @@ bool mDruxReaderSequential::readIndex(BMLReader& reader, int depth)
 {
     if (depth > mDruxReaderDetail::kMaxIndexDepth)
     {
-        fail("compressed index elements nest too deeply");
+        DRUX_FAIL("compressed index elements nest too deeply");
         return false;
     }
     mString method;
@@ -266,14 +337,14 @@ bool mDruxReaderSequential::readIndex(BMLReader& reader, int depth)
         const int type = reader.next();
         if (reader.truncated())
         {
-            fail("the package index is cut short");
+            DRUX_FAIL("the package index is cut short");
             return false;
         }
         if (type == 0)
         {
             if (reader.reachedStreamEnd() && !decodedContent)
             {
-                fail("the package index ends without closing an element");
+                DRUX_FAIL("the package index ends without closing an element");
                 return false;
             }
             return true;
@@ -307,9 +378,18 @@ bool mDruxReaderSequential::readIndex(BMLReader& reader, int depth)
                 continue;
             if (rawLength < 0)
             {
-                fail("a compressed index element has no length");
+                DRUX_FAIL("a compressed index element has no length");
                 return false;
             }
+            if (uint64_t(rawLength) > decodedLeft_)
+            {
+                DRUX_FAIL("a compressed index element claims %lld bytes, more than the index of a package this "
+                          "size may decode to",
+                          static_cast<long long>(rawLength));
+                return false;
+            }
+            decodedLeft_ -= uint64_t(rawLength);
+            indexBytesDecoded_ += uint64_t(rawLength);
             std::vector<unsigned char> content;
             if (!decodeBlob(reader, uint64_t(rawLength), method, windowBudget, content))
             {
@@ -326,6 +406,8 @@ bool mDruxReaderSequential::readIndex(BMLReader& reader, int depth)
 
 bool mDruxReaderSequential::readSectionRecord(BMLReader& reader)
 {
+    if (!takeRecord())
+        return false;
     auto section = std::make_unique<DruxSectionInfo>();
     section->number = int64_t(sections_.size());
     mString key;
@@ -335,7 +417,7 @@ bool mDruxReaderSequential::readSectionRecord(BMLReader& reader)
         const int type = reader.next();
         if (reader.truncated() || (type == 0 && reader.reachedStreamEnd()))
         {
-            fail("a section record is cut short");
+            DRUX_FAIL("a section record is cut short");
             return false;
         }
         if (type == 0)
@@ -357,12 +439,12 @@ bool mDruxReaderSequential::readSectionRecord(BMLReader& reader)
         {
             if (reader.blobLength() > mDruxMaxFormatData)
             {
-                fail("a section's format data is larger than %u bytes", mDruxMaxFormatData);
+                DRUX_FAIL("a section's format data is larger than %u bytes", mDruxMaxFormatData);
                 return false;
             }
             if (!mDruxReaderDetail::readWholeBlob(reader, section->formatData))
             {
-                fail("a section's format data is cut short");
+                DRUX_FAIL("a section's format data is cut short");
                 return false;
             }
         }
@@ -379,10 +461,13 @@ bool mDruxReaderSequential::readSectionRecord(BMLReader& reader)
         }
         else if (id == mDruxId::kPropertyValue && type == BML_STRING && haveKey)
         {
-            mPairSet(section->properties, key, reader.stringValue());
+            if (!takeRecord())
+                return false;
+            section->properties.append({key, reader.stringValue()});
             haveKey = false;
         }
     }
+    mPairSortUnique(section->properties);
     section->compressed = !(section->flags & mDruxSectionRaw) && mDruxCodecForMethod(section->method) != mDruxCodec::Stored;
     sections_.push_back(std::move(section));
     return true;
@@ -398,7 +483,7 @@ bool mDruxReaderSequential::readChunkIndex(BMLReader& reader)
         const int type = reader.next();
         if (reader.truncated() || (type == 0 && reader.reachedStreamEnd()))
         {
-            fail("the chunk index is cut short");
+            DRUX_FAIL("the chunk index is cut short");
             return false;
         }
         if (type == 0)
@@ -416,11 +501,13 @@ bool mDruxReaderSequential::readChunkIndex(BMLReader& reader)
             const int64_t delta = reader.integerValue();
             if ((delta < 0 && offset < -delta) || (delta > 0 && offset > INT64_MAX - delta))
             {
-                fail("a chunk offset lies outside the package");
+                DRUX_FAIL("a chunk offset lies outside the package");
                 return false;
             }
             offset += delta;
             last = nullptr;
+            if (current && !takeChunkRecord())
+                return false;
             if (current)
             {
                 DruxChunkInfo chunk;
@@ -437,7 +524,7 @@ bool mDruxReaderSequential::readChunkIndex(BMLReader& reader)
             last->length = reader.integerValue();
             if (last->length < 0 || uint64_t(last->length) > mDruxMaxDecodedLength)
             {
-                fail("a chunk claims %lld bytes", static_cast<long long>(last->length));
+                DRUX_FAIL("a chunk claims %lld bytes", static_cast<long long>(last->length));
                 return false;
             }
         }
@@ -451,26 +538,39 @@ bool mDruxReaderSequential::readEntryIndex(BMLReader& reader)
     DruxSegmentInfo* lastNamed = nullptr;
     mString key;
     bool haveKey = false;
-    auto pendingEntry = [&]() -> DruxSegmentInfo& {
-        // Records before a name with no start chunk of their own open an entry without one.
-        if (!pending)
-        {
-            pending = std::make_unique<DruxSegmentInfo>();
-            pending->noStartChunk = true;
-            pending->section = current ? current->number : 0;
-        }
-        return *pending;
+    // Names and properties are appended as listed and sorted once the element is read: inserting
+    // each in order would cost a move of every later one.
+    std::vector<DruxSectionInfo*> filledSections;
+    auto sortLastNamed = [&] {
+        if (lastNamed)
+            mPairSortUnique(lastNamed->properties);
+    };
+    auto finish = [&](bool complete) {
+        sortLastNamed();
+        std::sort(filledSections.begin(), filledSections.end());
+        filledSections.erase(std::unique(filledSections.begin(), filledSections.end()), filledSections.end());
+        for (DruxSectionInfo* section : filledSections)
+            mPairSortUnique(section->entries);
+        return complete;
+    };
+    auto openEntry = [&](bool noStartChunk) -> DruxSegmentInfo* {
+        if (!takeRecord())
+            return nullptr;
+        pending = std::make_unique<DruxSegmentInfo>();
+        pending->noStartChunk = noStartChunk;
+        pending->section = current ? current->number : 0;
+        return pending.get();
     };
     for (;;)
     {
         const int type = reader.next();
         if (reader.truncated() || (type == 0 && reader.reachedStreamEnd()))
         {
-            fail("the entry index is cut short");
-            return false;
+            DRUX_FAIL("the entry index is cut short");
+            return finish(false);
         }
         if (type == 0)
-            return true;
+            return finish(true);
         const int32_t id = reader.id();
         if (type == BML_ELEMENT)
         {
@@ -482,35 +582,44 @@ bool mDruxReaderSequential::readEntryIndex(BMLReader& reader)
         if (integer && (id == mDruxId::kEntryStartChunk || id == mDruxId::kEntryOffset || id == mDruxId::kEntrySize) &&
             (value < 0 || value > mDruxReaderDetail::kMaxEntryValue))
         {
-            fail("an entry holds the value %lld", static_cast<long long>(value));
-            return false;
+            DRUX_FAIL("an entry holds the value %lld", static_cast<long long>(value));
+            return finish(false);
         }
+        const bool startsEntry = id == mDruxId::kEntryStartChunk && integer;
+        const bool fillsEntry = ((id == mDruxId::kEntryOffset || id == mDruxId::kEntrySize) && integer) ||
+                                (id == mDruxId::kEntryName && type == BML_STRING);
+        DruxSegmentInfo* entry = pending.get();
+        // Records before a name with no start chunk of their own open an entry without one.
+        if (startsEntry || (fillsEntry && !entry))
+        {
+            entry = openEntry(!startsEntry);
+            if (!entry)
+                return finish(false);
+        }
+
         if (id == mDruxId::kEntrySection && integer)
         {
             if (DruxSectionInfo* named = mutableSection(value))
                 current = named;
         }
         else if (id == mDruxId::kEntryStartChunk && integer)
-        {
-            pending = std::make_unique<DruxSegmentInfo>();
-            pending->section = current ? current->number : 0;
-            pending->startChunk = value;
-        }
+            entry->startChunk = value;
         else if (id == mDruxId::kEntryOffset && integer)
-            pendingEntry().offset = value;
+            entry->offset = value;
         else if (id == mDruxId::kEntrySize && integer)
-            pendingEntry().size = value;
+            entry->size = value;
         else if (id == mDruxId::kEntryName && type == BML_STRING)
         {
-            DruxSegmentInfo& entry = pendingEntry();
-            entry.name = reader.stringValue();
+            entry->name = reader.stringValue();
+            sortLastNamed();
             lastNamed = nullptr;
             if (current)
             {
-                entry.section = current->number;
-                lastNamed = pending.get();
+                entry->section = current->number;
+                lastNamed = entry;
                 current->ownedEntries.push_back(std::move(pending));
-                mPairSet(current->entries, lastNamed->name, lastNamed);
+                current->entries.append({lastNamed->name, lastNamed});
+                filledSections.push_back(current);
             }
             pending.reset();
         }
@@ -522,7 +631,11 @@ bool mDruxReaderSequential::readEntryIndex(BMLReader& reader)
         else if (id == mDruxId::kPropertyValue && type == BML_STRING && haveKey)
         {
             if (lastNamed)
-                mPairSet(lastNamed->properties, key, reader.stringValue());
+            {
+                if (!takeRecord())
+                    return finish(false);
+                lastNamed->properties.append({key, reader.stringValue()});
+            }
             haveKey = false;
         }
     }
@@ -566,21 +679,20 @@ bool mDruxReaderSequential::decodeBlob(BMLReader& reader, uint64_t rawLength, co
     const int64_t left = bytesLeft(reader);
     if (left >= 0 && payloadLength > uint64_t(left))
     {
-        mDruxReaderDetail::errorLine("a payload of %llu bytes runs past the end of the package",
-                                     static_cast<unsigned long long>(payloadLength));
+        DRUX_ERROR("a payload of %llu bytes runs past the end of the package",
+                   static_cast<unsigned long long>(payloadLength));
         return false;
     }
     if (!mDruxRawLengthPlausible(codec, payloadLength, rawLength))
     {
-        mDruxReaderDetail::errorLine("a payload of %llu bytes cannot decode to %llu bytes",
-                                     static_cast<unsigned long long>(payloadLength),
-                                     static_cast<unsigned long long>(rawLength));
+        DRUX_ERROR("a payload of %llu bytes cannot decode to %llu bytes",
+                   static_cast<unsigned long long>(payloadLength), static_cast<unsigned long long>(rawLength));
         return false;
     }
     std::vector<unsigned char> payload;
     if (!mDruxReaderDetail::readWholeBlob(reader, payload))
     {
-        mDruxReaderDetail::errorLine("a payload is cut short");
+        DRUX_ERROR("a payload is cut short");
         return false;
     }
     return decodePayload(payload, rawLength, method, windowBudget, out);
@@ -597,13 +709,13 @@ bool mDruxReaderSequential::decodePayload(const std::vector<unsigned char>& payl
     {
         if (!mDruxDecode(codec, payload.data(), payload.size(), windowBudget, rawLength, out, error))
         {
-            mDruxReaderDetail::errorLine("cannot decode a \"%s\" payload: %s", method.c_str(), error.c_str());
+            DRUX_ERROR("cannot decode a \"%s\" payload: %s", method.c_str(), error.c_str());
             return false;
         }
     }
     catch (...)
     {
-        mDruxReaderDetail::errorLine("cannot decode a \"%s\" payload", method.c_str());
+        DRUX_ERROR("cannot decode a \"%s\" payload", method.c_str());
         return false;
     }
     return true;
@@ -765,7 +877,7 @@ int64_t mDruxReaderSequential::nextChunk()
     if (!readChunkHeader(*bml_, current_, failed))
     {
         if (failed)
-            mDruxReaderDetail::errorLine("a chunk header is damaged");
+            DRUX_ERROR("a chunk header is damaged");
         atEnd_ = true;
         return 0;
     }
@@ -790,7 +902,7 @@ int64_t mDruxReaderSequential::readChunkData(void* buffer, uint64_t n)
             }
             catch (const std::bad_alloc&)
             {
-                mDruxReaderDetail::errorLine("out of memory while decoding a chunk");
+                DRUX_ERROR("out of memory while decoding a chunk");
                 decoded_.clear();
             }
         }
@@ -802,7 +914,7 @@ int64_t mDruxReaderSequential::readChunkData(void* buffer, uint64_t n)
     }
     const int64_t got = bml_->readBlob(buffer, n);
     if (bml_->truncated())
-        mDruxReaderDetail::errorLine("a chunk's payload is cut short");
+        DRUX_ERROR("a chunk's payload is cut short");
     return got;
 }
 
@@ -831,18 +943,22 @@ mDruxReader* mDruxReader::openShared(mSeekableStream* stream, int64_t cacheLimit
     {
         auto reader = mRef<mDruxReader>::adopt(new mDruxReader(stream, cacheLimit));
         mDruxReader& r = *reader;
-        if (!readHeader(*r.bml_, r.version_, r.flags_))
+        if (!readHeader(*r.bml_, r.version_, r.flags_) || !r.flagsAllowed())
             return nullptr;
         r.streamSize_ = stream->size();
+        r.limitIndex(r.streamSize_);
         if (!r.readFront())
             return nullptr;
         r.dataStart_ = stream->tell();
         r.dataEnd_ = r.streamSize_;
+        if ((r.flags_ & mDruxIndexFirst) && !r.chunksFit(r.dataEnd_ - r.dataStart_))
+            return nullptr;
         if ((r.flags_ & mDruxIndexAtEnd) && !r.locateIndex())
             return nullptr;
         int64_t limit = std::max(cacheLimit, kMinimumCacheLimit);
+        // Block sizes come from the package: they raise the limit only so far.
         for (const auto& section : r.sections_)
-            limit = std::max(limit, 2 * section->blockSize);
+            limit = std::max(limit, std::min(2 * section->blockSize, kMaxCacheLimitFromFormat));
         r.cacheLimit_ = limit;
         // Sequential reading starts at the data area.
         if (stream->seek(r.dataStart_, mSeekableStream::kFromStart) != r.dataStart_)
@@ -853,7 +969,7 @@ mDruxReader* mDruxReader::openShared(mSeekableStream* stream, int64_t cacheLimit
     }
     catch (const std::bad_alloc&)
     {
-        mDruxReaderDetail::errorLine("out of memory while opening a package");
+        DRUX_ERROR("out of memory while opening a package");
         return nullptr;
     }
 }
@@ -866,7 +982,7 @@ bool mDruxReader::locateIndex()
     if (seekable_->seek(streamSize_ - mDruxTrailerSize, mSeekableStream::kFromStart) != streamSize_ - mDruxTrailerSize ||
         mReadFully(seekable_, trailer, sizeof trailer) != int64_t(sizeof trailer))
     {
-        fail("cannot read the package trailer");
+        DRUX_FAIL("cannot read the package trailer");
         return false;
     }
     uint32_t indexLength = 0;
@@ -882,17 +998,18 @@ bool mDruxReader::locateIndex()
     const int64_t indexStart = streamSize_ - mDruxTrailerSize - int64_t(indexLength);
     if (indexStart < dataStart_)
     {
-        fail("the package index (%u bytes) does not fit the package", indexLength);
+        DRUX_FAIL("the package index (%u bytes) does not fit the package", indexLength);
         return false;
     }
     std::vector<unsigned char> index(indexLength);
     if (seekable_->seek(indexStart, mSeekableStream::kFromStart) != indexStart ||
         mReadFully(seekable_, index.data(), indexLength) != int64_t(indexLength))
     {
-        fail("cannot read the package index");
+        DRUX_FAIL("cannot read the package index");
         return false;
     }
     dataEnd_ = indexStart;
+    chunkRecordsLeft_ = std::min(chunkRecordsLeft_, dataEnd_ - dataStart_);
     bml_->restart();
     auto memory = new mSimpleMemoryStream(static_cast<const void*>(index.data()), int64_t(index.size()));
     BMLReader reader(memory, BMLReader::Reference::Adopt);
@@ -922,7 +1039,7 @@ void mDruxReader::seekToChunk(int64_t chunkIndex, int64_t section)
     pendingRecord_ = -1;
     atEnd_ = !moved;
     if (!moved)
-        mDruxReaderDetail::errorLine("cannot move to a chunk at %lld", static_cast<long long>(target));
+        DRUX_ERROR("cannot move to a chunk at %lld", static_cast<long long>(target));
 }
 
 bool mDruxReader::loadChunkHeader(DruxChunkInfo& chunk, const DruxSectionInfo& section, ChunkHeader& header)
@@ -930,8 +1047,8 @@ bool mDruxReader::loadChunkHeader(DruxChunkInfo& chunk, const DruxSectionInfo& s
     const int64_t target = dataStart_ + chunk.offset;
     if (chunk.offset < 0 || target >= dataEnd_ || seekable_->seek(target, mSeekableStream::kFromStart) != target)
     {
-        mDruxReaderDetail::errorLine("chunk at %lld of section %lld lies outside the package",
-                                     static_cast<long long>(chunk.offset), static_cast<long long>(section.number));
+        DRUX_ERROR("chunk at %lld of section %lld lies outside the package", static_cast<long long>(chunk.offset),
+                   static_cast<long long>(section.number));
         return false;
     }
     bml_->restart();
@@ -942,37 +1059,40 @@ bool mDruxReader::loadChunkHeader(DruxChunkInfo& chunk, const DruxSectionInfo& s
     prefix_.resize(size_t(prefixLength));
     if (mReadFully(seekable_, prefix_.data(), uint64_t(prefixLength)) != prefixLength)
     {
-        mDruxReaderDetail::errorLine("cannot read the chunk at %lld", static_cast<long long>(chunk.offset));
+        DRUX_ERROR("cannot read the chunk at %lld", static_cast<long long>(chunk.offset));
         return false;
     }
     bool failed = false;
+    bool prefixEnded = false;
     int64_t payloadStart = -1;
     {
         auto* memory = new mSimpleMemoryStream(static_cast<const void*>(prefix_.data()), prefixLength);
         BMLReader reader(memory, BMLReader::Reference::Adopt);
         if (readChunkHeader(reader, header, failed))
             payloadStart = target + memory->tell();
+        else
+            prefixEnded = reader.truncated() || reader.reachedStreamEnd();
     }
-    if (payloadStart < 0 && failed && prefixLength == kHeaderPrefix &&
+    if (payloadStart < 0 && prefixEnded && prefixLength == kHeaderPrefix &&
         seekable_->seek(target, mSeekableStream::kFromStart) == target)
     {
-        // A header longer than the prefix is read from the stream itself.
+        // A header that fills the prefix, up to its last byte or beyond, is read from the stream
+        // itself: unknown records make headers of any length.
         bml_->restart();
         if (readChunkHeader(*bml_, header, failed))
             payloadStart = seekable_->tell();
     }
     if (payloadStart < 0)
     {
-        mDruxReaderDetail::errorLine("chunk at %lld of section %lld has no payload",
-                                     static_cast<long long>(chunk.offset), static_cast<long long>(section.number));
+        DRUX_ERROR("chunk at %lld of section %lld has no payload", static_cast<long long>(chunk.offset),
+                   static_cast<long long>(section.number));
         return false;
     }
     prefixStart_ = target;
     payloadStart_ = payloadStart;
     if (payloadStart < 0 || header.payloadLength > uint64_t(dataEnd_ - std::min(dataEnd_, payloadStart)))
     {
-        mDruxReaderDetail::errorLine("the payload of chunk at %lld runs past the data area",
-                                     static_cast<long long>(chunk.offset));
+        DRUX_ERROR("the payload of chunk at %lld runs past the data area", static_cast<long long>(chunk.offset));
         return false;
     }
     chunk.flags = header.flags;
@@ -984,9 +1104,9 @@ bool mDruxReader::loadChunkHeader(DruxChunkInfo& chunk, const DruxSectionInfo& s
             chunk.length = header.rawLength;
         else if (chunk.length != header.rawLength)
         {
-            mDruxReaderDetail::errorLine("chunk at %lld decodes to %lld bytes but the index says %lld",
-                                         static_cast<long long>(chunk.offset), static_cast<long long>(header.rawLength),
-                                         static_cast<long long>(chunk.length));
+            DRUX_ERROR("chunk at %lld decodes to %lld bytes but the index says %lld",
+                       static_cast<long long>(chunk.offset), static_cast<long long>(header.rawLength),
+                       static_cast<long long>(chunk.length));
             return false;
         }
         return true;
@@ -997,10 +1117,8 @@ bool mDruxReader::loadChunkHeader(DruxChunkInfo& chunk, const DruxSectionInfo& s
         chunk.length = int64_t(header.payloadLength);
     else if (uint64_t(chunk.length) > header.payloadLength)
     {
-        mDruxReaderDetail::errorLine("chunk at %lld holds %llu bytes but the index says %lld",
-                                     static_cast<long long>(chunk.offset),
-                                     static_cast<unsigned long long>(header.payloadLength),
-                                     static_cast<long long>(chunk.length));
+        DRUX_ERROR("chunk at %lld holds %llu bytes but the index says %lld", static_cast<long long>(chunk.offset),
+                   static_cast<unsigned long long>(header.payloadLength), static_cast<long long>(chunk.length));
         return false;
     }
     return true;
@@ -1019,7 +1137,7 @@ bool mDruxReader::readPayload(const ChunkHeader& header)
     if (rest > 0 && ((seekable_->tell() != restStart && seekable_->seek(restStart, mSeekableStream::kFromStart) != restStart) ||
                      mReadFully(seekable_, payload_.data() + inPrefix, rest) != int64_t(rest)))
     {
-        mDruxReaderDetail::errorLine("the payload at %lld is cut short", static_cast<long long>(payloadStart_));
+        DRUX_ERROR("the payload at %lld is cut short", static_cast<long long>(payloadStart_));
         return false;
     }
     bml_->restart();
@@ -1077,8 +1195,8 @@ DruxCacheBlock* mDruxReader::loadBlock(const DruxSectionInfo& section, int64_t c
     if (seekable_->seek(at, mSeekableStream::kFromStart) != at ||
         mReadFully(seekable_, block->data.data(), uint64_t(length)) != length)
     {
-        mDruxReaderDetail::errorLine("cannot read %lld bytes of chunk at %lld", static_cast<long long>(length),
-                                     static_cast<long long>(chunk.offset));
+        DRUX_ERROR("cannot read %lld bytes of chunk at %lld", static_cast<long long>(length),
+                   static_cast<long long>(chunk.offset));
         bml_->restart();
         return nullptr;
     }
@@ -1127,7 +1245,7 @@ const DruxCacheBlock* mDruxReader::acquireBlock(int64_t chunkIndex, int64_t offs
     }
     catch (const std::bad_alloc&)
     {
-        mDruxReaderDetail::errorLine("out of memory while reading chunk %lld", static_cast<long long>(chunkIndex));
+        DRUX_ERROR("out of memory while reading chunk %lld", static_cast<long long>(chunkIndex));
         return nullptr;
     }
 }
@@ -1225,7 +1343,7 @@ int64_t myDruxReaderStream::read(void* buffer, uint64_t n)
     {
         if (!reader_->settleCursor(entry_->section, chunkIndex_, chunkOffset_))
         {
-            mDruxReaderDetail::errorLine("entry \"%s\" runs past the chunks of its section", entry_->name.c_str());
+            DRUX_ERROR("entry \"%s\" runs past the chunks of its section", entry_->name.c_str());
             failed_ = true;
             break;
         }
@@ -1236,7 +1354,7 @@ int64_t myDruxReaderStream::read(void* buffer, uint64_t n)
             block_ = reader_->acquireBlock(chunkIndex_, chunkOffset_, entry_->section);
             if (!block_)
             {
-                mDruxReaderDetail::errorLine("cannot read entry \"%s\"", entry_->name.c_str());
+                DRUX_ERROR("cannot read entry \"%s\"", entry_->name.c_str());
                 failed_ = true;
                 break;
             }

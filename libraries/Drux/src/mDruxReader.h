@@ -6,6 +6,9 @@
 // Packages come from users and from the network: every length, count and offset taken from a
 // package is checked against what the package holds before it sizes memory, and a read that
 // cannot deliver the package's bytes fails with an error line instead of serving other bytes.
+// Opening costs time and memory in proportion to the package's size: its index may decode to
+// no more than mDruxIndexDecodeLimit of that size, and may describe no more sections, entries and
+// properties than the package has bytes, nor more chunks than its data area has bytes.
 
 #include <cstdint>
 #include <deque>
@@ -40,6 +43,10 @@ public:
 
     int32_t version() const { return version_; }
     uint32_t flags() const { return flags_; }
+    // What reading the index cost: the records it filed (sections, chunks, entries and
+    // properties) and the bytes its compressed elements decoded to.
+    int64_t indexRecords() const { return indexRecords_; }
+    uint64_t indexBytesDecoded() const { return indexBytesDecoded_; }
     const mDruxPropertyList& properties() const { return properties_; }
     // The value, or an empty string.
     mString property(const mString& key) const;
@@ -86,6 +93,17 @@ protected:
     explicit mDruxReaderSequential(mStream* stream);
     ~mDruxReaderSequential() override;
 
+    // False, with an error line, for flags no package may carry together.
+    bool flagsAllowed() const;
+    // Sets what the index may file and decode from the package's size (-1 when unknown).
+    void limitIndex(int64_t packageBytes);
+    // Counts one record (or one chunk record) against the limits; false, with an error line,
+    // when the index lists more than the package can hold.
+    bool takeRecord();
+    bool takeChunkRecord();
+    bool take(int64_t& left, int64_t& taken, const char* overflow);
+    // Whether the chunk records fit a data area of that many bytes, with an error line if not.
+    bool chunksFit(int64_t dataBytes);
     // Reads what follows the header up to the data area; false when the package is damaged.
     bool readFront();
     // A record that the caller may put back when it is not the one it expected.
@@ -108,7 +126,8 @@ protected:
     // Bytes left in a reader's stream after its position, or -1 when it cannot tell.
     static int64_t bytesLeft(BMLReader& reader);
     DruxSectionInfo* mutableSection(int64_t section) const;
-    void fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Writes the error line (naming the source line that calls it) and marks the package damaged.
+    void fail(int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     mStream* stream_;
     std::unique_ptr<BMLReader> bml_;
@@ -118,6 +137,12 @@ protected:
     mDruxPropertyList properties_;
     bool atEnd_ = false;
     bool damaged_ = false;
+    int64_t recordsLeft_ = 0;
+    int64_t chunkRecordsLeft_ = 0;
+    uint64_t decodedLeft_ = 0;
+    int64_t indexRecords_ = 0;
+    int64_t chunkRecords_ = 0;
+    uint64_t indexBytesDecoded_ = 0;
     int pendingRecord_ = -1;
     int64_t peekPosition_ = -1;
     // Guards the stream position, the block cache and what loading learns about chunks.
@@ -146,6 +171,8 @@ public:
     static constexpr int64_t kMinimumCacheLimit = 131072;
     static constexpr int64_t kWindow = 65536;
     static constexpr size_t kReleaseQueueSize = 4096;
+    // The most that block sizes in a package's format data raise the cache limit to.
+    static constexpr int64_t kMaxCacheLimitFromFormat = int64_t(256) << 20;
 
     // The stream must be seekable; reading starts at its current position.
     static mDruxReader* open(mSeekableStream* stream, int64_t cacheLimit);

@@ -6,16 +6,25 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "Drux/src/BMLWriter.h"
+#include "Drux/src/mDruxCodec.h"
 #include "Drux/src/mDruxReader.h"
 #include "Drux/src/mDruxWriter.h"
-#include "LibUtil/src/mLogger.h"
+#include "LibUtil/src/mLoggerTestSupport.h"
 #include "LibUtil/src/mMemoryStream.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
+                                                         void (*freeHook)(const volatile void*));
+#endif
 
 namespace mDruxTestSupport {
 
@@ -111,31 +120,236 @@ inline Bytes text(size_t n)
     return bytes;
 }
 
-// Collects the lines of the base library's logger for one test.
-class ErrorLines : public mLogSink
+using ErrorLines = mLoggerTestSupport::LoggedLines;
+
+// Packages put together record by record, for the shapes the writer never makes: crafted
+// indexes, unknown records, names out of order, both index placements.
+namespace assemble {
+
+using Records = std::function<void(BMLWriter&)>;
+
+inline Bytes records(const Records& write)
+{
+    auto memory = mRef<mMemoryStream>::adopt(new mMemoryStream());
+    {
+        BMLWriter out(memory.get());
+        write(out);
+    }
+    return streamBytes(memory.get());
+}
+
+inline void append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+inline Bytes join(Bytes first, const Bytes& second)
+{
+    append(first, second);
+    return first;
+}
+
+// An element whose content is already encoded (an index element in its stored form, say).
+inline Bytes element(int32_t id, const Bytes& content)
+{
+    Bytes out = records([&](BMLWriter& w) { w.beginElement(id); });
+    append(out, content);
+    out.push_back(0);
+    return out;
+}
+
+// The records of an index element's compressed form (which may be the content of another);
+// claimed replaces the true length when not negative.
+inline Bytes compressedForm(const char* method, const Bytes& content, int32_t windowBudget = 1 << 16,
+                            int64_t claimed = -1)
+{
+    const mDruxCodec codec = mDruxCodecForMethod(mString(method));
+    std::vector<unsigned char> encoded;
+    EXPECT_TRUE(mDruxEncode(codec, content.data(), content.size(), windowBudget, encoded)) << method;
+    return records([&](BMLWriter& w) {
+        w.writeString(mDruxId::kIndexMethod, mString(method));
+        w.writeInt64Record(mDruxId::kIndexRawLength, claimed >= 0 ? claimed : int64_t(content.size()));
+        if (codec == mDruxCodec::Rolz)
+            w.writeInt32Record(mDruxId::kIndexWindowBudget, windowBudget);
+        w.writeBlob(mDruxId::kIndexPayload, encoded.data(), encoded.size());
+    });
+}
+
+inline Bytes compressedElement(int32_t id, const char* method, const Bytes& content, int32_t windowBudget = 1 << 16,
+                               int64_t claimed = -1)
+{
+    return element(id, compressedForm(method, content, windowBudget, claimed));
+}
+
+// A chunk: the given header records, then the payload blob that ends it.
+inline Bytes chunk(const Bytes& payload, const Records& header = {})
+{
+    return records([&](BMLWriter& w) {
+        if (header)
+            header(w);
+        w.writeBlob(mDruxId::kChunkPayload, payload.data(), payload.size());
+    });
+}
+
+// An index element holds one element of the same id per section. These make one section's.
+// Its section-list element: method and format data only when a method is named.
+inline Bytes section(const char* name, const char* method = "", int32_t blockSize = 0, int32_t windowBudget = 0)
+{
+    return element(mDruxId::kSectionList, records([&](BMLWriter& w) {
+                       w.writeString(mDruxId::kSectionName, mString(name));
+                       if (*method)
+                       {
+                           w.writeString(mDruxId::kSectionMethod, mString(method));
+                           const Bytes format = records([&](BMLWriter& f) {
+                               f.writeInt32Record(mDruxId::kFormatBlockSize, blockSize);
+                               f.writeInt32Record(mDruxId::kFormatWindowBudget, windowBudget);
+                           });
+                           w.writeBlob(mDruxId::kSectionFormatData, format.data(), format.size());
+                       }
+                   }));
+}
+
+// Its chunk-index element for chunks at the given offsets.
+inline Bytes chunkIndex(const std::vector<int64_t>& offsets)
+{
+    return element(mDruxId::kChunkIndex, records([&](BMLWriter& w) {
+                       int64_t previous = 0;
+                       for (int64_t offset : offsets)
+                       {
+                           w.writeInt64Record(mDruxId::kChunkIndexOffsetDelta, offset - previous);
+                           previous = offset;
+                       }
+                   }));
+}
+
+struct Entry
+{
+    std::string name;
+    int64_t startChunk = 0, offset = 0, size = 0;
+};
+
+// The records of entries, in the order given.
+inline Bytes entryRecords(const std::vector<Entry>& entries)
+{
+    return records([&](BMLWriter& w) {
+        for (const Entry& e : entries)
+        {
+            w.writeInt64Record(mDruxId::kEntryStartChunk, e.startChunk);
+            if (e.offset)
+                w.writeInt64Record(mDruxId::kEntryOffset, e.offset);
+            if (e.size)
+                w.writeInt64Record(mDruxId::kEntrySize, e.size);
+            w.writeString(mDruxId::kEntryName, mString(e.name.c_str()));
+        }
+    });
+}
+
+// The index of one section "file" (with the method given) over chunks at the offsets given,
+// whose entry-index element holds entryContent.
+inline Bytes fileIndex(const std::vector<int64_t>& offsets, const Bytes& entryContent, const char* method = "",
+                       int32_t blockSize = 0)
+{
+    Bytes index = element(mDruxId::kSectionList, section("file", method, blockSize));
+    append(index, element(mDruxId::kChunkIndex, chunkIndex(offsets)));
+    append(index, element(mDruxId::kEntryIndex, element(mDruxId::kEntryIndex, entryContent)));
+    return index;
+}
+
+// Header, data area and index in the order the flags ask for, with the trailer for an index at
+// the end. Both placements at once put the index on both sides of the data.
+inline Bytes package(uint32_t flags, const Bytes& data, const Bytes& index)
+{
+    Bytes out = records([&](BMLWriter& w) {
+        w.writeString(mDruxId::kMagic, mString(mDruxMagic));
+        w.writeInt32Record(mDruxId::kVersion, mDruxFormatVersion);
+        w.writeInt32Record(mDruxId::kFlags, int32_t(flags));
+    });
+    if (flags & mDruxIndexFirst)
+        append(out, index);
+    append(out, data);
+    if (flags & mDruxIndexAtEnd)
+    {
+        append(out, index);
+        for (int k = 0; k < 4; ++k)
+            out.push_back(static_cast<unsigned char>(index.size() >> (8 * k)));
+        for (int k = 0; k < 4; ++k)
+            out.push_back(static_cast<unsigned char>(mDruxTrailerMagic >> (8 * k)));
+    }
+    else if (!(flags & mDruxIndexFirst))
+        append(out, index);
+    return out;
+}
+
+// A package of one stored "file" section whose entries name bytes of the given chunks.
+inline Bytes storedPackage(const std::vector<Bytes>& chunks, const std::vector<Entry>& entries, uint32_t flags = 13)
+{
+    Bytes data;
+    std::vector<int64_t> offsets;
+    for (const Bytes& c : chunks)
+    {
+        offsets.push_back(int64_t(data.size()));
+        append(data, c);
+    }
+    return package(flags, data, fileIndex(offsets, entryRecords(entries)));
+}
+
+} // namespace assemble
+
+// The largest growth of the heap while one is alive, where the sanitizers' allocator can tell it
+// (every malloc, calloc and new passes its hook); elsewhere available() is false.
+class AllocationMeter
 {
 public:
-    static std::vector<std::string>& lines()
+    AllocationMeter()
     {
-        static std::vector<std::string> collected;
-        return collected;
+        if (available())
+        {
+            baseline() = int64_t(currentBytes());
+            peak() = baseline();
+            armed() = true;
+        }
     }
-    void write(const char* line) override { lines().emplace_back(line); }
+    ~AllocationMeter() { armed() = false; }
+    int64_t peakGrowth() const { return available() ? peak() - baseline() : 0; }
 
-    static void install()
+    static bool available()
     {
-        lines().clear();
-        mLogger::instance()->drain();
-        mLogger::instance()->addSink(std::make_unique<ErrorLines>());
+#if defined(__SANITIZE_ADDRESS__)
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree) != 0;
+        return installed;
+#else
+        return false;
+#endif
     }
-    static std::vector<std::string> take()
+
+private:
+    static std::atomic<bool>& armed()
     {
-        mLogger::instance()->drain();
-        auto taken = lines();
-        lines().clear();
-        return taken;
+        static std::atomic<bool> flag{false};
+        return flag;
     }
-    static void uninstall() { mLogger::instance()->removeAllSinks(); }
+    static std::atomic<int64_t>& peak()
+    {
+        static std::atomic<int64_t> bytes{0};
+        return bytes;
+    }
+    static int64_t& baseline()
+    {
+        static int64_t bytes = 0;
+        return bytes;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    static size_t currentBytes() { return __sanitizer_get_current_allocated_bytes(); }
+    static void onMalloc(const volatile void*, size_t)
+    {
+        if (!armed())
+            return;
+        const int64_t now = int64_t(currentBytes());
+        int64_t seen = peak();
+        while (now > seen && !peak().compare_exchange_weak(seen, now))
+        {
+        }
+    }
+    static void onFree(const volatile void*) {}
+#else
+    static size_t currentBytes() { return 0; }
+#endif
 };
 
 class TempFolder

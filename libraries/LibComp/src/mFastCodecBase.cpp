@@ -49,7 +49,7 @@ bool mFastCodecBase::validParameters(int32_t windowBudget, bool rolz)
     return !rolz || windowBudget >= kFastCodecMinRolzBudget;
 }
 
-mFastCodecBase::mFastCodecBase(int32_t windowBudget, bool rolz, bool pwcm)
+mFastCodecBase::mFastCodecBase(int32_t windowBudget, bool rolz, bool pwcm, uint64_t reach)
     : mWindowBudget(windowBudget), mRolz(rolz), mPwcm(pwcm)
 {
     const int64_t budget = windowBudget;
@@ -62,7 +62,8 @@ mFastCodecBase::mFastCodecBase(int32_t windowBudget, bool rolz, bool pwcm)
     }
     mBufferLength = static_cast<uint32_t>(std::min<int64_t>(ring, kFastCodecMaxBufferLength));
     buildOffsetBuckets();
-    mRing = allocateZeroed<uint8_t>(mBufferLength);
+    mRingLength = static_cast<uint32_t>(std::min<uint64_t>(mBufferLength, std::max<uint64_t>(reach, 16)));
+    mRing = allocateZeroed<uint8_t>(mRingLength);
 
     mKindModel.fill(1024);
     mOffsetBucketModel.fill(1024);
@@ -144,7 +145,11 @@ int mFastCodecBase::residualClass(int magnitude)
 
 int mFastCodecBase::filterByte(int64_t position) const
 {
-    return position < 0 ? 0 : mRing[static_cast<uint64_t>(position) % mBufferLength];
+    if (position < 0)
+        return 0;
+    // A damaged stream's stride can point past the bytes a short ring holds.
+    const uint64_t index = static_cast<uint64_t>(position) % mBufferLength;
+    return index < mRingLength ? mRing[index] : 0;
 }
 
 int mFastCodecBase::predictGap(int64_t p)

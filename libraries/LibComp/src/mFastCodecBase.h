@@ -20,6 +20,11 @@ constexpr uint32_t kFastCodecMaxBufferLength = 943718400;
 constexpr int32_t kFastCodecMaxWindowBudget = 1 << 30;
 constexpr int32_t kFastCodecMinRolzBudget = 2048;
 constexpr uint32_t kFastCodecRebasePosition = 1u << 30;
+// Raw bytes per compressed byte that no writer's stream exceeds: a symbol yields at most 4117
+// bytes and its kind, length and source decisions cost at least a third of a bit even at the
+// cells' most confident values. Long runs of one byte come closest (about 70,000 : 1). A length
+// claimed beyond this for a payload is damage.
+constexpr uint64_t kFastCodecMaxExpansion = uint64_t(1) << 17;
 
 struct mFastCodecOffsetBucket
 {
@@ -82,8 +87,10 @@ public:
     // documented maximum.
     static bool validParameters(int32_t windowBudget, bool rolz);
 
-    // The parameters must be valid; allocation failure throws std::bad_alloc.
-    mFastCodecBase(int32_t windowBudget, bool rolz, bool pwcm);
+    // The parameters must be valid; allocation failure throws std::bad_alloc. reach is the number
+    // of bytes the stream will ever hold when known: a ring that never wraps needs no more, so a
+    // short stream costs no more memory than its bytes whatever budget it names.
+    mFastCodecBase(int32_t windowBudget, bool rolz, bool pwcm, uint64_t reach = UINT64_MAX);
     virtual ~mFastCodecBase();
     mFastCodecBase(const mFastCodecBase&) = delete;
     mFastCodecBase& operator=(const mFastCodecBase&) = delete;
@@ -104,7 +111,11 @@ protected:
     int rolzContext(uint32_t ringIndex) const;
     uint8_t ringByteBefore(uint32_t ringIndex, uint32_t distance) const
     {
-        return mRing[ringIndex >= distance ? ringIndex - distance : ringIndex + mBufferLength - distance];
+        if (ringIndex >= distance)
+            return mRing[ringIndex - distance];
+        // Before the stream's start when the ring is shorter than its length: those bytes are 0.
+        const uint32_t wrapped = ringIndex + mBufferLength - distance;
+        return wrapped < mRingLength ? mRing[wrapped] : 0;
     }
 
     // Image filter, by absolute position (counted from the stream's first byte, never rebased).
@@ -127,6 +138,7 @@ protected:
     const bool mPwcm;
     int32_t mTableSize = 0;
     uint32_t mBufferLength = 0;
+    uint32_t mRingLength = 0; // bytes allocated for the ring: mBufferLength, or less for a short stream
     std::vector<mFastCodecOffsetBucket> mOffsetBuckets;
     int mMaxOffsetBucket = 1;
     int mOffsetBucketBits = 1;

@@ -19,10 +19,8 @@ std::unique_ptr<mFastCodecReader> mFastCodecReader::create(mCodecSource& source,
 }
 
 mFastCodecReader::mFastCodecReader(mCodecSource& source, int32_t windowBudget, bool rolz, bool pwcm, uint64_t rawLength)
-    : mFastCodecBase(windowBudget, rolz, pwcm), mDecoder(source), mRawLength(rawLength)
+    : mFastCodecBase(windowBudget, rolz, pwcm, rawLength), mDecoder(source), mRawLength(rawLength)
 {
-    if (mRolz)
-        mRolzTables = allocateZeroed<uint32_t>(size_t(256) * size_t(mTableSize));
     if (mPwcm)
         mPwcmModel = std::make_unique<mPwcmLiteralModel>(mDecoder);
 }
@@ -196,8 +194,12 @@ void mFastCodecReader::copyMatch(uint32_t destination, uint32_t distance, int le
 {
     uint32_t source = destination >= distance ? destination - distance : destination + mBufferLength - distance;
     uint8_t* ring = mRing.get();
+    // A source behind the destination by at least the length, or ahead of it across the ring's
+    // end (a distance above the ring less the length), holds only bytes this copy does not
+    // write before it reads them: the byte-by-byte copy equals a block move. Shorter distances
+    // repeat the bytes just copied and need the byte loop.
     if (distance >= uint32_t(length) && source + length <= mBufferLength && destination + length <= mBufferLength) {
-        std::memcpy(ring + destination, ring + source, length);
+        std::memmove(ring + destination, ring + source, length);
         return;
     }
     for (int i = 0; i < length; ++i) {
@@ -213,9 +215,25 @@ void mFastCodecReader::recordRolz(int context, uint32_t position)
 {
     uint32_t& head = mRolzHead[context];
     uint32_t& base = mRolzBase[context];
-    mRolzTables[size_t(context) * mTableSize + (head - base)] = position;
+    std::vector<uint32_t>& table = mRolzTables[context];
+    // Slots fill in order until the table is full; from then on they are overwritten in a circle.
+    const uint32_t slot = head - base;
+    if (slot < table.size()) {
+        table[slot] = position;
+    } else {
+        growRolzTable(table);
+        table.push_back(position);
+    }
     if (++head == base + uint32_t(mTableSize))
         base = head;
+}
+
+void mFastCodecReader::growRolzTable(std::vector<uint32_t>& table)
+{
+    if (table.size() < table.capacity())
+        return;
+    const size_t doubled = std::max<size_t>(64, 2 * table.capacity());
+    table.reserve(std::min<size_t>(doubled, size_t(mTableSize)));
 }
 
 void mFastCodecReader::decodeSymbol()
@@ -279,7 +297,7 @@ void mFastCodecReader::decodeSymbol()
             int64_t slot = int64_t(mRolzHead[rolzCtx]) - int64_t(number) - int64_t(mRolzBase[rolzCtx]);
             if (slot < 0)
                 slot += mTableSize;
-            const uint32_t source = mRolzTables[size_t(rolzCtx) * mTableSize + size_t(slot)];
+            const uint32_t source = mRolzTables[size_t(rolzCtx)][size_t(slot)];
             distance = source < p ? p - source : 0;
         }
         if (!distanceValid(distance)) {
@@ -332,9 +350,9 @@ void mFastCodecReader::startNextPass()
     // rebase changes no decoded byte.
     const uint32_t d = previousLap;
     if (mRolz) {
-        const size_t total = size_t(256) * size_t(mTableSize);
-        for (size_t i = 0; i < total; ++i)
-            mRolzTables[i] = mRolzTables[i] < d ? 0 : mRolzTables[i] - d;
+        for (auto& table : mRolzTables)
+            for (uint32_t& position : table)
+                position = position < d ? 0 : position - d;
         const uint32_t tableSize = static_cast<uint32_t>(mTableSize);
         for (int c = 0; c < 256; ++c) {
             if (mRolzBase[c] > tableSize) {

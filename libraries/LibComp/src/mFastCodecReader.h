@@ -4,8 +4,10 @@
 #include "LibComp/src/mFastCodecBase.h"
 #include "LibComp/src/mPwcmTools.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace LibComp {
 
@@ -16,8 +18,8 @@ public:
 
     // The source must outlive the reader. Gives null for parameters no stream can have (see
     // mFastCodecBase::validParameters) and when the reader's memory cannot be had. With the raw
-    // length known, reading stops there and a stream that does not decode to exactly that many
-    // bytes is reported as damaged.
+    // length known, reading stops there, a stream that does not decode to exactly that many bytes
+    // is reported as damaged, and the reader's memory follows that length rather than the budget.
     static std::unique_ptr<mFastCodecReader> create(mCodecSource& source, int32_t windowBudget, bool rolz, bool pwcm,
                                                     uint64_t rawLength = kUnknownLength);
     ~mFastCodecReader() override;
@@ -49,6 +51,7 @@ private:
     bool distanceValid(uint64_t distance) const;
     void copyMatch(uint32_t ringIndex, uint32_t distance, int length);
     void recordRolz(int context, uint32_t position);
+    void growRolzTable(std::vector<uint32_t>& table);
     void startNextPass();
     uint32_t ringIndexOf(uint32_t position) const
     {
@@ -57,7 +60,9 @@ private:
 
     mRangeDecoder mDecoder;
     std::unique_ptr<mPwcmLiteralModel> mPwcmModel;
-    mFastCodecBuffer<uint32_t> mRolzTables;
+    // Per context, the positions recorded so far: tables grow as positions arrive, up to the
+    // table size, so that a short stream does not pay for the whole budget.
+    std::array<std::vector<uint32_t>, 256> mRolzTables;
     std::array<uint32_t, 256> mRolzHead{};
     std::array<uint32_t, 256> mRolzBase{};
 

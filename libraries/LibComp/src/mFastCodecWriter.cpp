@@ -1,10 +1,10 @@
 #include "LibComp/src/mFastCodecWriter.h"
 
-#include "LibComp/src/mCodecAssert.h"
 #include "LibComp/src/mCodecPrices.h"
 #include "LibComp/src/mFastMatchFinder.h"
 #include "LibComp/src/mPwcmTools.h"
 #include "LibComp/src/mRolzMatchFinder.h"
+#include "LibUtil/src/mException.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,7 +15,7 @@ namespace LibComp {
 
 namespace fastCodecWriterDetail {
 
-constexpr const char* kUnit = "mFastCodecWriter";
+constexpr const char* kUnit = "libraries/LibComp/src/mFastCodecWriter";
 constexpr uint32_t kBlockLength = 4096;
 constexpr uint32_t kStartBlockLength = 2048;
 constexpr uint32_t kStartRegion = 8192;
@@ -138,7 +138,7 @@ mFastCodecWriter::mFastCodecWriter(mCodecSink& target, int32_t windowBudget, int
         mBucketLookup[i] = static_cast<int16_t>(bucket);
     }
     if (lookupSize > 1)
-        LIBCOMP_CHECK(bucket < mMaxOffsetBucket, kUnit, "j<max_offset_bucket");
+        M_CHECK_TEXT(bucket < mMaxOffsetBucket, kUnit, "j<max_offset_bucket");
 
     // The smallest rings would otherwise let waiting bytes overwrite the two bytes of history
     // that the contexts of the next position read.
@@ -156,7 +156,7 @@ mFastCodecWriter::~mFastCodecWriter()
     if (!mFinished) {
         try {
             finish();
-        } catch (const mCodecAssertion&) {
+        } catch (const mException&) {
             // a destructor must not throw; the stream stays unfinished
         }
     }
@@ -211,7 +211,7 @@ bool mFastCodecWriter::addImageFilter(int stride, int pixelStep)
 
 void mFastCodecWriter::compress(uint32_t lookahead)
 {
-    LIBCOMP_CHECK(lookahead <= FAST_CODEC_LOOKAHEAD, fastCodecWriterDetail::kUnit, "lookahead<=FAST_CODEC_LOOKAHEAD");
+    M_CHECK_TEXT(lookahead <= FAST_CODEC_LOOKAHEAD, fastCodecWriterDetail::kUnit, "lookahead<=FAST_CODEC_LOOKAHEAD");
     if (mNiceLength != 0)
         compressOptimal(lookahead);
     else
@@ -480,7 +480,7 @@ int mFastCodecWriter::extraBitsPrice(int bucket, uint32_t sourceNumber) const
 
 int mFastCodecWriter::offsetPrice(uint32_t sourceNumber, int length) const
 {
-    LIBCOMP_CHECK(sourceNumber < mBufferLength, fastCodecWriterDetail::kUnit, "offset<(int)buffer_length");
+    M_CHECK_TEXT(sourceNumber < mBufferLength, fastCodecWriterDetail::kUnit, "offset<(int)buffer_length");
     const int bucket = bucketOf(sourceNumber);
     const int lengthContext = std::min(length - 2, 3);
     return treePrice(mOffsetBucketModel.data() + lengthContext * 256, mOffsetBucketBits, bucket) +
@@ -749,7 +749,7 @@ bool mFastCodecWriter::processNode(uint32_t k, uint32_t& furthest, uint32_t& ent
             return;
         lastFound = found[n];
         if (mRolzFinder)
-            LIBCOMP_CHECK(found[n] < uint32_t(mTableSize), fastCodecWriterDetail::kUnit, "offset<table_size");
+            M_CHECK_TEXT(found[n] < uint32_t(mTableSize), fastCodecWriterDetail::kUnit, "offset<table_size");
         source = sourcePosition(m, found[n]);
         matchStep.matchOffset = mRolzFinder ? found[n] : 0;
         matchStep.lzPosition = source;
@@ -811,8 +811,8 @@ void mFastCodecWriter::emitStep(const PathNode& step)
     case kMatch: {
         encodeLength(mMatchLengthModel, step.length - 2, mBufp);
         if (mRolz) {
-            LIBCOMP_CHECK(step.matchOffset < uint32_t(mTableSize) && step.matchOffset != 0, kUnit,
-                          "path[i].match_off<(uint32)table_size && path[i].match_off!=0");
+            M_CHECK_TEXT(step.matchOffset < uint32_t(mTableSize) && step.matchOffset != 0, kUnit,
+                         "path[i].match_off<(uint32)table_size && path[i].match_off!=0");
             if (step.length == 2)
                 encodeBitTree(mEncoder, mShortOffsetModel.data(), 4, static_cast<int>(step.matchOffset - 1), 5);
             else
@@ -822,8 +822,8 @@ void mFastCodecWriter::emitStep(const PathNode& step)
         } else {
             encodeOffset(mBufp - step.lzPosition, step.length);
         }
-        LIBCOMP_CHECK(step.lzPosition < mBufp && mBufp - step.lzPosition < mBufferLength, kUnit,
-                      "lz_pos<bufp && bufp-lz_pos<buffer_length");
+        M_CHECK_TEXT(step.lzPosition < mBufp && mBufp - step.lzPosition < mBufferLength, kUnit,
+                     "lz_pos<bufp && bufp-lz_pos<buffer_length");
         pushDistance(mRep, mBufp - step.lzPosition);
         break;
     }
@@ -942,8 +942,8 @@ uint32_t mFastCodecWriter::encodeLiteralStep()
 void mFastCodecWriter::encodeMatchStep(int length, uint32_t lzPosition, uint32_t rolzIndex)
 {
     using namespace fastCodecWriterDetail;
-    LIBCOMP_CHECK(lzPosition + mBufferLength - FAST_CODEC_LOOKAHEAD >= mBufp, kUnit,
-                  "lz_pos+buffer_length-FAST_CODEC_LOOKAHEAD>=bufp");
+    M_CHECK_TEXT(lzPosition + mBufferLength - FAST_CODEC_LOOKAHEAD >= mBufp, kUnit,
+                 "lz_pos+buffer_length-FAST_CODEC_LOOKAHEAD>=bufp");
     const int h = mHistory;
     for (int i = 0; i < 4; ++i) {
         if (mBufp - mRep[i] == lzPosition) {
@@ -959,7 +959,7 @@ void mFastCodecWriter::encodeMatchStep(int length, uint32_t lzPosition, uint32_t
     mHistory = ((h & 3) << 2) | 3;
     encodeLength(mMatchLengthModel, length - 2, mBufp);
     if (mRolz) {
-        LIBCOMP_CHECK(rolzIndex > 0, kUnit, "offset>0");
+        M_CHECK_TEXT(rolzIndex > 0, kUnit, "offset>0");
         encodeOffset(rolzIndex, length);
     } else {
         encodeOffset(mBufp - lzPosition, length);

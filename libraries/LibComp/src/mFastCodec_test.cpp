@@ -418,3 +418,125 @@ TEST(FastCodecDamage, FuzzedStreamsStayInBounds)
 }
 
 } // namespace
+
+namespace fastCodecWindowTest {
+
+// Bytes whose every three-byte run is unique: the bits of a maximal 24-bit shift register taken
+// eight at a time. A writer finds no match in them but the ones a test plants.
+std::vector<uint8_t> uniqueTriples(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    uint32_t state = 0xACE1u;
+    for (auto& byte : bytes) {
+        int value = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            const uint32_t out = ((state >> 23) ^ (state >> 22) ^ (state >> 21) ^ (state >> 16)) & 1;
+            state = ((state << 1) | out) & 0xFFFFFF;
+            value = (value << 1) | int(out);
+        }
+        byte = static_cast<uint8_t>(value);
+    }
+    return bytes;
+}
+
+// Mixed data whose tail keeps repeating what lies one distance back, with small changes every few
+// thousand bytes: the writer codes long matches from as far back as its window allows.
+std::vector<uint8_t> farRepeats(size_t size, size_t distance, uint32_t seed)
+{
+    std::vector<uint8_t> data = mixedSample(size, seed);
+    std::mt19937 random(seed);
+    for (size_t p = distance; distance > 0 && p < size; ++p)
+        data[p] = random() % 5000 == 0 ? static_cast<uint8_t>(random()) : data[p - distance];
+    return data;
+}
+
+// Window budgets a ring can have, from the smallest each mode accepts to 1 MiB.
+struct WindowCase
+{
+    int32_t budget;
+    bool rolz;
+    int niceLength;
+    int rounds;
+};
+const WindowCase kWindowCases[] = {
+    {0, false, 64, 60},     {100, false, 0, 60},   {4096, false, 64, 60}, {65536, false, 0, 16},
+    {262144, false, 0, 16}, {1 << 20, false, 0, 8}, {2048, true, 512, 60}, {4096, true, 0, 60},
+    {65536, true, 512, 16}, {1 << 20, true, 0, 8},
+};
+
+} // namespace fastCodecWindowTest
+
+TEST(FastCodecStream, MatchReachingBackAlmostAWholeRingCopiesTheRightBytes)
+{
+    // A reader with a smaller ring than its writer decodes the same symbols as long as every
+    // distance keeps its offset bucket in both tables. A writer never reaches further back than
+    // its ring minus the look-ahead; the 32 KiB reader meets a 49000-byte match on its
+    // 49152-byte ring, so source and destination overlap across the ring's end.
+    std::vector<uint8_t> data = fastCodecWindowTest::uniqueTriples(56000);
+    const size_t from = 1152, to = 50152, length = 3000;
+    std::copy(data.begin() + long(from), data.begin() + long(from + length), data.begin() + long(to));
+    const CodecMode writerMode{"lz77", 65536, 64, false, false};
+    const CodecMode readerMode{"lz77", 32768, 64, false, false};
+    const std::vector<uint8_t> packed = compressWith(writerMode, data);
+    ASSERT_LT(packed.size(), data.size() - length / 2);
+    bool damaged = true;
+    EXPECT_EQ(decompressWith(writerMode, packed, data.size(), &damaged), data);
+    EXPECT_FALSE(damaged);
+    EXPECT_EQ(decompressWith(readerMode, packed, data.size(), &damaged), data);
+    EXPECT_FALSE(damaged);
+}
+
+TEST(FastCodecDamage, FuzzedStreamsOfEveryWindowSizeLongerThanTheRing)
+{
+    std::mt19937 random(424242);
+    for (const auto& c : fastCodecWindowTest::kWindowCases) {
+        const CodecMode mode{"window", c.budget, c.niceLength, c.rolz, false};
+        uint32_t ring = 0;
+        {
+            LibComp::mCodecMemorySink probe;
+            ring = LibComp::mFastCodecWriter::create(probe, c.budget, 0, c.rolz, false)->bufferLength();
+        }
+        SCOPED_TRACE(testing::Message() << (c.rolz ? "rolz " : "lz77 ") << c.budget << ", ring " << ring);
+        // A little more than a lap, repeating from as far back as the writer reaches: late
+        // matches reach into the previous lap, and the models learn long lengths and far buckets.
+        const size_t far = size_t(std::max(c.budget - 8, 0));
+        const std::vector<uint8_t> data =
+            fastCodecWindowTest::farRepeats(ring + ring / 4 + 3000, far, uint32_t(c.budget) + 1);
+        const std::vector<uint8_t> packed = compressWith(mode, data);
+        bool damaged = true;
+        ASSERT_EQ(decompressWith(mode, packed, data.size(), &damaged), data);
+        ASSERT_FALSE(damaged);
+        for (int round = 0; round < c.rounds; ++round) {
+            std::vector<uint8_t> mutated = packed;
+            // Damage late in the stream, where any distance below the ring is accepted.
+            const size_t at = mutated.size() / 2 + random() % (mutated.size() - mutated.size() / 2);
+            size_t wanted = data.size();
+            switch (random() % 4) {
+            case 0:
+                mutated[at] ^= static_cast<uint8_t>(1u << (random() % 8));
+                break;
+            case 1:
+                for (size_t j = at; j < std::min(mutated.size(), at + 1 + random() % 32); ++j)
+                    mutated[j] = static_cast<uint8_t>(random());
+                break;
+            case 2:
+                mutated.resize(at);
+                break;
+            default:
+                // The whole stream goes on into noise: every symbol it decodes past the first lap
+                // may name any distance the ring holds, with lengths up to the longest.
+                mutated.resize(mutated.size() - 4);
+                for (int k = 0; k < 4096; ++k)
+                    mutated.push_back(static_cast<uint8_t>(random()));
+                wanted = data.size() + ring;
+            }
+            if (random() % 4 == 0)
+                wanted = data.size() / 3;
+            LibComp::mCodecMemorySource source(mutated);
+            auto reader = LibComp::mFastCodecReader::create(source, c.budget, c.rolz, false, wanted);
+            ASSERT_NE(reader, nullptr);
+            std::vector<uint8_t> out(wanted);
+            EXPECT_LE(reader->read(out.data(), out.size()), wanted);
+        }
+    }
+}

@@ -1,6 +1,6 @@
 #include "LibComp/src/mFastMatchFinder.h"
 
-#include "LibComp/src/mCodecAssert.h"
+#include "LibUtil/src/mException.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,6 +9,7 @@ namespace LibComp {
 
 namespace fastMatchFinderDetail {
 
+constexpr const char* kUnit = "libraries/LibComp/src/mFastMatchFinder";
 constexpr uint32_t kThreeByteEntries = 262144;
 constexpr uint32_t kTwoByteEntries = 65536;
 constexpr int kHashChainCandidates = 30;
@@ -135,7 +136,8 @@ mFastMatchFinder_HashTable::mFastMatchFinder_HashTable(const uint8_t* window, ui
 int mFastMatchFinder_HashTable::findMatches(uint32_t startp, uint32_t curp, int limit, uint32_t* out)
 {
     const uint32_t base = curp >= startp + mBufferLength ? startp + mBufferLength : startp;
-    LIBCOMP_CHECK(curp >= base && curp < base + mBufferLength, "mFastMatchFinder", "curp>=startp && curp<startp+buffer_length");
+    M_CHECK_TEXT(curp >= base && curp < base + mBufferLength, fastMatchFinderDetail::kUnit,
+                 "curp>=startp && curp<startp+buffer_length");
     const uint32_t r = curp - base;
     uint32_t& head = mHeads[hash4(r, mHeadCount)];
     uint32_t candidate = head;
@@ -146,8 +148,8 @@ int mFastMatchFinder_HashTable::findMatches(uint32_t startp, uint32_t curp, int 
     int best = 0;
     for (int visited = 0; visited < fastMatchFinderDetail::kHashChainCandidates; ++visited) {
         const uint32_t b = ringIndex(startp, candidate);
-        LIBCOMP_CHECK(b < mBufferLength && r < mBufferLength, "mFastMatchFinder",
-                      "index1<buffer_length && index2<buffer_length");
+        M_CHECK_TEXT(b < mBufferLength && r < mBufferLength, fastMatchFinderDetail::kUnit,
+                     "index1<buffer_length && index2<buffer_length");
         const int count = compareAt(b, r, limit);
         if (count > best) {
             std::fill(out + best + 1, out + count + 1, candidate);

@@ -1,7 +1,7 @@
 #include "LibComp/src/mPwcmTools.h"
 
-#include "LibComp/src/mCodecAssert.h"
 #include "LibComp/src/mCodecPrices.h"
+#include "LibUtil/src/mException.h"
 
 #include <algorithm>
 #include <array>
@@ -266,7 +266,7 @@ mPwcmMixer::mPwcmMixer(int inputs, int weightSets, int outputs)
     : mInputCount((std::max(inputs, 1) + 7) & ~7), mOutputCount(outputs)
 {
     if (outputs > pwcmToolsDetail::kMaxMixerOutputs)
-        raiseCodecAssertion(pwcmToolsDetail::kMixerAssertionLine, "mPwcmTools", "n<=4");
+        mException::throwCheckFailure(pwcmToolsDetail::kMixerAssertionLine, "libraries/LibComp/src/mPwcmTools", "n<=4");
     mOutputCount = std::max(outputs, 1);
     mInputs.assign(mInputCount, 0);
     mWeights.assign(size_t(mInputCount) * std::max(weightSets, 1), 0);

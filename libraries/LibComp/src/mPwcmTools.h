@@ -50,7 +50,7 @@ ShiftRegisterStates shiftRegisterStates();
 class mPwcmMixer
 {
 public:
-    // Raises mCodecAssertion for more than four outputs.
+    // Throws mException (the failed check "n<=4") for more than four outputs.
     mPwcmMixer(int inputs, int weightSets, int outputs);
     void add(int input);
     // Chooses the weight set of the next output (in output order).

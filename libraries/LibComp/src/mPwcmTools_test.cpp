@@ -1,7 +1,12 @@
-#include "LibComp/src/mCodecAssert.h"
 #include "LibComp/src/mPwcmTools.h"
 
+#include "LibUtil/src/mException.h"
+#include "LibUtil/src/mLoggerTestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -90,14 +95,25 @@ TEST(PwcmMixer, LearnsToTrustTheInputThatPredicts)
     }
 }
 
-TEST(PwcmMixer, MoreThanFourOutputsAreRefused)
+TEST(PwcmMixer, MoreThanFourOutputsFailTheBaseLibrarysCheckWithALogLine)
 {
+    const std::string text = "Assert failure line 50, file 'libraries/LibComp/src/mPwcmTools': n<=4\n\nMessage:\n";
+    mLoggerTestSupport::LoggedLines::install();
+    bool thrown = false;
     try {
         LibComp::mPwcmMixer mixer(8, 1, 5);
-        FAIL() << "five outputs were accepted";
-    } catch (const LibComp::mCodecAssertion& failure) {
-        EXPECT_STREQ(failure.what(), "Assert failure line 50, file 'libraries/LibComp/src/mPwcmTools': n<=4\n\nMessage:\n");
+    } catch (const mException& failure) {
+        thrown = true;
+        EXPECT_EQ(std::string(failure.message().c_str()), text);
+    } catch (...) {
     }
+    const std::vector<std::string> lines = mLoggerTestSupport::LoggedLines::take();
+    mLoggerTestSupport::LoggedLines::uninstall();
+    EXPECT_TRUE(thrown) << "five outputs were accepted or refused another way";
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("ERROR:", 0), 0u);
+    EXPECT_NE(lines[0].find(":libraries/LibUtil/src/mException:"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("mException: " + text), std::string::npos) << lines[0];
 }
 
 TEST(PwcmTools, OtherBuilders)

@@ -1,6 +1,7 @@
 #include "LibComp/src/mRolzMatchFinder.h"
 
-#include "LibComp/src/mCodecAssert.h"
+
+#include "LibUtil/src/mException.h"
 
 #include <algorithm>
 #include <array>
@@ -66,7 +67,8 @@ uint32_t mRolzMatchFinder::checkedRingIndex(uint32_t startp, uint32_t curp, int 
 {
     const uint32_t base = curp >= startp + mBufferLength ? startp + mBufferLength : startp;
     if (!(curp >= base && curp < base + mBufferLength))
-        raiseCodecAssertion(line, "mRolzMatchFinder", "curp>=startp && curp<startp+buffer_length");
+        mException::throwCheckFailure(line, "libraries/LibComp/src/mRolzMatchFinder",
+                                      "curp>=startp && curp<startp+buffer_length");
     return curp - base;
 }
 

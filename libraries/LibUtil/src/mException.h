@@ -26,9 +26,12 @@ public:
 };
 
 // unit: the source unit's path below the repository, such as "libraries/LibComp/src/mFastCodecWriter".
-#define M_CHECK(condition, unit)                                                                   \
+#define M_CHECK(condition, unit) M_CHECK_TEXT(condition, unit, #condition)
+// The same, naming the condition with a text of its own (the codec's checks keep their
+// established condition texts).
+#define M_CHECK_TEXT(condition, unit, text)                                                        \
     do                                                                                             \
     {                                                                                              \
         if (!(condition))                                                                          \
-            mException::throwCheckFailure(__LINE__, unit, #condition);                             \
+            mException::throwCheckFailure(__LINE__, unit, text);                                   \
     } while (0)

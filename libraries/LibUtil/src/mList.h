@@ -2,6 +2,7 @@
 // A growable list of values, and the sorted pair lists built on it (properties, entries). An
 // index at or past the count reads a shared default element instead of failing.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -65,12 +66,20 @@ public:
         items_[--count_] = T{};
     }
 
-    void clear()
+    void clear() { truncate(0); }
+
+    // Drops the items from n on.
+    void truncate(uint64_t n)
     {
-        for (uint64_t i = 0; i < count_; ++i)
+        for (uint64_t i = n; i < count_; ++i)
             items_[i] = T{};
-        count_ = 0;
+        count_ = std::min(count_, n);
     }
+
+    T* begin() { return items_.get(); }
+    T* end() { return items_.get() + count_; }
+    const T* begin() const { return items_.get(); }
+    const T* end() const { return items_.get() + count_; }
 
     static const T& defaultElement()
     {
@@ -120,4 +129,25 @@ uint64_t mPairSet(mList<mPair<K, V>>& list, const K& key, V value)
     else
         list.insertAt(at, mPair<K, V>{key, std::move(value)});
     return at;
+}
+
+// Brings pairs appended in any order into the sorted form, in n log n steps where inserting each
+// with mPairSet would shift n^2/2 items: readers append what a file lists and sort once. Of equal
+// keys the one appended last stays, as if each had been set with mPairSet in order.
+template <typename K, typename V>
+void mPairSortUnique(mList<mPair<K, V>>& list)
+{
+    std::stable_sort(list.begin(), list.end(),
+                     [](const mPair<K, V>& a, const mPair<K, V>& b) { return a.first < b.first; });
+    uint64_t kept = 0;
+    for (mPair<K, V>& pair : list)
+    {
+        if (kept > 0 && !(list.at(kept - 1).first < pair.first))
+            list.at(kept - 1) = std::move(pair);
+        else if (&list.at(kept) != &pair)
+            list.at(kept++) = std::move(pair);
+        else
+            ++kept;
+    }
+    list.truncate(kept);
 }
