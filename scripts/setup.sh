@@ -14,7 +14,7 @@ packages=(
   libboost-all-dev libssl-dev libcurl4-openssl-dev libglew-dev libfreeimage-dev zlib1g-dev
   liblz4-dev libluajit-5.1-dev libhdf5-dev libopenexr-dev libimath-dev libosd-dev
   libtinyxml2-dev libtclap-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb openbox imagemagick x11-utils python3 python3-lz4 gzip lz4 zstd xz-utils pngcheck openexr
+  xvfb openbox imagemagick x11-utils python3 python3-lz4 gzip pngcheck openexr
 )
 # Peers that only the benchmarks link; never installed by the test command.
 bench_packages=(libzstd-dev liblzma-dev)
