@@ -195,17 +195,37 @@ void ImageBuffer::init(Zizuza::Vec2<unsigned> size, ImageType type, bool canWrap
 {
     const uint64_t bytes = uint64_t(size.x) * size.y * imageTypeInfo(type).bytesPerPixel;
     const size_t padded = size_t((bytes + 3) / 4 * 4);
-    std::unique_ptr<unsigned char[]> fresh(padded ? new unsigned char[padded]() : nullptr);
-    if (fresh && pixelBytes)
-        std::memcpy(fresh.get(), pixelBytes.get(), std::min(padded, byteCount));
+    std::unique_ptr<unsigned char[]> fresh(padded ? new unsigned char[padded] : nullptr);
+    const size_t kept = fresh && pixelBytes ? std::min(padded, byteCount) : 0;
+    if (kept)
+        std::memcpy(fresh.get(), pixelBytes.get(), kept);
+    if (fresh)
+        std::memset(fresh.get() + kept, 0, padded - kept);
     pixelBytes = std::move(fresh);
+    setGeometry(size, type, padded);
+    wrapX = canWrapX;
+    wrapY = canWrapY;
+}
+
+void ImageBuffer::initForOverwrite(Zizuza::Vec2<unsigned> size, ImageType type)
+{
+    const uint64_t bytes = uint64_t(size.x) * size.y * imageTypeInfo(type).bytesPerPixel;
+    const size_t padded = size_t((bytes + 3) / 4 * 4);
+    // Clearing a large fresh block costs a pass over memory the decoder writes anyway.
+    pixelBytes.reset(padded ? new unsigned char[padded] : nullptr);
+    if (pixelBytes)
+        std::memset(pixelBytes.get() + bytes, 0, padded - size_t(bytes));
+    setGeometry(size, type, padded);
+    wrapX = wrapY = true;
+}
+
+void ImageBuffer::setGeometry(Zizuza::Vec2<unsigned> size, ImageType type, size_t padded)
+{
     byteCount = padded;
     imageWidth = size.x;
     imageHeight = size.y;
     imageType = type;
     alpha = false;
-    wrapX = canWrapX;
-    wrapY = canWrapY;
 }
 
 RefPtr<ImageBuffer> ImageBuffer::loadFromFile(const FileName& file, ImageChannels channels)
@@ -328,6 +348,23 @@ bool ImageBuffer::decodeExr(const void* data, size_t size, ImageChannels channel
     }
 }
 
+namespace imageBufferDetail
+{
+// One row of the image library's 24- or 32-bit pixels as RGBA bytes; the constant step lets the
+// compiler vectorise the loop.
+template <unsigned step>
+void toRgba(const BYTE* line, unsigned char* out, unsigned width)
+{
+    for (unsigned x = 0; x < width; ++x, line += step, out += 4)
+    {
+        out[0] = line[FI_RGBA_RED];
+        out[1] = line[FI_RGBA_GREEN];
+        out[2] = line[FI_RGBA_BLUE];
+        out[3] = step == 4 ? line[FI_RGBA_ALPHA] : 255;
+    }
+}
+} // namespace imageBufferDetail
+
 bool ImageBuffer::decodeWithImageLibrary(const void* data, size_t size, ImageChannels channels)
 {
     if (size > UINT32_MAX)
@@ -354,13 +391,15 @@ bool ImageBuffer::decodeWithImageLibrary(const void* data, size_t size, ImageCha
              + (isFloat ? " HDR" : "");
 
     // Every source becomes RGBA first; mono results take the luminance (grey sources exactly).
-    const bool ready = isFloat ? sourceType == FIT_RGBAF : (sourceType == FIT_BITMAP && bits == 32);
+    // 24- and 32-bit sources are read as they are: a converted copy would cost a whole image.
+    const bool ready = isFloat ? sourceType == FIT_RGBAF : (sourceType == FIT_BITMAP && (bits == 32 || bits == 24));
     imageBufferDetail::Bitmap converted(
         ready ? nullptr : isFloat ? FreeImage_ConvertToRGBAF(loaded.dib) : FreeImage_ConvertTo32Bits(loaded.dib));
     FIBITMAP* rgba = ready ? loaded.dib : converted.dib;
     if (!rgba)
         return false;
-    init({width, height}, isFloat ? HDR_RGBA : LDR_RGBA, true, true);
+    initForOverwrite({width, height}, isFloat ? HDR_RGBA : LDR_RGBA);
+    const unsigned step = FreeImage_GetBPP(rgba) / 8;
     for (unsigned y = 0; y < height; ++y)
     {
         const BYTE* line = FreeImage_GetScanLine(rgba, int(y));
@@ -370,13 +409,10 @@ bool ImageBuffer::decodeWithImageLibrary(const void* data, size_t size, ImageCha
             std::memcpy(out, line, rowBytes());
             continue;
         }
-        for (unsigned x = 0; x < width; ++x)
-        {
-            out[4 * x] = line[4 * x + FI_RGBA_RED];
-            out[4 * x + 1] = line[4 * x + FI_RGBA_GREEN];
-            out[4 * x + 2] = line[4 * x + FI_RGBA_BLUE];
-            out[4 * x + 3] = line[4 * x + FI_RGBA_ALPHA];
-        }
+        if (step == 4)
+            imageBufferDetail::toRgba<4>(line, out, width);
+        else
+            imageBufferDetail::toRgba<3>(line, out, width);
     }
     const bool keepColour = channels == ALPHA_DEPENDENT ? hasNonOpaqueAlpha() : channels == COLOUR;
     if (!keepColour)
