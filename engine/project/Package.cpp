@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -18,6 +19,7 @@
 #include "app/LibraryLogSink.h"
 #include "app/Log.h"
 #include "project/DRUXSeekableSource.h"
+#include "project/DruxEntrySink.h"
 #include "project/RvsFormat.h"
 
 namespace packageDetail
@@ -556,16 +558,15 @@ bool Package::writeFile(const FileName& name, const void* data, size_t length)
     if (!writer)
         return false;
     std::lock_guard<std::mutex> guard(entryLock);
-    DruxSegmentInfo* entry = writer->addEntry(name.toRelativeString().c_str(), 0, false);
-    mRef<mStream> stream = mRef<mStream>::adopt(entry ? writer->openEntryStream(entry, mDruxChunkIndexed) : nullptr);
-    if (!stream)
+    DruxEntrySink sink(*writer, name);
+    if (!sink.isOpen())
     {
         Log::error("failed to add entry \"%s\" to package \"%s\"", name.toString().c_str(),
                    packagePath.toString().c_str());
         return false;
     }
-    stream->write(data, length);
-    return !stream->hasWriteError();
+    return length <= size_t(std::numeric_limits<std::streamsize>::max())
+           && sink.write(static_cast<const char*>(data), std::streamsize(length)) == std::streamsize(length);
 }
 
 FileName Package::uniqueAssetName(const Package& package, const FileName& fileName)
