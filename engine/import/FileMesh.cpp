@@ -8,13 +8,30 @@
 #include "import/ObjFileMesh.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeIds.h"
+#include "nodes/AttributeInfoSet.h"
+#include "nodes/DataAttributeInfos.h"
 #include "nodes/NodeItem.h"
 #include "nodes/NullObjects.h"
 
 namespace fileMeshDetail
 {
 std::atomic<FileMesh::SettingsEditor> settingsEditor{nullptr};
+
+// The item's import options, not its mesh arrays: arrays the reader does not fill (hair, more UV
+// sets, speeds) would otherwise stay from the item's previous geometry and no longer fit.
+void assignImportOptions(AttributeContainer& mesh, const AttributeContainer& settings)
+{
+    const AttributeInfoSet& arrays = meshAttributeInfos();
+    for (uint32_t i = 0; i < mesh.count(); ++i)
+    {
+        const AttributeId id = AttributeId(mesh.at(i).info->id);
+        if (arrays.findInfo(id) != nullptr)
+            continue;
+        if (const AttributeValue* option = settings.find(id))
+            mesh.setValueByIndex(i, *option);
+    }
 }
+} // namespace fileMeshDetail
 
 FileMesh::FileMesh(const AttributeInfoSet& infos, const FileReference& reference, const std::string& variant)
     : FileData(infos, reference, variant)
@@ -33,7 +50,7 @@ RefPtr<FileMesh> FileMesh::load(const FileReference& file, const std::string& va
     {
         RefPtr<FileMesh> mesh(new ObjFileMesh(file, variant));
         if (settingsItem != nullptr)
-            mesh->attributes().assignMatching(settingsItem->attributes());
+            fileMeshDetail::assignImportOptions(mesh->attributes(), settingsItem->attributes());
         return mesh->loadAndCache() ? mesh : nullptr;
     }
     if (extension == ".abc")

@@ -6,6 +6,7 @@
 #include "import/MeshValidation.h"
 #include "import/ObjImportTestSupport.h"
 #include "nodes/LiveGraphTestSupport.h"
+#include "nodes/TestNodeTypeIds.h"
 #include "nodetypes/GeometryImportPreferences.h"
 #include "project/Package.h"
 #include "project/ProjectTestSupport.h"
@@ -82,6 +83,17 @@ bool SettingsEditorProbe::materialsPresent = false;
 bool SettingsEditorProbe::accept = false;
 
 using FileMeshSettings = liveGraphTest::LiveGraphTest;
+
+// A node type with every attribute of an OBJ file mesh, as a mesh node has them.
+const NodeInfo& meshSettingsType()
+{
+    static const std::vector<AttributeInfo> attributes(
+        ObjFileMesh::attributeInfos().data(), ObjFileMesh::attributeInfos().data() + ObjFileMesh::attributeInfos().count());
+    static const NodeInfo info(NodeType(testNodeTypeIds::OBJ_MESH_SETTINGS), PT_GEOMETRY, "", "Mesh settings", 0,
+                               NodeInfo::INTERNAL, &liveGraphTest::TestNode::create, nullptr, 0, attributes.data(),
+                               uint32_t(attributes.size()));
+    return info;
+}
 
 } // namespace fileMeshTest
 
@@ -218,6 +230,21 @@ TEST_F(FileMeshSettings, ImportOptionsOfTheSettingsItemReachTheReader)
     EXPECT_TRUE(names(set->attributes(), A_OBJECT_NAMES).empty());
     EXPECT_TRUE(vectors(set->attributes(), A_NORMALS).empty());
     EXPECT_EQ(set->attributes().valueById(A_GEOIMP_SCALE_UNIT).getInt(), geometryImportScale::FEET);
+
+    // A node that held other geometry passes its options, never its arrays.
+    meshSettingsType();
+    Node* meshNode = root->createNode(NodeType(testNodeTypeIds::OBJ_MESH_SETTINGS), 0, "", false, true, {0, 0});
+    ASSERT_NE(meshNode, nullptr);
+    setVectors(meshNode->attributes(), A_UVWS_2, {{1, 1, 1}});
+    setInts(meshNode->attributes(), A_VERTICES_PER_HAIR, {2});
+    setVectors(meshNode->attributes(), A_VERTICES, {{5, 5, 5}});
+    meshNode->attributes().valueById(A_OBJIMP_SMOOTH_GROUPS_AS_BOUNDARIES).setBool(true);
+    RefPtr<FileMesh> fromNode = FileMesh::load(file, "", meshNode, false);
+    ASSERT_TRUE(fromNode);
+    EXPECT_TRUE(vectors(fromNode->attributes(), A_UVWS_2).empty());
+    EXPECT_TRUE(ints(fromNode->attributes(), A_VERTICES_PER_HAIR).empty());
+    EXPECT_EQ(vectors(fromNode->attributes(), A_VERTICES).size(), 3u);
+    EXPECT_EQ(ints(fromNode->attributes(), A_SMOOTH_GROUPS), std::vector<int>{0});
 }
 
 TEST(FileMesh, PackagedFilesReadWithoutTheirMaterialLibraries)
