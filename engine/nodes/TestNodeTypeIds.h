@@ -34,6 +34,8 @@ enum : int
     API_MESH,
     API_CONSUMER,
     FILE_DATA_IMAGE_NODE,
+    // An item with the OBJ file mesh's attributes, the settings item of mesh loads.
+    OBJ_MESH_SETTINGS = 19160,
     // New test types take the next free id here.
 };
 }
