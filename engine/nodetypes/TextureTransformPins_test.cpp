@@ -25,7 +25,10 @@ class TextureUpgrades : public storedSceneTest::StoredSceneTest
 protected:
     // A texture node of the stored scene and the node its pin holds.
     static Node* input(Node& node, PinId id) { return node.pin(id).inputNode(); }
-    static int32_t projectionSpace(Node& texture) { return input(texture, P_PROJECTION)->pin(P_POSITION_TYPE).readInt(); }
+    static int32_t projectionSpace(Node& texture)
+    {
+        return input(texture, P_PROJECTION)->pin(P_POSITION_TYPE).readInt();
+    }
     static Node* ownTransformNode(Node& pin, NodeType type)
     {
         return pin.pin(P_TRANSFORM).createNode(type, 0, "", false, true, {0, 0});
