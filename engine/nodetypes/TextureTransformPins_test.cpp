@@ -201,6 +201,20 @@ TEST_F(TextureUpgrades, ReplacingAGraphTransformKeepsItsOtherReaders)
     EXPECT_EQ(input(*second, P_TRANSFORM), full);
 }
 
+TEST_F(TextureUpgrades, ConnectionToALinkerWithoutSourceIsKept)
+{
+    NodeGraph* group = root->createGraph(GT_STANDARD, 0, "group", false, {0, 0});
+    Node* in = linker(*group, false, PT_TRANSFORM, 0);
+    Node* wave = group->createNode(NT_TEX_SINEWAVE, 0, "", false, true, {0, 0});
+    wave->pin(P_TRANSFORM).connectTo(in, 0);
+    ASSERT_EQ(wave->pin(P_TRANSFORM).connectedItem(), in);
+
+    ensureTransformValueInput(wave->pin(P_TRANSFORM));
+
+    EXPECT_EQ(wave->pin(P_TRANSFORM).connectedItem(), in);
+    EXPECT_EQ(wave->pin(P_TRANSFORM).ownedItem(), nullptr);
+}
+
 class EmissionUpgrades : public TextureUpgrades
 {
 protected:
