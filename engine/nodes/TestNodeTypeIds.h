@@ -34,6 +34,8 @@ enum : int
     API_MESH,
     API_CONSUMER,
     FILE_DATA_IMAGE_NODE,
+    // Camera navigator tests: a render target node stand-in with a resolution pin.
+    NAVIGATOR_RENDER_TARGET = 19140,
     // New test types take the next free id here.
 };
 }
