@@ -114,12 +114,6 @@ bool isUndoIdle()
 
 } // namespace panoramicCameraNodeDetail
 
-PanoramicCameraNode::PanoramicCameraNode(const NodeInfo& info, NodeItemOwner* owner, const std::string& name,
-                                         bool configurePins, Vec2f position)
-    : Node(info, owner, name, configurePins, position)
-{
-}
-
 bool PanoramicCameraNode::isAttributeVisible(AttributeId id) const
 {
     return !isCameraStateAttribute(id);

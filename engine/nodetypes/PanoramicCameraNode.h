@@ -19,8 +19,7 @@ enum PanoramicProjection : int32_t
 class PanoramicCameraNode : public Node
 {
 public:
-    PanoramicCameraNode(const NodeInfo& info, NodeItemOwner* owner, const std::string& name, bool configurePins,
-                        Vec2f position);
+    using Node::Node;
 
     bool isAttributeVisible(AttributeId id) const override;
     // True when it wrote a camera pin: the cylindrical field of view, the restored camera or the

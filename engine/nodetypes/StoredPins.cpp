@@ -1,6 +1,6 @@
 #include "nodetypes/StoredPins.h"
 
-NodePin* storedPin(Node& node, const NodePinArray* oldPins, PinId id)
+NodePin* findStoredPin(Node& node, const NodePinArray* oldPins, PinId id)
 {
     if (oldPins == nullptr)
         return node.findPin(id);

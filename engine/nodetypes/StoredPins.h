@@ -6,4 +6,4 @@
 
 // The pin of that id the stored item had: among the old pins, or, when the pin layout did not
 // change (no old pins), among the node's own. Null when the stored item had none.
-NodePin* storedPin(Node& node, const NodePinArray* oldPins, PinId id);
+NodePin* findStoredPin(Node& node, const NodePinArray* oldPins, PinId id);

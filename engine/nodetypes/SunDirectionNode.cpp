@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "nodes/AttributeContainer.h"
+#include "nodes/RotationOrder.h"
 #include "nodetypes/NodeTypeDeclaration.h"
 
 namespace sunDirectionNodeDetail
 {
 
-constexpr float degreesToRadians = 0.017453292f;
 constexpr double pi = 3.141592653589793;
 constexpr double twoPi = 6.283185307179586;
 constexpr double fourPi = 12.566370614359172;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "nodetypes/NodeTypeDeclaration.h"
+#include "nodetypes/ProjectionNode.h"
 #include "nodetypes/StoredPins.h"
 
 namespace textureEnvironmentNodeDetail
@@ -10,7 +11,6 @@ namespace textureEnvironmentNodeDetail
 
 constexpr uint32_t rotationPinEnd = 1210000;
 constexpr float fullTurn = 6.2831855f;
-constexpr int32_t worldSpacePosition = 1;
 
 const NodePinInfo pins[] = {
     NodePinInfo::makeTexturePin(P_TEXTURE, "Texture", "Environment texture", true, TexturePinDefault(1.0f)),
@@ -49,9 +49,9 @@ void TextureEnvironmentNode::upgradeFromVersion(int32_t oldVersion, const Attrib
     Node* spherical = projection->replaceWithNode(NT_PROJ_SPHERICAL, false, false, true);
     if (spherical == nullptr)
         return;
-    const NodePin* rotationPin = storedPin(*this, oldPins, P_ROTATION);
+    const NodePin* rotationPin = findStoredPin(*this, oldPins, P_ROTATION);
     const Zizuza::Vec2<float> rotation = rotationPin ? rotationPin->readFloat2() : Zizuza::Vec2<float>{0.0f, 0.0f};
-    spherical->pin(P_POSITION_TYPE).writeInt(worldSpacePosition, 0);
+    spherical->pin(P_POSITION_TYPE).writeInt(PROJECTION_WORLD_SPACE, 0);
     spherical->pin(P_TRANSFORM).writeMatrix(upgradedEnvironmentRotation(rotation.x), 3);
     placement.m[1][3] = -rotation.y;
     texture->pin(P_TRANSFORM).writeMatrix(placement, 3);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "nodes/AttributeContainer.h"
+#include "nodes/RotationOrder.h"
 #include "nodes/FinitePinWrites.h"
 #include "nodetypes/NodeTypeDeclaration.h"
 #include "nodetypes/StoredPins.h"
@@ -13,8 +14,6 @@ const SavedCamera defaultThinLensCamera = {{0.0f, 0.5f, 1.0f}, {0.0f, 0.0f, 0.0f
 namespace thinLensCameraNodeDetail
 {
 
-constexpr float degreesToRadians = 0.017453292f;
-constexpr float radiansToDegrees = 57.295776f;
 constexpr double radiansToDegreesExact = 57.29577951308232;
 constexpr uint32_t lensPinsSince = 2210002;
 constexpr uint32_t aspectRatiosSince = 2220000;
@@ -132,12 +131,6 @@ float length(const Zizuza::Vec3<float>& v)
 
 } // namespace thinLensCameraNodeDetail
 
-ThinLensCameraNode::ThinLensCameraNode(const NodeInfo& info, NodeItemOwner* owner, const std::string& name,
-                                       bool configurePins, Vec2f position)
-    : Node(info, owner, name, configurePins, position)
-{
-}
-
 bool ThinLensCameraNode::isAttributeVisible(AttributeId id) const
 {
     return !isCameraStateAttribute(id);
@@ -217,7 +210,7 @@ void ThinLensCameraNode::copyInternalState(const NodeItem& source)
 void ThinLensCameraNode::upgradeFromVersion(int32_t oldVersion, const AttributeContainer*,
                                             const NodePinArray* oldPins, ConversionContext&)
 {
-    NodePin* anaglyph = storedPin(*this, oldPins, P_STEREO);
+    NodePin* anaglyph = findStoredPin(*this, oldPins, P_STEREO);
     if (anaglyph != nullptr && anaglyph->readBool())
     {
         pin(P_STEREO_MODE).writeInt(STEREO_MODE_OFF_AXIS, 0);

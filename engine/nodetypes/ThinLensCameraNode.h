@@ -26,8 +26,7 @@ enum StereoMode : int32_t
 class ThinLensCameraNode : public Node
 {
 public:
-    ThinLensCameraNode(const NodeInfo& info, NodeItemOwner* owner, const std::string& name, bool configurePins,
-                       Vec2f position);
+    using Node::Node;
 
     bool isAttributeVisible(AttributeId id) const override;
     // Keeps the lens pins consistent with the one that changed and saves or restores the camera;

@@ -7,13 +7,13 @@
 #include "nodes/ChangeManager.h"
 #include "nodes/FinitePinWrites.h"
 #include "nodes/Node.h"
+#include "nodes/RotationOrder.h"
 #include "render/CameraVectors.h"
 #include "render/ViewFraming.h"
 
 namespace panoramicCameraNavigatorDetail
 {
 
-constexpr float degreesToRadians = 0.017453292f;
 
 struct ViewPreset
 {
@@ -43,7 +43,6 @@ void PanoramicCameraNavigator::orbit(float horizontal, float vertical)
 void PanoramicCameraNavigator::pan(float right, float upward)
 {
     using namespace cameraVectors;
-    using panoramicCameraNavigatorDetail::degreesToRadians;
     const Imath::V3d position = toV3d(cameraNode.pin(P_POSITION).readFloat3());
     const Imath::V3d target = toV3d(cameraNode.pin(P_TARGET).readFloat3());
     const Imath::V3d nodeUp = toV3d(cameraNode.pin(P_UP).readFloat3());

@@ -7,6 +7,7 @@
 #include "nodes/ChangeManager.h"
 #include "nodes/FinitePinWrites.h"
 #include "nodes/Node.h"
+#include "nodes/RotationOrder.h"
 #include "render/CameraVectors.h"
 #include "render/RenderTarget.h"
 #include "render/ViewFraming.h"
@@ -14,7 +15,6 @@
 namespace thinLensCameraNavigatorDetail
 {
 
-constexpr float degreesToRadians = 0.017453292f;
 // Mouse movement across the view pans by this many view widths at the target distance.
 constexpr double panSpeed = 2.8;
 // The vertical view angle is taken as the horizontal one over the aspect ratio; half of it is
@@ -52,7 +52,7 @@ void ThinLensCameraNavigator::pan(float right, float upward)
     const Imath::V3d view = target - position;
     const Imath::V3d storedUp = toV3d(up);
     const Imath::V3d rightAxis = normalisedOrZero(view % storedUp);
-    const float halfFov = cameraNode.pin(P_FOV).readFloat() * thinLensCameraNavigatorDetail::degreesToRadians / 2.0f;
+    const float halfFov = cameraNode.pin(P_FOV).readFloat() * degreesToRadians / 2.0f;
     const double k = thinLensCameraNavigatorDetail::panSpeed * std::tan(double(halfFov));
     const Imath::V3d shift = k * view.length() * (double(right) * rightAxis + double(upward) * storedUp);
     writePositionAndTarget(position + shift, target + shift, 3);
