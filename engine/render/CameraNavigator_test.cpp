@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "render/CameraNavigatorTestSupport.h"
 #include "render/PanoramicCameraNavigator.h"
@@ -162,6 +163,35 @@ TEST_F(NavigatorBase, CameraWithoutViewDirectionStaysFinite)
     held->applyLookPreset(2);
     for (const Vec3& v : {position(), target(), up(), held->navigationUp()})
         EXPECT_TRUE(isFiniteVector(v)) << v.x << " " << v.y << " " << v.z;
+}
+
+// Mouse and 3D-mouse input that is not a number, or that overflows, never reaches the pins.
+TEST_F(NavigatorBase, InputsThatAreNotFiniteWriteNothingThatIsNotFinite)
+{
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    Node* panoramic = root->createNode(NT_CAM_PANORAMIC, 0, "", false, true, {0, 0});
+    ASSERT_NE(panoramic, nullptr);
+    renderTarget.setSceneBounds({-1, -1, -1, 1, 1, 1});
+    for (Node* node : {camera, panoramic})
+    {
+        camera = node;
+        for (float bad : {nan, inf, -inf, 1e30f})
+        {
+            place({1, 2, 3}, {0, 0, 0}, {0, 1, 0});
+            RefPtr<CameraNavigator> held = navigator();
+            held->orbit(bad, bad);
+            held->pan(bad, bad);
+            held->zoom(bad);
+            held->rotateView(bad, bad, bad);
+            held->translate(bad, bad, bad);
+            held->applyLookPreset(1);
+            held->applyViewPreset(2, &renderTarget);
+            for (const Vec3& v : {position(), target(), up(), held->navigationUp()})
+                EXPECT_TRUE(isFiniteVector(v)) << bad << ": " << v.x << " " << v.y << " " << v.z;
+            EXPECT_TRUE(camera == panoramic || std::isfinite(camera->pin(P_SCALE).readFloat()));
+        }
+    }
 }
 
 } // namespace cameraNavigatorTest
