@@ -36,6 +36,8 @@ enum : int
     FILE_DATA_IMAGE_NODE,
     // An item with the OBJ file mesh's attributes, the settings item of mesh loads.
     OBJ_MESH_SETTINGS = 19160,
+    // Camera navigator tests: a render target node stand-in with a resolution pin.
+    NAVIGATOR_RENDER_TARGET = 19140,
     // New test types take the next free id here.
 };
 }
