@@ -15,7 +15,7 @@ packages=(
   liblz4-dev libluajit-5.1-dev libhdf5-dev libopenexr-dev libimath-dev libosd-dev
   libtinyxml2-dev libtclap-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox imagemagick x11-utils python3 python3-lz4 gzip pngcheck openexr
-  assimp-testmodels libxml2-utils
+  assimp-testmodels libxml2-utils curl openssl
 )
 # Peers that only the benchmarks link; never installed by the test command.
 bench_packages=(libzstd-dev liblzma-dev libtinyobjloader-dev)
