@@ -280,10 +280,16 @@ TEST_F(LoginServerTest, ConfiguredIdentityIsServed)
     std::thread serving([&server] { server.start(); });
     const juce::var replies =
         netTest::rawClient(scratch, server.port(), pki.certificate("ca"), {loginServerTest::get("/x"), "reply"});
+    // A body beyond the login server's limit ends the connection unanswered.
+    const juce::var oversized = netTest::rawClient(
+        scratch, server.port(), pki.certificate("ca"),
+        {"send:GET /x HTTP/1.1\\r\\nContent-Length: 70000\\r\\n\\r\\n" + std::string(1000, 'b'), "reply"});
     server.stop();
     serving.join();
     ASSERT_EQ(replies.size(), 2);
     EXPECT_EQ(replies[1].toString().toStdString(), loginServerTest::notFoundReply);
+    ASSERT_EQ(oversized.size(), 2);
+    EXPECT_TRUE(oversized[1].isVoid());
     EXPECT_FALSE(juce::File(tlsFolder).exists()); // nothing generated
 
     settings.loginKey = pki.path("missing.key");
