@@ -6,6 +6,7 @@
 #include "app/Log.h"
 #include "net/NetSettings.h"
 
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <csignal>
@@ -257,6 +258,32 @@ public:
 
 private:
     static void collect(const char* line) { lines().push_back(line); }
+};
+
+// The fake account service with settings that point at it: its URL, the test CA, and a client
+// identity of 64 hex digits each.
+class AccountServiceTest : public testing::Test
+{
+protected:
+    static inline const std::string clientId = std::string(32, 'c') + std::string(32, '1');
+    static inline const std::string clientSecret = std::string(32, '0') + std::string(32, 'f');
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(pki.ok);
+        ASSERT_NE(account.port(), 0);
+        NetSettings settings = NetSettings::defaults();
+        settings.caBundle = pki.certificate("ca");
+        settings.accountBaseUrl = account.url();
+        settings.clientId = clientId;
+        settings.clientSecret = clientSecret;
+        setNetSettings(settings);
+    }
+
+    SettingsGuard restore;
+    ScratchFolder scratch;
+    TestPki pki {scratch};
+    FakeServer account {scratch, "account", pki.certificate("server"), pki.key("server")};
 };
 
 } // namespace netTest

@@ -11,26 +11,12 @@
 
 namespace oauthTest {
 
-const std::string clientId(64, 'a');
-const std::string clientSecret = std::string(32, '0') + std::string(32, 'f');
 constexpr int64_t expiration = 2000000000;
 constexpr int64_t margin = 300;
 
-class OAuthTest : public testing::Test
+class OAuthTest : public netTest::AccountServiceTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(pki.ok);
-        ASSERT_NE(account.port(), 0);
-        NetSettings settings = NetSettings::defaults();
-        settings.caBundle = pki.certificate("ca");
-        settings.accountBaseUrl = account.url();
-        settings.clientId = clientId;
-        settings.clientSecret = clientSecret;
-        setNetSettings(settings);
-    }
-
     std::shared_ptr<OAuthCredentials> credentials(const std::string& refreshToken = "r1")
     {
         return OAuthCredentials::create(account.url(), "old", "bob", refreshToken, expiration, accountClientKey, margin,
@@ -45,10 +31,6 @@ protected:
 
     size_t sends() const { return account.requests().size(); }
 
-    netTest::SettingsGuard restore;
-    netTest::ScratchFolder scratch;
-    netTest::TestPki pki {scratch};
-    netTest::FakeServer account {scratch, "account", pki.certificate("server"), pki.key("server")};
     std::atomic<int64_t> now {expiration - margin};
 };
 
@@ -77,8 +59,8 @@ TEST_F(OAuthTest, TokenExchangeAndUserInfoCarryTheirFields)
     EXPECT_EQ(seen[0]["path"].toString(), "/oauth/token");
     const juce::var form = seen[0]["form"];
     EXPECT_EQ(form.getDynamicObject()->getProperties().size(), 5);
-    EXPECT_EQ(form["client_id"].toString().toStdString(), oauthTest::clientId);
-    EXPECT_EQ(form["client_secret"].toString().toStdString(), oauthTest::clientSecret);
+    EXPECT_EQ(form["client_id"].toString().toStdString(), clientId);
+    EXPECT_EQ(form["client_secret"].toString().toStdString(), clientSecret);
     EXPECT_EQ(form["code"].toString(), "the code/+");
     EXPECT_EQ(form["grant_type"].toString(), "authorization_code");
     EXPECT_EQ(form["redirect_uri"].toString().toStdString(), account.url() + "/local_authentication");
@@ -120,8 +102,8 @@ TEST_F(OAuthTest, RefreshIsSentExactlyAtExpirationMinusMargin)
     const juce::var form = account.requests()[0]["form"];
     EXPECT_EQ(form["grant_type"].toString(), "refresh_token");
     EXPECT_EQ(form["refresh_token"].toString(), "r1");
-    EXPECT_EQ(form["client_id"].toString().toStdString(), oauthTest::clientId);
-    EXPECT_EQ(form["client_secret"].toString().toStdString(), oauthTest::clientSecret);
+    EXPECT_EQ(form["client_id"].toString().toStdString(), clientId);
+    EXPECT_EQ(form["client_secret"].toString().toStdString(), clientSecret);
     EXPECT_EQ(form["redirect_uri"].toString().toStdString(), account.url() + "/local_authentication");
 }
 
@@ -237,7 +219,7 @@ TEST_F(OAuthTest, ClientsByKeyAndTokenCheck)
     const auto client = VexoOAuthClient::forKey("nim_user");
     EXPECT_EQ(client->redirectUri, account.url() + "/local_authentication");
     EXPECT_EQ(client->authorizeUrl().toString(true).toStdString(),
-              account.url() + "/oauth/authorize?client_id=" + oauthTest::clientId + "&redirect_uri=" +
+              account.url() + "/oauth/authorize?client_id=" + clientId + "&redirect_uri=" +
                   juce::URL::addEscapeChars(client->redirectUri, true).toStdString() + "&response_type=code");
 
     account.setBehaviour("{\"/api/v1/user.json\": {\"status\": 200, \"body\": {\"username\": \"alice\"}}}");

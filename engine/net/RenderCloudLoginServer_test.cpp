@@ -14,7 +14,6 @@
 
 namespace loginServerTest {
 
-const std::string clientId = std::string(32, 'c') + std::string(32, '1');
 const std::string okReply =
     "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\nAccess-Control-Allow-Origin: *\r\n\r\n";
 const std::string badRequestReply =
@@ -69,18 +68,15 @@ std::string get(const std::string& target)
     return "send:GET " + target + " HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\n\\r\\n";
 }
 
-class LoginServerTest : public testing::Test
+class LoginServerTest : public netTest::AccountServiceTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(pki.ok);
-        ASSERT_NE(account.port(), 0);
-        NetSettings settings = NetSettings::defaults();
-        settings.caBundle = pki.certificate("ca");
-        settings.accountBaseUrl = account.url();
-        settings.clientId = clientId;
-        settings.clientSecret = std::string(64, 'e');
+        AccountServiceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        NetSettings settings = netSettings();
         settings.loginTlsFolder = tlsFolder;
         setNetSettings(settings);
     }
@@ -114,10 +110,6 @@ protected:
         return browser.replies;
     }
 
-    netTest::SettingsGuard restore;
-    netTest::ScratchFolder scratch;
-    netTest::TestPki pki {scratch};
-    netTest::FakeServer account {scratch, "account", pki.certificate("server"), pki.key("server")};
     std::string tlsFolder = scratch.path("tls");
     std::shared_ptr<OAuthCredentials> holder;
 };
@@ -163,7 +155,7 @@ TEST_F(LoginServerTest, BrowserCallbackStoresTheUsersCredentials)
         &address);
 
     const std::regex shape("^" + account.url() + "/local_authentication\\?port=[0-9]+&csrf=[0-9a-f]{64}&client_id=" +
-                           loginServerTest::clientId + "&scope=nim%20public$");
+                           clientId + "&scope=nim%20public$");
     EXPECT_TRUE(std::regex_match(address, shape)) << address;
     ASSERT_EQ(replies.size(), 4);
     EXPECT_EQ(replies[1].toString().toStdString(), loginServerTest::notFoundReply);
@@ -189,7 +181,7 @@ TEST_F(LoginServerTest, LoginUrlOfTheServerAsTheServiceReceivesIt)
     RenderCloudLoginServer server(0, holder, accountClientKey);
     const std::string url = server.loginUrl();
     const std::regex shape("^" + account.url() + "/local_authentication\\?port=" + std::to_string(server.port()) +
-                           "&csrf=[0-9a-f]{64}&client_id=" + loginServerTest::clientId + "&scope=nim\\+public$");
+                           "&csrf=[0-9a-f]{64}&client_id=" + clientId + "&scope=nim\\+public$");
     EXPECT_TRUE(std::regex_match(url, shape)) << url;
     EXPECT_NE(server.loginUrl(), url); // a new token each time
 }
