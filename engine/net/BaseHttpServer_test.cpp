@@ -192,7 +192,7 @@ TEST_F(HttpServerTest, OversizedHeadAndBodyCloseTheConnectionAndServingGoesOn)
 TEST_F(HttpServerTest, StalledHandshakeAndSilentClientAreCut)
 {
     ASSERT_TRUE(pki.ok);
-    startServer(std::chrono::milliseconds(300));
+    startServer(std::chrono::seconds(1));
     // A TCP client that never starts TLS.
     const juce::var stalled = raw({"eof"}, false);
     ASSERT_EQ(stalled.size(), 1);

@@ -45,7 +45,7 @@ class ScratchFolder
 public:
     ScratchFolder()
         : mFolder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                      .getNonexistentChildFile("zizuza_net_test", "", false))
+                      .getNonexistentChildFile("zizuza_net_test_" + juce::String(::getpid()), "", false))
     {
         mFolder.createDirectory();
     }
