@@ -16,8 +16,9 @@ using namespace std::chrono_literals;
 class RunningServer
 {
 public:
-    RunningServer(const netTest::TestPki& pki, std::chrono::microseconds timeoutRequest, std::size_t maxContent)
-        : server(pki.certificate("server"), pki.key("server"), "", boost::asio::ip::address_v4::loopback(), 0, 1,
+    RunningServer(const netTest::TestPki& pki, std::chrono::microseconds timeoutRequest, std::size_t maxContent,
+                  std::size_t threads)
+        : server(pki.certificate("server"), pki.key("server"), "", boost::asio::ip::address_v4::loopback(), 0, threads,
                  timeoutRequest, std::chrono::seconds(20))
     {
         server.setMaxContentLength(maxContent);
@@ -70,9 +71,10 @@ protected:
     {
         return netTest::rawClient(scratch, running->server.port(), tls ? pki.certificate("ca") : "", steps);
     }
-    void startServer(std::chrono::microseconds timeoutRequest = 10s, std::size_t maxContent = 64 * 1024)
+    void startServer(std::chrono::microseconds timeoutRequest = 10s, std::size_t maxContent = 64 * 1024,
+                     std::size_t threads = 1)
     {
-        running = std::make_unique<RunningServer>(pki, timeoutRequest, maxContent);
+        running = std::make_unique<RunningServer>(pki, timeoutRequest, maxContent, threads);
     }
 
     netTest::ScratchFolder scratch;
@@ -99,6 +101,27 @@ TEST_F(HttpServerTest, Http11KeepsTheConnectionDespiteConnectionCloseAndHttp10En
     ASSERT_EQ(ended.size(), 3);
     EXPECT_EQ(ended[1].toString().toStdString(), okReply("GET /echo X=[-] body=[]"));
     EXPECT_EQ(ended[2].toString().toStdString(), "eof");
+}
+
+TEST_F(HttpServerTest, ExtraThreadsServeConnectionsSideBySideAndStopEndsThem)
+{
+    ASSERT_TRUE(pki.ok);
+    startServer(std::chrono::seconds(10), 64 * 1024, 3);
+    // A connection that waits for the rest of its body keeps no thread from the others.
+    juce::var waiting;
+    std::thread slow([&] {
+        waiting = raw({"send:POST /echo HTTP/1.1\\r\\nContent-Length: 10\\r\\n\\r\\nabc", "eof"});
+    });
+    for (int i = 0; i < 3; ++i)
+    {
+        const juce::var result = raw({"send:GET /echo HTTP/1.1\\r\\n\\r\\n", "reply"});
+        ASSERT_EQ(result.size(), 2);
+        EXPECT_EQ(result[1].toString().toStdString(), okReply("GET /echo X=[-] body=[]"));
+    }
+    running.reset(); // stop() and the join of every server thread
+    slow.join();
+    ASSERT_EQ(waiting.size(), 2);
+    EXPECT_EQ(waiting[1].toString(), "eof");
 }
 
 TEST_F(HttpServerTest, CurlReusesTheConnectionOverTls)
