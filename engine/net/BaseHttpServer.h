@@ -1,0 +1,167 @@
+#pragma once
+// A small embedded HTTP/1.1 server over a plain or a TLS socket. It parses requests itself
+// and hands each to the handler chosen by method and whole-path pattern; the handler writes
+// the complete reply (status line, headers, empty line, body) into the response stream.
+// Every connection's steps run through its own strand, so any number of server threads is
+// safe. Input is bounded: a head over maxHeadLength or a body over the content limit closes
+// the connection without a reply.
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/noncopyable.hpp>
+
+#include <chrono>
+#include <functional>
+#include <istream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using PlainSocket = boost::asio::ip::tcp::socket;
+using TlsSocket = boost::asio::ssl::stream<boost::asio::ip::tcp::socket>;
+
+// A connection: its socket and the strand that serialises everything done with it.
+template <class Socket>
+struct HttpConnection
+{
+    template <class... SocketArguments>
+    explicit HttpConnection(boost::asio::io_context& io, SocketArguments&&... arguments)
+        : socket(io, std::forward<SocketArguments>(arguments)...), strand(boost::asio::make_strand(io))
+    {
+    }
+
+    Socket socket;
+    boost::asio::strand<boost::asio::io_context::executor_type> strand;
+};
+
+template <class Socket>
+class BaseHttpServer : boost::noncopyable
+{
+public:
+    using Connection = HttpConnection<Socket>;
+    using Duration = std::chrono::microseconds;
+
+    static constexpr std::size_t maxHeadLength = 16 * 1024;
+    static constexpr std::size_t defaultMaxContentLength = 16 * 1024 * 1024;
+
+    class Request
+    {
+    public:
+        explicit Request(std::size_t maxBufferSize) : content(&readBuffer), readBuffer(maxBufferSize) {}
+
+        std::string method;
+        std::string path; // as sent, query included
+        std::string httpVersion;
+        std::istream content; // the body, once the head has been parsed
+        std::map<std::string, std::string> header;
+        std::smatch pathMatch; // refers into pathOnly
+        std::string pathOnly;
+
+    private:
+        friend class BaseHttpServer;
+        boost::asio::streambuf readBuffer;
+    };
+
+    class ResponseBuffer
+    {
+    protected:
+        boost::asio::streambuf buffer;
+    };
+
+    class Response : private ResponseBuffer, public std::ostream
+    {
+    public:
+        explicit Response(std::shared_ptr<Connection> connection)
+            : std::ostream(&this->buffer), mConnection(std::move(connection))
+        {
+        }
+
+        // Sends everything written so far at once (blocking); the server sends the rest after
+        // the handler returns.
+        void flush();
+
+    private:
+        friend class BaseHttpServer;
+        std::shared_ptr<Connection> mConnection;
+    };
+
+    using Handler = std::function<void(Response&, std::shared_ptr<Request>)>;
+
+    virtual ~BaseHttpServer();
+
+    // Serves in the calling thread and numThreads - 1 extra threads until stop() or until no
+    // work is left (acceptor cancelled and every connection ended). Throws what running the
+    // event loop throws.
+    void start();
+    // Makes start() return as soon as it can; from any thread, also from a handler.
+    void stop();
+    virtual void accept() = 0;
+    // Takes no further connection and reads no further request; the request being served
+    // is still answered, and start() returns once no work is left. From any thread.
+    void stopAccepting();
+
+    unsigned short port() const { return mEndpointPort; }
+    boost::asio::ip::tcp::endpoint localEndpoint() const { return acceptor.local_endpoint(); }
+    // Bodies announced longer than this close the connection unanswered.
+    void setMaxContentLength(std::size_t bytes) { mMaxContentLength = bytes; }
+
+    // Filled before start(): whole-path pattern (ECMAScript) -> method -> handler.
+    std::map<std::string, std::map<std::string, Handler>> resource;
+    std::map<std::string, Handler> defaultResource;
+
+protected:
+    // Binds without address reuse and listens; throws boost::system::system_error.
+    BaseHttpServer(const boost::asio::ip::address_v4& address, unsigned short port, std::size_t numThreads,
+                   Duration timeoutRequest, Duration timeoutContent);
+
+    void handleAccepted(const std::shared_ptr<Connection>& connection, const boost::system::error_code& error);
+    void readRequestAndContent(const std::shared_ptr<Connection>& connection);
+    bool isStopped();
+
+    boost::asio::io_context ioService;
+    boost::asio::ip::tcp::acceptor acceptor;
+    std::mutex lock; // guards stopped and the acceptor's accept and cancel
+    bool stopped = false;
+    Duration timeoutRequest;
+    Duration timeoutContent;
+
+private:
+    struct ResourceEntry
+    {
+        std::string method;
+        std::vector<std::pair<std::regex, Handler>> handlers;
+    };
+
+    void runIoService();
+    std::shared_ptr<boost::asio::steady_timer> setTimeoutOnSocket(const std::shared_ptr<Connection>& connection,
+                                                                   Duration duration);
+    void readContent(const std::shared_ptr<Connection>& connection, const std::shared_ptr<Request>& request,
+                     std::size_t headLength);
+    void writeResponse(const std::shared_ptr<Connection>& connection, const std::shared_ptr<Request>& request);
+    void respond(const std::shared_ptr<Connection>& connection, const std::shared_ptr<Request>& request,
+                 const Handler& handler);
+    static void parseRequest(Request& request);
+
+    std::size_t mNumThreads;
+    unsigned short mEndpointPort = 0;
+    std::size_t mMaxContentLength = defaultMaxContentLength;
+    std::vector<ResourceEntry> resourceTable;
+    std::vector<std::thread> threads;
+};
+
+// The leading decimal number of an HTTP version text ("1.1" -> 1.1), 0 when there is none;
+// independent of the process locale.
+double httpVersionNumber(const std::string& version);
+
+extern template class BaseHttpServer<PlainSocket>;
+extern template class BaseHttpServer<TlsSocket>;

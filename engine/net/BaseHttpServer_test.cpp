@@ -1,0 +1,270 @@
+#include "net/BaseHttpServer.h"
+#include "net/HttpServerT.h"
+
+#include "net/NetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace httpServerTest {
+
+using namespace std::chrono_literals;
+
+// A TLS server on 127.0.0.1 whose handlers echo method, path, a header and the body, served
+// by its own thread for the test's length.
+class RunningServer
+{
+public:
+    RunningServer(const netTest::TestPki& pki, std::chrono::microseconds timeoutRequest, std::size_t maxContent,
+                  std::size_t threads)
+        : server(pki.certificate("server"), pki.key("server"), "", boost::asio::ip::address_v4::loopback(), 0, threads,
+                 timeoutRequest, std::chrono::seconds(20))
+    {
+        server.setMaxContentLength(maxContent);
+        server.resource["^/echo$"]["GET"] = echo;
+        server.resource["^/echo$"]["POST"] = echo;
+        server.resource["^/item/([0-9]+)$"]["GET"] = [](HttpsServer::Response& response,
+                                                        std::shared_ptr<HttpsServer::Request> request) {
+            reply(response, "item " + request->pathMatch[1].str() + " of " + request->path);
+        };
+        server.resource["^/item/1.*$"]["GET"] = [](HttpsServer::Response& response,
+                                                   std::shared_ptr<HttpsServer::Request>) { reply(response, "wide"); };
+        server.defaultResource["GET"] = [](HttpsServer::Response& response,
+                                           std::shared_ptr<HttpsServer::Request> request) {
+            reply(response, "default " + request->method + " " + request->path + " [" + request->httpVersion + "]");
+        };
+        thread = std::thread([this] { server.start(); });
+    }
+    ~RunningServer()
+    {
+        server.stop();
+        thread.join();
+    }
+
+    static void reply(HttpsServer::Response& response, const std::string& body)
+    {
+        response << "HTTP/1.1 200 OK\r\nContent-Length: " << std::to_string(body.size()) << "\r\n\r\n" << body;
+    }
+
+    static void echo(HttpsServer::Response& response, std::shared_ptr<HttpsServer::Request> request)
+    {
+        const std::string body((std::istreambuf_iterator<char>(request->content)), std::istreambuf_iterator<char>());
+        const auto x = request->header.find("X");
+        reply(response, request->method + " " + request->path + " X=[" +
+                            (x == request->header.end() ? std::string("-") : x->second) + "] body=[" + body + "]");
+    }
+
+    HttpsServer server;
+    std::thread thread;
+};
+
+std::string okReply(const std::string& body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+class HttpServerTest : public testing::Test
+{
+protected:
+    juce::var raw(const std::vector<std::string>& steps, bool tls = true)
+    {
+        return netTest::rawClient(scratch, running->server.port(), tls ? pki.certificate("ca") : "", steps);
+    }
+    void startServer(std::chrono::microseconds timeoutRequest = 10s, std::size_t maxContent = 64 * 1024,
+                     std::size_t threads = 1)
+    {
+        running = std::make_unique<RunningServer>(pki, timeoutRequest, maxContent, threads);
+    }
+
+    netTest::ScratchFolder scratch;
+    netTest::TestPki pki {scratch};
+    std::unique_ptr<RunningServer> running;
+};
+
+} // namespace httpServerTest
+
+using httpServerTest::HttpServerTest;
+using httpServerTest::okReply;
+
+TEST_F(HttpServerTest, Http11KeepsTheConnectionDespiteConnectionCloseAndHttp10Ends)
+{
+    ASSERT_TRUE(pki.ok);
+    startServer();
+    const juce::var kept = raw({"send:GET /echo HTTP/1.1\\r\\nConnection: close\\r\\n\\r\\n", "reply",
+                                "send:GET /echo?q=1 HTTP/1.1\\r\\n\\r\\n", "reply"});
+    ASSERT_EQ(kept.size(), 4);
+    EXPECT_EQ(kept[1].toString().toStdString(), okReply("GET /echo X=[-] body=[]"));
+    EXPECT_EQ(kept[3].toString().toStdString(), okReply("GET /echo?q=1 X=[-] body=[]"));
+
+    const juce::var ended = raw({"send:GET /echo HTTP/1.0\\r\\n\\r\\n", "reply", "eof"});
+    ASSERT_EQ(ended.size(), 3);
+    EXPECT_EQ(ended[1].toString().toStdString(), okReply("GET /echo X=[-] body=[]"));
+    EXPECT_EQ(ended[2].toString().toStdString(), "eof");
+}
+
+TEST_F(HttpServerTest, ExtraThreadsServeConnectionsSideBySideAndStopEndsThem)
+{
+    ASSERT_TRUE(pki.ok);
+    startServer(std::chrono::seconds(10), 64 * 1024, 3);
+    // A connection that waits for the rest of its body keeps no thread from the others.
+    juce::var waiting;
+    std::thread slow([&] {
+        waiting = raw({"send:POST /echo HTTP/1.1\\r\\nContent-Length: 10\\r\\n\\r\\nabc", "eof"});
+    });
+    for (int i = 0; i < 3; ++i)
+    {
+        const juce::var result = raw({"send:GET /echo HTTP/1.1\\r\\n\\r\\n", "reply"});
+        ASSERT_EQ(result.size(), 2);
+        EXPECT_EQ(result[1].toString().toStdString(), okReply("GET /echo X=[-] body=[]"));
+    }
+    running.reset(); // stop() and the join of every server thread
+    slow.join();
+    ASSERT_EQ(waiting.size(), 2);
+    EXPECT_EQ(waiting[1].toString(), "eof");
+}
+
+TEST_F(HttpServerTest, CurlReusesTheConnectionOverTls)
+{
+    ASSERT_TRUE(pki.ok);
+    startServer();
+    const std::string base = "https://127.0.0.1:" + std::to_string(running->server.port());
+    const std::string out = scratch.path("curl.out");
+    const std::string err = scratch.path("curl.err");
+    const int code = std::system(("curl -sS -v --cacert " + netTest::quoted(pki.certificate("ca")) +
+                                  " -H 'Connection: close' " + netTest::quoted(base + "/echo") + " " +
+                                  netTest::quoted(base + "/item/7") + " >" + netTest::quoted(out) + " 2>" +
+                                  netTest::quoted(err))
+                                     .c_str());
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(juce::File(out).loadFileAsString().toStdString(), "GET /echo X=[-] body=[]item 7 of /item/7");
+    // One TLS handshake for both requests: the server kept the connection.
+    EXPECT_TRUE(juce::File(err).loadFileAsString().contains("Re-using existing connection"));
+}
+
+TEST_F(HttpServerTest, PatternsMatchTheWholePathWithoutQueryAndTheFirstInByteOrderWins)
+{
+    ASSERT_TRUE(pki.ok);
+    startServer();
+    struct Case
+    {
+        const char* path;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"/item/12?x=1", "item 12 of /item/12?x=1"},
+        {"/item/23x", "default GET /item/23x [1.1]"}, // no partial matches
+        {"/item/1x", "wide"},
+        {"/item/15", "item 15 of /item/15"}, // both match: "^/item/(" sorts before "^/item/1"
+    };
+    for (const Case& c : cases)
+    {
+        const juce::var result = raw({std::string("send:GET ") + c.path + " HTTP/1.1\\r\\n\\r\\n", "reply"});
+        ASSERT_EQ(result.size(), 2) << c.path;
+        EXPECT_EQ(result[1].toString().toStdString(), okReply(c.body)) << c.path;
+    }
+}
+
+TEST_F(HttpServerTest, BodyByContentLengthAndHeaderValueForms)
+{
+    ASSERT_TRUE(pki.ok);
+    startServer();
+    const juce::var split = raw({"send:POST /echo HTTP/1.1\\r\\nX:  two\\r\\nContent-Length: 11\\r\\n\\r\\nhello",
+                                 "send: world", "reply"});
+    ASSERT_EQ(split.size(), 3);
+    EXPECT_EQ(split[2].toString().toStdString(), okReply("POST /echo X=[ two] body=[hello world]"));
+
+    // Lower-case content-length is not read: the body stays what came with the head.
+    const juce::var lower = raw({"send:POST /echo HTTP/1.1\\r\\nX:v\\r\\ncontent-length: 4\\r\\n\\r\\nab", "reply"});
+    ASSERT_EQ(lower.size(), 2);
+    EXPECT_EQ(lower[1].toString().toStdString(), okReply("POST /echo X=[v] body=[ab]"));
+}
+
+TEST_F(HttpServerTest, ShortRequestLineIsAnsweredAndNoHandlerClosesUnanswered)
+{
+    ASSERT_TRUE(pki.ok);
+    startServer();
+    const juce::var shortLine = raw({"send:GET /x H\\r\\n\\r\\n", "reply", "eof"});
+    ASSERT_EQ(shortLine.size(), 3);
+    EXPECT_EQ(shortLine[1].toString().toStdString(), okReply("default GET /x []"));
+    EXPECT_EQ(shortLine[2].toString().toStdString(), "eof"); // no version: the connection ends
+
+    const juce::var unhandled = raw({"send:PUT /echo HTTP/1.1\\r\\nContent-Length: 0\\r\\n\\r\\n", "reply"});
+    ASSERT_EQ(unhandled.size(), 2);
+    EXPECT_TRUE(unhandled[1].isVoid()) << unhandled[1].toString();
+}
+
+TEST_F(HttpServerTest, OversizedHeadAndBodyCloseTheConnectionAndServingGoesOn)
+{
+    ASSERT_TRUE(pki.ok);
+    startServer();
+    const std::string bigHeader = "send:GET /echo HTTP/1.1\\r\\nX: " + std::string(17 * 1024, 'a') + "\\r\\n\\r\\n";
+    const juce::var head = raw({bigHeader, "reply"});
+    ASSERT_EQ(head.size(), 2);
+    EXPECT_TRUE(head[1].isVoid()) << head[1].toString().substring(0, 100);
+
+    const juce::var body = raw({"send:POST /echo HTTP/1.1\\r\\nContent-Length: 70000\\r\\n\\r\\nabc", "reply"});
+    ASSERT_EQ(body.size(), 2);
+    EXPECT_TRUE(body[1].isVoid());
+
+    const juce::var after = raw({"send:GET /echo HTTP/1.1\\r\\n\\r\\n", "reply"});
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[1].toString().toStdString(), okReply("GET /echo X=[-] body=[]"));
+}
+
+TEST_F(HttpServerTest, StalledHandshakeAndSilentClientAreCut)
+{
+    ASSERT_TRUE(pki.ok);
+    startServer(std::chrono::seconds(1));
+    // A TCP client that never starts TLS.
+    const juce::var stalled = raw({"eof"}, false);
+    ASSERT_EQ(stalled.size(), 1);
+    EXPECT_EQ(stalled[0].toString().toStdString(), "eof");
+    // A TLS client that sends no request.
+    const juce::var silent = raw({"eof"});
+    ASSERT_EQ(silent.size(), 1);
+    EXPECT_EQ(silent[0].toString().toStdString(), "eof");
+}
+
+TEST_F(HttpServerTest, StoppedServerStillAnswersTheRequestBeingServedThenStartReturns)
+{
+    ASSERT_TRUE(pki.ok);
+    HttpsServer server(pki.certificate("server"), pki.key("server"), "", boost::asio::ip::address_v4::loopback(), 0, 1,
+                       std::chrono::seconds(10), std::chrono::seconds(10));
+    server.resource["^/last$"]["GET"] = [&server](HttpsServer::Response& response, std::shared_ptr<HttpsServer::Request>) {
+        // What a subclass does to take no further connections.
+        server.stopAccepting();
+        response << "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nlast";
+    };
+    std::thread serving([&server] { server.start(); });
+    const juce::var result = netTest::rawClient(scratch, server.port(), pki.certificate("ca"),
+                                                {"send:GET /last HTTP/1.1\\r\\n\\r\\n", "reply",
+                                                 "send:GET /last HTTP/1.1\\r\\n\\r\\n", "reply"});
+    serving.join(); // returns by itself: no work left
+    ASSERT_EQ(result.size(), 4);
+    EXPECT_EQ(result[1].toString().toStdString(), okReply("last"));
+    EXPECT_TRUE(result[3].isVoid());
+}
+
+TEST(HttpServer, UnusableTlsFilesAndATakenPortThrow)
+{
+    netTest::ScratchFolder scratch;
+    const auto construct = [](const std::string& certificate, const std::string& key, unsigned short port) {
+        HttpsServer server(certificate, key, "", boost::asio::ip::address_v4::loopback(), port, 1,
+                           std::chrono::seconds(1), std::chrono::seconds(1));
+    };
+    try
+    {
+        construct(scratch.path("missing.crt"), scratch.path("missing.key"), 0);
+        FAIL() << "no exception";
+    }
+    catch (const boost::system::system_error& error)
+    {
+        EXPECT_EQ(std::string(error.what()).rfind("use_certificate_chain_file", 0), 0u) << error.what();
+    }
+    HttpServer first(boost::asio::ip::address_v4::loopback(), 0, 1, std::chrono::seconds(1), std::chrono::seconds(1));
+    EXPECT_EQ(first.localEndpoint().address().to_string(), "127.0.0.1");
+    EXPECT_THROW(HttpServer(boost::asio::ip::address_v4::loopback(), first.port(), 1, std::chrono::seconds(1),
+                            std::chrono::seconds(1)),
+                 boost::system::system_error);
+}
