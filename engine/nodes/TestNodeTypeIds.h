@@ -34,6 +34,8 @@ enum : int
     API_MESH,
     API_CONSUMER,
     FILE_DATA_IMAGE_NODE,
+    // The geometry node types' tests: a geometry source that counts its instances.
+    GEOMETRY_PROBE = 19170,
     // New test types take the next free id here.
 };
 }
