@@ -36,6 +36,7 @@ enum : int
     FILE_DATA_IMAGE_NODE,
     // The geometry node types' tests: a geometry source that counts its instances.
     GEOMETRY_PROBE = 19170,
+    MATERIAL_PROBE,
     // New test types take the next free id here.
 };
 }

@@ -9,6 +9,7 @@
 namespace geometryTest
 {
 constexpr NodeType GEOMETRY_PROBE = NodeType(testNodeTypeIds::GEOMETRY_PROBE);
+constexpr NodeType MATERIAL_PROBE = NodeType(testNodeTypeIds::MATERIAL_PROBE);
 
 class GeometryProbe : public Node
 {
@@ -36,6 +37,8 @@ inline void registerGeometryProbe()
 {
     static const NodeInfo info(GEOMETRY_PROBE, PT_GEOMETRY, "", "Geometry probe", 0, 0, &GeometryProbe::create,
                                nullptr, 0, nullptr, 0);
+    static const NodeInfo material(MATERIAL_PROBE, PT_MATERIAL, "", "Material probe", 0, 0, &GeometryProbe::create,
+                                   nullptr, 0, nullptr, 0);
 }
 
 inline std::vector<std::string> pinNames(const Node& node)
@@ -50,6 +53,14 @@ inline void setInt(NodeItem& item, AttributeId id, int value)
 {
     AttributeValue& attribute = item.attributes().valueById(id);
     attribute.setInt(value);
+    attribute.dirty = true;
+    item.attributes().noteWrite(attribute);
+}
+
+inline void setNames(NodeItem& item, AttributeId id, const std::vector<std::string>& names)
+{
+    AttributeValue& attribute = item.attributes().valueById(id);
+    attribute.setStringArray(copyStringArray(names.data(), names.size()));
     attribute.dirty = true;
     item.attributes().noteWrite(attribute);
 }
