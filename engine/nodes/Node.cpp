@@ -375,7 +375,10 @@ Node* Node::copy(NodeItemOwner* newOwner, EvaluationMode mode, bool extra, ItemC
         if (NodeItem* owned = pin->ownedItem())
             result->pinByIndex(i)->copyItem(owned, mode != 0 ? 2 : 0, copyMap, extra);
     }
-    result->storeName(name());
+    // The factory names the copy (a render target takes the next name free in its tree); only an
+    // empty name, which construction replaces by the default name, is put back.
+    if (name().empty())
+        result->storeName(name());
     // The client text stays with the item the client gave it to.
     if (fileData())
         result->setFileData(fileData());

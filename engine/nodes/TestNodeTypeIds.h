@@ -34,6 +34,10 @@ enum : int
     API_MESH,
     API_CONSUMER,
     FILE_DATA_IMAGE_NODE,
+    // An item with the OBJ file mesh's attributes, the settings item of mesh loads.
+    OBJ_MESH_SETTINGS = 19160,
+    // Camera navigator tests: a render target node stand-in with a resolution pin.
+    NAVIGATOR_RENDER_TARGET = 19140,
     // The geometry node types' tests: a geometry source that counts its instances.
     GEOMETRY_PROBE = 19170,
     MATERIAL_PROBE,
