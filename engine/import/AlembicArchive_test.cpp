@@ -10,12 +10,12 @@
 
 namespace alembicArchiveTest
 {
-FileReference onDisk(const std::string& path)
+FileReference archiveOnDisk(const std::string& path)
 {
     return FileReference(FileName(path), FileName());
 }
 
-std::string bytesOf(const std::string& path)
+std::string archiveBytesOf(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -27,7 +27,7 @@ using namespace alembicArchiveTest;
 TEST(AlembicArchive, FindsObjectsByPathWithOrWithoutSlashes)
 {
     SKIP_WITHOUT_ABC_DATA();
-    RefPtr<AlembicArchive> archive(new AlembicArchive(onDisk(abcTestSupport::dataPath("valid/cube.abc"))));
+    RefPtr<AlembicArchive> archive(new AlembicArchive(archiveOnDisk(abcTestSupport::dataPath("valid/cube.abc"))));
     ASSERT_TRUE(archive->isOpen());
     const AbcReader::IObject top = archive->topObject();
     ASSERT_GT(top.getNumChildren(), 0u);
@@ -51,7 +51,7 @@ TEST(AlembicArchive, FilesThatAreNoReadableArchiveStayClosed)
     for (const std::string& path : {folder.file("missing.abc").toString(),
                                     folder.write("text.abc", "no archive").toString(),
                                     abcTestSupport::dataPath("hdf5/cube.abc"), std::string()})
-        EXPECT_FALSE(AlembicArchive(onDisk(path)).isOpen()) << path;
+        EXPECT_FALSE(AlembicArchive(archiveOnDisk(path)).isOpen()) << path;
 }
 
 TEST(AlembicArchive, PackageEntriesOpenThroughTheirStream)
@@ -62,7 +62,7 @@ TEST(AlembicArchive, PackageEntriesOpenThroughTheirStream)
     {
         RefPtr<Package> package = Package::open(packagePath, Package::WRITE, false);
         ASSERT_TRUE(package);
-        const std::string bytes = bytesOf(abcTestSupport::dataPath("valid/cube.abc"));
+        const std::string bytes = archiveBytesOf(abcTestSupport::dataPath("valid/cube.abc"));
         ASSERT_TRUE(package->writeFile(FileName("geo/cube.abc"), bytes.data(), bytes.size()));
         ASSERT_TRUE(package->close());
     }
@@ -75,12 +75,12 @@ TEST(AlembicFileArchive, IsSharedAndOpensOnceTheFileIsReadable)
     SKIP_WITHOUT_ABC_DATA();
     projectTest::LogCapture log;
     projectTest::TemporaryFolder folder;
-    const FileReference reference = onDisk(folder.file("late.abc").toString());
+    const FileReference reference = archiveOnDisk(folder.file("late.abc").toString());
     RefPtr<AlembicFileArchive> first = AlembicFileArchive::get(reference);
     EXPECT_EQ(AlembicFileArchive::get(reference), first);
     EXPECT_FALSE(first->openArchive());
     EXPECT_FALSE(first->archive());
-    folder.write("late.abc", bytesOf(abcTestSupport::dataPath("valid/cube.abc")));
+    folder.write("late.abc", archiveBytesOf(abcTestSupport::dataPath("valid/cube.abc")));
     EXPECT_TRUE(first->openArchive());
     ASSERT_TRUE(first->archive());
     const RefPtr<AlembicArchive> held = first->archive();
