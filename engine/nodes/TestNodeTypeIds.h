@@ -38,6 +38,9 @@ enum : int
     OBJ_MESH_SETTINGS = 19160,
     // Camera navigator tests: a render target node stand-in with a resolution pin.
     NAVIGATOR_RENDER_TARGET = 19140,
+    // The geometry node types' tests: a geometry source that counts its instances.
+    GEOMETRY_PROBE = 19170,
+    MATERIAL_PROBE,
     // New test types take the next free id here.
 };
 }

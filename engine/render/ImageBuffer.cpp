@@ -17,6 +17,7 @@
 
 #include "app/FileName.h"
 #include "app/Log.h"
+#include "import/IesReader.h"
 #include "render/ExrMemoryInput.h"
 #include "render/ExrMemoryOutput.h"
 
@@ -291,8 +292,47 @@ bool ImageBuffer::decode(const void* data, size_t size, ImageChannels channels)
         if (magic == imageBufferDetail::exrMagic && decodeExr(data, size, channels))
             return true;
     }
-    // Photometric data files are read by the geometry import, which this engine has not yet.
-    return decodeWithImageLibrary(data, size, channels);
+    return decodeWithImageLibrary(data, size, channels) || decodeIes(data, size, channels);
+}
+
+bool ImageBuffer::decodeIes(const void* data, size_t size, ImageChannels channels)
+{
+    if (channels > ALPHA_DEPENDENT)
+        return false;
+    IesReader reader;
+    if (!reader.parse(data, size))
+    {
+        // Every undecodable file ends here; only text that announced itself as IES data is worth
+        // a line.
+        if (reader.looksLikeIes())
+            Log::error("IES file: %s", reader.failure().c_str());
+        return false;
+    }
+    const IesImage light = makeIesImage(reader.data());
+    if (!imageBufferDetail::sizeAccepted(light.width, light.height))
+        return false;
+    const bool mono = channels != COLOUR;
+    init({light.width, light.height}, mono ? HDR_MONO : HDR_RGBA, light.wrapX, light.wrapY);
+    auto* out = reinterpret_cast<float*>(pixelBytes.get());
+    for (unsigned row = 0; row < light.height; ++row)
+    {
+        // The light image runs from the zenith down; our rows are stored bottom first.
+        const float* in = light.pixels.data() + size_t(row) * light.width;
+        float* target = out + size_t(light.height - 1 - row) * light.width * (mono ? 1 : 4);
+        for (unsigned x = 0; x < light.width; ++x)
+        {
+            if (mono)
+            {
+                target[x] = in[x];
+                continue;
+            }
+            target[4 * x] = target[4 * x + 1] = target[4 * x + 2] = in[x];
+            target[4 * x + 3] = 1.0f;
+        }
+    }
+    source = light.description;
+    alpha = false;
+    return true;
 }
 
 bool ImageBuffer::decodeExr(const void* data, size_t size, ImageChannels channels)

@@ -67,6 +67,8 @@ private:
     bool decode(const void* data, size_t size, ImageChannels channels);
     bool decodeExr(const void* data, size_t size, ImageChannels channels);
     bool decodeWithImageLibrary(const void* data, size_t size, ImageChannels channels);
+    // Photometric data: a light distribution over the sphere of directions.
+    bool decodeIes(const void* data, size_t size, ImageChannels channels);
     // As init, for a decoder that writes every pixel: nothing but the padding is cleared first.
     void initForOverwrite(Zizuza::Vec2<unsigned> size, ImageType type);
     void setGeometry(Zizuza::Vec2<unsigned> size, ImageType type, size_t padded);

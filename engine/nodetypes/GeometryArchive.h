@@ -1,0 +1,34 @@
+#pragma once
+// A node graph that shows an Alembic archive: its content is built by the scene import from
+// the archive file and the graph's own import settings, and rebuilt when either changes. Only
+// its linker nodes are stored with a scene; the first evaluation after loading imports again.
+
+#include "nodes/NodeGraph.h"
+
+class AlembicFileArchive;
+
+class GeometryArchive : public NodeGraph
+{
+public:
+    // The menu's creator: with the interactive flag it asks for the archive file and creates
+    // nothing when none is chosen or the archive cannot be loaded.
+    static NodeGraph* createInteractively(const NodeGraphInfo& info, NodeItemOwner* owner, const std::string& name,
+                                          bool interactive, Vec2f position);
+
+    GeometryArchive(const NodeGraphInfo& info, NodeItemOwner* owner, const std::string& name, Vec2f position);
+
+    // The undo system strips the archive: the content goes and the next evaluation imports again.
+    void releaseFileData() override;
+    bool isAttributeVisible(AttributeId id) const override;
+    bool onEvaluate() override;
+    bool isItemSaved(const NodeItem* item) const override;
+    void upgradeFromVersion(int32_t oldVersion, const AttributeContainer& oldAttributes) override;
+
+    // Removes every item but the linker nodes and drops the archive.
+    void clear();
+    AlembicFileArchive* archiveFile() const;
+
+private:
+    bool importSettingsChanged() const;
+    void restoreFileSettings(const AlembicFileArchive* current);
+};
