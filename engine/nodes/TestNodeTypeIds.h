@@ -36,6 +36,8 @@ enum : int
     FILE_DATA_IMAGE_NODE,
     // An item with the OBJ file mesh's attributes, the settings item of mesh loads.
     OBJ_MESH_SETTINGS = 19160,
+    // A node with one material pin, which OBJ materials are built into.
+    OBJ_MATERIAL_HOLDER,
     // New test types take the next free id here.
 };
 }
