@@ -1,6 +1,7 @@
 #include "import/FileMesh.h"
 
 #include <cstring>
+#include <locale>
 #include <random>
 
 #include "import/MeshValidation.h"
@@ -494,4 +495,38 @@ TEST(FileMesh, ImportSettingsAreEditedThroughTheRegisteredEditor)
     EXPECT_EQ(target.valueById(A_GEOIMP_SCALE_UNIT).getInt(), geometryImportScale::INCHES);
     EXPECT_EQ(box->attributes().valueById(A_GEOIMP_SCALE_UNIT).getInt(), geometryImportScale::METERS);
     FileMesh::setSettingsEditor(nullptr);
+}
+
+TEST(ObjWriter, TheProcessLocaleChangesNothingWrittenOrRead)
+{
+    // Commas for points and thousands grouped: what streams would take from the global locale.
+    struct CommaNumbers : std::numpunct<char>
+    {
+        char do_decimal_point() const override { return ','; }
+        char do_thousands_sep() const override { return '.'; }
+        std::string do_grouping() const override { return "\3"; }
+    };
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaNumbers));
+    std::vector<Vec3f> positions;
+    std::vector<int> corners;
+    for (int i = 0; i < 3000; ++i)
+    {
+        positions.push_back({float(i) + 0.5f, -1234.25f, 1e-3f * float(i)});
+        corners.push_back(i);
+    }
+    RefPtr<FileMesh> mesh = exportMesh();
+    setVectors(mesh->attributes(), A_VERTICES, positions);
+    setInts(mesh->attributes(), A_VERTICES_PER_POLY, std::vector<int>(1000, 3));
+    setInts(mesh->attributes(), A_POLY_VERTEX_INDICES, corners);
+    const std::string text = written(*mesh);
+    ObjRead back;
+    back.read(text);
+    std::locale::global(previous);
+    EXPECT_NE(text.find("\nv 2999.5 -1234.25 2.999\n"), std::string::npos);
+    EXPECT_NE(text.find("\nf 2998 2999 3000\n"), std::string::npos);
+    ASSERT_EQ(back.result, OBJ_READ_OK);
+    const auto read = back.vectors(A_VERTICES);
+    ASSERT_EQ(read.size(), positions.size());
+    EXPECT_EQ(std::memcmp(read.data(), positions.data(), positions.size() * sizeof(Vec3f)), 0);
+    EXPECT_EQ(back.ints(A_POLY_VERTEX_INDICES), corners);
 }

@@ -88,6 +88,17 @@ bool cornerValuesConsistent(const AttributeContainer& mesh, AttributeId valuesId
     return indicesInRange(*indices, values->size(), -1, (std::string(what) + " index").c_str(), error);
 }
 
+// Names come with one index per polygon, and indices only with names.
+bool namesAndIndicesAgree(size_t names, size_t indices, size_t polygons, const char* indicesMissing,
+                          const char* namesMissing, std::string& error)
+{
+    if (names != 0 && indices != polygons)
+        return error = indicesMissing, false;
+    if (names == 0 && indices != 0)
+        return error = namesMissing, false;
+    return true;
+}
+
 } // namespace meshValidationDetail
 
 bool validateMeshArrays(const AttributeContainer& mesh, std::string& error)
@@ -106,17 +117,16 @@ bool validateMeshArrays(const AttributeContainer& mesh, std::string& error)
 
     const size_t materialNames = namesCount(mesh, A_MATERIAL_NAMES);
     const auto materialIndices = arrayOf<int>(mesh, A_POLY_MATERIAL_INDICES);
-    if (materialNames != 0 && materialIndices->size() != polygons)
-        return error = "if materials names are given, each polygon needs to have a material index", false;
-    if (materialNames == 0 && !materialIndices->empty())
-        return error = "poly material indices are specified but we don't have materials names", false;
-
+    if (!namesAndIndicesAgree(materialNames, materialIndices->size(), polygons,
+                              "if materials names are given, each polygon needs to have a material index",
+                              "poly material indices are specified but we don't have materials names", error))
+        return false;
     const size_t objectNames = namesCount(mesh, A_OBJECT_NAMES);
     const auto objectIndices = arrayOf<int>(mesh, A_POLY_OBJECT_INDICES);
-    if (objectNames != 0 && objectIndices->size() != polygons)
-        return error = "if object names are given, each polygon needs to have an object index", false;
-    if (objectNames == 0 && !objectIndices->empty())
-        return error = "poly object indices are specified but we don't have object names", false;
+    if (!namesAndIndicesAgree(objectNames, objectIndices->size(), polygons,
+                              "if object names are given, each polygon needs to have an object index",
+                              "poly object indices are specified but we don't have object names", error))
+        return false;
 
     // Beyond the counts: what readers of the arrays rely on.
     uint64_t cornerSum = 0;

@@ -129,15 +129,10 @@ bool readMtlFile(ObjData& data, const FileName& file)
     bool first = true;
     std::vector<char> line;
     std::string keyword;
-    while (reader->hasMore() && reader->readLine(line, data.lineNumber))
+    const char* pos = nullptr;
+    const char* end = nullptr;
+    while (reader->readStatement(line, data.lineNumber, pos, end))
     {
-        const char* pos = line.data();
-        if (*pos == '\0' || *pos == '#')
-            continue;
-        const char* end = pos + line.size() - 1;
-        pos = ObjText::skipBlanks(pos, end);
-        if (pos == end)
-            continue;
         const char* keywordEnd = ObjText::skipWord(pos, end);
         keyword.assign(pos, keywordEnd);
         // Keywords in any case; names and values keep theirs.

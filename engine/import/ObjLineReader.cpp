@@ -1,5 +1,7 @@
 #include "import/ObjLineReader.h"
 
+#include "import/ObjText.h"
+
 void ObjLineReader::open(std::istream& stream)
 {
     input = &stream;
@@ -84,4 +86,19 @@ bool ObjLineReader::readLine(std::vector<char>& line, uint32_t& lineCounter)
         line.push_back('\0');
         return true;
     }
+}
+
+bool ObjLineReader::readStatement(std::vector<char>& line, uint32_t& lineCounter, const char*& begin, const char*& end)
+{
+    while (hasMore() && readLine(line, lineCounter))
+    {
+        begin = line.data();
+        if (*begin == '\0' || *begin == '#')
+            continue;
+        end = begin + line.size() - 1;
+        begin = ObjText::skipBlanks(begin, end);
+        if (begin != end)
+            return true;
+    }
+    return false;
 }

@@ -17,6 +17,10 @@ public:
     // The next logical line, NUL-terminated, into line (cleared first); lineCounter counts the
     // physical lines. False when nothing was left to read.
     bool readLine(std::vector<char>& line, uint32_t& lineCounter);
+    // The next line that holds a statement, as [begin, end) from its first non-blank byte:
+    // empty lines, blank lines and lines with '#' in the first column are passed over. False at
+    // the end of the text.
+    bool readStatement(std::vector<char>& line, uint32_t& lineCounter, const char*& begin, const char*& end);
     // Bytes are left in the buffer or the stream may give more.
     bool hasMore() const { return position < validEnd || (input != nullptr && input->good()); }
     // Where the reading stands, for progress: the stream's position, or its size at the end.

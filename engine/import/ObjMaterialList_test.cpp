@@ -1,10 +1,12 @@
 #include "import/ObjMaterialList.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "import/MtlReader.h"
 #include "import/ObjImportTestSupport.h"
 #include "nodes/LiveGraphTestSupport.h"
+#include "nodes/TestNodeTypeIds.h"
 #include "nodetypes/GeometryImportPreferences.h"
 #include "project/ProjectTestSupport.h"
 
@@ -37,6 +39,66 @@ class ObjMaterials : public liveGraphTest::LiveGraphTest
 protected:
     AttributeContainer settings{ObjFileMesh::attributeInfos().layoutForVersion(currentEngineVersion)};
     ObjMaterialList list;
+};
+
+// A node type with one material pin to build materials in.
+const NodeInfo& materialHolderType()
+{
+    static const NodePinInfo pins[] = {NodePinInfo(P_MATERIAL1, PT_MATERIAL, "Material", "", NT_UNKNOWN)};
+    static const NodeInfo info(NodeType(testNodeTypeIds::OBJ_MATERIAL_HOLDER), PT_GEOMETRY, "", "Material holder", 0,
+                               NodeInfo::INTERNAL, &liveGraphTest::TestNode::create, pins, 1, nullptr, 0);
+    return info;
+}
+
+bool registered(std::initializer_list<NodeType> types)
+{
+    for (NodeType type : types)
+        if (NodeTypeRegistry::instance().nodeInfo(type) == nullptr)
+            return false;
+    return true;
+}
+
+const Node* ownedNode(const Node& node, PinId pin)
+{
+    const NodePin* found = const_cast<Node&>(node).findPin(pin);
+    const NodeItem* item = found != nullptr ? found->ownedItem() : nullptr;
+    return item != nullptr && item->isNode() ? static_cast<const Node*>(item) : nullptr;
+}
+
+Vec3f colourIn(const Node& material, PinId pin)
+{
+    const Node* colour = ownedNode(material, pin);
+    EXPECT_TRUE(colour != nullptr && colour->type() == NT_TEX_RGB) << pin;
+    return colour != nullptr ? valueOf(colour->attributes(), A_VALUE).getFloat3() : Vec3f{-1, -1, -1};
+}
+
+float greyIn(const Node& material, PinId pin)
+{
+    const Node* grey = ownedNode(material, pin);
+    EXPECT_TRUE(grey != nullptr && grey->type() == NT_TEX_FLOAT) << pin;
+    return grey != nullptr ? valueOf(grey->attributes(), A_VALUE).getFloat() : -1.0f;
+}
+
+class ObjMaterialNodes : public ObjMaterials
+{
+protected:
+    Node* holder = nullptr;
+
+    void SetUp() override
+    {
+        ObjMaterials::SetUp();
+        if (!registered({NT_MAT_DIFFUSE, NT_MAT_GLOSSY, NT_MAT_SPECULAR}))
+            GTEST_SKIP() << "the material node types are not registered in this build";
+        materialHolderType();
+        holder = root->createNode(NodeType(testNodeTypeIds::OBJ_MATERIAL_HOLDER), 0, "", false, true, {0, 0});
+        ASSERT_NE(holder, nullptr);
+    }
+
+    Node* build(const ObjMaterial& record)
+    {
+        list.setMaterials(&settings, FileName(), {record});
+        return list.createMaterial(0, holder->pin(P_MATERIAL1), false);
+    }
 };
 
 } // namespace objMaterialListTest
@@ -200,4 +262,64 @@ TEST_F(ObjMaterials, MissingTexturesFallBackToTheRecordsValues)
     EXPECT_EQ(list.createImageTexture(owner->pin(P_TEXTURE), name, false, 1.0f), nullptr);
     EXPECT_EQ(name, "wood.png");
     EXPECT_EQ(owner->pin(P_TEXTURE).ownedItem(), nullptr);
+}
+
+TEST_F(ObjMaterialNodes, KindsTakeTheirInputsFromTheRecord)
+{
+    ObjMaterial diffuse = ObjMaterial::mtlDefault();
+    diffuse.name = "plain";
+    diffuse.diffuse = {0.1f, 0.2f, 0.3f};
+    Node* plain = build(diffuse);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->type(), NT_MAT_DIFFUSE);
+    EXPECT_EQ(plain->name(), "plain");
+    EXPECT_EQ(holder->pin(P_MATERIAL1).ownedItem(), plain);
+    EXPECT_TRUE(sameVector(colourIn(*plain, P_DIFFUSE), {0.1f, 0.2f, 0.3f}));
+    EXPECT_FLOAT_EQ(greyIn(*plain, P_OPACITY), 1.0f);
+
+    settings.valueById(A_OBJIMP_GLOSSY_SPECULAR_SCALE).setFloat(2.0f);
+    Node* glossy = build(record({0.25f, 0.25f, 0.25f}, 100, 1));
+    ASSERT_NE(glossy, nullptr);
+    EXPECT_EQ(glossy->type(), NT_MAT_GLOSSY);
+    EXPECT_TRUE(sameVector(colourIn(*glossy, P_SPECULAR), {0.5f, 0.5f, 0.5f}));
+    EXPECT_FLOAT_EQ(greyIn(*glossy, P_ROUGHNESS), 0.2f);
+
+    ObjMaterial glass = record({0.5f, 0.5f, 0.5f}, 100, 1.5f);
+    glass.diffuse = {0.9f, 1.0f, 0.8f};
+    glass.opacity = 0.9f;
+    settings.valueById(A_OBJIMP_INVERT_OPACITY_VALUE).setBool(true);
+    Node* specular = build(glass);
+    ASSERT_NE(specular, nullptr);
+    EXPECT_EQ(specular->type(), NT_MAT_SPECULAR);
+    EXPECT_TRUE(sameVector(colourIn(*specular, P_REFLECTION), {0.5f, 0.5f, 0.5f}));
+    EXPECT_TRUE(sameVector(colourIn(*specular, P_TRANSMISSION), {0.9f, 1.0f, 0.8f}));
+    EXPECT_FLOAT_EQ(specular->pin(P_INDEX).readFloat(), 1.5f);
+    EXPECT_NEAR(greyIn(*specular, P_OPACITY), 0.1f, 1e-6f);
+}
+
+TEST_F(ObjMaterialNodes, TexturesOfAnObjFileAreFoundBesideIt)
+{
+    RefPtr<FileMesh> spider =
+        FileMesh::load(FileReference(FileName(std::string(ZIZUZA_OBJ_MODELS) + "/OBJ/spider.obj"), FileName()), "",
+                       nullptr, false);
+    ASSERT_TRUE(spider);
+    ObjMaterialList& materials = static_cast<ObjFileMesh&>(*spider).objMaterialList();
+    const std::vector<std::string> names = objImportTest::names(spider->attributes(), A_MATERIAL_NAMES);
+    const auto skin = std::find(names.begin(), names.end(), "Skin");
+    ASSERT_NE(skin, names.end());
+    Node* material = materials.createMaterial(uint32_t(skin - names.begin()), holder->pin(P_MATERIAL1), false);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->type(), NT_MAT_DIFFUSE);
+    const Node* texture = ownedNode(*material, P_DIFFUSE);
+    ASSERT_NE(texture, nullptr);
+    if (!registered({NT_TEX_IMAGE}))
+    {
+        EXPECT_EQ(texture->type(), NT_TEX_RGB) << "without image textures the colour stands in";
+        return;
+    }
+    EXPECT_EQ(texture->type(), NT_TEX_IMAGE);
+    EXPECT_EQ(std::string(valueOf(texture->attributes(), A_FILENAME).getString()),
+              std::string(ZIZUZA_OBJ_MODELS) + "/OBJ/wal67ar_small.jpg");
+    EXPECT_EQ(materials.records()[size_t(skin - names.begin())].diffuseMap,
+              std::string(ZIZUZA_OBJ_MODELS) + "/OBJ/wal67ar_small.jpg");
 }

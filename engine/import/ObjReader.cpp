@@ -266,32 +266,28 @@ void storeNames(AttributeContainer& attributes, AttributeId id, const std::vecto
     attributes.noteWrite(value);
 }
 
+// Values and their corner indices go together: without either, both are left empty.
+void storeIndexedValues(AttributeContainer& attributes, AttributeId valuesId, DynArray<Vec3f>& values,
+                        AttributeId indicesId, DynArray<int>& indices)
+{
+    if (values.count == 0 || indices.count == 0)
+    {
+        resetArray(attributes, valuesId);
+        resetArray(attributes, indicesId);
+        return;
+    }
+    storeArray(attributes, valuesId, values);
+    storeArray(attributes, indicesId, indices);
+}
+
 void storeResult(ObjData& data, AttributeContainer& attributes)
 {
     storeArray(attributes, A_VERTICES_PER_POLY, data.verticesPerPoly);
     storeArray(attributes, A_VERTICES, data.vertices);
     storeArray(attributes, A_POLY_VERTEX_INDICES, data.vertexIndices);
-    if (data.normals.count == 0 || data.normalIndices.count == 0)
-    {
-        resetArray(attributes, A_NORMALS);
-        resetArray(attributes, A_POLY_NORMAL_INDICES);
-    }
-    else
-    {
-        storeArray(attributes, A_NORMALS, data.normals);
-        storeArray(attributes, A_POLY_NORMAL_INDICES, data.normalIndices);
-    }
+    storeIndexedValues(attributes, A_NORMALS, data.normals, A_POLY_NORMAL_INDICES, data.normalIndices);
     storeArray(attributes, A_SMOOTH_GROUPS, data.smoothGroups);
-    if (data.uvws.count == 0 || data.uvwIndices.count == 0)
-    {
-        resetArray(attributes, A_UVWS);
-        resetArray(attributes, A_POLY_UVW_INDICES);
-    }
-    else
-    {
-        storeArray(attributes, A_UVWS, data.uvws);
-        storeArray(attributes, A_POLY_UVW_INDICES, data.uvwIndices);
-    }
+    storeIndexedValues(attributes, A_UVWS, data.uvws, A_POLY_UVW_INDICES, data.uvwIndices);
     if (data.materials.empty())
         data.materials.push_back(ObjMaterial::objDefault());
     // A library read after faces chose their materials replaces the records those faces named:
@@ -354,17 +350,10 @@ int readObjFile(ObjData& data, std::istream& stream, const FileName& mtlDirector
     std::vector<char> line;
     line.reserve(256);
     uint32_t processed = 1;
-    while (reader->hasMore())
+    const char* pos = nullptr;
+    const char* end = nullptr;
+    while (reader->readStatement(line, data.lineNumber, pos, end))
     {
-        if (!reader->readLine(line, data.lineNumber))
-            break;
-        const char* pos = line.data();
-        if (*pos == '\0' || *pos == '#')
-            continue;
-        const char* end = pos + line.size() - 1;
-        pos = ObjText::skipBlanks(pos, end);
-        if (pos == end)
-            continue;
         const int result = parser.parseLine(pos, end);
         if (result != OBJ_READ_OK)
             return result;

@@ -41,6 +41,8 @@ enum : int
     // The geometry node types' tests: a geometry source that counts its instances.
     GEOMETRY_PROBE = 19170,
     MATERIAL_PROBE,
+    // A node with one material pin, which OBJ materials are built into.
+    OBJ_MATERIAL_HOLDER,
     // New test types take the next free id here.
 };
 }
