@@ -34,6 +34,9 @@ enum : int
     API_MESH,
     API_CONSUMER,
     FILE_DATA_IMAGE_NODE,
+    // Material, image texture and settings tests.
+    IMAGE_TEXTURE_EMITTER = 19130,
+    IMAGE_TEXTURE_OTHER_READER,
     // New test types take the next free id here.
 };
 }
