@@ -1,36 +1,25 @@
 #include "app/FileBrowser.h"
 
-#include <mutex>
 #include <utility>
+
+#include "app/ProcessHook.h"
 
 namespace fileBrowserDetail
 {
-std::mutex& lock()
+ProcessHook<FileBrowser>& hook()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-FileBrowser& installed()
-{
-    static FileBrowser browser;
-    return browser;
+    static ProcessHook<FileBrowser> installed;
+    return installed;
 }
 } // namespace fileBrowserDetail
 
 void setFileBrowser(FileBrowser browser)
 {
-    std::lock_guard<std::mutex> guard(fileBrowserDetail::lock());
-    fileBrowserDetail::installed() = std::move(browser);
+    fileBrowserDetail::hook().set(std::move(browser));
 }
 
 FileName browseForFile(const FileBrowseRequest& request)
 {
-    FileBrowser browser;
-    {
-        std::lock_guard<std::mutex> guard(fileBrowserDetail::lock());
-        browser = fileBrowserDetail::installed();
-    }
-    // Called outside the lock: a modal dialog runs a message loop that may ask again.
+    const FileBrowser browser = fileBrowserDetail::hook().get();
     return browser ? browser(request) : FileName();
 }

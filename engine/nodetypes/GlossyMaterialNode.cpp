@@ -6,26 +6,21 @@
 namespace glossyMaterialNodeDetail
 {
 
-const NodePinInfo pins[] = {
-    materialDiffusePin(),
-    NodePinInfo::makeTexturePin(P_SPECULAR, "Specular",
-                                "Specular reflection channel which behaves like a coating on top of the diffuse layer",
-                                true, TexturePinDefault(false, 1.0f)),
-    NodePinInfo::makeTexturePin(P_ROUGHNESS, "Roughness", "Roughness of the specular reflection channel", true,
-                                TexturePinDefault(false, 0.0632f)),
-    materialIndexPin(1.3f, 1.0f, "Index of refraction controlling the Fresnel effect of the specular reflection"),
-    materialBumpPin(),
-    materialNormalPin(),
-    materialDisplacementPin("Displacement channel to create highly detailed geometry with a low memory footprint"),
-    materialOpacityPin(),
-    materialSmoothPin(),
-    materialEdgesRoundingPin(),
-    materialFilmWidthPin(),
-    materialFilmIndexPin(),
-};
+const std::vector<NodePinInfo> pins = surfaceMaterialPins(
+    {
+        materialDiffusePin(),
+        NodePinInfo::makeTexturePin(
+            P_SPECULAR, "Specular",
+            "Specular reflection channel which behaves like a coating on top of the diffuse layer", true,
+            TexturePinDefault(false, 1.0f)),
+        NodePinInfo::makeTexturePin(P_ROUGHNESS, "Roughness", "Roughness of the specular reflection channel", true,
+                                    TexturePinDefault(false, 0.0632f)),
+        materialIndexPin(1.3f, 1.0f, "Index of refraction controlling the Fresnel effect of the specular reflection"),
+    },
+    {materialFilmWidthPin(), materialFilmIndexPin()});
 
 const NodeInfo info(NT_MAT_GLOSSY, PT_MATERIAL, "|Materials|Glossy", "Glossy material", 16, 0,
-                    createNodeOfClass<GlossyMaterialNode>, pins, uint32_t(std::size(pins)), nullptr, 0);
+                    createNodeOfClass<GlossyMaterialNode>, pins.data(), uint32_t(pins.size()), nullptr, 0);
 
 } // namespace glossyMaterialNodeDetail
 

@@ -7,13 +7,6 @@
 namespace materialPinsDetail
 {
 constexpr uint32_t logarithmicSlider = RANGE_LOGARITHMIC_ALLOWED | RANGE_LOGARITHMIC_DEFAULT;
-} // namespace materialPinsDetail
-
-NodePinInfo materialDiffusePin()
-{
-    return NodePinInfo::makeTexturePin(P_DIFFUSE, "Diffuse", "Diffuse reflection channel", true,
-                                       TexturePinDefault(0.7f));
-}
 
 NodePinInfo materialBumpPin()
 {
@@ -26,12 +19,6 @@ NodePinInfo materialNormalPin()
 {
     return NodePinInfo::makeTexturePin(P_NORMAL, "Normal", "Normal channel to distort normals using an RGB image",
                                        false, TexturePinDefault(0.0f, 0.0f, 1.0f));
-}
-
-NodePinInfo materialDisplacementPin(const char* description)
-{
-    return NodePinInfo(P_DISPLACEMENT, PT_DISPLACEMENT, "Displacement", description, NT_UNKNOWN,
-                       displacementPinSince);
 }
 
 NodePinInfo materialOpacityPin()
@@ -54,8 +41,36 @@ NodePinInfo materialEdgesRoundingPin()
     return NodePinInfo::makeFloatPin(
         P_EDGES_ROUNDING, "Rounded edges radius", "Radius of rounded edges that are rendered as shading effect",
         NT_FLOAT,
-        FloatRangeInfo().setScalar(materialPinsDetail::logarithmicSlider, 0.0f, 0.0f, 100.0f, 0.0f, 1.0f, 0.0001f),
+        FloatRangeInfo().setScalar(logarithmicSlider, 0.0f, 0.0f, 100.0f, 0.0f, 1.0f, 0.0001f),
         displacementPinSince);
+}
+
+} // namespace materialPinsDetail
+
+std::vector<NodePinInfo> surfaceMaterialPins(std::initializer_list<NodePinInfo> before,
+                                             std::initializer_list<NodePinInfo> after)
+{
+    using namespace materialPinsDetail;
+    std::vector<NodePinInfo> pins(before);
+    for (const NodePinInfo& shared :
+         {materialBumpPin(), materialNormalPin(),
+          materialDisplacementPin("Displacement channel to create highly detailed geometry with a low memory footprint"),
+          materialOpacityPin(), materialSmoothPin(), materialEdgesRoundingPin()})
+        pins.push_back(shared);
+    pins.insert(pins.end(), after);
+    return pins;
+}
+
+NodePinInfo materialDiffusePin()
+{
+    return NodePinInfo::makeTexturePin(P_DIFFUSE, "Diffuse", "Diffuse reflection channel", true,
+                                       TexturePinDefault(0.7f));
+}
+
+NodePinInfo materialDisplacementPin(const char* description)
+{
+    return NodePinInfo(P_DISPLACEMENT, PT_DISPLACEMENT, "Displacement", description, NT_UNKNOWN,
+                       displacementPinSince);
 }
 
 NodePinInfo materialFilmWidthPin()

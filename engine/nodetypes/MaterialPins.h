@@ -3,6 +3,8 @@
 // replacing another of a related kind runs before the generic copy of equal pins.
 
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 #include "nodes/NodePinInfo.h"
 
@@ -14,13 +16,13 @@ constexpr uint32_t displacementPinSince = 2000000;
 constexpr uint32_t diffuseRoughnessPinSince = 2140000;
 constexpr uint32_t refractionAlphaPinSince = 2200000;
 
+// The pin table of a surface material: its own pins before, then bump, normal, displacement,
+// opacity, smooth and rounded edges, which every surface material has, then its own pins after.
+std::vector<NodePinInfo> surfaceMaterialPins(std::initializer_list<NodePinInfo> before,
+                                             std::initializer_list<NodePinInfo> after);
+
 NodePinInfo materialDiffusePin();
-NodePinInfo materialBumpPin();
-NodePinInfo materialNormalPin();
 NodePinInfo materialDisplacementPin(const char* description);
-NodePinInfo materialOpacityPin();
-NodePinInfo materialSmoothPin();
-NodePinInfo materialEdgesRoundingPin();
 NodePinInfo materialFilmWidthPin();
 NodePinInfo materialFilmIndexPin();
 // The index of refraction with its own default and lower bound; the slider spans 1..8.

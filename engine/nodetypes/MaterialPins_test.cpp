@@ -12,6 +12,22 @@ using pinDefaultsTest::expectPinDefaults;
 
 constexpr NodeType none = NT_UNKNOWN;
 
+std::vector<pinDefaultsTest::PinDefault> diffuseDefaults()
+{
+    return {{P_DIFFUSE, NT_TEX_RGB, {0.7f, 0.7f, 0.7f}},
+            {P_ROUGHNESS, NT_TEX_FLOAT, {0, 0, 0}},
+            {P_BUMP, none, {}},
+            {P_NORMAL, none, {}},
+            {P_DISPLACEMENT, none, {}},
+            {P_OPACITY, NT_TEX_FLOAT, {1, 0, 0}},
+            {P_SMOOTH, NT_BOOL, {1, 0, 0}},
+            {P_EDGES_ROUNDING, NT_FLOAT, {0, 0, 0}},
+            {P_TRANSMISSION, none, {}},
+            {P_MEDIUM, none, {}},
+            {P_EMISSION, none, {}},
+            {P_MATTE, NT_BOOL, {0, 0, 0}}};
+}
+
 } // namespace materialPinsTest
 
 using MaterialNodesLive = liveGraphTest::LiveGraphTest;
@@ -24,19 +40,7 @@ TEST_F(MaterialNodesLive, NewMaterialsHoldTheDefaultNodesOfTheirPins)
         EXPECT_NE(node, nullptr) << type;
         return node;
     };
-    expectPinDefaults(*create(NT_MAT_DIFFUSE),
-                      {{P_DIFFUSE, NT_TEX_RGB, {0.7f, 0.7f, 0.7f}},
-                       {P_ROUGHNESS, NT_TEX_FLOAT, {0, 0, 0}},
-                       {P_BUMP, none, {}},
-                       {P_NORMAL, none, {}},
-                       {P_DISPLACEMENT, none, {}},
-                       {P_OPACITY, NT_TEX_FLOAT, {1, 0, 0}},
-                       {P_SMOOTH, NT_BOOL, {1, 0, 0}},
-                       {P_EDGES_ROUNDING, NT_FLOAT, {0, 0, 0}},
-                       {P_TRANSMISSION, none, {}},
-                       {P_MEDIUM, none, {}},
-                       {P_EMISSION, none, {}},
-                       {P_MATTE, NT_BOOL, {0, 0, 0}}});
+    expectPinDefaults(*create(NT_MAT_DIFFUSE), diffuseDefaults());
     expectPinDefaults(*create(NT_MAT_GLOSSY),
                       {{P_DIFFUSE, NT_TEX_RGB, {0.7f, 0.7f, 0.7f}},
                        {P_SPECULAR, NT_TEX_FLOAT, {1, 0, 0}},
@@ -73,19 +77,9 @@ TEST_F(MaterialNodesLive, NewMaterialsHoldTheDefaultNodesOfTheirPins)
                              {P_MATERIAL2, NT_MAT_DIFFUSE, {}},
                              {P_DISPLACEMENT, none, {}}});
     // The mixed materials are configured in turn.
-    expectPinDefaults(*static_cast<Node*>(mix->pin(P_MATERIAL2).ownedItem()),
-                      {{P_DIFFUSE, NT_TEX_RGB, {0.7f, 0.7f, 0.7f}},
-                       {P_ROUGHNESS, NT_TEX_FLOAT, {0, 0, 0}},
-                       {P_BUMP, none, {}},
-                       {P_NORMAL, none, {}},
-                       {P_DISPLACEMENT, none, {}},
-                       {P_OPACITY, NT_TEX_FLOAT, {1, 0, 0}},
-                       {P_SMOOTH, NT_BOOL, {1, 0, 0}},
-                       {P_EDGES_ROUNDING, NT_FLOAT, {0, 0, 0}},
-                       {P_TRANSMISSION, none, {}},
-                       {P_MEDIUM, none, {}},
-                       {P_EMISSION, none, {}},
-                       {P_MATTE, NT_BOOL, {0, 0, 0}}});
+    auto* mixed = static_cast<Node*>(mix->pin(P_MATERIAL2).ownedItem());
+    ASSERT_NE(mixed, nullptr);
+    expectPinDefaults(*mixed, diffuseDefaults());
     expectPinDefaults(*create(NT_MAT_PORTAL), {{P_ENABLED, NT_BOOL, {1, 0, 0}}});
 }
 

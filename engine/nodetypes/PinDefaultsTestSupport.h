@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "api/ApiRecords.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/Node.h"
@@ -19,7 +21,7 @@ struct PinDefault
     Zizuza::Vec3<float> value;
 };
 
-inline void expectPinDefaults(Node& node, std::initializer_list<PinDefault> expected)
+inline void expectPinDefaults(Node& node, const std::vector<PinDefault>& expected)
 {
     EXPECT_EQ(node.staticPinCount(), expected.size()) << node.info().defaultName;
     uint32_t index = 0;

@@ -1,35 +1,25 @@
 #include "render/RenderDeviceChoice.h"
 
-#include <mutex>
 #include <utility>
+
+#include "app/ProcessHook.h"
 
 namespace renderDeviceChoiceDetail
 {
-std::mutex& lock()
+ProcessHook<RenderDeviceQuery>& hook()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-RenderDeviceQuery& registered()
-{
-    static RenderDeviceQuery query;
-    return query;
+    static ProcessHook<RenderDeviceQuery> registered;
+    return registered;
 }
 } // namespace renderDeviceChoiceDetail
 
 void setRenderDeviceQuery(RenderDeviceQuery query)
 {
-    std::lock_guard<std::mutex> guard(renderDeviceChoiceDetail::lock());
-    renderDeviceChoiceDetail::registered() = std::move(query);
+    renderDeviceChoiceDetail::hook().set(std::move(query));
 }
 
 RenderDeviceChoice currentRenderDeviceChoice()
 {
-    RenderDeviceQuery query;
-    {
-        std::lock_guard<std::mutex> guard(renderDeviceChoiceDetail::lock());
-        query = renderDeviceChoiceDetail::registered();
-    }
+    const RenderDeviceQuery query = renderDeviceChoiceDetail::hook().get();
     return query ? query() : RenderDeviceChoice();
 }
