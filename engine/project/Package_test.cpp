@@ -1,5 +1,6 @@
 #include "project/Package.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -311,6 +312,51 @@ TEST(PackageTest, EntryStreamsSeekAndKeepTheirPackageAlive)
     DRUXSeekableSource::sourcesOf(path, sources);
     EXPECT_TRUE(sources.empty());
     EXPECT_FALSE(Package::cached(path));
+}
+
+TEST(PackageTest, RebindMovesAnOpenEntryStreamToTheRewrittenPackage)
+{
+    TemporaryFolder temp;
+    const FileName oldPath = temp.file("old.drux");
+    const FileName newPath = temp.file("new.drux");
+    ASSERT_TRUE(writeSample(oldPath));
+    const std::string renewed = std::string(200000, 'n') + std::string("\0tail", 5);
+    {
+        RefPtr<Package> written = Package::open(newPath, Package::WRITE, false);
+        ASSERT_TRUE(written);
+        ASSERT_TRUE(written->writeFile(FileName("assets/wood.png"), renewed.data(), renewed.size()));
+        ASSERT_TRUE(written->close());
+    }
+    RefPtr<Package> oldPackage = Package::open(oldPath, Package::READ, true);
+    RefPtr<Package> newPackage = Package::open(newPath, Package::READ, true);
+    ASSERT_TRUE(oldPackage && newPackage);
+    std::unique_ptr<std::istream> in = oldPackage->openInputStream(FileName("assets/wood.png"));
+    ASSERT_TRUE(in);
+    in->seekg(100000);
+    std::vector<FileName> open;
+    DRUXSeekableSource::openPackages(open);
+    EXPECT_NE(std::find(open.begin(), open.end(), oldPath), open.end());
+
+    std::vector<DRUXSeekableSource*> sources;
+    DRUXSeekableSource::sourcesOf(oldPath, sources);
+    ASSERT_EQ(sources.size(), 1u);
+    mSeekableStream* entry = newPackage->openEntryStream(FileName("assets/wood.png"));
+    ASSERT_TRUE(entry);
+    sources[0]->rebind(newPackage.get(), FileName("assets/wood.png"), entry);
+    entry->release();
+
+    // The reader goes on where it was, now over the new file's bytes.
+    std::string rest((std::istreambuf_iterator<char>(*in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(rest, renewed.substr(100000));
+    sources.clear();
+    DRUXSeekableSource::sourcesOf(oldPath, sources);
+    EXPECT_TRUE(sources.empty());
+    DRUXSeekableSource::sourcesOf(newPath, sources);
+    EXPECT_EQ(sources.size(), 1u);
+    open.clear();
+    DRUXSeekableSource::openPackages(open);
+    EXPECT_EQ(std::find(open.begin(), open.end(), oldPath), open.end());
+    EXPECT_NE(std::find(open.begin(), open.end(), newPath), open.end());
 }
 
 TEST(PackageTest, FileExistenceOfPackagedReferences)

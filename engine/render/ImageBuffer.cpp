@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include <FreeImage.h>
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFrameBuffer.h>
@@ -182,6 +184,18 @@ bool pixelsCover(const void* pixels, Zizuza::Vec2<unsigned> size, size_t bytesPe
         return false;
     return bytesPerRow >= size_t(size.x) * imageTypeInfo(type).bytesPerPixel;
 }
+
+// A whole image is written once, front to back, right after its allocation: asking for huge
+// pages turns its thousands of first-touch page faults into a few dozen. Only a hint; the
+// block stays an ordinary new[] allocation.
+void adviseHugePages(unsigned char* block, size_t bytes)
+{
+    constexpr uintptr_t hugePage = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + hugePage - 1) & ~(hugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(hugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 } // namespace imageBufferDetail
 
 RefPtr<ImageBuffer> ImageBuffer::create(Zizuza::Vec2<unsigned> size, ImageType type)
@@ -213,6 +227,8 @@ void ImageBuffer::initForOverwrite(Zizuza::Vec2<unsigned> size, ImageType type)
     const size_t padded = size_t((bytes + 3) / 4 * 4);
     // Clearing a large fresh block costs a pass over memory the decoder writes anyway.
     pixelBytes.reset(padded ? new unsigned char[padded] : nullptr);
+    if (pixelBytes)
+        imageBufferDetail::adviseHugePages(pixelBytes.get(), padded);
     if (pixelBytes)
         std::memset(pixelBytes.get() + bytes, 0, padded - size_t(bytes));
     setGeometry(size, type, padded);

@@ -1,0 +1,14 @@
+#pragma once
+// Black body emission: light of a temperature's colour, spread by a distribution texture.
+
+#include "nodes/Node.h"
+
+// Items stored by older versions get their placement rewritten (upgradeEmissionDistribution).
+class BlackBodyEmissionNode : public Node
+{
+public:
+    using Node::Node;
+
+    void upgradeFromVersion(int32_t oldVersion, const AttributeContainer* oldAttributes, const NodePinArray* oldPins,
+                            ConversionContext& context) override;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// The path tracing kernel and its settings.
+
+#include "nodes/Node.h"
+
+class PathTracingKernelNode : public Node
+{
+public:
+    using Node::Node;
+
+    void upgradeFromVersion(int32_t oldVersion, const AttributeContainer* oldAttributes, const NodePinArray* oldPins,
+                            ConversionContext& context) override;
+};

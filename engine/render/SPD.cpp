@@ -1,0 +1,7 @@
+#include "render/SPD.h"
+
+void SPD::allocateSamples(uint32_t count)
+{
+    sampleArray.reset();
+    sampleArray.reset(new float[count]);
+}
