@@ -31,7 +31,10 @@ TEST_F(DiffuseMaterialReplacing, SpecularTransmissionBecomesTheDiffuseChannelOnl
     ASSERT_NE(diffuse, nullptr);
     EXPECT_EQ(ownedColour(*diffuse, P_DIFFUSE), (Zizuza::Vec3<float>{0.2f, 0.3f, 0.4f}));
     EXPECT_EQ(diffuse->pin(P_TRANSMISSION).connectedItem(), nullptr);
-    EXPECT_EQ(diffuse->pin(P_MEDIUM).connectedItem(), nullptr);
+    // Pins of equal id and type are taken over as they are.
+    auto* medium = static_cast<Node*>(diffuse->pin(P_MEDIUM).ownedItem());
+    ASSERT_NE(medium, nullptr);
+    EXPECT_EQ(medium->type(), NT_MED_ABSORPTION);
     EXPECT_EQ(root->ownedItems().size(), 1u);
 }
 

@@ -12,20 +12,31 @@ using pinDefaultsTest::expectPinDefaults;
 
 constexpr NodeType none = NT_UNKNOWN;
 
-std::vector<pinDefaultsTest::PinDefault> diffuseDefaults()
+using PinDefaults = std::vector<pinDefaultsTest::PinDefault>;
+
+// The type's own pins before and after the run every surface material has.
+PinDefaults surfaceDefaults(PinDefaults before, const PinDefaults& after)
 {
-    return {{P_DIFFUSE, NT_TEX_RGB, {0.7f, 0.7f, 0.7f}},
-            {P_ROUGHNESS, NT_TEX_FLOAT, {0, 0, 0}},
-            {P_BUMP, none, {}},
-            {P_NORMAL, none, {}},
-            {P_DISPLACEMENT, none, {}},
-            {P_OPACITY, NT_TEX_FLOAT, {1, 0, 0}},
-            {P_SMOOTH, NT_BOOL, {1, 0, 0}},
-            {P_EDGES_ROUNDING, NT_FLOAT, {0, 0, 0}},
-            {P_TRANSMISSION, none, {}},
-            {P_MEDIUM, none, {}},
-            {P_EMISSION, none, {}},
-            {P_MATTE, NT_BOOL, {0, 0, 0}}};
+    const PinDefaults shared = {
+        {P_BUMP, none, {}},
+        {P_NORMAL, none, {}},
+        {P_DISPLACEMENT, none, {}},
+        {P_OPACITY, NT_TEX_FLOAT, {1, 0, 0}},
+        {P_SMOOTH, NT_BOOL, {1, 0, 0}},
+        {P_EDGES_ROUNDING, NT_FLOAT, {0, 0, 0}},
+    };
+    before.insert(before.end(), shared.begin(), shared.end());
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+}
+
+PinDefaults diffuseDefaults()
+{
+    return surfaceDefaults({{P_DIFFUSE, NT_TEX_RGB, {0.7f, 0.7f, 0.7f}}, {P_ROUGHNESS, NT_TEX_FLOAT, {0, 0, 0}}},
+                           {{P_TRANSMISSION, none, {}},
+                            {P_MEDIUM, none, {}},
+                            {P_EMISSION, none, {}},
+                            {P_MATTE, NT_BOOL, {0, 0, 0}}});
 }
 
 } // namespace materialPinsTest
@@ -41,36 +52,22 @@ TEST_F(MaterialNodesLive, NewMaterialsHoldTheDefaultNodesOfTheirPins)
         return node;
     };
     expectPinDefaults(*create(NT_MAT_DIFFUSE), diffuseDefaults());
-    expectPinDefaults(*create(NT_MAT_GLOSSY),
-                      {{P_DIFFUSE, NT_TEX_RGB, {0.7f, 0.7f, 0.7f}},
-                       {P_SPECULAR, NT_TEX_FLOAT, {1, 0, 0}},
-                       {P_ROUGHNESS, NT_TEX_FLOAT, {0.0632f, 0, 0}},
-                       {P_INDEX, NT_FLOAT, {1.3f, 0, 0}},
-                       {P_BUMP, none, {}},
-                       {P_NORMAL, none, {}},
-                       {P_DISPLACEMENT, none, {}},
-                       {P_OPACITY, NT_TEX_FLOAT, {1, 0, 0}},
-                       {P_SMOOTH, NT_BOOL, {1, 0, 0}},
-                       {P_EDGES_ROUNDING, NT_FLOAT, {0, 0, 0}},
-                       {P_FILM_WIDTH, NT_TEX_FLOAT, {0, 0, 0}},
-                       {P_FILM_INDEX, NT_FLOAT, {1.45f, 0, 0}}});
-    expectPinDefaults(*create(NT_MAT_SPECULAR),
-                      {{P_REFLECTION, NT_TEX_RGB, {1, 1, 1}},
-                       {P_TRANSMISSION, NT_TEX_RGB, {1, 1, 1}},
-                       {P_ROUGHNESS, NT_TEX_FLOAT, {0, 0, 0}},
-                       {P_INDEX, NT_FLOAT, {1.45f, 0, 0}},
-                       {P_DISPERSION_COEFFICIENT_B, NT_FLOAT, {0, 0, 0}},
-                       {P_BUMP, none, {}},
-                       {P_NORMAL, none, {}},
-                       {P_DISPLACEMENT, none, {}},
-                       {P_OPACITY, NT_TEX_FLOAT, {1, 0, 0}},
-                       {P_SMOOTH, NT_BOOL, {1, 0, 0}},
-                       {P_EDGES_ROUNDING, NT_FLOAT, {0, 0, 0}},
-                       {P_MEDIUM, NT_MED_ABSORPTION, {}},
-                       {P_FAKE_SHADOWS, NT_BOOL, {0, 0, 0}},
-                       {P_REFRACTION_ALPHA, NT_BOOL, {0, 0, 0}},
-                       {P_FILM_WIDTH, NT_TEX_FLOAT, {0, 0, 0}},
-                       {P_FILM_INDEX, NT_FLOAT, {1.45f, 0, 0}}});
+    expectPinDefaults(*create(NT_MAT_GLOSSY), surfaceDefaults({{P_DIFFUSE, NT_TEX_RGB, {0.7f, 0.7f, 0.7f}},
+                                                               {P_SPECULAR, NT_TEX_FLOAT, {1, 0, 0}},
+                                                               {P_ROUGHNESS, NT_TEX_FLOAT, {0.0632f, 0, 0}},
+                                                               {P_INDEX, NT_FLOAT, {1.3f, 0, 0}}},
+                                                              {{P_FILM_WIDTH, NT_TEX_FLOAT, {0, 0, 0}},
+                                                               {P_FILM_INDEX, NT_FLOAT, {1.45f, 0, 0}}}));
+    expectPinDefaults(*create(NT_MAT_SPECULAR), surfaceDefaults({{P_REFLECTION, NT_TEX_RGB, {1, 1, 1}},
+                                                                 {P_TRANSMISSION, NT_TEX_RGB, {1, 1, 1}},
+                                                                 {P_ROUGHNESS, NT_TEX_FLOAT, {0, 0, 0}},
+                                                                 {P_INDEX, NT_FLOAT, {1.45f, 0, 0}},
+                                                                 {P_DISPERSION_COEFFICIENT_B, NT_FLOAT, {0, 0, 0}}},
+                                                                {{P_MEDIUM, NT_MED_ABSORPTION, {}},
+                                                                 {P_FAKE_SHADOWS, NT_BOOL, {0, 0, 0}},
+                                                                 {P_REFRACTION_ALPHA, NT_BOOL, {0, 0, 0}},
+                                                                 {P_FILM_WIDTH, NT_TEX_FLOAT, {0, 0, 0}},
+                                                                 {P_FILM_INDEX, NT_FLOAT, {1.45f, 0, 0}}}));
     Node* mix = create(NT_MAT_MIX);
     expectPinDefaults(*mix, {{P_AMOUNT, NT_TEX_FLOAT, {0.5f, 0, 0}},
                              {P_MATERIAL1, NT_MAT_DIFFUSE, {}},
