@@ -37,6 +37,8 @@ enum : int
     // Material, image texture and settings tests.
     IMAGE_TEXTURE_EMITTER = 19130,
     IMAGE_TEXTURE_OTHER_READER,
+    // An item with the OBJ file mesh's attributes, the settings item of mesh loads.
+    OBJ_MESH_SETTINGS = 19160,
     // New test types take the next free id here.
 };
 }

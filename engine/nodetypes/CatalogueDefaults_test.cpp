@@ -207,9 +207,10 @@ TEST_F(CatalogueDefaults, PinsOfLaterVersionsAppearWithTheirDefaultsOnConversion
 
 TEST_F(CatalogueDefaults, DeprecatedPinsExistOnlyBeforeProjections)
 {
-    const std::pair<NodeType, PinId> deprecated[] = {{NT_TEX_SINEWAVE, P_CIRCULAR}, {NT_TEX_SAWWAVE, P_CIRCULAR},
-                                                     {NT_TEX_TRIANGLEWAVE, P_CIRCULAR}, {NT_EMIS_BLACKBODY, P_ORIENTATION},
-                                                     {NT_EMIS_TEXTURE, P_ORIENTATION}};
+    const std::pair<NodeType, PinId> deprecated[] = {
+        {NT_TEX_SINEWAVE, P_CIRCULAR},       {NT_TEX_SAWWAVE, P_CIRCULAR},     {NT_TEX_TRIANGLEWAVE, P_CIRCULAR},
+        {NT_EMIS_BLACKBODY, P_ORIENTATION}, {NT_EMIS_TEXTURE, P_ORIENTATION},
+    };
     for (const auto& [type, pin] : deprecated)
     {
         SCOPED_TRACE(type);

@@ -12,16 +12,17 @@ constexpr uint32_t tolerancePinSince = 2000000;
 
 NodePinInfo logarithmicPin(PinId id, const char* label, float v, float minimum, float maximum)
 {
-    return NodePinInfo::makeFloatPin(id, label, label, NT_FLOAT,
-                                     FloatRangeInfo().setScalar(logarithmic, v, minimum, maximum, minimum, maximum, 0.001f));
+    const FloatRangeInfo range =
+        FloatRangeInfo().setScalar(logarithmic, v, minimum, maximum, minimum, maximum, 0.001f);
+    return NodePinInfo::makeFloatPin(id, label, label, NT_FLOAT, range);
 }
 
 const NodePinInfo pins[] = {
     logarithmicPin(P_STRENGTH, "Strength", 1.0f, 0.1f, 10.0f),
     logarithmicPin(P_DETAILS, "Details", 1.0f, 1.0f, 100.0f),
     logarithmicPin(P_RADIUS, "Radius", 1.0f, 0.00001f, 100000.0f),
-    NodePinInfo::makeFloatPin(P_TOLERANCE, "Tolerance", "Tolerance for small curvature and small angles between polygons",
-                              NT_FLOAT, FloatRangeInfo().setScalar(0, 0.0f, 0.0f, 0.3f, 0.0f, 0.3f, 0.001f),
+    NodePinInfo::makeFloatPin(P_TOLERANCE, "Tolerance",
+                              "Tolerance for small curvature and small angles between polygons", NT_FLOAT, FloatRangeInfo().setScalar(0, 0.0f, 0.0f, 0.3f, 0.0f, 0.3f, 0.001f),
                               tolerancePinSince),
     makeSwitchPin(P_INVERT_NORMAL, "Invert normal", false, "Invert normal"),
 };

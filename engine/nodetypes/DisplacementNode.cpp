@@ -21,7 +21,8 @@ const NodePinInfo pins[] = {
     NodePinInfo::makeFloatPin(P_AMOUNT, "Height", "The displacement height in meters.", NT_FLOAT,
                               FloatRangeInfo().setScalar(0, 0.001f, 0.0f, FLT_MAX, 0.0f, FLT_MAX, 0.0001f)),
     NodePinInfo::makeFloatPin(P_SHIFT, "Offset", "Additional offset applied to allow moving the displaced surface.",
-                              NT_FLOAT, FloatRangeInfo().setScalar(0, 0.0f, -FLT_MAX, FLT_MAX, -FLT_MAX, FLT_MAX, 0.0001f)),
+                              NT_FLOAT,
+                              FloatRangeInfo().setScalar(0, 0.0f, -FLT_MAX, FLT_MAX, -FLT_MAX, FLT_MAX, 0.0001f)),
 };
 
 const NodeInfo info(NT_DISPLACEMENT, PT_DISPLACEMENT, "|Displacement|Displacement", "Displacement", 21, 0,

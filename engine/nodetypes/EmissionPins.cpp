@@ -40,7 +40,8 @@ NodePinInfo makeSamplingRatePin()
         P_SAMPLING_RATE, "Sampling rate",
         "Indicates how often this light source should be sampled. 1 is the default value, 0 means this light source "
         "is not sampled directly.",
-        NT_FLOAT, FloatRangeInfo().setScalar(emissionPinsDetail::logarithmic, 1.0f, 0.0f, FLT_MAX, 0.0f, 10000.0f, 0.001f));
+        NT_FLOAT,
+        FloatRangeInfo().setScalar(emissionPinsDetail::logarithmic, 1.0f, 0.0f, FLT_MAX, 0.0f, 10000.0f, 0.001f));
 }
 
 NodePinInfo makeCastIlluminationPin(const char* description)

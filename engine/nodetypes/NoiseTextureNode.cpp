@@ -21,8 +21,9 @@ const NodePinInfo pins[] = {
     makeTextureProjectionPin(0),
     makeSwitchPin(P_INVERT, "Invert", false, "Inert output"),
     makeOutputGammaPin(),
-    NodePinInfo::makeFloatPin(P_CONTRAST, "Contrast", "Output contrast", NT_FLOAT,
-                              FloatRangeInfo().setScalar(logarithmic, 0.001f, 0.001f, 1000.0f, 0.001f, 1000.0f, 0.001f)),
+    NodePinInfo::makeFloatPin(
+        P_CONTRAST, "Contrast", "Output contrast", NT_FLOAT,
+        FloatRangeInfo().setScalar(logarithmic, 0.001f, 0.001f, 1000.0f, 0.001f, 1000.0f, 0.001f)),
 };
 
 const NodeInfo info(NT_TEX_NOISE, PT_TEXTURE, "|Textures|Generators|Noise", "Noise texture", 3, 0,

@@ -118,6 +118,21 @@ bool isImageTexture(NodeType type)
 
 } // namespace textureTransformPinsDetail
 
+namespace textureTransformPinsDetail
+{
+// Items stored with a projection pin read their transform as today: those from before
+// coordinate spaces only move their projection into world space. False for older items.
+bool placedAsToday(Node& texture, int32_t storedVersion)
+{
+    const uint32_t version = uint32_t(storedVersion);
+    if (version < textureProjectionPinSince)
+        return false;
+    if (version < projectionSpacePinSince)
+        upgradeProjectionSpace(texture);
+    return true;
+}
+} // namespace textureTransformPinsDetail
+
 NodePinInfo makeTextureTransformPin()
 {
     return NodePinInfo::makeTransformPin(P_TRANSFORM, "UVW transform", "UVW coordinate transformation",
@@ -172,14 +187,8 @@ void ensureTransformValueInput(NodePin& pin)
 
 void upgradeTextureTransform(Node& node, int32_t storedVersion, const NodePinArray*)
 {
-    const uint32_t version = uint32_t(storedVersion);
-    if (version >= projectionSpacePinSince)
+    if (textureTransformPinsDetail::placedAsToday(node, storedVersion))
         return;
-    if (version >= textureProjectionPinSince)
-    {
-        upgradeProjectionSpace(node);
-        return;
-    }
     NodePin& transform = node.pin(P_TRANSFORM);
     transform.writeMatrix(legacyTransformMatrix(transform), 3);
     upgradeProjectionSpace(node);
@@ -188,14 +197,8 @@ void upgradeTextureTransform(Node& node, int32_t storedVersion, const NodePinArr
 void upgradeWaveTexture(Node& node, int32_t storedVersion, const NodePinArray* storedPins)
 {
     using namespace textureTransformPinsDetail;
-    const uint32_t version = uint32_t(storedVersion);
-    if (version >= projectionSpacePinSince)
+    if (textureTransformPinsDetail::placedAsToday(node, storedVersion))
         return;
-    if (version >= textureProjectionPinSince)
-    {
-        upgradeProjectionSpace(node);
-        return;
-    }
     NodePin& transform = node.pin(P_TRANSFORM);
     const Matrix old = legacyTransformMatrix(transform);
     ensureTransformValueInput(transform);

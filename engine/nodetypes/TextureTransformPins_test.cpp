@@ -25,7 +25,10 @@ class TextureUpgrades : public storedSceneTest::StoredSceneTest
 protected:
     // A texture node of the stored scene and the node its pin holds.
     static Node* input(Node& node, PinId id) { return node.pin(id).inputNode(); }
-    static int32_t projectionSpace(Node& texture) { return input(texture, P_PROJECTION)->pin(P_POSITION_TYPE).readInt(); }
+    static int32_t projectionSpace(Node& texture)
+    {
+        return input(texture, P_PROJECTION)->pin(P_POSITION_TYPE).readInt();
+    }
     static Node* ownTransformNode(Node& pin, NodeType type)
     {
         return pin.pin(P_TRANSFORM).createNode(type, 0, "", false, true, {0, 0});
@@ -196,6 +199,20 @@ TEST_F(TextureUpgrades, ReplacingAGraphTransformKeepsItsOtherReaders)
     Node* full = ownTransformNode(*second, NT_TRANSFORM_3D);
     ensureTransformValueInput(second->pin(P_TRANSFORM));
     EXPECT_EQ(input(*second, P_TRANSFORM), full);
+}
+
+TEST_F(TextureUpgrades, ConnectionToALinkerWithoutSourceIsKept)
+{
+    NodeGraph* group = root->createGraph(GT_STANDARD, 0, "group", false, {0, 0});
+    Node* in = linker(*group, false, PT_TRANSFORM, 0);
+    Node* wave = group->createNode(NT_TEX_SINEWAVE, 0, "", false, true, {0, 0});
+    wave->pin(P_TRANSFORM).connectTo(in, 0);
+    ASSERT_EQ(wave->pin(P_TRANSFORM).connectedItem(), in);
+
+    ensureTransformValueInput(wave->pin(P_TRANSFORM));
+
+    EXPECT_EQ(wave->pin(P_TRANSFORM).connectedItem(), in);
+    EXPECT_EQ(wave->pin(P_TRANSFORM).ownedItem(), nullptr);
 }
 
 class EmissionUpgrades : public TextureUpgrades

@@ -14,8 +14,8 @@ const NodePinInfo pins[] = {
     makeDeprecatedCircularPin("(deprecated) Use a circular wave"),
 };
 
-const NodeInfo info(NT_TEX_TRIANGLEWAVE, PT_TEXTURE, "|Textures|Generators|Triangle wave", "Triangle wave texture", 3, 0,
-                    createNodeOfClass<TriangleWaveTextureNode>, pins, uint32_t(std::size(pins)), nullptr, 0);
+const NodeInfo info(NT_TEX_TRIANGLEWAVE, PT_TEXTURE, "|Textures|Generators|Triangle wave", "Triangle wave texture",
+                    3, 0, createNodeOfClass<TriangleWaveTextureNode>, pins, uint32_t(std::size(pins)), nullptr, 0);
 
 } // namespace triangleWaveTextureNodeDetail
 

@@ -1,0 +1,203 @@
+#include "import/ObjMaterialList.h"
+
+#include <cmath>
+
+#include "import/MtlReader.h"
+#include "import/ObjImportTestSupport.h"
+#include "nodes/LiveGraphTestSupport.h"
+#include "nodetypes/GeometryImportPreferences.h"
+#include "project/ProjectTestSupport.h"
+
+namespace objMaterialListTest
+{
+using namespace objImportTest;
+
+// The records of an MTL text, read from a file of a private folder.
+std::vector<ObjMaterial> readMtl(const std::string& text)
+{
+    projectTest::TemporaryFolder folder;
+    ObjData data;
+    data.lineNumber = 17;
+    EXPECT_TRUE(readMtlFile(data, folder.write("test.mtl", text)));
+    EXPECT_EQ(data.lineNumber, 17u);
+    return data.materials;
+}
+
+ObjMaterial record(Vec3f specular, float shininess, float refractionIndex)
+{
+    ObjMaterial material = ObjMaterial::mtlDefault();
+    material.specular = specular;
+    material.shininess = shininess;
+    material.refractionIndex = refractionIndex;
+    return material;
+}
+
+class ObjMaterials : public liveGraphTest::LiveGraphTest
+{
+protected:
+    AttributeContainer settings{ObjFileMesh::attributeInfos().layoutForVersion(currentEngineVersion)};
+    ObjMaterialList list;
+};
+
+} // namespace objMaterialListTest
+
+using namespace objMaterialListTest;
+
+TEST(MtlReader, RecordsTakeTheirValuesInAnyKeywordCase)
+{
+    const auto materials = readMtl("Kd 0.1 0.2 0.3\n"
+                                   "newmtl  Wood Grain \n"
+                                   "KD 0.5 0.25 1 9\nks 0.5 0.5\nNs 100\nNi 1.5\nillum 7\nd 0.3\nTr 0.9\n"
+                                   "map_Ka a.png\nmap_Kd  b file.png \nmap_ka c.png\nbump -bm 2 bump.png\nmap_d\n"
+                                   "newmtl glass\nTr 0.9\nmap_kd b.png\nmap_ka a.png\nillum 99999999999\n");
+    ASSERT_EQ(materials.size(), 2u);
+    const ObjMaterial& wood = materials[0];
+    EXPECT_EQ(wood.name, "Wood Grain") << "values before the first newmtl belong to the first material";
+    EXPECT_TRUE(sameVector(wood.diffuse, {0.5f, 0.25f, 1.0f}));
+    EXPECT_TRUE(sameVector(wood.specular, {0, 0, 0})) << "two components leave the colour alone";
+    EXPECT_EQ(wood.shininess, 100.0f);
+    EXPECT_EQ(wood.refractionIndex, 1.5f);
+    EXPECT_EQ(wood.illum, 7);
+    EXPECT_EQ(wood.opacity, 0.3f) << "Tr does not override d";
+    EXPECT_EQ(wood.diffuseMap, "b file.png");
+    EXPECT_EQ(wood.bumpMap, "-bm 2 bump.png");
+    EXPECT_EQ(wood.opacityMap, "");
+    const ObjMaterial& glass = materials[1];
+    EXPECT_EQ(glass.opacity, 0.9f);
+    EXPECT_EQ(glass.diffuseMap, "b.png");
+    EXPECT_EQ(glass.illum, INT32_MAX);
+    EXPECT_TRUE(sameVector(glass.diffuse, {0, 0, 0}));
+
+    const auto unnamed = readMtl("# nothing but a colour\nkd 1 1 1\n");
+    ASSERT_EQ(unnamed.size(), 1u);
+    EXPECT_EQ(unnamed[0].name, "");
+}
+
+TEST(MtlReader, AMissingFileLeavesTheRecordsAlone)
+{
+    ObjData data;
+    data.materials.push_back(ObjMaterial::objDefault("kept"));
+    EXPECT_FALSE(readMtlFile(data, FileName("/nonexistent/folder/x.mtl")));
+    ASSERT_EQ(data.materials.size(), 1u);
+    EXPECT_EQ(data.materials[0].name, "kept");
+}
+
+TEST(MtlReader, ALibraryReplacesTheMaterialsBeforeItAndAMissingOneWarnsOnly)
+{
+    projectTest::TemporaryFolder folder;
+    folder.write("first.mtl", "newmtl one\nnewmtl two\n");
+    folder.write("second.mtl", "newmtl three\nKd 0.2 0.2 0.2\n");
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
+    ObjRead obj;
+    ASSERT_EQ(obj.read("usemtl early\nmtllib first.mtl\nmtllib second.mtl\nmtllib none.mtl\n" + triangle +
+                           "usemtl three\nf 1 2 3\n",
+                       FileName(folder.folder)),
+              OBJ_READ_OK);
+    EXPECT_EQ(obj.names(A_MATERIAL_NAMES), std::vector<std::string>{"three"});
+    EXPECT_EQ(obj.data.materials[0].diffuse.x, 0.2f);
+
+    ObjRead late;
+    ASSERT_EQ(late.read(triangle + "usemtl a\nf 1 2 3\nusemtl b\nf 1 2 3\nmtllib second.mtl\n", FileName(folder.folder)),
+              OBJ_READ_OK);
+    EXPECT_EQ(late.names(A_MATERIAL_NAMES), std::vector<std::string>{"three"});
+    EXPECT_EQ(late.ints(A_POLY_MATERIAL_INDICES), (std::vector<int>{0, 0})) << "no index points past the records";
+
+    ObjRead packaged;
+    ASSERT_EQ(packaged.read("mtllib second.mtl\n" + triangle + "f 1 2 3\n"), OBJ_READ_OK);
+    EXPECT_EQ(packaged.names(A_MATERIAL_NAMES), std::vector<std::string>{""});
+}
+
+TEST(ObjMaterialList, RoughnessFollowsTheShininess)
+{
+    EXPECT_FLOAT_EQ(roughnessFromShininess(0.5f), 1.0f);
+    EXPECT_FLOAT_EQ(roughnessFromShininess(1.0f), 1.0f);
+    EXPECT_NEAR(roughnessFromShininess(9.0f), 2.0f / 3.0f, 1e-6);
+    EXPECT_NEAR(roughnessFromShininess(9.001f), 2.0f / 3.0f, 1e-4);
+    EXPECT_NEAR(roughnessFromShininess(8.999f), 2.0f / 3.0f, 1e-4);
+    EXPECT_FLOAT_EQ(roughnessFromShininess(100.0f), 0.2f);
+    EXPECT_FLOAT_EQ(roughnessFromShininess(1000000.0f), 0.002f);
+    EXPECT_FLOAT_EQ(roughnessFromShininess(1e30f), 0.002f);
+}
+
+TEST_F(ObjMaterials, TheRecordAndTheOptionsChooseTheMaterialType)
+{
+    struct Case
+    {
+        ObjMaterial material;
+        std::vector<std::pair<AttributeId, bool>> options;
+        NodeType type;
+    };
+    const Vec3f grey{0.5f, 0.5f, 0.5f};
+    const Case cases[] = {
+        {record({0, 0, 0}, 100, 1), {}, NT_MAT_DIFFUSE},
+        {record(grey, 100, 1), {}, NT_MAT_GLOSSY},
+        {record(grey, 100, 1.5f), {}, NT_MAT_SPECULAR},
+        {record(grey, 0.5f, 1.5f), {}, NT_MAT_DIFFUSE},
+        {record(grey, 100, 1), {{A_OBJIMP_GLOSSY, false}}, NT_MAT_DIFFUSE},
+        {record(grey, 100, 1.5f), {{A_OBJIMP_SPECULAR, false}}, NT_MAT_DIFFUSE},
+        {record(grey, 100, 1.5f), {{A_OBJIMP_SPECULAR, false}, {A_OBJIMP_DIFFUSE, false}}, NT_UNKNOWN},
+        {record(grey, 100, 1.5f), {{A_OBJIMP_IMPORT_MATERIALS, false}}, NT_UNKNOWN},
+    };
+    for (const Case& c : cases)
+    {
+        AttributeContainer options(settings);
+        for (const auto& option : c.options)
+            options.valueById(option.first).setBool(option.second);
+        list.setMaterials(&options, FileName(), {c.material});
+        EXPECT_EQ(list.materialType(c.material), c.type);
+    }
+}
+
+TEST_F(ObjMaterials, ColoursConvertFromSrgbOnlyWhenAsked)
+{
+    Node* owner = node(*root, liveGraphTest::TV_MIXER, "owner");
+    for (int32_t space : {int32_t(objImportColorSpace::LINEAR), int32_t(objImportColorSpace::SRGB), 7})
+    {
+        settings.valueById(A_OBJIMP_COLOR_SPACE).setInt(space);
+        list.setMaterials(&settings, FileName(), {});
+        list.setColourPin(owner->pin(P_TEXTURE), {0.5f, 1.0f, 0.0f});
+        const auto* colour = static_cast<const Node*>(owner->pin(P_TEXTURE).ownedItem());
+        ASSERT_NE(colour, nullptr);
+        EXPECT_EQ(colour->type(), NT_TEX_RGB);
+        const Vec3f value = valueOf(colour->attributes(), A_VALUE).getFloat3();
+        EXPECT_FLOAT_EQ(value.x, space == objImportColorSpace::SRGB ? std::pow(0.5f, 2.2f) : 0.5f) << space;
+        EXPECT_NEAR(std::pow(0.5f, 2.2f), 0.2176f, 1e-4);
+        EXPECT_EQ(value.y, 1.0f);
+    }
+}
+
+TEST_F(ObjMaterials, TexturesAreFoundBelowTheObjFolderAndThenByLeafNameWhereTheLastOneWas)
+{
+    projectTest::TemporaryFolder folder;
+    boost::filesystem::create_directories(folder.folder + "/model/textures");
+    boost::filesystem::create_directories(folder.folder + "/elsewhere");
+    folder.write("model/textures/wood.png", "x");
+    folder.write("model/textures/bark.png", "x");
+    folder.write("elsewhere/leaf.png", "x");
+
+    struct Probe : ObjMaterialList
+    {
+        void setDirectory(const FileName& directory) { textureDirectory = directory; }
+    } probe;
+    probe.setDirectory(FileName(folder.folder + "/model"));
+    FileName found;
+    EXPECT_TRUE(probe.findImageFile("/textures/wood.png", found));
+    EXPECT_EQ(found.toString(), folder.folder + "/model/textures/wood.png");
+    EXPECT_EQ(probe.lastImageDirectory().toString(), folder.folder + "/model/textures");
+    EXPECT_TRUE(probe.findImageFile("/maps/nowhere/bark.png", found)) << "the leaf name where wood.png was";
+    EXPECT_EQ(found.toString(), folder.folder + "/model/textures/bark.png");
+    EXPECT_TRUE(probe.findImageFile(folder.folder + "/elsewhere/leaf.png", found));
+    EXPECT_EQ(probe.lastImageDirectory().toString(), folder.folder + "/elsewhere");
+    EXPECT_FALSE(probe.findImageFile("missing.png", found));
+    EXPECT_EQ(found.toString(), folder.folder + "/elsewhere/missing.png") << "the last candidate";
+}
+
+TEST_F(ObjMaterials, MissingTexturesFallBackToTheRecordsValues)
+{
+    Node* owner = node(*root, liveGraphTest::TV_MIXER, "owner");
+    list.setMaterials(&settings, FileName("/nonexistent"), {});
+    std::string name = "wood.png";
+    EXPECT_EQ(list.createImageTexture(owner->pin(P_TEXTURE), name, false, 1.0f), nullptr);
+    EXPECT_EQ(name, "wood.png");
+    EXPECT_EQ(owner->pin(P_TEXTURE).ownedItem(), nullptr);
+}
