@@ -5,6 +5,7 @@
 
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/RootNodeGraph.h"
+#include "render/CameraResponsePresets.h"
 
 namespace cameraImagerNodeTest
 {
@@ -40,6 +41,9 @@ TEST_F(ImagerNodes, NewImagerAndPostProcessingHoldTheirDefaults)
     EXPECT_EQ(imager->pin(P_RESPONSE).readInt(), 105);
     EXPECT_EQ(imager->pin(P_RESPONSE).info().enumeration.count, 55u);
     EXPECT_EQ(imager->pin(P_RESPONSE).info().enumeration.shortLabel(105), "Agfacolor HDC 100 plusCD");
+    const EnumPinInfo& responses = imager->pin(P_RESPONSE).info().enumeration;
+    for (uint32_t i = 0; i < responses.count; ++i)
+        EXPECT_NE(cameraResponsePreset(responses.entries[i].value), nullptr) << responses.entries[i].label;
     const NodeItem* white = imager->pin(P_WHITE_BALANCE).ownedItem();
     ASSERT_NE(white, nullptr);
     EXPECT_EQ(static_cast<const Node*>(white)->type(), NT_TEX_RGB);

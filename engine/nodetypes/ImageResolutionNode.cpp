@@ -56,10 +56,18 @@ void updateImageResolution(AttributeContainer& attributes, Zizuza::Vec2<int>& pr
     const float ratio = ratioValue.getFloat();
     if (ratio != 0.0f)
     {
+        // The edited side is held to its maximum before the other follows, so that the pair
+        // keeps the ratio wherever the maximum allows.
         if (width == previous.x)
+        {
+            height = std::min(height, maximumImageHeight);
             width = roundedSide(ratio * float(height));
+        }
         else
+        {
+            width = std::min(width, maximumImageWidth);
             height = roundedSide(float(width) / ratio);
+        }
     }
     const Zizuza::Vec2<int> accepted = clampedResolution(width, height);
     if (accepted.x != stored.x || accepted.y != stored.y)

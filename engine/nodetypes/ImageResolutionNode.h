@@ -31,6 +31,7 @@ private:
 };
 
 // Keeps A_VALUE and A_ASPECT_RATIO valid after edits. With a locked ratio the edited side wins:
-// an unchanged width means the height was edited. A ratio that is negative or not finite
-// unlocks; width and height stay within 1 and the maximum.
+// an unchanged width means the height was edited, and the edited side is held to the maximum
+// before the other follows. A ratio that is negative or not finite unlocks; width and height
+// stay within 1 and the maximum.
 void updateImageResolution(AttributeContainer& attributes, Zizuza::Vec2<int>& previous);

@@ -61,6 +61,8 @@ TEST(ImageResolution, LockedRatioFollowsTheEditedSide)
         {"unlocked, unchanged", {800, 400}, 0.0f, {640, 480}, {640, 480}},
         {"unlocked, beyond the maximum", {800, 400}, 0.0f, {100000, 2147483647},
          {maximumImageWidth, maximumImageHeight}},
+        {"locked, edited beyond the maximum", {800, 400}, 2.0f, {40000, 400}, {maximumImageWidth, 8192}},
+        {"locked, height edited beyond the maximum", {800, 400}, 0.5f, {800, 2147483647}, {8192, maximumImageHeight}},
         {"huge ratio saturates", {800, 400}, 1e30f, {800, 300}, {maximumImageWidth, 300}},
         {"tiny ratio saturates", {800, 400}, 1e-30f, {900, 400}, {900, maximumImageHeight}},
         {"ratio of infinity unlocks", {800, 400}, inf, {900, 300}, {900, 300}},
