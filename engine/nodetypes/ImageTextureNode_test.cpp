@@ -324,6 +324,7 @@ TEST_F(ImageTextureLive, EnvironmentAndEmissionImagesProjectSpherically)
         NodeType projection;
     };
     const Case cases[] = {{imageTextureTest::emitterType, NT_PROJ_SPHERICAL},
+                          {NT_EMIS_TEXTURE, NT_PROJ_SPHERICAL},
                           {imageTextureTest::otherReaderType, NT_PROJ_UVW}};
     for (const Case& c : cases)
     {
