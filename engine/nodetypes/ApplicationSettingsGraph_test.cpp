@@ -29,6 +29,8 @@ protected:
     void SetUp() override
     {
         LiveGraphTest::SetUp();
+        // The test types' registration has its own lines; only the graph's count here.
+        NodesTestLog::clear();
         settings = std::make_unique<ApplicationSettingsGraph>();
     }
     void TearDown() override
@@ -58,7 +60,8 @@ TEST_F(ApplicationSettings, NewGraphHoldsItsFiveNodes)
         ASSERT_NE(found, nullptr) << type;
         EXPECT_EQ(found->type(), type);
     }
-    EXPECT_EQ(NodesTestLog::count(), 0u);
+    for (const std::string& line : NodesTestLog::lines())
+        ADD_FAILURE() << line;
 }
 
 TEST_F(ApplicationSettings, ProtectedNodesStayWhileOthersGoAndReturn)
