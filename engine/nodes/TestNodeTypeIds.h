@@ -34,6 +34,9 @@ enum : int
     API_MESH,
     API_CONSUMER,
     FILE_DATA_IMAGE_NODE,
+    // Material, image texture and settings tests.
+    IMAGE_TEXTURE_EMITTER = 19130,
+    IMAGE_TEXTURE_OTHER_READER,
     // An item with the OBJ file mesh's attributes, the settings item of mesh loads.
     OBJ_MESH_SETTINGS = 19160,
     // Camera navigator tests: a render target node stand-in with a resolution pin.

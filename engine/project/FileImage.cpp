@@ -91,12 +91,19 @@ void FileImage::loadContent(ProgressCallback callback, void* userData)
         const juce::File file = reference().file.toJuceFile();
         read = file != juce::File() && file.loadFileAsData(encoded);
     }
-    if (!read)
-        return;
     RefPtr<ImageBuffer> image =
-        ImageBuffer::loadFromMemory(encoded.getData(), encoded.getSize(), ImageChannels(requestedChannels));
+        read ? ImageBuffer::loadFromMemory(encoded.getData(), encoded.getSize(), ImageChannels(requestedChannels))
+             : nullptr;
     if (image)
         storeImageAttributes(attributes(), *image);
+    else
+    {
+        // A reload starts from the pixels of the data it replaces: without new ones it must not
+        // count as loaded.
+        AttributeValue& pixels = attributes().valueById(A_BUFFER);
+        pixels.setByteArray(nullptr);
+        attributes().noteWrite(pixels);
+    }
 }
 
 bool FileImage::isValid() const

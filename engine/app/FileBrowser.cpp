@@ -1,0 +1,25 @@
+#include "app/FileBrowser.h"
+
+#include <utility>
+
+#include "app/ProcessHook.h"
+
+namespace fileBrowserDetail
+{
+ProcessHook<FileBrowser>& hook()
+{
+    static ProcessHook<FileBrowser> installed;
+    return installed;
+}
+} // namespace fileBrowserDetail
+
+void setFileBrowser(FileBrowser browser)
+{
+    fileBrowserDetail::hook().set(std::move(browser));
+}
+
+FileName browseForFile(const FileBrowseRequest& request)
+{
+    const FileBrowser browser = fileBrowserDetail::hook().get();
+    return browser ? browser(request) : FileName();
+}

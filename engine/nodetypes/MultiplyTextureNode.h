@@ -1,0 +1,10 @@
+#pragma once
+// The multiply texture: scales one texture by another.
+
+#include "nodes/Node.h"
+
+class MultiplyTextureNode : public Node
+{
+public:
+    using Node::Node;
+};
