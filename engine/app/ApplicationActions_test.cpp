@@ -11,6 +11,7 @@
 #include "nodes/EngineVersion.h"
 #include "nodes/GraphEditing.h"
 #include "nodes/LiveGraphTestSupport.h"
+#include "nodes/RootNodeGraph.h"
 #include "nodes/UndoManager.h"
 #include "project/Package.h"
 #include "project/ProjectManager.h"

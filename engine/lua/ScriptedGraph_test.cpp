@@ -71,14 +71,13 @@ TEST_F(ScriptedGraphTest, ARealScriptGoesThroughInitEvaluateFailureAndReinit)
 {
     ScriptedGraph* graph = createGraph();
     ASSERT_NE(graph, nullptr);
-    graph->evaluate(false);
     EXPECT_FALSE(graph->hasScript());
-    ASSERT_NE(graph->input(), nullptr);
-    EXPECT_EQ(graph->input()->name(), "__inputs__");
 
     write(*graph, A_SCRIPT, countingScript);
     graph->evaluate(false);
     ASSERT_TRUE(graph->hasScript());
+    ASSERT_NE(graph->input(), nullptr);
+    EXPECT_EQ(graph->input()->name(), "__inputs__");
     EXPECT_TRUE(graph->input()->isLocked());
     EXPECT_EQ(graph->attributes().valueById(A_EXECUTE).getInt(), 0);
     EXPECT_STREQ(graph->attributes().valueById(A_SCRIPT_STORAGE).getString(), "");
