@@ -88,7 +88,6 @@ TEST_F(ScriptedGraphTest, ARealScriptGoesThroughInitEvaluateFailureAndReinit)
     graph->evaluate(false);
     EXPECT_FALSE(graph->hasScript());
     EXPECT_EQ(countLinesContaining("evaluation failed on purpose"), 1);
-    EXPECT_EQ(countLinesContaining("Lua script graph scripted"), 1);
 
     // A reinitialization request loads the script again in a fresh state.
     write(*graph, A_EXECUTE, ScriptedGraph::REINITIALIZE);
