@@ -1,6 +1,6 @@
 #include "app/ZizuzaApp.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/AppTestSupport.h"
 #include "app/Clipboard.h"
@@ -117,6 +117,27 @@ TEST(ZizuzaAppLifecycle, AStartWithoutResourceDataFailsWithTheLoaderTextAndLeave
     EXPECT_EQ(logLines().size(), before);
     folder.deleteRecursively();
 
+    ASSERT_TRUE(zizuzaApp().start("client", errorText)) << errorText;
+    zizuzaApp().stop();
+}
+
+TEST(ZizuzaAppLifecycle, ASecondApplicationObjectMakesEveryStartFail)
+{
+    logLines().clear();
+    Log::addCallback(collectLine);
+    {
+        ZizuzaApp second;
+        EXPECT_EQ(countLinesContaining("Tried to instantiate Zizuza application more than once."), 1);
+        std::string errorText;
+        EXPECT_FALSE(zizuzaApp().start("client", errorText));
+        EXPECT_EQ(errorText, "Zizuza was instantiated multiple times.");
+        EXPECT_FALSE(zizuzaApp().isStarted());
+        expectAllServices(zizuzaApp(), false);
+    }
+    // A refused start leaves logging and the toolkit set up; nothing else was started.
+    Log::stop();
+    juce::shutdownJuce_GUI();
+    std::string errorText;
     ASSERT_TRUE(zizuzaApp().start("client", errorText)) << errorText;
     zizuzaApp().stop();
 }

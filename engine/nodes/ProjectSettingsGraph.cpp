@@ -21,6 +21,14 @@ bool isRegistered(NodeType type)
     return NodeTypeRegistry::instance().nodeInfo(type) != nullptr;
 }
 
+template <typename Item>
+Item* reportedWhenMissing(Item* item, const char* missingLine)
+{
+    if (item == nullptr)
+        reportError("%s", missingLine);
+    return item;
+}
+
 } // namespace
 
 ProjectSettingsGraph::ProjectSettingsGraph() : RootNodeGraph(settingsGraphInfo())
@@ -37,26 +45,17 @@ const NodeGraphInfo& ProjectSettingsGraph::settingsGraphInfo()
 
 Node* ProjectSettingsGraph::projectSettingsNode() const
 {
-    Node* node = findFirstNode(NT_PROJECT_SETTINGS);
-    if (node == nullptr)
-        reportError("Could not find project settings node!!!");
-    return node;
+    return reportedWhenMissing(findFirstNode(NT_PROJECT_SETTINGS), "Could not find project settings node!!!");
 }
 
 Node* ProjectSettingsGraph::previewRenderTargetNode() const
 {
-    Node* node = findFirstNode(NT_RENDERTARGET);
-    if (node == nullptr)
-        reportError("Could not find preview render target node!!!");
-    return node;
+    return reportedWhenMissing(findFirstNode(NT_RENDERTARGET), "Could not find preview render target node!!!");
 }
 
 NodeGraph* ProjectSettingsGraph::scriptStorageGraph() const
 {
-    NodeGraph* graph = findFirstGraph(GT_SCRIPT_STORAGE);
-    if (graph == nullptr)
-        reportError("Could not find script storage graph!!!");
-    return graph;
+    return reportedWhenMissing(findFirstGraph(GT_SCRIPT_STORAGE), "Could not find script storage graph!!!");
 }
 
 Node* findNimVersionNode(const NodeGraph* graph)

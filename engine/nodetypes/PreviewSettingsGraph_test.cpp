@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/FileName.h"
 #include "app/ResourceData.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
