@@ -15,6 +15,7 @@
 #include "nodes/UndoManager.h"
 #include "project/Package.h"
 #include "project/ProjectManager.h"
+#include "ui/WorkPaneRegistry.h"
 
 namespace applicationActionsTest
 {
@@ -49,6 +50,18 @@ public:
         messages->emplace_back(text.toStdString(), milliseconds);
     }
     void runScript(int, bool) override {}
+};
+
+// A graph editor that shows one graph; the mouse is never over it.
+class FakeGraphEditor : public GraphEditorPane
+{
+public:
+    NodeGraph* graph = nullptr;
+    std::vector<NodeItem*> shown;
+    NodeGraph* shownGraph() const override { return graph; }
+    Zizuza::Vec2<float> mouseGraphPosition() const override { return {-1.0f, -1.0f}; }
+    Zizuza::Vec2<float> visibleCentre() const override { return {500.0f, 400.0f}; }
+    void showItem(NodeGraph*, NodeItem* item) override { shown.push_back(item); }
 };
 
 class ApplicationActionsTest : public appTest::StartedAppTest
@@ -223,6 +236,34 @@ TEST_F(ApplicationActionsTest, GroupingAndUngroupingFollowTheSelectionAndInspect
     EXPECT_EQ(floats[0]->name(), "a");
     EXPECT_TRUE(changes().isSelected(floats[0]));
     EXPECT_EQ(scene().ownedItems().size(), 2u);
+}
+
+TEST_F(ApplicationActionsTest, WithoutATargetTheFirstEditorTakesPastesAtItsCentreAndRevealsItems)
+{
+    FakeGraphEditor editor;
+    editor.graph = scene().createGraph(GT_STANDARD, 0, "edited", false, {0, 0});
+    zizuzaApp().workPaneRegistry()->add(WORK_PANE_GRAPH_EDITOR, &editor);
+    Node* a = scene().createNode(TV_FLOAT, 0, "a", false, true, {0, 0});
+    Node* b = scene().createNode(TV_FLOAT, 0, "b", false, true, {40, 20});
+    zizuzaApp().clipboard()->copy({a, b});
+
+    ApplicationActions::pasteFromClipboard();
+    std::vector<Node*> pasted;
+    editor.graph->findNodes(TV_FLOAT, pasted, false);
+    ASSERT_EQ(pasted.size(), 2u);
+    EXPECT_FLOAT_EQ((pasted[0]->position().x + pasted[1]->position().x) / 2, 500.0f);
+    EXPECT_FLOAT_EQ((pasted[0]->position().y + pasted[1]->position().y) / 2, 400.0f);
+    EXPECT_TRUE(changes().isSelected(pasted[0]));
+
+    // An item inside a pin is revealed through the node that owns the pin, with the pin selected.
+    Node* mixer = scene().createNode(TV_MIXER, 0, "mixer", false, true, {0, 0});
+    NodeItem* inner = mixer->pin(P_AMOUNT).ownedItem();
+    ASSERT_NE(inner, nullptr);
+    ApplicationActions::showInGraphEditor(inner, nullptr);
+    ASSERT_EQ(editor.shown.size(), 1u);
+    EXPECT_EQ(editor.shown[0], mixer);
+    EXPECT_TRUE(changes().isPinSelected(&mixer->pin(P_AMOUNT)));
+    zizuzaApp().workPaneRegistry()->remove(&editor);
 }
 
 TEST_F(ApplicationActionsTest, UndoWithNothingToUndoShowsTheStatusText)

@@ -35,6 +35,11 @@ std::unique_ptr<RootNodeGraph> createApplicationSettingsGraph()
 {
     if (ApplicationSettingsFactory factory = registeredFactory())
         return factory();
+    return createPlainApplicationSettingsGraph();
+}
+
+std::unique_ptr<RootNodeGraph> createPlainApplicationSettingsGraph()
+{
     auto graph = std::make_unique<RootNodeGraph>(applicationSettingsGraphInfo());
     for (NodeType type : preferenceNodeTypes)
         if (NodeTypeRegistry::instance().nodeInfo(type) != nullptr)

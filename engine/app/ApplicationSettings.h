@@ -13,6 +13,8 @@ using ApplicationSettingsFactory = std::unique_ptr<RootNodeGraph> (*)();
 
 void setApplicationSettingsFactory(ApplicationSettingsFactory factory);
 std::unique_ptr<RootNodeGraph> createApplicationSettingsGraph();
+// The plain settings graph with the registered preference node types, whatever is registered.
+std::unique_ptr<RootNodeGraph> createPlainApplicationSettingsGraph();
 // Type GT_APP_SETTINGS, default name "Application settings", internal, no factory.
 const NodeGraphInfo& applicationSettingsGraphInfo();
 // The layout's root split-pane node, or null after an error line.

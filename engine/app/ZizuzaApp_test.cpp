@@ -3,10 +3,16 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/AppTestSupport.h"
+#include "app/ApplicationSettings.h"
 #include "app/Clipboard.h"
 #include "app/IconSet.h"
 #include "app/ResourceData.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/AttributeValue.h"
 #include "nodes/ChangeManager.h"
+#include "nodes/ConstRefArray.h"
+#include "nodes/Node.h"
+#include "nodes/NodeTypeRegistry.h"
 #include "nodes/RootNodeGraph.h"
 #include "nodetypes/PreviewSettingsGraph.h"
 #include "project/ProjectManager.h"
@@ -142,13 +148,58 @@ TEST(ZizuzaAppLifecycle, ASecondApplicationObjectMakesEveryStartFail)
     zizuzaApp().stop();
 }
 
+// Settings whose recent-project list names an existing file, a missing one and a relative one.
+juce::File& recentProjectFile()
+{
+    static juce::File file;
+    return file;
+}
+
+std::unique_ptr<RootNodeGraph> settingsWithRecentProjects()
+{
+    std::unique_ptr<RootNodeGraph> graph = createPlainApplicationSettingsGraph();
+    if (Node* local = graph->findFirstNode(NT_LOCAL_APP_PREFS))
+    {
+        const std::string entries[] = {recentProjectFile().getFullPathName().toStdString(),
+                                       recentProjectFile().getSiblingFile("gone.rvs").getFullPathName().toStdString(),
+                                       "relative/project.rvs"};
+        AttributeValue& recent = local->attributes().valueById(A_RECENT_PROJECT_FILES);
+        recent.setStringArray(copyStringArray(entries, 3));
+    }
+    return graph;
+}
+
+TEST(ZizuzaAppLifecycle, TheStartDropsRecentProjectsThatAreNoLongerThere)
+{
+    if (NodeTypeRegistry::instance().nodeInfo(NT_LOCAL_APP_PREFS) == nullptr)
+        GTEST_SKIP() << "the local preferences node type is not registered in this build";
+    recentProjectFile() = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                              .getChildFile("recent_" + juce::Uuid().toString() + ".rvs");
+    ASSERT_TRUE(recentProjectFile().replaceWithText("<RVS2/>"));
+    setApplicationSettingsFactory(settingsWithRecentProjects);
+    std::string errorText;
+    const bool started = zizuzaApp().start("client", errorText);
+    setApplicationSettingsFactory(nullptr);
+    ASSERT_TRUE(started) << errorText;
+    const RefPtr<ConstRefArray<const char*>> kept =
+        zizuzaApp().localPreferences()->attributes().valueById(A_RECENT_PROJECT_FILES).getStringArray();
+    ASSERT_EQ(kept->size(), 1u);
+    EXPECT_EQ(std::string((*kept)[0]), recentProjectFile().getFullPathName().toStdString());
+    zizuzaApp().stop();
+    recentProjectFile().deleteFile();
+}
+
 TEST_F(StartedAppTest, AccessorsReportMissingPreviewItemsAndSplitPaneOnlyAsNull)
 {
     // Without the catalogue's types the graphs are empty; the finders report and give null.
     if (zizuzaApp().materialBallMesh() == nullptr)
+    {
         EXPECT_GE(countLinesContaining("Could not find material ball mesh!!!"), 1);
+    }
     if (zizuzaApp().materialPreviewCamera() == nullptr)
+    {
         EXPECT_GE(countLinesContaining("Could not find material preview camera!!!"), 1);
+    }
     EXPECT_EQ(zizuzaApp().objImportPreferences() == nullptr,
               zizuzaApp().applicationSettings()->findFirstNode(NT_IMPORT_OBJ_PREFS) == nullptr);
 }
