@@ -1,23 +1,21 @@
-// A client of the engine library: starts its services the way the application object does
-// (memory log, log flags file, resource data file next to the library, icon set, change manager,
-// project manager with an empty project, the user interface's share), reports what each step
-// did, and stops them again.
+// A client of the engine library: starts it the way a host program does, reports what the
+// running library offers, and stops it again. The first argument chooses the thread mode: "own"
+// lets the library run its message loop in a thread of its own; anything else, or nothing, makes
+// this thread the library's message thread.
 #include "api/zizuza.h"
-#include "app/FileName.h"
 #include "app/IconSet.h"
-#include "app/LibraryPath.h"
 #include "app/Log.h"
 #include "app/ResourceData.h"
 #include "app/SystemInfo.h"
-#include "nodes/ChangeManager.h"
+#include "app/ZizuzaApp.h"
 #include "nodes/NodeBoxMeasure.h"
 #include "nodes/RootNodeGraph.h"
 #include "project/ProjectManager.h"
-#include "ui/UserInterfaceStart.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -33,70 +31,45 @@ int countIconsWithPixels(const IconSet& icons)
     return count;
 }
 
-// The node system learns of the project and the user interface only through what they register
-// here: the project manager links itself for change events, the user interface lends the
-// graph editor's box measure and the viewport.
-void startScene()
+void reportRunningLibrary()
 {
-    ChangeManager::createInstance();
-    ProjectManager::createInstance();
-    ProjectManager::instance()->newProject();
-    startUserInterface();
+    const ZizuzaApp& app = zizuzaApp();
+    Log::info("library folder: %s", app.libraryDirectory().toString().c_str());
+    const OsVersionInfo os = getOsVersionInfo();
+    const CpuInfo cpu = getCpuInfo();
+    const MemoryInfo memory = getMemoryInfo();
+    Log::info("system: %s, %s, %u cores, %llu MiB memory", osVersionText(os).c_str(), cpu.brand.c_str(),
+              cpu.physicalCoreCount, static_cast<unsigned long long>(memory.physicalBytes >> 20));
+    int boundSlots = 0;
+    for (const ResourceSlotData& slot : resourceSlots)
+        boundSlots += slot.byteCount >= 0 ? 1 : 0;
+    Log::info("resource data: %d records loaded, %d of %d slots bound", loadedResourceRecordCount(), boundSlots,
+              resourceSlotCount);
+    if (const IconSet* icons = app.iconSet())
+        Log::info("icon set: %d of %d icons decoded", countIconsWithPixels(*icons), IconSet::iconCount);
     const Project& project = *ProjectManager::instance()->project;
     const Vec2f box = nodeBoxSize(project.sceneGraph.get());
     Log::info("project \"%s\": scene graph \"%s\", box %.0f x %.0f in the graph editor", project.name().c_str(),
               project.sceneGraph->name().c_str(), box.x, box.y);
 }
 
-void stopScene()
-{
-    ProjectManager::deleteInstance();
-    stopUserInterface();
-    ChangeManager::deleteInstance();
-}
-
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    const FileName directory = libraryDirectory();
-    const std::string directoryText = directory.toString();
-
-    Log::setMemoryLogSize(5000);
-    Log::start("zizuza", directoryText.c_str());
+    const bool ownThread = argc > 1 && std::strcmp(argv[1], "own") == 0;
+    // Registered before the start: the library's log reaches this client from its first line. The
+    // library's stop drops every callback, so a client registers again before a later start.
     Log::addCallback(printLine);
-    Log::info("library folder: %s", directoryText.c_str());
-    Log::info("log flags file: %s/zizuza_log_flags.txt (optional)", directoryText.c_str());
-
-    const OsVersionInfo os = getOsVersionInfo();
-    const CpuInfo cpu = getCpuInfo();
-    const MemoryInfo memory = getMemoryInfo();
-    Log::info("system: %s, %s, %u cores, %llu MiB memory", osVersionText(os).c_str(), cpu.brand.c_str(),
-              cpu.physicalCoreCount, static_cast<unsigned long long>(memory.physicalBytes >> 20));
-
-    std::string errorText;
-    const bool loaded = loadResourceData(errorText, directory);
-    int status = 0;
-    if (loaded)
+    const char* errorText = nullptr;
+    if (!Zizuza::apiMode_Shared_start("zizuza_example", ownThread, &errorText))
     {
-        int boundSlots = 0;
-        for (const ResourceSlotData& slot : resourceSlots)
-            boundSlots += slot.byteCount >= 0 ? 1 : 0;
-        Log::info("resource data: %d records loaded, %d of %d slots bound", loadedResourceRecordCount(), boundSlots,
-                  resourceSlotCount);
-        const IconSet icons;
-        Log::info("icon set: %d of %d icons decoded", countIconsWithPixels(icons), IconSet::iconCount);
-        startScene();
-        stopScene();
+        std::printf("the library did not start: %s\n", errorText != nullptr ? errorText : "");
+        return 1;
     }
-    else
-    {
-        Log::error("resource data not loaded: %s", errorText.c_str());
-        status = 1;
-    }
-
-    releaseResourceData();
-    Log::info("memory log holds %d characters of text", Log::memoryLogText().length());
-    Log::stop();
-    return status;
+    Log::info("started with %s", ownThread ? "the library's own message thread" : "this thread as message thread");
+    reportRunningLibrary();
+    Zizuza::apiMode_Shared_exit();
+    std::printf("stopped: %s\n", Zizuza::apiMode_Shared_isStarted() ? "no" : "yes");
+    return 0;
 }

@@ -35,6 +35,19 @@ struct NetInterfaceInfo
     uint32_t ipv4Netmask = 0;
 };
 
+// Starts the library. clientIdentifier names the client (kept, never interpreted). With
+// startMessageThread the library runs the toolkit's message loop in a thread of its own; without
+// it the calling thread becomes the message thread and the client's event loop dispatches the
+// library's messages. errorText (may be null) receives the library's error text, empty after a
+// successful start and valid until the next start call. True when this call started the library.
+ZIZUZA_API bool apiMode_Shared_start(const char* clientIdentifier, bool startMessageThread, const char** errorText);
+ZIZUZA_API bool apiMode_Shared_isStarted();
+// Stops a started library; from the thread that started it.
+ZIZUZA_API void apiMode_Shared_exit();
+// Scripted graphs that came from scene files run their scripts only after the client allowed it
+// (off at load): a scene file is not trusted to run code.
+ZIZUZA_API void apiMode_Shared_allowFileScripts(bool allowed);
+
 // Reverses the order of count bytes in place.
 ZIZUZA_API void reverseByteOrder(unsigned char* bytes, uint64_t count);
 

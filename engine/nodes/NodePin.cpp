@@ -1,5 +1,6 @@
 #include "nodes/NodePin.h"
 
+#include <algorithm>
 #include <atomic>
 #include <unordered_set>
 

@@ -150,10 +150,22 @@ void RootNodeGraph::setTimeRecursive(NodeItem& item, float time)
     item.evaluate(false);
 }
 
+namespace {
+// Conversions run on the node system's one thread; nested ones count too.
+int runningConversions = 0;
+} // namespace
+
+bool RootNodeGraph::isConverting()
+{
+    return runningConversions > 0;
+}
+
 void RootNodeGraph::convertAndEvaluate(bool flush)
 {
     ConversionContext context;
+    ++runningConversions;
     convertItem(*this, context);
+    --runningConversions;
     if (flush)
         ChangeManager::update();
 }

@@ -33,6 +33,9 @@ public:
     void updateTime(float time, bool flush);
     // Brings every item of an older version to the current one and evaluates the whole tree.
     void convertAndEvaluate(bool flush);
+    // True while a tree that a reader filled is being converted and evaluated: items evaluated
+    // then came from a file.
+    static bool isConverting();
     // An attribute of an item of this tree got another animator or lost one; either may be null.
     void replaceAnimator(AttributeAnimator* oldAnimator, AttributeAnimator* newAnimator);
 

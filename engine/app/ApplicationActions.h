@@ -1,0 +1,49 @@
+#pragma once
+// The editing commands the engine's windows share: copy, cut, paste and delete of the selected
+// items, grouping, importing scene, macro and package files into a graph, revealing an item, undo
+// and redo. They act on the change manager's selection, the application's clipboard and the undo
+// manager, and run on the message thread. None throws; each ends quietly when its target is
+// missing.
+
+#include <limits>
+#include <string>
+
+#include "api/ApiRecords.h"
+
+namespace juce { class File; }
+
+class FileName;
+class NodeGraph;
+class NodeItem;
+class NodePin;
+class Package;
+class RootNodeGraph;
+
+namespace ApplicationActions
+{
+// A position whose x is NaN gives none.
+inline Zizuza::Vec2<float> noPosition()
+{
+    return {std::numeric_limits<float>::quiet_NaN(), 0.0f};
+}
+
+// Reads scene or material text into the graph, resolving relative names against sceneFile or
+// inside the package (may be null). Returns the result level (below 2 is success) and fills
+// errorText on failure. The scene reader registers itself when the library loads.
+using SceneTextReader = int (*)(const std::string& text, const FileName& sceneFile, RootNodeGraph& target,
+                                Package* package, std::string& errorText);
+void setSceneTextReader(SceneTextReader reader);
+
+int copySelectedItems();
+void deleteSelectedItems();
+void pasteFromClipboard();
+void pasteFromClipboardInto(NodeGraph* target, Zizuza::Vec2<float> position);
+void groupSelectedItems(NodeGraph* graph);
+void ungroupGraph(NodeGraph* graph);
+void importSceneFile(const juce::File& file, NodeGraph* target, Zizuza::Vec2<float> position);
+void openSceneFile(Zizuza::Vec2<float> position);
+void showInGraphEditor(NodeItem* item, NodePin* pin);
+void showInOutliner(NodeItem* item, NodePin* pin);
+void runScriptFromMainWindow(int scriptIndex, bool builtIn);
+bool undoOrRedo(bool redo);
+} // namespace ApplicationActions

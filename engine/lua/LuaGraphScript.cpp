@@ -1,0 +1,173 @@
+#include "lua/LuaGraphScript.h"
+
+#include <lua.hpp>
+
+#include "app/Log.h"
+#include "app/MessageBox.h"
+#include "lua/ScriptedGraph.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/AttributeValue.h"
+
+namespace {
+
+void pushGraph(lua_State* state, ScriptedGraph& graph)
+{
+    lua_pushlightuserdata(state, &graph);
+}
+
+// The storage layer keeps nothing yet: a graph's stored settings serialise to the empty text.
+std::string serialiseStorage(lua_State*)
+{
+    return std::string();
+}
+
+} // namespace
+
+LuaGraphScript::LuaGraphScript(const std::string& scriptSource, const std::string& scriptId)
+    : state(luaL_newstate()), source(scriptSource), id(scriptId), tableRef(LUA_NOREF)
+{
+    if (state == nullptr)
+    {
+        Log::error("failed to allocate Lua state.");
+        return;
+    }
+    luaL_openlibs(state);
+    luaL_newmetatable(state, metatableName);
+    lua_pushvalue(state, -1);
+    lua_setfield(state, -2, "__index");
+    lua_pop(state, 1);
+}
+
+LuaGraphScript::~LuaGraphScript()
+{
+    releaseTable();
+    if (state != nullptr)
+        lua_close(state);
+}
+
+void LuaGraphScript::releaseTable()
+{
+    if (state != nullptr && tableRef != LUA_NOREF)
+        luaL_unref(state, LUA_REGISTRYINDEX, tableRef);
+    tableRef = LUA_NOREF;
+}
+
+void LuaGraphScript::reportError(ScriptedGraph& graph, const std::string& text)
+{
+    showMessage(juce::String("Lua script graph ") + juce::String(graph.name()), juce::String(text), nullptr,
+                MessageType::Error);
+}
+
+void LuaGraphScript::reportLuaError(ScriptedGraph& graph)
+{
+    const char* text = lua_tostring(state, -1);
+    reportError(graph, text != nullptr ? text : "(error object is not a string)");
+    lua_pop(state, 1);
+}
+
+bool LuaGraphScript::init(ScriptedGraph& graph)
+{
+    releaseTable();
+    if (state == nullptr)
+        return false;
+    lua_settop(state, 0);
+    if (luaL_loadbuffer(state, source.data(), source.size(), graph.name().c_str()) != 0)
+    {
+        reportLuaError(graph);
+        return false;
+    }
+    if (lua_pcall(state, 0, 1, 0) != 0)
+    {
+        reportLuaError(graph);
+        return false;
+    }
+    if (!lua_istable(state, -1))
+    {
+        lua_pop(state, 1);
+        reportError(graph, "Script did not return a table");
+        return false;
+    }
+    lua_pushvalue(state, -1);
+    tableRef = luaL_ref(state, LUA_REGISTRYINDEX);
+    pushGraph(state, graph);
+    lua_setfield(state, -2, "_graph");
+    luaL_getmetatable(state, metatableName);
+    lua_setmetatable(state, -2);
+    lua_newtable(state);
+    lua_setfield(state, -2, "_storage");
+    lua_pop(state, 1);
+
+    if (pushCallback("onInit"))
+    {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, tableRef);
+        pushGraph(state, graph);
+        if (lua_pcall(state, 2, 0, 0) != 0)
+        {
+            reportLuaError(graph);
+            releaseTable();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Pushes the script object's field when it is a function; otherwise leaves the stack as it was.
+bool LuaGraphScript::pushCallback(const char* name)
+{
+    lua_rawgeti(state, LUA_REGISTRYINDEX, tableRef);
+    lua_getfield(state, -1, name);
+    lua_remove(state, -2);
+    if (lua_isfunction(state, -1))
+        return true;
+    lua_pop(state, 1);
+    return false;
+}
+
+bool LuaGraphScript::evaluate(ScriptedGraph& graph, bool& changed)
+{
+    if (state == nullptr || tableRef == LUA_NOREF)
+        return false;
+    lua_rawgeti(state, LUA_REGISTRYINDEX, tableRef);
+    lua_getfield(state, -1, "onEvaluate");
+    lua_remove(state, -2);
+    if (lua_isfunction(state, -1))
+    {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, tableRef);
+        pushGraph(state, graph);
+        if (lua_pcall(state, 2, 1, 0) != 0)
+        {
+            reportLuaError(graph);
+            return false;
+        }
+    }
+    changed = lua_toboolean(state, -1) != 0;
+    lua_pop(state, 1);
+
+    lua_rawgeti(state, LUA_REGISTRYINDEX, tableRef);
+    lua_getfield(state, -1, "_storage");
+    const std::string stored = serialiseStorage(state);
+    lua_pop(state, 2);
+    AttributeValue& storage = graph.attributes().valueById(A_SCRIPT_STORAGE);
+    storage.setString(stored.c_str());
+    graph.attributes().noteWrite(storage);
+    return true;
+}
+
+bool LuaGraphScript::callCallback(ScriptedGraph& graph, const char* name)
+{
+    if (state == nullptr || tableRef == LUA_NOREF || !pushCallback(name))
+        return true;
+    lua_rawgeti(state, LUA_REGISTRYINDEX, tableRef);
+    pushGraph(state, graph);
+    if (lua_pcall(state, 2, 0, 0) != 0)
+    {
+        reportLuaError(graph);
+        return false;
+    }
+    return true;
+}
+
+bool LuaGraphScript::shutdown(ScriptedGraph& graph)
+{
+    return callCallback(graph, "onShutdown");
+}

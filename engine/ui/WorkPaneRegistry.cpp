@@ -1,0 +1,31 @@
+#include "ui/WorkPaneRegistry.h"
+
+#include <algorithm>
+
+#include "app/ZizuzaApp.h"
+
+void WorkPaneRegistry::add(int type, juce::Component* pane)
+{
+    if (pane != nullptr)
+        panes.emplace_back(type, pane);
+}
+
+void WorkPaneRegistry::remove(juce::Component* pane)
+{
+    panes.erase(std::remove_if(panes.begin(), panes.end(), [pane](const auto& entry) { return entry.second == pane; }),
+                panes.end());
+}
+
+juce::Component* WorkPaneRegistry::findFirst(int type) const
+{
+    for (const auto& entry : panes)
+        if (entry.first == type)
+            return entry.second;
+    return nullptr;
+}
+
+GraphEditorPane* findNodeGraphEditor()
+{
+    WorkPaneRegistry* registry = zizuzaApp().workPaneRegistry();
+    return registry != nullptr ? dynamic_cast<GraphEditorPane*>(registry->findFirst(WORK_PANE_GRAPH_EDITOR)) : nullptr;
+}
