@@ -16,10 +16,21 @@ constexpr int32_t ldrRgbaImageType = 0;
 constexpr EvaluationMode evaluateNoFlush = 3;
 
 // The name without leading separators and blanks, which would make it absolute or odd.
+// The name below the texture folder: leading separators, blanks and "." folders say nothing.
 std::string relativePart(const std::string& name)
 {
-    const size_t start = name.find_first_not_of("\\/ ");
-    return start == std::string::npos ? std::string() : name.substr(start);
+    size_t start = 0;
+    for (;;)
+    {
+        start = name.find_first_not_of("\\/ ", start);
+        if (start == std::string::npos)
+            return std::string();
+        const bool currentFolder =
+            name[start] == '.' && start + 1 < name.size() && (name[start + 1] == '/' || name[start + 1] == '\\');
+        if (!currentFolder)
+            return name.substr(start);
+        start += 2;
+    }
 }
 
 bool existsAsAbsoluteFile(const FileName& name)
@@ -87,7 +98,7 @@ Node* MaterialList::createTexture(NodePin& pin, std::string& name, bool greyscal
     FileName file;
     if (!findImageFile(name, file))
         return nullptr;
-    const int32_t channels = greyscale && !alpha ? 1 : 4;
+    const int32_t channels = greyscale && !alpha ? MONOCHROME : COLOUR;
     RefPtr<FileImage> image = FileImage::get(FileReference(file, FileName()), channels);
     if (!image)
     {
