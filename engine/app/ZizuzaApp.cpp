@@ -13,6 +13,7 @@
 #include "app/ResourceData.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaScriptManager.h"
+#include "net/NetSettings.h"
 #include "net/RenderCloudManager.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
@@ -161,6 +162,7 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
     ProjectManager::createInstance();
     ProjectManager::instance()->newProject();
     scripts = std::make_unique<LuaScriptManager>();
+    loadNetSettings(libraryFolder);
     renderCloud = std::make_unique<RenderCloudManager>();
     startUserInterface();
     ownsRenderTargetManager = true;

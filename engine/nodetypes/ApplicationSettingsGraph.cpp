@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/ApplicationSettings.h"
 #include "app/Log.h"
 #include "nodes/Node.h"
 #include "nodes/NodeInfo.h"
@@ -23,6 +24,12 @@ Node* findOrReport(const NodeGraph& graph, NodeType type, const char* missingLin
     return node;
 }
 
+// The application start builds this graph once the library is loaded.
+const bool factoryRegistered = [] {
+    setApplicationSettingsFactory([] { return std::unique_ptr<RootNodeGraph>(new ApplicationSettingsGraph); });
+    return true;
+}();
+
 } // namespace applicationSettingsGraphDetail
 
 ApplicationSettingsGraph::ApplicationSettingsGraph() : RootNodeGraph(settingsGraphInfo())
@@ -32,9 +39,7 @@ ApplicationSettingsGraph::ApplicationSettingsGraph() : RootNodeGraph(settingsGra
 
 const NodeGraphInfo& ApplicationSettingsGraph::settingsGraphInfo()
 {
-    static const NodeGraphInfo info(GT_APP_SETTINGS, PT_UNKNOWN, "", "Application settings", 0,
-                                    NodeGraphInfo::INTERNAL, nullptr, nullptr, 0);
-    return info;
+    return applicationSettingsGraphInfo();
 }
 
 bool ApplicationSettingsGraph::onEvaluate()
