@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/ApplicationSettings.h"
+#include "app/FileBrowser.h"
 #include "app/Clipboard.h"
 #include "app/IconSet.h"
 #include "app/LibraryPath.h"
@@ -165,6 +166,11 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
     loadNetSettings(libraryFolder);
     renderCloud = std::make_unique<RenderCloudManager>();
     startUserInterface();
+    // Node types ask for their files through the application's choosers.
+    setFileBrowser([this](const FileBrowseRequest& request) {
+        return browseForFile(request.title, request.patterns, request.open, request.directoryPreference,
+                             request.initialFile);
+    });
     ownsRenderTargetManager = true;
     previewJobs = std::make_unique<PreviewJobManager>();
     workPanes = std::make_unique<WorkPaneRegistry>(rootSplitPaneNode(appSettings.get()));
@@ -209,6 +215,7 @@ void ZizuzaApp::stop()
     if (!started)
         return;
     started = false;
+    setFileBrowser(nullptr);
     window.reset();
     RenderEngine::stopRendering();
     workPanes.reset();

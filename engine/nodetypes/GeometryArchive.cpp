@@ -1,4 +1,5 @@
 #include "nodetypes/GeometryArchive.h"
+#include "nodetypes/GeometryFileChooser.h"
 
 #include <vector>
 
@@ -194,4 +195,9 @@ bool GeometryArchive::onEvaluate()
             pin->connectTo(output, 3);
     }
     return true;
+}
+
+FileName GeometryArchive::chooseFile(const std::string& titleSuffix)
+{
+    return chooseGeometryFile(*this, "Select archive file", "*.abc", titleSuffix);
 }

@@ -20,6 +20,7 @@ public:
     // The undo system strips the archive: the content goes and the next evaluation imports again.
     void releaseFileData() override;
     bool isAttributeVisible(AttributeId id) const override;
+    FileName chooseFile(const std::string& titleSuffix) override;
     bool onEvaluate() override;
     bool isItemSaved(const NodeItem* item) const override;
     void upgradeFromVersion(int32_t oldVersion, const AttributeContainer& oldAttributes) override;

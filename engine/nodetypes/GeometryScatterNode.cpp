@@ -1,4 +1,5 @@
 #include "nodetypes/GeometryScatterNode.h"
+#include "nodetypes/GeometryFileChooser.h"
 
 #include "app/FileName.h"
 #include "import/ScatterFile.h"
@@ -129,4 +130,9 @@ void GeometryScatterNode::fileDataReplaced(const RefPtr<ItemFileData>& oldItem, 
     }
     // Without a scatter file the node keeps the transforms it has.
     setFileData(nullptr);
+}
+
+FileName GeometryScatterNode::chooseFile(const std::string& titleSuffix)
+{
+    return chooseGeometryFile(*this, "Select data file", "*.csv;*.txt", titleSuffix);
 }

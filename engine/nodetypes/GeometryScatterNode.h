@@ -16,6 +16,7 @@ public:
 
     // A_RELOAD never shows; A_TRANSFORMS only while the transforms are the node's own.
     bool isAttributeVisible(AttributeId id) const override;
+    FileName chooseFile(const std::string& titleSuffix) override;
     // Loads the named file when it changed or a reload is asked for; a failed load restores
     // the name of the file loaded last and keeps its transforms.
     bool onEvaluate() override;

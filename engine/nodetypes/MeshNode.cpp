@@ -1,4 +1,5 @@
 #include "nodetypes/MeshNode.h"
+#include "nodetypes/GeometryFileChooser.h"
 
 #include <set>
 #include <vector>
@@ -281,4 +282,9 @@ void MeshNode::fileDataReplaced(const RefPtr<ItemFileData>& oldItem, const RefPt
     AttributeContainer& values = attributes();
     values.anyDirty = true;
     evaluate(false);
+}
+
+FileName MeshNode::chooseFile(const std::string& titleSuffix)
+{
+    return chooseGeometryFile(*this, "Select mesh file", "*.obj", titleSuffix);
 }

@@ -25,6 +25,7 @@ public:
 
     // The file name, the package and the import settings show; the arrays do not.
     bool isAttributeVisible(AttributeId id) const override;
+    FileName chooseFile(const std::string& titleSuffix) override;
     bool onEvaluate() override;
     bool needsFileData() const override;
     RefPtr<ItemFileData> createFileData(std::string& name) override;
