@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* previewRenderTargetName = "Preview Render Target";
 constexpr float newPreviewEnvironmentPower = 0.65f;
-constexpr float newPreviewMaxSamples = 500.0f;
+constexpr int32_t newPreviewMaxSamples = 500;
 
 // Required items whose types are not registered in this build are left out rather than
 // reported at every evaluation.
@@ -113,7 +113,7 @@ void ProjectSettingsGraph::ensureContents()
             if (Node* environment = renderTarget->pin(P_ENVIRONMENT).inputNode())
                 environment->pin(P_POWER).writeFloat(newPreviewEnvironmentPower, 0);
             if (Node* kernel = renderTarget->pin(P_KERNEL).inputNode())
-                kernel->pin(P_MAX_SAMPLES).writeFloat(newPreviewMaxSamples, 0);
+                kernel->pin(P_MAX_SAMPLES).writeInt(newPreviewMaxSamples, 0);
         }
         renderTarget->evaluate(false);
     }

@@ -1,6 +1,9 @@
 #include "project/Project.h"
 
 #include "nodes/LiveGraphTestSupport.h"
+#include "nodes/Node.h"
+#include "nodes/NodePin.h"
+#include "nodes/PinIds.h"
 #include "nodes/ProjectSettingsGraph.h"
 #include "nodes/RegularAnimator.h"
 #include "nodes/RootNodeGraph.h"
@@ -87,6 +90,19 @@ TEST_F(ProjectTest, SceneAndSettingsAreRootGraphs)
     EXPECT_EQ(node(settings, TV_FLOAT, "setting")->rootGraph(), &settings);
     // A settings type is made by its project only, never through an owner.
     EXPECT_EQ(scene.createGraph(GT_PROJECT_SETTINGS, 0, "", false, {0, 0}), nullptr);
+}
+
+TEST_F(ProjectTest, TheSettingsPreviewTargetStartsWithItsPreviewValues)
+{
+    Node* target = project().settingsGraph->findFirstNode(NT_RENDERTARGET);
+    ASSERT_NE(target, nullptr);
+    Node* kernel = target->pin(P_KERNEL).inputNode();
+    Node* environment = target->pin(P_ENVIRONMENT).inputNode();
+    ASSERT_NE(kernel, nullptr);
+    ASSERT_NE(environment, nullptr);
+    // The sample count is an integer pin: a float write would be refused and leave the default.
+    EXPECT_EQ(kernel->pin(P_MAX_SAMPLES).readInt(), 500);
+    EXPECT_FLOAT_EQ(environment->pin(P_POWER).readFloat(), 0.65f);
 }
 
 TEST_F(ProjectTest, AnAnimatorOnASceneItemAnimatesOnATimeChange)
