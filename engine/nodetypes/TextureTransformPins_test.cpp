@@ -240,14 +240,30 @@ TEST_F(EmissionUpgrades, OrientationTurnsAProceduralDistributionTexture)
         convert();
 
         EXPECT_EQ(emitter->findPin(P_ORIENTATION), nullptr);
-        // Q = Ry(-y) * Rx(-x) * Ry(-z) = Ry(-90) * Rx(-90); the marble's own upgrade negated the
-        // translation first, and Q turns it too.
         // Q = Ry(-y) * Rx(-x) * Ry(-z) = Rx(-90) * Ry(-90) = ((0, 0, -1), (1, 0, 0), (0, -1, 0)); the
         // marble's own upgrade negated the translation first, and Q turns it too.
         const Matrix expected = {{{0, 0, -1, 3}, {1, 0, 0, -1}, {0, -1, 0, 2}}};
         expectNearMatrix(marble->pin(P_TRANSFORM).readMatrix(), expected);
         EXPECT_EQ(projectionSpace(*marble), PROJECTION_WORLD_SPACE);
     }
+}
+
+TEST_F(EmissionUpgrades, AnImageDistributionGetsASphericalProjectionAroundTheEmitter)
+{
+    Node* emitter = storedEmitter(NT_EMIS_TEXTURE, {0, 0, 0});
+    Node* image = emitter->pin(P_DISTRIBUTION).createNode(NT_TEX_IMAGE, 0, "", false, true, {0, 0});
+    ASSERT_NE(image, nullptr);
+
+    // The stored image texture has no projection pin yet: the conversion gives it one, and the
+    // emitter's upgrade turns that into a sphere around the emitter.
+    convert();
+
+    Node* projection = input(*image, P_PROJECTION);
+    ASSERT_NE(projection, nullptr);
+    EXPECT_EQ(projection->type(), NT_PROJ_SPHERICAL);
+    // With no old orientation the sphere only takes the emitter's axes.
+    const Matrix sphereAxes = {{{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}}};
+    expectNearMatrix(projection->pin(P_TRANSFORM).readMatrix(), sphereAxes);
 }
 
 TEST_F(EmissionUpgrades, DistributionWithoutProjectionIsLeftAlone)
