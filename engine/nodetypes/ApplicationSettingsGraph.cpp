@@ -78,8 +78,9 @@ Node* ApplicationSettingsGraph::rootSplitPaneNode() const
 
 bool ApplicationSettingsGraph::isRemovable(const NodeItem* item) const
 {
-    return item != nullptr && item != localPreferencesNode() && item != remotePreferencesNode() &&
-           item != rootSplitPaneNode();
+    // A missing protected node is no error here: only the finders report it.
+    return item != nullptr && item != findFirstNode(NT_LOCAL_APP_PREFS) && item != findFirstNode(NT_REMOTE_APP_PREFS) &&
+           item != findFirstNode(NT_SPLIT_PANE);
 }
 
 void ApplicationSettingsGraph::destroyItem(NodeItem* item, bool flush)

@@ -113,4 +113,12 @@ TEST_F(ApplicationSettings, FindersReportMissingNodes)
     EXPECT_TRUE(NodesTestLog::contains("Could not find local preferences settings node!!!"));
     EXPECT_TRUE(NodesTestLog::contains("Could not find remote preferences settings node!!!"));
     EXPECT_TRUE(NodesTestLog::contains("Could not find root split pane node!!!"));
+
+    // Removing an unprotected node from a graph that lacks its protected ones reports nothing.
+    NodesTestLog::clear();
+    Node* stray = settings->createNode(NT_PROJECT_SETTINGS, 0, "", false, true, {0, 0});
+    ASSERT_NE(stray, nullptr);
+    settings->destroyItem(stray, false);
+    EXPECT_EQ(settings->findFirstNode(NT_PROJECT_SETTINGS), nullptr);
+    EXPECT_FALSE(NodesTestLog::contains("Could not find"));
 }
