@@ -316,7 +316,7 @@ void LoadedMeshData::moveSlot(int from, int to)
     triangle.uv3[to] = triangle.uv3[from];
 }
 
-void LoadedMeshData::markZeroUvSet(Vec2f (&uvs)[3])
+void LoadedMeshData::markZeroUvSet(Zizuza::Vec2<float> (&uvs)[3])
 {
     using namespace loadedMeshDetail;
     for (const Vec2f& uv : uvs)

@@ -46,6 +46,11 @@ enum : int
     MATERIAL_PROBE,
     // A node with one material pin, which OBJ materials are built into.
     OBJ_MATERIAL_HOLDER,
+    // Scene file tests: a node with values of every type, arrays and a packaged file name.
+    SCENE_FILE_VALUES = 19190,
+    SCENE_FILE_CONSUMER,
+    // The scene file benchmark's node.
+    SCENE_IO_BENCH = 19199,
     // New test types take the next free id here.
 };
 }

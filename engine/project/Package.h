@@ -76,6 +76,9 @@ public:
     // Completes a package being written: true when the package file now holds every entry. Runs
     // once; the destructor calls it when nobody did.
     bool close();
+    // Gives up a package being written: closing removes its temporary file and leaves the
+    // target as it was.
+    void abandon() { valid = false; }
 
     bool containsProject() const { return hasFile(FileName(projectEntry)); }
     bool readProject(std::string& out) const { return readFile(FileName(projectEntry), out); }

@@ -3,6 +3,10 @@
 #include <utility>
 
 #include "app/Log.h"
+#include "app/MessageBox.h"
+#include "app/ZizuzaApp.h"
+#include "nodes/AttributeIds.h"
+#include "nodetypes/LocalAppPreferencesNode.h"
 #include "nodes/ChangeManager.h"
 
 namespace projectManagerDetail
@@ -39,10 +43,76 @@ ProjectManager::~ProjectManager()
 
 void ProjectManager::newProject()
 {
+    // A second project beside a live one would leave two scene graphs registered.
     if (project)
+    {
         Log::error("project \"%s\" is still active", project->name().c_str());
+        closeProject();
+    }
     project = std::make_unique<Project>();
     project->modified = false;
+}
+
+bool ProjectManager::openProject(const FileName& file, const Project::ItemFiles& itemFiles)
+{
+    if (project)
+    {
+        Log::error("project \"%s\" is still active", project->name().c_str());
+        closeProject();
+    }
+    project = std::make_unique<Project>(file, itemFiles);
+    if (Node* preferences = zizuzaApp().isStarted() ? zizuzaApp().localPreferences() : nullptr)
+        addRecentFile(*preferences, A_RECENT_PROJECT_FILES, file);
+    return !project->loadFailed();
+}
+
+bool ProjectManager::loadProject(const FileName& requested)
+{
+    FileName file = requested;
+    if (file.isAbsolute() || !file.tokens().empty())
+    {
+        if (!file.isAbsolute())
+            reportError("FileName::existsAsFile() can be called only on absolute file names");
+        if (!file.isAbsolute() || !file.existsAsFile())
+        {
+            showMessage("File Error", "File '" + juce::String(file.toString()) + "' not found", nullptr,
+                        MessageType::Error);
+            return false;
+        }
+    }
+    else
+    {
+        file = zizuzaApp().browseForFile("Open VazivuDodaro Scene", "*.rvs;*.drux", true, A_LAST_PROJECT_DIRECTORY,
+                                         FileName());
+        if (file.isEmpty())
+            return false;
+    }
+    closeProject();
+    const bool loaded = openProject(file, Project::ItemFiles());
+    project->modified = false;
+    return loaded;
+}
+
+bool ProjectManager::openFile(const std::string& path, const Project::ItemFiles& itemFiles)
+{
+    const FileName file(path);
+    if (!file.isAbsolute())
+        reportError("FileName::existsAsFile() can be called only on absolute file names");
+    else if (file.existsAsFile() && (file.suffix(true) == ".rvs" || file.suffix(true) == ".drux"))
+    {
+        closeProject();
+        openProject(file, itemFiles);
+        return true;
+    }
+    const FileName leaf = file.leafName();
+    showMessage("File error", "Wrong file type (" + juce::String(leaf.isEmpty() ? "" : leaf.fileName()) + ")", nullptr,
+                MessageType::Information);
+    return false;
+}
+
+bool ProjectManager::saveProject(const FileName& file)
+{
+    return project && project->save(file);
 }
 
 void ProjectManager::closeProject()

@@ -4,6 +4,7 @@
 // delivers no event while no project manager exists.
 
 #include <memory>
+#include <string>
 
 #include "nodes/ChangeLinks.h"
 #include "project/Project.h"
@@ -23,9 +24,22 @@ public:
     ProjectManager& operator=(const ProjectManager&) = delete;
     virtual ~ProjectManager();
 
+    // A new, empty project; a project still open is closed first.
     void newProject();
     void closeProject();
     void resetProject();
+    // Replaces the current project by one read from the file and records the file among the
+    // recent files; false when the read failed (the project is then empty and unnamed).
+    bool openProject(const FileName& file, const Project::ItemFiles& itemFiles);
+    // Closes the current project and opens the file (asking for one when the name is empty);
+    // the load's result. A missing file or a cancelled dialog keep the current project.
+    bool loadProject(const FileName& file);
+    // Opens an existing ".rvs" or ".drux" file; false, with the current project kept, for any
+    // other file.
+    bool openFile(const std::string& path, const Project::ItemFiles& itemFiles);
+    // Saves the current project to the file (a package by the suffix ".drux"); false, with the
+    // previous file untouched, when the save failed.
+    bool saveProject(const FileName& file);
     bool loadedFromPackage() const { return project && project->loadedFromPackage; }
     // Told on the message thread when the current project became modified.
     void projectModified() {}

@@ -1,0 +1,241 @@
+// Projects saved to and loaded from RVS scene files and DRUX packages through the manager.
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include "nodes/LiveGraphTestSupport.h"
+#include "nodes/ProjectSettingsGraph.h"
+#include "nodes/RootNodeGraph.h"
+#include "project/Package.h"
+#include "project/ProjectManager.h"
+#include "project/ProjectTestSupport.h"
+#include "project/SceneFileTestSupport.h"
+
+namespace projectFilesTest
+{
+using namespace sceneFileTest;
+
+class ProjectFilesTest : public liveGraphTest::LiveGraphTest
+{
+protected:
+    projectTest::TemporaryFolder folder;
+
+    void SetUp() override
+    {
+        LiveGraphTest::SetUp();
+        registerSceneFileTypes();
+        ProjectManager::createInstance();
+        manager().newProject();
+    }
+
+    void TearDown() override
+    {
+        ProjectManager::deleteInstance();
+        LiveGraphTest::TearDown();
+    }
+
+    static ProjectManager& manager() { return *ProjectManager::instance(); }
+    static Project& project() { return *manager().project; }
+    static RootNodeGraph& scene() { return *project().sceneGraph; }
+
+    static Node* find(NodeGraph& graph, const std::string& name)
+    {
+        std::vector<NodeItem*> found;
+        graph.findItemsByName(name.c_str(), found, true);
+        return found.empty() || !found.front()->isNode() ? nullptr : static_cast<Node*>(found.front());
+    }
+
+    static std::string fileBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    static const char* text(Node& node, AttributeId id) { return node.attributes().valueById(id).getString(); }
+
+    Node* texturedNode(const std::string& name, const std::string& file)
+    {
+        Node* node = createNode(scene(), SF_VALUES, name, {1, 2});
+        node->attributes().valueById(A_FILENAME).setString(file.c_str());
+        return node;
+    }
+};
+
+TEST_F(ProjectFilesTest, ProjectsSaveAndLoadAsSceneFilesAndPackages)
+{
+    struct Case
+    {
+        const char* file;
+        bool package;
+    };
+    const Case cases[] = {{"scene.rvs", false}, {"scene.drux", true}, {"LOUD.DRUX", true}, {"scene.txt", false}};
+    for (const Case& test : cases)
+    {
+        manager().resetProject();
+        buildRichScene(scene());
+        const std::string written = sceneText(scene());
+        ASSERT_TRUE(manager().saveProject(folder.file(test.file))) << test.file;
+        EXPECT_EQ(project().loadedFromPackage, test.package);
+        EXPECT_FALSE(project().modified);
+
+        ASSERT_TRUE(manager().loadProject(folder.file(test.file))) << test.file;
+        EXPECT_EQ(manager().loadedFromPackage(), test.package) << test.file;
+        EXPECT_EQ(project().fileName, folder.file(test.file));
+        EXPECT_EQ(sceneText(scene()), written) << test.file;
+        Node* values = find(scene(), "values");
+        ASSERT_NE(values, nullptr);
+        EXPECT_EQ(scene().animatorUseCount(values->attributes().valueById(A_VALUE).animator.get()), 2)
+            << "the loaded scene's animators count in its root graph";
+    }
+    // Nothing but the saved files is left beside them.
+    std::vector<std::string> names;
+    for (const auto& entry : boost::filesystem::directory_iterator(folder.folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"LOUD.DRUX", "scene.drux", "scene.rvs", "scene.txt"}));
+}
+
+TEST_F(ProjectFilesTest, TheLoadedAnimationTimeIsTheStoredOne)
+{
+    buildRichScene(scene());
+    Node* settings = project().settingsGraph->findFirstNode(NT_PROJECT_SETTINGS);
+    if (settings == nullptr)
+        GTEST_SKIP() << "no project settings node type in this build";
+    settings->attributes().valueById(A_TIME).setFloat(0.5f);
+    ASSERT_TRUE(manager().saveProject(folder.file("timed.rvs")));
+    ASSERT_TRUE(manager().loadProject(folder.file("timed.rvs")));
+    EXPECT_EQ(find(scene(), "values")->time(), 0.5f);
+}
+
+TEST_F(ProjectFilesTest, AFailedLoadReturnsFalseAndLeavesAnEmptyProject)
+{
+    RefPtr<Package> empty = Package::open(folder.file("empty.drux"), Package::WRITE, false);
+    ASSERT_TRUE(empty && empty->writeFile(FileName("other.txt"), "x", 1) && empty->close());
+    empty.reset();
+    struct Case
+    {
+        std::string file;
+        std::string content;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"broken.rvs", "<RVS2 version='2250000'><graph", "Error parsing VazivuDodaro scene:"},
+        {"noscene.rvs", "<?xml version='1.0'?>\n<RVS2 version='2250000'>\n</RVS2>\n", "could not find XML element"},
+        {"notapackage.drux", "plain text", "Could not open package"},
+        {"empty.drux", "", "doesn't contain a valid project file"},
+    };
+    for (const Case& test : cases)
+    {
+        if (!test.content.empty())
+            folder.write(test.file, test.content);
+        manager().resetProject();
+        createNode(scene(), SF_VALUES, "before");
+        projectTest::LogCapture log;
+        EXPECT_FALSE(manager().loadProject(folder.file(test.file))) << test.file;
+        EXPECT_TRUE(log.contains(test.message)) << test.file;
+        EXPECT_EQ(project().name(), "Unnamed Project") << test.file;
+        EXPECT_EQ(project().version, int32_t(currentEngineVersion));
+        EXPECT_TRUE(scene().ownedItems().empty()) << "nothing half-loaded from " << test.file;
+        EXPECT_FALSE(manager().loadedFromPackage());
+    }
+}
+
+TEST_F(ProjectFilesTest, AMissingFileKeepsTheCurrentProject)
+{
+    createNode(scene(), SF_VALUES, "kept");
+    projectTest::LogCapture log;
+    EXPECT_FALSE(manager().loadProject(folder.file("absent.rvs")));
+    EXPECT_TRUE(log.contains("File '" + folder.folder + "/absent.rvs' not found"));
+    EXPECT_NE(find(scene(), "kept"), nullptr);
+    EXPECT_FALSE(manager().loadProject(FileName("relative/name.rvs")));
+    EXPECT_NE(find(scene(), "kept"), nullptr);
+}
+
+TEST_F(ProjectFilesTest, APackageSavedWithItsTexturesReloadsIdenticallyOnAnotherPath)
+{
+    folder.write("wood.png", "wood bytes");
+    boost::filesystem::create_directories(folder.folder + "/other");
+    folder.write("other/wood.png", "other wood bytes");
+    texturedNode("first", folder.folder + "/wood.png");
+    texturedNode("second", folder.folder + "/wood.png");
+    texturedNode("clash", folder.folder + "/other/wood.png");
+    ASSERT_TRUE(manager().saveProject(folder.file("textured.drux")));
+    // The live scene now names the files inside the package.
+    EXPECT_STREQ(text(*find(scene(), "first"), A_PACKAGE), (folder.folder + "/textured.drux").c_str());
+    EXPECT_STREQ(text(*find(scene(), "first"), A_FILENAME), "assets/wood.png");
+
+    boost::filesystem::create_directories(folder.folder + "/moved");
+    boost::filesystem::rename(folder.folder + "/textured.drux", folder.folder + "/moved/copy.drux");
+    boost::filesystem::remove(folder.folder + "/wood.png");
+    boost::filesystem::remove_all(folder.folder + "/other");
+    ASSERT_TRUE(manager().loadProject(folder.file("moved/copy.drux")));
+    RefPtr<Package> package = Package::open(folder.file("moved/copy.drux"), Package::READ, true);
+    ASSERT_TRUE(package);
+    struct Case
+    {
+        const char* node;
+        const char* entry;
+        const char* bytes;
+    };
+    const Case cases[] = {{"first", "assets/wood.png", "wood bytes"},
+                          {"second", "assets/wood.png", "wood bytes"},
+                          {"clash", "assets/wood_2.png", "other wood bytes"}};
+    for (const Case& test : cases)
+    {
+        Node* node = find(scene(), test.node);
+        ASSERT_NE(node, nullptr) << test.node;
+        EXPECT_STREQ(text(*node, A_FILENAME), test.entry) << test.node;
+        EXPECT_STREQ(text(*node, A_PACKAGE), (folder.folder + "/moved/copy.drux").c_str()) << test.node;
+        std::string bytes;
+        EXPECT_TRUE(package->readFile(FileName(test.entry), bytes));
+        EXPECT_EQ(bytes, test.bytes);
+    }
+    // Saved again elsewhere, the files come along from the package they are in now.
+    ASSERT_TRUE(manager().saveProject(folder.file("again.drux")));
+    ASSERT_TRUE(manager().loadProject(folder.file("again.drux")));
+    EXPECT_STREQ(text(*find(scene(), "clash"), A_FILENAME), "assets/wood_2.png");
+}
+
+TEST_F(ProjectFilesTest, ASaveThatCannotCompleteKeepsThePreviousFile)
+{
+    folder.write("wood.png", "wood bytes");
+    Node* node = texturedNode("textured", folder.folder + "/wood.png");
+    ASSERT_TRUE(manager().saveProject(folder.file("kept.drux")));
+    ASSERT_TRUE(manager().saveProject(folder.file("kept.rvs")));
+    const std::string package = fileBytes(folder.folder + "/kept.drux");
+    const std::string scene = fileBytes(folder.folder + "/kept.rvs");
+
+    // A referenced file that cannot be copied refuses the package save.
+    node->attributes().valueById(A_PACKAGE).setString("");
+    node->attributes().valueById(A_FILENAME).setString((folder.folder + "/vanished.png").c_str());
+    projectTest::LogCapture log;
+    EXPECT_FALSE(manager().saveProject(folder.file("kept.drux")));
+    EXPECT_TRUE(log.contains("vanished.png"));
+    EXPECT_EQ(fileBytes(folder.folder + "/kept.drux"), package);
+    // A folder in the way of the scene file's replacement.
+    boost::filesystem::create_directories(folder.folder + "/blocked.rvs/inside");
+    EXPECT_FALSE(manager().saveProject(folder.file("blocked.rvs")));
+    EXPECT_EQ(fileBytes(folder.folder + "/kept.rvs"), scene);
+    std::vector<std::string> names;
+    for (const auto& entry : boost::filesystem::directory_iterator(folder.folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"blocked.rvs", "kept.drux", "kept.rvs", "wood.png"}));
+}
+
+TEST_F(ProjectFilesTest, ANewProjectClosesTheLiveOne)
+{
+    createNode(scene(), SF_VALUES, "old");
+    RootNodeGraph* old = &scene();
+    projectTest::LogCapture log;
+    manager().newProject();
+    EXPECT_TRUE(log.contains("is still active"));
+    std::vector<RootNodeGraph*> roots;
+    RootNodeGraph::allRootGraphs(roots);
+    EXPECT_EQ(std::count(roots.begin(), roots.end(), &scene()), 1);
+    size_t scenes = 0;
+    for (RootNodeGraph* root : roots)
+        scenes += root->name() == "Scene";
+    EXPECT_EQ(scenes, 1u) << "the old scene graph " << old << " was closed";
+}
+} // namespace projectFilesTest

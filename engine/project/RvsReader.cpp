@@ -1,0 +1,688 @@
+#include "project/RvsReader.h"
+
+#include <cstring>
+#include <limits>
+
+#include <tinyxml2.h>
+
+#include "app/ApplicationActions.h"
+#include "app/Log.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/AttributeFromText.h"
+#include "nodes/AttributeValue.h"
+#include "nodes/EngineVersion.h"
+#include "nodes/Node.h"
+#include "nodes/NodeGraph.h"
+#include "nodes/NodePin.h"
+#include "nodes/NodeTypeRegistry.h"
+#include "nodes/NumberText.h"
+#include "nodes/RegularAnimator.h"
+#include "nodes/RootNodeGraph.h"
+#include "project/FileReference.h"
+#include "project/LegacySceneImporter.h"
+#include "project/Package.h"
+#include "project/RvsFormat.h"
+
+namespace rvsReaderDetail
+{
+constexpr uint32_t noId = std::numeric_limits<uint32_t>::max();
+// Files older than this name no packages.
+constexpr int32_t firstPackageVersion = 2220000;
+
+bool readFloatText(const char*& pos, const char* end, float& value)
+{
+    return NumberText::readFloat(pos, end, value);
+}
+
+Vec2f readPosition(const tinyxml2::XMLElement& element)
+{
+    Vec2f position{0.0f, 0.0f};
+    if (const char* text = element.Attribute(Rvs::Attribute::position))
+    {
+        const char* pos = text;
+        const char* end = text + std::strlen(text);
+        if (readFloatText(pos, end, position.x))
+            readFloatText(pos, end, position.y);
+    }
+    return position;
+}
+
+uint32_t optionalUnsigned(const tinyxml2::XMLElement& element, const char* name, uint32_t fallback)
+{
+    unsigned value = fallback;
+    return element.QueryUnsignedAttribute(name, &value) == tinyxml2::XML_SUCCESS ? value : fallback;
+}
+
+std::string fileSafeLeaf(const FileName& file)
+{
+    std::string text = file.toString();
+    const size_t slash = text.rfind('/');
+    for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < text.size(); ++i)
+        if (std::strchr("\\:*?", text[i]) != nullptr)
+            text[i] = '_';
+    return text;
+}
+
+RefPtr<RegularAnimator> animatorWithStrings(const RegularAnimator& source, const std::vector<std::string>& strings)
+{
+    RefPtr<RegularAnimator> made(new RegularAnimator(source.pattern(), source.period()));
+    RefPtr<ConstRefArray<const char*>> values = copyStringArray(strings.data(), strings.size());
+    if (source.timesPerElement() != 0)
+        made->setArrayValues(values, source.timesPerElement());
+    else
+        made->setValues(values);
+    return made;
+}
+
+// The scene reader behind the application's import of scene files and packages.
+int readSceneText(const std::string& text, const FileName& sceneFile, RootNodeGraph& target, Package* package,
+                  std::string& errorText)
+{
+    uint32_t version = 0;
+    RvsReader reader(text.data(), text.size(), sceneFile, target, version, package);
+    errorText = reader.errorText();
+    return reader.status();
+}
+
+const bool readerRegistered = (ApplicationActions::setSceneTextReader(&readSceneText), true);
+} // namespace rvsReaderDetail
+
+// Walks the selected graph element depth first and builds items as elements begin and end.
+class RvsReader::Visitor : public tinyxml2::XMLVisitor
+{
+public:
+    explicit Visitor(RvsReader& reader) : reader(reader) {}
+
+    bool VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute*) override
+    {
+        if (skipDepth < 0)
+            enter(element);
+        ++depth;
+        return true;
+    }
+
+    bool VisitExit(const tinyxml2::XMLElement& element) override
+    {
+        --depth;
+        if (skipDepth >= 0)
+        {
+            if (skipDepth >= depth)
+                skipDepth = -1;
+            return true;
+        }
+        leave(element);
+        return true;
+    }
+
+private:
+    RvsReader& reader;
+    int depth = 0;
+    int skipDepth = -1;
+    std::vector<NodeItemOwner*> owners;
+    std::vector<NodeItem*> items;
+
+    std::string indent() const { return std::string(size_t(depth > 0 ? depth : 0), ' '); }
+    void skip() { skipDepth = depth; }
+
+    uint32_t required(const tinyxml2::XMLElement& element, const char* name)
+    {
+        unsigned value = 0;
+        const tinyxml2::XMLError result = element.QueryUnsignedAttribute(name, &value);
+        if (result == tinyxml2::XML_SUCCESS)
+            return value;
+        Log::error(result == tinyxml2::XML_NO_ATTRIBUTE ? "%sno attribute found" : "%sattribute has the wrong type",
+                   indent().c_str());
+        reader.fail("XML error (missing attribute)");
+        return 0;
+    }
+
+    static bool named(const tinyxml2::XMLElement& element, const char* name)
+    {
+        return std::strcmp(element.Name(), name) == 0;
+    }
+
+    void enter(const tinyxml2::XMLElement& element)
+    {
+        if (named(element, Rvs::Element::graph))
+            enterGraph(element);
+        else if (named(element, Rvs::Element::node))
+            enterNode(element);
+        else if (named(element, Rvs::Element::pin))
+            enterPin(element);
+        else if (named(element, Rvs::Element::attribute))
+            enterAttribute(element);
+        else if (named(element, Rvs::Element::animator))
+            enterAnimator(element);
+        else
+            Log::error("%sinvalid element %s", indent().c_str(), element.Name());
+    }
+
+    void leave(const tinyxml2::XMLElement& element)
+    {
+        if (named(element, Rvs::Element::graph))
+        {
+            reader.finishItem(items.back());
+            owners.pop_back();
+            items.pop_back();
+        }
+        else if (named(element, Rvs::Element::node))
+        {
+            reader.finishItem(items.back());
+            items.pop_back();
+        }
+        else if (named(element, Rvs::Element::pin))
+            owners.pop_back();
+        else if (!named(element, Rvs::Element::attribute) && !named(element, Rvs::Element::animator))
+            Log::error("%sinvalid element %s", indent().c_str(), element.Name());
+    }
+
+    void configure(NodeItem& item, const tinyxml2::XMLElement& element, uint32_t id)
+    {
+        int collapse = 0;
+        if (element.QueryIntAttribute(Rvs::Attribute::collapse, &collapse) == tinyxml2::XML_WRONG_ATTRIBUTE_TYPE)
+            Log::error("%sattribute has the wrong type", indent().c_str());
+        item.setCollapseState(collapse);
+        if (const char* data = element.Attribute(Rvs::Attribute::pluginData))
+            item.pluginDataStr = data;
+        reader.createdItems.insert(&item);
+        if (!reader.itemsById.emplace(id, &item).second)
+            Log::error("duplicate item with id %d", int(id));
+    }
+
+    void enterGraph(const tinyxml2::XMLElement& element)
+    {
+        const uint32_t id = required(element, Rvs::Attribute::id);
+        uint32_t type = required(element, Rvs::Attribute::type);
+        if (owners.empty())
+        {
+            // The selected element is the target graph itself.
+            if (const char* name = element.Attribute(Rvs::Attribute::name))
+                reader.targetGraph->setName(name);
+            owners.push_back(reader.targetGraph);
+            items.push_back(reader.targetGraph);
+            return;
+        }
+        const NodeTypeRegistry& registry = NodeTypeRegistry::instance();
+        if (registry.graphInfo(NodeGraphType(type)) == nullptr && element.BoolAttribute(Rvs::Attribute::inspectable, true))
+            type = GT_STANDARD;
+        if (registry.graphInfo(NodeGraphType(type)) == nullptr)
+            return skip();
+        const char* name = element.Attribute(Rvs::Attribute::name);
+        NodeGraph* graph =
+            owners.back()->createGraph(NodeGraphType(type), 0, name ? name : "", false, rvsReaderDetail::readPosition(element));
+        if (graph == nullptr)
+            return skip();
+        configure(*graph, element, id);
+        owners.push_back(graph);
+        items.push_back(graph);
+    }
+
+    void enterNode(const tinyxml2::XMLElement& element)
+    {
+        const uint32_t id = required(element, Rvs::Attribute::id);
+        const uint32_t type = required(element, Rvs::Attribute::type);
+        if (NodeTypeRegistry::instance().nodeInfo(NodeType(type)) == nullptr)
+            return skip();
+        const char* name = element.Attribute(Rvs::Attribute::name);
+        // Pins start empty: the file names every pin that holds something.
+        Node* node = owners.back()->createNode(NodeType(type), 0, name ? name : "", false, false,
+                                               rvsReaderDetail::readPosition(element));
+        if (node == nullptr)
+            return skip();
+        configure(*node, element, id);
+        const auto waiting = reader.pendingConnections.equal_range(id);
+        for (auto entry = waiting.first; entry != waiting.second; ++entry)
+            if (entry->second->canConnectTo(node, true))
+                entry->second->connectTo(node, 0);
+        reader.pendingConnections.erase(waiting.first, waiting.second);
+        items.push_back(node);
+    }
+
+    NodePin* findPin(Node& node, const char* name)
+    {
+        for (uint32_t i = 0; i < node.staticPinCount(); ++i)
+        {
+            NodePin& pin = node.pinAt(i);
+            if (std::strcmp(pin.name(), name) == 0)
+                return &pin;
+        }
+        return node.dynamicPinNamed(name);
+    }
+
+    void enterPin(const tinyxml2::XMLElement& element)
+    {
+        const char* nameText = element.Attribute(Rvs::Attribute::name);
+        const std::string name = nameText ? nameText : "";
+        const uint32_t source = rvsReaderDetail::optionalUnsigned(element, Rvs::Attribute::connect, rvsReaderDetail::noId);
+        const uint32_t dynamicType = rvsReaderDetail::optionalUnsigned(element, Rvs::Attribute::dynamicType, 0);
+        if (items.empty() || !items.back()->isNode())
+            return skip();
+        Node& node = static_cast<Node&>(*items.back());
+        NodePin* pin = dynamicType != 0 ? node.createDynamicPin(NodePinType(dynamicType), name) : findPin(node, name.c_str());
+        // A second element for a pin that already holds an item of this read would delete that
+        // item while the read still refers to it.
+        if (pin == nullptr || reader.createdItems.count(pin->ownedItem()) != 0)
+            return skip();
+        if (source != rvsReaderDetail::noId)
+        {
+            const auto known = reader.itemsById.find(source);
+            if (known == reader.itemsById.end())
+                reader.pendingConnections.emplace(source, pin);
+            else if (known->second->isNode())
+            {
+                Node* sourceNode = static_cast<Node*>(known->second);
+                if (pin->canConnectTo(sourceNode, true))
+                    pin->connectTo(sourceNode, 0);
+                else
+                    Log::error("failed to connect source node \"%s\" to pin \"%s\"", sourceNode->name().c_str(),
+                               pin->name());
+            }
+        }
+        owners.push_back(pin);
+    }
+
+    void enterAttribute(const tinyxml2::XMLElement& element)
+    {
+        const char* nameText = element.Attribute(Rvs::Attribute::name);
+        const char* name = nameText ? nameText : "";
+        const uint32_t type = required(element, Rvs::Attribute::type);
+        const int64_t arrayId = element.Attribute(Rvs::Attribute::arrayId)
+                                    ? int64_t(rvsReaderDetail::optionalUnsigned(element, Rvs::Attribute::arrayId, 0))
+                                    : -1;
+        const int64_t animatorId = element.Attribute(Rvs::Attribute::animatorId)
+                                       ? int64_t(rvsReaderDetail::optionalUnsigned(element, Rvs::Attribute::animatorId, 0))
+                                       : -1;
+        if (items.empty())
+            return;
+        NodeItem& item = *items.back();
+        const uint32_t index = item.attributes().layout()->findIndexByName(name);
+        if (index == AttributeLayout::notFound)
+            return;
+        const AttributeInfo& info = *item.attributes().at(index).info;
+        if (animatorId >= 0)
+        {
+            const auto animator = reader.animatorsById.find(animatorId);
+            if (animator == reader.animatorsById.end())
+                Log::error("%sinvalid animator ID for attribute \"%s\" of item \"%s\"", indent().c_str(), name,
+                           item.name().c_str());
+            else
+                item.setAnimatorIx(index, animator->second.get(), 0);
+            return;
+        }
+        if (const char* text = element.GetText())
+        {
+            setAttributeFromString(&item, index, AttributeType(type), text);
+            if (arrayId >= 0 && info.isArray)
+                reader.arraysById[arrayId] = {&item, index};
+            return;
+        }
+        if (info.isArray)
+        {
+            if (arrayId < 0)
+                Log::error("%sattribute \"%s\" of item \"%s\" is an array attribute, but doesn't have an array ID",
+                           indent().c_str(), name, item.name().c_str());
+            else if (const auto shared = reader.arraysById.find(arrayId); shared != reader.arraysById.end())
+                item.setAttrValueIx(index, shared->second.first->attributes().at(shared->second.second), 0);
+        }
+        else if (info.type != AT_STRING && info.type != AT_FILENAME)
+            Log::error("%sempty attribute \"%s\" on item \"%s\"", indent().c_str(), name, item.name().c_str());
+    }
+
+    void enterAnimator(const tinyxml2::XMLElement& element)
+    {
+        const uint32_t id = required(element, Rvs::Attribute::id);
+        if (reader.readStatus == FAILED)
+            return;
+        const char* type = element.Attribute(Rvs::Attribute::type);
+        if (type == nullptr || std::strcmp(type, Rvs::regularAnimator) != 0)
+        {
+            reader.warn("couldn't load animated data from RVS file.");
+            return;
+        }
+        const char* text = element.GetText();
+        if (text == nullptr)
+            return;
+        required(element, Rvs::Attribute::dataType);
+        if (reader.readStatus == FAILED)
+            return;
+        AnimElementText texts;
+        texts.type = type;
+        texts.period = element.Attribute(Rvs::Attribute::period);
+        texts.pattern = element.Attribute(Rvs::Attribute::pattern);
+        texts.dataType = element.Attribute(Rvs::Attribute::dataType);
+        texts.numTimes = element.Attribute(Rvs::Attribute::timeCount);
+        texts.values = text;
+        if (RefPtr<RegularAnimator> animator = readRegularAnimator(texts))
+            reader.animatorsById[id] = animator;
+    }
+};
+
+RvsReader::RvsReader(const char* text, size_t length, const FileName& sceneFile, RootNodeGraph& graph,
+                     uint32_t& versionOut, Package* package)
+    : sceneFile(sceneFile), package(package)
+{
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (!parse(document, text, length))
+        return;
+    const tinyxml2::XMLElement* root = document.FirstChildElement();
+    if (root == nullptr)
+        return;
+    if (std::strcmp(root->Name(), Rvs::Element::root) != 0)
+    {
+        LegacySceneImporter importer(*this);
+        if (!importer.import(document, graph, error))
+        {
+            fail(error);
+            return;
+        }
+        readStatus = importer.warnings() != 0 ? WARNINGS : OK;
+        versionOut = uint32_t(graph.version());
+        graph.convertAndEvaluate(false);
+        return;
+    }
+    const int version = root->IntAttribute(Rvs::Attribute::version, 0);
+    versionOut = uint32_t(version);
+    graph.init(unsigned(version), false);
+    readGraph(*root, graph);
+    graph.convertAndEvaluate(false);
+}
+
+RvsReader::RvsReader(const char* text, size_t length, const FileName& sceneFile, RootNodeGraph& sceneGraph,
+                     RootNodeGraph& settingsGraph, uint32_t& versionOut, Package* package, const ItemFiles& itemFiles)
+    : sceneFile(sceneFile), package(package), itemFiles(itemFiles)
+{
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (!parse(document, text, length))
+        return;
+    const tinyxml2::XMLElement* root = document.FirstChildElement();
+    if (root == nullptr)
+        return;
+    if (std::strcmp(root->Name(), Rvs::Element::root) != 0)
+    {
+        LegacySceneImporter importer(*this);
+        if (!importer.importWithSettings(document, sceneGraph, settingsGraph, error))
+        {
+            fail(error);
+            return;
+        }
+        readStatus = importer.warnings() != 0 ? WARNINGS : OK;
+        versionOut = uint32_t(sceneGraph.version());
+        settingsGraph.convertAndEvaluate(false);
+        sceneGraph.convertAndEvaluate(false);
+        return;
+    }
+    const int version = root->IntAttribute(Rvs::Attribute::version, 0);
+    versionOut = uint32_t(version);
+    settingsGraph.init(unsigned(version), false);
+    readGraph(*root, settingsGraph);
+    // Settings that failed to read cost only a warning.
+    if (readStatus > WARNINGS)
+    {
+        readStatus = WARNINGS;
+        error.clear();
+    }
+    sceneGraph.init(unsigned(version), false);
+    readGraph(*root, sceneGraph);
+    settingsGraph.convertAndEvaluate(false);
+    sceneGraph.convertAndEvaluate(false);
+}
+
+RvsReader::~RvsReader() = default;
+
+bool RvsReader::parse(tinyxml2::XMLDocument& document, const char* text, size_t length)
+{
+    if (text == nullptr)
+        length = 0;
+    document.Parse(text != nullptr ? text : "", length);
+    if (!document.Error())
+        return true;
+    const char* name = document.ErrorName();
+    const char* detail = document.ErrorStr();
+    error = std::string("XML error: ") + (name ? name : "") + "\n" + (detail ? detail : "");
+    readStatus = NOT_XML;
+    return false;
+}
+
+void RvsReader::fail(const std::string& text)
+{
+    error = text;
+    readStatus = FAILED;
+}
+
+void RvsReader::warn(const char* text)
+{
+    Log::warning("%s", text);
+    if (readStatus < WARNINGS)
+        readStatus = WARNINGS;
+}
+
+void RvsReader::readGraph(const tinyxml2::XMLElement& root, RootNodeGraph& graph)
+{
+    itemsById.clear();
+    pendingConnections.clear();
+    for (const tinyxml2::XMLElement* element = root.FirstChildElement(Rvs::Element::graph); element != nullptr;
+         element = element->NextSiblingElement(Rvs::Element::graph))
+    {
+        unsigned type = 0;
+        const tinyxml2::XMLError result = element->QueryUnsignedAttribute(Rvs::Attribute::type, &type);
+        if (result != tinyxml2::XML_SUCCESS)
+        {
+            Log::error(result == tinyxml2::XML_NO_ATTRIBUTE ? " no attribute found" : " attribute has the wrong type");
+            fail("XML error (missing attribute)");
+        }
+        if (NodeGraphType(type) != graph.type())
+            continue;
+        targetGraph = &graph;
+        rootId = rvsReaderDetail::optionalUnsigned(*element, Rvs::Attribute::id, 0);
+        Visitor visitor(*this);
+        element->Accept(&visitor);
+        return;
+    }
+    const std::string text = "could not find XML element for graph \"" + graph.name() + "\"";
+    Log::errorString(text);
+    fail(text);
+}
+
+void RvsReader::finishItem(NodeItem* item)
+{
+    if (item == nullptr)
+        return;
+    if (item->isNode() && static_cast<Node*>(item)->type() == NT_LOCAL_APP_PREFS)
+        return;
+    AttributeContainer& values = item->attributes();
+    for (uint32_t i = 0; i < values.count(); ++i)
+    {
+        const AttributeInfo& info = *values.at(i).info;
+        if (info.type == AT_FILENAME && info.fileAttributeId == 0)
+            resolveAttribute(*item, i);
+    }
+}
+
+void RvsReader::resetAttribute(NodeItem& item, uint32_t index)
+{
+    AttributeValue& value = item.attributes().at(index);
+    if (value.animator)
+        item.setAnimatorIx(index, nullptr, 0);
+    value.reset();
+    item.attributes().noteWrite(value);
+}
+
+bool RvsReader::resolveAttribute(NodeItem& item, uint32_t index)
+{
+    AttributeContainer& values = item.attributes();
+    AttributeValue& value = values.at(index);
+    const AttributeId packageId = value.info->fileAttributeId == 0 ? value.info->packageAttributeId : AttributeId(0);
+    const uint32_t packageIndex = packageId != 0 ? values.layout()->findIndex(packageId) : AttributeLayout::notFound;
+    AttributeValue* packageValue = packageIndex != AttributeLayout::notFound ? &values.at(packageIndex) : nullptr;
+
+    // A value shared with an item resolved before is copied from it, package included.
+    const void* sharedKey = value.animator ? static_cast<const void*>(value.animator.get())
+                                           : (value.info->isArray ? static_cast<const void*>(value.storage.array) : nullptr);
+    auto& resolvedMap = value.animator ? resolvedAnimators : resolvedArrays;
+    if (sharedKey != nullptr)
+        if (const auto earlier = resolvedMap.find(sharedKey); earlier != resolvedMap.end())
+        {
+            NodeItem& source = *earlier->second.first;
+            item.setAttrValueIx(index, source.attributes().at(earlier->second.second), 0);
+            if (packageValue != nullptr)
+                if (const AttributeValue* sourcePackage = source.attributes().find(packageId))
+                    item.setAttrValueIx(packageIndex, *sourcePackage, 0);
+            return true;
+        }
+
+    FileName packageName;
+    if (packageValue != nullptr)
+    {
+        const bool empty = !value.animator &&
+                           (value.info->isArray ? value.storage.array == nullptr
+                                                : value.getString() == nullptr || *value.getString() == '\0');
+        const char* packageText = packageValue->getString();
+        if (empty)
+            packageValue->reset();
+        else if (packageText != nullptr && *packageText != '\0')
+        {
+            if (item.version() < rvsReaderDetail::firstPackageVersion)
+                packageValue->reset();
+            else if (!resolveAttribute(item, packageIndex))
+            {
+                resetAttribute(item, index);
+                return false;
+            }
+        }
+        packageName = FileName(packageValue->getString());
+        if (packageName.isEmpty() && package)
+        {
+            packageValue->setString(package->path().toString().c_str());
+            packageName = package->path();
+        }
+    }
+
+    bool resolved = false;
+    if (value.animator)
+    {
+        const RegularAnimator* regular = dynamic_cast<const RegularAnimator*>(value.animator.get());
+        if (regular == nullptr)
+        {
+            reportError("unsupported file name animator found");
+            return false;
+        }
+        std::vector<std::string> paths;
+        bool complete = true;
+        if (regular->valueType() == AT_STRING || regular->valueType() == AT_FILENAME)
+            for (const char* text : *static_cast<const ConstRefArray<const char*>*>(regular->values()))
+            {
+                const FileName path = resolvePath(FileName(text != nullptr ? text : ""), packageName);
+                if (path.isEmpty())
+                {
+                    complete = false;
+                    break;
+                }
+                paths.push_back(path.toString());
+            }
+        if (complete && !paths.empty())
+        {
+            resolvedSources.emplace_back(const_cast<RegularAnimator*>(regular));
+            resolvedAnimators[regular] = {&item, index};
+            item.setAnimatorIx(index, rvsReaderDetail::animatorWithStrings(*regular, paths).get(), 0);
+            resolved = true;
+        }
+    }
+    else if (value.info->isArray)
+    {
+        const RefPtr<ConstRefArray<const char*>> strings = value.getStringArray();
+        std::vector<std::string> paths;
+        for (const char* text : *strings)
+        {
+            const FileName path = resolvePath(FileName(text != nullptr ? text : ""), packageName);
+            if (!path.isEmpty())
+                paths.push_back(path.toString());
+        }
+        if (!paths.empty())
+        {
+            resolvedSources.emplace_back(const_cast<ConstRefArray<const char*>*>(strings.get()));
+            value.setStringArray(copyStringArray(paths.data(), paths.size()));
+            values.noteWrite(value);
+            resolvedArrays[value.storage.array] = {&item, index};
+            resolved = value.storage.array != nullptr;
+        }
+    }
+    else
+    {
+        std::string text = value.getString() != nullptr ? value.getString() : "";
+        if (text.compare(0, 4, "rvs:") == 0)
+        {
+            text.erase(0, 4);
+            if (packageValue != nullptr)
+                packageValue->setString(sceneFile.toString().c_str());
+            packageName = sceneFile;
+        }
+        if (const auto mapped = itemFiles.find(item.name()); mapped != itemFiles.end())
+        {
+            text = mapped->second;
+            if (!packageName.isEmpty())
+            {
+                if (packageValue != nullptr)
+                    packageValue->reset();
+                packageName.clear();
+            }
+        }
+        const std::string path = resolvePath(FileName(text), packageName).toString();
+        value.setString(path.c_str());
+        values.noteWrite(value);
+        resolved = !path.empty();
+    }
+    if (resolved)
+        return true;
+    resetAttribute(item, index);
+    if (!packageName.isEmpty() && packageValue != nullptr)
+        packageValue->reset();
+    return false;
+}
+
+FileName RvsReader::resolvePath(const FileName& file, const FileName& packageName)
+{
+    if (file.isEmpty())
+        return FileName();
+    const FileName lookup = packageName.isEmpty() ? FileName(rvsReaderDetail::fileSafeLeaf(file)) : file;
+    const auto key = std::make_pair(lookup, packageName);
+    if (const auto cached = resolutionCache.find(key); cached != resolutionCache.end())
+        return cached->second;
+    FileName result;
+    if (!packageName.isEmpty())
+    {
+        auto opened = openPackages.find(packageName);
+        if (opened == openPackages.end())
+            opened = openPackages.emplace(packageName, Package::open(packageName, Package::READ, true)).first;
+        if (opened->second && opened->second->hasFile(lookup))
+            result = lookup;
+        else
+            Log::error("couldn't find packaged file '%s'", FileReference(lookup, packageName).toString(false).c_str());
+    }
+    else if (sceneFile.isEmpty())
+    {
+        if (lookup.isAbsolute() && lookup.existsAsFile())
+            result = lookup;
+        else
+            Log::error("could not find file '%s'", lookup.toString().c_str());
+    }
+    else
+    {
+        FileName base;
+        if (sceneFile.existsAsFile())
+            base = sceneFile.parentDirectory();
+        else if (sceneFile.existsAsDirectory())
+            base = sceneFile;
+        if (base.isEmpty())
+            reportError("bogus scene path");
+        else
+        {
+            const FileName candidate = lookup.isAbsolute() ? lookup : FileName(base, lookup);
+            if (candidate.existsAsFile())
+                result = candidate;
+            else
+                Log::error("could not find and resolve file '%s'", lookup.toString().c_str());
+        }
+    }
+    resolutionCache.emplace(key, result);
+    return result;
+}

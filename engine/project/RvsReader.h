@@ -1,0 +1,97 @@
+#pragma once
+// Reads RVS scene text into root graphs: one graph, or a project's settings and scene graphs
+// from one document. Documents of the first generation go to the legacy importer. Each read
+// resolves the file names of the items it made: relative names against the scene file's folder,
+// packaged names inside their packages.
+//
+// One object performs one read in its constructor; the caller then inspects status and error
+// text. Nesting is bounded by the XML parser's depth limit, so no input recurses without end.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/FileName.h"
+#include "nodes/RefCounter.h"
+
+namespace tinyxml2
+{
+class XMLDocument;
+class XMLElement;
+} // namespace tinyxml2
+
+class NodeItem;
+class NodeItemOwner;
+class NodeGraph;
+class NodePin;
+class Package;
+class RegularAnimator;
+class RootNodeGraph;
+
+class RvsReader
+{
+public:
+    enum Status : int
+    {
+        OK = 0,
+        WARNINGS = 1,
+        NOT_XML = 2,
+        FAILED = 3,
+    };
+    using ItemFiles = std::map<std::string, std::string>;
+
+    RvsReader(const char* text, size_t length, const FileName& sceneFile, RootNodeGraph& graph, uint32_t& versionOut,
+              Package* package);
+    // The project form: the settings graph first, then the scene graph.
+    RvsReader(const char* text, size_t length, const FileName& sceneFile, RootNodeGraph& sceneGraph,
+              RootNodeGraph& settingsGraph, uint32_t& versionOut, Package* package, const ItemFiles& itemFiles);
+    ~RvsReader();
+    RvsReader(const RvsReader&) = delete;
+    RvsReader& operator=(const RvsReader&) = delete;
+
+    int status() const { return readStatus; }
+    bool succeeded() const { return readStatus < NOT_XML; }
+    const std::string& errorText() const { return error; }
+
+    // Resolves the item's file names; the legacy importer calls it for every node it makes.
+    void finishItem(NodeItem* item);
+
+private:
+    class Visitor;
+    friend class Visitor;
+
+    FileName sceneFile;
+    RefPtr<Package> package;
+    ItemFiles itemFiles;
+    int readStatus = OK;
+    std::string error;
+    uint32_t rootId = 0;
+    NodeGraph* targetGraph = nullptr;
+    std::map<uint32_t, NodeItem*> itemsById;
+    // Items this read made; a pin already holding one of them takes no second content.
+    std::set<const NodeItem*> createdItems;
+    std::multimap<uint32_t, NodePin*> pendingConnections;
+    std::map<int64_t, std::pair<NodeItem*, uint32_t>> arraysById;
+    std::map<int64_t, RefPtr<RegularAnimator>> animatorsById;
+    std::map<std::pair<FileName, FileName>, FileName> resolutionCache;
+    std::map<const void*, std::pair<NodeItem*, uint32_t>> resolvedArrays;
+    std::map<const void*, std::pair<NodeItem*, uint32_t>> resolvedAnimators;
+    // Keep the resolved sources alive, so their addresses stay unique keys.
+    std::vector<RefPtr<RefCounter>> resolvedSources;
+    std::map<FileName, RefPtr<Package>> openPackages;
+
+    // False when the text is no XML document (status and error text set).
+    bool parse(tinyxml2::XMLDocument& document, const char* text, size_t length);
+    void readGraph(const tinyxml2::XMLElement& root, RootNodeGraph& graph);
+    void fail(const std::string& text);
+    void warn(const char* text);
+
+    bool resolveAttribute(NodeItem& item, uint32_t index);
+    FileName resolvePath(const FileName& file, const FileName& packageName);
+    void resetAttribute(NodeItem& item, uint32_t index);
+};

@@ -1,0 +1,205 @@
+#include "project/RvsReader.h"
+
+#include <gtest/gtest.h>
+
+#include "nodes/LiveGraphTestSupport.h"
+#include "nodes/RootNodeGraph.h"
+#include "project/ProjectTestSupport.h"
+#include "project/SceneFileTestSupport.h"
+
+namespace rvsReaderTest
+{
+using namespace sceneFileTest;
+
+class RvsReaderTest : public liveGraphTest::LiveGraphTest
+{
+protected:
+    RootNodeGraph scene;
+    projectTest::TemporaryFolder folder;
+
+    void SetUp() override
+    {
+        LiveGraphTest::SetUp();
+        registerSceneFileTypes();
+    }
+
+    // Reads the text into the graph; the status.
+    static int read(const std::string& text, RootNodeGraph& graph, const FileName& sceneFile = FileName(),
+                    uint32_t* versionOut = nullptr, std::string* error = nullptr)
+    {
+        uint32_t version = 0;
+        RvsReader reader(text.data(), text.size(), sceneFile, graph, version, nullptr);
+        if (versionOut != nullptr)
+            *versionOut = version;
+        if (error != nullptr)
+            *error = reader.errorText();
+        return reader.status();
+    }
+
+    static std::string document(const std::string& content, const std::string& version = "2250000")
+    {
+        return "<?xml version='1.0' encoding='utf-8'?>\n<RVS2 version='" + version + "'>\n" + content + "</RVS2>\n";
+    }
+
+    static NodeItem* item(NodeGraph& graph, const std::string& name)
+    {
+        std::vector<NodeItem*> found;
+        graph.findItemsByName(name.c_str(), found, true);
+        return found.empty() ? nullptr : found.front();
+    }
+};
+
+TEST_F(RvsReaderTest, WriteReadWriteIsByteIdenticalOnARichScene)
+{
+    buildRichScene(scene);
+    const std::string first = sceneText(scene);
+    RootNodeGraph copy;
+    ASSERT_EQ(read(first, copy), RvsReader::OK);
+    EXPECT_EQ(sceneText(copy), first);
+    if (hasXmllint())
+        EXPECT_TRUE(xmllintAccepts(first, folder.folder)) << first;
+}
+
+TEST_F(RvsReaderTest, ReadSceneKeepsValuesSharingAndAnimators)
+{
+    buildRichScene(scene);
+    RootNodeGraph copy;
+    ASSERT_EQ(read(sceneText(scene), copy), RvsReader::OK);
+    Node* values = static_cast<Node*>(item(copy, "values"));
+    Node* sharing = static_cast<Node*>(item(copy, "sharing"));
+    ASSERT_NE(values, nullptr);
+    ASSERT_NE(sharing, nullptr);
+    EXPECT_EQ(values->attributes().valueById(A_COLOR).getFloat3().x, 1.0f / 3.0f);
+    EXPECT_EQ(values->attributes().valueById(A_CAM_ZOOM_MOD_KEY).getFloat4().w, 16777217.0f);
+    EXPECT_STREQ(values->attributes().valueById(A_BACKGROUND_IMAGE_PATH).getString(), "line one\nline \"two\" & <three>");
+    EXPECT_EQ(values->attributes().valueById(A_VERTICES).storage.array,
+              sharing->attributes().valueById(A_VERTICES).storage.array);
+    // Both attributes share one animator, counted in the root graph it was read into.
+    AttributeAnimator* animator = values->attributes().valueById(A_VALUE).animator.get();
+    ASSERT_NE(animator, nullptr);
+    EXPECT_EQ(sharing->attributes().valueById(A_VALUE).animator.get(), animator);
+    EXPECT_EQ(copy.animatorUseCount(animator), 2);
+    EXPECT_EQ(copy.animationTimeSpan(), scene.animationTimeSpan());
+
+    Node* consumer = static_cast<Node*>(item(copy, "consumer <&'\">"));
+    ASSERT_NE(consumer, nullptr);
+    EXPECT_EQ(consumer->pin(P_INPUT).connectedItem(), item(copy, "later"));
+    EXPECT_EQ(consumer->collapseState(), 5);
+    EXPECT_EQ(consumer->pluginDataStr, "client 'text'");
+    ASSERT_NE(consumer->dynamicPinNamed("extra"), nullptr);
+    Node* second = static_cast<Node*>(item(copy, "second"));
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second->pin(P_AMOUNT).ownedItem(), nullptr);
+    EXPECT_TRUE(second->pin(P_AMOUNT).ownedItem()->isGraph());
+    EXPECT_EQ(second->pin(P_AMOUNT).connectedItem(), item(copy, "result")) << "the pin reads its graph's output";
+}
+
+TEST_F(RvsReaderTest, DocumentsThatAreNoSceneLeaveTheGraphAlone)
+{
+    struct Case
+    {
+        const char* text;
+        int status;
+        const char* errorStart;
+    };
+    const Case cases[] = {
+        {"", RvsReader::NOT_XML, "XML error: "},
+        {"<RVS2 version='2250000'><graph", RvsReader::NOT_XML, "XML error: "},
+        {"<!-- only a comment -->", RvsReader::OK, ""},
+        {"<RVS_1_0_40_Scene/>", RvsReader::FAILED, "RVS version not supported."},
+    };
+    for (const Case& test : cases)
+    {
+        RootNodeGraph graph;
+        createNode(graph, SF_VALUES, "kept");
+        std::string error;
+        EXPECT_EQ(read(test.text, graph, FileName(), nullptr, &error), test.status) << test.text;
+        EXPECT_EQ(error.rfind(test.errorStart, 0), 0u) << error;
+        EXPECT_NE(item(graph, "kept"), nullptr) << test.text;
+    }
+}
+
+TEST_F(RvsReaderTest, VersionsAreReportedAsTheFileHoldsThem)
+{
+    const std::string graph = " <graph id='1' type='1' name='Root'>\n </graph>\n";
+    struct Case
+    {
+        std::string text;
+        uint32_t version;
+    };
+    const Case cases[] = {
+        {document(graph), 2250000},
+        {document(graph, "2260000"), 2260000},
+        {"<RVS2>" + graph + "</RVS2>", 0},
+    };
+    for (const Case& test : cases)
+    {
+        RootNodeGraph target;
+        uint32_t version = 1;
+        EXPECT_LT(read(test.text, target, FileName(), &version), RvsReader::NOT_XML) << test.text;
+        EXPECT_EQ(version, test.version) << test.text;
+        EXPECT_EQ(target.version(), int32_t(currentEngineVersion)) << "converted after the read";
+    }
+}
+
+TEST_F(RvsReaderTest, UnknownContentIsSkippedAndMissingRequiredAttributesFail)
+{
+    const std::string text = document(" <graph id='1' type='1' name='Root'>\n"
+                                      "  <node id='2' type='987654' name='alien'>\n"
+                                      "   <attr name='value' type='6'>3</attr>\n"
+                                      "  </node>\n"
+                                      "  <node id='3' type='" + std::to_string(int(SF_VALUES)) + "' name='after'>\n"
+                                      "   <attr name='no such attribute' type='6'>3</attr>\n"
+                                      "   <attr name='value'>0.25</attr>\n"
+                                      "  </node>\n"
+                                      " </graph>\n");
+    std::string error;
+    EXPECT_EQ(read(text, scene, FileName(), nullptr, &error), RvsReader::FAILED);
+    EXPECT_EQ(error, "XML error (missing attribute)");
+    EXPECT_EQ(item(scene, "alien"), nullptr);
+    Node* after = static_cast<Node*>(item(scene, "after"));
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->attributes().valueById(A_VALUE).getFloat(), 0.25f) << "applied with the attribute's own type";
+}
+
+TEST_F(RvsReaderTest, ASecondElementForAFilledPinIsRefused)
+{
+    // The second pin element would replace the node the first one made while the read still
+    // holds it by its id; the connection that follows would then use a deleted node.
+    const std::string values = std::to_string(int(SF_VALUES));
+    const std::string text = document(" <graph id='1' type='1' name='Root'>\n"
+                                      "  <node id='2' type='" + std::to_string(int(SF_CONSUMER)) + "' name='c' position='0 0'>\n"
+                                      "   <pin name='Amount'>\n    <node id='3' type='" + values + "'>\n    </node>\n   </pin>\n"
+                                      "   <pin name='Amount'>\n    <node id='4' type='" + values + "'>\n    </node>\n   </pin>\n"
+                                      "   <pin name='Input' connect='3'/>\n"
+                                      "  </node>\n"
+                                      " </graph>\n");
+    EXPECT_EQ(read(text, scene), RvsReader::OK);
+    Node* consumer = static_cast<Node*>(item(scene, "c"));
+    ASSERT_NE(consumer, nullptr);
+    ASSERT_NE(consumer->pin(P_AMOUNT).ownedItem(), nullptr);
+}
+
+TEST_F(RvsReaderTest, RelativeFileNamesResolveBesideTheSceneAndMissingOnesAreReportedOnce)
+{
+    boost::filesystem::create_directories(folder.folder + "/textures");
+    folder.write("textures/wood.png", "png");
+    const std::string values = std::to_string(int(SF_VALUES));
+    std::string nodes;
+    for (int i = 0; i < 10; ++i)
+        nodes += "  <node id='" + std::to_string(10 + i) + "' type='" + values + "' name='missing" + std::to_string(i) +
+                 "' position='0 0'>\n   <attr name='filename' type='11'>gone.png</attr>\n  </node>\n";
+    const std::string text = document(" <graph id='1' type='1' name='Root'>\n"
+                                      "  <node id='2' type='" + values + "' name='wood' position='0 0'>\n"
+                                      "   <attr name='filename' type='11'>textures/wood.png</attr>\n"
+                                      "  </node>\n" + nodes + " </graph>\n");
+    projectTest::LogCapture log;
+    EXPECT_EQ(read(text, scene, folder.file("scene.rvs")), RvsReader::OK);
+    EXPECT_STREQ(static_cast<Node*>(item(scene, "wood"))->attributes().valueById(A_FILENAME).getString(),
+                 (folder.folder + "/textures/wood.png").c_str());
+    EXPECT_STREQ(static_cast<Node*>(item(scene, "missing3"))->attributes().valueById(A_FILENAME).getString(), "");
+    EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
+                            [](const std::string& line) { return line.find("could not find") != std::string::npos; }),
+              1);
+}
+} // namespace rvsReaderTest

@@ -1,0 +1,102 @@
+#pragma once
+// Writes node graphs as RVS scene text. Besides the elements it decides how every file name is
+// written: relative to a base folder, as an entry of the package being written, or as it is;
+// items that hold data only in memory are asked to store it first, so that the text can name it.
+//
+// The whole document is written by the constructor; the writer object then only keeps alive the
+// file data it stored, for callers that still need those files (the asset collection).
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/FileName.h"
+#include "nodes/RefCounter.h"
+#include "project/FileReference.h"
+
+class AttributeAnimator;
+class AttributeValue;
+class FileDataSaveCache;
+class Node;
+class NodeGraph;
+class NodeItem;
+class NodePin;
+class Package;
+class RegularAnimator;
+class RootNodeGraph;
+template <typename T>
+class ConstRefArray;
+
+class RvsWriter
+{
+public:
+    // Where each reference was written inside the package, ordered like the references.
+    using FileMap = std::map<FileReference, FileName>;
+
+    // After a scene and its files went into a package: points the live scene's file names and
+    // the file-data cache at the package, so that nothing reloads what it already holds.
+    class DelayedUpdateTask
+    {
+    public:
+        FileMap fileMap;
+
+        void setPackage(const FileName& packageName) { package = packageName; }
+        const FileName& packageName() const { return package; }
+        void run();
+
+    private:
+        FileName package;
+    };
+
+    RvsWriter(NodeGraph& graph, std::ostream& out, const FileName& baseDirectory, bool relativePaths,
+              Package* package, FileMap* fileMap);
+    // The graphs side by side under one root of the first graph's version; none writes nothing.
+    RvsWriter(const std::vector<NodeGraph*>& graphs, std::ostream& out, const FileName& baseDirectory,
+              bool relativePaths, Package* package, FileMap* fileMap);
+    // Files outside the package that a package save copied in first, with their entry names:
+    // written under those names instead of being dropped. Set before writing, so only through
+    // this form.
+    RvsWriter(const std::vector<NodeGraph*>& graphs, std::ostream& out, Package& package, FileMap* fileMap,
+              const FileMap& copiedFiles);
+    ~RvsWriter();
+    RvsWriter(const RvsWriter&) = delete;
+    RvsWriter& operator=(const RvsWriter&) = delete;
+
+    FileName mapFileName(const FileReference& reference);
+
+private:
+    std::ostream& out;
+    FileName baseDirectory;
+    bool relativePaths;
+    RefPtr<Package> package;
+    FileMap* fileMap;
+    const FileMap* copiedFiles = nullptr;
+    std::map<const void*, uint32_t> itemNumbers;
+    std::map<const void*, uint32_t> valueNumbers;
+    std::string indent;
+    std::unique_ptr<FileDataSaveCache> fileDataCache;
+    std::map<const void*, RefPtr<ConstRefArray<const char*>>> remappedArrays;
+    std::map<const void*, RefPtr<RegularAnimator>> remappedAnimators;
+    // Holds the sources of the maps above, so their addresses stay unique keys.
+    std::vector<RefPtr<RefCounter>> remapSources;
+    uint32_t nextNumber = 1;
+
+    void writeDocument(const std::vector<NodeGraph*>& graphs);
+    uint32_t itemId(const NodeItem* item);
+    // The number of an animator or array; isNew tells whether it was handed out now.
+    uint32_t valueId(const void* object, bool& isNew);
+    void writeGraph(NodeGraph& graph);
+    void writeNode(Node& node);
+    void writeItemFrame(const NodeItem& item, const char* element, uint32_t type, bool inspectable);
+    void writeAttributes(NodeItem& item);
+    void writePins(Node& node);
+    void writePin(NodePin& pin);
+    void writeAttribute(const AttributeValue& value, NodeItem& item);
+    // A copy of a file-name value with its names as this write spells them; may write the
+    // package attribute first.
+    std::unique_ptr<AttributeValue> mapFileNameAttribute(const AttributeValue& value, NodeItem& item);
+    std::string mapFileNameText(const char* text, const FileName& packageName);
+};
