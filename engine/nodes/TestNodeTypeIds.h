@@ -49,6 +49,7 @@ enum : int
     // Scene file tests: a node with values of every type, arrays and a packaged file name.
     SCENE_FILE_VALUES = 19190,
     SCENE_FILE_CONSUMER,
+    SCENE_FILE_SMALL,
     // The scene file benchmark's node.
     SCENE_IO_BENCH = 19199,
     // New test types take the next free id here.

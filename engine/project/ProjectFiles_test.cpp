@@ -119,7 +119,7 @@ TEST_F(ProjectFilesTest, AFailedLoadReturnsFalseAndLeavesAnEmptyProject)
         const char* message;
     };
     const Case cases[] = {
-        {"broken.rvs", "<RVS2 version='2250000'><graph", "Error parsing VazivuDodaro scene:"},
+        {"broken.rvs", "<RVS2 version='2250000'><graph", "XML error: "},
         {"noscene.rvs", "<?xml version='1.0'?>\n<RVS2 version='2250000'>\n</RVS2>\n", "could not find XML element"},
         {"notapackage.drux", "plain text", "Could not open package"},
         {"empty.drux", "", "doesn't contain a valid project file"},

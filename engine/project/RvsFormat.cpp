@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "nodes/RegularAnimator.h"
+
 namespace Rvs
 {
 bool isLegacyRoot(const char* elementName)
@@ -36,5 +38,16 @@ ValueForm valueForm(AttributeType type)
     if (code < 0 || code >= int32_t(sizeof forms / sizeof forms[0]))
         return forms[0];
     return forms[code];
+}
+
+RefPtr<RegularAnimator> animatorWithStrings(const RegularAnimator& source, const std::vector<std::string>& strings)
+{
+    RefPtr<RegularAnimator> made(new RegularAnimator(source.pattern(), source.period()));
+    RefPtr<ConstRefArray<const char*>> values = copyStringArray(strings.data(), strings.size());
+    if (source.timesPerElement() != 0)
+        made->setArrayValues(values, source.timesPerElement());
+    else
+        made->setValues(values);
+    return made;
 }
 } // namespace Rvs

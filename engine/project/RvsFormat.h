@@ -4,8 +4,13 @@
 // and the package recognises legacy scenes by their roots.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "nodes/NodeTypes.h"
+#include "nodes/RefCounter.h"
+
+class RegularAnimator;
 
 namespace Rvs
 {
@@ -74,4 +79,8 @@ struct ValueForm
 
 // AT_UNKNOWN and codes outside the table spell nothing.
 ValueForm valueForm(AttributeType type);
+
+// A regular animator with the source's times, period and samples per element, holding the
+// strings: file-name animations with their names rewritten by the reader or the writer.
+RefPtr<RegularAnimator> animatorWithStrings(const RegularAnimator& source, const std::vector<std::string>& strings);
 } // namespace Rvs

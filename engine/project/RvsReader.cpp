@@ -63,17 +63,6 @@ std::string fileSafeLeaf(const FileName& file)
     return text;
 }
 
-RefPtr<RegularAnimator> animatorWithStrings(const RegularAnimator& source, const std::vector<std::string>& strings)
-{
-    RefPtr<RegularAnimator> made(new RegularAnimator(source.pattern(), source.period()));
-    RefPtr<ConstRefArray<const char*>> values = copyStringArray(strings.data(), strings.size());
-    if (source.timesPerElement() != 0)
-        made->setArrayValues(values, source.timesPerElement());
-    else
-        made->setValues(values);
-    return made;
-}
-
 // The scene reader behind the application's import of scene files and packages.
 int readSceneText(const std::string& text, const FileName& sceneFile, RootNodeGraph& target, Package* package,
                   std::string& errorText)
@@ -583,7 +572,7 @@ bool RvsReader::resolveAttribute(NodeItem& item, uint32_t index)
         {
             resolvedSources.emplace_back(const_cast<RegularAnimator*>(regular));
             resolvedAnimators[regular] = {&item, index};
-            item.setAnimatorIx(index, rvsReaderDetail::animatorWithStrings(*regular, paths).get(), 0);
+            item.setAnimatorIx(index, Rvs::animatorWithStrings(*regular, paths).get(), 0);
             resolved = true;
         }
     }

@@ -57,7 +57,9 @@ TEST_F(RvsReaderTest, WriteReadWriteIsByteIdenticalOnARichScene)
     ASSERT_EQ(read(first, copy), RvsReader::OK);
     EXPECT_EQ(sceneText(copy), first);
     if (hasXmllint())
+    {
         EXPECT_TRUE(xmllintAccepts(first, folder.folder)) << first;
+    }
 }
 
 TEST_F(RvsReaderTest, ReadSceneKeepsValuesSharingAndAnimators)
@@ -91,7 +93,10 @@ TEST_F(RvsReaderTest, ReadSceneKeepsValuesSharingAndAnimators)
     ASSERT_NE(second, nullptr);
     ASSERT_NE(second->pin(P_AMOUNT).ownedItem(), nullptr);
     EXPECT_TRUE(second->pin(P_AMOUNT).ownedItem()->isGraph());
-    EXPECT_EQ(second->pin(P_AMOUNT).connectedItem(), item(copy, "result")) << "the pin reads its graph's output";
+    const auto& outputs = static_cast<NodeGraph*>(second->pin(P_AMOUNT).ownedItem())->outputLinkers();
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(outputs.front()->name(), "result");
+    EXPECT_EQ(second->pin(P_AMOUNT).connectedItem(), outputs.front()) << "the pin reads its graph's output";
 }
 
 TEST_F(RvsReaderTest, DocumentsThatAreNoSceneLeaveTheGraphAlone)
@@ -169,9 +174,9 @@ TEST_F(RvsReaderTest, ASecondElementForAFilledPinIsRefused)
     const std::string values = std::to_string(int(SF_VALUES));
     const std::string text = document(" <graph id='1' type='1' name='Root'>\n"
                                       "  <node id='2' type='" + std::to_string(int(SF_CONSUMER)) + "' name='c' position='0 0'>\n"
-                                      "   <pin name='Amount'>\n    <node id='3' type='" + values + "'>\n    </node>\n   </pin>\n"
-                                      "   <pin name='Amount'>\n    <node id='4' type='" + values + "'>\n    </node>\n   </pin>\n"
-                                      "   <pin name='Input' connect='3'/>\n"
+                                      "   <pin name='amount'>\n    <node id='3' type='" + values + "'>\n    </node>\n   </pin>\n"
+                                      "   <pin name='amount'>\n    <node id='4' type='" + values + "'>\n    </node>\n   </pin>\n"
+                                      "   <pin name='input' connect='3'/>\n"
                                       "  </node>\n"
                                       " </graph>\n");
     EXPECT_EQ(read(text, scene), RvsReader::OK);
@@ -184,6 +189,7 @@ TEST_F(RvsReaderTest, RelativeFileNamesResolveBesideTheSceneAndMissingOnesAreRep
 {
     boost::filesystem::create_directories(folder.folder + "/textures");
     folder.write("textures/wood.png", "png");
+    folder.write("scene.rvs", "the scene file itself");
     const std::string values = std::to_string(int(SF_VALUES));
     std::string nodes;
     for (int i = 0; i < 10; ++i)

@@ -34,16 +34,6 @@ const ConstRefArray<const char*>* animatorStrings(const RegularAnimator& animato
     return static_cast<const ConstRefArray<const char*>*>(animator.values());
 }
 
-RefPtr<RegularAnimator> animatorWithStrings(const RegularAnimator& source, const std::vector<std::string>& strings)
-{
-    RefPtr<RegularAnimator> made(new RegularAnimator(source.pattern(), source.period()));
-    RefPtr<ConstRefArray<const char*>> values = copyStringArray(strings.data(), strings.size());
-    if (source.timesPerElement() != 0)
-        made->setArrayValues(values, source.timesPerElement());
-    else
-        made->setValues(values);
-    return made;
-}
 } // namespace rvsWriterDetail
 
 RvsWriter::RvsWriter(NodeGraph& graph, std::ostream& out, const FileName& baseDirectory, bool relativePaths,
@@ -315,7 +305,7 @@ std::unique_ptr<AttributeValue> RvsWriter::mapFileNameAttribute(const AttributeV
                 for (const char* text : *strings)
                     names.push_back(mapFileNameText(text, packageName));
             remapSources.emplace_back(const_cast<RegularAnimator*>(regular));
-            remapped = remappedAnimators.emplace(regular, detail::animatorWithStrings(*regular, names)).first;
+            remapped = remappedAnimators.emplace(regular, Rvs::animatorWithStrings(*regular, names)).first;
         }
         copy->setAnimator(remapped->second.get(), item.attributes().time);
         hasName = true;
@@ -456,7 +446,7 @@ private:
                         names.push_back(name);
             if (names.empty())
                 return false;
-            RefPtr<RegularAnimator> made = animatorWithStrings(*regular, names);
+            RefPtr<RegularAnimator> made = Rvs::animatorWithStrings(*regular, names);
             const uint32_t index = item.attributes().layout()->findIndex(value.info->id);
             item.setAnimatorIx(index, made.get(), 0);
         }

@@ -15,12 +15,12 @@
 #include <juce_core/juce_core.h>
 
 #include "nodes/RefCounter.h"
+#include "project/Package.h"
 
 class Node;
 class NodeGraph;
 class NodeItem;
 class NodePin;
-class Package;
 class RootNodeGraph;
 
 // The upload's animation settings, passed through unchanged.

@@ -27,6 +27,8 @@ namespace sceneFileTest
 {
 constexpr NodeType SF_VALUES = NodeType(testNodeTypeIds::SCENE_FILE_VALUES);
 constexpr NodeType SF_CONSUMER = NodeType(testNodeTypeIds::SCENE_FILE_CONSUMER);
+// Few attributes, for golden texts that stay readable.
+constexpr NodeType SF_SMALL = NodeType(testNodeTypeIds::SCENE_FILE_SMALL);
 
 class SceneFileNode : public Node
 {
@@ -79,6 +81,9 @@ struct SceneFileTypes
         AttributeInfo::makeFilename(A_FILENAME, "", A_PACKAGE),
     };
     std::vector<AttributeInfo> consumerValues{AttributeInfo::makeFloat(A_VALUE, "", 0.0f)};
+    std::vector<AttributeInfo> smallValues{AttributeInfo::makeFloat(A_VALUE, "", 0.0f),
+                                           AttributeInfo::makeString(A_BACKGROUND_IMAGE_PATH, "", ""),
+                                           arrayOf(A_VERTICES_PER_POLY, AT_INT), arrayOf(A_MATERIAL_NAMES, AT_STRING)};
     std::vector<NodePinInfo> consumerPins{NodePinInfo(P_AMOUNT, PT_FLOAT, "Amount", "", NT_UNKNOWN),
                                           NodePinInfo(P_INPUT, PT_FLOAT, "Input", "", NT_UNKNOWN)};
     std::vector<std::unique_ptr<NodeInfo>> infos;
@@ -87,6 +92,7 @@ struct SceneFileTypes
     {
         add(SF_VALUES, "Values", nullptr, 0, values);
         add(SF_CONSUMER, "Consumer", consumerPins.data(), uint32_t(consumerPins.size()), consumerValues);
+        add(SF_SMALL, "Small", consumerPins.data(), uint32_t(consumerPins.size()), smallValues);
     }
 
     void add(NodeType type, const char* name, const NodePinInfo* pins, uint32_t pinCount,
