@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "shaders/MaterialRecord.h"
 #include "shaders/ShaderArrays.h"
 #include "shaders/ShaderAppend.h"
 
@@ -68,4 +71,26 @@ TEST(ShaderData, RecordFilledBeforeAWriteKeepsItsContentsAndLevels)
     arrays.publishTo(next);
     EXPECT_EQ((*next.shaderNodes.ref)[1].code, 401);
     EXPECT_EQ(next.changeLevel, 2u);
+}
+
+TEST(ShaderData, ProgramEntriesAndPerMaterialRecordsStartAsTheDefaults)
+{
+    const ShaderNode entry;
+    EXPECT_TRUE(entry.isBlank());
+    uint16_t words[8];
+    std::memcpy(words, &entry, sizeof words);
+    for (uint16_t word : words)
+        EXPECT_EQ(word, 0xFFFE);
+
+    const EmitterMaterialData emitter;
+    const uint8_t zeros[16] = {};
+    EXPECT_EQ(std::memcmp(&emitter, zeros, 16), 0);
+
+    const MaterialRecord record;
+    EXPECT_EQ(record.emitter, emitter);
+    EXPECT_FALSE(record.displacement.enabled);
+    EXPECT_EQ(record.displacement.uvTransform[0], 1.0f);
+    EXPECT_EQ(record.displacement.uvTransform[4], 1.0f);
+    EXPECT_FALSE(record.roundedEdges);
+    EXPECT_TRUE(record.slots.empty());
 }

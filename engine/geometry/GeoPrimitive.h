@@ -1,0 +1,70 @@
+#pragma once
+// One render primitive while a mesh is compiled: it builds the exact record the kernels read,
+// answers the hierarchy builders (bounds, boxes of its parts on either side of a plane) and is
+// dropped once the hierarchy exists. A primitive is named by a 32-bit reference: its kind in
+// bits 0 to 2 and the float4 index of its main record in bits 3 to 31.
+
+#include <cstdint>
+
+#include "geometry/GeometryTypes.h"
+#include "nodes/RefVector.h"
+
+enum PrimitiveKind : uint32_t
+{
+    STATIC_TRIANGLE = 0,
+    DISPLACED_TRIANGLE = 1,
+    HAIR_SEGMENT = 2,
+    MOVING_TRIANGLE = 3
+};
+
+// Float4 indices must fit in 29 bits.
+constexpr uint32_t largestPrimitiveIndex = (1u << 29) - 1;
+
+inline uint32_t primitiveReference(uint32_t index, PrimitiveKind kind) { return index * 8 + kind; }
+
+class GeoPrimitive
+{
+public:
+    GeoPrimitive(int32_t materialIndex, int32_t objectLayerIndex) : materialIndex(materialIndex), objectLayerIndex(objectLayerIndex) {}
+    virtual ~GeoPrimitive() = default;
+    GeoPrimitive(const GeoPrimitive&) = delete;
+    GeoPrimitive& operator=(const GeoPrimitive&) = delete;
+
+    // The boxes of the parts below and above the plane coordinate[axis] = position.
+    virtual void split(int axis, Aabb& below, Aabb& above, float position) const = 0;
+    // split, each box then cut to the clip box.
+    virtual void clippedSplit(const Aabb& clip, int axis, Aabb& below, Aabb& above, float position) const;
+    // True when the primitive must be dropped.
+    virtual bool isInvalid() const = 0;
+    virtual void bounds(Aabb& box) const = 0;
+    virtual float area() const = 0;
+    virtual PrimitiveKind kind() const = 0;
+    // Appends the record and sets index. Only triangles write the float2 array.
+    virtual void emit(RefVector<Float4>& primitives, RefVector<Float2>& uvs) = 0;
+
+    uint32_t reference() const { return primitiveReference(uint32_t(index), kind()); }
+
+    // Float4 index of the main record; -1 until emitted.
+    int32_t index = -1;
+    int32_t materialIndex;
+    int32_t objectLayerIndex;
+};
+
+// The side rule of the triangle primitives: a point at or above the plane goes above, one below
+// it below, and where a segment crosses the plane the crossing point goes into both boxes.
+void splitPointsAndSegments(const Float3* points, int pointCount, const int (*segments)[2], int segmentCount, int axis,
+                            float position, Aabb& below, Aabb& above);
+
+// Component-wise overlap of two boxes; an inverted result is an empty box.
+Aabb intersect(const Aabb& a, const Aabb& b);
+
+// Little-endian writes into a record image at a byte offset.
+namespace recordImage
+{
+void putFloat(uint8_t* image, int offset, float value);
+void putInt(uint8_t* image, int offset, int32_t value);
+void putFloat3(uint8_t* image, int offset, const Float3& value);
+// Three binary16 values, 6 bytes.
+void putHalf3(uint8_t* image, int offset, const Float3& value);
+void appendImage(RefVector<Float4>& primitives, const uint8_t* image, int float4Count);
+} // namespace recordImage
