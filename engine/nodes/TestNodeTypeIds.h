@@ -46,6 +46,8 @@ enum : int
     MATERIAL_PROBE,
     // A node with one material pin, which OBJ materials are built into.
     OBJ_MATERIAL_HOLDER,
+    // Shader system tests: a mesh stand-in with one material and one object layer pin.
+    SHADER_MESH_INPUTS = 19260,
     // New test types take the next free id here.
 };
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "app/Log.h"
 #include "nodes/ConstRefArray.h"
 #include "shaders/ShaderTestSupport.h"
 
@@ -43,11 +46,38 @@ void givePixels(Node& image)
     image.attributes().valueById(A_SIZE).setInt2({2, 2});
 }
 
-Zizuza::Matrix<float> scale(float u, float v)
+// The image's UV transform scales by (u, v): its transform value node keeps scale, rotation and
+// translation apart.
+void scaleImage(Node& image, float u, float v)
 {
-    return {{{u, 0, 0, 0}, {0, v, 0, 0}, {0, 0, 1, 0}}};
+    Node* transform = image.pin(P_TRANSFORM).connectedItem();
+    ASSERT_NE(transform, nullptr);
+    transform->attributes().valueById(A_SCALE).setFloat3({u, v, 1.0f});
 }
 
+// Counts the error lines about a displacement transform while it lives.
+class TransformErrorCount
+{
+public:
+    TransformErrorCount()
+    {
+        count() = 0;
+        Log::addCallback(&TransformErrorCount::line);
+    }
+    ~TransformErrorCount() { Log::removeCallback(&TransformErrorCount::line); }
+    static int& count()
+    {
+        static int lines = 0;
+        return lines;
+    }
+
+private:
+    static void line(const char* text)
+    {
+        if (std::strstr(text, "cannot be inverted"))
+            ++count();
+    }
+};
 } // namespace materialCompilersTest
 
 using materialCompilersTest::MaterialCompilersTest;
@@ -136,7 +166,7 @@ TEST_F(MaterialCompilersTest, MixTakesFlagsAndHalvesTheEmission)
     weak->pin(P_POWER).writeFloat(2.0f, 0);
     first->pin(P_MATTE).writeBool(true, 0);
     second->pin(P_SMOOTH).writeBool(false, 0);
-    put(*second, P_OPACITY, NT_TEX_RGB);
+    setColour(*put(*second, P_OPACITY, NT_TEX_RGB), 0.5f, 0.5f, 0.5f);
 
     const uint16_t index = compile(mix);
     // Bits 5 to 14 of both: smooth and matte of the first, opacity of the second, emission of both.
@@ -205,15 +235,16 @@ TEST_F(MaterialCompilersTest, DisplacementRecordFromTheImageAndItsTransform)
 {
     struct Case
     {
-        Zizuza::Matrix<float> transform;
+        float scaleU;
+        float scaleV;
         bool enabled;
         float uv[6];
     };
     const Case cases[] = {
-        {materialCompilersTest::scale(1, 1), true, {1, 0, 0, 0, 1, 0}},
-        {materialCompilersTest::scale(2, 2), true, {0.5f, 0, 0.25f, 0, 0.5f, 0.25f}},
+        {1, 1, true, {1, 0, 0, 0, 1, 0}},
+        {2, 2, true, {0.5f, 0, 0.25f, 0, 0.5f, 0.25f}},
         // A singular transform leaves the displacement off rather than holding NaNs.
-        {materialCompilersTest::scale(0, 1), false, {1, 0, 0, 0, 1, 0}},
+        {0, 1, false, {1, 0, 0, 0, 1, 0}},
     };
     for (const Case& c : cases)
     {
@@ -221,9 +252,11 @@ TEST_F(MaterialCompilersTest, DisplacementRecordFromTheImageAndItsTransform)
         Node* displacement = put(*diffuse, P_DISPLACEMENT, NT_DISPLACEMENT);
         Node* image = put(*displacement, P_TEXTURE, NT_TEX_IMAGE);
         materialCompilersTest::givePixels(*image);
-        image->pin(P_TRANSFORM).writeMatrix(c.transform, 0);
+        materialCompilersTest::scaleImage(*image, c.scaleU, c.scaleV);
         displacement->pin(P_AMOUNT).writeFloat(0.5f, 0);
+        const materialCompilersTest::TransformErrorCount errors;
         compile(diffuse);
+        EXPECT_EQ(errors.count(), c.enabled ? 0 : 1);
         const DisplacementMaterialData& record = recordOf(diffuse).displacement;
         EXPECT_EQ(record.enabled, c.enabled ? 1 : 0);
         for (int i = 0; i < 6; ++i)

@@ -99,10 +99,21 @@ const CodeLayout otherLayouts[] = {
     {301, "environment", {N, N, T, V, N, N, N, N}},
 };
 
+// The flag bits each material compiler may set beside its code.
 bool isMaterialCode(uint16_t word)
 {
-    const uint16_t low = word & 0xF;
-    return low == 1 || low == 2 || low == 4 || low == 8 || (word & ~0x10) == 64;
+    if ((word & ~0x10) == 64)
+        return true;
+    uint16_t flags;
+    switch (word & 0xF)
+    {
+    case 1: flags = 0x45E0; break;
+    case 2: flags = 0x01E0; break;
+    case 4: flags = 0x39E0; break;
+    case 8: flags = 0x7FE0; break;
+    default: return false;
+    }
+    return (word & ~(0xF | flags)) == 0;
 }
 
 const CodeLayout* materialLayout(uint16_t word)

@@ -243,6 +243,11 @@ bool sameBytes(const std::vector<T>& a, const std::vector<T>& b)
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 // The compiled arrays and the material records of two shader systems, compared word for word.
 std::string differences(ShaderSystem& incremental, ShaderSystem& fresh)
 {
@@ -268,9 +273,16 @@ std::string differences(ShaderSystem& incremental, ShaderSystem& fresh)
         const MaterialRecord* rb = slotsB[i].entry->material.get();
         if (!ra || !rb)
             continue;
-        if (std::memcmp(&ra->emitter, &rb->emitter, sizeof ra->emitter) != 0 ||
-            !ra->displacement.identical(rb->displacement) || ra->roundedEdges != rb->roundedEdges)
-            found += " record of slot " + std::to_string(i);
+        const EmitterMaterialData& ea = ra->emitter;
+        const EmitterMaterialData& eb = rb->emitter;
+        if (ea.kind != eb.kind || !sameBits(ea.power, eb.power) || ea.surfaceBrightness != eb.surfaceBrightness ||
+            !sameBits(ea.samplingRate, eb.samplingRate))
+            found += " emitter of slot " + std::to_string(i) + " (power " + std::to_string(ra->emitter.power) +
+                     " and " + std::to_string(rb->emitter.power) + ")";
+        if (!ra->displacement.identical(rb->displacement))
+            found += " displacement of slot " + std::to_string(i);
+        if (ra->roundedEdges != rb->roundedEdges)
+            found += " rounded edges of slot " + std::to_string(i);
     }
     if (found.empty())
         return found;

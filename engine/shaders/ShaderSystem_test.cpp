@@ -4,7 +4,10 @@
 
 #include <cstring>
 
+#include "nodes/NodeInfo.h"
+#include "nodes/NodePinInfo.h"
 #include "nodes/RootNodeGraph.h"
+#include "nodes/TestNodeTypeIds.h"
 #include "shaders/ShaderTestSupport.h"
 
 namespace shaderSystemTest
@@ -48,6 +51,21 @@ const float constructedFloats[] = {0.0f, 1.0f, 0.0f, 100.0f, 6500.0f, 1.0f, 2.2f
                                    1.0f, 1.3f, 0.0632f, 1.45f, 100.0f, 0.0f, 1.0f, 0.0f};
 
 using ShaderSystemTest = shaderTest::ShaderTest;
+
+constexpr NodeType meshInputs = NodeType(testNodeTypeIds::SHADER_MESH_INPUTS);
+
+// What a mesh node offers the shader system: a material pin, an object layer pin, and a pin of
+// another type.
+void registerMeshInputs()
+{
+    static const NodePinInfo pins[] = {
+        NodePinInfo(P_MATERIAL1, PT_MATERIAL, "Material", "", NT_UNKNOWN),
+        NodePinInfo(P_INPUT, PT_OBJECTLAYER, "Object layer", "", NT_UNKNOWN),
+        NodePinInfo::makeTexturePin(P_TEXTURE, "Texture", "", true, TexturePinDefault(0.5f)),
+    };
+    static const NodeInfo info(meshInputs, PT_GEOMETRY, "", "Mesh inputs", 0, 0, &liveGraphTest::TestNode::create,
+                               pins, uint32_t(std::size(pins)), nullptr, 0);
+}
 
 } // namespace shaderSystemTest
 
@@ -157,6 +175,35 @@ TEST_F(ShaderSystemTest, NodesThatAreNoMaterialGiveTheDefaultMaterial)
         system.addMaterialSlot(make(type), nullptr);
         EXPECT_EQ(system.materialSlotList().back().index, system.defaults().material) << type;
     }
+    EXPECT_TRUE(faultsOf(system).empty());
+}
+
+TEST_F(ShaderSystemTest, MeshInputsBecomeSlotsThatFollowTheirPins)
+{
+    shaderSystemTest::registerMeshInputs();
+    Node* mesh = make(shaderSystemTest::meshInputs);
+    Node* glossy = make(NT_MAT_GLOSSY);
+    Node* layer = make(NT_OBJECTLAYER);
+    mesh->pin(P_MATERIAL1).connectTo(glossy, 0);
+    mesh->pin(P_INPUT).connectTo(layer, 0);
+    ShaderSystem system;
+    shaderTest::RecordingShaderObserver observer;
+    system.setObserver(&observer);
+    for (PinId pin : {P_MATERIAL1, P_INPUT, P_TEXTURE})
+        system.compileMeshInput(&mesh->pin(pin));
+    ASSERT_EQ(system.materialSlotList().size(), 1u);
+    ASSERT_EQ(system.objectLayerSlotList().size(), 1u);
+    EXPECT_EQ(system.materialSlotList()[0].entry->node, glossy);
+    EXPECT_EQ(system.word(system.objectLayerSlotList()[0].index, 0), 700);
+
+    // A new material on the pin (the mesh's owner invalidates): the recompile reads the pin
+    // again and reports the slot.
+    Node* portal = make(NT_MAT_PORTAL);
+    mesh->pin(P_MATERIAL1).connectTo(portal, 0);
+    system.invalidate();
+    system.update(2);
+    EXPECT_EQ(system.materialSlotList()[0].entry->node, portal);
+    EXPECT_EQ(observer.slots, (std::vector<uint64_t>{0}));
     EXPECT_TRUE(faultsOf(system).empty());
 }
 
