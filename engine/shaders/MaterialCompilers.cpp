@@ -46,7 +46,7 @@ UpdateBinding callbackOn(ShaderInfo& target, BindingCallback callback)
 
 uint16_t opacity(ShaderSystem& system, ShaderInfo& entry)
 {
-    return system.compileTextureFlagged(entry, P_OPACITY, noEntry, 0, opacityBit, 1.0f);
+    return system.compileTextureFlagged(entry, P_OPACITY, noneOperand, 0, opacityBit, 1.0f);
 }
 
 // The edge rounding input once more, now carrying the rounded-edge callback, and the
@@ -54,7 +54,7 @@ uint16_t opacity(ShaderSystem& system, ShaderInfo& entry)
 void compileRecordInputs(ShaderSystem& system, ShaderInfo& entry)
 {
     const UpdateBinding rounded = callbackOn(entry, &MaterialCompilers::updateRoundedEdges);
-    value(system, entry, P_EDGES_ROUNDING, noEntry, &rounded);
+    value(system, entry, P_EDGES_ROUNDING, noneOperand, &rounded);
     MaterialCompilers::updateRoundedEdges(system, rounded);
     const UpdateBinding displacement = callbackOn(entry, &MaterialCompilers::updateDisplacementData);
     MaterialCompilers::compileDisplacementPin(system, entry, P_DISPLACEMENT, displacement);
@@ -113,7 +113,7 @@ bool imageTransform(const Zizuza::Matrix<float>& m, float out[6])
 void addSubMaterial(ShaderSystem& system, Node& mix, PinId pin, uint16_t subEntry, MaterialRecord& mixRecord,
                     uint16_t& codeWord)
 {
-    if (subEntry == noEntry)
+    if (subEntry == noneOperand)
         return;
     codeWord = uint16_t(codeWord | (system.word(subEntry, 0) & mixTakenBits));
     const ShaderInfo* sub = system.findInfo(mix.pin(pin).inputNode());
@@ -159,7 +159,7 @@ void MaterialCompilers::compileDiffuseMaterial(ShaderSystem& system, ShaderInfo&
     system.setWord(index, 0, 1);
     system.setWord(index, 1, texture(system, entry, P_ROUGHNESS, d.roughness));
     system.setWord(index, 2, texture(system, entry, P_DIFFUSE, d.diffuse));
-    const uint16_t transmission = texture(system, entry, P_TRANSMISSION, noEntry);
+    const uint16_t transmission = texture(system, entry, P_TRANSMISSION, noneOperand);
     system.setWord(index, 3, transmission);
     const UpdateBinding emitter = callbackOn(entry, &MaterialCompilers::updateEmitterData);
     system.setWord(index, 4, compileEmissionPin(system, entry, P_EMISSION, &emitter));
@@ -168,15 +168,15 @@ void MaterialCompilers::compileDiffuseMaterial(ShaderSystem& system, ShaderInfo&
     system.bindPinValue(entry, 0, P_SMOOTH, smoothBit);
     system.bindPinValue(entry, 0, P_MATTE, matteBit);
     // The medium lies behind the transmission: without one it is not compiled at all.
-    const uint16_t medium = transmission != noEntry ? compileMediumPin(system, entry, P_MEDIUM) : noEntry;
+    const uint16_t medium = transmission != noneOperand ? compileMediumPin(system, entry, P_MEDIUM) : noneOperand;
     const uint16_t normal = compileSurfaceNormal(system, entry);
     const UpdateBinding rounded = callbackOn(entry, &MaterialCompilers::updateRoundedEdges);
-    const uint16_t edges = value(system, entry, P_EDGES_ROUNDING, noEntry, &rounded);
+    const uint16_t edges = value(system, entry, P_EDGES_ROUNDING, noneOperand, &rounded);
     updateRoundedEdges(system, rounded);
     const UpdateBinding displacement = callbackOn(entry, &MaterialCompilers::updateDisplacementData);
     compileDisplacementPin(system, entry, P_DISPLACEMENT, displacement);
     updateDisplacementData(system, displacement);
-    if (medium == noEntry && normal == noEntry && edges == noEntry)
+    if (medium == noneOperand && normal == noneOperand && edges == noneOperand)
         return;
     const uint16_t extension = system.appendEntry();
     system.setWord(index, 6, extension);
@@ -196,13 +196,13 @@ void MaterialCompilers::compileGlossyMaterial(ShaderSystem& system, ShaderInfo& 
     system.setWord(index, 1, texture(system, entry, P_ROUGHNESS, d.roughness));
     system.setWord(index, 2, texture(system, entry, P_DIFFUSE, d.diffuse));
     system.setWord(index, 3, texture(system, entry, P_SPECULAR, d.specular));
-    system.setWord(index, 4, texture(system, entry, P_FILM_WIDTH, noEntry));
-    system.setWord(index, 5, value(system, entry, P_FILM_INDEX, noEntry));
+    system.setWord(index, 4, texture(system, entry, P_FILM_WIDTH, noneOperand));
+    system.setWord(index, 5, value(system, entry, P_FILM_INDEX, noneOperand));
     system.setWord(index, 7, opacity(system, entry));
     system.bindPinValue(entry, 0, P_SMOOTH, smoothBit);
     system.setWord(extension, 1, value(system, entry, P_INDEX, d.glossyIor));
     system.setWord(extension, 3, compileSurfaceNormal(system, entry));
-    system.setWord(extension, 5, value(system, entry, P_EDGES_ROUNDING, noEntry));
+    system.setWord(extension, 5, value(system, entry, P_EDGES_ROUNDING, noneOperand));
     compileRecordInputs(system, entry);
 }
 
@@ -217,19 +217,19 @@ void MaterialCompilers::compileSpecularMaterial(ShaderSystem& system, ShaderInfo
     system.setWord(index, 1, value(system, entry, P_INDEX, d.specularIor));
     system.setWord(index, 2, texture(system, entry, P_REFLECTION, d.reflection));
     system.setWord(index, 3, texture(system, entry, P_TRANSMISSION, d.transmission));
-    system.setWord(index, 4, texture(system, entry, P_FILM_WIDTH, noEntry));
-    system.setWord(index, 5, value(system, entry, P_FILM_INDEX, noEntry));
+    system.setWord(index, 4, texture(system, entry, P_FILM_WIDTH, noneOperand));
+    system.setWord(index, 5, value(system, entry, P_FILM_INDEX, noneOperand));
     system.setWord(index, 7, opacity(system, entry));
     system.bindPinValue(entry, 0, P_SMOOTH, smoothBit);
     system.bindPinValue(entry, 0, P_FAKE_SHADOWS, fakeShadowsBit);
     system.bindPinValue(entry, 0, P_REFRACTION_ALPHA, refractionAlphaBit);
     system.setWord(extension, 0, compileMediumPin(system, entry, P_MEDIUM));
     system.setWord(extension, 1,
-                   system.compileFloatFlagged(entry, P_DISPERSION_COEFFICIENT_B, noEntry, nullptr, 0, 0.0f,
+                   system.compileFloatFlagged(entry, P_DISPERSION_COEFFICIENT_B, noneOperand, nullptr, 0, 0.0f,
                                               dispersionBit));
-    system.setWord(extension, 2, texture(system, entry, P_ROUGHNESS, noEntry));
+    system.setWord(extension, 2, texture(system, entry, P_ROUGHNESS, noneOperand));
     system.setWord(extension, 3, compileSurfaceNormal(system, entry));
-    system.setWord(extension, 5, value(system, entry, P_EDGES_ROUNDING, noEntry));
+    system.setWord(extension, 5, value(system, entry, P_EDGES_ROUNDING, noneOperand));
     compileRecordInputs(system, entry);
 }
 
@@ -238,7 +238,7 @@ void MaterialCompilers::compileMixMaterial(ShaderSystem& system, ShaderInfo& ent
     using namespace materialCompilersDetail;
     const uint16_t index = entry.index;
     system.setWord(index, 0, 8);
-    system.setWord(index, 2, texture(system, entry, P_AMOUNT, noEntry));
+    system.setWord(index, 2, texture(system, entry, P_AMOUNT, noneOperand));
     const UpdateBinding mix = callbackOn(entry, &MaterialCompilers::updateMixMaterial);
     system.setWord(index, 3, compileSubMaterial(system, entry, P_MATERIAL1, &mix));
     system.setWord(index, 4, compileSubMaterial(system, entry, P_MATERIAL2, &mix));
@@ -279,10 +279,10 @@ uint16_t MaterialCompilers::compileEmissionPin(ShaderSystem& system, ShaderInfo&
             EmissionCompilers::compileEmission(system, *emission, type);
         else
             // Every later reference to this node of another type gets none as well.
-            emission->index = noEntry;
+            emission->index = noneOperand;
     }
-    if (!emission->node || emission->index == noEntry)
-        return noEntry;
+    if (!emission->node || emission->index == noneOperand)
+        return noneOperand;
     system.setBits(owner.index, 0, materialCompilersDetail::emissionBit);
     if (binding)
         emission->bindings.push_back(*binding);
@@ -303,10 +303,10 @@ uint16_t MaterialCompilers::compileDisplacementPin(ShaderSystem& system, ShaderI
         if (displacement->node->type() == NT_DISPLACEMENT)
             EmissionCompilers::compileDisplacement(system, *displacement);
         else
-            displacement->index = noEntry;
+            displacement->index = noneOperand;
     }
-    if (!displacement->node || displacement->index == noEntry)
-        return noEntry;
+    if (!displacement->node || displacement->index == noneOperand)
+        return noneOperand;
     displacement->bindings.push_back(binding);
     return displacement->index;
 }
@@ -314,17 +314,17 @@ uint16_t MaterialCompilers::compileDisplacementPin(ShaderSystem& system, ShaderI
 uint16_t MaterialCompilers::compileSurfaceNormal(ShaderSystem& system, ShaderInfo& material)
 {
     using namespace materialCompilersDetail;
-    const uint16_t bump = texture(system, material, P_BUMP, noEntry);
-    const uint16_t normal = texture(system, material, P_NORMAL, noEntry);
+    const uint16_t bump = texture(system, material, P_BUMP, noneOperand);
+    const uint16_t normal = texture(system, material, P_NORMAL, noneOperand);
     Node& node = *material.node;
     const Node* normalInput = node.pin(P_NORMAL).inputNode();
-    if (normal != noEntry && normalInput && normalInput->type() == NT_TEX_IMAGE)
+    if (normal != noneOperand && normalInput && normalInput->type() == NT_TEX_IMAGE)
     {
         system.setBits(material.index, 0, normalMapBit);
         return normal;
     }
-    if (bump == noEntry || isConstantTexture(node.pin(P_BUMP).inputNode()))
-        return noEntry;
+    if (bump == noneOperand || isConstantTexture(node.pin(P_BUMP).inputNode()))
+        return noneOperand;
     system.setBits(material.index, 0, bumpBit);
     return bump;
 }

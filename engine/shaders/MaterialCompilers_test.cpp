@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include "app/Log.h"
 #include "nodes/ConstRefArray.h"
 #include "shaders/ShaderTestSupport.h"
 
@@ -55,29 +52,6 @@ void scaleImage(Node& image, float u, float v)
     transform->attributes().valueById(A_SCALE).setFloat3({u, v, 1.0f});
 }
 
-// Counts the error lines about a displacement transform while it lives.
-class TransformErrorCount
-{
-public:
-    TransformErrorCount()
-    {
-        count() = 0;
-        Log::addCallback(&TransformErrorCount::line);
-    }
-    ~TransformErrorCount() { Log::removeCallback(&TransformErrorCount::line); }
-    static int& count()
-    {
-        static int lines = 0;
-        return lines;
-    }
-
-private:
-    static void line(const char* text)
-    {
-        if (std::strstr(text, "cannot be inverted"))
-            ++count();
-    }
-};
 } // namespace materialCompilersTest
 
 using materialCompilersTest::MaterialCompilersTest;
@@ -254,7 +228,7 @@ TEST_F(MaterialCompilersTest, DisplacementRecordFromTheImageAndItsTransform)
         materialCompilersTest::givePixels(*image);
         materialCompilersTest::scaleImage(*image, c.scaleU, c.scaleV);
         displacement->pin(P_AMOUNT).writeFloat(0.5f, 0);
-        const materialCompilersTest::TransformErrorCount errors;
+        const shaderTest::LogLineCount errors("cannot be inverted");
         compile(diffuse);
         EXPECT_EQ(errors.count(), c.enabled ? 0 : 1);
         const DisplacementMaterialData& record = recordOf(diffuse).displacement;

@@ -21,7 +21,7 @@ void compileCommonWords(ShaderSystem& system, ShaderInfo& entry)
 }
 } // namespace mediumCompilersDetail
 
-unsigned short MediumCompilers::compileMedium(ShaderSystem& system, Node* item)
+uint16_t MediumCompilers::compileMedium(ShaderSystem& system, Node* item)
 {
     ShaderInfo* entry = nullptr;
     if (system.prepareNode(item, entry, false))
@@ -33,9 +33,9 @@ unsigned short MediumCompilers::compileMedium(ShaderSystem& system, Node* item)
             compileScatteringMedium(system, *entry);
         else
             // Every later reference to this node gets none as well.
-            entry->index = noEntry;
+            entry->index = noneOperand;
     }
-    return entry->node ? entry->index : noEntry;
+    return entry->node ? entry->index : noneOperand;
 }
 
 void MediumCompilers::compileAbsorptionMedium(ShaderSystem& system, ShaderInfo& entry)
@@ -64,7 +64,7 @@ void MediumCompilers::compileScatteringMedium(ShaderSystem& system, ShaderInfo& 
     }
     else
         phase = entry.node->pin(P_PHASE).inputNode();
-    const uint16_t direction = phase ? system.compileFloatValue(heldItem(*phase, P_SCATTERING_DIRECTION), noEntry)
+    const uint16_t direction = phase ? system.compileFloatValue(heldItem(*phase, P_SCATTERING_DIRECTION), noneOperand)
                                      : d.floatValue;
     system.setWord(entry.index, 5, direction);
 }

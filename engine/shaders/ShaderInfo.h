@@ -6,7 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "shaders/ShaderProgramFormat.h"
+#include "shaders/MaterialRecord.h"
+#include "shaders/ShaderNode.h"
 
 class Node;
 class NodePin;
@@ -42,8 +43,8 @@ struct ShaderInfo
 {
     // Null for the one entry that stands for "no node".
     Node* node = nullptr;
-    // noEntry for a node that was only bound, or that was resolved to a caller's default.
-    uint16_t index = noEntry;
+    // noneOperand for a node that was only bound, or that was resolved to a caller's default.
+    uint16_t index = noneOperand;
     // Compiled since the last reset.
     bool compiled = false;
     std::vector<UpdateBinding> bindings;

@@ -4,6 +4,8 @@
 #include <deque>
 #include <map>
 
+#include "shaders/ShaderWords.h"
+
 namespace shaderProgramCheckDetail
 {
 enum class Kind
@@ -151,7 +153,7 @@ Kind kindOfOperand(Operand operand)
 // The layout of an entry reached as the kind; null (with a fault) when its code does not fit.
 const CodeLayout* layoutOf(Kind kind, const ShaderNode& entry, std::string& fault)
 {
-    const uint16_t code = entry.words[0];
+    const uint16_t code = entry.code;
     switch (kind)
     {
     case Kind::Material:
@@ -203,7 +205,7 @@ struct Walk
 
     void reach(uint16_t index, Kind kind, const char* from)
     {
-        if (index == noEntry)
+        if (index == noneOperand)
             return;
         if (index >= program.entryCount)
         {
@@ -227,7 +229,7 @@ struct Walk
         for (size_t slot = 0; slot < program.materialCount; ++slot)
         {
             const uint16_t index = program.materialIndices[slot];
-            if (index >= program.entryCount || !isMaterialCode(program.entries[index].words[0]))
+            if (index >= program.entryCount || !isMaterialCode(program.entries[index].code))
                 faults.push_back(format("material slot %u names entry %u without a material code", unsigned(slot),
                                         index));
             else
@@ -236,7 +238,7 @@ struct Walk
         for (size_t slot = 0; slot < program.objectLayerCount; ++slot)
         {
             const uint16_t index = program.objectLayerIndices[slot];
-            if (index >= program.entryCount || program.entries[index].words[0] != 700)
+            if (index >= program.entryCount || program.entries[index].code != 700)
                 faults.push_back(format("object layer slot %u names entry %u without the object layer code",
                                         unsigned(slot), index));
             else
@@ -263,12 +265,12 @@ struct Walk
         layouts[index] = layout;
         // Word 0 is a code or flag word, but extension entries carry an operand there.
         for (int w = 0; w < 8; ++w)
-            check(index, w, layout->words[w], entry.words[w]);
+            check(index, w, layout->words[w], shaderWord(entry, w));
     }
 
     void check(uint16_t index, int word, Operand operand, uint16_t value)
     {
-        if (operand == Operand::None || value == noEntry)
+        if (operand == Operand::None || value == noneOperand)
             return;
         const size_t limit = operand == Operand::FloatPosition  ? program.floatCount
                              : operand == Operand::Vec4Position ? program.vec4Count
@@ -301,7 +303,10 @@ std::string ShaderProgramCheck::dump(const ShaderProgramView& program)
         auto layout = walk.layouts.find(uint16_t(index));
         const char* name = layout != walk.layouts.end() ? layout->second->name : "-";
         char line[160];
-        const uint16_t* w = program.entries[index].words;
+        const ShaderNode& entry = program.entries[index];
+        uint16_t w[8];
+        for (int i = 0; i < 8; ++i)
+            w[i] = shaderWord(entry, i);
         std::snprintf(line, sizeof line, "%5u %-18s %04x %04x %04x %04x %04x %04x %04x %04x\n", unsigned(index), name,
                       w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
         text += line;
@@ -312,22 +317,22 @@ std::string ShaderProgramCheck::dump(const ShaderProgramView& program)
 ShaderProgramView ShaderProgramView::of(const ShaderData& data, uint16_t environmentIndex)
 {
     ShaderProgramView view;
-    if (data.shaderNodes)
+    if (const auto* entries = data.shaderNodes.ref.get())
     {
-        view.entries = data.shaderNodes->data();
-        view.entryCount = data.shaderNodes->size();
+        view.entries = entries->data();
+        view.entryCount = entries->size();
     }
-    view.floatCount = data.floatData ? data.floatData->size() : 0;
-    view.vec4Count = data.vec4Data ? data.vec4Data->size() : 0;
-    if (data.materialIndices)
+    view.floatCount = data.floatData.ref ? data.floatData.ref->size() : 0;
+    view.vec4Count = data.vec4Data.ref ? data.vec4Data.ref->size() : 0;
+    if (const auto* indices = data.materialIndices.ref.get())
     {
-        view.materialIndices = data.materialIndices->data();
-        view.materialCount = data.materialIndices->size();
+        view.materialIndices = indices->data();
+        view.materialCount = indices->size();
     }
-    if (data.objectLayerIndices)
+    if (const auto* indices = data.objectLayerIndices.ref.get())
     {
-        view.objectLayerIndices = data.objectLayerIndices->data();
-        view.objectLayerCount = data.objectLayerIndices->size();
+        view.objectLayerIndices = indices->data();
+        view.objectLayerCount = indices->size();
     }
     view.environment = environmentIndex;
     return view;

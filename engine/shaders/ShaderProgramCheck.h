@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "shaders/ShaderProgramFormat.h"
+#include "shaders/ShaderData.h"
+#include "shaders/ShaderNode.h"
 
 struct ShaderProgramView
 {
@@ -21,7 +22,7 @@ struct ShaderProgramView
     size_t materialCount = 0;
     const uint16_t* objectLayerIndices = nullptr;
     size_t objectLayerCount = 0;
-    uint16_t environment = noEntry;
+    uint16_t environment = noneOperand;
 
     static ShaderProgramView of(const ShaderData& data, uint16_t environmentIndex);
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shaders/ShaderTestSupport.h"
+#include "shaders/ShaderWords.h"
 
 namespace shaderProgramCheckTest
 {
@@ -11,7 +12,7 @@ ShaderNode entry(std::initializer_list<uint16_t> words)
     ShaderNode node;
     int w = 0;
     for (uint16_t word : words)
-        node.words[w++] = word;
+        setShaderWord(node, w++, word);
     return node;
 }
 } // namespace shaderProgramCheckTest

@@ -10,6 +10,7 @@
 #include "shaders/MaterialCompilers.h"
 #include "shaders/MediumCompilers.h"
 #include "shaders/TextureCompilers.h"
+#include "shaders/ShaderWords.h"
 #include "shaders/ValueBindings.h"
 
 namespace shaderSystemDetail
@@ -120,8 +121,9 @@ void ShaderSystem::reset(uint64_t newLevel)
     environmentNode = nullptr;
     changedNodes.clear();
     level = newLevel;
-    arrays.reset(newLevel);
-    environment = noEntry;
+    dropArrays(newLevel);
+    appendLog.beginPass();
+    environment = noneOperand;
     compileDefaults();
 }
 
@@ -130,7 +132,7 @@ void ShaderSystem::compileDefaults()
     ShaderInfo* entry = nullptr;
     prepareNode(nullptr, entry, true);
     ShaderDefaultIndices& d = defaultIndices;
-    d.material = compileMaterial(defaultDiffuse, noEntry);
+    d.material = compileMaterial(defaultDiffuse, noneOperand);
     {
         Node* diffuseInput = defaultDiffuse->pin(P_DIFFUSE).inputNode();
         auto inserted = infoMap.emplace(infoKey(diffuseInput), ShaderInfo{});
@@ -139,22 +141,22 @@ void ShaderSystem::compileDefaults()
         d.diffuse = inserted.first->second.index;
     }
     auto input = [](Node* node, PinId pin) { return node->pin(pin).inputNode(); };
-    d.power = compileFloatValue(input(defaultBlackBody, P_POWER), noEntry);
-    d.temperature = compileFloatValue(input(defaultBlackBody, P_TEMPERATURE), noEntry);
-    d.texture = compileTexture(input(defaultImageTexture, P_POWER), noEntry);
-    d.gamma = compileFloatValue(input(defaultImageTexture, P_GAMMA), noEntry);
-    d.floatValue = compileFloatValue(defaultFloat, noEntry);
-    d.specular = compileTexture(input(defaultGlossy, P_SPECULAR), noEntry);
-    d.glossyIor = compileFloatValue(input(defaultGlossy, P_INDEX), noEntry);
-    d.roughness = compileTexture(input(defaultGlossy, P_ROUGHNESS), noEntry);
-    d.reflection = compileTexture(input(defaultSpecular, P_REFLECTION), noEntry);
-    d.transmission = compileTexture(input(defaultSpecular, P_TRANSMISSION), noEntry);
-    d.specularIor = compileFloatValue(input(defaultSpecular, P_INDEX), noEntry);
+    d.power = compileFloatValue(input(defaultBlackBody, P_POWER), noneOperand);
+    d.temperature = compileFloatValue(input(defaultBlackBody, P_TEMPERATURE), noneOperand);
+    d.texture = compileTexture(input(defaultImageTexture, P_POWER), noneOperand);
+    d.gamma = compileFloatValue(input(defaultImageTexture, P_GAMMA), noneOperand);
+    d.floatValue = compileFloatValue(defaultFloat, noneOperand);
+    d.specular = compileTexture(input(defaultGlossy, P_SPECULAR), noneOperand);
+    d.glossyIor = compileFloatValue(input(defaultGlossy, P_INDEX), noneOperand);
+    d.roughness = compileTexture(input(defaultGlossy, P_ROUGHNESS), noneOperand);
+    d.reflection = compileTexture(input(defaultSpecular, P_REFLECTION), noneOperand);
+    d.transmission = compileTexture(input(defaultSpecular, P_TRANSMISSION), noneOperand);
+    d.specularIor = compileFloatValue(input(defaultSpecular, P_INDEX), noneOperand);
     d.medium = MediumCompilers::compileMedium(*this, defaultMedium);
-    d.scale = compileFloatValue(input(defaultMedium, P_SCALE), noEntry);
-    d.absorption = compileTexture(input(defaultMedium, P_ABSORPTION), noEntry);
-    d.scattering = compileTexture(input(defaultMedium, P_SCATTERING), noEntry);
-    d.objectLayer = compileObjectLayer(defaultObjectLayer, noEntry);
+    d.scale = compileFloatValue(input(defaultMedium, P_SCALE), noneOperand);
+    d.absorption = compileTexture(input(defaultMedium, P_ABSORPTION), noneOperand);
+    d.scattering = compileTexture(input(defaultMedium, P_SCATTERING), noneOperand);
+    d.objectLayer = compileObjectLayer(defaultObjectLayer, noneOperand);
 }
 
 Node* ShaderSystem::resolve(Node* item, int linkerMask)
@@ -175,7 +177,7 @@ bool ShaderSystem::prepareNode(Node* item, ShaderInfo*& out, bool material)
     out = &entry;
     if (entry.compiled)
         return false;
-    entry.index = arrays.appendEntry();
+    entry.index = appendEntry();
     entry.compiled = true;
     if (material)
         entry.material = std::make_unique<MaterialRecord>();
@@ -238,10 +240,10 @@ uint16_t ShaderSystem::compileObjectLayer(Node* item, uint16_t defaultIndex, Sha
     {
         Node& node = *entry->node;
         setWord(entry->index, 0, 700);
-        setWord(entry->index, 1, compileFloatValue(heldItem(node, P_GENERAL_VISIBILITY), noEntry));
+        setWord(entry->index, 1, compileFloatValue(heldItem(node, P_GENERAL_VISIBILITY), noneOperand));
         bindPinValue(*entry, 2, P_CAMERA_VISIBILITY, 0xFFFF);
         bindPinValue(*entry, 3, P_SHADOW_VISIBILITY, 0xFFFF);
-        setWord(entry->index, 4, compileFloatValue(heldItem(node, P_RANDOM_SEED), noEntry));
+        setWord(entry->index, 4, compileFloatValue(heldItem(node, P_RANDOM_SEED), noneOperand));
         bindPinValue(*entry, 5, P_LAYER_ID, 0xFFFF);
     }
     if (out)
@@ -252,23 +254,23 @@ uint16_t ShaderSystem::compileObjectLayer(Node* item, uint16_t defaultIndex, Sha
 uint16_t ShaderSystem::compileEnvironmentNode(Node* node)
 {
     if (!node)
-        return noEntry;
-    const uint16_t texture = compileTexture(heldItem(*node, P_TEXTURE), noEntry);
-    if (node->type() == NT_ENV_DAYLIGHT && texture == noEntry)
+        return noneOperand;
+    const uint16_t texture = compileTexture(heldItem(*node, P_TEXTURE), noneOperand);
+    if (node->type() == NT_ENV_DAYLIGHT && texture == noneOperand)
     {
         // Only a later connection matters: it invalidates.
         if (ChangeManager* changes = ChangeManager::instance())
             changes->observe(node, this, shaderSystemDetail::structuralEvents, nullptr);
-        return noEntry;
+        return noneOperand;
     }
     ShaderInfo* entry = nullptr;
     if (prepareNode(node, entry, false))
     {
         setWord(entry->index, 0, 301);
         setWord(entry->index, 2, texture);
-        setWord(entry->index, 3, compileFloatValue(heldItem(*entry->node, P_POWER), noEntry));
+        setWord(entry->index, 3, compileFloatValue(heldItem(*entry->node, P_POWER), noneOperand));
     }
-    return entry->node ? entry->index : noEntry;
+    return entry->node ? entry->index : noneOperand;
 }
 
 uint16_t ShaderSystem::compileTexture(Node* item, uint16_t defaultIndex)
@@ -293,7 +295,7 @@ ShaderInfo* ShaderSystem::bindNode(Node* item, const UpdateBinding* binding)
     if (inserted.second)
     {
         entry.node = node;
-        entry.index = uint16_t(arrays.entryCount());
+        entry.index = uint16_t(entryCount());
     }
     if (binding)
         entry.bindings.push_back(*binding);
@@ -427,7 +429,8 @@ void ShaderSystem::addMaterialSlot(Node* item, NodePin* pin)
     }
     else
         index = compileMaterial(item, defaultIndices.material, &entry);
-    arrays.appendMaterialSlot(index, shaderSystemDetail::numberOf(materialIdMap, index));
+    arrays.materialIndices.write().push_back(index);
+    arrays.materialIds.write().push_back(shaderSystemDetail::numberOf(materialIdMap, index));
     if (entry->node && entry->material)
         entry->material->slots.push_back(materialSlots.size());
     materialSlots.push_back(Slot{entry, pin, item, index});
@@ -437,7 +440,8 @@ void ShaderSystem::addObjectLayerSlot(Node* item, NodePin* pin)
 {
     ShaderInfo* entry = nullptr;
     const uint16_t index = compileObjectLayer(item, defaultIndices.objectLayer, &entry);
-    arrays.appendObjectLayerSlot(index, shaderSystemDetail::numberOf(objectLayerIdMap, index));
+    arrays.objectLayerIndices.write().push_back(index);
+    arrays.objectLayerIds.write().push_back(shaderSystemDetail::numberOf(objectLayerIdMap, index));
     objectLayerSlots.push_back(Slot{entry, pin, item, index});
 }
 
@@ -486,74 +490,116 @@ uint16_t ShaderSystem::compilePreview(NodeItem* item, uint64_t newLevel)
 
 void ShaderSystem::getShaderData(ShaderData& out)
 {
-    arrays.publish(out, level);
+    // Render threads always find an image array, empty or not; creating it is no write.
+    if (!arrays.images.data)
+        arrays.images.data = new RefVector<ShaderImage>();
+    arrays.publishTo(out);
 }
 
 ShaderData ShaderSystem::snapshot()
 {
     ShaderData data;
-    arrays.publish(data, level);
+    getShaderData(data);
     return data;
+}
+
+namespace shaderSystemDetail
+{
+template <typename T>
+void drop(TrackedArray<T>& array, uint64_t level)
+{
+    array.data = nullptr;
+    array.level = level;
+}
+
+template <typename T>
+const T* elementAt(const TrackedArray<T>& array, uint64_t index)
+{
+    return index < array.size() ? &(*array.get())[index] : nullptr;
+}
+} // namespace shaderSystemDetail
+
+void ShaderSystem::dropArrays(uint64_t newLevel)
+{
+    using shaderSystemDetail::drop;
+    drop(arrays.shaderNodes, newLevel);
+    drop(arrays.materialIndices, newLevel);
+    drop(arrays.materialIds, newLevel);
+    drop(arrays.objectLayerIndices, newLevel);
+    drop(arrays.objectLayerIds, newLevel);
+    drop(arrays.vec4Data, newLevel);
+    drop(arrays.floatData, newLevel);
+    drop(arrays.matrixData, newLevel);
+    drop(arrays.tableData, newLevel);
+    drop(arrays.images, newLevel);
+    drop(arrays.imageLinks, newLevel);
 }
 
 uint16_t ShaderSystem::word(uint16_t entry, int word) const
 {
-    return arrays.word(entry, word);
+    const ShaderNode* node = shaderSystemDetail::elementAt(arrays.shaderNodes, entry);
+    return node && word >= 0 && word < 8 ? shaderWord(*node, word) : noneOperand;
 }
 
 void ShaderSystem::setWord(uint16_t entry, int word, uint16_t value)
 {
-    arrays.setWord(entry, word, value);
+    if (entry >= arrays.shaderNodes.size() || word < 0 || word > 7)
+        return;
+    setShaderWord(arrays.shaderNodes.write()[entry], word, value);
 }
 
 size_t ShaderSystem::entryCount() const
 {
-    return arrays.entryCount();
+    return arrays.shaderNodes.size();
 }
 
 uint16_t ShaderSystem::appendEntry()
 {
-    return arrays.appendEntry();
+    return ::appendEntry(arrays.shaderNodes, appendLog);
 }
 
 size_t ShaderSystem::floatCount() const
 {
-    return arrays.floatCount();
+    return arrays.floatData.size();
 }
 
 size_t ShaderSystem::vec4Count() const
 {
-    return arrays.vec4Count();
+    return arrays.vec4Data.size();
 }
 
 uint16_t ShaderSystem::appendFloat(float value)
 {
-    return arrays.appendFloat(value);
+    return ::appendFloat(arrays.floatData, value, appendLog);
 }
 
 float ShaderSystem::floatAt(uint64_t index) const
 {
-    return arrays.floatAt(index);
+    const float* value = shaderSystemDetail::elementAt(arrays.floatData, index);
+    return value ? *value : 0.0f;
 }
 
 void ShaderSystem::setFloat(uint64_t index, float value)
 {
-    arrays.setFloat(index, value);
+    if (index < arrays.floatData.size())
+        arrays.floatData.write()[index] = value;
 }
 
 uint16_t ShaderSystem::appendVec4(const Zizuza::Vec4<float>& value)
 {
-    return arrays.appendVec4(value);
+    return ::appendVec4(arrays.vec4Data, value, appendLog);
 }
 
 Zizuza::Vec4<float> ShaderSystem::vec4At(uint64_t index) const
 {
-    return arrays.vec4At(index);
+    const Zizuza::Vec4<float>* value = shaderSystemDetail::elementAt(arrays.vec4Data, index);
+    return value ? *value : Zizuza::Vec4<float>{0, 0, 0, 0};
 }
 
 void ShaderSystem::setVec4(uint64_t index, const Zizuza::Vec4<float>& value)
 {
-    arrays.setVec4(index, value);
+    if (index < arrays.vec4Data.size())
+        arrays.vec4Data.write()[index] = value;
 }
 
 // --- Incremental update --------------------------------------------------------------------
@@ -608,7 +654,8 @@ void ShaderSystem::recompileAll(uint64_t newLevel)
     Node* oldEnvironment = environmentNode;
 
     reset(newLevel);
-    arrays.reserveMaterialSlots(oldMaterialSlots.size());
+    arrays.materialIndices.write().reserve(oldMaterialSlots.size());
+    arrays.materialIds.write().reserve(oldMaterialSlots.size());
     for (size_t i = 0; i < oldMaterialSlots.size(); ++i)
     {
         const Slot& old = oldMaterialSlots[i];
@@ -618,7 +665,8 @@ void ShaderSystem::recompileAll(uint64_t newLevel)
         if (observer && after && (!before || shaderSystemDetail::recordsDiffer(*before, *after)))
             observer->materialDataChanged(i, after);
     }
-    arrays.reserveObjectLayerSlots(oldObjectLayerSlots.size());
+    arrays.objectLayerIndices.write().reserve(oldObjectLayerSlots.size());
+    arrays.objectLayerIds.write().reserve(oldObjectLayerSlots.size());
     for (const Slot& old : oldObjectLayerSlots)
         addObjectLayerSlot(old.pin ? old.pin->connectedItem() : old.item, old.pin);
     if (oldEnvironment)

@@ -17,7 +17,9 @@
 #include "nodes/NodeItem.h"
 #include "nodes/PinIds.h"
 #include "shaders/ShaderInfo.h"
-#include "shaders/ShaderSystemArrays.h"
+#include "shaders/ShaderAppend.h"
+#include "shaders/ShaderArrays.h"
+#include "shaders/ShaderData.h"
 #include "shaders/ShaderSystemObserver.h"
 
 class Node;
@@ -29,24 +31,24 @@ class RootNodeGraph;
 // nodes at every reset.
 struct ShaderDefaultIndices
 {
-    uint16_t material = noEntry;
-    uint16_t diffuse = noEntry;
-    uint16_t specular = noEntry;
-    uint16_t roughness = noEntry;
-    uint16_t reflection = noEntry;
-    uint16_t transmission = noEntry;
-    uint16_t specularIor = noEntry;
-    uint16_t glossyIor = noEntry;
-    uint16_t medium = noEntry;
-    uint16_t scale = noEntry;
-    uint16_t absorption = noEntry;
-    uint16_t scattering = noEntry;
-    uint16_t power = noEntry;
-    uint16_t temperature = noEntry;
-    uint16_t texture = noEntry;
-    uint16_t gamma = noEntry;
-    uint16_t floatValue = noEntry;
-    uint16_t objectLayer = noEntry;
+    uint16_t material = noneOperand;
+    uint16_t diffuse = noneOperand;
+    uint16_t specular = noneOperand;
+    uint16_t roughness = noneOperand;
+    uint16_t reflection = noneOperand;
+    uint16_t transmission = noneOperand;
+    uint16_t specularIor = noneOperand;
+    uint16_t glossyIor = noneOperand;
+    uint16_t medium = noneOperand;
+    uint16_t scale = noneOperand;
+    uint16_t absorption = noneOperand;
+    uint16_t scattering = noneOperand;
+    uint16_t power = noneOperand;
+    uint16_t temperature = noneOperand;
+    uint16_t texture = noneOperand;
+    uint16_t gamma = noneOperand;
+    uint16_t floatValue = noneOperand;
+    uint16_t objectLayer = noneOperand;
 };
 
 class ShaderSystem : public NodeItemObserver
@@ -60,7 +62,7 @@ public:
         NodePin* pin = nullptr;
         Node* item = nullptr;
         // What materialIndices or objectLayerIndices holds for the slot.
-        uint16_t index = noEntry;
+        uint16_t index = noneOperand;
     };
 
     ShaderSystem();
@@ -164,20 +166,23 @@ private:
     std::vector<Slot> materialSlots;
     std::vector<Slot> objectLayerSlots;
     Node* environmentNode = nullptr;
-    uint16_t environment = noEntry;
+    uint16_t environment = noneOperand;
     // By node id, so that walks give the same order on every run; -1 stands for no node.
     InfoMap infoMap;
     std::map<uint16_t, uint32_t> materialIdMap;
     std::map<uint16_t, uint32_t> objectLayerIdMap;
     ShaderSystemObserver* observer = nullptr;
     uint64_t level = 0;
-    ShaderSystemArrays arrays;
+    ShaderArrays arrays;
+    // One error line per pass for appends beyond what 16-bit operands can name.
+    AppendLimitLog appendLog;
     bool needsFullRecompile = false;
     std::set<Node*, ItemIdLess> changedNodes;
     // The nodes whose bindings are running, so that a binding loop ends.
     std::set<const Node*> updatesInProgress;
 
     static int64_t infoKey(const Node* node);
+    void dropArrays(uint64_t newLevel);
     void compileDefaults();
     Node* wrapperFor(Node* texture);
     void recompileAll(uint64_t newLevel);

@@ -232,9 +232,9 @@ void editValue(Node& node, std::mt19937& random)
 }
 
 template <typename T>
-std::vector<T> elements(const std::shared_ptr<std::vector<T>>& array)
+std::vector<T> elements(const VersionedRef<RefVector<T>>& array)
 {
-    return array ? *array : std::vector<T>();
+    return array.ref ? static_cast<const std::vector<T>&>(*array.ref) : std::vector<T>();
 }
 
 template <typename T>

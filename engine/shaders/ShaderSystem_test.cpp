@@ -113,9 +113,9 @@ TEST_F(ShaderSystemTest, ResetRestartsTheProgramAtTheGivenLevel)
     ShaderData after;
     system.getShaderData(after);
     EXPECT_EQ(after.changeLevel, 7u);
-    EXPECT_EQ(after.shaderNodesLevel, 7u);
+    EXPECT_EQ(after.shaderNodes.level, 7u);
     // The earlier snapshot keeps what it saw.
-    EXPECT_GT(before.shaderNodes->size(), after.shaderNodes->size());
+    EXPECT_GT(before.shaderNodes.ref->size(), after.shaderNodes.ref->size());
 }
 
 TEST_F(ShaderSystemTest, SlotsWithOneMaterialShareEntryAndNumber)
@@ -132,12 +132,12 @@ TEST_F(ShaderSystemTest, SlotsWithOneMaterialShareEntryAndNumber)
 
     ShaderData data;
     system.getShaderData(data);
-    ASSERT_EQ(data.materialIndices->size(), 4u);
-    const uint16_t first = (*data.materialIndices)[0];
-    EXPECT_EQ((*data.materialIndices)[1], first);
-    EXPECT_NE((*data.materialIndices)[2], first);
-    EXPECT_EQ((*data.materialIndices)[3], system.defaults().material);
-    EXPECT_EQ(*data.materialIds, (std::vector<uint32_t>{1, 1, 2, 3}));
+    ASSERT_EQ(data.materialIndices.ref->size(), 4u);
+    const uint16_t first = (*data.materialIndices.ref)[0];
+    EXPECT_EQ((*data.materialIndices.ref)[1], first);
+    EXPECT_NE((*data.materialIndices.ref)[2], first);
+    EXPECT_EQ((*data.materialIndices.ref)[3], system.defaults().material);
+    EXPECT_EQ(static_cast<const std::vector<uint32_t>&>(*data.materialIds.ref), (std::vector<uint32_t>{1, 1, 2, 3}));
     EXPECT_EQ(system.findInfo(diffuse)->material->slots, (std::vector<uint64_t>{0, 1}));
     EXPECT_TRUE(faultsOf(system).empty());
 }
@@ -227,7 +227,7 @@ TEST_F(ShaderSystemTest, ObjectLayerSlotsAreNumberedByEntry)
     EXPECT_EQ(system.objectLayerSlotList()[1].index, system.defaults().objectLayer);
     ShaderData data;
     system.getShaderData(data);
-    EXPECT_EQ(*data.objectLayerIds, (std::vector<uint32_t>{1, 2, 1}));
+    EXPECT_EQ(static_cast<const std::vector<uint32_t>&>(*data.objectLayerIds.ref), (std::vector<uint32_t>{1, 2, 1}));
     EXPECT_TRUE(faultsOf(system).empty());
 }
 
@@ -292,19 +292,22 @@ TEST_F(ShaderSystemTest, ShaderDataAlwaysHasArraysAndKeepsItsContents)
     system.addMaterialSlot(diffuse, nullptr);
     ShaderData earlier;
     system.getShaderData(earlier);
-    const std::vector<ShaderNode> program = *earlier.shaderNodes;
-    const std::vector<Zizuza::Vec4<float>> colours = *earlier.vec4Data;
+    // No image texture was compiled, yet render threads find an image array.
+    ASSERT_TRUE(earlier.images.ref);
+    EXPECT_TRUE(earlier.images.ref->empty());
+    const std::vector<ShaderNode> program = *earlier.shaderNodes.ref;
+    const std::vector<Zizuza::Vec4<float>> colours = *earlier.vec4Data.ref;
 
     setColour(*held(*diffuse, P_DIFFUSE), 0.1f, 0.2f, 0.3f);
     system.update(5);
     ShaderData later;
     system.getShaderData(later);
     EXPECT_EQ(later.changeLevel, 5u);
-    EXPECT_EQ(later.vec4DataLevel, 5u);
-    EXPECT_NE(later.vec4Data, earlier.vec4Data);
-    ASSERT_EQ(earlier.vec4Data->size(), colours.size());
+    EXPECT_EQ(later.vec4Data.level, 5u);
+    EXPECT_NE(later.vec4Data.ref, earlier.vec4Data.ref);
+    ASSERT_EQ(earlier.vec4Data.ref->size(), colours.size());
     for (size_t i = 0; i < colours.size(); ++i)
-        EXPECT_EQ(std::memcmp(&(*earlier.vec4Data)[i], &colours[i], sizeof colours[i]), 0);
-    ASSERT_EQ(earlier.shaderNodes->size(), program.size());
-    EXPECT_EQ(std::memcmp(earlier.shaderNodes->data(), program.data(), program.size() * sizeof(ShaderNode)), 0);
+        EXPECT_EQ(std::memcmp(&(*earlier.vec4Data.ref)[i], &colours[i], sizeof colours[i]), 0);
+    ASSERT_EQ(earlier.shaderNodes.ref->size(), program.size());
+    EXPECT_EQ(std::memcmp(earlier.shaderNodes.ref->data(), program.data(), program.size() * sizeof(ShaderNode)), 0);
 }

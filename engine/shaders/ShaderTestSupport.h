@@ -3,10 +3,13 @@
 // events), program entries read back as eight words, and value edits as a user makes them.
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/LiveGraphTestSupport.h"
@@ -16,7 +19,7 @@
 namespace shaderTest
 {
 using Words = std::array<uint16_t, 8>;
-constexpr uint16_t N = noEntry;
+constexpr uint16_t N = noneOperand;
 
 inline Words entryWords(const ShaderSystem& system, uint16_t index)
 {
@@ -25,6 +28,33 @@ inline Words entryWords(const ShaderSystem& system, uint16_t index)
         words[size_t(w)] = system.word(index, w);
     return words;
 }
+
+// Counts the log lines that contain a text while it lives.
+class LogLineCount
+{
+public:
+    explicit LogLineCount(const char* text)
+    {
+        state() = {text, 0};
+        Log::addCallback(&LogLineCount::line);
+    }
+    ~LogLineCount() { Log::removeCallback(&LogLineCount::line); }
+    LogLineCount(const LogLineCount&) = delete;
+    LogLineCount& operator=(const LogLineCount&) = delete;
+    int count() const { return state().second; }
+
+private:
+    static std::pair<const char*, int>& state()
+    {
+        static std::pair<const char*, int> watched{"", 0};
+        return watched;
+    }
+    static void line(const char* text)
+    {
+        if (std::strstr(text, state().first))
+            ++state().second;
+    }
+};
 
 // Records the slots it is told of, in order.
 class RecordingShaderObserver : public ShaderSystemObserver

@@ -114,7 +114,7 @@ void compileRows(ShaderSystem& system, ShaderInfo& entry, const TextureType& typ
             system.setWord(entry.index, row.word, system.compileTexture(item, system.defaults().texture));
             break;
         case Operand::Value:
-            system.setWord(entry.index, row.word, system.compileFloatValue(item, noEntry));
+            system.setWord(entry.index, row.word, system.compileFloatValue(item, noneOperand));
             break;
         case Operand::Field:
             system.bindPinValue(entry, row.word, row.pin, row.mask);

@@ -101,19 +101,19 @@ TEST_F(ValueBindingsTest, ColourEditRewritesOnlyItsValue)
     Node* diffuse = make(NT_MAT_DIFFUSE);
     slot(diffuse);
     const ShaderData before = data();
-    const uint64_t programLevel = before.shaderNodesLevel;
+    const uint64_t programLevel = before.shaderNodes.level;
 
     setColour(*held(*diffuse, P_DIFFUSE), 0.1f, 0.2f, 0.3f);
     update();
     const ShaderData after = data();
-    EXPECT_EQ(after.shaderNodes, before.shaderNodes);
-    EXPECT_EQ(after.shaderNodesLevel, programLevel);
-    EXPECT_EQ(after.floatData, before.floatData);
-    EXPECT_NE(after.vec4Data, before.vec4Data);
-    EXPECT_EQ(after.vec4DataLevel, system.changeLevel());
+    EXPECT_EQ(after.shaderNodes.ref, before.shaderNodes.ref);
+    EXPECT_EQ(after.shaderNodes.level, programLevel);
+    EXPECT_EQ(after.floatData.ref, before.floatData.ref);
+    EXPECT_NE(after.vec4Data.ref, before.vec4Data.ref);
+    EXPECT_EQ(after.vec4Data.level, system.changeLevel());
     const uint16_t colour = system.word(system.findInfo(held(*diffuse, P_DIFFUSE))->index, 1);
     EXPECT_FLOAT_EQ(system.vec4At(colour).z, 0.3f);
-    EXPECT_FLOAT_EQ((*before.vec4Data)[colour].z, 0.7f);
+    EXPECT_FLOAT_EQ((*before.vec4Data.ref)[colour].z, 0.7f);
     EXPECT_TRUE(observer.slots.empty());
 }
 
@@ -127,7 +127,7 @@ TEST_F(ValueBindingsTest, PowerReachesTheEmitterTemperatureOnlyItsValue)
     setFloat(*held(*emission, P_TEMPERATURE), 3000.0f);
     update();
     EXPECT_TRUE(observer.slots.empty());
-    EXPECT_EQ(data().shaderNodes, before.shaderNodes);
+    EXPECT_EQ(data().shaderNodes.ref, before.shaderNodes.ref);
     const uint16_t temperature = system.word(system.findInfo(emission)->index, 4);
     EXPECT_FLOAT_EQ(system.floatAt(system.word(temperature, 1)), 3000.0f);
 
@@ -240,4 +240,26 @@ TEST_F(ValueBindingsTest, ConnectionChangeRecompilesWithTheSameSlotsAndReportsTh
     EXPECT_EQ(observer.slots, (std::vector<uint64_t>{1, 3}));
     EXPECT_EQ(system.findInfo(lit)->material->emitter.kind, 1);
     EXPECT_TRUE(faultsOf(system).empty());
+}
+
+TEST_F(ValueBindingsTest, BindingsThatLeadInACircleEndWithOneLine)
+{
+    Node* first = make(NT_FLOAT);
+    Node* second = make(NT_FLOAT);
+    system.compileFloatValue(first, N);
+    system.compileFloatValue(second, N);
+    // Propagation both ways: an update of either would otherwise never end.
+    UpdateBinding toSecond;
+    toSecond.target = system.findInfo(second);
+    UpdateBinding toFirst;
+    toFirst.target = system.findInfo(first);
+    system.bindNode(first, &toSecond);
+    system.bindNode(second, &toFirst);
+
+    const shaderTest::LogLineCount loops("lead back to it");
+    setFloat(*first, 0.5f);
+    update();
+    EXPECT_EQ(loops.count(), 1);
+    EXPECT_FLOAT_EQ(system.floatAt(system.word(system.findInfo(first)->index, 1)), 0.5f);
+    EXPECT_FALSE(system.fullRecompilePending());
 }
