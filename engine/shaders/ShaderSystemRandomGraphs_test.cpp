@@ -290,6 +290,15 @@ std::string differences(ShaderSystem& incremental, ShaderSystem& fresh)
            "--- fresh\n" + ShaderProgramCheck::dump(ShaderProgramView::of(b, fresh.environmentIndex()));
 }
 
+void compileSlots(ShaderSystem& system, const GraphGenerator& generator)
+{
+    system.reset(1);
+    for (Node* material : generator.materialSlots)
+        system.addMaterialSlot(material, nullptr);
+    for (Node* layer : generator.objectLayerSlots)
+        system.addObjectLayerSlot(layer, nullptr);
+}
+
 using ShaderRandomGraphsTest = shaderTest::ShaderTest;
 } // namespace shaderRandomGraphsTest
 
@@ -306,11 +315,7 @@ TEST_F(ShaderRandomGraphsTest, ValueEditsEqualAFreshCompile)
         generator.build();
         {
             ShaderSystem incremental;
-            incremental.reset(1);
-            for (Node* material : generator.materialSlots)
-                incremental.addMaterialSlot(material, nullptr);
-            for (Node* layer : generator.objectLayerSlots)
-                incremental.addObjectLayerSlot(layer, nullptr);
+            shaderRandomGraphsTest::compileSlots(incremental, generator);
             const std::vector<std::string> faults = faultsOf(incremental);
             ASSERT_TRUE(faults.empty()) << "seed " << seed << ": " << faults.front();
 
@@ -327,11 +332,7 @@ TEST_F(ShaderRandomGraphsTest, ValueEditsEqualAFreshCompile)
             ASSERT_FALSE(incremental.fullRecompilePending()) << "seed " << seed;
 
             ShaderSystem fresh;
-            fresh.reset(1);
-            for (Node* material : generator.materialSlots)
-                fresh.addMaterialSlot(material, nullptr);
-            for (Node* layer : generator.objectLayerSlots)
-                fresh.addObjectLayerSlot(layer, nullptr);
+            shaderRandomGraphsTest::compileSlots(fresh, generator);
             const std::string found = shaderRandomGraphsTest::differences(incremental, fresh);
             ASSERT_TRUE(found.empty()) << "seed " << seed << ":" << found;
         }

@@ -123,13 +123,16 @@ void compileRows(ShaderSystem& system, ShaderInfo& entry, const TextureType& typ
     }
 }
 
-UpdateBinding refreshBinding(ShaderInfo& entry, BindingCallback callback, uint16_t position)
+// A constant's entry names its value's position; the binding rewrites that value on edits.
+void fillConstant(ShaderSystem& system, ShaderInfo& entry, uint16_t code, uint16_t position, BindingCallback refresh)
 {
+    system.setWord(entry.index, 0, code);
+    system.setWord(entry.index, 1, position);
     UpdateBinding binding;
-    binding.callback = callback;
+    binding.callback = refresh;
     binding.target = &entry;
     binding.index = position;
-    return binding;
+    entry.bindings.push_back(binding);
 }
 } // namespace textureCompilersDetail
 
@@ -148,17 +151,11 @@ bool TextureCompilers::compile(ShaderSystem& system, ShaderInfo& entry)
 void TextureCompilers::compileFloatTexture(ShaderSystem& system, ShaderInfo& entry)
 {
     const uint16_t position = system.appendFloat(entry.node->attributes().valueById(A_VALUE).getFloat());
-    system.setWord(entry.index, 0, 103);
-    system.setWord(entry.index, 1, position);
-    entry.bindings.push_back(
-        textureCompilersDetail::refreshBinding(entry, &ValueBindings::updateFloatTexture, position));
+    textureCompilersDetail::fillConstant(system, entry, 103, position, &ValueBindings::updateFloatTexture);
 }
 
 void TextureCompilers::compileRgbTexture(ShaderSystem& system, ShaderInfo& entry)
 {
     const uint16_t position = system.appendVec4(entry.node->attributes().valueById(A_VALUE).getFloat4());
-    system.setWord(entry.index, 0, 102);
-    system.setWord(entry.index, 1, position);
-    entry.bindings.push_back(
-        textureCompilersDetail::refreshBinding(entry, &ValueBindings::updateRgbTexture, position));
+    textureCompilersDetail::fillConstant(system, entry, 102, position, &ValueBindings::updateRgbTexture);
 }
