@@ -52,6 +52,8 @@ enum : int
     SCENE_FILE_SMALL,
     // The scene file benchmark's node.
     SCENE_IO_BENCH = 19199,
+    // Shader system tests: a mesh stand-in with one material and one object layer pin.
+    SHADER_MESH_INPUTS = 19260,
     // New test types take the next free id here.
 };
 }

@@ -1,0 +1,423 @@
+#include "shaders/MaterialCompilers.h"
+
+#include <cmath>
+
+#include "app/Log.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/Node.h"
+#include "shaders/EmissionCompilers.h"
+#include "shaders/MediumCompilers.h"
+#include "shaders/ShaderSystem.h"
+
+namespace materialCompilersDetail
+{
+constexpr uint16_t smoothBit = 0x20;
+constexpr uint16_t opacityBit = 0x40;
+constexpr uint16_t bumpBit = 0x80;
+constexpr uint16_t normalMapBit = 0x100;
+constexpr uint16_t emissionBit = 0x400;
+constexpr uint16_t fakeShadowsBit = 0x800;
+constexpr uint16_t dispersionBit = 0x1000;
+constexpr uint16_t refractionAlphaBit = 0x2000;
+constexpr uint16_t matteBit = 0x4000;
+constexpr uint16_t enabledBit = 0x10;
+// A mix keeps its code and bit 15, and takes the flag bits from its sub-materials.
+constexpr uint16_t mixOwnBits = 0x801F;
+constexpr uint16_t mixTakenBits = 0x7FE0;
+
+uint16_t texture(ShaderSystem& system, ShaderInfo& entry, PinId pin, uint16_t defaultIndex)
+{
+    return system.compileTexture(heldItem(*entry.node, pin), defaultIndex);
+}
+
+uint16_t value(ShaderSystem& system, ShaderInfo& entry, PinId pin, uint16_t defaultIndex,
+               const UpdateBinding* binding = nullptr)
+{
+    return system.compileFloatValue(heldItem(*entry.node, pin), defaultIndex, binding);
+}
+
+UpdateBinding callbackOn(ShaderInfo& target, BindingCallback callback)
+{
+    UpdateBinding binding;
+    binding.callback = callback;
+    binding.target = &target;
+    return binding;
+}
+
+uint16_t opacity(ShaderSystem& system, ShaderInfo& entry)
+{
+    return system.compileTextureFlagged(entry, P_OPACITY, noneOperand, 0, opacityBit, 1.0f);
+}
+
+// The edge rounding input once more, now carrying the rounded-edge callback, and the
+// displacement input with its record callback; both callbacks run once right away.
+void compileRecordInputs(ShaderSystem& system, ShaderInfo& entry)
+{
+    const UpdateBinding rounded = callbackOn(entry, &MaterialCompilers::updateRoundedEdges);
+    value(system, entry, P_EDGES_ROUNDING, noneOperand, &rounded);
+    MaterialCompilers::updateRoundedEdges(system, rounded);
+    const UpdateBinding displacement = callbackOn(entry, &MaterialCompilers::updateDisplacementData);
+    MaterialCompilers::compileDisplacementPin(system, entry, P_DISPLACEMENT, displacement);
+    MaterialCompilers::updateDisplacementData(system, displacement);
+}
+
+bool isConstantTexture(const Node* node)
+{
+    if (!node)
+        return false;
+    const NodeType type = node->type();
+    return type == NT_TEX_FLOAT || type == NT_TEX_GAUSSIANSPECTRUM || type == NT_TEX_RGB || type == NT_TEX_RANDOMCOLOR;
+}
+
+// M' = translate(0.5, 0.5, 0) x M x translate(-0.5, -0.5, 0), inverted; false when the linear part
+// is singular or a value is not finite.
+bool imageTransform(const Zizuza::Matrix<float>& m, float out[6])
+{
+    double l[3][3], o[3];
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int c = 0; c < 3; ++c)
+            l[r][c] = m.m[r][c];
+        o[r] = m.m[r].w;
+    }
+    o[0] = o[0] - 0.5 * l[0][0] - 0.5 * l[0][1] + 0.5;
+    o[1] = o[1] - 0.5 * l[1][0] - 0.5 * l[1][1] + 0.5;
+    o[2] = o[2] - 0.5 * l[2][0] - 0.5 * l[2][1];
+    const double c00 = l[1][1] * l[2][2] - l[1][2] * l[2][1];
+    const double c01 = l[0][2] * l[2][1] - l[0][1] * l[2][2];
+    const double c02 = l[0][1] * l[1][2] - l[0][2] * l[1][1];
+    const double c10 = l[1][2] * l[2][0] - l[1][0] * l[2][2];
+    const double c11 = l[0][0] * l[2][2] - l[0][2] * l[2][0];
+    const double c12 = l[0][2] * l[1][0] - l[0][0] * l[1][2];
+    const double c20 = l[1][0] * l[2][1] - l[1][1] * l[2][0];
+    const double c21 = l[0][1] * l[2][0] - l[0][0] * l[2][1];
+    const double c22 = l[0][0] * l[1][1] - l[0][1] * l[1][0];
+    const double determinant = l[0][0] * c00 + l[0][1] * c10 + l[0][2] * c20;
+    if (determinant == 0.0 || !std::isfinite(determinant))
+        return false;
+    const double inv[3][3] = {{c00 / determinant, c01 / determinant, c02 / determinant},
+                              {c10 / determinant, c11 / determinant, c12 / determinant},
+                              {c20 / determinant, c21 / determinant, c22 / determinant}};
+    const double offset0 = -(inv[0][0] * o[0] + inv[0][1] * o[1] + inv[0][2] * o[2]);
+    const double offset1 = -(inv[1][0] * o[0] + inv[1][1] * o[1] + inv[1][2] * o[2]);
+    const double values[6] = {inv[0][0], inv[0][1], offset0, inv[1][0], inv[1][1], offset1};
+    for (int i = 0; i < 6; ++i)
+    {
+        out[i] = float(values[i]);
+        if (!std::isfinite(out[i]))
+            return false;
+    }
+    return true;
+}
+
+void addSubMaterial(ShaderSystem& system, Node& mix, PinId pin, uint16_t subEntry, MaterialRecord& mixRecord,
+                    uint16_t& codeWord)
+{
+    if (subEntry == noneOperand)
+        return;
+    codeWord = uint16_t(codeWord | (system.word(subEntry, 0) & mixTakenBits));
+    const ShaderInfo* sub = system.findInfo(mix.pin(pin).inputNode());
+    if (!sub || !sub->material)
+        return;
+    const MaterialRecord& record = *sub->material;
+    mixRecord.emitter.power += record.emitter.power;
+    mixRecord.emitter.surfaceBrightness |= record.emitter.surfaceBrightness;
+    mixRecord.emitter.samplingRate += record.emitter.samplingRate;
+    mixRecord.roundedEdges = mixRecord.roundedEdges || record.roundedEdges;
+}
+} // namespace materialCompilersDetail
+
+bool MaterialCompilers::compile(ShaderSystem& system, ShaderInfo& entry)
+{
+    switch (entry.node->type())
+    {
+    case NT_MAT_GLOSSY:
+        compileGlossyMaterial(system, entry);
+        return true;
+    case NT_MAT_DIFFUSE:
+        compileDiffuseMaterial(system, entry);
+        return true;
+    case NT_MAT_SPECULAR:
+        compileSpecularMaterial(system, entry);
+        return true;
+    case NT_MAT_MIX:
+        compileMixMaterial(system, entry);
+        return true;
+    case NT_MAT_PORTAL:
+        compilePortalMaterial(system, entry);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MaterialCompilers::compileDiffuseMaterial(ShaderSystem& system, ShaderInfo& entry)
+{
+    using namespace materialCompilersDetail;
+    const ShaderDefaultIndices& d = system.defaults();
+    const uint16_t index = entry.index;
+    system.setWord(index, 0, 1);
+    system.setWord(index, 1, texture(system, entry, P_ROUGHNESS, d.roughness));
+    system.setWord(index, 2, texture(system, entry, P_DIFFUSE, d.diffuse));
+    const uint16_t transmission = texture(system, entry, P_TRANSMISSION, noneOperand);
+    system.setWord(index, 3, transmission);
+    const UpdateBinding emitter = callbackOn(entry, &MaterialCompilers::updateEmitterData);
+    system.setWord(index, 4, compileEmissionPin(system, entry, P_EMISSION, &emitter));
+    updateEmitterData(system, emitter);
+    system.setWord(index, 7, opacity(system, entry));
+    system.bindPinValue(entry, 0, P_SMOOTH, smoothBit);
+    system.bindPinValue(entry, 0, P_MATTE, matteBit);
+    // The medium lies behind the transmission: without one it is not compiled at all.
+    const uint16_t medium = transmission != noneOperand ? compileMediumPin(system, entry, P_MEDIUM) : noneOperand;
+    const uint16_t normal = compileSurfaceNormal(system, entry);
+    const UpdateBinding rounded = callbackOn(entry, &MaterialCompilers::updateRoundedEdges);
+    const uint16_t edges = value(system, entry, P_EDGES_ROUNDING, noneOperand, &rounded);
+    updateRoundedEdges(system, rounded);
+    const UpdateBinding displacement = callbackOn(entry, &MaterialCompilers::updateDisplacementData);
+    compileDisplacementPin(system, entry, P_DISPLACEMENT, displacement);
+    updateDisplacementData(system, displacement);
+    if (medium == noneOperand && normal == noneOperand && edges == noneOperand)
+        return;
+    const uint16_t extension = system.appendEntry();
+    system.setWord(index, 6, extension);
+    system.setWord(extension, 0, medium);
+    system.setWord(extension, 3, normal);
+    system.setWord(extension, 5, edges);
+}
+
+void MaterialCompilers::compileGlossyMaterial(ShaderSystem& system, ShaderInfo& entry)
+{
+    using namespace materialCompilersDetail;
+    const ShaderDefaultIndices& d = system.defaults();
+    const uint16_t index = entry.index;
+    const uint16_t extension = system.appendEntry();
+    system.setWord(index, 6, extension);
+    system.setWord(index, 0, 2);
+    system.setWord(index, 1, texture(system, entry, P_ROUGHNESS, d.roughness));
+    system.setWord(index, 2, texture(system, entry, P_DIFFUSE, d.diffuse));
+    system.setWord(index, 3, texture(system, entry, P_SPECULAR, d.specular));
+    system.setWord(index, 4, texture(system, entry, P_FILM_WIDTH, noneOperand));
+    system.setWord(index, 5, value(system, entry, P_FILM_INDEX, noneOperand));
+    system.setWord(index, 7, opacity(system, entry));
+    system.bindPinValue(entry, 0, P_SMOOTH, smoothBit);
+    system.setWord(extension, 1, value(system, entry, P_INDEX, d.glossyIor));
+    system.setWord(extension, 3, compileSurfaceNormal(system, entry));
+    system.setWord(extension, 5, value(system, entry, P_EDGES_ROUNDING, noneOperand));
+    compileRecordInputs(system, entry);
+}
+
+void MaterialCompilers::compileSpecularMaterial(ShaderSystem& system, ShaderInfo& entry)
+{
+    using namespace materialCompilersDetail;
+    const ShaderDefaultIndices& d = system.defaults();
+    const uint16_t index = entry.index;
+    const uint16_t extension = system.appendEntry();
+    system.setWord(index, 6, extension);
+    system.setWord(index, 0, 4);
+    system.setWord(index, 1, value(system, entry, P_INDEX, d.specularIor));
+    system.setWord(index, 2, texture(system, entry, P_REFLECTION, d.reflection));
+    system.setWord(index, 3, texture(system, entry, P_TRANSMISSION, d.transmission));
+    system.setWord(index, 4, texture(system, entry, P_FILM_WIDTH, noneOperand));
+    system.setWord(index, 5, value(system, entry, P_FILM_INDEX, noneOperand));
+    system.setWord(index, 7, opacity(system, entry));
+    system.bindPinValue(entry, 0, P_SMOOTH, smoothBit);
+    system.bindPinValue(entry, 0, P_FAKE_SHADOWS, fakeShadowsBit);
+    system.bindPinValue(entry, 0, P_REFRACTION_ALPHA, refractionAlphaBit);
+    system.setWord(extension, 0, compileMediumPin(system, entry, P_MEDIUM));
+    system.setWord(extension, 1,
+                   system.compileFloatFlagged(entry, P_DISPERSION_COEFFICIENT_B, noneOperand, nullptr, 0, 0.0f,
+                                              dispersionBit));
+    system.setWord(extension, 2, texture(system, entry, P_ROUGHNESS, noneOperand));
+    system.setWord(extension, 3, compileSurfaceNormal(system, entry));
+    system.setWord(extension, 5, value(system, entry, P_EDGES_ROUNDING, noneOperand));
+    compileRecordInputs(system, entry);
+}
+
+void MaterialCompilers::compileMixMaterial(ShaderSystem& system, ShaderInfo& entry)
+{
+    using namespace materialCompilersDetail;
+    const uint16_t index = entry.index;
+    system.setWord(index, 0, 8);
+    system.setWord(index, 2, texture(system, entry, P_AMOUNT, noneOperand));
+    const UpdateBinding mix = callbackOn(entry, &MaterialCompilers::updateMixMaterial);
+    system.setWord(index, 3, compileSubMaterial(system, entry, P_MATERIAL1, &mix));
+    system.setWord(index, 4, compileSubMaterial(system, entry, P_MATERIAL2, &mix));
+    const UpdateBinding displacement = callbackOn(entry, &MaterialCompilers::updateDisplacementData);
+    compileDisplacementPin(system, entry, P_DISPLACEMENT, displacement);
+    updateDisplacementData(system, displacement);
+    updateMixMaterial(system, mix);
+}
+
+void MaterialCompilers::compilePortalMaterial(ShaderSystem& system, ShaderInfo& entry)
+{
+    using namespace materialCompilersDetail;
+    const uint16_t index = entry.index;
+    const uint16_t floatValue = system.defaults().floatValue;
+    system.setWord(index, 0, 64);
+    system.setWord(index, 2, floatValue);
+    system.setWord(index, 3, floatValue);
+    system.setWord(index, 7, floatValue);
+    system.bindPinValue(entry, 0, P_ENABLED, enabledBit);
+    // No binding stays: a portal's emitter record never changes.
+    updateEmitterData(system, callbackOn(entry, &MaterialCompilers::updateEmitterData));
+}
+
+uint16_t MaterialCompilers::compileSubMaterial(ShaderSystem& system, ShaderInfo& owner, PinId pin,
+                                               const UpdateBinding* binding)
+{
+    return system.compileMaterial(heldItem(*owner.node, pin), system.defaults().material, nullptr, binding);
+}
+
+uint16_t MaterialCompilers::compileEmissionPin(ShaderSystem& system, ShaderInfo& owner, PinId pin,
+                                               const UpdateBinding* binding)
+{
+    ShaderInfo* emission = nullptr;
+    if (system.prepareNode(heldItem(*owner.node, pin), emission, false))
+    {
+        const NodeType type = emission->node->type();
+        if (type == NT_EMIS_BLACKBODY || type == NT_EMIS_TEXTURE)
+            EmissionCompilers::compileEmission(system, *emission, type);
+        else
+            // Every later reference to this node of another type gets none as well.
+            emission->index = noneOperand;
+    }
+    if (!emission->node || emission->index == noneOperand)
+        return noneOperand;
+    system.setBits(owner.index, 0, materialCompilersDetail::emissionBit);
+    if (binding)
+        emission->bindings.push_back(*binding);
+    return emission->index;
+}
+
+uint16_t MaterialCompilers::compileMediumPin(ShaderSystem& system, ShaderInfo& owner, PinId pin)
+{
+    return MediumCompilers::compileMedium(system, heldItem(*owner.node, pin));
+}
+
+uint16_t MaterialCompilers::compileDisplacementPin(ShaderSystem& system, ShaderInfo& owner, PinId pin,
+                                                   const UpdateBinding& binding)
+{
+    ShaderInfo* displacement = nullptr;
+    if (system.prepareNode(heldItem(*owner.node, pin), displacement, false))
+    {
+        if (displacement->node->type() == NT_DISPLACEMENT)
+            EmissionCompilers::compileDisplacement(system, *displacement);
+        else
+            displacement->index = noneOperand;
+    }
+    if (!displacement->node || displacement->index == noneOperand)
+        return noneOperand;
+    displacement->bindings.push_back(binding);
+    return displacement->index;
+}
+
+uint16_t MaterialCompilers::compileSurfaceNormal(ShaderSystem& system, ShaderInfo& material)
+{
+    using namespace materialCompilersDetail;
+    const uint16_t bump = texture(system, material, P_BUMP, noneOperand);
+    const uint16_t normal = texture(system, material, P_NORMAL, noneOperand);
+    Node& node = *material.node;
+    const Node* normalInput = node.pin(P_NORMAL).inputNode();
+    if (normal != noneOperand && normalInput && normalInput->type() == NT_TEX_IMAGE)
+    {
+        system.setBits(material.index, 0, normalMapBit);
+        return normal;
+    }
+    if (bump == noneOperand || isConstantTexture(node.pin(P_BUMP).inputNode()))
+        return noneOperand;
+    system.setBits(material.index, 0, bumpBit);
+    return bump;
+}
+
+void MaterialCompilers::updateEmitterData(ShaderSystem&, const UpdateBinding& binding)
+{
+    ShaderInfo& target = *binding.target;
+    if (!target.material || !target.node)
+        return;
+    EmitterMaterialData& emitter = target.material->emitter;
+    if (target.node->type() == NT_MAT_PORTAL)
+    {
+        emitter.kind = 2;
+        emitter.power = 1.0f;
+        emitter.surfaceBrightness = 0;
+        emitter.samplingRate = 1.0f;
+        return;
+    }
+    Node* emission = target.node->pin(P_EMISSION).inputNode();
+    if (!emission)
+        return;
+    const bool illuminates = emission->pin(P_ILLUMINATION).readBool();
+    emitter.power = emission->pin(P_POWER).readFloat();
+    emitter.kind = illuminates ? 1 : 0;
+    emitter.surfaceBrightness = emission->pin(P_SURFACE_BRIGHTNESS).readBool() ? 1 : 0;
+    emitter.samplingRate = illuminates ? emission->pin(P_SAMPLING_RATE).readFloat() : 0.0f;
+}
+
+void MaterialCompilers::updateRoundedEdges(ShaderSystem&, const UpdateBinding& binding)
+{
+    ShaderInfo& target = *binding.target;
+    if (!target.material || !target.node)
+        return;
+    Node* radius = target.node->pin(P_EDGES_ROUNDING).inputNode();
+    // A NaN radius counts as rounded: it is not 0.
+    target.material->roundedEdges = radius && !(radius->attributes().valueById(A_VALUE).getFloat() == 0.0f);
+}
+
+void MaterialCompilers::updateDisplacementData(ShaderSystem&, const UpdateBinding& binding)
+{
+    ShaderInfo& target = *binding.target;
+    if (!target.material || !target.node)
+        return;
+    DisplacementMaterialData& record = target.material->displacement;
+    record = DisplacementMaterialData();
+    Node* displacement = target.node->pin(P_DISPLACEMENT).inputNode();
+    if (!displacement)
+        return;
+    Node* image = displacement->pin(P_TEXTURE).inputNode();
+    if (!image)
+        return;
+    const NodeType type = image->type();
+    if (type != NT_TEX_IMAGE && type != NT_TEX_ALPHAIMAGE && type != NT_TEX_FLOATIMAGE)
+        return;
+    record.pixels = image->attributes().valueById(A_BUFFER).getByteArray();
+    if (!record.pixels || record.pixels->empty())
+        return;
+    float transform[6];
+    if (!materialCompilersDetail::imageTransform(image->pin(P_TRANSFORM).readMatrix(), transform))
+    {
+        // A record that never equals itself would rebuild the geometry on every recompile.
+        reportError("The UV transform of the displacement texture %s cannot be inverted; the displacement is off.",
+                    describeItem(image).c_str());
+        return;
+    }
+    const Zizuza::Vec2<int> size = image->attributes().valueById(A_SIZE).getInt2();
+    record.width = size.x;
+    record.height = size.y;
+    record.type = image->attributes().valueById(A_TYPE).getInt();
+    record.amount = displacement->pin(P_AMOUNT).readFloat();
+    record.shift = displacement->pin(P_SHIFT).readFloat();
+    record.levelOfDetail = displacement->pin(P_LEVEL_OF_DETAIL).readInt();
+    for (int i = 0; i < 6; ++i)
+        record.uvTransform[i] = transform[i];
+    record.enabled = 1;
+}
+
+void MaterialCompilers::updateMixMaterial(ShaderSystem& system, const UpdateBinding& binding)
+{
+    ShaderInfo& mix = *binding.target;
+    if (!mix.material || !mix.node)
+        return;
+    uint16_t codeWord = uint16_t(system.word(mix.index, 0) & materialCompilersDetail::mixOwnBits);
+    MaterialRecord& record = *mix.material;
+    record.emitter = EmitterMaterialData();
+    // Only the sub-materials set it, so it is rebuilt from them like the emitter.
+    record.roundedEdges = false;
+    materialCompilersDetail::addSubMaterial(system, *mix.node, P_MATERIAL1, system.word(mix.index, 3), record,
+                                            codeWord);
+    materialCompilersDetail::addSubMaterial(system, *mix.node, P_MATERIAL2, system.word(mix.index, 4), record,
+                                            codeWord);
+    record.emitter.power *= 0.5f;
+    record.emitter.samplingRate *= 0.5f;
+    if (codeWord != system.word(mix.index, 0))
+        system.setWord(mix.index, 0, codeWord);
+}

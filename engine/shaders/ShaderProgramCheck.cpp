@@ -1,0 +1,339 @@
+#include "shaders/ShaderProgramCheck.h"
+
+#include <cstdio>
+#include <deque>
+#include <map>
+
+#include "shaders/ShaderWords.h"
+
+namespace shaderProgramCheckDetail
+{
+enum class Kind
+{
+    Material,
+    DiffuseExtension,
+    GlossyExtension,
+    SpecularExtension,
+    Texture,
+    Value,
+    Emission,
+    Medium,
+    ObjectLayer,
+    Environment,
+};
+
+// What an operand word holds.
+enum class Operand : uint8_t
+{
+    None,          // not an index (a field, or unused)
+    FloatPosition,
+    Vec4Position,
+    MaterialEntry,
+    DiffuseExtensionEntry,
+    GlossyExtensionEntry,
+    SpecularExtensionEntry,
+    TextureEntry,
+    ValueEntry,
+    EmissionEntry,
+    MediumEntry,
+};
+
+using Layout = Operand[8];
+
+struct CodeLayout
+{
+    uint16_t code;
+    const char* name;
+    Layout words;
+};
+
+constexpr Operand N = Operand::None;
+constexpr Operand T = Operand::TextureEntry;
+constexpr Operand V = Operand::ValueEntry;
+
+const CodeLayout materialLayouts[] = {
+    {1, "diffuse", {N, T, T, T, Operand::EmissionEntry, N, Operand::DiffuseExtensionEntry, T}},
+    {2, "glossy", {N, T, T, T, T, V, Operand::GlossyExtensionEntry, T}},
+    {4, "specular", {N, V, T, T, T, V, Operand::SpecularExtensionEntry, T}},
+    {8, "mix", {N, N, T, Operand::MaterialEntry, Operand::MaterialEntry, N, N, N}},
+    {64, "portal", {N, N, V, V, N, N, N, V}},
+};
+
+const CodeLayout textureLayouts[] = {
+    {103, "float texture", {N, Operand::FloatPosition, N, N, N, N, N, N}},
+    {102, "rgb texture", {N, Operand::Vec4Position, N, N, N, N, N, N}},
+    {100, "gaussian spectrum", {N, T, T, T, N, N, N, N}},
+    {601, "mix texture", {N, T, T, T, N, N, N, N}},
+    {602, "multiply texture", {N, N, T, T, N, N, N, N}},
+    {603, "cosine mix texture", {N, T, T, T, N, N, N, N}},
+    {604, "clamp texture", {N, T, T, T, N, N, N, N}},
+    {155, "invert texture", {N, N, T, N, N, N, N, N}},
+    {158, "colour correction", {N, N, T, T, V, V, V, V}},
+    {150, "turbulence", {}},
+    {151, "sine wave", {}},
+    {152, "triangle wave", {}},
+    {153, "saw wave", {}},
+    {154, "checks", {}},
+    {156, "marble", {}},
+    {157, "ridged fractal", {}},
+    {159, "noise", {}},
+    {160, "side", {}},
+    {200, "image", {}},
+    {201, "image", {}},
+    {202, "image", {}},
+    {203, "image", {}},
+    {204, "image", {}},
+    {205, "image", {}},
+    {605, "gradient", {}},
+    {606, "falloff", {}},
+    {607, "dirt", {}},
+    {608, "random colour", {}},
+};
+
+const CodeLayout otherLayouts[] = {
+    {0, "diffuse extension", {Operand::MediumEntry, N, N, T, N, V, N, N}},
+    {0, "glossy extension", {N, V, N, T, N, V, N, N}},
+    {0, "specular extension", {Operand::MediumEntry, V, T, T, N, V, N, N}},
+    {401, "value", {N, Operand::FloatPosition, N, N, N, N, N, N}},
+    {0, "emission", {N, V, T, T, V, N, N, N}},
+    {0, "medium", {N, T, V, T, Operand::EmissionEntry, V, N, N}},
+    {700, "object layer", {N, V, N, N, V, N, N, N}},
+    {301, "environment", {N, N, T, V, N, N, N, N}},
+};
+
+// The flag bits each material compiler may set beside its code.
+bool isMaterialCode(uint16_t word)
+{
+    if ((word & ~0x10) == 64)
+        return true;
+    uint16_t flags;
+    switch (word & 0xF)
+    {
+    case 1: flags = 0x45E0; break;
+    case 2: flags = 0x01E0; break;
+    case 4: flags = 0x39E0; break;
+    case 8: flags = 0x7FE0; break;
+    default: return false;
+    }
+    return (word & ~(0xF | flags)) == 0;
+}
+
+const CodeLayout* materialLayout(uint16_t word)
+{
+    const uint16_t code = (word & ~0x10) == 64 ? 64 : word & 0xF;
+    for (const CodeLayout& layout : materialLayouts)
+        if (layout.code == code)
+            return &layout;
+    return nullptr;
+}
+
+const CodeLayout* textureLayout(uint16_t word)
+{
+    for (const CodeLayout& layout : textureLayouts)
+        if (layout.code == word)
+            return &layout;
+    return nullptr;
+}
+
+Kind kindOfOperand(Operand operand)
+{
+    switch (operand)
+    {
+    case Operand::MaterialEntry: return Kind::Material;
+    case Operand::DiffuseExtensionEntry: return Kind::DiffuseExtension;
+    case Operand::GlossyExtensionEntry: return Kind::GlossyExtension;
+    case Operand::SpecularExtensionEntry: return Kind::SpecularExtension;
+    case Operand::ValueEntry: return Kind::Value;
+    case Operand::EmissionEntry: return Kind::Emission;
+    case Operand::MediumEntry: return Kind::Medium;
+    default: return Kind::Texture;
+    }
+}
+
+// The layout of an entry reached as the kind; null (with a fault) when its code does not fit.
+const CodeLayout* layoutOf(Kind kind, const ShaderNode& entry, std::string& fault)
+{
+    const uint16_t code = entry.code;
+    switch (kind)
+    {
+    case Kind::Material:
+        if (!isMaterialCode(code))
+            fault = "has no material code";
+        return materialLayout(code);
+    case Kind::Texture:
+        if (const CodeLayout* layout = textureLayout(code))
+            return layout;
+        fault = "has no texture code";
+        return nullptr;
+    case Kind::DiffuseExtension: return &otherLayouts[0];
+    case Kind::GlossyExtension: return &otherLayouts[1];
+    case Kind::SpecularExtension: return &otherLayouts[2];
+    case Kind::Value:
+        if (code != 401)
+            fault = "has no value code";
+        return code == 401 ? &otherLayouts[3] : nullptr;
+    case Kind::Emission: return &otherLayouts[4];
+    case Kind::Medium: return &otherLayouts[5];
+    case Kind::ObjectLayer:
+        if (code != 700)
+            fault = "has no object layer code";
+        return code == 700 ? &otherLayouts[6] : nullptr;
+    case Kind::Environment:
+        if (code != 301)
+            fault = "has no environment code";
+        return code == 301 ? &otherLayouts[7] : nullptr;
+    }
+    return nullptr;
+}
+
+std::string format(const char* pattern, unsigned a, unsigned b = 0, unsigned c = 0)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, pattern, a, b, c);
+    return line;
+}
+
+struct Walk
+{
+    const ShaderProgramView& program;
+    std::map<uint16_t, const CodeLayout*> layouts;
+    std::map<uint16_t, Kind> kinds;
+    std::vector<std::string> faults;
+    std::deque<std::pair<uint16_t, Kind>> pending;
+
+    explicit Walk(const ShaderProgramView& view) : program(view) {}
+
+    void reach(uint16_t index, Kind kind, const char* from)
+    {
+        if (index == noneOperand)
+            return;
+        if (index >= program.entryCount)
+        {
+            faults.push_back(std::string(from) + format(" names entry %u past the program's %u entries", index,
+                                                        unsigned(program.entryCount)));
+            return;
+        }
+        auto known = kinds.find(index);
+        if (known != kinds.end())
+        {
+            if (known->second != kind)
+                faults.push_back(format("entry %u is reached as two different kinds", index));
+            return;
+        }
+        kinds.emplace(index, kind);
+        pending.emplace_back(index, kind);
+    }
+
+    void run()
+    {
+        for (size_t slot = 0; slot < program.materialCount; ++slot)
+        {
+            const uint16_t index = program.materialIndices[slot];
+            if (index >= program.entryCount || !isMaterialCode(program.entries[index].code))
+                faults.push_back(format("material slot %u names entry %u without a material code", unsigned(slot),
+                                        index));
+            else
+                reach(index, Kind::Material, "a material slot");
+        }
+        for (size_t slot = 0; slot < program.objectLayerCount; ++slot)
+        {
+            const uint16_t index = program.objectLayerIndices[slot];
+            if (index >= program.entryCount || program.entries[index].code != 700)
+                faults.push_back(format("object layer slot %u names entry %u without the object layer code",
+                                        unsigned(slot), index));
+            else
+                reach(index, Kind::ObjectLayer, "an object layer slot");
+        }
+        reach(program.environment, Kind::Environment, "the environment");
+        while (!pending.empty())
+        {
+            const auto [index, kind] = pending.front();
+            pending.pop_front();
+            visit(index, kind);
+        }
+    }
+
+    void visit(uint16_t index, Kind kind)
+    {
+        std::string fault;
+        const ShaderNode& entry = program.entries[index];
+        const CodeLayout* layout = layoutOf(kind, entry, fault);
+        if (!fault.empty())
+            faults.push_back(format("entry %u ", index) + fault);
+        if (!layout)
+            return;
+        layouts[index] = layout;
+        // Word 0 is a code or flag word, but extension entries carry an operand there.
+        for (int w = 0; w < 8; ++w)
+            check(index, w, layout->words[w], shaderWord(entry, w));
+    }
+
+    void check(uint16_t index, int word, Operand operand, uint16_t value)
+    {
+        if (operand == Operand::None || value == noneOperand)
+            return;
+        const size_t limit = operand == Operand::FloatPosition  ? program.floatCount
+                             : operand == Operand::Vec4Position ? program.vec4Count
+                                                                : program.entryCount;
+        if (value >= limit)
+        {
+            faults.push_back(format("entry %u word %u holds %u, outside its array", index, unsigned(word), value));
+            return;
+        }
+        if (operand != Operand::FloatPosition && operand != Operand::Vec4Position)
+            reach(value, kindOfOperand(operand), "an operand");
+    }
+};
+} // namespace shaderProgramCheckDetail
+
+std::vector<std::string> ShaderProgramCheck::validate(const ShaderProgramView& program)
+{
+    shaderProgramCheckDetail::Walk walk(program);
+    walk.run();
+    return walk.faults;
+}
+
+std::string ShaderProgramCheck::dump(const ShaderProgramView& program)
+{
+    shaderProgramCheckDetail::Walk walk(program);
+    walk.run();
+    std::string text;
+    for (size_t index = 0; index < program.entryCount; ++index)
+    {
+        auto layout = walk.layouts.find(uint16_t(index));
+        const char* name = layout != walk.layouts.end() ? layout->second->name : "-";
+        char line[160];
+        const ShaderNode& entry = program.entries[index];
+        uint16_t w[8];
+        for (int i = 0; i < 8; ++i)
+            w[i] = shaderWord(entry, i);
+        std::snprintf(line, sizeof line, "%5u %-18s %04x %04x %04x %04x %04x %04x %04x %04x\n", unsigned(index), name,
+                      w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+        text += line;
+    }
+    return text;
+}
+
+ShaderProgramView ShaderProgramView::of(const ShaderData& data, uint16_t environmentIndex)
+{
+    ShaderProgramView view;
+    if (const auto* entries = data.shaderNodes.ref.get())
+    {
+        view.entries = entries->data();
+        view.entryCount = entries->size();
+    }
+    view.floatCount = data.floatData.ref ? data.floatData.ref->size() : 0;
+    view.vec4Count = data.vec4Data.ref ? data.vec4Data.ref->size() : 0;
+    if (const auto* indices = data.materialIndices.ref.get())
+    {
+        view.materialIndices = indices->data();
+        view.materialCount = indices->size();
+    }
+    if (const auto* indices = data.objectLayerIndices.ref.get())
+    {
+        view.objectLayerIndices = indices->data();
+        view.objectLayerCount = indices->size();
+    }
+    view.environment = environmentIndex;
+    return view;
+}

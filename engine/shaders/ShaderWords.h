@@ -1,0 +1,16 @@
+#pragma once
+// Word w (0 to 7) of a program entry: 0 is the code word, 1 to 7 the operands.
+
+#include <cstdint>
+
+#include "shaders/ShaderNode.h"
+
+inline uint16_t shaderWord(const ShaderNode& entry, int word)
+{
+    return word == 0 ? entry.code : entry.operands[word - 1];
+}
+
+inline void setShaderWord(ShaderNode& entry, int word, uint16_t value)
+{
+    (word == 0 ? entry.code : entry.operands[word - 1]) = value;
+}
