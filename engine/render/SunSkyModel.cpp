@@ -19,15 +19,6 @@ constexpr float twilightZenith = 1.745f;
 
 using SkyVector = Zizuza::Vec3<float>;
 
-bool differs(float a, float b)
-{
-    return !(a == b);
-}
-
-bool differs(const SkyVector& a, const SkyVector& b)
-{
-    return differs(a.x, b.x) || differs(a.y, b.y) || differs(a.z, b.z);
-}
 
 struct Perez
 {
@@ -71,53 +62,39 @@ private:
 
 } // namespace sunSkyModelDetail
 
-
 void SunSkyModel::setSunDirection(const Vec3& direction)
 {
-    using namespace sunSkyModelDetail;
-    dirty = dirty || differs(direction, sunDirection);
-    sunDirection = direction;
+    store(sunDirection, direction);
 }
 
 void SunSkyModel::setTurbidity(float value)
 {
-    using namespace sunSkyModelDetail;
-    dirty = dirty || differs(value, turbidity);
-    turbidity = value;
+    store(turbidity, value);
 }
 
 void SunSkyModel::setPower(float value)
 {
-    using namespace sunSkyModelDetail;
-    dirty = dirty || differs(value, power);
-    power = value;
+    store(power, value);
 }
 
 void SunSkyModel::setModel(int32_t value)
 {
-    dirty = dirty || value != model;
-    model = value;
+    store(model, value);
 }
 
 void SunSkyModel::setSkyColour(const Vec3& colour)
 {
-    using namespace sunSkyModelDetail;
-    dirty = dirty || differs(colour, skyColour);
-    skyColour = colour;
+    store(skyColour, colour);
 }
 
 void SunSkyModel::setSunsetColour(const Vec3& colour)
 {
-    using namespace sunSkyModelDetail;
-    dirty = dirty || differs(colour, sunsetColour);
-    sunsetColour = colour;
+    store(sunsetColour, colour);
 }
 
 void SunSkyModel::setSunSize(float value)
 {
-    using namespace sunSkyModelDetail;
-    dirty = dirty || differs(value, sunSize);
-    sunSize = value;
+    store(sunSize, value);
 }
 
 const SunSkyModel::KernelData& SunSkyModel::kernelData()

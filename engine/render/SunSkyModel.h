@@ -44,6 +44,20 @@ private:
     bool sunSizeReported = false;
     KernelData image{};
 
+    template <typename T>
+    void store(T& input, const T& value)
+    {
+        // Unordered compares count as different, so a NaN always marks the model dirty.
+        dirty = dirty || differs(input, value);
+        input = value;
+    }
+    static bool differs(float a, float b) { return !(a == b); }
+    static bool differs(int32_t a, int32_t b) { return a != b; }
+    static bool differs(const Vec3& a, const Vec3& b)
+    {
+        return differs(a.x, b.x) || differs(a.y, b.y) || differs(a.z, b.z);
+    }
+
     void compute();
     Vec3 unitSunDirection();
     float sunRadiusCosine();
