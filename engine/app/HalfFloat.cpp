@@ -24,6 +24,11 @@ Zizuza::Vec3<half> toHalf3(const Zizuza::Vec3<float>& value)
     return {half(value.x), half(value.y), half(value.z)};
 }
 
+uint64_t toHalf3(float x, float y, float z)
+{
+    return uint64_t(half(x).bits()) | uint64_t(half(y).bits()) << 16 | uint64_t(half(z).bits()) << 32;
+}
+
 void floatToHalf(half* out, const float* in, size_t count)
 {
     halfFloatDetail::convertInSteps(out, in, count);

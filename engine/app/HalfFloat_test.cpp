@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 // The compiler's own binary16 type is an independent reference for IEEE conversions.
@@ -133,4 +134,31 @@ TEST(HalfFloat, NormalsNarrowComponentWise)
     EXPECT_EQ(normal.x.bits(), 0x3800);
     EXPECT_EQ(normal.y.bits(), 0xbc00);
     EXPECT_TRUE(normal.z.isInfinity());
+}
+
+TEST(HalfFloat, PackedHalfVectorHoldsXYZInTheLow48Bits)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float x, y, z;
+        uint16_t expectX, expectY, expectZ;
+    };
+    // 65520 lies halfway between the largest half, 65504, and 65536: ties to even rounds it up to
+    // infinity. 65519 stays finite. -0 keeps its sign.
+    const Case cases[] = {
+        {1.0f, -2.0f, 0.5f, 0x3c00, 0xc000, 0x3800},
+        {65520.0f, 65519.0f, -65520.0f, 0x7c00, 0x7bff, 0xfc00},
+        {-0.0f, 0.0f, 1e-8f, 0x8000, 0x0000, 0x0000},
+    };
+    for (const Case& c : cases)
+    {
+        const uint64_t packed = toHalf3(c.x, c.y, c.z);
+        EXPECT_EQ(packed, uint64_t(c.expectX) | uint64_t(c.expectY) << 16 | uint64_t(c.expectZ) << 32) << c.x;
+    }
+    const uint64_t withNaN = toHalf3(nan, 1.0f, -nan);
+    EXPECT_TRUE(isHalfNaN(uint16_t(withNaN)));
+    EXPECT_EQ(uint16_t(withNaN >> 16), 0x3c00);
+    EXPECT_TRUE(isHalfNaN(uint16_t(withNaN >> 32)));
+    EXPECT_EQ(withNaN >> 48, 0u);
 }

@@ -1,0 +1,15 @@
+#pragma once
+// The displacement height tables a render thread receives: all height blocks one after the
+// other, and per material slot the offset of its block.
+
+#include <cstdint>
+
+#include "geometry/VersionedRef.h"
+#include "nodes/RefVector.h"
+
+struct DisplacementData
+{
+    uint64_t changeLevel = 0;
+    VersionedRef<RefVector<uint16_t>> heights;
+    VersionedRef<RefVector<uint32_t>> index;
+};

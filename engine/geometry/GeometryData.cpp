@@ -1,0 +1,30 @@
+#include "geometry/GeometryData.h"
+
+void GeometryData::write(uint8_t*& cursor) const
+{
+    serial::put(cursor, instanceCount);
+    serial::put(cursor, triangleCount);
+    serial::put(cursor, displacedTriangleCount);
+    serial::put(cursor, hairSegmentCount);
+    serial::put(cursor, materialCount);
+    serial::put(cursor, fullBuild);
+    for (const Float3* corner : {&bounds.min, &bounds.max})
+        for (unsigned axis = 0; axis < 3; ++axis)
+            serial::put(cursor, (*corner)[axis]);
+}
+
+bool GeometryData::read(const uint8_t*& cursor, size_t available)
+{
+    if (available < serializedSize)
+        return false;
+    instanceCount = serial::get<uint32_t>(cursor);
+    triangleCount = serial::get<uint32_t>(cursor);
+    displacedTriangleCount = serial::get<uint32_t>(cursor);
+    hairSegmentCount = serial::get<uint32_t>(cursor);
+    materialCount = serial::get<int32_t>(cursor);
+    fullBuild = serial::get<uint32_t>(cursor);
+    for (Float3* corner : {&bounds.min, &bounds.max})
+        for (unsigned axis = 0; axis < 3; ++axis)
+            (*corner)[axis] = serial::get<float>(cursor);
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The compiled geometry of a whole scene, or of one mesh, as a render thread receives it: counts
+// and bounds travel as a 48-byte image, the kernel arrays as shared, level-stamped references.
+
+#include <cstdint>
+
+#include "geometry/BvhNode.h"
+#include "geometry/GeometryTypes.h"
+#include "geometry/VersionedRef.h"
+#include "nodes/RefVector.h"
+#include "nodes/Serializable.h"
+
+class GeometryData : public Serializable
+{
+public:
+    static constexpr uint32_t serializedSize = 48;
+
+    uint32_t instanceCount = 0;
+    uint32_t triangleCount = 0;
+    uint32_t displacedTriangleCount = 0;
+    uint32_t hairSegmentCount = 0;
+    int32_t materialCount = 0;
+    // 1 when the instance hierarchy was built with the surface-area heuristic.
+    uint32_t fullBuild = 0;
+    Aabb bounds;
+    uint64_t changeLevel = 0;
+
+    VersionedRef<RefVector<Float4>> primitiveData;
+    VersionedRef<RefVector<Float2>> uvData;
+    VersionedRef<RefVector<Bvh::VNode>> bvhNodes;
+    VersionedRef<RefVector<uint32_t>> primitiveRefs;
+    // Scene records only.
+    VersionedRef<RefVector<Float4>> instanceTransforms;
+    VersionedRef<RefVector<float>> materialAreas;
+    // Scene records only.
+    VersionedRef<RefVector<GraphOffsetT>> meshOffsets;
+
+    GeometryData() = default;
+    GeometryData(const GeometryData&) = default;
+    GeometryData& operator=(const GeometryData&) = default;
+    ~GeometryData() = default;
+
+    uint32_t size() const override { return serializedSize; }
+    void write(uint8_t*& cursor) const override;
+    bool read(const uint8_t*& cursor, size_t available) override;
+};
