@@ -3,6 +3,7 @@
 // shader program, daylight or not, the sampling table size) and the daylight sky model.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 

@@ -3,6 +3,7 @@
 // with the imager settings, and the camera response curve of the chosen response preset.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 

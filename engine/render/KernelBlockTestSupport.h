@@ -1,6 +1,7 @@
 #pragma once
 // Reading the fields of the byte blocks that the kernels receive, by offset.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 

@@ -8,10 +8,11 @@
 #include <cstdint>
 
 #include "nodes/RefCounter.h"
+#include "nodes/Serializable.h"
 #include "render/RenderPassIdSet.h"
 #include "render/SettingsRecord.h"
 
-class RenderPassWipeData : public RefCounter
+class RenderPassWipeData : public RefCounter, public Serializable
 {
 public:
     uint8_t motionBlur = 1;
@@ -22,11 +23,11 @@ public:
     bool equals(const RenderPassWipeData& other) const;
 
     // motionBlur, the pass count, then the ids in the set's order.
-    virtual uint32_t size() const;
-    virtual void write(uint8_t*& cursor) const;
+    uint32_t size() const override;
+    void write(uint8_t*& cursor) const override;
     // Reads from at most `available` bytes: a count beyond the bytes left reads nothing and
     // answers false.
-    virtual bool read(const uint8_t*& cursor, size_t available);
+    bool read(const uint8_t*& cursor, size_t available) override;
 };
 
 struct RenderPassNoWipeFields

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
+#include "geometry/RenderTargetData.h"
+#include "render/CameraSettings.h"
+#include "render/EnvironmentSettings.h"
+#include "render/ImagerSettings.h"
 #include "render/KernelSettings.h"
+#include "render/PostProcSettings.h"
+#include "render/RenderPassSettings.h"
 #include "render/RenderLayerSettings.h"
 #include "render/ResolutionSettings.h"
 #include "render/SettingsTestSupport.h"
@@ -162,6 +170,61 @@ TEST_F(RenderSettingsFramework, InputsOfReadPinsAreWatched)
     EXPECT_TRUE(layer.isChanged());
     layer.update(3);
     EXPECT_EQ(published(layer).record->layerId, 17);
+}
+
+// The nine records travel in a render target snapshot as their settings objects published them;
+// a later change of a settings object leaves the snapshot's record alone.
+TEST_F(RenderSettingsFramework, SnapshotCarriesEveryRecordWithItsStamp)
+{
+    ImagerSettings imager;
+    PostProcSettings post;
+    RenderPassSettings passes;
+    CameraSettings camera(nullptr);
+    EnvironmentSettings environment;
+    KernelSettings kernel;
+    ResolutionSettings resolution;
+    RenderLayerSettings layer;
+    Node* kernelNode = create(NT_KERN_PATHTRACING);
+    kernel.setItem(kernelNode);
+    uint64_t level = 3;
+    imager.update(level);
+    kernel.update(level);
+
+    RenderTargetData snapshot;
+    auto take = [&snapshot](SettingsPart part, auto& settings) {
+        RefPtr<typename std::decay_t<decltype(settings)>::Record> record;
+        uint64_t stamp = 0;
+        settings.get(record, stamp);
+        snapshot.setting(part) = {RefPtr<RefCounter>(record.get()), stamp};
+    };
+    take(SettingsPart::Imager, imager);
+    take(SettingsPart::PostProc, post);
+    take(SettingsPart::RenderPassWipe, *passes.wipe);
+    take(SettingsPart::RenderPassNoWipe, *passes.noWipe);
+    take(SettingsPart::Camera, camera);
+    take(SettingsPart::Environment, environment);
+    take(SettingsPart::Kernel, kernel);
+    take(SettingsPart::Resolution, resolution);
+    take(SettingsPart::RenderLayer, layer);
+
+    EXPECT_NE(snapshot.setting(SettingsPart::Imager).as<ImagerSettingsData>(), nullptr);
+    EXPECT_NE(snapshot.setting(SettingsPart::PostProc).as<PostProcSettingsData>(), nullptr);
+    EXPECT_NE(snapshot.setting(SettingsPart::RenderPassWipe).as<RenderPassWipeData>(), nullptr);
+    EXPECT_NE(snapshot.setting(SettingsPart::RenderPassNoWipe).as<RenderPassNoWipeData>(), nullptr);
+    EXPECT_NE(snapshot.setting(SettingsPart::Camera).as<CameraSettingsData>(), nullptr);
+    EXPECT_NE(snapshot.setting(SettingsPart::Environment).as<EnvironmentSettingsData>(), nullptr);
+    EXPECT_NE(snapshot.setting(SettingsPart::Resolution).as<ResolutionSettingsData>(), nullptr);
+    EXPECT_NE(snapshot.setting(SettingsPart::RenderLayer).as<RenderLayerSettingsData>(), nullptr);
+    const KernelSettingsData* held = snapshot.setting(SettingsPart::Kernel).as<KernelSettingsData>();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(snapshot.setting(SettingsPart::Kernel).level, level);
+    EXPECT_EQ(held->nodeType, NT_KERN_PATHTRACING);
+
+    kernel.setItem(nullptr);
+    kernel.update(level + 1);
+    EXPECT_EQ(held->nodeType, NT_KERN_PATHTRACING);
+    EXPECT_EQ(published(kernel).record->nodeType, NT_KERN_INFO);
+    EXPECT_EQ(held->referenceCount(), 1);
 }
 
 } // namespace settingsTest

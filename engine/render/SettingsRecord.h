@@ -9,11 +9,12 @@
 #include <type_traits>
 
 #include "nodes/RefCounter.h"
+#include "nodes/Serializable.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "settings records serialise as they lie in memory");
 
 template <typename Fields>
-class SettingsRecord : public RefCounter, public Fields
+class SettingsRecord : public RefCounter, public Serializable, public Fields
 {
     static_assert(std::is_trivially_copyable<Fields>::value && std::is_standard_layout<Fields>::value,
                   "a record payload is a plain field block");
@@ -29,14 +30,14 @@ public:
     // The whole record's values; records with members beyond the payload hide this.
     void assignFrom(const SettingsRecord& other) { setPayload(other.payload()); }
 
-    virtual uint32_t size() const { return uint32_t(sizeof(Fields)); }
-    virtual void write(uint8_t*& cursor) const
+    uint32_t size() const override { return uint32_t(sizeof(Fields)); }
+    void write(uint8_t*& cursor) const override
     {
         std::memcpy(cursor, static_cast<const Fields*>(this), sizeof(Fields));
         cursor += sizeof(Fields);
     }
     // A record needs all its bytes: fewer leave record and cursor unchanged.
-    virtual bool read(const uint8_t*& cursor, size_t available)
+    bool read(const uint8_t*& cursor, size_t available) override
     {
         if (available < sizeof(Fields))
             return false;

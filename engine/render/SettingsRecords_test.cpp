@@ -30,18 +30,20 @@ void expectRoundTrip(size_t expectedSize, const char* name)
     SCOPED_TRACE(name);
     Record original;
     fillPattern(original, 11);
-    EXPECT_EQ(original.size(), expectedSize);
+    const Serializable& serialisable = original;
+    EXPECT_EQ(serialisable.size(), expectedSize);
     std::vector<uint8_t> bytes(expectedSize + 4, 0xEE);
     uint8_t* writeCursor = bytes.data();
-    original.write(writeCursor);
+    serialisable.write(writeCursor);
     EXPECT_EQ(size_t(writeCursor - bytes.data()), expectedSize);
     EXPECT_EQ(bytes[expectedSize], 0xEE) << "nothing written past the record";
 
     Record copy;
+    Serializable& target = copy;
     const uint8_t* readCursor = bytes.data();
-    EXPECT_FALSE(copy.read(readCursor, expectedSize - 1));
+    EXPECT_FALSE(target.read(readCursor, expectedSize - 1));
     EXPECT_EQ(readCursor, bytes.data());
-    ASSERT_TRUE(copy.read(readCursor, expectedSize));
+    ASSERT_TRUE(target.read(readCursor, expectedSize));
     EXPECT_EQ(size_t(readCursor - bytes.data()), expectedSize);
     EXPECT_TRUE(copy.samePayload(original.payload()));
 }

@@ -3,6 +3,7 @@
 // quasi-random sample points of the render kernels.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 class SobolSequence

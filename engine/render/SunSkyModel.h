@@ -4,6 +4,7 @@
 // angle, and the sun's frame, computed again only when an input changed.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "api/ApiRecords.h"
