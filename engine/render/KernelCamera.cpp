@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <Imath/ImathVec.h>
+
 #include "app/Log.h"
 #include "nodes/NodeTypes.h"
 #include "nodes/RotationOrder.h"
@@ -23,81 +25,77 @@ static_assert(offsetof(KernelCamera, offAxisShift) == 548, "layout");
 namespace kernelCameraDetail
 {
 
-using Vec3 = KernelCamera::Vec3;
+using V3 = Imath::V3f;
 
 constexpr double halfPi = 1.5707963267948966;
 // Squared lengths below this have no usable direction.
 constexpr float minimumDirectionLength2 = 1e-8f;
 
-Vec3 operator+(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator-(const Vec3& a) { return {-a.x, -a.y, -a.z}; }
-Vec3 operator*(float k, const Vec3& a) { return {k * a.x, k * a.y, k * a.z}; }
-float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 cross(const Vec3& a, const Vec3& b)
+V3 v3(const KernelCamera::Vec3& v)
 {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    return V3(v.x, v.y, v.z);
 }
-bool isUsable(const Vec3& v)
+
+KernelCamera::Vec3 vec(const V3& v)
 {
-    const float length2 = dot(v, v);
+    return {v.x, v.y, v.z};
+}
+
+bool isUsable(const V3& v)
+{
+    const float length2 = v.length2();
     return std::isfinite(length2) && length2 >= minimumDirectionLength2;
-}
-Vec3 normalise(const Vec3& v)
-{
-    const float length = std::sqrt(dot(v, v));
-    return {v.x / length, v.y / length, v.z / length};
 }
 
 // An up vector that is not parallel to the view direction d: the axis of (0, 1, 0) and
 // (0, 0, 1) that lies further from d, made perpendicular to it (the navigators' fallback).
-Vec3 fallbackUp(const Vec3& d)
+V3 fallbackUp(const V3& d)
 {
-    const Vec3 candidate = d.y * d.y < d.z * d.z ? Vec3{0, 1, 0} : Vec3{0, 0, 1};
-    return candidate - dot(candidate, d) * d;
+    const V3 candidate = d.y * d.y < d.z * d.z ? V3(0, 1, 0) : V3(0, 0, 1);
+    return candidate - (candidate ^ d) * d;
 }
 
 struct CameraAxes
 {
-    Vec3 d, r, u;
+    V3 d, r, u;
 };
 
 // The view, right and up axes of one camera position; degenerate inputs fall back to a looking
 // direction of -z and a perpendicular up, so that every frame is a proper basis.
-CameraAxes cameraAxes(const Vec3& position, const Vec3& target, const Vec3& up, bool keepUp, bool& degenerate)
+CameraAxes cameraAxes(const V3& position, const V3& target, const V3& up, bool keepUp, bool& degenerate)
 {
     CameraAxes axes;
-    const Vec3 view = target - position;
+    const V3 view = target - position;
     degenerate = !isUsable(view);
-    axes.d = degenerate ? Vec3{0, 0, -1} : normalise(view);
-    Vec3 upUsed = up;
-    if (!isUsable(cross(axes.d, up)))
+    axes.d = degenerate ? V3(0, 0, -1) : view.normalized();
+    V3 upUsed = up;
+    if (!isUsable(axes.d % up))
     {
         degenerate = true;
         upUsed = fallbackUp(axes.d);
     }
-    axes.r = normalise(cross(axes.d, upUsed));
-    axes.u = keepUp ? upUsed : normalise(cross(axes.r, axes.d));
+    axes.r = (axes.d % upUsed).normalized();
+    axes.u = keepUp ? upUsed : (axes.r % axes.d).normalized();
     return axes;
 }
 
 // One row of the world-to-camera matrix: (p × q) / ((p × q) · s), then its translation.
-void matrixRow(const Vec3& p, const Vec3& q, const Vec3& s, const Vec3& position, float* row)
+void matrixRow(const V3& p, const V3& q, const V3& s, const V3& position, float* row)
 {
-    const Vec3 n = cross(p, q);
-    const float scale = dot(n, s);
-    const Vec3 coefficients = scale != 0.0f ? (1.0f / scale) * n : Vec3{0, 0, 0};
+    const V3 n = p % q;
+    const float scale = n ^ s;
+    const V3 coefficients = scale != 0.0f ? (1.0f / scale) * n : V3(0, 0, 0);
     row[0] = coefficients.x;
     row[1] = coefficients.y;
     row[2] = coefficients.z;
-    row[3] = -dot(coefficients, position);
+    row[3] = -(coefficients ^ position);
 }
 
 void worldToCamera(const KernelCamera::Frame& f, float* matrix)
 {
-    matrixRow(f.a, f.b, f.c, f.position, matrix);
-    matrixRow(f.c, f.a, f.b, f.position, matrix + 4);
-    matrixRow(f.b, f.c, f.a, f.position, matrix + 8);
+    matrixRow(v3(f.a), v3(f.b), v3(f.c), v3(f.position), matrix);
+    matrixRow(v3(f.c), v3(f.a), v3(f.b), v3(f.position), matrix + 4);
+    matrixRow(v3(f.b), v3(f.c), v3(f.a), v3(f.position), matrix + 8);
 }
 
 bool isCubeMap(int32_t mode)
@@ -190,25 +188,25 @@ void KernelCamera::buildFrames(const CameraSettingsData& s)
     const float k = isPanoramic() ? 1.0f : s.pixelAspectRatio;
     const bool stereo = !isPanoramic() && stereoOutput != DISABLED;
     const float halfEye = eyeDistance * 0.5f;
-    auto build = [&](const Vec3& position, const Vec3& target, const Vec3& up, int first) {
+    auto build = [&](const Vec3& at, const Vec3& target, const Vec3& up, int first) {
         bool degenerate = false;
-        const CameraAxes axes = cameraAxes(position, target, up, s.perspectiveCorrection != 0, degenerate);
+        const V3 position = v3(at);
+        const CameraAxes axes = cameraAxes(position, v3(target), v3(up), s.perspectiveCorrection != 0, degenerate);
         if (degenerate && !degenerateReported)
         {
             Log::error("Camera at (%g, %g, %g) has no view direction or up vector; using a fallback",
                        double(position.x), double(position.y), double(position.z));
             degenerateReported = true;
         }
-        const Vec3 u = k * axes.u;
+        const Vec3 u = vec(k * axes.u), d = vec(axes.d), r = vec(axes.r);
         if (isPanoramic())
-            frames[first] = isCubeMap(s.cameraMode) ? Frame{position, axes.r, u, -axes.d}
-                                                    : Frame{position, axes.d, u, axes.r};
+            frames[first] = isCubeMap(s.cameraMode) ? Frame{at, r, u, vec(-axes.d)} : Frame{at, d, u, r};
         else if (!stereo)
-            frames[first] = {position, axes.d, u, axes.r};
+            frames[first] = {at, d, u, r};
         else
         {
-            frames[first] = {position - halfEye * axes.r, axes.d, u, axes.r};
-            frames[first + 1] = {position + halfEye * axes.r, axes.d, u, axes.r};
+            frames[first] = {vec(position - halfEye * axes.r), d, u, r};
+            frames[first + 1] = {vec(position + halfEye * axes.r), d, u, r};
         }
     };
     build(s.position, s.target, s.up, 0);
@@ -269,17 +267,17 @@ void KernelCamera::setThinLensRays(float widthF, float heightF)
     {
         if (!frameInUse(i))
             continue;
-        const Frame& f = frames[i];
+        const V3 b = v3(frames[i].b), c = v3(frames[i].c);
         const float t = orthographic ? orthographicWidth * 0.5f : std::tan(i < 2 ? halfFov : halfFovClose);
         const float tv = t / (eyeWidth / heightF);
-        const Vec3 base = orthographic ? f.position : f.a;
-        RaySetup& ray = raySetups[i];
-        ray.xStep = (2.0f * t / widthF) * f.c;
-        ray.yStep = -(2.0f * tv / heightF) * f.b;
-        ray.origin = base - (t * (1.0f - 2.0f * lensShiftX)) * f.c + (tv * (1.0f + 2.0f * lensShiftY)) * f.b +
-                     0.5f * ray.xStep + 0.5f * ray.yStep;
+        const V3 base = v3(orthographic ? frames[i].position : frames[i].a);
+        const V3 xStep = (2.0f * t / widthF) * c;
+        const V3 yStep = -(2.0f * tv / heightF) * b;
+        V3 origin = base - (t * (1.0f - 2.0f * lensShiftX)) * c + (tv * (1.0f + 2.0f * lensShiftY)) * b +
+                    0.5f * xStep + 0.5f * yStep;
         if (stereoOutput != DISABLED && stereoMode == OFF_AXIS)
-            ray.origin = ray.origin + (i % 2 == 0 ? offAxisShift : -offAxisShift) * f.c;
+            origin += (i % 2 == 0 ? offAxisShift : -offAxisShift) * c;
+        raySetups[i] = {vec(origin), vec(xStep), vec(yStep)};
     }
 }
 
