@@ -7,6 +7,7 @@
 #include "app/Log.h"
 #include "geometry/MeshGeometryKey.h"
 #include "nodes/AttributeContainer.h"
+#include "nodes/NodeItemOwner.h"
 #include "nodetypes/GeometryImportPreferences.h"
 #include "shaders/DisplacementMaterialData.h"
 
