@@ -7,6 +7,8 @@
 #include "cuda/standin/CudaDriver.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -457,44 +459,39 @@ DeviceArray2D CudaDevice::allocArray2D(std::uint32_t width, std::uint32_t height
     return {handle, texelSize, width, height, format, channels};
 }
 
-bool CudaDevice::freeMemory(DeviceMemory& memory)
+bool CudaDevice::freeRecord(bool hasHandle, const std::function<int()>& driverFree, const char* step)
 {
-    if (memory.ptr == 0)
+    if (!hasHandle)
         return true;
-    const bool freed = succeeded(cuMemFree(memory.ptr), "failed to deallocate device memory");
-    memory = {};
+    const bool freed = succeeded(driverFree(), step);
     const bool refreshed = updateFreeMemory(true);
     return freed && refreshed;
+}
+
+bool CudaDevice::freeMemory(DeviceMemory& memory)
+{
+    const DeviceMemory record = std::exchange(memory, DeviceMemory{});
+    return freeRecord(record.ptr != 0, [&] { return cuMemFree(record.ptr); }, "failed to deallocate device memory");
 }
 
 bool CudaDevice::freePitchedMemory(PitchedDeviceMemory& memory)
 {
-    if (memory.ptr == 0)
-        return true;
-    const bool freed = succeeded(cuMemFree(memory.ptr), "failed to deallocate device memory");
-    memory = {};
-    const bool refreshed = updateFreeMemory(true);
-    return freed && refreshed;
+    const PitchedDeviceMemory record = std::exchange(memory, PitchedDeviceMemory{});
+    return freeRecord(record.ptr != 0, [&] { return cuMemFree(record.ptr); }, "failed to deallocate device memory");
 }
 
 bool CudaDevice::freeArray(DeviceArray& array)
 {
-    if (array.handle == nullptr)
-        return true;
-    const bool freed = succeeded(cuArrayDestroy(array.handle), "failed to deallocate device array");
-    array = {};
-    const bool refreshed = updateFreeMemory(true);
-    return freed && refreshed;
+    const DeviceArray record = std::exchange(array, DeviceArray{});
+    return freeRecord(record.handle != nullptr, [&] { return cuArrayDestroy(record.handle); },
+                      "failed to deallocate device array");
 }
 
 bool CudaDevice::freeArray2D(DeviceArray2D& array)
 {
-    if (array.handle == nullptr)
-        return true;
-    const bool freed = succeeded(cuArrayDestroy(array.handle), "failed to deallocate device array");
-    array = {};
-    const bool refreshed = updateFreeMemory(true);
-    return freed && refreshed;
+    const DeviceArray2D record = std::exchange(array, DeviceArray2D{});
+    return freeRecord(record.handle != nullptr, [&] { return cuArrayDestroy(record.handle); },
+                      "failed to deallocate device array");
 }
 
 bool CudaDevice::updateFreeMemory(bool setChanged)
@@ -868,27 +865,61 @@ bool CudaDevice::failBinding(TextureBinding& binding)
     return false;
 }
 
-bool CudaDevice::bindTextureToMemory(TextureBinding& binding, const DeviceMemory& memory, int addressMode)
+bool CudaDevice::textureArgumentsFit(const TextureBinding& binding, const int* addressModes, int dimensions,
+                                     bool normalizedCoordinates, int filterMode, const char* filterLinePrefix)
+{
+    const TextureReference& reference = *binding.reference;
+    if (!normalizedCoordinates)
+        for (int axis = 0; axis < dimensions; ++axis)
+            if (!clampsOrBorders(addressModes[axis]))
+            {
+                reportError("device %u: invalid address mode specified for texture '%s'", deviceIndex,
+                            reference.label.c_str());
+                return false;
+            }
+    if (!filterFits(reference, filterMode))
+    {
+        reportError("%s %u: invalid filter mode specified for texture '%s'", filterLinePrefix, deviceIndex,
+                    reference.label.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CudaDevice::setTextureSampling(TextureBinding& binding, bool setFormat, const int* addressModes, int dimensions,
+                                    unsigned flags, const char* flagsStep, int filterMode)
 {
     const TextureReference& reference = *binding.reference;
     const char* label = reference.label.c_str();
+    if (setFormat &&
+        !succeeded(cuTexRefSetFormat(binding.texref, static_cast<CUarray_format>(reference.format), reference.channels),
+                   "failed to set texture format", label))
+        return false;
+    for (int axis = 0; axis < dimensions; ++axis)
+        if (!succeeded(cuTexRefSetAddressMode(binding.texref, axis, static_cast<CUaddress_mode>(addressModes[axis])),
+                       "failed to set texture address mode", label))
+            return false;
+    if (!succeeded(cuTexRefSetFlags(binding.texref, flags), flagsStep, label))
+        return false;
+    return filterMode == noFilterStep ||
+           succeeded(cuTexRefSetFilterMode(binding.texref, static_cast<CUfilter_mode>(filterMode)),
+                     "failed to set texture filter mode", label);
+}
+
+bool CudaDevice::bindTextureToMemory(TextureBinding& binding, const DeviceMemory& memory, int addressMode)
+{
+    const char* label = binding.reference->label.c_str();
     if (memory.empty())
     {
         reportError("device %u: invalid device memory for texture '%s'", deviceIndex, label);
         return false;
     }
-    if (!clampsOrBorders(addressMode))
-    {
-        reportError("device %u: invalid address mode specified for texture '%s'", deviceIndex, label);
+    // Linear memory is read by integer index: the address mode must clamp or border.
+    if (!textureArgumentsFit(binding, &addressMode, 1, false, CU_TR_FILTER_MODE_POINT, "device"))
         return false;
-    }
     size_t offset = 0;
-    if (!succeeded(cuTexRefSetFormat(binding.texref, static_cast<CUarray_format>(reference.format), reference.channels),
-                   "failed to set texture format", label) ||
-        !succeeded(cuTexRefSetAddressMode(binding.texref, 0, static_cast<CUaddress_mode>(addressMode)),
-                   "failed to set texture address mode", label) ||
-        !succeeded(cuTexRefSetFlags(binding.texref, integerReadFlag(reference)),
-                   "failed to set integer read mode for texture", label) ||
+    if (!setTextureSampling(binding, true, &addressMode, 1, integerReadFlag(*binding.reference),
+                            "failed to set integer read mode for texture", noFilterStep) ||
         !succeeded(cuTexRefSetAddress(&offset, binding.texref, memory.ptr, memory.size),
                    "failed to bind texture to device memory", label))
         return failBinding(binding);
@@ -908,28 +939,14 @@ bool CudaDevice::bindTextureToPitchedMemory(TextureBinding& binding, const Pitch
         reportError("device %u: invalid device memory for texture '%s'", deviceIndex, label);
         return false;
     }
-    if (!normalizedCoordinates && (!clampsOrBorders(addressModeX) || !clampsOrBorders(addressModeY)))
-    {
-        reportError("device %u: invalid address mode specified for texture '%s'", deviceIndex, label);
+    const int addressModes[2] = {addressModeX, addressModeY};
+    if (!textureArgumentsFit(binding, addressModes, 2, normalizedCoordinates, filterMode, "debug"))
         return false;
-    }
-    if (!filterFits(reference, filterMode))
-    {
-        reportError("debug %u: invalid filter mode specified for texture '%s'", deviceIndex, label);
-        return false;
-    }
     const unsigned flags = (normalizedCoordinates ? CU_TRSF_NORMALIZED_COORDINATES : 0u) | integerReadFlag(reference);
     const CUDA_ARRAY_DESCRIPTOR descriptor{memory.width, memory.height, static_cast<CUarray_format>(reference.format),
                                            static_cast<unsigned>(reference.channels)};
-    if (!succeeded(cuTexRefSetFormat(binding.texref, static_cast<CUarray_format>(reference.format), reference.channels),
-                   "failed to set texture format", label) ||
-        !succeeded(cuTexRefSetAddressMode(binding.texref, 0, static_cast<CUaddress_mode>(addressModeX)),
-                   "failed to set texture address mode", label) ||
-        !succeeded(cuTexRefSetAddressMode(binding.texref, 1, static_cast<CUaddress_mode>(addressModeY)),
-                   "failed to set texture address mode", label) ||
-        !succeeded(cuTexRefSetFlags(binding.texref, flags), "failed to set coordinate mode in texture", label) ||
-        !succeeded(cuTexRefSetFilterMode(binding.texref, static_cast<CUfilter_mode>(filterMode)),
-                   "failed to set texture filter mode", label) ||
+    if (!setTextureSampling(binding, true, addressModes, 2, flags, "failed to set coordinate mode in texture",
+                            filterMode) ||
         !succeeded(cuTexRefSetAddress2D(binding.texref, &descriptor, memory.ptr, memory.pitch),
                    "failed to bind texture to device memory", label))
         return failBinding(binding);
@@ -941,29 +958,18 @@ bool CudaDevice::bindTextureToPitchedMemory(TextureBinding& binding, const Pitch
 bool CudaDevice::bindTextureToArray(TextureBinding& binding, const DeviceArray& array, int addressMode,
                                     bool normalizedCoordinates, int filterMode)
 {
-    const TextureReference& reference = *binding.reference;
-    const char* label = reference.label.c_str();
+    const char* label = binding.reference->label.c_str();
     if (array.empty())
     {
         reportError("device %u: invalid CUDA array for texture '%s'", deviceIndex, label);
         return false;
     }
-    if (!normalizedCoordinates && !clampsOrBorders(addressMode))
-    {
-        reportError("device %u: invalid address mode specified for texture '%s'", deviceIndex, label);
+    if (!textureArgumentsFit(binding, &addressMode, 1, normalizedCoordinates, filterMode, "device"))
         return false;
-    }
-    if (!filterFits(reference, filterMode))
-    {
-        reportError("device %u: invalid filter mode specified for texture '%s'", deviceIndex, label);
-        return false;
-    }
-    if (!succeeded(cuTexRefSetAddressMode(binding.texref, 0, static_cast<CUaddress_mode>(addressMode)),
-                   "failed to set texture address mode", label) ||
-        !succeeded(cuTexRefSetFlags(binding.texref, normalizedCoordinates ? CU_TRSF_NORMALIZED_COORDINATES : 0u),
-                   "failed to set coordinate mode in texture", label) ||
-        !succeeded(cuTexRefSetFilterMode(binding.texref, static_cast<CUfilter_mode>(filterMode)),
-                   "failed to set texture filter mode", label) ||
+    // The array's own format holds: no format step and no integer read flag.
+    if (!setTextureSampling(binding, false, &addressMode, 1,
+                            normalizedCoordinates ? CU_TRSF_NORMALIZED_COORDINATES : 0u,
+                            "failed to set coordinate mode in texture", filterMode) ||
         !succeeded(cuTexRefSetArray(binding.texref, array.handle, CU_TRSA_OVERRIDE_FORMAT),
                    "failed to bind texture to CUDA array", label))
         return failBinding(binding);
@@ -976,34 +982,19 @@ bool CudaDevice::bindTextureToArray2D(TextureBinding& binding, const DeviceArray
                                       int addressModeY, bool normalizedCoordinates, int filterMode)
 {
     const TextureReference& reference = *binding.reference;
-    const char* label = reference.label.c_str();
     if (array.empty())
     {
         reportError("device %u: invalid device memory for texture", deviceIndex);
         return false;
     }
-    if (!normalizedCoordinates && (!clampsOrBorders(addressModeX) || !clampsOrBorders(addressModeY)))
-    {
-        reportError("device %u: invalid address mode specified for texture '%s'", deviceIndex, label);
+    const int addressModes[2] = {addressModeX, addressModeY};
+    if (!textureArgumentsFit(binding, addressModes, 2, normalizedCoordinates, filterMode, "device"))
         return false;
-    }
-    if (!filterFits(reference, filterMode))
-    {
-        reportError("device %u: invalid filter mode specified for texture '%s'", deviceIndex, label);
-        return false;
-    }
     const unsigned flags = (normalizedCoordinates ? CU_TRSF_NORMALIZED_COORDINATES : 0u) | integerReadFlag(reference);
-    if (!succeeded(cuTexRefSetFormat(binding.texref, static_cast<CUarray_format>(reference.format), reference.channels),
-                   "failed to set texture format", label) ||
-        !succeeded(cuTexRefSetAddressMode(binding.texref, 0, static_cast<CUaddress_mode>(addressModeX)),
-                   "failed to set texture address mode", label) ||
-        !succeeded(cuTexRefSetAddressMode(binding.texref, 1, static_cast<CUaddress_mode>(addressModeY)),
-                   "failed to set texture address mode", label) ||
-        !succeeded(cuTexRefSetFlags(binding.texref, flags), "failed to set coordinate mode in texture", label) ||
-        !succeeded(cuTexRefSetFilterMode(binding.texref, static_cast<CUfilter_mode>(filterMode)),
-                   "failed to set texture filter mode", label) ||
+    if (!setTextureSampling(binding, true, addressModes, 2, flags, "failed to set coordinate mode in texture",
+                            filterMode) ||
         !succeeded(cuTexRefSetArray(binding.texref, array.handle, CU_TRSA_OVERRIDE_FORMAT),
-                   "failed to bind texture to CUDA array", label))
+                   "failed to bind texture to CUDA array", reference.label.c_str()))
         return failBinding(binding);
     binding.clearBound();
     binding.array2D = array;

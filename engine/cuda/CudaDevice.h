@@ -7,6 +7,7 @@
 #include "nodes/ConstRefArray.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,16 @@ private:
     bool succeeded(int result, const char* step, const char* label = nullptr);
     bool moduleLoaded();
     bool failBinding(TextureBinding& binding);
+    bool freeRecord(bool hasHandle, const std::function<int()>& driverFree, const char* step);
+    // Address modes in use must clamp or border unless coordinates are normalised; linear
+    // filtering needs float texels. filterLinePrefix starts the filter line ("device", "debug").
+    bool textureArgumentsFit(const TextureBinding& binding, const int* addressModes, int dimensions,
+                             bool normalizedCoordinates, int filterMode, const char* filterLinePrefix);
+    static constexpr int noFilterStep = -1;
+    // The steps the bindings share: format (unless an array's own holds), address modes, flags
+    // and filter mode (none for linear memory).
+    bool setTextureSampling(TextureBinding& binding, bool setFormat, const int* addressModes, int dimensions,
+                            unsigned flags, const char* flagsStep, int filterMode);
     bool launch(const KernelEntry& entry, const unsigned grid[2], const unsigned block[2], std::uint32_t sharedBytes,
                 void** arguments, bool synchronise);
 };

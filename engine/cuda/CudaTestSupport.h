@@ -48,7 +48,9 @@ protected:
     {
         Log::removeCallback(captureLine);
         if (checkLeaks)
+        {
             EXPECT_THAT(cudaStandIn::leaks(), ::testing::IsEmpty());
+        }
         cudaStandIn::reset();
     }
 
