@@ -540,25 +540,26 @@ bool CudaDevice::copyMemory(void* host, const DeviceMemory& memory, bool toDevic
     return succeeded(cuMemcpyDtoH(host, memory.ptr + offset, size), "failed to copy memory from device.");
 }
 
-bool CudaDevice::copyPitchedMemory(void* host, std::uint64_t hostPitch, const PitchedDeviceMemory& memory,
-                                   bool toDevice, std::uint32_t x, std::uint32_t y, std::uint32_t width,
-                                   std::uint32_t height)
+bool CudaDevice::copyRectangleFits(const void* host, bool recordEmpty, std::uint32_t recordWidth,
+                                   std::uint32_t recordHeight, std::uint32_t elementSize, std::uint32_t x,
+                                   std::uint32_t y, std::uint32_t& width, std::uint32_t& height,
+                                   std::uint64_t& hostPitch, const char* mismatchLine)
 {
-    if (host == nullptr || memory.empty())
+    if (host == nullptr || recordEmpty)
     {
         reportError("device %u: invalid memory pointers passed", deviceIndex);
         return false;
     }
     if (width == 0)
-        width = memory.width;
+        width = recordWidth;
     if (height == 0)
-        height = memory.height;
-    if (std::uint64_t{memory.width} < std::uint64_t{x} + width || std::uint64_t{memory.height} < std::uint64_t{y} + height)
+        height = recordHeight;
+    if (std::uint64_t{recordWidth} < std::uint64_t{x} + width || std::uint64_t{recordHeight} < std::uint64_t{y} + height)
     {
-        reportError("device %u: data width or height don't match memory width or height", deviceIndex);
+        reportError(mismatchLine, deviceIndex);
         return false;
     }
-    const std::uint64_t rowBytes = std::uint64_t{width} * memory.elementSize;
+    const std::uint64_t rowBytes = std::uint64_t{width} * elementSize;
     if (hostPitch == 0)
         hostPitch = rowBytes;
     if (hostPitch < rowBytes)
@@ -566,8 +567,18 @@ bool CudaDevice::copyPitchedMemory(void* host, std::uint64_t hostPitch, const Pi
         reportError("device %u: invalid host pitch specified", deviceIndex);
         return false;
     }
+    return true;
+}
+
+bool CudaDevice::copyPitchedMemory(void* host, std::uint64_t hostPitch, const PitchedDeviceMemory& memory,
+                                   bool toDevice, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                                   std::uint32_t height)
+{
+    if (!copyRectangleFits(host, memory.empty(), memory.width, memory.height, memory.elementSize, x, y, width, height,
+                           hostPitch, "device %u: data width or height don't match memory width or height"))
+        return false;
     CUDA_MEMCPY2D copy{};
-    copy.WidthInBytes = rowBytes;
+    copy.WidthInBytes = std::uint64_t{width} * memory.elementSize;
     copy.Height = height;
     if (toDevice)
     {
@@ -606,28 +617,9 @@ bool CudaDevice::copyToArray(const void* host, const DeviceArray& array)
 bool CudaDevice::copyToArray2D(const void* host, std::uint64_t hostPitch, const DeviceArray2D& array, std::uint32_t x,
                                std::uint32_t y, std::uint32_t width, std::uint32_t height)
 {
-    if (host == nullptr || array.empty())
-    {
-        reportError("device %u: invalid memory pointers passed", deviceIndex);
+    if (!copyRectangleFits(host, array.empty(), array.width, array.height, array.texelSize, x, y, width, height,
+                           hostPitch, "device %u: data width or height don't match array width or height"))
         return false;
-    }
-    if (width == 0)
-        width = array.width;
-    if (height == 0)
-        height = array.height;
-    if (std::uint64_t{array.width} < std::uint64_t{x} + width || std::uint64_t{array.height} < std::uint64_t{y} + height)
-    {
-        reportError("device %u: data width or height don't match array width or height", deviceIndex);
-        return false;
-    }
-    const std::uint64_t rowBytes = std::uint64_t{width} * array.texelSize;
-    if (hostPitch == 0)
-        hostPitch = rowBytes;
-    if (hostPitch < rowBytes)
-    {
-        reportError("device %u: invalid host pitch specified", deviceIndex);
-        return false;
-    }
     CUDA_MEMCPY2D copy{};
     copy.srcMemoryType = CU_MEMORYTYPE_HOST;
     copy.srcHost = host;
@@ -636,7 +628,7 @@ bool CudaDevice::copyToArray2D(const void* host, std::uint64_t hostPitch, const 
     copy.dstArray = array.handle;
     copy.dstXInBytes = std::uint64_t{x} * array.texelSize;
     copy.dstY = y;
-    copy.WidthInBytes = rowBytes;
+    copy.WidthInBytes = std::uint64_t{width} * array.texelSize;
     copy.Height = height;
     return succeeded(cuMemcpy2D(&copy), "failed to copy 2D array to device");
 }

@@ -249,6 +249,11 @@ private:
     bool succeeded(int result, const char* step, const char* label = nullptr);
     bool moduleLoaded();
     bool failBinding(TextureBinding& binding);
+    // The checks of a rectangle copy: pointers, the rectangle inside the record (width and
+    // height 0 mean the record's), and the host pitch (0 means the row's bytes).
+    bool copyRectangleFits(const void* host, bool recordEmpty, std::uint32_t recordWidth, std::uint32_t recordHeight,
+                           std::uint32_t elementSize, std::uint32_t x, std::uint32_t y, std::uint32_t& width,
+                           std::uint32_t& height, std::uint64_t& hostPitch, const char* mismatchLine);
     bool freeRecord(bool hasHandle, const std::function<int()>& driverFree, const char* step);
     // Address modes in use must clamp or border unless coordinates are normalised; linear
     // filtering needs float texels. filterLinePrefix starts the filter line ("device", "debug").

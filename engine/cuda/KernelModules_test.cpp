@@ -196,7 +196,6 @@ TEST_F(KernelModulesTest, PrefixSumsEqualAPlainExclusiveScan)
     EXPECT_EQ(scratchSize(257), 1028u);
 }
 
-// Run with the ThreadSanitizer build (see README) to check the driver's locking.
 TEST_F(KernelModulesTest, TwoDevicesScanAtOnce)
 {
     cudaStandIn::setDevices({cudaStandIn::defaultDevice(0), cudaStandIn::defaultDevice(1)});

@@ -301,7 +301,7 @@ CUresult copySide(DriverState& s, CUmemorytype type, std::size_t x, std::size_t 
 {
     if (height == 0 || width == 0)
         return CUDA_ERROR_INVALID_VALUE;
-    std::size_t rowEnd = 0, lastRow = 0, lastRowStart = 0, span = 0;
+    std::size_t rowEnd = 0, lastRowIndex = 0, lastRow = 0, lastRowStart = 0, span = 0;
     switch (type)
     {
     case CU_MEMORYTYPE_HOST:
@@ -312,7 +312,8 @@ CUresult copySide(DriverState& s, CUmemorytype type, std::size_t x, std::size_t 
         return CUDA_SUCCESS;
     case CU_MEMORYTYPE_DEVICE:
         if ((height > 1 && pitch < width) || addOverflows(x, width, rowEnd) ||
-            __builtin_mul_overflow(y + height - 1, pitch, &lastRow) || addOverflows(lastRow, rowEnd, span))
+            addOverflows(y, height - 1, lastRowIndex) || __builtin_mul_overflow(lastRowIndex, pitch, &lastRow) ||
+            addOverflows(lastRow, rowEnd, span))
             return CUDA_ERROR_INVALID_VALUE;
         if (rangeBytes(s, device, span) == nullptr)
             return CUDA_ERROR_INVALID_VALUE;
