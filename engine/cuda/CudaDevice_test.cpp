@@ -660,7 +660,9 @@ TEST_F(CudaDriverStartTest, EveryFailedDeviceCallWritesTwoLinesWithTheDeviceInde
                                                    "memory to perform the requested operation."),
                                          HasSubstr(second)))
             << failure.call;
-        EXPECT_EQ(harness.device.lastResult(), 2) << failure.call;
+        // The device keeps the result of its latest call: the failure, unless a refresh followed.
+        const cudaStandIn::CallRecord last = cudaStandIn::callLog().back();
+        EXPECT_EQ(harness.device.lastResult(), last.call == failure.call ? 2 : 0) << failure.call;
         cudaStandIn::clearFaults();
     }
 }
@@ -698,7 +700,9 @@ TEST_F(CudaDriverStartTest, FailedDriverLevelCallsPrintTheirOwnDeviceNumbers)
         cudaStandIn::reset();
         cudaStandIn::setDevices({cudaStandIn::defaultDevice(7)});
         if (std::strcmp(c.call, "cuInit") != 0)
+        {
             ASSERT_TRUE(initCudaDriver());
+        }
         clearLines();
         cudaStandIn::failCall(c.call, 1, CUDA_ERROR_OUT_OF_MEMORY);
         EXPECT_TRUE(c.failsAsDocumented()) << c.call;

@@ -214,7 +214,9 @@ TEST_F(StandInDriverTest, ModulesLoadForTheModelsTheDeviceRuns)
         CUmodule module = nullptr;
         EXPECT_EQ(cuModuleLoadData(&module, image(c.model).data()), c.result) << c.major << "." << c.minor << " " << c.model;
         if (module != nullptr)
+        {
             EXPECT_EQ(cuModuleUnload(module), CUDA_SUCCESS);
+        }
         EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
     }
 
