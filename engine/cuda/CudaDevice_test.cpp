@@ -581,6 +581,8 @@ const InjectedFailure injectedFailures[] = {
      [](Harness& h) { return !h.device.copyMemory(h.host.data(), h.memory, false); }},
     {"cuMemcpy2D", "failed to copy 2D memory to device", nullptr,
      [](Harness& h) { return !h.device.copyPitchedMemory(h.host.data(), 0, h.pitched, true); }},
+    {"cuMemcpy2D", "failed to copy 2D memory from device", nullptr,
+     [](Harness& h) { return !h.device.copyPitchedMemory(h.host.data(), 0, h.pitched, false); }},
     {"cuMemcpy2D", "failed to copy 2D array to device", nullptr,
      [](Harness& h) { return !h.device.copyToArray2D(h.host.data(), 0, h.array2D); }},
     {"cuMemcpyHtoA", "failed to copy memory to device.", nullptr,
