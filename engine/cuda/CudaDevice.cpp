@@ -428,12 +428,9 @@ PitchedDeviceMemory CudaDevice::allocPitchedMemory(std::uint32_t elementSize, st
 
 DeviceArray CudaDevice::allocArray(std::uint32_t width, std::uint32_t format, std::uint32_t channels)
 {
-    const std::uint32_t texelSize = arrayTexelSize(format, channels);
+    const std::uint32_t texelSize = supportedTexelSize(format, channels);
     if (texelSize == 0)
-    {
-        reportError("device %u: unsupported array format %u with %u channels", deviceIndex, format, channels);
         return {};
-    }
     const CUDA_ARRAY_DESCRIPTOR descriptor{width, 0, static_cast<CUarray_format>(format), channels};
     CUarray handle = nullptr;
     if (!succeeded(cuArrayCreate(&handle, &descriptor), "failed to allocate device array"))
@@ -445,18 +442,23 @@ DeviceArray CudaDevice::allocArray(std::uint32_t width, std::uint32_t format, st
 DeviceArray2D CudaDevice::allocArray2D(std::uint32_t width, std::uint32_t height, std::uint32_t format,
                                        std::uint32_t channels)
 {
-    const std::uint32_t texelSize = arrayTexelSize(format, channels);
+    const std::uint32_t texelSize = supportedTexelSize(format, channels);
     if (texelSize == 0)
-    {
-        reportError("device %u: unsupported array format %u with %u channels", deviceIndex, format, channels);
         return {};
-    }
     const CUDA_ARRAY_DESCRIPTOR descriptor{width, height, static_cast<CUarray_format>(format), channels};
     CUarray handle = nullptr;
     if (!succeeded(cuArrayCreate(&handle, &descriptor), "failed to allocate device array"))
         return {};
     updateFreeMemory(true);
     return {handle, texelSize, width, height, format, channels};
+}
+
+std::uint32_t CudaDevice::supportedTexelSize(std::uint32_t format, std::uint32_t channels)
+{
+    const std::uint32_t texelSize = arrayTexelSize(format, channels);
+    if (texelSize == 0)
+        reportError("device %u: unsupported array format %u with %u channels", deviceIndex, format, channels);
+    return texelSize;
 }
 
 bool CudaDevice::freeRecord(bool hasHandle, const std::function<int()>& driverFree, const char* step)
@@ -700,12 +702,9 @@ bool CudaDevice::uploadArray(DeviceArray& array, const void* data, std::uint32_t
         freeArray(array);
         return true;
     }
-    const std::uint32_t texelSize = arrayTexelSize(format, channels);
+    const std::uint32_t texelSize = supportedTexelSize(format, channels);
     if (texelSize == 0)
-    {
-        reportError("device %u: unsupported array format %u with %u channels", deviceIndex, format, channels);
         return false;
-    }
     if (byteSize % texelSize != 0 || byteSize / texelSize > std::numeric_limits<std::uint32_t>::max())
     {
         reportError("device %u: data size doesn't match texel size.", deviceIndex);
@@ -730,12 +729,9 @@ bool CudaDevice::uploadArray2D(DeviceArray2D& array, const void* data, std::uint
         freeArray2D(array);
         return true;
     }
-    const std::uint32_t texelSize = arrayTexelSize(format, channels);
+    const std::uint32_t texelSize = supportedTexelSize(format, channels);
     if (texelSize == 0)
-    {
-        reportError("device %u: unsupported array format %u with %u channels", deviceIndex, format, channels);
         return false;
-    }
     if (hostPitch % texelSize != 0)
     {
         reportError("device %u: host pitch doesn't match texel size.", deviceIndex);
@@ -765,12 +761,9 @@ bool CudaDevice::uploadArray2DRows(DeviceArray2D& array, const void* data, std::
         freeArray2D(array);
         return true;
     }
-    const std::uint32_t texelSize = arrayTexelSize(format, channels);
+    const std::uint32_t texelSize = supportedTexelSize(format, channels);
     if (texelSize == 0)
-    {
-        reportError("device %u: unsupported array format %u with %u channels", deviceIndex, format, channels);
         return false;
-    }
     if (byteSize % texelSize != 0)
     {
         reportError("device %u: element size doesn't match data size.", deviceIndex);

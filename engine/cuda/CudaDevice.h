@@ -254,6 +254,8 @@ private:
     bool copyRectangleFits(const void* host, bool recordEmpty, std::uint32_t recordWidth, std::uint32_t recordHeight,
                            std::uint32_t elementSize, std::uint32_t x, std::uint32_t y, std::uint32_t& width,
                            std::uint32_t& height, std::uint64_t& hostPitch, const char* mismatchLine);
+    // Formats outside the driver's eight are refused with a line before any size is divided.
+    std::uint32_t supportedTexelSize(std::uint32_t format, std::uint32_t channels);
     bool freeRecord(bool hasHandle, const std::function<int()>& driverFree, const char* step);
     // Address modes in use must clamp or border unless coordinates are normalised; linear
     // filtering needs float texels. filterLinePrefix starts the filter line ("device", "debug").
