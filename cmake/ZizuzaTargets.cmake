@@ -7,6 +7,12 @@ if(ZIZUZA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# A separate build directory for data-race checks of the threaded parts (the CPU driver's
+# worker pools among them), e.g. build-tsan running test_cuda.
+if(ZIZUZA_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 
 # Warnings and the null-handle contract for every target of ours.
 function(zizuza_setup_target target)

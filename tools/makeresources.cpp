@@ -2,6 +2,7 @@
 // and the material preview textures, builds the material ball mesh and takes the texts and
 // scripts from the resources folder, then writes every slot's record in slot order.
 #include "app/ResourceData.h"
+#include "cuda/standin/ModuleDescriptor.h"
 
 #include <juce_graphics/juce_graphics.h>
 #include <tclap/CmdLine.h>
@@ -934,9 +935,9 @@ const std::map<int, const char*> sourceFileSlots = {
     {ResourceSlot::uiExtensionScript, "scripts/ui_extension.lua"},
 };
 
-// Slots left empty: images no consumer reads, the certificate bundle and the login server's TLS
-// files (supplied by the deployment, never built in) and the kernel binaries until the device
-// layer has kernels of its own.
+// Slots left empty: images no consumer reads, and the certificate bundle and the login server's
+// TLS files (supplied by the deployment, never built in). The kernel slots hold descriptors of
+// the CPU kernel module, one per compute model, each offering every optional entry.
 std::vector<std::string> assembleSlots(const juce::File& sourceFolder, std::map<int, juce::Image>& pictures)
 {
     std::vector<std::string> slots(resourceSlotCount);
@@ -960,6 +961,10 @@ std::vector<std::string> assembleSlots(const juce::File& sourceFolder, std::map<
     slots[ResourceSlot::previewUvws] = ball.floatTriples(ball.uvws);
     slots[ResourceSlot::previewVertices] = ball.floatTriples(ball.positions);
     slots[ResourceSlot::previewVerticesPerPoly] = PreviewMesh::littleEndianBytes(ball.verticesPerPoly);
+
+    for (int i = 0; i < ResourceSlot::kernelCount; ++i)
+        slots[static_cast<std::size_t>(ResourceSlot::firstKernel + i)] = cudaStandIn::encodeModuleDescriptor(
+            {static_cast<std::uint32_t>(cudaStandIn::moduleComputeModels[i]), cudaStandIn::allOptionalEntries});
     return slots;
 }
 

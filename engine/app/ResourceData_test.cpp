@@ -268,8 +268,12 @@ TEST_F(BuiltResourceDataTest, NoSecretOrForeignBinaryIsBuiltIn)
                               ResourceSlot::loginServerCertificate, ResourceSlot::loginServerKey};
     for (int slot : emptySlots)
         EXPECT_EQ(resourceSlots[slot].byteCount, 0) << "slot " << slot;
+    // The kernel slots hold only the small descriptors of the CPU kernel module, no GPU binary.
     for (int slot = ResourceSlot::firstKernel; slot < ResourceSlot::firstKernel + ResourceSlot::kernelCount; ++slot)
-        EXPECT_EQ(resourceSlots[slot].byteCount, 0) << "slot " << slot;
+    {
+        EXPECT_EQ(resourceSlots[slot].byteCount, 20) << "slot " << slot;
+        EXPECT_EQ(resourceSlots[slot].text().substr(0, 8), "ZZKERNEL") << "slot " << slot;
+    }
 }
 
 TEST_F(BuiltResourceDataTest, ScriptsAndTextsAreThere)

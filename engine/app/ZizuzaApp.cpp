@@ -12,6 +12,8 @@
 #include "app/MessageBox.h"
 #include "app/Pasteboard.h"
 #include "app/ResourceData.h"
+#include "cuda/CudaProfiling.h"
+#include "cuda/OutOfCoreMemory.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaScriptManager.h"
 #include "net/NetSettings.h"
@@ -187,6 +189,14 @@ void ZizuzaApp::createApplicationSettings()
             changes->observe(node, this, ITEM_VALUE_CHANGED, nullptr);
     if (Node* local = localPreferences())
         pruneRecentProjects(*local);
+    OutOfCorePreferences::refreshFrom(localPreferences());
+}
+
+void ZizuzaApp::notify(const ChangeEvent& event, void*)
+{
+    Node* local = localPreferences();
+    if (local != nullptr && event.item == local)
+        OutOfCorePreferences::refreshFrom(local);
 }
 
 void ZizuzaApp::pruneRecentProjects(Node& local)
@@ -227,6 +237,7 @@ void ZizuzaApp::stop()
     renderCloud.reset();
     scripts.reset();
     RenderEngine::destroyInstance();
+    stopCudaProfiling(cudaProfilingStore());
     stats.reset();
     previewGraph.reset();
     if (appSettings)

@@ -68,8 +68,9 @@ public:
     ZizuzaApp(const ZizuzaApp&) = delete;
     ZizuzaApp& operator=(const ZizuzaApp&) = delete;
 
-    // The value changes of the four preference nodes are observed; nothing follows from them.
-    void notify(const ChangeEvent&, void*) override {}
+    // The value changes of the four preference nodes are observed; render threads read the
+    // out-of-core preferences through a copy that follows the local preferences.
+    void notify(const ChangeEvent& event, void*) override;
 
     bool start(const char* clientIdentifier, std::string& errorText);
     void stop();

@@ -1,0 +1,43 @@
+#pragma once
+// The process-wide registry of host buffers that kernels read in place: each buffer is
+// registered with the driver once, inside a private context, whichever devices use it; the
+// registry counts the users per device, keeps to the RAM limit of the out-of-core preferences,
+// and unregisters a buffer when its last user lets go.
+
+#include "cuda/CudaDevice.h"
+
+#include <atomic>
+#include <cstdint>
+
+class Node;
+
+// The out-of-core preferences as render threads read them. The GUI thread copies them from the
+// local preferences node whenever it changes; render threads never touch the node tree.
+class OutOfCorePreferences
+{
+public:
+    struct Values
+    {
+        bool enabled = false;
+        float gpuHeadroom = 314572800.0f; // bytes
+        float ramLimit = 4294967296.0f;   // bytes
+    };
+
+    // On the GUI thread: copies the three attributes of the node (the defaults for a null node).
+    static void refreshFrom(const Node* localPreferences);
+    static void set(const Values& values);
+    static Values current();
+
+    // The RAM limit as a byte count: saturating, NaN and negative limits give 0.
+    static std::uint64_t ramLimitBytes();
+};
+
+std::uint64_t outOfCoreMemoryUsed();
+// Registers (or shares) the buffer for the device; null after an error line.
+OutOfCoreHandle acquireOutOfCoreMemory(CudaDevice& device, const OutOfCoreHandle& buffer);
+// The device stops using the buffer; the handle is cleared.
+bool releaseOutOfCoreMemory(OutOfCoreHandle& handle, std::uint32_t deviceIndex);
+// The device stops using every buffer; the private context goes with the last entry.
+bool releaseDeviceOutOfCoreMemory(std::uint32_t deviceIndex);
+// The address kernels read the buffer at, or 0 after an error line.
+std::uint64_t outOfCoreDevicePointer(const OutOfCoreHandle& handle);

@@ -1,0 +1,177 @@
+#include "cuda/TextureReference.h"
+
+#include "app/Log.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct TexelTypeRow
+{
+    const char* names[2]; // second name null when there is only one
+    std::int32_t format;
+    std::int32_t halfFormat; // the format with the half flag (float types only)
+    std::int32_t channels;
+};
+
+constexpr std::int32_t formatFloat = 32, formatHalf = 16;
+
+const TexelTypeRow texelTypes[] = {
+    {{"char", "char1"}, 8, 8, 1},     {{"char2", nullptr}, 8, 8, 2},     {{"char4", nullptr}, 8, 8, 4},
+    {{"uchar", "uchar1"}, 1, 1, 1},   {{"uchar2", nullptr}, 1, 1, 2},    {{"uchar4", nullptr}, 1, 1, 4},
+    {{"short", "short1"}, 9, 9, 1},   {{"short2", nullptr}, 9, 9, 2},    {{"short4", nullptr}, 9, 9, 4},
+    {{"ushort", "ushort1"}, 2, 2, 1}, {{"ushort2", nullptr}, 2, 2, 2},   {{"ushort4", nullptr}, 2, 2, 4},
+    {{"int", "int1"}, 10, 10, 1},     {{"int2", nullptr}, 10, 10, 2},    {{"int4", nullptr}, 10, 10, 4},
+    {{"uint", "uint1"}, 3, 3, 1},     {{"uint2", nullptr}, 3, 3, 2},     {{"uint4", nullptr}, 3, 3, 4},
+    {{"float", "float1"}, formatFloat, formatHalf, 1},
+    {{"float2", nullptr}, formatFloat, formatHalf, 2},
+    {{"float4", nullptr}, formatFloat, formatHalf, 4},
+};
+
+std::int32_t channelBytes(std::int32_t format)
+{
+    switch (format)
+    {
+    case 1:
+    case 8: return 1;
+    case 2:
+    case 9:
+    case formatHalf: return 2;
+    default: return 4;
+    }
+}
+
+const TexelTypeRow* findTexelType(const char* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    for (const TexelTypeRow& row : texelTypes)
+        for (const char* name : row.names)
+            if (name != nullptr && std::strcmp(name, text) == 0)
+                return &row;
+    return nullptr;
+}
+
+bool readsNormalized(std::int32_t format)
+{
+    return format == 1 || format == 2 || format == 8 || format == 9;
+}
+
+const char* orNull(const char* text)
+{
+    return text == nullptr ? "(null)" : text;
+}
+
+} // namespace
+
+TextureReference::TextureReference(const char* moduleName, const char* messageLabel, const char* texelType, bool half,
+                                   int dimensionCount, int readMode)
+    : name(orNull(moduleName)), label(orNull(messageLabel))
+{
+    if (const TexelTypeRow* row = findTexelType(texelType))
+    {
+        format = half ? row->halfFormat : row->format;
+        channels = row->channels;
+        texelSize = channelBytes(format) * channels;
+    }
+    else
+    {
+        Log::error("Unknown texel type '%s' specified for texture '%s'!", orNull(texelType), label.c_str());
+    }
+
+    if (dimensionCount >= 1 && dimensionCount <= 3)
+        dimensions = dimensionCount;
+    else
+        Log::error("Unknown texture type %d specified for texture '%s'!", dimensionCount, label.c_str());
+
+    if (readMode == READ_NORMALIZED_FLOAT)
+    {
+        if (readsNormalized(format))
+            readNormalized = true;
+        else
+            Log::error("Not applicable read mode %d for texture '%s'", readMode, label.c_str());
+    }
+    else if (readMode != READ_ELEMENT_TYPE)
+    {
+        Log::error("Unknown texture read mode %d specified for texture '%s'!", readMode, label.c_str());
+    }
+}
+
+// clang-format off
+const TextureReference dataTextures[dataTextureCount] = {
+    {"noiseperm_tex",          "data1",  "int",     false, 1, 0},
+    {"bvh_tex",                "data2",  "float4",  false, 1, 0},
+    {"bvh_id_tex",             "data3",  "uint",    false, 1, 0},
+    {"instance_mats",          "data4",  "float4",  false, 1, 0},
+    {"tri_primitive_tex",      "data5",  "float4",  false, 1, 0},
+    {"tri_extra_data_tex",     "data8",  "float2",  false, 1, 0},
+    {"tri_displacement_index", "data6",  "uint",    false, 1, 0},
+    {"tri_displacement_tex",   "data7",  "ushort",  false, 2, 0},
+    {"tri_emission_cdf_tex",   "data9",  "float",   false, 1, 0},
+    {"tri_v_tex",              "data10", "float2",  false, 1, 0},
+    {"emit_matinfo_tex",       "data11", "float2",  false, 1, 0},
+    {"nodes_tex",              "data12", "ushort4", false, 1, 0},
+    {"matindex_tex",           "data13", "ushort",  false, 1, 0},
+    {"objindex_tex",           "data14", "ushort",  false, 1, 0},
+    {"rgbdata_tex",            "data15", "float4",  false, 1, 0},
+    {"floatdata_tex",          "data16", "float",   false, 1, 0},
+    {"matrixdata_tex",         "data17", "float4",  false, 1, 0},
+    {"gradient_tex",           "data18", "float",   false, 1, 0},
+    {"matorder_tex",           "data19", "uint",    false, 1, 0},
+    {"objorder_tex",           "data20", "uint",    false, 1, 0},
+    {"imageptr_tex",           "data21", "uint4",   false, 1, 0},
+    {"sky_cdf_tex",            "data22", "float",   false, 1, 0},
+    {"cam_response_R_tex",     "data23", "float",   false, 1, 0},
+    {"cam_response_G_tex",     "data24", "float",   false, 1, 0},
+    {"cam_response_B_tex",     "data25", "float",   false, 1, 0},
+};
+// clang-format on
+
+const TextureReference filmTexture("filmBuffer_tex", "f1", "float4", false, 2, 0);
+const TextureReference weightsTexture("weightsBuffer_tex", "f1", "float4", false, 2, 0);
+const TextureReference alphaFilmTexture("alphaBuffer_tex", "f3", "float", false, 2, 0);
+
+namespace {
+
+struct ImageKindRow
+{
+    const char* namePrefix;
+    const char* labelPrefix;
+    const char* texelType;
+    bool half;
+    int readMode;
+};
+
+const ImageKindRow imageKinds[imageTextureKinds] = {
+    {"image_texture_32RGBA_", "i32_", "uchar4", false, TextureReference::READ_NORMALIZED_FLOAT},
+    {"image_texture_8Y_", "i8_", "uchar", false, TextureReference::READ_NORMALIZED_FLOAT},
+    {"image_texture_64RGBA_", "i64_", "float4", true, TextureReference::READ_ELEMENT_TYPE},
+    {"image_texture_16Y_", "i16_", "float", true, TextureReference::READ_ELEMENT_TYPE},
+};
+
+std::vector<TextureReference> buildImageTable(int kind)
+{
+    const ImageKindRow& row = imageKinds[kind];
+    std::vector<TextureReference> table;
+    table.reserve(static_cast<std::size_t>(imageTextureSlots[kind]));
+    for (int slot = 0; slot < imageTextureSlots[kind]; ++slot)
+    {
+        const std::string suffix = std::to_string(slot);
+        table.emplace_back((row.namePrefix + suffix).c_str(), (row.labelPrefix + suffix).c_str(), row.texelType,
+                           row.half, 2, row.readMode);
+    }
+    return table;
+}
+
+const std::vector<TextureReference> imageTables[imageTextureKinds] = {buildImageTable(0), buildImageTable(1),
+                                                                       buildImageTable(2), buildImageTable(3)};
+
+} // namespace
+
+ImageTextureTable imageTextureTable(int kind)
+{
+    if (kind < 0 || kind >= imageTextureKinds)
+        return {};
+    return {imageTables[kind].data(), static_cast<int>(imageTables[kind].size())};
+}

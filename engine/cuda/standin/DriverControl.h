@@ -1,0 +1,74 @@
+#pragma once
+// How tests and programs shape the CPU driver: its version, its devices and their properties,
+// the workers that run each device's blocks, injected failures, and the record of every call
+// and launch. Nothing here reads the environment.
+
+#include "cuda/standin/CudaDriver.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace cudaStandIn {
+
+struct DeviceConfig
+{
+    CUdevice handle = 0;
+    std::string name;
+    int computeMajor = 5;
+    int computeMinor = 2;
+    std::uint64_t totalMemory = 0;
+    // Every attribute a query can ask for; the multiprocessor count is attribute 16.
+    std::map<int, int> attributes;
+};
+
+// A 5.2 device with the machine's memory and one multiprocessor per core.
+DeviceConfig defaultDevice(CUdevice handle = 0);
+
+struct CallRecord
+{
+    std::string call;
+    CUresult result = CUDA_SUCCESS;
+    std::string arguments; // "name=value" pairs separated by spaces
+};
+
+struct LaunchRecord
+{
+    std::string kernel;
+    unsigned grid[3] = {1, 1, 1};
+    unsigned block[3] = {1, 1, 1};
+    unsigned sharedBytes = 0;
+    CUdevice device = 0;
+    double seconds = 0.0;
+};
+
+// Puts the driver back as a fresh process finds it: not initialised, version 7000, the default
+// device, no faults, empty logs. Whatever callers left alive is released.
+void reset();
+
+void setDriverVersion(int version);
+// Replaces the device list; the enumeration reports the handles in this order.
+void setDevices(const std::vector<DeviceConfig>& devices);
+// Threads that run the blocks of one device's launches (0: one per core).
+void setWorkersPerDevice(unsigned workers);
+
+// The use-th call (from 1, counted from now) of the named entry point fails with the code and
+// has no effect.
+void failCall(const std::string& call, unsigned use, CUresult code);
+// The launch-th launch of the kernel entry fails on the device: the block functions do not run
+// and the next synchronisation reports 719.
+void failLaunch(const std::string& entry, unsigned launch);
+void clearFaults();
+
+std::vector<CallRecord> callLog();
+std::vector<LaunchRecord> launchLog();
+void clearLogs();
+// Calls of one entry point in the call log, in order.
+std::vector<CallRecord> calls(const std::string& call);
+
+// What callers created and have not released: contexts, allocations, arrays, modules and host
+// registrations, one line each.
+std::vector<std::string> leaks();
+
+} // namespace cudaStandIn

@@ -1,0 +1,95 @@
+// Two devices, each on its own render thread, launching the prefix-sum kernels at once: the
+// results equal a plain scan, and under ThreadSanitizer (the ZIZUZA_TSAN build's
+// test_cuda_standin, which holds only the driver and this file) the run shows no data race.
+#include "cuda/standin/CudaDriver.h"
+#include "cuda/standin/DriverControl.h"
+#include "cuda/standin/ModuleDescriptor.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace driverThreadsTest {
+
+// Scans count floats in place at data, block sums at sums (each level padded to 256 elements).
+bool scan(CUfunction scanBlocks, CUfunction addOffsets, CUdeviceptr data, std::size_t count, CUdeviceptr sums)
+{
+    const auto blocks = static_cast<unsigned>((count + 255) / 256);
+    void* arguments[] = {&sums, &data};
+    if (cuLaunchKernel(scanBlocks, blocks, 1, 1, 128, 1, 1, 1024, nullptr, arguments, nullptr) != CUDA_SUCCESS ||
+        cuCtxSynchronize() != CUDA_SUCCESS)
+        return false;
+    if (count <= 256)
+        return true;
+    const CUdeviceptr next = sums + (blocks * 4 + 1023) / 1024 * 1024;
+    return scan(scanBlocks, addOffsets, sums, blocks, next) &&
+           cuLaunchKernel(addOffsets, blocks, 1, 1, 128, 1, 1, 0, nullptr, arguments, nullptr) == CUDA_SUCCESS &&
+           cuCtxSynchronize() == CUDA_SUCCESS;
+}
+
+// One render thread: its own context and module, several scans, everything released.
+bool renderThread(CUdevice device, std::size_t count)
+{
+    CUcontext context = nullptr;
+    if (cuCtxCreate(&context, 12, device) != CUDA_SUCCESS)
+        return false;
+    const std::string image = cudaStandIn::encodeModuleDescriptor({52, 0});
+    CUmodule module = nullptr;
+    CUfunction scanBlocks = nullptr, addOffsets = nullptr;
+    CUdeviceptr data = 0, sums = 0;
+    const std::size_t padded = (count + 255) / 256 * 256;
+    bool matched = cuModuleLoadData(&module, image.data()) == CUDA_SUCCESS &&
+                   cuModuleGetFunction(&scanBlocks, module, "do_cumsum_scan_blocks") == CUDA_SUCCESS &&
+                   cuModuleGetFunction(&addOffsets, module, "do_cumsum_add_offsets") == CUDA_SUCCESS &&
+                   cuMemAlloc(&data, padded * 4) == CUDA_SUCCESS && cuMemAlloc(&sums, 64 << 10) == CUDA_SUCCESS;
+    std::mt19937 random(static_cast<unsigned>(device));
+    for (int round = 0; matched && round < 4; ++round)
+    {
+        std::vector<float> values(padded, 0.0f), expected(count);
+        float running = 0;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            values[i] = static_cast<float>(random() % 8);
+            expected[i] = running;
+            running += values[i];
+        }
+        std::vector<float> result(padded);
+        matched = cuMemcpyHtoD(data, values.data(), padded * 4) == CUDA_SUCCESS &&
+                  cuMemsetD8(sums, 0, 64 << 10) == CUDA_SUCCESS && scan(scanBlocks, addOffsets, data, count, sums) &&
+                  cuMemcpyDtoH(result.data(), data, padded * 4) == CUDA_SUCCESS &&
+                  std::equal(expected.begin(), expected.end(), result.begin());
+    }
+    if (data != 0)
+        cuMemFree(data);
+    if (sums != 0)
+        cuMemFree(sums);
+    if (module != nullptr)
+        cuModuleUnload(module);
+    return cuCtxDestroy(context) == CUDA_SUCCESS && matched;
+}
+
+} // namespace driverThreadsTest
+
+TEST(StandInDriverThreadsTest, TwoDevicesLaunchAtOnce)
+{
+    cudaStandIn::reset();
+    cudaStandIn::setDevices({cudaStandIn::defaultDevice(0), cudaStandIn::defaultDevice(1)});
+    cudaStandIn::setWorkersPerDevice(4);
+    ASSERT_EQ(cuInit(0), CUDA_SUCCESS);
+    bool matched[2] = {false, false};
+    std::thread first([&] { matched[0] = driverThreadsTest::renderThread(0, 100000); });
+    std::thread second([&] { matched[1] = driverThreadsTest::renderThread(1, 70001); });
+    first.join();
+    second.join();
+    EXPECT_TRUE(matched[0]);
+    EXPECT_TRUE(matched[1]);
+    std::set<CUdevice> devices;
+    for (const cudaStandIn::LaunchRecord& launch : cudaStandIn::launchLog())
+        devices.insert(launch.device);
+    EXPECT_EQ(devices, (std::set<CUdevice>{0, 1}));
+    EXPECT_TRUE(cudaStandIn::leaks().empty());
+    cudaStandIn::reset();
+}

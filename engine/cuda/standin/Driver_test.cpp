@@ -1,0 +1,550 @@
+// The CPU driver as the device layer meets it: contexts per thread, checked memory, modules of
+// the resource file's models, launch limits, injected faults and texture reads.
+#include "cuda/standin/CudaDriver.h"
+
+#include "cuda/CudaTestSupport.h"
+#include "cuda/standin/DriverControl.h"
+#include "cuda/standin/KernelApi.h"
+#include "cuda/standin/ModuleDescriptor.h"
+
+#include <Imath/half.h>
+
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace standInTest {
+
+std::string image(std::uint32_t model, std::uint32_t optional = cudaStandIn::allOptionalEntries)
+{
+    return cudaStandIn::encodeModuleDescriptor({model, optional});
+}
+
+CUdeviceptr pointerOf(const void* host)
+{
+    return static_cast<CUdeviceptr>(reinterpret_cast<std::uintptr_t>(host));
+}
+
+// Reads one texel on the device: mode 0 fetches "floatdata_tex" at x, mode 1 samples
+// "image_texture_32RGBA_0" at (x, y); the four floats go to the output.
+void probeTexture(cudaStandIn::BlockContext& block, void* const* arguments)
+{
+    const auto output = cudaStandIn::argument<CUdeviceptr>(arguments, 0);
+    const auto x = cudaStandIn::argument<float>(arguments, 1);
+    const auto y = cudaStandIn::argument<float>(arguments, 2);
+    const auto mode = cudaStandIn::argument<int>(arguments, 3);
+    float* out = block.deviceArray<float>(output, 4);
+    if (out == nullptr)
+        return;
+    const cudaStandIn::Texel texel =
+        mode == 0 ? cudaStandIn::fetch1D(block.texture("floatdata_tex"), static_cast<long long>(x))
+                  : cudaStandIn::sample2D(block.texture("image_texture_32RGBA_0"), x, y);
+    std::memcpy(out, texel.f, sizeof texel.f);
+}
+
+constexpr const char* probeEntry = "do_texpreview";
+
+} // namespace standInTest
+
+using namespace standInTest;
+
+class StandInDriverTest : public cudaTest::DriverTest
+{
+protected:
+    void SetUp() override
+    {
+        cudaTest::DriverTest::SetUp();
+        ASSERT_EQ(cuInit(0), CUDA_SUCCESS);
+    }
+};
+
+TEST_F(StandInDriverTest, CallsNeedTheDriverStartedAndAContextOnTheirThread)
+{
+    cudaStandIn::reset();
+    int count = 0;
+    EXPECT_EQ(cuDeviceGetCount(&count), CUDA_ERROR_NOT_INITIALIZED);
+    EXPECT_EQ(cuInit(1), CUDA_ERROR_INVALID_VALUE);
+    ASSERT_EQ(cuInit(0), CUDA_SUCCESS);
+    ASSERT_EQ(cuDeviceGetCount(&count), CUDA_SUCCESS);
+    EXPECT_EQ(count, 1);
+    CUdevice device = -1;
+    EXPECT_EQ(cuDeviceGet(&device, 1), CUDA_ERROR_INVALID_DEVICE);
+
+    CUdeviceptr pointer = 0;
+    EXPECT_EQ(cuMemAlloc(&pointer, 16), CUDA_ERROR_INVALID_CONTEXT);
+    CUcontext context = nullptr;
+    EXPECT_EQ(cuCtxCreate(&context, 12, 5), CUDA_ERROR_INVALID_DEVICE);
+    ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
+    std::thread other([&] {
+        CUdeviceptr elsewhere = 0;
+        EXPECT_EQ(cuMemAlloc(&elsewhere, 16), CUDA_ERROR_INVALID_CONTEXT);
+        EXPECT_EQ(cuCtxPushCurrent(context), CUDA_ERROR_CONTEXT_ALREADY_IN_USE) << "current on the creating thread";
+    });
+    other.join();
+    ASSERT_EQ(cuMemAlloc(&pointer, 16), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemFree(pointer), CUDA_SUCCESS);
+
+    CUcontext popped = nullptr;
+    ASSERT_EQ(cuCtxPopCurrent(&popped), CUDA_SUCCESS);
+    EXPECT_EQ(popped, context);
+    std::thread adopter([&] {
+        EXPECT_EQ(cuCtxPushCurrent(context), CUDA_SUCCESS) << "a floating context may move";
+        EXPECT_EQ(cuCtxPopCurrent(nullptr), CUDA_SUCCESS);
+    });
+    adopter.join();
+    ASSERT_EQ(cuCtxPushCurrent(context), CUDA_SUCCESS);
+    EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemAlloc(&pointer, 16), CUDA_ERROR_INVALID_CONTEXT);
+}
+
+TEST_F(StandInDriverTest, MemoryKeepsToTheBudgetAndPitchesExceedTheirRows)
+{
+    cudaStandIn::DeviceConfig small = cudaStandIn::defaultDevice();
+    small.totalMemory = 1 << 20;
+    cudaStandIn::setDevices({small});
+    CUcontext context = nullptr;
+    ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
+    CUdeviceptr a = 0, b = 0, c = 0;
+    ASSERT_EQ(cuMemAlloc(&a, 600 << 10), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemAlloc(&b, 600 << 10), CUDA_ERROR_OUT_OF_MEMORY);
+    size_t freeBytes = 0, total = 0;
+    ASSERT_EQ(cuMemGetInfo(&freeBytes, &total), CUDA_SUCCESS);
+    EXPECT_EQ(total, 1u << 20);
+    EXPECT_EQ(freeBytes, (1u << 20) - (600u << 10));
+    size_t pitch = 0;
+    ASSERT_EQ(cuMemAllocPitch(&c, &pitch, 1000, 10, 16), CUDA_SUCCESS);
+    EXPECT_GT(pitch, 1000u);
+    EXPECT_EQ(pitch % 256, 0u);
+    EXPECT_EQ(cuMemAllocPitch(&b, &pitch, 1000, 10, 2), CUDA_ERROR_INVALID_VALUE) << "access sizes are 4, 8 or 16";
+    EXPECT_EQ(cuMemFree(a), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemFree(a), CUDA_ERROR_INVALID_VALUE) << "freed twice";
+    EXPECT_EQ(cuMemFree(c), CUDA_SUCCESS);
+    EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
+}
+
+TEST_F(StandInDriverTest, EveryCopyAndClearStaysInsideItsAllocation)
+{
+    CUcontext context = nullptr;
+    ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
+    CUdeviceptr memory = 0, other = 0;
+    ASSERT_EQ(cuMemAlloc(&memory, 100), CUDA_SUCCESS);
+    ASSERT_EQ(cuMemAlloc(&other, 100), CUDA_SUCCESS);
+    std::vector<unsigned char> host(300, 9);
+    unsigned char onStack[8] = {};
+
+    EXPECT_EQ(cuMemcpyHtoD(memory, host.data(), 100), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemcpyHtoD(memory + 50, host.data(), 51), CUDA_ERROR_INVALID_VALUE);
+    EXPECT_EQ(cuMemcpyDtoH(host.data(), memory + 100, 1), CUDA_ERROR_INVALID_VALUE);
+    EXPECT_EQ(cuMemcpyDtoH(host.data(), pointerOf(onStack), 8), CUDA_ERROR_INVALID_VALUE) << "unknown pointer";
+    EXPECT_EQ(cuMemcpyDtoD(other, memory, 100), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemcpyDtoD(other + 1, memory, 100), CUDA_ERROR_INVALID_VALUE);
+    EXPECT_EQ(cuMemsetD8(memory + 99, 0, 2), CUDA_ERROR_INVALID_VALUE);
+    EXPECT_EQ(cuMemsetD2D8(memory, 40, 0, 30, 2), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemsetD2D8(memory, 40, 0, 30, 3), CUDA_ERROR_INVALID_VALUE) << "the third row ends at 110";
+    EXPECT_EQ(cuMemsetD2D8(memory, 20, 0, 30, 2), CUDA_ERROR_INVALID_VALUE) << "pitch below the width";
+
+    CUDA_MEMCPY2D copy{};
+    copy.srcMemoryType = CU_MEMORYTYPE_HOST;
+    copy.srcHost = host.data();
+    copy.srcPitch = 10;
+    copy.dstMemoryType = CU_MEMORYTYPE_DEVICE;
+    copy.dstDevice = memory;
+    copy.dstPitch = 25;
+    copy.WidthInBytes = 10;
+    copy.Height = 4;
+    EXPECT_EQ(cuMemcpy2D(&copy), CUDA_SUCCESS);
+    copy.dstY = 1;
+    copy.dstXInBytes = 16;
+    EXPECT_EQ(cuMemcpy2D(&copy), CUDA_ERROR_INVALID_VALUE) << "the last row ends at 126";
+
+    CUarray array = nullptr;
+    const CUDA_ARRAY_DESCRIPTOR descriptor{4, 2, CU_AD_FORMAT_FLOAT, 2};
+    ASSERT_EQ(cuArrayCreate(&array, &descriptor), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemcpyHtoA(array, 0, host.data(), 64), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemcpyHtoA(array, 8, host.data(), 64), CUDA_ERROR_INVALID_VALUE);
+    copy = CUDA_MEMCPY2D{};
+    copy.srcMemoryType = CU_MEMORYTYPE_HOST;
+    copy.srcHost = host.data();
+    copy.srcPitch = 32;
+    copy.dstMemoryType = CU_MEMORYTYPE_ARRAY;
+    copy.dstArray = array;
+    copy.WidthInBytes = 32;
+    copy.Height = 2;
+    EXPECT_EQ(cuMemcpy2D(&copy), CUDA_SUCCESS);
+    copy.dstY = 1;
+    EXPECT_EQ(cuMemcpy2D(&copy), CUDA_ERROR_INVALID_VALUE);
+    const CUDA_ARRAY_DESCRIPTOR badFormat{4, 0, static_cast<CUarray_format>(5), 1};
+    const CUDA_ARRAY_DESCRIPTOR threeChannels{4, 0, CU_AD_FORMAT_FLOAT, 3};
+    CUarray refused = nullptr;
+    EXPECT_EQ(cuArrayCreate(&refused, &badFormat), CUDA_ERROR_INVALID_VALUE);
+    EXPECT_EQ(cuArrayCreate(&refused, &threeChannels), CUDA_ERROR_INVALID_VALUE);
+
+    EXPECT_EQ(cuArrayDestroy(array), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemFree(memory), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemFree(other), CUDA_SUCCESS);
+    EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
+}
+
+TEST_F(StandInDriverTest, ModulesLoadForTheModelsTheDeviceRuns)
+{
+    const struct
+    {
+        int major, minor;
+        std::uint32_t model;
+        CUresult result;
+    } cases[] = {
+        {5, 2, 52, CUDA_SUCCESS}, {5, 2, 50, CUDA_SUCCESS}, {5, 0, 52, CUDA_ERROR_NO_BINARY_FOR_GPU},
+        {5, 3, 50, CUDA_SUCCESS}, {3, 7, 30, CUDA_SUCCESS}, {3, 7, 35, CUDA_SUCCESS},
+        {3, 0, 35, CUDA_ERROR_NO_BINARY_FOR_GPU}, {2, 1, 20, CUDA_SUCCESS}, {2, 1, 30, CUDA_ERROR_NO_BINARY_FOR_GPU},
+        {6, 1, 52, CUDA_ERROR_NO_BINARY_FOR_GPU},
+    };
+    for (const auto& c : cases)
+    {
+        cudaStandIn::reset();
+        cudaStandIn::DeviceConfig config = cudaStandIn::defaultDevice();
+        config.computeMajor = c.major;
+        config.computeMinor = c.minor;
+        cudaStandIn::setDevices({config});
+        ASSERT_EQ(cuInit(0), CUDA_SUCCESS);
+        CUcontext context = nullptr;
+        ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
+        CUmodule module = nullptr;
+        EXPECT_EQ(cuModuleLoadData(&module, image(c.model).data()), c.result) << c.major << "." << c.minor << " " << c.model;
+        if (module != nullptr)
+        {
+            EXPECT_EQ(cuModuleUnload(module), CUDA_SUCCESS);
+        }
+        EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
+    }
+
+    ASSERT_EQ(cuInit(0), CUDA_SUCCESS);
+    CUcontext context = nullptr;
+    ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
+    CUmodule module = nullptr;
+    std::string garbage(64, 'x');
+    EXPECT_EQ(cuModuleLoadData(&module, garbage.data()), CUDA_ERROR_INVALID_IMAGE);
+    std::string wrongVersion = image(52);
+    wrongVersion[8] = 2;
+    EXPECT_EQ(cuModuleLoadData(&module, wrongVersion.data()), CUDA_ERROR_INVALID_IMAGE);
+    EXPECT_EQ(cuModuleLoadData(&module, image(40).data()), CUDA_ERROR_INVALID_IMAGE) << "no such binary";
+    EXPECT_EQ(cuModuleLoadData(&module, image(52, 1u << 11).data()), CUDA_ERROR_INVALID_IMAGE) << "unknown entries";
+    EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
+}
+
+TEST_F(StandInDriverTest, AModuleDeclaresItsGlobalsTexturesAndLandedEntries)
+{
+    CUcontext context = nullptr;
+    ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
+    CUmodule module = nullptr;
+    ASSERT_EQ(cuModuleLoadData(&module, image(52, 0).data()), CUDA_SUCCESS);
+    const struct
+    {
+        const char* name;
+        size_t bytes;
+    } globals[] = {{"cuParams", 1128}, {"cuImagerParams", 96}, {"cu_cam", 512}, {"cu_environment", 12},
+                   {"cu_sunsky", 168}, {"cu_aabb", 24},        {"TRANSFER_Z", 680}, {"BLUE", 128}};
+    for (const auto& g : globals)
+    {
+        CUdeviceptr pointer = 0;
+        size_t bytes = 0;
+        EXPECT_EQ(cuModuleGetGlobal(&pointer, &bytes, module, g.name), CUDA_SUCCESS) << g.name;
+        EXPECT_EQ(bytes, g.bytes) << g.name;
+    }
+    CUdeviceptr pointer = 0;
+    EXPECT_EQ(cuModuleGetGlobal(&pointer, nullptr, module, "cuNothing"), CUDA_ERROR_NOT_FOUND);
+    CUtexref texture = nullptr;
+    EXPECT_EQ(cuModuleGetTexRef(&texture, module, "alphaBuffer_tex"), CUDA_SUCCESS);
+    EXPECT_EQ(cuModuleGetTexRef(&texture, module, "image_texture_32RGBA_143"), CUDA_SUCCESS);
+    EXPECT_EQ(cuModuleGetTexRef(&texture, module, "image_texture_32RGBA_144"), CUDA_ERROR_NOT_FOUND);
+    CUfunction function = nullptr;
+    EXPECT_EQ(cuModuleGetFunction(&function, module, "do_cumsum_scan_blocks"), CUDA_SUCCESS);
+    EXPECT_EQ(cuModuleGetFunction(&function, module, "do_cumsum_add_offsets"), CUDA_SUCCESS);
+    EXPECT_EQ(cuFuncSetCacheConfig(function, CU_FUNC_CACHE_PREFER_L1), CUDA_SUCCESS);
+    EXPECT_EQ(cuFuncSetCacheConfig(function, static_cast<CUfunc_cache>(4)), CUDA_ERROR_INVALID_VALUE);
+    EXPECT_EQ(cuModuleGetFunction(&function, module, "do_pick"), CUDA_ERROR_NOT_FOUND) << "not landed yet";
+    EXPECT_EQ(cuModuleGetFunction(&function, module, nullptr), CUDA_ERROR_INVALID_VALUE);
+    EXPECT_EQ(cuModuleUnload(module), CUDA_SUCCESS);
+    EXPECT_EQ(cuModuleGetGlobal(&pointer, nullptr, module, "cuParams"), CUDA_ERROR_INVALID_HANDLE);
+
+    ASSERT_EQ(cuModuleLoadData(&module, image(21).data()), CUDA_ERROR_NO_BINARY_FOR_GPU);
+    EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
+}
+
+TEST_F(StandInDriverTest, LaunchesMustFitTheKernelAndTheDevice)
+{
+    CUcontext context = nullptr;
+    ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
+    CUmodule module = nullptr;
+    ASSERT_EQ(cuModuleLoadData(&module, image(52).data()), CUDA_SUCCESS);
+    CUfunction scan = nullptr;
+    ASSERT_EQ(cuModuleGetFunction(&scan, module, "do_cumsum_scan_blocks"), CUDA_SUCCESS);
+    CUdeviceptr data = 0, sums = 0;
+    ASSERT_EQ(cuMemAlloc(&data, 1024), CUDA_SUCCESS);
+    ASSERT_EQ(cuMemAlloc(&sums, 4), CUDA_SUCCESS);
+    void* arguments[] = {&sums, &data};
+    void* missing[] = {&sums, nullptr};
+    const struct
+    {
+        unsigned grid[3], block[3], shared;
+        void** arguments;
+        CUresult result;
+    } cases[] = {
+        {{1, 1, 1}, {128, 1, 1}, 1024, arguments, CUDA_SUCCESS},
+        {{1, 1, 1}, {64, 1, 1}, 1024, arguments, CUDA_ERROR_LAUNCH_OUT_OF_RESOURCES},
+        {{1, 1, 1}, {128, 1, 1}, 512, arguments, CUDA_ERROR_LAUNCH_OUT_OF_RESOURCES},
+        {{1, 1, 1}, {128, 1, 1}, 1024, missing, CUDA_ERROR_LAUNCH_OUT_OF_RESOURCES},
+        {{1, 1, 1}, {128, 1, 1}, 1024, nullptr, CUDA_ERROR_LAUNCH_OUT_OF_RESOURCES},
+        {{1, 1, 1}, {2048, 1, 1}, 1024, arguments, CUDA_ERROR_INVALID_VALUE},
+        {{1, 1, 1}, {128, 16, 1}, 1024, arguments, CUDA_ERROR_INVALID_VALUE},
+        {{1, 70000, 1}, {128, 1, 1}, 1024, arguments, CUDA_ERROR_INVALID_VALUE},
+        {{0, 1, 1}, {128, 1, 1}, 1024, arguments, CUDA_ERROR_INVALID_VALUE},
+        {{1, 1, 1}, {128, 1, 1}, 60000, arguments, CUDA_ERROR_INVALID_VALUE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cuLaunchKernel(scan, c.grid[0], c.grid[1], c.grid[2], c.block[0], c.block[1], c.block[2], c.shared,
+                                 nullptr, c.arguments, nullptr),
+                  c.result)
+            << c.grid[1] << " " << c.block[0] << " " << c.shared;
+    EXPECT_EQ(cuCtxSynchronize(), CUDA_SUCCESS);
+
+    // The second block reads past the data: the kernel faults and the synchronisation says so.
+    EXPECT_EQ(cuLaunchKernel(scan, 2, 1, 1, 128, 1, 1, 1024, nullptr, arguments, nullptr), CUDA_SUCCESS);
+    EXPECT_EQ(cuCtxSynchronize(), CUDA_ERROR_LAUNCH_FAILED);
+    EXPECT_EQ(cuCtxSynchronize(), CUDA_SUCCESS);
+
+    const std::vector<cudaStandIn::LaunchRecord> launches = cudaStandIn::launchLog();
+    ASSERT_EQ(launches.size(), 2u);
+    EXPECT_EQ(launches[1].kernel, "do_cumsum_scan_blocks");
+    EXPECT_EQ(launches[1].grid[0], 2u);
+    EXPECT_EQ(launches[1].block[0], 128u);
+    EXPECT_EQ(launches[1].sharedBytes, 1024u);
+    EXPECT_GE(launches[1].seconds, 0.0);
+
+    EXPECT_EQ(cuMemFree(data), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemFree(sums), CUDA_SUCCESS);
+    EXPECT_EQ(cuModuleUnload(module), CUDA_SUCCESS);
+    EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
+}
+
+TEST_F(StandInDriverTest, InjectedFaultsHitTheNthUse)
+{
+    CUcontext context = nullptr;
+    ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
+    cudaStandIn::failCall("cuMemAlloc", 2, CUDA_ERROR_UNKNOWN);
+    CUdeviceptr first = 0, second = 0, third = 0;
+    EXPECT_EQ(cuMemAlloc(&first, 8), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemAlloc(&second, 8), CUDA_ERROR_UNKNOWN);
+    EXPECT_EQ(second, 0u) << "a failed call has no effect";
+    EXPECT_EQ(cuMemAlloc(&third, 8), CUDA_SUCCESS);
+    const std::vector<cudaStandIn::CallRecord> allocations = cudaStandIn::calls("cuMemAlloc");
+    ASSERT_EQ(allocations.size(), 3u);
+    EXPECT_EQ(allocations[1].result, CUDA_ERROR_UNKNOWN);
+    EXPECT_EQ(allocations[1].arguments, "bytes=8");
+
+    CUmodule module = nullptr;
+    ASSERT_EQ(cuModuleLoadData(&module, image(52).data()), CUDA_SUCCESS);
+    CUfunction offsets = nullptr;
+    ASSERT_EQ(cuModuleGetFunction(&offsets, module, "do_cumsum_add_offsets"), CUDA_SUCCESS);
+    CUdeviceptr data = 0;
+    ASSERT_EQ(cuMemAlloc(&data, 1024), CUDA_SUCCESS);
+    void* arguments[] = {&first, &data};
+    cudaStandIn::failLaunch("do_cumsum_add_offsets", 2);
+    for (CUresult expected : {CUDA_SUCCESS, CUDA_ERROR_LAUNCH_FAILED, CUDA_SUCCESS})
+    {
+        EXPECT_EQ(cuLaunchKernel(offsets, 1, 1, 1, 128, 1, 1, 0, nullptr, arguments, nullptr), CUDA_SUCCESS);
+        EXPECT_EQ(cuCtxSynchronize(), expected);
+    }
+
+    EXPECT_THAT(cudaStandIn::leaks(), ElementsAre(HasSubstr("context"), HasSubstr("module"),
+                                                  HasSubstr("allocation"), HasSubstr("allocation"),
+                                                  HasSubstr("allocation")));
+    EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
+    EXPECT_THAT(cudaStandIn::leaks(), ElementsAre(HasSubstr("module reclaimed"), HasSubstr("reclaimed"),
+                                                  HasSubstr("reclaimed"), HasSubstr("reclaimed")));
+    checkLeaks = false;
+}
+
+TEST_F(StandInDriverTest, DevicesKeepTheirOwnGlobals)
+{
+    cudaStandIn::setDevices({cudaStandIn::defaultDevice(0), cudaStandIn::defaultDevice(1)});
+    std::vector<unsigned char> seen[2];
+    auto renderThread = [&](int device) {
+        CUcontext context = nullptr;
+        ASSERT_EQ(cuCtxCreate(&context, 12, device), CUDA_SUCCESS);
+        CUmodule module = nullptr;
+        ASSERT_EQ(cuModuleLoadData(&module, image(52).data()), CUDA_SUCCESS);
+        CUdeviceptr params = 0;
+        size_t bytes = 0;
+        ASSERT_EQ(cuModuleGetGlobal(&params, &bytes, module, "cuParams"), CUDA_SUCCESS);
+        const std::vector<unsigned char> block(bytes, static_cast<unsigned char>(0x10 + device));
+        ASSERT_EQ(cuMemcpyHtoD(params, block.data(), bytes), CUDA_SUCCESS);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        seen[device].resize(bytes);
+        ASSERT_EQ(cuMemcpyDtoH(seen[device].data(), params, bytes), CUDA_SUCCESS);
+        EXPECT_EQ(cuModuleUnload(module), CUDA_SUCCESS);
+        EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
+    };
+    std::thread first(renderThread, 0), second(renderThread, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(seen[0], std::vector<unsigned char>(1128, 0x10));
+    EXPECT_EQ(seen[1], std::vector<unsigned char>(1128, 0x11));
+}
+
+// --------------------------------------------------------------------------------------------
+// Texture reads
+
+namespace standInTest {
+
+cudaStandIn::TextureView view2D(const void* texels, std::size_t width, std::size_t height, CUarray_format format,
+                                unsigned channels, std::size_t pitch)
+{
+    cudaStandIn::TextureView view;
+    view.kind = cudaStandIn::TextureView::Kind::Pitched2D;
+    view.data = static_cast<const unsigned char*>(texels);
+    view.width = width;
+    view.height = height;
+    view.pitch = pitch;
+    view.format = format;
+    view.channels = channels;
+    view.addressMode[0] = view.addressMode[1] = CU_TR_ADDRESS_MODE_CLAMP;
+    return view;
+}
+
+} // namespace standInTest
+
+TEST(StandInTextureTest, ReadsFollowFormatAddressAndFilterModes)
+{
+    // A 2 x 2 texture of single bytes: 0, 255 / 51, 102.
+    const unsigned char bytes[2][2] = {{0, 255}, {51, 102}};
+    cudaStandIn::TextureView unorm = view2D(bytes, 2, 2, CU_AD_FORMAT_UNSIGNED_INT8, 1, 2);
+    unorm.normalisedRead = true;
+    cudaStandIn::TextureView element = unorm;
+    element.normalisedRead = false;
+    cudaStandIn::TextureView linear = unorm;
+    linear.filterMode = CU_TR_FILTER_MODE_LINEAR;
+    cudaStandIn::TextureView border = unorm;
+    border.addressMode[0] = CU_TR_ADDRESS_MODE_BORDER;
+    cudaStandIn::TextureView wrap = unorm;
+    wrap.normalisedCoordinates = true;
+    wrap.addressMode[0] = wrap.addressMode[1] = CU_TR_ADDRESS_MODE_WRAP;
+    cudaStandIn::TextureView mirror = wrap;
+    mirror.addressMode[0] = CU_TR_ADDRESS_MODE_MIRROR;
+    cudaStandIn::TextureView linearElement = element;
+    linearElement.filterMode = CU_TR_FILTER_MODE_LINEAR; // integers read as such are never filtered
+
+    const struct
+    {
+        const char* what;
+        const cudaStandIn::TextureView* view;
+        float x, y, value;
+    } cases[] = {
+        {"normalised point", &unorm, 1.5f, 0.5f, 1.0f},
+        {"element point", &element, 0.2f, 1.7f, 51.0f},
+        {"clamped left", &unorm, -3.0f, 1.5f, 0.2f},
+        {"clamped right", &unorm, 9.0f, 1.5f, 0.4f},
+        {"bilinear centre", &linear, 1.0f, 1.0f, (0.0f + 1.0f + 0.2f + 0.4f) / 4},
+        {"bilinear on a texel", &linear, 0.5f, 1.5f, 0.2f},
+        {"bilinear clamped edge", &linear, 2.0f, 0.5f, 1.0f},
+        {"border outside", &border, 2.5f, 0.5f, 0.0f},
+        {"border inside", &border, 1.5f, 0.5f, 1.0f},
+        {"wrap", &wrap, 1.25f, 0.25f, 0.0f},
+        {"wrap negative", &wrap, -0.25f, 0.25f, 1.0f},
+        {"mirror", &mirror, 1.25f, 0.25f, 1.0f},
+        {"element never filtered", &linearElement, 1.0f, 1.0f, 102.0f},
+        {"not a number", &unorm, std::nanf(""), 0.5f, 0.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(cudaStandIn::sample2D(*c.view, c.x, c.y).f[0], c.value, 1e-6f) << c.what;
+    EXPECT_EQ(cudaStandIn::sample2D(element, 1.5f, 1.5f).i[0], 102);
+}
+
+TEST(StandInTextureTest, SignedHalfAndFloatTexelsAndLinearFetches)
+{
+    const signed char signedBytes[2] = {-128, 127};
+    cudaStandIn::TextureView snorm = view2D(signedBytes, 2, 1, CU_AD_FORMAT_SIGNED_INT8, 1, 2);
+    snorm.normalisedRead = true;
+    EXPECT_FLOAT_EQ(cudaStandIn::sample2D(snorm, 0.5f, 0.5f).f[0], -1.0f);
+    EXPECT_FLOAT_EQ(cudaStandIn::sample2D(snorm, 1.5f, 0.5f).f[0], 1.0f);
+
+    const Imath::half halves[4] = {Imath::half(0.5f), Imath::half(-2.0f), Imath::half(1.0f), Imath::half(4.0f)};
+    cudaStandIn::TextureView half2 = view2D(halves, 2, 1, CU_AD_FORMAT_HALF, 2, 8);
+    half2.filterMode = CU_TR_FILTER_MODE_LINEAR;
+    const cudaStandIn::Texel mixed = cudaStandIn::sample2D(half2, 1.0f, 0.5f);
+    EXPECT_FLOAT_EQ(mixed.f[0], 0.75f);
+    EXPECT_FLOAT_EQ(mixed.f[1], 1.0f);
+    EXPECT_FLOAT_EQ(mixed.f[2], 0.0f) << "channels beyond the texel read zero";
+
+    const std::uint32_t words[3] = {7, 0xFFFFFFFFu, 3};
+    cudaStandIn::TextureView uints;
+    uints.kind = cudaStandIn::TextureView::Kind::Linear;
+    uints.data = reinterpret_cast<const unsigned char*>(words);
+    uints.width = 3;
+    uints.pitch = sizeof words;
+    uints.format = CU_AD_FORMAT_UNSIGNED_INT32;
+    EXPECT_EQ(cudaStandIn::fetch1D(uints, 1).i[0], -1);
+    EXPECT_FLOAT_EQ(cudaStandIn::fetch1D(uints, 1).f[0], 4294967295.0f);
+    EXPECT_EQ(cudaStandIn::fetch1D(uints, 3).i[0], 0) << "past the end";
+    EXPECT_EQ(cudaStandIn::fetch1D(uints, -1).i[0], 0);
+    EXPECT_EQ(cudaStandIn::sample2D(uints, 0.5f, 0.5f).i[0], 0) << "a 2D read of linear memory";
+    EXPECT_EQ(cudaStandIn::fetch1D(cudaStandIn::TextureView{}, 0).f[0], 0.0f) << "unbound";
+}
+
+TEST_F(StandInDriverTest, KernelsReadWhatIsBoundWhileItIsAllocated)
+{
+    ASSERT_EQ(cudaStandIn::findKernel(probeEntry), nullptr) << "the probe borrows an entry without a kernel";
+    ASSERT_TRUE(cudaStandIn::registerKernel({probeEntry, {8, 4, 4, 4}, {0, 0, 0}, 0, probeTexture}));
+    CUcontext context = nullptr;
+    ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
+    CUmodule module = nullptr;
+    ASSERT_EQ(cuModuleLoadData(&module, image(52).data()), CUDA_SUCCESS);
+    CUfunction probe = nullptr;
+    ASSERT_EQ(cuModuleGetFunction(&probe, module, probeEntry), CUDA_SUCCESS);
+    CUtexref floats = nullptr, rgba = nullptr;
+    ASSERT_EQ(cuModuleGetTexRef(&floats, module, "floatdata_tex"), CUDA_SUCCESS);
+    ASSERT_EQ(cuModuleGetTexRef(&rgba, module, "image_texture_32RGBA_0"), CUDA_SUCCESS);
+
+    CUdeviceptr output = 0, data = 0;
+    ASSERT_EQ(cuMemAlloc(&output, 16), CUDA_SUCCESS);
+    ASSERT_EQ(cuMemAlloc(&data, 16), CUDA_SUCCESS);
+    const float values[4] = {1.5f, 2.5f, 3.5f, 4.5f};
+    ASSERT_EQ(cuMemcpyHtoD(data, values, sizeof values), CUDA_SUCCESS);
+    ASSERT_EQ(cuTexRefSetFormat(floats, CU_AD_FORMAT_FLOAT, 1), CUDA_SUCCESS);
+    ASSERT_EQ(cuTexRefSetAddress(nullptr, floats, data, 16), CUDA_SUCCESS);
+    EXPECT_EQ(cuTexRefSetAddress(nullptr, floats, data, 17), CUDA_ERROR_INVALID_VALUE);
+
+    auto readTexel = [&](float x, float y, int mode) {
+        void* arguments[] = {&output, &x, &y, &mode};
+        EXPECT_EQ(cuLaunchKernel(probe, 1, 1, 1, 1, 1, 1, 0, nullptr, arguments, nullptr), CUDA_SUCCESS);
+        EXPECT_EQ(cuCtxSynchronize(), CUDA_SUCCESS);
+        float texel[4] = {};
+        EXPECT_EQ(cuMemcpyDtoH(texel, output, sizeof texel), CUDA_SUCCESS);
+        return std::vector<float>(texel, texel + 4);
+    };
+    EXPECT_THAT(readTexel(2, 0, 0), ElementsAre(3.5f, 0, 0, 0));
+    EXPECT_THAT(readTexel(0, 0, 1), ElementsAre(0, 0, 0, 0)) << "unbound";
+
+    CUarray array = nullptr;
+    const CUDA_ARRAY_DESCRIPTOR descriptor{2, 1, CU_AD_FORMAT_UNSIGNED_INT8, 4};
+    ASSERT_EQ(cuArrayCreate(&array, &descriptor), CUDA_SUCCESS);
+    const unsigned char texels[8] = {255, 0, 51, 255, 0, 255, 0, 0};
+    ASSERT_EQ(cuMemcpyHtoA(array, 0, texels, sizeof texels), CUDA_SUCCESS);
+    ASSERT_EQ(cuTexRefSetArray(rgba, array, CU_TRSA_OVERRIDE_FORMAT), CUDA_SUCCESS);
+    ASSERT_EQ(cuTexRefSetAddressMode(rgba, 0, CU_TR_ADDRESS_MODE_CLAMP), CUDA_SUCCESS);
+    ASSERT_EQ(cuTexRefSetFilterMode(rgba, CU_TR_FILTER_MODE_LINEAR), CUDA_SUCCESS);
+    ASSERT_EQ(cuTexRefSetFlags(rgba, CU_TRSF_NORMALIZED_COORDINATES), CUDA_SUCCESS);
+    EXPECT_THAT(readTexel(0.5f, 0.5f, 1), ElementsAre(0.5f, 0.5f, 0.1f, 0.5f));
+
+    ASSERT_EQ(cuMemFree(data), CUDA_SUCCESS);
+    EXPECT_THAT(readTexel(2, 0, 0), ElementsAre(0, 0, 0, 0)) << "memory freed after binding reads zero";
+    ASSERT_EQ(cuArrayDestroy(array), CUDA_SUCCESS);
+    EXPECT_THAT(readTexel(0.5f, 0.5f, 1), ElementsAre(0, 0, 0, 0));
+
+    EXPECT_EQ(cuMemFree(output), CUDA_SUCCESS);
+    EXPECT_EQ(cuModuleUnload(module), CUDA_SUCCESS);
+    EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
+    cudaStandIn::unregisterKernel(probeEntry);
+}

@@ -1,0 +1,110 @@
+#pragma once
+// What a CPU kernel sees: it is a function run once per block, with the block's index, the
+// grid and block shapes, the block's shared memory, checked access to device memory and the
+// texture fetches of the driver. Kernels register themselves by entry name at load time; a
+// module offers an entry only once its kernel has registered.
+
+#include "cuda/standin/CudaDriver.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace cudaStandIn {
+
+struct Dim3
+{
+    unsigned x = 1, y = 1, z = 1;
+};
+
+// One fetched texel. Floats hold the value as the kernel reads it (normalised for 8- and 16-bit
+// formats read as normalised floats, converted otherwise); ints hold the element values of the
+// integer formats. Unused channels are 0.
+struct Texel
+{
+    float f[4] = {0, 0, 0, 0};
+    std::int32_t i[4] = {0, 0, 0, 0};
+};
+
+// A texture reference as a launch found it: memory that is still allocated, or unbound.
+struct TextureView
+{
+    enum class Kind { Unbound, Linear, Pitched2D, Array1D, Array2D };
+    Kind kind = Kind::Unbound;
+    const unsigned char* data = nullptr;
+    std::size_t width = 0;  // texels
+    std::size_t height = 1; // rows
+    std::size_t pitch = 0;  // bytes per row
+    CUarray_format format = CU_AD_FORMAT_FLOAT;
+    unsigned channels = 1;
+    bool normalisedRead = false;
+    bool normalisedCoordinates = false;
+    CUaddress_mode addressMode[2] = {CU_TR_ADDRESS_MODE_WRAP, CU_TR_ADDRESS_MODE_WRAP};
+    CUfilter_mode filterMode = CU_TR_FILTER_MODE_POINT;
+};
+
+// tex1Dfetch: an element of linear memory; outside the bound range the texel is zero.
+Texel fetch1D(const TextureView& texture, long long index);
+// tex1D and tex2D: arrays and pitched memory at float coordinates, with the reference's address
+// and filter modes.
+Texel sample1D(const TextureView& texture, float x);
+Texel sample2D(const TextureView& texture, float x, float y);
+
+class ModuleInstance;
+
+class BlockContext
+{
+public:
+    Dim3 blockIdx;
+    Dim3 gridDim;
+    Dim3 blockDim;
+    unsigned char* shared = nullptr;
+    unsigned sharedBytes = 0;
+
+    BlockContext(const ModuleInstance& module, bool& faulted) : module(module), faulted(faulted) {}
+
+    // count elements of T at a device address, or null when they are not all inside one live
+    // allocation; a null marks the launch failed (the kernel should then return).
+    template <typename T>
+    T* deviceArray(CUdeviceptr address, std::size_t count) const
+    {
+        return static_cast<T*>(checkedDeviceRange(address, count * sizeof(T)));
+    }
+
+    // The module's texture reference of that name as the launch found it.
+    const TextureView& texture(const char* name) const;
+    // A module global's storage, or null.
+    unsigned char* global(const char* name, std::size_t* bytes = nullptr) const;
+
+private:
+    const ModuleInstance& module;
+    bool& faulted;
+    void* checkedDeviceRange(CUdeviceptr address, std::size_t bytes) const;
+};
+
+using KernelFunction = void (*)(BlockContext& block, void* const* arguments);
+
+struct KernelDeclaration
+{
+    const char* entry = nullptr;
+    std::vector<unsigned> argumentSizes;
+    Dim3 requiredBlock = {0, 0, 0}; // all 0: any block shape
+    unsigned requiredSharedBytes = 0;
+    KernelFunction function = nullptr;
+};
+
+// Called by the kernels' static initialisers; returns true so that it can initialise a flag.
+bool registerKernel(const KernelDeclaration& declaration);
+const KernelDeclaration* findKernel(const char* entry);
+// Tests that stand in a kernel of their own take it back with this.
+void unregisterKernel(const char* entry);
+
+// Reads the kernel's i-th argument as T (the launch has checked the sizes).
+template <typename T>
+T argument(void* const* arguments, int index)
+{
+    T value;
+    __builtin_memcpy(&value, arguments[index], sizeof(T));
+    return value;
+}
+
+} // namespace cudaStandIn

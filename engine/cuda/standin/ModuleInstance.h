@@ -1,0 +1,106 @@
+#pragma once
+// The driver objects behind the opaque handles, and the CPU module that one context loads: its
+// globals, texture references and entry points, declared from the module's own tables.
+
+#include "cuda/standin/CudaDriver.h"
+#include "cuda/standin/KernelApi.h"
+#include "cuda/standin/ModuleDescriptor.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct CUctx_st
+{
+    CUdevice device = 0;
+    unsigned flags = 0;
+    // The thread the context is current on, if any: one thread at a time.
+    std::thread::id boundThread;
+    // A kernel failure waits here for the next synchronisation.
+    CUresult pendingError = CUDA_SUCCESS;
+};
+
+struct CUarray_st
+{
+    CUctx_st* context = nullptr;
+    CUdevice device = 0;
+    CUDA_ARRAY_DESCRIPTOR descriptor{};
+    unsigned texelSize = 0;
+    std::vector<unsigned char> storage;
+
+    std::size_t rowBytes() const { return descriptor.Width * texelSize; }
+    std::size_t rows() const { return descriptor.Height == 0 ? 1 : descriptor.Height; }
+};
+
+struct CUfunc_st
+{
+    cudaStandIn::ModuleInstance* module = nullptr;
+    const cudaStandIn::KernelDeclaration* kernel = nullptr;
+    CUfunc_cache cacheConfig = CU_FUNC_CACHE_PREFER_NONE;
+};
+
+struct CUtexref_st
+{
+    enum class Binding { None, Linear, Pitched2D, Array };
+
+    cudaStandIn::ModuleInstance* module = nullptr;
+    std::string name;
+    CUarray_format format = CU_AD_FORMAT_FLOAT;
+    unsigned channels = 1;
+    CUaddress_mode addressMode[3] = {CU_TR_ADDRESS_MODE_WRAP, CU_TR_ADDRESS_MODE_WRAP, CU_TR_ADDRESS_MODE_WRAP};
+    CUfilter_mode filterMode = CU_TR_FILTER_MODE_POINT;
+    unsigned flags = 0;
+
+    Binding binding = Binding::None;
+    CUdeviceptr address = 0;
+    std::size_t bytes = 0;
+    CUDA_ARRAY_DESCRIPTOR descriptor{}; // of a 2D pitched binding
+    std::size_t pitch = 0;
+    CUarray array = nullptr;
+
+    // What the running launch reads; rebuilt by every launch.
+    cudaStandIn::TextureView view;
+};
+
+namespace cudaStandIn {
+
+// Bytes of one channel of an array format; 0 for a code that is not a format.
+unsigned formatChannelBytes(unsigned format);
+bool isChannelCount(unsigned channels);
+
+struct ModuleGlobalStorage
+{
+    std::vector<unsigned char> bytes;
+};
+
+class ModuleInstance
+{
+public:
+    ModuleInstance(CUctx_st* context, const ModuleDescriptor& descriptor);
+    ModuleInstance(const ModuleInstance&) = delete;
+    ModuleInstance& operator=(const ModuleInstance&) = delete;
+
+    CUctx_st* const context;
+    const ModuleDescriptor descriptor;
+
+    std::map<std::string, ModuleGlobalStorage> globals;
+    std::map<std::string, std::unique_ptr<CUtexref_st>> textures;
+    std::map<std::string, std::unique_ptr<CUfunc_st>> functions;
+
+    const TextureView& textureView(const char* name) const;
+
+    // Image reference slots per kind (RGBA 8-bit, grey 8-bit, RGBA half, grey half).
+    static std::vector<int> imageSlots(std::uint32_t computeModel);
+    // Every entry name this module could offer, whether or not its kernel has landed.
+    static std::vector<const char*> entryNames(std::uint32_t optionalEntries);
+};
+
+} // namespace cudaStandIn
+
+struct CUmod_st : cudaStandIn::ModuleInstance
+{
+    using ModuleInstance::ModuleInstance;
+};

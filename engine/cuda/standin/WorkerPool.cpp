@@ -1,0 +1,69 @@
+#include "cuda/standin/WorkerPool.h"
+
+namespace cudaStandIn {
+
+WorkerPool::WorkerPool(unsigned threads)
+{
+    for (unsigned i = 1; i < threads; ++i)
+        workers.emplace_back([this] { workerLoop(); });
+}
+
+WorkerPool::~WorkerPool()
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stopping = true;
+    }
+    wake.notify_all();
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+void WorkerPool::run(std::size_t blockCount, const std::function<void(std::size_t)>& blockTask)
+{
+    std::lock_guard<std::mutex> oneRun(runLock);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        task = &blockTask;
+        count = blockCount;
+        next.store(0);
+        busyWorkers = static_cast<unsigned>(workers.size());
+        ++generation;
+    }
+    wake.notify_all();
+    takeBlocks();
+    std::unique_lock<std::mutex> guard(lock);
+    finished.wait(guard, [this] { return busyWorkers == 0; });
+    task = nullptr;
+}
+
+void WorkerPool::workerLoop()
+{
+    unsigned long long seen = 0;
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;)
+    {
+        wake.wait(guard, [&] { return stopping || generation != seen; });
+        if (stopping)
+            return;
+        seen = generation;
+        guard.unlock();
+        takeBlocks();
+        guard.lock();
+        if (--busyWorkers == 0)
+            finished.notify_all();
+    }
+}
+
+void WorkerPool::takeBlocks()
+{
+    for (;;)
+    {
+        const std::size_t index = next.fetch_add(1);
+        if (index >= count)
+            return;
+        (*task)(index);
+    }
+}
+
+} // namespace cudaStandIn
