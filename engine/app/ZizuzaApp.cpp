@@ -25,6 +25,7 @@
 #include "nodetypes/PreviewSettingsGraph.h"
 #include "nodes/RootNodeGraph.h"
 #include "project/ProjectManager.h"
+#include "render/ImageSaveQueue.h"
 #include "render/RenderEngine.h"
 #include "ui/AppLookAndFeel.h"
 #include "ui/PreviewJobManager.h"
@@ -227,6 +228,7 @@ void ZizuzaApp::stop()
     renderCloud.reset();
     scripts.reset();
     RenderEngine::destroyInstance();
+    stopImageSaveQueue();
     stats.reset();
     previewGraph.reset();
     if (appSettings)
@@ -294,6 +296,8 @@ Node* ZizuzaApp::materialPreviewCamera() const
 
 void ZizuzaApp::quit()
 {
+    // Queued image files are written before the message loop ends.
+    waitForPendingImageSaves();
     if (juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating())
         messages->stopDispatchLoop();
 }
