@@ -303,26 +303,30 @@ void BlendableImage::blendHdr(const std::vector<const BlendableImage*>& sources,
 {
     const __m128 alpha = alphaMask();
     const size_t units = rowPitch / unitBytes;
+    const size_t count = sources.size();
+    std::vector<const float*> rows(count);
+    std::vector<__m128> w(count);
+    for (size_t i = 0; i < count; ++i)
+        w[i] = _mm_set1_ps(weights[i]);
     for (unsigned y = 0; y < imageHeight; ++y)
     {
         const size_t rowOffset = size_t(y) * rowPitch;
+        for (size_t i = 0; i < count; ++i)
+            rows[i] = reinterpret_cast<const float*>(sources[i]->block.get() + rowOffset);
         auto* out = reinterpret_cast<float*>(block.get() + rowOffset);
-        for (size_t i = 0; i < sources.size(); ++i)
+        // All sources of one unit are summed in a register: the output is written once.
+        for (size_t u = 0; u < units; ++u)
         {
-            const auto* in = reinterpret_cast<const float*>(sources[i]->block.get() + rowOffset);
-            const __m128 w = _mm_set1_ps(weights[i]);
-            for (size_t u = 0; u < units; ++u)
+            __m128 acc = _mm_setzero_ps();
+            for (size_t i = 0; i < count; ++i)
             {
-                __m128 value = _mm_load_ps(in + 4 * u);
+                __m128 value = _mm_load_ps(rows[i] + 4 * u);
                 if (!linear)
                     value = squaredColour(value, alpha);
-                const __m128 term = _mm_mul_ps(w, value);
-                _mm_store_ps(out + 4 * u, i == 0 ? term : _mm_add_ps(_mm_load_ps(out + 4 * u), term));
+                acc = _mm_add_ps(acc, _mm_mul_ps(w[i], value));
             }
+            _mm_store_ps(out + 4 * u, linear ? acc : rootColour(acc, alpha));
         }
-        if (!linear)
-            for (size_t u = 0; u < units; ++u)
-                _mm_store_ps(out + 4 * u, rootColour(_mm_load_ps(out + 4 * u), alpha));
     }
 }
 

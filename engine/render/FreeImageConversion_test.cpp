@@ -74,8 +74,9 @@ TEST(FreeImageConversion, DecodesAndConvertsFilesOfAnotherWriter)
         }
         std::vector<float> values(c.hdrValues.size());
         std::memcpy(values.data(), pixels.data(), values.size() * 4);
+        // ImageMagick (Q16) passes the floats through 16-bit quanta on their way into the file.
         for (size_t i = 0; i < values.size(); ++i)
-            EXPECT_FLOAT_EQ(values[i], c.hdrValues[i]) << c.file << " value " << i;
+            EXPECT_NEAR(values[i], c.hdrValues[i], 1e-4f) << c.file << " value " << i;
     }
 }
 

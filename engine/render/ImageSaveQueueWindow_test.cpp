@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,16 +102,18 @@ std::string readAll(int fd)
 std::string startDisplay(std::unique_ptr<Child>& server)
 {
     int numberPipe[2];
-    if (pipe(numberPipe) != 0)
+    if (pipe2(numberPipe, O_CLOEXEC) != 0)
         return {};
     server = std::make_unique<Child>(
         std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
         std::vector<std::string>{}, std::vector<std::pair<int, int>>{{numberPipe[1], 3}});
     close(numberPipe[1]);
-    std::string number = readAll(numberPipe[0]);
+    // Xvfb keeps the descriptor open: the number ends at the line's end, not at end of file.
+    std::string number;
+    char c = 0;
+    while (read(numberPipe[0], &c, 1) == 1 && c != '\n')
+        number += c;
     close(numberPipe[0]);
-    while (!number.empty() && (number.back() == '\n' || number.back() == ' '))
-        number.pop_back();
     return number.empty() ? number : ":" + number;
 }
 
@@ -140,7 +143,7 @@ TEST(ImageSaveQueueWindow, WaitingWindowFollowsThePendingSaves)
                                   .getNonexistentChildFile("zizuza_save_window", "", false);
     ASSERT_TRUE(folder.createDirectory());
     int output[2];
-    ASSERT_EQ(pipe(output), 0);
+    ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
     Child part({"/proc/self/exe", "--gtest_filter=ImageSaveQueueWindow.DISABLED_WindowPart",
                 "--gtest_also_run_disabled_tests"},
                {"DISPLAY=" + display, "ZIZUZA_SAVE_WINDOW_FOLDER=" + folder.getFullPathName().toStdString()},
