@@ -51,9 +51,10 @@ void bytesToFloats(const unsigned char* in, float* out, size_t count)
         out[i] = float(in[i]) * (1.0f / 255.0f);
 }
 
-RefPtr<ConstRefArray<unsigned char>> zeroedBlock(size_t bytes)
+// Uncleared: the copy writes every byte of every row.
+RefPtr<ConstRefArray<unsigned char>> rowBlock(size_t bytes)
 {
-    std::unique_ptr<unsigned char[]> block(new unsigned char[bytes]());
+    std::unique_ptr<unsigned char[]> block(new unsigned char[bytes]);
     return RefPtr<ConstRefArray<unsigned char>>(new ConstRefArray<unsigned char>(std::move(block), bytes, bytes));
 }
 
@@ -98,7 +99,7 @@ const unsigned char* ExrWriter::copyLayer(ImageType type, const unsigned char* p
     const size_t h = imageSize.y;
     const size_t values = w * info.channels;
     const size_t outPitch = values * (half ? 2 : 4);
-    RefPtr<ConstRefArray<unsigned char>> copy = zeroedBlock(outPitch * h);
+    RefPtr<ConstRefArray<unsigned char>> copy = rowBlock(outPitch * h);
     auto* out = const_cast<unsigned char*>(copy->data());
     std::vector<float> floats(info.isHdr ? 0 : values);
     for (size_t y = 0; y < h; ++y)
