@@ -23,27 +23,14 @@
 #include "render/ExrMemoryIStream.h"
 #include "render/ExrMemoryOStream.h"
 #include "render/ExrReader.h"
+#include "render/ImageFileTestSupport.h"
 #include "render/RenderResult.h"
 
 namespace exrWriterTest
 {
-
-// A fresh folder per test, removed afterwards.
-class ScratchFolder
-{
-public:
-    ScratchFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("zizuza_exr_test", "", false))
-    {
-        folder.createDirectory();
-    }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-    FileName file(const char* name) const { return FileName(folder.getChildFile(name).getFullPathName().toStdString()); }
-
-private:
-    juce::File folder;
-};
+using imageFileTest::commandOutput;
+using imageFileTest::haveTool;
+using imageFileTest::ScratchFolder;
 
 // 3 × 2 RGBA floats, top row first, every value distinct and exact in half precision.
 std::vector<float> rgbaPixels(unsigned width = 3, unsigned height = 2)
@@ -60,24 +47,6 @@ std::vector<std::string> channelNames(const Imf::Header& header)
     for (auto it = header.channels().begin(); it != header.channels().end(); ++it)
         names.emplace_back(it.name());
     return names;
-}
-
-std::string commandOutput(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char buffer[512];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
-}
-
-bool haveTool(const char* name)
-{
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 juce::MemoryBlock encodeToMemory(const std::vector<float>& pixels, unsigned width, unsigned height,

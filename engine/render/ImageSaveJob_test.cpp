@@ -18,47 +18,14 @@
 #include "nodes/NodesTestSupport.h"
 #include "render/ExrReader.h"
 #include "render/ImageBuffer.h"
+#include "render/ImageFileTestSupport.h"
 #include "render/ImageSaveQueue.h"
 
 namespace imageSaveJobTest
 {
-
-class ScratchFolder
-{
-public:
-    ScratchFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("zizuza_save_test", "", false))
-    {
-        folder.createDirectory();
-    }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-    FileName file(const std::string& name) const
-    {
-        return FileName(folder.getChildFile(name).getFullPathName().toStdString());
-    }
-
-private:
-    juce::File folder;
-};
-
-std::string commandOutput(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char buffer[512];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
-}
-
-bool havePngcheck()
-{
-    return std::system("command -v pngcheck >/dev/null 2>&1") == 0;
-}
+using imageFileTest::commandOutput;
+using imageFileTest::haveTool;
+using imageFileTest::ScratchFolder;
 
 // Two rows of three RGBA pixels, the bottom row first; the float image holds q(0.5) and q(NaN).
 const std::vector<float>& floatPixels()
@@ -128,7 +95,7 @@ TEST(ImageSaveJob, TheNameOrFormatChoosesTheEncoder)
             EXPECT_FLOAT_EQ(read[0], expected) << c.name;
             continue;
         }
-        if (!havePngcheck())
+        if (!imageFileTest::haveTool("pngcheck"))
             continue;
         const std::string check = commandOutput("pngcheck -v '" + file.toString() + "'");
         EXPECT_NE(check.find(c.pngcheckLayout), std::string::npos) << check;

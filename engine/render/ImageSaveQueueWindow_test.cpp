@@ -23,17 +23,14 @@
 
 #include "app/FileName.h"
 #include "app/ZizuzaApp.h"
+#include "render/ImageFileTestSupport.h"
 #include "render/ImageSaveJob.h"
 
 extern char** environ;
 
 namespace imageSaveQueueWindowTest
 {
-
-bool haveTool(const char* name)
-{
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+using imageFileTest::haveTool;
 
 // A process this test started, ended by its id unless it ended by itself.
 class Child
