@@ -17,9 +17,11 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 
 find_path(FREEIMAGE_INCLUDE_DIR FreeImage.h REQUIRED)
 find_library(FREEIMAGE_LIBRARY freeimage REQUIRED)
+# The object wrapper classes (fipImage, fipMemoryIO) of libfreeimageplus-dev.
+find_library(FREEIMAGEPLUS_LIBRARY freeimageplus REQUIRED)
 add_library(zizuza_freeimage INTERFACE)
 target_include_directories(zizuza_freeimage INTERFACE ${FREEIMAGE_INCLUDE_DIR})
-target_link_libraries(zizuza_freeimage INTERFACE ${FREEIMAGE_LIBRARY})
+target_link_libraries(zizuza_freeimage INTERFACE ${FREEIMAGEPLUS_LIBRARY} ${FREEIMAGE_LIBRARY})
 
 find_path(OSD_INCLUDE_DIR opensubdiv/version.h REQUIRED)
 find_library(OSD_CPU_LIBRARY osdCPU REQUIRED)

@@ -1,5 +1,7 @@
 #include "app/HalfFloat.h"
 
+#include <immintrin.h>
+
 namespace halfFloatDetail
 {
 
@@ -17,6 +19,25 @@ void convertInSteps(To* out, const From* in, size_t count)
         out[i] = To(in[i]);
 }
 
+// Processors with the half-float conversion instructions convert eight values per instruction,
+// rounding to nearest even as the portable path does; large images (half-float EXR layers) spend
+// most of their encoding time here otherwise.
+__attribute__((target("avx,f16c"))) void floatToHalfF16c(half* out, const float* in, size_t count)
+{
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm256_cvtps_ph(_mm256_loadu_ps(in + i), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+    for (; i < count; ++i)
+        out[i] = half(in[i]);
+}
+
+bool hasF16c()
+{
+    static const bool supported = __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx");
+    return supported;
+}
+
 } // namespace halfFloatDetail
 
 Zizuza::Vec3<half> toHalf3(const Zizuza::Vec3<float>& value)
@@ -31,7 +52,10 @@ uint64_t toHalf3(float x, float y, float z)
 
 void floatToHalf(half* out, const float* in, size_t count)
 {
-    halfFloatDetail::convertInSteps(out, in, count);
+    if (halfFloatDetail::hasF16c())
+        halfFloatDetail::floatToHalfF16c(out, in, count);
+    else
+        halfFloatDetail::convertInSteps(out, in, count);
 }
 
 void halfToFloat(float* out, const half* in, size_t count)

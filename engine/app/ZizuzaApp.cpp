@@ -27,6 +27,7 @@
 #include "nodetypes/PreviewSettingsGraph.h"
 #include "nodes/RootNodeGraph.h"
 #include "project/ProjectManager.h"
+#include "render/ImageSaveQueue.h"
 #include "render/RenderEngine.h"
 #include "ui/AppLookAndFeel.h"
 #include "ui/PreviewJobManager.h"
@@ -238,6 +239,7 @@ void ZizuzaApp::stop()
     scripts.reset();
     RenderEngine::destroyInstance();
     stopCudaProfiling(cudaProfilingStore());
+    stopImageSaveQueue();
     stats.reset();
     previewGraph.reset();
     if (appSettings)
@@ -305,6 +307,8 @@ Node* ZizuzaApp::materialPreviewCamera() const
 
 void ZizuzaApp::quit()
 {
+    // Queued image files are written before the message loop ends.
+    waitForPendingImageSaves();
     if (juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating())
         messages->stopDispatchLoop();
 }

@@ -7,175 +7,29 @@
 
 #include <sys/mman.h>
 
-#include <FreeImage.h>
-#include <OpenEXR/ImfChannelList.h>
-#include <OpenEXR/ImfFrameBuffer.h>
-#include <OpenEXR/ImfHeader.h>
-#include <OpenEXR/ImfInputFile.h>
-#include <OpenEXR/ImfOutputFile.h>
 #include <juce_core/juce_core.h>
 
 #include "app/FileName.h"
 #include "app/Log.h"
 #include "import/IesReader.h"
-#include "render/ExrMemoryInput.h"
-#include "render/ExrMemoryOutput.h"
+#include "render/ExrMemoryIStream.h"
+#include "render/ExrMemoryOStream.h"
+#include "render/ExrReader.h"
+#include "render/ExrWriter.h"
+#include "render/FreeImageConversion.h"
+#include "render/ImageSaveJob.h"
 
 namespace imageBufferDetail
 {
-constexpr uint32_t exrMagic = 20000630;
-
 float luminance(float r, float g, float b)
 {
     return 0.3f * r + 0.59f * g + 0.11f * b;
 }
 
-// The FreeImage bitmap of one scope.
-struct Bitmap
-{
-    FIBITMAP* dib = nullptr;
-    explicit Bitmap(FIBITMAP* bitmap) : dib(bitmap) {}
-    Bitmap(const Bitmap&) = delete;
-    Bitmap& operator=(const Bitmap&) = delete;
-    ~Bitmap()
-    {
-        if (dib)
-            FreeImage_Unload(dib);
-    }
-};
-
-struct Memory
-{
-    FIMEMORY* stream;
-    explicit Memory(FIMEMORY* memory) : stream(memory) {}
-    Memory(const Memory&) = delete;
-    Memory& operator=(const Memory&) = delete;
-    ~Memory()
-    {
-        if (stream)
-            FreeImage_CloseMemory(stream);
-    }
-};
-
 bool sizeAccepted(uint64_t width, uint64_t height)
 {
     return width > 0 && height > 0 && width <= ImageBuffer::maxPixels && height <= ImageBuffer::maxPixels
            && width * height <= ImageBuffer::maxPixels;
-}
-
-// The source rows, top to bottom, whatever order they are stored in.
-const unsigned char* sourceRow(const void* pixels, unsigned height, size_t bytesPerRow, bool rowsBottomUp,
-                               unsigned topDownIndex)
-{
-    const unsigned stored = rowsBottomUp ? height - 1 - topDownIndex : topDownIndex;
-    return static_cast<const unsigned char*>(pixels) + size_t(stored) * bytesPerRow;
-}
-
-bool encodeExr(const void* pixels, Zizuza::Vec2<unsigned> size, size_t bytesPerRow, ImageType type,
-               bool rowsBottomUp, std::vector<char>& out)
-{
-    try
-    {
-        const bool rgba = type == HDR_RGBA;
-        Imf::Header header(int(size.x), int(size.y));
-        header.compression() = Imf::ZIP_COMPRESSION;
-        const char* const names[] = {"R", "G", "B", "A"};
-        if (rgba)
-            for (const char* name : names)
-                header.channels().insert(name, Imf::Channel(Imf::FLOAT));
-        else
-            header.channels().insert("Y", Imf::Channel(Imf::FLOAT));
-        // OpenEXR stores rows top-down; the rows are gathered in that order first.
-        const int channelCount = rgba ? 4 : 1;
-        const size_t packedRow = size_t(size.x) * size_t(channelCount) * 4;
-        std::vector<char> topDown(packedRow * size.y);
-        for (unsigned y = 0; y < size.y; ++y)
-            std::memcpy(topDown.data() + size_t(y) * packedRow, sourceRow(pixels, size.y, bytesPerRow, rowsBottomUp, y),
-                        packedRow);
-        Imf::FrameBuffer frame;
-        for (int c = 0; c < channelCount; ++c)
-            frame.insert(rgba ? names[c] : "Y",
-                         Imf::Slice(Imf::FLOAT, topDown.data() + c * 4, size_t(channelCount) * 4, packedRow));
-        ExrMemoryOutput stream;
-        {
-            Imf::OutputFile file(stream, header);
-            file.setFrameBuffer(frame);
-            file.writePixels(int(size.y));
-        }
-        out = stream.bytes();
-        return true;
-    }
-    catch (const std::exception& failure)
-    {
-        Log::error("failed to encode EXR image: %s", failure.what());
-        return false;
-    }
-}
-
-// A FreeImage bitmap holding the LDR pixels (bottom row first, as FreeImage keeps them).
-FIBITMAP* bitmapOf(const void* pixels, Zizuza::Vec2<unsigned> size, size_t bytesPerRow, ImageType type,
-                   bool rowsBottomUp)
-{
-    const bool mono = type == LDR_MONO;
-    FIBITMAP* dib = FreeImage_Allocate(int(size.x), int(size.y), mono ? 8 : 32);
-    if (!dib)
-        return nullptr;
-    if (mono)
-    {
-        RGBQUAD* palette = FreeImage_GetPalette(dib);
-        for (int i = 0; i < 256; ++i)
-            palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = BYTE(i);
-    }
-    for (unsigned y = 0; y < size.y; ++y)
-    {
-        // FreeImage's scan line 0 is the bottom row.
-        const unsigned char* in = sourceRow(pixels, size.y, bytesPerRow, rowsBottomUp, size.y - 1 - y);
-        BYTE* line = FreeImage_GetScanLine(dib, int(y));
-        if (mono)
-        {
-            std::memcpy(line, in, size.x);
-            continue;
-        }
-        for (unsigned x = 0; x < size.x; ++x)
-        {
-            line[4 * x + FI_RGBA_RED] = in[4 * x];
-            line[4 * x + FI_RGBA_GREEN] = in[4 * x + 1];
-            line[4 * x + FI_RGBA_BLUE] = in[4 * x + 2];
-            line[4 * x + FI_RGBA_ALPHA] = in[4 * x + 3];
-        }
-    }
-    return dib;
-}
-
-bool encodeWithImageLibrary(const void* pixels, Zizuza::Vec2<unsigned> size, size_t bytesPerRow, ImageType type,
-                            bool rowsBottomUp, FREE_IMAGE_FORMAT format, std::vector<char>& out)
-{
-    Bitmap bitmap(bitmapOf(pixels, size, bytesPerRow, type, rowsBottomUp));
-    if (!bitmap.dib)
-        return false;
-    if (type == LDR_RGBA && !FreeImage_FIFSupportsExportBPP(format, 32))
-    {
-        FIBITMAP* converted = FreeImage_ConvertTo24Bits(bitmap.dib);
-        FreeImage_Unload(bitmap.dib);
-        bitmap.dib = converted;
-        if (!bitmap.dib)
-            return false;
-    }
-    Memory memory(FreeImage_OpenMemory());
-    if (!memory.stream || !FreeImage_SaveToMemory(format, bitmap.dib, memory.stream, 0))
-    {
-        Log::error("failed to stream image to memory");
-        return false;
-    }
-    BYTE* data = nullptr;
-    DWORD length = 0;
-    if (!FreeImage_AcquireMemory(memory.stream, &data, &length))
-    {
-        Log::error("failed to acquire image stream data");
-        return false;
-    }
-    out.assign(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + length);
-    return true;
 }
 
 // Encoded pixels must cover what size and type say: every row, each of its pixels.
@@ -284,14 +138,8 @@ RefPtr<ImageBuffer> ImageBuffer::loadFromMemory(const void* data, size_t size, I
 
 bool ImageBuffer::decode(const void* data, size_t size, ImageChannels channels)
 {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    if (size >= 5)
-    {
-        const uint32_t magic =
-            uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-        if (magic == imageBufferDetail::exrMagic && decodeExr(data, size, channels))
-            return true;
-    }
+    if (isExrData(data, size) && decodeExr(data, size, channels))
+        return true;
     return decodeWithImageLibrary(data, size, channels) || decodeIes(data, size, channels);
 }
 
@@ -337,155 +185,67 @@ bool ImageBuffer::decodeIes(const void* data, size_t size, ImageChannels channel
 
 bool ImageBuffer::decodeExr(const void* data, size_t size, ImageChannels channels)
 {
-    try
+    ExrMemoryIStream stream(data, size);
+    std::unique_ptr<Imf::InputFile> file = openExrFile(stream);
+    if (!file)
+        return false;
+    ExrLayerLayout layout = ExrLayerLayout::NONE;
+    std::string description;
+    detectExrLayer(*file, "", layout, description);
+    if (layout == ExrLayerLayout::NONE)
+        return false;
+    const Zizuza::Vec2<unsigned> windowSize = exrDataWindowSize(*file);
+    if (!imageBufferDetail::sizeAccepted(windowSize.x, windowSize.y))
+        return false;
+    const bool monoResult = (layout == ExrLayerLayout::MONO && channels != COLOUR)
+                            || (layout == ExrLayerLayout::MONO_ALPHA && channels == MONOCHROME);
+    // A Y-only file read as colour gets the alpha of 1 that a missing channel reads as.
+    const ExrLayerLayout readLayout =
+        monoResult ? ExrLayerLayout::MONO : layout == ExrLayerLayout::MONO ? ExrLayerLayout::MONO_ALPHA : layout;
+    init(windowSize, monoResult ? HDR_MONO : HDR_RGBA, true, true);
+    if (!readExrLayer(*file, "", pixelBytes.get(), readLayout))
+        return false;
+    source = description;
+    if (!monoResult)
+        alpha = layout != ExrLayerLayout::RGB && hasNonOpaqueAlpha();
+    if (readLayout == ExrLayerLayout::MONO_ALPHA)
     {
-        ExrMemoryInput stream(data, size);
-        Imf::InputFile file(stream);
-        const Imath::Box2i window = file.header().dataWindow();
-        const int64_t width = int64_t(window.max.x) - window.min.x + 1;
-        const int64_t height = int64_t(window.max.y) - window.min.y + 1;
-        if (width <= 0 || height <= 0 || !imageBufferDetail::sizeAccepted(uint64_t(width), uint64_t(height)))
-            return false;
-        const Imf::ChannelList& list = file.header().channels();
-        const bool rgb = list.findChannel("R") && list.findChannel("G") && list.findChannel("B");
-        const bool luminanceOnly = !rgb && list.findChannel("Y");
-        if (!rgb && !luminanceOnly)
-            return false;
-        const bool withAlpha = list.findChannel("A") != nullptr;
-        const Imf::Channel* first = list.findChannel(rgb ? "R" : "Y");
-        const int bits = first->type == Imf::HALF ? 16 : 32;
-        const char* layout = rgb ? (withAlpha ? "RGBA" : "RGB") : (withAlpha ? "mono+alpha" : "mono");
-        source = std::to_string(bits) + "-bit " + layout + " HDR";
-
-        const Zizuza::Vec2<unsigned> imageSize{unsigned(width), unsigned(height)};
-        const bool monoResult = luminanceOnly && ((!withAlpha && channels != COLOUR) || (withAlpha && channels == MONOCHROME)
-                                                  || (withAlpha && channels == ALPHA_DEPENDENT));
-        Imf::FrameBuffer frame;
-        if (monoResult)
+        auto* p = reinterpret_cast<float*>(pixelBytes.get());
+        const size_t count = size_t(windowSize.x) * windowSize.y;
+        if (channels == ALPHA_DEPENDENT)
         {
-            init(imageSize, HDR_MONO, true, true);
-            frame.insert("Y", Imf::Slice::Make(Imf::FLOAT, pixelBytes.get(), window, 4, size_t(width) * 4, 1, 1, 0.0));
+            // The luminance alone: alpha is dropped.
+            for (size_t i = 0; i < count; ++i)
+                p[i] = p[4 * i];
+            init(windowSize, HDR_MONO, true, true);
         }
         else
-        {
-            init(imageSize, HDR_RGBA, true, true);
-            unsigned char* base = pixelBytes.get();
-            const size_t row = size_t(width) * 16;
-            const auto slice = [&](int channel, double fill) {
-                return Imf::Slice::Make(Imf::FLOAT, base + 4 * channel, window, 16, row, 1, 1, fill);
-            };
-            frame.insert(rgb ? "R" : "Y", slice(0, 0.0));
-            if (rgb)
-            {
-                frame.insert("G", slice(1, 0.0));
-                frame.insert("B", slice(2, 0.0));
-            }
-            frame.insert("A", slice(3, 1.0));
-        }
-        file.setFrameBuffer(frame);
-        file.readPixels(window.min.y, window.max.y);
-
-        if (!monoResult && luminanceOnly)
-        {
-            auto* p = reinterpret_cast<float*>(pixelBytes.get());
-            for (uint64_t i = 0; i < uint64_t(width) * uint64_t(height); ++i)
+            for (size_t i = 0; i < count; ++i)
                 p[4 * i + 1] = p[4 * i + 2] = p[4 * i];
-        }
-        if (!monoResult)
-            alpha = withAlpha && hasNonOpaqueAlpha();
-        flipVertically();
-        if (!monoResult && rgb && (channels == MONOCHROME || (channels == ALPHA_DEPENDENT && !alpha)))
-            reduceToMono();
-        return true;
     }
-    catch (const std::exception&)
-    {
-        return false;
-    }
+    flipVertically();
+    const bool colourLayout = layout == ExrLayerLayout::RGB || layout == ExrLayerLayout::RGBA;
+    if (colourLayout && (channels == MONOCHROME || (channels == ALPHA_DEPENDENT && !alpha)))
+        reduceToMono();
+    return true;
 }
-
-namespace imageBufferDetail
-{
-// One row of the image library's 24- or 32-bit pixels as RGBA bytes; the constant step lets the
-// compiler vectorise the loop.
-template <unsigned step>
-void toRgba(const BYTE* line, unsigned char* out, unsigned width)
-{
-    for (unsigned x = 0; x < width; ++x, line += step, out += 4)
-    {
-        out[0] = line[FI_RGBA_RED];
-        out[1] = line[FI_RGBA_GREEN];
-        out[2] = line[FI_RGBA_BLUE];
-        out[3] = step == 4 ? line[FI_RGBA_ALPHA] : 255;
-    }
-}
-} // namespace imageBufferDetail
 
 bool ImageBuffer::decodeWithImageLibrary(const void* data, size_t size, ImageChannels channels)
 {
-    if (size > UINT32_MAX)
+    DecodedImage decoded;
+    if (!loadFreeImageFromMemory(decoded, data, size))
         return false;
-    imageBufferDetail::Memory memory(
-        FreeImage_OpenMemory(static_cast<BYTE*>(const_cast<void*>(data)), DWORD(size)));
-    if (!memory.stream)
+    const Zizuza::Vec2<unsigned> imageSize = freeImageSize(decoded.bitmap);
+    if (!imageBufferDetail::sizeAccepted(imageSize.x, imageSize.y))
         return false;
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory.stream, 0);
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
+    const bool keepColour =
+        channels == ALPHA_DEPENDENT ? freeImageHasTransparency(decoded.bitmap) : channels == COLOUR;
+    const bool hdr = freeImageIsHdr(decoded.bitmap);
+    const ImageType imageTypeWanted = keepColour ? (hdr ? HDR_RGBA : LDR_RGBA) : (hdr ? HDR_MONO : LDR_MONO);
+    initForOverwrite(imageSize, imageTypeWanted);
+    if (!freeImageToPixels(decoded.bitmap, pixelBytes.get(), imageTypeWanted))
         return false;
-    imageBufferDetail::Bitmap loaded(FreeImage_LoadFromMemory(format, memory.stream, 0));
-    if (!loaded.dib)
-        return false;
-    const unsigned width = FreeImage_GetWidth(loaded.dib);
-    const unsigned height = FreeImage_GetHeight(loaded.dib);
-    if (!imageBufferDetail::sizeAccepted(width, height))
-        return false;
-    const FREE_IMAGE_TYPE sourceType = FreeImage_GetImageType(loaded.dib);
-    const bool isFloat = sourceType == FIT_FLOAT || sourceType == FIT_RGBF || sourceType == FIT_RGBAF;
-    const bool greySource = FreeImage_GetColorType(loaded.dib) == FIC_MINISBLACK || sourceType == FIT_FLOAT;
-    const unsigned bits = FreeImage_GetBPP(loaded.dib);
-    source = std::to_string(bits) + "-bit " + (greySource ? "mono" : FreeImage_IsTransparent(loaded.dib) ? "RGBA" : "RGB")
-             + (isFloat ? " HDR" : "");
-
-    // Every source becomes RGBA first; mono results take the luminance (grey sources exactly).
-    // 24- and 32-bit sources are read as they are: a converted copy would cost a whole image.
-    const bool ready = isFloat ? sourceType == FIT_RGBAF : (sourceType == FIT_BITMAP && (bits == 32 || bits == 24));
-    imageBufferDetail::Bitmap converted(
-        ready ? nullptr : isFloat ? FreeImage_ConvertToRGBAF(loaded.dib) : FreeImage_ConvertTo32Bits(loaded.dib));
-    FIBITMAP* rgba = ready ? loaded.dib : converted.dib;
-    if (!rgba)
-        return false;
-    initForOverwrite({width, height}, isFloat ? HDR_RGBA : LDR_RGBA);
-    const unsigned step = FreeImage_GetBPP(rgba) / 8;
-    for (unsigned y = 0; y < height; ++y)
-    {
-        const BYTE* line = FreeImage_GetScanLine(rgba, int(y));
-        unsigned char* out = pixelBytes.get() + size_t(y) * rowBytes();
-        if (isFloat)
-        {
-            std::memcpy(out, line, rowBytes());
-            continue;
-        }
-        if (step == 4)
-            imageBufferDetail::toRgba<4>(line, out, width);
-        else
-            imageBufferDetail::toRgba<3>(line, out, width);
-    }
-    const bool keepColour = channels == ALPHA_DEPENDENT ? hasNonOpaqueAlpha() : channels == COLOUR;
-    if (!keepColour)
-    {
-        if (greySource)
-        {
-            // The red channel of a grey source is its value; luminance weights would round it.
-            const ImageType monoType = isFloat ? HDR_MONO : LDR_MONO;
-            const size_t pixelSize = isFloat ? 4 : 1;
-            const size_t count = size_t(width) * height;
-            for (size_t i = 0; i < count; ++i)
-                std::memmove(pixelBytes.get() + i * pixelSize, pixelBytes.get() + i * pixelSize * 4, pixelSize);
-            init({width, height}, monoType, true, true);
-        }
-        else
-            reduceToMono();
-    }
+    source = decoded.description;
     alpha = false;
     return true;
 }
@@ -642,15 +402,46 @@ bool ImageBuffer::streamToMemory(const void* pixels, Zizuza::Vec2<unsigned> size
 {
     if (!imageBufferDetail::pixelsCover(pixels, size, bytesPerRow, type))
         return false;
-    std::vector<char> bytes;
-    const bool encoded = imageTypeInfo(type).isHdr
-                             ? imageBufferDetail::encodeExr(pixels, size, bytesPerRow, type, rowsBottomUp, bytes)
-                             : imageBufferDetail::encodeWithImageLibrary(pixels, size, bytesPerRow, type, rowsBottomUp,
-                                                                         FIF_PNG, bytes);
-    if (!encoded)
+    try
+    {
+        if (imageTypeInfo(type).isHdr)
+        {
+            ExrWriter writer(size, ExrCompressionType::ZIP);
+            ExrMemoryOStream stream;
+            if (!writer.addLayer("", type, pixels, bytesPerRow, false, rowsBottomUp) || !writer.writeToStream(stream))
+                return false;
+            stream.takeData(out);
+            return true;
+        }
+        fipImage bitmap;
+        fipMemoryIO memory;
+        if (!pixelsToFreeImage(bitmap, type, pixels, bytesPerRow, size, true, false, rowsBottomUp)
+            || !saveFreeImageToMemory(bitmap, memory, FIF_PNG, 0))
+        {
+            Log::error("failed to stream image to memory");
+            return false;
+        }
+        BYTE* data = nullptr;
+        DWORD length = 0;
+        if (!memory.acquire(&data, &length))
+        {
+            Log::error("failed to acquire image stream data");
+            return false;
+        }
+        out.replaceAll(data, length);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        Log::error("not enough memory to encode an image of %ux%u pixels", size.x, size.y);
         return false;
-    out.replaceAll(bytes.data(), bytes.size());
-    return true;
+    }
+}
+
+RefPtr<ImageSaveJob> ImageBuffer::createSaveJob(const FileName& file, int format) const
+{
+    return RefPtr<ImageSaveJob>(
+        new ImageSaveJob(pixelBytes.get(), {imageWidth, imageHeight}, rowBytes(), imageType, true, format, file));
 }
 
 bool writeImageFile(const void* pixels, Zizuza::Vec2<unsigned> size, size_t bytesPerRow, ImageType type,
@@ -662,19 +453,20 @@ bool writeImageFile(const void* pixels, Zizuza::Vec2<unsigned> size, size_t byte
     const bool writable = target.exists() ? target.hasWriteAccess() : target.getParentDirectory().hasWriteAccess();
     if (!writable || !imageBufferDetail::pixelsCover(pixels, size, bytesPerRow, type))
         return false;
-    std::vector<char> bytes;
-    if (imageTypeInfo(type).isHdr)
+    try
     {
-        if (!imageBufferDetail::encodeExr(pixels, size, bytesPerRow, type, rowsBottomUp, bytes))
-            return false;
+        if (imageTypeInfo(type).isHdr)
+        {
+            ExrWriter writer(size, ExrCompressionType::ZIP);
+            return writer.addLayer("", type, pixels, bytesPerRow, false, rowsBottomUp) && writer.writeToFile(file);
+        }
+        fipImage bitmap;
+        return pixelsToFreeImage(bitmap, type, pixels, bytesPerRow, size, true, false, rowsBottomUp)
+               && saveFreeImage(bitmap, file, FIF_UNKNOWN, 0);
     }
-    else
+    catch (const std::bad_alloc&)
     {
-        FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(file.toString().c_str());
-        if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(format))
-            format = FIF_PNG;
-        if (!imageBufferDetail::encodeWithImageLibrary(pixels, size, bytesPerRow, type, rowsBottomUp, format, bytes))
-            return false;
+        Log::error("not enough memory to encode an image of %ux%u pixels", size.x, size.y);
+        return false;
     }
-    return target.replaceWithData(bytes.data(), bytes.size());
 }

@@ -16,6 +16,7 @@
 
 namespace juce { class MemoryBlock; }
 class FileName;
+class ImageSaveJob;
 
 class ImageBuffer : public RefCounter
 {
@@ -61,6 +62,8 @@ public:
     // Moves the pixels out without copying; the image is 0 x 0 afterwards.
     RefPtr<ConstRefArray<unsigned char>> takePixels();
     bool saveToFile(const FileName& file) const;
+    // A background save of a copy of the pixels; format -1 takes the format from the name.
+    RefPtr<ImageSaveJob> createSaveJob(const FileName& file, int format) const;
 
 private:
     ImageBuffer() = default;
