@@ -48,6 +48,8 @@ void ProjectManager::newProject()
 void ProjectManager::closeProject()
 {
     project.reset();
+    if (scaleImages)
+        scaleImages->clear();
 }
 
 void ProjectManager::itemChanged(NodeItem* target)

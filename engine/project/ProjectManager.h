@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "nodes/ChangeLinks.h"
+#include "project/ProjectCache.h"
 #include "project/Project.h"
 
 class ProjectManager : public ProjectLink
@@ -31,4 +32,12 @@ public:
     void projectModified() {}
     // Every change event's target: the first change inside the current project marks it modified.
     void itemChanged(NodeItem* target) override;
+
+    // The user interface's scale images: kept for the manager's lifetime, emptied with each
+    // closed project (null until the interface first asks).
+    ProjectCache* scaleImageCache() const { return scaleImages.get(); }
+    void setScaleImageCache(std::unique_ptr<ProjectCache> cache) { scaleImages = std::move(cache); }
+
+private:
+    std::unique_ptr<ProjectCache> scaleImages;
 };
