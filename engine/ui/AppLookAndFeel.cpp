@@ -19,6 +19,34 @@ struct ColourEntry
     Colour colour;
 };
 
+// The YIQ contrast rule. The toolkit's own Colour::contrasting has a wrong sign in its Q row,
+// so a grey comes back tinted and darker than asked; this keeps the rule with the standard
+// coefficients.
+Colour contrastingOn(Colour background, Colour target, float minimumContrast)
+{
+    struct Yiq
+    {
+        float y, i, q;
+        explicit Yiq(Colour c)
+            : y(0.299f * c.getFloatRed() + 0.587f * c.getFloatGreen() + 0.114f * c.getFloatBlue()),
+              i(0.596f * c.getFloatRed() - 0.274f * c.getFloatGreen() - 0.322f * c.getFloatBlue()),
+              q(0.211f * c.getFloatRed() - 0.523f * c.getFloatGreen() + 0.312f * c.getFloatBlue())
+        {
+        }
+    };
+    const Yiq ground(background);
+    Yiq text(target);
+    if (std::abs(ground.y - text.y) >= minimumContrast)
+        return target;
+    const float below = std::max(0.0f, ground.y - minimumContrast);
+    const float above = std::min(1.0f, ground.y + minimumContrast);
+    text.y = std::abs(below - ground.y) > std::abs(above - ground.y) ? below : above;
+    const auto unit = [](float v) { return juce::jlimit(0.0f, 1.0f, v); };
+    return Colour::fromFloatRGBA(unit(text.y + 0.956f * text.i + 0.621f * text.q),
+                                 unit(text.y - 0.272f * text.i - 0.647f * text.q),
+                                 unit(text.y - 1.106f * text.i + 1.703f * text.q), target.getFloatAlpha());
+}
+
 AppLookAndFeel& fallbackInstance()
 {
     static const std::unique_ptr<AppLookAndFeel> fallback = std::make_unique<AppLookAndFeel>();
@@ -133,7 +161,7 @@ juce::Font AppLookAndFeel::getMonospacedFont(float factor) const
 
 juce::Colour AppLookAndFeel::contrastingTextColour(juce::Colour colour) const
 {
-    return panelColour.contrasting(colour, 0.7f);
+    return contrastingOn(panelColour, colour, 0.7f);
 }
 
 void AppLookAndFeel::styleEditableLabel(juce::Label& label) const
@@ -252,7 +280,7 @@ void AppLookAndFeel::drawSliderMarker(juce::Graphics& g, bool pointsLeft, int x,
     const float cx = float(x) + 0.5f, cy = float(y) + 0.5f, s = float(size);
     const juce::Path path = pointsLeft ? triangle(cx - s, cy, cx, cy + s, cx, cy - s)
                                        : triangle(cx, cy - s, cx - s, cy, cx + s, cy);
-    Colour fill = highlighted ? panelColour.contrasting(Colour(0xffff0000), 0.7f) : textColour;
+    Colour fill = highlighted ? contrastingOn(panelColour, Colour(0xffff0000), 0.7f) : textColour;
     if (!active)
         fill = fill.withAlpha(0.8f);
     g.setColour(fill);

@@ -96,11 +96,15 @@ TEST_F(AppLookAndFeelTest, ContrastingTextStaysReadableOnThePanel)
 {
     EXPECT_EQ(look().contrastingTextColour(juce::Colours::white), juce::Colours::white);
     // textColour's luma lies only about 0.63 above the panel's: it is moved to 0.7 above.
+    // YIQ luma, the measure of the toolkit's rule.
+    const auto luma = [](juce::Colour c) {
+        return 0.299f * c.getFloatRed() + 0.587f * c.getFloatGreen() + 0.114f * c.getFloatBlue();
+    };
     for (juce::Colour colour : {look().textColour, look().panelColour})
     {
         const juce::Colour result = look().contrastingTextColour(colour);
-        EXPECT_NEAR(result.getPerceivedBrightness(), look().panelColour.getPerceivedBrightness() + 0.7f, 0.01f);
-        EXPECT_NEAR(result.getPerceivedBrightness(), 0.97f, 0.01f);
+        EXPECT_NEAR(luma(result), luma(look().panelColour) + 0.7f, 0.01f);
+        EXPECT_NEAR(luma(result), 0.97f, 0.01f);
     }
 }
 
@@ -318,25 +322,33 @@ TEST_F(GalleryOnScreenTest, EveryControlIsDrawnInTheDarkLook)
         std::system(("import -window root '" + std::string(folder) + "/gallery.png'").c_str());
 
     const AppLookAndFeel& look = AppLookAndFeel::get();
-    const juce::Image shown = gallery.createComponentSnapshot(gallery.getLocalBounds(), true, 1.0f);
-    EXPECT_EQ(shown.getPixelAt(300, 150), look.panelColour) << "the window background";
-    EXPECT_GT(shown.getPixelAt(140, 60).getBrightness(), 0.6f) << "the combo box arrow";
-    EXPECT_LT(shown.getPixelAt(100, 60).getBrightness(), 0.3f) << "the combo box itself";
-    EXPECT_EQ(shown.getPixelAt(15, 30).getRed(), shown.getPixelAt(15, 30).getGreen())
-        << "buttons are grey shaded boxes";
-    const juce::Colour buttonTop = shown.getPixelAt(15, 12), buttonMiddle = shown.getPixelAt(15, 22);
+    // Pixels of the window as drawn, addressed in the gallery's coordinates.
+    const juce::Image frame = window.createComponentSnapshot(window.getLocalBounds(), true, 1.0f);
+    const auto at = [&](int x, int y) {
+        const juce::Point<int> p = window.getLocalPoint(&gallery, juce::Point<int>(x, y));
+        return frame.getPixelAt(p.x, p.y);
+    };
+    EXPECT_EQ(at(300, 150), look.panelColour) << "the window background";
+    float arrow = 0.0f;
+    for (int y = 57; y < 64; ++y)
+        for (int x = 134; x < 147; ++x)
+            arrow = std::max(arrow, at(x, y).getBrightness());
+    EXPECT_GT(arrow, 0.6f) << "the combo box arrow";
+    EXPECT_LT(at(100, 60).getBrightness(), 0.3f) << "the combo box itself";
+    EXPECT_EQ(at(15, 30).getRed(), at(15, 30).getGreen()) << "buttons are grey shaded boxes";
+    const juce::Colour buttonTop = at(15, 12), buttonMiddle = at(15, 22);
     EXPECT_GT(buttonTop.getBrightness(), buttonMiddle.getBrightness()) << "lit from above";
     // Both progress bars draw moving stripes.
     for (int y : {122, 152})
     {
         int changes = 0;
         for (int x = 15; x < 265; ++x)
-            changes += shown.getPixelAt(x, y) != shown.getPixelAt(x + 1, y) ? 1 : 0;
+            changes += at(x, y) != at(x + 1, y) ? 1 : 0;
         EXPECT_GT(changes, 4) << y;
     }
     // The title bar is painted like a popup menu's background.
-    const juce::Image frame = window.createComponentSnapshot(window.getLocalBounds(), true, 1.0f);
-    EXPECT_EQ(frame.getPixelAt(window.getWidth() / 2, 0), look.darkBackgroundColour.brighter(0.5f));
+    EXPECT_EQ(frame.getPixelAt(window.getWidth() / 2, window.getTitleBarArea().getY()),
+              look.darkBackgroundColour.brighter(0.5f));
     EXPECT_NE(findOnDesktop<juce::CallOutBox>(), nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
     if (auto* box = findOnDesktop<juce::CallOutBox>())

@@ -60,7 +60,8 @@ protected:
     ColorPicker2Component* openPicker(ColorSwatch& swatch)
     {
         guiTest::clickAt(swatch, {20, 10});
-        guiTest::pump(400);
+        guiTest::pumpUntil([] { return guiTest::findOnDesktop<juce::CallOutBox>() != nullptr; });
+        guiTest::pump(200);
         auto* box = guiTest::findOnDesktop<juce::CallOutBox>();
         if (box == nullptr)
             return nullptr;
@@ -99,11 +100,7 @@ TEST_F(ColorSwatchOnScreenTest, AClickOpensThePickerWhoseEveryChangeReachesTheLi
     int heard = 0;
     for (const Case& c : cases)
     {
-        clickAt(picker->getHexInput(), {80, 8});
-        ASSERT_TRUE(picker->getHexInput().isBeingEdited()) << c.typed;
-        pressKeys("ctrl+a");
-        typeText(c.typed);
-        pressKeys("Return");
+        editLabel(picker->getHexInput(), {80, 8}, c.typed);
         heard += c.accepted ? 1 : 0;
         EXPECT_EQ(listener.changes, heard) << c.typed;
         const std::array<float, 3> rgb = picker->getPickerRgb();

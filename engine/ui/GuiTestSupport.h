@@ -157,6 +157,20 @@ inline void pump(int milliseconds = 150)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
+// Runs the message loop until the condition holds; false when it did not within the time.
+template <typename Condition>
+bool pumpUntil(Condition condition, int timeoutMilliseconds = 5000)
+{
+    const juce::uint32 end = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMilliseconds);
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pump(20);
+    }
+    return true;
+}
+
 // One xdotool command line; the pointer and keys reach whatever the display shows.
 inline void xdotool(const std::string& arguments)
 {
@@ -172,27 +186,25 @@ inline std::string screenPoint(const juce::Component& component, juce::Point<int
 
 inline void moveTo(const juce::Component& component, juce::Point<int> local)
 {
-    xdotool("mousemove --sync " + screenPoint(component, local));
+    xdotool("mousemove " + screenPoint(component, local));
     pump(60);
 }
 
 inline void clickAt(const juce::Component& component, juce::Point<int> local, int button = 1)
 {
-    moveTo(component, local);
-    xdotool("click " + std::to_string(button));
+    xdotool("mousemove " + screenPoint(component, local) + " click " + std::to_string(button));
     pump();
 }
 
-inline void typeText(const std::string& text)
+// Clicks an in-place editable label (or numeric box), types the text and commits it with Return.
+inline void editLabel(juce::Label& label, juce::Point<int> local, const std::string& text)
 {
-    xdotool("type --delay 20 '" + text + "'");
-    pump();
-}
-
-inline void pressKeys(const std::string& keys)
-{
-    xdotool("key " + keys);
-    pump();
+    clickAt(label, local);
+    ASSERT_TRUE(pumpUntil([&] { return label.isBeingEdited(); })) << "no editor for " << text;
+    xdotool("key ctrl+a type --delay 10 '" + text + "'");
+    xdotool("key Return");
+    ASSERT_TRUE(pumpUntil([&] { return !label.isBeingEdited(); })) << "editor still open for " << text;
+    pump(60);
 }
 
 // The application started on the virtual display.

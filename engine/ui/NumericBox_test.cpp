@@ -74,10 +74,11 @@ class NumericBoxTest : public StartedAppTest
 TEST_F(NumericBoxTest, SetValueIgnoresSinglePrecisionEqualsAndClampsOthers)
 {
     NumericBox box(0.1);
+    EXPECT_EQ(box.getText(), "0") << "a new box shows 0 whatever its step";
     box.setSize(100, 20);
+    EXPECT_EQ(box.getText(), "0.0") << "the width decides the text";
     CountingListener listener;
     box.addListener(&listener);
-    EXPECT_EQ(box.getText(), "0") << "a new box shows 0 whatever its step";
     box.setRange(-1, 1, -0.5, 0.5);
     box.setValue(0.1, true);
     EXPECT_EQ(listener.changes, 1);
@@ -149,12 +150,7 @@ TEST_F(NumericBoxOnScreenTest, TypedTextSetsTheValueOrShowsTheErrorColour)
     int accepted = 0;
     for (const Case& c : cases)
     {
-        clickAt(box, {80, 12});
-        ASSERT_TRUE(box.isBeingEdited()) << c.typed;
-        pressKeys("ctrl+a");
-        typeText(c.typed);
-        pressKeys("Return");
-        EXPECT_FALSE(box.isBeingEdited());
+        editLabel(box, {80, 12}, c.typed);
         EXPECT_DOUBLE_EQ(box.getValue(), c.value) << c.typed;
         accepted += c.refused ? 0 : 1;
         EXPECT_EQ(listener.changes, accepted) << c.typed;
@@ -202,7 +198,7 @@ TEST_F(NumericBoxOnScreenTest, ArrowZonesAndTheWheelStepTheValue)
     box.setRange(0, 10, -NumericBox::noBound, NumericBox::noBound);
     clickAt(box, {155, 12});
     EXPECT_DOUBLE_EQ(box.getValue(), 10.0) << "an open range clamps instead";
-    EXPECT_EQ(listener.changes, 5);
+    EXPECT_EQ(listener.changes, 6) << "a clamped step is still told";
 }
 
 TEST_F(NumericBoxOnScreenTest, AbsoluteDraggingSnapsToMultiplesOfTheStep)

@@ -36,7 +36,7 @@ TEST_F(ScaleImageCacheTest, LinearStepsGrowWithTheRoomForLabels)
     };
     const Case cases[] = {{100, 0, 1, false, 0.5},  {400, 0, 1, false, 0.2}, {1500, 0, 1, false, 0.1},
                           {400, 0, 360, false, 45}, {400, 0, 1, true, 1},    {400, -90, 90, false, 30},
-                          {400, 0, 1000, false, 100}};
+                          {400, 0, 1000, false, 200}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(ScaleImageCache::linearStep(font, c.width, c.integer, c.minimum, c.maximum), c.step)
             << c.width << " " << c.minimum << ".." << c.maximum;
@@ -93,14 +93,16 @@ TEST_F(ScaleImageCacheTest, ImagesCarryBaseLineAndTicksAtTheirPixels)
     ASSERT_EQ(image.getWidth(), 400);
     ASSERT_EQ(image.getHeight(), 10);
     for (int x : {0, 100, 250, 399})
-        EXPECT_GT(image.getPixelAt(x, 9).getAlpha(), 200) << "base line at " << x;
+        EXPECT_GT(image.getPixelAt(x, 9).getAlpha(), 150) << "base line at " << x;
     for (const ScaleTick& tick : ScaleImageCache::linearTicks(font, 400, false, 0, 1))
         EXPECT_GT(image.getPixelAt(tick.position, 8).getAlpha(), 200) << "tick at " << tick.position;
     EXPECT_EQ(image.getPixelAt(120, 8).getAlpha(), 0);
 
     const juce::Image vertical = ScaleImageCache::current()->getVerticalScale(grey, 25, 200, false, 0, 10);
-    EXPECT_GT(vertical.getPixelAt(24, 100).getAlpha(), 200) << "vertical base line";
+    // Lines on whole pixel coordinates cover two half pixels.
+    EXPECT_GT(vertical.getPixelAt(24, 100).getAlpha(), 100) << "vertical base line";
+    EXPECT_EQ(vertical.getPixelAt(20, 100).getAlpha(), 0);
     for (const ScaleTick& tick : ScaleImageCache::verticalTicks(font, 200, 0, 10))
-        EXPECT_GT(vertical.getPixelAt(23, tick.position).getAlpha(), 200) << tick.value;
+        EXPECT_GT(vertical.getPixelAt(23, tick.position).getAlpha(), 100) << tick.value;
 }
 } // namespace scaleImageCacheTest

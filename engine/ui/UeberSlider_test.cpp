@@ -61,7 +61,7 @@ TEST_F(UeberSliderTest, ATypedValueOutsideTheSliderRangeStaysInTheBox)
     EXPECT_DOUBLE_EQ(slider.getValue(), 50);
     EXPECT_DOUBLE_EQ(slider.getNumericBox().getValue(), 50);
     EXPECT_DOUBLE_EQ(slider.getSlider().getValue(), 10) << "the thumb sticks to its end";
-    EXPECT_EQ(slider.getNumericBox().getText(), "50");
+    EXPECT_EQ(slider.getNumericBox().getText(), "50.0");
     EXPECT_EQ(listener.changes, 1);
     slider.getNumericBox().setValue(500, true);
     EXPECT_DOUBLE_EQ(slider.getValue(), 100) << "the hard limits hold";
@@ -123,13 +123,9 @@ TEST_F(UeberSliderOnScreenTest, AValueTypedOutsideTheSliderRangeStaysInTheBox)
     UeberSlider slider(false);
     slider.setRange(0, 10, -100, 100, 0.1);
     TestWindow window(slider, 380, 20);
-    clickAt(slider.getNumericBox(), {40, 10});
-    ASSERT_TRUE(slider.getNumericBox().isBeingEdited());
-    pressKeys("ctrl+a");
-    typeText("50");
-    pressKeys("Return");
+    editLabel(slider.getNumericBox(), {40, 10}, "50");
     EXPECT_DOUBLE_EQ(slider.getValue(), 50);
-    EXPECT_EQ(slider.getNumericBox().getText(), "50");
+    EXPECT_EQ(slider.getNumericBox().getText(), "50.0");
     EXPECT_DOUBLE_EQ(slider.getSlider().getValue(), 10);
 }
 } // namespace ueberSliderTest

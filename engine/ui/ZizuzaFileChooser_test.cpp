@@ -59,7 +59,7 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const std::string cancel = centreOf<juce::TextButton>("Cancel", 2);
         if (!cancel.empty())
-            act("mousemove --sync " + cancel + " click 1");
+            act("mousemove " + cancel + " click 1");
     }
 
     static void act(const std::string& arguments)
@@ -115,7 +115,7 @@ TEST_F(ZizuzaFileChooserTest, APathTypedIntoTheToolkitsDialogComesBack)
     bool accepted = false;
     {
         DialogActor actor([&](DialogActor& self) {
-            DialogActor::act("mousemove --sync " + self.centreOf<juce::TextEditor>("") + " click 1");
+            DialogActor::act("mousemove " + self.centreOf<juce::TextEditor>("") + " click 1");
             DialogActor::act("type --delay 10 '" + path + "'");
             // The first Return moves to the file's folder, the second opens the file.
             DialogActor::act("key Return");
@@ -134,7 +134,7 @@ TEST_F(ZizuzaFileChooserTest, CancelGivesFalse)
     bool accepted = true;
     {
         DialogActor actor([](DialogActor& self) {
-            DialogActor::act("mousemove --sync " + self.centreOf<juce::TextButton>("Cancel") + " click 1");
+            DialogActor::act("mousemove " + self.centreOf<juce::TextButton>("Cancel") + " click 1");
             self.cancelIfStillOpen();
         });
         accepted = fileDialogs()->chooseFileToOpen("Open scene", FileName(), "*.rvs", chosen);
