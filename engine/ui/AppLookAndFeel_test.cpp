@@ -316,6 +316,7 @@ TEST_F(GalleryOnScreenTest, EveryControlIsDrawnInTheDarkLook)
     callOutContent->setSize(140, 30);
     juce::CallOutBox::launchAsynchronously(std::move(callOutContent), gallery.group.getScreenBounds(), nullptr);
     tooltips.displayTip(gallery.button.getScreenBounds().getBottomRight(), "A tooltip over the render button");
+    pumpUntil([] { return findOnDesktop<juce::CallOutBox>() != nullptr; });
     pump(600);
 
     if (const char* folder = std::getenv("ZIZUZA_SCREENSHOT_DIR"))

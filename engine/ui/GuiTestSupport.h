@@ -231,7 +231,18 @@ public:
         setTopLeftPosition(100, 100);
         setVisible(true);
         toFront(true);
-        pump(400);
+        pump(300);
+        // The window manager may answer the first map with another size; the content is set again
+        // until the window keeps it.
+        pumpUntil(
+            [&] {
+                if (content.getWidth() == width && content.getHeight() == height)
+                    return true;
+                setContentComponentSize(width, height);
+                return false;
+            },
+            3000);
+        pump(100);
     }
 };
 
