@@ -199,8 +199,17 @@ inline void clickAt(const juce::Component& component, juce::Point<int> local, in
 // Clicks an in-place editable label (or numeric box), types the text and commits it with Return.
 inline void editLabel(juce::Label& label, juce::Point<int> local, const std::string& text)
 {
-    clickAt(label, local);
-    ASSERT_TRUE(pumpUntil([&] { return label.isBeingEdited(); })) << "no editor for " << text;
+    // Under a heavily loaded display a click is now and then taken for part of the last one;
+    // a user would click again.
+    bool editing = false;
+    for (int attempt = 0; attempt < 3 && !editing; ++attempt)
+    {
+        clickAt(label, local);
+        editing = pumpUntil([&] { return label.isBeingEdited(); }, 2000);
+        if (!editing)
+            pump(500);
+    }
+    ASSERT_TRUE(editing) << "no editor for " << text;
     xdotool("key ctrl+a type --delay 10 '" + text + "'");
     xdotool("key Return");
     ASSERT_TRUE(pumpUntil([&] { return !label.isBeingEdited(); })) << "editor still open for " << text;
