@@ -141,8 +141,7 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
     started = true;
 
     FreeImage_Initialise(FALSE);
-    look = std::make_unique<AppLookAndFeel>();
-    juce::LookAndFeel::setDefaultLookAndFeel(look.get());
+    look = installLookAndFeel();
 
     std::string loaderText;
     if (!loadResourceData(loaderText, libraryFolder))
@@ -254,9 +253,7 @@ void ZizuzaApp::stop()
         ChangeManager::deleteInstance();
     ownsChangeManager = false;
     releaseResourceData();
-    if (look)
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-    look.reset();
+    uninstallLookAndFeel(look);
     icons.reset();
     releaseEmptyAttributeArrays();
     Log::stop();

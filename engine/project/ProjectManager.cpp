@@ -118,6 +118,8 @@ bool ProjectManager::saveProject(const FileName& file)
 void ProjectManager::closeProject()
 {
     project.reset();
+    if (scaleImages)
+        scaleImages->clear();
 }
 
 void ProjectManager::itemChanged(NodeItem* target)

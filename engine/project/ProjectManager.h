@@ -7,6 +7,7 @@
 #include <string>
 
 #include "nodes/ChangeLinks.h"
+#include "project/ProjectCache.h"
 #include "project/Project.h"
 
 class ProjectManager : public ProjectLink
@@ -45,4 +46,12 @@ public:
     void projectModified() {}
     // Every change event's target: the first change inside the current project marks it modified.
     void itemChanged(NodeItem* target) override;
+
+    // The user interface's scale images: kept for the manager's lifetime, emptied with each
+    // closed project (null until the interface first asks).
+    ProjectCache* scaleImageCache() const { return scaleImages.get(); }
+    void setScaleImageCache(std::unique_ptr<ProjectCache> cache) { scaleImages = std::move(cache); }
+
+private:
+    std::unique_ptr<ProjectCache> scaleImages;
 };

@@ -2,24 +2,39 @@
 
 #include "app/FileDialogs.h"
 #include "nodes/NodeBoxMeasure.h"
+#include "ui/AppLookAndFeel.h"
 #include "ui/NodeItemComponent.h"
 #include "ui/RenderTargetManager.h"
-#include "ui/ZizuzaFileChooser.h"
+#include "ui/ToolkitFileDialogs.h"
 
 namespace {
-ZizuzaFileChooser fileChooser;
+ToolkitFileDialogs fileDialogsOfToolkit;
 } // namespace
+
+std::unique_ptr<AppLookAndFeel> installLookAndFeel()
+{
+    auto look = std::make_unique<AppLookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel(look.get());
+    return look;
+}
+
+void uninstallLookAndFeel(std::unique_ptr<AppLookAndFeel>& look)
+{
+    if (look && &juce::LookAndFeel::getDefaultLookAndFeel() == look.get())
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    look.reset();
+}
 
 void startUserInterface()
 {
     setNodeBoxMeasure(&NodeItemComponent::preferredSize);
     RenderTargetManager::createInstance();
-    setFileDialogs(&fileChooser);
+    setFileDialogs(&fileDialogsOfToolkit);
 }
 
 void stopUserInterface()
 {
-    if (fileDialogs() == &fileChooser)
+    if (fileDialogs() == &fileDialogsOfToolkit)
         setFileDialogs(nullptr);
     RenderTargetManager::deleteInstance();
     setNodeBoxMeasure(nullptr);

@@ -1,16 +1,17 @@
 #pragma once
-// The toolkit's file dialogs behind the application's file choosers. The local preference
-// "use native file dialog" picks the system's dialog or the toolkit's own.
+// The toolkit's file chooser, native or the toolkit's own as the local application preference
+// "use native file dialog" says. The application's file dialogs, preferences, the log window,
+// project and script code open their choosers through it.
 
-#include "app/FileDialogs.h"
+#include <juce_gui_basics/juce_gui_basics.h>
 
-class ZizuzaFileChooser : public FileDialogs
+class ZizuzaFileChooser : public juce::FileChooser
 {
 public:
-    bool chooseFileToOpen(const std::string& title, const FileName& start, const std::string& wildcards,
-                          std::string& chosen) override;
-    bool chooseFileToSave(const std::string& title, const FileName& start, const std::string& wildcards,
-                          std::string& chosen) override;
-    bool chooseDirectory(const std::string& title, const FileName& start, std::string& chosen) override;
-    void showAlert(const std::string& title, const std::string& text) override;
+    ZizuzaFileChooser(const juce::String& title, const juce::File& initialFileOrDirectory,
+                      const juce::String& filePatterns);
+    virtual ~ZizuzaFileChooser() = default;
+
+    // The preference; true (the system's dialog) while no preferences node holds it.
+    static bool useNativeFileDialog();
 };

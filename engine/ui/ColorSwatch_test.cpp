@@ -1,0 +1,159 @@
+#include "ui/ColorSwatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/AppTestSupport.h"
+#include "ui/GuiTestSupport.h"
+
+namespace colorSwatchTest
+{
+using appTest::StartedAppTest;
+
+struct RecordingListener : ColorSwatch::Listener
+{
+    int changes = 0;
+    void swatchColourChanged(ColorSwatch*) override { ++changes; }
+};
+
+class ColorSwatchTest : public StartedAppTest
+{
+};
+
+TEST_F(ColorSwatchTest, PickedColoursKeepTheSwatchAlphaAndReachTheListener)
+{
+    ColorSwatch swatch(true);
+    RecordingListener listener;
+    swatch.setListener(&listener);
+    swatch.setSize(40, 20);
+    swatch.setColour(0.2f, 0.4f, 0.6f, 0.5f);
+    EXPECT_EQ(listener.changes, 0) << "setColour tells nobody";
+    EXPECT_EQ(swatch.displayColour().getAlpha(), 127);
+    const juce::Image half = swatch.createComponentSnapshot(swatch.getLocalBounds(), true, 1.0f);
+    EXPECT_NEAR(half.getPixelAt(20, 10).getAlpha(), 127, 1) << "drawn half transparent";
+
+    ColorPicker2Component& picker = swatch.getPicker();
+    picker.addChangeListener(&swatch);
+    picker.setRgb(1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(listener.changes, 1);
+    float red, green, blue, alpha;
+    swatch.getColour(red, green, blue, alpha);
+    EXPECT_FLOAT_EQ(red, 1.0f);
+    EXPECT_FLOAT_EQ(green, 0.0f);
+    EXPECT_FLOAT_EQ(alpha, 0.5f);
+    picker.removeChangeListener(&swatch);
+}
+
+TEST_F(ColorSwatchTest, DisabledSwatchesAreDrawnDarker)
+{
+    ColorSwatch swatch(true);
+    swatch.setColour(1.0f, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(swatch.displayColour(), juce::Colours::white);
+    swatch.setEnabled(false);
+    EXPECT_EQ(swatch.displayColour(), juce::Colours::white.darker(0.4f));
+}
+
+class ColorSwatchOnScreenTest : public guiTest::GuiAppTest
+{
+protected:
+    ColorPicker2Component* openPicker(ColorSwatch& swatch)
+    {
+        guiTest::clickAt(swatch, {20, 10});
+        guiTest::pumpUntil([] { return guiTest::findOnDesktop<juce::CallOutBox>() != nullptr; });
+        guiTest::pump(200);
+        auto* box = guiTest::findOnDesktop<juce::CallOutBox>();
+        if (box == nullptr)
+            return nullptr;
+        return guiTest::findChild<ColorPicker2Component>(*box);
+    }
+
+    void closePicker()
+    {
+        if (auto* box = guiTest::findOnDesktop<juce::CallOutBox>())
+            box->dismiss();
+        guiTest::pump(300);
+    }
+};
+
+TEST_F(ColorSwatchOnScreenTest, AClickOpensThePickerWhoseEveryChangeReachesTheListener)
+{
+    using namespace guiTest;
+    setLocalPreference(A_COLOR_PICKER_BOX_DISPLAY, 1);
+    ColorSwatch swatch(true);
+    RecordingListener listener;
+    swatch.setListener(&listener);
+    TestWindow window(swatch, 40, 20);
+    ColorPicker2Component* picker = openPicker(swatch);
+    ASSERT_NE(picker, nullptr) << "the picker shows in a call-out box";
+    EXPECT_TRUE(picker->isShowing());
+
+    struct Case
+    {
+        const char* typed;
+        juce::uint32 shown;
+        bool accepted;
+    };
+    const Case cases[] = {{"FFAA00", 0xffffaa00, true}, {"FA0", 0xffffaa00, true},
+                          {"255 170 0", 0xffffaa00, true}, {"255,170,0", 0xffffaa00, true},
+                          {"#FFAA00", 0xffffaa00, false}, {"300 -5 7", 0xffff0007, true}};
+    int heard = 0;
+    for (const Case& c : cases)
+    {
+        editLabel(picker->getHexInput(), {80, 8}, c.typed);
+        heard += c.accepted ? 1 : 0;
+        EXPECT_EQ(listener.changes, heard) << c.typed;
+        const std::array<float, 3> rgb = picker->getPickerRgb();
+        EXPECT_EQ(picker->displayColourOf(rgb[0], rgb[1], rgb[2]).getARGB(), c.shown) << c.typed;
+        float red, green, blue, alpha;
+        swatch.getColour(red, green, blue, alpha);
+        const juce::Colour swatchShown = swatch.displayColour();
+        EXPECT_EQ(swatchShown.getARGB(), c.shown) << "the swatch follows: " << c.typed;
+    }
+
+    // The wheel's centre is grey: hue 0.5, no saturation, the value kept.
+    const float valueBefore = picker->getHsv()[2];
+    clickAt(*picker, {102, 120});
+    EXPECT_FLOAT_EQ(picker->getHsv()[0], 0.5f);
+    EXPECT_FLOAT_EQ(picker->getHsv()[1], 0.0f);
+    EXPECT_FLOAT_EQ(picker->getHsv()[2], valueBefore);
+    EXPECT_EQ(listener.changes, heard + 1);
+
+    // Just outside the circle, inside its square, no drag starts and nothing changes.
+    clickAt(*picker, {8, 26});
+    EXPECT_EQ(listener.changes, heard + 1);
+    closePicker();
+}
+
+TEST_F(ColorSwatchOnScreenTest, OnlyEditableEnabledSwatchesOpenAndModifierClicksGoToTheirTarget)
+{
+    using namespace guiTest;
+    struct Target : juce::Component
+    {
+        int presses = 0;
+        void mouseDown(const juce::MouseEvent&) override { ++presses; }
+    };
+    juce::Component row;
+    ColorSwatch fixed(false), editable(true);
+    Target target;
+    editable.setModifierClickTarget(&target);
+    row.addAndMakeVisible(fixed);
+    row.addAndMakeVisible(editable);
+    fixed.setBounds(0, 0, 40, 20);
+    editable.setBounds(50, 0, 40, 20);
+    TestWindow window(row, 100, 20);
+
+    clickAt(fixed, {20, 10});
+    pump(300);
+    EXPECT_EQ(findOnDesktop<juce::CallOutBox>(), nullptr) << "a swatch made not editable never opens";
+    clickAt(fixed, {20, 10}, 3);
+    clickAt(editable, {20, 10}, 3);
+    pump(300);
+    EXPECT_EQ(findOnDesktop<juce::CallOutBox>(), nullptr);
+    EXPECT_EQ(target.presses, 1) << "only the swatch with a target forwards its pop-up click";
+    editable.setEnabled(false);
+    clickAt(editable, {20, 10});
+    pump(300);
+    EXPECT_EQ(findOnDesktop<juce::CallOutBox>(), nullptr);
+}
+} // namespace colorSwatchTest
