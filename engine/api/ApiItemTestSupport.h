@@ -52,7 +52,7 @@ protected:
         std::vector<std::string> texts;
         for (const std::string& line : NodesTestLog::lines())
         {
-            if (line.find("Unknown node type 191") != std::string::npos)
+            if (line.find("Unknown node type 19") != std::string::npos)
                 continue;
             const size_t colon = line.find(": ");
             texts.push_back(colon != std::string::npos && colon < 12 ? line.substr(colon + 2) : line);

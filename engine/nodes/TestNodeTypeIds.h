@@ -46,6 +46,8 @@ enum : int
     MATERIAL_PROBE,
     // A node with one material pin, which OBJ materials are built into.
     OBJ_MATERIAL_HOLDER,
+    // The node interface's pin value tests: one input pin of every value type.
+    API_PIN_VALUES = 19200,
     // New test types take the next free id here.
 };
 }
