@@ -12,6 +12,7 @@
 #include "api/zizuza.h"
 #include "app/LogFlags.h"
 #include "nodes/ChangeManager.h"
+#include "nodes/NodeItem.h"
 #include "nodes/NodesTestSupport.h"
 
 namespace apiItemTest
@@ -43,6 +44,21 @@ protected:
     Zizuza::ApiItem* node(Zizuza::NodeType type, Zizuza::ApiNodeGraph* graph = nullptr)
     {
         return Zizuza::ApiNode::create(type, graph ? *graph : *root, false);
+    }
+
+    // The node system's log text of the item behind a handle.
+    static std::string describe(const Zizuza::ApiItem* item)
+    {
+        return describeItem(reinterpret_cast<const NodeItem*>(item));
+    }
+
+    // Whether a line written since the last clear holds the text.
+    static bool logged(const std::string& text)
+    {
+        for (const std::string& line : lines())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
     }
 
     // The lines written since the last clear, with the layout's prefix column cut off. The test

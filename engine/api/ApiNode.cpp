@@ -71,6 +71,19 @@ bool holdsCycle(const NodeItem& item)
     return false;
 }
 
+// The pin a creating or copying operation fills: null, after the node system's line and, with
+// the log flag, the missing-pin line, when the node lacks it.
+template <typename Address>
+NodePin* pinToChange(ApiNode* self, Address address)
+{
+    NodePin& pin = resolvePin(nodeOf(self), address);
+    if (!isNullPin(pin))
+        return &pin;
+    if (loggingWrites())
+        reportMissingPin(self, address);
+    return nullptr;
+}
+
 template <typename Address>
 bool canConnect(const ApiNode* self, Address address, const ApiNode* source, bool doCycleCheck)
 {
@@ -124,13 +137,10 @@ ApiNode* createNodeIn(ApiNode* self, Address address, NodeType type, bool config
 {
     if (!creatableNodeType(type))
         return nullptr;
-    NodePin& pin = resolvePin(nodeOf(self), address);
-    if (isNullPin(pin))
-    {
-        if (loggingWrites())
-            reportMissingPin(self, address);
+    NodePin* found = pinToChange(self, address);
+    if (found == nullptr)
         return nullptr;
-    }
+    NodePin& pin = *found;
     Node* node = pin.createNode(type, pinChangeMode(evaluate), "", false, configurePins, {0.0f, 0.0f});
     if (node != nullptr)
         ZIZUZA_API_WRITE_LINE("created %s in %s", describeItem(node).c_str(), describeItemOwner(&pin).c_str());
@@ -145,13 +155,10 @@ ApiNodeGraph* createGraphIn(ApiNode* self, Address address, NodeGraphType type, 
 {
     if (!creatableGraphType(type))
         return nullptr;
-    NodePin& pin = resolvePin(nodeOf(self), address);
-    if (isNullPin(pin))
-    {
-        if (loggingWrites())
-            reportMissingPin(self, address);
+    NodePin* found = pinToChange(self, address);
+    if (found == nullptr)
         return nullptr;
-    }
+    NodePin& pin = *found;
     NodeGraph* graph = pin.createGraph(type, pinChangeMode(evaluate), "", false, {0.0f, 0.0f});
     if (graph != nullptr)
         ZIZUZA_API_WRITE_LINE("created %s in %s", describeItem(graph).c_str(), describeItemOwner(&pin).c_str());
@@ -164,14 +171,11 @@ ApiNodeGraph* createGraphIn(ApiNode* self, Address address, NodeGraphType type, 
 template <typename Address>
 ApiItem* copyInto(ApiNode* self, Address address, const ApiItem* source, bool evaluate)
 {
-    Node& node = nodeOf(self);
-    NodePin& pin = resolvePin(node, address);
-    if (isNullPin(pin))
-    {
-        if (loggingWrites())
-            reportMissingPin(self, address);
+    NodePin* found = pinToChange(self, address);
+    if (found == nullptr)
         return nullptr;
-    }
+    NodePin& pin = *found;
+    Node& node = *pin.node();
     const NodeItem* from = source != nullptr ? apiItemAccess::itemPointer(source) : &nullItem();
     NodeItem* copy = nullptr;
     if (source != nullptr && holdsCycle(*from))

@@ -35,14 +35,6 @@ protected:
         ApiNode::create(NT_OUT_TEXTURE, *group, false)->connectToIx(0, inner, false, true);
         log.clear();
     }
-
-    bool logged(const std::string& text) const
-    {
-        for (const std::string& line : lines())
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
 };
 
 TEST_F(ApiNodeGraphTest, FindsNodesLinkersAndNamesAtOneOrEveryDepth)

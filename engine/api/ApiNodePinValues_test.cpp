@@ -57,8 +57,6 @@ protected:
         EXPECT_TRUE(same(expected, byName)) << name;
         EXPECT_TRUE(same(expected, byIndex)) << name;
     }
-
-    static std::string describe(const ApiItem* item) { return describeItem(reinterpret_cast<const NodeItem*>(item)); }
 };
 
 TEST_F(ApiNodePinValuesTest, EveryValueTypeRoundTripsByIdNameAndIndexWithinTheRanges)

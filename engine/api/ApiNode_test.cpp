@@ -25,19 +25,6 @@ protected:
     {
         return ApiNode::create(type, graph ? *graph : *root, configurePins);
     }
-
-    static std::string describe(const ApiItem* item)
-    {
-        return describeItem(reinterpret_cast<const NodeItem*>(item));
-    }
-
-    bool logged(const std::string& text) const
-    {
-        for (const std::string& line : lines())
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
 };
 
 TEST_F(ApiNodeTest, CreateWithConfigurePinsGivesEveryPinItsDefaultNode)
