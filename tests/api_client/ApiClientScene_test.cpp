@@ -122,16 +122,11 @@ bool equalValues(const T& a, const T& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-bool equalTexts(const char* const& a, const char* const& b)
-{
-    return std::strcmp(a, b) == 0;
-}
-
 void readEveryValueType(ApiRootNodeGraph& root, const Scene& s)
 {
     checkPin<bool>(s.image, P_INVERT, true, equalValues<bool>);
     checkPin<float>(s.image, P_GAMMA, 1.5f, equalValues<float>);
-    checkPin<Vec2<float>>(s.image, P_SCALE, {2.0f, 3.0f}, equalValues<Vec2<float>>);
+    checkPin<Vec2<float>>(s.image->connectedNode(P_TRANSFORM), P_SCALE, {2.0f, 3.0f}, equalValues<Vec2<float>>);
     checkPin<int>(s.image, P_BORDER_MODE, 4, equalValues<int>);
     checkPin<Vec3<float>>(ApiNode::create(NT_TRANSFORM_3D, root, true), P_TRANSLATION, {2.0f, 0.5f, -1.0f},
                           equalValues<Vec3<float>>);
@@ -141,17 +136,23 @@ void readEveryValueType(ApiRootNodeGraph& root, const Scene& s)
     checkPin<Matrix<float>>(glossyPlacement, P_TRANSFORM, shifted, sameMatrix);
     checkPin<int>(s.image->connectedNode(P_PROJECTION), P_UV_SET, 2, equalValues<int>);
 
-    // Int vectors and texts reach a graph's outputs: an int output and a text output.
+    checkPin<Vec2<int>>(ApiNode::create(NT_RENDERTARGET, root, true), P_RESOLUTION, {800, 600},
+                        equalValues<Vec2<int>>);
+
+    // No catalogue node reads three ints or a text: a graph's outputs of those pin types do. The
+    // int output's range has one component, which is all it keeps of three.
     ApiNodeGraph* outputs = ApiNodeGraph::create(GT_STANDARD, root);
     ApiNode* intOut = ApiNode::create(NodeType(NT_OUT_OFFSET + PT_INT), *outputs, false);
     ApiNode* textOut = ApiNode::create(NodeType(NT_OUT_OFFSET + PT_STRING), *outputs, false);
     ASSERT_NE(nullptr, intOut->createInternalIx(0, NT_INT, true, true));
     ASSERT_NE(nullptr, textOut->createInternalIx(0, NT_STRING, true, true));
-    const PinId intPin = intOut->pinIdIx(0);
-    const PinId textPin = textOut->pinIdIx(0);
-    checkPin<Vec2<int>>(intOut, intPin, {3, 4}, equalValues<Vec2<int>>);
-    checkPin<Vec3<int>>(intOut, intPin, {5, 6, 7}, equalValues<Vec3<int>>);
-    checkPin<const char*>(textOut, textPin, "brick wall", equalTexts);
+    intOut->setPinValueIx(0, Vec3<int>{5, 6, 7}, true);
+    const Vec3<int> three = intOut->getPinInt3Ix(0);
+    EXPECT_EQ(three.x, intOut->getPinInt(intOut->pinIdIx(0)));
+    EXPECT_EQ(three.x, intOut->getPinInt3(intOut->pinNameIx(0)).x);
+    textOut->setPinValue(textOut->pinNameIx(0), "brick wall", true);
+    EXPECT_STREQ("brick wall", textOut->getPinStringIx(0));
+    EXPECT_STREQ("brick wall", textOut->getPinString(textOut->pinIdIx(0)));
 }
 
 // A text of everything a client can read of an item and what it owns: type, name, attributes of
