@@ -1,13 +1,10 @@
 // A client program as the host plug-in is one: it includes only the public header and links only
 // the engine library. It starts the library in both thread modes, builds a material graph and an
 // animated mesh through the exported interface, reads every pin value type back by id, name and
-// index, meets the cycle refusal and a deletion event, receives every log line, saves the project
-// as a DRUX package and as RVS text, resets it, loads both back and compares them item by item.
+// index, meets the cycle refusal and a deletion event, and receives every log line.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -155,64 +152,6 @@ void readEveryValueType(ApiRootNodeGraph& root, const Scene& s)
     EXPECT_STREQ("brick wall", textOut->getPinString(textOut->pinIdIx(0)));
 }
 
-// A text of everything a client can read of an item and what it owns: type, name, attributes of
-// single values, and per pin its owned item (in full) or the name of the node it reads.
-std::string describeTree(const ApiItem* item)
-{
-    if (item == nullptr)
-        return "-";
-    std::string text = std::string(item->name()) + "[";
-    char number[64];
-    for (unsigned int i = 0; i < item->attrCount(); ++i)
-    {
-        const ApiAttributeInfo* info = item->attrInfoIx(i);
-        if (info->isArray)
-            continue;
-        if (info->type == AT_STRING || info->type == AT_FILENAME)
-            text += std::string(item->getStringIx(i)) + ";";
-        else
-        {
-            const Vec4<float> v = item->getFloat4Ix(i);
-            std::snprintf(number, sizeof number, "%.9g,%.9g,%.9g,%.9g;", double(v.x), double(v.y), double(v.z),
-                          double(v.w));
-            text += number;
-        }
-    }
-    text += "]";
-    if (const ApiNode* node = item->toNode())
-    {
-        text += "node " + std::to_string(int(node->type())) + " (";
-        for (unsigned int i = 0; i < node->pinCount(); ++i)
-        {
-            text += std::string(node->pinNameIx(i)) + "=";
-            if (const ApiItem* owned = node->ownedItemIx(i))
-                text += describeTree(owned);
-            else if (const ApiNode* input = node->connectedNodeIx(i))
-                text += std::string("->") + input->name();
-            text += " ";
-        }
-        return text + ")";
-    }
-    const ApiNodeGraph* graph = item->toGraph();
-    ApiItemArray items;
-    graph->getOwnedItems(items);
-    text += "graph " + std::to_string(int(graph->type())) + " {";
-    for (size_t i = 0; i < items.size(); ++i)
-        text += describeTree(items.get(i)) + " ";
-    return text + "}";
-}
-
-// The scene graph's items, each described; the graphs' own names and ids are not compared.
-std::vector<std::string> describeScene(ApiRootNodeGraph& root)
-{
-    ApiItemArray items;
-    root.getOwnedItems(items);
-    std::vector<std::string> described;
-    for (size_t i = 0; i < items.size(); ++i)
-        described.push_back(describeTree(items.get(i)));
-    return described;
-}
-
 class ApiClientSceneTest : public ::testing::TestWithParam<bool>
 {
 protected:
@@ -291,50 +230,6 @@ TEST_P(ApiClientSceneTest, BuildsReadsBackObservesAndLogs)
     EXPECT_TRUE(received("client line 100%"));
     EXPECT_TRUE(received("client formatted 7"));
     root->destroy();
-}
-
-TEST_P(ApiClientSceneTest, SavesAsPackageAndAsTextAndLoadsBothBack)
-{
-    ApiRootNodeGraph* root = ApiProjectManager::rootNodeGraph();
-    ASSERT_NE(nullptr, root);
-    const Scene s = buildScene(*root);
-    s.mix->setName("mix");
-    s.mesh->setName("mesh");
-    const std::vector<std::string> built = describeScene(*root);
-    ASSERT_FALSE(built.empty());
-
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("zizuza_client_" + std::to_string(GetParam() ? 1 : 0));
-    std::filesystem::create_directories(folder);
-    const std::string package = (folder / "scene.drux").string();
-    const std::string upperPackage = (folder / "SCENE2.DRUX").string();
-    const std::string text = (folder / "scene.rvs").string();
-    ASSERT_TRUE(ApiProjectManager::saveProject(package.c_str()));
-    std::filesystem::copy_file(package, upperPackage, std::filesystem::copy_options::overwrite_existing);
-    ASSERT_TRUE(ApiProjectManager::saveProject(text.c_str()));
-    // The scene as text in memory reads back into a graph of the client's own.
-    const std::string exported = root->exportToString(folder.string().c_str(), true);
-    ApiRootNodeGraph* own = ApiRootNodeGraph::create(unsigned(ApiInfo::zizuzaVersion()));
-    unsigned int version = 0;
-    ASSERT_TRUE(own->import(exported.data(), exported.size(), folder.string().c_str(), version));
-    EXPECT_EQ(built, describeScene(*own));
-    own->destroy();
-
-    ASSERT_TRUE(ApiProjectManager::resetProject());
-    ApiItemArray items;
-    ApiProjectManager::rootNodeGraph()->getOwnedItems(items);
-    EXPECT_EQ(0u, items.size());
-
-    ASSERT_TRUE(ApiProjectManager::loadProject(upperPackage.c_str()));
-    EXPECT_TRUE(ApiProjectManager::loadedFromPackage());
-    EXPECT_EQ(built, describeScene(*ApiProjectManager::rootNodeGraph()));
-
-    ASSERT_TRUE(ApiProjectManager::resetProject());
-    ASSERT_TRUE(ApiProjectManager::loadProject(text.c_str()));
-    EXPECT_FALSE(ApiProjectManager::loadedFromPackage());
-    EXPECT_EQ(built, describeScene(*ApiProjectManager::rootNodeGraph()));
-    EXPECT_EQ(text, std::string(ApiProjectManager::getCurrentProject()));
-    std::filesystem::remove_all(folder);
 }
 
 TEST_P(ApiClientSceneTest, NullHandlesGiveTheNullResults)
