@@ -1,58 +1,80 @@
-// A client of the engine library: starts it the way a host program does, reports what the
-// running library offers, and stops it again. The first argument chooses the thread mode: "own"
-// lets the library run its message loop in a thread of its own; anything else, or nothing, makes
-// this thread the library's message thread.
+// A client of the engine library that uses only its exported interface, as a host program does:
+// it starts the library, builds a small material and mesh scene in the current project, reports
+// what it built and stops the library again. The first argument chooses the thread mode: "own" lets the library run its
+// message loop in a thread of its own; anything else, or nothing, makes this thread the library's
+// message thread.
 #include "api/zizuza.h"
-#include "app/IconSet.h"
-#include "app/Log.h"
-#include "app/ResourceData.h"
-#include "app/SystemInfo.h"
-#include "app/ZizuzaApp.h"
-#include "nodes/NodeBoxMeasure.h"
-#include "nodes/RootNodeGraph.h"
-#include "project/ProjectManager.h"
-
-#include <juce_graphics/juce_graphics.h>
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
-namespace {
-
-void printLine(const char* line) { std::printf("%s\n", line); }
-
-int countIconsWithPixels(const IconSet& icons)
+namespace
 {
-    int count = 0;
-    for (int id = 0; id < IconSet::iconCount; ++id)
-        if (icons.icon(id).getWidth() > 1)
-            ++count;
-    return count;
+using namespace Zizuza;
+
+void printLine(const char* line)
+{
+    std::printf("%s\n", line);
 }
 
-void reportRunningLibrary()
+struct BuiltScene
 {
-    const ZizuzaApp& app = zizuzaApp();
-    Log::info("library folder: %s", app.libraryDirectory().toString().c_str());
-    const OsVersionInfo os = getOsVersionInfo();
-    const CpuInfo cpu = getCpuInfo();
-    const MemoryInfo memory = getMemoryInfo();
-    Log::info("system: %s, %s, %u cores, %llu MiB memory", osVersionText(os).c_str(), cpu.brand.c_str(),
-              cpu.physicalCoreCount, static_cast<unsigned long long>(memory.physicalBytes >> 20));
-    int boundSlots = 0;
-    for (const ResourceSlotData& slot : resourceSlots)
-        boundSlots += slot.byteCount >= 0 ? 1 : 0;
-    Log::info("resource data: %d records loaded, %d of %d slots bound", loadedResourceRecordCount(), boundSlots,
-              resourceSlotCount);
-    if (const IconSet* icons = app.iconSet())
-        Log::info("icon set: %d of %d icons decoded", countIconsWithPixels(*icons), IconSet::iconCount);
-    const Project& project = *ProjectManager::instance()->project;
-    const Vec2f box = nodeBoxSize(project.sceneGraph.get());
-    Log::info("project \"%s\": scene graph \"%s\", box %.0f x %.0f in the graph editor", project.name().c_str(),
-              project.sceneGraph->name().c_str(), box.x, box.y);
+    ApiNode* material = nullptr;
+    ApiNode* placement = nullptr;
+};
+
+// A diffuse and a glossy material mixed on one triangle, whose placement moves over one second.
+BuiltScene buildScene(ApiRootNodeGraph& root)
+{
+    BuiltScene scene;
+    ApiNode* diffuse = ApiNode::create(NT_MAT_DIFFUSE, root, true);
+    ApiNode* glossy = ApiNode::create(NT_MAT_GLOSSY, root, true);
+    scene.material = ApiNode::create(NT_MAT_MIX, root, true);
+    diffuse->setName("clay");
+    glossy->setName("varnish");
+    scene.material->setName("varnished clay");
+    scene.material->connectTo(P_MATERIAL1, diffuse, false, true);
+    scene.material->connectTo(P_MATERIAL2, glossy, false, true);
+    scene.material->setPinValue(P_AMOUNT, 0.3f, true);
+    diffuse->setPinValue(P_DIFFUSE, Vec3<float>{0.8f, 0.4f, 0.2f}, true);
+
+    ApiNode* mesh = ApiNode::create(NT_GEO_MESH, root, false);
+    mesh->setName("triangle");
+    const Vec3<float> vertices[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const int counts[] = {3};
+    const int indices[] = {0, 1, 2};
+    mesh->set(A_VERTICES, vertices, 3, false);
+    mesh->set(A_VERTICES_PER_POLY, counts, 1, false);
+    mesh->set(A_POLY_VERTEX_INDICES, indices, 3, false);
+    mesh->addDynamicPinForLoading(PT_MATERIAL, "surface");
+    mesh->connectTo("surface", scene.material, true, true);
+
+    scene.placement = ApiNode::create(NT_GEO_PLACEMENT, root, false);
+    scene.placement->connectTo(P_GEOMETRY, mesh, true, true);
+    ApiNode* transform = scene.placement->createInternal(P_TRANSFORM, NT_TRANSFORM_VALUE, false, true);
+    Matrix<float> frames[2] = {Matrix<float>::identity(), Matrix<float>::identity()};
+    frames[1].m[1].w = 2.0f;
+    const float times[] = {0.0f};
+    transform->setAnim(A_TRANSFORM, ApiTimeSampling(times, 1, 1.0f), frames, 2, true);
+    ApiChangeManager::update();
+    return scene;
 }
 
+void reportScene(ApiRootNodeGraph& root, const BuiltScene& scene)
+{
+    ApiItemArray items;
+    root.getOwnedItems(items);
+    const TimeSpan span = root.animationTimeSpan();
+    ApiLogManager::logFmt("scene \"%s\": %zu items, animated from %.1f s to %.1f s", root.name(), items.size(),
+                          double(span.start), double(span.end));
+    ApiLogManager::logFmt("material \"%s\" mixes \"%s\" and \"%s\" at %.2f", scene.material->name(),
+                          scene.material->connectedNode(P_MATERIAL1)->name(),
+                          scene.material->connectedNode(P_MATERIAL2)->name(),
+                          double(scene.material->getPinFloat(P_AMOUNT)));
+    root.updateTime(0.5f, true);
+    ApiLogManager::logFmt("at 0.5 s the triangle is lifted by %.2f",
+                          double(scene.placement->getPinMatrix(P_TRANSFORM).m[1].w));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,16 +82,18 @@ int main(int argc, char** argv)
     const bool ownThread = argc > 1 && std::strcmp(argv[1], "own") == 0;
     // Registered before the start: the library's log reaches this client from its first line. The
     // library's stop drops every callback, so a client registers again before a later start.
-    Log::addCallback(printLine);
+    ApiLogManager::registerLogCallbackProc(printLine);
     const char* errorText = nullptr;
-    if (!Zizuza::apiMode_Shared_start("zizuza_example", ownThread, &errorText))
+    if (!apiMode_Shared_start("zizuza_example", ownThread, &errorText))
     {
         std::printf("the library did not start: %s\n", errorText != nullptr ? errorText : "");
         return 1;
     }
-    Log::info("started with %s", ownThread ? "the library's own message thread" : "this thread as message thread");
-    reportRunningLibrary();
-    Zizuza::apiMode_Shared_exit();
-    std::printf("stopped: %s\n", Zizuza::apiMode_Shared_isStarted() ? "no" : "yes");
+    ApiLogManager::logFmt("started %s, version %d, with %s", ApiInfo::zizuzaName(), ApiInfo::zizuzaVersion(),
+                          ownThread ? "the library's own message thread" : "this thread as message thread");
+    const BuiltScene scene = buildScene(*ApiProjectManager::rootNodeGraph());
+    reportScene(*ApiProjectManager::rootNodeGraph(), scene);
+    apiMode_Shared_exit();
+    std::printf("stopped: %s\n", apiMode_Shared_isStarted() ? "no" : "yes");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api/ApiItemAccess.h"
+#include "api/ApiPinAccess.h"
 #include "api/zizuza.h"
 #include "app/SystemInfo.h"
 #include "nodes/EngineVersion.h"
@@ -84,6 +85,20 @@ const ApiAttributeInfo* attributeInfoAt(const AttributeInfoSet& infos, unsigned 
 }
 } // namespace apiInfoDetail
 
+} // namespace Zizuza
+
+const Zizuza::ApiNodeInfo* apiNodeInfoOf(const NodeInfo& info)
+{
+    return Zizuza::apiInfoDetail::TypeRecords::instance().of(info);
+}
+
+const Zizuza::ApiNodeGraphInfo* apiGraphInfoOf(const NodeGraphInfo& info)
+{
+    return Zizuza::apiInfoDetail::TypeRecords::instance().of(info);
+}
+
+namespace Zizuza
+{
 int ApiInfo::zizuzaVersion()
 {
     return int(currentEngineVersion);

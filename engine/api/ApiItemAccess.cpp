@@ -1,6 +1,7 @@
 #include "api/ApiItemAccess.h"
 
 #include <cstdio>
+#include <cstddef>
 
 #include "nodes/AttributeLayout.h"
 #include "nodes/IdNameRegistry.h"
@@ -8,6 +9,59 @@
 
 namespace apiItemAccess
 {
+namespace
+{
+template <size_t Size>
+struct ValueText
+{
+    char text[Size + 1];
+};
+
+template <size_t Size, typename... Values>
+std::string formatted(const char* format, Values... values)
+{
+    ValueText<Size> buffer;
+    std::snprintf(buffer.text, sizeof buffer.text, format, values...);
+    return buffer.text;
+}
+} // namespace
+
+using Zizuza::Matrix;
+using Zizuza::Vec2;
+using Zizuza::Vec3;
+using Zizuza::Vec4;
+
+std::string valueText(bool value)
+{
+    return value ? "TRUE" : "FALSE";
+}
+
+std::string valueText(int value) { return formatted<24>("%d", value); }
+std::string valueText(const Vec2<int>& v) { return formatted<49>("(%d, %d)", v.x, v.y); }
+std::string valueText(const Vec3<int>& v) { return formatted<74>("(%d, %d, %d)", v.x, v.y, v.z); }
+std::string valueText(const Vec4<int>& v) { return formatted<99>("(%d, %d, %d, %d)", v.x, v.y, v.z, v.w); }
+std::string valueText(float value) { return formatted<24>("%f", double(value)); }
+std::string valueText(const Vec2<float>& v) { return formatted<49>("(%f, %f)", double(v.x), double(v.y)); }
+std::string valueText(const Vec3<float>& v)
+{
+    return formatted<74>("(%f, %f, %f)", double(v.x), double(v.y), double(v.z));
+}
+std::string valueText(const Vec4<float>& v)
+{
+    return formatted<99>("(%f, %f, %f, %f)", double(v.x), double(v.y), double(v.z), double(v.w));
+}
+std::string valueText(const Matrix<float>& m)
+{
+    const Vec4<float>* r = m.m;
+    return formatted<511>("((%f, %f, %f, %f)  (%f, %f, %f, %f)  (%f, %f, %f, %f)", double(r[0].x), double(r[0].y),
+                          double(r[0].z), double(r[0].w), double(r[1].x), double(r[1].y), double(r[1].z),
+                          double(r[1].w), double(r[2].x), double(r[2].y), double(r[2].z), double(r[2].w));
+}
+std::string valueText(const char* text)
+{
+    return formatted<1023>("'%s'", text ? text : "(null)");
+}
+
 NodeItem& itemOf(const Zizuza::ApiItem* handle)
 {
     if (handle == nullptr)

@@ -76,6 +76,19 @@ std::string addressText(ById address);
 std::string addressText(ByName address);
 std::string addressText(ByIndex address);
 
+// The value texts of the write lines, cut to the lengths the lines allow.
+std::string valueText(bool value);
+std::string valueText(int value);
+std::string valueText(const Zizuza::Vec2<int>& v);
+std::string valueText(const Zizuza::Vec3<int>& v);
+std::string valueText(const Zizuza::Vec4<int>& v);
+std::string valueText(float value);
+std::string valueText(const Zizuza::Vec2<float>& v);
+std::string valueText(const Zizuza::Vec3<float>& v);
+std::string valueText(const Zizuza::Vec4<float>& v);
+std::string valueText(const Zizuza::Matrix<float>& m);
+std::string valueText(const char* text);
+
 // With the log flag on: the "doesn't have an attribute" line when the item lacks it.
 template <typename Address>
 void checkPresence(const Zizuza::ApiItem* handle, Address address)
@@ -86,6 +99,7 @@ void checkPresence(const Zizuza::ApiItem* handle, Address address)
         Log::error("%s doesn't have an attribute %s", describeHandle(handle).c_str(), addressText(address).c_str());
 }
 
+
 // With the log flag on: "<what> <address> of <item><tail>" as an information line.
 template <typename Address>
 void logWrite(const Zizuza::ApiItem* handle, const char* what, Address address, const std::string& tail)
@@ -94,3 +108,13 @@ void logWrite(const Zizuza::ApiItem* handle, const char* what, Address address, 
                   describeHandle(handle).c_str(), tail.c_str());
 }
 } // namespace apiItemAccess
+
+// With the log flag on: an information line of the interface's write operations. A macro, so
+// that the item texts of the line are not even made while the flag is off (describing an item
+// can itself write a line).
+#define ZIZUZA_API_WRITE_LINE(...)                                                                     \
+    do                                                                                                 \
+    {                                                                                                  \
+        if (apiItemAccess::loggingWrites())                                                            \
+            Log::prefixed(LogFlags::apiNodeSystemPrefix, __VA_ARGS__);                                 \
+    } while (false)

@@ -73,7 +73,7 @@ TEST_F(ApiItemAnimationTest, DefaultPatternAndPerElementFormsOnSingleValues)
     const float pattern[] = {0, 1, 2, 3, 4, 5};
     const float six[] = {1, 2, 3, 4, 5, 6};
     values->setAnim(A_VALUE, ApiTimeSampling(pattern, 6, 10.0f), 2, six, 6, false);
-    EXPECT_EQ((Zizuza::Vec2<float>{0.0f, 1.0f}), root->animationTimeSpan());
+    EXPECT_EQ((Zizuza::TimeSpan{0.0f, 1.0f}), root->animationTimeSpan());
     EXPECT_FLOAT_EQ(1.5f, valueAt(0.5f));
 }
 
@@ -118,11 +118,11 @@ TEST_F(ApiItemAnimationTest, RootTimeSpanFollowsSetAndClear)
     values->setAnim(A_VALUE, ApiTimeSampling(first, 2, 0.0f), samples, 2, false);
     const bool switches[] = {false, true};
     mesh->setAnim(A_RELOAD, ApiTimeSampling(second, 2, 0.0f), switches, 2, false);
-    EXPECT_EQ((Zizuza::Vec2<float>{0.0f, 3.0f}), root->animationTimeSpan());
+    EXPECT_EQ((Zizuza::TimeSpan{0.0f, 3.0f}), root->animationTimeSpan());
     mesh->clearAnim("reload");
-    EXPECT_EQ((Zizuza::Vec2<float>{0.0f, 1.0f}), root->animationTimeSpan());
+    EXPECT_EQ((Zizuza::TimeSpan{0.0f, 1.0f}), root->animationTimeSpan());
     values->clearAnimIx(5);
-    EXPECT_EQ((Zizuza::Vec2<float>{0.0f, 0.0f}), root->animationTimeSpan());
+    EXPECT_EQ((Zizuza::TimeSpan{0.0f, 0.0f}), root->animationTimeSpan());
 }
 
 TEST_F(ApiItemAnimationTest, UnorderedOrTooLongSamplingsAreRefused)
@@ -142,7 +142,7 @@ TEST_F(ApiItemAnimationTest, UnorderedOrTooLongSamplingsAreRefused)
         EXPECT_EQ(0u, lines()[0].rfind("Refusing the animation of attribute A_VALUE (185) of node 'Values'", 0))
             << lines()[0];
     }
-    EXPECT_EQ((Zizuza::Vec2<float>{0.0f, 0.0f}), root->animationTimeSpan());
+    EXPECT_EQ((Zizuza::TimeSpan{0.0f, 0.0f}), root->animationTimeSpan());
 }
 
 TEST_F(ApiItemAnimationTest, EmptyValueListWritesNothingAndReadsAsAbsent)

@@ -12,6 +12,7 @@
 #include "api/zizuza.h"
 #include "app/LogFlags.h"
 #include "nodes/ChangeManager.h"
+#include "nodes/NodeItem.h"
 #include "nodes/NodesTestSupport.h"
 
 namespace apiItemTest
@@ -45,6 +46,21 @@ protected:
         return Zizuza::ApiNode::create(type, graph ? *graph : *root, false);
     }
 
+    // The node system's log text of the item behind a handle.
+    static std::string describe(const Zizuza::ApiItem* item)
+    {
+        return describeItem(reinterpret_cast<const NodeItem*>(item));
+    }
+
+    // Whether a line written since the last clear holds the text.
+    static bool logged(const std::string& text)
+    {
+        for (const std::string& line : lines())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
     // The lines written since the last clear, with the layout's prefix column cut off. The test
     // types have no enumerator names, so describing their items adds a line that is left out.
     static std::vector<std::string> lines()
@@ -52,7 +68,7 @@ protected:
         std::vector<std::string> texts;
         for (const std::string& line : NodesTestLog::lines())
         {
-            if (line.find("Unknown node type 191") != std::string::npos)
+            if (line.find("Unknown node type 19") != std::string::npos)
                 continue;
             const size_t colon = line.find(": ");
             texts.push_back(colon != std::string::npos && colon < 12 ? line.substr(colon + 2) : line);

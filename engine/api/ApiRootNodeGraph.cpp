@@ -1,16 +1,11 @@
-#include <algorithm>
-
 #include "api/ApiItemAccess.h"
+#include "api/ApiRootNodeGraphAccess.h"
 #include "api/ClientRootGraphs.h"
 #include "api/zizuza.h"
 #include "nodes/RootNodeGraph.h"
 
-namespace Zizuza
-{
-namespace apiRootNodeGraphDetail
-{
-// The root graph behind the handle, or null after an error line.
-RootNodeGraph* rootOf(const ApiRootNodeGraph* handle)
+
+RootNodeGraph* apiRootOf(const Zizuza::ApiRootNodeGraph* handle)
 {
     NodeItem& item = apiItemAccess::itemOf(handle);
     RootNodeGraph* root = item.isGraph() ? static_cast<NodeGraph&>(item).asRootGraph() : nullptr;
@@ -18,25 +13,55 @@ RootNodeGraph* rootOf(const ApiRootNodeGraph* handle)
         Log::error("%s is not a root graph", describeItem(&item).c_str());
     return root;
 }
-} // namespace apiRootNodeGraphDetail
 
-ApiRootNodeGraph* ApiRootNodeGraph::create(int version)
+namespace Zizuza
+{
+ApiRootNodeGraph* ApiRootNodeGraph::create(unsigned int version)
 {
     auto* root = new RootNodeGraph();
-    root->init(unsigned(std::max(version, 0)), false);
+    root->init(version, false);
     ClientRootGraphs::add(root);
+    ZIZUZA_API_WRITE_LINE("created new %s with version %u", describeItem(root).c_str(), version);
     return reinterpret_cast<ApiRootNodeGraph*>(static_cast<NodeItem*>(root));
 }
 
-void ApiRootNodeGraph::updateTime(float time, bool sendUpdate)
+void ApiRootNodeGraph::init(unsigned int version)
 {
-    if (RootNodeGraph* root = apiRootNodeGraphDetail::rootOf(this))
-        root->updateTime(time, sendUpdate);
+    RootNodeGraph* root = apiRootOf(this);
+    ZIZUZA_API_WRITE_LINE("initializing %s with new version %u", describeItem(root).c_str(), version);
+    if (root != nullptr)
+        root->init(version, false);
 }
 
-Vec2<float> ApiRootNodeGraph::animationTimeSpan() const
+void ApiRootNodeGraph::convertAndEvaluate()
 {
-    RootNodeGraph* root = apiRootNodeGraphDetail::rootOf(this);
-    return root ? root->animationTimeSpan() : Vec2<float>{0.0f, 0.0f};
+    RootNodeGraph* root = apiRootOf(this);
+    ZIZUZA_API_WRITE_LINE("converting %s to current version", describeItem(root).c_str());
+    if (root != nullptr)
+        root->convertAndEvaluate(false);
+}
+
+void ApiRootNodeGraph::updateTime(float time, bool evaluate)
+{
+    if (RootNodeGraph* root = apiRootOf(this))
+        root->updateTime(time, evaluate);
+}
+
+TimeSpan ApiRootNodeGraph::animationTimeSpan() const
+{
+    const RootNodeGraph* root = apiRootOf(this);
+    const Vec2<float> span = root ? root->animationTimeSpan() : Vec2<float>{0.0f, 0.0f};
+    return {span.x, span.y};
+}
+
+void ApiRootNodeGraph::showDbWindow(void (*)(void*, bool), void*, bool)
+{
+    // The window shows the material database of the main window, which this build does not have.
+    Log::error("Can't show the material database window: this build has no main window");
+}
+
+void ApiRootNodeGraph::closeDbWindow(bool)
+{
+    // Without the window there is nothing to close.
 }
 } // namespace Zizuza

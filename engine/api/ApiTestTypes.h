@@ -21,6 +21,12 @@ Zizuza::NodeType meshType();
 // Float output with the float input pins P_AMOUNT and P_INPUT (no default nodes), A_VALUE
 // and A_COLOR, both single floats.
 Zizuza::NodeType consumerType();
+// Float output with one input pin of each value type, all with default value nodes: P_INVERT
+// bool (true), P_AMOUNT float in [0, 1] (0.5), P_POSITION float3 in [0, 1] (0.1, 0.2, 0.3),
+// P_OCTAVES int in [1, 16] (5), P_RESOLUTION int2 in [1, 4096] (640, 480), P_SIZE int3 in
+// [0, 100] (1, 2, 3), P_BORDER_MODE enum of 0, 2 and 5 (0), P_TRANSFORM transform,
+// P_INPUT text ("default"), P_TEXTURE texture in [0, 1] (grey 0.7).
+Zizuza::NodeType pinValuesType();
 // How often items of the three types ran their own evaluation.
 int evaluationCount(const Zizuza::ApiItem* item);
 } // namespace apiTestTypes

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "nodes/AttributeInfo.h"
+#include "nodes/EnumPinInfo.h"
+#include "nodes/PinValueRange.h"
+#include "nodes/ValueRangeDefaults.h"
 #include "nodes/Node.h"
 #include "nodes/NodeInfo.h"
 #include "nodes/NodePinInfo.h"
@@ -84,6 +87,23 @@ struct Types
                                               AttributeInfo::makeFloat(A_COLOR, "", 0.0f)};
     std::vector<NodePinInfo> consumerPins{NodePinInfo(P_AMOUNT, PT_FLOAT, "Amount", "", NT_UNKNOWN),
                                           NodePinInfo(P_INPUT, PT_FLOAT, "Input", "", NT_UNKNOWN)};
+    const EnumEntry borderModes[3] = {{0, "zero"}, {2, "two"}, {5, "five"}};
+    std::vector<NodePinInfo> valuePins{
+        NodePinInfo::makeBoolPin(P_INVERT, "Invert", "", NT_BOOL, true),
+        NodePinInfo::makeFloatPin(P_AMOUNT, "Amount", "", NT_FLOAT,
+                                  FloatRangeInfo().setScalar(0, 0.5f, 0.0f, 1.0f, 0.0f, 1.0f, 0.01f)),
+        NodePinInfo::makeFloatPin(P_POSITION, "Position", "", NT_FLOAT,
+                                  FloatRangeInfo().setVec3(0, 0.1f, 0.2f, 0.3f, 0.0f, 1.0f, 0.0f, 1.0f)),
+        NodePinInfo::makeIntPin(P_OCTAVES, "Octaves", "", NT_INT, IntRangeInfo().setScalar(5, 1, 16, 0, 1, 16)),
+        NodePinInfo::makeIntPin(P_RESOLUTION, "Resolution", "", NT_INT,
+                                IntRangeInfo().setVec2(640, 480, 1, 4096, 0, 1, 4096)),
+        NodePinInfo::makeIntPin(P_SIZE, "Size", "", NT_INT, IntRangeInfo().setVec3(1, 2, 3, 0, 100, 0, 0, 100)),
+        NodePinInfo::makeEnumPin(P_BORDER_MODE, "Border mode", "", NT_ENUM, EnumPinInfo(borderModes, 3, 0)),
+        NodePinInfo::makeTransformPin(P_TRANSFORM, "Transform", "", NT_TRANSFORM_VALUE, ValueRangeDefaults(3)),
+        NodePinInfo::makeStringPin(P_INPUT, "Text", "", NT_STRING, StringPinSettings{"default"}),
+        NodePinInfo::makeTexturePin(P_TEXTURE, "Texture", "", true, TexturePinDefault(false, 0.7f)),
+    };
+    std::vector<AttributeInfo> noAttributes;
     std::vector<std::unique_ptr<NodeInfo>> infos;
 
     Types()
@@ -92,6 +112,7 @@ struct Types
         add(testNodeTypeIds::API_MESH, "Mesh", nullptr, 0, mesh);
         add(testNodeTypeIds::API_CONSUMER, "Consumer", consumerPins.data(), uint32_t(consumerPins.size()),
             consumerValues);
+        add(testNodeTypeIds::API_PIN_VALUES, "Pin values", valuePins.data(), uint32_t(valuePins.size()), noAttributes);
     }
 
     void add(int type, const char* name, const NodePinInfo* pins, uint32_t pinCount,
@@ -116,6 +137,11 @@ Zizuza::NodeType valuesType()
 Zizuza::NodeType meshType()
 {
     return registered(testNodeTypeIds::API_MESH);
+}
+
+Zizuza::NodeType pinValuesType()
+{
+    return registered(testNodeTypeIds::API_PIN_VALUES);
 }
 
 Zizuza::NodeType consumerType()

@@ -332,42 +332,262 @@ public:
 #undef ZIZUZA_API_ITEM_ARRAY_SETTERS
 #undef ZIZUZA_API_ITEM_ANIMATION
 
+// Pins are addressed by PinId (static pins only), by name (static pins first, then dynamic
+// pins; exact and case-sensitive) or by index (the Ix forms: static pins 0 to S-1, dynamic pins
+// S to S+D-1). A pin the node lacks answers as the engine's null pin does ("unknown", no input,
+// type PT_UNKNOWN) after the node system's lines; nothing fails hard.
+#define ZIZUZA_API_PIN_QUERY(Result, Name)                                                             \
+    Result Name(PinId id) const;                                                                       \
+    Result Name(const char* pinName) const;                                                            \
+    Result Name##Ix(unsigned int index) const;
+
+// Pin values: the returning getter, the getter into the caller's variable and the setter, each
+// by id, name and index. evaluate evaluates the value node at once (no flush).
+#define ZIZUZA_API_PIN_VALUE(Suffix, T, In)                                                            \
+    T getPin##Suffix(PinId id) const;                                                                  \
+    T getPin##Suffix(const char* pinName) const;                                                       \
+    T getPin##Suffix##Ix(unsigned int index) const;                                                    \
+    void getPinValue(PinId id, T& value) const;                                                        \
+    void getPinValue(const char* pinName, T& value) const;                                             \
+    void getPinValueIx(unsigned int index, T& value) const;                                            \
+    void setPinValue(PinId id, In value, bool evaluate);                                               \
+    void setPinValue(const char* pinName, In value, bool evaluate);                                    \
+    void setPinValueIx(unsigned int index, In value, bool evaluate);
+
 class ZIZUZA_API ApiNode : public ApiItem
 {
 public:
-    // A new node of the type in the graph; null for an unknown type.
-    static ApiNode* create(NodeType type, ApiNodeGraph& graph, bool configurePins);
+    // A new node of the type in the graph, with default input nodes for its pins when
+    // configurePins is set; null for an unknown or internal type.
+    static ApiNode* create(NodeType type, ApiNodeGraph& ownerGraph, bool configurePins);
+    // Only node types with dynamic pins accept; a used name gets "_2", "_3", ...
+    bool addDynamicPinForLoading(NodePinType type, const char* name);
+    const ApiNodeInfo* info() const;
     NodeType type() const;
+    // Gives every pin without input the default node its pin record names.
+    void configureEmptyPins();
+    unsigned int pinCount() const;
+    size_t staticPinCount() const;
+    size_t dynPinCount() const;
+
+    // Pure tests: no line of their own.
+    bool hasPin(PinId id) const;
+    bool hasPin(const char* pinName) const;
+    bool hasPinIx(unsigned int index) const;
+    bool findPin(PinId id, unsigned int& index) const;
+    bool findPin(const char* pinName, unsigned int& index) const;
+    PinId pinId(const char* pinName) const;
+    PinId pinIdIx(unsigned int index) const;
+    const char* pinName(PinId id) const;
+    const char* pinNameIx(unsigned int index) const;
+    ZIZUZA_API_PIN_QUERY(const char*, pinLabel)
+    ZIZUZA_API_PIN_QUERY(NodePinType, pinType)
+    ZIZUZA_API_PIN_QUERY(const ApiNodePinInfo*, pinInfo)
+
+    // Connections. A null source is always accepted (it disconnects). With doCycleCheck a
+    // connection that would make the node feed itself, also through sub-graphs, is refused.
+    bool canConnectTo(PinId id, const ApiNode* sourceNode, bool doCycleCheck) const;
+    bool canConnectTo(const char* pinName, const ApiNode* sourceNode, bool doCycleCheck) const;
+    bool canConnectToIx(unsigned int index, const ApiNode* sourceNode, bool doCycleCheck) const;
+    void connectTo(PinId id, ApiNode* sourceNode, bool evaluate, bool doCycleCheck);
+    void connectTo(const char* pinName, ApiNode* sourceNode, bool evaluate, bool doCycleCheck);
+    void connectToIx(unsigned int index, ApiNode* sourceNode, bool evaluate, bool doCycleCheck);
+    // The pin's direct input (possibly a linker node).
+    ZIZUZA_API_PIN_QUERY(ApiNode*, connectedNode)
+    // The first node that is not a linker, following linkers.
+    ZIZUZA_API_PIN_QUERY(ApiNode*, inputNode)
+    // The node or graph the pin owns; null for a pin that is only connected.
+    ZIZUZA_API_PIN_QUERY(ApiItem*, ownedItem)
+    ApiNode* createInternal(PinId id, NodeType type, bool configurePins, bool evaluate);
+    ApiNode* createInternal(const char* pinName, NodeType type, bool configurePins, bool evaluate);
+    ApiNode* createInternalIx(unsigned int index, NodeType type, bool configurePins, bool evaluate);
+    ApiNodeGraph* createInternal(PinId id, NodeGraphType type, bool evaluate);
+    ApiNodeGraph* createInternal(const char* pinName, NodeGraphType type, bool evaluate);
+    ApiNodeGraph* createInternalIx(unsigned int index, NodeGraphType type, bool evaluate);
+    // A copy of the item (with what its pins own) becomes the pin's own item; null when refused.
+    ApiItem* copyFrom(PinId id, const ApiItem* sourceItem, bool evaluate);
+    ApiItem* copyFrom(const char* pinName, const ApiItem* sourceItem, bool evaluate);
+    ApiItem* copyFromIx(unsigned int index, const ApiItem* sourceItem, bool evaluate);
+    // The nodes whose pins this node feeds and those pins' names. pinNames points into one array
+    // shared by all calls: valid until the next call of destinationNodes by anyone.
+    void destinationNodes(ApiNodeArray& nodes, const char**& pinNames) const;
+
+    // Values of input pins, read from and written to the value node that feeds the pin; ranges
+    // and enum values of the pin apply. Texts returned live in the value node.
+    ZIZUZA_API_PIN_VALUE(Bool, bool, bool)
+    ZIZUZA_API_PIN_VALUE(Float, float, float)
+    ZIZUZA_API_PIN_VALUE(Float2, Vec2<float>, Vec2<float>)
+    ZIZUZA_API_PIN_VALUE(Float3, Vec3<float>, Vec3<float>)
+    ZIZUZA_API_PIN_VALUE(Int, int, int)
+    ZIZUZA_API_PIN_VALUE(Int2, Vec2<int>, Vec2<int>)
+    ZIZUZA_API_PIN_VALUE(Int3, Vec3<int>, Vec3<int>)
+    ZIZUZA_API_PIN_VALUE(Matrix, Matrix<float>, const Matrix<float>&)
+    ZIZUZA_API_PIN_VALUE(String, const char*, const char*)
+    // Takes no action.
+    void storeToDb();
 };
+
+#undef ZIZUZA_API_PIN_QUERY
+#undef ZIZUZA_API_PIN_VALUE
 
 class ZIZUZA_API ApiNodeGraph : public ApiItem
 {
 public:
-    // A new graph of the type inside owner; null for an unknown type.
+    // A new graph of the type inside owner; null for an unknown or internal type.
     static ApiNodeGraph* create(NodeGraphType type, ApiNodeGraph& owner);
+    const ApiNodeGraphInfo* info() const;
     NodeGraphType type() const;
+    // Arrays are refilled: the buffer they held is released first.
+    void getOwnedItems(ApiItemArray& items) const;
+    void getInputNodes(ApiNodeArray& nodes) const;
+    void getOutputNodes(ApiNodeArray& nodes) const;
+    void findNodes(NodeType type, ApiNodeArray& nodes, bool recursive) const;
+    ApiNode* findFirstNode(NodeType type) const;
+    ApiNode* findFirstOutputNode(NodePinType type) const;
+    void findItemsByName(const char* name, ApiItemArray& items, bool recursive) const;
+    void recenter(Vec2<float> center);
+    void clear();
+    // Copies all items of source; copiedItems (when given) receives the copy of each origItems
+    // entry, null where one was not copied. origItems must be owned by source.
+    void copyFrom(const ApiNodeGraph& source, const ApiItem* const* origItems, size_t origCount,
+                  ApiItemArray* copiedItems);
+    ApiItem* copyFrom(const ApiItem& item);
+    // The item and everything that feeds it; answers the copy of the root.
+    ApiItem* copyItemTree(const ApiItem& rootItem);
+    // The listed items, which must share one owner, with the connections among them.
+    void copyFrom(const ApiItem* const* sourceItems, size_t sourceCount, ApiItemArray* sourceCopies,
+                  const ApiItem* const* origItems, size_t origCount, ApiItemArray* origCopies);
+    ApiNodeGraph* groupItems(ApiItem* const* items, size_t count, bool sendUpdate);
+    void ungroup(bool sendUpdate, ApiItemArray* ungrouped);
+    void unfold(bool recursive);
+    // The modal node graph window; in this build without the graph editor it logs and returns.
+    void showWindow(bool unfold);
+    static void closeWindow();
 };
 
-// A graph without owner: the top of an item tree, with its animation time.
+// A span of animation time in seconds.
+struct TimeSpan
+{
+    float start;
+    float end;
+
+    bool operator==(const TimeSpan& other) const { return start == other.start && end == other.end; }
+};
+
+// A graph without owner: the top of an item tree, with its version, animation time and files.
 class ZIZUZA_API ApiRootNodeGraph : public ApiNodeGraph
 {
 public:
     // A new, empty root graph that the client owns and ends with destroy().
-    static ApiRootNodeGraph* create(int version);
-    // Applies the time to every animated attribute of the tree; with sendUpdate the change
-    // manager's update follows.
-    void updateTime(float time, bool sendUpdate);
+    static ApiRootNodeGraph* create(unsigned int version);
+    // Empties the graph; the version is at most the library's.
+    void init(unsigned int version);
+    void convertAndEvaluate();
     // First and last time of all animations in the tree; (0, 0) without any.
-    Vec2<float> animationTimeSpan() const;
+    TimeSpan animationTimeSpan() const;
+    // Applies the time to every animated attribute of the tree; with evaluate the change
+    // manager's update follows.
+    void updateTime(float time, bool evaluate);
+    // Loads an RVS scene file or a DRUX package (by its extension, in any case) into the graph.
+    bool import(const char* path, unsigned int& version);
+    // Loads RVS text of length bytes; baseFileName names the folder of relative file references.
+    bool import(const char* data, size_t length, const char* baseFileName, unsigned int& version);
+    // The graph as RVS text, valid until the next call.
+    const char* exportToString(const char* basePath, bool relativePaths) const;
+    // The material database window; in this build without it the calls log and return.
+    void showDbWindow(void (*callback)(void* userData, bool closed), void* userData, bool flag);
+    static void closeDbWindow(bool destroy);
 };
 
+// Observation of items and the flush after a batch of edits.
 class ZIZUZA_API ApiChangeManager
 {
 public:
+    enum EventType : int32_t
+    {
+        ITEM_ADDED = 1,
+        ITEM_DELETE = 2,
+        CONNECTION_CHANGED = 4,
+        DESTINATION_ADDED = 8,
+        PINS_CHANGED = 16,
+        ITEM_VALUE_CHANGED = 32,
+        ITEM_NAME_CHANGED = 64,
+        ITEM_MOVED = 128,
+        LINKER_ORDER_CHANGED = 256,
+    };
+
+    // Valid only during the callback.
+    struct ChangeEvent
+    {
+        int32_t type;
+        // The node whose pin owns the item, or the graph that owns it; null without owner.
+        ApiItem* owner;
+        uint32_t ownerPinIndex;
+        ApiItem* item;
+        // The pin a connection change names, among its node's pins.
+        uint32_t pinIndex;
+    };
+
+    // Owned by the client, which keeps it in place until it stopped observing: its address is
+    // the observer.
+    struct Observer
+    {
+        void (*callback)(const ChangeEvent& event, void* userData);
+        void* userData;
+    };
+
     ApiChangeManager() = delete;
+    // Events whose bit is in eventMask reach the observer on the thread that made the change.
+    // Observing the same item again replaces the mask.
+    static void observeApiItem(const ApiItem& item, Observer& observer, int eventMask);
+    static void stopObserving(const ApiItem& item, Observer& observer);
+    static void stopObserving(Observer& observer);
+    static void stopObserving();
     // Tells the update observers (render targets among them) about the changes so far: the end
     // of a client's batch of edits.
     static void update();
+};
+
+// The current project and its settings. Handles into the project become invalid when it is reset
+// or another project is loaded: ask again afterwards.
+class ZIZUZA_API ApiProjectManager
+{
+public:
+    ApiProjectManager() = delete;
+    static ApiRootNodeGraph* rootNodeGraph();
+    static ApiNode* applicationPreferences();
+    static ApiNodeGraph* projectSettings();
+    static ApiNode* previewRenderTarget();
+    static ApiNode* materialBall();
+    // The current project's file name, valid until the next call.
+    static const char* getCurrentProject();
+    // Closes the project's windows and starts a new, empty project. Runs on the message thread;
+    // callers on other threads wait for it.
+    static bool resetProject();
+    // Loads an RVS scene or a DRUX package (by its extension, in any case) as the current
+    // project; on the message thread as resetProject.
+    static bool loadProject(const char* path);
+    // Saves the current project: a DRUX package when the name ends in ".drux" (in any case),
+    // else RVS text. False, with any previous file untouched, when the save failed.
+    static bool saveProject(const char* path);
+    static bool loadedFromPackage();
+};
+
+// The engine's log lines for the client, and the client's lines into the log.
+class ZIZUZA_API ApiLogManager
+{
+public:
+    ApiLogManager() = delete;
+    // At most 16 procedures (the library's own sinks count); each gets every finished line on the
+    // thread that wrote it, under the log lock. A procedure registered twice is one entry.
+    static bool registerLogCallbackProc(void (*proc)(const char* line));
+    static bool unregisterLogCallbackProc(void (*proc)(const char* line));
+    // The log window comes with the main window; in this build the call logs and returns.
+    static void openZizuzaLogWindow();
+    // The text as one line, unchanged (never read as a format).
+    static void log(const char* text);
+    // printf-style into at most 9999 characters; the result is written unchanged.
+    static void logFmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 };
 
 } // namespace Zizuza

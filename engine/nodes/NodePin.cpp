@@ -167,12 +167,29 @@ void NodePin::leaveConnectedNode()
         connected->removeDestination(this);
 }
 
+void NodePin::releaseReaders(NodeItem& item)
+{
+    // Besides this pin, an owned item is read only by pins at this pin's level: its own pins
+    // (a node reading itself) or those of a node that took over its connections. They must not
+    // keep the address once the item is deleted.
+    std::vector<NodePin*> readers;
+    if (item.isNode())
+        readers.assign(static_cast<Node&>(item).destinations().begin(), static_cast<Node&>(item).destinations().end());
+    else
+        for (Node* linker : static_cast<NodeGraph&>(item).outputLinkers())
+            readers.insert(readers.end(), linker->destinations().begin(), linker->destinations().end());
+    for (NodePin* pin : readers)
+        if (pin != this)
+            pin->dropConnection(false);
+}
+
 void NodePin::destroyOwned()
 {
     NodeItem* item = owned;
     item->markDestroyed();
     owned = nullptr;
     connected = nullptr;
+    releaseReaders(*item);
     ChangeManager::sendItemDeleted(item);
     delete item;
 }
@@ -198,13 +215,13 @@ bool NodePin::wouldCloseCycle(const Node* item) const
         stack.pop_back();
         if (current == item)
             return true;
+        // A graph is a block whose every input reaches every output. The input linker's own
+        // destinations are followed as well: a source inside the graph that the linker feeds
+        // is reached from outside through it.
         if (current->isInputLinker() && current->owner() && !current->owner()->isPin)
-        {
-            // A graph is a block whose every input reaches every output.
             for (Node* output : static_cast<NodeGraph*>(current->owner())->outputLinkers())
-                stack.push_back(output);
-            continue;
-        }
+                if (visited.insert(output).second)
+                    stack.push_back(output);
         for (NodePin* pin : current->destinations())
             if (visited.insert(pin->node()).second)
                 stack.push_back(pin->node());
@@ -346,6 +363,7 @@ void NodePin::adoptReplacement(NodeItem* item, Node* source)
     {
         ChangeManager::itemReplaced(old, item);
         old->markDestroyed();
+        releaseReaders(*old);
         ChangeManager::sendItemDeleted(old);
         delete old;
     }

@@ -117,6 +117,8 @@ private:
     void createInitialNode();
     // Deletes the owned item after its deletion event; the pin is left empty.
     void destroyOwned();
+    // Drops the connections of the other pins that read the item, which is about to be deleted.
+    void releaseReaders(NodeItem& item);
     // Makes a new item owned and read from source, replacing and deleting the previous one.
     void adoptReplacement(NodeItem* item, Node* source);
     void leaveConnectedNode();

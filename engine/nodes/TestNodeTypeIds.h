@@ -54,6 +54,8 @@ enum : int
     SCENE_IO_BENCH = 19199,
     // Shader system tests: a mesh stand-in with one material and one object layer pin.
     SHADER_MESH_INPUTS = 19260,
+    // The node interface's pin value tests: one input pin of every value type.
+    API_PIN_VALUES = 19200,
     // New test types take the next free id here.
 };
 }

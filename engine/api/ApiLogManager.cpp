@@ -1,0 +1,45 @@
+#include <cstdarg>
+
+#include "api/zizuza.h"
+#include "app/Log.h"
+
+namespace Zizuza
+{
+namespace apiLogManagerDetail
+{
+constexpr size_t formatBufferSize = 10000;
+} // namespace apiLogManagerDetail
+
+bool ApiLogManager::registerLogCallbackProc(void (*proc)(const char* line))
+{
+    return Log::addCallback(proc);
+}
+
+bool ApiLogManager::unregisterLogCallbackProc(void (*proc)(const char* line))
+{
+    return Log::removeCallback(proc);
+}
+
+void ApiLogManager::openZizuzaLogWindow()
+{
+    // The log window belongs to the main window's subsystem, which this build does not have.
+    Log::error("Can't open the log window: this build has no main window");
+}
+
+void ApiLogManager::log(const char* text)
+{
+    Log::info("%s", text != nullptr ? text : "(null)");
+}
+
+void ApiLogManager::logFmt(const char* format, ...)
+{
+    // The formatted text is written as an argument: what the client's arguments contain is
+    // never read as a format again.
+    char text[apiLogManagerDetail::formatBufferSize] = {};
+    va_list args;
+    va_start(args, format);
+    formatLineText(text, sizeof text, format, args);
+    va_end(args);
+    Log::info("%s", text);
+}
+} // namespace Zizuza

@@ -1,0 +1,111 @@
+#include <string>
+
+#include "api/ApiMessageThread.h"
+#include "api/ApiPinAccess.h"
+#include "api/zizuza.h"
+#include "app/FileName.h"
+#include "app/ZizuzaApp.h"
+#include "nodes/ProjectSettingsGraph.h"
+#include "nodes/RootNodeGraph.h"
+#include "project/Project.h"
+#include "project/ProjectManager.h"
+
+namespace Zizuza
+{
+namespace apiProjectManagerDetail
+{
+template <typename... Values>
+void logProjectLine(const char* format, Values... values)
+{
+    if (LogFlags::apiProject != 0)
+        Log::prefixed(LogFlags::apiProjectPrefix, format, values...);
+}
+
+Project* currentProject()
+{
+    ProjectManager* manager = ProjectManager::instance();
+    return manager != nullptr ? manager->project.get() : nullptr;
+}
+
+ApiNode* nodeHandle(Node* node)
+{
+    return apiPinAccess::toHandle(node);
+}
+} // namespace apiProjectManagerDetail
+
+using apiProjectManagerDetail::currentProject;
+using apiProjectManagerDetail::logProjectLine;
+
+ApiRootNodeGraph* ApiProjectManager::rootNodeGraph()
+{
+    Project* project = currentProject();
+    RootNodeGraph* root = project != nullptr ? project->sceneGraph.get() : nullptr;
+    return reinterpret_cast<ApiRootNodeGraph*>(static_cast<NodeItem*>(root));
+}
+
+ApiNode* ApiProjectManager::applicationPreferences()
+{
+    return apiProjectManagerDetail::nodeHandle(zizuzaApp().localPreferences());
+}
+
+ApiNodeGraph* ApiProjectManager::projectSettings()
+{
+    Project* project = currentProject();
+    return project != nullptr ? apiPinAccess::toHandle(static_cast<NodeGraph*>(project->settingsGraph.get()))
+                              : nullptr;
+}
+
+ApiNode* ApiProjectManager::previewRenderTarget()
+{
+    Project* project = currentProject();
+    return project != nullptr && project->settingsGraph
+               ? apiProjectManagerDetail::nodeHandle(project->settingsGraph->previewRenderTargetNode())
+               : nullptr;
+}
+
+ApiNode* ApiProjectManager::materialBall()
+{
+    return apiProjectManagerDetail::nodeHandle(zizuzaApp().materialBallMesh());
+}
+
+const char* ApiProjectManager::getCurrentProject()
+{
+    static std::string text;
+    Project* project = currentProject();
+    text = project != nullptr ? project->fileName.toString() : "";
+    return text.c_str();
+}
+
+bool ApiProjectManager::resetProject()
+{
+    logProjectLine("Resetting project");
+    // The graph and material database windows do not exist in this build: nothing to close.
+    return apiMessageThread::run([] {
+        ProjectManager* manager = ProjectManager::instance();
+        if (manager == nullptr)
+            return false;
+        manager->resetProject();
+        return true;
+    });
+}
+
+bool ApiProjectManager::loadProject(const char* path)
+{
+    logProjectLine("Loading project from '%s'", path != nullptr ? path : "(null)");
+    Log::error("projects cannot be loaded yet");
+    return false;
+}
+
+bool ApiProjectManager::saveProject(const char* path)
+{
+    logProjectLine("Saving project to '%s'", path != nullptr ? path : "(null)");
+    Log::error("projects cannot be saved yet");
+    return false;
+}
+
+bool ApiProjectManager::loadedFromPackage()
+{
+    ProjectManager* manager = ProjectManager::instance();
+    return manager != nullptr && manager->loadedFromPackage();
+}
+} // namespace Zizuza

@@ -1,0 +1,265 @@
+// A client program as the host plug-in is one: it includes only the public header and links only
+// the engine library. It starts the library in both thread modes, builds a material graph and an
+// animated mesh through the exported interface, reads every pin value type back by id, name and
+// index, meets the cycle refusal and a deletion event, and receives every log line.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "api/zizuza.h"
+
+namespace apiClientSceneTest
+{
+using namespace Zizuza;
+
+std::mutex& linesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::string>& receivedLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void receiveLine(const char* line)
+{
+    const std::lock_guard<std::mutex> guard(linesLock());
+    receivedLines().emplace_back(line);
+}
+
+bool received(const std::string& text)
+{
+    const std::lock_guard<std::mutex> guard(linesLock());
+    for (const std::string& line : receivedLines())
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool sameMatrix(const Matrix<float>& a, const Matrix<float>& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+struct Scene
+{
+    ApiNode* diffuse = nullptr;
+    ApiNode* glossy = nullptr;
+    ApiNode* mix = nullptr;
+    ApiNode* image = nullptr;
+    ApiNode* mesh = nullptr;
+    ApiNode* placement = nullptr;
+    ApiNode* transform = nullptr;
+};
+
+// A diffuse material with an image texture through a projection and a transform, mixed with a
+// glossy one, on a mesh whose placement is animated.
+Scene buildScene(ApiRootNodeGraph& root)
+{
+    Scene s;
+    s.diffuse = ApiNode::create(NT_MAT_DIFFUSE, root, true);
+    s.glossy = ApiNode::create(NT_MAT_GLOSSY, root, true);
+    s.mix = ApiNode::create(NT_MAT_MIX, root, true);
+    s.image = s.diffuse->createInternal(P_DIFFUSE, NT_TEX_IMAGE, true, true);
+    s.image->createInternal(P_PROJECTION, NT_PROJ_UVW, true, true);
+    s.image->createInternal(P_TRANSFORM, NT_TRANSFORM_2D, true, true);
+    s.image->set(A_FILENAME, "/textures/bricks.png", false);
+    s.mix->connectTo(P_MATERIAL1, s.diffuse, true, true);
+    s.mix->connectTo(P_MATERIAL2, s.glossy, true, true);
+    s.mix->setPinValue(P_AMOUNT, 0.25f, true);
+
+    s.mesh = ApiNode::create(NT_GEO_MESH, root, false);
+    const Vec3<float> vertices[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+    const int counts[] = {3};
+    const int indices[] = {0, 1, 2};
+    s.mesh->set(A_VERTICES, vertices, 3, false);
+    s.mesh->set(A_VERTICES_PER_POLY, counts, 1, false);
+    s.mesh->set(A_POLY_VERTEX_INDICES, indices, 3, false);
+    s.mesh->addDynamicPinForLoading(PT_MATERIAL, "bricks");
+    s.mesh->connectTo("bricks", s.mix, true, true);
+    s.placement = ApiNode::create(NT_GEO_PLACEMENT, root, false);
+    s.placement->connectTo(P_GEOMETRY, s.mesh, true, true);
+    s.transform = s.placement->createInternal(P_TRANSFORM, NT_TRANSFORM_VALUE, false, true);
+    Matrix<float> frames[2] = {Matrix<float>::identity(), Matrix<float>::identity()};
+    frames[1].m[0].w = 4.0f;
+    const float times[] = {0.0f};
+    s.transform->setAnim(A_TRANSFORM, ApiTimeSampling(times, 1, 1.0f), frames, 2, true);
+    ApiChangeManager::update();
+    return s;
+}
+
+// Writes through one addressing and reads back through all three.
+template <typename T, typename Read>
+void checkPin(ApiNode* node, PinId id, const T& value, Read equal)
+{
+    unsigned int index = 0;
+    ASSERT_TRUE(node->findPin(id, index)) << id;
+    const std::string name = node->pinName(id);
+    node->setPinValueIx(index, value, true);
+    T byId{};
+    T byName{};
+    T byIndex{};
+    node->getPinValue(id, byId);
+    node->getPinValue(name.c_str(), byName);
+    node->getPinValueIx(index, byIndex);
+    EXPECT_TRUE(equal(value, byId)) << name;
+    EXPECT_TRUE(equal(value, byName)) << name;
+    EXPECT_TRUE(equal(value, byIndex)) << name;
+}
+
+template <typename T>
+bool equalValues(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void readEveryValueType(ApiRootNodeGraph& root, const Scene& s)
+{
+    checkPin<bool>(s.image, P_INVERT, true, equalValues<bool>);
+    checkPin<float>(s.image, P_GAMMA, 1.5f, equalValues<float>);
+    checkPin<Vec2<float>>(s.image->connectedNode(P_TRANSFORM), P_SCALE, {2.0f, 3.0f}, equalValues<Vec2<float>>);
+    checkPin<int>(s.image, P_BORDER_MODE, 4, equalValues<int>);
+    checkPin<Vec3<float>>(ApiNode::create(NT_TRANSFORM_3D, root, true), P_TRANSLATION, {2.0f, 0.5f, -1.0f},
+                          equalValues<Vec3<float>>);
+    Matrix<float> shifted = Matrix<float>::identity();
+    shifted.m[1].w = 2.0f;
+    ApiNode* glossyPlacement = ApiNode::create(NT_GEO_PLACEMENT, root, true);
+    checkPin<Matrix<float>>(glossyPlacement, P_TRANSFORM, shifted, sameMatrix);
+    checkPin<int>(s.image->connectedNode(P_PROJECTION), P_UV_SET, 2, equalValues<int>);
+
+    checkPin<Vec2<int>>(ApiNode::create(NT_RENDERTARGET, root, true), P_RESOLUTION, {800, 600},
+                        equalValues<Vec2<int>>);
+
+    // No catalogue node reads three ints or a text: a graph's outputs of those pin types do. The
+    // int output's range has one component, which is all it keeps of three.
+    ApiNodeGraph* outputs = ApiNodeGraph::create(GT_STANDARD, root);
+    ApiNode* intOut = ApiNode::create(NodeType(NT_OUT_OFFSET + PT_INT), *outputs, false);
+    ApiNode* textOut = ApiNode::create(NodeType(NT_OUT_OFFSET + PT_STRING), *outputs, false);
+    ASSERT_NE(nullptr, intOut->createInternalIx(0, NT_INT, true, true));
+    ASSERT_NE(nullptr, textOut->createInternalIx(0, NT_STRING, true, true));
+    intOut->setPinValueIx(0, Vec3<int>{5, 6, 7}, true);
+    const Vec3<int> three = intOut->getPinInt3Ix(0);
+    EXPECT_EQ(three.x, intOut->getPinInt(intOut->pinIdIx(0)));
+    EXPECT_EQ(three.x, intOut->getPinInt3(intOut->pinNameIx(0)).x);
+    textOut->setPinValue(textOut->pinNameIx(0), "brick wall", true);
+    EXPECT_STREQ("brick wall", textOut->getPinStringIx(0));
+    EXPECT_STREQ("brick wall", textOut->getPinString(textOut->pinIdIx(0)));
+}
+
+class ApiClientSceneTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        {
+            const std::lock_guard<std::mutex> guard(linesLock());
+            receivedLines().clear();
+        }
+        ASSERT_TRUE(ApiLogManager::registerLogCallbackProc(receiveLine));
+        const char* error = nullptr;
+        ASSERT_TRUE(apiMode_Shared_start("api client test", GetParam(), &error)) << error;
+        // The start drops no client callback, but a library that restarted may have: register again.
+        ApiLogManager::registerLogCallbackProc(receiveLine);
+    }
+
+    void TearDown() override
+    {
+        ApiChangeManager::stopObserving();
+        apiMode_Shared_exit();
+        ApiLogManager::unregisterLogCallbackProc(receiveLine);
+    }
+};
+
+struct DeleteRecorder
+{
+    int deletions = 0;
+    ApiItem* deleted = nullptr;
+    ApiChangeManager::Observer observer{&DeleteRecorder::notify, this};
+
+    static void notify(const ApiChangeManager::ChangeEvent& event, void* self)
+    {
+        auto& recorder = *static_cast<DeleteRecorder*>(self);
+        if (event.type == ApiChangeManager::ITEM_DELETE)
+        {
+            ++recorder.deletions;
+            recorder.deleted = event.item;
+        }
+    }
+};
+
+TEST_P(ApiClientSceneTest, BuildsReadsBackObservesAndLogs)
+{
+    ApiRootNodeGraph* root = ApiRootNodeGraph::create(unsigned(ApiInfo::zizuzaVersion()));
+    const Scene s = buildScene(*root);
+    ASSERT_NE(nullptr, s.image);
+    EXPECT_EQ(s.diffuse, s.mix->connectedNode(P_MATERIAL1));
+    EXPECT_EQ(NT_PROJ_UVW, s.image->connectedNode(P_PROJECTION)->type());
+    EXPECT_EQ(NT_TRANSFORM_2D, s.image->connectedNode(P_TRANSFORM)->type());
+    EXPECT_EQ(s.mix, s.mesh->inputNode("bricks"));
+    EXPECT_FLOAT_EQ(0.25f, s.mix->getPinFloat(P_AMOUNT));
+
+    // The animated placement moves with the time.
+    EXPECT_EQ(0.0f, s.placement->getPinMatrix(P_TRANSFORM).m[0].w);
+    root->updateTime(0.5f, true);
+    EXPECT_EQ(2.0f, s.placement->getPinMatrix(P_TRANSFORM).m[0].w);
+    EXPECT_TRUE((root->animationTimeSpan() == TimeSpan{0.0f, 1.0f}));
+
+    readEveryValueType(*root, s);
+
+    // A texture inside the opacity pin may not feed itself.
+    ApiNode* mixTexture = s.diffuse->createInternal(P_OPACITY, NT_TEX_MIX, false, true);
+    mixTexture->connectTo(P_TEXTURE1, mixTexture, true, true);
+    EXPECT_EQ(nullptr, mixTexture->connectedNode(P_TEXTURE1));
+    EXPECT_TRUE(received("because the connection would creates a node cycle"));
+
+    DeleteRecorder recorder;
+    ApiChangeManager::observeApiItem(*s.glossy, recorder.observer, ApiChangeManager::ITEM_DELETE);
+    s.glossy->destroy();
+    EXPECT_EQ(1, recorder.deletions);
+    EXPECT_EQ(s.glossy, recorder.deleted);
+    EXPECT_EQ(nullptr, s.mix->connectedNode(P_MATERIAL2));
+
+    ApiLogManager::log("client line 100%");
+    ApiLogManager::logFmt("client %s %d", "formatted", 7);
+    EXPECT_TRUE(received("client line 100%"));
+    EXPECT_TRUE(received("client formatted 7"));
+    root->destroy();
+}
+
+TEST_P(ApiClientSceneTest, NullHandlesGiveTheNullResults)
+{
+    ApiNode* volatile node = nullptr;
+    ApiNodeGraph* volatile graph = nullptr;
+    ApiRootNodeGraph* volatile rootGraph = nullptr;
+    EXPECT_EQ(0u, node->pinCount());
+    EXPECT_EQ(NT_UNKNOWN, node->type());
+    EXPECT_EQ(P_UNKNOWN, node->pinIdIx(0));
+    EXPECT_STREQ("unknown", node->pinNameIx(0));
+    EXPECT_EQ(nullptr, node->connectedNode(P_DIFFUSE));
+    EXPECT_EQ(0.0f, node->getPinFloat("amount"));
+    EXPECT_STREQ("", node->getPinString(P_DIFFUSE));
+    EXPECT_TRUE(sameMatrix(Matrix<float>::identity(), node->getPinMatrixIx(3)));
+    node->setPinValue(P_AMOUNT, 1.0f, true);
+    node->connectTo(P_AMOUNT, nullptr, true, true);
+    EXPECT_EQ(nullptr, node->copyFrom(P_AMOUNT, nullptr, true));
+    EXPECT_EQ(nullptr, graph->findFirstNode(NT_MAT_DIFFUSE));
+    ApiItemArray items;
+    graph->getOwnedItems(items);
+    EXPECT_EQ(0u, items.size());
+    graph->clear();
+    EXPECT_TRUE((rootGraph->animationTimeSpan() == TimeSpan{0.0f, 0.0f}));
+    EXPECT_TRUE(received("Tried to access null node"));
+    EXPECT_TRUE(received("Tried to access null node graph"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadModes, ApiClientSceneTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OwnMessageThread" : "CallerThread";
+                         });
+} // namespace apiClientSceneTest
