@@ -49,10 +49,12 @@ function(zizuza_add_tests name)
   zizuza_setup_target(${name})
   target_compile_definitions(${name} PRIVATE ZIZUZA_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Tests see no display unless they start their own: the toolkit falls back to ":0" when
+  # DISPLAY is unset, which under a parallel ctest may be another test's fresh Xvfb.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 600 ENVIRONMENT "ZIZUZA_TEST=1")
+                       PROPERTIES TIMEOUT 600 ENVIRONMENT "ZIZUZA_TEST=1;DISPLAY=:none")
   # The whole binary once more as one process: state shared between test files (type ids,
   # registries, singletons) shows only there, since ctest runs each test alone.
   add_test(NAME ${name}.whole COMMAND ${name})
-  set_tests_properties(${name}.whole PROPERTIES TIMEOUT 900 ENVIRONMENT "ZIZUZA_TEST=1")
+  set_tests_properties(${name}.whole PROPERTIES TIMEOUT 900 ENVIRONMENT "ZIZUZA_TEST=1;DISPLAY=:none")
 endfunction()
