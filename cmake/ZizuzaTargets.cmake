@@ -52,9 +52,11 @@ function(zizuza_add_tests name)
   # Tests see no display unless they start their own: the toolkit falls back to ":0" when
   # DISPLAY is unset, which under a parallel ctest may be another test's fresh Xvfb.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 600 ENVIRONMENT "ZIZUZA_TEST=1;DISPLAY=:none")
+                       PROPERTIES TIMEOUT 600 ENVIRONMENT "ZIZUZA_TEST=1"
+                                  ENVIRONMENT_MODIFICATION "DISPLAY=set::none")
   # The whole binary once more as one process: state shared between test files (type ids,
   # registries, singletons) shows only there, since ctest runs each test alone.
   add_test(NAME ${name}.whole COMMAND ${name})
-  set_tests_properties(${name}.whole PROPERTIES TIMEOUT 900 ENVIRONMENT "ZIZUZA_TEST=1;DISPLAY=:none")
+  set_tests_properties(${name}.whole PROPERTIES TIMEOUT 900 ENVIRONMENT "ZIZUZA_TEST=1"
+                                              ENVIRONMENT_MODIFICATION "DISPLAY=set::none")
 endfunction()
