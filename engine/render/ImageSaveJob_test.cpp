@@ -195,8 +195,9 @@ TEST(ImageSaveQueue, QueuedSavesReportAndFailedOnesLeaveNoFile)
     startImageSaveQueue(2);
     ASSERT_TRUE(queueImageSave(jobFor(HDR_RGBA, good)));
     ASSERT_TRUE(queueImageSave(jobFor(LDR_RGBA, bad)));
-    // The targets exist (empty) from the moment they are queued.
-    EXPECT_TRUE(bad.existsAsFile());
+    // The targets exist from the moment they are queued (a failed one may
+    // already be gone again, so only the good one is looked at).
+    EXPECT_TRUE(good.existsAsFile());
     EXPECT_EQ(pendingImageSaveCount(), 2);
     // No display here: the wait runs the message loop without a window.
     waitForPendingImageSaves();
