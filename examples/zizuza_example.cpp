@@ -1,12 +1,15 @@
 // A client of the engine library that uses only its exported interface, as a host program does:
-// it starts the library, builds a small material and mesh scene in the current project, reports
-// what it built and stops the library again. The first argument chooses the thread mode: "own" lets the library run its
+// it starts the library, builds a small material and mesh scene in the current project, saves the
+// project as a package, resets it, loads the package back, reports what it found and stops the
+// library again. The first argument chooses the thread mode: "own" lets the library run its
 // message loop in a thread of its own; anything else, or nothing, makes this thread the library's
 // message thread.
 #include "api/zizuza.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace
 {
@@ -75,6 +78,31 @@ void reportScene(ApiRootNodeGraph& root, const BuiltScene& scene)
     ApiLogManager::logFmt("at 0.5 s the triangle is lifted by %.2f",
                           double(scene.placement->getPinMatrix(P_TRANSFORM).m[1].w));
 }
+// Saves the project as a package beside the system's temporary files, starts an empty project
+// and loads the package back.
+bool saveAndReload()
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    const std::string package = (folder / "zizuza_example.drux").string();
+    if (error || !ApiProjectManager::saveProject(package.c_str()))
+        return false;
+    ApiProjectManager::resetProject();
+    ApiItemArray items;
+    ApiProjectManager::rootNodeGraph()->getOwnedItems(items);
+    ApiLogManager::logFmt("saved the project as %s; after the reset the scene holds %zu items", package.c_str(),
+                          items.size());
+    const bool loaded = ApiProjectManager::loadProject(package.c_str());
+    ApiRootNodeGraph* root = ApiProjectManager::rootNodeGraph();
+    root->getOwnedItems(items);
+    ApiNode* material = root->findFirstNode(NT_MAT_MIX);
+    ApiLogManager::logFmt("loaded it back (%s, from a package: %s): %zu items, material \"%s\" at %.2f",
+                          loaded ? "ok" : "failed", ApiProjectManager::loadedFromPackage() ? "yes" : "no",
+                          items.size(), material != nullptr ? material->name() : "(none)",
+                          material != nullptr ? double(material->getPinFloat(P_AMOUNT)) : 0.0);
+    std::filesystem::remove(package, error);
+    return loaded && material != nullptr;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -93,7 +121,8 @@ int main(int argc, char** argv)
                           ownThread ? "the library's own message thread" : "this thread as message thread");
     const BuiltScene scene = buildScene(*ApiProjectManager::rootNodeGraph());
     reportScene(*ApiProjectManager::rootNodeGraph(), scene);
+    const bool reloaded = saveAndReload();
     apiMode_Shared_exit();
     std::printf("stopped: %s\n", apiMode_Shared_isStarted() ? "no" : "yes");
-    return 0;
+    return reloaded ? 0 : 1;
 }

@@ -91,16 +91,35 @@ bool ApiProjectManager::resetProject()
 
 bool ApiProjectManager::loadProject(const char* path)
 {
-    logProjectLine("Loading project from '%s'", path != nullptr ? path : "(null)");
-    Log::error("projects cannot be loaded yet");
-    return false;
+    const char* pathText = path != nullptr ? path : "(null)";
+    logProjectLine("Loading project from '%s'", pathText);
+    // Without a name the project manager would ask the user for a file: a client names one.
+    if (path == nullptr || *path == '\0')
+    {
+        Log::error("File '%s' not found", pathText);
+        return false;
+    }
+    const FileName file(path);
+    return apiMessageThread::run([&file] {
+        ProjectManager* manager = ProjectManager::instance();
+        return manager != nullptr && manager->loadProject(file);
+    });
 }
 
 bool ApiProjectManager::saveProject(const char* path)
 {
-    logProjectLine("Saving project to '%s'", path != nullptr ? path : "(null)");
-    Log::error("projects cannot be saved yet");
-    return false;
+    const char* pathText = path != nullptr ? path : "(null)";
+    logProjectLine("Saving project to '%s'", pathText);
+    if (path == nullptr || *path == '\0')
+    {
+        Log::error("Can't save the project to '%s': no file name", pathText);
+        return false;
+    }
+    const FileName file(path);
+    return apiMessageThread::run([&file] {
+        ProjectManager* manager = ProjectManager::instance();
+        return manager != nullptr && manager->saveProject(file);
+    });
 }
 
 bool ApiProjectManager::loadedFromPackage()

@@ -1,10 +1,15 @@
 // A client program as the host plug-in is one: it includes only the public header and links only
 // the engine library. It starts the library in both thread modes, builds a material graph and an
 // animated mesh through the exported interface, reads every pin value type back by id, name and
-// index, meets the cycle refusal and a deletion event, and receives every log line.
+// index, meets the cycle refusal and a deletion event, receives every log line, saves the project
+// as a DRUX package and as RVS text, resets it, loads both back and compares them item by item.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -81,7 +86,11 @@ Scene buildScene(ApiRootNodeGraph& root)
     s.mesh->set(A_VERTICES, vertices, 3, false);
     s.mesh->set(A_VERTICES_PER_POLY, counts, 1, false);
     s.mesh->set(A_POLY_VERTEX_INDICES, indices, 3, false);
-    s.mesh->addDynamicPinForLoading(PT_MATERIAL, "bricks");
+    // The mesh's material names give its material pins (and name them in a written OBJ).
+    const ApiItem::TextPointer materials[] = {"bricks"};
+    const int polygonMaterials[] = {0};
+    s.mesh->set(A_MATERIAL_NAMES, materials, 1, false);
+    s.mesh->set(A_POLY_MATERIAL_INDICES, polygonMaterials, 1, true);
     s.mesh->connectTo("bricks", s.mix, true, true);
     s.placement = ApiNode::create(NT_GEO_PLACEMENT, root, false);
     s.placement->connectTo(P_GEOMETRY, s.mesh, true, true);
@@ -150,6 +159,83 @@ void readEveryValueType(ApiRootNodeGraph& root, const Scene& s)
     textOut->setPinValue(textOut->pinNameIx(0), "brick wall", true);
     EXPECT_STREQ("brick wall", textOut->getPinStringIx(0));
     EXPECT_STREQ("brick wall", textOut->getPinString(textOut->pinIdIx(0)));
+}
+
+std::string describeTree(const ApiItem* item);
+
+// What an item holds: per pin of a node its owned item (in full) or the name of the node it
+// reads, of a graph its items.
+std::string describeInputs(const ApiItem* item)
+{
+    std::string text;
+    if (const ApiNode* node = item->toNode())
+    {
+        text += "node " + std::to_string(int(node->type())) + " (";
+        for (unsigned int i = 0; i < node->pinCount(); ++i)
+        {
+            text += std::string(node->pinNameIx(i)) + "=";
+            if (const ApiItem* owned = node->ownedItemIx(i))
+                text += describeTree(owned);
+            else if (const ApiNode* input = node->connectedNodeIx(i))
+                text += std::string("->") + input->name();
+            text += " ";
+        }
+        return text + ")";
+    }
+    const ApiNodeGraph* graph = item->toGraph();
+    ApiItemArray items;
+    graph->getOwnedItems(items);
+    text += "graph " + std::to_string(int(graph->type())) + " {";
+    for (size_t i = 0; i < items.size(); ++i)
+        text += describeTree(items.get(i)) + " ";
+    return text + "}";
+}
+
+// A text of everything a client can read of an item and what it owns: type, name, attributes of
+// single values, and per pin its owned item (in full) or the name of the node it reads.
+std::string describeTree(const ApiItem* item)
+{
+    if (item == nullptr)
+        return "-";
+    std::string text = std::string(item->name()) + "[";
+    char number[64];
+    // Where a file was read from (its folder or a package) and what loading it found depend on
+    // the save and the load, not on the scene: of a file-backed item only the leaf of its file
+    // (the last file name; a package name comes before it) counts.
+    for (unsigned int i = item->attrCount(); i-- > 0;)
+        if (item->attrInfoIx(i)->type == AT_FILENAME && !item->attrInfoIx(i)->isArray)
+        {
+            const std::string file = item->getStringIx(i);
+            text += file.substr(file.find_last_of('/') + 1) + ";";
+            return text + "]" + describeInputs(item);
+        }
+    for (unsigned int i = 0; i < item->attrCount(); ++i)
+    {
+        const ApiAttributeInfo* info = item->attrInfoIx(i);
+        if (info->isArray)
+            continue;
+        if (info->type == AT_STRING || info->type == AT_FILENAME)
+            text += std::string(item->getStringIx(i)) + ";";
+        else
+        {
+            const Vec4<float> v = item->getFloat4Ix(i);
+            std::snprintf(number, sizeof number, "%.9g,%.9g,%.9g,%.9g;", double(v.x), double(v.y), double(v.z),
+                          double(v.w));
+            text += number;
+        }
+    }
+    return text + "]" + describeInputs(item);
+}
+
+// The scene graph's items, each described; the graphs' own names and ids are not compared.
+std::vector<std::string> describeScene(ApiRootNodeGraph& root)
+{
+    ApiItemArray items;
+    root.getOwnedItems(items);
+    std::vector<std::string> described;
+    for (size_t i = 0; i < items.size(); ++i)
+        described.push_back(describeTree(items.get(i)));
+    return described;
 }
 
 class ApiClientSceneTest : public ::testing::TestWithParam<bool>
@@ -230,6 +316,61 @@ TEST_P(ApiClientSceneTest, BuildsReadsBackObservesAndLogs)
     EXPECT_TRUE(received("client line 100%"));
     EXPECT_TRUE(received("client formatted 7"));
     root->destroy();
+}
+
+TEST_P(ApiClientSceneTest, SavesAsPackageAndAsTextAndLoadsBothBack)
+{
+    ApiRootNodeGraph* root = ApiProjectManager::rootNodeGraph();
+    ASSERT_NE(nullptr, root);
+    const Scene s = buildScene(*root);
+    s.mix->setName("mix");
+    s.mesh->setName("mesh");
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zizuza_client_" + std::to_string(GetParam() ? 1 : 0));
+    std::filesystem::create_directories(folder);
+    // A package carries the files its scene refers to, so the texture must exist and load:
+    // one reddish pixel, written by Python's zlib and checked with pngcheck.
+    static const char onePixelPng[] =
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00"
+        "\x01\x08\x02\x00\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\x38\x90"
+        "\x60\x00\x00\x03\x34\x01\x51\x84\x58\xe5\xba\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+    const std::string texture = (folder / "bricks.png").string();
+    std::ofstream(texture, std::ios::binary).write(onePixelPng, sizeof onePixelPng - 1);
+    s.image->set(A_FILENAME, texture.c_str(), false);
+    const std::string package = (folder / "scene.drux").string();
+    const std::string upperPackage = (folder / "SCENE2.DRUX").string();
+    const std::string text = (folder / "scene.rvs").string();
+    ASSERT_TRUE(ApiProjectManager::saveProject(package.c_str()));
+    // Saved into a package, the project reads its files from there: the texture as copied and
+    // the mesh, which had no file, as the OBJ the save wrote.
+    const std::vector<std::string> built = describeScene(*root);
+    ASSERT_FALSE(built.empty());
+    EXPECT_NE(built.end(), std::find(built.begin(), built.end(), "mesh[mesh.obj;]node 1 (bricks=->mix )"));
+    std::filesystem::copy_file(package, upperPackage, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(ApiProjectManager::saveProject(text.c_str()));
+    // The scene as text in memory reads back into a graph of the client's own.
+    const std::string exported = root->exportToString(folder.string().c_str(), true);
+    ApiRootNodeGraph* own = ApiRootNodeGraph::create(unsigned(ApiInfo::zizuzaVersion()));
+    unsigned int version = 0;
+    ASSERT_TRUE(own->import(exported.data(), exported.size(), folder.string().c_str(), version));
+    EXPECT_EQ(built, describeScene(*own));
+    own->destroy();
+
+    ASSERT_TRUE(ApiProjectManager::resetProject());
+    ApiItemArray items;
+    ApiProjectManager::rootNodeGraph()->getOwnedItems(items);
+    EXPECT_EQ(0u, items.size());
+
+    ASSERT_TRUE(ApiProjectManager::loadProject(upperPackage.c_str()));
+    EXPECT_TRUE(ApiProjectManager::loadedFromPackage());
+    EXPECT_EQ(built, describeScene(*ApiProjectManager::rootNodeGraph()));
+
+    ASSERT_TRUE(ApiProjectManager::resetProject());
+    ASSERT_TRUE(ApiProjectManager::loadProject(text.c_str()));
+    EXPECT_FALSE(ApiProjectManager::loadedFromPackage());
+    EXPECT_EQ(built, describeScene(*ApiProjectManager::rootNodeGraph()));
+    EXPECT_EQ(text, std::string(ApiProjectManager::getCurrentProject()));
+    std::filesystem::remove_all(folder);
 }
 
 TEST_P(ApiClientSceneTest, NullHandlesGiveTheNullResults)
