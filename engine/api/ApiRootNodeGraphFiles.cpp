@@ -54,7 +54,7 @@ bool readWholeFile(const FileName& file, std::string& out)
 
 bool importPackage(RootNodeGraph& root, const FileName& file, const char* path, unsigned int& version)
 {
-    const RefPtr<Package> package = Package::open(file, 0, true);
+    const RefPtr<Package> package = Package::open(file, Package::READ, true);
     if (!package || !package->isValid())
     {
         Log::error("invalid package file \"%s\"", path);
