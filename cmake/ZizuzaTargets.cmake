@@ -4,6 +4,11 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 
 if(ZIZUZA_SANITIZE)
+  # The sanitized build exists to run the tests: -O1 with line tables compiles in about two
+  # thirds of the time of -O2 with full debug information, and reports still name file and line.
+  foreach(_lang C CXX)
+    string(REPLACE "-O2 -g" "-O1 -g1" CMAKE_${_lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${_lang}_FLAGS_RELWITHDEBINFO}")
+  endforeach()
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
@@ -51,12 +56,13 @@ function(zizuza_add_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Tests see no display unless they start their own: the toolkit falls back to ":0" when
   # DISPLAY is unset, which under a parallel ctest may be another test's fresh Xvfb.
+  # Leaks are looked for in the whole run below, which runs every test too; the exit scan of
+  # each single-test process would only repeat it.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 600 ENVIRONMENT "ZIZUZA_TEST=1"
+                       PROPERTIES TIMEOUT 600 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0"
                                   ENVIRONMENT_MODIFICATION "DISPLAY=set::none")
   # The whole binary once more as one process: state shared between test files (type ids,
   # registries, singletons) shows only there, since ctest runs each test alone.
   add_test(NAME ${name}.whole COMMAND ${name})
-  set_tests_properties(${name}.whole PROPERTIES TIMEOUT 900 ENVIRONMENT "ZIZUZA_TEST=1"
-                                              ENVIRONMENT_MODIFICATION "DISPLAY=set::none")
+  set_tests_properties(${name}.whole PROPERTIES TIMEOUT 900 ENVIRONMENT_MODIFICATION "DISPLAY=set::none")
 endfunction()
