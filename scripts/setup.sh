@@ -16,10 +16,10 @@ packages=(
   libtinyxml2-dev libtclap-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox imagemagick x11-utils python3 python3-lz4 gzip pngcheck openexr
   assimp-testmodels libxml2-utils curl openssl
-  libgsl-dev libtinyexr-dev libfreeimageplus-dev xdotool
+  libgsl-dev libtinyexr-dev libfreeimageplus-dev xdotool assimp-utils
 )
 # Peers that only the benchmarks link; never installed by the test command.
-bench_packages=(libzstd-dev liblzma-dev libtinyobjloader-dev libopenimageio-dev)
+bench_packages=(libzstd-dev liblzma-dev libtinyobjloader-dev libopenimageio-dev libembree-dev)
 if [ "$mode" = bench ]; then
   packages+=("${bench_packages[@]}")
 fi
