@@ -8,13 +8,6 @@
 
 namespace bvhBuilderTest
 {
-Aabb box(Float3 min, Float3 max)
-{
-    Aabb b;
-    b.min = min;
-    b.max = max;
-    return b;
-}
 
 using meshTest::sameBox;
 
@@ -49,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Methods, BvhInstanceBuild, ::testing::Values(int32_t(Bv
 
 TEST_P(BvhInstanceBuild, ASingleBoxIsOneLeafUnderTheFallbackRoot)
 {
-    const std::vector<Aabb> boxes{box({1, 2, 3}, {4, 5, 6})};
+    const std::vector<Aabb> boxes{meshTest::makeBox({1, 2, 3}, {4, 5, 6})};
     const Bvh::Builder builder = built(boxes, GetParam());
     ASSERT_EQ(builder.indices, std::vector<uint32_t>{~0u});
     ASSERT_EQ(builder.nodes.size(), 1u);
@@ -66,7 +59,7 @@ TEST_P(BvhInstanceBuild, ASingleBoxIsOneLeafUnderTheFallbackRoot)
 
 TEST_P(BvhInstanceBuild, TwoIdenticalBoxesSplitIntoTwoSingleLeaves)
 {
-    const std::vector<Aabb> boxes{box({0, 0, 0}, {1, 1, 1}), box({0, 0, 0}, {1, 1, 1})};
+    const std::vector<Aabb> boxes{meshTest::makeBox({0, 0, 0}, {1, 1, 1}), meshTest::makeBox({0, 0, 0}, {1, 1, 1})};
     const Bvh::Builder builder = built(boxes, GetParam());
     ASSERT_EQ(builder.nodes.size(), 1u);
     const Bvh::VNode& root = builder.nodes[0];
@@ -106,7 +99,7 @@ TEST_P(BvhInstanceBuild, RandomBoxesGiveSoundOneElementLeaves)
 
 TEST(BvhBuilder, ALargeBoxMeetsTheRestAtTheRootWhoseBoxesStayTheBounds)
 {
-    const std::vector<Aabb> boxes{box({0, 0, 0}, {0.1f, 0.1f, 0.1f}), box({0, 0, 0}, {10, 10, 10})};
+    const std::vector<Aabb> boxes{meshTest::makeBox({0, 0, 0}, {0.1f, 0.1f, 0.1f}), meshTest::makeBox({0, 0, 0}, {10, 10, 10})};
     const Bvh::Builder builder = built(boxes, Bvh::Builder::SAH);
     ASSERT_EQ(builder.nodes.size(), 1u);
     const Bvh::VNode& root = builder.nodes[0];
@@ -161,15 +154,15 @@ TEST(BvhBuilder, ClearEmptiesTheResultAndKeepsItsStorage)
 
 TEST(MortonBuilder, CodesInterleaveTheAxesFromBitZero)
 {
-    const Aabb bounds = box({0, 0, 0}, {1, 1, 1});
+    const Aabb bounds = meshTest::makeBox({0, 0, 0}, {1, 1, 1});
     // Centre (0.5, 0, 0): q_x = 2^20, the top bit of x lands at bit 60.
-    EXPECT_EQ(MortonBuilder::codeOf(box({0.5f, 0, 0}, {0.5f, 0, 0}), bounds), uint64_t(1) << 60);
-    EXPECT_EQ(MortonBuilder::codeOf(box({0, 0.5f, 0}, {0, 0.5f, 0}), bounds), uint64_t(1) << 61);
-    EXPECT_EQ(MortonBuilder::codeOf(box({0, 0, 0.5f}, {0, 0, 0.5f}), bounds), uint64_t(1) << 62);
+    EXPECT_EQ(MortonBuilder::codeOf(meshTest::makeBox({0.5f, 0, 0}, {0.5f, 0, 0}), bounds), uint64_t(1) << 60);
+    EXPECT_EQ(MortonBuilder::codeOf(meshTest::makeBox({0, 0.5f, 0}, {0, 0.5f, 0}), bounds), uint64_t(1) << 61);
+    EXPECT_EQ(MortonBuilder::codeOf(meshTest::makeBox({0, 0, 0.5f}, {0, 0, 0.5f}), bounds), uint64_t(1) << 62);
     // The smallest step on y: q_y = 1, bit 1.
-    EXPECT_EQ(MortonBuilder::codeOf(box({0, 1.0f / 2097152, 0}, {0, 1.0f / 2097152, 0}), bounds), uint64_t(2));
+    EXPECT_EQ(MortonBuilder::codeOf(meshTest::makeBox({0, 1.0f / 2097152, 0}, {0, 1.0f / 2097152, 0}), bounds), uint64_t(2));
     // An axis without extent contributes nothing.
-    EXPECT_EQ(MortonBuilder::codeOf(box({0.5f, 3, 0}, {0.5f, 3, 0}), box({0, 3, 0}, {1, 3, 1})), uint64_t(1) << 60);
+    EXPECT_EQ(MortonBuilder::codeOf(meshTest::makeBox({0.5f, 3, 0}, {0.5f, 3, 0}), meshTest::makeBox({0, 3, 0}, {1, 3, 1})), uint64_t(1) << 60);
 }
 
 TEST(MortonBuilder, CoincidentCentresStayTogetherAndSplitByCount)
@@ -178,8 +171,8 @@ TEST(MortonBuilder, CoincidentCentresStayTogetherAndSplitByCount)
     // midpoint builder, which finds no axis to split on and halves them by count.
     std::vector<Aabb> boxes;
     for (float s = 1; s <= 5; ++s)
-        boxes.push_back(box({-s, -s, -s}, {s, s, s}));
-    boxes.push_back(box({20, 20, 20}, {21, 21, 21}));
+        boxes.push_back(meshTest::makeBox({-s, -s, -s}, {s, s, s}));
+    boxes.push_back(meshTest::makeBox({20, 20, 20}, {21, 21, 21}));
     const Bvh::Builder builder = built(boxes, Bvh::Builder::MORTON);
     EXPECT_EQ(validated(builder, boxes), "");
     ASSERT_EQ(builder.nodes.size(), 5u);
@@ -204,9 +197,9 @@ TEST(MortonBuilder, RefitBoxesEncloseEverythingBelowOnClusteredInput)
         {
             const float base = float(cluster) * 0.01f;
             const Float3 p{base + jitter(random), base + jitter(random), jitter(random)};
-            boxes.push_back(box(p, {p.x + 1e-5f, p.y + 1e-5f, p.z + 1e-5f}));
+            boxes.push_back(meshTest::makeBox(p, {p.x + 1e-5f, p.y + 1e-5f, p.z + 1e-5f}));
         }
-    boxes.push_back(box({0, 0, 0}, {100, 100, 100}));
+    boxes.push_back(meshTest::makeBox({0, 0, 0}, {100, 100, 100}));
     const Bvh::Builder builder = built(boxes, Bvh::Builder::MORTON);
     EXPECT_EQ(validated(builder, boxes), "");
     EXPECT_EQ(builder.nodes.size(), boxes.size() - 1);

@@ -8,21 +8,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include "geometry/MeshTestSupport.h"
 #include "nodes/NodesTestSupport.h"
 
 namespace bvhDumpTest
 {
-Aabb dumpBox(Float3 min, Float3 max)
-{
-    Aabb b;
-    b.min = min;
-    b.max = max;
-    return b;
-}
 
 Bvh::Builder fallbackRootOnly()
 {
-    const std::vector<Aabb> boxes{dumpBox({0, 0, 0}, {1, 2, 3})};
+    const std::vector<Aabb> boxes{meshTest::makeBox({0, 0, 0}, {1, 2, 3})};
     Bvh::Builder builder;
     builder.build(boxes.data(), boxes.size(), Bvh::Builder::INSTANCE_MODE);
     return builder;
@@ -83,7 +77,7 @@ TEST(BvhDump, TheListingStopsAtAHundredEntries)
 {
     std::vector<Aabb> boxes;
     for (int i = 0; i < 300; ++i)
-        boxes.push_back(dumpBox({float(i), 0, 0}, {float(i) + 0.5f, 1, 1}));
+        boxes.push_back(meshTest::makeBox({float(i), 0, 0}, {float(i) + 0.5f, 1, 1}));
     Bvh::Builder builder;
     builder.build(boxes.data(), boxes.size(), Bvh::Builder::INSTANCE_MODE);
     NodesTestLog log;
@@ -116,7 +110,7 @@ TEST(BvhDump, DeepHierarchiesAreCutAfterLevelFifteen)
     for (int i = 0; i < 20; ++i)
     {
         const float s = float(20 - i);
-        Bvh::VNode node = Bvh::innerNode(dumpBox({0, 0, 0}, {1, 1, 1}), dumpBox({-s, -s, -s}, {s, s, s}));
+        Bvh::VNode node = Bvh::innerNode(meshTest::makeBox({0, 0, 0}, {1, 1, 1}), meshTest::makeBox({-s, -s, -s}, {s, s, s}));
         node.child[0] = ~0;
         node.child[1] = i + 1 < 20 ? (i + 1) * 4 : ~0;
         builder.nodes.push_back(node);
@@ -139,7 +133,7 @@ TEST(BvhDump, TheDumpTakesTheNextFreeNameAndReadsAsObj)
     folder.file("bvh2.obj").replaceWithText("# taken\n", false, false, "\n");
     std::vector<Aabb> boxes;
     for (int i = 0; i < 6; ++i)
-        boxes.push_back(dumpBox({float(i), 0, 0}, {float(i) + 0.5f, 1, 1}));
+        boxes.push_back(meshTest::makeBox({float(i), 0, 0}, {float(i) + 0.5f, 1, 1}));
     Bvh::Builder builder;
     builder.build(boxes.data(), boxes.size(), Bvh::Builder::INSTANCE_MODE);
     builder.writeBoxDump("six boxes");

@@ -146,14 +146,14 @@ std::string checkTiling(const MeshArrays& mesh, const std::set<uint32_t>& refere
     {
         const uint32_t reference = byPosition[i];
         const size_t index = reference >> 3;
-        const size_t start = index - primitiveRecord::prefixFloat4s(mesh.primitives, mesh.primitiveFloat4s, reference);
+        const size_t start = index - primitiveRecord::prefixFloat4s(mesh.primitives, mesh.primitiveCount, reference);
         if (start != expectedStart)
             return "record of reference " + std::to_string(reference) + " starts at float4 " + std::to_string(start)
                    + " instead of " + std::to_string(expectedStart);
         const size_t next = i + 1 < byPosition.size()
                                 ? (byPosition[i + 1] >> 3)
-                                      - primitiveRecord::prefixFloat4s(mesh.primitives, mesh.primitiveFloat4s, byPosition[i + 1])
-                                : mesh.primitiveFloat4s;
+                                      - primitiveRecord::prefixFloat4s(mesh.primitives, mesh.primitiveCount, byPosition[i + 1])
+                                : mesh.primitiveCount;
         const size_t length = next - index;
         const uint32_t kind = reference & 7u;
         const bool triangle = kind == STATIC_TRIANGLE || kind == MOVING_TRIANGLE;
@@ -181,7 +181,7 @@ std::string checkMeshHierarchy(const MeshArrays& mesh, size_t primitiveCount, co
             const uint32_t reference = mesh.references[i];
             if (reference == Bvh::emptyChild)
                 break;
-            if (!primitiveRecord::fits(mesh.primitiveFloat4s, mesh.primitives, reference))
+            if (!primitiveRecord::fits(mesh.primitiveCount, mesh.primitives, reference))
                 return at(node, c) + "reference " + std::to_string(reference) + " names no whole record";
             referenced.insert(reference);
             Aabb primitive;

@@ -13,6 +13,7 @@
 
 #include "geometry/BvhNode.h"
 #include "geometry/GeometryTypes.h"
+#include "geometry/ReferenceTraversal.h"
 
 namespace BvhValidator
 {
@@ -24,15 +25,8 @@ std::string checkInstanceHierarchy(const std::vector<Bvh::VNode>& nodes, const s
 // The box of a primitive by reference; false when the caller does not know it.
 using PrimitiveBounds = std::function<bool(uint32_t reference, Aabb& box)>;
 
-struct MeshArrays
-{
-    const Bvh::VNode* nodes = nullptr;
-    size_t nodeCount = 0;
-    const uint32_t* references = nullptr;
-    size_t referenceCount = 0;
-    const Float4* primitives = nullptr;
-    size_t primitiveFloat4s = 0;
-};
+// The arrays as the traversal reads them; primitiveCount counts float4s.
+using MeshArrays = ReferenceTraversal::Arrays;
 
 // Mesh format: leaves end in 0xFFFFFFFF, every reference names a whole record of its kind, the
 // distinct references' records tile the primitive array (so every emitted primitive is

@@ -22,6 +22,8 @@
 #include "geometry/ReferenceTraversal.h"
 #include "geometry/TriangleMesh.h"
 #include "geometry/TriangleSource.h"
+#include "render/ImageType.h"
+#include "shaders/DisplacementMaterialData.h"
 
 namespace meshTest
 {
@@ -67,6 +69,30 @@ private:
     size_t nextTriangleIndex = 0, nextStrandIndex = 0;
     SourceHairStrand current;
 };
+
+inline Aabb makeBox(Float3 min, Float3 max)
+{
+    Aabb box;
+    box.min = min;
+    box.max = max;
+    return box;
+}
+
+// Height 1 everywhere at detail level 1: shells run from just below the tips to the tips.
+inline DisplacementMaterialData fullHeightMaterial(float amount)
+{
+    const std::vector<float> values(4, 1.0f);
+    DisplacementMaterialData record;
+    record.enabled = 1;
+    record.amount = amount;
+    record.levelOfDetail = 1;
+    record.pixels = ConstRefArray<unsigned char>::copyOf(reinterpret_cast<const unsigned char*>(values.data()),
+                                                         values.size() * sizeof(float));
+    record.width = 2;
+    record.height = 2;
+    record.type = HDR_MONO;
+    return record;
+}
 
 inline bool samePoint(const Float3& a, const Float3& b) { return !(a != b); }
 inline bool sameBox(const Aabb& a, const Aabb& b) { return samePoint(a.min, b.min) && samePoint(a.max, b.max); }
@@ -207,8 +233,7 @@ inline ReferenceTraversal::Arrays traversalArrays(const TriangleMesh& mesh)
 
 inline BvhValidator::MeshArrays validatorArrays(const TriangleMesh& mesh)
 {
-    const ReferenceTraversal::Arrays a = traversalArrays(mesh);
-    return {a.nodes, a.nodeCount, a.references, a.referenceCount, a.primitives, a.primitiveCount};
+    return traversalArrays(mesh);
 }
 
 inline TraversalHit bruteForceClosest(const Float4* data, const std::vector<uint32_t>& references, const TraversalRay& ray)

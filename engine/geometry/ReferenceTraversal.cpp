@@ -7,9 +7,10 @@
 
 namespace referenceTraversalDetail
 {
-constexpr int stackSize = 128;
-// 1 + 2 γ3 of the robust slab test (γn = n ε / (1 - n ε)).
-constexpr float farGrowth = 1.0f + 2.0f * (3.0f * 5.96046448e-8f) / (1.0f - 3.0f * 5.96046448e-8f);
+constexpr int stackSize = 256;
+// The slab distances widen by this share on both sides: a primitive's own hit distance, found by
+// another sequence of roundings, may lie a few ulps beyond its (possibly flat) box's slab.
+constexpr float slabMargin = 1e-5f;
 } // namespace referenceTraversalDetail
 
 using namespace referenceTraversalDetail;
@@ -27,7 +28,8 @@ bool ReferenceTraversal::hitsBox(const Aabb& box, const Float3& origin, const Fl
         // 0 × inf on a slab the ray runs inside of: the axis does not limit the ray.
         if (std::isnan(t0) || std::isnan(t1))
             continue;
-        t1 *= farGrowth;
+        t0 -= std::fabs(t0) * slabMargin;
+        t1 += std::fabs(t1) * slabMargin;
         nearT = std::max(nearT, t0);
         farT = std::min(farT, t1);
         if (nearT > farT)

@@ -35,6 +35,7 @@ public:
         const uint32_t* references = nullptr;
         size_t referenceCount = 0;
         const Float4* primitives = nullptr;
+        // In float4s.
         size_t primitiveCount = 0;
     };
 
@@ -43,7 +44,7 @@ public:
     TraversalHit closestHit(const TraversalRay& ray) const;
     bool anyHit(const TraversalRay& ray) const;
 
-    // The entry distance of the ray into box within [tMin, tMax], conservative by a few ulps so
+    // The entry distance of the ray into box within [tMin, tMax], widened by a small relative margin so
     // that a primitive inside the box is never skipped for rounding; false when it misses.
     static bool hitsBox(const Aabb& box, const Float3& origin, const Float3& inverseDirection, float tMin, float tMax,
                         float& entry);

@@ -10,6 +10,7 @@
 #include "geometry/DisplacementDataCache.h"
 #include "geometry/DisplacementTriangle.h"
 #include "geometry/HairPrimitive.h"
+#include "geometry/MeshTestSupport.h"
 #include "geometry/PrimitiveTestSupport.h"
 #include "render/ImageType.h"
 #include "shaders/DisplacementMaterialData.h"
@@ -47,20 +48,6 @@ float hitDistance(const Records& records, uint32_t reference, const TraversalRay
     return primitiveRecord::intersect(records.data.data(), reference, r, r.tMax, t) ? t : -1.0f;
 }
 
-DisplacementMaterialData unitHeightMaterial()
-{
-    const std::vector<float> values(4, 1.0f);
-    DisplacementMaterialData record;
-    record.enabled = 1;
-    record.amount = 1.0f;
-    record.levelOfDetail = 1;
-    record.pixels = ConstRefArray<unsigned char>::copyOf(reinterpret_cast<const unsigned char*>(values.data()),
-                                                         values.size() * sizeof(float));
-    record.width = 2;
-    record.height = 2;
-    record.type = HDR_MONO;
-    return record;
-}
 } // namespace referenceTraversalTest
 
 using namespace referenceTraversalTest;
@@ -80,7 +67,7 @@ TEST(PrimitiveIntersection, EachKindIsHitWhereItsGeometryLies)
     const uint32_t swaying = records.add(HairPrimitive(0.5f, 0.5f, {0, 0, 0}, {0, 0, 2}, {1, 0, 0}, {1, 0, 2},
                                                        {0, 0, -1}, {0, 0, 1}, {0, 0}, 0, 0));
     // A shell over the unit triangle displaced along +z by height 1.
-    const DisplacementMaterialData material = unitHeightMaterial();
+    const DisplacementMaterialData material = meshTest::fullHeightMaterial(1.0f);
     DisplacementDataCache cache;
     cache.update({material}, 1, nullptr);
     SourceTriangle displaced = primitiveTest::flatTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
@@ -136,10 +123,7 @@ TEST(ReferenceTraversal, AnEmptyChildIsNoChildNeverTheLeafAtZero)
     // B sits at leaf position 0 but no child names it: child 1 is the empty child.
     const std::vector<uint32_t> references{b, Bvh::emptyChild, a, Bvh::emptyChild};
     Bvh::VNode root;
-    Aabb boxA;
-    boxA.min = {10, 10, 0};
-    boxA.max = {11, 11, 0};
-    Bvh::setChildBox(root, 0, boxA);
+    Bvh::setChildBox(root, 0, meshTest::makeBox({10, 10, 0}, {11, 11, 0}));
     root.child[0] = ~2;
     root.child[1] = int32_t(Bvh::emptyChild);
     const ReferenceTraversal::Arrays arrays{&root, 1, references.data(), references.size(), records.data.data(),
@@ -150,10 +134,7 @@ TEST(ReferenceTraversal, AnEmptyChildIsNoChildNeverTheLeafAtZero)
     EXPECT_FALSE(traversal.anyHit(down));
 
     // The same leaf named by a proper box is found.
-    Aabb boxB;
-    boxB.min = {0, 0, 0};
-    boxB.max = {1, 1, 0};
-    Bvh::setChildBox(root, 1, boxB);
+    Bvh::setChildBox(root, 1, meshTest::makeBox({0, 0, 0}, {1, 1, 0}));
     const TraversalHit hit = traversal.closestHit(down);
     EXPECT_EQ(hit.primitive, b);
     EXPECT_FLOAT_EQ(hit.t, 5.0f);
@@ -171,10 +152,7 @@ TEST(ReferenceTraversal, TheNearerOfTwoHitsWinsAndTiesGoToTheSmallerReference)
     const uint32_t twin = records.add(CompiledTriangle(primitiveTest::flatTriangle({0, 0, 1}, {1, 0, 1}, {0, 1, 1})));
     const std::vector<uint32_t> references{twin, far, near, Bvh::emptyChild};
     Bvh::VNode root;
-    Aabb box;
-    box.min = {0, 0, 0};
-    box.max = {1, 1, 1};
-    Bvh::setChildBox(root, 0, box);
+    Bvh::setChildBox(root, 0, meshTest::makeBox({0, 0, 0}, {1, 1, 1}));
     root.child[0] = ~0;
     const ReferenceTraversal traversal({&root, 1, references.data(), references.size(), records.data.data(),
                                         records.data.size()});

@@ -17,21 +17,6 @@ namespace triangleMeshTest
 {
 using meshTest::VectorSource;
 
-// Height 1 everywhere at detail level 1: shells from just below the tips to the tips.
-DisplacementMaterialData shellMaterial()
-{
-    const std::vector<float> values(4, 1.0f);
-    DisplacementMaterialData record;
-    record.enabled = 1;
-    record.amount = 0.2f;
-    record.levelOfDetail = 1;
-    record.pixels = ConstRefArray<unsigned char>::copyOf(reinterpret_cast<const unsigned char*>(values.data()),
-                                                         values.size() * sizeof(float));
-    record.width = 2;
-    record.height = 2;
-    record.type = HDR_MONO;
-    return record;
-}
 
 EmitterMaterialData emitter(int32_t kind, float power, bool surfaceBrightness = false, float samplingRate = 1.0f)
 {
@@ -151,7 +136,7 @@ TEST(TriangleMesh, HairOnlyFillsZeroAreasAndLeavesTheTriangleTablesEmpty)
 
 TEST(TriangleMesh, ADisplacedTriangleCountsApartWithItsAreaAndAZeroEmitterRecord)
 {
-    const DisplacementMaterialData material = shellMaterial();
+    const DisplacementMaterialData material = meshTest::fullHeightMaterial(0.2f);
     DisplacementDataCache cache;
     cache.update({material}, 1, nullptr);
     VectorSource source = meshTest::displacedGrid(1, material);
@@ -389,7 +374,7 @@ TEST(TriangleMesh, SamplesThroughTheCdfFollowAreaTimesWeight)
 // 200 primitives keep the sanitizer build quick.
 TEST(TriangleMesh, GeneratedMeshesAgreeWithBruteForce)
 {
-    const DisplacementMaterialData material = shellMaterial();
+    const DisplacementMaterialData material = meshTest::fullHeightMaterial(0.2f);
     DisplacementDataCache cache;
     cache.update({material}, 1, nullptr);
     struct Case
