@@ -6,7 +6,7 @@
 // rtcIntersect1 on Embree's own scene of the triangle meshes is reported beside it, with the
 // rays whose hits disagree with ours counted. Prints a Markdown table.
 //
-//   bvh_bench [models folder]   (default: /usr/share/assimp/models)
+//   bvh_bench [models folder] [first mesh]   (default: /usr/share/assimp/models, 0)
 
 #include <embree3/rtcore.h>
 
@@ -76,10 +76,10 @@ void readSource(TriangleSource& source, Mesh& mesh)
     }
 }
 
-Mesh objMesh(const std::string& path)
+std::unique_ptr<Mesh> objMesh(const std::string& path)
 {
-    Mesh mesh;
-    mesh.name = path.substr(path.find_last_of('/') + 1);
+    auto mesh = std::make_unique<Mesh>();
+    mesh->name = path.substr(path.find_last_of('/') + 1);
     RefPtr<FileMesh> file = FileMesh::load(FileReference(FileName(path), FileName()), "", nullptr, false);
     if (!file)
         return mesh;
@@ -87,15 +87,15 @@ Mesh objMesh(const std::string& path)
     key.init(file->attributes(), nullptr, nullptr, 0.0f, 0.0f);
     MeshGeometryValue shared;
     LoadedMeshData source(key, shared);
-    readSource(source, mesh);
+    readSource(source, *mesh);
     return mesh;
 }
 
-Mesh generatedMesh(meshTest::VectorSource source, const std::string& name)
+std::unique_ptr<Mesh> generatedMesh(meshTest::VectorSource source, const std::string& name)
 {
-    Mesh mesh;
-    mesh.name = name;
-    readSource(source, mesh);
+    auto mesh = std::make_unique<Mesh>();
+    mesh->name = name;
+    readSource(source, *mesh);
     return mesh;
 }
 
@@ -152,14 +152,17 @@ void splitPrimitive(const RTCBuildPrimitive* primitive, unsigned int dimension, 
     clip.max = {primitive->upper_x, primitive->upper_y, primitive->upper_z};
     Aabb below, above;
     mesh.primitives[primitive->primID]->clippedSplit(clip, int(dimension), below, above, position);
-    // Embree expects both sides inside the clip box; an absent part keeps the plane as a flat box.
+    // Embree needs a non-empty box on both sides: a part that is absent (or a point) becomes the
+    // clip box's half on that side, which still bounds it.
     auto store = [&](const Aabb& box, RTCBounds* out, bool isLeft) {
         Aabb b = box;
-        if (b.isEmpty())
+        if (Bvh::isUnusableBox(b))
         {
             b = clip;
-            (isLeft ? b.min : b.max)[dimension] = position;
-            (isLeft ? b.max : b.min)[dimension] = position;
+            if (isLeft)
+                b.max[dimension] = std::max(b.min[dimension], std::min(position, b.max[dimension]));
+            else
+                b.min[dimension] = std::min(b.max[dimension], std::max(position, b.min[dimension]));
         }
         *out = {b.min.x, b.min.y, b.min.z, 0, b.max.x, b.max.y, b.max.z, 0};
     };
@@ -443,7 +446,7 @@ int main(int argc, char** argv)
 {
     using namespace bvhBench;
     const std::string models = argc > 1 ? argv[1] : "/usr/share/assimp/models";
-    std::vector<Mesh> meshes;
+    std::vector<std::unique_ptr<Mesh>> meshes;
     meshes.push_back(objMesh(models + "/OBJ/WusonOBJ.obj"));
     meshes.push_back(generatedMesh(meshTest::triangleSoup(1000000, 7, false, 0.01f), "generated 10^6 triangles"));
     meshes.push_back(generatedMesh(meshTest::hairMesh(20000, 11, 8), "hair 20000 strands"));
@@ -451,8 +454,9 @@ int main(int argc, char** argv)
                 "SAH ratio | ours tree Mrays/s | Embree tree Mrays/s | traversal ratio | primitive differs | "
                 "rtcIntersect1 Mrays/s | rtcIntersect1 disagrees |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-    for (const Mesh& mesh : meshes)
+    const size_t first = argc > 2 ? size_t(std::stoul(argv[2])) : 0;
+    for (size_t m = first; m < meshes.size(); ++m)
         for (int threads : {2, 8})
-            run(mesh, threads);
+            run(*meshes[m], threads);
     return 0;
 }
