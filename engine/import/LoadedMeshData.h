@@ -33,6 +33,8 @@ public:
     const SourceHairStrand* nextHairStrand() override;
     float scale() override { return unitScale; }
     uint32_t hairCount() const { return hairs; }
+    // The mesh's material slots (at least 1): the bound of its material indices.
+    uint32_t materialSlotCount() const { return materialSlots; }
     // Polygons skipped for vertex indices out of range, counted as the triangles are read.
     uint32_t skippedPolygons() const { return skipped; }
 

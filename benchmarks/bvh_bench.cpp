@@ -1,0 +1,462 @@
+// The split hierarchy builder and the reference traversal against Embree 3 in the same run, on
+// the largest OBJ of the assimp test models, a generated mesh of 10^6 triangles and a hair mesh,
+// at 2 and 8 threads. Embree builds its binary hierarchy through rtcBuildBVH (high quality,
+// branching 2, spatial splits through our clipped split) over the same primitive boxes; its tree
+// is written into our node layout so that one SAH cost model and one traversal measure both.
+// rtcIntersect1 on Embree's own scene of the triangle meshes is reported beside it, with the
+// rays whose hits disagree with ours counted. Prints a Markdown table.
+//
+//   bvh_bench [models folder] [first mesh]   (default: /usr/share/assimp/models, 0)
+
+#include <embree3/rtcore.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "geometry/BvhBuilder.h"
+#include "geometry/CompiledTriangle.h"
+#include "geometry/MeshGeometryKey.h"
+#include "geometry/MeshTestSupport.h"
+#include "geometry/ReferenceTraversal.h"
+#include "geometry/TriangleMesh.h"
+#include "import/FileMesh.h"
+#include "import/LoadedMeshData.h"
+#include "nodes/AttributeContainer.h"
+
+namespace bvhBench
+{
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The primitives of one mesh with their records, as the mesh compile makes them.
+struct Mesh
+{
+    std::string name;
+    std::vector<std::unique_ptr<GeoPrimitive>> primitives;
+    RefVector<Float4> data;
+    RefVector<Float2> uvs;
+    std::vector<SourceTriangle> triangles;  // empty for hair
+
+    std::vector<GeoPrimitive*> list() const
+    {
+        std::vector<GeoPrimitive*> result;
+        for (const auto& primitive : primitives)
+            result.push_back(primitive.get());
+        return result;
+    }
+};
+
+void readSource(TriangleSource& source, Mesh& mesh)
+{
+    const float scale = source.scale();
+    while (const SourceHairStrand* strand = source.nextHairStrand())
+        for (int32_t i = 0; i + 1 < strand->pointCount; ++i)
+        {
+            mesh.primitives.push_back(TriangleMesh::makeHairSegment(*strand, i, scale));
+            mesh.primitives.back()->emit(mesh.data, mesh.uvs);
+        }
+    while (const SourceTriangle* triangle = source.nextTriangle())
+    {
+        auto primitive = std::make_unique<CompiledTriangle>(*triangle);
+        if (primitive->isInvalid())
+            continue;
+        primitive->emit(mesh.data, mesh.uvs);
+        mesh.primitives.push_back(std::move(primitive));
+        mesh.triangles.push_back(*triangle);
+    }
+}
+
+std::unique_ptr<Mesh> objMesh(const std::string& path)
+{
+    auto mesh = std::make_unique<Mesh>();
+    mesh->name = path.substr(path.find_last_of('/') + 1);
+    RefPtr<FileMesh> file = FileMesh::load(FileReference(FileName(path), FileName()), "", nullptr, false);
+    if (!file)
+        return mesh;
+    MeshGeometryKey key;
+    key.init(file->attributes(), nullptr, nullptr, 0.0f, 0.0f);
+    MeshGeometryValue shared;
+    LoadedMeshData source(key, shared);
+    readSource(source, *mesh);
+    return mesh;
+}
+
+std::unique_ptr<Mesh> generatedMesh(meshTest::VectorSource source, const std::string& name)
+{
+    auto mesh = std::make_unique<Mesh>();
+    mesh->name = name;
+    readSource(source, *mesh);
+    return mesh;
+}
+
+// Embree's tree as it is built: inner nodes with two children, leaves with their primitives.
+struct EmbreeNode
+{
+    bool leaf = false;
+    EmbreeNode* children[2] = {nullptr, nullptr};
+    RTCBounds bounds[2];
+    unsigned count = 0;
+    unsigned primitives[1];  // more follow for leaves
+};
+
+struct EmbreeBuild
+{
+    const Mesh* mesh;
+};
+
+void* createNode(RTCThreadLocalAllocator allocator, unsigned int, void*)
+{
+    void* memory = rtcThreadLocalAlloc(allocator, sizeof(EmbreeNode), 16);
+    return new (memory) EmbreeNode();
+}
+
+void setNodeChildren(void* node, void** children, unsigned int count, void*)
+{
+    for (unsigned i = 0; i < count && i < 2; ++i)
+        static_cast<EmbreeNode*>(node)->children[i] = static_cast<EmbreeNode*>(children[i]);
+}
+
+void setNodeBounds(void* node, const RTCBounds** bounds, unsigned int count, void*)
+{
+    for (unsigned i = 0; i < count && i < 2; ++i)
+        static_cast<EmbreeNode*>(node)->bounds[i] = *bounds[i];
+}
+
+void* createLeaf(RTCThreadLocalAllocator allocator, const RTCBuildPrimitive* primitives, size_t count, void*)
+{
+    void* memory = rtcThreadLocalAlloc(allocator, sizeof(EmbreeNode) + sizeof(unsigned) * count, 16);
+    EmbreeNode* leaf = new (memory) EmbreeNode();
+    leaf->leaf = true;
+    leaf->count = unsigned(count);
+    for (size_t i = 0; i < count; ++i)
+        leaf->primitives[i] = primitives[i].primID;
+    return leaf;
+}
+
+void splitPrimitive(const RTCBuildPrimitive* primitive, unsigned int dimension, float position, RTCBounds* left,
+                    RTCBounds* right, void* user)
+{
+    const Mesh& mesh = *static_cast<EmbreeBuild*>(user)->mesh;
+    Aabb clip;
+    clip.min = {primitive->lower_x, primitive->lower_y, primitive->lower_z};
+    clip.max = {primitive->upper_x, primitive->upper_y, primitive->upper_z};
+    Aabb below, above;
+    mesh.primitives[primitive->primID]->clippedSplit(clip, int(dimension), below, above, position);
+    // Embree needs a non-empty box on both sides: a part that is absent (or a point) becomes the
+    // clip box's half on that side, which still bounds it.
+    auto store = [&](const Aabb& box, RTCBounds* out, bool isLeft) {
+        Aabb b = box;
+        if (Bvh::isUnusableBox(b))
+        {
+            b = clip;
+            if (isLeft)
+                b.max[dimension] = std::max(b.min[dimension], std::min(position, b.max[dimension]));
+            else
+                b.min[dimension] = std::min(b.max[dimension], std::max(position, b.min[dimension]));
+        }
+        *out = {b.min.x, b.min.y, b.min.z, 0, b.max.x, b.max.y, b.max.z, 0};
+    };
+    store(below, left, true);
+    store(above, right, false);
+}
+
+// Embree's tree in our layout: nodes in depth-first order, leaves as primitive references.
+Bvh::Builder toOurLayout(const EmbreeNode* root, const Mesh& mesh)
+{
+    Bvh::Builder out;
+    struct Pending
+    {
+        const EmbreeNode* node;
+        int32_t parent;
+        int side;
+    };
+    std::vector<Pending> stack{{root, -1, 0}};
+    while (!stack.empty())
+    {
+        const Pending p = stack.back();
+        stack.pop_back();
+        int32_t value;
+        if (p.node->leaf)
+        {
+            value = ~int32_t(out.indices.size());
+            for (unsigned i = 0; i < p.node->count; ++i)
+                out.indices.push_back(mesh.primitives[p.node->primitives[i]]->reference());
+            out.indices.push_back(Bvh::emptyChild);
+        }
+        else
+        {
+            value = int32_t(out.nodes.size()) * 4;
+            Bvh::VNode node;
+            for (int c = 0; c < 2; ++c)
+            {
+                const RTCBounds& b = p.node->bounds[c];
+                Aabb box;
+                box.min = {b.lower_x, b.lower_y, b.lower_z};
+                box.max = {b.upper_x, b.upper_y, b.upper_z};
+                Bvh::setChildBox(node, c, p.node->children[c] ? box : Bvh::zeroBox());
+            }
+            const int32_t index = int32_t(out.nodes.size());
+            out.nodes.push_back(node);
+            for (int c = 1; c >= 0; --c)
+                if (p.node->children[c])
+                    stack.push_back({p.node->children[c], index, c});
+                else
+                    out.nodes[size_t(index)].child[c] = int32_t(Bvh::emptyChild);
+        }
+        if (p.parent >= 0)
+            out.nodes[size_t(p.parent)].child[p.side] = value;
+        else if (p.node->leaf)
+        {
+            // A single leaf: our fallback root form.
+            Aabb all;
+            for (unsigned i = 0; i < p.node->count; ++i)
+            {
+                Aabb box;
+                mesh.primitives[p.node->primitives[i]]->bounds(box);
+                Bvh::growBox(all, box);
+            }
+            out.bounds = all;
+            out.appendFallbackRoot();
+        }
+    }
+    return out;
+}
+
+struct Built
+{
+    Bvh::Builder tree;
+    double seconds = 0;
+};
+
+Built buildOurs(const Mesh& mesh, int threads)
+{
+    Built built;
+    built.tree.threadLimit = threads;
+    built.tree.method = Bvh::Builder::SPLIT;
+    const auto start = Clock::now();
+    built.tree.buildSplit(mesh.list(), nullptr, 0);
+    built.seconds = secondsSince(start);
+    return built;
+}
+
+Built buildEmbree(RTCDevice device, const Mesh& mesh)
+{
+    std::vector<RTCBuildPrimitive> primitives;
+    for (size_t i = 0; i < mesh.primitives.size(); ++i)
+    {
+        Aabb box;
+        mesh.primitives[i]->bounds(box);
+        if (!(Bvh::halfArea(box) > 0.0f))
+            continue;
+        RTCBuildPrimitive p;
+        p.lower_x = box.min.x, p.lower_y = box.min.y, p.lower_z = box.min.z, p.geomID = 0;
+        p.upper_x = box.max.x, p.upper_y = box.max.y, p.upper_z = box.max.z, p.primID = unsigned(i);
+        primitives.push_back(p);
+    }
+    const size_t count = primitives.size();
+    primitives.resize(size_t(double(count) * 1.3) + 1);
+    EmbreeBuild user{&mesh};
+    RTCBVH bvh = rtcNewBVH(device);
+    RTCBuildArguments arguments = rtcDefaultBuildArguments();
+    arguments.buildQuality = RTC_BUILD_QUALITY_HIGH;
+    arguments.maxBranchingFactor = 2;
+    arguments.maxLeafSize = 8;
+    arguments.bvh = bvh;
+    arguments.primitives = primitives.data();
+    arguments.primitiveCount = count;
+    arguments.primitiveArrayCapacity = primitives.size();
+    arguments.createNode = createNode;
+    arguments.setNodeChildren = setNodeChildren;
+    arguments.setNodeBounds = setNodeBounds;
+    arguments.createLeaf = createLeaf;
+    arguments.splitPrimitive = splitPrimitive;
+    arguments.userPtr = &user;
+    Built built;
+    const auto start = Clock::now();
+    auto* root = static_cast<EmbreeNode*>(rtcBuildBVH(&arguments));
+    built.seconds = secondsSince(start);
+    built.tree = toOurLayout(root, mesh);
+    rtcReleaseBVH(bvh);
+    return built;
+}
+
+// Expected cost of a random ray under one model: traversal 1 per inner node, intersection 1 per
+// primitive reference, each weighted by the surface area of its box relative to the root's.
+double sahCost(const Bvh::Builder& tree)
+{
+    if (tree.nodes.empty())
+        return 0.0;
+    Aabb root = Bvh::childBox(tree.nodes[0], 0);
+    if (!Bvh::isUnusableBox(Bvh::childBox(tree.nodes[0], 1)))
+        Bvh::growBox(root, Bvh::childBox(tree.nodes[0], 1));
+    const double rootArea = Bvh::halfArea(root);
+    double cost = 1.0;
+    for (const Bvh::VNode& node : tree.nodes)
+        for (int c = 0; c < 2; ++c)
+        {
+            const Aabb box = Bvh::childBox(node, c);
+            if (Bvh::isUnusableBox(box))
+                continue;
+            const double share = Bvh::halfArea(box) / rootArea;
+            if (node.child[c] >= 0)
+                cost += share;
+            else
+            {
+                size_t count = 0;
+                for (size_t i = size_t(~node.child[c]); i < tree.indices.size() && tree.indices[i] != Bvh::emptyChild; ++i)
+                    ++count;
+                cost += share * double(count);
+            }
+        }
+    return cost;
+}
+
+std::vector<TraversalRay> raysFor(const Aabb& bounds, size_t count)
+{
+    std::mt19937 random(5);
+    std::vector<TraversalRay> rays;
+    for (size_t i = 0; i < count; ++i)
+    {
+        TraversalRay ray = meshTest::randomRay(random, bounds);
+        ray.time = 0.0f;
+        rays.push_back(ray);
+    }
+    return rays;
+}
+
+struct Traced
+{
+    double raysPerSecond = 0;
+    std::vector<TraversalHit> hits;
+};
+
+Traced trace(const Bvh::Builder& tree, const Mesh& mesh, const std::vector<TraversalRay>& rays)
+{
+    const ReferenceTraversal traversal({tree.nodes.data(), tree.nodes.size(), tree.indices.data(), tree.indices.size(),
+                                        mesh.data.data(), mesh.data.size()});
+    Traced traced;
+    traced.hits.reserve(rays.size());
+    const auto start = Clock::now();
+    for (const TraversalRay& ray : rays)
+        traced.hits.push_back(traversal.closestHit(ray));
+    traced.raysPerSecond = double(rays.size()) / secondsSince(start);
+    return traced;
+}
+
+// Embree's own triangle scene; returns rays per second and the rays whose hit differs from ours.
+std::pair<double, size_t> traceEmbreeScene(RTCDevice device, const Mesh& mesh, const std::vector<TraversalRay>& rays,
+                                           const std::vector<TraversalHit>& ours)
+{
+    RTCScene scene = rtcNewScene(device);
+    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                                                 3 * sizeof(float), 3 * mesh.triangles.size()));
+    auto* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                                                   3 * sizeof(unsigned), mesh.triangles.size()));
+    for (size_t t = 0; t < mesh.triangles.size(); ++t)
+        for (int v = 0; v < 3; ++v)
+        {
+            const Float3& p = mesh.triangles[t].positions[v];
+            vertices[9 * t + 3 * size_t(v)] = p.x;
+            vertices[9 * t + 3 * size_t(v) + 1] = p.y;
+            vertices[9 * t + 3 * size_t(v) + 2] = p.z;
+            indices[3 * t + size_t(v)] = unsigned(3 * t + size_t(v));
+        }
+    rtcCommitGeometry(geometry);
+    rtcAttachGeometry(scene, geometry);
+    rtcReleaseGeometry(geometry);
+    rtcSetSceneBuildQuality(scene, RTC_BUILD_QUALITY_HIGH);
+    rtcCommitScene(scene);
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    size_t disagreements = 0;
+    const auto start = Clock::now();
+    std::vector<RTCRayHit> results(rays.size());
+    for (size_t i = 0; i < rays.size(); ++i)
+    {
+        RTCRayHit& r = results[i];
+        r.ray.org_x = rays[i].origin.x, r.ray.org_y = rays[i].origin.y, r.ray.org_z = rays[i].origin.z;
+        r.ray.dir_x = rays[i].direction.x, r.ray.dir_y = rays[i].direction.y, r.ray.dir_z = rays[i].direction.z;
+        r.ray.tnear = 0.0f, r.ray.tfar = FLT_MAX, r.ray.time = 0.0f, r.ray.mask = ~0u, r.ray.id = 0, r.ray.flags = 0;
+        r.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+        rtcIntersect1(scene, &context, &r);
+    }
+    const double rate = double(rays.size()) / secondsSince(start);
+    for (size_t i = 0; i < rays.size(); ++i)
+    {
+        const bool embreeHit = results[i].hit.geomID != RTC_INVALID_GEOMETRY_ID;
+        if (embreeHit != ours[i].isHit()
+            || (embreeHit && std::fabs(results[i].ray.tfar - ours[i].t) > 1e-4f * std::max(1.0f, ours[i].t)))
+            ++disagreements;
+    }
+    rtcReleaseScene(scene);
+    return {rate, disagreements};
+}
+
+void run(const Mesh& mesh, int threads)
+{
+    const std::string config = "threads=" + std::to_string(threads);
+    RTCDevice device = rtcNewDevice(config.c_str());
+    // Best of three builds each.
+    Built ours = buildOurs(mesh, threads), embree = buildEmbree(device, mesh);
+    for (int i = 0; i < 2; ++i)
+    {
+        Built again = buildOurs(mesh, threads);
+        if (again.seconds < ours.seconds)
+            ours = std::move(again);
+        Built other = buildEmbree(device, mesh);
+        if (other.seconds < embree.seconds)
+            embree = std::move(other);
+    }
+    const std::vector<TraversalRay> rays = raysFor(ours.tree.bounds, 200000);
+    const Traced ourTrace = trace(ours.tree, mesh, rays), embreeTrace = trace(embree.tree, mesh, rays);
+    size_t treeDisagreements = 0;
+    for (size_t i = 0; i < rays.size(); ++i)
+        treeDisagreements += ourTrace.hits[i].primitive != embreeTrace.hits[i].primitive;
+    std::string sceneColumns = "| – | – ";
+    if (!mesh.triangles.empty())
+    {
+        const auto scene = traceEmbreeScene(device, mesh, rays, ourTrace.hits);
+        char text[128];
+        std::snprintf(text, sizeof text, "| %.2f | %zu ", scene.first / 1e6, scene.second);
+        sceneColumns = text;
+    }
+    const double ourCost = sahCost(ours.tree), embreeCost = sahCost(embree.tree);
+    std::printf("| %s | %zu | %d | %.3f | %.3f | %.2f | %.1f | %.1f | %.3f | %.3f | %.3f | %.2f | %zu %s|\n",
+                mesh.name.c_str(), mesh.primitives.size(), threads, ours.seconds, embree.seconds,
+                ours.seconds / embree.seconds, ourCost, embreeCost, ourCost / embreeCost, ourTrace.raysPerSecond / 1e6,
+                embreeTrace.raysPerSecond / 1e6, ourTrace.raysPerSecond / embreeTrace.raysPerSecond, treeDisagreements,
+                sceneColumns.c_str());
+    std::fflush(stdout);
+    rtcReleaseDevice(device);
+}
+} // namespace bvhBench
+
+int main(int argc, char** argv)
+{
+    using namespace bvhBench;
+    const std::string models = argc > 1 ? argv[1] : "/usr/share/assimp/models";
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    meshes.push_back(objMesh(models + "/OBJ/WusonOBJ.obj"));
+    meshes.push_back(generatedMesh(meshTest::triangleSoup(1000000, 7, false, 0.01f), "generated 10^6 triangles"));
+    meshes.push_back(generatedMesh(meshTest::hairMesh(20000, 11, 8), "hair 20000 strands"));
+    std::printf("| mesh | primitives | threads | ours build s | Embree build s | build ratio | ours SAH | Embree SAH | "
+                "SAH ratio | ours tree Mrays/s | Embree tree Mrays/s | traversal ratio | primitive differs | "
+                "rtcIntersect1 Mrays/s | rtcIntersect1 disagrees |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    const size_t first = argc > 2 ? size_t(std::stoul(argv[2])) : 0;
+    for (size_t m = first; m < meshes.size(); ++m)
+        for (int threads : {2, 8})
+            run(*meshes[m], threads);
+    return 0;
+}

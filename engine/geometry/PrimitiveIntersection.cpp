@@ -1,0 +1,256 @@
+#include "geometry/PrimitiveIntersection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "geometry/GeoMath.h"
+#include "geometry/GeoPrimitive.h"
+
+using namespace geomath;
+
+namespace primitiveRecord
+{
+constexpr size_t hairRecordFloat4s = 6;
+constexpr size_t hairMotionFloat4s = 4;
+constexpr size_t displacedFloat4s = 17;
+constexpr size_t triangleFloat4s = 7;
+constexpr size_t triangleMotionFloat4s = 2;
+
+size_t indexOf(uint32_t reference) { return reference >> 3; }
+uint32_t kindOf(uint32_t reference) { return reference & 7u; }
+Float3 xyz(const Float4& v) { return {v.x, v.y, v.z}; }
+
+bool hairMoves(const Float4* data, size_t index)
+{
+    uint32_t material;
+    std::memcpy(&material, &data[index + 5].x, 4);
+    return (material & 0x80000000u) != 0;
+}
+
+size_t minimumFloat4s(uint32_t reference)
+{
+    switch (kindOf(reference))
+    {
+    case STATIC_TRIANGLE:
+    case MOVING_TRIANGLE:
+        return triangleFloat4s;
+    case DISPLACED_TRIANGLE:
+        return displacedFloat4s;
+    case HAIR_SEGMENT:
+        return hairRecordFloat4s;
+    default:
+        return 0;
+    }
+}
+
+size_t prefixFloat4s(const Float4* data, size_t size, uint32_t reference)
+{
+    const size_t index = indexOf(reference);
+    if (kindOf(reference) == MOVING_TRIANGLE)
+        return triangleMotionFloat4s;
+    if (kindOf(reference) == HAIR_SEGMENT && index + hairRecordFloat4s <= size && hairMoves(data, index))
+        return hairMotionFloat4s;
+    return 0;
+}
+
+bool fits(size_t size, const Float4* data, uint32_t reference)
+{
+    const size_t index = indexOf(reference), minimum = minimumFloat4s(reference);
+    return minimum > 0 && index + minimum <= size && prefixFloat4s(data, size, reference) <= index;
+}
+
+Triangle triangleAt(const Float4* data, uint32_t reference, float time)
+{
+    const Float4* r = data + indexOf(reference);
+    if (kindOf(reference) != MOVING_TRIANGLE)
+        return {xyz(r[0]), xyz(r[1]), xyz(r[2])};
+    // Every pair holds a value at shutter open and beside it the same value at shutter close.
+    const Float3 a0{r[-2].x, r[-2].y, r[-1].x}, a1{r[-2].z, r[-2].w, r[-1].z};
+    const Float3 e10{r[-1].y, r[0].x, r[0].y}, e11{r[-1].w, r[0].z, r[0].w};
+    const Float3 e20{r[1].x, r[1].y, r[2].x}, e21{r[1].z, r[1].w, r[2].z};
+    return {lerp(a0, a1, time), lerp(e10, e11, time), lerp(e20, e21, time)};
+}
+
+Aabb triangleBounds(const Float4* data, uint32_t reference)
+{
+    Aabb box;
+    for (float time : {0.0f, 1.0f})
+    {
+        const Triangle triangle = triangleAt(data, reference, time);
+        box.grow(triangle.a);
+        box.grow(add(triangle.a, triangle.edge1));
+        box.grow(add(triangle.a, triangle.edge2));
+    }
+    return box;
+}
+
+bool intersectTriangle(const Triangle& triangle, const TraversalRay& ray, float tMax, float& t)
+{
+    const Float3 p = cross(ray.direction, triangle.edge2);
+    const float det = dot(triangle.edge1, p);
+    if (det == 0.0f || !std::isfinite(det))
+        return false;
+    const float inverse = 1.0f / det;
+    const Float3 s = sub(ray.origin, triangle.a);
+    const float u = dot(s, p) * inverse;
+    if (u < 0.0f || u > 1.0f)
+        return false;
+    const Float3 q = cross(s, triangle.edge1);
+    const float v = dot(ray.direction, q) * inverse;
+    if (v < 0.0f || u + v > 1.0f)
+        return false;
+    const float hit = dot(triangle.edge2, q) * inverse;
+    if (!(hit >= ray.tMin && hit <= tMax))
+        return false;
+    t = hit;
+    return true;
+}
+
+struct HairSegment
+{
+    Float3 p0, p1, d0, d1;
+    float r0, r1;
+};
+
+// p0 and r0 of a segment block: the stored line point sits at parameter -t0 from p0, and p0 lies
+// on its start plane (or p1 on its end plane, whichever meets the line less obliquely).
+HairSegment hairBlock(const Float3& d0, float plane0, const Float3& d1, float plane1, const Float4* segment)
+{
+    const Float3 dir = xyz(segment[1]);
+    const float dr = segment[1].w;
+    const Float3 foot = xyz(segment[2]);
+    const float footRadius = segment[2].w;
+    const float along0 = dot(d0, dir), along1 = dot(d1, dir);
+    float t0;
+    if (std::fabs(along0) * length(d1) >= std::fabs(along1) * length(d0))
+        t0 = (plane0 * dot(d0, d0) - dot(d0, foot)) / along0;
+    else
+        t0 = (plane1 * dot(d1, d1) - dot(d1, foot)) / along1 - 1.0f;
+    HairSegment hair;
+    hair.p0 = add(foot, scale(dir, t0));
+    hair.p1 = add(hair.p0, dir);
+    hair.r0 = footRadius + t0 * dr;
+    hair.r1 = hair.r0 + dr;
+    hair.d0 = d0;
+    hair.d1 = d1;
+    return hair;
+}
+
+HairSegment hairAt(const Float4* r, float time)
+{
+    const Float3 d0 = xyz(r[0]), d1 = xyz(r[1]);
+    const HairSegment open = hairBlock(d0, r[0].w, d1, r[1].w, r + 2);
+    if (!hairMoves(r, 0) || time == 0.0f)
+        return open;
+    const HairSegment close = hairBlock(d0, r[-4].x, d1, r[-4].y, r - 3);
+    HairSegment hair = open;
+    hair.p0 = lerp(open.p0, close.p0, time);
+    hair.p1 = lerp(open.p1, close.p1, time);
+    return hair;
+}
+
+bool insideHairPlanes(const HairSegment& hair, const Float3& point)
+{
+    return dot(hair.d0, sub(point, hair.p0)) <= 0.0f && dot(hair.d1, sub(point, hair.p1)) <= 0.0f;
+}
+
+// The lateral surface |X - axis(s)| = r0 + s (r1 - r0), s the axis parameter of X, with X between
+// the end planes and s within the segment, so every hit lies in the segment's box.
+bool intersectHair(const HairSegment& hair, const TraversalRay& ray, float tMax, float& t)
+{
+    const Float3 dir = sub(hair.p1, hair.p0);
+    const float lengthSquared = dot(dir, dir);
+    if (!(lengthSquared > 0.0f))
+        return false;
+    const Float3 scaled = scale(dir, 1.0f / lengthSquared);
+    const float dr = hair.r1 - hair.r0;
+    const Float3 offset = sub(ray.origin, hair.p0);
+    const float s0 = dot(scaled, offset), sd = dot(scaled, ray.direction);
+    const Float3 w0 = sub(offset, scale(dir, s0)), w1 = sub(ray.direction, scale(dir, sd));
+    const float radius0 = hair.r0 + dr * s0, radiusD = dr * sd;
+    const double a = double(dot(w1, w1)) - double(radiusD) * radiusD;
+    const double b = double(dot(w0, w1)) - double(radius0) * radiusD;
+    const double c = double(dot(w0, w0)) - double(radius0) * radius0;
+    double roots[2];
+    int rootCount = 0;
+    if (std::fabs(a) < 1e-12)
+    {
+        if (b != 0.0)
+            roots[rootCount++] = -c / (2.0 * b);
+    }
+    else
+    {
+        const double discriminant = b * b - a * c;
+        if (discriminant < 0.0)
+            return false;
+        const double root = std::sqrt(discriminant);
+        const double q = b < 0.0 ? -b + root : -b - root;
+        roots[0] = q / a;
+        roots[1] = q != 0.0 ? c / q : roots[0];
+        if (roots[0] > roots[1])
+            std::swap(roots[0], roots[1]);
+        rootCount = 2;
+    }
+    for (int i = 0; i < rootCount; ++i)
+    {
+        const float hit = float(roots[i]);
+        if (!(hit >= ray.tMin && hit <= tMax))
+            continue;
+        const Float3 point = add(ray.origin, scale(ray.direction, hit));
+        const float along = dot(scaled, sub(point, hair.p0));
+        if (along < 0.0f || along > 1.0f || !insideHairPlanes(hair, point))
+            continue;
+        t = hit;
+        return true;
+    }
+    return false;
+}
+
+// Entry into the convex prism, or its exit when the ray starts inside.
+bool intersectShell(const Float4* r, const TraversalRay& ray, float tMax, float& t)
+{
+    float enter = -FLT_MAX, leave = FLT_MAX;
+    for (int face = 0; face < 5; ++face)
+    {
+        const Float3 normal = xyz(r[face]);
+        const float distance = r[face].w - dot(normal, ray.origin);
+        const float approach = dot(normal, ray.direction);
+        if (approach == 0.0f)
+        {
+            if (distance < 0.0f)
+                return false;
+            continue;
+        }
+        const float crossing = distance / approach;
+        if (approach < 0.0f)
+            enter = std::max(enter, crossing);
+        else
+            leave = std::min(leave, crossing);
+    }
+    if (!(enter <= leave))
+        return false;
+    const float hit = enter >= ray.tMin ? enter : leave;
+    if (!(hit >= ray.tMin && hit <= tMax))
+        return false;
+    t = hit;
+    return true;
+}
+
+bool intersect(const Float4* data, uint32_t reference, const TraversalRay& ray, float tMax, float& t)
+{
+    const Float4* record = data + indexOf(reference);
+    switch (kindOf(reference))
+    {
+    case STATIC_TRIANGLE:
+    case MOVING_TRIANGLE:
+        return intersectTriangle(triangleAt(data, reference, ray.time), ray, tMax, t);
+    case HAIR_SEGMENT:
+        return intersectHair(hairAt(record, ray.time), ray, tMax, t);
+    case DISPLACED_TRIANGLE:
+        return intersectShell(record, ray, tMax, t);
+    default:
+        return false;
+    }
+}
+} // namespace primitiveRecord
