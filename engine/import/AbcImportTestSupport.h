@@ -136,6 +136,9 @@ inline MemoryObject& addXform(MemoryObject& parent, const std::string& name,
     MemoryProperty& ops = xform.addArray(".ops", {kUint8POD, 1}, {}, ts);
     MemoryProperty& vals = xform.addArray(".vals", {kFloat64POD, 1}, {}, ts);
     MemoryProperty& inherit = xform.addScalar(".inherits", {kBooleanPOD, 1}, {}, ts);
+    // Writers mark every transform that is not the constant identity.
+    const uint8_t marked = 1;
+    xform.addScalar("isNotConstantIdentity", {kBooleanPOD, 1}).addScalarSample(&marked);
     for (const auto& sample : samples)
     {
         std::vector<uint8_t> codes;

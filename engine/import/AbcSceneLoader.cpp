@@ -279,7 +279,7 @@ Node* AbcSceneLoader::loadObject(const IObject& given, bool skipOwnTransform)
         try
         {
             const IXformSchema schema(object);
-            if (!schema.isConstantIdentity() && schema.getNumSamples() > 0)
+            if (!isConstantIdentityTransform(schema) && schema.getNumSamples() > 0)
                 if (Node* placement = placeTransform(object, schema))
                 {
                     placement->pin(P_GEOMETRY).connectTo(result, 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Log.h"
+#include "import/AlembicTransformReader.h"
 #include "import/abcreader/ICameraSchema.h"
 #include "import/abcreader/IXformSchema.h"
 #include "nodes/AttributeContainer.h"
@@ -146,7 +147,7 @@ int worldMatrix(const IObject& object, int64_t k, TimeSamplingPtr& governing, si
         if (!IXform::matches(parent.getHeader()))
             continue;
         const IXformSchema schema(parent);
-        if (schema.isConstantIdentity())
+        if (isConstantIdentityTransform(schema))
             continue;
         if (schema.getNumSamples() > 1 && !schema.isConstant())
         {

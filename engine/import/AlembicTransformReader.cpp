@@ -23,6 +23,13 @@ Zizuza::Matrix<float> zeroMatrix()
 
 using namespace alembicTransformReaderDetail;
 
+bool isConstantIdentityTransform(const AbcReader::IXformSchema& schema)
+{
+    const bool marked = schema.getPropertyHeader("isNotConstantIdentity") != nullptr
+                        || schema.getPropertyHeader(".isNotConstantIdentity") != nullptr;
+    return !marked || schema.isConstantIdentity();
+}
+
 AlembicTransformReader::AlembicTransformReader(float scale)
     : scale(scale)
 {

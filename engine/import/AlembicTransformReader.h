@@ -11,6 +11,10 @@
 #include "import/abcreader/TypedProperties.h"
 #include "nodes/AttributeAnimator.h"
 
+// As the Alembic library reads archives: a transform counts as the constant identity unless its
+// writer marked it "isNotConstantIdentity" (and it then really changes or moves something).
+bool isConstantIdentityTransform(const AbcReader::IXformSchema& schema);
+
 class AlembicTransformReader : public AttributeAnimator
 {
 public:

@@ -3,6 +3,7 @@
 // thread and in a thread of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -187,12 +188,30 @@ TEST_P(ApiClientAlembic, CamerasArePlainOrAnimated)
 TEST_P(ApiClientAlembic, NestedInstancesShareTheirNodes)
 {
     ApiNodeGraph* graph = load("usd/nestedInstancing.abc");
-    ApiItemArray a;
-    graph->findItemsByName("a", a, false);
-    EXPECT_EQ(a.size(), 1u);
-    ApiItemArray instance0;
-    graph->findItemsByName("instance0", instance0, false);
-    EXPECT_EQ(instance0.size(), 1u);
+    // The node of an instanced object feeds every place that shows it.
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> users;
+    } shared[] = {{"a", {"f", "instance0"}}, {"instance0", {"c", "rootNode"}}};
+    for (const auto& s : shared)
+    {
+        ApiItemArray items;
+        graph->findItemsByName(s.name, items, false);
+        size_t found = 0;
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            ApiNodeArray destinations;
+            const char** pins = nullptr;
+            items.get(i)->toNode()->destinationNodes(destinations, pins);
+            std::vector<std::string> users;
+            for (size_t d = 0; d < destinations.size(); ++d)
+                users.emplace_back(destinations.get(d)->name());
+            std::sort(users.begin(), users.end());
+            found += users == s.users;
+        }
+        EXPECT_EQ(found, 1u) << s.name;
+    }
 }
 
 TEST_P(ApiClientAlembic, BrokenArchivesReportAndLoadNothing)
