@@ -360,4 +360,118 @@ TEST_F(AbcSceneLoading, CamerasOnAnotherSamplingThanTheirTransformAreLeftOut)
     EXPECT_EQ(named(NT_CAM_THINLENS, "cam"), nullptr);
     EXPECT_TRUE(log.has("Camera data has different time sampling for transforms and camera data."));
 }
+
+TEST_F(AbcSceneLoading, ScatterObjectsPlaceTheirFirstChildOncePerTransform)
+{
+    const struct
+    {
+        const char* what;
+        bool firstIsTransform;
+        bool extraMesh;
+        size_t matrices;
+        const char* warning;
+    } cases[] = {
+        {"three transforms", true, false, 3, nullptr},
+        {"a mesh among the transforms", true, true, 3,
+         "Alembic object is marked as scatter node, but contains an object which is not a transform."},
+        {"a mesh first: an ordinary object", false, false, 0,
+         "Alembic object is marked as scatter node, but its child objects are not transforms."},
+    };
+    for (const auto& c : cases)
+    {
+        MemoryArchive builder;
+        MemoryObject& marked = builder.top().addChild("scatter");
+        marked.properties().addScalar("vazivudodaro_nodetype", {kStringPOD, 1}).addScalarValue(std::string("scatter"));
+        if (!c.firstIsTransform)
+            addPolyMesh(marked, "first", {quad}, {4}, {0, 1, 2, 3});
+        for (int i = 0; i < 3; ++i)
+        {
+            MemoryObject& t = addXform(marked, "t" + std::to_string(i), {{{kTranslateOperation, {double(i), 0, 0}}}});
+            if (i == 0)
+                addPolyMesh(t, "m", {quad}, {4}, {0, 1, 2, 3});
+            if (i == 1 && c.extraMesh)
+                addPolyMesh(marked, "stray", {quad}, {4}, {0, 1, 2, 3});
+        }
+        LogLines log;
+        ASSERT_TRUE(load(builder)) << c.what;
+        Node* scatter = named(NT_GEO_SCATTER, "scatter");
+        if (c.matrices == 0)
+        {
+            EXPECT_EQ(scatter, nullptr) << c.what;
+            EXPECT_NE(named(NT_GEO_MESH, "first"), nullptr) << c.what;
+            continue;
+        }
+        ASSERT_NE(scatter, nullptr) << c.what;
+        const auto matrices = scatter->attributes().valueById(A_TRANSFORMS).getMatrixArray();
+        ASSERT_EQ(matrices->size(), c.matrices) << c.what;
+        EXPECT_EQ((*matrices)[2].m[0].w, 2.0f) << c.what;
+        EXPECT_EQ(input(scatter, P_GEOMETRY), named(NT_GEO_MESH, "m")) << c.what << ": the first child's own transform is left out";
+        EXPECT_EQ(named(NT_GEO_SCATTER, "t0"), nullptr) << c.what;
+    }
+}
+
+TEST_F(AbcSceneLoading, ImportSettingsChooseWhatIsLoaded)
+{
+    const struct
+    {
+        const char* what;
+        bool geometry;
+        bool objects;
+        size_t meshes;
+        size_t objectInputs;
+        bool output;
+    } cases[] = {
+        {"geometry and object layers", true, true, 1, 1, true},
+        {"geometry only", true, false, 1, 0, true},
+        {"no geometry", false, true, 0, 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        MemoryArchive builder;
+        addPolyMesh(builder.top(), "m", {quad}, {4}, {0, 1, 2, 3});
+        MemoryObject& empty = builder.top().addChild("nothing", kPolyMeshInfo);
+        empty.schema().addArray("P", {kFloat32POD, 3});
+        empty.schema().addArray(".faceIndices", {kInt32POD, 1});
+        empty.schema().addArray(".faceCounts", {kInt32POD, 1});
+        builder.top().addChild("points", MetaData{{"schemaObjTitle", "AbcGeom_Points_v1:.geom"}});
+        setBool(A_ABCIMP_IMPORT_GEOMETRY, c.geometry);
+        setBool(A_ABCIMP_LOAD_OBJECTS, c.objects);
+        ASSERT_TRUE(load(builder)) << c.what;
+        // The mesh without samples stays an empty node beside the loaded one.
+        EXPECT_EQ(nodes(NT_GEO_MESH).size(), c.meshes * 2) << c.what;
+        EXPECT_EQ(nodes(NT_IN_OBJECTLAYER).size(), c.objectInputs) << c.what;
+        EXPECT_EQ(geometryOutput() != nullptr, c.output) << c.what;
+        if (c.meshes)
+            EXPECT_TRUE(named(NT_GEO_MESH, "nothing")->attributes().valueById(A_VERTICES).getFloat3Array()->empty());
+    }
+    // An empty archive removes the old content and makes no output.
+    MemoryArchive nothing;
+    ASSERT_TRUE(load(nothing));
+    EXPECT_TRUE(nodes(NT_GEO_MESH).empty());
+    EXPECT_EQ(geometryOutput(), nullptr);
+}
+
+TEST_F(AbcSceneLoading, AStillCameraUnderAnAnimatedTransformAnimatesOnlyItsPlacement)
+{
+    MemoryArchive builder;
+    MemoryObject& t = addXform(builder.top(), "t", {{{kTranslateOperation, {0, 0, 0}}}, {{kTranslateOperation, {0, 0, 2}}}},
+                               addSampling(builder, {0.0, 1.0}));
+    addCamera(t, "cam", {lens(35, 3.6, 2.4, 2, 4)});
+    setBool(A_ABCIMP_IMPORT_CAMERAS, true);
+    ASSERT_TRUE(load(builder));
+    Node* cam = named(NT_CAM_THINLENS, "cam");
+    ASSERT_NE(cam, nullptr);
+    auto animated = [&](PinId pin) {
+        Node* value = input(cam, pin);
+        return value && value->attributes().valueById(A_VALUE).animator;
+    };
+    for (PinId pin : {P_POSITION, P_TARGET, P_UP})
+        EXPECT_TRUE(animated(pin)) << pin;
+    for (PinId pin : {P_FOV, P_APERTURE, P_FOCAL_DEPTH, P_LENS_SHIFT, P_NEAR_CLIP_DEPTH})
+        EXPECT_FALSE(animated(pin)) << pin;
+    // The target keeps at least the focus distance in front of the camera.
+    const Zizuza::Vec3<float> position = cam->pin(P_POSITION).readFloat3();
+    const Zizuza::Vec3<float> target = cam->pin(P_TARGET).readFloat3();
+    EXPECT_NEAR(position.z - target.z, 4.0f, 1e-5);
+}
 } // namespace abcSceneLoaderTest

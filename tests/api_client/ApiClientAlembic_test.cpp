@@ -70,10 +70,11 @@ protected:
         ApiLogManager::unregisterLogCallbackProc(receive);
     }
 
-    ApiNodeGraph* load(const char* relative, bool cameras = false)
+    ApiNodeGraph* load(const char* relative, bool cameras = false, bool detectInstances = false)
     {
         ApiNodeGraph* graph = ApiNodeGraph::create(GT_GEOMETRYARCHIVE, *root);
         graph->set(A_ABCIMP_IMPORT_CAMERAS, cameras, false);
+        graph->set(A_ABCIMP_DETECT_INSTANCES, detectInstances, false);
         graph->set(A_FILENAME, archivePath(relative).c_str(), true);
         return graph;
     }
@@ -121,7 +122,8 @@ TEST_P(ApiClientAlembic, ACubeIsOneMeshUnderTheGeometryOutput)
 
 TEST_P(ApiClientAlembic, ADeformingMeshAndAScatterFollowTheTime)
 {
-    ApiNodeGraph* graph = load("usd/testUsdAbcIsConstant.abc");
+    // With instance detection on: the still sphere is a copy of the deforming one's first frame.
+    ApiNodeGraph* graph = load("usd/testUsdAbcIsConstant.abc", false, true);
     ApiNode* group = named(graph, "ABC");
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->type(), NT_GEO_GROUP);
@@ -131,7 +133,22 @@ TEST_P(ApiClientAlembic, ADeformingMeshAndAScatterFollowTheTime)
     ASSERT_TRUE(deforming && scatter && still);
     EXPECT_EQ(scatter->type(), NT_GEO_SCATTER);
 
+    const ApiArray<Vec3<float>> stillAt0 = still->getFloat3Array(A_VERTICES);
+    const std::vector<Vec3<float>> still0(stillAt0.data, stillAt0.data + stillAt0.size);
+    const ApiArray<Vec3<float>> deformingAt0 = deforming->getFloat3Array(A_VERTICES);
+    const Vec3<float> deforming0 = deformingAt0.size ? deformingAt0.data[0] : Vec3<float>{NAN, NAN, NAN};
+    ASSERT_GT(still0.size(), 0u);
+
     root->updateTime(5.0f, true);
+    const ApiArray<Vec3<float>> stillAt5 = still->getFloat3Array(A_VERTICES);
+    ASSERT_EQ(stillAt5.size, still0.size());
+    for (size_t i = 0; i < still0.size(); ++i)
+        ASSERT_TRUE(stillAt5.data[i].x == still0[i].x && stillAt5.data[i].y == still0[i].y
+                    && stillAt5.data[i].z == still0[i].z)
+            << "the still sphere moved at vertex " << i;
+    const ApiArray<Vec3<float>> deformingAt5 = deforming->getFloat3Array(A_VERTICES);
+    ASSERT_GT(deformingAt5.size, 0u);
+    EXPECT_TRUE(deformingAt5.data[0] != deforming0) << "the deforming mesh follows the time";
     Vec3<float> at5 = translationAt(scatter, 0);
     EXPECT_NEAR(at5.x, -1.5f, 1e-4);
     EXPECT_NEAR(at5.y, 3.0f, 1e-4);
