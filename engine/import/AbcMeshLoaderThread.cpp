@@ -249,21 +249,20 @@ void AbcMeshLoaderThread::applyGeometry(AbcSceneLoader& loader, Node& mesh, Attr
                                         const AlembicGeometryReader& reader, const ICompoundProperty& user)
 {
     const AttributeInfoSet& set = meshAttributeInfos();
+    for (uint32_t i = 0; i < set.count(); ++i)
     {
-        const std::lock_guard<std::recursive_mutex> guard(reader.lock());
-        for (uint32_t i = 0; i < set.count(); ++i)
-        {
-            const AttributeInfo& info = set.data()[i];
-            if (!info.existsInVersion(meshLayoutVersion))
-                continue;
-            if (info.isArray)
-                mesh.setAnimator(info.id, &animator, 0);
-            else
-                mesh.setAttrValue(info.id, reader.value(info.id), 0);
-        }
-        for (AttributeId id : subdivisionAttributes)
-            reader.copyAttributeToNode(&mesh, id);
+        const AttributeInfo& info = set.data()[i];
+        if (!info.existsInVersion(meshLayoutVersion))
+            continue;
+        if (info.isArray)
+            // Applying the animator takes the animator's lock and then the reader's: the reader's
+            // lock is not held here, so that order is the only one.
+            mesh.setAnimator(info.id, &animator, 0);
+        else
+            reader.copyAttributeToNode(&mesh, info.id);
     }
+    for (AttributeId id : subdivisionAttributes)
+        reader.copyAttributeToNode(&mesh, id);
     mesh.evaluate(false);
 
     std::vector<std::string> names;

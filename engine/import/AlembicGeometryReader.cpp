@@ -326,6 +326,27 @@ int AlembicGeometryReader::readSubDSample(const IObject& object, float time)
     }
 }
 
+bool AlembicGeometryReader::beginSample(MeshTopologyVariance variance, const IP3fArrayProperty& positions,
+                                        size_t numSamples, const TimeSamplingPtr& sampling, float time,
+                                        AttributeId positionsId, int64_t& sampleIndex)
+{
+    sampleIndex = variance == kConstantTopology ? 0 : nearestIndex(sampling, numSamples, time);
+    if (lastSampleIndex == noSample)
+        resetMeshAttributes();
+    AttributeValue& constantTopology = valueFor(A_CONSTANT_TOPOLOGY);
+    constantTopology.setBool(variance != kHeterogeneousTopology);
+    noteStored(constantTopology);
+    // Positions follow the time between samples on every call.
+    const bool interpolated = variance != kHeterogeneousTopology && !positions.isConstant();
+    if (interpolated)
+        interpolatePositions(positionsId, numSamples, sampling, positions, time);
+    if (lastSampleIndex != noSample && sampleIndex == lastSampleIndex)
+        return false;
+    if (!interpolated)
+        setArrayAttribute(positions, byIndex(sampleIndex), positionsId, ArrayKind::float3);
+    return true;
+}
+
 template <class Schema>
 int AlembicGeometryReader::readMeshSample(const IObject& object, const Schema& schema, float time)
 {
@@ -334,22 +355,10 @@ int AlembicGeometryReader::readMeshSample(const IObject& object, const Schema& s
     const IP3fArrayProperty& positions = schema.getPositionsProperty();
     const size_t numSamples = isSubD ? schema.getNumSamples() : positions.getNumSamples();
     const TimeSamplingPtr& sampling = isSubD ? schema.getTimeSampling() : positions.getTimeSampling();
-    const int64_t sampleIndex = variance == kConstantTopology ? 0 : nearestIndex(sampling, numSamples, time);
-    const ISampleSelector selector = byIndex(sampleIndex);
-
-    if (lastSampleIndex == noSample)
-        resetMeshAttributes();
-    AttributeValue& constantTopology = valueFor(A_CONSTANT_TOPOLOGY);
-    constantTopology.setBool(variance != kHeterogeneousTopology);
-    noteStored(constantTopology);
-
-    const bool interpolated = variance != kHeterogeneousTopology && !positions.isConstant();
-    if (interpolated)
-        interpolatePositions(A_VERTICES, numSamples, sampling, positions, time);
-    if (lastSampleIndex != noSample && sampleIndex == lastSampleIndex)
+    int64_t sampleIndex = 0;
+    if (!beginSample(variance, positions, numSamples, sampling, time, A_VERTICES, sampleIndex))
         return readOk;
-    if (!interpolated)
-        setArrayAttribute(positions, selector, A_VERTICES, ArrayKind::float3);
+    const ISampleSelector selector = byIndex(sampleIndex);
 
     setArrayAttribute(schema.getFaceCountsProperty(), selector, A_VERTICES_PER_POLY, ArrayKind::ints);
     setArrayAttribute(schema.getFaceIndicesProperty(), selector, A_POLY_VERTEX_INDICES, ArrayKind::ints);
@@ -492,21 +501,10 @@ int AlembicGeometryReader::readCurves(const IObject& object, float time)
         const IP3fArrayProperty& positions = schema.getPositionsProperty();
         const size_t numSamples = positions.getNumSamples();
         const TimeSamplingPtr& sampling = positions.getTimeSampling();
-        const int64_t sampleIndex = variance == kConstantTopology ? 0 : nearestIndex(sampling, numSamples, time);
-        const ISampleSelector selector = byIndex(sampleIndex);
-
-        if (lastSampleIndex == noSample)
-            resetMeshAttributes();
-        AttributeValue& constantTopology = valueFor(A_CONSTANT_TOPOLOGY);
-        constantTopology.setBool(variance != kHeterogeneousTopology);
-        noteStored(constantTopology);
-        const bool interpolated = variance != kHeterogeneousTopology && !positions.isConstant();
-        if (interpolated)
-            interpolatePositions(A_HAIR_VERTICES, numSamples, sampling, positions, time);
-        if (lastSampleIndex != noSample && sampleIndex == lastSampleIndex)
+        int64_t sampleIndex = 0;
+        if (!beginSample(variance, positions, numSamples, sampling, time, A_HAIR_VERTICES, sampleIndex))
             return readOk;
-        if (!interpolated)
-            setArrayAttribute(positions, selector, A_HAIR_VERTICES, ArrayKind::float3);
+        const ISampleSelector selector = byIndex(sampleIndex);
 
         const CurvesSample curves = schema.getValue(byIndex(0));
         if (curves.getWrap() == kPeriodic)

@@ -81,6 +81,11 @@ private:
     bool holdsArray(AttributeId id) const;
     void noteStored(const AttributeValue& value) { changedFlag = changedFlag || value.dirty; }
 
+    // The steps every read starts with: the sample index, the reset before the first read, the
+    // topology flag and the positions. False when only the positions had to move.
+    bool beginSample(AbcReader::MeshTopologyVariance variance, const AbcReader::IP3fArrayProperty& positions,
+                     size_t numSamples, const AbcReader::TimeSamplingPtr& sampling, float time,
+                     AttributeId positionsId, int64_t& sampleIndex);
     int readCurves(const AbcReader::IObject& object, float time);
     int readPolyMeshSample(const AbcReader::IObject& object, float time);
     int readSubDSample(const AbcReader::IObject& object, float time);
