@@ -1,6 +1,7 @@
 #include "import/AlembicArchive.h"
 
 #include <fstream>
+#include <mutex>
 
 #include "app/Log.h"
 #include "nodes/AttributeInfoSet.h"
@@ -15,7 +16,11 @@ AlembicArchive::AlembicArchive(const FileReference& reference)
             RefPtr<Package> package = Package::open(reference.package, Package::READ, true);
             std::unique_ptr<std::istream> stream = package ? package->openInputStream(reference.file) : nullptr;
             if (stream)
+            {
                 openStream(std::move(stream), reference.toString(false));
+                // A package streams any entry it holds, archive or not.
+                streamed = true;
+            }
             return;
         }
         const std::string path = reference.file.toString();
@@ -48,6 +53,20 @@ AlembicArchive::AlembicArchive(const FileReference& reference)
     }
 }
 
+AlembicArchive::AlembicArchive(const AbcReader::IArchive& opened)
+    : archive(opened)
+{
+    try
+    {
+        top = archive.valid() ? archive.getTop() : AbcReader::IObject();
+    }
+    catch (const std::exception& failure)
+    {
+        Log::error("%s", failure.what());
+        close();
+    }
+}
+
 AlembicArchive::~AlembicArchive()
 {
     close();
@@ -60,7 +79,8 @@ bool AlembicArchive::openStream(std::unique_ptr<std::istream> stream, const std:
     {
         archive = AbcReader::IArchive::openStream(std::move(stream), name);
         top = archive.getTop();
-        return top.valid();
+        streamed = top.valid();
+        return streamed;
     }
     catch (const std::exception&)
     {
@@ -101,8 +121,15 @@ AbcReader::IObject AlembicArchive::findObject(const std::string& path) const
     }
 }
 
+bool AlembicArchive::copyTo(std::ostream&) const
+{
+    Log::error("Can't copy the Alembic archive %s: archives are only read", archive.valid() ? archive.getName().c_str() : "");
+    return false;
+}
+
 void AlembicArchive::close()
 {
+    streamed = false;
     top = AbcReader::IObject();
     if (archive.valid())
         archive.close();
@@ -121,6 +148,9 @@ const AttributeInfoSet& noAttributes()
 
 RefPtr<AlembicFileArchive> AlembicFileArchive::get(const FileReference& reference)
 {
+    // Lookup and insertion as one step: two loads of one file must share one archive.
+    static std::mutex getLock;
+    const std::lock_guard<std::mutex> guard(getLock);
     if (RefPtr<FileData> cached = findCached(reference, ""))
         if (auto* archive = dynamic_cast<AlembicFileArchive*>(cached.get()))
             return RefPtr<AlembicFileArchive>(archive);
@@ -149,6 +179,24 @@ bool AlembicFileArchive::openArchive()
         return false;
     openedArchive = opened;
     return true;
+}
+
+bool AlembicFileArchive::isStreamable() const
+{
+    AlembicArchive probe(reference());
+    const bool streamable = probe.hasStream();
+    probe.close();
+    return streamable;
+}
+
+bool AlembicFileArchive::copyTo(std::ostream& out) const
+{
+    if (!openedArchive)
+    {
+        Log::error("Can't copy the Alembic archive %s: it is not open", reference().toString(false).c_str());
+        return false;
+    }
+    return openedArchive->copyTo(out);
 }
 
 bool AlembicFileArchive::saveContent(std::ostream&, ProgressCallback, void*)

@@ -16,6 +16,8 @@ class AlembicArchive : public RefCounter
 public:
     // Never throws: a file that cannot be opened gives a closed archive.
     explicit AlembicArchive(const FileReference& reference);
+    // An archive opened elsewhere (built in memory, for one); no file lock.
+    explicit AlembicArchive(const AbcReader::IArchive& opened);
     ~AlembicArchive() override;
 
     bool isOpen() const;
@@ -24,6 +26,10 @@ public:
     // object when there is none.
     AbcReader::IObject findObject(const std::string& path) const;
     void close();
+    // Whether the archive is read through a stream (an Ogawa file on disk or a package entry).
+    bool hasStream() const { return streamed; }
+    // Writing archives needs a writer this system does not have: false after an error line.
+    bool copyTo(std::ostream& out) const;
 
 private:
     bool openStream(std::unique_ptr<std::istream> stream, const std::string& name);
@@ -31,6 +37,7 @@ private:
     FileLock lock;
     AbcReader::IArchive archive;
     AbcReader::IObject top;
+    bool streamed = false;
 };
 
 // The file data cache's item for one Alembic file. The archive is opened on first use, not by
@@ -38,7 +45,8 @@ private:
 class AlembicFileArchive : public FileData
 {
 public:
-    // The cached item of the reference, or a new cached one.
+    // The cached item of the reference, or a new cached one; two callers of one reference get
+    // the same item.
     static RefPtr<AlembicFileArchive> get(const FileReference& reference);
 
     explicit AlembicFileArchive(const FileReference& reference);
@@ -52,6 +60,9 @@ public:
     // Archives are never written back as file data.
     bool saveContent(std::ostream& out, ProgressCallback callback, void* userData) override;
     bool isValid() const override { return true; }
+    // Opens the file once to see whether it is read through a stream.
+    bool isStreamable() const;
+    bool copyTo(std::ostream& out) const;
 
 private:
     RefPtr<AlembicArchive> openedArchive;

@@ -91,3 +91,35 @@ TEST(AlembicFileArchive, IsSharedAndOpensOnceTheFileIsReadable)
     first.reset();
     EXPECT_FALSE(held->isOpen());
 }
+
+TEST(AlembicFileArchive, StreamsOgawaFilesAndRefusesHdf5InOneLine)
+{
+    SKIP_WITHOUT_ABC_DATA();
+    const struct
+    {
+        const char* what;
+        std::string path;
+        bool streamable;
+        size_t errorLines;
+    } cases[] = {
+        {"an Ogawa file", abcTestSupport::dataPath("valid/cube.abc"), true, 0},
+        {"an HDF5 file", abcTestSupport::dataPath("hdf5/cube.abc"), false, 1},
+        {"a missing file", "/nowhere/missing.abc", false, 1},
+    };
+    for (const auto& c : cases)
+    {
+        projectTest::LogCapture log;
+        const size_t before = log.lines().size();
+        RefPtr<AlembicFileArchive> file(new AlembicFileArchive(archiveOnDisk(c.path)));
+        EXPECT_EQ(file->isStreamable(), c.streamable) << c.what;
+        EXPECT_EQ(log.lines().size() - before, c.errorLines) << c.what;
+    }
+    // Archives are only read: a copy is refused with a line, not written half.
+    RefPtr<AlembicFileArchive> file(new AlembicFileArchive(archiveOnDisk(abcTestSupport::dataPath("valid/cube.abc"))));
+    ASSERT_TRUE(file->openArchive());
+    std::ostringstream out;
+    projectTest::LogCapture log;
+    EXPECT_FALSE(file->copyTo(out));
+    EXPECT_TRUE(out.str().empty());
+    EXPECT_TRUE(projectTest::LogCapture::contains("Can't copy the Alembic archive"));
+}
