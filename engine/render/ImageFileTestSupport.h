@@ -17,12 +17,9 @@ namespace imageFileTest
 class ScratchFolder
 {
 public:
-    ScratchFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("zizuza_image_test", "", false))
-    {
-        folder.createDirectory();
-    }
+    // mkdtemp names and creates the folder in one step: tests running in parallel processes
+    // never share one.
+    ScratchFolder() : folder(makeFolder()) {}
     ~ScratchFolder() { folder.deleteRecursively(); }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -34,6 +31,15 @@ public:
 
 private:
     juce::File folder;
+
+    static juce::File makeFolder()
+    {
+        std::string pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getChildFile("zizuza_image_test_XXXXXX")
+                                  .getFullPathName()
+                                  .toStdString();
+        return juce::File(mkdtemp(pattern.data()) != nullptr ? pattern : std::string());
+    }
 };
 
 inline bool haveTool(const char* name)

@@ -117,7 +117,9 @@ std::string startDisplay(std::unique_ptr<Child>& server)
 void waitForWindowManager(const std::string& display)
 {
     const std::string probe = "xprop -display " + display + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
-    for (int attempt = 0; attempt < 200; ++attempt)
+    // Up to a minute: on a loaded machine openbox can be slow, and a window made before it
+    // manages the screen misses the atoms it sets up.
+    for (int attempt = 0; attempt < 1200; ++attempt)
     {
         if (std::system(probe.c_str()) == 0)
             return;

@@ -94,8 +94,9 @@ private:
         name = ":" + number;
         setenv("DISPLAY", name.c_str(), 1);
         windowManager = spawn({"openbox", "--sm-disable"});
-        // openbox announces itself on the root window once it manages windows.
-        for (int attempt = 0; attempt < 100; ++attempt)
+        // openbox announces itself on the root window once it manages windows; on a loaded
+        // machine that can take many seconds, and a window made before it misses its atoms.
+        for (int attempt = 0; attempt < 1200; ++attempt)
         {
             if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0)
                 return;

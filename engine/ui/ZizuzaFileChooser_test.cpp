@@ -1,6 +1,7 @@
 #include "ui/ZizuzaFileChooser.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 
 #include <functional>
 #include <memory>
@@ -53,10 +54,49 @@ public:
         return {};
     }
 
+    // Waits (up to about ten seconds) until the open dialog meets the condition, or until no
+    // dialog is open when the condition is null. Fixed pauses between the steps were too short
+    // on a loaded machine, where the browser scans its folder on a thread of its own.
+    bool waitForDialog(std::function<bool(juce::FileChooserDialogBox&)> condition, int attempts = 200)
+    {
+        for (int attempt = 0; attempt < attempts; ++attempt)
+        {
+            struct Answer
+            {
+                std::atomic<bool> met{false};
+                juce::WaitableEvent done;
+            };
+            auto answer = std::make_shared<Answer>();
+            juce::MessageManager::callAsync([answer, condition] {
+                auto* dialog = findOnDesktop<juce::FileChooserDialogBox>();
+                answer->met = condition ? dialog != nullptr && condition(*dialog) : dialog == nullptr;
+                answer->done.signal();
+            });
+            // The dialog runs a modal loop of its own: a message thread that does not answer
+            // has left it, so no dialog is open.
+            if (!answer->done.wait(2000))
+                return !condition;
+            if (answer->met)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // The dialog's file browser shows the folder.
+    static std::function<bool(juce::FileChooserDialogBox&)> showsFolder(const juce::File& folder)
+    {
+        return [folder](juce::FileChooserDialogBox& dialog) {
+            auto* browser = findMatching<juce::FileBrowserComponent>(dialog, "");
+            return browser != nullptr && browser->getRoot() == folder;
+        };
+    }
+
     // A dialog left open by a failed step would block the test for good.
     void cancelIfStillOpen()
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (waitForDialog(nullptr))
+            return;
         const std::string cancel = centreOf<juce::TextButton>("Cancel", 2);
         if (!cancel.empty())
             act("mousemove " + cancel + " click 1");
@@ -119,6 +159,7 @@ TEST_F(ZizuzaFileChooserTest, APathTypedIntoTheToolkitsDialogComesBack)
             DialogActor::act("type --delay 10 '" + path + "'");
             // The first Return moves to the file's folder, the second opens the file.
             DialogActor::act("key Return");
+            self.waitForDialog(DialogActor::showsFolder(juce::File(path).getParentDirectory()));
             DialogActor::act("key Return");
             self.cancelIfStillOpen();
         });
