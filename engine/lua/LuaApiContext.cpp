@@ -10,6 +10,7 @@
 #include "app/MessageBox.h"
 #include "app/ZizuzaApp.h"
 #include "lua/LuaApiRegistry.h"
+#include "lua/LuaChecks.h"
 #include "lua/LuaComponent.h"
 #include "lua/LuaSandbox.h"
 #include "lua/LuaScript.h"
@@ -300,6 +301,48 @@ void LuaApiContext::showError(const std::string& title, const std::string& messa
 {
     showMessage(juce::String::fromUTF8(title.c_str()), juce::String::fromUTF8(message.c_str()), nullptr,
                 MessageType::Error);
+}
+
+bool LuaApiContext::pushCallback(int reference)
+{
+    if (reference == LUA_NOREF)
+        return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+    if (lua_isfunction(L, -1))
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+void LuaApiContext::callEventCallback(int reference, LuaComponent* component, int32_t eventType)
+{
+    const int top = lua_gettop(L);
+    if (!pushCallback(reference))
+        return;
+    luaPushComponent(L, component);
+    lua_pushinteger(L, eventType);
+    std::string message;
+    if (!protectedCall(2, message))
+        printLines({"Error raised in callback:", message});
+    lua_settop(L, top);
+}
+
+void LuaApiContext::callMouseCallback(int reference, LuaComponent* component, int32_t eventType, int32_t first,
+                                      int32_t second, float third, float fourth)
+{
+    const int top = lua_gettop(L);
+    if (!pushCallback(reference))
+        return;
+    luaPushComponent(L, component);
+    lua_pushinteger(L, eventType);
+    lua_pushinteger(L, first);
+    lua_pushinteger(L, second);
+    lua_pushnumber(L, third);
+    lua_pushnumber(L, fourth);
+    std::string message;
+    if (!protectedCall(6, message))
+        error("%s", message.c_str());
+    lua_settop(L, top);
 }
 
 bool LuaApiContext::protectedCall(int argumentCount, std::string& errorText)

@@ -65,6 +65,13 @@ public:
     void updateStatus(const std::string& text, bool hasProgress, float progress);
     void showError(const std::string& title, const std::string& message);
 
+    // Calls of the script's GUI callbacks (registry references; LUA_NOREF or a value that is not a
+    // function calls nothing). A failing event callback prints "Error raised in callback:" and
+    // its message and the script goes on; a failing mouse callback raises its message in the
+    // state, which unwinds the native function that is running back into the script.
+    void callEventCallback(int reference, LuaComponent* component, int32_t eventType);
+    void callMouseCallback(int reference, LuaComponent* component, int32_t eventType, int32_t first,
+                           int32_t second, float third, float fourth);
     // lua_pcall of the function and arguments on the stack, all results kept; a string error
     // value goes to errorText.
     bool protectedCall(int argumentCount, std::string& errorText);
@@ -119,6 +126,8 @@ private:
     void extendPackagePath();
     void createArgTable(const std::vector<std::string>* arguments);
     void setHook();
+    // Pushes the function under the reference; false, with nothing pushed, when there is none.
+    bool pushCallback(int reference);
     static void hook(lua_State* state, lua_Debug* debug);
     static void onItemEvent(const Zizuza::ApiChangeManager::ChangeEvent& event, void* userData);
     void itemDeleted(Zizuza::ApiItem* item);

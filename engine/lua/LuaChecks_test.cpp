@@ -220,6 +220,35 @@ int pushNull(lua_State* L)
     return 1;
 }
 
+int& storedCallback()
+{
+    static int reference = LUA_NOREF;
+    return reference;
+}
+
+int setCallback(lua_State* L)
+{
+    lua_pushvalue(L, 1);
+    storedCallback() = luaL_ref(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+// Fires the stored callback at a new component as an event (no argument) or a mouse event.
+int fire(lua_State* L)
+{
+    LuaApiContext* context = LuaApiContext::get(L);
+    auto* component = new TestComponent();
+    // Handed to the script first, so that the run owns it whether a callback runs or not.
+    luaPushComponent(L, component);
+    lua_pop(L, 1);
+    if (lua_toboolean(L, 1))
+        context->callMouseCallback(storedCallback(), component, 3, 10, 20, 0.5f, -1.0f);
+    else
+        context->callEventCallback(storedCallback(), component, 13);
+    lua_pushstring(L, "fired");
+    return 1;
+}
+
 const int testModuleRegistered = [] {
     LuaApiRegistry& registry = LuaApiRegistry::instance();
     registry.addModule("t", "Functions of the argument check tests.");
@@ -237,6 +266,7 @@ const int testModuleRegistered = [] {
         {"newNodeInPin", newNodeInPin}, {"newComponent", newComponent},
         {"newImage", newImage},     {"pushSharedImage", pushSharedImage},
         {"imageCount", imageCount}, {"pushNull", pushNull},
+        {"setCallback", setCallback}, {"fire", fire},
     };
     for (const auto& [name, function] : functions)
         registry.addFunction("t", name, function);
@@ -424,6 +454,34 @@ TEST_F(LuaTrackingTest, ImagePressureForcesCollections)
     )"),
               "2\n2");
     sharedImage().reset();
+}
+
+TEST(LuaCallbacks, EventCallbacksReportTheirErrorsAndMouseCallbacksRaiseThem)
+{
+    EXPECT_EQ(run(R"(
+        t.setCallback(function(component, event, ...) print(component, event, ...) end)
+        print(t.fire(false), t.fire(true))
+        t.setCallback(function() error('event failed') end)
+        print(t.fire(false))
+        t.setCallback(function() error({}) end)
+        print(t.fire(false))
+        t.setCallback(function() error('mouse failed', 0) end)
+        print(pcall(t.fire, true))
+        t.setCallback(42)
+        print(t.fire(false), t.fire(true))
+    )"),
+              "ok (BUTTON) 13\n"
+              "ok (BUTTON) 3 10 20 0.5 -1\n"
+              "fired fired\n"
+              "Error raised in callback:\n"
+              "s:5: event failed\n"
+              "fired\n"
+              "Error raised in callback:\n"
+              "\n"
+              "fired\n"
+              "false mouse failed\n"
+              "fired fired");
+    EXPECT_EQ(TestComponent::alive, 0);
 }
 
 } // namespace luaChecksTest
