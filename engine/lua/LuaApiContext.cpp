@@ -488,15 +488,18 @@ Zizuza::ApiNodeGraph* LuaApiContext::graphForNewItems()
     error("Tried to create a node item in the scene graph, but the scene graph hasn't finished loading yet.");
 }
 
+void LuaApiContext::refusedCreation(bool knownType, const char* kind, unsigned type)
+{
+    if (knownType)
+        error("Failed to create %s", kind);
+    error("Invalid %s type (%u)", kind, type);
+}
+
 Zizuza::ApiNode* LuaApiContext::createNode(NodeType type, Zizuza::ApiNodeGraph& graph)
 {
     Zizuza::ApiNode* node = Zizuza::ApiNode::create(type, graph, true);
     if (node == nullptr)
-    {
-        if (Zizuza::ApiInfo::nodeInfo(type) != nullptr)
-            error("Failed to create node");
-        error("Invalid node type (%u)", unsigned(type));
-    }
+        refusedCreation(Zizuza::ApiInfo::nodeInfo(type) != nullptr, "node", unsigned(type));
     trackItem(node, false);
     return node;
 }
@@ -507,11 +510,9 @@ Zizuza::ApiNode* LuaApiContext::createNodeInPin(NodeType type, Zizuza::ApiNode& 
     if (node == nullptr)
     {
         const Zizuza::ApiNodeInfo* info = Zizuza::ApiInfo::nodeInfo(type);
-        if (info == nullptr)
-            error("Invalid node type (%u)", unsigned(type));
-        if (info->outputType != owner.pinTypeIx(pinIndex))
+        if (info != nullptr && info->outputType != owner.pinTypeIx(pinIndex))
             error("Output type of created node doesn't match pin type");
-        error("Failed to create node");
+        refusedCreation(info != nullptr, "node", unsigned(type));
     }
     trackItem(node, false);
     return node;
@@ -521,11 +522,7 @@ Zizuza::ApiNodeGraph* LuaApiContext::createGraph(NodeGraphType type, Zizuza::Api
 {
     Zizuza::ApiNodeGraph* graph = Zizuza::ApiNodeGraph::create(type, owner);
     if (graph == nullptr)
-    {
-        if (Zizuza::ApiInfo::graphInfo(type) != nullptr)
-            error("Failed to create graph");
-        error("Invalid graph type (%u)", unsigned(type));
-    }
+        refusedCreation(Zizuza::ApiInfo::graphInfo(type) != nullptr, "graph", unsigned(type));
     trackItem(graph, false);
     return graph;
 }
@@ -534,11 +531,7 @@ Zizuza::ApiNodeGraph* LuaApiContext::createGraphInPin(NodeGraphType type, Zizuza
 {
     Zizuza::ApiNodeGraph* graph = owner.createInternalIx(pinIndex, type, true);
     if (graph == nullptr)
-    {
-        if (Zizuza::ApiInfo::graphInfo(type) != nullptr)
-            error("Failed to create graph");
-        error("Invalid graph type (%u)", unsigned(type));
-    }
+        refusedCreation(Zizuza::ApiInfo::graphInfo(type) != nullptr, "graph", unsigned(type));
     trackItem(graph, false);
     return graph;
 }

@@ -131,4 +131,6 @@ private:
     static void hook(lua_State* state, lua_Debug* debug);
     static void onItemEvent(const Zizuza::ApiChangeManager::ChangeEvent& event, void* userData);
     void itemDeleted(Zizuza::ApiItem* item);
+    // "Failed to create <kind>" for a registered type, else "Invalid <kind> type (<type>)".
+    [[noreturn]] void refusedCreation(bool knownType, const char* kind, unsigned type);
 };

@@ -12,12 +12,7 @@
 
 namespace luaChecksTest
 {
-class RecordingListener : public LuaScriptListener
-{
-public:
-    std::vector<std::string> lines;
-    void print(const std::string& text) override { lines.push_back(text); }
-};
+using luaTest::RecordingListener;
 
 class TestComponent : public LuaComponent
 {
@@ -279,14 +274,7 @@ std::string run(const std::string& text, int32_t mode = LuaApiContext::STANDALON
 {
     RecordingListener listener;
     LuaScript script("local t = zizuza.t\n" + text, mode, "", &listener);
-    std::string errorText;
-    int32_t line = 0;
-    if (!script.load("=s", errorText, line) || !script.execute(errorText, line))
-        return "error: " + errorText;
-    std::string output;
-    for (const std::string& printed : listener.lines)
-        output += (output.empty() ? "" : "\n") + printed;
-    return output;
+    return luaTest::printedOrError(script, listener);
 }
 
 struct Case

@@ -15,12 +15,7 @@
 
 namespace luaSandboxTest
 {
-class RecordingListener : public LuaScriptListener
-{
-public:
-    std::vector<std::string> lines;
-    void print(const std::string& text) override { lines.push_back(text); }
-};
+using luaTest::RecordingListener;
 
 struct Outcome
 {

@@ -15,13 +15,7 @@ namespace luaScriptTest
 {
 using luaTest::LogCollector;
 
-// Keeps what a run prints.
-class RecordingListener : public LuaScriptListener
-{
-public:
-    std::vector<std::string> lines;
-    void print(const std::string& text) override { lines.push_back(text); }
-};
+using luaTest::RecordingListener;
 
 // Waits in the nested message loop, as a module function with a modal window or a render does,
 // until the run must end or about ten seconds passed.

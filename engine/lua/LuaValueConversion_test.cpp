@@ -12,12 +12,7 @@ namespace luaValueConversionTest
 {
 using Property = LuaProperties::Property;
 
-class RecordingListener : public LuaScriptListener
-{
-public:
-    std::vector<std::string> lines;
-    void print(const std::string& text) override { lines.push_back(text); }
-};
+using luaTest::RecordingListener;
 
 // The settings a script hands over with v.read(table) and reads back with v.push().
 LuaProperties& settings()
@@ -114,14 +109,7 @@ std::string run(const std::string& text)
     resetSettings();
     RecordingListener listener;
     LuaScript script("local v = zizuza.v\n" + text, "", &listener, nullptr);
-    std::string errorText;
-    int32_t line = 0;
-    if (!script.load("=s", errorText, line) || !script.execute(errorText, line))
-        return "error: " + errorText;
-    std::string output;
-    for (const std::string& printed : listener.lines)
-        output += (output.empty() ? "" : "\n") + printed;
-    return output;
+    return luaTest::printedOrError(script, listener);
 }
 
 TEST(LuaValueConversion, PropertyTablesReadFromScripts)
