@@ -69,10 +69,15 @@ std::string printedText(lua_State* L, int index)
 int commonPrint(lua_State* L)
 {
     std::string line;
+    bool onlyEmptyTexts = true;
     const int count = lua_gettop(L);
     for (int index = 1; index <= count; ++index)
-        line += (index > 1 ? " " : "") + printedText(L, index);
-    if (line.empty() || line.find_first_not_of(' ') == std::string::npos)
+    {
+        const std::string text = printedText(L, index);
+        onlyEmptyTexts = onlyEmptyTexts && text.empty();
+        line += (index > 1 ? " " : "") + text;
+    }
+    if (onlyEmptyTexts)
         return 0;
     if (LuaApiContext* context = LuaApiContext::get(L))
         context->print(line);
