@@ -154,7 +154,7 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
     }
 
     icons = std::make_unique<IconSet>();
-    LuaApiRegistry::instance().addScriptGraphHelp();
+    LuaApiRegistry::instance().appendScriptGraphExample();
     ChangeManager::createInstance();
     ownsChangeManager = true;
     createApplicationSettings();

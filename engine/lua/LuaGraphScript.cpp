@@ -4,6 +4,7 @@
 
 #include "app/Log.h"
 #include "app/MessageBox.h"
+#include "lua/LuaApiContext.h"
 #include "lua/ScriptedGraph.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
@@ -24,32 +25,34 @@ std::string serialiseStorage(lua_State*)
 } // namespace
 
 LuaGraphScript::LuaGraphScript(const std::string& scriptSource, const std::string& scriptId)
-    : state(luaL_newstate()), source(scriptSource), id(scriptId), tableRef(LUA_NOREF)
+    : LuaScript(scriptSource, LuaApiContext::GRAPH, scriptId, nullptr), tableRef(LUA_NOREF)
 {
-    if (state == nullptr)
+    if (lua_State* state = luaState())
     {
-        Log::error("failed to allocate Lua state.");
-        return;
+        luaL_newmetatable(state, metatableName);
+        lua_pushvalue(state, -1);
+        lua_setfield(state, -2, "__index");
+        lua_pop(state, 1);
     }
-    luaL_openlibs(state);
-    luaL_newmetatable(state, metatableName);
-    lua_pushvalue(state, -1);
-    lua_setfield(state, -2, "__index");
-    lua_pop(state, 1);
 }
 
 LuaGraphScript::~LuaGraphScript()
 {
     releaseTable();
-    if (state != nullptr)
-        lua_close(state);
 }
 
 void LuaGraphScript::releaseTable()
 {
-    if (state != nullptr && tableRef != LUA_NOREF)
-        luaL_unref(state, LUA_REGISTRYINDEX, tableRef);
+    if (luaState() != nullptr && tableRef != LUA_NOREF)
+        luaL_unref(luaState(), LUA_REGISTRYINDEX, tableRef);
     tableRef = LUA_NOREF;
+}
+
+// Every call into the script starts a fresh instruction budget.
+bool LuaGraphScript::callScript(int argumentCount, int resultCount)
+{
+    apiContext()->beginScriptCall();
+    return lua_pcall(luaState(), argumentCount, resultCount, 0) == 0;
 }
 
 void LuaGraphScript::reportError(ScriptedGraph& graph, const std::string& text)
@@ -60,6 +63,7 @@ void LuaGraphScript::reportError(ScriptedGraph& graph, const std::string& text)
 
 void LuaGraphScript::reportLuaError(ScriptedGraph& graph)
 {
+    lua_State* state = luaState();
     const char* text = lua_tostring(state, -1);
     reportError(graph, text != nullptr ? text : "(error object is not a string)");
     lua_pop(state, 1);
@@ -68,15 +72,19 @@ void LuaGraphScript::reportLuaError(ScriptedGraph& graph)
 bool LuaGraphScript::init(ScriptedGraph& graph)
 {
     releaseTable();
+    lua_State* state = luaState();
     if (state == nullptr)
         return false;
     lua_settop(state, 0);
-    if (luaL_loadbuffer(state, source.data(), source.size(), graph.name().c_str()) != 0)
+    apiContext()->setScriptGraph(reinterpret_cast<Zizuza::ApiNodeGraph*>(static_cast<NodeItem*>(&graph)));
+    std::string errorText;
+    int32_t errorLine = 0;
+    if (!load(graph.name(), errorText, errorLine))
     {
-        reportLuaError(graph);
+        reportError(graph, errorText);
         return false;
     }
-    if (lua_pcall(state, 0, 1, 0) != 0)
+    if (!callScript(0, 1))
     {
         reportLuaError(graph);
         return false;
@@ -101,7 +109,7 @@ bool LuaGraphScript::init(ScriptedGraph& graph)
     {
         lua_rawgeti(state, LUA_REGISTRYINDEX, tableRef);
         pushGraph(state, graph);
-        if (lua_pcall(state, 2, 0, 0) != 0)
+        if (!callScript(2, 0))
         {
             reportLuaError(graph);
             releaseTable();
@@ -114,6 +122,7 @@ bool LuaGraphScript::init(ScriptedGraph& graph)
 // Pushes the script object's field when it is a function; otherwise leaves the stack as it was.
 bool LuaGraphScript::pushCallback(const char* name)
 {
+    lua_State* state = luaState();
     lua_rawgeti(state, LUA_REGISTRYINDEX, tableRef);
     lua_getfield(state, -1, name);
     lua_remove(state, -2);
@@ -125,6 +134,7 @@ bool LuaGraphScript::pushCallback(const char* name)
 
 bool LuaGraphScript::evaluate(ScriptedGraph& graph, bool& changed)
 {
+    lua_State* state = luaState();
     if (state == nullptr || tableRef == LUA_NOREF)
         return false;
     lua_rawgeti(state, LUA_REGISTRYINDEX, tableRef);
@@ -134,7 +144,7 @@ bool LuaGraphScript::evaluate(ScriptedGraph& graph, bool& changed)
     {
         lua_rawgeti(state, LUA_REGISTRYINDEX, tableRef);
         pushGraph(state, graph);
-        if (lua_pcall(state, 2, 1, 0) != 0)
+        if (!callScript(2, 1))
         {
             reportLuaError(graph);
             return false;
@@ -155,11 +165,12 @@ bool LuaGraphScript::evaluate(ScriptedGraph& graph, bool& changed)
 
 bool LuaGraphScript::callCallback(ScriptedGraph& graph, const char* name)
 {
+    lua_State* state = luaState();
     if (state == nullptr || tableRef == LUA_NOREF || !pushCallback(name))
         return true;
     lua_rawgeti(state, LUA_REGISTRYINDEX, tableRef);
     pushGraph(state, graph);
-    if (lua_pcall(state, 2, 0, 0) != 0)
+    if (!callScript(2, 0))
     {
         reportLuaError(graph);
         return false;

@@ -1,15 +1,16 @@
 #pragma once
-// The running script of a scripted graph: its own Lua state, the script text and the script
-// object (the table the script returned), kept alive through a registry reference. The graph
-// calls init once, then evaluate per evaluation, and shutdown before it drops the object. Used
-// on the message thread only.
+// The running script of a scripted graph: a GRAPH-mode run (sandboxed, text only) that keeps
+// its state for the lifetime of the script object, the table the script returned, held through
+// a registry reference. The graph calls init once, then evaluate per evaluation, and shutdown
+// before it drops the object. Used on the message thread only.
 
 #include <string>
 
-struct lua_State;
+#include "lua/LuaScript.h"
+
 class ScriptedGraph;
 
-class LuaGraphScript
+class LuaGraphScript : public LuaScript
 {
 public:
     // The metatable of every script object; the scripting module's functions live in it.
@@ -26,17 +27,14 @@ public:
     bool evaluate(ScriptedGraph& graph, bool& changed);
     bool shutdown(ScriptedGraph& graph);
 
-    const std::string& scriptId() const { return id; }
-    bool hasState() const { return state != nullptr; }
+    bool hasState() const { return luaState() != nullptr; }
 
 private:
-    lua_State* state = nullptr;
-    std::string source;
-    std::string id;
     int tableRef;
 
     void releaseTable();
     bool pushCallback(const char* name);
+    bool callScript(int argumentCount, int resultCount);
     bool callCallback(ScriptedGraph& graph, const char* name);
     void reportError(ScriptedGraph& graph, const std::string& text);
     void reportLuaError(ScriptedGraph& graph);

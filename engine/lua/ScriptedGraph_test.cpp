@@ -1,6 +1,7 @@
 #include "lua/ScriptedGraph.h"
 
 #include <juce_core/juce_core.h>
+#include <lua.hpp>
 
 #include "app/AppTestSupport.h"
 #include "lua/LuaGraphScript.h"
@@ -113,6 +114,36 @@ TEST_F(ScriptedGraphTest, AScriptThatReturnsNoTableIsReportedAndRetriedOnRequest
     graph->evaluate(false);
     EXPECT_FALSE(graph->hasScript());
     EXPECT_EQ(countLinesContaining("[string \"scripted\"]"), 1);
+}
+
+TEST_F(ScriptedGraphTest, AGraphScriptRunsInTheSandboxWithAnInstructionLimit)
+{
+    ScriptedGraph* graph = createGraph();
+    write(*graph, A_SCRIPT, "assert(os.execute == nil and io.popen == nil and jit == nil and debug.getinfo == nil)\n"
+                            "local t = {}\n"
+                            "function t:onEvaluate() if self.ran then while true do end end self.ran = true end\n"
+                            "return t");
+    graph->evaluate(false);
+    ASSERT_TRUE(graph->hasScript());
+
+    logLines().clear();
+    write(*graph, A_EXECUTE, ScriptedGraph::RUN_EVALUATE);
+    graph->evaluate(false);
+    EXPECT_FALSE(graph->hasScript());
+    EXPECT_EQ(countLinesContaining("Script killed: instruction limit"), 1);
+
+    // Compiled code is no script text: a graph refuses it.
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    ASSERT_EQ(luaL_dostring(L, "return string.dump(function() return {} end)"), 0);
+    size_t length = 0;
+    const char* code = lua_tolstring(L, -1, &length);
+    write(*graph, A_SCRIPT, std::string(code, length));
+    lua_close(L);
+    logLines().clear();
+    graph->evaluate(false);
+    EXPECT_FALSE(graph->hasScript());
+    EXPECT_EQ(countLinesContaining("attempt to load chunk with wrong mode"), 1);
 }
 
 TEST_F(ScriptedGraphTest, InputLinkersGetInputPinsAndStayWhileTheScriptIsNotRunning)

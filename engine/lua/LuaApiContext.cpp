@@ -1,0 +1,582 @@
+#include "lua/LuaApiContext.h"
+
+#include <juce_events/juce_events.h>
+#include <lua.hpp>
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "app/Log.h"
+#include "app/MessageBox.h"
+#include "app/ZizuzaApp.h"
+#include "lua/LuaApiRegistry.h"
+#include "lua/LuaChecks.h"
+#include "lua/LuaComponent.h"
+#include "lua/LuaSandbox.h"
+#include "lua/LuaScript.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/AttributeValue.h"
+#include "nodes/Node.h"
+#include "render/ImageBuffer.h"
+
+namespace {
+
+constexpr int rootGraphVersion = 2250000;
+constexpr size_t errorCapacity = 10000;
+
+struct MetatableEntry
+{
+    const char* module;
+    const char* name;
+    bool graphModeOnly;
+};
+
+// In ascending order of the module name.
+constexpr MetatableEntry metatables[] = {
+    {"gui", "zizuza.gui", false},
+    {"image", "zizuza.image", false},
+    {"node", "zizuza.node", false},
+    {"nodegraph", "zizuza.nodegraph", false},
+    {"scriptgraph", "zizuza.graphscript", true},
+    {"timer", "zizuza.timer", false},
+};
+
+bool isHiddenModule(const std::string& module, int32_t mode)
+{
+    // Benchmark mode does not exist in this library: the benchmark module stays hidden.
+    return module == "benchmark" || (module == "scriptgraph" && mode != LuaApiContext::GRAPH);
+}
+
+bool imageBefore(const RefPtr<ImageBuffer>& a, const RefPtr<ImageBuffer>& b)
+{
+    return a.get() < b.get();
+}
+
+std::string scriptDirectory()
+{
+    const Node* preferences = zizuzaApp().localPreferences();
+    if (preferences == nullptr)
+        return std::string();
+    const AttributeValue* value = preferences->attributes().find(A_SCRIPT_DIRECTORY);
+    const char* text = value != nullptr ? value->getString() : nullptr;
+    return text != nullptr ? text : "";
+}
+
+// The texts of a stopped script carry no position: they are the same wherever it stopped.
+void raiseWithoutPosition(lua_State* L, const char* text)
+{
+    lua_pushstring(L, text);
+    lua_error(L);
+}
+
+void storeFunction(lua_State* L, int table, const char* name, lua_CFunction function)
+{
+    lua_pushcfunction(L, function);
+    lua_setfield(L, table, name);
+}
+
+} // namespace
+
+LuaApiContext::LuaApiContext(lua_State* state, LuaScript* owner, const std::vector<std::string>* arguments)
+    : L(state), mode(STANDALONE), script(owner), images(imageBefore)
+{
+    construct();
+    createArgTable(arguments);
+}
+
+LuaApiContext::LuaApiContext(lua_State* state, LuaScript* owner, int32_t scriptingMode)
+    : L(state), mode(scriptingMode), script(owner), images(imageBefore)
+{
+    construct();
+}
+
+void LuaApiContext::construct()
+{
+    lua_pushstring(L, registryKey);
+    lua_pushlightuserdata(L, this);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    buildGlobalTable();
+    registerMetatables();
+    extendPackagePath();
+    deleteObserver.callback = onItemEvent;
+    deleteObserver.userData = this;
+    if (mode == GRAPH)
+    {
+        LuaSandbox::apply(L);
+        setHook();
+    }
+}
+
+LuaApiContext::~LuaApiContext()
+{
+    Zizuza::ApiChangeManager::stopObserving(deleteObserver);
+    if (!images.empty())
+        reportError("not all images are GCed");
+    while (!components.empty())
+    {
+        LuaComponent* component = *components.begin();
+        components.erase(components.begin());
+        delete component;
+    }
+    while (!rootGraphs.empty())
+    {
+        Zizuza::ApiNodeGraph* graph = *rootGraphs.begin();
+        rootGraphs.erase(rootGraphs.begin());
+        graphs.erase(graph);
+        graph->destroy();
+    }
+    images.clear();
+}
+
+LuaApiContext* LuaApiContext::get(lua_State* state)
+{
+    lua_pushstring(state, registryKey);
+    lua_gettable(state, LUA_REGISTRYINDEX);
+    auto* context = static_cast<LuaApiContext*>(lua_touserdata(state, -1));
+    lua_pop(state, 1);
+    return context;
+}
+
+const char* LuaApiContext::metatableName(const char* module)
+{
+    for (const MetatableEntry& entry : metatables)
+        if (std::string(entry.module) == module)
+            return entry.name;
+    return nullptr;
+}
+
+bool LuaApiContext::isAborted() const
+{
+    return script != nullptr && script->isAborted();
+}
+
+void LuaApiContext::buildGlobalTable()
+{
+    luaL_openlibs(L);
+    const LuaApiRegistry& registry = LuaApiRegistry::instance();
+    lua_newtable(L);
+    const int root = lua_gettop(L);
+    lua_pushinteger(L, mode);
+    lua_setfield(L, root, "scriptingMode");
+    for (const std::string& module : registry.moduleNames())
+    {
+        if (isHiddenModule(module, mode))
+            continue;
+        const bool direct = module == "zizuza";
+        if (!direct)
+            lua_newtable(L);
+        const int table = lua_gettop(L);
+        for (const std::string& name : registry.functionNames(module.c_str()))
+        {
+            const LuaFunctionDoc& record = registry.functionDoc(module.c_str(), name.c_str());
+            if (record.function == nullptr)
+                continue;
+            storeFunction(L, table, name.c_str(), record.function);
+            if (name == "print" || name == "help")
+            {
+                lua_pushcfunction(L, record.function);
+                lua_setglobal(L, name.c_str());
+            }
+        }
+        for (const std::string& name : registry.enumNames(module.c_str()))
+        {
+            lua_newtable(L);
+            for (const auto& [constant, value] : registry.enumDoc(module.c_str(), name.c_str()).values)
+            {
+                lua_pushinteger(L, value);
+                lua_setfield(L, -2, constant.c_str());
+                if (direct)
+                {
+                    lua_pushinteger(L, value);
+                    lua_setfield(L, root, constant.c_str());
+                }
+            }
+            lua_setfield(L, table, name.c_str());
+        }
+        if (!direct)
+            lua_setfield(L, root, module.c_str());
+    }
+    lua_setglobal(L, "zizuza");
+}
+
+void LuaApiContext::registerMetatables()
+{
+    const LuaApiRegistry& registry = LuaApiRegistry::instance();
+    for (const MetatableEntry& entry : metatables)
+    {
+        if (entry.graphModeOnly && mode != GRAPH)
+            continue;
+        if (luaL_newmetatable(L, entry.name) != 0 && registry.hasModule(entry.module))
+        {
+            for (const std::string& name : registry.functionNames(entry.module))
+            {
+                const LuaFunctionDoc& record = registry.functionDoc(entry.module, name.c_str());
+                if (record.function != nullptr)
+                    storeFunction(L, lua_gettop(L), name.c_str(), record.function);
+            }
+        }
+        lua_getfield(L, -1, "__index");
+        const bool hasIndexFunction = lua_isfunction(L, -1);
+        lua_pop(L, 1);
+        if (!hasIndexFunction)
+        {
+            lua_pushvalue(L, -1);
+            lua_setfield(L, -2, "__index");
+        }
+        lua_pop(L, 1);
+    }
+}
+
+void LuaApiContext::extendPackagePath()
+{
+    const std::string directory = scriptDirectory();
+    if (directory.empty() || !juce::File::isAbsolutePath(directory) || !juce::File(directory).isDirectory())
+        return;
+    lua_getglobal(L, "package");
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_getfield(L, -1, "path");
+    std::string path = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    path += ";" + juce::File(directory).getChildFile("?.lua").getFullPathName().toStdString();
+    lua_pushlstring(L, path.data(), path.size());
+    lua_setfield(L, -2, "path");
+    lua_pop(L, 1);
+}
+
+void LuaApiContext::createArgTable(const std::vector<std::string>* arguments)
+{
+    lua_newtable(L);
+    const size_t count = arguments != nullptr ? arguments->size() : 0;
+    for (size_t index = 0; index < count; ++index)
+    {
+        const std::string& argument = (*arguments)[index];
+        lua_pushlstring(L, argument.data(), argument.size());
+        lua_rawseti(L, -2, int(index));
+    }
+    lua_pushinteger(L, lua_Integer(count));
+    lua_setfield(L, -2, "n");
+    lua_setglobal(L, "arg");
+}
+
+void LuaApiContext::error(const char* format, ...)
+{
+    char buffer[errorCapacity];
+    va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(buffer, sizeof buffer, format != nullptr ? format : "(null)", args);
+    va_end(args);
+    if (length < 0)
+        buffer[0] = '\0';
+    else if (size_t(length) >= sizeof buffer)
+        reportError("Buffer overflow.");
+    luaL_error(L, "%s", buffer);
+    __builtin_unreachable();
+}
+
+void LuaApiContext::print(const std::string& line)
+{
+    if (script != nullptr)
+        script->print(line);
+    else
+        Log::lineString("LUA", line);
+}
+
+void LuaApiContext::printLines(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        print(line);
+}
+
+void LuaApiContext::updateStatus(const std::string& text, bool hasProgress, float progress)
+{
+    if (script != nullptr)
+        script->updateStatus(text, hasProgress, progress);
+}
+
+void LuaApiContext::showError(const std::string& title, const std::string& message)
+{
+    showMessage(juce::String::fromUTF8(title.c_str()), juce::String::fromUTF8(message.c_str()), nullptr,
+                MessageType::Error);
+}
+
+bool LuaApiContext::pushCallback(int reference)
+{
+    if (reference == LUA_NOREF)
+        return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+    if (lua_isfunction(L, -1))
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+void LuaApiContext::callEventCallback(int reference, LuaComponent* component, int32_t eventType)
+{
+    const int top = lua_gettop(L);
+    if (!pushCallback(reference))
+        return;
+    luaPushComponent(L, component);
+    lua_pushinteger(L, eventType);
+    std::string message;
+    if (!protectedCall(2, message))
+        printLines({"Error raised in callback:", message});
+    lua_settop(L, top);
+}
+
+void LuaApiContext::callMouseCallback(int reference, LuaComponent* component, int32_t eventType, int32_t first,
+                                      int32_t second, float third, float fourth)
+{
+    const int top = lua_gettop(L);
+    if (!pushCallback(reference))
+        return;
+    luaPushComponent(L, component);
+    lua_pushinteger(L, eventType);
+    lua_pushinteger(L, first);
+    lua_pushinteger(L, second);
+    lua_pushnumber(L, third);
+    lua_pushnumber(L, fourth);
+    std::string message;
+    if (!protectedCall(6, message))
+        error("%s", message.c_str());
+    lua_settop(L, top);
+}
+
+bool LuaApiContext::protectedCall(int argumentCount, std::string& errorText)
+{
+    beginScriptCall();
+    if (lua_pcall(L, argumentCount, LUA_MULTRET, 0) == 0)
+        return true;
+    if (lua_type(L, -1) == LUA_TSTRING)
+        errorText = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return false;
+}
+
+void LuaApiContext::beginScriptCall()
+{
+    if (mode != GRAPH)
+        return;
+    instructionLimitReached = false;
+    setHook();
+}
+
+void LuaApiContext::checkKillRequest()
+{
+    const juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
+    const bool quitting = messages != nullptr && messages->hasStopMessageBeenSent();
+    if ((isAborted() || quitting) && !killHookArmed)
+    {
+        killHookArmed = true;
+        setHook();
+    }
+}
+
+bool LuaApiContext::runNestedMessageLoop(int milliseconds)
+{
+    if (juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating())
+        if (!messages->hasStopMessageBeenSent())
+            messages->runDispatchLoopUntil(milliseconds < 0 ? 0 : milliseconds);
+    checkKillRequest();
+    return !killHookArmed;
+}
+
+void LuaApiContext::setHook()
+{
+    int mask = killHookArmed ? LUA_MASKCALL : 0;
+    int count = 0;
+    if (mode == GRAPH)
+    {
+        mask |= LUA_MASKCOUNT;
+        // Past the limit every instruction fails, so a script cannot catch the error and go on.
+        count = instructionLimitReached ? 1 : instructionLimit;
+    }
+    lua_sethook(L, mask != 0 ? hook : nullptr, mask, count);
+}
+
+void LuaApiContext::hook(lua_State* state, lua_Debug* debug)
+{
+    LuaApiContext* context = get(state);
+    if (context == nullptr)
+        return;
+    if (debug->event == LUA_HOOKCOUNT)
+    {
+        if (!context->instructionLimitReached)
+        {
+            context->instructionLimitReached = true;
+            context->setHook();
+        }
+        raiseWithoutPosition(state, "Script killed: instruction limit");
+    }
+    if (debug->event != LUA_HOOKCALL)
+        return;
+    if (context->isAborted())
+        raiseWithoutPosition(state, "Script killed.");
+    const juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages != nullptr && messages->hasStopMessageBeenSent())
+        raiseWithoutPosition(state, "Application killed.");
+}
+
+void LuaApiContext::trackItem(Zizuza::ApiItem* item, bool isRoot)
+{
+    if (item == nullptr)
+        return;
+    bool added = false;
+    if (item->isGraph())
+        added = (isRoot ? rootGraphs : graphs).insert(item->toGraph()).second;
+    else
+        added = nodes.insert(item->toNode()).second;
+    if (added)
+        Zizuza::ApiChangeManager::observeApiItem(*item, deleteObserver, Zizuza::ApiChangeManager::ITEM_DELETE);
+}
+
+bool LuaApiContext::isTracked(const Zizuza::ApiItem* item) const
+{
+    if (item == nullptr)
+        return false;
+    auto* handle = const_cast<Zizuza::ApiItem*>(item);
+    return item->isGraph() ? isTrackedGraph(handle->toGraph()) : isTrackedNode(handle->toNode());
+}
+
+bool LuaApiContext::isTrackedNode(const Zizuza::ApiNode* node) const
+{
+    return nodes.count(const_cast<Zizuza::ApiNode*>(node)) != 0;
+}
+
+bool LuaApiContext::isTrackedGraph(const Zizuza::ApiNodeGraph* graph) const
+{
+    auto* key = const_cast<Zizuza::ApiNodeGraph*>(graph);
+    return graphs.count(key) != 0 || rootGraphs.count(key) != 0;
+}
+
+bool LuaApiContext::addComponent(LuaComponent* component)
+{
+    return component != nullptr && components.insert(component).second;
+}
+
+bool LuaApiContext::isComponentAlive(const LuaComponent* component) const
+{
+    return components.count(const_cast<LuaComponent*>(component)) != 0;
+}
+
+void LuaApiContext::trackImage(const RefPtr<ImageBuffer>& image)
+{
+    if (!image || !images.insert(image).second)
+        return;
+    uint64_t bytes = 0;
+    for (const RefPtr<ImageBuffer>& tracked : images)
+        bytes += tracked->pixelByteCount();
+    if (bytes > imageBytesLimit || images.size() > imageCountLimit)
+        lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+void LuaApiContext::untrackImage(const ImageBuffer* image)
+{
+    images.erase(RefPtr<ImageBuffer>(const_cast<ImageBuffer*>(image)));
+}
+
+Zizuza::ApiNodeGraph* LuaApiContext::graphForNewItems()
+{
+    if (mode == GRAPH && scriptGraph != nullptr)
+        return scriptGraph;
+    if (mode != GRAPH)
+        if (Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph())
+            return root;
+    error("Tried to create a node item in the scene graph, but the scene graph hasn't finished loading yet.");
+}
+
+void LuaApiContext::refusedCreation(bool knownType, const char* kind, unsigned type)
+{
+    if (knownType)
+        error("Failed to create %s", kind);
+    error("Invalid %s type (%u)", kind, type);
+}
+
+Zizuza::ApiNode* LuaApiContext::createNode(NodeType type, Zizuza::ApiNodeGraph& graph)
+{
+    Zizuza::ApiNode* node = Zizuza::ApiNode::create(type, graph, true);
+    if (node == nullptr)
+        refusedCreation(Zizuza::ApiInfo::nodeInfo(type) != nullptr, "node", unsigned(type));
+    trackItem(node, false);
+    return node;
+}
+
+Zizuza::ApiNode* LuaApiContext::createNodeInPin(NodeType type, Zizuza::ApiNode& owner, uint32_t pinIndex)
+{
+    Zizuza::ApiNode* node = owner.createInternalIx(pinIndex, type, true, true);
+    if (node == nullptr)
+    {
+        const Zizuza::ApiNodeInfo* info = Zizuza::ApiInfo::nodeInfo(type);
+        if (info != nullptr && info->outputType != owner.pinTypeIx(pinIndex))
+            error("Output type of created node doesn't match pin type");
+        refusedCreation(info != nullptr, "node", unsigned(type));
+    }
+    trackItem(node, false);
+    return node;
+}
+
+Zizuza::ApiNodeGraph* LuaApiContext::createGraph(NodeGraphType type, Zizuza::ApiNodeGraph& owner)
+{
+    Zizuza::ApiNodeGraph* graph = Zizuza::ApiNodeGraph::create(type, owner);
+    if (graph == nullptr)
+        refusedCreation(Zizuza::ApiInfo::graphInfo(type) != nullptr, "graph", unsigned(type));
+    trackItem(graph, false);
+    return graph;
+}
+
+Zizuza::ApiNodeGraph* LuaApiContext::createGraphInPin(NodeGraphType type, Zizuza::ApiNode& owner, uint32_t pinIndex)
+{
+    Zizuza::ApiNodeGraph* graph = owner.createInternalIx(pinIndex, type, true);
+    if (graph == nullptr)
+        refusedCreation(Zizuza::ApiInfo::graphInfo(type) != nullptr, "graph", unsigned(type));
+    trackItem(graph, false);
+    return graph;
+}
+
+Zizuza::ApiRootNodeGraph* LuaApiContext::createRootGraph()
+{
+    Zizuza::ApiRootNodeGraph* graph = Zizuza::ApiRootNodeGraph::create(rootGraphVersion);
+    if (graph == nullptr)
+        error("failed to create root graph");
+    trackItem(graph, true);
+    return graph;
+}
+
+std::string LuaApiContext::describeItem(const Zizuza::ApiItem* item)
+{
+    if (item == nullptr)
+        return "ApiItem::{ name=(null), type=(null), ptr=(nil) }";
+    auto* handle = const_cast<Zizuza::ApiItem*>(item);
+    const char* typeName = item->isGraph() ? Zizuza::ApiInfo::getGraphTypeName(handle->toGraph()->type())
+                                           : Zizuza::ApiInfo::getNodeTypeName(handle->toNode()->type());
+    char buffer[1000];
+    std::snprintf(buffer, sizeof buffer, "ApiItem::{ name=%s, type=%s, ptr=%p }", item->name(),
+                  typeName != nullptr ? typeName : "", static_cast<const void*>(item));
+    return buffer;
+}
+
+void LuaApiContext::onItemEvent(const Zizuza::ApiChangeManager::ChangeEvent& event, void* userData)
+{
+    if (event.type == Zizuza::ApiChangeManager::ITEM_DELETE && event.item != nullptr)
+        static_cast<LuaApiContext*>(userData)->itemDeleted(event.item);
+}
+
+void LuaApiContext::itemDeleted(Zizuza::ApiItem* item)
+{
+    if (!item->isGraph())
+    {
+        if (nodes.erase(item->toNode()) == 0)
+            reportError("unable to find \"%s\"", describeItem(item).c_str());
+        return;
+    }
+    Zizuza::ApiNodeGraph* graph = item->toGraph();
+    // A root graph the script created but was never handed is recorded in rootGraphs only: it
+    // leaves the records as well, so that teardown never destroys a deleted graph.
+    const bool recorded = graphs.erase(graph) != 0;
+    const bool createdRoot = rootGraphs.erase(graph) != 0;
+    if (!recorded && !createdRoot)
+        reportError("unable to find \"%s\"", describeItem(item).c_str());
+}

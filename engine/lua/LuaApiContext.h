@@ -1,0 +1,136 @@
+#pragma once
+// The context of one script state: builds the script's environment (standard libraries, the
+// global table "zizuza" from the module registry, the metatables of engine objects, the
+// extended package.path, the arg table), records every engine object handed to the script so
+// that pointers coming back are checked and what the run created is released with it, raises
+// errors for module functions and stops a script that must end. A module function finds it
+// from its lua_State through the registry key. Used on the message thread only.
+//
+// The stop check is a hook that costs every function call, so it is armed only when a script
+// must end: by LuaScript::abort and by a native function whose nested message loop finds the
+// application quitting. States of scripted graphs (GRAPH mode) run in a sandbox (LuaSandbox)
+// with an instruction limit per call into the script.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "api/zizuza.h"
+#include "nodes/RefCounter.h"
+
+struct lua_State;
+struct lua_Debug;
+class ImageBuffer;
+class LuaComponent;
+class LuaScript;
+
+class LuaApiContext
+{
+public:
+    enum ScriptingMode : int32_t
+    {
+        STANDALONE = 0,
+        GRAPH = 1,
+    };
+
+    static constexpr const char* registryKey = "__LUA_ZIZUZA_API_REG_KEY";
+    // The VM instructions one call into a GRAPH-mode script may run.
+    static constexpr int instructionLimit = 1000000000;
+    // Image garbage collection: above this many bytes of pixels or this many images.
+    static constexpr uint64_t imageBytesLimit = 104857600;
+    static constexpr size_t imageCountLimit = 15;
+
+    // STANDALONE; arguments (may be null) become the global arg from index 0.
+    LuaApiContext(lua_State* state, LuaScript* owner, const std::vector<std::string>* arguments);
+    LuaApiContext(lua_State* state, LuaScript* owner, int32_t mode);
+    // Runs after the state was closed: releases what the run created.
+    ~LuaApiContext();
+    LuaApiContext(const LuaApiContext&) = delete;
+    LuaApiContext& operator=(const LuaApiContext&) = delete;
+
+    // Null when the state has no context.
+    static LuaApiContext* get(lua_State* state);
+    static const char* metatableName(const char* module);
+
+    int32_t scriptingMode() const { return mode; }
+    lua_State* state() const { return L; }
+    LuaScript* owner() const { return script; }
+    bool isAborted() const;
+
+    // Formats into at most 9999 characters and raises the text as a Lua error.
+    [[noreturn]] void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void print(const std::string& line);
+    void printLines(const std::vector<std::string>& lines);
+    void updateStatus(const std::string& text, bool hasProgress, float progress);
+    void showError(const std::string& title, const std::string& message);
+
+    // Calls of the script's GUI callbacks (registry references; LUA_NOREF or a value that is not a
+    // function calls nothing). A failing event callback prints "Error raised in callback:" and
+    // its message and the script goes on; a failing mouse callback raises its message in the
+    // state, which unwinds the native function that is running back into the script.
+    void callEventCallback(int reference, LuaComponent* component, int32_t eventType);
+    void callMouseCallback(int reference, LuaComponent* component, int32_t eventType, int32_t first,
+                           int32_t second, float third, float fourth);
+    // lua_pcall of the function and arguments on the stack, all results kept; a string error
+    // value goes to errorText.
+    bool protectedCall(int argumentCount, std::string& errorText);
+    // Before every call from the engine into the script: a GRAPH state's instruction count
+    // starts again.
+    void beginScriptCall();
+    // Arms the stop hook when the run was aborted or the application is quitting; native
+    // functions call it after a nested message loop returned.
+    void checkKillRequest();
+    // Runs the message loop nested for the time, then checks for a kill request. False when
+    // the script must end.
+    bool runNestedMessageLoop(int milliseconds);
+
+    // What the run recorded and created.
+    void trackItem(Zizuza::ApiItem* item, bool isRoot);
+    bool isTracked(const Zizuza::ApiItem* item) const;
+    // By address only: the pointer of a handle that comes back from a script may dangle.
+    bool isTrackedNode(const Zizuza::ApiNode* node) const;
+    bool isTrackedGraph(const Zizuza::ApiNodeGraph* graph) const;
+    bool addComponent(LuaComponent* component);
+    bool isComponentAlive(const LuaComponent* component) const;
+    void trackImage(const RefPtr<ImageBuffer>& image);
+    void untrackImage(const ImageBuffer* image);
+    size_t trackedImageCount() const { return images.size(); }
+    Zizuza::ApiNodeGraph* graphForNewItems();
+    // The graph a GRAPH-mode script runs in; items it creates without an owner go there.
+    void setScriptGraph(Zizuza::ApiNodeGraph* graph) { scriptGraph = graph; }
+    Zizuza::ApiNode* createNode(NodeType type, Zizuza::ApiNodeGraph& graph);
+    Zizuza::ApiNode* createNodeInPin(NodeType type, Zizuza::ApiNode& node, uint32_t pinIndex);
+    Zizuza::ApiNodeGraph* createGraph(NodeGraphType type, Zizuza::ApiNodeGraph& graph);
+    Zizuza::ApiNodeGraph* createGraphInPin(NodeGraphType type, Zizuza::ApiNode& node, uint32_t pinIndex);
+    Zizuza::ApiRootNodeGraph* createRootGraph();
+    static std::string describeItem(const Zizuza::ApiItem* item);
+
+private:
+    lua_State* L;
+    int32_t mode;
+    LuaScript* script;
+    std::set<Zizuza::ApiNode*> nodes;
+    std::set<Zizuza::ApiNodeGraph*> graphs;
+    std::set<Zizuza::ApiNodeGraph*> rootGraphs;
+    std::set<LuaComponent*> components;
+    std::set<RefPtr<ImageBuffer>, bool (*)(const RefPtr<ImageBuffer>&, const RefPtr<ImageBuffer>&)> images;
+    Zizuza::ApiChangeManager::Observer deleteObserver;
+    Zizuza::ApiNodeGraph* scriptGraph = nullptr;
+    bool instructionLimitReached = false;
+    bool killHookArmed = false;
+
+    void construct();
+    void buildGlobalTable();
+    void registerMetatables();
+    void extendPackagePath();
+    void createArgTable(const std::vector<std::string>* arguments);
+    void setHook();
+    // Pushes the function under the reference; false, with nothing pushed, when there is none.
+    bool pushCallback(int reference);
+    static void hook(lua_State* state, lua_Debug* debug);
+    static void onItemEvent(const Zizuza::ApiChangeManager::ChangeEvent& event, void* userData);
+    void itemDeleted(Zizuza::ApiItem* item);
+    // "Failed to create <kind>" for a registered type, else "Invalid <kind> type (<type>)".
+    [[noreturn]] void refusedCreation(bool knownType, const char* kind, unsigned type);
+};

@@ -1,0 +1,382 @@
+#include "lua/LuaChecks.h"
+
+#include <juce_core/juce_core.h>
+#include <lua.hpp>
+
+#include "lua/LuaApiContext.h"
+#include "lua/LuaArrayReaders.h"
+#include "render/ImageBuffer.h"
+
+namespace {
+
+constexpr const char* nodeMetatable = "zizuza.node";
+constexpr const char* graphMetatable = "zizuza.nodegraph";
+constexpr const char* componentMetatable = "zizuza.gui";
+constexpr const char* imageMetatable = "zizuza.image";
+
+[[noreturn]] void raiseText(lua_State* L, const char* message)
+{
+    luaL_error(L, "%s", message);
+    __builtin_unreachable();
+}
+
+void pushPointerUserdata(lua_State* L, void* pointer, const char* metatable)
+{
+    *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = pointer;
+    luaL_getmetatable(L, metatable);
+    lua_setmetatable(L, -2);
+}
+
+template <typename T>
+T* userdataPointer(lua_State* L, int index, const char* metatable)
+{
+    return static_cast<T*>(*static_cast<void**>(luaL_checkudata(L, index, metatable)));
+}
+
+template <typename Vector, typename Element>
+void pushNumbers(lua_State* L, const Vector& value, int count)
+{
+    const Element* elements = &value.x;
+    lua_createtable(L, count, 0);
+    for (int index = 0; index < count; ++index)
+    {
+        lua_pushnumber(L, lua_Number(elements[index]));
+        lua_rawseti(L, -2, index + 1);
+    }
+}
+
+// The vector rule: a table of exactly count entries, read as a regular array.
+template <typename Element, typename Reader>
+std::vector<Element> checkVector(lua_State* L, int index, int count, Reader read)
+{
+    index = luaAbsIndex(L, index);
+    if (!lua_istable(L, index))
+        raiseText(L, "Expecting a vector argument.");
+    if (lua_objlen(L, index) != size_t(count))
+        luaL_error(L, "Expecting a %d-component vector.", count);
+    return read(L, index);
+}
+
+template <typename Vector, typename Element, typename Reader>
+Vector checkVectorOf(lua_State* L, int index, int count, Reader read)
+{
+    const std::vector<Element> elements = checkVector<Element>(L, index, count, read);
+    Vector value{};
+    Element* target = &value.x;
+    for (int component = 0; component < count; ++component)
+        target[component] = elements[size_t(component)];
+    return value;
+}
+
+} // namespace
+
+void luaPushInt2(lua_State* L, const Zizuza::Vec2<int>& value) { pushNumbers<Zizuza::Vec2<int>, int>(L, value, 2); }
+void luaPushInt3(lua_State* L, const Zizuza::Vec3<int>& value) { pushNumbers<Zizuza::Vec3<int>, int>(L, value, 3); }
+void luaPushInt4(lua_State* L, const Zizuza::Vec4<int>& value) { pushNumbers<Zizuza::Vec4<int>, int>(L, value, 4); }
+
+void luaPushFloat2(lua_State* L, const Zizuza::Vec2<float>& value)
+{
+    pushNumbers<Zizuza::Vec2<float>, float>(L, value, 2);
+}
+
+void luaPushFloat3(lua_State* L, const Zizuza::Vec3<float>& value)
+{
+    pushNumbers<Zizuza::Vec3<float>, float>(L, value, 3);
+}
+
+void luaPushFloat4(lua_State* L, const Zizuza::Vec4<float>& value)
+{
+    pushNumbers<Zizuza::Vec4<float>, float>(L, value, 4);
+}
+
+void luaPushMatrix(lua_State* L, const Zizuza::Matrix<float>& value)
+{
+    lua_createtable(L, 3, 0);
+    for (int row = 0; row < 3; ++row)
+    {
+        luaPushFloat4(L, value.m[row]);
+        lua_rawseti(L, -2, row + 1);
+    }
+}
+
+void luaPushString(lua_State* L, const juce::String& text)
+{
+    const char* bytes = text.toRawUTF8();
+    lua_pushlstring(L, bytes, text.getNumBytesAsUTF8());
+}
+
+void luaPushString(lua_State* L, const char* text)
+{
+    lua_pushstring(L, text);
+}
+
+void luaPushString(lua_State* L, const std::string& text)
+{
+    lua_pushlstring(L, text.data(), text.size());
+}
+
+void luaPushNode(lua_State* L, Zizuza::ApiNode* node)
+{
+    if (node == nullptr)
+    {
+        lua_pushnil(L);
+        return;
+    }
+    pushPointerUserdata(L, node, nodeMetatable);
+    if (LuaApiContext* context = LuaApiContext::get(L))
+        context->trackItem(node, false);
+}
+
+void luaPushNodeGraph(lua_State* L, Zizuza::ApiNodeGraph* graph)
+{
+    if (graph == nullptr)
+    {
+        lua_pushnil(L);
+        return;
+    }
+    pushPointerUserdata(L, graph, graphMetatable);
+    if (LuaApiContext* context = LuaApiContext::get(L))
+        context->trackItem(graph, false);
+}
+
+void luaPushItem(lua_State* L, Zizuza::ApiItem* item)
+{
+    if (item == nullptr)
+        lua_pushnil(L);
+    else if (item->isGraph())
+        luaPushNodeGraph(L, item->toGraph());
+    else
+        luaPushNode(L, item->toNode());
+}
+
+void luaPushComponent(lua_State* L, LuaComponent* component)
+{
+    if (component == nullptr)
+    {
+        lua_pushnil(L);
+        return;
+    }
+    pushPointerUserdata(L, component, componentMetatable);
+    if (LuaApiContext* context = LuaApiContext::get(L))
+        context->addComponent(component);
+}
+
+void luaPushImage(lua_State* L, const RefPtr<ImageBuffer>& image)
+{
+    if (!image)
+    {
+        lua_pushnil(L);
+        return;
+    }
+    auto** slot = static_cast<ImageBuffer**>(lua_newuserdata(L, sizeof(ImageBuffer*)));
+    *slot = image.get();
+    image->addReference();
+    // A collection run here cannot take the new userdata: it is on the stack, and without its
+    // metatable it has no finalizer yet.
+    if (LuaApiContext* context = LuaApiContext::get(L))
+        context->trackImage(image);
+    luaL_getmetatable(L, imageMetatable);
+    lua_setmetatable(L, -2);
+}
+
+bool luaCheckBool(lua_State* L, int index)
+{
+    luaL_checktype(L, index, LUA_TBOOLEAN);
+    return lua_toboolean(L, index) != 0;
+}
+
+int luaCheckInt(lua_State* L, int index)
+{
+    return int(int32_t(uint32_t(uint64_t(luaL_checkinteger(L, index)))));
+}
+
+unsigned char luaCheckByte(lua_State* L, int index)
+{
+    return static_cast<unsigned char>(uint64_t(luaL_checkinteger(L, index)) & 0xFFu);
+}
+
+uint32_t luaCheckUInt(lua_State* L, int index)
+{
+    return uint32_t(uint64_t(luaL_checkinteger(L, index)));
+}
+
+float luaCheckFloat(lua_State* L, int index)
+{
+    return float(luaL_checknumber(L, index));
+}
+
+const char* luaCheckString(lua_State* L, int index)
+{
+    return luaL_checklstring(L, index, nullptr);
+}
+
+FileName luaCheckFileName(lua_State* L, int index)
+{
+    const FileName name(luaCheckString(L, index));
+    if (!name.isAbsolute())
+        luaL_error(L, "path \"%s\" is not absolute", name.toString().c_str());
+    return name;
+}
+
+juce::File luaCheckAbsoluteFile(lua_State* L, int index)
+{
+    return juce::File(juce::String::fromUTF8(luaCheckFileName(L, index).toString().c_str()));
+}
+
+Zizuza::ApiNode* luaCheckNode(lua_State* L, int index)
+{
+    auto* node = userdataPointer<Zizuza::ApiNode>(L, index, nodeMetatable);
+    const LuaApiContext* context = LuaApiContext::get(L);
+    if (context == nullptr || !context->isTrackedNode(node))
+        raiseText(L, "node is already destroyed.");
+    return node;
+}
+
+Zizuza::ApiNodeGraph* luaCheckNodeGraph(lua_State* L, int index)
+{
+    auto* graph = userdataPointer<Zizuza::ApiNodeGraph>(L, index, graphMetatable);
+    const LuaApiContext* context = LuaApiContext::get(L);
+    if (context == nullptr || !context->isTrackedGraph(graph))
+        raiseText(L, "graph is already destroyed.");
+    return graph;
+}
+
+Zizuza::ApiItem* luaCheckItem(lua_State* L, int index)
+{
+    index = luaAbsIndex(L, index);
+    if (lua_isuserdata(L, index))
+    {
+        if (luaHasMetatable(L, index, nodeMetatable))
+            return luaCheckNode(L, index);
+        if (luaHasMetatable(L, index, graphMetatable))
+            return luaCheckNodeGraph(L, index);
+    }
+    luaL_argerror(L, index, "zizuza.nodegraph or zizuza.node expected.");
+    __builtin_unreachable();
+}
+
+LuaComponent* luaCheckComponent(lua_State* L, int index)
+{
+    auto* component = userdataPointer<LuaComponent>(L, index, componentMetatable);
+    const LuaApiContext* context = LuaApiContext::get(L);
+    if (context == nullptr || !context->isComponentAlive(component))
+        raiseText(L, "Gui component is already destroyed.");
+    return component;
+}
+
+RefPtr<ImageBuffer> luaCheckImage(lua_State* L, int index)
+{
+    return RefPtr<ImageBuffer>(*static_cast<ImageBuffer**>(luaL_checkudata(L, index, imageMetatable)));
+}
+
+RefPtr<const ImageBuffer> luaCheckConstImage(lua_State* L, int index)
+{
+    return RefPtr<const ImageBuffer>(luaCheckImage(L, index).get());
+}
+
+std::vector<unsigned char> luaCheckByte2(lua_State* L, int index)
+{
+    return checkVector<unsigned char>(L, index, 2, luaReadByteArray);
+}
+
+std::vector<unsigned char> luaCheckByte3(lua_State* L, int index)
+{
+    return checkVector<unsigned char>(L, index, 3, luaReadByteArray);
+}
+
+std::vector<unsigned char> luaCheckByte4(lua_State* L, int index)
+{
+    return checkVector<unsigned char>(L, index, 4, luaReadByteArray);
+}
+
+Zizuza::Vec2<int> luaCheckInt2(lua_State* L, int index)
+{
+    return checkVectorOf<Zizuza::Vec2<int>, int>(L, index, 2, luaReadIntArray);
+}
+
+Zizuza::Vec3<int> luaCheckInt3(lua_State* L, int index)
+{
+    return checkVectorOf<Zizuza::Vec3<int>, int>(L, index, 3, luaReadIntArray);
+}
+
+Zizuza::Vec4<int> luaCheckInt4(lua_State* L, int index)
+{
+    return checkVectorOf<Zizuza::Vec4<int>, int>(L, index, 4, luaReadIntArray);
+}
+
+Zizuza::Vec2<float> luaCheckFloat2(lua_State* L, int index)
+{
+    return checkVectorOf<Zizuza::Vec2<float>, float>(L, index, 2, luaReadFloatArray);
+}
+
+Zizuza::Vec3<float> luaCheckFloat3(lua_State* L, int index)
+{
+    return checkVectorOf<Zizuza::Vec3<float>, float>(L, index, 3, luaReadFloatArray);
+}
+
+Zizuza::Vec4<float> luaCheckFloat4(lua_State* L, int index)
+{
+    return checkVectorOf<Zizuza::Vec4<float>, float>(L, index, 4, luaReadFloatArray);
+}
+
+Zizuza::Matrix<float> luaCheckMatrix(lua_State* L, int index)
+{
+    index = luaAbsIndex(L, index);
+    if (!lua_istable(L, index))
+        raiseText(L, "Expecting a 3x4 matrix argument.");
+    if (lua_objlen(L, index) != 3)
+        raiseText(L, "Expecting a 3x4 matrix");
+    Zizuza::Matrix<float> matrix{};
+    int rows = 0;
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0)
+    {
+        const Zizuza::Vec4<float> row = luaCheckFloat4(L, lua_gettop(L));
+        if (rows < 3)
+            matrix.m[rows] = row;
+        ++rows;
+        lua_pop(L, 1);
+    }
+    if (rows != 3)
+        raiseText(L, "Expecting a 3x4 matrix.");
+    return matrix;
+}
+
+int luaAbsIndex(lua_State* L, int index)
+{
+    return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+}
+
+bool luaHasMetatable(lua_State* L, int index, const char* name)
+{
+    if (lua_getmetatable(L, index) == 0)
+        return false;
+    luaL_getmetatable(L, name);
+    const bool equal = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return equal;
+}
+
+AttributeType luaAttributeTypeOfValue(lua_State* L, int index, AttributeType declared)
+{
+    if (declared < AT_INT || declared > AT_FLOAT4)
+        return declared;
+    const int base = declared <= AT_INT4 ? AT_INT : AT_FLOAT;
+    if (lua_istable(L, index))
+    {
+        const size_t length = lua_objlen(L, index);
+        return length >= 2 && length <= 4 ? AttributeType(base + int(length) - 1) : AT_UNKNOWN;
+    }
+    return lua_isnumber(L, index) ? AttributeType(base) : AT_UNKNOWN;
+}
+
+AttributeType luaAttributeTypeOfArrayValue(lua_State* L, int index, AttributeType declared)
+{
+    index = luaAbsIndex(L, index);
+    if (!lua_istable(L, index) || lua_objlen(L, index) == 0)
+        return declared;
+    lua_rawgeti(L, index, 1);
+    const AttributeType type = luaAttributeTypeOfValue(L, lua_gettop(L), declared);
+    lua_pop(L, 1);
+    return type;
+}
