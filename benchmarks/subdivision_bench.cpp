@@ -8,14 +8,10 @@
 
 #include <sys/resource.h>
 
-#include <memory>
 #include <vector>
 
-#include <opensubdiv/far/primvarRefiner.h>
-#include <opensubdiv/far/topologyDescriptor.h>
-#include <opensubdiv/far/topologyRefinerFactory.h>
-
 #include "geometry/Subdivider.h"
+#include "geometry/SubdivisionTestSupport.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/EngineVersion.h"
 #include "nodetypes/GeometryImportPreferences.h"
@@ -93,76 +89,18 @@ void subdivider(benchmark::State& state)
     state.counters["peak_MB"] = peakResidentMegabytes();
 }
 
-struct Point
-{
-    float p[3];
-    void Clear(void* = nullptr) { p[0] = p[1] = p[2] = 0.0f; }
-    void AddWithWeight(const Point& s, float w)
-    {
-        p[0] += w * s.p[0];
-        p[1] += w * s.p[1];
-        p[2] += w * s.p[2];
-    }
-};
-
-struct Uv
-{
-    float p[2];
-    void Clear(void* = nullptr) { p[0] = p[1] = 0.0f; }
-    void AddWithWeight(const Uv& s, float w)
-    {
-        p[0] += w * s.p[0];
-        p[1] += w * s.p[1];
-    }
-};
-
 void bareOpenSubdiv(benchmark::State& state)
 {
-    namespace Far = OpenSubdiv::Far;
-    namespace Sdc = OpenSubdiv::Sdc;
     const Grid& g = grid();
     const int level = int(state.range(0));
     size_t faces = 0;
     for (auto _ : state)
     {
-        Far::TopologyDescriptor descriptor;
-        descriptor.numVertices = int(g.positions.size());
-        descriptor.numFaces = int(g.sizes.size());
-        descriptor.numVertsPerFace = g.sizes.data();
-        descriptor.vertIndicesPerFace = g.indices.data();
-        Far::TopologyDescriptor::FVarChannel channel;
-        channel.numValues = int(g.uvs.size());
-        channel.valueIndices = g.indices.data();
-        descriptor.numFVarChannels = 1;
-        descriptor.fvarChannels = &channel;
-        Sdc::Options options;
-        options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_AND_CORNER);
-        options.SetFVarLinearInterpolation(Sdc::Options::FVAR_LINEAR_CORNERS_PLUS1);
-        using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
-        std::unique_ptr<Far::TopologyRefiner> refiner(
-            Factory::Create(descriptor, Factory::Options(Sdc::SCHEME_CATMARK, options)));
-        refiner->RefineUniform(Far::TopologyRefiner::UniformOptions(level));
-        std::vector<Point> points(size_t(refiner->GetNumVerticesTotal()));
-        for (size_t i = 0; i < g.positions.size(); ++i)
-            points[i] = Point{{g.positions[i].x, g.positions[i].y, g.positions[i].z}};
-        std::vector<Uv> uvs(size_t(refiner->GetNumFVarValuesTotal(0)));
-        for (size_t i = 0; i < g.uvs.size(); ++i)
-            uvs[i] = Uv{{g.uvs[i].x, g.uvs[i].y}};
-        Far::PrimvarRefiner primvars(*refiner);
-        Point* src = points.data();
-        Uv* uvSrc = uvs.data();
-        for (int l = 1; l <= level; ++l)
-        {
-            Point* dst = src + refiner->GetLevel(l - 1).GetNumVertices();
-            Uv* uvDst = uvSrc + refiner->GetLevel(l - 1).GetNumFVarValues(0);
-            primvars.Interpolate(l, src, dst);
-            primvars.InterpolateFaceVarying(l, uvSrc, uvDst, 0);
-            src = dst;
-            uvSrc = uvDst;
-        }
-        faces = size_t(refiner->GetLevel(level).GetNumFaces());
-        benchmark::DoNotOptimize(points.data());
-        benchmark::DoNotOptimize(uvs.data());
+        const openSubdivReference::Refinement refined =
+            openSubdivReference::refine(g.positions, g.sizes, g.indices, g.uvs, g.indices, level);
+        faces = refined.faces;
+        benchmark::DoNotOptimize(refined.vertices.data());
+        benchmark::DoNotOptimize(refined.uvs.data());
     }
     state.counters["faces"] = double(faces);
     state.counters["peak_MB"] = peakResidentMegabytes();

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <new>
+#include <exception>
 #include <unordered_map>
 
 #include <opensubdiv/far/error.h>
@@ -15,7 +15,7 @@
 
 #include "app/Log.h"
 
-namespace
+namespace openSubdiv3BackendDetail
 {
 namespace Far = OpenSubdiv::Far;
 namespace Sdc = OpenSubdiv::Sdc;
@@ -248,11 +248,11 @@ void refineFaceVarying(const Far::TopologyRefiner& refiner, const SubdivisionInp
                                             values[size_t(corners[k])].v + width);
     }
 }
-} // namespace
 
-bool OpenSubdiv3Backend::refine(const SubdivisionInput& input, SubdivisionOutput& output)
+bool refineWithFar(const SubdivisionInput& input, SubdivisionOutput& output)
 {
-    if (input.faceVaryingWidth < 0 || input.faceVaryingWidth > maxFaceVaryingWidth || input.level < 1)
+    const int widest = SubdivisionBackend::maxFaceVaryingWidth;
+    if (input.faceVaryingWidth < 0 || input.faceVaryingWidth > widest || input.level < 1)
     {
         Log::error("OpenSubdiv back end: unsupported refinement (level %d, face-varying width %d)", input.level,
                    input.faceVaryingWidth);
@@ -277,9 +277,15 @@ bool OpenSubdiv3Backend::refine(const SubdivisionInput& input, SubdivisionOutput
         refineFaceVarying(*refiner, input, output);
         return reportedErrors == 0;
     }
-    catch (const std::bad_alloc&)
+    catch (const std::exception& failure)
     {
-        Log::error("OpenSubdiv back end: out of memory while refining");
+        Log::error("OpenSubdiv back end: refinement failed: %s", failure.what());
         return false;
     }
+}
+} // namespace openSubdiv3BackendDetail
+
+bool OpenSubdiv3Backend::refine(const SubdivisionInput& input, SubdivisionOutput& output)
+{
+    return openSubdiv3BackendDetail::refineWithFar(input, output);
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
+#include <exception>
 #include <unordered_set>
 #include <vector>
 
@@ -671,8 +671,8 @@ void Subdivider::subdivide(AttributeContainer& mesh)
     {
         subdividerDetail::subdivideWith(*backend, mesh);
     }
-    catch (const std::bad_alloc&)
+    catch (const std::exception& failure)
     {
-        Log::error("subdivider: out of memory; the mesh is not subdivided");
+        Log::error("subdivider: %s; the mesh is not subdivided", failure.what());
     }
 }

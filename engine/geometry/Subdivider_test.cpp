@@ -11,12 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <opensubdiv/far/primvarRefiner.h>
-#include <opensubdiv/far/topologyDescriptor.h>
-#include <opensubdiv/far/topologyRefinerFactory.h>
-
 #include "app/LogFlags.h"
 #include "geometry/OpenSubdiv3Backend.h"
+#include "geometry/SubdivisionTestSupport.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/EngineVersion.h"
 #include "nodes/NodesTestSupport.h"
@@ -728,30 +725,9 @@ SubdObjMesh readSubdObj(const std::string& path)
     return mesh;
 }
 
-struct SubdPoint
+// The faces kept, with unused vertices left out as the subdivider leaves them out.
+openSubdivReference::Refinement refineDirectly(const SubdObjMesh& obj, const std::vector<bool>& keep, int level)
 {
-    float p[3];
-    void Clear(void* = nullptr) { p[0] = p[1] = p[2] = 0.0f; }
-    void AddWithWeight(const SubdPoint& s, float w)
-    {
-        for (int i = 0; i < 3; ++i)
-            p[i] += w * s.p[i];
-    }
-};
-
-// OpenSubdiv's own uniform refinement of the faces, with unused vertices left out as the
-// subdivider leaves them out.
-struct SubdReference
-{
-    size_t faces = 0;
-    std::vector<SubdPoint> vertices; // all levels
-    std::vector<SubdPoint> uvs;      // per finest face corner
-};
-
-SubdReference refineDirectly(const SubdObjMesh& obj, const std::vector<bool>& keep, int level)
-{
-    namespace Far = OpenSubdiv::Far;
-    namespace Sdc = OpenSubdiv::Sdc;
     std::vector<int> sizes, indices, uvIndices, remap(obj.positions.size(), -1);
     size_t offset = 0;
     for (size_t p = 0; p < obj.sizes.size(); offset += size_t(obj.sizes[p]), ++p)
@@ -765,68 +741,18 @@ SubdReference refineDirectly(const SubdObjMesh& obj, const std::vector<bool>& ke
             uvIndices.push_back(obj.uvIndices[offset + size_t(k)]);
         }
     }
-    std::vector<SubdPoint> points;
-    for (int& v : indices)
-    {
-        if (remap[size_t(v)] < 0)
-            remap[size_t(v)] = 0;
-    }
+    for (int v : indices)
+        remap[size_t(v)] = 0;
+    std::vector<Vec3f> points;
     for (size_t v = 0; v < remap.size(); ++v)
         if (remap[v] == 0)
         {
             remap[v] = int(points.size());
-            points.push_back(SubdPoint{{obj.positions[v].x, obj.positions[v].y, obj.positions[v].z}});
+            points.push_back(obj.positions[v]);
         }
     for (int& v : indices)
         v = remap[size_t(v)];
-
-    Far::TopologyDescriptor descriptor;
-    descriptor.numVertices = int(points.size());
-    descriptor.numFaces = int(sizes.size());
-    descriptor.numVertsPerFace = sizes.data();
-    descriptor.vertIndicesPerFace = indices.data();
-    Far::TopologyDescriptor::FVarChannel channel;
-    const bool withUvs = !obj.uvs.empty();
-    if (withUvs)
-    {
-        channel.numValues = int(obj.uvs.size());
-        channel.valueIndices = uvIndices.data();
-        descriptor.numFVarChannels = 1;
-        descriptor.fvarChannels = &channel;
-    }
-    Sdc::Options options;
-    options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_AND_CORNER);
-    options.SetFVarLinearInterpolation(Sdc::Options::FVAR_LINEAR_CORNERS_PLUS1);
-    using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
-    std::unique_ptr<Far::TopologyRefiner> refiner(
-        Factory::Create(descriptor, Factory::Options(Sdc::SCHEME_CATMARK, options)));
-    refiner->RefineUniform(Far::TopologyRefiner::UniformOptions(level));
-    SubdReference reference;
-    reference.faces = size_t(refiner->GetLevel(level).GetNumFaces());
-    reference.vertices = points;
-    Far::PrimvarRefiner primvars(*refiner);
-    std::vector<SubdPoint> source = points;
-    std::vector<SubdPoint> uvSource;
-    for (const Vec3f& uv : obj.uvs)
-        uvSource.push_back(SubdPoint{{uv.x, uv.y, 0.0f}});
-    for (int l = 1; l <= level; ++l)
-    {
-        std::vector<SubdPoint> refined(size_t(refiner->GetLevel(l).GetNumVertices()));
-        primvars.Interpolate(l, source, refined);
-        reference.vertices.insert(reference.vertices.end(), refined.begin(), refined.end());
-        source.swap(refined);
-        if (withUvs)
-        {
-            std::vector<SubdPoint> refinedUvs(size_t(refiner->GetLevel(l).GetNumFVarValues(0)));
-            primvars.InterpolateFaceVarying(l, uvSource, refinedUvs);
-            uvSource.swap(refinedUvs);
-        }
-    }
-    if (withUvs)
-        for (int f = 0; f < int(reference.faces); ++f)
-            for (int value : refiner->GetLevel(level).GetFaceFVarValues(f))
-                reference.uvs.push_back(uvSource[size_t(value)]);
-    return reference;
+    return openSubdivReference::refine(points, sizes, indices, obj.uvs, uvIndices, level);
 }
 
 std::vector<int> ignoredSubdFaces()
@@ -870,7 +796,7 @@ TEST(Subdivider, TestModelsAtLevelTwoMatchOpenSubdivsOwnRefinement)
         std::vector<bool> keep(obj.sizes.size(), true);
         for (int face : ignoredSubdFaces())
             keep[size_t(face)] = false;
-        const SubdReference reference = refineDirectly(obj, keep, 2);
+        const openSubdivReference::Refinement reference = refineDirectly(obj, keep, 2);
         const std::vector<Vec3f> vertices = mesh.vectorsOf(A_VERTICES);
         EXPECT_EQ(mesh.sizeOf(A_VERTICES_PER_POLY), reference.faces);
         ASSERT_EQ(vertices.size(), reference.vertices.size());
