@@ -1,0 +1,113 @@
+// The whole subdivider (attribute reading, topology checks, seams, the back end and the write-back
+// into the container) against OpenSubdiv's bare uniform refinement with primvar interpolation of
+// the same 10^5-quad grid with UVs, levels 1 to 3, on one thread. The checks and the write-back
+// should cost less than the refinement itself (within 2x of the bare run). Peak resident memory
+// is reported after each run; it only grows, so the bare runs go first.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <vector>
+
+#include "geometry/Subdivider.h"
+#include "geometry/SubdivisionTestSupport.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/EngineVersion.h"
+#include "nodetypes/GeometryImportPreferences.h"
+
+namespace subdivisionBench
+{
+using Vec3f = Zizuza::Vec3<float>;
+constexpr int kColumns = 400;
+constexpr int kRows = 250;
+
+struct Grid
+{
+    std::vector<Vec3f> positions, uvs;
+    std::vector<int> sizes, indices;
+};
+
+// A gently waved sheet; UVs follow the vertices one to one.
+const Grid& grid()
+{
+    static const Grid g = [] {
+        Grid grid;
+        for (int y = 0; y <= kRows; ++y)
+            for (int x = 0; x <= kColumns; ++x)
+            {
+                grid.positions.push_back({float(x), float(y), 0.1f * float((x * 7 + y * 3) % 5)});
+                grid.uvs.push_back({float(x) / kColumns, float(y) / kRows, 0.0f});
+            }
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < kColumns; ++x)
+            {
+                const int v = y * (kColumns + 1) + x;
+                grid.sizes.push_back(4);
+                grid.indices.insert(grid.indices.end(), {v, v + 1, v + kColumns + 2, v + kColumns + 1});
+            }
+        return grid;
+    }();
+    return g;
+}
+
+double peakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+const AttributeInfoSet& meshInfos()
+{
+    static const std::vector<AttributeInfo> infos =
+        joinAttributeInfos({&meshAttributeInfos(), &geometryImportAttributeInfos()});
+    static const AttributeInfoSet set(infos.data(), uint32_t(infos.size()));
+    return set;
+}
+
+void subdivider(benchmark::State& state)
+{
+    const Grid& g = grid();
+    AttributeContainer source(meshInfos().layoutForVersion(currentEngineVersion));
+    source.valueById(A_VERTICES).setFloat3Array(ConstRefArray<Vec3f>::copyOf(g.positions.data(), g.positions.size()));
+    source.valueById(A_UVWS).setFloat3Array(ConstRefArray<Vec3f>::copyOf(g.uvs.data(), g.uvs.size()));
+    source.valueById(A_VERTICES_PER_POLY).setIntArray(ConstRefArray<int>::copyOf(g.sizes.data(), g.sizes.size()));
+    source.valueById(A_POLY_VERTEX_INDICES).setIntArray(ConstRefArray<int>::copyOf(g.indices.data(), g.indices.size()));
+    source.valueById(A_POLY_UVW_INDICES).setIntArray(ConstRefArray<int>::copyOf(g.indices.data(), g.indices.size()));
+    source.valueById(A_SUBD_LEVEL).setInt(int(state.range(0)));
+    size_t faces = 0;
+    for (auto _ : state)
+    {
+        // The copy shares the arrays, as the mesh compile's copy does.
+        AttributeContainer mesh(source);
+        Subdivider().subdivide(mesh);
+        faces = mesh.valueById(A_VERTICES_PER_POLY).getIntArray()->size();
+        benchmark::DoNotOptimize(faces);
+    }
+    state.counters["faces"] = double(faces);
+    state.counters["peak_MB"] = peakResidentMegabytes();
+}
+
+void bareOpenSubdiv(benchmark::State& state)
+{
+    const Grid& g = grid();
+    const int level = int(state.range(0));
+    size_t faces = 0;
+    for (auto _ : state)
+    {
+        const openSubdivReference::Refinement refined =
+            openSubdivReference::refine(g.positions, g.sizes, g.indices, g.uvs, g.indices, level);
+        faces = refined.faces;
+        benchmark::DoNotOptimize(refined.vertices.data());
+        benchmark::DoNotOptimize(refined.uvs.data());
+    }
+    state.counters["faces"] = double(faces);
+    state.counters["peak_MB"] = peakResidentMegabytes();
+}
+} // namespace subdivisionBench
+
+BENCHMARK(subdivisionBench::bareOpenSubdiv)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(subdivisionBench::subdivider)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
