@@ -362,7 +362,12 @@ void LoginServerThread::cancel()
     cancelled.signal();
     std::lock_guard<std::mutex> guard(serverLock);
     if (server)
+    {
+        // A stop alone is lost when it comes before the server's start (which restarts its
+        // event loop): refusing further connections first makes that start return at once.
+        server->stopAccepting();
         server->stop();
+    }
 }
 
 void LoginServerThread::run()

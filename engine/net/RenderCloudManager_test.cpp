@@ -2,6 +2,7 @@
 
 #include "net/OAuthCredentials.h"
 #include "net/RenderCloudTestSupport.h"
+#include "net/SystemBrowser.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/ChangeManager.h"
@@ -229,6 +230,35 @@ TEST_F(RenderCloudManagerTest, ALoginEndsFalseWhenTheBrowserCannotOpenOrTheUserC
     user.join();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(currentCloudCredentials(), nullptr);
+}
+
+// Cancels the login while the page opens: the server exists but has not started serving.
+class CancellingBrowser : public SystemBrowser
+{
+public:
+    bool open(const juce::URL&) override
+    {
+        manager->cancelLogin();
+        return true;
+    }
+    RenderCloudManager* manager = nullptr;
+};
+
+TEST_F(RenderCloudManagerTest, ACancelBeforeTheServerStartsStillEndsTheLogin)
+{
+    auto cancelling = std::make_shared<CancellingBrowser>();
+    cancelling->manager = manager.get();
+    manager->setBrowser(cancelling);
+    std::atomic<int> result {-1};
+    std::thread user([&] { result = manager->login(nullptr) ? 1 : 0; });
+    for (int i = 0; i < 1000 && result < 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool endedByTheCancel = result >= 0;
+    if (!endedByTheCancel)
+        manager->cancelLogin(); // the server runs now: this one reaches it, so the test ends
+    user.join();
+    EXPECT_TRUE(endedByTheCancel);
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(RenderCloudManagerTest, ACancelEndsTheWaitBeforeARetry)
