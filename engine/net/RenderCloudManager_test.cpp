@@ -397,14 +397,16 @@ TEST_F(RenderCloudManagerTest, QueuedUploadsRunOneAfterAnotherOnAPoolSizedByTheP
     buildScene();
     logIn();
     EXPECT_EQ(manager->assetPoolSize(), -1);
-    cloud.setBehaviour("{\"slow_storage\": 0.02}");
+    cloud.setBehaviour("{\"slow_storage\": 0.3}");
     Outcome first;
     Outcome second;
     ASSERT_NE(upload(first), nullptr);
     ASSERT_NE(upload(second), nullptr);
     EXPECT_EQ(manager->isUploading(), 2);
     EXPECT_EQ(manager->assetPoolSize(), 2);
-    // Asset uploads are pending: the changed preference waits for an idle pool.
+    // Once a lookup arrived, asset uploads are pending (each transfer takes a while): the
+    // changed preference waits for an idle pool.
+    ASSERT_TRUE(pumpUntil([&] { return !cloud.requests("lookup").empty(); }));
     preferences->attributes().valueById(A_MAX_CONCURRENT_NIM_UPLOADS).setInt(4);
     Outcome third;
     ASSERT_NE(upload(third), nullptr);
