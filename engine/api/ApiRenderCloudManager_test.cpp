@@ -109,11 +109,7 @@ protected:
         settings.loginTlsFolder = scratch.path("tls");
         setNetSettings(settings);
         zizuzaApp().renderCloudManager()->setBrowser(browser);
-        const juce::String createdAt(int64_t(std::time(nullptr)));
-        account.setBehaviour("{\"/oauth/token\": {\"status\": 200, \"body\": {\"access_token\": \"" +
-                             juce::String(renderCloudTest::accessToken) + "\", \"expires_in\": 7200, \"created_at\": " +
-                             createdAt + "}}, \"/api/v1/user.json\": {\"status\": 200, \"body\": "
-                                         "{\"username\": \"alice\"}}}");
+        account.setBehaviour(renderCloudTest::aliceLoginReplies());
     }
 
     void TearDown() override
@@ -121,11 +117,6 @@ protected:
         Zizuza::ApiRenderCloudManager::logout();
         if (Zizuza::apiMode_Shared_isStarted())
             Zizuza::apiMode_Shared_exit();
-    }
-
-    static std::vector<std::string> callbackSteps(const std::string& csrf)
-    {
-        return {"send:GET /login?csrf=" + csrf + "&code=c0de HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\n\\r\\n", "reply"};
     }
 
     // spider.obj (whose materials bring the model's JPEG textures) with its texture shown by
@@ -154,7 +145,8 @@ protected:
 
     renderCloudTest::FakeRenderCloud cloud {scratch, pki};
     std::shared_ptr<netTest::FakeBrowser> browser =
-        std::make_shared<netTest::FakeBrowser>(scratch, scratch.path("tls") + "/login.crt", callbackSteps);
+        std::make_shared<netTest::FakeBrowser>(scratch, scratch.path("tls") + "/login.crt",
+                                               renderCloudTest::loginCallback);
 };
 
 TEST_F(ApiRenderCloudTest, LoginGivesAliceOnceAndCancelOrAMissingBrowserGiveFalse)

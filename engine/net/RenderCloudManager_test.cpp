@@ -142,19 +142,7 @@ protected:
                                                      int64_t(std::time(nullptr)) + 36000, "nim_user", 300));
     }
 
-    void accountAcceptsAlice()
-    {
-        const juce::String createdAt(int64_t(std::time(nullptr)));
-        account.setBehaviour("{\"/oauth/token\": {\"status\": 200, \"body\": {\"access_token\": \"acc\", "
-                             "\"expires_in\": 7200, \"created_at\": " +
-                             createdAt + "}}, \"/api/v1/user.json\": {\"status\": 200, \"body\": "
-                                         "{\"username\": \"alice\"}}}");
-    }
-
-    static std::vector<std::string> callbackSteps(const std::string& csrf)
-    {
-        return {"send:GET /login?csrf=" + csrf + "&code=c0de HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\n\\r\\n", "reply"};
-    }
+    void accountAcceptsAlice() { account.setBehaviour(renderCloudTest::aliceLoginReplies("acc")); }
 
     // A render target and three image nodes showing one texture, one showing another.
     void buildScene()
@@ -177,7 +165,8 @@ protected:
 
     renderCloudTest::FakeRenderCloud cloud {scratch, pki};
     std::shared_ptr<netTest::FakeBrowser> browser =
-        std::make_shared<netTest::FakeBrowser>(scratch, scratch.path("tls") + "/login.crt", callbackSteps);
+        std::make_shared<netTest::FakeBrowser>(scratch, scratch.path("tls") + "/login.crt",
+                                               renderCloudTest::loginCallback);
     std::unique_ptr<RootNodeGraph> preferencesGraph;
     Node* preferences = nullptr;
     std::unique_ptr<RootNodeGraph> settingsGraph;

@@ -4,6 +4,7 @@
 
 #include "net/NetTestSupport.h"
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,21 @@ private:
     netTest::ChildProcess mProcess;
     int mPort = 0;
 };
+
+// The account service's replies to a login of "alice" that gives the access token.
+inline juce::String aliceLoginReplies(const std::string& token = accessToken)
+{
+    const juce::String createdAt(int64_t(std::time(nullptr)));
+    return "{\"/oauth/token\": {\"status\": 200, \"body\": {\"access_token\": \"" + juce::String(token) +
+           "\", \"expires_in\": 7200, \"created_at\": " + createdAt +
+           "}}, \"/api/v1/user.json\": {\"status\": 200, \"body\": {\"username\": \"alice\"}}}";
+}
+
+// What the login page does once the user has logged in: call back "/login" with the code.
+inline std::vector<std::string> loginCallback(const std::string& csrf)
+{
+    return {"send:GET /login?csrf=" + csrf + "&code=c0de HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\n\\r\\n", "reply"};
+}
 
 // The fake cloud and settings that use it as the render-cloud service.
 class RenderCloudTest : public testing::Test

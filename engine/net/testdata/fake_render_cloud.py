@@ -10,8 +10,6 @@ with the problems found in "problems". The behaviour file (JSON, read at every r
 failures: see Behaviour below."""
 
 import argparse
-import email.parser
-import email.policy
 import gzip
 import hashlib
 import json
@@ -21,6 +19,8 @@ import threading
 import time
 import uuid
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from fake_server import parse_form
 
 SCENE_MEMBERS = ["source", "source_version", "filename", "filesize", "description_asset", "parent_guid",
                  "root_guid", "targets", "assets", "animation"]
@@ -45,16 +45,6 @@ class Cloud:
             record = {"form": form, "received": False, "completed": False, "ready": False}
             self.assets[self.next_id] = record
             return self.next_id, record
-
-
-def parse_form(content_type, body):
-    message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
-        b"Content-Type: " + content_type.encode("latin-1") + b"\r\n\r\n" + body)
-    form = {}
-    for part in message.iter_parts():
-        name = part.get_param("name", header="content-disposition")
-        form[name] = part.get_payload(decode=True).decode("utf-8", "replace")
-    return form
 
 
 def extension(name):
@@ -137,7 +127,7 @@ class Handler(BaseHTTPRequestHandler):
         body = self.read_body()
         problems = []
         self.authorised(problems)
-        form = parse_form(self.headers.get("Content-Type", ""), body)
+        form = parse_form(self.headers.get("Content-Type", ""), body) or {}
         entry = {"route": "lookup", "form": form, "problems": problems}
         if self.failing(behaviour, "lookup_failures"):
             self.record(entry)
