@@ -215,14 +215,17 @@ TEST_F(ApiRenderCloudTest, TheSpiderProjectGoesUpAndKeepsItsVersionChain)
     EXPECT_EQ(versionText(A_NIM_PARENT_GUID), done.parentGuid);
     EXPECT_EQ(versionText(A_NIM_ROOT_GUID), done.rootGuid);
 
+    // A root override makes parent and root differ, so that their order shows.
     Received second;
-    Zizuza::ApiRenderCloudManager::uploadCurrentProject(nullptr, nullptr, progress, finished, &second);
+    char rootOverride[] = "root-override";
+    Zizuza::ApiRenderCloudManager::uploadCurrentProject(nullptr, rootOverride, progress, finished, &second);
     ASSERT_TRUE(second.waitFor(1));
     ASSERT_TRUE(second.finished[0].success) << cloud.problems();
     const juce::var json = juce::JSON::parse(cloud.requests("scene").back()["text"].toString());
     EXPECT_EQ(json["parent_guid"].toString().toStdString(), done.guid);
+    EXPECT_EQ(json["root_guid"].toString(), "root-override");
     EXPECT_EQ(second.finished[0].parentGuid, done.guid);
-    EXPECT_EQ(second.finished[0].rootGuid, done.rootGuid);
+    EXPECT_EQ(second.finished[0].rootGuid, "root-override");
     EXPECT_EQ(cloud.problems(), "");
 }
 } // namespace apiRenderCloudTest
