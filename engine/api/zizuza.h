@@ -573,6 +573,33 @@ public:
     static bool loadedFromPackage();
 };
 
+// The render cloud: the browser login, the logged-in user and uploads of the current project.
+class ZIZUZA_API ApiRenderCloudManager
+{
+public:
+    ApiRenderCloudManager() = delete;
+    // Without credentials, runs the browser login in the calling thread (blocking until the
+    // login page calls back or cancelLogin); true when credentials are available afterwards.
+    static bool login();
+    // Ends a running login, also while it waits to retry.
+    static void cancelLogin();
+    // The logged-in user's name, valid until the next user, login or logout; false when
+    // nobody is logged in.
+    static bool user(const char*& name);
+    static bool logout();
+    // Queues an upload of the current project's scene and files. Non-empty GUIDs replace the
+    // stored parent and root versions for this upload (null counts as empty). progress may
+    // answer false to stop the upload; finished gets the new version's GUIDs (null after a
+    // failure), valid during the call. Both run on background threads.
+    static void uploadCurrentProject(char* parentGuid, char* rootGuid,
+                                     bool (*progress)(const char* text, float fraction, void* userData),
+                                     void (*finished)(bool success, char* guid, char* parentGuid, char* rootGuid,
+                                                      const char* message, void* userData),
+                                     void* userData);
+    // Opens the render cloud's page for a new render job of the uploaded scene in the browser.
+    static bool newRenderTask(char* name);
+};
+
 // The engine's log lines for the client, and the client's lines into the log.
 class ZIZUZA_API ApiLogManager
 {

@@ -12,6 +12,13 @@ public:
     // Asks the task to stop; the task decides when it does.
     virtual void cancel() = 0;
     virtual bool isCancelable() = 0;
+    // Asks the task to stop and waits up to the time for it; true when it no longer runs.
+    // Tasks that run in their caller's thread answer at once.
+    virtual bool cancelAndWait(int /*milliseconds*/)
+    {
+        cancel();
+        return true;
+    }
     virtual ~CancelableTask() = default;
 };
 

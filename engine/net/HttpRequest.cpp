@@ -29,6 +29,16 @@ HttpRequest::HttpRequest(const juce::URL& url, RequestMethod method, std::shared
         setBody(std::move(body));
 }
 
+HttpRequest::HttpRequest(const std::string& exactAddress, RequestMethod method, std::shared_ptr<juce::InputStream> body,
+                         const std::map<std::string, std::string>& headers, uint64_t timeoutSeconds, bool plainReply)
+    : CurlRequest("", timeoutSeconds, method, plainReply), mServerUrlText(exactAddress)
+{
+    for (const auto& [name, value] : headers)
+        addHeader(name.c_str(), value.c_str());
+    if (body != nullptr)
+        setBody(std::move(body));
+}
+
 void HttpRequest::onResponseCode(int32_t code)
 {
     httpCode = code;

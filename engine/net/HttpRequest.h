@@ -20,6 +20,11 @@ public:
     HttpRequest(const juce::URL& url, RequestMethod method, std::shared_ptr<juce::InputStream> body,
                 const std::map<std::string, std::string>& headers, uint64_t timeoutSeconds, bool plainReply);
 
+    // Sends to the address exactly as given, port and query included: for addresses a peer
+    // handed out whole, which may be signed over every byte.
+    HttpRequest(const std::string& exactAddress, RequestMethod method, std::shared_ptr<juce::InputStream> body,
+                const std::map<std::string, std::string>& headers, uint64_t timeoutSeconds, bool plainReply);
+
     void onResponseCode(int32_t code) override;
     std::string serverUrl() const override;
 

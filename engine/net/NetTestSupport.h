@@ -5,11 +5,14 @@
 
 #include "app/Log.h"
 #include "net/NetSettings.h"
+#include "net/SystemBrowser.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <csignal>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <sys/types.h>
@@ -216,6 +219,58 @@ inline juce::var rawClient(const ScratchFolder& scratch, int port, const std::st
     run(command);
     return juce::JSON::parse(juce::File(out).loadFileAsString());
 }
+
+// Stands in for the user's browser: instead of showing the page it plays the page's callback
+// (the steps) over one connection to the login server.
+class FakeBrowser : public SystemBrowser
+{
+public:
+    using Steps = std::function<std::vector<std::string>(const std::string& csrf)>;
+
+    FakeBrowser(const ScratchFolder& scratch, std::string cafile, Steps steps)
+        : mScratch(scratch), mCafile(std::move(cafile)), mSteps(std::move(steps))
+    {
+    }
+    ~FakeBrowser() override
+    {
+        if (mPage.joinable())
+            mPage.join();
+    }
+
+    bool open(const juce::URL& address) override
+    {
+        waitForPage();
+        ++openCount;
+        opened = address.toString(true).toStdString();
+        if (!answer || !playCallback)
+            return answer;
+        const juce::StringArray& names = address.getParameterNames();
+        const int port = address.getParameterValues()[names.indexOf("port")].getIntValue();
+        const std::string csrf = address.getParameterValues()[names.indexOf("csrf")].toStdString();
+        mPage = std::thread([this, port, csrf] { replies = rawClient(mScratch, port, mCafile, mSteps(csrf)); });
+        return true;
+    }
+
+    void waitForPage()
+    {
+        if (mPage.joinable())
+            mPage.join();
+    }
+
+    std::string opened;
+    juce::var replies;
+    std::atomic<int> openCount {0};
+    // False: the browser cannot be opened. playCallback false: the page is shown but the user
+    // never completes it.
+    bool answer = true;
+    bool playCallback = true;
+
+private:
+    const ScratchFolder& mScratch;
+    std::string mCafile;
+    Steps mSteps;
+    std::thread mPage;
+};
 
 // Puts the default settings back after a test changed them.
 class SettingsGuard

@@ -20,48 +20,7 @@ const std::string badRequestReply =
     "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\nAccess-Control-Allow-Origin: *\r\n\r\n";
 const std::string notFoundReply = "HTTP/1.1 404 Not Found \r\n\r\n";
 
-// Stands in for the user's browser: instead of showing the page it plays the page's callback
-// (the steps) over one connection to the login server.
-class FakeBrowser : public SystemBrowser
-{
-public:
-    using Steps = std::function<std::vector<std::string>(const std::string& csrf)>;
-
-    FakeBrowser(const netTest::ScratchFolder& scratch, std::string cafile, Steps steps)
-        : mScratch(scratch), mCafile(std::move(cafile)), mSteps(std::move(steps))
-    {
-    }
-    ~FakeBrowser() override
-    {
-        if (mPage.joinable())
-            mPage.join();
-    }
-
-    bool open(const juce::URL& address) override
-    {
-        opened = address.toString(true).toStdString();
-        const juce::StringArray& names = address.getParameterNames();
-        const int port = address.getParameterValues()[names.indexOf("port")].getIntValue();
-        const std::string csrf = address.getParameterValues()[names.indexOf("csrf")].toStdString();
-        mPage = std::thread([this, port, csrf] { replies = netTest::rawClient(mScratch, port, mCafile, mSteps(csrf)); });
-        return true;
-    }
-
-    void waitForPage()
-    {
-        if (mPage.joinable())
-            mPage.join();
-    }
-
-    std::string opened;
-    juce::var replies;
-
-private:
-    const netTest::ScratchFolder& mScratch;
-    std::string mCafile;
-    Steps mSteps;
-    std::thread mPage;
-};
+using netTest::FakeBrowser;
 
 std::string get(const std::string& target)
 {

@@ -78,18 +78,18 @@ RenderTargetInfo describeRenderTarget(Node& target)
     if (NodePin* cameraPin = target.findPin(P_CAMERA))
         if (Node* camera = cameraPin->inputNode(); camera != nullptr && camera->type() == NT_CAM_PANORAMIC)
             if (NodePin* mode = camera->findPin(P_CAMERA_MODE))
-                info.cubeMap = mode->readInt() == cubeMapCameraMode;
+                info.cubemap = mode->readInt() == cubeMapCameraMode;
     if (NodePin* kernelPin = target.findPin(P_KERNEL))
         if (Node* kernel = kernelPin->inputNode())
             if (NodePin* samples = kernel->findPin(P_MAX_SAMPLES))
-                info.samples = samples->readInt();
+                info.samples = uint64_t(std::max<int32_t>(0, samples->readInt()));
     if (NodePin* resolutionPin = target.findPin(P_RESOLUTION))
         if (Node* resolution = resolutionPin->inputNode())
             if (const AttributeValue* size = resolution->attributes().find(A_VALUE))
             {
                 const Zizuza::Vec2<int> value = size->getInt2();
-                info.width = value.x;
-                info.height = value.y;
+                info.width = uint64_t(std::max(0, value.x));
+                info.height = uint64_t(std::max(0, value.y));
             }
     return info;
 }
@@ -128,33 +128,6 @@ bool StdIStreamWrapper::setPosition(juce::int64 position)
     return stream->good();
 }
 
-Asset::Asset(const std::string& name, NodeItem* firstUser, std::unique_ptr<juce::InputStream> input)
-    : assetName(name), assetUsers{firstUser}, stream(std::move(input))
-{
-    if (!stream)
-    {
-        auto file = std::make_unique<juce::FileInputStream>(juce::File(juce::String(name)));
-        if (file->openedOk())
-            stream = std::move(file);
-    }
-}
-
-Asset::~Asset() = default;
-
-int64_t Asset::size() const
-{
-    return stream ? int64_t(stream->getTotalLength()) : 0;
-}
-
-SceneAsset::SceneAsset(const std::string& name, std::string sceneText, const SceneAnimation* animation,
-                       const std::string* texts, std::vector<RenderTargetInfo> renderTargets,
-                       std::vector<std::shared_ptr<Asset>> assets, RootNodeGraph* rootGraph)
-    : Asset(name, rootGraph, std::make_unique<juce::MemoryInputStream>(sceneText.data(), sceneText.size(), true)),
-      text(std::move(sceneText)), sceneAnimation(animation), uploadTexts(texts), targets(std::move(renderTargets)),
-      fileAssets(std::move(assets)), root(rootGraph)
-{
-}
-
 void collectGraphAssets(std::vector<std::shared_ptr<Asset>>& assets, NodeGraph& graph)
 {
     sceneAssetsDetail::collectItemAsset(assets, graph);
@@ -189,7 +162,7 @@ void collectPinAssets(std::vector<std::shared_ptr<Asset>>& assets, NodePin& pin)
 
 bool assetSizeGreater(const std::shared_ptr<Asset>& a, const std::shared_ptr<Asset>& b)
 {
-    return a->size() > b->size();
+    return a->sourceSize() > b->sourceSize();
 }
 
 void orderAssetsForUpload(std::vector<std::shared_ptr<Asset>>& assets)
@@ -216,8 +189,9 @@ void collectSceneAssets(const SceneAssetRequest& request, std::vector<std::share
     root.findNodes(NT_RENDERTARGET, renderTargets, true);
     for (Node* target : renderTargets)
         targets.push_back(sceneAssetsDetail::describeRenderTarget(*target));
-    out = std::make_shared<SceneAsset>(request.name ? request.name : "", text.str(), request.animation, request.texts,
-                                       std::move(targets), assets, &root);
+    out = std::make_shared<SceneAsset>(request.name ? request.name : "", text.str(),
+                                       request.animation ? *request.animation : AnimationInfo(),
+                                       request.guids ? *request.guids : SceneGuids(), std::move(targets), assets, &root);
     assets.push_back(out);
     orderAssetsForUpload(assets);
 }

@@ -15,7 +15,9 @@
 #include <juce_core/juce_core.h>
 
 #include "nodes/RefCounter.h"
+#include "project/Asset.h"
 #include "project/Package.h"
+#include "project/SceneAsset.h"
 
 class Node;
 class NodeGraph;
@@ -23,33 +25,13 @@ class NodeItem;
 class NodePin;
 class RootNodeGraph;
 
-// The upload's animation settings, passed through unchanged.
-struct SceneAnimation
-{
-    int32_t alignment = 0;
-    float shutter = 0.0f;
-    float framesPerSecond = 0.0f;
-    float startTime = 0.0f;
-    float endTime = 0.0f;
-    int32_t frameCount = 0;
-};
-
 struct SceneAssetRequest
 {
     const char* name = nullptr;
     RootNodeGraph* rootGraph = nullptr;
-    const SceneAnimation* animation = nullptr;
-    // Three identifier texts of the upload, passed through unchanged.
-    const std::string* texts = nullptr;
-};
-
-struct RenderTargetInfo
-{
-    std::string name;
-    bool cubeMap = false;
-    int32_t samples = 0;
-    int32_t width = 0;
-    int32_t height = 0;
+    const AnimationInfo* animation = nullptr;
+    // The version identifiers of the previous upload; none reads as three empty texts.
+    const SceneGuids* guids = nullptr;
 };
 
 // A standard input stream as a JUCE one; a packaged entry's package may ride along, so that a
@@ -70,51 +52,6 @@ private:
     std::unique_ptr<std::istream> stream;
     RefPtr<Package> package;
     juce::int64 totalLength = 0;
-};
-
-class Asset
-{
-public:
-    // Without a stream the asset reads the file the name names.
-    Asset(const std::string& name, NodeItem* firstUser, std::unique_ptr<juce::InputStream> stream);
-    virtual ~Asset();
-    Asset(const Asset&) = delete;
-    Asset& operator=(const Asset&) = delete;
-
-    const std::string& name() const { return assetName; }
-    std::vector<NodeItem*>& users() { return assetUsers; }
-    // The raw input's length in bytes; 0 when it cannot be read.
-    virtual int64_t size() const;
-    juce::InputStream* input() const { return stream.get(); }
-
-private:
-    std::string assetName;
-    std::vector<NodeItem*> assetUsers;
-    std::unique_ptr<juce::InputStream> stream;
-};
-
-class SceneAsset : public Asset
-{
-public:
-    SceneAsset(const std::string& name, std::string sceneText, const SceneAnimation* animation,
-               const std::string* texts, std::vector<RenderTargetInfo> renderTargets,
-               std::vector<std::shared_ptr<Asset>> assets, RootNodeGraph* rootGraph);
-
-    int64_t size() const override { return int64_t(text.size()); }
-    const std::string& sceneText() const { return text; }
-    const std::vector<RenderTargetInfo>& renderTargets() const { return targets; }
-    const std::vector<std::shared_ptr<Asset>>& assets() const { return fileAssets; }
-    const SceneAnimation* animation() const { return sceneAnimation; }
-    const std::string* texts() const { return uploadTexts; }
-    RootNodeGraph* rootGraph() const { return root; }
-
-private:
-    std::string text;
-    const SceneAnimation* sceneAnimation;
-    const std::string* uploadTexts;
-    std::vector<RenderTargetInfo> targets;
-    std::vector<std::shared_ptr<Asset>> fileAssets;
-    RootNodeGraph* root;
 };
 
 // Writes the scene, lists its files and render targets and orders everything for upload.

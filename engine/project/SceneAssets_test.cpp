@@ -21,7 +21,7 @@ public:
           bytes(bytes)
     {
     }
-    int64_t size() const override { return bytes; }
+    uint64_t sourceSize() override { return uint64_t(bytes); }
 
 private:
     int64_t bytes;
@@ -60,7 +60,7 @@ TEST_F(SceneAssetsTest, LargeAndSmallAlternateInTheUploadOrder)
         orderAssetsForUpload(assets);
         std::vector<int64_t> order;
         for (const auto& asset : assets)
-            order.push_back(asset->size());
+            order.push_back(int64_t(asset->sourceSize()));
         EXPECT_EQ(order, test.order);
     }
 }
@@ -81,7 +81,7 @@ TEST_F(SceneAssetsTest, AFileTheSceneOnlyNamesIsNeverListed)
     ASSERT_EQ(assets.size(), 1u);
     ASSERT_TRUE(scene);
     EXPECT_EQ(assets.front(), scene);
-    EXPECT_EQ(scene->size(), int64_t(scene->sceneText().size()));
+    EXPECT_EQ(scene->sourceSize(), uint64_t(scene->sceneText().size()));
     EXPECT_NE(scene->sceneText().find("innocent"), std::string::npos);
     EXPECT_TRUE(scene->renderTargets().empty());
 }
