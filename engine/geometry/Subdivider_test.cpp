@@ -12,8 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "app/LogFlags.h"
+#include "geometry/BvhValidator.h"
+#include "geometry/MeshGeometryKey.h"
+#include "geometry/MeshTestSupport.h"
 #include "geometry/OpenSubdiv3Backend.h"
 #include "geometry/SubdivisionTestSupport.h"
+#include "geometry/TriangleMesh.h"
+#include "import/LoadedMeshData.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/EngineVersion.h"
 #include "nodes/NodesTestSupport.h"
@@ -816,4 +821,28 @@ TEST(Subdivider, TestModelsAtLevelTwoMatchOpenSubdivsOwnRefinement)
             seamsLost += nearlyEqual(uvs[c], {reference.uvs[c].p[0], reference.uvs[c].p[1], 0.0f}, 1e-4f) ? 0 : 1;
         EXPECT_EQ(seamsLost, 0u);
     }
+}
+
+// The refined surface is what the scene compile hands to the mesh compile: it must compile into
+// a sound hierarchy that agrees with a brute-force test of every triangle.
+TEST(Subdivider, ASubdividedMeshCompilesIntoASoundHierarchy)
+{
+    SubdMesh mesh = subdCube(2);
+    Subdivider().subdivide(mesh.attributes);
+    MeshGeometryKey key;
+    key.init(mesh.attributes, nullptr, nullptr, 0.0f, 0.0f);
+    MeshGeometryValue shared;
+    LoadedMeshData source(key, shared);
+    RefPtr<TriangleMesh> compiled(new TriangleMesh());
+    ASSERT_TRUE(compiled->compile(source, nullptr, 0, nullptr, nullptr, source.materialSlotCount()));
+    // Six quads, 16 each at level 2, two triangles a quad.
+    EXPECT_EQ(compiled->triangleCount, 192u);
+
+    LoadedMeshData again(key, shared);
+    const meshTest::Replay replayed = meshTest::replay(again, nullptr);
+    ASSERT_EQ(replayed.references.size(), compiled->triangleCount);
+    EXPECT_EQ(BvhValidator::checkMeshHierarchy(meshTest::validatorArrays(*compiled), replayed.references.size()), "");
+    const meshTest::Agreement agreement = meshTest::compareWithBruteForce(*compiled, replayed.references, 20000, 43);
+    EXPECT_EQ(agreement.disagreements, 0u) << agreement.firstDisagreement;
+    EXPECT_GT(agreement.hits, 1000u);
 }
