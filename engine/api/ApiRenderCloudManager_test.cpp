@@ -120,9 +120,18 @@ protected:
     }
 
     // spider.obj (whose materials bring the model's JPEG textures) with its texture shown by
-    // three more image nodes, a second texture and one render target, in the current project.
-    // (Saving and loading projects through the interface is not there yet.)
+    // three more image nodes, a second texture and one render target, saved as the user's
+    // project and loaded again through the interface.
     void buildSpiderProject()
+    {
+        buildSpiderScene();
+        const std::string saved = scratch.path("spider.rvs");
+        ASSERT_TRUE(Zizuza::ApiProjectManager::saveProject(saved.c_str()));
+        ASSERT_TRUE(Zizuza::ApiProjectManager::resetProject());
+        ASSERT_TRUE(Zizuza::ApiProjectManager::loadProject(saved.c_str()));
+    }
+
+    void buildSpiderScene()
     {
         onMessageThread([] {
             RootNodeGraph& scene = *ProjectManager::instance()->project->sceneGraph;
@@ -177,7 +186,7 @@ TEST_F(ApiRenderCloudTest, LoginGivesAliceOnceAndCancelOrAMissingBrowserGiveFals
 
 TEST_F(ApiRenderCloudTest, TheSpiderProjectGoesUpAndKeepsItsVersionChain)
 {
-    buildSpiderProject();
+    ASSERT_NO_FATAL_FAILURE(buildSpiderProject());
     ASSERT_TRUE(Zizuza::ApiRenderCloudManager::login());
     cloud.setBehaviour("{\"ready_names\": [\"drkwood2.jpg\"]}");
     Received first;
