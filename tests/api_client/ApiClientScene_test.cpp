@@ -4,6 +4,7 @@
 // index, meets the cycle refusal and a deletion event, receives every log line, saves the project
 // as a DRUX package and as RVS text, resets it, loads both back and compares them item by item.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -325,8 +326,10 @@ TEST_P(ApiClientSceneTest, SavesAsPackageAndAsTextAndLoadsBothBack)
     const Scene s = buildScene(*root);
     s.mix->setName("mix");
     s.mesh->setName("mesh");
+    // Named by the process too: ctest may run this test alone and in the whole run at once.
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("zizuza_client_" + std::to_string(GetParam() ? 1 : 0));
+        std::filesystem::temp_directory_path() /
+        ("zizuza_client_" + std::to_string(::getpid()) + "_" + std::to_string(GetParam() ? 1 : 0));
     std::filesystem::create_directories(folder);
     // A package carries the files its scene refers to, so the texture must exist and load:
     // one reddish pixel, written by Python's zlib and checked with pngcheck.
