@@ -21,8 +21,9 @@ namespace apiRootNodeGraphFilesDetail
 // would exhaust memory, so a length from a broken caller is refused before anything is read.
 constexpr size_t maxSceneBytes = size_t(1) << 30;
 
-// Runs the reader over the text. A failed read leaves no half-read scene behind: the graph is
-// emptied again and keeps its version.
+// Runs the reader over the text. A failed read leaves no half-read scene behind: a graph the
+// reader began to replace is emptied again and keeps its version; a text refused before that
+// (no XML) leaves the graph as it was.
 bool readScene(RootNodeGraph& root, const char* text, size_t length, const FileName& base, unsigned int& version,
                Package* package, const char* failure)
 {
@@ -32,7 +33,8 @@ bool readScene(RootNodeGraph& root, const char* text, size_t length, const FileN
     if (!reader.succeeded())
     {
         Log::error(failure, reader.errorText().c_str());
-        root.init(unsigned(previousVersion), false);
+        if (reader.changedTarget())
+            root.init(unsigned(previousVersion), false);
         return false;
     }
     version = readVersion;

@@ -100,12 +100,13 @@ TEST_F(ApiRootNodeGraphFilesTest, ExportedTextIsWellFormedXml)
     EXPECT_EQ(0, std::system(("xmllint --noout '" + path + "'").c_str()));
 }
 
-TEST_F(ApiRootNodeGraphFilesTest, TextsThatAreNoSceneAreRefusedWithOneLineAndLeaveNothing)
+TEST_F(ApiRootNodeGraphFilesTest, TextsThatAreNoSceneAreRefusedWithOneLineAndLoseNothingElse)
 {
     const std::string valid = [&] {
         ApiNode::create(NT_TEX_RGB, *root, false);
         return std::string(root->exportToString(nullptr, false));
     }();
+    root->init(2250000);
     struct Case
     {
         const char* what;
@@ -114,10 +115,10 @@ TEST_F(ApiRootNodeGraphFilesTest, TextsThatAreNoSceneAreRefusedWithOneLineAndLea
         size_t itemsLeft; // a text refused before reading leaves the graph as it was
     };
     const Case cases[] = {
-        {"plain text", "hello", 5, 0},
-        {"unclosed element", "<RVS2 version='2250000'><graph", 30, 0},
+        {"plain text", "hello", 5, 1},
+        {"unclosed element", "<RVS2 version='2250000'><graph", 30, 1},
         {"other root", "<?xml version='1.0'?><scene/>", 29, 0},
-        {"cut scene", valid, valid.size() / 2, 0},
+        {"cut scene", valid, valid.size() / 2, 1},
         {"empty", "", 0, 1},
     };
     for (const Case& c : cases)

@@ -359,6 +359,7 @@ RvsReader::RvsReader(const char* text, size_t length, const FileName& sceneFile,
     if (std::strcmp(root->Name(), Rvs::Element::root) != 0)
     {
         LegacySceneImporter importer(*this);
+        targetChanged = true;
         if (!importer.import(document, graph, error))
         {
             fail(error);
@@ -371,6 +372,7 @@ RvsReader::RvsReader(const char* text, size_t length, const FileName& sceneFile,
     }
     const int version = root->IntAttribute(Rvs::Attribute::version, 0);
     versionOut = uint32_t(version);
+    targetChanged = true;
     graph.init(unsigned(version), false);
     readGraph(*root, graph);
     graph.convertAndEvaluate(false);

@@ -57,6 +57,9 @@ public:
     int status() const { return readStatus; }
     bool succeeded() const { return readStatus < NOT_XML; }
     const std::string& errorText() const { return error; }
+    // Whether the reader began to replace the target graph's content (a text that is no XML
+    // fails before that and leaves the graph as it was).
+    bool changedTarget() const { return targetChanged; }
 
     // Resolves the item's file names; the legacy importer calls it for every node it makes.
     void finishItem(NodeItem* item);
@@ -69,6 +72,7 @@ private:
     RefPtr<Package> package;
     ItemFiles itemFiles;
     int readStatus = OK;
+    bool targetChanged = false;
     std::string error;
     uint32_t rootId = 0;
     NodeGraph* targetGraph = nullptr;
