@@ -10,6 +10,7 @@
 #include "app/MessageBox.h"
 #include "app/ZizuzaApp.h"
 #include "lua/LuaApiRegistry.h"
+#include "lua/LuaBenchmark.h"
 #include "lua/LuaBinding.h"
 #include "lua/LuaChecks.h"
 #include "lua/LuaComponent.h"
@@ -45,8 +46,7 @@ constexpr MetatableEntry metatables[] = {
 
 bool isHiddenModule(const std::string& module, int32_t mode)
 {
-    // Benchmark mode does not exist in this library: the benchmark module stays hidden.
-    return module == "benchmark" || (module == "scriptgraph" && mode != LuaApiContext::GRAPH);
+    return (module == "benchmark" && !isBenchmarkMode()) || (module == "scriptgraph" && mode != LuaApiContext::GRAPH);
 }
 
 bool imageBefore(const RefPtr<ImageBuffer>& a, const RefPtr<ImageBuffer>& b)
