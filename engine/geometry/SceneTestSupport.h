@@ -2,6 +2,7 @@
 // Test helpers of the scene compile: mesh attribute containers built from triangle lists,
 // trees of scene graph nodes over them, and matrices.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -47,8 +48,22 @@ struct MeshAttributes
         attributes.valueById(A_POLY_VERTEX_INDICES)
             .setIntArray(ConstRefArray<int>::copyOf(indices.data(), indices.size()));
         if (!materials.empty())
+        {
             attributes.valueById(A_POLY_MATERIAL_INDICES)
                 .setIntArray(ConstRefArray<int>::copyOf(materials.data(), materials.size()));
+            setMaterialSlots(*std::max_element(materials.begin(), materials.end()) + 1);
+        }
+    }
+
+    // The mesh's material slot count is the number of its material names.
+    void setMaterialSlots(int count)
+    {
+        static const char* const names[] = {"a", "b", "c", "d", "e", "f", "g", "h"};
+        attributes.valueById(A_MATERIAL_NAMES).setStringArray(copyStringArray(names, size_t(std::min(count, 8))));
+    }
+    void setSpeeds(const std::vector<Vec3f>& speeds)
+    {
+        attributes.valueById(A_POLY_VERTEX_SPEED).setFloat3Array(ConstRefArray<Vec3f>::copyOf(speeds.data(), speeds.size()));
     }
 };
 
