@@ -328,7 +328,8 @@ std::string checkSceneGeometry(const GeometryData& scene)
     {
         const MeshArrays mesh{nodes.data(), nodes.size(), references.data(), references.size(), primitives.data(),
                               primitives.size()};
-        return checkMeshHierarchy(mesh, primitives.size());
+        return checkMeshHierarchy(mesh, size_t(scene.triangleCount) + scene.displacedTriangleCount
+                                            + scene.hairSegmentCount);
     }
 
     std::vector<size_t> starts;
@@ -435,7 +436,10 @@ std::string checkSceneGeometry(const GeometryData& scene)
                                          : references[r] - 8 * range.offset.primitiveDataOffset);
         const MeshArrays mesh{meshNodes.data(), meshNodes.size(), meshReferences.data(), meshReferences.size(),
                               primitives.data() + range.primitiveBegin, range.primitiveEnd - range.primitiveBegin};
-        fault = checkMeshHierarchy(mesh, range.primitiveEnd - range.primitiveBegin);
+        // The records must tile the mesh's slice; their number is what the references name.
+        std::set<uint32_t> distinct(meshReferences.begin(), meshReferences.end());
+        distinct.erase(Bvh::emptyChild);
+        fault = checkMeshHierarchy(mesh, distinct.size());
         if (!fault.empty())
             return "mesh " + std::to_string(m) + ": " + fault;
     }

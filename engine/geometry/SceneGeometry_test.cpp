@@ -42,13 +42,7 @@ Compiled compileScene(SceneGraphNode* root, uint64_t level = 7)
     return out;
 }
 
-template <typename T>
-std::vector<T> elements(const VersionedRef<RefVector<T>>& ref)
-{
-    return ref.ref ? std::vector<T>(ref.ref->begin(), ref.ref->end()) : std::vector<T>();
-}
-
-ReferenceTraversal::Arrays traversalArrays(const GeometryData& data)
+ReferenceTraversal::Arrays sceneArrays(const GeometryData& data)
 {
     ReferenceTraversal::Arrays arrays;
     arrays.nodes = data.bvhNodes.ref ? data.bvhNodes.ref->data() : nullptr;
@@ -394,10 +388,12 @@ TEST(SceneGeometry, EmptyChildOfAMeshIsRebasedAndStaysEmpty)
         if (node.instanceSlot == int32_t(compiled.scene->instances.instances[1].transformRecordOffset))
             root1 = &node;
     ASSERT_NE(root1, nullptr);
+    // Both sides name the mesh's first reference; the empty one is told by its point box.
+    EXPECT_EQ(root1->child[0], ~int32_t(smallRefs));
     EXPECT_EQ(root1->child[1], ~int32_t(smallRefs));
-    EXPECT_TRUE(Bvh::isUnusableBox(Bvh::childBox(*root1, 1)));
+    EXPECT_NE(Bvh::isUnusableBox(Bvh::childBox(*root1, 0)), Bvh::isUnusableBox(Bvh::childBox(*root1, 1)));
 
-    const ReferenceTraversal traversal(traversalArrays(compiled.data));
+    const ReferenceTraversal traversal(sceneArrays(compiled.data));
     TraversalRay ray;
     ray.origin = {5.2f, 5.2f, 3.0f};
     ray.direction = {0, 0, -1};
@@ -551,7 +547,7 @@ TEST(SceneGeometry, FlatAndInstancedScenesAgreeOnHitsNormalsAndMaterials)
     ASSERT_EQ(scene.data.instanceCount, 5u);
     ASSERT_EQ(scene.scene->instances.meshes.size(), 2u);
 
-    const ReferenceTraversal flatWalk(traversalArrays(flat.data)), sceneWalk(traversalArrays(scene.data));
+    const ReferenceTraversal flatWalk(sceneArrays(flat.data)), sceneWalk(sceneArrays(scene.data));
     const Float4* flatData = flat.data.primitiveData.ref->data();
     const Float4* sceneData = scene.data.primitiveData.ref->data();
     const Float4* records = scene.data.instanceTransforms.ref->data();

@@ -8,12 +8,14 @@
 
 #include "api/ApiRecords.h"
 #include "geometry/GroupSceneGraphNode.h"
+#include "geometry/VersionedRef.h"
 #include "geometry/MeshSceneGraphNode.h"
 #include "geometry/TransformSceneGraphNode.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeInfoSet.h"
 #include "nodes/DataAttributeInfos.h"
 #include "nodes/EngineVersion.h"
+#include "nodes/RefVector.h"
 #include "nodetypes/GeometryImportPreferences.h"
 
 namespace sceneTest
@@ -106,6 +108,13 @@ inline RefPtr<GroupSceneGraphNode> groupNode(const std::vector<SceneGraphNode*>&
     for (SceneGraphNode* child : children)
         group->addChild(child);
     return group;
+}
+
+// A published array's elements, none when it is absent.
+template <typename T>
+std::vector<T> elements(const VersionedRef<RefVector<T>>& ref)
+{
+    return ref.ref ? std::vector<T>(ref.ref->begin(), ref.ref->end()) : std::vector<T>();
 }
 
 inline Matrix translation(float x, float y, float z) { return {{{1, 0, 0, x}, {0, 1, 0, y}, {0, 0, 1, z}}}; }
