@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "EmbreeTrace.h"
 #include "geometry/BvhBuilder.h"
 #include "geometry/InstanceTransform.h"
 #include "geometry/MeshTestSupport.h"
@@ -250,34 +251,15 @@ void benchTracing(int threads)
         rtcReleaseGeometry(instance);
     }
     rtcCommitScene(top);
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
-    std::vector<RTCRayHit> results(rays.size());
-    start = Clock::now();
-    for (size_t i = 0; i < rays.size(); ++i)
-    {
-        RTCRayHit& r = results[i];
-        r.ray.org_x = rays[i].origin.x, r.ray.org_y = rays[i].origin.y, r.ray.org_z = rays[i].origin.z;
-        r.ray.dir_x = rays[i].direction.x, r.ray.dir_y = rays[i].direction.y, r.ray.dir_z = rays[i].direction.z;
-        r.ray.tnear = 0.0f, r.ray.tfar = FLT_MAX, r.ray.time = 0.0f, r.ray.mask = ~0u, r.ray.id = 0, r.ray.flags = 0;
-        r.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-        r.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-        rtcIntersect1(top, &context, &r);
-    }
-    const double embreeRate = double(rays.size()) / secondsSince(start);
-    size_t hits = 0, disagreements = 0;
-    for (size_t i = 0; i < rays.size(); ++i)
-    {
-        const bool embreeHit = results[i].hit.geomID != RTC_INVALID_GEOMETRY_ID;
-        hits += ours[i].isHit() ? 1 : 0;
-        if (embreeHit != ours[i].isHit()
-            || (embreeHit && std::fabs(results[i].ray.tfar - ours[i].t) > 1e-4f * std::max(1.0f, ours[i].t)))
-            ++disagreements;
-    }
+    const EmbreeTrace embree = traceWithEmbree(top, rays, ours);
+    size_t hits = 0;
+    for (const TraversalHit& hit : ours)
+        hits += hit.isHit() ? 1 : 0;
     std::printf("\n| instances | triangles | compile s | ours Mrays/s | Embree rtcIntersect1 Mrays/s | ratio | rays | hits | "
                 "disagree |\n|---|---|---|---|---|---|---|---|---|\n");
     std::printf("| %zu | %u | %.3f | %.3f | %.3f | %.2f | %zu | %zu | %zu |\n", instanceCount, data.triangleCount,
-                compileSeconds, ourRate / 1e6, embreeRate / 1e6, ourRate / embreeRate, rays.size(), hits, disagreements);
+                compileSeconds, ourRate / 1e6, embree.raysPerSecond / 1e6, ourRate / embree.raysPerSecond, rays.size(), hits,
+                embree.disagreements);
     rtcReleaseScene(top);
     rtcReleaseScene(meshScenes[0]);
     rtcReleaseScene(meshScenes[1]);

@@ -381,6 +381,14 @@ std::string checkSceneGeometry(const GeometryData& scene)
             return here + "differs from another root of the same mesh";
         meshRoot[size_t(mesh)] = &root;
         meshOfInstance[instance] = mesh;
+        const instanceTransform::Header header =
+            instanceTransform::readHeader(scene.instanceTransforms.ref->data() + starts[instance]);
+        if (header.uvOffset != meshes[size_t(mesh)].offset.uvOffset)
+            return here + "UV offset is not its mesh's";
+        if (header.materialBase < 0 || header.objectLayerBase < 0
+            || (scene.materialCount > 0 && header.materialBase >= scene.materialCount))
+            return here + "material base " + std::to_string(header.materialBase) + " or object-layer base "
+                   + std::to_string(header.objectLayerBase) + " outside the scene's slots";
         instanceOfRoot[a] = int(instance);
         for (const instanceTransform::Matrix& m : matrices[instance])
             for (int corner = 0; corner < 8; ++corner)

@@ -40,7 +40,8 @@ std::string checkMeshHierarchy(const MeshArrays& mesh, size_t primitiveCount, co
 // transform records tile their array (sample counts, -t and inverses that fit their matrices);
 // the top level is a sound one-instance-per-leaf hierarchy whose boxes enclose every instance's
 // transformed mesh box over all its samples; each instance root names one record, once, with
-// instanceFlag 1 exactly for several samples; each mesh's nodes, references and primitives,
+// instanceFlag 1 exactly for several samples, its mesh's UV offset and slot bases inside the
+// scene's material slots; each mesh's nodes, references and primitives,
 // rebased back by its offsets, form a sound mesh hierarchy that all its instance roots share.
 std::string checkSceneGeometry(const GeometryData& scene);
 

@@ -273,6 +273,22 @@ TEST(BvhValidator, NamesTheFirstBrokenRuleOfACombinedScene)
          },
          "top level"},
         {"instance count", [](SceneCopy& s) { s.data.instanceCount = 4; }, "instance count"},
+        {"material base past the slots",
+         [](SceneCopy& s) {
+             Float4* record = s.data.instanceTransforms.ref->data() + s.moving().transformRecordOffset;
+             instanceTransform::Header header = instanceTransform::readHeader(record);
+             header.materialBase = 2;
+             instanceTransform::writeHeader(record, header);
+         },
+         "outside the scene's slots"},
+        {"UV offset of another mesh",
+         [](SceneCopy& s) {
+             Float4* record = s.data.instanceTransforms.ref->data() + s.moving().transformRecordOffset;
+             instanceTransform::Header header = instanceTransform::readHeader(record);
+             header.uvOffset += 1;
+             instanceTransform::writeHeader(record, header);
+         },
+         "UV offset"},
     };
     SceneCopy sound;
     ASSERT_EQ(sound.roots().size(), 3u);
