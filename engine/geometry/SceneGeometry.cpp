@@ -207,6 +207,7 @@ void SceneGeometry::publishEmptyScene()
     instanceBounds.clear();
     bounds.min = bounds.max = {0, 0, 0};
     totalNodes = totalPrimitiveRefs = triangleCount = hairSegmentCount = displacedTriangleCount = 0;
+    totalPrimitiveFloat4s = totalUvFloat2s = 0;
     RefVector<Bvh::VNode>& out = nodes.write();
     out.clear();
     out.push_back(Bvh::VNode());
@@ -231,11 +232,10 @@ void SceneGeometry::compileGeneralCase(uint32_t buildMode)
     if (!fitsLimits())
     {
         reportError("The scene is too large for the render kernels (%llu nodes, %llu primitive references, "
-                    "%llu primitive float4s); it is rendered empty.",
+                    "%llu primitive float4s, %llu UV float2s, %zu transform float4s); it is rendered empty.",
                     static_cast<unsigned long long>(totalNodes), static_cast<unsigned long long>(totalPrimitiveRefs),
-                    static_cast<unsigned long long>(instances.meshes.empty()
-                                                        ? 0
-                                                        : instances.meshes.rbegin()->second.primitiveDataOffset));
+                    static_cast<unsigned long long>(totalPrimitiveFloat4s),
+                    static_cast<unsigned long long>(totalUvFloat2s), instanceTransforms.size());
         publishEmptyScene();
         return;
     }
@@ -251,14 +251,8 @@ void SceneGeometry::compileGeneralCase(uint32_t buildMode)
 
 bool SceneGeometry::fitsLimits() const
 {
-    uint64_t float4s = 0, float2s = 0;
-    for (const auto& mesh : instances.meshes)
-    {
-        float4s += lengthOf(mesh.second.geometry.primitiveData);
-        float2s += lengthOf(mesh.second.geometry.uvData);
-    }
     return totalNodes <= limits.nodes && totalPrimitiveRefs <= limits.primitiveRefs
-           && float4s <= limits.primitiveFloat4s && float2s <= limits.uvFloat2s
+           && totalPrimitiveFloat4s <= limits.primitiveFloat4s && totalUvFloat2s <= limits.uvFloat2s
            && instanceTransforms.size() <= limits.transformFloat4s;
 }
 
@@ -468,7 +462,9 @@ void SceneGeometry::assignMeshOffsets(const Bvh::Builder& builder)
 {
     totalNodes = builder.nodes.size() + builder.indices.size();
     totalPrimitiveRefs = triangleCount = hairSegmentCount = displacedTriangleCount = 0;
-    uint64_t float4s = 0, float2s = 0;
+    uint64_t& float4s = totalPrimitiveFloat4s;
+    uint64_t& float2s = totalUvFloat2s;
+    float4s = float2s = 0;
     for (auto& mesh : instances.meshes)
     {
         MeshInstanceEntry& entry = mesh.second;
@@ -590,14 +586,8 @@ void SceneGeometry::gatherPrimitiveData()
     RefVector<Float2>& uvs = uvData.write();
     primitives.clear();
     uvs.clear();
-    size_t float4s = 0, float2s = 0;
-    for (const auto& mesh : instances.meshes)
-    {
-        float4s += lengthOf(mesh.second.geometry.primitiveData);
-        float2s += lengthOf(mesh.second.geometry.uvData);
-    }
-    primitives.reserve(float4s);
-    uvs.reserve(float2s);
+    primitives.reserve(size_t(totalPrimitiveFloat4s));
+    uvs.reserve(size_t(totalUvFloat2s));
     for (const auto& mesh : instances.meshes)
     {
         if (const RefVector<Float4>* meshPrimitives = arrayOf(mesh.second.geometry.primitiveData))

@@ -93,6 +93,10 @@ public:
     Limits limits;
 
 private:
+    // The combined primitive and UV lengths, summed with the offsets.
+    uint64_t totalPrimitiveFloat4s = 0;
+    uint64_t totalUvFloat2s = 0;
+
     bool isCanceled() const { return cancelFlag && cancelFlag->load(std::memory_order_relaxed) != 0; }
 
     void collectInstances(const SceneGraphNode& node, const std::vector<Matrix>& transforms,
