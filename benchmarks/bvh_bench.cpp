@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "EmbreeTrace.h"
 #include "geometry/BvhBuilder.h"
 #include "geometry/CompiledTriangle.h"
 #include "geometry/MeshGeometryKey.h"
@@ -377,30 +378,9 @@ std::pair<double, size_t> traceEmbreeScene(RTCDevice device, const Mesh& mesh, c
     rtcReleaseGeometry(geometry);
     rtcSetSceneBuildQuality(scene, RTC_BUILD_QUALITY_HIGH);
     rtcCommitScene(scene);
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
-    size_t disagreements = 0;
-    const auto start = Clock::now();
-    std::vector<RTCRayHit> results(rays.size());
-    for (size_t i = 0; i < rays.size(); ++i)
-    {
-        RTCRayHit& r = results[i];
-        r.ray.org_x = rays[i].origin.x, r.ray.org_y = rays[i].origin.y, r.ray.org_z = rays[i].origin.z;
-        r.ray.dir_x = rays[i].direction.x, r.ray.dir_y = rays[i].direction.y, r.ray.dir_z = rays[i].direction.z;
-        r.ray.tnear = 0.0f, r.ray.tfar = FLT_MAX, r.ray.time = 0.0f, r.ray.mask = ~0u, r.ray.id = 0, r.ray.flags = 0;
-        r.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-        rtcIntersect1(scene, &context, &r);
-    }
-    const double rate = double(rays.size()) / secondsSince(start);
-    for (size_t i = 0; i < rays.size(); ++i)
-    {
-        const bool embreeHit = results[i].hit.geomID != RTC_INVALID_GEOMETRY_ID;
-        if (embreeHit != ours[i].isHit()
-            || (embreeHit && std::fabs(results[i].ray.tfar - ours[i].t) > 1e-4f * std::max(1.0f, ours[i].t)))
-            ++disagreements;
-    }
+    const EmbreeTrace traced = traceWithEmbree(scene, rays, ours);
     rtcReleaseScene(scene);
-    return {rate, disagreements};
+    return {traced.raysPerSecond, traced.disagreements};
 }
 
 void run(const Mesh& mesh, int threads)

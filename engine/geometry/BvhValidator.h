@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "geometry/BvhNode.h"
+#include "geometry/EmitterData.h"
+#include "geometry/GeometryData.h"
 #include "geometry/GeometryTypes.h"
 #include "geometry/ReferenceTraversal.h"
 
@@ -33,4 +35,18 @@ using MeshArrays = ReferenceTraversal::Arrays;
 // referenced) and number primitiveCount. Triangle boxes are read from their records, others
 // come from bounds when given.
 std::string checkMeshHierarchy(const MeshArrays& mesh, size_t primitiveCount, const PrimitiveBounds& bounds = nullptr);
+
+// A compiled scene record. A single mesh is checked as a mesh hierarchy. A combined scene: the
+// transform records tile their array (sample counts, -t and inverses that fit their matrices);
+// the top level is a sound one-instance-per-leaf hierarchy whose boxes enclose every instance's
+// transformed mesh box over all its samples; each instance root names one record, once, with
+// instanceFlag 1 exactly for several samples, its mesh's UV offset and slot bases inside the
+// scene's material slots; each mesh's nodes, references and primitives,
+// rebased back by its offsets, form a sound mesh hierarchy that all its instance roots share.
+std::string checkSceneGeometry(const GeometryData& scene);
+
+// The two-level emitter tables of a combined scene: the start table (ascending, inside the
+// array, closed by the array's length), instance records naming transform records of the scene
+// and mesh start entries, instance distribution ascending within [0, 1].
+std::string checkEmitterTables(const EmitterData& emitters, const GeometryData& scene);
 } // namespace BvhValidator

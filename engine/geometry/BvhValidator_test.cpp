@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "geometry/EmissionCdfBuilder.h"
+#include "geometry/InstanceTransform.h"
 #include "geometry/MeshTestSupport.h"
+#include "geometry/SceneGeometry.h"
+#include "geometry/SceneTestSupport.h"
+#include "shaders/EmitterMaterialData.h"
 
 namespace bvhValidatorTest
 {
@@ -167,4 +176,165 @@ TEST(BvhValidator, InstanceHierarchiesEncloseEveryElementOnce)
     const std::string message =
         BvhValidator::checkInstanceHierarchy(twice.nodes, twice.indices, same.data(), same.size(), true);
     EXPECT_NE(message.find(" occurs 0 times"), std::string::npos) << message;
+}
+
+namespace bvhValidatorTest
+{
+// A compiled scene of two meshes under three instances, one of them moving, with writable
+// copies of its arrays.
+struct SceneCopy
+{
+    sceneTest::MeshAttributes grid = sceneTest::grid(3, 3), strip = sceneTest::grid(4, 1);
+    std::unique_ptr<SceneGeometry> scene;
+    GeometryData data;
+
+    SceneCopy()
+    {
+        using namespace sceneTest;
+        RefPtr<MeshSceneGraphNode> a = meshNode(grid), b = meshNode(strip, 1);
+        RefPtr<GroupSceneGraphNode> root =
+            groupNode({transformNode(a.get(), {translation(0, 0, 1)}).get(),
+                       transformNode(a.get(), {rotationZ(0.5f, 4, 0, 0), rotationZ(0.7f, 4, 1, 0)}).get(),
+                       transformNode(b.get(), {scaling(2.0f)}).get()});
+        scene = std::make_unique<SceneGeometry>(root.get(), 2, 3);
+        scene->compile(1, nullptr, nullptr);
+        scene->toGeometryData(data);
+        own(data.bvhNodes);
+        own(data.primitiveRefs);
+        own(data.instanceTransforms);
+    }
+    template <typename T>
+    static void own(VersionedRef<RefVector<T>>& ref)
+    {
+        ref.ref = new RefVector<T>(static_cast<const std::vector<T>&>(*ref.ref));
+    }
+    std::vector<Bvh::VNode>& nodes() { return *data.bvhNodes.ref; }
+    // The node positions of the instance roots, in array order.
+    std::vector<size_t> roots()
+    {
+        std::vector<size_t> out;
+        for (size_t i = 0; i < nodes().size(); ++i)
+            if (nodes()[i].instanceSlot >= 0)
+                out.push_back(i);
+        return out;
+    }
+    const InstanceRecord& moving() const { return scene->instances.instances[1]; }
+};
+} // namespace bvhValidatorTest
+
+TEST(BvhValidator, NamesTheFirstBrokenRuleOfACombinedScene)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(SceneCopy&)> breakIt;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"slot between records", [](SceneCopy& s) { s.nodes()[s.roots()[0]].instanceSlot += 1; }, "is no transform record"},
+        {"one record twice",
+         [](SceneCopy& s) { s.nodes()[s.roots()[1]].instanceSlot = s.nodes()[s.roots()[0]].instanceSlot; },
+         "named twice"},
+        {"moving root without flag",
+         [](SceneCopy& s) {
+             for (size_t r : s.roots())
+                 s.nodes()[r].instanceFlag = 0;
+         },
+         "instance flag"},
+        {"mesh node not rebased",
+         [](SceneCopy& s) {
+             Bvh::VNode& node = s.nodes().back();
+             for (int32_t& child : node.child)
+                 if (child >= 0)
+                     child -= int32_t(4 * s.scene->instances.meshes.rbegin()->second.nodeOffset);
+                 else
+                     child += int32_t(s.scene->instances.meshes.rbegin()->second.primitiveRefOffset);
+         },
+         "mesh "},
+        {"reference not rebased",
+         [](SceneCopy& s) {
+             std::vector<uint32_t>& refs = *s.data.primitiveRefs.ref;
+             refs[refs.size() - 2] -= uint32_t(8 * s.scene->instances.meshes.rbegin()->second.primitiveDataOffset);
+         },
+         "mesh 1"},
+        {"inverse off",
+         [](SceneCopy& s) {
+             Float4* record = s.data.instanceTransforms.ref->data() + s.moving().transformRecordOffset;
+             instanceTransform::Sample sample = instanceTransform::readSample(record, 1);
+             sample.inverse[4] *= 1.5f;
+             instanceTransform::writeSample(record, 1, sample);
+         },
+         "inverse does not fit"},
+        {"top-level box too small",
+         [](SceneCopy& s) {
+             // The last top-level node is the one right above the instance roots.
+             Bvh::VNode& node = s.nodes()[s.roots().front() - 1];
+             node.childBounds[0][1].x -= 0.5f;
+         },
+         "top level"},
+        {"instance count", [](SceneCopy& s) { s.data.instanceCount = 4; }, "instance count"},
+        {"material base past the slots",
+         [](SceneCopy& s) {
+             Float4* record = s.data.instanceTransforms.ref->data() + s.moving().transformRecordOffset;
+             instanceTransform::Header header = instanceTransform::readHeader(record);
+             header.materialBase = 2;
+             instanceTransform::writeHeader(record, header);
+         },
+         "outside the scene's slots"},
+        {"UV offset of another mesh",
+         [](SceneCopy& s) {
+             Float4* record = s.data.instanceTransforms.ref->data() + s.moving().transformRecordOffset;
+             instanceTransform::Header header = instanceTransform::readHeader(record);
+             header.uvOffset += 1;
+             instanceTransform::writeHeader(record, header);
+         },
+         "UV offset"},
+    };
+    SceneCopy sound;
+    ASSERT_EQ(sound.roots().size(), 3u);
+    EXPECT_EQ(BvhValidator::checkSceneGeometry(sound.data), "");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SceneCopy broken;
+        c.breakIt(broken);
+        EXPECT_NE(BvhValidator::checkSceneGeometry(broken.data).find(c.fault), std::string::npos)
+            << BvhValidator::checkSceneGeometry(broken.data);
+    }
+}
+
+TEST(BvhValidator, NamesBrokenEmitterTables)
+{
+    SceneCopy scene;
+    std::vector<EmitterMaterialData> table(2);
+    for (EmitterMaterialData& material : table)
+    {
+        material.kind = EmitterMaterialData::Emitting;
+        material.power = 1.0f;
+        material.samplingRate = 1.0f;
+    }
+    EmissionCdfBuilder builder;
+    builder.build(scene.scene->instances, table, 3, nullptr);
+    EmitterData sound;
+    builder.copyTo(sound);
+    EXPECT_EQ(BvhValidator::checkEmitterTables(sound, scene.data), "");
+
+    auto broken = [&](const std::function<void(std::vector<float>&, std::vector<Float2>&)>& change) {
+        EmitterData copy = sound;
+        std::vector<float> cdf(sound.cdf.ref->begin(), sound.cdf.ref->end());
+        std::vector<Float2> records(sound.emitters.ref->begin(), sound.emitters.ref->end());
+        change(cdf, records);
+        copy.cdf.ref = new RefVector<float>(cdf);
+        copy.emitters.ref = new RefVector<Float2>(records);
+        return BvhValidator::checkEmitterTables(copy, scene.data);
+    };
+    auto bits = [](uint32_t value) {
+        float out;
+        std::memcpy(&out, &value, sizeof out);
+        return out;
+    };
+    EXPECT_NE(broken([](std::vector<float>& cdf, std::vector<Float2>&) { cdf.push_back(0.0f); }), "");
+    EXPECT_NE(broken([&](std::vector<float>&, std::vector<Float2>& records) { records[0].x = bits(1); }), "");
+    EXPECT_NE(broken([&](std::vector<float>&, std::vector<Float2>& records) { records[0].y = bits(uint32_t(sound.emitterCount + sound.emitterMeshCount)); }), "");
+    EXPECT_NE(broken([](std::vector<float>& cdf, std::vector<Float2>&) { std::swap(cdf[0], cdf[1]); }), "");
 }

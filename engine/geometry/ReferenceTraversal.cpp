@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "geometry/BvhBuilder.h"
+#include "geometry/GeoMath.h"
+#include "geometry/InstanceTransform.h"
 
 namespace referenceTraversalDetail
 {
@@ -39,41 +42,102 @@ bool ReferenceTraversal::hitsBox(const Aabb& box, const Float3& origin, const Fl
     return true;
 }
 
+bool ReferenceTraversal::instanceRay(uint32_t recordOffset, bool interpolate, const TraversalRay& ray,
+                                     TraversalRay& local) const
+{
+    using namespace instanceTransform;
+    const size_t offset = recordOffset;
+    if (!arrays.instanceTransforms || offset >= arrays.instanceTransformCount)
+        return false;
+    const Float4* record = arrays.instanceTransforms + offset;
+    const size_t samples = size_t(readHeader(record).lastSample) + 1;
+    if (recordFloat4s(samples) > arrays.instanceTransformCount - offset)
+        return false;
+    Sample sample = readSample(record, 0);
+    if (interpolate && samples > 1)
+    {
+        std::vector<Matrix> matrices;
+        readMatrices(arrays.instanceTransforms, arrays.instanceTransformCount, offset, matrices);
+        sample = sampleOf(matrixAtTime(matrices, ray.time));
+    }
+    Matrix inverse;
+    for (unsigned row = 0; row < 3; ++row)
+        inverse.m[row] = {sample.inverse[3 * row], sample.inverse[3 * row + 1], sample.inverse[3 * row + 2], 0.0f};
+    local = ray;
+    local.origin = transformVector(inverse, geomath::add(ray.origin, sample.minusTranslation));
+    local.direction = transformVector(inverse, ray.direction);
+    return true;
+}
+
 template <typename OnPrimitive>
 void ReferenceTraversal::walk(const TraversalRay& ray, float& tMax, OnPrimitive onPrimitive) const
 {
     if (arrays.nodeCount == 0)
         return;
-    const Float3 inverse = {1.0f / ray.direction.x, 1.0f / ray.direction.y, 1.0f / ray.direction.z};
-    int32_t stack[stackSize];
+    struct Entry
+    {
+        int32_t reference;
+        // The node index of the instance root above, or -1 in the world.
+        int64_t instanceRoot;
+    };
+    Entry stack[stackSize];
     int depth = 0;
-    stack[depth++] = 0;
+    stack[depth++] = {0, -1};
+    // The ray of the instance last entered, kept while its subtree is walked.
+    int64_t localRoot = -1;
+    TraversalRay local = ray;
+    uint32_t localInstance = 0xFFFFFFFFu;
+    auto rayIn = [&](int64_t instanceRoot) -> const TraversalRay* {
+        if (instanceRoot < 0)
+            return &ray;
+        if (instanceRoot != localRoot)
+        {
+            const Bvh::VNode& root = arrays.nodes[size_t(instanceRoot)];
+            if (!instanceRay(uint32_t(root.instanceSlot), root.instanceFlag == 1, ray, local))
+                return nullptr;
+            localRoot = instanceRoot;
+            localInstance = uint32_t(root.instanceSlot);
+        }
+        return &local;
+    };
     while (depth > 0)
     {
-        const int32_t reference = stack[--depth];
-        if (reference < 0)
+        const Entry top = stack[--depth];
+        if (top.reference < 0)
         {
-            for (size_t i = size_t(~reference); i < arrays.referenceCount && arrays.references[i] != Bvh::emptyChild; ++i)
-                if (onPrimitive(arrays.references[i]))
+            const TraversalRay* current = rayIn(top.instanceRoot);
+            if (!current)
+                continue;
+            const uint32_t instance = top.instanceRoot < 0 ? 0xFFFFFFFFu : localInstance;
+            for (size_t i = size_t(~top.reference); i < arrays.referenceCount && arrays.references[i] != Bvh::emptyChild;
+                 ++i)
+                if (onPrimitive(arrays.references[i], *current, instance))
                     return;
             continue;
         }
-        const size_t index = size_t(reference) / 4;
+        const size_t index = size_t(top.reference) / 4;
         if (index >= arrays.nodeCount)
             continue;
         const Bvh::VNode& node = arrays.nodes[index];
+        int64_t instanceRoot = top.instanceRoot;
+        if (instanceRoot < 0 && node.instanceSlot >= 0)
+            instanceRoot = int64_t(index);
+        const TraversalRay* current = rayIn(instanceRoot);
+        if (!current)
+            continue;
+        const Float3 inverse = {1.0f / current->direction.x, 1.0f / current->direction.y, 1.0f / current->direction.z};
         float entries[2];
         bool hits[2];
         for (int c = 0; c < 2; ++c)
         {
             const Aabb box = Bvh::childBox(node, c);
-            hits[c] = !Bvh::isUnusableBox(box) && hitsBox(box, ray.origin, inverse, ray.tMin, tMax, entries[c]);
+            hits[c] = !Bvh::isUnusableBox(box) && hitsBox(box, current->origin, inverse, current->tMin, tMax, entries[c]);
         }
         // The nearer child is visited first, so the far one is often cut by the closer hit.
         const int first = hits[0] && hits[1] && entries[1] < entries[0] ? 1 : 0;
         for (int c : {1 - first, first})
             if (hits[c] && depth < stackSize)
-                stack[depth++] = node.child[c];
+                stack[depth++] = {node.child[c], instanceRoot};
     }
 }
 
@@ -81,12 +145,14 @@ TraversalHit ReferenceTraversal::closestHit(const TraversalRay& ray) const
 {
     TraversalHit best;
     float tMax = ray.tMax;
-    walk(ray, tMax, [&](uint32_t primitive) {
+    walk(ray, tMax, [&](uint32_t primitive, const TraversalRay& current, uint32_t instance) {
         float t;
-        if (primitiveRecord::intersect(arrays.primitives, primitive, ray, tMax, t) && best.improves(t, primitive))
+        if (primitiveRecord::intersect(arrays.primitives, primitive, current, tMax, t)
+            && (best.improves(t, primitive) || (t == best.t && primitive == best.primitive && instance < best.instance)))
         {
             best.t = t;
             best.primitive = primitive;
+            best.instance = instance;
             tMax = t;
         }
         return false;
@@ -98,9 +164,9 @@ bool ReferenceTraversal::anyHit(const TraversalRay& ray) const
 {
     float tMax = ray.tMax;
     bool found = false;
-    walk(ray, tMax, [&](uint32_t primitive) {
+    walk(ray, tMax, [&](uint32_t primitive, const TraversalRay& current, uint32_t) {
         float t;
-        found = primitiveRecord::intersect(arrays.primitives, primitive, ray, tMax, t);
+        found = primitiveRecord::intersect(arrays.primitives, primitive, current, tMax, t);
         return found;
     });
     return found;

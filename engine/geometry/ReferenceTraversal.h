@@ -3,6 +3,11 @@
 // nodes, the primitive reference array (leaves end in 0xFFFFFFFF) and the float4 primitive
 // array. It answers the closest and any hit at a shutter time; hierarchies are checked against
 // a brute-force test of every primitive with it, and the CPU kernels reuse it.
+//
+// A combined scene adds the instance transform records: a node whose instanceSlot is 0 or more
+// is an instance root, below which the walk goes on in the mesh's space, with the ray mapped by
+// the record's first sample, or, when its instanceFlag is 1, by the samples interpolated at the
+// ray's time.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +20,8 @@ struct TraversalHit
     // 0xFFFFFFFF without a hit.
     uint32_t primitive = 0xFFFFFFFFu;
     float t = FLT_MAX;
+    // The transform record offset of the hit's instance; 0xFFFFFFFF outside instances.
+    uint32_t instance = 0xFFFFFFFFu;
 
     bool isHit() const { return primitive != 0xFFFFFFFFu; }
     // Of two hits at the same distance the smaller reference wins, so any visiting order
@@ -37,7 +44,14 @@ public:
         const Float4* primitives = nullptr;
         // In float4s.
         size_t primitiveCount = 0;
+        // Combined scenes only; in float4s.
+        const Float4* instanceTransforms = nullptr;
+        size_t instanceTransformCount = 0;
     };
+
+    // The ray in an instance's mesh space at the ray's time (the same t parametrises both);
+    // false when the record does not lie inside the array.
+    bool instanceRay(uint32_t recordOffset, bool interpolate, const TraversalRay& ray, TraversalRay& local) const;
 
     explicit ReferenceTraversal(const Arrays& arrays) : arrays(arrays) {}
 

@@ -46,6 +46,7 @@ public:
     SahBuildState(Bvh::Builder& builder, const Aabb* boxes, size_t count) : builder(builder), refs(count)
     {
         builder.indices.reserve(count);
+        builder.nodes.reserve(count);
         const float largeArea = largeShare * Bvh::halfArea(builder.bounds);
         size_t front = 0, back = count;
         for (size_t i = 0; i < count; ++i)

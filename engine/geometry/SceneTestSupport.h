@@ -2,17 +2,20 @@
 // Test helpers of the scene compile: mesh attribute containers built from triangle lists,
 // trees of scene graph nodes over them, and matrices.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "api/ApiRecords.h"
 #include "geometry/GroupSceneGraphNode.h"
+#include "geometry/VersionedRef.h"
 #include "geometry/MeshSceneGraphNode.h"
 #include "geometry/TransformSceneGraphNode.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeInfoSet.h"
 #include "nodes/DataAttributeInfos.h"
 #include "nodes/EngineVersion.h"
+#include "nodes/RefVector.h"
 #include "nodetypes/GeometryImportPreferences.h"
 
 namespace sceneTest
@@ -47,8 +50,22 @@ struct MeshAttributes
         attributes.valueById(A_POLY_VERTEX_INDICES)
             .setIntArray(ConstRefArray<int>::copyOf(indices.data(), indices.size()));
         if (!materials.empty())
+        {
             attributes.valueById(A_POLY_MATERIAL_INDICES)
                 .setIntArray(ConstRefArray<int>::copyOf(materials.data(), materials.size()));
+            setMaterialSlots(*std::max_element(materials.begin(), materials.end()) + 1);
+        }
+    }
+
+    // The mesh's material slot count is the number of its material names.
+    void setMaterialSlots(int count)
+    {
+        static const char* const names[] = {"a", "b", "c", "d", "e", "f", "g", "h"};
+        attributes.valueById(A_MATERIAL_NAMES).setStringArray(copyStringArray(names, size_t(std::min(count, 8))));
+    }
+    void setSpeeds(const std::vector<Vec3f>& speeds)
+    {
+        attributes.valueById(A_POLY_VERTEX_SPEED).setFloat3Array(ConstRefArray<Vec3f>::copyOf(speeds.data(), speeds.size()));
     }
 };
 
@@ -91,6 +108,13 @@ inline RefPtr<GroupSceneGraphNode> groupNode(const std::vector<SceneGraphNode*>&
     for (SceneGraphNode* child : children)
         group->addChild(child);
     return group;
+}
+
+// A published array's elements, none when it is absent.
+template <typename T>
+std::vector<T> elements(const VersionedRef<RefVector<T>>& ref)
+{
+    return ref.ref ? std::vector<T>(ref.ref->begin(), ref.ref->end()) : std::vector<T>();
 }
 
 inline Matrix translation(float x, float y, float z) { return {{{1, 0, 0, x}, {0, 1, 0, y}, {0, 0, 1, z}}}; }

@@ -1,0 +1,276 @@
+// The scene compile's top level against Embree 3 in the same run: our SAH instance builder and
+// Embree's binary rtcBuildBVH (medium quality) over the same boxes of 10^5 and 10^6 scattered
+// instances at the same thread count, best of three each. Then an instanced scene (scattered
+// copies of two meshes, compiled by SceneGeometry) is traced through the reference traversal of
+// the combined arrays and through Embree's two-level instance scene (rtcIntersect1), with the
+// rays whose hits disagree counted. Prints Markdown tables.
+//
+//   scene_bench [threads]   (default 2)
+
+#include <embree3/rtcore.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "EmbreeTrace.h"
+#include "geometry/BvhBuilder.h"
+#include "geometry/InstanceTransform.h"
+#include "geometry/MeshTestSupport.h"
+#include "geometry/ReferenceTraversal.h"
+#include "geometry/SceneGeometry.h"
+#include "geometry/SceneTestSupport.h"
+
+namespace sceneBench
+{
+using Clock = std::chrono::steady_clock;
+using Matrix = Zizuza::Matrix<float>;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Random placements of a unit-sized mesh in a cube of side 'extent': rotation about z, scale
+// 0.5 .. 2, translation.
+std::vector<Matrix> scatterTransforms(size_t count, float extent, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> position(0.0f, extent), angle(0.0f, 6.2831853f), size(0.5f, 2.0f);
+    std::vector<Matrix> out;
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        out.push_back(sceneTest::rotationZ(angle(random), position(random), position(random), position(random))
+                      * sceneTest::scaling(size(random)));
+    return out;
+}
+
+std::vector<Aabb> instanceBoxes(const std::vector<Matrix>& transforms)
+{
+    std::vector<Aabb> boxes;
+    boxes.reserve(transforms.size());
+    for (const Matrix& m : transforms)
+    {
+        Aabb box;
+        for (int corner = 0; corner < 8; ++corner)
+            box.grow(instanceTransform::transformPoint(m, {float(corner & 1), float((corner >> 1) & 1), float((corner >> 2) & 1)}));
+        boxes.push_back(box);
+    }
+    return boxes;
+}
+
+double ourBuild(const std::vector<Aabb>& boxes, int threads)
+{
+    double best = 1e30;
+    for (int round = 0; round < 3; ++round)
+    {
+        Bvh::Builder builder;
+        builder.threadLimit = threads;
+        builder.method = Bvh::Builder::SAH;
+        const auto start = Clock::now();
+        builder.build(boxes.data(), boxes.size(), Bvh::Builder::INSTANCE_MODE);
+        best = std::min(best, secondsSince(start));
+    }
+    return best;
+}
+
+struct EmbreeNode
+{
+    void* children[2] = {nullptr, nullptr};
+    RTCBounds bounds[2];
+};
+
+void* createNode(RTCThreadLocalAllocator allocator, unsigned int, void*)
+{
+    return new (rtcThreadLocalAlloc(allocator, sizeof(EmbreeNode), 16)) EmbreeNode();
+}
+void setNodeChildren(void* node, void** children, unsigned int count, void*)
+{
+    for (unsigned i = 0; i < count && i < 2; ++i)
+        static_cast<EmbreeNode*>(node)->children[i] = children[i];
+}
+void setNodeBounds(void* node, const RTCBounds** bounds, unsigned int count, void*)
+{
+    for (unsigned i = 0; i < count && i < 2; ++i)
+        static_cast<EmbreeNode*>(node)->bounds[i] = *bounds[i];
+}
+void* createLeaf(RTCThreadLocalAllocator allocator, const RTCBuildPrimitive* primitives, size_t, void*)
+{
+    auto* leaf = static_cast<unsigned*>(rtcThreadLocalAlloc(allocator, sizeof(unsigned), 16));
+    *leaf = primitives[0].primID;
+    return leaf;
+}
+
+double embreeBuild(RTCDevice device, const std::vector<Aabb>& boxes)
+{
+    double best = 1e30;
+    std::vector<RTCBuildPrimitive> primitives(boxes.size());
+    for (int round = 0; round < 3; ++round)
+    {
+        for (size_t i = 0; i < boxes.size(); ++i)
+        {
+            RTCBuildPrimitive& p = primitives[i];
+            p.lower_x = boxes[i].min.x, p.lower_y = boxes[i].min.y, p.lower_z = boxes[i].min.z, p.geomID = 0;
+            p.upper_x = boxes[i].max.x, p.upper_y = boxes[i].max.y, p.upper_z = boxes[i].max.z, p.primID = unsigned(i);
+        }
+        RTCBVH bvh = rtcNewBVH(device);
+        RTCBuildArguments arguments = rtcDefaultBuildArguments();
+        arguments.buildQuality = RTC_BUILD_QUALITY_MEDIUM;
+        arguments.maxBranchingFactor = 2;
+        arguments.minLeafSize = 1;
+        arguments.maxLeafSize = 1;
+        arguments.bvh = bvh;
+        arguments.primitives = primitives.data();
+        arguments.primitiveCount = primitives.size();
+        arguments.primitiveArrayCapacity = primitives.size();
+        arguments.createNode = createNode;
+        arguments.setNodeChildren = setNodeChildren;
+        arguments.setNodeBounds = setNodeBounds;
+        arguments.createLeaf = createLeaf;
+        const auto start = Clock::now();
+        rtcBuildBVH(&arguments);
+        best = std::min(best, secondsSince(start));
+        rtcReleaseBVH(bvh);
+    }
+    return best;
+}
+
+void benchTopLevel(int threads)
+{
+    const std::string config = "threads=" + std::to_string(threads);
+    RTCDevice device = rtcNewDevice(config.c_str());
+    std::printf("| instances | threads | ours build s | Embree build s | ratio |\n|---|---|---|---|---|\n");
+    for (size_t count : {size_t(100000), size_t(1000000)})
+    {
+        const std::vector<Aabb> boxes = instanceBoxes(scatterTransforms(count, 1000.0f, 3));
+        const double ours = ourBuild(boxes, threads), embree = embreeBuild(device, boxes);
+        std::printf("| %zu | %d | %.3f | %.3f | %.2f |\n", count, threads, ours, embree, ours / embree);
+        std::fflush(stdout);
+    }
+    rtcReleaseDevice(device);
+}
+
+// Embree's scene of one mesh's triangles, as its vertex and index arrays hold them.
+RTCScene embreeMesh(RTCDevice device, const sceneTest::MeshAttributes& mesh)
+{
+    const auto positions = mesh.attributes.find(A_VERTICES)->getFloat3Array();
+    const auto corners = mesh.attributes.find(A_POLY_VERTEX_INDICES)->getIntArray();
+    RTCScene scene = rtcNewScene(device);
+    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    auto* vertices = static_cast<float*>(
+        rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), positions->size()));
+    auto* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                                                   3 * sizeof(unsigned), corners->size() / 3));
+    for (size_t v = 0; v < positions->size(); ++v)
+    {
+        vertices[3 * v] = (*positions)[v].x;
+        vertices[3 * v + 1] = (*positions)[v].y;
+        vertices[3 * v + 2] = (*positions)[v].z;
+    }
+    for (size_t c = 0; c < corners->size(); ++c)
+        indices[c] = unsigned((*corners)[c]);
+    rtcCommitGeometry(geometry);
+    rtcAttachGeometry(scene, geometry);
+    rtcReleaseGeometry(geometry);
+    rtcCommitScene(scene);
+    return scene;
+}
+
+// A bumpy grid: side × side squares, heights from a fixed pattern, so hits differ in t.
+sceneTest::MeshAttributes bumpyGrid(int side)
+{
+    std::vector<sceneTest::Vec3f> vertices;
+    for (int y = 0; y <= side; ++y)
+        for (int x = 0; x <= side; ++x)
+            vertices.push_back({float(x) / float(side), float(y) / float(side),
+                                0.1f * std::sin(float(x) * 0.7f) * std::cos(float(y) * 0.4f)});
+    std::vector<int> indices;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            const int a = y * (side + 1) + x, b = a + 1, c = a + side + 1, d = c + 1;
+            indices.insert(indices.end(), {a, b, d, a, d, c});
+        }
+    return sceneTest::MeshAttributes(vertices, indices);
+}
+
+void benchTracing(int threads)
+{
+    const sceneTest::MeshAttributes meshes[] = {bumpyGrid(20), bumpyGrid(7)};
+    const size_t instanceCount = 20000;
+    const std::vector<Matrix> transforms = scatterTransforms(instanceCount, 60.0f, 9);
+    RefPtr<GroupSceneGraphNode> scatter(new GroupSceneGraphNode());
+    RefPtr<MeshSceneGraphNode> nodes[] = {sceneTest::meshNode(meshes[0]), sceneTest::meshNode(meshes[1])};
+    for (size_t i = 0; i < instanceCount; ++i)
+        scatter->addChild(sceneTest::transformNode(nodes[i % 2].get(), {transforms[i]}).get());
+    SceneGeometry scene(scatter.get(), 1, 1);
+    const auto compileStart = Clock::now();
+    scene.compile(1, nullptr, nullptr);
+    const double compileSeconds = secondsSince(compileStart);
+    GeometryData data;
+    scene.toGeometryData(data);
+
+    ReferenceTraversal::Arrays arrays;
+    arrays.nodes = data.bvhNodes.ref->data();
+    arrays.nodeCount = data.bvhNodes.ref->size();
+    arrays.references = data.primitiveRefs.ref->data();
+    arrays.referenceCount = data.primitiveRefs.ref->size();
+    arrays.primitives = data.primitiveData.ref->data();
+    arrays.primitiveCount = data.primitiveData.ref->size();
+    arrays.instanceTransforms = data.instanceTransforms.ref->data();
+    arrays.instanceTransformCount = data.instanceTransforms.ref->size();
+    const ReferenceTraversal traversal(arrays);
+
+    std::mt19937 random(13);
+    std::vector<TraversalRay> rays;
+    for (int i = 0; i < 200000; ++i)
+    {
+        TraversalRay ray = meshTest::randomRay(random, data.bounds);
+        ray.time = 0.0f;
+        rays.push_back(ray);
+    }
+    std::vector<TraversalHit> ours;
+    ours.reserve(rays.size());
+    auto start = Clock::now();
+    for (const TraversalRay& ray : rays)
+        ours.push_back(traversal.closestHit(ray));
+    const double ourRate = double(rays.size()) / secondsSince(start);
+
+    const std::string config = "threads=" + std::to_string(threads);
+    RTCDevice device = rtcNewDevice(config.c_str());
+    RTCScene meshScenes[] = {embreeMesh(device, meshes[0]), embreeMesh(device, meshes[1])};
+    RTCScene top = rtcNewScene(device);
+    for (size_t i = 0; i < instanceCount; ++i)
+    {
+        RTCGeometry instance = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_INSTANCE);
+        rtcSetGeometryInstancedScene(instance, meshScenes[i % 2]);
+        rtcSetGeometryTransform(instance, 0, RTC_FORMAT_FLOAT3X4_ROW_MAJOR, &transforms[i]);
+        rtcCommitGeometry(instance);
+        rtcAttachGeometry(top, instance);
+        rtcReleaseGeometry(instance);
+    }
+    rtcCommitScene(top);
+    const EmbreeTrace embree = traceWithEmbree(top, rays, ours);
+    size_t hits = 0;
+    for (const TraversalHit& hit : ours)
+        hits += hit.isHit() ? 1 : 0;
+    std::printf("\n| instances | triangles | compile s | ours Mrays/s | Embree rtcIntersect1 Mrays/s | ratio | rays | hits | "
+                "disagree |\n|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| %zu | %u | %.3f | %.3f | %.3f | %.2f | %zu | %zu | %zu |\n", instanceCount, data.triangleCount,
+                compileSeconds, ourRate / 1e6, embree.raysPerSecond / 1e6, ourRate / embree.raysPerSecond, rays.size(), hits,
+                embree.disagreements);
+    rtcReleaseScene(top);
+    rtcReleaseScene(meshScenes[0]);
+    rtcReleaseScene(meshScenes[1]);
+    rtcReleaseDevice(device);
+}
+} // namespace sceneBench
+
+int main(int argc, char** argv)
+{
+    const int threads = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+    sceneBench::benchTopLevel(threads);
+    sceneBench::benchTracing(threads);
+    return 0;
+}
