@@ -85,14 +85,7 @@ protected:
         appTest::StartedAppTest::TearDown();
     }
 
-    static void setScriptDirectory(const std::string& path)
-    {
-        Node* preferences = zizuzaApp().localPreferences();
-        ASSERT_NE(preferences, nullptr);
-        AttributeValue& value = preferences->attributes().valueById(A_SCRIPT_DIRECTORY);
-        value.setString(path.c_str());
-        preferences->attributes().noteWrite(value);
-    }
+    static void setScriptDirectory(const std::string& path) { luaTest::setScriptDirectory(path); }
 
     void writeScript(const std::string& name, const std::string& text) const
     {
