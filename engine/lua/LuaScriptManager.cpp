@@ -80,6 +80,17 @@ private:
     LuaScript* outer;
 };
 
+// The script at the index; null, with the text as the error text, when the list is shorter.
+const LuaScriptInfo* listedScript(const std::vector<LuaScriptInfo>& scripts, size_t index, const char* missingText,
+                                  std::string& errorText)
+{
+    errorText.clear();
+    if (index < scripts.size())
+        return &scripts[index];
+    errorText = missingText;
+    return nullptr;
+}
+
 } // namespace
 
 LuaScriptManager::LuaScriptManager() : index(SearchIndex::create())
@@ -175,29 +186,18 @@ void LuaScriptManager::rebuildSearchIndex()
 
 bool LuaScriptManager::runUserScript(size_t index, LuaScriptListener* listener, std::string& errorText)
 {
-    errorText.clear();
-    if (index >= users.size())
-    {
-        errorText = "can't find user script to execute";
-        return false;
-    }
-    const LuaScriptInfo& info = users[index];
+    const LuaScriptInfo* info = listedScript(users, index, "can't find user script to execute", errorText);
     int32_t errorLine = 0;
-    return runText(fileContents(info.file.toJuceFile()), info.file.fileName(), info.scriptId, nullptr, listener,
-                   errorText, errorLine);
+    return info != nullptr && runText(fileContents(info->file.toJuceFile()), info->file.fileName(), info->scriptId,
+                                      nullptr, listener, errorText, errorLine);
 }
 
 bool LuaScriptManager::runBuiltinScript(size_t index, LuaScriptListener* listener, std::string& errorText)
 {
-    errorText.clear();
-    if (index >= builtIns.size())
-    {
-        errorText = "can't find zizuza script to execute";
-        return false;
-    }
-    const LuaScriptInfo& info = builtIns[index];
+    const LuaScriptInfo* info = listedScript(builtIns, index, "can't find zizuza script to execute", errorText);
     int32_t errorLine = 0;
-    return runText(info.sourceText(), info.name, info.scriptId, nullptr, listener, errorText, errorLine);
+    return info != nullptr &&
+           runText(info->sourceText(), info->name, info->scriptId, nullptr, listener, errorText, errorLine);
 }
 
 bool LuaScriptManager::runScriptText(const std::string& text, const std::string& chunkName,

@@ -85,14 +85,7 @@ protected:
         appTest::StartedAppTest::TearDown();
     }
 
-    static void setScriptDirectory(const std::string& path)
-    {
-        Node* preferences = zizuzaApp().localPreferences();
-        ASSERT_NE(preferences, nullptr);
-        AttributeValue& value = preferences->attributes().valueById(A_SCRIPT_DIRECTORY);
-        value.setString(path.c_str());
-        preferences->attributes().noteWrite(value);
-    }
+    static void setScriptDirectory(const std::string& path) { luaTest::setScriptDirectory(path); }
 
     void writeScript(const std::string& name, const std::string& text) const
     {
@@ -121,6 +114,7 @@ TEST_F(LuaScriptManagerTest, RunsOfEveryKind)
     const std::string filePath = folder.getChildFile("file.lua").getFullPathName().toStdString();
     const std::string missingPath = folder.getChildFile("missing.lua").getFullPathName().toStdString();
     const std::vector<std::string> arguments{"a", "b"};
+    const std::string longPath = "/" + std::string(2100, 'x') + ".lua";
 
     enum Kind
     {
@@ -150,6 +144,7 @@ TEST_F(LuaScriptManagerTest, RunsOfEveryKind)
         {"text with a syntax error", TEXT, 0, "\n\nreturn = 1", false, {}, "[string \"chunk\"]:3:", 3},
         {"file with arguments", FILE, 0, filePath, false, {"3 a b c"}, "[string \"file.lua\"]:2: at the end", 2},
         {"missing file", FILE, 0, missingPath, false, {}, "\"" + missingPath + "\" doesn't exist.", -1},
+        {"missing file with a long path", FILE, 0, longPath, false, {}, "\"" + longPath.substr(0, 1998), -1},
     };
     for (const auto& entry : cases)
     {
@@ -170,6 +165,7 @@ TEST_F(LuaScriptManagerTest, RunsOfEveryKind)
         EXPECT_EQ(ran, entry.succeeds);
         EXPECT_EQ(listener.lines, entry.printed);
         EXPECT_EQ(errorText.rfind(entry.errorText, 0), 0u) << errorText;
+        EXPECT_LE(errorText.size(), 1999u);
         if (entry.errorText.empty())
         {
             EXPECT_EQ(errorText, "");

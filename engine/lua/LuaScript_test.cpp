@@ -138,14 +138,7 @@ TEST(LuaScript, AFailingExtensionChunkNamesItselfAndKeepsTheStateForTheNext)
 class LuaScriptAppTest : public appTest::StartedAppTest
 {
 protected:
-    static void setScriptDirectory(const std::string& path)
-    {
-        Node* preferences = zizuzaApp().localPreferences();
-        ASSERT_NE(preferences, nullptr);
-        AttributeValue& value = preferences->attributes().valueById(A_SCRIPT_DIRECTORY);
-        value.setString(path.c_str());
-        preferences->attributes().noteWrite(value);
-    }
+    static void setScriptDirectory(const std::string& path) { luaTest::setScriptDirectory(path); }
 };
 
 TEST_F(LuaScriptAppTest, TheEnvironmentOfAStandaloneRun)

@@ -5,6 +5,11 @@
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaScript.h"
 #include "lua/LuaTestSupport.h"
+#include "lua/ScriptedGraph.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/AttributeValue.h"
+#include "nodes/RootNodeGraph.h"
+#include "project/ProjectManager.h"
 
 namespace luaStorageTest
 {
@@ -80,6 +85,47 @@ TEST(LuaStorage, TablesOfTheStorageModuleAreFoundByName)
     EXPECT_EQ(luaStorageSerialize(L), "");
     luaStorageLoad(L, "anything");
     EXPECT_EQ(lua_gettop(L), top + 1) << "serialising and loading leave the stack";
+}
+
+class LuaGraphStorageTest : public appTest::StartedAppTest
+{
+protected:
+    static void write(NodeItem& item, AttributeId id, const std::string& text)
+    {
+        AttributeValue& value = item.attributes().valueById(id);
+        value.setString(text.c_str());
+        item.attributes().noteWrite(value);
+    }
+};
+
+TEST_F(LuaGraphStorageTest, AGraphScriptStartsEveryLoadWithEmptyStorageAndStoresTheEmptyText)
+{
+    RootNodeGraph& scene = *ProjectManager::instance()->project->sceneGraph;
+    auto* graph = dynamic_cast<ScriptedGraph*>(scene.createGraph(GT_SCRIPTED, 0, "stored", false, {0, 0}));
+    ASSERT_NE(graph, nullptr);
+    write(*graph, A_SCRIPT_STORAGE, "counter = 3");
+    write(*graph, A_SCRIPT, R"(-- @script-id storage.graph
+local script = {}
+function script:onInit(graph)
+    if type(self._storage) ~= "table" or next(self._storage) ~= nil then error("storage is not empty") end
+    self._storage.counter = 1
+end
+function script:onEvaluate(graph)
+    self._storage.counter = self._storage.counter + 1
+    return true
+end
+return script
+)");
+    for (int load = 0; load < 2; ++load)
+    {
+        graph->evaluate(false);
+        ASSERT_TRUE(graph->hasScript()) << "load " << load;
+        EXPECT_STREQ(graph->attributes().valueById(A_SCRIPT_STORAGE).getString(), "") << "load " << load;
+        AttributeValue& execute = graph->attributes().valueById(A_EXECUTE);
+        execute.setInt(ScriptedGraph::REINITIALIZE);
+        graph->attributes().noteWrite(execute);
+    }
+    EXPECT_EQ(appTest::countLinesContaining("storage is not empty"), 0);
 }
 
 } // namespace luaStorageTest

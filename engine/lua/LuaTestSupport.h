@@ -10,6 +10,9 @@
 #include "app/AppTestSupport.h"
 #include "app/Log.h"
 #include "lua/LuaScript.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/AttributeValue.h"
+#include "nodes/Node.h"
 
 namespace luaTest
 {
@@ -30,6 +33,16 @@ public:
     size_t size() const { return appTest::logLines().size(); }
     void clear() { appTest::logLines().clear(); }
 };
+// Points the local preferences' scripts folder at the path; the application must be started.
+inline void setScriptDirectory(const std::string& path)
+{
+    Node* preferences = zizuzaApp().localPreferences();
+    ASSERT_NE(preferences, nullptr);
+    AttributeValue& value = preferences->attributes().valueById(A_SCRIPT_DIRECTORY);
+    value.setString(path.c_str());
+    preferences->attributes().noteWrite(value);
+}
+
 // Keeps what a run prints.
 class RecordingListener : public LuaScriptListener
 {

@@ -2,6 +2,7 @@
 
 #include <boost/pool/object_pool.hpp>
 
+#include <algorithm>
 #include <map>
 #include <new>
 #include <utility>
@@ -281,18 +282,26 @@ void SearchIndex::find(const std::string& query, SearchResults& results) const
             return;
         node = found->second;
     }
-    std::set<RefPtr<SearchIndexEntry>, EntryOrder> collected;
+    // Plain pointers while collecting: the trie holds the entries, and an entry with several
+    // matching suffixes is met several times.
+    std::vector<SearchIndexEntry*> collected;
     std::vector<const SearchTrieNode*> pending{node};
     while (!pending.empty())
     {
         const SearchTrieNode* current = pending.back();
         pending.pop_back();
-        collected.insert(current->entries.begin(), current->entries.end());
+        for (const RefPtr<SearchIndexEntry>& entry : current->entries)
+            collected.push_back(entry.get());
         for (const auto& child : current->children)
             pending.push_back(child.second);
     }
-    for (const RefPtr<SearchIndexEntry>& entry : collected)
-        results.insert(entry);
+    const auto creationOrder = [](const SearchIndexEntry* a, const SearchIndexEntry* b) {
+        return a->serial() < b->serial();
+    };
+    std::sort(collected.begin(), collected.end(), creationOrder);
+    collected.erase(std::unique(collected.begin(), collected.end()), collected.end());
+    for (SearchIndexEntry* entry : collected)
+        results.insert(RefPtr<SearchIndexEntry>(entry));
 }
 
 size_t SearchIndex::nodeCount() const
