@@ -38,41 +38,25 @@ int32_t itemTypeNumber(Zizuza::ApiItem* item)
     return item->isNode() ? int32_t(item->toNode()->type()) : int32_t(item->toGraph()->type());
 }
 
-LuaValueArray itemAttributeNames(const Zizuza::ApiItem* item)
+// One text per index below count; a null text is the empty text.
+template <typename TextAt>
+LuaValueArray itemTextArray(unsigned int count, TextAt textAt)
 {
-    std::vector<std::string> names;
-    for (unsigned int index = 0; item != nullptr && index < item->attrCount(); ++index)
+    std::vector<std::string> texts;
+    for (unsigned int index = 0; index < count; ++index)
     {
-        const char* name = item->attrNameIx(index);
-        names.emplace_back(name != nullptr ? name : "");
+        const char* text = textAt(index);
+        texts.emplace_back(text != nullptr ? text : "");
     }
-    return names.empty() ? LuaValueArray(0, LuaValue::STRING) : LuaValueArray(names);
+    return texts.empty() ? LuaValueArray(0, LuaValue::STRING) : LuaValueArray(texts);
 }
 
-LuaValueArray itemAttributeIds(const Zizuza::ApiItem* item)
+template <typename IdAt>
+LuaValueArray itemIdArray(unsigned int count, IdAt idAt)
 {
     std::vector<int32_t> ids;
-    for (unsigned int index = 0; item != nullptr && index < item->attrCount(); ++index)
-        ids.push_back(int32_t(item->attrIdIx(index)));
-    return LuaValueArray(ids.data(), ids.size());
-}
-
-LuaValueArray nodePinNames(const Zizuza::ApiNode* node)
-{
-    std::vector<std::string> names;
-    for (unsigned int index = 0; node != nullptr && index < node->pinCount(); ++index)
-    {
-        const char* name = node->pinNameIx(index);
-        names.emplace_back(name != nullptr ? name : "");
-    }
-    return names.empty() ? LuaValueArray(0, LuaValue::STRING) : LuaValueArray(names);
-}
-
-LuaValueArray nodePinIds(const Zizuza::ApiNode* node)
-{
-    std::vector<int32_t> ids;
-    for (unsigned int index = 0; node != nullptr && index < node->pinCount(); ++index)
-        ids.push_back(int32_t(node->pinIdIx(index)));
+    for (unsigned int index = 0; index < count; ++index)
+        ids.push_back(int32_t(idAt(index)));
     return LuaValueArray(ids.data(), ids.size());
 }
 
@@ -88,6 +72,8 @@ LuaNodeItemProperties::LuaNodeItemProperties(Zizuza::ApiItem* item)
     const float coordinates[2] = {position.x, position.y};
     const Zizuza::ApiNode* node = isItem && item->isNode() ? item->toNode() : nullptr;
     const PinOwnerEntries owner = itemPinOwner(item);
+    const unsigned int attributeCount = isItem ? item->attrCount() : 0;
+    const unsigned int pinCount = node != nullptr ? node->pinCount() : 0;
 
     add("name", Property(true, "Name of the item (node or graph). When left empty, the default name for the node type "
                                "is used.",
@@ -123,17 +109,17 @@ LuaNodeItemProperties::LuaNodeItemProperties(Zizuza::ApiItem* item)
                                        "invalid when the owner is nil.)",
                                  LuaValue(owner.name), false));
     add("attributeCount", Property(false, "Number of attributes on this item.",
-                                   LuaValue(int32_t(isItem ? item->attrCount() : 0)), false));
+                                   LuaValue(int32_t(attributeCount)), false));
     add("pinCount", Property(false, "Number of pins on this item (Only on nodes).",
-                             LuaValue(int32_t(node != nullptr ? node->pinCount() : 0)), false));
-    add("attributeNames", Property(false, "Array with the names of the attributes on this item.", itemAttributeNames(item),
+                             LuaValue(int32_t(pinCount)), false));
+    add("attributeNames", Property(false, "Array with the names of the attributes on this item.", itemTextArray(attributeCount, [item](unsigned int index) { return item->attrNameIx(index); }),
                                    false));
-    add("attributeIds", Property(false, "Array with the ids of the attributes on this item.", itemAttributeIds(item), false));
+    add("attributeIds", Property(false, "Array with the ids of the attributes on this item.", itemIdArray(attributeCount, [item](unsigned int index) { return item->attrIdIx(index); }), false));
     if (isItem && item->isGraph())
         return;
-    add("pinNames", Property(false, "Array with the names of the pins on this item (Only on nodes).", nodePinNames(node),
+    add("pinNames", Property(false, "Array with the names of the pins on this item (Only on nodes).", itemTextArray(pinCount, [node](unsigned int index) { return node->pinNameIx(index); }),
                              false));
-    add("pinIds", Property(false, "Array with the ids of the pins on this item (Only on nodes).", nodePinIds(node), false));
+    add("pinIds", Property(false, "Array with the ids of the pins on this item (Only on nodes).", itemIdArray(pinCount, [node](unsigned int index) { return node->pinIdIx(index); }), false));
 }
 
 void LuaNodeItemProperties::applyTo(Zizuza::ApiItem* item) const

@@ -7,6 +7,14 @@
 
 namespace {
 
+// The record, or the blank record when there is none.
+template <typename Record>
+const Record& recordOrBlank(const Record* record)
+{
+    static const Record blank{};
+    return record != nullptr ? *record : blank;
+}
+
 // Bit for bit: the counts, versions and colours of the records are unsigned.
 LuaValue unsignedBits(uint32_t value)
 {
@@ -15,8 +23,7 @@ LuaValue unsignedBits(uint32_t value)
 
 void addPinInfo(LuaProperties& table, const Zizuza::ApiNodePinInfo* record, const char* dynamicLabel)
 {
-    const Zizuza::ApiNodePinInfo blank{};
-    const Zizuza::ApiNodePinInfo& pin = record != nullptr ? *record : blank;
+    const Zizuza::ApiNodePinInfo& pin = recordOrBlank(record);
     const bool isDynamic = dynamicLabel != nullptr;
     luaAddReadOnly(table,
                 {
@@ -36,8 +43,7 @@ void addPinInfo(LuaProperties& table, const Zizuza::ApiNodePinInfo* record, cons
 
 void addAttributeInfo(LuaProperties& table, const Zizuza::ApiAttributeInfo* record)
 {
-    const Zizuza::ApiAttributeInfo blank{};
-    const Zizuza::ApiAttributeInfo& attribute = record != nullptr ? *record : blank;
+    const Zizuza::ApiAttributeInfo& attribute = recordOrBlank(record);
     luaAddReadOnly(table,
                 {
                     {"id", "The identifier of the attribute.", unsignedBits(attribute.id)},
@@ -62,9 +68,7 @@ void addAttributeInfo(LuaProperties& table, const Zizuza::ApiAttributeInfo* reco
 
 LuaNodeInfoProperties::LuaNodeInfoProperties(NodeType type)
 {
-    const Zizuza::ApiNodeInfo blank{};
-    const Zizuza::ApiNodeInfo* record = Zizuza::ApiInfo::nodeInfo(type);
-    const Zizuza::ApiNodeInfo& info = record != nullptr ? *record : blank;
+    const Zizuza::ApiNodeInfo& info = recordOrBlank(Zizuza::ApiInfo::nodeInfo(type));
     luaAddReadOnly(*this,
                 {
                     {"type", "Type of the node.", unsignedBits(info.type)},
@@ -85,9 +89,7 @@ LuaNodeInfoProperties::LuaNodeInfoProperties(NodeType type)
 
 LuaNodeGraphInfoProperties::LuaNodeGraphInfoProperties(NodeGraphType type)
 {
-    const Zizuza::ApiNodeGraphInfo blank{};
-    const Zizuza::ApiNodeGraphInfo* record = Zizuza::ApiInfo::graphInfo(type);
-    const Zizuza::ApiNodeGraphInfo& info = record != nullptr ? *record : blank;
+    const Zizuza::ApiNodeGraphInfo& info = recordOrBlank(Zizuza::ApiInfo::graphInfo(type));
     luaAddReadOnly(*this,
                 {
                     {"type", "Type of the graph.", unsignedBits(info.type)},
