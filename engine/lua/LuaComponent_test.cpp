@@ -212,11 +212,13 @@ TEST_F(LuaComponentTest, UpdatesApplyTheWholeStateAndKeepRejectedValues)
         print(t.property(editor, 'type'), t.shown(editor))
         print(t.update(editor, {enable = false, tooltip = '', text = 'reject'}))
         print(t.property(editor, 'text'), t.shown(editor))
+        print(t.property(editor, 'tooltip') == '')
         print(pcall(t.create, {text = 'reject'}))
     )"),
               "14 hello first true tip\n"
               "false\n"
               "reject reject first false tip\n"
+              "true\n"
               "false invalid component properties");
     EXPECT_EQ(TestEditor::alive, 0) << "a refused component is not handed out, and the run deleted the rest";
 }
@@ -310,6 +312,8 @@ TEST_F(LuaComponentTest, EachDataKeyAndEachPropertyIsBoundOnce)
          "error: s:6: bad argument #3 to 'bind' (expect table created by zizuza.gui.createPropertyTable)"},
         {"gui.bind(second, 'text', setmetatable({}, {}), 'n')",
          "error: s:6: bad argument #3 to 'bind' (expect table created by zizuza.gui.createPropertyTable)"},
+        {"pcall(gui.bind, first, 'text', data, 'other'); t.type(first, 'y'); print(data.title, data.other)",
+         "y nil"},
         // A refused binding leaves nothing behind: the property and the key are free.
         {"pcall(gui.bind, second, 'text', data, 'title'); gui.bind(second, 'text', data, 'free');"
          "t.type(second, 'x'); print(data.free, data.title)",
