@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <lua.hpp>
 
+#include <thread>
+
 #include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
@@ -62,6 +64,14 @@ public:
     }
 };
 int TestEditor::alive = 0;
+
+// A component without a JUCE side.
+class Bare : public LuaComponent
+{
+public:
+    Bare() : LuaComponent(nullptr, std::make_unique<LuaComponentProperties>(2)) {}
+    bool applyProperties() override { return true; }
+};
 
 TestEditor* checkEditor(lua_State* L, int index)
 {
@@ -203,6 +213,30 @@ TEST_F(LuaComponentTest, TheBasePropertiesAndTheirDefaults)
     )"),
               "type 14\nname NEW_TEXT_EDITOR\nenable true\nx 0\ny 0\nwidth 100\nheight 20\ntooltip \n"
               "nil nil\nNEW_TEXT_EDITOR (TEXT_EDITOR)");
+}
+
+TEST_F(LuaComponentTest, TheJuceSideSizesAndTheMessageThread)
+{
+    {
+        TestEditor editor(nullptr);
+        editor.setWidth(30);
+        editor.setHeight(40);
+        EXPECT_EQ(editor.width(), 30);
+        EXPECT_EQ(editor.height(), 40);
+        EXPECT_EQ(editor.component(), static_cast<juce::Component*>(&editor));
+        EXPECT_EQ(editor.callbackRef(), LUA_NOREF);
+        // Without a script nothing is called.
+        editor.fireEvent(valueChange);
+        editor.fireMouseEvent(mouseDown, 1, 2, 0.0f, 0.0f);
+        editor.notifyBinding("text");
+    }
+    appTest::logLines().clear();
+    Bare bare;
+    EXPECT_EQ(bare.component(), nullptr);
+    EXPECT_EQ(appTest::countLinesContaining("LuaComponent NEW_BUTTON is not a Component."), 1);
+    EXPECT_EQ(appTest::countLinesContaining("only be created by the juce message thread"), 0);
+    std::thread([] { const Bare elsewhere; }).join();
+    EXPECT_EQ(appTest::countLinesContaining("Lua components should only be created by the juce message thread."), 1);
 }
 
 TEST_F(LuaComponentTest, UpdatesApplyTheWholeStateAndKeepRejectedValues)
