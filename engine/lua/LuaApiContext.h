@@ -1,9 +1,10 @@
 #pragma once
 // The context of one script state: builds the script's environment (standard libraries, the
 // global table "zizuza" from the module registry, the metatables of engine objects, the
-// extended package.path, the arg table), records every engine object handed to the script so
-// that pointers coming back are checked and what the run created is released with it, raises
-// errors for module functions and stops a script that must end. A module function finds it
+// extended package.path, the arg table), records every engine object and raw block of memory
+// handed to the script so that pointers coming back are checked and what the run created is
+// released with it, keeps the bindings of component properties to the script's property
+// tables, raises errors for module functions and stops a script that must end. A module function finds it
 // from its lua_State through the registry key. Used on the message thread only.
 //
 // The stop check is a hook that costs every function call, so it is armed only when a script

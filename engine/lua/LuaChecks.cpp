@@ -156,9 +156,10 @@ void luaPushComponent(lua_State* L, LuaComponent* component)
         lua_pushnil(L);
         return;
     }
-    pushPointerUserdata(L, component, componentMetatable);
+    // Owned by the run before the userdata is made: a failing allocation does not lose it.
     if (LuaApiContext* context = LuaApiContext::get(L))
         context->addComponent(component);
+    pushPointerUserdata(L, component, componentMetatable);
 }
 
 void luaPushImage(lua_State* L, const RefPtr<ImageBuffer>& image)

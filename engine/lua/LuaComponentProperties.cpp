@@ -6,12 +6,12 @@
 
 namespace {
 
-constexpr const char* typeNames[] = {
+constexpr const char* componentTypeNames[] = {
     "INVALID_COMPONENT", "BITMAP", "BUTTON", "CHECK_BOX", "COLOUR_SWATCH", "COMBO_BOX", "GROUP",  "LABEL",
     "NUMERIC_BOX",       "PANEL_STACK", "PROGRESS_BAR", "SLIDER", "TABLE", "TABS", "TEXT_EDITOR", "WINDOW",
 };
 
-std::string defaultName(int32_t type)
+std::string componentDefaultName(int32_t type)
 {
     if (type == LuaComponentProperties::documentationType)
         return std::string();
@@ -24,15 +24,15 @@ std::string defaultName(int32_t type)
 
 const char* componentTypeName(int32_t type)
 {
-    constexpr int32_t count = int32_t(sizeof typeNames / sizeof typeNames[0]);
-    return type >= 0 && type < count ? typeNames[type] : "UNKNOWN_COMPONENT";
+    constexpr int32_t count = int32_t(sizeof componentTypeNames / sizeof componentTypeNames[0]);
+    return type >= 0 && type < count ? componentTypeNames[type] : "UNKNOWN_COMPONENT";
 }
 
 LuaComponentProperties::LuaComponentProperties(int32_t type)
 {
     const LuaValue noFunction{LuaFunctionRef{}};
     add("type", Property(false, "Type of the component.", LuaValue(type), false));
-    add("name", Property(true, "Name of the component.", LuaValue(defaultName(type)), false));
+    add("name", Property(true, "Name of the component.", LuaValue(componentDefaultName(type)), false));
     add("enable", Property(true, "true if the component is enabled.", LuaValue(true), true));
     add("x", Property(true, "X-offset relative to the parent component in pixels.", LuaValue(int32_t(0)), false));
     add("y", Property(true, "Y-offset relative to the parent component in pixels.", LuaValue(int32_t(0)), false));

@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <lua.hpp>
 
+#include <thread>
+
 #include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
@@ -62,6 +64,14 @@ public:
     }
 };
 int TestEditor::alive = 0;
+
+// A component without a JUCE side.
+class Bare : public LuaComponent
+{
+public:
+    Bare() : LuaComponent(nullptr, std::make_unique<LuaComponentProperties>(2)) {}
+    bool applyProperties() override { return true; }
+};
 
 TestEditor* checkEditor(lua_State* L, int index)
 {
@@ -205,6 +215,30 @@ TEST_F(LuaComponentTest, TheBasePropertiesAndTheirDefaults)
               "nil nil\nNEW_TEXT_EDITOR (TEXT_EDITOR)");
 }
 
+TEST_F(LuaComponentTest, TheJuceSideSizesAndTheMessageThread)
+{
+    {
+        TestEditor editor(nullptr);
+        editor.setWidth(30);
+        editor.setHeight(40);
+        EXPECT_EQ(editor.width(), 30);
+        EXPECT_EQ(editor.height(), 40);
+        EXPECT_EQ(editor.component(), static_cast<juce::Component*>(&editor));
+        EXPECT_EQ(editor.callbackRef(), LUA_NOREF);
+        // Without a script nothing is called.
+        editor.fireEvent(valueChange);
+        editor.fireMouseEvent(mouseDown, 1, 2, 0.0f, 0.0f);
+        editor.notifyBinding("text");
+    }
+    appTest::logLines().clear();
+    Bare bare;
+    EXPECT_EQ(bare.component(), nullptr);
+    EXPECT_EQ(appTest::countLinesContaining("LuaComponent NEW_BUTTON is not a Component."), 1);
+    EXPECT_EQ(appTest::countLinesContaining("only be created by the juce message thread"), 0);
+    std::thread([] { const Bare elsewhere; }).join();
+    EXPECT_EQ(appTest::countLinesContaining("Lua components should only be created by the juce message thread."), 1);
+}
+
 TEST_F(LuaComponentTest, UpdatesApplyTheWholeStateAndKeepRejectedValues)
 {
     EXPECT_EQ(run(R"(
@@ -212,11 +246,13 @@ TEST_F(LuaComponentTest, UpdatesApplyTheWholeStateAndKeepRejectedValues)
         print(t.property(editor, 'type'), t.shown(editor))
         print(t.update(editor, {enable = false, tooltip = '', text = 'reject'}))
         print(t.property(editor, 'text'), t.shown(editor))
+        print(t.property(editor, 'tooltip') == '')
         print(pcall(t.create, {text = 'reject'}))
     )"),
               "14 hello first true tip\n"
               "false\n"
               "reject reject first false tip\n"
+              "true\n"
               "false invalid component properties");
     EXPECT_EQ(TestEditor::alive, 0) << "a refused component is not handed out, and the run deleted the rest";
 }
@@ -310,6 +346,8 @@ TEST_F(LuaComponentTest, EachDataKeyAndEachPropertyIsBoundOnce)
          "error: s:6: bad argument #3 to 'bind' (expect table created by zizuza.gui.createPropertyTable)"},
         {"gui.bind(second, 'text', setmetatable({}, {}), 'n')",
          "error: s:6: bad argument #3 to 'bind' (expect table created by zizuza.gui.createPropertyTable)"},
+        {"pcall(gui.bind, first, 'text', data, 'other'); t.type(first, 'y'); print(data.title, data.other)",
+         "y nil"},
         // A refused binding leaves nothing behind: the property and the key are free.
         {"pcall(gui.bind, second, 'text', data, 'title'); gui.bind(second, 'text', data, 'free');"
          "t.type(second, 'x'); print(data.free, data.title)",

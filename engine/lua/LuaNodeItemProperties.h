@@ -1,0 +1,21 @@
+#pragma once
+// A node or node graph as scripts see it: name, place in the graph editor, type, kind,
+// ownership and the lists of its attributes and pins, copied when the table is built. Built
+// without an item it is the documentation table, and a table a script filled writes its changed
+// name and position back with applyTo. The writable entries type, graphOwner and the pin owner
+// entries are inputs for creating an item and are never written to one.
+
+#include "lua/LuaProperties.h"
+
+namespace Zizuza { class ApiItem; }
+
+class LuaNodeItemProperties : public LuaProperties
+{
+public:
+    LuaNodeItemProperties();
+    // A null item gives the documentation table.
+    explicit LuaNodeItemProperties(Zizuza::ApiItem* item);
+
+    // Writes "name", then "position", each only when its changed flag is set.
+    void applyTo(Zizuza::ApiItem* item) const;
+};

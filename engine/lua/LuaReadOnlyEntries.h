@@ -1,0 +1,33 @@
+#pragma once
+// Descriptive property tables whose entries are all read-only and not bindable, written as
+// tables of key, help text and value in the order they are added.
+
+#include <initializer_list>
+
+#include "lua/LuaProperties.h"
+
+struct LuaReadOnlyEntry
+{
+    const char* key;
+    const char* description;
+    LuaValue value;
+};
+
+struct LuaReadOnlyArrayEntry
+{
+    const char* key;
+    const char* description;
+    LuaValueArray value;
+};
+
+inline void luaAddReadOnly(LuaProperties& table, std::initializer_list<LuaReadOnlyEntry> entries)
+{
+    for (const LuaReadOnlyEntry& entry : entries)
+        table.add(entry.key, LuaProperties::Property(false, entry.description, entry.value, false));
+}
+
+inline void luaAddReadOnly(LuaProperties& table, std::initializer_list<LuaReadOnlyArrayEntry> entries)
+{
+    for (const LuaReadOnlyArrayEntry& entry : entries)
+        table.add(entry.key, LuaProperties::Property(false, entry.description, entry.value, false));
+}
