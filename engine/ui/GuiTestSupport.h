@@ -203,12 +203,12 @@ inline void editLabel(juce::Label& label, juce::Point<int> local, const std::str
     // Under a heavily loaded display a click is now and then taken for part of the last one;
     // a user would click again.
     bool editing = false;
-    for (int attempt = 0; attempt < 3 && !editing; ++attempt)
+    for (int attempt = 0; attempt < 5 && !editing; ++attempt)
     {
         clickAt(label, local);
-        editing = pumpUntil([&] { return label.isBeingEdited(); }, 2000);
+        editing = pumpUntil([&] { return label.isBeingEdited(); }, 4000);
         if (!editing)
-            pump(500);
+            pump(1000); // well past the double-click interval, so the next click stands alone
     }
     ASSERT_TRUE(editing) << "no editor for " << text;
     xdotool("key ctrl+a type --delay 10 '" + text + "'");
