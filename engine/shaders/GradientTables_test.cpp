@@ -67,7 +67,7 @@ TEST_F(GradientTablesTest, BlocksFollowEachOtherInCompileOrder)
 {
     ShaderSystem system;
     const size_t before = system.tableCount();
-    ASSERT_EQ(before % tableBlockLength, 0u);
+    ASSERT_EQ(before, 0u) << "the defaults have no tables";
     const uint16_t first = system.compileTexture(gradient({}), N);
     const uint16_t falloff = system.compileTexture(make(NT_TEX_FALLOFF), N);
     const uint16_t second = system.compileTexture(gradient({0.5f}), N);

@@ -79,19 +79,18 @@ TEST_F(ProjectionCompilersTest, EmptyProjectionPinGivesTheCallersSource)
 TEST_F(ProjectionCompilersTest, MeshUvSetsFollowTheirValueNode)
 {
     ShaderSystem system;
-    Node* first = make(NT_TEX_CHECKS);
-    Node* second = make(NT_TEX_CHECKS);
+    Node* first = make(NT_TEX_IMAGE);
+    Node* second = make(NT_TEX_IMAGE);
     Node* uv = make(NT_PROJ_UVW);
+    clearPin(*first, P_TRANSFORM);
     first->pin(P_PROJECTION).connectTo(uv, 0);
     second->pin(P_PROJECTION).connectTo(uv, 0);
     ASSERT_EQ(held(*second, P_PROJECTION), uv);
-    uv->pin(P_UV_SET).writeInt(2, 0);
-    const uint16_t a = system.word(system.compileTexture(first, N), 1);
-    const uint16_t b = system.word(system.compileTexture(second, N), 1);
+    const uint16_t a = system.word(system.compileTexture(first, N), 4);
+    const uint16_t b = system.word(system.compileTexture(second, N), 4);
     ASSERT_NE(a, b) << "each texture has a projection entry of its own";
-    EXPECT_EQ(system.word(a, 0), 256);
-    EXPECT_EQ(system.word(a, 1), N);
-    EXPECT_EQ(system.word(a, 2), N);
+    EXPECT_EQ(shaderTest::entryWords(system, a), (Words{2, N, N, N, N, N, N, N}));
+    EXPECT_EQ(system.word(b, 0), 2);
 
     Node* uvSet = held(*uv, P_UV_SET);
     const size_t entries = system.entryCount();
@@ -100,7 +99,7 @@ TEST_F(ProjectionCompilersTest, MeshUvSetsFollowTheirValueNode)
         int32_t value;
         uint16_t source;
     };
-    for (const Edit& edit : {Edit{3, 257}, Edit{1, 2}, Edit{7, 257}, Edit{2, 256}})
+    for (const Edit& edit : {Edit{3, 257}, Edit{2, 256}, Edit{1, 2}, Edit{7, 257}})
     {
         setValue(*uvSet, [&](AttributeValue& value) { value.setInt(edit.value); });
         system.update(5);
