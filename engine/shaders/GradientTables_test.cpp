@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "nodes/TestNodeTypeIds.h"
 #include "nodetypes/GradientTextureNode.h"
 #include "shaders/ShaderTestSupport.h"
 
@@ -50,13 +51,32 @@ protected:
 
     static std::vector<float> falloffTable(const ShaderSystem& system, uint16_t entry)
     {
+        return tableFrom(system, uint64_t(system.word(entry, 1)) * tableBlockLength);
+    }
+
+    static std::vector<float> tableFrom(const ShaderSystem& system, uint64_t start)
+    {
         std::vector<float> values;
-        const uint64_t start = uint64_t(system.word(entry, 1)) * tableBlockLength;
         for (size_t i = 0; i < tableBlockLength; ++i)
             values.push_back(system.tableAt(start + i));
         return values;
     }
 };
+
+constexpr NodeType wideFalloff = NodeType(testNodeTypeIds::SHADER_WIDE_FALLOFF);
+
+// The falloff map's pins clamp what they read to their ranges; this stand-in's pins pass on any
+// value, as a file or a client could put there.
+void registerWideFalloff()
+{
+    static const auto widePin = [](PinId id) {
+        return NodePinInfo::makeFloatPin(id, "", "", NT_FLOAT,
+                                         FloatRangeInfo().setScalar(0, 1.0f, -1e38f, 1e38f, -1e38f, 1e38f, 0.001f));
+    };
+    static const NodePinInfo pins[] = {widePin(P_NORMAL), widePin(P_GRAZING), widePin(P_FALLOFF)};
+    static const NodeInfo info(wideFalloff, PT_TEXTURE, "", "Wide falloff", 0, 0, &liveGraphTest::TestNode::create,
+                               pins, uint32_t(std::size(pins)), nullptr, 0);
+}
 } // namespace gradientTablesTest
 
 using gradientTablesTest::GradientTablesTest;
@@ -270,4 +290,46 @@ TEST_F(GradientTablesTest, FalloffEditRewritesItsBlock)
     const std::vector<float> table = falloffTable(system, entry);
     EXPECT_NEAR(table[128], 128.0f / 255.0f, 1e-5f) << "normal 0, grazing 1: a straight line";
     EXPECT_EQ(system.tableCount(), tables);
+}
+
+TEST_F(GradientTablesTest, FalloffTableIsFiniteForAnyPinValue)
+{
+    gradientTablesTest::registerWideFalloff();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float normal;
+        float grazing;
+        float skew;
+        // The values at 0 and at 255, as the skew read as its minimum or 1 gives them.
+        float first;
+        float last;
+    };
+    const Case cases[] = {
+        {0.2f, 0.8f, 0.0f, 0.2f, 0.8f},  {0.2f, 0.8f, -3.0f, 0.2f, 0.8f}, {0.2f, 0.8f, nan, 0.2f, 0.8f},
+        {nan, 0.8f, 2.0f, 0.0f, 0.8f},   {0.2f, inf, 2.0f, 0.2f, 1e30f},  {0.2f, 0.8f, inf, 0.2f, 0.8f},
+        {0.2f, 0.8f, 1e-30f, 0.2f, 0.8f},
+    };
+    for (const Case& c : cases)
+    {
+        ShaderSystem system;
+        Node* node = make(gradientTablesTest::wideFalloff);
+        node->pin(P_NORMAL).writeFloat(c.normal, 0);
+        node->pin(P_GRAZING).writeFloat(c.grazing, 0);
+        node->pin(P_FALLOFF).writeFloat(c.skew, 0);
+        ShaderInfo entry;
+        entry.node = node;
+        UpdateBinding binding;
+        binding.target = &entry;
+        binding.index = uint64_t(system.appendTableBlocks(1)) * tableBlockLength;
+        GradientTables::updateFalloffTable(system, binding);
+        const std::vector<float> table = tableFrom(system, binding.index);
+        const std::string what = std::to_string(c.normal) + " " + std::to_string(c.grazing) + " " +
+                                 std::to_string(c.skew);
+        for (float value : table)
+            ASSERT_TRUE(std::isfinite(value)) << what;
+        EXPECT_FLOAT_EQ(table[0], c.first) << what;
+        EXPECT_FLOAT_EQ(table[255], c.last) << what;
+    }
 }
