@@ -14,11 +14,11 @@ namespace textureCompilersDetail
 {
 enum class Operand
 {
-    Texture,        // a texture entry, default defaultTextureIndex
+    Texture,         // a texture entry, default defaultTextureIndex
     OptionalTexture, // a texture entry, default none
-    Value,          // a value entry (code 401), default none
-    Field,          // a bool, int or enum pin written into the word under the mask
-    Projection,     // the texture's own projection entry, world space when the pin is empty
+    Value,           // a value entry (code 401), default none
+    Field,           // a bool, int or enum pin written into the word under the mask
+    Projection,      // the texture's own projection entry, world space when the pin is empty
 };
 
 struct OperandRow
