@@ -56,6 +56,8 @@ enum : int
     SHADER_MESH_INPUTS = 19260,
     // The node interface's pin value tests: one input pin of every value type.
     API_PIN_VALUES = 19200,
+    // Texture compiler tests: a falloff map stand-in whose pins take any value.
+    SHADER_WIDE_FALLOFF = 19330,
     // New test types take the next free id here.
 };
 }

@@ -1,5 +1,6 @@
 #include "shaders/ShaderProgramCheck.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -20,6 +21,7 @@ enum class Kind
     Medium,
     ObjectLayer,
     Environment,
+    Projection,
 };
 
 // What an operand word holds.
@@ -36,6 +38,11 @@ enum class Operand : uint8_t
     ValueEntry,
     EmissionEntry,
     MediumEntry,
+    ProjectionEntry,
+    MatrixPosition,
+    // A gradient's two blocks of tableData, a falloff map's one.
+    TwoTableBlocks,
+    OneTableBlock,
 };
 
 using Layout = Operand[8];
@@ -50,6 +57,7 @@ struct CodeLayout
 constexpr Operand N = Operand::None;
 constexpr Operand T = Operand::TextureEntry;
 constexpr Operand V = Operand::ValueEntry;
+constexpr Operand P = Operand::ProjectionEntry;
 
 const CodeLayout materialLayouts[] = {
     {1, "diffuse", {N, T, T, T, Operand::EmissionEntry, N, Operand::DiffuseExtensionEntry, T}},
@@ -69,25 +77,25 @@ const CodeLayout textureLayouts[] = {
     {604, "clamp texture", {N, T, T, T, N, N, N, N}},
     {155, "invert texture", {N, N, T, N, N, N, N, N}},
     {158, "colour correction", {N, N, T, T, V, V, V, V}},
-    {150, "turbulence", {}},
-    {151, "sine wave", {}},
-    {152, "triangle wave", {}},
-    {153, "saw wave", {}},
-    {154, "checks", {}},
-    {156, "marble", {}},
-    {157, "ridged fractal", {}},
-    {159, "noise", {}},
-    {160, "side", {}},
-    {200, "image", {}},
-    {201, "image", {}},
-    {202, "image", {}},
-    {203, "image", {}},
-    {204, "image", {}},
-    {205, "image", {}},
-    {605, "gradient", {}},
-    {606, "falloff", {}},
-    {607, "dirt", {}},
-    {608, "random colour", {}},
+    {150, "turbulence", {N, T, T, T, P, V, N, V}},
+    {151, "sine wave", {N, P, T, N, N, N, N, N}},
+    {152, "triangle wave", {N, P, T, N, N, N, N, N}},
+    {153, "saw wave", {N, P, T, N, N, N, N, N}},
+    {154, "checks", {N, P, N, N, N, N, N, N}},
+    {156, "marble", {N, T, T, T, P, V, T, N}},
+    {157, "ridged fractal", {N, T, T, T, P, V, N, N}},
+    {159, "noise", {N, N, V, P, V, N, V, V}},
+    {160, "side", {N, N, N, N, N, N, N, N}},
+    {200, "image", {N, N, T, V, P, N, N, N}},
+    {201, "image", {N, N, T, V, P, N, N, N}},
+    {202, "image", {N, N, T, V, P, N, N, N}},
+    {203, "image", {N, N, T, V, P, N, N, N}},
+    {204, "image", {N, N, T, V, P, N, N, N}},
+    {205, "image", {N, N, T, V, P, N, N, N}},
+    {605, "gradient", {N, Operand::TwoTableBlocks, T, N, N, N, N, N}},
+    {606, "falloff", {N, Operand::OneTableBlock, N, N, N, N, N, N}},
+    {607, "dirt", {N, V, V, V, N, V, N, N}},
+    {608, "random colour", {N, V, N, N, N, N, N, N}},
 };
 
 const CodeLayout otherLayouts[] = {
@@ -99,7 +107,15 @@ const CodeLayout otherLayouts[] = {
     {0, "medium", {N, T, V, T, Operand::EmissionEntry, V, N, N}},
     {700, "object layer", {N, V, N, N, V, N, N, N}},
     {301, "environment", {N, N, T, V, N, N, N, N}},
+    // Word 0 is the coordinate source, word 1 the projection kind.
+    {0, "projection", {N, N, Operand::MatrixPosition, Operand::MatrixPosition, N, N, N, N}},
 };
+
+// Word 0 of a projection entry: world, object or normal space, or UV set 1, 2 or 3.
+bool isCoordinateSource(uint16_t word)
+{
+    return word == 1 || word == 2 || word == 3 || word == 4 || word == 256 || word == 257;
+}
 
 // The flag bits each material compiler may set beside its code.
 bool isMaterialCode(uint16_t word)
@@ -146,6 +162,7 @@ Kind kindOfOperand(Operand operand)
     case Operand::ValueEntry: return Kind::Value;
     case Operand::EmissionEntry: return Kind::Emission;
     case Operand::MediumEntry: return Kind::Medium;
+    case Operand::ProjectionEntry: return Kind::Projection;
     default: return Kind::Texture;
     }
 }
@@ -182,6 +199,10 @@ const CodeLayout* layoutOf(Kind kind, const ShaderNode& entry, std::string& faul
         if (code != 301)
             fault = "has no environment code";
         return code == 301 ? &otherLayouts[7] : nullptr;
+    case Kind::Projection:
+        if (!isCoordinateSource(code))
+            fault = "has no coordinate source";
+        return &otherLayouts[8];
     }
     return nullptr;
 }
@@ -245,12 +266,51 @@ struct Walk
                 reach(index, Kind::ObjectLayer, "an object layer slot");
         }
         reach(program.environment, Kind::Environment, "the environment");
+        checkImageLinks();
         while (!pending.empty())
         {
             const auto [index, kind] = pending.front();
             pending.pop_front();
             visit(index, kind);
         }
+    }
+
+    void checkImageLinks()
+    {
+        for (size_t i = 0; i < program.imageLinkCount; ++i)
+        {
+            const ImageLink& link = program.imageLinks[i];
+            const bool imageEntry = link.entryIndex < program.entryCount &&
+                                    program.entries[link.entryIndex].code >= 200 &&
+                                    program.entries[link.entryIndex].code <= 205;
+            if (!imageEntry)
+                faults.push_back(format("image link %u names entry %u, which is no image texture", unsigned(i),
+                                        link.entryIndex));
+            if (link.imageIndex >= program.imageCount)
+                faults.push_back(format("image link %u names image %u past the %u images", unsigned(i), link.imageIndex,
+                                        unsigned(program.imageCount)));
+        }
+    }
+
+    size_t limitOf(Operand operand) const
+    {
+        switch (operand)
+        {
+        case Operand::FloatPosition: return program.floatCount;
+        case Operand::Vec4Position: return program.vec4Count;
+        case Operand::MatrixPosition: return program.matrixCount;
+        // The number of the first block: all of the entry's blocks must lie in the table.
+        case Operand::TwoTableBlocks: return std::max<size_t>(program.tableCount / tableBlockLength, 1) - 1;
+        case Operand::OneTableBlock: return program.tableCount / tableBlockLength;
+        default: return program.entryCount;
+        }
+    }
+
+    static bool isEntry(Operand operand)
+    {
+        return operand != Operand::FloatPosition && operand != Operand::Vec4Position &&
+               operand != Operand::MatrixPosition && operand != Operand::TwoTableBlocks &&
+               operand != Operand::OneTableBlock;
     }
 
     void visit(uint16_t index, Kind kind)
@@ -272,15 +332,12 @@ struct Walk
     {
         if (operand == Operand::None || value == noneOperand)
             return;
-        const size_t limit = operand == Operand::FloatPosition  ? program.floatCount
-                             : operand == Operand::Vec4Position ? program.vec4Count
-                                                                : program.entryCount;
-        if (value >= limit)
+        if (value >= limitOf(operand))
         {
             faults.push_back(format("entry %u word %u holds %u, outside its array", index, unsigned(word), value));
             return;
         }
-        if (operand != Operand::FloatPosition && operand != Operand::Vec4Position)
+        if (isEntry(operand))
             reach(value, kindOfOperand(operand), "an operand");
     }
 };
@@ -324,6 +381,14 @@ ShaderProgramView ShaderProgramView::of(const ShaderData& data, uint16_t environ
     }
     view.floatCount = data.floatData.ref ? data.floatData.ref->size() : 0;
     view.vec4Count = data.vec4Data.ref ? data.vec4Data.ref->size() : 0;
+    view.matrixCount = data.matrixData.ref ? data.matrixData.ref->size() : 0;
+    view.tableCount = data.tableData.ref ? data.tableData.ref->size() : 0;
+    view.imageCount = data.images.ref ? data.images.ref->size() : 0;
+    if (const auto* links = data.imageLinks.ref.get())
+    {
+        view.imageLinks = links->data();
+        view.imageLinkCount = links->size();
+    }
     if (const auto* indices = data.materialIndices.ref.get())
     {
         view.materialIndices = indices->data();

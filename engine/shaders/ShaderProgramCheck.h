@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shaders/ShaderData.h"
+#include "shaders/ShaderImage.h"
 #include "shaders/ShaderNode.h"
 
 struct ShaderProgramView
@@ -18,6 +19,11 @@ struct ShaderProgramView
     size_t entryCount = 0;
     size_t floatCount = 0;
     size_t vec4Count = 0;
+    size_t matrixCount = 0;
+    size_t tableCount = 0;
+    size_t imageCount = 0;
+    const ImageLink* imageLinks = nullptr;
+    size_t imageLinkCount = 0;
     const uint16_t* materialIndices = nullptr;
     size_t materialCount = 0;
     const uint16_t* objectLayerIndices = nullptr;
@@ -30,8 +36,10 @@ struct ShaderProgramView
 class ShaderProgramCheck
 {
 public:
-    // One line per fault: an operand outside the array its entry's layout names, a slot entry
-    // without a material or object layer code, an entry of an unknown code.
+    // One line per fault: an operand outside the array its entry's layout names (table blocks
+    // counted whole), a slot entry without a material or object layer code, an entry of an
+    // unknown code, a projection without a coordinate source, an image link that names no image
+    // texture entry or no image.
     static std::vector<std::string> validate(const ShaderProgramView& program);
     // One line per entry: index, kind (by code where it is reached from a root), the eight words.
     static std::string dump(const ShaderProgramView& program);

@@ -70,3 +70,44 @@ TEST(ShaderProgramCheck, DumpNamesEntriesByWhatReachesThem)
               "    1 glossy             0022 fffe 0002 fffe fffe fffe fffe fffe\n"
               "    2 rgb texture        0066 0000 fffe fffe fffe fffe fffe fffe\n");
 }
+
+TEST(ShaderProgramCheck, ChecksProjectionsTablesAndImageLinks)
+{
+    struct Case
+    {
+        std::vector<ShaderNode> program;
+        std::vector<ImageLink> links;
+        size_t tableCount;
+        size_t faults;
+        const char* what;
+    };
+    // Entry 1 is the material, entry 2 its texture.
+    const Case cases[] = {
+        {{entry({N}), entry({1, N, 2}), entry({154, 3}), entry({257, 1, 0, N})}, {}, 512, 0, "checks on UV set 3"},
+        {{entry({N}), entry({1, N, 2}), entry({154, 3}), entry({5, 1, 0, N})}, {}, 512, 1, "an unknown source"},
+        {{entry({N}), entry({1, N, 2}), entry({154, 3}), entry({1, 1, 1, N})}, {}, 512, 1, "a matrix past the array"},
+        {{entry({N}), entry({1, N, 2}), entry({605, 0, N, 1})}, {}, 512, 0, "a gradient's two blocks"},
+        {{entry({N}), entry({1, N, 2}), entry({605, 0, N, 1})}, {}, 256, 1, "a gradient with one block"},
+        {{entry({N}), entry({1, N, 2}), entry({606, 1})}, {}, 512, 0, "a falloff map's block"},
+        {{entry({N}), entry({1, N, 2}), entry({606, 2})}, {}, 512, 1, "a falloff block past the table"},
+        {{entry({N}), entry({1, N, 2}), entry({200, N, N, N, 3, 0, 2, 2}), entry({2})}, {{2, 0}}, 0, 0,
+         "a linked image"},
+        {{entry({N}), entry({1, N, 2}), entry({200, N, N, N, N, 0, 2, 2})}, {{1, 0}}, 0, 1, "a link to a material"},
+        {{entry({N}), entry({1, N, 2}), entry({200, N, N, N, N, 0, 2, 2})}, {{2, 1}}, 0, 1, "a link past the images"},
+    };
+    const uint16_t materials[] = {1};
+    for (const Case& c : cases)
+    {
+        ShaderProgramView view;
+        view.entries = c.program.data();
+        view.entryCount = c.program.size();
+        view.matrixCount = 1;
+        view.tableCount = c.tableCount;
+        view.imageCount = 1;
+        view.imageLinks = c.links.data();
+        view.imageLinkCount = c.links.size();
+        view.materialIndices = materials;
+        view.materialCount = 1;
+        EXPECT_EQ(ShaderProgramCheck::validate(view).size(), c.faults) << c.what;
+    }
+}

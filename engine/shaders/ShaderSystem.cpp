@@ -118,6 +118,7 @@ void ShaderSystem::reset(uint64_t newLevel)
     materialIdMap.clear();
     objectLayerIdMap.clear();
     wrapperOfTexture.clear();
+    imageNodes.clear();
     environmentNode = nullptr;
     changedNodes.clear();
     level = newLevel;
@@ -600,6 +601,67 @@ void ShaderSystem::setVec4(uint64_t index, const Zizuza::Vec4<float>& value)
 {
     if (index < arrays.vec4Data.size())
         arrays.vec4Data.write()[index] = value;
+}
+
+size_t ShaderSystem::matrixCount() const
+{
+    return arrays.matrixData.size();
+}
+
+uint16_t ShaderSystem::appendMatrix(const Zizuza::Matrix<float>& value)
+{
+    return ::appendMatrix(arrays.matrixData, value, appendLog);
+}
+
+Zizuza::Matrix<float> ShaderSystem::matrixAt(uint64_t index) const
+{
+    const Zizuza::Matrix<float>* value = shaderSystemDetail::elementAt(arrays.matrixData, index);
+    return value ? *value : Zizuza::Matrix<float>::identity();
+}
+
+void ShaderSystem::setMatrix(uint64_t index, const Zizuza::Matrix<float>& value)
+{
+    if (index < arrays.matrixData.size())
+        arrays.matrixData.write()[index] = value;
+}
+
+size_t ShaderSystem::tableCount() const
+{
+    return arrays.tableData.size();
+}
+
+uint16_t ShaderSystem::appendTableBlocks(size_t blockCount)
+{
+    const float zeros[tableBlockLength] = {};
+    const size_t before = arrays.tableData.size();
+    uint16_t first = noneOperand;
+    for (size_t i = 0; i < blockCount; ++i)
+    {
+        const uint16_t block = ::appendTableBlock(arrays.tableData, zeros, appendLog);
+        if (block == noneOperand)
+        {
+            // All or nothing: a table with half its blocks would be read past its end.
+            if (arrays.tableData.size() != before)
+                arrays.tableData.write().resize(before);
+            return noneOperand;
+        }
+        if (i == 0)
+            first = block;
+    }
+    return first;
+}
+
+float ShaderSystem::tableAt(uint64_t index) const
+{
+    const float* value = shaderSystemDetail::elementAt(arrays.tableData, index);
+    return value ? *value : 0.0f;
+}
+
+float* ShaderSystem::tableForWrite(uint64_t start, size_t length)
+{
+    if (start > arrays.tableData.size() || length > arrays.tableData.size() - start)
+        return nullptr;
+    return arrays.tableData.write().data() + start;
 }
 
 // --- Incremental update --------------------------------------------------------------------

@@ -143,6 +143,26 @@ public:
     uint16_t appendVec4(const Zizuza::Vec4<float>& value);
     Zizuza::Vec4<float> vec4At(uint64_t index) const;
     void setVec4(uint64_t index, const Zizuza::Vec4<float>& value);
+    size_t matrixCount() const;
+    uint16_t appendMatrix(const Zizuza::Matrix<float>& value);
+    // The identity for a position past the array.
+    Zizuza::Matrix<float> matrixAt(uint64_t index) const;
+    void setMatrix(uint64_t index, const Zizuza::Matrix<float>& value);
+    size_t tableCount() const;
+    // Appends blockCount blocks of zeros; the first block's number, or 0xFFFE when the blocks
+    // cannot be addressed (nothing is appended then).
+    uint16_t appendTableBlocks(size_t blockCount);
+    float tableAt(uint64_t index) const;
+    // The length floats from start, writable (copy on write, stamped); null when they are not all
+    // inside the array.
+    float* tableForWrite(uint64_t start, size_t length);
+    // The image records and their links; the image compilers write them through these.
+    TrackedArray<ShaderImage>& imageArray() { return arrays.images; }
+    TrackedArray<ImageLink>& imageLinkArray() { return arrays.imageLinks; }
+    const TrackedArray<ShaderImage>& imageArray() const { return arrays.images; }
+    const TrackedArray<ImageLink>& imageLinkArray() const { return arrays.imageLinks; }
+    // Every image texture node in the order its entry was compiled (a node may stand twice).
+    std::vector<Node*>& imageNodeList() { return imageNodes; }
     // The arrays as they stand, for the validator and the dump.
     ShaderData snapshot();
 
@@ -171,6 +191,7 @@ private:
     InfoMap infoMap;
     std::map<uint16_t, uint32_t> materialIdMap;
     std::map<uint16_t, uint32_t> objectLayerIdMap;
+    std::vector<Node*> imageNodes;
     ShaderSystemObserver* observer = nullptr;
     uint64_t level = 0;
     ShaderArrays arrays;

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <set>
 
 #include "nodes/NodeGraph.h"
+#include "nodetypes/GradientTextureNode.h"
+#include "render/ImageType.h"
 #include "shaders/ShaderTestSupport.h"
 
 namespace shaderRandomGraphsTest
@@ -73,6 +76,8 @@ private:
     std::vector<Node*> textures;
     std::vector<Node*> emissions;
     std::vector<Node*> materials;
+    // The last pixel arrays of RGB and of greyscale images.
+    RefPtr<ConstRefArray<unsigned char>> pixels[2];
 
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
     bool chance(int percent) { return pick(0, 99) < percent; }
@@ -109,16 +114,61 @@ private:
         if (!textures.empty() && chance(25))
             return textures[size_t(pick(0, int(textures.size()) - 1))];
         static const NodeType leaves[] = {NT_TEX_RGB, NT_TEX_FLOAT};
-        static const NodeType combiners[] = {NT_TEX_MIX,    NT_TEX_MULTIPLY, NT_TEX_COSINEMIX,        NT_TEX_CLAMP,
-                                             NT_TEX_INVERT, NT_TEX_GAUSSIANSPECTRUM, NT_TEX_COLORCORRECTION, NT_TEX_CHECKS};
+        static const NodeType combiners[] = {
+            NT_TEX_MIX,       NT_TEX_MULTIPLY,  NT_TEX_COSINEMIX, NT_TEX_CLAMP,     NT_TEX_INVERT,
+            NT_TEX_GAUSSIANSPECTRUM, NT_TEX_COLORCORRECTION, NT_TEX_CHECKS, NT_TEX_TURBULENCE, NT_TEX_NOISE,
+            NT_TEX_SINEWAVE,  NT_TEX_MARBLE,    NT_TEX_DIRT,      NT_TEX_GRADIENT,  NT_TEX_FALLOFF,
+            NT_TEX_IMAGE,     NT_TEX_FLOATIMAGE};
         const bool leaf = depth > 2 || chance(60);
         Node* node = make(leaf ? leaves[pick(0, 1)] : combiners[pick(0, int(std::size(combiners)) - 1)]);
         if (!leaf)
-            for (PinId pin : {P_AMOUNT, P_TEXTURE1, P_TEXTURE2, P_INPUT, P_MIN, P_MAX, P_TEXTURE, P_BRIGHTNESS})
+        {
+            for (PinId pin : {P_AMOUNT, P_TEXTURE1, P_TEXTURE2, P_INPUT, P_MIN, P_MAX, P_TEXTURE, P_BRIGHTNESS,
+                              P_OFFSET, P_OMEGA, P_VARIANCE})
                 if (node->findPin(pin) && chance(60))
                     connect(*node, pin, texture(depth + 1));
+            shape(*node);
+        }
         textures.push_back(node);
         return node;
+    }
+
+    // Control points, pixels and projections for the types that have them.
+    void shape(Node& node)
+    {
+        if (node.type() == NT_TEX_GRADIENT)
+            for (int i = pick(0, 3); i > 0; --i)
+            {
+                static_cast<GradientTextureNode&>(node).addControlPoint(false);
+                const std::vector<NodePin*>& pins = node.dynamicPinList();
+                pins[pins.size() - 2]->writeFloat(float(pick(0, 10)) / 8.0f, 0);
+                NodePin* value = pins.back();
+                if (chance(50))
+                    value->connectTo(texture(3), 0);
+            }
+        if (node.findPin(P_PROJECTION) && chance(40))
+        {
+            static const NodeType projections[] = {NT_PROJ_SPHERICAL, NT_PROJ_UVW, NT_PROJ_BOX, NT_PROJ_LINEAR};
+            node.pin(P_PROJECTION).createNode(projections[pick(0, 3)], 0, "", false, true, Vec2f{0.0f, 0.0f});
+        }
+        if (node.findPin(P_BORDER_MODE) && chance(70))
+        {
+            const bool grey = node.type() == NT_TEX_FLOATIMAGE;
+            const int side = pick(1, 3);
+            const size_t bytes = size_t(side * side) * (grey ? 1 : 4);
+            const std::vector<unsigned char> zeros(bytes, 0);
+            // Images of one scene share their pixels now and then.
+            if (!pixels[grey] || chance(50))
+                pixels[grey] = new ConstRefArray<unsigned char>(zeros.data(), bytes);
+            AttributeContainer& attributes = node.attributes();
+            attributes.valueById(A_BUFFER).setByteArray(pixels[grey]);
+            const size_t held = pixels[grey]->size() / (grey ? 1 : 4);
+            const int heldSide = int(std::lround(std::sqrt(double(held))));
+            attributes.valueById(A_SIZE).setInt2({heldSide, heldSide});
+            attributes.valueById(A_TYPE).setInt(grey ? LDR_MONO : LDR_RGBA);
+            attributes.valueById(A_CAN_WRAP_X).setBool(chance(50));
+            attributes.valueById(A_CAN_WRAP_Y).setBool(chance(50));
+        }
     }
 
     void textureInputs(Node& node, std::initializer_list<PinId> pins)
@@ -260,6 +310,21 @@ std::string differences(ShaderSystem& incremental, ShaderSystem& fresh)
         found += " floats";
     if (!sameBytes(elements(a.vec4Data), elements(b.vec4Data)))
         found += " colours";
+    if (!sameBytes(elements(a.matrixData), elements(b.matrixData)))
+        found += " matrices";
+    if (!sameBytes(elements(a.tableData), elements(b.tableData)))
+        found += " tables";
+    if (!sameBytes(elements(a.imageLinks), elements(b.imageLinks)))
+        found += " image links";
+    const std::vector<ShaderImage> imagesA = elements(a.images);
+    const std::vector<ShaderImage> imagesB = elements(b.images);
+    bool sameImages = imagesA.size() == imagesB.size();
+    for (size_t i = 0; sameImages && i < imagesA.size(); ++i)
+        sameImages = imagesA[i].pixels.get() == imagesB[i].pixels.get() && imagesA[i].size == imagesB[i].size &&
+                     imagesA[i].type == imagesB[i].type && imagesA[i].wrapX == imagesB[i].wrapX &&
+                     imagesA[i].wrapY == imagesB[i].wrapY;
+    if (!sameImages)
+        found += " images";
     if (elements(a.materialIndices) != elements(b.materialIndices) || elements(a.materialIds) != elements(b.materialIds))
         found += " material slots";
     if (elements(a.objectLayerIndices) != elements(b.objectLayerIndices) ||

@@ -4,6 +4,9 @@
 
 #include "nodes/AttributeContainer.h"
 #include "nodes/Node.h"
+#include "shaders/GradientTables.h"
+#include "shaders/ImageTextureCompilers.h"
+#include "shaders/ProjectionCompilers.h"
 #include "shaders/ShaderSystem.h"
 #include "shaders/ValueBindings.h"
 
@@ -11,9 +14,11 @@ namespace textureCompilersDetail
 {
 enum class Operand
 {
-    Texture,        // a texture entry, default defaultTextureIndex
-    Value,          // a value entry (code 401), default none
-    Field,          // a bool, int or enum pin written into the word under the mask
+    Texture,         // a texture entry, default defaultTextureIndex
+    OptionalTexture, // a texture entry, default none
+    Value,           // a value entry (code 401), default none
+    Field,           // a bool, int or enum pin written into the word under the mask
+    Projection,      // the texture's own projection entry, world space when the pin is empty
 };
 
 struct OperandRow
@@ -51,15 +56,39 @@ const OperandRow colourCorrectionRows[] = {
     {4, Operand::Value, P_SATURATION, 0},   {5, Operand::Value, P_HUE, 0},       {6, Operand::Value, P_GAMMA, 0},
     {7, Operand::Value, P_CONTRAST, 0}};
 
+// Procedural textures. The fractal textures' offset is optional, the waves' is not; omega is a
+// texture of turbulence and marble but a value of noise.
+const OperandRow turbulenceRows[] = {
+    {1, Operand::OptionalTexture, P_OFFSET, 0}, {2, Operand::Texture, P_POWER, 0},
+    {3, Operand::Texture, P_OMEGA, 0},          {4, Operand::Projection, P_PROJECTION, 0},
+    {5, Operand::Value, P_OCTAVES, 0},          {6, Operand::Field, P_TURBULENCE, 0x0001},
+    {6, Operand::Field, P_INVERT, 0x0002},      {7, Operand::Value, P_GAMMA, 0}};
+// The waves' circular switch is not part of the entry.
+const OperandRow waveRows[] = {{1, Operand::Projection, P_PROJECTION, 0}, {2, Operand::Texture, P_OFFSET, 0}};
+const OperandRow checksRows[] = {{1, Operand::Projection, P_PROJECTION, 0}};
+const OperandRow marbleRows[] = {
+    {1, Operand::OptionalTexture, P_OFFSET, 0}, {2, Operand::Texture, P_POWER, 0},
+    {3, Operand::Texture, P_OMEGA, 0},          {4, Operand::Projection, P_PROJECTION, 0},
+    {5, Operand::Value, P_OCTAVES, 0},          {6, Operand::Texture, P_VARIANCE, 0}};
+const OperandRow ridgedFractalRows[] = {
+    {1, Operand::OptionalTexture, P_OFFSET, 0}, {2, Operand::Texture, P_POWER, 0},
+    {3, Operand::Texture, P_LACUNARITY, 0},     {4, Operand::Projection, P_PROJECTION, 0},
+    {5, Operand::Value, P_OCTAVES, 0}};
+const OperandRow dirtRows[] = {
+    {1, Operand::Value, P_STRENGTH, 0}, {2, Operand::Value, P_DETAILS, 0}, {3, Operand::Value, P_RADIUS, 0},
+    {4, Operand::Field, P_INVERT_NORMAL, 0xFFFF}, {5, Operand::Value, P_TOLERANCE, 0}};
+const OperandRow randomColourRows[] = {{1, Operand::Value, P_RANDOM_SEED, 0}};
+const OperandRow noiseRows[] = {
+    {1, Operand::Field, P_NOISE_TYPE, 0xFFFF}, {2, Operand::Value, P_OMEGA, 0},
+    {3, Operand::Projection, P_PROJECTION, 0}, {4, Operand::Value, P_OCTAVES, 0},
+    {5, Operand::Field, P_INVERT, 0xFFFF},     {6, Operand::Value, P_GAMMA, 0},
+    {7, Operand::Value, P_CONTRAST, 0}};
+const OperandRow sideRows[] = {{1, Operand::Field, P_INVERT, 0xFFFF}};
+
 template <size_t n>
 constexpr TextureType withRows(NodeType type, uint16_t code, const OperandRow (&rows)[n])
 {
     return {type, code, nullptr, rows, n};
-}
-
-constexpr TextureType codeOnly(NodeType type, uint16_t code)
-{
-    return {type, code, nullptr, nullptr, 0};
 }
 
 const TextureType textureTypes[] = {
@@ -72,25 +101,23 @@ const TextureType textureTypes[] = {
     withRows(NT_TEX_CLAMP, 604, clampRows),
     withRows(NT_TEX_INVERT, 155, invertRows),
     withRows(NT_TEX_COLORCORRECTION, 158, colourCorrectionRows),
-    // Procedural, gradient and falloff textures: their codes; their operands come with the
-    // compilers of those families.
-    codeOnly(NT_TEX_TURBULENCE, 150),
-    codeOnly(NT_TEX_SINEWAVE, 151),
-    codeOnly(NT_TEX_TRIANGLEWAVE, 152),
-    codeOnly(NT_TEX_SAWWAVE, 153),
-    codeOnly(NT_TEX_CHECKS, 154),
-    codeOnly(NT_TEX_MARBLE, 156),
-    codeOnly(NT_TEX_RGFRACTAL, 157),
-    codeOnly(NT_TEX_NOISE, 159),
-    codeOnly(NT_TEX_SIDE, 160),
-    codeOnly(NT_TEX_GRADIENT, 605),
-    codeOnly(NT_TEX_FALLOFF, 606),
-    codeOnly(NT_TEX_DIRT, 607),
-    codeOnly(NT_TEX_RANDOMCOLOR, 608),
-    // Image records come with the image compiler: until then no image can be made.
-    codeOnly(NT_TEX_IMAGE, 201),
-    codeOnly(NT_TEX_ALPHAIMAGE, 201),
-    codeOnly(NT_TEX_FLOATIMAGE, 201),
+    withRows(NT_TEX_TURBULENCE, 150, turbulenceRows),
+    withRows(NT_TEX_SINEWAVE, 151, waveRows),
+    withRows(NT_TEX_TRIANGLEWAVE, 152, waveRows),
+    withRows(NT_TEX_SAWWAVE, 153, waveRows),
+    withRows(NT_TEX_CHECKS, 154, checksRows),
+    withRows(NT_TEX_MARBLE, 156, marbleRows),
+    withRows(NT_TEX_RGFRACTAL, 157, ridgedFractalRows),
+    withRows(NT_TEX_NOISE, 159, noiseRows),
+    withRows(NT_TEX_SIDE, 160, sideRows),
+    withRows(NT_TEX_DIRT, 607, dirtRows),
+    withRows(NT_TEX_RANDOMCOLOR, 608, randomColourRows),
+    {NT_TEX_GRADIENT, 605, &GradientTables::compileGradientTexture, nullptr, 0},
+    {NT_TEX_FALLOFF, 606, &GradientTables::compileFalloffTexture, nullptr, 0},
+    // Image codes depend on the pixels (200 to 205).
+    {NT_TEX_IMAGE, 201, &ImageTextureCompilers::compileImageTexture, nullptr, 0},
+    {NT_TEX_ALPHAIMAGE, 201, &ImageTextureCompilers::compileImageTexture, nullptr, 0},
+    {NT_TEX_FLOATIMAGE, 201, &ImageTextureCompilers::compileImageTexture, nullptr, 0},
 };
 
 const TextureType* textureType(NodeType type)
@@ -107,11 +134,20 @@ void compileRows(ShaderSystem& system, ShaderInfo& entry, const TextureType& typ
     for (size_t i = 0; i < type.rowCount; ++i)
     {
         const OperandRow& row = type.rows[i];
-        Node* item = heldItem(*entry.node, row.pin);
+        // Fields and projections look their pin up themselves: a missing pin is reported once.
+        const bool readsItem = row.kind != Operand::Field && row.kind != Operand::Projection;
+        Node* item = readsItem ? heldItem(*entry.node, row.pin) : nullptr;
         switch (row.kind)
         {
         case Operand::Texture:
             system.setWord(entry.index, row.word, system.compileTexture(item, system.defaults().texture));
+            break;
+        case Operand::OptionalTexture:
+            system.setWord(entry.index, row.word, system.compileTexture(item, noneOperand));
+            break;
+        case Operand::Projection:
+            system.setWord(entry.index, row.word,
+                           ProjectionCompilers::compileProjection(system, entry, row.pin, worldSpaceSource));
             break;
         case Operand::Value:
             system.setWord(entry.index, row.word, system.compileFloatValue(item, noneOperand));

@@ -1,7 +1,8 @@
 #pragma once
 // Texture entries: the dispatch from node type to entry code and operand rows, the constant
-// textures (float, RGB) with their value bindings, and the combining textures filled from the
-// rows of their type.
+// textures (float, RGB) with their value bindings, and the combining and procedural textures
+// filled from the rows of their type. Image, gradient and falloff textures have compilers of
+// their own (ImageTextureCompilers, GradientTables).
 
 class ShaderSystem;
 struct ShaderInfo;

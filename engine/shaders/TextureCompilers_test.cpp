@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "nodetypes/ProjectionNode.h"
 #include "shaders/ShaderTestSupport.h"
 
 using TextureCompilersTest = shaderTest::ShaderTest;
@@ -92,4 +93,90 @@ TEST_F(TextureCompilersTest, RgbEditRewritesItsColourOnly)
     system.update(3);
     EXPECT_EQ(system.entryCount(), entries);
     EXPECT_FLOAT_EQ(system.vec4At(system.word(index, 1)).y, 0.5f);
+}
+
+TEST_F(TextureCompilersTest, ProceduralTexturesLayTheirOperandsOut)
+{
+    // What each word holds: T texture, O texture or none, V value, P projection, F field, - none.
+    struct Case
+    {
+        NodeType type;
+        uint16_t code;
+        const char* words;
+    };
+    const Case cases[] = {
+        {NT_TEX_TURBULENCE, 150, "OTTPVFV"}, {NT_TEX_SINEWAVE, 151, "PT-----"},  {NT_TEX_TRIANGLEWAVE, 152, "PT-----"},
+        {NT_TEX_SAWWAVE, 153, "PT-----"},    {NT_TEX_CHECKS, 154, "P------"},    {NT_TEX_MARBLE, 156, "OTTPVT-"},
+        {NT_TEX_RGFRACTAL, 157, "OTTPV--"},  {NT_TEX_DIRT, 607, "VVVFV--"},      {NT_TEX_RANDOMCOLOR, 608, "V------"},
+        {NT_TEX_NOISE, 159, "FVPVFVV"},      {NT_TEX_SIDE, 160, "F------"},
+    };
+    for (const Case& c : cases)
+    {
+        ShaderSystem system;
+        Node* node = make(c.type);
+        const uint16_t index = system.compileTexture(node, N);
+        const Words words = shaderTest::entryWords(system, index);
+        EXPECT_EQ(words[0], c.code) << c.type;
+        for (int w = 1; w < 8; ++w)
+        {
+            const uint16_t word = words[size_t(w)];
+            switch (c.words[w - 1])
+            {
+            case '-': EXPECT_EQ(word, N) << c.type << " word " << w; break;
+            case 'F': EXPECT_NE(word, N) << c.type << " word " << w; break;
+            case 'V': EXPECT_EQ(system.word(word, 0), 401) << c.type << " word " << w; break;
+            case 'P':
+                // The projection entry is the first one after a texture's own entry that its
+                // operands did not take.
+                EXPECT_GT(word, index) << c.type;
+                EXPECT_EQ(system.word(word, 0), PROJECTION_OBJECT_SPACE) << c.type;
+                break;
+            default: EXPECT_GT(word, index) << c.type << " word " << w; break;
+            }
+        }
+        // On a material the whole program passes the validator.
+        Node* material = make(NT_MAT_DIFFUSE);
+        material->pin(P_DIFFUSE).connectTo(node, 0);
+        system.addMaterialSlot(material, nullptr);
+        EXPECT_EQ(faultsOf(system), std::vector<std::string>()) << c.type;
+    }
+}
+
+TEST_F(TextureCompilersTest, TurbulenceFlagsShareWordSixWithTheReservedBits)
+{
+    struct Case
+    {
+        bool turbulence;
+        bool invert;
+        uint16_t word;
+    };
+    const Case cases[] = {{false, true, 0xFFFE}, {true, true, 0xFFFF}, {false, false, 0xFFFC}, {true, false, 0xFFFD}};
+    for (const Case& c : cases)
+    {
+        ShaderSystem system;
+        Node* node = make(NT_TEX_TURBULENCE);
+        node->pin(P_TURBULENCE).writeBool(c.turbulence, 0);
+        node->pin(P_INVERT).writeBool(c.invert, 0);
+        const uint16_t index = system.compileTexture(node, N);
+        EXPECT_EQ(system.word(index, 6), c.word);
+        // Toggling invert moves bit 1 only.
+        setBool(*held(*node, P_INVERT), !c.invert);
+        system.update(2);
+        EXPECT_EQ(system.word(index, 6), c.word ^ 0x0002);
+    }
+}
+
+TEST_F(TextureCompilersTest, OffsetDefaultsAndNoiseType)
+{
+    ShaderSystem system;
+    Node* sine = make(NT_TEX_SINEWAVE);
+    Node* turbulence = make(NT_TEX_TURBULENCE);
+    clearPin(*sine, P_OFFSET);
+    clearPin(*turbulence, P_OFFSET);
+    EXPECT_EQ(system.word(system.compileTexture(sine, N), 2), system.defaults().texture);
+    EXPECT_EQ(system.word(system.compileTexture(turbulence, N), 1), N);
+
+    Node* noise = make(NT_TEX_NOISE);
+    noise->pin(P_NOISE_TYPE).writeInt(3, 0);
+    EXPECT_EQ(system.word(system.compileTexture(noise, N), 1), 3) << "Chips";
 }

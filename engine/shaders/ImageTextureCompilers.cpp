@@ -1,0 +1,200 @@
+#include "shaders/ImageTextureCompilers.h"
+
+#include "app/Log.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/IdNameRegistry.h"
+#include "nodes/Node.h"
+#include "project/FileImage.h"
+#include "render/ImageType.h"
+#include "shaders/ProjectionCompilers.h"
+#include "shaders/ShaderSystem.h"
+
+namespace imageTextureCompilersDetail
+{
+// The code an entry gets when no image can be made; its size words are 0.
+constexpr uint16_t noImageCode = 201;
+
+struct CodeRow
+{
+    NodeType nodeType;
+    ImageType imageType;
+    uint16_t code;
+};
+
+const CodeRow codeRows[] = {
+    {NT_TEX_IMAGE, LDR_RGBA, 200},      {NT_TEX_IMAGE, HDR_RGBA, 201},      {NT_TEX_FLOATIMAGE, LDR_MONO, 202},
+    {NT_TEX_FLOATIMAGE, HDR_MONO, 203}, {NT_TEX_ALPHAIMAGE, LDR_RGBA, 204}, {NT_TEX_ALPHAIMAGE, HDR_RGBA, 205},
+};
+
+bool sameImage(const ShaderImage& a, const ShaderImage& b)
+{
+    return a.pixels.get() == b.pixels.get() && a.type == b.type && a.size.x == b.size.x && a.size.y == b.size.y;
+}
+
+ShaderImage candidateOf(Node& node)
+{
+    AttributeContainer& attributes = node.attributes();
+    ShaderImage image;
+    image.pixels = attributes.valueById(A_BUFFER).getByteArray();
+    image.size = attributes.valueById(A_SIZE).getInt2();
+    image.type = attributes.valueById(A_TYPE).getInt();
+    image.wrapX = attributes.valueById(A_CAN_WRAP_X).getBool();
+    image.wrapY = attributes.valueById(A_CAN_WRAP_Y).getBool();
+    image.file = RefPtr<FileImage>(dynamic_cast<FileImage*>(node.fileData().get()));
+    return image;
+}
+
+bool validSide(int32_t side)
+{
+    return side > 0 && side <= largestImageSide;
+}
+
+// Null with an error line when the pixels cannot hold an image of the record's size and type.
+bool fitsItsPixels(const ShaderImage& image, const Node& node)
+{
+    if (!validSide(image.size.x) || !validSide(image.size.y))
+    {
+        Log::error("Image size %d x %d of %s is outside 1 to %d pixels", image.size.x, image.size.y,
+                   describeItem(&node).c_str(), int(largestImageSide));
+        return false;
+    }
+    // Sides below 2^16 and at most 16 bytes a pixel: the product stays far inside 64 bits.
+    const uint64_t needed = uint64_t(image.size.x) * uint64_t(image.size.y) *
+                            imageTypeInfo(ImageType(image.type)).bytesPerPixel;
+    if (image.pixels->size() < needed)
+    {
+        reportError("Image type and image size don't match image buffer size");
+        return false;
+    }
+    return true;
+}
+
+// Clears the wrap flags a border or a spherical projection rules out; never sets one.
+void applyWrapRules(ShaderImage& image, Node& node)
+{
+    if (node.pin(P_BORDER_MODE).readInt() != 0)
+    {
+        image.wrapX = false;
+        image.wrapY = false;
+    }
+    Node* projection = node.pin(P_PROJECTION).inputNode();
+    if (projection && projection->type() == NT_PROJ_SPHERICAL)
+    {
+        const Zizuza::Vec4<float> row = projection->pin(P_TRANSFORM).readMatrix().m[1];
+        if (row.x == 0.0f && row.y == 1.0f && row.z == 0.0f && row.w == 0.0f)
+            image.wrapY = false;
+    }
+}
+
+void writeImageWords(ShaderSystem& system, uint16_t entry, uint16_t code, Zizuza::Vec2<int> size)
+{
+    system.setWord(entry, 0, code);
+    system.setWord(entry, 1, noneOperand);
+    system.setWord(entry, 6, uint16_t(size.x));
+    system.setWord(entry, 7, uint16_t(size.y));
+}
+
+// The entry's code and image size, with its link when a record could be made.
+void linkImage(ShaderSystem& system, Node& node, uint16_t entry, uint16_t& code, Zizuza::Vec2<int>& size)
+{
+    uint16_t imageIndex = noneOperand;
+    const ShaderImage* record = ImageTextureCompilers::addImage(system, node, imageIndex, code);
+    if (!record)
+    {
+        code = noImageCode;
+        size = {0, 0};
+        return;
+    }
+    size = record->size;
+    system.imageLinkArray().write().push_back(ImageLink{entry, imageIndex});
+}
+} // namespace imageTextureCompilersDetail
+
+uint16_t imageEntryCode(int32_t nodeType, int32_t imageType)
+{
+    for (const imageTextureCompilersDetail::CodeRow& row : imageTextureCompilersDetail::codeRows)
+        if (row.nodeType == nodeType && row.imageType == imageType)
+            return row.code;
+    return 0;
+}
+
+const ShaderImage* ImageTextureCompilers::addImage(ShaderSystem& system, Node& node, uint16_t& imageIndex,
+                                                   uint16_t& entryCode)
+{
+    using namespace imageTextureCompilersDetail;
+    imageIndex = noneOperand;
+    entryCode = noneOperand;
+    const ShaderImage candidate = candidateOf(node);
+    // No pixels: an empty texture, nothing to report.
+    if (candidate.pixels->empty() || !fitsItsPixels(candidate, node))
+        return nullptr;
+    RefVector<ShaderImage>& images = system.imageArray().write();
+    const uint16_t code = imageEntryCode(node.type(), candidate.type);
+    if (code == 0)
+    {
+        reportError("Invalid image type %d for node type %s", candidate.type,
+                    IdNameRegistry::instance().nodeTypeName(node.type()));
+        return nullptr;
+    }
+    size_t index = 0;
+    while (index < images.size() && !sameImage(images[index], candidate))
+        ++index;
+    if (index == images.size())
+    {
+        if (index > largestOperand)
+        {
+            Log::error("Shader images full: %s gets no image", describeItem(&node).c_str());
+            return nullptr;
+        }
+        images.push_back(candidate);
+    }
+    applyWrapRules(images[index], node);
+    imageIndex = uint16_t(index);
+    entryCode = code;
+    return &images[index];
+}
+
+void ImageTextureCompilers::relinkImages(ShaderSystem& system, const UpdateBinding&)
+{
+    system.imageArray().data = nullptr;
+    system.imageArray().stamp();
+    system.imageLinkArray().data = nullptr;
+    system.imageLinkArray().stamp();
+    // A copy: the list does not change here, but the walk must not depend on that.
+    const std::vector<Node*> nodes = system.imageNodeList();
+    for (Node* node : nodes)
+    {
+        const ShaderInfo* info = system.findInfo(node);
+        if (!info)
+            continue;
+        uint16_t code = noneOperand;
+        Zizuza::Vec2<int> size{0, 0};
+        imageTextureCompilersDetail::linkImage(system, *node, info->index, code, size);
+        imageTextureCompilersDetail::writeImageWords(system, info->index, code, size);
+    }
+}
+
+void ImageTextureCompilers::compileImageTexture(ShaderSystem& system, ShaderInfo& entry)
+{
+    using namespace imageTextureCompilersDetail;
+    Node& node = *entry.node;
+    uint16_t code = noneOperand;
+    Zizuza::Vec2<int> size{0, 0};
+    linkImage(system, node, entry.index, code, size);
+    system.imageNodeList().push_back(&node);
+    system.setWord(entry.index, 0, code);
+    system.setWord(entry.index, 1, noneOperand);
+    system.setWord(entry.index, 2, system.compileTexture(heldItem(node, P_POWER), system.defaults().texture));
+    system.setWord(entry.index, 3, system.compileFloatValue(heldItem(node, P_GAMMA), system.defaults().gamma));
+    system.setWord(entry.index, 4,
+                   ProjectionCompilers::compileProjection(system, entry, P_PROJECTION, firstUvSetSource));
+    system.setWord(entry.index, 5, 0);
+    system.bindPinValue(entry, 5, P_INVERT, 0x0100);
+    system.bindPinValue(entry, 5, P_BORDER_MODE, 0x00FF);
+    system.setWord(entry.index, 6, uint16_t(size.x));
+    system.setWord(entry.index, 7, uint16_t(size.y));
+    UpdateBinding relink;
+    relink.callback = &ImageTextureCompilers::relinkImages;
+    relink.target = &entry;
+    entry.bindings.push_back(relink);
+}
