@@ -13,14 +13,22 @@ namespace assetDetail
 // The kinds of file whose content is worth compressing; compared exactly, case included.
 constexpr std::array<const char*, 5> compressibleExtensions = {".txt", ".csv", ".obj", ".abc", ".psd"};
 
+// The digests pull their input 64 or 512 bytes at a time; read unbuffered, a file source
+// would cost a system call for each of those pieces.
+constexpr int digestReadBufferBytes = 1 << 18;
+
 // Reads the whole stream from its start and leaves it there again.
 template <typename Digest>
 juce::String digestOf(juce::InputStream& stream)
 {
     stream.setPosition(0);
-    const Digest digest(stream, stream.getTotalLength());
+    juce::String hex;
+    {
+        juce::BufferedInputStream buffered(stream, digestReadBufferBytes);
+        hex = Digest(buffered, stream.getTotalLength()).toHexString().toLowerCase();
+    }
     stream.setPosition(0);
-    return digest.toHexString().toLowerCase();
+    return hex;
 }
 } // namespace assetDetail
 

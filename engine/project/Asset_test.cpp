@@ -2,6 +2,8 @@
 #include "project/SceneAsset.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <limits>
 #include <juce_cryptography/juce_cryptography.h>
 
 #include "nodes/LiveGraphTestSupport.h"
@@ -107,6 +109,50 @@ TEST(Asset, ReleasedStreamsKeepDigestsRatioAndId)
     EXPECT_EQ(asset->sha256(), sha);
     EXPECT_EQ(asset->compressionRatio(), ratio);
     EXPECT_EQ(asset->id(), 77u);
+}
+
+// A source that counts its reads and hands out at most readLimit bytes per read, as a pipe or
+// a socket may.
+class CountingStream : public juce::MemoryInputStream
+{
+public:
+    CountingStream(const std::string& bytes, int readLimit)
+        : juce::MemoryInputStream(bytes.data(), bytes.size(), true), readLimit(readLimit)
+    {
+    }
+    int read(void* buffer, int byteCount) override
+    {
+        ++reads;
+        return juce::MemoryInputStream::read(buffer, std::min(byteCount, readLimit));
+    }
+
+    int reads = 0;
+
+private:
+    int readLimit;
+};
+
+TEST(Asset, DigestsReadTheSourceInLargePiecesWhateverItsReadsReturn)
+{
+    // 1 MiB and 13 bytes of (i * 7 + 3) mod 251; digests from Python's hashlib.md5 and
+    // hashlib.sha256 over the same bytes.
+    std::string bytes(1048589, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7 + 3) % 251);
+    const std::string md5 = "db550b8940f339306ba07c645ed87419";
+    const std::string sha256 = "b307c5168cafaad4a0a36c0326d815dcde44c72582033fcab189fb1c30ff11a4";
+    for (const int readLimit : {std::numeric_limits<int>::max(), 1000})
+    {
+        auto source = std::make_shared<CountingStream>(bytes, readLimit);
+        Asset asset("noise.png", nullptr, source);
+        EXPECT_EQ(asset.md5(), md5) << readLimit;
+        EXPECT_EQ(asset.sha256(), sha256) << readLimit;
+        EXPECT_EQ(source->getPosition(), 0) << readLimit;
+        // Reading a file in the digests' own 64- or 512-byte pieces costs a system call for
+        // each: thousands here.
+        if (readLimit > int(bytes.size()))
+            EXPECT_LE(source->reads, 64) << readLimit;
+    }
 }
 
 TEST(Asset, AFileThatCannotBeOpenedIsMarkedUnreadable)

@@ -54,6 +54,9 @@ def extension(name):
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # The reply's header and body go out as separate writes: without this each reply waits
+    # for the client's delayed acknowledgement, some 40 ms per request.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):
         pass
