@@ -1,0 +1,150 @@
+#pragma once
+// The geometry a render target renders: a tree of scene graph nodes mirroring the mesh, group,
+// placement and scatter nodes below the target's mesh node, and the shader system that compiles
+// the material and object-layer pins of every mesh into numbered slots. Edits of the nodes read
+// become a full rebuild (tree, slots and shaders) or a material rebuild (slots and shaders);
+// per change level the graph records whether the geometry, the emitter table or the displacement
+// table changed, which tells the render data compiler what to compile again.
+//
+// Not thread safe: the owner serialises every call; change and time events arrive on the same
+// thread.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "nodes/ChangeEvent.h"
+#include "nodes/RefCounter.h"
+#include "nodes/RefVector.h"
+#include "shaders/DisplacementMaterialData.h"
+#include "shaders/EmitterMaterialData.h"
+#include "shaders/ShaderSystemObserver.h"
+
+class Node;
+class NodePin;
+class RootNodeGraph;
+class SceneGraph;
+class SceneGraphNode;
+class SceneGraphOwner;
+class ShaderSystem;
+
+// Forwards its events to the scene graph; the observations of the nodes that feed material and
+// object-layer pins run through it, so that they can be dropped alone.
+class SecondNodeItemObserver : public NodeItemObserver
+{
+public:
+    explicit SecondNodeItemObserver(SceneGraph& owner) : sceneGraph(owner) {}
+    void notify(const ChangeEvent& event, void* userData) override;
+
+private:
+    SceneGraph& sceneGraph;
+};
+
+class SceneGraph : public NodeItemObserver, public TimeObserver, public ShaderSystemObserver
+{
+public:
+    // The first material slot and the first object-layer slot of a mesh-producing node.
+    struct SlotBases
+    {
+        int32_t materialBase = 0;
+        int32_t objectLayerBase = 0;
+    };
+
+    // owner may be null: then the shutter interval is empty and the application's material-ball
+    // mesh is the one that shows the preview material.
+    explicit SceneGraph(const SceneGraphOwner* owner);
+    ~SceneGraph();
+    SceneGraph(const SceneGraph&) = delete;
+    SceneGraph& operator=(const SceneGraph&) = delete;
+
+    // Another mesh or preview material, or no build yet, rebuilds fully; then brings everything
+    // to the level.
+    void setNodes(Node* mesh, Node* previewMaterial, Node* environment, uint64_t level);
+    void setEnvironmentNode(Node* environment);
+    void update(uint64_t level);
+
+    // The built tree for the next snapshot's compile; the scene graph gives up its reference,
+    // so a second call at the same level yields null.
+    RefPtr<SceneGraphNode> takeRoot();
+    RefPtr<RefVector<EmitterMaterialData>> emitterMaterials() const;
+    RefPtr<RefVector<DisplacementMaterialData>> displacementMaterials() const;
+
+    uint64_t geometryLevel() const { return builtLevel; }
+    uint64_t emitterLevel() const { return emitterTableLevel; }
+    uint64_t displacementLevel() const { return displacementTableLevel; }
+    Node* meshNode() const { return mesh; }
+    Node* environmentNode() const { return environment; }
+    ShaderSystem& shaderSystem() const { return *shaders; }
+    const std::vector<Node*>& layerOwners() const { return objectLayerOwners; }
+    const std::vector<EmitterMaterialData>& emitterTable() const { return emitters; }
+    const std::vector<DisplacementMaterialData>& displacementTable() const { return displacements; }
+    const std::vector<uint8_t>& roundedEdgesTable() const { return roundedEdges; }
+    bool fullRebuildPending() const { return fullRebuild; }
+    bool materialRebuildPending() const { return materialRebuild; }
+    // The slot bases of a mesh, material map or object-layer map node of the built tree.
+    const SlotBases* slotBasesOf(const Node* node) const;
+
+    void notify(const ChangeEvent& event, void* userData) override;
+    void timeChanged(const TimeChange& change) override;
+    void materialDataChanged(uint64_t materialSlot, MaterialRecord* record) override;
+
+private:
+    struct MeshSlots
+    {
+        Node* node = nullptr;
+        SlotBases bases;
+    };
+
+    const SceneGraphOwner* owner;
+    std::unique_ptr<ShaderSystem> shaders;
+    Node* mesh = nullptr;
+    Node* previewMaterial = nullptr;
+    Node* environment = nullptr;
+    RootNodeGraph* timeGraph = nullptr;
+    uint64_t builtLevel = 0;
+    uint64_t emitterTableLevel = 0;
+    uint64_t displacementTableLevel = 0;
+    RefPtr<SceneGraphNode> root;
+    std::vector<EmitterMaterialData> emitters;
+    bool emitterChanged = false;
+    std::vector<DisplacementMaterialData> displacements;
+    std::vector<uint8_t> roundedEdges;
+    bool displacementChanged = false;
+    std::vector<Node*> objectLayerOwners;
+    bool fullRebuild = false;
+    bool materialRebuild = false;
+    // By item id, so that slots are numbered the same way on every run.
+    std::map<int32_t, MeshSlots> meshSlots;
+    SecondNodeItemObserver secondObserver;
+    // The subtrees built in the current full rebuild, by item id (null results too), and the
+    // nodes whose build is under way, so that a node reached again along a loop ends there.
+    std::map<int32_t, RefPtr<SceneGraphNode>> builtNodes;
+    std::set<int32_t> buildsInProgress;
+    bool loopReported = false;
+
+    void reset(uint64_t level);
+    void rebuildAll(uint64_t level);
+    void rebuildMaterials(uint64_t level);
+    void requestFullRebuild();
+    void stopObservations();
+    void watchTime(Node& node);
+    void setEnvironmentObserved(Node* node);
+
+    RefPtr<SceneGraphNode> buildNode(Node* node);
+    RefPtr<SceneGraphNode> buildByType(Node& node);
+    RefPtr<SceneGraphNode> buildMesh(Node& node);
+    RefPtr<SceneGraphNode> buildGroup(Node& node);
+    RefPtr<SceneGraphNode> buildPlacement(Node& node);
+    RefPtr<SceneGraphNode> buildScatter(Node& node);
+    Node* findMeshNode(Node* node);
+
+    SlotBases registerMesh(Node& keyNode, Node& meshNode);
+    void collectPins(Node& keyNode, uint32_t materialCount, uint32_t objectLayerCount, std::vector<NodePin*>& materials,
+                     size_t materialBase, std::vector<NodePin*>& objectLayers, size_t objectLayerBase);
+    void registerSlots(const std::vector<NodePin*>& materials, const std::vector<NodePin*>& objectLayers,
+                       size_t firstSlot, const std::set<size_t>& previewSlots);
+    Zizuza::Vec2<float> shutterInterval() const;
+    Node* materialBallMesh() const;
+};
