@@ -1,0 +1,74 @@
+// The module "util": random identifiers, a millisecond clock and raw pointers for the raw-array
+// attribute functions.
+#include <lua.hpp>
+
+#include <boost/uuid/random_generator.hpp>
+#include <boost/uuid/uuid.hpp>
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "lua/LuaApiContext.h"
+#include "lua/LuaApiRegistry.h"
+#include "lua/api/LuaSandboxedCalls.h"
+
+namespace luaUtilModule
+{
+constexpr const char* moduleName = "util";
+
+// A version-4 UUID: 16 raw bytes, zero bytes included, not its hexadecimal text.
+int generateUid(lua_State* L)
+{
+    const boost::uuids::uuid uid = boost::uuids::random_generator()();
+    lua_pushlstring(L, reinterpret_cast<const char*>(uid.data), uid.size());
+    return 1;
+}
+
+int getCurrentMillis(lua_State* L)
+{
+    lua_pushnumber(L, juce::Time::getMillisecondCounterHiRes());
+    return 1;
+}
+
+// A number that is no address (NaN, negative, too large) saturates instead of being undefined.
+uintptr_t addressOf(lua_Number number)
+{
+    if (!(number > 0))
+        return 0;
+    if (number >= lua_Number(std::numeric_limits<uintptr_t>::max()))
+        return std::numeric_limits<uintptr_t>::max();
+    return uintptr_t(number);
+}
+
+int boxPointer(lua_State* L)
+{
+    const lua_Number number = luaL_checknumber(L, 1);
+    luaRefuseInSandbox(L, "util.boxPointer");
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(addressOf(number)));
+    return 1;
+}
+
+int registerModule()
+{
+    LuaApiRegistry& registry = LuaApiRegistry::instance();
+    registry.addModule(moduleName, "Provides various handy utility functions.");
+    registry.addFunction(moduleName, "generateUid", generateUid);
+    registry.addFunctionDoc(moduleName, "generateUid", "Generates a random unique identifier (16 bytes).", 0, 1,
+                            "uid", "string", "A string of 16 bytes holding the identifier.");
+    registry.addFunction(moduleName, "getCurrentMillis", getCurrentMillis);
+    registry.addFunctionDoc(moduleName, "getCurrentMillis",
+                            "Returns the milliseconds since a fixed point in time (the system's start).", 0, 1,
+                            "millisecons", "number", "Milliseconds, fractional.");
+    registry.addFunction(moduleName, "boxPointer", boxPointer);
+    registry.addFunctionDoc(moduleName, "boxPointer",
+                            "Converts a number into a light userdata pointer. A LuaJIT pointer becomes such a number "
+                            "with tonumber(ffi.cast('intptr_t', ffi.cast('void*', ptr)))",
+                            1, 1, "number", "number", "The address as a number.", "pointer", "pointer",
+                            "The address as light userdata.");
+    return 0;
+}
+
+const int registered = registerModule();
+} // namespace luaUtilModule
