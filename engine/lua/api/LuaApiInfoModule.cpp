@@ -8,6 +8,7 @@
 #include "lua/LuaChecks.h"
 #include "lua/LuaValueConversion.h"
 #include "lua/api/LuaInfoProperties.h"
+#include "lua/api/LuaModuleDeclaration.h"
 
 using Zizuza::ApiInfo;
 
@@ -17,10 +18,7 @@ constexpr const char* moduleName = "apiinfo";
 
 // A 1-based index of a script as the engine's 0-based one; 0 and below wrap past every index,
 // which the engine answers with its empty description.
-unsigned int engineIndex(lua_State* L, int position)
-{
-    return unsigned(luaCheckInt(L, position)) - 1u;
-}
+unsigned int engineIndex(lua_State* L, int position) { return unsigned(luaCheckInt(L, position)) - 1u; }
 
 int pushed(lua_State* L, const LuaProperties& properties)
 {
@@ -136,7 +134,8 @@ int registerModule()
     LuaApiRegistry& registry = LuaApiRegistry::instance();
     const char* module = moduleName;
     registry.addModule(module, "Provides functionality to get information about the API.");
-    registry.addProperties(module, "PROPS_NODE_INFO", "Table with info about a node type.", new LuaNodeInfoProperties());
+    registry.addProperties(module, "PROPS_NODE_INFO", "Table with info about a node type.",
+                           new LuaNodeInfoProperties());
     registry.addProperties(module, "PROPS_GRAPH_INFO", "Table with info about a graph type.",
                            new LuaNodeGraphInfoProperties());
     registry.addProperties(module, "PROPS_SYSTEM_INFO", "Table with info about the user's system.",
@@ -145,74 +144,99 @@ int registerModule()
                            new LuaAttributeInfoProperties());
     registry.addProperties(module, "PROPS_PIN_INFO", "Table with info about a pin.", new LuaNodePinInfoProperties());
 
-    registry.addFunction(module, "getNodeInfo", getNodeInfo);
-    registry.addFunctionDoc(module, "getNodeInfo", "Returns info about a node type.", 1, 1, "nodeType", "number",
-                            "The node type.", "nodeInfo", "PROPS_NODE_INFO", "Info about the node type.");
-    registry.addFunction(module, "getGraphInfo", getGraphInfo);
-    registry.addFunctionDoc(module, "getGraphInfo", "Returns info about a graph type.", 1, 1, "graphType", "number",
-                            "The graph type.", "graphInfo", "PROPS_GRAPH_INFO", "Info about the graph type.");
-    registry.addFunction(module, "getNodeAttributeInfo", getNodeAttributeInfo);
-    registry.addFunctionDoc(module, "getNodeAttributeInfo", "Returns info about an attribute of a node type.", 2, 1,
-                            "nodeType", "number", "The node type.", "attributeIdx", "number",
-                            "Index of the attribute (1-based).", "attributeInfo", "PROPS_ATTR_INFO",
-                            "Info about the attribute.");
-    registry.addFunction(module, "getGraphAttributeInfo", getGraphAttributeInfo);
-    registry.addFunctionDoc(module, "getGraphAttributeInfo", "Returns info about an attribute of a graph type.", 2,
-                            1, "graphType", "number", "The graph type.", "attributeIdx", "number",
-                            "Index of the attribute (1-based).", "attributeInfo", "PROPS_ATTR_INFO",
-                            "Info about the attribute.");
-    registry.addFunction(module, "getPinInfo", getPinInfo);
-    registry.addFunctionDoc(module, "getPinInfo",
-                            "Returns info about a pin available on nodes of a given type (static pins only).", 2, 1,
-                            "nodeType", "number", "The node type.", "pinIdx", "number", "Index of the pin (1-based).",
-                            "pinInfo", "PROPS_PIN_INFO", "Info about the pin.");
-    registry.addFunction(module, "getAttributeTypeName", getAttributeTypeName);
-    registry.addFunctionDoc(module, "getAttributeTypeName", "Returns the name of an attribute type.", 1, 1,
-                            "attributeType", "number", "The attribute type.", "attributeTypeString", "string",
-                            "The name, e.g. \"AT_BOOL\".");
-    registry.addFunction(module, "getPinTypeName", getPinTypeName);
-    registry.addFunctionDoc(module, "getPinTypeName", "Returns the name of a pin type.", 1, 1, "pinType", "number",
-                            "The pin type.", "pinTypeString", "string", "The name, e.g. \"PT_FLOAT\".");
-    registry.addFunction(module, "getGraphTypeName", getGraphTypeName);
-    registry.addFunctionDoc(module, "getGraphTypeName", "Returns the name of a graph type.", 1, 1, "graphType",
-                            "number", "The graph type.", "graphTypeString", "string", "The name, e.g. \"GT_STANDARD\".");
-    registry.addFunction(module, "getNodeTypeName", getNodeTypeName);
-    registry.addFunctionDoc(module, "getNodeTypeName", "Returns the name of a node type.", 1, 1, "nodeType", "number",
-                            "The node type.", "nodeTypeString", "string", "The name, e.g. \"NT_TEX_MIX\".");
-    registry.addFunction(module, "getAttributeName", getAttributeName);
-    registry.addFunctionDoc(module, "getAttributeName", "Returns the readable name of an attribute id.", 1, 1,
-                            "attributeId", "number", "The attribute id.", "attributeName", "string",
-                            "The name, e.g. \"value\" for A_VALUE.");
-    registry.addFunction(module, "getAttributeId", getAttributeId);
-    registry.addFunctionDoc(module, "getAttributeId", "Returns the attribute id of a readable name.", 1, 1,
-                            "attributeName", "string", "The readable name.", "attributeId", "number",
-                            "The id, 0 for an unknown name.");
-    registry.addFunction(module, "getAttributeIdName", getAttributeIdName);
-    registry.addFunctionDoc(module, "getAttributeIdName",
-                            "Returns the name for an attribute id based on attribute id or attribute name (e.g. "
-                            "\"A_VALUE\" for zizuza.A_VALUE or \"A_VALUE\" for \"value\"",
-                            1, 1, "attribute", "multi", "An attribute id or a readable attribute name.",
-                            "attributeIdName", "string", "The name of the id.");
-    registry.addFunction(module, "getPinName", getPinName);
-    registry.addFunctionDoc(module, "getPinName", "Returns the readable name of a pin id.", 1, 1, "pinId", "number",
-                            "The pin id.", "pinIdString", "string", "The name, e.g. \"diffuse\" for P_DIFFUSE.");
-    registry.addFunction(module, "getPinId", getPinId);
-    registry.addFunctionDoc(module, "getPinId", "Returns the pin id of a readable name.", 1, 1, "pinName", "string",
-                            "The readable name.", "pinId", "number", "The id, 0 for an unknown name.");
-    registry.addFunction(module, "getPinIdName", getPinIdName);
-    registry.addFunctionDoc(module, "getPinIdName",
-                            "Returns the name for a pin id based on pin id or pin name (e.g. \"P_DIFFUSE\" for "
-                            "zizuza.P_DIFFUSE or \"P_DIFFUSE\" for \"diffuse\")",
-                            1, 1, "pin", "multi", "A pin id or a readable pin name.", "pinIdName", "string",
-                            "The name of the id.");
-    registry.addFunction(module, "getCompatibleTypes", getCompatibleTypes);
-    registry.addFunctionDoc(module, "getCompatibleTypes",
-                            "Returns the graph types and the node types whose output fits a pin type.", 1, 2,
-                            "outType", "number", "The pin type.", "compatGraphs", "table",
-                            "Array of graph types, or nil.", "compatNodes", "table", "Array of node types, or nil.");
-    registry.addFunction(module, "getSystemInfo", getSystemInfo);
-    registry.addFunctionDoc(module, "getSystemInfo", "Returns info about the user's system.", 0, 1, "systemInfo",
-                            "PROPS_SYSTEM_INFO", "Info about the system.");
+    luaDeclareFunctions(
+        module, {
+                    {"getNodeInfo",
+                     getNodeInfo,
+                     "Returns info about a node type.",
+                     {{"nodeType", "number", "The node type."}},
+                     {{"nodeInfo", "PROPS_NODE_INFO", "Info about the node type."}}},
+                    {"getGraphInfo",
+                     getGraphInfo,
+                     "Returns info about a graph type.",
+                     {{"graphType", "number", "The graph type."}},
+                     {{"graphInfo", "PROPS_GRAPH_INFO", "Info about the graph type."}}},
+                    {"getNodeAttributeInfo",
+                     getNodeAttributeInfo,
+                     "Returns info about an attribute of a node type.",
+                     {{"nodeType", "number", "The node type."},
+                      {"attributeIdx", "number", "Index of the attribute (1-based)."}},
+                     {{"attributeInfo", "PROPS_ATTR_INFO", "Info about the attribute."}}},
+                    {"getGraphAttributeInfo",
+                     getGraphAttributeInfo,
+                     "Returns info about an attribute of a graph type.",
+                     {{"graphType", "number", "The graph type."},
+                      {"attributeIdx", "number", "Index of the attribute (1-based)."}},
+                     {{"attributeInfo", "PROPS_ATTR_INFO", "Info about the attribute."}}},
+                    {"getPinInfo",
+                     getPinInfo,
+                     "Returns info about a pin available on nodes of a given type (static pins only).",
+                     {{"nodeType", "number", "The node type."}, {"pinIdx", "number", "Index of the pin (1-based)."}},
+                     {{"pinInfo", "PROPS_PIN_INFO", "Info about the pin."}}},
+                    {"getAttributeTypeName",
+                     getAttributeTypeName,
+                     "Returns the name of an attribute type.",
+                     {{"attributeType", "number", "The attribute type."}},
+                     {{"attributeTypeString", "string", "The name, e.g. \"AT_BOOL\"."}}},
+                    {"getPinTypeName",
+                     getPinTypeName,
+                     "Returns the name of a pin type.",
+                     {{"pinType", "number", "The pin type."}},
+                     {{"pinTypeString", "string", "The name, e.g. \"PT_FLOAT\"."}}},
+                    {"getGraphTypeName",
+                     getGraphTypeName,
+                     "Returns the name of a graph type.",
+                     {{"graphType", "number", "The graph type."}},
+                     {{"graphTypeString", "string", "The name, e.g. \"GT_STANDARD\"."}}},
+                    {"getNodeTypeName",
+                     getNodeTypeName,
+                     "Returns the name of a node type.",
+                     {{"nodeType", "number", "The node type."}},
+                     {{"nodeTypeString", "string", "The name, e.g. \"NT_TEX_MIX\"."}}},
+                    {"getAttributeName",
+                     getAttributeName,
+                     "Returns the readable name of an attribute id.",
+                     {{"attributeId", "number", "The attribute id."}},
+                     {{"attributeName", "string", "The name, e.g. \"value\" for A_VALUE."}}},
+                    {"getAttributeId",
+                     getAttributeId,
+                     "Returns the attribute id of a readable name.",
+                     {{"attributeName", "string", "The readable name."}},
+                     {{"attributeId", "number", "The id, 0 for an unknown name."}}},
+                    {"getAttributeIdName",
+                     getAttributeIdName,
+                     "Returns the name for an attribute id based on attribute id or attribute name (e.g. \"A_VALUE\" "
+                     "for zizuza.A_VALUE or \"A_VALUE\" for \"value\"",
+                     {{"attribute", "multi", "An attribute id or a readable attribute name."}},
+                     {{"attributeIdName", "string", "The name of the id."}}},
+                    {"getPinName",
+                     getPinName,
+                     "Returns the readable name of a pin id.",
+                     {{"pinId", "number", "The pin id."}},
+                     {{"pinIdString", "string", "The name, e.g. \"diffuse\" for P_DIFFUSE."}}},
+                    {"getPinId",
+                     getPinId,
+                     "Returns the pin id of a readable name.",
+                     {{"pinName", "string", "The readable name."}},
+                     {{"pinId", "number", "The id, 0 for an unknown name."}}},
+                    {"getPinIdName",
+                     getPinIdName,
+                     "Returns the name for a pin id based on pin id or pin name (e.g. \"P_DIFFUSE\" for "
+                     "zizuza.P_DIFFUSE or \"P_DIFFUSE\" for \"diffuse\")",
+                     {{"pin", "multi", "A pin id or a readable pin name."}},
+                     {{"pinIdName", "string", "The name of the id."}}},
+                    {"getCompatibleTypes",
+                     getCompatibleTypes,
+                     "Returns the graph types and the node types whose output fits a pin type.",
+                     {{"outType", "number", "The pin type."}},
+                     {{"compatGraphs", "table", "Array of graph types, or nil."},
+                      {"compatNodes", "table", "Array of node types, or nil."}}},
+                    {"getSystemInfo",
+                     getSystemInfo,
+                     "Returns info about the user's system.",
+                     {},
+                     {{"systemInfo", "PROPS_SYSTEM_INFO", "Info about the system."}}},
+                });
     return 0;
 }
 

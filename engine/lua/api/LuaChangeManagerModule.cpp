@@ -4,6 +4,7 @@
 
 #include "api/zizuza.h"
 #include "lua/LuaApiRegistry.h"
+#include "lua/api/LuaModuleDeclaration.h"
 
 namespace luaChangeManagerModule
 {
@@ -17,12 +18,12 @@ int registerModule()
 {
     LuaApiRegistry& registry = LuaApiRegistry::instance();
     registry.addModule("changemanager", "Provides functionality to progagate changes in Zizuza's node system.");
-    registry.addFunction("changemanager", "update", update);
-    registry.addFunctionDoc("changemanager", "update",
-                            "Updates all previous changes. When making changes in nodes it's necessary to call this "
-                            "function to propagate the changes in Zizuza. Doing this allows to modify multiple nodes "
-                            "and propagate the changes only once.",
-                            0, 0);
+    luaDeclareFunctions("changemanager",
+                        {{"update", update,
+                          "Updates all previous changes. When making changes in nodes it's necessary to call this "
+                          "function to propagate the changes in Zizuza. Doing this allows to modify multiple nodes and "
+                          "propagate the changes only once.",
+                          {}, {}}});
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
 #include "lua/LuaComponent.h"
+#include "lua/api/LuaModuleDeclaration.h"
 
 namespace luaCommonModule
 {
@@ -89,11 +90,10 @@ int registerModule()
 {
     LuaApiRegistry& registry = LuaApiRegistry::instance();
     registry.addModule("common", "Provides common functionality used everywhere in scripts.");
-    registry.addFunction("common", "print", commonPrint);
-    registry.addFunctionDoc("common", "print",
-                            "Prints a value, value can be of type (number, boolean, table, string, function, thread, "
-                            "nil).",
-                            1, 0, "value", "multi", "Value to print in the output window.");
+    luaDeclareFunctions("common", {{"print", commonPrint,
+                                    "Prints a value, value can be of type (number, boolean, table, string, function, "
+                                    "thread, nil).",
+                                    {{"value", "multi", "Value to print in the output window."}}, {}}});
     return 0;
 }
 

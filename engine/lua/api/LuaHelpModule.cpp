@@ -11,6 +11,7 @@
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
 #include "lua/LuaValueConversion.h"
+#include "lua/api/LuaModuleDeclaration.h"
 
 namespace luaHelpModule
 {
@@ -242,47 +243,65 @@ int registerModule()
     LuaApiRegistry& registry = LuaApiRegistry::instance();
     const char* module = moduleName;
     registry.addModule(module, "Provides help functionality while developing Lua scripts for Zizuza.");
-    registry.addFunction(module, "modules", modules);
-    registry.addFunctionDoc(module, "modules", "Returns all modules with their descriptions.", 0, 1, "modules",
-                            "table", "Table with the module names as keys and their descriptions as values.");
-    registry.addFunction(module, "functions", functions);
-    registry.addFunctionDoc(module, "functions", "Returns the names of the functions of a module.", 1, 1, "module",
-                            "string", "Name of the module.", "functions", "table", "Array of function names.");
-    registry.addFunction(module, "constants", constants);
-    registry.addFunctionDoc(module, "constants", "Returns the names of the constant tables of a module.", 1, 1,
-                            "module", "string", "Name of the module.", "constants", "table",
-                            "Array of constant table names.");
-    registry.addFunction(module, "properties", properties);
-    registry.addFunctionDoc(module, "properties", "Returns the names of the property tables of a module.", 1, 1,
-                            "module", "string", "Name of the module.", "properties", "table",
-                            "Array of property table names.");
-    registry.addFunction(module, "functionDoc", functionDoc);
-    registry.addFunctionDoc(module, "functionDoc", "Returns the documentation of a function.", 2, 1, "moduleName",
-                            "string", "Name of the module.", "functionName", "string", "Name of the function.", "doc",
-                            "table", "Table with module, name, description, params and returns.");
-    registry.addFunction(module, "constantDoc", constantDoc);
-    registry.addFunctionDoc(module, "constantDoc", "Returns the documentation of a constant table.", 2, 1, "module",
-                            "string", "Name of the module.", "constant", "string", "Name of the constant table.",
-                            "doc", "table", "Table with description and values.");
-    registry.addFunction(module, "propertiesDoc", propertiesDoc);
-    registry.addFunctionDoc(module, "propertiesDoc", "Returns the documentation of a property table.", 2, 1,
-                            "module", "string", "Name of the module.", "properties", "string",
-                            "Name of the property table.", "doc", "table", "Table with description and properties.");
-    registry.addFunction(module, "help", help);
-    registry.addFunctionDoc(module, "help", "Prints the help text of a function.", 1, 0, "function", "function",
-                            "The function.");
-    registry.addFunction(module, "addFunctionDoc", addFunctionDoc);
-    registry.addFunctionDoc(module, "addFunctionDoc", "Adds documentation to a function.", 5, 0, "module", "string",
-                            "Name of the module.", "functionName", "string", "Name of the function.", "description",
-                            "string", "Description of the function.", "args", "table",
-                            "Array of tables with name, type and description of each argument.", "returns", "table",
-                            "Array of tables with name, type and description of each result.");
-    registry.addFunction(module, "addFunction", addFunction);
-    registry.addFunctionDoc(module, "addFunction", "Adds a function to a module (documentation only).", 2, 0,
-                            "module", "string", "Name of the module.", "function", "string", "Name of the function.");
-    registry.addFunction(module, "addModule", addModule);
-    registry.addFunctionDoc(module, "addModule", "Adds a module.", 2, 0, "module", "string", "Name of the module.",
-                            "description", "string", "Description of the module.");
+    luaDeclareFunctions(
+        module,
+        {
+            {"modules",
+             modules,
+             "Returns all modules with their descriptions.",
+             {},
+             {{"modules", "table", "Table with the module names as keys and their descriptions as values."}}},
+            {"functions",
+             functions,
+             "Returns the names of the functions of a module.",
+             {{"module", "string", "Name of the module."}},
+             {{"functions", "table", "Array of function names."}}},
+            {"constants",
+             constants,
+             "Returns the names of the constant tables of a module.",
+             {{"module", "string", "Name of the module."}},
+             {{"constants", "table", "Array of constant table names."}}},
+            {"properties",
+             properties,
+             "Returns the names of the property tables of a module.",
+             {{"module", "string", "Name of the module."}},
+             {{"properties", "table", "Array of property table names."}}},
+            {"functionDoc",
+             functionDoc,
+             "Returns the documentation of a function.",
+             {{"moduleName", "string", "Name of the module."}, {"functionName", "string", "Name of the function."}},
+             {{"doc", "table", "Table with module, name, description, params and returns."}}},
+            {"constantDoc",
+             constantDoc,
+             "Returns the documentation of a constant table.",
+             {{"module", "string", "Name of the module."}, {"constant", "string", "Name of the constant table."}},
+             {{"doc", "table", "Table with description and values."}}},
+            {"propertiesDoc",
+             propertiesDoc,
+             "Returns the documentation of a property table.",
+             {{"module", "string", "Name of the module."}, {"properties", "string", "Name of the property table."}},
+             {{"doc", "table", "Table with description and properties."}}},
+            {"help", help, "Prints the help text of a function.", {{"function", "function", "The function."}}, {}},
+            {"addFunctionDoc",
+             addFunctionDoc,
+             "Adds documentation to a function.",
+             {{"module", "string", "Name of the module."},
+              {"functionName", "string", "Name of the function."},
+              {"description", "string", "Description of the function."},
+              {"args", "table", "Array of tables with name, type and description of each argument."},
+              {"returns", "table", "Array of tables with name, type and description of each result."}},
+             {}},
+            {"addFunction",
+             addFunction,
+             "Adds a function to a module (documentation only).",
+             {{"module", "string", "Name of the module."}, {"function", "string", "Name of the function."}},
+             {}},
+            {"addModule",
+             addModule,
+             "Adds a module.",
+             {{"module", "string", "Name of the module."}, {"description", "string", "Description of the module."}},
+             {}},
+        });
     return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
+#include "lua/api/LuaModuleDeclaration.h"
 #include "nodes/RotationOrder.h"
 
 namespace luaMatrixModule
@@ -230,7 +231,6 @@ int isSingular(lua_State* L)
     return 1;
 }
 
-
 int registerModule()
 {
     LuaApiRegistry& registry = LuaApiRegistry::instance();
@@ -243,94 +243,133 @@ int registerModule()
 
     const char* m = "matrix.";
     const char* v = "vector.";
-    registry.addFunction(moduleName, "add", add);
-    registry.addFunctionDoc(moduleName, "add", "Adds 2 matrices.", 2, 1, "m", "matrix", m, "n", "matrix", m, "sum",
-                            "matrix", "m + n");
-    registry.addFunction(moduleName, "sub", sub);
-    registry.addFunctionDoc(moduleName, "sub", "Subtracts 2 matrices.", 2, 1, "m", "matrix", m, "n", "matrix", m,
-                            "diff", "matrix", "m - n");
-    registry.addFunction(moduleName, "mul", mul);
-    registry.addFunctionDoc(moduleName, "mul", "Multiplies 2 matrices.", 2, 1, "m", "matrix", m, "n", "matrix", m,
-                            "prod", "matrix", "m * n");
-    registry.addFunction(moduleName, "mulP", mulP);
-    registry.addFunctionDoc(moduleName, "mulP", "Returns the product of a matrix and a vec, applying translation to "
-                                                "the vec.",
-                            2, 1, "m", "matrix", m, "v", "vec", v, "w", "vec", "m * (v, 1)");
-    registry.addFunction(moduleName, "mulV", mulV);
-    registry.addFunctionDoc(moduleName, "mulV", "Returns the product of a matrix and a vec, not applying translation "
-                                                "to the vec.",
-                            2, 1, "m", "matrix", m, "v", "vec", v, "w", "vec", "m * (v, 0)");
-    registry.addFunction(moduleName, "mulScalar", mulScalar);
-    registry.addFunctionDoc(moduleName, "mulScalar", "Multiplies a matrix with a scalar.", 2, 1, "m", "matrix", m,
-                            "s", "number", "scalar.", "prod", "matrix", "m * s");
-    registry.addFunction(moduleName, "divScalar", divScalar);
-    registry.addFunctionDoc(moduleName, "divScalar", "Divides a matrix by a scalar.", 2, 1, "m", "matrix", m, "s",
-                            "number", "scalar.", "prod", "matrix", "m / s");
-    registry.addFunction(moduleName, "lerp", lerp);
-    registry.addFunctionDoc(moduleName, "lerp", "Interpolates the values of two matrices with the weight t.", 3, 1,
-                            "m", "matrix", m, "n", "matrix", m, "t", "number", "interpolation weight between 0 and 1.",
-                            "result", "matrix", "(1 - t) * m + t * n");
-    registry.addFunction(moduleName, "getIdentity", getIdentity);
-    registry.addFunctionDoc(moduleName, "getIdentity", "Returns the identity matrix.", 0, 1, "identity", "matrix",
-                            "the identity matrix.");
-    registry.addFunction(moduleName, "makeTranslation", makeTranslation);
-    registry.addFunctionDoc(moduleName, "makeTranslation", "Creates a translation matrix.", 1, 1, "translation",
-                            "vec", "translation vector.", "matrix", "matrix", "translation matrix.");
-    registry.addFunction(moduleName, "makeScale", makeScale);
-    registry.addFunctionDoc(moduleName, "makeScale", "Creates a scale matrix.", 1, 1, "scale", "vec",
-                            "scale factors.", "matrix", "matrix", "scale matrix.");
-    registry.addFunction(moduleName, "makeRotX", makeRotX);
-    registry.addFunctionDoc(moduleName, "makeRotX", "Creates a rotation matrix around the X axis.", 1, 1, "angle",
-                            "number", "rotation angle in radians.", "matrix", "matrix", "rotation matrix.");
-    registry.addFunction(moduleName, "makeRotY", makeRotY);
-    registry.addFunctionDoc(moduleName, "makeRotY", "Creates a rotation matrix around the Y axis.", 1, 1, "angle",
-                            "number", "rotation angle in radians.", "matrix", "matrix", "rotation matrix.");
-    registry.addFunction(moduleName, "makeRotZ", makeRotZ);
-    registry.addFunctionDoc(moduleName, "makeRotZ", "Creates a rotation matrix around the Z axis.", 1, 1, "angle",
-                            "number", "rotation angle in radians.", "matrix", "matrix", "rotation matrix.");
-    registry.addFunction(moduleName, "makeRotation", makeRotation);
-    registry.addFunctionDoc(moduleName, "makeRotation", "Creates a rotation matrix for a rotation order.", 2, 1,
-                            "angles", "vec", "rotation angles around X, Y and Z in radians.", "order", "number",
-                            "rotation order (see zizuza.matrix.rotationOrder).", "matrix", "matrix",
-                            "rotation matrix.");
-    registry.addFunction(moduleName, "make3dTransformation", make3dTransformation);
-    registry.addFunctionDoc(moduleName, "make3dTransformation",
-                            "Creates a transformation matrix from rotation, scale and translation.", 4, 1, "rotation",
-                            "vec", "rotation angles in radians.", "scale", "vec", "scale factors.", "translation",
-                            "vec", "translation vector.", "order", "number", "rotation order.", "matrix", "matrix",
-                            "translation * rotation * scale.");
-    registry.addFunction(moduleName, "make2dTransformation", make2dTransformation);
-    registry.addFunctionDoc(moduleName, "make2dTransformation",
-                            "Creates a 2D transformation matrix (the z components are ignored).", 3, 1, "rotationZ",
-                            "number", "rotation angle around Z in radians.", "scale", "vec", "scale factors.",
-                            "translation", "vec", "translation vector.", "matrix", "matrix", "transformation matrix.");
-    registry.addFunction(moduleName, "split", split);
-    registry.addFunctionDoc(moduleName, "split",
-                            "Converts a matrix into rotation/scale/translation. Only orthogonal matrices can be "
-                            "represented (more or less) exactly by these 3 vectors. If the matrix is not orthogonal, "
-                            "we try to make a best guess, depending on the rotation order: We will keep the axis of "
-                            "the rightmost rotation operation and the plane of the axis' of the leftmost and the "
-                            "rightmost rotation operations, e.g.: If the rotation order is ROT_XYZ, we keep the Z axis "
-                            "and the X and Z axis' stay in their original plane. ",
-                            2, 3, "matrix", "matrix", m, "rotationOrder", "number", "rotation order.", "rotation",
-                            "vec", "rotation angles in radians.", "scale", "vec", "scale factors.", "translation",
-                            "vec", "translation vector.");
-    registry.addFunction(moduleName, "translate", translate);
-    registry.addFunctionDoc(moduleName, "translate", "Translates a matrix.", 2, 1, "matrix", "matrix", m,
-                            "translation", "vec", "translation vector.", "translated", "matrix",
-                            "the translated matrix.");
-    registry.addFunction(moduleName, "scale", scale);
-    registry.addFunctionDoc(moduleName, "scale", "Scales a matrix.", 2, 1, "matrix", "matrix", m, "scale", "vec",
-                            "scale factors.", "scaled", "matrix", "the scaled matrix.");
-    registry.addFunction(moduleName, "transpose", transpose);
-    registry.addFunctionDoc(moduleName, "transpose", "Transposes the 3x3 part of a matrix; the translation is 0.", 1,
-                            1, "matrix", "matrix", m, "transposed", "matrix", "the transposed matrix.");
-    registry.addFunction(moduleName, "inverse", inverse);
-    registry.addFunctionDoc(moduleName, "inverse", "Inverts a matrix.", 1, 1, "matrix", "matrix", m, "inverse",
-                            "matrix", "the inverted matrix.");
-    registry.addFunction(moduleName, "isSingular", isSingular);
-    registry.addFunctionDoc(moduleName, "isSingular", "Checks if a matrix is singular.", 1, 1, "matrix", "matrix", m,
-                            "singular", "bool", "true if the matrix is singular.");
+    luaDeclareFunctions(
+        moduleName,
+        {
+            {"add", add, "Adds 2 matrices.", {{"m", "matrix", m}, {"n", "matrix", m}}, {{"sum", "matrix", "m + n"}}},
+            {"sub",
+             sub,
+             "Subtracts 2 matrices.",
+             {{"m", "matrix", m}, {"n", "matrix", m}},
+             {{"diff", "matrix", "m - n"}}},
+            {"mul",
+             mul,
+             "Multiplies 2 matrices.",
+             {{"m", "matrix", m}, {"n", "matrix", m}},
+             {{"prod", "matrix", "m * n"}}},
+            {"mulP",
+             mulP,
+             "Returns the product of a matrix and a vec, applying translation to the vec.",
+             {{"m", "matrix", m}, {"v", "vec", v}},
+             {{"w", "vec", "m * (v, 1)"}}},
+            {"mulV",
+             mulV,
+             "Returns the product of a matrix and a vec, not applying translation to the vec.",
+             {{"m", "matrix", m}, {"v", "vec", v}},
+             {{"w", "vec", "m * (v, 0)"}}},
+            {"mulScalar",
+             mulScalar,
+             "Multiplies a matrix with a scalar.",
+             {{"m", "matrix", m}, {"s", "number", "scalar."}},
+             {{"prod", "matrix", "m * s"}}},
+            {"divScalar",
+             divScalar,
+             "Divides a matrix by a scalar.",
+             {{"m", "matrix", m}, {"s", "number", "scalar."}},
+             {{"prod", "matrix", "m / s"}}},
+            {"lerp",
+             lerp,
+             "Interpolates the values of two matrices with the weight t.",
+             {{"m", "matrix", m}, {"n", "matrix", m}, {"t", "number", "interpolation weight between 0 and 1."}},
+             {{"result", "matrix", "(1 - t) * m + t * n"}}},
+            {"getIdentity",
+             getIdentity,
+             "Returns the identity matrix.",
+             {},
+             {{"identity", "matrix", "the identity matrix."}}},
+            {"makeTranslation",
+             makeTranslation,
+             "Creates a translation matrix.",
+             {{"translation", "vec", "translation vector."}},
+             {{"matrix", "matrix", "translation matrix."}}},
+            {"makeScale",
+             makeScale,
+             "Creates a scale matrix.",
+             {{"scale", "vec", "scale factors."}},
+             {{"matrix", "matrix", "scale matrix."}}},
+            {"makeRotX",
+             makeRotX,
+             "Creates a rotation matrix around the X axis.",
+             {{"angle", "number", "rotation angle in radians."}},
+             {{"matrix", "matrix", "rotation matrix."}}},
+            {"makeRotY",
+             makeRotY,
+             "Creates a rotation matrix around the Y axis.",
+             {{"angle", "number", "rotation angle in radians."}},
+             {{"matrix", "matrix", "rotation matrix."}}},
+            {"makeRotZ",
+             makeRotZ,
+             "Creates a rotation matrix around the Z axis.",
+             {{"angle", "number", "rotation angle in radians."}},
+             {{"matrix", "matrix", "rotation matrix."}}},
+            {"makeRotation",
+             makeRotation,
+             "Creates a rotation matrix for a rotation order.",
+             {{"angles", "vec", "rotation angles around X, Y and Z in radians."},
+              {"order", "number", "rotation order (see zizuza.matrix.rotationOrder)."}},
+             {{"matrix", "matrix", "rotation matrix."}}},
+            {"make3dTransformation",
+             make3dTransformation,
+             "Creates a transformation matrix from rotation, scale and translation.",
+             {{"rotation", "vec", "rotation angles in radians."},
+              {"scale", "vec", "scale factors."},
+              {"translation", "vec", "translation vector."},
+              {"order", "number", "rotation order."}},
+             {{"matrix", "matrix", "translation * rotation * scale."}}},
+            {"make2dTransformation",
+             make2dTransformation,
+             "Creates a 2D transformation matrix (the z components are ignored).",
+             {{"rotationZ", "number", "rotation angle around Z in radians."},
+              {"scale", "vec", "scale factors."},
+              {"translation", "vec", "translation vector."}},
+             {{"matrix", "matrix", "transformation matrix."}}},
+            {"split",
+             split,
+             "Converts a matrix into rotation/scale/translation. Only orthogonal matrices can be represented (more or "
+             "less) exactly by these 3 vectors. If the matrix is not orthogonal, we try to make a best guess, "
+             "depending on the rotation order: We will keep the axis of the rightmost rotation operation and the plane "
+             "of the axis' of the leftmost and the rightmost rotation operations, e.g.: If the rotation order is "
+             "ROT_XYZ, we keep the Z axis and the X and Z axis' stay in their original plane. ",
+             {{"matrix", "matrix", m}, {"rotationOrder", "number", "rotation order."}},
+             {{"rotation", "vec", "rotation angles in radians."},
+              {"scale", "vec", "scale factors."},
+              {"translation", "vec", "translation vector."}}},
+            {"translate",
+             translate,
+             "Translates a matrix.",
+             {{"matrix", "matrix", m}, {"translation", "vec", "translation vector."}},
+             {{"translated", "matrix", "the translated matrix."}}},
+            {"scale",
+             scale,
+             "Scales a matrix.",
+             {{"matrix", "matrix", m}, {"scale", "vec", "scale factors."}},
+             {{"scaled", "matrix", "the scaled matrix."}}},
+            {"transpose",
+             transpose,
+             "Transposes the 3x3 part of a matrix; the translation is 0.",
+             {{"matrix", "matrix", m}},
+             {{"transposed", "matrix", "the transposed matrix."}}},
+            {"inverse",
+             inverse,
+             "Inverts a matrix.",
+             {{"matrix", "matrix", m}},
+             {{"inverse", "matrix", "the inverted matrix."}}},
+            {"isSingular",
+             isSingular,
+             "Checks if a matrix is singular.",
+             {{"matrix", "matrix", m}},
+             {{"singular", "bool", "true if the matrix is singular."}}},
+        });
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
+#include "lua/api/LuaModuleDeclaration.h"
 #include "lua/api/LuaTimer.h"
 
 namespace luaTimerModule
@@ -98,20 +99,24 @@ int registerModule()
                        "events during blocking function calls (such as zizuza.render.start or "
                        "window:showWindow());\n  - scripted graphs can receive timer events between onEvaluate "
                        "calls.");
-    registry.addFunction(moduleName, "create", create);
-    registry.addFunctionDoc(moduleName, "create",
-                            "Creates a timer which calls a function at a regular interval. The timer starts when "
-                            "seconds is above 0.",
-                            3, 1, "seconds", "number", "Interval in seconds (nil or 0: the timer is not started).",
-                            "callback", "function", "Function to call.", "args", "multi",
-                            "(optional) Arguments passed to the callback.", "timer", "timer", "The new timer.");
-    registry.addFunction(moduleName, "start", start);
-    registry.addFunctionDoc(moduleName, "start", "Starts the timer or changes the interval of a running timer.", 2, 0,
-                            "timer", "timer", "The timer.", "seconds", "number", "Interval in seconds.");
-    registry.addFunction(moduleName, "stop", stop);
-    registry.addFunctionDoc(moduleName, "stop", "Stops the timer.", 1, 0, "timer", "timer", "The timer.");
-    registry.addFunction(moduleName, "__gc", collect);
-    registry.addFunctionDoc(moduleName, "__gc", "Destroys the timer.", 1, 0, "timer", "timer", "The timer.");
+    luaDeclareFunctions(
+        moduleName,
+        {
+            {"create",
+             create,
+             "Creates a timer which calls a function at a regular interval. The timer starts when seconds is above 0.",
+             {{"seconds", "number", "Interval in seconds (nil or 0: the timer is not started)."},
+              {"callback", "function", "Function to call."},
+              {"args", "multi", "(optional) Arguments passed to the callback."}},
+             {{"timer", "timer", "The new timer."}}},
+            {"start",
+             start,
+             "Starts the timer or changes the interval of a running timer.",
+             {{"timer", "timer", "The timer."}, {"seconds", "number", "Interval in seconds."}},
+             {}},
+            {"stop", stop, "Stops the timer.", {{"timer", "timer", "The timer."}}, {}},
+            {"__gc", collect, "Destroys the timer.", {{"timer", "timer", "The timer."}}, {}},
+        });
     return 0;
 }
 

@@ -12,6 +12,7 @@
 
 #include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
+#include "lua/api/LuaModuleDeclaration.h"
 #include "lua/api/LuaSandboxedCalls.h"
 
 namespace luaUtilModule
@@ -54,19 +55,24 @@ int registerModule()
 {
     LuaApiRegistry& registry = LuaApiRegistry::instance();
     registry.addModule(moduleName, "Provides various handy utility functions.");
-    registry.addFunction(moduleName, "generateUid", generateUid);
-    registry.addFunctionDoc(moduleName, "generateUid", "Generates a random unique identifier (16 bytes).", 0, 1,
-                            "uid", "string", "A string of 16 bytes holding the identifier.");
-    registry.addFunction(moduleName, "getCurrentMillis", getCurrentMillis);
-    registry.addFunctionDoc(moduleName, "getCurrentMillis",
-                            "Returns the milliseconds since a fixed point in time (the system's start).", 0, 1,
-                            "millisecons", "number", "Milliseconds, fractional.");
-    registry.addFunction(moduleName, "boxPointer", boxPointer);
-    registry.addFunctionDoc(moduleName, "boxPointer",
-                            "Converts a number into a light userdata pointer. A LuaJIT pointer becomes such a number "
-                            "with tonumber(ffi.cast('intptr_t', ffi.cast('void*', ptr)))",
-                            1, 1, "number", "number", "The address as a number.", "pointer", "pointer",
-                            "The address as light userdata.");
+    luaDeclareFunctions(moduleName, {
+                                        {"generateUid",
+                                         generateUid,
+                                         "Generates a random unique identifier (16 bytes).",
+                                         {},
+                                         {{"uid", "string", "A string of 16 bytes holding the identifier."}}},
+                                        {"getCurrentMillis",
+                                         getCurrentMillis,
+                                         "Returns the milliseconds since a fixed point in time (the system's start).",
+                                         {},
+                                         {{"millisecons", "number", "Milliseconds, fractional."}}},
+                                        {"boxPointer",
+                                         boxPointer,
+                                         "Converts a number into a light userdata pointer. A LuaJIT pointer becomes "
+                                         "such a number with tonumber(ffi.cast('intptr_t', ffi.cast('void*', ptr)))",
+                                         {{"number", "number", "The address as a number."}},
+                                         {{"pointer", "pointer", "The address as light userdata."}}},
+                                    });
     return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
+#include "lua/api/LuaModuleDeclaration.h"
 
 namespace luaVecModule
 {
@@ -72,43 +73,64 @@ int lerp(lua_State* L)
     return pushed(L, plus(times(minus(w, v), luaCheckFloat(L, 3)), v));
 }
 
-
 int registerModule()
 {
     LuaApiRegistry& registry = LuaApiRegistry::instance();
     registry.addModule(moduleName, "Provides functionality for operations on 3D vectors. 3D vectors are stored and "
                                    "handled as 3D arrays.");
-    registry.addFunction(moduleName, "add", add);
-    registry.addFunctionDoc(moduleName, "add", "Adds 2 vectors.", 2, 1, "vec0", "vec", "first vector.", "vec1", "vec",
-                            "second vector.", "sum", "vec", "vec0 + vec1");
-    registry.addFunction(moduleName, "sub", sub);
-    registry.addFunctionDoc(moduleName, "sub", "Subtracts 2 vectors.", 2, 1, "vec0", "vec", "first vector.", "vec1",
-                            "vec", "second vector.", "diff", "vec", "vec0 - vec1");
-    registry.addFunction(moduleName, "scale", scale);
-    registry.addFunctionDoc(moduleName, "scale", "Scales a vector with a scalar.", 2, 1, "vec", "vec", "vector.",
-                            "scalar", "number", "scale factor.", "scaled", "vec", "vec * scalar");
-    registry.addFunction(moduleName, "dot", dotProduct);
-    registry.addFunctionDoc(moduleName, "dot", "Returns the dot product of 2 vectors.", 2, 1, "v", "vec",
-                            "first vector.", "w", "vec", "second vector.", "dot", "number", "v . w");
-    registry.addFunction(moduleName, "cross", crossProduct);
-    registry.addFunctionDoc(moduleName, "cross", "Returns the cross product of 2 vectors.", 2, 1, "v", "vec",
-                            "first vector.", "w", "vec", "second vector.", "cross", "vec", "v x w");
-    registry.addFunction(moduleName, "length", vectorLength);
-    registry.addFunctionDoc(moduleName, "length", "Returns the length of a vector.", 1, 1, "v", "vec", "vector.",
-                            "length", "number", "|v|");
-    registry.addFunction(moduleName, "normalized", normalized);
-    registry.addFunctionDoc(moduleName, "normalized", "Returns the normalized vector.", 1, 1, "v", "vec", "vector.",
-                            "normalized", "vec", "v / |v|");
-    registry.addFunction(moduleName, "rotate", rotate);
-    registry.addFunctionDoc(moduleName, "rotate", "Rotates a vector around an axis. (The axis must be normalized.)",
-                            3, 1, "vec", "vec", "vector to rotate.", "axis", "vec", "rotation axis.", "radians",
-                            "number", "rotation angle in radians.", "rotated", "vec", "the rotated vector.");
-    registry.addFunction(moduleName, "lerp", lerp);
-    registry.addFunctionDoc(moduleName, "lerp",
-                            "Interpolates the values of the vectors with the weight t. (e.g result.x = (1 - t ) * v.x "
-                            "+ t * w.x)",
-                            3, 1, "v", "vec", "first vector.", "w", "vec", "second vector.", "t", "number",
-                            "interpolation weight between 0 and 1.", "result", "vec", "the interpolated vector.");
+    luaDeclareFunctions(
+        moduleName,
+        {
+            {"add",
+             add,
+             "Adds 2 vectors.",
+             {{"vec0", "vec", "first vector."}, {"vec1", "vec", "second vector."}},
+             {{"sum", "vec", "vec0 + vec1"}}},
+            {"sub",
+             sub,
+             "Subtracts 2 vectors.",
+             {{"vec0", "vec", "first vector."}, {"vec1", "vec", "second vector."}},
+             {{"diff", "vec", "vec0 - vec1"}}},
+            {"scale",
+             scale,
+             "Scales a vector with a scalar.",
+             {{"vec", "vec", "vector."}, {"scalar", "number", "scale factor."}},
+             {{"scaled", "vec", "vec * scalar"}}},
+            {"dot",
+             dotProduct,
+             "Returns the dot product of 2 vectors.",
+             {{"v", "vec", "first vector."}, {"w", "vec", "second vector."}},
+             {{"dot", "number", "v . w"}}},
+            {"cross",
+             crossProduct,
+             "Returns the cross product of 2 vectors.",
+             {{"v", "vec", "first vector."}, {"w", "vec", "second vector."}},
+             {{"cross", "vec", "v x w"}}},
+            {"length",
+             vectorLength,
+             "Returns the length of a vector.",
+             {{"v", "vec", "vector."}},
+             {{"length", "number", "|v|"}}},
+            {"normalized",
+             normalized,
+             "Returns the normalized vector.",
+             {{"v", "vec", "vector."}},
+             {{"normalized", "vec", "v / |v|"}}},
+            {"rotate",
+             rotate,
+             "Rotates a vector around an axis. (The axis must be normalized.)",
+             {{"vec", "vec", "vector to rotate."},
+              {"axis", "vec", "rotation axis."},
+              {"radians", "number", "rotation angle in radians."}},
+             {{"rotated", "vec", "the rotated vector."}}},
+            {"lerp",
+             lerp,
+             "Interpolates the values of the vectors with the weight t. (e.g result.x = (1 - t ) * v.x + t * w.x)",
+             {{"v", "vec", "first vector."},
+              {"w", "vec", "second vector."},
+              {"t", "number", "interpolation weight between 0 and 1."}},
+             {{"result", "vec", "the interpolated vector."}}},
+        });
     return 0;
 }
 
