@@ -6,8 +6,9 @@
 #include "api/zizuza.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
+#include "lua/LuaSystemProperties.h"
+#include "lua/LuaTypeInfoProperties.h"
 #include "lua/LuaValueConversion.h"
-#include "lua/api/LuaInfoProperties.h"
 #include "lua/api/LuaModuleDeclaration.h"
 
 using Zizuza::ApiInfo;
@@ -34,30 +35,30 @@ int pushed(lua_State* L, const char* text)
 
 int getNodeInfo(lua_State* L)
 {
-    return pushed(L, LuaNodeInfoProperties(ApiInfo::nodeInfo(NodeType(luaCheckInt(L, 1)))));
+    return pushed(L, LuaNodeInfoProperties(NodeType(luaCheckInt(L, 1))));
 }
 
 int getGraphInfo(lua_State* L)
 {
-    return pushed(L, LuaNodeGraphInfoProperties(ApiInfo::graphInfo(NodeGraphType(luaCheckInt(L, 1)))));
+    return pushed(L, LuaNodeGraphInfoProperties(NodeGraphType(luaCheckInt(L, 1))));
 }
 
 int getNodeAttributeInfo(lua_State* L)
 {
     const auto type = NodeType(luaCheckInt(L, 1));
-    return pushed(L, LuaAttributeInfoProperties(ApiInfo::attributeInfo(type, engineIndex(L, 2))));
+    return pushed(L, LuaAttributeInfoProperties(type, engineIndex(L, 2)));
 }
 
 int getGraphAttributeInfo(lua_State* L)
 {
     const auto type = NodeGraphType(luaCheckInt(L, 1));
-    return pushed(L, LuaAttributeInfoProperties(ApiInfo::attributeInfo(type, engineIndex(L, 2))));
+    return pushed(L, LuaAttributeInfoProperties(type, engineIndex(L, 2)));
 }
 
 int getPinInfo(lua_State* L)
 {
     const auto type = NodeType(luaCheckInt(L, 1));
-    return pushed(L, LuaNodePinInfoProperties(ApiInfo::nodePinInfo(type, engineIndex(L, 2))));
+    return pushed(L, LuaNodePinInfoProperties(type, engineIndex(L, 2)));
 }
 
 int getAttributeTypeName(lua_State* L)
@@ -127,7 +128,17 @@ int getCompatibleTypes(lua_State* L)
     return 2;
 }
 
-int getSystemInfo(lua_State* L) { return pushed(L, LuaSystemInfoProperties::query()); }
+// The engine's version text and number, the operating system and the CPU of this machine.
+int getSystemInfo(lua_State* L)
+{
+    const char* vendor = nullptr;
+    const char* model = nullptr;
+    unsigned int clock = 0;
+    unsigned int cores = 0;
+    ApiInfo::cpuInfo(&vendor, &model, clock, cores);
+    return pushed(L, LuaSystemInfoProperties("2.25", ApiInfo::zizuzaVersion(), ApiInfo::osVersionInfo(), vendor,
+                                             model, int(clock), int(cores)));
+}
 
 int registerModule()
 {
@@ -135,11 +146,11 @@ int registerModule()
     const char* module = moduleName;
     registry.addModule(module, "Provides functionality to get information about the API.");
     registry.addProperties(module, "PROPS_NODE_INFO", "Table with info about a node type.",
-                           new LuaNodeInfoProperties());
+                           new LuaNodeInfoProperties(NT_UNKNOWN));
     registry.addProperties(module, "PROPS_GRAPH_INFO", "Table with info about a graph type.",
-                           new LuaNodeGraphInfoProperties());
+                           new LuaNodeGraphInfoProperties(GT_UNKNOWN));
     registry.addProperties(module, "PROPS_SYSTEM_INFO", "Table with info about the user's system.",
-                           new LuaSystemInfoProperties());
+                           new LuaSystemInfoProperties("", 0, "", "", "", 0, 0));
     registry.addProperties(module, "PROPS_ATTR_INFO", "Table with info about an attribute.",
                            new LuaAttributeInfoProperties());
     registry.addProperties(module, "PROPS_PIN_INFO", "Table with info about a pin.", new LuaNodePinInfoProperties());
