@@ -121,6 +121,12 @@ void releaseResourceData()
     juce::ImageCache::releaseUnusedImages();
 }
 
+void overrideResourceSlot(int slot, const std::uint8_t* data, int byteCount)
+{
+    if (slot >= 0 && slot < resourceSlotCount)
+        resourceDataDetail::boundSlots[static_cast<std::size_t>(slot)] = ResourceSlotData{data, byteCount};
+}
+
 bool getResourceRecord(int index, const std::uint8_t*& data, int& byteCount)
 {
     using namespace resourceDataDetail;

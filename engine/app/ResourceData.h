@@ -72,6 +72,10 @@ bool loadResourceData(std::string& errorText, const FileName& directory);
 // Frees every record and puts every slot back to null and -1.
 void releaseResourceData();
 
+// Test support: points a slot at other bytes (null and -1: no data) until the next load or
+// release; the bytes must outlive that use.
+void overrideResourceSlot(int slot, const std::uint8_t* data, int byteCount);
+
 bool getResourceRecord(int index, const std::uint8_t*& data, int& byteCount);
 bool bindResourceSlots();
 int loadedResourceRecordCount();

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline std::string pngBytes(const juce::Image& image)
@@ -18,6 +20,38 @@ inline std::string pngBytes(const juce::Image& image)
     EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, png));
     return std::string(static_cast<const char*>(png.getData()), png.getDataSize());
 }
+
+// Sets slots for the time of a test and puts back what they held; the texts stay alive with it.
+class ScopedResourceSlots
+{
+public:
+    ScopedResourceSlots() = default;
+    ~ScopedResourceSlots()
+    {
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+            overrideResourceSlot(it->first, it->second.data, it->second.byteCount);
+    }
+    ScopedResourceSlots(const ScopedResourceSlots&) = delete;
+    ScopedResourceSlots& operator=(const ScopedResourceSlots&) = delete;
+
+    void set(int slot, const std::string& text)
+    {
+        texts.push_back(std::make_unique<std::string>(text));
+        setBytes(slot, reinterpret_cast<const std::uint8_t*>(texts.back()->data()), static_cast<int>(text.size()));
+    }
+    // A slot without a record: null and the length -1.
+    void setMissing(int slot) { setBytes(slot, nullptr, -1); }
+
+private:
+    std::vector<std::pair<int, ResourceSlotData>> saved;
+    std::vector<std::unique_ptr<std::string>> texts;
+
+    void setBytes(int slot, const std::uint8_t* data, int byteCount)
+    {
+        saved.emplace_back(slot, resourceSlots[static_cast<std::size_t>(slot)]);
+        overrideResourceSlot(slot, data, byteCount);
+    }
+};
 
 class ResourceFileTest : public ::testing::Test
 {

@@ -10,10 +10,13 @@
 #include "app/MessageBox.h"
 #include "app/ZizuzaApp.h"
 #include "lua/LuaApiRegistry.h"
+#include "lua/LuaBenchmark.h"
+#include "lua/LuaBinding.h"
 #include "lua/LuaChecks.h"
 #include "lua/LuaComponent.h"
 #include "lua/LuaSandbox.h"
 #include "lua/LuaScript.h"
+#include "lua/LuaValueConversion.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/Node.h"
@@ -43,8 +46,7 @@ constexpr MetatableEntry metatables[] = {
 
 bool isHiddenModule(const std::string& module, int32_t mode)
 {
-    // Benchmark mode does not exist in this library: the benchmark module stays hidden.
-    return module == "benchmark" || (module == "scriptgraph" && mode != LuaApiContext::GRAPH);
+    return (module == "benchmark" && !isBenchmarkMode()) || (module == "scriptgraph" && mode != LuaApiContext::GRAPH);
 }
 
 bool imageBefore(const RefPtr<ImageBuffer>& a, const RefPtr<ImageBuffer>& b)
@@ -141,6 +143,7 @@ LuaApiContext::~LuaApiContext()
         graph->destroy();
     }
     images.clear();
+    bindings.clear();
 }
 
 LuaApiContext* LuaApiContext::get(lua_State* state)
@@ -494,6 +497,8 @@ void LuaApiContext::trackImage(const RefPtr<ImageBuffer>& image)
 void LuaApiContext::untrackImage(const ImageBuffer* image)
 {
     images.erase(RefPtr<ImageBuffer>(const_cast<ImageBuffer*>(image)));
+    // Raw pixel blocks of an image the script no longer reaches must not keep its memory.
+    handedOutBlocks.dropDeadBlocks();
 }
 
 Zizuza::ApiNodeGraph* LuaApiContext::graphForNewItems()
@@ -597,4 +602,62 @@ void LuaApiContext::itemDeleted(Zizuza::ApiItem* item)
     const bool createdRoot = rootGraphs.erase(graph) != 0;
     if (!recorded && !createdRoot)
         reportError("unable to find \"%s\"", describeItem(item).c_str());
+}
+
+bool LuaApiContext::addBinding(LuaComponent* component, const std::string& propertyName, int tableRef,
+                               const std::string& dataKey, int callbackRef)
+{
+    // The data key is checked before the component takes the binding, so that a refusal leaves
+    // no binding behind on either side.
+    if (component == nullptr || bindings.count(dataKey) != 0)
+        return false;
+    RefPtr<LuaBinding> binding = LuaBinding::create(component, propertyName, tableRef, dataKey, callbackRef);
+    if (!component->addBinding(binding))
+        return false;
+    bindings.emplace(dataKey, binding);
+    return true;
+}
+
+RefPtr<LuaBinding> LuaApiContext::findBinding(const std::string& dataKey) const
+{
+    const auto found = bindings.find(dataKey);
+    return found != bindings.end() ? found->second : RefPtr<LuaBinding>();
+}
+
+void LuaApiContext::updateBinding(const RefPtr<LuaBinding>& binding)
+{
+    if (!binding)
+        return;
+    const int top = lua_gettop(L);
+    const LuaProperties::Property& property = binding->property();
+    const std::string& dataKey = binding->dataKey();
+    const auto pushPropertyValue = [this, &property] {
+        if (property.isArray())
+            luaPushValueArray(L, property.arrayValue());
+        else
+            luaPushValue(L, property.value());
+    };
+    lua_rawgeti(L, LUA_REGISTRYINDEX, binding->tableRef());
+    if (lua_istable(L, -1))
+    {
+        lua_pushstring(L, shadowKey);
+        lua_rawget(L, -2);
+        // A shadow the script replaced by something else than a table takes no value.
+        if (lua_istable(L, -1))
+        {
+            lua_pushlstring(L, dataKey.data(), dataKey.size());
+            pushPropertyValue();
+            lua_rawset(L, -3);
+        }
+    }
+    lua_settop(L, top);
+    if (binding->callbackRef() == LUA_NOREF || !pushCallback(binding->callbackRef()))
+        return;
+    lua_pushlstring(L, dataKey.data(), dataKey.size());
+    pushPropertyValue();
+    std::string message;
+    const bool succeeded = protectedCall(2, message);
+    lua_settop(L, top);
+    if (!succeeded)
+        error("%s", message.c_str());
 }

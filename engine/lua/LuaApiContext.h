@@ -12,16 +12,19 @@
 // with an instruction limit per call into the script.
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "api/zizuza.h"
+#include "lua/LuaRawBlocks.h"
 #include "nodes/RefCounter.h"
 
 struct lua_State;
 struct lua_Debug;
 class ImageBuffer;
+class LuaBinding;
 class LuaComponent;
 class LuaScript;
 
@@ -35,6 +38,8 @@ public:
     };
 
     static constexpr const char* registryKey = "__LUA_ZIZUZA_API_REG_KEY";
+    // The raw field of a script property table that holds its data values.
+    static constexpr const char* shadowKey = "__zizuza.shadow";
     // The VM instructions one call into a GRAPH-mode script may run.
     static constexpr int instructionLimit = 1000000000;
     // Image garbage collection: above this many bytes of pixels or this many images.
@@ -106,6 +111,21 @@ public:
     Zizuza::ApiRootNodeGraph* createRootGraph();
     static std::string describeItem(const Zizuza::ApiItem* item);
 
+    // Bindings of component properties to data keys of the script's property tables. A data
+    // key and a component property are each bound at most once; a refused binding leaves
+    // nothing behind.
+    bool addBinding(LuaComponent* component, const std::string& propertyName, int tableRef, const std::string& dataKey,
+                    int callbackRef);
+    // Null when the data key is not bound.
+    RefPtr<LuaBinding> findBinding(const std::string& dataKey) const;
+    // The user changed the bound property: its value goes raw into the table's shadow under the
+    // data key, then the binding's callback runs with (dataKey, value); a failing callback
+    // raises its message in the state.
+    void updateBinding(const RefPtr<LuaBinding>& binding);
+
+    // The raw blocks of memory this run handed to the script.
+    LuaRawBlocks& rawBlocks() { return handedOutBlocks; }
+
 private:
     lua_State* L;
     int32_t mode;
@@ -116,6 +136,8 @@ private:
     std::set<LuaComponent*> components;
     std::set<RefPtr<ImageBuffer>, bool (*)(const RefPtr<ImageBuffer>&, const RefPtr<ImageBuffer>&)> images;
     Zizuza::ApiChangeManager::Observer deleteObserver;
+    std::map<std::string, RefPtr<LuaBinding>> bindings;
+    LuaRawBlocks handedOutBlocks;
     Zizuza::ApiNodeGraph* scriptGraph = nullptr;
     bool instructionLimitReached = false;
     bool killHookArmed = false;

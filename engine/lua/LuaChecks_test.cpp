@@ -14,14 +14,22 @@ namespace luaChecksTest
 {
 using luaTest::RecordingListener;
 
+// A button named "ok" without a widget behind it: enough to be pushed, checked and deleted.
 class TestComponent : public LuaComponent
 {
 public:
     static int alive;
-    TestComponent() { ++alive; }
+    explicit TestComponent(LuaApiContext* context) : LuaComponent(context, buttonNamedOk()) { ++alive; }
     ~TestComponent() override { --alive; }
-    std::string name() const override { return "ok"; }
-    std::string typeName() const override { return "BUTTON"; }
+    bool applyProperties() override { return true; }
+
+private:
+    static std::unique_ptr<LuaComponentProperties> buttonNamedOk()
+    {
+        auto properties = std::make_unique<LuaComponentProperties>(2);
+        properties->get("name").setValue(LuaValue("ok"));
+        return properties;
+    }
 };
 int TestComponent::alive = 0;
 
@@ -180,7 +188,7 @@ int newNodeInPin(lua_State* L)
 
 int newComponent(lua_State* L)
 {
-    luaPushComponent(L, new TestComponent());
+    luaPushComponent(L, new TestComponent(LuaApiContext::get(L)));
     return 1;
 }
 
@@ -232,7 +240,7 @@ int setCallback(lua_State* L)
 int fire(lua_State* L)
 {
     LuaApiContext* context = LuaApiContext::get(L);
-    auto* component = new TestComponent();
+    auto* component = new TestComponent(context);
     // Handed to the script first, so that the run owns it whether a callback runs or not.
     luaPushComponent(L, component);
     lua_pop(L, 1);

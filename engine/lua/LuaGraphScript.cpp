@@ -5,6 +5,7 @@
 #include "app/Log.h"
 #include "app/MessageBox.h"
 #include "lua/LuaApiContext.h"
+#include "lua/LuaStorage.h"
 #include "lua/ScriptedGraph.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
@@ -14,12 +15,6 @@ namespace {
 void pushGraph(lua_State* state, ScriptedGraph& graph)
 {
     lua_pushlightuserdata(state, &graph);
-}
-
-// The storage layer keeps nothing yet: a graph's stored settings serialise to the empty text.
-std::string serialiseStorage(lua_State*)
-{
-    return std::string();
 }
 
 } // namespace
@@ -102,6 +97,9 @@ bool LuaGraphScript::init(ScriptedGraph& graph)
     luaL_getmetatable(state, metatableName);
     lua_setmetatable(state, -2);
     lua_newtable(state);
+    const char* stored = graph.attributes().valueById(A_SCRIPT_STORAGE).getString();
+    if (stored != nullptr && *stored != '\0')
+        luaStorageLoad(state, stored);
     lua_setfield(state, -2, "_storage");
     lua_pop(state, 1);
 
@@ -155,7 +153,7 @@ bool LuaGraphScript::evaluate(ScriptedGraph& graph, bool& changed)
 
     lua_rawgeti(state, LUA_REGISTRYINDEX, tableRef);
     lua_getfield(state, -1, "_storage");
-    const std::string stored = serialiseStorage(state);
+    const std::string stored = luaStorageSerialize(state);
     lua_pop(state, 2);
     AttributeValue& storage = graph.attributes().valueById(A_SCRIPT_STORAGE);
     storage.setString(stored.c_str());

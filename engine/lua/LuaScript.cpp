@@ -6,6 +6,7 @@
 
 #include "app/Log.h"
 #include "lua/LuaApiContext.h"
+#include "lua/LuaStorage.h"
 
 void LuaScriptListener::print(const std::string& text)
 {
@@ -27,6 +28,7 @@ LuaScript::LuaScript(const std::string& scriptSource, const std::string& scriptI
         return;
     }
     context = std::make_unique<LuaApiContext>(state, this, arguments);
+    luaStorageOpen(state, id, LuaApiContext::STANDALONE);
 }
 
 LuaScript::LuaScript(const std::string& scriptSource, int32_t mode, const std::string& scriptId,
@@ -39,6 +41,7 @@ LuaScript::LuaScript(const std::string& scriptSource, int32_t mode, const std::s
         return;
     }
     context = std::make_unique<LuaApiContext>(state, this, mode);
+    luaStorageOpen(state, id, mode);
 }
 
 LuaScript::~LuaScript()
@@ -48,6 +51,7 @@ LuaScript::~LuaScript()
     {
         // The finalizers of a GRAPH state run within a fresh instruction budget.
         context->beginScriptCall();
+        luaStorageSave(state, id);
         lua_close(state);
     }
     context.reset();

@@ -1,33 +1,33 @@
 #include "lua/LuaScriptInfo.h"
 
-#include <sstream>
+#include <string_view>
 
 namespace {
 
-constexpr const char* whiteSpace = " \t\n\v\f\r";
+constexpr std::string_view whiteSpace = " \t\n\v\f\r";
 constexpr int examinedLineCount = 1000;
 
-std::string trimmed(const std::string& line)
+std::string_view trimmed(std::string_view line)
 {
     const size_t first = line.find_first_not_of(whiteSpace);
-    if (first == std::string::npos)
-        return std::string();
+    if (first == std::string_view::npos)
+        return {};
     return line.substr(first, line.find_last_not_of(whiteSpace) - first + 1);
 }
 
-void applyHeaderLine(const std::string& line, LuaScriptInfo& info)
+void applyHeaderLine(std::string_view line, LuaScriptInfo& info)
 {
-    if (line.compare(0, 2, "--") != 0)
+    if (line.substr(0, 2) != "--")
         return;
     const size_t at = line.find_first_not_of(whiteSpace, 2);
-    if (at == std::string::npos || line[at] != '@')
+    if (at == std::string_view::npos || line[at] != '@')
         return;
     const size_t keyEnd = line.find_first_of(whiteSpace, at + 1);
-    if (keyEnd == std::string::npos || keyEnd == at + 1)
+    if (keyEnd == std::string_view::npos || keyEnd == at + 1)
         return;
-    const std::string key = line.substr(at + 1, keyEnd - at - 1);
-    const size_t valueStart = line.find_first_not_of(whiteSpace, keyEnd);
-    const std::string value = valueStart == std::string::npos ? std::string() : line.substr(valueStart);
+    const std::string_view key = line.substr(at + 1, keyEnd - at - 1);
+    // The line is trimmed, so white space behind the key is followed by a value.
+    const std::string value(line.substr(line.find_first_not_of(whiteSpace, keyEnd)));
     if (key == "author")
         info.author = value;
     else if (key == "description")
@@ -37,23 +37,57 @@ void applyHeaderLine(const std::string& line, LuaScriptInfo& info)
     else if (key == "script-id")
         info.scriptId = value;
     else if (key == "shortcut" && value.find('+') != std::string::npos)
-        info.shortcut = value;
+        info.shortcut = juce::KeyPress::createFromDescription(juce::String::fromUTF8(value.c_str()));
 }
+
+// Feeds the lines to the header until the examined lines are used up; false then.
+class HeaderReader
+{
+public:
+    explicit HeaderReader(LuaScriptInfo& record) : info(record) { info.shortcut = juce::KeyPress(); }
+
+    bool read(std::string_view line)
+    {
+        const std::string_view header = trimmed(line);
+        if (header.empty())
+            return true;
+        applyHeaderLine(header, info);
+        return ++examined < examinedLineCount;
+    }
+
+private:
+    LuaScriptInfo& info;
+    int examined = 0;
+};
 
 } // namespace
 
+std::string LuaScriptInfo::sourceText() const
+{
+    if (source == nullptr || sourceSize <= 0)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(source), static_cast<size_t>(sourceSize));
+}
+
 void parseScriptHeader(const std::string& text, LuaScriptInfo& info)
 {
-    info.shortcut.clear();
-    std::istringstream lines(text);
-    std::string line;
-    int examined = 0;
-    while (examined < examinedLineCount && std::getline(lines, line))
+    HeaderReader reader(info);
+    const std::string_view all(text);
+    size_t start = 0;
+    while (start < all.size())
     {
-        const std::string header = trimmed(line);
-        if (header.empty())
-            continue;
-        ++examined;
-        applyHeaderLine(header, info);
+        const size_t end = std::min(all.find('\n', start), all.size());
+        if (!reader.read(all.substr(start, end - start)))
+            return;
+        start = end + 1;
     }
+}
+
+void parseScriptHeader(std::istream& stream, LuaScriptInfo& info)
+{
+    HeaderReader reader(info);
+    std::string line;
+    while (std::getline(stream, line))
+        if (!reader.read(line))
+            return;
 }

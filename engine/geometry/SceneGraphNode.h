@@ -1,0 +1,29 @@
+#pragma once
+// The render scene graph: a small tree of shared nodes that holds only what the scene compile
+// needs (mesh geometry identities, transforms with their motion samples, material and
+// object-layer slot ranges). The scene graph builds it; a snapshot keeps it alive while it
+// compiles. A node reached along several paths is one shared object, so the tree is a DAG.
+
+#include <cstdint>
+
+#include "nodes/RefCounter.h"
+
+class SceneGraphNode : public RefCounter
+{
+public:
+    enum Kind : int32_t
+    {
+        MESH = 0,
+        GROUP = 1,
+        TRANSFORM = 2
+    };
+
+    // The compile dispatches on this field rather than on the virtual table.
+    const int32_t kind;
+
+    explicit SceneGraphNode(int32_t nodeKind) : kind(nodeKind) {}
+    ~SceneGraphNode() override = default;
+
+    // A rough count of the meshes below, for the combined mesh source's triangle estimate.
+    virtual uint64_t estimateCount() const = 0;
+};
