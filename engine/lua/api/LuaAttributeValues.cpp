@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "api/ApiItemAccess.h"
 #include "lua/LuaArrayReaders.h"
+#include "lua/LuaCArray.h"
 #include "lua/LuaChecks.h"
 #include "lua/LuaValueConversion.h"
+#include "lua/api/LuaSandboxedCalls.h"
 
 using Zizuza::ApiArray;
 using Zizuza::ApiItem;
@@ -191,6 +194,46 @@ void pushSingleAttribute(lua_State* L, const ApiItem& item, unsigned int index, 
     default: return;
     }
 }
+template <typename T>
+void setFromRaw(ApiItem& item, unsigned int index, const void* data, int32_t length, bool evaluate)
+{
+    item.setIx(index, static_cast<const T*>(data), size_t(length), evaluate);
+}
+
+void setRawArray(lua_State* L, ApiItem& item, unsigned int index, AttributeType type, const LuaRawArray& array,
+                 bool evaluate)
+{
+    switch (type)
+    {
+    case AT_BOOL: return setFromRaw<bool>(item, index, array.data, array.length, evaluate);
+    case AT_INT: return setFromRaw<int>(item, index, array.data, array.length, evaluate);
+    case AT_INT2: return setFromRaw<Zizuza::Vec2<int>>(item, index, array.data, array.length, evaluate);
+    case AT_INT3: return setFromRaw<Zizuza::Vec3<int>>(item, index, array.data, array.length, evaluate);
+    case AT_FLOAT: return setFromRaw<float>(item, index, array.data, array.length, evaluate);
+    case AT_FLOAT2: return setFromRaw<Zizuza::Vec2<float>>(item, index, array.data, array.length, evaluate);
+    case AT_FLOAT3: return setFromRaw<Zizuza::Vec3<float>>(item, index, array.data, array.length, evaluate);
+    case AT_FLOAT4: return setFromRaw<Zizuza::Vec4<float>>(item, index, array.data, array.length, evaluate);
+    case AT_STRING:
+    case AT_FILENAME: return setFromRaw<ApiItem::TextPointer>(item, index, array.data, array.length, evaluate);
+    case AT_BYTE: return setFromRaw<unsigned char>(item, index, array.data, array.length, evaluate);
+    case AT_MATRIX: return setFromRaw<Zizuza::Matrix<float>>(item, index, array.data, array.length, evaluate);
+    default: luaL_error(L, "unsupported attribute type: %s", typeName(type));
+    }
+}
+
+// The checks that need the table's own fields; the block check follows in luaCheckRawArray.
+void checkRawFields(lua_State* L, int position, size_t elementSize)
+{
+    LuaCArray table(nullptr, 0, 0);
+    luaReadProperties(L, position, table);
+    const int32_t length = LuaCArray::length(table);
+    const int32_t givenSize = LuaCArray::elementSize(table);
+    if (length > 0 && LuaCArray::ptr(table) == nullptr)
+        luaL_error(L, "raw array has no address for %d elements", int(length));
+    if (givenSize != 0 && size_t(givenSize) != elementSize)
+        luaL_error(L, "raw array element size %d doesn't match the attribute's %d", int(givenSize),
+                   int(elementSize));
+}
 } // namespace luaAttributeValuesDetail
 
 namespace attrDetail = luaAttributeValuesDetail;
@@ -258,4 +301,37 @@ int luaGetAttribute(lua_State* L, const ApiItem& item, unsigned int index)
         return 0;
     attrDetail::pushSingleAttribute(L, item, index, type);
     return 1;
+}
+
+void luaGetRawArrayAttribute(lua_State* L, const ApiItem& item, unsigned int index)
+{
+    attrDetail::checkIndex(L, item, index);
+    if (!attrDetail::isArrayAttribute(item, index))
+        luaL_error(L, "attribute doesn't have an array value");
+    const AttributeType type = item.attrTypeIx(index);
+    if (!attrDetail::isKnownType(type))
+        luaL_error(L, "unknown attribute type: %d", int(type));
+    // The counted array that holds the elements keeps them alive while the run records them.
+    const AttributeValue* value =
+        apiItemAccess::find(apiItemAccess::itemOf(&item), apiItemAccess::ByIndex{index});
+    const RefPtr<const RefCounter> owner(value != nullptr ? value->storage.array : nullptr);
+    attrDetail::visitArray(item, index, type, [&](const auto& array) {
+        luaPushRawArray(L, array.data, array.size, luaRawElementSize(type), owner);
+    });
+}
+
+void luaSetRawArrayAttribute(lua_State* L, ApiItem& item, unsigned int index, int handlePosition, bool evaluate)
+{
+    attrDetail::checkIndex(L, item, index);
+    if (!attrDetail::isArrayAttribute(item, index))
+        luaL_error(L, "attribute is not an array value");
+    const AttributeType type = item.attrTypeIx(index);
+    if (type == AT_INT4 || !attrDetail::isKnownType(type))
+        luaL_error(L, "unsupported attribute type: %s", attrDetail::typeName(type));
+    luaRefuseInSandbox(L, "setRawArrayAttribute");
+    handlePosition = luaAbsIndex(L, handlePosition);
+    const size_t elementSize = luaRawElementSize(type);
+    attrDetail::checkRawFields(L, handlePosition, elementSize);
+    const LuaRawArray array = luaCheckRawArray(L, handlePosition, elementSize);
+    attrDetail::setRawArray(L, item, index, type, array, evaluate);
 }

@@ -35,6 +35,9 @@ TEST_F(LuaHelpModuleTest, AnswersFromTheRegistry)
          "vec add Adds 2 vectors. 2 1 vec1 vec sum"},
         {"local d = help_.constantDoc('matrix', 'rotationOrder') print(d.description, d.values.ROT_YZX)",
          "Rotation orders for matrix rotations. 3"},
+        {"local p = help_.propertiesDoc('util', 'PROPS_C_ARRAY') local l = p.properties.length "
+         "print(p.description, l.type, l.writable, l.defaultValue, l.description, p.properties.ptr.type)",
+         "Table wrapping a C-Array. number true 0 Lenght of the array (number of elements). userdata"},
         {"local p = help_.propertiesDoc('apiinfo', 'PROPS_NODE_INFO') local c = p.properties.attributeCount "
          "print(p.description, c.type, c.writable, c.defaultValue, c.description, p.properties.category.type)",
          "Table with info about a node type. number false 0 The number of attributes for nodes of this type. string"},

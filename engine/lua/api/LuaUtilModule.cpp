@@ -1,5 +1,5 @@
 // The module "util": random identifiers, a millisecond clock and raw pointers for the raw-array
-// attribute functions.
+// attribute functions, whose table PROPS_C_ARRAY this module documents.
 #include <lua.hpp>
 
 #include <boost/uuid/random_generator.hpp>
@@ -12,6 +12,7 @@
 
 #include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
+#include "lua/LuaCArray.h"
 #include "lua/api/LuaModuleDeclaration.h"
 #include "lua/api/LuaSandboxedCalls.h"
 
@@ -55,6 +56,7 @@ int registerModule()
 {
     LuaApiRegistry& registry = LuaApiRegistry::instance();
     registry.addModule(moduleName, "Provides various handy utility functions.");
+    registry.addProperties(moduleName, "PROPS_C_ARRAY", "Table wrapping a C-Array.", new LuaCArray(nullptr, 0, 0));
     luaDeclareFunctions(moduleName, {
                                         {"generateUid",
                                          generateUid,
