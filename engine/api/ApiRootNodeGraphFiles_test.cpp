@@ -100,6 +100,29 @@ TEST_F(ApiRootNodeGraphFilesTest, ExportedTextIsWellFormedXml)
     EXPECT_EQ(0, std::system(("xmllint --noout '" + path + "'").c_str()));
 }
 
+// A reader turns raw tabs and line breaks inside attribute values into blanks; written as
+// character references they come back as they were.
+TEST_F(ApiRootNodeGraphFilesTest, NamesWithTabsAndLineBreaksSaveAsXmlAndReloadEqual)
+{
+    if (std::system("command -v xmllint > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xmllint is not installed";
+    const std::string name = "first\tsecond\nthird\r\nfourth";
+    ApiNode::create(NT_MAT_DIFFUSE, *root, true)->setName(name.c_str());
+    const std::string text = root->exportToString(nullptr, false);
+    EXPECT_NE(std::string::npos, text.find("first&#9;second&#10;third&#13;&#10;fourth"));
+    const std::string path = pathOf("controls.rvs");
+    writeFile(path, text);
+    EXPECT_EQ(0, std::system(("xmllint --noout '" + path + "'").c_str()));
+
+    ApiRootNodeGraph* copy = ApiRootNodeGraph::create(2250000);
+    unsigned int version = 0;
+    ASSERT_TRUE(copy->import(text.data(), text.size(), nullptr, version));
+    ApiNode* reloaded = copy->findFirstNode(NT_MAT_DIFFUSE);
+    ASSERT_NE(nullptr, reloaded);
+    EXPECT_EQ(name, reloaded->name());
+    copy->destroy();
+}
+
 TEST_F(ApiRootNodeGraphFilesTest, TextsThatAreNoSceneAreRefusedWithOneLineAndLoseNothingElse)
 {
     const std::string valid = [&] {

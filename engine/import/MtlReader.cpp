@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/Utf8Text.h"
 #include "import/ObjData.h"
 #include "import/ObjLineReader.h"
 #include "import/ObjText.h"
@@ -55,7 +56,7 @@ void readRest(const char* pos, const char* end, std::string& field)
 {
     ObjText::trim(pos, end);
     if (pos != end)
-        field = ObjText::toValidUtf8(pos, end);
+        field = toValidUtf8(std::string(pos, end));
 }
 
 void applyLine(ObjMaterial& current, const std::string& keyword, const char* pos, const char* end)
@@ -150,7 +151,7 @@ bool readMtlFile(ObjData& data, const FileName& file)
             const char* nameBegin = keywordEnd;
             const char* nameEnd = end;
             ObjText::trim(nameBegin, nameEnd);
-            current.name = ObjText::toValidUtf8(nameBegin, nameEnd);
+            current.name = toValidUtf8(std::string(nameBegin, nameEnd));
             continue;
         }
         applyLine(current, keyword, keywordEnd, end);

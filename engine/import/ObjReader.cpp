@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Log.h"
+#include "app/Utf8Text.h"
 #include "import/MtlReader.h"
 #include "import/ObjData.h"
 #include "import/ObjLineReader.h"
@@ -167,7 +168,7 @@ int ObjParser::parseFace(const char* pos, const char* end)
 void ObjParser::useMaterial(const char* pos, const char* end)
 {
     ObjText::trim(pos, end);
-    const std::string name = ObjText::toValidUtf8(pos, end);
+    const std::string name = toValidUtf8(std::string(pos, end));
     for (size_t i = 0; i < data.materials.size(); ++i)
         if (data.materials[i].name == name)
         {
@@ -187,13 +188,13 @@ void ObjParser::setObjectPrefix(const char* pos, const char* end)
         for (std::string& name : data.objectNames)
             name.insert(0, "default-");
     // Untrimmed: the blank after the keyword is part of the prefix.
-    objectPrefix = ObjText::toValidUtf8(pos, end) + "-";
+    objectPrefix = toValidUtf8(std::string(pos, end)) + "-";
 }
 
 void ObjParser::useGroup(const char* pos, const char* end)
 {
     ObjText::trim(pos, end);
-    const std::string name = objectPrefix + ObjText::toValidUtf8(pos, end);
+    const std::string name = objectPrefix + toValidUtf8(std::string(pos, end));
     for (size_t i = 0; i < data.objectNames.size(); ++i)
         if (data.objectNames[i] == name)
         {

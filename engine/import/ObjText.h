@@ -1,6 +1,6 @@
 #pragma once
-// Text helpers of the OBJ and MTL readers: line tokens, trimmed rests of lines and names made
-// valid UTF-8, all independent of the process locale.
+// Text helpers of the OBJ and MTL readers: line tokens, trimmed rests of lines and numbers, all
+// independent of the process locale. Names become valid UTF-8 through app/Utf8Text.h.
 
 #include <cstdint>
 #include <string>
@@ -16,9 +16,6 @@ const char* skipBlanks(const char* pos, const char* end);
 const char* skipWord(const char* pos, const char* end);
 // [begin, end) without leading and trailing white space.
 void trim(const char*& begin, const char*& end);
-// Bytes that are valid UTF-8 stay as they are; otherwise every byte is taken as a Latin-1
-// character, so names never depend on the locale and nothing of them is lost.
-std::string toValidUtf8(const char* begin, const char* end);
 // The number at the start of a token as atof and atoi read it (0 when there is none), but in
 // the C locale and, for integers, clamped to the 32-bit range.
 float leadingFloat(const char* begin, const char* end);

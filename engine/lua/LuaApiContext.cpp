@@ -77,6 +77,21 @@ void storeFunction(lua_State* L, int table, const char* name, lua_CFunction func
     lua_setfield(L, table, name);
 }
 
+// Stands in for a function that scripts documented (help.addFunction) but nobody implemented.
+int missingImplementation(lua_State* L)
+{
+    return luaL_error(L, "function %s.%s has no implementation", lua_tostring(L, lua_upvalueindex(1)),
+                      lua_tostring(L, lua_upvalueindex(2)));
+}
+
+void storeMissingFunction(lua_State* L, int table, const char* module, const char* name)
+{
+    lua_pushstring(L, module);
+    lua_pushstring(L, name);
+    lua_pushcclosure(L, missingImplementation, 2);
+    lua_setfield(L, table, name);
+}
+
 } // namespace
 
 LuaApiContext::LuaApiContext(lua_State* state, LuaScript* owner, const std::vector<std::string>* arguments)
@@ -173,7 +188,10 @@ void LuaApiContext::buildGlobalTable()
         {
             const LuaFunctionDoc& record = registry.functionDoc(module.c_str(), name.c_str());
             if (record.function == nullptr)
+            {
+                storeMissingFunction(L, table, module.c_str(), name.c_str());
                 continue;
+            }
             storeFunction(L, table, name.c_str(), record.function);
             if (name == "print" || name == "help")
             {

@@ -22,19 +22,8 @@ std::vector<T> readRegularArray(lua_State* L, int index, Convert convert)
         irregular(L, index);
     const size_t length = lua_objlen(L, index);
     std::vector<T> buffer(length, T{});
-    size_t entries = 0;
-    lua_pushnil(L);
-    while (lua_next(L, index) != 0)
-    {
-        const lua_Integer key = luaL_checkinteger(L, lua_gettop(L) - 1);
-        if (key < 1 || size_t(key) > length)
-            irregular(L, index);
-        buffer[size_t(key) - 1] = convert(L, lua_gettop(L));
-        ++entries;
-        lua_pop(L, 1);
-    }
-    if (entries < length)
-        irregular(L, index);
+    luaWalkRegularArray(L, index, length,
+                        [&](size_t position, int valueIndex) { buffer[position] = convert(L, valueIndex); });
     return buffer;
 }
 

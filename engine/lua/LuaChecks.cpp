@@ -57,14 +57,19 @@ std::vector<Element> checkVector(lua_State* L, int index, int count, Reader read
     return read(L, index);
 }
 
-template <typename Vector, typename Element, typename Reader>
-Vector checkVectorOf(lua_State* L, int index, int count, Reader read)
+// Straight into the vector: module functions read vectors on every call, so no buffer.
+template <typename Vector, typename Element, typename Convert>
+Vector checkVectorOf(lua_State* L, int index, int count, Convert convert)
 {
-    const std::vector<Element> elements = checkVector<Element>(L, index, count, read);
+    index = luaAbsIndex(L, index);
+    if (!lua_istable(L, index))
+        raiseText(L, "Expecting a vector argument.");
+    if (lua_objlen(L, index) != size_t(count))
+        luaL_error(L, "Expecting a %d-component vector.", count);
     Vector value{};
     Element* target = &value.x;
-    for (int component = 0; component < count; ++component)
-        target[component] = elements[size_t(component)];
+    luaWalkRegularArray(L, index, size_t(count),
+                        [&](size_t position, int valueIndex) { target[position] = convert(L, valueIndex); });
     return value;
 }
 
@@ -292,32 +297,32 @@ std::vector<unsigned char> luaCheckByte4(lua_State* L, int index)
 
 Zizuza::Vec2<int> luaCheckInt2(lua_State* L, int index)
 {
-    return checkVectorOf<Zizuza::Vec2<int>, int>(L, index, 2, luaReadIntArray);
+    return checkVectorOf<Zizuza::Vec2<int>, int>(L, index, 2, luaCheckInt);
 }
 
 Zizuza::Vec3<int> luaCheckInt3(lua_State* L, int index)
 {
-    return checkVectorOf<Zizuza::Vec3<int>, int>(L, index, 3, luaReadIntArray);
+    return checkVectorOf<Zizuza::Vec3<int>, int>(L, index, 3, luaCheckInt);
 }
 
 Zizuza::Vec4<int> luaCheckInt4(lua_State* L, int index)
 {
-    return checkVectorOf<Zizuza::Vec4<int>, int>(L, index, 4, luaReadIntArray);
+    return checkVectorOf<Zizuza::Vec4<int>, int>(L, index, 4, luaCheckInt);
 }
 
 Zizuza::Vec2<float> luaCheckFloat2(lua_State* L, int index)
 {
-    return checkVectorOf<Zizuza::Vec2<float>, float>(L, index, 2, luaReadFloatArray);
+    return checkVectorOf<Zizuza::Vec2<float>, float>(L, index, 2, luaCheckFloat);
 }
 
 Zizuza::Vec3<float> luaCheckFloat3(lua_State* L, int index)
 {
-    return checkVectorOf<Zizuza::Vec3<float>, float>(L, index, 3, luaReadFloatArray);
+    return checkVectorOf<Zizuza::Vec3<float>, float>(L, index, 3, luaCheckFloat);
 }
 
 Zizuza::Vec4<float> luaCheckFloat4(lua_State* L, int index)
 {
-    return checkVectorOf<Zizuza::Vec4<float>, float>(L, index, 4, luaReadFloatArray);
+    return checkVectorOf<Zizuza::Vec4<float>, float>(L, index, 4, luaCheckFloat);
 }
 
 Zizuza::Matrix<float> luaCheckMatrix(lua_State* L, int index)

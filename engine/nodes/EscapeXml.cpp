@@ -1,20 +1,25 @@
-#include "EscapeXml.h"
+#include "nodes/EscapeXml.h"
 
-std::string escapeXml(const char* text, bool quoteDoubling)
+std::string escapeXml(const std::string& text, bool quoteDoubling)
 {
     std::string out;
-    if (text == nullptr)
-        return out;
-    for (const char* p = text; *p != '\0'; ++p)
+    out.reserve(text.size());
+    for (const char c : text)
     {
-        switch (*p)
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c)
         {
             case '"': out += quoteDoubling ? "&quot;&quot;" : "&quot;"; break;
             case '&': out += "&amp;"; break;
             case '\'': out += "&apos;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
-            default: out += *p; break;
+            default:
+                if (byte >= 0x01 && byte <= 0x1F)
+                    out += "&#" + std::to_string(byte) + ';';
+                else
+                    out += c;
+                break;
         }
     }
     return out;

@@ -32,18 +32,8 @@ struct IdNameRegistry::Maps
 
 namespace idNameRegistryDetail {
 
-struct TypeName
-{
-    int32_t value;
-    const char* idName;
-};
-
-struct IdName
-{
-    int32_t value;
-    const char* idName;
-    const char* name;
-};
+using TypeName = IdNameRegistry::TypeName;
+using IdName = IdNameRegistry::IdName;
 
 // How one enumeration is named in the registry's error lines.
 struct TypeKind
@@ -127,7 +117,7 @@ const IdNameRegistry::Maps::ReadableNameEntry* findReadableName(const IdNameRegi
 #define ZIZUZA_TYPE_NAME(enumerator) { enumerator, #enumerator }
 #define ZIZUZA_ID_NAME(enumerator, name) { enumerator, #enumerator, name }
 
-const TypeName attributeTypeTable[] = {
+constexpr TypeName attributeTypeTable[] = {
     ZIZUZA_TYPE_NAME(AT_UNKNOWN),
     ZIZUZA_TYPE_NAME(AT_BOOL),
     ZIZUZA_TYPE_NAME(AT_INT),
@@ -144,7 +134,7 @@ const TypeName attributeTypeTable[] = {
     ZIZUZA_TYPE_NAME(AT_MATRIX),
 };
 
-const TypeName pinTypeTable[] = {
+constexpr TypeName pinTypeTable[] = {
     ZIZUZA_TYPE_NAME(PT_UNKNOWN),
     ZIZUZA_TYPE_NAME(PT_BOOL),
     ZIZUZA_TYPE_NAME(PT_FLOAT),
@@ -172,7 +162,7 @@ const TypeName pinTypeTable[] = {
     ZIZUZA_TYPE_NAME(PT_RENDER_LAYER),
 };
 
-const TypeName graphTypeTable[] = {
+constexpr TypeName graphTypeTable[] = {
     ZIZUZA_TYPE_NAME(GT_UNKNOWN),
     ZIZUZA_TYPE_NAME(GT_STANDARD),
     ZIZUZA_TYPE_NAME(GT_GEOMETRYARCHIVE),
@@ -182,7 +172,7 @@ const TypeName graphTypeTable[] = {
     ZIZUZA_TYPE_NAME(GT_SCRIPT_STORAGE),
 };
 
-const TypeName nodeTypeTable[] = {
+constexpr TypeName nodeTypeTable[] = {
     ZIZUZA_TYPE_NAME(NT_UNKNOWN),
     ZIZUZA_TYPE_NAME(NT_GEO_MESH),
     ZIZUZA_TYPE_NAME(NT_MAT_MAP),
@@ -324,7 +314,7 @@ const TypeName nodeTypeTable[] = {
     ZIZUZA_TYPE_NAME(NT_OUT_RENDER_LAYER),
 };
 
-const IdName attributeIdTable[] = {
+constexpr IdName attributeIdTable[] = {
     ZIZUZA_ID_NAME(A_UNKNOWN, "unknown"),
     ZIZUZA_ID_NAME(A_ABCIMP_DETECT_INSTANCES, "detectInstances"),
     ZIZUZA_ID_NAME(A_ABCIMP_EXTRA_CAMERA_INPUTS, "extraCameraInputs"),
@@ -519,7 +509,7 @@ const IdName attributeIdTable[] = {
     ZIZUZA_ID_NAME(A_WINDING_ORDER, "windingOrder"),
 };
 
-const IdName pinIdTable[] = {
+constexpr IdName pinIdTable[] = {
     ZIZUZA_ID_NAME(P_UNKNOWN, "unknown"),
     ZIZUZA_ID_NAME(P_ABSORPTION, "absorption"),
     ZIZUZA_ID_NAME(P_ALPHA_CHANNEL, "alphachannel"),
@@ -819,6 +809,36 @@ IdNameRegistry::IdNameRegistry(bool registerAll) : myMaps(std::make_unique<Maps>
 }
 
 IdNameRegistry::~IdNameRegistry() = default;
+
+IdNameRegistry::Table<IdNameRegistry::TypeName> IdNameRegistry::attributeTypeTable()
+{
+    return {idNameRegistryDetail::attributeTypeTable, std::size(idNameRegistryDetail::attributeTypeTable)};
+}
+
+IdNameRegistry::Table<IdNameRegistry::TypeName> IdNameRegistry::pinTypeTable()
+{
+    return {idNameRegistryDetail::pinTypeTable, std::size(idNameRegistryDetail::pinTypeTable)};
+}
+
+IdNameRegistry::Table<IdNameRegistry::TypeName> IdNameRegistry::graphTypeTable()
+{
+    return {idNameRegistryDetail::graphTypeTable, std::size(idNameRegistryDetail::graphTypeTable)};
+}
+
+IdNameRegistry::Table<IdNameRegistry::TypeName> IdNameRegistry::nodeTypeTable()
+{
+    return {idNameRegistryDetail::nodeTypeTable, std::size(idNameRegistryDetail::nodeTypeTable)};
+}
+
+IdNameRegistry::Table<IdNameRegistry::IdName> IdNameRegistry::attributeIdTable()
+{
+    return {idNameRegistryDetail::attributeIdTable, std::size(idNameRegistryDetail::attributeIdTable)};
+}
+
+IdNameRegistry::Table<IdNameRegistry::IdName> IdNameRegistry::pinIdTable()
+{
+    return {idNameRegistryDetail::pinIdTable, std::size(idNameRegistryDetail::pinIdTable)};
+}
 
 void IdNameRegistry::addAttributeType(const char* idName, int32_t value)
 {

@@ -7,6 +7,7 @@
 #include "nodes/NodeTypes.h"
 #include "nodes/PinIds.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -24,6 +25,36 @@ public:
 
     // The registry's hash maps, opaque so that users of the lookups do not compile them.
     struct Maps;
+
+    // The registration data: constant tables, readable while the library's other static objects
+    // are still being built, before the registry itself exists.
+    struct TypeName
+    {
+        int32_t value;
+        const char* idName;
+    };
+    struct IdName
+    {
+        int32_t value;
+        const char* idName;
+        const char* name;
+    };
+    template <typename Entry>
+    struct Table
+    {
+        const Entry* first;
+        size_t count;
+
+        const Entry* begin() const { return first; }
+        const Entry* end() const { return first + count; }
+        size_t size() const { return count; }
+    };
+    static Table<TypeName> attributeTypeTable();
+    static Table<TypeName> pinTypeTable();
+    static Table<TypeName> graphTypeTable();
+    static Table<TypeName> nodeTypeTable();
+    static Table<IdName> attributeIdTable();
+    static Table<IdName> pinIdTable();
 
     static const IdNameRegistry& instance();
     ~IdNameRegistry();

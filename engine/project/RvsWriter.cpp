@@ -102,7 +102,7 @@ void RvsWriter::writeItemFrame(const NodeItem& item, const char* element, uint32
     NumberText::writeInt(out, type);
     out << '\'';
     if (item.isGraph() || ownedByGraph)
-        out << " name='" << escapeXml(item.name().c_str(), false) << '\'';
+        out << " name='" << escapeXml(item.name(), false) << '\'';
     if (!inspectable)
         out << " inspectable='0'";
     if (ownedByGraph)
@@ -120,7 +120,7 @@ void RvsWriter::writeItemFrame(const NodeItem& item, const char* element, uint32
         out << '\'';
     }
     if (!item.pluginDataStr.empty())
-        out << " pluginData='" << escapeXml(item.pluginDataStr.c_str(), false) << '\'';
+        out << " pluginData='" << escapeXml(item.pluginDataStr, false) << '\'';
     out << ">\n";
 }
 
@@ -185,7 +185,7 @@ void RvsWriter::writePins(Node& node)
 
 void RvsWriter::writePin(NodePin& pin)
 {
-    out << indent << '<' << Rvs::Element::pin << " name='" << escapeXml(pin.name(), false) << '\'';
+    out << indent << '<' << Rvs::Element::pin << " name='" << escapeXml(pin.name() != nullptr ? pin.name() : "", false) << '\'';
     if (pin.hasOwnName())
     {
         out << " dynamicType='";

@@ -8,8 +8,10 @@
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
 #include "lua/LuaComponent.h"
+#include "lua/api/LuaModuleDeclaration.h"
 
-namespace {
+namespace luaCommonModule
+{
 
 std::string printedUserdata(lua_State* L, int index)
 {
@@ -84,11 +86,16 @@ int commonPrint(lua_State* L)
     return 0;
 }
 
-const int commonModuleRegistered = LuaApiRegistry::instance().addModule("common", "Provides common functionality used everywhere in scripts.") +
-                       LuaApiRegistry::instance().addFunction("common", "print", commonPrint) +
-                       LuaApiRegistry::instance().addFunctionDoc("common", "print",
-                                               "Prints a value, value can be of type (number, boolean, table, string, "
-                                               "function, thread, nil).",
-                                               1, 0, "value", "multi", "Value to print in the output window.");
+int registerModule()
+{
+    LuaApiRegistry& registry = LuaApiRegistry::instance();
+    registry.addModule("common", "Provides common functionality used everywhere in scripts.");
+    luaDeclareFunctions("common", {{"print", commonPrint,
+                                    "Prints a value, value can be of type (number, boolean, table, string, function, "
+                                    "thread, nil).",
+                                    {{"value", "multi", "Value to print in the output window."}}, {}}});
+    return 0;
+}
 
-} // namespace
+const int registered = registerModule();
+} // namespace luaCommonModule

@@ -1,0 +1,15 @@
+#pragma once
+// Well-formed UTF-8 by RFC 3629, and the repair of text that is not: names read from files
+// written by other programs (OBJ and MTL files often hold Latin-1) become UTF-8 without losing
+// a character, independent of the process locale.
+
+#include <cstddef>
+#include <string>
+
+// An empty range is well formed. Overlong forms, encoded surrogates, code points above U+10FFFF
+// and the old five- and six-byte forms are not.
+bool isValidUtf8(const unsigned char* bytes, size_t length);
+// A well-formed range comes back unchanged, zero bytes included. Otherwise every well-formed
+// sequence is kept and every other byte is read as the Latin-1 character of its value.
+std::string toValidUtf8(const unsigned char* bytes, size_t length);
+std::string toValidUtf8(const std::string& text);

@@ -1,0 +1,18 @@
+#pragma once
+// The functions of a scripting module as a table of records: each function with its
+// documentation (description, parameters, results), registered in the order given.
+
+#include <vector>
+
+#include "lua/LuaApiRegistry.h"
+
+struct LuaFunctionDeclaration
+{
+    const char* name;
+    lua_CFunction function;
+    const char* description;
+    std::vector<LuaArgDoc> params;
+    std::vector<LuaArgDoc> returns;
+};
+
+void luaDeclareFunctions(const char* module, const std::vector<LuaFunctionDeclaration>& functions);
