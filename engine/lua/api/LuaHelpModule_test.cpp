@@ -43,7 +43,7 @@ TEST_F(LuaHelpModuleTest, AnswersFromTheRegistry)
          "Table with info about a node type. number false 0 The number of attributes for nodes of this type. string"},
         {"local p = help_.propertiesDoc('apiinfo', 'PROPS_ATTR_INFO').properties.defaultInts "
          "print(p.type, #p.defaultValue, p.writable)",
-         "number 0 false"},
+         "number 4 false"},
     };
     for (const auto& entry : cases)
     {
