@@ -16,7 +16,7 @@ packages=(
   libtinyxml2-dev libtclap-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox imagemagick x11-utils python3 python3-lz4 gzip pngcheck openexr
   assimp-testmodels libxml2-utils curl openssl
-  libgsl-dev libtinyexr-dev libfreeimageplus-dev xdotool assimp-utils lua-dkjson
+  libgsl-dev libtinyexr-dev libfreeimageplus-dev xdotool assimp-utils lua-dkjson libeigen3-dev
 )
 # Peers that only the benchmarks link; never installed by the test command.
 bench_packages=(libzstd-dev liblzma-dev libtinyobjloader-dev libopenimageio-dev libembree-dev)
