@@ -75,10 +75,7 @@ protected:
         ASSERT_EQ(::symlink((folders["%O%"] + "/m_dangling").c_str(), (folders["%P%"] + "/dangling").c_str()), 0);
         writeBytecodeModule();
 
-        Node* preferences = zizuzaApp().localPreferences();
-        AttributeValue& value = preferences->attributes().valueById(A_SCRIPT_DIRECTORY);
-        value.setString(folders["%S%"].c_str());
-        preferences->attributes().noteWrite(value);
+        luaTest::setScriptDirectory(folders["%S%"]);
         ProjectManager::instance()->project->fileName = FileName(folders["%P%"] + "/scene.rvs");
     }
 
