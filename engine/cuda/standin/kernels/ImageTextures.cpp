@@ -278,13 +278,11 @@ Float3 TextureEvaluator::textureCoordinates(std::uint16_t projection, const Text
     return program.transform(entry.word[3], uvw);
 }
 
-const TextureView* TextureEvaluator::imageView(std::uint16_t code, std::uint16_t textureIndex,
-                                               TextureView& view) const
+const TextureView* TextureEvaluator::imageView(std::uint16_t code, std::uint16_t textureIndex) const
 {
-    const ImageKind kind = kindOf(code);
     if (textureIndex < imagePointerBase)
     {
-        const char* name = slotName(kind, textureIndex);
+        const char* name = slotName(kindOf(code), textureIndex);
         if (name == nullptr)
             return nullptr;
         const TextureView& slot = block.texture(name);
@@ -292,20 +290,31 @@ const TextureView* TextureEvaluator::imageView(std::uint16_t code, std::uint16_t
     }
     if (textureIndex >= unplacedImage)
         return nullptr;
+    const std::uint32_t key = std::uint32_t{code} << 16 | textureIndex;
+    auto found = pointerViews.find(key);
+    if (found == pointerViews.end())
+        found = pointerViews.emplace(key, pointerView(code, textureIndex)).first;
+    return found->second.kind == TextureView::Kind::Unbound ? nullptr : &found->second;
+}
+
+TextureView TextureEvaluator::pointerView(std::uint16_t code, std::uint16_t textureIndex) const
+{
     // An image pointer record: address (two words), width | height << 16, wrapX | wrapY << 8.
     const Texel record = fetch1D(block.texture("imageptr_tex"), textureIndex - imagePointerBase);
     const auto word = [&record](int i) { return static_cast<std::uint32_t>(record.i[i]); };
     const CUdeviceptr address = static_cast<CUdeviceptr>(word(0)) | static_cast<CUdeviceptr>(word(1)) << 32;
     const std::uint32_t width = word(2) & 0xFFFFu, height = word(2) >> 16;
+    TextureView view;
     if (address == 0 || width == 0 || height == 0)
-        return nullptr;
+        return view;
+    const ImageKind kind = kindOf(code);
     const bool half = kind == RgbaHalf || kind == GreyHalf;
     view.channels = kind == Rgba8 || kind == RgbaHalf ? 4 : 1;
     view.format = half ? CU_AD_FORMAT_HALF : CU_AD_FORMAT_UNSIGNED_INT8;
     view.pitch = std::size_t{width} * view.channels * (half ? 2 : 1);
     view.data = block.deviceArray<unsigned char>(address, view.pitch * height);
     if (view.data == nullptr)
-        return nullptr;
+        return view;
     view.kind = TextureView::Kind::Array2D;
     view.width = width;
     view.height = height;
@@ -314,14 +323,13 @@ const TextureView* TextureEvaluator::imageView(std::uint16_t code, std::uint16_t
     view.addressMode[0] = (word(3) & 0xFFu) != 0 ? CU_TR_ADDRESS_MODE_WRAP : CU_TR_ADDRESS_MODE_CLAMP;
     view.addressMode[1] = (word(3) >> 8 & 0xFFu) != 0 ? CU_TR_ADDRESS_MODE_WRAP : CU_TR_ADDRESS_MODE_CLAMP;
     view.filterMode = CU_TR_FILTER_MODE_LINEAR;
-    return &view;
+    return view;
 }
 
 Float4 TextureEvaluator::imageTexel(std::uint16_t code, std::uint16_t textureIndex, unsigned border, float u,
                                     float v) const
 {
-    TextureView pointerView;
-    const TextureView* view = imageView(code, textureIndex, pointerView);
+    const TextureView* view = imageView(code, textureIndex);
     if (view == nullptr)
         return zero;
     switch (border)

@@ -16,6 +16,7 @@
 //   compilers store the inverse of a pin's transform).
 
 #include <cstdint>
+#include <map>
 
 #include "cuda/standin/KernelApi.h"
 #include "geometry/GeometryTypes.h"
@@ -143,9 +144,13 @@ protected:
 
 private:
     Float4 imageTexture(const ShaderEntry& entry, const TexturePoint& point, int depth) const;
-    // The view of a slot, or one made in view for an image pointer table entry; null when there
-    // is no image.
-    const TextureView* imageView(std::uint16_t code, std::uint16_t textureIndex, TextureView& view) const;
+    // The view of a slot or of an image pointer table entry; null when there is no image.
+    const TextureView* imageView(std::uint16_t code, std::uint16_t textureIndex) const;
+    TextureView pointerView(std::uint16_t code, std::uint16_t textureIndex) const;
+
+    // Pointer table views made so far, by code and texture index: checking a device range
+    // takes the driver's lock, once per image and evaluator rather than once per lookup.
+    mutable std::map<std::uint32_t, TextureView> pointerViews;
 };
 
 } // namespace cudaStandIn
