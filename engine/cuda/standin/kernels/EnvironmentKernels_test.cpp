@@ -77,22 +77,15 @@ bool buildTable(CudaDevice& device, std::uint32_t width, std::uint32_t height, D
            device.launchKernel2D(normalise, gridX, gridY, 16, 16, 0, arguments, true);
 }
 
-class EnvironmentKernelsTest : public cudaTest::DriverTest
+class EnvironmentKernelsTest : public TextureKernelTest
 {
 protected:
     void SetUp() override
     {
-        cudaTest::DriverTest::SetUp();
-        ASSERT_TRUE(initCudaDriver());
-        bound = std::make_unique<cudaTest::BoundDevice>();
-        ASSERT_TRUE(bound->bindAndLoad(cudaStandIn::encodeModuleDescriptor({52, 0})));
+        TextureKernelTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(bound->device.initGlobal(environmentGlobal));
-    }
-
-    void TearDown() override
-    {
-        bound.reset();
-        cudaTest::DriverTest::TearDown();
     }
 
     bool setEnvironment(std::uint16_t shaderIndex, std::uint32_t width, std::uint32_t height)
@@ -129,8 +122,6 @@ protected:
         return system.environmentIndex();
     }
 
-    NodeScene scene;
-    std::unique_ptr<cudaTest::BoundDevice> bound;
     ModuleGlobal environmentGlobal{"cu_environment", "environment data"};
 };
 

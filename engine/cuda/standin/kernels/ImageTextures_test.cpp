@@ -91,6 +91,15 @@ struct TestImage
     }
 };
 
+// A 4 x 2 grey image whose pixel (i, j) holds 10 + 30 (i + 4 j).
+std::vector<unsigned char> greyRamp()
+{
+    std::vector<unsigned char> grey;
+    for (int p = 0; p < 8; ++p)
+        grey.push_back(static_cast<unsigned char>(10 + 30 * p));
+    return grey;
+}
+
 // What an entry of the node type gives for a texel: RGB as it is, alpha images their alpha.
 Float4 entryValue(NodeType nodeType, const Float4& texel)
 {
@@ -99,23 +108,9 @@ Float4 entryValue(NodeType nodeType, const Float4& texel)
     return texel;
 }
 
-class ImageTexturesTest : public cudaTest::DriverTest
+class ImageTexturesTest : public TextureKernelTest
 {
 protected:
-    void SetUp() override
-    {
-        cudaTest::DriverTest::SetUp();
-        ASSERT_TRUE(initCudaDriver());
-        bound = std::make_unique<cudaTest::BoundDevice>();
-        ASSERT_TRUE(bound->bindAndLoad(cudaStandIn::encodeModuleDescriptor({52, 0})));
-    }
-
-    void TearDown() override
-    {
-        bound.reset();
-        cudaTest::DriverTest::TearDown();
-    }
-
     // Compiles the image texture, places its image and evaluates the entry at each point.
     std::vector<Float4> evaluate(ShaderSystem& system, Node* texture, Placement where,
                                  const std::vector<TexturePoint>& points, bool* faulted = nullptr)
@@ -136,9 +131,6 @@ protected:
             *faulted = reads.faulted;
         return values;
     }
-
-    NodeScene scene;
-    std::unique_ptr<cudaTest::BoundDevice> bound;
 };
 
 } // namespace imageTexturesTest
@@ -187,10 +179,7 @@ TEST_F(ImageTexturesTest, EveryImageKindGivesItsPixelsInEveryPlacement)
 
 TEST_F(ImageTexturesTest, BorderModesDecideWhatLiesOutsideTheImage)
 {
-    // A 4 x 2 grey image: pixel (i, j) holds 10 + 30 (i + 4 j).
-    std::vector<unsigned char> grey;
-    for (int p = 0; p < 8; ++p)
-        grey.push_back(static_cast<unsigned char>(10 + 30 * p));
+    const std::vector<unsigned char> grey = greyRamp();
     const auto pixel = [&grey](int i, int j) {
         const float v = grey[std::size_t(i + 4 * j)] / 255.0f;
         return Float4{v, v, v, 1.0f};
@@ -236,9 +225,7 @@ TEST_F(ImageTexturesTest, BorderModesDecideWhatLiesOutsideTheImage)
 
 TEST_F(ImageTexturesTest, ProjectionsAndTransformsMapPointsOntoTheirPixels)
 {
-    std::vector<unsigned char> grey;
-    for (int p = 0; p < 8; ++p)
-        grey.push_back(static_cast<unsigned char>(10 + 30 * p));
+    const std::vector<unsigned char> grey = greyRamp();
     const auto pixel = [&grey](int i, int j) { return grey[std::size_t(i + 4 * j)] / 255.0f; };
 
     const auto project = [](NodeType type, int space, const Zizuza::Matrix<float>& placement) {
@@ -393,9 +380,7 @@ TEST_F(ImageTexturesTest, EntriesWithoutAPlacedImageReadBlack)
 
 TEST_F(ImageTexturesTest, EnvironmentEntryScalesItsTextureByItsPower)
 {
-    std::vector<unsigned char> grey;
-    for (int p = 0; p < 8; ++p)
-        grey.push_back(static_cast<unsigned char>(10 + 30 * p));
+    const std::vector<unsigned char> grey = greyRamp();
     ShaderSystem system;
     Node* image = scene.image(NT_TEX_FLOATIMAGE, LDR_MONO, 4, 2, pixelBytes(grey.data(), grey.size()));
     image->pin(P_PROJECTION).createNode(NT_PROJ_SPHERICAL, 0, "", false, true, Vec2f{0.0f, 0.0f});

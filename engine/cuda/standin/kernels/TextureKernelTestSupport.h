@@ -269,6 +269,29 @@ private:
     }
 };
 
+// A device of the 5.2 model bound to the test's thread with its module loaded, and a graph to
+// build shader nodes in.
+class TextureKernelTest : public cudaTest::DriverTest
+{
+protected:
+    void SetUp() override
+    {
+        cudaTest::DriverTest::SetUp();
+        ASSERT_TRUE(initCudaDriver());
+        bound = std::make_unique<cudaTest::BoundDevice>();
+        ASSERT_TRUE(bound->bindAndLoad(cudaStandIn::encodeModuleDescriptor({52, 0})));
+    }
+
+    void TearDown() override
+    {
+        bound.reset();
+        cudaTest::DriverTest::TearDown();
+    }
+
+    NodeScene scene;
+    std::unique_ptr<cudaTest::BoundDevice> bound;
+};
+
 // Evaluates on the test's thread what a kernel of the last launch would read.
 class KernelReads
 {
