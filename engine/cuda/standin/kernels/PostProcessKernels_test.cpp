@@ -1,0 +1,273 @@
+// The post-processing kernels and the white point pick on small films: conversion of a channel
+// with white balance, exposure and the environment, hot pixel removal, blur that keeps a spot's
+// energy while it stays inside the tile, glare taps along the slope, the weighted glow sum, and
+// the white point of a uniform film.
+#include "cuda/standin/kernels/ImageKernelTestSupport.h"
+#include "cuda/standin/kernels/KernelFormats.h"
+#include "render/ColourSystem.h"
+#include "render/ImagerParams.h"
+#include "render/ImagerSettingsData.h"
+#include "render/KernelSettingsData.h"
+
+#include <cmath>
+#include <functional>
+#include <numeric>
+
+namespace postProcessKernelsTest {
+
+using kernelFormats::FilmPixel;
+using kernelFormats::Half;
+
+constexpr std::uint32_t width = 64, height = 48;
+
+// XYZ of a linear RGB under the imager's matrix, by solving with the colour system's matrix.
+std::array<float, 3> xyzOf(const std::array<float, 3>& rgb)
+{
+    const ColourSystem system(6);
+    // Cramer's rule on the 3 x 3 system matrix * xyz = rgb.
+    const auto& m = system.matrix;
+    auto det = [](float a, float b, float c, float d, float e, float f, float g, float h, float i) {
+        return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    };
+    const float d = det(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
+    return {det(rgb[0], m[1], m[2], rgb[1], m[4], m[5], rgb[2], m[7], m[8]) / d,
+            det(m[0], rgb[0], m[2], m[3], rgb[1], m[5], m[6], rgb[2], m[8]) / d,
+            det(m[0], m[1], rgb[0], m[3], m[4], rgb[1], m[6], m[7], rgb[2]) / d};
+}
+
+class PostProcessKernelsTest : public imageKernelTest::ImageKernelTest
+{
+protected:
+    void setImager(float exposure, const std::array<float, 3>& whiteBalance, float hotpixelRemoval = 1.0f,
+                   bool keepEnvironment = true)
+    {
+        ImagerSettingsData s;
+        s.nodeType = 15;
+        s.exposure = exposure;
+        s.gamma = 1;
+        s.highlightCompression = 1;
+        s.saturation = 1;
+        s.hotpixelRemoval = hotpixelRemoval;
+        for (int c = 0; c < 3; ++c)
+            s.whiteBalance[c] = whiteBalance[c];
+        ImagerParams params;
+        params.update(s, false, 0);
+        KernelSettingsData kernel;
+        kernel.alphaChannel = 1;
+        kernel.keepEnvironment = keepEnvironment;
+        const ImagerParams::Block& block = params.prepare(0, false, true, kernel);
+        ASSERT_TRUE(uploadGlobal("cuImagerParams", block.data(), block.size()));
+    }
+
+    // A work buffer of one half per pixel, filled from a function of the pixel.
+    DeviceMemory workBuffer(const std::function<float(std::uint32_t, std::uint32_t)>& value = {})
+    {
+        std::vector<Half> halves(std::size_t{width} * height, Half(0.0f));
+        if (value)
+            for (std::uint32_t y = 0; y < height; ++y)
+                for (std::uint32_t x = 0; x < width; ++x)
+                    halves[kernelFormats::postProcessingIndex(x, y, width)] = Half(value(x, y));
+        return upload(halves);
+    }
+
+    std::vector<float> read(const DeviceMemory& buffer)
+    {
+        std::vector<float> values;
+        for (Half h : download<Half>(buffer))
+            values.push_back(static_cast<float>(h));
+        return values;
+    }
+
+    // One launch over the tile [x0, x1] x [y0, y1] as the host shapes it; the arguments after the
+    // input buffer's tile and film width come from extra.
+    bool launchTile(const char* entry, imageKernelTest::Arguments& arguments, std::uint32_t tileWidth,
+                    std::uint32_t tileHeight)
+    {
+        return launch(entry, (tileWidth + 7) / 8, (tileHeight + 15) / 16, 8, 16, arguments);
+    }
+
+    bool filter(const char* entry, const DeviceMemory& input, const DeviceMemory& output, std::uint32_t radius,
+                const float* slope = nullptr)
+    {
+        imageKernelTest::Arguments arguments;
+        arguments.add(input).add(0u).add(0u).add(width - 1).add(height - 1).add(width);
+        if (slope != nullptr)
+            arguments.add(*slope);
+        arguments.add(radius).add(output);
+        return launchTile(entry, arguments, width, height);
+    }
+
+    static float sum(const std::vector<float>& values) { return std::accumulate(values.begin(), values.end(), 0.0f); }
+};
+
+TEST_F(PostProcessKernelsTest, ConversionTakesOneChannelWithBalanceExposureAndEnvironment)
+{
+    const std::array<float, 3> rgb = {0.5f, 0.25f, 2.0f}, background = {0.1f, 0.2f, 0.4f};
+    const auto xyz = xyzOf(rgb), backgroundXyz = xyzOf(background);
+    const float weight = 4.0f, coverage = 0.25f;
+    std::vector<FilmPixel> film(std::size_t{width} * height, {weight * xyz[0], weight * xyz[1], weight * xyz[2], weight});
+    std::vector<FilmPixel> environment(film.size(),
+                                       {weight * backgroundXyz[0], weight * backgroundXyz[1], weight * backgroundXyz[2], 0});
+    const std::vector<float> alpha(film.size(), weight * coverage);
+    const PitchedDeviceMemory filmMemory = uploadPitched(width, height, film);
+    const PitchedDeviceMemory environmentMemory = uploadPitched(width, height, environment);
+    const PitchedDeviceMemory alphaMemory = uploadPitched(width, height, alpha);
+    const std::array<float, 3> balance = {0.5f, 1.0f, 2.0f};
+    const struct
+    {
+        bool withEnvironment;
+        bool keepEnvironment;
+    } cases[] = {{false, false}, {true, true}, {true, false}};
+    for (const auto& c : cases)
+    {
+        setImager(3.0f, balance, 1.0f, c.keepEnvironment);
+        for (std::uint32_t channel = 0; channel < 3; ++channel)
+        {
+            const DeviceMemory output = workBuffer();
+            imageKernelTest::Arguments arguments;
+            arguments.add(filmMemory)
+                .add(c.withEnvironment ? environmentMemory : PitchedDeviceMemory{})
+                .add(c.withEnvironment ? alphaMemory : PitchedDeviceMemory{})
+                .add(0u).add(0u).add(width - 1).add(height - 1).add(width)
+                .add(filmMemory.pitch / 16).add(channel).add(output);
+            ASSERT_TRUE(launchTile("do_postprocconvert", arguments, width, height));
+            float expected = rgb[channel];
+            if (c.withEnvironment && !c.keepEnvironment)
+                expected += background[channel] * (1.0f - coverage);
+            expected *= 3.0f * balance[channel];
+            const std::vector<float> values = read(output);
+            EXPECT_NEAR(values[kernelFormats::postProcessingIndex(7, 9, width)], expected, expected * 2e-3f)
+                << channel << " " << c.withEnvironment << c.keepEnvironment;
+        }
+    }
+}
+
+TEST_F(PostProcessKernelsTest, HotPixelsTakeTheirNeighboursMeanOnlyAboveTheThreshold)
+{
+    const auto spots = [](std::uint32_t x, std::uint32_t y) {
+        if (x == 10 && y == 10)
+            return 50.0f; // a firefly
+        if (x == 30 && y == 20)
+            return 1.8f; // bright, but under twice its surroundings
+        if (x == 0 && y == 0)
+            return 40.0f; // a firefly in the tile's corner
+        return 1.0f;
+    };
+    const DeviceMemory input = workBuffer(spots);
+    for (float removal : {0.5f, 1.0f})
+    {
+        setImager(1.0f, {1, 1, 1}, removal);
+        const DeviceMemory output = workBuffer();
+        imageKernelTest::Arguments arguments;
+        arguments.add(input).add(0u).add(0u).add(width - 1).add(height - 1).add(width).add(output);
+        ASSERT_TRUE(launchTile("do_postprochotpixel", arguments, width, height));
+        const std::vector<float> values = read(output);
+        const bool on = removal < 1.0f; // 0.5 is a threshold of 1: twice the mean
+        EXPECT_EQ(values[kernelFormats::postProcessingIndex(10, 10, width)], on ? 1.0f : 50.0f);
+        EXPECT_EQ(values[kernelFormats::postProcessingIndex(0, 0, width)], on ? 1.0f : 40.0f);
+        EXPECT_NEAR(values[kernelFormats::postProcessingIndex(30, 20, width)], 1.8f, 1e-3f);
+        EXPECT_EQ(values[kernelFormats::postProcessingIndex(11, 10, width)], 1.0f);
+    }
+}
+
+TEST_F(PostProcessKernelsTest, BloomBlurKeepsASpotsEnergyAndAUniformTileUniform)
+{
+    const DeviceMemory spot = workBuffer([](std::uint32_t x, std::uint32_t y) { return x == 32 && y == 24 ? 64.0f : 0.0f; });
+    const DeviceMemory scratch = workBuffer();
+    // The bloom steps r = 1, 2, 4 keep every tap of the spread spot inside the 64 x 48 tile.
+    for (std::uint32_t radius : {1u, 2u, 4u})
+        for (int twice = 0; twice < 2; ++twice)
+        {
+            ASSERT_TRUE(filter("do_postprocblurx", spot, scratch, radius));
+            ASSERT_TRUE(filter("do_postprocblury", scratch, spot, radius));
+        }
+    const std::vector<float> spread = read(spot);
+    EXPECT_NEAR(sum(spread), 64.0f, 64.0f * 0.01f);
+    EXPECT_LT(spread[kernelFormats::postProcessingIndex(32, 24, width)], 64.0f * 0.05f);
+    EXPECT_GT(spread[kernelFormats::postProcessingIndex(38, 24, width)], 0.0f);
+
+    const DeviceMemory uniform = workBuffer([](std::uint32_t, std::uint32_t) { return 2.0f; });
+    ASSERT_TRUE(filter("do_postprocblurx", uniform, scratch, 16));
+    ASSERT_TRUE(filter("do_postprocblury", scratch, uniform, 16));
+    for (float value : read(uniform))
+        ASSERT_EQ(value, 2.0f);
+}
+
+TEST_F(PostProcessKernelsTest, GlareSpreadsAlongItsSlope)
+{
+    const DeviceMemory spot = workBuffer([](std::uint32_t x, std::uint32_t y) { return x == 32 && y == 24 ? 4.0f : 0.0f; });
+    const struct
+    {
+        const char* entry;
+        float slope;
+        std::uint32_t radius;
+        int dx, dy; // the tap offset
+    } cases[] = {
+        {"do_postprocglarex", 0.5f, 4, 2, 4},   // steep: r rows, slope * r columns
+        {"do_postprocglarex", -1.25f, 4, -5, 4},
+        {"do_postprocglarey", 0.0f, 8, 8, 0},   // flat: r columns, slope * r rows
+        {"do_postprocglarey", -0.5f, 2, 2, -1},
+    };
+    for (const auto& c : cases)
+    {
+        const DeviceMemory output = workBuffer();
+        ASSERT_TRUE(filter(c.entry, spot, output, c.radius, &c.slope));
+        const std::vector<float> values = read(output);
+        EXPECT_EQ(values[kernelFormats::postProcessingIndex(32, 24, width)], 2.0f) << c.entry << c.slope;
+        EXPECT_EQ(values[kernelFormats::postProcessingIndex(32 + c.dx, 24 + c.dy, width)], 1.0f) << c.entry << c.slope;
+        EXPECT_EQ(values[kernelFormats::postProcessingIndex(32 - c.dx, 24 - c.dy, width)], 1.0f) << c.entry << c.slope;
+        EXPECT_EQ(sum(values), 4.0f) << "three taps, nothing else";
+    }
+}
+
+TEST_F(PostProcessKernelsTest, AddingWeighsIntoOneChannelOfTheGlowInsideTheTile)
+{
+    const DeviceMemory input = workBuffer([](std::uint32_t x, std::uint32_t) { return static_cast<float>(x % 4); });
+    const DeviceMemory glow = upload(std::vector<Half>(std::size_t{width} * height * 3, Half(0.0f)));
+    for (int repeat = 0; repeat < 2; ++repeat)
+    {
+        imageKernelTest::Arguments arguments;
+        arguments.add(input).add(8u).add(0u).add(31u).add(height - 1).add(width).add(0.5f).add(2u).add(glow);
+        ASSERT_TRUE(launchTile("do_postprocadd", arguments, 24, height));
+    }
+    const std::vector<float> sums = read(glow);
+    EXPECT_EQ(sums[kernelFormats::postProcessingSumIndex(9, 3, width, 2)], 1.0f) << "twice 0.5 * 1";
+    EXPECT_EQ(sums[kernelFormats::postProcessingSumIndex(11, 3, width, 2)], 3.0f);
+    EXPECT_EQ(sums[kernelFormats::postProcessingSumIndex(11, 3, width, 1)], 0.0f) << "other channel";
+    EXPECT_EQ(sums[kernelFormats::postProcessingSumIndex(5, 3, width, 2)], 0.0f) << "left of the tile";
+    EXPECT_EQ(sums[kernelFormats::postProcessingSumIndex(33, 3, width, 2)], 0.0f) << "right of the tile";
+}
+
+TEST_F(PostProcessKernelsTest, WhitePointOfAUniformFilmIsItsColourScaledToOne)
+{
+    const std::array<float, 3> rgb = {0.5f, 0.4f, 0.2f};
+    const auto xyz = xyzOf(rgb);
+    const float weight = 3.0f;
+    std::vector<FilmPixel> film(std::size_t{width} * height, {weight * xyz[0], weight * xyz[1], weight * xyz[2], weight});
+    film[0] = {}; // one empty pixel beside the corner pick: left out of the mean
+    const PitchedDeviceMemory filmMemory = uploadPitched(width, height, film);
+    ASSERT_TRUE(bindFilm(filmTexture, filmMemory));
+    setImager(2.0f, {1, 1, 1});
+    const DeviceMemory result = allocate(12);
+    const struct
+    {
+        std::int32_t x, y;
+        std::array<float, 3> expected;
+    } cases[] = {
+        {10, 10, {1.0f, 0.8f, 0.4f}},
+        {1, 0, {1.0f, 0.8f, 0.4f}},
+        {-5, 3, {1, 1, 1}},          // outside: white
+        {64, 3, {1, 1, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        imageKernelTest::Arguments arguments;
+        arguments.add(result).add(c.x).add(c.y).add(DeviceMemory{}).add(width).add(height).add(width).add(height);
+        ASSERT_TRUE(launch("do_pick_white_point", 1, 1, 1, 1, arguments));
+        const std::vector<float> colour = download<float>(result);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(colour[channel], c.expected[channel], 1e-5f) << c.x << "," << c.y << " " << channel;
+    }
+}
+
+} // namespace postProcessKernelsTest
