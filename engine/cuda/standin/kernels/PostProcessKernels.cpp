@@ -43,15 +43,24 @@ Tile tileArguments(void* const* arguments, int first)
     return tile;
 }
 
-template <typename PixelFunction>
-void forBlockPixels(const BlockContext& block, const Tile& tile, PixelFunction function)
+// Calls function(y, x0, x1) for each row segment of the tile that the block covers.
+template <typename RowFunction>
+void forBlockRows(const BlockContext& block, const Tile& tile, RowFunction function)
 {
     BlockPixels pixels;
     if (tile.x1 < tile.x0 || tile.y1 < tile.y0 || !blockPixels(block, tile.x0, tile.y0, tile.x1, tile.y1, pixels))
         return;
     for (std::uint32_t y = pixels.y0; y <= pixels.y1; ++y)
-        for (std::uint32_t x = pixels.x0; x <= pixels.x1; ++x)
+        function(y, pixels.x0, pixels.x1);
+}
+
+template <typename PixelFunction>
+void forBlockPixels(const BlockContext& block, const Tile& tile, PixelFunction function)
+{
+    forBlockRows(block, tile, [&](std::uint32_t y, std::uint32_t x0, std::uint32_t x1) {
+        for (std::uint32_t x = x0; x <= x1; ++x)
             function(x, y);
+    });
 }
 
 float readHalf(const HalfBuffer& buffer, std::uint64_t index)
@@ -65,14 +74,14 @@ void writeHalf(HalfBuffer& buffer, std::uint64_t index, float value)
         buffer.data[index] = Half(std::clamp(value, -largestHalf, largestHalf));
 }
 
-// A row of pitched float4 or float film memory, or null.
+// The pixels [x0, x1] of row y of pitched film memory (float4 or float), or null.
 template <typename T>
 const T* filmRow(const BlockContext& block, const PitchedDeviceMemory& memory, std::uint64_t rowBytes, std::uint32_t y,
-                 std::uint32_t x)
+                 std::uint32_t x0, std::uint32_t x1)
 {
     if (memory.empty())
         return nullptr;
-    return block.deviceArray<T>(memory.ptr + std::uint64_t{y} * rowBytes + std::uint64_t{x} * sizeof(T), 1);
+    return block.deviceArray<T>(memory.ptr + std::uint64_t{y} * rowBytes + std::uint64_t{x0} * sizeof(T), x1 - x0 + 1);
 }
 
 // "do_postprocconvert": channel c of the displayed linear colour (white balance and exposure
@@ -92,20 +101,22 @@ void convertChannel(BlockContext& block, void* const* arguments)
     const bool addEnvironment = !environment.empty() && !alpha.empty() &&
                                 imagerValue<std::uint8_t>(imager, kernelFormats::imager::keepEnvironment) == 0;
     const std::uint64_t filmRowBytes = std::uint64_t{pitchElements} * sizeof(FilmPixel);
-    forBlockPixels(block, tile, [&](std::uint32_t x, std::uint32_t y) {
-        const FilmPixel* pixel = filmRow<FilmPixel>(block, film, filmRowBytes, y, x);
-        if (pixel == nullptr)
+    forBlockRows(block, tile, [&](std::uint32_t y, std::uint32_t x0, std::uint32_t x1) {
+        const FilmPixel* pixels = filmRow<FilmPixel>(block, film, filmRowBytes, y, x0, x1);
+        if (pixels == nullptr)
             return;
-        float value = linearRgb(imager, *pixel, pixel->w)[channel];
-        if (addEnvironment)
+        const FilmPixel* background =
+            addEnvironment ? filmRow<FilmPixel>(block, environment, environment.pitch, y, x0, x1) : nullptr;
+        const float* coverage = addEnvironment ? filmRow<float>(block, alpha, alpha.pitch, y, x0, x1) : nullptr;
+        for (std::uint32_t x = x0; x <= x1; ++x)
         {
-            const FilmPixel* background = filmRow<FilmPixel>(block, environment, environment.pitch, y, x);
-            const float* coverage = filmRow<float>(block, alpha, alpha.pitch, y, x);
+            const FilmPixel& pixel = pixels[x - x0];
+            float value = linearRgb(imager, pixel, pixel.w)[channel];
             if (background != nullptr && coverage != nullptr)
-                value += linearRgb(imager, *background, pixel->w)[channel] *
-                         (1.0f - resolveAlpha(*coverage, pixel->w));
+                value += linearRgb(imager, background[x - x0], pixel.w)[channel] *
+                         (1.0f - resolveAlpha(coverage[x - x0], pixel.w));
+            writeHalf(output, tile.index(x, y), std::max(0.0f, value * scale));
         }
-        writeHalf(output, tile.index(x, y), std::max(0.0f, value * scale));
     });
 }
 

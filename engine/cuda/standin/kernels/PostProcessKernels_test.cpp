@@ -238,6 +238,140 @@ TEST_F(PostProcessKernelsTest, AddingWeighsIntoOneChannelOfTheGlowInsideTheTile)
     EXPECT_EQ(sums[kernelFormats::postProcessingSumIndex(33, 3, width, 2)], 0.0f) << "right of the tile";
 }
 
+// The settings of one post-processing run, as the post-processing record gives them.
+struct GlowSettings
+{
+    float bloomPower = 0, glarePower = 0;
+    std::int32_t glareRays = 0;
+    float glareAngle = 0, glareBlur = 0, spectralIntensity = 0, spectralShift = 0;
+};
+
+class PostProcessChainTest : public PostProcessKernelsTest
+{
+protected:
+    // The whole tile sequence of the host for the full film: conversion, hot pixels, ten bloom
+    // steps and the glare rays per channel. Returns the glow buffer's values.
+    std::vector<float> glow(const PitchedDeviceMemory& film, const GlowSettings& g)
+    {
+        const DeviceMemory w1 = workBuffer(), w2 = workBuffer();
+        const DeviceMemory w3 = upload(std::vector<Half>(std::size_t{width} * height * 3, Half(0.0f)));
+        auto tile = [&](imageKernelTest::Arguments& a) -> imageKernelTest::Arguments& {
+            return a.add(0u).add(0u).add(width - 1).add(height - 1).add(width);
+        };
+        auto run = [&](const char* entry, const DeviceMemory& in, auto... rest) {
+            imageKernelTest::Arguments a;
+            tile(a.add(in));
+            (a.add(rest), ...);
+            EXPECT_TRUE(launchTile(entry, a, width, height)) << entry;
+        };
+        auto convert = [&](std::uint32_t c) {
+            imageKernelTest::Arguments a;
+            tile(a.add(film).add(PitchedDeviceMemory{}).add(PitchedDeviceMemory{})).add(film.pitch / 16).add(c).add(w2);
+            EXPECT_TRUE(launchTile("do_postprocconvert", a, width, height));
+            run("do_postprochotpixel", w2, w1);
+        };
+        auto weight = [&](int step, std::uint32_t c, float power) {
+            return (std::cos((static_cast<float>(step + static_cast<int>(c)) + g.spectralShift) * 1.57f) *
+                        g.spectralIntensity + 1.0f) * power;
+        };
+        for (std::uint32_t c = 0; c < 3; ++c)
+        {
+            convert(c);
+            for (int step = 0; step < 10; ++step)
+            {
+                const std::uint32_t r = 1u << step;
+                for (int twice = 0; twice < 2; ++twice)
+                {
+                    run("do_postprocblurx", w1, r, w2);
+                    run("do_postprocblury", w2, r, w1);
+                }
+                run("do_postprocadd", w1, weight(step, c, g.bloomPower), c, w3);
+            }
+            for (std::int32_t j = 0; j < g.glareRays; ++j)
+            {
+                convert(c);
+                const float a = static_cast<float>(j) * 3.14159265f / static_cast<float>(g.glareRays) +
+                                g.glareAngle * 0.017453292f;
+                const float directions[2] = {a - g.glareBlur, a + g.glareBlur};
+                const char* kernels[2];
+                float slopes[2];
+                for (int d = 0; d < 2; ++d)
+                {
+                    const bool steep = std::fabs(std::sin(directions[d])) > std::fabs(std::cos(directions[d]));
+                    kernels[d] = steep ? "do_postprocglarex" : "do_postprocglarey";
+                    slopes[d] = steep ? std::cos(directions[d]) / std::sin(directions[d])
+                                      : std::sin(directions[d]) / std::cos(directions[d]);
+                }
+                for (int step = 0; step < 10; ++step)
+                {
+                    const std::uint32_t r = 1u << step;
+                    run(kernels[0], w1, slopes[0], r, w2);
+                    run(kernels[1], w2, slopes[1], r, w1);
+                    run("do_postprocadd", w1, weight(step, c, g.glarePower), c, w3);
+                }
+            }
+        }
+        return read(w3);
+    }
+
+    // A film that is black but for one grey spot of the given energy at (20, 20).
+    PitchedDeviceMemory spotFilm(float energy)
+    {
+        const auto xyz = xyzOf({energy, energy, energy});
+        std::vector<FilmPixel> pixels(std::size_t{width} * height, {0, 0, 0, 1});
+        pixels[20 * width + 20] = {xyz[0], xyz[1], xyz[2], 1};
+        return uploadPitched(width, height, pixels);
+    }
+
+    static float at(const std::vector<float>& glow, std::uint32_t x, std::uint32_t y, std::uint32_t c)
+    {
+        return glow[kernelFormats::postProcessingSumIndex(x, y, width, c)];
+    }
+};
+
+TEST_F(PostProcessChainTest, BloomSpreadsASpotEvenlyKeepingRoughlyItsEnergyPerStep)
+{
+    setImager(1.0f, {1, 1, 1});
+    GlowSettings settings;
+    settings.bloomPower = 0.1f;
+    const std::vector<float> values = glow(spotFilm(8.0f), settings);
+    for (std::uint32_t c = 0; c < 3; ++c)
+    {
+        float total = 0;
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x)
+                total += at(values, x, y, c);
+        // Ten steps of weight 0.1, each a blur of the spot's 8.
+        EXPECT_NEAR(total, 8.0f, 8.0f * 0.15f) << c;
+        EXPECT_NEAR(at(values, 23, 20, c), at(values, 17, 20, c), 0.02f) << c;
+        EXPECT_NEAR(at(values, 20, 23, c), at(values, 20, 17, c), 0.02f) << c;
+        EXPECT_GT(at(values, 20, 20, c), at(values, 26, 20, c)) << c;
+    }
+}
+
+TEST_F(PostProcessChainTest, AHorizontalGlareRayStreaksAlongItsRowOnly)
+{
+    setImager(1.0f, {1, 1, 1});
+    GlowSettings settings;
+    settings.glarePower = 0.1f;
+    settings.glareRays = 1; // angle 0, no blur: one flat direction of slope 0
+    const std::vector<float> values = glow(spotFilm(8.0f), settings);
+    EXPECT_GT(at(values, 28, 20, 1), 0.0f);
+    EXPECT_GT(at(values, 12, 20, 1), 0.0f);
+    EXPECT_EQ(at(values, 20, 28, 1), 0.0f);
+    EXPECT_EQ(at(values, 21, 21, 1), 0.0f);
+}
+
+TEST_F(PostProcessChainTest, NoPowersLeaveNoGlow)
+{
+    setImager(1.0f, {1, 1, 1});
+    GlowSettings settings;
+    settings.glareRays = 3;
+    settings.spectralIntensity = 0.5f;
+    for (float value : glow(spotFilm(8.0f), settings))
+        ASSERT_EQ(value, 0.0f);
+}
+
 TEST_F(PostProcessKernelsTest, WhitePointOfAUniformFilmIsItsColourScaledToOne)
 {
     const std::array<float, 3> rgb = {0.5f, 0.4f, 0.2f};

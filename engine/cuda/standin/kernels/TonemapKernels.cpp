@@ -167,6 +167,7 @@ struct CameraToneMap
     FilmSource source;
     std::int32_t pass = 0;
     HalfBuffer glow; // accumulated post-processing, or none
+    const TextureView* response[3] = {nullptr, nullptr, nullptr}; // curves, when the block has them
     std::uint32_t filmWidth = 0;
     std::uint32_t outputWidth = 0;
     std::uint32_t outputHeight = 0;
@@ -196,7 +197,7 @@ float responseValue(const TextureView& curve, float value)
 }
 
 // The display steps on a straight (not premultiplied) linear colour.
-Rgb displayColour(const BlockContext& block, const CameraToneMap& tone, Rgb rgb, std::uint32_t x, std::uint32_t y)
+Rgb displayColour(const CameraToneMap& tone, Rgb rgb, std::uint32_t x, std::uint32_t y)
 {
     const unsigned char* imagerData = tone.source.imager;
     const float vignette = vignettingFactor(tone, x, y, imagerValue<float>(imagerData, imager::vignetting));
@@ -218,16 +219,16 @@ Rgb displayColour(const BlockContext& block, const CameraToneMap& tone, Rgb rgb,
         for (float& c : rgb)
             c += (brightest - c) * t;
     }
-    if (imagerValue<std::uint8_t>(imagerData, imager::responsePresent) != 0)
-        for (int c = 0; c < 3; ++c)
-            rgb[c] = responseValue(block.texture(responseTextures[c]), rgb[c]);
+    for (int c = 0; c < 3; ++c)
+        if (tone.response[c] != nullptr)
+            rgb[c] = responseValue(*tone.response[c], rgb[c]);
     const float inverseGamma = imagerValue<float>(imagerData, imager::inverseGamma);
     for (float& c : rgb)
         c = c > 0.0f ? std::pow(c, inverseGamma) : 0.0f;
     return rgb;
 }
 
-OutputPixel cameraPixel(const BlockContext& block, const CameraToneMap& tone, std::uint32_t x, std::uint32_t y)
+OutputPixel cameraPixel(const CameraToneMap& tone, std::uint32_t x, std::uint32_t y)
 {
     OutputPixel pixel;
     const FilmSource& source = tone.source;
@@ -254,7 +255,7 @@ OutputPixel cameraPixel(const BlockContext& block, const CameraToneMap& tone, st
         for (float& c : rgb)
             c = alpha > 0.0f ? c / alpha : 0.0f;
     if (imagerValue<std::uint8_t>(source.imager, imager::applyToneMapping) != 0)
-        rgb = displayColour(block, tone, rgb, x, y);
+        rgb = displayColour(tone, rgb, x, y);
     if (coverageWeighted && premultiplied)
         for (float& c : rgb)
             c *= alpha;
@@ -277,6 +278,9 @@ void cameraToneMap(BlockContext& block, void* const* arguments)
     target.columnOffset = argument<std::uint32_t>(arguments, 8);
     tone.source = filmSource(block, argument<std::int32_t>(arguments, 9), argument<std::uint32_t>(arguments, 12));
     const bool dithering = argument<std::uint32_t>(arguments, 11) != 0;
+    if (imagerValue<std::uint8_t>(tone.source.imager, imager::responsePresent) != 0)
+        for (int c = 0; c < 3; ++c)
+            tone.response[c] = &block.texture(responseTextures[c]);
     target.floatOutput = imagerValue<std::uint8_t>(tone.source.imager, imager::hdrOutput) != 0;
     if (tone.outputWidth == 0 || tone.outputHeight == 0)
         return;
@@ -290,7 +294,7 @@ void cameraToneMap(BlockContext& block, void* const* arguments)
             if (dithering && !target.floatOutput)
                 for (std::uint32_t c = 0; c < 3; ++c)
                     dither[c] = ditherOffset(x, y, static_cast<std::uint32_t>(tone.pass), random, c);
-            storePixel(out, cameraPixel(block, tone, x, y), target.floatOutput, dither);
+            storePixel(out, cameraPixel(tone, x, y), target.floatOutput, dither);
         });
 }
 
