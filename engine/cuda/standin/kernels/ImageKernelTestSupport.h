@@ -7,6 +7,11 @@
 #include "cuda/CudaTestSupport.h"
 #include "cuda/TextureReference.h"
 #include "cuda/standin/ModuleDescriptor.h"
+#include "cuda/standin/kernels/KernelFormats.h"
+#include "render/CameraResponsePresets.h"
+#include "render/ImagerParams.h"
+#include "render/ImagerSettingsData.h"
+#include "render/KernelSettingsData.h"
 
 #include <cstring>
 #include <memory>
@@ -38,6 +43,21 @@ public:
 private:
     std::vector<std::vector<unsigned char>> values;
 };
+
+// Imager values that change nothing: the tone mapping shows the colour matrix's RGB.
+inline ImagerSettingsFields neutralImager()
+{
+    ImagerSettingsFields s;
+    s.nodeType = 15;
+    s.exposure = 1;
+    s.gamma = 1;
+    s.highlightCompression = 1;
+    s.saturation = 1;
+    s.hotpixelRemoval = 1;
+    s.response = responseCurveId::LINEAR;
+    s.whiteBalance[0] = s.whiteBalance[1] = s.whiteBalance[2] = 1;
+    return s;
+}
 
 class ImageKernelTest : public cudaTest::DriverTest
 {
@@ -146,6 +166,32 @@ protected:
     {
         ModuleGlobal global{name, name};
         return device().initGlobal(global) && device().uploadGlobal(global, data, bytes);
+    }
+
+    // Prepares the imager block as the render thread does, uploads it and binds the response
+    // curves when the preset has them; the block comes back for the test to read.
+    ImagerParams::Block setImager(const ImagerSettingsFields& fields, std::int32_t flags, bool hdr, bool tone,
+                                  bool alphaChannel, bool keepEnvironment = false)
+    {
+        ImagerSettingsData settings;
+        settings.setPayload(fields);
+        ImagerParams params;
+        params.update(settings, false, 0);
+        KernelSettingsData kernel;
+        kernel.alphaChannel = alphaChannel;
+        kernel.keepEnvironment = keepEnvironment;
+        const ImagerParams::Block block = params.prepare(flags, hdr, tone, kernel);
+        EXPECT_TRUE(uploadGlobal("cuImagerParams", block.data(), block.size()));
+        if (params.responseCurveChanged())
+        {
+            const float* curves[3];
+            std::uint64_t length = 0;
+            params.takeResponseCurve(curves[0], curves[1], curves[2], length);
+            for (int c = 0; c < 3 && length > 0; ++c)
+                EXPECT_TRUE(bindData(kernelFormats::responseTextures[c],
+                                     upload(std::vector<float>(curves[c], curves[c] + length))));
+        }
+        return block;
     }
 
     bool launch(const char* entry, std::uint32_t gridX, std::uint32_t gridY, std::uint32_t blockX,

@@ -5,9 +5,6 @@
 #include "cuda/standin/kernels/ImageKernelTestSupport.h"
 #include "cuda/standin/kernels/KernelFormats.h"
 #include "render/ColourSystem.h"
-#include "render/ImagerParams.h"
-#include "render/ImagerSettingsData.h"
-#include "render/KernelSettingsData.h"
 
 #include <cmath>
 #include <functional>
@@ -41,22 +38,12 @@ protected:
     void setImager(float exposure, const std::array<float, 3>& whiteBalance, float hotpixelRemoval = 1.0f,
                    bool keepEnvironment = true)
     {
-        ImagerSettingsData s;
-        s.nodeType = 15;
+        ImagerSettingsFields s = imageKernelTest::neutralImager();
         s.exposure = exposure;
-        s.gamma = 1;
-        s.highlightCompression = 1;
-        s.saturation = 1;
         s.hotpixelRemoval = hotpixelRemoval;
         for (int c = 0; c < 3; ++c)
             s.whiteBalance[c] = whiteBalance[c];
-        ImagerParams params;
-        params.update(s, false, 0);
-        KernelSettingsData kernel;
-        kernel.alphaChannel = 1;
-        kernel.keepEnvironment = keepEnvironment;
-        const ImagerParams::Block& block = params.prepare(0, false, true, kernel);
-        ASSERT_TRUE(uploadGlobal("cuImagerParams", block.data(), block.size()));
+        ImageKernelTest::setImager(s, 0, false, true, true, keepEnvironment);
     }
 
     // A work buffer of one half per pixel, filled from a function of the pixel.

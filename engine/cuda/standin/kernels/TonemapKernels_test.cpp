@@ -6,9 +6,6 @@
 #include "cuda/standin/kernels/KernelFormats.h"
 #include "render/CameraResponsePresets.h"
 #include "render/ColourSystem.h"
-#include "render/ImagerParams.h"
-#include "render/ImagerSettingsData.h"
-#include "render/KernelSettingsData.h"
 
 #include <array>
 #include <cmath>
@@ -20,19 +17,7 @@ using kernelFormats::FilmPixel;
 using Rgba = std::array<float, 4>;
 using Xyz = std::array<float, 3>;
 
-ImagerSettingsFields neutralImager()
-{
-    ImagerSettingsFields s;
-    s.nodeType = 15;
-    s.exposure = 1;
-    s.gamma = 1;
-    s.highlightCompression = 1;
-    s.saturation = 1;
-    s.hotpixelRemoval = 1;
-    s.response = responseCurveId::LINEAR;
-    s.whiteBalance[0] = s.whiteBalance[1] = s.whiteBalance[2] = 1;
-    return s;
-}
+using imageKernelTest::neutralImager;
 
 std::array<float, 3> matrixTimes(const Xyz& xyz)
 {
@@ -88,29 +73,10 @@ protected:
         alphaFilm = uploadPitched<float>(paddedWidth(), paddedHeight(), values);
     }
 
-    // Prepares the block as the render thread does and uploads it; binds the response curves
-    // when the preset has them.
     void setImager(const ImagerSettingsFields& fields, std::int32_t flags, bool hdr, bool tone, bool alphaChannel,
                    bool keepEnvironment = false)
     {
-        ImagerSettingsData settings;
-        settings.setPayload(fields);
-        ImagerParams params;
-        params.update(settings, false, 0);
-        KernelSettingsData kernel;
-        kernel.alphaChannel = alphaChannel;
-        kernel.keepEnvironment = keepEnvironment;
-        block = params.prepare(flags, hdr, tone, kernel);
-        ASSERT_TRUE(uploadGlobal("cuImagerParams", block.data(), block.size()));
-        if (params.responseCurveChanged())
-        {
-            const float* curves[3];
-            std::uint64_t length = 0;
-            params.takeResponseCurve(curves[0], curves[1], curves[2], length);
-            for (int c = 0; c < 3 && length > 0; ++c)
-                ASSERT_TRUE(bindData(kernelFormats::responseTextures[c],
-                                     upload(std::vector<float>(curves[c], curves[c] + length))));
-        }
+        block = ImageKernelTest::setImager(fields, flags, hdr, tone, alphaChannel, keepEnvironment);
     }
 
     // The host's launch sequence: 4 column slices for float output, 1 for 8-bit, each
