@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/HalfFloat.h"
 #include "geometry/GeoMath.h"
 #include "geometry/GeoPrimitive.h"
 
@@ -251,6 +252,135 @@ bool intersect(const Float4* data, uint32_t reference, const TraversalRay& ray, 
         return intersectShell(record, ray, tMax, t);
     default:
         return false;
+    }
+}
+
+namespace surfaceDetail
+{
+template <typename T>
+T readAt(const Float4* record, size_t byteOffset)
+{
+    T value;
+    std::memcpy(&value, reinterpret_cast<const unsigned char*>(record) + byteOffset, sizeof(T));
+    return value;
+}
+
+Float3 halfVectorAt(const Float4* record, size_t byteOffset)
+{
+    half values[3];
+    std::memcpy(values, reinterpret_cast<const unsigned char*>(record) + byteOffset, sizeof values);
+    float out[3];
+    halfToFloat(out, values, 3);
+    return {out[0], out[1], out[2]};
+}
+
+Float3 unitOr(const Float3& v, const Float3& fallback)
+{
+    const float l = length(v);
+    return l > 0.0f && std::isfinite(l) ? scale(v, 1.0f / l) : fallback;
+}
+
+Float2 mix3(const Float2& a, const Float2& b, const Float2& c, float u, float v)
+{
+    const float w = 1.0f - u - v;
+    return {w * a.x + u * b.x + v * c.x, w * a.y + u * b.y + v * c.y};
+}
+
+Float3 anyPerpendicular(const Float3& n)
+{
+    return unitOr(cross(std::fabs(n.x) > 0.1f ? Float3{0, 1, 0} : Float3{1, 0, 0}, n), {1, 0, 0});
+}
+
+SurfacePoint triangleSurface(const Float4* data, uint32_t reference, const TraversalRay& ray, float t)
+{
+    const Float4* record = data + indexOf(reference);
+    const Triangle triangle = triangleAt(data, reference, ray.time);
+    SurfacePoint surface;
+    const Float3 g = unitOr(cross(triangle.edge1, triangle.edge2), {0, 0, 1});
+    surface.geometricNormal = g;
+    // Barycentrics of the hit point, by areas against the normal.
+    const Float3 hit = sub(add(ray.origin, scale(ray.direction, t)), triangle.a);
+    const Float3 n = cross(triangle.edge1, triangle.edge2);
+    const float area = dot(n, n);
+    if (area > 0.0f)
+    {
+        surface.u = dot(cross(hit, triangle.edge2), n) / area;
+        surface.v = dot(cross(triangle.edge1, hit), n) / area;
+    }
+    const float w = 1.0f - surface.u - surface.v;
+    // A moving triangle stores its normals relative to the geometric normal, which turns with it.
+    const Float3 base = kindOf(reference) == MOVING_TRIANGLE ? g : Float3{0, 0, 0};
+    const Float3 na = add(halfVectorAt(record, 56), base), nb = add(halfVectorAt(record, 62), base),
+                 nc = add(halfVectorAt(record, 68), base);
+    surface.vertexNormal = unitOr(add(add(scale(na, w), scale(nb, surface.u)), scale(nc, surface.v)), g);
+    surface.tangent = unitOr(halfVectorAt(record, 74), anyPerpendicular(g));
+    surface.uv = mix3(readAt<Float2>(record, 80), readAt<Float2>(record, 88), readAt<Float2>(record, 96), surface.u,
+                      surface.v);
+    surface.materialIndex = readAt<uint32_t>(record, 48);
+    surface.objectLayerIndex = readAt<uint32_t>(record, 52);
+    return surface;
+}
+
+SurfacePoint hairSurface(const Float4* record, const TraversalRay& ray, float t)
+{
+    const HairSegment hair = hairAt(record, ray.time);
+    const Float3 dir = sub(hair.p1, hair.p0);
+    const Float3 hit = add(ray.origin, scale(ray.direction, t));
+    const float lengthSquared = dot(dir, dir);
+    const float along = lengthSquared > 0.0f ? dot(sub(hit, hair.p0), dir) / lengthSquared : 0.0f;
+    SurfacePoint surface;
+    surface.tangent = unitOr(dir, {0, 1, 0});
+    surface.geometricNormal = unitOr(sub(hit, add(hair.p0, scale(dir, along))), anyPerpendicular(surface.tangent));
+    surface.vertexNormal = surface.geometricNormal;
+    surface.u = along;
+    surface.uv = readAt<Float2>(record, 88);
+    surface.materialIndex = readAt<uint32_t>(record, 80) & 0x7FFFFFFFu;
+    surface.objectLayerIndex = readAt<uint32_t>(record, 84);
+    return surface;
+}
+
+SurfacePoint shellSurface(const Float4* record, const TraversalRay& ray, float t)
+{
+    const Float3 hit = add(ray.origin, scale(ray.direction, t));
+    SurfacePoint surface;
+    // The face the hit lies on: the plane it is closest to.
+    float nearest = FLT_MAX;
+    for (int face = 0; face < 5; ++face)
+    {
+        const float distance = std::fabs(dot(xyz(record[face]), hit) - record[face].w);
+        if (distance < nearest)
+        {
+            nearest = distance;
+            surface.geometricNormal = unitOr(xyz(record[face]), {0, 0, 1});
+        }
+    }
+    surface.vertexNormal = surface.geometricNormal;
+    surface.tangent = anyPerpendicular(surface.geometricNormal);
+    // The frame rows map the hit onto the base triangle's barycentric coordinates.
+    surface.u = dot(xyz(record[7]), hit) + record[7].w;
+    surface.v = dot(xyz(record[8]), hit) + record[8].w;
+    const Float4 us = record[14], vs = record[15];
+    surface.uv = {us.x + surface.u * us.y + surface.v * us.z, vs.x + surface.u * vs.y + surface.v * vs.z};
+    surface.materialIndex = readAt<uint32_t>(record, 216);
+    surface.objectLayerIndex = readAt<uint32_t>(record, 220);
+    return surface;
+}
+} // namespace surfaceDetail
+
+SurfacePoint surfaceAt(const Float4* data, uint32_t reference, const TraversalRay& ray, float t)
+{
+    using namespace surfaceDetail;
+    switch (kindOf(reference))
+    {
+    case STATIC_TRIANGLE:
+    case MOVING_TRIANGLE:
+        return triangleSurface(data, reference, ray, t);
+    case HAIR_SEGMENT:
+        return hairSurface(data + indexOf(reference), ray, t);
+    case DISPLACED_TRIANGLE:
+        return shellSurface(data + indexOf(reference), ray, t);
+    default:
+        return {};
     }
 }
 } // namespace primitiveRecord

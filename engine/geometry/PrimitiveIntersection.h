@@ -41,4 +41,22 @@ Aabb triangleBounds(const Float4* data, uint32_t reference);
 // The nearest hit of the ray with the record within [ray.tMin, tMax]; false for none or for a
 // reference of unknown kind.
 bool intersect(const Float4* data, uint32_t reference, const TraversalRay& ray, float tMax, float& t);
+
+// The surface of a record where the ray (in the record's space) meets it at t, as intersect
+// found it. Normals and tangent are unit vectors in the record's space; the geometric normal
+// keeps the stored orientation (triangle winding, shell faces outward, hair away from its axis).
+struct SurfacePoint
+{
+    Float3 geometricNormal{0, 0, 1};
+    // Interpolated from the vertex normals; the geometric normal where the record has none.
+    Float3 vertexNormal{0, 0, 1};
+    Float3 tangent{1, 0, 0};
+    // UV set 1 at the hit.
+    Float2 uv{0, 0};
+    // Triangles: the hit is a + u (b - a) + v (c - a); hair: u runs along the segment.
+    float u = 0.0f, v = 0.0f;
+    uint32_t materialIndex = 0;
+    uint32_t objectLayerIndex = 0;
+};
+SurfacePoint surfaceAt(const Float4* data, uint32_t reference, const TraversalRay& ray, float t);
 } // namespace primitiveRecord

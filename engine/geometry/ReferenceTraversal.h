@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "geometry/BvhNode.h"
+#include "geometry/InstanceTransform.h"
 #include "geometry/PrimitiveIntersection.h"
 
 struct TraversalHit
@@ -52,6 +53,11 @@ public:
     // The ray in an instance's mesh space at the ray's time (the same t parametrises both);
     // false when the record does not lie inside the array.
     bool instanceRay(uint32_t recordOffset, bool interpolate, const TraversalRay& ray, TraversalRay& local) const;
+    // The header and the transform sample of an instance at a shutter time (interpolated when the
+    // record has several samples), as the walk maps rays with it; false when the record does not
+    // lie inside the array.
+    bool instanceAt(uint32_t recordOffset, float time, instanceTransform::Header& header,
+                    instanceTransform::Sample& sample) const;
 
     explicit ReferenceTraversal(const Arrays& arrays) : arrays(arrays) {}
 
