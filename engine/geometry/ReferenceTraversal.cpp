@@ -156,13 +156,25 @@ void ReferenceTraversal::walk(const TraversalRay& ray, float& tMax, OnPrimitive 
     }
 }
 
+bool ReferenceTraversal::intersect(uint32_t primitive, const TraversalRay& ray, uint32_t instance, float tMax,
+                                   float& t) const
+{
+    if (!arrays.displacement.isPresent())
+        return primitiveRecord::intersect(arrays.primitives, primitive, ray, tMax, t);
+    // Displaced triangles find their heights through their instance's material slots.
+    uint32_t materialBase = 0;
+    if (instance != 0xFFFFFFFFu && instance < arrays.instanceTransformCount)
+        materialBase = uint32_t(instanceTransform::readHeader(arrays.instanceTransforms + instance).materialBase);
+    return primitiveRecord::intersect(arrays.primitives, primitive, ray, tMax, t, &arrays.displacement, materialBase);
+}
+
 TraversalHit ReferenceTraversal::closestHit(const TraversalRay& ray) const
 {
     TraversalHit best;
     float tMax = ray.tMax;
     walk(ray, tMax, [&](uint32_t primitive, const TraversalRay& current, uint32_t instance) {
         float t;
-        if (primitiveRecord::intersect(arrays.primitives, primitive, current, tMax, t)
+        if (intersect(primitive, current, instance, tMax, t)
             && (best.improves(t, primitive) || (t == best.t && primitive == best.primitive && instance < best.instance)))
         {
             best.t = t;
@@ -179,9 +191,9 @@ bool ReferenceTraversal::anyHit(const TraversalRay& ray) const
 {
     float tMax = ray.tMax;
     bool found = false;
-    walk(ray, tMax, [&](uint32_t primitive, const TraversalRay& current, uint32_t) {
+    walk(ray, tMax, [&](uint32_t primitive, const TraversalRay& current, uint32_t instance) {
         float t;
-        found = primitiveRecord::intersect(arrays.primitives, primitive, current, tMax, t);
+        found = intersect(primitive, current, instance, tMax, t);
         return found;
     });
     return found;

@@ -48,6 +48,8 @@ public:
         // Combined scenes only; in float4s.
         const Float4* instanceTransforms = nullptr;
         size_t instanceTransformCount = 0;
+        // When present, displaced triangles are met at their displaced surface.
+        DisplacementHeights displacement;
     };
 
     // The ray in an instance's mesh space at the ray's time (the same t parametrises both);
@@ -70,6 +72,7 @@ public:
                         float& entry);
 
 private:
+    bool intersect(uint32_t primitive, const TraversalRay& ray, uint32_t instance, float tMax, float& t) const;
     template <typename OnPrimitive>
     void walk(const TraversalRay& ray, float& tMax, OnPrimitive onPrimitive) const;
 

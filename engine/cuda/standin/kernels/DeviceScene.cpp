@@ -68,6 +68,8 @@ SceneTextures SceneTextures::of(const BlockContext& block)
     textures.materialIds = &block.texture("matorder_tex");
     textures.objectLayerIds = &block.texture("objorder_tex");
     textures.shaderNodes = &block.texture("nodes_tex");
+    textures.displacementHeights = &block.texture("tri_displacement_tex");
+    textures.displacementIndex = &block.texture("tri_displacement_index");
     return textures;
 }
 
@@ -81,6 +83,18 @@ ReferenceTraversal::Arrays arraysOf(const SceneTextures& textures)
     arrays.primitives = linearElements<Float4>(textures.primitives, CU_AD_FORMAT_FLOAT, 4, arrays.primitiveCount);
     arrays.instanceTransforms =
         linearElements<Float4>(textures.instances, CU_AD_FORMAT_FLOAT, 4, arrays.instanceTransformCount);
+    // Height blocks fold into rows of a pitched buffer.
+    const TextureView* heights = textures.displacementHeights;
+    if (heights != nullptr && heights->kind == TextureView::Kind::Pitched2D && heights->data != nullptr &&
+        heights->format == CU_AD_FORMAT_UNSIGNED_INT16 && heights->channels == 1)
+    {
+        arrays.displacement.blockOffsets = linearElements<uint32_t>(textures.displacementIndex, CU_AD_FORMAT_UNSIGNED_INT32,
+                                                                    1, arrays.displacement.slotCount);
+        arrays.displacement.rows = heights->data;
+        arrays.displacement.pitch = heights->pitch;
+        arrays.displacement.rowElements = heights->width;
+        arrays.displacement.count = heights->width * heights->height;
+    }
     // A hierarchy without its references or primitives leads nowhere.
     if (arrays.references == nullptr || arrays.primitives == nullptr)
         arrays.nodeCount = 0;
@@ -117,8 +131,9 @@ SceneHit DeviceScene::closestHit(const TraversalRay& ray) const
     instanceTransform::Sample sample;
     const bool instanced = instanceAt(hit, ray.time, header, sample);
     const TraversalRay local = instanced ? localRay(sample, ray) : ray;
-    const primitiveRecord::SurfacePoint surface =
-        primitiveRecord::surfaceAt(arrays.primitives, hit.where.primitive, local, hit.where.t);
+    const primitiveRecord::SurfacePoint surface = primitiveRecord::surfaceAt(
+        arrays.primitives, hit.where.primitive, local, hit.where.t,
+        arrays.displacement.isPresent() ? &arrays.displacement : nullptr, instanced ? uint32_t(header.materialBase) : 0u);
     hit.position = add(ray.origin, scale(ray.direction, hit.where.t));
     hit.geometricNormal = instanced ? normalToWorld(sample, surface.geometricNormal) : surface.geometricNormal;
     hit.vertexNormal = instanced ? normalToWorld(sample, surface.vertexNormal) : surface.vertexNormal;

@@ -25,6 +25,8 @@ struct SceneTextures
     const TextureView* materialIds = nullptr;     // matorder_tex
     const TextureView* objectLayerIds = nullptr;  // objorder_tex
     const TextureView* shaderNodes = nullptr;     // nodes_tex
+    const TextureView* displacementHeights = nullptr; // tri_displacement_tex
+    const TextureView* displacementIndex = nullptr;   // tri_displacement_index
 
     static SceneTextures of(const BlockContext& block);
 };
