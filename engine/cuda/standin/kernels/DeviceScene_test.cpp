@@ -5,7 +5,10 @@
 
 #include "cuda/CudaTestSupport.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
+#include "geometry/DisplacementDataCache.h"
+#include "geometry/DisplacementTriangle.h"
 #include "geometry/GeoMath.h"
+#include "geometry/PrimitiveTestSupport.h"
 #include "geometry/InstanceListInfo.h"
 #include "geometry/MeshTestSupport.h"
 #include "geometry/SceneGeometry.h"
@@ -185,4 +188,64 @@ TEST_F(DeviceSceneTest, UnboundTexturesAreAnEmptyScene)
     CUdeviceptr rayAddress = rayMemory.ptr, hitAddress = hitMemory.ptr;
     ASSERT_TRUE(harness.launch(traceEntry, 1, 1, 1, 1, 0, {&rayAddress, &hitAddress}));
     EXPECT_EQ(harness.download<HitOut>(hitMemory, 1).at(0).primitive, 0xFFFFFFFFu);
+}
+
+TEST_F(DeviceSceneTest, DisplacedTrianglesMeetRaysAtTheHeightsOfTheirTexture)
+{
+    // One displaced unit triangle of constant height 0.5 and amount 2, under a one-node hierarchy.
+    const std::vector<float> pixels(4 * 4, 0.5f);
+    DisplacementMaterialData material;
+    material.enabled = 1;
+    material.amount = 2.0f;
+    material.levelOfDetail = 2;
+    material.pixels = ConstRefArray<unsigned char>::copyOf(reinterpret_cast<const unsigned char*>(pixels.data()),
+                                                           pixels.size() * sizeof(float));
+    material.width = material.height = 4;
+    material.type = HDR_MONO;
+    DisplacementDataCache cache;
+    // The triangle's material is slot 1.
+    DisplacementMaterialData unused;
+    cache.update({unused, material}, 1, nullptr);
+    DisplacementData tables;
+    cache.copyTo(tables);
+    SourceTriangle source = primitiveTest::flatTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    source.displacement = &material;
+    source.materialIndex = 1;
+    DisplacementTriangle triangle(source, cache);
+    RefVector<Float4> primitives;
+    RefVector<Float2> uvs;
+    triangle.emit(primitives, uvs);
+    Aabb box, empty;
+    triangle.bounds(box);
+    Bvh::VNode root;
+    root.childBounds[0][0] = box.min;
+    root.childBounds[0][1] = box.max;
+    root.childBounds[1][0] = empty.min;
+    root.childBounds[1][1] = empty.max;
+    root.child[0] = ~0;
+    root.child[1] = ~1;
+    const std::vector<uint32_t> references = {triangle.reference(), 0xFFFFFFFFu};
+
+    const TraceKernel kernel;
+    if (!kernel.registered)
+        GTEST_SKIP() << "the material preview entry has a kernel of its own";
+    kernelTest::KernelHarness harness;
+    ASSERT_TRUE(harness.isReady());
+    ASSERT_TRUE(harness.bindData("bvh_tex", &root, sizeof root));
+    ASSERT_TRUE(harness.bindData("bvh_id_tex", references.data(), references.size() * 4));
+    ASSERT_TRUE(harness.bindData("tri_primitive_tex", primitives.data(), primitives.size() * sizeof(Float4)));
+    const std::vector<RayIn> rays = {{{0.2f, 0.3f, 5}, {0, 0, -1}, 0.0f}};
+    const DeviceMemory rayMemory = harness.upload(rays), hitMemory = harness.upload(nullptr, sizeof(HitOut));
+    CUdeviceptr rayAddress = rayMemory.ptr, hitAddress = hitMemory.ptr;
+    ASSERT_TRUE(harness.launch(traceEntry, 1, 1, 1, 1, 0, {&rayAddress, &hitAddress}));
+    const float shellTop = harness.download<HitOut>(hitMemory, 1).at(0).position.z;
+    EXPECT_GT(shellTop, 1.01f) << "without heights the shell's top";
+
+    ASSERT_TRUE(harness.bindData("tri_displacement_index", tables.index));
+    ASSERT_TRUE(harness.bindRows("tri_displacement_tex", tables.heights.ref->data(), tables.heights.ref->size() * 2));
+    ASSERT_TRUE(harness.launch(traceEntry, 1, 1, 1, 1, 0, {&rayAddress, &hitAddress}));
+    const HitOut hit = harness.download<HitOut>(hitMemory, 1).at(0);
+    EXPECT_NEAR(hit.position.z, 1.0f, 2e-4f);
+    EXPECT_NEAR(hit.normal.z, 1.0f, 1e-3f);
+    EXPECT_EQ(hit.materialSlot, 1u);
 }

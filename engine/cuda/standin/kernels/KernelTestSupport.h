@@ -40,6 +40,8 @@ public:
         }
         for (DeviceMemory& memory : memories)
             device.freeMemory(memory);
+        for (PitchedDeviceMemory& memory : pitchedMemories)
+            device.freePitchedMemory(memory);
         device.unloadModule();
         device.unbindFromThread();
     }
@@ -79,16 +81,27 @@ public:
     // Binds a linear data texture of that name to a copy of the bytes.
     bool bindData(const std::string& name, const void* data, std::uint64_t bytes)
     {
-        const TextureReference* reference = nullptr;
-        for (const TextureReference& candidate : dataTextures)
-            if (candidate.name == name)
-                reference = &candidate;
+        const TextureReference* reference = find(name);
         if (reference == nullptr || bytes == 0)
             return false;
         bindings.emplace_back(*reference);
         TextureBinding& binding = bindings.back();
         const DeviceMemory memory = upload(data, bytes);
         return !memory.empty() && device.initTexture(binding) && device.bindTextureToMemory(binding, memory, 1);
+    }
+
+    // Binds a two-dimensional data texture of that name to the bytes folded into rows of 32768
+    // elements, as the render device uploads them.
+    bool bindRows(const std::string& name, const void* data, std::uint64_t bytes)
+    {
+        const TextureReference* reference = find(name);
+        if (reference == nullptr || bytes == 0)
+            return false;
+        bindings.emplace_back(*reference);
+        TextureBinding& binding = bindings.back();
+        pitchedMemories.emplace_back();
+        return device.uploadPitchedRows(pitchedMemories.back(), data, std::uint32_t(reference->texelSize), bytes) &&
+               device.initTexture(binding) && device.bindTextureToPitchedMemory(binding, pitchedMemories.back(), 1, 1, false, 0);
     }
 
     template <typename T>
@@ -122,10 +135,19 @@ public:
     CudaDevice device;
 
 private:
+    static const TextureReference* find(const std::string& name)
+    {
+        for (const TextureReference& candidate : dataTextures)
+            if (candidate.name == name)
+                return &candidate;
+        return nullptr;
+    }
+
     std::string module;
     bool ready = false;
     std::list<TextureBinding> bindings;
     std::vector<DeviceMemory> memories;
+    std::list<PitchedDeviceMemory> pitchedMemories;
 };
 
 // A scene compiled in the general case (instances, a top-level hierarchy), with its record.
