@@ -16,7 +16,7 @@ namespace {
 
 constexpr int addressWrap = 0;
 constexpr int addressClamp = 1;
-constexpr int filterPoint = 0;
+constexpr int dataFilterPoint = 0;
 constexpr int filterLinear = 1;
 constexpr std::uint32_t formatUnsigned8 = 1;
 constexpr std::uint32_t formatHalf = 16;
@@ -233,15 +233,15 @@ bool DeviceDataTextures::bindDataTexture(DataTextureSlot& slot, int context)
     if (dimensions == 1)
     {
         bound = slot.arrayShaped
-                    ? driver.bindTextureToArray(slot.binding, storage.array, addressClamp, false, filterPoint)
+                    ? driver.bindTextureToArray(slot.binding, storage.array, addressClamp, false, dataFilterPoint)
                     : driver.bindTextureToMemory(slot.binding, storage.linear, addressClamp);
     }
     else
     {
         bound = slot.arrayShaped ? driver.bindTextureToArray2D(slot.binding, storage.array2D, addressClamp,
-                                                               addressClamp, false, filterPoint)
+                                                               addressClamp, false, dataFilterPoint)
                                  : driver.bindTextureToPitchedMemory(slot.binding, storage.pitched, addressClamp,
-                                                                     addressClamp, false, filterPoint);
+                                                                     addressClamp, false, dataFilterPoint);
     }
     slot.boundContext = bound ? context : -1;
     return bound;
