@@ -443,31 +443,11 @@ int DeviceDataTextures::placeImages(int context, std::vector<DeviceImage*>& work
         bool shortage = shortOfMemory(image, reserve) && outOfCoreEnabled;
         if (!shortage)
         {
-            int result = PLACED;
-            if (inSlot)
-            {
-                image.index[context] = static_cast<std::uint16_t>(counters[image.type]);
-                result = placeInArray(image, texelSize);
-                // The inactive context is bound when it becomes active.
-                if (result == PLACED && context == static_cast<int>(activeContext) && !bindImage(image, context))
-                    result = FAILED;
-            }
-            else
-            {
-                image.index[context] = static_cast<std::uint16_t>(pointerTableBase + table.size());
-                result = placeInLinearMemory(image);
-                if (result == PLACED)
-                    appendPointerRecord(table, image, image.linear.ptr);
-            }
-            if (result == SHORTAGE)
-            {
-                shortage = true;
-            }
-            else if (result != PLACED)
-            {
-                image.index[context] = notPlaced;
+            const int result = inSlot ? placeInSlot(image, context, counters[image.type], texelSize)
+                                      : placeInPointerTable(image, context, table);
+            shortage = result == SHORTAGE;
+            if (result != PLACED && !shortage)
                 return result;
-            }
         }
         if (shortage)
         {
@@ -485,21 +465,52 @@ int DeviceDataTextures::placeImages(int context, std::vector<DeviceImage*>& work
                 image.index[context] = notPlaced;
                 return SHORTAGE;
             }
-            image.index[context] = static_cast<std::uint16_t>(pointerTableBase + table.size());
-            image.outOfCoreFlag[context] = 1;
-            const int result = placeOutOfCore(image);
-            if (result != PLACED)
-            {
-                image.index[context] = notPlaced;
-                image.outOfCoreFlag[context] = 0;
+            if (const int result = placeInHostMemory(image, context, table))
                 return result;
-            }
-            appendPointerRecord(table, image, outOfCoreDevicePointer(image.outOfCore));
         }
         ++counters[image.type];
         ++n;
     }
     return PLACED;
+}
+
+int DeviceDataTextures::placeInSlot(DeviceImage& image, int context, std::uint32_t slot, std::uint32_t texelSize)
+{
+    image.index[context] = static_cast<std::uint16_t>(slot);
+    int result = placeInArray(image, texelSize);
+    // An inactive context's images are bound when it becomes active.
+    if (result == PLACED && context == static_cast<int>(activeContext) && !bindImage(image, context))
+        result = FAILED;
+    if (result != PLACED)
+        image.index[context] = notPlaced;
+    return result;
+}
+
+int DeviceDataTextures::placeInPointerTable(DeviceImage& image, int context, std::vector<ImagePointerRecord>& table)
+{
+    image.index[context] = static_cast<std::uint16_t>(pointerTableBase + table.size());
+    const int result = placeInLinearMemory(image);
+    if (result == PLACED)
+        appendPointerRecord(table, image, image.linear.ptr);
+    else
+        image.index[context] = notPlaced;
+    return result;
+}
+
+int DeviceDataTextures::placeInHostMemory(DeviceImage& image, int context, std::vector<ImagePointerRecord>& table)
+{
+    image.index[context] = static_cast<std::uint16_t>(pointerTableBase + table.size());
+    // Marked before placing, so that the device storage it leaves counts as unused and is freed.
+    image.outOfCoreFlag[context] = 1;
+    const int result = placeOutOfCore(image);
+    if (result == PLACED)
+    {
+        appendPointerRecord(table, image, outOfCoreDevicePointer(image.outOfCore));
+        return PLACED;
+    }
+    image.index[context] = notPlaced;
+    image.outOfCoreFlag[context] = 0;
+    return result;
 }
 
 bool DeviceDataTextures::shortOfMemory(const DeviceImage& image, std::uint64_t reserve)

@@ -174,6 +174,9 @@ private:
     DeviceImage* adoptImage(int context, const ShaderImage& record);
     int placeImages(int context, std::vector<DeviceImage*>& work, std::uint64_t reserve,
                     std::array<std::uint32_t, imageTypeCount>& counters, std::vector<ImagePointerRecord>& table);
+    int placeInSlot(DeviceImage& image, int context, std::uint32_t slot, std::uint32_t texelSize);
+    int placeInPointerTable(DeviceImage& image, int context, std::vector<ImagePointerRecord>& table);
+    int placeInHostMemory(DeviceImage& image, int context, std::vector<ImagePointerRecord>& table);
     bool shortOfMemory(const DeviceImage& image, std::uint64_t reserve);
     // The slot that shows the image's array for the context, unless the active context shows
     // it there too; null when none.

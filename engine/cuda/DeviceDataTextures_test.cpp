@@ -619,3 +619,52 @@ TEST_F(DeviceDataTexturesTest, MemoryFiguresCountBothContexts)
     EXPECT_EQ(textures().nodeBytes(), 820u);
     EXPECT_EQ(textures().imageTextureBytes(), 0u);
 }
+
+TEST_F(DeviceDataTexturesTest, TheFirstShortageLetsGoOfStorageKeptForLargerImages)
+{
+    OutOfCorePreferences::set({true, 0.0f, 1e9f});
+    bindDevice(5, 2, 64 * 1024);
+    const ShaderImage large = imageRecord(LDR_RGBA, 100, 100, 1); // 40000 bytes
+    ASSERT_TRUE(textures().setImages(0, &large, 1, 0));
+    EXPECT_EQ(textures().textureIndex(0, large), 0);
+
+    // The smaller newcomer only fits once the large image's array is gone; the large one then
+    // goes out of core.
+    const std::vector<ShaderImage> list = {large, imageRecord(LDR_RGBA, 80, 80, 2)}; // 25600 bytes
+    ASSERT_TRUE(textures().setImages(0, list.data(), list.size(), 0));
+    EXPECT_EQ(textures().textureIndex(0, list[1]), 0);
+    EXPECT_EQ(textures().textureIndex(0, large), 4096);
+    EXPECT_EQ(textures().imageTextureBytes(), 25600u);
+    EXPECT_EQ(textures().outOfCoreBytes(), 40000u);
+    EXPECT_EQ(cudaStandIn::calls("cuArrayDestroy").size(), 1u);
+}
+
+TEST_F(DeviceDataTexturesTest, AFailedPlacementEndsThePassAndLeavesNothingBehind)
+{
+    struct Case
+    {
+        const char* call;
+        CUresult code;
+    };
+    const Case cases[] = {
+        {"cuArrayCreate", CUDA_ERROR_INVALID_VALUE},
+        {"cuMemcpy2D", CUDA_ERROR_INVALID_VALUE},
+        {"cuTexRefSetArray", CUDA_ERROR_INVALID_VALUE},
+        {"cuMemAlloc", CUDA_ERROR_OUT_OF_MEMORY},
+    };
+    bindDevice(2, 1);
+    std::vector<ShaderImage> list;
+    for (int i = 0; i < 65; ++i)
+        list.push_back(imageRecord(LDR_RGBA, i + 1, 1, static_cast<unsigned char>(i)));
+    for (const Case& c : cases)
+    {
+        // The smallest image's array or binding fails; the pointer table's memory fails last.
+        cudaStandIn::failCall(c.call, 1, c.code);
+        EXPECT_FALSE(textures().setImages(0, list.data(), list.size(), 0)) << c.call;
+        cudaStandIn::clearFaults();
+        EXPECT_GE(textures().textureIndex(0, list[std::string(c.call) == "cuMemAlloc" ? 64 : 0]),
+                  DeviceDataTextures::notPlaced)
+            << c.call;
+        EXPECT_TRUE(textures().releaseImages(0));
+    }
+}
