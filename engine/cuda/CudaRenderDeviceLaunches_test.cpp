@@ -4,6 +4,8 @@
 #include "cuda/CudaKernelSet.h"
 #include "cuda/CudaRenderDeviceTestSupport.h"
 #include "cuda/RenderPassBuffers.h"
+#include "cuda/standin/kernels/ImageKernelTestSupport.h"
+#include "render/ImagerSettingsData.h"
 #include "render/KernelCamera.h"
 #include "render/RenderPassIdSet.h"
 #include "render/RenderPassInterrupt.h"
@@ -52,6 +54,24 @@ void pickAtCentre(cudaStandIn::BlockContext& block, void* const* arguments)
     std::memcpy(bytes, &count, 4);
     const float distance = 2.5f;
     std::memcpy(bytes + 4 + 8, &distance, 4);
+}
+
+std::map<std::string, std::size_t> launchCounts()
+{
+    std::map<std::string, std::size_t> counts;
+    for (const cudaStandIn::LaunchRecord& launch : cudaStandIn::launchLog())
+        ++counts[launch.kernel];
+    return counts;
+}
+
+// The block of the neutral imager for one tone mapping.
+ImagerParams::Block neutralBlock(bool hdrOutput)
+{
+    ImagerSettingsData settings;
+    settings.setPayload(imageKernelTest::neutralImager());
+    ImagerParams params;
+    params.update(settings, false, 0);
+    return params.prepare(0, hdrOutput, true, KernelSettingsData());
 }
 
 } // namespace renderDeviceLaunchesTest
@@ -340,5 +360,44 @@ TEST_F(CudaRenderDeviceLaunchesTest, WhitePointAndPostProcessingFailuresAreRepor
         EXPECT_FALSE(device.runToneMapping(imager, 32, 16, 1, RENDER_PASS_BEAUTY, false, result));
         EXPECT_EQ(countLinesContaining("device 0: railed to run tone mapping"), 1);
         cudaStandIn::clearFaults();
+    });
+}
+
+TEST_F(CudaRenderDeviceLaunchesTest, ToneMappingAndPostProcessingRunTheirKernels)
+{
+    withBoundDevice([](CudaRenderDevice& device) {
+        ASSERT_TRUE(device.setFilm(64, 48, true, passSet({RENDER_PASS_BEAUTY, RENDER_PASS_ENVIRONMENT}), false));
+        ASSERT_TRUE(device.setPostProcessing(64, 48));
+        const struct
+        {
+            bool hdr;
+            std::size_t launches;
+            ImageType type;
+        } cases[] = {{false, 1, LDR_RGBA}, {true, 4, HDR_RGBA}};
+        for (const auto& c : cases)
+        {
+            const ImagerParams::Block imager = neutralBlock(c.hdr);
+            RenderResult image;
+            cudaStandIn::clearLogs();
+            ASSERT_TRUE(device.runToneMapping(imager, 64, 48, 1, RENDER_PASS_BEAUTY, true, image));
+            EXPECT_EQ(launchesOf("do_cameratonemap"), c.launches);
+            EXPECT_EQ(cudaStandIn::calls("cuMemcpy2D").size(), c.launches) << "one download per slice";
+            EXPECT_EQ(image.type(), c.type);
+            EXPECT_EQ(image.width(), 64u);
+            EXPECT_EQ(image.height(), 48u);
+        }
+
+        // Without glare rays: conversion, hot pixels and ten bloom steps for each channel.
+        PostProcSettingsFields settings;
+        settings.enabled = 1;
+        settings.bloomPower = 1.0f;
+        settings.glarePower = 1.0f;
+        settings.glareRayAmount = 0;
+        cudaStandIn::clearLogs();
+        ASSERT_TRUE(device.runPostProcessing(neutralBlock(false), settings, 64, 48, 0, true));
+        const std::map<std::string, std::size_t> expected = {
+            {"do_postprocconvert", 3}, {"do_postprochotpixel", 3}, {"do_postprocblurx", 60},
+            {"do_postprocblury", 60},  {"do_postprocadd", 30}};
+        EXPECT_EQ(launchCounts(), expected);
     });
 }

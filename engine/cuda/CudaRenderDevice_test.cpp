@@ -10,6 +10,7 @@
 #include "render/EnvironmentState.h"
 #include "render/KernelSettingsData.h"
 #include "render/RenderPassIdSet.h"
+#include "render/RenderTarget.h"
 
 #include <condition_variable>
 #include <cstring>
@@ -129,14 +130,21 @@ TEST_F(CudaRenderDeviceTest, OnlyTheRenderThreadBindsAndUnbinds)
     EXPECT_EQ(countLinesContaining("device 0: can't unbind because device is not bound"), 1);
 
     std::thread other([] {});
-    device->attachRenderThread(other.get_id());
+    const std::thread::id otherId = other.get_id();
+    device->attachRenderThread(otherId);
     other.join();
     EXPECT_FALSE(device->bind());
     EXPECT_EQ(countLinesContaining("device 0: can't bind to render thread ("), 1);
     EXPECT_FALSE(device->unbind());
     EXPECT_EQ(countLinesContaining("device 0: can't unbind from render thread in scope of other thread"), 1);
     EXPECT_THAT(cudaStandIn::calls("cuCtxCreate"), IsEmpty());
+
+    RenderTarget target;
+    EXPECT_EQ(device->createRenderThread(target), nullptr);
+    EXPECT_EQ(countLinesContaining("device 0: can't create second render thread"), 1);
+    EXPECT_EQ(device->renderThread(), otherId) << "the first thread stays";
     device->deleteRenderThread();
+    EXPECT_EQ(device->renderThread(), std::thread::id());
 }
 
 TEST_F(CudaRenderDeviceTest, EveryFailedBindStepLeavesTheDeviceUnbound)
