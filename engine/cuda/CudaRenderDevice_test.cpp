@@ -327,7 +327,10 @@ TEST_F(CudaRenderDeviceTest, OtherThreadsReadTheFiguresTheRenderThreadPublished)
         filmBytes += std::uint64_t{device->outputBuffer().pitch} * device->outputBuffer().height;
         for (const DeviceMemory& buffer : device->postProcessingBuffers())
             filmBytes += buffer.size;
-        used = device->dataTextures().runtimeDataBytes() + filmBytes;
+        const std::vector<std::uint8_t> geometry(4096, 1), nodes(800, 2);
+        EXPECT_TRUE(device->setDataTexture(0, 1, geometry.data(), geometry.size()));
+        EXPECT_TRUE(device->setDataTexture(0, 11, nodes.data(), nodes.size()));
+        used = device->dataTextures().runtimeDataBytes() + filmBytes + geometry.size() + nodes.size();
         advance();
         waitFor(2);
         EXPECT_TRUE(device->unbind());
@@ -335,6 +338,8 @@ TEST_F(CudaRenderDeviceTest, OtherThreadsReadTheFiguresTheRenderThreadPublished)
     });
     waitFor(1);
     EXPECT_EQ(device->filmBufferMemory(), filmBytes);
+    EXPECT_EQ(device->geometryMemory(), 4096u);
+    EXPECT_EQ(device->nodeMemory(), 800u);
     const DeviceMemoryStatistics statistics = device->memoryStatistics();
     EXPECT_EQ(statistics.usedMemory, used);
     EXPECT_EQ(statistics.totalMemory, device->totalMemory());
@@ -343,6 +348,7 @@ TEST_F(CudaRenderDeviceTest, OtherThreadsReadTheFiguresTheRenderThreadPublished)
     waitFor(3);
     renderThread.join();
     EXPECT_EQ(device->filmBufferMemory(), 0u);
+    EXPECT_EQ(device->geometryMemory(), 0u);
     EXPECT_EQ(device->memoryStatistics().usedMemory, 0u);
     device->deleteRenderThread();
 }
