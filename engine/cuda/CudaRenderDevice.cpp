@@ -25,11 +25,20 @@ struct GlobalName
 };
 
 constexpr GlobalName globalNames[CudaRenderDevice::GLOBAL_COUNT] = {
-    {"cu_cam", "camera data"},   {"cu_environment", "environment data"}, {"cu_sunsky", "sun data"},
-    {"cu_aabb", "global scene data"}, {"TRANSFER_X", "color table"},      {"TRANSFER_Y", "color table"},
-    {"TRANSFER_Z", "color table"}, {"WHITE", "white"},                    {"CYAN", "cyan"},
-    {"MAGENTA", "magenta"},       {"YELLOW", "yellow"},                   {"RED", "red"},
-    {"GREEN", "green"},           {"BLUE", "blue"},
+    {"cu_cam", "camera data"},
+    {"cu_environment", "environment data"},
+    {"cu_sunsky", "sun data"},
+    {"cu_aabb", "global scene data"},
+    {"TRANSFER_X", "color table"},
+    {"TRANSFER_Y", "color table"},
+    {"TRANSFER_Z", "color table"},
+    {"WHITE", "white"},
+    {"CYAN", "cyan"},
+    {"MAGENTA", "magenta"},
+    {"YELLOW", "yellow"},
+    {"RED", "red"},
+    {"GREEN", "green"},
+    {"BLUE", "blue"},
 };
 
 constexpr int skyCdfTexture = 21;

@@ -102,7 +102,8 @@ bool CudaRenderDevice::allocatePassBuffers(const RenderPassIdSet& passes)
         }
         if (!film->addPass(pass))
         {
-            Log::error("CUDA device %d: failed to allocate film buffer for pass \"%s\"", handle(), renderPassName(pass));
+            Log::error("CUDA device %d: failed to allocate film buffer for pass \"%s\"", handle(),
+                       renderPassName(pass));
             freeFilmBuffers();
             return false;
         }

@@ -263,7 +263,8 @@ TEST_F(CudaRenderDeviceFilmTest, PostProcessingBuffersFollowTheFilmSize)
         EXPECT_EQ(buffers[2].size, 3 * bytes);
         EXPECT_EQ(countCalls("cuMemAlloc"), 3u);
         ASSERT_EQ(countCalls("cuMemsetD8"), 1u);
-        EXPECT_THAT(cudaStandIn::calls("cuMemsetD8")[0].arguments, ::testing::HasSubstr("count=" + std::to_string(3 * bytes)));
+        EXPECT_THAT(cudaStandIn::calls("cuMemsetD8")[0].arguments,
+                    ::testing::HasSubstr("count=" + std::to_string(3 * bytes)));
 
         cudaStandIn::clearLogs();
         ASSERT_TRUE(device.setPostProcessing(97, 60));

@@ -1,9 +1,14 @@
 // The render thread's launches on a device: sample batches and their seeds, the alpha buffer
 // tone mapping reads per pass, info passes run to the end, stopped or failed, picking with its
-// clamped record count and auto focus, and the line each failure writes.
+// clamped record count and auto focus on a compiled scene, and the line each failure writes.
 #include "cuda/CudaKernelSet.h"
 #include "cuda/CudaRenderDeviceTestSupport.h"
 #include "cuda/RenderPassBuffers.h"
+#include "cuda/standin/kernels/ImageKernelTestSupport.h"
+#include "cuda/standin/kernels/KernelTestSupport.h"
+#include "geometry/SceneTestSupport.h"
+#include "render/CameraSettingsData.h"
+#include "render/ImagerSettingsData.h"
 #include "render/KernelCamera.h"
 #include "render/RenderPassIdSet.h"
 #include "render/RenderPassInterrupt.h"
@@ -37,21 +42,50 @@ private:
     std::size_t launches;
 };
 
-// The stand-in pick kernel: one hit at 2.5 for pixel (400, 300), none elsewhere.
-std::atomic<int> pickedX{-1}, pickedY{-1};
-
-void pickAtCentre(cudaStandIn::BlockContext& block, void* const* arguments)
+// A thin-lens camera at the position looking at the target, for a film of that size.
+KernelCamera lookingAt(const Zizuza::Vec3<float>& position, const Zizuza::Vec3<float>& target, std::uint32_t width,
+                       std::uint32_t height)
 {
-    const auto buffer = cudaStandIn::argument<DeviceMemory>(arguments, 0).ptr;
-    pickedX = cudaStandIn::argument<std::int32_t>(arguments, 1);
-    pickedY = cudaStandIn::argument<std::int32_t>(arguments, 2);
-    auto* bytes = block.deviceArray<std::uint8_t>(buffer, CudaRenderDevice::pickBufferBytes);
-    if (bytes == nullptr)
-        return;
-    const std::uint32_t count = pickedX == 400 && pickedY == 300 ? 1 : 0;
-    std::memcpy(bytes, &count, 4);
-    const float distance = 2.5f;
-    std::memcpy(bytes + 4 + 8, &distance, 4);
+    CameraSettingsData settings;
+    settings.nodeType = NT_CAM_THINLENS;
+    settings.fov = 40.0f;
+    settings.pixelAspectRatio = 1.0f;
+    settings.apertureAspectRatio = 1.0f;
+    settings.apertureEdge = 1.0f;
+    settings.focalDepth = 1.0f;
+    settings.scale = 1.0f;
+    settings.position = position;
+    settings.target = target;
+    settings.up = {0, 1, 0};
+    KernelCamera camera;
+    camera.setFromSettings(settings);
+    camera.setResolution(width, height);
+    return camera;
+}
+
+template <typename T>
+bool uploadArray(CudaRenderDevice& device, int texture, const VersionedRef<RefVector<T>>& array)
+{
+    return !array.ref || array.ref->empty() ||
+           device.setDataTexture(0, texture, array.ref->data(), array.ref->size() * sizeof(T));
+}
+
+std::map<std::string, std::size_t> launchCounts()
+{
+    std::map<std::string, std::size_t> counts;
+    for (const cudaStandIn::LaunchRecord& launch : cudaStandIn::launchLog())
+        ++counts[launch.kernel];
+    return counts;
+}
+
+// The block of the neutral imager for one tone mapping.
+ImagerParams::Block neutralBlock(bool hdrOutput)
+{
+    ImagerSettingsData settings;
+    settings.setPayload(imageKernelTest::neutralImager());
+    ImagerParams params;
+    params.update(settings, false, 0);
+    return params.prepare(0, hdrOutput, true, KernelSettingsData());
 }
 
 } // namespace renderDeviceLaunchesTest
@@ -280,35 +314,45 @@ TEST_F(CudaRenderDeviceLaunchesTest, PickFailuresLeaveAnEmptyList)
 
 TEST_F(CudaRenderDeviceLaunchesTest, AutoFocusTakesTheCentreHitsDistance)
 {
-    if (!requiredKernels.standIn("do_pick", pickAtCentre, {sizeof(DeviceMemory), 4, 4, 4}))
-    {
-        GTEST_SKIP() << "the pick kernel is registered: the scene's own tests pick";
-    }
-    withBoundDevice([](CudaRenderDevice& device) {
-        KernelCamera camera;
-        std::array<std::uint8_t, KernelCamera::kernelImageSize> image;
-        std::memcpy(image.data(), camera.kernelImage(), image.size());
-        float focus = 0;
+    // A 2 x 2 grid one unit behind the origin; a camera 3 in front of the origin meets it at 4.
+    const sceneTest::MeshAttributes mesh = sceneTest::grid(2, 2, -1, -1);
+    RefPtr<MeshSceneGraphNode> node = sceneTest::meshNode(mesh);
+    RefPtr<TransformSceneGraphNode> placed = sceneTest::transformNode(node.get(), {sceneTest::translation(0, 0, -1)});
+    RefPtr<GroupSceneGraphNode> root = sceneTest::groupNode({placed.get()});
+    const kernelTest::CompiledScene compiled(root.get());
+    ASSERT_TRUE(compiled.scene->done);
+    withBoundDevice([&](CudaRenderDevice& device) {
+        const GeometryData& data = compiled.data;
+        ASSERT_TRUE(uploadArray(device, 1, data.bvhNodes) && uploadArray(device, 2, data.primitiveRefs) &&
+                    uploadArray(device, 3, data.instanceTransforms) && uploadArray(device, 4, data.primitiveData) &&
+                    uploadArray(device, 5, data.uvData));
         const struct
         {
-            std::uint32_t width, height;
+            Zizuza::Vec3<float> target;
             bool autoFocus;
-            float expectedFocus;
-        } cases[] = {{801, 601, true, 2.5f}, {801, 601, false, -1.0f}, {640, 480, true, -1.0f}};
+            float expectedFocus; // 0: the block's own
+        } cases[] = {
+            {{0, 0, 0}, true, 4.0f},
+            {{0, 0, 0}, false, 0.0f},
+            {{0, 0, 6}, true, 0.0f}, // looking away: a miss
+        };
         for (const auto& c : cases)
         {
-            pickedX = pickedY = -1;
-            ASSERT_TRUE(device.uploadCamera(camera, c.width, c.height, c.autoFocus, false));
+            // 801 x 601 picks at pixel (400, 300), the middle of the film.
+            const KernelCamera camera = lookingAt({0, 0, 3}, c.target, 801, 601);
+            ASSERT_TRUE(device.uploadCamera(camera, 801, 601, c.autoFocus, false));
             std::vector<std::uint8_t> uploaded(KernelCamera::kernelImageSize);
             const ModuleGlobal& global = device.moduleGlobal(CudaRenderDevice::CAMERA);
             ASSERT_TRUE(device.copyMemory(uploaded.data(), DeviceMemory{global.ptr, global.size}, false));
+            std::vector<std::uint8_t> expected(camera.kernelImage(), camera.kernelImage() + uploaded.size());
+            float focus = 0;
             std::memcpy(&focus, uploaded.data() + 448, 4);
-            std::array<std::uint8_t, KernelCamera::kernelImageSize> expected = image;
             if (c.expectedFocus > 0)
-                std::memcpy(expected.data() + 448, &c.expectedFocus, 4);
-            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), uploaded.begin())) << c.width;
-            EXPECT_EQ(pickedX, c.autoFocus ? int(c.width / 2) : -1);
-            EXPECT_EQ(pickedY, c.autoFocus ? int(c.height / 2) : -1);
+            {
+                EXPECT_NEAR(focus, c.expectedFocus, 1e-4f);
+                std::memcpy(expected.data() + 448, &focus, 4);
+            }
+            EXPECT_EQ(uploaded, expected) << c.autoFocus << " " << c.target.z;
         }
     });
 }
@@ -340,5 +384,44 @@ TEST_F(CudaRenderDeviceLaunchesTest, WhitePointAndPostProcessingFailuresAreRepor
         EXPECT_FALSE(device.runToneMapping(imager, 32, 16, 1, RENDER_PASS_BEAUTY, false, result));
         EXPECT_EQ(countLinesContaining("device 0: railed to run tone mapping"), 1);
         cudaStandIn::clearFaults();
+    });
+}
+
+TEST_F(CudaRenderDeviceLaunchesTest, ToneMappingAndPostProcessingRunTheirKernels)
+{
+    withBoundDevice([](CudaRenderDevice& device) {
+        ASSERT_TRUE(device.setFilm(64, 48, true, passSet({RENDER_PASS_BEAUTY, RENDER_PASS_ENVIRONMENT}), false));
+        ASSERT_TRUE(device.setPostProcessing(64, 48));
+        const struct
+        {
+            bool hdr;
+            std::size_t launches;
+            ImageType type;
+        } cases[] = {{false, 1, LDR_RGBA}, {true, 4, HDR_RGBA}};
+        for (const auto& c : cases)
+        {
+            const ImagerParams::Block imager = neutralBlock(c.hdr);
+            RenderResult image;
+            cudaStandIn::clearLogs();
+            ASSERT_TRUE(device.runToneMapping(imager, 64, 48, 1, RENDER_PASS_BEAUTY, true, image));
+            EXPECT_EQ(launchesOf("do_cameratonemap"), c.launches);
+            EXPECT_EQ(cudaStandIn::calls("cuMemcpy2D").size(), c.launches) << "one download per slice";
+            EXPECT_EQ(image.type(), c.type);
+            EXPECT_EQ(image.width(), 64u);
+            EXPECT_EQ(image.height(), 48u);
+        }
+
+        // Without glare rays: conversion, hot pixels and ten bloom steps for each channel.
+        PostProcSettingsFields settings;
+        settings.enabled = 1;
+        settings.bloomPower = 1.0f;
+        settings.glarePower = 1.0f;
+        settings.glareRayAmount = 0;
+        cudaStandIn::clearLogs();
+        ASSERT_TRUE(device.runPostProcessing(neutralBlock(false), settings, 64, 48, 0, true));
+        const std::map<std::string, std::size_t> expected = {
+            {"do_postprocconvert", 3}, {"do_postprochotpixel", 3}, {"do_postprocblurx", 60},
+            {"do_postprocblury", 60},  {"do_postprocadd", 30}};
+        EXPECT_EQ(launchCounts(), expected);
     });
 }

@@ -74,7 +74,7 @@ public:
 
     // Registers the function under the entry unless a kernel of that name exists that this
     // object did not register; false then.
-    bool standIn(const char* entry, cudaStandIn::KernelFunction function, std::vector<unsigned> argumentSizes = {})
+    bool standIn(const char* entry, cudaStandIn::KernelFunction function)
     {
         const auto own = std::find(registered.begin(), registered.end(), entry);
         if (own != registered.end())
@@ -85,7 +85,7 @@ public:
         if (cudaStandIn::findKernel(entry) != nullptr)
             return false;
         names.emplace_back(entry);
-        cudaStandIn::registerKernel({names.back().c_str(), std::move(argumentSizes), {0, 0, 0}, 0, function});
+        cudaStandIn::registerKernel({names.back().c_str(), {}, {0, 0, 0}, 0, function});
         registered.push_back(names.back());
         return true;
     }

@@ -10,6 +10,7 @@
 #include "render/EnvironmentState.h"
 #include "render/KernelSettingsData.h"
 #include "render/RenderPassIdSet.h"
+#include "render/RenderTarget.h"
 
 #include <condition_variable>
 #include <cstring>
@@ -129,14 +130,21 @@ TEST_F(CudaRenderDeviceTest, OnlyTheRenderThreadBindsAndUnbinds)
     EXPECT_EQ(countLinesContaining("device 0: can't unbind because device is not bound"), 1);
 
     std::thread other([] {});
-    device->attachRenderThread(other.get_id());
+    const std::thread::id otherId = other.get_id();
+    device->attachRenderThread(otherId);
     other.join();
     EXPECT_FALSE(device->bind());
     EXPECT_EQ(countLinesContaining("device 0: can't bind to render thread ("), 1);
     EXPECT_FALSE(device->unbind());
     EXPECT_EQ(countLinesContaining("device 0: can't unbind from render thread in scope of other thread"), 1);
     EXPECT_THAT(cudaStandIn::calls("cuCtxCreate"), IsEmpty());
+
+    RenderTarget target;
+    EXPECT_EQ(device->createRenderThread(target), nullptr);
+    EXPECT_EQ(countLinesContaining("device 0: can't create second render thread"), 1);
+    EXPECT_EQ(device->renderThread(), otherId) << "the first thread stays";
     device->deleteRenderThread();
+    EXPECT_EQ(device->renderThread(), std::thread::id());
 }
 
 TEST_F(CudaRenderDeviceTest, EveryFailedBindStepLeavesTheDeviceUnbound)
@@ -319,7 +327,10 @@ TEST_F(CudaRenderDeviceTest, OtherThreadsReadTheFiguresTheRenderThreadPublished)
         filmBytes += std::uint64_t{device->outputBuffer().pitch} * device->outputBuffer().height;
         for (const DeviceMemory& buffer : device->postProcessingBuffers())
             filmBytes += buffer.size;
-        used = device->dataTextures().runtimeDataBytes() + filmBytes;
+        const std::vector<std::uint8_t> geometry(4096, 1), nodes(800, 2);
+        EXPECT_TRUE(device->setDataTexture(0, 1, geometry.data(), geometry.size()));
+        EXPECT_TRUE(device->setDataTexture(0, 11, nodes.data(), nodes.size()));
+        used = device->dataTextures().runtimeDataBytes() + filmBytes + geometry.size() + nodes.size();
         advance();
         waitFor(2);
         EXPECT_TRUE(device->unbind());
@@ -327,6 +338,8 @@ TEST_F(CudaRenderDeviceTest, OtherThreadsReadTheFiguresTheRenderThreadPublished)
     });
     waitFor(1);
     EXPECT_EQ(device->filmBufferMemory(), filmBytes);
+    EXPECT_EQ(device->geometryMemory(), 4096u);
+    EXPECT_EQ(device->nodeMemory(), 800u);
     const DeviceMemoryStatistics statistics = device->memoryStatistics();
     EXPECT_EQ(statistics.usedMemory, used);
     EXPECT_EQ(statistics.totalMemory, device->totalMemory());
@@ -335,6 +348,7 @@ TEST_F(CudaRenderDeviceTest, OtherThreadsReadTheFiguresTheRenderThreadPublished)
     waitFor(3);
     renderThread.join();
     EXPECT_EQ(device->filmBufferMemory(), 0u);
+    EXPECT_EQ(device->geometryMemory(), 0u);
     EXPECT_EQ(device->memoryStatistics().usedMemory, 0u);
     device->deleteRenderThread();
 }
