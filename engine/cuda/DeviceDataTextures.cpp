@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr int addressWrap = 0;
-constexpr int addressClamp = 1;
-constexpr int filterPoint = 0;
-constexpr int filterLinear = 1;
+using textureMode::addressClamp;
+using textureMode::addressWrap;
+using textureMode::filterLinear;
+using textureMode::filterPoint;
 constexpr std::uint32_t formatUnsigned8 = 1;
 constexpr std::uint32_t formatHalf = 16;
 
