@@ -198,7 +198,11 @@ public:
         return result;
     }
 
-    static std::uint32_t maxBlocks(std::uint32_t priority) { return 2048u << priority; }
+    static std::uint32_t maxBlocks(std::uint32_t priority)
+    {
+        const std::uint32_t infoLimits[3] = {2048, 4096, 16384};
+        return infoLimits[priority];
+    }
 
 private:
     static void fail(const char* what)
@@ -242,36 +246,52 @@ int main(int argc, char** argv)
     Bench bench;
     std::printf("info kernel: %s; %u x %u, %d rounds, median seconds\n\n", standIn ? "bench stand-in" : "registered",
                 kWidth, kHeight, rounds);
-    std::vector<double> single;
+    // One warm round touches the film and the workers; then every round runs each case once,
+    // so that the load of the machine spreads over all of them alike.
+    bench.unbanded();
+    bench.banded(RenderEngine::PRIORITY_HIGH);
+    const std::uint32_t priorities[3] = {RenderEngine::PRIORITY_HIGH, RenderEngine::PRIORITY_MEDIUM,
+                                         RenderEngine::PRIORITY_LOW};
+    std::vector<double> single, seconds[3], paused[3], ratios[3];
+    std::size_t launches[3] = {0, 0, 0};
+    bool held[3] = {true, true, true};
     for (int round = 0; round < rounds; ++round)
-        single.push_back(bench.unbanded().seconds);
+    {
+        // Every other round measures the single launch last, so neither side always runs first.
+        if (round % 2 == 0)
+            single.push_back(bench.unbanded().seconds);
+        Result results[3];
+        for (int i = 0; i < 3; ++i)
+            results[i] = bench.banded(priorities[i]);
+        if (round % 2 == 1)
+            single.push_back(bench.unbanded().seconds);
+        for (int i = 0; i < 3; ++i)
+        {
+            seconds[i].push_back(results[i].seconds);
+            paused[i].push_back(results[i].pausedMs);
+            ratios[i].push_back((results[i].seconds - results[i].pausedMs / 1000.0) / single.back());
+            launches[i] = results[i].launches;
+            held[i] = held[i] && results[i].rulesHeld;
+        }
+    }
     const double unbandedSeconds = median(single);
 
     std::printf("| run | launches | seconds | paused ms | vs unbanded | rules held |\n");
     std::printf("|---|---|---|---|---|---|\n");
     std::printf("| unbanded | 1 | %.4f | 0 | 1.000 | - |\n", unbandedSeconds);
-    const char* names[] = {"LOW", "MEDIUM", "HIGH"};
-    for (std::uint32_t priority : {2u, 1u, 0u})
+    const char* names[] = {"HIGH", "MEDIUM", "LOW"};
+    for (int i = 0; i < 3; ++i)
     {
-        std::vector<double> seconds, paused;
-        Result last;
-        bool held = true;
-        for (int round = 0; round < rounds; ++round)
-        {
-            last = bench.banded(priority);
-            seconds.push_back(last.seconds);
-            paused.push_back(last.pausedMs);
-            held = held && last.rulesHeld;
-        }
-        const double batch = median(seconds);
-        std::printf("| %s | %zu | %.4f | %.0f | %.3f | %s |\n", names[priority], last.launches, batch, median(paused),
-                    (batch - median(paused) / 1000.0) / unbandedSeconds, held ? "yes" : "NO");
+        const double batch = median(seconds[i]), pause = median(paused[i]);
+        std::printf("| %s | %zu | %.4f | %.0f | %.3f | %s |\n", names[i], launches[i], batch, pause,
+                    median(ratios[i]), held[i] ? "yes" : "NO");
     }
     StopAtOnce interrupt;
     const Result stopped = bench.banded(RenderEngine::PRIORITY_LOW, &interrupt);
     std::printf("| LOW, interrupted after the first launch | %zu | %.4f | %.0f | - | %s |\n", stopped.launches,
                 stopped.seconds, stopped.pausedMs, stopped.launches == 1 ? "yes" : "NO");
-    std::printf("\n\"vs unbanded\" leaves the pauses out; the priority goal is HIGH at most 1.050.\n");
+    std::printf("\n\"vs unbanded\": median over rounds of the batch's time without its pauses over the same\n"
+                "round's single launch; the goal is HIGH at most 1.050.\n");
     RenderEngine::instance()->setRenderPriority(RenderEngine::PRIORITY_HIGH);
     return 0;
 }
