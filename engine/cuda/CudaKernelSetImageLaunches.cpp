@@ -6,7 +6,6 @@
 #include "render/BlendableImage.h"
 
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -210,20 +209,28 @@ bool CudaKernelSet::postProcess(const PostProcessRequest& request)
     if (!request.work[2].empty() && !driver.clearMemory(request.work[2]))
         return false;
     const std::uint32_t width = request.filmWidth, height = request.filmHeight;
+    // Side-by-side (3) and top-bottom (5) stereo post-process each eye's half on its own.
     struct Tile
     {
         std::uint32_t x, y, w, h;
     };
-    std::vector<Tile> tiles;
+    Tile tiles[2] = {{0, 0, width, height}, {0, 0, 0, 0}};
+    int tileCount = 1;
     if (request.stereoOutput == 3)
-        tiles = {{0, 0, width / 2, height}, {width / 2, 0, width - width / 2, height}};
+    {
+        tiles[0] = {0, 0, width / 2, height};
+        tiles[1] = {width / 2, 0, width - width / 2, height};
+        tileCount = 2;
+    }
     else if (request.stereoOutput == 5)
-        tiles = {{0, 0, width, height / 2}, {0, height / 2, width, height - height / 2}};
-    else
-        tiles = {{0, 0, width, height}};
+    {
+        tiles[0] = {0, 0, width, height / 2};
+        tiles[1] = {0, height / 2, width, height - height / 2};
+        tileCount = 2;
+    }
     bool ok = true;
-    for (const Tile& tile : tiles)
-        ok = postProcessTile(request, tile.x, tile.y, tile.w, tile.h) && ok;
+    for (int i = 0; i < tileCount; ++i)
+        ok = postProcessTile(request, tiles[i].x, tiles[i].y, tiles[i].w, tiles[i].h) && ok;
     return ok;
 }
 

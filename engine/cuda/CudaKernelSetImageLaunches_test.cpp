@@ -371,6 +371,11 @@ TEST_F(KernelSetImageTest, EnvironmentTableNeedsItsSizeAndRunsItsKernels)
     values[4] = 3.0f;
     values[5] = 4.0f;
     ASSERT_TRUE(bound->device.copyMemory(values.data(), table, true));
+    // A black 2 x 2 environment, for environment kernels that read its size from the module.
+    ModuleGlobal environment{"cu_environment", "environment"};
+    ASSERT_TRUE(bound->device.initGlobal(environment));
+    const std::uint32_t record[3] = {0xFFFF, 2, 2};
+    ASSERT_TRUE(bound->device.uploadGlobal(environment, record, sizeof record));
     cudaStandIn::clearLogs();
     const bool built = set->launchEnvironmentCdf(2, 2, table);
     EXPECT_TRUE(built || !standIns.standsIn("sampleForEnvironmentCdf"));

@@ -1,5 +1,7 @@
 #include "cuda/RenderDevice.h"
 
+#include "cuda/KernelSetStandIns.h"
+
 #include <gsl/gsl_rng.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,7 @@
 namespace renderDeviceTest {
 
 // A device with figures and nothing else; counts its deletions.
-class FiguresDevice : public RenderDevice
+class FiguresDevice : public kernelSetTest::StubRenderDevice
 {
 public:
     explicit FiguresDevice(DeviceMemoryStatistics figures = {}, int* deletions = nullptr)
@@ -22,33 +24,8 @@ public:
             ++*deletions;
     }
 
-    int deviceType() const override { return 0; }
-    bool isSupported() const override { return true; }
-    unsigned index() const override { return 0; }
     std::string name() const override { return "figures"; }
     DeviceMemoryStatistics memoryStatistics() override { return figures; }
-    std::uint64_t runtimeDataMemory() const override { return 0; }
-    std::uint64_t filmBufferMemory() const override { return 0; }
-    std::uint64_t geometryMemory() const override { return 0; }
-    std::uint64_t nodeMemory() const override { return 0; }
-    std::uint64_t imageTextureMemory() const override { return 0; }
-    std::uint64_t outOfCoreImageMemory() const override { return 0; }
-    RenderThread* createRenderThread(RenderTarget&) override { return nullptr; }
-    void deleteRenderThread() override {}
-    bool bind() override { return true; }
-    bool unbind() override { return true; }
-    bool uploadTransferTables(const Zizuza::Vec4<float>*) override { return true; }
-    bool uploadColorTables(const Zizuza::Vec4<float>*, const Zizuza::Vec4<float>*) override { return true; }
-    bool uploadCamera(const KernelCamera&, std::uint32_t, std::uint32_t, bool, bool) override { return true; }
-    bool setDataTexture(int, int, const void*, std::uint64_t) override { return true; }
-    bool uploadSceneBounds(const float[6]) override { return true; }
-    bool setImages(int, const ShaderImage*, std::size_t, std::uint64_t) override { return true; }
-    void mapImageIndices(int, const ShaderImage*, std::size_t, const ImageLink*, std::size_t, ShaderNode*) override {}
-    bool uploadEnvironment(const EnvironmentState&, const SunSkyModel&, bool) override { return true; }
-    bool setKernel(const KernelSettingsData&, bool&) override { return true; }
-    bool setFilm(std::uint32_t, std::uint32_t, bool, const RenderPassIdSet&, bool) override { return true; }
-    void clearFilm(const FilmRegion*) override {}
-    bool setPostProcessing(std::uint32_t, std::uint32_t) override { return true; }
 
     DeviceMemoryStatistics figures;
     int* deletions;

@@ -2,37 +2,17 @@
 // follow it.
 #include "render/RenderEngine.h"
 
-#include "app/Log.h"
+#include "app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-namespace renderEngineTest {
-
-std::vector<std::string>& lines()
-{
-    static std::vector<std::string> captured;
-    return captured;
-}
-
-void capture(const char* line)
-{
-    lines().emplace_back(line);
-}
-
-} // namespace renderEngineTest
-
-using namespace renderEngineTest;
 
 TEST(RenderEngineTest, PriorityAboveHighIsRefusedAndKept)
 {
     RenderEngine* engine = RenderEngine::instance();
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(RenderEngine::instance(), engine);
-    lines().clear();
-    Log::addCallback(&capture);
+    appTest::logLines().clear();
+    Log::addCallback(appTest::collectLine);
     engine->setRenderPriority(RenderEngine::PRIORITY_MEDIUM);
     EXPECT_EQ(engine->renderPriority(), 1u);
     for (std::uint32_t invalid : {3u, 0xFFFFFFFFu})
@@ -43,10 +23,9 @@ TEST(RenderEngineTest, PriorityAboveHighIsRefusedAndKept)
     engine->setRenderPriority(RenderEngine::PRIORITY_LOW);
     EXPECT_EQ(engine->renderPriority(), 0u);
     engine->setRenderPriority(RenderEngine::PRIORITY_HIGH);
-    Log::removeCallback(&capture);
-    ASSERT_EQ(lines().size(), 2u);
-    for (const std::string& line : lines())
-        EXPECT_NE(line.find("Invalid render priority specified!"), std::string::npos) << line;
+    Log::removeCallback(appTest::collectLine);
+    EXPECT_EQ(appTest::logLines().size(), 2u);
+    EXPECT_EQ(appTest::countLinesContaining("Invalid render priority specified!"), 2);
 }
 
 TEST(RenderEngineTest, DevicesOutOfRangeIgnoreThePriorityFlag)
