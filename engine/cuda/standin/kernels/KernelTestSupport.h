@@ -25,11 +25,14 @@ namespace kernelTest {
 class KernelHarness
 {
 public:
-    explicit KernelHarness(std::uint32_t computeModel = 52) : device(0, 0)
+    explicit KernelHarness(std::uint32_t computeModel = 52) : owned(std::make_unique<CudaDevice>(0, 0)), device(*owned)
     {
         module = cudaStandIn::encodeModuleDescriptor({computeModel, cudaStandIn::allOptionalEntries});
         ready = initCudaDriver() && device.bindToThread() && device.loadModule(module.data());
     }
+
+    // Binds textures and memory on a device someone else has bound and loaded.
+    explicit KernelHarness(CudaDevice& bound) : device(bound), ready(bound.hasModule()) {}
 
     ~KernelHarness()
     {
@@ -42,8 +45,11 @@ public:
             device.freeMemory(memory);
         for (PitchedDeviceMemory& memory : pitchedMemories)
             device.freePitchedMemory(memory);
-        device.unloadModule();
-        device.unbindFromThread();
+        if (owned)
+        {
+            device.unloadModule();
+            device.unbindFromThread();
+        }
     }
 
     KernelHarness(const KernelHarness&) = delete;
@@ -132,7 +138,11 @@ public:
                device.launchKernel2D(kernel, gridX, gridY, blockX, blockY, sharedBytes, arguments.data(), true);
     }
 
-    CudaDevice device;
+private:
+    std::unique_ptr<CudaDevice> owned;
+
+public:
+    CudaDevice& device;
 
 private:
     static const TextureReference* find(const std::string& name)
