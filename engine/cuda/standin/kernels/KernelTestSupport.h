@@ -178,15 +178,8 @@ struct CompiledScene
 // The ray in an instance's mesh space at the ray's time.
 inline TraversalRay meshRay(const InstanceRecord& instance, const TraversalRay& ray)
 {
-    const instanceTransform::Sample sample =
-        instanceTransform::sampleOf(instanceTransform::matrixAtTime(instance.transforms, ray.time));
-    instanceTransform::Matrix inverse;
-    for (unsigned row = 0; row < 3; ++row)
-        inverse.m[row] = {sample.inverse[3 * row], sample.inverse[3 * row + 1], sample.inverse[3 * row + 2], 0.0f};
-    TraversalRay local = ray;
-    local.origin = instanceTransform::transformVector(inverse, geomath::add(ray.origin, sample.minusTranslation));
-    local.direction = instanceTransform::transformVector(inverse, ray.direction);
-    return local;
+    return ReferenceTraversal::rayInto(
+        instanceTransform::sampleOf(instanceTransform::matrixAtTime(instance.transforms, ray.time)), ray);
 }
 
 struct ExpectedHit
