@@ -81,7 +81,9 @@ TEST_F(TraceKernelLaunchesTest, BandedInfoAndWireframeLaunchesCoverTheWindowExac
                 const kernelFormats::FilmPixel& pixel = pixels[y * 64 + x];
                 ASSERT_EQ(pixel.w, x <= c.windowMax ? 1.0f : 0.0f) << x << ", " << y;
                 if (x <= c.windowMax)
+                {
                     EXPECT_GT(pixel.x, 0.0f) << "the wall fills the view";
+                }
             }
     }
 }
