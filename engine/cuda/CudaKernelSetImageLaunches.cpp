@@ -11,8 +11,8 @@
 namespace {
 
 // Film textures are read texel by texel at pixel coordinates; outside the film they give 0.
-constexpr int addressBorder = 3;
-constexpr int filterPoint = 0;
+using textureMode::addressBorder;
+using textureMode::filterPoint;
 
 constexpr std::uint32_t tileWidth = 2 * CudaKernelSet::tileUnit;
 constexpr std::uint32_t tileHeight = 16;

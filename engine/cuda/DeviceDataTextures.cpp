@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr int addressWrap = 0;
-constexpr int addressClamp = 1;
-constexpr int dataFilterPoint = 0;
-constexpr int filterLinear = 1;
+using textureMode::addressClamp;
+using textureMode::addressWrap;
+using textureMode::filterLinear;
+using textureMode::filterPoint;
 constexpr std::uint32_t formatUnsigned8 = 1;
 constexpr std::uint32_t formatHalf = 16;
 
@@ -233,15 +233,15 @@ bool DeviceDataTextures::bindDataTexture(DataTextureSlot& slot, int context)
     if (dimensions == 1)
     {
         bound = slot.arrayShaped
-                    ? driver.bindTextureToArray(slot.binding, storage.array, addressClamp, false, dataFilterPoint)
+                    ? driver.bindTextureToArray(slot.binding, storage.array, addressClamp, false, filterPoint)
                     : driver.bindTextureToMemory(slot.binding, storage.linear, addressClamp);
     }
     else
     {
         bound = slot.arrayShaped ? driver.bindTextureToArray2D(slot.binding, storage.array2D, addressClamp,
-                                                               addressClamp, false, dataFilterPoint)
+                                                               addressClamp, false, filterPoint)
                                  : driver.bindTextureToPitchedMemory(slot.binding, storage.pitched, addressClamp,
-                                                                     addressClamp, false, dataFilterPoint);
+                                                                     addressClamp, false, filterPoint);
     }
     slot.boundContext = bound ? context : -1;
     return bound;

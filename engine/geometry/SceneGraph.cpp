@@ -6,6 +6,7 @@
 #include "geometry/PlacementMotion.h"
 #include "geometry/GroupSceneGraphNode.h"
 #include "geometry/MeshSceneGraphNode.h"
+#include "geometry/SceneGeometry.h"
 #include "geometry/SceneGraphOwner.h"
 #include "geometry/TransformSceneGraphNode.h"
 #include "nodes/AttributeContainer.h"
@@ -300,6 +301,12 @@ RefPtr<SceneGraphNode> SceneGraph::takeRoot()
     RefPtr<SceneGraphNode> taken;
     taken.swap(root);
     return taken;
+}
+
+std::unique_ptr<SceneGeometry> SceneGraph::createSceneGeometry()
+{
+    const RefPtr<SceneGraphNode> tree = takeRoot();
+    return std::make_unique<SceneGeometry>(tree.get(), shaders->materialSlotList().size(), builtLevel);
 }
 
 RefPtr<RefVector<EmitterMaterialData>> SceneGraph::emitterMaterials() const

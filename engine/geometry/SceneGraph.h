@@ -26,6 +26,7 @@ class Node;
 class NodePin;
 class RootNodeGraph;
 class SceneGraph;
+class SceneGeometry;
 class SceneGraphNode;
 class SceneGraphOwner;
 class ShaderSystem;
@@ -68,6 +69,10 @@ public:
     // The built tree for the next snapshot's compile; the scene graph gives up its reference,
     // so a second call at the same level yields null.
     RefPtr<SceneGraphNode> takeRoot();
+    // The next snapshot for the render data compiler: the built tree, compiled for every
+    // material slot of the shader system, stamped with the geometry level. Gives up the tree
+    // like takeRoot, so the snapshot is the tree's only holder.
+    std::unique_ptr<SceneGeometry> createSceneGeometry();
     RefPtr<RefVector<EmitterMaterialData>> emitterMaterials() const;
     RefPtr<RefVector<DisplacementMaterialData>> displacementMaterials() const;
 

@@ -8,6 +8,7 @@
 
 #include "geometry/GroupSceneGraphNode.h"
 #include "geometry/MeshSceneGraphNode.h"
+#include "geometry/SceneGeometry.h"
 #include "geometry/SceneGraphTestSupport.h"
 #include "geometry/TransformSceneGraphNode.h"
 
@@ -113,6 +114,46 @@ TEST_F(SceneGraphTest, TwoMapsOverOneMeshGetTheirOwnSlotsAndOneMapReachedTwiceSh
     EXPECT_EQ(b.materialBase, 2u);
     // The tree goes to one snapshot only.
     EXPECT_FALSE(graph->takeRoot());
+}
+
+// The render data compiler's snapshot holds the tree alone, knows every material slot (the
+// unnamed mesh's too) and carries the level of the full rebuild, not of later updates.
+TEST_F(SceneGraphTest, SnapshotTakesTheTreeTheSlotCountAndTheGeometryLevel)
+{
+    Node* named = triangleMesh({"a", "b"});
+    Node* unnamed = triangleMesh({});
+    Node* moved = placement(named, offsetMatrix(2, 0, 0));
+    graph->setNodes(group({moved, unnamed}), nullptr, nullptr, 4);
+    graph->update(6);
+    ASSERT_EQ(graph->geometryLevel(), 4u);
+
+    std::unique_ptr<SceneGeometry> snapshot = graph->createSceneGeometry();
+    ASSERT_TRUE(snapshot->root);
+    EXPECT_EQ(snapshot->root->kind, SceneGraphNode::GROUP);
+    EXPECT_EQ(snapshot->root->referenceCount(), 1);
+    EXPECT_EQ(snapshot->materialCount, 3u);
+    EXPECT_EQ(snapshot->changeLevel, 4u);
+    snapshot->compile(1, nullptr, nullptr);
+    ASSERT_TRUE(snapshot->done);
+    GeometryData data;
+    snapshot->toGeometryData(data);
+    EXPECT_EQ(data.instanceCount, 2u);
+    EXPECT_EQ(data.triangleCount, 2u);
+    EXPECT_EQ(data.materialCount, 3);
+    EXPECT_EQ(data.changeLevel, 4u);
+    // The second mesh's slots follow the first's.
+    EXPECT_EQ(snapshot->instances.instances[1].materialBase, 2u);
+
+    // Until the next full rebuild, later snapshots get no tree.
+    std::unique_ptr<SceneGeometry> again = graph->createSceneGeometry();
+    EXPECT_FALSE(again->root);
+    EXPECT_EQ(again->changeLevel, 4u);
+    moved->pin(P_GEOMETRY).connectTo(unnamed, 0);
+    ASSERT_TRUE(graph->fullRebuildPending());
+    graph->update(9);
+    std::unique_ptr<SceneGeometry> rebuilt = graph->createSceneGeometry();
+    EXPECT_TRUE(rebuilt->root);
+    EXPECT_EQ(rebuilt->changeLevel, 9u);
 }
 
 TEST_F(SceneGraphTest, TreeShapesFollowTheGeometryNodes)

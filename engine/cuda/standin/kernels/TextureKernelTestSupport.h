@@ -12,6 +12,7 @@
 #include "cuda/standin/ModuleInstance.h"
 #include "cuda/standin/kernels/ImageTextures.h"
 #include "nodes/AttributeContainer.h"
+#include "nodes/AttributeValue.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/EngineVersion.h"
 #include "nodes/Node.h"
