@@ -75,13 +75,20 @@ bool ReferenceTraversal::instanceRay(uint32_t recordOffset, bool interpolate, co
         return false;
     if (!interpolate && header.lastSample > 0)
         sample = readSample(arrays.instanceTransforms + recordOffset, 0);
+    local = rayInto(sample, ray);
+    return true;
+}
+
+TraversalRay ReferenceTraversal::rayInto(const instanceTransform::Sample& sample, const TraversalRay& ray)
+{
+    using namespace instanceTransform;
     Matrix inverse;
     for (unsigned row = 0; row < 3; ++row)
         inverse.m[row] = {sample.inverse[3 * row], sample.inverse[3 * row + 1], sample.inverse[3 * row + 2], 0.0f};
-    local = ray;
+    TraversalRay local = ray;
     local.origin = transformVector(inverse, geomath::add(ray.origin, sample.minusTranslation));
     local.direction = transformVector(inverse, ray.direction);
-    return true;
+    return local;
 }
 
 template <typename OnPrimitive>

@@ -60,6 +60,8 @@ public:
     // lie inside the array.
     bool instanceAt(uint32_t recordOffset, float time, instanceTransform::Header& header,
                     instanceTransform::Sample& sample) const;
+    // The ray in the mesh space of a transform sample.
+    static TraversalRay rayInto(const instanceTransform::Sample& sample, const TraversalRay& ray);
 
     explicit ReferenceTraversal(const Arrays& arrays) : arrays(arrays) {}
 

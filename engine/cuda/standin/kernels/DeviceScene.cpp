@@ -40,17 +40,6 @@ Float3 normalToWorld(const instanceTransform::Sample& sample, const Float3& n)
                   n);
 }
 
-TraversalRay localRay(const instanceTransform::Sample& sample, const TraversalRay& ray)
-{
-    instanceTransform::Matrix inverse;
-    for (unsigned row = 0; row < 3; ++row)
-        inverse.m[row] = {sample.inverse[3 * row], sample.inverse[3 * row + 1], sample.inverse[3 * row + 2], 0.0f};
-    TraversalRay local = ray;
-    local.origin = instanceTransform::transformVector(inverse, add(ray.origin, sample.minusTranslation));
-    local.direction = instanceTransform::transformVector(inverse, ray.direction);
-    return local;
-}
-
 } // namespace deviceSceneDetail
 
 using namespace deviceSceneDetail;
@@ -130,7 +119,7 @@ SceneHit DeviceScene::closestHit(const TraversalRay& ray) const
     instanceTransform::Header header;
     instanceTransform::Sample sample;
     const bool instanced = instanceAt(hit, ray.time, header, sample);
-    const TraversalRay local = instanced ? localRay(sample, ray) : ray;
+    const TraversalRay local = instanced ? ReferenceTraversal::rayInto(sample, ray) : ray;
     const primitiveRecord::SurfacePoint surface = primitiveRecord::surfaceAt(
         arrays.primitives, hit.where.primitive, local, hit.where.t,
         arrays.displacement.isPresent() ? &arrays.displacement : nullptr, instanced ? uint32_t(header.materialBase) : 0u);
@@ -183,7 +172,7 @@ Float3 DeviceScene::positionAt(const SceneHit& hit, float time) const
     instanceTransform::Header header;
     instanceTransform::Sample atHit, atTime;
     const bool instanced = instanceAt(hit, hit.time, header, atHit) && instanceAt(hit, time, header, atTime);
-    Float3 local = instanced ? localRay(atHit, {hit.position, {0, 0, 1}, 0.0f, 0.0f, hit.time}).origin : hit.position;
+    Float3 local = instanced ? ReferenceTraversal::rayInto(atHit, {hit.position, {0, 0, 1}, 0.0f, 0.0f, hit.time}).origin : hit.position;
     const uint32_t reference = hit.where.primitive;
     if ((reference & 7u) == MOVING_TRIANGLE)
     {

@@ -24,13 +24,12 @@ void renderInfo(BlockContext& block, void* const* arguments)
     const CameraRays camera(cameraBlock);
     const DeviceScene scene(SceneTextures::of(block));
     const InfoContext context{batch, camera, scene};
-    bool written = true;
     forEachSample(block, batch, argument<std::int32_t>(arguments, 0), argument<std::int32_t>(arguments, 1), 1,
                   [&](std::uint32_t x, std::uint32_t y) {
                       SampleRandom random(batch.seed, x, y, std::uint32_t(batch.sampleIndex));
                       float value[3];
                       const float coverage = infoSample(context, cameraSample(batch, x, y, random), random, value);
-                      written = written && accumulate(block, batch, x, y, value, coverage);
+                      accumulate(block, batch, x, y, value, coverage);
                   });
 }
 

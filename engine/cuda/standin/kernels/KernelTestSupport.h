@@ -25,11 +25,14 @@ namespace kernelTest {
 class KernelHarness
 {
 public:
-    explicit KernelHarness(std::uint32_t computeModel = 52) : device(0, 0)
+    explicit KernelHarness(std::uint32_t computeModel = 52) : owned(std::make_unique<CudaDevice>(0, 0)), device(*owned)
     {
         module = cudaStandIn::encodeModuleDescriptor({computeModel, cudaStandIn::allOptionalEntries});
         ready = initCudaDriver() && device.bindToThread() && device.loadModule(module.data());
     }
+
+    // Binds textures and memory on a device someone else has bound and loaded.
+    explicit KernelHarness(CudaDevice& bound) : device(bound), ready(bound.hasModule()) {}
 
     ~KernelHarness()
     {
@@ -42,8 +45,11 @@ public:
             device.freeMemory(memory);
         for (PitchedDeviceMemory& memory : pitchedMemories)
             device.freePitchedMemory(memory);
-        device.unloadModule();
-        device.unbindFromThread();
+        if (owned)
+        {
+            device.unloadModule();
+            device.unbindFromThread();
+        }
     }
 
     KernelHarness(const KernelHarness&) = delete;
@@ -132,7 +138,11 @@ public:
                device.launchKernel2D(kernel, gridX, gridY, blockX, blockY, sharedBytes, arguments.data(), true);
     }
 
-    CudaDevice device;
+private:
+    std::unique_ptr<CudaDevice> owned;
+
+public:
+    CudaDevice& device;
 
 private:
     static const TextureReference* find(const std::string& name)
@@ -168,15 +178,8 @@ struct CompiledScene
 // The ray in an instance's mesh space at the ray's time.
 inline TraversalRay meshRay(const InstanceRecord& instance, const TraversalRay& ray)
 {
-    const instanceTransform::Sample sample =
-        instanceTransform::sampleOf(instanceTransform::matrixAtTime(instance.transforms, ray.time));
-    instanceTransform::Matrix inverse;
-    for (unsigned row = 0; row < 3; ++row)
-        inverse.m[row] = {sample.inverse[3 * row], sample.inverse[3 * row + 1], sample.inverse[3 * row + 2], 0.0f};
-    TraversalRay local = ray;
-    local.origin = instanceTransform::transformVector(inverse, geomath::add(ray.origin, sample.minusTranslation));
-    local.direction = instanceTransform::transformVector(inverse, ray.direction);
-    return local;
+    return ReferenceTraversal::rayInto(
+        instanceTransform::sampleOf(instanceTransform::matrixAtTime(instance.transforms, ray.time)), ray);
 }
 
 struct ExpectedHit

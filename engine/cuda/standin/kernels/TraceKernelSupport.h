@@ -149,9 +149,9 @@ void forEachSample(const BlockContext& block, const BatchParams& batch, std::int
 }
 
 // Adds one sample to the BEAUTY slot pixels of its s × s block (inside the film): the value with
-// its weight in the float4 buffer, the coverage in the float buffer. False when a buffer address
-// is not device memory.
-inline bool accumulate(const BlockContext& block, const BatchParams& batch, std::uint32_t x, std::uint32_t y,
+// its weight in the float4 buffer, the coverage in the float buffer. A buffer address that is not
+// device memory fails the launch.
+inline void accumulate(const BlockContext& block, const BatchParams& batch, std::uint32_t x, std::uint32_t y,
                        const float value[3], float coverage)
 {
     for (std::uint32_t dy = 0; dy < batch.subsample && y + dy < batch.filmHeight; ++dy)
@@ -162,7 +162,7 @@ inline bool accumulate(const BlockContext& block, const BatchParams& batch, std:
                 auto* pixel = block.deviceArray<kernelFormats::FilmPixel>(
                     batch.film + std::uint64_t(y + dy) * batch.filmPitch + std::uint64_t(x + dx) * 16, 1);
                 if (pixel == nullptr)
-                    return false;
+                    return;
                 kernelFormats::accumulateSample(*pixel, value, 1.0f, true);
             }
             if (batch.alpha != 0)
@@ -170,11 +170,10 @@ inline bool accumulate(const BlockContext& block, const BatchParams& batch, std:
                 float* alpha = block.deviceArray<float>(
                     batch.alpha + std::uint64_t(y + dy) * batch.alphaPitch + std::uint64_t(x + dx) * 4, 1);
                 if (alpha == nullptr)
-                    return false;
+                    return;
                 *alpha += coverage;
             }
         }
-    return true;
 }
 
 // The camera sample of a pixel block: its centre, or with distributed tracing a point spread
