@@ -1,6 +1,8 @@
 // The environment kernels build the sampling table of a texture environment as an independent
 // computation of the same distribution does; black environments give a uniform table, and the
 // sampler chooses cells as often as the table says.
+#include "cuda/DeviceDataTextures.h"
+#include "cuda/KernelSetTestSupport.h"
 #include "cuda/standin/kernels/EnvironmentTable.h"
 #include "cuda/standin/kernels/TextureKernelTestSupport.h"
 
@@ -36,45 +38,37 @@ Distribution distributionOf(const std::vector<double>& weights, std::uint32_t wi
     return d;
 }
 
-// Exclusive prefix sum of count floats at data, in place, with the scan kernels.
-bool prefixSum(CudaDevice& device, std::uint64_t data, std::uint64_t count)
+// The environment image that the device places: 8-bit RGBA.
+constexpr std::uint32_t placedWidth = 24, placedHeight = 12;
+std::vector<unsigned char> placedPixels()
 {
-    KernelEntry scan{"do_cumsum_scan_blocks", "cumsum_scan"}, offsets{"do_cumsum_add_offsets", "cumsum_offs"};
-    const std::uint64_t blocks = (count + 255) / 256;
-    DeviceMemory sums;
-    if (!device.initKernel(scan) || !device.initKernel(offsets) ||
-        !device.uploadMemory(sums, nullptr, (blocks + 255) / 256 * 256 * 4))
-        return false;
-    std::uint64_t sumsAddress = sums.ptr;
-    void* arguments[] = {&sumsAddress, &data};
-    const bool done = device.launchKernel(scan, std::uint32_t(blocks), 128, 1024, arguments, true) &&
-                      (count <= 256 || (prefixSum(device, sums.ptr, blocks) &&
-                                        device.launchKernel(offsets, std::uint32_t(blocks), 128, 0, arguments, true)));
-    device.freeMemory(sums);
-    return done;
+    std::vector<unsigned char> rgba;
+    for (std::uint32_t p = 0; p < placedWidth * placedHeight * 4; ++p)
+        rgba.push_back(static_cast<unsigned char>(p * 37 % 251));
+    return rgba;
 }
 
-// The environment table launches with the shapes the kernel set uses.
-bool buildTable(CudaDevice& device, std::uint32_t width, std::uint32_t height, DeviceMemory& memory)
+// Cell weights of an environment of power 2 whose table cells sit on its pixels' centres: the
+// pixel's luminance times the cosine of the cell's elevation.
+std::vector<double> pixelWeights(const std::vector<float>& rgba, std::uint32_t width, std::uint32_t height)
 {
-    KernelEntry sample{"sampleForEnvironmentCdf", "envSample"};
-    KernelEntry marginal{"fillMarginalEnvironmentCdf", "envMarginal"};
-    KernelEntry normalise{"normalizeEnvironmentCdf", "envNorm"};
-    if (!device.initKernel(sample) || !device.initKernel(marginal) || !device.initKernel(normalise))
-        return false;
-    const std::uint32_t gridX = (width + 15) / 16, gridY = (height + 15) / 16;
-    const std::uint64_t cells = std::uint64_t{width} * height;
-    void* sampleArguments[] = {&memory};
-    float weight = 0, prefix = 0;
-    if (!device.launchKernel2D(sample, gridX, gridY, 16, 16, 0, sampleArguments, true) ||
-        !device.copyMemory(&weight, memory, false, 4 * (height + cells - 1), 4) ||
-        !prefixSum(device, memory.ptr + 4 * height, cells) ||
-        !device.copyMemory(&prefix, memory, false, 4 * (height + cells - 1), 4))
-        return false;
-    float total = prefix + weight;
-    void* arguments[] = {&memory, &total};
-    return device.launchKernel(marginal, (height + 255) / 256, 256, 0, arguments, true) &&
-           device.launchKernel2D(normalise, gridX, gridY, 16, 16, 0, arguments, true);
+    std::vector<double> weights;
+    for (std::uint32_t j = 0; j < height; ++j)
+        for (std::uint32_t i = 0; i < width; ++i)
+        {
+            const float* p = &rgba[4 * (j * width + i)];
+            const double luminance = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
+            const double elevation = ((j + 0.5) / height - 0.5) * M_PI;
+            weights.push_back(2.0 * luminance * std::cos(elevation));
+        }
+    return weights;
+}
+
+// One array of a program into the data texture of that index.
+template <typename T>
+bool upload(DeviceDataTextures& textures, int index, const VersionedRef<RefVector<T>>& array)
+{
+    return !array.ref || textures.setDataTexture(0, index, array.ref->data(), array.ref->size() * sizeof(T));
 }
 
 class EnvironmentKernelsTest : public TextureKernelTest
@@ -83,9 +77,36 @@ protected:
     void SetUp() override
     {
         TextureKernelTest::SetUp();
-        if (HasFatalFailure())
-            return;
+        if (!HasFatalFailure())
+            bindKernelSet();
+    }
+
+    void TearDown() override
+    {
+        set.reset();
+        OutOfCorePreferences::set({});
+        TextureKernelTest::TearDown();
+    }
+
+    void bindKernelSet()
+    {
+        set = std::make_unique<CudaKernelSet>(bound->device, owner);
+        ASSERT_TRUE(set->bind());
         ASSERT_TRUE(bound->device.initGlobal(environmentGlobal));
+    }
+
+    // Replaces the device by one of another compute model.
+    void bindDevice(std::uint32_t model)
+    {
+        set.reset();
+        bound.reset();
+        cudaStandIn::DeviceConfig config = cudaStandIn::defaultDevice();
+        config.computeMajor = int(model / 10);
+        config.computeMinor = int(model % 10);
+        cudaStandIn::setDevices({config});
+        bound = std::make_unique<cudaTest::BoundDevice>();
+        ASSERT_TRUE(bound->bindAndLoad(cudaStandIn::encodeModuleDescriptor({model, 0})));
+        bindKernelSet();
     }
 
     bool setEnvironment(std::uint16_t shaderIndex, std::uint32_t width, std::uint32_t height)
@@ -104,16 +125,16 @@ protected:
         DeviceMemory memory;
         const bool built = setEnvironment(shaderIndex, width, height) &&
                            bound->device.uploadMemory(memory, nullptr, values.size() * 4) &&
-                           buildTable(bound->device, width, height, memory) &&
+                           set->launchEnvironmentCdf(width, height, memory) &&
                            bound->device.copyMemory(values.data(), memory, false);
         bound->device.freeMemory(memory);
         return built ? values : std::vector<float>();
     }
 
-    // A texture environment of an HDR image with a spherical projection, compiled.
-    std::uint16_t compileEnvironment(ShaderSystem& system, int width, int height, const std::vector<float>& rgba)
+    // A texture environment of an image with a spherical projection and power 2, compiled.
+    std::uint16_t compileEnvironment(ShaderSystem& system, ImageType type, int width, int height, const Pixels& pixels)
     {
-        Node* image = scene.image(NT_TEX_IMAGE, HDR_RGBA, width, height, pixelBytes(rgba.data(), rgba.size() * 4));
+        Node* image = scene.image(NT_TEX_IMAGE, type, width, height, pixels);
         image->pin(P_PROJECTION).createNode(NT_PROJ_SPHERICAL, 0, "", false, true, Vec2f{0.0f, 0.0f});
         Node* environment = scene.make(NT_ENV_TEXTURE);
         environment->pin(P_TEXTURE).connectTo(image, 0);
@@ -122,6 +143,49 @@ protected:
         return system.environmentIndex();
     }
 
+    // The table of an environment of an 8-bit image that a device of the model places among
+    // `others` smaller images, with the memory reserve of the placement.
+    struct PlacedTable
+    {
+        std::vector<float> values;
+        std::uint16_t textureIndex = 0;
+        std::uint64_t outOfCoreBytes = 0;
+    };
+    PlacedTable placedTable(std::uint32_t model, int others, std::uint64_t reserve)
+    {
+        bindDevice(model);
+        PlacedTable placed;
+        ShaderSystem system;
+        for (int k = 0; k < others; ++k)
+        {
+            const unsigned char pixel[4] = {static_cast<unsigned char>(k), 0, 0, 255};
+            system.compileTexture(scene.image(NT_TEX_IMAGE, LDR_RGBA, 1, 1, pixelBytes(pixel, 4)), noneOperand);
+        }
+        const std::vector<unsigned char> rgba = placedPixels();
+        const std::uint16_t environment =
+            compileEnvironment(system, LDR_RGBA, int(placedWidth), int(placedHeight), pixelBytes(rgba.data(), rgba.size()));
+        const ShaderData data = system.snapshot();
+        const std::vector<ShaderImage>& images = *data.images.ref;
+        std::vector<ShaderNode> nodes(data.shaderNodes.ref->begin(), data.shaderNodes.ref->end());
+        DeviceDataTextures textures(bound->device, 0, model);
+        if (textures.initTextures() && textures.setImages(0, images.data(), images.size(), reserve))
+        {
+            textures.mapImageIndices(0, images.data(), images.size(), data.imageLinks.ref->data(),
+                                     data.imageLinks.ref->size(), nodes.data(), nodes.size());
+            if (textures.setDataTexture(0, 11, nodes.data(), nodes.size() * sizeof(ShaderNode)) &&
+                upload(textures, 14, data.vec4Data) && upload(textures, 15, data.floatData) &&
+                upload(textures, 16, data.matrixData))
+                placed.values = tableOf(environment, placedWidth, placedHeight);
+            placed.textureIndex = textures.textureIndex(0, images.back());
+            placed.outOfCoreBytes = textures.outOfCoreBytes();
+        }
+        textures.forgetTextures();
+        return placed;
+    }
+
+    kernelSetTest::StandInKernels standIns;
+    kernelSetTest::StubRenderDevice owner;
+    std::unique_ptr<CudaKernelSet> set;
     ModuleGlobal environmentGlobal{"cu_environment", "environment data"};
 };
 
@@ -166,25 +230,16 @@ TEST_F(EnvironmentKernelsTest, TableOfAnImageEnvironmentIsTheDistributionOfItsWe
     {
         ShaderSystem system;
         const std::vector<float> rgba = testPixels(int(size.width), int(size.height));
-        const std::uint16_t environment = compileEnvironment(system, int(size.width), int(size.height), rgba);
+        const std::uint16_t environment = compileEnvironment(system, HDR_RGBA, int(size.width), int(size.height),
+                                                              pixelBytes(rgba.data(), rgba.size() * 4));
         const ShaderData data = system.snapshot();
         TextureBench bench(bound->device);
         ASSERT_TRUE(bench.place(data, 0, Placement::Slot));
         ASSERT_TRUE(bench.upload(data));
         const std::vector<float> values = tableOf(environment, size.width, size.height);
 
-        // Independently: every table cell sits on one pixel's centre; its weight is the pixel's
-        // luminance times the power, times the cosine of the cell's elevation.
-        std::vector<double> weights;
-        for (std::uint32_t j = 0; j < size.height; ++j)
-            for (std::uint32_t i = 0; i < size.width; ++i)
-            {
-                const float* p = &rgba[4 * (j * size.width + i)];
-                const double luminance = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
-                const double elevation = ((j + 0.5) / size.height - 0.5) * M_PI;
-                weights.push_back(2.0 * luminance * std::cos(elevation));
-            }
-        expectTable(values, distributionOf(weights, size.width, size.height), size.height,
+        expectTable(values, distributionOf(pixelWeights(rgba, size.width, size.height), size.width, size.height),
+                    size.height,
                     std::to_string(size.width).c_str());
     }
 }
@@ -193,8 +248,9 @@ TEST_F(EnvironmentKernelsTest, BlackEnvironmentsGiveAUniformTable)
 {
     ShaderSystem system;
     const std::uint32_t width = 20, height = 15;
+    const std::vector<float> black(width * height * 4, 0.0f);
     const std::uint16_t blackImage =
-        compileEnvironment(system, int(width), int(height), std::vector<float>(width * height * 4, 0.0f));
+        compileEnvironment(system, HDR_RGBA, int(width), int(height), pixelBytes(black.data(), black.size() * 4));
     const ShaderData data = system.snapshot();
     TextureBench bench(bound->device);
     ASSERT_TRUE(bench.place(data, 0, Placement::Slot));
@@ -202,6 +258,32 @@ TEST_F(EnvironmentKernelsTest, BlackEnvironmentsGiveAUniformTable)
     const Distribution uniform = distributionOf(std::vector<double>(width * height, 0.0), width, height);
     expectTable(tableOf(0xFFFF, width, height), uniform, height, "no environment");
     expectTable(tableOf(blackImage, width, height), uniform, height, "a black image");
+}
+
+TEST_F(EnvironmentKernelsTest, TheDeviceGivesOneTableWhereverItPlacesTheImage)
+{
+    const PlacedTable inSlot = placedTable(52, 0, 0);
+    EXPECT_EQ(inSlot.textureIndex, 0);
+    const std::vector<unsigned char> bytes = placedPixels();
+    std::vector<float> rgba;
+    for (unsigned char byte : bytes)
+        rgba.push_back(byte / 255.0f);
+    expectTable(inSlot.values, distributionOf(pixelWeights(rgba, placedWidth, placedHeight), placedWidth, placedHeight),
+                placedHeight, "in a slot");
+
+    // A 2.1 device has 64 slots for 8-bit RGBA images: the 65th, the largest, goes to the
+    // image pointer table.
+    const PlacedTable inPointerTable = placedTable(21, 64, 0);
+    EXPECT_EQ(inPointerTable.textureIndex, cudaStandIn::imagePointerBase);
+    EXPECT_EQ(inPointerTable.outOfCoreBytes, 0u);
+    EXPECT_EQ(inPointerTable.values, inSlot.values);
+
+    // A reserve the device cannot keep free spends the budget: the image is read from host memory.
+    OutOfCorePreferences::set({true, 0.0f, 1e9f});
+    const PlacedTable outOfCore = placedTable(52, 0, std::uint64_t{1} << 50);
+    EXPECT_EQ(outOfCore.textureIndex, cudaStandIn::imagePointerBase);
+    EXPECT_GT(outOfCore.outOfCoreBytes, 0u);
+    EXPECT_EQ(outOfCore.values, inSlot.values);
 }
 
 TEST_F(EnvironmentKernelsTest, ATableLargerThanItsMemoryFailsTheLaunch)
