@@ -20,6 +20,16 @@ struct CUfunc_st;
 struct CUarray_st;
 struct CUtexref_st;
 
+// The driver's texture address and filter modes, as the texture bind calls take them.
+namespace textureMode {
+constexpr int addressWrap = 0;
+constexpr int addressClamp = 1;
+constexpr int addressMirror = 2;
+constexpr int addressBorder = 3;
+constexpr int filterPoint = 0;
+constexpr int filterLinear = 1;
+} // namespace textureMode
+
 // Records of device memory: plain values the caller holds and passes back to free.
 struct DeviceMemory
 {

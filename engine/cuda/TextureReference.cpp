@@ -15,7 +15,7 @@ struct TexelTypeRow
     std::int32_t channels;
 };
 
-constexpr std::int32_t formatFloat = 32, formatHalf = 16;
+constexpr std::int32_t texelFormatFloat = 32, texelFormatHalf = 16;
 
 const TexelTypeRow texelTypes[] = {
     {{"char", "char1"}, 8, 8, 1},     {{"char2", nullptr}, 8, 8, 2},     {{"char4", nullptr}, 8, 8, 4},
@@ -24,9 +24,9 @@ const TexelTypeRow texelTypes[] = {
     {{"ushort", "ushort1"}, 2, 2, 1}, {{"ushort2", nullptr}, 2, 2, 2},   {{"ushort4", nullptr}, 2, 2, 4},
     {{"int", "int1"}, 10, 10, 1},     {{"int2", nullptr}, 10, 10, 2},    {{"int4", nullptr}, 10, 10, 4},
     {{"uint", "uint1"}, 3, 3, 1},     {{"uint2", nullptr}, 3, 3, 2},     {{"uint4", nullptr}, 3, 3, 4},
-    {{"float", "float1"}, formatFloat, formatHalf, 1},
-    {{"float2", nullptr}, formatFloat, formatHalf, 2},
-    {{"float4", nullptr}, formatFloat, formatHalf, 4},
+    {{"float", "float1"}, texelFormatFloat, texelFormatHalf, 1},
+    {{"float2", nullptr}, texelFormatFloat, texelFormatHalf, 2},
+    {{"float4", nullptr}, texelFormatFloat, texelFormatHalf, 4},
 };
 
 std::int32_t channelBytes(std::int32_t format)
@@ -37,7 +37,7 @@ std::int32_t channelBytes(std::int32_t format)
     case 8: return 1;
     case 2:
     case 9:
-    case formatHalf: return 2;
+    case texelFormatHalf: return 2;
     default: return 4;
     }
 }

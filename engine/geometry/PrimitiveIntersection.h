@@ -20,6 +20,23 @@ struct TraversalRay
     float time = 0.0f;
 };
 
+// The displacement height blocks as the kernels hold them (uint16 elements folded into rows of a
+// pitched buffer) and the block offset of each material slot. Without them a displaced triangle
+// is met at its shell.
+struct DisplacementHeights
+{
+    const unsigned char* rows = nullptr;
+    size_t pitch = 0;       // bytes per row
+    size_t rowElements = 0; // elements per row
+    size_t count = 0;       // elements in all
+    const uint32_t* blockOffsets = nullptr;
+    size_t slotCount = 0;
+
+    bool isPresent() const { return rows != nullptr && blockOffsets != nullptr && rowElements > 0; }
+    // Element i, or false past the end.
+    bool element(size_t i, uint16_t& value) const;
+};
+
 namespace primitiveRecord
 {
 // Float4s that precede the main record, and the smallest main record, of a reference's kind;
@@ -39,6 +56,27 @@ Triangle triangleAt(const Float4* data, uint32_t reference, float time);
 Aabb triangleBounds(const Float4* data, uint32_t reference);
 
 // The nearest hit of the ray with the record within [ray.tMin, tMax]; false for none or for a
-// reference of unknown kind.
-bool intersect(const Float4* data, uint32_t reference, const TraversalRay& ray, float tMax, float& t);
+// reference of unknown kind. With heights a displaced triangle is met at its displaced surface
+// (its material slot being its material index plus materialBase), else at its shell.
+bool intersect(const Float4* data, uint32_t reference, const TraversalRay& ray, float tMax, float& t,
+               const DisplacementHeights* heights = nullptr, uint32_t materialBase = 0);
+
+// The surface of a record where the ray (in the record's space) meets it at t, as intersect
+// found it. Normals and tangent are unit vectors in the record's space; the geometric normal
+// keeps the stored orientation (triangle winding, shell faces outward, hair away from its axis).
+struct SurfacePoint
+{
+    Float3 geometricNormal{0, 0, 1};
+    // Interpolated from the vertex normals; the geometric normal where the record has none.
+    Float3 vertexNormal{0, 0, 1};
+    Float3 tangent{1, 0, 0};
+    // UV set 1 at the hit.
+    Float2 uv{0, 0};
+    // Triangles: the hit is a + u (b - a) + v (c - a); hair: u runs along the segment.
+    float u = 0.0f, v = 0.0f;
+    uint32_t materialIndex = 0;
+    uint32_t objectLayerIndex = 0;
+};
+SurfacePoint surfaceAt(const Float4* data, uint32_t reference, const TraversalRay& ray, float t,
+                       const DisplacementHeights* heights = nullptr, uint32_t materialBase = 0);
 } // namespace primitiveRecord

@@ -42,24 +42,39 @@ bool ReferenceTraversal::hitsBox(const Aabb& box, const Float3& origin, const Fl
     return true;
 }
 
-bool ReferenceTraversal::instanceRay(uint32_t recordOffset, bool interpolate, const TraversalRay& ray,
-                                     TraversalRay& local) const
+bool ReferenceTraversal::instanceAt(uint32_t recordOffset, float time, instanceTransform::Header& header,
+                                    instanceTransform::Sample& sample) const
 {
     using namespace instanceTransform;
     const size_t offset = recordOffset;
     if (!arrays.instanceTransforms || offset >= arrays.instanceTransformCount)
         return false;
     const Float4* record = arrays.instanceTransforms + offset;
-    const size_t samples = size_t(readHeader(record).lastSample) + 1;
+    header = readHeader(record);
+    const size_t samples = size_t(header.lastSample) + 1;
     if (recordFloat4s(samples) > arrays.instanceTransformCount - offset)
         return false;
-    Sample sample = readSample(record, 0);
-    if (interpolate && samples > 1)
+    sample = readSample(record, 0);
+    if (samples > 1)
     {
         std::vector<Matrix> matrices;
         readMatrices(arrays.instanceTransforms, arrays.instanceTransformCount, offset, matrices);
-        sample = sampleOf(matrixAtTime(matrices, ray.time));
+        sample = sampleOf(matrixAtTime(matrices, time));
     }
+    return true;
+}
+
+bool ReferenceTraversal::instanceRay(uint32_t recordOffset, bool interpolate, const TraversalRay& ray,
+                                     TraversalRay& local) const
+{
+    using namespace instanceTransform;
+    Header header;
+    Sample sample;
+    // Without interpolation the first sample holds at every time.
+    if (!instanceAt(recordOffset, interpolate ? ray.time : 0.0f, header, sample))
+        return false;
+    if (!interpolate && header.lastSample > 0)
+        sample = readSample(arrays.instanceTransforms + recordOffset, 0);
     Matrix inverse;
     for (unsigned row = 0; row < 3; ++row)
         inverse.m[row] = {sample.inverse[3 * row], sample.inverse[3 * row + 1], sample.inverse[3 * row + 2], 0.0f};
@@ -141,13 +156,25 @@ void ReferenceTraversal::walk(const TraversalRay& ray, float& tMax, OnPrimitive 
     }
 }
 
+bool ReferenceTraversal::intersect(uint32_t primitive, const TraversalRay& ray, uint32_t instance, float tMax,
+                                   float& t) const
+{
+    if (!arrays.displacement.isPresent())
+        return primitiveRecord::intersect(arrays.primitives, primitive, ray, tMax, t);
+    // Displaced triangles find their heights through their instance's material slots.
+    uint32_t materialBase = 0;
+    if (instance != 0xFFFFFFFFu && instance < arrays.instanceTransformCount)
+        materialBase = uint32_t(instanceTransform::readHeader(arrays.instanceTransforms + instance).materialBase);
+    return primitiveRecord::intersect(arrays.primitives, primitive, ray, tMax, t, &arrays.displacement, materialBase);
+}
+
 TraversalHit ReferenceTraversal::closestHit(const TraversalRay& ray) const
 {
     TraversalHit best;
     float tMax = ray.tMax;
     walk(ray, tMax, [&](uint32_t primitive, const TraversalRay& current, uint32_t instance) {
         float t;
-        if (primitiveRecord::intersect(arrays.primitives, primitive, current, tMax, t)
+        if (intersect(primitive, current, instance, tMax, t)
             && (best.improves(t, primitive) || (t == best.t && primitive == best.primitive && instance < best.instance)))
         {
             best.t = t;
@@ -164,9 +191,9 @@ bool ReferenceTraversal::anyHit(const TraversalRay& ray) const
 {
     float tMax = ray.tMax;
     bool found = false;
-    walk(ray, tMax, [&](uint32_t primitive, const TraversalRay& current, uint32_t) {
+    walk(ray, tMax, [&](uint32_t primitive, const TraversalRay& current, uint32_t instance) {
         float t;
-        found = primitiveRecord::intersect(arrays.primitives, primitive, current, tMax, t);
+        found = intersect(primitive, current, instance, tMax, t);
         return found;
     });
     return found;

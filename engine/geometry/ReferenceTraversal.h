@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "geometry/BvhNode.h"
+#include "geometry/InstanceTransform.h"
 #include "geometry/PrimitiveIntersection.h"
 
 struct TraversalHit
@@ -47,11 +48,18 @@ public:
         // Combined scenes only; in float4s.
         const Float4* instanceTransforms = nullptr;
         size_t instanceTransformCount = 0;
+        // When present, displaced triangles are met at their displaced surface.
+        DisplacementHeights displacement;
     };
 
     // The ray in an instance's mesh space at the ray's time (the same t parametrises both);
     // false when the record does not lie inside the array.
     bool instanceRay(uint32_t recordOffset, bool interpolate, const TraversalRay& ray, TraversalRay& local) const;
+    // The header and the transform sample of an instance at a shutter time (interpolated when the
+    // record has several samples), as the walk maps rays with it; false when the record does not
+    // lie inside the array.
+    bool instanceAt(uint32_t recordOffset, float time, instanceTransform::Header& header,
+                    instanceTransform::Sample& sample) const;
 
     explicit ReferenceTraversal(const Arrays& arrays) : arrays(arrays) {}
 
@@ -64,6 +72,7 @@ public:
                         float& entry);
 
 private:
+    bool intersect(uint32_t primitive, const TraversalRay& ray, uint32_t instance, float tMax, float& t) const;
     template <typename OnPrimitive>
     void walk(const TraversalRay& ray, float& tMax, OnPrimitive onPrimitive) const;
 

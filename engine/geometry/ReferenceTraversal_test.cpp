@@ -161,3 +161,79 @@ TEST(ReferenceTraversal, TheNearerOfTwoHitsWinsAndTiesGoToTheSmallerReference)
     EXPECT_FLOAT_EQ(hit.t, 4.0f);
     EXPECT_NE(hit.primitive, far);
 }
+
+TEST(PrimitiveIntersection, DisplacedTrianglesWithTheirHeightsAreMetOnTheDisplacedSurface)
+{
+    // Heights 0.25 on the left half of the image and 0.75 on the right, on the unit triangle
+    // displaced along +z with amount 2; a shift of 0.1 lifts everything by 0.2.
+    std::vector<float> pixels(8 * 8);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = i % 8 < 4 ? 0.25f : 0.75f;
+    struct Case
+    {
+        float shift;
+        Float3 origin, direction;
+        float z; // of the hit; NaN for none
+    };
+    const Case cases[] = {
+        {0.0f, {0.2f, 0.2f, 5}, {0, 0, -1}, 0.5f},
+        {0.0f, {0.7f, 0.1f, 5}, {0, 0, -1}, 1.5f},
+        {0.1f, {0.2f, 0.2f, 5}, {0, 0, -1}, 0.7f},
+        // Over the low half towards the high one: the step's wall at u = 0.5 stops it.
+        {0.0f, {0.1f, 0.1f, 1.0f}, {1, 0, 0}, 1.0f},
+        // Under the surface from the open side: nothing to meet.
+        {0.0f, {5.0f, 0.1f, 0.8f}, {-1, 0, 0}, quietNan},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.origin.x << ", " << c.origin.y << ", " << c.origin.z);
+        DisplacementMaterialData material;
+        material.enabled = 1;
+        material.amount = 2.0f;
+        material.shift = c.shift * 2.0f;
+        material.levelOfDetail = 3;
+        material.pixels = ConstRefArray<unsigned char>::copyOf(reinterpret_cast<const unsigned char*>(pixels.data()),
+                                                               pixels.size() * sizeof(float));
+        material.width = 8;
+        material.height = 8;
+        material.type = HDR_MONO;
+        DisplacementDataCache cache;
+        cache.update({material}, 1, nullptr);
+        DisplacementData tables;
+        cache.copyTo(tables);
+        DisplacementHeights heights;
+        heights.rows = reinterpret_cast<const unsigned char*>(tables.heights.ref->data());
+        heights.count = tables.heights.ref->size();
+        heights.rowElements = heights.count;
+        heights.pitch = heights.count * 2;
+        heights.blockOffsets = tables.index.ref->data();
+        heights.slotCount = tables.index.ref->size();
+
+        Records records;
+        SourceTriangle source = primitiveTest::flatTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+        source.displacement = &material;
+        const uint32_t shell = records.add(DisplacementTriangle(source, cache));
+        const TraversalRay ray = makeRay(c.origin, c.direction);
+        float t;
+        const bool hit = primitiveRecord::intersect(records.data.data(), shell, ray, FLT_MAX, t, &heights);
+        ASSERT_EQ(hit, !std::isnan(c.z));
+        if (!hit)
+            continue;
+        const Float3 point = geomath::add(ray.origin, geomath::scale(ray.direction, t));
+        if (c.direction.z != 0.0f)
+        {
+            EXPECT_NEAR(point.z, c.z, 2e-4f);
+            const primitiveRecord::SurfacePoint surface =
+                primitiveRecord::surfaceAt(records.data.data(), shell, ray, t, &heights);
+            EXPECT_NEAR(surface.geometricNormal.z, 1.0f, 1e-3f) << "a flat stretch of the heights";
+            EXPECT_NEAR(surface.u, c.origin.x, 1e-4f);
+            EXPECT_NEAR(surface.v, c.origin.y, 1e-4f);
+            // Without the heights the shell's top is met first.
+            float shellT;
+            ASSERT_TRUE(primitiveRecord::intersect(records.data.data(), shell, ray, FLT_MAX, shellT));
+            EXPECT_LT(shellT, t);
+        }
+        else
+            EXPECT_NEAR(point.x, 0.5f, 0.07f) << "the wall lies within the texel around the step";
+    }
+}

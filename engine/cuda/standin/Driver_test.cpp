@@ -6,6 +6,7 @@
 #include "cuda/standin/DriverControl.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/ModuleDescriptor.h"
+#include "cuda/standin/ModuleInstance.h"
 
 #include <Imath/half.h>
 
@@ -264,7 +265,13 @@ TEST_F(StandInDriverTest, AModuleDeclaresItsGlobalsTexturesAndLandedEntries)
     EXPECT_EQ(cuModuleGetFunction(&function, module, "do_cumsum_add_offsets"), CUDA_SUCCESS);
     EXPECT_EQ(cuFuncSetCacheConfig(function, CU_FUNC_CACHE_PREFER_L1), CUDA_SUCCESS);
     EXPECT_EQ(cuFuncSetCacheConfig(function, static_cast<CUfunc_cache>(4)), CUDA_ERROR_INVALID_VALUE);
-    EXPECT_EQ(cuModuleGetFunction(&function, module, "do_pick"), CUDA_ERROR_NOT_FOUND) << "not landed yet";
+    // An entry of the table whose kernel has not landed is not offered.
+    for (const char* entry : cudaStandIn::ModuleInstance::entryNames(cudaStandIn::allOptionalEntries))
+        if (cudaStandIn::findKernel(entry) == nullptr)
+        {
+            EXPECT_EQ(cuModuleGetFunction(&function, module, entry), CUDA_ERROR_NOT_FOUND) << entry;
+            break;
+        }
     EXPECT_EQ(cuModuleGetFunction(&function, module, nullptr), CUDA_ERROR_INVALID_VALUE);
     EXPECT_EQ(cuModuleUnload(module), CUDA_SUCCESS);
     EXPECT_EQ(cuModuleGetGlobal(&pointer, nullptr, module, "cuParams"), CUDA_ERROR_INVALID_HANDLE);

@@ -1,0 +1,284 @@
+#include "cuda/standin/kernels/CameraRays.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "geometry/GeoMath.h"
+
+namespace cudaStandIn {
+
+namespace cameraRaysDetail {
+
+using namespace geomath;
+
+constexpr float pi = 3.14159265358979f;
+
+Float3 toFloat3(const KernelCamera::Vec3& v) { return {v.x, v.y, v.z}; }
+KernelCamera::Vec3 toVec3(const Float3& v) { return {v.x, v.y, v.z}; }
+
+KernelCamera::Frame lerpFrame(const KernelCamera::Frame& open, const KernelCamera::Frame& close, float time)
+{
+    auto mix = [time](const KernelCamera::Vec3& a, const KernelCamera::Vec3& b) {
+        return toVec3(lerp(toFloat3(a), toFloat3(b), time));
+    };
+    return {mix(open.position, close.position), mix(open.a, close.a), mix(open.b, close.b), mix(open.c, close.c)};
+}
+
+Float3 normalizeOr(const Float3& v, const Float3& fallback)
+{
+    const float l = length(v);
+    return l > 0.0f && std::isfinite(l) ? scale(v, 1.0f / l) : fallback;
+}
+
+// A direction of a cube face at face coordinates s, t in [-1, 1] (t downward), in the cube
+// map's own axes (x, y, z), the faces in the order +x, -x, +y, -y, +z, -z.
+Float3 cubeFaceDirection(int face, float s, float t)
+{
+    switch (face)
+    {
+    case 0: return {1.0f, -t, -s};
+    case 1: return {-1.0f, -t, s};
+    case 2: return {s, 1.0f, t};
+    case 3: return {s, -1.0f, -t};
+    case 4: return {s, -t, 1.0f};
+    default: return {-s, -t, -1.0f};
+    }
+}
+
+// How much of the eye distance a panoramic direction keeps: all of it at the horizon, falling
+// off towards the cut-off latitude and none beyond it.
+float eyeDistanceShare(float sinLatitude, float sinCutoff, float falloff)
+{
+    if (!(sinCutoff > 0.0f))
+        return 1.0f;
+    const float share = 1.0f - std::fabs(sinLatitude) / sinCutoff;
+    if (share <= 0.0f)
+        return 0.0f;
+    return falloff > 0.0f ? std::pow(share, falloff) : 1.0f;
+}
+
+} // namespace cameraRaysDetail
+
+using namespace cameraRaysDetail;
+
+CameraRays::CameraRays(const unsigned char* blockBytes)
+{
+    std::memcpy(static_cast<void*>(&camera), blockBytes, KernelCamera::kernelImageSize);
+}
+
+KernelCamera::Frame CameraRays::frameAt(int eye, float time) const
+{
+    const int open = camera.isPanoramic() || camera.stereoOutput == KernelCamera::DISABLED ? 0 : eye;
+    if (!camera.moving)
+        return camera.frames[open];
+    return lerpFrame(camera.frames[open], camera.frames[open + 2], time);
+}
+
+float CameraRays::depthOf(const Float3& point, int eye, float time) const
+{
+    const KernelCamera::Frame frame = frameAt(eye, time);
+    const Float3 axis = normalizeOr(toFloat3(frame.a), {0, 0, 1});
+    return dot(sub(point, toFloat3(frame.position)), axis);
+}
+
+CameraRays::EyePoint CameraRays::eyePoint(const CameraSample& sample) const
+{
+    const float width = float(camera.filmWidth), height = float(camera.filmHeight);
+    EyePoint point{0, sample.filmX, sample.filmY, width > 0.0f && height > 0.0f};
+    switch (camera.stereoOutput)
+    {
+    case KernelCamera::RIGHT_EYE:
+        point.eye = 1;
+        break;
+    case KernelCamera::ANAGLYPHIC:
+        point.eye = int(sample.eyeChoice & 1u);
+        break;
+    // Each eye's image fills one half; the ray set-up spans the whole film, so the half is
+    // stretched back over it.
+    case KernelCamera::SIDE_BY_SIDE:
+        point.eye = sample.filmX >= 0.5f * width ? 1 : 0;
+        point.x = 2.0f * (sample.filmX - float(point.eye) * 0.5f * width);
+        break;
+    case KernelCamera::OVER_UNDER:
+        point.eye = sample.filmY >= 0.5f * height ? 1 : 0;
+        point.y = 2.0f * (sample.filmY - float(point.eye) * 0.5f * height);
+        break;
+    default:
+        break;
+    }
+    return point;
+}
+
+CameraRay CameraRays::ray(const CameraSample& sample) const
+{
+    const EyePoint point = eyePoint(sample);
+    CameraRay result = camera.isPanoramic() ? panoramicRay(point, sample) : thinLensRay(point, sample);
+    result.time = sample.time;
+    result.eye = point.eye;
+    result.valid = result.valid && point.valid;
+    if (camera.stereoOutput == KernelCamera::ANAGLYPHIC)
+        result.filter = toFloat3(point.eye == 0 ? camera.leftFilter : camera.rightFilter);
+    return result;
+}
+
+KernelCamera::RaySetup CameraRays::setupAt(int eye, float time) const
+{
+    const int open = camera.stereoOutput == KernelCamera::DISABLED ? 0 : eye;
+    KernelCamera::RaySetup setup = camera.raySetups[open];
+    if (camera.moving)
+    {
+        const KernelCamera::RaySetup& close = camera.raySetups[open + 2];
+        setup = {toVec3(lerp(toFloat3(setup.origin), toFloat3(close.origin), time)),
+                 toVec3(lerp(toFloat3(setup.xStep), toFloat3(close.xStep), time)),
+                 toVec3(lerp(toFloat3(setup.yStep), toFloat3(close.yStep), time))};
+    }
+    return setup;
+}
+
+bool CameraRays::project(const Float3& point, int eye, float time, float& filmX, float& filmY) const
+{
+    if (camera.isPanoramic())
+        return false;
+    const KernelCamera::RaySetup setup = setupAt(eye, time);
+    const KernelCamera::Frame frame = frameAt(eye, time);
+    const Float3 xs = toFloat3(setup.xStep), ys = toFloat3(setup.yStep);
+    // The film point (fx, fy) lies at corner + fx xs + fy ys, corner being pixel (0, 0)'s corner.
+    const Float3 corner = sub(toFloat3(setup.origin), scale(add(xs, ys), 0.5f));
+    float eyeX, eyeY;
+    if (camera.orthographic)
+    {
+        // point = corner + fx xs + fy ys + depth axis.
+        const Float3 q = sub(point, corner), axis = toFloat3(frame.a);
+        const float det = dot(axis, cross(xs, ys));
+        if (det == 0.0f)
+            return false;
+        eyeX = dot(axis, cross(q, ys)) / det;
+        eyeY = dot(axis, cross(xs, q)) / det;
+    }
+    else
+    {
+        // point - position = l (corner + fx xs + fy ys), solved for l, l fx and l fy.
+        const Float3 q = sub(point, toFloat3(frame.position));
+        const float det = dot(corner, cross(xs, ys));
+        if (det == 0.0f)
+            return false;
+        const float l = dot(q, cross(xs, ys)) / det;
+        if (!(l > 0.0f))
+            return false;
+        eyeX = dot(corner, cross(q, ys)) / det / l;
+        eyeY = dot(corner, cross(xs, q)) / det / l;
+    }
+    const float width = float(camera.filmWidth), height = float(camera.filmHeight);
+    filmX = eyeX;
+    filmY = eyeY;
+    if (camera.stereoOutput == KernelCamera::SIDE_BY_SIDE)
+        filmX = 0.5f * eyeX + float(eye) * 0.5f * width;
+    else if (camera.stereoOutput == KernelCamera::OVER_UNDER)
+        filmY = 0.5f * eyeY + float(eye) * 0.5f * height;
+    return std::isfinite(filmX) && std::isfinite(filmY);
+}
+
+CameraRay CameraRays::thinLensRay(const EyePoint& point, const CameraSample& sample) const
+{
+    const KernelCamera::RaySetup setup = setupAt(point.eye, sample.time);
+    const KernelCamera::Frame frame = frameAt(point.eye, sample.time);
+    const Float3 axis = normalizeOr(toFloat3(frame.a), {0, 0, 1});
+    // The set-up names the centre of pixel (0, 0), half a step inside the film's corner.
+    const Float3 onFilm = add(toFloat3(setup.origin), add(scale(toFloat3(setup.xStep), point.x - 0.5f),
+                                                          scale(toFloat3(setup.yStep), point.y - 0.5f)));
+    CameraRay ray;
+    if (camera.orthographic)
+    {
+        ray.origin = onFilm;
+        ray.direction = axis;
+        ray.tMin = std::max(0.0f, camera.nearClipDepth);
+        return ray;
+    }
+    Float3 direction = onFilm;
+    if (camera.distortion != 0.0f)
+    {
+        // Radial distortion in the image plane at unit distance.
+        const Float3 offset = sub(direction, scale(axis, dot(direction, axis)));
+        direction = add(scale(axis, dot(direction, axis)), scale(offset, 1.0f + camera.distortion * dot(offset, offset)));
+    }
+    ray.origin = toFloat3(frame.position);
+    ray.direction = normalizeOr(direction, axis);
+    if (camera.aperture > 0.0f && camera.focalDepth > 0.0f)
+    {
+        // Every lens point sees the pinhole ray's point on the focal plane.
+        const float along = dot(ray.direction, axis);
+        const Float3 focus = add(ray.origin, scale(ray.direction, camera.focalDepth / along));
+        // An edge of 1 spreads the lens points evenly over the disc; larger values push them outward.
+        const float radius = std::pow(std::clamp(sample.lensU, 0.0f, 1.0f), 1.0f / (1.0f + std::max(camera.apertureEdge, 0.0f)));
+        const float angle = 2.0f * pi * sample.lensV;
+        const Float3 lens = add(ray.origin, add(scale(toFloat3(frame.c), radius * std::cos(angle) * camera.aperture),
+                                                scale(toFloat3(frame.b), radius * std::sin(angle) * camera.apertureScaled)));
+        ray.origin = lens;
+        ray.direction = normalizeOr(sub(focus, lens), ray.direction);
+    }
+    const float along = dot(ray.direction, axis);
+    ray.tMin = camera.nearClipDepth > 0.0f && along > 0.0f ? camera.nearClipDepth / along : 0.0f;
+    return ray;
+}
+
+bool CameraRays::panoramicDirection(float x, float y, Float3& local) const
+{
+    const KernelCamera::PanoramicFields& p = camera.panoramic;
+    const float width = float(camera.filmWidth), height = float(camera.filmHeight);
+    const int mode = p.mode;
+    if (mode == 0 || mode == 1)
+    {
+        // local: (right, up, forward); longitude runs from the left edge to the right.
+        const float longitude = p.horizontalStart - x * p.horizontalStep;
+        if (mode == 0)
+        {
+            const float polar = p.verticalStart + y * p.verticalStep;
+            local = {std::sin(polar) * std::cos(longitude), std::cos(polar), std::sin(polar) * std::sin(longitude)};
+        }
+        else
+            local = {std::cos(longitude), p.cylinderTop + y * p.cylinderStep, std::sin(longitude)};
+        return true;
+    }
+    // Cube maps: six square faces side by side, or one face over the whole film.
+    const bool allFaces = mode == 2;
+    const float faceWidth = allFaces ? width / 6.0f : width;
+    int face = allFaces ? std::min(5, int(x / faceWidth)) : mode - 3;
+    if (face < 0 || face > 5)
+        return false;
+    const float s = 2.0f * (x - float(allFaces ? face : 0) * faceWidth) / faceWidth - 1.0f;
+    const float t = 2.0f * y / height - 1.0f;
+    const Float3 cube = cubeFaceDirection(face, s, t);
+    // The cube map frame keeps its own axes in the frame slots a, b, c as z, y, x.
+    local = {cube.x, cube.y, cube.z};
+    return true;
+}
+
+CameraRay CameraRays::panoramicRay(const EyePoint& point, const CameraSample& sample) const
+{
+    CameraRay ray;
+    Float3 local;
+    if (!panoramicDirection(point.x, point.y, local))
+    {
+        ray.valid = false;
+        return ray;
+    }
+    const KernelCamera::Frame frame = frameAt(point.eye, sample.time);
+    const Float3 a = toFloat3(frame.a), b = toFloat3(frame.b), c = toFloat3(frame.c);
+    ray.origin = toFloat3(frame.position);
+    ray.direction = normalizeOr(add(add(scale(c, local.x), scale(b, local.y)), scale(a, local.z)), a);
+    if (camera.stereoOutput != KernelCamera::DISABLED && camera.panoramic.halfEyeDistance != 0.0f)
+    {
+        // The eyes sit beside the viewer's head turned towards the ray, closer together towards the poles.
+        const Float3 up = normalizeOr(b, {0, 1, 0});
+        const Float3 right = normalizeOr(cross(ray.direction, up), normalizeOr(c, {1, 0, 0}));
+        const float share = eyeDistanceShare(dot(ray.direction, up), camera.panoramic.sinCutoffLatitude,
+                                             camera.panoramic.eyeDistanceFalloff);
+        const float offset = (point.eye == 0 ? -1.0f : 1.0f) * camera.panoramic.halfEyeDistance * share;
+        ray.origin = add(ray.origin, scale(right, offset));
+    }
+    ray.tMin = std::max(0.0f, camera.nearClipDepth);
+    return ray;
+}
+
+} // namespace cudaStandIn

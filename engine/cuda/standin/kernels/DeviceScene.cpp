@@ -1,0 +1,229 @@
+#include "cuda/standin/kernels/DeviceScene.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "geometry/GeoMath.h"
+#include "geometry/GeoPrimitive.h"
+
+namespace cudaStandIn {
+
+namespace deviceSceneDetail {
+
+using namespace geomath;
+
+// The elements of a linear texture whose texels are T, none for another binding or texel.
+template <typename T>
+const T* linearElements(const TextureView* view, CUarray_format format, unsigned channels, size_t& count)
+{
+    count = 0;
+    if (view == nullptr || view->kind != TextureView::Kind::Linear || view->data == nullptr ||
+        view->format != format || view->channels != channels)
+        return nullptr;
+    const size_t channelBytes = format == CU_AD_FORMAT_UNSIGNED_INT16 ? 2 : 4;
+    count = view->width * channels * channelBytes / sizeof(T);
+    return reinterpret_cast<const T*>(view->data);
+}
+
+Float3 unitOr(const Float3& v, const Float3& fallback)
+{
+    const float l = length(v);
+    return l > 0.0f && std::isfinite(l) ? scale(v, 1.0f / l) : fallback;
+}
+
+// Normals go through the inverse transpose: the stored inverse read by columns.
+Float3 normalToWorld(const instanceTransform::Sample& sample, const Float3& n)
+{
+    const float* inv = sample.inverse;
+    return unitOr({inv[0] * n.x + inv[3] * n.y + inv[6] * n.z, inv[1] * n.x + inv[4] * n.y + inv[7] * n.z,
+                   inv[2] * n.x + inv[5] * n.y + inv[8] * n.z},
+                  n);
+}
+
+TraversalRay localRay(const instanceTransform::Sample& sample, const TraversalRay& ray)
+{
+    instanceTransform::Matrix inverse;
+    for (unsigned row = 0; row < 3; ++row)
+        inverse.m[row] = {sample.inverse[3 * row], sample.inverse[3 * row + 1], sample.inverse[3 * row + 2], 0.0f};
+    TraversalRay local = ray;
+    local.origin = instanceTransform::transformVector(inverse, add(ray.origin, sample.minusTranslation));
+    local.direction = instanceTransform::transformVector(inverse, ray.direction);
+    return local;
+}
+
+} // namespace deviceSceneDetail
+
+using namespace deviceSceneDetail;
+
+SceneTextures SceneTextures::of(const BlockContext& block)
+{
+    SceneTextures textures;
+    textures.nodes = &block.texture("bvh_tex");
+    textures.references = &block.texture("bvh_id_tex");
+    textures.primitives = &block.texture("tri_primitive_tex");
+    textures.instances = &block.texture("instance_mats");
+    textures.extraUvs = &block.texture("tri_extra_data_tex");
+    textures.materialIndices = &block.texture("matindex_tex");
+    textures.objectIndices = &block.texture("objindex_tex");
+    textures.materialIds = &block.texture("matorder_tex");
+    textures.objectLayerIds = &block.texture("objorder_tex");
+    textures.shaderNodes = &block.texture("nodes_tex");
+    textures.displacementHeights = &block.texture("tri_displacement_tex");
+    textures.displacementIndex = &block.texture("tri_displacement_index");
+    return textures;
+}
+
+namespace deviceSceneDetail {
+
+ReferenceTraversal::Arrays arraysOf(const SceneTextures& textures)
+{
+    ReferenceTraversal::Arrays arrays;
+    arrays.nodes = linearElements<Bvh::VNode>(textures.nodes, CU_AD_FORMAT_FLOAT, 4, arrays.nodeCount);
+    arrays.references = linearElements<uint32_t>(textures.references, CU_AD_FORMAT_UNSIGNED_INT32, 1, arrays.referenceCount);
+    arrays.primitives = linearElements<Float4>(textures.primitives, CU_AD_FORMAT_FLOAT, 4, arrays.primitiveCount);
+    arrays.instanceTransforms =
+        linearElements<Float4>(textures.instances, CU_AD_FORMAT_FLOAT, 4, arrays.instanceTransformCount);
+    // Height blocks fold into rows of a pitched buffer.
+    const TextureView* heights = textures.displacementHeights;
+    if (heights != nullptr && heights->kind == TextureView::Kind::Pitched2D && heights->data != nullptr &&
+        heights->format == CU_AD_FORMAT_UNSIGNED_INT16 && heights->channels == 1)
+    {
+        arrays.displacement.blockOffsets = linearElements<uint32_t>(textures.displacementIndex, CU_AD_FORMAT_UNSIGNED_INT32,
+                                                                    1, arrays.displacement.slotCount);
+        arrays.displacement.rows = heights->data;
+        arrays.displacement.pitch = heights->pitch;
+        arrays.displacement.rowElements = heights->width;
+        arrays.displacement.count = heights->width * heights->height;
+    }
+    // A hierarchy without its references or primitives leads nowhere.
+    if (arrays.references == nullptr || arrays.primitives == nullptr)
+        arrays.nodeCount = 0;
+    return arrays;
+}
+
+} // namespace deviceSceneDetail
+
+DeviceScene::DeviceScene(const SceneTextures& textures) : arrays(arraysOf(textures)), traversal(arrays)
+{
+    extraUvs = linearElements<Float2>(textures.extraUvs, CU_AD_FORMAT_FLOAT, 2, extraUvCount);
+    materialIndices = linearElements<uint16_t>(textures.materialIndices, CU_AD_FORMAT_UNSIGNED_INT16, 1, materialIndexCount);
+    objectIndices = linearElements<uint16_t>(textures.objectIndices, CU_AD_FORMAT_UNSIGNED_INT16, 1, objectIndexCount);
+    materialIds = linearElements<uint32_t>(textures.materialIds, CU_AD_FORMAT_UNSIGNED_INT32, 1, materialIdCount);
+    objectLayerIds = linearElements<uint32_t>(textures.objectLayerIds, CU_AD_FORMAT_UNSIGNED_INT32, 1, objectLayerIdCount);
+    shaderWords = linearElements<uint16_t>(textures.shaderNodes, CU_AD_FORMAT_UNSIGNED_INT16, 4, shaderWordCount);
+}
+
+bool DeviceScene::instanceAt(const SceneHit& hit, float time, instanceTransform::Header& header,
+                             instanceTransform::Sample& sample) const
+{
+    return hit.where.instance != 0xFFFFFFFFu && traversal.instanceAt(hit.where.instance, time, header, sample);
+}
+
+SceneHit DeviceScene::closestHit(const TraversalRay& ray) const
+{
+    SceneHit hit;
+    if (isEmpty())
+        return hit;
+    hit.where = traversal.closestHit(ray);
+    if (!hit.isHit())
+        return hit;
+    instanceTransform::Header header;
+    instanceTransform::Sample sample;
+    const bool instanced = instanceAt(hit, ray.time, header, sample);
+    const TraversalRay local = instanced ? localRay(sample, ray) : ray;
+    const primitiveRecord::SurfacePoint surface = primitiveRecord::surfaceAt(
+        arrays.primitives, hit.where.primitive, local, hit.where.t,
+        arrays.displacement.isPresent() ? &arrays.displacement : nullptr, instanced ? uint32_t(header.materialBase) : 0u);
+    hit.position = add(ray.origin, scale(ray.direction, hit.where.t));
+    hit.geometricNormal = instanced ? normalToWorld(sample, surface.geometricNormal) : surface.geometricNormal;
+    hit.vertexNormal = instanced ? normalToWorld(sample, surface.vertexNormal) : surface.vertexNormal;
+    hit.tangent = instanced ? unitOr(instanceTransform::transformVector(sample.matrix, surface.tangent), surface.tangent)
+                            : surface.tangent;
+    hit.uv = surface.uv;
+    hit.u = surface.u;
+    hit.v = surface.v;
+    hit.materialSlot = surface.materialIndex + (instanced ? uint32_t(header.materialBase) : 0u);
+    hit.objectLayerSlot = surface.objectLayerIndex + (instanced ? uint32_t(header.objectLayerBase) : 0u);
+    hit.backface = dot(hit.geometricNormal, ray.direction) > 0.0f;
+    hit.time = ray.time;
+    return hit;
+}
+
+bool DeviceScene::occluded(const TraversalRay& ray) const
+{
+    return !isEmpty() && traversal.anyHit(ray);
+}
+
+Float2 DeviceScene::uvSet(const SceneHit& hit, int set) const
+{
+    if (set <= 0 || set > 2)
+        return hit.uv;
+    const uint32_t reference = hit.where.primitive;
+    const uint32_t kind = reference & 7u;
+    if (!hit.isHit() || (kind != STATIC_TRIANGLE && kind != MOVING_TRIANGLE) || extraUvs == nullptr)
+        return {0, 0};
+    int32_t first;
+    std::memcpy(&first, reinterpret_cast<const unsigned char*>(arrays.primitives + (reference >> 3)) + 104, 4);
+    if (first < 0)
+        return {0, 0};
+    instanceTransform::Header header;
+    instanceTransform::Sample sample;
+    const size_t base = size_t(first) + (instanceAt(hit, 0.0f, header, sample) ? header.uvOffset : 0u) + size_t(3 * (set - 1));
+    if (base + 3 > extraUvCount)
+        return {0, 0};
+    const float w = 1.0f - hit.u - hit.v;
+    const Float2 a = extraUvs[base], b = extraUvs[base + 1], c = extraUvs[base + 2];
+    return {w * a.x + hit.u * b.x + hit.v * c.x, w * a.y + hit.u * b.y + hit.v * c.y};
+}
+
+Float3 DeviceScene::positionAt(const SceneHit& hit, float time) const
+{
+    if (!hit.isHit())
+        return hit.position;
+    instanceTransform::Header header;
+    instanceTransform::Sample atHit, atTime;
+    const bool instanced = instanceAt(hit, hit.time, header, atHit) && instanceAt(hit, time, header, atTime);
+    Float3 local = instanced ? localRay(atHit, {hit.position, {0, 0, 1}, 0.0f, 0.0f, hit.time}).origin : hit.position;
+    const uint32_t reference = hit.where.primitive;
+    if ((reference & 7u) == MOVING_TRIANGLE)
+    {
+        // The same barycentric point of the triangle as it stands at the other time.
+        const primitiveRecord::Triangle triangle = primitiveRecord::triangleAt(arrays.primitives, reference, time);
+        local = add(triangle.a, add(scale(triangle.edge1, hit.u), scale(triangle.edge2, hit.v)));
+    }
+    return instanced ? instanceTransform::transformPoint(atTime.matrix, local) : local;
+}
+
+uint32_t DeviceScene::materialEntry(uint32_t slot) const
+{
+    return slot < materialIndexCount ? materialIndices[slot] : slot;
+}
+
+uint32_t DeviceScene::objectLayerEntry(uint32_t slot) const
+{
+    return slot < objectIndexCount ? objectIndices[slot] : slot;
+}
+
+uint32_t DeviceScene::materialId(uint32_t slot) const
+{
+    return slot < materialIdCount ? materialIds[slot] : slot + 1;
+}
+
+uint32_t DeviceScene::objectLayerId(uint32_t slot) const
+{
+    return slot < objectLayerIdCount ? objectLayerIds[slot] : slot + 1;
+}
+
+uint32_t DeviceScene::renderLayerId(uint32_t slot) const
+{
+    constexpr uint16_t objectLayerCode = 700;
+    constexpr size_t wordsPerEntry = 8, layerIdWord = 5;
+    if (slot >= objectIndexCount)
+        return 1;
+    const size_t entry = objectIndices[slot];
+    if ((entry + 1) * wordsPerEntry > shaderWordCount || shaderWords[entry * wordsPerEntry] != objectLayerCode)
+        return 1;
+    return shaderWords[entry * wordsPerEntry + layerIdWord];
+}
+
+} // namespace cudaStandIn

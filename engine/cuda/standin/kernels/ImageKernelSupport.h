@@ -1,0 +1,107 @@
+#pragma once
+// What the image kernels (tone mapping, post-processing, white point) share: the pixels a
+// block covers, film texels, the imager block and the linear colour of a film pixel.
+
+#include "cuda/CudaDevice.h"
+#include "cuda/standin/KernelApi.h"
+#include "cuda/standin/kernels/KernelFormats.h"
+
+#include <algorithm>
+#include <array>
+
+namespace cudaStandIn {
+namespace imageKernels {
+
+using Rgb = std::array<float, 3>;
+
+constexpr unsigned memoryArgument = sizeof(DeviceMemory);
+constexpr unsigned pitchedArgument = sizeof(PitchedDeviceMemory);
+
+// The pixel rectangle of one block of a (tileWidth x tileHeight) launch whose first block
+// starts at (originX, originY); inclusive bounds, clipped to (limitX, limitY) inclusive. False
+// when the block covers nothing.
+struct BlockPixels
+{
+    std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+inline bool blockPixels(const BlockContext& block, std::uint32_t originX, std::uint32_t originY, std::uint32_t limitX,
+                        std::uint32_t limitY, BlockPixels& pixels)
+{
+    pixels.x0 = originX + block.blockIdx.x * block.blockDim.x;
+    pixels.y0 = originY + block.blockIdx.y * block.blockDim.y;
+    if (pixels.x0 > limitX || pixels.y0 > limitY)
+        return false;
+    pixels.x1 = std::min(limitX, pixels.x0 + block.blockDim.x - 1);
+    pixels.y1 = std::min(limitY, pixels.y0 + block.blockDim.y - 1);
+    return true;
+}
+
+// A texel of a film texture as a point-sampled, border-addressed 2D read.
+inline kernelFormats::FilmPixel filmTexel(const TextureView& texture, std::uint32_t x, std::uint32_t y)
+{
+    const Texel texel = sample2D(texture, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+    return {texel.f[0], texel.f[1], texel.f[2], texel.f[3]};
+}
+
+inline float alphaTexel(const TextureView& texture, std::uint32_t x, std::uint32_t y)
+{
+    return sample2D(texture, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f).f[0];
+}
+
+// The module's copy of the imager block (all zero when the module lacks it).
+inline const unsigned char* imagerBlock(const BlockContext& block)
+{
+    static const unsigned char none[kernelFormats::imager::blockBytes] = {};
+    std::size_t bytes = 0;
+    const unsigned char* data = block.global("cuImagerParams", &bytes);
+    return data != nullptr && bytes >= kernelFormats::imager::blockBytes ? data : none;
+}
+
+template <typename T>
+T imagerValue(const unsigned char* imager, std::size_t offset)
+{
+    return kernelFormats::readBlock<T>(imager, offset);
+}
+
+// Linear RGB of a film pixel given its weight sum: the imager's matrix applied to the mean XYZ.
+inline Rgb linearRgb(const unsigned char* imager, const kernelFormats::FilmPixel& pixel, float weightSum)
+{
+    float xyz[3];
+    kernelFormats::resolvePixel(pixel, weightSum, xyz);
+    Rgb rgb;
+    kernelFormats::xyzToRgb(imager, xyz, rgb.data());
+    return rgb;
+}
+
+// White balance and exposure, the scale every displayed and glowing colour gets.
+inline Rgb exposureScale(const unsigned char* imager)
+{
+    const float exposure = imagerValue<float>(imager, kernelFormats::imager::exposure);
+    Rgb scale;
+    for (int c = 0; c < 3; ++c)
+        scale[c] = exposure * imagerValue<float>(imager, kernelFormats::imager::whiteBalance + 4 * c);
+    return scale;
+}
+
+// A post-processing buffer: its halves, or none when the record is empty.
+struct HalfBuffer
+{
+    kernelFormats::Half* data = nullptr;
+    std::uint64_t count = 0;
+    bool holds(std::uint64_t index) const { return data != nullptr && index < count; }
+};
+
+inline HalfBuffer halfBuffer(const BlockContext& block, const DeviceMemory& memory)
+{
+    HalfBuffer buffer;
+    const std::uint64_t count = memory.size / sizeof(kernelFormats::Half);
+    if (memory.empty() || count == 0)
+        return buffer;
+    buffer.data = block.deviceArray<kernelFormats::Half>(memory.ptr, count);
+    buffer.count = buffer.data != nullptr ? count : 0;
+    return buffer;
+}
+
+} // namespace imageKernels
+} // namespace cudaStandIn

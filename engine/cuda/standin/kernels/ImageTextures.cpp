@@ -1,0 +1,392 @@
+#include "cuda/standin/kernels/ImageTextures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "geometry/GeoMath.h"
+
+namespace cudaStandIn {
+
+namespace {
+
+constexpr float pi = 3.14159265358979f;
+// Operand chains deeper than this only come from a damaged program.
+constexpr int deepestOperand = 64;
+
+const Float4 zero{0, 0, 0, 0};
+
+enum ImageKind : unsigned { Rgba8, Grey8, RgbaHalf, GreyHalf };
+
+const char* const slotPrefixes[] = {"image_texture_32RGBA_", "image_texture_8Y_", "image_texture_64RGBA_",
+                                    "image_texture_16Y_"};
+// As many slots as the largest module declares.
+const unsigned slotCounts[] = {144, 68, 10, 10};
+
+ImageKind kindOf(std::uint16_t code)
+{
+    switch (code)
+    {
+    case shaderCode::greyImage: return Grey8;
+    case shaderCode::rgbImageHdr:
+    case shaderCode::alphaImageHdr: return RgbaHalf;
+    case shaderCode::greyImageHdr: return GreyHalf;
+    default: return Rgba8;
+    }
+}
+
+bool isImageCode(std::uint16_t code)
+{
+    return code >= shaderCode::rgbImage && code <= shaderCode::alphaImageHdr;
+}
+
+const char* slotName(ImageKind kind, unsigned slot)
+{
+    static const std::vector<std::vector<std::string>> names = [] {
+        std::vector<std::vector<std::string>> tables(std::size(slotPrefixes));
+        for (std::size_t k = 0; k < tables.size(); ++k)
+            for (unsigned s = 0; s < slotCounts[k]; ++s)
+                tables[k].push_back(slotPrefixes[k] + std::to_string(s));
+        return tables;
+    }();
+    return slot < names[kind].size() ? names[kind][slot].c_str() : nullptr;
+}
+
+float wrapCoordinate(float x)
+{
+    return x - std::floor(x);
+}
+
+float mirrorCoordinate(float x)
+{
+    const float period = x - 2.0f * std::floor(x * 0.5f);
+    return period < 1.0f ? period : 2.0f - period;
+}
+
+float clampUnit(float x)
+{
+    return std::min(1.0f, std::max(0.0f, x));
+}
+
+Float4 scaled(const Float4& a, const Float4& b)
+{
+    return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w};
+}
+
+Float3 boxCoordinates(const Float3& q, const Float3& n)
+{
+    const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+    if (ax >= ay && ax >= az)
+    {
+        const float side = n.x < 0 ? -1.0f : 1.0f;
+        return {0.5f - side * q.z, 0.5f + q.y, 0};
+    }
+    if (ay >= az)
+    {
+        const float side = n.y < 0 ? -1.0f : 1.0f;
+        return {0.5f + q.x, 0.5f - side * q.z, 0};
+    }
+    const float side = n.z < 0 ? -1.0f : 1.0f;
+    return {0.5f + side * q.x, 0.5f + q.y, 0};
+}
+
+// Looking down -z from the origin, a 90° field of view; behind the origin nothing is seen.
+Float3 perspectiveCoordinates(const Float3& q)
+{
+    const float depth = -q.z;
+    if (!(depth > 0.0f))
+        return {NAN, NAN, 0};
+    return {0.5f + 0.5f * q.x / depth, 0.5f + 0.5f * q.y / depth, depth};
+}
+
+Float3 cylindricalCoordinates(const Float3& q)
+{
+    const Float2 around = sphericalCoordinates(q);
+    return {around.x, 0.5f + q.y, 0};
+}
+
+} // namespace
+
+TexturePoint TexturePoint::ofDirection(const Float3& direction)
+{
+    TexturePoint point;
+    point.position = direction;
+    point.objectPosition = direction;
+    point.normal = direction;
+    const Float2 uv = sphericalCoordinates(direction);
+    for (Float3& set : point.uvw)
+        set = {uv.x, uv.y, 0};
+    return point;
+}
+
+Float2 sphericalCoordinates(const Float3& d)
+{
+    const float length = geomath::length(d);
+    if (!(length > 0.0f))
+        return {0.5f, 0.5f};
+    const float up = std::max(-1.0f, std::min(1.0f, d.y / length));
+    return {0.5f + std::atan2(d.x, d.z) / (2.0f * pi), 0.5f + std::asin(up) / pi};
+}
+
+Float3 sphericalDirection(float u, float v)
+{
+    const float around = (u - 0.5f) * 2.0f * pi;
+    const float elevation = (v - 0.5f) * pi;
+    const float ring = std::cos(elevation);
+    return {ring * std::sin(around), std::sin(elevation), ring * std::cos(around)};
+}
+
+// --------------------------------------------------------------------------------------------
+
+KernelShaderProgram::KernelShaderProgram(const BlockContext& block)
+    : nodes(block.texture("nodes_tex")), floats(block.texture("floatdata_tex")),
+      colours(block.texture("rgbdata_tex")), matrices(block.texture("matrixdata_tex"))
+{
+}
+
+ShaderEntry KernelShaderProgram::entry(std::uint16_t index) const
+{
+    ShaderEntry entry;
+    const long long first = 2LL * index;
+    if (nodes.kind != TextureView::Kind::Linear || static_cast<std::size_t>(first + 1) >= nodes.width)
+        return entry;
+    for (int half = 0; half < 2; ++half)
+    {
+        const Texel texel = fetch1D(nodes, first + half);
+        for (int c = 0; c < 4; ++c)
+            entry.word[half * 4 + c] = static_cast<std::uint16_t>(texel.i[c]);
+    }
+    return entry;
+}
+
+float KernelShaderProgram::floatData(std::uint16_t index) const
+{
+    return fetch1D(floats, index).f[0];
+}
+
+Float4 KernelShaderProgram::vec4Data(std::uint16_t index) const
+{
+    const Texel texel = fetch1D(colours, index);
+    return {texel.f[0], texel.f[1], texel.f[2], texel.f[3]};
+}
+
+Float3 KernelShaderProgram::transform(std::uint16_t index, const Float3& p, bool direction) const
+{
+    if (index == shaderCode::none)
+        return p;
+    Float3 out{0, 0, 0};
+    for (unsigned row = 0; row < 3; ++row)
+    {
+        const Texel r = fetch1D(matrices, 3LL * index + row);
+        out[row] = r.f[0] * p.x + r.f[1] * p.y + r.f[2] * p.z + (direction ? 0.0f : r.f[3]);
+    }
+    return out;
+}
+
+// --------------------------------------------------------------------------------------------
+
+TextureEvaluator::TextureEvaluator(const BlockContext& context) : block(context), program(context) {}
+
+Float4 TextureEvaluator::evaluate(std::uint16_t index, const TexturePoint& point) const
+{
+    return evaluateAt(index, point, 0);
+}
+
+Float4 TextureEvaluator::evaluateAt(std::uint16_t index, const TexturePoint& point, int depth) const
+{
+    if (index == shaderCode::none || depth > deepestOperand)
+        return zero;
+    const ShaderEntry entry = program.entry(index);
+    const std::uint16_t code = entry.word[0];
+    if (code == shaderCode::floatTexture)
+    {
+        const float value = program.floatData(entry.word[1]);
+        return {value, value, value, 1.0f};
+    }
+    if (code == shaderCode::rgbTexture)
+    {
+        const Float4 colour = program.vec4Data(entry.word[1]);
+        return {colour.x, colour.y, colour.z, 1.0f};
+    }
+    if (isImageCode(code))
+        return imageTexture(entry, point, depth);
+    return evaluateOther(entry, point, depth);
+}
+
+Float4 TextureEvaluator::evaluateOther(const ShaderEntry&, const TexturePoint&, int) const
+{
+    return zero;
+}
+
+float TextureEvaluator::scalarOperand(std::uint16_t index, float fallback) const
+{
+    if (index == shaderCode::none)
+        return fallback;
+    const ShaderEntry entry = program.entry(index);
+    if (entry.word[0] != shaderCode::floatValue && entry.word[0] != shaderCode::floatTexture)
+        return fallback;
+    return program.floatData(entry.word[1]);
+}
+
+Float4 TextureEvaluator::environment(std::uint16_t index, const Float3& direction) const
+{
+    if (index == shaderCode::none)
+        return zero;
+    const ShaderEntry entry = program.entry(index);
+    if (entry.word[0] != shaderCode::environment)
+        return zero;
+    const Float4 value = evaluateAt(entry.word[2], TexturePoint::ofDirection(direction), 1);
+    const float power = scalarOperand(entry.word[3], 1.0f);
+    return {value.x * power, value.y * power, value.z * power, value.w};
+}
+
+Float3 TextureEvaluator::textureCoordinates(std::uint16_t projection, const TexturePoint& point) const
+{
+    if (projection == shaderCode::none)
+        return point.uvw[0];
+    const ShaderEntry entry = program.entry(projection);
+    Float3 source = point.uvw[0];
+    bool isDirection = false;
+    switch (entry.word[0])
+    {
+    case coordinateSource::world: source = point.position; break;
+    case coordinateSource::object: source = point.objectPosition; break;
+    case coordinateSource::normal:
+        source = point.normal;
+        isDirection = true;
+        break;
+    case coordinateSource::uvSet2: source = point.uvw[1]; break;
+    case coordinateSource::uvSet3: source = point.uvw[2]; break;
+    default: break;
+    }
+    const Float3 q = program.transform(entry.word[2], source, isDirection);
+    Float3 uvw = q;
+    switch (entry.word[1])
+    {
+    case projectionKind::spherical: {
+        const Float2 uv = sphericalCoordinates(q);
+        uvw = {uv.x, uv.y, geomath::length(q)};
+        break;
+    }
+    case projectionKind::cylindrical: uvw = cylindricalCoordinates(q); break;
+    case projectionKind::perspective: uvw = perspectiveCoordinates(q); break;
+    case projectionKind::box: uvw = boxCoordinates(q, program.transform(entry.word[2], point.normal, true)); break;
+    default: break;
+    }
+    return program.transform(entry.word[3], uvw);
+}
+
+const TextureView* TextureEvaluator::imageView(std::uint16_t code, std::uint16_t textureIndex) const
+{
+    if (textureIndex < imagePointerBase)
+    {
+        const char* name = slotName(kindOf(code), textureIndex);
+        if (name == nullptr)
+            return nullptr;
+        const TextureView& slot = block.texture(name);
+        return slot.kind == TextureView::Kind::Unbound ? nullptr : &slot;
+    }
+    if (textureIndex >= unplacedImage)
+        return nullptr;
+    const std::uint32_t key = std::uint32_t{code} << 16 | textureIndex;
+    auto found = pointerViews.find(key);
+    if (found == pointerViews.end())
+        found = pointerViews.emplace(key, pointerView(code, textureIndex)).first;
+    return found->second.kind == TextureView::Kind::Unbound ? nullptr : &found->second;
+}
+
+TextureView TextureEvaluator::pointerView(std::uint16_t code, std::uint16_t textureIndex) const
+{
+    // An image pointer record: address (two words), width | height << 16, wrapX | wrapY << 8.
+    const Texel record = fetch1D(block.texture("imageptr_tex"), textureIndex - imagePointerBase);
+    const auto word = [&record](int i) { return static_cast<std::uint32_t>(record.i[i]); };
+    const CUdeviceptr address = static_cast<CUdeviceptr>(word(0)) | static_cast<CUdeviceptr>(word(1)) << 32;
+    const std::uint32_t width = word(2) & 0xFFFFu, height = word(2) >> 16;
+    TextureView view;
+    if (address == 0 || width == 0 || height == 0)
+        return view;
+    const ImageKind kind = kindOf(code);
+    const bool half = kind == RgbaHalf || kind == GreyHalf;
+    view.channels = kind == Rgba8 || kind == RgbaHalf ? 4 : 1;
+    view.format = half ? CU_AD_FORMAT_HALF : CU_AD_FORMAT_UNSIGNED_INT8;
+    view.pitch = std::size_t{width} * view.channels * (half ? 2 : 1);
+    view.data = block.deviceArray<unsigned char>(address, view.pitch * height);
+    if (view.data == nullptr)
+        return view;
+    view.kind = TextureView::Kind::Array2D;
+    view.width = width;
+    view.height = height;
+    view.normalisedRead = !half;
+    view.normalisedCoordinates = true;
+    view.addressMode[0] = (word(3) & 0xFFu) != 0 ? CU_TR_ADDRESS_MODE_WRAP : CU_TR_ADDRESS_MODE_CLAMP;
+    view.addressMode[1] = (word(3) >> 8 & 0xFFu) != 0 ? CU_TR_ADDRESS_MODE_WRAP : CU_TR_ADDRESS_MODE_CLAMP;
+    view.filterMode = CU_TR_FILTER_MODE_LINEAR;
+    return view;
+}
+
+Float4 TextureEvaluator::imageTexel(std::uint16_t code, std::uint16_t textureIndex, unsigned border, float u,
+                                    float v) const
+{
+    const TextureView* view = imageView(code, textureIndex);
+    if (view == nullptr)
+        return zero;
+    switch (border)
+    {
+    case borderMode::black:
+    case borderMode::white:
+        if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f))
+        {
+            const float value = border == borderMode::white ? 1.0f : 0.0f;
+            return {value, value, value, 1.0f};
+        }
+        break;
+    case borderMode::clamp:
+        u = clampUnit(u);
+        v = clampUnit(v);
+        break;
+    case borderMode::mirror:
+        u = mirrorCoordinate(u);
+        v = mirrorCoordinate(v);
+        break;
+    default:
+        // An image that may not wrap is still repeated; only its filter stops at the edges.
+        u = wrapCoordinate(u);
+        v = wrapCoordinate(v);
+        break;
+    }
+    const Texel texel = sample2D(*view, u, v);
+    if (view->channels == 1)
+        return {texel.f[0], texel.f[0], texel.f[0], 1.0f};
+    return {texel.f[0], texel.f[1], texel.f[2], texel.f[3]};
+}
+
+Float4 TextureEvaluator::imageTexture(const ShaderEntry& entry, const TexturePoint& point, int depth) const
+{
+    const std::uint16_t code = entry.word[0];
+    const unsigned flags = entry.word[5] == shaderCode::none ? 0u : entry.word[5];
+    const Float3 uvw = textureCoordinates(entry.word[4], point);
+    Float4 texel = imageTexel(code, entry.word[1], flags & 0xFFu, uvw.x, uvw.y);
+
+    const float gamma = scalarOperand(entry.word[3], 1.0f);
+    if (gamma != 1.0f)
+        for (unsigned c = 0; c < 3; ++c)
+            texel[c] = std::pow(std::max(0.0f, texel[c]), gamma);
+
+    Float4 value = texel;
+    if (code == shaderCode::alphaImage || code == shaderCode::alphaImageHdr)
+        value = {texel.w, texel.w, texel.w, texel.w};
+    if ((flags & 0x100u) != 0)
+        for (unsigned c = 0; c < 3; ++c)
+            value[c] = std::max(0.0f, 1.0f - value[c]);
+    if (code == shaderCode::alphaImage || code == shaderCode::alphaImageHdr)
+        value.w = value.x;
+
+    if (entry.word[2] == shaderCode::none)
+        return value;
+    const Float4 power = evaluateAt(entry.word[2], point, depth + 1);
+    return scaled(value, {power.x, power.y, power.z, 1.0f});
+}
+
+} // namespace cudaStandIn

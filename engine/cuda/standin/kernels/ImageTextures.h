@@ -1,0 +1,156 @@
+#pragma once
+// Image textures as the render kernels evaluate them from the shader program in nodes_tex: the
+// projection entry turns a shading point into texture coordinates, the image is found by the
+// texture index the device patched into word 1 (a slot of its kind's table, an entry of the
+// image pointer table in imageptr_tex, device or page-locked host memory alike), looked up with
+// the border mode and bilinear filtering, then gamma, invert and power apply. The same
+// evaluator reads the environment entry. Later kernels derive from TextureEvaluator to add the
+// texture codes it does not know.
+//
+// Conventions the host side relies on:
+// - Image rows are stored bottom-up, so v = 0 is the bottom edge; texel (i, j) has its centre at
+//   ((i + 0.5) / width, (j + 0.5) / height).
+// - Spherical coordinates of a direction d: u = 0.5 + atan2(d.x, d.z) / 2π (0.5 looks along +z),
+//   v = 0.5 + asin(d.y / |d|) / π (1 straight up, +y).
+// - Matrices of matrixData map a point p to (row_i · (p, 1)) and are applied as stored (the
+//   compilers store the inverse of a pin's transform).
+
+#include <cstdint>
+#include <map>
+
+#include "cuda/standin/KernelApi.h"
+#include "geometry/GeometryTypes.h"
+
+namespace cudaStandIn {
+
+namespace shaderCode {
+constexpr std::uint16_t none = 0xFFFE;
+constexpr std::uint16_t rgbTexture = 102;
+constexpr std::uint16_t floatTexture = 103;
+constexpr std::uint16_t rgbImage = 200;
+constexpr std::uint16_t rgbImageHdr = 201;
+constexpr std::uint16_t greyImage = 202;
+constexpr std::uint16_t greyImageHdr = 203;
+constexpr std::uint16_t alphaImage = 204;
+constexpr std::uint16_t alphaImageHdr = 205;
+constexpr std::uint16_t environment = 301;
+constexpr std::uint16_t floatValue = 401;
+} // namespace shaderCode
+
+// Texture index values of an image texture entry's word 1.
+constexpr std::uint32_t imagePointerBase = 4096;
+constexpr std::uint16_t unplacedImage = 0xFFFD;
+
+// Coordinate sources of a projection entry's word 0.
+namespace coordinateSource {
+constexpr std::uint16_t world = 1;
+constexpr std::uint16_t uvSet1 = 2;
+constexpr std::uint16_t object = 3;
+constexpr std::uint16_t normal = 4;
+constexpr std::uint16_t uvSet2 = 256;
+constexpr std::uint16_t uvSet3 = 257;
+} // namespace coordinateSource
+
+// Projection kinds of a projection entry's word 1 (none: the coordinates as they come).
+namespace projectionKind {
+constexpr std::uint16_t spherical = 1;
+constexpr std::uint16_t cylindrical = 2;
+constexpr std::uint16_t perspective = 3;
+constexpr std::uint16_t box = 4;
+} // namespace projectionKind
+
+// Border modes in the low byte of an image texture entry's word 5; bit 8 inverts.
+namespace borderMode {
+constexpr unsigned wrap = 0;
+constexpr unsigned black = 1;
+constexpr unsigned white = 2;
+constexpr unsigned clamp = 3;
+constexpr unsigned mirror = 4;
+} // namespace borderMode
+
+// Where a texture is looked up.
+struct TexturePoint
+{
+    Float3 position{0, 0, 0}; // world space
+    Float3 objectPosition{0, 0, 0};
+    Float3 normal{0, 0, 1}; // world-space shading normal
+    Float3 uvw[3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}; // mesh UV sets 1 to 3
+
+    // An environment looks up by direction: positions and normal are the direction, and the
+    // UV sets hold its spherical coordinates.
+    static TexturePoint ofDirection(const Float3& direction);
+};
+
+Float2 sphericalCoordinates(const Float3& direction);
+// The unit direction whose spherical coordinates are (u, v).
+Float3 sphericalDirection(float u, float v);
+
+struct ShaderEntry
+{
+    std::uint16_t word[8] = {shaderCode::none, shaderCode::none, shaderCode::none, shaderCode::none,
+                             shaderCode::none, shaderCode::none, shaderCode::none, shaderCode::none};
+};
+
+// The shader program and its value arrays as a launch reads them; positions outside an array
+// read as blank entries and zero values.
+class KernelShaderProgram
+{
+public:
+    explicit KernelShaderProgram(const BlockContext& block);
+
+    ShaderEntry entry(std::uint16_t index) const;
+    float floatData(std::uint16_t index) const;
+    Float4 vec4Data(std::uint16_t index) const;
+    // The point through matrixData's matrix at index (the linear part only for a direction);
+    // the point itself for none.
+    Float3 transform(std::uint16_t index, const Float3& point, bool direction = false) const;
+
+private:
+    const TextureView& nodes;
+    const TextureView& floats;
+    const TextureView& colours;
+    const TextureView& matrices;
+};
+
+class TextureEvaluator
+{
+public:
+    explicit TextureEvaluator(const BlockContext& block);
+    virtual ~TextureEvaluator() = default;
+    TextureEvaluator(const TextureEvaluator&) = delete;
+    TextureEvaluator& operator=(const TextureEvaluator&) = delete;
+
+    // The value of a texture entry at the point; zero for none.
+    Float4 evaluate(std::uint16_t index, const TexturePoint& point) const;
+    // The radiance of an environment entry seen in a direction; zero for none or a black
+    // environment.
+    Float4 environment(std::uint16_t index, const Float3& direction) const;
+    // The texture coordinates a projection entry gives the point (UV set 1 for none).
+    Float3 textureCoordinates(std::uint16_t projection, const TexturePoint& point) const;
+    // The filtered texel of an image at (u, v) after the border mode, before gamma, invert and
+    // power; zero when the index names no image.
+    Float4 imageTexel(std::uint16_t code, std::uint16_t textureIndex, unsigned border, float u, float v) const;
+
+protected:
+    // Texture codes that neither constants nor images are: zero here.
+    virtual Float4 evaluateOther(const ShaderEntry& entry, const TexturePoint& point, int depth) const;
+    // Operands of derived evaluators recurse through this, so that a cycle in a damaged
+    // program ends.
+    Float4 evaluateAt(std::uint16_t index, const TexturePoint& point, int depth) const;
+    float scalarOperand(std::uint16_t index, float fallback) const;
+
+    const BlockContext& block;
+    const KernelShaderProgram program;
+
+private:
+    Float4 imageTexture(const ShaderEntry& entry, const TexturePoint& point, int depth) const;
+    // The view of a slot or of an image pointer table entry; null when there is no image.
+    const TextureView* imageView(std::uint16_t code, std::uint16_t textureIndex) const;
+    TextureView pointerView(std::uint16_t code, std::uint16_t textureIndex) const;
+
+    // Pointer table views made so far, by code and texture index: checking a device range
+    // takes the driver's lock, once per image and evaluator rather than once per lookup.
+    mutable std::map<std::uint32_t, TextureView> pointerViews;
+};
+
+} // namespace cudaStandIn

@@ -1,0 +1,295 @@
+#pragma once
+// The formats the render kernels and the host share beyond the launch arguments: how a film
+// pixel accumulates samples, how the imager block is read, what the info flags mean, how the
+// post-processing buffers are laid out, what a pick record holds and what the spectral tables
+// mean. Plain constants, records and inline functions, so that kernels and host tests compute
+// the same thing from the same description.
+//
+// Coordinates: pixel (0, 0) is the top-left pixel of the film, x grows to the right and y
+// downward, as the camera's ray set-ups step; the tone-mapping output keeps that order (top row
+// first), as render results store their rows.
+
+#include <Imath/half.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace kernelFormats {
+
+// ---------------------------------------------------------------------------------------------
+// Launch shapes
+
+// Tiles of the screen-space kernels: 2 * tileUnit pixels wide, 16 rows high.
+constexpr std::uint32_t tileUnit = 4;
+constexpr std::uint32_t tileWidth = 2 * tileUnit;
+constexpr std::uint32_t tileHeight = 16;
+
+inline std::uint32_t roundUp(std::uint32_t value, std::uint32_t multiple)
+{
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Film
+
+// One pixel of a float4 pass buffer. Every pass holds the weighted sum of its samples' values,
+// sum(w * value); the sum of the weights, sum(w), is kept in the w of the BEAUTY buffer only,
+// which the tone mapping binds as its weights. Colour passes hold CIE XYZ (the imager's matrix
+// turns them into RGB); info buffers hold the info value (below) and their own sum(w) in w.
+struct FilmPixel
+{
+    float x = 0, y = 0, z = 0, w = 0;
+};
+static_assert(sizeof(FilmPixel) == 16, "a film pixel is a float4");
+
+// The float alpha buffers hold sum(w * alpha) with the weights of the BEAUTY buffer.
+inline void accumulateSample(FilmPixel& pixel, const float value[3], float weight, bool keepsWeight)
+{
+    pixel.x += weight * value[0];
+    pixel.y += weight * value[1];
+    pixel.z += weight * value[2];
+    if (keepsWeight)
+        pixel.w += weight;
+}
+
+// The mean value of a pass pixel, given the weight sum of its BEAUTY pixel; 0 where no sample
+// has landed yet.
+inline void resolvePixel(const FilmPixel& pixel, float weightSum, float value[3])
+{
+    const float scale = weightSum > 0 ? 1.0f / weightSum : 0.0f;
+    value[0] = pixel.x * scale;
+    value[1] = pixel.y * scale;
+    value[2] = pixel.z * scale;
+}
+
+inline float resolveAlpha(float alphaSum, float weightSum)
+{
+    return weightSum > 0 ? std::min(1.0f, std::max(0.0f, alphaSum / weightSum)) : 0.0f;
+}
+
+// Subsampling by s (1, 2 or 4): one sample stands for the s x s block of pixels whose top-left
+// pixel is a multiple of s, and the sample kernels accumulate it into every pixel of that block
+// that lies inside the film. Readers may so read any pixel; the tone mapping reads the block's
+// top-left one.
+inline std::uint32_t subsampleBlockOrigin(std::uint32_t coordinate, std::uint32_t s)
+{
+    return s > 1 ? coordinate - coordinate % s : coordinate;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Imager block (cuImagerParams, 96 bytes, little-endian)
+
+namespace imager {
+constexpr std::size_t blockBytes = 96;
+constexpr std::size_t flags = 0;
+constexpr std::size_t colourMatrix = 4; // 9 floats: offset 4 + 4 * (3 * column + row) holds M[row][column]
+constexpr std::size_t exposure = 40;
+constexpr std::size_t inverseGamma = 44;
+constexpr std::size_t highlightCompression = 48;
+constexpr std::size_t vignetting = 52;
+constexpr std::size_t saturation = 56;
+constexpr std::size_t hotPixelThreshold = 60;
+constexpr std::size_t saturateToWhite = 64;
+constexpr std::size_t responsePresent = 68;
+constexpr std::size_t premultipliedAlpha = 69;
+constexpr std::size_t keepEnvironment = 70;
+constexpr std::size_t dithering = 71;
+constexpr std::size_t applyToneMapping = 72;
+constexpr std::size_t hdrOutput = 73;
+constexpr std::size_t whiteBalance = 76; // 3 floats: red, green and blue multipliers
+constexpr std::size_t stereoOutput = 88;
+constexpr std::size_t randomValue = 92;
+} // namespace imager
+
+template <typename T>
+T readBlock(const unsigned char* block, std::size_t offset)
+{
+    T value;
+    std::memcpy(&value, block + offset, sizeof(T));
+    return value;
+}
+
+// Linear RGB of the imager's colour space from CIE XYZ.
+inline void xyzToRgb(const unsigned char* block, const float xyz[3], float rgb[3])
+{
+    for (int row = 0; row < 3; ++row)
+    {
+        float sum = 0;
+        for (int column = 0; column < 3; ++column)
+            sum += readBlock<float>(block, imager::colourMatrix + 4 * (3 * column + row)) * xyz[column];
+        rgb[row] = sum;
+    }
+}
+
+// Luminance weights of linear Rec. 709 RGB (the imager's primaries): saturation and highlight
+// handling keep this luminance.
+constexpr float lumaRed = 0.2126f, lumaGreen = 0.7152f, lumaBlue = 0.0722f;
+
+// ---------------------------------------------------------------------------------------------
+// Info images (flags word of the imager block)
+
+// The film holds info values rather than colours: the simple tone mapping shows value * exposure
+// without colour matrix, white balance, response or gamma (the host sets the exposure to 1 or to
+// 1 / the channel's range).
+constexpr std::int32_t infoImageFlag = 0x20;
+// Signed values (unit vectors, speeds): with tone mapping applied the scaled value is clamped to
+// [-1, 1] and shown as 0.5 + 0.5 * v; together with infoCoordinateFlag the values are
+// non-negative measures and are shown clamped to [0, 1] instead.
+constexpr std::int32_t infoSignedFlag = 0x01;
+// Coordinates (position, depth, texture coordinates): the pixel's value is divided by its
+// coverage, sum(w * alpha), when the alpha buffer is bound, so that a pixel at an object's edge
+// keeps the object's coordinate rather than a blend with the empty background.
+constexpr std::int32_t infoCoordinateFlag = 0x02;
+
+// Info values as the info kernel writes them (before weighting): normals and tangents as unit
+// vectors in world space; position in world space; Z depth as the distance along the camera's
+// view axis in x (y, z 0); texture coordinates (u, v, w); motion vector in pixels per shutter
+// interval (x right, y down, z 0); ids and masks as colours in [0, 1]; 0 where the ray hits
+// nothing. The info alpha buffer holds sum(w * coverage).
+
+// ---------------------------------------------------------------------------------------------
+// Post-processing buffers
+
+// Rows of the post-processing buffers are the film width rounded up to a tile width. The two
+// small work buffers (2 * P bytes, P = padded width * padded height) hold one half float per
+// pixel: the channel being processed. The large one (6 * P bytes) holds the three channels
+// (red, green, blue) of the accumulated glow per pixel, interleaved. All values are linear RGB
+// after white balance and exposure, which the camera tone mapping adds to the pixel.
+using Half = Imath::half;
+
+inline std::uint32_t postProcessingRowPixels(std::uint32_t filmWidth)
+{
+    return roundUp(filmWidth, tileWidth);
+}
+
+inline std::uint64_t postProcessingIndex(std::uint32_t x, std::uint32_t y, std::uint32_t filmWidth)
+{
+    return std::uint64_t{y} * postProcessingRowPixels(filmWidth) + x;
+}
+
+inline std::uint64_t postProcessingSumIndex(std::uint32_t x, std::uint32_t y, std::uint32_t filmWidth,
+                                            std::uint32_t channel)
+{
+    return postProcessingIndex(x, y, filmWidth) * 3 + channel;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Picking
+
+// One surface along the pick ray; the pick kernel lists every surface the ray crosses, nearest
+// first, up to maxPickRecords.
+struct PickRecord
+{
+    std::uint32_t materialIndex = 0; // the hit primitive's entry of matindex_tex
+    std::uint32_t objectIndex = 0;   // the hit primitive's entry of objindex_tex
+    float distance = 0;              // along the (unit) camera ray
+    float position[3] = {0, 0, 0};   // world space hit point
+    float geometricNormal[3] = {0, 0, 0}; // unit, of the primitive, facing the ray
+    float shadingNormal[3] = {0, 0, 0};   // unit, interpolated (and bumped) normal
+};
+static_assert(sizeof(PickRecord) == 48, "a pick record is 48 bytes");
+
+constexpr std::uint32_t maxPickRecords = 64;
+constexpr std::uint32_t pickBufferBytes = 4 + maxPickRecords * sizeof(PickRecord);
+
+// The white point pick: the linear RGB of the picked pixel (before white balance and exposure),
+// averaged over its 3 x 3 neighbourhood inside the film and scaled so that its largest channel
+// is 1; (1, 1, 1) where the film holds nothing there.
+constexpr std::uint32_t whitePointBytes = 12;
+
+// ---------------------------------------------------------------------------------------------
+// Spectral tables
+
+// The observer table the host passes to "init1": 942 float4 {xbar, ybar, zbar, 0}, from 830 nm
+// down in steps of 0.5 nm (entry 941 closes the loop back to 830 nm).
+constexpr int observerEntries = 942;
+constexpr float observerFirstNm = 830.0f;
+constexpr float observerStepNm = 0.5f;
+
+// TRANSFER_X, TRANSFER_Y and TRANSFER_Z: 170 weights each. The first `count` observer entries
+// (the host passes 900: 830 nm down to 380.5 nm) are split into 170 bins of consecutive entries,
+// bin i holding entries [i * count / 170, (i + 1) * count / 170); a table's weight of a bin is
+// the sum of its observer values over the bin divided by the sum of ybar over all count
+// entries. So XYZ = sum_i T[i] * s(bin i) integrates a spectrum s sampled per bin, and the
+// constant spectrum 1 gives Y = 1 (and X, Z close to 1: equal-energy white).
+constexpr int transferBins = 170;
+constexpr std::size_t transferTableBytes = transferBins * sizeof(float);
+
+inline int transferBinFirstEntry(int bin, int count)
+{
+    return static_cast<int>(static_cast<long long>(bin) * count / transferBins);
+}
+
+// The wavelength at the centre of a bin.
+inline float transferBinWavelength(int bin, int count)
+{
+    const int first = transferBinFirstEntry(bin, count);
+    const int last = transferBinFirstEntry(bin + 1, count) - 1;
+    return observerFirstNm - observerStepNm * 0.5f * static_cast<float>(first + last);
+}
+
+// The colour tables the host passes to "init2": two tables of 64 float4, A {white, cyan,
+// magenta, yellow} and B {red, green, blue, 0}; entry 2k of a curve is its sample k.
+constexpr int colourTableEntries = 64;
+
+// WHITE, CYAN, MAGENTA, YELLOW, RED, GREEN and BLUE: the 32 samples of Smits' reflectance
+// basis spectra (as the host scaled them), sample 0 at 720 nm and sample 31 at 380 nm, evenly
+// spaced; outside that range a curve keeps its end value.
+constexpr int reflectanceSamples = 32;
+constexpr std::size_t reflectanceTableBytes = reflectanceSamples * sizeof(float);
+constexpr float reflectanceLongNm = 720.0f;
+constexpr float reflectanceShortNm = 380.0f;
+
+enum ReflectanceCurve { WhiteCurve, CyanCurve, MagentaCurve, YellowCurve, RedCurve, GreenCurve, BlueCurve };
+constexpr int reflectanceCurveCount = 7;
+// The module globals that hold the curves, in ReflectanceCurve order, and the transfer tables.
+constexpr const char* reflectanceGlobals[reflectanceCurveCount] = {"WHITE", "CYAN",  "MAGENTA", "YELLOW",
+                                                                   "RED",   "GREEN", "BLUE"};
+constexpr const char* transferGlobals[3] = {"TRANSFER_X", "TRANSFER_Y", "TRANSFER_Z"};
+
+inline float reflectanceAt(const float* curve, float wavelengthNm)
+{
+    const float step = (reflectanceLongNm - reflectanceShortNm) / static_cast<float>(reflectanceSamples - 1);
+    const float position = std::min(static_cast<float>(reflectanceSamples - 1),
+                                    std::max(0.0f, (reflectanceLongNm - wavelengthNm) / step));
+    const int below = std::min(reflectanceSamples - 2, static_cast<int>(position));
+    const float t = position - static_cast<float>(below);
+    return curve[below] * (1.0f - t) + curve[below + 1] * t;
+}
+
+// Smits' RGB to reflectance spectrum at one wavelength, from the seven curves.
+inline float rgbReflectance(const float* const curves[reflectanceCurveCount], const float rgb[3], float wavelengthNm)
+{
+    auto curve = [&](ReflectanceCurve which) { return reflectanceAt(curves[which], wavelengthNm); };
+    const float r = rgb[0], g = rgb[1], b = rgb[2];
+    if (r <= g && r <= b)
+    {
+        float value = r * curve(WhiteCurve);
+        if (g <= b)
+            return value + (g - r) * curve(CyanCurve) + (b - g) * curve(BlueCurve);
+        return value + (b - r) * curve(CyanCurve) + (g - b) * curve(GreenCurve);
+    }
+    if (g <= r && g <= b)
+    {
+        float value = g * curve(WhiteCurve);
+        if (r <= b)
+            return value + (r - g) * curve(MagentaCurve) + (b - r) * curve(BlueCurve);
+        return value + (b - g) * curve(MagentaCurve) + (r - b) * curve(RedCurve);
+    }
+    float value = b * curve(WhiteCurve);
+    if (r <= g)
+        return value + (r - b) * curve(YellowCurve) + (g - r) * curve(GreenCurve);
+    return value + (g - b) * curve(YellowCurve) + (r - g) * curve(RedCurve);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texture references the image kernels read
+
+constexpr const char* filmTexture = "filmBuffer_tex";
+constexpr const char* weightsTexture = "weightsBuffer_tex";
+constexpr const char* alphaTexture = "alphaBuffer_tex";
+constexpr const char* responseTextures[3] = {"cam_response_R_tex", "cam_response_G_tex", "cam_response_B_tex"};
+
+} // namespace kernelFormats

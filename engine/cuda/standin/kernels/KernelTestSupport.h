@@ -1,0 +1,243 @@
+#pragma once
+// Test support for the CPU kernels: a device on the calling thread with the kernel module
+// loaded, data textures bound by name to uploaded arrays, module globals written, kernels
+// launched by entry name and device memory read back. Everything is released on destruction.
+
+#include "cuda/CudaDevice.h"
+#include "cuda/TextureReference.h"
+#include "cuda/standin/ModuleDescriptor.h"
+#include "geometry/GeoMath.h"
+#include "geometry/GeometryData.h"
+#include "geometry/InstanceListInfo.h"
+#include "geometry/ReferenceTraversal.h"
+#include "geometry/SceneGeometry.h"
+#include "geometry/TriangleMesh.h"
+
+#include <cstring>
+#include <list>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kernelTest {
+
+class KernelHarness
+{
+public:
+    explicit KernelHarness(std::uint32_t computeModel = 52) : device(0, 0)
+    {
+        module = cudaStandIn::encodeModuleDescriptor({computeModel, cudaStandIn::allOptionalEntries});
+        ready = initCudaDriver() && device.bindToThread() && device.loadModule(module.data());
+    }
+
+    ~KernelHarness()
+    {
+        for (TextureBinding& binding : bindings)
+        {
+            device.unbindTexture(binding, false);
+            device.resetTexture(binding);
+        }
+        for (DeviceMemory& memory : memories)
+            device.freeMemory(memory);
+        for (PitchedDeviceMemory& memory : pitchedMemories)
+            device.freePitchedMemory(memory);
+        device.unloadModule();
+        device.unbindFromThread();
+    }
+
+    KernelHarness(const KernelHarness&) = delete;
+    KernelHarness& operator=(const KernelHarness&) = delete;
+
+    bool isReady() const { return ready; }
+
+    // Device memory holding a copy of the bytes (or zeros), freed with the harness.
+    DeviceMemory upload(const void* data, std::uint64_t bytes)
+    {
+        DeviceMemory memory;
+        if (!device.uploadMemory(memory, data, bytes))
+            return {};
+        if (data == nullptr && !device.clearMemory(memory))
+            return {};
+        memories.push_back(memory);
+        return memory;
+    }
+
+    template <typename T>
+    DeviceMemory upload(const std::vector<T>& values)
+    {
+        return upload(values.data(), values.size() * sizeof(T));
+    }
+
+    template <typename T>
+    std::vector<T> download(const DeviceMemory& memory, std::size_t count)
+    {
+        std::vector<T> values(count);
+        if (!device.copyMemory(values.data(), memory, false, 0, count * sizeof(T)))
+            values.clear();
+        return values;
+    }
+
+    // Binds a linear data texture of that name to a copy of the bytes.
+    bool bindData(const std::string& name, const void* data, std::uint64_t bytes)
+    {
+        const TextureReference* reference = find(name);
+        if (reference == nullptr || bytes == 0)
+            return false;
+        bindings.emplace_back(*reference);
+        TextureBinding& binding = bindings.back();
+        const DeviceMemory memory = upload(data, bytes);
+        return !memory.empty() && device.initTexture(binding) && device.bindTextureToMemory(binding, memory, 1);
+    }
+
+    // Binds a two-dimensional data texture of that name to the bytes folded into rows of 32768
+    // elements, as the render device uploads them.
+    bool bindRows(const std::string& name, const void* data, std::uint64_t bytes)
+    {
+        const TextureReference* reference = find(name);
+        if (reference == nullptr || bytes == 0)
+            return false;
+        bindings.emplace_back(*reference);
+        TextureBinding& binding = bindings.back();
+        pitchedMemories.emplace_back();
+        return device.uploadPitchedRows(pitchedMemories.back(), data, std::uint32_t(reference->texelSize), bytes) &&
+               device.initTexture(binding) && device.bindTextureToPitchedMemory(binding, pitchedMemories.back(), 1, 1, false, 0);
+    }
+
+    template <typename T>
+    bool bindData(const std::string& name, const VersionedRef<RefVector<T>>& array)
+    {
+        return !array.ref || array.ref->empty() || bindData(name, array.ref->data(), array.ref->size() * sizeof(T));
+    }
+
+    // The compiled geometry's arrays on the textures the kernels read them from.
+    bool bindGeometry(const GeometryData& geometry)
+    {
+        return bindData("bvh_tex", geometry.bvhNodes) && bindData("bvh_id_tex", geometry.primitiveRefs) &&
+               bindData("tri_primitive_tex", geometry.primitiveData) && bindData("tri_extra_data_tex", geometry.uvData) &&
+               bindData("instance_mats", geometry.instanceTransforms);
+    }
+
+    bool setGlobal(const char* name, const void* data, std::uint64_t bytes)
+    {
+        ModuleGlobal global{name, name};
+        return device.initGlobal(global) && device.uploadGlobal(global, data, bytes);
+    }
+
+    bool launch(const char* entry, std::uint32_t gridX, std::uint32_t gridY, std::uint32_t blockX, std::uint32_t blockY,
+                std::uint32_t sharedBytes, std::vector<void*> arguments)
+    {
+        KernelEntry kernel{entry, entry};
+        return device.initKernel(kernel) &&
+               device.launchKernel2D(kernel, gridX, gridY, blockX, blockY, sharedBytes, arguments.data(), true);
+    }
+
+    CudaDevice device;
+
+private:
+    static const TextureReference* find(const std::string& name)
+    {
+        for (const TextureReference& candidate : dataTextures)
+            if (candidate.name == name)
+                return &candidate;
+        return nullptr;
+    }
+
+    std::string module;
+    bool ready = false;
+    std::list<TextureBinding> bindings;
+    std::vector<DeviceMemory> memories;
+    std::list<PitchedDeviceMemory> pitchedMemories;
+};
+
+// A scene compiled in the general case (instances, a top-level hierarchy), with its record.
+struct CompiledScene
+{
+    std::unique_ptr<SceneGeometry> scene;
+    GeometryData data;
+
+    explicit CompiledScene(SceneGraphNode* root, std::uint64_t materialCount = 16)
+        : scene(std::make_unique<SceneGeometry>(root, materialCount, 3))
+    {
+        scene->compile(1, nullptr, nullptr);
+        if (scene->done)
+            scene->toGeometryData(data);
+    }
+};
+
+// The ray in an instance's mesh space at the ray's time.
+inline TraversalRay meshRay(const InstanceRecord& instance, const TraversalRay& ray)
+{
+    const instanceTransform::Sample sample =
+        instanceTransform::sampleOf(instanceTransform::matrixAtTime(instance.transforms, ray.time));
+    instanceTransform::Matrix inverse;
+    for (unsigned row = 0; row < 3; ++row)
+        inverse.m[row] = {sample.inverse[3 * row], sample.inverse[3 * row + 1], sample.inverse[3 * row + 2], 0.0f};
+    TraversalRay local = ray;
+    local.origin = instanceTransform::transformVector(inverse, geomath::add(ray.origin, sample.minusTranslation));
+    local.direction = instanceTransform::transformVector(inverse, ray.direction);
+    return local;
+}
+
+struct ExpectedHit
+{
+    TraversalHit hit;
+    const InstanceRecord* instance = nullptr;
+    // The primitive's reference in its own mesh.
+    std::uint32_t meshReference = 0;
+
+    const Float4* records() const { return instance->entry->mesh->primitiveData.get()->data(); }
+};
+
+// The nearest surface of every primitive of every instance, ties broken as the traversal does.
+inline ExpectedHit bruteForce(const InstanceListInfo& instances, const TraversalRay& ray)
+{
+    ExpectedHit best;
+    best.hit.t = ray.tMax;
+    for (const InstanceRecord& instance : instances.instances)
+    {
+        const TriangleMesh& mesh = *instance.entry->mesh;
+        const TraversalRay local = meshRay(instance, ray);
+        for (std::uint32_t reference :
+             std::set<std::uint32_t>(mesh.primitiveRefs.get()->begin(), mesh.primitiveRefs.get()->end()))
+        {
+            float t;
+            const std::uint32_t global = reference + 8u * std::uint32_t(instance.entry->primitiveDataOffset);
+            if (reference == 0xFFFFFFFFu ||
+                !primitiveRecord::intersect(mesh.primitiveData.get()->data(), reference, local, best.hit.t, t) ||
+                !(best.hit.improves(t, global) ||
+                  (t == best.hit.t && global == best.hit.primitive && instance.transformRecordOffset < best.hit.instance)))
+                continue;
+            best.hit.primitive = global;
+            best.hit.t = t;
+            best.hit.instance = instance.transformRecordOffset;
+            best.instance = &instance;
+            best.meshReference = reference;
+        }
+    }
+    if (!best.hit.isHit())
+        best.hit.t = FLT_MAX;
+    return best;
+}
+
+// The unit normal of a hit triangle as it stands in the world at a time (its winding's side).
+inline Float3 worldTriangleNormal(const ExpectedHit& expected, float time)
+{
+    using namespace geomath;
+    const primitiveRecord::Triangle local = primitiveRecord::triangleAt(expected.records(), expected.meshReference, time);
+    const instanceTransform::Matrix m = instanceTransform::matrixAtTime(expected.instance->transforms, time);
+    const Float3 a = instanceTransform::transformPoint(m, local.a);
+    return normalize(cross(sub(instanceTransform::transformPoint(m, add(local.a, local.edge1)), a),
+                           sub(instanceTransform::transformPoint(m, add(local.a, local.edge2)), a)));
+}
+
+template <typename T>
+T recordWord(const ExpectedHit& expected, std::size_t byteOffset)
+{
+    T value;
+    std::memcpy(&value, reinterpret_cast<const unsigned char*>(expected.records() + (expected.meshReference >> 3)) + byteOffset,
+                sizeof value);
+    return value;
+}
+
+} // namespace kernelTest

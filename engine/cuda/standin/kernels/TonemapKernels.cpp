@@ -1,0 +1,313 @@
+// Tone mapping: one column slice of a pass image into the output buffer, 4 bytes (RGBA 8-bit)
+// or 16 bytes (RGBA float) per pixel, top row first, the slice starting at the buffer's origin.
+// "do_simpletonemap" shows info images, "do_cameratonemap" colour passes through the whole
+// imager block (formats in KernelFormats.h).
+#include "cuda/standin/kernels/ImageKernelSupport.h"
+
+#include <cmath>
+
+namespace cudaStandIn {
+
+namespace {
+
+using namespace kernelFormats;
+using namespace imageKernels;
+
+constexpr std::int32_t layerShadowsPass = 11;
+constexpr std::int32_t layerBlackShadowsPass = 12;
+
+struct OutputPixel
+{
+    float rgba[4] = {0, 0, 0, 0};
+};
+
+// What every pixel of a launch reads.
+struct FilmSource
+{
+    const unsigned char* imager = nullptr;
+    const TextureView* film = nullptr;
+    const TextureView* weights = nullptr;
+    const TextureView* alpha = nullptr; // null: the pass has no alpha
+    std::uint32_t subsample = 1;
+};
+
+FilmSource filmSource(const BlockContext& block, std::int32_t subsample, std::uint32_t alphaFlag)
+{
+    FilmSource source;
+    source.imager = imagerBlock(block);
+    source.film = &block.texture(filmTexture);
+    source.weights = &block.texture(weightsTexture);
+    source.alpha = alphaFlag != 0 ? &block.texture(alphaTexture) : nullptr;
+    source.subsample = subsample > 1 ? static_cast<std::uint32_t>(subsample) : 1;
+    return source;
+}
+
+// Where one slice goes: the output buffer and the first image column it holds.
+struct SliceTarget
+{
+    PitchedDeviceMemory output;
+    std::uint32_t pitch = 0;
+    std::uint32_t columnOffset = 0;
+    bool floatOutput = false;
+    std::uint32_t bytesPerPixel() const { return floatOutput ? 16 : 4; }
+};
+
+// 8-bit channels: the dither offset (in 1/255 steps) is added, then rounded and clamped.
+std::uint8_t toByte(float value, float dither)
+{
+    const float scaled = value * 255.0f + dither + 0.5f;
+    if (!(scaled > 0.0f)) // NaN too
+        return 0;
+    return scaled >= 255.0f ? 255 : static_cast<std::uint8_t>(scaled);
+}
+
+// A hash of pixel, pass, channel and the render's random value, uniform in [-0.5, 0.5).
+float ditherOffset(std::uint32_t x, std::uint32_t y, std::uint32_t pass, std::uint32_t random, std::uint32_t channel)
+{
+    std::uint32_t h = (x * 0x8da6b343u) ^ (y * 0xd8163841u) ^ (pass * 0xcb1ab31fu) ^ random ^ (channel * 0x165667b1u);
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    h ^= h >> 16;
+    return static_cast<float>(h >> 8) / 16777216.0f - 0.5f;
+}
+
+// Writes the pixels [x0, x1] of row y; pixels outside the output buffer are dropped.
+template <typename PixelFunction>
+void writeRow(BlockContext& block, const SliceTarget& target, std::uint32_t y, std::uint32_t x0, std::uint32_t x1,
+              PixelFunction pixelAt)
+{
+    const std::uint32_t bpp = target.bytesPerPixel();
+    if (x0 < target.columnOffset || y >= target.output.height)
+        return;
+    const std::uint32_t fitting = target.pitch / bpp; // pixels a row of the buffer holds
+    const std::uint32_t first = x0 - target.columnOffset;
+    if (first >= fitting)
+        return;
+    const std::uint32_t count = std::min(x1 - x0 + 1, fitting - first);
+    unsigned char* row = block.deviceArray<unsigned char>(
+        target.output.ptr + std::uint64_t{y} * target.pitch + std::uint64_t{first} * bpp, std::uint64_t{count} * bpp);
+    if (row == nullptr)
+        return;
+    for (std::uint32_t i = 0; i < count; ++i)
+        pixelAt(x0 + i, row + std::uint64_t{i} * bpp);
+}
+
+void storePixel(unsigned char* out, const OutputPixel& pixel, bool floatOutput, const float dither[3])
+{
+    if (floatOutput)
+    {
+        std::memcpy(out, pixel.rgba, sizeof pixel.rgba);
+        return;
+    }
+    for (int c = 0; c < 4; ++c)
+        out[c] = toByte(pixel.rgba[c], c < 3 ? dither[c] : 0.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Info images
+
+OutputPixel infoPixel(const FilmSource& source, std::uint32_t x, std::uint32_t y)
+{
+    OutputPixel pixel;
+    const std::uint32_t xs = subsampleBlockOrigin(x, source.subsample), ys = subsampleBlockOrigin(y, source.subsample);
+    const float weightSum = filmTexel(*source.weights, xs, ys).w;
+    if (!(weightSum > 0))
+    {
+        pixel.rgba[3] = source.alpha != nullptr ? 0.0f : 1.0f;
+        return pixel;
+    }
+    const std::int32_t flags = imagerValue<std::int32_t>(source.imager, imager::flags);
+    const float coverage = source.alpha != nullptr ? alphaTexel(*source.alpha, xs, ys) : weightSum;
+    const bool coordinate = (flags & infoCoordinateFlag) != 0;
+    float value[3];
+    resolvePixel(filmTexel(*source.film, xs, ys), coordinate ? coverage : weightSum, value);
+    const float exposure = imagerValue<float>(source.imager, imager::exposure);
+    const bool toneMapped = imagerValue<std::uint8_t>(source.imager, imager::applyToneMapping) != 0;
+    const bool isSigned = (flags & infoSignedFlag) != 0;
+    for (int c = 0; c < 3; ++c)
+    {
+        float v = value[c] * exposure;
+        if (toneMapped && isSigned)
+            v = coordinate ? std::clamp(v, 0.0f, 1.0f) : 0.5f + 0.5f * std::clamp(v, -1.0f, 1.0f);
+        pixel.rgba[c] = v;
+    }
+    pixel.rgba[3] = source.alpha != nullptr ? resolveAlpha(coverage, weightSum) : 1.0f;
+    return pixel;
+}
+
+void simpleToneMap(BlockContext& block, void* const* arguments)
+{
+    SliceTarget target;
+    target.output = argument<PitchedDeviceMemory>(arguments, 0);
+    target.pitch = argument<std::uint32_t>(arguments, 1);
+    const auto filmWidth = argument<std::uint32_t>(arguments, 2);
+    target.columnOffset = argument<std::uint32_t>(arguments, 3);
+    const FilmSource source = filmSource(block, argument<std::int32_t>(arguments, 4), argument<std::uint32_t>(arguments, 5));
+    target.floatOutput = imagerValue<std::uint8_t>(source.imager, imager::hdrOutput) != 0;
+    const auto filmHeight = static_cast<std::uint32_t>(source.film->height);
+    if (filmWidth == 0 || filmHeight == 0)
+        return;
+    BlockPixels pixels;
+    if (!blockPixels(block, target.columnOffset, 0, filmWidth - 1, filmHeight - 1, pixels))
+        return;
+    const float noDither[3] = {0, 0, 0};
+    for (std::uint32_t y = pixels.y0; y <= pixels.y1; ++y)
+        writeRow(block, target, y, pixels.x0, pixels.x1, [&](std::uint32_t x, unsigned char* out) {
+            storePixel(out, infoPixel(source, x, y), target.floatOutput, noDither);
+        });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour passes
+
+struct CameraToneMap
+{
+    FilmSource source;
+    std::int32_t pass = 0;
+    HalfBuffer glow; // accumulated post-processing, or none
+    const TextureView* response[3] = {nullptr, nullptr, nullptr}; // curves, when the block has them
+    std::uint32_t filmWidth = 0;
+    std::uint32_t outputWidth = 0;
+    std::uint32_t outputHeight = 0;
+};
+
+float vignettingFactor(const CameraToneMap& tone, std::uint32_t x, std::uint32_t y, float vignetting)
+{
+    if (vignetting == 0.0f)
+        return 1.0f;
+    const float halfWidth = 0.5f * static_cast<float>(tone.outputWidth);
+    const float halfHeight = 0.5f * static_cast<float>(tone.outputHeight);
+    const float dx = static_cast<float>(x) + 0.5f - halfWidth, dy = static_cast<float>(y) + 0.5f - halfHeight;
+    const float r2 = (dx * dx + dy * dy) / (halfWidth * halfWidth + halfHeight * halfHeight);
+    return std::max(0.0f, 1.0f - vignetting * r2);
+}
+
+float responseValue(const TextureView& curve, float value)
+{
+    const std::size_t samples = curve.width;
+    if (samples < 2)
+        return value;
+    const float position = std::clamp(value, 0.0f, 1.0f) * static_cast<float>(samples - 1);
+    const auto below = std::min(static_cast<std::size_t>(position), samples - 2);
+    const float t = position - static_cast<float>(below);
+    const auto index = static_cast<long long>(below);
+    return fetch1D(curve, index).f[0] * (1.0f - t) + fetch1D(curve, index + 1).f[0] * t;
+}
+
+// The display steps on a straight (not premultiplied) linear colour.
+Rgb displayColour(const CameraToneMap& tone, Rgb rgb, std::uint32_t x, std::uint32_t y)
+{
+    const unsigned char* imagerData = tone.source.imager;
+    const float vignette = vignettingFactor(tone, x, y, imagerValue<float>(imagerData, imager::vignetting));
+    const float saturation = imagerValue<float>(imagerData, imager::saturation);
+    const float compression = imagerValue<float>(imagerData, imager::highlightCompression);
+    const float knee = compression > 1.0f ? 1.0f - 1.0f / compression : 0.0f;
+    const float toWhite = imagerValue<float>(imagerData, imager::saturateToWhite);
+    for (float& c : rgb)
+        c *= vignette;
+    const float luma = lumaRed * rgb[0] + lumaGreen * rgb[1] + lumaBlue * rgb[2];
+    for (float& c : rgb)
+        c = std::max(0.0f, luma + (c - luma) * saturation);
+    for (float& c : rgb)
+        c = c / (1.0f + c * knee);
+    const float brightest = std::max({rgb[0], rgb[1], rgb[2]});
+    if (brightest > 1.0f && toWhite > 0.0f)
+    {
+        const float t = std::min(1.0f, toWhite * (brightest - 1.0f));
+        for (float& c : rgb)
+            c += (brightest - c) * t;
+    }
+    for (int c = 0; c < 3; ++c)
+        if (tone.response[c] != nullptr)
+            rgb[c] = responseValue(*tone.response[c], rgb[c]);
+    const float inverseGamma = imagerValue<float>(imagerData, imager::inverseGamma);
+    for (float& c : rgb)
+        c = c > 0.0f ? std::pow(c, inverseGamma) : 0.0f;
+    return rgb;
+}
+
+OutputPixel cameraPixel(const CameraToneMap& tone, std::uint32_t x, std::uint32_t y)
+{
+    OutputPixel pixel;
+    const FilmSource& source = tone.source;
+    const std::uint32_t xs = subsampleBlockOrigin(x, source.subsample), ys = subsampleBlockOrigin(y, source.subsample);
+    const float weightSum = filmTexel(*source.weights, xs, ys).w;
+    Rgb rgb = linearRgb(source.imager, filmTexel(*source.film, xs, ys), weightSum);
+    const Rgb scale = exposureScale(source.imager);
+    const std::uint64_t glowIndex = postProcessingSumIndex(x, y, tone.filmWidth, 0);
+    for (int c = 0; c < 3; ++c)
+    {
+        rgb[c] *= scale[c];
+        if (tone.glow.holds(glowIndex + 2))
+            rgb[c] += static_cast<float>(tone.glow.data[glowIndex + c]);
+    }
+    if (tone.pass == layerShadowsPass || tone.pass == layerBlackShadowsPass)
+        rgb = {0, 0, 0}; // the shadow is the alpha of a black image
+    const float alpha = source.alpha != nullptr ? resolveAlpha(alphaTexel(*source.alpha, xs, ys), weightSum)
+                                                : 1.0f;
+    // Without the environment the film's colour is already weighted by coverage.
+    const bool coverageWeighted =
+        source.alpha != nullptr && imagerValue<std::uint8_t>(source.imager, imager::keepEnvironment) == 0;
+    const bool premultiplied = imagerValue<std::uint8_t>(source.imager, imager::premultipliedAlpha) != 0;
+    if (coverageWeighted)
+        for (float& c : rgb)
+            c = alpha > 0.0f ? c / alpha : 0.0f;
+    if (imagerValue<std::uint8_t>(source.imager, imager::applyToneMapping) != 0)
+        rgb = displayColour(tone, rgb, x, y);
+    if (coverageWeighted && premultiplied)
+        for (float& c : rgb)
+            c *= alpha;
+    std::copy(rgb.begin(), rgb.end(), pixel.rgba);
+    pixel.rgba[3] = alpha;
+    return pixel;
+}
+
+void cameraToneMap(BlockContext& block, void* const* arguments)
+{
+    CameraToneMap tone;
+    tone.pass = argument<std::int32_t>(arguments, 0);
+    SliceTarget target;
+    target.output = argument<PitchedDeviceMemory>(arguments, 1);
+    target.pitch = argument<std::uint32_t>(arguments, 2);
+    tone.glow = halfBuffer(block, argument<DeviceMemory>(arguments, 3));
+    tone.filmWidth = argument<std::uint32_t>(arguments, 4);
+    tone.outputWidth = argument<std::uint32_t>(arguments, 6);
+    tone.outputHeight = argument<std::uint32_t>(arguments, 7);
+    target.columnOffset = argument<std::uint32_t>(arguments, 8);
+    tone.source = filmSource(block, argument<std::int32_t>(arguments, 9), argument<std::uint32_t>(arguments, 12));
+    const bool dithering = argument<std::uint32_t>(arguments, 11) != 0;
+    if (imagerValue<std::uint8_t>(tone.source.imager, imager::responsePresent) != 0)
+        for (int c = 0; c < 3; ++c)
+            tone.response[c] = &block.texture(responseTextures[c]);
+    target.floatOutput = imagerValue<std::uint8_t>(tone.source.imager, imager::hdrOutput) != 0;
+    if (tone.outputWidth == 0 || tone.outputHeight == 0)
+        return;
+    BlockPixels pixels;
+    if (!blockPixels(block, target.columnOffset, 0, tone.outputWidth - 1, tone.outputHeight - 1, pixels))
+        return;
+    const auto random = static_cast<std::uint32_t>(imagerValue<std::int32_t>(tone.source.imager, imager::randomValue));
+    for (std::uint32_t y = pixels.y0; y <= pixels.y1; ++y)
+        writeRow(block, target, y, pixels.x0, pixels.x1, [&](std::uint32_t x, unsigned char* out) {
+            float dither[3] = {0, 0, 0};
+            if (dithering && !target.floatOutput)
+                for (std::uint32_t c = 0; c < 3; ++c)
+                    dither[c] = ditherOffset(x, y, static_cast<std::uint32_t>(tone.pass), random, c);
+            storePixel(out, cameraPixel(tone, x, y), target.floatOutput, dither);
+        });
+}
+
+constexpr unsigned u32 = 4;
+
+[[maybe_unused]] const bool registered =
+    registerKernel({"do_simpletonemap", {pitchedArgument, u32, u32, u32, u32, u32}, {0, 0, 0}, 0, simpleToneMap}) &&
+    registerKernel({"do_cameratonemap",
+                    {u32, pitchedArgument, u32, memoryArgument, u32, u32, u32, u32, u32, u32, u32, u32, u32},
+                    {0, 0, 0},
+                    0,
+                    cameraToneMap});
+
+} // namespace
+
+} // namespace cudaStandIn

@@ -1,0 +1,384 @@
+// The tone-mapping kernels launched slice by slice as the kernel set launches them, with imager
+// blocks built by the host's ImagerParams. Expected values are computed here from the stated
+// formulas: the colour system's matrix, white balance and exposure, the display steps, the
+// response curve sampled at k / 1023, gamma and alpha.
+#include "cuda/standin/kernels/ImageKernelTestSupport.h"
+#include "cuda/standin/kernels/KernelFormats.h"
+#include "render/CameraResponsePresets.h"
+#include "render/ColourSystem.h"
+
+#include <array>
+#include <cmath>
+#include <functional>
+
+namespace tonemapKernelsTest {
+
+using kernelFormats::FilmPixel;
+using Rgba = std::array<float, 4>;
+using Xyz = std::array<float, 3>;
+
+using imageKernelTest::neutralImager;
+
+std::array<float, 3> matrixTimes(const Xyz& xyz)
+{
+    const ColourSystem system(6);
+    std::array<float, 3> rgb{};
+    for (int r = 0; r < 3; ++r)
+        rgb[r] = system.matrix[r * 3] * xyz[0] + system.matrix[r * 3 + 1] * xyz[1] + system.matrix[r * 3 + 2] * xyz[2];
+    return rgb;
+}
+
+// A distinct XYZ per pixel, mostly inside the displayable range.
+Xyz xyzAt(std::uint32_t x, std::uint32_t y)
+{
+    return {0.05f + 0.03f * x, 0.04f + 0.05f * y, 0.3f + 0.01f * (x + y)};
+}
+
+float byteValue(float v)
+{
+    return std::round(std::clamp(v, 0.0f, 1.0f) * 255.0f);
+}
+
+class TonemapKernelsTest : public imageKernelTest::ImageKernelTest
+{
+protected:
+    static constexpr std::uint32_t width = 20, height = 12; // neither a whole tile wide nor high
+
+    std::uint32_t paddedWidth() const { return kernelFormats::roundUp(width, 8); }
+    std::uint32_t paddedHeight() const { return kernelFormats::roundUp(height, 16); }
+
+    // The film: pixel (x, y) holds weight * XYZ with the given weight in w.
+    void setFilm(const std::function<Xyz(std::uint32_t, std::uint32_t)>& xyz,
+                 const std::function<float(std::uint32_t, std::uint32_t)>& weight)
+    {
+        std::vector<FilmPixel> pixels(std::size_t{paddedWidth()} * paddedHeight());
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x)
+            {
+                const float w = weight(x, y);
+                const Xyz v = xyz(x, y);
+                pixels[y * paddedWidth() + x] = {w * v[0], w * v[1], w * v[2], w};
+            }
+        film = uploadPitched<FilmPixel>(paddedWidth(), paddedHeight(), pixels);
+    }
+
+    // Coverage per pixel, stored as sum(w * alpha) with the film's weights.
+    void setAlpha(const std::function<float(std::uint32_t, std::uint32_t)>& coverage,
+                  const std::function<float(std::uint32_t, std::uint32_t)>& weight)
+    {
+        std::vector<float> values(std::size_t{paddedWidth()} * paddedHeight());
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x)
+                values[y * paddedWidth() + x] = weight(x, y) * coverage(x, y);
+        alphaFilm = uploadPitched<float>(paddedWidth(), paddedHeight(), values);
+    }
+
+    void setImager(const ImagerSettingsFields& fields, std::int32_t flags, bool hdr, bool tone, bool alphaChannel,
+                   bool keepEnvironment = false)
+    {
+        block = ImageKernelTest::setImager(fields, flags, hdr, tone, alphaChannel, keepEnvironment);
+    }
+
+    // The host's launch sequence: 4 column slices for float output, 1 for 8-bit, each
+    // downloaded into its columns. Bytes come back as values of 0 to 255.
+    std::vector<Rgba> toneMap(std::int32_t pass = 0, std::int32_t subsample = 1, bool dithering = false,
+                              const DeviceMemory& glow = {})
+    {
+        EXPECT_TRUE(bindFilm(filmTexture, film) && bindFilm(weightsTexture, film));
+        const bool withAlpha = !alphaFilm.empty();
+        if (withAlpha)
+        {
+            EXPECT_TRUE(bindFilm(alphaFilmTexture, alphaFilm));
+        }
+        const bool floatOutput = block[kernelFormats::imager::hdrOutput] != 0;
+        const bool infoImage = (block[0] & kernelFormats::infoImageFlag) != 0;
+        const PitchedDeviceMemory output = uploadPitched<std::uint32_t>(kernelFormats::roundUp(width, 32), paddedHeight());
+        const std::uint32_t slices = floatOutput ? 4 : 1, bpp = floatOutput ? 16 : 4;
+        const std::uint32_t gridX = paddedWidth() / 8, gridY = paddedHeight() / 16;
+        std::vector<unsigned char> image(std::size_t{width} * height * bpp);
+        for (std::uint32_t k = 0; k < slices; ++k)
+        {
+            const std::uint32_t gx0 = gridX * k / slices, gx1 = gridX * (k + 1) / slices;
+            if (gx1 == gx0)
+                continue;
+            const std::uint32_t columnOffset = gx0 * 8;
+            imageKernelTest::Arguments arguments;
+            const std::uint32_t alphaFlag = withAlpha ? 1 : 0;
+            if (infoImage)
+                arguments.add(output).add(output.pitch).add(paddedWidth()).add(columnOffset).add(subsample).add(alphaFlag);
+            else
+                arguments.add(pass).add(output).add(output.pitch).add(glow).add(paddedWidth()).add(paddedHeight())
+                    .add(width).add(height).add(columnOffset).add(subsample).add(1.0f / static_cast<float>(subsample))
+                    .add(std::uint32_t{dithering}).add(alphaFlag);
+            EXPECT_TRUE(launch(infoImage ? "do_simpletonemap" : "do_cameratonemap", gx1 - gx0, gridY, 8, 16, arguments));
+            const std::uint32_t columns = k + 1 == slices ? width - columnOffset : (gx1 - gx0) * 8;
+            EXPECT_TRUE(device().copyPitchedMemory(image.data() + columnOffset * bpp, width * bpp, output, false, 0, 0,
+                                                   columns * (floatOutput ? 4 : 1), height));
+        }
+        std::vector<Rgba> pixels(std::size_t{width} * height);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+        {
+            for (int c = 0; c < 4; ++c)
+            {
+                if (floatOutput)
+                    std::memcpy(&pixels[i][c], image.data() + i * 16 + c * 4, 4);
+                else
+                    pixels[i][c] = image[i * 4 + c];
+            }
+        }
+        return pixels;
+    }
+
+    Rgba at(const std::vector<Rgba>& image, std::uint32_t x, std::uint32_t y) { return image[y * width + x]; }
+
+    PitchedDeviceMemory film, alphaFilm;
+    ImagerParams::Block block{};
+};
+
+const auto unitWeight = [](std::uint32_t, std::uint32_t) { return 1.0f; };
+// Weights that differ per pixel, so that a missing division shows.
+const auto varyingWeight = [](std::uint32_t x, std::uint32_t y) { return 0.5f + 0.25f * ((x + 2 * y) % 7); };
+
+TEST_F(TonemapKernelsTest, NeutralSettingsGiveTheMatrixRgbAsFloatsAndBytes)
+{
+    setFilm(xyzAt, varyingWeight);
+    for (bool hdr : {true, false})
+    {
+        setImager(neutralImager(), 0, hdr, true, false);
+        const std::vector<Rgba> image = toneMap();
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x)
+            {
+                const auto rgb = matrixTimes(xyzAt(x, y));
+                const Rgba pixel = at(image, x, y);
+                for (int c = 0; c < 3; ++c)
+                {
+                    if (hdr)
+                        EXPECT_NEAR(pixel[c], std::max(0.0f, rgb[c]), 1e-5f) << x << "," << y << " " << c;
+                    else
+                        EXPECT_EQ(pixel[c], byteValue(rgb[c])) << x << "," << y << " " << c;
+                }
+                EXPECT_EQ(pixel[3], hdr ? 1.0f : 255.0f) << "no alpha: opaque";
+            }
+    }
+}
+
+TEST_F(TonemapKernelsTest, GammaResponseAndAlphaFollowTheBlock)
+{
+    const auto coverage = [](std::uint32_t x, std::uint32_t y) { return x == 0 ? 0.0f : 0.1f * ((x + y) % 10) + 0.1f; };
+    // Without the environment the film holds coverage-weighted colour.
+    setFilm([&](std::uint32_t x, std::uint32_t y) {
+                Xyz v = xyzAt(x, y);
+                for (float& c : v)
+                    c *= coverage(x, y);
+                return v;
+            },
+            varyingWeight);
+    setAlpha(coverage, varyingWeight);
+    const CameraResponsePreset* preset = cameraResponsePreset(99);
+    ASSERT_NE(preset, nullptr);
+    const float* curves[3] = {preset->red, preset->green, preset->blue};
+    auto response = [&](int c, float v) {
+        const float position = std::clamp(v, 0.0f, 1.0f) * 1023.0f;
+        const int k = std::min(1022, static_cast<int>(position));
+        return curves[c][k] + (curves[c][k + 1] - curves[c][k]) * (position - static_cast<float>(k));
+    };
+    for (bool premultiplied : {false, true})
+    {
+        ImagerSettingsFields settings = neutralImager();
+        settings.gamma = 2.2f;
+        settings.response = 99;
+        settings.premultipliedAlpha = premultiplied;
+        setImager(settings, 0, true, true, true);
+        const std::vector<Rgba> image = toneMap();
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x)
+            {
+                const float a = coverage(x, y);
+                const auto rgb = matrixTimes(xyzAt(x, y)); // the straight colour
+                const Rgba pixel = at(image, x, y);
+                EXPECT_NEAR(pixel[3], a, 1e-6f);
+                for (int c = 0; c < 3; ++c)
+                {
+                    float expected = a > 0 ? std::pow(response(c, std::max(0.0f, rgb[c])), 1.0f / 2.2f) : 0.0f;
+                    if (premultiplied)
+                        expected *= a;
+                    EXPECT_NEAR(pixel[c], expected, 2e-5f) << x << "," << y << " " << c << " " << premultiplied;
+                }
+            }
+    }
+}
+
+TEST_F(TonemapKernelsTest, EachImagerValueActsAsTheBlockSays)
+{
+    const Xyz grey = {0.2f, 0.2f, 0.2f};
+    const Xyz bright = {0.9f, 1.6f, 0.4f};
+    const struct Case
+    {
+        const char* name;
+        std::function<void(ImagerSettingsFields&)> set;
+        Xyz xyz;
+        std::uint32_t x, y;
+        std::function<std::array<float, 3>(std::array<float, 3>)> expected;
+    } cases[] = {
+        {"exposure", [](ImagerSettingsFields& s) { s.exposure = 2.5f; }, grey, 3, 4,
+         [](std::array<float, 3> c) { return std::array<float, 3>{c[0] * 2.5f, c[1] * 2.5f, c[2] * 2.5f}; }},
+        {"white balance", [](ImagerSettingsFields& s) { s.whiteBalance[0] = 0.5f; s.whiteBalance[2] = 2.0f; }, grey, 3, 4,
+         [](std::array<float, 3> c) { return std::array<float, 3>{c[0] * 0.5f, c[1], c[2] * 2.0f}; }},
+        {"saturation 0 leaves the luminance", [](ImagerSettingsFields& s) { s.saturation = 0; }, bright, 3, 4,
+         [](std::array<float, 3> c) {
+             const float l = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+             return std::array<float, 3>{l, l, l};
+         }},
+        {"highlight compression", [](ImagerSettingsFields& s) { s.highlightCompression = 10.0f; }, bright, 3, 4,
+         [](std::array<float, 3> c) {
+             for (float& v : c)
+                 v = std::max(0.0f, v) / (1.0f + std::max(0.0f, v) * 0.9f);
+             return c;
+         }},
+        {"saturate to white", [](ImagerSettingsFields& s) { s.saturateToWhite = 0.5f; }, bright, 3, 4,
+         [](std::array<float, 3> c) {
+             const float m = std::max({c[0], c[1], c[2]});
+             const float t = std::min(1.0f, 0.5f * (m - 1.0f));
+             for (float& v : c)
+                 v = std::max(0.0f, v) + (m - std::max(0.0f, v)) * t;
+             return c;
+         }},
+        {"vignetting darkens the corner", [](ImagerSettingsFields& s) { s.vignetting = 0.5f; }, grey, 0, 0,
+         [](std::array<float, 3> c) {
+             const float dx = 0.5f - 10.0f, dy = 0.5f - 6.0f;
+             const float f = 1.0f - 0.5f * (dx * dx + dy * dy) / (100.0f + 36.0f);
+             return std::array<float, 3>{c[0] * f, c[1] * f, c[2] * f};
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        setFilm([&](std::uint32_t, std::uint32_t) { return c.xyz; }, varyingWeight);
+        ImagerSettingsFields settings = neutralImager();
+        c.set(settings);
+        setImager(settings, 0, true, true, false);
+        const Rgba pixel = at(toneMap(), c.x, c.y);
+        const auto expected = c.expected(matrixTimes(c.xyz));
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(pixel[channel], std::max(0.0f, expected[channel]), 1e-5f) << c.name << " " << channel;
+    }
+}
+
+TEST_F(TonemapKernelsTest, LinearOutputSkipsTheDisplayStepsButKeepsExposure)
+{
+    const Xyz bright = {0.9f, 1.6f, 0.4f};
+    setFilm([&](std::uint32_t, std::uint32_t) { return bright; }, unitWeight);
+    ImagerSettingsFields settings = neutralImager();
+    settings.exposure = 2;
+    settings.gamma = 2.2f;
+    settings.saturation = 0.3f;
+    settings.response = 99;
+    setImager(settings, 0, true, false, false);
+    const auto rgb = matrixTimes(bright);
+    const Rgba pixel = at(toneMap(), 5, 5);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(pixel[c], 2 * rgb[c], 1e-5f) << c;
+}
+
+TEST_F(TonemapKernelsTest, SubsampledFilmsShowTheBlockOriginEverywhereInTheBlock)
+{
+    setFilm(xyzAt, varyingWeight);
+    setImager(neutralImager(), 0, true, true, false);
+    for (std::int32_t s : {2, 4})
+    {
+        const std::vector<Rgba> image = toneMap(0, s);
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x)
+            {
+                const auto rgb = matrixTimes(xyzAt(x - x % s, y - y % s));
+                EXPECT_NEAR(at(image, x, y)[0], std::max(0.0f, rgb[0]), 1e-5f) << s << " " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(TonemapKernelsTest, DitheringSpreadsAValueBetweenTwoLevelsKeepingItsMean)
+{
+    // Green of 100.3 / 255 after the matrix: solve for the XYZ of grey (1, 1, 1) * v.
+    const float v = 100.3f / 255.0f;
+    setFilm([&](std::uint32_t, std::uint32_t) { return Xyz{v, v, v}; }, unitWeight);
+    ImagerSettingsFields settings = neutralImager();
+    for (bool dithering : {false, true})
+    {
+        setImager(settings, 0, false, true, false);
+        const std::vector<Rgba> image = toneMap(0, 1, dithering);
+        double sum = 0;
+        int levels[256] = {};
+        for (const Rgba& pixel : image)
+        {
+            sum += pixel[1];
+            ++levels[static_cast<int>(pixel[1])];
+        }
+        const double mean = sum / static_cast<double>(image.size());
+        const float expected = matrixTimes({v, v, v})[1] * 255.0f;
+        if (!dithering)
+        {
+            EXPECT_EQ(levels[static_cast<int>(std::round(expected))], static_cast<int>(image.size()));
+            continue;
+        }
+        const int low = static_cast<int>(std::floor(expected));
+        EXPECT_EQ(levels[low] + levels[low + 1], static_cast<int>(image.size())) << "only the two nearest levels";
+        EXPECT_GT(levels[low], 0);
+        EXPECT_GT(levels[low + 1], 0);
+        EXPECT_NEAR(mean, expected, 0.2);
+    }
+}
+
+TEST_F(TonemapKernelsTest, InfoImagesMapByTheirFlags)
+{
+    // Pixel values (before weighting): (-1, 0.5, 1) scaled by the exposure the host set.
+    const Xyz value = {-1.0f, 0.5f, 1.0f};
+    const auto coverage = [](std::uint32_t x, std::uint32_t) { return x < 10 ? 1.0f : 0.5f; };
+    setFilm([&](std::uint32_t x, std::uint32_t y) {
+                return Xyz{value[0] * coverage(x, y), value[1] * coverage(x, y), value[2] * coverage(x, y)};
+            },
+            varyingWeight);
+    setAlpha(coverage, varyingWeight);
+    const struct
+    {
+        std::int32_t flags;
+        bool tone;
+        std::array<float, 3> inside, edge; // expected at x = 2 (full coverage) and x = 15 (half)
+    } cases[] = {
+        {0x20, true, {-1, 0.5f, 1}, {-0.5f, 0.25f, 0.5f}},          // as is
+        {0x21, true, {0, 0.75f, 1}, {0.25f, 0.625f, 0.75f}},       // signed to [0, 1]
+        {0x23, true, {0, 0.5f, 1}, {0, 0.5f, 1}},                   // coordinate, clamped to [0, 1]
+        {0x22, true, {-1, 0.5f, 1}, {-1, 0.5f, 1}},                 // coordinate: divided by coverage
+        {0x21, false, {-1, 0.5f, 1}, {-0.5f, 0.25f, 0.5f}},         // tone mapping off: raw
+    };
+    for (const auto& c : cases)
+    {
+        setImager(neutralImager(), c.flags, true, c.tone, true);
+        const std::vector<Rgba> image = toneMap();
+        for (int channel = 0; channel < 3; ++channel)
+        {
+            EXPECT_NEAR(at(image, 2, 3)[channel], c.inside[channel], 1e-6f) << c.flags << " " << channel;
+            EXPECT_NEAR(at(image, 15, 3)[channel], c.edge[channel], 1e-6f) << c.flags << " " << channel;
+        }
+        EXPECT_NEAR(at(image, 15, 3)[3], 0.5f, 1e-6f);
+    }
+}
+
+TEST_F(TonemapKernelsTest, GlowIsAddedAndShadowPassesAreBlackWithTheirAlpha)
+{
+    setFilm([](std::uint32_t, std::uint32_t) { return Xyz{0.2f, 0.2f, 0.2f}; }, unitWeight);
+    setAlpha([](std::uint32_t, std::uint32_t) { return 0.25f; }, unitWeight);
+    // keep environment: the colour is not divided by the coverage.
+    setImager(neutralImager(), 0, true, true, true, true);
+    std::vector<kernelFormats::Half> glow(std::size_t{paddedWidth()} * paddedHeight() * 3, kernelFormats::Half(0.0f));
+    glow[kernelFormats::postProcessingSumIndex(4, 5, width, 1)] = kernelFormats::Half(0.5f);
+    const DeviceMemory glowMemory = upload(glow);
+    const auto rgb = matrixTimes({0.2f, 0.2f, 0.2f});
+    const std::vector<Rgba> image = toneMap(0, 1, false, glowMemory);
+    EXPECT_NEAR(at(image, 4, 5)[1], rgb[1] + 0.5f, 1e-5f);
+    EXPECT_NEAR(at(image, 4, 6)[1], rgb[1], 1e-5f);
+
+    const std::vector<Rgba> shadows = toneMap(12); // LAYER_BLACK_SHADOWS
+    EXPECT_EQ(at(shadows, 4, 5), (Rgba{0, 0, 0, 0.25f}));
+}
+
+} // namespace tonemapKernelsTest

@@ -1,0 +1,92 @@
+// The wireframe kernel: four rays per sample (its own, its right, lower and diagonal neighbour
+// samples, one thread each on the device) find where the visible primitive changes; there the
+// sample is an edge, value 1, else the surface in a grey shade of its facing, or nothing. The
+// launch runs four threads per sample in x; samples outside the batch's window are skipped, so
+// a grid rounded up past the window draws nothing extra.
+#include <cmath>
+
+#include "cuda/standin/kernels/DeviceScene.h"
+#include "cuda/standin/kernels/InfoChannels.h"
+#include "cuda/standin/kernels/TraceKernelSupport.h"
+#include "geometry/GeoMath.h"
+
+namespace cudaStandIn {
+
+namespace wireframeKernelDetail {
+
+using namespace traceKernels;
+
+constexpr unsigned threadsPerSample = 4;
+
+struct Seen
+{
+    SceneHit hit;
+    Float3 direction{0, 0, 1};
+    bool valid = false;
+
+    bool sameSurface(const Seen& other) const
+    {
+        return hit.where.primitive == other.hit.where.primitive && hit.where.instance == other.hit.where.instance;
+    }
+};
+
+Seen look(const CameraRays& camera, const DeviceScene& scene, const BatchParams& batch, float filmX, float filmY)
+{
+    CameraSample sample;
+    sample.filmX = filmX;
+    sample.filmY = filmY;
+    sample.lensU = 0.0f;
+    sample.eyeChoice = std::uint32_t(batch.sampleIndex) & 1u;
+    const CameraRay ray = camera.ray(sample);
+    Seen seen;
+    seen.valid = ray.valid;
+    seen.direction = ray.direction;
+    if (ray.valid)
+        seen.hit = scene.closestHit(primaryRay(ray));
+    return seen;
+}
+
+void renderWireframe(BlockContext& block, void* const* arguments)
+{
+    const unsigned char* params = block.global("cuParams");
+    const unsigned char* cameraBlock = block.global("cu_cam");
+    if (params == nullptr || cameraBlock == nullptr)
+        return;
+    const BatchParams batch = BatchParams::read(params);
+    const CameraRays camera(cameraBlock);
+    const DeviceScene scene(SceneTextures::of(block));
+    const float s = float(batch.subsample);
+    forEachSample(block, batch, argument<std::int32_t>(arguments, 0), argument<std::int32_t>(arguments, 1),
+                  threadsPerSample, [&](std::uint32_t x, std::uint32_t y) {
+                      const float cx = float(x) + 0.5f * s, cy = float(y) + 0.5f * s;
+                      const Seen own = look(camera, scene, batch, cx, cy);
+                      bool edge = false;
+                      for (const auto& step : {std::pair<float, float>{s, 0.0f}, {0.0f, s}, {s, s}})
+                          if (cx + step.first < float(batch.filmWidth) && cy + step.second < float(batch.filmHeight))
+                              edge = edge || !own.sameSurface(look(camera, scene, batch, cx + step.first, cy + step.second));
+                      float value[3] = {0, 0, 0};
+                      float coverage = 0.0f;
+                      if (edge)
+                      {
+                          value[0] = value[1] = value[2] = 1.0f;
+                          coverage = 1.0f;
+                      }
+                      else if (own.hit.isHit())
+                      {
+                          // Surfaces in grey, lighter where they face the camera.
+                          const float facing = 0.2f + 0.3f * std::fabs(geomath::dot(own.hit.geometricNormal, own.direction));
+                          value[0] = value[1] = value[2] = facing;
+                          coverage = 1.0f;
+                      }
+                      accumulate(block, batch, x, y, value, coverage);
+                  });
+}
+
+} // namespace wireframeKernelDetail
+
+namespace {
+[[maybe_unused]] const bool wireframeRegistered =
+    registerKernel({"do_wireframe", {4, 4}, {0, 0, 0}, 0, wireframeKernelDetail::renderWireframe});
+} // namespace
+
+} // namespace cudaStandIn
