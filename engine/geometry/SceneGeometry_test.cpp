@@ -42,20 +42,6 @@ Compiled compileScene(SceneGraphNode* root, uint64_t level = 7)
     return out;
 }
 
-ReferenceTraversal::Arrays sceneArrays(const GeometryData& data)
-{
-    ReferenceTraversal::Arrays arrays;
-    arrays.nodes = data.bvhNodes.ref ? data.bvhNodes.ref->data() : nullptr;
-    arrays.nodeCount = data.bvhNodes.ref ? data.bvhNodes.ref->size() : 0;
-    arrays.references = data.primitiveRefs.ref ? data.primitiveRefs.ref->data() : nullptr;
-    arrays.referenceCount = data.primitiveRefs.ref ? data.primitiveRefs.ref->size() : 0;
-    arrays.primitives = data.primitiveData.ref ? data.primitiveData.ref->data() : nullptr;
-    arrays.primitiveCount = data.primitiveData.ref ? data.primitiveData.ref->size() : 0;
-    arrays.instanceTransforms = data.instanceTransforms.ref ? data.instanceTransforms.ref->data() : nullptr;
-    arrays.instanceTransformCount = data.instanceTransforms.ref ? data.instanceTransforms.ref->size() : 0;
-    return arrays;
-}
-
 bool sameNode(const Bvh::VNode& a, const Bvh::VNode& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 size_t linesContaining(const std::string& text)

@@ -19,6 +19,7 @@
 #include "geometry/ReferenceTraversal.h"
 #include "geometry/SceneGeometry.h"
 #include "geometry/SceneGraphTestSupport.h"
+#include "geometry/SceneTestSupport.h"
 #include "geometry/TriangleMesh.h"
 #include "render/ImageType.h"
 
@@ -88,20 +89,6 @@ int32_t materialWord(const Float4* primitives, uint32_t reference)
     return material;
 }
 
-ReferenceTraversal::Arrays sceneArrays(const GeometryData& data)
-{
-    ReferenceTraversal::Arrays arrays;
-    arrays.nodes = data.bvhNodes.ref->data();
-    arrays.nodeCount = data.bvhNodes.ref->size();
-    arrays.references = data.primitiveRefs.ref->data();
-    arrays.referenceCount = data.primitiveRefs.ref->size();
-    arrays.primitives = data.primitiveData.ref->data();
-    arrays.primitiveCount = data.primitiveData.ref->size();
-    arrays.instanceTransforms = data.instanceTransforms.ref->data();
-    arrays.instanceTransformCount = data.instanceTransforms.ref->size();
-    return arrays;
-}
-
 Aabb shifted(const Aabb& box, float x)
 {
     Aabb out = box;
@@ -161,7 +148,7 @@ TEST_F(SceneGraphTest, ObjModelsFindTheirMtlMaterialsThroughTheirSlots)
     EXPECT_EQ(scene.changeLevel, 3u);
     EXPECT_EQ(uint64_t(scene.materialCount), materialIndices.size());
     ASSERT_EQ(snapshot->instances.instances.size(), std::size(models));
-    const ReferenceTraversal traversal(sceneArrays(scene));
+    const ReferenceTraversal traversal(sceneTest::sceneArrays(scene));
 
     std::map<uint32_t, size_t> modelOfRecord;
     for (size_t i = 0; i < std::size(models); ++i)

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "api/ApiRecords.h"
+#include "geometry/GeometryData.h"
 #include "geometry/GroupSceneGraphNode.h"
 #include "geometry/VersionedRef.h"
 #include "geometry/MeshSceneGraphNode.h"
+#include "geometry/ReferenceTraversal.h"
 #include "geometry/TransformSceneGraphNode.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeInfoSet.h"
@@ -115,6 +117,21 @@ template <typename T>
 std::vector<T> elements(const VersionedRef<RefVector<T>>& ref)
 {
     return ref.ref ? std::vector<T>(ref.ref->begin(), ref.ref->end()) : std::vector<T>();
+}
+
+// The reference traversal over a compiled scene's combined arrays.
+inline ReferenceTraversal::Arrays sceneArrays(const GeometryData& data)
+{
+    ReferenceTraversal::Arrays arrays;
+    arrays.nodes = data.bvhNodes.ref ? data.bvhNodes.ref->data() : nullptr;
+    arrays.nodeCount = data.bvhNodes.ref ? data.bvhNodes.ref->size() : 0;
+    arrays.references = data.primitiveRefs.ref ? data.primitiveRefs.ref->data() : nullptr;
+    arrays.referenceCount = data.primitiveRefs.ref ? data.primitiveRefs.ref->size() : 0;
+    arrays.primitives = data.primitiveData.ref ? data.primitiveData.ref->data() : nullptr;
+    arrays.primitiveCount = data.primitiveData.ref ? data.primitiveData.ref->size() : 0;
+    arrays.instanceTransforms = data.instanceTransforms.ref ? data.instanceTransforms.ref->data() : nullptr;
+    arrays.instanceTransformCount = data.instanceTransforms.ref ? data.instanceTransforms.ref->size() : 0;
+    return arrays;
 }
 
 inline Matrix translation(float x, float y, float z) { return {{{1, 0, 0, x}, {0, 1, 0, y}, {0, 0, 1, z}}}; }

@@ -1,0 +1,83 @@
+#pragma once
+// Test support: puts a compiled scene and its shader program into a device's scene data context
+// the way a render thread applies a new snapshot, so that kernels launched afterwards read what a
+// real render would give them.
+
+#include <cstdint>
+#include <vector>
+
+#include "cuda/RenderDevice.h"
+#include "geometry/GeometryData.h"
+#include "shaders/ShaderData.h"
+#include "shaders/ShaderImage.h"
+#include "shaders/ShaderNode.h"
+
+namespace sceneUploadTest
+{
+// Data texture indices of the device's scene data context.
+enum DataTexture : int
+{
+    BVH_NODES = 1,
+    BVH_REFERENCES = 2,
+    INSTANCE_TRANSFORMS = 3,
+    PRIMITIVES = 4,
+    PRIMITIVE_EXTRA = 5,
+    SHADER_NODES = 11,
+    MATERIAL_INDICES = 12,
+    OBJECT_LAYER_INDICES = 13,
+    VEC4_DATA = 14,
+    FLOAT_DATA = 15,
+    MATRIX_DATA = 16,
+    TABLE_DATA = 17,
+    MATERIAL_IDS = 18,
+    OBJECT_LAYER_IDS = 19,
+};
+
+constexpr int sceneContext = 0;
+
+// An empty or missing array frees its texture, as a render thread does.
+template <typename T>
+bool uploadArray(RenderDevice& device, int texture, const VersionedRef<RefVector<T>>& array)
+{
+    const bool empty = !array.ref || array.ref->empty();
+    return device.setDataTexture(sceneContext, texture, empty ? nullptr : array.ref->data(),
+                                 empty ? 0 : array.ref->size() * sizeof(T));
+}
+
+inline bool uploadGeometry(RenderDevice& device, const GeometryData& geometry)
+{
+    if (!uploadArray(device, PRIMITIVES, geometry.primitiveData) ||
+        !uploadArray(device, PRIMITIVE_EXTRA, geometry.uvData) || !uploadArray(device, BVH_NODES, geometry.bvhNodes) ||
+        !uploadArray(device, BVH_REFERENCES, geometry.primitiveRefs) ||
+        !uploadArray(device, INSTANCE_TRANSFORMS, geometry.instanceTransforms))
+        return false;
+    const float bounds[6] = {geometry.bounds.min.x, geometry.bounds.min.y, geometry.bounds.min.z,
+                             geometry.bounds.max.x, geometry.bounds.max.y, geometry.bounds.max.z};
+    return device.uploadSceneBounds(bounds);
+}
+
+// The data arrays, then the images, then the program with its image entries pointing at the
+// images' places on the device.
+inline bool uploadShaders(RenderDevice& device, const ShaderData& shaders)
+{
+    if (!uploadArray(device, MATERIAL_INDICES, shaders.materialIndices) ||
+        !uploadArray(device, OBJECT_LAYER_INDICES, shaders.objectLayerIndices) ||
+        !uploadArray(device, VEC4_DATA, shaders.vec4Data) || !uploadArray(device, FLOAT_DATA, shaders.floatData) ||
+        !uploadArray(device, MATRIX_DATA, shaders.matrixData) || !uploadArray(device, TABLE_DATA, shaders.tableData) ||
+        !uploadArray(device, MATERIAL_IDS, shaders.materialIds) ||
+        !uploadArray(device, OBJECT_LAYER_IDS, shaders.objectLayerIds))
+        return false;
+    std::vector<ShaderNode> program;
+    if (shaders.shaderNodes.ref)
+        program.assign(shaders.shaderNodes.ref->begin(), shaders.shaderNodes.ref->end());
+    const ShaderImage* images = shaders.images.ref ? shaders.images.ref->data() : nullptr;
+    const size_t imageCount = shaders.images.ref ? shaders.images.ref->size() : 0;
+    if (!device.setImages(sceneContext, images, imageCount, program.size() * sizeof(ShaderNode)))
+        return false;
+    if (shaders.imageLinks.ref && !program.empty())
+        device.mapImageIndices(sceneContext, images, imageCount, shaders.imageLinks.ref->data(),
+                               shaders.imageLinks.ref->size(), program.data());
+    return device.setDataTexture(sceneContext, SHADER_NODES, program.empty() ? nullptr : program.data(),
+                                 program.size() * sizeof(ShaderNode));
+}
+} // namespace sceneUploadTest
