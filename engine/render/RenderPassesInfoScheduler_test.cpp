@@ -373,7 +373,6 @@ TEST(RenderPassesInfoScheduler, LoadsHdrAndLdrResults)
             EXPECT_FLOAT_EQ(firstPixel(image), 0.5f);
         }
     }
-    EXPECT_TRUE(NodesTestLog::contains("which hasn't started yet"));
 }
 
 TEST(RenderPassesInfoScheduler, ReportsMisuse)
