@@ -347,9 +347,10 @@ bool CudaRenderDevice::setImages(int dataContext, const ShaderImage* images, std
 }
 
 void CudaRenderDevice::mapImageIndices(int dataContext, const ShaderImage* images, std::size_t imageCount,
-                                       const ImageLink* links, std::size_t linkCount, ShaderNode* table)
+                                       const ImageLink* links, std::size_t linkCount, ShaderNode* table,
+                                       std::size_t nodeCount)
 {
-    textures->mapImageIndices(dataContext, images, imageCount, links, linkCount, table);
+    textures->mapImageIndices(dataContext, images, imageCount, links, linkCount, table, nodeCount);
 }
 
 bool CudaRenderDevice::uploadEnvironment(const EnvironmentState& environment, const SunSkyModel& sunSky, bool build)

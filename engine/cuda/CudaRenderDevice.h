@@ -89,7 +89,7 @@ public:
     bool setImages(int dataContext, const ShaderImage* images, std::size_t imageCount,
                    std::uint64_t memoryReserve) override;
     void mapImageIndices(int dataContext, const ShaderImage* images, std::size_t imageCount, const ImageLink* links,
-                         std::size_t linkCount, ShaderNode* table) override;
+                         std::size_t linkCount, ShaderNode* table, std::size_t nodeCount) override;
     bool uploadEnvironment(const EnvironmentState& environment, const SunSkyModel& sunSky, bool build) override;
     bool setKernel(const KernelSettingsData& settings, bool& filmChanged) override;
     bool setFilm(std::uint32_t width, std::uint32_t height, bool alpha, const RenderPassIdSet& passes,

@@ -705,12 +705,6 @@ void DeviceDataTextures::mapImageIndices(int context, const ShaderImage* list, s
     }
 }
 
-void DeviceDataTextures::mapImageIndices(int context, const ShaderImage* list, std::size_t imageCount,
-                                         const ImageLink* links, std::size_t linkCount, ShaderNode* table)
-{
-    mapImageIndices(context, list, imageCount, links, linkCount, table, std::numeric_limits<std::size_t>::max());
-}
-
 // --------------------------------------------------------------------------------------------
 // Memory figures
 

@@ -85,9 +85,6 @@ public:
     // entry. Links that point past the node table or the image list are skipped with a line.
     void mapImageIndices(int context, const ShaderImage* images, std::size_t imageCount, const ImageLink* links,
                          std::size_t linkCount, ShaderNode* table, std::size_t nodeCount);
-    // For callers that do not know the node table's length: only image positions are checked.
-    void mapImageIndices(int context, const ShaderImage* images, std::size_t imageCount, const ImageLink* links,
-                         std::size_t linkCount, ShaderNode* table);
     // The texture index of an image for a context, noImage when the device does not hold it.
     std::uint16_t textureIndex(int context, const ShaderImage& image) const;
 

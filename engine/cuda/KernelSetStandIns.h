@@ -39,7 +39,8 @@ public:
     bool setDataTexture(int, int, const void*, std::uint64_t) override { return true; }
     bool uploadSceneBounds(const float[6]) override { return true; }
     bool setImages(int, const ShaderImage*, std::size_t, std::uint64_t) override { return true; }
-    void mapImageIndices(int, const ShaderImage*, std::size_t, const ImageLink*, std::size_t, ShaderNode*) override {}
+    void mapImageIndices(int, const ShaderImage*, std::size_t, const ImageLink*, std::size_t, ShaderNode*,
+                         std::size_t) override {}
     bool uploadEnvironment(const EnvironmentState&, const SunSkyModel&, bool) override { return true; }
     bool setKernel(const KernelSettingsData&, bool&) override { return true; }
     bool setFilm(std::uint32_t, std::uint32_t, bool, const RenderPassIdSet&, bool) override { return true; }

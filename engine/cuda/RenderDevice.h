@@ -80,7 +80,8 @@ public:
     virtual bool setImages(int dataContext, const ShaderImage* images, std::size_t imageCount,
                            std::uint64_t memoryReserve) = 0;
     virtual void mapImageIndices(int dataContext, const ShaderImage* images, std::size_t imageCount,
-                                 const ImageLink* links, std::size_t linkCount, ShaderNode* table) = 0;
+                                 const ImageLink* links, std::size_t linkCount, ShaderNode* table,
+                                 std::size_t nodeCount) = 0;
     virtual bool uploadEnvironment(const EnvironmentState& environment, const SunSkyModel& sunSky, bool build) = 0;
     virtual bool setKernel(const KernelSettingsData& settings, bool& filmChanged) = 0;
     virtual bool setFilm(std::uint32_t width, std::uint32_t height, bool alpha, const RenderPassIdSet& passes,

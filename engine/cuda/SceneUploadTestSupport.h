@@ -76,7 +76,7 @@ inline bool uploadShaders(RenderDevice& device, const ShaderData& shaders)
         return false;
     if (shaders.imageLinks.ref && !program.empty())
         device.mapImageIndices(sceneContext, images, imageCount, shaders.imageLinks.ref->data(),
-                               shaders.imageLinks.ref->size(), program.data());
+                               shaders.imageLinks.ref->size(), program.data(), program.size());
     return device.setDataTexture(sceneContext, SHADER_NODES, program.empty() ? nullptr : program.data(),
                                  program.size() * sizeof(ShaderNode));
 }
