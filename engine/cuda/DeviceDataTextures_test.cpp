@@ -198,7 +198,9 @@ TEST_F(DeviceDataTexturesTest, EachShapeUploadsAndBindsForTheKernels)
         EXPECT_EQ(texref.filterMode, CU_TR_FILTER_MODE_POINT) << c.index;
         EXPECT_EQ(texref.flags & CU_TRSF_NORMALIZED_COORDINATES, 0u) << c.index;
         if (c.binding == CUtexref_st::Binding::Linear)
+        {
             EXPECT_EQ(linearBytes(textures().dataTextureBinding(c.index)), data);
+        }
     }
     // 40000 heights fold into two rows of 32768.
     EXPECT_EQ(driverSide(textures().dataTextureBinding(7)).descriptor.Height, 2u);
@@ -437,7 +439,9 @@ TEST_F(DeviceDataTexturesTest, ImagesTheTexturesCannotHoldAreSkipped)
     {
         EXPECT_GE(textures().textureIndex(0, cases[i].record), DeviceDataTextures::notPlaced) << i;
         if (cases[i].line != nullptr)
+        {
             EXPECT_EQ(countLinesContaining(cases[i].line), 1) << cases[i].line;
+        }
     }
     EXPECT_EQ(textures().textureIndex(0, fitting), 0);
     EXPECT_EQ(textures().imageCounts(), (std::array<std::uint32_t, 4>{0, 1, 0, 0}));

@@ -492,7 +492,9 @@ TEST_F(FirstImagesTest, AQuadsWireframeShowsItsOutlineAndOneDiagonal)
                 for (const auto& p : drawn)
                     near = near || std::hypot(p[0] - (x + 0.5), p[1] - (y + 0.5)) < 2.0;
                 if (!near)
+                {
                     EXPECT_FALSE(isEdge(x, y)) << "pixel " << x << ", " << y;
+                }
             }
         EXPECT_GT(edges, 100u);
         EXPECT_TRUE(savePng(wireframe, "firstimages-wireframe.png", [](const Film& f, uint32_t x, uint32_t y) {

@@ -327,7 +327,7 @@ std::string checkSceneGeometry(const GeometryData& scene)
     if (!scene.instanceTransforms.ref)
     {
         const MeshArrays mesh{nodes.data(), nodes.size(), references.data(), references.size(), primitives.data(),
-                              primitives.size()};
+                              primitives.size(), nullptr, 0, {}};
         return checkMeshHierarchy(mesh, size_t(scene.triangleCount) + scene.displacedTriangleCount
                                             + scene.hairSegmentCount);
     }
@@ -443,7 +443,7 @@ std::string checkSceneGeometry(const GeometryData& scene)
                                          ? references[r]
                                          : references[r] - 8 * range.offset.primitiveDataOffset);
         const MeshArrays mesh{meshNodes.data(), meshNodes.size(), meshReferences.data(), meshReferences.size(),
-                              primitives.data() + range.primitiveBegin, range.primitiveEnd - range.primitiveBegin};
+                              primitives.data() + range.primitiveBegin, range.primitiveEnd - range.primitiveBegin, nullptr, 0, {}};
         // The records must tile the mesh's slice; their number is what the references name.
         std::set<uint32_t> distinct(meshReferences.begin(), meshReferences.end());
         distinct.erase(Bvh::emptyChild);

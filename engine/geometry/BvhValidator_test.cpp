@@ -25,7 +25,7 @@ struct MeshCopy
     std::string check() const
     {
         return BvhValidator::checkMeshHierarchy({nodes.data(), nodes.size(), references.data(), references.size(),
-                                                 data.data(), data.size()},
+                                                 data.data(), data.size(), nullptr, 0, {}},
                                                 primitives);
     }
     // A position in the reference array that holds a primitive of a leaf with two or more.

@@ -127,7 +127,7 @@ TEST(ReferenceTraversal, AnEmptyChildIsNoChildNeverTheLeafAtZero)
     root.child[0] = ~2;
     root.child[1] = int32_t(Bvh::emptyChild);
     const ReferenceTraversal::Arrays arrays{&root, 1, references.data(), references.size(), records.data.data(),
-                                            records.data.size()};
+                                            records.data.size(), nullptr, 0, {}};
     const ReferenceTraversal traversal(arrays);
     const TraversalRay down = makeRay({0.25f, 0.25f, 5}, {0, 0, -1});
     EXPECT_FALSE(traversal.closestHit(down).isHit());
@@ -155,7 +155,7 @@ TEST(ReferenceTraversal, TheNearerOfTwoHitsWinsAndTiesGoToTheSmallerReference)
     Bvh::setChildBox(root, 0, meshTest::makeBox({0, 0, 0}, {1, 1, 1}));
     root.child[0] = ~0;
     const ReferenceTraversal traversal({&root, 1, references.data(), references.size(), records.data.data(),
-                                        records.data.size()});
+                                        records.data.size(), nullptr, 0, {}});
     const TraversalHit hit = traversal.closestHit(makeRay({0.25f, 0.25f, 5}, {0, 0, -1}));
     EXPECT_EQ(hit.primitive, std::min(near, twin));
     EXPECT_FLOAT_EQ(hit.t, 4.0f);
