@@ -38,7 +38,7 @@ struct Primitives
     std::string validate(const Bvh::Builder& builder) const
     {
         const BvhValidator::MeshArrays arrays{builder.nodes.data(), builder.nodes.size(), builder.indices.data(),
-                                              builder.indices.size(), data.data(), data.size()};
+                                              builder.indices.size(), data.data(), data.size(), nullptr, 0, {}};
         return BvhValidator::checkMeshHierarchy(arrays, owned.size());
     }
 };
