@@ -48,21 +48,7 @@ using namespace renderDeviceFilmTest;
 
 class CudaRenderDeviceFilmTest : public RenderDeviceTest
 {
-protected:
-    // Binds a 5.2 device on a render thread of its own, runs the work there and unbinds.
-    void withBoundDevice(const std::function<void(CudaRenderDevice&)>& work)
-    {
-        device = makeDevice();
-        ASSERT_NE(device, nullptr);
-        onRenderThread(*device, [&] {
-            ASSERT_TRUE(device->bind());
-            work(*device);
-            EXPECT_TRUE(device->unbind());
-        });
-    }
-
-    std::unique_ptr<CudaRenderDevice> device;
-};
+protected:};
 
 TEST_F(CudaRenderDeviceFilmTest, BuffersArePaddedToWholeBlocks)
 {

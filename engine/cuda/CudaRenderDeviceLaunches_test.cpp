@@ -96,17 +96,6 @@ using namespace renderDeviceLaunchesTest;
 class CudaRenderDeviceLaunchesTest : public RenderDeviceTest
 {
 protected:
-    void withBoundDevice(const std::function<void(CudaRenderDevice&)>& work)
-    {
-        device = makeDevice();
-        ASSERT_NE(device, nullptr);
-        onRenderThread(*device, [&] {
-            ASSERT_TRUE(device->bind());
-            work(*device);
-            EXPECT_TRUE(device->unbind());
-        });
-    }
-
     static KernelJob jobFor(std::uint32_t width, std::uint32_t height, float samplesSoFar)
     {
         KernelJob job;
@@ -117,8 +106,6 @@ protected:
         job.weightedSamples = samplesSoFar;
         return job;
     }
-
-    std::unique_ptr<CudaRenderDevice> device;
 };
 
 TEST_F(CudaRenderDeviceLaunchesTest, ANewRenderDrawsANewSeed)

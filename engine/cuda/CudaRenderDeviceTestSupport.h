@@ -123,7 +123,20 @@ protected:
         return std::make_unique<CudaRenderDevice>(0, 0);
     }
 
+    // Binds a 5.2 device on a render thread of its own, runs the work there and unbinds.
+    void withBoundDevice(const std::function<void(CudaRenderDevice&)>& work)
+    {
+        device = makeDevice();
+        ASSERT_NE(device, nullptr);
+        onRenderThread(*device, [&] {
+            ASSERT_TRUE(device->bind());
+            work(*device);
+            EXPECT_TRUE(device->unbind());
+        });
+    }
+
     RequiredKernels requiredKernels;
+    std::unique_ptr<CudaRenderDevice> device;
 };
 
 } // namespace renderDeviceTest

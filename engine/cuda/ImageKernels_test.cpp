@@ -16,17 +16,9 @@ namespace imageKernelsTest {
 
 using kernelFormats::FilmPixel;
 using Xyz = std::array<float, 3>;
+using imageKernelTest::matrixTimes;
 
 constexpr std::uint32_t filmWidth = 60, filmHeight = 40;
-
-std::array<float, 3> matrixTimes(const Xyz& xyz)
-{
-    const ColourSystem system(6);
-    std::array<float, 3> rgb{};
-    for (int r = 0; r < 3; ++r)
-        rgb[r] = system.matrix[r * 3] * xyz[0] + system.matrix[r * 3 + 1] * xyz[1] + system.matrix[r * 3 + 2] * xyz[2];
-    return rgb;
-}
 
 Xyz xyzAt(std::uint32_t x, std::uint32_t y)
 {

@@ -9,16 +9,28 @@
 #include "cuda/standin/ModuleDescriptor.h"
 #include "cuda/standin/kernels/KernelFormats.h"
 #include "render/CameraResponsePresets.h"
+#include "render/ColourSystem.h"
 #include "render/ImagerParams.h"
 #include "render/ImagerSettingsData.h"
 #include "render/KernelSettingsData.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace imageKernelTest {
+
+// Linear RGB of the imager's colour system (preset 6) from CIE XYZ, as the tests expect it.
+inline std::array<float, 3> matrixTimes(const std::array<float, 3>& xyz)
+{
+    const ColourSystem system(6);
+    std::array<float, 3> rgb{};
+    for (int r = 0; r < 3; ++r)
+        rgb[r] = system.matrix[r * 3] * xyz[0] + system.matrix[r * 3 + 1] * xyz[1] + system.matrix[r * 3 + 2] * xyz[2];
+    return rgb;
+}
 
 // Launch arguments as byte strings, in order.
 class Arguments
