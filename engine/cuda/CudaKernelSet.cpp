@@ -215,7 +215,7 @@ std::uint32_t CudaKernelSet::effectivePriority() const
 {
     if (!device.usesPriority)
         return RenderEngine::PRIORITY_HIGH;
-    return RenderEngine::instance()->renderPriority();
+    return RenderEngine::currentRenderPriority();
 }
 
 bool CudaKernelSet::uploadParamsIfDirty(const KernelParamsImage& image)

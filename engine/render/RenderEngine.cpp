@@ -9,6 +9,10 @@ std::unique_ptr<RenderEngine>& engineInstance()
     static std::unique_ptr<RenderEngine> engine;
     return engine;
 }
+
+// The engine as the render threads see it: read without the global mutex, which the engine's
+// creation and deletion hold.
+std::atomic<RenderEngine*> publishedEngine{nullptr};
 } // namespace
 
 std::recursive_mutex& RenderEngine::globalMutex()
@@ -21,7 +25,10 @@ RenderEngine* RenderEngine::instance()
 {
     std::lock_guard<std::recursive_mutex> guard(globalMutex());
     if (!engineInstance())
+    {
         engineInstance() = std::make_unique<RenderEngine>();
+        publishedEngine.store(engineInstance().get());
+    }
     return engineInstance().get();
 }
 
@@ -35,7 +42,14 @@ void RenderEngine::stopRendering()
 void RenderEngine::destroyInstance()
 {
     std::lock_guard<std::recursive_mutex> guard(globalMutex());
+    publishedEngine.store(nullptr);
     engineInstance().reset();
+}
+
+std::uint32_t RenderEngine::currentRenderPriority()
+{
+    const RenderEngine* engine = publishedEngine.load();
+    return engine != nullptr ? engine->renderPriority() : PRIORITY_HIGH;
 }
 
 RenderEngine::RenderEngine() = default;

@@ -38,6 +38,9 @@ public:
     std::uint32_t renderPriority() const { return priority.load(std::memory_order_relaxed); }
     // Values above PRIORITY_HIGH are refused and leave the priority as it was.
     void setRenderPriority(std::uint32_t value);
+    // The priority for a launch: the engine's, or PRIORITY_HIGH when there is no engine. Never
+    // creates the engine and takes no lock, so a render thread may call it at any time.
+    static std::uint32_t currentRenderPriority();
 
     std::uint32_t deviceCount() const { return static_cast<std::uint32_t>(devices.size()); }
     // Null for an index out of range.

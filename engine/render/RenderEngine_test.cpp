@@ -36,3 +36,13 @@ TEST(RenderEngineTest, DevicesOutOfRangeIgnoreThePriorityFlag)
     engine->setDeviceUsesPriority(beyond, true);
     EXPECT_FALSE(engine->deviceUsesPriority(beyond));
 }
+
+TEST(RenderEngineTest, LaunchesReadThePriorityWithoutCreatingTheEngine)
+{
+    RenderEngine::destroyInstance();
+    EXPECT_EQ(RenderEngine::currentRenderPriority(), RenderEngine::PRIORITY_HIGH);
+    RenderEngine::instance()->setRenderPriority(RenderEngine::PRIORITY_LOW);
+    EXPECT_EQ(RenderEngine::currentRenderPriority(), RenderEngine::PRIORITY_LOW);
+    RenderEngine::destroyInstance();
+    EXPECT_EQ(RenderEngine::currentRenderPriority(), RenderEngine::PRIORITY_HIGH);
+}
