@@ -9,6 +9,7 @@
 #include "cuda/KernelParams.h"
 #include "cuda/RenderDevice.h"
 #include "render/ImagerParams.h"
+#include "render/PickHit.h"
 #include "render/PostProcSettingsData.h"
 #include "render/RenderPassCatalogue.h"
 
@@ -40,18 +41,7 @@ struct DeviceMemoryFigures
     DeviceMemoryStatistics statistics;
 };
 
-// One surface the pick ray crossed, as the pick kernel writes it.
-struct PickRecord
-{
-    std::uint32_t materialIndex = 0;
-    std::uint32_t objectIndex = 0;
-    float distance = 0; // along the camera ray
-    float position[3] = {0, 0, 0};
-    float geometricNormal[3] = {0, 0, 0};
-    float shadingNormal[3] = {0, 0, 0};
-};
-
-static_assert(sizeof(PickRecord) == 48, "the pick kernel's record");
+using PickRecord = PickHit;
 
 class CudaRenderDevice : public RenderDevice, public CudaDevice
 {
