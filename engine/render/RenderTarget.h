@@ -287,8 +287,17 @@ private:
     void clearDeletedNode(const NodeItem* item);
 
     // Commit steps.
+    void fillRestartingParts(std::uint64_t lastLevel, RenderTargetData& snapshot);
+    // The film size of the snapshot, or of the resolution settings when it carries none.
+    Zizuza::Vec2<std::uint32_t> filmSize(const RenderTargetData& snapshot) const;
+    // The render region inside the film, or the whole film without a region.
+    void clampedRegion(Zizuza::Vec2<std::uint32_t> size, std::uint32_t minimum[2], std::uint32_t maximum[2]) const;
+    void chooseTonemapPasses(RenderTargetData& snapshot);
+    void setUpInfoPasses(const RenderTargetData& snapshot);
+    void startResultCycle(bool restarts);
     void fillStatisticsFromSnapshot(const RenderTargetData& snapshot);
-    void resetSampling();
+    void resetSampling(const RenderTargetData& snapshot);
+    void resetSampleCounts();
     void handOutSnapshot(const RenderTargetData& snapshot);
     void startPolling(bool fromStart);
 

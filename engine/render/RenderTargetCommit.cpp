@@ -21,7 +21,37 @@ void RenderTarget::fillStatisticsFromSnapshot(const RenderTargetData&)
 {
 }
 
-void RenderTarget::resetSampling()
+void RenderTarget::resetSampling(const RenderTargetData&)
+{
+}
+
+void RenderTarget::resetSampleCounts()
+{
+}
+
+void RenderTarget::fillRestartingParts(std::uint64_t, RenderTargetData&)
+{
+}
+
+Zizuza::Vec2<std::uint32_t> RenderTarget::filmSize(const RenderTargetData&) const
+{
+    return {0, 0};
+}
+
+void RenderTarget::clampedRegion(Zizuza::Vec2<std::uint32_t>, std::uint32_t minimum[2], std::uint32_t maximum[2]) const
+{
+    minimum[0] = minimum[1] = maximum[0] = maximum[1] = 0;
+}
+
+void RenderTarget::chooseTonemapPasses(RenderTargetData&)
+{
+}
+
+void RenderTarget::setUpInfoPasses(const RenderTargetData&)
+{
+}
+
+void RenderTarget::startResultCycle(bool)
 {
 }
 
