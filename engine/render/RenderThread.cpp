@@ -53,16 +53,6 @@ void RenderThread::run()
 {
 }
 
-std::int32_t RenderThread::initializeDevice()
-{
-    return STATUS_DATA_FAILED;
-}
-
-bool RenderThread::applyRenderData()
-{
-    return false;
-}
-
 void RenderThread::servePickRequest()
 {
 }
