@@ -9,12 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "geometry/BvhNode.h"
-#include "render/CameraSettingsData.h"
-#include "render/EnvironmentSettingsData.h"
-#include "render/ImagerSettingsData.h"
 #include "render/RenderThreadTestSupport.h"
-#include "render/ResolutionSettings.h"
 #include "render/SpectralTables.h"
 
 using ::testing::ElementsAre;
@@ -26,128 +21,6 @@ using ::testing::Contains;
 namespace renderThreadDataTest
 {
 using namespace renderThreadTest;
-
-template <typename Record>
-VersionedRef<RefCounter> part(Record* record, std::uint64_t level)
-{
-    VersionedRef<RefCounter> stamped;
-    stamped.ref = record;
-    stamped.level = level;
-    return stamped;
-}
-
-template <typename T>
-VersionedRef<RefVector<T>> array(std::size_t count, std::uint64_t level)
-{
-    VersionedRef<RefVector<T>> stamped;
-    stamped.ref = new RefVector<T>(std::vector<T>(count));
-    stamped.level = level;
-    return stamped;
-}
-
-RenderPassIdSet passSet(std::initializer_list<RenderPassId> ids)
-{
-    RenderPassIdSet set;
-    for (RenderPassId id : ids)
-        set.insert(id);
-    return set;
-}
-
-CameraSettingsData* thinLensCamera()
-{
-    auto* record = new CameraSettingsData();
-    record->nodeType = 13;
-    return record;
-}
-
-ResolutionSettingsData* resolution(std::int32_t width, std::int32_t height)
-{
-    auto* record = new ResolutionSettingsData();
-    record->width = width;
-    record->height = height;
-    return record;
-}
-
-RenderPassWipeData* wipePasses(std::initializer_list<RenderPassId> ids)
-{
-    auto* record = new RenderPassWipeData();
-    record->passes = passSet(ids);
-    return record;
-}
-
-PostProcSettingsData* postProcessing(bool enabled, float bloom)
-{
-    auto* record = new PostProcSettingsData();
-    record->enabled = enabled ? 1 : 0;
-    record->bloomPower = bloom;
-    return record;
-}
-
-// Every part at the level, a 64 x 48 film, every array of its own length so that its upload
-// shows where it went.
-RenderTargetData completeSnapshot(std::uint64_t level)
-{
-    RenderTargetData snapshot;
-    snapshot.changeLevel = level;
-    snapshot.restart = true;
-    snapshot.options.regionEnd[0] = 63;
-    snapshot.options.regionEnd[1] = 47;
-    snapshot.asyncTonemapPasses = passSet({RENDER_PASS_BEAUTY});
-
-    auto* kernel = new KernelSettingsData();
-    kernel->nodeType = 25;
-    snapshot.setting(SettingsPart::Imager) = part(new ImagerSettingsData(), level);
-    snapshot.setting(SettingsPart::PostProc) = part(postProcessing(true, 2.0f), level);
-    snapshot.setting(SettingsPart::RenderPassWipe) = part(wipePasses({RENDER_PASS_BEAUTY}), level);
-    snapshot.setting(SettingsPart::RenderPassNoWipe) = part(new RenderPassNoWipeData(), level);
-    snapshot.setting(SettingsPart::Camera) = part(thinLensCamera(), level);
-    snapshot.setting(SettingsPart::Environment) = part(new EnvironmentSettingsData(), level);
-    snapshot.setting(SettingsPart::Kernel) = part(kernel, level);
-    snapshot.setting(SettingsPart::Resolution) = part(resolution(64, 48), level);
-    snapshot.setting(SettingsPart::RenderLayer) = part(new RenderLayerSettingsData(), level);
-
-    GeometryData& geometry = snapshot.geometry;
-    geometry.changeLevel = level;
-    geometry.primitiveData = array<Float4>(3, level);      // 48 bytes
-    geometry.uvData = array<Float2>(5, level);             // 40 bytes
-    geometry.bvhNodes = array<Bvh::VNode>(1, level);       // 64 bytes
-    geometry.primitiveRefs = array<std::uint32_t>(7, level); // 28 bytes
-    geometry.instanceTransforms = array<Float4>(2, level); // 32 bytes
-
-    snapshot.emitters.changeLevel = level;
-    snapshot.emitters.emitterCount = 2;
-    snapshot.emitters.emitterMeshCount = 1;
-    snapshot.emitters.cdf = array<float>(3, level);               // 12 bytes
-    snapshot.emitters.emitters = array<Float2>(2, level);         // 16 bytes
-    snapshot.emitters.materialWeights = array<Float2>(3, level);  // 24 bytes
-
-    snapshot.displacement.changeLevel = level;
-    snapshot.displacement.heights = array<std::uint16_t>(9, level); // 18 bytes
-    snapshot.displacement.index = array<std::uint32_t>(5, level);   // 20 bytes
-
-    ShaderData& shaders = snapshot.shaderData;
-    shaders.changeLevel = level;
-    shaders.shaderNodes = array<ShaderNode>(2, level);
-    shaders.materialIndices = array<std::uint16_t>(1, level);
-    shaders.objectLayerIndices = array<std::uint16_t>(2, level);
-    shaders.vec4Data = array<Zizuza::Vec4<float>>(1, level);
-    shaders.floatData = array<float>(1, level);
-    shaders.matrixData = array<Zizuza::Matrix<float>>(1, level);
-    shaders.tableData = array<float>(3, level);
-    shaders.materialIds = array<std::uint32_t>(5, level);
-    shaders.objectLayerIds = array<std::uint32_t>(6, level);
-    return snapshot;
-}
-
-// A newer snapshot that carries the parts of the complete one at their old levels, the way a
-// commit hands them over, with the given parts raised to the new level.
-RenderTargetData nextSnapshot(const RenderTargetData& base, std::uint64_t level, bool restart)
-{
-    RenderTargetData snapshot = base;
-    snapshot.changeLevel = level;
-    snapshot.restart = restart;
-    return snapshot;
-}
 
 std::string shaderNodesUpload()
 {
