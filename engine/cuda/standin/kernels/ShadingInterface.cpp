@@ -199,7 +199,7 @@ TexturePoint SurfaceHit::texturePoint() const
     return point;
 }
 
-SurfaceClosure SurfaceClosure::diffuse(const SurfaceHit& hit, const Spectrum& albedo)
+SurfaceClosure SurfaceClosure::at(const SurfaceHit& hit)
 {
     SurfaceClosure c;
     c.normal = hit.shadingNormal;
@@ -209,6 +209,12 @@ SurfaceClosure SurfaceClosure::diffuse(const SurfaceHit& hit, const Spectrum& al
                     : perpendicular(c.normal);
     c.bitangent = cross(c.normal, c.tangent);
     c.wavelengths = hit.wavelengths;
+    return c;
+}
+
+SurfaceClosure SurfaceClosure::diffuse(const SurfaceHit& hit, const Spectrum& albedo)
+{
+    SurfaceClosure c = at(hit);
     Lobe lobe;
     lobe.kind = Lobe::Kind::Diffuse;
     lobe.weight = albedo;
@@ -251,7 +257,7 @@ ClosureEval SurfaceClosure::eval(const Float3& wi, const Float3& wo) const
         return result;
     for (int i = 0; i < count; ++i)
     {
-        const LobeEval e = evalLobe(lobes[i], li, lo);
+        const LobeEval e = evalLobe(lobes[i], li, lo, &wavelengths);
         result.value = result.value + e.value;
         result.pdf += lobes[i].selection * e.pdf;
     }
@@ -288,7 +294,7 @@ ClosureSample SurfaceClosure::sample(const Float3& wo, const Float3& u) const
     const bool flipped = lo.z < 0.0f;
     if (flipped)
         lo.z = -lo.z;
-    const LobeSample s = sampleLobe(lobes[chosen], lo, u.y, u.z, reused);
+    const LobeSample s = sampleLobe(lobes[chosen], lo, u.y, u.z, reused, &wavelengths);
     if (s.flags == 0)
         return result;
     Float3 li = s.direction;

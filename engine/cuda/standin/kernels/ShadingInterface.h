@@ -11,7 +11,14 @@
 //   curves (WHITE to BLUE).
 // - `eval` gives f(wi, wo) |cos θi| per wavelength with the pdf with which `sample` picks wi;
 //   `sample` gives the weight f |cos θi| / pdf directly, so that delta lobes (pdf not defined)
-//   go through the same path.
+//   go through the same path. Refraction does not scale radiance by the squared index ratio:
+//   a white dielectric conserves energy exactly (F + (1 - F) = 1).
+// - A smooth refraction with dispersion sends each wavelength its own way; the sample follows
+//   the hero (wavelength 0) and its weight holds the whole path's share: the hero's weight is
+//   multiplied by spectralSamples and the others are zero (flag lobeFlag::dispersive).
+// - Emission radiance is the emission's power times its colour (or normalised black body): the
+//   emitter's area and the power per area are the emitter sampler's, which reads the emitter
+//   records.
 
 #include <cstdint>
 #include <memory>
@@ -126,14 +133,23 @@ struct ClosureEval
 // One scattering lobe at a shading point.
 struct Lobe
 {
-    enum class Kind : std::uint8_t { Diffuse, Transmissive, Microfacet, Dielectric };
+    enum class Kind : std::uint8_t {
+        Diffuse,       // Lambert, or Oren-Nayar with roughness as σ (radians)
+        Transmissive,  // Lambertian transmission to the far side
+        Microfacet,    // GGX reflection, Fresnel of a dielectric (or a thin film) times weight
+        Dielectric,    // reflection and refraction of a dielectric, smooth or GGX-rough
+        CoatedDiffuse, // the diffuse base under a coating (Ashikhmin-Shirley coupling)
+    };
     Kind kind = Kind::Diffuse;
-    Spectrum weight;       // colour of the lobe (albedo, specular colour)
+    Spectrum weight;       // colour of the lobe (albedo, specular or reflection colour)
     Spectrum transmission; // Dielectric: colour of the refracted part
-    float roughness = 0.0f;   // Microfacet, Dielectric: GGX alpha
-    Spectrum ior;             // Microfacet (Fresnel), Dielectric (per wavelength with dispersion)
+    float roughness = 0.0f;   // Microfacet, Dielectric: GGX alpha (below 1e-3: a delta lobe)
+    // Index of refraction of the far side over the viewer's side, per wavelength (the values
+    // differ with dispersion); the hero's value decides refracted directions.
+    Spectrum ior = Spectrum::constant(1.5f);
     Spectrum filmThickness;   // thin film in nm (zero: none)
     float filmIor = 1.0f;
+    float coatReflectance = 0.0f; // CoatedDiffuse: the coating's normal-incidence reflectance
     float selection = 1.0f;   // probability of picking this lobe in sample()
     bool dispersive = false;
 };
@@ -149,9 +165,11 @@ struct SurfaceEmission
 // Visibility of the surface's object layer.
 struct Visibility
 {
-    bool general = true; // the object exists for every ray
-    bool camera = true;  // seen by primary rays
-    bool shadow = true;  // casts shadows
+    float general = 1.0f; // how much of the object exists for every ray (1: all, 0: none)
+    bool camera = true;   // seen by primary rays
+    bool shadow = true;   // casts shadows
+    std::uint16_t layerId = 1;
+    float randomSeed = 0.0f;
 };
 
 class SurfaceClosure
@@ -159,6 +177,8 @@ class SurfaceClosure
 public:
     static constexpr int maxLobes = 8;
 
+    // No lobes yet, in the hit's frame.
+    static SurfaceClosure at(const SurfaceHit& hit);
     // A Lambertian reflector of that albedo.
     static SurfaceClosure diffuse(const SurfaceHit& hit, const Spectrum& albedo);
 
