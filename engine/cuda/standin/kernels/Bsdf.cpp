@@ -189,18 +189,21 @@ float reflectionChance(const Lobe& lobe, float fresnel)
     return r + t > 0.0f ? r / (r + t) : fresnel;
 }
 
-Spectrum fresnelPerWavelength(const Lobe& lobe, float cosH)
+// A film coats only the outside: seen from inside (index ratio below 1) the bare interface.
+Spectrum fresnelPerWavelength(const Lobe& lobe, float cosH, const Wavelengths* wavelengths)
 {
     Spectrum f;
     for (int i = 0; i < spectralSamples; ++i)
-        f[i] = fresnelDielectric(cosH, lobe.ior[i]);
+        f[i] = lobe.filmThickness[i] > 0.0f && wavelengths != nullptr && lobe.ior[i] > 1.0f
+                   ? thinFilmReflectance(cosH, wavelengths->nm[i], lobe.filmThickness[i], lobe.filmIor, lobe.ior[i])
+                   : fresnelDielectric(cosH, lobe.ior[i]);
     return f;
 }
 
-LobeSample sampleSmoothDielectric(const Lobe& lobe, const Float3& wo, float u)
+LobeSample sampleSmoothDielectric(const Lobe& lobe, const Float3& wo, float u, const Wavelengths* wavelengths)
 {
     LobeSample sample;
-    const Spectrum fresnel = fresnelPerWavelength(lobe, wo.z);
+    const Spectrum fresnel = fresnelPerWavelength(lobe, wo.z, wavelengths);
     const float chance = reflectionChance(lobe, fresnel[0]);
     if (u < chance)
     {
@@ -237,7 +240,7 @@ bool refractionHalfVector(const Float3& wi, const Float3& wo, float eta, Float3&
     return dot3(wo, h) > 0.0f && dot3(wi, h) < 0.0f;
 }
 
-LobeEval evalRoughDielectric(const Lobe& lobe, const Float3& wi, const Float3& wo)
+LobeEval evalRoughDielectric(const Lobe& lobe, const Float3& wi, const Float3& wo, const Wavelengths* wavelengths)
 {
     LobeEval result;
     if (wo.z <= 0.0f || wi.z == 0.0f || lobe.roughness < smoothestAlpha)
@@ -249,7 +252,7 @@ LobeEval evalRoughDielectric(const Lobe& lobe, const Float3& wi, const Float3& w
         const float woh = dot3(wo, h), d = ggxD(alpha, h.z);
         if (!(woh > 0.0f) || !(d > 0.0f))
             return result;
-        const Spectrum fresnel = fresnelPerWavelength(lobe, woh);
+        const Spectrum fresnel = fresnelPerWavelength(lobe, woh, wavelengths);
         const float chance = reflectionChance(lobe, fresnel[0]);
         result.pdf = chance * d * h.z / (4.0f * woh);
         result.value = (d * ggxG(alpha, wi.z, wo.z) / (4.0f * wo.z)) * (fresnel * lobe.weight);
@@ -263,7 +266,7 @@ LobeEval evalRoughDielectric(const Lobe& lobe, const Float3& wi, const Float3& w
     const float denominator = woh + eta * wih;
     if (!(d > 0.0f) || denominator * denominator <= 0.0f)
         return result;
-    const Spectrum fresnel = fresnelPerWavelength(lobe, woh);
+    const Spectrum fresnel = fresnelPerWavelength(lobe, woh, wavelengths);
     const float chance = reflectionChance(lobe, fresnel[0]);
     const float jacobian = eta * eta * std::fabs(wih) / (denominator * denominator);
     result.pdf = (1.0f - chance) * d * h.z * jacobian;
@@ -275,14 +278,15 @@ LobeEval evalRoughDielectric(const Lobe& lobe, const Float3& wi, const Float3& w
     return result;
 }
 
-LobeSample sampleRoughDielectric(const Lobe& lobe, const Float3& wo, float u1, float u2, float u3)
+LobeSample sampleRoughDielectric(const Lobe& lobe, const Float3& wo, float u1, float u2, float u3,
+                                 const Wavelengths* wavelengths)
 {
     LobeSample sample;
     const Float3 h = sampleGgxNormal(lobe.roughness, u1, u2);
     const float woh = dot3(wo, h);
     if (!(woh > 0.0f))
         return sample;
-    const float chance = reflectionChance(lobe, fresnelDielectric(woh, lobe.ior[0]));
+    const float chance = reflectionChance(lobe, fresnelPerWavelength(lobe, woh, wavelengths)[0]);
     if (u3 < chance)
     {
         sample.direction = reflect(wo, h);
@@ -296,7 +300,7 @@ LobeSample sampleRoughDielectric(const Lobe& lobe, const Float3& wo, float u1, f
             return LobeSample{};
         sample.flags = lobeFlag::transmission | lobeFlag::glossy;
     }
-    const LobeEval e = evalRoughDielectric(lobe, sample.direction, wo);
+    const LobeEval e = evalRoughDielectric(lobe, sample.direction, wo, wavelengths);
     if (!(e.pdf > 0.0f))
         return LobeSample{};
     sample.pdf = e.pdf;
@@ -370,7 +374,7 @@ LobeEval evalLobe(const Lobe& lobe, const Float3& wi, const Float3& wo, const Wa
     case Lobe::Kind::Transmissive: return evalTransmissive(lobe, wi, wo);
     case Lobe::Kind::CoatedDiffuse: return evalCoatedDiffuse(lobe, wi, wo);
     case Lobe::Kind::Microfacet: return evalMicrofacet(lobe, wi, wo, wavelengths);
-    case Lobe::Kind::Dielectric: return evalRoughDielectric(lobe, wi, wo);
+    case Lobe::Kind::Dielectric: return evalRoughDielectric(lobe, wi, wo, wavelengths);
     }
     return {};
 }
@@ -399,8 +403,8 @@ LobeSample sampleLobe(const Lobe& lobe, const Float3& wo, float u1, float u2, fl
     }
     case Lobe::Kind::Microfacet: return sampleMicrofacet(lobe, wo, u1, u2, wavelengths);
     case Lobe::Kind::Dielectric:
-        return lobe.roughness < smoothestAlpha ? sampleSmoothDielectric(lobe, wo, u3)
-                                               : sampleRoughDielectric(lobe, wo, u1, u2, u3);
+        return lobe.roughness < smoothestAlpha ? sampleSmoothDielectric(lobe, wo, u3, wavelengths)
+                                               : sampleRoughDielectric(lobe, wo, u1, u2, u3, wavelengths);
     }
     return {};
 }

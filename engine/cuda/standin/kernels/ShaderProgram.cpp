@@ -193,7 +193,8 @@ float ShaderProgramEvaluator::scalar(std::uint16_t index, const TexturePoint& po
 
 float ShaderProgramEvaluator::scalarAt(std::uint16_t index, const TexturePoint& point, float fallback, int depth) const
 {
-    if (index == shaderCode::none || depth > deepestOperand)
+    // A blank entry (also any position past the program) is none.
+    if (index == shaderCode::none || depth > deepestOperand || program.entry(index).word[0] == shaderCode::none)
         return fallback;
     const Float4 v = evaluateAt(index, point, depth);
     return (v.x + v.y + v.z) / 3.0f;

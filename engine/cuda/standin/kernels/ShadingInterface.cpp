@@ -212,6 +212,16 @@ SurfaceClosure SurfaceClosure::at(const SurfaceHit& hit)
     return c;
 }
 
+void SurfaceClosure::orient(const Float3& shadingNormal)
+{
+    if (!isUnitish(shadingNormal))
+        return;
+    normal = normalize(shadingNormal);
+    const Float3 along = sub(tangent, scale(normal, dot(tangent, normal)));
+    tangent = isUnitish(along) && dot(along, along) > 1e-6f ? normalize(along) : perpendicular(normal);
+    bitangent = cross(normal, tangent);
+}
+
 SurfaceClosure SurfaceClosure::diffuse(const SurfaceHit& hit, const Spectrum& albedo)
 {
     SurfaceClosure c = at(hit);

@@ -191,6 +191,8 @@ public:
     Spectrum albedo() const;
 
     void addLobe(const Lobe& lobe);
+    // Turns the frame to a new shading normal (bump or normal map); the tangent follows.
+    void orient(const Float3& shadingNormal);
     int lobeCount() const { return count; }
     const Lobe& lobe(int i) const { return lobes[i]; }
 
@@ -237,7 +239,8 @@ Float3 samplePhaseFunction(float g, const Float3& wo, float u1, float u2, float&
 class ShadingContext
 {
 public:
-    explicit ShadingContext(const BlockContext& block);
+    // The scene, when given, lets textures that look around (dirt) trace rays.
+    explicit ShadingContext(const BlockContext& block, const DeviceScene* scene = nullptr);
     ~ShadingContext();
     ShadingContext(const ShadingContext&) = delete;
     ShadingContext& operator=(const ShadingContext&) = delete;
@@ -245,8 +248,13 @@ public:
     // The closure of the hit's material; the built-in diffuse (albedo 0.8) when the program
     // has no material there.
     SurfaceClosure evaluateSurface(const SurfaceHit& hit) const;
+    // The hit's object layer; everything visible without one.
     Visibility visibility(const SurfaceHit& hit) const;
+    // A medium entry (a material's medium word) at a point; not present for none or another
+    // kind of entry.
     MediumProperties medium(std::uint16_t entry, const SurfaceHit& where) const;
+    // An emission entry seen from the direction the hit's ray came from.
+    SurfaceEmission emission(std::uint16_t entry, const SurfaceHit& hit) const;
     const ColourSpectra& spectra() const { return colours; }
 
 private:

@@ -214,7 +214,7 @@ public:
                 nodes[link.entryIndex].operands[0] = placed == textureIndex.end() ? noneOperand : placed->second;
             }
         return uploadData(11, nodes) && uploadArray(14, data.vec4Data) && uploadArray(15, data.floatData) &&
-               uploadArray(16, data.matrixData) && uploadData(20, pointerRecords);
+               uploadArray(16, data.matrixData) && uploadArray(17, data.tableData) && uploadData(20, pointerRecords);
     }
 
     // Makes the driver build the views of every texture reference, as it does for a launch.
