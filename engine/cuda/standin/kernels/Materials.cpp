@@ -50,7 +50,7 @@ MaterialKind materialKind(std::uint16_t word)
     case 2: return MaterialKind::Glossy;
     case 4: return MaterialKind::Specular;
     case 8: return MaterialKind::Mix;
-    case 0: return (word & 0xFFAFu) == 0x40u ? MaterialKind::Portal : MaterialKind::None;
+    case 0: return (word & 0xFFEFu) == 0x40u ? MaterialKind::Portal : MaterialKind::None;
     default: return MaterialKind::None;
     }
 }

@@ -106,7 +106,8 @@ TEST_F(ShaderProgramTest, CombiningEntriesFollowTheirFormulas)
             break;
         case NT_TEX_INVERT: colour(*node, P_TEXTURE, a.x, a.y, a.z); break;
         default:
-            grey(*node, P_AMOUNT, amount);
+            if (c.type != NT_TEX_MULTIPLY)
+                grey(*node, P_AMOUNT, amount);
             colour(*node, P_TEXTURE1, a.x, a.y, a.z);
             colour(*node, P_TEXTURE2, b.x, b.y, b.z);
         }
