@@ -70,6 +70,10 @@ protected:
     {
         const ShaderData data = system.snapshot();
         TextureBench bench(bound->device);
+        if (data.images.ref && !data.images.ref->empty())
+        {
+            ASSERT_TRUE(bench.place(data, 0, Placement::Slot));
+        }
         ASSERT_TRUE(bench.upload(data));
         cudaStandIn::ModuleInstance* module = bench.snapshot();
         ASSERT_NE(module, nullptr);
@@ -327,6 +331,39 @@ TEST_F(MaterialsTest, IndicesOutsideTheProgramReadAsNone)
             EXPECT_FALSE(context.medium(outside, hitOn(material)).present);
             EXPECT_TRUE(context.emission(outside, hitOn(material)).radiance.isBlack());
         }
+    });
+}
+
+TEST_F(MaterialsTest, BumpAndNormalMapsTurnTheShadingNormal)
+{
+    ShaderSystem system;
+    // A saw wave along world x rises by one per unit: the bumped normal leans back by 45°.
+    Node* bumped = diffuse(scene, 0.5f);
+    Node* ramp = put(*bumped, P_BUMP, NT_TEX_SAWWAVE);
+    setGrey(*ramp, P_OFFSET, 0.0f);
+    // A normal map texel (1, 0.5, 0.5) leans the normal fully along the tangent (x); one of
+    // (0.5, 0.5, 1) keeps it.
+    const unsigned char leaning[4] = {255, 128, 128, 255};
+    Node* mapped = diffuse(scene, 0.5f);
+    mapped->pin(P_NORMAL).connectTo(scene.image(NT_TEX_IMAGE, LDR_RGBA, 1, 1, pixelBytes(leaning, 4)), 0);
+    const std::uint16_t bumpMaterial = system.compileMaterial(bumped, noneOperand);
+    const std::uint16_t mapMaterial = system.compileMaterial(mapped, noneOperand);
+    withProgram(system, [&](const ShadingContext& context) {
+        SurfaceHit hit = hitOn(bumpMaterial);
+        hit.shadingNormal = {0, 0, 1};
+        hit.position = {0.3f, 0.0f, 0.0f};
+        const SurfaceClosure closure = context.evaluateSurface(hit);
+        EXPECT_NEAR(closure.normal.x, -std::sqrt(0.5f), 2e-3f);
+        EXPECT_NEAR(closure.normal.z, std::sqrt(0.5f), 2e-3f);
+        EXPECT_NEAR(geomath::dot(closure.tangent, closure.normal), 0.0f, 1e-5f);
+        SurfaceHit mappedHit = hitOn(mapMaterial);
+        mappedHit.shadingNormal = {0, 0, 1};
+        const SurfaceClosure turned = context.evaluateSurface(mappedHit);
+        // (2 · 1 - 1, 2 · 128 / 255 - 1, 2 · 128 / 255 - 1) normalised.
+        const float small = 2.0f * 128.0f / 255.0f - 1.0f;
+        const float length = std::sqrt(1.0f + 2.0f * small * small);
+        EXPECT_NEAR(turned.normal.x, 1.0f / length, 1e-3f);
+        EXPECT_NEAR(turned.normal.z, small / length, 1e-3f);
     });
 }
 
