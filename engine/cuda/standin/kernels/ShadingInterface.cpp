@@ -339,6 +339,46 @@ Spectrum SurfaceClosure::albedo() const
     return total;
 }
 
+Spectrum transmittance(const MediumProperties& medium, float distance)
+{
+    Spectrum t;
+    const Spectrum extinction = medium.extinction();
+    for (int i = 0; i < spectralSamples; ++i)
+        t[i] = std::exp(-std::max(0.0f, extinction[i]) * std::max(0.0f, distance));
+    return t;
+}
+
+MediumStep sampleMediumStep(const MediumProperties& medium, float maxDistance, float u1, float u2)
+{
+    MediumStep step;
+    step.distance = maxDistance;
+    const Spectrum extinction = medium.extinction();
+    const int channel = std::min(spectralSamples - 1, std::max(0, int(u1 * float(spectralSamples))));
+    const float sigma = extinction[channel];
+    float distance = INFINITY;
+    if (sigma > 0.0f)
+        distance = -std::log(std::max(1e-30f, 1.0f - u2)) / sigma;
+    if (distance < maxDistance)
+    {
+        const Spectrum t = transmittance(medium, distance);
+        float pdf = 0.0f;
+        for (int i = 0; i < spectralSamples; ++i)
+            pdf += extinction[i] * t[i];
+        pdf /= float(spectralSamples);
+        if (!(pdf > 0.0f))
+            return MediumStep{};
+        step.scattered = true;
+        step.distance = distance;
+        step.weight = (1.0f / pdf) * (medium.scattering * t);
+        return step;
+    }
+    const Spectrum t = transmittance(medium, maxDistance);
+    const float passing = t.average();
+    if (passing > 0.0f)
+        step.weight = (1.0f / passing) * t;
+    return step;
+}
+
 float phaseFunction(float g, const Float3& wo, const Float3& wi)
 {
     // wo points back along the incoming ray: forward scattering has wi = -wo.

@@ -231,6 +231,21 @@ struct MediumProperties
     Spectrum extinction() const { return absorption + scattering; }
 };
 
+// The light a homogeneous medium lets through over a distance, per wavelength.
+Spectrum transmittance(const MediumProperties& medium, float distance);
+
+// One step of a path through a homogeneous medium: either it scatters before maxDistance or it
+// passes. Distances are drawn by the extinction of one wavelength picked by u (each with the
+// same chance) and weighted by the average pdf over all of them, so every wavelength stays
+// unbiased: E[weight | passed] = transmittance, E[weight at scattering] = σs T(t) / pdf.
+struct MediumStep
+{
+    bool scattered = false;
+    float distance = 0.0f; // where it scattered, or maxDistance
+    Spectrum weight;
+};
+MediumStep sampleMediumStep(const MediumProperties& medium, float maxDistance, float u1, float u2);
+
 // Henyey-Greenstein phase function (wo, wi both pointing away from the scattering point).
 float phaseFunction(float g, const Float3& wo, const Float3& wi);
 Float3 samplePhaseFunction(float g, const Float3& wo, float u1, float u2, float& pdf);

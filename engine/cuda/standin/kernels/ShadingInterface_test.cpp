@@ -93,5 +93,36 @@ TEST(PhaseFunctionTest, IntegratesToOneAndSamplesItsOwnDensity)
     }
 }
 
+TEST(MediumStepTest, PassingAndScatteringMatchTheirClosedForms)
+{
+    MediumProperties medium;
+    medium.present = true;
+    medium.absorption = Spectrum::constant(0.2f);
+    medium.scattering = Spectrum::constant(0.5f);
+    medium.scattering[2] = 0.0f; // absorption only at one wavelength
+    medium.absorption[3] = 1.5f;
+    const float length = 1.3f;
+    std::mt19937 random(21);
+    std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+    double passed[spectralSamples] = {}, scattered[spectralSamples] = {};
+    const int samples = 200000;
+    for (int i = 0; i < samples; ++i)
+    {
+        const MediumStep step = sampleMediumStep(medium, length, uniform(random), uniform(random));
+        ASSERT_LE(step.distance, length);
+        for (int w = 0; w < spectralSamples; ++w)
+            (step.scattered ? scattered : passed)[w] += step.weight[w];
+    }
+    const Spectrum through = transmittance(medium, length);
+    for (int w = 0; w < spectralSamples; ++w)
+    {
+        const float sigmaT = medium.absorption[w] + medium.scattering[w];
+        EXPECT_NEAR(through[w], std::exp(-sigmaT * length), 1e-6f);
+        EXPECT_NEAR(passed[w] / samples, through[w], 0.01f) << w;
+        // ∫₀ᴸ σs e^(-σt t) dt: the share scattered inside.
+        EXPECT_NEAR(scattered[w] / samples, medium.scattering[w] / sigmaT * (1.0f - through[w]), 0.01f) << w;
+    }
+}
+
 } // namespace shadingInterfaceTests
 } // namespace cudaStandIn
