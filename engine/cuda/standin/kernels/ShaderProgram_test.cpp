@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "cuda/standin/kernels/DeviceScene.h"
+#include "cuda/standin/kernels/KernelTestSupport.h"
 #include "cuda/standin/kernels/TextureKernelTestSupport.h"
+#include "geometry/SceneTestSupport.h"
 
 namespace shaderProgramTest {
 
@@ -302,5 +305,99 @@ TEST_F(ShaderProgramTest, OperandsOutsideTheirArraysReadAsNone)
     });
 }
 
+
+// Dirt looks around through the scene: a kernel evaluates it at points of a bound scene. It
+// stands in for the material preview entry, which nothing registers yet.
+constexpr const char* dirtEntry = "do_matpreview";
+
+struct DirtPoint
+{
+    Float3 position, normal;
+};
+
+void evaluateDirt(cudaStandIn::BlockContext& block, void* const* arguments)
+{
+    const auto points = cudaStandIn::argument<CUdeviceptr>(arguments, 0);
+    const auto values = cudaStandIn::argument<CUdeviceptr>(arguments, 1);
+    const auto entry = cudaStandIn::argument<std::uint32_t>(arguments, 2);
+    const DirtPoint* in = block.deviceArray<DirtPoint>(points + block.blockIdx.x * sizeof(DirtPoint), 1);
+    float* out = block.deviceArray<float>(values + block.blockIdx.x * sizeof(float), 1);
+    if (in == nullptr || out == nullptr)
+        return;
+    const cudaStandIn::DeviceScene scene(cudaStandIn::SceneTextures::of(block));
+    const ShaderProgramEvaluator evaluator(block, &scene);
+    TexturePoint point;
+    point.position = in->position;
+    point.normal = in->normal;
+    *out = evaluator.evaluate(std::uint16_t(entry), point).x;
+}
+
+struct DirtKernel
+{
+    DirtKernel() : registered(cudaStandIn::findKernel(dirtEntry) == nullptr)
+    {
+        if (registered)
+            cudaStandIn::registerKernel({dirtEntry, {8, 8, 4}, {1, 1, 1}, 0, evaluateDirt});
+    }
+    ~DirtKernel()
+    {
+        if (registered)
+            cudaStandIn::unregisterKernel(dirtEntry);
+    }
+    const bool registered;
+};
+
+class DirtTest : public cudaTest::DriverTest
+{
+};
+
+TEST_F(DirtTest, CornersGatherDirtOpenFloorsStayClean)
+{
+    using namespace sceneTest;
+    // A floor at z = 0 and a wall standing on it at y = 0.5, both 4 × 4.
+    const MeshAttributes mesh = grid(4, 4, -2.0f, -2.0f);
+    RefPtr<MeshSceneGraphNode> floorMesh = meshNode(mesh);
+    RefPtr<TransformSceneGraphNode> floor = transformNode(floorMesh.get(), {translation(0, 0, 0)});
+    RefPtr<TransformSceneGraphNode> wall =
+        transformNode(floorMesh.get(), {Matrix{{{1, 0, 0, 0}, {0, 0, -1, 0.5f}, {0, 1, 0, 0}}}});
+    RefPtr<GroupSceneGraphNode> root = groupNode({floor.get(), wall.get()});
+    const kernelTest::CompiledScene compiled(root.get());
+    ASSERT_TRUE(compiled.scene->done);
+
+    NodeScene nodes;
+    ShaderSystem system;
+    Node* dirt = nodes.make(NT_TEX_DIRT);
+    dirt->pin(P_RADIUS).writeFloat(1.0f, 0);
+    dirt->pin(P_DETAILS).writeFloat(16.0f, 0);
+    dirt->pin(P_STRENGTH).writeFloat(1.0f, 0);
+    const std::uint32_t entry = system.compileTexture(dirt, noneOperand);
+    const ShaderData data = system.snapshot();
+
+    const DirtKernel kernel;
+    if (!kernel.registered)
+        GTEST_SKIP() << "the material preview entry has a kernel of its own";
+    kernelTest::KernelHarness harness;
+    ASSERT_TRUE(harness.isReady());
+    ASSERT_TRUE(harness.bindGeometry(compiled.data));
+    ASSERT_TRUE(harness.bindData("nodes_tex", data.shaderNodes));
+    ASSERT_TRUE(harness.bindData("floatdata_tex", data.floatData));
+    ASSERT_TRUE(harness.bindData("rgbdata_tex", data.vec4Data));
+    // Beside the wall, far from it, and beside it further along.
+    const std::vector<DirtPoint> points = {{{0.0f, 0.4f, 0.0f}, {0, 0, 1}},
+                                           {{0.0f, -1.5f, 0.0f}, {0, 0, 1}},
+                                           {{1.0f, 0.2f, 0.0f}, {0, 0, 1}}};
+    const DeviceMemory in = harness.upload(points);
+    const DeviceMemory out = harness.upload(nullptr, points.size() * sizeof(float));
+    std::uint64_t inAddress = in.ptr, outAddress = out.ptr;
+    ASSERT_TRUE(harness.launch(dirtEntry, std::uint32_t(points.size()), 1, 1, 1, 0, {&inAddress, &outAddress,
+                                                                                     const_cast<std::uint32_t*>(&entry)}));
+    const std::vector<float> values = harness.download<float>(out, points.size());
+    ASSERT_EQ(values.size(), points.size());
+    // Half the sky above the corner is wall; nothing is within reach far from it.
+    EXPECT_GT(values[0], 0.3f);
+    EXPECT_LT(values[0], 0.7f);
+    EXPECT_EQ(values[1], 0.0f);
+    EXPECT_GT(values[2], 0.3f);
+}
 
 } // namespace shaderProgramTest
