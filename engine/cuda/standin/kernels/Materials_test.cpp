@@ -367,4 +367,33 @@ TEST_F(MaterialsTest, BumpAndNormalMapsTurnTheShadingNormal)
     });
 }
 
+TEST_F(MaterialsTest, AGlossyFilmColoursItsReflection)
+{
+    ShaderSystem system;
+    Node* bare = scene.make(NT_MAT_GLOSSY);
+    setColour(*bare, P_DIFFUSE, 0.0f, 0.0f, 0.0f);
+    setGrey(*bare, P_ROUGHNESS, 0.0f);
+    Node* coated = scene.make(NT_MAT_GLOSSY);
+    setColour(*coated, P_DIFFUSE, 0.0f, 0.0f, 0.0f);
+    setGrey(*coated, P_ROUGHNESS, 0.0f);
+    setGrey(*coated, P_FILM_WIDTH, 0.1f); // 100 nm
+    coated->pin(P_FILM_INDEX).writeFloat(1.45f, 0);
+    const std::uint16_t bareMaterial = system.compileMaterial(bare, noneOperand);
+    const std::uint16_t coatedMaterial = system.compileMaterial(coated, noneOperand);
+    withProgram(system, [&](const ShadingContext& context) {
+        const Float3 straight{0, 0, 1};
+        const Spectrum plain = closures::sampledAlbedo(context.evaluateSurface(hitOn(bareMaterial)), straight, 50);
+        SurfaceHit hit = hitOn(coatedMaterial);
+        const Spectrum film = closures::sampledAlbedo(context.evaluateSurface(hit), straight, 50);
+        // A mirror coat of index 1.3 (the glossy default) reflects ((1.3 - 1) / 2.3)² head on.
+        for (int w = 0; w < spectralSamples; ++w)
+        {
+            EXPECT_NEAR(plain[w], 0.3f * 0.3f / (2.3f * 2.3f), 1e-5f);
+            EXPECT_NEAR(film[w],
+                        cudaStandIn::shading::thinFilmReflectance(1.0f, hit.wavelengths.nm[w], 100.0f, 1.45f, 1.3f), 1e-5f);
+        }
+        EXPECT_GT(film.maximum() - film.average(), 1e-3f) << "interference varies with wavelength";
+    });
+}
+
 } // namespace materialsTest

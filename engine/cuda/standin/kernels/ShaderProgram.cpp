@@ -82,11 +82,15 @@ bool flagSet(std::uint16_t word, std::uint16_t mask)
     return word != shaderCode::none && (word & mask) != 0;
 }
 
+// Contrast pins start at their least value, 0.001, which leaves the value as it is; more
+// spreads values away from one half.
+constexpr float neutralContrast = 0.001f;
+
 float contrastAdjusted(float v, float contrast)
 {
-    if (!std::isfinite(contrast))
+    if (!std::isfinite(contrast) || contrast <= neutralContrast)
         return v;
-    return std::max(0.0f, (v - 0.5f) * (1.0f + contrast) + 0.5f);
+    return std::max(0.0f, (v - 0.5f) * (1.0f + contrast - neutralContrast) + 0.5f);
 }
 
 Float3 rotateHue(const Float3& c, float turns)

@@ -124,6 +124,43 @@ TEST_F(ShaderProgramTest, CombiningEntriesFollowTheirFormulas)
     }
 }
 
+TEST_F(ShaderProgramTest, ColourCorrectionInvertsDesaturatesAndBends)
+{
+    const Float3 input{0.2f, 0.6f, 0.9f};
+    struct Case
+    {
+        bool invert;
+        float saturation, gamma, brightness;
+    };
+    const Case cases[] = {{false, 1.0f, 1.0f, 1.0f}, {true, 1.0f, 1.0f, 1.0f}, {false, 0.0f, 1.0f, 1.0f},
+                          {false, 1.0f, 2.0f, 1.0f}, {false, 1.0f, 1.0f, 0.5f}};
+    for (const Case& c : cases)
+    {
+        ShaderSystem system;
+        Node* node = scene.make(NT_TEX_COLORCORRECTION);
+        colour(*node, P_TEXTURE, input.x, input.y, input.z);
+        colour(*node, P_BRIGHTNESS, c.brightness, c.brightness, c.brightness);
+        node->pin(P_INVERT).writeBool(c.invert, 0);
+        node->pin(P_SATURATION).writeFloat(c.saturation, 0);
+        node->pin(P_GAMMA).writeFloat(c.gamma, 0);
+        node->pin(P_HUE).writeFloat(0.0f, 0);
+        node->pin(P_CONTRAST).writeFloat(0.0f, 0);
+        const std::uint16_t entry = system.compileTexture(node, noneOperand);
+        withProgram(system, [&](const ShaderProgramEvaluator& evaluator) {
+            const Float4 value = evaluator.evaluate(entry, at(0));
+            Float3 expected = c.invert ? Float3{1 - input.x, 1 - input.y, 1 - input.z} : input;
+            const float luminance = 0.2126f * expected.x + 0.7152f * expected.y + 0.0722f * expected.z;
+            for (unsigned channel = 0; channel < 3; ++channel)
+            {
+                float v = c.saturation == 0.0f ? luminance : expected[channel];
+                v = std::pow(v, 1.0f / c.gamma) * c.brightness;
+                EXPECT_NEAR(value[channel], v, 1e-5f) << "invert " << c.invert << " saturation " << c.saturation
+                                                      << " gamma " << c.gamma << " brightness " << c.brightness;
+            }
+        });
+    }
+}
+
 TEST_F(ShaderProgramTest, PatternsFollowTheirCoordinates)
 {
     ShaderSystem system;
