@@ -64,23 +64,14 @@ const Float3 fromAbove{0.3f, 0.1f, 0.948683f};
 class MaterialsTest : public TextureKernelTest
 {
 protected:
-    // Uploads the program and runs the check with a shading context reading it.
+    // Runs the check with a shading context reading the uploaded program.
     template <typename Check>
     void withProgram(ShaderSystem& system, Check check)
     {
-        const ShaderData data = system.snapshot();
-        TextureBench bench(bound->device);
-        if (data.images.ref && !data.images.ref->empty())
-        {
-            ASSERT_TRUE(bench.place(data, 0, Placement::Slot));
-        }
-        ASSERT_TRUE(bench.upload(data));
-        cudaStandIn::ModuleInstance* module = bench.snapshot();
-        ASSERT_NE(module, nullptr);
-        KernelReads reads(*module);
-        const ShadingContext context(reads.context);
-        check(context);
-        EXPECT_FALSE(reads.faulted);
+        withUploadedProgram(system, [&](KernelReads& reads) {
+            const ShadingContext context(reads.context);
+            check(context);
+        });
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "cuda/standin/kernels/Bsdf.h"
 #include "cuda/standin/kernels/DeviceScene.h"
+#include "cuda/standin/kernels/TraceKernelSupport.h"
 #include "geometry/GeoMath.h"
 
 namespace cudaStandIn {
@@ -48,12 +49,7 @@ float fraction(float v)
 
 std::uint32_t hash(std::uint32_t v)
 {
-    v ^= v >> 16;
-    v *= 0x7FEB352Du;
-    v ^= v >> 15;
-    v *= 0x846CA68Bu;
-    v ^= v >> 16;
-    return v;
+    return traceKernels::SampleRandom::mix(v);
 }
 
 float unitHash(std::uint32_t v)

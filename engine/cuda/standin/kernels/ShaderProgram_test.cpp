@@ -59,20 +59,16 @@ float fraction(float v)
 class ShaderProgramTest : public TextureKernelTest
 {
 protected:
+    // Runs the check with an evaluator reading the uploaded program.
     template <typename Check>
     void withProgram(ShaderSystem& system, Check check)
     {
-        const ShaderData data = system.snapshot();
-        TextureBench bench(bound->device);
-        ASSERT_TRUE(bench.upload(data));
-        cudaStandIn::ModuleInstance* module = bench.snapshot();
-        ASSERT_NE(module, nullptr);
-        KernelReads reads(*module);
-        const ShaderProgramEvaluator evaluator(reads.context);
-        block = &reads.context;
-        check(evaluator);
-        block = nullptr;
-        EXPECT_FALSE(reads.faulted);
+        withUploadedProgram(system, [&](KernelReads& reads) {
+            const ShaderProgramEvaluator evaluator(reads.context);
+            block = &reads.context;
+            check(evaluator);
+            block = nullptr;
+        });
     }
 
     // The launch's block while a check runs.
