@@ -161,7 +161,7 @@ SurfaceHit SurfaceHit::of(const DeviceScene& scene, const SceneHit& hit, const F
 {
     SurfaceHit s;
     s.position = hit.position;
-    s.objectPosition = hit.position;
+    s.objectPosition = scene.objectPosition(hit);
     s.rayDirection = normalize(rayDirection);
     s.geometricNormal = normalize(hit.geometricNormal);
     s.shadingNormal = isUnitish(hit.vertexNormal) ? normalize(hit.vertexNormal) : s.geometricNormal;
