@@ -128,7 +128,18 @@ public:
     using CudaRenderThread::CudaRenderThread;
     using CudaRenderThread::pickWhitePoint;
     using CudaRenderThread::renderSamples;
+    using RenderThread::applyRenderData;
     using RenderThread::kernelData;
+
+    // What a first complete snapshot brings for the launches: subsampling 1.
+    void applyFirstSnapshot()
+    {
+        RenderTargetData snapshot;
+        snapshot.changeLevel = 1;
+        snapshot.options.subsampling = 1;
+        setRenderData(snapshot);
+        applyRenderData();
+    }
 };
 
 std::size_t launchesOf(const std::string& entry)
@@ -189,6 +200,7 @@ TEST_F(CudaRenderThreadTest, SamplesGoToTheLaunchOfTheKernelTypeAndOtherKernelsR
         RenderEngine engine;
         RenderTarget target(engine);
         ProbeThread thread(device, target);
+        thread.applyFirstSnapshot();
         for (const Case& c : cases)
         {
             thread.kernelData().nodeType = c.kernelType;

@@ -12,6 +12,7 @@
 #include "render/RenderTarget.h"
 
 #include <gmock/gmock.h>
+#include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -250,6 +251,13 @@ TEST_F(EngineDevicesTest, ReleasingAForeignRenderViewChangesNothing)
 class EngineThreadsTest : public EngineDevicesTest
 {
 protected:
+    void SetUp() override
+    {
+        EngineDevicesTest::SetUp();
+        // The render target's poll timer needs one.
+        juce::MessageManager::getInstance();
+    }
+
     // Lets the render threads start; bounded, and normally over within a few milliseconds.
     static bool waitFor(const std::function<bool()>& condition)
     {
@@ -272,6 +280,11 @@ protected:
         return started;
     }
 
+    static std::size_t registeredThreads(RenderEngine& engine)
+    {
+        return engine.renderTarget()->renderThreadCount();
+    }
+
     renderDeviceTest::RequiredKernels requiredKernels;
 };
 
@@ -280,6 +293,7 @@ TEST_F(EngineThreadsTest, StopRenderingThenRenderTargetGivesNewThreadsForTheSame
     RenderEngine& engine = engineWith({5, 6, 5});
     ASSERT_NE(engine.renderTarget(), nullptr);
     ASSERT_TRUE(waitFor([&] { return startedThreads(engine) == std::vector<bool>{true, false, true}; }));
+    ASSERT_TRUE(waitFor([&] { return registeredThreads(engine) == 2; }));
 
     RenderEngine::stopRendering();
     EXPECT_EQ(startedThreads(engine), (std::vector<bool>{false, false, false})) << "the stop deletes the threads";
@@ -287,6 +301,10 @@ TEST_F(EngineThreadsTest, StopRenderingThenRenderTargetGivesNewThreadsForTheSame
 
     ASSERT_NE(engine.renderTarget(), nullptr);
     EXPECT_TRUE(waitFor([&] { return startedThreads(engine) == std::vector<bool>{true, false, true}; }));
+    EXPECT_TRUE(waitFor([&] { return registeredThreads(engine) == 2; }));
+    unsigned failed = 9;
+    EXPECT_EQ(engine.activeDeviceCount(&failed), 2u);
+    EXPECT_EQ(failed, 0u);
 }
 
 TEST_F(EngineThreadsTest, DeactivationDeletesTheThreadAndActivationStartsOne)
@@ -295,12 +313,28 @@ TEST_F(EngineThreadsTest, DeactivationDeletesTheThreadAndActivationStartsOne)
     engine.wakeRenderTarget();
     ASSERT_TRUE(waitFor([&] { return startedThreads(engine) == std::vector<bool>{true, true}; }));
     engine.wakeRenderTarget();
+    ASSERT_TRUE(waitFor([&] { return registeredThreads(engine) == 2; }));
     engine.setDeviceActive(1, false);
     EXPECT_EQ(startedThreads(engine), (std::vector<bool>{true, false})) << "deleted before the call returned";
+    EXPECT_EQ(registeredThreads(engine), 1u) << "and it left the render target as it ended";
     engine.setActiveDevices({1});
     EXPECT_THAT(engine.activeDeviceIndices(), ElementsAre(1u));
     EXPECT_FALSE(hasRenderThread(engine, 0));
     EXPECT_TRUE(waitFor([&] { return hasRenderThread(engine, 1); }));
+}
+
+TEST_F(EngineThreadsTest, ADeviceThatCannotBeBoundCountsAsFailedWhileItStaysActive)
+{
+    RenderEngine& engine = engineWith({5, 5});
+    cudaStandIn::failCall("cuCtxCreate", 1, CUDA_ERROR_OUT_OF_MEMORY);
+    engine.renderTarget();
+    unsigned failed = 0;
+    EXPECT_TRUE(waitFor([&] {
+        engine.activeDeviceCount(&failed);
+        return failed == 1 && registeredThreads(engine) == 1;
+    }));
+    EXPECT_EQ(engine.activeDeviceCount(), 2u);
+    EXPECT_THAT(engine.activeDeviceIndices(), ElementsAre(0u, 1u));
 }
 
 TEST_F(EngineThreadsTest, ADeviceWhoseThreadCannotBeCreatedIsDeactivatedWithTheTarget)
