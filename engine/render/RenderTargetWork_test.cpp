@@ -164,8 +164,12 @@ TEST_F(RenderTargetWork, ThreadsGetPassesOnlyForTheCommittedLevel)
     EXPECT_EQ(request.item.windowMax[0], 63u);
     EXPECT_EQ(request.item.windowMax[1], 47u);
     EXPECT_FLOAT_EQ(target->totalSamplesGivenCount(), 1.0f);
+    EXPECT_EQ(target->resultRequestNumber(), 1u) << "the minimum display samples are handed out";
     // Until the minimum display samples are done, no more is handed out.
     EXPECT_EQ(work(thread).passCount, 0u);
+    target->reportProgress(&thread, true, 1, 1.0f);
+    EXPECT_FLOAT_EQ(target->totalSamplesDoneCount(), 1.0f);
+    EXPECT_FLOAT_EQ(target->totalSamplesGivenCount(), 1.0f);
 }
 
 TEST_F(RenderTargetWork, ThePmcKernelGetsPassesWithoutSampleRows)
