@@ -6,6 +6,7 @@
 #include "render/EnvironmentSettings.h"
 #include "render/ImagerSettings.h"
 #include "render/KernelSettings.h"
+#include "render/RenderDataCompiler.h"
 #include "render/PostProcSettings.h"
 #include "render/RenderLayerSettings.h"
 #include "render/RenderPassSettings.h"
@@ -15,10 +16,6 @@
 #include "render/ShuffledSobolSequence.h"
 #include "shaders/ShaderSystem.h"
 
-#if __has_include("render/RenderDataCompiler.h")
-#include "render/RenderDataCompiler.h"
-#define RENDER_TARGET_HAS_COMPILER 1
-#endif
 
 namespace renderTargetCommitDetail
 {
@@ -118,10 +115,8 @@ void RenderTarget::fillRestartingParts(std::uint64_t lastLevel, RenderTargetData
     const Zizuza::Vec2<std::uint32_t> size = filmSize(snapshot);
     clampedRegion(size, snapshot.options.regionStart, snapshot.options.regionEnd);
     scene->shaderSystem().getShaderData(snapshot.shaderData);
-#ifdef RENDER_TARGET_HAS_COMPILER
     if (compiler)
         compiler->fillRenderData(snapshot);
-#endif
 
     bool restarts = restartRequested || clayModeChangeLevel > lastLevel ||
                     scene->shaderSystem().changeLevel() > lastLevel || scene->geometryLevel() > lastLevel ||
