@@ -195,3 +195,53 @@ TEST_F(RenderTargetWork, ALeavingLastThreadMakesTheNextOneStartAfresh)
 }
 
 } // namespace renderTargetTest
+
+namespace renderTargetTest
+{
+
+TEST_F(RenderTargetWork, LeavingSubsamplingRestartsAtFullResolution)
+{
+    setProjectOption(A_SUBSAMPLING, 4);
+    startWithResolution(64, 48);
+    ScriptedRenderThread& thread = addThread();
+    ASSERT_TRUE(apply(thread));
+    ASSERT_EQ(thread.view().subsamplingMode, 4u);
+    ASSERT_EQ(work(thread).passCount, 1u);
+    target->reportProgress(&thread, true, 1, 1.0f);
+    target->leaveSubsampling();
+    EXPECT_EQ(thread.pendingState(), 2) << "the full resolution starts over";
+    EXPECT_FLOAT_EQ(target->totalSamplesGivenCount(), 0.0f);
+    EXPECT_FLOAT_EQ(target->totalSamplesDoneCount(), 0.0f);
+    ASSERT_TRUE(thread.applyRenderData());
+    EXPECT_EQ(thread.view().subsamplingMode, 1u);
+    EXPECT_EQ(thread.appliedChangeLevel(), target->committedLevel());
+}
+
+// With a callback the compile runs on the compiler's thread, which commits when it is done and
+// then calls back with the level it committed.
+TEST_F(RenderTargetWork, AnAsynchronousCompileCommitsAndCallsBack)
+{
+    struct Calls
+    {
+        std::atomic<int> count{0};
+        std::atomic<std::uint64_t> level{0};
+    } calls;
+    target->setAsyncUpdateCallback(
+        [](std::uint64_t level, void* user) {
+            auto* seen = static_cast<Calls*>(user);
+            seen->level = level;
+            ++seen->count;
+        },
+        &calls);
+    ScriptedRenderThread& thread = addThread();
+    startWithResolution(64, 48);
+    const juce::uint32 giveUp = juce::Time::getMillisecondCounter() + 20000;
+    while (calls.count.load() == 0 && juce::Time::getMillisecondCounter() < giveUp)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    ASSERT_EQ(calls.count.load(), 1);
+    EXPECT_EQ(calls.level.load(), target->currentChangeLevel());
+    EXPECT_EQ(target->committedLevel(), target->currentChangeLevel());
+    EXPECT_EQ(thread.pendingState(), 2);
+}
+
+} // namespace renderTargetTest
