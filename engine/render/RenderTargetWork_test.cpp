@@ -51,6 +51,17 @@ protected:
         target->setRenderTargetNode(renderTargetNode);
     }
 
+    // A thread rendering a 64 x 48 film at a quarter of its resolution.
+    ScriptedRenderThread& startSubsampled()
+    {
+        setProjectOption(A_SUBSAMPLING, 4);
+        startWithResolution(64, 48);
+        ScriptedRenderThread& thread = addThread();
+        EXPECT_TRUE(apply(thread));
+        EXPECT_EQ(thread.view().subsamplingMode, 4u);
+        return thread;
+    }
+
     RenderWorkRequest work(ScriptedRenderThread& thread)
     {
         RenderWorkRequest request;
@@ -151,11 +162,7 @@ TEST_F(RenderTargetWork, ThePmcKernelGetsPassesWithoutSampleRows)
 
 TEST_F(RenderTargetWork, ALateThreadGetsACompleteSnapshotWithoutSubsampling)
 {
-    setProjectOption(A_SUBSAMPLING, 4);
-    startWithResolution(64, 48);
-    ScriptedRenderThread& first = addThread();
-    ASSERT_TRUE(apply(first));
-    EXPECT_EQ(first.view().subsamplingMode, 4u);
+    ScriptedRenderThread& first = startSubsampled();
     const std::uint64_t committed = target->committedLevel();
     ScriptedRenderThread& late = addThread();
     ASSERT_TRUE(apply(late));
@@ -194,18 +201,9 @@ TEST_F(RenderTargetWork, ALeavingLastThreadMakesTheNextOneStartAfresh)
     EXPECT_EQ(work(second).passCount, 1u);
 }
 
-} // namespace renderTargetTest
-
-namespace renderTargetTest
-{
-
 TEST_F(RenderTargetWork, LeavingSubsamplingRestartsAtFullResolution)
 {
-    setProjectOption(A_SUBSAMPLING, 4);
-    startWithResolution(64, 48);
-    ScriptedRenderThread& thread = addThread();
-    ASSERT_TRUE(apply(thread));
-    ASSERT_EQ(thread.view().subsamplingMode, 4u);
+    ScriptedRenderThread& thread = startSubsampled();
     ASSERT_EQ(work(thread).passCount, 1u);
     target->reportProgress(&thread, true, 1, 1.0f);
     target->leaveSubsampling();
