@@ -18,6 +18,7 @@
 #include "render/ImagerSettings.h"
 #include "render/KernelSettings.h"
 #include "render/PostProcSettings.h"
+#include "render/RenderDataCompiler.h"
 #include "render/RenderEngine.h"
 #include "render/RenderLayerSettings.h"
 #include "render/RenderPassSettings.h"
@@ -27,10 +28,6 @@
 #include "render/ShuffledSobolSequence.h"
 #include "shaders/ShaderSystem.h"
 
-#if __has_include("render/RenderDataCompiler.h")
-#include "render/RenderDataCompiler.h"
-#define RENDER_TARGET_HAS_COMPILER 1
-#endif
 
 namespace renderTargetDetail
 {
@@ -96,11 +93,7 @@ using namespace renderTargetDetail;
 
 void RenderTarget::CompilerDeleter::operator()(RenderDataCompiler* doomed) const
 {
-#ifdef RENDER_TARGET_HAS_COMPILER
     delete doomed;
-#else
-    (void)doomed;
-#endif
 }
 
 RenderTarget::RenderTarget(RenderEngine& renderEngine)
@@ -126,9 +119,7 @@ RenderTarget::RenderTarget(RenderEngine& renderEngine)
     readProjectOptions();
     cameraSettings = std::make_unique<CameraSettings>(this);
     scene = std::make_unique<SceneGraph>(this);
-#ifdef RENDER_TARGET_HAS_COMPILER
     compiler.reset(new RenderDataCompiler(*this));
-#endif
     asyncTonemapPassSet.insert(RENDER_PASS_BEAUTY);
     startThread();
 }
@@ -605,7 +596,6 @@ bool RenderTarget::flushEdits()
 
 void RenderTarget::compile()
 {
-#ifdef RENDER_TARGET_HAS_COMPILER
     // No compiler only while the target is being destroyed.
     if (!compiler)
         return;
@@ -616,7 +606,6 @@ void RenderTarget::compile()
     }
     else
         compiler->compile(*scene, changeLevel);
-#endif
     if (!compilePending)
         commitRenderData();
 }

@@ -1,24 +1,24 @@
 #include "render/RenderTarget.h"
 
+#include <algorithm>
+
 #include "geometry/SceneGraph.h"
 #include "nodes/NodeTypes.h"
 #include "render/CameraSettings.h"
 #include "render/EnvironmentSettings.h"
 #include "render/ImagerSettings.h"
 #include "render/KernelSettings.h"
+#include "render/RenderDataCompiler.h"
 #include "render/PostProcSettings.h"
 #include "render/RenderLayerSettings.h"
 #include "render/RenderPassSettings.h"
 #include "render/RenderPassesInfoScheduler.h"
 #include "render/RenderThread.h"
 #include "render/ResolutionSettings.h"
+#include "render/RenderWindow.h"
 #include "render/ShuffledSobolSequence.h"
 #include "shaders/ShaderSystem.h"
 
-#if __has_include("render/RenderDataCompiler.h")
-#include "render/RenderDataCompiler.h"
-#define RENDER_TARGET_HAS_COMPILER 1
-#endif
 
 namespace renderTargetCommitDetail
 {
@@ -118,10 +118,8 @@ void RenderTarget::fillRestartingParts(std::uint64_t lastLevel, RenderTargetData
     const Zizuza::Vec2<std::uint32_t> size = filmSize(snapshot);
     clampedRegion(size, snapshot.options.regionStart, snapshot.options.regionEnd);
     scene->shaderSystem().getShaderData(snapshot.shaderData);
-#ifdef RENDER_TARGET_HAS_COMPILER
     if (compiler)
         compiler->fillRenderData(snapshot);
-#endif
 
     bool restarts = restartRequested || clayModeChangeLevel > lastLevel ||
                     scene->shaderSystem().changeLevel() > lastLevel || scene->geometryLevel() > lastLevel ||
@@ -151,12 +149,9 @@ Zizuza::Vec2<std::uint32_t> RenderTarget::filmSize(const RenderTargetData& snaps
 void RenderTarget::clampedRegion(Zizuza::Vec2<std::uint32_t> size, std::uint32_t minimum[2],
                                  std::uint32_t maximum[2]) const
 {
-    const std::uint32_t last[2] = {size.x > 0 ? size.x - 1 : 0, size.y > 0 ? size.y - 1 : 0};
-    for (int axis = 0; axis < 2; ++axis)
-    {
-        maximum[axis] = regionActive ? std::min(regionMax[axis], last[axis]) : last[axis];
-        minimum[axis] = regionActive ? std::min(regionMin[axis], maximum[axis]) : 0;
-    }
+    const RenderWindow window = renderWindowFor(size, regionActive, regionMin, regionMax, false);
+    std::copy(window.item.regionMin, window.item.regionMin + 2, minimum);
+    std::copy(window.item.regionMax, window.item.regionMax + 2, maximum);
 }
 
 void RenderTarget::chooseTonemapPasses(RenderTargetData& snapshot)

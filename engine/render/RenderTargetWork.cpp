@@ -6,24 +6,9 @@
 #include "nodes/NodeTypes.h"
 #include "render/KernelSettingsData.h"
 #include "render/RenderThread.h"
+#include "render/RenderWindow.h"
 #include "render/ResolutionSettings.h"
 #include "render/ShuffledSobolSequence.h"
-
-namespace renderTargetWorkDetail
-{
-// A render window of a tiny share of a large image would ask for millions of passes in one
-// request; beyond this many the request is split over the following ones.
-constexpr std::uint32_t maxPassesPerRequest = 4096;
-
-std::uint32_t windowMargin(const std::uint32_t minimum[2], const std::uint32_t maximum[2])
-{
-    const std::uint32_t smaller = std::min(maximum[1] - minimum[1], maximum[0] - minimum[0]);
-    const std::uint32_t margin = std::uint32_t(0.15 * double(smaller));
-    return std::clamp(margin, 10u, 50u);
-}
-} // namespace renderTargetWorkDetail
-
-using namespace renderTargetWorkDetail;
 
 void RenderTarget::addRenderThread(RenderThread* thread)
 {
@@ -103,37 +88,17 @@ void RenderTarget::updateRenderWindow(const RenderTargetData& snapshot)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     const Zizuza::Vec2<std::uint32_t> size = filmSize(snapshot);
-    const RenderWorkItem previous = workItem;
-    RenderWorkItem item;
-    clampedRegion(size, item.regionMin, item.regionMax);
-    const bool wholeImage = item.regionMin[0] == 0 && item.regionMin[1] == 0 && item.regionMax[0] + 1 >= size.x &&
-                            item.regionMax[1] + 1 >= size.y;
-    if (regionActive && regionMarginAllowed)
-    {
-        item.margin = windowMargin(item.regionMin, item.regionMax);
-        const std::uint32_t last[2] = {size.x > 0 ? size.x - 1 : 0, size.y > 0 ? size.y - 1 : 0};
-        for (int axis = 0; axis < 2; ++axis)
-        {
-            item.windowMin[axis] = item.regionMin[axis] > item.margin ? item.regionMin[axis] - item.margin : 0;
-            item.windowMax[axis] = std::min(item.regionMax[axis] + item.margin, last[axis]);
-        }
-    }
-    else
-    {
-        std::copy(item.regionMin, item.regionMin + 2, item.windowMin);
-        std::copy(item.regionMax, item.regionMax + 2, item.windowMax);
-    }
-    const std::uint32_t width = item.windowMax[0] + 1 - item.windowMin[0];
-    const std::uint32_t height = item.windowMax[1] + 1 - item.windowMin[1];
-    item.windowSize[0] = float(width);
-    item.windowSize[1] = float(height);
-    areaFraction = size.x == 0 || size.y == 0 ? 0.0 : double(width) * double(height) / (double(size.x) * double(size.y));
-    const bool regionMoved = !std::equal(item.regionMin, item.regionMin + 2, previous.regionMin) ||
-                             !std::equal(item.regionMax, item.regionMax + 2, previous.regionMax);
+    const RenderWindow window = renderWindowFor(size, regionActive, regionMin, regionMax, regionMarginAllowed);
+    const RenderWorkItem& item = window.item;
+    const bool regionMoved = !std::equal(item.regionMin, item.regionMin + 2, workItem.regionMin) ||
+                             !std::equal(item.regionMax, item.regionMax + 2, workItem.regionMax);
     if (regionActive && regionMoved)
         windowSequence->reset(true);
     workItem = item;
+    areaFraction = window.areaFraction;
 
+    const bool wholeImage = item.regionMin[0] == 0 && item.regionMin[1] == 0 && item.regionMax[0] + 1 >= size.x &&
+                            item.regionMax[1] + 1 >= size.y;
     const auto* kernel = snapshot.setting(SettingsPart::Kernel).as<KernelSettingsData>();
     if (kernel != nullptr && kernel->nodeType == NT_KERN_PMC)
         currentSequence = nullptr;
@@ -160,7 +125,7 @@ void RenderTarget::nextWork(RenderThread* thread, RenderWorkRequest& request)
     if (passes != 0 && areaFraction > 0.0)
     {
         if (!waitMinDisplay)
-            passes = std::uint32_t(std::min(double(passes) / areaFraction, double(maxPassesPerRequest)));
+            passes = passesForWindow(passes, areaFraction);
         request.passCount = passes;
         given = float(double(passes) * areaFraction);
         checkSampleThresholds(given);

@@ -7,63 +7,27 @@
 #include <string>
 #include <vector>
 
-#include "cuda/KernelSetStandIns.h"
 #include "render/RenderTargetTestRig.h"
 #include "render/RenderThread.h"
+#include "render/RenderThreadTestSupport.h"
 
 namespace renderTargetTest
 {
 
-// A render thread whose device operations do nothing; tests drive it by hand, without starting
-// it, so each hand-over is seen step by step.
-class ManualRenderThread : public RenderThread
+using renderThreadTest::ScriptedRenderThread;
+
+// Binds the recording device and applies the waiting snapshot, as the thread's loop would.
+bool apply(ScriptedRenderThread& thread)
 {
-public:
-    ManualRenderThread(RenderDevice& device, RenderTarget& target) : RenderThread("manual", device, target) {}
-    ~ManualRenderThread() override
-    {
-        signalThreadShouldExit();
-        notify();
-        stopThread(20000);
-    }
-
-    // Binds the stand-in device once, then applies the waiting snapshot as the loop would.
-    bool apply()
-    {
-        if (!initialized)
-            initialized = initializeDevice() == STATUS_OK;
-        return initialized && applyRenderData();
-    }
-    std::uint32_t subsampling() const { return subsamplingMode(); }
-    // 2 when the snapshot waiting to be applied restarts rendering, 1 when it does not.
-    std::int32_t pendingSnapshot() const { return pendingState(); }
-
-protected:
-    bool initialized = false;
-
-    int pickObjects(std::uint32_t, std::uint32_t, std::vector<PickHit>&) override { return 0; }
-    int pickWhitePoint(std::uint32_t, std::uint32_t, Zizuza::Vec3<float>&) override { return 0; }
-    int renderSamples(const RenderWorkItem&, const std::uint32_t*, float& samplesAdded, float) override
-    {
-        samplesAdded = 1.0f;
-        return 0;
-    }
-    int toneMap(RenderPassId, std::uint32_t, std::uint32_t, RenderResult&) override { return 0; }
-    int renderInfoPassImage(RenderPassesInfoTask&) override { return 0; }
-};
-
-// The render thread's data application is not in this tree yet: tests that need applied data
-// are skipped until it is.
-#define APPLY_OR_SKIP(thread)                                                                      \
-    if (!(thread).apply())                                                                         \
-    GTEST_SKIP() << "render thread data application unavailable"
+    return thread.initializeDevice() == RenderThread::STATUS_OK && thread.applyRenderData();
+}
 
 class RenderTargetWork : public RenderTargetTest
 {
 protected:
     juce::ScopedJuceInitialiser_GUI toolkit;
-    kernelSetTest::StubRenderDevice device;
-    std::vector<std::unique_ptr<ManualRenderThread>> threads;
+    renderThreadTest::RecordingRenderDevice device;
+    std::vector<std::unique_ptr<ScriptedRenderThread>> threads;
 
     void TearDown() override
     {
@@ -74,9 +38,9 @@ protected:
         RenderTargetTest::TearDown();
     }
 
-    ManualRenderThread& addThread()
+    ScriptedRenderThread& addThread()
     {
-        threads.push_back(std::make_unique<ManualRenderThread>(device, *target));
+        threads.push_back(std::make_unique<ScriptedRenderThread>(device, *target));
         target->addRenderThread(threads.back().get());
         return *threads.back();
     }
@@ -87,7 +51,18 @@ protected:
         target->setRenderTargetNode(renderTargetNode);
     }
 
-    RenderWorkRequest work(ManualRenderThread& thread)
+    // A thread rendering a 64 x 48 film at a quarter of its resolution.
+    ScriptedRenderThread& startSubsampled()
+    {
+        setProjectOption(A_SUBSAMPLING, 4);
+        startWithResolution(64, 48);
+        ScriptedRenderThread& thread = addThread();
+        EXPECT_TRUE(apply(thread));
+        EXPECT_EQ(thread.view().subsamplingMode, 4u);
+        return thread;
+    }
+
+    RenderWorkRequest work(ScriptedRenderThread& thread)
     {
         RenderWorkRequest request;
         target->nextWork(&thread, request);
@@ -99,10 +74,10 @@ TEST_F(RenderTargetWork, TheFirstThreadGetsACommitOfEverything)
 {
     startWithResolution(64, 48);
     EXPECT_EQ(target->committedLevel(), 0u) << "no thread, nothing committed";
-    ManualRenderThread& thread = addThread();
+    ScriptedRenderThread& thread = addThread();
     EXPECT_EQ(target->committedLevel(), target->currentChangeLevel());
     EXPECT_EQ(target->renderRestartedChangeLevel(), target->currentChangeLevel());
-    APPLY_OR_SKIP(thread);
+    ASSERT_TRUE(apply(thread));
     EXPECT_EQ(thread.appliedChangeLevel(), target->committedLevel());
 }
 
@@ -123,7 +98,7 @@ TEST_F(RenderTargetWork, CommitsRestartForSceneEditsAndAskForResultsOtherwise)
         {"clay mode", [&] { setProjectOption(A_CLAY_MODE, 1); }, true},
     };
     startWithResolution(64, 48);
-    ManualRenderThread& thread = addThread();
+    ScriptedRenderThread& thread = addThread();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -133,7 +108,7 @@ TEST_F(RenderTargetWork, CommitsRestartForSceneEditsAndAskForResultsOtherwise)
         c.edit();
         flush();
         EXPECT_EQ(target->committedLevel(), target->currentChangeLevel());
-        EXPECT_EQ(thread.pendingSnapshot(), c.restarts ? 2 : 1);
+        EXPECT_EQ(thread.pendingState(), c.restarts ? 2 : 1);
         EXPECT_EQ(target->renderRestartedChangeLevel(), c.restarts ? target->currentChangeLevel() : restarted);
         // Only a snapshot that keeps the samples asks for results at once.
         EXPECT_EQ(target->resultRequestNumber(), c.restarts ? requests : requests + 1);
@@ -154,9 +129,9 @@ TEST_F(RenderTargetWork, EditsWhileResultsAreAwaitedWaitForTheNextCommit)
 TEST_F(RenderTargetWork, ThreadsGetPassesOnlyForTheCommittedLevel)
 {
     startWithResolution(64, 48);
-    ManualRenderThread& thread = addThread();
+    ScriptedRenderThread& thread = addThread();
     EXPECT_EQ(work(thread).passCount, 0u) << "the snapshot is not applied yet";
-    APPLY_OR_SKIP(thread);
+    ASSERT_TRUE(apply(thread));
     const RenderWorkRequest request = work(thread);
     EXPECT_EQ(request.passCount, 1u);
     EXPECT_EQ(request.sampleRows.size(), RenderWorkRequest::wordsPerPass);
@@ -164,8 +139,12 @@ TEST_F(RenderTargetWork, ThreadsGetPassesOnlyForTheCommittedLevel)
     EXPECT_EQ(request.item.windowMax[0], 63u);
     EXPECT_EQ(request.item.windowMax[1], 47u);
     EXPECT_FLOAT_EQ(target->totalSamplesGivenCount(), 1.0f);
+    EXPECT_EQ(target->resultRequestNumber(), 1u) << "the minimum display samples are handed out";
     // Until the minimum display samples are done, no more is handed out.
     EXPECT_EQ(work(thread).passCount, 0u);
+    target->reportProgress(&thread, true, 1, 1.0f);
+    EXPECT_FLOAT_EQ(target->totalSamplesDoneCount(), 1.0f);
+    EXPECT_FLOAT_EQ(target->totalSamplesGivenCount(), 1.0f);
 }
 
 TEST_F(RenderTargetWork, ThePmcKernelGetsPassesWithoutSampleRows)
@@ -174,8 +153,8 @@ TEST_F(RenderTargetWork, ThePmcKernelGetsPassesWithoutSampleRows)
     ASSERT_NE(pmc, nullptr);
     renderTargetNode->pin(P_KERNEL).connectTo(pmc, editMode);
     startWithResolution(64, 48);
-    ManualRenderThread& thread = addThread();
-    APPLY_OR_SKIP(thread);
+    ScriptedRenderThread& thread = addThread();
+    ASSERT_TRUE(apply(thread));
     const RenderWorkRequest request = work(thread);
     EXPECT_EQ(request.passCount, 1u);
     EXPECT_TRUE(request.sampleRows.empty());
@@ -183,25 +162,21 @@ TEST_F(RenderTargetWork, ThePmcKernelGetsPassesWithoutSampleRows)
 
 TEST_F(RenderTargetWork, ALateThreadGetsACompleteSnapshotWithoutSubsampling)
 {
-    setProjectOption(A_SUBSAMPLING, 4);
-    startWithResolution(64, 48);
-    ManualRenderThread& first = addThread();
-    APPLY_OR_SKIP(first);
-    EXPECT_EQ(first.subsampling(), 4u);
+    ScriptedRenderThread& first = startSubsampled();
     const std::uint64_t committed = target->committedLevel();
-    ManualRenderThread& late = addThread();
-    APPLY_OR_SKIP(late);
-    EXPECT_EQ(late.subsampling(), 1u);
+    ScriptedRenderThread& late = addThread();
+    ASSERT_TRUE(apply(late));
+    EXPECT_EQ(late.view().subsamplingMode, 1u);
     EXPECT_EQ(late.appliedChangeLevel(), committed);
-    EXPECT_EQ(first.subsampling(), 4u) << "the others keep theirs";
+    EXPECT_EQ(first.view().subsamplingMode, 4u) << "the others keep theirs";
     EXPECT_EQ(target->renderThreadCount(), 2u);
 }
 
 TEST_F(RenderTargetWork, PauseKeepsTheLevelAndContinueWithoutChangesCommitsNothing)
 {
     startWithResolution(64, 48);
-    ManualRenderThread& thread = addThread();
-    APPLY_OR_SKIP(thread);
+    ScriptedRenderThread& thread = addThread();
+    ASSERT_TRUE(apply(thread));
     const std::uint64_t level = target->currentChangeLevel();
     const std::uint32_t requests = target->resultRequestNumber();
     target->pause();
@@ -217,13 +192,54 @@ TEST_F(RenderTargetWork, PauseKeepsTheLevelAndContinueWithoutChangesCommitsNothi
 TEST_F(RenderTargetWork, ALeavingLastThreadMakesTheNextOneStartAfresh)
 {
     startWithResolution(64, 48);
-    ManualRenderThread& first = addThread();
+    ScriptedRenderThread& first = addThread();
     target->removeRenderThread(&first);
     EXPECT_EQ(target->committedLevel(), 0u);
-    ManualRenderThread& second = addThread();
+    ScriptedRenderThread& second = addThread();
     EXPECT_EQ(target->committedLevel(), target->currentChangeLevel());
-    APPLY_OR_SKIP(second);
+    ASSERT_TRUE(apply(second));
     EXPECT_EQ(work(second).passCount, 1u);
+}
+
+TEST_F(RenderTargetWork, LeavingSubsamplingRestartsAtFullResolution)
+{
+    ScriptedRenderThread& thread = startSubsampled();
+    ASSERT_EQ(work(thread).passCount, 1u);
+    target->reportProgress(&thread, true, 1, 1.0f);
+    target->leaveSubsampling();
+    EXPECT_EQ(thread.pendingState(), 2) << "the full resolution starts over";
+    EXPECT_FLOAT_EQ(target->totalSamplesGivenCount(), 0.0f);
+    EXPECT_FLOAT_EQ(target->totalSamplesDoneCount(), 0.0f);
+    ASSERT_TRUE(thread.applyRenderData());
+    EXPECT_EQ(thread.view().subsamplingMode, 1u);
+    EXPECT_EQ(thread.appliedChangeLevel(), target->committedLevel());
+}
+
+// With a callback the compile runs on the compiler's thread, which commits when it is done and
+// then calls back with the level it committed.
+TEST_F(RenderTargetWork, AnAsynchronousCompileCommitsAndCallsBack)
+{
+    struct Calls
+    {
+        std::atomic<int> count{0};
+        std::atomic<std::uint64_t> level{0};
+    } calls;
+    target->setAsyncUpdateCallback(
+        [](std::uint64_t level, void* user) {
+            auto* seen = static_cast<Calls*>(user);
+            seen->level = level;
+            ++seen->count;
+        },
+        &calls);
+    ScriptedRenderThread& thread = addThread();
+    startWithResolution(64, 48);
+    const juce::uint32 giveUp = juce::Time::getMillisecondCounter() + 20000;
+    while (calls.count.load() == 0 && juce::Time::getMillisecondCounter() < giveUp)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    ASSERT_EQ(calls.count.load(), 1);
+    EXPECT_EQ(calls.level.load(), target->currentChangeLevel());
+    EXPECT_EQ(target->committedLevel(), target->currentChangeLevel());
+    EXPECT_EQ(thread.pendingState(), 2);
 }
 
 } // namespace renderTargetTest

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "render/RenderTargetTestRig.h"
+#include "render/RenderingConsumer.h"
 
 namespace renderTargetTest
 {
@@ -173,6 +174,33 @@ TEST_F(RenderTargetTest, DeletingTheRenderTargetNodeIdlesTheTarget)
     EXPECT_EQ(target->renderTargetNode(), nullptr);
     EXPECT_EQ(target->cameraNode(), nullptr);
     EXPECT_EQ(target->maximumSamples(), 0.0f);
+}
+
+// A consumer that forgets the target while it is told of the detachment.
+struct DetachedConsumer : RenderingConsumer
+{
+    RenderTarget* target = nullptr;
+    int detached = 0;
+    void onRenderFailure() override {}
+    void onNewImage() override {}
+    void onRenderTargetDetached() override
+    {
+        ++detached;
+        target->removeRenderingConsumer(this);
+    }
+};
+
+TEST_F(RenderTargetTest, DestructionTellsEveryConsumerOnceEvenWhenTheyLeave)
+{
+    DetachedConsumer first, second;
+    first.target = second.target = target.get();
+    target->addRenderingConsumer(&first);
+    target->addRenderingConsumer(&second);
+    target->addRenderingConsumer(&first);
+    target->setRenderTargetNode(renderTargetNode);
+    target.reset();
+    EXPECT_EQ(first.detached, 1);
+    EXPECT_EQ(second.detached, 1);
 }
 
 TEST_F(RenderTargetTest, HeartbeatAnswersWhileTheMutexIsFree)
