@@ -35,6 +35,9 @@ RenderPassWipeSettings::RenderPassWipeSettings()
 void RenderPassWipeSettings::readNode()
 {
     RenderPassWipeData local;
+    // The beauty pass has no pin because it cannot be switched off: it is always rendered, and
+    // a film without it would hold no pass at all.
+    local.passes.insert(RENDER_PASS_BEAUTY);
     renderPassSettingsDetail::forEachPassPin([&](PinId pinId, RenderPassId pass) {
         if (pin(pinId).readBool() && pass < RENDER_PASS_INFO_OFFSET)
             local.passes.insert(pass);

@@ -32,15 +32,16 @@ protected:
     }
 };
 
-TEST_F(RenderPassSettingsTest, NoPassEnabledGivesEmptySets)
+TEST_F(RenderPassSettingsTest, NoPassEnabledLeavesOnlyTheBeautyPass)
 {
     const auto wipe = published(*settings.wipe);
     const auto noWipe = published(*settings.noWipe);
-    EXPECT_TRUE(wipe.record->passes.empty());
+    ASSERT_EQ(wipe.record->passes.size(), 1u);
+    EXPECT_TRUE(wipe.record->passes.contains(RENDER_PASS_BEAUTY));
     EXPECT_EQ(wipe.record->motionBlur, 1);
     EXPECT_TRUE(noWipe.record->infoPasses.empty());
     EXPECT_EQ(noWipe.record->reserved47, 1);
-    EXPECT_EQ(wipe.record->size(), 5u);
+    EXPECT_EQ(wipe.record->size(), 9u);
 }
 
 TEST_F(RenderPassSettingsTest, MotionVectorPassChangesBothRecords)
@@ -73,10 +74,11 @@ TEST_F(RenderPassSettingsTest, BeautyPassesGoToTheWipeRecordInPinOrder)
     passes->pin(P_RENDER_PASS_Z_DEPTH).writeBool(true, editMode);
     update();
     const auto wipe = published(*settings.wipe);
-    ASSERT_EQ(wipe.record->passes.size(), 2u);
+    ASSERT_EQ(wipe.record->passes.size(), 3u);
+    EXPECT_TRUE(wipe.record->passes.contains(RENDER_PASS_BEAUTY));
     EXPECT_TRUE(wipe.record->passes.contains(RENDER_PASS_EMIT));
     EXPECT_TRUE(wipe.record->passes.contains(RENDER_PASS_REFRACTION));
-    EXPECT_EQ(wipe.record->size(), 13u);
+    EXPECT_EQ(wipe.record->size(), 17u);
     EXPECT_TRUE(published(*settings.noWipe).record->infoPasses.contains(RenderPassId(100003)));
 }
 
