@@ -28,6 +28,8 @@
 #include "geometry/SceneGeometry.h"
 #include "geometry/SceneGraph.h"
 #include "geometry/SceneGraphOwner.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/AttributeValue.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/Node.h"
 #include "nodes/NodePin.h"

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -23,11 +24,12 @@
 #include "cuda/CudaRenderDevice.h"
 #include "cuda/CudaRenderDeviceTestSupport.h"
 #include "cuda/standin/DriverControl.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/AttributeValue.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/Node.h"
 #include "nodes/NodePin.h"
 #include "nodes/RootNodeGraph.h"
-#include "nodetypes/GeometryTestSupport.h"
 #include "project/ProjectManager.h"
 #include "render/RenderEngine.h"
 #include "render/RenderPassCatalogue.h"
@@ -215,6 +217,10 @@ public:
 
     void TearDown() override
     {
+        // What the engine's threads said, to tell why a render gave no image.
+        if (HasFailure())
+            for (const std::string& line : LineLog::instance().all())
+                std::fprintf(stderr, "log: %s\n", line.c_str());
         if (existingTarget != nullptr)
             existingTarget->removeRenderingConsumer(&consumer);
         RenderEngine::stopRendering();
@@ -236,8 +242,7 @@ public:
         ASSERT_NE(renderTargetNode, nullptr);
         mesh = scene().createNode(NT_GEO_MESH, 0, "", false, true, {0, 0});
         ASSERT_NE(mesh, nullptr);
-        geometryTest::setText(*mesh, A_FILENAME, objModel("box.obj"));
-        mesh->evaluate(false);
+        loadModel("box.obj");
         renderTargetNode->pin(P_MESH).connectTo(mesh, 2);
         camera = renderTargetNode->pin(P_CAMERA).connectedItem();
         ASSERT_NE(camera, nullptr);
@@ -254,6 +259,14 @@ public:
         imager = renderTargetNode->pin(P_IMAGER).connectedItem();
         ASSERT_NE(imager, nullptr);
         ChangeManager::update();
+    }
+
+    // An edit of the mesh node's file as a user makes it: announced and evaluated.
+    void loadModel(const std::string& name)
+    {
+        AttributeValue file(mesh->attributes().valueById(A_FILENAME));
+        file.setString(objModel(name).c_str());
+        mesh->setAttrValue(A_FILENAME, file, 2);
     }
 
     // The material the OBJ file's one material name got.
