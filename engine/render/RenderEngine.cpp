@@ -185,6 +185,12 @@ unsigned RenderEngine::activeDeviceCount(unsigned* failed) const
     return activeCount;
 }
 
+RenderThread* RenderEngine::renderThread(std::uint32_t index) const
+{
+    std::lock_guard<std::recursive_mutex> guard(engineMutex);
+    return index < slots.size() ? slots[index].renderThread : nullptr;
+}
+
 std::vector<std::uint32_t> RenderEngine::activeDeviceIndices() const
 {
     std::lock_guard<std::recursive_mutex> guard(engineMutex);

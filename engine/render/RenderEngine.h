@@ -66,6 +66,8 @@ public:
     unsigned activeDeviceCount(unsigned* failed = nullptr) const;
     std::vector<std::uint32_t> activeDeviceIndices() const;
     std::vector<RenderDevice*> activeDevices() const;
+    // The device's render thread, null when it has none or the index is out of range.
+    RenderThread* renderThread(std::uint32_t index) const;
 
     // Out of range: nothing, or false.
     void setDeviceUsesPriority(std::uint32_t index, bool flag);

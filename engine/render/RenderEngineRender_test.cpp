@@ -1,0 +1,342 @@
+// Whole renders on stand-in devices: a render target node with an OBJ model goes from the node
+// system through the render target, its compiler and one render thread per device to blended
+// images that the consumers hear of; edits, pauses, picks, synchronous results, info passes,
+// failing devices and stopping are followed end to end.
+
+#include "render/RenderEngineTestSupport.h"
+
+#include <algorithm>
+#include <set>
+
+#include "render/RenderPassIdSet.h"
+
+// Whole renders wait for the render passes record to carry the beauty pass: the node has no pin
+// for it, so the record's pass set is empty, and every device's film allocation then fails with
+// "Failed to update film buffers, because no render passes were specified ". The tests below are
+// disabled until then; they compile and run with --gtest_also_run_disabled_tests.
+namespace renderEngineTest
+{
+class RenderEngineRender : public RenderEngineTest
+{
+};
+
+// One device, for the reference render.
+class RenderEngineRenderOneDevice : public RenderEngineTest
+{
+protected:
+    RenderEngineRenderOneDevice() : RenderEngineTest(1) {}
+};
+
+// The wireframe image (the info kernel's default), then the Z-depth image after an edit of the
+// kernel node: both final images, in this order.
+std::vector<PassImage> renderWireframeThenDepth(RenderEngineTest& test, RenderTarget& target,
+                                                const std::function<void()>& editToDepth)
+{
+    std::vector<PassImage> images;
+    images.push_back(test.waitForFinalImage(target));
+    editToDepth();
+    images.push_back(test.waitForFinalImage(target));
+    return images;
+}
+
+TEST_F(RenderEngineRender, DISABLED_TwoDevicesRenderOnTheirOwnThreadsAndMatchOneDevice)
+{
+    RenderTarget& target = startRender();
+    auto toDepth = [&] {
+        kernel->pin(P_INFOCHANNELS_TYPE).writeInt(zDepth, 2);
+        ChangeManager::update();
+    };
+    const std::vector<PassImage> twoDevices = renderWireframeThenDepth(*this, target, toDepth);
+
+    const std::vector<RenderThread*> threads = renderThreads();
+    ASSERT_EQ(threads.size(), 2u);
+    EXPECT_EQ(threads[0]->getThreadName(), "CUDA thread 0");
+    EXPECT_EQ(threads[1]->getThreadName(), "CUDA thread 1");
+    for (RenderThread* thread : threads)
+    {
+        EXPECT_EQ(thread->renderStatus(), 0);
+        EXPECT_EQ(thread->appliedChangeLevel(), target.currentChangeLevel());
+    }
+    EXPECT_GT(consumer.images.load(), 0);
+    EXPECT_EQ(consumer.failures.load(), 0);
+    for (const PassImage& image : twoDevices)
+    {
+        ASSERT_FALSE(image.empty());
+        EXPECT_EQ(image.width, unsigned(width));
+        EXPECT_EQ(image.height, unsigned(height));
+        // The box covers part of the film: not every pixel is background.
+        const size_t covered = pixelsUnlike(image, image.pixel(0, 0)[0]);
+        EXPECT_GT(covered, size_t(40));
+        EXPECT_LT(covered, size_t(width * height));
+    }
+    EXPECT_GT(largestDifference(twoDevices[0], twoDevices[1]), 1) << "the kernel edit shows";
+
+    // The same edits on a new render target with the first device alone: the sample sequence
+    // starts over the same way, so only the 8-bit rounding of each device's share differs.
+    RenderEngine::stopRendering();
+    existingTarget = nullptr;
+    RenderEngine::instance()->setActiveDevices({0});
+    kernel->pin(P_INFOCHANNELS_TYPE).writeInt(wireframe, 2);
+    ChangeManager::update();
+    RenderTarget& alone = startRender();
+    const std::vector<PassImage> oneDevice = renderWireframeThenDepth(*this, alone, toDepth);
+    ASSERT_EQ(renderThreads().size(), 1u);
+    EXPECT_LE(largestDifference(twoDevices[0], oneDevice[0]), 1) << "wireframe";
+    EXPECT_LE(largestDifference(twoDevices[1], oneDevice[1]), 1) << "Z depth";
+}
+
+// Edits as a table: what each does to the change level, to the restart level and to the samples
+// of the next image.
+TEST_F(RenderEngineRender, DISABLED_EditsRaiseTheChangeLevelAndRestartOnlyWhereTheyMust)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(RenderEngineRender&)> edit;
+        std::uint64_t levelsRaised;
+        bool restarts;
+    };
+    const Case cases[] = {
+        {"flush without edits", [](RenderEngineRender&) { ChangeManager::update(); }, 0, false},
+        {"camera edit",
+         [](RenderEngineRender& t) {
+             t.camera->pin(P_POSITION).writeFloat3({2.5f, 1.0f, 3.0f}, 2);
+             ChangeManager::update();
+         },
+         1, true},
+        {"imager edit",
+         [](RenderEngineRender& t) {
+             t.imager->pin(P_SATURATION).writeFloat(0.5f, 2);
+             ChangeManager::update();
+         },
+         1, false},
+        {"explicit restart", [](RenderEngineRender&) { RenderEngine::instance()->renderTarget()->restart(); }, 1, true},
+    };
+    RenderTarget& target = startRender();
+    PassImage previous = waitForFinalImage(target);
+    ASSERT_FALSE(previous.empty());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t before = target.currentChangeLevel();
+        const std::uint64_t restartedBefore = target.renderRestartedChangeLevel();
+        const int imagesBefore = consumer.images.load();
+        c.edit(*this);
+        EXPECT_EQ(target.currentChangeLevel(), before + c.levelsRaised);
+        if (c.levelsRaised == 0)
+        {
+            EXPECT_EQ(target.renderRestartedChangeLevel(), restartedBefore);
+            continue;
+        }
+        ASSERT_TRUE(consumer.waitForImageAfter(imagesBefore));
+        if (c.restarts)
+        {
+            EXPECT_EQ(target.renderRestartedChangeLevel(), target.currentChangeLevel());
+        }
+        else
+        {
+            EXPECT_EQ(target.renderRestartedChangeLevel(), restartedBefore);
+            // The samples stay: the first image of the new level already has all of them.
+            PassImage first;
+            ASSERT_TRUE(pumpUntil([&] {
+                first = blendedPass(target);
+                return first.changeLevel == target.currentChangeLevel();
+            }));
+            EXPECT_EQ(first.samples, float(maxSamples));
+        }
+        previous = waitForFinalImage(target);
+        ASSERT_FALSE(previous.empty());
+        EXPECT_EQ(previous.changeLevel, target.currentChangeLevel());
+    }
+}
+
+TEST_F(RenderEngineRender, DISABLED_APauseKeepsTheImageUntilContinueRendersTheEditsMadeMeanwhile)
+{
+    RenderTarget& target = startRender();
+    const PassImage rendered = waitForFinalImage(target);
+    ASSERT_FALSE(rendered.empty());
+    const std::uint64_t level = target.currentChangeLevel();
+    target.pause();
+    EXPECT_TRUE(target.isPaused());
+    EXPECT_EQ(target.currentChangeLevel(), level);
+    // Nothing changed meanwhile: continuing raises no level.
+    target.continueRendering();
+    EXPECT_FALSE(target.isPaused());
+    EXPECT_EQ(target.currentChangeLevel(), level);
+
+    // A camera edit while paused is taken, but the samples rendered so far are all there is to
+    // show until rendering continues.
+    target.pause();
+    const int imagesBefore = consumer.images.load();
+    camera->pin(P_POSITION).writeFloat3({1.0f, 2.0f, 3.0f}, 2);
+    ChangeManager::update();
+    EXPECT_EQ(target.currentChangeLevel(), level + 1);
+    pumpUntil([&] { return consumer.images.load() > imagesBefore; }, 1000);
+    EXPECT_LE(largestDifference(blendedPass(target), rendered), 1);
+    target.continueRendering();
+    EXPECT_FALSE(target.isPaused());
+    const PassImage moved = waitForFinalImage(target);
+    ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(moved.changeLevel, target.currentChangeLevel());
+    EXPECT_GT(largestDifference(moved, rendered), 1) << "the camera edit shows";
+}
+
+void countUpdate(std::uint64_t level, void* userData)
+{
+    auto* calls = static_cast<std::vector<std::uint64_t>*>(userData);
+    calls->push_back(level);
+}
+
+TEST_F(RenderEngineRender, DISABLED_ThreeQuickUpdatesDuringACompileNotifyOnce)
+{
+    RenderTarget& target = startRender();
+    ASSERT_FALSE(waitForFinalImage(target).empty());
+    std::vector<std::uint64_t> calls;
+    target.setAsyncUpdateCallback(&countUpdate, &calls);
+    // The compiler reports through the message loop, which runs only below: each update finds
+    // the previous compile still running and replaces it.
+    for (const char* model : {"cube_usemtl.obj", "box.obj", "cube_usemtl.obj"})
+    {
+        loadModel(model);
+        ChangeManager::update();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !calls.empty(); }));
+    const PassImage image = waitForFinalImage(target);
+    EXPECT_FALSE(image.empty());
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], target.currentChangeLevel());
+    target.setAsyncUpdateCallback(nullptr, nullptr);
+}
+
+TEST_F(RenderEngineRender, DISABLED_APickNamesTheMaterialAndTheMeshUnderThePixel)
+{
+    RenderTarget& target = startRender();
+    ASSERT_FALSE(waitForFinalImage(target).empty());
+    Node* material = boxMaterial();
+    ASSERT_NE(material, nullptr);
+
+    std::vector<RenderTarget::PickIntersection> hits;
+    ASSERT_TRUE(target.pick(width / 2, height / 2, false, false, false, hits));
+    ASSERT_FALSE(hits.empty());
+    // The nearest surface comes first; a ray through a closed box leaves it again.
+    EXPECT_EQ(hits[0].materialNode, material);
+    for (const RenderTarget::PickIntersection& hit : hits)
+        EXPECT_TRUE(hit.geometryNode == nullptr || hit.geometryNode == mesh);
+    for (size_t i = 1; i < hits.size(); ++i)
+        EXPECT_GE(hits[i].distance, hits[i - 1].distance);
+
+    ASSERT_TRUE(target.pick(width / 2, height / 2, false, true, false, hits));
+    EXPECT_EQ(hits.size(), 1u) << "both faces the ray crosses have the one material";
+
+    // The corner shows the background.
+    ASSERT_TRUE(target.pick(0, 0, false, false, false, hits));
+    EXPECT_TRUE(hits.empty());
+}
+
+TEST_F(RenderEngineRender, DISABLED_APickWhilePausedAfterAGeometryEditFailsWithItsLine)
+{
+    RenderTarget& target = startRender();
+    ASSERT_FALSE(waitForFinalImage(target).empty());
+    target.pause();
+    loadModel("cube_usemtl.obj");
+    ChangeManager::update();
+    LineLog::instance().clear();
+    std::vector<RenderTarget::PickIntersection> hits;
+    EXPECT_FALSE(target.pick(width / 2, height / 2, false, false, false, hits));
+    EXPECT_TRUE(hits.empty());
+    EXPECT_EQ(LineLog::instance().count(
+                  "Could not pick materials, because the geometry has changed and rendering is paused."),
+              1);
+    target.continueRendering();
+    ASSERT_FALSE(waitForFinalImage(target).empty());
+    EXPECT_TRUE(target.pick(width / 2, height / 2, false, false, false, hits));
+}
+
+TEST_F(RenderEngineRender, DISABLED_AnHdrResultAccumulatesTheAnswersOfBothThreads)
+{
+    RenderTarget& target = startRender();
+    const PassImage blended = waitForFinalImage(target);
+    ASSERT_FALSE(blended.empty());
+    RenderResult result;
+    ASSERT_TRUE(target.loadHdrResult(RENDER_PASS_BEAUTY, HDR_RGBA, result));
+    EXPECT_EQ(result.type(), HDR_RGBA);
+    EXPECT_EQ(result.width(), unsigned(width));
+    EXPECT_EQ(result.height(), unsigned(height));
+    // Each thread's share of the samples adds up: the call waited for both answers.
+    EXPECT_FLOAT_EQ(result.weight(), float(maxSamples));
+    EXPECT_EQ(result.changeLevel, target.currentChangeLevel());
+}
+
+// Info passes are rendered in batches that double from one sample up to 32: every image of the
+// pass shows a sum of the first batches (one device: two would finish their batches in either
+// order).
+TEST_F(RenderEngineRenderOneDevice, DISABLED_InfoPassesComeInBatchesThatDoubleUpTo32)
+{
+    constexpr int infoSamples = 100;
+    Node* passes = renderTargetNode->pin(P_RENDER_PASSES).connectedItem();
+    ASSERT_NE(passes, nullptr);
+    passes->pin(P_RENDER_PASS_Z_DEPTH).writeBool(true, 2);
+    passes->pin(P_RENDER_PASS_INFO_MAX_SAMPLES).writeInt(infoSamples, 2);
+    ChangeManager::update();
+    RenderTarget& target = startRender();
+    RenderPassIdSet viewed;
+    viewed.insert(RENDER_PASS_Z_DEPTH);
+    ASSERT_TRUE(target.setAsyncTonemapPasses(viewed));
+
+    std::set<int> sums;
+    for (int batch = 0, sum = 0; sum < infoSamples; ++batch)
+    {
+        sum = std::min(infoSamples, sum + std::min(1 << std::min(batch, 5), 32));
+        sums.insert(sum);
+    }
+    std::set<int> seen;
+    ASSERT_TRUE(pumpUntil([&] {
+        const PassImage image = blendedPass(target, RENDER_PASS_Z_DEPTH);
+        if (!image.empty())
+            seen.insert(int(image.samples));
+        return image.samples >= float(infoSamples);
+    }));
+    ASSERT_FALSE(seen.empty());
+    for (int samples : seen)
+        EXPECT_EQ(sums.count(samples), 1u) << samples << " samples are no sum of the first batches";
+}
+
+TEST_F(RenderEngineRender, DISABLED_ADeviceThatCannotBindCountsAsFailedWhileTheOtherRenders)
+{
+    // The first context a render thread creates fails: one of the two devices never binds.
+    cudaStandIn::failCall("cuCtxCreate", 1, CUDA_ERROR_OUT_OF_MEMORY);
+    RenderTarget& target = startRender();
+    unsigned failed = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        RenderEngine::instance()->activeDeviceCount(&failed);
+        return failed == 1;
+    }));
+    EXPECT_EQ(RenderEngine::instance()->activeDeviceCount(), 2u);
+    const PassImage image = waitForFinalImage(target);
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(image.samples, float(maxSamples));
+    EXPECT_EQ(RenderEngine::instance()->activeDeviceCount(&failed), 2u);
+    EXPECT_EQ(failed, 1u);
+}
+
+TEST_F(RenderEngineRender, DISABLED_StopRenderingThenRenderTargetGivesANewTargetWithNewThreads)
+{
+    RenderTarget& first = startRender();
+    ASSERT_FALSE(waitForFinalImage(first).empty());
+    EXPECT_EQ(renderThreads().size(), 2u);
+    RenderEngine::stopRendering();
+    existingTarget = nullptr;
+    EXPECT_EQ(consumer.detachments.load(), 1);
+    EXPECT_TRUE(renderThreads().empty());
+    EXPECT_EQ(RenderEngine::instance()->activeDeviceCount(), 2u) << "the devices stay active";
+
+    RenderTarget& second = startRender();
+    const std::vector<RenderThread*> threads = renderThreads();
+    ASSERT_EQ(threads.size(), 2u);
+    for (RenderThread* thread : threads)
+        EXPECT_TRUE(thread->isThreadRunning());
+    const PassImage image = waitForFinalImage(second);
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(image.changeLevel, second.currentChangeLevel());
+}
+} // namespace renderEngineTest
