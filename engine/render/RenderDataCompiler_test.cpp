@@ -317,3 +317,25 @@ TEST_F(CompilerTest, DestroyingDuringACompileCancelsItAndTheThreadEndsByItself)
     EXPECT_EQ(probe.reported(), (std::vector<uint64_t>{0}));
     EXPECT_EQ(appTest::countLinesContaining("did not stop"), 0);
 }
+
+TEST_F(CompilerTest, ASynchronousCompileWaitsUntilTheThreadsCompileGivesWay)
+{
+    // Both would otherwise work on the same current geometry, one deleting what the other
+    // compiles.
+    ASSERT_TRUE(pumpUntil([this] { return !probe.reported().empty(); }));
+    Scene s = buildScene(1);
+    probe.holdNext = true;
+    ASSERT_TRUE(compiler->compileAsync(*graph, 1));
+    ASSERT_TRUE(probe.holding.wait(20000));
+
+    setDisplacementAmount(s, 0.2f);
+    graph->update(2);
+    compiler->compile(*graph, 2);
+    EXPECT_TRUE(probe.sawCancel);
+
+    const RenderTargetData data = snapshot();
+    EXPECT_EQ(data.geometry.changeLevel, 2u);
+    EXPECT_EQ(data.geometry.instanceCount, 2u);
+    EXPECT_EQ(data.emitters.changeLevel, 2u);
+    EXPECT_EQ(data.displacement.changeLevel, 2u);
+}
