@@ -339,3 +339,30 @@ TEST_F(CompilerTest, ASynchronousCompileWaitsUntilTheThreadsCompileGivesWay)
     EXPECT_EQ(data.emitters.changeLevel, 2u);
     EXPECT_EQ(data.displacement.changeLevel, 2u);
 }
+
+TEST_F(CompilerTest, ACancelledHeightUpdateIsRunAgainByTheNextCompile)
+{
+    // The next update changes only emitters: the heights of the cancelled one must not be lost.
+    ASSERT_TRUE(pumpUntil([this] { return !probe.reported().empty(); }));
+    Scene s = buildScene(1);
+    compiler->compile(*graph, 1);
+    setDisplacementAmount(s, 0.2f);
+    graph->update(2);
+    probe.holdNext = true;
+    ASSERT_TRUE(compiler->compileAsync(*graph, 2));
+    ASSERT_TRUE(probe.holding.wait(20000));
+    {
+        std::lock_guard<std::recursive_mutex> lock(renderTarget->targetMutex());
+        setEmissionPower(s, 20.0f);
+        graph->update(3);
+        ASSERT_EQ(graph->displacementLevel(), 2u);
+        EXPECT_TRUE(compiler->compileAsync(*graph, 3));
+    }
+    ASSERT_TRUE(pumpUntil([this] { return reportedAtLeast(3); }));
+    EXPECT_TRUE(probe.sawCancel);
+
+    const RenderTargetData data = snapshot();
+    EXPECT_EQ(data.displacement.changeLevel, 3u);
+    EXPECT_EQ(data.geometry.changeLevel, 2u);
+    EXPECT_EQ(data.emitters.changeLevel, 3u);
+}
