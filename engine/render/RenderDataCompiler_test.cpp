@@ -121,6 +121,14 @@ public:
         return condition();
     }
 
+    // Starts an asynchronous compile at level and holds it, as a long compile would run.
+    void startHeldCompile(uint64_t level)
+    {
+        probe.holdNext = true;
+        ASSERT_TRUE(compiler->compileAsync(*graph, level));
+        ASSERT_TRUE(probe.holding.wait(20000));
+    }
+
     bool reportedAtLeast(uint64_t level)
     {
         const std::vector<uint64_t> levels = probe.reported();
@@ -272,9 +280,7 @@ TEST_F(CompilerTest, ThreeQuickUpdatesDuringALongCompileReportOnce)
 {
     ASSERT_TRUE(pumpUntil([this] { return !probe.reported().empty(); }));
     Scene s = buildScene(1);
-    probe.holdNext = true;
-    ASSERT_TRUE(compiler->compileAsync(*graph, 1));
-    ASSERT_TRUE(probe.holding.wait(20000));
+    ASSERT_NO_FATAL_FAILURE(startHeldCompile(1));
     {
         // As the render target's flush does: updates are accepted under its mutex.
         std::lock_guard<std::recursive_mutex> lock(renderTarget->targetMutex());
@@ -304,9 +310,7 @@ TEST_F(CompilerTest, DestroyingDuringACompileCancelsItAndTheThreadEndsByItself)
 {
     ASSERT_TRUE(pumpUntil([this] { return !probe.reported().empty(); }));
     buildScene(1);
-    probe.holdNext = true;
-    ASSERT_TRUE(compiler->compileAsync(*graph, 1));
-    ASSERT_TRUE(probe.holding.wait(20000));
+    ASSERT_NO_FATAL_FAILURE(startHeldCompile(1));
 
     appTest::logLines().clear();
     Log::addCallback(appTest::collectLine);
@@ -324,9 +328,7 @@ TEST_F(CompilerTest, ASynchronousCompileWaitsUntilTheThreadsCompileGivesWay)
     // compiles.
     ASSERT_TRUE(pumpUntil([this] { return !probe.reported().empty(); }));
     Scene s = buildScene(1);
-    probe.holdNext = true;
-    ASSERT_TRUE(compiler->compileAsync(*graph, 1));
-    ASSERT_TRUE(probe.holding.wait(20000));
+    ASSERT_NO_FATAL_FAILURE(startHeldCompile(1));
 
     setDisplacementAmount(s, 0.2f);
     graph->update(2);
@@ -348,9 +350,7 @@ TEST_F(CompilerTest, ACancelledHeightUpdateIsRunAgainByTheNextCompile)
     compiler->compile(*graph, 1);
     setDisplacementAmount(s, 0.2f);
     graph->update(2);
-    probe.holdNext = true;
-    ASSERT_TRUE(compiler->compileAsync(*graph, 2));
-    ASSERT_TRUE(probe.holding.wait(20000));
+    ASSERT_NO_FATAL_FAILURE(startHeldCompile(2));
     {
         std::lock_guard<std::recursive_mutex> lock(renderTarget->targetMutex());
         setEmissionPower(s, 20.0f);
