@@ -121,6 +121,14 @@ public:
         return condition();
     }
 
+    // Starts an asynchronous compile at level and holds it, as a long compile would run.
+    void startHeldCompile(uint64_t level)
+    {
+        probe.holdNext = true;
+        ASSERT_TRUE(compiler->compileAsync(*graph, level));
+        ASSERT_TRUE(probe.holding.wait(20000));
+    }
+
     bool reportedAtLeast(uint64_t level)
     {
         const std::vector<uint64_t> levels = probe.reported();
@@ -272,9 +280,7 @@ TEST_F(CompilerTest, ThreeQuickUpdatesDuringALongCompileReportOnce)
 {
     ASSERT_TRUE(pumpUntil([this] { return !probe.reported().empty(); }));
     Scene s = buildScene(1);
-    probe.holdNext = true;
-    ASSERT_TRUE(compiler->compileAsync(*graph, 1));
-    ASSERT_TRUE(probe.holding.wait(20000));
+    ASSERT_NO_FATAL_FAILURE(startHeldCompile(1));
     {
         // As the render target's flush does: updates are accepted under its mutex.
         std::lock_guard<std::recursive_mutex> lock(renderTarget->targetMutex());
@@ -304,9 +310,7 @@ TEST_F(CompilerTest, DestroyingDuringACompileCancelsItAndTheThreadEndsByItself)
 {
     ASSERT_TRUE(pumpUntil([this] { return !probe.reported().empty(); }));
     buildScene(1);
-    probe.holdNext = true;
-    ASSERT_TRUE(compiler->compileAsync(*graph, 1));
-    ASSERT_TRUE(probe.holding.wait(20000));
+    ASSERT_NO_FATAL_FAILURE(startHeldCompile(1));
 
     appTest::logLines().clear();
     Log::addCallback(appTest::collectLine);
@@ -316,4 +320,49 @@ TEST_F(CompilerTest, DestroyingDuringACompileCancelsItAndTheThreadEndsByItself)
     EXPECT_TRUE(probe.sawCancel);
     EXPECT_EQ(probe.reported(), (std::vector<uint64_t>{0}));
     EXPECT_EQ(appTest::countLinesContaining("did not stop"), 0);
+}
+
+TEST_F(CompilerTest, ASynchronousCompileWaitsUntilTheThreadsCompileGivesWay)
+{
+    // Both would otherwise work on the same current geometry, one deleting what the other
+    // compiles.
+    ASSERT_TRUE(pumpUntil([this] { return !probe.reported().empty(); }));
+    Scene s = buildScene(1);
+    ASSERT_NO_FATAL_FAILURE(startHeldCompile(1));
+
+    setDisplacementAmount(s, 0.2f);
+    graph->update(2);
+    compiler->compile(*graph, 2);
+    EXPECT_TRUE(probe.sawCancel);
+
+    const RenderTargetData data = snapshot();
+    EXPECT_EQ(data.geometry.changeLevel, 2u);
+    EXPECT_EQ(data.geometry.instanceCount, 2u);
+    EXPECT_EQ(data.emitters.changeLevel, 2u);
+    EXPECT_EQ(data.displacement.changeLevel, 2u);
+}
+
+TEST_F(CompilerTest, ACancelledHeightUpdateIsRunAgainByTheNextCompile)
+{
+    // The next update changes only emitters: the heights of the cancelled one must not be lost.
+    ASSERT_TRUE(pumpUntil([this] { return !probe.reported().empty(); }));
+    Scene s = buildScene(1);
+    compiler->compile(*graph, 1);
+    setDisplacementAmount(s, 0.2f);
+    graph->update(2);
+    ASSERT_NO_FATAL_FAILURE(startHeldCompile(2));
+    {
+        std::lock_guard<std::recursive_mutex> lock(renderTarget->targetMutex());
+        setEmissionPower(s, 20.0f);
+        graph->update(3);
+        ASSERT_EQ(graph->displacementLevel(), 2u);
+        EXPECT_TRUE(compiler->compileAsync(*graph, 3));
+    }
+    ASSERT_TRUE(pumpUntil([this] { return reportedAtLeast(3); }));
+    EXPECT_TRUE(probe.sawCancel);
+
+    const RenderTargetData data = snapshot();
+    EXPECT_EQ(data.displacement.changeLevel, 3u);
+    EXPECT_EQ(data.geometry.changeLevel, 2u);
+    EXPECT_EQ(data.emitters.changeLevel, 3u);
 }
