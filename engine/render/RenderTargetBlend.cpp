@@ -207,13 +207,14 @@ void RenderTarget::collectPassStatistics(std::vector<Zizuza::RenderPassStats>& l
 void RenderTarget::checkInfoTask()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex);
-    std::lock_guard<std::recursive_mutex> requestLock(requestMutex);
     if (totalSamplesDone < static_cast<float>(minDisplaySamples))
         return;
+    // The settings object's mutex is taken apart from the request mutex, never inside it.
     RefPtr<RenderPassNoWipeData> noWipe;
     std::uint64_t stamp = 0;
     renderPassSettings->noWipe->get(noWipe, stamp);
     const bool infoAfterBeauty = noWipe && noWipe->infoAfterBeauty != 0;
+    std::lock_guard<std::recursive_mutex> requestLock(requestMutex);
     infoScheduler->setBackgroundAllowed(!infoAfterBeauty || totalSamplesDone >= maxSamples);
 }
 
