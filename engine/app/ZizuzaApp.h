@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/FileName.h"
+#include "app/RenderStatisticsRecord.h"
 #include "nodes/ChangeEvent.h"
 
 namespace juce { class Component; class LookAndFeel; class String; }
@@ -46,7 +47,7 @@ public:
 class Statistics : public NodeItemObserver
 {
 public:
-    struct RenderRecord;
+    using RenderRecord = RenderStatisticsRecord;
     void notify(const ChangeEvent&, void*) override {}
     void addRenderRecord(const RenderRecord&) {}
     virtual ~Statistics() = default;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,7 @@
 
 #include "api/ApiRecords.h"
 #include "app/HeartbeatSubSystem.h"
+#include "app/RenderStatisticsRecord.h"
 #include "cuda/RenderDevice.h"
 #include "geometry/RenderTargetData.h"
 #include "geometry/SceneGraphOwner.h"
@@ -79,24 +81,7 @@ public:
     };
 
     // The figures of one render, handed to the application's statistics when it ends.
-    struct RenderStatisticsRecord
-    {
-        std::uint32_t deviceCount = 0;
-        std::uint32_t maxRenderThreads = 0;
-        std::uint32_t failedRenderThreads = 0;
-        std::uint32_t width = 0;
-        std::uint32_t height = 0;
-        std::uint64_t usedMemory = 0;
-        std::uint32_t triangles = 0;
-        std::uint32_t displacementTriangles = 0;
-        std::uint32_t hairSegments = 0;
-        std::uint32_t meshes = 0;
-        std::uint32_t shaderCounts[2] = {0, 0};
-        std::uint32_t kernelType = 0;
-        std::uint32_t maxSamples = 0;
-        float samplesDone = 0.0f;
-        float renderTime = 0.0f; // seconds
-    };
+    using RenderStatisticsRecord = ::RenderStatisticsRecord;
 
     // One registered render thread and its sample accounting.
     struct RenderThreadEntry
@@ -208,7 +193,8 @@ public:
     void run() override;
     void timerCallback() override;
     void blendResults();
-    void collectInfoResults();
+    // False when no info-pass result was ready: the info request then stays set.
+    bool collectInfoResults();
     void collectPassStatistics(std::vector<Zizuza::RenderPassStats>& statistics);
     void checkInfoTask();
 
@@ -221,6 +207,10 @@ public:
     void unlockRenderResults();
     std::uint64_t renderImageChangeLevel();
     int pollInterval() const { return pollIntervalMs.load(); }
+    static constexpr std::int32_t firstPollIntervalMs = 50;
+    static constexpr std::int32_t lastPollIntervalMs = 5000;
+    // The poll timer's next interval: 9/8 of the current one until 5000 ms.
+    static std::int32_t nextPollInterval(std::int32_t interval);
     // Hands the statistics of a render that ended to the application when it is worth keeping.
     void handOverStatistics();
 
@@ -251,6 +241,11 @@ public:
     void deliverInfoJob(const RefPtr<RenderPassesInfoTask>& job);
     // A leaving thread counts as having answered every request it was expected to answer.
     void releaseRequestsOf(RenderThread* thread);
+    // Answers the posted pick, white point or HDR request still waits for.
+    std::int32_t pendingRequestAnswers() const;
+    // How long a pick, white point or HDR request waits for the render threads at most.
+    static constexpr std::chrono::milliseconds defaultRequestTimeout{10000};
+    void setRequestTimeout(std::chrono::milliseconds timeout);
 
     void renderPassStatistics(RenderPassId pass, Zizuza::Vec2<std::uint32_t>& size, std::uint64_t& level,
                               Zizuza::RenderPassStats& statistics);
@@ -309,6 +304,24 @@ private:
     void updateRenderClock(bool passesGiven);
     void queueBlendIfDue();
     std::uint32_t renderTimeMilliseconds() const;
+
+    // Blend steps.
+    bool qualifiesForBlend(const RenderResultGroup& group) const;
+    void notifyConsumers(void (RenderingConsumer::*call)());
+    // Render threads that are no longer registered or render again start a new failure.
+    void forgetEndedFailures();
+
+    // Request steps; the request mutex guards what they touch.
+    std::vector<RenderThread*> registeredThreads() const;
+    void postPickRequest(std::uint32_t kind, std::uint32_t x, std::uint32_t y);
+    // True once every asked thread answered or left; false after the time-out's error line.
+    bool waitForAnswers(const char* request);
+    void clearRequests();
+    // The preview node to select, when the pick selects it instead of returning hits.
+    Node* mapPickHits(const std::vector<PickHit>& hits, bool objectLayers, bool filterDuplicates,
+                      bool selectPreview, std::vector<PickIntersection>& intersections);
+    // Size and change level of the first render result; under the results' read lock.
+    void readImageFacts(Zizuza::Vec2<std::uint32_t>& size, std::uint64_t& level) const;
 
     // Wakes the blend thread (the thread's notify, hidden by the node observer's).
     void wakeBlendThread() { juce::Thread::notify(); }
@@ -401,6 +414,10 @@ private:
     std::vector<RenderingConsumer*> consumers;
     // Set by the first failing report after a good state, cleared by the next good report.
     std::atomic<bool> failureReported{false};
+    // The render threads whose failure the consumers have heard of. Its mutex is taken last and
+    // alone: consumers may call into the target while they are told.
+    std::mutex failureMutex;
+    std::vector<RenderThread*> failedThreads;
     RenderResultGroup renderResults;
     mutable std::shared_mutex renderResultsLock;
     std::vector<Zizuza::RenderPassStats> passStatistics;
@@ -410,7 +427,7 @@ private:
 
     // Picking and result requests.
     std::recursive_mutex pickMutex;
-    std::recursive_mutex requestMutex;
+    mutable std::recursive_mutex requestMutex;
     juce::WaitableEvent waitEvent; // automatic reset
     std::int32_t pendingAnswers = 0;
     std::uint32_t pickKind = 0; // 0 none, 1 pick, 2 white point
@@ -426,6 +443,11 @@ private:
     RenderResult* hdrResult = nullptr; // not owned
     std::vector<RenderThread*> hdrTakenBy;
     std::vector<RenderThread*> hdrExpectedFrom;
+    // A pick taken by a render thread and not yet answered.
+    bool pickTaken = false;
+    // HDR answers counted so far; a late answer of a request given up is not.
+    std::size_t hdrDelivered = 0;
+    std::chrono::milliseconds requestTimeout = defaultRequestTimeout;
     std::uint32_t asyncTonemapTypeValue = 0;
     RenderPassIdSet asyncTonemapPassSet;
 
