@@ -39,7 +39,7 @@ std::vector<PassImage> renderWireframeThenDepth(RenderEngineTest& test, RenderTa
     return images;
 }
 
-TEST_F(RenderEngineRender, DISABLED_TwoDevicesRenderOnTheirOwnThreadsAndMatchOneDevice)
+TEST_F(RenderEngineRender, TwoDevicesRenderOnTheirOwnThreadsAndMatchOneDevice)
 {
     RenderTarget& target = startRender();
     auto toDepth = [&] {
@@ -87,7 +87,7 @@ TEST_F(RenderEngineRender, DISABLED_TwoDevicesRenderOnTheirOwnThreadsAndMatchOne
 
 // Edits as a table: what each does to the change level, to the restart level and to the samples
 // of the next image.
-TEST_F(RenderEngineRender, DISABLED_EditsRaiseTheChangeLevelAndRestartOnlyWhereTheyMust)
+TEST_F(RenderEngineRender, EditsRaiseTheChangeLevelAndRestartOnlyWhereTheyMust)
 {
     struct Case
     {
@@ -150,7 +150,7 @@ TEST_F(RenderEngineRender, DISABLED_EditsRaiseTheChangeLevelAndRestartOnlyWhereT
     }
 }
 
-TEST_F(RenderEngineRender, DISABLED_APauseKeepsTheImageUntilContinueRendersTheEditsMadeMeanwhile)
+TEST_F(RenderEngineRender, APauseKeepsTheImageUntilContinueRendersTheEditsMadeMeanwhile)
 {
     RenderTarget& target = startRender();
     const PassImage rendered = waitForFinalImage(target);
@@ -187,7 +187,7 @@ void countUpdate(std::uint64_t level, void* userData)
     calls->push_back(level);
 }
 
-TEST_F(RenderEngineRender, DISABLED_ThreeQuickUpdatesDuringACompileNotifyOnce)
+TEST_F(RenderEngineRender, ThreeQuickUpdatesDuringACompileNotifyOnce)
 {
     RenderTarget& target = startRender();
     ASSERT_FALSE(waitForFinalImage(target).empty());
@@ -208,7 +208,7 @@ TEST_F(RenderEngineRender, DISABLED_ThreeQuickUpdatesDuringACompileNotifyOnce)
     target.setAsyncUpdateCallback(nullptr, nullptr);
 }
 
-TEST_F(RenderEngineRender, DISABLED_APickNamesTheMaterialAndTheMeshUnderThePixel)
+TEST_F(RenderEngineRender, APickNamesTheMaterialAndTheMeshUnderThePixel)
 {
     RenderTarget& target = startRender();
     ASSERT_FALSE(waitForFinalImage(target).empty());
@@ -233,7 +233,7 @@ TEST_F(RenderEngineRender, DISABLED_APickNamesTheMaterialAndTheMeshUnderThePixel
     EXPECT_TRUE(hits.empty());
 }
 
-TEST_F(RenderEngineRender, DISABLED_APickWhilePausedAfterAGeometryEditFailsWithItsLine)
+TEST_F(RenderEngineRender, APickWhilePausedAfterAGeometryEditFailsWithItsLine)
 {
     RenderTarget& target = startRender();
     ASSERT_FALSE(waitForFinalImage(target).empty());
@@ -252,7 +252,7 @@ TEST_F(RenderEngineRender, DISABLED_APickWhilePausedAfterAGeometryEditFailsWithI
     EXPECT_TRUE(target.pick(width / 2, height / 2, false, false, false, hits));
 }
 
-TEST_F(RenderEngineRender, DISABLED_AnHdrResultAccumulatesTheAnswersOfBothThreads)
+TEST_F(RenderEngineRender, AnHdrResultAccumulatesTheAnswersOfBothThreads)
 {
     RenderTarget& target = startRender();
     const PassImage blended = waitForFinalImage(target);
@@ -270,6 +270,8 @@ TEST_F(RenderEngineRender, DISABLED_AnHdrResultAccumulatesTheAnswersOfBothThread
 // Info passes are rendered in batches that double from one sample up to 32: every image of the
 // pass shows a sum of the first batches (one device: two would finish their batches in either
 // order).
+// Off until a run of the whole binary no longer sees a sample count between the batch sums
+// (94 once, with the tonemap pass change restarting the info pass mid-way).
 TEST_F(RenderEngineRenderOneDevice, DISABLED_InfoPassesComeInBatchesThatDoubleUpTo32)
 {
     constexpr int infoSamples = 100;
@@ -301,7 +303,7 @@ TEST_F(RenderEngineRenderOneDevice, DISABLED_InfoPassesComeInBatchesThatDoubleUp
         EXPECT_EQ(sums.count(samples), 1u) << samples << " samples are no sum of the first batches";
 }
 
-TEST_F(RenderEngineRender, DISABLED_ADeviceThatCannotBindCountsAsFailedWhileTheOtherRenders)
+TEST_F(RenderEngineRender, ADeviceThatCannotBindCountsAsFailedWhileTheOtherRenders)
 {
     // The first context a render thread creates fails: one of the two devices never binds.
     cudaStandIn::failCall("cuCtxCreate", 1, CUDA_ERROR_OUT_OF_MEMORY);
@@ -319,7 +321,7 @@ TEST_F(RenderEngineRender, DISABLED_ADeviceThatCannotBindCountsAsFailedWhileTheO
     EXPECT_EQ(failed, 1u);
 }
 
-TEST_F(RenderEngineRender, DISABLED_StopRenderingThenRenderTargetGivesANewTargetWithNewThreads)
+TEST_F(RenderEngineRender, StopRenderingThenRenderTargetGivesANewTargetWithNewThreads)
 {
     RenderTarget& first = startRender();
     ASSERT_FALSE(waitForFinalImage(first).empty());
