@@ -214,7 +214,8 @@ bool RenderThread::renderWork()
     // Rows shorter than the pass count asks for bound the passes: a pass never reads beyond them.
     std::uint32_t passCount = request.passCount;
     if (!request.sampleRows.empty())
-        passCount = std::min<std::uint64_t>(passCount, request.sampleRows.size() / RenderWorkRequest::wordsPerPass);
+        passCount = std::uint32_t(
+            std::min<std::uint64_t>(passCount, request.sampleRows.size() / RenderWorkRequest::wordsPerPass));
     for (std::uint32_t i = 0; i < passCount && pending.load() != 2; ++i)
     {
         float samples = 0.0f;
