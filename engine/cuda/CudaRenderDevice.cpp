@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "app/ResourceData.h"
 #include "cuda/CudaKernelSet.h"
+#include "cuda/CudaRenderThread.h"
 #include "cuda/DeviceDataTextures.h"
 #include "cuda/RenderPassBuffers.h"
 #include "render/EnvironmentState.h"
@@ -175,7 +176,14 @@ CudaRenderDevice::CudaRenderDevice(int handle, std::uint32_t index)
     chooseKernelBinary();
 }
 
-CudaRenderDevice::~CudaRenderDevice() = default;
+CudaRenderDevice::~CudaRenderDevice()
+{
+    if (ownedRenderThread)
+    {
+        reportError("device %x: render thread should have been deleted before the device", index());
+        deleteRenderThread();
+    }
+}
 
 void CudaRenderDevice::chooseKernelBinary()
 {
@@ -190,19 +198,25 @@ void CudaRenderDevice::chooseKernelBinary()
     kernelBinary = resourceSlots[kernelBinarySlot].data;
 }
 
-RenderThread* CudaRenderDevice::createRenderThread(RenderTarget&)
+RenderThread* CudaRenderDevice::createRenderThread(RenderTarget& target)
 {
-    if (renderThreadId.load() != std::thread::id())
+    if (ownedRenderThread || renderThreadId.load() != std::thread::id())
     {
         reportError("device %u: can't create second render thread", index());
         return nullptr;
     }
-    Log::error("device %u: this engine has no CUDA render thread to create", index());
-    return nullptr;
+    ownedRenderThread = std::make_unique<CudaRenderThread>(*this, target);
+    ownedRenderThread->startThread();
+    return ownedRenderThread.get();
 }
 
 void CudaRenderDevice::deleteRenderThread()
 {
+    if (ownedRenderThread)
+    {
+        ownedRenderThread->signalThreadShouldExit();
+        ownedRenderThread.reset();
+    }
     renderThreadId = std::thread::id();
 }
 

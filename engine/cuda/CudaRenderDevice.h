@@ -23,6 +23,7 @@
 
 class BlendableImage;
 class CudaKernelSet;
+class CudaRenderThread;
 class DeviceDataTextures;
 class RenderPassBuffers;
 class RenderPassesInfoTask;
@@ -143,7 +144,8 @@ public:
     void freeFilmBuffers();
 
     // Makes the thread the device's render thread, the only one that may bind and drive it
-    // (a default id: none). The render thread registers itself through this when it starts.
+    // (a default id: none). The render thread registers itself through this when it starts;
+    // tests that drive the device on a thread of their own do the same.
     void attachRenderThread(std::thread::id thread) { renderThreadId = thread; }
     std::thread::id renderThread() const { return renderThreadId; }
 
@@ -185,6 +187,7 @@ private:
     int kernelBinarySlot = -1;
     const void* kernelBinary = nullptr;
     std::atomic<std::thread::id> renderThreadId{std::thread::id()};
+    std::unique_ptr<CudaRenderThread> ownedRenderThread;
     std::recursive_mutex bindMutex;
     std::array<ModuleGlobal, GLOBAL_COUNT> globals;
     std::unique_ptr<DeviceDataTextures> textures;

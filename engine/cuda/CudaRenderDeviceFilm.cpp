@@ -20,12 +20,6 @@ std::uint32_t roundUp(std::uint32_t value, std::uint32_t multiple)
     return rounded > 0xFFFFFFFFull ? 0xFFFFFFFFu / multiple * multiple : std::uint32_t(rounded);
 }
 
-bool isShadowPass(RenderPassId pass)
-{
-    return pass == RENDER_PASS_LAYER_SHADOWS || pass == RENDER_PASS_LAYER_BLACK_SHADOWS ||
-           pass == RENDER_PASS_LAYER_COLOR_SHADOWS;
-}
-
 // The film a pass set needs: its passes without POST_PROC, which has no buffer, and the number
 // of buffers, with one for all shadow passes together.
 struct FilmLayout

@@ -16,8 +16,8 @@ constexpr int kernelColourSystem = 6;
 
 namespace offsets
 {
-constexpr size_t flags = 0, colourMatrix = 4, exposure = 40, inverseGamma = 44, highlightCompression = 48,
-                 vignetting = 52, saturation = 56, hotPixelThreshold = 60, saturateToWhite = 64,
+constexpr size_t flags = 0, colourMatrix = 4, exposure = ImagerParams::exposureOffset, inverseGamma = 44, highlightCompression = 48,
+                 vignetting = ImagerParams::vignettingOffset, saturation = 56, hotPixelThreshold = 60, saturateToWhite = 64,
                  responsePresent = 68, premultipliedAlpha = 69, keepEnvironment = 70, dithering = 71,
                  applyToneMapping = 72, hdrOutput = 73, whiteBalance = 76, stereoOutput = 88, randomValue = 92;
 }

@@ -19,6 +19,9 @@ public:
     using Block = std::array<uint8_t, blockSize>;
     // Flag bit of prepare: the image is shown at exposure 1.
     static constexpr int32_t unitExposureFlag = 0x20;
+    // Fields that tone mapping adjusts per pass in its copy of a prepared block (floats).
+    static constexpr size_t exposureOffset = 40;
+    static constexpr size_t vignettingOffset = 52;
 
     ImagerParams();
 

@@ -1,7 +1,12 @@
 #include "render/RenderEngine.h"
 
 #include "app/Log.h"
+#include "cuda/CudaRenderDevice.h"
 #include "cuda/RenderDevice.h"
+#include "render/RenderTarget.h"
+#include "render/RenderThread.h"
+
+#include <algorithm>
 
 namespace {
 std::unique_ptr<RenderEngine>& engineInstance()
@@ -10,9 +15,15 @@ std::unique_ptr<RenderEngine>& engineInstance()
     return engine;
 }
 
-// The engine as the render threads see it: read without the global mutex, which the engine's
-// creation and deletion hold.
+// The engine as other threads see it without the global mutex: instance's fast path, the
+// launches' priority and render threads asking for a view refresh. It stays set until every
+// render thread of the engine has ended.
 std::atomic<RenderEngine*> publishedEngine{nullptr};
+
+bool listed(const std::vector<std::uint32_t>& indices, std::uint32_t index)
+{
+    return std::find(indices.begin(), indices.end(), index) != indices.end();
+}
 } // namespace
 
 std::recursive_mutex& RenderEngine::globalMutex()
@@ -23,6 +34,8 @@ std::recursive_mutex& RenderEngine::globalMutex()
 
 RenderEngine* RenderEngine::instance()
 {
+    if (RenderEngine* engine = publishedEngine.load())
+        return engine;
     std::lock_guard<std::recursive_mutex> guard(globalMutex());
     if (!engineInstance())
     {
@@ -36,12 +49,20 @@ void RenderEngine::stopRendering()
 {
     std::lock_guard<std::recursive_mutex> guard(globalMutex());
     if (RenderEngine* engine = engineInstance().get())
+    {
+        std::lock_guard<std::recursive_mutex> engineGuard(engine->engineMutex);
         engine->stop();
+    }
 }
 
 void RenderEngine::destroyInstance()
 {
     std::lock_guard<std::recursive_mutex> guard(globalMutex());
+    if (RenderEngine* engine = engineInstance().get())
+    {
+        std::lock_guard<std::recursive_mutex> engineGuard(engine->engineMutex);
+        engine->stop();
+    }
     publishedEngine.store(nullptr);
     engineInstance().reset();
 }
@@ -52,10 +73,19 @@ std::uint32_t RenderEngine::currentRenderPriority()
     return engine != nullptr ? engine->renderPriority() : PRIORITY_HIGH;
 }
 
-RenderEngine::RenderEngine() = default;
+RenderEngine::RenderEngine() : devices(enumerateRenderDevices()), slots(devices.size())
+{
+    std::lock_guard<std::recursive_mutex> guard(engineMutex);
+    for (std::uint32_t index = 0; index < deviceCount(); ++index)
+    {
+        devices[index]->usesPriority = true;
+        setDeviceActive(index, true);
+    }
+}
 
 RenderEngine::~RenderEngine()
 {
+    std::lock_guard<std::recursive_mutex> guard(engineMutex);
     stop();
     deleteRenderDevices(devices);
 }
@@ -75,6 +105,105 @@ RenderDevice* RenderEngine::device(std::uint32_t index) const
     return index < devices.size() ? devices[index].get() : nullptr;
 }
 
+bool RenderEngine::isSupportedDevice(std::uint32_t index) const
+{
+    std::lock_guard<std::recursive_mutex> guard(engineMutex);
+    const RenderDevice* candidate = device(index);
+    return candidate != nullptr && candidate->isSupported();
+}
+
+bool RenderEngine::isDeviceActive(std::uint32_t index) const
+{
+    std::lock_guard<std::recursive_mutex> guard(engineMutex);
+    return index < slots.size() && slots[index].active;
+}
+
+void RenderEngine::setDeviceActive(std::uint32_t index, bool active)
+{
+    std::lock_guard<std::recursive_mutex> guard(engineMutex);
+    if (!isSupportedDevice(index) || slots[index].active == active)
+        return;
+    if (active)
+        activate(index);
+    else
+        deactivate(index);
+}
+
+void RenderEngine::activate(std::uint32_t index)
+{
+    if (activeCount + 1 > maxActiveDevices)
+    {
+        Log::error("Can't activate device %u, because the maximum limit of %u GPUs has been reached.", index,
+                   maxActiveDevices);
+        return;
+    }
+    DeviceSlot& slot = slots[index];
+    if (target)
+    {
+        slot.renderThread = devices[index]->createRenderThread(*target);
+        if (slot.renderThread == nullptr)
+            return;
+    }
+    slot.active = true;
+    ++activeCount;
+}
+
+void RenderEngine::deactivate(std::uint32_t index)
+{
+    devices[index]->deleteRenderThread();
+    slots[index].renderThread = nullptr;
+    slots[index].active = false;
+    --activeCount;
+}
+
+void RenderEngine::setActiveDevices(const std::vector<std::uint32_t>& indices)
+{
+    std::lock_guard<std::recursive_mutex> guard(engineMutex);
+    // Every thread that is going to be deleted starts stopping before the first one is waited
+    // for.
+    for (std::uint32_t index = 0; index < deviceCount(); ++index)
+        if (!listed(indices, index) && slots[index].renderThread != nullptr)
+            slots[index].renderThread->signalThreadShouldExit();
+    for (std::uint32_t index = 0; index < deviceCount(); ++index)
+        if (!listed(indices, index) && slots[index].active)
+            deactivate(index);
+    for (std::uint32_t index = 0; index < deviceCount(); ++index)
+        if (listed(indices, index) && !slots[index].active)
+            setDeviceActive(index, true);
+}
+
+unsigned RenderEngine::activeDeviceCount(unsigned* failed) const
+{
+    std::lock_guard<std::recursive_mutex> guard(engineMutex);
+    if (failed != nullptr)
+    {
+        *failed = 0;
+        for (const DeviceSlot& slot : slots)
+            if (slot.active && slot.renderThread != nullptr && slot.renderThread->renderStatus() != 0)
+                ++*failed;
+    }
+    return activeCount;
+}
+
+std::vector<std::uint32_t> RenderEngine::activeDeviceIndices() const
+{
+    std::lock_guard<std::recursive_mutex> guard(engineMutex);
+    std::vector<std::uint32_t> indices;
+    for (std::uint32_t index = 0; index < slots.size(); ++index)
+        if (slots[index].active)
+            indices.push_back(index);
+    return indices;
+}
+
+std::vector<RenderDevice*> RenderEngine::activeDevices() const
+{
+    std::lock_guard<std::recursive_mutex> guard(engineMutex);
+    std::vector<RenderDevice*> active;
+    for (std::uint32_t index : activeDeviceIndices())
+        active.push_back(devices[index].get());
+    return active;
+}
+
 void RenderEngine::setDeviceUsesPriority(std::uint32_t index, bool flag)
 {
     std::lock_guard<std::recursive_mutex> guard(engineMutex);
@@ -87,4 +216,87 @@ bool RenderEngine::deviceUsesPriority(std::uint32_t index) const
     std::lock_guard<std::recursive_mutex> guard(engineMutex);
     const RenderDevice* target = device(index);
     return target != nullptr && target->usesPriority;
+}
+
+void RenderEngine::setPriorityDevices(const std::vector<std::uint32_t>& indices)
+{
+    std::lock_guard<std::recursive_mutex> guard(engineMutex);
+    for (std::uint32_t index = 0; index < deviceCount(); ++index)
+        devices[index]->usesPriority = listed(indices, index);
+}
+
+std::vector<std::uint32_t> RenderEngine::priorityDeviceIndices() const
+{
+    std::lock_guard<std::recursive_mutex> guard(engineMutex);
+    std::vector<std::uint32_t> indices;
+    for (std::uint32_t index = 0; index < deviceCount(); ++index)
+        if (devices[index]->usesPriority)
+            indices.push_back(index);
+    return indices;
+}
+
+RenderTarget* RenderEngine::renderTarget()
+{
+    std::lock_guard<std::recursive_mutex> guard(engineMutex);
+    if (!target)
+        createRenderTarget();
+    return target.get();
+}
+
+void RenderEngine::wakeRenderTarget()
+{
+    std::lock_guard<std::recursive_mutex> guard(engineMutex);
+    if (target)
+        target->wakeRenderThreads();
+    else
+        createRenderTarget();
+}
+
+void RenderEngine::createRenderTarget()
+{
+    target = std::make_unique<RenderTarget>(*this);
+    for (std::uint32_t index = 0; index < slots.size(); ++index)
+    {
+        DeviceSlot& slot = slots[index];
+        if (!slot.active)
+            continue;
+        slot.renderThread = devices[index]->createRenderThread(*target);
+        if (slot.renderThread == nullptr)
+            deactivate(index);
+    }
+}
+
+RenderViewComponent* RenderEngine::createRenderView()
+{
+    return view.load();
+}
+
+void RenderEngine::releaseRenderView(RenderViewComponent* released)
+{
+    std::lock_guard<std::recursive_mutex> guard(engineMutex);
+    RenderViewComponent* own = view.load();
+    if (released == own)
+        view.store(nullptr);
+    else
+        Log::warning("Trying to release render view that wasn't created in engine.");
+}
+
+void RenderEngine::updateRenderView()
+{
+    // Nothing to refresh while the engine has no view.
+}
+
+void RenderEngine::stop()
+{
+    for (DeviceSlot& slot : slots)
+        if (slot.renderThread != nullptr)
+            slot.renderThread->signalThreadShouldExit();
+    for (std::uint32_t index = 0; index < slots.size(); ++index)
+    {
+        if (slots[index].renderThread == nullptr)
+            continue;
+        devices[index]->deleteRenderThread();
+        slots[index].renderThread = nullptr;
+    }
+    target.reset();
 }

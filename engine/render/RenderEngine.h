@@ -1,7 +1,7 @@
 #pragma once
-// The render engine singleton: created on first use by the rendering code, stopped and deleted
-// by the application stop. Its lifetime and the render priority live here so far; the devices
-// and the render target join it.
+// The render engine singleton: owns the render devices, decides which of them render, holds the
+// render priority, the one render target and the render threads that exist while it does.
+// Created on first use by the rendering code, stopped and deleted by the application stop.
 
 #include <atomic>
 #include <cstdint>
@@ -10,21 +10,28 @@
 #include <vector>
 
 class RenderDevice;
+class RenderTarget;
+class RenderThread;
+class RenderViewComponent;
 
 class RenderEngine
 {
 public:
-    // Created on the first call.
+    // Created on the first call; later calls take no lock.
     static RenderEngine* instance();
     // Stops rendering when the engine exists; never creates it.
     static void stopRendering();
     // Deletes the engine when it exists.
     static void destroyInstance();
 
+    // Enumerates the devices and activates the first supported ones, up to the limit.
     RenderEngine();
     ~RenderEngine();
     RenderEngine(const RenderEngine&) = delete;
     RenderEngine& operator=(const RenderEngine&) = delete;
+
+    // How many devices may render at once.
+    static constexpr std::uint32_t maxActiveDevices = 12;
 
     // How much of a display GPU the launches of priority devices may take.
     enum RenderPriority : std::uint32_t
@@ -42,18 +49,66 @@ public:
     // creates the engine and takes no lock, so a render thread may call it at any time.
     static std::uint32_t currentRenderPriority();
 
+    // The device list never changes after construction: read without the lock.
     std::uint32_t deviceCount() const { return static_cast<std::uint32_t>(devices.size()); }
     // Null for an index out of range.
     RenderDevice* device(std::uint32_t index) const;
+    // False for an index out of range.
+    bool isSupportedDevice(std::uint32_t index) const;
+    bool isDeviceActive(std::uint32_t index) const;
+    // Unsupported devices and indices out of range are ignored. Activation beyond the limit is
+    // refused with an error line; with a render target the device gets its render thread.
+    void setDeviceActive(std::uint32_t index, bool active);
+    // Makes exactly the listed devices active; indices that name no device are ignored.
+    void setActiveDevices(const std::vector<std::uint32_t>& indices);
+    // The number of active devices; failed receives how many of them have a render thread that
+    // reports a failure.
+    unsigned activeDeviceCount(unsigned* failed = nullptr) const;
+    std::vector<std::uint32_t> activeDeviceIndices() const;
+    std::vector<RenderDevice*> activeDevices() const;
+
     // Out of range: nothing, or false.
     void setDeviceUsesPriority(std::uint32_t index, bool flag);
     bool deviceUsesPriority(std::uint32_t index) const;
+    // Exactly the listed devices follow the render priority.
+    void setPriorityDevices(const std::vector<std::uint32_t>& indices);
+    std::vector<std::uint32_t> priorityDeviceIndices() const;
+
+    // The render target, created with one render thread per active device when none exists.
+    RenderTarget* renderTarget();
+    // Wakes the render threads of the render target, or creates it when none exists.
+    void wakeRenderTarget();
+
+    // The engine has no render view yet: the viewport that creates one comes later. Until then
+    // createRenderView and renderView answer null and updateRenderView does nothing.
+    RenderViewComponent* createRenderView();
+    RenderViewComponent* renderView() const { return view.load(); }
+    // Forgets the view when it is the engine's own; any other pointer only gives a warning.
+    void releaseRenderView(RenderViewComponent* released);
+    // Called by a render thread whose device failed to initialise, possibly while the engine
+    // holds its mutex to delete that very thread: it never waits for the engine's mutex.
+    void updateRenderView();
 
 private:
+    struct DeviceSlot
+    {
+        bool active = false;
+        RenderThread* renderThread = nullptr; // owned by the device
+    };
+
     static std::recursive_mutex& globalMutex();
-    void stop() {}
+    // Signals every render thread to exit, deletes them and the render target; the active
+    // flags stay, so the next render target gets threads for the same devices.
+    void stop();
+    void activate(std::uint32_t index);
+    void deactivate(std::uint32_t index);
+    void createRenderTarget();
 
     std::vector<std::unique_ptr<RenderDevice>> devices;
+    std::vector<DeviceSlot> slots;
+    std::uint32_t activeCount = 0;
+    std::unique_ptr<RenderTarget> target;
     std::atomic<std::uint32_t> priority{PRIORITY_HIGH};
+    std::atomic<RenderViewComponent*> view{nullptr};
     mutable std::recursive_mutex engineMutex;
 };

@@ -222,6 +222,12 @@ const char* renderPassShortName(RenderPassId id)
     return renderPassInfo(id).shortName;
 }
 
+bool isShadowPass(RenderPassId id)
+{
+    return id == RENDER_PASS_LAYER_SHADOWS || id == RENDER_PASS_LAYER_BLACK_SHADOWS ||
+           id == RENDER_PASS_LAYER_COLOR_SHADOWS;
+}
+
 bool findRenderPassIdForPinId(PinId pin, RenderPassId& id)
 {
     const Zizuza::ApiRenderPassInfo* record = renderPassCatalogueDetail::findRecordForPin(pin);

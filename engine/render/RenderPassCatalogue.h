@@ -109,6 +109,8 @@ constexpr size_t renderPassCount = 40;
 const Zizuza::ApiRenderPassInfo& renderPassInfo(RenderPassId id);
 const char* renderPassName(RenderPassId id);
 const char* renderPassShortName(RenderPassId id);
+// The three layer shadow passes: they share one alpha buffer and are shown at unit exposure.
+bool isShadowPass(RenderPassId id);
 
 // Absence is told only through the result: no log line. The beauty pass has the pin P_UNKNOWN.
 bool findRenderPassIdForPinId(PinId pin, RenderPassId& id);

@@ -1,0 +1,223 @@
+#include "cuda/CudaRenderThread.h"
+
+#include "cuda/CudaRenderDevice.h"
+#include "cuda/KernelParams.h"
+#include "nodes/NodeTypes.h"
+#include "render/KernelSettingsData.h"
+#include "render/RenderPassSettingsData.h"
+#include "render/RenderPassesInfoTask.h"
+#include "render/RenderResult.h"
+
+#include <array>
+#include <cstring>
+#include <thread>
+
+namespace cudaRenderThreadDetail {
+
+// Failure codes of the device operations.
+constexpr int launchFailed = 4;
+
+constexpr std::size_t exposureOffset = ImagerParams::exposureOffset;
+constexpr std::size_t vignettingOffset = ImagerParams::vignettingOffset;
+
+constexpr std::array<std::int32_t, 15> infoFlagTable = {0x21, 0x21, 0x22, 0x23, 0x20, 0x23, 0x21, 0x20,
+                                                        0x21, 0x20, 0x20, 0x21, 0x20, 0x20, 0x20};
+
+float blockFloat(const ImagerParams::Block& block, std::size_t offset)
+{
+    float value;
+    std::memcpy(&value, block.data() + offset, sizeof value);
+    return value;
+}
+
+void putBlockFloat(ImagerParams::Block& block, std::size_t offset, float value)
+{
+    std::memcpy(block.data() + offset, &value, sizeof value);
+}
+
+// Z depth, texture coordinates and motion vectors are shown relative to their largest value.
+// A range that is not positive would blow the exposure up to infinity: it leaves it alone.
+void scaleInfoExposure(ImagerParams::Block& block, std::int32_t channel, float zDepthMax, float uvMax,
+                       float maxSpeed)
+{
+    float range = 0;
+    if (channel == RENDER_PASS_Z_DEPTH - RENDER_PASS_INFO_OFFSET)
+        range = zDepthMax;
+    else if (channel == RENDER_PASS_UV_COORD - RENDER_PASS_INFO_OFFSET)
+        range = uvMax;
+    else if (channel == RENDER_PASS_MOTION_VECTOR - RENDER_PASS_INFO_OFFSET)
+        range = maxSpeed;
+    if (range > 0)
+        putBlockFloat(block, exposureOffset, blockFloat(block, exposureOffset) / range);
+}
+
+} // namespace cudaRenderThreadDetail
+
+// Qualified rather than imported: the unity build puts other files' helpers beside these.
+namespace crt = cudaRenderThreadDetail;
+
+CudaRenderThread::CudaRenderThread(CudaRenderDevice& device, RenderTarget& target)
+    : RenderThread("CUDA thread " + juce::String(device.index()), device, target), cudaDevice(device)
+{
+}
+
+CudaRenderThread::~CudaRenderThread()
+{
+    signalThreadShouldExit();
+    notify();
+    stopThread(20000);
+}
+
+void CudaRenderThread::run()
+{
+    cudaDevice.attachRenderThread(std::this_thread::get_id());
+    RenderThread::run();
+}
+
+std::int32_t CudaRenderThread::infoFlags(std::int32_t channel)
+{
+    if (channel < 0 || std::size_t(channel) >= crt::infoFlagTable.size())
+        return ImagerParams::unitExposureFlag;
+    return crt::infoFlagTable[std::size_t(channel)];
+}
+
+CudaRenderThread::ToneMapSetup CudaRenderThread::toneMapSetup(ImagerParams& imager, const KernelSettingsData& kernel,
+                                                              const RenderPassWipeData& passes, RenderPassId pass,
+                                                              std::uint32_t tonemapType)
+{
+    const bool infoKernel = kernel.nodeType == NT_KERN_INFO;
+    const std::int32_t flags = infoKernel ? infoFlags(kernel.info.infoChannel) : 0;
+    ToneMapSetup setup;
+    setup.imager = imager.prepare(flags, tonemapType != LDR_TONEMAP, tonemapType != HDR_TONEMAP_LINEAR, kernel);
+    if (infoKernel && tonemapType != HDR_TONEMAP_LINEAR)
+        crt::scaleInfoExposure(setup.imager, kernel.info.infoChannel, kernel.info.zDepthMax, kernel.info.uvMax,
+                          kernel.info.maxSpeed);
+    if (pass == RENDER_PASS_BEAUTY)
+    {
+        // With its own pass the post-processed image is shown there, not over the beauty.
+        setup.withPostProcessing = !passes.passes.contains(RENDER_PASS_POST_PROC);
+        return setup;
+    }
+    crt::putBlockFloat(setup.imager, crt::vignettingOffset, 0.0f);
+    if (isShadowPass(pass))
+        crt::putBlockFloat(setup.imager, crt::exposureOffset, 1.0f);
+    setup.withPostProcessing = pass == RENDER_PASS_POST_PROC;
+    return setup;
+}
+
+int CudaRenderThread::pickObjects(std::uint32_t x, std::uint32_t y, std::vector<PickHit>& hits)
+{
+    return cudaDevice.pick(x, y, noInstances(), hits, kernelData().rayEpsilon) ? 0 : crt::launchFailed;
+}
+
+int CudaRenderThread::pickWhitePoint(std::uint32_t x, std::uint32_t y, Zizuza::Vec3<float>& colour)
+{
+    const KernelSettingsData& kernel = kernelData();
+    colour = Zizuza::Vec3<float>{1.0f, 1.0f, 1.0f};
+    if (kernel.nodeType == NT_KERN_INFO || kernel.nodeType == NT_KERN_MATPREVIEW || totalSamples() <= 0)
+        return 0;
+    const ImagerParams::Block imager = imagerParams().prepare(0, false, true, kernel);
+    float picked[3] = {1.0f, 1.0f, 1.0f};
+    if (!cudaDevice.pickWhitePoint(imager, x, y, filmWidth(), filmHeight(), picked))
+        return crt::launchFailed;
+    colour = Zizuza::Vec3<float>{picked[0], picked[1], picked[2]};
+    return 0;
+}
+
+int CudaRenderThread::renderSamples(const RenderWorkItem& item, const std::uint32_t* sampleRows, float& samplesAdded,
+                                    float value)
+{
+    const KernelSettingsData& kernel = kernelData();
+    const bool infoKernel = kernel.nodeType == NT_KERN_INFO;
+    KernelJob job;
+    job.renderLayer = renderLayerData().payload();
+    job.motionBlur = renderPassWipeData().motionBlur;
+    job.subsample = subsamplingMode();
+    job.clayMode = infoKernel ? 0 : clayMode();
+    job.noInstances = noInstances() ? 1 : 0;
+    if (!infoKernel)
+    {
+        job.emitterInfo[0] = emitterInfo()[0];
+        job.emitterInfo[1] = emitterInfo()[1];
+    }
+    job.sampleBlock = sampleRows;
+    job.workItem = item;
+    job.rootSample = value;
+    job.weightedSamples = totalSamples();
+
+    samplesAdded = 0;
+    bool rendered = true;
+    switch (kernel.nodeType)
+    {
+    case NT_KERN_DIRECTLIGHTING:
+        rendered = cudaDevice.renderDirectLighting(kernel, job, this, samplesAdded);
+        break;
+    case NT_KERN_PATHTRACING:
+        rendered = cudaDevice.renderPathTracing(kernel, job, this, samplesAdded);
+        break;
+    case NT_KERN_INFO:
+        rendered = cudaDevice.renderInfoChannels(kernel, job, this, samplesAdded);
+        break;
+    case NT_KERN_PMC:
+        // The device has no PMC launch: saying so beats a render that never gains a sample.
+        Log::error("device %u: PMC failed", cudaDevice.index());
+        rendered = false;
+        break;
+    default:
+        break;
+    }
+    return rendered ? 0 : crt::launchFailed;
+}
+
+int CudaRenderThread::toneMap(RenderPassId pass, std::uint32_t tonemapType, std::uint32_t subsampling,
+                              RenderResult& output)
+{
+    const ToneMapSetup setup = toneMapSetup(imagerParams(), kernelData(), renderPassWipeData(), pass, tonemapType);
+    if (postProcessPending() && subsampling == 1)
+    {
+        if (!cudaDevice.runPostProcessing(setup.imager, postProcData().payload(), filmWidth(), filmHeight(),
+                                          kernelCamera().stereoOutputMode(),
+                                          renderPassNoWipeData().postProcEnvironment != 0))
+            return crt::launchFailed;
+        setPostProcessPending(false);
+        if (!shouldContinue())
+            return 0;
+    }
+    return cudaDevice.runToneMapping(setup.imager, filmWidth(), filmHeight(), std::int32_t(subsampling), pass,
+                                     setup.withPostProcessing, output)
+               ? 0
+               : crt::launchFailed;
+}
+
+int CudaRenderThread::renderInfoPassImage(RenderPassesInfoTask& task)
+{
+    const RenderPassNoWipeData& infoSettings = renderPassNoWipeData();
+    const std::int32_t channel = task.passId - RENDER_PASS_INFO_OFFSET;
+
+    KernelSettingsData kernel;
+    kernel.setPayload(kernelData().payload());
+    kernel.filterRadius = infoSettings.filterRadius;
+    kernel.keepEnvironment = 0;
+
+    // The info kernel's values lie in the pass record from the field after applyTonemapping on,
+    // in the order of the info kernel's own block; the channel comes first.
+    CudaRenderDevice::InfoPassRequest request;
+    static_assert(sizeof(InfoKernelFields) == sizeof(RenderPassNoWipeFields) - offsetof(RenderPassNoWipeFields, reserved20),
+                  "the info block ends the pass record");
+    std::memcpy(&request.info, &infoSettings.reserved20, sizeof request.info);
+    request.info.infoChannel = channel;
+
+    const bool applyTonemapping = infoSettings.applyTonemapping != 0;
+    ImagerParams::Block imager = imagerParams().prepare(infoFlags(channel), true, applyTonemapping, kernel);
+    if (applyTonemapping)
+        crt::scaleInfoExposure(imager, channel, infoSettings.zDepthMax, infoSettings.uvMax, infoSettings.maxSpeed);
+
+    request.motionBlur = renderPassWipeData().motionBlur != 0;
+    request.renderLayer = renderLayerData().payload();
+    request.kernel = &kernel;
+    request.imager = &imager;
+    request.width = filmWidth();
+    request.height = filmHeight();
+    request.noInstances = noInstances();
+    return cudaDevice.renderInfoPass(task, request, this) ? 0 : crt::launchFailed;
+}
