@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "cuda/RenderDevice.h"
+#include "render/RenderEngine.h"
 #include "render/RenderPassesInfoTask.h"
 #include "render/RenderTarget.h"
 
@@ -78,7 +79,10 @@ void RenderThread::run()
     status = initializeDevice();
     if (status.load() != STATUS_OK)
     {
-        // The target never waits for a thread that did not register.
+        // The view shows the device's failure; the target never waits for a thread that did not
+        // register.
+        if (RenderEngine* engine = targetRef.renderEngine())
+            engine->updateRenderView();
         return;
     }
     targetRef.addRenderThread(this);
