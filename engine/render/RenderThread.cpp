@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "cuda/RenderDevice.h"
+#include "render/RenderEngine.h"
 #include "render/RenderPassesInfoTask.h"
 #include "render/RenderTarget.h"
 
@@ -78,7 +79,10 @@ void RenderThread::run()
     status = initializeDevice();
     if (status.load() != STATUS_OK)
     {
-        // The target never waits for a thread that did not register.
+        // The view shows the device's failure; the target never waits for a thread that did not
+        // register.
+        if (RenderEngine* engine = targetRef.renderEngine())
+            engine->updateRenderView();
         return;
     }
     targetRef.addRenderThread(this);
@@ -214,7 +218,8 @@ bool RenderThread::renderWork()
     // Rows shorter than the pass count asks for bound the passes: a pass never reads beyond them.
     std::uint32_t passCount = request.passCount;
     if (!request.sampleRows.empty())
-        passCount = std::min<std::uint64_t>(passCount, request.sampleRows.size() / RenderWorkRequest::wordsPerPass);
+        passCount = std::uint32_t(
+            std::min<std::uint64_t>(passCount, request.sampleRows.size() / RenderWorkRequest::wordsPerPass));
     for (std::uint32_t i = 0; i < passCount && pending.load() != 2; ++i)
     {
         float samples = 0.0f;

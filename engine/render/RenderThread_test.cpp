@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "render/RenderTargetTestRig.h"
 #include "render/RenderThreadTestSupport.h"
 
 namespace renderThreadResultsTest
@@ -150,3 +153,44 @@ TEST(RenderThreadLoop, StoppingEndsTheIdleWaitAndUnbindsTheDevice)
     EXPECT_EQ(device.calls().back(), "unbind");
 }
 } // namespace renderThreadLoopTest
+
+namespace renderThreadOnTargetTest
+{
+using renderThreadLoopTest::eventually;
+using renderThreadTest::RecordingRenderDevice;
+using renderThreadTest::ScriptedRenderThread;
+
+class RenderThreadOnTarget : public renderTargetTest::RenderTargetTest
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    RecordingRenderDevice device;
+    std::unique_ptr<ScriptedRenderThread> thread;
+
+    void TearDown() override
+    {
+        // The thread leaves the target before the target goes.
+        thread.reset();
+        RenderTargetTest::TearDown();
+    }
+};
+
+TEST_F(RenderThreadOnTarget, RegistersRendersTheCommittedSnapshotAndLeaves)
+{
+    setValue(settingsNodeAt(P_RESOLUTION), {64, 48});
+    target->setRenderTargetNode(renderTargetNode);
+    thread = std::make_unique<ScriptedRenderThread>(device, *target);
+    thread->startThread();
+    ASSERT_TRUE(eventually([&] { return target->totalSamplesDoneCount() >= 1.0f; }));
+    EXPECT_EQ(target->renderThreadCount(), 1u);
+    EXPECT_EQ(thread->appliedChangeLevel(), target->committedLevel());
+    EXPECT_EQ(thread->renderStatus(), 0);
+    const std::vector<std::string> calls = device.calls();
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                            [](const std::string& call) { return call.rfind("film 64x48 ", 0) == 0; }));
+
+    thread.reset();
+    EXPECT_EQ(target->renderThreadCount(), 0u);
+    EXPECT_EQ(device.calls().back(), "unbind");
+}
+} // namespace renderThreadOnTargetTest
