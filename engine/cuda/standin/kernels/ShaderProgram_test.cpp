@@ -252,6 +252,39 @@ TEST_F(ShaderProgramTest, NoiseStaysInRangeAndVanishesOnTheLattice)
     });
 }
 
+TEST_F(ShaderProgramTest, TurbulenceFlagsFoldAndInvert)
+{
+    // Word 6 holds turbulence (bit 0) and invert (bit 1): plain noise is centred on one half,
+    // turbulence folds it to its magnitude, invert mirrors either.
+    struct Case
+    {
+        bool turbulent, inverted;
+    };
+    const Case cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    ShaderSystem system;
+    std::vector<std::uint16_t> entries;
+    for (const Case& c : cases)
+    {
+        Node* node = scene.make(NT_TEX_TURBULENCE);
+        node->pin(P_TURBULENCE).writeBool(c.turbulent, 0);
+        node->pin(P_INVERT).writeBool(c.inverted, 0);
+        node->pin(P_OCTAVES).writeInt(1, 0);
+        grey(*node, P_POWER, 1.0f);
+        entries.push_back(system.compileTexture(node, noneOperand));
+    }
+    withProgram(system, [&](const ShaderProgramEvaluator& evaluator) {
+        for (int i = 0; i < 20; ++i)
+        {
+            const TexturePoint p = at(0.3f + 0.41f * float(i), 0.2f * float(i % 3), 0.17f);
+            const float plain = evaluator.evaluate(entries[0], p).x;
+            const float folded = evaluator.evaluate(entries[1], p).x;
+            EXPECT_NEAR(folded, std::fabs(2.0f * plain - 1.0f), 1e-5f);
+            EXPECT_NEAR(evaluator.evaluate(entries[2], p).x, 1.0f - plain, 1e-5f);
+            EXPECT_NEAR(evaluator.evaluate(entries[3], p).x, 1.0f - folded, 1e-5f);
+        }
+    });
+}
+
 TEST_F(ShaderProgramTest, GradientAndFalloffReadTheirTables)
 {
     ShaderSystem system;
