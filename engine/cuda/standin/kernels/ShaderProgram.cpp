@@ -113,8 +113,9 @@ float gradientDot(int h, float x, float y, float z)
 
 } // namespace
 
-NoiseSource::NoiseSource(const BlockContext& block)
+void NoiseSource::readPermutation() const
 {
+    ready = true;
     const TextureView& table = block.texture("noiseperm_tex");
     const bool bound = table.kind == TextureView::Kind::Linear && table.width >= 512;
     // The table holds P[k] at even entries; a permutation of 0..255 repeated.
@@ -140,6 +141,8 @@ float NoiseSource::noise(const Float3& p) const
 {
     if (!isFinite(p))
         return 0.0f;
+    if (!ready)
+        readPermutation();
     const float fx = std::floor(p.x), fy = std::floor(p.y), fz = std::floor(p.z);
     const int X = int(std::fmod(fx, 256.0f) + 256.0f) & 255, Y = int(std::fmod(fy, 256.0f) + 256.0f) & 255,
               Z = int(std::fmod(fz, 256.0f) + 256.0f) & 255;

@@ -229,8 +229,15 @@ TEST_F(ShaderProgramTest, NoiseStaysInRangeAndVanishesOnTheLattice)
     Node* ridged = scene.make(NT_TEX_RGFRACTAL);
     Node* singleOctave = scene.make(NT_TEX_NOISE);
     singleOctave->pin(P_OCTAVES).writeInt(1, 0);
-    const std::uint16_t entries[] = {system.compileTexture(turbulence, noneOperand), system.compileTexture(noise, noneOperand),
-                                     system.compileTexture(marble, noneOperand), system.compileTexture(ridged, noneOperand)};
+    std::vector<std::uint16_t> entries = {system.compileTexture(turbulence, noneOperand), system.compileTexture(noise, noneOperand),
+                                          system.compileTexture(marble, noneOperand), system.compileTexture(ridged, noneOperand)};
+    // Turbulence, circular and chips noise besides Perlin's.
+    for (int type : {1, 2, 3})
+    {
+        Node* typed = scene.make(NT_TEX_NOISE);
+        typed->pin(P_NOISE_TYPE).writeInt(type, 0);
+        entries.push_back(system.compileTexture(typed, noneOperand));
+    }
     const std::uint16_t lattice = system.compileTexture(singleOctave, noneOperand);
     withProgram(system, [&](const ShaderProgramEvaluator& evaluator) {
         float lowest = 1.0f, highest = 0.0f;
