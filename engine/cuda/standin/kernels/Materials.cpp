@@ -425,10 +425,10 @@ SurfaceEmission ShadingContext::emission(std::uint16_t index, const SurfaceHit& 
         for (int i = 0; i < spectralSamples; ++i)
             colour[i] *= blackBody(hit.wavelengths.nm[i], kelvin, (flags & 2u) != 0);
     }
-    // A distribution image shapes the emission over the hemisphere: it is looked up at the
-    // spherical coordinates of the direction towards the viewer in the surface's frame.
-    const ShaderEntry distribution = evaluator.shaderProgram().entry(entry.word[3]);
-    if (distribution.word[0] >= shaderCode::rgbImage && distribution.word[0] <= shaderCode::alphaImageHdr)
+    // The distribution (a grey texture, 1 unless connected) shapes the emission over the
+    // hemisphere: it is looked up at the spherical coordinates of the direction towards the
+    // viewer in the surface's frame, the normal as "up".
+    if (entry.word[3] != shaderCode::none)
     {
         const Float3 n = hit.shadingNormal;
         const Float3 t = normalize(cross(std::fabs(n.x) < 0.9f ? Float3{1, 0, 0} : Float3{0, 1, 0}, n));

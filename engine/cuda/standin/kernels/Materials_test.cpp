@@ -387,4 +387,32 @@ TEST_F(MaterialsTest, AGlossyFilmColoursItsReflection)
     });
 }
 
+TEST_F(MaterialsTest, ADistributionImageShapesEmissionOverTheHemisphere)
+{
+    ShaderSystem system;
+    Node* lamp = diffuse(scene, 0.5f);
+    Node* emission = scene.make(NT_EMIS_TEXTURE);
+    lamp->pin(P_EMISSION).connectTo(emission, 0);
+    emission->pin(P_POWER).writeFloat(2.0f, 0);
+    setColour(*emission, P_TEX_OR_EFF, 1.0f, 1.0f, 1.0f);
+    // Bottom row (below the horizon) dark, top row (above it) bright, clamped at the edges.
+    const unsigned char rows[2] = {0, 255};
+    Node* distribution = scene.image(NT_TEX_FLOATIMAGE, LDR_MONO, 1, 2, pixelBytes(rows, 2));
+    distribution->pin(P_BORDER_MODE).writeInt(3, 0);
+    emission->pin(P_DISTRIBUTION).connectTo(distribution, 0);
+    const std::uint16_t material = system.compileMaterial(lamp, noneOperand);
+    withProgram(system, [&](const ShadingContext& context) {
+        SurfaceHit hit = hitOn(material);
+        hit.shadingNormal = {0, 0, 1};
+        // Seen along the normal: v = 1, the bright row.
+        hit.rayDirection = {0, 0, -1};
+        EXPECT_NEAR(context.evaluateSurface(hit).emission.radiance[0], 2.0f, 1e-4f);
+        // Seen 10° above the horizon: v = 0.5 + 10 / 180, between the row centres 0.25 and 0.75.
+        const float elevation = 10.0f * 3.14159265f / 180.0f;
+        hit.rayDirection = {-std::cos(elevation), 0.0f, -std::sin(elevation)};
+        const float v = 0.5f + 10.0f / 180.0f;
+        EXPECT_NEAR(context.evaluateSurface(hit).emission.radiance[0], 2.0f * (v - 0.25f) / 0.5f, 1e-3f);
+    });
+}
+
 } // namespace materialsTest

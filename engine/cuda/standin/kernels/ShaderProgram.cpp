@@ -72,12 +72,6 @@ int octaveCount(float value, int fallback)
     return std::max(1, std::min(mostOctaves, int(std::lround(value))));
 }
 
-// Bits of a bit-field word; a word nothing wrote reads as clear.
-bool flagSet(std::uint16_t word, std::uint16_t mask)
-{
-    return word != shaderCode::none && (word & mask) != 0;
-}
-
 // Contrast pins start at their least value, 0.001, which leaves the value as it is; more
 // spreads values away from one half.
 constexpr float neutralContrast = 0.001f;
@@ -119,8 +113,9 @@ float gradientDot(int h, float x, float y, float z)
 
 } // namespace
 
-NoiseSource::NoiseSource(const BlockContext& block)
+void NoiseSource::readPermutation() const
 {
+    ready = true;
     const TextureView& table = block.texture("noiseperm_tex");
     const bool bound = table.kind == TextureView::Kind::Linear && table.width >= 512;
     // The table holds P[k] at even entries; a permutation of 0..255 repeated.
@@ -146,6 +141,8 @@ float NoiseSource::noise(const Float3& p) const
 {
     if (!isFinite(p))
         return 0.0f;
+    if (!ready)
+        readPermutation();
     const float fx = std::floor(p.x), fy = std::floor(p.y), fz = std::floor(p.z);
     const int X = int(std::fmod(fx, 256.0f) + 256.0f) & 255, Y = int(std::fmod(fy, 256.0f) + 256.0f) & 255,
               Z = int(std::fmod(fz, 256.0f) + 256.0f) & 255;
@@ -413,7 +410,8 @@ Float4 ShaderProgramEvaluator::procedural(const ShaderEntry& entry, const Textur
     float v = 0.0f;
     if (code == shaderCode::turbulence)
     {
-        const bool turbulent = flagSet(entry.word[6], 1), inverted = flagSet(entry.word[6], 2);
+        // Both bits are written into a word that starts as none, so its bits read as they stand.
+        const bool turbulent = (entry.word[6] & 1u) != 0, inverted = (entry.word[6] & 2u) != 0;
         const float f = noiseSource.fractal(c, octaves, scalarAt(entry.word[3], point, 0.5f, depth + 1), turbulent);
         v = turbulent ? f : 0.5f + 0.5f * f;
         if (inverted)

@@ -51,17 +51,22 @@ constexpr float gaussianWidthScaleNm = 800.0f;
 
 // Improved gradient noise over the permutation in noiseperm_tex (entry 2k holds P[k]); without
 // that texture, a fixed hash permutation.
+// The table is read on first use: contexts made per sample pay nothing when no noise is asked.
 class NoiseSource
 {
 public:
-    explicit NoiseSource(const BlockContext& block);
+    explicit NoiseSource(const BlockContext& block) : block(block) {}
     // In [-1, 1], zero at integer lattice points.
     float noise(const Float3& p) const;
     // Sum of octaves; amplitude falls by omega per octave, frequency doubles (or by lacunarity).
     float fractal(const Float3& p, int octaves, float omega, bool absolute, float lacunarity = 2.0f) const;
 
 private:
-    int permutation[512];
+    void readPermutation() const;
+
+    const BlockContext& block;
+    mutable bool ready = false;
+    mutable int permutation[512] = {};
 };
 
 class ShaderProgramEvaluator : public TextureEvaluator

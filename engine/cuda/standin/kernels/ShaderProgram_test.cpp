@@ -229,8 +229,15 @@ TEST_F(ShaderProgramTest, NoiseStaysInRangeAndVanishesOnTheLattice)
     Node* ridged = scene.make(NT_TEX_RGFRACTAL);
     Node* singleOctave = scene.make(NT_TEX_NOISE);
     singleOctave->pin(P_OCTAVES).writeInt(1, 0);
-    const std::uint16_t entries[] = {system.compileTexture(turbulence, noneOperand), system.compileTexture(noise, noneOperand),
-                                     system.compileTexture(marble, noneOperand), system.compileTexture(ridged, noneOperand)};
+    std::vector<std::uint16_t> entries = {system.compileTexture(turbulence, noneOperand), system.compileTexture(noise, noneOperand),
+                                          system.compileTexture(marble, noneOperand), system.compileTexture(ridged, noneOperand)};
+    // Turbulence, circular and chips noise besides Perlin's.
+    for (int type : {1, 2, 3})
+    {
+        Node* typed = scene.make(NT_TEX_NOISE);
+        typed->pin(P_NOISE_TYPE).writeInt(type, 0);
+        entries.push_back(system.compileTexture(typed, noneOperand));
+    }
     const std::uint16_t lattice = system.compileTexture(singleOctave, noneOperand);
     withProgram(system, [&](const ShaderProgramEvaluator& evaluator) {
         float lowest = 1.0f, highest = 0.0f;
@@ -249,6 +256,39 @@ TEST_F(ShaderProgramTest, NoiseStaysInRangeAndVanishesOnTheLattice)
         // Gradient noise is zero on its lattice: one octave of plain noise reads one half there.
         for (float x : {0.0f, 1.0f, 7.0f, -3.0f})
             EXPECT_NEAR(evaluator.evaluate(lattice, at(x, 2.0f, -5.0f)).x, 0.5f, 1e-6f) << x;
+    });
+}
+
+TEST_F(ShaderProgramTest, TurbulenceFlagsFoldAndInvert)
+{
+    // Word 6 holds turbulence (bit 0) and invert (bit 1): plain noise is centred on one half,
+    // turbulence folds it to its magnitude, invert mirrors either.
+    struct Case
+    {
+        bool turbulent, inverted;
+    };
+    const Case cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    ShaderSystem system;
+    std::vector<std::uint16_t> entries;
+    for (const Case& c : cases)
+    {
+        Node* node = scene.make(NT_TEX_TURBULENCE);
+        node->pin(P_TURBULENCE).writeBool(c.turbulent, 0);
+        node->pin(P_INVERT).writeBool(c.inverted, 0);
+        node->pin(P_OCTAVES).writeInt(1, 0);
+        grey(*node, P_POWER, 1.0f);
+        entries.push_back(system.compileTexture(node, noneOperand));
+    }
+    withProgram(system, [&](const ShaderProgramEvaluator& evaluator) {
+        for (int i = 0; i < 20; ++i)
+        {
+            const TexturePoint p = at(0.3f + 0.41f * float(i), 0.2f * float(i % 3), 0.17f);
+            const float plain = evaluator.evaluate(entries[0], p).x;
+            const float folded = evaluator.evaluate(entries[1], p).x;
+            EXPECT_NEAR(folded, std::fabs(2.0f * plain - 1.0f), 1e-5f);
+            EXPECT_NEAR(evaluator.evaluate(entries[2], p).x, 1.0f - plain, 1e-5f);
+            EXPECT_NEAR(evaluator.evaluate(entries[3], p).x, 1.0f - folded, 1e-5f);
+        }
     });
 }
 

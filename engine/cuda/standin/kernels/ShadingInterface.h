@@ -18,7 +18,7 @@
 //   multiplied by spectralSamples and the others are zero (flag lobeFlag::dispersive).
 // - Emission radiance is the emission's power times its colour (or normalised black body): the
 //   emitter's area and the power per area are the emitter sampler's, which reads the emitter
-//   records.
+//   records. Surfaces emit from their front only (the side their geometric normal faces).
 
 #include <cstdint>
 #include <memory>
@@ -211,7 +211,9 @@ public:
     bool portal = false;         // an environment portal: transparent, guides sampling
     bool portalEnabled = false;
     Visibility visibility;
-    std::uint16_t medium = noEntry;  // the medium behind the surface (entered by transmission)
+    // The material's interior medium: a transmission through the front enters it, one through
+    // the back (SurfaceHit::backface) leaves it.
+    std::uint16_t medium = noEntry;
     Spectrum shadowTransmission;     // what a shadow ray keeps through it with fake shadows
 
 private:
