@@ -10,6 +10,7 @@
 #include "render/EnvironmentState.h"
 #include "render/KernelSettingsData.h"
 #include "render/RenderPassIdSet.h"
+#include "render/RenderEngine.h"
 #include "render/RenderTarget.h"
 
 #include <condition_variable>
@@ -139,7 +140,8 @@ TEST_F(CudaRenderDeviceTest, OnlyTheRenderThreadBindsAndUnbinds)
     EXPECT_EQ(countLinesContaining("device 0: can't unbind from render thread in scope of other thread"), 1);
     EXPECT_THAT(cudaStandIn::calls("cuCtxCreate"), IsEmpty());
 
-    RenderTarget target;
+    RenderEngine engine;
+    RenderTarget target(engine);
     EXPECT_EQ(device->createRenderThread(target), nullptr);
     EXPECT_EQ(countLinesContaining("device 0: can't create second render thread"), 1);
     EXPECT_EQ(device->renderThread(), otherId) << "the first thread stays";

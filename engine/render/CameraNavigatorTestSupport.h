@@ -11,6 +11,7 @@
 #include "nodes/TestNodeTypeIds.h"
 #include "nodetypes/NodeTypeDeclaration.h"
 #include "render/CameraNavigator.h"
+#include "render/RenderEngine.h"
 #include "render/RenderTarget.h"
 
 namespace cameraNavigatorTest
@@ -52,7 +53,8 @@ class CameraNavigation : public liveGraphTest::LiveGraphTest
 protected:
     Node* camera = nullptr;
     Node* renderTargetNode = nullptr;
-    RenderTarget renderTarget;
+    RenderEngine engine;
+    RenderTarget renderTarget{engine};
     int flushes = 0;
 
     struct FlushCounter : UpdateObserver

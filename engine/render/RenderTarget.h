@@ -1,34 +1,433 @@
 #pragma once
-// The render target: renders one render target node. What exists so far is the part the camera
-// navigators read: the node being rendered and the bounds of the compiled scene, both read under
-// the target's lock.
+// The render target: renders one render target node on every active device. It follows the node
+// and its settings nodes through the change manager, numbers every accepted change with a change
+// level, has the geometry compiled, hands data snapshots and work to one render thread per
+// device, blends their results on its own thread ("BlendThread") and tells its consumers. A poll
+// timer on the message thread asks the render threads for results at growing intervals.
+//
+// Lock order, outermost first: pick mutex, target mutex, then the compiler's mutex, a settings
+// object's mutex or the request mutex. The consumer mutex is taken alone or inside the target
+// mutex (destruction only). Render threads call in holding none of their own mutexes.
 
 #include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <mutex>
+#include <shared_mutex>
+#include <vector>
 
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include "api/ApiRecords.h"
+#include "app/HeartbeatSubSystem.h"
+#include "cuda/RenderDevice.h"
+#include "geometry/RenderTargetData.h"
+#include "geometry/SceneGraphOwner.h"
+#include "nodes/ChangeEvent.h"
+#include "nodes/RefCounter.h"
+#include "render/PickHit.h"
+#include "render/RenderPassCatalogue.h"
+#include "render/RenderPassIdSet.h"
+#include "render/RenderPassStats.h"
+#include "render/RenderResultGroup.h"
+#include "render/RenderWorkItem.h"
+
+class CameraSettings;
+class EnvironmentSettings;
+class ImagerSettings;
+class KernelSettings;
 class Node;
+class PostProcSettings;
+class RenderDataCompiler;
+class RenderEngine;
+class RenderLayerSettings;
+class RenderPassesInfoScheduler;
+class RenderPassesInfoTask;
+class RenderResult;
+class RenderThread;
+class RenderingConsumer;
+class ResolutionSettings;
+class SceneGraph;
+class ShuffledSobolSequence;
+struct RenderPassSettings;
 
-class RenderTarget
+class RenderTarget : public juce::Thread,
+                     public juce::Timer,
+                     public NodeItemObserver,
+                     public UpdateObserver,
+                     public HeartbeatSubSystem,
+                     public SceneGraphOwner
 {
 public:
+    using RenderThread = ::RenderThread;
     // Minimum x, y, z, then maximum x, y, z.
     using Bounds = std::array<float, 6>;
+    // Called on the compiler thread after an asynchronous compile was committed.
+    using AsyncUpdateCallback = void (*)(std::uint64_t changeLevel, void* userData);
 
-    RenderTarget() = default;
+    // What a pick hands to its caller: the nodes behind the hit (either may be null) and the hit.
+    struct PickIntersection
+    {
+        Node* materialNode = nullptr;
+        Node* geometryNode = nullptr;
+        float distance = 0.0f;
+        Zizuza::Vec3<float> position{0, 0, 0};
+        Zizuza::Vec3<float> geometricNormal{0, 0, 0};
+        Zizuza::Vec3<float> shadingNormal{0, 0, 0};
+    };
+
+    // The figures of one render, handed to the application's statistics when it ends.
+    struct RenderStatisticsRecord
+    {
+        std::uint32_t deviceCount = 0;
+        std::uint32_t maxRenderThreads = 0;
+        std::uint32_t failedRenderThreads = 0;
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        std::uint64_t usedMemory = 0;
+        std::uint32_t triangles = 0;
+        std::uint32_t displacementTriangles = 0;
+        std::uint32_t hairSegments = 0;
+        std::uint32_t meshes = 0;
+        std::uint32_t shaderCounts[2] = {0, 0};
+        std::uint32_t kernelType = 0;
+        std::uint32_t maxSamples = 0;
+        float samplesDone = 0.0f;
+        float renderTime = 0.0f; // seconds
+    };
+
+    // One registered render thread and its sample accounting.
+    struct RenderThreadEntry
+    {
+        RenderThread* thread = nullptr; // not owned
+        float samplesGiven = 0.0f;      // handed out with the last work request, not yet reported
+        float samplesDone = 0.0f;       // the thread's own total, as last reported
+        std::int32_t answeredRequest = 0;
+    };
+
+    // Created by the render engine only; starts the blend thread.
+    explicit RenderTarget(RenderEngine& engine);
+    // Stops the poll timer and the blend thread before taking the target mutex.
+    ~RenderTarget() override;
     RenderTarget(const RenderTarget&) = delete;
     RenderTarget& operator=(const RenderTarget&) = delete;
 
+    std::recursive_mutex& targetMutex() { return mutex; }
+    RenderEngine* renderEngine() const { return engine.load(); }
+
+    // --- The render target node, flush, restart and pause -------------------------------------
+
+    // Every argument may be null; a node of the wrong output type changes nothing.
+    void setRenderTargetNode(Node* renderTargetNode, Node* meshNode = nullptr, Node* cameraNode = nullptr,
+                             Node* previewNode = nullptr);
+    // The resolved nodes: each the node the render reads, found through linker nodes.
     Node* renderTargetNode() const;
-    void setRenderTargetNode(Node* node);
+    Node* cameraNode() const;
+    Node* resolutionNode() const;
+    Node* environmentNode() const;
+    Node* imagerNode() const;
+    Node* postProcessingNode() const;
+    Node* kernelNode() const;
+    Node* renderPassesNode() const;
+    Node* renderLayerNode() const;
+    // Null when there is none or when it is the application's material-ball mesh.
+    Node* meshNode() const;
+    Node* previewNode() const;
+
+    void restart();
+    void pause();
+    void continueRendering();
+    bool isPaused() const { return paused.load(); }
+
+    std::uint64_t currentChangeLevel() const;
+    std::uint64_t renderRestartedChangeLevel() const;
+    std::uint64_t committedLevel() const { return committedChangeLevel.load(); }
+    std::uint64_t completeLevel() const;
 
     // An empty scene has no bounds: the box stays inverted (minimum above maximum).
     Bounds sceneBounds() const;
+    // Commits copy the compiled scene's bounds here; tests without a compile set them directly.
     void setSceneBounds(const Bounds& bounds);
 
+    float shutterTime() const;
+    std::uint32_t shutterAlignment() const;
+    std::uint32_t subsamplingValue() const;
+    std::uint32_t clayModeValue() const;
+    // Start and end around the current time: alignment 2 centres the shutter, 1 ends it now,
+    // anything else opens it now.
+    Zizuza::Vec2<float> shutterInterval() const override;
+    // 0 without a render target node; the kernel's limit otherwise.
+    float maximumSamples() const;
+
+    void setAsyncUpdateCallback(AsyncUpdateCallback callback, void* userData);
+    // The compiler thread, after an asynchronous compile: commits and calls the callback.
+    void onCompileFinished();
+
+    // Node observer: the project settings node's options, and deletions of the followed nodes.
+    void itemChanged(const ChangeEvent& event);
+    void notify(const ChangeEvent& event, void* userData) override;
+    using juce::Thread::notify;
+    // The flush after edits.
+    void update() override;
+    // Alive when the target mutex can be taken.
+    bool heartbeat() override;
+
+    SceneGraph& sceneGraph() { return *scene; }
+    RenderDataCompiler& renderDataCompiler() { return *compiler; }
+
+    // --- Snapshots and commits ----------------------------------------------------------------
+
+    void commitRenderData();
+    // lastLevel is the level the restart decision compares against; 0 builds a complete one.
+    void buildRenderData(std::uint64_t lastLevel, RenderTargetData& snapshot);
+    // Does nothing unless results must be blended.
+    void requestResults();
+    // After the first blended image at a reduced resolution: the full resolution again.
+    void leaveSubsampling();
+
+    // --- Render threads, work and sample accounting -------------------------------------------
+
+    void addRenderThread(RenderThread* thread);
+    void removeRenderThread(RenderThread* thread);
+    void nextWork(RenderThread* thread, RenderWorkRequest& request);
+    void reportProgress(RenderThread* thread, bool ok, std::int32_t answeredRequest, float samplesDone);
+    void updateDeviceStatistics();
+    void updateRenderWindow(const RenderTargetData& snapshot);
+
+    std::size_t renderThreadCount() const;
+    RenderWorkItem renderWorkItem() const;
+    double renderAreaFraction() const;
+    float totalSamplesGivenCount() const;
+    float totalSamplesDoneCount() const;
+    std::uint32_t resultRequestNumber() const;
+
+    // --- Blend thread, poll timer, results and consumers --------------------------------------
+
+    void run() override;
+    void timerCallback() override;
+    void blendResults();
+    void collectInfoResults();
+    void collectPassStatistics(std::vector<Zizuza::RenderPassStats>& statistics);
+    void checkInfoTask();
+
+    void addRenderingConsumer(RenderingConsumer* consumer);
+    void removeRenderingConsumer(RenderingConsumer* consumer);
+    // Tells the consumers of a failure once per failure, not at every failing report.
+    void notifyRenderFailure();
+    // Read lock of the render results; pair every lock with an unlock on the same thread.
+    RenderResultGroup& lockRenderResults();
+    void unlockRenderResults();
+    std::uint64_t renderImageChangeLevel();
+    int pollInterval() const { return pollIntervalMs.load(); }
+    // Hands the statistics of a render that ended to the application when it is worth keeping.
+    void handOverStatistics();
+
+    // --- Picking, render region, tonemapping and statistics -----------------------------------
+
+    void setRenderRegion(bool active, Zizuza::Vec2<std::uint32_t> cornerA, Zizuza::Vec2<std::uint32_t> cornerB);
+    void renderRegion(bool& active, Zizuza::Vec2<std::uint32_t>& minimum, Zizuza::Vec2<std::uint32_t>& maximum) const;
+
+    void setAsyncTonemapType(std::uint32_t type);
+    std::uint32_t asyncTonemapType() const;
+    bool setAsyncTonemapPasses(const RenderPassIdSet& passes);
+    RenderPassIdSet asyncTonemapPasses() const;
+    bool setAsyncTonemapPass(RenderPassId pass);
+    RenderPassId firstAsyncTonemapPass() const;
+
+    bool loadHdrResult(RenderPassId pass, std::uint32_t tonemapType, RenderResult& result);
+    bool pick(std::uint32_t x, std::uint32_t y, bool objectLayers, bool filterDuplicates, bool selectPreview,
+              std::vector<PickIntersection>& intersections);
+    bool pickWhitePoint(std::uint32_t x, std::uint32_t y, Zizuza::Vec3<float>& whitePoint);
+    void wakeRenderThreads();
+
+    // Render thread side of the requests.
+    bool takePickRequest(RenderThread* thread, std::uint32_t& x, std::uint32_t& y, std::uint32_t& kind);
+    void deliverPickResults(const std::vector<PickHit>& hits, const Zizuza::Vec3<float>& whitePoint);
+    bool takeHdrRequest(RenderThread* thread, RenderPassId& pass, std::uint32_t& tonemapType);
+    void deliverHdrResult(RenderResult* resultOrNull);
+    RefPtr<RenderPassesInfoTask> takeInfoJob(RenderThread* thread);
+    void deliverInfoJob(const RefPtr<RenderPassesInfoTask>& job);
+    // A leaving thread counts as having answered every request it was expected to answer.
+    void releaseRequestsOf(RenderThread* thread);
+
+    void renderPassStatistics(RenderPassId pass, Zizuza::Vec2<std::uint32_t>& size, std::uint64_t& level,
+                              Zizuza::RenderPassStats& statistics);
+    void allRenderPassesStatistics(Zizuza::Vec2<std::uint32_t>& size, std::uint64_t& level,
+                                   std::vector<Zizuza::RenderPassStats>& statistics);
+    DeviceMemoryStatistics memoryStatistics() const;
+    void geometryStatistics(std::uint32_t& triangles, std::uint32_t& displacementTriangles,
+                            std::uint32_t& hairSegments, std::uint32_t& meshes) const;
+
 private:
+    // The node the caller gave and the node it resolves to through linkers.
+    struct NodePair
+    {
+        Node* given = nullptr;
+        Node* resolved = nullptr;
+    };
+
+    // The compiler's class comes from its own header, which this one does not include.
+    struct CompilerDeleter
+    {
+        void operator()(RenderDataCompiler* compiler) const;
+    };
+
+    // Flush steps.
+    void flushWithNewNodes();
+    bool flushEdits();
+    void resolveNodes();
+    void pointSettingsAtNodes(std::uint64_t level);
+    void clearSettingsNodes(std::uint64_t level);
+    void compile();
+    void readProjectOptions();
+    void observeProjectSettings();
+    Node* projectSettingsNode() const;
+    void clearDeletedNode(const NodeItem* item);
+
+    // Commit steps.
+    void fillRestartingParts(std::uint64_t lastLevel, RenderTargetData& snapshot);
+    // The film size of the snapshot, or of the resolution settings when it carries none.
+    Zizuza::Vec2<std::uint32_t> filmSize(const RenderTargetData& snapshot) const;
+    // The render region inside the film, or the whole film without a region.
+    void clampedRegion(Zizuza::Vec2<std::uint32_t> size, std::uint32_t minimum[2], std::uint32_t maximum[2]) const;
+    void chooseTonemapPasses(RenderTargetData& snapshot);
+    void setUpInfoPasses(const RenderTargetData& snapshot);
+    void startResultCycle(bool restarts);
+    void fillStatisticsFromSnapshot(const RenderTargetData& snapshot);
+    void resetSampling(const RenderTargetData& snapshot);
+    void resetSampleCounts();
+    void handOutSnapshot(const RenderTargetData& snapshot);
+    void startPolling(bool fromStart);
+
+    // Work steps.
+    RenderThreadEntry* findEntry(const RenderThread* thread);
+    bool rendersCommittedData(const RenderThread* thread) const;
+    void recomputeSampleTotals();
+    void checkSampleThresholds(float samples);
+    void updateRenderClock(bool passesGiven);
+    void queueBlendIfDue();
+    std::uint32_t renderTimeMilliseconds() const;
+
+    // Wakes the blend thread (the thread's notify, hidden by the node observer's).
+    void wakeBlendThread() { juce::Thread::notify(); }
+
+    std::atomic<RenderEngine*> engine;
     mutable std::recursive_mutex mutex;
-    Node* node = nullptr;
+
+    // Nodes (not owned).
+    NodePair renderTargetNodes;
+    NodePair meshNodes;
+    NodePair cameraNodes;
+    NodePair previewNodes;
+    bool nodesChanged = false;
+
+    // Settings objects, the scene graph, the compiler and the info-pass scheduler.
+    std::unique_ptr<CameraSettings> cameraSettings;
+    std::unique_ptr<EnvironmentSettings> environmentSettings;
+    std::unique_ptr<KernelSettings> kernelSettings;
+    std::unique_ptr<ResolutionSettings> resolutionSettings;
+    std::unique_ptr<ImagerSettings> imagerSettings;
+    std::unique_ptr<PostProcSettings> postProcSettings;
+    std::unique_ptr<RenderPassSettings> renderPassSettings;
+    std::unique_ptr<RenderLayerSettings> renderLayerSettings;
+    std::unique_ptr<SceneGraph> scene;
+    std::unique_ptr<RenderDataCompiler, CompilerDeleter> compiler;
+    std::unique_ptr<RenderPassesInfoScheduler> infoScheduler;
+
+    // Project options.
+    // Read lock-free: the scene graph asks for the shutter interval while it compiles.
+    std::atomic<float> shutter{0.0f};
+    std::atomic<std::uint32_t> alignment{3};
+    std::uint32_t subsampling = 1;
+    std::uint32_t clayMode = 0;
+    std::uint64_t clayModeChangeLevel = 0;
+    float maxSamples = 0.0f;
+
+    // Change levels.
+    std::uint64_t changeLevel = 0;
+    // Read by the render threads' request side under the request mutex only.
+    std::atomic<std::uint64_t> committedChangeLevel{0};
+    std::uint64_t completeChangeLevel = 0;
+    std::uint64_t restartedChangeLevel = 0;
+
+    // Flags.
+    std::atomic<bool> paused{false};
+    bool restartRequested = false;
+    std::atomic<bool> compilePending{false};
+    AsyncUpdateCallback asyncCallback = nullptr;
+    void* asyncUserData = nullptr;
+
+    // Render region.
+    bool regionActive = false;
+    std::uint32_t regionMin[2] = {0, 0};
+    std::uint32_t regionMax[2] = {0, 0};
+    bool regionChanged = false;
+    bool regionMarginAllowed = true;
+
+    // Render threads, work and sampling.
+    std::vector<RenderThreadEntry> renderThreads;
+    float totalSamplesGiven = 0.0f;
+    float totalSamplesDone = 0.0f;
+    std::uint32_t renderTimeAccumulated = 0; // milliseconds
+    std::uint32_t renderTimeStart = 0;       // milliseconds
+    bool renderClockRunning = false;
+    RenderWorkItem workItem;
+    double areaFraction = 1.0;
+    std::unique_ptr<ShuffledSobolSequence> fullImageSequence;
+    std::unique_ptr<ShuffledSobolSequence> windowSequence;
+    ShuffledSobolSequence* currentSequence = nullptr;
+    bool fullImageMasked = false;
+
+    // Snapshots, result requests and blending.
+    std::uint32_t resultRequest = 0;
+    std::uint32_t lastBlendedRequest = 0;
+    // Read by the blend thread's loop without the target mutex.
+    std::atomic<std::uint32_t> blendRequest{0};
+    std::atomic<bool> infoRequest{false};
+    bool awaitingResults = false;
+    bool waitMinDisplay = false;
+    std::uint32_t minDisplaySamples = 0;
+    std::int32_t subsamplingInUse = 1;
+    RenderPassIdSet renderedPasses;
+    bool blendNeeded = true;
+    RenderPassIdSet infoPasses;
+    RenderTargetData keptData;
     Bounds bounds = emptyBounds();
+
+    // Consumers, render results and statistics.
+    std::recursive_mutex consumerMutex;
+    std::vector<RenderingConsumer*> consumers;
+    // Set by the first failing report after a good state, cleared by the next good report.
+    std::atomic<bool> failureReported{false};
+    RenderResultGroup renderResults;
+    mutable std::shared_mutex renderResultsLock;
+    std::vector<Zizuza::RenderPassStats> passStatistics;
+    std::atomic<int> pollIntervalMs{50};
+    RenderStatisticsRecord statistics;
+    DeviceMemoryStatistics memoryStats;
+
+    // Picking and result requests.
+    std::recursive_mutex pickMutex;
+    std::recursive_mutex requestMutex;
+    juce::WaitableEvent waitEvent; // automatic reset
+    std::int32_t pendingAnswers = 0;
+    std::uint32_t pickKind = 0; // 0 none, 1 pick, 2 white point
+    std::uint32_t pickX = 0;
+    std::uint32_t pickY = 0;
+    // The threads a posted request still waits for; a thread that leaves is struck off.
+    std::vector<RenderThread*> pickExpectedFrom;
+    std::vector<PickHit> pickHits;
+    Zizuza::Vec3<float> whitePoint{1.0f, 1.0f, 1.0f};
+    bool hdrActive = false;
+    RenderPassId hdrPass = RenderPassId(0);
+    std::uint32_t hdrTonemapType = 0;
+    RenderResult* hdrResult = nullptr; // not owned
+    std::vector<RenderThread*> hdrTakenBy;
+    std::vector<RenderThread*> hdrExpectedFrom;
+    std::uint32_t asyncTonemapTypeValue = 0;
+    RenderPassIdSet asyncTonemapPassSet;
 
     static Bounds emptyBounds();
 };

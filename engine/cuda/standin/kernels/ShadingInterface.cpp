@@ -1,0 +1,357 @@
+#include "cuda/standin/kernels/ShadingInterface.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cuda/standin/kernels/Bsdf.h"
+#include "cuda/standin/kernels/DeviceScene.h"
+#include "cuda/standin/kernels/KernelFormats.h"
+#include "geometry/GeoMath.h"
+
+namespace cudaStandIn {
+namespace shading {
+
+using namespace geomath;
+
+namespace {
+
+constexpr float shortestNm = 380.0f;
+constexpr float longestNm = 830.0f;
+
+Float3 toLocal(const SurfaceClosure& c, const Float3& d)
+{
+    return {dot(d, c.tangent), dot(d, c.bitangent), dot(d, c.normal)};
+}
+
+Float3 toWorld(const SurfaceClosure& c, const Float3& d)
+{
+    return add(add(scale(c.tangent, d.x), scale(c.bitangent, d.y)), scale(c.normal, d.z));
+}
+
+// Any unit vector perpendicular to n.
+Float3 perpendicular(const Float3& n)
+{
+    const Float3 other = std::fabs(n.x) < 0.9f ? Float3{1, 0, 0} : Float3{0, 1, 0};
+    return normalize(cross(other, n));
+}
+
+bool isUnitish(const Float3& v)
+{
+    const float l = dot(v, v);
+    return std::isfinite(l) && l > 1e-12f;
+}
+
+// Directions below the geometric surface would leak light through it when the shading normal
+// leans away: a reflection must stay on wo's side, a transmission must cross.
+bool consistentSides(const SurfaceClosure& c, const Float3& wi, const Float3& wo, bool transmission)
+{
+    const float a = dot(wi, c.geometricNormal), b = dot(wo, c.geometricNormal);
+    return transmission ? a * b < 0.0f : a * b > 0.0f;
+}
+
+} // namespace
+
+Spectrum Spectrum::constant(float value)
+{
+    Spectrum s;
+    for (float& v : s.v)
+        v = value;
+    return s;
+}
+
+bool Spectrum::isBlack() const
+{
+    return std::all_of(std::begin(v), std::end(v), [](float x) { return x == 0.0f; });
+}
+
+float Spectrum::average() const
+{
+    float sum = 0.0f;
+    for (float x : v)
+        sum += x;
+    return sum / float(spectralSamples);
+}
+
+float Spectrum::maximum() const
+{
+    return *std::max_element(std::begin(v), std::end(v));
+}
+
+Spectrum operator+(const Spectrum& a, const Spectrum& b)
+{
+    Spectrum r;
+    for (int i = 0; i < spectralSamples; ++i)
+        r[i] = a[i] + b[i];
+    return r;
+}
+
+Spectrum operator*(const Spectrum& a, const Spectrum& b)
+{
+    Spectrum r;
+    for (int i = 0; i < spectralSamples; ++i)
+        r[i] = a[i] * b[i];
+    return r;
+}
+
+Spectrum operator*(float s, const Spectrum& a)
+{
+    Spectrum r;
+    for (int i = 0; i < spectralSamples; ++i)
+        r[i] = s * a[i];
+    return r;
+}
+
+Wavelengths Wavelengths::sample(float u)
+{
+    Wavelengths w;
+    for (int i = 0; i < spectralSamples; ++i)
+    {
+        float t = u + float(i) / float(spectralSamples);
+        t -= std::floor(t);
+        w.nm[i] = shortestNm + t * (longestNm - shortestNm);
+    }
+    return w;
+}
+
+ColourSpectra::ColourSpectra(const BlockContext& block)
+{
+    complete = true;
+    for (int c = 0; c < kernelFormats::reflectanceCurveCount; ++c)
+    {
+        std::size_t bytes = 0;
+        const unsigned char* global = block.global(kernelFormats::reflectanceGlobals[c], &bytes);
+        curves[c] = global != nullptr && bytes >= kernelFormats::reflectanceTableBytes
+                        ? reinterpret_cast<const float*>(global)
+                        : nullptr;
+        complete = complete && curves[c] != nullptr;
+    }
+    // Tables that "init2" has not filled yet are all zero: white must reflect.
+    if (complete && kernelFormats::reflectanceAt(curves[kernelFormats::WhiteCurve], 550.0f) <= 0.0f)
+        complete = false;
+}
+
+float ColourSpectra::reflectance(const Float3& rgb, float wavelengthNm) const
+{
+    const float colour[3] = {rgb.x, rgb.y, rgb.z};
+    if (complete)
+        return std::max(0.0f, kernelFormats::rgbReflectance(curves, colour, wavelengthNm));
+    if (wavelengthNm >= 600.0f)
+        return colour[0];
+    return wavelengthNm >= 500.0f ? colour[1] : colour[2];
+}
+
+Spectrum ColourSpectra::of(const Float3& rgb, const Wavelengths& wavelengths) const
+{
+    Spectrum s;
+    // A grey needs no curves: it is flat, exactly, whatever the tables' rounding.
+    if (rgb.x == rgb.y && rgb.y == rgb.z)
+        return Spectrum::constant(std::isfinite(rgb.x) ? rgb.x : 0.0f);
+    for (int i = 0; i < spectralSamples; ++i)
+        s[i] = reflectance(rgb, wavelengths.nm[i]);
+    return s;
+}
+
+Spectrum ColourSpectra::of(const Float4& rgb, const Wavelengths& wavelengths) const
+{
+    return of(Float3{rgb.x, rgb.y, rgb.z}, wavelengths);
+}
+
+SurfaceHit SurfaceHit::of(const DeviceScene& scene, const SceneHit& hit, const Float3& rayDirection,
+                          const Wavelengths& wavelengths)
+{
+    SurfaceHit s;
+    s.position = hit.position;
+    s.objectPosition = hit.position;
+    s.rayDirection = normalize(rayDirection);
+    s.geometricNormal = normalize(hit.geometricNormal);
+    s.shadingNormal = isUnitish(hit.vertexNormal) ? normalize(hit.vertexNormal) : s.geometricNormal;
+    s.tangent = hit.tangent;
+    s.backface = dot(s.geometricNormal, s.rayDirection) > 0.0f;
+    if (s.backface)
+        s.geometricNormal = scale(s.geometricNormal, -1.0f);
+    if (dot(s.shadingNormal, s.geometricNormal) < 0.0f)
+        s.shadingNormal = scale(s.shadingNormal, -1.0f);
+    for (int set = 0; set < 3; ++set)
+    {
+        const Float2 uv = scene.uvSet(hit, set);
+        s.uvw[set] = {uv.x, uv.y, 0.0f};
+    }
+    const std::uint32_t material = scene.materialEntry(hit.materialSlot);
+    const std::uint32_t layer = scene.objectLayerEntry(hit.objectLayerSlot);
+    s.materialEntry = material < noEntry ? std::uint16_t(material) : noEntry;
+    s.objectLayerEntry = layer < noEntry ? std::uint16_t(layer) : noEntry;
+    s.materialSlot = hit.materialSlot;
+    s.objectLayerSlot = hit.objectLayerSlot;
+    s.instance = hit.where.instance;
+    s.time = hit.time;
+    s.wavelengths = wavelengths;
+    return s;
+}
+
+TexturePoint SurfaceHit::texturePoint() const
+{
+    TexturePoint point;
+    point.position = position;
+    point.objectPosition = objectPosition;
+    point.normal = shadingNormal;
+    for (int set = 0; set < 3; ++set)
+        point.uvw[set] = uvw[set];
+    return point;
+}
+
+SurfaceClosure SurfaceClosure::diffuse(const SurfaceHit& hit, const Spectrum& albedo)
+{
+    SurfaceClosure c;
+    c.normal = hit.shadingNormal;
+    c.geometricNormal = hit.geometricNormal;
+    c.tangent = isUnitish(hit.tangent) && std::fabs(dot(hit.tangent, c.normal)) < 0.999f
+                    ? normalize(sub(hit.tangent, scale(c.normal, dot(hit.tangent, c.normal))))
+                    : perpendicular(c.normal);
+    c.bitangent = cross(c.normal, c.tangent);
+    c.wavelengths = hit.wavelengths;
+    Lobe lobe;
+    lobe.kind = Lobe::Kind::Diffuse;
+    lobe.weight = albedo;
+    c.addLobe(lobe);
+    return c;
+}
+
+void SurfaceClosure::addLobe(const Lobe& lobe)
+{
+    if (count == maxLobes)
+        return;
+    lobes[count++] = lobe;
+    normaliseSelection();
+}
+
+void SurfaceClosure::normaliseSelection()
+{
+    float total = 0.0f;
+    for (int i = 0; i < count; ++i)
+        total += std::max(0.0f, lobes[i].selection);
+    for (int i = 0; i < count; ++i)
+        lobes[i].selection = total > 0.0f ? std::max(0.0f, lobes[i].selection) / total : 1.0f / float(count);
+}
+
+ClosureEval SurfaceClosure::eval(const Float3& wi, const Float3& wo) const
+{
+    ClosureEval result;
+    const bool transmission = dot(wi, geometricNormal) * dot(wo, geometricNormal) < 0.0f;
+    if (!consistentSides(*this, wi, wo, transmission))
+        return result;
+    // The frame faces the viewer so that every lobe sees wo on +z.
+    Float3 li = toLocal(*this, wi), lo = toLocal(*this, wo);
+    if (lo.z < 0.0f)
+    {
+        li.z = -li.z;
+        lo.z = -lo.z;
+    }
+    // Shading and geometric normals must agree on whether wi reflects or transmits.
+    if ((li.z < 0.0f) != transmission)
+        return result;
+    for (int i = 0; i < count; ++i)
+    {
+        const LobeEval e = evalLobe(lobes[i], li, lo);
+        result.value = result.value + e.value;
+        result.pdf += lobes[i].selection * e.pdf;
+    }
+    return result;
+}
+
+float SurfaceClosure::pdf(const Float3& wi, const Float3& wo) const
+{
+    return eval(wi, wo).pdf;
+}
+
+ClosureSample SurfaceClosure::sample(const Float3& wo, const Float3& u) const
+{
+    ClosureSample result;
+    if (count == 0)
+        return result;
+    // Pick a lobe and reuse the rest of u.x for it.
+    int chosen = count - 1;
+    float start = 0.0f;
+    for (int i = 0; i < count; ++i)
+        if (u.x < start + lobes[i].selection || i == count - 1)
+        {
+            chosen = i;
+            break;
+        }
+        else
+            start += lobes[i].selection;
+    const float selection = lobes[chosen].selection;
+    if (!(selection > 0.0f))
+        return result;
+    const float reused = std::min(0.99999994f, std::max(0.0f, (u.x - start) / selection));
+
+    Float3 lo = toLocal(*this, wo);
+    const bool flipped = lo.z < 0.0f;
+    if (flipped)
+        lo.z = -lo.z;
+    const LobeSample s = sampleLobe(lobes[chosen], lo, u.y, u.z, reused);
+    if (s.flags == 0)
+        return result;
+    Float3 li = s.direction;
+    if (flipped)
+        li.z = -li.z;
+    const Float3 wi = normalize(toWorld(*this, li));
+    const bool transmission = (s.flags & lobeFlag::transmission) != 0;
+    if (!consistentSides(*this, wi, wo, transmission))
+        return result;
+    result.direction = wi;
+    result.flags = s.flags;
+    if ((s.flags & lobeFlag::delta) != 0)
+    {
+        result.weight = (1.0f / selection) * s.weight;
+        return result;
+    }
+    // Every smooth lobe could have made this direction: weight by the closure's whole value
+    // and mixture pdf.
+    const ClosureEval all = eval(wi, wo);
+    if (!(all.pdf > 0.0f))
+        return ClosureSample{};
+    result.pdf = all.pdf;
+    result.weight = (1.0f / all.pdf) * all.value;
+    return result;
+}
+
+Spectrum SurfaceClosure::albedo() const
+{
+    Spectrum total;
+    for (int i = 0; i < count; ++i)
+        total = total + lobes[i].weight + (lobes[i].kind == Lobe::Kind::Dielectric ? lobes[i].transmission : Spectrum{});
+    return total;
+}
+
+float phaseFunction(float g, const Float3& wo, const Float3& wi)
+{
+    // wo points back along the incoming ray: forward scattering has wi = -wo.
+    const float cosTheta = -dot(wo, wi);
+    const float denominator = 1.0f + g * g - 2.0f * g * cosTheta;
+    return (1.0f - g * g) / (4.0f * pi * denominator * std::sqrt(std::max(denominator, 1e-12f)));
+}
+
+Float3 samplePhaseFunction(float g, const Float3& wo, float u1, float u2, float& pdf)
+{
+    float cosTheta;
+    if (std::fabs(g) < 1e-3f)
+        cosTheta = 1.0f - 2.0f * u1;
+    else
+    {
+        const float square = (1.0f - g * g) / (1.0f - g + 2.0f * g * u1);
+        cosTheta = (1.0f + g * g - square * square) / (2.0f * g);
+    }
+    cosTheta = std::min(1.0f, std::max(-1.0f, cosTheta));
+    const float sinTheta = std::sqrt(std::max(0.0f, 1.0f - cosTheta * cosTheta));
+    const float phi = 2.0f * pi * u2;
+    const Float3 forward = scale(wo, -1.0f);
+    const Float3 t = perpendicular(forward);
+    const Float3 b = cross(forward, t);
+    const Float3 wi = normalize(
+        add(add(scale(t, sinTheta * std::cos(phi)), scale(b, sinTheta * std::sin(phi))), scale(forward, cosTheta)));
+    pdf = phaseFunction(g, wo, wi);
+    return wi;
+}
+
+} // namespace shading
+} // namespace cudaStandIn

@@ -1,0 +1,239 @@
+#pragma once
+// What the transport kernels ask of a surface: the hit as shading sees it, and the closure the
+// material's program gives it there: scattering (evaluation, sampling and pdf per wavelength),
+// emission, opacity, matte and shadow behaviour, visibility and the medium behind the surface.
+//
+// Conventions:
+// - Directions are unit world-space vectors pointing away from the surface: `wo` towards where
+//   the path came from (the negated ray direction), `wi` towards where light comes from.
+// - A spectral value holds one number per wavelength of the path (`spectralSamples` of them);
+//   colours of the program (RGB) turn into reflectance spectra through the module's reflectance
+//   curves (WHITE to BLUE).
+// - `eval` gives f(wi, wo) |cos θi| per wavelength with the pdf with which `sample` picks wi;
+//   `sample` gives the weight f |cos θi| / pdf directly, so that delta lobes (pdf not defined)
+//   go through the same path.
+
+#include <cstdint>
+#include <memory>
+
+#include "cuda/standin/KernelApi.h"
+#include "cuda/standin/kernels/ImageTextures.h"
+#include "geometry/GeometryTypes.h"
+
+namespace cudaStandIn {
+
+class DeviceScene;
+struct SceneHit;
+
+namespace shading {
+
+constexpr int spectralSamples = 4;
+constexpr std::uint16_t noEntry = 0xFFFE;
+
+struct Spectrum
+{
+    float v[spectralSamples] = {0, 0, 0, 0};
+
+    static Spectrum constant(float value);
+    float& operator[](int i) { return v[i]; }
+    float operator[](int i) const { return v[i]; }
+    bool isBlack() const;
+    float average() const;
+    float maximum() const;
+};
+
+Spectrum operator+(const Spectrum& a, const Spectrum& b);
+Spectrum operator*(const Spectrum& a, const Spectrum& b);
+Spectrum operator*(float s, const Spectrum& a);
+
+// The wavelengths (nm) a path carries; the first one is the hero that decides directions when a
+// dispersive surface splits them.
+struct Wavelengths
+{
+    float nm[spectralSamples] = {560, 560, 560, 560};
+
+    // Stratified over the transfer tables' range [380, 830] nm from one random number: the hero
+    // at u, the others rotated by equal steps; each has pdf 1 / 450 per nm.
+    static Wavelengths sample(float u);
+};
+
+// RGB to per-wavelength reflectance through the module's WHITE to BLUE curves; without those
+// globals (a module that lacks them, or before "init2" ran) a coarse three-band split stands in.
+class ColourSpectra
+{
+public:
+    explicit ColourSpectra(const BlockContext& block);
+    float reflectance(const Float3& rgb, float wavelengthNm) const;
+    Spectrum of(const Float3& rgb, const Wavelengths& wavelengths) const;
+    Spectrum of(const Float4& rgb, const Wavelengths& wavelengths) const;
+
+private:
+    const float* curves[7] = {};
+    bool complete = false;
+};
+
+// The surface point a ray found, in the form shading reads it.
+struct SurfaceHit
+{
+    Float3 position{0, 0, 0};        // world space
+    Float3 objectPosition{0, 0, 0};  // before the instance transform
+    Float3 geometricNormal{0, 0, 1}; // unit, on the side the ray came from
+    Float3 shadingNormal{0, 0, 1};   // unit, interpolated, on the same side as the geometric one
+    Float3 tangent{1, 0, 0};
+    Float3 uvw[3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}; // UV sets 1 to 3
+    Float3 rayDirection{0, 0, -1};   // unit, towards the surface
+    std::uint16_t materialEntry = noEntry;    // the material's program entry
+    std::uint16_t objectLayerEntry = noEntry; // the object layer's program entry
+    std::uint32_t materialSlot = 0;
+    std::uint32_t objectLayerSlot = 0;
+    std::uint32_t instance = 0;
+    // The ray hit the side the geometric normal faced away from (it was flipped to face it).
+    bool backface = false;
+    float time = 0.0f;
+    Wavelengths wavelengths;
+
+    // A hit of the device scene seen along the ray; normals face the ray.
+    static SurfaceHit of(const DeviceScene& scene, const SceneHit& hit, const Float3& rayDirection,
+                         const Wavelengths& wavelengths);
+    TexturePoint texturePoint() const;
+};
+
+namespace lobeFlag {
+constexpr unsigned reflection = 1;
+constexpr unsigned transmission = 2;
+constexpr unsigned delta = 4;      // a mirror or a clear refraction: no pdf, never hit by eval
+constexpr unsigned diffuse = 8;
+constexpr unsigned glossy = 16;
+// The wavelengths took different directions: only the hero's weight is non-zero.
+constexpr unsigned dispersive = 32;
+} // namespace lobeFlag
+
+struct ClosureSample
+{
+    Float3 direction{0, 0, 1}; // wi
+    Spectrum weight;           // f |cos θi| / pdf
+    float pdf = 0.0f;          // solid angle; 0 for a delta lobe
+    unsigned flags = 0;        // lobeFlag bits; 0 when nothing was sampled
+    bool valid() const { return flags != 0; }
+};
+
+struct ClosureEval
+{
+    Spectrum value; // f |cos θi|
+    float pdf = 0.0f;
+};
+
+// One scattering lobe at a shading point.
+struct Lobe
+{
+    enum class Kind : std::uint8_t { Diffuse, Transmissive, Microfacet, Dielectric };
+    Kind kind = Kind::Diffuse;
+    Spectrum weight;       // colour of the lobe (albedo, specular colour)
+    Spectrum transmission; // Dielectric: colour of the refracted part
+    float roughness = 0.0f;   // Microfacet, Dielectric: GGX alpha
+    Spectrum ior;             // Microfacet (Fresnel), Dielectric (per wavelength with dispersion)
+    Spectrum filmThickness;   // thin film in nm (zero: none)
+    float filmIor = 1.0f;
+    float selection = 1.0f;   // probability of picking this lobe in sample()
+    bool dispersive = false;
+};
+
+// The emission of a surface: radiance per wavelength leaving it in a direction.
+struct SurfaceEmission
+{
+    Spectrum radiance;
+    std::uint16_t lightPassId = 0;
+    bool illuminates = false; // sampled as an emitter, not only seen
+};
+
+// Visibility of the surface's object layer.
+struct Visibility
+{
+    bool general = true; // the object exists for every ray
+    bool camera = true;  // seen by primary rays
+    bool shadow = true;  // casts shadows
+};
+
+class SurfaceClosure
+{
+public:
+    static constexpr int maxLobes = 8;
+
+    // A Lambertian reflector of that albedo.
+    static SurfaceClosure diffuse(const SurfaceHit& hit, const Spectrum& albedo);
+
+    ClosureEval eval(const Float3& wi, const Float3& wo) const;
+    // u: three uniform numbers in [0, 1): the lobe choice, then two for the direction.
+    ClosureSample sample(const Float3& wo, const Float3& u) const;
+    float pdf(const Float3& wi, const Float3& wo) const;
+    // The directional albedo seen from wo, an estimate from the lobes' weights: for path
+    // termination and passes.
+    Spectrum albedo() const;
+
+    void addLobe(const Lobe& lobe);
+    int lobeCount() const { return count; }
+    const Lobe& lobe(int i) const { return lobes[i]; }
+
+    // The frame the lobes are defined in.
+    Float3 normal{0, 0, 1};
+    Float3 geometricNormal{0, 0, 1};
+    Float3 tangent{1, 0, 0};
+    Float3 bitangent{0, 1, 0};
+    Wavelengths wavelengths;
+
+    SurfaceEmission emission;
+    float opacity = 1.0f;        // coverage; 1 - opacity passes straight through
+    bool matte = false;          // shadow catcher: shows the background, keeps its shadows
+    bool fakeShadows = false;    // shadow rays pass it, tinted by its transmission
+    bool refractionAlpha = false;
+    bool portal = false;         // an environment portal: transparent, guides sampling
+    bool portalEnabled = false;
+    Visibility visibility;
+    std::uint16_t medium = noEntry;  // the medium behind the surface (entered by transmission)
+    Spectrum shadowTransmission;     // what a shadow ray keeps through it with fake shadows
+
+private:
+    void normaliseSelection();
+    Lobe lobes[maxLobes];
+    int count = 0;
+};
+
+// A participating medium per wavelength.
+struct MediumProperties
+{
+    Spectrum absorption; // σa per unit length
+    Spectrum scattering; // σs per unit length
+    Spectrum emission;   // radiance added per unit length
+    float anisotropy = 0.0f; // Henyey-Greenstein g (Schlick k from it)
+    bool present = false;
+    Spectrum extinction() const { return absorption + scattering; }
+};
+
+// Henyey-Greenstein phase function (wo, wi both pointing away from the scattering point).
+float phaseFunction(float g, const Float3& wo, const Float3& wi);
+Float3 samplePhaseFunction(float g, const Float3& wo, float u1, float u2, float& pdf);
+
+// Evaluates the shader program of a launch: materials, object layers and media.
+class ShadingContext
+{
+public:
+    explicit ShadingContext(const BlockContext& block);
+    ~ShadingContext();
+    ShadingContext(const ShadingContext&) = delete;
+    ShadingContext& operator=(const ShadingContext&) = delete;
+
+    // The closure of the hit's material; the built-in diffuse (albedo 0.8) when the program
+    // has no material there.
+    SurfaceClosure evaluateSurface(const SurfaceHit& hit) const;
+    Visibility visibility(const SurfaceHit& hit) const;
+    MediumProperties medium(std::uint16_t entry, const SurfaceHit& where) const;
+    const ColourSpectra& spectra() const { return colours; }
+
+private:
+    struct Program; // the interpreter's state stays out of this header
+    ColourSpectra colours;
+    std::unique_ptr<Program> program;
+};
+
+} // namespace shading
+} // namespace cudaStandIn

@@ -1,0 +1,204 @@
+#pragma once
+// The per-device worker of the render target. It owns its device's context for its whole life:
+// it binds the device when it starts, uploads every piece of render data, launches every kernel
+// and unbinds the device when it ends, so no other thread ever touches the device. The render
+// target talks to it only through a few hand-overs (a new data snapshot, a result request, the
+// result lock) and by answering its questions (work, picks, HDR and info-pass requests). The
+// device-specific operations are supplied by a derived class per device kind.
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "api/ApiRecords.h"
+#include "geometry/RenderTargetData.h"
+#include "render/EnvironmentState.h"
+#include "render/ImagerParams.h"
+#include "render/KernelCamera.h"
+#include "render/KernelSettingsData.h"
+#include "render/PickHit.h"
+#include "render/PostProcSettingsData.h"
+#include "render/RenderLayerSettings.h"
+#include "render/RenderPassIdSet.h"
+#include "render/RenderPassInterrupt.h"
+#include "render/RenderPassSettingsData.h"
+#include "render/RenderResult.h"
+#include "render/RenderResultGroup.h"
+#include "render/RenderWorkItem.h"
+
+class RenderDevice;
+class RenderPassesInfoTask;
+class RenderTarget;
+
+// What the last applied snapshot says about the view: 24 bytes, region bounds inclusive.
+struct RenderViewBlock
+{
+    std::uint32_t subsamplingMode = 0;
+    std::uint32_t clayMode = 0;
+    std::uint32_t regionMin[2] = {0, 0};
+    std::uint32_t regionMax[2] = {0, 0};
+};
+
+static_assert(sizeof(RenderViewBlock) == 24, "the view block of a snapshot");
+
+class RenderThread : public juce::Thread, public RenderPassInterrupt
+{
+public:
+    // Status codes of the device operations; the last one is the thread's render status.
+    enum Status : std::int32_t
+    {
+        STATUS_OK = 0,
+        STATUS_PREVIEW_FILM_FAILED = 1,
+        STATUS_LAUNCH_FAILED = 4,
+        STATUS_DATA_FAILED = 7,
+    };
+
+    // Does not start the thread: the device starts it once the derived object is complete.
+    RenderThread(const juce::String& name, RenderDevice& device, RenderTarget& target);
+    // The derived destructor must have stopped the thread: the loop calls its operations.
+    ~RenderThread() override;
+    RenderThread(const RenderThread&) = delete;
+    RenderThread& operator=(const RenderThread&) = delete;
+
+    // Called by the render target (any thread, holding its mutex); never waits for the thread.
+    // A snapshot waiting to be applied takes the newer parts of this one; a restarting snapshot
+    // makes running sample passes and long launches stop.
+    void setRenderData(const RenderTargetData& snapshot);
+    void requestResults(std::uint32_t requestNumber, std::uint64_t changeLevel);
+    // The images of the last answered result request; held while the blend thread reads them.
+    RenderResultGroup& lockResults();
+    void unlockResults();
+
+    std::int32_t renderStatus() const { return status.load(); }
+    std::uint64_t appliedChangeLevel() const { return appliedLevel.load(); }
+    RenderDevice& renderDevice() const { return deviceRef; }
+
+    // Between long launches: serves a waiting pick; false on a pending restart or exit.
+    bool shouldContinue() override;
+
+    void run() override;
+
+protected:
+    // Device operations, each answering a status code (see Status).
+    virtual int pickObjects(std::uint32_t x, std::uint32_t y, std::vector<PickHit>& hits) = 0;
+    virtual int pickWhitePoint(std::uint32_t x, std::uint32_t y, Zizuza::Vec3<float>& colour) = 0;
+    // sampleRows: the pass's 100 sample-row words, or null when the kernel draws its own.
+    virtual int renderSamples(const RenderWorkItem& item, const std::uint32_t* sampleRows, float& samplesAdded,
+                              float value) = 0;
+    virtual int toneMap(RenderPassId pass, std::uint32_t tonemapType, std::uint32_t subsampling,
+                        RenderResult& output) = 0;
+    virtual int renderInfoPassImage(RenderPassesInfoTask& task) = 0;
+
+    // Binds the device and gives it the data every render needs; 0, or 7 with the device unbound.
+    std::int32_t initializeDevice();
+    // Takes the pending snapshot, if any, and uploads what is newer than what the device holds.
+    // False when nothing was pending.
+    bool applyRenderData();
+
+    // The loop's steps.
+    void servePickRequest();
+    void serveHdrRequest();
+    void serveInfoJob();
+    bool renderWork();
+    void answerResultRequest();
+    void fillResultStatistics(RenderResult& result) const;
+
+    // What the derived class reads of the applied data.
+    KernelSettingsData& kernelData() { return kernel; }
+    PostProcSettingsData& postProcData() { return postProc; }
+    RenderLayerSettingsData& renderLayerData() { return renderLayer; }
+    RenderPassWipeData& renderPassWipeData() { return wipeData; }
+    RenderPassNoWipeData& renderPassNoWipeData() { return noWipeData; }
+    KernelCamera& kernelCamera() { return camera; }
+    EnvironmentState& environmentState() { return environment; }
+    ImagerParams& imagerParams() { return imager; }
+    const RenderViewBlock& view() const { return viewBlock; }
+    const RenderPassIdSet& tonemapPasses() const { return tonemapPassSet; }
+    std::uint32_t filmWidth() const { return filmSize[0]; }
+    std::uint32_t filmHeight() const { return filmSize[1]; }
+    bool noInstances() const { return noInstancesFlag; }
+    const std::array<std::int32_t, 2>& emitterInfo() const { return emitterValues; }
+    std::uint32_t subsamplingMode() const { return viewBlock.subsamplingMode; }
+    std::uint32_t clayMode() const { return viewBlock.clayMode; }
+    std::uint32_t asyncTonemapType() const { return asyncTonemap; }
+    bool premultipliedAlpha() const { return premultiplied; }
+    bool postProcessPending() const { return postProcessNeeded; }
+    void setPostProcessPending(bool pending) { postProcessNeeded = pending; }
+    float totalSamples() const { return samplesTotal; }
+    float regionSamples() const { return samplesInRegion; }
+    bool hasCompleteData() const { return completeData; }
+    const RenderWorkItem& currentWorkItem() const { return workItem; }
+    // The levels of every part the device holds; its data references stay empty.
+    const RenderTargetData& appliedData() const { return applied; }
+    RenderDevice& device() const { return deviceRef; }
+    RenderTarget& target() const { return targetRef; }
+    std::int32_t pendingState() const { return pending.load(); }
+
+private:
+    // Steps of applyRenderData, in their order; each false on a failed device operation.
+    struct ApplyFlags;
+    bool applyRenderPasses(RenderTargetData& snapshot, ApplyFlags& flags);
+    bool applyGeometry(RenderTargetData& snapshot, ApplyFlags& flags);
+    bool applyEmitters(RenderTargetData& snapshot);
+    bool applyDisplacement(RenderTargetData& snapshot);
+    bool applyKernel(RenderTargetData& snapshot, ApplyFlags& flags);
+    bool applyResolutionAndFilm(RenderTargetData& snapshot, ApplyFlags& flags);
+    bool applyShaders(RenderTargetData& snapshot);
+    bool applyEnvironment(RenderTargetData& snapshot);
+    bool applyCamera(RenderTargetData& snapshot, ApplyFlags& flags);
+    bool applyImager(RenderTargetData& snapshot, ApplyFlags& flags);
+    bool applyPostProcessing(RenderTargetData& snapshot, ApplyFlags& flags);
+    void clearFilmForRestart(const ApplyFlags& flags);
+    bool regionIsWholeFilm(const std::uint32_t regionMin[2], const std::uint32_t regionMax[2]) const;
+
+    RenderDevice& deviceRef;
+    RenderTarget& targetRef;
+
+    KernelCamera camera;
+    EnvironmentState environment;
+    ImagerParams imager;
+
+    // Read without locks by the render target and the engine.
+    std::atomic<std::int32_t> status{STATUS_OK};
+    std::atomic<std::uint64_t> appliedLevel{0};
+
+    RenderTargetData applied;
+    RenderViewBlock viewBlock;
+    bool noInstancesFlag = false;
+    std::array<std::int32_t, 2> emitterValues{{-1, 0}};
+    KernelSettingsData kernel;
+    PostProcSettingsData postProc;
+    RenderLayerSettingsData renderLayer;
+    std::uint32_t asyncTonemap = 0;
+    RenderPassIdSet tonemapPassSet;
+    RenderPassWipeData wipeData;
+    RenderPassNoWipeData noWipeData;
+    std::uint32_t filmSize[2] = {0, 0};
+    bool premultiplied = false;
+    bool completeData = false;
+    RenderWorkItem workItem;
+    float samplesInRegion = 0.0f;
+    bool postProcessNeeded = false;
+    std::uint64_t clockStart = 0;
+    float samplesAtClockStart = 0.0f;
+    float samplesTotal = 0.0f;
+
+    // The snapshot hand-over: 0 nothing pending, 1 a new snapshot, 2 one that restarts.
+    std::recursive_mutex dataMutex;
+    std::atomic<std::int32_t> pending{0};
+    std::unique_ptr<RenderTargetData> pendingData;
+
+    std::recursive_mutex requestMutex;
+    std::uint32_t answeredRequest = 0;
+    std::uint32_t resultRequest = 0;
+    std::uint64_t resultRequestLevel = 0;
+
+    std::recursive_mutex resultMutex;
+    RenderResultGroup resultList;
+    RefPtr<RenderResult> hdrImage;
+};
