@@ -58,6 +58,14 @@ bool EmitterSampler::samplesMaterial(std::uint32_t slot) const
     return !isEmpty() && materials != nullptr && slot < materialCount && materials[slot].y > 0.0f;
 }
 
+float EmitterSampler::radianceScale(std::uint32_t slot) const
+{
+    if (materials == nullptr || slot >= materialCount)
+        return 1.0f;
+    const float density = materials[slot].x;
+    return std::isfinite(density) && density > 0.0f ? density : 1.0f;
+}
+
 std::size_t EmitterSampler::choose(std::size_t first, std::size_t count, float u, float end, float& probability) const
 {
     const float* begin = cdf + first;

@@ -37,6 +37,10 @@ public:
     // above 0), so that a path meeting it by chance must not count it again.
     bool samplesMaterial(std::uint32_t slot) const;
 
+    // What turns a material's emission (power times colour) into radiance: 1 / 7 for surface
+    // brightness, 1 / (π × its area) for a total power; 1 where the table has no such slot.
+    float radianceScale(std::uint32_t slot) const;
+
     EmitterPoint sample(float u1, float u2, float u3, float u4, float time) const;
 
 private:

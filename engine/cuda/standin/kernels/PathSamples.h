@@ -5,6 +5,7 @@
 // Kronecker lattice over the pass index, which keeps
 // successive passes of a pixel evenly spread. Dimensions past the block come from a hash.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -39,7 +40,7 @@ constexpr int emissionCdfTexture = 8;
 constexpr int emitterRecordsTexture = 9;
 constexpr int emitterMaterialsTexture = 10;
 
-struct View
+struct CameraView
 {
     Vec3f position, target, up{0, 1, 0};
     float fov = 40.0f;
@@ -47,7 +48,7 @@ struct View
 };
 
 // A film pass read back: XYZ sums with the BEAUTY weights, and coverage sums.
-struct Film
+struct PassFilm
 {
     uint32_t width = 0, height = 0;
     std::vector<std::array<float, 4>> pixels;
@@ -75,9 +76,9 @@ struct Film
     }
 };
 
-KernelSettingsData pathTracingSettings(int32_t nodeType = 25)
+KernelSettingsFields pathTracingSettings(int32_t nodeType = 25)
 {
-    KernelSettingsData settings;
+    KernelSettingsFields settings;
     settings.nodeType = nodeType;
     settings.rayEpsilon = 1e-4f;
     settings.pathTermPower = 0.3f;
@@ -142,10 +143,16 @@ protected:
         return node;
     }
 
-    // An axis-aligned rectangle at height z over [x0, x1] × [y0, y1].
+    // An axis-aligned rectangle at height z over [x0, x1] × [y0, y1], its front up (+z).
     Node* rectangle(float x0, float y0, float x1, float y1, float z, Node* material)
     {
         return mesh({{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}, {4}, {0, 1, 2, 3}, material);
+    }
+
+    // A light over the scene: a rectangle whose front, where it emits, faces down.
+    Node* ceilingLight(float x0, float y0, float x1, float y1, float z, float power)
+    {
+        return mesh({{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}, {4}, {0, 3, 2, 1}, emitter(power));
     }
 
     Node* sphere(float radius, Node* material, int rings = 24, int segments = 48)
@@ -204,6 +211,23 @@ protected:
         return environment;
     }
 
+    // An environment of an HDR image (RGBA floats, rows bottom-up) in spherical projection.
+    Node* imageEnvironment(int width, int height, const std::vector<float>& rgba)
+    {
+        Node* image = add(NT_TEX_IMAGE);
+        put(*image, P_PROJECTION, NT_PROJ_SPHERICAL);
+        setFloat(*held(*image, P_GAMMA), 1.0f);
+        AttributeContainer& values = image->attributes();
+        values.valueById(A_BUFFER).setByteArray(
+            ConstRefArray<unsigned char>::copyOf(reinterpret_cast<const unsigned char*>(rgba.data()), rgba.size() * 4));
+        values.valueById(A_SIZE).setInt2({width, height});
+        values.valueById(A_TYPE).setInt(HDR_RGBA);
+        Node* environment = add(NT_ENV_TEXTURE);
+        environment->pin(P_TEXTURE).connectTo(image, 0);
+        setFloat(*held(*environment, P_POWER), 1.0f);
+        return environment;
+    }
+
     // The scene's geometry, program and emitter tables, as the render data compiler makes them.
     void compile(Node* top, Node* environment)
     {
@@ -227,7 +251,7 @@ protected:
     }
 
     // Everything a render thread gives its device before the first batch.
-    void prepare(const View& view, const RenderPassIdSet& passes, uint32_t samplingWidth = 0, uint32_t samplingHeight = 0)
+    void prepare(const CameraView& view, const RenderPassIdSet& passes, uint32_t samplingWidth = 0, uint32_t samplingHeight = 0)
     {
         const SpectralTables& tables = spectralTables();
         ASSERT_TRUE(device->uploadTransferTables(tables.cmfTable.data()));
@@ -268,8 +292,10 @@ protected:
     }
 
     // Batches of one sample per pixel, as the render thread runs them.
-    void render(const KernelSettingsData& settings, const View& view, int batches)
+    void render(const KernelSettingsFields& fields, const CameraView& view, int batches)
     {
+        KernelSettingsData settings;
+        settings.setPayload(fields);
         for (int batch = 0; batch < batches; ++batch)
         {
             KernelJob job;
@@ -289,22 +315,28 @@ protected:
         }
     }
 
-    Film read(RenderPassId pass, const View& view)
+    // The rows of a pass buffer, which may hold more rows and columns than the film shows.
+    template <typename T>
+    std::vector<T> download(const PitchedDeviceMemory& buffer, const CameraView& view)
     {
-        Film film;
+        std::vector<T> all(size_t(buffer.width) * buffer.height);
+        EXPECT_TRUE(device->copyPitchedMemory(all.data(), buffer.width * sizeof(T), buffer, false));
+        std::vector<T> shown;
+        for (uint32_t y = 0; y < view.height; ++y)
+            shown.insert(shown.end(), all.begin() + std::ptrdiff_t(size_t(y) * buffer.width),
+                         all.begin() + std::ptrdiff_t(size_t(y) * buffer.width + view.width));
+        return shown;
+    }
+
+    PassFilm read(RenderPassId pass, const CameraView& view)
+    {
+        PassFilm film;
         film.width = view.width;
         film.height = view.height;
-        const size_t count = size_t(view.width) * view.height;
-        film.pixels.resize(count);
-        std::vector<std::array<float, 4>> beauty(count);
-        EXPECT_TRUE(device->copyPitchedMemory(film.pixels.data(), view.width * 16, device->filmBuffers().buffer(pass), false));
-        EXPECT_TRUE(device->copyPitchedMemory(beauty.data(), view.width * 16,
-                                              device->filmBuffers().buffer(RENDER_PASS_BEAUTY), false));
-        for (const auto& p : beauty)
+        film.pixels = download<std::array<float, 4>>(device->filmBuffers().buffer(pass), view);
+        for (const auto& p : download<std::array<float, 4>>(device->filmBuffers().buffer(RENDER_PASS_BEAUTY), view))
             film.weights.push_back(p[3]);
-        film.alpha.resize(count);
-        EXPECT_TRUE(device->copyPitchedMemory(film.alpha.data(), view.width * 4,
-                                              device->alphaBuffers().buffer(RENDER_PASS_BEAUTY), false));
+        film.alpha = download<float>(device->alphaBuffers().buffer(RENDER_PASS_BEAUTY), view);
         return film;
     }
 
@@ -373,15 +405,17 @@ TEST_F(PathTraceKernelsTest, ADiffuseSphereInAWhiteFurnaceVanishesAtAlbedoOneAnd
     for (const auto& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << "albedo " << c.albedo);
-        compile(sphere(1.0f, diffuse(c.albedo, c.albedo, c.albedo)), colourEnvironment(1.0f, 1.0f, 1.0f));
-        View view;
+        // Finely divided, so that its interpolated normals stay close to its faces: a direction
+        // that they tilt below a face ends the path.
+        compile(sphere(1.0f, diffuse(c.albedo, c.albedo, c.albedo), 96, 192), colourEnvironment(1.0f, 1.0f, 1.0f));
+        CameraView view;
         view.position = {0, 0, 6};
         view.target = {0, 0, 0};
         view.fov = 30.0f;
         onDevice([&] {
             prepare(view, passSet({RENDER_PASS_BEAUTY}));
             render(pathTracingSettings(), view, 256);
-            const Film film = read(RENDER_PASS_BEAUTY, view);
+            const PassFilm film = read(RENDER_PASS_BEAUTY, view);
             // The environment as the film shows it where nothing is in the way.
             double environment = 0;
             int background = 0;
@@ -413,16 +447,16 @@ TEST_F(PathTraceKernelsTest, ADiffusePlaneUnderARectangularLightHasTheClosedForm
 {
     // A 2 × 1 light facing down 1 above a large white plane; nothing else lights the scene.
     const float width = 2.0f, depth = 1.0f, height = 1.0f, albedo = 0.8f;
-    Node* light = rectangle(-width / 2, -depth / 2, width / 2, depth / 2, height, emitter(100.0f));
+    Node* light = ceilingLight(-width / 2, -depth / 2, width / 2, depth / 2, height, 100.0f);
     Node* floor = rectangle(-20, -20, 20, 20, 0, diffuse(albedo, albedo, albedo));
     compile(group({light, floor}), nullptr);
-    View down;
+    CameraView down;
     down.position = {0, 0, 0.5f};
     down.target = {0, 0, 0};
     down.up = {0, 1, 0};
     down.fov = 2.0f;
     down.width = down.height = 8;
-    View up = down;
+    CameraView up = down;
     up.target = {0, 0, 1};
     onDevice([&] {
         prepare(up, passSet({RENDER_PASS_BEAUTY}));
@@ -440,13 +474,14 @@ TEST_F(PathTraceKernelsTest, ADiffusePlaneUnderARectangularLightHasTheClosedForm
 
 TEST_F(PathTraceKernelsTest, TheBeautyGroupPassesAddUpToTheBeautyPass)
 {
-    Node* light = rectangle(-1, -1, 1, 1, 3, emitter(50.0f));
+    Node* light = ceilingLight(-1, -1, 1, 1, 3, 50.0f);
     Node* floor = rectangle(-10, -10, 10, 10, -1, diffuse(0.7f, 0.5f, 0.3f));
     Node* ball = sphere(1.0f, diffuse(0.2f, 0.6f, 0.9f), 12, 24);
     compile(group({light, floor, ball}), colourEnvironment(0.3f, 0.4f, 0.5f));
-    View view;
-    view.position = {0.5f, 4, 6};
-    view.target = {0, -0.5f, 0};
+    CameraView view;
+    view.position = {0.5f, -6, 4};
+    view.target = {0, 0, -0.5f};
+    view.up = {0, 0, 1};
     view.fov = 60.0f;
     const RenderPassId group[] = {RENDER_PASS_EMIT,
                                   RENDER_PASS_ENVIRONMENT,
@@ -463,8 +498,8 @@ TEST_F(PathTraceKernelsTest, TheBeautyGroupPassesAddUpToTheBeautyPass)
     onDevice([&] {
         prepare(view, passes);
         render(pathTracingSettings(), view, 8);
-        const Film beauty = read(RENDER_PASS_BEAUTY, view);
-        std::vector<Film> parts;
+        const PassFilm beauty = read(RENDER_PASS_BEAUTY, view);
+        std::vector<PassFilm> parts;
         for (RenderPassId id : group)
             parts.push_back(read(id, view));
         double direct = 0, indirect = 0, environment = 0;
@@ -473,7 +508,7 @@ TEST_F(PathTraceKernelsTest, TheBeautyGroupPassesAddUpToTheBeautyPass)
                 for (int c = 0; c < 3; ++c)
                 {
                     double sum = 0;
-                    for (const Film& part : parts)
+                    for (const PassFilm& part : parts)
                         sum += part.pixels[part.at(x, y)][size_t(c)];
                     const double whole = beauty.pixels[beauty.at(x, y)][size_t(c)];
                     ASSERT_NEAR(sum, whole, 1e-4 * std::fabs(whole) + 1e-6) << "pixel " << x << ", " << y;
@@ -491,9 +526,9 @@ TEST_F(PathTraceKernelsTest, TheBeautyGroupPassesAddUpToTheBeautyPass)
 TEST_F(PathTraceKernelsTest, DirectLightingEqualsPathTracingOnADirectlyLitScene)
 {
     // A light over a plane, the light black: no light reaches the plane other than directly.
-    compile(group({rectangle(-1, -0.5f, 1, 0.5f, 1.5f, emitter(40.0f)), rectangle(-5, -5, 5, 5, 0, diffuse(0.6f, 0.6f, 0.6f))}),
+    compile(group({ceilingLight(-1, -0.5f, 1, 0.5f, 1.5f, 40.0f), rectangle(-5, -5, 5, 5, 0, diffuse(0.6f, 0.6f, 0.6f))}),
             nullptr);
-    View view;
+    CameraView view;
     view.position = {0, -2.0f, 1.0f};
     view.target = {0, 0, 0};
     view.up = {0, 0, 1};
@@ -502,10 +537,10 @@ TEST_F(PathTraceKernelsTest, DirectLightingEqualsPathTracingOnADirectlyLitScene)
     onDevice([&] {
         prepare(view, passSet({RENDER_PASS_BEAUTY}));
         render(pathTracingSettings(24), view, 128);
-        const Film direct = read(RENDER_PASS_BEAUTY, view);
+        const PassFilm direct = read(RENDER_PASS_BEAUTY, view);
         prepare(view, passSet({RENDER_PASS_BEAUTY}));
         render(pathTracingSettings(25), view, 128);
-        const Film traced = read(RENDER_PASS_BEAUTY, view);
+        const PassFilm traced = read(RENDER_PASS_BEAUTY, view);
         ASSERT_GT(traced.meanLuminance(), 0.0);
         EXPECT_NEAR(direct.meanLuminance() / traced.meanLuminance(), 1.0, 0.01);
         for (uint32_t y = 0; y < view.height; ++y)
@@ -524,26 +559,15 @@ TEST_F(PathTraceKernelsTest, ImportanceSamplingABrightEnvironmentSpotBeatsUnifor
         for (int x = 10; x < 12; ++x)
             for (int c = 0; c < 3; ++c)
                 rgba[(size_t(y) * width + x) * 4 + size_t(c)] = 2000.0f;
-    Node* image = add(NT_TEX_IMAGE);
-    put(*image, P_PROJECTION, NT_PROJ_SPHERICAL);
-    setFloat(*held(*image, P_GAMMA), 1.0f);
-    AttributeContainer& values = image->attributes();
-    values.valueById(A_BUFFER).setByteArray(
-        ConstRefArray<unsigned char>::copyOf(reinterpret_cast<const unsigned char*>(rgba.data()), rgba.size() * 4));
-    values.valueById(A_SIZE).setInt2({width, height});
-    values.valueById(A_TYPE).setInt(HDR_RGBA);
-    Node* environment = add(NT_ENV_TEXTURE);
-    environment->pin(P_TEXTURE).connectTo(image, 0);
-    setFloat(*held(*environment, P_POWER), 1.0f);
-    compile(rectangle(-5, -5, 5, 5, 0, diffuse(0.5f, 0.5f, 0.5f)), environment);
-    View view;
+    compile(rectangle(-5, -5, 5, 5, 0, diffuse(0.5f, 0.5f, 0.5f)), imageEnvironment(width, height, rgba));
+    CameraView view;
     view.position = {0, 0, 2};
     view.target = {0, 0, 0};
     view.fov = 20.0f;
     auto spread = [&](uint32_t tableWidth, uint32_t tableHeight, double& mean) {
         prepare(view, passSet({RENDER_PASS_BEAUTY}), tableWidth, tableHeight);
-        render(pathTracingSettings(), view, 4);
-        const Film film = read(RENDER_PASS_BEAUTY, view);
+        render(pathTracingSettings(), view, 16);
+        const PassFilm film = read(RENDER_PASS_BEAUTY, view);
         mean = film.meanLuminance();
         double squares = 0;
         for (uint32_t y = 0; y < view.height; ++y)
@@ -563,21 +587,25 @@ TEST_F(PathTraceKernelsTest, ImportanceSamplingABrightEnvironmentSpotBeatsUnifor
 
 TEST_F(PathTraceKernelsTest, SamplesWithNonFiniteValuesAreDroppedAndCounted)
 {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    Node* light = rectangle(-1, -1, 1, 1, 3, emitter(50.0f));
-    Node* floor = rectangle(-10, -10, 10, 10, -1, diffuse(0.5f, 0.5f, 0.5f));
-    Node* ball = sphere(1.0f, diffuse(nan, 0.5f, 0.5f), 8, 16);
-    compile(group({light, floor, ball}), nullptr);
-    View view;
-    view.position = {0, 3, 6};
+    // An environment image of infinite red: whatever reaches it is not finite; the black floor
+    // ends the paths that meet it first.
+    std::vector<float> rgba;
+    for (int pixel = 0; pixel < 8; ++pixel)
+        rgba.insert(rgba.end(), {std::numeric_limits<float>::infinity(), 1.0f, 1.0f, 1.0f});
+    Node* floor = rectangle(-10, -10, 10, 10, -1, diffuse(0, 0, 0));
+    Node* ball = sphere(1.0f, diffuse(0.5f, 0.5f, 0.5f), 8, 16);
+    compile(group({floor, ball}), imageEnvironment(4, 2, rgba));
+    CameraView view;
+    view.position = {0, -6, 3};
     view.target = {0, 0, 0};
+    view.up = {0, 0, 1};
     view.fov = 50.0f;
     const int batches = 4;
     onDevice([&] {
         EXPECT_EQ(droppedSamples(), 0u);
         prepare(view, passSet({RENDER_PASS_BEAUTY}));
         render(pathTracingSettings(), view, batches);
-        const Film film = read(RENDER_PASS_BEAUTY, view);
+        const PassFilm film = read(RENDER_PASS_BEAUTY, view);
         double landed = 0;
         for (uint32_t y = 0; y < view.height; ++y)
             for (uint32_t x = 0; x < view.width; ++x)
@@ -617,4 +645,90 @@ TEST_F(PathTraceLaunchesTest, AFullHdWindowAtMediumPriorityLaunchesThreeBandsOfS
     ASSERT_TRUE(bound->device.copyPitchedMemory(pixels.data(), 64 * 16, film->buffer(RENDER_PASS_BEAUTY), false));
     for (const kernelFormats::FilmPixel& pixel : pixels)
         ASSERT_EQ(pixel.w, 1.0f);
+}
+
+TEST_F(PathTraceKernelsTest, EmitterTablesThatPointOutsideThemselvesSampleNothing)
+{
+    compile(group({ceilingLight(-1, -1, 1, 1, 2, 40.0f), rectangle(-5, -5, 5, 5, 0, diffuse(0.6f, 0.6f, 0.6f))}),
+            nullptr);
+    ASSERT_GT(emitters.emitterCount, 0);
+    CameraView view;
+    view.position = {0, -2.0f, 1.0f};
+    view.target = {0, 0, 0};
+    view.up = {0, 0, 1};
+    view.fov = 60.0f;
+    view.width = view.height = 8;
+    // Integers stored bit for bit in the float tables.
+    auto bits = [](std::uint32_t value) {
+        float stored;
+        std::memcpy(&stored, &value, 4);
+        return stored;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<float> cdf;
+        std::vector<Float2> records;
+        int32_t counts[2];
+    } cases[] = {
+        {"a mesh distribution ending past the table", {0.0f, bits(3), bits(1u << 30)}, {{bits(0), bits(1)}}, {1, 1}},
+        {"an instance naming no mesh start", {0.0f, bits(3), bits(4), 0.0f}, {{bits(0), bits(7)}}, {1, 1}},
+        {"counts beyond the tables", {0.0f}, {{0, 0}}, {40, 7}},
+        {"a triangle record cut short", {0.0f}, {{0, 0}, {1, 1}}, {1, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        emitters.cdf.ref = RefPtr<RefVector<float>>(new RefVector<float>(c.cdf));
+        emitters.emitters.ref = RefPtr<RefVector<Float2>>(new RefVector<Float2>(c.records));
+        emitters.emitterCount = c.counts[0];
+        emitters.emitterMeshCount = c.counts[1];
+        onDevice([&] {
+            prepare(view, passSet({RENDER_PASS_BEAUTY}));
+            render(pathTracingSettings(), view, 2);
+            const PassFilm film = read(RENDER_PASS_BEAUTY, view);
+            for (uint32_t y = 0; y < view.height; ++y)
+                for (uint32_t x = 0; x < view.width; ++x)
+                    EXPECT_EQ(film.weights[film.at(x, y)], 2.0f);
+        });
+    }
+}
+
+TEST_F(PathTraceKernelsTest, DaylightReachesAPlaneAsSkyAndSunInTheirLightingPasses)
+{
+    compile(rectangle(-50, -50, 50, 50, 0, diffuse(0.5f, 0.5f, 0.5f)), nullptr);
+    CameraView view;
+    view.position = {0, -1, 2};
+    view.target = {0, 0, 0};
+    view.up = {0, 0, 1};
+    view.fov = 40.0f;
+    view.width = view.height = 8;
+    onDevice([&] {
+        prepare(view, passSet({RENDER_PASS_BEAUTY, RENDER_PASS_AMBIENT_LIGHT, RENDER_PASS_SUNLIGHT}));
+        // The sky's zenith is +y; the plane faces +z and sees the sun, which leans towards +z.
+        EnvironmentSettingsFields fields;
+        fields.nodeType = 14;
+        fields.black = 0;
+        fields.sunDirection = {0.3f, 1.0f, 0.2f};
+        fields.turbidity = 2.5f;
+        fields.power = 1.0f;
+        fields.sunSize = 1.0f;
+        fields.shaderIndex = -1;
+        EnvironmentSettingsData record;
+        record.setPayload(fields);
+        EnvironmentState state;
+        state.update(record);
+        ASSERT_TRUE(device->uploadEnvironment(state, state.sunSkyModel(), true));
+        render(pathTracingSettings(), view, 8);
+        const PassFilm beauty = read(RENDER_PASS_BEAUTY, view);
+        const PassFilm sky = read(RENDER_PASS_AMBIENT_LIGHT, view);
+        const PassFilm sun = read(RENDER_PASS_SUNLIGHT, view);
+        EXPECT_GT(sky.meanLuminance(), 0.0);
+        EXPECT_GT(sun.meanLuminance(), 0.0);
+        // Every pixel shows the plane: all its light comes from the sky or the sun.
+        for (uint32_t y = 0; y < view.height; ++y)
+            for (uint32_t x = 0; x < view.width; ++x)
+                EXPECT_NEAR(sky.luminance(x, y) + sun.luminance(x, y), beauty.luminance(x, y),
+                            1e-4 * beauty.luminance(x, y));
+    });
 }

@@ -100,6 +100,14 @@ void classifyClosure(const shading::SurfaceClosure& closure, int& direct, int& i
     classify(shading::lobeFlag::glossy, direct, indirect);
 }
 
+// Light sampling pays off where the environment has a table to follow or a sun to aim at; an
+// environment without either is met by the surfaces' own sampling alone, which follows their
+// scattering exactly (a white furnace then has no noise but the spectral one).
+bool sampledDirectly(const EnvironmentLight& environment)
+{
+    return !environment.isBlack() && (environment.isDaylight() || environment.hasTable());
+}
+
 int lightPassSlot(std::uint16_t lightPassId)
 {
     return lightPassId >= 1 && lightPassId <= passSlot::lightPasses ? passSlot::firstLight + lightPassId - 1 : -1;
@@ -240,7 +248,7 @@ void PathTracer::gatherMiss(Path& path, const Float3& direction) const
     if (path.cameraChain && context.batch.alphaChannel && !context.batch.keepEnvironment)
         return;
     float weight = 1.0f;
-    if (!path.cameraChain && !path.lastDelta)
+    if (!path.cameraChain && !path.lastDelta && sampledDirectly(environment))
         weight = powerHeuristic(path.lastPdf, environment.pdf(direction));
     if (!(weight > 0.0f))
         return;
@@ -264,7 +272,8 @@ void PathTracer::gatherEmission(Path& path, const shading::SurfaceClosure& closu
     // Emitters that light sampling reaches are counted there, unless a sharp bounce led here.
     if (!path.cameraChain && !path.lastDelta && context.emitters.samplesMaterial(materialSlot))
         return;
-    record(path, path.throughput * emission.radiance, lightPassSlot(emission.lightPassId), false);
+    record(path, context.emitters.radianceScale(materialSlot) * (path.throughput * emission.radiance),
+           lightPassSlot(emission.lightPassId), false);
 }
 
 shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& direction, float tMax,
@@ -324,7 +333,7 @@ void PathTracer::sampleEnvironment(Path& path, const shading::SurfaceHit& hit, c
 {
     const float u1 = samples.next(), u2 = samples.next(), u3 = samples.next();
     const EnvironmentLight& environment = context.environment;
-    if (environment.isBlack())
+    if (!sampledDirectly(environment))
         return;
     const EnvironmentSample light = environment.sample(u1, u2, u3);
     if (!(light.pdf > 0.0f))
@@ -391,8 +400,8 @@ void PathTracer::sampleEmitters(Path& path, const shading::SurfaceHit& hit, cons
     if (emitter.emission.radiance.isBlack() || !context.emitters.samplesMaterial(target.materialSlot))
         return;
     const float pdfSolidAngle = point.pdfArea * distance * distance / cosLight;
-    const Spectrum contribution =
-        (1.0f / pdfSolidAngle) * (path.throughput * scattered.value * kept * emitter.emission.radiance);
+    const Spectrum contribution = (context.emitters.radianceScale(target.materialSlot) / pdfSolidAngle) *
+                                  (path.throughput * scattered.value * kept * emitter.emission.radiance);
     const bool wasCamera = path.cameraChain;
     path.cameraChain = false;
     ++path.events;
@@ -404,7 +413,7 @@ void PathTracer::sampleEmitters(Path& path, const shading::SurfaceHit& hit, cons
 FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samples) const
 {
     Path path;
-    path.wavelengths = shading::Wavelengths::sample(samples.next());
+    XyzTransfer::sampleWavelengths(samples.next(), path.wavelengths.nm, shading::spectralSamples);
     const CameraSample cameraPoint = cameraSample(x, y, samples);
     const CameraRay cameraRay = context.camera.ray(cameraPoint);
     if (!cameraRay.valid)
@@ -471,6 +480,7 @@ FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samp
         const shading::ClosureSample scattered = closure.sample(wo, u);
         if (!scattered.valid() || scattered.weight.isBlack())
             break;
+        const Float3 direction = scattered.direction;
         const Bounce bounce = bounceAllowed(path, scattered.flags);
         if (bounce == Bounce::Stop)
             break;
@@ -492,8 +502,8 @@ FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samp
         }
         if (path.throughput.isBlack())
             break;
-        ray.origin = offsetAlong(surface.position, surface.geometricNormal, scattered.direction, epsilon);
-        ray.direction = scattered.direction;
+        ray.origin = offsetAlong(surface.position, surface.geometricNormal, direction, epsilon);
+        ray.direction = direction;
         ray.tMin = 0.0f;
         ray.tMax = 3.0e38f;
     }

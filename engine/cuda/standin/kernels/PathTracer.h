@@ -3,7 +3,8 @@
 // a path of the sample's wavelengths from the camera through the scene, with emitters and the
 // environment sampled at every surface (environment contributions weighed against the
 // surface's own sampling by the power heuristic), split over the pass slots by the path's
-// first scattering event.
+// first scattering event. A surface's emission (its material's power times colour) becomes
+// radiance through its slot's scale of the emitter tables.
 //
 // Depths count scattering events of a kind on the way from the camera to a light: with a
 // diffuse depth of 1 a path sees light reflected by one diffuse surface only. A bounce that

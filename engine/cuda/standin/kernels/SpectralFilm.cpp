@@ -12,7 +12,7 @@ using namespace kernelFormats;
 
 // The host builds the transfer tables from 900 observer entries.
 constexpr int observerCount = 900;
-constexpr float sampledRangeNm = 340.0f;
+constexpr float sampledRangeNm = XyzTransfer::longestNm - XyzTransfer::shortestNm;
 constexpr const char* droppedGlobal = "cuDroppedSamples";
 
 int binOf(float wavelengthNm)
@@ -56,6 +56,16 @@ XyzTransfer::XyzTransfer(const BlockContext& block)
             return;
         }
         tables[table] = reinterpret_cast<const float*>(global);
+    }
+}
+
+void XyzTransfer::sampleWavelengths(float u, float* wavelengthsNm, int count)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        float t = u + float(k) / float(count);
+        t -= std::floor(t);
+        wavelengthsNm[k] = shortestNm + t * sampledRangeNm;
     }
 }
 

@@ -12,14 +12,20 @@
 
 namespace cudaStandIn {
 
-// Spectral samples at wavelengths drawn uniformly over [380, 720] nm.
+// Spectral samples at wavelengths drawn uniformly over the range the transfer tables cover.
 class XyzTransfer
 {
 public:
+    static constexpr float shortestNm = 380.0f;
+    static constexpr float longestNm = 830.0f;
+
     explicit XyzTransfer(const BlockContext& block);
 
-    // The XYZ estimate of a spectrum known at `count` wavelengths (nm) drawn with density
-    // 1 / 340 per nm each; zero without the tables.
+    // `count` wavelengths stratified over the range from one number in [0, 1): the first at u,
+    // the others rotated by equal steps.
+    static void sampleWavelengths(float u, float* wavelengthsNm, int count);
+    // The XYZ estimate of a spectrum known at `count` wavelengths (nm) drawn by
+    // sampleWavelengths; zero without the tables.
     void toXyz(const float* values, const float* wavelengthsNm, int count, float xyz[3]) const;
     bool isReady() const { return tables[0] != nullptr; }
 
