@@ -261,22 +261,12 @@ protected:
     void SetUp() override
     {
         SceneGraphTest::SetUp();
-        cudaStandIn::reset();
-        std::string errorText;
-        ASSERT_TRUE(loadResourceData(errorText, FileName(ZIZUZA_BINARY_DIR "/bin"))) << errorText;
-        forgetRenderDeviceHandles();
-        cudaStandIn::setDevices({renderDeviceTest::deviceWithModel(5, 2)});
-        ASSERT_TRUE(initCudaDriver());
-        device = std::make_unique<CudaRenderDevice>(0, 0);
+        session.start();
     }
 
     void TearDown() override
     {
-        device.reset();
-        forgetRenderDeviceHandles();
-        releaseResourceData();
-        EXPECT_TRUE(cudaStandIn::leaks().empty());
-        cudaStandIn::reset();
+        session.stop();
         SceneGraphTest::TearDown();
     }
 
@@ -342,7 +332,8 @@ protected:
         return film;
     }
 
-    std::unique_ptr<CudaRenderDevice> device;
+    renderDeviceTest::StandInDeviceSession session;
+    std::unique_ptr<CudaRenderDevice>& device = session.device;
     renderDeviceTest::RequiredKernels requiredKernels;
     GeometryData geometry;
     ShaderData shaders;

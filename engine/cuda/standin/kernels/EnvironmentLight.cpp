@@ -190,7 +190,9 @@ EnvironmentSample EnvironmentLight::sample(float u1, float u2, float u3) const
             s.fromSun = true;
         }
         else
+        {
             s.direction = uniformDirection(u2, u3, true);
+        }
     }
     else if (table != nullptr)
     {
@@ -207,7 +209,9 @@ EnvironmentSample EnvironmentLight::sample(float u1, float u2, float u3) const
         s.direction = sphericalDirection(u, v);
     }
     else
+    {
         s.direction = uniformDirection(u2, u3, false);
+    }
     s.pdf = pdf(s.direction);
     if (!(s.pdf > 0.0f))
     {

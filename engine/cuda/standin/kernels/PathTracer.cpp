@@ -219,10 +219,8 @@ void PathTracer::record(Path& path, const Spectrum& radiance, int lightSlot, boo
 {
     float xyz[3];
     context.transfer.toXyz(radiance.v, path.wavelengths.nm, shading::spectralSamples, xyz);
-    int slot;
-    if (path.cameraChain)
-        slot = environmentLight ? passSlot::environment : passSlot::emit;
-    else
+    int slot = environmentLight ? passSlot::environment : passSlot::emit;
+    if (!path.cameraChain)
     {
         const bool direct = path.events <= 1;
         slot = direct ? path.directSlot : path.indirectSlot;
