@@ -1,7 +1,8 @@
 #pragma once
 // What the path tracing and direct lighting kernels read of cuParams beyond the screen-space
 // batch: the transport settings, the pass buffers of every kernel slot with the pass mask, the
-// emitter counts, the render layer rules, the sample block and the direct lighting block.
+// emitter counts, the sample block and the direct lighting block (the render layer is read with
+// the screen-space batch).
 
 #include <cstdint>
 
@@ -58,7 +59,6 @@ struct PathTraceBatch
     std::uint32_t passPitch = 0;
     std::uint64_t alphaBuffers[kernelParams::passSlots] = {};
     std::uint32_t alphaPitch = 0;
-    bool renderLayerVisibilityOnly = false;
     // The batch's point of the sample sequence, when the host gave one.
     bool hasSampleBlock = false;
     std::uint32_t sampleBlock[kernelParams::sampleBlockWords] = {};
@@ -101,7 +101,6 @@ inline PathTraceBatch PathTraceBatch::read(const unsigned char* p, bool directLi
     }
     b.passPitch = read<std::uint32_t>(p, kp::float4Pitch);
     b.alphaPitch = read<std::uint32_t>(p, kp::floatPitch);
-    b.renderLayerVisibilityOnly = p[kp::renderLayerVisibilityOnly] != 0;
     // Bytes nobody wrote keep the filler: a block of filler words is no block.
     b.hasSampleBlock = false;
     for (std::size_t word = 0; word < kp::sampleBlockWords; ++word)
