@@ -57,12 +57,19 @@ function(zizuza_add_tests name)
   # Tests see no display unless they start their own: the toolkit falls back to ":0" when
   # DISPLAY is unset, which under a parallel ctest may be another test's fresh Xvfb.
   # Leaks are looked for in the whole run below, which runs every test too; the exit scan of
-  # each single-test process would only repeat it.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 600 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0"
-                                  ENVIRONMENT_MODIFICATION "DISPLAY=set::none")
+  # each suite's process would only repeat it. One ctest entry per suite (SuiteTests.cmake).
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+  file(GENERATE OUTPUT ${_include} CONTENT
+"set(TEST_BINARY [==[$<TARGET_FILE:${name}>]==])
+set(TEST_NAME ${name})
+set(LIST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.txt]==])
+set(TEST_TIMEOUT 900)
+set(CMAKE_BIN [==[${CMAKE_COMMAND}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
   # The whole binary once more as one process: state shared between test files (type ids,
-  # registries, singletons) shows only there, since ctest runs each test alone.
+  # registries, singletons) shows only there, since ctest runs each suite alone.
   add_test(NAME ${name}.whole COMMAND ${name})
   set_tests_properties(${name}.whole PROPERTIES TIMEOUT 900 ENVIRONMENT_MODIFICATION "DISPLAY=set::none")
 endfunction()

@@ -141,6 +141,9 @@ RenderTarget::~RenderTarget()
     signalThreadShouldExit();
     wakeBlendThread();
     stopThread(5000);
+    // The compiler reports a finished compile under the target mutex: ended first for the same
+    // reason.
+    compiler.reset();
 
     std::lock_guard<std::recursive_mutex> lock(mutex);
     {
@@ -150,7 +153,6 @@ RenderTarget::~RenderTarget()
             consumer->onRenderTargetDetached();
     }
     handOverStatistics();
-    compiler.reset();
     if (ChangeManager* changes = ChangeManager::instance())
     {
         changes->removeUpdateObserver(this);
@@ -604,6 +606,9 @@ bool RenderTarget::flushEdits()
 void RenderTarget::compile()
 {
 #ifdef RENDER_TARGET_HAS_COMPILER
+    // No compiler only while the target is being destroyed.
+    if (!compiler)
+        return;
     if (asyncCallback != nullptr)
     {
         if (compiler->compileAsync(*scene, changeLevel))

@@ -1,28 +1,217 @@
 #include "render/RenderTarget.h"
 
-void RenderTarget::addRenderThread(RenderThread*)
+#include <algorithm>
+#include <cmath>
+
+#include "nodes/NodeTypes.h"
+#include "render/KernelSettingsData.h"
+#include "render/RenderThread.h"
+#include "render/ResolutionSettings.h"
+#include "render/ShuffledSobolSequence.h"
+
+namespace renderTargetWorkDetail
 {
+// A render window of a tiny share of a large image would ask for millions of passes in one
+// request; beyond this many the request is split over the following ones.
+constexpr std::uint32_t maxPassesPerRequest = 4096;
+
+std::uint32_t windowMargin(const std::uint32_t minimum[2], const std::uint32_t maximum[2])
+{
+    const std::uint32_t smaller = std::min(maximum[1] - minimum[1], maximum[0] - minimum[0]);
+    const std::uint32_t margin = std::uint32_t(0.15 * double(smaller));
+    return std::clamp(margin, 10u, 50u);
+}
+} // namespace renderTargetWorkDetail
+
+using namespace renderTargetWorkDetail;
+
+void RenderTarget::addRenderThread(RenderThread* thread)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    if (thread == nullptr || findEntry(thread) != nullptr)
+        return;
+    RenderThreadEntry entry;
+    entry.thread = thread;
+    renderThreads.push_back(entry);
+    fullImageSequence->setInterval(std::uint32_t(renderThreads.size()));
+    windowSequence->setInterval(std::uint32_t(renderThreads.size()));
+    updateDeviceStatistics();
+    if (compilePending)
+        return;
+    if (committedChangeLevel.load() == 0)
+    {
+        commitRenderData();
+        return;
+    }
+    // The others keep rendering what they have; the newcomer needs everything at once.
+    RenderTargetData snapshot;
+    buildRenderData(0, snapshot);
+    snapshot.options.subsampling = 1;
+    if (!blendNeeded && infoPasses.empty())
+        snapshot.asyncTonemapPasses.insert(RENDER_PASS_BEAUTY);
+    thread->setRenderData(snapshot);
+    requestResults();
 }
 
-void RenderTarget::removeRenderThread(RenderThread*)
+void RenderTarget::removeRenderThread(RenderThread* thread)
 {
-}
-
-void RenderTarget::nextWork(RenderThread*, RenderWorkRequest& request)
-{
-    request.reset();
-}
-
-void RenderTarget::reportProgress(RenderThread*, bool, std::int32_t, float)
-{
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    const auto found = std::find_if(renderThreads.begin(), renderThreads.end(),
+                                    [thread](const RenderThreadEntry& entry) { return entry.thread == thread; });
+    if (found == renderThreads.end())
+        return;
+    renderThreads.erase(found);
+    recomputeSampleTotals();
+    if (!renderThreads.empty())
+    {
+        fullImageSequence->setInterval(std::uint32_t(renderThreads.size()));
+        windowSequence->setInterval(std::uint32_t(renderThreads.size()));
+    }
+    updateDeviceStatistics();
+    // Requests posted to the leaving thread must not wait for it.
+    releaseRequestsOf(thread);
+    if (renderThreads.empty())
+    {
+        // The next thread gets a fresh commit: nothing it could answer is awaited.
+        committedChangeLevel = 0;
+        completeChangeLevel = 0;
+        awaitingResults = false;
+        return;
+    }
+    // The others may all have answered already.
+    queueBlendIfDue();
 }
 
 void RenderTarget::updateDeviceStatistics()
 {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    statistics.maxRenderThreads = std::max(statistics.maxRenderThreads, std::uint32_t(renderThreads.size()));
+    std::uint32_t failed = 0;
+    std::vector<RenderDevice*> devices;
+    for (const RenderThreadEntry& entry : renderThreads)
+    {
+        if (entry.thread->renderStatus() != 0)
+            ++failed;
+        devices.push_back(&entry.thread->renderDevice());
+    }
+    statistics.failedRenderThreads = failed;
+    memoryStats = DeviceMemoryStatistics::combine(devices);
+    statistics.usedMemory = memoryStats.usedMemory;
 }
 
-void RenderTarget::updateRenderWindow(const RenderTargetData&)
+void RenderTarget::updateRenderWindow(const RenderTargetData& snapshot)
 {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    const Zizuza::Vec2<std::uint32_t> size = filmSize(snapshot);
+    const RenderWorkItem previous = workItem;
+    RenderWorkItem item;
+    clampedRegion(size, item.regionMin, item.regionMax);
+    const bool wholeImage = item.regionMin[0] == 0 && item.regionMin[1] == 0 && item.regionMax[0] + 1 >= size.x &&
+                            item.regionMax[1] + 1 >= size.y;
+    if (regionActive && regionMarginAllowed)
+    {
+        item.margin = windowMargin(item.regionMin, item.regionMax);
+        const std::uint32_t last[2] = {size.x > 0 ? size.x - 1 : 0, size.y > 0 ? size.y - 1 : 0};
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            item.windowMin[axis] = item.regionMin[axis] > item.margin ? item.regionMin[axis] - item.margin : 0;
+            item.windowMax[axis] = std::min(item.regionMax[axis] + item.margin, last[axis]);
+        }
+    }
+    else
+    {
+        std::copy(item.regionMin, item.regionMin + 2, item.windowMin);
+        std::copy(item.regionMax, item.regionMax + 2, item.windowMax);
+    }
+    const std::uint32_t width = item.windowMax[0] + 1 - item.windowMin[0];
+    const std::uint32_t height = item.windowMax[1] + 1 - item.windowMin[1];
+    item.windowSize[0] = float(width);
+    item.windowSize[1] = float(height);
+    areaFraction = size.x == 0 || size.y == 0 ? 0.0 : double(width) * double(height) / (double(size.x) * double(size.y));
+    const bool regionMoved = !std::equal(item.regionMin, item.regionMin + 2, previous.regionMin) ||
+                             !std::equal(item.regionMax, item.regionMax + 2, previous.regionMax);
+    if (regionActive && regionMoved)
+        windowSequence->reset(true);
+    workItem = item;
+
+    const auto* kernel = snapshot.setting(SettingsPart::Kernel).as<KernelSettingsData>();
+    if (kernel != nullptr && kernel->nodeType == NT_KERN_PMC)
+        currentSequence = nullptr;
+    else
+        currentSequence = wholeImage ? fullImageSequence.get() : windowSequence.get();
+}
+
+void RenderTarget::nextWork(RenderThread* thread, RenderWorkRequest& request)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    RenderThreadEntry* entry = findEntry(thread);
+    std::uint32_t passes = 0;
+    if (entry != nullptr && rendersCommittedData(thread))
+    {
+        if (waitMinDisplay)
+            passes = totalSamplesGiven < float(minDisplaySamples) ? 1 : 0;
+        else
+            passes = totalSamplesGiven < maxSamples && !paused ? 1 : 0;
+    }
+    request.reset();
+    request.item = workItem;
+    request.areaFraction = areaFraction;
+    float given = 0.0f;
+    if (passes != 0 && areaFraction > 0.0)
+    {
+        if (!waitMinDisplay)
+            passes = std::uint32_t(std::min(double(passes) / areaFraction, double(maxPassesPerRequest)));
+        request.passCount = passes;
+        given = float(double(passes) * areaFraction);
+        checkSampleThresholds(given);
+        if (currentSequence != nullptr)
+        {
+            request.sampleRows.reserve(std::size_t(passes) * RenderWorkRequest::wordsPerPass);
+            for (std::uint32_t pass = 0; pass < passes; ++pass)
+            {
+                const std::uint32_t* row = currentSequence->current();
+                request.sampleRows.insert(request.sampleRows.end(), row, row + RenderWorkRequest::wordsPerPass);
+                currentSequence->advance();
+            }
+        }
+        totalSamplesGiven += given;
+    }
+    if (entry != nullptr)
+        entry->samplesGiven = given;
+    updateRenderClock(request.passCount != 0);
+}
+
+void RenderTarget::reportProgress(RenderThread* thread, bool ok, std::int32_t answeredRequest, float samplesDone)
+{
+    // Consumers are told outside the target mutex, which their own calls may take.
+    if (!ok)
+        notifyRenderFailure();
+    else
+        failureReported = false;
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    RenderThreadEntry* entry = findEntry(thread);
+    if (entry == nullptr)
+        return;
+    const float oldDone = totalSamplesDone;
+    const bool current = rendersCommittedData(thread);
+    if (current && ok && (entry->samplesGiven != 0.0f || entry->samplesDone != samplesDone))
+    {
+        entry->samplesGiven = 0.0f;
+        entry->samplesDone = samplesDone;
+        recomputeSampleTotals();
+    }
+    entry->answeredRequest = answeredRequest;
+    if (!ok)
+        awaitingResults = false;
+    if (!current)
+        return;
+    queueBlendIfDue();
+    checkInfoTask();
+    if (samplesDone > 0.0f && !blendNeeded && maxSamples > oldDone && totalSamplesDone >= maxSamples)
+    {
+        infoRequest = true;
+        wakeBlendThread();
+    }
 }
 
 std::size_t RenderTarget::renderThreadCount() const
@@ -69,28 +258,71 @@ RenderTarget::RenderThreadEntry* RenderTarget::findEntry(const RenderThread* thr
     return nullptr;
 }
 
-bool RenderTarget::rendersCommittedData(const RenderThread*) const
+bool RenderTarget::rendersCommittedData(const RenderThread* thread) const
 {
-    return false;
+    return thread->appliedChangeLevel() == committedChangeLevel.load();
 }
 
 void RenderTarget::recomputeSampleTotals()
 {
+    totalSamplesGiven = 0.0f;
+    totalSamplesDone = 0.0f;
+    for (const RenderThreadEntry& entry : renderThreads)
+    {
+        totalSamplesGiven += entry.samplesDone + entry.samplesGiven;
+        totalSamplesDone += entry.samplesDone;
+    }
 }
 
-void RenderTarget::checkSampleThresholds(float)
+void RenderTarget::checkSampleThresholds(float samples)
 {
+    const float total = totalSamplesGiven;
+    bool crossed = total < maxSamples && total + samples >= maxSamples;
+    if (waitMinDisplay)
+    {
+        const float minimum = float(double(minDisplaySamples) * areaFraction);
+        crossed = crossed || (total < minimum && total + samples >= minimum);
+    }
+    if (crossed)
+        requestResults();
 }
 
-void RenderTarget::updateRenderClock(bool)
+void RenderTarget::updateRenderClock(bool passesGiven)
 {
+    const std::uint32_t now = juce::Time::getMillisecondCounter();
+    if (passesGiven && !renderClockRunning)
+    {
+        renderTimeStart = now;
+        renderClockRunning = true;
+    }
+    else if (!passesGiven && renderClockRunning && !waitMinDisplay)
+    {
+        renderTimeAccumulated += now - renderTimeStart;
+        renderClockRunning = false;
+    }
 }
 
 void RenderTarget::queueBlendIfDue()
 {
+    if (!blendNeeded || resultRequest == lastBlendedRequest || resultRequest <= blendRequest.load())
+        return;
+    bool due = true;
+    if (waitMinDisplay)
+        due = double(totalSamplesDone) >= double(minDisplaySamples) * areaFraction;
+    else
+        for (const RenderThreadEntry& entry : renderThreads)
+            due = due && entry.answeredRequest == std::int32_t(resultRequest);
+    if (!due)
+        return;
+    blendRequest = resultRequest;
+    wakeBlendThread();
 }
 
 std::uint32_t RenderTarget::renderTimeMilliseconds() const
 {
-    return renderTimeAccumulated;
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    std::uint32_t milliseconds = renderTimeAccumulated;
+    if (renderClockRunning)
+        milliseconds += juce::Time::getMillisecondCounter() - renderTimeStart;
+    return milliseconds;
 }

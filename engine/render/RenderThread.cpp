@@ -1,7 +1,30 @@
+// The render thread's loop and its hand-overs with the render target. The thread holds none of
+// its own mutexes while it calls into the render target, and answers a result request, releases
+// its result lock and only then reports: the blend thread takes a render thread's result lock
+// while it holds the target's mutex.
+
 #include "render/RenderThread.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include "cuda/RenderDevice.h"
 #include "render/RenderPassesInfoTask.h"
+#include "render/RenderTarget.h"
+
+namespace renderThreadLoop
+{
+constexpr int idleWaitMs = 200;
+constexpr std::uint32_t whitePointPick = 2;
+
+bool sameRegion(const RenderWorkItem& a, const RenderWorkItem& b)
+{
+    return a.regionMin[0] == b.regionMin[0] && a.regionMin[1] == b.regionMin[1] && a.regionMax[0] == b.regionMax[0] &&
+           a.regionMax[1] == b.regionMax[1];
+}
+} // namespace renderThreadLoop
+
+using namespace renderThreadLoop;
 
 RenderThread::RenderThread(const juce::String& name, RenderDevice& device, RenderTarget& target)
     : juce::Thread(name), deviceRef(device), targetRef(target), hdrImage(new RenderResult())
@@ -46,44 +69,226 @@ void RenderThread::unlockResults()
 
 bool RenderThread::shouldContinue()
 {
+    servePickRequest();
     return pending.load() != 2 && !threadShouldExit();
 }
 
 void RenderThread::run()
 {
+    status = initializeDevice();
+    if (status.load() != STATUS_OK)
+    {
+        // The target never waits for a thread that did not register.
+        return;
+    }
+    targetRef.addRenderThread(this);
+    while (!threadShouldExit())
+        runOnce();
+    targetRef.removeRenderThread(this);
+    {
+        // A blend still reading this thread's results finishes first.
+        std::lock_guard<std::recursive_mutex> lock(resultMutex);
+    }
+    deviceRef.unbind();
 }
 
-std::int32_t RenderThread::initializeDevice()
+void RenderThread::runOnce()
 {
-    return STATUS_DATA_FAILED;
+    applyRenderData();
+    servePickRequest();
+    serveHdrRequest();
+    serveInfoJob();
+    if (pending.load() != 0)
+        return;
+
+    const bool rendered = renderWork();
+    if (pending.load() == 2)
+        return;
+    if (pending.load() == 1)
+    {
+        if (requestAnswered())
+            return;
+        // The answer must match the newer level.
+        applyRenderData();
+    }
+
+    answerResultRequest();
+    if (pending.load() == 2)
+        return;
+
+    float samplesReported = samplesTotal;
+    if (status.load() != STATUS_OK)
+    {
+        completeData = false;
+        samplesTotal = 0.0f;
+        samplesInRegion = 0.0f;
+        samplesReported = 0.0f;
+    }
+    targetRef.reportProgress(this, status.load() == STATUS_OK, std::int32_t(answeredRequestNumber()),
+                             samplesReported);
+
+    if (pending.load() != 0)
+        return;
+    if (status.load() == STATUS_OK && rendered)
+        return;
+    clockStart = 0;
+    wait(idleWaitMs);
 }
 
-bool RenderThread::applyRenderData()
+bool RenderThread::requestAnswered()
 {
-    return false;
+    std::lock_guard<std::recursive_mutex> lock(requestMutex);
+    return resultRequest == answeredRequest;
+}
+
+std::uint32_t RenderThread::answeredRequestNumber()
+{
+    std::lock_guard<std::recursive_mutex> lock(requestMutex);
+    return answeredRequest;
 }
 
 void RenderThread::servePickRequest()
 {
+    std::uint32_t x = 0, y = 0, kind = 0;
+    if (!targetRef.takePickRequest(this, x, y, kind))
+        return;
+    const Zizuza::Vec3<float> white{1.0f, 1.0f, 1.0f};
+    std::vector<PickHit> hits;
+    Zizuza::Vec3<float> whitePoint = white;
+    if (completeData)
+    {
+        const int result = kind == whitePointPick ? pickWhitePoint(x, y, whitePoint) : pickObjects(x, y, hits);
+        // A failed pick answers as one without data: what the device left behind is not a result.
+        if (result != STATUS_OK)
+        {
+            hits.clear();
+            whitePoint = white;
+        }
+    }
+    targetRef.deliverPickResults(hits, whitePoint);
 }
 
 void RenderThread::serveHdrRequest()
 {
+    RenderPassId pass = RENDER_PASS_BEAUTY;
+    std::uint32_t tonemapType = 0;
+    if (!targetRef.takeHdrRequest(this, pass, tonemapType))
+        return;
+    const bool done = samplesTotal != 0.0f && completeData &&
+                      toneMap(pass, tonemapType, viewBlock.subsamplingMode, *hdrImage) == STATUS_OK;
+    if (done)
+    {
+        hdrImage->renderPassId = pass;
+        fillResultStatistics(*hdrImage);
+    }
+    targetRef.deliverHdrResult(done ? hdrImage.get() : nullptr);
 }
 
 void RenderThread::serveInfoJob()
 {
+    const RefPtr<RenderPassesInfoTask> job = targetRef.takeInfoJob(this);
+    if (!job)
+        return;
+    // The task carries its own outcome.
+    renderInfoPassImage(*job);
+    targetRef.deliverInfoJob(job);
 }
 
 bool RenderThread::renderWork()
 {
-    return false;
+    if (!completeData || status.load() != STATUS_OK)
+        return false;
+    RenderWorkRequest request;
+    targetRef.nextWork(this, request);
+    if (request.passCount == 0)
+        return false;
+    if (!sameRegion(request.item, workItem))
+        samplesInRegion = 0.0f;
+    workItem = request.item;
+    if (clockStart == 0)
+    {
+        clockStart = std::uint64_t(juce::Time::getHighResolutionTicks());
+        samplesAtClockStart = samplesTotal;
+    }
+
+    // Rows shorter than the pass count asks for bound the passes: a pass never reads beyond them.
+    std::uint32_t passCount = request.passCount;
+    if (!request.sampleRows.empty())
+        passCount = std::min<std::uint64_t>(passCount, request.sampleRows.size() / RenderWorkRequest::wordsPerPass);
+    for (std::uint32_t i = 0; i < passCount && pending.load() != 2; ++i)
+    {
+        float samples = 0.0f;
+        const std::uint32_t* rows = request.sampleRows.empty()
+                                        ? nullptr
+                                        : request.sampleRows.data() + std::size_t(RenderWorkRequest::wordsPerPass) * i;
+        const int result = renderSamples(workItem, rows, samples, std::pow(samplesInRegion + 1.0f, 0.25f));
+        status = result;
+        if (result != STATUS_OK)
+            break;
+        samplesInRegion += samples;
+        samplesTotal = float(double(samplesTotal) + double(samples) * request.areaFraction);
+    }
+    postProcessNeeded = true;
+    return true;
 }
 
 void RenderThread::answerResultRequest()
 {
+    const bool unusable = status.load() != STATUS_OK || !completeData;
+    RenderPassIdSet passes;
+    std::uint32_t request = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(requestMutex);
+        if (resultRequest == answeredRequest || (!unusable && appliedLevel.load() != resultRequestLevel))
+            return;
+        passes = tonemapPassSet;
+        request = resultRequest;
+    }
+    if (!unusable)
+    {
+        std::lock_guard<std::recursive_mutex> lock(resultMutex);
+        resultList.retainChangeLevel(0);
+        bool complete = true;
+        for (RenderPassId pass : passes)
+        {
+            RefPtr<RenderResult> result(new RenderResult());
+            const int tonemapped = toneMap(pass, asyncTonemap, viewBlock.subsamplingMode, *result);
+            status = tonemapped;
+            if (tonemapped != STATUS_OK || result->pixels() == nullptr)
+            {
+                complete = false;
+                break;
+            }
+            result->renderPassId = pass;
+            fillResultStatistics(*result);
+            resultList.set(result);
+        }
+        if (complete)
+            clockStart = 0;
+    }
+    std::lock_guard<std::recursive_mutex> lock(requestMutex);
+    answeredRequest = request;
 }
 
-void RenderThread::fillResultStatistics(RenderResult&) const
+void RenderThread::fillResultStatistics(RenderResult& result) const
 {
+    const float weight = samplesTotal < 0.0f ? 0.0f : samplesTotal;
+    result.setWeight(weight);
+    result.samples = weight;
+    result.maxSamples = 0.0f;
+    result.renderTime = 0.0f;
+    const double seconds =
+        clockStart == 0
+            ? 0.0
+            : juce::Time::highResolutionTicksToSeconds(juce::Time::getHighResolutionTicks() - std::int64_t(clockStart));
+    // No time measured yet: no rate rather than a division by zero.
+    result.samplesPerSecond =
+        seconds > 0.0 ? float(double(samplesTotal - samplesAtClockStart) * result.width() * result.height() / seconds)
+                      : 0.0f;
+    result.changeLevel = appliedLevel.load();
+    result.subsampling = viewBlock.subsamplingMode;
+    result.alphaChannel = kernel.alphaChannel != 0;
+    result.keepEnvironment = kernel.keepEnvironment != 0;
+    result.premultipliedAlpha = premultiplied;
+    result.regionSamples = regionIsWholeFilm(workItem.regionMin, workItem.regionMax) ? 0.0f : samplesInRegion;
 }

@@ -101,6 +101,10 @@ protected:
     bool applyRenderData();
 
     // The loop's steps.
+    // One pass of the loop: apply, serve, render, answer, report, idle.
+    void runOnce();
+    bool requestAnswered();
+    std::uint32_t answeredRequestNumber();
     void servePickRequest();
     void serveHdrRequest();
     void serveInfoJob();
@@ -149,9 +153,11 @@ private:
     bool applyKernel(RenderTargetData& snapshot, ApplyFlags& flags);
     bool applyResolutionAndFilm(RenderTargetData& snapshot, ApplyFlags& flags);
     bool applyShaders(RenderTargetData& snapshot);
+    bool applyShaderProgram(const ShaderData& shaders);
     bool applyEnvironment(RenderTargetData& snapshot);
     bool applyCamera(RenderTargetData& snapshot, ApplyFlags& flags);
     bool applyImager(RenderTargetData& snapshot, ApplyFlags& flags);
+    bool uploadResponseCurve();
     bool applyPostProcessing(RenderTargetData& snapshot, ApplyFlags& flags);
     void clearFilmForRestart(const ApplyFlags& flags);
     bool regionIsWholeFilm(const std::uint32_t regionMin[2], const std::uint32_t regionMax[2]) const;
@@ -184,6 +190,10 @@ private:
     RenderWorkItem workItem;
     float samplesInRegion = 0.0f;
     bool postProcessNeeded = false;
+    // The imager's camera response curve (program-lifetime tables) until the device has it.
+    const float* responseCurve[3] = {nullptr, nullptr, nullptr};
+    std::uint64_t responseLength = 0;
+    bool responseUploadPending = false;
     std::uint64_t clockStart = 0;
     float samplesAtClockStart = 0.0f;
     float samplesTotal = 0.0f;

@@ -24,8 +24,9 @@ struct LobeSample
     unsigned flags = 0;
 };
 
-LobeEval evalLobe(const Lobe& lobe, const Float3& wi, const Float3& wo);
-LobeSample sampleLobe(const Lobe& lobe, const Float3& wo, float u1, float u2, float u3);
+// Wavelengths matter only to thin films; null treats films as absent.
+LobeEval evalLobe(const Lobe& lobe, const Float3& wi, const Float3& wo, const Wavelengths* wavelengths);
+LobeSample sampleLobe(const Lobe& lobe, const Float3& wo, float u1, float u2, float u3, const Wavelengths* wavelengths);
 
 // Cosine-weighted direction on the +z hemisphere.
 Float3 cosineHemisphere(float u1, float u2);

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "cuda/standin/kernels/Bsdf.h"
 #include "cuda/standin/kernels/ShadingInterface.h"
 #include "geometry/GeoMath.h"
 
@@ -20,7 +21,7 @@ using shading::SurfaceClosure;
 using shading::SurfaceHit;
 using shading::spectralSamples;
 
-constexpr float pi = 3.14159265358979f;
+using shading::pi;
 
 // A hit whose shading normal leans a little off the geometric one, wavelengths spread over the
 // visible range.
@@ -133,7 +134,7 @@ inline void expectReciprocal(const SurfaceClosure& closure, float tolerance = 1e
 // are left out, as the pdf leaves them out.
 inline void expectPdfMatchesSampling(const SurfaceClosure& closure, const Float3& wo, int samples = 40000)
 {
-    constexpr int thetaBins = 12, phiBins = 16, sub = 4;
+    constexpr int thetaBins = 12, phiBins = 16, sub = 12;
     const Float3 n = closure.normal, t = closure.tangent, b = closure.bitangent;
     auto world = [&](float cosTheta, float phi) {
         const Float3 d = sphereDirection(cosTheta, phi);

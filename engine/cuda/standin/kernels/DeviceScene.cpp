@@ -189,6 +189,15 @@ Float3 DeviceScene::positionAt(const SceneHit& hit, float time) const
     return instanced ? instanceTransform::transformPoint(atTime.matrix, local) : local;
 }
 
+Float3 DeviceScene::objectPosition(const SceneHit& hit) const
+{
+    instanceTransform::Header header;
+    instanceTransform::Sample sample;
+    if (!hit.isHit() || !instanceAt(hit, hit.time, header, sample))
+        return hit.position;
+    return ReferenceTraversal::rayInto(sample, {hit.position, {0, 0, 1}, 0.0f, 0.0f, hit.time}).origin;
+}
+
 uint32_t DeviceScene::materialEntry(uint32_t slot) const
 {
     return slot < materialIndexCount ? materialIndices[slot] : slot;

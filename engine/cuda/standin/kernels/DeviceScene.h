@@ -65,6 +65,8 @@ public:
     Float2 uvSet(const SceneHit& hit, int set) const;
     // The world position that the hit's surface point has at another shutter time.
     Float3 positionAt(const SceneHit& hit, float time) const;
+    // The hit's position in its mesh's own space (the world position outside instances).
+    Float3 objectPosition(const SceneHit& hit) const;
     // The shader's material and object-layer entries of a slot; the slot itself without a table.
     uint32_t materialEntry(uint32_t slot) const;
     uint32_t objectLayerEntry(uint32_t slot) const;

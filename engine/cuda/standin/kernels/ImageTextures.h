@@ -75,6 +75,11 @@ struct TexturePoint
     Float3 objectPosition{0, 0, 0};
     Float3 normal{0, 0, 1}; // world-space shading normal
     Float3 uvw[3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}; // mesh UV sets 1 to 3
+    // What surface textures read beyond the position: the unit direction towards the viewer,
+    // the side of the surface seen and the id that tells objects apart.
+    Float3 view{0, 0, 1};
+    bool backface = false;
+    std::uint32_t objectId = 0;
 
     // An environment looks up by direction: positions and normal are the direction, and the
     // UV sets hold its spherical coordinates.

@@ -1,29 +1,362 @@
-// Materials of the shader program turned into closures at a surface point.
+// Materials of the shader program turned into closures at a surface point: diffuse, glossy,
+// specular, mix and portal with their flag bits, emission entries, object layers and media.
 #include "cuda/standin/kernels/ShadingInterface.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "cuda/standin/kernels/ShaderProgram.h"
+#include "geometry/GeoMath.h"
 
 namespace cudaStandIn {
 namespace shading {
 
+using namespace geomath;
+
 namespace {
 
 constexpr float builtInAlbedo = 0.8f;
+// Mixes nested deeper than this only come from a damaged program.
+constexpr int deepestMix = 16;
+constexpr float bumpStep = 1e-3f;
+// The wavelength (µm) at which a dispersive material has its nominal index (sodium D line).
+constexpr float nominalIndexMicrometres = 0.5893f;
+// Film width pins hold micrometres.
+constexpr float filmNanometresPerUnit = 1000.0f;
 
-namespace materialCode {
-constexpr unsigned diffuse = 1;
-} // namespace materialCode
+namespace materialBit {
+constexpr std::uint16_t portalEnabled = 0x10;
+constexpr std::uint16_t smooth = 0x20;
+constexpr std::uint16_t opacity = 0x40;
+constexpr std::uint16_t bump = 0x80;
+constexpr std::uint16_t normalMap = 0x100;
+constexpr std::uint16_t emission = 0x400;
+constexpr std::uint16_t fakeShadows = 0x800;
+constexpr std::uint16_t dispersion = 0x1000;
+constexpr std::uint16_t refractionAlpha = 0x2000;
+constexpr std::uint16_t matte = 0x4000;
+} // namespace materialBit
+
+enum class MaterialKind { None, Diffuse, Glossy, Specular, Mix, Portal };
+
+MaterialKind materialKind(std::uint16_t word)
+{
+    if (word == shaderCode::none || word == 0xFFFFu)
+        return MaterialKind::None;
+    switch (word & 0xFu)
+    {
+    case 1: return MaterialKind::Diffuse;
+    case 2: return MaterialKind::Glossy;
+    case 4: return MaterialKind::Specular;
+    case 8: return MaterialKind::Mix;
+    case 0: return (word & 0xFFEFu) == 0x40u ? MaterialKind::Portal : MaterialKind::None;
+    default: return MaterialKind::None;
+    }
+}
+
+bool has(std::uint16_t word, std::uint16_t bit)
+{
+    return (word & bit) != 0;
+}
+
+float clampUnit(float v)
+{
+    return std::isfinite(v) ? std::min(1.0f, std::max(0.0f, v)) : 0.0f;
+}
+
+Spectrum clampSpectrum(const Spectrum& s, float low, float high)
+{
+    Spectrum r;
+    for (int i = 0; i < spectralSamples; ++i)
+        r[i] = std::isfinite(s[i]) ? std::min(high, std::max(low, s[i])) : 0.0f;
+    return r;
+}
+
+// Planck's law at a wavelength (nm) and temperature (K), up to a constant factor.
+double planck(double nm, double kelvin)
+{
+    const double metres = nm * 1e-9;
+    const double c2 = 1.4387769e-2; // h c / k, m K
+    const double exponent = c2 / (metres * kelvin);
+    if (exponent > 700.0)
+        return 0.0;
+    return 1.0 / (std::pow(metres, 5.0) * std::expm1(exponent));
+}
+
+float blackBody(float nm, float kelvin, bool normalised)
+{
+    if (!(kelvin > 0.0f) || !std::isfinite(kelvin))
+        return 0.0f;
+    // Normalised: 1 at the curve's visible maximum; otherwise relative to daylight (6500 K) at
+    // 560 nm, so hotter bodies are brighter.
+    const double peakNm = std::min(720.0, std::max(380.0, 2.897771955e6 / kelvin));
+    const double reference = normalised ? planck(peakNm, kelvin) : planck(560.0, 6500.0);
+    return reference > 0.0 ? float(planck(nm, kelvin) / reference) : 0.0f;
+}
+
+TexturePoint pointOf(const SurfaceHit& hit, const Visibility& visibility)
+{
+    TexturePoint point = hit.texturePoint();
+    point.view = scale(hit.rayDirection, -1.0f);
+    point.backface = hit.backface;
+    std::uint32_t seed;
+    const float randomSeed = visibility.randomSeed;
+    static_assert(sizeof(seed) == sizeof(randomSeed), "seed bits");
+    std::memcpy(&seed, &randomSeed, sizeof(seed));
+    point.objectId = hit.instance * 0x9E3779B1u ^ hit.objectLayerSlot * 0x85EBCA77u ^ seed;
+    return point;
+}
+
+// Adds the materials of one program entry, weighted, to a closure.
+class MaterialBuilder
+{
+public:
+    MaterialBuilder(const ShadingContext& context, const ShaderProgramEvaluator& evaluator, const ColourSpectra& colours,
+                    const SurfaceHit& hit, const TexturePoint& point, SurfaceClosure& closure)
+        : context(context), evaluator(evaluator), colours(colours), hit(hit), point(point), closure(closure)
+    {
+    }
+
+    // False when the entry is no material.
+    bool addMaterial(std::uint16_t index, float weight, int depth)
+    {
+        if (depth > deepestMix || !(weight > 0.0f))
+            return depth <= deepestMix;
+        const ShaderEntry entry = evaluator.shaderProgram().entry(index);
+        const std::uint16_t word = entry.word[0];
+        switch (materialKind(word))
+        {
+        case MaterialKind::Diffuse: addDiffuse(entry, weight); break;
+        case MaterialKind::Glossy: addGlossy(entry, weight); break;
+        case MaterialKind::Specular: addSpecular(entry, weight); break;
+        case MaterialKind::Portal: addPortal(entry, weight); break;
+        case MaterialKind::Mix: {
+            const float amount = clampUnit(evaluator.scalar(entry.word[2], point, 0.5f));
+            // A sub-material that is none, or no material, leaves its share black.
+            addMaterial(entry.word[3], weight * (1.0f - amount), depth + 1);
+            addMaterial(entry.word[4], weight * amount, depth + 1);
+            break;
+        }
+        case MaterialKind::None: return false;
+        }
+        return true;
+    }
+
+    float opacity = 0.0f;
+    float matte = 0.0f, fakeShadows = 0.0f, refractionAlpha = 0.0f;
+    float portalWeight = 0.0f, mediumWeight = 0.0f;
+
+private:
+    Spectrum spectrum(std::uint16_t index) const
+    {
+        return clampSpectrum(evaluator.spectrum(index, point, hit.wavelengths, colours), 0.0f, 1e30f);
+    }
+
+    void addLobe(Lobe lobe, float weight)
+    {
+        lobe.weight = weight * lobe.weight;
+        lobe.transmission = weight * lobe.transmission;
+        lobe.selection = lobe.weight.average() + lobe.transmission.average();
+        if (lobe.selection > 0.0f)
+            closure.addLobe(lobe);
+    }
+
+    // Opacity, smoothing and the surface normal of a surface material.
+    void addSurfaceFlags(const ShaderEntry& entry, const ShaderEntry& extension, float weight)
+    {
+        const std::uint16_t word = entry.word[0];
+        opacity += weight * (has(word, materialBit::opacity) ? clampUnit(evaluator.scalar(entry.word[7], point, 1.0f)) : 1.0f);
+        if (oriented)
+            return;
+        oriented = true;
+        if (!has(word, materialBit::smooth))
+            closure.orient(hit.geometricNormal);
+        if (has(word, materialBit::normalMap))
+            applyNormalMap(extension.word[3]);
+        else if (has(word, materialBit::bump))
+            applyBump(extension.word[3]);
+    }
+
+    void applyNormalMap(std::uint16_t index)
+    {
+        const Float4 c = evaluator.evaluate(index, point);
+        const Float3 local{2.0f * c.x - 1.0f, 2.0f * c.y - 1.0f, 2.0f * c.z - 1.0f};
+        const Float3 n = add(add(scale(closure.tangent, local.x), scale(closure.bitangent, local.y)),
+                             scale(closure.normal, local.z));
+        if (isFinite(n) && dot(n, n) > 1e-12f && dot(n, hit.geometricNormal) > 0.0f)
+            closure.orient(n);
+    }
+
+    void applyBump(std::uint16_t index)
+    {
+        const float h = evaluator.scalar(index, point, 0.0f);
+        auto shifted = [&](const Float3& along, float du, float dv) {
+            TexturePoint p = point;
+            p.position = add(p.position, scale(along, bumpStep));
+            p.objectPosition = add(p.objectPosition, scale(along, bumpStep));
+            for (Float3& uv : p.uvw)
+                uv = {uv.x + du, uv.y + dv, uv.z};
+            return (evaluator.scalar(index, p, 0.0f) - h) / bumpStep;
+        };
+        const float slopeU = shifted(closure.tangent, bumpStep, 0.0f);
+        const float slopeV = shifted(closure.bitangent, 0.0f, bumpStep);
+        const Float3 n = sub(closure.normal, add(scale(closure.tangent, slopeU), scale(closure.bitangent, slopeV)));
+        if (isFinite(n) && dot(n, hit.geometricNormal) > 0.0f)
+            closure.orient(n);
+    }
+
+    void addEmission(std::uint16_t index, float weight)
+    {
+        const SurfaceEmission e = context.emission(index, hit);
+        closure.emission.radiance = closure.emission.radiance + weight * e.radiance;
+        closure.emission.illuminates = closure.emission.illuminates || e.illuminates;
+        if (closure.emission.lightPassId == 0)
+            closure.emission.lightPassId = e.lightPassId;
+    }
+
+    void addMedium(std::uint16_t index, float weight)
+    {
+        // The heaviest share names the medium behind a mixed surface.
+        if (index != shaderCode::none && weight > mediumWeight)
+        {
+            mediumWeight = weight;
+            closure.medium = index;
+        }
+    }
+
+    void addDiffuse(const ShaderEntry& entry, float weight)
+    {
+        const ShaderEntry extension = evaluator.shaderProgram().entry(entry.word[6]);
+        addSurfaceFlags(entry, extension, weight);
+        Spectrum albedo = spectrum(entry.word[2]);
+        Spectrum transmission = spectrum(entry.word[3]);
+        // Reflection and transmission together never pass on more light than arrives.
+        for (int i = 0; i < spectralSamples; ++i)
+        {
+            const float total = albedo[i] + transmission[i];
+            if (total > 1.0f)
+            {
+                albedo[i] /= total;
+                transmission[i] /= total;
+            }
+        }
+        Lobe diffuse;
+        diffuse.kind = Lobe::Kind::Diffuse;
+        diffuse.weight = albedo;
+        diffuse.roughness = clampUnit(evaluator.scalar(entry.word[1], point, 0.0f));
+        addLobe(diffuse, weight);
+        if (!transmission.isBlack())
+        {
+            Lobe through;
+            through.kind = Lobe::Kind::Transmissive;
+            through.weight = transmission;
+            addLobe(through, weight);
+            addMedium(extension.word[0], weight);
+        }
+        if (has(entry.word[0], materialBit::emission))
+            addEmission(entry.word[4], weight);
+        if (has(entry.word[0], materialBit::matte))
+            matte += weight;
+    }
+
+    Spectrum filmThickness(std::uint16_t index) const
+    {
+        const float width = evaluator.scalar(index, point, 0.0f);
+        return Spectrum::constant(std::isfinite(width) && width > 0.0f ? width * filmNanometresPerUnit : 0.0f);
+    }
+
+    void addGlossy(const ShaderEntry& entry, float weight)
+    {
+        const ShaderEntry extension = evaluator.shaderProgram().entry(entry.word[6]);
+        addSurfaceFlags(entry, extension, weight);
+        float ior = evaluator.value(extension.word[1], 1.3f);
+        if (!(ior >= 1.0f) || !std::isfinite(ior))
+            ior = 1.0f;
+        const Spectrum specular = clampSpectrum(spectrum(entry.word[3]), 0.0f, 1.0f);
+        Lobe coat;
+        coat.kind = Lobe::Kind::Microfacet;
+        coat.weight = specular;
+        coat.roughness = clampUnit(evaluator.scalar(entry.word[1], point, 0.0632f));
+        coat.ior = Spectrum::constant(ior);
+        coat.filmThickness = filmThickness(entry.word[4]);
+        coat.filmIor = std::max(1.0f, evaluator.value(entry.word[5], 1.45f));
+        Lobe base;
+        base.kind = Lobe::Kind::CoatedDiffuse;
+        base.weight = clampSpectrum(spectrum(entry.word[2]), 0.0f, 1.0f);
+        const float f0 = (ior - 1.0f) / (ior + 1.0f);
+        base.coatReflectance = clampUnit(f0 * f0 * specular.maximum());
+        addLobe(base, weight);
+        addLobe(coat, weight);
+    }
+
+    void addSpecular(const ShaderEntry& entry, float weight)
+    {
+        const ShaderEntry extension = evaluator.shaderProgram().entry(entry.word[6]);
+        addSurfaceFlags(entry, extension, weight);
+        const std::uint16_t word = entry.word[0];
+        float ior = evaluator.value(entry.word[1], 1.45f);
+        if (!(ior > 0.0f) || !std::isfinite(ior))
+            ior = 1.0f;
+        const float cauchyB = has(word, materialBit::dispersion) ? evaluator.value(extension.word[1], 0.0f) : 0.0f;
+        Lobe glass;
+        glass.kind = Lobe::Kind::Dielectric;
+        glass.weight = clampSpectrum(spectrum(entry.word[2]), 0.0f, 1.0f);
+        glass.transmission = clampSpectrum(spectrum(entry.word[3]), 0.0f, 1.0f);
+        glass.roughness = clampUnit(evaluator.scalar(extension.word[2], point, 0.0f));
+        glass.dispersive = std::isfinite(cauchyB) && cauchyB != 0.0f;
+        for (int i = 0; i < spectralSamples; ++i)
+        {
+            // Cauchy: n(λ) = A + B / λ², A chosen so that the nominal index holds at the D line.
+            float n = ior;
+            if (glass.dispersive)
+            {
+                const float micrometres = hit.wavelengths.nm[i] * 1e-3f;
+                n = ior + cauchyB * (1.0f / (micrometres * micrometres) -
+                                     1.0f / (nominalIndexMicrometres * nominalIndexMicrometres));
+                if (!(n > 0.0f))
+                    n = ior;
+            }
+            glass.ior[i] = hit.backface ? 1.0f / n : n;
+        }
+        glass.filmThickness = filmThickness(entry.word[4]);
+        glass.filmIor = std::max(1.0f, evaluator.value(entry.word[5], 1.45f));
+        addLobe(glass, weight);
+        addMedium(extension.word[0], weight);
+        if (has(word, materialBit::fakeShadows))
+        {
+            fakeShadows += weight;
+            closure.shadowTransmission = closure.shadowTransmission + weight * glass.transmission;
+        }
+        if (has(word, materialBit::refractionAlpha))
+            refractionAlpha += weight;
+    }
+
+    void addPortal(const ShaderEntry& entry, float weight)
+    {
+        portalWeight += weight;
+        closure.portalEnabled = closure.portalEnabled || has(entry.word[0], materialBit::portalEnabled);
+    }
+
+    const ShadingContext& context;
+    const ShaderProgramEvaluator& evaluator;
+    const ColourSpectra& colours;
+    const SurfaceHit& hit;
+    const TexturePoint& point;
+    SurfaceClosure& closure;
+    bool oriented = false;
+};
 
 } // namespace
 
 struct ShadingContext::Program
 {
-    explicit Program(const BlockContext& block) : textures(block), program(block) {}
-    TextureEvaluator textures;
-    KernelShaderProgram program;
+    Program(const BlockContext& block, const DeviceScene* scene) : evaluator(block, scene) {}
+    ShaderProgramEvaluator evaluator;
 };
 
-ShadingContext::ShadingContext(const BlockContext& block) : colours(block), program(std::make_unique<Program>(block))
+ShadingContext::ShadingContext(const BlockContext& block, const DeviceScene* scene)
+    : colours(block), program(std::make_unique<Program>(block, scene))
 {
 }
 
@@ -31,23 +364,110 @@ ShadingContext::~ShadingContext() = default;
 
 SurfaceClosure ShadingContext::evaluateSurface(const SurfaceHit& hit) const
 {
-    const ShaderEntry entry = program->program.entry(hit.materialEntry);
-    if ((entry.word[0] & 0xFu) == materialCode::diffuse)
+    const Visibility layer = visibility(hit);
+    const TexturePoint point = pointOf(hit, layer);
+    SurfaceClosure closure = SurfaceClosure::at(hit);
+    closure.visibility = layer;
+    MaterialBuilder builder(*this, program->evaluator, colours, hit, point, closure);
+    if (!builder.addMaterial(hit.materialEntry, 1.0f, 0))
     {
-        const Float4 colour = program->textures.evaluate(entry.word[2], hit.texturePoint());
-        return SurfaceClosure::diffuse(hit, colours.of(colour, hit.wavelengths));
+        SurfaceClosure fallback = SurfaceClosure::diffuse(hit, Spectrum::constant(builtInAlbedo));
+        fallback.visibility = layer;
+        return fallback;
     }
-    return SurfaceClosure::diffuse(hit, Spectrum::constant(builtInAlbedo));
+    // Portals let everything through; the rest of the opacity is the materials'.
+    closure.opacity = clampUnit(builder.opacity);
+    closure.portal = builder.portalWeight >= 0.5f;
+    closure.matte = builder.matte >= 0.5f;
+    closure.fakeShadows = builder.fakeShadows >= 0.5f;
+    closure.refractionAlpha = builder.refractionAlpha >= 0.5f;
+    return closure;
 }
 
-Visibility ShadingContext::visibility(const SurfaceHit&) const
+Visibility ShadingContext::visibility(const SurfaceHit& hit) const
 {
-    return {};
+    Visibility result;
+    const ShaderEntry entry = program->evaluator.shaderProgram().entry(hit.objectLayerEntry);
+    if (entry.word[0] != shaderCode::objectLayer)
+        return result;
+    result.general = clampUnit(program->evaluator.value(entry.word[1], 1.0f));
+    result.camera = entry.word[2] != 0;
+    result.shadow = entry.word[3] != 0;
+    const float seed = program->evaluator.value(entry.word[4], 0.0f);
+    result.randomSeed = std::isfinite(seed) ? seed : 0.0f;
+    result.layerId = entry.word[5] == shaderCode::none ? 1 : entry.word[5];
+    return result;
 }
 
-MediumProperties ShadingContext::medium(std::uint16_t, const SurfaceHit&) const
+SurfaceEmission ShadingContext::emission(std::uint16_t index, const SurfaceHit& hit) const
 {
-    return {};
+    SurfaceEmission result;
+    if (index == shaderCode::none)
+        return result;
+    const ShaderProgramEvaluator& evaluator = program->evaluator;
+    const ShaderEntry entry = evaluator.shaderProgram().entry(index);
+    // An entry past the program reads blank: no emission.
+    if (entry.word[1] == shaderCode::none && entry.word[2] == shaderCode::none)
+        return result;
+    const std::uint16_t flags = entry.word[0];
+    const bool blackBodyEmission = (flags & 1u) != 0;
+    result.illuminates = (flags & 4u) != 0;
+    result.lightPassId = entry.word[5] == shaderCode::none ? 0 : entry.word[5];
+    // Surfaces emit from their front.
+    if (hit.backface)
+        return result;
+    const TexturePoint point = pointOf(hit, visibility(hit));
+    const float power = evaluator.value(entry.word[1], 1.0f);
+    Spectrum colour = clampSpectrum(evaluator.spectrum(entry.word[2], point, hit.wavelengths, colours), 0.0f, 1e30f);
+    if (blackBodyEmission)
+    {
+        const float kelvin = evaluator.value(entry.word[4], 6500.0f);
+        for (int i = 0; i < spectralSamples; ++i)
+            colour[i] *= blackBody(hit.wavelengths.nm[i], kelvin, (flags & 2u) != 0);
+    }
+    // A distribution image shapes the emission over the hemisphere: it is looked up at the
+    // spherical coordinates of the direction towards the viewer in the surface's frame.
+    const ShaderEntry distribution = evaluator.shaderProgram().entry(entry.word[3]);
+    if (distribution.word[0] >= shaderCode::rgbImage && distribution.word[0] <= shaderCode::alphaImageHdr)
+    {
+        const Float3 n = hit.shadingNormal;
+        const Float3 t = normalize(cross(std::fabs(n.x) < 0.9f ? Float3{1, 0, 0} : Float3{0, 1, 0}, n));
+        const Float3 b = cross(n, t);
+        const Float3 view = scale(hit.rayDirection, -1.0f);
+        TexturePoint direction = TexturePoint::ofDirection({dot(view, t), dot(view, n), dot(view, b)});
+        colour = evaluator.scalar(entry.word[3], direction, 1.0f) * colour;
+    }
+    result.radiance = clampSpectrum((std::isfinite(power) ? std::max(0.0f, power) : 0.0f) * colour, 0.0f, 1e30f);
+    return result;
+}
+
+MediumProperties ShadingContext::medium(std::uint16_t index, const SurfaceHit& where) const
+{
+    MediumProperties result;
+    if (index == shaderCode::none)
+        return result;
+    const ShaderProgramEvaluator& evaluator = program->evaluator;
+    const ShaderEntry entry = evaluator.shaderProgram().entry(index);
+    // Media have code 0 with flag bits 1, 2 and 0x400 only, and always an absorption operand.
+    if ((entry.word[0] & ~std::uint16_t(0x403u)) != 0 || entry.word[1] == shaderCode::none)
+        return result;
+    result.present = true;
+    const TexturePoint point = pointOf(where, visibility(where));
+    float density = evaluator.value(entry.word[2], 1.0f);
+    density = std::isfinite(density) ? std::max(0.0f, density) : 0.0f;
+    result.absorption = clampSpectrum(density * evaluator.spectrum(entry.word[1], point, where.wavelengths, colours), 0.0f, 1e30f);
+    if (entry.word[3] != shaderCode::none)
+        result.scattering =
+            clampSpectrum(density * evaluator.spectrum(entry.word[3], point, where.wavelengths, colours), 0.0f, 1e30f);
+    if ((entry.word[0] & 0x400u) != 0)
+    {
+        SurfaceHit inside = where;
+        inside.backface = false;
+        result.emission = density * emission(entry.word[4], inside).radiance;
+    }
+    const float g = evaluator.value(entry.word[5], 0.0f);
+    result.anisotropy = std::isfinite(g) ? std::max(-0.99f, std::min(0.99f, g)) : 0.0f;
+    return result;
 }
 
 } // namespace shading

@@ -161,7 +161,7 @@ SurfaceHit SurfaceHit::of(const DeviceScene& scene, const SceneHit& hit, const F
 {
     SurfaceHit s;
     s.position = hit.position;
-    s.objectPosition = hit.position;
+    s.objectPosition = scene.objectPosition(hit);
     s.rayDirection = normalize(rayDirection);
     s.geometricNormal = normalize(hit.geometricNormal);
     s.shadingNormal = isUnitish(hit.vertexNormal) ? normalize(hit.vertexNormal) : s.geometricNormal;
@@ -199,7 +199,7 @@ TexturePoint SurfaceHit::texturePoint() const
     return point;
 }
 
-SurfaceClosure SurfaceClosure::diffuse(const SurfaceHit& hit, const Spectrum& albedo)
+SurfaceClosure SurfaceClosure::at(const SurfaceHit& hit)
 {
     SurfaceClosure c;
     c.normal = hit.shadingNormal;
@@ -209,6 +209,22 @@ SurfaceClosure SurfaceClosure::diffuse(const SurfaceHit& hit, const Spectrum& al
                     : perpendicular(c.normal);
     c.bitangent = cross(c.normal, c.tangent);
     c.wavelengths = hit.wavelengths;
+    return c;
+}
+
+void SurfaceClosure::orient(const Float3& shadingNormal)
+{
+    if (!isUnitish(shadingNormal))
+        return;
+    normal = normalize(shadingNormal);
+    const Float3 along = sub(tangent, scale(normal, dot(tangent, normal)));
+    tangent = isUnitish(along) && dot(along, along) > 1e-6f ? normalize(along) : perpendicular(normal);
+    bitangent = cross(normal, tangent);
+}
+
+SurfaceClosure SurfaceClosure::diffuse(const SurfaceHit& hit, const Spectrum& albedo)
+{
+    SurfaceClosure c = at(hit);
     Lobe lobe;
     lobe.kind = Lobe::Kind::Diffuse;
     lobe.weight = albedo;
@@ -251,7 +267,7 @@ ClosureEval SurfaceClosure::eval(const Float3& wi, const Float3& wo) const
         return result;
     for (int i = 0; i < count; ++i)
     {
-        const LobeEval e = evalLobe(lobes[i], li, lo);
+        const LobeEval e = evalLobe(lobes[i], li, lo, &wavelengths);
         result.value = result.value + e.value;
         result.pdf += lobes[i].selection * e.pdf;
     }
@@ -288,7 +304,7 @@ ClosureSample SurfaceClosure::sample(const Float3& wo, const Float3& u) const
     const bool flipped = lo.z < 0.0f;
     if (flipped)
         lo.z = -lo.z;
-    const LobeSample s = sampleLobe(lobes[chosen], lo, u.y, u.z, reused);
+    const LobeSample s = sampleLobe(lobes[chosen], lo, u.y, u.z, reused, &wavelengths);
     if (s.flags == 0)
         return result;
     Float3 li = s.direction;
@@ -321,6 +337,46 @@ Spectrum SurfaceClosure::albedo() const
     for (int i = 0; i < count; ++i)
         total = total + lobes[i].weight + (lobes[i].kind == Lobe::Kind::Dielectric ? lobes[i].transmission : Spectrum{});
     return total;
+}
+
+Spectrum transmittance(const MediumProperties& medium, float distance)
+{
+    Spectrum t;
+    const Spectrum extinction = medium.extinction();
+    for (int i = 0; i < spectralSamples; ++i)
+        t[i] = std::exp(-std::max(0.0f, extinction[i]) * std::max(0.0f, distance));
+    return t;
+}
+
+MediumStep sampleMediumStep(const MediumProperties& medium, float maxDistance, float u1, float u2)
+{
+    MediumStep step;
+    step.distance = maxDistance;
+    const Spectrum extinction = medium.extinction();
+    const int channel = std::min(spectralSamples - 1, std::max(0, int(u1 * float(spectralSamples))));
+    const float sigma = extinction[channel];
+    float distance = INFINITY;
+    if (sigma > 0.0f)
+        distance = -std::log(std::max(1e-30f, 1.0f - u2)) / sigma;
+    if (distance < maxDistance)
+    {
+        const Spectrum t = transmittance(medium, distance);
+        float pdf = 0.0f;
+        for (int i = 0; i < spectralSamples; ++i)
+            pdf += extinction[i] * t[i];
+        pdf /= float(spectralSamples);
+        if (!(pdf > 0.0f))
+            return MediumStep{};
+        step.scattered = true;
+        step.distance = distance;
+        step.weight = (1.0f / pdf) * (medium.scattering * t);
+        return step;
+    }
+    const Spectrum t = transmittance(medium, maxDistance);
+    const float passing = t.average();
+    if (passing > 0.0f)
+        step.weight = (1.0f / passing) * t;
+    return step;
 }
 
 float phaseFunction(float g, const Float3& wo, const Float3& wi)

@@ -11,7 +11,14 @@
 //   curves (WHITE to BLUE).
 // - `eval` gives f(wi, wo) |cos θi| per wavelength with the pdf with which `sample` picks wi;
 //   `sample` gives the weight f |cos θi| / pdf directly, so that delta lobes (pdf not defined)
-//   go through the same path.
+//   go through the same path. Refraction does not scale radiance by the squared index ratio:
+//   a white dielectric conserves energy exactly (F + (1 - F) = 1).
+// - A smooth refraction with dispersion sends each wavelength its own way; the sample follows
+//   the hero (wavelength 0) and its weight holds the whole path's share: the hero's weight is
+//   multiplied by spectralSamples and the others are zero (flag lobeFlag::dispersive).
+// - Emission radiance is the emission's power times its colour (or normalised black body): the
+//   emitter's area and the power per area are the emitter sampler's, which reads the emitter
+//   records.
 
 #include <cstdint>
 #include <memory>
@@ -126,14 +133,23 @@ struct ClosureEval
 // One scattering lobe at a shading point.
 struct Lobe
 {
-    enum class Kind : std::uint8_t { Diffuse, Transmissive, Microfacet, Dielectric };
+    enum class Kind : std::uint8_t {
+        Diffuse,       // Lambert, or Oren-Nayar with roughness as σ (radians)
+        Transmissive,  // Lambertian transmission to the far side
+        Microfacet,    // GGX reflection, Fresnel of a dielectric (or a thin film) times weight
+        Dielectric,    // reflection and refraction of a dielectric, smooth or GGX-rough
+        CoatedDiffuse, // the diffuse base under a coating (Ashikhmin-Shirley coupling)
+    };
     Kind kind = Kind::Diffuse;
-    Spectrum weight;       // colour of the lobe (albedo, specular colour)
+    Spectrum weight;       // colour of the lobe (albedo, specular or reflection colour)
     Spectrum transmission; // Dielectric: colour of the refracted part
-    float roughness = 0.0f;   // Microfacet, Dielectric: GGX alpha
-    Spectrum ior;             // Microfacet (Fresnel), Dielectric (per wavelength with dispersion)
+    float roughness = 0.0f;   // Microfacet, Dielectric: GGX alpha (below 1e-3: a delta lobe)
+    // Index of refraction of the far side over the viewer's side, per wavelength (the values
+    // differ with dispersion); the hero's value decides refracted directions.
+    Spectrum ior = Spectrum::constant(1.5f);
     Spectrum filmThickness;   // thin film in nm (zero: none)
     float filmIor = 1.0f;
+    float coatReflectance = 0.0f; // CoatedDiffuse: the coating's normal-incidence reflectance
     float selection = 1.0f;   // probability of picking this lobe in sample()
     bool dispersive = false;
 };
@@ -149,9 +165,11 @@ struct SurfaceEmission
 // Visibility of the surface's object layer.
 struct Visibility
 {
-    bool general = true; // the object exists for every ray
-    bool camera = true;  // seen by primary rays
-    bool shadow = true;  // casts shadows
+    float general = 1.0f; // how much of the object exists for every ray (1: all, 0: none)
+    bool camera = true;   // seen by primary rays
+    bool shadow = true;   // casts shadows
+    std::uint16_t layerId = 1;
+    float randomSeed = 0.0f;
 };
 
 class SurfaceClosure
@@ -159,6 +177,8 @@ class SurfaceClosure
 public:
     static constexpr int maxLobes = 8;
 
+    // No lobes yet, in the hit's frame.
+    static SurfaceClosure at(const SurfaceHit& hit);
     // A Lambertian reflector of that albedo.
     static SurfaceClosure diffuse(const SurfaceHit& hit, const Spectrum& albedo);
 
@@ -171,6 +191,8 @@ public:
     Spectrum albedo() const;
 
     void addLobe(const Lobe& lobe);
+    // Turns the frame to a new shading normal (bump or normal map); the tangent follows.
+    void orient(const Float3& shadingNormal);
     int lobeCount() const { return count; }
     const Lobe& lobe(int i) const { return lobes[i]; }
 
@@ -209,6 +231,21 @@ struct MediumProperties
     Spectrum extinction() const { return absorption + scattering; }
 };
 
+// The light a homogeneous medium lets through over a distance, per wavelength.
+Spectrum transmittance(const MediumProperties& medium, float distance);
+
+// One step of a path through a homogeneous medium: either it scatters before maxDistance or it
+// passes. Distances are drawn by the extinction of one wavelength picked by u (each with the
+// same chance) and weighted by the average pdf over all of them, so every wavelength stays
+// unbiased: E[weight | passed] = transmittance, E[weight at scattering] = σs T(t) / pdf.
+struct MediumStep
+{
+    bool scattered = false;
+    float distance = 0.0f; // where it scattered, or maxDistance
+    Spectrum weight;
+};
+MediumStep sampleMediumStep(const MediumProperties& medium, float maxDistance, float u1, float u2);
+
 // Henyey-Greenstein phase function (wo, wi both pointing away from the scattering point).
 float phaseFunction(float g, const Float3& wo, const Float3& wi);
 Float3 samplePhaseFunction(float g, const Float3& wo, float u1, float u2, float& pdf);
@@ -217,7 +254,8 @@ Float3 samplePhaseFunction(float g, const Float3& wo, float u1, float u2, float&
 class ShadingContext
 {
 public:
-    explicit ShadingContext(const BlockContext& block);
+    // The scene, when given, lets textures that look around (dirt) trace rays.
+    explicit ShadingContext(const BlockContext& block, const DeviceScene* scene = nullptr);
     ~ShadingContext();
     ShadingContext(const ShadingContext&) = delete;
     ShadingContext& operator=(const ShadingContext&) = delete;
@@ -225,8 +263,13 @@ public:
     // The closure of the hit's material; the built-in diffuse (albedo 0.8) when the program
     // has no material there.
     SurfaceClosure evaluateSurface(const SurfaceHit& hit) const;
+    // The hit's object layer; everything visible without one.
     Visibility visibility(const SurfaceHit& hit) const;
+    // A medium entry (a material's medium word) at a point; not present for none or another
+    // kind of entry.
     MediumProperties medium(std::uint16_t entry, const SurfaceHit& where) const;
+    // An emission entry seen from the direction the hit's ray came from.
+    SurfaceEmission emission(std::uint16_t entry, const SurfaceHit& hit) const;
     const ColourSpectra& spectra() const { return colours; }
 
 private:

@@ -5,8 +5,12 @@
 #include <cmath>
 #include <random>
 
+#include "cuda/CudaTestSupport.h"
 #include "cuda/standin/kernels/ClosureTestSupport.h"
+#include "cuda/standin/kernels/DeviceScene.h"
+#include "cuda/standin/kernels/KernelTestSupport.h"
 #include "geometry/GeoMath.h"
+#include "geometry/SceneTestSupport.h"
 
 namespace cudaStandIn {
 namespace shadingInterfaceTests {
@@ -90,6 +94,134 @@ TEST(PhaseFunctionTest, IntegratesToOneAndSamplesItsOwnDensity)
             meanCosine += -geomath::dot(wo, wi);
         }
         EXPECT_NEAR(meanCosine / samples, g, 0.02) << "g " << g;
+    }
+}
+
+TEST(MediumStepTest, PassingAndScatteringMatchTheirClosedForms)
+{
+    MediumProperties medium;
+    medium.present = true;
+    medium.absorption = Spectrum::constant(0.2f);
+    medium.scattering = Spectrum::constant(0.5f);
+    medium.scattering[2] = 0.0f; // absorption only at one wavelength
+    medium.absorption[3] = 1.5f;
+    const float length = 1.3f;
+    std::mt19937 random(21);
+    std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+    double passed[spectralSamples] = {}, scattered[spectralSamples] = {};
+    const int samples = 200000;
+    for (int i = 0; i < samples; ++i)
+    {
+        const MediumStep step = sampleMediumStep(medium, length, uniform(random), uniform(random));
+        ASSERT_LE(step.distance, length);
+        for (int w = 0; w < spectralSamples; ++w)
+            (step.scattered ? scattered : passed)[w] += step.weight[w];
+    }
+    const Spectrum through = transmittance(medium, length);
+    for (int w = 0; w < spectralSamples; ++w)
+    {
+        const float sigmaT = medium.absorption[w] + medium.scattering[w];
+        EXPECT_NEAR(through[w], std::exp(-sigmaT * length), 1e-6f);
+        EXPECT_NEAR(passed[w] / samples, through[w], 0.01f) << w;
+        // ∫₀ᴸ σs e^(-σt t) dt: the share scattered inside.
+        EXPECT_NEAR(scattered[w] / samples, medium.scattering[w] / sigmaT * (1.0f - through[w]), 0.01f) << w;
+    }
+}
+
+// A kernel that turns scene hits into shading hits; it stands in for the material preview
+// entry, which nothing registers yet.
+constexpr const char* hitEntry = "do_matpreview";
+
+struct HitRay
+{
+    Float3 origin, direction;
+};
+
+struct ShadingHitOut
+{
+    Float3 position, objectPosition, geometricNormal, shadingNormal;
+    std::uint32_t backface, materialEntry;
+};
+
+void shadeHits(BlockContext& block, void* const* arguments)
+{
+    const auto rays = argument<CUdeviceptr>(arguments, 0);
+    const auto hits = argument<CUdeviceptr>(arguments, 1);
+    const HitRay* in = block.deviceArray<HitRay>(rays + block.blockIdx.x * sizeof(HitRay), 1);
+    ShadingHitOut* out = block.deviceArray<ShadingHitOut>(hits + block.blockIdx.x * sizeof(ShadingHitOut), 1);
+    if (in == nullptr || out == nullptr)
+        return;
+    const DeviceScene scene(SceneTextures::of(block));
+    TraversalRay ray;
+    ray.origin = in->origin;
+    ray.direction = in->direction;
+    const SceneHit sceneHit = scene.closestHit(ray);
+    if (!sceneHit.isHit())
+        return;
+    const SurfaceHit hit = SurfaceHit::of(scene, sceneHit, in->direction, Wavelengths::sample(0.5f));
+    *out = {hit.position, hit.objectPosition, hit.geometricNormal, hit.shadingNormal, hit.backface ? 1u : 0u,
+            hit.materialEntry};
+}
+
+struct HitKernel
+{
+    HitKernel() : registered(findKernel(hitEntry) == nullptr)
+    {
+        if (registered)
+            registerKernel({hitEntry, {8, 8}, {1, 1, 1}, 0, shadeHits});
+    }
+    ~HitKernel()
+    {
+        if (registered)
+            unregisterKernel(hitEntry);
+    }
+    const bool registered;
+};
+
+class SurfaceHitTest : public cudaTest::DriverTest
+{
+};
+
+TEST_F(SurfaceHitTest, SceneHitsFaceTheRayAndKnowTheirObjectSpace)
+{
+    using namespace sceneTest;
+    // A 4 × 4 grid stood up as a wall at y = 0.5 facing -y: mesh (x, y, 0) lies at (x, 0.5, y).
+    const MeshAttributes mesh = grid(4, 4, -2.0f, -2.0f);
+    RefPtr<MeshSceneGraphNode> wallMesh = meshNode(mesh);
+    RefPtr<TransformSceneGraphNode> wall =
+        transformNode(wallMesh.get(), {Matrix{{{1, 0, 0, 0}, {0, 0, -1, 0.5f}, {0, 1, 0, 0}}}});
+    RefPtr<GroupSceneGraphNode> root = groupNode({wall.get()});
+    const kernelTest::CompiledScene compiled(root.get());
+    ASSERT_TRUE(compiled.scene->done);
+
+    const HitKernel kernel;
+    if (!kernel.registered)
+        GTEST_SKIP() << "the material preview entry has a kernel of its own";
+    kernelTest::KernelHarness harness;
+    ASSERT_TRUE(harness.isReady());
+    ASSERT_TRUE(harness.bindGeometry(compiled.data));
+    const std::uint16_t materialEntries[] = {7};
+    ASSERT_TRUE(harness.bindData("matindex_tex", materialEntries, sizeof(materialEntries)));
+    const std::vector<HitRay> rays = {{{0.3f, -1.0f, 0.7f}, {0, 1, 0}}, {{0.3f, 2.0f, 0.7f}, {0, -1, 0}}};
+    const DeviceMemory in = harness.upload(rays);
+    const DeviceMemory out = harness.upload(nullptr, rays.size() * sizeof(ShadingHitOut));
+    std::uint64_t inAddress = in.ptr, outAddress = out.ptr;
+    ASSERT_TRUE(harness.launch(hitEntry, std::uint32_t(rays.size()), 1, 1, 1, 0, {&inAddress, &outAddress}));
+    const std::vector<ShadingHitOut> hits = harness.download<ShadingHitOut>(out, rays.size());
+    ASSERT_EQ(hits.size(), rays.size());
+    for (std::size_t i = 0; i < hits.size(); ++i)
+    {
+        const ShadingHitOut& hit = hits[i];
+        EXPECT_NEAR(hit.position.y, 0.5f, 1e-5f);
+        EXPECT_NEAR(hit.objectPosition.x, 0.3f, 1e-5f);
+        EXPECT_NEAR(hit.objectPosition.y, 0.7f, 1e-5f);
+        EXPECT_NEAR(hit.objectPosition.z, 0.0f, 1e-5f);
+        // Both normals face the ray, whichever side it came from.
+        const float facing = -rays[i].direction.y;
+        EXPECT_NEAR(hit.geometricNormal.y, facing, 1e-5f);
+        EXPECT_NEAR(hit.shadingNormal.y, facing, 1e-5f);
+        EXPECT_EQ(hit.backface, i == 0 ? 0u : 1u);
+        EXPECT_EQ(hit.materialEntry, 7u);
     }
 }
 

@@ -214,7 +214,7 @@ public:
                 nodes[link.entryIndex].operands[0] = placed == textureIndex.end() ? noneOperand : placed->second;
             }
         return uploadData(11, nodes) && uploadArray(14, data.vec4Data) && uploadArray(15, data.floatData) &&
-               uploadArray(16, data.matrixData) && uploadData(20, pointerRecords);
+               uploadArray(16, data.matrixData) && uploadArray(17, data.tableData) && uploadData(20, pointerRecords);
     }
 
     // Makes the driver build the views of every texture reference, as it does for a launch.
@@ -291,6 +291,11 @@ protected:
         cudaTest::DriverTest::TearDown();
     }
 
+    // Uploads the program (its first image, if any, into slot 0) and runs the check on what a
+    // kernel of the next launch reads.
+    template <typename Check>
+    void withUploadedProgram(ShaderSystem& system, Check check);
+
     NodeScene scene;
     std::unique_ptr<cudaTest::BoundDevice> bound;
 };
@@ -305,5 +310,22 @@ public:
     cudaStandIn::BlockContext context;
     cudaStandIn::TextureEvaluator textures;
 };
+
+template <typename Check>
+void TextureKernelTest::withUploadedProgram(ShaderSystem& system, Check check)
+{
+    const ShaderData data = system.snapshot();
+    TextureBench bench(bound->device);
+    if (data.images.ref && !data.images.ref->empty())
+    {
+        ASSERT_TRUE(bench.place(data, 0, Placement::Slot));
+    }
+    ASSERT_TRUE(bench.upload(data));
+    cudaStandIn::ModuleInstance* module = bench.snapshot();
+    ASSERT_NE(module, nullptr);
+    KernelReads reads(*module);
+    check(reads);
+    EXPECT_FALSE(reads.faulted);
+}
 
 } // namespace textureKernelTest

@@ -1,0 +1,390 @@
+// Materials compiled by the shader system from live nodes, uploaded into a bound device's data
+// textures and evaluated as a kernel reads them, against closed forms.
+#include "cuda/standin/kernels/ShadingInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "cuda/standin/kernels/ClosureTestSupport.h"
+#include "cuda/standin/kernels/ShaderProgram.h"
+#include "cuda/standin/kernels/TextureKernelTestSupport.h"
+
+namespace materialsTest {
+
+using namespace textureKernelTest;
+using cudaStandIn::shading::ClosureSample;
+using cudaStandIn::shading::ShadingContext;
+using cudaStandIn::shading::Spectrum;
+using cudaStandIn::shading::SurfaceClosure;
+using cudaStandIn::shading::SurfaceHit;
+using cudaStandIn::shading::spectralSamples;
+namespace closures = cudaStandIn::closureTests;
+
+Node* put(Node& node, PinId pin, NodeType type)
+{
+    return node.pin(pin).createNode(type, 0, "", false, true, Vec2f{0.0f, 0.0f});
+}
+
+void setColour(Node& node, PinId pin, float r, float g, float b)
+{
+    Node* rgb = put(node, pin, NT_TEX_RGB);
+    AttributeValue value(rgb->attributes().valueById(A_VALUE));
+    value.setFloat3({r, g, b});
+    rgb->setAttrValue(A_VALUE, value, 0);
+}
+
+void setGrey(Node& node, PinId pin, float v)
+{
+    Node* grey = put(node, pin, NT_TEX_FLOAT);
+    AttributeValue value(grey->attributes().valueById(A_VALUE));
+    value.setFloat(v);
+    grey->setAttrValue(A_VALUE, value, 0);
+}
+
+Node* diffuse(NodeScene& scene, float grey)
+{
+    Node* node = scene.make(NT_MAT_DIFFUSE);
+    setColour(*node, P_DIFFUSE, grey, grey, grey);
+    return node;
+}
+
+// A hit facing +z, seen from above at an angle.
+SurfaceHit hitOn(std::uint16_t material, std::uint16_t objectLayer = cudaStandIn::shading::noEntry)
+{
+    SurfaceHit hit = closures::flatHit();
+    hit.materialEntry = material;
+    hit.objectLayerEntry = objectLayer;
+    return hit;
+}
+
+const Float3 fromAbove{0.3f, 0.1f, 0.948683f};
+
+class MaterialsTest : public TextureKernelTest
+{
+protected:
+    // Runs the check with a shading context reading the uploaded program.
+    template <typename Check>
+    void withProgram(ShaderSystem& system, Check check)
+    {
+        withUploadedProgram(system, [&](KernelReads& reads) {
+            const ShadingContext context(reads.context);
+            check(context);
+        });
+    }
+};
+
+TEST_F(MaterialsTest, DiffuseAlbedoIsItsColourAndWhiteLosesNothing)
+{
+    for (float grey : {1.0f, 0.5f, 0.0f})
+    {
+        ShaderSystem system;
+        const std::uint16_t material = system.compileMaterial(diffuse(scene, grey), noneOperand);
+        withProgram(system, [&](const ShadingContext& context) {
+            const SurfaceClosure closure = context.evaluateSurface(hitOn(material));
+            const Spectrum integrated = closures::integrateOverSphere(closure, fromAbove);
+            const Spectrum sampled = closures::sampledAlbedo(closure, fromAbove, 2000);
+            for (int w = 0; w < spectralSamples; ++w)
+            {
+                EXPECT_NEAR(integrated[w], grey, 0.01f) << grey;
+                EXPECT_NEAR(sampled[w], grey, 1e-4f) << grey;
+            }
+            EXPECT_EQ(closure.opacity, 1.0f);
+            EXPECT_FALSE(closure.matte);
+            EXPECT_TRUE(closure.emission.radiance.isBlack());
+        });
+    }
+}
+
+TEST_F(MaterialsTest, ColoursBecomeSpectraPerWavelength)
+{
+    ShaderSystem system;
+    Node* red = scene.make(NT_MAT_DIFFUSE);
+    setColour(*red, P_DIFFUSE, 0.9f, 0.1f, 0.0f);
+    const std::uint16_t material = system.compileMaterial(red, noneOperand);
+    withProgram(system, [&](const ShadingContext& context) {
+        SurfaceHit hit = hitOn(material);
+        hit.wavelengths = {{450.0f, 540.0f, 650.0f, 700.0f}};
+        const Spectrum albedo = closures::sampledAlbedo(context.evaluateSurface(hit), fromAbove, 500);
+        // Long wavelengths reflect the red, short ones the (absent) blue.
+        EXPECT_GT(albedo[2], 0.5f);
+        EXPECT_GT(albedo[3], 0.5f);
+        EXPECT_LT(albedo[0], 0.2f);
+        EXPECT_LT(albedo[0], albedo[1]);
+    });
+}
+
+TEST_F(MaterialsTest, MixWeightsItsMaterialsByItsAmount)
+{
+    for (float amount : {0.0f, 0.25f, 1.0f})
+    {
+        ShaderSystem system;
+        Node* mix = scene.make(NT_MAT_MIX);
+        mix->pin(P_MATERIAL1).connectTo(diffuse(scene, 1.0f), 0);
+        mix->pin(P_MATERIAL2).connectTo(diffuse(scene, 0.2f), 0);
+        setGrey(*mix, P_AMOUNT, amount);
+        const std::uint16_t material = system.compileMaterial(mix, noneOperand);
+        withProgram(system, [&](const ShadingContext& context) {
+            const SurfaceClosure closure = context.evaluateSurface(hitOn(material));
+            const float expected = (1.0f - amount) * 1.0f + amount * 0.2f;
+            EXPECT_NEAR(closures::sampledAlbedo(closure, fromAbove, 4000)[0], expected, 1e-3f) << amount;
+            EXPECT_NEAR(closures::integrateOverSphere(closure, fromAbove)[0], expected, 0.01f) << amount;
+            closures::expectPdfMatchesSampling(closure, fromAbove, 20000);
+        });
+    }
+}
+
+TEST_F(MaterialsTest, FlagsReachTheClosure)
+{
+    ShaderSystem system;
+    Node* seeThrough = diffuse(scene, 0.5f);
+    setGrey(*seeThrough, P_OPACITY, 0.3f);
+    seeThrough->pin(P_MATTE).writeBool(true, 0);
+    Node* glass = scene.make(NT_MAT_SPECULAR);
+    glass->pin(P_FAKE_SHADOWS).writeBool(true, 0);
+    glass->pin(P_REFRACTION_ALPHA).writeBool(true, 0);
+    setColour(*glass, P_TRANSMISSION, 0.2f, 0.2f, 0.2f);
+    Node* portal = scene.make(NT_MAT_PORTAL);
+    portal->pin(P_ENABLED).writeBool(true, 0);
+    const std::uint16_t first = system.compileMaterial(seeThrough, noneOperand);
+    const std::uint16_t second = system.compileMaterial(glass, noneOperand);
+    const std::uint16_t third = system.compileMaterial(portal, noneOperand);
+    withProgram(system, [&](const ShadingContext& context) {
+        const SurfaceClosure a = context.evaluateSurface(hitOn(first));
+        EXPECT_NEAR(a.opacity, 0.3f, 1e-6f);
+        EXPECT_TRUE(a.matte);
+        EXPECT_FALSE(a.fakeShadows);
+        const SurfaceClosure b = context.evaluateSurface(hitOn(second));
+        EXPECT_TRUE(b.fakeShadows);
+        EXPECT_TRUE(b.refractionAlpha);
+        EXPECT_NEAR(b.shadowTransmission[0], 0.2f, 1e-6f);
+        EXPECT_EQ(b.opacity, 1.0f);
+        const SurfaceClosure c = context.evaluateSurface(hitOn(third));
+        EXPECT_TRUE(c.portal);
+        EXPECT_TRUE(c.portalEnabled);
+        EXPECT_EQ(c.lobeCount(), 0);
+    });
+}
+
+TEST_F(MaterialsTest, GlassAndGlossConserveEnergyAndSampleTheirPdf)
+{
+    ShaderSystem system;
+    Node* glass = scene.make(NT_MAT_SPECULAR);
+    glass->pin(P_INDEX).writeFloat(1.5f, 0);
+    Node* roughGlass = scene.make(NT_MAT_SPECULAR);
+    setGrey(*roughGlass, P_ROUGHNESS, 0.4f);
+    Node* gloss = scene.make(NT_MAT_GLOSSY);
+    setColour(*gloss, P_DIFFUSE, 1.0f, 1.0f, 1.0f);
+    setGrey(*gloss, P_ROUGHNESS, 0.3f);
+    const std::uint16_t smooth = system.compileMaterial(glass, noneOperand);
+    const std::uint16_t rough = system.compileMaterial(roughGlass, noneOperand);
+    const std::uint16_t glossy = system.compileMaterial(gloss, noneOperand);
+    withProgram(system, [&](const ShadingContext& context) {
+        // White clear glass passes on all the light, split between reflection and refraction.
+        const SurfaceClosure clear = context.evaluateSurface(hitOn(smooth));
+        EXPECT_NEAR(closures::sampledAlbedo(clear, fromAbove, 5000)[0], 1.0f, 1e-4f);
+        for (std::uint16_t material : {rough, glossy})
+        {
+            const SurfaceClosure closure = context.evaluateSurface(hitOn(material));
+            const Spectrum integrated = closures::integrateOverSphere(closure, fromAbove, 400);
+            EXPECT_LE(integrated[0], 1.01f);
+            EXPECT_GT(integrated[0], 0.6f);
+            EXPECT_NEAR(closures::sampledAlbedo(closure, fromAbove, 40000)[0], integrated[0], 0.03f);
+            closures::expectPdfMatchesSampling(closure, fromAbove);
+        }
+        closures::expectReciprocal(context.evaluateSurface(hitOn(glossy)), 2e-3f);
+    });
+}
+
+TEST_F(MaterialsTest, DispersionSpreadsTheIndexOverWavelengths)
+{
+    ShaderSystem system;
+    Node* prism = scene.make(NT_MAT_SPECULAR);
+    prism->pin(P_INDEX).writeFloat(1.5f, 0);
+    prism->pin(P_DISPERSION_COEFFICIENT_B).writeFloat(0.01f, 0);
+    const std::uint16_t material = system.compileMaterial(prism, noneOperand);
+    withProgram(system, [&](const ShadingContext& context) {
+        SurfaceHit hit = hitOn(material);
+        hit.wavelengths = {{589.3f, 400.0f, 500.0f, 700.0f}};
+        const SurfaceClosure closure = context.evaluateSurface(hit);
+        ASSERT_EQ(closure.lobeCount(), 1);
+        const auto& lobe = closure.lobe(0);
+        EXPECT_TRUE(lobe.dispersive);
+        // Cauchy with B = 0.01 µm²: the nominal index at the D line, higher for blue.
+        EXPECT_NEAR(lobe.ior[0], 1.5f, 1e-5f);
+        EXPECT_NEAR(lobe.ior[1], 1.5f + 0.01f * (1.0f / 0.16f - 1.0f / (0.5893f * 0.5893f)), 1e-4f);
+        EXPECT_GT(lobe.ior[1], lobe.ior[2]);
+        EXPECT_GT(lobe.ior[2], lobe.ior[3]);
+        // From inside the glass the ratio turns over.
+        hit.backface = true;
+        EXPECT_NEAR(context.evaluateSurface(hit).lobe(0).ior[0], 1.0f / 1.5f, 1e-5f);
+    });
+}
+
+TEST_F(MaterialsTest, EmissionGivesRadianceOnTheFrontOnly)
+{
+    ShaderSystem system;
+    Node* lamp = diffuse(scene, 0.5f);
+    Node* emission = put(*lamp, P_EMISSION, NT_EMIS_TEXTURE);
+    emission->pin(P_POWER).writeFloat(2.5f, 0);
+    setColour(*emission, P_TEX_OR_EFF, 1.0f, 1.0f, 1.0f);
+    emission->pin(P_LIGHT_PASS_ID).writeInt(3, 0);
+    Node* hot = diffuse(scene, 0.5f);
+    Node* body = put(*hot, P_EMISSION, NT_EMIS_BLACKBODY);
+    body->pin(P_POWER).writeFloat(1.0f, 0);
+    body->pin(P_TEMPERATURE).writeFloat(3000.0f, 0);
+    body->pin(P_NORMALIZE).writeBool(true, 0);
+    setColour(*body, P_TEX_OR_EFF, 1.0f, 1.0f, 1.0f);
+    const std::uint16_t lit = system.compileMaterial(lamp, noneOperand);
+    const std::uint16_t warm = system.compileMaterial(hot, noneOperand);
+    withProgram(system, [&](const ShadingContext& context) {
+        const SurfaceClosure closure = context.evaluateSurface(hitOn(lit));
+        for (int w = 0; w < spectralSamples; ++w)
+            EXPECT_NEAR(closure.emission.radiance[w], 2.5f, 1e-5f);
+        EXPECT_EQ(closure.emission.lightPassId, 3);
+        EXPECT_TRUE(closure.emission.illuminates);
+        SurfaceHit behind = hitOn(lit);
+        behind.backface = true;
+        EXPECT_TRUE(context.evaluateSurface(behind).emission.radiance.isBlack());
+        // A normalised 3000 K body: Planck's law relative to its visible maximum (720 nm here,
+        // its peak lies at 966 nm).
+        SurfaceHit hit = hitOn(warm);
+        hit.wavelengths = {{720.0f, 400.0f, 550.0f, 650.0f}};
+        const Spectrum radiance = context.evaluateSurface(hit).emission.radiance;
+        EXPECT_NEAR(radiance[0], 1.0f, 1e-4f);
+        auto planck = [](double nm) { return 1.0 / (std::pow(nm * 1e-9, 5.0) * std::expm1(1.4387769e-2 / (nm * 1e-9 * 3000.0))); };
+        EXPECT_NEAR(radiance[1], planck(400.0) / planck(720.0), 1e-4);
+        EXPECT_NEAR(radiance[2], planck(550.0) / planck(720.0), 1e-4);
+    });
+}
+
+TEST_F(MaterialsTest, ObjectLayersSetVisibility)
+{
+    ShaderSystem system;
+    Node* layer = scene.make(NT_OBJECTLAYER);
+    layer->pin(P_GENERAL_VISIBILITY).writeFloat(0.25f, 0);
+    layer->pin(P_CAMERA_VISIBILITY).writeBool(false, 0);
+    layer->pin(P_SHADOW_VISIBILITY).writeBool(true, 0);
+    layer->pin(P_LAYER_ID).writeInt(7, 0);
+    const std::uint16_t entry = system.compileObjectLayer(layer, noneOperand);
+    const std::uint16_t material = system.compileMaterial(diffuse(scene, 0.5f), noneOperand);
+    withProgram(system, [&](const ShadingContext& context) {
+        const auto visibility = context.evaluateSurface(hitOn(material, entry)).visibility;
+        EXPECT_NEAR(visibility.general, 0.25f, 1e-6f);
+        EXPECT_FALSE(visibility.camera);
+        EXPECT_TRUE(visibility.shadow);
+        EXPECT_EQ(visibility.layerId, 7);
+        // No object layer: everything is seen.
+        const auto plain = context.visibility(hitOn(material));
+        EXPECT_EQ(plain.general, 1.0f);
+        EXPECT_TRUE(plain.camera);
+        EXPECT_TRUE(plain.shadow);
+    });
+}
+
+TEST_F(MaterialsTest, MediaScaleAbsorptionAndScattering)
+{
+    ShaderSystem system;
+    Node* glass = scene.make(NT_MAT_SPECULAR);
+    Node* medium = put(*glass, P_MEDIUM, NT_MED_SCATTERING);
+    setColour(*medium, P_ABSORPTION, 0.1f, 0.1f, 0.1f);
+    setColour(*medium, P_SCATTERING, 0.4f, 0.4f, 0.4f);
+    medium->pin(P_SCALE).writeFloat(5.0f, 0);
+    Node* phase = put(*medium, P_PHASE, NT_PHASE_SCHLICK);
+    phase->pin(P_SCATTERING_DIRECTION).writeFloat(0.3f, 0);
+    const std::uint16_t material = system.compileMaterial(glass, noneOperand);
+    withProgram(system, [&](const ShadingContext& context) {
+        const SurfaceHit hit = hitOn(material);
+        const SurfaceClosure closure = context.evaluateSurface(hit);
+        ASSERT_NE(closure.medium, cudaStandIn::shading::noEntry);
+        const auto properties = context.medium(closure.medium, hit);
+        EXPECT_TRUE(properties.present);
+        EXPECT_NEAR(properties.absorption[0], 0.5f, 1e-5f);
+        EXPECT_NEAR(properties.scattering[0], 2.0f, 1e-5f);
+        EXPECT_NEAR(properties.anisotropy, 0.3f, 1e-6f);
+        // A material entry is no medium.
+        EXPECT_FALSE(context.medium(material, hit).present);
+    });
+}
+
+TEST_F(MaterialsTest, IndicesOutsideTheProgramReadAsNone)
+{
+    ShaderSystem system;
+    const std::uint16_t material = system.compileMaterial(diffuse(scene, 0.5f), noneOperand);
+    withProgram(system, [&](const ShadingContext& context) {
+        for (std::uint16_t outside : {std::uint16_t(60000), std::uint16_t(0xFFFF), cudaStandIn::shading::noEntry})
+        {
+            // The built-in grey diffuse stands in for a material that is not there.
+            const SurfaceClosure closure = context.evaluateSurface(hitOn(outside, outside));
+            EXPECT_NEAR(closures::sampledAlbedo(closure, fromAbove, 200)[0], 0.8f, 1e-4f);
+            EXPECT_TRUE(closure.visibility.camera);
+            EXPECT_FALSE(context.medium(outside, hitOn(material)).present);
+            EXPECT_TRUE(context.emission(outside, hitOn(material)).radiance.isBlack());
+        }
+    });
+}
+
+TEST_F(MaterialsTest, BumpAndNormalMapsTurnTheShadingNormal)
+{
+    ShaderSystem system;
+    // A saw wave along world x rises by one per unit: the bumped normal leans back by 45°.
+    Node* bumped = diffuse(scene, 0.5f);
+    Node* ramp = put(*bumped, P_BUMP, NT_TEX_SAWWAVE);
+    setGrey(*ramp, P_OFFSET, 0.0f);
+    // A normal map texel (1, 0.5, 0.5) leans the normal fully along the tangent (x); one of
+    // (0.5, 0.5, 1) keeps it.
+    const unsigned char leaning[4] = {255, 128, 128, 255};
+    Node* mapped = diffuse(scene, 0.5f);
+    mapped->pin(P_NORMAL).connectTo(scene.image(NT_TEX_IMAGE, LDR_RGBA, 1, 1, pixelBytes(leaning, 4)), 0);
+    const std::uint16_t bumpMaterial = system.compileMaterial(bumped, noneOperand);
+    const std::uint16_t mapMaterial = system.compileMaterial(mapped, noneOperand);
+    withProgram(system, [&](const ShadingContext& context) {
+        SurfaceHit hit = hitOn(bumpMaterial);
+        hit.shadingNormal = {0, 0, 1};
+        hit.position = {0.3f, 0.0f, 0.0f};
+        const SurfaceClosure closure = context.evaluateSurface(hit);
+        EXPECT_NEAR(closure.normal.x, -std::sqrt(0.5f), 2e-3f);
+        EXPECT_NEAR(closure.normal.z, std::sqrt(0.5f), 2e-3f);
+        EXPECT_NEAR(geomath::dot(closure.tangent, closure.normal), 0.0f, 1e-5f);
+        SurfaceHit mappedHit = hitOn(mapMaterial);
+        mappedHit.shadingNormal = {0, 0, 1};
+        const SurfaceClosure turned = context.evaluateSurface(mappedHit);
+        // (2 · 1 - 1, 2 · 128 / 255 - 1, 2 · 128 / 255 - 1) normalised.
+        const float small = 2.0f * 128.0f / 255.0f - 1.0f;
+        const float length = std::sqrt(1.0f + 2.0f * small * small);
+        EXPECT_NEAR(turned.normal.x, 1.0f / length, 1e-3f);
+        EXPECT_NEAR(turned.normal.z, small / length, 1e-3f);
+    });
+}
+
+TEST_F(MaterialsTest, AGlossyFilmColoursItsReflection)
+{
+    ShaderSystem system;
+    Node* bare = scene.make(NT_MAT_GLOSSY);
+    setColour(*bare, P_DIFFUSE, 0.0f, 0.0f, 0.0f);
+    setGrey(*bare, P_ROUGHNESS, 0.0f);
+    Node* coated = scene.make(NT_MAT_GLOSSY);
+    setColour(*coated, P_DIFFUSE, 0.0f, 0.0f, 0.0f);
+    setGrey(*coated, P_ROUGHNESS, 0.0f);
+    setGrey(*coated, P_FILM_WIDTH, 0.1f); // 100 nm
+    coated->pin(P_FILM_INDEX).writeFloat(1.45f, 0);
+    const std::uint16_t bareMaterial = system.compileMaterial(bare, noneOperand);
+    const std::uint16_t coatedMaterial = system.compileMaterial(coated, noneOperand);
+    withProgram(system, [&](const ShadingContext& context) {
+        const Float3 straight{0, 0, 1};
+        const Spectrum plain = closures::sampledAlbedo(context.evaluateSurface(hitOn(bareMaterial)), straight, 50);
+        SurfaceHit hit = hitOn(coatedMaterial);
+        const Spectrum film = closures::sampledAlbedo(context.evaluateSurface(hit), straight, 50);
+        // A mirror coat of index 1.3 (the glossy default) reflects ((1.3 - 1) / 2.3)² head on.
+        for (int w = 0; w < spectralSamples; ++w)
+        {
+            EXPECT_NEAR(plain[w], 0.3f * 0.3f / (2.3f * 2.3f), 1e-5f);
+            EXPECT_NEAR(film[w],
+                        cudaStandIn::shading::thinFilmReflectance(1.0f, hit.wavelengths.nm[w], 100.0f, 1.45f, 1.3f), 1e-5f);
+        }
+        EXPECT_GT(film.maximum() - film.average(), 1e-3f) << "interference varies with wavelength";
+    });
+}
+
+} // namespace materialsTest

@@ -1,0 +1,258 @@
+#include "render/RenderDataCompiler.h"
+
+#include <optional>
+
+#include "app/Log.h"
+#include "geometry/RenderTargetData.h"
+#include "geometry/SceneGeometry.h"
+#include "geometry/SceneGraph.h"
+#include "render/RenderTarget.h"
+
+namespace renderDataCompilerDetail
+{
+// The constructor's empty scene is built with Morton codes, every later scene with the
+// surface-area heuristic.
+constexpr uint32_t emptySceneBuild = 0;
+constexpr uint32_t fullSceneBuild = 1;
+constexpr int stopTimeoutMs = 3000;
+constexpr int idleWaitMs = 1000;
+} // namespace renderDataCompilerDetail
+
+using namespace renderDataCompilerDetail;
+
+RenderDataCompiler::RenderDataCompiler(RenderTarget& owner, RenderDataCompilerProbe* threadProbe)
+    : juce::Thread("render data compiler"), target(owner), probe(threadProbe)
+{
+    currentGeometry = std::make_unique<SceneGeometry>(nullptr, 0, 0);
+    currentGeometry->compile(emptySceneBuild, &cancelRequested, &displacementCache);
+    startThread();
+}
+
+RenderDataCompiler::~RenderDataCompiler()
+{
+    // The exit flag before the cancel byte: work taken before it sees the byte, and no work is
+    // taken after it, so the thread ends within one poll of the running step.
+    signalThreadShouldExit();
+    cancel();
+    notify();
+    if (!stopThread(stopTimeoutMs))
+        reportError("The render data compiler did not stop within %d ms.", stopTimeoutMs);
+}
+
+bool RenderDataCompiler::compileAsync(SceneGraph& graph, uint64_t level)
+{
+    std::lock_guard<std::recursive_mutex> lock(compilerMutex);
+    if (!acceptUpdate(graph, level))
+        return false;
+    requestCancel();
+    notify();
+    return true;
+}
+
+void RenderDataCompiler::compile(SceneGraph& graph, uint64_t level)
+{
+    // A compile running on the thread gives way; what it left unfinished is compiled here.
+    requestCancel();
+    std::lock_guard<std::mutex> running(compileLock);
+    std::lock_guard<std::recursive_mutex> lock(compilerMutex);
+    acceptUpdate(graph, level);
+    if (takeWork())
+        compileCurrent();
+    // The caller commits this compile itself: a report the thread still owes is stale.
+    requestCancel();
+}
+
+void RenderDataCompiler::fillRenderData(RenderTargetData& snapshot)
+{
+    std::lock_guard<std::recursive_mutex> lock(compilerMutex);
+    snapshot.geometry = compiledGeometry;
+    displacementCache.copyTo(snapshot.displacement);
+    emissionBuilder.copyTo(snapshot.emitters);
+}
+
+// Always drops the pending parts, even while the byte is already raised: an update accepted
+// just before would otherwise still be compiled and reported. The pending displacement list
+// stays, so the height data never misses a change.
+void RenderDataCompiler::cancel()
+{
+    std::lock_guard<std::recursive_mutex> lock(compilerMutex);
+    requestCancel();
+    newGeometryPending = false;
+    pendingGeometry.reset();
+    pendingEmitters.reset();
+}
+
+void RenderDataCompiler::run()
+{
+    while (!threadShouldExit())
+    {
+        bool worked = false;
+        uint64_t level = 0;
+        {
+            std::lock_guard<std::mutex> running(compileLock);
+            {
+                std::lock_guard<std::recursive_mutex> lock(compilerMutex);
+                worked = !threadShouldExit() && takeWork();
+                level = compileChangeLevel;
+            }
+            if (worked)
+            {
+                if (probe)
+                    probe->compileStarting(level, cancelRequested);
+                compileCurrent();
+            }
+        }
+        if (!worked)
+            wait(idleWaitMs);
+        else if (notifyTarget() && probe)
+            probe->targetNotified(level);
+    }
+}
+
+void RenderDataCompiler::timerCallback()
+{
+    stopTimer();
+}
+
+// An update takes exactly the parts whose scene graph level equals its level.
+bool RenderDataCompiler::acceptUpdate(SceneGraph& graph, uint64_t level)
+{
+    // The scene graph hands its tree over once per level: a second snapshot at a level already
+    // taken would be empty.
+    const SceneGeometry* held = newGeometryPending ? pendingGeometry.get() : currentGeometry.get();
+    const bool geometryTaken = held && held->changeLevel == level && level != 0;
+    if (level == graph.geometryLevel() && !geometryTaken)
+    {
+        newGeometryPending = true;
+        pendingGeometry = graph.createSceneGeometry();
+        pendingEmitters.reset();
+        pendingDisplacements.reset();
+        pendingChangeLevel = level;
+    }
+    if (newGeometryPending ? !pendingGeometry : !currentGeometry)
+        return false;
+    if (level == graph.emitterLevel())
+    {
+        pendingEmitters = graph.emitterMaterials();
+        pendingChangeLevel = level;
+    }
+    if (level == graph.displacementLevel())
+    {
+        pendingDisplacements = graph.displacementMaterials();
+        pendingChangeLevel = level;
+        return true;
+    }
+    return pendingChangeLevel == level;
+}
+
+// Under compilerMutex and compileLock.
+bool RenderDataCompiler::takeWork()
+{
+    if (newGeometryPending)
+    {
+        geometryCompiled = false;
+        currentGeometry = std::move(pendingGeometry);
+        newGeometryPending = false;
+        compiledGeometry = GeometryData();
+    }
+    else if (!pendingEmitters && !pendingDisplacements)
+    {
+        if (geometryCompiled)
+            return false;
+        // A cancelled geometry is compiled again.
+        cancelRequested.store(0, std::memory_order_relaxed);
+        return true;
+    }
+    if (pendingEmitters)
+        currentEmitters = std::move(pendingEmitters);
+    if (pendingDisplacements)
+        currentDisplacements = std::move(pendingDisplacements);
+    compileChangeLevel = pendingChangeLevel;
+    cancelRequested.store(0, std::memory_order_relaxed);
+    return true;
+}
+
+// Under compileLock; compilerMutex only to install the result, so that updates can raise the
+// cancel byte meanwhile.
+void RenderDataCompiler::compileCurrent()
+{
+    if (currentDisplacements)
+    {
+        displacementCache.update(*currentDisplacements, compileChangeLevel, &cancelRequested);
+        // A cancelled update keeps the old heights published: its list is used again next time.
+        if (!isCancelled())
+            currentDisplacements.reset();
+    }
+    const bool newGeometry = compileGeometry();
+    compileEmission(newGeometry);
+}
+
+// True when a geometry compile finished just now.
+bool RenderDataCompiler::compileGeometry()
+{
+    if (!currentGeometry)
+        return false;
+    const bool compileNow = !currentGeometry->done;
+    if (compileNow)
+        currentGeometry->compile(fullSceneBuild, &cancelRequested, &displacementCache);
+    std::lock_guard<std::recursive_mutex> lock(compilerMutex);
+    // The constructor's empty scene arrives compiled; it is installed all the same, or the
+    // thread would take it as unfinished work forever.
+    if (!compileNow && geometryCompiled)
+        return false;
+    compiledGeometry = GeometryData();
+    if (currentGeometry->done)
+        currentGeometry->toGeometryData(compiledGeometry);
+    geometryCompiled = currentGeometry->done;
+    return compileNow && geometryCompiled;
+}
+
+// Without a finished geometry the emitter list waits for the next compile; a cancelled build
+// keeps the published table and its list too. The table addresses the geometry's instances, so
+// a new geometry is given a table of its own even when no emitter material changed (a scene
+// that lost every mesh keeps its emitter level, yet must not keep its emitters).
+void RenderDataCompiler::compileEmission(bool newGeometry)
+{
+    if (!currentGeometry || !currentGeometry->done)
+        return;
+    if (!currentEmitters && newGeometry)
+        currentEmitters = builtEmitters;
+    if (!currentEmitters)
+        return;
+    if (currentEmitters->empty() || currentGeometry->instances.instances.empty())
+        emissionBuilder.clear(compileChangeLevel);
+    else
+        emissionBuilder.build(currentGeometry->instances, *currentEmitters, compileChangeLevel, &cancelRequested);
+    if (!isCancelled())
+        builtEmitters = std::move(currentEmitters);
+}
+
+// Lock order: message manager lock, render target mutex, compilerMutex. The render target may
+// hold its mutex while it destroys this compiler, so both waits give up once the thread is
+// asked to exit.
+bool RenderDataCompiler::notifyTarget()
+{
+    std::optional<juce::MessageManagerLock> messageLock;
+    // Without a message manager there is no message thread to exclude, and the lock could
+    // never be gained.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    {
+        messageLock.emplace(this);
+        if (!messageLock->lockWasGained())
+            return false;
+    }
+    std::unique_lock<std::recursive_mutex> targetLock(target.targetMutex(), std::try_to_lock);
+    while (!targetLock.owns_lock())
+    {
+        if (threadShouldExit())
+            return false;
+        wait(1);
+        targetLock.try_lock();
+    }
+    std::lock_guard<std::recursive_mutex> lock(compilerMutex);
+    const bool superseded = isCancelled();
+    if (!superseded)
+        target.onCompileFinished();
+    requestCancel();
+    return !superseded;
+}

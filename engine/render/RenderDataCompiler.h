@@ -1,0 +1,107 @@
+#pragma once
+// Turns the geometric state of a render target's scene graph into what the render threads
+// upload: displacement height data, compiled geometry with its hierarchies, and the emission
+// sampling table. It decides what to compile, in which order and on which thread, gives up a
+// compile when newer data arrives, and tells the render target when new data is ready.
+//
+// A synchronous compile runs on the caller's thread; asynchronous updates are compiled on the
+// thread "render data compiler". Of a burst of updates only the last compile reports to the
+// render target: every accepted update raises the cancel byte that the running compile polls.
+//
+// Locks, outermost first: the message manager lock (reporting only), the render target's
+// mutex, the compile lock (held while one compile runs), the compiler's own mutex.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include <juce_events/juce_events.h>
+
+#include "geometry/Cancelable.h"
+#include "geometry/DisplacementDataCache.h"
+#include "geometry/EmissionCdfBuilder.h"
+#include "geometry/GeometryData.h"
+#include "nodes/RefCounter.h"
+#include "nodes/RefVector.h"
+#include "shaders/DisplacementMaterialData.h"
+#include "shaders/EmitterMaterialData.h"
+
+class RenderTarget;
+class RenderTargetData;
+class SceneGeometry;
+class SceneGraph;
+
+// Watches the compiler thread, so that tests can pace it and count its reports. Called on the
+// compiler thread while it holds none of the compiler's locks.
+class RenderDataCompilerProbe
+{
+public:
+    // Work of the given level was taken; its compile steps poll cancel next.
+    virtual void compileStarting(uint64_t level, const CancelFlag& cancel) = 0;
+    // The render target was told that the compile of the given level finished.
+    virtual void targetNotified(uint64_t level) = 0;
+
+protected:
+    ~RenderDataCompilerProbe() = default;
+};
+
+class RenderDataCompiler : public juce::Thread, private juce::Timer
+{
+public:
+    // Compiles the empty scene at once and starts the thread, whose first round reports it.
+    explicit RenderDataCompiler(RenderTarget& target, RenderDataCompilerProbe* probe = nullptr);
+    ~RenderDataCompiler() override;
+    RenderDataCompiler(const RenderDataCompiler&) = delete;
+    RenderDataCompiler& operator=(const RenderDataCompiler&) = delete;
+
+    // Takes the parts of the scene graph that changed at level and wakes the thread; false when
+    // nothing matched the level (the render target then waits for no compile).
+    bool compileAsync(SceneGraph& graph, uint64_t level);
+    // Compiles on the calling thread; the render target is not told: the caller commits itself.
+    void compile(SceneGraph& graph, uint64_t level);
+    // The last complete geometry (arrays shared) and the current displacement and emitter data.
+    void fillRenderData(RenderTargetData& snapshot);
+    // Stops the running compile and drops the pending geometry and emitter list.
+    void cancel();
+
+private:
+    using EmitterList = RefPtr<RefVector<EmitterMaterialData>>;
+    using DisplacementList = RefPtr<RefVector<DisplacementMaterialData>>;
+
+    void run() override;
+    void timerCallback() override;
+
+    bool acceptUpdate(SceneGraph& graph, uint64_t level);
+    bool takeWork();
+    void compileCurrent();
+    bool compileGeometry();
+    void compileEmission(bool newGeometry);
+    bool notifyTarget();
+    bool isCancelled() const { return cancelRequested.load(std::memory_order_relaxed) != 0; }
+    void requestCancel() { cancelRequested.store(1, std::memory_order_relaxed); }
+
+    DisplacementDataCache displacementCache;
+    EmissionCdfBuilder emissionBuilder;
+    std::recursive_mutex compilerMutex;
+    // Held by whoever runs takeWork and compileCurrent, so that a synchronous compile never
+    // works on the current parts while the thread compiles them.
+    std::mutex compileLock;
+    RenderTarget& target;
+    RenderDataCompilerProbe* const probe;
+    bool geometryCompiled = false;
+    CancelFlag cancelRequested{0};
+    bool newGeometryPending = false;
+    std::unique_ptr<SceneGeometry> pendingGeometry;
+    EmitterList pendingEmitters;
+    DisplacementList pendingDisplacements;
+    uint64_t pendingChangeLevel = 0;
+    // Guarded by compileLock.
+    std::unique_ptr<SceneGeometry> currentGeometry;
+    EmitterList currentEmitters;
+    DisplacementList currentDisplacements;
+    uint64_t compileChangeLevel = 0;
+    // The emitter list of the published emission table.
+    EmitterList builtEmitters{new RefVector<EmitterMaterialData>()};
+    // Empty (no arrays, inverted bounds) until a geometry compile finishes.
+    GeometryData compiledGeometry;
+};

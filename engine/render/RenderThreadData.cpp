@@ -1,0 +1,545 @@
+// How a render thread fills its device: once at start the data every render needs, then each
+// handed-over snapshot, part by part and only where the snapshot is newer than what the device
+// holds.
+
+#include "render/RenderThread.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "cuda/OutOfCoreMemory.h"
+#include "cuda/RenderDevice.h"
+#include "render/CameraSettingsData.h"
+#include "render/EnvironmentSettingsData.h"
+#include "render/ImagerSettingsData.h"
+#include "render/ResolutionSettings.h"
+#include "render/SpectralTables.h"
+
+namespace renderThreadData
+{
+// Indices of the scene data context's textures, as the kernels name them.
+enum DataTexture : int
+{
+    NOISE_PERMUTATION = 0, // noiseperm_tex
+    BVH_NODES = 1,         // bvh_tex
+    BVH_INDICES = 2,       // bvh_id_tex
+    INSTANCE_MATRICES = 3, // instance_mats
+    PRIMITIVES = 4,        // tri_primitive_tex
+    UV_DATA = 5,           // tri_extra_data_tex
+    DISPLACEMENT_INDEX = 6, // tri_displacement_index
+    DISPLACEMENT_HEIGHTS = 7, // tri_displacement_tex
+    EMISSION_CDF = 8,      // tri_emission_cdf_tex
+    EMITTER_VERTICES = 9,  // tri_v_tex
+    EMITTER_MATERIALS = 10, // emit_matinfo_tex
+    SHADER_NODES = 11,     // nodes_tex
+    MATERIAL_INDICES = 12, // matindex_tex
+    OBJECT_INDICES = 13,   // objindex_tex
+    RGB_DATA = 14,         // rgbdata_tex
+    FLOAT_DATA = 15,       // floatdata_tex
+    MATRIX_DATA = 16,      // matrixdata_tex
+    GRADIENT_DATA = 17,    // gradient_tex
+    MATERIAL_ORDER = 18,   // matorder_tex
+    OBJECT_ORDER = 19,     // objorder_tex
+    RESPONSE_RED = 22,     // cam_response_R_tex
+    RESPONSE_GREEN = 23,   // cam_response_G_tex
+    RESPONSE_BLUE = 24,    // cam_response_B_tex
+};
+
+constexpr int sceneContext = 0;
+constexpr int previewContext = 1;
+constexpr std::int32_t thinLensCamera = 13;
+
+// An empty or missing array frees its texture.
+template <typename T>
+bool uploadArray(RenderDevice& device, int texture, const VersionedRef<RefVector<T>>& array)
+{
+    const bool empty = !array.ref || array.ref->empty();
+    return device.setDataTexture(sceneContext, texture, empty ? nullptr : array.ref->data(),
+                                 empty ? 0 : std::uint64_t(array.ref->size()) * sizeof(T));
+}
+
+// Uploads the array when its level moved past the applied one; the applied level follows on
+// success.
+template <typename T>
+bool uploadIfNewer(RenderDevice& device, int texture, const VersionedRef<RefVector<T>>& array,
+                   std::uint64_t& appliedLevel)
+{
+    if (array.level <= appliedLevel)
+        return true;
+    if (!uploadArray(device, texture, array))
+        return false;
+    appliedLevel = array.level;
+    return true;
+}
+
+// The headroom preference is a float count of bytes: NaN and negative give 0, huge values clamp.
+std::uint64_t headroomBytes(float headroom)
+{
+    if (!(headroom > 0.0f))
+        return 0;
+    if (double(headroom) >= double(std::numeric_limits<std::uint64_t>::max()))
+        return std::numeric_limits<std::uint64_t>::max();
+    return std::uint64_t(headroom);
+}
+
+// Keeps the counts, bounds and levels.
+void releaseArrays(GeometryData& geometry)
+{
+    geometry.primitiveData.ref.reset();
+    geometry.uvData.ref.reset();
+    geometry.bvhNodes.ref.reset();
+    geometry.primitiveRefs.ref.reset();
+    geometry.instanceTransforms.ref.reset();
+    geometry.materialAreas.ref.reset();
+    geometry.meshOffsets.ref.reset();
+}
+
+std::uint32_t nonNegative(std::int32_t value)
+{
+    return value < 0 ? 0u : std::uint32_t(value);
+}
+} // namespace renderThreadData
+
+using namespace renderThreadData;
+
+struct RenderThread::ApplyFlags
+{
+    bool passesChanged = false;   // A: the film's pass set must be rebuilt
+    bool infoFilmChanged = false; // B
+    bool geometryChanged = false; // C
+    bool cameraKindChanged = false; // D
+    bool filmSizeChanged = false; // E
+};
+
+std::int32_t RenderThread::initializeDevice()
+{
+    if (!deviceRef.bind())
+        return STATUS_DATA_FAILED;
+
+    CameraSettingsData defaultCamera;
+    defaultCamera.nodeType = thinLensCamera;
+    camera.setFromSettings(defaultCamera);
+    camera.setResolution(0, 0);
+
+    const SpectralTables& tables = spectralTables();
+    const bool ready =
+        deviceRef.uploadCamera(camera, 0, 0, false, noInstancesFlag) &&
+        deviceRef.uploadTransferTables(tables.cmfTable.data()) &&
+        deviceRef.uploadColorTables(tables.rgbSpectrumTables[0].data(), tables.rgbSpectrumTables[1].data()) &&
+        deviceRef.setDataTexture(sceneContext, NOISE_PERMUTATION, tables.noisePermutation.data(),
+                                 sizeof(tables.noisePermutation)) &&
+        deviceRef.setDataTexture(previewContext, BVH_NODES, tables.emptyBvhNode.data(), sizeof(tables.emptyBvhNode));
+    if (ready)
+        return STATUS_OK;
+    deviceRef.unbind();
+    return STATUS_DATA_FAILED;
+}
+
+bool RenderThread::applyRenderData()
+{
+    std::unique_ptr<RenderTargetData> snapshot;
+    {
+        std::lock_guard<std::recursive_mutex> lock(dataMutex);
+        if (pending.load() == 0 || !pendingData)
+            return false;
+        snapshot = std::move(pendingData);
+        pending = 0;
+        if (!snapshot->partial)
+            completeData = true;
+    }
+    if (status.load() != STATUS_OK)
+        snapshot->restart = true;
+
+    ApplyFlags flags;
+    if (snapshot->changeLevel >= appliedLevel.load())
+    {
+        if (!snapshot->partial)
+        {
+            viewBlock.subsamplingMode = nonNegative(snapshot->options.subsampling);
+            viewBlock.clayMode = nonNegative(snapshot->options.clayMode);
+            std::copy_n(snapshot->options.regionStart, 2, viewBlock.regionMin);
+            std::copy_n(snapshot->options.regionEnd, 2, viewBlock.regionMax);
+        }
+        asyncTonemap = nonNegative(snapshot->asyncTonemapType);
+    }
+
+    RenderTargetData& data = *snapshot;
+    // The rows in their order; the first failure leaves the later parts for the next snapshot.
+    const bool applied = applyRenderPasses(data, flags) && applyGeometry(data, flags) && applyEmitters(data) &&
+                         applyDisplacement(data) && applyKernel(data, flags) && applyResolutionAndFilm(data, flags) &&
+                         applyShaders(data) && applyEnvironment(data) && applyCamera(data, flags) &&
+                         applyImager(data, flags) && applyPostProcessing(data, flags);
+    if (applied && data.restart && completeData)
+        clearFilmForRestart(flags);
+
+    status = applied ? STATUS_OK : STATUS_DATA_FAILED;
+    appliedLevel = data.changeLevel;
+    if (data.restart)
+    {
+        samplesTotal = 0.0f;
+        samplesInRegion = 0.0f;
+        samplesAtClockStart = 0.0f;
+    }
+    return true;
+}
+
+// Rows a to d: values the thread keeps for the launches; no device operation.
+bool RenderThread::applyRenderPasses(RenderTargetData& snapshot, ApplyFlags& flags)
+{
+    VersionedRef<RefCounter>& wipe = snapshot.setting(SettingsPart::RenderPassWipe);
+    std::uint64_t& appliedWipe = applied.setting(SettingsPart::RenderPassWipe).level;
+    if (wipe.level > appliedWipe)
+    {
+        if (const RenderPassWipeData* record = wipe.as<RenderPassWipeData>())
+            wipeData.assignFrom(*record);
+        flags.passesChanged = true;
+        appliedWipe = wipe.level;
+    }
+    wipe.ref.reset();
+
+    VersionedRef<RefCounter>& noWipe = snapshot.setting(SettingsPart::RenderPassNoWipe);
+    std::uint64_t& appliedNoWipe = applied.setting(SettingsPart::RenderPassNoWipe).level;
+    if (noWipe.level > appliedNoWipe)
+    {
+        if (const RenderPassNoWipeData* record = noWipe.as<RenderPassNoWipeData>())
+        {
+            flags.infoFilmChanged = noWipeData.infoPasses.empty() != record->infoPasses.empty();
+            // Added to, never cleared: a post-processing run still owed for an earlier change
+            // must not be dropped.
+            if (noWipeData.postProcEnvironment != record->postProcEnvironment)
+                postProcessNeeded = true;
+            noWipeData.assignFrom(*record);
+        }
+        appliedNoWipe = noWipe.level;
+    }
+    noWipe.ref.reset();
+
+    {
+        std::lock_guard<std::recursive_mutex> lock(requestMutex);
+        tonemapPassSet = RenderPassIdSet::intersection(snapshot.asyncTonemapPasses, wipeData.passes);
+    }
+
+    VersionedRef<RefCounter>& layer = snapshot.setting(SettingsPart::RenderLayer);
+    std::uint64_t& appliedLayer = applied.setting(SettingsPart::RenderLayer).level;
+    if (layer.level > appliedLayer)
+    {
+        if (const RenderLayerSettingsData* record = layer.as<RenderLayerSettingsData>())
+            renderLayer.assignFrom(*record);
+        appliedLayer = layer.level;
+    }
+    layer.ref.reset();
+    return true;
+}
+
+bool RenderThread::applyGeometry(RenderTargetData& snapshot, ApplyFlags& flags)
+{
+    GeometryData& geometry = snapshot.geometry;
+    GeometryData& done = applied.geometry;
+    // A hierarchy built by the other method has new nodes and indices even at the same levels.
+    if (geometry.fullBuild > done.fullBuild)
+    {
+        done.bvhNodes.level = 0;
+        done.primitiveRefs.level = 0;
+        done.changeLevel = 0;
+    }
+    bool uploaded = true;
+    if (done.changeLevel < geometry.changeLevel)
+    {
+        done.fullBuild = geometry.fullBuild;
+        noInstancesFlag = !geometry.instanceTransforms.ref || geometry.instanceTransforms.ref->empty();
+        uploaded = uploadIfNewer(deviceRef, PRIMITIVES, geometry.primitiveData, done.primitiveData.level) &&
+                   uploadIfNewer(deviceRef, UV_DATA, geometry.uvData, done.uvData.level) &&
+                   uploadIfNewer(deviceRef, BVH_NODES, geometry.bvhNodes, done.bvhNodes.level) &&
+                   uploadIfNewer(deviceRef, BVH_INDICES, geometry.primitiveRefs, done.primitiveRefs.level) &&
+                   uploadIfNewer(deviceRef, INSTANCE_MATRICES, geometry.instanceTransforms,
+                                 done.instanceTransforms.level);
+        if (uploaded)
+        {
+            const Aabb& box = geometry.bounds;
+            const float bounds[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
+            uploaded = deviceRef.uploadSceneBounds(bounds);
+        }
+        if (uploaded)
+        {
+            done.changeLevel = geometry.changeLevel;
+            flags.geometryChanged = true;
+        }
+    }
+    releaseArrays(geometry);
+    return uploaded;
+}
+
+bool RenderThread::applyEmitters(RenderTargetData& snapshot)
+{
+    EmitterData& emitters = snapshot.emitters;
+    EmitterData& done = applied.emitters;
+    bool uploaded = true;
+    if (done.changeLevel < emitters.changeLevel)
+    {
+        uploaded = uploadIfNewer(deviceRef, EMISSION_CDF, emitters.cdf, done.cdf.level) &&
+                   uploadIfNewer(deviceRef, EMITTER_VERTICES, emitters.emitters, done.emitters.level) &&
+                   uploadIfNewer(deviceRef, EMITTER_MATERIALS, emitters.materialWeights, done.materialWeights.level);
+        emitterValues = {emitters.emitterCount, emitters.emitterMeshCount};
+        if (uploaded)
+            done.changeLevel = emitters.changeLevel;
+    }
+    emitters.cdf.reset();
+    emitters.emitters.reset();
+    emitters.materialWeights.reset();
+    return uploaded;
+}
+
+bool RenderThread::applyDisplacement(RenderTargetData& snapshot)
+{
+    DisplacementData& displacement = snapshot.displacement;
+    DisplacementData& done = applied.displacement;
+    bool uploaded = true;
+    if (done.changeLevel < displacement.changeLevel)
+    {
+        uploaded = uploadIfNewer(deviceRef, DISPLACEMENT_HEIGHTS, displacement.heights, done.heights.level) &&
+                   uploadIfNewer(deviceRef, DISPLACEMENT_INDEX, displacement.index, done.index.level);
+        if (uploaded)
+            done.changeLevel = displacement.changeLevel;
+    }
+    displacement.heights.ref.reset();
+    displacement.index.ref.reset();
+    return uploaded;
+}
+
+bool RenderThread::applyKernel(RenderTargetData& snapshot, ApplyFlags& flags)
+{
+    VersionedRef<RefCounter>& part = snapshot.setting(SettingsPart::Kernel);
+    std::uint64_t& done = applied.setting(SettingsPart::Kernel).level;
+    bool uploaded = true;
+    if (part.level > done)
+    {
+        if (const KernelSettingsData* record = part.as<KernelSettingsData>())
+        {
+            kernel.assignFrom(*record);
+            // The device may ask for a new film (another alpha layout); it never takes back a
+            // rebuild the passes already asked for.
+            bool filmChanged = false;
+            uploaded = deviceRef.setKernel(kernel, filmChanged);
+            flags.passesChanged = flags.passesChanged || filmChanged;
+        }
+        if (uploaded)
+            done = part.level;
+    }
+    part.ref.reset();
+    return uploaded;
+}
+
+// Rows i and j: the film follows a new size, pass set or info film.
+bool RenderThread::applyResolutionAndFilm(RenderTargetData& snapshot, ApplyFlags& flags)
+{
+    VersionedRef<RefCounter>& part = snapshot.setting(SettingsPart::Resolution);
+    std::uint64_t& done = applied.setting(SettingsPart::Resolution).level;
+    if (part.level > done)
+    {
+        const ResolutionSettingsData* record = part.as<ResolutionSettingsData>();
+        filmSize[0] = record ? nonNegative(record->width) : 0;
+        filmSize[1] = record ? nonNegative(record->height) : 0;
+        postProcessNeeded = true;
+        flags.filmSizeChanged = true;
+    }
+    bool uploaded = true;
+    if (flags.passesChanged || flags.infoFilmChanged || flags.filmSizeChanged)
+    {
+        uploaded = deviceRef.setFilm(filmSize[0], filmSize[1], kernel.alphaChannel != 0, wipeData.passes,
+                                     !noWipeData.infoPasses.empty());
+        if (uploaded && flags.filmSizeChanged)
+            done = part.level;
+    }
+    part.ref.reset();
+    return uploaded;
+}
+
+bool RenderThread::applyShaders(RenderTargetData& snapshot)
+{
+    ShaderData& shaders = snapshot.shaderData;
+    ShaderData& done = applied.shaderData;
+    bool uploaded = true;
+    if (shaders.changeLevel != 0 && shaders.changeLevel > done.changeLevel)
+    {
+        uploaded = uploadIfNewer(deviceRef, MATERIAL_INDICES, shaders.materialIndices, done.materialIndices.level) &&
+                   uploadIfNewer(deviceRef, OBJECT_INDICES, shaders.objectLayerIndices,
+                                 done.objectLayerIndices.level) &&
+                   uploadIfNewer(deviceRef, RGB_DATA, shaders.vec4Data, done.vec4Data.level) &&
+                   uploadIfNewer(deviceRef, FLOAT_DATA, shaders.floatData, done.floatData.level) &&
+                   uploadIfNewer(deviceRef, MATRIX_DATA, shaders.matrixData, done.matrixData.level) &&
+                   uploadIfNewer(deviceRef, GRADIENT_DATA, shaders.tableData, done.tableData.level) &&
+                   uploadIfNewer(deviceRef, MATERIAL_ORDER, shaders.materialIds, done.materialIds.level) &&
+                   uploadIfNewer(deviceRef, OBJECT_ORDER, shaders.objectLayerIds, done.objectLayerIds.level);
+        if (uploaded)
+            uploaded = applyShaderProgram(shaders);
+        if (uploaded)
+            done.changeLevel = shaders.changeLevel;
+    }
+    shaders.clear();
+    return uploaded;
+}
+
+// The node program names images by their index in the image list; the device patches those
+// entries to where it placed each image, so the program follows every new image list.
+bool RenderThread::applyShaderProgram(const ShaderData& shaders)
+{
+    ShaderData& done = applied.shaderData;
+    const bool nodesMoved = shaders.shaderNodes.level > done.shaderNodes.level;
+    const bool imagesMoved = shaders.images.level > done.images.level;
+    const bool linksMoved = shaders.imageLinks.level > done.imageLinks.level;
+    if (!nodesMoved && !imagesMoved && !linksMoved)
+        return true;
+
+    std::vector<ShaderNode> program;
+    if (shaders.shaderNodes.ref)
+        program.assign(shaders.shaderNodes.ref->begin(), shaders.shaderNodes.ref->end());
+    const ShaderImage* images = shaders.images.ref ? shaders.images.ref->data() : nullptr;
+    const std::size_t imageCount = shaders.images.ref ? shaders.images.ref->size() : 0;
+    if (imagesMoved)
+    {
+        const std::uint64_t reserve =
+            headroomBytes(OutOfCorePreferences::current().gpuHeadroom) + program.size() * sizeof(ShaderNode);
+        if (!deviceRef.setImages(sceneContext, images, imageCount, reserve))
+            return false;
+        done.images.level = shaders.images.level;
+    }
+    const ImageLink* links = shaders.imageLinks.ref ? shaders.imageLinks.ref->data() : nullptr;
+    const std::size_t linkCount = shaders.imageLinks.ref ? shaders.imageLinks.ref->size() : 0;
+    deviceRef.mapImageIndices(sceneContext, images, imageCount, links, linkCount, program.data(), program.size());
+    if (!deviceRef.setDataTexture(sceneContext, SHADER_NODES, program.empty() ? nullptr : program.data(),
+                                  std::uint64_t(program.size()) * sizeof(ShaderNode)))
+        return false;
+    done.shaderNodes.level = std::max(done.shaderNodes.level, shaders.shaderNodes.level);
+    done.imageLinks.level = std::max(done.imageLinks.level, shaders.imageLinks.level);
+    return true;
+}
+
+bool RenderThread::applyEnvironment(RenderTargetData& snapshot)
+{
+    VersionedRef<RefCounter>& part = snapshot.setting(SettingsPart::Environment);
+    std::uint64_t& done = applied.setting(SettingsPart::Environment).level;
+    bool uploaded = true;
+    if (part.level > done)
+    {
+        if (const EnvironmentSettingsData* record = part.as<EnvironmentSettingsData>())
+        {
+            const std::uint32_t samplingLevel = std::uint32_t(environment.samplingChangeLevel());
+            environment.update(*record);
+            const bool rebuildTable = samplingLevel < record->samplingChangeLevel;
+            uploaded = deviceRef.uploadEnvironment(environment, environment.sunSkyModel(), rebuildTable);
+        }
+        if (uploaded)
+            done = part.level;
+    }
+    part.ref.reset();
+    return uploaded;
+}
+
+bool RenderThread::applyCamera(RenderTargetData& snapshot, ApplyFlags& flags)
+{
+    VersionedRef<RefCounter>& part = snapshot.setting(SettingsPart::Camera);
+    std::uint64_t& done = applied.setting(SettingsPart::Camera).level;
+    bool uploaded = true;
+    const CameraSettingsData* record = part.as<CameraSettingsData>();
+    if (record && (part.level > done || flags.filmSizeChanged || flags.geometryChanged))
+    {
+        const bool wasPanoramic = camera.isPanoramic();
+        const std::int32_t stereoOutput = camera.stereoOutputMode();
+        camera.setFromSettings(*record);
+        flags.cameraKindChanged = wasPanoramic != camera.isPanoramic() || stereoOutput != camera.stereoOutputMode();
+        camera.setResolution(filmSize[0], filmSize[1]);
+        uploaded = deviceRef.uploadCamera(camera, filmSize[0], filmSize[1], completeData && record->autofocus != 0,
+                                          noInstancesFlag);
+        if (uploaded)
+            done = std::max(done, part.level);
+    }
+    part.ref.reset();
+    return uploaded;
+}
+
+bool RenderThread::applyImager(RenderTargetData& snapshot, ApplyFlags& flags)
+{
+    VersionedRef<RefCounter>& part = snapshot.setting(SettingsPart::Imager);
+    std::uint64_t& done = applied.setting(SettingsPart::Imager).level;
+    bool uploaded = true;
+    const ImagerSettingsData* record = part.as<ImagerSettingsData>();
+    if (record && (part.level > done || flags.cameraKindChanged))
+    {
+        imager.update(*record, camera.isPanoramic(), camera.stereoOutputMode());
+        premultiplied = record->premultipliedAlpha != 0;
+        if (imager.responseCurveChanged())
+        {
+            imager.takeResponseCurve(responseCurve[0], responseCurve[1], responseCurve[2], responseLength);
+            responseUploadPending = true;
+        }
+        if (responseUploadPending)
+            uploaded = uploadResponseCurve();
+        if (uploaded)
+        {
+            done = std::max(done, part.level);
+            postProcessNeeded = true;
+        }
+    }
+    part.ref.reset();
+    return uploaded;
+}
+
+// A curve that failed to upload stays pending, so the next imager step tries again.
+bool RenderThread::uploadResponseCurve()
+{
+    const int textures[3] = {RESPONSE_RED, RESPONSE_GREEN, RESPONSE_BLUE};
+    const std::uint64_t bytes = responseLength * sizeof(float);
+    for (int channel = 0; channel < 3; ++channel)
+    {
+        const void* values = responseLength == 0 ? nullptr : responseCurve[channel];
+        if (!deviceRef.setDataTexture(sceneContext, textures[channel], values, values ? bytes : 0))
+            return false;
+    }
+    responseUploadPending = false;
+    return true;
+}
+
+bool RenderThread::applyPostProcessing(RenderTargetData& snapshot, ApplyFlags& flags)
+{
+    VersionedRef<RefCounter>& part = snapshot.setting(SettingsPart::PostProc);
+    std::uint64_t& done = applied.setting(SettingsPart::PostProc).level;
+    bool uploaded = true;
+    if (part.level > done || flags.filmSizeChanged)
+    {
+        if (const PostProcSettingsData* record = part.as<PostProcSettingsData>())
+            postProc.assignFrom(*record);
+        else
+            postProc.resetPayload();
+        const bool enabled = postProc.enabled != 0;
+        uploaded = enabled ? deviceRef.setPostProcessing(filmSize[0], filmSize[1]) : deviceRef.setPostProcessing(0, 0);
+        if (uploaded)
+        {
+            done = std::max(done, part.level);
+            postProcessNeeded = enabled;
+        }
+    }
+    part.ref.reset();
+    return uploaded;
+}
+
+void RenderThread::clearFilmForRestart(const ApplyFlags& flags)
+{
+    if (flags.passesChanged || flags.filmSizeChanged || regionIsWholeFilm(viewBlock.regionMin, viewBlock.regionMax))
+    {
+        deviceRef.clearFilm(nullptr);
+    }
+    else
+    {
+        const FilmRegion region{viewBlock.regionMin[0], viewBlock.regionMin[1], viewBlock.regionMax[0],
+                                viewBlock.regionMax[1]};
+        deviceRef.clearFilm(&region);
+    }
+    postProcessNeeded = true;
+}
+
+bool RenderThread::regionIsWholeFilm(const std::uint32_t regionMin[2], const std::uint32_t regionMax[2]) const
+{
+    return regionMin[0] == 0 && regionMin[1] == 0 && std::uint64_t(regionMax[0]) + 1 == filmSize[0] &&
+           std::uint64_t(regionMax[1]) + 1 == filmSize[1];
+}

@@ -1,0 +1,297 @@
+#include "render/RenderThread.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "render/RenderThreadTestSupport.h"
+#include "render/SpectralTables.h"
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::Contains;
+
+namespace renderThreadDataTest
+{
+using namespace renderThreadTest;
+
+std::string shaderNodesUpload()
+{
+    return "texture 0 nodes_tex " + std::to_string(2 * sizeof(ShaderNode));
+}
+
+class RenderThreadDataTest : public ::testing::Test
+{
+protected:
+    RenderThreadDataTest() : thread(device, target.target) {}
+
+    // Hands the snapshot over and applies it; the device's calls of that application alone.
+    std::vector<std::string> apply(const RenderTargetData& snapshot)
+    {
+        device.clearCalls();
+        thread.setRenderData(snapshot);
+        EXPECT_TRUE(thread.applyRenderData());
+        return device.calls();
+    }
+
+    TestTarget target;
+    RecordingRenderDevice device;
+    ScriptedRenderThread thread;
+    const RenderTargetData first = completeSnapshot(1);
+};
+
+TEST_F(RenderThreadDataTest, FirstCompleteSnapshotUploadsEveryPartToItsNamedTexture)
+{
+    const std::vector<std::string> expected = {
+        "texture 0 tri_primitive_tex 48",
+        "texture 0 tri_extra_data_tex 40",
+        "texture 0 bvh_tex 64",
+        "texture 0 bvh_id_tex 28",
+        "texture 0 instance_mats 32",
+        "bounds",
+        "texture 0 tri_emission_cdf_tex 12",
+        "texture 0 tri_v_tex 16",
+        "texture 0 emit_matinfo_tex 24",
+        "texture 0 tri_displacement_tex 18",
+        "texture 0 tri_displacement_index 20",
+        "kernel 25",
+        "film 64x48 passes 1",
+        "texture 0 matindex_tex 2",
+        "texture 0 objindex_tex 4",
+        "texture 0 rgbdata_tex 16",
+        "texture 0 floatdata_tex 4",
+        "texture 0 matrixdata_tex " + std::to_string(sizeof(Zizuza::Matrix<float>)),
+        "texture 0 gradient_tex 12",
+        "texture 0 matorder_tex 20",
+        "texture 0 objorder_tex 24",
+        "mapImages 2",
+        shaderNodesUpload(),
+        "environment",
+        "camera 64x48",
+        // The linear response has no curves.
+        "free 0 cam_response_R_tex",
+        "free 0 cam_response_G_tex",
+        "free 0 cam_response_B_tex",
+        "postProcessing 64x48",
+        "clear whole",
+    };
+    EXPECT_THAT(apply(first), ElementsAreArray(expected));
+    EXPECT_EQ(thread.renderStatus(), 0);
+    EXPECT_EQ(thread.appliedChangeLevel(), 1u);
+    EXPECT_TRUE(thread.hasCompleteData());
+    EXPECT_EQ(thread.filmWidth(), 64u);
+    EXPECT_EQ(thread.filmHeight(), 48u);
+    EXPECT_EQ(thread.pendingState(), 0);
+    EXPECT_FALSE(thread.applyRenderData()) << "nothing pending";
+    // The same parts again at a newer level of the snapshot alone: nothing moved.
+    EXPECT_THAT(apply(nextSnapshot(first, 2, false)), IsEmpty());
+}
+
+TEST_F(RenderThreadDataTest, SnapshotsApplyOnlyTheirNewerParts)
+{
+    apply(first);
+    struct Case
+    {
+        const char* edit;
+        bool restart;
+        void (*change)(RenderTargetData&, std::uint64_t level);
+        std::vector<std::string> calls;
+    };
+    // In order: each case starts from the state the cases before it left.
+    const Case cases[] = {
+        {"camera in a render region: only the region is cleared", true,
+         [](RenderTargetData& s, std::uint64_t level) {
+             s.setting(SettingsPart::Camera) = part(thinLensCamera(), level);
+             s.options.regionStart[0] = 4;
+             s.options.regionStart[1] = 5;
+             s.options.regionEnd[0] = 10;
+             s.options.regionEnd[1] = 11;
+         },
+         {"camera 64x48", "clear 4,5-10,11"}},
+        {"passes in a render region: a new film, cleared whole", true,
+         [](RenderTargetData& s, std::uint64_t level) {
+             s.setting(SettingsPart::RenderPassWipe) = part(wipePasses({RENDER_PASS_BEAUTY, RenderPassId(1)}), level);
+             s.options.regionStart[0] = 4;
+             s.options.regionEnd[0] = 10;
+         },
+         {"film 64x48 passes 2", "clear whole"}},
+        {"a kernel asking for a new film in a render region: cleared whole", true,
+         [](RenderTargetData& s, std::uint64_t level) {
+             auto* kernel = new KernelSettingsData();
+             kernel->nodeType = 24;
+             s.setting(SettingsPart::Kernel) = part(kernel, level);
+             s.options.regionStart[0] = 4;
+             s.options.regionEnd[0] = 10;
+         },
+         {"kernel 24", "film 64x48 passes 2", "clear whole"}},
+        {"a hierarchy of the other build: the BVH arrays again though their levels did not move", false,
+         [](RenderTargetData& s, std::uint64_t) { s.geometry.fullBuild = 1; },
+         {"texture 0 bvh_tex 64", "texture 0 bvh_id_tex 28", "bounds", "camera 64x48"}},
+        {"one displacement array: that array alone", false,
+         [](RenderTargetData& s, std::uint64_t level) {
+             s.displacement.changeLevel = level;
+             s.displacement.index = array<std::uint32_t>(1, level);
+         },
+         {"texture 0 tri_displacement_index 4"}},
+        {"imager without restart: nothing to upload, nothing cleared", false,
+         [](RenderTargetData& s, std::uint64_t level) {
+             s.setting(SettingsPart::Imager) = part(new ImagerSettingsData(), level);
+         },
+         {}},
+        {"resolution in a render region: cleared whole", true,
+         [](RenderTargetData& s, std::uint64_t level) {
+             s.setting(SettingsPart::Resolution) = part(resolution(64, 48), level);
+             s.options.regionStart[0] = 4;
+             s.options.regionEnd[0] = 10;
+         },
+         {"film 64x48 passes 2", "camera 64x48", "postProcessing 64x48", "clear whole"}},
+        {"resolution alone: film, camera and post-processing follow", true,
+         [](RenderTargetData& s, std::uint64_t level) {
+             s.setting(SettingsPart::Resolution) = part(resolution(32, 24), level);
+             s.options.regionEnd[0] = 31;
+             s.options.regionEnd[1] = 23;
+         },
+         {"film 32x24 passes 2", "camera 32x24", "postProcessing 32x24", "clear whole"}},
+    };
+    std::uint64_t level = 1;
+    for (const Case& c : cases)
+    {
+        // Each edit starts from the first snapshot's values at a fresh level.
+        RenderTargetData snapshot = nextSnapshot(first, ++level, c.restart);
+        c.change(snapshot, level);
+        device.kernelAsksForFilm = snapshot.setting(SettingsPart::Kernel).level == level;
+        EXPECT_THAT(apply(snapshot), ElementsAreArray(c.calls)) << c.edit;
+        EXPECT_EQ(thread.renderStatus(), 0) << c.edit;
+        EXPECT_EQ(thread.appliedChangeLevel(), level) << c.edit;
+    }
+}
+
+TEST_F(RenderThreadDataTest, FailedKernelUploadLeavesTheLaterPartsToTheNextSnapshot)
+{
+    device.failOn("kernel");
+    const std::vector<std::string> partial = apply(first);
+    EXPECT_EQ(partial.back(), "kernel 25");
+    EXPECT_EQ(thread.renderStatus(), 7);
+    EXPECT_EQ(thread.appliedChangeLevel(), 1u) << "the level is taken even after a failure";
+
+    device.failOn("");
+    // The next snapshot is not a restarting one by itself, and nothing in it is newer.
+    const std::vector<std::string> calls = apply(nextSnapshot(first, 2, false));
+    const std::vector<std::string> expected = {
+        "kernel 25",
+        "film 64x48 passes 1",
+        "texture 0 matindex_tex 2",
+        "texture 0 objindex_tex 4",
+        "texture 0 rgbdata_tex 16",
+        "texture 0 floatdata_tex 4",
+        "texture 0 matrixdata_tex " + std::to_string(sizeof(Zizuza::Matrix<float>)),
+        "texture 0 gradient_tex 12",
+        "texture 0 matorder_tex 20",
+        "texture 0 objorder_tex 24",
+        "mapImages 2",
+        shaderNodesUpload(),
+        "environment",
+        "camera 64x48",
+        "free 0 cam_response_R_tex",
+        "free 0 cam_response_G_tex",
+        "free 0 cam_response_B_tex",
+        "postProcessing 64x48",
+        "clear whole",
+    };
+    EXPECT_THAT(calls, ElementsAreArray(expected));
+    EXPECT_EQ(thread.renderStatus(), 0);
+}
+
+TEST_F(RenderThreadDataTest, FilmSizeChangeWithoutPostProcessingDataRestoresTheDefaults)
+{
+    apply(first);
+    EXPECT_EQ(thread.postProcData().bloomPower, 2.0f);
+    RenderTargetData snapshot = nextSnapshot(first, 2, true);
+    snapshot.setting(SettingsPart::Resolution) = part(resolution(16, 16), 2);
+    snapshot.setting(SettingsPart::PostProc) = VersionedRef<RefCounter>();
+    EXPECT_THAT(apply(snapshot), Contains("postProcessing 0x0"));
+    EXPECT_TRUE(thread.postProcData().samePayload(PostProcSettingsFields()));
+}
+
+TEST_F(RenderThreadDataTest, TwoSnapshotsHandedOverBeforeApplyingAreMergedAndRestart)
+{
+    apply(first);
+    RenderTargetData cameraEdit = nextSnapshot(first, 2, true);
+    cameraEdit.setting(SettingsPart::Camera) = part(thinLensCamera(), 2);
+    RenderTargetData imagerEdit = nextSnapshot(first, 3, false);
+    auto* imager = new ImagerSettingsData();
+    imager->premultipliedAlpha = 1;
+    imagerEdit.setting(SettingsPart::Imager) = part(imager, 3);
+
+    device.clearCalls();
+    thread.setRenderData(cameraEdit);
+    thread.setRenderData(imagerEdit);
+    EXPECT_EQ(thread.pendingState(), 1) << "the last hand-over decides the state";
+    EXPECT_TRUE(thread.applyRenderData());
+    EXPECT_FALSE(thread.applyRenderData()) << "one merged record";
+    EXPECT_THAT(device.calls(), ElementsAre("camera 64x48", "clear whole"));
+    EXPECT_EQ(thread.appliedChangeLevel(), 3u);
+    EXPECT_EQ(thread.appliedData().setting(SettingsPart::Imager).level, 3u);
+    EXPECT_EQ(thread.appliedData().setting(SettingsPart::Camera).level, 2u);
+}
+
+TEST_F(RenderThreadDataTest, PausedSnapshotKeepsTheViewAndDoesNotCompleteTheData)
+{
+    RenderTargetData paused;
+    paused.changeLevel = 1;
+    paused.partial = true;
+    paused.options.subsampling = 4;
+    paused.setting(SettingsPart::Imager) = part(new ImagerSettingsData(), 1);
+    apply(paused);
+    EXPECT_FALSE(thread.hasCompleteData());
+    EXPECT_EQ(thread.view().subsamplingMode, 0u);
+    EXPECT_THAT(device.calls(), Not(Contains("clear whole")));
+}
+
+TEST_F(RenderThreadDataTest, InitialisationUploadsTheTablesAndUnbindsAfterAFailure)
+{
+    EXPECT_EQ(thread.initializeDevice(), 0);
+    EXPECT_THAT(device.calls(),
+                ElementsAre("bind", "camera 0x0", "transferTables", "colorTables",
+                            "texture 0 noiseperm_tex " + std::to_string(4 * SpectralTables::noiseEntries),
+                            "texture 1 bvh_tex " + std::to_string(SpectralTables::bvhNodeBytes)));
+
+    const struct
+    {
+        const char* failing;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"bind", {"bind"}},
+        {"colorTables", {"bind", "camera 0x0", "transferTables", "colorTables", "unbind"}},
+    };
+    for (const auto& c : cases)
+    {
+        device.clearCalls();
+        device.failOn(c.failing);
+        EXPECT_EQ(thread.initializeDevice(), 7) << c.failing;
+        EXPECT_THAT(device.calls(), ElementsAreArray(c.calls)) << c.failing;
+    }
+}
+
+TEST(RenderThreadInitialisation, TwoThreadsBuildTheSharedTablesOnce)
+{
+    TestTarget target;
+    RecordingRenderDevice devices[2];
+    ScriptedRenderThread first(devices[0], target.target);
+    ScriptedRenderThread second(devices[1], target.target);
+    std::int32_t statuses[2] = {-1, -1};
+    std::thread other([&] { statuses[1] = second.initializeDevice(); });
+    statuses[0] = first.initializeDevice();
+    other.join();
+    EXPECT_EQ(statuses[0], 0);
+    EXPECT_EQ(statuses[1], 0);
+    EXPECT_EQ(spectralTablesBuildCount(), 1);
+}
+} // namespace renderThreadDataTest

@@ -1,0 +1,152 @@
+#include "render/RenderThread.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render/RenderThreadTestSupport.h"
+
+namespace renderThreadResultsTest
+{
+using namespace renderThreadTest;
+
+// The passes of a result request, in the order they are tonemapped.
+const std::vector<RenderPassId> threePasses = {RENDER_PASS_BEAUTY, RenderPassId(1), RenderPassId(2)};
+
+class RenderThreadResultsTest : public ::testing::Test
+{
+protected:
+    RenderThreadResultsTest() : thread(device, target.target) {}
+
+    void applyThreePassSnapshot(std::uint64_t level)
+    {
+        RenderTargetData snapshot = completeSnapshot(level);
+        snapshot.setting(SettingsPart::RenderPassWipe) = part(wipePasses({threePasses[0], threePasses[1], threePasses[2]}), level);
+        snapshot.asyncTonemapPasses = orderedPasses({threePasses[0], threePasses[1], threePasses[2]});
+        thread.setRenderData(snapshot);
+        ASSERT_TRUE(thread.applyRenderData());
+        ASSERT_EQ(thread.renderStatus(), 0);
+    }
+
+    std::vector<RenderPassId> resultPasses()
+    {
+        std::vector<RenderPassId> passes;
+        RenderResultGroup& results = thread.lockResults();
+        for (std::size_t i = 0; i < results.count(); ++i)
+            passes.push_back(results.at(i)->renderPassId);
+        thread.unlockResults();
+        return passes;
+    }
+
+    TestTarget target;
+    RecordingRenderDevice device;
+    ScriptedRenderThread thread;
+};
+
+TEST_F(RenderThreadResultsTest, RequestOfAnotherLevelStaysUnansweredUntilThatLevelIsApplied)
+{
+    applyThreePassSnapshot(1);
+    thread.requestResults(1, 2);
+    thread.answerResultRequest();
+    EXPECT_EQ(thread.answeredRequestNumber(), 0u);
+    EXPECT_TRUE(resultPasses().empty());
+
+    thread.requestResults(2, 1);
+    thread.answerResultRequest();
+    EXPECT_EQ(thread.answeredRequestNumber(), 2u);
+    EXPECT_EQ(resultPasses(), threePasses);
+    RenderResultGroup& results = thread.lockResults();
+    EXPECT_EQ(results.at(0)->changeLevel, 1u);
+    EXPECT_EQ(results.at(0)->regionSamples, 0.0f) << "the whole film";
+    thread.unlockResults();
+
+    // Answered once: the same request again tonemaps nothing.
+    const int tonemaps = thread.toneMapCalls.load();
+    thread.answerResultRequest();
+    EXPECT_EQ(thread.toneMapCalls.load(), tonemaps);
+}
+
+TEST_F(RenderThreadResultsTest, TonemapFailureKeepsTheEarlierPassesAndAnswersTheRequest)
+{
+    applyThreePassSnapshot(1);
+    thread.failingToneMap = 1;
+    thread.requestResults(1, 1);
+    thread.answerResultRequest();
+    EXPECT_EQ(resultPasses(), std::vector<RenderPassId>{RENDER_PASS_BEAUTY});
+    EXPECT_EQ(thread.renderStatus(), 4);
+    EXPECT_EQ(thread.answeredRequestNumber(), 1u);
+}
+
+TEST_F(RenderThreadResultsTest, ThreadWithoutDataAnswersAnyLevelWithoutImages)
+{
+    thread.requestResults(3, 77);
+    thread.answerResultRequest();
+    EXPECT_EQ(thread.answeredRequestNumber(), 3u);
+    EXPECT_TRUE(resultPasses().empty());
+    EXPECT_EQ(thread.toneMapCalls.load(), 0);
+}
+} // namespace renderThreadResultsTest
+
+namespace renderThreadLoopTest
+{
+using namespace renderThreadTest;
+
+// Polls until the condition holds; false after two seconds.
+template <typename Condition>
+bool eventually(Condition condition)
+{
+    for (int i = 0; i < 200; ++i)
+    {
+        if (condition())
+            return true;
+        juce::Thread::sleep(10);
+    }
+    return condition();
+}
+
+TEST(RenderThreadLoop, AppliesAHandedOverSnapshotAndAnswersTheRequestOfItsLevel)
+{
+    TestTarget target;
+    RecordingRenderDevice device;
+    ScriptedRenderThread thread(device, target.target);
+    thread.startThread();
+    thread.setRenderData(completeSnapshot(1));
+    thread.requestResults(1, 1);
+    ASSERT_TRUE(eventually([&] { return thread.answeredRequestNumber() == 1; }));
+    RenderResultGroup& results = thread.lockResults();
+    ASSERT_EQ(results.count(), 1u);
+    EXPECT_EQ(results.at(0)->changeLevel, 1u);
+    thread.unlockResults();
+    EXPECT_EQ(thread.renderStatus(), 0);
+    EXPECT_EQ(thread.appliedChangeLevel(), 1u);
+}
+
+TEST(RenderThreadLoop, ThreadWhoseDeviceCannotBindEndsWithoutTouchingTheDeviceAgain)
+{
+    TestTarget target;
+    RecordingRenderDevice device;
+    device.failOn("bind");
+    ScriptedRenderThread thread(device, target.target);
+    thread.startThread();
+    ASSERT_TRUE(thread.waitForThreadToExit(2000));
+    EXPECT_EQ(thread.renderStatus(), 7);
+    EXPECT_EQ(device.calls(), std::vector<std::string>{"bind"});
+    EXPECT_EQ(target.target.renderThreadCount(), 0u);
+}
+
+TEST(RenderThreadLoop, StoppingEndsTheIdleWaitAndUnbindsTheDevice)
+{
+    TestTarget target;
+    RecordingRenderDevice device;
+    {
+        ScriptedRenderThread thread(device, target.target);
+        thread.startThread();
+        ASSERT_TRUE(eventually([&] { return !device.calls().empty(); }));
+        thread.signalThreadShouldExit();
+        thread.notify();
+        ASSERT_TRUE(thread.waitForThreadToExit(2000));
+    }
+    EXPECT_EQ(device.calls().back(), "unbind");
+}
+} // namespace renderThreadLoopTest
