@@ -19,7 +19,7 @@ void render(BlockContext& block, void* const* arguments, bool directLighting)
     const DeviceScene scene(SceneTextures::of(block));
     const EnvironmentLight environment(block);
     const EmitterSampler emitters(block, scene, batch.emitterCount, batch.emitterMeshCount);
-    const shading::ShadingContext shading(block);
+    const shading::ShadingContext shading(block, &scene);
     const XyzTransfer transfer(block);
     const TransportScene context{batch, camera, scene, environment, emitters, shading, transfer, directLighting};
     const PathTracer tracer(context);

@@ -20,6 +20,8 @@ constexpr int maxShadowCrossings = 16;
 constexpr int rouletteStart = 3;
 constexpr float minimumSurvival = 0.05f;
 constexpr float clayAlbedo = 0.7f;
+// Below this GGX alpha shading treats a lobe as a mirror or clear refraction.
+constexpr float deltaRoughness = 1e-3f;
 
 Float3 negate(const Float3& v) { return scale(v, -1.0f); }
 
@@ -44,7 +46,7 @@ bool onlyDelta(const shading::SurfaceClosure& closure)
     {
         const shading::Lobe& lobe = closure.lobe(i);
         const bool sharp = (lobe.kind == shading::Lobe::Kind::Microfacet || lobe.kind == shading::Lobe::Kind::Dielectric) &&
-                           lobe.roughness <= 0.0f;
+                           lobe.roughness < deltaRoughness;
         if (!sharp)
             return false;
     }
@@ -56,7 +58,8 @@ bool diffuseLike(const shading::SurfaceClosure& closure)
     if (closure.lobeCount() == 0)
         return true;
     const shading::Lobe::Kind kind = closure.lobe(0).kind;
-    return kind == shading::Lobe::Kind::Diffuse || kind == shading::Lobe::Kind::Transmissive;
+    return kind == shading::Lobe::Kind::Diffuse || kind == shading::Lobe::Kind::Transmissive ||
+           kind == shading::Lobe::Kind::CoatedDiffuse;
 }
 
 enum class EventKind { Diffuse, Glossy, Specular };
@@ -304,12 +307,14 @@ shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& 
         }
         const shading::SurfaceHit surface = shading::SurfaceHit::of(context.scene, hit, direction, wavelengths);
         const shading::Visibility visibility = context.shading.visibility(surface);
-        if (visibility.general && visibility.shadow)
+        const float present = std::min(1.0f, std::max(0.0f, visibility.general));
+        if (present > 0.0f && visibility.shadow)
         {
             const shading::SurfaceClosure closure = context.shading.evaluateSurface(surface);
             if (!closure.portal)
             {
-                const float opacity = context.batch.alphaShadows ? std::min(1.0f, std::max(0.0f, closure.opacity)) : 1.0f;
+                const float opacity =
+                    present * (context.batch.alphaShadows ? std::min(1.0f, std::max(0.0f, closure.opacity)) : 1.0f);
                 Spectrum through = Spectrum::constant(1.0f - opacity);
                 if (closure.fakeShadows)
                     through = through + opacity * closure.shadowTransmission;
@@ -434,8 +439,9 @@ FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samp
         }
         const shading::SurfaceHit surface = shading::SurfaceHit::of(context.scene, hit, ray.direction, path.wavelengths);
         const shading::Visibility visibility = context.shading.visibility(surface);
-        const bool hidden = !visibility.general ||
-                            (path.cameraChain && (!visibility.camera || !onActiveLayer(hit)));
+        // An object that exists only in part is met by that share of the rays.
+        const bool absent = samples.next() >= visibility.general;
+        const bool hidden = absent || (path.cameraChain && (!visibility.camera || !onActiveLayer(hit)));
         shading::SurfaceClosure closure;
         bool passThrough = hidden;
         if (!hidden)
