@@ -17,6 +17,7 @@
 #include "app/ResourceData.h"
 #include "cuda/CudaRenderDevice.h"
 #include "cuda/CudaRenderDeviceTestSupport.h"
+#include "cuda/SceneDeviceTestSupport.h"
 #include "cuda/SceneUploadTestSupport.h"
 #include "geometry/SceneGeometry.h"
 #include "geometry/SceneGraphTestSupport.h"
@@ -255,21 +256,9 @@ RenderPassIdSet beautyOnly()
 
 // A live scene graph beside one bound stand-in device; every device call runs on the thread the
 // device takes as its render thread.
-class FirstImagesTest : public sceneGraphTest::SceneGraphTest
+class FirstImagesTest : public sceneDeviceTest::SceneDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        SceneGraphTest::SetUp();
-        session.start();
-    }
-
-    void TearDown() override
-    {
-        session.stop();
-        SceneGraphTest::TearDown();
-    }
-
     // The scene graph's snapshot compiled and its program taken, as the render data compiler
     // hands them over.
     void compileScene(Node* top)
@@ -332,9 +321,6 @@ protected:
         return film;
     }
 
-    renderDeviceTest::StandInDeviceSession session;
-    std::unique_ptr<CudaRenderDevice>& device = session.device;
-    renderDeviceTest::RequiredKernels requiredKernels;
     GeometryData geometry;
     ShaderData shaders;
     bool noInstances = true;

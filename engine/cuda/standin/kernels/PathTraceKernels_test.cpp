@@ -17,6 +17,7 @@
 #include "cuda/CudaRenderDevice.h"
 #include "cuda/CudaRenderDeviceTestSupport.h"
 #include "cuda/KernelSetTestSupport.h"
+#include "cuda/SceneDeviceTestSupport.h"
 #include "cuda/SceneUploadTestSupport.h"
 #include "cuda/standin/kernels/KernelFormats.h"
 #include "geometry/EmissionCdfBuilder.h"
@@ -115,21 +116,9 @@ KernelSettingsFields pathTracingSettings(int32_t nodeType = 25)
 }
 
 // A scene graph and one bound stand-in device with the colour tables of a render thread.
-class PathTraceKernelsTest : public sceneGraphTest::SceneGraphTest
+class PathTraceKernelsTest : public sceneDeviceTest::SceneDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        SceneGraphTest::SetUp();
-        session.start();
-    }
-
-    void TearDown() override
-    {
-        session.stop();
-        SceneGraphTest::TearDown();
-    }
-
     // A mesh of polygons with one material.
     Node* mesh(const std::vector<Vec3f>& vertices, const std::vector<int>& perPoly, const std::vector<int>& indices,
                Node* material)
@@ -362,9 +351,6 @@ protected:
         });
     }
 
-    renderDeviceTest::StandInDeviceSession session;
-    std::unique_ptr<CudaRenderDevice>& device = session.device;
-    renderDeviceTest::RequiredKernels requiredKernels;
     GeometryData geometry;
     ShaderData shaders;
     EmitterData emitters;
