@@ -96,6 +96,35 @@ private:
     std::vector<std::string> registered;
 };
 
+// A 5.2 stand-in device with the built resource data file loaded, for fixtures that derive
+// from something else: start it in SetUp and stop it in TearDown, which also checks that the
+// driver holds nothing any more.
+class StandInDeviceSession
+{
+public:
+    void start()
+    {
+        cudaStandIn::reset();
+        std::string errorText;
+        ASSERT_TRUE(loadResourceData(errorText, FileName(ZIZUZA_BINARY_DIR "/bin"))) << errorText;
+        forgetRenderDeviceHandles();
+        cudaStandIn::setDevices({deviceWithModel(5, 2)});
+        ASSERT_TRUE(initCudaDriver());
+        device = std::make_unique<CudaRenderDevice>(0, 0);
+    }
+
+    void stop()
+    {
+        device.reset();
+        forgetRenderDeviceHandles();
+        releaseResourceData();
+        EXPECT_TRUE(cudaStandIn::leaks().empty());
+        cudaStandIn::reset();
+    }
+
+    std::unique_ptr<CudaRenderDevice> device;
+};
+
 class RenderDeviceTest : public cudaTest::DriverTest
 {
 protected:

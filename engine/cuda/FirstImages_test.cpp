@@ -17,6 +17,7 @@
 #include "app/ResourceData.h"
 #include "cuda/CudaRenderDevice.h"
 #include "cuda/CudaRenderDeviceTestSupport.h"
+#include "cuda/SceneDeviceTestSupport.h"
 #include "cuda/SceneUploadTestSupport.h"
 #include "geometry/SceneGeometry.h"
 #include "geometry/SceneGraphTestSupport.h"
@@ -255,31 +256,9 @@ RenderPassIdSet beautyOnly()
 
 // A live scene graph beside one bound stand-in device; every device call runs on the thread the
 // device takes as its render thread.
-class FirstImagesTest : public sceneGraphTest::SceneGraphTest
+class FirstImagesTest : public sceneDeviceTest::SceneDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        SceneGraphTest::SetUp();
-        cudaStandIn::reset();
-        std::string errorText;
-        ASSERT_TRUE(loadResourceData(errorText, FileName(ZIZUZA_BINARY_DIR "/bin"))) << errorText;
-        forgetRenderDeviceHandles();
-        cudaStandIn::setDevices({renderDeviceTest::deviceWithModel(5, 2)});
-        ASSERT_TRUE(initCudaDriver());
-        device = std::make_unique<CudaRenderDevice>(0, 0);
-    }
-
-    void TearDown() override
-    {
-        device.reset();
-        forgetRenderDeviceHandles();
-        releaseResourceData();
-        EXPECT_TRUE(cudaStandIn::leaks().empty());
-        cudaStandIn::reset();
-        SceneGraphTest::TearDown();
-    }
-
     // The scene graph's snapshot compiled and its program taken, as the render data compiler
     // hands them over.
     void compileScene(Node* top)
@@ -342,8 +321,6 @@ protected:
         return film;
     }
 
-    std::unique_ptr<CudaRenderDevice> device;
-    renderDeviceTest::RequiredKernels requiredKernels;
     GeometryData geometry;
     ShaderData shaders;
     bool noInstances = true;

@@ -18,6 +18,8 @@ const GlobalRow moduleGlobals[] = {
     {"cu_sunsky", 168},     {"cu_aabb", 24},        {"TRANSFER_X", 680},  {"TRANSFER_Y", 680},
     {"TRANSFER_Z", 680},    {"WHITE", 128},         {"CYAN", 128},        {"MAGENTA", 128},
     {"YELLOW", 128},        {"RED", 128},           {"GREEN", 128},       {"BLUE", 128},
+    // The path tracing kernels count the samples they dropped for non-finite values here.
+    {"cuDroppedSamples", 8},
 };
 
 const char* const dataTextureNames[] = {

@@ -108,6 +108,12 @@ bool DeviceScene::instanceAt(const SceneHit& hit, float time, instanceTransform:
     return hit.where.instance != 0xFFFFFFFFu && traversal.instanceAt(hit.where.instance, time, header, sample);
 }
 
+bool DeviceScene::instanceTransformAt(uint32_t recordOffset, float time, instanceTransform::Sample& sample) const
+{
+    instanceTransform::Header header;
+    return arrays.instanceTransforms != nullptr && traversal.instanceAt(recordOffset, time, header, sample);
+}
+
 SceneHit DeviceScene::closestHit(const TraversalRay& ray) const
 {
     SceneHit hit;

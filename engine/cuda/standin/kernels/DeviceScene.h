@@ -74,6 +74,9 @@ public:
     // without a table.
     uint32_t materialId(uint32_t slot) const;
     uint32_t objectLayerId(uint32_t slot) const;
+    // The world transform at a shutter time of the instance whose record starts at that offset
+    // of instance_mats; false when there is no such record.
+    bool instanceTransformAt(uint32_t recordOffset, float time, instanceTransform::Sample& sample) const;
     // The render layer of an object-layer slot: its object layer program's layer id, 1 for a
     // slot without one.
     uint32_t renderLayerId(uint32_t slot) const;

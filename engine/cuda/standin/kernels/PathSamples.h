@@ -1,0 +1,77 @@
+#pragma once
+// The random numbers of one path: dimension d of the batch's sample point, rotated per pixel
+// so that neighbouring pixels do not share a pattern (a Cranley-Patterson shift drawn from the
+// pixel and the dimension). The point is the host's sample block when the batch has one, else a
+// Kronecker lattice over the pass index, which keeps
+// successive passes of a pixel evenly spread. Dimensions past the block come from a hash.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "cuda/standin/kernels/PathTraceBatch.h"
+
+namespace cudaStandIn {
+
+class PathSamples
+{
+public:
+    PathSamples(const PathTraceBatch& batch, std::uint32_t x, std::uint32_t y)
+        : batch(batch), pixelKey(traceKernels::SampleRandom::mix(x * 0x8DA6B343u ^ y * 0xD8163841u ^ batch.screen.seed)),
+          pass(std::uint32_t(std::max(0.0f, batch.screen.sampleIndex))),
+          tail(batch.screen.seed, x, y, pass)
+    {
+    }
+
+    // The next dimension of the path, in [0, 1).
+    float next()
+    {
+        const std::uint32_t d = dimension++;
+        if (d >= kernelParams::sampleBlockWords)
+            return tail.next();
+        const double shift = double(traceKernels::SampleRandom::mix(pixelKey + d * 0x9E3779B9u)) / 4294967296.0;
+        double base;
+        if (batch.hasSampleBlock)
+            base = double(batch.sampleBlock[d]) / 4294967296.0;
+        else
+            base = double(pass) * latticeStep(d);
+        double value = base + shift;
+        value -= std::floor(value);
+        return float(std::min(value, 0.99999994));
+    }
+
+private:
+    // A Kronecker sequence: the fractional parts of the square roots of distinct primes are
+    // independent over the rationals, so the lattice is evenly spread in every projection.
+    static double latticeStep(std::uint32_t d)
+    {
+        static const struct Steps
+        {
+            double value[kernelParams::sampleBlockWords];
+            Steps()
+            {
+                std::uint32_t found = 0;
+                for (std::uint32_t candidate = 2; found < kernelParams::sampleBlockWords; ++candidate)
+                {
+                    bool prime = true;
+                    for (std::uint32_t divisor = 2; divisor * divisor <= candidate && prime; ++divisor)
+                        prime = candidate % divisor != 0;
+                    if (prime)
+                    {
+                        const double root = std::sqrt(double(candidate));
+                        value[found++] = root - std::floor(root);
+                    }
+                }
+            }
+        } steps;
+        return steps.value[d];
+    }
+
+    const PathTraceBatch& batch;
+    std::uint32_t pixelKey;
+    std::uint32_t pass;
+    std::uint32_t dimension = 0;
+    traceKernels::SampleRandom tail;
+};
+
+} // namespace cudaStandIn

@@ -1,0 +1,701 @@
+// The path tracing and direct lighting kernels through a stand-in render device, on scenes built
+// from nodes as the render data compiler hands them over: a white furnace, the irradiance of a
+// rectangular light against its closed form, passes that add up to the beauty pass, direct
+// lighting against path tracing, importance sampling of a bright environment spot, and samples
+// with non-finite values that never reach the film.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "app/FileName.h"
+#include "app/ResourceData.h"
+#include "cuda/CudaRenderDevice.h"
+#include "cuda/CudaRenderDeviceTestSupport.h"
+#include "cuda/KernelSetTestSupport.h"
+#include "cuda/SceneDeviceTestSupport.h"
+#include "cuda/SceneUploadTestSupport.h"
+#include "cuda/standin/kernels/KernelFormats.h"
+#include "geometry/EmissionCdfBuilder.h"
+#include "geometry/SceneGeometry.h"
+#include "geometry/SceneGraphTestSupport.h"
+#include "render/CameraSettingsData.h"
+#include "render/EnvironmentSettingsData.h"
+#include "render/EnvironmentState.h"
+#include "render/KernelCamera.h"
+#include "render/KernelSettingsData.h"
+#include "render/RenderPassCatalogue.h"
+#include "render/RenderPassIdSet.h"
+#include "render/SpectralTables.h"
+
+namespace pathTraceKernelsTest
+{
+using Vec3f = Zizuza::Vec3<float>;
+
+// Data texture indices of the emitter tables.
+constexpr int emissionCdfTexture = 8;
+constexpr int emitterRecordsTexture = 9;
+constexpr int emitterMaterialsTexture = 10;
+
+struct CameraView
+{
+    Vec3f position, target, up{0, 1, 0};
+    float fov = 40.0f;
+    uint32_t width = 16, height = 16;
+};
+
+// A camera over scenes whose up is +z.
+CameraView lookingDownAt(const Vec3f& position, const Vec3f& target, float fov, uint32_t size = 16)
+{
+    CameraView view;
+    view.position = position;
+    view.target = target;
+    view.up = {0, 0, 1};
+    view.fov = fov;
+    view.width = view.height = size;
+    return view;
+}
+
+// A film pass read back: XYZ sums with the BEAUTY weights, and coverage sums.
+struct PassFilm
+{
+    uint32_t width = 0, height = 0;
+    std::vector<std::array<float, 4>> pixels;
+    std::vector<float> weights;
+    std::vector<float> alpha;
+
+    size_t at(uint32_t x, uint32_t y) const { return size_t(y) * width + x; }
+    double luminance(uint32_t x, uint32_t y) const
+    {
+        const float w = weights[at(x, y)];
+        return w > 0 ? pixels[at(x, y)][1] / w : 0.0;
+    }
+    double coverage(uint32_t x, uint32_t y) const
+    {
+        const float w = weights[at(x, y)];
+        return w > 0 && !alpha.empty() ? alpha[at(x, y)] / w : 0.0;
+    }
+    double meanLuminance() const
+    {
+        double sum = 0;
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+                sum += luminance(x, y);
+        return sum / (double(width) * height);
+    }
+};
+
+KernelSettingsFields pathTracingSettings(int32_t nodeType = 25)
+{
+    KernelSettingsFields settings;
+    settings.nodeType = nodeType;
+    settings.rayEpsilon = 1e-4f;
+    settings.pathTermPower = 0.3f;
+    settings.filterRadius = 0.5f;
+    settings.causticBlur = 0.0f;
+    settings.giClamp = 1e30f;
+    settings.maxDiffuseDepth = 16;
+    settings.maxGlossyDepth = 16;
+    settings.alphaChannel = 1;
+    settings.keepEnvironment = 1;
+    if (nodeType == 24)
+    {
+        // Direct lighting: what the host writes for its own kernel.
+        settings.causticBlur = 1.0f;
+        settings.directLighting.specularDepth = 5;
+        settings.directLighting.glossyDepth = 2;
+        settings.directLighting.diffuseDepth = 1;
+        settings.directLighting.giMode = 0;
+        settings.maxDiffuseDepth = 5;
+    }
+    return settings;
+}
+
+// A scene graph and one bound stand-in device with the colour tables of a render thread.
+class PathTraceKernelsTest : public sceneDeviceTest::SceneDeviceTest
+{
+protected:
+    // A mesh of polygons with one material.
+    Node* mesh(const std::vector<Vec3f>& vertices, const std::vector<int>& perPoly, const std::vector<int>& indices,
+               Node* material)
+    {
+        Node* node = add(NT_GEO_MESH);
+        AttributeContainer& values = node->attributes();
+        values.valueById(A_VERTICES).setFloat3Array(ConstRefArray<Vec3f>::copyOf(vertices.data(), vertices.size()));
+        values.valueById(A_VERTICES_PER_POLY).setIntArray(ConstRefArray<int>::copyOf(perPoly.data(), perPoly.size()));
+        values.valueById(A_POLY_VERTEX_INDICES).setIntArray(ConstRefArray<int>::copyOf(indices.data(), indices.size()));
+        geometryTest::setNames(*node, A_MATERIAL_NAMES, {"material"});
+        node->evaluate(false);
+        materialPin(*node, 0).connectTo(material, 0);
+        return node;
+    }
+
+    // An axis-aligned rectangle at height z over [x0, x1] × [y0, y1], its front up (+z).
+    Node* rectangle(float x0, float y0, float x1, float y1, float z, Node* material)
+    {
+        return mesh({{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}, {4}, {0, 1, 2, 3}, material);
+    }
+
+    // A light over the scene: a rectangle whose front, where it emits, faces down.
+    Node* ceilingLight(float x0, float y0, float x1, float y1, float z, float power)
+    {
+        return mesh({{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}, {4}, {0, 3, 2, 1}, emitter(power));
+    }
+
+    Node* sphere(float radius, Node* material, int rings = 24, int segments = 48)
+    {
+        std::vector<Vec3f> vertices{{0, radius, 0}};
+        for (int ring = 1; ring < rings; ++ring)
+        {
+            const double theta = M_PI * ring / rings;
+            for (int s = 0; s < segments; ++s)
+            {
+                const double phi = 2.0 * M_PI * s / segments;
+                vertices.push_back({float(radius * std::sin(theta) * std::cos(phi)), float(radius * std::cos(theta)),
+                                    float(radius * std::sin(theta) * std::sin(phi))});
+            }
+        }
+        vertices.push_back({0, -radius, 0});
+        const int bottom = int(vertices.size()) - 1;
+        auto ringVertex = [&](int ring, int s) { return 1 + (ring - 1) * segments + (s % segments); };
+        std::vector<int> perPoly, indices;
+        for (int s = 0; s < segments; ++s)
+        {
+            perPoly.push_back(3);
+            indices.insert(indices.end(), {0, ringVertex(1, s + 1), ringVertex(1, s)});
+            for (int ring = 1; ring + 1 < rings; ++ring)
+            {
+                perPoly.push_back(4);
+                indices.insert(indices.end(), {ringVertex(ring, s), ringVertex(ring, s + 1), ringVertex(ring + 1, s + 1),
+                                               ringVertex(ring + 1, s)});
+            }
+            perPoly.push_back(3);
+            indices.insert(indices.end(), {bottom, ringVertex(rings - 1, s), ringVertex(rings - 1, s + 1)});
+        }
+        return mesh(vertices, perPoly, indices, material);
+    }
+
+    Node* diffuse(float r, float g, float b)
+    {
+        Node* material = add(NT_MAT_DIFFUSE);
+        setColour(*put(*material, P_DIFFUSE, NT_TEX_RGB), r, g, b);
+        return material;
+    }
+
+    // A black diffuse surface that emits (a black body of that power).
+    Node* emitter(float power)
+    {
+        Node* material = emittingMaterial(power);
+        setColour(*put(*material, P_DIFFUSE, NT_TEX_RGB), 0, 0, 0);
+        return material;
+    }
+
+    Node* colourEnvironment(float r, float g, float b)
+    {
+        Node* environment = add(NT_ENV_TEXTURE);
+        setColour(*put(*environment, P_TEXTURE, NT_TEX_RGB), r, g, b);
+        setFloat(*held(*environment, P_POWER), 1.0f);
+        return environment;
+    }
+
+    // An environment of an HDR image (RGBA floats, rows bottom-up) in spherical projection.
+    Node* imageEnvironment(int width, int height, const std::vector<float>& rgba)
+    {
+        Node* image = add(NT_TEX_IMAGE);
+        put(*image, P_PROJECTION, NT_PROJ_SPHERICAL);
+        setFloat(*held(*image, P_GAMMA), 1.0f);
+        AttributeContainer& values = image->attributes();
+        values.valueById(A_BUFFER).setByteArray(
+            ConstRefArray<unsigned char>::copyOf(reinterpret_cast<const unsigned char*>(rgba.data()), rgba.size() * 4));
+        values.valueById(A_SIZE).setInt2({width, height});
+        values.valueById(A_TYPE).setInt(HDR_RGBA);
+        Node* environment = add(NT_ENV_TEXTURE);
+        environment->pin(P_TEXTURE).connectTo(image, 0);
+        setFloat(*held(*environment, P_POWER), 1.0f);
+        return environment;
+    }
+
+    // The scene's geometry, program and emitter tables, as the render data compiler makes them.
+    void compile(Node* top, Node* environment)
+    {
+        graph->setNodes(top, nullptr, environment, 1);
+        ASSERT_TRUE(faultsOf(graph->shaderSystem()).empty());
+        graph->shaderSystem().getShaderData(shaders);
+        environmentIndex = graph->shaderSystem().environmentIndex();
+        std::unique_ptr<SceneGeometry> snapshot = graph->createSceneGeometry();
+        snapshot->compile(1, nullptr, nullptr);
+        ASSERT_TRUE(snapshot->done);
+        snapshot->toGeometryData(geometry);
+        noInstances = !geometry.instanceTransforms.ref;
+        EmissionCdfBuilder builder;
+        const RefPtr<RefVector<EmitterMaterialData>> materials = graph->emitterMaterials();
+        if (materials && !materials->empty())
+            builder.build(snapshot->instances, std::vector<EmitterMaterialData>(materials->begin(), materials->end()), 1,
+                          nullptr);
+        else
+            builder.clear(1);
+        builder.copyTo(emitters);
+    }
+
+    // Everything a render thread gives its device before the first batch.
+    void prepare(const CameraView& view, const RenderPassIdSet& passes, uint32_t samplingWidth = 0, uint32_t samplingHeight = 0)
+    {
+        const SpectralTables& tables = spectralTables();
+        ASSERT_TRUE(device->uploadTransferTables(tables.cmfTable.data()));
+        ASSERT_TRUE(device->uploadColorTables(tables.rgbSpectrumTables[0].data(), tables.rgbSpectrumTables[1].data()));
+        ASSERT_TRUE(sceneUploadTest::uploadGeometry(*device, geometry));
+        ASSERT_TRUE(sceneUploadTest::uploadShaders(*device, shaders));
+        ASSERT_TRUE(sceneUploadTest::uploadArray(*device, emissionCdfTexture, emitters.cdf));
+        ASSERT_TRUE(sceneUploadTest::uploadArray(*device, emitterRecordsTexture, emitters.emitters));
+        ASSERT_TRUE(sceneUploadTest::uploadArray(*device, emitterMaterialsTexture, emitters.materialWeights));
+        EnvironmentSettingsFields fields;
+        fields.nodeType = environmentIndex == noneOperand ? 0 : 37;
+        fields.black = environmentIndex == noneOperand ? 1 : 0;
+        fields.shaderIndex = int16_t(environmentIndex);
+        fields.samplingSize[0] = int32_t(samplingWidth);
+        fields.samplingSize[1] = int32_t(samplingHeight);
+        fields.samplingChangeLevel = 1;
+        EnvironmentSettingsData record;
+        record.setPayload(fields);
+        EnvironmentState state;
+        state.update(record);
+        ASSERT_TRUE(device->uploadEnvironment(state, state.sunSkyModel(), true));
+        CameraSettingsFields camera;
+        camera.nodeType = 13;
+        camera.fov = view.fov;
+        camera.pixelAspectRatio = 1.0f;
+        camera.focalDepth = 1.0f;
+        camera.position = view.position;
+        camera.target = view.target;
+        camera.up = view.up;
+        CameraSettingsData cameraSettings;
+        cameraSettings.setPayload(camera);
+        KernelCamera kernelCamera;
+        kernelCamera.setFromSettings(cameraSettings);
+        kernelCamera.setResolution(view.width, view.height);
+        ASSERT_TRUE(device->uploadCamera(kernelCamera, view.width, view.height, false, noInstances));
+        ASSERT_TRUE(device->setFilm(view.width, view.height, true, passes, false));
+        device->clearFilm(nullptr);
+    }
+
+    // Batches of one sample per pixel, as the render thread runs them.
+    void render(const KernelSettingsFields& fields, const CameraView& view, int batches)
+    {
+        KernelSettingsData settings;
+        settings.setPayload(fields);
+        for (int batch = 0; batch < batches; ++batch)
+        {
+            KernelJob job;
+            job.noInstances = noInstances;
+            job.emitterInfo[0] = emitters.emitterCount;
+            job.emitterInfo[1] = emitters.emitterMeshCount;
+            job.workItem.regionMax[0] = job.workItem.windowMax[0] = view.width - 1;
+            job.workItem.regionMax[1] = job.workItem.windowMax[1] = view.height - 1;
+            job.workItem.windowSize[0] = float(view.width);
+            job.workItem.windowSize[1] = float(view.height);
+            job.weightedSamples = float(batch);
+            float samples = 0;
+            const bool rendered = settings.nodeType == 24 ? device->renderDirectLighting(settings, job, nullptr, samples)
+                                                          : device->renderPathTracing(settings, job, nullptr, samples);
+            ASSERT_TRUE(rendered);
+            ASSERT_EQ(samples, 1.0f);
+        }
+    }
+
+    // The rows of a pass buffer, which may hold more rows and columns than the film shows.
+    template <typename T>
+    std::vector<T> download(const PitchedDeviceMemory& buffer, const CameraView& view)
+    {
+        std::vector<T> all(size_t(buffer.width) * buffer.height);
+        EXPECT_TRUE(device->copyPitchedMemory(all.data(), buffer.width * sizeof(T), buffer, false));
+        std::vector<T> shown;
+        for (uint32_t y = 0; y < view.height; ++y)
+            shown.insert(shown.end(), all.begin() + std::ptrdiff_t(size_t(y) * buffer.width),
+                         all.begin() + std::ptrdiff_t(size_t(y) * buffer.width + view.width));
+        return shown;
+    }
+
+    PassFilm read(RenderPassId pass, const CameraView& view)
+    {
+        PassFilm film;
+        film.width = view.width;
+        film.height = view.height;
+        film.pixels = download<std::array<float, 4>>(device->filmBuffers().buffer(pass), view);
+        for (const auto& p : download<std::array<float, 4>>(device->filmBuffers().buffer(RENDER_PASS_BEAUTY), view))
+            film.weights.push_back(p[3]);
+        film.alpha = download<float>(device->alphaBuffers().buffer(RENDER_PASS_BEAUTY), view);
+        return film;
+    }
+
+    uint64_t droppedSamples()
+    {
+        ModuleGlobal global{"cuDroppedSamples", "dropped samples"};
+        uint64_t count = ~uint64_t{0};
+        EXPECT_TRUE(device->initGlobal(global));
+        EXPECT_TRUE(device->copyMemory(&count, DeviceMemory{global.ptr, global.size}, false));
+        device->resetGlobal(global);
+        return count;
+    }
+
+    template <typename Work>
+    void onDevice(Work work)
+    {
+        renderDeviceTest::onRenderThread(*device, [&] {
+            ASSERT_TRUE(device->bind());
+            work();
+            EXPECT_TRUE(device->unbind());
+        });
+    }
+
+    GeometryData geometry;
+    ShaderData shaders;
+    EmitterData emitters;
+    uint16_t environmentIndex = noneOperand;
+    bool noInstances = true;
+};
+
+// The kernel set with the real path tracing kernel behind its entry.
+class PathTraceLaunchesTest : public kernelSetTest::KernelSetFixture
+{
+};
+
+// The irradiance at the point below the centre of a w × h rectangle of radiance 1 at distance d:
+// four corner form factors (the differential area to rectangle formula), times π.
+double rectangleIrradiance(double width, double height, double distance)
+{
+    const double a = width / 2, b = height / 2;
+    const double ra = std::sqrt(a * a + distance * distance), rb = std::sqrt(b * b + distance * distance);
+    const double cornerFactor = (a / ra * std::atan(b / ra) + b / rb * std::atan(a / rb)) / (2.0 * M_PI);
+    return 4.0 * M_PI * cornerFactor;
+}
+
+} // namespace pathTraceKernelsTest
+
+using namespace pathTraceKernelsTest;
+
+TEST_F(PathTraceKernelsTest, ADiffuseSphereInAWhiteFurnaceVanishesAtAlbedoOneAndHalvesAtAlbedoHalf)
+{
+    const struct
+    {
+        float albedo;
+    } cases[] = {{1.0f}, {0.5f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "albedo " << c.albedo);
+        // Finely divided, so that its interpolated normals stay close to its faces: a direction
+        // that they tilt below a face ends the path.
+        compile(sphere(1.0f, diffuse(c.albedo, c.albedo, c.albedo), 96, 192), colourEnvironment(1.0f, 1.0f, 1.0f));
+        CameraView view;
+        view.position = {0, 0, 6};
+        view.target = {0, 0, 0};
+        view.fov = 30.0f;
+        onDevice([&] {
+            prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
+            render(pathTracingSettings(), view, 256);
+            const PassFilm film = read(RENDER_PASS_BEAUTY, view);
+            // The environment as the film shows it where nothing is in the way.
+            double environment = 0;
+            int background = 0;
+            for (uint32_t y = 0; y < view.height; ++y)
+                for (uint32_t x = 0; x < view.width; ++x)
+                    if (film.coverage(x, y) == 0.0)
+                    {
+                        environment += film.luminance(x, y);
+                        ++background;
+                    }
+            ASSERT_GT(background, 20);
+            environment /= background;
+            EXPECT_NEAR(environment, 1.0, 0.02) << "a constant spectrum of 1 has luminance 1";
+            int covered = 0;
+            for (uint32_t y = 0; y < view.height; ++y)
+                for (uint32_t x = 0; x < view.width; ++x)
+                    if (film.coverage(x, y) == 1.0)
+                    {
+                        ++covered;
+                        EXPECT_NEAR(film.luminance(x, y) / environment, c.albedo, 0.005 * c.albedo)
+                            << "pixel " << x << ", " << y;
+                    }
+            EXPECT_GT(covered, 40);
+        });
+    }
+}
+
+TEST_F(PathTraceKernelsTest, ADiffusePlaneUnderARectangularLightHasTheClosedFormIrradianceAtItsCentre)
+{
+    // A 2 × 1 light facing down 1 above a large white plane; nothing else lights the scene.
+    const float width = 2.0f, depth = 1.0f, height = 1.0f, albedo = 0.8f;
+    Node* light = ceilingLight(-width / 2, -depth / 2, width / 2, depth / 2, height, 100.0f);
+    Node* floor = rectangle(-20, -20, 20, 20, 0, diffuse(albedo, albedo, albedo));
+    compile(group({light, floor}), nullptr);
+    CameraView down;
+    down.position = {0, 0, 0.5f};
+    down.target = {0, 0, 0};
+    down.up = {0, 1, 0};
+    down.fov = 2.0f;
+    down.width = down.height = 8;
+    CameraView up = down;
+    up.target = {0, 0, 1};
+    onDevice([&] {
+        prepare(up, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
+        render(pathTracingSettings(), up, 16);
+        const double radiance = read(RENDER_PASS_BEAUTY, up).meanLuminance();
+        ASSERT_GT(radiance, 0.0);
+        prepare(down, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
+        render(pathTracingSettings(), down, 512);
+        const double reflected = read(RENDER_PASS_BEAUTY, down).meanLuminance();
+        // A Lambertian plane reflects albedo / π of its irradiance.
+        const double expected = albedo / M_PI * rectangleIrradiance(width, depth, height) * radiance;
+        EXPECT_NEAR(reflected / expected, 1.0, 0.01);
+    });
+}
+
+TEST_F(PathTraceKernelsTest, TheBeautyGroupPassesAddUpToTheBeautyPass)
+{
+    Node* light = ceilingLight(-1, -1, 1, 1, 3, 50.0f);
+    Node* floor = rectangle(-10, -10, 10, 10, -1, diffuse(0.7f, 0.5f, 0.3f));
+    Node* ball = sphere(1.0f, diffuse(0.2f, 0.6f, 0.9f), 12, 24);
+    compile(group({light, floor, ball}), colourEnvironment(0.3f, 0.4f, 0.5f));
+    const CameraView view = lookingDownAt({0.5f, -6, 4}, {0, 0, -0.5f}, 60.0f);
+    const RenderPassId group[] = {RENDER_PASS_EMIT,
+                                  RENDER_PASS_ENVIRONMENT,
+                                  RENDER_PASS_DIFFUSE_DIRECT,
+                                  RENDER_PASS_DIFFUSE_INDIRECT,
+                                  RENDER_PASS_REFLECTION_DIRECT,
+                                  RENDER_PASS_REFLECTION_INDIRECT,
+                                  RENDER_PASS_REFRACTION,
+                                  RENDER_PASS_TRANSMISSION,
+                                  RENDER_PASS_SSS};
+    RenderPassIdSet passes = renderDeviceTest::passSet({RENDER_PASS_BEAUTY, RENDER_PASS_AMBIENT_LIGHT});
+    for (RenderPassId id : group)
+        passes.insert(id);
+    onDevice([&] {
+        prepare(view, passes);
+        render(pathTracingSettings(), view, 8);
+        const PassFilm beauty = read(RENDER_PASS_BEAUTY, view);
+        std::vector<PassFilm> parts;
+        for (RenderPassId id : group)
+            parts.push_back(read(id, view));
+        double direct = 0, indirect = 0, environment = 0;
+        for (uint32_t y = 0; y < view.height; ++y)
+            for (uint32_t x = 0; x < view.width; ++x)
+                for (int c = 0; c < 3; ++c)
+                {
+                    double sum = 0;
+                    for (const PassFilm& part : parts)
+                        sum += part.pixels[part.at(x, y)][size_t(c)];
+                    const double whole = beauty.pixels[beauty.at(x, y)][size_t(c)];
+                    ASSERT_NEAR(sum, whole, 1e-4 * std::fabs(whole) + 1e-6) << "pixel " << x << ", " << y;
+                    direct += parts[2].pixels[parts[2].at(x, y)][size_t(c)];
+                    indirect += parts[3].pixels[parts[3].at(x, y)][size_t(c)];
+                    environment += parts[1].pixels[parts[1].at(x, y)][size_t(c)];
+                }
+        // The scene shows each of them.
+        EXPECT_GT(direct, 0.0);
+        EXPECT_GT(indirect, 0.0);
+        EXPECT_GT(environment, 0.0);
+    });
+}
+
+TEST_F(PathTraceKernelsTest, DirectLightingEqualsPathTracingOnADirectlyLitScene)
+{
+    // A light over a plane, the light black: no light reaches the plane other than directly.
+    compile(group({ceilingLight(-1, -0.5f, 1, 0.5f, 1.5f, 40.0f), rectangle(-5, -5, 5, 5, 0, diffuse(0.6f, 0.6f, 0.6f))}),
+            nullptr);
+    const CameraView view = lookingDownAt({0, -2.0f, 1.0f}, {0, 0, 0}, 70.0f, 12);
+    onDevice([&] {
+        prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
+        render(pathTracingSettings(24), view, 256);
+        const PassFilm direct = read(RENDER_PASS_BEAUTY, view);
+        prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
+        render(pathTracingSettings(25), view, 256);
+        const PassFilm traced = read(RENDER_PASS_BEAUTY, view);
+        ASSERT_GT(traced.meanLuminance(), 0.0);
+        EXPECT_NEAR(direct.meanLuminance() / traced.meanLuminance(), 1.0, 0.015);
+        // Each render draws its own seed: their pixels differ by noise, their quarters by little.
+        for (uint32_t quarter = 0; quarter < 4; ++quarter)
+        {
+            double sums[2] = {0, 0};
+            for (uint32_t y = (quarter / 2) * view.height / 2; y < (quarter / 2 + 1) * view.height / 2; ++y)
+                for (uint32_t x = (quarter % 2) * view.width / 2; x < (quarter % 2 + 1) * view.width / 2; ++x)
+                {
+                    sums[0] += direct.luminance(x, y);
+                    sums[1] += traced.luminance(x, y);
+                }
+            EXPECT_NEAR(sums[0] / sums[1], 1.0, 0.05) << "quarter " << quarter;
+        }
+    });
+}
+
+TEST_F(PathTraceKernelsTest, ImportanceSamplingABrightEnvironmentSpotBeatsUniformSampling)
+{
+    // A dim HDR environment with a small bright sun high up, over an upward-facing plane.
+    const int width = 32, height = 16;
+    std::vector<float> rgba(size_t(width) * height * 4, 0.05f);
+    for (int y = 12; y < 14; ++y)
+        for (int x = 10; x < 12; ++x)
+            for (int c = 0; c < 3; ++c)
+                rgba[(size_t(y) * width + x) * 4 + size_t(c)] = 2000.0f;
+    compile(rectangle(-5, -5, 5, 5, 0, diffuse(0.5f, 0.5f, 0.5f)), imageEnvironment(width, height, rgba));
+    CameraView view;
+    view.position = {0, 0, 2};
+    view.target = {0, 0, 0};
+    view.fov = 20.0f;
+    auto spread = [&](uint32_t tableWidth, uint32_t tableHeight, double& mean) {
+        prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}), tableWidth, tableHeight);
+        render(pathTracingSettings(), view, 16);
+        const PassFilm film = read(RENDER_PASS_BEAUTY, view);
+        mean = film.meanLuminance();
+        double squares = 0;
+        for (uint32_t y = 0; y < view.height; ++y)
+            for (uint32_t x = 0; x < view.width; ++x)
+                squares += std::pow(film.luminance(x, y) - mean, 2);
+        return squares / (double(view.width) * view.height);
+    };
+    onDevice([&] {
+        double importanceMean = 0, uniformMean = 0;
+        const double importance = spread(width, height, importanceMean);
+        const double uniform = spread(0, 0, uniformMean);
+        EXPECT_GT(importanceMean, 0.0);
+        // The spot's edges blend into the background under filtering, which keeps some spread.
+        EXPECT_LT(importance * 4.0, uniform) << "variance with the table and without";
+        EXPECT_NEAR(uniformMean / importanceMean, 1.0, 0.5) << "both estimate the same light";
+    });
+}
+
+TEST_F(PathTraceKernelsTest, SamplesWithNonFiniteValuesAreDroppedAndCounted)
+{
+    // An environment image of infinite red: whatever reaches it is not finite; the black floor
+    // ends the paths that meet it first.
+    std::vector<float> rgba;
+    for (int pixel = 0; pixel < 8; ++pixel)
+        rgba.insert(rgba.end(), {std::numeric_limits<float>::infinity(), 1.0f, 1.0f, 1.0f});
+    Node* floor = rectangle(-10, -10, 10, 10, -1, diffuse(0, 0, 0));
+    Node* ball = sphere(1.0f, diffuse(0.5f, 0.5f, 0.5f), 8, 16);
+    compile(group({floor, ball}), imageEnvironment(4, 2, rgba));
+    const CameraView view = lookingDownAt({0, -6, 3}, {0, 0, 0}, 50.0f);
+    const int batches = 4;
+    onDevice([&] {
+        EXPECT_EQ(droppedSamples(), 0u);
+        prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
+        render(pathTracingSettings(), view, batches);
+        const PassFilm film = read(RENDER_PASS_BEAUTY, view);
+        double landed = 0;
+        for (uint32_t y = 0; y < view.height; ++y)
+            for (uint32_t x = 0; x < view.width; ++x)
+            {
+                const auto& p = film.pixels[film.at(x, y)];
+                ASSERT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]) && std::isfinite(p[3]));
+                ASSERT_TRUE(std::isfinite(film.alpha[film.at(x, y)]));
+                landed += p[3];
+            }
+        const uint64_t dropped = droppedSamples();
+        EXPECT_GT(dropped, 0u);
+        EXPECT_GT(landed, 0.0);
+        EXPECT_EQ(uint64_t(landed) + dropped, uint64_t(view.width) * view.height * batches)
+            << "every sample either reached the film or was counted";
+    });
+}
+
+TEST_F(PathTraceLaunchesTest, AFullHdWindowAtMediumPriorityLaunchesThreeBandsOfSixColumnsAndFillsTheFilmOnce)
+{
+    ASSERT_TRUE(set->bind());
+    RenderEngine::instance()->setRenderPriority(RenderEngine::PRIORITY_MEDIUM);
+    ASSERT_TRUE(set->launchPathTracing(view, jobFor(kernelSetTest::windowOf(0, 0, 1919, 1079)), nullptr));
+    std::vector<std::array<unsigned, 4>> shapes;
+    for (const cudaStandIn::LaunchRecord& launch : cudaStandIn::launchLog())
+    {
+        ASSERT_EQ(launch.kernel, "do_pathtracing");
+        shapes.push_back({launch.grid[0], launch.grid[1], launch.block[0], launch.block[1]});
+    }
+    std::vector<std::array<unsigned, 4>> expected;
+    for (unsigned rows : {22u, 23u, 23u})
+        for (int column = 0; column < 6; ++column)
+            expected.push_back({40, rows, 8, 16});
+    EXPECT_EQ(shapes, expected);
+    EXPECT_EQ(pauses.size(), expected.size());
+    // The 64 x 48 film lies in the first launch; each of its pixels takes one sample.
+    std::vector<kernelFormats::FilmPixel> pixels(64 * 48);
+    ASSERT_TRUE(bound->device.copyPitchedMemory(pixels.data(), 64 * 16, film->buffer(RENDER_PASS_BEAUTY), false));
+    for (const kernelFormats::FilmPixel& pixel : pixels)
+        ASSERT_EQ(pixel.w, 1.0f);
+}
+
+TEST_F(PathTraceKernelsTest, EmitterTablesThatPointOutsideThemselvesSampleNothing)
+{
+    compile(group({ceilingLight(-1, -1, 1, 1, 2, 40.0f), rectangle(-5, -5, 5, 5, 0, diffuse(0.6f, 0.6f, 0.6f))}),
+            nullptr);
+    ASSERT_GT(emitters.emitterCount, 0);
+    const CameraView view = lookingDownAt({0, -2.0f, 1.0f}, {0, 0, 0}, 60.0f, 8);
+    // Integers stored bit for bit in the float tables.
+    auto bits = [](std::uint32_t value) {
+        float stored;
+        std::memcpy(&stored, &value, 4);
+        return stored;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<float> cdf;
+        std::vector<Float2> records;
+        int32_t counts[2];
+    } cases[] = {
+        {"a mesh distribution ending past the table", {0.0f, bits(3), bits(1u << 30)}, {{bits(0), bits(1)}}, {1, 1}},
+        {"an instance naming no mesh start", {0.0f, bits(3), bits(4), 0.0f}, {{bits(0), bits(7)}}, {1, 1}},
+        {"counts beyond the tables", {0.0f}, {{0, 0}}, {40, 7}},
+        {"a triangle record cut short", {0.0f}, {{0, 0}, {1, 1}}, {1, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        emitters.cdf.ref = RefPtr<RefVector<float>>(new RefVector<float>(c.cdf));
+        emitters.emitters.ref = RefPtr<RefVector<Float2>>(new RefVector<Float2>(c.records));
+        emitters.emitterCount = c.counts[0];
+        emitters.emitterMeshCount = c.counts[1];
+        onDevice([&] {
+            prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
+            render(pathTracingSettings(), view, 2);
+            const PassFilm film = read(RENDER_PASS_BEAUTY, view);
+            for (uint32_t y = 0; y < view.height; ++y)
+                for (uint32_t x = 0; x < view.width; ++x)
+                    EXPECT_EQ(film.weights[film.at(x, y)], 2.0f);
+        });
+    }
+}
+
+TEST_F(PathTraceKernelsTest, DaylightReachesAPlaneAsSkyAndSunInTheirLightingPasses)
+{
+    compile(rectangle(-50, -50, 50, 50, 0, diffuse(0.5f, 0.5f, 0.5f)), nullptr);
+    const CameraView view = lookingDownAt({0, -1, 2}, {0, 0, 0}, 40.0f, 8);
+    onDevice([&] {
+        prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY, RENDER_PASS_AMBIENT_LIGHT, RENDER_PASS_SUNLIGHT}));
+        // The sky's zenith is +y; the plane faces +z and sees the sun, which leans towards +z.
+        EnvironmentSettingsFields fields;
+        fields.nodeType = 14;
+        fields.black = 0;
+        fields.sunDirection = {0.3f, 1.0f, 0.2f};
+        fields.turbidity = 2.5f;
+        fields.power = 1.0f;
+        fields.sunSize = 1.0f;
+        fields.shaderIndex = -1;
+        EnvironmentSettingsData record;
+        record.setPayload(fields);
+        EnvironmentState state;
+        state.update(record);
+        ASSERT_TRUE(device->uploadEnvironment(state, state.sunSkyModel(), true));
+        render(pathTracingSettings(), view, 8);
+        const PassFilm beauty = read(RENDER_PASS_BEAUTY, view);
+        const PassFilm sky = read(RENDER_PASS_AMBIENT_LIGHT, view);
+        const PassFilm sun = read(RENDER_PASS_SUNLIGHT, view);
+        EXPECT_GT(sky.meanLuminance(), 0.0);
+        EXPECT_GT(sun.meanLuminance(), 0.0);
+        // Every pixel shows the plane: all its light comes from the sky or the sun.
+        for (uint32_t y = 0; y < view.height; ++y)
+            for (uint32_t x = 0; x < view.width; ++x)
+                EXPECT_NEAR(sky.luminance(x, y) + sun.luminance(x, y), beauty.luminance(x, y),
+                            1e-4 * beauty.luminance(x, y));
+    });
+}

@@ -1,0 +1,517 @@
+#include "cuda/standin/kernels/PathTracer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cuda/standin/kernels/InfoChannels.h"
+#include "geometry/GeoMath.h"
+
+namespace cudaStandIn {
+
+namespace pathTracerDetail {
+
+using namespace geomath;
+using shading::Spectrum;
+
+// Enough for any sensible depth limit; a path that passes through this many surfaces ends.
+constexpr int maxSegments = 256;
+// Pass-throughs a shadow ray makes before it counts as blocked.
+constexpr int maxShadowCrossings = 16;
+constexpr int rouletteStart = 3;
+constexpr float minimumSurvival = 0.05f;
+constexpr float clayAlbedo = 0.7f;
+// Below this GGX alpha shading treats a lobe as a mirror or clear refraction.
+constexpr float deltaRoughness = 1e-3f;
+
+Float3 negate(const Float3& v) { return scale(v, -1.0f); }
+
+float powerHeuristic(float chosen, float other)
+{
+    const float a = chosen * chosen, b = other * other;
+    return a + b > 0.0f ? a / (a + b) : 0.0f;
+}
+
+// A point just off the surface on the side a direction leaves to.
+Float3 offsetAlong(const Float3& position, const Float3& geometricNormal, const Float3& direction, float epsilon)
+{
+    const float side = dot(direction, geometricNormal) >= 0.0f ? 1.0f : -1.0f;
+    const float magnitude = std::max({std::fabs(position.x), std::fabs(position.y), std::fabs(position.z), 1.0f});
+    return add(position, scale(geometricNormal, side * std::max(epsilon, 1e-5f * magnitude)));
+}
+
+// A closure with nothing but mirror and clear lobes has no light to gather by sampling lights.
+bool onlyDelta(const shading::SurfaceClosure& closure)
+{
+    for (int i = 0; i < closure.lobeCount(); ++i)
+    {
+        const shading::Lobe& lobe = closure.lobe(i);
+        const bool sharp = (lobe.kind == shading::Lobe::Kind::Microfacet || lobe.kind == shading::Lobe::Kind::Dielectric) &&
+                           lobe.roughness < deltaRoughness;
+        if (!sharp)
+            return false;
+    }
+    return true;
+}
+
+bool diffuseLike(const shading::SurfaceClosure& closure)
+{
+    if (closure.lobeCount() == 0)
+        return true;
+    const shading::Lobe::Kind kind = closure.lobe(0).kind;
+    return kind == shading::Lobe::Kind::Diffuse || kind == shading::Lobe::Kind::Transmissive ||
+           kind == shading::Lobe::Kind::CoatedDiffuse;
+}
+
+enum class EventKind { Diffuse, Glossy, Specular };
+
+EventKind kindOf(unsigned flags)
+{
+    if (flags & shading::lobeFlag::delta)
+        return EventKind::Specular;
+    if (flags & shading::lobeFlag::glossy)
+        return EventKind::Glossy;
+    return EventKind::Diffuse;
+}
+
+// The beauty pass slots of a path's first scattering event: (direct, indirect).
+void classify(unsigned flags, int& direct, int& indirect)
+{
+    if (flags & shading::lobeFlag::transmission)
+    {
+        direct = indirect = (flags & (shading::lobeFlag::delta | shading::lobeFlag::glossy)) ? passSlot::refraction
+                                                                                            : passSlot::transmission;
+        return;
+    }
+    if (flags & (shading::lobeFlag::delta | shading::lobeFlag::glossy))
+    {
+        direct = passSlot::reflectionDirect;
+        indirect = passSlot::reflectionIndirect;
+        return;
+    }
+    direct = passSlot::diffuseDirect;
+    indirect = passSlot::diffuseIndirect;
+}
+
+void classifyClosure(const shading::SurfaceClosure& closure, int& direct, int& indirect)
+{
+    if (closure.lobeCount() == 0 || diffuseLike(closure))
+    {
+        const bool through = closure.lobeCount() > 0 && closure.lobe(0).kind == shading::Lobe::Kind::Transmissive;
+        classify(through ? shading::lobeFlag::transmission : shading::lobeFlag::diffuse, direct, indirect);
+        return;
+    }
+    classify(shading::lobeFlag::glossy, direct, indirect);
+}
+
+// Light sampling pays off where the environment has a table to follow or a sun to aim at; an
+// environment without either is met by the surfaces' own sampling alone, which follows their
+// scattering exactly (a white furnace then has no noise but the spectral one).
+bool sampledDirectly(const EnvironmentLight& environment)
+{
+    return !environment.isBlack() && (environment.isDaylight() || environment.hasTable());
+}
+
+int lightPassSlot(std::uint16_t lightPassId)
+{
+    return lightPassId >= 1 && lightPassId <= passSlot::lightPasses ? passSlot::firstLight + lightPassId - 1 : -1;
+}
+
+} // namespace pathTracerDetail
+
+using namespace pathTracerDetail;
+
+struct PathTracer::Path
+{
+    shading::Wavelengths wavelengths;
+    Spectrum throughput = Spectrum::constant(1.0f);
+    FilmSample film;
+    float time = 0.0f;
+    // Scattering events so far, all and by kind.
+    int events = 0;
+    int diffuseEvents = 0, glossyEvents = 0, specularEvents = 0;
+    // No scattering yet: what is met is seen directly.
+    bool cameraChain = true;
+    bool lastDelta = true;
+    float lastPdf = 0.0f;
+    int directSlot = passSlot::diffuseDirect, indirectSlot = passSlot::diffuseIndirect;
+    // The last allowed bounce: the next surface only gives the light it emits.
+    bool gatherOnly = false;
+};
+
+bool PathTracer::lightAllowed(const Path& path, bool diffuseVertex) const
+{
+    const PathTraceBatch& batch = context.batch;
+    if (context.directLighting)
+    {
+        // Direct light always reaches the surfaces direct lighting gets to.
+        const int limit = diffuseVertex ? (batch.giMode == giMode::diffuse ? batch.diffuseDepth : 1)
+                                        : batch.glossyDepth;
+        const int count = diffuseVertex ? path.diffuseEvents : path.glossyEvents + path.specularEvents;
+        return count + 1 <= std::max(1, limit);
+    }
+    if (diffuseVertex)
+        return path.diffuseEvents + 1 <= batch.maxDiffuseDepth;
+    return path.glossyEvents + path.specularEvents + 1 <= batch.maxGlossyDepth;
+}
+
+PathTracer::Bounce PathTracer::bounceAllowed(Path& path, unsigned flags) const
+{
+    const PathTraceBatch& batch = context.batch;
+    int count = 0, limit = 0;
+    switch (kindOf(flags))
+    {
+    case EventKind::Specular:
+        count = ++path.specularEvents;
+        limit = context.directLighting ? batch.specularDepth : batch.maxGlossyDepth;
+        if (!context.directLighting)
+            count += path.glossyEvents;
+        break;
+    case EventKind::Glossy:
+        count = ++path.glossyEvents;
+        limit = context.directLighting ? batch.glossyDepth : batch.maxGlossyDepth;
+        if (!context.directLighting)
+            count += path.specularEvents;
+        break;
+    case EventKind::Diffuse:
+        count = ++path.diffuseEvents;
+        limit = context.directLighting ? (batch.giMode == giMode::diffuse ? batch.diffuseDepth : 1) : batch.maxDiffuseDepth;
+        break;
+    }
+    if (count > limit)
+        return Bounce::Stop;
+    return count == limit ? Bounce::Last : Bounce::Continue;
+}
+
+CameraSample PathTracer::cameraSample(std::uint32_t x, std::uint32_t y, PathSamples& samples) const
+{
+    const traceKernels::BatchParams& screen = context.batch.screen;
+    const float s = float(screen.subsample);
+    CameraSample sample;
+    sample.filmX = float(x) + 0.5f * s + (2.0f * samples.next() - 1.0f) * screen.filterRadius * s;
+    sample.filmY = float(y) + 0.5f * s + (2.0f * samples.next() - 1.0f) * screen.filterRadius * s;
+    sample.lensU = samples.next();
+    sample.lensV = samples.next();
+    const float time = samples.next();
+    sample.time = screen.motionBlur ? time : 0.0f;
+    sample.eyeChoice = std::uint32_t(screen.sampleIndex) & 1u;
+    return sample;
+}
+
+bool PathTracer::onActiveLayer(const SceneHit& hit) const
+{
+    const traceKernels::BatchParams& screen = context.batch.screen;
+    if (!screen.renderLayerEnabled)
+        return true;
+    const bool onLayer = context.scene.renderLayerId(hit.objectLayerSlot) == screen.renderLayerId;
+    return onLayer != screen.renderLayerInvert;
+}
+
+shading::SurfaceClosure PathTracer::closureAt(const shading::SurfaceHit& hit) const
+{
+    shading::SurfaceClosure closure = context.shading.evaluateSurface(hit);
+    if (context.batch.clayMode == 0)
+        return closure;
+    // Clay: every surface a grey diffuse, keeping what it emits and where it is seen.
+    shading::SurfaceClosure clay = shading::SurfaceClosure::diffuse(hit, Spectrum::constant(clayAlbedo));
+    clay.emission = closure.emission;
+    clay.visibility = closure.visibility;
+    return clay;
+}
+
+void PathTracer::record(Path& path, const Spectrum& radiance, int lightSlot, bool environmentLight) const
+{
+    float xyz[3];
+    context.transfer.toXyz(radiance.v, path.wavelengths.nm, shading::spectralSamples, xyz);
+    int slot = environmentLight ? passSlot::environment : passSlot::emit;
+    if (!path.cameraChain)
+    {
+        const bool direct = path.events <= 1;
+        slot = direct ? path.directSlot : path.indirectSlot;
+        // Light that bounced more than once is clamped to the GI limit.
+        if (!direct && xyz[1] > context.batch.giClamp)
+        {
+            const float factor = context.batch.giClamp / xyz[1];
+            for (float& c : xyz)
+                c *= factor;
+        }
+    }
+    path.film.add(passSlot::beauty, xyz);
+    path.film.add(slot, xyz);
+    if (lightSlot >= 0)
+        path.film.add(lightSlot, xyz);
+}
+
+void PathTracer::gatherMiss(Path& path, const Float3& direction) const
+{
+    const EnvironmentLight& environment = context.environment;
+    if (environment.isBlack())
+        return;
+    if (path.cameraChain && context.batch.alphaChannel && !context.batch.keepEnvironment)
+        return;
+    float weight = 1.0f;
+    if (!path.cameraChain && !path.lastDelta && sampledDirectly(environment))
+        weight = powerHeuristic(path.lastPdf, environment.pdf(direction));
+    if (!(weight > 0.0f))
+        return;
+    const shading::ColourSpectra& spectra = context.shading.spectra();
+    const Spectrum factor = weight * path.throughput;
+    const Spectrum sky = factor * spectra.of(environment.skyRadiance(direction), path.wavelengths);
+    const Spectrum sun = factor * spectra.of(environment.sunRadiance(direction), path.wavelengths);
+    const int skySlot = path.cameraChain ? -1 : passSlot::ambientLight;
+    const int sunSlot = path.cameraChain ? -1 : passSlot::sunlight;
+    if (!sky.isBlack())
+        record(path, sky, skySlot, true);
+    if (!sun.isBlack())
+        record(path, sun, sunSlot, true);
+}
+
+void PathTracer::gatherEmission(Path& path, const shading::SurfaceClosure& closure, std::uint32_t materialSlot) const
+{
+    const shading::SurfaceEmission& emission = closure.emission;
+    if (emission.radiance.isBlack())
+        return;
+    // Emitters that light sampling reaches are counted there, unless a sharp bounce led here.
+    if (!path.cameraChain && !path.lastDelta && context.emitters.samplesMaterial(materialSlot))
+        return;
+    record(path, context.emitters.radianceScale(materialSlot) * (path.throughput * emission.radiance),
+           lightPassSlot(emission.lightPassId), false);
+}
+
+shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& direction, float tMax,
+                                            const shading::Wavelengths& wavelengths, float time,
+                                            SceneHit* target) const
+{
+    Spectrum kept = Spectrum::constant(1.0f);
+    const float epsilon = std::max(context.batch.screen.rayEpsilon, 1e-5f);
+    TraversalRay ray;
+    ray.origin = origin;
+    ray.direction = direction;
+    ray.time = time;
+    float travelled = 0.0f;
+    // The target lies at tMax: hits close to it are the target, within a relative margin.
+    const float reach = target != nullptr ? tMax * 1.001f + epsilon : tMax;
+    const float arrival = target != nullptr ? tMax * 0.999f - epsilon : tMax;
+    for (int crossing = 0; crossing <= maxShadowCrossings; ++crossing)
+    {
+        ray.tMin = 0.0f;
+        ray.tMax = reach - travelled;
+        if (!(ray.tMax > 0.0f))
+            return target != nullptr ? Spectrum() : kept;
+        const SceneHit hit = context.scene.closestHit(ray);
+        if (!hit.isHit())
+            return target != nullptr ? Spectrum() : kept;
+        if (target != nullptr && travelled + hit.where.t >= arrival)
+        {
+            *target = hit;
+            return kept;
+        }
+        const shading::SurfaceHit surface = shading::SurfaceHit::of(context.scene, hit, direction, wavelengths);
+        const shading::Visibility visibility = context.shading.visibility(surface);
+        const float present = std::min(1.0f, std::max(0.0f, visibility.general));
+        if (present > 0.0f && visibility.shadow)
+        {
+            const shading::SurfaceClosure closure = context.shading.evaluateSurface(surface);
+            if (!closure.portal)
+            {
+                const float opacity =
+                    present * (context.batch.alphaShadows ? std::min(1.0f, std::max(0.0f, closure.opacity)) : 1.0f);
+                Spectrum through = Spectrum::constant(1.0f - opacity);
+                if (closure.fakeShadows)
+                    through = through + opacity * closure.shadowTransmission;
+                kept = kept * through;
+                if (kept.isBlack())
+                    return Spectrum();
+            }
+        }
+        // On past the surface.
+        const float step = hit.where.t + epsilon;
+        travelled += step;
+        ray.origin = add(ray.origin, scale(direction, step));
+    }
+    return Spectrum();
+}
+
+void PathTracer::sampleEnvironment(Path& path, const shading::SurfaceHit& hit, const shading::SurfaceClosure& closure,
+                                   const Float3& wo, PathSamples& samples) const
+{
+    const float u1 = samples.next(), u2 = samples.next(), u3 = samples.next();
+    const EnvironmentLight& environment = context.environment;
+    if (!sampledDirectly(environment))
+        return;
+    const EnvironmentSample light = environment.sample(u1, u2, u3);
+    if (!(light.pdf > 0.0f))
+        return;
+    const shading::ClosureEval scattered = closure.eval(light.direction, wo);
+    if (scattered.value.isBlack())
+        return;
+    float reach = 3.0e38f;
+    const PathTraceBatch& batch = context.batch;
+    const bool ambient = context.directLighting && batch.giMode != giMode::none && batch.giMode != giMode::diffuse;
+    if (ambient && batch.aoDistance > 0.0f)
+        reach = batch.aoDistance;
+    const Float3 origin =
+        offsetAlong(hit.position, hit.geometricNormal, light.direction, batch.screen.rayEpsilon);
+    const Spectrum kept = transmittance(origin, light.direction, reach, path.wavelengths, path.time, nullptr);
+    if (kept.isBlack())
+        return;
+    const float weight = powerHeuristic(light.pdf, scattered.pdf) / light.pdf;
+    const shading::ColourSpectra& spectra = context.shading.spectra();
+    const Spectrum factor = weight * (path.throughput * scattered.value * kept);
+    const Spectrum sky = factor * spectra.of(environment.skyRadiance(light.direction), path.wavelengths);
+    const Spectrum sun = factor * spectra.of(environment.sunRadiance(light.direction), path.wavelengths);
+    Path& p = path;
+    const bool wasCamera = p.cameraChain;
+    p.cameraChain = false;
+    ++p.events;
+    if (!sky.isBlack())
+        record(p, sky, passSlot::ambientLight, true);
+    if (!sun.isBlack())
+        record(p, sun, passSlot::sunlight, true);
+    --p.events;
+    p.cameraChain = wasCamera;
+}
+
+void PathTracer::sampleEmitters(Path& path, const shading::SurfaceHit& hit, const shading::SurfaceClosure& closure,
+                                const Float3& wo, PathSamples& samples) const
+{
+    const float u1 = samples.next(), u2 = samples.next(), u3 = samples.next(), u4 = samples.next();
+    if (context.emitters.isEmpty())
+        return;
+    const EmitterPoint point = context.emitters.sample(u1, u2, u3, u4, path.time);
+    if (!point.valid())
+        return;
+    const Float3 origin0 = hit.position;
+    const Float3 towards = sub(point.position, origin0);
+    const float distance = length(towards);
+    if (!(distance > 0.0f))
+        return;
+    const Float3 direction = scale(towards, 1.0f / distance);
+    const float cosLight = std::fabs(dot(point.normal, direction));
+    if (!(cosLight > 1e-6f))
+        return;
+    const shading::ClosureEval scattered = closure.eval(direction, wo);
+    if (scattered.value.isBlack())
+        return;
+    const Float3 origin = offsetAlong(hit.position, hit.geometricNormal, direction, context.batch.screen.rayEpsilon);
+    const float reach = length(sub(point.position, origin));
+    SceneHit target;
+    const Spectrum kept = transmittance(origin, direction, reach, path.wavelengths, path.time, &target);
+    if (kept.isBlack() || !target.isHit())
+        return;
+    const shading::SurfaceHit emitterHit = shading::SurfaceHit::of(context.scene, target, direction, path.wavelengths);
+    const shading::SurfaceClosure emitter = context.shading.evaluateSurface(emitterHit);
+    if (emitter.emission.radiance.isBlack() || !context.emitters.samplesMaterial(target.materialSlot))
+        return;
+    const float pdfSolidAngle = point.pdfArea * distance * distance / cosLight;
+    const Spectrum contribution = (context.emitters.radianceScale(target.materialSlot) / pdfSolidAngle) *
+                                  (path.throughput * scattered.value * kept * emitter.emission.radiance);
+    const bool wasCamera = path.cameraChain;
+    path.cameraChain = false;
+    ++path.events;
+    record(path, contribution, lightPassSlot(emitter.emission.lightPassId), false);
+    --path.events;
+    path.cameraChain = wasCamera;
+}
+
+FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samples) const
+{
+    Path path;
+    XyzTransfer::sampleWavelengths(samples.next(), path.wavelengths.nm, shading::spectralSamples);
+    const CameraSample cameraPoint = cameraSample(x, y, samples);
+    const CameraRay cameraRay = context.camera.ray(cameraPoint);
+    if (!cameraRay.valid)
+        return path.film;
+    path.time = cameraRay.time;
+    if (cameraRay.filter.x != 1.0f || cameraRay.filter.y != 1.0f || cameraRay.filter.z != 1.0f)
+        path.throughput = context.shading.spectra().of(cameraRay.filter, path.wavelengths);
+    TraversalRay ray = primaryRay(cameraRay);
+    const PathTraceBatch& batch = context.batch;
+    const float epsilon = std::max(batch.screen.rayEpsilon, 1e-5f);
+    bool covered = false;
+
+    for (int segment = 0; segment < maxSegments; ++segment)
+    {
+        const SceneHit hit = context.scene.closestHit(ray);
+        if (!hit.isHit())
+        {
+            gatherMiss(path, ray.direction);
+            break;
+        }
+        const shading::SurfaceHit surface = shading::SurfaceHit::of(context.scene, hit, ray.direction, path.wavelengths);
+        const shading::Visibility visibility = context.shading.visibility(surface);
+        // An object that exists only in part is met by that share of the rays.
+        const bool absent = samples.next() >= visibility.general;
+        const bool hidden = absent || (path.cameraChain && (!visibility.camera || !onActiveLayer(hit)));
+        shading::SurfaceClosure closure;
+        bool passThrough = hidden;
+        if (!hidden)
+        {
+            closure = closureAt(surface);
+            const float opacity = std::min(1.0f, std::max(0.0f, closure.opacity));
+            passThrough = closure.portal || (opacity < 1.0f && samples.next() >= opacity);
+        }
+        if (passThrough)
+        {
+            ray.origin = offsetAlong(surface.position, surface.geometricNormal, ray.direction, epsilon);
+            ray.tMin = 0.0f;
+            continue;
+        }
+        if (path.cameraChain && !covered)
+        {
+            covered = true;
+            path.film.alpha = closure.matte ? 0.0f : 1.0f;
+        }
+        if (closure.matte && path.cameraChain)
+        {
+            // A matte surface shows what lies behind it as the background would.
+            gatherMiss(path, ray.direction);
+            break;
+        }
+        gatherEmission(path, closure, hit.materialSlot);
+        if (path.gatherOnly)
+            break;
+
+        const Float3 wo = negate(ray.direction);
+        const bool diffuseVertex = diffuseLike(closure);
+        if (path.cameraChain)
+            classifyClosure(closure, path.directSlot, path.indirectSlot);
+        if (!onlyDelta(closure) && lightAllowed(path, diffuseVertex))
+        {
+            sampleEmitters(path, surface, closure, wo, samples);
+            sampleEnvironment(path, surface, closure, wo, samples);
+        }
+        const Float3 u{samples.next(), samples.next(), samples.next()};
+        const shading::ClosureSample scattered = closure.sample(wo, u);
+        if (!scattered.valid() || scattered.weight.isBlack())
+            break;
+        const Float3 direction = scattered.direction;
+        const Bounce bounce = bounceAllowed(path, scattered.flags);
+        if (bounce == Bounce::Stop)
+            break;
+        if (path.cameraChain)
+            classify(scattered.flags, path.directSlot, path.indirectSlot);
+        path.gatherOnly = bounce == Bounce::Last;
+        path.throughput = path.throughput * scattered.weight;
+        path.lastDelta = (scattered.flags & shading::lobeFlag::delta) != 0;
+        path.lastPdf = scattered.pdf;
+        path.cameraChain = false;
+        ++path.events;
+        if (!context.directLighting && path.events >= rouletteStart && !path.gatherOnly)
+        {
+            const float survival =
+                std::max(minimumSurvival, std::pow(std::min(1.0f, path.throughput.maximum()), batch.pathTermPower));
+            if (samples.next() >= survival)
+                break;
+            path.throughput = (1.0f / survival) * path.throughput;
+        }
+        if (path.throughput.isBlack())
+            break;
+        ray.origin = offsetAlong(surface.position, surface.geometricNormal, direction, epsilon);
+        ray.direction = direction;
+        ray.tMin = 0.0f;
+        ray.tMax = 3.0e38f;
+    }
+    return path.film;
+}
+
+} // namespace cudaStandIn

@@ -1,0 +1,84 @@
+#pragma once
+// The light transport of the path tracing and direct lighting kernels for one camera sample:
+// a path of the sample's wavelengths from the camera through the scene, with emitters and the
+// environment sampled at every surface (environment contributions weighed against the
+// surface's own sampling by the power heuristic), split over the pass slots by the path's
+// first scattering event. A surface's emission (its material's power times colour) becomes
+// radiance through its slot's scale of the emitter tables.
+//
+// Depths count scattering events of a kind on the way from the camera to a light: with a
+// diffuse depth of 1 a path sees light reflected by one diffuse surface only. A bounce that
+// reaches its limit is still traced one segment to gather the light it meets directly.
+//
+// Direct lighting follows specular and glossy bounces within its depths and gathers direct
+// light everywhere; diffuse bounces continue only in its diffuse GI mode. Its other GI modes
+// light surfaces by the environment with occlusion tested up to the AO distance.
+
+#include <cstdint>
+
+#include "cuda/standin/KernelApi.h"
+#include "cuda/standin/kernels/CameraRays.h"
+#include "cuda/standin/kernels/DeviceScene.h"
+#include "cuda/standin/kernels/EmitterSampler.h"
+#include "cuda/standin/kernels/EnvironmentLight.h"
+#include "cuda/standin/kernels/PathSamples.h"
+#include "cuda/standin/kernels/PathTraceBatch.h"
+#include "cuda/standin/kernels/ShadingInterface.h"
+#include "cuda/standin/kernels/SpectralFilm.h"
+
+namespace cudaStandIn {
+
+namespace giMode {
+constexpr std::int32_t none = 0;
+constexpr std::int32_t diffuse = 4;
+} // namespace giMode
+
+// Everything a launch reads once and every sample shares.
+struct TransportScene
+{
+    const PathTraceBatch& batch;
+    const CameraRays& camera;
+    const DeviceScene& scene;
+    const EnvironmentLight& environment;
+    const EmitterSampler& emitters;
+    const shading::ShadingContext& shading;
+    const XyzTransfer& transfer;
+    bool directLighting = false;
+};
+
+class PathTracer
+{
+public:
+    explicit PathTracer(const TransportScene& context) : context(context) {}
+
+    // One sample of the pixel block at (x, y).
+    FilmSample trace(std::uint32_t x, std::uint32_t y, PathSamples& samples) const;
+
+private:
+    struct Path;
+    enum class Bounce { Continue, Last, Stop };
+
+    // Whether light gathered at a vertex (one more event of its kind) stays within the depths.
+    bool lightAllowed(const Path& path, bool diffuseVertex) const;
+    // Counts the event of a sampled direction: Last when it reaches its depth, Stop beyond.
+    Bounce bounceAllowed(Path& path, unsigned flags) const;
+
+    CameraSample cameraSample(std::uint32_t x, std::uint32_t y, PathSamples& samples) const;
+    void gatherMiss(Path& path, const Float3& direction) const;
+    void gatherEmission(Path& path, const shading::SurfaceClosure& closure, std::uint32_t materialSlot) const;
+    void sampleEmitters(Path& path, const shading::SurfaceHit& hit, const shading::SurfaceClosure& closure,
+                        const Float3& wo, PathSamples& samples) const;
+    void sampleEnvironment(Path& path, const shading::SurfaceHit& hit, const shading::SurfaceClosure& closure,
+                           const Float3& wo, PathSamples& samples) const;
+    // What a shadow ray keeps on its way: zero when something opaque blocks it before tMax.
+    // With `target`, the surface met at tMax (the sampled emitter) comes back there.
+    shading::Spectrum transmittance(const Float3& origin, const Float3& direction, float tMax,
+                                    const shading::Wavelengths& wavelengths, float time, SceneHit* target) const;
+    shading::SurfaceClosure closureAt(const shading::SurfaceHit& hit) const;
+    void record(Path& path, const shading::Spectrum& radiance, int lightSlot, bool environmentLight) const;
+    bool onActiveLayer(const SceneHit& hit) const;
+
+    const TransportScene& context;
+};
+
+} // namespace cudaStandIn

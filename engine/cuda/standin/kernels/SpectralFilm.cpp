@@ -1,0 +1,152 @@
+#include "cuda/standin/kernels/SpectralFilm.h"
+
+#include <cmath>
+
+#include "cuda/standin/kernels/KernelFormats.h"
+
+namespace cudaStandIn {
+
+namespace spectralFilmDetail {
+
+using namespace kernelFormats;
+
+// The host builds the transfer tables from 900 observer entries.
+constexpr int observerCount = 900;
+constexpr float sampledRangeNm = XyzTransfer::longestNm - XyzTransfer::shortestNm;
+constexpr const char* droppedGlobal = "cuDroppedSamples";
+
+int binOf(float wavelengthNm)
+{
+    const float entry = std::floor((observerFirstNm - wavelengthNm) / observerStepNm + 0.5f);
+    if (!(entry >= 0.0f) || entry >= float(observerCount))
+        return -1;
+    return int(std::int64_t(entry) * transferBins / observerCount);
+}
+
+float binWidthNm(int bin)
+{
+    return float(transferBinFirstEntry(bin + 1, observerCount) - transferBinFirstEntry(bin, observerCount)) *
+           observerStepNm;
+}
+
+// Which mask bit a slot's pass has: the slot for the beauty passes, the shared shadow bits for
+// the layer shadow slot, the slot plus 1 beyond.
+std::uint32_t maskOfSlot(int slot)
+{
+    if (slot < passSlot::layerShadows)
+        return 1u << slot;
+    if (slot == passSlot::layerShadows)
+        return passMaskBit::layerBlackShadows | passMaskBit::layerColourShadows;
+    return 1u << (slot + 1);
+}
+
+} // namespace spectralFilmDetail
+
+using namespace spectralFilmDetail;
+
+XyzTransfer::XyzTransfer(const BlockContext& block)
+{
+    for (int table = 0; table < 3; ++table)
+    {
+        std::size_t bytes = 0;
+        const unsigned char* global = block.global(transferGlobals[table], &bytes);
+        if (global == nullptr || bytes < transferTableBytes)
+        {
+            tables[0] = tables[1] = tables[2] = nullptr;
+            return;
+        }
+        tables[table] = reinterpret_cast<const float*>(global);
+    }
+}
+
+void XyzTransfer::sampleWavelengths(float u, float* wavelengthsNm, int count)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        float t = u + float(k) / float(count);
+        t -= std::floor(t);
+        wavelengthsNm[k] = shortestNm + t * sampledRangeNm;
+    }
+}
+
+void XyzTransfer::toXyz(const float* values, const float* wavelengthsNm, int count, float xyz[3]) const
+{
+    xyz[0] = xyz[1] = xyz[2] = 0.0f;
+    if (!isReady() || count <= 0)
+        return;
+    for (int k = 0; k < count; ++k)
+    {
+        const int bin = binOf(wavelengthsNm[k]);
+        if (bin < 0)
+            continue;
+        // The table holds the bin's integral: per nm it is the weight over the bin's width.
+        const float scale = values[k] * sampledRangeNm / (binWidthNm(bin) * float(count));
+        for (int c = 0; c < 3; ++c)
+            xyz[c] += tables[c][bin] * scale;
+    }
+}
+
+void FilmSample::add(int slot, const float xyz[3])
+{
+    if (slot < 0 || slot >= passSlot::count)
+        return;
+    for (int c = 0; c < 3; ++c)
+        value[slot][c] += xyz[c];
+}
+
+bool FilmSample::isFinite() const
+{
+    for (const auto& v : value)
+        for (float c : v)
+            if (!std::isfinite(c))
+                return false;
+    return std::isfinite(alpha);
+}
+
+std::uint64_t droppedSampleCount(const BlockContext& block)
+{
+    std::size_t bytes = 0;
+    const unsigned char* global = block.global(droppedGlobal, &bytes);
+    if (global == nullptr || bytes < sizeof(std::uint64_t))
+        return 0;
+    return __atomic_load_n(reinterpret_cast<const std::uint64_t*>(global), __ATOMIC_RELAXED);
+}
+
+bool splat(const BlockContext& block, const PathTraceBatch& batch, std::uint32_t x, std::uint32_t y,
+           const FilmSample& sample)
+{
+    if (!sample.isFinite())
+    {
+        std::size_t bytes = 0;
+        if (unsigned char* global = block.global(droppedGlobal, &bytes); global != nullptr && bytes >= 8)
+            __atomic_fetch_add(reinterpret_cast<std::uint64_t*>(global), std::uint64_t{1}, __ATOMIC_RELAXED);
+        return true;
+    }
+    const std::uint32_t s = batch.screen.subsample;
+    for (std::uint32_t dy = 0; dy < s && y + dy < batch.screen.filmHeight; ++dy)
+        for (std::uint32_t dx = 0; dx < s && x + dx < batch.screen.filmWidth; ++dx)
+        {
+            const std::uint64_t row = std::uint64_t(y + dy), column = std::uint64_t(x + dx);
+            for (int slot = 0; slot < passSlot::count; ++slot)
+            {
+                const CUdeviceptr buffer = batch.passBuffers[slot];
+                if (buffer == 0 || (slot != passSlot::beauty && (batch.passMask & maskOfSlot(slot)) == 0))
+                    continue;
+                auto* pixel = block.deviceArray<FilmPixel>(buffer + row * batch.passPitch + column * 16, 1);
+                if (pixel == nullptr)
+                    return false;
+                accumulateSample(*pixel, sample.value[slot], 1.0f, slot == passSlot::beauty);
+            }
+            if (batch.alphaBuffers[passSlot::beauty] != 0)
+            {
+                float* alpha = block.deviceArray<float>(
+                    batch.alphaBuffers[passSlot::beauty] + row * batch.alphaPitch + column * 4, 1);
+                if (alpha == nullptr)
+                    return false;
+                *alpha += sample.alpha;
+            }
+        }
+    return true;
+}
+
+} // namespace cudaStandIn

@@ -1,0 +1,55 @@
+#pragma once
+// Where a path's light ends up: spectral radiance at the path's wavelengths turns into CIE XYZ
+// through the transfer tables, is split over the pass slots the path's events choose, and is
+// added to the pass buffers of cuParams in one step per sample. A sample with any non-finite
+// value is dropped whole and counted in the module global cuDroppedSamples (a u64), so that one
+// bad path never spoils a pixel for the rest of the render.
+
+#include <cstdint>
+
+#include "cuda/standin/KernelApi.h"
+#include "cuda/standin/kernels/PathTraceBatch.h"
+
+namespace cudaStandIn {
+
+// Spectral samples at wavelengths drawn uniformly over the range the transfer tables cover.
+class XyzTransfer
+{
+public:
+    static constexpr float shortestNm = 380.0f;
+    static constexpr float longestNm = 830.0f;
+
+    explicit XyzTransfer(const BlockContext& block);
+
+    // `count` wavelengths stratified over the range from one number in [0, 1): the first at u,
+    // the others rotated by equal steps.
+    static void sampleWavelengths(float u, float* wavelengthsNm, int count);
+    // The XYZ estimate of a spectrum known at `count` wavelengths (nm) drawn by
+    // sampleWavelengths; zero without the tables.
+    void toXyz(const float* values, const float* wavelengthsNm, int count, float xyz[3]) const;
+    bool isReady() const { return tables[0] != nullptr; }
+
+private:
+    const float* tables[3] = {nullptr, nullptr, nullptr};
+};
+
+// One sample's values per pass slot (XYZ) and its coverage.
+struct FilmSample
+{
+    float value[passSlot::count][3] = {};
+    float alpha = 0.0f;
+
+    void add(int slot, const float xyz[3]);
+    bool isFinite() const;
+};
+
+// The module's count of dropped samples; the global is optional.
+std::uint64_t droppedSampleCount(const BlockContext& block);
+
+// Adds the sample to the s × s block of pixels at (x, y): BEAUTY with its weight, every other
+// slot whose buffer is given and whose pass the mask holds. False when a buffer address is not
+// device memory (the launch then fails).
+bool splat(const BlockContext& block, const PathTraceBatch& batch, std::uint32_t x, std::uint32_t y,
+           const FilmSample& sample);
+
+} // namespace cudaStandIn
