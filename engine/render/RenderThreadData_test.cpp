@@ -27,6 +27,34 @@ std::string shaderNodesUpload()
     return "texture 0 nodes_tex " + std::to_string(2 * sizeof(ShaderNode));
 }
 
+// What a complete snapshot uploads from the kernel on, in order, for the fixture's scene.
+const std::vector<std::string>& kernelOnwardUploads()
+{
+    static const std::vector<std::string> uploads = {
+        "kernel 25",
+        "film 64x48 passes 1",
+        "texture 0 matindex_tex 2",
+        "texture 0 objindex_tex 4",
+        "texture 0 rgbdata_tex 16",
+        "texture 0 floatdata_tex 4",
+        "texture 0 matrixdata_tex " + std::to_string(sizeof(Zizuza::Matrix<float>)),
+        "texture 0 gradient_tex 12",
+        "texture 0 matorder_tex 20",
+        "texture 0 objorder_tex 24",
+        "mapImages 2",
+        shaderNodesUpload(),
+        "environment",
+        "camera 64x48",
+        // The linear response has no curves.
+        "free 0 cam_response_R_tex",
+        "free 0 cam_response_G_tex",
+        "free 0 cam_response_B_tex",
+        "postProcessing 64x48",
+        "clear whole",
+    };
+    return uploads;
+}
+
 class RenderThreadDataTest : public ::testing::Test
 {
 protected:
@@ -49,7 +77,7 @@ protected:
 
 TEST_F(RenderThreadDataTest, FirstCompleteSnapshotUploadsEveryPartToItsNamedTexture)
 {
-    const std::vector<std::string> expected = {
+    std::vector<std::string> expected = {
         "texture 0 tri_primitive_tex 48",
         "texture 0 tri_extra_data_tex 40",
         "texture 0 bvh_tex 64",
@@ -61,27 +89,8 @@ TEST_F(RenderThreadDataTest, FirstCompleteSnapshotUploadsEveryPartToItsNamedText
         "texture 0 emit_matinfo_tex 24",
         "texture 0 tri_displacement_tex 18",
         "texture 0 tri_displacement_index 20",
-        "kernel 25",
-        "film 64x48 passes 1",
-        "texture 0 matindex_tex 2",
-        "texture 0 objindex_tex 4",
-        "texture 0 rgbdata_tex 16",
-        "texture 0 floatdata_tex 4",
-        "texture 0 matrixdata_tex " + std::to_string(sizeof(Zizuza::Matrix<float>)),
-        "texture 0 gradient_tex 12",
-        "texture 0 matorder_tex 20",
-        "texture 0 objorder_tex 24",
-        "mapImages 2",
-        shaderNodesUpload(),
-        "environment",
-        "camera 64x48",
-        // The linear response has no curves.
-        "free 0 cam_response_R_tex",
-        "free 0 cam_response_G_tex",
-        "free 0 cam_response_B_tex",
-        "postProcessing 64x48",
-        "clear whole",
     };
+    expected.insert(expected.end(), kernelOnwardUploads().begin(), kernelOnwardUploads().end());
     EXPECT_THAT(apply(first), ElementsAreArray(expected));
     EXPECT_EQ(thread.renderStatus(), 0);
     EXPECT_EQ(thread.appliedChangeLevel(), 1u);
@@ -184,27 +193,7 @@ TEST_F(RenderThreadDataTest, FailedKernelUploadLeavesTheLaterPartsToTheNextSnaps
     device.failOn("");
     // The next snapshot is not a restarting one by itself, and nothing in it is newer.
     const std::vector<std::string> calls = apply(nextSnapshot(first, 2, false));
-    const std::vector<std::string> expected = {
-        "kernel 25",
-        "film 64x48 passes 1",
-        "texture 0 matindex_tex 2",
-        "texture 0 objindex_tex 4",
-        "texture 0 rgbdata_tex 16",
-        "texture 0 floatdata_tex 4",
-        "texture 0 matrixdata_tex " + std::to_string(sizeof(Zizuza::Matrix<float>)),
-        "texture 0 gradient_tex 12",
-        "texture 0 matorder_tex 20",
-        "texture 0 objorder_tex 24",
-        "mapImages 2",
-        shaderNodesUpload(),
-        "environment",
-        "camera 64x48",
-        "free 0 cam_response_R_tex",
-        "free 0 cam_response_G_tex",
-        "free 0 cam_response_B_tex",
-        "postProcessing 64x48",
-        "clear whole",
-    };
+    const std::vector<std::string>& expected = kernelOnwardUploads();
     EXPECT_THAT(calls, ElementsAreArray(expected));
     EXPECT_EQ(thread.renderStatus(), 0);
 }
