@@ -196,6 +196,9 @@ public:
 
     void SetUp() override
     {
+        // An engine left by an earlier test holds the devices of another driver set-up.
+        RenderEngine::stopRendering();
+        RenderEngine::destroyInstance();
         cudaStandIn::reset();
         std::vector<cudaStandIn::DeviceConfig> configs;
         for (unsigned handle = 0; handle < deviceCount; ++handle)
