@@ -410,16 +410,22 @@ TEST_F(PathTraceKernelsTest, ADiffuseSphereInAWhiteFurnaceVanishesAtAlbedoOneAnd
             ASSERT_GT(background, 20);
             environment /= background;
             EXPECT_NEAR(environment, 1.0, 0.02) << "a constant spectrum of 1 has luminance 1";
+            // Each render draws its own seed. A path whose bounce an interpolated normal tilts below
+            // the face is lost, which costs a pixel 1/256 of its value: a pixel may lose a few, the
+            // sphere as a whole next to nothing.
             int covered = 0;
+            double sphere = 0;
             for (uint32_t y = 0; y < view.height; ++y)
                 for (uint32_t x = 0; x < view.width; ++x)
                     if (film.coverage(x, y) == 1.0)
                     {
                         ++covered;
-                        EXPECT_NEAR(film.luminance(x, y) / environment, c.albedo, 0.005 * c.albedo)
+                        sphere += film.luminance(x, y) / environment;
+                        EXPECT_NEAR(film.luminance(x, y) / environment, c.albedo, 0.02 * c.albedo)
                             << "pixel " << x << ", " << y;
                     }
-            EXPECT_GT(covered, 40);
+            ASSERT_GT(covered, 40);
+            EXPECT_NEAR(sphere / covered, c.albedo, 0.002 * c.albedo);
         });
     }
 }
