@@ -128,6 +128,25 @@ public:
                               const ImagerParams::Block& imager, const PitchedDeviceMemory& film,
                               const DeviceMemory& postProcessing, std::uint32_t filmWidth, std::uint32_t filmHeight);
 
+    // A material or texture preview batch of 32 samples per pixel into a float4 buffer.
+    struct PreviewRequest
+    {
+        PitchedDeviceMemory output;
+        std::uint32_t widthTerm = 0;  // columns x 8
+        std::uint32_t heightTerm = 0; // rows x 4
+        std::uint32_t seed = 0;
+        std::int32_t maxDiffuseDepth = 0;
+        std::int32_t maxGlossyDepth = 0;
+        PreviewKernelFields record{};
+        float requestedWidthTerm = 0;  // requested width x 4
+        float requestedHeightTerm = 0; // requested height x 2
+        float weightedSamples = 0;
+    };
+    // "tprev" for a plane, "mprev" otherwise; false unless the module has both.
+    bool launchPreview(const PreviewRequest& request);
+    // The parameter block of a preview launch; bytes it does not name hold the filler.
+    static KernelParamsImage previewParams(const PreviewRequest& request);
+
     struct TonemapRequest
     {
         RenderPassId pass = RENDER_PASS_BEAUTY;

@@ -6,6 +6,7 @@
 #include "render/BlendableImage.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -69,6 +70,57 @@ bool CudaKernelSet::launchPick(const DeviceMemory& pickBuffer, const DeviceMemor
     DeviceMemory buffer = pickBuffer;
     void* arguments[] = {&buffer, &x, &y, &rayEpsilon};
     return driver.launchKernel(kernels[PICK], 1, 1, 0, arguments, true);
+}
+
+KernelParamsImage CudaKernelSet::previewParams(const PreviewRequest& request)
+{
+    namespace kp = kernelParams;
+    KernelParamsImage image;
+    image.fill(kp::filler);
+    const float size = request.record.previewSize;
+    putKernelParam(image, kp::rayEpsilon, 0.0001f * size);
+    putKernelParam(image, kp::pathTermPower, 0.3f);
+    putKernelParam(image, kp::filterRadius, 1.0f);
+    putKernelParam(image, kp::causticBlur, 1.0f);
+    putKernelParam(image, kp::giClamp, 1e30f);
+    putKernelParam(image, kp::maxDiffuseDepth, request.maxDiffuseDepth);
+    putKernelParam(image, kp::maxGlossyDepth, request.maxGlossyDepth);
+    putKernelParam(image, kp::alphaShadows, std::uint8_t{1});
+    putKernelParam(image, kp::keepEnvironment, std::uint8_t{1});
+    std::memcpy(image.data() + kp::previewRecord, &request.record, kp::previewRecordBytes);
+    putKernelParam(image, kp::previewRadius, size * 0.5f);
+    putKernelParam(image, kp::previewWidthTerm, request.requestedWidthTerm);
+    putKernelParam(image, kp::previewHeightTerm, request.requestedHeightTerm);
+    putKernelParam(image, kp::filmWidth, request.widthTerm);
+    putKernelParam(image, kp::filmHeight, request.heightTerm);
+    putKernelParam(image, kp::randomSeed, request.seed);
+    putKernelParam(image, kp::subsample, std::uint32_t{1});
+    putKernelParam(image, kp::clayMode, std::uint32_t{0});
+    putKernelParam(image, kp::emitterInfo, std::int32_t{0});
+    putKernelParam(image, kp::emitterInfo + 4, std::int32_t{0});
+    std::memset(image.data() + kp::regionMin, 0, kp::weightedSamples - kp::regionMin);
+    putKernelParam(image, kp::weightedSamples, request.weightedSamples);
+    putKernelParam(image, kp::passMask, std::uint32_t{1});
+    putKernelParam(image, kp::coherentRatioCopy, 0.0f);
+    putKernelParam(image, kp::motionBlur, std::uint32_t{0});
+    putKernelParam(image, kp::noInstances, std::uint32_t{0});
+    putKernelParam(image, kp::float4Buffers, request.output.ptr);
+    putKernelParam(image, kp::float4Pitch, std::uint32_t(request.output.pitch));
+    putKernelParam(image, kp::floatBuffers, std::uint64_t{0});
+    putKernelParam(image, kp::floatPitch, std::uint32_t{0});
+    return image;
+}
+
+bool CudaKernelSet::launchPreview(const PreviewRequest& request)
+{
+    if (!hasEntry(MATERIAL_PREVIEW) || !hasEntry(TEXTURE_PREVIEW))
+        return false;
+    paramsDirty = true;
+    if (!uploadParamsIfDirty(previewParams(request)))
+        return false;
+    const KernelEntry& entry = kernels[request.record.previewObjectType == 1 ? TEXTURE_PREVIEW : MATERIAL_PREVIEW];
+    return driver.launchKernel2D(entry, request.widthTerm / 8, request.heightTerm / (4 * tileUnit), 8, 4 * tileUnit,
+                                 128 * tileUnit, nullptr, true);
 }
 
 bool CudaKernelSet::bindFilmTexture(TextureBinding& binding, const PitchedDeviceMemory& memory)

@@ -273,6 +273,7 @@ bool CudaRenderDevice::unbind()
     for (int context = 0; context < 2; ++context)
         textures->releaseImages(context);
     freeFilmBuffers();
+    freePreviewBuffers();
     setPostProcessing(0, 0);
     freeMemory(pickBuffer);
     freeMemory(whitePointBuffer);
@@ -444,7 +445,9 @@ DeviceMemoryFigures CudaRenderDevice::computeMemoryFigures() const
 
 std::uint64_t CudaRenderDevice::filmBufferBytes() const
 {
-    std::uint64_t bytes = std::uint64_t{output.pitch} * output.height;
+    std::uint64_t bytes = std::uint64_t{output.pitch} * output.height +
+                          std::uint64_t{previewColour.pitch} * previewColour.height +
+                          std::uint64_t{previewOutput.pitch} * previewOutput.height;
     for (const RenderPassBuffers* table : {film.get(), alpha.get(), infoFilm.get(), infoAlpha.get()})
         for (const PitchedDeviceMemory& buffer : table->buffers())
             bytes += std::uint64_t{buffer.pitch} * buffer.height;

@@ -143,6 +143,22 @@ public:
     // Frees the four pass-buffer tables and the output buffer; the film size becomes 0 x 0.
     void freeFilmBuffers();
 
+    // Material and texture previews, rendered while data context 1 is active. The preview film
+    // is kept between previews and reallocated only for a new size; true when it exists or the
+    // size is empty.
+    bool setPreviewSize(std::uint32_t width, std::uint32_t height);
+    void freePreviewBuffers();
+    void clearPreview();
+    // One batch of 32 samples per pixel; samplesAdded receives 32, or 0 on failure.
+    bool renderPreview(const KernelSettingsData& settings, float sampleValue, std::uint32_t& samplesAdded);
+    // The preview film tone mapped into the output image at the requested size.
+    bool runPreviewToneMapping(const ImagerParams::Block& imager, BlendableImage& output);
+    const PitchedDeviceMemory& previewColourBuffer() const { return previewColour; }
+    const PitchedDeviceMemory& previewOutputBuffer() const { return previewOutput; }
+    // The requested size, and that size rounded up to whole tiles (width, height).
+    const std::array<std::uint32_t, 2>& previewSize() const { return previewRequested; }
+    const std::array<std::uint32_t, 2>& previewStoredSize() const { return previewStored; }
+
     // Makes the thread the device's render thread, the only one that may bind and drive it
     // (a default id: none). The render thread registers itself through this when it starts;
     // tests that drive the device on a thread of their own do the same.
@@ -200,6 +216,10 @@ private:
     std::array<DeviceMemory, 3> postProcessing;
     DeviceMemory pickBuffer;
     DeviceMemory whitePointBuffer;
+    std::array<std::uint32_t, 2> previewRequested{{0, 0}};
+    std::array<std::uint32_t, 2> previewStored{{0, 0}};
+    PitchedDeviceMemory previewColour;
+    PitchedDeviceMemory previewOutput;
     std::unique_ptr<CudaKernelSet> kernels;
 
     mutable std::mutex figuresLock;

@@ -1,13 +1,17 @@
 #include "cuda/CudaRenderThread.h"
 
 #include "cuda/CudaRenderDevice.h"
+#include "cuda/DeviceDataTextures.h"
 #include "cuda/KernelParams.h"
 #include "nodes/NodeTypes.h"
+#include "render/ImagerSettingsData.h"
 #include "render/KernelSettingsData.h"
 #include "render/RenderPassSettingsData.h"
 #include "render/RenderPassesInfoTask.h"
 #include "render/RenderResult.h"
+#include "render/ResolutionSettings.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <thread>
@@ -15,7 +19,11 @@
 namespace cudaRenderThreadDetail {
 
 // Failure codes of the device operations.
+constexpr int previewFilmFailed = 1;
 constexpr int launchFailed = 4;
+constexpr int dataFailed = 7;
+constexpr unsigned sceneDataContext = 0;
+constexpr unsigned previewDataContext = 1;
 
 constexpr std::size_t exposureOffset = ImagerParams::exposureOffset;
 constexpr std::size_t vignettingOffset = ImagerParams::vignettingOffset;
@@ -220,4 +228,58 @@ int CudaRenderThread::renderInfoPassImage(RenderPassesInfoTask& task)
     request.height = filmHeight();
     request.noInstances = noInstances();
     return cudaDevice.renderInfoPass(task, request, this) ? 0 : crt::launchFailed;
+}
+
+int CudaRenderThread::setPreview(const ResolutionSettingsData* resolution)
+{
+    if (resolution == nullptr)
+    {
+        cudaDevice.freePreviewBuffers();
+        return 0;
+    }
+    // A negative size asks for no film at all.
+    const std::uint32_t width = std::uint32_t(std::max(resolution->width, 0));
+    const std::uint32_t height = std::uint32_t(std::max(resolution->height, 0));
+    if (!cudaDevice.setPreviewSize(width, height))
+        return crt::previewFilmFailed;
+    cudaDevice.clearPreview();
+    return 0;
+}
+
+int CudaRenderThread::setPreviewShaderData(const ShaderData* shaders)
+{
+    return uploadPreviewShaderData(shaders);
+}
+
+int CudaRenderThread::activatePreviewContext()
+{
+    return cudaDevice.dataTextures().activateDataContext(crt::previewDataContext) ? 0 : crt::dataFailed;
+}
+
+int CudaRenderThread::activateSceneContext()
+{
+    return cudaDevice.dataTextures().activateDataContext(crt::sceneDataContext) ? 0 : crt::dataFailed;
+}
+
+int CudaRenderThread::renderPreviewSamples(const KernelSettingsData& kernel, std::uint32_t batch,
+                                           std::uint32_t& samples)
+{
+    std::uint32_t added = 0;
+    if (!cudaDevice.renderPreview(kernel, float(batch), added))
+        return crt::launchFailed;
+    samples += added;
+    return 0;
+}
+
+int CudaRenderThread::toneMapPreview(const ImagerSettingsData& imager, const KernelSettingsData& kernel,
+                                     RenderResult& image, float samples)
+{
+    // A block of its own: the scene's imager stays as the scene render left it.
+    ImagerParams params;
+    params.update(imager, false, 0);
+    const ImagerParams::Block& block = params.prepare(0, false, true, kernel);
+    if (!cudaDevice.runPreviewToneMapping(block, image))
+        return crt::launchFailed;
+    image.samples = samples >= 0 ? samples : 0.0f;
+    return 0;
 }

@@ -55,6 +55,14 @@ protected:
                 RenderResult& output) override;
     int renderInfoPassImage(RenderPassesInfoTask& task) override;
 
+    int setPreview(const ResolutionSettingsData* resolution) override;
+    int setPreviewShaderData(const ShaderData* shaders) override;
+    int activatePreviewContext() override;
+    int activateSceneContext() override;
+    int renderPreviewSamples(const KernelSettingsData& kernel, std::uint32_t batch, std::uint32_t& samples) override;
+    int toneMapPreview(const ImagerSettingsData& imager, const KernelSettingsData& kernel, RenderResult& image,
+                       float samples) override;
+
 private:
     CudaRenderDevice& cudaDevice;
 };

@@ -63,6 +63,17 @@ constexpr std::size_t infoHighlightBackfaces = 65; // u8
 constexpr std::size_t infoDistributedTracing = 66; // u8
 constexpr std::size_t infoBump = 67;               // u8
 
+// The preview kernels' block: the preview record's first three words, then the launch's own.
+constexpr std::size_t previewRecord = 40;          // 20 bytes of PreviewKernelFields
+constexpr std::size_t previewRecordBytes = 20;
+constexpr std::size_t previewObjectType = 40;      // i32, 1 plane, 2 sphere
+constexpr std::size_t previewSize = 44;            // f32
+constexpr std::size_t previewShaderNode = 48;      // u16
+constexpr std::size_t previewFlag = 50;            // u8
+constexpr std::size_t previewRadius = 52;          // f32, half the size
+constexpr std::size_t previewWidthTerm = 56;       // f32, requested width x 4
+constexpr std::size_t previewHeightTerm = 60;      // f32, requested height x 2
+
 constexpr std::size_t pmcExplorationStrength = 40;  // f32
 constexpr std::size_t pmcDirectLightImportance = 44; // f32
 constexpr std::size_t pmcMaxRejects = 48;           // i32

@@ -40,11 +40,17 @@ struct InfoKernelFields
     uint8_t bump;
 };
 
+// The first 20 bytes are the preview record the preview launch hands the kernels; the launch
+// puts its own values over the last two of its words.
 struct PreviewKernelFields
 {
-    int32_t previewObjectType;
-    float previewSize;
-    uint8_t unused[20];
+    int32_t previewObjectType; // 1 plane, 2 sphere
+    float previewSize;         // of the object, in scene units
+    uint16_t shaderNodeIndex;  // the previewed item's program entry
+    uint8_t previewFlag;       // what the shader system keeps with that entry
+    uint8_t padding;
+    uint32_t reserved[2];
+    uint8_t unused[8];
 };
 
 struct KernelSettingsFields

@@ -9,6 +9,8 @@
 #include <cmath>
 
 #include "cuda/RenderDevice.h"
+#include "render/PreviewJobQueue.h"
+#include "render/PreviewRender.h"
 #include "render/RenderEngine.h"
 #include "render/RenderPassesInfoTask.h"
 #include "render/RenderTarget.h"
@@ -32,6 +34,7 @@ RenderThread::RenderThread(const juce::String& name, RenderDevice& device, Rende
 {
 }
 
+// A preview still running when the thread ends is abandoned with the thread.
 RenderThread::~RenderThread() = default;
 
 void RenderThread::setRenderData(const RenderTargetData& snapshot)
@@ -102,6 +105,7 @@ void RenderThread::runOnce()
     servePickRequest();
     serveHdrRequest();
     serveInfoJob();
+    const bool previewing = servePreviewJob();
     if (pending.load() != 0)
         return;
 
@@ -133,7 +137,7 @@ void RenderThread::runOnce()
 
     if (pending.load() != 0)
         return;
-    if (status.load() == STATUS_OK && rendered)
+    if (status.load() == STATUS_OK && (rendered || previewing))
         return;
     clockStart = 0;
     wait(idleWaitMs);
@@ -196,6 +200,28 @@ void RenderThread::serveInfoJob()
     // The task carries its own outcome.
     renderInfoPassImage(*job);
     targetRef.deliverInfoJob(job);
+}
+
+bool RenderThread::servePreviewJob()
+{
+    if (!previewRender)
+    {
+        PreviewJobQueue* queue = PreviewJobQueue::installed();
+        if (queue == nullptr)
+            return false;
+        previewRender = PreviewRender::create(*queue);
+        if (!previewRender)
+            return false;
+        previewActive = true;
+    }
+    previewRender->renderSlice(*this);
+    if (previewRender->isFinished())
+    {
+        previewRender.reset();
+        previewActive = false;
+        setPreviewShaderData(nullptr);
+    }
+    return previewRender != nullptr;
 }
 
 bool RenderThread::renderWork()

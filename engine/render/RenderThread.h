@@ -22,6 +22,7 @@
 #include "render/KernelCamera.h"
 #include "render/KernelSettingsData.h"
 #include "render/PickHit.h"
+#include "render/PreviewDevice.h"
 #include "render/PostProcSettingsData.h"
 #include "render/RenderLayerSettings.h"
 #include "render/RenderPassIdSet.h"
@@ -31,6 +32,7 @@
 #include "render/RenderResultGroup.h"
 #include "render/RenderWorkItem.h"
 
+class PreviewRender;
 class RenderDevice;
 class RenderPassesInfoTask;
 class RenderTarget;
@@ -46,7 +48,9 @@ struct RenderViewBlock
 
 static_assert(sizeof(RenderViewBlock) == 24, "the view block of a snapshot");
 
-class RenderThread : public juce::Thread, public RenderPassInterrupt
+// Material previews (see PreviewDevice) interleave with the scene: each loop gives the preview
+// job this thread works on a slice of about a second.
+class RenderThread : public juce::Thread, public RenderPassInterrupt, public PreviewDevice
 {
 public:
     // Status codes of the device operations; the last one is the thread's render status.
@@ -75,6 +79,8 @@ public:
     void unlockResults();
 
     std::int32_t renderStatus() const { return status.load(); }
+    // Whether this thread is working on a preview job.
+    bool hasPreviewJob() const { return previewActive.load(); }
     std::uint64_t appliedChangeLevel() const { return appliedLevel.load(); }
     RenderDevice& renderDevice() const { return deviceRef; }
 
@@ -93,9 +99,32 @@ protected:
     virtual int toneMap(RenderPassId pass, std::uint32_t tonemapType, std::uint32_t subsampling,
                         RenderResult& output) = 0;
     virtual int renderInfoPassImage(RenderPassesInfoTask& task) = 0;
+    // Preview operations: a device kind without previews keeps these, so its previews end at
+    // once with an empty image instead of waiting for a device that never renders them.
+    int setPreview(const ResolutionSettingsData* resolution) override
+    {
+        return resolution == nullptr ? STATUS_OK : STATUS_PREVIEW_FILM_FAILED;
+    }
+    int setPreviewShaderData(const ShaderData* shaders) override
+    {
+        return shaders == nullptr ? STATUS_OK : STATUS_DATA_FAILED;
+    }
+    int activatePreviewContext() override { return STATUS_DATA_FAILED; }
+    int activateSceneContext() override { return STATUS_OK; }
+    int renderPreviewSamples(const KernelSettingsData&, std::uint32_t, std::uint32_t&) override
+    {
+        return STATUS_LAUNCH_FAILED;
+    }
+    int toneMapPreview(const ImagerSettingsData&, const KernelSettingsData&, RenderResult&, float) override
+    {
+        return STATUS_LAUNCH_FAILED;
+    }
 
     // Binds the device and gives it the data every render needs; 0, or 7 with the device unbound.
     std::int32_t initializeDevice();
+    // Uploads a preview's compiled shaders into the preview data context; null releases them.
+    // A status code.
+    int uploadPreviewShaderData(const ShaderData* shaders);
     // Takes the pending snapshot, if any, and uploads what is newer than what the device holds.
     // False when nothing was pending.
     bool applyRenderData();
@@ -108,6 +137,8 @@ protected:
     void servePickRequest();
     void serveHdrRequest();
     void serveInfoJob();
+    // One slice of this thread's preview job, taking a pending one first; whether a job remains.
+    bool servePreviewJob();
     bool renderWork();
     void answerResultRequest();
     void fillResultStatistics(RenderResult& result) const;
@@ -211,4 +242,7 @@ private:
     std::recursive_mutex resultMutex;
     RenderResultGroup resultList;
     RefPtr<RenderResult> hdrImage;
+
+    std::unique_ptr<PreviewRender> previewRender;
+    std::atomic<bool> previewActive{false};
 };

@@ -52,10 +52,11 @@ constexpr std::int32_t thinLensCamera = 13;
 
 // An empty or missing array frees its texture.
 template <typename T>
-bool uploadArray(RenderDevice& device, int texture, const VersionedRef<RefVector<T>>& array)
+bool uploadArray(RenderDevice& device, int texture, const VersionedRef<RefVector<T>>& array,
+                 int context = sceneContext)
 {
     const bool empty = !array.ref || array.ref->empty();
-    return device.setDataTexture(sceneContext, texture, empty ? nullptr : array.ref->data(),
+    return device.setDataTexture(context, texture, empty ? nullptr : array.ref->data(),
                                  empty ? 0 : std::uint64_t(array.ref->size()) * sizeof(T));
 }
 
@@ -128,6 +129,9 @@ std::int32_t RenderThread::initializeDevice()
         deviceRef.uploadTransferTables(tables.cmfTable.data()) &&
         deviceRef.uploadColorTables(tables.rgbSpectrumTables[0].data(), tables.rgbSpectrumTables[1].data()) &&
         deviceRef.setDataTexture(sceneContext, NOISE_PERMUTATION, tables.noisePermutation.data(),
+                                 sizeof(tables.noisePermutation)) &&
+        // Noise textures of previews read the permutation from the preview context.
+        deviceRef.setDataTexture(previewContext, NOISE_PERMUTATION, tables.noisePermutation.data(),
                                  sizeof(tables.noisePermutation)) &&
         deviceRef.setDataTexture(previewContext, BVH_NODES, tables.emptyBvhNode.data(), sizeof(tables.emptyBvhNode));
     if (ready)
@@ -413,6 +417,41 @@ bool RenderThread::applyShaderProgram(const ShaderData& shaders)
     done.shaderNodes.level = std::max(done.shaderNodes.level, shaders.shaderNodes.level);
     done.imageLinks.level = std::max(done.imageLinks.level, shaders.imageLinks.level);
     return true;
+}
+
+int RenderThread::uploadPreviewShaderData(const ShaderData* shaders)
+{
+    if (shaders == nullptr)
+    {
+        for (int texture : {SHADER_NODES, RGB_DATA, FLOAT_DATA, MATRIX_DATA, GRADIENT_DATA})
+            deviceRef.setDataTexture(previewContext, texture, nullptr, 0);
+        deviceRef.setImages(previewContext, nullptr, 0, 0);
+        return STATUS_OK;
+    }
+    bool uploaded = uploadArray(deviceRef, SHADER_NODES, shaders->shaderNodes, previewContext) &&
+                    uploadArray(deviceRef, RGB_DATA, shaders->vec4Data, previewContext) &&
+                    uploadArray(deviceRef, FLOAT_DATA, shaders->floatData, previewContext) &&
+                    uploadArray(deviceRef, MATRIX_DATA, shaders->matrixData, previewContext) &&
+                    uploadArray(deviceRef, GRADIENT_DATA, shaders->tableData, previewContext);
+    std::vector<ShaderNode> program;
+    if (shaders->shaderNodes.ref)
+        program.assign(shaders->shaderNodes.ref->begin(), shaders->shaderNodes.ref->end());
+    const ShaderImage* images = shaders->images.ref ? shaders->images.ref->data() : nullptr;
+    const std::size_t imageCount = shaders->images.ref ? shaders->images.ref->size() : 0;
+    if (uploaded)
+    {
+        const std::uint64_t reserve =
+            headroomBytes(OutOfCorePreferences::current().gpuHeadroom) + program.size() * sizeof(ShaderNode);
+        uploaded = deviceRef.setImages(previewContext, images, imageCount, reserve);
+    }
+    const ImageLink* links = shaders->imageLinks.ref ? shaders->imageLinks.ref->data() : nullptr;
+    const std::size_t linkCount = shaders->imageLinks.ref ? shaders->imageLinks.ref->size() : 0;
+    deviceRef.mapImageIndices(previewContext, images, imageCount, links, linkCount, program.data(), program.size());
+    // The patched program replaces the one uploaded above, whose image entries were unplaced.
+    const bool patched = deviceRef.setDataTexture(previewContext, SHADER_NODES,
+                                                  program.empty() ? nullptr : program.data(),
+                                                  std::uint64_t(program.size()) * sizeof(ShaderNode));
+    return uploaded && patched ? STATUS_OK : STATUS_DATA_FAILED;
 }
 
 bool RenderThread::applyEnvironment(RenderTargetData& snapshot)

@@ -482,9 +482,15 @@ uint16_t ShaderSystem::compilePreview(NodeItem* item, uint64_t newLevel)
         }
     }
     reset(newLevel);
+    previewItemFlag = 0;
     // A graph without outputs has nothing to show: the default material stands in.
     if (!found)
         return defaultIndices.material;
+    if (target && target->outType() == PT_TEXTURE)
+    {
+        previewItemFlag = 1;
+        return compileTexture(target, defaultIndices.texture);
+    }
     addMaterialSlot(target, nullptr);
     return materialSlots.back().index;
 }

@@ -89,8 +89,11 @@ public:
     // A full recompile when one is marked, else the bindings of the nodes whose values changed.
     void update(uint64_t newLevel);
     // Resets and compiles the item (a node, or the graph whose first output it feeds) as the
-    // only material slot; returns that slot's entry.
+    // only material slot, or a texture node as the only texture; returns its entry.
     uint16_t compilePreview(NodeItem* item, uint64_t newLevel);
+    // What the preview kernels need to know of the item compilePreview compiled: 1 for a
+    // texture (shown as its colour), 0 for a material.
+    uint8_t previewFlag() const { return previewItemFlag; }
     // References to the eleven arrays with their levels, and the change level.
     void getShaderData(ShaderData& out);
 
@@ -187,6 +190,7 @@ private:
     std::vector<Slot> objectLayerSlots;
     Node* environmentNode = nullptr;
     uint16_t environment = noneOperand;
+    uint8_t previewItemFlag = 0;
     // By node id, so that walks give the same order on every run; -1 stands for no node.
     InfoMap infoMap;
     std::map<uint16_t, uint32_t> materialIdMap;
