@@ -46,7 +46,8 @@ void probeTexture(cudaStandIn::BlockContext& block, void* const* arguments)
     std::memcpy(out, texel.f, sizeof texel.f);
 }
 
-constexpr const char* probeEntry = "do_texpreview";
+// An entry of the module that no kernel of ours fills.
+constexpr const char* probeEntry = "do_choose_seed_samples";
 
 } // namespace standInTest
 

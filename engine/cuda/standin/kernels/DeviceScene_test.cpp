@@ -56,9 +56,9 @@ void traceScene(cudaStandIn::BlockContext& block, void* const* arguments)
     *out = {hit.where.primitive, hit.where.instance, hit.where.t, hit.position, hit.geometricNormal, hit.materialSlot};
 }
 
-// A module offers only the entries of its table: the tracing kernel stands in for the material
-// preview entry, which nothing registers before the previews come, for one test.
-constexpr const char* traceEntry = "do_matpreview";
+// A module offers only the entries of its table: the tracing kernel stands in for an entry of
+// the PMC kernels, which nothing registers, for one test.
+constexpr const char* traceEntry = "do_trace_paths";
 
 struct TraceKernel
 {

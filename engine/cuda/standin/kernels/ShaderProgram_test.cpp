@@ -380,8 +380,8 @@ TEST_F(ShaderProgramTest, OperandsOutsideTheirArraysReadAsNone)
 
 
 // Dirt looks around through the scene: a kernel evaluates it at points of a bound scene. It
-// stands in for the material preview entry, which nothing registers yet.
-constexpr const char* dirtEntry = "do_matpreview";
+// stands in for an entry of the PMC kernels, which nothing registers.
+constexpr const char* dirtEntry = "do_cumsum_pmc_add_offsets";
 
 struct DirtPoint
 {

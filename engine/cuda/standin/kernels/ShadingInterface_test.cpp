@@ -128,9 +128,9 @@ TEST(MediumStepTest, PassingAndScatteringMatchTheirClosedForms)
     }
 }
 
-// A kernel that turns scene hits into shading hits; it stands in for the material preview
-// entry, which nothing registers yet.
-constexpr const char* hitEntry = "do_matpreview";
+// A kernel that turns scene hits into shading hits; it stands in for an entry of the PMC
+// kernels, which nothing registers.
+constexpr const char* hitEntry = "do_cumsum_pmc_scan_blocks";
 
 struct HitRay
 {
