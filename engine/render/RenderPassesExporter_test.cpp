@@ -218,7 +218,10 @@ TEST_F(RenderPassesExporterTest, TheProgressOfATwoPassExportIsZeroThenFifty)
 
 TEST_F(RenderPassesExporterTest, NamesOutsideTheDirectoryOrSharedByTwoPassesAreRefusedBeforeAnyFetch)
 {
-    RenderTarget& target = idleTarget();
+    RenderTarget& target = renderedTarget();
+    // The export goes into a subfolder, so that names escaping it would land in the test's folder.
+    const FileName outputFolder = folder.file("out");
+    ASSERT_TRUE(outputFolder.createDirectory());
     ScratchFolder elsewhere;
     const std::string outside = elsewhere.file("").toString();
     const std::string patterns[] = {
@@ -232,14 +235,15 @@ TEST_F(RenderPassesExporterTest, NamesOutsideTheDirectoryOrSharedByTwoPassesAreR
     for (const std::string& pattern : patterns)
     {
         statuses.clear();
-        auto exporter = discrete(target, pattern);
-        prepare(*exporter, {RENDER_PASS_BEAUTY, RENDER_PASS_DIFFUSE_DIRECT});
+        DiscreteFileExporter exporter(target, outputFolder, pattern, RenderPassesExporter::LDR_TONEMAP, false,
+                                      ExrCompressionType::ZIP, false, false);
+        prepare(exporter, {RENDER_PASS_BEAUTY, RENDER_PASS_DIFFUSE_DIRECT});
         std::string error;
-        EXPECT_FALSE(exporter->exportPasses(error)) << pattern;
+        EXPECT_FALSE(exporter.exportPasses(error)) << pattern;
         EXPECT_NE(error, "") << pattern;
         // Only the export's first status: no pass was fetched.
         EXPECT_EQ(statuses, (std::vector<Status>{{"exporting render passes", 0}})) << pattern;
-        EXPECT_TRUE(writtenFiles().empty()) << pattern;
+        EXPECT_EQ(writtenFiles(), std::vector<std::string>{"out"}) << pattern;
         EXPECT_TRUE(elsewhere.file("").toJuceFile().findChildFiles(juce::File::findFilesAndDirectories, true).isEmpty())
             << pattern;
     }
