@@ -11,24 +11,27 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "render/ImageFileTestSupport.h"
+#include "render/MultiLayerExrExporter.h"
+#include "render/RenderEngine.h"
 #include "render/RenderedPassesTestSupport.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/RenderPassesTableModel.h"
 
 namespace renderPassesExportDialogTest
 {
-// Asks the message thread (which may be in a modal loop) and waits for its answer; the
-// fallback when it does not answer in time.
+// Asks the message thread (which may be in a modal loop) and waits for its answer; none when
+// it does not answer in time (the dialog's modal loop has ended).
 template <typename Result>
-Result askMessageThread(std::function<Result()> question, Result fallback)
+std::optional<Result> askMessageThread(std::function<Result()> question)
 {
     struct Answer
     {
         std::mutex lock;
-        Result value;
+        Result value{};
         juce::WaitableEvent done;
     };
     auto answer = std::make_shared<Answer>();
@@ -38,19 +41,22 @@ Result askMessageThread(std::function<Result()> question, Result fallback)
         answer->value = std::move(value);
         answer->done.signal();
     });
-    if (!answer->done.wait(10000))
-        return fallback;
+    if (!answer->done.wait(5000))
+        return std::nullopt;
     std::lock_guard<std::mutex> guard(answer->lock);
     return answer->value;
 }
 
-// Waits (asking every 50 ms, up to about ten seconds) until the condition holds on the message
-// thread.
-bool waitOnScreen(std::function<bool()> condition)
+// Waits (asking every 50 ms, by default up to about ten seconds) until the condition holds on
+// the message thread; false at once when the message thread no longer answers.
+bool waitOnScreen(std::function<bool()> condition, int attempts = 200)
 {
-    for (int attempt = 0; attempt < 200; ++attempt)
+    for (int attempt = 0; attempt < attempts; ++attempt)
     {
-        if (askMessageThread<bool>(condition, false))
+        const std::optional<bool> met = askMessageThread<bool>(condition);
+        if (!met)
+            return false;
+        if (*met)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -86,16 +92,14 @@ Part* partIn(juce::Component& parent, const std::function<bool(Part&)>& matches)
 template <typename Window, typename Part>
 bool clickOn(std::function<bool(Part&)> matches)
 {
-    const std::string where = askMessageThread<std::string>(
-        [matches]() -> std::string {
+    const std::string where = askMessageThread<std::string>([matches]() -> std::string {
             Window* window = topWindow<Window>();
             Part* part = window != nullptr ? partIn<Part>(*window, matches) : nullptr;
             if (part == nullptr || !part->isShowing())
                 return {};
             const juce::Point<int> centre = part->getScreenBounds().getCentre();
             return std::to_string(centre.x) + " " + std::to_string(centre.y);
-        },
-        {});
+        }).value_or(std::string());
     if (where.empty())
         return false;
     std::system(("xdotool mousemove " + where + " click 1 >/dev/null 2>&1").c_str());
@@ -109,16 +113,49 @@ bool clickButton(const juce::String& text)
     return clickOn<Window, juce::Button>([text](juce::Button& button) { return button.getButtonText() == text; });
 }
 
+// On a loaded display a click is now and then lost (taken to focus the window, say): a user who
+// sees nothing happen clicks again. False when three clicks showed nothing within the time.
+template <typename Window>
+bool clickButtonUntil(const juce::String& text, std::function<bool()> shows, int attempts = 100)
+{
+    for (int click = 0; click < 3; ++click)
+        if (clickButton<Window>(text) && waitOnScreen(shows, attempts))
+            return true;
+    return false;
+}
+
+RenderPassesExportComponent* exportDialog()
+{
+    auto* dialog = topWindow<juce::DialogWindow>("Render Passes Export");
+    return dialog != nullptr ? dynamic_cast<RenderPassesExportComponent*>(dialog->getContentComponent()) : nullptr;
+}
+
+// The number of passes ticked in the open dialog (-1 without a dialog).
+int tickedPasses()
+{
+    RenderPassesExportComponent* dialog = exportDialog();
+    if (dialog == nullptr)
+        return -1;
+    const MultiLayerExrExporter names(*RenderEngine::instance()->renderTarget(), FileName("/tmp/names.exr"), false,
+                                      ExrCompressionType::ZIP, false, {}, false);
+    std::vector<RenderPassExport> ticked;
+    dialog->tableModel().exportSelection(names, ticked);
+    return int(ticked.size());
+}
+
 // What the user saw, gathered on the acting thread and checked on the test thread.
 struct Observations
 {
     bool dialogShowedThePasses = false;
     bool screenshotSaved = false;
+    bool unticked = false;
     bool fileChooserOpened = false;
+    bool nameTyped = false;
     juce::String alertTitle;
     juce::String alertText;
     bool cancelledChooserClosed = false;
     bool alertAfterCancel = true;
+    bool ticked = false;
     bool directoryChooserOpened = false;
     bool closed = false;
 };
@@ -150,14 +187,11 @@ TEST_F(RenderPassesExportDialogTest, AUserExportsNothingThenCancelsThenExportsEv
     Observations seen;
     std::thread user([&] {
         seen.dialogShowedThePasses = waitOnScreen([] {
-            auto* dialog = topWindow<juce::DialogWindow>("Render Passes Export");
-            auto* content = dialog != nullptr ? dynamic_cast<RenderPassesExportComponent*>(dialog->getContentComponent())
-                                              : nullptr;
-            return content != nullptr && dialog->isShowing() && content->tableModel().getNumRows() == 3;
+            RenderPassesExportComponent* dialog = exportDialog();
+            return dialog != nullptr && dialog->isShowing() && dialog->tableModel().getNumRows() == 3;
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        seen.screenshotSaved = askMessageThread<bool>(
-            [&] {
+        seen.screenshotSaved = askMessageThread<bool>([&] {
                 auto* dialog = topWindow<juce::DialogWindow>("Render Passes Export");
                 if (dialog == nullptr)
                     return false;
@@ -165,51 +199,73 @@ TEST_F(RenderPassesExportDialogTest, AUserExportsNothingThenCancelsThenExportsEv
                 juce::FileOutputStream out(screenshot);
                 const juce::Image shown = dialog->createComponentSnapshot(dialog->getLocalBounds(), true, 1.0f);
                 return out.openedOk() && juce::PNGImageFormat().writeImageToStream(shown, out);
-            },
-            false);
+            }).value_or(false);
+        const auto chooserOpen = [](const char* title) {
+            return [title] { return topWindow<juce::FileChooserDialogBox>(title) != nullptr; };
+        };
+        const auto noChooser = [] { return topWindow<juce::FileChooserDialogBox>() == nullptr; };
 
         // Nothing ticked: the file is chosen, then the export fails with a message box.
-        clickButton<juce::DialogWindow>("Unselect all");
-        clickButton<juce::DialogWindow>("Export");
-        seen.fileChooserOpened = waitOnScreen([] { return topWindow<juce::FileChooserDialogBox>("Choose Output File"); });
-        clickOn<juce::FileChooserDialogBox, juce::TextEditor>([](juce::TextEditor& box) { return !box.isReadOnly(); });
-        guiTest::xdotool("key ctrl+a type --delay 10 'nothing'");
-        clickButton<juce::FileChooserDialogBox>("Save");
+        seen.unticked = clickButtonUntil<juce::DialogWindow>("Unselect all", [] { return tickedPasses() == 0; });
+        seen.fileChooserOpened =
+            clickButtonUntil<juce::DialogWindow>("Export", chooserOpen("Choose Output File"), 200);
+        for (int click = 0; click < 3 && !seen.nameTyped; ++click)
+        {
+            clickOn<juce::FileChooserDialogBox, juce::TextEditor>([](juce::TextEditor& box) { return !box.isReadOnly(); });
+            guiTest::xdotool("key ctrl+a type --delay 10 'nothing'");
+            seen.nameTyped = waitOnScreen(
+                [] {
+                    auto* chooser = topWindow<juce::FileChooserDialogBox>();
+                    return chooser != nullptr &&
+                           partIn<juce::TextEditor>(*chooser, [](juce::TextEditor& box) {
+                               return box.getText() == "nothing";
+                           }) != nullptr;
+                },
+                40);
+        }
+        clickButtonUntil<juce::FileChooserDialogBox>("Save", noChooser);
         waitOnScreen([] { return topWindow<juce::AlertWindow>() != nullptr; });
-        askMessageThread<bool>(
-            [&] {
-                if (auto* alert = topWindow<juce::AlertWindow>())
-                {
-                    seen.alertTitle = alert->getName();
-                    seen.alertText = alert->getDescription();
-                }
-                return true;
-            },
-            false);
-        clickButton<juce::AlertWindow>("OK");
-        waitOnScreen([] { return topWindow<juce::AlertWindow>() == nullptr; });
+        askMessageThread<bool>([&] {
+            if (auto* alert = topWindow<juce::AlertWindow>())
+            {
+                seen.alertTitle = alert->getName();
+                seen.alertText = alert->getDescription();
+            }
+            return true;
+        });
+        clickButtonUntil<juce::AlertWindow>("OK", [] { return topWindow<juce::AlertWindow>() == nullptr; });
 
         // A cancelled chooser: no export and no message.
-        clickButton<juce::DialogWindow>("Export");
-        waitOnScreen([] { return topWindow<juce::FileChooserDialogBox>() != nullptr; });
-        clickButton<juce::FileChooserDialogBox>("Cancel");
-        seen.cancelledChooserClosed = waitOnScreen([] { return topWindow<juce::FileChooserDialogBox>() == nullptr; });
+        clickButtonUntil<juce::DialogWindow>("Export", chooserOpen("Choose Output File"), 200);
+        seen.cancelledChooserClosed = clickButtonUntil<juce::FileChooserDialogBox>("Cancel", noChooser);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        seen.alertAfterCancel = askMessageThread<bool>([] { return topWindow<juce::AlertWindow>() != nullptr; }, true);
+        seen.alertAfterCancel =
+            askMessageThread<bool>([] { return topWindow<juce::AlertWindow>() != nullptr; }).value_or(true);
 
         // Every pass as a file of its own, into the chosen folder.
-        clickButton<juce::DialogWindow>("Select all");
-        clickButton<juce::DialogWindow>("Export render passes as discrete files");
-        clickButton<juce::DialogWindow>("Export");
+        seen.ticked = clickButtonUntil<juce::DialogWindow>("Select all", [] { return tickedPasses() == 3; });
+        clickButtonUntil<juce::DialogWindow>("Export render passes as discrete files", [] {
+            RenderPassesExportComponent* dialog = exportDialog();
+            return dialog != nullptr &&
+                   partIn<juce::TextEditor>(*dialog, [](juce::TextEditor& box) { return box.isEnabled(); });
+        });
         seen.directoryChooserOpened =
-            waitOnScreen([] { return topWindow<juce::FileChooserDialogBox>("Choose Output Directory") != nullptr; });
-        clickButton<juce::FileChooserDialogBox>("Open");
-        waitOnScreen([] { return topWindow<juce::FileChooserDialogBox>() == nullptr; });
-        seen.closed = clickButton<juce::DialogWindow>("Close");
+            clickButtonUntil<juce::DialogWindow>("Export", chooserOpen("Choose Output Directory"), 200);
+        clickButtonUntil<juce::FileChooserDialogBox>("Open", noChooser);
+        // Once the dialog closes the message thread leaves its modal loop and answers no more.
+        const auto dialogGone = [] { return !askMessageThread<bool>([] { return exportDialog() != nullptr; }).value_or(false); };
+        for (int click = 0; click < 3 && !seen.closed; ++click)
+        {
+            clickButton<juce::DialogWindow>("Close");
+            seen.closed = dialogGone();
+        }
         // A failed step must not leave a window that blocks the test for good.
-        clickButton<juce::AlertWindow>("OK");
-        clickButton<juce::FileChooserDialogBox>("Cancel");
-        clickButton<juce::DialogWindow>("Close");
+        for (int attempt = 0; attempt < 3 && !dialogGone(); ++attempt)
+        {
+            clickButton<juce::AlertWindow>("OK");
+            clickButton<juce::FileChooserDialogBox>("Cancel");
+            clickButton<juce::DialogWindow>("Close");
+        }
     });
     showRenderPassesExportDialog();
     user.join();
@@ -217,12 +273,15 @@ TEST_F(RenderPassesExportDialogTest, AUserExportsNothingThenCancelsThenExportsEv
     EXPECT_TRUE(seen.dialogShowedThePasses);
     EXPECT_TRUE(seen.screenshotSaved);
     std::cout << "dialog screenshot: " << screenshot.getFullPathName() << std::endl;
+    EXPECT_TRUE(seen.unticked);
     EXPECT_TRUE(seen.fileChooserOpened);
+    EXPECT_TRUE(seen.nameTyped);
     EXPECT_EQ(seen.alertTitle, "Export Error");
     EXPECT_TRUE(seen.alertText.contains("no render passes to export")) << seen.alertText;
     EXPECT_FALSE(folder.file("nothing.exr").exists());
     EXPECT_TRUE(seen.cancelledChooserClosed);
     EXPECT_FALSE(seen.alertAfterCancel);
+    EXPECT_TRUE(seen.ticked);
     EXPECT_TRUE(seen.directoryChooserOpened);
     EXPECT_TRUE(seen.closed);
     // The default image type is untonemapped EXR.
