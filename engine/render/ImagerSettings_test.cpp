@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "nodes/NodeTypes.h"
 #include "render/PostProcSettings.h"
 #include "render/SettingsTestSupport.h"
