@@ -62,16 +62,8 @@ struct DisplacedShell
     uint32_t shell = 0;
 
     DisplacedShell(const std::vector<float>& pixels, float amount, float shift)
+        : material(meshTest::heightMaterial(pixels, 8, 3, amount, shift))
     {
-        material.enabled = 1;
-        material.amount = amount;
-        material.shift = shift;
-        material.levelOfDetail = 3;
-        material.pixels = ConstRefArray<unsigned char>::copyOf(reinterpret_cast<const unsigned char*>(pixels.data()),
-                                                               pixels.size() * sizeof(float));
-        material.width = 8;
-        material.height = 8;
-        material.type = HDR_MONO;
         cache.update({material}, 1, nullptr);
         cache.copyTo(tables);
         heights.rows = reinterpret_cast<const unsigned char*>(tables.heights.ref->data());

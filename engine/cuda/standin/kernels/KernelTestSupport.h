@@ -5,6 +5,7 @@
 
 #include "cuda/CudaDevice.h"
 #include "cuda/TextureReference.h"
+#include "cuda/standin/KernelApi.h"
 #include "cuda/standin/ModuleDescriptor.h"
 #include "geometry/GeoMath.h"
 #include "geometry/GeometryData.h"
@@ -21,6 +22,29 @@
 #include <vector>
 
 namespace kernelTest {
+
+// A test's kernel behind an entry of the module's table that nothing registers yet, for as long
+// as it lives; `registered` is false when the entry has a kernel of its own (the test then skips).
+class BorrowedEntry
+{
+public:
+    explicit BorrowedEntry(const cudaStandIn::KernelDeclaration& kernel)
+        : entry(kernel.entry), registered(cudaStandIn::findKernel(kernel.entry) == nullptr)
+    {
+        if (registered)
+            cudaStandIn::registerKernel(kernel);
+    }
+    ~BorrowedEntry()
+    {
+        if (registered)
+            cudaStandIn::unregisterKernel(entry);
+    }
+    BorrowedEntry(const BorrowedEntry&) = delete;
+    BorrowedEntry& operator=(const BorrowedEntry&) = delete;
+
+    const char* const entry;
+    const bool registered;
+};
 
 class KernelHarness
 {

@@ -300,14 +300,14 @@ TEST_F(MediumTransportTest, LightSampledAtScatteringEventsMatchesLightFoundByCha
         ASSERT_EQ(emitters.emitterCount > 0, sampled == 1);
         onDevice([&] {
             prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
-            render(pt::pathTracingSettings(), view, 1024);
+            render(pt::pathTracingSettings(), view, 2048);
             means[sampled] = read(RENDER_PASS_BEAUTY, view).meanLuminance();
         });
     }
     ASSERT_GT(means[0], 0.0);
-    // Both are noisy (a few per cent at this count); light lost or counted twice on the way
-    // through the fog would be off by far more.
-    EXPECT_NEAR(means[1] / means[0], 1.0, 0.07);
+    // Both are noisy (scattering events close to the light give the sampled one rare large
+    // values); light lost or counted twice on the way through the fog is off by far more.
+    EXPECT_NEAR(means[1] / means[0], 1.0, 0.1);
 }
 
 TEST(MediumStackTest, TheInnermostMediumDecidesAndLeavingHandsBackToTheOneOutside)

@@ -49,21 +49,6 @@ void roundAtHits(BlockContext& block, void* const* arguments)
     *out = RoundedEdges(scene, nullptr).bend(hit, in->radius, hit.geometricNormal);
 }
 
-struct RoundingKernel
-{
-    RoundingKernel() : registered(findKernel(roundingEntry) == nullptr)
-    {
-        if (registered)
-            registerKernel({roundingEntry, {8, 8}, {1, 1, 1}, 0, roundAtHits});
-    }
-    ~RoundingKernel()
-    {
-        if (registered)
-            unregisterKernel(roundingEntry);
-    }
-    const bool registered;
-};
-
 // Quads as two triangles each.
 sceneTest::MeshAttributes quads(const std::vector<Vec3f>& vertices, const std::vector<int>& corners)
 {
@@ -128,7 +113,7 @@ TEST_F(RoundedEdgesTest, NormalsTurnTowardsTheFaceAcrossAnEdgeOnlyWithinTheRadiu
     for (const Case& c : cases)
         rays.push_back({c.origin, c.direction, c.radius});
 
-    const RoundingKernel kernel;
+    const kernelTest::BorrowedEntry kernel({roundingEntry, {8, 8}, {1, 1, 1}, 0, roundAtHits});
     if (!kernel.registered)
         GTEST_SKIP() << "the material preview entry has a kernel of its own";
     kernelTest::KernelHarness harness;
