@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kernelTest {
@@ -45,6 +46,17 @@ public:
     const char* const entry;
     const bool registered;
 };
+
+// The records of the block's own element in a test kernel that takes one input and one output
+// record per block (arguments 0 and 1); null where an argument points outside device memory.
+template <typename In, typename Out>
+std::pair<const In*, Out*> blockRecords(cudaStandIn::BlockContext& block, void* const* arguments)
+{
+    const auto inputs = cudaStandIn::argument<CUdeviceptr>(arguments, 0);
+    const auto outputs = cudaStandIn::argument<CUdeviceptr>(arguments, 1);
+    return {block.deviceArray<In>(inputs + block.blockIdx.x * sizeof(In), 1),
+            block.deviceArray<Out>(outputs + block.blockIdx.x * sizeof(Out), 1)};
+}
 
 class KernelHarness
 {

@@ -284,13 +284,14 @@ TEST_F(MediumTransportTest, LightSampledAtScatteringEventsMatchesLightFoundByCha
 {
     // A light inside a box of fog: sampled from every scattering event when it casts
     // illumination, met only by the paths that happen to reach it when it does not. Both ways
-    // must see the same fog. The camera looks on the light's back: all it sees is scattered.
-    const pt::CameraView view = pt::lookingDownAt({0, -8, 2.5f}, {0, 0, -0.5f}, 30.0f, 8);
+    // must see the same fog. The camera sees the lower part of the fog only: a scattering event
+    // right at the light gives light sampling rare huge values that no test count tames.
+    const pt::CameraView view = pt::lookingDownAt({0, -8, -1.2f}, {0, 0, -1.2f}, 10.0f, 8);
     double means[2] = {0, 0};
     for (int sampled = 0; sampled < 2; ++sampled)
     {
         Node* fog = clearMaterial();
-        scatteringMedium(*fog, 0.3f, 0.1f, 1.0f, 0.3f);
+        scatteringMedium(*fog, 0.15f, 0.25f, 1.0f, 0.3f);
         Node* light = emitter(10.0f);
         held(*light, P_EMISSION)->pin(P_ILLUMINATION).writeBool(sampled == 1, 0);
         // A ceiling all over the box: paths find it by chance often enough to compare.
@@ -300,14 +301,13 @@ TEST_F(MediumTransportTest, LightSampledAtScatteringEventsMatchesLightFoundByCha
         ASSERT_EQ(emitters.emitterCount > 0, sampled == 1);
         onDevice([&] {
             prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
-            render(pt::pathTracingSettings(), view, 2048);
+            render(pt::pathTracingSettings(), view, 4096);
             means[sampled] = read(RENDER_PASS_BEAUTY, view).meanLuminance();
         });
     }
     ASSERT_GT(means[0], 0.0);
-    // Both are noisy (scattering events close to the light give the sampled one rare large
-    // values); light lost or counted twice on the way through the fog is off by far more.
-    EXPECT_NEAR(means[1] / means[0], 1.0, 0.1);
+    // Light lost or counted twice on the way through the fog is off by far more than the noise.
+    EXPECT_NEAR(means[1] / means[0], 1.0, 0.08);
 }
 
 TEST(MediumStackTest, TheInnermostMediumDecidesAndLeavingHandsBackToTheOneOutside)

@@ -31,17 +31,11 @@ struct RoundingRay
 
 void roundAtHits(BlockContext& block, void* const* arguments)
 {
-    const auto rays = argument<CUdeviceptr>(arguments, 0);
-    const auto normals = argument<CUdeviceptr>(arguments, 1);
-    const RoundingRay* in = block.deviceArray<RoundingRay>(rays + block.blockIdx.x * sizeof(RoundingRay), 1);
-    Float3* out = block.deviceArray<Float3>(normals + block.blockIdx.x * sizeof(Float3), 1);
+    const auto [in, out] = kernelTest::blockRecords<RoundingRay, Float3>(block, arguments);
     if (in == nullptr || out == nullptr)
         return;
     const DeviceScene scene(SceneTextures::of(block));
-    TraversalRay ray;
-    ray.origin = in->origin;
-    ray.direction = in->direction;
-    const SceneHit sceneHit = scene.closestHit(ray);
+    const SceneHit sceneHit = scene.closestHit({in->origin, in->direction});
     if (!sceneHit.isHit())
         return;
     const shading::SurfaceHit hit =
