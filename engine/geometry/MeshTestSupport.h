@@ -78,20 +78,27 @@ inline Aabb makeBox(Float3 min, Float3 max)
     return box;
 }
 
-// Height 1 everywhere at detail level 1: shells run from just below the tips to the tips.
-inline DisplacementMaterialData fullHeightMaterial(float amount)
+// A square height image of side × side floats (rows bottom-up) at a detail level.
+inline DisplacementMaterialData heightMaterial(const std::vector<float>& heights, int side, int32_t level, float amount,
+                                               float shift = 0.0f)
 {
-    const std::vector<float> values(4, 1.0f);
     DisplacementMaterialData record;
     record.enabled = 1;
     record.amount = amount;
-    record.levelOfDetail = 1;
-    record.pixels = ConstRefArray<unsigned char>::copyOf(reinterpret_cast<const unsigned char*>(values.data()),
-                                                         values.size() * sizeof(float));
-    record.width = 2;
-    record.height = 2;
+    record.shift = shift;
+    record.levelOfDetail = level;
+    record.pixels = ConstRefArray<unsigned char>::copyOf(reinterpret_cast<const unsigned char*>(heights.data()),
+                                                         heights.size() * sizeof(float));
+    record.width = side;
+    record.height = side;
     record.type = HDR_MONO;
     return record;
+}
+
+// Height 1 everywhere at detail level 1: shells run from just below the tips to the tips.
+inline DisplacementMaterialData fullHeightMaterial(float amount)
+{
+    return heightMaterial(std::vector<float>(4, 1.0f), 2, 1, amount);
 }
 
 inline bool samePoint(const Float3& a, const Float3& b) { return !(a != b); }

@@ -553,6 +553,10 @@ SurfacePoint shellSurface(const Float4* record, const TraversalRay& ray, float t
             float s;
             displaced.split(displaced.mapped(hit), surface.u, surface.v, s);
             surface.geometricNormal = displaced.normal(surface.u, surface.v);
+            // The displaced surface already follows the interpolated vertex normals: shading
+            // sees its slopes, not the shell's faces.
+            surface.vertexNormal = surface.geometricNormal;
+            surface.tangent = anyPerpendicular(surface.geometricNormal);
         }
     }
     const Float4 us = record[14], vs = record[15];

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "geometry/BvhBuilder.h"
 #include "geometry/CompiledTriangle.h"
 #include "geometry/DisplacementDataCache.h"
 #include "geometry/DisplacementTriangle.h"
+#include "geometry/GeoMath.h"
 #include "geometry/HairPrimitive.h"
 #include "geometry/MeshTestSupport.h"
 #include "geometry/PrimitiveTestSupport.h"
@@ -47,6 +49,36 @@ float hitDistance(const Records& records, uint32_t reference, const TraversalRay
     float t = -1.0f;
     return primitiveRecord::intersect(records.data.data(), reference, r, r.tMax, t) ? t : -1.0f;
 }
+
+// A unit triangle displaced along +z by an 8 × 8 height image, with the height tables of the
+// displacement cache as the kernels hold them.
+struct DisplacedShell
+{
+    DisplacementMaterialData material;
+    DisplacementDataCache cache;
+    DisplacementData tables;
+    DisplacementHeights heights;
+    Records records;
+    uint32_t shell = 0;
+
+    DisplacedShell(const std::vector<float>& pixels, float amount, float shift)
+        : material(meshTest::heightMaterial(pixels, 8, 3, amount, shift))
+    {
+        cache.update({material}, 1, nullptr);
+        cache.copyTo(tables);
+        heights.rows = reinterpret_cast<const unsigned char*>(tables.heights.ref->data());
+        heights.count = tables.heights.ref->size();
+        heights.rowElements = heights.count;
+        heights.pitch = heights.count * 2;
+        heights.blockOffsets = tables.index.ref->data();
+        heights.slotCount = tables.index.ref->size();
+        SourceTriangle source = primitiveTest::flatTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+        source.displacement = &material;
+        shell = records.add(DisplacementTriangle(source, cache));
+    }
+    DisplacedShell(const DisplacedShell&) = delete;
+    DisplacedShell& operator=(const DisplacedShell&) = delete;
+};
 
 } // namespace referenceTraversalTest
 
@@ -187,32 +219,10 @@ TEST(PrimitiveIntersection, DisplacedTrianglesWithTheirHeightsAreMetOnTheDisplac
     for (const Case& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << c.origin.x << ", " << c.origin.y << ", " << c.origin.z);
-        DisplacementMaterialData material;
-        material.enabled = 1;
-        material.amount = 2.0f;
-        material.shift = c.shift * 2.0f;
-        material.levelOfDetail = 3;
-        material.pixels = ConstRefArray<unsigned char>::copyOf(reinterpret_cast<const unsigned char*>(pixels.data()),
-                                                               pixels.size() * sizeof(float));
-        material.width = 8;
-        material.height = 8;
-        material.type = HDR_MONO;
-        DisplacementDataCache cache;
-        cache.update({material}, 1, nullptr);
-        DisplacementData tables;
-        cache.copyTo(tables);
-        DisplacementHeights heights;
-        heights.rows = reinterpret_cast<const unsigned char*>(tables.heights.ref->data());
-        heights.count = tables.heights.ref->size();
-        heights.rowElements = heights.count;
-        heights.pitch = heights.count * 2;
-        heights.blockOffsets = tables.index.ref->data();
-        heights.slotCount = tables.index.ref->size();
-
-        Records records;
-        SourceTriangle source = primitiveTest::flatTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
-        source.displacement = &material;
-        const uint32_t shell = records.add(DisplacementTriangle(source, cache));
+        const DisplacedShell displaced(pixels, 2.0f, c.shift * 2.0f);
+        const Records& records = displaced.records;
+        const uint32_t shell = displaced.shell;
+        const DisplacementHeights& heights = displaced.heights;
         const TraversalRay ray = makeRay(c.origin, c.direction);
         float t;
         const bool hit = primitiveRecord::intersect(records.data.data(), shell, ray, FLT_MAX, t, &heights);
@@ -235,5 +245,38 @@ TEST(PrimitiveIntersection, DisplacedTrianglesWithTheirHeightsAreMetOnTheDisplac
         }
         else
             EXPECT_NEAR(point.x, 0.5f, 0.07f) << "the wall lies within the texel around the step";
+    }
+}
+
+TEST(PrimitiveIntersection, DisplacedTrianglesShadeWithTheNormalOfTheirDisplacedSurface)
+{
+    // Heights that rise linearly across the image's columns: between the first and the last
+    // texel centre the surface is a plane of slope amount · (1/7) / (1/8) along x.
+    std::vector<float> pixels(8 * 8);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = float(i % 8) / 7.0f;
+    const struct
+    {
+        float amount;
+        Float3 origin;
+    } cases[] = {{0.5f, {0.3f, 0.2f, 5}}, {1.5f, {0.5f, 0.3f, 5}}, {0.25f, {0.6f, 0.1f, 5}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.amount);
+        const DisplacedShell displaced(pixels, c.amount, 0.0f);
+        const TraversalRay ray = makeRay(c.origin, {0, 0, -1});
+        float t;
+        ASSERT_TRUE(primitiveRecord::intersect(displaced.records.data.data(), displaced.shell, ray, FLT_MAX, t,
+                                               &displaced.heights));
+        const primitiveRecord::SurfacePoint surface =
+            primitiveRecord::surfaceAt(displaced.records.data.data(), displaced.shell, ray, t, &displaced.heights);
+        const float slope = c.amount * 8.0f / 7.0f;
+        const Float3 expected = geomath::normalize(Float3{-slope, 0, 1});
+        EXPECT_NEAR(surface.geometricNormal.x, expected.x, 2e-3f);
+        EXPECT_NEAR(surface.geometricNormal.z, expected.z, 2e-3f);
+        EXPECT_NEAR(surface.vertexNormal.x, expected.x, 2e-3f) << "shading follows the displaced surface";
+        EXPECT_NEAR(surface.vertexNormal.y, expected.y, 2e-3f);
+        EXPECT_NEAR(surface.vertexNormal.z, expected.z, 2e-3f);
+        EXPECT_NEAR(geomath::dot(surface.tangent, surface.vertexNormal), 0.0f, 1e-4f);
     }
 }

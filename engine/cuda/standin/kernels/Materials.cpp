@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cuda/standin/kernels/RoundedEdges.h"
 #include "cuda/standin/kernels/ShaderProgram.h"
 #include "geometry/GeoMath.h"
 
@@ -109,6 +110,13 @@ TexturePoint pointOf(const SurfaceHit& hit, const Visibility& visibility)
 }
 
 // Adds the materials of one program entry, weighted, to a closure.
+// The edge rounding radius of a material's extension entry; 0 for none or nonsense.
+float edgeRadiusOf(const ShaderProgramEvaluator& evaluator, const ShaderEntry& extension)
+{
+    const float radius = evaluator.value(extension.word[5], 0.0f);
+    return std::isfinite(radius) && radius > 0.0f ? radius : 0.0f;
+}
+
 class MaterialBuilder
 {
 public:
@@ -172,6 +180,10 @@ private:
         oriented = true;
         if (!has(word, materialBit::smooth))
             closure.orient(hit.geometricNormal);
+        // Edges round the surface the maps then perturb.
+        const float radius = edgeRadiusOf(evaluator, extension);
+        if (radius > 0.0f)
+            closure.orient(context.roundedNormal(hit, radius, closure.normal));
         if (has(word, materialBit::normalMap))
             applyNormalMap(extension.word[3]);
         else if (has(word, materialBit::bump))
@@ -351,8 +363,9 @@ private:
 
 struct ShadingContext::Program
 {
-    Program(const BlockContext& block, const DeviceScene* scene) : evaluator(block, scene) {}
+    Program(const BlockContext& block, const DeviceScene* scene) : evaluator(block, scene), scene(scene) {}
     ShaderProgramEvaluator evaluator;
+    const DeviceScene* scene;
 };
 
 ShadingContext::ShadingContext(const BlockContext& block, const DeviceScene* scene)
@@ -439,6 +452,33 @@ SurfaceEmission ShadingContext::emission(std::uint16_t index, const SurfaceHit& 
     }
     result.radiance = clampSpectrum((std::isfinite(power) ? std::max(0.0f, power) : 0.0f) * colour, 0.0f, 1e30f);
     return result;
+}
+
+float ShadingContext::edgeRadius(std::uint16_t materialEntry) const
+{
+    const ShaderProgramEvaluator& evaluator = program->evaluator;
+    const ShaderEntry entry = evaluator.shaderProgram().entry(materialEntry);
+    switch (materialKind(entry.word[0]))
+    {
+    case MaterialKind::Diffuse:
+    case MaterialKind::Glossy:
+    case MaterialKind::Specular: {
+        return edgeRadiusOf(evaluator, evaluator.shaderProgram().entry(entry.word[6]));
+    }
+    default: return 0.0f;
+    }
+}
+
+Float3 ShadingContext::roundedNormal(const SurfaceHit& hit, float radius, const Float3& shadingNormal) const
+{
+    const DeviceScene* scene = program->scene;
+    if (scene == nullptr)
+        return shadingNormal;
+    const RoundedEdges edges(*scene, [&](std::uint32_t slot) {
+        const std::uint32_t entry = scene->materialEntry(slot);
+        return entry < noEntry && edgeRadius(std::uint16_t(entry)) > 0.0f;
+    });
+    return edges.bend(hit, radius, shadingNormal);
 }
 
 MediumProperties ShadingContext::medium(std::uint16_t index, const SurfaceHit& where) const

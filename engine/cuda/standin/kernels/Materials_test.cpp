@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "cuda/standin/kernels/ClosureTestSupport.h"
 #include "cuda/standin/kernels/ShaderProgram.h"
@@ -164,6 +165,41 @@ TEST_F(MaterialsTest, FlagsReachTheClosure)
         EXPECT_TRUE(c.portal);
         EXPECT_TRUE(c.portalEnabled);
         EXPECT_EQ(c.lobeCount(), 0);
+    });
+}
+
+TEST_F(MaterialsTest, EachSurfaceMaterialCarriesItsEdgeRoundingRadius)
+{
+    ShaderSystem system;
+    const struct
+    {
+        NodeType type;
+        float radius; // NaN: the pin keeps its default
+        float expected;
+    } cases[] = {
+        {NT_MAT_DIFFUSE, 0.3f, 0.3f},
+        {NT_MAT_GLOSSY, 0.05f, 0.05f},
+        {NT_MAT_SPECULAR, 1.5f, 1.5f},
+        {NT_MAT_DIFFUSE, std::nanf(""), 0.0f},
+        {NT_MAT_GLOSSY, -0.2f, 0.0f},
+    };
+    std::vector<std::uint16_t> materials;
+    for (const auto& c : cases)
+    {
+        Node* material = scene.make(c.type);
+        if (!std::isnan(c.radius))
+            material->pin(P_EDGES_ROUNDING).writeFloat(c.radius, 0);
+        materials.push_back(system.compileMaterial(material, noneOperand));
+    }
+    withProgram(system, [&](const ShadingContext& context) {
+        for (size_t i = 0; i < materials.size(); ++i)
+        {
+            EXPECT_NEAR(context.edgeRadius(materials[i]), cases[i].expected, 1e-6f) << i;
+            // Without a scene to look around in, nothing is rounded.
+            const SurfaceHit hit = hitOn(materials[i]);
+            EXPECT_NEAR(context.evaluateSurface(hit).normal.z, hit.shadingNormal.z, 1e-6f) << i;
+        }
+        EXPECT_EQ(context.edgeRadius(cudaStandIn::shading::noEntry), 0.0f);
     });
 }
 

@@ -136,6 +136,9 @@ struct PathTracer::Path
     int directSlot = passSlot::diffuseDirect, indirectSlot = passSlot::diffuseIndirect;
     // The last allowed bounce: the next surface only gives the light it emits.
     bool gatherOnly = false;
+    // Every event so far was a mirror or a clear refraction: what scatters next is seen.
+    bool clearChain = true;
+    MediumStack media;
 };
 
 bool PathTracer::lightAllowed(const Path& path, bool diffuseVertex) const
@@ -278,8 +281,8 @@ void PathTracer::gatherEmission(Path& path, const shading::SurfaceClosure& closu
 }
 
 shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& direction, float tMax,
-                                            const shading::Wavelengths& wavelengths, float time,
-                                            SceneHit* target) const
+                                            const shading::Wavelengths& wavelengths, float time, SceneHit* target,
+                                            MediumStack media) const
 {
     Spectrum kept = Spectrum::constant(1.0f);
     const float epsilon = std::max(context.batch.screen.rayEpsilon, 1e-5f);
@@ -298,6 +301,8 @@ shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& 
         if (!(ray.tMax > 0.0f))
             return target != nullptr ? Spectrum() : kept;
         const SceneHit hit = context.scene.closestHit(ray);
+        if (const shading::MediumProperties* medium = media.current())
+            kept = kept * shading::transmittance(*medium, hit.isHit() ? hit.where.t : ray.tMax);
         if (!hit.isHit())
             return target != nullptr ? Spectrum() : kept;
         if (target != nullptr && travelled + hit.where.t >= arrival)
@@ -317,7 +322,10 @@ shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& 
                     present * (context.batch.alphaShadows ? std::min(1.0f, std::max(0.0f, closure.opacity)) : 1.0f);
                 Spectrum through = Spectrum::constant(1.0f - opacity);
                 if (closure.fakeShadows)
+                {
                     through = through + opacity * closure.shadowTransmission;
+                    media.cross(closure.medium, context.shading.medium(closure.medium, surface), surface.backface);
+                }
                 kept = kept * through;
                 if (kept.isBlack())
                     return Spectrum();
@@ -331,8 +339,8 @@ shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& 
     return Spectrum();
 }
 
-void PathTracer::sampleEnvironment(Path& path, const shading::SurfaceHit& hit, const shading::SurfaceClosure& closure,
-                                   const Float3& wo, PathSamples& samples) const
+void PathTracer::sampleEnvironment(Path& path, const ScatteringVertex& vertex, const Float3& wo,
+                                   PathSamples& samples) const
 {
     const float u1 = samples.next(), u2 = samples.next(), u3 = samples.next();
     const EnvironmentLight& environment = context.environment;
@@ -341,7 +349,7 @@ void PathTracer::sampleEnvironment(Path& path, const shading::SurfaceHit& hit, c
     const EnvironmentSample light = environment.sample(u1, u2, u3);
     if (!(light.pdf > 0.0f))
         return;
-    const shading::ClosureEval scattered = closure.eval(light.direction, wo);
+    const shading::ClosureEval scattered = vertex.eval(light.direction, wo);
     if (scattered.value.isBlack())
         return;
     float reach = 3.0e38f;
@@ -349,9 +357,9 @@ void PathTracer::sampleEnvironment(Path& path, const shading::SurfaceHit& hit, c
     const bool ambient = context.directLighting && batch.giMode != giMode::none && batch.giMode != giMode::diffuse;
     if (ambient && batch.aoDistance > 0.0f)
         reach = batch.aoDistance;
-    const Float3 origin =
-        offsetAlong(hit.position, hit.geometricNormal, light.direction, batch.screen.rayEpsilon);
-    const Spectrum kept = transmittance(origin, light.direction, reach, path.wavelengths, path.time, nullptr);
+    const Float3 origin = vertex.rayOrigin(light.direction, batch.screen.rayEpsilon);
+    const Spectrum kept = transmittance(origin, light.direction, reach, path.wavelengths, path.time, nullptr,
+                                        mediaTowards(path, vertex, light.direction));
     if (kept.isBlack())
         return;
     const float weight = powerHeuristic(light.pdf, scattered.pdf) / light.pdf;
@@ -371,8 +379,8 @@ void PathTracer::sampleEnvironment(Path& path, const shading::SurfaceHit& hit, c
     p.cameraChain = wasCamera;
 }
 
-void PathTracer::sampleEmitters(Path& path, const shading::SurfaceHit& hit, const shading::SurfaceClosure& closure,
-                                const Float3& wo, PathSamples& samples) const
+void PathTracer::sampleEmitters(Path& path, const ScatteringVertex& vertex, const Float3& wo,
+                                PathSamples& samples) const
 {
     const float u1 = samples.next(), u2 = samples.next(), u3 = samples.next(), u4 = samples.next();
     if (context.emitters.isEmpty())
@@ -380,7 +388,7 @@ void PathTracer::sampleEmitters(Path& path, const shading::SurfaceHit& hit, cons
     const EmitterPoint point = context.emitters.sample(u1, u2, u3, u4, path.time);
     if (!point.valid())
         return;
-    const Float3 origin0 = hit.position;
+    const Float3 origin0 = vertex.position;
     const Float3 towards = sub(point.position, origin0);
     const float distance = length(towards);
     if (!(distance > 0.0f))
@@ -389,13 +397,14 @@ void PathTracer::sampleEmitters(Path& path, const shading::SurfaceHit& hit, cons
     const float cosLight = std::fabs(dot(point.normal, direction));
     if (!(cosLight > 1e-6f))
         return;
-    const shading::ClosureEval scattered = closure.eval(direction, wo);
+    const shading::ClosureEval scattered = vertex.eval(direction, wo);
     if (scattered.value.isBlack())
         return;
-    const Float3 origin = offsetAlong(hit.position, hit.geometricNormal, direction, context.batch.screen.rayEpsilon);
+    const Float3 origin = vertex.rayOrigin(direction, context.batch.screen.rayEpsilon);
     const float reach = length(sub(point.position, origin));
     SceneHit target;
-    const Spectrum kept = transmittance(origin, direction, reach, path.wavelengths, path.time, &target);
+    const Spectrum kept = transmittance(origin, direction, reach, path.wavelengths, path.time, &target,
+                                        mediaTowards(path, vertex, direction));
     if (kept.isBlack() || !target.isHit())
         return;
     const shading::SurfaceHit emitterHit = shading::SurfaceHit::of(context.scene, target, direction, path.wavelengths);
@@ -411,6 +420,74 @@ void PathTracer::sampleEmitters(Path& path, const shading::SurfaceHit& hit, cons
     record(path, contribution, lightPassSlot(emitter.emission.lightPassId), false);
     --path.events;
     path.cameraChain = wasCamera;
+}
+
+bool PathTracer::survives(Path& path, PathSamples& samples) const
+{
+    if (!context.directLighting && path.events >= rouletteStart && !path.gatherOnly)
+    {
+        const float survival = std::max(minimumSurvival,
+                                        std::pow(std::min(1.0f, path.throughput.maximum()), context.batch.pathTermPower));
+        if (samples.next() >= survival)
+            return false;
+        path.throughput = (1.0f / survival) * path.throughput;
+    }
+    return !path.throughput.isBlack();
+}
+
+MediumStack PathTracer::mediaTowards(const Path& path, const ScatteringVertex& vertex, const Float3& direction) const
+{
+    MediumStack media = path.media;
+    if (vertex.crossesSurface(direction))
+        media.cross(vertex.closure->medium, context.shading.medium(vertex.closure->medium, *vertex.surface),
+                    vertex.surface->backface);
+    return media;
+}
+
+PathTracer::MediumEvent PathTracer::crossMedium(Path& path, TraversalRay& ray, float tHit, PathSamples& samples) const
+{
+    const shading::MediumProperties& medium = *path.media.current();
+    const Spectrum emitted = emittedAlong(medium, tHit);
+    if (!emitted.isBlack())
+        record(path, path.throughput * emitted, -1, false);
+    const float u1 = samples.next(), u2 = samples.next();
+    const MediumSegment segment = crossSegment(medium, tHit, u1, u2);
+    path.throughput = path.throughput * segment.weight;
+    if (path.throughput.isBlack())
+        return MediumEvent::Ended;
+    if (!segment.scattered)
+        return MediumEvent::Passed;
+
+    // A scattering event: a diffuse-like vertex inside the medium.
+    const Float3 wo = negate(ray.direction);
+    const ScatteringVertex vertex =
+        ScatteringVertex::inMedium(add(ray.origin, scale(ray.direction, segment.distance)), medium.anisotropy);
+    if (path.clearChain)
+        path.directSlot = path.indirectSlot = passSlot::sss;
+    if (lightAllowed(path, true))
+    {
+        sampleEmitters(path, vertex, wo, samples);
+        sampleEnvironment(path, vertex, wo, samples);
+    }
+    const float u3 = samples.next(), u4 = samples.next();
+    const Bounce bounce = bounceAllowed(path, shading::lobeFlag::diffuse);
+    if (bounce == Bounce::Stop)
+        return MediumEvent::Ended;
+    float pdf = 0.0f;
+    const Float3 direction = shading::samplePhaseFunction(medium.anisotropy, wo, u3, u4, pdf);
+    path.gatherOnly = bounce == Bounce::Last;
+    path.lastDelta = false;
+    path.lastPdf = pdf;
+    path.cameraChain = false;
+    path.clearChain = false;
+    ++path.events;
+    if (!survives(path, samples))
+        return MediumEvent::Ended;
+    ray.origin = vertex.position;
+    ray.direction = direction;
+    ray.tMin = 0.0f;
+    ray.tMax = 3.0e38f;
+    return MediumEvent::Scattered;
 }
 
 FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samples) const
@@ -432,6 +509,14 @@ FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samp
     for (int segment = 0; segment < maxSegments; ++segment)
     {
         const SceneHit hit = context.scene.closestHit(ray);
+        if (!path.media.empty())
+        {
+            const MediumEvent event = crossMedium(path, ray, hit.isHit() ? hit.where.t : ray.tMax, samples);
+            if (event == MediumEvent::Ended)
+                break;
+            if (event == MediumEvent::Scattered)
+                continue;
+        }
         if (!hit.isHit())
         {
             gatherMiss(path, ray.direction);
@@ -477,8 +562,9 @@ FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samp
             classifyClosure(closure, path.directSlot, path.indirectSlot);
         if (!onlyDelta(closure) && lightAllowed(path, diffuseVertex))
         {
-            sampleEmitters(path, surface, closure, wo, samples);
-            sampleEnvironment(path, surface, closure, wo, samples);
+            const ScatteringVertex vertex = ScatteringVertex::onSurface(surface, closure);
+            sampleEmitters(path, vertex, wo, samples);
+            sampleEnvironment(path, vertex, wo, samples);
         }
         const Float3 u{samples.next(), samples.next(), samples.next()};
         const shading::ClosureSample scattered = closure.sample(wo, u);
@@ -495,16 +581,11 @@ FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samp
         path.lastDelta = (scattered.flags & shading::lobeFlag::delta) != 0;
         path.lastPdf = scattered.pdf;
         path.cameraChain = false;
+        path.clearChain = path.clearChain && path.lastDelta;
         ++path.events;
-        if (!context.directLighting && path.events >= rouletteStart && !path.gatherOnly)
-        {
-            const float survival =
-                std::max(minimumSurvival, std::pow(std::min(1.0f, path.throughput.maximum()), batch.pathTermPower));
-            if (samples.next() >= survival)
-                break;
-            path.throughput = (1.0f / survival) * path.throughput;
-        }
-        if (path.throughput.isBlack())
+        if (scattered.flags & shading::lobeFlag::transmission)
+            path.media.cross(closure.medium, context.shading.medium(closure.medium, surface), surface.backface);
+        if (!survives(path, samples))
             break;
         ray.origin = offsetAlong(surface.position, surface.geometricNormal, direction, epsilon);
         ray.direction = direction;

@@ -21,6 +21,7 @@
 #include "cuda/standin/kernels/DeviceScene.h"
 #include "cuda/standin/kernels/EmitterSampler.h"
 #include "cuda/standin/kernels/EnvironmentLight.h"
+#include "cuda/standin/kernels/MediumTransport.h"
 #include "cuda/standin/kernels/PathSamples.h"
 #include "cuda/standin/kernels/PathTraceBatch.h"
 #include "cuda/standin/kernels/ShadingInterface.h"
@@ -66,14 +67,22 @@ private:
     CameraSample cameraSample(std::uint32_t x, std::uint32_t y, PathSamples& samples) const;
     void gatherMiss(Path& path, const Float3& direction) const;
     void gatherEmission(Path& path, const shading::SurfaceClosure& closure, std::uint32_t materialSlot) const;
-    void sampleEmitters(Path& path, const shading::SurfaceHit& hit, const shading::SurfaceClosure& closure,
-                        const Float3& wo, PathSamples& samples) const;
-    void sampleEnvironment(Path& path, const shading::SurfaceHit& hit, const shading::SurfaceClosure& closure,
-                           const Float3& wo, PathSamples& samples) const;
-    // What a shadow ray keeps on its way: zero when something opaque blocks it before tMax.
+    void sampleEmitters(Path& path, const ScatteringVertex& vertex, const Float3& wo, PathSamples& samples) const;
+    void sampleEnvironment(Path& path, const ScatteringVertex& vertex, const Float3& wo, PathSamples& samples) const;
+    // What a shadow ray keeps on its way: zero when something opaque blocks it before tMax;
+    // the media it starts in and those it passes into attenuate it.
     // With `target`, the surface met at tMax (the sampled emitter) comes back there.
     shading::Spectrum transmittance(const Float3& origin, const Float3& direction, float tMax,
-                                    const shading::Wavelengths& wavelengths, float time, SceneHit* target) const;
+                                    const shading::Wavelengths& wavelengths, float time, SceneHit* target,
+                                    MediumStack media = {}) const;
+    // The media a shadow ray from the vertex towards `direction` starts in.
+    MediumStack mediaTowards(const Path& path, const ScatteringVertex& vertex, const Float3& direction) const;
+    // The path's segment up to the surface at tHit inside its innermost medium: Scattered turns
+    // the ray to the new direction from the scattering point; Ended when nothing is left.
+    enum class MediumEvent { Passed, Scattered, Ended };
+    MediumEvent crossMedium(Path& path, TraversalRay& ray, float tHit, PathSamples& samples) const;
+    // Russian roulette past the first events; false when the path ends.
+    bool survives(Path& path, PathSamples& samples) const;
     shading::SurfaceClosure closureAt(const shading::SurfaceHit& hit) const;
     void record(Path& path, const shading::Spectrum& radiance, int lightSlot, bool environmentLight) const;
     bool onActiveLayer(const SceneHit& hit) const;

@@ -270,6 +270,10 @@ public:
     // A medium entry (a material's medium word) at a point; not present for none or another
     // kind of entry.
     MediumProperties medium(std::uint16_t entry, const SurfaceHit& where) const;
+    // The radius within which a material rounds the edges of its surfaces; 0 for none.
+    float edgeRadius(std::uint16_t materialEntry) const;
+    // The shading normal bent by the edges within radius of the hit (needs the scene).
+    Float3 roundedNormal(const SurfaceHit& hit, float radius, const Float3& shadingNormal) const;
     // An emission entry seen from the direction the hit's ray came from.
     SurfaceEmission emission(std::uint16_t entry, const SurfaceHit& hit) const;
     const ColourSpectra& spectra() const { return colours; }

@@ -145,10 +145,7 @@ struct ShadingHitOut
 
 void shadeHits(BlockContext& block, void* const* arguments)
 {
-    const auto rays = argument<CUdeviceptr>(arguments, 0);
-    const auto hits = argument<CUdeviceptr>(arguments, 1);
-    const HitRay* in = block.deviceArray<HitRay>(rays + block.blockIdx.x * sizeof(HitRay), 1);
-    ShadingHitOut* out = block.deviceArray<ShadingHitOut>(hits + block.blockIdx.x * sizeof(ShadingHitOut), 1);
+    const auto [in, out] = kernelTest::blockRecords<HitRay, ShadingHitOut>(block, arguments);
     if (in == nullptr || out == nullptr)
         return;
     const DeviceScene scene(SceneTextures::of(block));
