@@ -5,6 +5,7 @@
 #include "cuda/CudaRenderDevice.h"
 
 #include "cuda/CudaRenderDeviceTestSupport.h"
+#include "cuda/KernelSetTestSupport.h"
 #include "cuda/PmcHostBuffers.h"
 #include "render/KernelSettingsData.h"
 #include "render/RenderPassIdSet.h"
@@ -31,10 +32,7 @@ protected:
     static KernelJob wholeFilm(std::uint32_t width, std::uint32_t height, float samplesSoFar)
     {
         KernelJob job;
-        job.workItem.regionMax[0] = job.workItem.windowMax[0] = width - 1;
-        job.workItem.regionMax[1] = job.workItem.windowMax[1] = height - 1;
-        job.workItem.windowSize[0] = float(width);
-        job.workItem.windowSize[1] = float(height);
+        job.workItem = kernelSetTest::windowOf(0, 0, width - 1, height - 1);
         job.weightedSamples = samplesSoFar;
         return job;
     }

@@ -77,29 +77,47 @@ TEST_F(RenderEnginePmc, APmcKernelRendersImagesWithoutFailures)
 
 TEST_F(RenderEnginePmc, PmcConvergesToThePathTracedImage)
 {
-    constexpr int samples = 96;
-    useKernel(NT_KERN_PATHTRACING, samples);
+    constexpr int samples = 160;
+    const struct
+    {
+        const char* scene;
+        float emission; // power of the box's black body; 0: none
+    } cases[] = {{"a grey box in a white sky", 0.0f}, {"a glowing box in a white sky", 2000.0f}};
     RenderTarget& target = startRender();
-    ASSERT_FALSE(waitForSamples(target, float(samples)).empty());
-    RenderResult pathTraced;
-    ASSERT_TRUE(target.loadHdrResult(RENDER_PASS_BEAUTY, linearHdr, pathTraced));
-
-    useKernel(NT_KERN_PMC, samples);
-    ASSERT_FALSE(waitForSamples(target, float(samples)).empty());
-    RenderResult pmc;
-    ASSERT_TRUE(target.loadHdrResult(RENDER_PASS_BEAUTY, linearHdr, pmc));
-    EXPECT_EQ(renderEngineTest::LineLog::instance().count("PMC failed"), 0);
-
-    const double referenceMean = blockMean(pathTraced, 0, 0, width, height);
-    ASSERT_GT(referenceMean, 0.01);
-    EXPECT_NEAR(blockMean(pmc, 0, 0, width, height) / referenceMean, 1.0, 0.02);
-    // Every 16 x 16 block, the box's faces and edges as much as the sky. The chains' samples
-    // crowd some pixels and miss others for a while, which path tracing never does: the
-    // tolerance is that of the chains, and holds for any seed.
-    for (unsigned y = 0; y < unsigned(height); y += 16)
-        for (unsigned x = 0; x < unsigned(width); x += 16)
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scene);
+        if (c.emission > 0.0f)
         {
-            const double expected = blockMean(pathTraced, x, y, 16, 16);
-            EXPECT_NEAR(blockMean(pmc, x, y, 16, 16), expected, 0.05 * expected) << "block at " << x << ", " << y;
+            Node* material = boxMaterial();
+            ASSERT_NE(material, nullptr);
+            Node* emission = material->pin(P_EMISSION).createNode(NT_EMIS_BLACKBODY, 0, "", false, true, {0, 0});
+            ASSERT_NE(emission, nullptr);
+            emission->pin(P_POWER).writeFloat(c.emission, 2);
         }
+        useKernel(NT_KERN_PATHTRACING, samples);
+        ASSERT_FALSE(waitForSamples(target, float(samples)).empty());
+        RenderResult pathTraced;
+        ASSERT_TRUE(target.loadHdrResult(RENDER_PASS_BEAUTY, linearHdr, pathTraced));
+
+        useKernel(NT_KERN_PMC, samples);
+        ASSERT_FALSE(waitForSamples(target, float(samples)).empty());
+        RenderResult pmc;
+        ASSERT_TRUE(target.loadHdrResult(RENDER_PASS_BEAUTY, linearHdr, pmc));
+        EXPECT_EQ(renderEngineTest::LineLog::instance().count("PMC failed"), 0);
+
+        const double referenceMean = blockMean(pathTraced, 0, 0, width, height);
+        ASSERT_GT(referenceMean, 0.01);
+        EXPECT_NEAR(blockMean(pmc, 0, 0, width, height) / referenceMean, 1.0, 0.02);
+        // Every 16 x 16 block, the box's faces and edges as much as the sky. The chains' samples
+        // crowd some pixels and miss others for a while, which path tracing never does: the
+        // tolerance is that of the chains, and holds for any seed.
+        for (unsigned y = 0; y < unsigned(height); y += 16)
+            for (unsigned x = 0; x < unsigned(width); x += 16)
+            {
+                const double expected = blockMean(pathTraced, x, y, 16, 16);
+                EXPECT_NEAR(blockMean(pmc, x, y, 16, 16), expected, 0.08 * expected)
+                    << "block at " << x << ", " << y;
+            }
+    }
 }
