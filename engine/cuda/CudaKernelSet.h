@@ -18,6 +18,7 @@
 #include <vector>
 
 class BlendableImage;
+class PmcHostBuffers;
 class RenderDevice;
 class RenderPassInterrupt;
 
@@ -90,6 +91,26 @@ public:
                               const DirectLightingKernelFields& block, RenderPassInterrupt* interrupt);
     bool launchInfo(const RenderPassBufferView& view, const KernelJob& job, const InfoKernelFields& block,
                     RenderPassInterrupt* interrupt);
+
+    // The PMC batch: chains as the seeding last sized them, iterations of launches that each
+    // give every chain thread one path. Samples receives the samples per pixel added. A device
+    // of a compute model without PMC fails with a line.
+    bool launchPmc(const RenderPassBufferView& view, const KernelJob& job, const PmcKernelFields& block,
+                   float& samples, PmcHostBuffers& buffers, float samplesSoFar, RenderPassInterrupt* interrupt);
+
+    static constexpr std::uint32_t pmcThreads = 32 * tileUnit;
+    // How a new PMC render lays out its chains. Parallelism, multiprocessors and subsampling
+    // below 1 count as 1, so that there is always one chain and nothing divides by zero.
+    struct PmcPlan
+    {
+        std::uint32_t chains = 1;
+        std::uint32_t seedingDivisor = 1;
+        std::uint32_t syncEvery = 1;
+    };
+    static PmcPlan planPmc(std::uint64_t pixels, std::uint32_t subsample, std::int32_t parallelism,
+                           std::uint32_t factor, std::int32_t multiprocessors, std::uint32_t priority);
+    // The chains per multiprocessor and unit of parallelism of a compute major; 0: no PMC.
+    static std::uint32_t pmcFactor(std::int32_t computeMajor);
 
     enum class RenderKind
     {
@@ -201,6 +222,7 @@ private:
     bool launchBands(RenderKind kind, const KernelParamsImage& image, const KernelJob& job,
                      RenderPassInterrupt* interrupt);
     void pauseAfterLaunch(double launchSeconds, std::uint32_t factor);
+    bool seedPmcChains(PmcHostBuffers& buffers, std::uint64_t launchIndex);
     std::uint32_t effectivePriority() const;
 
     bool bindFilmTexture(TextureBinding& binding, const PitchedDeviceMemory& memory);

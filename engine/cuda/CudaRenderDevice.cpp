@@ -5,9 +5,11 @@
 #include "cuda/CudaKernelSet.h"
 #include "cuda/CudaRenderThread.h"
 #include "cuda/DeviceDataTextures.h"
+#include "cuda/PmcHostBuffers.h"
 #include "cuda/RenderPassBuffers.h"
 #include "render/EnvironmentState.h"
 #include "render/KernelCamera.h"
+#include "nodes/NodeTypes.h"
 #include "render/KernelSettingsData.h"
 #include "render/SunSkyModel.h"
 
@@ -278,6 +280,7 @@ bool CudaRenderDevice::unbind()
     freeMemory(pickBuffer);
     freeMemory(whitePointBuffer);
     textures->forgetTextures();
+    pmc.reset();
     // All fourteen, not only the four scene blocks: the colour tables' addresses die with the
     // module as well.
     for (ModuleGlobal& global : globals)
@@ -394,6 +397,13 @@ bool CudaRenderDevice::uploadEnvironment(const EnvironmentState& environment, co
 bool CudaRenderDevice::setKernel(const KernelSettingsData& settings, bool& filmChanged)
 {
     filmChanged = (settings.alphaChannel != 0) != !alpha->empty();
+    const bool pmcKernel = settings.nodeType == NT_KERN_PMC;
+    if (pmcKernel != (pmc != nullptr))
+    {
+        pmc = pmcKernel ? std::make_unique<PmcHostBuffers>(*this, *this) : nullptr;
+        filmChanged = true;
+        refreshMemoryFigures();
+    }
     return true;
 }
 
@@ -425,7 +435,7 @@ void CudaRenderDevice::refreshMemoryFigures(bool force)
 DeviceMemoryFigures CudaRenderDevice::computeMemoryFigures() const
 {
     DeviceMemoryFigures computed;
-    computed.runtimeData = textures->runtimeDataBytes() + pickBuffer.size;
+    computed.runtimeData = textures->runtimeDataBytes() + pickBuffer.size + (pmc ? pmc->deviceBytes() : 0);
     computed.filmBuffers = filmBufferBytes();
     computed.geometry = textures->geometryBytes();
     computed.nodes = textures->nodeBytes();

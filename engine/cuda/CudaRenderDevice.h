@@ -25,6 +25,7 @@ class BlendableImage;
 class CudaKernelSet;
 class CudaRenderThread;
 class DeviceDataTextures;
+class PmcHostBuffers;
 class RenderPassBuffers;
 class RenderPassesInfoTask;
 class RenderPassInterrupt;
@@ -97,6 +98,12 @@ public:
                               float& samples);
     bool renderInfoChannels(const KernelSettingsData& settings, KernelJob job, RenderPassInterrupt* interrupt,
                             float& samples);
+    // The PMC batch keeps the seed: its chains carry their own random states. samples receives
+    // the samples per pixel its launches added.
+    bool renderPmc(const KernelSettingsData& settings, KernelJob job, RenderPassInterrupt* interrupt,
+                   float& samples);
+    // Present while the PMC kernel is selected.
+    PmcHostBuffers* pmcBuffers() { return pmc.get(); }
 
     // Post-processing of the beauty film into the third post-processing buffer; with
     // postProcEnvironment the environment pass and the beauty alpha join in when both exist.
@@ -221,6 +228,7 @@ private:
     PitchedDeviceMemory previewColour;
     PitchedDeviceMemory previewOutput;
     std::unique_ptr<CudaKernelSet> kernels;
+    std::unique_ptr<PmcHostBuffers> pmc;
 
     mutable std::mutex figuresLock;
     DeviceMemoryFigures figures;

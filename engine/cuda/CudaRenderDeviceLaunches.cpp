@@ -7,6 +7,7 @@
 #include "app/MonotonicClock.h"
 #include "cuda/CudaKernelSet.h"
 #include "cuda/DeviceDataTextures.h"
+#include "cuda/PmcHostBuffers.h"
 #include "cuda/RenderPassBuffers.h"
 #include "render/RenderPassInterrupt.h"
 #include "render/RenderPassesInfoTask.h"
@@ -71,6 +72,23 @@ bool CudaRenderDevice::renderInfoChannels(const KernelSettingsData& settings, Ke
     prepareBatch(settings, job);
     const bool launched = kernels->launchInfo(passBufferView(*film, *alpha), job, settings.info, interrupt);
     return finishBatch(launched, "device %u: info kernel failed", samples);
+}
+
+bool CudaRenderDevice::renderPmc(const KernelSettingsData& settings, KernelJob job, RenderPassInterrupt* interrupt,
+                                 float& samples)
+{
+    job.setCommon(settings);
+    samples = 0.0f;
+    // Without buffers the PMC kernel was never selected on this device: nothing to launch into.
+    const bool launched = pmc != nullptr && kernels->launchPmc(passBufferView(*film, *alpha), job, settings.pmc,
+                                                               samples, *pmc, job.weightedSamples, interrupt);
+    refreshMemoryFigures();
+    if (!launched)
+    {
+        samples = 0.0f;
+        Log::error("device %u: PMC failed", index());
+    }
+    return launched;
 }
 
 bool CudaRenderDevice::runPostProcessing(const ImagerParams::Block& imager, const PostProcSettingsFields& settings,

@@ -167,9 +167,8 @@ int CudaRenderThread::renderSamples(const RenderWorkItem& item, const std::uint3
         rendered = cudaDevice.renderInfoChannels(kernel, job, this, samplesAdded);
         break;
     case NT_KERN_PMC:
-        // The device has no PMC launch: saying so beats a render that never gains a sample.
-        Log::error("device %u: PMC failed", cudaDevice.index());
-        rendered = false;
+        job.sampleBlock = nullptr;
+        rendered = cudaDevice.renderPmc(kernel, job, this, samplesAdded);
         break;
     default:
         break;

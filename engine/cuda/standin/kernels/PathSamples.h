@@ -4,6 +4,7 @@
 // pixel and the dimension). The point is the host's sample block when the batch has one, else a
 // Kronecker lattice over the pass index, which keeps
 // successive passes of a pixel evenly spread. Dimensions past the block come from a hash.
+// Kernels that choose every dimension themselves (the PMC chains) give a source instead.
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +14,25 @@
 
 namespace cudaStandIn {
 
+// A path's numbers from elsewhere: each call gives the next dimension, in [0, 1).
+class PrimarySampleSource
+{
+public:
+    virtual float next() = 0;
+
+protected:
+    ~PrimarySampleSource() = default;
+};
+
 class PathSamples
 {
 public:
+    // Every dimension from the source, which must outlive the samples.
+    PathSamples(const PathTraceBatch& batch, PrimarySampleSource& source)
+        : batch(batch), pixelKey(0), pass(0), tail(batch.screen.seed, 0, 0, 0), source(&source)
+    {
+    }
+
     PathSamples(const PathTraceBatch& batch, std::uint32_t x, std::uint32_t y)
         : batch(batch), pixelKey(traceKernels::SampleRandom::mix(x * 0x8DA6B343u ^ y * 0xD8163841u ^ batch.screen.seed)),
           pass(std::uint32_t(std::max(0.0f, batch.screen.sampleIndex))),
@@ -26,6 +43,8 @@ public:
     // The next dimension of the path, in [0, 1).
     float next()
     {
+        if (source != nullptr)
+            return source->next();
         const std::uint32_t d = dimension++;
         if (d >= kernelParams::sampleBlockWords)
             return tail.next();
@@ -72,6 +91,7 @@ private:
     std::uint32_t pass;
     std::uint32_t dimension = 0;
     traceKernels::SampleRandom tail;
+    PrimarySampleSource* source = nullptr;
 };
 
 } // namespace cudaStandIn

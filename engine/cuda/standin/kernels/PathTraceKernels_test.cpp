@@ -391,3 +391,47 @@ TEST_F(PathTraceKernelsTest, DaylightReachesAPlaneAsSkyAndSunInTheirLightingPass
                             1e-4 * beauty.luminance(x, y));
     });
 }
+
+TEST_F(PathTraceKernelsTest, PmcChainsDropNonFiniteSamplesAndKeepTheFilmFinite)
+{
+    // The scene of the path tracing case: paths that reach the sky are not finite.
+    std::vector<float> rgba;
+    for (int pixel = 0; pixel < 8; ++pixel)
+        rgba.insert(rgba.end(), {std::numeric_limits<float>::infinity(), 1.0f, 1.0f, 1.0f});
+    Node* floor = rectangle(-10, -10, 10, 10, -1, diffuse(0, 0, 0));
+    Node* ball = sphere(1.0f, diffuse(0.5f, 0.5f, 0.5f), 8, 16);
+    compile(group({floor, ball}), imageEnvironment(4, 2, rgba));
+    const CameraView view = lookingDownAt({0, -6, 3}, {0, 0, 0}, 50.0f);
+    onDevice([&] {
+        prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
+        KernelSettingsData settings;
+        settings.setPayload(pathTracingSettings(NT_KERN_PMC));
+        bool filmChanged = false;
+        ASSERT_TRUE(device->setKernel(settings, filmChanged));
+        // Through the seeding and on into the chains.
+        for (int batch = 0; batch < 20; ++batch)
+        {
+            KernelJob job;
+            job.noInstances = noInstances;
+            job.workItem.regionMax[0] = job.workItem.windowMax[0] = view.width - 1;
+            job.workItem.regionMax[1] = job.workItem.windowMax[1] = view.height - 1;
+            job.workItem.windowSize[0] = float(view.width);
+            job.workItem.windowSize[1] = float(view.height);
+            job.weightedSamples = float(batch);
+            float samples = 0;
+            ASSERT_TRUE(device->renderPmc(settings, job, nullptr, samples));
+        }
+        const PassFilm film = read(RENDER_PASS_BEAUTY, view);
+        double weights = 0;
+        for (uint32_t y = 0; y < view.height; ++y)
+            for (uint32_t x = 0; x < view.width; ++x)
+            {
+                const auto& p = film.pixels[film.at(x, y)];
+                ASSERT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]) && std::isfinite(p[3]));
+                ASSERT_TRUE(std::isfinite(film.alpha[film.at(x, y)]));
+                weights += p[3];
+            }
+        EXPECT_GT(droppedSamples(), 0u);
+        EXPECT_NEAR(weights, double(view.width) * view.height * 20, 1.0) << "every launch weighs every pixel";
+    });
+}

@@ -103,6 +103,18 @@ bool FilmSample::isFinite() const
     return std::isfinite(alpha);
 }
 
+void countDroppedSample(const BlockContext& block)
+{
+    std::size_t bytes = 0;
+    if (unsigned char* global = block.global(droppedGlobal, &bytes); global != nullptr && bytes >= 8)
+        __atomic_fetch_add(reinterpret_cast<std::uint64_t*>(global), std::uint64_t{1}, __ATOMIC_RELAXED);
+}
+
+std::uint32_t passMaskOfSlot(int slot)
+{
+    return maskOfSlot(slot);
+}
+
 std::uint64_t droppedSampleCount(const BlockContext& block)
 {
     std::size_t bytes = 0;
