@@ -88,3 +88,34 @@ TEST_F(DaylightColoursTest, TheNewModelPaintsTheSkyInItsSkyAndSunsetColours)
         });
     }
 }
+
+TEST_F(DaylightColoursTest, TheNewModelsSunTurnsToTheSunsetColourAsItSets)
+{
+    // A white wall facing +x (the sun's side), seen from in front.
+    compile(mesh({{0, 0, -5}, {0, 0, 5}, {0, 5, 5}, {0, 5, -5}}, {4}, {0, 3, 2, 1}, diffuse(1.0f, 1.0f, 1.0f)), nullptr);
+    View view;
+    view.position = {5, 2, 0};
+    view.target = {0, 2, 0};
+    view.fov = 30.0f;
+    view.width = view.height = 4;
+    const Vec3f skyColour{0.05f, 0.3f, 1.0f}, sunsetColour{0.6f, 0.12f, 0.02f};
+    double x[2] = {0, 0};
+    const Vec3f suns[2] = {{1, 1, 0}, {1, 0.02f, 0}};
+    for (int setting = 0; setting < 2; ++setting)
+        onDevice([&] {
+            prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY, RENDER_PASS_SUNLIGHT}));
+            useDaylight(suns[setting], newModel, skyColour, sunsetColour);
+            render(pathTracing(), view, 16);
+            const Pass sun = read(RENDER_PASS_SUNLIGHT, view);
+            double xyz[3] = {0, 0, 0};
+            for (uint32_t py = 0; py < view.height; ++py)
+                for (uint32_t px = 0; px < view.width; ++px)
+                    for (int c = 0; c < 3; ++c)
+                        xyz[c] += sun.component(px, py, c);
+            ASSERT_GT(xyz[1], 0.0);
+            x[setting] = xyz[0] / (xyz[0] + xyz[1] + xyz[2]);
+        });
+    // A high sun is white (x = 1/3 for equal energy); a setting one leans far towards red.
+    EXPECT_NEAR(x[0], 1.0 / 3.0, 0.02);
+    EXPECT_GT(x[1], x[0] + 0.06);
+}
