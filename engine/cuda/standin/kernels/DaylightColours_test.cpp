@@ -14,15 +14,16 @@ constexpr int oldModel = 0, newModel = 1;
 class DaylightColoursTest : public PathTraceFixture
 {
 protected:
-    // The mean CIE chromaticity x of the image: looking at nothing but the sky.
-    double chromaticityX(const View& view)
+    // The CIE chromaticity x of a pass's whole image.
+    double chromaticityX(const View& view, RenderPassId pass = RENDER_PASS_BEAUTY)
     {
-        const Pass sky = read(RENDER_PASS_BEAUTY, view);
+        const Pass image = read(pass, view);
         double xyz[3] = {0, 0, 0};
         for (uint32_t y = 0; y < view.height; ++y)
             for (uint32_t x = 0; x < view.width; ++x)
                 for (int c = 0; c < 3; ++c)
-                    xyz[c] += sky.component(x, y, c);
+                    xyz[c] += image.component(x, y, c);
+        EXPECT_GT(xyz[1], 0.0);
         return xyz[0] / (xyz[0] + xyz[1] + xyz[2]);
     }
 };
@@ -106,14 +107,7 @@ TEST_F(DaylightColoursTest, TheNewModelsSunTurnsToTheSunsetColourAsItSets)
             prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY, RENDER_PASS_SUNLIGHT}));
             useDaylight(suns[setting], newModel, skyColour, sunsetColour);
             render(pathTracing(), view, 16);
-            const Pass sun = read(RENDER_PASS_SUNLIGHT, view);
-            double xyz[3] = {0, 0, 0};
-            for (uint32_t py = 0; py < view.height; ++py)
-                for (uint32_t px = 0; px < view.width; ++px)
-                    for (int c = 0; c < 3; ++c)
-                        xyz[c] += sun.component(px, py, c);
-            ASSERT_GT(xyz[1], 0.0);
-            x[setting] = xyz[0] / (xyz[0] + xyz[1] + xyz[2]);
+            x[setting] = chromaticityX(view, RENDER_PASS_SUNLIGHT);
         });
     // A high sun is white (x = 1/3 for equal energy); a setting one leans far towards red.
     EXPECT_NEAR(x[0], 1.0 / 3.0, 0.02);
