@@ -115,6 +115,7 @@ void EnvironmentLight::readSunSky(const unsigned char* block)
     sky.sun = readVector(block, 108);
     sky.t1 = readVector(block, 120);
     sky.t2 = readVector(block, 132);
+    sky.colours = DaylightColours::read(block, sky.sun);
     sky.sunSolidAngle = 2.0f * pi * (1.0f - sky.cosSunRadius);
     sky.sunVisible = sky.sun.y > 0.0f && sky.sunSolidAngle > 0.0f && std::isfinite(sky.sunSolidAngle) &&
                      std::isfinite(sky.zenithY) && sky.zenithY > 0.0f;
@@ -125,13 +126,15 @@ void EnvironmentLight::readSunSky(const unsigned char* block)
         const float x = sky.zenithX * perez(sky.perezX, cosTheta, 0.0f);
         const float y = sky.zenithV * perez(sky.perezV, cosTheta, 0.0f);
         const float luminance = sunIlluminanceRatio * pi * sky.zenithY / sky.sunSolidAngle;
-        sky.sunColour = rgbOfChromaticity(luminance, x, y);
+        sky.sunColour = sky.colours.painted() ? sky.colours.sun(luminance) : rgbOfChromaticity(luminance, x, y);
     }
 }
 
 Float3 EnvironmentLight::skyOf(float cosTheta, float gamma) const
 {
     const float luminance = sky.zenithY * perez(sky.perezY, cosTheta, gamma);
+    if (sky.colours.painted())
+        return sky.colours.sky(luminance, gamma);
     const float x = sky.zenithX * perez(sky.perezX, cosTheta, gamma);
     const float y = sky.zenithV * perez(sky.perezV, cosTheta, gamma);
     return rgbOfChromaticity(luminance, x, y);

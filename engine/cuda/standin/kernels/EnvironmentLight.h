@@ -8,11 +8,13 @@
 // values of cu_sunsky (luminance already normalised and scaled by the power), black below the
 // horizon; the sun is a disc of the block's angular radius whose radiance gives, at normal
 // incidence, sunIlluminanceRatio times the illuminance an overcast sky of the zenith luminance
-// would give, in the sky's colour at the sun.
+// would give, in the sky's colour at the sun. The new daylight model paints sky and sun in its
+// own colours (DaylightColours.h).
 
 #include <cstdint>
 
 #include "cuda/standin/KernelApi.h"
+#include "cuda/standin/kernels/DaylightColours.h"
 #include "cuda/standin/kernels/ImageTextures.h"
 #include "geometry/GeometryTypes.h"
 
@@ -59,6 +61,7 @@ private:
         float sunSolidAngle = 0;
         Float3 sunColour{0, 0, 0};
         bool sunVisible = false;
+        DaylightColours colours;
     };
 
     void readSunSky(const unsigned char* block);

@@ -1,7 +1,9 @@
 #include "cuda/standin/kernels/InfoChannels.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "cuda/standin/kernels/RenderLayers.h"
 #include "geometry/GeoMath.h"
 
 namespace cudaStandIn {
@@ -30,6 +32,34 @@ Float3 shown(const Float3& normal, const SceneHit& hit, const traceKernels::Batc
     return hit.backface && !batch.highlightBackfaces ? scale(normal, -1.0f) : normal;
 }
 
+// With AO alpha shadows a surface occludes by its material's opacity (its alpha map): the ray
+// passes it with the complementary chance.
+bool occludedThroughAlpha(const InfoContext& context, TraversalRay ray, traceKernels::SampleRandom& random)
+{
+    constexpr int maxCrossings = 16;
+    const float epsilon = std::max(context.batch.rayEpsilon, 1e-5f);
+    const float reach = ray.tMax;
+    float travelled = 0.0f;
+    for (int crossing = 0; crossing <= maxCrossings; ++crossing)
+    {
+        ray.tMin = 0.0f;
+        ray.tMax = reach - travelled;
+        if (!(ray.tMax > 0.0f))
+            return false;
+        const SceneHit hit = context.scene.closestHit(ray);
+        if (!hit.isHit())
+            return false;
+        const shading::SurfaceHit surface = shading::SurfaceHit::of(context.scene, hit, ray.direction, {});
+        const float opacity = std::min(1.0f, std::max(0.0f, context.shading->evaluateSurface(surface).opacity));
+        if (random.next() < opacity)
+            return true;
+        const float step = hit.where.t + epsilon;
+        travelled += step;
+        ray.origin = add(ray.origin, scale(ray.direction, step));
+    }
+    return true;
+}
+
 // One ray into the hemisphere over the surface, cosine distributed, up to the AO distance.
 float ambientOcclusion(const InfoContext& context, const CameraRay& ray, const SceneHit& hit,
                        traceKernels::SampleRandom& random)
@@ -47,7 +77,20 @@ float ambientOcclusion(const InfoContext& context, const CameraRay& ray, const S
     occlusion.tMin = context.batch.rayEpsilon;
     occlusion.tMax = context.batch.aoDistance;
     occlusion.time = ray.time;
+    if (context.batch.aoAlphaShadows && context.shading != nullptr)
+        return occludedThroughAlpha(context, occlusion, random) ? 0.0f : 1.0f;
     return context.scene.occluded(occlusion) ? 0.0f : 1.0f;
+}
+
+// The shading normal: interpolated, or with bump the one the material's bump or normal map
+// turns it to.
+Float3 shadingNormal(const InfoContext& context, const CameraRay& ray, const SceneHit& hit)
+{
+    if (!context.batch.bump || context.shading == nullptr)
+        return shown(hit.vertexNormal, hit, context.batch);
+    const shading::SurfaceHit surface = shading::SurfaceHit::of(context.scene, hit, ray.direction, {});
+    const Float3 normal = context.shading->evaluateSurface(surface).normal; // faces the camera
+    return hit.backface && context.batch.highlightBackfaces ? scale(normal, -1.0f) : normal;
 }
 
 // Pixels the surface point moves over the shutter interval, camera motion included.
@@ -67,18 +110,15 @@ float depth(const InfoContext& context, const CameraRay& ray, const SceneHit& hi
     return context.camera.depthOf(hit.position, ray.eye, ray.time);
 }
 
-bool onActiveLayer(const InfoContext& context, const SceneHit& hit)
-{
-    const traceKernels::BatchParams& batch = context.batch;
-    if (!batch.renderLayerEnabled)
-        return true;
-    const bool onLayer = context.scene.renderLayerId(hit.objectLayerSlot) == batch.renderLayerId;
-    return onLayer != batch.renderLayerInvert;
-}
-
 } // namespace infoChannelsDetail
 
 using namespace infoChannelsDetail;
+
+bool infoNeedsShading(const traceKernels::BatchParams& batch)
+{
+    return (batch.infoChannel == SHADING_NORMAL && batch.bump) ||
+           (batch.infoChannel == AMBIENT_OCCLUSION && batch.aoAlphaShadows);
+}
 
 TraversalRay primaryRay(const CameraRay& ray)
 {
@@ -97,6 +137,8 @@ void infoValue(const InfoContext& context, std::int32_t channel, const CameraRay
     switch (channel)
     {
     case SHADING_NORMAL:
+        put(value, shadingNormal(context, ray, hit));
+        break;
     case VERTEX_NORMAL:
         put(value, shown(hit.vertexNormal, hit, context.batch));
         break;
@@ -131,7 +173,7 @@ void infoValue(const InfoContext& context, std::int32_t channel, const CameraRay
         traceKernels::idColour(context.scene.renderLayerId(hit.objectLayerSlot), value);
         break;
     case RENDER_LAYER_MASK:
-        putGrey(value, onActiveLayer(context, hit) ? 1.0f : 0.0f);
+        putGrey(value, RenderLayer(context.batch, context.scene).isActive(hit.objectLayerSlot) ? 1.0f : 0.0f);
         break;
     case LIGHT_PASS_ID:
         // Emitters come with the emission data of the path tracer: no surface has a light pass yet.

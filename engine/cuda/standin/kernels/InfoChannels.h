@@ -4,6 +4,7 @@
 
 #include "cuda/standin/kernels/CameraRays.h"
 #include "cuda/standin/kernels/DeviceScene.h"
+#include "cuda/standin/kernels/ShadingInterface.h"
 #include "cuda/standin/kernels/TraceKernelSupport.h"
 
 namespace cudaStandIn {
@@ -32,7 +33,13 @@ struct InfoContext
     const traceKernels::BatchParams& batch;
     const CameraRays& camera;
     const DeviceScene& scene;
+    // The materials, for the channels whose options read them (bump, AO alpha shadows); without
+    // them those options are off.
+    const shading::ShadingContext* shading = nullptr;
 };
+
+// Whether the batch's channel and options read the materials.
+bool infoNeedsShading(const traceKernels::BatchParams& batch);
 
 // The camera ray of a sample as the kernels trace it.
 TraversalRay primaryRay(const CameraRay& ray);

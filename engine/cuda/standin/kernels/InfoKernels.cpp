@@ -2,6 +2,7 @@
 // info channel at the nearest surface accumulated into the BEAUTY slot buffers with the hit's
 // coverage (formats in KernelFormats.h).
 #include <cmath>
+#include <optional>
 
 #include "cuda/standin/kernels/DeviceScene.h"
 #include "cuda/standin/kernels/InfoChannels.h"
@@ -23,7 +24,10 @@ void renderInfo(BlockContext& block, void* const* arguments)
     const BatchParams batch = BatchParams::read(params);
     const CameraRays camera(cameraBlock);
     const DeviceScene scene(SceneTextures::of(block));
-    const InfoContext context{batch, camera, scene};
+    std::optional<shading::ShadingContext> shading;
+    if (infoNeedsShading(batch))
+        shading.emplace(block, &scene);
+    const InfoContext context{batch, camera, scene, shading ? &*shading : nullptr};
     forEachSample(block, batch, argument<std::int32_t>(arguments, 0), argument<std::int32_t>(arguments, 1), 1,
                   [&](std::uint32_t x, std::uint32_t y) {
                       SampleRandom random(batch.seed, x, y, std::uint32_t(batch.sampleIndex));

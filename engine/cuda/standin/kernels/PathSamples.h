@@ -5,6 +5,11 @@
 // Kronecker lattice over the pass index, which keeps
 // successive passes of a pixel evenly spread. Dimensions past the block come from a hash.
 // Kernels that choose every dimension themselves (the PMC chains) give a source instead.
+//
+// With a sample block, nothing a path draws depends on the device's seed: the per-pixel shifts
+// come from the pixel alone and the hashed tail from the block's point. The host varies the
+// noise between renders by masking the block; a render with static noise gets unmasked blocks
+// and so the very same pattern in every render.
 
 #include <algorithm>
 #include <cmath>
@@ -34,9 +39,8 @@ public:
     }
 
     PathSamples(const PathTraceBatch& batch, std::uint32_t x, std::uint32_t y)
-        : batch(batch), pixelKey(traceKernels::SampleRandom::mix(x * 0x8DA6B343u ^ y * 0xD8163841u ^ batch.screen.seed)),
-          pass(std::uint32_t(std::max(0.0f, batch.screen.sampleIndex))),
-          tail(batch.screen.seed, x, y, pass)
+        : batch(batch), pixelKey(traceKernels::SampleRandom::mix(x * 0x8DA6B343u ^ y * 0xD8163841u ^ noiseKey(batch))),
+          pass(std::uint32_t(std::max(0.0f, batch.screen.sampleIndex))), tail(tailKey(batch), x, y, pass)
     {
     }
 
@@ -60,6 +64,18 @@ public:
     }
 
 private:
+    // What varies the per-pixel pattern between renders: the device's seed without a sample
+    // block; with one, the block's masks do that.
+    static std::uint32_t noiseKey(const PathTraceBatch& batch) { return batch.hasSampleBlock ? 0u : batch.screen.seed; }
+    // The tail's seed: the batch's point itself, which differs from pass to pass.
+    static std::uint32_t tailKey(const PathTraceBatch& batch)
+    {
+        if (!batch.hasSampleBlock)
+            return batch.screen.seed;
+        using traceKernels::SampleRandom;
+        return SampleRandom::mix(batch.sampleBlock[0] ^ SampleRandom::mix(batch.sampleBlock[1] + 0x9E3779B9u));
+    }
+
     // A Kronecker sequence: the fractional parts of the square roots of distinct primes are
     // independent over the rationals, so the lattice is evenly spread in every projection.
     static double latticeStep(std::uint32_t d)

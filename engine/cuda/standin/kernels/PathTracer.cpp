@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cuda/standin/kernels/CausticBlur.h"
 #include "cuda/standin/kernels/InfoChannels.h"
+#include "cuda/standin/kernels/LayerPasses.h"
+#include "cuda/standin/kernels/RenderLayers.h"
 #include "geometry/GeoMath.h"
 
 namespace cudaStandIn {
@@ -31,7 +34,6 @@ float powerHeuristic(float chosen, float other)
     return a + b > 0.0f ? a / (a + b) : 0.0f;
 }
 
-// A point just off the surface on the side a direction leaves to.
 Float3 offsetAlong(const Float3& position, const Float3& geometricNormal, const Float3& direction, float epsilon)
 {
     const float side = dot(direction, geometricNormal) >= 0.0f ? 1.0f : -1.0f;
@@ -202,11 +204,12 @@ CameraSample PathTracer::cameraSample(std::uint32_t x, std::uint32_t y, PathSamp
 
 bool PathTracer::onActiveLayer(const SceneHit& hit) const
 {
-    const traceKernels::BatchParams& screen = context.batch.screen;
-    if (!screen.renderLayerEnabled)
-        return true;
-    const bool onLayer = context.scene.renderLayerId(hit.objectLayerSlot) == screen.renderLayerId;
-    return onLayer != screen.renderLayerInvert;
+    return RenderLayer(context.batch.screen, context.scene).isActive(hit.objectLayerSlot);
+}
+
+bool PathTracer::inScene(const SceneHit& hit) const
+{
+    return RenderLayer(context.batch.screen, context.scene).exists(hit.objectLayerSlot);
 }
 
 shading::SurfaceClosure PathTracer::closureAt(const shading::SurfaceHit& hit) const
@@ -305,6 +308,13 @@ shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& 
             kept = kept * shading::transmittance(*medium, hit.isHit() ? hit.where.t : ray.tMax);
         if (!hit.isHit())
             return target != nullptr ? Spectrum() : kept;
+        if (!inScene(hit))
+        {
+            const float step = hit.where.t + epsilon;
+            travelled += step;
+            ray.origin = add(ray.origin, scale(direction, step));
+            continue;
+        }
         if (target != nullptr && travelled + hit.where.t >= arrival)
         {
             *target = hit;
@@ -505,6 +515,8 @@ FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samp
     const PathTraceBatch& batch = context.batch;
     const float epsilon = std::max(batch.screen.rayEpsilon, 1e-5f);
     bool covered = false;
+    const LayerPasses layerPasses(context);
+    LayerSample layerSample;
 
     for (int segment = 0; segment < maxSegments; ++segment)
     {
@@ -526,12 +538,16 @@ FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samp
         const shading::Visibility visibility = context.shading.visibility(surface);
         // An object that exists only in part is met by that share of the rays.
         const bool absent = samples.next() >= visibility.general;
-        const bool hidden = absent || (path.cameraChain && (!visibility.camera || !onActiveLayer(hit)));
+        const bool hidden = absent || (path.cameraChain ? !visibility.camera || !onActiveLayer(hit) : !inScene(hit));
+        if (hidden && !absent && path.cameraChain && visibility.camera && !layerSample.met && layerPasses.wanted())
+            layerSample = layerPasses.at(surface, path.time, samples);
         shading::SurfaceClosure closure;
         bool passThrough = hidden;
         if (!hidden)
         {
             closure = closureAt(surface);
+            if (path.diffuseEvents > 0)
+                blurCaustics(closure, batch.causticBlur);
             const float opacity = std::min(1.0f, std::max(0.0f, closure.opacity));
             passThrough = closure.portal || (opacity < 1.0f && samples.next() >= opacity);
         }
@@ -592,6 +608,7 @@ FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samp
         ray.tMin = 0.0f;
         ray.tMax = 3.0e38f;
     }
+    layerPasses.record(layerSample, path.wavelengths, path.film);
     return path.film;
 }
 

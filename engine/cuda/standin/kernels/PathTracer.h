@@ -29,6 +29,11 @@
 
 namespace cudaStandIn {
 
+namespace pathTracerDetail {
+// A point just off the surface on the side a direction leaves to.
+Float3 offsetAlong(const Float3& position, const Float3& geometricNormal, const Float3& direction, float epsilon);
+} // namespace pathTracerDetail
+
 namespace giMode {
 constexpr std::int32_t none = 0;
 constexpr std::int32_t diffuse = 4;
@@ -86,6 +91,8 @@ private:
     shading::SurfaceClosure closureAt(const shading::SurfaceHit& hit) const;
     void record(Path& path, const shading::Spectrum& radiance, int lightSlot, bool environmentLight) const;
     bool onActiveLayer(const SceneHit& hit) const;
+    // Whether rays after the camera's meet the hit's object (render layers may take it out).
+    bool inScene(const SceneHit& hit) const;
 
     const TransportScene& context;
 };

@@ -195,6 +195,7 @@ public:
     void orient(const Float3& shadingNormal);
     int lobeCount() const { return count; }
     const Lobe& lobe(int i) const { return lobes[i]; }
+    Lobe& lobe(int i) { return lobes[i]; }
 
     // The frame the lobes are defined in.
     Float3 normal{0, 0, 1};

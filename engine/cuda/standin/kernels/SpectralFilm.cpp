@@ -40,6 +40,20 @@ std::uint32_t maskOfSlot(int slot)
     return 1u << (slot + 1);
 }
 
+// Adds to the alpha buffer of a slot, when it has one; false when its address is not device
+// memory.
+bool addAlpha(const BlockContext& block, const PathTraceBatch& batch, int slot, std::uint64_t row,
+              std::uint64_t column, float value)
+{
+    if (batch.alphaBuffers[slot] == 0)
+        return true;
+    float* alpha = block.deviceArray<float>(batch.alphaBuffers[slot] + row * batch.alphaPitch + column * 4, 1);
+    if (alpha == nullptr)
+        return false;
+    *alpha += value;
+    return true;
+}
+
 } // namespace spectralFilmDetail
 
 using namespace spectralFilmDetail;
@@ -100,7 +114,7 @@ bool FilmSample::isFinite() const
         for (float c : v)
             if (!std::isfinite(c))
                 return false;
-    return std::isfinite(alpha);
+    return std::isfinite(alpha) && std::isfinite(layerShadowAlpha);
 }
 
 void countDroppedSample(const BlockContext& block)
@@ -149,14 +163,9 @@ bool splat(const BlockContext& block, const PathTraceBatch& batch, std::uint32_t
                     return false;
                 accumulateSample(*pixel, sample.value[slot], 1.0f, slot == passSlot::beauty);
             }
-            if (batch.alphaBuffers[passSlot::beauty] != 0)
-            {
-                float* alpha = block.deviceArray<float>(
-                    batch.alphaBuffers[passSlot::beauty] + row * batch.alphaPitch + column * 4, 1);
-                if (alpha == nullptr)
-                    return false;
-                *alpha += sample.alpha;
-            }
+            if (!addAlpha(block, batch, passSlot::beauty, row, column, sample.alpha) ||
+                !addAlpha(block, batch, passSlot::layerShadows, row, column, sample.layerShadowAlpha))
+                return false;
         }
     return true;
 }

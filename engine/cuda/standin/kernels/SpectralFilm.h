@@ -38,6 +38,8 @@ struct FilmSample
 {
     float value[passSlot::count][3] = {};
     float alpha = 0.0f;
+    // Coverage of the black image of the render layer shadow passes.
+    float layerShadowAlpha = 0.0f;
 
     void add(int slot, const float xyz[3]);
     bool isFinite() const;

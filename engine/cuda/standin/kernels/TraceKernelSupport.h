@@ -37,6 +37,7 @@ struct BatchParams
     bool renderLayerEnabled = false;
     std::uint16_t renderLayerId = 0;
     bool renderLayerInvert = false;
+    bool renderLayerVisibilityOnly = false;
     CUdeviceptr film = 0, alpha = 0;
     std::uint32_t filmPitch = 0, alphaPitch = 0;
 
@@ -46,6 +47,8 @@ struct BatchParams
     std::int32_t uvSet = 0;
     bool highlightBackfaces = false;
     bool distributedTracing = false;
+    bool aoAlphaShadows = false;
+    bool bump = false;
 
     static BatchParams read(const unsigned char* cuParams);
 };
@@ -71,6 +74,7 @@ inline BatchParams BatchParams::read(const unsigned char* p)
     b.renderLayerId = traceKernels::read<std::uint16_t>(p, kp::renderLayerId);
     b.renderLayerEnabled = b.renderLayerId != 0;
     b.renderLayerInvert = p[kp::renderLayerInvert] != 0;
+    b.renderLayerVisibilityOnly = p[kp::renderLayerVisibilityOnly] != 0;
     // The BEAUTY pass has kernel slot 0 in both buffer sets.
     b.film = traceKernels::read<std::uint64_t>(p, kp::float4Buffers);
     b.alpha = traceKernels::read<std::uint64_t>(p, kp::floatBuffers);
@@ -81,6 +85,8 @@ inline BatchParams BatchParams::read(const unsigned char* p)
     b.uvSet = traceKernels::read<std::int32_t>(p, kp::infoUvSet);
     b.highlightBackfaces = p[kp::infoHighlightBackfaces] != 0;
     b.distributedTracing = p[kp::infoDistributedTracing] != 0;
+    b.aoAlphaShadows = p[kp::infoAoAlphaShadows] != 0;
+    b.bump = p[kp::infoBump] != 0;
     return b;
 }
 

@@ -1,0 +1,65 @@
+// The lighting passes through the path tracing kernel: each emitter's light lands in the pass of
+// its light pass id as well as in BEAUTY, so that on a scene lit only by emitters the light
+// passes add up to the beauty pass and a pass of an id no emitter has stays empty.
+
+#include "cuda/standin/kernels/PathTraceFixtureSupport.h"
+
+namespace spectralFilmTest
+{
+using namespace pathTraceTest;
+
+class SpectralFilmTest : public PathTraceFixture
+{
+protected:
+    Node* emitterOfPass(float power, int32_t lightPass)
+    {
+        Node* material = emitter(power);
+        held(*material, P_EMISSION)->pin(P_LIGHT_PASS_ID).writeInt(lightPass, 0);
+        return material;
+    }
+};
+
+} // namespace spectralFilmTest
+
+using namespace spectralFilmTest;
+
+TEST_F(SpectralFilmTest, EachEmittersLightLandsInTheLightPassOfItsId)
+{
+    Node* floor = rectangle(-5, -5, 5, 5, 0, diffuse(0.6f, 0.6f, 0.6f));
+    Node* left = rectangle(-2, -0.5f, -1, 0.5f, 2, emitterOfPass(40.0f, 2), 0, true);
+    Node* right = rectangle(1, -0.5f, 2, 0.5f, 2, emitterOfPass(40.0f, 8), 0, true);
+    compile(group({floor, left, right}), nullptr);
+    View view;
+    view.position = {0, -4, 1};
+    view.target = {0, 0, 0.5f};
+    view.fov = 70.0f;
+    const RenderPassId lightPasses[] = {RENDER_PASS_LIGHT_1, RENDER_PASS_LIGHT_2, RENDER_PASS_LIGHT_8};
+    RenderPassIdSet passes = renderDeviceTest::passSet({RENDER_PASS_BEAUTY});
+    for (RenderPassId id : lightPasses)
+        passes.insert(id);
+    onDevice([&] {
+        prepare(view, passes);
+        render(pathTracing(), view, 8);
+        const Pass beauty = read(RENDER_PASS_BEAUTY, view);
+        std::vector<Pass> parts;
+        for (RenderPassId id : lightPasses)
+            parts.push_back(read(id, view));
+        double perPass[3] = {0, 0, 0};
+        for (uint32_t y = 0; y < view.height; ++y)
+            for (uint32_t x = 0; x < view.width; ++x)
+                for (size_t c = 0; c < 3; ++c)
+                {
+                    double sum = 0;
+                    for (size_t p = 0; p < parts.size(); ++p)
+                    {
+                        sum += parts[p].pixels[parts[p].at(x, y)][c];
+                        perPass[p] += parts[p].pixels[parts[p].at(x, y)][c];
+                    }
+                    const double whole = beauty.pixels[beauty.at(x, y)][c];
+                    ASSERT_NEAR(sum, whole, 1e-4 * std::fabs(whole) + 1e-6) << "pixel " << x << ", " << y;
+                }
+        EXPECT_EQ(perPass[0], 0.0) << "no emitter has light pass 1";
+        EXPECT_GT(perPass[1], 0.0);
+        EXPECT_GT(perPass[2], 0.0);
+    });
+}
