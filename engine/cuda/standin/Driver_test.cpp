@@ -4,6 +4,7 @@
 
 #include "cuda/CudaTestSupport.h"
 #include "cuda/standin/DriverControl.h"
+#include "cuda/standin/BorrowedKernelTestSupport.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/ModuleDescriptor.h"
 #include "cuda/standin/ModuleInstance.h"
@@ -46,7 +47,7 @@ void probeTexture(cudaStandIn::BlockContext& block, void* const* arguments)
     std::memcpy(out, texel.f, sizeof texel.f);
 }
 
-// An entry of the module that no kernel of ours fills.
+// An entry of the module that the probe kernel borrows.
 constexpr const char* probeEntry = "do_choose_seed_samples";
 
 } // namespace standInTest
@@ -503,8 +504,8 @@ TEST(StandInTextureTest, SignedHalfAndFloatTexelsAndLinearFetches)
 
 TEST_F(StandInDriverTest, KernelsReadWhatIsBoundWhileItIsAllocated)
 {
-    ASSERT_EQ(cudaStandIn::findKernel(probeEntry), nullptr) << "the probe borrows an entry without a kernel";
-    ASSERT_TRUE(cudaStandIn::registerKernel({probeEntry, {8, 4, 4, 4}, {0, 0, 0}, 0, probeTexture}));
+    const kernelTest::BorrowedEntry probeKernel({probeEntry, {8, 4, 4, 4}, {0, 0, 0}, 0, probeTexture});
+    ASSERT_TRUE(probeKernel.registered);
     CUcontext context = nullptr;
     ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
     CUmodule module = nullptr;
@@ -554,5 +555,4 @@ TEST_F(StandInDriverTest, KernelsReadWhatIsBoundWhileItIsAllocated)
     EXPECT_EQ(cuMemFree(output), CUDA_SUCCESS);
     EXPECT_EQ(cuModuleUnload(module), CUDA_SUCCESS);
     EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
-    cudaStandIn::unregisterKernel(probeEntry);
 }

@@ -56,24 +56,9 @@ void traceScene(cudaStandIn::BlockContext& block, void* const* arguments)
     *out = {hit.where.primitive, hit.where.instance, hit.where.t, hit.position, hit.geometricNormal, hit.materialSlot};
 }
 
-// A module offers only the entries of its table: the tracing kernel stands in for an entry of
-// the PMC kernels, which nothing registers, for one test.
+// A module offers only the entries of its table: the tracing kernel borrows an entry of the PMC
+// kernels for one test.
 constexpr const char* traceEntry = "do_trace_paths";
-
-struct TraceKernel
-{
-    TraceKernel() : registered(cudaStandIn::findKernel(traceEntry) == nullptr)
-    {
-        if (registered)
-            cudaStandIn::registerKernel({traceEntry, {8, 8}, {1, 1, 1}, 0, traceScene});
-    }
-    ~TraceKernel()
-    {
-        if (registered)
-            cudaStandIn::unregisterKernel(traceEntry);
-    }
-    const bool registered;
-};
 
 MeshAttributes hairyTent()
 {
@@ -119,9 +104,8 @@ TEST_F(DeviceSceneTest, KernelRaysThroughTheBoundSceneMeetWhatBruteForceMeets)
     ASSERT_EQ(compiled.scene->instances.instances.size(), 3u);
 
     // The module offers the kernels registered when it loads.
-    const TraceKernel kernel;
-    if (!kernel.registered)
-        GTEST_SKIP() << "the material preview entry has a kernel of its own";
+    const kernelTest::BorrowedEntry kernel({traceEntry, {8, 8}, {1, 1, 1}, 0, traceScene});
+    ASSERT_TRUE(kernel.registered);
     kernelTest::KernelHarness harness;
     ASSERT_TRUE(harness.isReady());
     ASSERT_TRUE(harness.bindGeometry(data));
@@ -178,9 +162,8 @@ TEST_F(DeviceSceneTest, KernelRaysThroughTheBoundSceneMeetWhatBruteForceMeets)
 
 TEST_F(DeviceSceneTest, UnboundTexturesAreAnEmptyScene)
 {
-    const TraceKernel kernel;
-    if (!kernel.registered)
-        GTEST_SKIP() << "the material preview entry has a kernel of its own";
+    const kernelTest::BorrowedEntry kernel({traceEntry, {8, 8}, {1, 1, 1}, 0, traceScene});
+    ASSERT_TRUE(kernel.registered);
     kernelTest::KernelHarness harness;
     ASSERT_TRUE(harness.isReady());
     const std::vector<RayIn> rays = {{{0, 0, 5}, {0, 0, -1}, 0.0f}};
@@ -226,9 +209,8 @@ TEST_F(DeviceSceneTest, DisplacedTrianglesMeetRaysAtTheHeightsOfTheirTexture)
     root.child[1] = ~1;
     const std::vector<uint32_t> references = {triangle.reference(), 0xFFFFFFFFu};
 
-    const TraceKernel kernel;
-    if (!kernel.registered)
-        GTEST_SKIP() << "the material preview entry has a kernel of its own";
+    const kernelTest::BorrowedEntry kernel({traceEntry, {8, 8}, {1, 1, 1}, 0, traceScene});
+    ASSERT_TRUE(kernel.registered);
     kernelTest::KernelHarness harness;
     ASSERT_TRUE(harness.isReady());
     ASSERT_TRUE(harness.bindData("bvh_tex", &root, sizeof root));

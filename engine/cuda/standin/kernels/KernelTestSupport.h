@@ -5,6 +5,7 @@
 
 #include "cuda/CudaDevice.h"
 #include "cuda/TextureReference.h"
+#include "cuda/standin/BorrowedKernelTestSupport.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/ModuleDescriptor.h"
 #include "geometry/GeoMath.h"
@@ -23,29 +24,6 @@
 #include <vector>
 
 namespace kernelTest {
-
-// A test's kernel behind an entry of the module's table that nothing registers yet, for as long
-// as it lives; `registered` is false when the entry has a kernel of its own (the test then skips).
-class BorrowedEntry
-{
-public:
-    explicit BorrowedEntry(const cudaStandIn::KernelDeclaration& kernel)
-        : entry(kernel.entry), registered(cudaStandIn::findKernel(kernel.entry) == nullptr)
-    {
-        if (registered)
-            cudaStandIn::registerKernel(kernel);
-    }
-    ~BorrowedEntry()
-    {
-        if (registered)
-            cudaStandIn::unregisterKernel(entry);
-    }
-    BorrowedEntry(const BorrowedEntry&) = delete;
-    BorrowedEntry& operator=(const BorrowedEntry&) = delete;
-
-    const char* const entry;
-    const bool registered;
-};
 
 // The records of the block's own element in a test kernel that takes one input and one output
 // record per block (arguments 0 and 1); null where an argument points outside device memory.

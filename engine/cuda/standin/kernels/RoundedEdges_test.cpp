@@ -19,8 +19,7 @@ namespace roundedEdgesTest {
 
 using sceneTest::Vec3f;
 
-// A kernel that rounds the edges at scene hits; it stands in for the material preview entry,
-// which nothing registers yet.
+// A kernel that rounds the edges at scene hits; it borrows the material preview entry.
 constexpr const char* roundingEntry = "do_matpreview";
 
 struct RoundingRay
@@ -108,8 +107,7 @@ TEST_F(RoundedEdgesTest, NormalsTurnTowardsTheFaceAcrossAnEdgeOnlyWithinTheRadiu
         rays.push_back({c.origin, c.direction, c.radius});
 
     const kernelTest::BorrowedEntry kernel({roundingEntry, {8, 8}, {1, 1, 1}, 0, roundAtHits});
-    if (!kernel.registered)
-        GTEST_SKIP() << "the material preview entry has a kernel of its own";
+    ASSERT_TRUE(kernel.registered);
     kernelTest::KernelHarness harness;
     ASSERT_TRUE(harness.isReady());
     ASSERT_TRUE(harness.bindGeometry(compiled.data));

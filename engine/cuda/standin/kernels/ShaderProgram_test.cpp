@@ -380,7 +380,7 @@ TEST_F(ShaderProgramTest, OperandsOutsideTheirArraysReadAsNone)
 
 
 // Dirt looks around through the scene: a kernel evaluates it at points of a bound scene. It
-// stands in for an entry of the PMC kernels, which nothing registers.
+// borrows an entry of the PMC kernels.
 constexpr const char* dirtEntry = "do_cumsum_pmc_add_offsets";
 
 struct DirtPoint
@@ -404,21 +404,6 @@ void evaluateDirt(cudaStandIn::BlockContext& block, void* const* arguments)
     point.normal = in->normal;
     *out = evaluator.evaluate(std::uint16_t(entry), point).x;
 }
-
-struct DirtKernel
-{
-    DirtKernel() : registered(cudaStandIn::findKernel(dirtEntry) == nullptr)
-    {
-        if (registered)
-            cudaStandIn::registerKernel({dirtEntry, {8, 8, 4}, {1, 1, 1}, 0, evaluateDirt});
-    }
-    ~DirtKernel()
-    {
-        if (registered)
-            cudaStandIn::unregisterKernel(dirtEntry);
-    }
-    const bool registered;
-};
 
 class DirtTest : public cudaTest::DriverTest
 {
@@ -446,9 +431,8 @@ TEST_F(DirtTest, CornersGatherDirtOpenFloorsStayClean)
     const std::uint32_t entry = system.compileTexture(dirt, noneOperand);
     const ShaderData data = system.snapshot();
 
-    const DirtKernel kernel;
-    if (!kernel.registered)
-        GTEST_SKIP() << "the material preview entry has a kernel of its own";
+    const kernelTest::BorrowedEntry kernel({dirtEntry, {8, 8, 4}, {1, 1, 1}, 0, evaluateDirt});
+    ASSERT_TRUE(kernel.registered);
     kernelTest::KernelHarness harness;
     ASSERT_TRUE(harness.isReady());
     ASSERT_TRUE(harness.bindGeometry(compiled.data));

@@ -128,8 +128,7 @@ TEST(MediumStepTest, PassingAndScatteringMatchTheirClosedForms)
     }
 }
 
-// A kernel that turns scene hits into shading hits; it stands in for an entry of the PMC
-// kernels, which nothing registers.
+// A kernel that turns scene hits into shading hits; it borrows an entry of the PMC kernels.
 constexpr const char* hitEntry = "do_cumsum_pmc_scan_blocks";
 
 struct HitRay
@@ -160,21 +159,6 @@ void shadeHits(BlockContext& block, void* const* arguments)
             hit.materialEntry};
 }
 
-struct HitKernel
-{
-    HitKernel() : registered(findKernel(hitEntry) == nullptr)
-    {
-        if (registered)
-            registerKernel({hitEntry, {8, 8}, {1, 1, 1}, 0, shadeHits});
-    }
-    ~HitKernel()
-    {
-        if (registered)
-            unregisterKernel(hitEntry);
-    }
-    const bool registered;
-};
-
 class SurfaceHitTest : public cudaTest::DriverTest
 {
 };
@@ -191,9 +175,8 @@ TEST_F(SurfaceHitTest, SceneHitsFaceTheRayAndKnowTheirObjectSpace)
     const kernelTest::CompiledScene compiled(root.get());
     ASSERT_TRUE(compiled.scene->done);
 
-    const HitKernel kernel;
-    if (!kernel.registered)
-        GTEST_SKIP() << "the material preview entry has a kernel of its own";
+    const kernelTest::BorrowedEntry kernel({hitEntry, {8, 8}, {1, 1, 1}, 0, shadeHits});
+    ASSERT_TRUE(kernel.registered);
     kernelTest::KernelHarness harness;
     ASSERT_TRUE(harness.isReady());
     ASSERT_TRUE(harness.bindGeometry(compiled.data));
