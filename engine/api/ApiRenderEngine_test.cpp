@@ -3,12 +3,14 @@
 // priority, controls and the checks of client values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "api/ApiPinAccess.h"
+#include "api/ApiRenderCallbackHandler.h"
 #include "api/zizuza.h"
 #include "render/RenderEngineTestSupport.h"
 
@@ -129,14 +131,12 @@ TEST_F(ApiRenderEngineTest, AMeshNodeIsRefusedAndNullClearsTheRenderTarget)
 
 TEST_F(ApiRenderEngineTest, WithoutResultsNothingIsLentAndNothingStaysLocked)
 {
-    RenderTarget& target = *RenderEngine::instance()->renderTarget();
     ApiArray<ApiRenderImage> untouched;
     untouched.size = 7;
     EXPECT_FALSE(ApiRenderEngine::getAndLockAllRenderImages(untouched));
     EXPECT_EQ(untouched.size, 7u);
     EXPECT_EQ(untouched.data, nullptr);
-    // A writer gets the results lock at once.
-    target.setLendTimeout(std::chrono::milliseconds(0));
+    EXPECT_EQ(ApiRenderCallbackHandler::instance().openLendCount(), 0u);
     LineLog::instance().clear();
     ApiRenderEngine::unlockRenderImages();
     EXPECT_EQ(linesWith("unlockRenderImages was called without render images locked"), 1);
@@ -232,8 +232,9 @@ TEST_F(ApiRenderEngineTest, ACallbackCallsBackInRemovesItselfAndIsNotCalledAgain
 TEST_F(ApiRenderEngineTest, AFailingDeviceReachesTheFailureCallbackOnce)
 {
     ApiRenderEngine::setOnRenderFailureCallback(CallbackCounter::count, &failures);
-    cudaStandIn::failCall("cuCtxCreate", 1, CUDA_ERROR_OUT_OF_MEMORY);
-    renderToTheEnd();
+    // One launch of the wireframe kernel the scene renders with fails: its device reports it.
+    cudaStandIn::failLaunch("do_wireframe", 1);
+    ASSERT_TRUE(ApiRenderEngine::setRenderTargetNode(handleOf(renderTargetNode)));
     ASSERT_TRUE(pumpUntil([&] { return failures.calls.load() > 0; }));
     pumpMessages(300);
     EXPECT_EQ(failures.calls.load(), 1);
@@ -281,8 +282,25 @@ TEST_F(ApiRenderEngineTest, PicksNameTheMeshPinOfTheMaterialAndCheckTheirArgumen
     EXPECT_GT(hits[0].depth, 0.0f);
     EXPECT_EQ(hits[1].node, nullptr) << "only the records asked for are filled";
 
+    // The white point is the linear colour around the pixel, scaled to a largest channel of 1.
     Vec3<float> white{0, 0, 0};
     EXPECT_TRUE(ApiRenderEngine::pickWhitePoint(width / 2, height / 2, white));
+    ApiRenderImage linear;
+    ASSERT_TRUE(ApiRenderEngine::synchronousTonemap(RENDER_PASS_BEAUTY, HDR_TONEMAP_LINEAR, linear));
+    float sum[3] = {0, 0, 0};
+    for (uint32_t y = height / 2 - 1; y <= height / 2 + 1; ++y)
+        for (uint32_t x = width / 2 - 1; x <= width / 2 + 1; ++x)
+        {
+            const auto* pixel = reinterpret_cast<const float*>(static_cast<const unsigned char*>(linear.buffer) +
+                                                               size_t(y) * linear.pitch) + 4 * x;
+            for (int c = 0; c < 3; ++c)
+                sum[c] += pixel[c];
+        }
+    ApiRenderEngine::freeRenderImage(linear);
+    const float brightest = std::max({sum[0], sum[1], sum[2]});
+    ASSERT_GT(brightest, 0.0f);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(white[c], sum[c] / brightest, 0.02f) << c;
 
     struct Case
     {
@@ -518,7 +536,7 @@ TEST_F(ApiRenderEngineThirteenDevices, ActivationStopsAtTwelve)
     EXPECT_FALSE(ApiRenderEngine::getRenderDeviceActivity(12));
     LineLog::instance().clear();
     ApiRenderEngine::setRenderDeviceActivity(12, true);
-    EXPECT_EQ(linesWith("Can't activate device 12, because the maximum limit of 12 GPUs has been reached."), 1);
+    EXPECT_EQ(LineLog::instance().count("Can't activate device 12, because the maximum limit of 12 GPUs has been reached."), 1);
     EXPECT_FALSE(ApiRenderEngine::getRenderDeviceActivity(12));
     ApiRenderEngine::setRenderDeviceActivity(0, false);
     ApiRenderEngine::setRenderDeviceActivity(12, true);
