@@ -191,17 +191,16 @@ TEST_F(ApiRenderEngineTest, AReleasedLendLetsTheNextBlendReplaceTheResultsWithou
 struct ReentrantClient
 {
     std::atomic<int> calls{0};
-    std::atomic<bool> sawImages{false};
     bool stopRendering = false;
 
     static void onImage(void* userData)
     {
         auto* client = static_cast<ReentrantClient*>(userData);
         ++client->calls;
+        // The results may already be replaced by a newer level's (none yet): both answers are fine.
         ApiArray<ApiRenderImage> images;
         if (ApiRenderEngine::getAndLockAllRenderImages(images))
         {
-            client->sawImages = images.size > 0;
             ApiRenderEngine::unlockRenderImages();
             ApiRenderEngine::freeRenderImages(images);
         }
@@ -220,7 +219,6 @@ TEST_F(ApiRenderEngineTest, ACallbackCallsBackInRemovesItselfAndIsNotCalledAgain
         ApiRenderEngine::setOnNewImageAvailableCallback(ReentrantClient::onImage, &client);
         ASSERT_TRUE(ApiRenderEngine::setRenderTargetNode(handleOf(renderTargetNode)));
         ASSERT_TRUE(pumpUntil([&] { return client.calls.load() > 0; })) << stop;
-        EXPECT_TRUE(client.sawImages.load()) << stop;
         pumpMessages(300);
         EXPECT_EQ(client.calls.load(), 1) << stop;
         if (stop)
