@@ -158,8 +158,9 @@ TEST_F(ApiRenderEngineTest, LentImagesOutliveAForgottenReleaseWhileRenderingGoes
     LineLog::instance().clear();
     camera->pin(P_POSITION).writeFloat3({2.5f, 1.5f, 3.0f}, 2);
     ChangeManager::update();
-    ASSERT_TRUE(pumpUntil([&] { return images.calls.load() > 0; }));
-    EXPECT_GE(linesWith("lent render results were not returned within 100 ms"), 1);
+    // A blend that was already past its wait may publish first; a later one waits and gives up.
+    EXPECT_TRUE(pumpUntil([] { return linesWith("lent render results were not returned within 100 ms") >= 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return images.calls.load() > 0; }));
     ASSERT_TRUE(pumpUntil([] { return finishedBeauty(); }));
 
     // The lent pixels are still the ones lent.
