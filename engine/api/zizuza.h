@@ -15,6 +15,9 @@
 
 #include "api/ApiInfoRecords.h"
 #include "api/ApiRecords.h"
+#include "render/ImageType.h"
+#include "render/RenderPassCatalogue.h"
+#include "render/RenderPassStats.h"
 
 #define ZIZUZA_API __attribute__((visibility("default")))
 
@@ -22,10 +25,12 @@ namespace Zizuza {
 
 using ::AttributeId;
 using ::AttributeType;
+using ::ImageType;
 using ::NodeGraphType;
 using ::NodePinType;
 using ::NodeType;
 using ::PinId;
+using ::RenderPassId;
 
 // A network interface of the machine; only the IPv4 netmask is used. Masks are host-order
 // values whose set bits are the network part (255.255.255.0 is 0xFFFFFF00).
@@ -497,6 +502,219 @@ public:
     // The material database window; in this build without it the calls log and return.
     void showDbWindow(void (*callback)(void* userData, bool closed), void* userData, bool flag);
     static void closeDbWindow(bool destroy);
+};
+
+// How the images delivered while rendering are tonemapped.
+enum TonemapType : int32_t
+{
+    LDR_TONEMAP = 0,
+    HDR_TONEMAP = 1,
+    // HDR with the pixels left in linear colour space.
+    HDR_TONEMAP_LINEAR = 2,
+};
+
+// Where the shutter interval lies around the current time.
+enum ShutterIntervalAlignment : int32_t
+{
+    BEFORE = 1,
+    SYMMETRIC = 2,
+    AFTER = 3,
+};
+
+enum SubSampleMode : int32_t
+{
+    SS_1X1 = 1,
+    SS_2X2 = 2,
+    SS_4X4 = 4,
+};
+
+enum ClayMode : int32_t
+{
+    NONE = 0,
+    GREY = 1,
+    COLOR = 2,
+};
+
+enum PreviewType : int32_t
+{
+    PLANE = 1,
+    SPHERE = 2,
+};
+
+// One image of one render pass. Pixels of images from getAndLockAllRenderImages stay valid until
+// the matching unlockRenderImages; those of a synchronous tonemap until freeRenderImage.
+struct ApiRenderImage
+{
+    ImageType type;
+    // Tonemapped with HDR_TONEMAP_LINEAR.
+    bool isLinear;
+    Vec2<uint32_t> size;
+    // Bytes from one row to the next; rows are 16-byte aligned.
+    uint32_t pitch;
+    const void* buffer;
+    RenderPassId renderPassId;
+    float blendedSamples;
+    float calculatedSamples;
+    // 0 when the region covers the whole image.
+    float regionSamples;
+    float maxSamples;
+    float samplesPerSecond;
+    // Seconds.
+    float renderTime;
+    uint64_t changeLevel;
+    uint32_t subSampleMode;
+    bool alphaChannel;
+    bool premultipliedAlpha;
+    bool keepEnvironment;
+    // Keeps a synchronously tonemapped image alive; null in lent images.
+    void* internalResult;
+};
+
+// The engine's one render target seen by a client: what renders, how, the notifications of new
+// images and failures, the images and statistics, the devices and the render controls. All
+// members are static and may be called from any thread; none throws. Callbacks come on a
+// notification thread of the library with no engine lock held, so they may call back into this
+// interface; a callback replaced or removed is not called again once the setter has returned
+// (except from inside that very callback, whose call is already running).
+class ZIZUZA_API ApiRenderEngine
+{
+public:
+    enum RenderPriority : int32_t
+    {
+        PRIORITY_LOW = 0,
+        PRIORITY_MEDIUM = 1,
+        PRIORITY_HIGH = 2,
+        PRIORITY_COUNT = 3,
+    };
+
+    enum ImageTypeSaving : int32_t
+    {
+        IMAGETYPE_PNG8 = 0,
+        IMAGETYPE_PNG16 = 1,
+        IMAGETYPE_EXR = 2,
+        IMAGETYPE_EXRTONEMAPPED = 3,
+    };
+
+    // One hit of a pick.
+    struct PickIntersection
+    {
+        // The node whose pin connects the picked material, and that pin's index (static pins
+        // first); null and 0 when there is none.
+        ApiNode* node;
+        uint32_t pinIndex;
+        // Along the camera ray.
+        float depth;
+        Vec3<float> position;
+        Vec3<float> secondVector;
+        Vec3<float> thirdVector;
+    };
+
+    ApiRenderEngine() = delete;
+
+    // Render target. Null clears it; a node that is not a render target node is refused.
+    static bool setRenderTargetNode(ApiNode* node);
+    static ApiNode* getRenderTargetNode();
+    static void setRenderRegion(bool active, Vec2<uint32_t> regionMin, Vec2<uint32_t> regionMax);
+    static void getRenderRegion(bool& active, Vec2<uint32_t>& regionMin, Vec2<uint32_t>& regionMax);
+
+    // Settings kept in the current project's settings graph.
+    static void setShutterTime(float shutterTime);
+    static float shutterTime();
+    static void setShutterTimeAlignment(ShutterIntervalAlignment alignment);
+    static ShutterIntervalAlignment shutterTimeAlignment();
+    static void setSubSampleMode(SubSampleMode mode);
+    static SubSampleMode getSubSampleMode();
+    static void setClayMode(ClayMode mode);
+    static ClayMode clayMode();
+
+    // Asynchronous tonemapping and change levels.
+    static void setAsyncTonemapType(TonemapType type);
+    static TonemapType asyncTonemapType();
+    // Duplicates keep their first place; an empty array is refused.
+    static bool setAsyncTonemapRenderPasses(const ApiArray<RenderPassId>& passes);
+    static void asyncTonemapRenderPasses(ApiArray<RenderPassId>& passes);
+    static void freeTonemapPasses(ApiArray<RenderPassId>& passes);
+    static uint64_t getCurrentChangeLevel();
+    static uint64_t getRenderImageChangeLevel();
+    static uint64_t getRenderRestartedChangeLevel();
+    // With a callback, scene updates compile asynchronously and the callback gets the change level
+    // of each finished update (on the compiler's thread).
+    static void setAsyncUpdateCallback(void (*callback)(uint64_t changeLevel, void* userData), void* userData);
+    static bool updatesAreAsync();
+
+    // Notifications.
+    static bool isImageReady();
+    static void resetImageReady();
+    static bool isRenderFailure();
+    static void resetRenderFailure();
+    static void setOnNewImageAvailableCallback(void (*callback)(void* userData), void* userData);
+    static void setOnRenderFailureCallback(void (*callback)(void* userData), void* userData);
+
+    // Images and statistics. A successful getAndLockAllRenderImages lends the images until one
+    // unlockRenderImages; meanwhile the render target keeps its results (for a bounded time). The
+    // array itself is released with freeRenderImages.
+    static bool getAndLockAllRenderImages(ApiArray<ApiRenderImage>& images);
+    static void unlockRenderImages();
+    static bool synchronousTonemap(RenderPassId pass, TonemapType type, ApiRenderImage& image);
+    // Passes without samples are left out.
+    static bool synchronousTonemapAllRenderPasses(TonemapType type, ApiArray<ApiRenderImage>& images);
+    static void freeRenderImage(ApiRenderImage& image);
+    static void freeRenderImages(ApiArray<ApiRenderImage>& images);
+    static void getAllRenderPassesStatistics(Vec2<uint32_t>& size, uint64_t& changeLevel,
+                                             ApiArray<RenderPassStats>& statistics);
+    static void freeRenderPassStatistics(ApiArray<RenderPassStats>& statistics);
+
+    // Material preview into sizeX * sizeY 8-bit RGBA pixels; blocks until rendered.
+    static bool previewMaterial(const ApiNode* node, uint32_t sizeX, uint32_t sizeY, uint32_t maxSamples,
+                                float objectSize, PreviewType type, uint8_t* buffer);
+
+    // Statistics of the render target's devices and compiled scene.
+    static void getMemoryUsage(uint64_t& usedDeviceMemory, uint64_t& freeDeviceMemory, uint64_t& totalDeviceMemory,
+                               uint32_t& displacementTriangles, uint32_t& triangles, uint32_t& hairSegments,
+                               uint32_t& meshes);
+    static void getTexturesStatistic(size_t& rgb32, size_t& rgb64, size_t& grey8, size_t& grey16);
+
+    // Devices, counted from 0.
+    static uint32_t getDeviceCount();
+    static uint32_t getDeviceComputeModel(uint32_t index);
+    static const char* getDeviceName(uint32_t index);
+    static bool isSupportedDevice(uint32_t index);
+    static bool getRenderDeviceActivity(uint32_t index);
+    // At most 12 devices are active at once.
+    static void setRenderDeviceActivity(uint32_t index, bool active);
+    static bool deviceUsesPriority(uint32_t index);
+    static void setDeviceUsingPriority(uint32_t index, bool use);
+    static uint32_t integrationSleepTime(uint32_t index);
+    static void setIntegrationSleepTime(uint32_t index, uint32_t sleepTime);
+    // Kept in the preferences: an engine created later starts with it.
+    static RenderPriority renderPriority();
+    static void setRenderPriority(RenderPriority priority);
+    static void saveRenderDeviceConfig();
+
+    // Out-of-core memory; all figures in bytes.
+    static bool outOfCoreEnabled();
+    static void enableOutOfCore(uint64_t ramLimit, uint64_t gpuHeadroom);
+    static void disableOutOfCore();
+    static void getOutOfCoreMemoryUsage(uint64_t& used, uint64_t& ramLimit, uint64_t& processMemory,
+                                        uint64_t& usedSystemMemory, uint64_t& totalSystemMemory);
+    static uint64_t getOutOfCoreGpuHeadroom();
+
+    // Render control.
+    static void pauseRendering();
+    static void continueRendering();
+    static bool isRenderingPaused();
+    static void restartRendering();
+    // Deletes the render target; the next operation that needs one creates it anew.
+    static void stopRendering();
+
+    // Picking blocks until the render threads answered: never from a thread they wait for.
+    static uint32_t pick(uint32_t x, uint32_t y, bool filterDuplicates, PickIntersection* intersections,
+                         uint32_t size);
+    static bool pickWhitePoint(uint32_t x, uint32_t y, Vec3<float>& whitePoint);
+
+    // Enumerator names; "???" after an error line for other values.
+    static const char* toString(ImageTypeSaving type);
+    static const char* toString(RenderPriority priority);
 };
 
 // Observation of items and the flush after a batch of edits.

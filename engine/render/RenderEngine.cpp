@@ -3,6 +3,12 @@
 #include "app/Log.h"
 #include "cuda/CudaRenderDevice.h"
 #include "cuda/RenderDevice.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/Node.h"
+#include "nodes/ProjectSettingsGraph.h"
+#include "project/Project.h"
+#include "project/ProjectManager.h"
+#include "render/RenderDeviceChoice.h"
 #include "render/RenderTarget.h"
 #include "render/RenderThread.h"
 
@@ -19,6 +25,26 @@ std::unique_ptr<RenderEngine>& engineInstance()
 // launches' priority and render threads asking for a view refresh. It stays set until every
 // render thread of the engine has ended.
 std::atomic<RenderEngine*> publishedEngine{nullptr};
+
+// The render priority the current project's settings keep, so that an engine created anew (after
+// a restart of the library and the project's load, say) starts with the user's choice;
+// PRIORITY_HIGH without one.
+std::uint32_t storedRenderPriority()
+{
+    ProjectManager* projects = ProjectManager::instance();
+    Node* settings = projects != nullptr && projects->project && projects->project->settingsGraph
+                         ? projects->project->settingsGraph->projectSettingsNode()
+                         : nullptr;
+    const AttributeValue* stored = settings != nullptr ? settings->attributes().find(A_RENDER_PRIORITY) : nullptr;
+    const int value = stored != nullptr ? stored->getInt() : int(RenderEngine::PRIORITY_HIGH);
+    return value >= 0 && value <= int(RenderEngine::PRIORITY_HIGH) ? std::uint32_t(value)
+                                                                     : std::uint32_t(RenderEngine::PRIORITY_HIGH);
+}
+
+std::vector<std::int32_t> signedIndices(const std::vector<std::uint32_t>& indices)
+{
+    return std::vector<std::int32_t>(indices.begin(), indices.end());
+}
 
 bool listed(const std::vector<std::uint32_t>& indices, std::uint32_t index)
 {
@@ -75,6 +101,10 @@ std::uint32_t RenderEngine::currentRenderPriority()
 
 RenderEngine::RenderEngine() : devices(enumerateRenderDevices()), slots(devices.size())
 {
+    priority.store(storedRenderPriority());
+    setRenderDeviceQuery([this] {
+        return RenderDeviceChoice{signedIndices(activeDeviceIndices()), signedIndices(priorityDeviceIndices())};
+    });
     std::lock_guard<std::recursive_mutex> guard(engineMutex);
     for (std::uint32_t index = 0; index < deviceCount(); ++index)
     {
@@ -85,6 +115,7 @@ RenderEngine::RenderEngine() : devices(enumerateRenderDevices()), slots(devices.
 
 RenderEngine::~RenderEngine()
 {
+    setRenderDeviceQuery(nullptr);
     std::lock_guard<std::recursive_mutex> guard(engineMutex);
     stop();
     deleteRenderDevices(devices);

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -205,6 +206,15 @@ public:
     // Read lock of the render results; pair every lock with an unlock on the same thread.
     RenderResultGroup& lockRenderResults();
     void unlockRenderResults();
+    // Results lent to a client (read across calls, on any thread) stay in place until the lend
+    // ends: the blend thread waits before it replaces them, but at most the lend time-out, after
+    // which it gives the open lends up with an error line. The client keeps its references, so
+    // its pixels stay valid either way; only the render threads never wait for it for long.
+    void beginResultsLend();
+    // False, after an error line, when no lend is open (nor was given up).
+    bool endResultsLend();
+    static constexpr std::chrono::milliseconds defaultLendTimeout{2000};
+    void setLendTimeout(std::chrono::milliseconds timeout);
     std::uint64_t renderImageChangeLevel();
     int pollInterval() const { return pollIntervalMs.load(); }
     static constexpr std::int32_t firstPollIntervalMs = 50;
@@ -323,6 +333,9 @@ private:
     // Size and change level of the first render result; under the results' read lock.
     void readImageFacts(Zizuza::Vec2<std::uint32_t>& size, std::uint64_t& level) const;
 
+    // Before the results are replaced: until no lend is open or the lend time-out has passed.
+    void waitForResultsLends();
+
     // Wakes the blend thread (the thread's notify, hidden by the node observer's).
     void wakeBlendThread() { juce::Thread::notify(); }
 
@@ -420,6 +433,12 @@ private:
     std::vector<RenderThread*> failedThreads;
     RenderResultGroup renderResults;
     mutable std::shared_mutex renderResultsLock;
+    // Taken alone.
+    std::mutex lendMutex;
+    std::condition_variable lendEnded;
+    int openLends = 0;
+    int givenUpLends = 0;
+    std::chrono::milliseconds lendTimeout = defaultLendTimeout;
     std::vector<Zizuza::RenderPassStats> passStatistics;
     std::atomic<int> pollIntervalMs{50};
     RenderStatisticsRecord statistics;

@@ -111,6 +111,7 @@ void RenderTarget::blendResults()
     const bool blended = collector.isConsistent() && !collector.empty();
     if (blended)
     {
+        waitForResultsLends();
         std::unique_lock<std::shared_mutex> writeLock(renderResultsLock);
         renderResults.retainChangeLevel(collector.changeLevel());
         collector.blendInto(renderResults);
@@ -172,6 +173,7 @@ bool RenderTarget::collectInfoResults()
             awaitingResults = false;
         commitRenderData();
     }
+    waitForResultsLends();
     {
         std::unique_lock<std::shared_mutex> writeLock(renderResultsLock);
         renderResults.retainChangeLevel(fresh.front()->changeLevel);
@@ -322,6 +324,46 @@ RenderResultGroup& RenderTarget::lockRenderResults()
 void RenderTarget::unlockRenderResults()
 {
     renderResultsLock.unlock_shared();
+}
+
+void RenderTarget::beginResultsLend()
+{
+    std::lock_guard<std::mutex> lock(lendMutex);
+    ++openLends;
+}
+
+bool RenderTarget::endResultsLend()
+{
+    {
+        std::lock_guard<std::mutex> lock(lendMutex);
+        int& lends = openLends > 0 ? openLends : givenUpLends;
+        if (lends > 0)
+        {
+            --lends;
+            lendEnded.notify_all();
+            return true;
+        }
+    }
+    reportError("render results were returned that were not lent");
+    return false;
+}
+
+void RenderTarget::setLendTimeout(std::chrono::milliseconds timeout)
+{
+    std::lock_guard<std::mutex> lock(lendMutex);
+    lendTimeout = timeout;
+}
+
+void RenderTarget::waitForResultsLends()
+{
+    std::unique_lock<std::mutex> lock(lendMutex);
+    if (lendEnded.wait_for(lock, lendTimeout, [this] { return openLends == 0; }))
+        return;
+    const long long waited = static_cast<long long>(lendTimeout.count());
+    givenUpLends += openLends;
+    openLends = 0;
+    lock.unlock();
+    reportError("lent render results were not returned within %lld ms: replacing them", waited);
 }
 
 std::uint64_t RenderTarget::renderImageChangeLevel()

@@ -1,0 +1,222 @@
+#include "api/ApiRenderCallbackHandler.h"
+
+#include "app/Log.h"
+#include "render/RenderTarget.h"
+
+ApiRenderCallbackHandler& ApiRenderCallbackHandler::instance()
+{
+    static ApiRenderCallbackHandler handler;
+    return handler;
+}
+
+ApiRenderCallbackHandler::~ApiRenderCallbackHandler()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    wake.notify_all();
+    if (notifier.joinable())
+        notifier.join();
+}
+
+void ApiRenderCallbackHandler::onRenderFailure()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        failureFlag = true;
+        ++failuresPending;
+    }
+    wake.notify_all();
+}
+
+void ApiRenderCallbackHandler::onNewImage()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        imageReadyFlag = true;
+        imagePending = true;
+    }
+    wake.notify_all();
+}
+
+void ApiRenderCallbackHandler::onRenderTargetDetached()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    imageReadyFlag = false;
+    failureFlag = false;
+    imagePending = false;
+    failuresPending = 0;
+    for (Lend& lend : lends)
+        if (lend.target == attached)
+            lend.target = nullptr;
+    attached = nullptr;
+}
+
+void ApiRenderCallbackHandler::attachTo(RenderTarget& target)
+{
+    std::lock_guard<std::mutex> attachLock(attachMutex);
+    AsyncUpdate update = nullptr;
+    void* updateData = nullptr;
+    bool registered = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        imageReadyFlag = false;
+        failureFlag = false;
+        registered = attached == &target;
+        update = asyncUpdate;
+        updateData = asyncUserData;
+        startNotifier(lock);
+    }
+    if (!registered)
+    {
+        target.addRenderingConsumer(this);
+        std::lock_guard<std::mutex> lock(mutex);
+        attached = &target;
+    }
+    target.setAsyncUpdateCallback(update, updateData);
+}
+
+bool ApiRenderCallbackHandler::imageReady()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return imageReadyFlag;
+}
+
+void ApiRenderCallbackHandler::resetImageReady()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    imageReadyFlag = false;
+}
+
+bool ApiRenderCallbackHandler::renderFailure()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return failureFlag;
+}
+
+void ApiRenderCallbackHandler::resetRenderFailure()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    failureFlag = false;
+}
+
+void ApiRenderCallbackHandler::setNewImageCallback(Notification callback, void* userData)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    newImage = {callback, userData};
+    waitForDelivery(lock);
+}
+
+void ApiRenderCallbackHandler::setFailureCallback(Notification callback, void* userData)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    failure = {callback, userData};
+    waitForDelivery(lock);
+}
+
+void ApiRenderCallbackHandler::setAsyncUpdateCallback(AsyncUpdate callback, void* userData)
+{
+    std::lock_guard<std::mutex> attachLock(attachMutex);
+    RenderTarget* target = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        asyncUpdate = callback;
+        asyncUserData = userData;
+        target = attached;
+    }
+    if (target != nullptr)
+        target->setAsyncUpdateCallback(callback, userData);
+}
+
+bool ApiRenderCallbackHandler::hasAsyncUpdateCallback()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return asyncUpdate != nullptr;
+}
+
+void ApiRenderCallbackHandler::addLend(RenderTarget& target, std::vector<RefPtr<RenderResult>> results)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    // Only the attached target tells the handler when it goes: another one keeps its results
+    // unguarded, and the client's references keep the pixels alive all the same.
+    RenderTarget* guarded = &target == attached ? &target : nullptr;
+    if (guarded != nullptr)
+        guarded->beginResultsLend();
+    lends.push_back({guarded, std::move(results)});
+}
+
+bool ApiRenderCallbackHandler::endLend()
+{
+    Lend ended;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (lends.empty())
+            return false;
+        ended = std::move(lends.front());
+        lends.pop_front();
+        // Under the mutex: a target that detaches meanwhile has cleared its lends first.
+        if (ended.target != nullptr)
+            ended.target->endResultsLend();
+    }
+    // The results are released here, outside the mutex.
+    return true;
+}
+
+std::size_t ApiRenderCallbackHandler::openLendCount()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return lends.size();
+}
+
+void ApiRenderCallbackHandler::startNotifier(std::unique_lock<std::mutex>&)
+{
+    if (notifier.joinable() || stopping)
+        return;
+    notifier = std::thread([this] { runNotifier(); });
+    notifierId = notifier.get_id();
+}
+
+void ApiRenderCallbackHandler::runNotifier()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;)
+    {
+        wake.wait(lock, [this] { return stopping || imagePending || failuresPending > 0; });
+        if (stopping)
+            return;
+        Callback callback;
+        if (failuresPending > 0)
+        {
+            --failuresPending;
+            callback = failure;
+        }
+        else
+        {
+            imagePending = false;
+            callback = newImage;
+        }
+        if (callback.call == nullptr)
+            continue;
+        delivering = true;
+        lock.unlock();
+        try
+        {
+            callback.call(callback.userData);
+        }
+        catch (...)
+        {
+            Log::error("A render notification callback of the client threw an exception");
+        }
+        lock.lock();
+        delivering = false;
+        delivered.notify_all();
+    }
+}
+
+void ApiRenderCallbackHandler::waitForDelivery(std::unique_lock<std::mutex>& lock)
+{
+    if (std::this_thread::get_id() == notifierId)
+        return;
+    delivered.wait(lock, [this] { return !delivering; });
+}

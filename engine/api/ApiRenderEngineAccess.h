@@ -1,0 +1,26 @@
+#pragma once
+// How the render engine interface reaches the engine singleton and its render target, and the
+// checks of client values against the current target.
+
+#include <cstdint>
+
+#include "api/zizuza.h"
+
+class RenderDevice;
+class RenderEngine;
+class RenderTarget;
+
+namespace apiRenderEngineAccess
+{
+// Both are created on first use.
+RenderEngine& engine();
+RenderTarget& target();
+// The device of the index; null after the line "invalid device index %u" for one without.
+RenderDevice* checkedDevice(std::uint32_t index);
+// The current project's settings node, which keeps the engine's project attributes; null
+// without a project (the interface's calls then work on the null item).
+Zizuza::ApiNode* projectSettingsNode();
+// Whether the pixel lies inside the target's current image; false after an error line naming
+// what the pixel is. Without an image yet nothing can be checked and any pixel passes.
+bool insideImage(RenderTarget& target, Zizuza::Vec2<std::uint32_t> pixel, const char* what);
+} // namespace apiRenderEngineAccess
