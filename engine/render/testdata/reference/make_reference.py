@@ -125,6 +125,7 @@ cycles.sample_clamp_direct = 0.0
 cycles.sample_clamp_indirect = 0.0
 cycles.caustics_reflective = True
 cycles.caustics_refractive = True
+cycles.pixel_filter_type = "BOX"
 cycles.filter_width = 1.0
 # Linear output: no filmic curve, no look, no exposure.
 scene.view_settings.view_transform = "Standard"
