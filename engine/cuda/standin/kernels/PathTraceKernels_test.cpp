@@ -23,6 +23,7 @@
 #include "geometry/EmissionCdfBuilder.h"
 #include "geometry/SceneGeometry.h"
 #include "geometry/SceneGraphTestSupport.h"
+#include "geometry/SceneNodesTestSupport.h"
 #include "render/CameraSettingsData.h"
 #include "render/EnvironmentSettingsData.h"
 #include "render/EnvironmentState.h"
@@ -124,12 +125,7 @@ protected:
                Node* material)
     {
         Node* node = add(NT_GEO_MESH);
-        AttributeContainer& values = node->attributes();
-        values.valueById(A_VERTICES).setFloat3Array(ConstRefArray<Vec3f>::copyOf(vertices.data(), vertices.size()));
-        values.valueById(A_VERTICES_PER_POLY).setIntArray(ConstRefArray<int>::copyOf(perPoly.data(), perPoly.size()));
-        values.valueById(A_POLY_VERTEX_INDICES).setIntArray(ConstRefArray<int>::copyOf(indices.data(), indices.size()));
-        geometryTest::setNames(*node, A_MATERIAL_NAMES, {"material"});
-        node->evaluate(false);
+        sceneNodesTest::setPolygons(*node, vertices, perPoly, indices);
         materialPin(*node, 0).connectTo(material, 0);
         return node;
     }
@@ -363,16 +359,6 @@ class PathTraceLaunchesTest : public kernelSetTest::KernelSetFixture
 {
 };
 
-// The irradiance at the point below the centre of a w × h rectangle of radiance 1 at distance d:
-// four corner form factors (the differential area to rectangle formula), times π.
-double rectangleIrradiance(double width, double height, double distance)
-{
-    const double a = width / 2, b = height / 2;
-    const double ra = std::sqrt(a * a + distance * distance), rb = std::sqrt(b * b + distance * distance);
-    const double cornerFactor = (a / ra * std::atan(b / ra) + b / rb * std::atan(a / rb)) / (2.0 * M_PI);
-    return 4.0 * M_PI * cornerFactor;
-}
-
 } // namespace pathTraceKernelsTest
 
 using namespace pathTraceKernelsTest;
@@ -454,7 +440,8 @@ TEST_F(PathTraceKernelsTest, ADiffusePlaneUnderARectangularLightHasTheClosedForm
         render(pathTracingSettings(), down, 512);
         const double reflected = read(RENDER_PASS_BEAUTY, down).meanLuminance();
         // A Lambertian plane reflects albedo / π of its irradiance.
-        const double expected = albedo / M_PI * rectangleIrradiance(width, depth, height) * radiance;
+        const double expected =
+            albedo / M_PI * sceneNodesTest::rectangleIrradianceAtCentre(width, depth, height) * radiance;
         EXPECT_NEAR(reflected / expected, 1.0, 0.01);
     });
 }
