@@ -152,7 +152,8 @@ int main(int argc, char** argv)
 {
     using namespace pathtraceCompareBench;
     const int samples = argc > 1 ? std::max(1, std::atoi(argv[1])) : 16;
-    const int threads = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
+    // At least two: the render thread and one worker.
+    const int threads = argc > 2 ? std::max(2, std::atoi(argv[2])) : 2;
     const std::string blender = argc > 3 ? argv[3] : "blender";
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zizuza_pathtrace_compare";
     std::filesystem::create_directories(folder);
@@ -164,10 +165,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // One device with as many workers as Cycles had threads.
+    // One device with as many threads as Cycles had: a launch runs its blocks on the device's
+    // workers and on the render thread that launched it.
     cudaStandIn::reset();
     cudaStandIn::setDevices({cudaStandIn::defaultDevice(0)});
-    cudaStandIn::setWorkersPerDevice(unsigned(threads));
+    cudaStandIn::setWorkersPerDevice(unsigned(threads - 1));
     forgetRenderDeviceHandles();
     std::string errorText;
     if (!zizuzaApp().start("path tracing comparison benchmark", errorText))

@@ -260,7 +260,9 @@ TEST_F(PathTracingAcceptance, ADiffuseSphereInAWhiteFurnaceVanishesAtAlbedoOneAn
         float albedo;
     } cases[] = {{1.0f}, {0.5f}};
     useColourEnvironment(1.0f, 1.0f, 1.0f);
-    useKernel(NT_KERN_PATHTRACING, 4096);
+    // The wavelengths each sample draws leave noise even on the bare environment: enough samples
+    // keep every pixel well inside the tolerance for any seed.
+    useKernel(NT_KERN_PATHTRACING, 8192);
     useCamera({0, 0, 6}, {0, 0, 0}, {0, 1, 0}, 30.0f, 16, 16);
     for (const auto& c : cases)
     {
@@ -268,25 +270,30 @@ TEST_F(PathTracingAcceptance, ADiffuseSphereInAWhiteFurnaceVanishesAtAlbedoOneAn
         useGeometry(facetedSphere(1.0f, diffuse(c.albedo), 24, 48));
         const LinearImage image = render();
         ASSERT_FALSE(image.empty());
-        // The corners show the environment alone.
-        const double sky = image.mean(0, 0, 2, 2);
-        EXPECT_NEAR(sky, 1.0, 0.01) << "a white environment of power 1 shows as 1";
-        int covered = 0;
+        // The sphere covers a disc of tan(asin(1/6)) / tan(15°) = 0.63 of half the film; pixels on
+        // its rim mix sphere and environment.
+        auto distance = [&](unsigned x, unsigned y) {
+            return std::hypot(x + 0.5 - image.width / 2.0, y + 0.5 - image.height / 2.0) / image.width;
+        };
+        std::vector<std::array<unsigned, 2>> sphere, background;
         for (unsigned y = 0; y < image.height; ++y)
             for (unsigned x = 0; x < image.width; ++x)
             {
-                const double dx = x + 0.5 - image.width / 2.0, dy = y + 0.5 - image.height / 2.0;
-                // The sphere covers a disc of tan(asin(1/6)) / tan(15°) = 0.63 of half the film;
-                // pixels on its rim mix both.
-                const bool inside = std::hypot(dx, dy) < 0.28 * image.width;
-                const bool outside = std::hypot(dx, dy) > 0.36 * image.width;
-                if (!inside && !outside)
-                    continue;
-                covered += inside ? 1 : 0;
-                const double expected = inside ? c.albedo * sky : sky;
-                EXPECT_NEAR(image.luminance(x, y), expected, 0.005 * expected) << "pixel " << x << ", " << y;
+                if (distance(x, y) < 0.28)
+                    sphere.push_back({x, y});
+                else if (distance(x, y) > 0.36)
+                    background.push_back({x, y});
             }
-        ASSERT_GT(covered, 40);
+        ASSERT_GT(sphere.size(), 40u);
+        double environment = 0;
+        for (const auto& p : background)
+            environment += image.luminance(p[0], p[1]) / double(background.size());
+        EXPECT_NEAR(environment, 1.0, 0.005) << "a white environment of power 1 shows as 1";
+        for (const auto& p : background)
+            EXPECT_NEAR(image.luminance(p[0], p[1]), environment, 0.005 * environment) << p[0] << ", " << p[1];
+        for (const auto& p : sphere)
+            EXPECT_NEAR(image.luminance(p[0], p[1]), c.albedo * environment, 0.005 * c.albedo * environment)
+                << "sphere pixel " << p[0] << ", " << p[1];
     }
 }
 
