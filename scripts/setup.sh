@@ -18,8 +18,9 @@ packages=(
   assimp-testmodels libxml2-utils curl openssl
   libgsl-dev libtinyexr-dev libfreeimageplus-dev xdotool assimp-utils lua-dkjson libeigen3-dev
 )
-# Peers that only the benchmarks link; never installed by the test command.
-bench_packages=(libzstd-dev liblzma-dev libtinyobjloader-dev libopenimageio-dev libembree-dev)
+# Peers that only the benchmarks link or run (blender renders the path tracing comparison);
+# never installed by the test command.
+bench_packages=(libzstd-dev liblzma-dev libtinyobjloader-dev libopenimageio-dev libembree-dev blender)
 if [ "$mode" = bench ]; then
   packages+=("${bench_packages[@]}")
 fi

@@ -21,6 +21,7 @@
 #include "cuda/SceneUploadTestSupport.h"
 #include "cuda/standin/kernels/KernelFormats.h"
 #include "cuda/standin/kernels/PathTraceTestSupport.h"
+#include "geometry/SceneNodesTestSupport.h"
 #include "geometry/EmissionCdfBuilder.h"
 #include "geometry/SceneGeometry.h"
 #include "geometry/SceneGraphTestSupport.h"
@@ -48,16 +49,6 @@ class PathTraceKernelsTest : public pathTraceTest::PathTraceSceneTest
 class PathTraceLaunchesTest : public kernelSetTest::KernelSetFixture
 {
 };
-
-// The irradiance at the point below the centre of a w × h rectangle of radiance 1 at distance d:
-// four corner form factors (the differential area to rectangle formula), times π.
-double rectangleIrradiance(double width, double height, double distance)
-{
-    const double a = width / 2, b = height / 2;
-    const double ra = std::sqrt(a * a + distance * distance), rb = std::sqrt(b * b + distance * distance);
-    const double cornerFactor = (a / ra * std::atan(b / ra) + b / rb * std::atan(a / rb)) / (2.0 * M_PI);
-    return 4.0 * M_PI * cornerFactor;
-}
 
 } // namespace pathTraceKernelsTest
 
@@ -140,7 +131,7 @@ TEST_F(PathTraceKernelsTest, ADiffusePlaneUnderARectangularLightHasTheClosedForm
         render(pathTracingSettings(), down, 512);
         const double reflected = read(RENDER_PASS_BEAUTY, down).meanLuminance();
         // A Lambertian plane reflects albedo / π of its irradiance.
-        const double expected = albedo / M_PI * rectangleIrradiance(width, depth, height) * radiance;
+        const double expected = albedo / M_PI * sceneNodesTest::rectangleIrradianceAtCentre(width, depth, height) * radiance;
         EXPECT_NEAR(reflected / expected, 1.0, 0.01);
     });
 }

@@ -16,6 +16,7 @@
 #include "cuda/SceneDeviceTestSupport.h"
 #include "cuda/SceneUploadTestSupport.h"
 #include "cuda/standin/kernels/KernelFormats.h"
+#include "geometry/SceneNodesTestSupport.h"
 #include "geometry/EmissionCdfBuilder.h"
 #include "geometry/SceneGeometry.h"
 #include "geometry/SceneGraphTestSupport.h"
@@ -121,12 +122,7 @@ protected:
                Node* material)
     {
         Node* node = add(NT_GEO_MESH);
-        AttributeContainer& values = node->attributes();
-        values.valueById(A_VERTICES).setFloat3Array(ConstRefArray<Vec3f>::copyOf(vertices.data(), vertices.size()));
-        values.valueById(A_VERTICES_PER_POLY).setIntArray(ConstRefArray<int>::copyOf(perPoly.data(), perPoly.size()));
-        values.valueById(A_POLY_VERTEX_INDICES).setIntArray(ConstRefArray<int>::copyOf(indices.data(), indices.size()));
-        geometryTest::setNames(*node, A_MATERIAL_NAMES, {"material"});
-        node->evaluate(false);
+        sceneNodesTest::setPolygons(*node, vertices, perPoly, indices);
         materialPin(*node, 0).connectTo(material, 0);
         return node;
     }

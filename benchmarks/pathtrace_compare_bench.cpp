@@ -1,0 +1,197 @@
+// Path tracing throughput against Cycles on the same scene: the comparison scene of the render
+// tests (grey boxes and a sphere on a ground plane under a white sky), rendered at 800 x 600 by
+// Blender's Cycles on the CPU and by the path tracing kernel on one stand-in device, with the same
+// samples per pixel, the same bounce limit (16) and the same number of threads. Blender runs the
+// scene's own script, which exports the OBJ this program then renders and prints Cycles' render
+// time (its synchronisation included); ours is the time from handing the render target its node
+// to the blended image with every sample (the scene compile included). Both give pixel samples
+// per second from their own times. Prints a Markdown table.
+//
+//   pathtrace_compare_bench [samples per pixel (16)] [threads (2)] [blender executable ("blender")]
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/ZizuzaApp.h"
+#include "cuda/CudaRenderDevice.h"
+#include "cuda/standin/DriverControl.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/AttributeValue.h"
+#include "nodes/ChangeManager.h"
+#include "nodes/Node.h"
+#include "nodes/NodePin.h"
+#include "nodes/RootNodeGraph.h"
+#include "project/ProjectManager.h"
+#include "render/RenderEngine.h"
+#include "render/RenderResult.h"
+#include "render/RenderResultGroup.h"
+#include "render/RenderTarget.h"
+
+namespace pathtraceCompareBench
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr int width = 800;
+constexpr int height = 600;
+constexpr int bounces = 16;
+
+struct Timing
+{
+    bool ok = false;
+    double seconds = 0;
+};
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+// Runs the reference script at the benchmark's size; it leaves scene.obj in the folder and
+// prints "CYCLES_RENDER_SECONDS <s> PIXEL_SAMPLES <n>".
+Timing cyclesRender(const std::string& blender, const std::filesystem::path& folder, int samples, int threads)
+{
+    const std::string script = std::string(ZIZUZA_REFERENCE_DIR) + "/make_reference.py";
+    const std::string command = quoted(blender) + " -b --factory-startup --python " + quoted(script) + " -- " +
+                                quoted(folder.string()) + " " + std::to_string(width) + " " + std::to_string(height) +
+                                " " + std::to_string(samples) + " " + std::to_string(threads) + " 2>&1";
+    Timing timing;
+    FILE* output = popen(command.c_str(), "r");
+    if (output == nullptr)
+        return timing;
+    char line[4096];
+    while (std::fgets(line, sizeof line, output) != nullptr)
+    {
+        double seconds = 0;
+        long long pixelSamples = 0;
+        if (std::sscanf(line, "CYCLES_RENDER_SECONDS %lf PIXEL_SAMPLES %lld", &seconds, &pixelSamples) == 2)
+        {
+            timing.ok = true;
+            timing.seconds = seconds;
+        }
+    }
+    timing.ok = pclose(output) == 0 && timing.ok;
+    return timing;
+}
+
+bool pumpUntil(const std::function<bool()>& condition, double seconds)
+{
+    const Clock::time_point start = Clock::now();
+    while (!condition())
+    {
+        if (secondsSince(start) > seconds)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
+    return true;
+}
+
+// The exported OBJ with its MTL greys, the script's camera, a white sky of power 1 and the path
+// tracing kernel with a one-pixel box filter.
+Node* buildScene(const std::filesystem::path& obj, int samples)
+{
+    RootNodeGraph& graph = *ProjectManager::instance()->project->sceneGraph;
+    Node* renderTargetNode = graph.createNode(NT_RENDERTARGET, 0, "", false, true, {0, 0});
+    Node* mesh = graph.createNode(NT_GEO_MESH, 0, "", false, true, {0, 0});
+    AttributeValue file(mesh->attributes().valueById(A_FILENAME));
+    file.setString(obj.string().c_str());
+    mesh->setAttrValue(A_FILENAME, file, 2);
+    renderTargetNode->pin(P_MESH).connectTo(mesh, 2);
+    Node* camera = renderTargetNode->pin(P_CAMERA).connectedItem();
+    camera->pin(P_POSITION).writeFloat3({3.4f, 1.6f, 3.8f}, 2);
+    camera->pin(P_TARGET).writeFloat3({0.0f, 0.6f, -0.2f}, 2);
+    camera->pin(P_UP).writeFloat3({0.0f, 1.0f, 0.0f}, 2);
+    camera->pin(P_FOV).writeFloat(50.0f, 2);
+    renderTargetNode->pin(P_RESOLUTION).writeInt2({width, height}, 2);
+    Node* environment = renderTargetNode->pin(P_ENVIRONMENT).connectedItem();
+    Node* sky = environment->pin(P_TEXTURE).createNode(NT_TEX_RGB, 0, "", false, true, {0, 0});
+    AttributeValue white(sky->attributes().valueById(A_VALUE));
+    white.setFloat3({1.0f, 1.0f, 1.0f});
+    sky->setAttrValue(A_VALUE, white, 2);
+    environment->pin(P_POWER).writeFloat(1.0f, 2);
+    Node* kernel = renderTargetNode->pin(P_KERNEL).createNode(NT_KERN_PATHTRACING, 0, "", false, true, {0, 0});
+    kernel->pin(P_MAX_SAMPLES).writeInt(samples, 2);
+    kernel->pin(P_FILTERSIZE).writeFloat(1.0f, 2);
+    kernel->pin(P_MAX_DIFFUSEDEPTH).writeInt(bounces, 2);
+    kernel->pin(P_MAX_GLOSSYDEPTH).writeInt(bounces, 2);
+    ChangeManager::update();
+    return renderTargetNode;
+}
+
+float blendedSamples(RenderTarget& target)
+{
+    float samples = 0;
+    RenderResultGroup& results = target.lockRenderResults();
+    if (RefPtr<RenderResult> result = results.find(RENDER_PASS_BEAUTY))
+        if (result->changeLevel == target.currentChangeLevel())
+            samples = result->samples;
+    target.unlockRenderResults();
+    return samples;
+}
+
+Timing ourRender(const std::filesystem::path& obj, int samples)
+{
+    Timing timing;
+    Node* renderTargetNode = buildScene(obj, samples);
+    RenderTarget* target = RenderEngine::instance()->renderTarget();
+    const Clock::time_point start = Clock::now();
+    target->setRenderTargetNode(renderTargetNode, nullptr, nullptr, nullptr);
+    timing.ok = pumpUntil([&] { return blendedSamples(*target) >= float(samples); }, 3600.0);
+    timing.seconds = secondsSince(start);
+    RenderEngine::stopRendering();
+    return timing;
+}
+} // namespace pathtraceCompareBench
+
+int main(int argc, char** argv)
+{
+    using namespace pathtraceCompareBench;
+    const int samples = argc > 1 ? std::max(1, std::atoi(argv[1])) : 16;
+    // At least two: the render thread and one worker.
+    const int threads = argc > 2 ? std::max(2, std::atoi(argv[2])) : 2;
+    const std::string blender = argc > 3 ? argv[3] : "blender";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zizuza_pathtrace_compare";
+    std::filesystem::create_directories(folder);
+
+    const Timing cycles = cyclesRender(blender, folder, samples, threads);
+    if (!cycles.ok)
+    {
+        std::fprintf(stderr, "Cycles did not render (is Debian's blender installed?)\n");
+        return 1;
+    }
+
+    // One device with as many threads as Cycles had: a launch runs its blocks on the device's
+    // workers and on the render thread that launched it.
+    cudaStandIn::reset();
+    cudaStandIn::setDevices({cudaStandIn::defaultDevice(0)});
+    cudaStandIn::setWorkersPerDevice(unsigned(threads - 1));
+    forgetRenderDeviceHandles();
+    std::string errorText;
+    if (!zizuzaApp().start("path tracing comparison benchmark", errorText))
+    {
+        std::fprintf(stderr, "the application did not start: %s\n", errorText.c_str());
+        return 1;
+    }
+    const Timing ours = ourRender(folder / "scene.obj", samples);
+    zizuzaApp().stop();
+    if (!ours.ok)
+    {
+        std::fprintf(stderr, "our render did not finish\n");
+        return 1;
+    }
+
+    const double pixelSamples = double(width) * height * samples;
+    std::printf("| %d x %d, %d samples, %d bounces, %d threads | seconds | pixel samples / s |\n", width, height,
+                samples, bounces, threads);
+    std::printf("|---|---|---|\n");
+    std::printf("| Cycles (CPU) | %.2f | %.3g |\n", cycles.seconds, pixelSamples / cycles.seconds);
+    std::printf("| path tracing kernel, one stand-in device | %.2f | %.3g |\n", ours.seconds,
+                pixelSamples / ours.seconds);
+    std::printf("| ours / Cycles (goal >= 0.25) | | %.2f |\n", cycles.seconds / ours.seconds);
+    return 0;
+}

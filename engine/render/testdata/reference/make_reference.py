@@ -1,0 +1,159 @@
+# Builds the comparison scene in Blender, exports it as OBJ + MTL with its camera (JSON) and
+# renders it with Cycles on the CPU into a linear EXR.
+#
+#   blender -b --factory-startup --python make_reference.py -- OUTPUT_FOLDER [WIDTH HEIGHT SAMPLES THREADS]
+#
+# Defaults: 160 x 128 (5 x 4 tiles of 32 x 32), 1024 samples, all threads. Blender works with
+# +z up; the OBJ file and the camera record use +y up (the exporter's forward -z, up +y), so
+# x_obj = x, y_obj = z, z_obj = -y. A last line gives Cycles' render time and pixel samples.
+import json
+import math
+import os
+import sys
+import time
+
+import bpy
+from mathutils import Vector
+
+argv = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
+output = os.path.abspath(argv[0] if argv else ".")
+width = int(argv[1]) if len(argv) > 1 else 160
+height = int(argv[2]) if len(argv) > 2 else 128
+samples = int(argv[3]) if len(argv) > 3 else 1024
+threads = int(argv[4]) if len(argv) > 4 else 0
+os.makedirs(output, exist_ok=True)
+
+# Every bounce the path tracer under comparison takes, and no clamping of bright paths.
+BOUNCES = 16
+HORIZONTAL_FOV_DEGREES = 50.0
+CAMERA_POSITION = (3.4, -3.8, 1.6)
+CAMERA_TARGET = (0.0, 0.2, 0.6)
+
+bpy.ops.wm.read_factory_settings(use_empty=True)
+scene = bpy.context.scene
+
+
+def grey_material(name, albedo):
+    # A Lambertian surface: the Diffuse BSDF renders; the Principled node, linked while the OBJ
+    # exporter runs, tells it the colour (specular 0 writes "Ks 0 0 0": a diffuse material).
+    material = bpy.data.materials.new(name)
+    material.use_nodes = True
+    nodes = material.node_tree.nodes
+    links = material.node_tree.links
+    principled = nodes.get("Principled BSDF")
+    principled.inputs["Base Color"].default_value = (albedo, albedo, albedo, 1.0)
+    principled.inputs["Specular"].default_value = 0.0
+    principled.inputs["Roughness"].default_value = 1.0
+    diffuse = nodes.new("ShaderNodeBsdfDiffuse")
+    diffuse.inputs["Color"].default_value = (albedo, albedo, albedo, 1.0)
+    diffuse.inputs["Roughness"].default_value = 0.0
+    return material
+
+
+def render_diffuse_bsdfs():
+    for material in bpy.data.materials:
+        nodes = material.node_tree.nodes
+        material.node_tree.links.new(nodes.get("Diffuse BSDF").outputs["BSDF"],
+                                     nodes.get("Material Output").inputs["Surface"])
+
+
+def place(obj, name, material):
+    obj.name = name
+    obj.data.name = name
+    obj.data.materials.append(material)
+    return obj
+
+
+bpy.ops.mesh.primitive_plane_add(size=20.0, location=(0, 0, 0))
+place(bpy.context.object, "ground", grey_material("ground_grey", 0.5))
+bpy.ops.mesh.primitive_cube_add(size=1.0, location=(-1.0, 0.3, 0.5), rotation=(0, 0, math.radians(20)))
+place(bpy.context.object, "box_wide", grey_material("box_light_grey", 0.7))
+bpy.ops.mesh.primitive_cube_add(size=1.0, location=(0.9, 1.3, 0.7), scale=(0.3, 0.3, 0.7))
+place(bpy.context.object, "box_tall", grey_material("box_dark_grey", 0.3))
+bpy.ops.mesh.primitive_uv_sphere_add(segments=64, ring_count=32, radius=0.6, location=(0.5, -0.9, 0.6))
+place(bpy.context.object, "sphere", grey_material("sphere_grey", 0.8))
+# Faceted: the exported face normals are the shading normals in both renderers.
+for obj in scene.objects:
+    for polygon in obj.data.polygons:
+        polygon.use_smooth = False
+
+# A uniform white sky: background colour 1, strength 1.
+world = bpy.data.worlds.new("sky")
+world.use_nodes = True
+background = world.node_tree.nodes.get("Background")
+background.inputs["Color"].default_value = (1.0, 1.0, 1.0, 1.0)
+background.inputs["Strength"].default_value = 1.0
+scene.world = world
+
+camera_data = bpy.data.cameras.new("camera")
+camera_data.sensor_fit = "HORIZONTAL"
+camera_data.angle = math.radians(HORIZONTAL_FOV_DEGREES)
+camera_data.clip_start = 0.01
+camera = bpy.data.objects.new("camera", camera_data)
+scene.collection.objects.link(camera)
+camera.location = CAMERA_POSITION
+direction = Vector(CAMERA_TARGET) - Vector(CAMERA_POSITION)
+camera.rotation_euler = direction.to_track_quat("-Z", "Y").to_euler()
+scene.camera = camera
+
+render = scene.render
+render.engine = "CYCLES"
+render.resolution_x = width
+render.resolution_y = height
+render.resolution_percentage = 100
+render.film_transparent = False
+render.use_compositing = False
+render.use_sequencer = False
+render.image_settings.file_format = "OPEN_EXR"
+render.image_settings.color_depth = "32"
+render.image_settings.exr_codec = "ZIP"
+render.threads_mode = "FIXED" if threads > 0 else "AUTO"
+if threads > 0:
+    render.threads = threads
+cycles = scene.cycles
+cycles.device = "CPU"
+cycles.samples = samples
+cycles.use_adaptive_sampling = False
+cycles.use_denoising = False
+cycles.seed = 1
+cycles.max_bounces = BOUNCES
+cycles.diffuse_bounces = BOUNCES
+cycles.glossy_bounces = BOUNCES
+cycles.transmission_bounces = BOUNCES
+cycles.transparent_max_bounces = BOUNCES
+cycles.sample_clamp_direct = 0.0
+cycles.sample_clamp_indirect = 0.0
+cycles.caustics_reflective = True
+cycles.caustics_refractive = True
+cycles.pixel_filter_type = "BOX"
+cycles.filter_width = 1.0
+# Linear output: no filmic curve, no look, no exposure.
+scene.view_settings.view_transform = "Standard"
+scene.view_settings.look = "None"
+scene.view_settings.exposure = 0.0
+scene.view_settings.gamma = 1.0
+scene.display_settings.display_device = "sRGB"
+
+bpy.ops.wm.obj_export(filepath=os.path.join(output, "scene.obj"), export_selected_objects=False,
+                      export_uv=False, export_normals=True, export_materials=True,
+                      export_triangulated_mesh=False, forward_axis="NEGATIVE_Z", up_axis="Y",
+                      path_mode="STRIP")
+render_diffuse_bsdfs()
+
+
+def to_obj(v):
+    return [round(v[0], 6), round(v[2], 6), round(-v[1], 6) + 0.0]
+
+
+with open(os.path.join(output, "camera.json"), "w") as record:
+    json.dump({"position": to_obj(CAMERA_POSITION), "target": to_obj(CAMERA_TARGET), "up": [0, 1, 0],
+               "horizontal_fov_degrees": HORIZONTAL_FOV_DEGREES, "width": width, "height": height,
+               "samples": samples, "bounces": BOUNCES}, record, indent=2)
+    record.write("\n")
+
+render.filepath = os.path.join(output, "cycles.exr")
+start = time.time()
+bpy.ops.render.render(write_still=True)
+elapsed = time.time() - start
+# The benchmark reads this line.
+print("CYCLES_RENDER_SECONDS %.6f PIXEL_SAMPLES %d" % (elapsed, width * height * samples))
