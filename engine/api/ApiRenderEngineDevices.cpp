@@ -22,7 +22,10 @@
 #include "nodes/NodePin.h"
 #include "nodetypes/LocalAppPreferencesNode.h"
 #include "render/RenderEngine.h"
+#include "render/PreviewJob.h"
 #include "render/RenderTarget.h"
+#include "ui/BlockingPreview.h"
+#include "ui/PreviewJobManager.h"
 
 namespace Zizuza
 {
@@ -111,8 +114,10 @@ bool ApiRenderEngine::previewMaterial(const ApiNode* node, uint32_t sizeX, uint3
             Log::error("Invalid type specified for material preview.");
         else if (buffer == nullptr)
             Log::error("No buffer specified for material preview.");
+        else if (PreviewJobManager* previews = zizuzaApp().previewJobManager())
+            return renderPreviewBlocking(*previews, apiItemAccess::itemPointer(node), maxSamples,
+                                         packPreviewSize(sizeX, sizeY), int32_t(type), buffer, objectSize);
         else
-            // The preview renderer that would render the job is not part of this build.
             Log::error("Could not render the material preview: no preview renderer is available.");
         return false;
     });

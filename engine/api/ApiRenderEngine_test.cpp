@@ -475,7 +475,6 @@ TEST_F(ApiRenderEngineTest, MaterialPreviewChecksItsArgumentsInOrder)
         {material, 4, 4, 0, 1.0f, SPHERE, "Invalid maximum samples specified for material preview."},
         {material, 4, 4, 16, 0.0f, PreviewType(9), "Invalid object size specified for material preview."},
         {material, 4, 4, 16, 1.0f, PreviewType(9), "Invalid type specified for material preview."},
-        {material, 4, 4, 16, 1.0f, PLANE, "Could not render the material preview"},
     };
     for (const Case& c : cases)
     {
@@ -484,6 +483,15 @@ TEST_F(ApiRenderEngineTest, MaterialPreviewChecksItsArgumentsInOrder)
         EXPECT_EQ(linesWith(c.line), 1) << c.line;
         EXPECT_EQ(LineLog::instance().all().size(), 1u) << c.line;
     }
+}
+
+TEST_F(ApiRenderEngineTest, AMaterialPreviewIsRenderedByTheRenderThreadsIntoTheBuffer)
+{
+    std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+    ApiNode* material = handleOf(boxMaterial());
+    ASSERT_NE(material, nullptr);
+    ASSERT_TRUE(ApiRenderEngine::previewMaterial(material, 8, 8, 1, 1.0f, SPHERE, pixels.data()));
+    EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](uint8_t v) { return v != 0; }));
 }
 
 TEST_F(ApiRenderEngineTest, OutOfCoreSettingsLiveInTheLocalPreferences)
