@@ -30,7 +30,14 @@ target_compile_definitions(zizuza_juce PUBLIC ${_juce_defines} $<$<CONFIG:Debug>
 target_include_directories(zizuza_juce SYSTEM PUBLIC ${JUCE_MODULES_DIR})
 target_compile_options(zizuza_juce PRIVATE -w)
 # The toolkit is not instrumented: its own code is not what the sanitizers are here for.
-target_compile_options(zizuza_juce PRIVATE -fno-sanitize=all)
+# ThreadSanitizer is the exception: a thread's end reaches the thread that stops it only through
+# the toolkit's atomics, and uninstrumented atomics are no synchronisation to it, so every delete
+# of a stopped thread's object would be reported as a race.
+if(ZIZUZA_TSAN)
+  target_compile_options(zizuza_juce PRIVATE -fsanitize=thread)
+else()
+  target_compile_options(zizuza_juce PRIVATE -fno-sanitize=all)
+endif()
 find_package(X11 REQUIRED)
 find_package(OpenGL REQUIRED)
 find_package(PNG REQUIRED)

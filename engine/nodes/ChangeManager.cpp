@@ -425,6 +425,14 @@ void ChangeManager::update()
     m.notifyAll(m.updatePool, m.updateObservers, [](UpdateObserver* o) { o->update(); });
 }
 
+std::unique_lock<std::recursive_mutex> ChangeManager::holdLock()
+{
+    ChangeManager* manager = changeManagerDetail::theChangeManager;
+    if (!manager)
+        return std::unique_lock<std::recursive_mutex>();
+    return std::unique_lock<std::recursive_mutex>(manager->impl->lock);
+}
+
 void ChangeManager::addTimeObserver(TimeObserver* observer)
 {
     std::lock_guard<std::recursive_mutex> guard(impl->lock);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "nodes/ChangeEvent.h"
@@ -52,6 +53,11 @@ public:
     static void sendLinkerOrderChanged(NodeItem* linker);
     // The flush after edits: calls every update observer.
     static void update();
+    // The manager's lock for the caller's scope (an empty lock while no manager exists). The
+    // flush and the event deliveries call observers under it, so code that registers or drops
+    // observations while it holds a lock of its own takes this one first: every thread then
+    // takes the two in the same order.
+    [[nodiscard]] static std::unique_lock<std::recursive_mutex> holdLock();
 
     void addTimeObserver(TimeObserver* observer);
     void removeTimeObserver(TimeObserver* observer);

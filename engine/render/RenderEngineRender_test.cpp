@@ -10,10 +10,6 @@
 
 #include "render/RenderPassIdSet.h"
 
-// Whole renders wait for the render passes record to carry the beauty pass: the node has no pin
-// for it, so the record's pass set is empty, and every device's film allocation then fails with
-// "Failed to update film buffers, because no render passes were specified ". The tests below are
-// disabled until then; they compile and run with --gtest_also_run_disabled_tests.
 namespace renderEngineTest
 {
 class RenderEngineRender : public RenderEngineTest
@@ -272,7 +268,7 @@ TEST_F(RenderEngineRender, AnHdrResultAccumulatesTheAnswersOfBothThreads)
 // order).
 // Off until a run of the whole binary no longer sees a sample count between the batch sums
 // (94 once, with the tonemap pass change restarting the info pass mid-way).
-TEST_F(RenderEngineRenderOneDevice, DISABLED_InfoPassesComeInBatchesThatDoubleUpTo32)
+TEST_F(RenderEngineRenderOneDevice, InfoPassesComeInBatchesThatDoubleUpTo32)
 {
     constexpr int infoSamples = 100;
     Node* passes = renderTargetNode->pin(P_RENDER_PASSES).connectedItem();
@@ -280,10 +276,13 @@ TEST_F(RenderEngineRenderOneDevice, DISABLED_InfoPassesComeInBatchesThatDoubleUp
     passes->pin(P_RENDER_PASS_Z_DEPTH).writeBool(true, 2);
     passes->pin(P_RENDER_PASS_INFO_MAX_SAMPLES).writeInt(infoSamples, 2);
     ChangeManager::update();
-    RenderTarget& target = startRender();
+    // The pass is viewed before the render starts. Viewed later, it may already be rendering in
+    // the background once the beauty pass is done; the new viewed set then cancels the running
+    // batch, whose samples are handed out again in the next, larger batches.
     RenderPassIdSet viewed;
     viewed.insert(RENDER_PASS_Z_DEPTH);
-    ASSERT_TRUE(target.setAsyncTonemapPasses(viewed));
+    ASSERT_TRUE(RenderEngine::instance()->renderTarget()->setAsyncTonemapPasses(viewed));
+    RenderTarget& target = startRender();
 
     std::set<int> sums;
     for (int batch = 0, sum = 0; sum < infoSamples; ++batch)

@@ -136,6 +136,9 @@ RenderTarget::~RenderTarget()
     // reason.
     compiler.reset();
 
+    // The target, its settings objects and its scene graph drop their observations under the
+    // target mutex: the change manager's lock comes first, as in a flush.
+    const std::unique_lock<std::recursive_mutex> changesHeld = ChangeManager::holdLock();
     std::lock_guard<std::recursive_mutex> lock(mutex);
     {
         std::lock_guard<std::recursive_mutex> consumerLock(consumerMutex);
@@ -175,6 +178,9 @@ void RenderTarget::setRenderTargetNode(Node* renderTargetNode, Node* meshNode, N
         reportError("Invalid render target node specified");
         return;
     }
+    // Following the new nodes registers observations under the target mutex: the change
+    // manager's lock comes first, as in a flush.
+    const std::unique_lock<std::recursive_mutex> changesHeld = ChangeManager::holdLock();
     std::lock_guard<std::recursive_mutex> lock(mutex);
     renderTargetNodes.given = renderTargetNode;
     meshNodes.given = meshNode;
@@ -476,6 +482,7 @@ bool RenderTarget::heartbeat()
 
 void RenderTarget::update()
 {
+    const std::unique_lock<std::recursive_mutex> changesHeld = ChangeManager::holdLock();
     std::lock_guard<std::recursive_mutex> lock(mutex);
     if (nodesChanged)
         flushWithNewNodes();

@@ -57,7 +57,10 @@ public:
         return display;
     }
 
-    bool ready() const { return !name.empty(); }
+    // A display without a window manager is not ready: the toolkit reads the manager's atoms
+    // when it opens the display, and a window made before they exist aborts with an X error
+    // (BadAtom in isMinimised).
+    bool ready() const { return !name.empty() && managed; }
     const std::string& displayName() const { return name; }
 
     ~VirtualDisplay()
@@ -72,6 +75,7 @@ public:
 
 private:
     std::string name;
+    bool managed = false;
     pid_t server = -1;
     pid_t windowManager = -1;
 
@@ -94,13 +98,13 @@ private:
         name = ":" + number;
         setenv("DISPLAY", name.c_str(), 1);
         windowManager = spawn({"openbox", "--sm-disable"});
-        // openbox announces itself on the root window once it manages windows; on a loaded
-        // machine that can take many seconds, and a window made before it misses its atoms.
-        for (int attempt = 0; attempt < 1200; ++attempt)
+        // openbox announces itself on the root window once it manages windows (its atoms exist
+        // by then); on a loaded machine that can take a minute and more.
+        for (int attempt = 0; attempt < 3600 && !managed; ++attempt)
         {
-            if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            managed = std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
+            if (!managed)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
 };
@@ -185,10 +189,61 @@ inline std::string screenPoint(const juce::Component& component, juce::Point<int
     return std::to_string(screen.x) + " " + std::to_string(screen.y);
 }
 
-inline void moveTo(const juce::Component& component, juce::Point<int> local)
+// Notes the mouse events that reach a component or its children. The toolkit hands them to
+// mouse listeners after the component's own handler, so a test that waits here for the event
+// it caused sees its effect, however long a loaded display takes to deliver it.
+class MouseEventWatch : public juce::MouseListener
 {
+public:
+    explicit MouseEventWatch(juce::Component& watched) : component(watched) { component.addMouseListener(this, true); }
+    ~MouseEventWatch() override { component.removeMouseListener(this); }
+    MouseEventWatch(const MouseEventWatch&) = delete;
+    MouseEventWatch& operator=(const MouseEventWatch&) = delete;
+
+    void mouseMove(const juce::MouseEvent& event) override { note(event); }
+    void mouseDrag(const juce::MouseEvent& event) override { note(event); }
+    void mouseDown(const juce::MouseEvent& event) override
+    {
+        note(event);
+        ++presses;
+    }
+    void mouseUp(const juce::MouseEvent& event) override
+    {
+        note(event);
+        ++releases;
+    }
+
+    juce::Point<int> lastPosition{-1, -1};
+    int presses = 0;
+    int releases = 0;
+
+private:
+    void note(const juce::MouseEvent& event) { lastPosition = event.getEventRelativeTo(&component).getPosition(); }
+
+    juce::Component& component;
+};
+
+// Moves the pointer and waits until the component has seen it arrive (a pointer already there
+// makes no event).
+inline void moveTo(juce::Component& component, juce::Point<int> local)
+{
+    const bool alreadyThere = juce::Desktop::getMousePosition() == component.localPointToGlobal(local);
+    MouseEventWatch watch(component);
     xdotool("mousemove " + screenPoint(component, local));
-    pump(60);
+    if (!alreadyThere)
+        EXPECT_TRUE(pumpUntil([&] { return watch.lastPosition == local; })) << "the pointer did not arrive";
+    pump(20);
+}
+
+// Presses ("mousedown 1") or releases ("mouseup 1") a button over the component and waits until
+// the component has handled it.
+inline void pressOrRelease(juce::Component& component, const std::string& action)
+{
+    MouseEventWatch watch(component);
+    xdotool(action);
+    const bool press = action.rfind("mousedown", 0) == 0;
+    EXPECT_TRUE(pumpUntil([&] { return (press ? watch.presses : watch.releases) > 0; })) << action << " not seen";
+    pump(20);
 }
 
 inline void clickAt(const juce::Component& component, juce::Point<int> local, int button = 1)
@@ -223,7 +278,8 @@ class GuiAppTest : public appTest::StartedAppTest
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(VirtualDisplay::instance().ready()) << "no virtual display (Xvfb and openbox are test packages)";
+        ASSERT_TRUE(VirtualDisplay::instance().ready())
+            << "no virtual display with a window manager (Xvfb, openbox and x11-utils are test packages)";
         StartedAppTest::SetUp();
     }
 };

@@ -210,8 +210,7 @@ TEST_F(NumericBoxOnScreenTest, AbsoluteDraggingSnapsToMultiplesOfTheStep)
     box.addListener(&listener);
     TestWindow window(box, 151, 24);
     moveTo(box, {75, 12});
-    xdotool("mousedown 1");
-    pump();
+    pressOrRelease(box, "mousedown 1");
     // x maps to 5 + x / 150 x 15: 20 gives 7, 80 gives 13, 110 gives 16.
     const std::pair<int, double> positions[] = {{20, 10}, {80, 10}, {110, 20}, {0, 5}};
     for (const auto& [x, expected] : positions)
@@ -220,8 +219,7 @@ TEST_F(NumericBoxOnScreenTest, AbsoluteDraggingSnapsToMultiplesOfTheStep)
         EXPECT_DOUBLE_EQ(box.getValue(), expected) << x;
         EXPECT_TRUE(box.isDragging());
     }
-    xdotool("mouseup 1");
-    pump();
+    pressOrRelease(box, "mouseup 1");
     EXPECT_FALSE(box.isDragging());
     EXPECT_GT(listener.drags, 3);
     EXPECT_EQ(listener.dragEnds, 1);
@@ -229,11 +227,9 @@ TEST_F(NumericBoxOnScreenTest, AbsoluteDraggingSnapsToMultiplesOfTheStep)
     // A drag that starts in an arrow zone changes nothing and tells of no drag, only of its end.
     const int drags = listener.drags;
     moveTo(box, {148, 12});
-    xdotool("mousedown 1");
-    pump();
+    pressOrRelease(box, "mousedown 1");
     moveTo(box, {40, 12});
-    xdotool("mouseup 1");
-    pump();
+    pressOrRelease(box, "mouseup 1");
     EXPECT_EQ(listener.drags, drags);
     EXPECT_EQ(listener.dragEnds, 2);
     EXPECT_DOUBLE_EQ(box.getValue(), 15.0) << "only the press on the right arrow stepped";
