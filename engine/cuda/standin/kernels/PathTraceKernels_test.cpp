@@ -229,7 +229,9 @@ TEST_F(PathTraceKernelsTest, ImportanceSamplingABrightEnvironmentSpotBeatsUnifor
     view.fov = 20.0f;
     auto spread = [&](uint32_t tableWidth, uint32_t tableHeight, double& mean) {
         prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}), tableWidth, tableHeight);
-        render(pathTracingSettings(), view, 16);
+        // Enough samples that uniform sampling meets the spot often for any seed: with 16, a
+        // render that met it rarely showed too little spread or too small a mean about once in 60.
+        render(pathTracingSettings(), view, 64);
         const PassFilm film = read(RENDER_PASS_BEAUTY, view);
         mean = film.meanLuminance();
         double squares = 0;
