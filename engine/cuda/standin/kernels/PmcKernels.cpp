@@ -201,7 +201,8 @@ float importanceOf(const float xyz[3])
 // Splats from many chains meet in one pixel at once.
 void atomicAdd(float* target, float value)
 {
-    float expected = *target;
+    float expected;
+    __atomic_load(target, &expected, __ATOMIC_RELAXED);
     float desired;
     do
         desired = expected + value;
