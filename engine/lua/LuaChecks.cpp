@@ -272,7 +272,11 @@ LuaComponent* luaCheckComponent(lua_State* L, int index)
 
 RefPtr<ImageBuffer> luaCheckImage(lua_State* L, int index)
 {
-    return RefPtr<ImageBuffer>(*static_cast<ImageBuffer**>(luaL_checkudata(L, index, imageMetatable)));
+    auto* image = userdataPointer<ImageBuffer>(L, index, imageMetatable);
+    // The image module's __gc clears the slot; a script may call it and keep the handle.
+    if (image == nullptr)
+        raiseText(L, "image is already released.");
+    return RefPtr<ImageBuffer>(image);
 }
 
 RefPtr<const ImageBuffer> luaCheckConstImage(lua_State* L, int index)

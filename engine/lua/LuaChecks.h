@@ -51,6 +51,7 @@ Zizuza::ApiNode* luaCheckNode(lua_State* L, int index);
 Zizuza::ApiNodeGraph* luaCheckNodeGraph(lua_State* L, int index);
 Zizuza::ApiItem* luaCheckItem(lua_State* L, int index);
 LuaComponent* luaCheckComponent(lua_State* L, int index);
+// Raises "image is already released." for a handle whose image __gc has let go.
 RefPtr<ImageBuffer> luaCheckImage(lua_State* L, int index);
 RefPtr<const ImageBuffer> luaCheckConstImage(lua_State* L, int index);
 std::vector<unsigned char> luaCheckByte2(lua_State* L, int index);
