@@ -59,14 +59,6 @@ bool isInside(const std::string& path, const std::string& folder)
     return path == folder || (path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
 }
 
-std::string projectFolder()
-{
-    ProjectManager* manager = ProjectManager::instance();
-    if (manager == nullptr || manager->project == nullptr || manager->project->fileName.isEmpty())
-        return std::string();
-    return realPathOf(manager->project->fileName.parentDirectoryString());
-}
-
 std::string scriptsFolder()
 {
     const Node* preferences = zizuzaApp().localPreferences();
@@ -307,6 +299,14 @@ void LuaSandbox::apply(lua_State* L)
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
     restrictLoading(L);
     restrictLibraries(L);
+}
+
+std::string LuaSandbox::projectFolder()
+{
+    ProjectManager* manager = ProjectManager::instance();
+    if (manager == nullptr || manager->project == nullptr || manager->project->fileName.isEmpty())
+        return std::string();
+    return realPathOf(manager->project->fileName.parentDirectoryString());
 }
 
 bool LuaSandbox::isReadablePath(const std::string& path)

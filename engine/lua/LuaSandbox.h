@@ -24,4 +24,7 @@ public:
     // The checks themselves, for any state's script.
     static bool isReadablePath(const std::string& path);
     static bool isWritablePath(const std::string& path);
+
+    // The current project's folder, symbolic links resolved; empty while the project is unsaved.
+    static std::string projectFolder();
 };
