@@ -16,6 +16,7 @@
 #include "lua/LuaChecks.h"
 #include "lua/LuaImageProperties.h"
 #include "lua/LuaValueConversion.h"
+#include "lua/LuaWritablePath.h"
 #include "lua/api/LuaModuleDeclaration.h"
 #include "render/ImageBuffer.h"
 #include "render/ImageSaveJob.h"
@@ -92,11 +93,13 @@ int fromBase64(lua_State* L)
     return 1;
 }
 
-// The name the image is written to: the suffix of its format replaces the one given.
+// The name the image is written to: the suffix of its format replaces the one given. Scene
+// scripts may write it only inside their project's folder.
 FileName saveName(lua_State* L, const ImageBuffer& image, int index)
 {
     FileName name(luaCheckString(L, index));
     name.setSuffix(imageTypeInfo(image.type()).isHdr ? ".exr" : ".png");
+    luaCheckWritablePath(L, name.toString());
     return name;
 }
 

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "lua/LuaApiContext.h"
 #include "lua/LuaChecks.h"
+#include "lua/LuaScript.h"
 #include "lua/api/LuaApiTestSupport.h"
 #include "render/ImageBuffer.h"
+#include "project/ProjectManager.h"
 #include "render/ImageFileTestSupport.h"
 
 namespace luaImageModuleTest
@@ -260,5 +264,63 @@ TEST_F(LuaImageFileTest, SaveAsyncWritesWithoutAQueueAndNeverRaises)
                   "zizuza.image.saveAsync(img, dir .. '/no/such/x') zizuza.image.saveAsync(img, 'rel') "
                   "print(zizuza.image.load(dir .. '/async.exr', 1):getPixel(1, 2))"),
               "3.5");
+}
+// A scene script saves images only inside its project's folder, judged on where the file lands.
+class LuaImageSandboxTest : public appTest::StartedAppTest
+{
+protected:
+    imageFileTest::ScratchFolder scratch;
+    std::string project = scratch.file("project").toString();
+    std::string outside = scratch.file("outside").toString();
+
+    void SetUp() override
+    {
+        appTest::StartedAppTest::SetUp();
+        ASSERT_TRUE(FileName(project).createDirectory());
+        ASSERT_TRUE(FileName(outside).createDirectory());
+        ASSERT_EQ(::symlink(outside.c_str(), (project + "/out").c_str()), 0);
+        ProjectManager::instance()->project->fileName = FileName(project + "/scene.rvs");
+    }
+
+    // The error text of the snippet in a scene script, empty when it ran through.
+    static std::string runInSceneScript(const std::string& code)
+    {
+        LuaScript script("", LuaApiContext::GRAPH, "", nullptr);
+        std::string errorText;
+        int32_t line = 0;
+        if (!script.runChunk("=g", "local img = zizuza.image.create{size = {2, 2}} " + code, errorText, line))
+            return errorText;
+        return std::string();
+    }
+};
+
+TEST_F(LuaImageSandboxTest, SceneScriptsSaveOnlyInsideTheProjectFolder)
+{
+    const struct
+    {
+        std::string call;
+        std::string target;
+        bool allowed;
+    } cases[] = {
+        {"img:save('" + project + "/a')", project + "/a.png", true},
+        {"img:saveAsync('" + project + "/b.jpg')", project + "/b.png", true},
+        {"img:save('" + outside + "/c')", outside + "/c.png", false},
+        {"img:saveAsync('" + outside + "/d')", outside + "/d.png", false},
+        {"img:save('" + project + "/../outside/e')", outside + "/e.png", false},
+        {"img:save('" + project + "/out/f')", outside + "/f.png", false},
+        {"img:saveAsync('" + project + "/out/g')", outside + "/g.png", false},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.call);
+        const std::string error = runInSceneScript(entry.call);
+        EXPECT_EQ(error.empty(), entry.allowed) << error;
+        if (!entry.allowed)
+            EXPECT_NE(error.find("only inside its project's folder"), std::string::npos) << error;
+        EXPECT_EQ(FileName(entry.target).existsAsFile(), entry.allowed);
+    }
+    ProjectManager::instance()->project->fileName = FileName();
+    EXPECT_NE(runInSceneScript("img:save('" + project + "/h')").find("has not been saved yet"), std::string::npos);
+    EXPECT_FALSE(FileName(project + "/h.png").exists());
 }
 } // namespace luaImageModuleTest
