@@ -3,7 +3,7 @@
 // mirror happens to hit it, which leaves a few very bright pixels; with blur the mirror seen
 // after the floor is rough enough for light sampling, and the floor fills in evenly.
 
-#include "cuda/standin/kernels/PathTraceFixtureSupport.h"
+#include "cuda/standin/kernels/PathTraceTestSupport.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@ namespace causticBlurTest
 {
 using namespace pathTraceTest;
 
-class CausticBlurTest : public PathTraceFixture
+class CausticBlurTest : public PathTraceSceneTest
 {
 protected:
     Node* mirror()
@@ -25,7 +25,7 @@ protected:
 };
 
 // The brightest pixel over the mean: a firefly stands far above its neighbours.
-double peakOverMean(const Pass& pass)
+double peakOverMean(const PassFilm& pass)
 {
     double peak = 0, sum = 0;
     for (uint32_t y = 0; y < pass.height; ++y)
@@ -49,7 +49,7 @@ TEST_F(CausticBlurTest, BlurTurnsACausticsFirefliesIntoAnEvenlyLitFloor)
     Node* light = rectangle(-0.15f, -0.15f, 0.15f, 0.15f, 1, emitter(2000.0f));
     compile(group({floor, ceiling, light}), nullptr);
     // Looking down at the floor from below the light, which it does not see.
-    View view;
+    CameraView view;
     view.position = {0, -1.5f, 0.8f};
     view.target = {0, 0.5f, 0};
     view.fov = 40.0f;
@@ -57,7 +57,7 @@ TEST_F(CausticBlurTest, BlurTurnsACausticsFirefliesIntoAnEvenlyLitFloor)
     onDevice([&] {
         for (float blur : {0.0f, 0.5f})
         {
-            KernelSettingsFields settings = pathTracing();
+            KernelSettingsFields settings = pathTracingSettings();
             settings.causticBlur = blur;
             prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
             render(settings, view, 32);

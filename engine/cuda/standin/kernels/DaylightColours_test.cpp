@@ -3,7 +3,7 @@
 // colours of its chromaticity distributions. A constant environment of the same colour is the
 // reference, so that the colour's way into spectra and back is the same on both sides.
 
-#include "cuda/standin/kernels/PathTraceFixtureSupport.h"
+#include "cuda/standin/kernels/PathTraceTestSupport.h"
 
 namespace daylightColoursTest
 {
@@ -11,13 +11,13 @@ using namespace pathTraceTest;
 
 constexpr int oldModel = 0, newModel = 1;
 
-class DaylightColoursTest : public PathTraceFixture
+class DaylightColoursTest : public PathTraceSceneTest
 {
 protected:
     // The CIE chromaticity x of a pass's whole image.
-    double chromaticityX(const View& view, RenderPassId pass = RENDER_PASS_BEAUTY)
+    double chromaticityX(const CameraView& view, RenderPassId pass = RENDER_PASS_BEAUTY)
     {
-        const Pass image = read(pass, view);
+        const PassFilm image = read(pass, view);
         double xyz[3] = {0, 0, 0};
         for (uint32_t y = 0; y < view.height; ++y)
             for (uint32_t x = 0; x < view.width; ++x)
@@ -37,7 +37,7 @@ TEST_F(DaylightColoursTest, TheNewModelPaintsTheSkyInItsSkyAndSunsetColours)
     const Vec3f skyColour{0.05f, 0.3f, 1.0f}, sunsetColour{0.6f, 0.12f, 0.02f};
     // Far out of sight: the views show only the sky.
     compile(rectangle(-1, -1, 1, 1, -100, diffuse(0.5f, 0.5f, 0.5f)), colourEnvironment(skyColour.x, skyColour.y, skyColour.z));
-    View view;
+    CameraView view;
     view.position = {0, 0, 0};
     view.fov = 10.0f;
     view.width = view.height = 4;
@@ -45,14 +45,14 @@ TEST_F(DaylightColoursTest, TheNewModelPaintsTheSkyInItsSkyAndSunsetColours)
     onDevice([&] {
         view.target = {1, 1, 0};
         prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
-        render(pathTracing(), view, 16);
+        render(pathTracingSettings(), view, 16);
         skyX = chromaticityX(view);
     });
     compile(rectangle(-1, -1, 1, 1, -100, diffuse(0.5f, 0.5f, 0.5f)),
             colourEnvironment(sunsetColour.x, sunsetColour.y, sunsetColour.z));
     onDevice([&] {
         prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
-        render(pathTracing(), view, 16);
+        render(pathTracingSettings(), view, 16);
         sunsetX = chromaticityX(view);
     });
     ASSERT_LT(skyX + 0.2, sunsetX);
@@ -78,7 +78,7 @@ TEST_F(DaylightColoursTest, TheNewModelPaintsTheSkyInItsSkyAndSunsetColours)
             view.target = c.look;
             prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
             useDaylight(c.sun, c.model, skyColour, sunsetColour);
-            render(pathTracing(), view, 16);
+            render(pathTracingSettings(), view, 16);
             const double x = chromaticityX(view);
             if (c.expectedX >= 0)
                 EXPECT_NEAR(x, c.expectedX, 0.01);
@@ -94,7 +94,7 @@ TEST_F(DaylightColoursTest, TheNewModelsSunTurnsToTheSunsetColourAsItSets)
 {
     // A white wall facing +x (the sun's side), seen from in front.
     compile(mesh({{0, 0, -5}, {0, 0, 5}, {0, 5, 5}, {0, 5, -5}}, {4}, {0, 3, 2, 1}, diffuse(1.0f, 1.0f, 1.0f)), nullptr);
-    View view;
+    CameraView view;
     view.position = {5, 2, 0};
     view.target = {0, 2, 0};
     view.fov = 30.0f;
@@ -106,7 +106,7 @@ TEST_F(DaylightColoursTest, TheNewModelsSunTurnsToTheSunsetColourAsItSets)
         onDevice([&] {
             prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY, RENDER_PASS_SUNLIGHT}));
             useDaylight(suns[setting], newModel, skyColour, sunsetColour);
-            render(pathTracing(), view, 16);
+            render(pathTracingSettings(), view, 16);
             x[setting] = chromaticityX(view, RENDER_PASS_SUNLIGHT);
         });
     // A high sun is white (x = 1/3 for equal energy); a setting one leans far towards red.

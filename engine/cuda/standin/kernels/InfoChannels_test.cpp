@@ -3,13 +3,13 @@
 // rays through surfaces by their opacity.
 
 #include "cuda/standin/kernels/InfoChannels.h"
-#include "cuda/standin/kernels/PathTraceFixtureSupport.h"
+#include "cuda/standin/kernels/PathTraceTestSupport.h"
 
 namespace infoChannelsTest
 {
 using namespace pathTraceTest;
 
-class InfoChannelsTest : public PathTraceFixture
+class InfoChannelsTest : public PathTraceSceneTest
 {
 };
 
@@ -23,7 +23,7 @@ TEST_F(InfoChannelsTest, TheShadingNormalFollowsTheBumpMapOnlyWithTheBumpOption)
     Node* bumped = diffuse(0.5f, 0.5f, 0.5f);
     setFloat(*put(*put(*bumped, P_BUMP, NT_TEX_SAWWAVE), P_OFFSET, NT_TEX_FLOAT), 0.0f);
     compile(rectangle(-5, -5, 5, 5, 0, bumped), nullptr);
-    View view;
+    CameraView view;
     view.position = {0, 0, 3};
     view.target = {0, 0, 0};
     const float lean = std::sqrt(0.5f);
@@ -40,7 +40,7 @@ TEST_F(InfoChannelsTest, TheShadingNormalFollowsTheBumpMapOnlyWithTheBumpOption)
         onDevice([&] {
             prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
             render(settings, view, 4);
-            const Pass normals = read(RENDER_PASS_BEAUTY, view);
+            const PassFilm normals = read(RENDER_PASS_BEAUTY, view);
             // Between the saw's steps at x = 0 and x = 1.
             const auto pixel = pixelOf({0.5f, 0, 0});
             EXPECT_NEAR(normals.component(pixel[0], pixel[1], 0), c.x, 0.01);
@@ -53,7 +53,7 @@ TEST_F(InfoChannelsTest, TheShadingNormalFollowsTheBumpMapOnlyWithTheBumpOption)
 TEST_F(InfoChannelsTest, AmbientOcclusionWithAlphaShadowsSeesThroughWhatTheOpacityLeavesOpen)
 {
     // A floor under a wide square half a unit up, seen from between the two.
-    View view;
+    CameraView view;
     view.position = {0, -1, 0.3f};
     view.target = {0, 1, 0};
     const struct
@@ -79,7 +79,7 @@ TEST_F(InfoChannelsTest, AmbientOcclusionWithAlphaShadowsSeesThroughWhatTheOpaci
         onDevice([&] {
             prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
             render(settings, view, 32);
-            const Pass occlusion = read(RENDER_PASS_BEAUTY, view);
+            const PassFilm occlusion = read(RENDER_PASS_BEAUTY, view);
             const auto pixel = pixelOf({0, 1, 0});
             EXPECT_GE(occlusion.luminance(pixel[0], pixel[1]), c.low);
             EXPECT_LE(occlusion.luminance(pixel[0], pixel[1]), c.high);

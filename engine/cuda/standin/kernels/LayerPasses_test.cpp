@@ -3,7 +3,7 @@
 // rules decide what the camera sees and what casts shadows; the render layer passes record what
 // the active layer's objects do to the surfaces of the other layers.
 
-#include "cuda/standin/kernels/PathTraceFixtureSupport.h"
+#include "cuda/standin/kernels/PathTraceTestSupport.h"
 
 namespace layerPassesTest
 {
@@ -11,7 +11,7 @@ using namespace pathTraceTest;
 
 constexpr int floorLayer = 1, blockerLayer = 2;
 
-class LayerPassesTest : public PathTraceFixture
+class LayerPassesTest : public PathTraceSceneTest
 {
 protected:
     // The square at height 1 over the origin; the light, facing down, at (3, 0, 4): the square's
@@ -24,9 +24,9 @@ protected:
         compile(group({floor, blocker, light}), nullptr);
     }
 
-    static View topView()
+    static CameraView topView()
     {
-        View view;
+        CameraView view;
         view.position = {0, 0, 8};
         view.target = {0, 0, 0};
         view.fov = 41.1f; // the floor from -3 to 3
@@ -61,7 +61,7 @@ using namespace layerPassesTest;
 TEST_F(LayerPassesTest, TheRenderLayerRulesDecideWhatTheCameraSeesAndWhatCastsShadows)
 {
     compileScene(diffuse(0.05f, 0.05f, 0.05f));
-    const View view = topView();
+    const CameraView view = topView();
     const struct
     {
         const char* what;
@@ -82,8 +82,8 @@ TEST_F(LayerPassesTest, TheRenderLayerRulesDecideWhatTheCameraSeesAndWhatCastsSh
         SCOPED_TRACE(c.what);
         onDevice([&] {
             prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
-            render(pathTracing(), view, 64, onLayer(c.enabled, c.layer, c.invert, c.visibilityOnly));
-            const Pass beauty = read(RENDER_PASS_BEAUTY, view);
+            render(pathTracingSettings(), view, 64, onLayer(c.enabled, c.layer, c.invert, c.visibilityOnly));
+            const PassFilm beauty = read(RENDER_PASS_BEAUTY, view);
             const auto centre = pixelOf({0, 0, 1}), shadow = pixelOf({-1, 0, 0}), lit = pixelOf({1.5f, 0, 0});
             EXPECT_EQ(beauty.coverage(centre[0], centre[1]), c.blockerSeen || c.floorSeen ? 1.0 : 0.0);
             EXPECT_EQ(beauty.coverage(lit[0], lit[1]), c.floorSeen ? 1.0 : 0.0);
@@ -133,11 +133,11 @@ TEST_F(LayerPassesTest, ShadowPassesHoldWhatTheActiveLayerCastsOnTheOtherLayers)
     {
         SCOPED_TRACE(c.what);
         compileScene(c.fakeShadowGlass ? greenFakeShadowGlass() : diffuse(0.05f, 0.05f, 0.05f));
-        const View view = topView();
+        const CameraView view = topView();
         onDevice([&] {
             prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY, c.pass}));
-            render(pathTracing(), view, 64, onLayer(1, blockerLayer, 0, 0));
-            const Pass shadows = read(c.pass, view);
+            render(pathTracingSettings(), view, 64, onLayer(1, blockerLayer, 0, 0));
+            const PassFilm shadows = read(c.pass, view);
             const auto shadow = pixelOf({-1, 0, 0}), lit = pixelOf({1.5f, 0, 0});
             const bool hasAlpha = c.pass != RENDER_PASS_LAYER_COLOR_SHADOWS;
             if (hasAlpha)
@@ -172,12 +172,12 @@ TEST_F(LayerPassesTest, TheReflectionPassCarriesTheActiveLayersLightOffTheOtherL
     Node* floor = rectangle(-6, -6, 6, 6, 0, diffuse(0.7f, 0.7f, 0.7f), floorLayer);
     Node* light = rectangle(-1, -1, 1, 1, 1.5f, emitter(60.0f), blockerLayer, true);
     compile(group({floor, light}), nullptr);
-    View view;
+    CameraView view;
     view.position = {0, -5, 3};
     view.target = {0, 0, 0};
     view.fov = 60.0f;
     const RenderPassIdSet passes = renderDeviceTest::passSet({RENDER_PASS_BEAUTY, RENDER_PASS_LAYER_REFLECTIONS});
-    auto total = [&](const Pass& pass) {
+    auto total = [&](const PassFilm& pass) {
         double sum = 0;
         for (uint32_t y = 0; y < view.height; ++y)
             for (uint32_t x = 0; x < view.width; ++x)
@@ -186,19 +186,19 @@ TEST_F(LayerPassesTest, TheReflectionPassCarriesTheActiveLayersLightOffTheOtherL
     };
     onDevice([&] {
         prepare(view, passes);
-        render(pathTracing(), view, 128);
+        render(pathTracingSettings(), view, 128);
         const double withoutLayers = total(read(RENDER_PASS_BEAUTY, view));
         ASSERT_GT(withoutLayers, 0.0);
         EXPECT_EQ(total(read(RENDER_PASS_LAYER_REFLECTIONS, view)), 0.0) << "no render layers, no layer passes";
 
         prepare(view, passes);
         // Its own sampling reaches the light less surely than light sampling: more samples.
-        render(pathTracing(), view, 512, onLayer(1, blockerLayer, 0, 0));
+        render(pathTracingSettings(), view, 512, onLayer(1, blockerLayer, 0, 0));
         EXPECT_NEAR(total(read(RENDER_PASS_LAYER_REFLECTIONS, view)) / withoutLayers, 1.0, 0.04);
 
         // The floor's layer active: the light's layer sends nothing by way of the floor.
         prepare(view, passes);
-        render(pathTracing(), view, 16, onLayer(1, floorLayer, 0, 0));
+        render(pathTracingSettings(), view, 16, onLayer(1, floorLayer, 0, 0));
         EXPECT_EQ(total(read(RENDER_PASS_LAYER_REFLECTIONS, view)), 0.0);
     });
 }
@@ -210,16 +210,16 @@ TEST_F(LayerPassesTest, AlphaShadowsLetLightThroughWhatTheOpacityLeavesOpen)
     Node* hole = diffuse(0.05f, 0.05f, 0.05f);
     setFloat(*put(*hole, P_OPACITY, NT_TEX_FLOAT), 0.0f);
     compileScene(hole);
-    const View view = topView();
+    const CameraView view = topView();
     for (uint8_t alphaShadows : {0, 1})
     {
         SCOPED_TRACE(::testing::Message() << "alpha shadows " << int(alphaShadows));
-        KernelSettingsFields settings = pathTracing();
+        KernelSettingsFields settings = pathTracingSettings();
         settings.alphaShadows = alphaShadows;
         onDevice([&] {
             prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
             render(settings, view, 32);
-            const Pass beauty = read(RENDER_PASS_BEAUTY, view);
+            const PassFilm beauty = read(RENDER_PASS_BEAUTY, view);
             const auto shadow = pixelOf({-1, 0, 0}), lit = pixelOf({1.5f, 0, 0});
             const double ratio = beauty.luminance(shadow[0], shadow[1]) / beauty.luminance(lit[0], lit[1]);
             if (alphaShadows)
@@ -229,7 +229,7 @@ TEST_F(LayerPassesTest, AlphaShadowsLetLightThroughWhatTheOpacityLeavesOpen)
 
             prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY, RENDER_PASS_LAYER_BLACK_SHADOWS}));
             render(settings, view, 8, onLayer(1, blockerLayer, 0, 0));
-            const Pass layerShadow = read(RENDER_PASS_LAYER_BLACK_SHADOWS, view);
+            const PassFilm layerShadow = read(RENDER_PASS_LAYER_BLACK_SHADOWS, view);
             EXPECT_EQ(layerShadow.coverage(shadow[0], shadow[1]), alphaShadows ? 0.0 : 1.0);
         });
     }

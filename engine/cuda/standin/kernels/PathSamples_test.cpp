@@ -2,14 +2,14 @@
 // seed, and the pattern follows the host's sample blocks, so that unmasked blocks (static noise)
 // give the very same image again while masked ones give a new one.
 
-#include "cuda/standin/kernels/PathTraceFixtureSupport.h"
+#include "cuda/standin/kernels/PathTraceTestSupport.h"
 #include "render/ShuffledSobolSequence.h"
 
 namespace pathSamplesTest
 {
 using namespace pathTraceTest;
 
-class PathSamplesTest : public PathTraceFixture
+class PathSamplesTest : public PathTraceSceneTest
 {
 };
 
@@ -22,7 +22,7 @@ TEST_F(PathSamplesTest, StaticNoiseRepeatsTheImageWhateverTheDeviceSeed)
     Node* floor = rectangle(-5, -5, 5, 5, 0, diffuse(0.6f, 0.5f, 0.4f));
     Node* light = rectangle(-0.5f, -0.5f, 0.5f, 0.5f, 2, emitter(50.0f), 0, true);
     compile(group({floor, light}), colourEnvironment(0.2f, 0.3f, 0.4f));
-    View view;
+    CameraView view;
     view.position = {0, -4, 3};
     view.target = {0, 0, 0};
     view.width = view.height = 8;
@@ -53,7 +53,7 @@ TEST_F(PathSamplesTest, StaticNoiseRepeatsTheImageWhateverTheDeviceSeed)
                 sequence.reset(c.masked);
                 prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
                 // The first batch of each render draws a new seed (its sample count is 0).
-                render(pathTracing(), view, 4, blocks);
+                render(pathTracingSettings(), view, 4, blocks);
                 image = read(RENDER_PASS_BEAUTY, view).pixels;
             }
         });

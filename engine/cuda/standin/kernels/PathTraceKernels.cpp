@@ -15,21 +15,14 @@ void render(BlockContext& block, void* const* arguments, bool directLighting)
     if (params == nullptr || cameraBlock == nullptr)
         return;
     const PathTraceBatch batch = PathTraceBatch::read(params, directLighting);
-    const CameraRays camera(cameraBlock);
-    const DeviceScene scene(SceneTextures::of(block));
-    const EnvironmentLight environment(block);
-    const EmitterSampler emitters(block, scene, batch.emitterCount, batch.emitterMeshCount);
-    const shading::ShadingContext shading(block, &scene);
-    const XyzTransfer transfer(block);
-    const TransportScene context{batch, camera, scene, environment, emitters, shading, transfer, directLighting};
-    const PathTracer tracer(context);
+    const TracingLaunch launch(block, batch, cameraBlock, directLighting);
     bool failed = false;
     traceKernels::forEachSample(block, batch.screen, argument<std::int32_t>(arguments, 0),
                                 argument<std::int32_t>(arguments, 1), 1, [&](std::uint32_t x, std::uint32_t y) {
                                     if (failed)
                                         return;
                                     PathSamples samples(batch, x, y);
-                                    failed = !splat(block, batch, x, y, tracer.trace(x, y, samples));
+                                    failed = !splat(block, batch, x, y, launch.tracer.trace(x, y, samples));
                                 });
 }
 

@@ -1,20 +1,28 @@
 #pragma once
-// Test support: a scene graph beside one stand-in device, with the steps a render thread takes to
-// render a scene built from nodes through the path tracing and direct lighting kernels, and the
-// pass films read back.
+// Test support for the path tracing, direct lighting and info kernels through a stand-in render
+// device: scenes built from nodes (meshes on object layers, lights, environments), compiled as
+// the render data compiler compiles them, rendered batch by batch as a render thread does, and
+// their pass buffers read back.
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "app/FileName.h"
 #include "app/ResourceData.h"
 #include "cuda/CudaRenderDevice.h"
 #include "cuda/CudaRenderDeviceTestSupport.h"
+#include "cuda/KernelParams.h"
 #include "cuda/KernelSetTestSupport.h"
+#include "cuda/RenderPassBuffers.h"
 #include "cuda/SceneDeviceTestSupport.h"
 #include "cuda/SceneUploadTestSupport.h"
+#include "cuda/standin/kernels/CameraRays.h"
 #include "cuda/standin/kernels/KernelFormats.h"
 #include "geometry/SceneNodesTestSupport.h"
 #include "geometry/EmissionCdfBuilder.h"
@@ -58,7 +66,7 @@ inline CameraView lookingDownAt(const Vec3f& position, const Vec3f& target, floa
     return view;
 }
 
-// A film pass read back: XYZ sums with the BEAUTY weights, and coverage sums.
+// A pass read back: value sums with the BEAUTY weights, and the pass's coverage sums.
 struct PassFilm
 {
     uint32_t width = 0, height = 0;
@@ -71,6 +79,11 @@ struct PassFilm
     {
         const float w = weights[at(x, y)];
         return w > 0 ? pixels[at(x, y)][1] / w : 0.0;
+    }
+    double component(uint32_t x, uint32_t y, int c) const
+    {
+        const float w = weights[at(x, y)];
+        return w > 0 ? pixels[at(x, y)][size_t(c)] / w : 0.0;
     }
     double coverage(uint32_t x, uint32_t y) const
     {
@@ -113,30 +126,55 @@ inline KernelSettingsFields pathTracingSettings(int32_t nodeType = 25)
     return settings;
 }
 
+inline KernelSettingsFields infoKernel(int32_t channel)
+{
+    KernelSettingsFields settings;
+    settings.nodeType = 26;
+    settings.rayEpsilon = 1e-4f;
+    settings.filterRadius = 0.5f;
+    settings.alphaChannel = 1;
+    settings.info.infoChannel = channel;
+    return settings;
+}
+
 // A scene graph and one bound stand-in device with the colour tables of a render thread.
 class PathTraceSceneTest : public sceneDeviceTest::SceneDeviceTest
 {
 protected:
-    // A mesh of polygons with one material.
+    // A mesh of polygons with one material, on the render layer `layer` (none: 0).
     Node* mesh(const std::vector<Vec3f>& vertices, const std::vector<int>& perPoly, const std::vector<int>& indices,
-               Node* material)
+               Node* material, int layer = 0)
     {
         Node* node = add(NT_GEO_MESH);
+        if (layer > 0)
+        {
+            geometryTest::setInt(*node, A_GEOIMP_OBJECT_LAYER_IMPORT, 3);
+            geometryTest::setNames(*node, A_OBJECT_NAMES, {"object"});
+        }
         sceneNodesTest::setPolygons(*node, vertices, perPoly, indices);
         materialPin(*node, 0).connectTo(material, 0);
+        if (layer > 0)
+        {
+            Node* objectLayer = add(NT_OBJECTLAYER);
+            objectLayer->pin(P_LAYER_ID).writeInt(layer, 0);
+            node->dynamicPinList()[1]->connectTo(objectLayer, 0);
+        }
         return node;
     }
 
-    // An axis-aligned rectangle at height z over [x0, x1] × [y0, y1], its front up (+z).
-    Node* rectangle(float x0, float y0, float x1, float y1, float z, Node* material)
+    // An axis-aligned rectangle at height z over [x0, x1] × [y0, y1]; its front faces up (+z),
+    // or down when `facingDown`.
+    Node* rectangle(float x0, float y0, float x1, float y1, float z, Node* material, int layer = 0,
+                    bool facingDown = false)
     {
-        return mesh({{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}, {4}, {0, 1, 2, 3}, material);
+        const std::vector<int> up{0, 1, 2, 3}, down{0, 3, 2, 1};
+        return mesh({{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}, {4}, facingDown ? down : up, material, layer);
     }
 
     // A light over the scene: a rectangle whose front, where it emits, faces down.
     Node* ceilingLight(float x0, float y0, float x1, float y1, float z, float power)
     {
-        return mesh({{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}, {4}, {0, 3, 2, 1}, emitter(power));
+        return rectangle(x0, y0, x1, y1, z, emitter(power), 0, true);
     }
 
     // A closed axis-aligned box over [low, high], its faces pointing out.
@@ -278,7 +316,7 @@ protected:
         camera.up = view.up;
         CameraSettingsData cameraSettings;
         cameraSettings.setPayload(camera);
-        KernelCamera kernelCamera;
+        kernelCamera = KernelCamera();
         kernelCamera.setFromSettings(cameraSettings);
         kernelCamera.setResolution(view.width, view.height);
         ASSERT_TRUE(device->uploadCamera(kernelCamera, view.width, view.height, false, noInstances));
@@ -286,8 +324,31 @@ protected:
         device->clearFilm(nullptr);
     }
 
-    // Batches of one sample per pixel, as the render thread runs them.
-    void render(const KernelSettingsFields& fields, const CameraView& view, int batches)
+    // A daylight environment in place of the compiled one (after prepare).
+    void useDaylight(const Vec3f& sunDirection, int32_t model, const Vec3f& skyColour, const Vec3f& sunsetColour)
+    {
+        EnvironmentSettingsFields fields;
+        fields.nodeType = 14;
+        fields.black = 0;
+        fields.sunDirection = sunDirection;
+        fields.turbidity = 2.5f;
+        fields.power = 1.0f;
+        fields.sunSize = 1.0f;
+        fields.model = model;
+        fields.skyColor = skyColour;
+        fields.sunsetColor = sunsetColour;
+        fields.shaderIndex = -1;
+        EnvironmentSettingsData record;
+        record.setPayload(fields);
+        EnvironmentState state;
+        state.update(record);
+        ASSERT_TRUE(device->uploadEnvironment(state, state.sunSkyModel(), true));
+    }
+
+    // Batches of one sample per pixel as the render thread runs them; `adjust` may change each
+    // batch's job (render layer, sample block).
+    void render(const KernelSettingsFields& fields, const CameraView& view, int batches,
+                const std::function<void(KernelJob&, int batch)>& adjust = {})
     {
         KernelSettingsData settings;
         settings.setPayload(fields);
@@ -302,9 +363,16 @@ protected:
             job.workItem.windowSize[0] = float(view.width);
             job.workItem.windowSize[1] = float(view.height);
             job.weightedSamples = float(batch);
+            if (adjust)
+                adjust(job, batch);
             float samples = 0;
-            const bool rendered = settings.nodeType == 24 ? device->renderDirectLighting(settings, job, nullptr, samples)
-                                                          : device->renderPathTracing(settings, job, nullptr, samples);
+            bool rendered = false;
+            if (settings.nodeType == 26)
+                rendered = device->renderInfoChannels(settings, job, nullptr, samples);
+            else if (settings.nodeType == 24)
+                rendered = device->renderDirectLighting(settings, job, nullptr, samples);
+            else
+                rendered = device->renderPathTracing(settings, job, nullptr, samples);
             ASSERT_TRUE(rendered);
             ASSERT_EQ(samples, 1.0f);
         }
@@ -323,6 +391,7 @@ protected:
         return shown;
     }
 
+    // A pass with its own alpha buffer when it has one (the black shadow passes), else BEAUTY's.
     PassFilm read(RenderPassId pass, const CameraView& view)
     {
         PassFilm film;
@@ -331,8 +400,19 @@ protected:
         film.pixels = download<std::array<float, 4>>(device->filmBuffers().buffer(pass), view);
         for (const auto& p : download<std::array<float, 4>>(device->filmBuffers().buffer(RENDER_PASS_BEAUTY), view))
             film.weights.push_back(p[3]);
-        film.alpha = download<float>(device->alphaBuffers().buffer(RENDER_PASS_BEAUTY), view);
+        PitchedDeviceMemory alpha;
+        if (!device->alphaBuffers().find(pass, alpha))
+            alpha = device->alphaBuffers().buffer(RENDER_PASS_BEAUTY);
+        film.alpha = download<float>(alpha, view);
         return film;
+    }
+
+    // The film pixel that shows a world point.
+    std::array<uint32_t, 2> pixelOf(const Vec3f& point) const
+    {
+        float x = -1, y = -1;
+        EXPECT_TRUE(cudaStandIn::CameraRays(kernelCamera.kernelImage()).project({point.x, point.y, point.z}, 0, 0.0f, x, y));
+        return {uint32_t(std::max(0.0f, x)), uint32_t(std::max(0.0f, y))};
     }
 
     uint64_t droppedSamples()
@@ -360,5 +440,6 @@ protected:
     EmitterData emitters;
     uint16_t environmentIndex = noneOperand;
     bool noInstances = true;
+    KernelCamera kernelCamera;
 };
 } // namespace pathTraceTest

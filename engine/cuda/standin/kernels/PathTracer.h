@@ -97,4 +97,29 @@ private:
     const TransportScene& context;
 };
 
+// What a tracing launch builds once from its globals and textures, with the tracer over it.
+// Built in place: the members refer to one another.
+struct TracingLaunch
+{
+    TracingLaunch(const BlockContext& block, const PathTraceBatch& batch, const unsigned char* cameraBlock,
+                  bool directLighting)
+        : camera(cameraBlock), scene(SceneTextures::of(block)), environment(block),
+          emitters(block, scene, batch.emitterCount, batch.emitterMeshCount), shading(block, &scene),
+          transfer(block), context{batch, camera, scene, environment, emitters, shading, transfer, directLighting},
+          tracer(context)
+    {
+    }
+    TracingLaunch(const TracingLaunch&) = delete;
+    TracingLaunch& operator=(const TracingLaunch&) = delete;
+
+    const CameraRays camera;
+    const DeviceScene scene;
+    const EnvironmentLight environment;
+    const EmitterSampler emitters;
+    const shading::ShadingContext shading;
+    const XyzTransfer transfer;
+    const TransportScene context;
+    const PathTracer tracer;
+};
+
 } // namespace cudaStandIn

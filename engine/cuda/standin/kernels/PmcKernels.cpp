@@ -424,17 +424,10 @@ void traceChains(BlockContext& block, void* const*)
     if (states == nullptr || (records == nullptr && pmc.recordLength != 0))
         return;
 
-    const CameraRays camera(cameraBlock);
-    const DeviceScene scene(SceneTextures::of(block));
-    const EnvironmentLight environment(block);
-    const EmitterSampler emitters(block, scene, batch.emitterCount, batch.emitterMeshCount);
-    const shading::ShadingContext shading(block, &scene);
-    const XyzTransfer transfer(block);
-    const TransportScene context{batch, camera, scene, environment, emitters, shading, transfer, false};
-    const PathTracer tracer(context);
+    const TracingLaunch launch(block, batch, cameraBlock, false);
     const WindowBlocks window(batch.screen);
     const ChainFilm film(block, batch);
-    const ChainStep step{block, batch, pmc, tracer, window, film};
+    const ChainStep step{block, batch, pmc, launch.tracer, window, film};
     if (window.total() == 0)
         return;
 

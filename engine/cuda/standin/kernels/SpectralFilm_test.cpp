@@ -2,13 +2,13 @@
 // its light pass id as well as in BEAUTY, so that on a scene lit only by emitters the light
 // passes add up to the beauty pass and a pass of an id no emitter has stays empty.
 
-#include "cuda/standin/kernels/PathTraceFixtureSupport.h"
+#include "cuda/standin/kernels/PathTraceTestSupport.h"
 
 namespace spectralFilmTest
 {
 using namespace pathTraceTest;
 
-class SpectralFilmTest : public PathTraceFixture
+class SpectralFilmTest : public PathTraceSceneTest
 {
 protected:
     Node* emitterOfPass(float power, int32_t lightPass)
@@ -29,7 +29,7 @@ TEST_F(SpectralFilmTest, EachEmittersLightLandsInTheLightPassOfItsId)
     Node* left = rectangle(-2, -0.5f, -1, 0.5f, 2, emitterOfPass(40.0f, 2), 0, true);
     Node* right = rectangle(1, -0.5f, 2, 0.5f, 2, emitterOfPass(40.0f, 8), 0, true);
     compile(group({floor, left, right}), nullptr);
-    View view;
+    CameraView view;
     view.position = {0, -4, 1};
     view.target = {0, 0, 0.5f};
     view.fov = 70.0f;
@@ -39,9 +39,9 @@ TEST_F(SpectralFilmTest, EachEmittersLightLandsInTheLightPassOfItsId)
         passes.insert(id);
     onDevice([&] {
         prepare(view, passes);
-        render(pathTracing(), view, 8);
-        const Pass beauty = read(RENDER_PASS_BEAUTY, view);
-        std::vector<Pass> parts;
+        render(pathTracingSettings(), view, 8);
+        const PassFilm beauty = read(RENDER_PASS_BEAUTY, view);
+        std::vector<PassFilm> parts;
         for (RenderPassId id : lightPasses)
             parts.push_back(read(id, view));
         double perPass[3] = {0, 0, 0};
