@@ -82,8 +82,7 @@ int load(lua_State* L)
 int fromBase64(lua_State* L)
 {
     size_t length = 0;
-    luaL_checktype(L, 1, LUA_TSTRING);
-    const char* text = lua_tolstring(L, 1, &length);
+    const char* text = luaL_checklstring(L, 1, &length);
     const ImageChannels channels = checkChannels(L, 2);
     const std::string bytes = base64Decode(text, length);
     RefPtr<ImageBuffer> image = ImageBuffer::loadFromMemory(bytes.data(), bytes.size(), channels);
