@@ -238,36 +238,18 @@ int getRawPixels(lua_State* L)
     return 1;
 }
 
-struct ConstantValue
-{
-    const char* name;
-    int32_t value;
-};
-
-struct ConstantTable
-{
-    const char* name;
-    const char* description;
-    std::vector<ConstantValue> values;
-};
-
-const ConstantTable constantTables[] = {
-    {"type",
-     "Supported image types.",
-     {{"LDR_RGBA", LDR_RGBA}, {"LDR_MONO", LDR_MONO}, {"HDR_RGBA", HDR_RGBA}, {"HDR_MONO", HDR_MONO}}},
-    {"channels", "Describes how an image should be loaded.", {{"COLOUR", COLOUR}, {"MONOCHROME", MONOCHROME}}},
-};
-
 int registerModule()
 {
     LuaApiRegistry& registry = LuaApiRegistry::instance();
     registry.addModule(moduleName, "Provides functionality to create and manipulate images.");
-    for (const ConstantTable& table : constantTables)
-    {
-        registry.addEnum(moduleName, table.name, table.description);
-        for (const ConstantValue& value : table.values)
-            registry.addEnumValue(moduleName, table.name, value.name, value.value);
-    }
+    luaDeclareConstantTables(
+        moduleName,
+        {
+            {"type",
+             "Supported image types.",
+             {{"LDR_RGBA", LDR_RGBA}, {"LDR_MONO", LDR_MONO}, {"HDR_RGBA", HDR_RGBA}, {"HDR_MONO", HDR_MONO}}},
+            {"channels", "Describes how an image should be loaded.", {{"COLOUR", COLOUR}, {"MONOCHROME", MONOCHROME}}},
+        });
     registry.addProperties(moduleName, "PROPS_IMAGE", "Properties of an image.",
                            new LuaImageProperties(RefPtr<ImageBuffer>()));
     const LuaArgDoc image{"image", "image", "The image."};

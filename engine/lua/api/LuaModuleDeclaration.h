@@ -1,7 +1,9 @@
 #pragma once
 // The functions of a scripting module as a table of records: each function with its
-// documentation (description, parameters, results), registered in the order given.
+// documentation (description, parameters, results), registered in the order given; likewise its
+// constant tables.
 
+#include <cstdint>
 #include <vector>
 
 #include "lua/LuaApiRegistry.h"
@@ -16,3 +18,18 @@ struct LuaFunctionDeclaration
 };
 
 void luaDeclareFunctions(const char* module, const std::vector<LuaFunctionDeclaration>& functions);
+
+struct LuaConstantDeclaration
+{
+    const char* name;
+    int32_t value;
+};
+
+struct LuaConstantTableDeclaration
+{
+    const char* name;
+    const char* description;
+    std::vector<LuaConstantDeclaration> values;
+};
+
+void luaDeclareConstantTables(const char* module, const std::vector<LuaConstantTableDeclaration>& tables);

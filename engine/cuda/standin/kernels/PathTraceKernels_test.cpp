@@ -27,7 +27,6 @@
 #include "geometry/SceneGraphTestSupport.h"
 #include "render/CameraSettingsData.h"
 #include "render/EnvironmentSettingsData.h"
-#include "render/EnvironmentState.h"
 #include "render/KernelCamera.h"
 #include "render/KernelSettingsData.h"
 #include "render/RenderPassCatalogue.h"
@@ -358,19 +357,8 @@ TEST_F(PathTraceKernelsTest, DaylightReachesAPlaneAsSkyAndSunInTheirLightingPass
     onDevice([&] {
         prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY, RENDER_PASS_AMBIENT_LIGHT, RENDER_PASS_SUNLIGHT}));
         // The sky's zenith is +y; the plane faces +z and sees the sun, which leans towards +z.
-        EnvironmentSettingsFields fields;
-        fields.nodeType = 14;
-        fields.black = 0;
-        fields.sunDirection = {0.3f, 1.0f, 0.2f};
-        fields.turbidity = 2.5f;
-        fields.power = 1.0f;
-        fields.sunSize = 1.0f;
-        fields.shaderIndex = -1;
-        EnvironmentSettingsData record;
-        record.setPayload(fields);
-        EnvironmentState state;
-        state.update(record);
-        ASSERT_TRUE(device->uploadEnvironment(state, state.sunSkyModel(), true));
+        const EnvironmentSettingsFields defaults;
+        useDaylight({0.3f, 1.0f, 0.2f}, defaults.model, defaults.skyColor, defaults.sunsetColor);
         render(pathTracingSettings(), view, 8);
         const PassFilm beauty = read(RENDER_PASS_BEAUTY, view);
         const PassFilm sky = read(RENDER_PASS_AMBIENT_LIGHT, view);
