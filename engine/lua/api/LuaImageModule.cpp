@@ -33,7 +33,8 @@ bool sizeEntriesFitInt32(lua_State* L, int index)
 {
     if (!lua_istable(L, index))
         return true;
-    lua_getfield(L, index, "size");
+    lua_pushliteral(L, "size");
+    lua_rawget(L, index);
     bool fit = true;
     if (lua_istable(L, -1))
         for (int entry = 1; entry <= 2; ++entry)

@@ -3,9 +3,12 @@
 
 #include <unistd.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "lua/LuaApiContext.h"
+#include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
 #include "lua/LuaScript.h"
 #include "lua/api/LuaApiTestSupport.h"
@@ -42,6 +45,41 @@ protected:
         }
     }
 };
+
+TEST(LuaImageModuleRegistration, RegistersFunctionsConstantsAndTheImageTable)
+{
+    const LuaApiRegistry& registry = LuaApiRegistry::instance();
+    ASSERT_TRUE(registry.hasModule("image"));
+    EXPECT_EQ(registry.module("image").description, "Provides functionality to create and manipulate images.");
+    EXPECT_EQ(registry.functionNames("image"),
+              (std::vector<std::string>{"__gc", "__index", "create", "fromBase64", "getPixel", "getProperties",
+                                        "getRawPixels", "load", "save", "saveAsync", "setPixel"}));
+    const struct
+    {
+        const char* function;
+        size_t params;
+        size_t returns;
+    } shapes[] = {{"create", 1, 1}, {"load", 2, 1},   {"fromBase64", 2, 1}, {"save", 2, 0},
+                  {"saveAsync", 2, 0}, {"__gc", 1, 0}, {"getProperties", 1, 1}, {"__index", 2, 1},
+                  {"setPixel", 4, 0}, {"getPixel", 3, 1}, {"getRawPixels", 1, 1}};
+    for (const auto& shape : shapes)
+    {
+        SCOPED_TRACE(shape.function);
+        const LuaFunctionDoc& doc = registry.functionDoc("image", shape.function);
+        EXPECT_EQ(doc.params.size(), shape.params);
+        EXPECT_EQ(doc.returns.size(), shape.returns);
+    }
+    EXPECT_EQ(registry.functionDoc("image", "__gc").params.at(0).type, "udata");
+    EXPECT_EQ(registry.functionDoc("image", "create").params.at(0).type, "table");
+    EXPECT_EQ(registry.enumDoc("image", "type").values,
+              (std::map<std::string, int32_t>{{"LDR_RGBA", 0}, {"LDR_MONO", 1}, {"HDR_RGBA", 2}, {"HDR_MONO", 3}}));
+    EXPECT_EQ(registry.enumDoc("image", "channels").values,
+              (std::map<std::string, int32_t>{{"COLOUR", 0}, {"MONOCHROME", 1}}));
+    const LuaPropertiesDoc& table = registry.propertiesDoc("image", "PROPS_IMAGE");
+    EXPECT_EQ(table.description, "Properties of an image.");
+    ASSERT_NE(table.prototype, nullptr);
+    EXPECT_TRUE(table.prototype->has("hasTransparancy"));
+}
 
 TEST_F(LuaImageModuleTest, CreateChecksSizeAndTypeBeforeAllocating)
 {
