@@ -99,6 +99,8 @@ public:
     void syncInputsAndEvaluate();
 
     bool hasScript() const { return script != nullptr; }
+    // Null while the graph has no script object.
+    LuaGraphScript* scriptObject() const { return script.get(); }
     // The graph's input node; null before its first evaluation.
     ScriptedGraphInputNode* input() const;
 
