@@ -138,9 +138,14 @@ int luaScriptGraphSetInputInfo(lua_State* L)
     if (!linker->isInputLinker() || scriptedGraphOf(linker->graphOwner()) != &graph)
         luaL_argerror(L, 2, "Expecting input linker node owned by the scripted graph.");
     luaL_checktype(L, 3, LUA_TTABLE);
-    // A table that describes no pin info leaves the linker's pin info as it is.
-    if (const ScriptedPinInfo info = luaReadScriptedPinInfo(L, 3, linker->outType()))
-        graph.setInputPinInfo(&nodeOf(linker), info);
+    // A table that describes no pin info leaves the linker's pin info as it is. The pin info of
+    // another node type's pin is checked here too, instead of being dropped with a log line.
+    const ScriptedPinInfo info = luaReadScriptedPinInfo(L, 3, linker->outType());
+    if (!info)
+        return 0;
+    if (info->type != linker->outType())
+        luaL_error(L, "Pin type doesn't match existing linker node type");
+    graph.setInputPinInfo(&nodeOf(linker), info);
     return 0;
 }
 
