@@ -140,12 +140,14 @@ int luaScriptGraphSetInputInfo(lua_State* L)
     luaL_checktype(L, 3, LUA_TTABLE);
     // A table that describes no pin info leaves the linker's pin info as it is. The pin info of
     // another node type's pin is checked here too, instead of being dropped with a log line.
-    const ScriptedPinInfo info = luaReadScriptedPinInfo(L, 3, linker->outType());
+    const NodePinType linkerType = linker->outType();
+    const ScriptedPinInfo info = luaReadScriptedPinInfo(L, 3, linkerType);
     if (!info)
         return 0;
-    if (info->type != linker->outType())
+    if (info->type != linkerType)
         luaL_error(L, "Pin type doesn't match existing linker node type");
-    graph.setInputPinInfo(&nodeOf(linker), info);
+    // Reading the table may have run script code: the linker and the graph are looked up again.
+    checkGraph(L).setInputPinInfo(&nodeOf(luaCheckNode(L, 2)), info);
     return 0;
 }
 
@@ -356,12 +358,12 @@ void luaSetScriptedInputLinkers(lua_State* L, Zizuza::ApiNodeGraph& apiGraph, Li
     {
         const int entry = position - placed.first + 1;
         lua_rawgeti(L, 2, entry);
+        const ScriptedPinInfo info = lua_istable(L, -1) ? luaReadScriptedPinInfo(L, -1, PT_UNKNOWN) : nullptr;
+        // After the table was read, which may run script code.
         lua_rawgeti(L, linkers, entry);
         Zizuza::ApiNode* linker = lua_isnil(L, -1) ? nullptr : luaCheckNode(L, -1);
-        const ScriptedPinInfo info =
-            lua_istable(L, -2) && linker != nullptr ? luaReadScriptedPinInfo(L, -2, PT_UNKNOWN) : nullptr;
         lua_pop(L, 2);
-        if (!info)
+        if (!info || linker == nullptr)
             continue;
         graph->setInputPinInfo(&luaScriptGraphModule::nodeOf(linker), info);
         if (info->defaultNodeType != NT_UNKNOWN && linker->connectedNode(P_INPUT) == nullptr &&
