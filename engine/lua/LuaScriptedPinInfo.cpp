@@ -66,20 +66,6 @@ const char* textOf(lua_State* L, int table, const char* key, OwnedPinInfo& owned
     return readField(L, table, key, [&](int index) { return owned.keepText(L, index); });
 }
 
-Zizuza::Vec2<float> floatBounds(lua_State* L, int table, const char* key)
-{
-    return readField(L, table, key, [L](int index) {
-        return lua_isnil(L, index) ? Zizuza::Vec2<float>{-FLT_MAX, FLT_MAX} : luaCheckFloat2(L, index);
-    });
-}
-
-Zizuza::Vec2<int> intBounds(lua_State* L, int table, const char* key)
-{
-    return readField(L, table, key, [L](int index) {
-        return lua_isnil(L, index) ? Zizuza::Vec2<int>{INT_MIN, INT_MAX} : luaCheckInt2(L, index);
-    });
-}
-
 // The number of components of a default value: 1 for a number, 2 or 3 for arrays of that
 // length, 0 for anything else.
 int defaultWidth(lua_State* L, int index)
@@ -92,70 +78,89 @@ int defaultWidth(lua_State* L, int index)
     return length == 2 || length == 3 ? int(length) : 0;
 }
 
-bool makeFloatPin(lua_State* L, int table, NodeType defaultNode, const char* description, NodePinInfo& info)
+// What differs between float and int pins: the value type, the whole range and the range
+// builders, whose arguments come in different orders.
+struct FloatPin
 {
-    const Zizuza::Vec2<float> bounds = floatBounds(L, table, "bounds");
-    const Zizuza::Vec2<float> slider = floatBounds(L, table, "sliderBounds");
-    const uint32_t flags = flagsOf(L, table, "logarithmic", logarithmicFlags);
-    FloatRangeInfo range;
-    const bool made = readField(L, table, "defaultValue", [&](int index) {
-        switch (defaultWidth(L, index))
-        {
-        case 1:
-        {
-            const float step = readField(L, table, "step", [L](int stepIndex) {
-                return lua_isnil(L, stepIndex) ? 0.001f : luaCheckFloat(L, stepIndex);
-            });
-            range.setScalar(flags, luaCheckFloat(L, index), bounds.x, bounds.y, slider.x, slider.y, step);
-            return true;
-        }
-        case 2:
-        {
-            const Zizuza::Vec2<float> value = luaCheckFloat2(L, index);
-            range.setVec2(flags, value.x, value.y, bounds.x, bounds.y, slider.x, slider.y);
-            return true;
-        }
-        case 3:
-        {
-            const Zizuza::Vec3<float> value = luaCheckFloat3(L, index);
-            range.setVec3(flags, value.x, value.y, value.z, bounds.x, bounds.y, slider.x, slider.y);
-            return true;
-        }
-        default: return false;
-        }
-    });
-    if (made)
-        info = NodePinInfo::makeFloatPin(PinId(0), "", description, defaultNode, range);
-    return made;
-}
+    using Range = FloatRangeInfo;
+    using Bounds = Zizuza::Vec2<float>;
+    static constexpr Bounds whole{-FLT_MAX, FLT_MAX};
 
-bool makeIntPin(lua_State* L, int table, NodeType defaultNode, const char* description, NodePinInfo& info)
+    static Bounds checkBounds(lua_State* L, int index) { return luaCheckFloat2(L, index); }
+    static void scalar(lua_State* L, int table, int index, uint32_t flags, Bounds limits, Bounds slider, Range& range)
+    {
+        const float step = readField(L, table, "step", [L](int stepIndex) {
+            return lua_isnil(L, stepIndex) ? 0.001f : luaCheckFloat(L, stepIndex);
+        });
+        range.setScalar(flags, luaCheckFloat(L, index), limits.x, limits.y, slider.x, slider.y, step);
+    }
+    static void pair(lua_State* L, int index, uint32_t flags, Bounds limits, Bounds slider, Range& range)
+    {
+        const Zizuza::Vec2<float> value = luaCheckFloat2(L, index);
+        range.setVec2(flags, value.x, value.y, limits.x, limits.y, slider.x, slider.y);
+    }
+    static void triple(lua_State* L, int index, uint32_t flags, Bounds limits, Bounds slider, Range& range)
+    {
+        const Zizuza::Vec3<float> value = luaCheckFloat3(L, index);
+        range.setVec3(flags, value.x, value.y, value.z, limits.x, limits.y, slider.x, slider.y);
+    }
+    static NodePinInfo make(const char* description, NodeType defaultNode, const Range& range)
+    {
+        return NodePinInfo::makeFloatPin(PinId(0), "", description, defaultNode, range);
+    }
+};
+
+struct IntPin
 {
-    const Zizuza::Vec2<int> bounds = intBounds(L, table, "bounds");
-    const Zizuza::Vec2<int> slider = intBounds(L, table, "sliderBounds");
+    using Range = IntRangeInfo;
+    using Bounds = Zizuza::Vec2<int>;
+    static constexpr Bounds whole{INT_MIN, INT_MAX};
+
+    static Bounds checkBounds(lua_State* L, int index) { return luaCheckInt2(L, index); }
+    static void scalar(lua_State* L, int, int index, uint32_t flags, Bounds limits, Bounds slider, Range& range)
+    {
+        range.setScalar(luaCheckInt(L, index), limits.x, limits.y, flags, slider.x, slider.y);
+    }
+    static void pair(lua_State* L, int index, uint32_t flags, Bounds limits, Bounds slider, Range& range)
+    {
+        const Zizuza::Vec2<int> value = luaCheckInt2(L, index);
+        range.setVec2(value.x, value.y, limits.x, limits.y, flags, slider.x, slider.y);
+    }
+    static void triple(lua_State* L, int index, uint32_t flags, Bounds limits, Bounds slider, Range& range)
+    {
+        const Zizuza::Vec3<int> value = luaCheckInt3(L, index);
+        range.setVec3(value.x, value.y, value.z, limits.x, limits.y, flags, slider.x, slider.y);
+    }
+    static NodePinInfo make(const char* description, NodeType defaultNode, const Range& range)
+    {
+        return NodePinInfo::makeIntPin(PinId(0), "", description, defaultNode, range);
+    }
+};
+
+// A default value of any other form than a number or an array of 2 or 3 gives no pin info.
+template <typename Pin>
+bool makeRangedPin(lua_State* L, int table, NodeType defaultNode, const char* description, NodePinInfo& info)
+{
+    const auto bounds = [L, table](const char* key) {
+        return readField(L, table, key, [L](int index) {
+            return lua_isnil(L, index) ? Pin::whole : Pin::checkBounds(L, index);
+        });
+    };
+    const typename Pin::Bounds limits = bounds("bounds");
+    const typename Pin::Bounds slider = bounds("sliderBounds");
     const uint32_t flags = flagsOf(L, table, "logarithmic", logarithmicFlags);
-    IntRangeInfo range;
+    typename Pin::Range range;
     const bool made = readField(L, table, "defaultValue", [&](int index) {
         switch (defaultWidth(L, index))
         {
-        case 1: range.setScalar(luaCheckInt(L, index), bounds.x, bounds.y, flags, slider.x, slider.y); return true;
-        case 2:
-        {
-            const Zizuza::Vec2<int> value = luaCheckInt2(L, index);
-            range.setVec2(value.x, value.y, bounds.x, bounds.y, flags, slider.x, slider.y);
-            return true;
-        }
-        case 3:
-        {
-            const Zizuza::Vec3<int> value = luaCheckInt3(L, index);
-            range.setVec3(value.x, value.y, value.z, bounds.x, bounds.y, flags, slider.x, slider.y);
-            return true;
-        }
+        case 1: Pin::scalar(L, table, index, flags, limits, slider, range); return true;
+        case 2: Pin::pair(L, index, flags, limits, slider, range); return true;
+        case 3: Pin::triple(L, index, flags, limits, slider, range); return true;
         default: return false;
         }
     });
     if (made)
-        info = NodePinInfo::makeIntPin(PinId(0), "", description, defaultNode, range);
+        info = Pin::make(description, defaultNode, range);
     return made;
 }
 
@@ -245,8 +250,8 @@ bool makePin(lua_State* L, int table, NodePinType type, NodeType defaultNode, Ow
         owned.info = NodePinInfo::makeBoolPin(PinId(0), "", description, defaultNode, value);
         return true;
     }
-    case PT_FLOAT: return makeFloatPin(L, table, defaultNode, description, owned.info);
-    case PT_INT: return makeIntPin(L, table, defaultNode, description, owned.info);
+    case PT_FLOAT: return makeRangedPin<FloatPin>(L, table, defaultNode, description, owned.info);
+    case PT_INT: return makeRangedPin<IntPin>(L, table, defaultNode, description, owned.info);
     case PT_TRANSFORM:
     {
         const uint8_t dimensions = readField(L, table, "dimCount", [L](int index) {
