@@ -90,6 +90,8 @@ TEST_F(LuaGraphScriptTest, ScriptObjectsLiveFromInitToTheirOneShutdown)
          {"init evaluate", "evaluate [[string \"scripted\"]:7: evaluation failed] shutdown", ""}, false},
         {"a table as error value", "FAIL_AT = 1 ERROR_VALUE = {}\n" + tracing + "return t", "",
          {"init evaluate [] shutdown", "", ""}, false},
+        {"a filled _storage", "return {onEvaluate = function(self) self._storage.kept = 1 return true end}", "",
+         {"", "", ""}, true},
         {"a text change", "FAIL_AT = 0\n" + tracing + "return t",
          "print('ev:new chunk') return {onInit = function() print('ev:new init') end}",
          {"init evaluate", "evaluate", "shutdown new chunk new init"}, true},
