@@ -303,6 +303,12 @@ TEST_F(LuaScriptGraphModuleTest, ResetIconAndTimeChanges)
                             "return tostring(before)"),
               "false");
     EXPECT_TRUE(graph->input()->attributes().valueById(A_TIME).animator != nullptr);
+
+    // A new time evaluates the graph, which sees the change once.
+    setCase("return tostring(self:timeWasChanged())");
+    scene().updateTime(2.0f, false);
+    EXPECT_EQ(events(), "true");
+    EXPECT_EQ(runInEvaluate("return tostring(self:timeWasChanged())"), "false");
 }
 
 TEST_F(LuaScriptGraphModuleTest, OnlyGraphScriptsSeeTheModuleWithItsDocumentation)
