@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include "app/AppTestSupport.h"
+#include "app/ResourceData.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
 #include "lua/LuaGraphScript.h"
@@ -116,6 +117,11 @@ protected:
         return text;
     }
 
+    Zizuza::ApiNodeGraph* sceneHandle()
+    {
+        return reinterpret_cast<Zizuza::ApiNodeGraph*>(static_cast<NodeItem*>(&scene()));
+    }
+
     const NodePinInfo& inputInfo(size_t index) { return graph->input()->dynamicPinList().at(index)->info(); }
 };
 
@@ -219,9 +225,7 @@ TEST_F(LuaScriptGraphModuleTest, InputValuesComeFromOutsideAndGoBackThere)
 {
     load(harnessScript);
     Node* linker = graph->inputLinkers().at(0);
-    Zizuza::ApiNode* value = Zizuza::ApiNode::create(NT_FLOAT, *reinterpret_cast<Zizuza::ApiNodeGraph*>(
-                                                                       static_cast<NodeItem*>(&scene())),
-                                                     false);
+    Zizuza::ApiNode* value = Zizuza::ApiNode::create(NT_FLOAT, *sceneHandle(), false);
     value->set(A_VALUE, Zizuza::Vec3<float>{0.25f, 0.0f, 0.0f}, true);
     handleOf(linker)->connectToIx(0, value, true, true);
     graph->evaluate(false);
@@ -237,8 +241,7 @@ TEST_F(LuaScriptGraphModuleTest, InputValuesComeFromOutsideAndGoBackThere)
     EXPECT_EQ(value->getFloat3(A_VALUE).x, 0.75f);
 
     // A linker of another graph, and a node that is no linker.
-    Zizuza::ApiNodeGraph* other =
-        Zizuza::ApiNodeGraph::create(GT_STANDARD, *reinterpret_cast<Zizuza::ApiNodeGraph*>(static_cast<NodeItem*>(&scene())));
+    Zizuza::ApiNodeGraph* other = Zizuza::ApiNodeGraph::create(GT_STANDARD, *sceneHandle());
     luaPushNode(state(), Zizuza::ApiNode::create(NT_IN_FLOAT, *other, false));
     lua_setglobal(state(), "foreign");
     luaPushNode(state(), value);
@@ -344,5 +347,32 @@ TEST_F(LuaScriptGraphModuleTest, OnlyGraphScriptsSeeTheModuleWithItsDocumentatio
         EXPECT_EQ(doc.returns.size(), c.returns) << c.name;
         EXPECT_NE(doc.function, nullptr) << c.name;
     }
+}
+
+// The example that the module's help shows, run as a user would: its input driven from a value
+// node outside the graph.
+TEST_F(LuaScriptGraphModuleTest, TheExampleScriptKeepsItsValueNodeTwiceItsInput)
+{
+    // The example builds its contents through the node module; until that module is part of the
+    // build there is nothing to run it with.
+    const LuaApiRegistry& registry = LuaApiRegistry::instance();
+    if (!registry.hasFunction("node", "create") || !registry.hasFunction("node", "setAttribute"))
+        GTEST_SKIP() << "the node module is not registered in this build";
+    const ResourceSlotData& example = resourceSlots[ResourceSlot::scriptGraphHelp];
+    load(std::string(reinterpret_cast<const char*>(example.data), size_t(example.byteCount)));
+    ASSERT_TRUE(graph->hasScript());
+    ASSERT_EQ(graph->inputLinkers().size(), 1u);
+    Node* scale = graph->inputLinkers()[0];
+    EXPECT_EQ(scale->name(), "Scale");
+    NodeItem* scaled = graph->findFirstNode(NT_FLOAT);
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled->name(), "Scaled value");
+
+    Zizuza::ApiNode* input = Zizuza::ApiNode::create(NT_FLOAT, *sceneHandle(), false);
+    input->set(A_VALUE, Zizuza::Vec3<float>{1.5f, 0.0f, 0.0f}, true);
+    handleOf(scale)->connectToIx(0, input, true, true);
+    EXPECT_EQ(handleOf(scaled)->getFloat3(A_VALUE).x, 3.0f);
+    input->set(A_VALUE, Zizuza::Vec3<float>{-2.0f, 0.0f, 0.0f}, true);
+    EXPECT_EQ(handleOf(scaled)->getFloat3(A_VALUE).x, -4.0f);
 }
 } // namespace luaScriptGraphModuleTest
