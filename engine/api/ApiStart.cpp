@@ -11,7 +11,6 @@
 
 #include "app/Log.h"
 #include "app/ZizuzaApp.h"
-#include "lua/ScriptedGraph.h"
 
 namespace {
 
@@ -117,9 +116,10 @@ void apiMode_Shared_exit()
         zizuzaApp().stop();
 }
 
-void apiMode_Shared_allowFileScripts(bool allowed)
+// Scripts of scripted graphs from files run in the sandbox of their own state, so there is
+// nothing left for a client to allow.
+void apiMode_Shared_allowFileScripts(bool)
 {
-    ScriptedGraph::setFileScriptConsent(allowed);
 }
 
 } // namespace Zizuza

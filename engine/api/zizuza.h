@@ -49,8 +49,8 @@ ZIZUZA_API bool apiMode_Shared_start(const char* clientIdentifier, bool startMes
 ZIZUZA_API bool apiMode_Shared_isStarted();
 // Stops a started library; from the thread that started it.
 ZIZUZA_API void apiMode_Shared_exit();
-// Scripted graphs that came from scene files run their scripts only after the client allowed it
-// (off at load): a scene file is not trusted to run code.
+// Kept for clients built against earlier versions: scripted graphs from scene files now always
+// run their scripts, in a sandbox without processes, native code or files outside the project.
 ZIZUZA_API void apiMode_Shared_allowFileScripts(bool allowed);
 
 // Reverses the order of count bytes in place.

@@ -5,6 +5,7 @@
 #include "app/Log.h"
 #include "app/MessageBox.h"
 #include "lua/LuaApiContext.h"
+#include "lua/LuaChecks.h"
 #include "lua/LuaStorage.h"
 #include "lua/ScriptedGraph.h"
 #include "nodes/AttributeContainer.h"
@@ -12,9 +13,16 @@
 
 namespace {
 
+Zizuza::ApiNodeGraph* handleOf(ScriptedGraph& graph)
+{
+    return reinterpret_cast<Zizuza::ApiNodeGraph*>(static_cast<NodeItem*>(&graph));
+}
+
+// As node graph userdata, recorded with the context, so that the script's handle fails once
+// the graph is gone.
 void pushGraph(lua_State* state, ScriptedGraph& graph)
 {
-    lua_pushlightuserdata(state, &graph);
+    luaPushNodeGraph(state, handleOf(graph));
 }
 
 } // namespace
@@ -58,10 +66,8 @@ void LuaGraphScript::reportError(ScriptedGraph& graph, const std::string& text)
 
 void LuaGraphScript::reportLuaError(ScriptedGraph& graph)
 {
-    lua_State* state = luaState();
-    const char* text = lua_tostring(state, -1);
-    reportError(graph, text != nullptr ? text : "(error object is not a string)");
-    lua_pop(state, 1);
+    // A script may raise any value; one that is no string is reported as an empty text.
+    reportError(graph, popErrorMessage());
 }
 
 bool LuaGraphScript::init(ScriptedGraph& graph)
@@ -71,7 +77,7 @@ bool LuaGraphScript::init(ScriptedGraph& graph)
     if (state == nullptr)
         return false;
     lua_settop(state, 0);
-    apiContext()->setScriptGraph(reinterpret_cast<Zizuza::ApiNodeGraph*>(static_cast<NodeItem*>(&graph)));
+    apiContext()->setScriptGraph(handleOf(graph));
     std::string errorText;
     int32_t errorLine = 0;
     if (!load(graph.name(), errorText, errorLine))

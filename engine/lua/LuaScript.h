@@ -73,6 +73,8 @@ private:
     // Text only in GRAPH states.
     const char* loadMode() const;
     int loadText(const std::string& chunkName, const std::string& text);
+
+protected:
     // The error value on top of the stack as text (empty for a non-string), popped.
     std::string popErrorMessage();
 };

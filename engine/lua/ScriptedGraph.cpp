@@ -31,8 +31,6 @@ namespace {
 constexpr int32_t scriptedIconId = 48;
 constexpr float displayGamma = 0.4545455f;
 
-bool consentToFileScripts = false;
-
 NodeGraph* createScriptedGraph(const NodeGraphInfo& info, NodeItemOwner* owner, const std::string& name, bool,
                                Vec2f position)
 {
@@ -206,16 +204,6 @@ ScriptedGraph::ScriptedGraph(const NodeGraphInfo& info, NodeItemOwner* owner, co
 ScriptedGraph::~ScriptedGraph()
 {
     dropScript();
-}
-
-void ScriptedGraph::setFileScriptConsent(bool allowed)
-{
-    consentToFileScripts = allowed;
-}
-
-bool ScriptedGraph::fileScriptConsent()
-{
-    return consentToFileScripts;
 }
 
 uint32_t ScriptedGraph::colour() const
@@ -476,14 +464,14 @@ bool ScriptedGraph::setInputPinInfoAt(uint32_t index, const std::shared_ptr<cons
     return setInputPinInfo(index < linkers.size() ? linkers[index] : nullptr, info);
 }
 
-void ScriptedGraph::setEvaluateTimeChanges(bool on, float interval)
+void ScriptedGraph::setEvaluateTimeChanges(bool on, Zizuza::Vec2<float> interval)
 {
     ScriptedGraphInputNode* inputs = input();
     if (inputs == nullptr)
         return;
     if (on)
     {
-        RefPtr<AttributeAnimator> animator(new SetTrueAnimator({0.0f, interval}));
+        RefPtr<AttributeAnimator> animator(new SetTrueAnimator(interval));
         inputs->setAnimator(A_TIME, animator.get(), 0);
     }
     else
@@ -525,18 +513,6 @@ void ScriptedGraph::readScriptSource(bool reload, bool filenameChanged, bool scr
     writeString(*this, A_SCRIPT, text->text());
 }
 
-bool ScriptedGraph::mayRunScript()
-{
-    if (!loadedFromFile || consentToFileScripts)
-        return true;
-    if (!consentReported)
-        Log::error("Scripted graph '%s' came from a file: its script runs only when the client allows scripts from "
-                   "files",
-                   name().c_str());
-    consentReported = true;
-    return false;
-}
-
 void ScriptedGraph::reinitialize()
 {
     dropScript();
@@ -548,7 +524,7 @@ void ScriptedGraph::reinitialize()
         inputs->evaluate(false);
     }
     const std::string text = attributes().valueById(A_SCRIPT).getString();
-    if (text.empty() || !mayRunScript())
+    if (text.empty())
         return;
     LuaScriptInfo header;
     parseScriptHeader(text, header);

@@ -5,7 +5,7 @@
 // evaluates the script again. Evaluated on the message thread only.
 //
 // Scripts of graphs that came from a file (a scene read and converted, or a graph of an older
-// version) run only when the client has consented to running scripts from files.
+// version) run like any other: every graph script runs in the sandbox of its own state.
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -69,10 +69,7 @@ public:
     // Type GT_SCRIPTED, registered at load.
     static const NodeGraphInfo& typeInfo();
 
-    // The client's consent to running the scripts of graphs that came from files; off at load.
-    static void setFileScriptConsent(bool allowed);
-    static bool fileScriptConsent();
-    // The graph came from a file: its script waits for the client's consent.
+    // The graph came from a file (kept with copies of the graph).
     void markLoadedFromFile() { loadedFromFile = true; }
     bool isLoadedFromFile() const { return loadedFromFile; }
 
@@ -97,10 +94,13 @@ public:
     bool canRearrangeInputs() const;
     bool setInputPinInfo(Node* linker, const std::shared_ptr<const NodePinInfo>& info);
     bool setInputPinInfoAt(uint32_t index, const std::shared_ptr<const NodePinInfo>& info);
-    void setEvaluateTimeChanges(bool on, float interval);
+    // The interval only widens the graph's animation interval; every time change evaluates.
+    void setEvaluateTimeChanges(bool on, Zizuza::Vec2<float> interval);
     void syncInputsAndEvaluate();
 
     bool hasScript() const { return script != nullptr; }
+    // Null while the graph has no script object.
+    LuaGraphScript* scriptObject() const { return script.get(); }
     // The graph's input node; null before its first evaluation.
     ScriptedGraphInputNode* input() const;
 
@@ -109,7 +109,6 @@ private:
     std::vector<std::shared_ptr<const NodePinInfo>> inputPinInfos;
     juce::Image iconImage;
     bool loadedFromFile = false;
-    bool consentReported = false;
 
     void syncInputs();
     bool isProtected(const NodeItem* item) const;
@@ -118,5 +117,4 @@ private:
     void readScriptSource(bool reload, bool filenameChanged, bool scriptChanged);
     void dropScript();
     void reinitialize();
-    bool mayRunScript();
 };

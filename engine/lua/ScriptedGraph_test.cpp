@@ -60,12 +60,6 @@ protected:
         value.setInt(number);
         item.attributes().noteWrite(value);
     }
-
-    void TearDown() override
-    {
-        ScriptedGraph::setFileScriptConsent(false);
-        appTest::StartedAppTest::TearDown();
-    }
 };
 
 TEST_F(ScriptedGraphTest, ARealScriptGoesThroughInitEvaluateFailureAndReinit)
@@ -191,28 +185,21 @@ TEST_F(ScriptedGraphTest, EditingTheScriptByHandForgetsItsFile)
     file.deleteFile();
 }
 
-TEST_F(ScriptedGraphTest, AGraphFromAFileRunsItsScriptOnlyWithTheClientsConsent)
+TEST_F(ScriptedGraphTest, AGraphFromAFileRunsItsScriptInTheSandbox)
 {
     ScriptedGraph* graph = createGraph();
     graph->markLoadedFromFile();
-    write(*graph, A_SCRIPT, countingScript);
-    logLines().clear();
-    graph->evaluate(false);
-    EXPECT_FALSE(graph->hasScript());
-    EXPECT_EQ(countLinesContaining("runs only when the client allows scripts from files"), 1);
-
-    // A scene read and converted marks its scripted graphs the same way.
-    RootNodeGraph read;
-    auto* converted = dynamic_cast<ScriptedGraph*>(read.createGraph(GT_SCRIPTED, 0, "read", false, {0, 0}));
-    write(*converted, A_SCRIPT, "return {}");
-    read.convertAndEvaluate(false);
-    EXPECT_TRUE(converted->isLoadedFromFile());
-    EXPECT_FALSE(converted->hasScript());
-
-    ScriptedGraph::setFileScriptConsent(true);
-    write(*graph, A_EXECUTE, ScriptedGraph::REINITIALIZE);
+    write(*graph, A_SCRIPT, "assert(os.execute == nil) return {}");
     graph->evaluate(false);
     EXPECT_TRUE(graph->hasScript());
+
+    // A scene read and converted marks its scripted graphs the same way; they run all the same.
+    RootNodeGraph read;
+    auto* converted = dynamic_cast<ScriptedGraph*>(read.createGraph(GT_SCRIPTED, 0, "read", false, {0, 0}));
+    write(*converted, A_SCRIPT, "assert(io.popen == nil) return {}");
+    read.convertAndEvaluate(false);
+    EXPECT_TRUE(converted->isLoadedFromFile());
+    EXPECT_TRUE(converted->hasScript());
 }
 
 TEST_F(ScriptedGraphTest, IconsTakeOnlyLdrRgbaImagesUpsideDownAndPremultiplied)

@@ -8,7 +8,7 @@ function ScaleGraph.onInit(self, graph)
     self.inputs = self:setInputLinkers({
         { type = zizuza.PT_FLOAT, label = "Scale" },
     })
-    self.value = zizuza.node.create(zizuza.NT_FLOAT, "Scaled value", graph)
+    self.value = zizuza.node.create({ type = zizuza.NT_FLOAT, name = "Scaled value", graphOwner = graph })
     return true
 end
 
@@ -18,7 +18,7 @@ function ScaleGraph.onEvaluate(self, graph)
         return false
     end
     local scale = self:getInputValue(self.inputs[1])
-    self.value:setAttribute(zizuza.A_VALUE, { 2 * scale, 0, 0, 0 }, true)
+    self.value:setAttribute(zizuza.A_VALUE, { 2 * scale, 0, 0 }, true)
     return true
 end
 
