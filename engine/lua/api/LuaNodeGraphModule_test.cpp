@@ -1,0 +1,357 @@
+// The nodegraph module driven by scripts: graph creation, searching, copying between graphs,
+// grouping, root-graph time and imports, bulk deletion and handles of destroyed graphs.
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+#include "api/zizuza.h"
+#include "lua/LuaApiRegistry.h"
+#include "lua/LuaChecks.h"
+#include "lua/api/LuaApiTestSupport.h"
+
+namespace luaNodeGraphModuleTest
+{
+using Zizuza::ApiItemArray;
+using Zizuza::ApiNode;
+using Zizuza::ApiNodeGraph;
+using Zizuza::ApiRootNodeGraph;
+
+// What the tests read of items, without the node module's property tables.
+int nameOf(lua_State* L)
+{
+    lua_pushstring(L, luaCheckItem(L, 1)->name());
+    return 1;
+}
+
+int ownerOf(lua_State* L)
+{
+    luaPushNodeGraph(L, luaCheckItem(L, 1)->graphOwner());
+    return 1;
+}
+
+int positionOf(lua_State* L)
+{
+    const Zizuza::Vec2<float> position = luaCheckItem(L, 1)->position();
+    lua_pushnumber(L, position.x);
+    lua_pushnumber(L, position.y);
+    return 2;
+}
+
+// The 1-based index and the name of the pin that owns the item.
+int pinOwnerOf(lua_State* L)
+{
+    unsigned int index = 0;
+    const ApiNode* node = luaCheckItem(L, 1)->pinOwner(index);
+    lua_pushinteger(L, node != nullptr ? lua_Integer(index) + 1 : 0);
+    lua_pushstring(L, node != nullptr ? node->pinNameIx(index) : "");
+    return 2;
+}
+
+class LuaNodeGraphModuleTest : public luaApiTest::AppScriptTest
+{
+protected:
+    ApiRootNodeGraph* root = nullptr;
+
+    void SetUp() override
+    {
+        AppScriptTest::SetUp();
+        root = ApiRootNodeGraph::create(2250000);
+        luaPushNodeGraph(state(), root);
+        lua_setglobal(state(), "root");
+        setGlobal("nameOf", nameOf);
+        setGlobal("ownerOf", ownerOf);
+        setGlobal("positionOf", positionOf);
+        setGlobal("pinOwnerOf", pinOwnerOf);
+    }
+
+    void TearDown() override
+    {
+        root->destroy();
+        AppScriptTest::TearDown();
+    }
+
+    ApiNode* addNode(ApiNodeGraph& graph, NodeType type, const char* name)
+    {
+        ApiNode* node = ApiNode::create(type, graph, false);
+        node->setName(name);
+        return node;
+    }
+
+    size_t ownedCount(const ApiNodeGraph& graph) const
+    {
+        ApiItemArray items;
+        graph.getOwnedItems(items);
+        return items.size();
+    }
+};
+
+TEST_F(LuaNodeGraphModuleTest, CreatePlacesAndNamesTheGraph)
+{
+    const struct
+    {
+        const char* code;
+        const char* printed;
+    } cases[] = {
+        {"zizuza.nodegraph.create{type = 0, graphOwner = root}", "error: s:1: Node graph type is nil or GT_UNKNOWN"},
+        {"zizuza.nodegraph.create{graphOwner = root}", "error: s:1: Node graph type is nil or GT_UNKNOWN"},
+        {"zizuza.nodegraph.create{type = 9999, graphOwner = root}", "error: s:1: Invalid graph type (9999)"},
+        {"local g = zizuza.nodegraph.create{type = zizuza.GT_STANDARD, graphOwner = root}\n"
+         "print(nameOf(g) == zizuza.nodegraph.getNodeGraphInfo(g).defaultName, nameOf(g) ~= '',"
+         " g:getNodeGraphInfo().type)",
+         "true true 1"},
+        {"local g = zizuza.nodegraph.create{type = zizuza.GT_STANDARD, graphOwner = root, name = '',"
+         " position = {30, 40}}\n"
+         "print(nameOf(g) == g:getNodeGraphInfo().defaultName, positionOf(g)) print(ownerOf(g) == root)",
+         "true 30 40\ntrue"},
+        {"local g = zizuza.nodegraph.create{type = zizuza.GT_STANDARD, graphOwner = root, name = 'inner'}\n"
+         "print(nameOf(g), #root:findItemsByName('inner'))",
+         "inner 1"},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.code);
+        EXPECT_EQ(run(entry.code), entry.printed);
+    }
+}
+
+TEST_F(LuaNodeGraphModuleTest, CreateInAPinPrefersNameOverIdOverIndex)
+{
+    ApiNode* mix = addNode(*root, NT_MAT_MIX, "mix");
+    luaPushNode(state(), mix);
+    lua_setglobal(state(), "mix");
+    const std::string names[] = {mix->pinNameIx(0), mix->pinNameIx(1), mix->pinNameIx(2)};
+    const std::string createIn = "local g = zizuza.nodegraph.create{type = zizuza.GT_STANDARD, pinOwnerNode = mix, ";
+    const std::string report = "}\nprint(pinOwnerOf(g))";
+    const struct
+    {
+        std::string where;
+        std::string printed;
+    } cases[] = {
+        {"pinOwnerIx = 2", "2 " + names[1]},
+        {"pinOwnerIx = 1, pinOwnerId = " + std::to_string(mix->pinIdIx(2)), "3 " + names[2]},
+        {"pinOwnerIx = 1, pinOwnerId = " + std::to_string(mix->pinIdIx(2)) + ", pinOwnerName = '" + names[1] + "'",
+         "2 " + names[1]},
+        {"pinOwnerIx = 3, pinOwnerName = 'no such pin'", "3 " + names[2]},
+        {"pinOwnerIx = 99", "error: s:1: No valid pin index, ID or name given to create node in pin"},
+        {"pinOwnerName = 'no such pin'", "error: s:1: No valid pin index, ID or name given to create node in pin"},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.where);
+        EXPECT_EQ(run(createIn + entry.where + report), entry.printed);
+    }
+}
+
+TEST_F(LuaNodeGraphModuleTest, RootGraphsAreNamedAndBelongToTheScript)
+{
+    EXPECT_EQ(run("r = zizuza.nodegraph.createRootGraph() print(nameOf(r), ownerOf(r))"), "rootgraph nil");
+    EXPECT_EQ(run("print(nameOf(zizuza.nodegraph.createRootGraph('scene')))"), "scene");
+    EXPECT_EQ(run("zizuza.nodegraph.createRootGraph(nil)"),
+              "error: s:1: bad argument #1 to 'createRootGraph' (string expected, got nil)");
+    EXPECT_EQ(run("print(r == r, r == root, r:getAnimationTimeSpan()[1], r:getAnimationTimeSpan()[2])"),
+              "true false 0 0");
+}
+
+TEST_F(LuaNodeGraphModuleTest, SearchesListWhatTheGraphHolds)
+{
+    ApiNodeGraph* inner = ApiNodeGraph::create(GT_STANDARD, *root);
+    inner->setName("inner");
+    addNode(*root, NT_MAT_DIFFUSE, "a");
+    addNode(*inner, NT_MAT_DIFFUSE, "b");
+    addNode(*inner, NT_MAT_GLOSSY, "a");
+    EXPECT_EQ(run("print(#root:getOwnedItems(), #root:findNodes(zizuza.NT_MAT_DIFFUSE),"
+                  " #root:findNodes(zizuza.NT_MAT_DIFFUSE, true), nameOf(root:findFirstNode(zizuza.NT_MAT_DIFFUSE)),"
+                  " root:findFirstNode(zizuza.NT_MAT_GLOSSY), #root:findItemsByName('a'),"
+                  " #root:findItemsByName('a', true), #root:getInputNodes(), #root:getOutputNodes())"),
+              "2 1 2 a nil 1 2 0 0");
+    EXPECT_EQ(run("zizuza.nodegraph.findNodes(root, zizuza.NT_MAT_DIFFUSE, 1)"),
+              "error: s:1: bad argument #3 to 'findNodes' (boolean expected, got number)");
+}
+
+TEST_F(LuaNodeGraphModuleTest, CopyFromGraphReturnsCopiesOnlyForAListOfItems)
+{
+    ApiNodeGraph* source = ApiNodeGraph::create(GT_STANDARD, *root);
+    ApiNodeGraph* destination = ApiNodeGraph::create(GT_STANDARD, *root);
+    addNode(*source, NT_MAT_DIFFUSE, "first");
+    addNode(*source, NT_MAT_GLOSSY, "second");
+    luaPushNodeGraph(state(), source);
+    lua_setglobal(state(), "s");
+    luaPushNodeGraph(state(), destination);
+    lua_setglobal(state(), "d");
+    const struct
+    {
+        const char* code;
+        const char* printed;
+        size_t copied;
+    } cases[] = {
+        {"print(select('#', d:copyFromGraph(s)))", "0", 2},
+        {"print(select('#', d:copyFromGraph(s, {})))", "0", 2},
+        {"d:copyFromGraph(s, nil)", "error: s:1: failed to get the original items.", 0},
+        {"d:copyFromGraph(s, {1})", "error: s:1: failed to get the original items.", 0},
+        {"local items = s:getOwnedItems() local copies = d:copyFromGraph(s, {items[2]})\n"
+         "print(#copies, nameOf(copies[1]), ownerOf(copies[1]) == d)",
+         "1 second true", 2},
+        {"print(#d:copyFromGraph(s, {root:getOwnedItems()[1]}))", "0", 0},
+        {"d:copyFromGraph(d)", "error: s:1: cannot copy a graph into itself", 0},
+        {"s:copyFromGraph(root)", "error: s:1: cannot copy a graph into itself", 0},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.code);
+        const size_t before = ownedCount(*destination);
+        EXPECT_EQ(run(entry.code), entry.printed);
+        EXPECT_EQ(ownedCount(*destination), before + entry.copied);
+    }
+}
+
+TEST_F(LuaNodeGraphModuleTest, CopyFromReturnsTheOriginalsCopiesWhenAsked)
+{
+    ApiNodeGraph* destination = ApiNodeGraph::create(GT_STANDARD, *root);
+    luaPushNodeGraph(state(), destination);
+    lua_setglobal(state(), "d");
+    addNode(*root, NT_MAT_DIFFUSE, "one");
+    addNode(*root, NT_MAT_GLOSSY, "two");
+    EXPECT_EQ(run("local one, two = root:findItemsByName('one')[1], root:findItemsByName('two')[1]\n"
+                  "print(select('#', d:copyFrom({one, two})))\n"
+                  "local copies, originals = d:copyFrom({one, two}, {two, d})\n"
+                  "print(#copies, nameOf(copies[2]), nameOf(originals[1]), originals[2])"),
+              "1\n2 two two nil");
+    EXPECT_EQ(run("d:copyFrom(5)"), "error: s:1: failed to get the source items.");
+    EXPECT_EQ(run("d:copyFrom({}, 5)"), "error: s:1: failed to get the original items.");
+    EXPECT_EQ(run("d:copyFrom({d})"), "error: s:1: cannot copy a graph into itself");
+    EXPECT_EQ(run("print(nameOf(d:copyItemTree(root:findItemsByName('one')[1])))"), "one");
+    EXPECT_EQ(run("d:copyItemTree(root)"), "error: s:1: cannot copy a graph into itself");
+}
+
+TEST_F(LuaNodeGraphModuleTest, GroupAndUngroupMoveItemsThroughANewGraph)
+{
+    addNode(*root, NT_MAT_DIFFUSE, "one");
+    addNode(*root, NT_MAT_GLOSSY, "two");
+    const struct
+    {
+        const char* code;
+        const char* printed;
+    } cases[] = {
+        {"root:group({})", "error: s:1: expect at least one item to group"},
+        {"root:group(5)", "error: s:1: failed to fetch the items to group"},
+        {"zizuza.nodegraph.group(root, root:getOwnedItems(), 1)", "error: s:1: bad argument #3 to 'group' (boolean expected, got number)"},
+        {"root:ungroup()", "error: s:1: cannot ungroup root nodegraphs"},
+        {"g = root:group(root:getOwnedItems()) print(#root:getOwnedItems(), #g:getOwnedItems(), ownerOf(g) == root)",
+         "1 2 true"},
+        {"inner = zizuza.nodegraph.create{type = zizuza.GT_STANDARD, graphOwner = root}\n"
+         "inner:group(root:getOwnedItems())",
+         "error: s:2: failed to group items"},
+        {"inner:destroy() zizuza.nodegraph.ungroup(g, 1)", "error: s:1: bad argument #2 to 'ungroup' (boolean expected, got number)"},
+        {"local items = g:ungroup(false) print(#items, #root:getOwnedItems(), ownerOf(items[1]) == root)",
+         "2 2 true"},
+        {"g:getOwnedItems()", "error: s:1: graph is already destroyed."},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.code);
+        EXPECT_EQ(run(entry.code), entry.printed);
+    }
+}
+
+TEST_F(LuaNodeGraphModuleTest, RootGraphCallsRefuseGraphsWithAnOwner)
+{
+    ApiNodeGraph* inner = ApiNodeGraph::create(GT_STANDARD, *root);
+    luaPushNodeGraph(state(), inner);
+    lua_setglobal(state(), "inner");
+    for (const char* call : {"inner:getAnimationTimeSpan()", "inner:updateTime(1)",
+                             "inner:importFromFile('/nonexistent.rvs')", "inner:importFromString('', '/')"})
+    {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(run(call), "error: s:1: graph isn't a root graph");
+    }
+    EXPECT_EQ(run("zizuza.nodegraph.updateTime(root, 2, 'yes')"),
+              "error: s:1: bad argument #3 to 'updateTime' (boolean expected, got string)");
+    EXPECT_EQ(run("root:updateTime(2, false) print('ok')"), "ok");
+    EXPECT_EQ(run("root:importFromFile('/nonexistent/scene.rvs')"),
+              "error: s:1: failed to import \"/nonexistent/scene.rvs\"");
+    EXPECT_EQ(run("root:importFromString('no scene', '/')"), "error: s:1: failed to import string");
+}
+
+TEST_F(LuaNodeGraphModuleTest, ImportsSceneTextAndPackagesIntoARootGraph)
+{
+    ApiRootNodeGraph* scene = Zizuza::ApiProjectManager::rootNodeGraph();
+    ASSERT_NE(scene, nullptr);
+    addNode(*scene, NT_MAT_DIFFUSE, "clay");
+    juce::TemporaryFile folderName;
+    const juce::File folder = folderName.getFile();
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const std::string package = folder.getChildFile("scene.drux").getFullPathName().toStdString();
+    ASSERT_TRUE(Zizuza::ApiProjectManager::saveProject(package.c_str()));
+    lua_pushstring(state(), scene->exportToString(nullptr, false));
+    lua_setglobal(state(), "text");
+    lua_pushstring(state(), package.c_str());
+    lua_setglobal(state(), "package");
+
+    EXPECT_EQ(run("local r = zizuza.nodegraph.createRootGraph()\n"
+                  "print(r:importFromString(text, '/') > 0, nameOf(r:findFirstNode(zizuza.NT_MAT_DIFFUSE)))\n"
+                  "local p = zizuza.nodegraph.createRootGraph()\n"
+                  "print(p:importFromFile(package) > 0, nameOf(p:findFirstNode(zizuza.NT_MAT_DIFFUSE)))"),
+              "true clay\ntrue clay");
+    folder.deleteRecursively();
+}
+
+TEST_F(LuaNodeGraphModuleTest, DeleteOwnedItemsKeepsWhatTheFilterSpares)
+{
+    const struct
+    {
+        const char* code;
+        const char* printed;
+        size_t left;
+    } cases[] = {
+        {"root:deleteOwnedItems(function(item) end) print(#root:getOwnedItems())", "3", 3},
+        {"root:deleteOwnedItems(function(item) return nameOf(item) == 'b' end) print(#root:getOwnedItems())", "2", 2},
+        {"root:deleteOwnedItems()", "", 0},
+        {"root:deleteOwnedItems(5)", "", 0},
+        // The filter destroys the next item before its turn: it is skipped, not destroyed twice.
+        {"local seen = {}\n"
+         "root:deleteOwnedItems(function(item)\n"
+         "  seen[#seen + 1] = nameOf(item)\n"
+         "  if nameOf(item) == 'a' then zizuza.nodegraph.destroy(root:findItemsByName('b')[1]) end\n"
+         "  return false end)\n"
+         "print(table.concat(seen, ','), #root:getOwnedItems())",
+         "a,c 2", 2},
+        {"root:deleteOwnedItems(function(item) if nameOf(item) == 'b' then error('stop') end return true end)",
+         "error: s:1: stop", 2},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.code);
+        ApiNodeGraph* a = ApiNodeGraph::create(GT_STANDARD, *root);
+        a->setName("a");
+        ApiNodeGraph::create(GT_STANDARD, *root)->setName("b");
+        addNode(*root, NT_MAT_DIFFUSE, "c");
+        EXPECT_EQ(run(entry.code), entry.printed);
+        EXPECT_EQ(ownedCount(*root), entry.left);
+        root->clear();
+    }
+}
+
+TEST_F(LuaNodeGraphModuleTest, DestroyedGraphsAreRefusedByEveryFunction)
+{
+    ASSERT_EQ(run("g = zizuza.nodegraph.create{type = zizuza.GT_STANDARD, graphOwner = root} g:destroy()"), "");
+    const LuaModuleDoc& module = LuaApiRegistry::instance().module("nodegraph");
+    for (const auto& entry : module.functions)
+    {
+        const std::string& name = entry.first;
+        if (name == "create" || name == "createRootGraph" || name == "__index" || name == "__newindex")
+            continue;
+        SCOPED_TRACE(name);
+        const std::string text = run("zizuza.nodegraph." + name + "(g, g)");
+        EXPECT_NE(text.find("graph is already destroyed."), std::string::npos) << text;
+    }
+}
+
+TEST_F(LuaNodeGraphModuleTest, AttributeFunctionsAreTheNodeModulesOwn)
+{
+    if (!LuaApiRegistry::instance().hasFunction("node", "getAttributeCount"))
+        GTEST_SKIP() << "the node module is not registered in this build";
+    EXPECT_EQ(run("print(root:getAttributeCount() == root.attributeCount, root.graphType, root.nodeType)"),
+              "true 1 nil");
+    EXPECT_EQ(run("root:getAttributeIx(0)"), "error: s:1: invalid index");
+}
+} // namespace luaNodeGraphModuleTest
