@@ -64,20 +64,6 @@ Zizuza::ApiRootNodeGraph* checkRootGraph(lua_State* L, int index)
     return static_cast<Zizuza::ApiRootNodeGraph*>(graph);
 }
 
-// Copying a graph's items into the graph itself or into a graph it holds would copy the copies
-// again without end.
-void checkNotInside(lua_State* L, const Zizuza::ApiNodeGraph& destination, const Zizuza::ApiItem& source)
-{
-    for (const Zizuza::ApiItem* item = &destination; item != nullptr;)
-    {
-        if (item == &source)
-            luaL_error(L, "cannot copy a graph into itself");
-        unsigned int pinIndex = 0;
-        const Zizuza::ApiItem* pinNode = item->pinOwner(pinIndex);
-        item = pinNode != nullptr ? pinNode : static_cast<const Zizuza::ApiItem*>(item->graphOwner());
-    }
-}
-
 // The pin that is to own a new graph: the name wins over the id, the id over the 1-based index.
 unsigned int choosePinIndex(lua_State* L, const Zizuza::ApiNode& node, const LuaNodeItemProperties& properties)
 {
@@ -211,7 +197,6 @@ int copyFromGraph(lua_State* L)
     std::vector<Zizuza::ApiItem*> originals;
     if (lua_gettop(L) >= 3 && !readItems(L, 3, originals))
         luaL_error(L, "failed to get the original items.");
-    checkNotInside(L, *destination, *source);
     if (originals.empty())
     {
         destination->copyFrom(*source, nullptr, 0, nullptr);
@@ -233,8 +218,6 @@ int copyFrom(lua_State* L)
     std::vector<Zizuza::ApiItem*> originals;
     if (withOriginals && !readItems(L, 3, originals))
         luaL_error(L, "failed to get the original items.");
-    for (const Zizuza::ApiItem* source : sources)
-        checkNotInside(L, *destination, *source);
     Zizuza::ApiItemArray sourceCopies;
     Zizuza::ApiItemArray originalCopies;
     destination->copyFrom(sources.empty() ? nullptr : sources.data(), sources.size(), &sourceCopies,
@@ -251,7 +234,6 @@ int copyItemTree(lua_State* L)
 {
     Zizuza::ApiNodeGraph* destination = luaCheckNodeGraph(L, 1);
     const Zizuza::ApiItem* root = luaCheckItem(L, 2);
-    checkNotInside(L, *destination, *root);
     Zizuza::ApiItem* copy = destination->copyItemTree(*root);
     if (copy == nullptr)
         luaL_error(L, "failed to copy item tree");

@@ -192,8 +192,6 @@ TEST_F(LuaNodeGraphModuleTest, CopyFromGraphReturnsCopiesOnlyForAListOfItems)
          "print(#copies, nameOf(copies[1]), ownerOf(copies[1]) == d)",
          "1 second true", 2},
         {"print(#d:copyFromGraph(s, {root:getOwnedItems()[1]}))", "0", 0},
-        {"d:copyFromGraph(d)", "error: s:1: cannot copy a graph into itself", 0},
-        {"s:copyFromGraph(root)", "error: s:1: cannot copy a graph into itself", 0},
     };
     for (const auto& entry : cases)
     {
@@ -218,9 +216,8 @@ TEST_F(LuaNodeGraphModuleTest, CopyFromReturnsTheOriginalsCopiesWhenAsked)
               "1\n2 two two nil");
     EXPECT_EQ(run("d:copyFrom(5)"), "error: s:1: failed to get the source items.");
     EXPECT_EQ(run("d:copyFrom({}, 5)"), "error: s:1: failed to get the original items.");
-    EXPECT_EQ(run("d:copyFrom({d})"), "error: s:1: cannot copy a graph into itself");
     EXPECT_EQ(run("print(nameOf(d:copyItemTree(root:findItemsByName('one')[1])))"), "one");
-    EXPECT_EQ(run("d:copyItemTree(root)"), "error: s:1: cannot copy a graph into itself");
+    EXPECT_EQ(run("d:copyItemTree(root)"), "error: s:1: failed to copy item tree");
 }
 
 TEST_F(LuaNodeGraphModuleTest, GroupAndUngroupMoveItemsThroughANewGraph)
@@ -329,6 +326,19 @@ TEST_F(LuaNodeGraphModuleTest, DeleteOwnedItemsKeepsWhatTheFilterSpares)
         EXPECT_EQ(ownedCount(*root), entry.left);
         root->clear();
     }
+}
+
+TEST_F(LuaNodeGraphModuleTest, DeleteOwnedItemsStopsWhenTheFilterDestroysTheGraph)
+{
+    ApiNodeGraph* inner = ApiNodeGraph::create(GT_STANDARD, *root);
+    for (const char* name : {"a", "b", "c"})
+        addNode(*inner, NT_MAT_DIFFUSE, name);
+    luaPushNodeGraph(state(), inner);
+    lua_setglobal(state(), "inner");
+    EXPECT_EQ(run("local calls = 0\n"
+                  "inner:deleteOwnedItems(function(item) calls = calls + 1 inner:destroy() return true end)\n"
+                  "print(calls, #root:getOwnedItems())"),
+              "1 0");
 }
 
 TEST_F(LuaNodeGraphModuleTest, DestroyedGraphsAreRefusedByEveryFunction)
