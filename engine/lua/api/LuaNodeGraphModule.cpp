@@ -11,9 +11,11 @@
 #include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
+#include "lua/LuaGraphScriptGuard.h"
 #include "lua/LuaNodeItemProperties.h"
 #include "lua/LuaTypeInfoProperties.h"
 #include "lua/LuaValueConversion.h"
+#include "lua/api/LuaGraphLinkers.h"
 #include "lua/api/LuaItemDeletionWatch.h"
 #include "lua/api/LuaModuleDeclaration.h"
 
@@ -116,7 +118,9 @@ int createRootGraph(lua_State* L)
 
 int destroy(lua_State* L)
 {
-    luaCheckNodeGraph(L, 1)->destroy();
+    Zizuza::ApiNodeGraph* graph = luaCheckNodeGraph(L, 1);
+    luaCheckNotRunningGraph(L, graph, "destroy");
+    graph->destroy();
     return 0;
 }
 
@@ -263,6 +267,7 @@ int ungroup(lua_State* L)
     const bool sendUpdate = optionalBool(L, 2, true);
     if (graph->graphOwner() == nullptr)
         luaL_error(L, "cannot ungroup root nodegraphs");
+    luaCheckNotRunningGraph(L, graph, "ungroup");
     Zizuza::ApiItemArray items;
     graph->ungroup(sendUpdate, &items);
     lua_createtable(L, int(items.size()), 0);
@@ -331,6 +336,10 @@ int deleteOwnedItems(lua_State* L)
     Zizuza::ApiItemArray owned;
     graph->getOwnedItems(owned);
     std::vector<Zizuza::ApiItem*> items(owned.items(), owned.items() + owned.size());
+    // Without a filter the call deletes everything or, refused, nothing.
+    if (!filtered)
+        for (const Zizuza::ApiItem* item : items)
+            luaCheckNotRunningGraph(L, item, "deleteOwnedItems");
     // The filter may destroy items, the graph among them, before their turn.
     LuaItemDeletionWatch watch(items);
     watch.watch(graph);
@@ -351,9 +360,37 @@ int deleteOwnedItems(lua_State* L)
             if (!chosen || watch.wasDeleted(graph) || watch.wasDeleted(item) || item->graphOwner() != graph)
                 continue;
         }
+        luaCheckNotRunningGraph(L, item, "deleteOwnedItems");
         item->destroy();
     }
     return 0;
+}
+
+int setLinkers(lua_State* L, LinkerDirection direction)
+{
+    Zizuza::ApiNodeGraph* graph = luaCheckNodeGraph(L, 1);
+    LinkerRange range;
+    if (!lua_isnoneornil(L, 3))
+    {
+        const Zizuza::Vec2<int> firstAndLast = luaCheckInt2(L, 3);
+        range = {firstAndLast.x, firstAndLast.y};
+    }
+    // A scripted graph keeps settings of its own per input linker, which only its script may
+    // rearrange, from inside its evaluation.
+    if (direction == LinkerDirection::INPUT && graph->type() == GT_SCRIPTED)
+        luaL_error(L, "You can only rearrange the input linkers of a scripted graph in the evaluate function.");
+    luaSetGraphLinkers(L, *graph, direction, range);
+    return 1;
+}
+
+int setInputLinkers(lua_State* L)
+{
+    return setLinkers(L, LinkerDirection::INPUT);
+}
+
+int setOutputLinkers(lua_State* L)
+{
+    return setLinkers(L, LinkerDirection::OUTPUT);
 }
 
 // The node module's function of the same name; it takes nodes and graphs alike.
@@ -692,6 +729,28 @@ void declareNodeModuleFunctions()
              {{"node", "graph", "The node graph."},
               {"filter", "function", "(optional) Called with each owned item; TRUE deletes it."}},
              {}},
+            {"setInputLinkers",
+             setInputLinkers,
+             "Makes the input linkers of the graph match a list of linker descriptions. Each element is a table "
+             "with \"label\", the name of the linker, and \"type\", a pin type (or \"fromNodeType\" and "
+             "\"fromPinId\" naming a pin whose type is taken); a linker with that name and type is kept with its "
+             "connections. An element set to false keeps the linker at its place untouched.\n\nFor scripted "
+             "graphs the inputList argument can contain more information as specified in "
+             "zizuza.scriptgraph.setInputLinkers, and it can only be called from within the evaluate function.",
+             {{"node", "graph", "The node graph."},
+              {"inputList", "table", "List of linker descriptions."},
+              {"range", "vec", "(optional) First and last linker index to replace (array of 2 numbers). If nil, "
+                               "all linkers are replaced."}},
+             {{"inputs", "table", "The linkers that now stand for the list elements."}}},
+            {"setOutputLinkers",
+             setOutputLinkers,
+             "Makes the output linkers of the graph match a list of linker descriptions, as setInputLinkers does "
+             "for input linkers.",
+             {{"node", "graph", "The node graph."},
+              {"inputList", "table", "List of linker descriptions."},
+              {"range", "vec", "(optional) First and last linker index to replace (array of 2 numbers). If nil, "
+                               "all linkers are replaced."}},
+             {{"inputs", "table", "The linkers that now stand for the list elements."}}},
         });
 }
 

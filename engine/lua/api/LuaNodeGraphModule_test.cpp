@@ -3,8 +3,11 @@
 #include <juce_core/juce_core.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "api/zizuza.h"
+#include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
 #include "lua/api/LuaApiTestSupport.h"
@@ -339,6 +342,92 @@ TEST_F(LuaNodeGraphModuleTest, DeleteOwnedItemsStopsWhenTheFilterDestroysTheGrap
                   "inner:deleteOwnedItems(function(item) calls = calls + 1 inner:destroy() return true end)\n"
                   "print(calls, #root:getOwnedItems())"),
               "1 0");
+}
+
+TEST_F(LuaNodeGraphModuleTest, InputLinkerRangeReusesNamedLinkersAndMovesTheRestBehind)
+{
+    ApiNodeGraph* inner = ApiNodeGraph::create(GT_STANDARD, *root);
+    std::vector<ApiNode*> linkers;
+    std::vector<ApiNode*> sources;
+    for (const char* name : {"a", "b", "c", "d", "e"})
+    {
+        linkers.push_back(addNode(*inner, NT_IN_FLOAT, name));
+        linkers.back()->setPosition({100.0f * float(linkers.size() - 1), -100.0f});
+        sources.push_back(addNode(*root, NT_FLOAT, name));
+        linkers.back()->connectToIx(0, sources.back(), false, true);
+    }
+    luaPushNodeGraph(state(), inner);
+    lua_setglobal(state(), "inner");
+    EXPECT_EQ(run("local list = inner:setInputLinkers({{label = 'b', type = zizuza.PT_FLOAT},"
+                  " {label = 'c', type = zizuza.PT_FLOAT}}, {2, 3})\n"
+                  "local all = inner:getInputNodes()\n"
+                  "print(#list, nameOf(list[1]), nameOf(list[2]), #all)\n"
+                  "for i, linker in ipairs(all) do print(nameOf(linker), positionOf(linker)) end"),
+              "2 b c 5\na 0 -100\nb 100 -100\nc 200 -100\nd 300 -100\ne 400 -100");
+    Zizuza::ApiNodeArray after;
+    inner->getInputNodes(after);
+    ASSERT_EQ(after.size(), linkers.size());
+    for (size_t i = 0; i < linkers.size(); ++i)
+    {
+        EXPECT_EQ(after.get(i), linkers[i]) << i;
+        EXPECT_EQ(linkers[i]->connectedNodeIx(0), sources[i]) << i;
+    }
+    EXPECT_EQ(run("print(#inner:setOutputLinkers({{label = 'out', type = zizuza.PT_TEXTURE}}),"
+                  " positionOf(inner:getOutputNodes()[1]))"),
+              "1 0 100");
+    EXPECT_EQ(run("inner:setInputLinkers({}, {2})"), "error: s:1: Expecting a 2-component vector.");
+    EXPECT_EQ(run("zizuza.nodegraph.setInputLinkers(inner, 5)"),
+              "error: s:1: bad argument #2 to 'setInputLinkers' (table expected, got number)");
+}
+
+TEST_F(LuaNodeGraphModuleTest, ScriptedGraphsKeepTheirInputLinkersToTheirScript)
+{
+    ApiNodeGraph* scripted = ApiNodeGraph::create(GT_SCRIPTED, *root);
+    ASSERT_NE(scripted, nullptr);
+    luaPushNodeGraph(state(), scripted);
+    lua_setglobal(state(), "scripted");
+    EXPECT_EQ(run("scripted:setInputLinkers({})"),
+              "error: s:1: You can only rearrange the input linkers of a scripted graph in the evaluate function.");
+}
+
+// A graph script may not delete the graph it runs in, nor what holds it, through this module.
+TEST_F(LuaNodeGraphModuleTest, AGraphScriptCannotDeleteItsOwnGraph)
+{
+    ApiNodeGraph* holder = ApiNodeGraph::create(GT_STANDARD, *root);
+    ApiNodeGraph* running = ApiNodeGraph::create(GT_STANDARD, *holder);
+    addNode(*holder, NT_MAT_DIFFUSE, "sibling");
+    LuaScript graphScript("", LuaApiContext::GRAPH, "", nullptr);
+    graphScript.apiContext()->setScriptGraph(running);
+    lua_State* L = graphScript.luaState();
+    for (const auto& item : {std::make_pair("holder", holder), std::make_pair("running", running)})
+    {
+        luaPushNodeGraph(L, item.second);
+        lua_setglobal(L, item.first);
+    }
+    const struct
+    {
+        const char* code;
+        const char* error;
+    } cases[] = {
+        {"zizuza.nodegraph.destroy(running)", "destroy"},
+        {"zizuza.nodegraph.destroy(holder)", "destroy"},
+        {"zizuza.nodegraph.ungroup(running)", "ungroup"},
+        {"zizuza.nodegraph.ungroup(holder)", "ungroup"},
+        {"zizuza.nodegraph.deleteOwnedItems(holder)", "deleteOwnedItems"},
+        {"zizuza.nodegraph.deleteOwnedItems(holder, function(item) return true end)", "deleteOwnedItems"},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.code);
+        std::string errorText;
+        int32_t line = 0;
+        EXPECT_FALSE(graphScript.runChunk("=g", entry.code, errorText, line));
+        EXPECT_EQ(errorText,
+                  std::string("g:1: ") + entry.error +
+                      ": not allowed on the scripted graph running this script or an item holding it");
+        EXPECT_EQ(ownedCount(*root), 1u);
+        EXPECT_EQ(ownedCount(*holder), 2u);
+    }
 }
 
 TEST_F(LuaNodeGraphModuleTest, DestroyedGraphsAreRefusedByEveryFunction)
