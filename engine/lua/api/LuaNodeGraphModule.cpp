@@ -329,6 +329,18 @@ int importFromString(lua_State* L)
     return 1;
 }
 
+// Whether the filter at stack index 2 chooses the item.
+bool filterChooses(lua_State* L, Zizuza::ApiItem* item)
+{
+    lua_pushvalue(L, 2);
+    luaPushItem(L, item);
+    if (lua_pcall(L, 1, 1, 0) != 0)
+        lua_error(L);
+    const bool chosen = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return chosen;
+}
+
 int deleteOwnedItems(lua_State* L)
 {
     Zizuza::ApiNodeGraph* graph = luaCheckNodeGraph(L, 1);
@@ -343,23 +355,13 @@ int deleteOwnedItems(lua_State* L)
     // The filter may destroy items, the graph among them, before their turn.
     LuaItemDeletionWatch watch(items);
     watch.watch(graph);
+    const auto stillOwned = [&watch, graph](const Zizuza::ApiItem* item) {
+        return !watch.wasDeleted(graph) && !watch.wasDeleted(item) && item->graphOwner() == graph;
+    };
     for (Zizuza::ApiItem* item : items)
     {
-        if (watch.wasDeleted(graph))
-            break;
-        if (watch.wasDeleted(item) || item->graphOwner() != graph)
+        if (!stillOwned(item) || (filtered && (!filterChooses(L, item) || !stillOwned(item))))
             continue;
-        if (filtered)
-        {
-            lua_pushvalue(L, 2);
-            luaPushItem(L, item);
-            if (lua_pcall(L, 1, 1, 0) != 0)
-                lua_error(L);
-            const bool chosen = lua_toboolean(L, -1) != 0;
-            lua_pop(L, 1);
-            if (!chosen || watch.wasDeleted(graph) || watch.wasDeleted(item) || item->graphOwner() != graph)
-                continue;
-        }
         luaCheckNotRunningGraph(L, item, "deleteOwnedItems");
         item->destroy();
     }
@@ -393,17 +395,30 @@ int setOutputLinkers(lua_State* L)
     return setLinkers(L, LinkerDirection::OUTPUT);
 }
 
-// The node module's function of the same name; it takes nodes and graphs alike.
-int callNodeModule(lua_State* L, const char* name)
+// The node module's function of the same name, which takes nodes and graphs alike. Looked up
+// at the first call: every module is registered once the library has loaded.
+class NodeModuleFunction
 {
-    luaCheckItem(L, 1);
-    const LuaApiRegistry& registry = LuaApiRegistry::instance();
-    const lua_CFunction function =
-        registry.hasFunction("node", name) ? registry.functionDoc("node", name).function : nullptr;
-    if (function == nullptr)
-        return luaL_error(L, "function node.%s has no implementation", name);
-    return function(L);
-}
+public:
+    explicit NodeModuleFunction(const char* functionName) : name(functionName)
+    {
+        const LuaApiRegistry& registry = LuaApiRegistry::instance();
+        if (registry.hasFunction("node", name))
+            function = registry.functionDoc("node", name).function;
+    }
+
+    int call(lua_State* L) const
+    {
+        luaCheckItem(L, 1);
+        if (function == nullptr)
+            return luaL_error(L, "function node.%s has no implementation", name);
+        return function(L);
+    }
+
+private:
+    const char* name;
+    lua_CFunction function = nullptr;
+};
 
 // Methods answer from the graph metatable itself; the node module adds the item's properties.
 int index(lua_State* L)
@@ -416,7 +431,8 @@ int index(lua_State* L)
             return 1;
         lua_pop(L, 2);
     }
-    return callNodeModule(L, "__index");
+    static const NodeModuleFunction node("__index");
+    return node.call(L);
 }
 
 const LuaArgDoc graphParam{"graph", "graph", "The node graph."};
@@ -459,7 +475,7 @@ void declareFunctions()
              {{"g1", "graph", "A node graph."}, {"g2", "graph", "A node graph."}},
              {{"equal", "boolean", "TRUE for the same graph."}}},
             {"updateProperties",
-             [](lua_State* L) { return callNodeModule(L, "updateProperties"); },
+             [](lua_State* L) { static const NodeModuleFunction node("updateProperties"); return node.call(L); },
              "Updates the writable properties (name, position) of the graph.",
              {graphParam, {"properties", "PROPS_NODE_ITEM", "The properties to change."}},
              {}},
@@ -469,12 +485,12 @@ void declareFunctions()
              {graphParam, {"name", "string", "Name of the method or property."}},
              {{"value", "multi", "The method or property value, or nil."}}},
             {"__newindex",
-             [](lua_State* L) { return callNodeModule(L, "__newindex"); },
+             [](lua_State* L) { static const NodeModuleFunction node("__newindex"); return node.call(L); },
              "Sets a writable property of the graph.",
              {graphParam, {"name", "string", "Name of the property."}, {"value", "multi", "The new value."}},
              {}},
             {"getProperties",
-             [](lua_State* L) { return callNodeModule(L, "getProperties"); },
+             [](lua_State* L) { static const NodeModuleFunction node("getProperties"); return node.call(L); },
              "Returns the properties of the graph.",
              {graphParam},
              {{"properties", "PROPS_NODE_ITEM", "The properties."}}},
@@ -595,22 +611,22 @@ void declareNodeModuleFunctions()
         moduleName,
         {
             {"getAttributeCount",
-             [](lua_State* L) { return callNodeModule(L, "getAttributeCount"); },
+             [](lua_State* L) { static const NodeModuleFunction node("getAttributeCount"); return node.call(L); },
              "Returns the number of attributes of the graph.",
              {graphParam},
              {{"count", "number", "Number of attributes."}}},
             {"getAttributeInfo",
-             [](lua_State* L) { return callNodeModule(L, "getAttributeInfo"); },
+             [](lua_State* L) { static const NodeModuleFunction node("getAttributeInfo"); return node.call(L); },
              "Returns information about an attribute.",
              {graphParam, attributeParam},
              {{"info", "PROPS_ATTRIBUTE_INFO", "The attribute information."}}},
             {"getAttributeInfoIx",
-             [](lua_State* L) { return callNodeModule(L, "getAttributeInfoIx"); },
+             [](lua_State* L) { static const NodeModuleFunction node("getAttributeInfoIx"); return node.call(L); },
              "Returns information about an attribute.",
              {graphParam, {"attributeIndex", "number", "Index of the attribute (starts at 1)."}},
              {{"info", "PROPS_ATTRIBUTE_INFO", "The attribute information."}}},
             {"copyAttributeFrom",
-             [](lua_State* L) { return callNodeModule(L, "copyAttributeFrom"); },
+             [](lua_State* L) { static const NodeModuleFunction node("copyAttributeFrom"); return node.call(L); },
              "Copies the value of an attribute of another item into an attribute of the graph.",
              {{"dstItem", "graph", "The node graph."},
               {"destAttrId", "number", "Id of the destination attribute."},
@@ -619,22 +635,22 @@ void declareNodeModuleFunctions()
               evaluateParam},
              {}},
             {"clearAttribute",
-             [](lua_State* L) { return callNodeModule(L, "clearAttribute"); },
+             [](lua_State* L) { static const NodeModuleFunction node("clearAttribute"); return node.call(L); },
              "Resets an attribute to its default value.",
              {graphParam, attributeParam, evaluateParam},
              {}},
             {"clearAttributeIx",
-             [](lua_State* L) { return callNodeModule(L, "clearAttributeIx"); },
+             [](lua_State* L) { static const NodeModuleFunction node("clearAttributeIx"); return node.call(L); },
              "Resets an attribute to its default value.",
              {graphParam, {"index", "number", "Index of the attribute (starts at 1)."}, evaluateParam},
              {}},
             {"setAttribute",
-             [](lua_State* L) { return callNodeModule(L, "setAttribute"); },
+             [](lua_State* L) { static const NodeModuleFunction node("setAttribute"); return node.call(L); },
              "Sets the value of an attribute.",
              {graphParam, attributeParam, {"value", "multi", "The new value."}, evaluateParam},
              {}},
             {"setAttributeIx",
-             [](lua_State* L) { return callNodeModule(L, "setAttributeIx"); },
+             [](lua_State* L) { static const NodeModuleFunction node("setAttributeIx"); return node.call(L); },
              "Sets the value of an attribute.",
              {graphParam,
               {"index", "number", "Index of the attribute (starts at 1)."},
@@ -642,84 +658,84 @@ void declareNodeModuleFunctions()
               evaluateParam},
              {}},
             {"setRawArrayAttribute",
-             [](lua_State* L) { return callNodeModule(L, "setRawArrayAttribute"); },
+             [](lua_State* L) { static const NodeModuleFunction node("setRawArrayAttribute"); return node.call(L); },
              "Sets an array attribute from a raw array handle.",
              {graphParam, attributeParam, arrayHandleParam, evaluateParam},
              {}},
             {"setRawArrayAttributeIx",
-             [](lua_State* L) { return callNodeModule(L, "setRawArrayAttributeIx"); },
+             [](lua_State* L) { static const NodeModuleFunction node("setRawArrayAttributeIx"); return node.call(L); },
              "Sets an array attribute from a raw array handle.",
              {graphParam, {"index", "number", "Index of the attribute (starts at 1)."}, arrayHandleParam,
               evaluateParam},
              {}},
             {"getAttribute",
-             [](lua_State* L) { return callNodeModule(L, "getAttribute"); },
+             [](lua_State* L) { static const NodeModuleFunction node("getAttribute"); return node.call(L); },
              "Returns the value of an attribute.",
              {graphParam, attributeParam},
              {{"value", "multi", "The value."}}},
             {"getAttributeIx",
-             [](lua_State* L) { return callNodeModule(L, "getAttributeIx"); },
+             [](lua_State* L) { static const NodeModuleFunction node("getAttributeIx"); return node.call(L); },
              "Returns the value of an attribute (the first one without an index).",
              {graphParam, {"index", "number", "(optional) Index of the attribute (starts at 1)."}},
              {{"value", "multi", "The value."}}},
             {"getRawArrayAttribute",
-             [](lua_State* L) { return callNodeModule(L, "getRawArrayAttribute"); },
+             [](lua_State* L) { static const NodeModuleFunction node("getRawArrayAttribute"); return node.call(L); },
              "Returns a read-only raw handle of an array attribute.",
              {graphParam, attributeParam},
              {{"handle", "PROPS_C_ARRAY", "The raw array handle."}}},
             {"getRawArrayAttributeIx",
-             [](lua_State* L) { return callNodeModule(L, "getRawArrayAttributeIx"); },
+             [](lua_State* L) { static const NodeModuleFunction node("getRawArrayAttributeIx"); return node.call(L); },
              "Returns a read-only raw handle of an array attribute.",
              {graphParam, {"index", "number", "(optional) Index of the attribute (starts at 1)."}},
              {{"handle", "PROPS_C_ARRAY", "The raw array handle."}}},
             {"getAnimator",
-             [](lua_State* L) { return callNodeModule(L, "getAnimator"); },
+             [](lua_State* L) { static const NodeModuleFunction node("getAnimator"); return node.call(L); },
              "Returns the animation of an attribute; nothing when it is not animated.",
              {graphParam, attributeParam},
              animatorReturns},
             {"getAnimatorIx",
-             [](lua_State* L) { return callNodeModule(L, "getAnimatorIx"); },
+             [](lua_State* L) { static const NodeModuleFunction node("getAnimatorIx"); return node.call(L); },
              "Returns the animation of an attribute; nothing when it is not animated.",
              {graphParam, attributeIndexParam},
              animatorReturns},
             {"setAnimator",
-             [](lua_State* L) { return callNodeModule(L, "setAnimator"); },
+             [](lua_State* L) { static const NodeModuleFunction node("setAnimator"); return node.call(L); },
              "Animates an attribute.",
              {graphParam, attributeParam, timesParam, {"values", "table", "One value per time."}, periodParam,
               evaluateParam},
              {}},
             {"setAnimatorIx",
-             [](lua_State* L) { return callNodeModule(L, "setAnimatorIx"); },
+             [](lua_State* L) { static const NodeModuleFunction node("setAnimatorIx"); return node.call(L); },
              "Animates an attribute.",
              {graphParam, attributeIndexParam, timesParam, {"values", "table", "One value per time."}, periodParam,
               evaluateParam},
              {}},
             {"setArrayAnimator",
-             [](lua_State* L) { return callNodeModule(L, "setArrayAnimator"); },
+             [](lua_State* L) { static const NodeModuleFunction node("setArrayAnimator"); return node.call(L); },
              "Animates an array attribute.",
              {graphParam, attributeParam, timesParam, {"values", "table", "numTimes values per element."},
               numTimesParam, periodParam, evaluateParam},
              {}},
             {"setArrayAnimatorIx",
-             [](lua_State* L) { return callNodeModule(L, "setArrayAnimatorIx"); },
+             [](lua_State* L) { static const NodeModuleFunction node("setArrayAnimatorIx"); return node.call(L); },
              "Animates an array attribute.",
              {graphParam, attributeIndexParam, timesParam, {"values", "table", "numTimes values per element."},
               numTimesParam, periodParam, evaluateParam},
              {}},
             {"clearAnimator",
-             [](lua_State* L) { return callNodeModule(L, "clearAnimator"); },
+             [](lua_State* L) { static const NodeModuleFunction node("clearAnimator"); return node.call(L); },
              "Removes the animation of an attribute.",
              {graphParam, attributeParam, {"evaluate", "boolean", "Not used."}},
              {}},
             {"clearAnimatorIx",
-             [](lua_State* L) { return callNodeModule(L, "clearAnimatorIx"); },
+             [](lua_State* L) { static const NodeModuleFunction node("clearAnimatorIx"); return node.call(L); },
              "Removes the animation of an attribute.",
              {graphParam, {"attrIx", "number", "Index of the attribute (starts at 1)."},
               {"evaluate", "boolean", "Not used."}},
              {}},
-            {"evaluate", [](lua_State* L) { return callNodeModule(L, "evaluate"); }, "Evaluates the graph.", {graphParam}, {}},
+            {"evaluate", [](lua_State* L) { static const NodeModuleFunction node("evaluate"); return node.call(L); }, "Evaluates the graph.", {graphParam}, {}},
             {"deleteUnconnectedItems",
-             [](lua_State* L) { return callNodeModule(L, "deleteUnconnectedItems"); },
+             [](lua_State* L) { static const NodeModuleFunction node("deleteUnconnectedItems"); return node.call(L); },
              "Deletes every item of the item's owner graph that is not connected to it.",
              {{"node", "item", "Node or graph whose unconnected siblings are deleted."}},
              {}},
