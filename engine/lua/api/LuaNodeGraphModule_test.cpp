@@ -452,5 +452,21 @@ TEST_F(LuaNodeGraphModuleTest, AttributeFunctionsAreTheNodeModulesOwn)
     EXPECT_EQ(run("print(root:getAttributeCount() == root.attributeCount, root.graphType, root.nodeType)"),
               "true 1 nil");
     EXPECT_EQ(run("root:getAttributeIx(0)"), "error: s:1: invalid index");
+    EXPECT_EQ(run("root.name = 'renamed' root:updateProperties{position = {5, 6}}\n"
+                  "print(nameOf(root), positionOf(root)) print(root:getProperties().isGraph, root.isNode)"),
+              "renamed 5 6\ntrue false");
+    // An archive graph has attributes of its own: maxSmoothAngle (float) and subdLevel (int).
+    EXPECT_EQ(run("a = zizuza.nodegraph.create{type = zizuza.GT_GEOMETRYARCHIVE, graphOwner = root}\n"
+                  "a:setAttribute('subdLevel', 3) a:setAttribute('maxSmoothAngle', 12.5, false)\n"
+                  "b = zizuza.nodegraph.create{type = zizuza.GT_GEOMETRYARCHIVE, graphOwner = root}\n"
+                  "b:copyAttributeFrom(zizuza.A_SUBD_LEVEL, a, 'subdLevel')\n"
+                  "print(a:getAttribute('subdLevel'), a:getAttribute('maxSmoothAngle'), b:getAttribute('subdLevel'))\n"
+                  "a:clearAttribute('subdLevel') print(a:getAttribute('subdLevel') ~= 3)"),
+              "3 12.5 3\ntrue");
+    EXPECT_EQ(run("a:setAnimator('maxSmoothAngle', {0, 1}, {10, 20}, 2)\n"
+                  "local times, period, values = a:getAnimator('maxSmoothAngle')\n"
+                  "print(#times, period, values[1], values[2])\n"
+                  "a:clearAnimator('maxSmoothAngle') print(select('#', a:getAnimator('maxSmoothAngle')))"),
+              "2 2 10 20\n0");
 }
 } // namespace luaNodeGraphModuleTest
