@@ -5,7 +5,7 @@
 // the graph metatable carries them under the same names.
 #include <lua.hpp>
 
-#include <string>
+#include <cstdint>
 #include <vector>
 
 #include "lua/LuaApiContext.h"
@@ -69,7 +69,7 @@ Zizuza::ApiRootNodeGraph* checkRootGraph(lua_State* L, int index)
 // The pin that is to own a new graph: the name wins over the id, the id over the 1-based index.
 unsigned int choosePinIndex(lua_State* L, const Zizuza::ApiNode& node, const LuaNodeItemProperties& properties)
 {
-    long long index = (long long)properties.get("pinOwnerIx").value().getInt() - 1;
+    int64_t index = int64_t(properties.get("pinOwnerIx").value().getInt()) - 1;
     unsigned int found = 0;
     const PinId id = PinId(properties.get("pinOwnerId").value().getInt());
     if (id != 0 && node.findPin(id, found))
@@ -77,7 +77,7 @@ unsigned int choosePinIndex(lua_State* L, const Zizuza::ApiNode& node, const Lua
     const char* name = properties.get("pinOwnerName").value().getString();
     if (name[0] != '\0' && node.findPin(name, found))
         index = found;
-    if (index < 0 || index >= (long long)node.pinCount())
+    if (index < 0 || index >= int64_t(node.pinCount()))
         luaL_error(L, "No valid pin index, ID or name given to create node in pin");
     return unsigned(index);
 }

@@ -88,6 +88,17 @@ protected:
     }
 };
 
+TEST_F(LuaNodeGraphModuleTest, RegistersEveryFunctionWithItsTables)
+{
+    const LuaApiRegistry& registry = LuaApiRegistry::instance();
+    EXPECT_EQ(registry.module("nodegraph").description, "Provides functionality manipulate Zizuza's node graphs.");
+    EXPECT_EQ(registry.functionNames("nodegraph").size(), 53u);
+    EXPECT_EQ(registry.propertiesNames("nodegraph"),
+              (std::vector<std::string>{"PROPS_ATTRIBUTE_INFO", "PROPS_GRAPH_INFO", "PROPS_NODE_ITEM"}));
+    EXPECT_TRUE(registry.hasVariable("nodegraph", "graphType"));
+    EXPECT_EQ(run("root:unfold() root:unfold(true) print(#root:getOwnedItems())"), "0");
+}
+
 TEST_F(LuaNodeGraphModuleTest, CreatePlacesAndNamesTheGraph)
 {
     const struct
