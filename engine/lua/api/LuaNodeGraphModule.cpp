@@ -254,6 +254,9 @@ int group(lua_State* L)
         luaL_error(L, "failed to fetch the items to group");
     if (items.empty())
         luaL_error(L, "expect at least one item to group");
+    // The grouped graph holds copies: the items themselves are destroyed.
+    for (const Zizuza::ApiItem* item : items)
+        luaCheckNotRunningGraph(L, item, "group");
     Zizuza::ApiNodeGraph* grouped = owner->groupItems(items.data(), items.size(), sendUpdate);
     if (grouped == nullptr)
         luaL_error(L, "failed to group items");
@@ -309,6 +312,8 @@ int importFromFile(lua_State* L)
 {
     Zizuza::ApiRootNodeGraph* root = checkRootGraph(L, 1);
     const char* path = luaCheckString(L, 2);
+    // An import replaces everything the root graph held.
+    luaCheckNotRunningGraph(L, root, "importFromFile");
     unsigned int version = 0;
     if (!root->import(path, version))
         luaL_error(L, "failed to import \"%s\"", path);
@@ -322,6 +327,7 @@ int importFromString(lua_State* L)
     size_t length = 0;
     const char* text = luaL_checklstring(L, 2, &length);
     const char* baseDirectory = luaCheckString(L, 3);
+    luaCheckNotRunningGraph(L, root, "importFromString");
     unsigned int version = 0;
     if (!root->import(text, length, baseDirectory, version))
         luaL_error(L, "failed to import string");

@@ -410,7 +410,8 @@ TEST_F(LuaNodeGraphModuleTest, AGraphScriptCannotDeleteItsOwnGraph)
     LuaScript graphScript("", LuaApiContext::GRAPH, "", nullptr);
     graphScript.apiContext()->setScriptGraph(running);
     lua_State* L = graphScript.luaState();
-    for (const auto& item : {std::make_pair("holder", holder), std::make_pair("running", running)})
+    for (const auto& item : {std::make_pair("holder", holder), std::make_pair("running", running),
+                             std::make_pair("root", static_cast<ApiNodeGraph*>(root))})
     {
         luaPushNodeGraph(L, item.second);
         lua_setglobal(L, item.first);
@@ -426,6 +427,9 @@ TEST_F(LuaNodeGraphModuleTest, AGraphScriptCannotDeleteItsOwnGraph)
         {"zizuza.nodegraph.ungroup(holder)", "ungroup"},
         {"zizuza.nodegraph.deleteOwnedItems(holder)", "deleteOwnedItems"},
         {"zizuza.nodegraph.deleteOwnedItems(holder, function(item) return true end)", "deleteOwnedItems"},
+        {"zizuza.nodegraph.group(root, {holder})", "group"},
+        {"zizuza.nodegraph.importFromString(root, '', '/')", "importFromString"},
+        {"zizuza.nodegraph.importFromFile(root, '/nonexistent.rvs')", "importFromFile"},
     };
     for (const auto& entry : cases)
     {
