@@ -173,6 +173,12 @@ TEST_F(LuaNodeGraphModuleTest, SearchesListWhatTheGraphHolds)
     addNode(*root, NT_MAT_DIFFUSE, "a");
     addNode(*inner, NT_MAT_DIFFUSE, "b");
     addNode(*inner, NT_MAT_GLOSSY, "a");
+    addNode(*inner, NT_OUT_TEXTURE, "out");
+    luaPushNodeGraph(state(), inner);
+    lua_setglobal(state(), "inner");
+    EXPECT_EQ(run("print(nameOf(inner:findFirstOutputNode(zizuza.PT_TEXTURE)),"
+                  " inner:findFirstOutputNode(zizuza.PT_FLOAT), #inner:getOutputNodes())"),
+              "out nil 1");
     EXPECT_EQ(run("print(#root:getOwnedItems(), #root:findNodes(zizuza.NT_MAT_DIFFUSE),"
                   " #root:findNodes(zizuza.NT_MAT_DIFFUSE, true), nameOf(root:findFirstNode(zizuza.NT_MAT_DIFFUSE)),"
                   " root:findFirstNode(zizuza.NT_MAT_GLOSSY), #root:findItemsByName('a'),"
@@ -245,14 +251,16 @@ TEST_F(LuaNodeGraphModuleTest, GroupAndUngroupMoveItemsThroughANewGraph)
     } cases[] = {
         {"root:group({})", "error: s:1: expect at least one item to group"},
         {"root:group(5)", "error: s:1: failed to fetch the items to group"},
-        {"zizuza.nodegraph.group(root, root:getOwnedItems(), 1)", "error: s:1: bad argument #3 to 'group' (boolean expected, got number)"},
+        {"zizuza.nodegraph.group(root, root:getOwnedItems(), 1)",
+         "error: s:1: bad argument #3 to 'group' (boolean expected, got number)"},
         {"root:ungroup()", "error: s:1: cannot ungroup root nodegraphs"},
         {"g = root:group(root:getOwnedItems()) print(#root:getOwnedItems(), #g:getOwnedItems(), ownerOf(g) == root)",
          "1 2 true"},
         {"inner = zizuza.nodegraph.create{type = zizuza.GT_STANDARD, graphOwner = root}\n"
          "inner:group(root:getOwnedItems())",
          "error: s:2: failed to group items"},
-        {"inner:destroy() zizuza.nodegraph.ungroup(g, 1)", "error: s:1: bad argument #2 to 'ungroup' (boolean expected, got number)"},
+        {"inner:destroy() zizuza.nodegraph.ungroup(g, 1)",
+         "error: s:1: bad argument #2 to 'ungroup' (boolean expected, got number)"},
         {"local items = g:ungroup(false) print(#items, #root:getOwnedItems(), ownerOf(items[1]) == root)",
          "2 2 true"},
         {"g:getOwnedItems()", "error: s:1: graph is already destroyed."},
