@@ -7,6 +7,7 @@
 
 #include "lua/LuaApiContext.h"
 #include "lua/LuaChecks.h"
+#include "lua/LuaGraphScriptGuard.h"
 #include "lua/LuaNodeItemProperties.h"
 #include "lua/LuaTypeInfoProperties.h"
 #include "lua/LuaValueConversion.h"
@@ -182,7 +183,9 @@ int luaNodeCreate(lua_State* L)
 
 int luaNodeDestroy(lua_State* L)
 {
-    luaCheckNode(L, 1)->destroy();
+    ApiNode* node = luaCheckNode(L, 1);
+    luaCheckNotRunningGraph(L, node, "destroy");
+    node->destroy();
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "lua/api/LuaNodeItems.h"
 
 #include "api/ApiTestTypes.h"
+#include "lua/LuaApiContext.h"
 #include "lua/LuaChecks.h"
 #include "lua/api/LuaApiTestSupport.h"
 
@@ -130,5 +131,36 @@ TEST_F(LuaNodeItemsTest, HandlesDieWithTheirNodes)
         {"copy.name = 'x'", "error: s:1: node is already destroyed."},
         {"print(copy:getPinCount())", "error: s:1: node is already destroyed."},
     });
+}
+
+// A material whose pin holds the graph that runs the script cannot be destroyed by that script.
+TEST(LuaNodeItemsGraphScript, DestroyRefusesANodeHoldingTheRunningGraph)
+{
+    ChangeManager::createInstance();
+    Zizuza::ApiRootNodeGraph* root = Zizuza::ApiRootNodeGraph::create(2250000);
+    Zizuza::ApiNode* material = Zizuza::ApiNode::create(NT_MAT_DIFFUSE, *root, false);
+    Zizuza::ApiNodeGraph* running = material->createInternal(P_DIFFUSE, GT_STANDARD, false);
+    ASSERT_NE(running, nullptr);
+    Zizuza::ApiNode* sibling = Zizuza::ApiNode::create(NT_FLOAT, *root, false);
+    {
+        LuaScript script("", LuaApiContext::GRAPH, "", nullptr);
+        script.apiContext()->setScriptGraph(running);
+        luaPushNode(script.luaState(), material);
+        lua_setglobal(script.luaState(), "material");
+        luaPushNode(script.luaState(), sibling);
+        lua_setglobal(script.luaState(), "sibling");
+        std::string errorText;
+        int32_t line = 0;
+        EXPECT_FALSE(script.runChunk("=g", "zizuza.node.destroy(material)", errorText, line));
+        EXPECT_EQ(errorText, "g:1: destroy: not allowed on the scripted graph running this script or an item "
+                             "holding it");
+        EXPECT_TRUE(script.runChunk("=g", "zizuza.node.destroy(sibling)", errorText, line)) << errorText;
+    }
+    Zizuza::ApiItemArray left;
+    root->getOwnedItems(left);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.get(0), material);
+    root->destroy();
+    ChangeManager::deleteInstance();
 }
 } // namespace luaNodeItemsTest
