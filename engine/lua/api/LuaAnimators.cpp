@@ -184,6 +184,44 @@ int checkNumTimes(lua_State* L, int position)
     const lua_Integer numTimes = luaL_checkinteger(L, position);
     return int(std::max<lua_Integer>(std::min<lua_Integer>(numTimes, INT_MAX), INT_MIN));
 }
+
+// By id or name, or by a 1-based index; an index past the last reaches the engine's null
+// attribute, which has no animator.
+unsigned int anyAttributeIndex(lua_State* L, int position, const ApiItem&)
+{
+    return luaCheckIndexArgument(L, position);
+}
+
+using AttributeResolver = unsigned int (*)(lua_State* L, int position, const ApiItem& item);
+
+template <AttributeResolver attributeAt>
+int getAnimator(lua_State* L)
+{
+    const ApiItem* item = luaCheckItem(L, 1);
+    const unsigned int index = attributeAt(L, 2, *item);
+    return index < item->attrCount() ? luaGetAnimator(L, *item, index) : 0;
+}
+
+// setAnimator (numTimes 0, period at 5) and setArrayAnimator (numTimes at 5, period at 6).
+template <AttributeResolver attributeAt, bool withNumTimes>
+int setAnimator(lua_State* L)
+{
+    ApiItem* item = luaCheckItem(L, 1);
+    const unsigned int index = attributeAt(L, 2, *item);
+    const int numTimes = withNumTimes ? checkNumTimes(L, 5) : 0;
+    const int periodPosition = withNumTimes ? 6 : 5;
+    const float period = luaCheckFloat(L, periodPosition);
+    luaSetAnimator(L, *item, index, numTimes, luaOptionalEvaluate(L, periodPosition + 1), period);
+    return 0;
+}
+
+template <AttributeResolver attributeAt>
+int clearAnimator(lua_State* L)
+{
+    ApiItem* item = luaCheckItem(L, 1);
+    item->clearAnimIx(attributeAt(L, 2, *item));
+    return 0;
+}
 } // namespace luaAnimatorsDetail
 
 namespace animatorDetail = luaAnimatorsDetail;
@@ -234,65 +272,40 @@ int luaGetAnimator(lua_State* L, const ApiItem& item, unsigned int index)
 
 int luaItemGetAnimator(lua_State* L)
 {
-    const ApiItem* item = luaCheckItem(L, 1);
-    return luaGetAnimator(L, *item, luaCheckAttributeIndex(L, 2, *item));
+    return animatorDetail::getAnimator<luaCheckAttributeIndex>(L);
 }
 
 int luaItemGetAnimatorIx(lua_State* L)
 {
-    const ApiItem* item = luaCheckItem(L, 1);
-    const unsigned int index = luaCheckIndexArgument(L, 2);
-    return index < item->attrCount() ? luaGetAnimator(L, *item, index) : 0;
+    return animatorDetail::getAnimator<animatorDetail::anyAttributeIndex>(L);
 }
 
 int luaItemSetAnimator(lua_State* L)
 {
-    ApiItem* item = luaCheckItem(L, 1);
-    const unsigned int index = luaCheckAttributeIndex(L, 2, *item);
-    const float period = luaCheckFloat(L, 5);
-    luaSetAnimator(L, *item, index, 0, luaOptionalEvaluate(L, 6), period);
-    return 0;
+    return animatorDetail::setAnimator<luaCheckAttributeIndex, false>(L);
 }
 
 int luaItemSetAnimatorIx(lua_State* L)
 {
-    ApiItem* item = luaCheckItem(L, 1);
-    const unsigned int index = luaCheckIndexArgument(L, 2);
-    const float period = luaCheckFloat(L, 5);
-    luaSetAnimator(L, *item, index, 0, luaOptionalEvaluate(L, 6), period);
-    return 0;
+    return animatorDetail::setAnimator<animatorDetail::anyAttributeIndex, false>(L);
 }
 
 int luaItemSetArrayAnimator(lua_State* L)
 {
-    ApiItem* item = luaCheckItem(L, 1);
-    const unsigned int index = luaCheckAttributeIndex(L, 2, *item);
-    const int numTimes = animatorDetail::checkNumTimes(L, 5);
-    const float period = luaCheckFloat(L, 6);
-    luaSetAnimator(L, *item, index, numTimes, luaOptionalEvaluate(L, 7), period);
-    return 0;
+    return animatorDetail::setAnimator<luaCheckAttributeIndex, true>(L);
 }
 
 int luaItemSetArrayAnimatorIx(lua_State* L)
 {
-    ApiItem* item = luaCheckItem(L, 1);
-    const unsigned int index = luaCheckIndexArgument(L, 2);
-    const int numTimes = animatorDetail::checkNumTimes(L, 5);
-    const float period = luaCheckFloat(L, 6);
-    luaSetAnimator(L, *item, index, numTimes, luaOptionalEvaluate(L, 7), period);
-    return 0;
+    return animatorDetail::setAnimator<animatorDetail::anyAttributeIndex, true>(L);
 }
 
 int luaItemClearAnimator(lua_State* L)
 {
-    ApiItem* item = luaCheckItem(L, 1);
-    item->clearAnimIx(luaCheckAttributeIndex(L, 2, *item));
-    return 0;
+    return animatorDetail::clearAnimator<luaCheckAttributeIndex>(L);
 }
 
 int luaItemClearAnimatorIx(lua_State* L)
 {
-    ApiItem* item = luaCheckItem(L, 1);
-    item->clearAnimIx(luaCheckIndexArgument(L, 2));
-    return 0;
+    return animatorDetail::clearAnimator<animatorDetail::anyAttributeIndex>(L);
 }

@@ -20,7 +20,83 @@ int pushAttributeInfo(lua_State* L, ApiItem& item, unsigned int index)
         luaPushProperties(L, LuaAttributeInfoProperties(item.toNode()->type(), index));
     return 1;
 }
+// How a function names its attribute: by id or name, by a 1-based index that must name an
+// attribute, by one the engine checks itself, or by an optional one (the first when absent).
+unsigned int existingAttributeIndex(lua_State* L, int position, const ApiItem& item)
+{
+    const unsigned int index = luaCheckIndexArgument(L, position);
+    if (index >= item.attrCount())
+        luaL_error(L, "Invalid attribute for item \"%s\"", item.name());
+    return index;
+}
+
+unsigned int anyAttributeIndex(lua_State* L, int position, const ApiItem&)
+{
+    return luaCheckIndexArgument(L, position);
+}
+
+unsigned int optionalAttributeIndex(lua_State* L, int position, const ApiItem&)
+{
+    return luaOptionalIndexArgument(L, position);
+}
+
+using AttributeResolver = unsigned int (*)(lua_State* L, int position, const ApiItem& item);
+
+template <AttributeResolver attributeAt>
+int getAttributeInfo(lua_State* L)
+{
+    ApiItem* item = luaCheckItem(L, 1);
+    return pushAttributeInfo(L, *item, attributeAt(L, 2, *item));
+}
+
+// The destination is always named by id; the source by the resolver.
+template <AttributeResolver attributeAt>
+int copyAttributeFrom(lua_State* L)
+{
+    ApiItem* destination = luaCheckItem(L, 1);
+    const auto destinationId = AttributeId(luaCheckInt(L, 2));
+    const ApiItem* source = luaCheckItem(L, 3);
+    const unsigned int sourceIndex = attributeAt(L, 4, *source);
+    destination->copyAttrFromIx(destinationId, *source, sourceIndex, luaOptionalEvaluate(L, 5));
+    return 0;
+}
+
+template <AttributeResolver attributeAt>
+int clearAttribute(lua_State* L)
+{
+    ApiItem* item = luaCheckItem(L, 1);
+    const unsigned int index = attributeAt(L, 2, *item);
+    item->clearAttrIx(index, luaOptionalEvaluate(L, 3));
+    return 0;
+}
+
+// setAttribute and setRawArrayAttribute: the value at argument 3, evaluate at 4.
+template <AttributeResolver attributeAt, void (*write)(lua_State*, ApiItem&, unsigned int, int, bool)>
+int writeAttribute(lua_State* L)
+{
+    ApiItem* item = luaCheckItem(L, 1);
+    const unsigned int index = attributeAt(L, 2, *item);
+    write(L, *item, index, 3, luaOptionalEvaluate(L, 4));
+    return 0;
+}
+
+template <AttributeResolver attributeAt>
+int getAttribute(lua_State* L)
+{
+    const ApiItem* item = luaCheckItem(L, 1);
+    return luaGetAttribute(L, *item, attributeAt(L, 2, *item));
+}
+
+template <AttributeResolver attributeAt>
+int getRawArrayAttribute(lua_State* L)
+{
+    const ApiItem* item = luaCheckItem(L, 1);
+    luaGetRawArrayAttribute(L, *item, attributeAt(L, 2, *item));
+    return 1;
+}
 } // namespace luaNodeAttributesDetail
+
+namespace nodeAttributesDetail = luaNodeAttributesDetail;
 
 int luaItemGetAttributeCount(lua_State* L)
 {
@@ -30,111 +106,72 @@ int luaItemGetAttributeCount(lua_State* L)
 
 int luaItemGetAttributeInfo(lua_State* L)
 {
-    ApiItem* item = luaCheckItem(L, 1);
-    return luaNodeAttributesDetail::pushAttributeInfo(L, *item, luaCheckAttributeIndex(L, 2, *item));
+    return nodeAttributesDetail::getAttributeInfo<luaCheckAttributeIndex>(L);
 }
 
 int luaItemGetAttributeInfoIx(lua_State* L)
 {
-    ApiItem* item = luaCheckItem(L, 1);
-    const unsigned int index = luaCheckIndexArgument(L, 2);
-    if (index >= item->attrCount())
-        luaL_error(L, "Invalid attribute for item \"%s\"", item->name());
-    return luaNodeAttributesDetail::pushAttributeInfo(L, *item, index);
+    return nodeAttributesDetail::getAttributeInfo<nodeAttributesDetail::existingAttributeIndex>(L);
 }
 
 int luaItemCopyAttributeFrom(lua_State* L)
 {
-    ApiItem* destination = luaCheckItem(L, 1);
-    const auto destinationId = AttributeId(luaCheckInt(L, 2));
-    const ApiItem* source = luaCheckItem(L, 3);
-    const unsigned int sourceIndex = luaCheckAttributeIndex(L, 4, *source);
-    destination->copyAttrFromIx(destinationId, *source, sourceIndex, luaOptionalEvaluate(L, 5));
-    return 0;
+    return nodeAttributesDetail::copyAttributeFrom<luaCheckAttributeIndex>(L);
 }
 
 int luaItemCopyAttributeFromIx(lua_State* L)
 {
-    ApiItem* destination = luaCheckItem(L, 1);
-    const auto destinationId = AttributeId(luaCheckInt(L, 2));
-    const ApiItem* source = luaCheckItem(L, 3);
-    const unsigned int sourceIndex = luaCheckIndexArgument(L, 4);
-    destination->copyAttrFromIx(destinationId, *source, sourceIndex, luaOptionalEvaluate(L, 5));
-    return 0;
+    return nodeAttributesDetail::copyAttributeFrom<nodeAttributesDetail::anyAttributeIndex>(L);
 }
 
 int luaItemClearAttribute(lua_State* L)
 {
-    ApiItem* item = luaCheckItem(L, 1);
-    const unsigned int index = luaCheckAttributeIndex(L, 2, *item);
-    item->clearAttrIx(index, luaOptionalEvaluate(L, 3));
-    return 0;
+    return nodeAttributesDetail::clearAttribute<luaCheckAttributeIndex>(L);
 }
 
 int luaItemClearAttributeIx(lua_State* L)
 {
-    ApiItem* item = luaCheckItem(L, 1);
-    const unsigned int index = luaCheckIndexArgument(L, 2);
-    item->clearAttrIx(index, luaOptionalEvaluate(L, 3));
-    return 0;
+    return nodeAttributesDetail::clearAttribute<nodeAttributesDetail::anyAttributeIndex>(L);
 }
 
 int luaItemSetAttribute(lua_State* L)
 {
-    ApiItem* item = luaCheckItem(L, 1);
-    const unsigned int index = luaCheckAttributeIndex(L, 2, *item);
-    luaSetAttribute(L, *item, index, 3, luaOptionalEvaluate(L, 4));
-    return 0;
+    return nodeAttributesDetail::writeAttribute<luaCheckAttributeIndex, luaSetAttribute>(L);
 }
 
 int luaItemSetAttributeIx(lua_State* L)
 {
-    ApiItem* item = luaCheckItem(L, 1);
-    const unsigned int index = luaCheckIndexArgument(L, 2);
-    luaSetAttribute(L, *item, index, 3, luaOptionalEvaluate(L, 4));
-    return 0;
+    return nodeAttributesDetail::writeAttribute<nodeAttributesDetail::anyAttributeIndex, luaSetAttribute>(L);
 }
 
 int luaItemSetRawArrayAttribute(lua_State* L)
 {
-    ApiItem* item = luaCheckItem(L, 1);
-    const unsigned int index = luaCheckAttributeIndex(L, 2, *item);
-    luaSetRawArrayAttribute(L, *item, index, 3, luaOptionalEvaluate(L, 4));
-    return 0;
+    return nodeAttributesDetail::writeAttribute<luaCheckAttributeIndex, luaSetRawArrayAttribute>(L);
 }
 
 int luaItemSetRawArrayAttributeIx(lua_State* L)
 {
-    ApiItem* item = luaCheckItem(L, 1);
-    const unsigned int index = luaCheckIndexArgument(L, 2);
-    luaSetRawArrayAttribute(L, *item, index, 3, luaOptionalEvaluate(L, 4));
-    return 0;
+    return nodeAttributesDetail::writeAttribute<nodeAttributesDetail::anyAttributeIndex, luaSetRawArrayAttribute>(L);
 }
 
 int luaItemGetAttribute(lua_State* L)
 {
-    const ApiItem* item = luaCheckItem(L, 1);
-    return luaGetAttribute(L, *item, luaCheckAttributeIndex(L, 2, *item));
+    return nodeAttributesDetail::getAttribute<luaCheckAttributeIndex>(L);
 }
 
 int luaItemGetAttributeIx(lua_State* L)
 {
-    const ApiItem* item = luaCheckItem(L, 1);
-    return luaGetAttribute(L, *item, luaOptionalIndexArgument(L, 2));
+    return nodeAttributesDetail::getAttribute<nodeAttributesDetail::optionalAttributeIndex>(L);
 }
 
 int luaItemGetRawArrayAttribute(lua_State* L)
 {
-    const ApiItem* item = luaCheckItem(L, 1);
-    luaGetRawArrayAttribute(L, *item, luaCheckAttributeIndex(L, 2, *item));
-    return 1;
+    return nodeAttributesDetail::getRawArrayAttribute<luaCheckAttributeIndex>(L);
 }
 
 int luaItemGetRawArrayAttributeIx(lua_State* L)
 {
-    const ApiItem* item = luaCheckItem(L, 1);
-    luaGetRawArrayAttribute(L, *item, luaOptionalIndexArgument(L, 2));
-    return 1;
+    return nodeAttributesDetail::getRawArrayAttribute<nodeAttributesDetail::optionalAttributeIndex>(L);
 }
 
 int luaItemEvaluate(lua_State* L)

@@ -35,6 +35,73 @@ int pushPinInfo(lua_State* L, ApiNode& node, unsigned int pinIndex)
     luaPushProperties(L, LuaNodePinInfoProperties(&node, pinIndex));
     return 1;
 }
+// How a function names its pin: by id or name, by a 1-based index that must name a pin, or by a
+// 1-based index the node system checks itself.
+unsigned int anyPinIndex(lua_State* L, int position, const ApiNode&)
+{
+    return luaCheckIndexArgument(L, position);
+}
+
+using PinResolver = unsigned int (*)(lua_State* L, int position, const ApiNode& node);
+
+template <PinResolver pinAt>
+int getPinInfo(lua_State* L)
+{
+    ApiNode* node = luaCheckNode(L, 1);
+    return pushPinInfo(L, *node, pinAt(L, 2, *node));
+}
+
+template <PinResolver pinAt>
+int connectTo(lua_State* L)
+{
+    ApiNode* destination = luaCheckNode(L, 1);
+    const unsigned int pinIndex = pinAt(L, 2, *destination);
+    connect(L, *destination, pinIndex, *luaCheckNode(L, 3));
+    return 0;
+}
+
+template <PinResolver pinAt>
+int disconnect(lua_State* L)
+{
+    ApiNode* node = luaCheckNode(L, 1);
+    node->connectToIx(pinAt(L, 2, *node), nullptr, true, false);
+    return 0;
+}
+
+// A node or graph found through a pin: connected, feeding (linkers skipped) or owned.
+template <PinResolver pinAt, typename Found, Found* (ApiNode::*find)(unsigned int) const>
+int pushFound(lua_State* L)
+{
+    ApiNode* node = luaCheckNode(L, 1);
+    luaPushItem(L, (node->*find)(pinAt(L, 2, *node)));
+    return 1;
+}
+
+template <PinResolver pinAt>
+int setPinValue(lua_State* L)
+{
+    ApiNode* node = luaCheckNode(L, 1);
+    const unsigned int pinIndex = pinAt(L, 2, *node);
+    luaSetPinValue(L, *node, pinIndex, 3, luaOptionalEvaluate(L, 4));
+    return 0;
+}
+
+template <PinResolver pinAt>
+int getPinValue(lua_State* L)
+{
+    ApiNode* node = luaCheckNode(L, 1);
+    luaGetPinValue(L, *node, pinAt(L, 2, *node));
+    return 1;
+}
+
+template <PinResolver pinAt>
+int copyFrom(lua_State* L)
+{
+    ApiNode* node = luaCheckNode(L, 1);
+    const unsigned int pinIndex = pinAt(L, 2, *node);
+    luaPushItem(L, node->copyFromIx(pinIndex, luaCheckItem(L, 3), true));
+    return 1;
+}
 } // namespace luaNodePinsDetail
 
 namespace nodePinsDetail = luaNodePinsDetail;
@@ -51,74 +118,41 @@ int luaNodeGetPinCount(lua_State* L)
     return 1;
 }
 
-int luaNodeGetPinInfo(lua_State* L)
-{
-    ApiNode* node = luaCheckNode(L, 1);
-    return nodePinsDetail::pushPinInfo(L, *node, luaCheckPinIndex(L, 2, *node));
-}
-
-int luaNodeGetPinInfoIx(lua_State* L)
-{
-    ApiNode* node = luaCheckNode(L, 1);
-    return nodePinsDetail::pushPinInfo(L, *node, luaCheckIndexArgument(L, 2));
-}
-
-int luaNodeConnectTo(lua_State* L)
-{
-    ApiNode* destination = luaCheckNode(L, 1);
-    const unsigned int pinIndex = luaCheckPinIndex(L, 2, *destination);
-    nodePinsDetail::connect(L, *destination, pinIndex, *luaCheckNode(L, 3));
-    return 0;
-}
-
-int luaNodeConnectToIx(lua_State* L)
-{
-    ApiNode* destination = luaCheckNode(L, 1);
-    const unsigned int pinIndex = nodePinsDetail::checkExistingPin(L, 2, *destination);
-    nodePinsDetail::connect(L, *destination, pinIndex, *luaCheckNode(L, 3));
-    return 0;
-}
-
-int luaNodeDisconnect(lua_State* L)
-{
-    ApiNode* node = luaCheckNode(L, 1);
-    node->connectToIx(luaCheckPinIndex(L, 2, *node), nullptr, true, false);
-    return 0;
-}
-
-int luaNodeDisconnectIx(lua_State* L)
-{
-    ApiNode* node = luaCheckNode(L, 1);
-    node->connectToIx(luaCheckIndexArgument(L, 2), nullptr, true, false);
-    return 0;
-}
+int luaNodeGetPinInfo(lua_State* L) { return nodePinsDetail::getPinInfo<luaCheckPinIndex>(L); }
+int luaNodeGetPinInfoIx(lua_State* L) { return nodePinsDetail::getPinInfo<nodePinsDetail::anyPinIndex>(L); }
+int luaNodeConnectTo(lua_State* L) { return nodePinsDetail::connectTo<luaCheckPinIndex>(L); }
+int luaNodeConnectToIx(lua_State* L) { return nodePinsDetail::connectTo<nodePinsDetail::checkExistingPin>(L); }
+int luaNodeDisconnect(lua_State* L) { return nodePinsDetail::disconnect<luaCheckPinIndex>(L); }
+int luaNodeDisconnectIx(lua_State* L) { return nodePinsDetail::disconnect<nodePinsDetail::anyPinIndex>(L); }
 
 int luaNodeGetConnectedNode(lua_State* L)
 {
-    ApiNode* node = luaCheckNode(L, 1);
-    luaPushNode(L, node->connectedNodeIx(luaCheckPinIndex(L, 2, *node)));
-    return 1;
+    return nodePinsDetail::pushFound<luaCheckPinIndex, ApiNode, &ApiNode::connectedNodeIx>(L);
 }
 
 int luaNodeGetConnectedNodeIx(lua_State* L)
 {
-    ApiNode* node = luaCheckNode(L, 1);
-    luaPushNode(L, node->connectedNodeIx(nodePinsDetail::checkExistingPin(L, 2, *node)));
-    return 1;
+    return nodePinsDetail::pushFound<nodePinsDetail::checkExistingPin, ApiNode, &ApiNode::connectedNodeIx>(L);
 }
 
 int luaNodeGetInputNode(lua_State* L)
 {
-    ApiNode* node = luaCheckNode(L, 1);
-    luaPushNode(L, node->inputNodeIx(luaCheckPinIndex(L, 2, *node)));
-    return 1;
+    return nodePinsDetail::pushFound<luaCheckPinIndex, ApiNode, &ApiNode::inputNodeIx>(L);
 }
 
 int luaNodeGetInputNodeIx(lua_State* L)
 {
-    ApiNode* node = luaCheckNode(L, 1);
-    luaPushNode(L, node->inputNodeIx(nodePinsDetail::checkExistingPin(L, 2, *node)));
-    return 1;
+    return nodePinsDetail::pushFound<nodePinsDetail::checkExistingPin, ApiNode, &ApiNode::inputNodeIx>(L);
+}
+
+int luaNodeGetOwnedItem(lua_State* L)
+{
+    return nodePinsDetail::pushFound<luaCheckPinIndex, Zizuza::ApiItem, &ApiNode::ownedItemIx>(L);
+}
+
+int luaNodeGetOwnedItemIx(lua_State* L)
+{
+    return nodePinsDetail::pushFound<nodePinsDetail::checkExistingPin, Zizuza::ApiItem, &ApiNode::ownedItemIx>(L);
 }
 
 int luaNodeGetDestinationNodes(lua_State* L)
@@ -140,62 +174,9 @@ int luaNodeGetDestinationNodes(lua_State* L)
     return 1;
 }
 
-int luaNodeGetOwnedItem(lua_State* L)
-{
-    ApiNode* node = luaCheckNode(L, 1);
-    luaPushItem(L, node->ownedItemIx(luaCheckPinIndex(L, 2, *node)));
-    return 1;
-}
-
-int luaNodeGetOwnedItemIx(lua_State* L)
-{
-    ApiNode* node = luaCheckNode(L, 1);
-    luaPushItem(L, node->ownedItemIx(nodePinsDetail::checkExistingPin(L, 2, *node)));
-    return 1;
-}
-
-int luaNodeSetPinValue(lua_State* L)
-{
-    ApiNode* node = luaCheckNode(L, 1);
-    const unsigned int pinIndex = luaCheckPinIndex(L, 2, *node);
-    luaSetPinValue(L, *node, pinIndex, 3, luaOptionalEvaluate(L, 4));
-    return 0;
-}
-
-int luaNodeSetPinValueIx(lua_State* L)
-{
-    ApiNode* node = luaCheckNode(L, 1);
-    const unsigned int pinIndex = luaCheckIndexArgument(L, 2);
-    luaSetPinValue(L, *node, pinIndex, 3, luaOptionalEvaluate(L, 4));
-    return 0;
-}
-
-int luaNodeGetPinValue(lua_State* L)
-{
-    ApiNode* node = luaCheckNode(L, 1);
-    luaGetPinValue(L, *node, luaCheckPinIndex(L, 2, *node));
-    return 1;
-}
-
-int luaNodeGetPinValueIx(lua_State* L)
-{
-    ApiNode* node = luaCheckNode(L, 1);
-    luaGetPinValue(L, *node, luaCheckIndexArgument(L, 2));
-    return 1;
-}
-
-int luaNodeCopyFrom(lua_State* L)
-{
-    ApiNode* node = luaCheckNode(L, 1);
-    const unsigned int pinIndex = luaCheckPinIndex(L, 2, *node);
-    luaPushItem(L, node->copyFromIx(pinIndex, luaCheckItem(L, 3), true));
-    return 1;
-}
-
-int luaNodeCopyFromIx(lua_State* L)
-{
-    ApiNode* node = luaCheckNode(L, 1);
-    const unsigned int pinIndex = luaCheckIndexArgument(L, 2);
-    luaPushItem(L, node->copyFromIx(pinIndex, luaCheckItem(L, 3), true));
-    return 1;
-}
+int luaNodeSetPinValue(lua_State* L) { return nodePinsDetail::setPinValue<luaCheckPinIndex>(L); }
+int luaNodeSetPinValueIx(lua_State* L) { return nodePinsDetail::setPinValue<nodePinsDetail::anyPinIndex>(L); }
+int luaNodeGetPinValue(lua_State* L) { return nodePinsDetail::getPinValue<luaCheckPinIndex>(L); }
+int luaNodeGetPinValueIx(lua_State* L) { return nodePinsDetail::getPinValue<nodePinsDetail::anyPinIndex>(L); }
+int luaNodeCopyFrom(lua_State* L) { return nodePinsDetail::copyFrom<luaCheckPinIndex>(L); }
+int luaNodeCopyFromIx(lua_State* L) { return nodePinsDetail::copyFrom<nodePinsDetail::anyPinIndex>(L); }
