@@ -185,13 +185,6 @@ int checkNumTimes(lua_State* L, int position)
     return int(std::max<lua_Integer>(std::min<lua_Integer>(numTimes, INT_MAX), INT_MIN));
 }
 
-// By id or name, or by a 1-based index; an index past the last reaches the engine's null
-// attribute, which has no animator.
-unsigned int anyAttributeIndex(lua_State* L, int position, const ApiItem&)
-{
-    return luaCheckIndexArgument(L, position);
-}
-
 using AttributeResolver = unsigned int (*)(lua_State* L, int position, const ApiItem& item);
 
 template <AttributeResolver attributeAt>
@@ -277,7 +270,7 @@ int luaItemGetAnimator(lua_State* L)
 
 int luaItemGetAnimatorIx(lua_State* L)
 {
-    return animatorDetail::getAnimator<animatorDetail::anyAttributeIndex>(L);
+    return animatorDetail::getAnimator<luaAnyIndexOf<ApiItem>>(L);
 }
 
 int luaItemSetAnimator(lua_State* L)
@@ -287,7 +280,7 @@ int luaItemSetAnimator(lua_State* L)
 
 int luaItemSetAnimatorIx(lua_State* L)
 {
-    return animatorDetail::setAnimator<animatorDetail::anyAttributeIndex, false>(L);
+    return animatorDetail::setAnimator<luaAnyIndexOf<ApiItem>, false>(L);
 }
 
 int luaItemSetArrayAnimator(lua_State* L)
@@ -297,7 +290,7 @@ int luaItemSetArrayAnimator(lua_State* L)
 
 int luaItemSetArrayAnimatorIx(lua_State* L)
 {
-    return animatorDetail::setAnimator<animatorDetail::anyAttributeIndex, true>(L);
+    return animatorDetail::setAnimator<luaAnyIndexOf<ApiItem>, true>(L);
 }
 
 int luaItemClearAnimator(lua_State* L)
@@ -307,5 +300,5 @@ int luaItemClearAnimator(lua_State* L)
 
 int luaItemClearAnimatorIx(lua_State* L)
 {
-    return animatorDetail::clearAnimator<animatorDetail::anyAttributeIndex>(L);
+    return animatorDetail::clearAnimator<luaAnyIndexOf<ApiItem>>(L);
 }

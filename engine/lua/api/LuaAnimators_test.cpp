@@ -1,32 +1,20 @@
 #include "lua/api/LuaAnimators.h"
 
 #include "api/ApiTestTypes.h"
-#include "lua/LuaChecks.h"
-#include "lua/api/LuaApiTestSupport.h"
+#include "lua/api/LuaNodeTestSupport.h"
 
 namespace luaAnimatorsTest
 {
-struct AnimatorScriptCase
-{
-    const char* code;
-    const char* printed;
-};
-
 // A node with one attribute of every type and a mesh node, as the globals values and mesh;
 // anim(...) prints what getAnimator returns, tables flat.
-class LuaAnimatorsTest : public luaApiTest::ScriptTest
+class LuaAnimatorsTest : public luaNodeTest::RootGraphTest
 {
 protected:
-    Zizuza::ApiRootNodeGraph* root = nullptr;
-
     void SetUp() override
     {
-        ScriptTest::SetUp();
-        root = Zizuza::ApiRootNodeGraph::create(2250000);
-        luaPushNode(state(), Zizuza::ApiNode::create(apiTestTypes::valuesType(), *root, false));
-        lua_setglobal(state(), "values");
-        luaPushNode(state(), Zizuza::ApiNode::create(apiTestTypes::meshType(), *root, false));
-        lua_setglobal(state(), "mesh");
+        RootGraphTest::SetUp();
+        addNode(*root, "values", "Values", apiTestTypes::valuesType());
+        addNode(*root, "mesh", "Mesh", apiTestTypes::meshType());
         ASSERT_EQ(run("N = zizuza.node "
                       "function show(v) if type(v) ~= 'table' then return tostring(v) end "
                       "local parts = {} for i = 1, #v do parts[i] = show(v[i]) end "
@@ -35,22 +23,6 @@ protected:
                       "for i = 1, select('#', ...) do parts[i] = show(r[i]) end "
                       "return select('#', ...) .. ':' .. table.concat(parts, ' ') end"),
                   "");
-    }
-
-    void TearDown() override
-    {
-        script.reset();
-        root->destroy();
-        ScriptTest::TearDown();
-    }
-
-    void expectCases(const std::vector<AnimatorScriptCase>& cases)
-    {
-        for (const AnimatorScriptCase& entry : cases)
-        {
-            SCOPED_TRACE(entry.code);
-            EXPECT_EQ(run(entry.code), entry.printed);
-        }
     }
 };
 

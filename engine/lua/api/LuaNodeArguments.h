@@ -11,3 +11,17 @@ unsigned int luaCheckIndexArgument(lua_State* L, int position);
 unsigned int luaOptionalIndexArgument(lua_State* L, int position);
 // True when absent; a present argument must be a boolean.
 bool luaOptionalEvaluate(lua_State* L, int position);
+
+// Resolvers for functions written once for each way of naming a pin or an attribute: a 1-based
+// index the engine checks itself, or an optional one.
+template <typename Item>
+unsigned int luaAnyIndexOf(lua_State* L, int position, const Item&)
+{
+    return luaCheckIndexArgument(L, position);
+}
+
+template <typename Item>
+unsigned int luaOptionalIndexOf(lua_State* L, int position, const Item&)
+{
+    return luaOptionalIndexArgument(L, position);
+}

@@ -20,24 +20,14 @@ int pushAttributeInfo(lua_State* L, ApiItem& item, unsigned int index)
         luaPushProperties(L, LuaAttributeInfoProperties(item.toNode()->type(), index));
     return 1;
 }
-// How a function names its attribute: by id or name, by a 1-based index that must name an
-// attribute, by one the engine checks itself, or by an optional one (the first when absent).
+// How a function names its attribute: luaCheckAttributeIndex by id or name, this one or
+// luaAnyIndexOf and luaOptionalIndexOf by index.
 unsigned int existingAttributeIndex(lua_State* L, int position, const ApiItem& item)
 {
     const unsigned int index = luaCheckIndexArgument(L, position);
     if (index >= item.attrCount())
         luaL_error(L, "Invalid attribute for item \"%s\"", item.name());
     return index;
-}
-
-unsigned int anyAttributeIndex(lua_State* L, int position, const ApiItem&)
-{
-    return luaCheckIndexArgument(L, position);
-}
-
-unsigned int optionalAttributeIndex(lua_State* L, int position, const ApiItem&)
-{
-    return luaOptionalIndexArgument(L, position);
 }
 
 using AttributeResolver = unsigned int (*)(lua_State* L, int position, const ApiItem& item);
@@ -121,7 +111,7 @@ int luaItemCopyAttributeFrom(lua_State* L)
 
 int luaItemCopyAttributeFromIx(lua_State* L)
 {
-    return nodeAttributesDetail::copyAttributeFrom<nodeAttributesDetail::anyAttributeIndex>(L);
+    return nodeAttributesDetail::copyAttributeFrom<luaAnyIndexOf<ApiItem>>(L);
 }
 
 int luaItemClearAttribute(lua_State* L)
@@ -131,7 +121,7 @@ int luaItemClearAttribute(lua_State* L)
 
 int luaItemClearAttributeIx(lua_State* L)
 {
-    return nodeAttributesDetail::clearAttribute<nodeAttributesDetail::anyAttributeIndex>(L);
+    return nodeAttributesDetail::clearAttribute<luaAnyIndexOf<ApiItem>>(L);
 }
 
 int luaItemSetAttribute(lua_State* L)
@@ -141,7 +131,7 @@ int luaItemSetAttribute(lua_State* L)
 
 int luaItemSetAttributeIx(lua_State* L)
 {
-    return nodeAttributesDetail::writeAttribute<nodeAttributesDetail::anyAttributeIndex, luaSetAttribute>(L);
+    return nodeAttributesDetail::writeAttribute<luaAnyIndexOf<ApiItem>, luaSetAttribute>(L);
 }
 
 int luaItemSetRawArrayAttribute(lua_State* L)
@@ -151,7 +141,7 @@ int luaItemSetRawArrayAttribute(lua_State* L)
 
 int luaItemSetRawArrayAttributeIx(lua_State* L)
 {
-    return nodeAttributesDetail::writeAttribute<nodeAttributesDetail::anyAttributeIndex, luaSetRawArrayAttribute>(L);
+    return nodeAttributesDetail::writeAttribute<luaAnyIndexOf<ApiItem>, luaSetRawArrayAttribute>(L);
 }
 
 int luaItemGetAttribute(lua_State* L)
@@ -161,7 +151,7 @@ int luaItemGetAttribute(lua_State* L)
 
 int luaItemGetAttributeIx(lua_State* L)
 {
-    return nodeAttributesDetail::getAttribute<nodeAttributesDetail::optionalAttributeIndex>(L);
+    return nodeAttributesDetail::getAttribute<luaOptionalIndexOf<ApiItem>>(L);
 }
 
 int luaItemGetRawArrayAttribute(lua_State* L)
@@ -171,7 +161,7 @@ int luaItemGetRawArrayAttribute(lua_State* L)
 
 int luaItemGetRawArrayAttributeIx(lua_State* L)
 {
-    return nodeAttributesDetail::getRawArrayAttribute<nodeAttributesDetail::optionalAttributeIndex>(L);
+    return nodeAttributesDetail::getRawArrayAttribute<luaOptionalIndexOf<ApiItem>>(L);
 }
 
 int luaItemEvaluate(lua_State* L)

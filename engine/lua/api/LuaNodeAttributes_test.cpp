@@ -1,62 +1,28 @@
 #include "lua/api/LuaNodeAttributes.h"
 
 #include "api/ApiTestTypes.h"
-#include "lua/LuaChecks.h"
-#include "lua/api/LuaApiTestSupport.h"
+#include "lua/api/LuaNodeTestSupport.h"
 
 namespace luaNodeAttributesTest
 {
-struct AttributeScriptCase
-{
-    const char* code;
-    const char* printed;
-};
-
 // A node "Values" with one attribute of every type, a second one "Other", and a mesh node, as
 // the globals values, other and mesh; show(v) prints tables flat with one decimal.
-class LuaNodeAttributesTest : public luaApiTest::ScriptTest
+class LuaNodeAttributesTest : public luaNodeTest::RootGraphTest
 {
 protected:
-    Zizuza::ApiRootNodeGraph* root = nullptr;
     Zizuza::ApiNode* values = nullptr;
 
     void SetUp() override
     {
-        ScriptTest::SetUp();
-        root = Zizuza::ApiRootNodeGraph::create(2250000);
-        values = addNode("values", "Values", apiTestTypes::valuesType());
-        addNode("other", "Other", apiTestTypes::valuesType());
-        addNode("mesh", "Mesh", apiTestTypes::meshType());
+        RootGraphTest::SetUp();
+        values = addNode(*root, "values", "Values", apiTestTypes::valuesType());
+        addNode(*root, "other", "Other", apiTestTypes::valuesType());
+        addNode(*root, "mesh", "Mesh", apiTestTypes::meshType());
         ASSERT_EQ(run("N = zizuza.node "
                       "function show(v) if type(v) ~= 'table' then return string.format('%.1f', v) end "
                       "local parts = {} for i = 1, #v do parts[i] = show(v[i]) end "
                       "return '{' .. table.concat(parts, ',') .. '}' end"),
                   "");
-    }
-
-    void TearDown() override
-    {
-        script.reset();
-        root->destroy();
-        ScriptTest::TearDown();
-    }
-
-    Zizuza::ApiNode* addNode(const char* global, const char* name, Zizuza::NodeType type)
-    {
-        Zizuza::ApiNode* node = Zizuza::ApiNode::create(type, *root, false);
-        node->setName(name);
-        luaPushNode(state(), node);
-        lua_setglobal(state(), global);
-        return node;
-    }
-
-    void expectCases(const std::vector<AttributeScriptCase>& cases)
-    {
-        for (const AttributeScriptCase& entry : cases)
-        {
-            SCOPED_TRACE(entry.code);
-            EXPECT_EQ(run(entry.code), entry.printed);
-        }
     }
 };
 

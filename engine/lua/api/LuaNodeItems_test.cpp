@@ -2,20 +2,13 @@
 
 #include "api/ApiTestTypes.h"
 #include "lua/LuaApiContext.h"
-#include "lua/LuaChecks.h"
-#include "lua/api/LuaApiTestSupport.h"
+#include "lua/api/LuaNodeTestSupport.h"
 
 namespace luaNodeItemsTest
 {
-struct ScriptCase
-{
-    const char* code;
-    const char* printed;
-};
-
 // Scripts on nodes of the project's scene: a pin-values node "Values" whose pins own nothing,
 // and a graph "Group", as the globals values and group.
-class LuaNodeItemsTest : public luaApiTest::AppScriptTest
+class LuaNodeItemsTest : public luaNodeTest::CaseTest<luaApiTest::AppScriptTest>
 {
 protected:
     Zizuza::ApiRootNodeGraph* scene = nullptr;
@@ -27,12 +20,9 @@ protected:
         AppScriptTest::SetUp();
         scene = Zizuza::ApiProjectManager::rootNodeGraph();
         ASSERT_NE(scene, nullptr);
-        values = Zizuza::ApiNode::create(apiTestTypes::pinValuesType(), *scene, false);
-        values->setName("Values");
+        values = addNode(*scene, "values", "Values", apiTestTypes::pinValuesType());
         group = Zizuza::ApiNodeGraph::create(GT_STANDARD, *scene);
         group->setName("Group");
-        luaPushNode(state(), values);
-        lua_setglobal(state(), "values");
         luaPushNodeGraph(state(), group);
         lua_setglobal(state(), "group");
     }
@@ -43,15 +33,6 @@ protected:
         auto* node = static_cast<Zizuza::ApiNode*>(lua_isnil(state(), -1) ? nullptr : luaCheckNode(state(), -1));
         lua_pop(state(), 1);
         return node;
-    }
-
-    void expectCases(const std::vector<ScriptCase>& cases)
-    {
-        for (const ScriptCase& entry : cases)
-        {
-            SCOPED_TRACE(entry.code);
-            EXPECT_EQ(run(entry.code), entry.printed);
-        }
     }
 };
 

@@ -35,13 +35,8 @@ int pushPinInfo(lua_State* L, ApiNode& node, unsigned int pinIndex)
     luaPushProperties(L, LuaNodePinInfoProperties(&node, pinIndex));
     return 1;
 }
-// How a function names its pin: by id or name, by a 1-based index that must name a pin, or by a
-// 1-based index the node system checks itself.
-unsigned int anyPinIndex(lua_State* L, int position, const ApiNode&)
-{
-    return luaCheckIndexArgument(L, position);
-}
-
+// How a function names its pin: luaCheckPinIndex by id or name, checkExistingPin or
+// luaAnyIndexOf by index.
 using PinResolver = unsigned int (*)(lua_State* L, int position, const ApiNode& node);
 
 template <PinResolver pinAt>
@@ -119,11 +114,11 @@ int luaNodeGetPinCount(lua_State* L)
 }
 
 int luaNodeGetPinInfo(lua_State* L) { return nodePinsDetail::getPinInfo<luaCheckPinIndex>(L); }
-int luaNodeGetPinInfoIx(lua_State* L) { return nodePinsDetail::getPinInfo<nodePinsDetail::anyPinIndex>(L); }
+int luaNodeGetPinInfoIx(lua_State* L) { return nodePinsDetail::getPinInfo<luaAnyIndexOf<ApiNode>>(L); }
 int luaNodeConnectTo(lua_State* L) { return nodePinsDetail::connectTo<luaCheckPinIndex>(L); }
 int luaNodeConnectToIx(lua_State* L) { return nodePinsDetail::connectTo<nodePinsDetail::checkExistingPin>(L); }
 int luaNodeDisconnect(lua_State* L) { return nodePinsDetail::disconnect<luaCheckPinIndex>(L); }
-int luaNodeDisconnectIx(lua_State* L) { return nodePinsDetail::disconnect<nodePinsDetail::anyPinIndex>(L); }
+int luaNodeDisconnectIx(lua_State* L) { return nodePinsDetail::disconnect<luaAnyIndexOf<ApiNode>>(L); }
 
 int luaNodeGetConnectedNode(lua_State* L)
 {
@@ -175,8 +170,8 @@ int luaNodeGetDestinationNodes(lua_State* L)
 }
 
 int luaNodeSetPinValue(lua_State* L) { return nodePinsDetail::setPinValue<luaCheckPinIndex>(L); }
-int luaNodeSetPinValueIx(lua_State* L) { return nodePinsDetail::setPinValue<nodePinsDetail::anyPinIndex>(L); }
+int luaNodeSetPinValueIx(lua_State* L) { return nodePinsDetail::setPinValue<luaAnyIndexOf<ApiNode>>(L); }
 int luaNodeGetPinValue(lua_State* L) { return nodePinsDetail::getPinValue<luaCheckPinIndex>(L); }
-int luaNodeGetPinValueIx(lua_State* L) { return nodePinsDetail::getPinValue<nodePinsDetail::anyPinIndex>(L); }
+int luaNodeGetPinValueIx(lua_State* L) { return nodePinsDetail::getPinValue<luaAnyIndexOf<ApiNode>>(L); }
 int luaNodeCopyFrom(lua_State* L) { return nodePinsDetail::copyFrom<luaCheckPinIndex>(L); }
-int luaNodeCopyFromIx(lua_State* L) { return nodePinsDetail::copyFrom<nodePinsDetail::anyPinIndex>(L); }
+int luaNodeCopyFromIx(lua_State* L) { return nodePinsDetail::copyFrom<luaAnyIndexOf<ApiNode>>(L); }

@@ -1,57 +1,22 @@
 #include "lua/api/LuaNodePins.h"
 
 #include "api/ApiTestTypes.h"
-#include "lua/LuaChecks.h"
-#include "lua/api/LuaApiTestSupport.h"
+#include "lua/api/LuaNodeTestSupport.h"
 
 namespace luaNodePinsTest
 {
-struct PinScriptCase
-{
-    const char* code;
-    const char* printed;
-};
-
 // Two consumers "A" and "B" (float pins amount and input, no default nodes) and a pin-values
 // node "Values" with its default value nodes, as the globals a, b and values.
-class LuaNodePinsTest : public luaApiTest::ScriptTest
+class LuaNodePinsTest : public luaNodeTest::RootGraphTest
 {
 protected:
-    Zizuza::ApiRootNodeGraph* root = nullptr;
-
     void SetUp() override
     {
-        ScriptTest::SetUp();
-        root = Zizuza::ApiRootNodeGraph::create(2250000);
-        addNode("a", "A", apiTestTypes::consumerType(), false);
-        addNode("b", "B", apiTestTypes::consumerType(), false);
-        addNode("values", "Values", apiTestTypes::pinValuesType(), true);
+        RootGraphTest::SetUp();
+        addNode(*root, "a", "A", apiTestTypes::consumerType());
+        addNode(*root, "b", "B", apiTestTypes::consumerType());
+        addNode(*root, "values", "Values", apiTestTypes::pinValuesType(), true);
         ASSERT_EQ(run("N = zizuza.node"), "");
-    }
-
-    void TearDown() override
-    {
-        script.reset();
-        root->destroy();
-        ScriptTest::TearDown();
-    }
-
-    void addNode(const char* global, const char* name, Zizuza::NodeType type, bool configurePins)
-    {
-        Zizuza::ApiNode* node = Zizuza::ApiNode::create(type, *root, configurePins);
-        ASSERT_NE(node, nullptr);
-        node->setName(name);
-        luaPushNode(state(), node);
-        lua_setglobal(state(), global);
-    }
-
-    void expectCases(const std::vector<PinScriptCase>& cases)
-    {
-        for (const PinScriptCase& entry : cases)
-        {
-            SCOPED_TRACE(entry.code);
-            EXPECT_EQ(run(entry.code), entry.printed);
-        }
     }
 };
 
