@@ -1,5 +1,6 @@
 #include "lua/LuaNodeItemProperties.h"
 
+#include <cstring>
 #include <string>
 #include <variant>
 #include <vector>
@@ -171,10 +172,10 @@ bool entryApplies(const ItemEntry& entry, const Zizuza::ApiItem* item)
     return !entry.nodesOnly || item == nullptr || !item->isGraph();
 }
 
-const ItemEntry* findEntry(const std::string& key)
+const ItemEntry* findEntry(const char* key)
 {
     for (const ItemEntry& entry : itemEntries)
-        if (key == entry.key)
+        if (std::strcmp(key, entry.key) == 0)
             return &entry;
     return nullptr;
 }
@@ -199,18 +200,18 @@ LuaNodeItemProperties::LuaNodeItemProperties(Zizuza::ApiItem* item)
     }
 }
 
-bool LuaNodeItemProperties::hasKey(const std::string& key)
+bool LuaNodeItemProperties::hasKey(const char* key)
 {
     return nodeItemDetail::findEntry(key) != nullptr;
 }
 
-bool LuaNodeItemProperties::isWritableKey(const std::string& key)
+bool LuaNodeItemProperties::isWritableKey(const char* key)
 {
     const nodeItemDetail::ItemEntry* entry = nodeItemDetail::findEntry(key);
     return entry != nullptr && entry->writable;
 }
 
-bool LuaNodeItemProperties::readEntry(Zizuza::ApiItem* item, const std::string& key,
+bool LuaNodeItemProperties::readEntry(Zizuza::ApiItem* item, const char* key,
                                       std::variant<LuaValue, LuaValueArray>& value)
 {
     const nodeItemDetail::ItemEntry* entry = nodeItemDetail::findEntry(key);

@@ -23,9 +23,9 @@ public:
     void applyTo(Zizuza::ApiItem* item) const;
 
     // The table's keys without building a table: whether one exists and may be written.
-    static bool hasKey(const std::string& key);
-    static bool isWritableKey(const std::string& key);
+    static bool hasKey(const char* key);
+    static bool isWritableKey(const char* key);
     // The one entry of the item's table, read without building the others (reading a name
     // must not copy every attribute name); false when the item's table lacks the key.
-    static bool readEntry(Zizuza::ApiItem* item, const std::string& key, std::variant<LuaValue, LuaValueArray>& value);
+    static bool readEntry(Zizuza::ApiItem* item, const char* key, std::variant<LuaValue, LuaValueArray>& value);
 };

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <cstring>
 #include <string>
 #include <variant>
 
@@ -48,20 +49,33 @@ bool pushMetatableField(lua_State* L, int itemIndex, int keyIndex)
 }
 
 // The type keys that only one kind of item answers.
-bool pushTypeKey(lua_State* L, ApiItem& item, const std::string& key)
+bool pushTypeKey(lua_State* L, ApiItem& item, const char* key)
 {
-    if (key == "nodeType")
+    if (std::strcmp(key, "nodeType") == 0)
     {
         const Zizuza::ApiNodeInfo* info = item.isNode() ? item.toNode()->info() : nullptr;
         info != nullptr ? lua_pushinteger(L, info->type) : lua_pushnil(L);
         return true;
     }
-    if (key == "graphType")
+    if (std::strcmp(key, "graphType") == 0)
     {
         item.isGraph() ? lua_pushinteger(L, item.toGraph()->type()) : lua_pushnil(L);
         return true;
     }
     return false;
+}
+
+// A number key is read in its text form, converted on a copy pushed above the arguments so the
+// caller's key stays a number; null for keys of other types.
+const char* keyText(lua_State* L, int keyIndex)
+{
+    const int keyType = lua_type(L, keyIndex);
+    if (keyType == LUA_TSTRING)
+        return lua_tostring(L, keyIndex);
+    if (keyType != LUA_TNUMBER)
+        return nullptr;
+    lua_pushvalue(L, keyIndex);
+    return lua_tostring(L, -1);
 }
 
 // The pin given by pinOwnerIx, replaced by one found by pinOwnerId, replaced by one found by
@@ -111,23 +125,20 @@ int luaNodeItemIndex(lua_State* L)
     const int keyIndex = luaAbsIndex(L, -1);
     if (nodeItemsDetail::pushMetatableField(L, itemIndex, keyIndex))
         return 1;
-    const int keyType = lua_type(L, keyIndex);
-    if (keyType != LUA_TSTRING && keyType != LUA_TNUMBER)
+    const char* key = nodeItemsDetail::keyText(L, keyIndex);
+    if (key == nullptr)
         luaL_typerror(L, keyIndex, "string");
-    // A number key is read in its text form, on a copy so the caller's key stays a number.
-    lua_pushvalue(L, keyIndex);
-    const std::string key = lua_tostring(L, -1);
-    lua_pop(L, 1);
     ApiItem* item = luaCheckItem(L, itemIndex);
-    if (nodeItemsDetail::pushTypeKey(L, *item, key))
-        return 1;
     std::variant<LuaValue, LuaValueArray> value{LuaValue(false)};
-    if (!LuaNodeItemProperties::readEntry(item, key, value))
+    if (LuaNodeItemProperties::readEntry(item, key, value))
+    {
+        if (const LuaValue* single = std::get_if<LuaValue>(&value))
+            luaPushValue(L, *single);
+        else
+            luaPushValueArray(L, std::get<LuaValueArray>(value));
+    }
+    else if (!nodeItemsDetail::pushTypeKey(L, *item, key))
         lua_pushnil(L);
-    else if (const LuaValue* single = std::get_if<LuaValue>(&value))
-        luaPushValue(L, *single);
-    else
-        luaPushValueArray(L, std::get<LuaValueArray>(value));
     return 1;
 }
 
@@ -137,16 +148,11 @@ int luaNodeItemNewIndex(lua_State* L)
     const int keyIndex = luaAbsIndex(L, -2);
     const int valueIndex = luaAbsIndex(L, -1);
     ApiItem* item = luaCheckItem(L, itemIndex);
-    const int keyType = lua_type(L, keyIndex);
-    if (keyType != LUA_TSTRING && keyType != LUA_TNUMBER)
-        return 0;
-    lua_pushvalue(L, keyIndex);
-    const std::string key = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    if (!LuaNodeItemProperties::hasKey(key))
+    const char* key = nodeItemsDetail::keyText(L, keyIndex);
+    if (key == nullptr || !LuaNodeItemProperties::hasKey(key))
         return 0;
     if (!LuaNodeItemProperties::isWritableKey(key))
-        luaL_error(L, "\"%s\" property is read-only", key.c_str());
+        luaL_error(L, "\"%s\" property is read-only", key);
     LuaNodeItemProperties prototype = nodeItemsDetail::unchangedPrototype();
     LuaProperties::Property& property = prototype.get(key);
     if (property.isArray())
