@@ -112,6 +112,9 @@ void LuaApiContext::construct()
     lua_pushstring(L, registryKey);
     lua_pushlightuserdata(L, this);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, const_cast<char*>(&fastRegistryKey));
+    lua_pushlightuserdata(L, this);
+    lua_rawset(L, LUA_REGISTRYINDEX);
     buildGlobalTable();
     registerMetatables();
     extendPackagePath();
@@ -148,8 +151,8 @@ LuaApiContext::~LuaApiContext()
 
 LuaApiContext* LuaApiContext::get(lua_State* state)
 {
-    lua_pushstring(state, registryKey);
-    lua_gettable(state, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(state, const_cast<char*>(&fastRegistryKey));
+    lua_rawget(state, LUA_REGISTRYINDEX);
     auto* context = static_cast<LuaApiContext*>(lua_touserdata(state, -1));
     lua_pop(state, 1);
     return context;
@@ -227,7 +230,9 @@ void LuaApiContext::registerMetatables()
     {
         if (entry.graphModeOnly && mode != GRAPH)
             continue;
-        if (luaL_newmetatable(L, entry.name) != 0 && registry.hasModule(entry.module))
+        const bool created = luaL_newmetatable(L, entry.name) != 0;
+        recordMetatable(entry.module, lua_topointer(L, -1));
+        if (created && registry.hasModule(entry.module))
         {
             for (const std::string& name : registry.functionNames(entry.module))
             {
@@ -246,6 +251,14 @@ void LuaApiContext::registerMetatables()
         }
         lua_pop(L, 1);
     }
+}
+
+void LuaApiContext::recordMetatable(const std::string& module, const void* metatable)
+{
+    if (module == "node")
+        nodeMetatablePointer = metatable;
+    else if (module == "nodegraph")
+        graphMetatablePointer = metatable;
 }
 
 void LuaApiContext::extendPackagePath()

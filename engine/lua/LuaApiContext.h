@@ -39,6 +39,9 @@ public:
     };
 
     static constexpr const char* registryKey = "__LUA_ZIZUZA_API_REG_KEY";
+    // The same entry under a light userdata key: every module function finds its context, and a
+    // pointer key needs no string interning.
+    static constexpr char fastRegistryKey = 0;
     // The raw field of a script property table that holds its data values.
     static constexpr const char* shadowKey = "__zizuza.shadow";
     // The VM instructions one call into a GRAPH-mode script may run.
@@ -91,6 +94,11 @@ public:
     // the script must end.
     bool runNestedMessageLoop(int milliseconds);
 
+    // The metatables of node and graph handles in this state, compared by address so that a
+    // handle check needs no lookup by name.
+    const void* nodeMetatable() const { return nodeMetatablePointer; }
+    const void* graphMetatable() const { return graphMetatablePointer; }
+
     // What the run recorded and created.
     void trackItem(Zizuza::ApiItem* item, bool isRoot);
     bool isTracked(const Zizuza::ApiItem* item) const;
@@ -142,12 +150,15 @@ private:
     std::map<std::string, RefPtr<LuaBinding>> bindings;
     LuaRawBlocks handedOutBlocks;
     Zizuza::ApiNodeGraph* scriptGraph = nullptr;
+    const void* nodeMetatablePointer = nullptr;
+    const void* graphMetatablePointer = nullptr;
     bool instructionLimitReached = false;
     bool killHookArmed = false;
 
     void construct();
     void buildGlobalTable();
     void registerMetatables();
+    void recordMetatable(const std::string& module, const void* metatable);
     void extendPackagePath();
     void createArgTable(const std::vector<std::string>* arguments);
     void setHook();

@@ -229,34 +229,89 @@ juce::File luaCheckAbsoluteFile(lua_State* L, int index)
     return juce::File(juce::String::fromUTF8(luaCheckFileName(L, index).toString().c_str()));
 }
 
-Zizuza::ApiNode* luaCheckNode(lua_State* L, int index)
+namespace luaChecksDetail
 {
-    auto* node = userdataPointer<Zizuza::ApiNode>(L, index, nodeMetatable);
-    const LuaApiContext* context = LuaApiContext::get(L);
-    if (context == nullptr || !context->isTrackedNode(node))
+enum class HandleKind
+{
+    OTHER,
+    NODE,
+    GRAPH,
+};
+
+// Handles are checked in every call and property access: the metatable is compared by address
+// with the context's, without the registry lookups by name.
+HandleKind handleKind(lua_State* L, int index, const LuaApiContext& context)
+{
+    if (!lua_isuserdata(L, index) || lua_getmetatable(L, index) == 0)
+        return HandleKind::OTHER;
+    const void* metatable = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    if (metatable == context.nodeMetatable())
+        return HandleKind::NODE;
+    return metatable == context.graphMetatable() ? HandleKind::GRAPH : HandleKind::OTHER;
+}
+
+template <typename T>
+T* handlePointer(lua_State* L, int index)
+{
+    return static_cast<T*>(*static_cast<void**>(lua_touserdata(L, index)));
+}
+
+Zizuza::ApiNode* liveNode(lua_State* L, const LuaApiContext& context, Zizuza::ApiNode* node)
+{
+    if (!context.isTrackedNode(node))
         raiseText(L, "node is already destroyed.");
     return node;
 }
 
-Zizuza::ApiNodeGraph* luaCheckNodeGraph(lua_State* L, int index)
+Zizuza::ApiNodeGraph* liveGraph(lua_State* L, const LuaApiContext& context, Zizuza::ApiNodeGraph* graph)
 {
-    auto* graph = userdataPointer<Zizuza::ApiNodeGraph>(L, index, graphMetatable);
-    const LuaApiContext* context = LuaApiContext::get(L);
-    if (context == nullptr || !context->isTrackedGraph(graph))
+    if (!context.isTrackedGraph(graph))
         raiseText(L, "graph is already destroyed.");
     return graph;
+}
+} // namespace luaChecksDetail
+
+namespace checksDetail = luaChecksDetail;
+
+// Anything but a handle of the kind gets the runtime's own argument error first.
+Zizuza::ApiNode* luaCheckNode(lua_State* L, int index)
+{
+    const LuaApiContext* context = LuaApiContext::get(L);
+    if (context == nullptr || checksDetail::handleKind(L, index, *context) != checksDetail::HandleKind::NODE)
+        luaL_checkudata(L, index, nodeMetatable);
+    if (context == nullptr)
+        raiseText(L, "node is already destroyed.");
+    return checksDetail::liveNode(L, *context, checksDetail::handlePointer<Zizuza::ApiNode>(L, index));
+}
+
+Zizuza::ApiNodeGraph* luaCheckNodeGraph(lua_State* L, int index)
+{
+    const LuaApiContext* context = LuaApiContext::get(L);
+    if (context == nullptr || checksDetail::handleKind(L, index, *context) != checksDetail::HandleKind::GRAPH)
+        luaL_checkudata(L, index, graphMetatable);
+    if (context == nullptr)
+        raiseText(L, "graph is already destroyed.");
+    return checksDetail::liveGraph(L, *context, checksDetail::handlePointer<Zizuza::ApiNodeGraph>(L, index));
 }
 
 Zizuza::ApiItem* luaCheckItem(lua_State* L, int index)
 {
     index = luaAbsIndex(L, index);
-    if (lua_isuserdata(L, index))
+    if (const LuaApiContext* context = LuaApiContext::get(L))
     {
-        if (luaHasMetatable(L, index, nodeMetatable))
-            return luaCheckNode(L, index);
-        if (luaHasMetatable(L, index, graphMetatable))
-            return luaCheckNodeGraph(L, index);
+        switch (checksDetail::handleKind(L, index, *context))
+        {
+        case checksDetail::HandleKind::NODE:
+            return checksDetail::liveNode(L, *context, checksDetail::handlePointer<Zizuza::ApiNode>(L, index));
+        case checksDetail::HandleKind::GRAPH:
+            return checksDetail::liveGraph(L, *context, checksDetail::handlePointer<Zizuza::ApiNodeGraph>(L, index));
+        case checksDetail::HandleKind::OTHER: break;
+        }
     }
+    else if (luaHasMetatable(L, index, nodeMetatable) || luaHasMetatable(L, index, graphMetatable))
+        raiseText(L, luaHasMetatable(L, index, nodeMetatable) ? "node is already destroyed."
+                                                              : "graph is already destroyed.");
     luaL_argerror(L, index, "zizuza.nodegraph or zizuza.node expected.");
     __builtin_unreachable();
 }

@@ -1,10 +1,14 @@
 #include "lua/LuaNodeItemProperties.h"
 
+#include <cstring>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "api/zizuza.h"
 
-namespace {
+namespace luaNodeItemPropertiesDetail
+{
 
 // What a table tells of the pin that owns an item; the documentation values for any other.
 struct PinOwnerEntries
@@ -60,66 +64,161 @@ LuaValueArray itemIdArray(unsigned int count, IdAt idAt)
     return LuaValueArray(ids.data(), ids.size());
 }
 
-} // namespace
+using EntryValue = std::variant<LuaValue, LuaValueArray>;
+
+const Zizuza::ApiNode* itemNode(const Zizuza::ApiItem* item)
+{
+    return item != nullptr && item->isNode() ? item->toNode() : nullptr;
+}
+
+unsigned int itemAttributeCount(const Zizuza::ApiItem* item)
+{
+    return item != nullptr ? item->attrCount() : 0;
+}
+
+unsigned int itemPinCount(const Zizuza::ApiItem* item)
+{
+    const Zizuza::ApiNode* node = itemNode(item);
+    return node != nullptr ? node->pinCount() : 0;
+}
+
+// A test of the item that answers false for the documentation table.
+template <bool (Zizuza::ApiItem::*test)() const>
+EntryValue itemFlag(Zizuza::ApiItem* item)
+{
+    return LuaValue(item != nullptr && (item->*test)());
+}
+
+EntryValue itemPosition(Zizuza::ApiItem* item)
+{
+    const Zizuza::Vec2<float> position = item != nullptr ? item->position() : Zizuza::Vec2<float>{0.0f, 0.0f};
+    const float coordinates[2] = {position.x, position.y};
+    return LuaValueArray::fromFloat2(coordinates);
+}
+
+struct ItemEntry
+{
+    const char* key;
+    bool writable;
+    // Graphs have no pins, so their tables lack the pin lists.
+    bool nodesOnly;
+    const char* description;
+    EntryValue (*read)(Zizuza::ApiItem* item);
+};
+
+const ItemEntry itemEntries[] = {
+    {"name", true, false,
+     "Name of the item (node or graph). When left empty, the default name for the node type is used.",
+     [](Zizuza::ApiItem* item) -> EntryValue { return LuaValue(item != nullptr ? item->name() : nullptr); }},
+    {"position", true, false, "Position of the item in the node graph editor.", itemPosition},
+    {"type", true, false, "Type of the item (node type of graph type).",
+     [](Zizuza::ApiItem* item) -> EntryValue { return LuaValue(itemTypeNumber(item)); }},
+    {"outputType", false, false, "Output type of the item.",
+     [](Zizuza::ApiItem* item) -> EntryValue { return LuaValue(int32_t(item != nullptr ? item->outType() : 0)); }},
+    {"isGraph", false, false, "TRUE if this item is a graph.", itemFlag<&Zizuza::ApiItem::isGraph>},
+    {"isNode", false, false, "TRUE if this item is a node.", itemFlag<&Zizuza::ApiItem::isNode>},
+    {"isLinker", false, false, "TRUE if this item is a linker node.", itemFlag<&Zizuza::ApiItem::isLinker>},
+    {"isOutputLinker", false, false, "TRUE if this item is an output linker node.",
+     itemFlag<&Zizuza::ApiItem::isOutputLinker>},
+    {"isInputLinker", false, false, "TRUE if this item is an input linker.", itemFlag<&Zizuza::ApiItem::isInputLinker>},
+    {"graphOwned", false, false, "TRUE if this item is owned by a graph.", itemFlag<&Zizuza::ApiItem::graphOwned>},
+    {"graphOwner", true, false, "The graph that owns this item (can be nil)",
+     [](Zizuza::ApiItem* item) -> EntryValue {
+         return LuaValue(item != nullptr ? item->graphOwner() : static_cast<Zizuza::ApiNodeGraph*>(nullptr));
+     }},
+    {"pinOwned", false, false, "TRUE if this item is owned by a pin.", itemFlag<&Zizuza::ApiItem::pinOwned>},
+    {"time", false, false,
+     "Time stamp of this item. To change the time call updateTime on the root graph of this item.",
+     [](Zizuza::ApiItem* item) -> EntryValue { return LuaValue(item != nullptr ? item->time() : 0.0f); }},
+    {"pinOwnerNode", true, false, "The node that has the pin that owns this item (can be nil).",
+     [](Zizuza::ApiItem* item) -> EntryValue { return LuaValue(itemPinOwner(item).node); }},
+    {"pinOwnerIx", true, false,
+     "The index of the pin that owns this item (pin index is on the pin owner and is invalid when the owner is "
+     "nil.)",
+     [](Zizuza::ApiItem* item) -> EntryValue { return LuaValue(itemPinOwner(item).index); }},
+    {"pinOwnerId", true, false,
+     "The id of the pin that owns this item (pin id is on the pin owner and is invalid when the owner is nil.)",
+     [](Zizuza::ApiItem* item) -> EntryValue { return LuaValue(itemPinOwner(item).id); }},
+    {"pinOwnerName", true, false,
+     "The name of the pin that owns this item (pin name is on the pin owner and is invalid when the owner is "
+     "nil.)",
+     [](Zizuza::ApiItem* item) -> EntryValue { return LuaValue(itemPinOwner(item).name); }},
+    {"attributeCount", false, false, "Number of attributes on this item.",
+     [](Zizuza::ApiItem* item) -> EntryValue { return LuaValue(int32_t(itemAttributeCount(item))); }},
+    {"pinCount", false, false, "Number of pins on this item (Only on nodes).",
+     [](Zizuza::ApiItem* item) -> EntryValue { return LuaValue(int32_t(itemPinCount(item))); }},
+    {"attributeNames", false, false, "Array with the names of the attributes on this item.",
+     [](Zizuza::ApiItem* item) -> EntryValue {
+         return itemTextArray(itemAttributeCount(item), [item](unsigned int index) { return item->attrNameIx(index); });
+     }},
+    {"attributeIds", false, false, "Array with the ids of the attributes on this item.",
+     [](Zizuza::ApiItem* item) -> EntryValue {
+         return itemIdArray(itemAttributeCount(item), [item](unsigned int index) { return item->attrIdIx(index); });
+     }},
+    {"pinNames", false, true, "Array with the names of the pins on this item (Only on nodes).",
+     [](Zizuza::ApiItem* item) -> EntryValue {
+         const Zizuza::ApiNode* node = itemNode(item);
+         return itemTextArray(itemPinCount(item), [node](unsigned int index) { return node->pinNameIx(index); });
+     }},
+    {"pinIds", false, true, "Array with the ids of the pins on this item (Only on nodes).",
+     [](Zizuza::ApiItem* item) -> EntryValue {
+         const Zizuza::ApiNode* node = itemNode(item);
+         return itemIdArray(itemPinCount(item), [node](unsigned int index) { return node->pinIdIx(index); });
+     }},
+};
+
+bool entryApplies(const ItemEntry& entry, const Zizuza::ApiItem* item)
+{
+    return !entry.nodesOnly || item == nullptr || !item->isGraph();
+}
+
+const ItemEntry* findEntry(const char* key)
+{
+    for (const ItemEntry& entry : itemEntries)
+        if (std::strcmp(key, entry.key) == 0)
+            return &entry;
+    return nullptr;
+}
+
+} // namespace luaNodeItemPropertiesDetail
+
+namespace nodeItemDetail = luaNodeItemPropertiesDetail;
 
 LuaNodeItemProperties::LuaNodeItemProperties() : LuaNodeItemProperties(nullptr) {}
 
 LuaNodeItemProperties::LuaNodeItemProperties(Zizuza::ApiItem* item)
 {
-    const bool isItem = item != nullptr;
-    const char* name = isItem ? item->name() : nullptr;
-    const Zizuza::Vec2<float> position = isItem ? item->position() : Zizuza::Vec2<float>{0.0f, 0.0f};
-    const float coordinates[2] = {position.x, position.y};
-    const Zizuza::ApiNode* node = isItem && item->isNode() ? item->toNode() : nullptr;
-    const PinOwnerEntries owner = itemPinOwner(item);
-    const unsigned int attributeCount = isItem ? item->attrCount() : 0;
-    const unsigned int pinCount = node != nullptr ? node->pinCount() : 0;
+    for (const nodeItemDetail::ItemEntry& entry : nodeItemDetail::itemEntries)
+    {
+        if (!nodeItemDetail::entryApplies(entry, item))
+            continue;
+        const nodeItemDetail::EntryValue value = entry.read(item);
+        if (const LuaValue* single = std::get_if<LuaValue>(&value))
+            add(entry.key, Property(entry.writable, entry.description, *single, false));
+        else
+            add(entry.key, Property(entry.writable, entry.description, std::get<LuaValueArray>(value), false));
+    }
+}
 
-    add("name", Property(true, "Name of the item (node or graph). When left empty, the default name for the node type "
-                               "is used.",
-                         LuaValue(name), false));
-    add("position", Property(true, "Position of the item in the node graph editor.", LuaValueArray::fromFloat2(coordinates),
-                             false));
-    add("type", Property(true, "Type of the item (node type of graph type).", LuaValue(itemTypeNumber(item)), false));
-    add("outputType", Property(false, "Output type of the item.", LuaValue(int32_t(isItem ? item->outType() : 0)), false));
-    add("isGraph", Property(false, "TRUE if this item is a graph.", LuaValue(isItem && item->isGraph()), false));
-    add("isNode", Property(false, "TRUE if this item is a node.", LuaValue(isItem && item->isNode()), false));
-    add("isLinker", Property(false, "TRUE if this item is a linker node.", LuaValue(isItem && item->isLinker()), false));
-    add("isOutputLinker", Property(false, "TRUE if this item is an output linker node.",
-                                   LuaValue(isItem && item->isOutputLinker()), false));
-    add("isInputLinker", Property(false, "TRUE if this item is an input linker.",
-                                  LuaValue(isItem && item->isInputLinker()), false));
-    add("graphOwned", Property(false, "TRUE if this item is owned by a graph.", LuaValue(isItem && item->graphOwned()),
-                               false));
-    add("graphOwner", Property(true, "The graph that owns this item (can be nil)",
-                               LuaValue(isItem ? item->graphOwner() : static_cast<Zizuza::ApiNodeGraph*>(nullptr)), false));
-    add("pinOwned", Property(false, "TRUE if this item is owned by a pin.", LuaValue(isItem && item->pinOwned()), false));
-    add("time", Property(false, "Time stamp of this item. To change the time call updateTime on the root graph of this "
-                                "item.",
-                         LuaValue(isItem ? item->time() : 0.0f), false));
-    add("pinOwnerNode", Property(true, "The node that has the pin that owns this item (can be nil).", LuaValue(owner.node),
-                                 false));
-    add("pinOwnerIx", Property(true, "The index of the pin that owns this item (pin index is on the pin owner and is "
-                                     "invalid when the owner is nil.)",
-                               LuaValue(owner.index), false));
-    add("pinOwnerId", Property(true, "The id of the pin that owns this item (pin id is on the pin owner and is invalid "
-                                     "when the owner is nil.)",
-                               LuaValue(owner.id), false));
-    add("pinOwnerName", Property(true, "The name of the pin that owns this item (pin name is on the pin owner and is "
-                                       "invalid when the owner is nil.)",
-                                 LuaValue(owner.name), false));
-    add("attributeCount", Property(false, "Number of attributes on this item.",
-                                   LuaValue(int32_t(attributeCount)), false));
-    add("pinCount", Property(false, "Number of pins on this item (Only on nodes).",
-                             LuaValue(int32_t(pinCount)), false));
-    add("attributeNames", Property(false, "Array with the names of the attributes on this item.", itemTextArray(attributeCount, [item](unsigned int index) { return item->attrNameIx(index); }),
-                                   false));
-    add("attributeIds", Property(false, "Array with the ids of the attributes on this item.", itemIdArray(attributeCount, [item](unsigned int index) { return item->attrIdIx(index); }), false));
-    if (isItem && item->isGraph())
-        return;
-    add("pinNames", Property(false, "Array with the names of the pins on this item (Only on nodes).", itemTextArray(pinCount, [node](unsigned int index) { return node->pinNameIx(index); }),
-                             false));
-    add("pinIds", Property(false, "Array with the ids of the pins on this item (Only on nodes).", itemIdArray(pinCount, [node](unsigned int index) { return node->pinIdIx(index); }), false));
+bool LuaNodeItemProperties::hasKey(const char* key)
+{
+    return nodeItemDetail::findEntry(key) != nullptr;
+}
+
+bool LuaNodeItemProperties::isWritableKey(const char* key)
+{
+    const nodeItemDetail::ItemEntry* entry = nodeItemDetail::findEntry(key);
+    return entry != nullptr && entry->writable;
+}
+
+bool LuaNodeItemProperties::readEntry(Zizuza::ApiItem* item, const char* key,
+                                      std::variant<LuaValue, LuaValueArray>& value)
+{
+    const nodeItemDetail::ItemEntry* entry = nodeItemDetail::findEntry(key);
+    if (entry == nullptr || !nodeItemDetail::entryApplies(*entry, item))
+        return false;
+    value = entry->read(item);
+    return true;
 }
 
 void LuaNodeItemProperties::applyTo(Zizuza::ApiItem* item) const

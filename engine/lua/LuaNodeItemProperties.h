@@ -5,6 +5,9 @@
 // name and position back with applyTo. The writable entries type, graphOwner and the pin owner
 // entries are inputs for creating an item and are never written to one.
 
+#include <string>
+#include <variant>
+
 #include "lua/LuaProperties.h"
 
 namespace Zizuza { class ApiItem; }
@@ -18,4 +21,11 @@ public:
 
     // Writes "name", then "position", each only when its changed flag is set.
     void applyTo(Zizuza::ApiItem* item) const;
+
+    // The table's keys without building a table: whether one exists and may be written.
+    static bool hasKey(const char* key);
+    static bool isWritableKey(const char* key);
+    // The one entry of the item's table, read without building the others (reading a name
+    // must not copy every attribute name); false when the item's table lacks the key.
+    static bool readEntry(Zizuza::ApiItem* item, const char* key, std::variant<LuaValue, LuaValueArray>& value);
 };

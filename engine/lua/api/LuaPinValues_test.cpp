@@ -1,8 +1,7 @@
 #include "lua/api/LuaPinValues.h"
 
 #include "api/ApiTestTypes.h"
-#include "lua/LuaChecks.h"
-#include "lua/api/LuaApiTestSupport.h"
+#include "lua/api/LuaNodeTestSupport.h"
 
 namespace luaPinValuesTest
 {
@@ -36,21 +35,15 @@ int getPinAt(lua_State* L)
     return 1;
 }
 
-class LuaPinValuesTest : public luaApiTest::ScriptTest
+class LuaPinValuesTest : public luaNodeTest::RootGraphTest
 {
 protected:
-    Zizuza::ApiRootNodeGraph* root = nullptr;
-
     void SetUp() override
     {
-        ScriptTest::SetUp();
-        root = Zizuza::ApiRootNodeGraph::create(2250000);
-        Zizuza::ApiNode* values = Zizuza::ApiNode::create(apiTestTypes::pinValuesType(), *root, true);
-        values->setName("Values");
-        Zizuza::ApiNodeGraph* group = Zizuza::ApiNodeGraph::create(GT_STANDARD, *root);
-        setNodeGlobal("values", values);
-        setNodeGlobal("linker", Zizuza::ApiNode::create(NT_IN_FLOAT, *group, false));
-        setNodeGlobal("diffuse", Zizuza::ApiNode::create(NT_MAT_DIFFUSE, *root, false));
+        RootGraphTest::SetUp();
+        addNode(*root, "values", "Values", apiTestTypes::pinValuesType(), true);
+        addNode(*Zizuza::ApiNodeGraph::create(GT_STANDARD, *root), "linker", "Linker", NT_IN_FLOAT);
+        addNode(*root, "diffuse", "Diffuse", NT_MAT_DIFFUSE);
         setGlobal("setPin", setPin);
         setGlobal("getPin", getPin);
         setGlobal("setPinAt", setPinAt);
@@ -60,31 +53,11 @@ protected:
                       "return '{' .. table.concat(parts, ',') .. '}' end"),
                   "");
     }
-
-    void TearDown() override
-    {
-        script.reset();
-        root->destroy();
-        ScriptTest::TearDown();
-    }
-
-    void setNodeGlobal(const char* name, Zizuza::ApiNode* node)
-    {
-        ASSERT_NE(node, nullptr) << name;
-        luaPushNode(state(), node);
-        lua_setglobal(state(), name);
-    }
-};
-
-struct PinCase
-{
-    const char* code;
-    const char* printed;
 };
 
 TEST_F(LuaPinValuesTest, EachPinTypeReadsAndWritesItsLuaForm)
 {
-    const PinCase cases[] = {
+    expectCases({
         {"print(getPin(values, zizuza.P_INVERT)) setPin(values, zizuza.P_INVERT, false) "
          "print(getPin(values, zizuza.P_INVERT))",
          "true\nfalse"},
@@ -117,17 +90,12 @@ TEST_F(LuaPinValuesTest, EachPinTypeReadsAndWritesItsLuaForm)
         {"print(getPin(diffuse, zizuza.P_MEDIUM))", "error: s:1: Cannot get connected attribute via pin."},
         {"setPin(diffuse, zizuza.P_MEDIUM, 1)", "error: s:1: Cannot set connected attribute via pin."},
         {"setPin(values, zizuza.P_INVERT, 1)", "error: s:1: bad argument #3 to 'setPin' (boolean expected, got number)"},
-    };
-    for (const auto& entry : cases)
-    {
-        SCOPED_TRACE(entry.code);
-        EXPECT_EQ(run(entry.code), entry.printed);
-    }
+    });
 }
 
 TEST_F(LuaPinValuesTest, PinsAreNamedByIdNameOrIndexAndBadOnesRaise)
 {
-    const PinCase cases[] = {
+    expectCases({
         {"setPin(values, 'amount', 0.25) print(getPin(values, tostring(zizuza.P_AMOUNT)))", "0.25"},
         {"print(getPin(values, zizuza.P_MEDIUM))", "error: s:1: No pin P_MEDIUM in nodes with type "},
         {"print(getPin(values, 'nope'))", "error: s:1: No pin \"nope\" in nodes with type "},
@@ -137,12 +105,6 @@ TEST_F(LuaPinValuesTest, PinsAreNamedByIdNameOrIndexAndBadOnesRaise)
         {"print(getPinAt(linker, 1))",
          "error: s:1: Cannot get connected attribute via the input pin of a linker node."},
         {"setPinAt(linker, 1, 0.5)", "error: s:1: Cannot set connected attribute via the input pin of a linker node."},
-    };
-    for (const auto& entry : cases)
-    {
-        SCOPED_TRACE(entry.code);
-        // Messages that end in a type name are compared up to it.
-        EXPECT_EQ(run(entry.code).substr(0, std::string(entry.printed).size()), entry.printed);
-    }
+    });
 }
 } // namespace luaPinValuesTest
