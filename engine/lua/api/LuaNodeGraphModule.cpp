@@ -15,6 +15,7 @@
 #include "lua/LuaNodeItemProperties.h"
 #include "lua/LuaTypeInfoProperties.h"
 #include "lua/LuaValueConversion.h"
+#include "lua/LuaScriptGraphModule.h"
 #include "lua/api/LuaGraphLinkers.h"
 #include "lua/api/LuaItemDeletionWatch.h"
 #include "lua/api/LuaModuleDeclaration.h"
@@ -383,11 +384,12 @@ int setLinkers(lua_State* L, LinkerDirection direction)
         const Zizuza::Vec2<int> firstAndLast = luaCheckInt2(L, 3);
         range = {firstAndLast.x, firstAndLast.y};
     }
-    // A scripted graph keeps settings of its own per input linker, which only its script may
-    // rearrange, from inside its evaluation.
+    // A scripted graph keeps settings of its own per input linker: its set-up checks that the
+    // graph's script is the one rearranging them.
     if (direction == LinkerDirection::INPUT && graph->type() == GT_SCRIPTED)
-        luaL_error(L, "You can only rearrange the input linkers of a scripted graph in the evaluate function.");
-    luaSetGraphLinkers(L, *graph, direction, range);
+        luaSetScriptedInputLinkers(L, *graph, range);
+    else
+        luaSetGraphLinkers(L, *graph, direction, range);
     return 1;
 }
 
