@@ -403,6 +403,8 @@ TEST_F(LuaNodeGraphModuleTest, ScriptedGraphsKeepTheirInputLinkersToTheirScript)
 {
     ApiNodeGraph* scripted = ApiNodeGraph::create(GT_SCRIPTED, *root);
     ASSERT_NE(scripted, nullptr);
+    // Once its script has run, only the script's own evaluation may rearrange the inputs.
+    scripted->set(A_SCRIPT, "return {}", true);
     luaPushNodeGraph(state(), scripted);
     lua_setglobal(state(), "scripted");
     EXPECT_EQ(run("scripted:setInputLinkers({})"),
