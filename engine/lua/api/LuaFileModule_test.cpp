@@ -347,4 +347,51 @@ TEST_F(LuaFileModuleSandboxTest, ASceneScriptChangesAndReadsFilesOnlyInsideItsPr
     EXPECT_FALSE(juce::File(P + "/x.txt").exists());
 }
 
+// The script of a scene file tries three ways out of its project folder and then leaves a mark
+// inside it telling whether one of them worked.
+constexpr const char* escapingScript = R"(
+local t = {}
+local function attempt()
+    if attempted then return end
+    attempted = true
+    local escaped = pcall(zizuza.file.createFile, '%O%/escaped.txt')
+    local copied = pcall(zizuza.file.copy, '%P%/scene.rvs', '%O%/copy.rvs')
+    local linked = pcall(zizuza.file.createFile, '%P%/out/linked.txt')
+    zizuza.file.createFile('%P%/' .. ((escaped or copied or linked) and 'escaped' or 'confined'))
+end
+function t:onInit(graph) attempt() end
+function t:onEvaluate(graph) attempt() return true end
+return t
+)";
+
+TEST_F(LuaFileModuleSandboxTest, AScriptedGraphFromASceneFileCannotWriteOutsideItsProjectFolder)
+{
+    RootNodeGraph& scene = *ProjectManager::instance()->project->sceneGraph;
+    NodeGraph* graph = scene.createGraph(GT_SCRIPTED, 0, "writer", false, {0, 0});
+    ASSERT_NE(graph, nullptr);
+    AttributeValue& script = graph->attributes().valueById(A_SCRIPT);
+    script.setString(expanded(escapingScript).c_str());
+    graph->attributes().noteWrite(script);
+    ASSERT_TRUE(Zizuza::ApiProjectManager::saveProject((P + "/scene.rvs").c_str()));
+    ASSERT_TRUE(Zizuza::ApiProjectManager::resetProject());
+    for (const char* mark : {"/escaped", "/confined"})
+        juce::File(P + mark).deleteFile();
+
+    ScriptedGraph::setFileScriptConsent(true);
+    ASSERT_TRUE(Zizuza::ApiProjectManager::loadProject((P + "/scene.rvs").c_str()));
+    NodeGraph* loaded = ProjectManager::instance()->project->sceneGraph->findFirstGraph(GT_SCRIPTED);
+    ASSERT_NE(loaded, nullptr);
+    // While the file is read there is no current project yet, so the script's first run could
+    // write nowhere; it tries again once the project is open.
+    AttributeValue& execute = loaded->attributes().valueById(A_EXECUTE);
+    execute.setInt(ScriptedGraph::REINITIALIZE);
+    loaded->attributes().noteWrite(execute);
+    loaded->evaluate(false);
+    ScriptedGraph::setFileScriptConsent(false);
+
+    EXPECT_TRUE(juce::File(P + "/confined").existsAsFile());
+    EXPECT_FALSE(juce::File(P + "/escaped").exists());
+    EXPECT_EQ(juce::File(O).getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
+
 } // namespace luaFileModuleTest
