@@ -94,8 +94,8 @@ int getFileSize(lua_State* L)
 {
     const std::string path = checkAbsolutePath(L, 1);
     std::error_code error;
-    const uintmax_t size = fs::is_regular_file(path, error) ? fs::file_size(path, error) : 0;
-    if (error || !fs::is_regular_file(path, error))
+    const uintmax_t size = fs::is_regular_file(path, error) ? fs::file_size(path, error) : uintmax_t(-1);
+    if (error || size == uintmax_t(-1))
         luaL_error(L, "path to non-existing file.");
     lua_pushnumber(L, lua_Number(size));
     return 1;
@@ -433,8 +433,7 @@ int checksum(lua_State* L)
     return 1;
 }
 
-using Doc = LuaArgDoc;
-const Doc absolutePath{"path", "string", "Absolute path."};
+const LuaArgDoc absolutePath{"path", "string", "Absolute path."};
 
 int registerModule()
 {

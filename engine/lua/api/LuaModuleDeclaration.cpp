@@ -9,3 +9,14 @@ void luaDeclareFunctions(const char* module, const std::vector<LuaFunctionDeclar
         registry.mergeFunctionDoc(module, function.name, function.description, function.params, function.returns);
     }
 }
+
+void luaDeclareConstantTables(const char* module, const std::vector<LuaConstantTableDeclaration>& tables)
+{
+    LuaApiRegistry& registry = LuaApiRegistry::instance();
+    for (const LuaConstantTableDeclaration& table : tables)
+    {
+        registry.addEnum(module, table.name, table.description);
+        for (const LuaConstantTableDeclaration::Value& value : table.values)
+            registry.addEnumValue(module, table.name, value.name, value.value);
+    }
+}

@@ -3,7 +3,6 @@
 // interaction preferences.
 #include <lua.hpp>
 
-#include <cstdint>
 #include <vector>
 
 #include "api/ApiItemAccess.h"
@@ -122,20 +121,7 @@ int deselect(lua_State* L)
     return 0;
 }
 
-struct ConstantValue
-{
-    const char* name;
-    int32_t value;
-};
-
-struct ConstantTable
-{
-    const char* name;
-    const char* description;
-    std::vector<ConstantValue> values;
-};
-
-const ConstantTable constantTables[] = {
+const std::vector<LuaConstantTableDeclaration> constantTables = {
     {"modKeys",
      "Modifier keys configured in Zizuza.",
      {{"NULL", 0}, {"NONE", 1}, {"SHIFT", 2}, {"CTRL", 3}, {"ALT", 4}, {"CMD_WIN", 5}}},
@@ -159,12 +145,7 @@ int registerModule()
 {
     LuaApiRegistry& registry = LuaApiRegistry::instance();
     registry.addModule(moduleName, "Functionality to manage Zizuza projects.");
-    for (const ConstantTable& table : constantTables)
-    {
-        registry.addEnum(moduleName, table.name, table.description);
-        for (const ConstantValue& value : table.values)
-            registry.addEnumValue(moduleName, table.name, value.name, value.value);
-    }
+    luaDeclareConstantTables(moduleName, constantTables);
     luaDeclareFunctions(
         moduleName,
         {
