@@ -105,6 +105,8 @@ public:
     Zizuza::ApiNodeGraph* graphForNewItems();
     // The graph a GRAPH-mode script runs in; items it creates without an owner go there.
     void setScriptGraph(Zizuza::ApiNodeGraph* graph) { scriptGraph = graph; }
+    // That graph; null in STANDALONE states and before a graph script's init.
+    Zizuza::ApiNodeGraph* runningGraph() const { return mode == GRAPH ? scriptGraph : nullptr; }
     Zizuza::ApiNode* createNode(NodeType type, Zizuza::ApiNodeGraph& graph);
     Zizuza::ApiNode* createNodeInPin(NodeType type, Zizuza::ApiNode& node, uint32_t pinIndex);
     Zizuza::ApiNodeGraph* createGraph(NodeGraphType type, Zizuza::ApiNodeGraph& graph);

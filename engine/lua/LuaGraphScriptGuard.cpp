@@ -1,0 +1,45 @@
+#include "lua/LuaGraphScriptGuard.h"
+
+#include <lua.hpp>
+
+#include <set>
+
+#include "api/zizuza.h"
+#include "lua/LuaApiContext.h"
+
+namespace luaGraphScriptGuard
+{
+// The next item up: the owning graph, or the node whose pin owns the item.
+const Zizuza::ApiItem* holderOf(const Zizuza::ApiItem& item)
+{
+    if (const Zizuza::ApiNodeGraph* graph = item.graphOwner())
+        return graph;
+    unsigned int pinIndex = 0;
+    return item.pinOwner(pinIndex);
+}
+
+bool holdsOrIs(const Zizuza::ApiItem* item, const Zizuza::ApiItem* graph)
+{
+    std::set<const Zizuza::ApiItem*> seen;
+    for (const Zizuza::ApiItem* at = graph; at != nullptr && seen.insert(at).second; at = holderOf(*at))
+        if (at == item)
+            return true;
+    return false;
+}
+} // namespace luaGraphScriptGuard
+
+void luaCheckNotRunningGraph(lua_State* L, const Zizuza::ApiItem* item, const char* operation)
+{
+    const LuaApiContext* context = LuaApiContext::get(L);
+    if (context == nullptr || item == nullptr)
+        return;
+    if (luaGraphScriptGuard::holdsOrIs(item, context->runningGraph()))
+        luaL_error(L, "%s: not allowed on the scripted graph running this script or an item holding it", operation);
+}
+
+void luaCheckNotGraphScript(lua_State* L, const char* operation)
+{
+    const LuaApiContext* context = LuaApiContext::get(L);
+    if (context != nullptr && context->scriptingMode() == LuaApiContext::GRAPH)
+        luaL_error(L, "%s: not allowed in the script of a scripted graph", operation);
+}
