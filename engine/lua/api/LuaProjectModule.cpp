@@ -10,6 +10,7 @@
 #include "api/zizuza.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
+#include "lua/LuaGraphScriptGuard.h"
 #include "lua/api/LuaModuleDeclaration.h"
 #include "nodes/ChangeManager.h"
 
@@ -66,15 +67,18 @@ int getMaterialBall(lua_State* L)
 }
 
 // A missing or refused file is reported by the engine and by the false result, not raised.
+// A scripted graph's script may not replace the project that holds it.
 int load(lua_State* L)
 {
     const char* path = luaL_checkstring(L, 1);
+    luaCheckNotGraphScript(L, "load");
     lua_pushboolean(L, ApiProjectManager::loadProject(path));
     return 1;
 }
 
 int reset(lua_State* L)
 {
+    luaCheckNotGraphScript(L, "reset");
     ApiProjectManager::resetProject();
     lua_pushboolean(L, true);
     return 1;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api/zizuza.h"
+#include "lua/LuaApiContext.h"
 #include "lua/LuaChecks.h"
 #include "lua/api/LuaApiTestSupport.h"
 #include "nodes/ChangeEvent.h"
@@ -177,6 +178,22 @@ TEST_F(LuaProjectModuleTest, SelectionNotifiesOnlyOnChange)
     for (const char* code : {"zizuza.project.select(nil)", "zizuza.project.deselect({})"})
         EXPECT_NE(run(code).find("zizuza.nodegraph or zizuza.node expected."), std::string::npos) << code;
     ChangeManager::instance()->removeSelectionObserver(&observer);
+}
+
+TEST_F(LuaProjectModuleTest, AScriptedGraphsScriptCannotReplaceTheProjectHoldingIt)
+{
+    saveScenes();
+    ApiNode* clay = ApiProjectManager::rootNodeGraph()->findFirstNode(NT_MAT_DIFFUSE);
+    luaTest::RecordingListener recorder;
+    LuaScript graphScript("", LuaApiContext::GRAPH, "", &recorder);
+    for (const std::string& call : {std::string("zizuza.project.reset()"), "zizuza.project.load('" + pathOf("scene.rvs") + "')"})
+    {
+        std::string errorText;
+        int32_t line = 0;
+        EXPECT_FALSE(graphScript.runChunk("=g", call, errorText, line)) << call;
+        EXPECT_NE(errorText.find("not allowed in the script of a scripted graph"), std::string::npos) << errorText;
+        EXPECT_EQ(ApiProjectManager::rootNodeGraph()->findFirstNode(NT_MAT_DIFFUSE), clay) << call;
+    }
 }
 
 } // namespace luaProjectModuleTest
