@@ -278,7 +278,8 @@ bool folderIdentity(const fs::path& folder, FolderIdentity& identity)
 }
 
 // Folders are entered through links too, but never one that is already being listed further
-// up: a link back to an enclosing folder ends there instead of looping.
+// up: a link back to an enclosing folder ends there instead of looping. A scene script does not
+// enter a link that leads out of the folders it may read.
 void listFolder(lua_State* L, const ListingRequest& request, const fs::path& folder,
                 std::set<FolderIdentity>& enclosing, int table, int& count)
 {
@@ -298,7 +299,7 @@ void listFolder(lua_State* L, const ListingRequest& request, const fs::path& fol
         }
         FolderIdentity identity;
         if (isDir && request.recursive && folderIdentity(it->path(), identity) &&
-            enclosing.insert(identity).second)
+            LuaSandbox::mayRead(L, it->path().string()) && enclosing.insert(identity).second)
         {
             listFolder(L, request, it->path(), enclosing, table, count);
             enclosing.erase(identity);

@@ -342,6 +342,13 @@ TEST_F(LuaFileModuleSandboxTest, ASceneScriptChangesAndReadsFilesOnlyInsideItsPr
     EXPECT_EQ(textOf(O + "/secret.txt"), "secret");
     EXPECT_TRUE(juce::File(P + "/d.txt").existsAsFile());
 
+    ASSERT_EQ(::symlink(O.c_str(), (P + "/out").c_str()), 0);
+    const std::string listing = "for _, p in ipairs(zizuza.file.listDirectory('%P%', true, true, false, true)) do "
+                                "print(p) end";
+    EXPECT_EQ(runGraph(listing).find("secret.txt"), std::string::npos);
+    EXPECT_NE(runGraph(listing).find(P + "/out"), std::string::npos);
+    EXPECT_NE(run(expanded(listing)).find(P + "/out/secret.txt"), std::string::npos);
+
     ProjectManager::instance()->project->fileName = FileName();
     EXPECT_NE(runGraph("zizuza.file.createFile('%P%/x.txt')").find("has not been saved yet"), std::string::npos);
     EXPECT_FALSE(juce::File(P + "/x.txt").exists());
