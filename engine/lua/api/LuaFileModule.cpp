@@ -206,9 +206,9 @@ bool moveEntry(const std::string& source, const std::string& destination)
     if (reason == std::errc::directory_not_empty || reason == std::errc::file_exists ||
         reason == std::errc::is_a_directory || reason == std::errc::not_a_directory)
     {
-        // What is at the destination is replaced, as for a file.
-        fs::remove_all(destination, error);
-        if (error)
+        // A file, link or empty folder at the destination is replaced; a folder with contents
+        // is kept, since replacing it would delete what nobody asked to move.
+        if (!fs::remove(destination, error) || error)
             return false;
         fs::rename(source, destination, error);
         return !error;

@@ -215,8 +215,18 @@ TEST_F(LuaFileModuleTest, CopyAndMoveReplaceTheDestinationAndKeepSourcesSafe)
     EXPECT_EQ(textOf(D + "/moved/sub/x.txt"), "x");
     EXPECT_EQ(textOf(D + "/dir/sub/x.txt"), "x");
     EXPECT_FALSE(juce::File(D + "/dir/sub/inner").exists());
-    EXPECT_EQ(runIn("print(zizuza.file.move('%D%/moved', '%D%/dir'))"), "true");
+    // A folder with contents is not replaced; a file or an empty folder is.
+    EXPECT_EQ(runIn("print(zizuza.file.move('%D%/moved', '%D%/dir'), zizuza.file.move('%D%/A.txt', '%D%/dir'))"),
+              "false false");
     EXPECT_EQ(textOf(D + "/dir/sub/x.txt"), "x");
+    EXPECT_EQ(textOf(D + "/moved/sub/x.txt"), "x");
+    ASSERT_TRUE(juce::File(D + "/empty").createDirectory());
+    EXPECT_EQ(runIn("print(zizuza.file.move('%D%/moved', '%D%/empty'), zizuza.file.move('%D%/alias', '%D%/dir/sub/x.txt'))"),
+              "true true");
+    EXPECT_EQ(textOf(D + "/empty/sub/x.txt"), "x");
+    // A link is moved as itself.
+    EXPECT_TRUE(juce::File(D + "/dir/sub/x.txt").isSymbolicLink());
+    EXPECT_EQ(textOf(D + "/A.txt"), "upper");
 }
 
 // d/a/loop leads back to d, d/b to a folder outside; the cycle is listed once and removed as a
