@@ -396,15 +396,9 @@ TEST_F(LuaFileModuleSandboxTest, AScriptedGraphFromASceneFileCannotWriteOutsideI
 
     ScriptedGraph::setFileScriptConsent(true);
     ASSERT_TRUE(Zizuza::ApiProjectManager::loadProject((P + "/scene.rvs").c_str()));
-    NodeGraph* loaded = ProjectManager::instance()->project->sceneGraph->findFirstGraph(GT_SCRIPTED);
-    ASSERT_NE(loaded, nullptr);
-    // While the file is read there is no current project yet, so the script's first run could
-    // write nowhere; it tries again once the project is open.
-    AttributeValue& execute = loaded->attributes().valueById(A_EXECUTE);
-    execute.setInt(ScriptedGraph::REINITIALIZE);
-    loaded->attributes().noteWrite(execute);
-    loaded->evaluate(false);
     ScriptedGraph::setFileScriptConsent(false);
+    // The script ran while the file was read, before the project became the current one.
+    EXPECT_NE(ProjectManager::instance()->project->sceneGraph->findFirstGraph(GT_SCRIPTED), nullptr);
 
     EXPECT_TRUE(juce::File(P + "/confined").existsAsFile());
     EXPECT_FALSE(juce::File(P + "/escaped").exists());
