@@ -304,9 +304,11 @@ void LuaSandbox::apply(lua_State* L)
 std::string LuaSandbox::projectFolder()
 {
     ProjectManager* manager = ProjectManager::instance();
-    if (manager == nullptr || manager->project == nullptr || manager->project->fileName.isEmpty())
+    if (manager == nullptr)
         return std::string();
-    return realPathOf(manager->project->fileName.parentDirectoryString());
+    // While a project file is read its scene's scripts already run; their folder is the file's.
+    const FileName& file = manager->project != nullptr ? manager->project->fileName : manager->fileBeingOpened();
+    return file.isEmpty() ? std::string() : realPathOf(file.parentDirectoryString());
 }
 
 bool LuaSandbox::isReadablePath(const std::string& path)

@@ -25,6 +25,7 @@ public:
     static bool isReadablePath(const std::string& path);
     static bool isWritablePath(const std::string& path);
 
-    // The current project's folder, symbolic links resolved; empty while the project is unsaved.
+    // The current project's folder (while a project file is read: that file's), symbolic links
+    // resolved; empty while the project is unsaved.
     static std::string projectFolder();
 };

@@ -60,6 +60,12 @@ bool ProjectManager::openProject(const FileName& file, const Project::ItemFiles&
         Log::error("project \"%s\" is still active", project->name().c_str());
         closeProject();
     }
+    struct OpeningFile
+    {
+        FileName& slot;
+        ~OpeningFile() { slot.clear(); }
+    } opening{openingFile};
+    openingFile = file;
     project = std::make_unique<Project>(file, itemFiles);
     if (Node* preferences = zizuzaApp().isStarted() ? zizuzaApp().localPreferences() : nullptr)
         addRecentFile(*preferences, A_RECENT_PROJECT_FILES, file);

@@ -38,6 +38,9 @@ public:
     // Opens an existing ".rvs" or ".drux" file; false, with the current project kept, for any
     // other file.
     bool openFile(const std::string& path, const Project::ItemFiles& itemFiles);
+    // The file of the project being read while openProject builds it (the scene's scripts run
+    // then, before there is a current project); empty otherwise.
+    const FileName& fileBeingOpened() const { return openingFile; }
     // Saves the current project to the file (a package by the suffix ".drux"); false, with the
     // previous file untouched, when the save failed.
     bool saveProject(const FileName& file);
@@ -54,4 +57,5 @@ public:
 
 private:
     std::unique_ptr<ProjectCache> scaleImages;
+    FileName openingFile;
 };
