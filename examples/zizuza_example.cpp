@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,10 +35,16 @@ namespace
 using namespace Zizuza;
 namespace fs = std::filesystem;
 
-// The library's error lines reach the user; its other lines stay out of the client's output.
+// The log callback carries no level: lines that speak of an error reach the user (the reason a
+// file could not be read, for one); the library's other lines stay out of the client's output.
 void printLogLine(const char* line)
 {
-    if (line != nullptr && std::strstr(line, "rror") != nullptr)
+    if (line == nullptr)
+        return;
+    std::string lower(line);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (lower.find("error") != std::string::npos)
         std::fprintf(stderr, "%s\n", line);
 }
 
@@ -163,12 +168,14 @@ bool showObjScene(const fs::path& objFile, const RenderOptions& options)
         std::fprintf(stderr, "error: the OBJ file %s holds no geometry\n", objFile.string().c_str());
         return false;
     }
+    // Read while the view of the mesh's vertices is certainly valid.
+    const Bounds bounds = boundsOf(vertices);
     ApiNode* target = createRenderTarget(root, options);
     if (target == nullptr)
         return false;
     target->connectTo(P_MESH, mesh, true, true);
     if (ApiNode* camera = target->inputNode(P_CAMERA))
-        frameBounds(*camera, boundsOf(vertices), options);
+        frameBounds(*camera, bounds, options);
     if (ApiNode* sky = target->createInternal(P_ENVIRONMENT, NT_ENV_DAYLIGHT, true, true))
     {
         sky->setPinValue(P_SUN_DIR, Vec3<float>{0.5f, 0.8f, 0.6f}, true);
