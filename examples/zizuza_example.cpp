@@ -1,46 +1,306 @@
-// A client of the engine library that uses only its exported interface, as a host program does:
-// it starts the library, builds a small material and mesh scene in the current project, saves the
-// project as a package, resets it, loads the package back, reports what it found and stops the
-// library again. The first argument chooses the thread mode: "own" lets the library run its
-// message loop in a thread of its own; anything else, or nothing, makes this thread the library's
-// message thread.
-#include "api/zizuza.h"
+// A client of the engine library that renders as a host program does. Without arguments it shows
+// a material on the material ball of the library's preview scene, as the viewport shows a
+// material; given an OBJ file it renders that file with its MTL materials under a daylight sky,
+// through a camera that frames the model. It waits until every render pass has its samples,
+// prints a line per pass and writes the passes as one multi-layer EXR file and one PNG per pass.
+// "--package" runs the older demonstration instead: a small scene saved as a package and loaded
+// back.
+//
+// Scenes are built and rendered through the exported interface (api/zizuza.h) alone, with two
+// exceptions that it has no form for, both reached through the library's internal access header
+// api/ApiRenderEngineAccess.h: showing a material on the preview scene's ball
+// (showMaterialPreview) and the engine's render target, which the pass exporters
+// (render/MultiLayerExrExporter.h, render/DiscreteFileExporter.h) read.
+#include <tclap/CmdLine.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "api/ApiRenderEngineAccess.h"
+#include "api/zizuza.h"
+#include "render/DiscreteFileExporter.h"
+#include "render/MultiLayerExrExporter.h"
 
 namespace
 {
 using namespace Zizuza;
+namespace fs = std::filesystem;
 
-void printLine(const char* line)
+// The log callback carries no level: lines that speak of an error reach the user (the reason a
+// file could not be read, for one); the library's other lines stay out of the client's output.
+void printLogLine(const char* line)
 {
-    std::printf("%s\n", line);
+    if (line == nullptr)
+        return;
+    std::string lower(line);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (lower.find("error") != std::string::npos)
+        std::fprintf(stderr, "%s\n", line);
 }
 
-struct BuiltScene
+struct RenderOptions
 {
-    ApiNode* material = nullptr;
-    ApiNode* placement = nullptr;
+    int width = 320;
+    int height = 240;
+    int samples = 64;
 };
 
-// A diffuse and a glossy material mixed on one triangle, whose placement moves over one second.
-BuiltScene buildScene(ApiRootNodeGraph& root)
+// The passes rendered beside the beauty pass.
+const PinId extraPasses[] = {P_RENDER_PASS_DIFFUSE_DIRECT, P_RENDER_PASS_DIFFUSE_INDIRECT,
+                             P_RENDER_PASS_REFLECTION_DIRECT};
+
+// A render target node in the project with a path tracing kernel and the extra passes.
+ApiNode* createRenderTarget(ApiRootNodeGraph& root, const RenderOptions& options)
 {
-    BuiltScene scene;
+    ApiNode* target = ApiNode::create(NT_RENDERTARGET, root, true);
+    if (target == nullptr)
+        return nullptr;
+    target->setPinValue(P_RESOLUTION, Vec2<int>{options.width, options.height}, true);
+    if (ApiNode* kernel = target->createInternal(P_KERNEL, NT_KERN_PATHTRACING, true, true))
+        kernel->setPinValue(P_MAX_SAMPLES, options.samples, true);
+    if (ApiNode* passes = target->inputNode(P_RENDER_PASSES))
+        for (PinId pass : extraPasses)
+            passes->setPinValue(pass, true, true);
+    return target;
+}
+
+// A warm diffuse base under a thin glossy coat.
+ApiNode* createVarnishedClay(ApiRootNodeGraph& root)
+{
     ApiNode* diffuse = ApiNode::create(NT_MAT_DIFFUSE, root, true);
     ApiNode* glossy = ApiNode::create(NT_MAT_GLOSSY, root, true);
-    scene.material = ApiNode::create(NT_MAT_MIX, root, true);
+    ApiNode* mix = ApiNode::create(NT_MAT_MIX, root, true);
     diffuse->setName("clay");
     glossy->setName("varnish");
-    scene.material->setName("varnished clay");
-    scene.material->connectTo(P_MATERIAL1, diffuse, false, true);
-    scene.material->connectTo(P_MATERIAL2, glossy, false, true);
-    scene.material->setPinValue(P_AMOUNT, 0.3f, true);
-    diffuse->setPinValue(P_DIFFUSE, Vec3<float>{0.8f, 0.4f, 0.2f}, true);
+    mix->setName("varnished clay");
+    mix->connectTo(P_MATERIAL1, diffuse, false, true);
+    mix->connectTo(P_MATERIAL2, glossy, false, true);
+    mix->setPinValue(P_AMOUNT, 0.3f, true);
+    diffuse->setPinValue(P_DIFFUSE, Vec3<float>{0.8f, 0.3f, 0.1f}, true);
+    return mix;
+}
 
+bool showPreviewScene(const RenderOptions& options)
+{
+    ApiRootNodeGraph& root = *ApiProjectManager::rootNodeGraph();
+    ApiNode* target = createRenderTarget(root, options);
+    ApiNode* material = createVarnishedClay(root);
+    ApiChangeManager::update();
+    return target != nullptr && apiRenderEngineAccess::showMaterialPreview(target, material);
+}
+
+struct Bounds
+{
+    Vec3<float> low{0, 0, 0};
+    Vec3<float> high{0, 0, 0};
+};
+
+Bounds boundsOf(const ApiArray<Vec3<float>>& vertices)
+{
+    Bounds bounds{vertices.data[0], vertices.data[0]};
+    for (size_t i = 1; i < vertices.size; ++i)
+    {
+        const Vec3<float>& v = vertices.data[i];
+        bounds.low = {std::min(bounds.low.x, v.x), std::min(bounds.low.y, v.y), std::min(bounds.low.z, v.z)};
+        bounds.high = {std::max(bounds.high.x, v.x), std::max(bounds.high.y, v.y), std::max(bounds.high.z, v.z)};
+    }
+    return bounds;
+}
+
+// Looks at the bounds' centre from the front, right and a little above, far enough that the
+// bounding sphere fits the narrower of the two fields of view.
+void frameBounds(ApiNode& camera, const Bounds& bounds, const RenderOptions& options)
+{
+    constexpr float horizontalFov = 40.0f;
+    constexpr float margin = 1.05f;
+    const Vec3<float> centre{(bounds.low.x + bounds.high.x) / 2, (bounds.low.y + bounds.high.y) / 2,
+                             (bounds.low.z + bounds.high.z) / 2};
+    const float dx = bounds.high.x - bounds.low.x, dy = bounds.high.y - bounds.low.y,
+                dz = bounds.high.z - bounds.low.z;
+    const float radius = std::max(0.5f * std::sqrt(dx * dx + dy * dy + dz * dz), 1e-3f);
+    const float halfHorizontal = horizontalFov * 3.14159265f / 360.0f;
+    const float halfVertical = std::atan(std::tan(halfHorizontal) * float(options.height) / float(options.width));
+    const float distance = margin * radius / std::sin(std::min(halfHorizontal, halfVertical));
+    const Vec3<float> direction{0.5f, 0.17f, 0.85f};
+    camera.setPinValue(P_FOV, horizontalFov, true);
+    camera.setPinValue(P_APERTURE, 0.0f, true);
+    camera.setPinValue(P_TARGET, centre, true);
+    camera.setPinValue(P_POSITION,
+                       Vec3<float>{centre.x + direction.x * distance, centre.y + direction.y * distance,
+                                   centre.z + direction.z * distance},
+                       true);
+    camera.setPinValue(P_UP, Vec3<float>{0.0f, 1.0f, 0.0f}, true);
+}
+
+// The sky model's luminance is in candela per square metre: at the sky's smallest power and this
+// exposure the sky shows at about unit brightness and sunlit surfaces below one.
+constexpr float daylightPower = 0.001f;
+constexpr float daylightExposure = 0.1f;
+
+// The OBJ file as the render target's mesh, framed by its camera under a daylight sky; false
+// after an error line when the file cannot be read or holds no geometry.
+bool showObjScene(const fs::path& objFile, const RenderOptions& options)
+{
+    if (!std::ifstream(objFile).good() || fs::is_directory(objFile))
+    {
+        std::fprintf(stderr, "error: cannot read the OBJ file %s\n", objFile.string().c_str());
+        return false;
+    }
+    ApiRootNodeGraph& root = *ApiProjectManager::rootNodeGraph();
+    ApiNode* mesh = ApiNode::create(NT_GEO_MESH, root, true);
+    if (mesh == nullptr)
+        return false;
+    mesh->setName(objFile.stem().string().c_str());
+    mesh->set(A_FILENAME, fs::absolute(objFile).string().c_str(), true);
+    const ApiArray<Vec3<float>> vertices = mesh->getFloat3Array(A_VERTICES);
+    if (vertices.size == 0 || mesh->getIntArray(A_VERTICES_PER_POLY).size == 0)
+    {
+        std::fprintf(stderr, "error: the OBJ file %s holds no geometry\n", objFile.string().c_str());
+        return false;
+    }
+    // Read while the view of the mesh's vertices is certainly valid.
+    const Bounds bounds = boundsOf(vertices);
+    ApiNode* target = createRenderTarget(root, options);
+    if (target == nullptr)
+        return false;
+    target->connectTo(P_MESH, mesh, true, true);
+    if (ApiNode* camera = target->inputNode(P_CAMERA))
+        frameBounds(*camera, bounds, options);
+    if (ApiNode* sky = target->createInternal(P_ENVIRONMENT, NT_ENV_DAYLIGHT, true, true))
+    {
+        sky->setPinValue(P_SUN_DIR, Vec3<float>{0.5f, 0.8f, 0.6f}, true);
+        sky->setPinValue(P_POWER, daylightPower, true);
+        if (ApiNode* imager = target->inputNode(P_IMAGER))
+            imager->setPinValue(P_EXPOSURE, daylightExposure, true);
+    }
+    ApiChangeManager::update();
+    return ApiRenderEngine::setRenderTargetNode(target);
+}
+
+// Waits until every pass of the current scene has its samples, printing a line for each pass as
+// it finishes; the passes in the target's order, or nothing after a failure or the time limit.
+std::vector<RenderPassId> waitForPasses(size_t passCount, std::chrono::seconds limit)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::map<int32_t, bool> reported;
+    while (std::chrono::steady_clock::now() - start < limit)
+    {
+        if (ApiRenderEngine::isRenderFailure())
+        {
+            std::fprintf(stderr, "error: the render failed\n");
+            return {};
+        }
+        Vec2<uint32_t> size{0, 0};
+        uint64_t level = 0;
+        ApiArray<RenderPassStats> statistics;
+        ApiRenderEngine::getAllRenderPassesStatistics(size, level, statistics);
+        std::vector<RenderPassId> passes;
+        const bool current = level == ApiRenderEngine::getCurrentChangeLevel();
+        for (size_t i = 0; current && i < statistics.size; ++i)
+        {
+            const RenderPassStats& pass = statistics.data[i];
+            if (!pass.finished() || pass.maxSamples <= 0.0f)
+                continue;
+            passes.push_back(RenderPassId(pass.renderPassId));
+            if (!reported[pass.renderPassId])
+                std::printf("%-18s %4.0f of %.0f samples, %u x %u, %.2f s\n", renderPassName(passes.back()),
+                            double(pass.calculatedSamples), double(pass.maxSamples), size.x, size.y,
+                            double(pass.renderTime));
+            reported[pass.renderPassId] = true;
+        }
+        ApiRenderEngine::freeRenderPassStatistics(statistics);
+        if (passes.size() >= passCount)
+            return passes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::fprintf(stderr, "error: the passes did not reach their samples within %lld s\n",
+                 static_cast<long long>(limit.count()));
+    return {};
+}
+
+bool runExporter(RenderPassesExporter& exporter, const std::vector<RenderPassId>& passes)
+{
+    std::vector<RenderPassExport> entries;
+    for (RenderPassId pass : passes)
+        entries.push_back({pass, exporter.exportName(pass)});
+    exporter.addPasses(entries);
+    std::string error;
+    if (exporter.exportPasses(error))
+        return true;
+    std::fprintf(stderr, "error: export failed: %s\n", error.c_str());
+    return false;
+}
+
+// Moves the staged files into the output folder. After a failure the files already moved are
+// removed again: the folder gets all files of the render or none.
+bool moveIntoPlace(const fs::path& staging, const fs::path& outputFolder, std::vector<fs::path>& moved)
+{
+    std::error_code error;
+    std::vector<fs::path> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(staging, error))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    for (const fs::path& name : names)
+    {
+        fs::rename(staging / name, outputFolder / name, error);
+        if (error)
+        {
+            std::fprintf(stderr, "error: cannot move %s into %s\n", name.string().c_str(),
+                         outputFolder.string().c_str());
+            for (const fs::path& file : moved)
+                fs::remove(file, error);
+            moved.clear();
+            return false;
+        }
+        moved.push_back(outputFolder / name);
+    }
+    return !moved.empty();
+}
+
+// Writes the passes into a fresh folder inside the output folder and moves them into place only
+// when every file was written: a failed run leaves nothing behind.
+bool writePasses(const std::vector<RenderPassId>& passes, const fs::path& outputFolder, const std::string& baseName)
+{
+    std::error_code error;
+    const bool folderExisted = fs::is_directory(outputFolder, error);
+    fs::create_directories(outputFolder, error);
+    const fs::path staging = outputFolder / (".zizuza_example." + baseName + ".partial");
+    fs::remove_all(staging, error);
+    bool written = fs::create_directory(staging, error);
+    if (!written)
+        std::fprintf(stderr, "error: cannot write into %s\n", outputFolder.string().c_str());
+    RenderTarget& target = apiRenderEngineAccess::target();
+    MultiLayerExrExporter exr(target, FileName((staging / (baseName + ".exr")).string()), false,
+                              ExrCompressionType::ZIP, true, {"software", ApiInfo::zizuzaName()}, false);
+    DiscreteFileExporter png(target, FileName(staging.string()), baseName + "-%l.%e",
+                             RenderPassesExporter::LDR_TONEMAP, false, ExrCompressionType::ZIP, false, false);
+    std::vector<fs::path> moved;
+    written = written && runExporter(exr, passes) && runExporter(png, passes) &&
+              moveIntoPlace(staging, outputFolder, moved);
+    fs::remove_all(staging, error);
+    if (!written && !folderExisted)
+        fs::remove(outputFolder, error);
+    for (const fs::path& file : moved)
+        std::printf("wrote %s\n", file.string().c_str());
+    return written;
+}
+
+// The older demonstration: a diffuse and a glossy material mixed on one triangle whose placement
+// moves over one second, saved as a package beside the system's temporary files, and loaded back.
+bool saveAndReload()
+{
+    ApiRootNodeGraph& root = *ApiProjectManager::rootNodeGraph();
+    ApiNode* material = createVarnishedClay(root);
     ApiNode* mesh = ApiNode::create(NT_GEO_MESH, root, false);
     mesh->setName("triangle");
     const Vec3<float> vertices[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
@@ -50,79 +310,109 @@ BuiltScene buildScene(ApiRootNodeGraph& root)
     mesh->set(A_VERTICES_PER_POLY, counts, 1, false);
     mesh->set(A_POLY_VERTEX_INDICES, indices, 3, false);
     mesh->addDynamicPinForLoading(PT_MATERIAL, "surface");
-    mesh->connectTo("surface", scene.material, true, true);
-
-    scene.placement = ApiNode::create(NT_GEO_PLACEMENT, root, false);
-    scene.placement->connectTo(P_GEOMETRY, mesh, true, true);
-    ApiNode* transform = scene.placement->createInternal(P_TRANSFORM, NT_TRANSFORM_VALUE, false, true);
+    mesh->connectTo("surface", material, true, true);
+    ApiNode* placement = ApiNode::create(NT_GEO_PLACEMENT, root, false);
+    placement->connectTo(P_GEOMETRY, mesh, true, true);
+    ApiNode* transform = placement->createInternal(P_TRANSFORM, NT_TRANSFORM_VALUE, false, true);
     Matrix<float> frames[2] = {Matrix<float>::identity(), Matrix<float>::identity()};
     frames[1].m[1].w = 2.0f;
     const float times[] = {0.0f};
     transform->setAnim(A_TRANSFORM, ApiTimeSampling(times, 1, 1.0f), frames, 2, true);
     ApiChangeManager::update();
-    return scene;
-}
-
-void reportScene(ApiRootNodeGraph& root, const BuiltScene& scene)
-{
-    ApiItemArray items;
-    root.getOwnedItems(items);
     const TimeSpan span = root.animationTimeSpan();
-    ApiLogManager::logFmt("scene \"%s\": %zu items, animated from %.1f s to %.1f s", root.name(), items.size(),
-                          double(span.start), double(span.end));
-    ApiLogManager::logFmt("material \"%s\" mixes \"%s\" and \"%s\" at %.2f", scene.material->name(),
-                          scene.material->connectedNode(P_MATERIAL1)->name(),
-                          scene.material->connectedNode(P_MATERIAL2)->name(),
-                          double(scene.material->getPinFloat(P_AMOUNT)));
-    root.updateTime(0.5f, true);
-    ApiLogManager::logFmt("at 0.5 s the triangle is lifted by %.2f",
-                          double(scene.placement->getPinMatrix(P_TRANSFORM).m[1].w));
-}
-// Saves the project as a package beside the system's temporary files, starts an empty project
-// and loads the package back.
-bool saveAndReload()
-{
+    std::printf("built %s, animated from %.1f s to %.1f s\n", material->name(), double(span.start), double(span.end));
+
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-    const std::string package = (folder / "zizuza_example.drux").string();
+    const std::string package = (fs::temp_directory_path(error) / "zizuza_example.drux").string();
     if (error || !ApiProjectManager::saveProject(package.c_str()))
         return false;
     ApiProjectManager::resetProject();
-    ApiItemArray items;
-    ApiProjectManager::rootNodeGraph()->getOwnedItems(items);
-    ApiLogManager::logFmt("saved the project as %s; after the reset the scene holds %zu items", package.c_str(),
-                          items.size());
     const bool loaded = ApiProjectManager::loadProject(package.c_str());
-    ApiRootNodeGraph* root = ApiProjectManager::rootNodeGraph();
-    root->getOwnedItems(items);
-    ApiNode* material = root->findFirstNode(NT_MAT_MIX);
-    ApiLogManager::logFmt("loaded it back (%s, from a package: %s): %zu items, material \"%s\" at %.2f",
-                          loaded ? "ok" : "failed", ApiProjectManager::loadedFromPackage() ? "yes" : "no",
-                          items.size(), material != nullptr ? material->name() : "(none)",
-                          material != nullptr ? double(material->getPinFloat(P_AMOUNT)) : 0.0);
-    std::filesystem::remove(package, error);
-    return loaded && material != nullptr;
+    ApiNode* reloaded = ApiProjectManager::rootNodeGraph()->findFirstNode(NT_MAT_MIX);
+    std::printf("saved %s and loaded it back: %s, material \"%s\" at %.2f\n", package.c_str(),
+                loaded ? "ok" : "failed", reloaded != nullptr ? reloaded->name() : "(none)",
+                reloaded != nullptr ? double(reloaded->getPinFloat(P_AMOUNT)) : 0.0);
+    fs::remove(package, error);
+    return loaded && reloaded != nullptr;
+}
+
+struct Arguments
+{
+    std::string objFile;
+    std::string outputFolder;
+    RenderOptions options;
+    bool package = false;
+};
+
+Arguments parseArguments(int argc, char** argv)
+{
+    TCLAP::CmdLine commandLine("Renders the material preview scene, or an OBJ file, to EXR and PNG files.", ' ',
+                               "1.0");
+    TCLAP::UnlabeledValueArg<std::string> objFile(
+        "obj", "OBJ file to render (its MTL materials included); without it the material preview scene renders.",
+        false, "", "file.obj", commandLine);
+    TCLAP::ValueArg<std::string> output("o", "output", "Folder the EXR and PNG files go to.", false,
+                                        "zizuza_renders", "folder", commandLine);
+    TCLAP::ValueArg<int> samples("s", "samples", "Samples per pixel of every pass.", false, 64, "count",
+                                 commandLine);
+    TCLAP::ValueArg<int> width("W", "width", "Image width in pixels.", false, 320, "pixels", commandLine);
+    TCLAP::ValueArg<int> height("H", "height", "Image height in pixels.", false, 240, "pixels", commandLine);
+    TCLAP::SwitchArg package("", "package", "Save a small scene as a package and load it back instead.",
+                             commandLine);
+    commandLine.parse(argc, argv);
+    Arguments arguments;
+    arguments.objFile = objFile.getValue();
+    arguments.outputFolder = output.getValue();
+    arguments.options = {std::clamp(width.getValue(), 4, 4096), std::clamp(height.getValue(), 4, 4096),
+                         std::clamp(samples.getValue(), 1, 65536)};
+    arguments.package = package.getValue();
+    return arguments;
+}
+
+// The OBJ file's name without its extension, kept to letters, digits, '-' and '_' so that it
+// names files inside the output folder only.
+std::string fileBaseName(const std::string& objFile)
+{
+    std::string name = fs::path(objFile).stem().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            c = '_';
+    return name.empty() ? "model" : name;
+}
+
+int render(const Arguments& arguments)
+{
+    const bool preview = arguments.objFile.empty();
+    const bool shown = preview ? showPreviewScene(arguments.options)
+                               : showObjScene(arguments.objFile, arguments.options);
+    if (!shown)
+        return 1;
+    std::printf("rendering %s at %d x %d, %d samples\n",
+                preview ? "the material preview scene" : arguments.objFile.c_str(), arguments.options.width,
+                arguments.options.height, arguments.options.samples);
+    const std::vector<RenderPassId> passes = waitForPasses(1 + std::size(extraPasses), std::chrono::seconds(600));
+    if (passes.empty())
+        return 1;
+    const std::string baseName = preview ? "preview" : fileBaseName(arguments.objFile);
+    return writePasses(passes, arguments.outputFolder, baseName) ? 0 : 1;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool ownThread = argc > 1 && std::strcmp(argv[1], "own") == 0;
+    const Arguments arguments = parseArguments(argc, argv);
     // Registered before the start: the library's log reaches this client from its first line. The
     // library's stop drops every callback, so a client registers again before a later start.
-    ApiLogManager::registerLogCallbackProc(printLine);
+    ApiLogManager::registerLogCallbackProc(printLogLine);
     const char* errorText = nullptr;
-    if (!apiMode_Shared_start("zizuza_example", ownThread, &errorText))
+    if (!apiMode_Shared_start("zizuza_example", true, &errorText))
     {
-        std::printf("the library did not start: %s\n", errorText != nullptr ? errorText : "");
+        std::fprintf(stderr, "error: the library did not start: %s\n", errorText != nullptr ? errorText : "");
         return 1;
     }
-    ApiLogManager::logFmt("started %s, version %d, with %s", ApiInfo::zizuzaName(), ApiInfo::zizuzaVersion(),
-                          ownThread ? "the library's own message thread" : "this thread as message thread");
-    const BuiltScene scene = buildScene(*ApiProjectManager::rootNodeGraph());
-    reportScene(*ApiProjectManager::rootNodeGraph(), scene);
-    const bool reloaded = saveAndReload();
+    const int result = arguments.package ? (saveAndReload() ? 0 : 1) : render(arguments);
+    ApiRenderEngine::setRenderTargetNode(nullptr);
+    ApiRenderEngine::stopRendering();
     apiMode_Shared_exit();
-    std::printf("stopped: %s\n", apiMode_Shared_isStarted() ? "no" : "yes");
-    return reloaded ? 0 : 1;
+    return result;
 }

@@ -38,6 +38,7 @@ case "$mode" in
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZIZUZA_TESTS=OFF
     cmake --build build -j "$jobs"
     ./build/bin/zizuza_example
+    ./build/bin/zizuza_example /usr/share/assimp/models/OBJ/spider.obj
     ;;
   test)
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZUZA_SANITIZE=ON

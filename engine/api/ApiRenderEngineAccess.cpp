@@ -2,8 +2,12 @@
 
 #include <vector>
 
+#include "api/ApiItemAccess.h"
 #include "api/ApiPinAccess.h"
+#include "api/ApiRenderCallbackHandler.h"
 #include "app/Log.h"
+#include "app/ZizuzaApp.h"
+#include "nodes/Node.h"
 #include "nodes/ProjectSettingsGraph.h"
 #include "project/Project.h"
 #include "project/ProjectManager.h"
@@ -51,5 +55,32 @@ bool insideImage(RenderTarget& target, Zizuza::Vec2<std::uint32_t> pixel, const 
     Log::error("The %s (%u, %u) lies outside the render image of %u x %u pixels.", what, pixel.x, pixel.y, size.x,
                size.y);
     return false;
+}
+
+// The node behind a handle; null for a null handle or a graph.
+Node* nodeOf(Zizuza::ApiNode* handle)
+{
+    NodeItem* item = handle != nullptr ? apiItemAccess::itemPointer(handle) : nullptr;
+    return item != nullptr && item->isNode() ? static_cast<Node*>(item) : nullptr;
+}
+
+bool showMaterialPreview(Zizuza::ApiNode* renderTargetNode, Zizuza::ApiNode* material)
+{
+    Node* targetNode = nodeOf(renderTargetNode);
+    Node* materialNode = nodeOf(material);
+    if (targetNode == nullptr || targetNode->type() != NT_RENDERTARGET || materialNode == nullptr ||
+        materialNode->outType() != PT_MATERIAL)
+    {
+        Log::error("A material preview needs a render target node and a material node.");
+        return false;
+    }
+    Node* ball = zizuzaApp().materialBallMesh();
+    Node* camera = zizuzaApp().materialPreviewCamera();
+    if (ball == nullptr || camera == nullptr)
+        return false;
+    RenderTarget& shown = target();
+    shown.setRenderTargetNode(targetNode, ball, camera, materialNode);
+    ApiRenderCallbackHandler::instance().attachTo(shown);
+    return true;
 }
 } // namespace apiRenderEngineAccess

@@ -23,4 +23,9 @@ Zizuza::ApiNode* projectSettingsNode();
 // Whether the pixel lies inside the target's current image; false after an error line naming
 // what the pixel is. Without an image yet nothing can be checked and any pixel passes.
 bool insideImage(RenderTarget& target, Zizuza::Vec2<std::uint32_t> pixel, const char* what);
+// Shows the material as the viewport does: on the material ball through the preview camera, with
+// the render target node's other settings (resolution, kernel, environment, passes). The exported
+// interface has no form of this; the example client uses it. False after an error line when a
+// node is not what it must be or the application has no preview scene.
+bool showMaterialPreview(Zizuza::ApiNode* renderTargetNode, Zizuza::ApiNode* material);
 } // namespace apiRenderEngineAccess

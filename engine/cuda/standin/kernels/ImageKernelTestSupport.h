@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstring>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,9 @@ protected:
             device().freeMemory(memory);
         for (PitchedDeviceMemory& memory : pitched)
             device().freePitchedMemory(memory);
+        for (DeviceArray& array : arrays)
+            device().freeArray(array);
+        arrays.clear();
         linear.clear();
         pitched.clear();
         bound.reset();
@@ -174,6 +178,24 @@ protected:
         return false;
     }
 
+    // Binds a response curve as the render device's data textures do: a one-dimensional array,
+    // clamped, point-sampled, unnormalised.
+    bool bindCurve(const char* name, const float* values, std::uint64_t length)
+    {
+        for (const TextureReference& reference : dataTextures)
+            if (reference.name == name)
+            {
+                arrays.emplace_back();
+                bindings.push_back(std::make_unique<TextureBinding>(reference));
+                return device().uploadArray(arrays.back(), values, std::uint32_t(reference.format), 1,
+                                            length * sizeof(float)) &&
+                       device().initTexture(*bindings.back()) &&
+                       device().bindTextureToArray(*bindings.back(), arrays.back(), textureMode::addressClamp, false,
+                                                   textureMode::filterPoint);
+            }
+        return false;
+    }
+
     bool uploadGlobal(const char* name, const void* data, std::uint64_t bytes)
     {
         ModuleGlobal global{name, name};
@@ -200,8 +222,7 @@ protected:
             std::uint64_t length = 0;
             params.takeResponseCurve(curves[0], curves[1], curves[2], length);
             for (int c = 0; c < 3 && length > 0; ++c)
-                EXPECT_TRUE(bindData(kernelFormats::responseTextures[c],
-                                     upload(std::vector<float>(curves[c], curves[c] + length))));
+                EXPECT_TRUE(bindCurve(kernelFormats::responseTextures[c], curves[c], length));
         }
         return block;
     }
@@ -219,6 +240,8 @@ private:
     std::unique_ptr<cudaTest::BoundDevice> bound;
     std::vector<DeviceMemory> linear;
     std::vector<PitchedDeviceMemory> pitched;
+    // A list: bindings keep pointing at their array while more are added.
+    std::list<DeviceArray> arrays;
     std::vector<std::unique_ptr<TextureBinding>> bindings;
 };
 

@@ -184,6 +184,16 @@ float vignettingFactor(const CameraToneMap& tone, std::uint32_t x, std::uint32_t
     return std::max(0.0f, 1.0f - vignetting * r2);
 }
 
+// The render device binds the curves as one-dimensional arrays (tex1D), which fetch1D does not
+// read; linear memory is read as well.
+float curveTexel(const TextureView& curve, std::size_t index)
+{
+    if (curve.kind != TextureView::Kind::Array1D)
+        return fetch1D(curve, static_cast<long long>(index)).f[0];
+    const float centre = static_cast<float>(index) + 0.5f;
+    return sample1D(curve, curve.normalisedCoordinates ? centre / static_cast<float>(curve.width) : centre).f[0];
+}
+
 float responseValue(const TextureView& curve, float value)
 {
     const std::size_t samples = curve.width;
@@ -192,8 +202,7 @@ float responseValue(const TextureView& curve, float value)
     const float position = std::clamp(value, 0.0f, 1.0f) * static_cast<float>(samples - 1);
     const auto below = std::min(static_cast<std::size_t>(position), samples - 2);
     const float t = position - static_cast<float>(below);
-    const auto index = static_cast<long long>(below);
-    return fetch1D(curve, index).f[0] * (1.0f - t) + fetch1D(curve, index + 1).f[0] * t;
+    return curveTexel(curve, below) * (1.0f - t) + curveTexel(curve, below + 1) * t;
 }
 
 // The display steps on a straight (not premultiplied) linear colour.

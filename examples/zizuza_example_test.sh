@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Runs the example client as a user would: without arguments (the material preview scene into
+# the default folder), with an OBJ model, with a missing and with a broken OBJ file, and in its
+# package mode. Written files must satisfy exrheader and pngcheck and the EXR file must hold the
+# beauty layer and the three extra passes; failing runs must exit non-zero and write nothing.
+#
+# Usage: zizuza_example_test.sh EXAMPLE_BINARY MODEL_OBJ BROKEN_OBJ
+set -u
+example=$1
+model=$2
+broken=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# The names of the channels exrheader lists, one per line.
+exr_channels() {
+  exrheader "$1" | awk '/^channels/ {inside = 1; next} inside && /^    / {sub(/,.*/, ""); sub(/^ +/, ""); print; next} {inside = 0}'
+}
+
+# A successful render: exit 0, one progress line per pass, the EXR with every layer and one
+# valid PNG per pass, each named in a "wrote" line; a beauty image that is not flat.
+check_render() {
+  local name=$1 folder=$2 base=$3 status=$4 output=$5
+  [ "$status" -eq 0 ] || { fail "$name: exit status $status"; return; }
+  local lines
+  lines=$(grep -c " of .* samples" "$output")
+  [ "$lines" -eq 4 ] || fail "$name: $lines progress lines instead of 4"
+  local exr="$folder/$base.exr"
+  exrheader "$exr" >/dev/null 2>&1 || fail "$name: exrheader refuses $exr"
+  local expected="A B Diffuse direct.A Diffuse direct.B Diffuse direct.G Diffuse direct.R Diffuse indirect.A"
+  expected+=" Diffuse indirect.B Diffuse indirect.G Diffuse indirect.R G R Reflection direct.A Reflection direct.B"
+  expected+=" Reflection direct.G Reflection direct.R"
+  local channels
+  channels=$(exr_channels "$exr" | tr '\n' ' ' | sed 's/ $//')
+  [ "$channels" = "$expected" ] || fail "$name: EXR channels are '$channels'"
+  for pass in Beauty "Diffuse direct" "Diffuse indirect" "Reflection direct"; do
+    local png="$folder/$base-$pass.png"
+    pngcheck -q "$png" >/dev/null 2>&1 || fail "$name: pngcheck refuses '$png'"
+    grep "^wrote " "$output" | grep -qF "/$base-$pass.png" || fail "$name: no line names '$png'"
+  done
+  # A black or flat beauty image passes pngcheck too: its pixels must spread.
+  local spread
+  spread=$(identify -format "%[fx:standard_deviation]" "$folder/$base-Beauty.png" 2>/dev/null)
+  awk -v s="${spread:-0}" 'BEGIN {exit !(s > 0.05)}' || fail "$name: the beauty image is flat (deviation ${spread:-none})"
+  local count
+  count=$(find "$folder" -mindepth 1 | wc -l)
+  [ "$count" -eq 5 ] || fail "$name: $count entries in $folder instead of 5"
+}
+
+# A refused run: non-zero exit, the expected error line, and no output folder at all.
+check_refused() {
+  local name=$1 folder=$2 status=$3 output=$4 message=$5
+  [ "$status" -ne 0 ] || fail "$name: exit status 0"
+  grep -qF "$message" "$output" || fail "$name: no line says '$message'"
+  [ ! -e "$folder" ] || fail "$name: $folder was written"
+}
+
+run() {
+  local output=$1
+  shift
+  "$@" >"$output" 2>&1
+}
+
+mkdir "$work/user"
+(cd "$work/user" && run "$work/preview.txt" "$example")
+check_render "no arguments" "$work/user/zizuza_renders" preview $? "$work/preview.txt"
+
+run "$work/model.txt" "$example" "$model" -o "$work/model" -W 160 -H 120 -s 16
+check_render "OBJ model" "$work/model" "$(basename "$model" .obj)" $? "$work/model.txt"
+
+run "$work/missing.txt" "$example" "$work/no such model.obj" -o "$work/missing"
+check_refused "missing OBJ" "$work/missing" $? "$work/missing.txt" "cannot read the OBJ file"
+
+run "$work/broken.txt" "$example" "$broken" -o "$work/broken"
+check_refused "broken OBJ" "$work/broken" $? "$work/broken.txt" "holds no geometry"
+
+run "$work/package.txt" "$example" --package
+status=$?
+[ "$status" -eq 0 ] && grep -q "loaded it back: ok" "$work/package.txt" || fail "package mode: exit status $status"
+
+if [ "$failures" -ne 0 ]; then
+  for log in "$work"/*.txt; do
+    echo "--- $(basename "$log")"
+    cat "$log"
+  done
+  exit 1
+fi
+echo "all example runs behaved"
