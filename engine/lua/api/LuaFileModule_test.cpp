@@ -394,9 +394,8 @@ TEST_F(LuaFileModuleSandboxTest, AScriptedGraphFromASceneFileCannotWriteOutsideI
     for (const char* mark : {"/escaped", "/confined"})
         juce::File(P + mark).deleteFile();
 
-    ScriptedGraph::setFileScriptConsent(true);
+    // Scripts of scene files run without any consent, sandboxed.
     ASSERT_TRUE(Zizuza::ApiProjectManager::loadProject((P + "/scene.rvs").c_str()));
-    ScriptedGraph::setFileScriptConsent(false);
     // The script ran while the file was read, before the project became the current one.
     EXPECT_NE(ProjectManager::instance()->project->sceneGraph->findFirstGraph(GT_SCRIPTED), nullptr);
 
