@@ -31,3 +31,16 @@ inline void luaAddReadOnly(LuaProperties& table, std::initializer_list<LuaReadOn
     for (const LuaReadOnlyArrayEntry& entry : entries)
         table.add(entry.key, LuaProperties::Property(false, entry.description, entry.value, false));
 }
+
+// Tables that scripts fill in (render settings and results) take the same records, writable.
+inline void luaAddWritable(LuaProperties& table, std::initializer_list<LuaReadOnlyEntry> entries)
+{
+    for (const LuaReadOnlyEntry& entry : entries)
+        table.add(entry.key, LuaProperties::Property(true, entry.description, entry.value, false));
+}
+
+inline void luaAddWritable(LuaProperties& table, std::initializer_list<LuaReadOnlyArrayEntry> entries)
+{
+    for (const LuaReadOnlyArrayEntry& entry : entries)
+        table.add(entry.key, LuaProperties::Property(true, entry.description, entry.value, false));
+}
