@@ -105,6 +105,16 @@ void refuseInRenderLoop(lua_State* L)
         luaL_error(L, "invalid call from render callback");
 }
 
+template <void (*control)()>
+int guardedControl(lua_State* L)
+{
+    refuseInRenderLoop(L);
+    control();
+    return 0;
+}
+
+void clearRenderTarget() { ApiRenderEngine::setRenderTargetNode(nullptr); }
+
 // 1-based on the Lua side.
 uint32_t checkDeviceIndex(lua_State* L, int argument)
 {
@@ -180,31 +190,10 @@ int setRenderDeviceActive(lua_State* L)
     return 0;
 }
 
-int pause(lua_State* L)
-{
-    refuseInRenderLoop(L);
-    ApiRenderEngine::pauseRendering();
-    return 0;
-}
-
-int continueRendering(lua_State* L)
-{
-    refuseInRenderLoop(L);
-    ApiRenderEngine::continueRendering();
-    return 0;
-}
-
 int isPaused(lua_State* L)
 {
     lua_pushboolean(L, ApiRenderEngine::isRenderingPaused());
     return 1;
-}
-
-int restart(lua_State* L)
-{
-    refuseInRenderLoop(L);
-    ApiRenderEngine::restartRendering();
-    return 0;
 }
 
 int getRenderTargetNode(lua_State* L)
@@ -247,20 +236,6 @@ int getChangeLevel(lua_State* L)
 {
     lua_pushnumber(L, lua_Number(ApiRenderEngine::getCurrentChangeLevel()));
     return 1;
-}
-
-int clear(lua_State* L)
-{
-    refuseInRenderLoop(L);
-    ApiRenderEngine::setRenderTargetNode(nullptr);
-    return 0;
-}
-
-int reset(lua_State* L)
-{
-    refuseInRenderLoop(L);
-    RenderEngine::stopRendering();
-    return 0;
 }
 
 int getPreviewRenderTargetNode(lua_State* L)
@@ -440,11 +415,11 @@ int registerModule()
              "Activates or deactivates a render device.",
              {deviceIndex, {"setActive", "boolean", "True to render with the device."}},
              {}},
-            {"pause", pause, pauseText.c_str(), {}, {}},
-            {"continue", continueRendering, continueText.c_str(), {}, {}},
+            {"pause", guardedControl<ApiRenderEngine::pauseRendering>, pauseText.c_str(), {}, {}},
+            {"continue", guardedControl<ApiRenderEngine::continueRendering>, continueText.c_str(), {}, {}},
             {"isPaused", isPaused, "Checks if rendering is paused.", {},
              {{"ispaused", "boolean", "True when rendering is paused."}}},
-            {"restart", restart, restartText.c_str(), {}, {}},
+            {"restart", guardedControl<ApiRenderEngine::restartRendering>, restartText.c_str(), {}, {}},
             {"getRenderTargetNode", getRenderTargetNode, "Returns the render target node that renders now.", {},
              {{"rendertarget", "node", "The render target node, or nil."}}},
             {"setSubSampleMode", setSubSampleMode, "Sets the sub-sampling mode.",
@@ -455,8 +430,8 @@ int registerModule()
             {"getClayMode", getClayMode, "Returns the clay mode.", {}, {{"mode", "number", "zizuza.render.clayMode"}}},
             {"getChangeLevel", getChangeLevel, "Returns the current change level of the render engine.", {},
              {{"changeLevel", "number", "The change level."}}},
-            {"clear", clear, clearText.c_str(), {}, {}},
-            {"reset", reset, resetText.c_str(), {}, {}},
+            {"clear", guardedControl<clearRenderTarget>, clearText.c_str(), {}, {}},
+            {"reset", guardedControl<RenderEngine::stopRendering>, resetText.c_str(), {}, {}},
             {"getPreviewRenderTargetNode", getPreviewRenderTargetNode,
              "Returns the render target node of the current project's material previews.", {},
              {{"previewTarget", "node", "The preview render target node."}}},

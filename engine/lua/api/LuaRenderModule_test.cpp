@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lua/LuaApiContext.h"
+#include "lua/LuaApiRegistry.h"
 #include "lua/LuaRenderCallbackHandler.h"
 #include "lua/LuaRenderControl.h"
 #include "lua/LuaRenderTestSupport.h"
@@ -343,5 +344,32 @@ TEST_F(RenderModuleTest, DevicesModesAndRegionCheckTheirArguments)
               "2 1\n"
               "true 2 3 10 20\n"
               "true 0 true");
+}
+TEST(RenderModuleRegistration, FunctionsTablesAndConstants)
+{
+    const LuaApiRegistry& registry = LuaApiRegistry::instance();
+    EXPECT_EQ(registry.functionNames("render").size(), 28u);
+    EXPECT_EQ(registry.propertiesNames("render"),
+              (std::vector<std::string>{"PROPS_RENDER_DEVICE", "PROPS_RENDER_MEM_USAGE", "PROPS_RENDER_PASS_EXPORT",
+                                        "PROPS_RENDER_PASS_INFO", "PROPS_RENDER_PASS_STATISTICS", "PROPS_RENDER_REGION",
+                                        "PROPS_RENDER_RESULT", "PROPS_RENDER_START"}));
+    const struct
+    {
+        const char* table;
+        size_t count;
+        const char* constant;
+        int32_t value;
+    } tables[] = {
+        {"renderPassId", 28, "RENDER_LAYER_MASK", 100013}, {"imageType", 4, "EXRTONEMAPPED", 3},
+        {"exrCompressionType", 8, "B44A", 8},              {"subSampleMode", 3, "SS_4X4", 4},
+        {"clayMode", 3, "COLOR", 2},
+    };
+    for (const auto& t : tables)
+    {
+        SCOPED_TRACE(t.table);
+        const LuaEnumDoc& doc = registry.enumDoc("render", t.table);
+        EXPECT_EQ(doc.values.size(), t.count);
+        EXPECT_EQ(doc.values.at(t.constant), t.value);
+    }
 }
 } // namespace luaRenderModuleTest
