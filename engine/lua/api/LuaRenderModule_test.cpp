@@ -131,6 +131,30 @@ TEST_F(RenderModuleTest, StartRendersToMaxSamplesAndReturnsTheEnginesImageUpside
     EXPECT_EQ(differentRows, 0u);
 }
 
+TEST_F(RenderModuleTest, ThePreviewRenderTargetRendersToMaxSamples)
+{
+    ApiNode* preview = ApiProjectManager::previewRenderTarget();
+    ASSERT_NE(preview, nullptr);
+    ApiNode* kernel = preview->inputNode(P_KERNEL);
+    ASSERT_NE(kernel, nullptr);
+    kernel->setPinValue(P_MAX_SAMPLES, 4, true);
+    preview->setPinValue(P_RESOLUTION, Vec2<int>{sceneWidth, sceneHeight}, true);
+    ApiChangeManager::update();
+    EXPECT_EQ(run(R"(
+        local preview = zizuza.render.getPreviewRenderTargetNode()
+        previewResult = zizuza.render.start{renderTargetNode = preview}
+        print(previewResult.samples >= previewResult.maxSamples, previewResult.maxSamples)
+    )"),
+              "true 4");
+    lua_State* L = script->luaState();
+    lua_getglobal(L, "previewResult");
+    lua_getfield(L, -1, "image");
+    const RefPtr<ImageBuffer> image = luaCheckImage(L, -1);
+    lua_pop(L, 2);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), unsigned(sceneWidth));
+}
+
 TEST_F(RenderModuleTest, FirstResultAtTheLimitsReturnsWithoutACallback)
 {
     // One sample is all: the first result has it; a zero render time is over at the first
