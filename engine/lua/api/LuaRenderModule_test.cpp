@@ -45,6 +45,18 @@ protected:
 
     LuaRenderCallbackHandler& handler() { return script->apiContext()->renderCallbackHandler(); }
 
+    // The image of the result table the script keeps in the global.
+    RefPtr<ImageBuffer> resultImage(const char* global)
+    {
+        lua_State* L = script->luaState();
+        lua_getglobal(L, global);
+        lua_getfield(L, -1, "image");
+        // Outside a protected call a failing check would end the process.
+        RefPtr<ImageBuffer> image = lua_isuserdata(L, -1) ? luaCheckImage(L, -1) : RefPtr<ImageBuffer>();
+        lua_pop(L, 2);
+        return image;
+    }
+
     // Moves the camera through the node interface; returns the engine's change level after it.
     static int moveCamera(lua_State* L)
     {
@@ -103,11 +115,7 @@ TEST_F(RenderModuleTest, StartRendersToMaxSamplesAndReturnsTheEnginesImageUpside
     )");
     EXPECT_EQ(printed, "true true true 32 0 true");
 
-    lua_State* L = script->luaState();
-    lua_getglobal(L, "result");
-    lua_getfield(L, -1, "image");
-    const RefPtr<ImageBuffer> image = luaCheckImage(L, -1);
-    lua_pop(L, 2);
+    const RefPtr<ImageBuffer> image = resultImage("result");
     ASSERT_TRUE(image);
     ASSERT_EQ(image->width(), unsigned(sceneWidth));
     ASSERT_EQ(image->height(), unsigned(sceneHeight));
@@ -146,11 +154,7 @@ TEST_F(RenderModuleTest, ThePreviewRenderTargetRendersToMaxSamples)
         print(previewResult.samples >= previewResult.maxSamples, previewResult.maxSamples)
     )"),
               "true 4");
-    lua_State* L = script->luaState();
-    lua_getglobal(L, "previewResult");
-    lua_getfield(L, -1, "image");
-    const RefPtr<ImageBuffer> image = luaCheckImage(L, -1);
-    lua_pop(L, 2);
+    const RefPtr<ImageBuffer> image = resultImage("previewResult");
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), unsigned(sceneWidth));
 }
