@@ -14,6 +14,9 @@
 #include "lua/LuaBinding.h"
 #include "lua/LuaChecks.h"
 #include "lua/LuaComponent.h"
+#include "lua/LuaRenderCallbackHandler.h"
+#include "lua/LuaRenderProperties.h"
+#include "lua/LuaRenderResult.h"
 #include "lua/LuaSandbox.h"
 #include "lua/LuaScript.h"
 #include "lua/LuaValueConversion.h"
@@ -92,6 +95,15 @@ void storeMissingFunction(lua_State* L, int table, const char* module, const cha
     lua_setfield(L, table, name);
 }
 
+bool hasActiveSupportedRenderDevice()
+{
+    const uint32_t count = Zizuza::ApiRenderEngine::getDeviceCount();
+    for (uint32_t index = 0; index < count; ++index)
+        if (Zizuza::ApiRenderEngine::getRenderDeviceActivity(index) && Zizuza::ApiRenderEngine::isSupportedDevice(index))
+            return true;
+    return false;
+}
+
 } // namespace
 
 LuaApiContext::LuaApiContext(lua_State* state, LuaScript* owner, const std::vector<std::string>* arguments)
@@ -109,6 +121,7 @@ LuaApiContext::LuaApiContext(lua_State* state, LuaScript* owner, int32_t scripti
 
 void LuaApiContext::construct()
 {
+    renderHandler = std::make_unique<LuaRenderCallbackHandler>(this);
     lua_pushstring(L, registryKey);
     lua_pushlightuserdata(L, this);
     lua_rawset(L, LUA_REGISTRYINDEX);
@@ -145,6 +158,7 @@ LuaApiContext::~LuaApiContext()
         graphs.erase(graph);
         graph->destroy();
     }
+    renderHandler.reset();
     images.clear();
     bindings.clear();
 }
@@ -376,6 +390,78 @@ void LuaApiContext::callMouseCallback(int reference, LuaComponent* component, in
     std::string message;
     if (!protectedCall(6, message))
         error("%s", message.c_str());
+    lua_settop(L, top);
+}
+
+bool LuaApiContext::startRender(const LuaRenderProperties& properties, LuaRenderResult& result,
+                                std::string& errorText)
+{
+    Zizuza::ApiNode* node = properties.renderTargetNode();
+    if (node == nullptr)
+    {
+        errorText = "render target node doesn't exist";
+        return false;
+    }
+    if (node->connectedNode(P_KERNEL) == nullptr)
+    {
+        errorText = "no kernel node connected to render target";
+        return false;
+    }
+    // Without a device that renders, no result and no failure would ever end the loop.
+    if (!renderHandler->isRendering() && !hasActiveSupportedRenderDevice())
+    {
+        errorText = "no supported render device is active";
+        return false;
+    }
+    return renderHandler->start(properties, result, errorText);
+}
+
+void LuaApiContext::stopRender(bool failed, const std::string& reason) { renderHandler->stop(failed, reason); }
+
+void LuaApiContext::abortRender() { stopRender(false, "script aborted"); }
+
+void LuaApiContext::resetRender() { stopRender(false, "render engine reset"); }
+
+bool LuaApiContext::isInRenderCallback() const { return renderHandler->isRendering(); }
+
+bool LuaApiContext::setDisplayRenderPassId(RenderPassId id)
+{
+    if (id != RENDER_PASS_BEAUTY)
+    {
+        const Zizuza::ApiNode* target = Zizuza::ApiRenderEngine::getRenderTargetNode();
+        const Zizuza::ApiNode* passes = target != nullptr ? target->inputNode(P_RENDER_PASSES) : nullptr;
+        PinId pin = P_UNKNOWN;
+        if (passes == nullptr || !findPinIdForRenderPassId(id, pin) || !passes->getPinBool(pin))
+            return false;
+    }
+    Zizuza::ApiArray<RenderPassId> passes;
+    passes.data = &id;
+    passes.size = 1;
+    return Zizuza::ApiRenderEngine::setAsyncTonemapRenderPasses(passes);
+}
+
+RenderPassId LuaApiContext::displayRenderPassId() const
+{
+    Zizuza::ApiArray<RenderPassId> passes;
+    Zizuza::ApiRenderEngine::asyncTonemapRenderPasses(passes);
+    RenderPassId id = RENDER_PASS_BEAUTY;
+    if (passes.size == 1 && passes.data != nullptr)
+        id = passes.data[0];
+    else
+        reportError("invalid number of tonemap passes %u", unsigned(passes.size));
+    Zizuza::ApiRenderEngine::freeTonemapPasses(passes);
+    return id;
+}
+
+void LuaApiContext::callRenderCallback(int reference, const LuaProperties& result)
+{
+    const int top = lua_gettop(L);
+    if (!pushCallback(reference))
+        return;
+    luaPushProperties(L, result);
+    std::string message;
+    if (!protectedCall(1, message))
+        stopRender(true, message);
     lua_settop(L, top);
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ struct lua_Debug;
 class ImageBuffer;
 class LuaBinding;
 class LuaComponent;
+class LuaProperties;
+class LuaRenderCallbackHandler;
+class LuaRenderProperties;
+class LuaRenderResult;
 class LuaScript;
 
 class LuaApiContext
@@ -81,6 +86,9 @@ public:
     void callEventCallback(int reference, LuaComponent* component, int32_t eventType);
     void callMouseCallback(int reference, LuaComponent* component, int32_t eventType, int32_t first,
                            int32_t second, float third, float fourth);
+    // The render callback gets the result as its one argument; a failing one stops the script's
+    // render as failed, with its message (empty for a non-string error value).
+    void callRenderCallback(int reference, const LuaProperties& result);
     // lua_pcall of the function and arguments on the stack, all results kept; a string error
     // value goes to errorText.
     bool protectedCall(int argumentCount, std::string& errorText);
@@ -98,6 +106,24 @@ public:
     // handle check needs no lookup by name.
     const void* nodeMetatable() const { return nodeMetatablePointer; }
     const void* graphMetatable() const { return graphMetatablePointer; }
+
+    // The script's blocking render (render.start): false with errorText when the render target
+    // is missing, has no kernel, no supported render device is active, or the render failed.
+    bool startRender(const LuaRenderProperties& properties, LuaRenderResult& result, std::string& errorText);
+    void stopRender(bool failed, const std::string& reason);
+    // The run is killed: "script aborted".
+    void abortRender();
+    // The project is closed under the script: "render engine reset".
+    void resetRender();
+    // While the script's render runs, its callback and everything else the loop dispatches.
+    bool isInRenderCallback() const;
+    LuaRenderCallbackHandler& renderCallbackHandler() { return *renderHandler; }
+    // The one pass the engine tonemaps asynchronously, which the viewport shows and render.start
+    // reports. Other passes than the beauty pass must be switched on at the render target's
+    // render passes node; false, changing nothing, otherwise.
+    bool setDisplayRenderPassId(RenderPassId id);
+    // 0 after an error line when the engine tonemaps another number of passes than one.
+    RenderPassId displayRenderPassId() const;
 
     // What the run recorded and created.
     void trackItem(Zizuza::ApiItem* item, bool isRoot);
@@ -141,6 +167,7 @@ private:
     lua_State* L;
     int32_t mode;
     LuaScript* script;
+    std::unique_ptr<LuaRenderCallbackHandler> renderHandler;
     std::set<Zizuza::ApiNode*> nodes;
     std::set<Zizuza::ApiNodeGraph*> graphs;
     std::set<Zizuza::ApiNodeGraph*> rootGraphs;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+
+#include "api/zizuza.h"
 
 #include "render/ImageBuffer.h"
 
@@ -76,4 +79,25 @@ RefPtr<ImageBuffer> createImageFromProperties(const LuaProperties& properties)
     if (!luaImageSizeAllowed(uint64_t(width), uint64_t(height), ImageType(type)))
         return {};
     return ImageBuffer::create({unsigned(width), unsigned(height)}, ImageType(type));
+}
+
+RefPtr<ImageBuffer> imageFromRenderImage(const Zizuza::ApiRenderImage& renderImage)
+{
+    if (renderImage.buffer == nullptr || uint32_t(renderImage.type) > HDR_MONO)
+        return {};
+    const uint64_t width = renderImage.size.x;
+    const uint64_t height = renderImage.size.y;
+    const uint64_t rowLength = width * imageTypeInfo(renderImage.type).bytesPerPixel;
+    // A shorter pitch would read the last rows past the end of the render image's buffer.
+    if (height > 0 && renderImage.pitch < rowLength)
+        return {};
+    if (!luaImageSizeAllowed(width, height, renderImage.type))
+        return {};
+    RefPtr<ImageBuffer> image = ImageBuffer::create({unsigned(width), unsigned(height)}, renderImage.type);
+    if (!image)
+        return {};
+    const auto* source = static_cast<const unsigned char*>(renderImage.buffer);
+    for (uint64_t row = 0; row < height; ++row)
+        std::memcpy(image->pixels() + row * rowLength, source + (height - 1 - row) * renderImage.pitch, rowLength);
+    return image;
 }

@@ -10,6 +10,10 @@
 #include "render/ImageType.h"
 
 class ImageBuffer;
+namespace Zizuza
+{
+struct ApiRenderImage;
+}
 
 class LuaImageProperties : public LuaProperties
 {
@@ -25,3 +29,8 @@ bool luaImageSizeAllowed(uint64_t width, uint64_t height, ImageType type);
 // A new zero-filled image of the table's "size" and "type"; empty when they describe no image
 // (a side below 1, a type outside 0 to 3) or one that luaImageSizeAllowed refuses.
 RefPtr<ImageBuffer> createImageFromProperties(const LuaProperties& properties);
+
+// A copy of a render pass image whose first row is the render image's last: render images
+// store their rows bottom up, script images top down. Empty when the render image has no
+// pixels, an unknown type, a pitch shorter than one row, or a size luaImageSizeAllowed refuses.
+RefPtr<ImageBuffer> imageFromRenderImage(const Zizuza::ApiRenderImage& renderImage);

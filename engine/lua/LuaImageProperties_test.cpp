@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api/zizuza.h"
 #include "render/ImageBuffer.h"
 
 namespace luaImagePropertiesTest
@@ -107,6 +108,47 @@ TEST(LuaImageProperties, ScriptImagesStayBelowTwoToThe28PixelsAndTwoGibibytes)
     EXPECT_TRUE(luaImageSizeAllowed(16384, 8192 - 1, HDR_RGBA));
     EXPECT_FALSE(luaImageSizeAllowed(16384, 8192, HDR_RGBA)) << "2^27 pixels of 16 bytes are 2 GiB";
     EXPECT_FALSE(luaImageSizeAllowed(0xffffffffu, 0xffffffffu, LDR_MONO));
+}
+
+TEST(LuaImageProperties, RenderImagesAreCopiedRowByRowWithTheLastRowFirst)
+{
+    // Two rows of 2 LDR_MONO pixels, 8 bytes apart: the bytes past each row are not copied.
+    const unsigned char rows[] = {1, 2, 91, 92, 93, 94, 95, 96, 3, 4, 97, 98, 99, 99, 99, 99};
+    Zizuza::ApiRenderImage render{};
+    render.type = LDR_MONO;
+    render.size = {2, 2};
+    render.pitch = 8;
+    render.buffer = rows;
+    const RefPtr<ImageBuffer> image = imageFromRenderImage(render);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 2u);
+    EXPECT_EQ(image->height(), 2u);
+    EXPECT_EQ(image->type(), LDR_MONO);
+    EXPECT_EQ(std::vector<unsigned char>(image->pixels(), image->pixels() + 4), (std::vector<unsigned char>{3, 4, 1, 2}));
+
+    const struct
+    {
+        const char* what;
+        uint32_t width, height, pitch;
+        int32_t type;
+        bool withPixels;
+        bool created;
+    } cases[] = {
+        {"no rows", 2, 0, 8, LDR_MONO, true, true},
+        {"no pixel buffer", 2, 2, 8, LDR_MONO, false, false},
+        {"pitch shorter than a row", 3, 2, 8, LDR_RGBA, true, false},
+        {"unknown type", 2, 2, 8, 4, true, false},
+        {"above the script image limit", 1u << 15, 1u << 14, 1u << 15, LDR_MONO, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        render.size = {c.width, c.height};
+        render.pitch = c.pitch;
+        render.type = ImageType(c.type);
+        render.buffer = c.withPixels ? rows : nullptr;
+        EXPECT_EQ(bool(imageFromRenderImage(render)), c.created);
+    }
 }
 
 } // namespace luaImagePropertiesTest

@@ -20,14 +20,30 @@ struct LuaReadOnlyArrayEntry
     LuaValueArray value;
 };
 
+template <typename Entry>
+void luaAddEntries(LuaProperties& table, bool writable, std::initializer_list<Entry> entries)
+{
+    for (const Entry& entry : entries)
+        table.add(entry.key, LuaProperties::Property(writable, entry.description, entry.value, false));
+}
+
 inline void luaAddReadOnly(LuaProperties& table, std::initializer_list<LuaReadOnlyEntry> entries)
 {
-    for (const LuaReadOnlyEntry& entry : entries)
-        table.add(entry.key, LuaProperties::Property(false, entry.description, entry.value, false));
+    luaAddEntries(table, false, entries);
 }
 
 inline void luaAddReadOnly(LuaProperties& table, std::initializer_list<LuaReadOnlyArrayEntry> entries)
 {
-    for (const LuaReadOnlyArrayEntry& entry : entries)
-        table.add(entry.key, LuaProperties::Property(false, entry.description, entry.value, false));
+    luaAddEntries(table, false, entries);
+}
+
+// Tables that scripts fill in (render settings and results) take the same records, writable.
+inline void luaAddWritable(LuaProperties& table, std::initializer_list<LuaReadOnlyEntry> entries)
+{
+    luaAddEntries(table, true, entries);
+}
+
+inline void luaAddWritable(LuaProperties& table, std::initializer_list<LuaReadOnlyArrayEntry> entries)
+{
+    luaAddEntries(table, true, entries);
 }

@@ -142,9 +142,17 @@ void LuaScript::updateStatus(const std::string& text, bool hasProgress, float pr
 
 void LuaScript::abort()
 {
+    if (context != nullptr)
+        context->abortRender();
     aborted = true;
     if (context != nullptr)
         context->checkKillRequest();
+}
+
+void LuaScript::resetRender()
+{
+    if (context != nullptr)
+        context->resetRender();
 }
 
 int32_t LuaScript::errorLineOf(const std::string& text)

@@ -48,12 +48,12 @@ public:
 
     void print(const std::string& text);
     void updateStatus(const std::string& text, bool hasProgress, float progress);
-    // From now on every function call of the script raises "Script killed.".
+    // A running render of the script ends with "script aborted"; from now on every function
+    // call of the script raises "Script killed.".
     void abort();
     bool isAborted() const { return aborted; }
-    // The project was closed under the script: a Lua render of the script would end here with
-    // "render engine reset"; scripts have no render loop of their own yet, so nothing ends.
-    void resetRender() {}
+    // The project was closed under the script: its render ends with "render engine reset".
+    void resetRender();
     // The number between the first two colons of a Lua error text (atoi rule).
     static int32_t errorLineOf(const std::string& text);
 

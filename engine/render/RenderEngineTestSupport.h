@@ -192,7 +192,10 @@ public:
     static constexpr int wireframe = 7;
     static constexpr int zDepth = 3;
 
-    explicit RenderEngineTest(unsigned devices = 2) : deviceCount(devices) {}
+    // Without withScene the project stays empty for a fixture that builds its own scene.
+    explicit RenderEngineTest(unsigned devices = 2, bool withScene = true) : deviceCount(devices), buildsScene(withScene)
+    {
+    }
 
     void SetUp() override
     {
@@ -215,7 +218,8 @@ public:
         ASSERT_TRUE(zizuzaApp().start("render engine test", errorText)) << errorText;
         Log::addCallback(LineLog::collect);
         kernels = std::make_unique<renderDeviceTest::RequiredKernels>();
-        buildScene();
+        if (buildsScene)
+            buildScene();
     }
 
     void TearDown() override
@@ -317,6 +321,7 @@ public:
     }
 
     unsigned deviceCount;
+    bool buildsScene;
     std::unique_ptr<renderDeviceTest::RequiredKernels> kernels;
     RecordingConsumer consumer;
     RenderTarget* existingTarget = nullptr;
