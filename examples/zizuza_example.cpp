@@ -4,7 +4,8 @@
 // through a camera that frames the model. It waits until every render pass has its samples,
 // prints a line per pass and writes the passes as one multi-layer EXR file and one PNG per pass.
 // "--package" runs the older demonstration instead: a small scene saved as a package and loaded
-// back.
+// back. "--script FILE" loads a Lua script into a scripted graph, drives the graph's first input
+// with a few values and prints what the script computed for each.
 //
 // Scenes are built and rendered through the exported interface (api/zizuza.h) alone, with two
 // exceptions that it has no form for, both reached through the library's internal access header
@@ -18,9 +19,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,10 +41,50 @@ namespace fs = std::filesystem;
 
 // The log callback carries no level: lines that speak of an error reach the user (the reason a
 // file could not be read, for one); the library's other lines stay out of the client's output.
+// A scripted graph reports its script's errors as log lines of their own, without a level: a Lua
+// error starts with the chunk name, which is the graph's name ("[string \"name\"]:12: ..."). The
+// watch counts the lines of the graph it was given.
+class ScriptErrorWatch
+{
+public:
+    void watch(const std::string& graphName)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        prefix = "[string \"" + graphName + "\"]:";
+    }
+
+    bool take(const char* line)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const bool ours = (!prefix.empty() && std::strncmp(line, prefix.c_str(), prefix.size()) == 0) ||
+                          std::strcmp(line, "Script did not return a table") == 0;
+        errors += ours ? 1 : 0;
+        return ours;
+    }
+
+    int count()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return errors;
+    }
+
+private:
+    std::mutex mutex;
+    std::string prefix;
+    int errors = 0;
+};
+
+ScriptErrorWatch scriptErrors;
+
 void printLogLine(const char* line)
 {
     if (line == nullptr)
         return;
+    if (scriptErrors.take(line))
+    {
+        std::fprintf(stderr, "error: %s\n", line);
+        return;
+    }
     std::string lower(line);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
@@ -336,12 +380,92 @@ bool saveAndReload()
     return loaded && reloaded != nullptr;
 }
 
+// The script's text; false after an error line when the file cannot be read.
+bool readScript(const fs::path& file, std::string& text)
+{
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream.good() || fs::is_directory(file))
+    {
+        std::fprintf(stderr, "error: cannot read the script %s\n", file.string().c_str());
+        return false;
+    }
+    std::ostringstream content;
+    content << stream.rdbuf();
+    text = content.str();
+    return true;
+}
+
+// What the script computed: every float value node of the graph, by name.
+void printGraphValues(const ApiNodeGraph& graph, float input)
+{
+    ApiNodeArray values;
+    graph.findNodes(NT_FLOAT, values, false);
+    std::printf("input %g:", double(input));
+    for (size_t i = 0; i < values.size(); ++i)
+        std::printf(" \"%s\" = %g", values.get(i)->name(), double(values.get(i)->getFloat3(A_VALUE).x));
+    std::printf(values.size() == 0 ? " (no value node)\n" : "\n");
+}
+
+// The script file's name as a graph name that Lua quotes whole in its error positions: short, one
+// line, no quotes.
+std::string scriptGraphName(const fs::path& file)
+{
+    std::string name = file.filename().string().substr(0, 40);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.')
+            c = '_';
+    return name.empty() ? "script" : name;
+}
+
+// Loads the script into a scripted graph (named after the file, so that its errors name it),
+// connects a float value node to the graph's first input and sets each input value in turn; the
+// graph evaluates its script on each change. A script that does not load or raises an error fails
+// the run; the graph's report of it, with the script's line, reaches the user through the log.
+bool runScript(const fs::path& file, const std::vector<float>& inputs)
+{
+    std::string text;
+    if (!readScript(file, text))
+        return false;
+    ApiRootNodeGraph& root = *ApiProjectManager::rootNodeGraph();
+    ApiNodeGraph* graph = ApiNodeGraph::create(GT_SCRIPTED, root);
+    if (graph == nullptr)
+        return false;
+    graph->setName(scriptGraphName(file).c_str());
+    scriptErrors.watch(graph->name());
+    graph->set(A_SCRIPT, text.c_str(), true);
+    ApiNodeArray linkers;
+    graph->getInputNodes(linkers);
+    if (scriptErrors.count() != 0)
+        return false;
+    if (linkers.size() == 0 || linkers.get(0)->outType() != PT_FLOAT)
+    {
+        std::fprintf(stderr, "error: the script %s declares no float input\n", file.string().c_str());
+        return false;
+    }
+    ApiNode* value = ApiNode::create(NT_FLOAT, root, false);
+    value->setName("input");
+    linkers.get(0)->connectToIx(0, value, true, true);
+    std::printf("script %s in graph \"%s\", input \"%s\"\n", file.string().c_str(), graph->name(),
+                linkers.get(0)->name());
+    for (float input : inputs)
+    {
+        value->set(A_VALUE, Vec3<float>{input, 0.0f, 0.0f}, true);
+        ApiChangeManager::update();
+        if (scriptErrors.count() != 0)
+            return false;
+        printGraphValues(*graph, input);
+    }
+    return true;
+}
+
 struct Arguments
 {
     std::string objFile;
     std::string outputFolder;
     RenderOptions options;
     bool package = false;
+    std::string script;
+    std::vector<float> inputs;
 };
 
 Arguments parseArguments(int argc, char** argv)
@@ -359,6 +483,12 @@ Arguments parseArguments(int argc, char** argv)
     TCLAP::ValueArg<int> height("H", "height", "Image height in pixels.", false, 240, "pixels", commandLine);
     TCLAP::SwitchArg package("", "package", "Save a small scene as a package and load it back instead.",
                              commandLine);
+    TCLAP::ValueArg<std::string> script("", "script",
+                                        "Load a Lua script into a scripted graph, drive its first input and "
+                                        "print what the script computed, instead of rendering.",
+                                        false, "", "file.lua", commandLine);
+    TCLAP::MultiArg<float> inputs("i", "input", "Value for the script's first input (repeatable; default 1 and 2.5).",
+                                  false, "number", commandLine);
     commandLine.parse(argc, argv);
     Arguments arguments;
     arguments.objFile = objFile.getValue();
@@ -366,6 +496,10 @@ Arguments parseArguments(int argc, char** argv)
     arguments.options = {std::clamp(width.getValue(), 4, 4096), std::clamp(height.getValue(), 4, 4096),
                          std::clamp(samples.getValue(), 1, 65536)};
     arguments.package = package.getValue();
+    arguments.script = script.getValue();
+    arguments.inputs = inputs.getValue();
+    if (arguments.inputs.empty())
+        arguments.inputs = {1.0f, 2.5f};
     return arguments;
 }
 
@@ -410,7 +544,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "error: the library did not start: %s\n", errorText != nullptr ? errorText : "");
         return 1;
     }
-    const int result = arguments.package ? (saveAndReload() ? 0 : 1) : render(arguments);
+    int result = 0;
+    if (!arguments.script.empty())
+        result = runScript(arguments.script, arguments.inputs) ? 0 : 1;
+    else
+        result = arguments.package ? (saveAndReload() ? 0 : 1) : render(arguments);
     ApiRenderEngine::setRenderTargetNode(nullptr);
     ApiRenderEngine::stopRendering();
     apiMode_Shared_exit();

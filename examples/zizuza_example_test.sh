@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Runs the example client as a user would: without arguments (the material preview scene into
-# the default folder), with an OBJ model, with a missing and with a broken OBJ file, and in its
-# package mode. Written files must satisfy exrheader and pngcheck and the EXR file must hold the
+# the default folder), with an OBJ model, with a missing and with a broken OBJ file, in its
+# package mode, and with a graph script, a broken and a missing one. Written files must satisfy exrheader and pngcheck and the EXR file must hold the
 # beauty layer and the three extra passes; failing runs must exit non-zero and write nothing.
 #
-# Usage: zizuza_example_test.sh EXAMPLE_BINARY MODEL_OBJ BROKEN_OBJ
+# Usage: zizuza_example_test.sh EXAMPLE_BINARY MODEL_OBJ BROKEN_OBJ SCRIPT BROKEN_SCRIPT
 set -u
 example=$1
 model=$2
 broken=$3
+script=$4
+broken_script=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -83,6 +85,28 @@ check_refused "broken OBJ" "$work/broken" $? "$work/broken.txt" "holds no geomet
 run "$work/package.txt" "$example" --package
 status=$?
 [ "$status" -eq 0 ] && grep -q "loaded it back: ok" "$work/package.txt" || fail "package mode: exit status $status"
+
+# The graph script doubles its input: one line per input value, nothing written.
+(cd "$work/user" && run "$work/script.txt" "$example" --script "$script" -i 1.5 -i 4)
+status=$?
+[ "$status" -eq 0 ] || fail "script: exit status $status"
+for line in 'input 1.5: "Scaled value" = 3' 'input 4: "Scaled value" = 8'; do
+  grep -qxF "$line" "$work/script.txt" || fail "script: no line '$line'"
+done
+grep -q "^error" "$work/script.txt" && fail "script: an error line"
+
+# The broken script calls a missing method in line 15: its message and line, a non-zero exit.
+run "$work/broken_script.txt" "$example" --script "$broken_script"
+status=$?
+[ "$status" -ne 0 ] || fail "broken script: exit status 0"
+grep -qF "broken_script.lua\"]:15: attempt to call method 'setAtribute'" "$work/broken_script.txt" ||
+  fail "broken script: no line with its message and line"
+grep -q "^input " "$work/broken_script.txt" && fail "broken script: printed a result"
+
+run "$work/missing_script.txt" "$example" --script "$work/no such script.lua"
+status=$?
+[ "$status" -ne 0 ] && grep -qF "cannot read the script" "$work/missing_script.txt" ||
+  fail "missing script: exit status $status"
 
 if [ "$failures" -ne 0 ]; then
   for log in "$work"/*.txt; do

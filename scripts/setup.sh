@@ -39,6 +39,7 @@ case "$mode" in
     cmake --build build -j "$jobs"
     ./build/bin/zizuza_example
     ./build/bin/zizuza_example /usr/share/assimp/models/OBJ/spider.obj
+    ./build/bin/zizuza_example --script resources/scripts/scriptgraph_example.lua
     ;;
   test)
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZUZA_SANITIZE=ON

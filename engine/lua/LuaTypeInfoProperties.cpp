@@ -136,3 +136,8 @@ LuaAttributeInfoProperties::LuaAttributeInfoProperties(NodeGraphType type, uint3
 {
     addAttributeInfo(*this, Zizuza::ApiInfo::attributeInfo(type, attributeIndex));
 }
+
+LuaAttributeInfoProperties::LuaAttributeInfoProperties(const Zizuza::ApiAttributeInfo* info)
+{
+    addAttributeInfo(*this, info);
+}

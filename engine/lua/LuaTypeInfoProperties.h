@@ -11,7 +11,7 @@
 #include "lua/LuaProperties.h"
 #include "nodes/NodeTypes.h"
 
-namespace Zizuza { class ApiNode; }
+namespace Zizuza { class ApiNode; struct ApiAttributeInfo; }
 
 class LuaNodeInfoProperties : public LuaProperties
 {
@@ -42,4 +42,7 @@ public:
     LuaAttributeInfoProperties();
     LuaAttributeInfoProperties(NodeType type, uint32_t attributeIndex);
     LuaAttributeInfoProperties(NodeGraphType type, uint32_t attributeIndex);
+    // An item's own record: some items (imported scene graphs) list their attributes in another
+    // order than their type does.
+    explicit LuaAttributeInfoProperties(const Zizuza::ApiAttributeInfo* info);
 };

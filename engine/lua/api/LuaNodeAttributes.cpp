@@ -12,12 +12,10 @@ using Zizuza::ApiItem;
 
 namespace luaNodeAttributesDetail
 {
-int pushAttributeInfo(lua_State* L, ApiItem& item, unsigned int index)
+// The item's own record: an item's attribute list may differ from its type's from some index on.
+int pushAttributeInfo(lua_State* L, const ApiItem& item, unsigned int index)
 {
-    if (item.isGraph())
-        luaPushProperties(L, LuaAttributeInfoProperties(item.toGraph()->type(), index));
-    else
-        luaPushProperties(L, LuaAttributeInfoProperties(item.toNode()->type(), index));
+    luaPushProperties(L, LuaAttributeInfoProperties(item.attrInfoIx(index)));
     return 1;
 }
 // How a function names its attribute: luaCheckAttributeIndex by id or name, this one or

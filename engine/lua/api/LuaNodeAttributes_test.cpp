@@ -57,6 +57,25 @@ TEST_F(LuaNodeAttributesTest, AttributesByIdNameAndIndex)
     });
 }
 
+// A scene archive graph lists its attributes in another order than its type's first records:
+// the info of each attribute is the item's own, by name and by index.
+TEST_F(LuaNodeAttributesTest, AttributeInfoIsTheItemsOwnOnAnArchiveGraph)
+{
+    Zizuza::ApiNodeGraph* archive = Zizuza::ApiNodeGraph::create(GT_GEOMETRYARCHIVE, *root);
+    ASSERT_NE(archive, nullptr);
+    luaPushNodeGraph(state(), archive);
+    lua_setglobal(state(), "archive");
+    EXPECT_EQ(run("print(N.getAttributeInfo(archive, 'subdLevel').id == zizuza.A_SUBD_LEVEL, "
+                  "N.getAttributeInfo(archive, zizuza.A_SUBD_LEVEL).type == zizuza.AT_INT)"),
+              "true true");
+    std::string expected;
+    for (unsigned int index = 0; index < archive->attrCount(); ++index)
+        expected += std::to_string(archive->attrIdIx(index)) + " " + std::to_string(archive->attrTypeIx(index)) + "\n";
+    EXPECT_EQ(run("for i = 1, N.getAttributeCount(archive) do local info = N.getAttributeInfoIx(archive, i) "
+                  "print(info.id, info.type) end") + "\n",
+              expected);
+}
+
 TEST_F(LuaNodeAttributesTest, EvaluateFalseLeavesTheChangeForLater)
 {
     const int before = apiTestTypes::evaluationCount(values);

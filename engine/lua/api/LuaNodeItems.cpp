@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <variant>
 
@@ -223,8 +224,30 @@ int luaNodeGetNodeInfo(lua_State* L)
     return 1;
 }
 
+namespace luaNodeItemsDetail
+{
+// Every item the deletion would take must pass before any goes: a graph script may not delete the
+// graph it runs in, nor what holds it.
+void checkUnconnectedItemsDeletable(lua_State* L, ApiItem& item)
+{
+    const ApiNodeGraph* owner = item.graphOwner();
+    if (owner == nullptr)
+        return;
+    Zizuza::ApiItemArray kept;
+    item.collectItemTree(kept);
+    Zizuza::ApiItemArray owned;
+    owner->getOwnedItems(owned);
+    const std::set<const ApiItem*> tree(kept.items(), kept.items() + kept.size());
+    for (size_t i = 0; i < owned.size(); ++i)
+        if (tree.count(owned.get(i)) == 0)
+            luaCheckNotRunningGraph(L, owned.get(i), "deleteUnconnectedItems");
+}
+} // namespace luaNodeItemsDetail
+
 int luaItemDeleteUnconnectedItems(lua_State* L)
 {
-    luaCheckItem(L, 1)->deleteUnconnectedItems();
+    ApiItem* item = luaCheckItem(L, 1);
+    luaNodeItemsDetail::checkUnconnectedItemsDeletable(L, *item);
+    item->deleteUnconnectedItems();
     return 0;
 }

@@ -144,4 +144,42 @@ TEST(LuaNodeItemsGraphScript, DestroyRefusesANodeHoldingTheRunningGraph)
     root->destroy();
     ChangeManager::deleteInstance();
 }
+// Deleting what is not connected to a node would take the material that holds the running graph:
+// the call is refused before anything goes; from the material itself it deletes the rest.
+TEST(LuaNodeItemsGraphScript, DeleteUnconnectedItemsRefusesToTakeTheRunningGraph)
+{
+    ChangeManager::createInstance();
+    Zizuza::ApiRootNodeGraph* root = Zizuza::ApiRootNodeGraph::create(2250000);
+    Zizuza::ApiNode* material = Zizuza::ApiNode::create(NT_MAT_DIFFUSE, *root, false);
+    Zizuza::ApiNodeGraph* running = material->createInternal(P_DIFFUSE, GT_STANDARD, false);
+    ASSERT_NE(running, nullptr);
+    Zizuza::ApiNode* kept = Zizuza::ApiNode::create(NT_FLOAT, *root, false);
+    Zizuza::ApiNode::create(NT_FLOAT, *root, false);
+    auto ownedByRoot = [root] {
+        Zizuza::ApiItemArray items;
+        root->getOwnedItems(items);
+        return items.size();
+    };
+    {
+        LuaScript script("", LuaApiContext::GRAPH, "", nullptr);
+        script.apiContext()->setScriptGraph(running);
+        luaPushNode(script.luaState(), material);
+        lua_setglobal(script.luaState(), "material");
+        luaPushNode(script.luaState(), kept);
+        lua_setglobal(script.luaState(), "kept");
+        std::string errorText;
+        int32_t line = 0;
+        EXPECT_FALSE(script.runChunk("=g", "zizuza.node.deleteUnconnectedItems(kept)", errorText, line));
+        EXPECT_EQ(errorText, "g:1: deleteUnconnectedItems: not allowed on the scripted graph running this script or "
+                             "an item holding it");
+        EXPECT_EQ(ownedByRoot(), 3u);
+        EXPECT_TRUE(script.runChunk("=g", "zizuza.node.deleteUnconnectedItems(material)", errorText, line)) << errorText;
+    }
+    Zizuza::ApiItemArray left;
+    root->getOwnedItems(left);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.get(0), material);
+    root->destroy();
+    ChangeManager::deleteInstance();
+}
 } // namespace luaNodeItemsTest
