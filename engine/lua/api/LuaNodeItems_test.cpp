@@ -1,5 +1,8 @@
 #include "lua/api/LuaNodeItems.h"
 
+#include <memory>
+#include <string>
+
 #include "api/ApiTestTypes.h"
 #include "lua/LuaApiContext.h"
 #include "lua/api/LuaNodeTestSupport.h"
@@ -114,72 +117,84 @@ TEST_F(LuaNodeItemsTest, HandlesDieWithTheirNodes)
     });
 }
 
-// A material whose pin holds the graph that runs the script cannot be destroyed by that script.
-TEST(LuaNodeItemsGraphScript, DestroyRefusesANodeHoldingTheRunningGraph)
+// A graph script that runs in a graph held by the material "material" of a root graph, beside a
+// float node "sibling"; both are the script's globals.
+class LuaNodeItemsGraphScript : public ::testing::Test
 {
-    ChangeManager::createInstance();
-    Zizuza::ApiRootNodeGraph* root = Zizuza::ApiRootNodeGraph::create(2250000);
-    Zizuza::ApiNode* material = Zizuza::ApiNode::create(NT_MAT_DIFFUSE, *root, false);
-    Zizuza::ApiNodeGraph* running = material->createInternal(P_DIFFUSE, GT_STANDARD, false);
-    ASSERT_NE(running, nullptr);
-    Zizuza::ApiNode* sibling = Zizuza::ApiNode::create(NT_FLOAT, *root, false);
+protected:
+    Zizuza::ApiRootNodeGraph* root = nullptr;
+    Zizuza::ApiNode* material = nullptr;
+    std::unique_ptr<LuaScript> script;
+
+    void SetUp() override
     {
-        LuaScript script("", LuaApiContext::GRAPH, "", nullptr);
-        script.apiContext()->setScriptGraph(running);
-        luaPushNode(script.luaState(), material);
-        lua_setglobal(script.luaState(), "material");
-        luaPushNode(script.luaState(), sibling);
-        lua_setglobal(script.luaState(), "sibling");
+        ChangeManager::createInstance();
+        root = Zizuza::ApiRootNodeGraph::create(2250000);
+        material = Zizuza::ApiNode::create(NT_MAT_DIFFUSE, *root, false);
+        Zizuza::ApiNodeGraph* running = material->createInternal(P_DIFFUSE, GT_STANDARD, false);
+        ASSERT_NE(running, nullptr);
+        script = std::make_unique<LuaScript>("", LuaApiContext::GRAPH, "", nullptr);
+        script->apiContext()->setScriptGraph(running);
+        setGlobal("material", material);
+        setGlobal("sibling", Zizuza::ApiNode::create(NT_FLOAT, *root, false));
+    }
+
+    void TearDown() override
+    {
+        script.reset();
+        root->destroy();
+        ChangeManager::deleteInstance();
+    }
+
+    void setGlobal(const char* name, Zizuza::ApiNode* node)
+    {
+        luaPushNode(script->luaState(), node);
+        lua_setglobal(script->luaState(), name);
+    }
+
+    // The error text of the chunk; "" when it ran.
+    std::string run(const char* code)
+    {
         std::string errorText;
         int32_t line = 0;
-        EXPECT_FALSE(script.runChunk("=g", "zizuza.node.destroy(material)", errorText, line));
-        EXPECT_EQ(errorText, "g:1: destroy: not allowed on the scripted graph running this script or an item "
-                             "holding it");
-        EXPECT_TRUE(script.runChunk("=g", "zizuza.node.destroy(sibling)", errorText, line)) << errorText;
+        return script->runChunk("=g", code, errorText, line) ? "" : errorText;
     }
-    Zizuza::ApiItemArray left;
-    root->getOwnedItems(left);
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left.get(0), material);
-    root->destroy();
-    ChangeManager::deleteInstance();
-}
-// Deleting what is not connected to a node would take the material that holds the running graph:
-// the call is refused before anything goes; from the material itself it deletes the rest.
-TEST(LuaNodeItemsGraphScript, DeleteUnconnectedItemsRefusesToTakeTheRunningGraph)
-{
-    ChangeManager::createInstance();
-    Zizuza::ApiRootNodeGraph* root = Zizuza::ApiRootNodeGraph::create(2250000);
-    Zizuza::ApiNode* material = Zizuza::ApiNode::create(NT_MAT_DIFFUSE, *root, false);
-    Zizuza::ApiNodeGraph* running = material->createInternal(P_DIFFUSE, GT_STANDARD, false);
-    ASSERT_NE(running, nullptr);
-    Zizuza::ApiNode* kept = Zizuza::ApiNode::create(NT_FLOAT, *root, false);
-    Zizuza::ApiNode::create(NT_FLOAT, *root, false);
-    auto ownedByRoot = [root] {
+
+    size_t ownedByRoot() const
+    {
         Zizuza::ApiItemArray items;
         root->getOwnedItems(items);
         return items.size();
-    };
-    {
-        LuaScript script("", LuaApiContext::GRAPH, "", nullptr);
-        script.apiContext()->setScriptGraph(running);
-        luaPushNode(script.luaState(), material);
-        lua_setglobal(script.luaState(), "material");
-        luaPushNode(script.luaState(), kept);
-        lua_setglobal(script.luaState(), "kept");
-        std::string errorText;
-        int32_t line = 0;
-        EXPECT_FALSE(script.runChunk("=g", "zizuza.node.deleteUnconnectedItems(kept)", errorText, line));
-        EXPECT_EQ(errorText, "g:1: deleteUnconnectedItems: not allowed on the scripted graph running this script or "
-                             "an item holding it");
-        EXPECT_EQ(ownedByRoot(), 3u);
-        EXPECT_TRUE(script.runChunk("=g", "zizuza.node.deleteUnconnectedItems(material)", errorText, line)) << errorText;
     }
-    Zizuza::ApiItemArray left;
-    root->getOwnedItems(left);
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left.get(0), material);
-    root->destroy();
-    ChangeManager::deleteInstance();
+
+    void expectOnlyTheMaterialLeft() const
+    {
+        Zizuza::ApiItemArray left;
+        root->getOwnedItems(left);
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left.get(0), material);
+    }
+};
+
+// A material whose pin holds the graph that runs the script cannot be destroyed by that script.
+TEST_F(LuaNodeItemsGraphScript, DestroyRefusesANodeHoldingTheRunningGraph)
+{
+    EXPECT_EQ(run("zizuza.node.destroy(material)"),
+              "g:1: destroy: not allowed on the scripted graph running this script or an item holding it");
+    EXPECT_EQ(run("zizuza.node.destroy(sibling)"), "");
+    expectOnlyTheMaterialLeft();
+}
+
+// Deleting what is not connected to a node would take the material that holds the running graph:
+// the call is refused before anything goes; from the material itself it deletes the rest.
+TEST_F(LuaNodeItemsGraphScript, DeleteUnconnectedItemsRefusesToTakeTheRunningGraph)
+{
+    setGlobal("kept", Zizuza::ApiNode::create(NT_FLOAT, *root, false));
+    EXPECT_EQ(run("zizuza.node.deleteUnconnectedItems(kept)"),
+              "g:1: deleteUnconnectedItems: not allowed on the scripted graph running this script or an item "
+              "holding it");
+    EXPECT_EQ(ownedByRoot(), 3u);
+    EXPECT_EQ(run("zizuza.node.deleteUnconnectedItems(material)"), "");
+    expectOnlyTheMaterialLeft();
 }
 } // namespace luaNodeItemsTest
