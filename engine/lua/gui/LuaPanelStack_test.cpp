@@ -1,0 +1,73 @@
+#include "lua/gui/LuaPanelStack.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/AppTestSupport.h"
+#include "lua/LuaApiContext.h"
+#include "lua/LuaApiRegistry.h"
+#include "lua/LuaChecks.h"
+#include "lua/LuaScript.h"
+#include "lua/LuaTestSupport.h"
+#include "ui/CollapsiblePanel.h"
+
+namespace luaPanelStackTest
+{
+
+// The panels' captions with their open state ("+" open, "-" closed), the scroll-bar thickness and
+// the JUCE width and height of the stack.
+int panelsShown(lua_State* L)
+{
+    auto* stack = dynamic_cast<LuaPanelStack*>(luaCheckComponent(L, 1));
+    if (stack == nullptr)
+        luaL_error(L, "not a panel stack");
+    std::string text;
+    for (int i = 0; auto* panel = dynamic_cast<CollapsiblePanel*>(stack->getPanel(i)); ++i)
+        text += (text.empty() ? "" : ",") + panel->getTitle().toStdString() + (panel->isExpanded() ? "+" : "-");
+    lua_pushstring(L, text.c_str());
+    lua_pushinteger(L, stack->getScrollBarThickness());
+    lua_pushinteger(L, stack->getWidth());
+    lua_pushinteger(L, stack->getHeight());
+    return 4;
+}
+
+const int panelStackTestModuleRegistered = [] {
+    LuaApiRegistry::instance().addModule("panelstacktest", "Functions of the panel stack tests.");
+    LuaApiRegistry::instance().addFunction("panelstacktest", "shown", panelsShown);
+    return 0;
+}();
+
+class LuaPanelStackTest : public appTest::StartedAppTest
+{
+};
+
+TEST_F(LuaPanelStackTest, OnePanelPerChildAndOneCaptionAndFlagEach)
+{
+    luaTest::RecordingListener listener;
+    LuaScript script(R"(
+        local gui = zizuza.gui
+        local T = gui.componentType
+        local function leaf(w) return gui.create({type = T.GROUP, width = w, height = 20}) end
+        local a, b = leaf(300), leaf(100)
+        local stack = gui.create({type = T.PANEL_STACK, children = {a, b}, captions = {'one', 'two'},
+                                  open = {true, false}, height = 90})
+        local text, thickness, width, height = zizuza.panelstacktest.shown(stack)
+        print(text, stack.width == 300 + thickness + 12, width == stack.width, height, stack.height)
+        print(stack:updateProperties({captions = {'only'}}), stack:updateProperties({children = {}, captions = {},
+              open = {}}))
+        print(pcall(gui.create, {type = T.PANEL_STACK, children = {a, b}, captions = {'one'}, open = {true, true}}))
+        print(pcall(gui.create, {type = T.PANEL_STACK, children = {a}, captions = {'one'}, open = {}}))
+        stack:updateProperties({children = {b}, captions = {'back'}, open = {true}, width = 50})
+        print(zizuza.panelstacktest.shown(stack))
+    )",
+                     LuaApiContext::STANDALONE, "", &listener);
+    EXPECT_EQ(luaTest::printedOrError(script, listener),
+              "one+,two- true true 90 90\n"
+              "false false\n"
+              "false invalid component properties\n"
+              "false invalid component properties\n"
+              "back+ 18 50 90");
+}
+
+} // namespace luaPanelStackTest
