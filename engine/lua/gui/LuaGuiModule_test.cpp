@@ -115,7 +115,7 @@ TEST_F(LuaGuiModuleTest, StatusAndShortWaits)
     )"),
               "status busy -1.000000\n"
               "status text only none\n"
-              "false s:9: bad argument #1 to 'dispatchGuiEvents' (number expected, got string)");
+              "false s:10: bad argument #1 to 'dispatchGuiEvents' (number expected, got string)");
 }
 
 } // namespace luaGuiModuleTest
