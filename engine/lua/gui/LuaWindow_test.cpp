@@ -47,6 +47,16 @@ int postMouseDown(lua_State* L)
     return 0;
 }
 
+// The component's property reported to its binding from the message loop, as a widget's input
+// handler does.
+int postNotifyBinding(lua_State* L)
+{
+    LuaComponent* component = luaCheckComponent(L, 1);
+    const std::string property = luaL_checkstring(L, 2);
+    juce::MessageManager::callAsync([component, property] { component->notifyBinding(property); });
+    return 0;
+}
+
 // A shell command run from the message loop after the delay, as a user acts while the script waits.
 int runLater(lua_State* L)
 {
@@ -62,6 +72,7 @@ const int windowTestModuleRegistered = [] {
     registry.addFunction("windowtest", "state", windowState);
     registry.addFunction("windowtest", "postMouseDown", postMouseDown);
     registry.addFunction("windowtest", "runLater", runLater);
+    registry.addFunction("windowtest", "postNotifyBinding", postNotifyBinding);
     return 0;
 }();
 
@@ -130,7 +141,7 @@ TEST_F(LuaWindowTest, EscapeAndTheCloseButtonEndTheWaitWithoutValues)
               "event 15\n0\nevent 15\nevent 14\n0\n200 120 Window Title false false");
 }
 
-TEST_F(LuaWindowTest, AMouseCallbackErrorEndsTheWaitAndTheWindowCanBeShownAgain)
+TEST_F(LuaWindowTest, MouseAndBindingCallbackErrorsEndTheWaitAndTheWindowCanBeShownAgain)
 {
     EXPECT_EQ(run(R"(
         local w
@@ -147,9 +158,21 @@ TEST_F(LuaWindowTest, AMouseCallbackErrorEndsTheWaitAndTheWindowCanBeShownAgain)
             if event == E.WINDOW_SHOW then gui.closeWindow(window, 'again') end
         end
         print(gui.showWindow(w))
-        gui.dispatchGuiEvents(0)
+
+        local data = gui.createPropertyTable()
+        gui.bind(w, 'enable', data, 'on', function(key, value) error('bound ' .. key, 0) end)
+        w.callback = function(window, event)
+            if event == E.WINDOW_SHOW then t.postNotifyBinding(window, 'enable') end
+        end
+        print(pcall(gui.showWindow, w))
+        print(t.state(w))
+        w.callback = function(window, event)
+            if event == E.WINDOW_SHOW then gui.closeWindow(window, 'once more') end
+        end
+        print(gui.showWindow(w))
     )"),
-              "mouse 2 7 8\nfalse mouse failed\n100 20 Window Title false false\nagain");
+              "mouse 2 7 8\nfalse mouse failed\n100 20 Window Title false false\nagain\n"
+              "false bound on\n100 20 Window Title false false\nonce more");
 }
 
 // The window's content as it is on the screen: a bordered group of leaves, tabs and a panel
