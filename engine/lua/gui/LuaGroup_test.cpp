@@ -5,11 +5,7 @@
 #include <string>
 
 #include "app/AppTestSupport.h"
-#include "lua/LuaApiContext.h"
-#include "lua/LuaApiRegistry.h"
-#include "lua/LuaChecks.h"
-#include "lua/LuaScript.h"
-#include "lua/LuaTestSupport.h"
+#include "lua/gui/LuaGuiTestSupport.h"
 
 namespace luaGroupTest
 {
@@ -23,9 +19,7 @@ std::string describeBounds(const juce::Rectangle<int>& bounds)
 // The cells of a group, row by row: "cell bounds: child bounds", separated by " | ".
 int groupCells(lua_State* L)
 {
-    auto* group = dynamic_cast<LuaGroup*>(luaCheckComponent(L, 1));
-    if (group == nullptr)
-        luaL_error(L, "not a group");
+    auto* group = luaGuiTest::checkComponentAs<LuaGroup>(L, 1);
     std::string text;
     for (juce::Component* child : group->getChildren())
         if (auto* cell = dynamic_cast<LuaGroup::GridCell*>(child))
@@ -37,11 +31,7 @@ int groupCells(lua_State* L)
     return 1;
 }
 
-const int groupTestModuleRegistered = [] {
-    LuaApiRegistry::instance().addModule("grouptest", "Functions of the group tests.");
-    LuaApiRegistry::instance().addFunction("grouptest", "cells", groupCells);
-    return 0;
-}();
+const int groupTestModuleRegistered = luaGuiTest::registerTestModule("grouptest", {{"cells", groupCells}});
 
 class LuaGroupTest : public appTest::StartedAppTest
 {
@@ -50,18 +40,12 @@ protected:
     // properties; prints the group's size, the cells' and children's bounds.
     static std::string layOut(const std::string& extra)
     {
-        luaTest::RecordingListener listener;
-        LuaScript script(R"(
-            local gui = zizuza.gui
-            local function leaf(w, h) return gui.create({type = gui.componentType.GROUP, width = w, height = h}) end
-            local a, b = leaf(80, 20), leaf(50, 30)
-            local g = gui.create({type = gui.componentType.GROUP, rows = 1, cols = 2, children = {a, b},
+        return luaGuiTest::runGuiScript(R"(
+            local g = gui.create({type = T.GROUP, rows = 1, cols = 2, children = {leaf(80, 20), leaf(50, 30)},
                                   padding = {5}, )" + extra + R"(})
             print(g.width, g.height)
             print(zizuza.grouptest.cells(g))
-        )",
-                         LuaApiContext::STANDALONE, "", &listener);
-        return luaTest::printedOrError(script, listener);
+        )");
     }
 };
 
@@ -83,19 +67,14 @@ TEST_F(LuaGroupTest, CellsFollowTheWidestAndHighestChild)
 
 TEST_F(LuaGroupTest, AGridThatDoesNotFitTheChildrenIsRefused)
 {
-    luaTest::RecordingListener listener;
-    LuaScript script(R"(
-        local gui = zizuza.gui
-        local T = gui.componentType
-        local function leaf() return gui.create({type = T.GROUP, width = 10, height = 10}) end
-        print(pcall(gui.create, {type = T.GROUP, rows = 2, cols = 2, children = {leaf(), leaf(), leaf()}}))
+    EXPECT_EQ(luaGuiTest::runGuiScript(R"(
+        local function small() return leaf(10, 10) end
+        print(pcall(gui.create, {type = T.GROUP, rows = 2, cols = 2, children = {small(), small(), small()}}))
         local empty = gui.create({type = T.GROUP, rows = 0, cols = 5, width = 33, height = 44})
         print(empty.width, empty.height)
-        local g = gui.create({type = T.GROUP, rows = 1, cols = 1, children = {leaf()}, border = false})
+        local g = gui.create({type = T.GROUP, rows = 1, cols = 1, children = {small()}, border = false})
         print(g:updateProperties({rows = -1}), g.rows, zizuza.grouptest.cells(g))
-    )",
-                     LuaApiContext::STANDALONE, "", &listener);
-    EXPECT_EQ(luaTest::printedOrError(script, listener),
+    )"),
               "false invalid component properties\n33 44\nfalse -1 0,0 10x10: 0,0 10x10");
     EXPECT_EQ(appTest::countLinesContaining("#cells(4) doesn't match #children(3)"), 1);
     EXPECT_EQ(appTest::countLinesContaining("#cells(0) doesn't match #children(1)"), 1);

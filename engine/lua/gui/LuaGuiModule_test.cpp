@@ -4,9 +4,7 @@
 #include <utility>
 
 #include "app/AppTestSupport.h"
-#include "lua/LuaApiContext.h"
-#include "lua/LuaScript.h"
-#include "lua/LuaTestSupport.h"
+#include "lua/gui/LuaGuiTestSupport.h"
 
 namespace luaGuiModuleTest
 {
@@ -24,28 +22,23 @@ public:
 class LuaGuiModuleTest : public appTest::StartedAppTest
 {
 protected:
-    // What the run printed, or its error. Groups without children stand in for leaf widgets.
     static std::string run(const std::string& text)
     {
         StatusListener listener;
-        LuaScript script("local gui = zizuza.gui\nlocal T = gui.componentType\n"
-                         "local function leaf(w, h) return gui.create({type = T.GROUP, width = w, height = h}) end\n" +
-                             text,
-                         LuaApiContext::STANDALONE, "", &listener);
-        return luaTest::printedOrError(script, listener);
+        return luaGuiTest::runGuiScript(text, listener);
     }
 };
 
 TEST_F(LuaGuiModuleTest, CreateChecksTheTypeAndTheProperties)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"gui.create({type = 0})", "error: s:4: invalid component type 0"},
-        {"gui.create({type = 16})", "error: s:4: invalid component type 16"},
-        {"gui.create({type = 'x'})", "error: s:4: Expected number for key \"type\" but got string instead."},
-        {"gui.create(5)", "error: s:4: Expecting a table."},
+        {"gui.create({type = 0})", "error: s:5: invalid component type 0"},
+        {"gui.create({type = 16})", "error: s:5: invalid component type 16"},
+        {"gui.create({type = 'x'})", "error: s:5: Expected number for key \"type\" but got string instead."},
+        {"gui.create(5)", "error: s:5: Expecting a table."},
         {"gui.create({type = T.GROUP, rows = 'two'})",
-         "error: s:4: Expected number for key \"rows\" but got string instead."},
-        {"gui.create({type = T.PANEL_STACK})", "error: s:4: invalid component properties"},
+         "error: s:5: Expected number for key \"rows\" but got string instead."},
+        {"gui.create({type = T.PANEL_STACK})", "error: s:5: invalid component properties"},
         {"local g = gui.create({type = T.GROUP, unknown = 1, name = 'g'}) print(g.name, g.unknown, g.type)",
          "g nil 6"},
     };
@@ -69,7 +62,7 @@ TEST_F(LuaGuiModuleTest, PropertiesReadWriteAndCompare)
         print(same.children[1] == g, same.children[1] ~= same, g == g)
         print(pcall(gui.updateProperties, g, 5))
     )"),
-              "false s:6: \"type\" property is read-only\n"
+              "false s:7: \"type\" property is read-only\n"
               "10 nil nil\n"
               "40 true 7 6\n"
               "6 40 table OutlineText\n"
@@ -94,9 +87,9 @@ TEST_F(LuaGuiModuleTest, AContainerRefusesItselfAndItsAncestorsAsChildren)
 TEST_F(LuaGuiModuleTest, WindowFunctionsCheckTheirWindow)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"gui.showWindow(leaf(1, 1))", "error: s:4: wrong component type."},
-        {"gui.closeWindow(leaf(1, 1))", "error: s:4: wrong component type."},
-        {"gui.showWindow(5)", "error: s:4: bad argument #1 to 'showWindow' (zizuza.gui expected, got number)"},
+        {"gui.showWindow(leaf(1, 1))", "error: s:5: wrong component type."},
+        {"gui.closeWindow(leaf(1, 1))", "error: s:5: wrong component type."},
+        {"gui.showWindow(5)", "error: s:5: bad argument #1 to 'showWindow' (zizuza.gui expected, got number)"},
     };
     for (const auto& [text, result] : cases)
         EXPECT_EQ(run(text), result) << text;
@@ -115,7 +108,7 @@ TEST_F(LuaGuiModuleTest, StatusAndShortWaits)
     )"),
               "status busy -1.000000\n"
               "status text only none\n"
-              "false s:10: bad argument #1 to 'dispatchGuiEvents' (number expected, got string)");
+              "false s:11: bad argument #1 to 'dispatchGuiEvents' (number expected, got string)");
 }
 
 } // namespace luaGuiModuleTest

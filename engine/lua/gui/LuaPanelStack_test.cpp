@@ -5,11 +5,7 @@
 #include <string>
 
 #include "app/AppTestSupport.h"
-#include "lua/LuaApiContext.h"
-#include "lua/LuaApiRegistry.h"
-#include "lua/LuaChecks.h"
-#include "lua/LuaScript.h"
-#include "lua/LuaTestSupport.h"
+#include "lua/gui/LuaGuiTestSupport.h"
 #include "ui/CollapsiblePanel.h"
 
 namespace luaPanelStackTest
@@ -19,9 +15,7 @@ namespace luaPanelStackTest
 // the JUCE width and height of the stack.
 int panelsShown(lua_State* L)
 {
-    auto* stack = dynamic_cast<LuaPanelStack*>(luaCheckComponent(L, 1));
-    if (stack == nullptr)
-        luaL_error(L, "not a panel stack");
+    auto* stack = luaGuiTest::checkComponentAs<LuaPanelStack>(L, 1);
     std::string text;
     for (int i = 0; auto* panel = dynamic_cast<CollapsiblePanel*>(stack->getPanel(i)); ++i)
         text += (text.empty() ? "" : ",") + panel->getTitle().toStdString() + (panel->isExpanded() ? "+" : "-");
@@ -32,11 +26,8 @@ int panelsShown(lua_State* L)
     return 4;
 }
 
-const int panelStackTestModuleRegistered = [] {
-    LuaApiRegistry::instance().addModule("panelstacktest", "Functions of the panel stack tests.");
-    LuaApiRegistry::instance().addFunction("panelstacktest", "shown", panelsShown);
-    return 0;
-}();
+const int panelStackTestModuleRegistered =
+    luaGuiTest::registerTestModule("panelstacktest", {{"shown", panelsShown}});
 
 class LuaPanelStackTest : public appTest::StartedAppTest
 {
@@ -44,12 +35,8 @@ class LuaPanelStackTest : public appTest::StartedAppTest
 
 TEST_F(LuaPanelStackTest, OnePanelPerChildAndOneCaptionAndFlagEach)
 {
-    luaTest::RecordingListener listener;
-    LuaScript script(R"(
-        local gui = zizuza.gui
-        local T = gui.componentType
-        local function leaf(w) return gui.create({type = T.GROUP, width = w, height = 20}) end
-        local a, b = leaf(300), leaf(100)
+    EXPECT_EQ(luaGuiTest::runGuiScript(R"(
+        local a, b = leaf(300, 20), leaf(100, 20)
         local stack = gui.create({type = T.PANEL_STACK, children = {a, b}, captions = {'one', 'two'},
                                   open = {true, false}, height = 90})
         local text, thickness, width, height = zizuza.panelstacktest.shown(stack)
@@ -60,9 +47,7 @@ TEST_F(LuaPanelStackTest, OnePanelPerChildAndOneCaptionAndFlagEach)
         print(pcall(gui.create, {type = T.PANEL_STACK, children = {a}, captions = {'one'}, open = {}}))
         stack:updateProperties({children = {b}, captions = {'back'}, open = {true}, width = 50})
         print(zizuza.panelstacktest.shown(stack))
-    )",
-                     LuaApiContext::STANDALONE, "", &listener);
-    EXPECT_EQ(luaTest::printedOrError(script, listener),
+    )"),
               "one+,two- true true 90 90\n"
               "false false\n"
               "false invalid component properties\n"

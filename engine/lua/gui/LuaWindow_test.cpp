@@ -7,29 +7,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "lua/LuaApiContext.h"
-#include "lua/LuaApiRegistry.h"
-#include "lua/LuaChecks.h"
-#include "lua/LuaScript.h"
-#include "lua/LuaTestSupport.h"
 #include "lua/gui/LuaComponentKinds.h"
+#include "lua/gui/LuaGuiTestSupport.h"
 #include "ui/GuiTestSupport.h"
 
 namespace luaWindowTest
 {
 
-LuaWindow* checkTestWindow(lua_State* L)
-{
-    auto* window = dynamic_cast<LuaWindow*>(luaCheckComponent(L, 1));
-    if (window == nullptr)
-        luaL_error(L, "not a window");
-    return window;
-}
-
 // The content's size, the title, and whether the window is visible and modal.
 int windowState(lua_State* L)
 {
-    LuaWindow* window = checkTestWindow(L);
+    LuaWindow* window = luaGuiTest::checkComponentAs<LuaWindow>(L, 1);
     lua_pushinteger(L, window->content().getWidth());
     lua_pushinteger(L, window->content().getHeight());
     lua_pushstring(L, window->getName().toRawUTF8());
@@ -66,27 +54,18 @@ int runLater(lua_State* L)
     return 0;
 }
 
-const int windowTestModuleRegistered = [] {
-    LuaApiRegistry& registry = LuaApiRegistry::instance();
-    registry.addModule("windowtest", "Functions of the script window tests.");
-    registry.addFunction("windowtest", "state", windowState);
-    registry.addFunction("windowtest", "postMouseDown", postMouseDown);
-    registry.addFunction("windowtest", "runLater", runLater);
-    registry.addFunction("windowtest", "postNotifyBinding", postNotifyBinding);
-    return 0;
-}();
+const int windowTestModuleRegistered = luaGuiTest::registerTestModule(
+    "windowtest", {{"state", windowState},
+                   {"postMouseDown", postMouseDown},
+                   {"runLater", runLater},
+                   {"postNotifyBinding", postNotifyBinding}});
 
 class LuaWindowTest : public guiTest::GuiAppTest
 {
 protected:
     static std::string run(const std::string& text)
     {
-        luaTest::RecordingListener listener;
-        LuaScript script("local gui, t = zizuza.gui, zizuza.windowtest\nlocal T = gui.componentType\n"
-                         "local E = gui.eventType\n" +
-                             text,
-                         LuaApiContext::STANDALONE, "", &listener);
-        return luaTest::printedOrError(script, listener);
+        return luaGuiTest::runGuiScript("local t = zizuza.windowtest\n" + text);
     }
 };
 
@@ -182,11 +161,11 @@ TEST_F(LuaWindowTest, ContainersOnTheScreen)
     const std::string shot = ::testing::TempDir() + "script_window_containers.png";
     std::remove(shot.c_str());
     EXPECT_EQ(run(R"(
-        local function leaf(w, h) return gui.create({type = T.GROUP, width = w, height = h, debug = true}) end
+        local function box(w, h) return gui.create({type = T.GROUP, width = w, height = h, debug = true}) end
         local grid = gui.create({type = T.GROUP, text = 'Grid', rows = 2, cols = 2, padding = {4}, debug = true,
-                                 children = {leaf(60, 20), leaf(40, 30), leaf(30, 30), leaf(60, 20)}})
+                                 children = {box(60, 20), box(40, 30), box(30, 30), box(60, 20)}})
         local page = function(text) return gui.create({type = T.GROUP, text = text, rows = 1, cols = 1,
-                                                        children = {leaf(120, 60)}}) end
+                                                        children = {box(120, 60)}}) end
         local tabs = gui.create({type = T.TABS, header = {'First', ''}, children = {page('one'), page('two')}})
         local stack = gui.create({type = T.PANEL_STACK, height = 200, captions = {'Open', 'Closed'},
                                   open = {true, false}, children = {page('three'), page('four')}})
