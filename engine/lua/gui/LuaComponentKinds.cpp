@@ -4,6 +4,8 @@
 #include "lua/gui/LuaGroupProperties.h"
 #include "lua/gui/LuaPanelStack.h"
 #include "lua/gui/LuaPanelStackProperties.h"
+#include "lua/gui/LuaTable.h"
+#include "lua/gui/LuaTableProperties.h"
 #include "lua/gui/LuaTabs.h"
 #include "lua/gui/LuaTabsProperties.h"
 #include "lua/gui/LuaWindow.h"
@@ -35,6 +37,7 @@ constexpr Kind kindOf(int32_t type)
 const Kind kinds[] = {
     kindOf<LuaGroup, LuaGroupProperties>(GROUP),
     kindOf<LuaPanelStack, LuaPanelStackProperties>(PANEL_STACK),
+    kindOf<LuaTable, LuaTableProperties>(TABLE),
     kindOf<LuaTabs, LuaTabsProperties>(TABS),
     kindOf<LuaWindow, LuaWindowProperties>(WINDOW),
 };
