@@ -7,6 +7,7 @@
 // function here that may have run such a callback raises them once the toolkit has returned.
 #include <lua.hpp>
 
+#include <memory>
 #include <string>
 
 #include "lua/LuaApiContext.h"
@@ -17,9 +18,13 @@
 #include "lua/LuaComponentProperties.h"
 #include "lua/LuaValueConversion.h"
 #include "lua/api/LuaModuleDeclaration.h"
+#include "lua/gui/LuaButtonDialogProperties.h"
 #include "lua/gui/LuaComponentKinds.h"
+#include "lua/gui/LuaDialogProperties.h"
+#include "lua/gui/LuaFileDialogProperties.h"
 #include "lua/gui/LuaGroupProperties.h"
 #include "lua/gui/LuaPanelStackProperties.h"
+#include "lua/gui/LuaTableProperties.h"
 #include "lua/gui/LuaTabsProperties.h"
 #include "lua/gui/LuaWindow.h"
 #include "lua/gui/LuaWindowProperties.h"
@@ -267,6 +272,27 @@ int guiUpdateStatus(lua_State* L)
     return 0;
 }
 
+// A dialog of the table's "type" filled from the table, shown, and returned with its results.
+int guiShowDialog(lua_State* L)
+{
+    LuaApiContext* context = LuaApiContext::get(L);
+    LuaValue type(int32_t(-1));
+    luaReadTypeField(L, 1, type);
+    std::unique_ptr<LuaDialogProperties> dialog;
+    if (type.getInt() == 1)
+        dialog = std::make_unique<LuaButtonDialogProperties>();
+    else if (type.getInt() == 2)
+        dialog = std::make_unique<LuaFileDialogProperties>();
+    else
+        context->error("Invalid type for dialog.");
+    luaReadProperties(L, 1, *dialog);
+    dialog->show(context);
+    context->checkKillRequest();
+    context->raisePendingCallbackError();
+    luaPushProperties(L, *dialog);
+    return 1;
+}
+
 int guiCreatePropertyTable(lua_State* L)
 {
     lua_newtable(L);
@@ -373,7 +399,11 @@ LuaProperties* componentPrototype()
 const PropertiesEntry propertiesEntries[] = {
     {"PROPS_GUI_COMPONENT", "Generic properties that are valid for each component.", componentPrototype},
     {"PROPS_GUI_GROUP", "Properties for a group.", prototypeOf<LuaGroupProperties>},
+    {"PROPS_GUI_TABLE", "Properties for a table.", prototypeOf<LuaTableProperties>},
     {"PROPS_GUI_WINDOW", "Properties for a window.", prototypeOf<LuaWindowProperties>},
+    {"PROPS_DIALOG", "Generic properties applicable to every dialog.", prototypeOf<LuaDialogProperties>},
+    {"PROPS_BUTTON_DIALOG", "Properties for a button dialog.", prototypeOf<LuaButtonDialogProperties>},
+    {"PROPS_FILE_DIALOG", "Properties for a file dialog.", prototypeOf<LuaFileDialogProperties>},
     {"PROPS_GUI_TABS", "Properties for a tabbed component.", prototypeOf<LuaTabsProperties>},
     {"PROPS_GUI_PANEL_STACK", "Properties for a panel stack.", prototypeOf<LuaPanelStackProperties>},
 };
@@ -438,6 +468,10 @@ void declareComponentFunctions()
                 {{"BUTTON_DIALOG", 1}, {"FILE_DIALOG", 2}});
     declareEnum("dialogIcon", "Types of icons displayed on dialogs",
                 {{"NONE", 1}, {"QUESTION", 2}, {"WARNING", 3}, {"INFO", 4}});
+    luaDeclareFunctions(
+        "gui", {{"showDialog", guiShowDialog, "Shows a dialog window. This function will block until the dialog is closed.",
+                 {{"PROPS_DIALOG", "table", "Properties of the dialog window, should at least contain a type."}},
+                 {{"PROPS_DIALOG", "table", "Table with all the properties of the dialog including the results."}}}});
 }
 
 const int guiModuleRegistered = [] {
