@@ -116,6 +116,24 @@ TEST_F(LuaWindowTest, ShowWindowReturnsWhatCloseWindowWasGiven)
               "event 15\nrenamed true true\nevent 14\n3 1 nil s\n100 20 renamed false false\nevent 15\nevent 14\n0");
 }
 
+TEST_F(LuaWindowTest, AWindowShownFromACallbackNestsItsLoop)
+{
+    EXPECT_EQ(run(R"(
+        local inner = gui.create({type = T.WINDOW, text = 'inner', callback = function(window, event)
+            if event == E.WINDOW_SHOW then gui.closeWindow(window, 'from inner') end
+        end})
+        local outer = gui.create({type = T.WINDOW, text = 'outer', callback = function(window, event)
+            if event ~= E.WINDOW_SHOW then return end
+            print(pcall(gui.showWindow, window))
+            local got = gui.showWindow(inner)
+            print(select(4, t.state(inner)), select(4, t.state(window)))
+            gui.closeWindow(window, got, 2)
+        end})
+        print(gui.showWindow(outer))
+    )"),
+              "false window is already visible\nfalse true true\nfrom inner 2");
+}
+
 TEST_F(LuaWindowTest, EscapeAndTheCloseButtonEndTheWaitWithoutValues)
 {
     EXPECT_EQ(run(R"(
