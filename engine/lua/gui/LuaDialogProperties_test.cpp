@@ -189,12 +189,16 @@ TEST_F(LuaDialogTest, AButtonDialogReturnsTheClickedButton)
 TEST_F(LuaDialogTest, ACallbackErrorEndsTheDialogAndTheNextDialogWorks)
 {
     EXPECT_EQ(run(R"(
-        t.failLater(300)
-        print(pcall(gui.showDialog, {type = 1}))
+        for _, type in ipairs({1, 2}) do
+            t.failLater(300)
+            print(pcall(gui.showDialog, {type = type, save = false}))
+        end
         t.clickAlertButton(300, 'Ok')
         print(gui.showDialog({type = 1}).result)
+        t.clickChooserButton(300, 'Cancel')
+        print(gui.showDialog({type = 2, result = 'kept'}).result)
     )"),
-              "false failed while the dialog waited\n1");
+              "false failed while the dialog waited\nfalse failed while the dialog waited\n1\nkept");
 }
 
 TEST_F(LuaDialogTest, AFileDialogReturnsTheTypedPathAndCancelKeepsTheResult)
