@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -389,7 +390,7 @@ void LuaApiContext::callMouseCallback(int reference, LuaComponent* component, in
     lua_pushnumber(L, fourth);
     std::string message;
     if (!protectedCall(6, message))
-        error("%s", message.c_str());
+        keepCallbackError(message);
     lua_settop(L, top);
 }
 
@@ -465,6 +466,21 @@ void LuaApiContext::callRenderCallback(int reference, const LuaProperties& resul
     lua_settop(L, top);
 }
 
+void LuaApiContext::keepCallbackError(const std::string& message)
+{
+    if (!pendingCallbackError)
+        pendingCallbackError = message;
+}
+
+void LuaApiContext::raisePendingCallbackError()
+{
+    if (!pendingCallbackError)
+        return;
+    const std::string message = std::move(*pendingCallbackError);
+    pendingCallbackError.reset();
+    error("%s", message.c_str());
+}
+
 bool LuaApiContext::protectedCall(int argumentCount, std::string& errorText)
 {
     beginScriptCall();
@@ -497,10 +513,20 @@ void LuaApiContext::checkKillRequest()
 
 bool LuaApiContext::runNestedMessageLoop(int milliseconds)
 {
+    // In short slices, so that a callback error ends the wait soon after it happened.
+    constexpr int slice = 5;
     if (juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating())
-        if (!messages->hasStopMessageBeenSent())
-            messages->runDispatchLoopUntil(milliseconds < 0 ? 0 : milliseconds);
+    {
+        const juce::int64 end = juce::Time::currentTimeMillis() + std::max(milliseconds, 0);
+        do
+        {
+            const juce::int64 left = end - juce::Time::currentTimeMillis();
+            if (!messages->runDispatchLoopUntil(int(std::clamp<juce::int64>(left, 0, slice))))
+                break;
+        } while (!pendingCallbackError && juce::Time::currentTimeMillis() < end);
+    }
     checkKillRequest();
+    raisePendingCallbackError();
     return !killHookArmed;
 }
 
@@ -750,13 +776,15 @@ void LuaApiContext::updateBinding(const RefPtr<LuaBinding>& binding)
         }
     }
     lua_settop(L, top);
-    if (binding->callbackRef() == LUA_NOREF || !pushCallback(binding->callbackRef()))
+    if (binding->isCallbackRunning() || binding->callbackRef() == LUA_NOREF || !pushCallback(binding->callbackRef()))
         return;
     lua_pushlstring(L, dataKey.data(), dataKey.size());
     pushPropertyValue();
     std::string message;
+    binding->setCallbackRunning(true);
     const bool succeeded = protectedCall(2, message);
+    binding->setCallbackRunning(false);
     lua_settop(L, top);
     if (!succeeded)
-        error("%s", message.c_str());
+        keepCallbackError(message);
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -81,8 +82,10 @@ public:
 
     // Calls of the script's GUI callbacks (registry references; LUA_NOREF or a value that is not a
     // function calls nothing). A failing event callback prints "Error raised in callback:" and
-    // its message and the script goes on; a failing mouse callback raises its message in the
-    // state, which unwinds the native function that is running back into the script.
+    // its message and the script goes on. A failing mouse callback must not unwind through the
+    // toolkit frames that called it: its message is kept as the pending callback error, which
+    // ends the wait that is running (modal loop, nested message loop), and the gui call that
+    // waited raises it once the toolkit has returned (raisePendingCallbackError).
     void callEventCallback(int reference, LuaComponent* component, int32_t eventType);
     void callMouseCallback(int reference, LuaComponent* component, int32_t eventType, int32_t first,
                            int32_t second, float third, float fourth);
@@ -98,9 +101,17 @@ public:
     // Arms the stop hook when the run was aborted or the application is quitting; native
     // functions call it after a nested message loop returned.
     void checkKillRequest();
-    // Runs the message loop nested for the time, then checks for a kill request. False when
-    // the script must end.
+    // Runs the message loop nested for the time (at least one pass, however small the time) or
+    // until a callback error is pending, then checks for a kill request and raises a pending
+    // callback error. False when the script must end.
     bool runNestedMessageLoop(int milliseconds);
+    // The first error of a mouse or binding callback since it was last raised; later ones are
+    // dropped, as the wait they would end is already ending.
+    void keepCallbackError(const std::string& message);
+    bool hasPendingCallbackError() const { return pendingCallbackError.has_value(); }
+    // Raises the pending callback error, if any, in the state and forgets it. Only a native
+    // function called from the script may call it, never a toolkit handler.
+    void raisePendingCallbackError();
 
     // The metatables of node and graph handles in this state, compared by address so that a
     // handle check needs no lookup by name.
@@ -155,9 +166,10 @@ public:
                     int callbackRef);
     // Null when the data key is not bound.
     RefPtr<LuaBinding> findBinding(const std::string& dataKey) const;
-    // The user changed the bound property: its value goes raw into the table's shadow under the
-    // data key, then the binding's callback runs with (dataKey, value); a failing callback
-    // raises its message in the state.
+    // The bound property changed: its value goes raw into the table's shadow under the data
+    // key, then the binding's callback runs with (dataKey, value), unless that callback is
+    // already running (one that assigns its own key would else call itself without end). A
+    // failing callback leaves its message as the pending callback error.
     void updateBinding(const RefPtr<LuaBinding>& binding);
 
     // The raw blocks of memory this run handed to the script.
@@ -181,6 +193,7 @@ private:
     const void* graphMetatablePointer = nullptr;
     bool instructionLimitReached = false;
     bool killHookArmed = false;
+    std::optional<std::string> pendingCallbackError;
 
     void construct();
     void buildGlobalTable();

@@ -24,6 +24,10 @@ public:
     const std::string& dataKey() const { return key; }
     int callbackRef() const { return callback; }
 
+    // Set while the binding's callback runs.
+    bool isCallbackRunning() const { return callbackRunning; }
+    void setCallbackRunning(bool running) { callbackRunning = running; }
+
     // The bound entry of the component's property table.
     LuaProperties::Property& property() const;
     LuaProperties& componentProperties() const;
@@ -37,4 +41,5 @@ private:
     int table;
     std::string key;
     int callback;
+    bool callbackRunning = false;
 };

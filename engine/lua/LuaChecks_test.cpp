@@ -248,6 +248,8 @@ int fire(lua_State* L)
         context->callMouseCallback(storedCallback(), component, 3, 10, 20, 0.5f, -1.0f);
     else
         context->callEventCallback(storedCallback(), component, 13);
+    // As a gui call does once the toolkit has returned.
+    context->raisePendingCallbackError();
     lua_pushstring(L, "fired");
     return 1;
 }
@@ -452,7 +454,7 @@ TEST_F(LuaTrackingTest, ImagePressureForcesCollections)
     sharedImage().reset();
 }
 
-TEST(LuaCallbacks, EventCallbacksReportTheirErrorsAndMouseCallbacksRaiseThem)
+TEST(LuaCallbacks, EventCallbacksReportTheirErrorsAndMouseCallbackErrorsAreRaisedAfterwards)
 {
     EXPECT_EQ(run(R"(
         t.setCallback(function(component, event, ...) print(component, event, ...) end)

@@ -59,9 +59,10 @@ public:
     // Calls "callback" with the component and the event; its errors are printed, not raised.
     void fireEvent(int32_t eventType);
     // Calls "mouseCallback" with the component, the event, the position and the wheel deltas;
-    // its errors are raised in the script's state.
+    // its error ends the wait that is running and is raised by the gui call that waited.
     void fireMouseEvent(int32_t eventType, int x, int y, float wheelX, float wheelY);
-    // Stores the property's value in its bound table and calls the binding's callback.
+    // Stores the property's value in its bound table and calls the binding's callback (whose error
+    // is kept like a mouse callback's).
     void notifyBinding(const std::string& propertyName);
     // Refused, with nothing changed, when the property is already bound.
     bool addBinding(const RefPtr<LuaBinding>& binding);

@@ -26,6 +26,7 @@ public:
     {
         add("text", Property(true, "The text.", LuaValue(""), true));
         add("values", Property(true, "Some numbers.", LuaValueArray(0, LuaValue::INTEGER), true));
+        add("echo", Property(true, "Reports the text to its binding when applied.", LuaValue(false), false));
     }
 };
 
@@ -46,6 +47,8 @@ public:
     {
         const std::string text = LuaComponent::properties().get("text").value().getString();
         setText(juce::String::fromUTF8(text.c_str()), juce::dontSendNotification);
+        if (LuaComponent::properties().get("echo").value().getBool())
+            notifyBinding("text");
         return text != "reject";
     }
 
@@ -130,9 +133,11 @@ int same(lua_State* L)
     return 1;
 }
 
+// User input arrives from the toolkit; the gui call that waited raises what a callback left.
 int type(lua_State* L)
 {
     checkEditor(L, 1)->userTyped(luaL_checkstring(L, 2));
+    LuaApiContext::get(L)->raisePendingCallbackError();
     return 0;
 }
 
@@ -142,6 +147,7 @@ int enterValues(lua_State* L)
     for (int index = 2; index <= lua_gettop(L); ++index)
         values.set(size_t(index - 2), LuaValue(int32_t(luaL_checkinteger(L, index))));
     checkEditor(L, 1)->userEnteredValues(values);
+    LuaApiContext::get(L)->raisePendingCallbackError();
     return 0;
 }
 
@@ -367,13 +373,39 @@ TEST_F(LuaComponentTest, AFailingBindingCallbackEndsTheRunningCall)
         print(data.title)
         gui.bind(editor, 'enable', data, 'on', 42)
         rawset(data, '__zizuza.shadow', nil)
-        print(data.on, pcall(function() data.on = false end))
+        print(pcall(function() return data.on end))
+        print(pcall(function() data.on = false end))
+        rawset(data, '__zizuza.shadow', 7)
+        print(pcall(function() return data.on end))
         print(t.property(editor, 'enable'))
     )"),
               "false bound failed\n"
               "new\n"
-              "nil false s:10: bad argument #1 to '__newindex' (expect table created by zizuza.gui.createPropertyTable)\n"
+              "false s:10: bad argument #1 to '__index' (expect table created by zizuza.gui.createPropertyTable)\n"
+              "false s:11: bad argument #1 to '__newindex' (expect table created by zizuza.gui.createPropertyTable)\n"
+              "false s:13: bad argument #1 to '__index' (expect table created by zizuza.gui.createPropertyTable)\n"
               "true");
+}
+
+TEST_F(LuaComponentTest, ABindingCallbackThatAssignsItsOwnKeyIsNotCalledAgain)
+{
+    // The editor reports "text" to its binding while it applies its properties, as several
+    // widgets do, so the callback's own assignment comes back to it.
+    EXPECT_EQ(run(R"(
+        local editor = t.create({echo = true})
+        local data = gui.createPropertyTable()
+        local calls = 0
+        gui.bind(editor, 'text', data, 'title', function(key, value)
+            calls = calls + 1
+            data.title = value .. '!'
+        end)
+        t.type(editor, 'a')
+        print(calls, data.title, t.property(editor, 'text'))
+        t.type(editor, 'b')
+        print(calls, data.title)
+    )"),
+              "1 a! a!\n"
+              "2 b!");
 }
 
 TEST_F(LuaComponentTest, TheRunDeletesEveryComponent)
