@@ -1,5 +1,17 @@
 #include "lua/gui/LuaComponentKinds.h"
 
+#include "lua/gui/LuaButton.h"
+#include "lua/gui/LuaButtonProperties.h"
+#include "lua/gui/LuaCheckBox.h"
+#include "lua/gui/LuaCheckBoxProperties.h"
+#include "lua/gui/LuaLabel.h"
+#include "lua/gui/LuaLabelProperties.h"
+#include "lua/gui/LuaNumericBox.h"
+#include "lua/gui/LuaNumericBoxProperties.h"
+#include "lua/gui/LuaProgressBar.h"
+#include "lua/gui/LuaProgressBarProperties.h"
+#include "lua/gui/LuaSlider.h"
+#include "lua/gui/LuaSliderProperties.h"
 #include "lua/gui/LuaGroup.h"
 #include "lua/gui/LuaGroupProperties.h"
 #include "lua/gui/LuaPanelStack.h"
@@ -37,6 +49,12 @@ const Kind kinds[] = {
     kindOf<LuaPanelStack, LuaPanelStackProperties>(PANEL_STACK),
     kindOf<LuaTabs, LuaTabsProperties>(TABS),
     kindOf<LuaWindow, LuaWindowProperties>(WINDOW),
+    kindOf<LuaButton, LuaButtonProperties>(BUTTON),
+    kindOf<LuaCheckBox, LuaCheckBoxProperties>(CHECK_BOX),
+    kindOf<LuaLabel, LuaLabelProperties>(LABEL),
+    kindOf<LuaNumericBox, LuaNumericBoxProperties>(NUMERIC_BOX),
+    kindOf<LuaProgressBar, LuaProgressBarProperties>(PROGRESS_BAR),
+    kindOf<LuaSlider, LuaSliderProperties>(SLIDER),
 };
 
 } // namespace

@@ -18,8 +18,14 @@
 #include "lua/LuaValueConversion.h"
 #include "lua/api/LuaModuleDeclaration.h"
 #include "lua/gui/LuaComponentKinds.h"
+#include "lua/gui/LuaButtonProperties.h"
+#include "lua/gui/LuaCheckBoxProperties.h"
 #include "lua/gui/LuaGroupProperties.h"
+#include "lua/gui/LuaLabelProperties.h"
+#include "lua/gui/LuaNumericBoxProperties.h"
 #include "lua/gui/LuaPanelStackProperties.h"
+#include "lua/gui/LuaProgressBarProperties.h"
+#include "lua/gui/LuaSliderProperties.h"
 #include "lua/gui/LuaTabsProperties.h"
 #include "lua/gui/LuaWindow.h"
 #include "lua/gui/LuaWindowProperties.h"
@@ -376,6 +382,12 @@ const PropertiesEntry propertiesEntries[] = {
     {"PROPS_GUI_WINDOW", "Properties for a window.", prototypeOf<LuaWindowProperties>},
     {"PROPS_GUI_TABS", "Properties for a tabbed component.", prototypeOf<LuaTabsProperties>},
     {"PROPS_GUI_PANEL_STACK", "Properties for a panel stack.", prototypeOf<LuaPanelStackProperties>},
+    {"PROPS_GUI_BUTTON", "Properties for a button.", prototypeOf<LuaButtonProperties>},
+    {"PROPS_GUI_CHECK_BOX", "Properties for a check box.", prototypeOf<LuaCheckBoxProperties>},
+    {"PROPS_GUI_LABEL", "Properties for a label.", prototypeOf<LuaLabelProperties>},
+    {"PROPS_GUI_PROGRESS_BAR", "Properties for a progress bar.", prototypeOf<LuaProgressBarProperties>},
+    {"PROPS_GUI_SLIDER", "Properties for a slider.", prototypeOf<LuaSliderProperties>},
+    {"PROPS_NUMERIC_BOX", "Properties for a numeric box.", prototypeOf<LuaNumericBoxProperties>},
 };
 
 void declareComponentFunctions()
