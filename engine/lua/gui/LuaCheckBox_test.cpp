@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppTestSupport.h"
-#include "lua/gui/LuaValueWidgetTestSupport.h"
+#include "lua/gui/LuaWidgetTestSupport.h"
 
 namespace luaCheckBoxTest
 {

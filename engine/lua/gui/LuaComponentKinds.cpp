@@ -1,5 +1,13 @@
 #include "lua/gui/LuaComponentKinds.h"
 
+#include "lua/gui/LuaBitmap.h"
+#include "lua/gui/LuaBitmapProperties.h"
+#include "lua/gui/LuaColourSwatch.h"
+#include "lua/gui/LuaColourSwatchProperties.h"
+#include "lua/gui/LuaComboBox.h"
+#include "lua/gui/LuaComboBoxProperties.h"
+#include "lua/gui/LuaTextEditor.h"
+#include "lua/gui/LuaTextEditorProperties.h"
 #include "lua/gui/LuaButton.h"
 #include "lua/gui/LuaButtonProperties.h"
 #include "lua/gui/LuaCheckBox.h"
@@ -55,6 +63,10 @@ const Kind kinds[] = {
     kindOf<LuaNumericBox, LuaNumericBoxProperties>(NUMERIC_BOX),
     kindOf<LuaProgressBar, LuaProgressBarProperties>(PROGRESS_BAR),
     kindOf<LuaSlider, LuaSliderProperties>(SLIDER),
+    kindOf<LuaBitmap, LuaBitmapProperties>(BITMAP),
+    kindOf<LuaColourSwatch, LuaColourSwatchProperties>(COLOUR_SWATCH),
+    kindOf<LuaComboBox, LuaComboBoxProperties>(COMBO_BOX),
+    kindOf<LuaTextEditor, LuaTextEditorProperties>(TEXT_EDITOR),
 };
 
 } // namespace

@@ -18,8 +18,11 @@
 #include "lua/LuaValueConversion.h"
 #include "lua/api/LuaModuleDeclaration.h"
 #include "lua/gui/LuaComponentKinds.h"
+#include "lua/gui/LuaBitmapProperties.h"
 #include "lua/gui/LuaButtonProperties.h"
 #include "lua/gui/LuaCheckBoxProperties.h"
+#include "lua/gui/LuaColourSwatchProperties.h"
+#include "lua/gui/LuaComboBoxProperties.h"
 #include "lua/gui/LuaGroupProperties.h"
 #include "lua/gui/LuaLabelProperties.h"
 #include "lua/gui/LuaNumericBoxProperties.h"
@@ -27,6 +30,7 @@
 #include "lua/gui/LuaProgressBarProperties.h"
 #include "lua/gui/LuaSliderProperties.h"
 #include "lua/gui/LuaTabsProperties.h"
+#include "lua/gui/LuaTextEditorProperties.h"
 #include "lua/gui/LuaWindow.h"
 #include "lua/gui/LuaWindowProperties.h"
 
@@ -388,6 +392,10 @@ const PropertiesEntry propertiesEntries[] = {
     {"PROPS_GUI_PROGRESS_BAR", "Properties for a progress bar.", prototypeOf<LuaProgressBarProperties>},
     {"PROPS_GUI_SLIDER", "Properties for a slider.", prototypeOf<LuaSliderProperties>},
     {"PROPS_NUMERIC_BOX", "Properties for a numeric box.", prototypeOf<LuaNumericBoxProperties>},
+    {"PROPS_GUI_COMBO_BOX", "Properties for a combo box.", prototypeOf<LuaComboBoxProperties>},
+    {"PROPS_GUI_BITMAP", "Properties for a bitmap.", prototypeOf<LuaBitmapProperties>},
+    {"PROPS_TEXT_EDITOR", "Properties for a text editor.", prototypeOf<LuaTextEditorProperties>},
+    {"PROPS_GUI_COLOUR_SWATCH", "Properties for a colour swatch.", prototypeOf<LuaColourSwatchProperties>},
 };
 
 void declareComponentFunctions()

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/AppTestSupport.h"
-#include "lua/gui/LuaValueWidgetTestSupport.h"
+#include "lua/gui/LuaWidgetTestSupport.h"
 
 namespace luaSliderTest
 {
