@@ -45,6 +45,16 @@ int postNotifyBinding(lua_State* L)
     return 0;
 }
 
+// The window manager's request to close the window (its title bar's close button), delivered
+// by the message loop.
+int postCloseRequest(lua_State* L)
+{
+    LuaWindow* window = luaGuiTest::checkComponentAs<LuaWindow>(L, 1);
+    const int delay = int(luaL_checkinteger(L, 2));
+    juce::Timer::callAfterDelay(delay, [window] { window->userTriedToCloseWindow(); });
+    return 0;
+}
+
 // A shell command run from the message loop after the delay, as a user acts while the script waits.
 int runLater(lua_State* L)
 {
@@ -58,7 +68,8 @@ const int windowTestModuleRegistered = luaGuiTest::registerTestModule(
     "windowtest", {{"state", windowState},
                    {"postMouseDown", postMouseDown},
                    {"runLater", runLater},
-                   {"postNotifyBinding", postNotifyBinding}});
+                   {"postNotifyBinding", postNotifyBinding},
+                   {"postCloseRequest", postCloseRequest}});
 
 class LuaWindowTest : public guiTest::GuiAppTest
 {
@@ -91,7 +102,10 @@ TEST_F(LuaWindowTest, ShowWindowReturnsWhatCloseWindowWasGiven)
         local w = gui.create({type = T.WINDOW, callback = function(window, event)
             print('event', event)
             if event ~= E.WINDOW_SHOW then return end
-            if withValues then gui.closeWindow(window, 1, nil, 's') else gui.closeWindow(window) end
+            if not withValues then return gui.closeWindow(window) end
+            window.text = 'renamed'
+            print(select(3, t.state(window)))
+            gui.closeWindow(window, 1, nil, 's')
         end})
         local function results(...) return select('#', ...), ... end
         print(results(gui.showWindow(w)))
@@ -99,21 +113,39 @@ TEST_F(LuaWindowTest, ShowWindowReturnsWhatCloseWindowWasGiven)
         withValues = false
         print(results(gui.showWindow(w)))
     )"),
-              "event 15\nevent 14\n3 1 nil s\n100 20 Window Title false false\nevent 15\nevent 14\n0");
+              "event 15\nrenamed true true\nevent 14\n3 1 nil s\n100 20 renamed false false\nevent 15\nevent 14\n0");
+}
+
+TEST_F(LuaWindowTest, AWindowShownFromACallbackNestsItsLoop)
+{
+    EXPECT_EQ(run(R"(
+        local inner = gui.create({type = T.WINDOW, text = 'inner', callback = function(window, event)
+            if event == E.WINDOW_SHOW then gui.closeWindow(window, 'from inner') end
+        end})
+        local outer = gui.create({type = T.WINDOW, text = 'outer', callback = function(window, event)
+            if event ~= E.WINDOW_SHOW then return end
+            print(pcall(gui.showWindow, window))
+            local got = gui.showWindow(inner)
+            print(select(4, t.state(inner)), select(4, t.state(window)))
+            gui.closeWindow(window, got, 2)
+        end})
+        print(gui.showWindow(outer))
+    )"),
+              "false window is already visible\nfalse true true\nfrom inner 2");
 }
 
 TEST_F(LuaWindowTest, EscapeAndTheCloseButtonEndTheWaitWithoutValues)
 {
     EXPECT_EQ(run(R"(
-        local key
+        local byKey = true
         local w = gui.create({type = T.WINDOW, width = 200, height = 120, callback = function(window, event)
             print('event', event)
-            if event == E.WINDOW_SHOW then t.runLater(400, 'xdotool key ' .. key) end
+            if event ~= E.WINDOW_SHOW then return end
+            if byKey then t.runLater(400, 'xdotool key Escape') else t.postCloseRequest(window, 100) end
         end})
         local function results(...) return select('#', ...) end
-        key = 'Escape'
         print(results(gui.showWindow(w)))
-        key = 'alt+F4'
+        byKey = false
         print(results(gui.showWindow(w)))
         print(t.state(w))
     )"),
