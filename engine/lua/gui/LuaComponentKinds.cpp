@@ -1,5 +1,25 @@
 #include "lua/gui/LuaComponentKinds.h"
 
+#include "lua/gui/LuaBitmap.h"
+#include "lua/gui/LuaBitmapProperties.h"
+#include "lua/gui/LuaColourSwatch.h"
+#include "lua/gui/LuaColourSwatchProperties.h"
+#include "lua/gui/LuaComboBox.h"
+#include "lua/gui/LuaComboBoxProperties.h"
+#include "lua/gui/LuaTextEditor.h"
+#include "lua/gui/LuaTextEditorProperties.h"
+#include "lua/gui/LuaButton.h"
+#include "lua/gui/LuaButtonProperties.h"
+#include "lua/gui/LuaCheckBox.h"
+#include "lua/gui/LuaCheckBoxProperties.h"
+#include "lua/gui/LuaLabel.h"
+#include "lua/gui/LuaLabelProperties.h"
+#include "lua/gui/LuaNumericBox.h"
+#include "lua/gui/LuaNumericBoxProperties.h"
+#include "lua/gui/LuaProgressBar.h"
+#include "lua/gui/LuaProgressBarProperties.h"
+#include "lua/gui/LuaSlider.h"
+#include "lua/gui/LuaSliderProperties.h"
 #include "lua/gui/LuaGroup.h"
 #include "lua/gui/LuaGroupProperties.h"
 #include "lua/gui/LuaPanelStack.h"
@@ -40,6 +60,16 @@ const Kind kinds[] = {
     kindOf<LuaTable, LuaTableProperties>(TABLE),
     kindOf<LuaTabs, LuaTabsProperties>(TABS),
     kindOf<LuaWindow, LuaWindowProperties>(WINDOW),
+    kindOf<LuaButton, LuaButtonProperties>(BUTTON),
+    kindOf<LuaCheckBox, LuaCheckBoxProperties>(CHECK_BOX),
+    kindOf<LuaLabel, LuaLabelProperties>(LABEL),
+    kindOf<LuaNumericBox, LuaNumericBoxProperties>(NUMERIC_BOX),
+    kindOf<LuaProgressBar, LuaProgressBarProperties>(PROGRESS_BAR),
+    kindOf<LuaSlider, LuaSliderProperties>(SLIDER),
+    kindOf<LuaBitmap, LuaBitmapProperties>(BITMAP),
+    kindOf<LuaColourSwatch, LuaColourSwatchProperties>(COLOUR_SWATCH),
+    kindOf<LuaComboBox, LuaComboBoxProperties>(COMBO_BOX),
+    kindOf<LuaTextEditor, LuaTextEditorProperties>(TEXT_EDITOR),
 };
 
 } // namespace

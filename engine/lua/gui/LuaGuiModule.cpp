@@ -22,10 +22,20 @@
 #include "lua/gui/LuaComponentKinds.h"
 #include "lua/gui/LuaDialogProperties.h"
 #include "lua/gui/LuaFileDialogProperties.h"
+#include "lua/gui/LuaBitmapProperties.h"
+#include "lua/gui/LuaButtonProperties.h"
+#include "lua/gui/LuaCheckBoxProperties.h"
+#include "lua/gui/LuaColourSwatchProperties.h"
+#include "lua/gui/LuaComboBoxProperties.h"
 #include "lua/gui/LuaGroupProperties.h"
+#include "lua/gui/LuaLabelProperties.h"
+#include "lua/gui/LuaNumericBoxProperties.h"
 #include "lua/gui/LuaPanelStackProperties.h"
 #include "lua/gui/LuaTableProperties.h"
+#include "lua/gui/LuaProgressBarProperties.h"
+#include "lua/gui/LuaSliderProperties.h"
 #include "lua/gui/LuaTabsProperties.h"
+#include "lua/gui/LuaTextEditorProperties.h"
 #include "lua/gui/LuaWindow.h"
 #include "lua/gui/LuaWindowProperties.h"
 
@@ -406,6 +416,16 @@ const PropertiesEntry propertiesEntries[] = {
     {"PROPS_FILE_DIALOG", "Properties for a file dialog.", prototypeOf<LuaFileDialogProperties>},
     {"PROPS_GUI_TABS", "Properties for a tabbed component.", prototypeOf<LuaTabsProperties>},
     {"PROPS_GUI_PANEL_STACK", "Properties for a panel stack.", prototypeOf<LuaPanelStackProperties>},
+    {"PROPS_GUI_BUTTON", "Properties for a button.", prototypeOf<LuaButtonProperties>},
+    {"PROPS_GUI_CHECK_BOX", "Properties for a check box.", prototypeOf<LuaCheckBoxProperties>},
+    {"PROPS_GUI_LABEL", "Properties for a label.", prototypeOf<LuaLabelProperties>},
+    {"PROPS_GUI_PROGRESS_BAR", "Properties for a progress bar.", prototypeOf<LuaProgressBarProperties>},
+    {"PROPS_GUI_SLIDER", "Properties for a slider.", prototypeOf<LuaSliderProperties>},
+    {"PROPS_NUMERIC_BOX", "Properties for a numeric box.", prototypeOf<LuaNumericBoxProperties>},
+    {"PROPS_GUI_COMBO_BOX", "Properties for a combo box.", prototypeOf<LuaComboBoxProperties>},
+    {"PROPS_GUI_BITMAP", "Properties for a bitmap.", prototypeOf<LuaBitmapProperties>},
+    {"PROPS_TEXT_EDITOR", "Properties for a text editor.", prototypeOf<LuaTextEditorProperties>},
+    {"PROPS_GUI_COLOUR_SWATCH", "Properties for a colour swatch.", prototypeOf<LuaColourSwatchProperties>},
 };
 
 void declareComponentFunctions()
