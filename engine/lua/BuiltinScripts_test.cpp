@@ -131,6 +131,72 @@ TEST_F(BuiltinScriptsTest, BatchRenderingSavesOneImagePerRenderTarget)
     expectSceneImages(writtenFiles());
 }
 
+TEST_F(BuiltinScriptsTest, BatchRenderingNamesEachImageByItsTargetsPlaceAndName)
+{
+    ApiNode* second = ApiNode::create(NT_RENDERTARGET, *ApiProjectManager::rootNodeGraph(), true);
+    ASSERT_NE(second, nullptr);
+    second->setName("side/view 2");
+    second->connectTo(P_MESH, target->connectedNode(P_MESH), true, true);
+    second->connectTo(P_CAMERA, cameraNode, true, true);
+    second->setPinValue(P_RESOLUTION, Vec2<int>{sceneWidth, sceneHeight}, true);
+    ApiNode* kernel = second->createInternal(P_KERNEL, NT_KERN_INFO, true, true);
+    ASSERT_NE(kernel, nullptr);
+    kernel->setPinValue(P_MAX_SAMPLES, 2, true);
+    kernel->setPinValue(P_DISTRUBUTED_TRACING, false, true);
+    ApiChangeManager::update();
+    const std::string printed = runBuiltin("Batch rendering");
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    EXPECT_EQ(writtenFiles(), (std::vector<std::string>{"01_Render_target.png",
+                                                         "02_side_view_2.png"}))
+        << printed;
+    expectSceneImages(writtenFiles());
+}
+
+// Without a render target every rendering script stops with its message before it writes.
+TEST_F(BuiltinScriptsTest, RenderingScriptsRefuseASceneWithoutRenderTarget)
+{
+    target->destroy();
+    target = nullptr;
+    cameraNode = nullptr;
+    kernelNode = nullptr;
+    ApiChangeManager::update();
+    struct Case
+    {
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Batch rendering", "error: [string \"Batch rendering\"]:9: the current scene has no render target"},
+        {"Daylight animation", "error: [string \"Daylight animation\"]:9: no render target in the current scene"},
+        {"Turntable animation", "error: [string \"Turntable animation\"]:10: no render target in the current scene"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(runBuiltin(c.script), c.error);
+    EXPECT_EQ(runText(resourceSlots[ResourceSlot::benchmarkScript].text(), "benchmark", "benchmark.lua"),
+              "error: [string \"benchmark.lua\"]:8: no render target in the current scene");
+    EXPECT_TRUE(writtenFiles().empty());
+}
+
+// The helpers that the extension scripts give every script.
+TEST_F(BuiltinScriptsTest, ExtensionHelpersPrintMessagesAndChooseTheOutputFolder)
+{
+    const std::string home = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getFullPathName().toStdString();
+    EXPECT_EQ(runText("helpers.showMessage('Done', 'all frames saved')\n"
+                      "print(helpers.outputFolder() == outputFolder)\n"
+                      "outputFolder = nil\n"
+                      "print(helpers.outputFolder())",
+                      "", "t"),
+              "Done: all frames saved\ntrue\n" + home)
+        << "an unsaved project writes into the home folder";
+
+    const juce::File projectFolder = folder.getChildFile("project");
+    ASSERT_TRUE(projectFolder.createDirectory().wasOk());
+    ASSERT_TRUE(ApiProjectManager::saveProject(projectFolder.getChildFile("scene.rvs").getFullPathName().toRawUTF8()));
+    EXPECT_EQ(runText("outputFolder = '' print(helpers.outputFolder())", "", "t"),
+              projectFolder.getFullPathName().toStdString())
+        << "a saved project writes beside its file";
+}
+
 TEST_F(BuiltinScriptsTest, DaylightAnimationRendersTheDayAndPutsTheHourBack)
 {
     EXPECT_EQ(runBuiltin("Daylight animation"),
@@ -166,6 +232,10 @@ TEST_F(BuiltinScriptsTest, TurntableAnimationCirclesTheCameraAndPutsItBack)
     EXPECT_EQ(printed.substr(printed.rfind('\n') + 1), "[####################] 100%");
     EXPECT_EQ(writtenFiles(), numberedNames("turntable_%04d.png", 36));
     expectSceneImages(writtenFiles());
+    juce::MemoryBlock first, quarterTurn;
+    ASSERT_TRUE(folder.getChildFile("turntable_0000.png").loadFileAsData(first));
+    ASSERT_TRUE(folder.getChildFile("turntable_0009.png").loadFileAsData(quarterTurn));
+    EXPECT_NE(first, quarterTurn) << "a quarter turn shows the box from another side";
     Vec3<float> position{};
     cameraNode->getPinValue(P_POSITION, position);
     EXPECT_FLOAT_EQ(position.x, 2.0f);

@@ -65,7 +65,7 @@ function helpers.outputFolder()
     if project ~= nil and project ~= "" then
         return zizuza.file.getParentDirectory(project)
     end
-    return zizuza.file.getSpecialDirectories().home
+    return zizuza.file.getSpecialDirectories().userHomeDirectory
 end
 
 -- Saves a finished render's image under the name in the output folder. The image module picks
