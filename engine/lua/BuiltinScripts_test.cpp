@@ -146,9 +146,7 @@ TEST_F(BuiltinScriptsTest, BatchRenderingNamesEachImageByItsTargetsPlaceAndName)
     ApiChangeManager::update();
     const std::string printed = runBuiltin("Batch rendering");
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
-    EXPECT_EQ(writtenFiles(), (std::vector<std::string>{"01_Render_target.png",
-                                                         "02_side_view_2.png"}))
-        << printed;
+    EXPECT_EQ(writtenFiles(), (std::vector<std::string>{"01_Render_target.png", "02_side_view_2.png"})) << printed;
     expectSceneImages(writtenFiles());
 }
 
@@ -180,7 +178,8 @@ TEST_F(BuiltinScriptsTest, RenderingScriptsRefuseASceneWithoutRenderTarget)
 // The helpers that the extension scripts give every script.
 TEST_F(BuiltinScriptsTest, ExtensionHelpersPrintMessagesAndChooseTheOutputFolder)
 {
-    const std::string home = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getFullPathName().toStdString();
+    const std::string home =
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory).getFullPathName().toStdString();
     EXPECT_EQ(runText("helpers.showMessage('Done', 'all frames saved')\n"
                       "print(helpers.outputFolder() == outputFolder)\n"
                       "outputFolder = nil\n"

@@ -14,6 +14,6 @@ for index, target in ipairs(targets) do
     local result = zizuza.render.start({ renderTargetNode = target })
     local name = string.gsub(target.name, "[^%w_%-]", "_")
     local path = helpers.saveResult(result, string.format("%02d_%s.png", index, name))
-    helpers.printf("%s: %d samples in %s -> %s", target.name, result.samples,
+    helpers.printf("%s: %d samples in %s -> %s", target.name, math.floor(result.samples),
                    helpers.formatDuration((zizuza.util.getCurrentMillis() - started) / 1000), path)
 end
