@@ -3,8 +3,6 @@
 -- @version 1.0
 -- @script-id batch-rendering
 
-local outputFolder = zizuza.file.getSpecialDirectories and zizuza.file.getSpecialDirectories().home or "."
-
 local scene = zizuza.project.getSceneGraph()
 local targets = scene:findNodes(zizuza.NT_RENDERTARGET, true)
 if #targets == 0 then
@@ -15,8 +13,7 @@ for index, target in ipairs(targets) do
     local started = zizuza.util.getCurrentMillis()
     local result = zizuza.render.start({ renderTargetNode = target })
     local name = string.gsub(target.name, "[^%w_%-]", "_")
-    local path = zizuza.file.join(outputFolder, string.format("%02d_%s.png", index, name))
-    helpers.savePng(result, path)
-    helpers.printf("%s: %d samples in %s -> %s", target.name, result.samples,
+    local path = helpers.saveResult(result, string.format("%02d_%s.png", index, name))
+    helpers.printf("%s: %d samples in %s -> %s", target.name, math.floor(result.samples),
                    helpers.formatDuration((zizuza.util.getCurrentMillis() - started) / 1000), path)
 end

@@ -53,9 +53,29 @@ function helpers.requireRenderTarget()
     return target
 end
 
--- Saves a finished render's image as an 8-bit PNG.
-function helpers.savePng(result, path)
-    result.image:save(path, { type = zizuza.render.imageType.PNG8 })
+-- Where scripts write their files: the global "outputFolder" when a caller set it, else the
+-- folder of the saved project, else the home directory (never the working directory, which
+-- depends on how the application was started).
+function helpers.outputFolder()
+    local chosen = rawget(_G, "outputFolder")
+    if type(chosen) == "string" and chosen ~= "" then
+        return chosen
+    end
+    local project = zizuza.project.getCurrentProject()
+    if project ~= nil and project ~= "" then
+        return zizuza.file.getParentDirectory(project)
+    end
+    return zizuza.file.getSpecialDirectories().userHomeDirectory
+end
+
+-- Saves a finished render's image under the name in the output folder. The image module picks
+-- the format: PNG for 8-bit images, EXR for HDR ones, with the suffix to match; returns the
+-- path written.
+function helpers.saveResult(result, name)
+    local suffix = zizuza.image.getProperties(result.image).isHdr and ".exr" or ".png"
+    local path = zizuza.file.join(helpers.outputFolder(), (string.gsub(name, "%.[^./]*$", "")) .. suffix)
+    zizuza.image.save(result.image, path)
+    return path
 end
 
 rawset(_G, "helpers", helpers)

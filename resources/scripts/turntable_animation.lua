@@ -34,7 +34,7 @@ for frame = 0, frameCount - 1 do
             end
         end,
     })
-    helpers.savePng(result, string.format(outputPattern, frame))
+    helpers.saveResult(result, string.format(outputPattern, frame))
     helpers.progress((frame + 1) / frameCount)
 end
 

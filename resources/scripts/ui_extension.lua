@@ -5,17 +5,10 @@
 
 local helpers = rawget(_G, "helpers") or {}
 
-local function guiAvailable()
-    return type(zizuza) == "table" and type(zizuza.gui) == "table"
-end
-
--- Shows a message in a dialog where a window system is there, else prints it.
+-- Shows a message: the gui module offers no message dialog, so it is printed to the script's
+-- output, which the script window shows.
 function helpers.showMessage(title, text)
-    if guiAvailable() and type(zizuza.gui.showMessageBox) == "function" then
-        zizuza.gui.showMessageBox(text, title)
-    else
-        print(title .. ": " .. text)
-    end
+    print(title .. ": " .. text)
 end
 
 -- Prints a one-line progress bar, e.g. "[#####.....] 50%".
