@@ -160,11 +160,13 @@ TEST_F(PreviewOnOneDevice, ABlockingRequestFillsTheBufferWithPackedRows)
     // The sphere in the middle stands out from the checkerboard in the corner; alpha is opaque.
     EXPECT_GT(std::abs(meanAt(sphere, width, width / 2 - 2, height / 2 - 2, 1) - meanAt(sphere, width, 0, 0, 1)), 15);
     EXPECT_EQ(pixelAt(sphere, width, width - 1, height - 1)[3], 255) << "the last pixel was written";
-    // A colour texture fills the plane, which fills the image: the same colour everywhere.
+    // A colour texture fills the plane, which fills the image: about the same colour everywhere.
+    // One batch of samples leaves noise in each 5 x 5 mean: up to about 10 of 255 between the two
+    // places over 60 draws, either way round.
     const BlockingRequest plane = renderBlocking(manager(), material(NT_TEX_RGB), PREVIEW_PLANE, width, height);
     ASSERT_TRUE(plane.result);
     for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(meanAt(plane, width, 0, 0, c), meanAt(plane, width, width / 2 - 2, height / 2 - 2, c), 8) << c;
+        EXPECT_NEAR(meanAt(plane, width, 0, 0, c), meanAt(plane, width, width / 2 - 2, height / 2 - 2, c), 16) << c;
 }
 
 TEST_F(PreviewOnOneDevice, RaisingTheMaximumBeforeDeliveryDefersIt)
