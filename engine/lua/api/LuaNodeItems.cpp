@@ -130,6 +130,12 @@ int luaNodeItemIndex(lua_State* L)
     if (key == nullptr)
         luaL_typerror(L, keyIndex, "string");
     ApiItem* item = luaCheckItem(L, itemIndex);
+    // Scripts read names in loops: pushed straight from the item instead of through a value.
+    if (std::strcmp(key, "name") == 0)
+    {
+        lua_pushstring(L, LuaNodeItemProperties::nameOf(item));
+        return 1;
+    }
     std::variant<LuaValue, LuaValueArray> value{LuaValue(false)};
     if (LuaNodeItemProperties::readEntry(item, key, value))
     {
