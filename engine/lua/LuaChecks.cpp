@@ -240,15 +240,22 @@ enum class HandleKind
 
 // Handles are checked in every call and property access: the metatable is compared by address
 // with the context's, without the registry lookups by name.
+HandleKind kindOfMetatable(const void* metatable, const LuaApiContext& context)
+{
+    if (metatable == nullptr)
+        return HandleKind::OTHER;
+    if (metatable == context.nodeMetatable())
+        return HandleKind::NODE;
+    return metatable == context.graphMetatable() ? HandleKind::GRAPH : HandleKind::OTHER;
+}
+
 HandleKind handleKind(lua_State* L, int index, const LuaApiContext& context)
 {
     if (!lua_isuserdata(L, index) || lua_getmetatable(L, index) == 0)
         return HandleKind::OTHER;
     const void* metatable = lua_topointer(L, -1);
     lua_pop(L, 1);
-    if (metatable == context.nodeMetatable())
-        return HandleKind::NODE;
-    return metatable == context.graphMetatable() ? HandleKind::GRAPH : HandleKind::OTHER;
+    return kindOfMetatable(metatable, context);
 }
 
 template <typename T>
@@ -295,12 +302,15 @@ Zizuza::ApiNodeGraph* luaCheckNodeGraph(lua_State* L, int index)
     return checksDetail::liveGraph(L, *context, checksDetail::handlePointer<Zizuza::ApiNodeGraph>(L, index));
 }
 
-Zizuza::ApiItem* luaCheckItem(lua_State* L, int index)
+namespace luaChecksDetail
 {
-    index = luaAbsIndex(L, index);
+// kindOf(context) tells what the handle at the absolute index is.
+template <typename KindOf>
+Zizuza::ApiItem* checkItem(lua_State* L, int index, KindOf kindOf)
+{
     if (const LuaApiContext* context = LuaApiContext::get(L))
     {
-        switch (checksDetail::handleKind(L, index, *context))
+        switch (kindOf(*context))
         {
         case checksDetail::HandleKind::NODE:
             return checksDetail::liveNode(L, *context, checksDetail::handlePointer<Zizuza::ApiNode>(L, index));
@@ -314,6 +324,23 @@ Zizuza::ApiItem* luaCheckItem(lua_State* L, int index)
                                                               : "graph is already destroyed.");
     luaL_argerror(L, index, "zizuza.nodegraph or zizuza.node expected.");
     __builtin_unreachable();
+}
+} // namespace luaChecksDetail
+
+Zizuza::ApiItem* luaCheckItem(lua_State* L, int index)
+{
+    index = luaAbsIndex(L, index);
+    return checksDetail::checkItem(
+        L, index, [L, index](const LuaApiContext& context) { return checksDetail::handleKind(L, index, context); });
+}
+
+Zizuza::ApiItem* luaCheckItemWithMetatable(lua_State* L, int index, const void* metatable)
+{
+    index = luaAbsIndex(L, index);
+    return checksDetail::checkItem(L, index, [L, index, metatable](const LuaApiContext& context) {
+        return lua_isuserdata(L, index) ? checksDetail::kindOfMetatable(metatable, context)
+                                        : checksDetail::HandleKind::OTHER;
+    });
 }
 
 LuaComponent* luaCheckComponent(lua_State* L, int index)

@@ -50,6 +50,9 @@ juce::File luaCheckAbsoluteFile(lua_State* L, int index);
 Zizuza::ApiNode* luaCheckNode(lua_State* L, int index);
 Zizuza::ApiNodeGraph* luaCheckNodeGraph(lua_State* L, int index);
 Zizuza::ApiItem* luaCheckItem(lua_State* L, int index);
+// luaCheckItem for a value whose metatable the caller has fetched already: metatable is its
+// address (lua_topointer), null when the value has none.
+Zizuza::ApiItem* luaCheckItemWithMetatable(lua_State* L, int index, const void* metatable);
 LuaComponent* luaCheckComponent(lua_State* L, int index);
 // Raises "image is already released." for a handle whose image __gc has let go.
 RefPtr<ImageBuffer> luaCheckImage(lua_State* L, int index);

@@ -109,7 +109,7 @@ struct ItemEntry
 const ItemEntry itemEntries[] = {
     {"name", true, false,
      "Name of the item (node or graph). When left empty, the default name for the node type is used.",
-     [](Zizuza::ApiItem* item) -> EntryValue { return LuaValue(item != nullptr ? item->name() : nullptr); }},
+     [](Zizuza::ApiItem* item) -> EntryValue { return LuaValue(LuaNodeItemProperties::nameOf(item)); }},
     {"position", true, false, "Position of the item in the node graph editor.", itemPosition},
     {"type", true, false, "Type of the item (node type of graph type).",
      [](Zizuza::ApiItem* item) -> EntryValue { return LuaValue(itemTypeNumber(item)); }},
@@ -219,6 +219,12 @@ bool LuaNodeItemProperties::readEntry(Zizuza::ApiItem* item, const char* key,
         return false;
     value = entry->read(item);
     return true;
+}
+
+const char* LuaNodeItemProperties::nameOf(const Zizuza::ApiItem* item)
+{
+    const char* name = item != nullptr ? item->name() : nullptr;
+    return name != nullptr ? name : "";
 }
 
 void LuaNodeItemProperties::applyTo(Zizuza::ApiItem* item) const

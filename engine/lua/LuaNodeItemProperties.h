@@ -28,4 +28,7 @@ public:
     // The one entry of the item's table, read without building the others (reading a name
     // must not copy every attribute name); false when the item's table lacks the key.
     static bool readEntry(Zizuza::ApiItem* item, const char* key, std::variant<LuaValue, LuaValueArray>& value);
+    // The item's name as the "name" entry reads it (never null), for callers that must not
+    // build a value for the key scripts read most.
+    static const char* nameOf(const Zizuza::ApiItem* item);
 };

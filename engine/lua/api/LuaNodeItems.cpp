@@ -37,10 +37,13 @@ LuaNodeItemProperties unchangedPrototype()
     return prototype;
 }
 
-bool pushMetatableField(lua_State* L, int itemIndex, int keyIndex)
+// The item's metatable is fetched once: it answers module functions and is the handle's kind.
+bool pushMetatableField(lua_State* L, int itemIndex, int keyIndex, const void*& metatable)
 {
+    metatable = nullptr;
     if (lua_getmetatable(L, itemIndex) == 0)
         return false;
+    metatable = lua_topointer(L, -1);
     lua_pushvalue(L, keyIndex);
     lua_rawget(L, -2);
     if (!lua_isnil(L, -1))
@@ -122,14 +125,21 @@ namespace nodeItemsDetail = luaNodeItemsDetail;
 
 int luaNodeItemIndex(lua_State* L)
 {
-    const int itemIndex = luaAbsIndex(L, -2);
-    const int keyIndex = luaAbsIndex(L, -1);
-    if (nodeItemsDetail::pushMetatableField(L, itemIndex, keyIndex))
+    const int keyIndex = lua_gettop(L);
+    const int itemIndex = keyIndex - 1;
+    const void* metatable = nullptr;
+    if (nodeItemsDetail::pushMetatableField(L, itemIndex, keyIndex, metatable))
         return 1;
     const char* key = nodeItemsDetail::keyText(L, keyIndex);
     if (key == nullptr)
         luaL_typerror(L, keyIndex, "string");
-    ApiItem* item = luaCheckItem(L, itemIndex);
+    ApiItem* item = luaCheckItemWithMetatable(L, itemIndex, metatable);
+    // Scripts read names in loops: pushed straight from the item instead of through a value.
+    if (std::strcmp(key, "name") == 0)
+    {
+        lua_pushstring(L, LuaNodeItemProperties::nameOf(item));
+        return 1;
+    }
     std::variant<LuaValue, LuaValueArray> value{LuaValue(false)};
     if (LuaNodeItemProperties::readEntry(item, key, value))
     {
