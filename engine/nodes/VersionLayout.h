@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -48,11 +49,21 @@ private:
     NameIndexMap names;
 };
 
+// Node types are shared by every thread that creates items (render threads build their preview
+// scenes), so the caches of all owners are guarded by one lock. Layouts are never removed, so a
+// pointer handed out stays valid without it.
+inline std::mutex& versionLayoutCacheLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 // The owner's layout for the version: from the cache, or built from the infos and kept there.
-template <typename Layout, typename Owner, typename Info>
+template <class Layout, class Owner, class Info>
 const Layout* cachedVersionLayout(std::unordered_map<uint32_t, std::unique_ptr<Layout>>& cache, const Owner* owner,
                                   const Info* infos, uint32_t count, uint32_t version)
 {
+    const std::lock_guard<std::mutex> guard(versionLayoutCacheLock());
     const auto cached = cache.find(version);
     if (cached != cache.end())
         return cached->second.get();
@@ -65,8 +76,5 @@ const Layout* cachedVersionLayout(std::unordered_map<uint32_t, std::unique_ptr<L
             valid.push_back(&infos[i]);
         differs = differs || inVersion != infos[i].existsInVersion(currentEngineVersion);
     }
-    auto layout = std::make_unique<Layout>(owner, std::move(valid), differs);
-    const Layout* result = layout.get();
-    cache.emplace(version, std::move(layout));
-    return result;
+    return cache.emplace(version, std::make_unique<Layout>(owner, std::move(valid), differs)).first->second.get();
 }
