@@ -42,6 +42,18 @@ using pathTraceTest::pathTracingSettings;
 
 class PathTraceKernelsTest : public pathTraceTest::PathTraceSceneTest
 {
+protected:
+    // A grey ball on a black floor under an environment image of infinite red: whatever reaches
+    // the sky is not finite; the floor ends the paths that meet it first.
+    void compileNonFiniteSkyScene()
+    {
+        std::vector<float> rgba;
+        for (int pixel = 0; pixel < 8; ++pixel)
+            rgba.insert(rgba.end(), {std::numeric_limits<float>::infinity(), 1.0f, 1.0f, 1.0f});
+        Node* floor = rectangle(-10, -10, 10, 10, -1, diffuse(0, 0, 0));
+        Node* ball = sphere(1.0f, diffuse(0.5f, 0.5f, 0.5f), 8, 16);
+        compile(group({floor, ball}), imageEnvironment(4, 2, rgba));
+    }
 };
 
 // The kernel set with the real path tracing kernel behind its entry.
@@ -252,14 +264,7 @@ TEST_F(PathTraceKernelsTest, ImportanceSamplingABrightEnvironmentSpotBeatsUnifor
 
 TEST_F(PathTraceKernelsTest, SamplesWithNonFiniteValuesAreDroppedAndCounted)
 {
-    // An environment image of infinite red: whatever reaches it is not finite; the black floor
-    // ends the paths that meet it first.
-    std::vector<float> rgba;
-    for (int pixel = 0; pixel < 8; ++pixel)
-        rgba.insert(rgba.end(), {std::numeric_limits<float>::infinity(), 1.0f, 1.0f, 1.0f});
-    Node* floor = rectangle(-10, -10, 10, 10, -1, diffuse(0, 0, 0));
-    Node* ball = sphere(1.0f, diffuse(0.5f, 0.5f, 0.5f), 8, 16);
-    compile(group({floor, ball}), imageEnvironment(4, 2, rgba));
+    compileNonFiniteSkyScene();
     const CameraView view = lookingDownAt({0, -6, 3}, {0, 0, 0}, 50.0f);
     const int batches = 4;
     onDevice([&] {
@@ -375,13 +380,7 @@ TEST_F(PathTraceKernelsTest, DaylightReachesAPlaneAsSkyAndSunInTheirLightingPass
 
 TEST_F(PathTraceKernelsTest, PmcChainsDropNonFiniteSamplesAndKeepTheFilmFinite)
 {
-    // The scene of the path tracing case: paths that reach the sky are not finite.
-    std::vector<float> rgba;
-    for (int pixel = 0; pixel < 8; ++pixel)
-        rgba.insert(rgba.end(), {std::numeric_limits<float>::infinity(), 1.0f, 1.0f, 1.0f});
-    Node* floor = rectangle(-10, -10, 10, 10, -1, diffuse(0, 0, 0));
-    Node* ball = sphere(1.0f, diffuse(0.5f, 0.5f, 0.5f), 8, 16);
-    compile(group({floor, ball}), imageEnvironment(4, 2, rgba));
+    compileNonFiniteSkyScene();
     const CameraView view = lookingDownAt({0, -6, 3}, {0, 0, 0}, 50.0f);
     onDevice([&] {
         prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
