@@ -4,6 +4,8 @@
 
 #include <glob.h>
 
+#include "app/AppTestSupport.h"
+
 #include <string>
 #include <vector>
 
@@ -243,6 +245,56 @@ TEST(LuaSyntaxHighlightingTest, ColourSchemeNamesOneColourPerTokenTypeInOrder)
     juce::CodeEditorComponent editor(document, &tokeniser);
     editor.setColourScheme(scheme);
     EXPECT_EQ(editor.getColourForTokenType(Type::tokenType_scriptHeader).getARGB(), 0xff8586f4u);
+}
+
+// The script pane as the user sees it: the code editor paints each token in its scheme colour.
+using LuaSyntaxHighlightingPaintTest = appTest::StartedAppTest;
+
+TEST_F(LuaSyntaxHighlightingPaintTest, TheCodeEditorPaintsTokensInTheirColours)
+{
+    juce::CodeDocument document;
+    document.replaceAllContent("--@name Colours\n-- note\nlocal n = 0x1F\nassert(goto)\ns = 'text'\n");
+    LuaSyntaxHighlighting tokeniser;
+    juce::CodeEditorComponent editor(document, &tokeniser);
+    editor.setFont(juce::Font(juce::Font::getDefaultMonospacedFontName(), 28.0f, juce::Font::bold));
+    editor.setSize(420, 220);
+    const juce::Image shot = editor.createComponentSnapshot(editor.getLocalBounds());
+    juce::FileOutputStream out{juce::File(::testing::TempDir() + "lua_syntax_colours.png")};
+    out.setPosition(0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream(shot, out);
+
+    const auto pixelsOf = [&](int line, int from, int to, juce::uint32 argb) {
+        juce::Rectangle<int> area = editor.getCharacterBounds({document, line, from});
+        for (int column = from + 1; column < to; ++column)
+            area = area.getUnion(editor.getCharacterBounds({document, line, column}));
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += shot.getPixelAt(x, y).getARGB() == argb ? 1 : 0;
+        return count;
+    };
+    const struct
+    {
+        int line, from, to;
+        juce::uint32 colour;
+        juce::uint32 notColour;
+    } tokens[] = {
+        {0, 0, 15, 0xff8586f4, 0xff6aa5f4}, // header line, not a comment
+        {1, 0, 7, 0xff6aa5f4, 0xff8586f4},  // comment, not a header
+        {2, 0, 5, 0xff73ff00, 0xfff0f0f0},  // local
+        {2, 6, 7, 0xfff0f0f0, 0xff73ff00},  // n
+        {2, 10, 14, 0xffff3838, 0xffcc0000}, // 0x1F, an integer
+        {3, 0, 6, 0xff73ff00, 0xfff0f0f0},  // assert, a keyword
+        {3, 7, 11, 0xfff0f0f0, 0xff73ff00}, // goto, an identifier
+        {4, 4, 10, 0xffff4800, 0xfff0f0f0}, // 'text'
+    };
+    for (const auto& token : tokens)
+    {
+        SCOPED_TRACE(document.getLine(token.line).substring(token.from, token.to));
+        EXPECT_GT(pixelsOf(token.line, token.from, token.to, token.colour), 0);
+        EXPECT_EQ(pixelsOf(token.line, token.from, token.to, token.notColour), 0);
+    }
 }
 
 std::vector<std::string> luajitLibraryScripts()
