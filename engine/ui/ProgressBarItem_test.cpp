@@ -195,4 +195,31 @@ TEST_F(ProgressBarItemTest, UnknownMessageTypesAreReportedAndChangeNothing)
     EXPECT_EQ(item.getStatusText(), "before");
 }
 
+// Finishes on the second wait, as work that needs a little longer than the first period.
+class SlowOwner : public ProgressBarItemOwner
+{
+public:
+    void cancel() override {}
+    bool waitUntilFinished(int) override { return ++waits == 2; }
+    int waits = 0;
+};
+
+// A quit of the message loop ends the dispatching for good in that process, so the wait that
+// sees it runs in a process of its own.
+using ProgressBarItemDeathTest = ProgressBarItemTest;
+
+TEST_F(ProgressBarItemDeathTest, AWaitThatSeesTheLoopQuitWaitsForTheWorkItself)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SlowOwner owner;
+            ProgressBarItem item(true, false, &owner);
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            const bool finished = item.runModalWait();
+            std::_Exit(!finished && owner.waits == 2 && item.getState() == ProgressBarItem::stateRunning ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 } // namespace progressBarItemTest
