@@ -11,6 +11,7 @@
 #include "app/Utf8Text.h"
 #include "lua/browser/NodeItemListModel.h"
 #include "nodes/AttributeInfo.h"
+#include "nodes/AttributeInfoSet.h"
 #include "nodes/IdNameRegistry.h"
 #include "nodes/NodePinInfo.h"
 #include "nodes/NodeTypeRegistry.h"
@@ -163,35 +164,15 @@ void NodeItemBrowser::showNodeTypeInfo(NodeType type)
         reportError("No info found for node type %d", static_cast<int>(type));
         return;
     }
-    const IdNameRegistry& names = IdNameRegistry::instance();
-    setStyle(Style::typeTitle);
-    insert(names.nodeTypeName(type));
-    setStyle(Style::lines);
-    insert("\n\n");
-    writeInfoLine(0, "Output Type", "%s", names.pinTypeName(info->outType));
-    writeInfoLine(0, "Category", "%s", categoryText(info->categoryPath).c_str());
-    writeInfoLine(0, "Default Name", "%s", orEmpty(info->defaultName));
+    writeTypeHead(IdNameRegistry::instance().nodeTypeName(type), info->outType, info->categoryPath, info->defaultName);
     if (info->isLinker)
         writeInfoLine(0, "Linker Node", "%s", info->isOutputLinker ? "Output Linker" : "Input Linker");
     writeInfoLine(0, "#Attributes", "%u", info->attributeCount);
     writeInfoLine(0, "#Static Pins", "%u", info->pinCount);
-    if (info->attributeInfos.count() > 0)
-    {
-        insert("\n\n");
-        setStyle(Style::sectionHeading);
-        insert("  Attributes");
-        setStyle(Style::body);
-        insert("\n");
-        for (uint32_t i = 0; i < info->attributeInfos.count(); ++i)
-            writeAttributeInfo(info->attributeInfos.data()[i]);
-    }
+    writeAttributeSection(info->attributeInfos);
     if (info->pinInfos.infos != nullptr && info->pinInfos.count > 0)
     {
-        insert("\n\n");
-        setStyle(Style::sectionHeading);
-        insert("  Pins");
-        setStyle(Style::body);
-        insert("\n");
+        writeSectionHeading("  Pins");
         for (uint32_t i = 0; i < info->pinInfos.count; ++i)
             writePinInfo(info->pinInfos.infos[i]);
     }
@@ -207,26 +188,41 @@ void NodeItemBrowser::showGraphTypeInfo(NodeGraphType type)
         reportError("No info found for graph type %d", static_cast<int>(type));
         return;
     }
-    const IdNameRegistry& names = IdNameRegistry::instance();
-    setStyle(Style::typeTitle);
-    insert(names.graphTypeName(type));
-    setStyle(Style::lines);
-    insert("\n\n");
-    writeInfoLine(0, "Output Type", "%s", names.pinTypeName(info->outType));
-    writeInfoLine(0, "Category", "%s", categoryText(info->categoryPath).c_str());
-    writeInfoLine(0, "Default Name", "%s", orEmpty(info->defaultName));
+    writeTypeHead(IdNameRegistry::instance().graphTypeName(type), info->outType, info->categoryPath,
+                  info->defaultName);
     writeInfoLine(0, "Inspectable", "%s", boolText(info->isInspectable));
     writeInfoLine(0, "#Attributes", "%u", info->attributeCount);
-    if (info->attributeInfos.count() > 0)
-    {
-        insert("\n\n");
-        setStyle(Style::sectionHeading);
-        insert("  Attributes");
-        setStyle(Style::body);
-        insert("\n");
-        for (uint32_t i = 0; i < info->attributeInfos.count(); ++i)
-            writeAttributeInfo(info->attributeInfos.data()[i]);
-    }
+    writeAttributeSection(info->attributeInfos);
+}
+
+void NodeItemBrowser::writeTypeHead(const char* typeName, NodePinType outType, const char* categoryPath,
+                                    const char* defaultName)
+{
+    setStyle(Style::typeTitle);
+    insert(typeName);
+    setStyle(Style::lines);
+    insert("\n\n");
+    writeInfoLine(0, "Output Type", "%s", IdNameRegistry::instance().pinTypeName(outType));
+    writeInfoLine(0, "Category", "%s", categoryText(categoryPath).c_str());
+    writeInfoLine(0, "Default Name", "%s", orEmpty(defaultName));
+}
+
+void NodeItemBrowser::writeSectionHeading(const char* heading)
+{
+    insert("\n\n");
+    setStyle(Style::sectionHeading);
+    insert(heading);
+    setStyle(Style::body);
+    insert("\n");
+}
+
+void NodeItemBrowser::writeAttributeSection(const AttributeInfoSet& attributes)
+{
+    if (attributes.count() == 0)
+        return;
+    writeSectionHeading("  Attributes");
+    for (uint32_t i = 0; i < attributes.count(); ++i)
+        writeAttributeInfo(attributes.data()[i]);
 }
 
 void NodeItemBrowser::writeAttributeInfo(const AttributeInfo& info)

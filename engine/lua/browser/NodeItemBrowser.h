@@ -13,6 +13,7 @@
 #include "nodes/NodeTypes.h"
 
 class AttributeInfo;
+class AttributeInfoSet;
 class NodePinInfo;
 class NodeItemListModel;
 
@@ -64,6 +65,10 @@ private:
     };
     void setStyle(Style style);
     void insert(const std::string& text);
+    // The title and the lines node and graph types share.
+    void writeTypeHead(const char* typeName, NodePinType outType, const char* categoryPath, const char* defaultName);
+    void writeSectionHeading(const char* heading);
+    void writeAttributeSection(const AttributeInfoSet& attributes);
     void writeVersions(uint32_t firstVersion, uint32_t endVersion);
     void writeDefaultValue(const AttributeInfo& info);
 };

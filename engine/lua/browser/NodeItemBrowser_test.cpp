@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,20 +47,30 @@ TEST(NodeItemBrowserVersionText, ReadsMajorMinorAndPatch)
 class NodeItemBrowserTest : public appTest::StartedAppTest
 {
 protected:
-    NodeItemBrowser browser;
+    // Made and gone while the application runs: its cursor belongs to the display connection
+    // the application holds.
+    std::unique_ptr<NodeItemBrowser> made;
+    NodeItemBrowser& browser() { return *made; }
 
     void SetUp() override
     {
         StartedAppTest::SetUp();
-        browser.setSize(900, 500);
+        made = std::make_unique<NodeItemBrowser>();
+        browser().setSize(900, 500);
     }
 
-    int rowOf(NodeType type) { return browser.listModel().rowOfNodeType(type); }
+    void TearDown() override
+    {
+        made.reset();
+        StartedAppTest::TearDown();
+    }
+
+    int rowOf(NodeType type) { return browser().listModel().rowOfNodeType(type); }
 };
 
 TEST_F(NodeItemBrowserTest, ListsNodeTypesThenGraphTypesEachByName)
 {
-    const auto& rows = browser.listModel().allRows();
+    const auto& rows = browser().listModel().allRows();
     std::vector<NodeType> nodeTypes;
     NodeTypeRegistry::instance().nodeTypes(nodeTypes);
     std::vector<NodeGraphType> graphTypes;
@@ -79,31 +90,31 @@ TEST_F(NodeItemBrowserTest, ListsNodeTypesThenGraphTypesEachByName)
     const int prefs = rowOf(NT_LOCAL_APP_PREFS);
     ASSERT_GT(prefs, 0) << "listed although internal";
     EXPECT_EQ(rows[static_cast<size_t>(prefs)].name, "NT_LOCAL_APP_PREFS");
-    EXPECT_EQ(browser.listModel().getTooltipForRow(prefs), "");
-    EXPECT_EQ(browser.listModel().getTooltipForRow(rowOf(NT_DISPLACEMENT)), "Displacement");
-    const int standard = browser.listModel().rowOfGraphType(GT_STANDARD);
+    EXPECT_EQ(browser().listModel().getTooltipForRow(prefs), "");
+    EXPECT_EQ(browser().listModel().getTooltipForRow(rowOf(NT_DISPLACEMENT)), "Displacement");
+    const int standard = browser().listModel().rowOfGraphType(GT_STANDARD);
     EXPECT_EQ(rows[static_cast<size_t>(standard)].name, "GT_STANDARD");
     for (int outside : {-1, static_cast<int>(rows.size())})
-        EXPECT_EQ(browser.listModel().getTooltipForRow(outside), "");
+        EXPECT_EQ(browser().listModel().getTooltipForRow(outside), "");
     EXPECT_EQ(rowOf(static_cast<NodeType>(987654)), 0);
-    EXPECT_EQ(browser.listModel().rowOfGraphType(static_cast<NodeGraphType>(987654)), 0);
+    EXPECT_EQ(browser().listModel().rowOfGraphType(static_cast<NodeGraphType>(987654)), 0);
 }
 
 TEST_F(NodeItemBrowserTest, ANodeTypeShowsItsRecordWithTheCaretAtTheTop)
 {
-    browser.showNodeTypeInfo(NT_DISPLACEMENT);
-    const std::string text = paneText(browser);
+    browser().showNodeTypeInfo(NT_DISPLACEMENT);
+    const std::string text = paneText(browser());
     const std::string head = "NT_DISPLACEMENT\n\n" + bullet + "Output Type    : PT_DISPLACEMENT\n" + bullet +
                              "Category       : Displacement|Displacement\n" + bullet +
                              "Default Name   : Displacement\n" + bullet + "#Attributes    : ";
     EXPECT_EQ(text.substr(0, head.size()), head);
     EXPECT_FALSE(contains(text, "Linker Node"));
     EXPECT_TRUE(contains(text, "\n\n  Pins\n    P_")) << text;
-    EXPECT_EQ(browser.infoPane().getCaretPosition(), 0);
+    EXPECT_EQ(browser().infoPane().getCaretPosition(), 0);
 
-    browser.showNodeTypeInfo(NT_LOCAL_APP_PREFS);
-    EXPECT_TRUE(contains(paneText(browser), bullet + "Category       : \n")) << "an empty category path";
-    EXPECT_TRUE(contains(paneText(browser), "\n\n  Attributes\n    A_"));
+    browser().showNodeTypeInfo(NT_LOCAL_APP_PREFS);
+    EXPECT_TRUE(contains(paneText(browser()), bullet + "Category       : \n")) << "an empty category path";
+    EXPECT_TRUE(contains(paneText(browser()), "\n\n  Attributes\n    A_"));
 }
 
 TEST_F(NodeItemBrowserTest, OnlyLinkerTypesHaveALinkerLine)
@@ -115,8 +126,8 @@ TEST_F(NodeItemBrowserTest, OnlyLinkerTypesHaveALinkerLine)
     {
         const NodeInfo* info = NodeTypeRegistry::instance().nodeInfo(type);
         ASSERT_NE(info, nullptr);
-        browser.showNodeTypeInfo(type);
-        const std::string text = paneText(browser);
+        browser().showNodeTypeInfo(type);
+        const std::string text = paneText(browser());
         const std::string expected = info->isOutputLinker ? "Output Linker" : "Input Linker";
         EXPECT_EQ(contains(text, bullet + "Linker Node    : " + expected + "\n"), info->isLinker)
             << IdNameRegistry::instance().nodeTypeName(type);
@@ -128,31 +139,31 @@ TEST_F(NodeItemBrowserTest, OnlyLinkerTypesHaveALinkerLine)
 
 TEST_F(NodeItemBrowserTest, AGraphTypeShowsItsRecordWithTheCaretAtTheEnd)
 {
-    browser.showGraphTypeInfo(GT_STANDARD);
-    const std::string text = paneText(browser);
+    browser().showGraphTypeInfo(GT_STANDARD);
+    const std::string text = paneText(browser());
     EXPECT_EQ(text.rfind("GT_STANDARD\n\n" + bullet + "Output Type    : ", 0), 0u) << text;
     EXPECT_TRUE(contains(text, bullet + "Inspectable    : true\n"));
     EXPECT_FALSE(contains(text, "Static Pins"));
     EXPECT_FALSE(contains(text, "  Pins"));
-    EXPECT_EQ(browser.infoPane().getCaretPosition(), browser.infoPane().getTotalNumChars());
+    EXPECT_EQ(browser().infoPane().getCaretPosition(), browser().infoPane().getTotalNumChars());
 }
 
 TEST_F(NodeItemBrowserTest, AMissingRecordIsReportedAndLeavesThePaneEmpty)
 {
-    browser.showNodeTypeInfo(NT_DISPLACEMENT);
-    browser.showNodeTypeInfo(static_cast<NodeType>(987654));
-    EXPECT_TRUE(paneText(browser).empty());
+    browser().showNodeTypeInfo(NT_DISPLACEMENT);
+    browser().showNodeTypeInfo(static_cast<NodeType>(987654));
+    EXPECT_TRUE(paneText(browser()).empty());
     EXPECT_EQ(appTest::countLinesContaining("No info found for node type 987654"), 1);
-    browser.showGraphTypeInfo(static_cast<NodeGraphType>(987655));
+    browser().showGraphTypeInfo(static_cast<NodeGraphType>(987655));
     EXPECT_EQ(appTest::countLinesContaining("No info found for graph type 987655"), 1);
 }
 
 TEST_F(NodeItemBrowserTest, AttributeBlocksShowTheDefaultOfTheirType)
 {
     const auto block = [&](const AttributeInfo& info) {
-        browser.infoPane().clear();
-        browser.writeAttributeInfo(info);
-        return paneText(browser);
+        browser().infoPane().clear();
+        browser().writeAttributeInfo(info);
+        return paneText(browser());
     };
     const auto line = [](const char* label, const std::string& value) {
         std::string padded = label;
@@ -212,9 +223,9 @@ TEST_F(NodeItemBrowserTest, PinBlocksAndLongValuesInInfoLines)
     ASSERT_NE(info, nullptr);
     ASSERT_GT(info->pinInfos.count, 0u);
     const NodePinInfo& pin = info->pinInfos.infos[0];
-    browser.writePinInfo(pin);
+    browser().writePinInfo(pin);
     const IdNameRegistry& names = IdNameRegistry::instance();
-    const std::string text = paneText(browser);
+    const std::string text = paneText(browser());
     EXPECT_EQ(text.rfind(std::string("    ") + names.pinIdName(pin.id) + "\n        " + bullet + "Description    : ", 0),
               0u)
         << text;
@@ -223,35 +234,35 @@ TEST_F(NodeItemBrowserTest, PinBlocksAndLongValuesInInfoLines)
     EXPECT_TRUE(contains(text, bullet + "Label          : " + pin.label + "\n"));
 
     // A value is cut at 510 bytes, never inside a character; a long label is not cut.
-    browser.infoPane().clear();
+    browser().infoPane().clear();
     const std::string value = std::string(508, 'a') + "\xE2\x82\xAC" + "tail";
-    browser.writeInfoLine(2, "A label longer than fifteen", "%s", value.c_str());
-    EXPECT_EQ(paneText(browser), "  " + bullet + "A label longer than fifteen: " + std::string(508, 'a') + "\n");
-    browser.infoPane().clear();
-    browser.writeInfoLine(0, "N", "%d|%s", 7, "x");
-    EXPECT_EQ(paneText(browser), bullet + "N              : 7|x\n");
+    browser().writeInfoLine(2, "A label longer than fifteen", "%s", value.c_str());
+    EXPECT_EQ(paneText(browser()), "  " + bullet + "A label longer than fifteen: " + std::string(508, 'a') + "\n");
+    browser().infoPane().clear();
+    browser().writeInfoLine(0, "N", "%d|%s", 7, "x");
+    EXPECT_EQ(paneText(browser()), bullet + "N              : 7|x\n");
 }
 
 TEST_F(NodeItemBrowserTest, SelectionAndTargetsRenderTypesAndHeadingsChangeNothing)
 {
-    juce::ListBox& list = browser.itemList();
+    juce::ListBox& list = browser().itemList();
     EXPECT_EQ(list.getName(), "itemslist");
-    EXPECT_EQ(browser.infoPane().getName(), "descriptiontext");
+    EXPECT_EQ(browser().infoPane().getName(), "descriptiontext");
     EXPECT_EQ(list.getBounds(), juce::Rectangle<int>(4, 24, 200, 472));
-    EXPECT_EQ(browser.infoPane().getBounds(), juce::Rectangle<int>(212, 24, 684, 472));
-    EXPECT_TRUE(browser.infoPane().isReadOnly());
+    EXPECT_EQ(browser().infoPane().getBounds(), juce::Rectangle<int>(212, 24, 684, 472));
+    EXPECT_TRUE(browser().infoPane().isReadOnly());
 
-    browser.showTarget(NT_DISPLACEMENT, GT_STANDARD);
+    browser().showTarget(NT_DISPLACEMENT, GT_STANDARD);
     EXPECT_EQ(list.getSelectedRow(0), rowOf(NT_DISPLACEMENT));
-    EXPECT_EQ(paneText(browser).rfind("NT_DISPLACEMENT\n", 0), 0u);
-    browser.showTarget(static_cast<NodeType>(987654), GT_STANDARD);
+    EXPECT_EQ(paneText(browser()).rfind("NT_DISPLACEMENT\n", 0), 0u);
+    browser().showTarget(static_cast<NodeType>(987654), GT_STANDARD);
     EXPECT_EQ(list.getSelectedRow(0), 0) << "the Nodes heading";
-    EXPECT_EQ(paneText(browser).rfind("NT_DISPLACEMENT\n", 0), 0u) << "a heading keeps the pane";
-    browser.showTarget(static_cast<NodeType>(0), GT_STANDARD);
-    EXPECT_EQ(list.getSelectedRow(0), browser.listModel().rowOfGraphType(GT_STANDARD));
-    EXPECT_EQ(paneText(browser).rfind("GT_STANDARD\n", 0), 0u);
+    EXPECT_EQ(paneText(browser()).rfind("NT_DISPLACEMENT\n", 0), 0u) << "a heading keeps the pane";
+    browser().showTarget(static_cast<NodeType>(0), GT_STANDARD);
+    EXPECT_EQ(list.getSelectedRow(0), browser().listModel().rowOfGraphType(GT_STANDARD));
+    EXPECT_EQ(paneText(browser()).rfind("GT_STANDARD\n", 0), 0u);
     list.deselectAllRows();
-    EXPECT_EQ(paneText(browser).rfind("GT_STANDARD\n", 0), 0u) << "a deselection keeps the pane";
+    EXPECT_EQ(paneText(browser()).rfind("GT_STANDARD\n", 0), 0u) << "a deselection keeps the pane";
 }
 
 // Driven through the display as a user would.

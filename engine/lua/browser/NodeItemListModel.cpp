@@ -19,36 +19,41 @@ void sortByName(std::vector<Type>& types, NameOf nameOf)
 
 } // namespace
 
+template <typename Type, typename NameOf, typename CreatorOf>
+void NodeItemListModel::appendTypeRows(const char* heading, const std::vector<Type>& types, NameOf nameOf,
+                                       CreatorOf creatorOf, std::map<int32_t, Type>& typeOfRow,
+                                       std::map<int32_t, int32_t>& rowOfType)
+{
+    rows.push_back({heading, "", headingRow});
+    for (Type type : types)
+    {
+        const auto row = static_cast<int32_t>(rows.size());
+        rows.push_back({nameOf(type), creatorOf(type), typeRow});
+        typeOfRow[row] = type;
+        rowOfType[type] = row;
+    }
+}
+
 NodeItemListModel::NodeItemListModel(NodeItemBrowser& owner) : browser(owner)
 {
     const NodeTypeRegistry& registry = NodeTypeRegistry::instance();
     const IdNameRegistry& names = IdNameRegistry::instance();
+    const auto nodeName = [&](NodeType type) { return names.nodeTypeName(type); };
+    const auto graphName = [&](NodeGraphType type) { return names.graphTypeName(type); };
     std::vector<NodeType> nodeTypes;
     registry.nodeTypes(nodeTypes);
     // Internal, yet scripts read and write the local preferences through it.
     if (std::find(nodeTypes.begin(), nodeTypes.end(), NT_LOCAL_APP_PREFS) == nodeTypes.end())
         nodeTypes.push_back(NT_LOCAL_APP_PREFS);
-    sortByName(nodeTypes, [&](NodeType type) { return names.nodeTypeName(type); });
+    sortByName(nodeTypes, nodeName);
     std::vector<NodeGraphType> graphTypes;
     registry.graphTypes(graphTypes);
-    sortByName(graphTypes, [&](NodeGraphType type) { return names.graphTypeName(type); });
+    sortByName(graphTypes, graphName);
 
-    rows.push_back({"Nodes", "", headingRow});
-    for (NodeType type : nodeTypes)
-    {
-        const auto row = static_cast<int32_t>(rows.size());
-        rows.push_back({names.nodeTypeName(type), registry.nodeCategoryPath(type), typeRow});
-        nodeTypeOfRow[row] = type;
-        rowOfNode[type] = row;
-    }
-    rows.push_back({"Nodegraphs", "", headingRow});
-    for (NodeGraphType type : graphTypes)
-    {
-        const auto row = static_cast<int32_t>(rows.size());
-        rows.push_back({names.graphTypeName(type), registry.graphCategoryPath(type), typeRow});
-        graphTypeOfRow[row] = type;
-        rowOfGraph[type] = row;
-    }
+    appendTypeRows("Nodes", nodeTypes, nodeName, [&](NodeType type) { return registry.nodeCategoryPath(type); },
+                   nodeTypeOfRow, rowOfNode);
+    appendTypeRows("Nodegraphs", graphTypes, graphName,
+                   [&](NodeGraphType type) { return registry.graphCategoryPath(type); }, graphTypeOfRow, rowOfGraph);
 }
 
 const NodeItemListModel::Row* NodeItemListModel::rowAt(int row) const

@@ -53,4 +53,8 @@ private:
     std::map<int32_t, int32_t> rowOfGraph;
 
     const Row* rowAt(int row) const;
+    // A heading, then one row per type, entered in both maps.
+    template <typename Type, typename NameOf, typename CreatorOf>
+    void appendTypeRows(const char* heading, const std::vector<Type>& types, NameOf nameOf, CreatorOf creatorOf,
+                        std::map<int32_t, Type>& typeOfRow, std::map<int32_t, int32_t>& rowOfType);
 };
