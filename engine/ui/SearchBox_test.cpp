@@ -321,6 +321,13 @@ TEST_F(SearchBoxOnScreenTest, TheUserTypesMovesChoosesDismissesAndClicks)
     ASSERT_TRUE(pumpUntil([&] { return listener.dismissals == dismissedBefore + 1; })) << listener.dismissals;
     EXPECT_TRUE(box.textField().isEmpty());
 
+    xdotool("type --delay 30 'ren'");
+    ASSERT_TRUE(pumpUntil([&] { return box.resultList().isVisible(); }));
+    xdotool("key ctrl+a BackSpace");
+    EXPECT_TRUE(pumpUntil([&] { return box.textField().isEmpty() && !box.resultList().isVisible(); }))
+        << "the emptied field finds nothing";
+    EXPECT_EQ(listener.dismissals, dismissedBefore + 1) << "clearing the field reports nothing";
+
     xdotool("type --delay 30 'E'");
     ASSERT_TRUE(pumpUntil([&] { return box.rowModel().getNumRows() == 5; }));
     const int rowHeight = box.resultList().getRowHeight();
