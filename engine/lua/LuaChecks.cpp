@@ -341,6 +341,14 @@ Zizuza::ApiItem* luaCheckItemWithMetatable(lua_State* L, int index, const void* 
 {
     if (index < 0)
         index = luaAbsIndex(L, index);
+    // Property reads of nodes come here in loops: a live node handle is answered first.
+    if (context != nullptr && metatable != nullptr && metatable == context->nodeMetatable() &&
+        lua_type(L, index) == LUA_TUSERDATA)
+    {
+        auto* node = checksDetail::handlePointer<Zizuza::ApiNode>(L, index);
+        if (context->isTrackedNode(node))
+            return node;
+    }
     return checksDetail::checkItem(L, index, context, [L, index, metatable](const LuaApiContext& context) {
         return lua_type(L, index) == LUA_TUSERDATA ? checksDetail::kindOfMetatable(metatable, context)
                                                    : checksDetail::HandleKind::OTHER;

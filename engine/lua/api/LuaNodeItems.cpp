@@ -77,7 +77,7 @@ const char* keyText(lua_State* L, int keyIndex, size_t* length = nullptr)
     return lua_tolstring(L, keyIndex, length);
 }
 
-bool isNameKey(const char* key, size_t length)
+inline bool isNameKey(const char* key, size_t length)
 {
     return length == 4 && std::memcmp(key, "name", 4) == 0;
 }
