@@ -1,7 +1,7 @@
 #include "lua/editor/LuaScriptingComponent.h"
 
 #include "api/ApiItemAccess.h"
-#include "app/Log.h"
+#include "app/MessageBox.h"
 #include "app/ZizuzaApp.h"
 #include "lua/LuaScriptManager.h"
 #include "lua/editor/LuaScriptingToolbarItemFactory.h"
@@ -22,10 +22,10 @@ LuaScriptManager* scriptManager()
     return zizuzaApp().scriptManager();
 }
 
+// A dialog in the application, an error line where the library reports through the log.
 void showError(const String& title, const String& text, Component* parent)
 {
-    Log::errorText(text);
-    AlertWindow::showMessageBox(MessageBoxIconType::WarningIcon, title, text, String(), parent);
+    showMessage(title, text, parent, MessageType::Error);
 }
 } // namespace
 
@@ -251,7 +251,6 @@ bool LuaScriptingComponent::readScriptFile(const FileName& file, String& text)
 {
     if (!file.isAbsolute())
     {
-        reportError("%s", relativeNameError);
         showError("Open Script", relativeNameError, this);
         return false;
     }
@@ -271,7 +270,7 @@ bool LuaScriptingComponent::loadScriptFile(const FileName& file)
     String text;
     if (!readScriptFile(file, text))
         return false;
-    script.replaceAllContent(text);
+    replaceScript(text);
     fileName = FileName(file.toJuceFile().getFullPathName().toStdString());
     linkNodeItem(nullptr);
     markSaved(true);
@@ -298,7 +297,7 @@ void LuaScriptingComponent::loadNodeItemScript(Zizuza::ApiItem* item)
 {
     if (item == nullptr || item == nodeItem)
         return;
-    script.replaceAllContent(String::fromUTF8(item->getString(A_SCRIPT)));
+    replaceScript(String::fromUTF8(item->getString(A_SCRIPT)));
     fileName.clear();
     if (*item->getString(A_PACKAGE) == '\0')
         fileName = FileName(item->getString(A_FILENAME));
@@ -306,9 +305,16 @@ void LuaScriptingComponent::loadNodeItemScript(Zizuza::ApiItem* item)
     markSaved(true);
 }
 
+void LuaScriptingComponent::replaceScript(const String& text)
+{
+    script.replaceAllContent(text);
+    // A loaded text is a fresh start: undo must not bring back the script it replaced.
+    script.clearUndoHistory();
+}
+
 void LuaScriptingComponent::loadBuiltinScript(const std::string& text)
 {
-    script.replaceAllContent(String::fromUTF8(text.data(), int(text.size())));
+    replaceScript(String::fromUTF8(text.data(), int(text.size())));
     fileName.clear();
     markSaved(false);
 }
@@ -317,7 +323,7 @@ bool LuaScriptingComponent::newScript()
 {
     if (!askToSaveChanges("New Script"))
         return false;
-    script.replaceAllContent(String());
+    replaceScript(String());
     fileName.clear();
     markSaved(false);
     return true;
@@ -366,9 +372,8 @@ bool LuaScriptingComponent::saveToNodeItem()
     const char* package = nodeItem->getString(A_PACKAGE);
     if (*package != '\0')
     {
-        AlertWindow::showMessageBox(MessageBoxIconType::InfoIcon, "Save node item script",
-                                    String("Node items can't be saved directly to ") + String::fromUTF8(package),
-                                    String(), this);
+        showMessage("Save node item script", String("Node items can't be saved directly to ") + String::fromUTF8(package),
+                    this, MessageType::Information);
         return false;
     }
     nodeItem->set(A_SCRIPT, script.getAllContent().toRawUTF8(), true);
@@ -386,7 +391,6 @@ bool LuaScriptingComponent::saveScript()
     }
     else if (!fileName.isAbsolute())
     {
-        reportError("%s", relativeNameError);
         showError("Save Lua Script", relativeNameError, this);
         return false;
     }
@@ -431,7 +435,7 @@ bool LuaScriptingComponent::reloadScript()
         text = String::fromUTF8(nodeItem->getString(A_SCRIPT));
     else
         return true;
-    script.replaceAllContent(text);
+    replaceScript(text);
     saved = true;
     updateTitle();
     return true;

@@ -104,6 +104,7 @@ private:
     bool writeScriptFile(const File& file);
     bool readScriptFile(const FileName& file, String& text);
     bool saveToNodeItem();
+    void replaceScript(const String& text);
     void markSaved(bool reloadAvailable);
     void linkNodeItem(Zizuza::ApiItem* item);
     void runScriptText();
