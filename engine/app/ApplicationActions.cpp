@@ -26,6 +26,12 @@ ApplicationActions::SceneTextReader& registeredReader()
     return reader;
 }
 
+ApplicationActions::LuaApiBrowserLink& browserLink()
+{
+    static ApplicationActions::LuaApiBrowserLink link;
+    return link;
+}
+
 bool hasPosition(Zizuza::Vec2<float> position)
 {
     return !std::isnan(position.x);
@@ -102,6 +108,11 @@ namespace ApplicationActions
 void setSceneTextReader(SceneTextReader reader)
 {
     registeredReader() = reader;
+}
+
+void setLuaApiBrowserLink(const LuaApiBrowserLink& link)
+{
+    browserLink() = link;
 }
 
 int copySelectedItems()
@@ -319,6 +330,23 @@ void showInOutliner(NodeItem* item, NodePin* pin)
     auto* outliner = registry != nullptr ? dynamic_cast<OutlinerPane*>(registry->findFirst(WORK_PANE_OUTLINER)) : nullptr;
     if (outliner != nullptr)
         outliner->reveal(item, pin);
+}
+
+void showInLuaApiBrowser(NodeItem* item)
+{
+    const LuaApiBrowserLink& link = browserLink();
+    if (item == nullptr || link.show == nullptr)
+        return;
+    if (item->isNode())
+        link.show(static_cast<Node*>(item)->type(), 0);
+    else
+        link.show(0, static_cast<NodeGraph*>(item)->type());
+}
+
+void destroyLuaApiBrowser()
+{
+    if (browserLink().destroy != nullptr)
+        browserLink().destroy();
 }
 
 void runScriptFromMainWindow(int scriptIndex, bool builtIn)

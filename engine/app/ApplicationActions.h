@@ -5,6 +5,7 @@
 // manager, and run on the message thread. None throws; each ends quietly when its target is
 // missing.
 
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -34,6 +35,16 @@ using SceneTextReader = int (*)(const std::string& text, const FileName& sceneFi
                                 Package* package, std::string& errorText);
 void setSceneTextReader(SceneTextReader reader);
 
+// The scripting layer's API browser, which sits above this layer: it registers how to show a
+// node type or a graph type (0 for none) and how to close the browser for good when the library
+// loads. Without a registration both actions do nothing.
+struct LuaApiBrowserLink
+{
+    void (*show)(int32_t nodeType, int32_t graphType) = nullptr;
+    void (*destroy)() = nullptr;
+};
+void setLuaApiBrowserLink(const LuaApiBrowserLink& link);
+
 int copySelectedItems();
 void deleteSelectedItems();
 void pasteFromClipboard();
@@ -44,6 +55,10 @@ void importSceneFile(const juce::File& file, NodeGraph* target, Zizuza::Vec2<flo
 void openSceneFile(Zizuza::Vec2<float> position);
 void showInGraphEditor(NodeItem* item, NodePin* pin);
 void showInOutliner(NodeItem* item, NodePin* pin);
+// Opens the API browser at the item's node type, or at its graph type for a graph.
+void showInLuaApiBrowser(NodeItem* item);
+// The browser outlives its callers; the application's stop takes it down with the toolkit.
+void destroyLuaApiBrowser();
 void runScriptFromMainWindow(int scriptIndex, bool builtIn);
 bool undoOrRedo(bool redo);
 } // namespace ApplicationActions

@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/ApplicationActions.h"
 #include "app/ApplicationSettings.h"
 #include "app/FileBrowser.h"
 #include "app/Clipboard.h"
@@ -225,6 +226,8 @@ void ZizuzaApp::stop()
     if (!started)
         return;
     started = false;
+    // The API browser is one window for the whole run; it must go before the toolkit does.
+    ApplicationActions::destroyLuaApiBrowser();
     setFileBrowser(nullptr);
     window.reset();
     RenderEngine::stopRendering();

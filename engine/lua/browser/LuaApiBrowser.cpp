@@ -1,0 +1,72 @@
+#include "lua/browser/LuaApiBrowser.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <utility>
+
+#include "app/ApplicationActions.h"
+#include "app/ZizuzaApp.h"
+#include "lua/browser/LuaApiBrowserWindow.h"
+
+namespace {
+
+// Not a smart pointer: a static one would delete the window at process exit, after the toolkit
+// has gone. destroyLuaApiBrowser deletes it, and the application's stop calls that.
+LuaApiBrowserWindow* theWindow = nullptr;
+
+// The application's action for a node item: the item's type, over the main window when one is
+// open.
+void showTypeForApplication(int32_t nodeType, int32_t graphType)
+{
+    const LuaApiBrowserTarget target = nodeType != NT_UNKNOWN ? LuaApiBrowserTarget(NodeType(nodeType))
+                                                              : LuaApiBrowserTarget(NodeGraphType(graphType));
+    MainWindow* mainWindow = zizuzaApp().mainWindow();
+    showLuaApiBrowser(mainWindow != nullptr ? mainWindow->content() : nullptr, target);
+}
+
+const bool applicationLinkRegistered =
+    (ApplicationActions::setLuaApiBrowserLink({&showTypeForApplication, &destroyLuaApiBrowser}), true);
+
+} // namespace
+
+bool showLuaApiBrowser(juce::Component* parent, const LuaApiBrowserTarget* target)
+{
+    bool opened = true;
+    if (theWindow != nullptr)
+        opened = !theWindow->isVisible();
+    else
+    {
+        theWindow = new LuaApiBrowserWindow();
+        if (parent != nullptr)
+            theWindow->centreAroundComponent(parent, theWindow->getWidth(), theWindow->getHeight());
+        theWindow->fillSearchIndex();
+    }
+    if (target != nullptr)
+        theWindow->tabs().showTarget(*target);
+    theWindow->setVisible(true);
+    theWindow->toFront(true);
+    return opened;
+}
+
+bool showLuaApiBrowser(juce::Component* parent, const LuaApiBrowserTarget& target)
+{
+    return showLuaApiBrowser(parent, &target);
+}
+
+void hideLuaApiBrowser()
+{
+    if (theWindow != nullptr)
+        theWindow->setVisible(false);
+}
+
+void destroyLuaApiBrowser()
+{
+    // Whatever the window's destruction sets off finds no window any more.
+    std::unique_ptr<LuaApiBrowserWindow> doomed(std::exchange(theWindow, nullptr));
+}
+
+LuaApiBrowserWindow* luaApiBrowserWindow()
+{
+    return theWindow;
+}

@@ -1,0 +1,95 @@
+#include "lua/browser/LuaApiBrowserWindow.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lua/LuaApiRegistry.h"
+#include "lua/browser/BrowserSearchIndexEntry.h"
+#include "lua/browser/LuaApiTabComponent.h"
+#include "nodes/IdNameRegistry.h"
+#include "nodes/NodeTypeRegistry.h"
+#include "ui/AppLookAndFeel.h"
+#include "ui/SearchIndex.h"
+
+namespace {
+
+const juce::Colour browserBackground{0xff484848};
+
+std::string memberDisplayText(const std::string& module, const std::string& member)
+{
+    return member + " [zizuza." + module + "." + member + "]";
+}
+
+std::string typeDisplayText(const char* defaultName, const char* typeName)
+{
+    return std::string(defaultName != nullptr ? defaultName : "") + " [zizuza." + (typeName != nullptr ? typeName : "") +
+           "]";
+}
+
+} // namespace
+
+LuaApiBrowserWindow::LuaApiBrowserWindow()
+    : juce::DocumentWindow("Lua API Browser", browserBackground, juce::DocumentWindow::closeButton, true),
+      index(SearchIndex::create())
+{
+    AppLookAndFeel::setUpDocumentWindow(*this, true);
+    tabComponent = std::make_unique<LuaApiTabComponent>();
+    content.addAndMakeVisible(*tabComponent);
+    setContentNonOwned(&content, false);
+    setSize(initialWidth, initialHeight);
+    setResizeLimits(800, 400, 20000, 20000);
+}
+
+LuaApiBrowserWindow::~LuaApiBrowserWindow()
+{
+    tabComponent.reset();
+    SearchIndex::destroy(std::move(index));
+    clearContentComponent();
+}
+
+void LuaApiBrowserWindow::addSearchEntry(std::string key, std::string displayText, LuaApiBrowserTarget target)
+{
+    index->addEntry(RefPtr<SearchIndexEntry>(
+        new BrowserSearchIndexEntry(std::move(key), std::move(displayText), std::move(target), *tabComponent)));
+}
+
+void LuaApiBrowserWindow::fillSearchIndex()
+{
+    const LuaApiRegistry& registry = LuaApiRegistry::instance();
+    for (const std::string& module : registry.moduleNames())
+    {
+        const char* name = module.c_str();
+        for (const auto& members : {registry.functionNames(name), registry.enumNames(name),
+                                    registry.propertiesNames(name), registry.variableNames(name)})
+            for (const std::string& member : members)
+                addSearchEntry(member, memberDisplayText(module, member), LuaApiBrowserTarget(module, member));
+    }
+    const NodeTypeRegistry& types = NodeTypeRegistry::instance();
+    const IdNameRegistry& names = IdNameRegistry::instance();
+    std::vector<NodeType> nodeTypes;
+    types.nodeTypes(nodeTypes);
+    for (NodeType type : nodeTypes)
+        if (const NodeInfo* info = types.nodeInfo(type))
+            addSearchEntry(info->defaultName != nullptr ? info->defaultName : "",
+                           typeDisplayText(info->defaultName, names.nodeTypeName(type)), LuaApiBrowserTarget(type));
+    std::vector<NodeGraphType> graphTypes;
+    types.graphTypes(graphTypes);
+    for (NodeGraphType type : graphTypes)
+        if (const NodeGraphInfo* info = types.graphInfo(type))
+            addSearchEntry(info->defaultName != nullptr ? info->defaultName : "",
+                           typeDisplayText(info->defaultName, names.graphTypeName(type)), LuaApiBrowserTarget(type));
+}
+
+void LuaApiBrowserWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    // The toolkit lays the window out while it is built, before the tabs exist.
+    if (tabComponent != nullptr)
+        tabComponent->setBounds(content.getLocalBounds());
+}
+
+void LuaApiBrowserWindow::closeButtonPressed()
+{
+    setVisible(false);
+}
