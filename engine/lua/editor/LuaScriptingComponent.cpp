@@ -4,6 +4,8 @@
 #include "app/MessageBox.h"
 #include "app/ZizuzaApp.h"
 #include "lua/LuaScriptManager.h"
+#include "lua/browser/LuaApiBrowser.h"
+#include "lua/editor/LuaSyntaxHighlighting.h"
 #include "lua/editor/LuaScriptingToolbarItemFactory.h"
 #include "nodes/AttributeIds.h"
 #include "ui/AppLookAndFeel.h"
@@ -42,7 +44,7 @@ private:
 };
 
 LuaScriptingComponent::LuaScriptingComponent()
-    : outputGroup("output group", "Output"), factory(std::make_unique<LuaScriptingToolbarItemFactory>(this)),
+    : tokeniser(std::make_unique<LuaSyntaxHighlighting>()), outputGroup("output group", "Output"), factory(std::make_unique<LuaScriptingToolbarItemFactory>(this)),
       commandKeys(std::make_unique<CommandKeys>(*this))
 {
     script.setNewLineCharacters("\n");
@@ -89,6 +91,8 @@ LuaScriptingComponent::~LuaScriptingComponent()
 {
     script.removeListener(this);
     Zizuza::ApiChangeManager::stopObserving(itemObserver);
+    if (browserOpened)
+        hideLuaApiBrowser();
     bar.clear();
 }
 
@@ -516,6 +520,7 @@ void LuaScriptingComponent::copyOutput()
 
 void LuaScriptingComponent::browseApi()
 {
+    browserOpened = showLuaApiBrowser(findParentComponentOfClass<DocumentWindow>());
 }
 
 void LuaScriptingComponent::inspectScripts()

@@ -16,6 +16,8 @@
 #include "lua/LuaRenderTestSupport.h"
 #include "lua/LuaScriptManager.h"
 #include "lua/ScriptedGraph.h"
+#include "lua/browser/LuaApiBrowser.h"
+#include "lua/browser/LuaApiBrowserWindow.h"
 #include "lua/editor/LuaScriptingComponent.h"
 #include "lua/editor/LuaScriptingToolbarItemFactory.h"
 #include "nodes/RootNodeGraph.h"
@@ -321,6 +323,19 @@ TEST_F(LuaScriptingWindowTest, InspectListsTheBuiltInScriptsAndLoadsTheChosenOne
     EXPECT_TRUE(pumpUntil([&] { return scriptText() == manager->builtinScripts()[0].sourceText(); }));
     EXPECT_TRUE(editor().isSaved());
     EXPECT_FALSE(editor().toolbarItem(item::reload)->isEnabled());
+}
+
+TEST_F(LuaScriptingWindowTest, BrowseShowsTheApiBrowserWhichGoesWithTheEditor)
+{
+    editor().scriptDocument().replaceAllContent("-- @description coloured\nlocal n = 0x1F + 1e-3\nprint(\"text\", n)\n");
+    clickToolbarItem(item::browse);
+    ASSERT_TRUE(pumpUntil([] { return luaApiBrowserWindow() != nullptr && luaApiBrowserWindow()->isShowing(); }));
+    EXPECT_TRUE(editor().browserWasOpened());
+    pump(300);
+    screenshot("browse");
+    deleteLuaScriptingWindow();
+    EXPECT_TRUE(pumpUntil([] { return !luaApiBrowserWindow()->isShowing(); }));
+    destroyLuaApiBrowser();
 }
 
 TEST_F(LuaScriptingWindowTest, NodeItemScriptSavesIntoTheItemUntilTheItemIsDeleted)
