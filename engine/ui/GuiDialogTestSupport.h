@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -66,5 +67,41 @@ inline juce::TextButton* buttonOf(juce::Component& dialog, const juce::String& t
     }
     return nullptr;
 }
+
+// Clicks the dialog's button of the text, and again every two seconds while the same dialog is
+// still on the screen: on a loaded display a window manager may still move a new dialog when
+// the first click arrives, and a modal dialog left open would stop the test for good.
+template <typename Dialog>
+void clickDialogButtonUntilClosed(juce::Component::SafePointer<Dialog> dialog, const juce::String& text,
+                                  int attempts = 15)
+{
+    if (dialog == nullptr || !dialog->isShowing() || attempts <= 0)
+        return;
+    if (juce::TextButton* button = buttonOf(*dialog, text))
+        runInBackground(clickCommand(*button));
+    juce::Timer::callAfterDelay(2000, [dialog, text, attempts] {
+        clickDialogButtonUntilClosed<Dialog>(dialog, text, attempts - 1);
+    });
+}
+
+// Ends every modal loop still running when the time is up, so that a dialog nobody answered
+// fails the test instead of hanging it.
+class ModalWatchdog
+{
+public:
+    explicit ModalWatchdog(int milliseconds) : armed(std::make_shared<bool>(true))
+    {
+        juce::Timer::callAfterDelay(milliseconds, [armed = armed] {
+            if (*armed)
+                juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        });
+    }
+    ~ModalWatchdog() { *armed = false; }
+    ModalWatchdog(const ModalWatchdog&) = delete;
+    ModalWatchdog& operator=(const ModalWatchdog&) = delete;
+
+private:
+    std::shared_ptr<bool> armed;
+};
 
 } // namespace guiTest

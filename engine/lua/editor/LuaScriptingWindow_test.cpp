@@ -8,6 +8,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -71,8 +72,9 @@ void openEditor()
 
 // Presses a key over the editor and runs the message loop until the condition holds (modal
 // loops the key opens run inside).
-bool pressKeyUntil(const std::string& key, std::function<bool()> condition, int timeout = 20000)
+bool pressKeyUntil(const std::string& key, std::function<bool()> condition, int timeout = 60000)
 {
+    const ModalWatchdog watchdog(timeout);
     xdotool("key " + key);
     return pumpUntil(condition, timeout);
 }
@@ -84,25 +86,35 @@ void clickToolbarItem(int id)
     runInBackground(clickCommand(*button));
 }
 
-// Types the path into the chooser's file name box and confirms it; the first Return moves to the
-// file's folder, the second takes the file.
-void chooseFileLater(const std::string& path, bool& seen)
+// Types the path into the chooser's file name box and confirms it: Return moves the chooser to
+// the file's folder and leaves the name, and Save takes it.
+void chooseFileLater(const juce::File& file, bool& seen)
 {
-    actOnDialogLater<juce::FileChooserDialogBox>(300, [path, &seen](juce::FileChooserDialogBox& dialog) {
+    actOnDialogLater<juce::FileChooserDialogBox>(300, [file, &seen](juce::FileChooserDialogBox& dialog) {
         seen = true;
-        if (auto* box = findChild<juce::TextEditor>(dialog))
-            runInBackground(clickCommand(*box) + "; xdotool key ctrl+a type --delay 10 '" + path +
-                            "'; xdotool key Return; sleep 1; xdotool key Return");
-    });
+        auto* box = findChild<juce::TextEditor>(dialog);
+        auto* browser = findChild<juce::FileBrowserComponent>(dialog);
+        if (box == nullptr || browser == nullptr)
+            return;
+        runInBackground(clickCommand(*box) + "; xdotool key ctrl+a type --delay 10 '" +
+                        file.getFullPathName().toStdString() + "'; xdotool key Return");
+        juce::Component::SafePointer<juce::FileChooserDialogBox> shown(&dialog);
+        actWhenLater(
+            300,
+            [shown, box, browser, file] {
+                return shown != nullptr && browser->getRoot() == file.getParentDirectory() &&
+                       box->getText() == file.getFileName();
+            },
+            [shown] { clickDialogButtonUntilClosed(shown, "Save"); }, 300);
+    }, 600);
 }
 
 void clickDialogButtonLater(const juce::String& text, bool& seen)
 {
     actOnDialogLater<juce::FileChooserDialogBox>(300, [text, &seen](juce::FileChooserDialogBox& dialog) {
         seen = true;
-        if (juce::TextButton* button = buttonOf(dialog, text))
-            runInBackground(clickCommand(*button));
-    });
+        clickDialogButtonUntilClosed(juce::Component::SafePointer<juce::FileChooserDialogBox>(&dialog), text);
+    }, 600);
 }
 
 struct SeenAlert
@@ -121,21 +133,22 @@ void answerAlertLater(const juce::String& button, SeenAlert& alert, const std::s
         alert.icon = window.getAlertType();
         if (!shot.empty())
             screenshot(shot);
-        if (juce::TextButton* found = buttonOf(window, button))
-            runInBackground(clickCommand(*found));
-    });
+        clickDialogButtonUntilClosed(juce::Component::SafePointer<juce::AlertWindow>(&window), button);
+    }, 600);
 }
 
-// A folder that really refuses writes, also to root: a read-only bind mount of it in a mount
-// namespace of the test's own (the thread that writes, the message thread, is this one).
+// A folder that really refuses writes: without write permission for an ordinary user; root
+// writes there all the same, so for root a read-only bind mount of it in a mount namespace of
+// the test's own (the thread that writes, the message thread, is this one).
 class ReadOnlyFolder
 {
 public:
     explicit ReadOnlyFolder(const juce::File& folderIn) : folder(folderIn)
     {
         const std::string path = folder.getFullPathName().toStdString();
-        mounted = folder.createDirectory() && unshare(CLONE_NEWNS) == 0 &&
-                  mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        if (!folder.createDirectory() || chmod(path.c_str(), 0555) != 0 || refusesWrites())
+            return;
+        mounted = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                   mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
                   mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
     }
@@ -143,12 +156,19 @@ public:
     {
         if (mounted)
             umount2(folder.getFullPathName().toRawUTF8(), MNT_DETACH);
+        chmod(folder.getFullPathName().toRawUTF8(), 0755);
         folder.deleteRecursively();
     }
     ReadOnlyFolder(const ReadOnlyFolder&) = delete;
     ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
 
-    bool refusesWrites() const { return mounted && !folder.getChildFile("probe").create().wasOk(); }
+    bool refusesWrites() const
+    {
+        const juce::File probe = folder.getChildFile("probe");
+        const bool written = probe.create().wasOk();
+        probe.deleteFile();
+        return !written;
+    }
 
 private:
     juce::File folder;
@@ -212,12 +232,12 @@ TEST_F(LuaScriptingWindowTest, SavingIntoAReadOnlyFolderShowsTheErrorAndKeepsThe
     const juce::File base = juce::File::createTempFile("editorsave");
     ASSERT_TRUE(base.createDirectory());
     ReadOnlyFolder readOnly(base.getChildFile("locked"));
-    ASSERT_TRUE(readOnly.refusesWrites()) << "no read-only bind mount here";
+    ASSERT_TRUE(readOnly.refusesWrites()) << "neither permissions nor a read-only bind mount keep writes out";
     editor().scriptDocument().replaceAllContent("print('kept')");
 
     bool chooserSeen = false;
     SeenAlert alert;
-    chooseFileLater(base.getChildFile("locked/script.lua").getFullPathName().toStdString(), chooserSeen);
+    chooseFileLater(base.getChildFile("locked/script.lua"), chooserSeen);
     answerAlertLater("OK", alert, "save_error");
     EXPECT_TRUE(pressKeyUntil("ctrl+s", [&] {
         return alert.seen && findOnDesktop<juce::AlertWindow>() == nullptr &&
@@ -234,6 +254,7 @@ TEST_F(LuaScriptingWindowTest, SavingIntoAReadOnlyFolderShowsTheErrorAndKeepsThe
     // Closing still asks; Cancel keeps the window.
     SeenAlert question;
     answerAlertLater("Cancel", question);
+    const ModalWatchdog watchdog(60000);
     EXPECT_FALSE(closeLuaScriptingWindow("Exit Editor"));
     EXPECT_EQ(question.title, "Exit Editor");
     EXPECT_EQ(question.icon, juce::MessageBoxIconType::QuestionIcon);
@@ -312,8 +333,9 @@ TEST_F(LuaScriptingWindowTest, InspectListsTheBuiltInScriptsAndLoadsTheChosenOne
             // The first item: a built-in script.
             runInBackground("xdotool key Down Return");
         });
+    const ModalWatchdog watchdog(60000);
     clickToolbarItem(item::inspect);
-    EXPECT_TRUE(pumpUntil([&] { return menuSeen && menuWindow() == nullptr; }, 20000));
+    EXPECT_TRUE(pumpUntil([&] { return menuSeen && menuWindow() == nullptr; }, 60000));
     juce::StringArray builtIns;
     for (const LuaScriptInfo& info : manager->builtinScripts())
         builtIns.add(juce::String::fromUTF8(info.name.c_str()));
@@ -366,7 +388,18 @@ TEST_F(LuaScriptingWindowTest, NodeItemScriptSavesIntoTheItemUntilTheItemIsDelet
     EXPECT_TRUE(chooserSeen) << "without its item the script is a new file";
 }
 
-// A script waiting in render.start on the scene's render target; Stop ends it.
+// Clicks Stop, and again every two seconds while the script still runs (a click can go astray
+// on a loaded display).
+void clickStopWhileRunning(int attempts = 15)
+{
+    if (LuaScriptingWindow::instance() == nullptr || !editor().isRunning() || attempts <= 0)
+        return;
+    runInBackground(clickCommand(*editor().toolbarItem(item::stop)));
+    juce::Timer::callAfterDelay(2000, [attempts] { clickStopWhileRunning(attempts - 1); });
+}
+
+// A script waiting in render.start on the scene's render target; Stop ends it. Should Stop fail,
+// the render's time limit ends the script and the test fails.
 class LuaScriptingWindowRenderTest : public luaRenderTest::ScriptRenderTest
 {
 protected:
@@ -391,7 +424,7 @@ TEST_F(LuaScriptingWindowRenderTest, StopEndsAScriptWaitingInRenderStart)
     editor().scriptDocument().replaceAllContent(
         "local target = zizuza.project.getSceneGraph():findNodes(zizuza.NT_RENDERTARGET, true)[1]\n"
         "print('rendering')\n"
-        "zizuza.render.start{renderTargetNode = target}\n"
+        "zizuza.render.start{renderTargetNode = target, maxRenderTime = 120}\n"
         "print('render ended')\n");
     bool stopSeenEnabled = false;
     actWhenLater(
@@ -400,7 +433,7 @@ TEST_F(LuaScriptingWindowRenderTest, StopEndsAScriptWaitingInRenderStart)
             juce::ToolbarItemComponent* stop = editor().toolbarItem(item::stop);
             stopSeenEnabled = stop->isEnabled() && !editor().toolbarItem(item::run)->isEnabled();
             screenshot("running");
-            runInBackground(clickCommand(*stop));
+            clickStopWhileRunning();
         });
     EXPECT_TRUE(pressKeyUntil("ctrl+e", [] {
         return !editor().isRunning() && editor().outputDocument().getAllContent().contains("rendering");
