@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -70,7 +69,9 @@ inline juce::TextButton* buttonOf(juce::Component& dialog, const juce::String& t
 
 // Clicks the dialog's button of the text, and again every two seconds while the same dialog is
 // still on the screen: on a loaded display a window manager may still move a new dialog when
-// the first click arrives, and a modal dialog left open would stop the test for good.
+// the first click arrives, and a modal dialog left open would stop the test for good. The last
+// look comes two seconds after the dialog closed: a test pumps that long before it ends, or the
+// pending look is reported as a leak.
 template <typename Dialog>
 void clickDialogButtonUntilClosed(juce::Component::SafePointer<Dialog> dialog, const juce::String& text,
                                   int attempts = 15)
@@ -85,23 +86,21 @@ void clickDialogButtonUntilClosed(juce::Component::SafePointer<Dialog> dialog, c
 }
 
 // Ends every modal loop still running when the time is up, so that a dialog nobody answered
-// fails the test instead of hanging it.
-class ModalWatchdog
+// fails the test instead of hanging it. A timer of its own: nothing is left pending after it.
+class ModalWatchdog : private juce::Timer
 {
 public:
-    explicit ModalWatchdog(int milliseconds) : armed(std::make_shared<bool>(true))
-    {
-        juce::Timer::callAfterDelay(milliseconds, [armed = armed] {
-            if (*armed)
-                juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        });
-    }
-    ~ModalWatchdog() { *armed = false; }
+    explicit ModalWatchdog(int milliseconds) { startTimer(milliseconds); }
+    ~ModalWatchdog() override { stopTimer(); }
     ModalWatchdog(const ModalWatchdog&) = delete;
     ModalWatchdog& operator=(const ModalWatchdog&) = delete;
 
 private:
-    std::shared_ptr<bool> armed;
+    void timerCallback() override
+    {
+        stopTimer();
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    }
 };
 
 } // namespace guiTest

@@ -10,6 +10,8 @@
 #include "api/ApiItemAccess.h"
 #include "app/AppTestSupport.h"
 #include "lua/ScriptedGraph.h"
+#include "lua/editor/LuaScriptingTestSupport.h"
+#include "lua/editor/LuaScriptingWindow.h"
 #include "lua/editor/LuaScriptingToolbarItemFactory.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
@@ -80,6 +82,7 @@ protected:
 
 TEST_F(LuaScriptingComponentTest, NewEditorIsASavedUnnamedScriptWithItsPanesLaidOut)
 {
+    EXPECT_TRUE(closeLuaScriptingWindow("Exit")) << "no editor window: nothing to ask";
     EXPECT_EQ(title(), "Unnamed Script - Lua Scripting");
     EXPECT_TRUE(editor->isSaved());
     EXPECT_EQ(editor->outputDocument().getAllContent(), "\n");
@@ -109,19 +112,11 @@ TEST_F(LuaScriptingComponentTest, TypingMarksTheTitleOnceAndALoadClearsIt)
     EXPECT_TRUE(itemToggled(item::reload));
     EXPECT_TRUE(itemEnabled(item::reload));
 
-    int renames = 0;
-    struct Watch : juce::ComponentListener
-    {
-        int& count;
-        explicit Watch(int& c) : count(c) {}
-        void componentNameChanged(juce::Component&) override { ++count; }
-    } watch(renames);
-    window->addComponentListener(&watch);
+    luaScriptingTest::TitleChangeCounter titles(*window);
     type("x");
     type("y");
     editor->scriptDocument().deleteSection(0, 1);
-    window->removeComponentListener(&watch);
-    EXPECT_EQ(renames, 1);
+    EXPECT_EQ(titles.changes, 1);
     EXPECT_EQ(title(), "*" + file.toString() + " - Lua Scripting");
     EXPECT_FALSE(editor->isSaved());
 }

@@ -20,6 +20,7 @@
 #include "lua/browser/LuaApiBrowser.h"
 #include "lua/browser/LuaApiBrowserWindow.h"
 #include "lua/editor/LuaScriptingComponent.h"
+#include "lua/editor/LuaScriptingTestSupport.h"
 #include "lua/editor/LuaScriptingToolbarItemFactory.h"
 #include "nodes/RootNodeGraph.h"
 #include "project/ProjectManager.h"
@@ -30,6 +31,9 @@ namespace luaScriptingWindowTest
 {
 using namespace guiTest;
 namespace item = LuaScriptingToolbarItem;
+
+// Long enough for the last pending look of the clicks that repeat.
+constexpr int retriesEnd = 2200;
 
 juce::LuaScriptingComponent& editor()
 {
@@ -193,7 +197,7 @@ protected:
     {
         deleteLuaScriptingWindow();
         setMessageMode(previousMode);
-        pump(100);
+        pump(retriesEnd);
         GuiAppTest::TearDown();
     }
 };
@@ -201,18 +205,12 @@ protected:
 TEST_F(LuaScriptingWindowTest, TypingMarksTheTitleOnceAndCancellingTheSaveChooserKeepsTheMark)
 {
     EXPECT_EQ(windowTitle(), "Unnamed Script - Lua Scripting");
-    int renames = 0;
-    struct Watch : juce::ComponentListener
     {
-        int& count;
-        explicit Watch(int& c) : count(c) {}
-        void componentNameChanged(juce::Component&) override { ++count; }
-    } watch(renames);
-    LuaScriptingWindow::instance()->addComponentListener(&watch);
-    xdotool("type --delay 20 'print(42)'");
-    EXPECT_TRUE(pumpUntil([] { return scriptText() == "print(42)"; }));
-    LuaScriptingWindow::instance()->removeComponentListener(&watch);
-    EXPECT_EQ(renames, 1);
+        luaScriptingTest::TitleChangeCounter titles(*LuaScriptingWindow::instance());
+        xdotool("type --delay 20 'print(42)'");
+        EXPECT_TRUE(pumpUntil([] { return scriptText() == "print(42)"; }));
+        EXPECT_EQ(titles.changes, 1);
+    }
     EXPECT_EQ(windowTitle(), "*Unnamed Script - Lua Scripting");
     screenshot("typed");
 
@@ -388,6 +386,46 @@ TEST_F(LuaScriptingWindowTest, NodeItemScriptSavesIntoTheItemUntilTheItemIsDelet
     EXPECT_TRUE(chooserSeen) << "without its item the script is a new file";
 }
 
+TEST_F(LuaScriptingWindowTest, SaveAsPointsANodeItemAtTheChosenLuaFile)
+{
+    const juce::File base = juce::File::createTempFile("editorsaveas");
+    ASSERT_TRUE(base.createDirectory());
+    RootNodeGraph& scene = *ProjectManager::instance()->project->sceneGraph;
+    auto* handle = reinterpret_cast<Zizuza::ApiItem*>(scene.createGraph(GT_SCRIPTED, 0, "packaged", false, {0, 0}));
+    ASSERT_NE(handle, nullptr);
+    handle->set(A_SCRIPT, "return {}", true);
+    handle->set(A_PACKAGE, "/nowhere/scripts.drux", false);
+    ASSERT_TRUE(editNodeItemScript(handle));
+    EXPECT_TRUE(editor().scriptFileName().isEmpty()) << "a packaged script names no file of its own";
+
+    // A name without the extension gets it.
+    bool chooserSeen = false;
+    chooseFileLater(base.getChildFile("chosen"), chooserSeen);
+    EXPECT_TRUE(pressKeyUntil("ctrl+shift+s", [&] {
+        return chooserSeen && findOnDesktop<juce::FileChooserDialogBox>() == nullptr;
+    }));
+    const juce::File written = base.getChildFile("chosen.lua");
+    EXPECT_EQ(written.loadFileAsString(), "return {}");
+    EXPECT_STREQ(handle->getString(A_PACKAGE), "");
+    EXPECT_EQ(juce::String::fromUTF8(handle->getString(A_FILENAME)), written.getFullPathName());
+    EXPECT_EQ(windowTitle(), written.getFullPathName().toStdString() + " - Lua Scripting");
+
+    // Asked again for the same item with unsaved changes, No keeps the editor's text.
+    clickAt(editor().scriptPane(), {300, 200});
+    xdotool("type --delay 20 'x'");
+    ASSERT_TRUE(pumpUntil([] { return !editor().isSaved(); }));
+    SeenAlert question;
+    answerAlertLater("No", question);
+    {
+        const ModalWatchdog watchdog(60000);
+        EXPECT_TRUE(editNodeItemScript(handle));
+    }
+    EXPECT_EQ(question.title, "Load node item script");
+    EXPECT_TRUE(juce::String(scriptText()).contains("x"));
+    EXPECT_FALSE(editor().isSaved());
+    base.deleteRecursively();
+}
+
 // Clicks Stop, and again every two seconds while the script still runs (a click can go astray
 // on a loaded display).
 void clickStopWhileRunning(int attempts = 15)
@@ -414,7 +452,7 @@ protected:
     void TearDown() override
     {
         deleteLuaScriptingWindow();
-        pump(100);
+        pump(retriesEnd);
         ScriptRenderTest::TearDown();
     }
 };
