@@ -16,16 +16,16 @@ namespace juce
 
 namespace
 {
-const char* const relativeNameError = "FileName::toJuceFile() can be called only on absolute file names";
-const char* const saveQuestion = "Save changes to current script?";
+const char* const editorRelativeNameError = "FileName::toJuceFile() can be called only on absolute file names";
+const char* const editorSaveQuestion = "Save changes to current script?";
 
-LuaScriptManager* scriptManager()
+LuaScriptManager* editorScriptManager()
 {
     return zizuzaApp().scriptManager();
 }
 
 // A dialog in the application, an error line where the library reports through the log.
-void showError(const String& title, const String& text, Component* parent)
+void showEditorError(const String& title, const String& text, Component* parent)
 {
     showMessage(title, text, parent, MessageType::Error);
 }
@@ -44,8 +44,8 @@ private:
 };
 
 LuaScriptingComponent::LuaScriptingComponent()
-    : tokeniser(std::make_unique<LuaSyntaxHighlighting>()), outputGroup("output group", "Output"), factory(std::make_unique<LuaScriptingToolbarItemFactory>(this)),
-      commandKeys(std::make_unique<CommandKeys>(*this))
+    : tokeniser(std::make_unique<LuaSyntaxHighlighting>()), outputGroup("output group", "Output"),
+      factory(std::make_unique<LuaScriptingToolbarItemFactory>(this)), commandKeys(std::make_unique<CommandKeys>(*this))
 {
     script.setNewLineCharacters("\n");
     output.setNewLineCharacters("\n");
@@ -237,7 +237,7 @@ bool LuaScriptingComponent::askToSaveChanges(const String& title)
 {
     if (saved)
         return true;
-    const int answer = AlertWindow::showYesNoCancelBox(MessageBoxIconType::QuestionIcon, title, saveQuestion,
+    const int answer = AlertWindow::showYesNoCancelBox(MessageBoxIconType::QuestionIcon, title, editorSaveQuestion,
                                                        String(), String(), String(), this, nullptr);
     if (answer == 1)
         return saveScript();
@@ -255,14 +255,14 @@ bool LuaScriptingComponent::readScriptFile(const FileName& file, String& text)
 {
     if (!file.isAbsolute())
     {
-        showError("Open Script", relativeNameError, this);
+        showEditorError("Open Script", editorRelativeNameError, this);
         return false;
     }
     const File path = file.toJuceFile();
     FileInputStream stream(path);
     if (!path.existsAsFile() || !stream.openedOk())
     {
-        showError("Open Script", "Could not read the script file " + path.getFullPathName(), this);
+        showEditorError("Open Script", "Could not read the script file " + path.getFullPathName(), this);
         return false;
     }
     text = stream.readEntireStreamAsString();
@@ -367,7 +367,7 @@ bool LuaScriptingComponent::writeScriptFile(const File& file)
 {
     if (file.replaceWithText(script.getAllContent(), false, false, "\n"))
         return true;
-    showError("Save Lua Script", "Could not write the script file " + file.getFullPathName(), this);
+    showEditorError("Save Lua Script", "Could not write the script file " + file.getFullPathName(), this);
     return false;
 }
 
@@ -376,8 +376,9 @@ bool LuaScriptingComponent::saveToNodeItem()
     const char* package = nodeItem->getString(A_PACKAGE);
     if (*package != '\0')
     {
-        showMessage("Save node item script", String("Node items can't be saved directly to ") + String::fromUTF8(package),
-                    this, MessageType::Information);
+        // The text alone would end in "to ": the package it names follows.
+        const String text = String("Node items can't be saved directly to ") + String::fromUTF8(package);
+        showMessage("Save node item script", text, this, MessageType::Information);
         return false;
     }
     nodeItem->set(A_SCRIPT, script.getAllContent().toRawUTF8(), true);
@@ -395,7 +396,7 @@ bool LuaScriptingComponent::saveScript()
     }
     else if (!fileName.isAbsolute())
     {
-        showError("Save Lua Script", relativeNameError, this);
+        showEditorError("Save Lua Script", editorRelativeNameError, this);
         return false;
     }
     else
@@ -484,7 +485,7 @@ void LuaScriptingComponent::runScriptText()
     std::string errorText;
     int32_t errorLine = -1;
     bool succeeded = false;
-    if (LuaScriptManager* manager = scriptManager())
+    if (LuaScriptManager* manager = editorScriptManager())
         succeeded = manager->runScriptText(script.getAllContent().toStdString(), name, nullptr, this, errorText,
                                            errorLine);
     else
@@ -509,7 +510,7 @@ void LuaScriptingComponent::selectErrorLine(int line)
 
 void LuaScriptingComponent::stopScript()
 {
-    if (LuaScriptManager* manager = scriptManager())
+    if (LuaScriptManager* manager = editorScriptManager())
         manager->abortRunningScript();
 }
 
@@ -525,7 +526,7 @@ void LuaScriptingComponent::browseApi()
 
 void LuaScriptingComponent::inspectScripts()
 {
-    LuaScriptManager* manager = scriptManager();
+    LuaScriptManager* manager = editorScriptManager();
     if (manager == nullptr)
         return;
     const std::vector<LuaScriptInfo>& builtIns = manager->builtinScripts();

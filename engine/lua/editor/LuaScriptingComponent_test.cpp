@@ -131,7 +131,8 @@ TEST_F(LuaScriptingComponentTest, SaveWritesTheFileAndMarksTheScriptSaved)
     EXPECT_TRUE(editor->isSaved());
     juce::MemoryBlock bytes;
     ASSERT_TRUE(file.toJuceFile().loadFileAsData(bytes));
-    EXPECT_EQ(bytes.toString().toStdString(), "print('new')\n-- \xc3\xa9t\xc3\xa9\n") << "UTF-8 without a byte-order mark";
+    EXPECT_EQ(bytes.toString().toStdString(), "print('new')\n-- \xc3\xa9t\xc3\xa9\n")
+        << "UTF-8 without a byte-order mark";
 }
 
 // A write that cannot happen leaves the script unsaved and says so. Root writes into read-only

@@ -347,7 +347,8 @@ TEST_F(LuaScriptingWindowTest, InspectListsTheBuiltInScriptsAndLoadsTheChosenOne
 
 TEST_F(LuaScriptingWindowTest, BrowseShowsTheApiBrowserWhichGoesWithTheEditor)
 {
-    editor().scriptDocument().replaceAllContent("-- @description coloured\nlocal n = 0x1F + 1e-3\nprint(\"text\", n)\n");
+    editor().scriptDocument().replaceAllContent(
+        "-- @description coloured\nlocal n = 0x1F + 1e-3\nprint(\"text\", n)\n");
     clickToolbarItem(item::browse);
     ASSERT_TRUE(pumpUntil([] { return luaApiBrowserWindow() != nullptr && luaApiBrowserWindow()->isShowing(); }));
     EXPECT_TRUE(editor().browserWasOpened());
