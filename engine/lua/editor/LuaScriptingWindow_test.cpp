@@ -260,6 +260,29 @@ TEST_F(LuaScriptingWindowTest, SavingIntoAReadOnlyFolderShowsTheErrorAndKeepsThe
     base.deleteRecursively();
 }
 
+TEST_F(LuaScriptingWindowTest, CloseButtonAsksAboutUnsavedChangesAndNextOpenMakesAFreshEditor)
+{
+    editor().scriptDocument().replaceAllContent("print('unsaved')");
+    SeenAlert question;
+    answerAlertLater("Cancel", question);
+    {
+        const ModalWatchdog watchdog(60000);
+        LuaScriptingWindow::instance()->closeButtonPressed();
+    }
+    EXPECT_EQ(question.title, "Exit Editor");
+    ASSERT_NE(LuaScriptingWindow::instance(), nullptr) << "Cancel keeps the window";
+
+    answerAlertLater("No", question);
+    {
+        const ModalWatchdog watchdog(60000);
+        LuaScriptingWindow::instance()->closeButtonPressed();
+    }
+    EXPECT_EQ(LuaScriptingWindow::instance(), nullptr);
+    openLuaScriptingWindow();
+    EXPECT_EQ(scriptText(), "");
+    EXPECT_EQ(windowTitle(), "Unnamed Script - Lua Scripting");
+}
+
 TEST_F(LuaScriptingWindowTest, ScriptFailingOnLineThreePrintsItsErrorAndSelectsTheLine)
 {
     editor().scriptDocument().replaceAllContent("print('first')\nlocal x = 1\nerror('third line')\nprint('never')\n");
