@@ -28,7 +28,7 @@ enum class Glyph
     Folder, Link, Unlink, Dropper, Keyframe, Cross, Expand, Crosshair, Lines, Tree, Pause, Play, Stop,
     Region, Target, Portal, Glow, Bars, Script, Chip, Layers, Passes, Export, Grid, Save, Dots, Lobe,
     NewPage, Info, Stereo, Checker, Gradient, Curve, PolygonSide, Swatch, Axes, Checkbox, Number,
-    List, Text,
+    List, Text, SaveAs, Book,
 };
 
 struct IconRow
@@ -102,10 +102,12 @@ const IconRow iconRows[] = {
     {95, Glyph::Sphere, valueGrey, 0},         {96, Glyph::Grid, actionBlue, 1},
     {97, Glyph::Grid, actionBlue, 2},          {98, Glyph::Grid, actionBlue, 4},
     {99, Glyph::Save, actionBlue, 0},          {102, Glyph::Dots, 0xff8fb8de, 0},
-    {103, Glyph::Lobe, mediumBlue, 0},         {104, Glyph::NewPage, scriptBrown, 0},
-    {105, Glyph::Folder, scriptBrown, 0},      {106, Glyph::Save, scriptBrown, 0},
-    {107, Glyph::Play, scriptBrown, 0},        {108, Glyph::Stop, scriptBrown, 0},
-    {109, Glyph::Script, actionBlue, 0},       {110, Glyph::Info, scriptBrown, 0},
+    {103, Glyph::Lobe, mediumBlue, 0},
+    // The script editor's toolbar: browse the API, inspect scripts, new, open, save, save as, copy.
+    {104, Glyph::Book, scriptBrown, 0},        {105, Glyph::Magnifier, scriptBrown, 0},
+    {106, Glyph::NewPage, scriptBrown, 0},     {107, Glyph::Folder, scriptBrown, 0},
+    {108, Glyph::Save, scriptBrown, 0},        {109, Glyph::SaveAs, scriptBrown, 0},
+    {110, Glyph::Copy, scriptBrown, 0},
     {111, Glyph::Script, scriptBrown, 0},      {112, Glyph::Camera, renderGreen, 0},
     {116, Glyph::Stereo, stopRed, 0},          {117, Glyph::Stop, stopRed, 0},
     {118, Glyph::Picture, 0xffaaaaaa, 0},      {119, Glyph::Picture, valueGrey, 0},
@@ -588,10 +590,31 @@ void drawGlyph(juce::Graphics& g, const IconRow& row)
         break;
     }
     case Glyph::Save:
+    case Glyph::SaveAs:
         drawBox(g, r.reduced(1), colour);
         g.setColour(juce::Colours::white);
         g.fillRect(7.0f, 4.0f, 10.0f, 6.0f);
         g.fillRect(6.0f, 13.0f, 12.0f, 7.0f);
+        if (row.glyph == Glyph::SaveAs)
+        {
+            // A pen across the corner: the same save, under a name the user picks.
+            g.setColour(juce::Colour(sceneGold));
+            g.drawLine(12.0f, 21.0f, 21.0f, 12.0f, 3.0f);
+            g.setColour(dark);
+            g.fillEllipse(10.5f, 19.5f, 3.0f, 3.0f);
+        }
+        break;
+    case Glyph::Book:
+        drawBox(g, {3.0f, 3.0f, 8.5f, 17.0f}, juce::Colours::white);
+        drawBox(g, {12.5f, 3.0f, 8.5f, 17.0f}, juce::Colours::white);
+        g.setColour(colour);
+        for (int i = 0; i < 3; ++i)
+        {
+            const float y = 7.0f + 4.0f * i;
+            g.drawLine(5.0f, y, 10.0f, y, 1.2f);
+            g.drawLine(14.5f, y, 19.5f, y, 1.2f);
+        }
+        g.drawLine(12.0f, 3.0f, 12.0f, 20.0f, 1.5f);
         break;
     case Glyph::Dots:
         for (int i = 0; i < 9; ++i)

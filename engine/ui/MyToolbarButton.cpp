@@ -2,9 +2,9 @@
 
 namespace
 {
-constexpr float fadedOpacity = 0.33f;
-constexpr float hoverOpacity = 0.75f;
-constexpr float disabledOpacity = 0.15f;
+constexpr float toolbarButtonFadedOpacity = 0.33f;
+constexpr float toolbarButtonHoverOpacity = 0.75f;
+constexpr float toolbarButtonDisabledOpacity = 0.15f;
 } // namespace
 
 MyToolbarButton::MyToolbarButton(int itemId, const juce::String& text, const juce::Image& normal,
@@ -26,10 +26,10 @@ bool MyToolbarButton::getToolbarItemSizes(int toolbarThickness, bool, int& prefe
 float MyToolbarButton::imageOpacity(bool isMouseOver) const
 {
     if (!isEnabled())
-        return disabledOpacity;
+        return toolbarButtonDisabledOpacity;
     if (isMouseOver)
-        return hoverOpacity;
-    return (alwaysOpaque || getToggleState()) ? 1.0f : fadedOpacity;
+        return toolbarButtonHoverOpacity;
+    return (alwaysOpaque || getToggleState()) ? 1.0f : toolbarButtonFadedOpacity;
 }
 
 void MyToolbarButton::paintButtonArea(juce::Graphics& g, int width, int height, bool isMouseOver, bool)

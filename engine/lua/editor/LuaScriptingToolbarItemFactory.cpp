@@ -8,7 +8,7 @@
 
 namespace
 {
-struct ToolbarItemRecord
+struct ScriptingToolbarItemRecord
 {
     int id;
     const char* label;
@@ -16,7 +16,7 @@ struct ToolbarItemRecord
     int imageSlot;
 };
 
-const ToolbarItemRecord toolbarItemRecords[] = {
+const ScriptingToolbarItemRecord scriptingToolbarItemRecords[] = {
     {LuaScriptingToolbarItem::newScript, "New", "New script [ctrl + n]", 106},
     {LuaScriptingToolbarItem::open, "Open", "Open Script [ctrl + o]", 107},
     {LuaScriptingToolbarItem::save, "Save", "Save [ctrl + s]", 108},
@@ -36,7 +36,7 @@ LuaScriptingToolbarItemFactory::LuaScriptingToolbarItemFactory(juce::Button::Lis
 
 void LuaScriptingToolbarItemFactory::getAllToolbarItemIds(juce::Array<int>& ids)
 {
-    for (const ToolbarItemRecord& record : toolbarItemRecords)
+    for (const ScriptingToolbarItemRecord& record : scriptingToolbarItemRecords)
         ids.add(record.id);
     ids.add(separatorBarId);
     ids.add(spacerId);
@@ -53,9 +53,9 @@ void LuaScriptingToolbarItemFactory::getDefaultItemSet(juce::Array<int>& ids)
 
 juce::ToolbarItemComponent* LuaScriptingToolbarItemFactory::createItem(int itemId)
 {
-    const auto found = std::find_if(std::begin(toolbarItemRecords), std::end(toolbarItemRecords),
-                                    [itemId](const ToolbarItemRecord& record) { return record.id == itemId; });
-    if (found == std::end(toolbarItemRecords))
+    const auto found = std::find_if(std::begin(scriptingToolbarItemRecords), std::end(scriptingToolbarItemRecords),
+                                    [itemId](const ScriptingToolbarItemRecord& record) { return record.id == itemId; });
+    if (found == std::end(scriptingToolbarItemRecords))
         return nullptr;
     const juce::Image image = resourceImage(found->imageSlot);
     auto button = std::make_unique<MyToolbarButton>(itemId, found->label, image, image, false);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lua/gui/LuaGuiTestSupport.h"
+#include "ui/GuiDialogTestSupport.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/ZizuzaFileChooser.h"
 
@@ -18,43 +19,10 @@ namespace luaDialogTest
 // The icon of the last alert window a test action found.
 int lastAlertIcon = -1;
 
-// Runs the shell command in the background: the message thread must go on to see its effects.
-void runInBackground(const std::string& command)
-{
-    std::system(("(" + command + ") >/dev/null 2>&1 &").c_str());
-}
-
-// After the delay, and then every 100 ms for a while until the dialog of type Dialog is on the
-// screen, the action gets the dialog.
-template <typename Dialog>
-void actOnDialogLater(int delay, std::function<void(Dialog&)> action, int attempts = 100)
-{
-    juce::Timer::callAfterDelay(delay, [action, attempts] {
-        // A dialog that was just closed may still be on the desktop for a moment.
-        auto* dialog = guiTest::findOnDesktop<Dialog>();
-        if (dialog != nullptr && dialog->isShowing() && dialog->isCurrentlyModal(false))
-            action(*dialog);
-        else if (attempts > 0)
-            actOnDialogLater<Dialog>(100, action, attempts - 1);
-    });
-}
-
-std::string clickCommand(juce::Component& part)
-{
-    return "xdotool mousemove " + guiTest::screenPoint(part, part.getLocalBounds().getCentre()) + " click 1";
-}
-
-juce::TextButton* buttonOf(juce::Component& dialog, const juce::String& text)
-{
-    for (juce::Component* child : dialog.getChildren())
-    {
-        if (auto* button = dynamic_cast<juce::TextButton*>(child); button != nullptr && button->getButtonText() == text)
-            return button;
-        if (juce::TextButton* deeper = buttonOf(*child, text))
-            return deeper;
-    }
-    return nullptr;
-}
+using guiTest::actOnDialogLater;
+using guiTest::buttonOf;
+using guiTest::clickCommand;
+using guiTest::runInBackground;
 
 // Clicks the alert window's button of the text; Escape when the text is empty.
 int clickAlertButton(lua_State* L)
