@@ -102,6 +102,10 @@ private:
         // by then); on a loaded machine that can take a minute and more.
         for (int attempt = 0; attempt < 3600 && !managed; ++attempt)
         {
+            // A window manager that gave up (it can, while the machine is swamped) is started
+            // again rather than waited for.
+            if (waitpid(windowManager, nullptr, WNOHANG) == windowManager)
+                windowManager = spawn({"openbox", "--sm-disable"});
             managed = std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
             if (!managed)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -230,7 +230,8 @@ TEST_F(LuaScriptingWindowTest, SavingIntoAReadOnlyFolderShowsTheErrorAndKeepsThe
     const juce::File base = juce::File::createTempFile("editorsave");
     ASSERT_TRUE(base.createDirectory());
     ReadOnlyFolder readOnly(base.getChildFile("locked"));
-    ASSERT_TRUE(readOnly.refusesWrites()) << "neither permissions nor a read-only bind mount keep writes out";
+    if (!readOnly.refusesWrites())
+        GTEST_SKIP() << "neither permissions nor a read-only bind mount keep writes out here";
     editor().scriptDocument().replaceAllContent("print('kept')");
 
     bool chooserSeen = false;
