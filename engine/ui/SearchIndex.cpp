@@ -3,21 +3,24 @@
 #include <boost/pool/object_pool.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
-namespace {
-
-// Sets of distinct entries, in creation order.
-struct EntryOrder
+// Sets of distinct entries, in creation order. Named outside the anonymous namespace: the trie's
+// node type, which has linkage, holds a set ordered by it.
+struct SearchEntryCreationOrder
 {
     bool operator()(const RefPtr<SearchIndexEntry>& a, const RefPtr<SearchIndexEntry>& b) const
     {
         return a->serial() < b->serial();
     }
 };
+
+namespace {
 
 // tolower in the C locale: only the capital ASCII letters change.
 unsigned char folded(char byte)
@@ -26,12 +29,39 @@ unsigned char folded(char byte)
     return value >= 'A' && value <= 'Z' ? static_cast<unsigned char>(value + ('a' - 'A')) : value;
 }
 
+struct FoldedHash
+{
+    size_t operator()(char byte) const { return folded(byte); }
+};
+
+struct FoldedEqual
+{
+    bool operator()(char a, char b) const { return folded(a) == folded(b); }
+};
+
+// Whether a text contains the query, ignoring ASCII case; set up once per query.
+class FoldedMatcher
+{
+public:
+    explicit FoldedMatcher(const std::string& query) : searcher(query.begin(), query.end()) {}
+
+    bool foundIn(const std::string& text) const { return std::search(text.begin(), text.end(), searcher) != text.end(); }
+
+private:
+    std::boyer_moore_horspool_searcher<std::string::const_iterator, FoldedHash, FoldedEqual> searcher;
+};
+
+bool tooLongForTrie(const std::string& text)
+{
+    return text.size() > SearchIndex::maxTrieText;
+}
+
 } // namespace
 
 struct SearchTrieNode
 {
     std::map<unsigned char, SearchTrieNode*> children;
-    std::set<RefPtr<SearchIndexEntry>, EntryOrder> entries;
+    std::set<RefPtr<SearchIndexEntry>, SearchEntryCreationOrder> entries;
 
     bool isEmpty() const { return children.empty() && entries.empty(); }
 };
@@ -139,6 +169,7 @@ SearchIndex::SearchIndex() : root(nodePool().acquire())
 
 SearchIndex::~SearchIndex()
 {
+    longEntries.clear();
     releaseBelow(*root);
     nodePool().release(root);
 }
@@ -149,6 +180,18 @@ void SearchIndex::addEntry(const RefPtr<SearchIndexEntry>& entry)
         return;
     const RefPtr<SearchIndexEntry> kept = entry;
     const std::string& text = kept->searchText();
+    if (tooLongForTrie(text))
+    {
+        try
+        {
+            longEntries.emplace(kept->serial(), kept);
+        }
+        catch (const std::bad_alloc&)
+        {
+            // Left out like a suffix the pool had no node for; the index stays usable.
+        }
+        return;
+    }
     for (size_t start = 0; start < text.size(); ++start)
     {
         try
@@ -164,12 +207,13 @@ void SearchIndex::addEntry(const RefPtr<SearchIndexEntry>& entry)
 
 bool SearchIndex::linkSuffix(const std::string& text, size_t start, const RefPtr<SearchIndexEntry>& entry)
 {
+    const size_t end = std::min(text.size(), start + maxSuffixDepth);
     Steps steps;
-    steps.reserve(text.size() - start);
+    steps.reserve(end - start);
     SearchTrieNode* node = root;
     try
     {
-        for (size_t i = start; i < text.size(); ++i)
+        for (size_t i = start; i < end; ++i)
         {
             const unsigned char key = folded(text[i]);
             auto found = node->children.find(key);
@@ -211,16 +255,22 @@ void SearchIndex::removeEntry(const RefPtr<SearchIndexEntry>& entry)
     // The last reference may be the one inside the trie.
     const RefPtr<SearchIndexEntry> kept = entry;
     const std::string& text = kept->searchText();
+    if (tooLongForTrie(text))
+    {
+        longEntries.erase(kept->serial());
+        return;
+    }
     for (size_t start = 0; start < text.size(); ++start)
         unlinkSuffix(text, start, kept);
 }
 
 void SearchIndex::unlinkSuffix(const std::string& text, size_t start, const RefPtr<SearchIndexEntry>& entry)
 {
+    const size_t end = std::min(text.size(), start + maxSuffixDepth);
     Steps steps;
-    steps.reserve(text.size() - start);
+    steps.reserve(end - start);
     SearchTrieNode* node = root;
-    for (size_t i = start; i < text.size(); ++i)
+    for (size_t i = start; i < end; ++i)
     {
         const unsigned char key = folded(text[i]);
         const auto found = node->children.find(key);
@@ -247,6 +297,7 @@ void SearchIndex::pruneEmpty(SearchTrieNode* node, Steps& steps)
 
 void SearchIndex::clear()
 {
+    longEntries.clear();
     releaseBelow(*root);
 }
 
@@ -274,16 +325,41 @@ void SearchIndex::find(const std::string& query, SearchResults& results) const
 {
     if (query.empty())
         return;
+    std::vector<SearchIndexEntry*> collected = trieCandidates(query);
+    const bool needsMatcher = query.size() > maxSuffixDepth || !longEntries.empty();
+    const std::unique_ptr<FoldedMatcher> matcher = needsMatcher ? std::make_unique<FoldedMatcher>(query) : nullptr;
+    // The trie knows only the first bytes of a longer query.
+    if (query.size() > maxSuffixDepth)
+        collected.erase(std::remove_if(collected.begin(), collected.end(),
+                                       [&](const SearchIndexEntry* entry) {
+                                           return !matcher->foundIn(entry->searchText());
+                                       }),
+                        collected.end());
+    for (const auto& kept : longEntries)
+        if (matcher->foundIn(kept.second->searchText()))
+            collected.push_back(kept.second.get());
+    const auto creationOrder = [](const SearchIndexEntry* a, const SearchIndexEntry* b) {
+        return a->serial() < b->serial();
+    };
+    std::sort(collected.begin(), collected.end(), creationOrder);
+    collected.erase(std::unique(collected.begin(), collected.end()), collected.end());
+    for (SearchIndexEntry* entry : collected)
+        results.insert(RefPtr<SearchIndexEntry>(entry));
+}
+
+std::vector<SearchIndexEntry*> SearchIndex::trieCandidates(const std::string& query) const
+{
     const SearchTrieNode* node = root;
-    for (const char byte : query)
+    const size_t depth = std::min(query.size(), maxSuffixDepth);
+    for (size_t i = 0; i < depth; ++i)
     {
-        const auto found = node->children.find(folded(byte));
+        const auto found = node->children.find(folded(query[i]));
         if (found == node->children.end())
-            return;
+            return {};
         node = found->second;
     }
     // Plain pointers while collecting: the trie holds the entries, and an entry with several
-    // matching suffixes is met several times.
+    // matching suffixes is met several times (the caller keeps each once).
     std::vector<SearchIndexEntry*> collected;
     std::vector<const SearchTrieNode*> pending{node};
     while (!pending.empty())
@@ -295,13 +371,7 @@ void SearchIndex::find(const std::string& query, SearchResults& results) const
         for (const auto& child : current->children)
             pending.push_back(child.second);
     }
-    const auto creationOrder = [](const SearchIndexEntry* a, const SearchIndexEntry* b) {
-        return a->serial() < b->serial();
-    };
-    std::sort(collected.begin(), collected.end(), creationOrder);
-    collected.erase(std::unique(collected.begin(), collected.end()), collected.end());
-    for (SearchIndexEntry* entry : collected)
-        results.insert(RefPtr<SearchIndexEntry>(entry));
+    return collected;
 }
 
 size_t SearchIndex::nodeCount() const

@@ -5,8 +5,17 @@
 // query's length plus the matching subtree, whatever the number of entries. The nodes of all
 // indexes come from one pool that reuses the nodes tries give back. Message thread only: neither
 // the indexes nor the pool lock.
+//
+// A text of n bytes would take up to n(n+1)/2 nodes, so one long name could exhaust memory. The
+// index bounds what it stores per entry and finds the same entries all the same: suffixes are
+// linked only to their first maxSuffixDepth bytes (a longer query's candidates are checked against
+// their whole text), and texts longer than maxTrieText bytes are not put in the trie at all but
+// kept aside and scanned on every query. An entry so takes at most maxTrieText * maxSuffixDepth
+// nodes.
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -31,6 +40,9 @@ using SearchResults = std::multiset<RefPtr<SearchIndexEntry>, SearchTextOrder>;
 class SearchIndex
 {
 public:
+    static constexpr size_t maxSuffixDepth = 32;
+    static constexpr size_t maxTrieText = 256;
+
     static std::unique_ptr<SearchIndex> create();
     // Gives every node back to the pool and releases every entry the index held.
     static void destroy(std::unique_ptr<SearchIndex> index);
@@ -66,9 +78,13 @@ private:
     using Steps = std::vector<std::pair<SearchTrieNode*, unsigned char>>;
 
     SearchTrieNode* root;
+    // Entries whose text is too long for the trie, by creation order.
+    std::map<std::uint64_t, RefPtr<SearchIndexEntry>> longEntries;
 
     bool linkSuffix(const std::string& text, size_t start, const RefPtr<SearchIndexEntry>& entry);
     void unlinkSuffix(const std::string& text, size_t start, const RefPtr<SearchIndexEntry>& entry);
+    // The entries below the node reached by the query's first bytes, once each.
+    std::vector<SearchIndexEntry*> trieCandidates(const std::string& query) const;
     // Unlinks the node and then its parents while they are empty, never the root.
     static void pruneEmpty(SearchTrieNode* node, Steps& steps);
     // Empties the subtree below the node and gives its nodes back; the node itself stays.

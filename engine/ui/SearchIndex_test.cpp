@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,115 @@ TEST(SearchIndex, WithoutNodesFromThePoolAnEntryIsLinkedWhereItFits)
     index->removeEntry(text);
     EXPECT_EQ(find(*index, "c"), std::vector<std::string>{"cd"});
     EXPECT_EQ(index->nodeCount(), 4u) << "c, cd, d and the root";
+}
+
+std::string lowered(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// What the index must answer: every text that contains the query, ignoring ASCII case.
+std::vector<std::string> scanned(const std::vector<RefPtr<SearchIndexEntry>>& entries, const std::string& query)
+{
+    std::vector<std::string> found;
+    if (query.empty())
+        return found;
+    for (const RefPtr<SearchIndexEntry>& entry : entries)
+        if (lowered(entry->searchText()).find(lowered(query)) != std::string::npos)
+            found.push_back(entry->searchText());
+    std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](char l, char r) { return static_cast<signed char>(l) < static_cast<signed char>(r); });
+    });
+    return found;
+}
+
+TEST(SearchIndex, LongTextsAndQueriesFindWhatAScanFinds)
+{
+    // Few letters, so that long queries share long stretches with texts they do not match; text
+    // lengths on both sides of the trie's bounds.
+    std::mt19937 random(45);
+    const auto text = [&](size_t length) {
+        std::string made;
+        for (size_t i = 0; i < length; ++i)
+            made += "abAB"[random() % 4];
+        return made;
+    };
+    std::vector<RefPtr<SearchIndexEntry>> entries;
+    std::unique_ptr<SearchIndex> index = SearchIndex::create();
+    const size_t depth = SearchIndex::maxSuffixDepth;
+    const size_t longest = SearchIndex::maxTrieText;
+    for (size_t length : {size_t(1), size_t(5), depth - 1, depth, depth + 1, 2 * depth, longest, longest + 1, 3 * longest})
+        for (int copy = 0; copy < 3; ++copy)
+        {
+            entries.push_back(entry(text(length)));
+            index->addEntry(entries.back());
+        }
+
+    size_t queries = 0;
+    for (const RefPtr<SearchIndexEntry>& source : entries)
+        for (size_t length : {size_t(1), size_t(3), depth, depth + 1, depth + 7, longest + 1})
+        {
+            const std::string& whole = source->searchText();
+            if (length > whole.size())
+                continue;
+            const std::string piece = whole.substr(random() % (whole.size() - length + 1), length);
+            // The piece itself, and the piece with its last byte changed: a near miss past the bound.
+            std::string missed = piece;
+            missed.back() = missed.back() == 'a' ? 'B' : 'a';
+            for (const std::string& query : {piece, missed})
+            {
+                ++queries;
+                EXPECT_EQ(find(*index, query), scanned(entries, query)) << "query of " << query.size() << " bytes";
+            }
+        }
+    EXPECT_GT(queries, 200u);
+}
+
+TEST(SearchIndex, OneLongNameTakesBoundedNodesAndLeavesCleanly)
+{
+    const size_t liveBefore = SearchIndex::liveNodeCount();
+    std::unique_ptr<SearchIndex> index = SearchIndex::create();
+    // Unbounded, every suffix of this text would be a branch of its own: about 5 * 10^9 nodes.
+    std::string name;
+    for (int i = 0; name.size() < 100000; ++i)
+        name += std::to_string(i) + " ";
+    const RefPtr<SearchIndexEntry> huge = entry(name);
+    const RefPtr<SearchIndexEntry> middle = entry(name.substr(0, SearchIndex::maxTrieText));
+    index->addEntry(huge);
+    index->addEntry(middle);
+    EXPECT_LE(index->nodeCount(), 1 + SearchIndex::maxTrieText * SearchIndex::maxSuffixDepth);
+
+    const std::string tail = name.substr(name.size() - 600);
+    const struct
+    {
+        std::string query;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"12345 12346", {name}},
+        {tail, {name}},
+        {name.substr(0, 40), {middle->searchText(), name}},
+        {"0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 X", {}},
+        {name + " ", {}},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(find(*index, entry.query), entry.found) << "query of " << entry.query.size() << " bytes";
+
+    index->addEntry(huge);
+    index->removeEntry(huge);
+    EXPECT_TRUE(find(*index, "12345").empty()) << "added twice, removed once: gone";
+    EXPECT_EQ(huge->referenceCount(), 1);
+    index->addEntry(huge);
+    index->clear();
+    EXPECT_TRUE(find(*index, "12345").empty());
+    EXPECT_EQ(huge->referenceCount(), 1);
+    index->addEntry(huge);
+    SearchIndex::destroy(std::move(index));
+    EXPECT_EQ(huge->referenceCount(), 1);
+    EXPECT_EQ(SearchIndex::liveNodeCount(), liveBefore);
 }
 
 } // namespace searchIndexTest
