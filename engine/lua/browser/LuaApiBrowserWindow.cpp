@@ -10,6 +10,7 @@
 #include "nodes/IdNameRegistry.h"
 #include "nodes/NodeTypeRegistry.h"
 #include "ui/AppLookAndFeel.h"
+#include "ui/SearchBox.h"
 #include "ui/SearchIndex.h"
 
 namespace {
@@ -37,12 +38,17 @@ LuaApiBrowserWindow::LuaApiBrowserWindow()
     tabComponent = std::make_unique<LuaApiTabComponent>();
     content.addAndMakeVisible(*tabComponent);
     setContentNonOwned(&content, false);
+    search = std::make_unique<SearchBox>(*index);
+    search->setBounds(10, 10, 400, 200);
+    search->setListener(this);
+    content.addChildComponent(*search);
     setSize(initialWidth, initialHeight);
     setResizeLimits(800, 400, 20000, 20000);
 }
 
 LuaApiBrowserWindow::~LuaApiBrowserWindow()
 {
+    search.reset();
     tabComponent.reset();
     SearchIndex::destroy(std::move(index));
     clearContentComponent();
@@ -87,9 +93,42 @@ void LuaApiBrowserWindow::resized()
     // The toolkit lays the window out while it is built, before the tabs exist.
     if (tabComponent != nullptr)
         tabComponent->setBounds(content.getLocalBounds());
+    if (search != nullptr)
+        search->setCentrePosition(content.getWidth() / 2, content.getHeight() / 2);
+}
+
+bool LuaApiBrowserWindow::keyPressed(const juce::KeyPress& key)
+{
+    if (!key.getModifiers().isCommandDown() || (key.getKeyCode() | 0x20) != 'f')
+        return false;
+    tabComponent->setEnabled(false);
+    search->setVisible(true);
+    search->textField().grabKeyboardFocus();
+    return true;
 }
 
 void LuaApiBrowserWindow::closeButtonPressed()
 {
+    // The tabs are enabled again here too: a window closed during a search would otherwise come
+    // back with dead tabs and no search box to end it.
+    closeSearch();
     setVisible(false);
+}
+
+void LuaApiBrowserWindow::searchResultChosen(RefPtr<SearchIndexEntry> entry)
+{
+    if (entry)
+        entry->activate();
+    closeSearch();
+}
+
+void LuaApiBrowserWindow::searchDismissed()
+{
+    closeSearch();
+}
+
+void LuaApiBrowserWindow::closeSearch()
+{
+    search->setVisible(false);
+    tabComponent->setEnabled(true);
 }

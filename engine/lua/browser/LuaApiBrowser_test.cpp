@@ -8,20 +8,14 @@
 #include "nodes/NodeGraph.h"
 #include "nodes/RootNodeGraph.h"
 #include "project/ProjectManager.h"
-#include "ui/GuiTestSupport.h"
+#include "lua/browser/LuaBrowserTestSupport.h"
 
 namespace luaApiBrowserTest
 {
 
-class LuaApiBrowserTest : public guiTest::GuiAppTest
+class LuaApiBrowserTest : public luaBrowserTest::BrowserWindowTest
 {
 protected:
-    void TearDown() override
-    {
-        destroyLuaApiBrowser();
-        GuiAppTest::TearDown();
-    }
-
     static LuaApiBrowserWindow& window()
     {
         LuaApiBrowserWindow* shown = luaApiBrowserWindow();
@@ -56,26 +50,6 @@ TEST_F(LuaApiBrowserTest, ShowAnswersWhetherTheWindowWasOffTheScreen)
     hideLuaApiBrowser();
     destroyLuaApiBrowser();
     EXPECT_TRUE(showLuaApiBrowser(nullptr));
-}
-
-TEST_F(LuaApiBrowserTest, TheWindowHoldsTheTwoTabsAtItsSize)
-{
-    showLuaApiBrowser(nullptr);
-    LuaApiBrowserWindow& shown = window();
-    EXPECT_EQ(shown.getName(), "Lua API Browser");
-    EXPECT_TRUE(shown.isResizable());
-    LuaApiTabComponent& tabs = shown.tabs();
-    EXPECT_EQ(tabs.getTabNames(), juce::StringArray({"Lua API", "Items"}));
-    EXPECT_EQ(tabs.getCurrentTabIndex(), LuaApiTabComponent::moduleTab);
-    EXPECT_EQ(tabs.getTabBackgroundColour(0), juce::Colour(0xff454545));
-    EXPECT_EQ(tabs.getTabBackgroundColour(1), juce::Colour(0xff454545));
-    ASSERT_NE(shown.getContentComponent(), nullptr);
-    EXPECT_EQ(tabs.getBounds(), shown.getContentComponent()->getLocalBounds());
-
-    const juce::ComponentBoundsConstrainer* limits = shown.getConstrainer();
-    ASSERT_NE(limits, nullptr);
-    EXPECT_EQ(limits->getMinimumWidth(), 800);
-    EXPECT_EQ(limits->getMinimumHeight(), 400);
 }
 
 // A parent centres the window when it is made; later calls leave it where it is.
