@@ -124,4 +124,143 @@ TEST_F(LuaApiBrowserWindowTest, ChosenEntriesShowTheirTargetInItsTab)
     EXPECT_FALSE(window.searchBox().isVisible());
 }
 
+// The user's view: the window active on the screen, driven by keys and clicks.
+class LuaApiBrowserOnScreenTest : public LuaApiBrowserWindowTest
+{
+protected:
+    LuaApiBrowserWindow* window = nullptr;
+
+    void SetUp() override
+    {
+        LuaApiBrowserWindowTest::SetUp();
+        window = &shownWindow();
+        window->setTopLeftPosition(40, 40);
+        ASSERT_TRUE(guiTest::pumpUntil([this] { return window->isShowing(); }));
+        guiTest::pump(300);
+        // As a user would, a click into the window makes it the one that gets the keys.
+        juce::Label* help = guiTest::findChild<juce::Label>(modules(*window), "help");
+        ASSERT_NE(help, nullptr);
+        guiTest::clickAt(*help, {100, 10});
+        ASSERT_TRUE(guiTest::pumpUntil([this] { return window->isActiveWindow(); }))
+            << "the browser did not become the active window";
+        guiTest::pump();
+    }
+
+    SearchBox& search() const { return window->searchBox(); }
+
+    void openSearch(const std::string& keys)
+    {
+        guiTest::xdotool("key " + keys);
+        ASSERT_TRUE(guiTest::pumpUntil([this] { return search().textField().hasKeyboardFocus(false); }))
+            << keys << " did not open the search";
+        EXPECT_TRUE(search().isVisible());
+        EXPECT_FALSE(window->tabs().isEnabled());
+    }
+
+    // Types the query and moves down the results to the entry with the display text.
+    void findAndSelect(const std::string& query, const std::string& displayText)
+    {
+        guiTest::xdotool("type --delay 20 '" + query + "'");
+        ASSERT_TRUE(guiTest::pumpUntil([&] { return search().textField().getText().toStdString() == query; }));
+        // The field tells its listeners of a change from the message loop.
+        guiTest::pump();
+        const auto selectedText = [this] {
+            const SearchIndexEntry* entry = search().rowModel().entryAt(search().resultList().getSelectedRow());
+            return entry != nullptr ? entry->getDisplayText() : std::string();
+        };
+        for (int row = 0; row < search().rowModel().getNumRows() && selectedText() != displayText; ++row)
+        {
+            const int before = search().resultList().getSelectedRow();
+            guiTest::xdotool("key Down");
+            ASSERT_TRUE(guiTest::pumpUntil([&] { return search().resultList().getSelectedRow() != before; }));
+        }
+        ASSERT_EQ(selectedText(), displayText) << search().rowModel().getNumRows() << " rows, row "
+                                               << search().resultList().getSelectedRow() << " selected";
+    }
+
+    void screenshot(const std::string& name) const
+    {
+        const std::string shot = ::testing::TempDir() + name;
+        std::remove(shot.c_str());
+        guiTest::pump(300);
+        EXPECT_EQ(std::system(("import -window root '" + shot + "' >/dev/null 2>&1").c_str()), 0);
+        EXPECT_TRUE(juce::File(shot).existsAsFile()) << shot;
+    }
+};
+
+TEST_F(LuaApiBrowserOnScreenTest, CommandFFindsAMemberAndReturnShowsItsPage)
+{
+    openSearch("ctrl+f");
+    findAndSelect("nodeType", "nodeType [zizuza.zizuza.nodeType]");
+    screenshot("lua_api_browser_search.png");
+    guiTest::xdotool("key Return");
+    ASSERT_TRUE(guiTest::pumpUntil([this] { return !search().isVisible(); }));
+    EXPECT_TRUE(window->tabs().isEnabled());
+    LuaApiBrowserComponent& view = modules(*window);
+    ASSERT_NE(view.memberListModel(), nullptr);
+    EXPECT_EQ(view.memberListModel()->moduleName(), "zizuza");
+    const std::string page = view.documentationPane().getText().toStdString();
+    EXPECT_EQ(page.rfind("zizuza.nodeType\n\n", 0), 0u) << page;
+
+    // With Shift too, and for a node type by its default name.
+    openSearch("ctrl+shift+f");
+    findAndSelect("Displacement", "Displacement [zizuza.NT_DISPLACEMENT]");
+    guiTest::xdotool("key Return");
+    ASSERT_TRUE(guiTest::pumpUntil([this] { return !search().isVisible(); }));
+    EXPECT_EQ(window->tabs().getCurrentTabIndex(), LuaApiTabComponent::itemTab);
+    EXPECT_TRUE(window->tabs().isEnabled());
+}
+
+TEST_F(LuaApiBrowserOnScreenTest, EscapeAndTheCloseButtonEndTheSearch)
+{
+    openSearch("ctrl+f");
+    guiTest::xdotool("type --delay 20 'getPin'");
+    ASSERT_TRUE(guiTest::pumpUntil([this] { return search().resultList().isVisible(); }));
+    // Opening it again while it is open changes nothing.
+    guiTest::xdotool("key ctrl+f");
+    guiTest::pump();
+    EXPECT_TRUE(search().isVisible());
+    EXPECT_FALSE(window->tabs().isEnabled());
+    EXPECT_EQ(search().textField().getText(), "getPin");
+    guiTest::xdotool("key Escape");
+    ASSERT_TRUE(guiTest::pumpUntil([this] { return !search().isVisible(); }));
+    EXPECT_TRUE(window->tabs().isEnabled());
+
+    openSearch("ctrl+f");
+    window->closeButtonPressed();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(showLuaApiBrowser(nullptr));
+    EXPECT_FALSE(search().isVisible());
+    EXPECT_TRUE(window->tabs().isEnabled()) << "a window closed while searching comes back usable";
+}
+
+TEST_F(LuaApiBrowserOnScreenTest, ClickedRowsChooseTheModuleAndTheMember)
+{
+    LuaApiBrowserComponent& view = modules(*window);
+    const std::vector<std::string>& names = view.moduleListModel().moduleNames();
+    const int nodeRow = int(std::find(names.begin(), names.end(), "node") - names.begin());
+    juce::ListBox& moduleList = view.moduleList();
+    moduleList.scrollToEnsureRowIsOnscreen(nodeRow);
+    guiTest::pump();
+    const juce::Rectangle<int> moduleRow = moduleList.getRowPosition(nodeRow, true);
+    guiTest::clickAt(moduleList, moduleRow.getCentre());
+    ASSERT_TRUE(guiTest::pumpUntil([&] { return moduleList.getSelectedRow() == nodeRow; }));
+    ASSERT_NE(view.memberListModel(), nullptr);
+    EXPECT_EQ(view.memberListModel()->moduleName(), "node");
+
+    const int pinCountRow = view.memberListModel()->rowOf("getPinCount");
+    juce::ListBox& memberList = view.memberList();
+    memberList.scrollToEnsureRowIsOnscreen(pinCountRow);
+    guiTest::pump();
+    guiTest::clickAt(memberList, memberList.getRowPosition(pinCountRow, true).getCentre());
+    ASSERT_TRUE(guiTest::pumpUntil([&] { return memberList.getSelectedRow() == pinCountRow; }));
+    const std::string page = view.documentationPane().getText().toStdString();
+    EXPECT_NE(page.find("pinCount = zizuza.node.getPinCount(node)"), std::string::npos) << page;
+    EXPECT_NE(page.find("pinCount = node:getPinCount()"), std::string::npos) << page;
+    screenshot("lua_api_browser_function.png");
+
+    view.showMember("gui", "PROPS_GUI_TABLE");
+    screenshot("lua_api_browser_properties.png");
+}
+
 } // namespace luaApiBrowserWindowTest
