@@ -47,6 +47,7 @@ TEST_F(LuaApiBrowserTest, ShowAnswersWhetherTheWindowWasOffTheScreen)
 
     destroyLuaApiBrowser();
     EXPECT_EQ(luaApiBrowserWindow(), nullptr);
+    // Without a window both do nothing; the next show builds a new one.
     hideLuaApiBrowser();
     destroyLuaApiBrowser();
     EXPECT_TRUE(showLuaApiBrowser(nullptr));
