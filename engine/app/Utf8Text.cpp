@@ -86,20 +86,3 @@ std::string toValidUtf8(const std::string& text)
 {
     return toValidUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
-
-std::string cutUtf8(const std::string& text, size_t maxBytes)
-{
-    if (text.size() <= maxBytes)
-        return text;
-    const auto isContinuation = [&text](size_t position) {
-        return (static_cast<unsigned char>(text[position]) & 0xC0) == 0x80;
-    };
-    // The byte at the limit is the first one left out; while it continues a character, that
-    // character started before the limit. A sequence is at most four bytes long.
-    size_t end = maxBytes;
-    while (end > 0 && maxBytes - end < 3 && isContinuation(end))
-        --end;
-    if (isContinuation(end))
-        end = maxBytes;
-    return text.substr(0, end);
-}

@@ -13,6 +13,3 @@ bool isValidUtf8(const unsigned char* bytes, size_t length);
 // sequence is kept and every other byte is read as the Latin-1 character of its value.
 std::string toValidUtf8(const unsigned char* bytes, size_t length);
 std::string toValidUtf8(const std::string& text);
-// At most maxBytes of the text, never ending inside a character: a character that the limit
-// would split is left out whole. Bytes that are not UTF-8 are cut at the limit.
-std::string cutUtf8(const std::string& text, size_t maxBytes);

@@ -90,40 +90,4 @@ TEST(Utf8Text, RepairKeepsValidSequencesAndReadsOtherBytesAsLatin1)
         EXPECT_EQ(toValidUtf8(entry.input), entry.output);
     }
 }
-// Cut texts stay well formed: a character the limit would split is dropped whole.
-TEST(Utf8Text, CutsEndOnACharacterBoundary)
-{
-    struct Case
-    {
-        std::string hex;
-        size_t limit;
-        std::string expectedHex;
-    };
-    const Case cases[] = {
-        {"616263", 5, "616263"},           // shorter than the limit
-        {"616263", 3, "616263"},           // exactly the limit
-        {"616263", 2, "6162"},             // ASCII cuts anywhere
-        {"61c3a9", 2, "61"},               // two-byte character split after its lead byte
-        {"61c3a962", 3, "61c3a9"},         // limit right after a character
-        {"61e282ac", 3, "61"},             // three-byte character, two of its bytes inside
-        {"61e282ac", 2, "61"},             // ... one byte inside
-        {"61f09f9880", 4, "61"},           // four-byte character, three bytes inside
-        {"f09f9880f09f9880", 7, "f09f9880"}, // the second of two emoji split
-        {"c3a9", 0, ""},
-        {"6180808080", 4, "61808080"},     // stray continuation bytes: cut at the limit
-    };
-    for (const Case& c : cases)
-    {
-        const std::string cut = cutUtf8(bytesOf(c.hex), c.limit);
-        EXPECT_EQ(cut, bytesOf(c.expectedHex)) << c.hex << " at " << c.limit;
-        EXPECT_LE(cut.size(), c.limit);
-    }
-    // A long text of two-byte characters cut at an odd limit stays well formed.
-    std::string accents;
-    for (int i = 0; i < 300; ++i)
-        accents += "\xc3\xa9";
-    const std::string cut = cutUtf8("x" + accents, 510);
-    EXPECT_EQ(cut.size(), 509u);
-    EXPECT_TRUE(isValid(cut));
-}
 } // namespace utf8TextTest
