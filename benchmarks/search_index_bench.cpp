@@ -94,6 +94,35 @@ void buildAndClear(benchmark::State& state)
 }
 BENCHMARK(buildAndClear)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// One long name beside a scene's names: the index bounds the nodes an entry takes, so adding,
+// finding and removing it grows with its length, not with the square of it.
+void longNameAddFindRemove(benchmark::State& state)
+{
+    const auto entries = sceneEntries(1000);
+    std::unique_ptr<SearchIndex> index = SearchIndex::create();
+    for (const auto& entry : entries)
+        index->addEntry(entry);
+    std::string name;
+    for (int i = 0; name.size() < static_cast<size_t>(state.range(0)); ++i)
+        name += std::to_string(i) + " ";
+    name.resize(static_cast<size_t>(state.range(0)));
+    const RefPtr<SearchIndexEntry> longName(new NamedEntry(name));
+    const std::string query = name.substr(name.size() / 2, 12);
+    const size_t sceneNodes = index->nodeCount();
+    index->addEntry(longName);
+    state.counters["nodes"] = static_cast<double>(index->nodeCount() - sceneNodes);
+    index->removeEntry(longName);
+    for (auto _ : state)
+    {
+        index->addEntry(longName);
+        SearchResults results;
+        index->find(query, results);
+        benchmark::DoNotOptimize(results.size());
+        index->removeEntry(longName);
+    }
+}
+BENCHMARK(longNameAddFindRemove)->Arg(64)->Arg(256)->Arg(257)->Arg(4096)->Arg(65536)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -86,3 +86,19 @@ std::string toValidUtf8(const std::string& text)
 {
     return toValidUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
+
+std::string utf8Prefix(const std::string& text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    const auto byteAt = [&](size_t index) { return static_cast<unsigned char>(text[index]); };
+    const auto continues = [&](size_t index) { return (byteAt(index) & 0xC0) == 0x80; };
+    // The first byte left out continues a character: that character's lead byte goes too.
+    size_t end = maxBytes;
+    while (end > 0 && maxBytes - end < 3 && continues(end))
+        --end;
+    const bool leadByte = byteAt(end) >= 0xC0 && byteAt(end) <= 0xF4;
+    if (end != maxBytes && !leadByte)
+        end = maxBytes;
+    return text.substr(0, end);
+}

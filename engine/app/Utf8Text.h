@@ -13,3 +13,6 @@ bool isValidUtf8(const unsigned char* bytes, size_t length);
 // sequence is kept and every other byte is read as the Latin-1 character of its value.
 std::string toValidUtf8(const unsigned char* bytes, size_t length);
 std::string toValidUtf8(const std::string& text);
+// The longest prefix of at most maxBytes that does not end inside a UTF-8 character; where the
+// text is not UTF-8 at the cut, it is cut at maxBytes.
+std::string utf8Prefix(const std::string& text, size_t maxBytes);

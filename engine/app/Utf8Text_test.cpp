@@ -90,4 +90,33 @@ TEST(Utf8Text, RepairKeepsValidSequencesAndReadsOtherBytesAsLatin1)
         EXPECT_EQ(toValidUtf8(entry.input), entry.output);
     }
 }
+
+TEST(Utf8Text, PrefixesEndOnACharacterBoundary)
+{
+    const std::string euro = "\xE2\x82\xAC";  // 3 bytes
+    const std::string clef = "\xF0\x9D\x84\x9E"; // 4 bytes
+    const struct
+    {
+        std::string text;
+        size_t maxBytes;
+        std::string prefix;
+    } cases[] = {
+        {"abc", 3, "abc"},
+        {"abc", 10, "abc"},
+        {"abc", 2, "ab"},
+        {"a" + euro, 1, "a"},
+        {"a" + euro, 2, "a"},
+        {"a" + euro, 3, "a"},
+        {"a" + euro + "b", 4, "a" + euro},
+        {clef + clef, 7, clef},
+        {clef + clef, 5, clef},
+        {clef, 0, ""},
+        {"\xC3\xA9", 1, ""},
+        // Not UTF-8 at the cut: cut where asked.
+        {"ab\x80\x80\x80\x80\x80", 5, "ab\x80\x80\x80"},
+        {"a\x80\x80", 2, "a\x80"},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(utf8Prefix(entry.text, entry.maxBytes), entry.prefix) << entry.text << " to " << entry.maxBytes;
+}
 } // namespace utf8TextTest

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -262,6 +265,85 @@ TEST_F(SearchBoxTest, DrawsThePanelTheFieldSquareAndTheSelectedRow)
     EXPECT_EQ(image.getPixelAt(firstRow.x + 300, firstRow.y + rowHeight / 2), look.accentColour)
         << "the selected row's background";
     EXPECT_NE(image.getPixelAt(firstRow.x + 300, firstRow.y + rowHeight + rowHeight / 2), look.accentColour);
+}
+
+// Driven through the display as a user would: keys and clicks from xdotool.
+class SearchBoxOnScreenTest : public guiTest::GuiAppTest
+{
+};
+
+TEST_F(SearchBoxOnScreenTest, TheUserTypesMovesChoosesDismissesAndClicks)
+{
+    using namespace guiTest;
+    std::unique_ptr<SearchIndex> index = SearchIndex::create();
+    for (const char* text : {"Render target", "Current", "Camera", "Diffuse", "Displacement"})
+        index->addEntry(namedEntry(text));
+    juce::Component content;
+    SearchBox box(*index);
+    juce::TextButton elsewhere("Elsewhere");
+    content.addAndMakeVisible(box);
+    content.addAndMakeVisible(elsewhere);
+    box.setBounds(10, 10, 400, 200);
+    elsewhere.setBounds(420, 10, 90, 24);
+    RecordingSearchListener listener;
+    box.setListener(&listener);
+    TestWindow window(content, 520, 230);
+    const auto selected = [&] { return box.resultList().getSelectedRow(0); };
+
+    clickAt(box.textField(), {20, 12});
+    ASSERT_TRUE(pumpUntil([&] { return box.textField().hasKeyboardFocus(false); }));
+    xdotool("type --delay 30 're'");
+    ASSERT_TRUE(pumpUntil([&] { return box.textField().getText() == "re" && box.rowModel().getNumRows() == 2; }));
+    EXPECT_TRUE(box.resultList().isVisible());
+    EXPECT_EQ(selected(), 0);
+    const std::string shot = ::testing::TempDir() + "search_box.png";
+    std::remove(shot.c_str());
+    pump(200);
+    EXPECT_EQ(std::system(("import -window root '" + shot + "' >/dev/null 2>&1").c_str()), 0);
+
+    xdotool("key Down");
+    EXPECT_TRUE(pumpUntil([&] { return selected() == 1; }));
+    xdotool("key shift+Down");
+    pump(300);
+    EXPECT_EQ(selected(), 1) << "the last row stays";
+    xdotool("key Up");
+    EXPECT_TRUE(pumpUntil([&] { return selected() == 0; }));
+    xdotool("key Return");
+    ASSERT_TRUE(pumpUntil([&] { return !listener.chosen.empty(); }));
+    EXPECT_EQ(listener.chosen, std::vector<std::string>{"Current"});
+    EXPECT_EQ(box.textField().getText(), "re") << "the listener decides what happens to the box";
+
+    // Focus moves while the window opens and the field is clicked: count from here.
+    const int dismissedBefore = listener.dismissals;
+    xdotool("type --delay 30 'zz'");
+    EXPECT_TRUE(pumpUntil([&] { return box.textField().getText() == "rezz" && !box.resultList().isVisible(); }));
+    xdotool("key Escape");
+    ASSERT_TRUE(pumpUntil([&] { return listener.dismissals == dismissedBefore + 1; })) << listener.dismissals;
+    EXPECT_TRUE(box.textField().isEmpty());
+
+    xdotool("type --delay 30 'ren'");
+    ASSERT_TRUE(pumpUntil([&] { return box.resultList().isVisible(); }));
+    xdotool("key ctrl+a BackSpace");
+    EXPECT_TRUE(pumpUntil([&] { return box.textField().isEmpty() && !box.resultList().isVisible(); }))
+        << "the emptied field finds nothing";
+    EXPECT_EQ(listener.dismissals, dismissedBefore + 1) << "clearing the field reports nothing";
+
+    xdotool("type --delay 30 'E'");
+    ASSERT_TRUE(pumpUntil([&] { return box.rowModel().getNumRows() == 5; }));
+    const int rowHeight = box.resultList().getRowHeight();
+    clickAt(box.resultList(), {100, 2 * rowHeight + rowHeight / 2});
+    ASSERT_TRUE(pumpUntil([&] { return listener.chosen.size() == 2; }));
+    EXPECT_EQ(listener.chosen.back(), "Diffuse") << "rows: Camera, Current, Diffuse, Displacement, Render target";
+    EXPECT_TRUE(pumpUntil([&] { return listener.dismissals == dismissedBefore + 2; }))
+        << "the list took the focus from the field";
+
+    clickAt(box.textField(), {20, 12});
+    ASSERT_TRUE(pumpUntil([&] { return box.textField().hasKeyboardFocus(false); }));
+    pump(200);
+    const int before = listener.dismissals;
+    clickAt(elsewhere, {20, 12});
+    EXPECT_TRUE(pumpUntil([&] { return listener.dismissals == before + 1; })) << "the focus went elsewhere";
+    EXPECT_TRUE(box.resultList().isVisible()) << "the box itself does not change";
 }
 
 } // namespace searchBoxTest
