@@ -12,6 +12,8 @@
 #include "lua/browser/LuaApiBrowserComponent.h"
 #include "lua/browser/LuaApiTabComponent.h"
 #include "lua/browser/LuaBrowserTestSupport.h"
+#include "lua/browser/NodeItemBrowser.h"
+#include "lua/browser/NodeItemListModel.h"
 #include "ui/SearchBox.h"
 
 namespace luaApiBrowserWindowTest
@@ -100,6 +102,10 @@ TEST_F(LuaApiBrowserWindowTest, ChosenEntriesShowTheirTargetInItsTab)
     ASSERT_TRUE(displacement);
     displacement->activate();
     EXPECT_EQ(window.tabs().getCurrentTabIndex(), LuaApiTabComponent::itemTab);
+    NodeItemBrowser& items = window.tabs().itemView();
+    EXPECT_EQ(items.itemList().getSelectedRow(), items.listModel().rowOfNodeType(NT_DISPLACEMENT));
+    const std::string info = items.infoPane().getText().toStdString();
+    EXPECT_EQ(info.rfind("NT_DISPLACEMENT\n\n", 0), 0u) << info;
 
     const RefPtr<SearchIndexEntry> pinCount = entryShown(window, "getPinCount", "getPinCount [zizuza.node.getPinCount]");
     ASSERT_TRUE(pinCount);
@@ -209,6 +215,9 @@ TEST_F(LuaApiBrowserOnScreenTest, CommandFFindsAMemberAndReturnShowsItsPage)
     ASSERT_TRUE(guiTest::pumpUntil([this] { return !search().isVisible(); }));
     EXPECT_EQ(window->tabs().getCurrentTabIndex(), LuaApiTabComponent::itemTab);
     EXPECT_TRUE(window->tabs().isEnabled());
+    const std::string info = window->tabs().itemView().infoPane().getText().toStdString();
+    EXPECT_EQ(info.rfind("NT_DISPLACEMENT\n\n", 0), 0u) << info;
+    screenshot("lua_api_browser_items.png");
 }
 
 TEST_F(LuaApiBrowserOnScreenTest, EscapeAndTheCloseButtonEndTheSearch)

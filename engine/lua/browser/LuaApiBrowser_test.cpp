@@ -5,6 +5,7 @@
 #include "app/ApplicationActions.h"
 #include "lua/browser/LuaApiBrowserWindow.h"
 #include "lua/browser/LuaApiTabComponent.h"
+#include "lua/browser/NodeItemBrowser.h"
 #include "nodes/NodeGraph.h"
 #include "nodes/RootNodeGraph.h"
 #include "project/ProjectManager.h"
@@ -82,6 +83,14 @@ TEST_F(LuaApiBrowserTest, TheApplicationShowsAnItemsTypeInTheItemsTab)
     ASSERT_NE(luaApiBrowserWindow(), nullptr);
     EXPECT_TRUE(window().isVisible());
     EXPECT_EQ(window().tabs().getCurrentTabIndex(), LuaApiTabComponent::itemTab);
+    const std::string nodeInfo = window().tabs().itemView().infoPane().getText().toStdString();
+    EXPECT_EQ(nodeInfo.rfind("NT_FLOAT\n\n", 0), 0u) << nodeInfo;
+
+    NodeGraph* graph = scene.createGraph(GT_STANDARD, 0, "group", false, {0, 0});
+    ASSERT_NE(graph, nullptr);
+    ApplicationActions::showInLuaApiBrowser(graph);
+    const std::string graphInfo = window().tabs().itemView().infoPane().getText().toStdString();
+    EXPECT_EQ(graphInfo.rfind("GT_STANDARD\n\n", 0), 0u) << graphInfo;
 
     window().tabs().showTarget(LuaApiBrowserTarget("node", "getPinCount"));
     EXPECT_EQ(window().tabs().getCurrentTabIndex(), LuaApiTabComponent::moduleTab);
