@@ -10,6 +10,29 @@ namespace {
 
 const char* const bullet = " \u2022 ";
 
+enum class StyleColour
+{
+    UNCHANGED,
+    TEXT,
+    ACCENT,
+};
+
+struct StyleSpec
+{
+    bool monospaced;
+    float sizeFactor;
+    bool bold;
+    StyleColour colour;
+};
+
+// The pane's styles, in the order of LuaApiBrowserComponent::Style: body, half line, title,
+// code, name, value name.
+const StyleSpec styleSpecs[] = {
+    {false, 1.0f, false, StyleColour::TEXT},     {false, 0.5f, false, StyleColour::UNCHANGED},
+    {true, 1.25f, true, StyleColour::ACCENT},    {true, 1.0f, false, StyleColour::UNCHANGED},
+    {true, 1.0f, true, StyleColour::ACCENT},     {true, 1.0f, true, StyleColour::UNCHANGED},
+};
+
 std::string lowerCase(std::string text)
 {
     for (char& c : text)
@@ -159,31 +182,13 @@ void LuaApiBrowserComponent::showDocumentation(int row, int kind)
 
 void LuaApiBrowserComponent::write(const std::string& text, Style style)
 {
+    const StyleSpec& spec = styleSpecs[size_t(style)];
     const AppLookAndFeel& look = AppLookAndFeel::get();
-    switch (style)
-    {
-    case Style::BODY:
-        pane.setFont(look.getUiFont());
-        pane.setColour(juce::TextEditor::textColourId, look.textColour);
-        break;
-    case Style::HALF_LINE:
-        pane.setFont(look.getUiFont(0.5f));
-        break;
-    case Style::TITLE:
-        pane.setFont(look.getMonospacedFont(1.25f).boldened());
-        pane.setColour(juce::TextEditor::textColourId, look.accentColour);
-        break;
-    case Style::CODE:
-        pane.setFont(look.getMonospacedFont(1.0f));
-        break;
-    case Style::NAME:
-        pane.setFont(look.getMonospacedFont(1.0f).boldened());
-        pane.setColour(juce::TextEditor::textColourId, look.accentColour);
-        break;
-    case Style::VALUE_NAME:
-        pane.setFont(look.getMonospacedFont(1.0f).boldened());
-        break;
-    }
+    const juce::Font font = spec.monospaced ? look.getMonospacedFont(spec.sizeFactor) : look.getUiFont(spec.sizeFactor);
+    pane.setFont(spec.bold ? font.boldened() : font);
+    if (spec.colour != StyleColour::UNCHANGED)
+        pane.setColour(juce::TextEditor::textColourId,
+                       spec.colour == StyleColour::ACCENT ? look.accentColour : look.textColour);
     if (!text.empty())
         pane.insertTextAtCaret(juce::String::fromUTF8(text.c_str(), int(text.size())));
 }

@@ -22,12 +22,6 @@ std::string memberDisplayText(const std::string& module, const std::string& memb
     return member + " [zizuza." + module + "." + member + "]";
 }
 
-std::string typeDisplayText(const char* defaultName, const char* typeName)
-{
-    return std::string(defaultName != nullptr ? defaultName : "") + " [zizuza." + (typeName != nullptr ? typeName : "") +
-           "]";
-}
-
 } // namespace
 
 LuaApiBrowserWindow::LuaApiBrowserWindow()
@@ -77,14 +71,18 @@ void LuaApiBrowserWindow::fillSearchIndex()
     types.nodeTypes(nodeTypes);
     for (NodeType type : nodeTypes)
         if (const NodeInfo* info = types.nodeInfo(type))
-            addSearchEntry(info->defaultName != nullptr ? info->defaultName : "",
-                           typeDisplayText(info->defaultName, names.nodeTypeName(type)), LuaApiBrowserTarget(type));
+            addTypeEntry(info->defaultName, names.nodeTypeName(type), LuaApiBrowserTarget(type));
     std::vector<NodeGraphType> graphTypes;
     types.graphTypes(graphTypes);
     for (NodeGraphType type : graphTypes)
         if (const NodeGraphInfo* info = types.graphInfo(type))
-            addSearchEntry(info->defaultName != nullptr ? info->defaultName : "",
-                           typeDisplayText(info->defaultName, names.graphTypeName(type)), LuaApiBrowserTarget(type));
+            addTypeEntry(info->defaultName, names.graphTypeName(type), LuaApiBrowserTarget(type));
+}
+
+void LuaApiBrowserWindow::addTypeEntry(const char* defaultName, const char* typeName, LuaApiBrowserTarget target)
+{
+    const std::string name = defaultName != nullptr ? defaultName : "";
+    addSearchEntry(name, name + " [zizuza." + (typeName != nullptr ? typeName : "") + "]", std::move(target));
 }
 
 void LuaApiBrowserWindow::resized()

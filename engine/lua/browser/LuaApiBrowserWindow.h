@@ -52,4 +52,6 @@ private:
     void closeSearch();
 
     void addSearchEntry(std::string key, std::string displayText, LuaApiBrowserTarget target);
+    // A type is found by its default name and shown with the constant scripts name it by.
+    void addTypeEntry(const char* defaultName, const char* typeName, LuaApiBrowserTarget target);
 };
