@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const bullet = " \u2022 ";
+const char* const docListBullet = " \u2022 ";
 
 enum class StyleColour
 {
@@ -33,7 +33,7 @@ const StyleSpec styleSpecs[] = {
     {true, 1.0f, true, StyleColour::ACCENT},     {true, 1.0f, true, StyleColour::UNCHANGED},
 };
 
-std::string lowerCase(std::string text)
+std::string lowerCaseTypeText(std::string text)
 {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z')
@@ -45,10 +45,10 @@ std::string lowerCase(std::string text)
 std::string propertyTypeText(const LuaProperties::Property& property)
 {
     if (property.isArray())
-        return lowerCase(std::string(LuaValue::typeName(property.arrayValue().type())) + "[]");
+        return lowerCaseTypeText(std::string(LuaValue::typeName(property.arrayValue().type())) + "[]");
     if (property.kind() != LuaProperties::Property::SINGLE_VALUE)
-        return lowerCase(LuaValue::typeName(LuaValue::Type(0)));
-    return lowerCase(LuaValue::typeName(property.value().type()));
+        return lowerCaseTypeText(LuaValue::typeName(LuaValue::Type(0)));
+    return lowerCaseTypeText(LuaValue::typeName(property.value().type()));
 }
 
 const char* accessText(const LuaProperties::Property& property)
@@ -205,7 +205,7 @@ void LuaApiBrowserComponent::writeBulletEntry(const std::string& type, const std
                                               const std::string& after)
 {
     write("\n", Style::HALF_LINE);
-    write(bullet + type + " ", Style::BODY);
+    write(docListBullet + type + " ", Style::BODY);
     write(name, Style::NAME);
     write(after, Style::BODY);
 }
@@ -253,7 +253,7 @@ void LuaApiBrowserComponent::writeEnumDoc(const std::string& prefix, const std::
     write(doc.description + "\n\nValues:\n", Style::BODY);
     for (const auto& [valueName, value] : doc.values)
     {
-        write(bullet, Style::BODY);
+        write(docListBullet, Style::BODY);
         write(valueName, Style::VALUE_NAME);
         write(" = " + std::to_string(value) + "\n", Style::BODY);
     }

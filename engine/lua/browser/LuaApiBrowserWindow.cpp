@@ -1,6 +1,5 @@
 #include "lua/browser/LuaApiBrowserWindow.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,7 @@
 
 namespace {
 
-const juce::Colour browserBackground{0xff484848};
+const juce::Colour browserWindowBackground{0xff484848};
 
 std::string memberDisplayText(const std::string& module, const std::string& member)
 {
@@ -25,7 +24,7 @@ std::string memberDisplayText(const std::string& module, const std::string& memb
 } // namespace
 
 LuaApiBrowserWindow::LuaApiBrowserWindow()
-    : juce::DocumentWindow("Lua API Browser", browserBackground, juce::DocumentWindow::closeButton, true),
+    : juce::DocumentWindow("Lua API Browser", browserWindowBackground, juce::DocumentWindow::closeButton, true),
       index(SearchIndex::create())
 {
     AppLookAndFeel::setUpDocumentWindow(*this, true);

@@ -10,7 +10,7 @@ namespace {
 
 // The tab component deletes its pages; the references kept to them stay valid while it lives.
 template <typename Page>
-Page& addPage(juce::TabbedComponent& tabs, const juce::String& name, std::unique_ptr<Page> page)
+Page& addBrowserTabPage(juce::TabbedComponent& tabs, const juce::String& name, std::unique_ptr<Page> page)
 {
     Page& added = *page;
     tabs.addTab(name, AppLookAndFeel::get().panelColour, page.release(), true);
@@ -21,8 +21,8 @@ Page& addPage(juce::TabbedComponent& tabs, const juce::String& name, std::unique
 
 LuaApiTabComponent::LuaApiTabComponent()
     : juce::TabbedComponent(juce::TabbedButtonBar::TabsAtTop),
-      modules(addPage(*this, "Lua API", std::make_unique<LuaApiBrowserComponent>())),
-      items(addPage(*this, "Items", std::make_unique<NodeItemBrowser>()))
+      modules(addBrowserTabPage(*this, "Lua API", std::make_unique<LuaApiBrowserComponent>())),
+      items(addBrowserTabPage(*this, "Items", std::make_unique<NodeItemBrowser>()))
 {
     setCurrentTabIndex(moduleTab);
 }

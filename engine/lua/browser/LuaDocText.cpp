@@ -11,7 +11,7 @@ namespace {
 // The handle types whose metatables carry their module's functions as methods.
 const char* const methodReceiverTypes[] = {"node", "graph", "component", "image", "script", "timer"};
 
-std::string joinNames(std::vector<LuaArgDoc>::const_iterator first, std::vector<LuaArgDoc>::const_iterator last)
+std::string joinArgNames(std::vector<LuaArgDoc>::const_iterator first, std::vector<LuaArgDoc>::const_iterator last)
 {
     std::string joined;
     for (auto arg = first; arg != last; ++arg)
@@ -42,12 +42,12 @@ std::string luaMemberPrefix(const std::string& module)
 
 std::string formatLuaSignature(const LuaFunctionDoc& function)
 {
-    const std::string returns = joinNames(function.returns.begin(), function.returns.end());
+    const std::string returns = joinArgNames(function.returns.begin(), function.returns.end());
     const std::string assignment = returns.empty() ? "" : returns + " = ";
     std::string text = "  " + assignment + luaMemberPrefix(function.module) + "." + function.name + "(" +
-                       joinNames(function.params.begin(), function.params.end()) + ")";
+                       joinArgNames(function.params.begin(), function.params.end()) + ")";
     if (takesReceiver(function))
         text += "\n\n  " + assignment + function.params.front().name + ":" + function.name + "(" +
-                joinNames(function.params.begin() + 1, function.params.end()) + ")";
+                joinArgNames(function.params.begin() + 1, function.params.end()) + ")";
     return text;
 }
