@@ -255,4 +255,28 @@ TEST_F(LuaApiBrowserComponentTest, ShowingAMemberChoosesItsModuleButNotTheModule
     EXPECT_EQ(browser->memberList().getSelectedRow(), 0);
 }
 
+// Rows past either end draw nothing; a selected row gets the accent background under its name.
+TEST_F(LuaApiBrowserComponentTest, OnlyRowsOfTheListAreDrawn)
+{
+    browser->selectModule("browserdoc");
+    for (juce::ListBoxModel* model : {static_cast<juce::ListBoxModel*>(&browser->moduleListModel()),
+                                      static_cast<juce::ListBoxModel*>(browser->memberListModel())})
+    {
+        const int rows = model->getNumRows();
+        for (int row : {-1, rows, rows + 5})
+        {
+            juce::Image image(juce::Image::ARGB, 200, 20, true);
+            juce::Graphics g(image);
+            model->paintListBoxItem(row, g, 200, 20, true);
+            for (int x = 0; x < 200; x += 7)
+                for (int y = 0; y < 20; y += 3)
+                    ASSERT_EQ(image.getPixelAt(x, y).getAlpha(), 0) << row << " at " << x << "," << y;
+        }
+        juce::Image image(juce::Image::ARGB, 200, 20, true);
+        juce::Graphics g(image);
+        model->paintListBoxItem(0, g, 200, 20, true);
+        EXPECT_GT(image.getPixelAt(190, 10).getAlpha(), 0) << "the selected row's background";
+    }
+}
+
 } // namespace luaApiBrowserComponentTest

@@ -268,6 +268,11 @@ TEST_F(LuaApiBrowserOnScreenTest, ClickedRowsChooseTheModuleAndTheMember)
     EXPECT_NE(page.find("pinCount = node:getPinCount()"), std::string::npos) << page;
     screenshot("lua_api_browser_function.png");
 
+    // The clicked list has the keyboard focus and passes Command+F on to the window.
+    openSearch("ctrl+f");
+    guiTest::xdotool("key Escape");
+    ASSERT_TRUE(guiTest::pumpUntil([this] { return !search().isVisible(); }));
+
     view.showMember("gui", "PROPS_GUI_TABLE");
     screenshot("lua_api_browser_properties.png");
 }
