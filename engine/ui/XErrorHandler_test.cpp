@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include <string>
+
 #include "ui/GuiTestSupport.h"
 
 namespace xErrorHandlerTest
@@ -39,6 +41,8 @@ void queryMissingWindow()
 TEST(XErrorHandler, AnXErrorEndsTheProcessOnlyWithoutTheHandler)
 {
     ASSERT_TRUE(guiTest::VirtualDisplay::instance().ready());
+    // The toolkit's threads may run: the child starts afresh rather than from a fork of them.
+    const std::string style = ::testing::FLAGS_gtest_death_test_style;
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(queryMissingWindow(), ::testing::ExitedWithCode(1), "BadWindow");
 
@@ -48,6 +52,7 @@ TEST(XErrorHandler, AnXErrorEndsTheProcessOnlyWithoutTheHandler)
     removeXErrorHandler();
     removeXErrorHandler();
     EXPECT_EXIT(queryMissingWindow(), ::testing::ExitedWithCode(1), "BadWindow");
+    ::testing::FLAGS_gtest_death_test_style = style;
 }
 
 } // namespace xErrorHandlerTest
