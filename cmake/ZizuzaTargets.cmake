@@ -54,6 +54,11 @@ function(zizuza_add_tests name)
   zizuza_setup_target(${name})
   target_compile_definitions(${name} PRIVATE ZIZUZA_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(ZIZUZA_SANITIZE)
+    # Test sources are mostly assertion macros, which the optimiser is slow on: -Og compiles
+    # them in about half the time of -O1, and the work they drive runs in the library.
+    target_compile_options(${name} PRIVATE -Og)
+  endif()
   # Tests see no display unless they start their own: the toolkit falls back to ":0" when
   # DISPLAY is unset, which under a parallel ctest may be another test's fresh Xvfb.
   # Leaks are looked for in the whole run below, which runs every test too; the exit scan of
@@ -71,5 +76,7 @@ include([==[${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake]==])
   # The whole binary once more as one process: state shared between test files (type ids,
   # registries, singletons) shows only there, since ctest runs each suite alone.
   add_test(NAME ${name}.whole COMMAND ${name})
-  set_tests_properties(${name}.whole PROPERTIES TIMEOUT 900 ENVIRONMENT_MODIFICATION "DISPLAY=set::none")
+  # The whole runs are the longest entries: a high cost starts them first, so that a run on few
+  # cores does not end waiting for one of them.
+  set_tests_properties(${name}.whole PROPERTIES TIMEOUT 900 COST 1000 ENVIRONMENT_MODIFICATION "DISPLAY=set::none")
 endfunction()

@@ -70,8 +70,9 @@ run() {
 }
 
 mkdir "$work/user"
-(cd "$work/user" && run "$work/preview.txt" "$example")
-check_render "no arguments" "$work/user/zizuza_renders" preview $? "$work/preview.txt"
+# Without a model or a folder; a smaller image than the default keeps the sanitizer build quick.
+(cd "$work/user" && run "$work/preview.txt" "$example" -W 160 -H 120 -s 16)
+check_render "no model" "$work/user/zizuza_renders" preview $? "$work/preview.txt"
 
 run "$work/model.txt" "$example" "$model" -o "$work/model" -W 160 -H 120 -s 16
 check_render "OBJ model" "$work/model" "$(basename "$model" .obj)" $? "$work/model.txt"

@@ -41,6 +41,10 @@ public:
     // An empty text clears the bar; a non-empty one is cleared again after the time.
     virtual void showStatusMessage(const juce::String& text, int milliseconds) = 0;
     virtual void runScript(int index, bool builtIn) = 0;
+    // The panes and menu commands, disabled while a progress item waits for its work; the status
+    // bar stays enabled. A window without them is always enabled.
+    virtual bool isUiEnabled() const { return true; }
+    virtual void setUiEnabled(bool) {}
 };
 
 // Kept for the statistics of finished renders; nothing reads them yet.

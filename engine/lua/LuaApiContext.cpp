@@ -11,6 +11,7 @@
 #include "app/MessageBox.h"
 #include "app/ZizuzaApp.h"
 #include "lua/LuaApiRegistry.h"
+#include "lua/LuaArrayReaders.h"
 #include "lua/LuaBenchmark.h"
 #include "lua/LuaBinding.h"
 #include "lua/LuaChecks.h"
@@ -75,9 +76,16 @@ void raiseWithoutPosition(lua_State* L, const char* text)
     lua_error(L);
 }
 
-void storeFunction(lua_State* L, int table, const char* name, lua_CFunction function)
+// Every module function carries its context as its first upvalue (LuaApiContext::fromFunction).
+void pushFunction(lua_State* L, lua_CFunction function, LuaApiContext* context)
 {
-    lua_pushcfunction(L, function);
+    lua_pushlightuserdata(L, context);
+    lua_pushcclosure(L, function, 1);
+}
+
+void storeFunction(lua_State* L, int table, const char* name, lua_CFunction function, LuaApiContext* context)
+{
+    pushFunction(L, function, context);
     lua_setfield(L, table, name);
 }
 
@@ -173,6 +181,13 @@ LuaApiContext* LuaApiContext::get(lua_State* state)
     return context;
 }
 
+LuaApiContext* LuaApiContext::fromFunction(lua_State* state)
+{
+    if (auto* context = static_cast<LuaApiContext*>(lua_touserdata(state, lua_upvalueindex(1))))
+        return context;
+    return get(state);
+}
+
 const char* LuaApiContext::metatableName(const char* module)
 {
     for (const MetatableEntry& entry : metatables)
@@ -189,6 +204,7 @@ bool LuaApiContext::isAborted() const
 void LuaApiContext::buildGlobalTable()
 {
     luaL_openlibs(L);
+    luaPrepareArrayReaders(L);
     const LuaApiRegistry& registry = LuaApiRegistry::instance();
     lua_newtable(L);
     const int root = lua_gettop(L);
@@ -210,10 +226,10 @@ void LuaApiContext::buildGlobalTable()
                 storeMissingFunction(L, table, module.c_str(), name.c_str());
                 continue;
             }
-            storeFunction(L, table, name.c_str(), record.function);
+            storeFunction(L, table, name.c_str(), record.function, this);
             if (name == "print" || name == "help")
             {
-                lua_pushcfunction(L, record.function);
+                pushFunction(L, record.function, this);
                 lua_setglobal(L, name.c_str());
             }
         }
@@ -253,7 +269,7 @@ void LuaApiContext::registerMetatables()
             {
                 const LuaFunctionDoc& record = registry.functionDoc(entry.module, name.c_str());
                 if (record.function != nullptr)
-                    storeFunction(L, lua_gettop(L), name.c_str(), record.function);
+                    storeFunction(L, lua_gettop(L), name.c_str(), record.function, this);
             }
         }
         lua_getfield(L, -1, "__index");

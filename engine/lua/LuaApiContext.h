@@ -4,8 +4,9 @@
 // extended package.path, the arg table), records every engine object and raw block of memory
 // handed to the script so that pointers coming back are checked and what the run created is
 // released with it, keeps the bindings of component properties to the script's property
-// tables, raises errors for module functions and stops a script that must end. A module function finds it
-// from its lua_State through the registry key. Used on the message thread only.
+// tables, raises errors for module functions and stops a script that must end. A module
+// function finds it through its closure's upvalue, any other code from its lua_State through the
+// registry key. Used on the message thread only.
 //
 // The stop check is a hook that costs every function call, so it is armed only when a script
 // must end: by LuaScript::abort and by a native function whose nested message loop finds the
@@ -66,6 +67,11 @@ public:
 
     // Null when the state has no context.
     static LuaApiContext* get(lua_State* state);
+    // get for a module function that Lua is running: the context its closure carries spares the
+    // registry lookup, which costs as much as a short function itself. Only a native function
+    // that Lua called may use it (its first upvalue, if any, must be the context); a function
+    // pushed without upvalues finds its context through the registry.
+    static LuaApiContext* fromFunction(lua_State* state);
     static const char* metatableName(const char* module);
 
     int32_t scriptingMode() const { return mode; }

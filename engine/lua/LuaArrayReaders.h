@@ -7,38 +7,107 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "api/ApiRecords.h"
 
+// Loads the entry counter that long arrays are checked with into the registry of a new state.
+// It must run before any script does: it keeps the state's own next, which a script may replace.
+void luaPrepareArrayReaders(lua_State* L);
+
+namespace luaArrayReadersDetail
+{
+// Long arrays go through the counter; for short ones calling it costs more than it saves.
+constexpr size_t countedLength = 64;
+
+[[noreturn]] void raiseIrregular(lua_State* L, int index);
+// The number of entries of the table at the absolute index, counted by the prepared counter; -1
+// when the state has none, or when a hook is set, which would count the counter's instructions
+// against the script.
+double countEntries(lua_State* L, int index);
+// A key of an array is a number (a text that reads as one is not) with an integral value in
+// 1..length; anything else is refused, a key that is no number with Lua's own argument error.
+size_t checkedPosition(lua_State* L, int index, int keyIndex, size_t length);
+
+// The values of the keys 1..length in order, handed to attempt; false at the first value it
+// refuses, with the stack as it was. An attempt that may raise gets each value at valueIndex
+// (batch 1); one that never raises gets them a batch at a time, which saves a stack call per
+// value.
+template <int batch, typename Attempt>
+bool storeInKeyOrder(lua_State* L, int index, size_t length, int valueIndex, Attempt& attempt)
+{
+    if (batch > 1 && lua_checkstack(L, batch) == 0)
+        return false;
+    for (size_t first = 0; first < length; first += size_t(batch))
+    {
+        const int count = int(std::min(size_t(batch), length - first));
+        for (int offset = 0; offset < count; ++offset)
+            lua_rawgeti(L, index, int(first) + offset + 1);
+        for (int offset = 0; offset < count; ++offset)
+        {
+            if (!attempt(first + size_t(offset), valueIndex + offset))
+            {
+                lua_settop(L, valueIndex - 1);
+                return false;
+            }
+        }
+        lua_settop(L, valueIndex - 1);
+    }
+    return true;
+}
+} // namespace luaArrayReadersDetail
+
 // The rule itself, for readers with a buffer of their own: for the table at the absolute index
 // whose Lua length is length, calls store(position, valueIndex) once per entry with the 0-based
 // position of its key, and raises the regular-array message for anything but the keys 1..length.
-template <typename Store>
-void luaWalkRegularArray(lua_State* L, int index, size_t length, Store store)
+// attempt(position, valueIndex) is store for the values of the keys 1..length in order: it may
+// refuse a value without raising (false), and must refuse nil, a missing key. An attempt that
+// never raises may take the values in batches (batch > 1), at other slots than store.
+//
+// A table of length entries that holds every key 1..length holds no other key: long arrays are
+// read in key order once their entries are counted. Anything else, and any value that attempt
+// refuses, takes the walk over all entries, which tells what is wrong with the table.
+template <int batch, typename Store, typename Attempt>
+void luaWalkRegularArray(lua_State* L, int index, size_t length, Store store, Attempt attempt)
 {
-    // Keys and values sit at fixed slots above the caller's stack during the walk.
+    namespace detail = luaArrayReadersDetail;
+    // Keys and values sit at fixed slots above the caller's stack, so that an element's
+    // argument error names the same slot whichever way the table is read.
     const int keyIndex = lua_gettop(L) + 1;
     const int valueIndex = keyIndex + 1;
-    size_t entries = 0;
     lua_pushnil(L);
+    if (length >= detail::countedLength && length <= size_t(INT_MAX) &&
+        detail::countEntries(L, index) == double(length) &&
+        detail::storeInKeyOrder<batch>(L, index, length, valueIndex, attempt))
+    {
+        lua_settop(L, keyIndex - 1);
+        return;
+    }
+    size_t entries = 0;
     while (lua_next(L, index) != 0)
     {
-        // A key that is no number reads as 0; its own error comes first.
-        const lua_Integer key = lua_tointeger(L, keyIndex);
-        if (key < 1 || size_t(key) > length)
-        {
-            luaL_checkinteger(L, keyIndex);
-            luaL_error(L, "Expecting regular array as argument %d", index);
-        }
-        store(size_t(key) - 1, valueIndex);
+        store(detail::checkedPosition(L, index, keyIndex, length), valueIndex);
         ++entries;
         lua_settop(L, keyIndex);
     }
     if (entries < length)
-        luaL_error(L, "Expecting regular array as argument %d", index);
+        detail::raiseIrregular(L, index);
+}
+
+// The walk whose values in key order go through store as well, once they are not nil.
+template <typename Store>
+void luaWalkRegularArray(lua_State* L, int index, size_t length, Store store)
+{
+    luaWalkRegularArray<1>(L, index, length, store, [L, &store](size_t position, int valueIndex) {
+        if (lua_type(L, valueIndex) == LUA_TNIL)
+            return false;
+        store(position, valueIndex);
+        return true;
+    });
 }
 
 std::vector<bool> luaReadBoolArray(lua_State* L, int index);

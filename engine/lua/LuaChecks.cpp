@@ -251,7 +251,8 @@ HandleKind kindOfMetatable(const void* metatable, const LuaApiContext& context)
 
 HandleKind handleKind(lua_State* L, int index, const LuaApiContext& context)
 {
-    if (!lua_isuserdata(L, index) || lua_getmetatable(L, index) == 0)
+    // Only a full userdata is a handle: a light one points anywhere, whatever its metatable.
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_getmetatable(L, index) == 0)
         return HandleKind::OTHER;
     const void* metatable = lua_topointer(L, -1);
     lua_pop(L, 1);
@@ -306,9 +307,9 @@ namespace luaChecksDetail
 {
 // kindOf(context) tells what the handle at the absolute index is.
 template <typename KindOf>
-Zizuza::ApiItem* checkItem(lua_State* L, int index, KindOf kindOf)
+Zizuza::ApiItem* checkItem(lua_State* L, int index, const LuaApiContext* context, KindOf kindOf)
 {
-    if (const LuaApiContext* context = LuaApiContext::get(L))
+    if (context != nullptr)
     {
         switch (kindOf(*context))
         {
@@ -330,16 +331,27 @@ Zizuza::ApiItem* checkItem(lua_State* L, int index, KindOf kindOf)
 Zizuza::ApiItem* luaCheckItem(lua_State* L, int index)
 {
     index = luaAbsIndex(L, index);
-    return checksDetail::checkItem(
-        L, index, [L, index](const LuaApiContext& context) { return checksDetail::handleKind(L, index, context); });
+    return checksDetail::checkItem(L, index, LuaApiContext::get(L), [L, index](const LuaApiContext& context) {
+        return checksDetail::handleKind(L, index, context);
+    });
 }
 
-Zizuza::ApiItem* luaCheckItemWithMetatable(lua_State* L, int index, const void* metatable)
+Zizuza::ApiItem* luaCheckItemWithMetatable(lua_State* L, int index, const void* metatable,
+                                           const LuaApiContext* context)
 {
-    index = luaAbsIndex(L, index);
-    return checksDetail::checkItem(L, index, [L, index, metatable](const LuaApiContext& context) {
-        return lua_isuserdata(L, index) ? checksDetail::kindOfMetatable(metatable, context)
-                                        : checksDetail::HandleKind::OTHER;
+    if (index < 0)
+        index = luaAbsIndex(L, index);
+    // Property reads of nodes come here in loops: a live node handle is answered first.
+    if (context != nullptr && metatable != nullptr && metatable == context->nodeMetatable() &&
+        lua_type(L, index) == LUA_TUSERDATA)
+    {
+        auto* node = checksDetail::handlePointer<Zizuza::ApiNode>(L, index);
+        if (context->isTrackedNode(node))
+            return node;
+    }
+    return checksDetail::checkItem(L, index, context, [L, index, metatable](const LuaApiContext& context) {
+        return lua_type(L, index) == LUA_TUSERDATA ? checksDetail::kindOfMetatable(metatable, context)
+                                                   : checksDetail::HandleKind::OTHER;
     });
 }
 

@@ -16,6 +16,7 @@
 namespace juce { class File; class String; }
 struct lua_State;
 class ImageBuffer;
+class LuaApiContext;
 class LuaComponent;
 
 void luaPushInt2(lua_State* L, const Zizuza::Vec2<int>& value);
@@ -51,8 +52,10 @@ Zizuza::ApiNode* luaCheckNode(lua_State* L, int index);
 Zizuza::ApiNodeGraph* luaCheckNodeGraph(lua_State* L, int index);
 Zizuza::ApiItem* luaCheckItem(lua_State* L, int index);
 // luaCheckItem for a value whose metatable the caller has fetched already: metatable is its
-// address (lua_topointer), null when the value has none.
-Zizuza::ApiItem* luaCheckItemWithMetatable(lua_State* L, int index, const void* metatable);
+// address (lua_topointer), null when the value has none; context is the state's (null when it
+// has none), which the caller may have at hand cheaper than a lookup.
+Zizuza::ApiItem* luaCheckItemWithMetatable(lua_State* L, int index, const void* metatable,
+                                           const LuaApiContext* context);
 LuaComponent* luaCheckComponent(lua_State* L, int index);
 // Raises "image is already released." for a handle whose image __gc has let go.
 RefPtr<ImageBuffer> luaCheckImage(lua_State* L, int index);

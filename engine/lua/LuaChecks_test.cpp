@@ -314,6 +314,7 @@ TEST(LuaChecks, ScalarsAndVectors)
         {"t.float4('1, 2, 3, 4')", "error: s:2: Expecting a vector argument."},
         {"t.float4({1, 2, 3, 'x'})", "error: s:2: bad argument #3 to 'float4' (number expected, got string)"},
         {"local v = {1, 2} v.x = 3 t.int3({1, 2, x = 3})", "error: s:2: Expecting a 3-component vector."},
+        {"t.float4({1, 2, 3, 4, [2.5] = 9})", "error: s:2: Expecting regular array as argument 1"},
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -51,21 +52,29 @@ class ApiClientAlembic : public ::testing::TestWithParam<bool>
 {
 protected:
     ApiRootNodeGraph* root = nullptr;
+    bool started = false;
 
     void SetUp() override
     {
+        // The archives live in the shared data folder beside the checkout; a checkout without
+        // it has nothing to load.
+        if (!std::filesystem::is_directory(archivePath("valid")))
+            GTEST_SKIP() << "no Alembic test archives at " << ZIZUZA_ALEMBIC_DATA;
         {
             const std::lock_guard<std::mutex> guard(linesLock());
             lines().clear();
         }
         const char* error = nullptr;
         ASSERT_TRUE(apiMode_Shared_start("alembic client test", GetParam(), &error)) << error;
+        started = true;
         ASSERT_TRUE(ApiLogManager::registerLogCallbackProc(receive));
         root = ApiRootNodeGraph::create(unsigned(ApiInfo::zizuzaVersion()));
     }
 
     void TearDown() override
     {
+        if (!started)
+            return;
         apiMode_Shared_exit();
         ApiLogManager::unregisterLogCallbackProc(receive);
     }

@@ -38,17 +38,18 @@ LuaNodeItemProperties unchangedPrototype()
 }
 
 // The item's metatable is fetched once: it answers module functions and is the handle's kind.
+// On a miss the metatable and the nil stay on the stack: the caller pushes its one result
+// above them.
 bool pushMetatableField(lua_State* L, int itemIndex, int keyIndex, const void*& metatable)
 {
     metatable = nullptr;
     if (lua_getmetatable(L, itemIndex) == 0)
         return false;
-    metatable = lua_topointer(L, -1);
     lua_pushvalue(L, keyIndex);
     lua_rawget(L, -2);
-    if (!lua_isnil(L, -1))
+    if (lua_type(L, -1) != LUA_TNIL)
         return true;
-    lua_pop(L, 2);
+    metatable = lua_topointer(L, -2);
     return false;
 }
 
@@ -69,17 +70,16 @@ bool pushTypeKey(lua_State* L, ApiItem& item, const char* key)
     return false;
 }
 
-// A number key is read in its text form, converted on a copy pushed above the arguments so the
-// caller's key stays a number; null for keys of other types.
-const char* keyText(lua_State* L, int keyIndex)
+// A number key is read in its text form; null for keys of other types. The key's slot is the
+// metamethod's own argument, so converting it in place changes no value of the script.
+const char* keyText(lua_State* L, int keyIndex, size_t* length = nullptr)
 {
-    const int keyType = lua_type(L, keyIndex);
-    if (keyType == LUA_TSTRING)
-        return lua_tostring(L, keyIndex);
-    if (keyType != LUA_TNUMBER)
-        return nullptr;
-    lua_pushvalue(L, keyIndex);
-    return lua_tostring(L, -1);
+    return lua_tolstring(L, keyIndex, length);
+}
+
+inline bool isNameKey(const char* key, size_t length)
+{
+    return length == 4 && std::memcmp(key, "name", 4) == 0;
 }
 
 // The pin given by pinOwnerIx, replaced by one found by pinOwnerId, replaced by one found by
@@ -130,12 +130,13 @@ int luaNodeItemIndex(lua_State* L)
     const void* metatable = nullptr;
     if (nodeItemsDetail::pushMetatableField(L, itemIndex, keyIndex, metatable))
         return 1;
-    const char* key = nodeItemsDetail::keyText(L, keyIndex);
+    size_t keyLength = 0;
+    const char* key = nodeItemsDetail::keyText(L, keyIndex, &keyLength);
     if (key == nullptr)
         luaL_typerror(L, keyIndex, "string");
-    ApiItem* item = luaCheckItemWithMetatable(L, itemIndex, metatable);
+    ApiItem* item = luaCheckItemWithMetatable(L, itemIndex, metatable, LuaApiContext::fromFunction(L));
     // Scripts read names in loops: pushed straight from the item instead of through a value.
-    if (std::strcmp(key, "name") == 0)
+    if (nodeItemsDetail::isNameKey(key, keyLength))
     {
         lua_pushstring(L, LuaNodeItemProperties::nameOf(item));
         return 1;
