@@ -35,6 +35,7 @@
 #include "ui/RenderTargetManager.h"
 #include "ui/UserInterfaceStart.h"
 #include "ui/WorkPaneRegistry.h"
+#include "ui/XErrorHandler.h"
 
 std::atomic<int> ZizuzaApp::instanceCount{0};
 
@@ -142,6 +143,7 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
     started = true;
 
     FreeImage_Initialise(FALSE);
+    installXErrorHandler();
     look = installLookAndFeel();
 
     std::string loaderText;
@@ -261,6 +263,7 @@ void ZizuzaApp::stop()
     releaseEmptyAttributeArrays();
     Log::stop();
     juce::shutdownJuce_GUI();
+    removeXErrorHandler();
     FreeImage_DeInitialise();
 }
 

@@ -13,11 +13,11 @@ namespace {
 
 // Not a smart pointer: a static one would delete the window at process exit, after the toolkit
 // has gone. destroyLuaApiBrowser deletes it, and the application's stop calls that.
-LuaApiBrowserWindow* theWindow = nullptr;
+LuaApiBrowserWindow* browserWindowInstance = nullptr;
 
 // The application's action for a node item: the item's type, over the main window when one is
 // open.
-void showTypeForApplication(int32_t nodeType, int32_t graphType)
+void showItemTypeForApplication(int32_t nodeType, int32_t graphType)
 {
     const LuaApiBrowserTarget target = nodeType != NT_UNKNOWN ? LuaApiBrowserTarget(NodeType(nodeType))
                                                               : LuaApiBrowserTarget(NodeGraphType(graphType));
@@ -25,27 +25,27 @@ void showTypeForApplication(int32_t nodeType, int32_t graphType)
     showLuaApiBrowser(mainWindow != nullptr ? mainWindow->content() : nullptr, target);
 }
 
-const bool applicationLinkRegistered =
-    (ApplicationActions::setLuaApiBrowserLink({&showTypeForApplication, &destroyLuaApiBrowser}), true);
+const bool browserLinkRegistered =
+    (ApplicationActions::setLuaApiBrowserLink({&showItemTypeForApplication, &destroyLuaApiBrowser}), true);
 
 } // namespace
 
 bool showLuaApiBrowser(juce::Component* parent, const LuaApiBrowserTarget* target)
 {
     bool opened = true;
-    if (theWindow != nullptr)
-        opened = !theWindow->isVisible();
+    if (browserWindowInstance != nullptr)
+        opened = !browserWindowInstance->isVisible();
     else
     {
-        theWindow = new LuaApiBrowserWindow();
+        browserWindowInstance = new LuaApiBrowserWindow();
         if (parent != nullptr)
-            theWindow->centreAroundComponent(parent, theWindow->getWidth(), theWindow->getHeight());
-        theWindow->fillSearchIndex();
+            browserWindowInstance->centreAroundComponent(parent, browserWindowInstance->getWidth(), browserWindowInstance->getHeight());
+        browserWindowInstance->fillSearchIndex();
     }
     if (target != nullptr)
-        theWindow->tabs().showTarget(*target);
-    theWindow->setVisible(true);
-    theWindow->toFront(true);
+        browserWindowInstance->tabs().showTarget(*target);
+    browserWindowInstance->setVisible(true);
+    browserWindowInstance->toFront(true);
     return opened;
 }
 
@@ -56,17 +56,17 @@ bool showLuaApiBrowser(juce::Component* parent, const LuaApiBrowserTarget& targe
 
 void hideLuaApiBrowser()
 {
-    if (theWindow != nullptr)
-        theWindow->setVisible(false);
+    if (browserWindowInstance != nullptr)
+        browserWindowInstance->setVisible(false);
 }
 
 void destroyLuaApiBrowser()
 {
     // Whatever the window's destruction sets off finds no window any more.
-    std::unique_ptr<LuaApiBrowserWindow> doomed(std::exchange(theWindow, nullptr));
+    std::unique_ptr<LuaApiBrowserWindow> doomed(std::exchange(browserWindowInstance, nullptr));
 }
 
 LuaApiBrowserWindow* luaApiBrowserWindow()
 {
-    return theWindow;
+    return browserWindowInstance;
 }

@@ -1,6 +1,5 @@
 #include "lua/browser/LuaApiBrowserWindow.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,39 +9,39 @@
 #include "nodes/IdNameRegistry.h"
 #include "nodes/NodeTypeRegistry.h"
 #include "ui/AppLookAndFeel.h"
+#include "ui/SearchBox.h"
 #include "ui/SearchIndex.h"
 
 namespace {
 
-const juce::Colour browserBackground{0xff484848};
+const juce::Colour browserWindowBackground{0xff484848};
 
 std::string memberDisplayText(const std::string& module, const std::string& member)
 {
     return member + " [zizuza." + module + "." + member + "]";
 }
 
-std::string typeDisplayText(const char* defaultName, const char* typeName)
-{
-    return std::string(defaultName != nullptr ? defaultName : "") + " [zizuza." + (typeName != nullptr ? typeName : "") +
-           "]";
-}
-
 } // namespace
 
 LuaApiBrowserWindow::LuaApiBrowserWindow()
-    : juce::DocumentWindow("Lua API Browser", browserBackground, juce::DocumentWindow::closeButton, true),
+    : juce::DocumentWindow("Lua API Browser", browserWindowBackground, juce::DocumentWindow::closeButton, true),
       index(SearchIndex::create())
 {
     AppLookAndFeel::setUpDocumentWindow(*this, true);
     tabComponent = std::make_unique<LuaApiTabComponent>();
     content.addAndMakeVisible(*tabComponent);
     setContentNonOwned(&content, false);
+    search = std::make_unique<SearchBox>(*index);
+    search->setBounds(10, 10, 400, 200);
+    search->setListener(this);
+    content.addChildComponent(*search);
     setSize(initialWidth, initialHeight);
     setResizeLimits(800, 400, 20000, 20000);
 }
 
 LuaApiBrowserWindow::~LuaApiBrowserWindow()
 {
+    search.reset();
     tabComponent.reset();
     SearchIndex::destroy(std::move(index));
     clearContentComponent();
@@ -71,14 +70,18 @@ void LuaApiBrowserWindow::fillSearchIndex()
     types.nodeTypes(nodeTypes);
     for (NodeType type : nodeTypes)
         if (const NodeInfo* info = types.nodeInfo(type))
-            addSearchEntry(info->defaultName != nullptr ? info->defaultName : "",
-                           typeDisplayText(info->defaultName, names.nodeTypeName(type)), LuaApiBrowserTarget(type));
+            addTypeEntry(info->defaultName, names.nodeTypeName(type), LuaApiBrowserTarget(type));
     std::vector<NodeGraphType> graphTypes;
     types.graphTypes(graphTypes);
     for (NodeGraphType type : graphTypes)
         if (const NodeGraphInfo* info = types.graphInfo(type))
-            addSearchEntry(info->defaultName != nullptr ? info->defaultName : "",
-                           typeDisplayText(info->defaultName, names.graphTypeName(type)), LuaApiBrowserTarget(type));
+            addTypeEntry(info->defaultName, names.graphTypeName(type), LuaApiBrowserTarget(type));
+}
+
+void LuaApiBrowserWindow::addTypeEntry(const char* defaultName, const char* typeName, LuaApiBrowserTarget target)
+{
+    const std::string name = defaultName != nullptr ? defaultName : "";
+    addSearchEntry(name, name + " [zizuza." + (typeName != nullptr ? typeName : "") + "]", std::move(target));
 }
 
 void LuaApiBrowserWindow::resized()
@@ -87,9 +90,42 @@ void LuaApiBrowserWindow::resized()
     // The toolkit lays the window out while it is built, before the tabs exist.
     if (tabComponent != nullptr)
         tabComponent->setBounds(content.getLocalBounds());
+    if (search != nullptr)
+        search->setCentrePosition(content.getWidth() / 2, content.getHeight() / 2);
+}
+
+bool LuaApiBrowserWindow::keyPressed(const juce::KeyPress& key)
+{
+    if (!key.getModifiers().isCommandDown() || (key.getKeyCode() | 0x20) != 'f')
+        return false;
+    tabComponent->setEnabled(false);
+    search->setVisible(true);
+    search->textField().grabKeyboardFocus();
+    return true;
 }
 
 void LuaApiBrowserWindow::closeButtonPressed()
 {
+    // The tabs are enabled again here too: a window closed during a search would otherwise come
+    // back with dead tabs and no search box to end it.
+    closeSearch();
     setVisible(false);
+}
+
+void LuaApiBrowserWindow::searchResultChosen(RefPtr<SearchIndexEntry> entry)
+{
+    if (entry)
+        entry->activate();
+    closeSearch();
+}
+
+void LuaApiBrowserWindow::searchDismissed()
+{
+    closeSearch();
+}
+
+void LuaApiBrowserWindow::closeSearch()
+{
+    search->setVisible(false);
+    tabComponent->setEnabled(true);
 }

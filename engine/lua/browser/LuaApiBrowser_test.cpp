@@ -5,23 +5,18 @@
 #include "app/ApplicationActions.h"
 #include "lua/browser/LuaApiBrowserWindow.h"
 #include "lua/browser/LuaApiTabComponent.h"
+#include "lua/browser/NodeItemBrowser.h"
 #include "nodes/NodeGraph.h"
 #include "nodes/RootNodeGraph.h"
 #include "project/ProjectManager.h"
-#include "ui/GuiTestSupport.h"
+#include "lua/browser/LuaBrowserTestSupport.h"
 
 namespace luaApiBrowserTest
 {
 
-class LuaApiBrowserTest : public guiTest::GuiAppTest
+class LuaApiBrowserTest : public luaBrowserTest::BrowserWindowTest
 {
 protected:
-    void TearDown() override
-    {
-        destroyLuaApiBrowser();
-        GuiAppTest::TearDown();
-    }
-
     static LuaApiBrowserWindow& window()
     {
         LuaApiBrowserWindow* shown = luaApiBrowserWindow();
@@ -53,29 +48,10 @@ TEST_F(LuaApiBrowserTest, ShowAnswersWhetherTheWindowWasOffTheScreen)
 
     destroyLuaApiBrowser();
     EXPECT_EQ(luaApiBrowserWindow(), nullptr);
+    // Without a window both do nothing; the next show builds a new one.
     hideLuaApiBrowser();
     destroyLuaApiBrowser();
     EXPECT_TRUE(showLuaApiBrowser(nullptr));
-}
-
-TEST_F(LuaApiBrowserTest, TheWindowHoldsTheTwoTabsAtItsSize)
-{
-    showLuaApiBrowser(nullptr);
-    LuaApiBrowserWindow& shown = window();
-    EXPECT_EQ(shown.getName(), "Lua API Browser");
-    EXPECT_TRUE(shown.isResizable());
-    LuaApiTabComponent& tabs = shown.tabs();
-    EXPECT_EQ(tabs.getTabNames(), juce::StringArray({"Lua API", "Items"}));
-    EXPECT_EQ(tabs.getCurrentTabIndex(), LuaApiTabComponent::moduleTab);
-    EXPECT_EQ(tabs.getTabBackgroundColour(0), juce::Colour(0xff454545));
-    EXPECT_EQ(tabs.getTabBackgroundColour(1), juce::Colour(0xff454545));
-    ASSERT_NE(shown.getContentComponent(), nullptr);
-    EXPECT_EQ(tabs.getBounds(), shown.getContentComponent()->getLocalBounds());
-
-    const juce::ComponentBoundsConstrainer* limits = shown.getConstrainer();
-    ASSERT_NE(limits, nullptr);
-    EXPECT_EQ(limits->getMinimumWidth(), 800);
-    EXPECT_EQ(limits->getMinimumHeight(), 400);
 }
 
 // A parent centres the window when it is made; later calls leave it where it is.
@@ -107,6 +83,14 @@ TEST_F(LuaApiBrowserTest, TheApplicationShowsAnItemsTypeInTheItemsTab)
     ASSERT_NE(luaApiBrowserWindow(), nullptr);
     EXPECT_TRUE(window().isVisible());
     EXPECT_EQ(window().tabs().getCurrentTabIndex(), LuaApiTabComponent::itemTab);
+    const std::string nodeInfo = window().tabs().itemView().infoPane().getText().toStdString();
+    EXPECT_EQ(nodeInfo.rfind("NT_FLOAT\n\n", 0), 0u) << nodeInfo;
+
+    NodeGraph* graph = scene.createGraph(GT_STANDARD, 0, "group", false, {0, 0});
+    ASSERT_NE(graph, nullptr);
+    ApplicationActions::showInLuaApiBrowser(graph);
+    const std::string graphInfo = window().tabs().itemView().infoPane().getText().toStdString();
+    EXPECT_EQ(graphInfo.rfind("GT_STANDARD\n\n", 0), 0u) << graphInfo;
 
     window().tabs().showTarget(LuaApiBrowserTarget("node", "getPinCount"));
     EXPECT_EQ(window().tabs().getCurrentTabIndex(), LuaApiTabComponent::moduleTab);

@@ -3,14 +3,14 @@
 #include <memory>
 
 #include "lua/browser/LuaApiBrowserComponent.h"
+#include "lua/browser/NodeItemBrowser.h"
 #include "ui/AppLookAndFeel.h"
 
 namespace {
 
-// The tab component deletes its pages; the reference kept to the first stays valid while it
-// lives.
+// The tab component deletes its pages; the references kept to them stay valid while it lives.
 template <typename Page>
-Page& addPage(juce::TabbedComponent& tabs, const juce::String& name, std::unique_ptr<Page> page)
+Page& addBrowserTabPage(juce::TabbedComponent& tabs, const juce::String& name, std::unique_ptr<Page> page)
 {
     Page& added = *page;
     tabs.addTab(name, AppLookAndFeel::get().panelColour, page.release(), true);
@@ -21,9 +21,9 @@ Page& addPage(juce::TabbedComponent& tabs, const juce::String& name, std::unique
 
 LuaApiTabComponent::LuaApiTabComponent()
     : juce::TabbedComponent(juce::TabbedButtonBar::TabsAtTop),
-      modules(addPage(*this, "Lua API", std::make_unique<LuaApiBrowserComponent>()))
+      modules(addBrowserTabPage(*this, "Lua API", std::make_unique<LuaApiBrowserComponent>())),
+      items(addBrowserTabPage(*this, "Items", std::make_unique<NodeItemBrowser>()))
 {
-    addPage(*this, "Items", std::make_unique<juce::Component>());
     setCurrentTabIndex(moduleTab);
 }
 
@@ -31,6 +31,7 @@ void LuaApiTabComponent::showTarget(const LuaApiBrowserTarget& target)
 {
     if (target.isItem())
     {
+        items.showTarget(target.nodeType, target.graphType);
         setCurrentTabIndex(itemTab);
         return;
     }

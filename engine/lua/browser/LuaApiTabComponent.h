@@ -7,6 +7,7 @@
 #include "lua/browser/LuaApiBrowserTarget.h"
 
 class LuaApiBrowserComponent;
+class NodeItemBrowser;
 
 class LuaApiTabComponent : public juce::TabbedComponent
 {
@@ -20,7 +21,9 @@ public:
     void showTarget(const LuaApiBrowserTarget& target);
 
     LuaApiBrowserComponent& moduleView() const { return modules; }
+    NodeItemBrowser& itemView() const { return items; }
 
 private:
     LuaApiBrowserComponent& modules;
+    NodeItemBrowser& items;
 };
