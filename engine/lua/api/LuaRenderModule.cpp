@@ -255,6 +255,8 @@ int start(lua_State* L)
     if (LuaFunctionRef{properties.callback()}.isValid())
         luaL_unref(L, LUA_REGISTRYINDEX, properties.callback());
     context.checkKillRequest();
+    // A gui callback error of the last slice, after the render had already stopped otherwise.
+    context.raisePendingCallbackError();
     if (!rendered)
     {
         // The reason as it is: a callback's error keeps its own position.
