@@ -40,6 +40,7 @@ void ignoreVanishedWindowErrors()
     (void)installed;
 }
 
+#ifdef ZIZUZA_GUI_SUPPORT_TESTS
 namespace vanishedWindowErrorsTest
 {
 
@@ -94,4 +95,5 @@ TEST(VanishedWindowErrors, AQueryOfAGoneWindowFailsQuietlyWhileOtherErrorsGoOn)
 }
 
 } // namespace vanishedWindowErrorsTest
+#endif
 } // namespace guiTest
