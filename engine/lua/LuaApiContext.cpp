@@ -490,11 +490,15 @@ void LuaApiContext::keepCallbackError(const std::string& message)
 
 void LuaApiContext::raisePendingCallbackError()
 {
-    if (!pendingCallbackError)
-        return;
-    const std::string message = std::move(*pendingCallbackError);
+    if (const std::optional<std::string> message = takePendingCallbackError())
+        error("%s", message->c_str());
+}
+
+std::optional<std::string> LuaApiContext::takePendingCallbackError()
+{
+    std::optional<std::string> message = std::move(pendingCallbackError);
     pendingCallbackError.reset();
-    error("%s", message.c_str());
+    return message;
 }
 
 bool LuaApiContext::protectedCall(int argumentCount, std::string& errorText)

@@ -118,6 +118,9 @@ public:
     // Raises the pending callback error, if any, in the state and forgets it. Only a native
     // function called from the script may call it, never a toolkit handler.
     void raisePendingCallbackError();
+    // The pending callback error, forgotten here, for a wait that ends with it its own way (the
+    // render loop stops as failed with it); empty when none is pending.
+    std::optional<std::string> takePendingCallbackError();
 
     // The metatables of node and graph handles in this state, compared by address so that a
     // handle check needs no lookup by name.

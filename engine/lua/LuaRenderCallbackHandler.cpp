@@ -1,5 +1,7 @@
 #include "lua/LuaRenderCallbackHandler.h"
 
+#include <string>
+
 #include <juce_events/juce_events.h>
 
 #include "api/zizuza.h"
@@ -92,7 +94,11 @@ void LuaRenderCallbackHandler::runLoop()
             }
             return;
         }
-        if (isRendering() && waitedTooLong())
+        // A mouse or binding callback that failed during the slice ends the render as a failing
+        // result callback does: its message is the reason start raises.
+        if (isRendering() && context->hasPendingCallbackError())
+            stop(true, context->takePendingCallbackError().value_or(""));
+        else if (isRendering() && waitedTooLong())
             stop(false, "max render time reached");
     }
 }

@@ -48,6 +48,17 @@ inline pid_t spawn(const std::vector<std::string>& arguments, int keepDescriptor
     _exit(127);
 }
 
+// The library has no toolkit application object, so the toolkit leaves Xlib's default error
+// handler in place, and that one ends the process on any X error. On a display shared with the
+// window manager and the screenshot and input tools, a window can vanish between the moment a
+// client names it and the moment the server handles the request: the toolkit walks the window
+// tree (XQueryTree) up from the focus window and from configure events, while openbox destroys
+// its frame of a window that closes. Such an error only says that the window is gone, and the
+// toolkit already takes a failed query for "not found"; it must not end a test run. Every other
+// error still goes to the handler that was there before. Installed once per process
+// (GuiTestSupport_test.cpp, which every binary with on-screen tests compiles).
+void ignoreVanishedWindowErrors();
+
 class VirtualDisplay
 {
 public:
@@ -97,6 +108,7 @@ private:
             return;
         name = ":" + number;
         setenv("DISPLAY", name.c_str(), 1);
+        ignoreVanishedWindowErrors();
         windowManager = spawn({"openbox", "--sm-disable"});
         // openbox announces itself on the root window once it manages windows (its atoms exist
         // by then); on a loaded machine that can take a minute and more.

@@ -450,7 +450,7 @@ int registerModule()
              getSpecialDirectories,
              "Returns the absolute paths of special directories on the user's system.",
              {},
-             {{"directories", "PROPS_SPECIAL_DIRECTORIES", "The special directories."}}},
+             {{"PROPS_SPECIAL_DIRECTORIES", "table", "The special directories."}}},
             {"isAbsolute",
              isAbsolute,
              "Checks if a path is absolute.",

@@ -255,6 +255,8 @@ int start(lua_State* L)
     if (LuaFunctionRef{properties.callback()}.isValid())
         luaL_unref(L, LUA_REGISTRYINDEX, properties.callback());
     context.checkKillRequest();
+    // A gui callback error of the last slice, after the render had already stopped otherwise.
+    context.raisePendingCallbackError();
     if (!rendered)
     {
         // The reason as it is: a callback's error keeps its own position.
@@ -397,7 +399,7 @@ int registerModule()
         std::string("Stops the render engine: releases every device's render thread and deletes the render target.") +
         guarded;
     const LuaArgDoc deviceIndex{"deviceIndex", "number", "Index of the device (1 .. getDeviceCount())."};
-    const LuaArgDoc passId{"renderPassId", "number", "Id of the render pass (zizuza.render.renderPassId)."};
+    const LuaArgDoc passId{"renderPassId", "integer", "Id of the render pass (zizuza.render.renderPassId)."};
     luaDeclareFunctions(
         moduleName,
         {
@@ -446,21 +448,21 @@ int registerModule()
              "Stops the render of zizuza.render.start, which then returns its last result.", {}, {}},
             {"setRenderRegion", setRenderRegion,
              "Sets the render region. Both min and max will be clamped at the actual resolution.",
-             {{"region", "table", "PROPS_RENDER_REGION"}}, {}},
+             {{"region", "PROPS_RENDER_REGION", "PROPS_RENDER_REGION"}}, {}},
             {"getRenderRegion", getRenderRegion, "Returns the render region.", {},
-             {{"region", "table", "PROPS_RENDER_REGION"}}},
+             {{"region", "PROPS_RENDER_REGION", "PROPS_RENDER_REGION"}}},
             {"setShutterTime", setShutterTime, "Sets the shutter time.", {{"time", "number", "Shutter time."}}, {}},
             {"getShutterTime", getShutterTime, "Returns the shutter time.", {}, {{"time", "number", "Shutter time."}}},
             {"getAllRenderPassIds", getAllRenderPassIds, "Returns the ids of all render passes.", {},
              {{"renderPassIds", "table", "Array of render pass ids."}}},
             {"getRenderPassInfo", getRenderPassInfo, "Returns information about a render pass.", {passId},
-             {{"info", "table", "PROPS_RENDER_PASS_INFO"}}},
+             {{"info", "PROPS_RENDER_PASS_INFO", "PROPS_RENDER_PASS_INFO"}}},
             {"setDisplayRenderPassId", setDisplayRenderPassId,
              "Sets the render pass that is displayed and that zizuza.render.start reports. The pass must be enabled "
              "on the render passes node of the render target.",
              {passId}, {}},
             {"getDisplayRenderPassId", getDisplayRenderPassId, "Returns the id of the displayed render pass.", {},
-             {{"renderPassId", "number", "Id of the render pass."}}},
+             {{"renderPassId", "integer", "Id of the render pass."}}},
             {"getAllRenderPassesStatistics", getAllRenderPassesStatistics,
              "Returns the render statistics of every enabled render pass.", {},
              {{"stats", "table", "Array of PROPS_RENDER_PASS_STATISTICS."}}},

@@ -10,6 +10,8 @@
 
 #include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
+#include "lua/LuaChecks.h"
+#include "lua/LuaComponent.h"
 #include "lua/LuaRenderCallbackHandler.h"
 #include "lua/LuaRenderControl.h"
 #include "lua/LuaRenderTestSupport.h"
@@ -34,6 +36,8 @@ protected:
         setGlobal("pauseEngine", pauseEngine);
         setGlobal("quitApplication", quitApplication);
         setGlobal("startOtherScript", startOtherScript);
+        setGlobal("postMouseDown", postMouseDown);
+        setGlobal("postBindingNotice", postBindingNotice);
     }
 
     void TearDown() override
@@ -93,6 +97,23 @@ protected:
                                                     "print(r.samples)");
         lua_pushstring(L, outcome.c_str());
         return 1;
+    }
+
+    // A mouse press on the component, or its property reported to its binding, delivered by
+    // the message loop in the next render slice, as the toolkit delivers user input.
+    static int postMouseDown(lua_State* L)
+    {
+        LuaComponent* component = luaCheckComponent(L, 1);
+        juce::MessageManager::callAsync([component] { component->fireMouseEvent(2, 1, 1, 0.0f, 0.0f); });
+        return 0;
+    }
+
+    static int postBindingNotice(lua_State* L)
+    {
+        LuaComponent* component = luaCheckComponent(L, 1);
+        const std::string property = luaL_checkstring(L, 2);
+        juce::MessageManager::callAsync([component, property] { component->notifyBinding(property); });
+        return 0;
     }
 
     std::unique_ptr<LuaScript> other;
@@ -248,6 +269,45 @@ TEST_F(RenderModuleTest, ACallbackThatMovesTheCameraSeesOnlyImagesOfTheNewState)
         print(stale, after)
     )"),
               "0 3");
+}
+
+// A gui callback that fails while start waits ends the render as a failing result callback
+// does; the script can render again afterwards.
+TEST_F(RenderModuleTest, AGuiCallbackErrorDuringTheWaitEndsStartWithItsMessage)
+{
+    setMaxSamples(100000);
+    const struct
+    {
+        const char* post;
+        const char* expected;
+    } cases[] = {
+        {"postMouseDown(b)", "mouse failed"},
+        {"postBindingNotice(b, 'opacity')", "bound opacity"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.post);
+        EXPECT_EQ(run(std::string(R"(
+            local gui = zizuza.gui
+            local b = gui.create({type = gui.componentType.BITMAP, width = 8, height = 8,
+                                  mouseCallback = function() error('mouse failed', 0) end})
+            -- The script state stays for every case: each binds its own data key.
+            gui.bind(b, 'opacity', gui.createPropertyTable(), tostring(b), function() error('bound opacity', 0) end)
+            local calls = 0
+            print(pcall(zizuza.render.start, {renderTargetNode = target, callback = function()
+                calls = calls + 1
+                if calls == 1 then )") + c.post + R"( end
+            end}))
+            print(calls < 1000)
+            local r = zizuza.render.start{renderTargetNode = target, callback = function()
+                zizuza.render.callbackStop()
+            end}
+            print('again', r.renderPassId)
+        )"),
+                  std::string("false ") + c.expected + "\ntrue\nagain 0");
+        EXPECT_FALSE(handler().isRendering());
+        EXPECT_TRUE(ApiRenderEngine::isRenderingPaused());
+    }
 }
 
 TEST_F(RenderModuleTest, AnAbortStopsTheRenderAndKillsTheScript)

@@ -33,6 +33,32 @@ TEST_F(LuaBitmapTest, TheImageSetsTheSizeAndItsPixelsArePremultipliedBottomRowFi
     EXPECT_EQ(appTest::countLinesContaining("HDR image displaying not yet supported in lua"), 1);
 }
 
+// Assigned directly or through a bound table, nil takes the picture away: the size stays the
+// image's and only the background shows.
+TEST_F(LuaBitmapTest, NilTakesThePictureAwayAndKeepsTheSize)
+{
+    EXPECT_EQ(luaGuiTest::runGuiScript(R"(
+        local W = zizuza.widgettest
+        local function picture() return W.image(3, 2, 1, {9, 9, 9, 9, 9, 9}) end
+        local b = gui.create({type = T.BITMAP, image = picture()})
+        b.image = nil
+        print(b.image, b.width, b.height, W.shown(b), W.pixel(b, 2, 1))
+        b.opacity = 0.5
+        print(b.image, W.shown(b))
+
+        local data = gui.createPropertyTable()
+        b.image = picture()
+        gui.bind(b, 'image', data, 'picture')
+        print(type(data.picture), W.pixel(b, 0, 0))
+        data.picture = nil
+        print(b.image, data.picture, W.shown(b), W.pixel(b, 0, 0))
+    )"),
+              "nil 3 2 3x2 picture 3x2 opacity 1.000000 0 0 0 0\n"
+              "nil 3x2 picture 3x2 opacity 0.500000\n"
+              "userdata 9 9 9 255\n"
+              "nil nil 3x2 picture 3x2 opacity 0.500000 0 0 0 0");
+}
+
 TEST_F(LuaBitmapTest, MouseActionsReachOnlyTheMouseCallbackWithPositionAndWheel)
 {
     EXPECT_EQ(luaGuiTest::runGuiScript(R"(

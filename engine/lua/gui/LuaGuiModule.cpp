@@ -78,6 +78,13 @@ bool readIntoProperty(lua_State* L, int index, LuaProperties::Property& property
         property.setArrayValue(array);
         return true;
     }
+    // nil takes a picture away: "no image" is the empty value of an image property, and a
+    // script has no other way to write it.
+    if (property.value().type() == LuaValue::IMAGE && lua_isnil(L, index))
+    {
+        property.setValue(LuaValue(LuaValue::IMAGE));
+        return true;
+    }
     LuaValue value = property.value();
     if (!luaReadValue(L, index, value))
         return false;

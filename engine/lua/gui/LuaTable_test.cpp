@@ -43,39 +43,9 @@ int tableShown(lua_State* L)
     return 4;
 }
 
-// After the delay, a click at the centre of a header column (row 0) or of a row's first cell
-// (row from 1), wherever the table is on the screen by then.
-int clickLater(lua_State* L)
-{
-    LuaTable* table = luaGuiTest::checkComponentAs<LuaTable>(L, 1);
-    const int delay = int(luaL_checkinteger(L, 2));
-    const int row = int(luaL_checkinteger(L, 3));
-    juce::Timer::callAfterDelay(delay, [table, row] {
-        const juce::Rectangle<int> header = table->getHeader().getColumnPosition(0);
-        const juce::Rectangle<int> area =
-            row == 0 ? header : table->getCellPosition(1, row - 1, true);
-        const juce::Point<int> centre = table->localPointToGlobal(area.getCentre());
-        std::system(("xdotool mousemove " + std::to_string(centre.x) + " " + std::to_string(centre.y) +
-                     " click 1 >/dev/null 2>&1")
-                        .c_str());
-    });
-    return 0;
-}
-
-// A screenshot after the delay, then Escape to end the window's wait.
-int shootAndEscapeLater(lua_State* L)
-{
-    const int delay = int(luaL_checkinteger(L, 1));
-    const std::string shot = luaL_checkstring(L, 2);
-    juce::Timer::callAfterDelay(delay, [shot] {
-        std::system(("import -window root '" + shot + "' >/dev/null 2>&1; xdotool key Escape").c_str());
-    });
-    return 0;
-}
-
 const int tableTestModuleRegistered = luaGuiTest::registerTestModule(
     "tabletest",
-    {{"sort", sortTable}, {"shown", tableShown}, {"clickLater", clickLater}, {"shootAndEscapeLater", shootAndEscapeLater}});
+    {{"sort", sortTable}, {"shown", tableShown}});
 
 std::string runTableScript(const std::string& text)
 {
@@ -203,10 +173,13 @@ TEST_F(LuaTableScreenTest, HeaderClicksSortBothWaysAndARowClickSelectsIt)
         local w = gui.create({type = T.WINDOW, text = 'Script table', width = 200, height = 150, children = {tb},
                               callback = function(window, event)
             if event ~= E.WINDOW_SHOW then return end
-            t.clickLater(tb, 600, 0)
-            t.clickLater(tb, 1400, 0)
-            t.clickLater(tb, 2200, 3)
-            t.shootAndEscapeLater(3000, ')" + shot + R"(')
+            local S = zizuza.screentest
+            -- Well apart, so that a loaded display cannot take two clicks for one double click.
+            S.clickTableLater(tb, 800, 0)
+            S.clickTableLater(tb, 2000, 0)
+            S.clickTableLater(tb, 3200, 3)
+            S.later(4000, "import -window root ')" + shot + R"('")
+            S.closeLater(4800, window)
         end})
         print(select('#', gui.showWindow(w)), tb.selectedRow)
     )"),

@@ -1,0 +1,99 @@
+// The X error filter of the on-screen tests. Xlib's headers define macros (KeyPress, None, Bool,
+// ...) that clash with the toolkit's names, so this file is compiled on its own, outside the
+// unity batches, and is the only one that includes them.
+
+#include "ui/GuiTestSupport.h"
+
+#include <X11/Xlib.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace guiTest
+{
+namespace vanishedWindowErrors
+{
+
+XErrorHandler& previousHandler()
+{
+    static XErrorHandler handler = nullptr;
+    return handler;
+}
+
+int handle(Display* display, XErrorEvent* event)
+{
+    if (event->error_code == BadWindow || event->error_code == BadDrawable)
+        return 0;
+    return previousHandler() != nullptr ? previousHandler()(display, event) : 0;
+}
+
+} // namespace vanishedWindowErrors
+
+void ignoreVanishedWindowErrors()
+{
+    static const bool installed = [] {
+        vanishedWindowErrors::previousHandler() = XSetErrorHandler(vanishedWindowErrors::handle);
+        return true;
+    }();
+    (void)installed;
+}
+
+#ifdef ZIZUZA_GUI_SUPPORT_TESTS
+namespace vanishedWindowErrorsTest
+{
+
+std::vector<int>& forwardedErrors()
+{
+    static std::vector<int> errors;
+    return errors;
+}
+
+int recordError(Display*, XErrorEvent* event)
+{
+    forwardedErrors().push_back(event->error_code);
+    return 0;
+}
+
+struct DisplayCloser
+{
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+// A window that is gone by the time the server reads a request naming it, as when another
+// client destroys it between a lookup and a query; and an error of another kind, which must
+// still reach the handler that was there before.
+TEST(VanishedWindowErrors, AQueryOfAGoneWindowFailsQuietlyWhileOtherErrorsGoOn)
+{
+    ASSERT_TRUE(VirtualDisplay::instance().ready());
+    const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(VirtualDisplay::instance().displayName().c_str()));
+    ASSERT_NE(display, nullptr);
+    const Window root = DefaultRootWindow(display.get());
+    const Window gone = XCreateSimpleWindow(display.get(), root, 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(display.get(), gone);
+
+    const XErrorHandler installedBefore = vanishedWindowErrors::previousHandler();
+    vanishedWindowErrors::previousHandler() = recordError;
+    forwardedErrors().clear();
+
+    Window rootOut = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    EXPECT_EQ(XQueryTree(display.get(), gone, &rootOut, &parent, &children, &count), 0);
+    XWindowAttributes attributes;
+    EXPECT_EQ(XGetWindowAttributes(display.get(), gone, &attributes), 0);
+    XSync(display.get(), False);
+    EXPECT_TRUE(forwardedErrors().empty());
+
+    // An atom that was never made: BadAtom is no race and goes on.
+    XFree(XGetAtomName(display.get(), Atom(0x7ffffff0)));
+    XSync(display.get(), False);
+    EXPECT_EQ(forwardedErrors(), std::vector<int>{BadAtom});
+
+    vanishedWindowErrors::previousHandler() = installedBefore;
+}
+
+} // namespace vanishedWindowErrorsTest
+#endif
+} // namespace guiTest
