@@ -26,6 +26,12 @@ ApplicationActions::SceneTextReader& registeredReader()
     return reader;
 }
 
+void (*&scriptEditorDeleter())()
+{
+    static void (*deleter)() = nullptr;
+    return deleter;
+}
+
 ApplicationActions::LuaApiBrowserLink& browserLink()
 {
     static ApplicationActions::LuaApiBrowserLink link;
@@ -113,6 +119,11 @@ void setSceneTextReader(SceneTextReader reader)
 void setLuaApiBrowserLink(const LuaApiBrowserLink& link)
 {
     browserLink() = link;
+}
+
+void setScriptEditorDeleter(void (*deleter)())
+{
+    scriptEditorDeleter() = deleter;
 }
 
 int copySelectedItems()
@@ -341,6 +352,12 @@ void showInLuaApiBrowser(NodeItem* item)
         link.show(static_cast<Node*>(item)->type(), 0);
     else
         link.show(0, static_cast<NodeGraph*>(item)->type());
+}
+
+void deleteScriptEditor()
+{
+    if (scriptEditorDeleter() != nullptr)
+        scriptEditorDeleter()();
 }
 
 void destroyLuaApiBrowser()

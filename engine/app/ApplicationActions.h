@@ -44,6 +44,8 @@ struct LuaApiBrowserLink
     void (*destroy)() = nullptr;
 };
 void setLuaApiBrowserLink(const LuaApiBrowserLink& link);
+// The script editor's window sits above this layer as well: it registers how to delete it.
+void setScriptEditorDeleter(void (*deleter)());
 
 int copySelectedItems();
 void deleteSelectedItems();
@@ -59,6 +61,8 @@ void showInOutliner(NodeItem* item, NodePin* pin);
 void showInLuaApiBrowser(NodeItem* item);
 // The browser outlives its callers; the application's stop takes it down with the toolkit.
 void destroyLuaApiBrowser();
+// Deletes the script editor's window, if there is one, unsaved changes or not.
+void deleteScriptEditor();
 void runScriptFromMainWindow(int scriptIndex, bool builtIn);
 bool undoOrRedo(bool redo);
 } // namespace ApplicationActions

@@ -228,7 +228,9 @@ void ZizuzaApp::stop()
     if (!started)
         return;
     started = false;
-    // The API browser is one window for the whole run; it must go before the toolkit does.
+    // The script editor and the API browser are one window each for the whole run; they must go
+    // before the toolkit does.
+    ApplicationActions::deleteScriptEditor();
     ApplicationActions::destroyLuaApiBrowser();
     setFileBrowser(nullptr);
     window.reset();

@@ -463,6 +463,18 @@ void clickStopWhileRunning(int attempts = 15)
 
 // A script waiting in render.start on the scene's render target; Stop ends it. Should Stop fail,
 // the render's time limit ends the script and the test fails.
+// The application's stop takes the editor down with the toolkit, unsaved changes or not.
+TEST_F(LuaScriptingWindowTest, TheApplicationsStopDeletesTheEditor)
+{
+    editor().scriptDocument().replaceAllContent("print(1)");
+    zizuzaApp().stop();
+    EXPECT_EQ(LuaScriptingWindow::instance(), nullptr);
+    std::string error;
+    ASSERT_TRUE(zizuzaApp().start("test client", error)) << error;
+    openEditor();
+    EXPECT_TRUE(editor().isSaved()) << "a new start gets a fresh editor";
+}
+
 class LuaScriptingWindowRenderTest : public luaRenderTest::ScriptRenderTest
 {
 protected:
