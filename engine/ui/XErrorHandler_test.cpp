@@ -38,9 +38,26 @@ void queryMissingWindow()
     dlclose(library);
 }
 
+using ErrorHandler = int (*)(void*, void*);
+
+// Puts Xlib's own handler (which ends the process) in place and returns the one it replaces:
+// the on-screen test support keeps a forgiving handler of its own for the whole process.
+ErrorHandler setXlibErrorHandler(ErrorHandler handler)
+{
+    void* library = dlopen("libX11.so.6", RTLD_LAZY);
+    if (library == nullptr)
+        return nullptr;
+    using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+    auto setErrorHandler = reinterpret_cast<SetErrorHandler>(dlsym(library, "XSetErrorHandler"));
+    const ErrorHandler previous = setErrorHandler != nullptr ? setErrorHandler(handler) : nullptr;
+    dlclose(library);
+    return previous;
+}
+
 TEST(XErrorHandler, AnXErrorEndsTheProcessOnlyWithoutTheHandler)
 {
     ASSERT_TRUE(guiTest::VirtualDisplay::instance().ready());
+    const ErrorHandler testSupportHandler = setXlibErrorHandler(nullptr);
     // The toolkit's threads may run: the child starts afresh rather than from a fork of them.
     const std::string style = ::testing::FLAGS_gtest_death_test_style;
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
@@ -53,6 +70,7 @@ TEST(XErrorHandler, AnXErrorEndsTheProcessOnlyWithoutTheHandler)
     removeXErrorHandler();
     EXPECT_EXIT(queryMissingWindow(), ::testing::ExitedWithCode(1), "BadWindow");
     ::testing::FLAGS_gtest_death_test_style = style;
+    setXlibErrorHandler(testSupportHandler);
 }
 
 } // namespace xErrorHandlerTest
