@@ -223,7 +223,9 @@ TEST_F(ApiRenderEngineTest, ACallbackCallsBackInRemovesItselfAndIsNotCalledAgain
         pumpMessages(300);
         EXPECT_EQ(client.calls.load(), 1) << stop;
         if (stop)
+        {
             EXPECT_FALSE(ApiRenderEngine::isImageReady()) << "the detached target cleared the flag";
+        }
         ApiRenderEngine::setOnNewImageAvailableCallback(nullptr, nullptr);
     }
 }

@@ -151,7 +151,9 @@ TEST(Asset, DigestsReadTheSourceInLargePiecesWhateverItsReadsReturn)
         // Reading a file in the digests' own 64- or 512-byte pieces costs a system call for
         // each: thousands here.
         if (readLimit > int(bytes.size()))
+        {
             EXPECT_LE(source->reads, 64) << readLimit;
+        }
     }
 }
 

@@ -247,7 +247,9 @@ inline void moveTo(juce::Component& component, juce::Point<int> local)
     MouseEventWatch watch(component);
     xdotool("mousemove " + screenPoint(component, local));
     if (!alreadyThere)
+    {
         EXPECT_TRUE(pumpUntil([&] { return watch.lastPosition == local; })) << "the pointer did not arrive";
+    }
     pump(20);
 }
 

@@ -105,7 +105,9 @@ TEST_F(StatusBarComponentTest, SeparatorsSitInTheGapsOnTheMessagesSide)
         EXPECT_EQ(image.getPixelAt(x, 10) == separator, expected) << "x = " << x;
         EXPECT_EQ(image.getPixelAt(x, 0), image.getPixelAt(x, 19)) << "the full height at x = " << x;
         if (!expected)
+        {
             EXPECT_EQ(image.getPixelAt(x, 10), background) << "x = " << x;
+        }
     }
 }
 

@@ -181,7 +181,9 @@ TEST(LuaSyntaxHighlightingTest, EndOfTextIsAnErrorToken)
         juce::CodeDocument::Iterator source(document);
         LuaSyntaxHighlighting tokeniser;
         if (std::string(text) == "x")
+        {
             EXPECT_EQ(tokeniser.readNextToken(source), Type::tokenType_identifier);
+        }
         EXPECT_EQ(tokeniser.readNextToken(source), Type::tokenType_error) << "\"" << text << "\"";
         EXPECT_TRUE(source.isEOF());
         EXPECT_EQ(source.getPosition(), document.getAllContent().length());

@@ -84,9 +84,13 @@ TEST(LuaTableCellOrder, IsAStrictWeakOrderWithNumbersFirstAndTheEmptyTextLast)
             for (const std::string& z : cells)
             {
                 if (LuaTableModel::cellLess(x, y) && LuaTableModel::cellLess(y, z))
+                {
                     EXPECT_TRUE(LuaTableModel::cellLess(x, z)) << x << " " << y << " " << z;
+                }
                 if (equivalent(x, y) && equivalent(y, z))
+                {
                     EXPECT_TRUE(equivalent(x, z)) << x << " " << y << " " << z;
+                }
             }
     }
 }
