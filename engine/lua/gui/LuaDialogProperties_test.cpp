@@ -105,6 +105,9 @@ protected:
 
     static std::string run(const std::string& text)
     {
+        // A scheduled click or key that went astray on a loaded display would leave a dialog
+        // waiting for good: the watchdog ends it, and the test fails on its output instead.
+        const guiTest::ModalWatchdog watchdog(120000);
         return luaGuiTest::runGuiScript("local t = zizuza.dialogtest\n" + text);
     }
 };
