@@ -1,10 +1,14 @@
 #include "geometry/OpenSubdiv3Backend.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
-#include <exception>
+#include <thread>
 #include <unordered_map>
 
 #include <opensubdiv/far/error.h>
@@ -102,6 +106,24 @@ Sdc::Options::FVarLinearInterpolation faceVaryingOf(SubdivisionBoundary boundary
     return propagateCorners ? Sdc::Options::FVAR_LINEAR_CORNERS_PLUS2 : Sdc::Options::FVAR_LINEAR_CORNERS_PLUS1;
 }
 
+// Faces or vertices handled between two looks at the stop request.
+constexpr size_t stopBatch = 1 << 14;
+
+// When a refinement stops early: the compile's cancel byte when it refines on the compile's own
+// thread, the abandon mark of a helper the compile no longer waits for.
+struct Stop
+{
+    const CancelFlag* cancel = nullptr;
+    const std::atomic<bool>* abandoned = nullptr;
+
+    bool now() const
+    {
+        return (cancel && cancel->load(std::memory_order_relaxed) != 0)
+               || (abandoned && abandoned->load(std::memory_order_relaxed));
+    }
+    bool at(size_t index) const { return index % stopBatch == 0 && now(); }
+};
+
 uint64_t edgeKey(int a, int b)
 {
     return (uint64_t(uint32_t(std::min(a, b))) << 32) | uint32_t(std::max(a, b));
@@ -166,7 +188,8 @@ std::unique_ptr<Far::TopologyRefiner> createRefiner(const SubdivisionInput& inpu
         Factory::Create(descriptor, Factory::Options(schemeOf(input.scheme), options)));
 }
 
-void refinePositions(const Far::TopologyRefiner& refiner, const SubdivisionInput& input,
+// False when cancelled.
+bool refinePositions(const Far::TopologyRefiner& refiner, const SubdivisionInput& input, const Stop& stop,
                      std::vector<size_t>& levelStarts, SubdivisionOutput& output)
 {
     const int levels = refiner.GetMaxLevel();
@@ -182,16 +205,25 @@ void refinePositions(const Far::TopologyRefiner& refiner, const SubdivisionInput
     Far::PrimvarRefiner primvars(refiner);
     for (int level = 1; level <= levels; ++level)
     {
+        if (stop.now())
+            return false;
         Point* src = points.data() + levelStarts[size_t(level - 1)];
         Point* dst = points.data() + levelStarts[size_t(level)];
         primvars.Interpolate(level, src, dst);
     }
     output.positions.resize(total);
     for (size_t i = 0; i < total; ++i)
+    {
+        if (stop.at(i))
+            return false;
         output.positions[i] = {points[i].p[0], points[i].p[1], points[i].p[2]};
+    }
+    return true;
 }
 
-void collectFinestFaces(const Far::TopologyRefiner& refiner, size_t finestStart, SubdivisionOutput& output)
+// False when cancelled.
+bool collectFinestFaces(const Far::TopologyRefiner& refiner, const Stop& stop, size_t finestStart,
+                        SubdivisionOutput& output)
 {
     const int levels = refiner.GetMaxLevel();
     const Far::TopologyLevel& finest = refiner.GetLevel(levels);
@@ -201,6 +233,8 @@ void collectFinestFaces(const Far::TopologyRefiner& refiner, size_t finestStart,
     output.finestFaceVertices.reserve(size_t(faces) * size_t(output.finestFaceSize));
     for (int f = 0; f < faces; ++f)
     {
+        if (stop.at(size_t(f)))
+            return false;
         const Far::ConstIndexArray corners = finest.GetFaceVertices(f);
         for (int k = 0; k < corners.size(); ++k)
             output.finestFaceVertices.push_back(int(finestStart) + corners[k]);
@@ -212,19 +246,24 @@ void collectFinestFaces(const Far::TopologyRefiner& refiner, size_t finestStart,
     Far::PrimvarRefiner primvars(refiner);
     for (int level = 1; level <= levels; ++level)
     {
+        if (stop.now())
+            return false;
         std::vector<int> children(size_t(refiner.GetLevel(level).GetNumFaces()));
         primvars.InterpolateFaceUniform(level, parents, children);
         parents.swap(children);
     }
     output.finestFaceParents = std::move(parents);
+    return true;
 }
 
-void refineFaceVarying(const Far::TopologyRefiner& refiner, const SubdivisionInput& input, SubdivisionOutput& output)
+// False when cancelled.
+bool refineFaceVarying(const Far::TopologyRefiner& refiner, const SubdivisionInput& input, const Stop& stop,
+                       SubdivisionOutput& output)
 {
     output.finestFaceVarying.clear();
     const int width = input.faceVaryingWidth;
     if (width <= 0)
-        return;
+        return true;
     std::vector<FaceVaryingValue> values(input.faceVaryingValues.size() / size_t(width));
     for (size_t i = 0; i < values.size(); ++i)
     {
@@ -234,6 +273,8 @@ void refineFaceVarying(const Far::TopologyRefiner& refiner, const SubdivisionInp
     Far::PrimvarRefiner primvars(refiner);
     for (int level = 1; level <= refiner.GetMaxLevel(); ++level)
     {
+        if (stop.now())
+            return false;
         std::vector<FaceVaryingValue> refined(size_t(refiner.GetLevel(level).GetNumFVarValues(0)));
         primvars.InterpolateFaceVarying(level, values, refined, 0);
         values.swap(refined);
@@ -242,14 +283,17 @@ void refineFaceVarying(const Far::TopologyRefiner& refiner, const SubdivisionInp
     output.finestFaceVarying.reserve(output.finestFaceVertices.size() * size_t(width));
     for (int f = 0; f < finest.GetNumFaces(); ++f)
     {
+        if (stop.at(size_t(f)))
+            return false;
         const Far::ConstIndexArray corners = finest.GetFaceFVarValues(f, 0);
         for (int k = 0; k < corners.size(); ++k)
             output.finestFaceVarying.insert(output.finestFaceVarying.end(), values[size_t(corners[k])].v,
                                             values[size_t(corners[k])].v + width);
     }
+    return true;
 }
 
-bool refineWithFar(const SubdivisionInput& input, SubdivisionOutput& output)
+bool refineWithFar(const SubdivisionInput& input, SubdivisionOutput& output, const Stop& stop)
 {
     const int widest = SubdivisionBackend::maxFaceVaryingWidth;
     if (input.faceVaryingWidth < 0 || input.faceVaryingWidth > widest || input.level < 1)
@@ -264,18 +308,19 @@ bool refineWithFar(const SubdivisionInput& input, SubdivisionOutput& output)
     {
         std::vector<int> creasePairs;
         std::vector<float> creaseWeights;
+        if (stop.now())
+            return false;
         std::unique_ptr<Far::TopologyRefiner> refiner = createRefiner(input, creasePairs, creaseWeights);
-        if (refiner == nullptr || reportedErrors > 0)
+        if (refiner == nullptr || reportedErrors > 0 || stop.now())
             return false;
         Far::TopologyRefiner::UniformOptions uniform(input.level);
         refiner->RefineUniform(uniform);
-        if (reportedErrors > 0)
+        if (reportedErrors > 0 || stop.now())
             return false;
         std::vector<size_t> levelStarts;
-        refinePositions(*refiner, input, levelStarts, output);
-        collectFinestFaces(*refiner, levelStarts.back(), output);
-        refineFaceVarying(*refiner, input, output);
-        return reportedErrors == 0;
+        return refinePositions(*refiner, input, stop, levelStarts, output)
+               && collectFinestFaces(*refiner, stop, levelStarts.back(), output)
+               && refineFaceVarying(*refiner, input, stop, output) && reportedErrors == 0;
     }
     catch (const std::exception& failure)
     {
@@ -283,9 +328,85 @@ bool refineWithFar(const SubdivisionInput& input, SubdivisionOutput& output)
         return false;
     }
 }
+// OpenSubdiv refines a topology, and interpolates a level, in single calls that cannot stop.
+// A refinement that may be cancelled therefore runs on a helper thread while the compile waits
+// in short steps: a cancel returns at once, and the helper, marked abandoned, stops at its next
+// look and drops its work. One helper runs at a time: a refinement waits for an abandoned one to
+// end first, so a burst of cancelled compiles cannot pile refinements up. The helper still
+// running at exit is joined then.
+class RefinementHelper
+{
+public:
+    static RefinementHelper& instance()
+    {
+        static RefinementHelper helper;
+        return helper;
+    }
+
+    ~RefinementHelper()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+    bool refine(const SubdivisionInput& input, SubdivisionOutput& output)
+    {
+        const CancelFlag& cancel = *input.cancelFlag;
+        auto cancelled = [&cancel] { return cancel.load(std::memory_order_relaxed) != 0; };
+        std::unique_lock<std::mutex> hold(lock);
+        while (busy)
+            if (!changed.wait_for(hold, waitStep, [this] { return !busy; }) && cancelled())
+                return false;
+        if (thread.joinable())
+            thread.join();
+        auto job = std::make_shared<Job>();
+        job->input = input;
+        job->input.cancelFlag = nullptr;
+        busy = true;
+        thread = std::thread([this, job] {
+            Stop stop;
+            stop.abandoned = &job->abandoned;
+            const bool refined = refineWithFar(job->input, job->output, stop);
+            const std::lock_guard<std::mutex> done(lock);
+            job->refined = refined;
+            job->done = true;
+            busy = false;
+            changed.notify_all();
+        });
+        while (!job->done)
+            if (!changed.wait_for(hold, waitStep, [&job] { return job->done; }) && cancelled())
+            {
+                job->abandoned = true;
+                return false;
+            }
+        thread.join();
+        output = std::move(job->output);
+        return job->refined;
+    }
+
+private:
+    struct Job
+    {
+        SubdivisionInput input;
+        SubdivisionOutput output;
+        bool refined = false;
+        bool done = false;
+        std::atomic<bool> abandoned{false};
+    };
+
+    static constexpr std::chrono::milliseconds waitStep{5};
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::thread thread;
+    bool busy = false;
+};
 } // namespace openSubdiv3BackendDetail
 
 bool OpenSubdiv3Backend::refine(const SubdivisionInput& input, SubdivisionOutput& output)
 {
-    return openSubdiv3BackendDetail::refineWithFar(input, output);
+    using namespace openSubdiv3BackendDetail;
+    if (input.cancelFlag)
+        return RefinementHelper::instance().refine(input, output);
+    return refineWithFar(input, output, Stop());
 }

@@ -165,6 +165,34 @@ float finiteOrZero(float value)
     return std::isfinite(value) ? value : 0.0f;
 }
 
+// Thrown between batches of work when the compile's cancel byte is set; subdivide catches it
+// and leaves the container as it was.
+struct SubdivisionCanceled
+{
+};
+
+// Polygons, corners, vertices or edges handled between two looks at the cancel byte.
+constexpr size_t cancelBatch = 1 << 14;
+
+class CancelCheck
+{
+public:
+    explicit CancelCheck(const Cancelable& owner) : owner(owner) {}
+    void now() const
+    {
+        if (owner.isCanceled())
+            throw SubdivisionCanceled();
+    }
+    void at(size_t index) const
+    {
+        if (index % cancelBatch == 0)
+            now();
+    }
+
+private:
+    const Cancelable& owner;
+};
+
 uint64_t directed(int a, int b)
 {
     return (uint64_t(uint32_t(a)) << 32) | uint32_t(b);
@@ -175,7 +203,8 @@ uint64_t directed(int a, int b)
 class MeshBuild
 {
 public:
-    MeshBuild(const MeshArrays& arrays, SubdivisionScheme scheme) : in(arrays), scheme(scheme)
+    MeshBuild(const MeshArrays& arrays, SubdivisionScheme scheme, const CancelCheck& cancel)
+        : in(arrays), scheme(scheme), cancel(cancel)
     {
         records.resize(in.polygons());
         badUvPolygon.assign(in.polygons(), false);
@@ -194,6 +223,7 @@ public:
 private:
     const MeshArrays& in;
     SubdivisionScheme scheme;
+    const CancelCheck& cancel;
     std::vector<float> cornerUvs; // per polygon corner, per UV set one (u, v)
     std::vector<bool> badUvPolygon;
     std::vector<float> faceCornerUvs; // per face corner of the built faces
@@ -217,6 +247,8 @@ void MeshBuild::gatherFaceVaryingData()
     cornerUvs.reserve(in.corners * size_t(in.uvCount) * 2);
     size_t c = 0;
     for (size_t p = 0; p < in.polygons(); ++p)
+    {
+        cancel.at(p);
         for (int k = 0; k < (*in.perPoly)[p]; ++k, ++c)
             for (int s = 0; s < in.uvCount; ++s)
             {
@@ -235,6 +267,7 @@ void MeshBuild::gatherFaceVaryingData()
                 cornerUvs.push_back(u);
                 cornerUvs.push_back(v);
             }
+    }
 }
 
 const char* MeshBuild::firstEdgeFailure(const int* corners, int count) const
@@ -299,6 +332,7 @@ void MeshBuild::buildFaces()
     size_t offset = 0;
     for (size_t p = 0; p < in.polygons(); ++p)
     {
+        cancel.at(p);
         const int count = (*in.perPoly)[p];
         const int* corners = in.vertexIndices->data() + offset;
         const size_t cornerBase = offset;
@@ -358,6 +392,7 @@ size_t MeshBuild::removeFloatingVertices()
     size_t offset = 0;
     for (size_t p = 0; p < in.polygons(); ++p)
     {
+        cancel.at(p);
         const int count = std::max((*in.perPoly)[p], 0);
         for (int k = 0; k < count; ++k)
         {
@@ -375,6 +410,7 @@ size_t MeshBuild::removeFloatingVertices()
     input.positions.clear();
     for (int v = 0; v < vertices; ++v)
     {
+        cancel.at(size_t(v));
         floating += state[size_t(v)] == 1 ? 1 : 0;
         if (state[size_t(v)] != 2)
             continue;
@@ -385,8 +421,12 @@ size_t MeshBuild::removeFloatingVertices()
         v = finalIndex[size_t(v)];
     std::unordered_set<uint64_t> renumbered;
     renumbered.reserve(edges.size());
+    size_t done = 0;
     for (uint64_t edge : edges)
+    {
+        cancel.at(done++);
         renumbered.insert(directed(finalIndex[size_t(edge >> 32)], finalIndex[size_t(edge & 0xffffffffu)]));
+    }
     edges.swap(renumbered);
     buildFaceVaryingValues();
     return floating;
@@ -405,6 +445,7 @@ void MeshBuild::buildFaceVaryingValues()
     input.faceVaryingIndices.reserve(input.faceVertices.size());
     for (size_t c = 0; c < input.faceVertices.size(); ++c)
     {
+        cancel.at(c);
         const float* uv = faceCornerUvs.data() + c * width;
         int& head = firstValue[size_t(input.faceVertices[c])];
         int found = head;
@@ -475,8 +516,10 @@ void MeshBuild::applyCreases(float sharpness)
         input.cornerVertices.push_back(v);
         input.cornerSharpness.push_back(global);
     }
+    size_t done = 0;
     for (uint64_t e : edges)
     {
+        cancel.at(done++);
         const int a = int(e >> 32);
         const int b = int(e & 0xffffffffu);
         // Each undirected edge once: the pair in one direction only, or the smaller first.
@@ -523,7 +566,10 @@ RefPtr<ConstRefArray<T>> arrayOf(const std::vector<T>& values)
     return ConstRefArray<T>::copyOf(values.data(), values.size());
 }
 
-void writeBack(AttributeContainer& mesh, const MeshArrays& in, const MeshBuild& build, const SubdivisionOutput& out)
+// Everything is computed (and may be cancelled) before the first write, so a cancel never
+// leaves the container half refined.
+void writeBack(AttributeContainer& mesh, const MeshArrays& in, const MeshBuild& build, const SubdivisionOutput& out,
+               const CancelCheck& cancel)
 {
     const size_t faceSize = size_t(out.finestFaceSize);
     const size_t faces = faceSize == 0 ? 0 : out.finestFaceVertices.size() / faceSize;
@@ -531,11 +577,26 @@ void writeBack(AttributeContainer& mesh, const MeshArrays& in, const MeshBuild& 
     std::vector<int> materials(faces), objects(faces), groups(faces);
     for (size_t f = 0; f < faces; ++f)
     {
+        cancel.at(f);
         const PolygonRecord& record = build.records[size_t(build.faceTags[size_t(out.finestFaceParents[f])])];
         materials[f] = record.materialIndex;
         objects[f] = record.objectIndex;
         groups[f] = record.smoothingGroup;
     }
+    const size_t width = size_t(build.input.faceVaryingWidth);
+    std::vector<Vec3f> uvs[uvSetCount];
+    for (int s = 0; s < uvSetCount && s < in.uvCount && width > 0; ++s)
+    {
+        const size_t corners = out.finestFaceVarying.size() / width;
+        uvs[s].resize(corners);
+        for (size_t c = 0; c < corners; ++c)
+        {
+            cancel.at(c);
+            uvs[s][c] = {out.finestFaceVarying[c * width + 2 * size_t(s)],
+                         out.finestFaceVarying[c * width + 2 * size_t(s) + 1], 0.0f};
+        }
+    }
+    cancel.now();
 
     auto set = [&mesh](AttributeId id, auto array, auto setter) {
         AttributeValue& value = mesh.valueById(id);
@@ -553,21 +614,12 @@ void writeBack(AttributeContainer& mesh, const MeshArrays& in, const MeshBuild& 
     reset(A_NORMALS);
     reset(A_POLY_NORMAL_INDICES);
     set(A_SMOOTH_GROUPS, arrayOf(groups), &AttributeValue::setIntArray);
-
-    const size_t width = size_t(build.input.faceVaryingWidth);
     for (int s = 0; s < uvSetCount; ++s)
     {
-        if (s >= in.uvCount || width == 0 || out.finestFaceVarying.empty())
-        {
+        if (uvs[s].empty())
             reset(uvAttributes[s]);
-            continue;
-        }
-        const size_t corners = out.finestFaceVarying.size() / width;
-        std::vector<Vec3f> uvs(corners);
-        for (size_t c = 0; c < corners; ++c)
-            uvs[c] = {out.finestFaceVarying[c * width + 2 * size_t(s)],
-                      out.finestFaceVarying[c * width + 2 * size_t(s) + 1], 0.0f};
-        set(uvAttributes[s], arrayOf(uvs), &AttributeValue::setFloat3Array);
+        else
+            set(uvAttributes[s], arrayOf(uvs[s]), &AttributeValue::setFloat3Array);
     }
     for (AttributeId id : uvIndexAttributes)
         reset(id);
@@ -608,8 +660,10 @@ struct Settings
     }
 };
 
-void subdivideWith(SubdivisionBackend& backend, AttributeContainer& mesh)
+void subdivideWith(SubdivisionBackend& backend, AttributeContainer& mesh, const Cancelable& owner)
 {
+    const CancelCheck cancel(owner);
+    cancel.now();
     Settings settings(mesh);
     if (settings.level < 1)
         return;
@@ -628,7 +682,7 @@ void subdivideWith(SubdivisionBackend& backend, AttributeContainer& mesh)
         settings.scheme = SubdivisionScheme::catmullClark;
     }
 
-    MeshBuild build(in, settings.scheme);
+    MeshBuild build(in, settings.scheme, cancel);
     build.gatherFaceVaryingData();
     build.buildFaces();
     const size_t floating = build.removeFloatingVertices();
@@ -636,6 +690,7 @@ void subdivideWith(SubdivisionBackend& backend, AttributeContainer& mesh)
         Log::prefixed(LogFlags::subdividerPrefix, "filtered %lu floating vertices", static_cast<unsigned long>(floating));
     build.applyCreases(settings.sharpness);
     build.reportDisconnectedComponents();
+    cancel.now();
     if (build.input.faceSizes.empty())
     {
         Log::error("failed to initialize GPU data for Opensubdiv");
@@ -648,14 +703,17 @@ void subdivideWith(SubdivisionBackend& backend, AttributeContainer& mesh)
     input.vertexBoundary = settings.vertexBoundary;
     input.faceVaryingBoundary = settings.faceVaryingBoundary;
     input.propagateCorners = settings.propagateCorners;
+    input.cancelFlag = owner.cancelFlagPointer();
     SubdivisionOutput output;
-    if (!backend.refine(input, output) || !outputUsable(output, input, build.faceTags.size()))
+    const bool refined = backend.refine(input, output);
+    cancel.now();
+    if (!refined || !outputUsable(output, input, build.faceTags.size()))
     {
         Log::error("CUDA runtime error: not able to create the context");
         Log::error("failed to initialize GPU data for Opensubdiv");
         return;
     }
-    writeBack(mesh, in, build, output);
+    writeBack(mesh, in, build, output, cancel);
 }
 } // namespace subdividerDetail
 
@@ -669,7 +727,10 @@ void Subdivider::subdivide(AttributeContainer& mesh)
 {
     try
     {
-        subdividerDetail::subdivideWith(*backend, mesh);
+        subdividerDetail::subdivideWith(*backend, mesh, *this);
+    }
+    catch (const subdividerDetail::SubdivisionCanceled&)
+    {
     }
     catch (const std::exception& failure)
     {

@@ -10,14 +10,20 @@
 // short crease, sharpness or per-polygon arrays) leave the container unchanged after one error
 // line. Levels above maxLevel are clamped; a mesh whose refinement could hold more than
 // maxRefinedCorners corners over all its levels is not subdivided.
+//
+// The compile's cancel byte (setCancelFlag) is read between the steps, between refinement
+// levels and between batches of faces; a cancelled call leaves the container unchanged and
+// writes no line.
 
 #include <cstdint>
 #include <memory>
 
+#include "geometry/Cancelable.h"
+
 class AttributeContainer;
 class SubdivisionBackend;
 
-class Subdivider
+class Subdivider : public Cancelable
 {
 public:
     static constexpr int maxLevel = 10;

@@ -29,6 +29,9 @@ void releaseShared(TrackedArray<T>& array, uint64_t level)
     array.level = level;
 }
 
+// Primitives read between two looks at the cancel byte.
+constexpr size_t cancelBatch = 1 << 14;
+
 template <typename T>
 void growTo(TrackedArray<T>& array, size_t size)
 {
@@ -64,11 +67,15 @@ public:
         return 0;
     }
 
-    void readHair(TriangleSource& source)
+    // Both readers stop early when the compile is cancelled.
+    void readHair(TriangleSource& source, const Cancelable& cancel)
     {
         const float scale = source.scale();
+        size_t read = 0;
         while (const SourceHairStrand* given = source.nextHairStrand())
         {
+            if (read++ % cancelBatch == 0 && cancel.isCanceled())
+                return;
             SourceHairStrand strand = *given;
             strand.materialIndex = checkedMaterial(strand.materialIndex);
             for (int32_t i = 0; i + 1 < strand.pointCount; ++i)
@@ -82,11 +89,14 @@ public:
         }
     }
 
-    void readTriangles(TriangleSource& source, const DisplacementDataCache* cache)
+    void readTriangles(TriangleSource& source, const DisplacementDataCache* cache, const Cancelable& cancel)
     {
         SourceTriangle fixed;
+        size_t read = 0;
         while (const SourceTriangle* given = source.nextTriangle())
         {
+            if (read++ % cancelBatch == 0 && cancel.isCanceled())
+                return;
             const SourceTriangle* triangle = given;
             if (checkedMaterial(given->materialIndex) != given->materialIndex)
             {
@@ -211,8 +221,11 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
             triangleMaterials.reserve(size_t(t + h));
         }
         Compilation compilation(*this, materialSlots);
-        compilation.readHair(source);
-        compilation.readTriangles(source, displacementCache);
+        const Cancelable cancel(cancelFlag);
+        compilation.readHair(source, cancel);
+        compilation.readTriangles(source, displacementCache, cancel);
+        if (cancel.isCanceled())
+            return false;
         if (compilation.empty())
         {
             reportError("This source doesn't contain any primitives!");
