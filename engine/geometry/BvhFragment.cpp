@@ -42,7 +42,7 @@ int32_t rebased(int32_t value, size_t nodeBase, size_t indexBase)
 class Layout
 {
 public:
-    Layout(const Fragment& top, const std::vector<Fragment>& parts, bool meshFormat, std::vector<VNode>& nodes,
+    Layout(const Fragment& top, std::vector<Fragment>& parts, bool meshFormat, std::vector<VNode>& nodes,
            std::vector<uint32_t>& indices)
         : top(top), parts(parts), meshFormat(meshFormat), nodes(nodes), indices(indices)
     {
@@ -145,11 +145,13 @@ private:
             nodes.push_back(node);
         }
         indices.insert(indices.end(), part.indices.begin(), part.indices.end());
-        return rebased(part.rootValue, nodeBase, indexBase);
+        const int32_t value = rebased(part.rootValue, nodeBase, indexBase);
+        parts[id] = Fragment();
+        return value;
     }
 
     const Fragment& top;
-    const std::vector<Fragment>& parts;
+    std::vector<Fragment>& parts;
     bool meshFormat;
     std::vector<VNode>& nodes;
     std::vector<uint32_t>& indices;
@@ -157,7 +159,7 @@ private:
 };
 } // namespace fragmentLayout
 
-void layOut(const Fragment& top, const std::vector<Fragment>& parts, bool rootSlotZeroFirst, bool meshFormat,
+void layOut(const Fragment& top, std::vector<Fragment>& parts, bool rootSlotZeroFirst, bool meshFormat,
             std::vector<VNode>& nodes, std::vector<uint32_t>& indices)
 {
     fragmentLayout::Layout(top, parts, meshFormat, nodes, indices).run(rootSlotZeroFirst);

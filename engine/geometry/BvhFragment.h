@@ -36,8 +36,9 @@ private:
 
 // Lays top and parts into nodes and indices (both empty) in the order of a build on one thread:
 // depth first, the child in slot 1 before the one in slot 0 except at a root whose slot 0 a
-// one-thread build visits first (rootSlotZeroFirst), each part as one block. meshFormat: a
-// leaf's entries end with 0xFFFFFFFF; otherwise with its first inverted entry.
-void layOut(const Fragment& top, const std::vector<Fragment>& parts, bool rootSlotZeroFirst, bool meshFormat,
+// one-thread build visits first (rootSlotZeroFirst), each part as one block, emptied once laid
+// out so that the tree is not held twice. meshFormat: a leaf's entries end with 0xFFFFFFFF;
+// otherwise with its first inverted entry.
+void layOut(const Fragment& top, std::vector<Fragment>& parts, bool rootSlotZeroFirst, bool meshFormat,
             std::vector<VNode>& nodes, std::vector<uint32_t>& indices);
 } // namespace Bvh

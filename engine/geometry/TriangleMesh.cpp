@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -82,7 +83,8 @@ public:
             {
                 std::unique_ptr<GeoPrimitive> segment = makeHairSegment(strand, i, scale);
                 segment->emit(mesh.primitiveData.write(), mesh.uvData.write());
-                primitives.push_back(std::move(segment));
+                primitives.push_back(segment.get());
+                owned.push_back(std::move(segment));
                 growMaterialTables(uint32_t(strand.materialIndex));
                 ++mesh.hairSegmentCount;
             }
@@ -93,6 +95,8 @@ public:
     {
         SourceTriangle fixed;
         size_t read = 0;
+        RefVector<Float4>& records = mesh.primitiveData.write();
+        RefVector<Float2>& uvs = mesh.uvData.write();
         while (const SourceTriangle* given = source.nextTriangle())
         {
             if (read++ % cancelBatch == 0 && cancel.isCanceled())
@@ -104,10 +108,28 @@ public:
                 fixed.materialIndex = 0;
                 triangle = &fixed;
             }
-            std::unique_ptr<GeoPrimitive> primitive = makeTrianglePrimitive(*triangle, cache);
-            if (primitive->isInvalid())
-                continue;
-            primitive->emit(mesh.primitiveData.write(), mesh.uvData.write());
+            GeoPrimitive* primitive = nullptr;
+            if (isDisplaced(*triangle, cache))
+            {
+                std::unique_ptr<GeoPrimitive> displaced = makeTrianglePrimitive(*triangle, cache);
+                if (displaced->isInvalid())
+                    continue;
+                displaced->emit(records, uvs);
+                primitive = displaced.get();
+                owned.push_back(std::move(displaced));
+            }
+            else
+            {
+                // Flat triangles emit as they are made and stay, without their records, in one
+                // block of storage: a mesh of millions keeps no heap object per triangle.
+                flat.emplace_back(*triangle, records, uvs);
+                if (flat.back().isInvalid())
+                {
+                    flat.pop_back();
+                    continue;
+                }
+                primitive = &flat.back();
+            }
             mesh.emitterTriangles.push_back(emitterRecord(*triangle, *primitive));
             if (primitive->kind() == DISPLACED_TRIANGLE)
                 ++mesh.displacedTriangleCount;
@@ -119,7 +141,7 @@ public:
             growMaterialTables(material);
             mesh.materialAreas.write()[material] += primitive->area();
             ++mesh.materialTriangleCounts[material];
-            primitives.push_back(std::move(primitive));
+            primitives.push_back(primitive);
         }
     }
 
@@ -128,15 +150,16 @@ public:
 
     void buildHierarchy(Bvh::Builder& builder, Bvh::ProgressCallback progress, uint64_t progressData)
     {
-        std::vector<GeoPrimitive*> list;
-        list.reserve(primitives.size());
-        for (const auto& primitive : primitives)
-            list.push_back(primitive.get());
-        builder.buildSplit(list, progress, progressData);
+        builder.buildSplit(primitives, progress, progressData);
     }
 
     bool empty() const { return primitives.empty(); }
-    void dropPrimitives() { primitives.clear(); }
+    void dropPrimitives()
+    {
+        primitives.clear();
+        owned.clear();
+        flat.clear();
+    }
 
 private:
     static EmitterTriangle emitterRecord(const SourceTriangle& source, const GeoPrimitive& primitive)
@@ -162,7 +185,11 @@ private:
     uint32_t slots;
     bool outOfRange = false;
     int64_t firstOutOfRange = 0;
-    std::vector<std::unique_ptr<GeoPrimitive>> primitives;
+    // Every primitive in the order it was made; hair segments and displaced triangles are
+    // owned one by one, flat triangles in one block.
+    std::vector<GeoPrimitive*> primitives;
+    std::vector<std::unique_ptr<GeoPrimitive>> owned;
+    std::deque<CompiledTriangle> flat;
 };
 
 TriangleMesh::TriangleMesh() = default;
