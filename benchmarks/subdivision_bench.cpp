@@ -180,6 +180,8 @@ BENCHMARK(subdivisionBench::cancelledCompile)
     ->Arg(1200)
     ->Arg(2500)
     ->Arg(5000)
+    ->Arg(9000)
+    ->Arg(14000)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 

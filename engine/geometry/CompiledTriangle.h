@@ -18,7 +18,8 @@ public:
 
     explicit CompiledTriangle(const SourceTriangle& source);
     // Emits the record at once, so that nothing but the triangle itself is kept (a mesh keeps its
-    // primitives for the hierarchy build alone); an invalid triangle emits nothing.
+    // primitives for the hierarchy build alone) and the triangle owns nothing; an invalid
+    // triangle emits nothing.
     CompiledTriangle(const SourceTriangle& source, RefVector<Float4>& primitives, RefVector<Float2>& uvs);
     ~CompiledTriangle() override;
 

@@ -1,14 +1,10 @@
 #include "geometry/OpenSubdiv3Backend.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 
 #include <opensubdiv/far/error.h>
@@ -106,21 +102,15 @@ Sdc::Options::FVarLinearInterpolation faceVaryingOf(SubdivisionBoundary boundary
     return propagateCorners ? Sdc::Options::FVAR_LINEAR_CORNERS_PLUS2 : Sdc::Options::FVAR_LINEAR_CORNERS_PLUS1;
 }
 
-// Faces or vertices handled between two looks at the stop request.
+// Faces or vertices handled between two looks at the cancel byte.
 constexpr size_t stopBatch = 1 << 14;
 
-// When a refinement stops early: the compile's cancel byte when it refines on the compile's own
-// thread, the abandon mark of a helper the compile no longer waits for.
+// The cancel byte, read between levels and batches.
 struct Stop
 {
     const CancelFlag* cancel = nullptr;
-    const std::atomic<bool>* abandoned = nullptr;
 
-    bool now() const
-    {
-        return (cancel && cancel->load(std::memory_order_relaxed) != 0)
-               || (abandoned && abandoned->load(std::memory_order_relaxed));
-    }
+    bool now() const { return cancel && cancel->load(std::memory_order_relaxed) != 0; }
     bool at(size_t index) const { return index % stopBatch == 0 && now(); }
 };
 
@@ -328,85 +318,11 @@ bool refineWithFar(const SubdivisionInput& input, SubdivisionOutput& output, con
         return false;
     }
 }
-// OpenSubdiv refines a topology, and interpolates a level, in single calls that cannot stop.
-// A refinement that may be cancelled therefore runs on a helper thread while the compile waits
-// in short steps: a cancel returns at once, and the helper, marked abandoned, stops at its next
-// look and drops its work. One helper runs at a time: a refinement waits for an abandoned one to
-// end first, so a burst of cancelled compiles cannot pile refinements up. The helper still
-// running at exit is joined then.
-class RefinementHelper
-{
-public:
-    static RefinementHelper& instance()
-    {
-        static RefinementHelper helper;
-        return helper;
-    }
-
-    ~RefinementHelper()
-    {
-        if (thread.joinable())
-            thread.join();
-    }
-
-    bool refine(const SubdivisionInput& input, SubdivisionOutput& output)
-    {
-        const CancelFlag& cancel = *input.cancelFlag;
-        auto cancelled = [&cancel] { return cancel.load(std::memory_order_relaxed) != 0; };
-        std::unique_lock<std::mutex> hold(lock);
-        while (busy)
-            if (!changed.wait_for(hold, waitStep, [this] { return !busy; }) && cancelled())
-                return false;
-        if (thread.joinable())
-            thread.join();
-        auto job = std::make_shared<Job>();
-        job->input = input;
-        job->input.cancelFlag = nullptr;
-        busy = true;
-        thread = std::thread([this, job] {
-            Stop stop;
-            stop.abandoned = &job->abandoned;
-            const bool refined = refineWithFar(job->input, job->output, stop);
-            const std::lock_guard<std::mutex> done(lock);
-            job->refined = refined;
-            job->done = true;
-            busy = false;
-            changed.notify_all();
-        });
-        while (!job->done)
-            if (!changed.wait_for(hold, waitStep, [&job] { return job->done; }) && cancelled())
-            {
-                job->abandoned = true;
-                return false;
-            }
-        thread.join();
-        output = std::move(job->output);
-        return job->refined;
-    }
-
-private:
-    struct Job
-    {
-        SubdivisionInput input;
-        SubdivisionOutput output;
-        bool refined = false;
-        bool done = false;
-        std::atomic<bool> abandoned{false};
-    };
-
-    static constexpr std::chrono::milliseconds waitStep{5};
-
-    std::mutex lock;
-    std::condition_variable changed;
-    std::thread thread;
-    bool busy = false;
-};
 } // namespace openSubdiv3BackendDetail
 
 bool OpenSubdiv3Backend::refine(const SubdivisionInput& input, SubdivisionOutput& output)
 {
-    using namespace openSubdiv3BackendDetail;
-    if (input.cancelFlag)
-        return RefinementHelper::instance().refine(input, output);
-    return refineWithFar(input, output, Stop());
+    openSubdiv3BackendDetail::Stop stop;
+    stop.cancel = input.cancelFlag;
+    return openSubdiv3BackendDetail::refineWithFar(input, output, stop);
 }

@@ -17,7 +17,7 @@ constexpr int32_t maxLeafDepth = 24;
 // Past this depth a range whose every reference straddles the plane stops splitting.
 constexpr int32_t straddleDepth = 9;
 // Ranges binned by the workers together come in chunks of this many references.
-constexpr int32_t binChunk = 8192;
+constexpr int32_t binChunk = 2048;
 
 // n × 1.3 in float32, truncated: the spare room for duplicates.
 int32_t grownSize(int32_t n)

@@ -20,7 +20,7 @@ constexpr size_t cancelCheckInterval = 65536;
 // The parent of a threaded build's subtree root: its value goes to the fragment's root.
 constexpr int32_t fragmentRoot = 0x7FFFFFFE;
 // Ranges binned by the workers together come in chunks of this many references.
-constexpr size_t binChunk = 16384;
+constexpr size_t binChunk = 4096;
 
 struct SahRef
 {
@@ -186,6 +186,9 @@ private:
         });
         workers.run(order.size(), [&](size_t i) {
             const size_t id = order[i];
+            const size_t n = deferred[id].end - deferred[id].begin;
+            parts[id].nodes.reserve(n);
+            parts[id].indices.reserve(n);
             Stack local{deferred[id]};
             local.back().parent = fragmentRoot;
             drain(local, parts[id], nullptr);

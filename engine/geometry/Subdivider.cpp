@@ -1,8 +1,13 @@
 #include "geometry/Subdivider.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -715,9 +720,99 @@ void subdivideWith(SubdivisionBackend& backend, AttributeContainer& mesh, const 
     }
     writeBack(mesh, in, build, output, cancel);
 }
+void subdivideGuarded(SubdivisionBackend& backend, AttributeContainer& mesh, const Cancelable& owner)
+{
+    try
+    {
+        subdivideWith(backend, mesh, owner);
+    }
+    catch (const SubdivisionCanceled&)
+    {
+    }
+    catch (const std::exception& failure)
+    {
+        Log::error("subdivider: %s; the mesh is not subdivided", failure.what());
+    }
+}
+
+// A subdivision that may be cancelled runs on a helper thread while the compile waits in short
+// steps: a cancel returns within milliseconds although OpenSubdiv's calls cannot stop halfway,
+// and the helper, marked abandoned, stops at its next look and drops its work. The helper
+// refines a copy of the container that shares its arrays; the caller takes the copy's values
+// once it is done. One helper runs at a time: a subdivision waits for an abandoned one to end
+// first, so a burst of cancelled compiles cannot pile subdivisions up. A helper still running
+// at exit is joined then.
+class SubdivisionHelper
+{
+public:
+    static SubdivisionHelper& instance()
+    {
+        static SubdivisionHelper helper;
+        return helper;
+    }
+
+    ~SubdivisionHelper()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void run(const std::shared_ptr<SubdivisionBackend>& backend, AttributeContainer& mesh, const CancelFlag& cancel)
+    {
+        auto cancelled = [&cancel] { return cancel.load(std::memory_order_relaxed) != 0; };
+        std::unique_lock<std::mutex> hold(lock);
+        while (busy)
+            if (!changed.wait_for(hold, waitStep, [this] { return !busy; }) && cancelled())
+                return;
+        if (thread.joinable())
+            thread.join();
+        if (cancelled())
+            return;
+        auto job = std::make_shared<Job>(backend, mesh);
+        busy = true;
+        thread = std::thread([this, job] {
+            subdivideGuarded(*job->backend, job->work, Cancelable(&job->abandoned));
+            const std::lock_guard<std::mutex> done(lock);
+            job->done = true;
+            busy = false;
+            changed.notify_all();
+        });
+        while (!job->done)
+            if (!changed.wait_for(hold, waitStep, [&job] { return job->done; }) && cancelled())
+            {
+                job->abandoned = 1;
+                return;
+            }
+        thread.join();
+        if (cancelled())
+            return;
+        mesh.assignMatching(job->work);
+        mesh.copyDirtyFlags(job->work);
+    }
+
+private:
+    struct Job
+    {
+        Job(const std::shared_ptr<SubdivisionBackend>& backend, const AttributeContainer& mesh)
+            : backend(backend), work(mesh)
+        {
+        }
+        std::shared_ptr<SubdivisionBackend> backend;
+        AttributeContainer work;
+        CancelFlag abandoned{0};
+        bool done = false;
+    };
+
+    static constexpr std::chrono::milliseconds waitStep{5};
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::thread thread;
+    bool busy = false;
+};
 } // namespace subdividerDetail
 
-Subdivider::Subdivider() : ownBackend(std::make_unique<OpenSubdiv3Backend>()), backend(ownBackend.get()) {}
+Subdivider::Subdivider() : ownBackend(std::make_shared<OpenSubdiv3Backend>()), backend(ownBackend.get()) {}
 
 Subdivider::Subdivider(SubdivisionBackend& backend) : backend(&backend) {}
 
@@ -725,15 +820,9 @@ Subdivider::~Subdivider() = default;
 
 void Subdivider::subdivide(AttributeContainer& mesh)
 {
-    try
-    {
-        subdividerDetail::subdivideWith(*backend, mesh, *this);
-    }
-    catch (const subdividerDetail::SubdivisionCanceled&)
-    {
-    }
-    catch (const std::exception& failure)
-    {
-        Log::error("subdivider: %s; the mesh is not subdivided", failure.what());
-    }
+    // A back end the caller lends may not outlive this call, so it never runs abandoned.
+    if (ownBackend && cancelFlagPointer())
+        subdividerDetail::SubdivisionHelper::instance().run(ownBackend, mesh, *cancelFlagPointer());
+    else
+        subdividerDetail::subdivideGuarded(*backend, mesh, *this);
 }

@@ -13,7 +13,9 @@
 //
 // The compile's cancel byte (setCancelFlag) is read between the steps, between refinement
 // levels and between batches of faces; a cancelled call leaves the container unchanged and
-// writes no line.
+// writes no line. With its own back end and a cancel byte, the subdivider works on a helper
+// thread that it stops waiting for at a cancel, so the call returns within milliseconds
+// however long OpenSubdiv's current call takes.
 
 #include <cstdint>
 #include <memory>
@@ -42,6 +44,7 @@ public:
     void subdivide(AttributeContainer& mesh);
 
 private:
-    std::unique_ptr<SubdivisionBackend> ownBackend;
+    // Shared with a helper that may outlive the subdivider once abandoned.
+    std::shared_ptr<SubdivisionBackend> ownBackend;
     SubdivisionBackend* backend;
 };

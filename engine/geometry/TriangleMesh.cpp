@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
+#include <cstddef>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -30,8 +30,8 @@ void releaseShared(TrackedArray<T>& array, uint64_t level)
     array.level = level;
 }
 
-// Primitives read between two looks at the cancel byte.
-constexpr size_t cancelBatch = 1 << 14;
+// Primitives read between two looks at the cancel byte: a few milliseconds of work.
+constexpr size_t cancelBatch = 1024;
 
 template <typename T>
 void growTo(TrackedArray<T>& array, size_t size)
@@ -40,6 +40,37 @@ void growTo(TrackedArray<T>& array, size_t size)
         array.write().resize(size, T());
 }
 } // namespace triangleMeshDetail
+
+// The flat triangles of one compile, emitted as they are made, in blocks of many: a mesh of
+// millions keeps no heap object per triangle, and dropping them (at the end, or when a cancel
+// ends the compile early) frees a few blocks. A triangle that emitted when it was made owns
+// nothing, so its destructor, which would do nothing, is not run.
+class FlatTriangles
+{
+public:
+    CompiledTriangle* make(const SourceTriangle& source, RefVector<Float4>& records, RefVector<Float2>& uvs)
+    {
+        if (used == blockSize)
+        {
+            blocks.emplace_back(new unsigned char[sizeof(CompiledTriangle) * blockSize]);
+            used = 0;
+        }
+        return new (blocks.back().get() + sizeof(CompiledTriangle) * used++) CompiledTriangle(source, records, uvs);
+    }
+    // The last one made (an invalid one) gives its place to the next.
+    void dropLast() { --used; }
+    void clear()
+    {
+        blocks.clear();
+        used = blockSize;
+    }
+
+private:
+    static constexpr size_t blockSize = 16384;
+    static_assert(alignof(CompiledTriangle) <= alignof(std::max_align_t), "blocks are allocated for any object");
+    std::vector<std::unique_ptr<unsigned char[]>> blocks;
+    size_t used = blockSize;
+};
 
 using namespace triangleMeshDetail;
 
@@ -120,15 +151,13 @@ public:
             }
             else
             {
-                // Flat triangles emit as they are made and stay, without their records, in one
-                // block of storage: a mesh of millions keeps no heap object per triangle.
-                flat.emplace_back(*triangle, records, uvs);
-                if (flat.back().isInvalid())
+                CompiledTriangle* made = flat.make(*triangle, records, uvs);
+                if (made->isInvalid())
                 {
-                    flat.pop_back();
+                    flat.dropLast();
                     continue;
                 }
-                primitive = &flat.back();
+                primitive = made;
             }
             mesh.emitterTriangles.push_back(emitterRecord(*triangle, *primitive));
             if (primitive->kind() == DISPLACED_TRIANGLE)
@@ -186,10 +215,10 @@ private:
     bool outOfRange = false;
     int64_t firstOutOfRange = 0;
     // Every primitive in the order it was made; hair segments and displaced triangles are
-    // owned one by one, flat triangles in one block.
+    // owned one by one, flat triangles in large blocks.
     std::vector<GeoPrimitive*> primitives;
     std::vector<std::unique_ptr<GeoPrimitive>> owned;
-    std::deque<CompiledTriangle> flat;
+    FlatTriangles flat;
 };
 
 TriangleMesh::TriangleMesh() = default;
