@@ -4,7 +4,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <numeric>
+#include <type_traits>
 
 #include "app/Log.h"
 #include "geometry/BuildWorkers.h"
@@ -99,7 +102,7 @@ SBVHBuilder::SBVHBuilder(Bvh::Builder& builder, const std::vector<GeoPrimitive*>
         // Flat boxes (and NaN) cannot be hit from a box walk; they stay out.
         if (!(Bvh::halfArea(box) > 0.0f) || kept >= size)
             continue;
-        refs[kept++] = {primitive, box, {0, 0, 0}, {0, 0, 0}};
+        new (refs + kept++) SbvhRef{primitive, box, {0, 0, 0}, {0, 0, 0}};
         Bvh::growBox(bounds, box);
     }
     builder.bounds = bounds;
@@ -115,8 +118,10 @@ SBVHBuilder::~SBVHBuilder() = default;
 
 SBVHBuilder::SbvhRef* SBVHBuilder::allocateRefs(Part& part, int32_t size)
 {
-    part.arrays.push_back(std::make_unique<SbvhRef[]>(size_t(std::max(size, 1))));
-    return part.arrays.back().get();
+    static_assert(std::is_trivially_copyable<SbvhRef>::value && std::is_trivially_destructible<SbvhRef>::value,
+                  "references are moved as bytes and dropped with their storage");
+    part.arrays.emplace_back(new unsigned char[sizeof(SbvhRef) * size_t(std::max(size, 1))]);
+    return reinterpret_cast<SbvhRef*>(part.arrays.back().get());
 }
 
 void SBVHBuilder::runAlone(Part& top, const SbvhItem& root)
@@ -404,7 +409,7 @@ void SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Par
     {
         const int32_t size = grownSize(t);
         SbvhRef* grown = allocateRefs(part, size);
-        std::copy(item.first, item.first + item.count, grown);
+        std::uninitialized_copy(item.first, item.first + item.count, grown);
         item.first = grown;
         item.capacity = size;
     }
@@ -425,7 +430,7 @@ void SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Par
             ref.endPlane[axis] = j;
             copy.box = upper;
             copy.startPlane[axis] = j;
-            item.first[appended++] = copy;
+            new (item.first + appended++) SbvhRef(copy);
         }
         item.count = appended;
     }

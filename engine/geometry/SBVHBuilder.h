@@ -59,11 +59,13 @@ public:
 private:
     struct SplitChoice;
     struct AxisBins;
-    // What one thread builds into: a fragment and the reference arrays it had to grow.
+    // What one thread builds into: a fragment and the reference arrays it had to grow. The
+    // arrays are storage only: a reference exists once it is written, so the spare room for
+    // duplicates is never touched unless it is used.
     struct Part
     {
         Bvh::Fragment out;
-        std::vector<std::unique_ptr<SbvhRef[]>> arrays;
+        std::vector<std::unique_ptr<unsigned char[]>> arrays;
     };
     using Stack = std::vector<SbvhItem>;
 
