@@ -169,6 +169,8 @@ TEST_F(SceneGraphTest, SettingEditsRecompileTheEditedMeshAndNoOther)
     graph->setNodes(group({cube, placement(other, offsetMatrix(4, 0, 0))}), nullptr, nullptr, 1);
     uint64_t level = 1;
     RefPtr<TriangleMesh> cubeMesh, otherMesh;
+    // As the render data compiler does, the last snapshot goes once the next one is compiled.
+    std::unique_ptr<SceneGeometry> current;
     auto compile = [&]() {
         graph->update(level);
         std::unique_ptr<SceneGeometry> snapshot = graph->createSceneGeometry();
@@ -181,10 +183,18 @@ TEST_F(SceneGraphTest, SettingEditsRecompileTheEditedMeshAndNoOther)
         GeometryData data;
         snapshot->toGeometryData(data);
         EXPECT_EQ(BvhValidator::checkSceneGeometry(data), "");
+        current = std::move(snapshot);
     };
     compile();
     ASSERT_TRUE(cubeMesh && otherMesh);
     EXPECT_EQ(cubeMesh->triangleCount, 12u);
+    // A rebuild without an edit compiles nothing again.
+    const RefPtr<TriangleMesh> first = cubeMesh;
+    geometryTest::setInt(*cube, A_SUBD_LEVEL, 0);
+    cube->evaluate(false);
+    ++level;
+    compile();
+    EXPECT_EQ(cubeMesh, first);
 
     const struct
     {
