@@ -442,6 +442,7 @@ RvsReader::RvsReader(const char* text, size_t length, const FileName& sceneFile,
     targetChanged = true;
     graph.init(unsigned(version), false);
     readGraph(*root, graph);
+    // A refused document leaves the graph empty, not half read.
     if (refused)
     {
         graph.init(unsigned(version), false);
@@ -488,6 +489,7 @@ RvsReader::RvsReader(const char* text, size_t length, const FileName& sceneFile,
     sceneGraph.init(unsigned(version), false);
     if (!refused)
         readGraph(*root, sceneGraph);
+    // A refused document leaves both graphs empty, not half read.
     if (refused)
     {
         settingsGraph.init(unsigned(version), false);

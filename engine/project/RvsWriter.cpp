@@ -35,7 +35,6 @@ const ConstRefArray<const char*>* animatorStrings(const RegularAnimator& animato
     return static_cast<const ConstRefArray<const char*>*>(animator.values());
 }
 
-
 bool writesAttributes(NodeItem& item)
 {
     AttributeContainer& values = item.attributes();
