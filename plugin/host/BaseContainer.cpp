@@ -8,19 +8,36 @@ bool isNumeric(Int32 t)
 }
 } // namespace
 
+BaseContainer::BaseContainer(const BaseContainer& o) : id_(o.id_)
+{
+    entries_.reserve(o.entries_.size());
+    for (const auto& e : o.entries_)
+        entries_.push_back(std::make_unique<std::pair<Int32, GeData>>(*e));
+}
+
+BaseContainer& BaseContainer::operator=(const BaseContainer& o)
+{
+    if (this != &o)
+    {
+        BaseContainer copy(o);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
 const GeData* BaseContainer::GetDataPointer(Int32 id) const
 {
     for (const auto& e : entries_)
-        if (e.first == id)
-            return &e.second;
+        if (e->first == id)
+            return &e->second;
     return nullptr;
 }
 
 GeData* BaseContainer::GetDataPointerW(Int32 id)
 {
     for (auto& e : entries_)
-        if (e.first == id)
-            return &e.second;
+        if (e->first == id)
+            return &e->second;
     return nullptr;
 }
 
@@ -139,17 +156,17 @@ GeData* BaseContainer::SetData(Int32 id, const GeData& data)
 
 GeData* BaseContainer::InsData(Int32 id, const GeData& data)
 {
-    entries_.emplace_back(id, data);
-    return &entries_.back().second;
+    entries_.push_back(std::make_unique<std::pair<Int32, GeData>>(id, data));
+    return &entries_.back()->second;
 }
 
 GeData* BaseContainer::InsDataAfter(Int32 id, const GeData& data, const GeData* after)
 {
     for (size_t i = 0; i < entries_.size(); ++i)
-        if (&entries_[i].second == after)
+        if (&entries_[i]->second == after)
         {
-            auto it = entries_.insert(entries_.begin() + std::ptrdiff_t(i + 1), std::make_pair(id, data));
-            return &it->second;
+            auto it = entries_.insert(entries_.begin() + std::ptrdiff_t(i + 1), std::make_unique<std::pair<Int32, GeData>>(id, data));
+            return &(*it)->second;
         }
     return InsData(id, data);
 }
@@ -169,18 +186,18 @@ Bool BaseContainer::RemoveIndex(Int32 index)
 
 Int32 BaseContainer::GetIndexId(Int32 index) const
 {
-    return index >= 0 && index < GetDataCount() ? entries_[size_t(index)].first : -1;
+    return index >= 0 && index < GetDataCount() ? entries_[size_t(index)]->first : -1;
 }
 
 const GeData* BaseContainer::GetIndexData(Int32 index) const
 {
-    return index >= 0 && index < GetDataCount() ? &entries_[size_t(index)].second : nullptr;
+    return index >= 0 && index < GetDataCount() ? &entries_[size_t(index)]->second : nullptr;
 }
 
 Int32 BaseContainer::FindIndex(Int32 id) const
 {
     for (size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].first == id)
+        if (entries_[i]->first == id)
             return Int32(i);
     return -1;
 }
@@ -188,7 +205,7 @@ Int32 BaseContainer::FindIndex(Int32 id) const
 void BaseContainer::MergeContainer(const BaseContainer& src)
 {
     for (const auto& e : src.entries_)
-        SetData(e.first, e.second);
+        SetData(e->first, e->second);
 }
 
 BaseContainer* BaseContainer::GetClone(COPYFLAGS flags, AliasTrans* trans) const
@@ -210,8 +227,8 @@ bool BaseContainer::operator==(const BaseContainer& o) const
         return false;
     for (const auto& e : entries_)
     {
-        const GeData* other = o.GetDataPointer(e.first);
-        if (other == nullptr || !(*other == e.second))
+        const GeData* other = o.GetDataPointer(e->first);
+        if (other == nullptr || !(*other == e->second))
             return false;
     }
     return true;
@@ -221,13 +238,14 @@ void BaseContainer::ForEachLink(const std::function<void(BaseLink&)>& visit)
 {
     for (auto& e : entries_)
     {
-        if (BaseLink* l = e.second.GetBaseLink())
+        GeData& d = e->second;
+        if (BaseLink* l = d.GetBaseLink())
             visit(*l);
-        else if (BaseContainer* c = e.second.GetContainer())
+        else if (BaseContainer* c = d.GetContainer())
             c->ForEachLink(visit);
-        else if (e.second.GetType() >= 1000)
-            if (CustomDataType* d = e.second.GetCustomDataType(e.second.GetType()))
-                d->ForEachLink(visit);
+        else if (d.GetType() >= 1000)
+            if (CustomDataType* custom = d.GetCustomDataType(d.GetType()))
+                custom->ForEachLink(visit);
     }
 }
 

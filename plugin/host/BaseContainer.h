@@ -1,7 +1,9 @@
 // The host's container: ids with typed values, in insertion order. An id may occur more than
-// once (menu resources do that); lookups find the first.
+// once (menu resources do that); lookups find the first. A pointer to an entry's value stays
+// valid until that entry is removed, whatever is inserted meanwhile.
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,10 @@ class BaseContainer
 public:
     BaseContainer() = default;
     explicit BaseContainer(Int32 id) : id_(id) {}
+    BaseContainer(const BaseContainer& o);
+    BaseContainer& operator=(const BaseContainer& o);
+    BaseContainer(BaseContainer&&) noexcept = default;
+    BaseContainer& operator=(BaseContainer&&) noexcept = default;
 
     Int32 GetId() const { return id_; }
     void SetId(Int32 id) { id_ = id; }
@@ -89,7 +95,7 @@ public:
 
 private:
     Int32 id_ = 0;
-    std::vector<std::pair<Int32, GeData>> entries_;
+    std::vector<std::unique_ptr<std::pair<Int32, GeData>>> entries_;
 };
 
 // Walks the entries in order.

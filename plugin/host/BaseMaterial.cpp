@@ -7,13 +7,7 @@ using namespace hostnodes;
 
 BaseMaterial* BaseMaterial::Alloc(Int32 type)
 {
-    C4DAtom* a = allocNode(type);
-    if (a && a->Record().kind != NodeKind::Material)
-    {
-        destroyNode(a);
-        return nullptr;
-    }
-    return static_cast<BaseMaterial*>(a);
+    return kindOfType(type) == NodeKind::Material ? static_cast<BaseMaterial*>(allocNode(type)) : nullptr;
 }
 
 void BaseMaterial::Update(Bool preview, Bool rtt)
@@ -24,11 +18,5 @@ void BaseMaterial::Update(Bool preview, Bool rtt)
 
 BaseShader* BaseShader::Alloc(Int32 type)
 {
-    C4DAtom* a = allocNode(type);
-    if (a && a->Record().kind != NodeKind::Shader)
-    {
-        destroyNode(a);
-        return nullptr;
-    }
-    return static_cast<BaseShader*>(a);
+    return kindOfType(type) == NodeKind::Shader ? static_cast<BaseShader*>(allocNode(type)) : nullptr;
 }

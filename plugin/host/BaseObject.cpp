@@ -9,13 +9,10 @@ using namespace hostnodes;
 
 BaseObject* BaseObject::Alloc(Int32 type)
 {
-    C4DAtom* a = allocNode(type);
-    if (a && !a->Record().object)
-    {
-        destroyNode(a);
+    const NodeKind kind = kindOfType(type);
+    if (kind != NodeKind::Object && kind != NodeKind::PointObject && kind != NodeKind::PolygonObject)
         return nullptr;
-    }
-    return static_cast<BaseObject*>(a);
+    return static_cast<BaseObject*>(allocNode(type));
 }
 
 Matrix64 BaseObject::GetMl() const

@@ -10,13 +10,10 @@ using namespace hostnodes;
 
 BaseTag* BaseTag::Alloc(Int32 type)
 {
-    C4DAtom* a = allocNode(type);
-    if (a && a->Record().kind != NodeKind::Tag && a->Record().kind != NodeKind::TextureTag)
-    {
-        destroyNode(a);
+    const NodeKind kind = kindOfType(type);
+    if (kind != NodeKind::Tag && kind != NodeKind::TextureTag)
         return nullptr;
-    }
-    return static_cast<BaseTag*>(a);
+    return static_cast<BaseTag*>(allocNode(type));
 }
 
 BaseObject* BaseTag::GetObject() const

@@ -388,7 +388,7 @@ static Int32 hierarchicalKind(const NodeRecord& r, Int32 kind)
     if (kind == DIRTYFLAGS_MATRIX)
         return HDIRTYFLAGS_OBJECT_MATRIX;
     if (kind == DIRTYFLAGS_CHILDREN)
-        return HDIRTYFLAGS_OBJECT_HIERARCHY;
+        return HDIRTYFLAGS_OBJECT_HIERARCHY | HDIRTYFLAGS_OBJECT;
     if (r.kind == NodeKind::Tag || r.kind == NodeKind::TextureTag)
         return HDIRTYFLAGS_TAG;
     if (r.kind == NodeKind::Shader)

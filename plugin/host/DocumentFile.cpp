@@ -339,7 +339,7 @@ BaseDocument* LoadDocument(const Filename& name, SCENEFILTER loadflags, BaseThre
         const LinkTarget t = l.GetTarget();
         if (t.generation != kPendingGeneration)
             return;
-        C4DAtom* node = t.slot < reader.byIndex.size() ? reader.byIndex[t.slot] : nullptr;
+        C4DAtom* node = t.slot >= 1 && t.slot - 1 < reader.byIndex.size() ? reader.byIndex[t.slot - 1] : nullptr;
         l.SetTarget(node ? targetOf(node) : LinkTarget());
     };
     std::function<void(C4DAtom*)> walk = [&](C4DAtom* n) {

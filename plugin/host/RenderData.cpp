@@ -8,13 +8,7 @@ using namespace hostnodes;
 
 BaseVideoPost* BaseVideoPost::Alloc(Int32 type)
 {
-    C4DAtom* a = allocNode(type);
-    if (a && a->Record().kind != NodeKind::VideoPost)
-    {
-        destroyNode(a);
-        return nullptr;
-    }
-    return static_cast<BaseVideoPost*>(a);
+    return kindOfType(type) == NodeKind::VideoPost ? static_cast<BaseVideoPost*>(allocNode(type)) : nullptr;
 }
 
 RenderData* RenderData::Alloc()
