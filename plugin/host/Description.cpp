@@ -1,5 +1,6 @@
 #include "Description.h"
 
+#include "BaseBitmap.h"
 #include "C4DAtom.h"
 #include "DescriptionResource.h"
 #include "HostIds.h"
@@ -77,6 +78,11 @@ Bool Description::HostIsHidden(const DescID& id) const
         if (e.id == id)
             return e.bc.GetBool(DESC_HIDE);
     return false;
+}
+
+DescriptionGetBitmap::~DescriptionGetBitmap()
+{
+    BaseBitmap::Free(bmp);
 }
 
 Bool HostBuildDescription(C4DAtom* node, Description* description, DESCFLAGS_DESC flags)

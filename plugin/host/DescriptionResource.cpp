@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -184,15 +185,10 @@ bool readFile(const std::string& path, std::string& text)
     return true;
 }
 
-} // namespace
-
-namespace DescriptionResource {
-
-bool parse(const std::string& text, const std::string& source, Description& description)
+// Calls f with the tokens of every line that has any; a line f (or the tokenizer) finds fault
+// with goes to the console as source:line: problem. True when no line had a fault.
+bool forEachLine(const std::string& text, const std::string& source, const std::function<std::string(const std::vector<Token>&)>& f)
 {
-    BaseContainer main;
-    main.SetString(DESC_NAME, String("Basic"));
-    description.SetParameter(DescID(DescLevel(ID_DEFAULT_GROUP, DTYPE_GROUP, 0)), main, DescID());
     std::istringstream lines(text);
     std::string line;
     Int32 lineNumber = 0;
@@ -207,7 +203,7 @@ bool parse(const std::string& text, const std::string& source, Description& desc
         else if (tokens.empty())
             continue;
         else
-            problem = parseElement(tokens, description);
+            problem = f(tokens);
         if (!problem.empty())
         {
             HostState::get().console(source + ":" + std::to_string(lineNumber) + ": " + problem);
@@ -215,6 +211,18 @@ bool parse(const std::string& text, const std::string& source, Description& desc
         }
     }
     return clean;
+}
+
+} // namespace
+
+namespace DescriptionResource {
+
+bool parse(const std::string& text, const std::string& source, Description& description)
+{
+    BaseContainer main;
+    main.SetString(DESC_NAME, String("Basic"));
+    description.SetParameter(DescID(DescLevel(ID_DEFAULT_GROUP, DTYPE_GROUP, 0)), main, DescID());
+    return forEachLine(text, source, [&description](const std::vector<Token>& tokens) { return parseElement(tokens, description); });
 }
 
 bool load(const String& name, Description& description)
@@ -229,25 +237,13 @@ bool load(const String& name, Description& description)
 
 bool parseStrings(const std::string& text, const std::string& source, std::map<Int32, String>& table)
 {
-    std::istringstream lines(text);
-    std::string line;
-    Int32 lineNumber = 0;
-    bool clean = true;
-    while (std::getline(lines, line))
-    {
-        ++lineNumber;
-        std::vector<Token> tokens;
+    return forEachLine(text, source, [&table](const std::vector<Token>& tokens) {
         Int32 id = 0;
-        if (!tokenize(line, tokens))
-            clean = false, HostState::get().console(source + ":" + std::to_string(lineNumber) + ": unterminated quote");
-        else if (tokens.empty())
-            continue;
-        else if (tokens.size() != 2 || !number(tokens[0].text, id) || !tokens[1].quoted)
-            clean = false, HostState::get().console(source + ":" + std::to_string(lineNumber) + ": expected an id and a quoted text");
-        else
-            table[id] = String(tokens[1].text);
-    }
-    return clean;
+        if (tokens.size() != 2 || !number(tokens[0].text, id) || !tokens[1].quoted)
+            return std::string("expected an id and a quoted text");
+        table[id] = String(tokens[1].text);
+        return std::string();
+    });
 }
 
 } // namespace DescriptionResource

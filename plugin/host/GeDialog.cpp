@@ -231,9 +231,7 @@ Bool GeDialog::Activate(Int32 id)
 
 Bool GeDialog::Enable(Int32 id, Bool enabled)
 {
-    if (!onMain("GeDialog::Enable"))
-        return false;
-    C4DGadget* g = HostGadget(id);
+    C4DGadget* g = gadget(id, "GeDialog::Enable");
     if (g)
         g->enabled = enabled;
     return g != nullptr;
@@ -247,9 +245,7 @@ Bool GeDialog::IsEnabled(Int32 id)
 
 Bool GeDialog::HideElement(Int32 id, Bool hide)
 {
-    if (!onMain("GeDialog::HideElement"))
-        return false;
-    C4DGadget* g = HostGadget(id);
+    C4DGadget* g = gadget(id, "GeDialog::HideElement");
     if (g)
         g->hidden = hide;
     return g != nullptr;
@@ -425,20 +421,15 @@ C4DGadget* GeDialog::AddRadioGroup(Int32 id, Int32 flags, Int32 columns, Int32 r
 
 Bool GeDialog::AddChild(Int32 id, Int32 subid, const String& child)
 {
-    if (!onMain("GeDialog::AddChild"))
-        return false;
-    C4DGadget* g = HostGadget(id);
-    if (g == nullptr)
-        return false;
-    g->entries.emplace_back(subid, child);
-    return true;
+    C4DGadget* g = gadget(id, "GeDialog::AddChild");
+    if (g)
+        g->entries.emplace_back(subid, child);
+    return g != nullptr;
 }
 
 Bool GeDialog::FreeChildren(Int32 id)
 {
-    if (!onMain("GeDialog::FreeChildren"))
-        return false;
-    C4DGadget* g = HostGadget(id);
+    C4DGadget* g = gadget(id, "GeDialog::FreeChildren");
     if (g)
         g->entries.clear();
     return g != nullptr;
@@ -618,83 +609,68 @@ Bool GeDialog::MenuInitString(Int32 id, Bool enabled, Bool value)
     return true;
 }
 
-Bool GeDialog::SetInt32(Int32 id, Int32 value, Int32 min, Int32 max, Int32 step)
+C4DGadget* GeDialog::gadget(Int32 id, const char* what) const
 {
-    if (!onMain("GeDialog::SetInt32"))
-        return false;
-    C4DGadget* g = HostGadget(id);
+    return onMain(what) ? HostGadget(id) : nullptr;
+}
+
+Bool GeDialog::setValue(Int32 id, const char* what, const GeData& value, Float min, Float max, Float step)
+{
+    C4DGadget* g = gadget(id, what);
     if (g == nullptr)
         return false;
-    g->value = GeData(value);
+    g->value = value;
     g->minimum = min;
     g->maximum = max;
     g->step = step;
     return true;
+}
+
+Bool GeDialog::SetInt32(Int32 id, Int32 value, Int32 min, Int32 max, Int32 step)
+{
+    return setValue(id, "GeDialog::SetInt32", GeData(value), min, max, step);
 }
 
 Bool GeDialog::GetInt32(Int32 id, Int32& value) const
 {
-    if (!onMain("GeDialog::GetInt32"))
-        return false;
-    C4DGadget* g = HostGadget(id);
-    if (g == nullptr)
-        return false;
-    value = g->value.GetInt32();
-    return true;
+    const C4DGadget* g = gadget(id, "GeDialog::GetInt32");
+    if (g)
+        value = g->value.GetInt32();
+    return g != nullptr;
 }
 
 Bool GeDialog::SetFloat(Int32 id, Float value, Float min, Float max, Float step)
 {
-    if (!onMain("GeDialog::SetFloat"))
-        return false;
-    C4DGadget* g = HostGadget(id);
-    if (g == nullptr)
-        return false;
-    g->value = GeData(value);
-    g->minimum = min;
-    g->maximum = max;
-    g->step = step;
-    return true;
+    return setValue(id, "GeDialog::SetFloat", GeData(value), min, max, step);
 }
 
 Bool GeDialog::GetFloat(Int32 id, Float& value) const
 {
-    if (!onMain("GeDialog::GetFloat"))
-        return false;
-    C4DGadget* g = HostGadget(id);
-    if (g == nullptr)
-        return false;
-    value = g->value.GetFloat();
-    return true;
+    const C4DGadget* g = gadget(id, "GeDialog::GetFloat");
+    if (g)
+        value = g->value.GetFloat();
+    return g != nullptr;
 }
 
 Bool GeDialog::SetBool(Int32 id, Bool value)
 {
-    if (!onMain("GeDialog::SetBool"))
-        return false;
-    C4DGadget* g = HostGadget(id);
-    if (g == nullptr)
-        return false;
-    g->value = GeData(Int32(value ? 1 : 0));
-    return true;
+    C4DGadget* g = gadget(id, "GeDialog::SetBool");
+    if (g)
+        g->value = GeData(Int32(value ? 1 : 0));
+    return g != nullptr;
 }
 
 Bool GeDialog::GetBool(Int32 id, Bool& value) const
 {
-    if (!onMain("GeDialog::GetBool"))
-        return false;
-    C4DGadget* g = HostGadget(id);
-    if (g == nullptr)
-        return false;
-    value = g->value.GetBool();
-    return true;
+    const C4DGadget* g = gadget(id, "GeDialog::GetBool");
+    if (g)
+        value = g->value.GetBool();
+    return g != nullptr;
 }
 
 Bool GeDialog::SetString(Int32 id, const String& value)
 {
-    if (!onMain("GeDialog::SetString"))
-        return false;
-    C4DGadget* g = HostGadget(id);
+    C4DGadget* g = gadget(id, "GeDialog::SetString");
     if (g == nullptr)
         return false;
     g->value = GeData(value);
@@ -705,39 +681,27 @@ Bool GeDialog::SetString(Int32 id, const String& value)
 
 Bool GeDialog::GetString(Int32 id, String& value) const
 {
-    if (!onMain("GeDialog::GetString"))
-        return false;
-    C4DGadget* g = HostGadget(id);
-    if (g == nullptr)
-        return false;
-    value = g->value.GetType() == GeData::DA_STRING_ID ? g->value.GetString() : g->text;
-    return true;
+    const C4DGadget* g = gadget(id, "GeDialog::GetString");
+    if (g)
+        value = g->value.GetType() == GeData::DA_STRING_ID ? g->value.GetString() : g->text;
+    return g != nullptr;
 }
 
 Bool GeDialog::SetColorField(Int32 id, const Vector64& color, Float brightness, Float maxbrightness, Int32 flags)
 {
-    if (!onMain("GeDialog::SetColorField"))
-        return false;
-    C4DGadget* g = HostGadget(id);
-    if (g == nullptr)
-        return false;
-    g->value = GeData(color);
-    g->minimum = 0.0;
-    g->maximum = maxbrightness;
-    g->step = brightness;
-    return true;
+    // The brightness is kept as the step, the largest brightness as the maximum.
+    return setValue(id, "GeDialog::SetColorField", GeData(color), 0.0, maxbrightness, brightness);
 }
 
 Bool GeDialog::GetColorField(Int32 id, Vector64& color, Float& brightness) const
 {
-    if (!onMain("GeDialog::GetColorField"))
-        return false;
-    C4DGadget* g = HostGadget(id);
-    if (g == nullptr)
-        return false;
-    color = g->value.GetVector();
-    brightness = g->step;
-    return true;
+    const C4DGadget* g = gadget(id, "GeDialog::GetColorField");
+    if (g)
+    {
+        color = g->value.GetVector();
+        brightness = g->step;
+    }
+    return g != nullptr;
 }
 
 Bool GeDialog::HostSetValueAndCommand(Int32 id, const GeData& value)

@@ -228,6 +228,9 @@ private:
     C4DGadget* add(GadgetKind kind, Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& text = String(), C4DGadget* made = nullptr);
     Bool begin(GadgetKind kind, Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& title);
     bool onMain(const char* what) const;
+    // The gadget with the id on the main thread; null elsewhere (a broken rule) or when none has it.
+    C4DGadget* gadget(Int32 id, const char* what) const;
+    Bool setValue(Int32 id, const char* what, const GeData& value, Float min, Float max, Float step);
 
     std::unique_ptr<C4DGadget> root_;
     C4DGadget* current_;

@@ -163,6 +163,8 @@ TEST_F(HostTest, QuestionsTakeScriptedAnswersInOrder)
     EXPECT_EQ(name, String("New name"));
     EXPECT_FALSE(QuestionDialog(String("Again?"))) << "unanswered questions are declined";
     MessageDialog(String("Wait until export"));
+    StatusSetText(String("Zizuza:rendering"));
+    EXPECT_EQ(session->statusLines(), std::vector<std::string> {"Zizuza:rendering"});
     Filename f;
     EXPECT_FALSE(f.FileSelect(FILESELECTTYPE_ANYTHING, FILESELECT_LOAD, String("Open")));
     const auto asked = session->questions();

@@ -198,37 +198,50 @@ Bool HyperFile::ReadBool(Bool* v)
     return true;
 }
 
+bool HyperFile::putText(UChar tag, const std::string& s)
+{
+    const UInt64 n = s.size();
+    if (!put(tag, &n, 8))
+        return false;
+    bytes_.insert(bytes_.end(), s.begin(), s.end());
+    return true;
+}
+
+bool HyperFile::takeText(UChar tag, std::string& s)
+{
+    UInt64 n = 0;
+    if (!takeTag(tag) || !takeSize(n, 1))
+        return false;
+    s.assign(bytes_.data() + pos_, size_t(n));
+    pos_ += size_t(n);
+    return true;
+}
+
 Bool HyperFile::WriteString(const String& v)
 {
-    const std::string s = v.GetStdString();
-    const UInt64 n = s.size();
-    return put(TAG_STRING, &n, 8) && (bytes_.insert(bytes_.end(), s.begin(), s.end()), true);
+    return putText(TAG_STRING, v.GetStdString());
 }
 
 Bool HyperFile::ReadString(String* v)
 {
-    UInt64 n = 0;
-    if (!takeTag(TAG_STRING) || !takeSize(n, 1))
+    std::string s;
+    if (!takeText(TAG_STRING, s))
         return false;
-    *v = String(bytes_.data() + pos_, Int(n));
-    pos_ += size_t(n);
+    *v = String(s);
     return true;
 }
 
 Bool HyperFile::WriteFilename(const Filename& v)
 {
-    const std::string s = v.GetString().GetStdString();
-    const UInt64 n = s.size();
-    return put(TAG_FILENAME, &n, 8) && (bytes_.insert(bytes_.end(), s.begin(), s.end()), true);
+    return putText(TAG_FILENAME, v.GetString().GetStdString());
 }
 
 Bool HyperFile::ReadFilename(Filename* v)
 {
-    UInt64 n = 0;
-    if (!takeTag(TAG_FILENAME) || !takeSize(n, 1))
+    std::string s;
+    if (!takeText(TAG_FILENAME, s))
         return false;
-    *v = Filename(String(bytes_.data() + pos_, Int(n)));
-    pos_ += size_t(n);
+    *v = Filename(String(s));
     return true;
 }
 

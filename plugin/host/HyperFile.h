@@ -75,6 +75,8 @@ private:
     bool takeTag(UChar tag);
     bool takeRaw(void* data, size_t n);
     bool takeSize(UInt64& size, UInt64 unit);
+    bool putText(UChar tag, const std::string& s);
+    bool takeText(UChar tag, std::string& s);
     bool writeGeDataBody(const GeData& v);
     bool readGeDataBody(GeData* v, Int32 depth);
     bool writeContainerBody(const BaseContainer& v);

@@ -104,49 +104,45 @@ Bool RegisterMessagePlugin(Int32 id, const String& str, Int32 info, MessageData*
     return add(std::move(e));
 }
 
-Bool RegisterSceneHookPlugin(Int32 id, const String& str, Int32 info, DataAllocator* g, Int32 priority, Int32 disklevel)
+namespace {
+Bool addNodePlugin(PluginKind kind, Int32 id, const String& str, Int32 info, DataAllocator* g, const String& description, BaseBitmap* icon,
+                   Int32 disklevel, Int32 priority)
 {
     PluginEntry e;
-    e.kind = PluginKind::SceneHook, e.id = id, e.name = str, e.info = info, e.alloc = g, e.priority = priority, e.diskLevel = disklevel;
+    e.kind = kind, e.id = id, e.name = str, e.info = info, e.alloc = g, e.description = description;
+    e.icon = copyOf(icon), e.diskLevel = disklevel, e.priority = priority;
     return add(std::move(e));
+}
+} // namespace
+
+Bool RegisterSceneHookPlugin(Int32 id, const String& str, Int32 info, DataAllocator* g, Int32 priority, Int32 disklevel)
+{
+    return addNodePlugin(PluginKind::SceneHook, id, str, info, g, String(), nullptr, disklevel, priority);
 }
 
 Bool RegisterVideoPostPlugin(Int32 id, const String& str, Int32 info, DataAllocator* g, const String& description, Int32 disklevel, Int32 priority)
 {
-    PluginEntry e;
-    e.kind = PluginKind::VideoPost, e.id = id, e.name = str, e.info = info, e.alloc = g, e.description = description;
-    e.diskLevel = disklevel, e.priority = priority;
-    return add(std::move(e));
+    return addNodePlugin(PluginKind::VideoPost, id, str, info, g, description, nullptr, disklevel, priority);
 }
 
 Bool RegisterMaterialPlugin(Int32 id, const String& str, Int32 info, DataAllocator* g, const String& description, Int32 disklevel)
 {
-    PluginEntry e;
-    e.kind = PluginKind::Material, e.id = id, e.name = str, e.info = info, e.alloc = g, e.description = description, e.diskLevel = disklevel;
-    return add(std::move(e));
+    return addNodePlugin(PluginKind::Material, id, str, info, g, description, nullptr, disklevel, 0);
 }
 
 Bool RegisterTagPlugin(Int32 id, const String& str, Int32 info, DataAllocator* g, const String& description, BaseBitmap* icon, Int32 disklevel)
 {
-    PluginEntry e;
-    e.kind = PluginKind::Tag, e.id = id, e.name = str, e.info = info, e.alloc = g, e.description = description;
-    e.icon = copyOf(icon), e.diskLevel = disklevel;
-    return add(std::move(e));
+    return addNodePlugin(PluginKind::Tag, id, str, info, g, description, icon, disklevel, 0);
 }
 
 Bool RegisterShaderPlugin(Int32 id, const String& str, Int32 info, DataAllocator* g, const String& description, Int32 disklevel)
 {
-    PluginEntry e;
-    e.kind = PluginKind::Shader, e.id = id, e.name = str, e.info = info, e.alloc = g, e.description = description, e.diskLevel = disklevel;
-    return add(std::move(e));
+    return addNodePlugin(PluginKind::Shader, id, str, info, g, description, nullptr, disklevel, 0);
 }
 
 Bool RegisterObjectPlugin(Int32 id, const String& str, Int32 info, DataAllocator* g, const String& description, BaseBitmap* icon, Int32 disklevel)
 {
-    PluginEntry e;
-    e.kind = PluginKind::Object, e.id = id, e.name = str, e.info = info, e.alloc = g, e.description = description;
-    e.icon = copyOf(icon), e.diskLevel = disklevel;
-    return add(std::move(e));
+    return addNodePlugin(PluginKind::Object, id, str, info, g, description, icon, disklevel, 0);
 }
 
 Bool RegisterCustomGuiPlugin(const String& str, Int32 info, CustomGuiData* dat)

@@ -40,6 +40,12 @@ public:
         calls.log.push_back("Message " + std::to_string(type));
         if (type == MSG_DESCRIPTION_COMMAND)
             calls.log.push_back("button " + std::to_string(static_cast<DescriptionCommand*>(data)->id[0].id));
+        if (type == MSG_DESCRIPTION_GETBITMAP)
+        {
+            auto* request = static_cast<DescriptionGetBitmap*>(data);
+            request->bmp = BaseBitmap::Alloc();
+            request->bmp->Init(24, 16);
+        }
         if (type == MSG_DESCRIPTION_POSTSETPARAMETER)
             calls.log.push_back("set " + std::to_string((*static_cast<DescriptionPostSetValue*>(data)->descid)[0].id));
         return true;
@@ -78,6 +84,11 @@ class TestTag : public TagData
 {
 public:
     static NodeData* Alloc() { return new TestTag(); }
+    Bool Message(GeListNode*, Int32 type, void*) override
+    {
+        calls.log.push_back("tag message " + std::to_string(type));
+        return true;
+    }
 };
 
 class TestHook : public SceneHookData
@@ -117,6 +128,7 @@ protected:
                                                                    "LONG 1003 \"Kind\" CYCLE 0 \"Plain\" 1 \"Shiny\"\n"
                                                                    "COLOUR 1004 \"misspelt\"\n"
                                                                    "LINK 1005 \"Texture\" ACCEPT 5707\n"
+                                                                   "CUSTOM 1007 \"Help\" TYPE 1001053\n"
                                                                    "STRING 1006 \"unterminated\n";
         std::ofstream(res / "strings.str") << "10001 \"Test Material\"\nnot a line\n";
         ASSERT_TRUE(RegisterMaterialPlugin(kTestMaterial, String("Test"), 1, TestMaterial::Alloc, String("TestMaterial"), 0));
@@ -169,7 +181,7 @@ TEST_F(HostRegistryTest, DescriptionsLoadFromOurResourceFormat)
     BaseMaterial* mat = BaseMaterial::Alloc(kTestMaterial);
     AutoAlloc<Description> desc;
     ASSERT_TRUE(mat->GetDescription(desc, DESCFLAGS_DESC_0));
-    EXPECT_EQ(desc->HostElementCount(), 6) << "the main group and the five good lines";
+    EXPECT_EQ(desc->HostElementCount(), 7) << "the main group and the six good lines";
     EXPECT_TRUE(desc->HostIsHidden(DescID(1000))) << "the plug-in hid it";
     EXPECT_EQ(desc->HostGroupOf(DescID(1001)), DescID(1000));
     EXPECT_EQ(desc->HostGroupOf(DescID(1003)), DescID(ID_DEFAULT_GROUP));
@@ -180,7 +192,14 @@ TEST_F(HostRegistryTest, DescriptionsLoadFromOurResourceFormat)
     ASSERT_TRUE(desc->GetParameter(DescID(1002), mix, nullptr));
     EXPECT_EQ(mix.GetFloat(DESC_MAX), 1.0);
     EXPECT_TRUE(consoleHasPrefix(HostState::get().pluginFolder.GetString().GetStdString() + "/res/description/testmaterial.res:6: unknown element kind 'COLOUR'"));
-    EXPECT_TRUE(consoleHasPrefix(HostState::get().pluginFolder.GetString().GetStdString() + "/res/description/testmaterial.res:8: unterminated quote"));
+    EXPECT_TRUE(consoleHasPrefix(HostState::get().pluginFolder.GetString().GetStdString() + "/res/description/testmaterial.res:9: unterminated quote"));
+    // Shown, the bitmap button asks the node for its image.
+    calls.log.clear();
+    EXPECT_EQ(session->showDescription(mat)->HostElementCount(), 7);
+    EXPECT_EQ(calls.log, std::vector<std::string> {"Message 27"});
+    const auto images = session->recorded("bitmap button image");
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].args, (std::vector<Int64> {1007, 24, 16}));
     BaseMaterial::Free(mat);
 
     GeResource resource;
@@ -197,6 +216,12 @@ TEST_F(HostRegistryTest, RegistrationsCommandsSceneHooksAndMenus)
     EXPECT_TRUE(consoleHasPrefix("Registering the material 2100001 failed: the id is registered already"));
     EXPECT_FALSE(RegisterShaderPlugin(2100009, String("No class"), 0, nullptr, String(), 0));
     BaseDocument* before = session->newDocument();
+    BaseObject* op = BaseObject::Alloc(Onull);
+    before->InsertObject(op, nullptr, nullptr);
+    op->MakeTag(kTestTag);
+    calls.log.clear();
+    session->objectEdited(op);
+    EXPECT_EQ(calls.log, std::vector<std::string> {"tag message 7"});
     ASSERT_TRUE(RegisterSceneHookPlugin(kTestHook, String("Hook"), 6, TestHook::Alloc, 5000, 0));
     EXPECT_NE(before->FindSceneHook(kTestHook), nullptr) << "open documents get the hook";
     EXPECT_NE(session->newDocument()->FindSceneHook(kTestHook), nullptr);

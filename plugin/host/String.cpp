@@ -229,30 +229,31 @@ String String::ToLower() const
     return s;
 }
 
-Float String::ParseToFloat(Int32* error) const
+namespace {
+// The whole text (blanks around it and a leading '+' allowed) as one number.
+template <typename T>
+T parseWhole(const std::string& text, Int32* error)
 {
-    std::string s = trimmedAscii(GetStdString());
+    std::string s = trimmedAscii(text);
     if (!s.empty() && s[0] == '+')
         s.erase(0, 1);
-    double value = 0.0;
+    T value {};
     const auto r = std::from_chars(s.data(), s.data() + s.size(), value);
     const bool ok = !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
     if (error)
         *error = ok ? 0 : 1;
-    return ok ? value : 0.0;
+    return ok ? value : T {};
+}
+} // namespace
+
+Float String::ParseToFloat(Int32* error) const
+{
+    return parseWhole<Float>(GetStdString(), error);
 }
 
 Int32 String::ParseToInt32(Int32* error) const
 {
-    std::string s = trimmedAscii(GetStdString());
-    if (!s.empty() && s[0] == '+')
-        s.erase(0, 1);
-    Int32 value = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), value);
-    const bool ok = !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
-    if (error)
-        *error = ok ? 0 : 1;
-    return ok ? value : 0;
+    return parseWhole<Int32>(GetStdString(), error);
 }
 
 Float String::ToFloat(Bool* error) const

@@ -257,6 +257,36 @@ void HostSession::pressDescriptionButton(BaseList2D* node, Int32 id)
     node->Message(MSG_DESCRIPTION_COMMAND, &cmd);
 }
 
+std::unique_ptr<Description> HostSession::showDescription(BaseList2D* node)
+{
+    auto description = std::make_unique<Description>();
+    if (node == nullptr || !node->GetDescription(description.get(), DESCFLAGS_DESC_0))
+        return description;
+    std::vector<DescID> buttons;
+    description->HostBrowse([&buttons](const DescID& id, const BaseContainer&, const DescID&) {
+        if (id[0].dtype == CUSTOMDATATYPE_BITMAPBUTTON)
+            buttons.push_back(id);
+    });
+    for (const DescID& id : buttons)
+    {
+        DescriptionGetBitmap request;
+        request.id = id;
+        node->Message(MSG_DESCRIPTION_GETBITMAP, &request);
+        if (request.bmp)
+            HostState::get().record("bitmap button image", {id[0].id, request.bmp->GetBw(), request.bmp->GetBh()});
+    }
+    return description;
+}
+
+void HostSession::objectEdited(BaseObject* op)
+{
+    if (op == nullptr)
+        return;
+    for (BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext())
+        tag->Message(MSG_NODE_CHANGED, nullptr);
+    EventAdd();
+}
+
 void HostSession::answerNext(bool accept, const std::string& text)
 {
     HostState::get().pushAnswer(DialogAnswer {accept, text});

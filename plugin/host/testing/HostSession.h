@@ -64,6 +64,12 @@ public:
     void setParameter(BaseList2D* node, const DescID& id, const GeData& value);
     // Message 18 for the button.
     void pressDescriptionButton(BaseList2D* node, Int32 id);
+    // The node's description as the attribute manager shows it: built, and every bitmap-button
+    // element asked for its image (message 27); the images the node handed over are recorded
+    // ("bitmap button image": id, width, height) and freed.
+    std::unique_ptr<Description> showDescription(BaseList2D* node);
+    // The user changed the object: message 7 to each of its tags, then a change event.
+    void objectEdited(BaseObject* op);
     void answerNext(bool accept, const std::string& text = std::string());
     void onNextModal(std::function<void(GeDialog&)> script);
     // SetTime, ExecutePasses, 'tchg', a change event (604) and a redraw of the views.
