@@ -103,16 +103,12 @@ Sdc::Options::FVarLinearInterpolation faceVaryingOf(SubdivisionBoundary boundary
 }
 
 // Faces or vertices handled between two looks at the cancel byte.
-constexpr size_t stopBatch = 1 << 14;
+constexpr size_t cancelBatch = 1 << 14;
 
-// The cancel byte, read between levels and batches.
-struct Stop
+bool canceledAt(const Cancelable& stop, size_t index)
 {
-    const CancelFlag* cancel = nullptr;
-
-    bool now() const { return cancel && cancel->load(std::memory_order_relaxed) != 0; }
-    bool at(size_t index) const { return index % stopBatch == 0 && now(); }
-};
+    return index % cancelBatch == 0 && stop.isCanceled();
+}
 
 uint64_t edgeKey(int a, int b)
 {
@@ -179,7 +175,7 @@ std::unique_ptr<Far::TopologyRefiner> createRefiner(const SubdivisionInput& inpu
 }
 
 // False when cancelled.
-bool refinePositions(const Far::TopologyRefiner& refiner, const SubdivisionInput& input, const Stop& stop,
+bool refinePositions(const Far::TopologyRefiner& refiner, const SubdivisionInput& input, const Cancelable& stop,
                      std::vector<size_t>& levelStarts, SubdivisionOutput& output)
 {
     const int levels = refiner.GetMaxLevel();
@@ -195,7 +191,7 @@ bool refinePositions(const Far::TopologyRefiner& refiner, const SubdivisionInput
     Far::PrimvarRefiner primvars(refiner);
     for (int level = 1; level <= levels; ++level)
     {
-        if (stop.now())
+        if (stop.isCanceled())
             return false;
         Point* src = points.data() + levelStarts[size_t(level - 1)];
         Point* dst = points.data() + levelStarts[size_t(level)];
@@ -204,7 +200,7 @@ bool refinePositions(const Far::TopologyRefiner& refiner, const SubdivisionInput
     output.positions.resize(total);
     for (size_t i = 0; i < total; ++i)
     {
-        if (stop.at(i))
+        if (canceledAt(stop, i))
             return false;
         output.positions[i] = {points[i].p[0], points[i].p[1], points[i].p[2]};
     }
@@ -212,7 +208,7 @@ bool refinePositions(const Far::TopologyRefiner& refiner, const SubdivisionInput
 }
 
 // False when cancelled.
-bool collectFinestFaces(const Far::TopologyRefiner& refiner, const Stop& stop, size_t finestStart,
+bool collectFinestFaces(const Far::TopologyRefiner& refiner, const Cancelable& stop, size_t finestStart,
                         SubdivisionOutput& output)
 {
     const int levels = refiner.GetMaxLevel();
@@ -223,7 +219,7 @@ bool collectFinestFaces(const Far::TopologyRefiner& refiner, const Stop& stop, s
     output.finestFaceVertices.reserve(size_t(faces) * size_t(output.finestFaceSize));
     for (int f = 0; f < faces; ++f)
     {
-        if (stop.at(size_t(f)))
+        if (canceledAt(stop, size_t(f)))
             return false;
         const Far::ConstIndexArray corners = finest.GetFaceVertices(f);
         for (int k = 0; k < corners.size(); ++k)
@@ -236,7 +232,7 @@ bool collectFinestFaces(const Far::TopologyRefiner& refiner, const Stop& stop, s
     Far::PrimvarRefiner primvars(refiner);
     for (int level = 1; level <= levels; ++level)
     {
-        if (stop.now())
+        if (stop.isCanceled())
             return false;
         std::vector<int> children(size_t(refiner.GetLevel(level).GetNumFaces()));
         primvars.InterpolateFaceUniform(level, parents, children);
@@ -247,7 +243,7 @@ bool collectFinestFaces(const Far::TopologyRefiner& refiner, const Stop& stop, s
 }
 
 // False when cancelled.
-bool refineFaceVarying(const Far::TopologyRefiner& refiner, const SubdivisionInput& input, const Stop& stop,
+bool refineFaceVarying(const Far::TopologyRefiner& refiner, const SubdivisionInput& input, const Cancelable& stop,
                        SubdivisionOutput& output)
 {
     output.finestFaceVarying.clear();
@@ -263,7 +259,7 @@ bool refineFaceVarying(const Far::TopologyRefiner& refiner, const SubdivisionInp
     Far::PrimvarRefiner primvars(refiner);
     for (int level = 1; level <= refiner.GetMaxLevel(); ++level)
     {
-        if (stop.now())
+        if (stop.isCanceled())
             return false;
         std::vector<FaceVaryingValue> refined(size_t(refiner.GetLevel(level).GetNumFVarValues(0)));
         primvars.InterpolateFaceVarying(level, values, refined, 0);
@@ -273,7 +269,7 @@ bool refineFaceVarying(const Far::TopologyRefiner& refiner, const SubdivisionInp
     output.finestFaceVarying.reserve(output.finestFaceVertices.size() * size_t(width));
     for (int f = 0; f < finest.GetNumFaces(); ++f)
     {
-        if (stop.at(size_t(f)))
+        if (canceledAt(stop, size_t(f)))
             return false;
         const Far::ConstIndexArray corners = finest.GetFaceFVarValues(f, 0);
         for (int k = 0; k < corners.size(); ++k)
@@ -283,7 +279,7 @@ bool refineFaceVarying(const Far::TopologyRefiner& refiner, const SubdivisionInp
     return true;
 }
 
-bool refineWithFar(const SubdivisionInput& input, SubdivisionOutput& output, const Stop& stop)
+bool refineWithFar(const SubdivisionInput& input, SubdivisionOutput& output, const Cancelable& stop)
 {
     const int widest = SubdivisionBackend::maxFaceVaryingWidth;
     if (input.faceVaryingWidth < 0 || input.faceVaryingWidth > widest || input.level < 1)
@@ -298,14 +294,14 @@ bool refineWithFar(const SubdivisionInput& input, SubdivisionOutput& output, con
     {
         std::vector<int> creasePairs;
         std::vector<float> creaseWeights;
-        if (stop.now())
+        if (stop.isCanceled())
             return false;
         std::unique_ptr<Far::TopologyRefiner> refiner = createRefiner(input, creasePairs, creaseWeights);
-        if (refiner == nullptr || reportedErrors > 0 || stop.now())
+        if (refiner == nullptr || reportedErrors > 0 || stop.isCanceled())
             return false;
         Far::TopologyRefiner::UniformOptions uniform(input.level);
         refiner->RefineUniform(uniform);
-        if (reportedErrors > 0 || stop.now())
+        if (reportedErrors > 0 || stop.isCanceled())
             return false;
         std::vector<size_t> levelStarts;
         return refinePositions(*refiner, input, stop, levelStarts, output)
@@ -322,7 +318,5 @@ bool refineWithFar(const SubdivisionInput& input, SubdivisionOutput& output, con
 
 bool OpenSubdiv3Backend::refine(const SubdivisionInput& input, SubdivisionOutput& output)
 {
-    openSubdiv3BackendDetail::Stop stop;
-    stop.cancel = input.cancelFlag;
-    return openSubdiv3BackendDetail::refineWithFar(input, output, stop);
+    return openSubdiv3BackendDetail::refineWithFar(input, output, Cancelable(input.cancelFlag));
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "geometry/BvhValidator.h"
 #include "geometry/GeoMath.h"
@@ -334,6 +335,34 @@ TEST(SceneGeometry, CancelledSubdivisionLeavesNothingForTheNextCompileToReuse)
     // Six quads, 16 each at level 2, two triangles a quad.
     EXPECT_EQ(data.triangleCount, 192u);
     EXPECT_EQ(BvhValidator::checkSceneGeometry(data), "");
+}
+
+// Two render targets compile subdivided meshes at once, each with its cancel byte: the one
+// subdivision helper serves them in turn and both end with their refined surfaces.
+TEST(SceneGeometry, TwoCancellableCompilesSubdivideAtOnce)
+{
+    const MeshAttributes finer = subdividedCube(2), coarser = subdividedCube(1);
+    RefPtr<MeshSceneGraphNode> finerNode = meshNode(finer), coarserNode = meshNode(coarser);
+    for (int round = 0; round < 3; ++round)
+    {
+        SceneGeometry first(finerNode.get(), 1, 1), second(coarserNode.get(), 1, 1);
+        // Cleared entries: both subdivide again.
+        for (MeshSceneGraphNode* node : {finerNode.get(), coarserNode.get()})
+        {
+            node->key.value()->mesh.reset();
+            node->key.value()->subdivided.reset();
+        }
+        CancelFlag firstCancel{0}, secondCancel{0};
+        std::thread other([&] { second.compile(1, &secondCancel, nullptr); });
+        first.compile(1, &firstCancel, nullptr);
+        other.join();
+        ASSERT_TRUE(first.done && second.done);
+        GeometryData firstData, secondData;
+        first.toGeometryData(firstData);
+        second.toGeometryData(secondData);
+        EXPECT_EQ(firstData.triangleCount, 192u);
+        EXPECT_EQ(secondData.triangleCount, 48u);
+    }
 }
 
 // Two instances of one mesh: its nodes, references and primitives once; two roots that differ

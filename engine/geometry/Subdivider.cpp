@@ -783,7 +783,8 @@ public:
                 job->abandoned = 1;
                 return;
             }
-        thread.join();
+        // The ended helper is joined by the next subdivision or at exit: by now that next one,
+        // from another compile, may have joined it and started its own.
         if (cancelled())
             return;
         mesh.assignMatching(job->work);
