@@ -74,7 +74,8 @@ bool writeNode(C4DAtom* node, HyperFile& out)
         layer.SetTarget(r.object->layer);
         ok = ok && spec.WriteMatrix(r.object->ml) && spec.WriteInt32(r.object->renderMode) && spec.WriteInt32(r.object->editorMode) &&
              spec.WriteGeData(GeData(layer)) && spec.WriteMemory(r.object->points.data(), Int(r.object->points.size() * sizeof(Vector64))) &&
-             spec.WriteMemory(r.object->polygons.data(), Int(r.object->polygons.size() * sizeof(CPolygon)));
+             spec.WriteMemory(r.object->polygons.data(), Int(r.object->polygons.size() * sizeof(CPolygon))) &&
+             spec.WriteMemory(r.object->segments.data(), Int(r.object->segments.size() * sizeof(Segment)));
     }
     if (r.layer)
         ok = ok && spec.WriteBool(r.layer->render) && spec.WriteBool(r.layer->view) && spec.WriteVector(r.layer->color);
@@ -85,6 +86,8 @@ bool writeNode(C4DAtom* node, HyperFile& out)
         own.linkIndexOf = out.linkIndexOf;
         ok = ok && r.nodeData->Write(static_cast<GeListNode*>(node), &own) && spec.WriteMemory(own.HostBytes().data(), Int(own.HostBytes().size()));
     }
+    if (std::unique_ptr<HostNodeState> fresh = savedStateFor(r.kind))
+        ok = ok && (r.state ? r.state : fresh)->write(spec);
     ok = ok && hf.WriteMemory(spec.HostBytes().data(), Int(spec.HostBytes().size()));
     for (ListHead* l : listsOf(r))
     {
@@ -223,7 +226,8 @@ C4DAtom* readNode(HyperFile& in, Reader& reader, Int32 depth)
         {
             GeData layer;
             ok = spec.ReadMatrix(&r.object->ml) && spec.ReadInt32(&r.object->renderMode) && spec.ReadInt32(&r.object->editorMode) &&
-                 spec.ReadGeData(&layer) && readArray(spec, r.object->points) && readArray(spec, r.object->polygons);
+                 spec.ReadGeData(&layer) && readArray(spec, r.object->points) && readArray(spec, r.object->polygons) &&
+                 readArray(spec, r.object->segments);
             if (ok && layer.GetBaseLink())
                 r.object->layer = layer.GetBaseLink()->GetTarget();
         }
@@ -241,6 +245,12 @@ C4DAtom* readNode(HyperFile& in, Reader& reader, Int32 depth)
                 ok = r.nodeData->Read(static_cast<GeListNode*>(node), &ownFile, 0);
             }
         }
+        if (ok)
+            if (std::unique_ptr<HostNodeState> state = savedStateFor(r.kind))
+            {
+                ok = state->read(spec);
+                r.state = std::move(state);
+            }
         ok = ok && readLists(hf, node, reader, depth);
         if (!ok)
         {
