@@ -411,6 +411,12 @@ private:
             return;
         HierarchyHelp hh(doc_);
         BaseObject* result = od->GetVirtualObjects(op, &hh);
+        if (result && (result == op || isInside(op, result)))
+        {
+            // The generator itself or one of its parents cannot become its cache.
+            HostState::get().console("Generator \"" + op->GetName().GetStdString() + "\" answered itself or a parent as its cache; it keeps the cache it had");
+            result = nullptr;
+        }
         if (result && result != op->GetCache())
             op->HostSetCache(result);
         op->Record().object->builtDirty = op->Record().dirty;

@@ -137,6 +137,7 @@ struct GeneratorRun
     std::vector<std::string> order;
     Int32 builds = 0;
     bool answerNull = false;
+    bool answerItself = false;
 };
 GeneratorRun run;
 
@@ -182,6 +183,8 @@ public:
     {
         if (run.answerNull)
             return nullptr;
+        if (run.answerItself)
+            return op;
         if (!op->CheckCache(hh) && !op->IsDirty(DIRTYFLAGS_DATA))
             return op->GetCache(hh);
         ++run.builds;
@@ -221,6 +224,12 @@ TEST_F(HostTest, ExpressionsRunByPriorityAndGeneratorsBuildOnChange)
     gen->SetDirty(DIRTYFLAGS_DATA);
     doc->ExecutePasses(nullptr, false, false, true, BUILDFLAGS_0);
     EXPECT_EQ(gen->GetCache(), kept);
+    run.answerNull = false;
+    run.answerItself = true;
+    doc->ExecutePasses(nullptr, false, false, true, BUILDFLAGS_0);
+    EXPECT_EQ(gen->GetCache(), kept);
+    EXPECT_EQ(gen->GetDocument(), doc);
+    EXPECT_TRUE(consoleHasPrefix("Generator \"G\" answered itself"));
 }
 
 TEST_F(HostTest, SplinesEvaluateToLines)

@@ -4,6 +4,9 @@
 
 #include "HostTypes.h"
 
+class BaseContainer;
+class BaseMaterial;
+class GeData;
 class BaseDocument;
 class BaseBitmap;
 class BaseThread;
@@ -46,3 +49,10 @@ struct MatPreviewGenerateImage
     Bool skip = false;
     Bool editorPreview = false;
 };
+
+// A material's parameters of the preview data type (1011153) through its container: the getter
+// hands out the stored value (the default value when there is none) and says it handled the
+// read; the setter stores the value. Stand-in choice: the dirty count and the material are
+// taken and not used, as the host draws no preview of its own.
+Bool GetDParameterPreview(const BaseContainer* bc, GeData* data, DESCFLAGS_GET& flags, Int32 id, Int32 dirty, BaseMaterial* material);
+Bool SetDParameterPreview(BaseContainer* bc, const GeData* data, DESCFLAGS_SET& flags, Int32 id);

@@ -256,6 +256,23 @@ TEST_F(HostTest, MaterialPreviewsAskTheMaterialAndRenderDocumentFillsTheBitmap)
     ASSERT_TRUE(session->renderMaterialPreview(b.materialNamed("Plain"), bmp));
     EXPECT_EQ(session->recorded("material preview")[1].args[0], 0);
     EXPECT_EQ(RenderDocument(b.document(), BaseContainer(), nullptr, nullptr, nullptr, RENDERFLAGS_0, nullptr), RENDERRESULT_OUTOFMEMORY);
+
+    // The preview parameter goes through the container: a default value until one is set.
+    BaseContainer bc;
+    GeData value;
+    DESCFLAGS_GET got = DESCFLAGS_GET_0;
+    ASSERT_TRUE(GetDParameterPreview(&bc, &value, got, 2561, 3, b.materialNamed("M")));
+    EXPECT_TRUE(got & DESCFLAGS_GET_PARAM_GET);
+    auto* preview = static_cast<MaterialPreviewData*>(value.GetCustomDataType(CUSTOMDATATYPE_MATPREVIEW));
+    ASSERT_NE(preview, nullptr);
+    preview->settings.SetInt32(1, 7);
+    DESCFLAGS_SET set = DESCFLAGS_SET_0;
+    ASSERT_TRUE(SetDParameterPreview(&bc, &value, set, 2561));
+    EXPECT_TRUE(set & DESCFLAGS_SET_PARAM_SET);
+    const GeData number(Int32(1));
+    EXPECT_FALSE(SetDParameterPreview(&bc, &number, set, 2561)) << "only preview data";
+    GetDParameterPreview(&bc, &value, got, 2561, 4, nullptr);
+    EXPECT_EQ(static_cast<MaterialPreviewData*>(value.GetCustomDataType(CUSTOMDATATYPE_MATPREVIEW))->settings.GetInt32(1), 7);
 }
 
 } // namespace hosttest
