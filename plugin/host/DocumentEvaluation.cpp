@@ -20,46 +20,54 @@
 
 using namespace hostnodes;
 
+namespace {
+
+void addAnimator(BaseList2D* node, HostAnimator a)
+{
+    if (node)
+        node->Record().animators.push_back(std::move(a));
+}
+
+} // namespace
+
 void HostAnimateMatrix(BaseObject* op, std::function<Matrix64(Float)> matrix)
 {
-    if (op == nullptr || !matrix)
-        return;
     HostAnimator a;
     a.kind = HostAnimator::Kind::Matrix;
     a.matrix = std::move(matrix);
-    op->Record().animators.push_back(std::move(a));
+    if (a.matrix)
+        addAnimator(op, std::move(a));
 }
 
 void HostAnimateParameter(BaseList2D* node, Int32 id, std::function<GeData(Float)> value)
 {
-    if (node == nullptr || !value)
-        return;
     HostAnimator a;
     a.kind = HostAnimator::Kind::Parameter;
     a.parameter = id;
     a.value = std::move(value);
-    node->Record().animators.push_back(std::move(a));
+    if (a.value)
+        addAnimator(node, std::move(a));
 }
 
 void HostAnimatePoints(PointObject* op, std::function<Vector64(const Vector64&, Float)> point)
 {
-    if (op == nullptr || !point)
-        return;
     HostAnimator a;
     a.kind = HostAnimator::Kind::Points;
     a.point = std::move(point);
-    a.rest = op->Record().object->points;
-    op->Record().animators.push_back(std::move(a));
+    if (op && a.point)
+    {
+        a.rest = op->Record().object->points;
+        addAnimator(op, std::move(a));
+    }
 }
 
 void HostDeform(BaseObject* op, std::function<Vector64(const Vector64&, Float)> point)
 {
-    if (op == nullptr || !point)
-        return;
     HostAnimator a;
     a.kind = HostAnimator::Kind::Deformer;
     a.point = std::move(point);
-    op->Record().animators.push_back(std::move(a));
+    if (a.point)
+        addAnimator(op, std::move(a));
 }
 
 namespace {

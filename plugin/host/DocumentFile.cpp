@@ -107,20 +107,6 @@ struct Reader
     bool ok = true;
 };
 
-template <typename T>
-bool readArray(HyperFile& hf, std::vector<T>& out)
-{
-    void* mem = nullptr;
-    Int size = 0;
-    if (!hf.ReadMemory(&mem, &size))
-        return false;
-    const bool fits = size % Int(sizeof(T)) == 0;
-    if (fits)
-        out.assign(static_cast<T*>(mem), static_cast<T*>(mem) + size / Int(sizeof(T)));
-    std::free(mem);
-    return fits;
-}
-
 // Reads one node into a new node (null when its type is unknown); its index is taken in any
 // case, so that links keep their numbering.
 C4DAtom* readNode(HyperFile& in, Reader& reader, Int32 depth);
@@ -218,7 +204,7 @@ C4DAtom* readNode(HyperFile& in, Reader& reader, Int32 depth)
         r.dynamicDescription = std::move(dyn);
         r.uniqueIds = std::move(uniqueIds);
         std::vector<char> specBytes;
-        ok = readArray(hf, specBytes);
+        ok = HostReadArray(hf, specBytes);
         HyperFile spec;
         spec.HostOpenReadMemory(specBytes);
         spec.linkTargetOf = in.linkTargetOf;
@@ -226,8 +212,8 @@ C4DAtom* readNode(HyperFile& in, Reader& reader, Int32 depth)
         {
             GeData layer;
             ok = spec.ReadMatrix(&r.object->ml) && spec.ReadInt32(&r.object->renderMode) && spec.ReadInt32(&r.object->editorMode) &&
-                 spec.ReadGeData(&layer) && readArray(spec, r.object->points) && readArray(spec, r.object->polygons) &&
-                 readArray(spec, r.object->segments);
+                 spec.ReadGeData(&layer) && HostReadArray(spec, r.object->points) && HostReadArray(spec, r.object->polygons) &&
+                 HostReadArray(spec, r.object->segments);
             if (ok && layer.GetBaseLink())
                 r.object->layer = layer.GetBaseLink()->GetTarget();
         }
@@ -236,7 +222,7 @@ C4DAtom* readNode(HyperFile& in, Reader& reader, Int32 depth)
         if (ok && r.nodeData)
         {
             std::vector<char> own;
-            ok = readArray(spec, own);
+            ok = HostReadArray(spec, own);
             if (ok)
             {
                 HyperFile ownFile;
@@ -264,7 +250,7 @@ C4DAtom* readNode(HyperFile& in, Reader& reader, Int32 depth)
     // Left out: its own block is passed over and its children read and dropped, so that the
     // indices of the nodes after it stay.
     std::vector<char> skipped;
-    if (!readArray(hf, skipped) || !readLists(hf, nullptr, reader, depth))
+    if (!HostReadArray(hf, skipped) || !readLists(hf, nullptr, reader, depth))
         reader.ok = false;
     return nullptr;
 }

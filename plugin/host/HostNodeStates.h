@@ -28,18 +28,7 @@ struct ArrayState : HostNodeState
     std::vector<T> values;
     std::unique_ptr<HostNodeState> clone() const override { return std::make_unique<ArrayState>(*this); }
     bool write(HyperFile& hf) const override { return hf.WriteMemory(values.data(), Int(values.size() * sizeof(T))); }
-    bool read(HyperFile& hf) override
-    {
-        void* mem = nullptr;
-        Int size = 0;
-        if (!hf.ReadMemory(&mem, &size))
-            return false;
-        const bool fits = size % Int(sizeof(T)) == 0;
-        if (fits)
-            values.assign(static_cast<T*>(mem), static_cast<T*>(mem) + size / Int(sizeof(T)));
-        DeleteMem(mem);
-        return fits;
-    }
+    bool read(HyperFile& hf) override { return HostReadArray(hf, values); }
 };
 
 using UVWState = ArrayState<UVWStruct>;

@@ -7,6 +7,11 @@ using namespace hostnodes;
 
 namespace {
 
+std::vector<Segment>& segmentsOf(const PointObject* op)
+{
+    return op->Record().object->segments;
+}
+
 bool resize(PointObject* op, Int32 pointCount, Int32 segmentCount)
 {
     if (pointCount < 0 || segmentCount < 0)
@@ -28,20 +33,9 @@ SplineObject* SplineObject::Alloc(Int32 pointCount, Int32 type)
     return op;
 }
 
-Int32 SplineObject::GetSegmentCount() const
-{
-    return Int32(Record().object->segments.size());
-}
-
-const Segment* SplineObject::GetSegmentR() const
-{
-    return Record().object->segments.empty() ? nullptr : Record().object->segments.data();
-}
-
-Segment* SplineObject::GetSegmentW()
-{
-    return Record().object->segments.empty() ? nullptr : Record().object->segments.data();
-}
+Int32 SplineObject::GetSegmentCount() const { return Int32(segmentsOf(this).size()); }
+const Segment* SplineObject::GetSegmentR() const { return segmentsOf(this).empty() ? nullptr : segmentsOf(this).data(); }
+Segment* SplineObject::GetSegmentW() { return segmentsOf(this).empty() ? nullptr : segmentsOf(this).data(); }
 
 Bool SplineObject::ResizeObject(Int32 pointCount, Int32 segmentCount)
 {
@@ -86,20 +80,9 @@ LineObject* LineObject::Alloc(Int32 pointCount, Int32 segmentCount)
     return op;
 }
 
-Int32 LineObject::GetSegmentCount() const
-{
-    return Int32(Record().object->segments.size());
-}
-
-const Segment* LineObject::GetSegmentR() const
-{
-    return Record().object->segments.empty() ? nullptr : Record().object->segments.data();
-}
-
-Segment* LineObject::GetSegmentW()
-{
-    return Record().object->segments.empty() ? nullptr : Record().object->segments.data();
-}
+Int32 LineObject::GetSegmentCount() const { return Int32(segmentsOf(this).size()); }
+const Segment* LineObject::GetSegmentR() const { return segmentsOf(this).empty() ? nullptr : segmentsOf(this).data(); }
+Segment* LineObject::GetSegmentW() { return segmentsOf(this).empty() ? nullptr : segmentsOf(this).data(); }
 
 Bool LineObject::ResizeObject(Int32 pointCount, Int32 segmentCount)
 {
