@@ -5,10 +5,12 @@
 #include <juce_events/juce_events.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "api/ApiRenderCallbackHandler.h"
 #include "app/Log.h"
 #include "app/ZizuzaApp.h"
 
@@ -63,6 +65,40 @@ bool startInOwnThread(const char* clientIdentifier)
     return record.result;
 }
 
+void stopAtProcessExit();
+
+// A process that ends while the library runs (its client returned from main without
+// apiMode_Shared_exit, or exit() was called on the message thread, as Xlib does when the display
+// is lost) would take the library's static data down under its running threads. A handler
+// registered after the first start runs before the statics built until then are destroyed, so
+// the render notification handler is built first.
+void stopAtProcessExitOnceStarted()
+{
+    static const bool registered = [] {
+        ApiRenderCallbackHandler::instance();
+        return std::atexit(stopAtProcessExit) == 0;
+    }();
+    (void)registered;
+}
+
+void stopAtProcessExit()
+{
+    if (!libraryStarted)
+        return;
+    Log::error("The process ends without apiMode_Shared_exit: stopping the library first");
+    if (ownMessageThread && messageThread.get_id() == std::this_thread::get_id())
+    {
+        // exit() was called on the message thread itself, which cannot wait for its own end: the
+        // application stops here, and the thread ends with the process.
+        libraryStarted = false;
+        ownMessageThread = false;
+        zizuzaApp().stop();
+        messageThread.detach();
+        return;
+    }
+    Zizuza::apiMode_Shared_exit();
+}
+
 } // namespace
 
 namespace Zizuza {
@@ -86,6 +122,8 @@ bool apiMode_Shared_start(const char* clientIdentifier, bool startMessageThread,
     }
     else
         libraryStarted = zizuzaApp().start(clientIdentifier, text);
+    if (libraryStarted)
+        stopAtProcessExitOnceStarted();
     if (errorText != nullptr)
         *errorText = text.c_str();
     return libraryStarted;

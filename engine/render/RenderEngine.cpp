@@ -15,10 +15,13 @@
 #include <algorithm>
 
 namespace {
+// At namespace scope, not built on first use: whenever the engine is made, the holder is destroyed
+// at the process's end only after the handlers that stop the library at exit have run.
+std::unique_ptr<RenderEngine> engineHolder;
+
 std::unique_ptr<RenderEngine>& engineInstance()
 {
-    static std::unique_ptr<RenderEngine> engine;
-    return engine;
+    return engineHolder;
 }
 
 // The engine as other threads see it without the global mutex: instance's fast path, the

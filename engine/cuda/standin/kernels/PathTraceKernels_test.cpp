@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <cmath>
@@ -116,6 +117,51 @@ TEST_F(PathTraceKernelsTest, ADiffuseSphereInAWhiteFurnaceVanishesAtAlbedoOneAnd
             EXPECT_NEAR(sphere / covered, c.albedo, 0.002 * c.albedo);
         });
     }
+}
+
+// The outline of a coarse smooth sphere: its interpolated normals lean far from its faces, the
+// viewer grazes them and may even be below them. Shading there must lose no light either, so the
+// sphere vanishes in the furnace on every pixel it covers in part.
+TEST_F(PathTraceKernelsTest, ASmoothSphereInAWhiteFurnaceVanishesOnItsOutlineToo)
+{
+    compile(sphere(1.0f, diffuse(1.0f, 1.0f, 1.0f)), colourEnvironment(1.0f, 1.0f, 1.0f));
+    CameraView view;
+    view.position = {0, 0, 6};
+    view.target = {0, 0, 0};
+    view.fov = 24.0f;
+    view.width = view.height = 64;
+    onDevice([&] {
+        prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
+        render(pathTracingSettings(), view, 512);
+        const PassFilm film = read(RENDER_PASS_BEAUTY, view);
+        double environment = 0;
+        int background = 0;
+        for (uint32_t y = 0; y < view.height; ++y)
+            for (uint32_t x = 0; x < view.width; ++x)
+                if (film.coverage(x, y) == 0.0)
+                {
+                    environment += film.luminance(x, y);
+                    ++background;
+                }
+        ASSERT_GT(background, 100);
+        environment /= background;
+        int outline = 0;
+        double sum = 0, darkest = 2;
+        for (uint32_t y = 0; y < view.height; ++y)
+            for (uint32_t x = 0; x < view.width; ++x)
+            {
+                const double coverage = film.coverage(x, y);
+                if (coverage <= 0.0 || coverage >= 1.0)
+                    continue;
+                ++outline;
+                const double value = film.luminance(x, y) / environment;
+                sum += value;
+                darkest = std::min(darkest, value);
+                EXPECT_NEAR(value, 1.0, 0.01) << "outline pixel " << x << ", " << y << " covered " << coverage;
+            }
+        ASSERT_GT(outline, 60);
+        EXPECT_NEAR(sum / outline, 1.0, 0.002) << "darkest " << darkest;
+    });
 }
 
 TEST_F(PathTraceKernelsTest, ADiffusePlaneUnderARectangularLightHasTheClosedFormIrradianceAtItsCentre)
