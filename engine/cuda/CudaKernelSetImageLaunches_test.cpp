@@ -237,6 +237,7 @@ TEST_F(KernelSetImageTest, TonemapFailuresUndoTheirBindings)
     EXPECT_FALSE(set->launchTonemap(tonemapRequest(false, false), destination));
     EXPECT_TRUE(cudaStandIn::calls("cuMemcpy2D").empty());
     EXPECT_TRUE(bindingsUndone());
+    cudaStandIn::clearFaults();
     bound->device.freePitchedMemory(alphaFilm);
 }
 

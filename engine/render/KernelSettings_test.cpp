@@ -191,3 +191,5 @@ TEST_F(KernelSettingsTest, InvalidKernelNodeLeavesTheDefaults)
         EXPECT_EQ(published(kernel).stamp, level);
     }
 }
+
+} // namespace settingsTest

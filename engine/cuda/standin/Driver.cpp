@@ -542,6 +542,8 @@ void clearFaults()
     std::lock_guard<std::mutex> guard(state().mutex);
     state().callFaults.clear();
     state().launchFaults.clear();
+    for (auto& [handle, context] : state().contexts)
+        context->pendingError = context->stickyError = CUDA_SUCCESS;
 }
 
 std::vector<CallRecord> callLog()

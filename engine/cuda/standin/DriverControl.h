@@ -64,6 +64,8 @@ void failCall(const std::string& call, unsigned use, CUresult code);
 // and from then on every call in that context answers 719 (the next synchronisation first), as
 // on a GPU, until the context is destroyed. So does a kernel that reads outside device memory.
 void failLaunch(const std::string& entry, unsigned launch);
+// Forgets the injected failures and what they did: a context a failure made unusable works
+// again, in place of the fresh context a program would make (for tests of one failure's report).
 void clearFaults();
 
 std::vector<CallRecord> callLog();

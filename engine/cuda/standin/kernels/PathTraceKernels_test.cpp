@@ -57,6 +57,21 @@ protected:
     }
 };
 
+// The environment as the film shows it where nothing is in the way, and how many pixels show it.
+double backgroundLuminance(const PassFilm& film, int& pixels)
+{
+    double sum = 0;
+    pixels = 0;
+    for (uint32_t y = 0; y < film.height; ++y)
+        for (uint32_t x = 0; x < film.width; ++x)
+            if (film.coverage(x, y) == 0.0)
+            {
+                sum += film.luminance(x, y);
+                ++pixels;
+            }
+    return pixels > 0 ? sum / pixels : 0.0;
+}
+
 // The kernel set with the real path tracing kernel behind its entry.
 class PathTraceLaunchesTest : public kernelSetTest::KernelSetFixture
 {
@@ -86,18 +101,9 @@ TEST_F(PathTraceKernelsTest, ADiffuseSphereInAWhiteFurnaceVanishesAtAlbedoOneAnd
             prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
             render(pathTracingSettings(), view, 256);
             const PassFilm film = read(RENDER_PASS_BEAUTY, view);
-            // The environment as the film shows it where nothing is in the way.
-            double environment = 0;
             int background = 0;
-            for (uint32_t y = 0; y < view.height; ++y)
-                for (uint32_t x = 0; x < view.width; ++x)
-                    if (film.coverage(x, y) == 0.0)
-                    {
-                        environment += film.luminance(x, y);
-                        ++background;
-                    }
+            const double environment = backgroundLuminance(film, background);
             ASSERT_GT(background, 20);
-            environment /= background;
             EXPECT_NEAR(environment, 1.0, 0.02) << "a constant spectrum of 1 has luminance 1";
             // Each render draws its own seed. A path whose bounce an interpolated normal tilts below
             // the face is lost, which costs a pixel 1/256 of its value: a pixel may lose a few, the
@@ -134,17 +140,9 @@ TEST_F(PathTraceKernelsTest, ASmoothSphereInAWhiteFurnaceVanishesOnItsOutlineToo
         prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
         render(pathTracingSettings(), view, 512);
         const PassFilm film = read(RENDER_PASS_BEAUTY, view);
-        double environment = 0;
         int background = 0;
-        for (uint32_t y = 0; y < view.height; ++y)
-            for (uint32_t x = 0; x < view.width; ++x)
-                if (film.coverage(x, y) == 0.0)
-                {
-                    environment += film.luminance(x, y);
-                    ++background;
-                }
+        const double environment = backgroundLuminance(film, background);
         ASSERT_GT(background, 100);
-        environment /= background;
         int outline = 0;
         double sum = 0, darkest = 2;
         for (uint32_t y = 0; y < view.height; ++y)
