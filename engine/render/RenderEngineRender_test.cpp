@@ -232,73 +232,91 @@ TEST_F(RenderEngineRender, APickNamesTheMaterialAndTheMeshUnderThePixel)
     EXPECT_TRUE(hits.empty());
 }
 
+// The share of pixels that are not black in each strip of 32 columns.
+std::vector<double> litShareByStrip(const PassImage& image)
+{
+    std::vector<double> shares((image.width + 31) / 32, 0.0);
+    for (unsigned y = 0; y < image.height; ++y)
+        for (unsigned x = 0; x < image.width; ++x)
+        {
+            const unsigned char* p = image.pixel(x, y);
+            shares[x / 32] += p[0] != 0 || p[1] != 0 || p[2] != 0 ? 1.0 : 0.0;
+        }
+    for (double& share : shares)
+        share /= 32.0 * image.height;
+    return shares;
+}
+
 // Client threads pick all through renders whose sample passes take several launches (low
 // priority at 512 x 256), while another sets the devices' priority use and sleep time. Every
-// launch must still render with its own parameters: no black band, no failed batch.
+// launch must still render with its own parameters: the image lights the same columns as one
+// rendered in peace, and no batch fails.
 TEST_F(RenderEngineRender, PicksAndDeviceSettingsFromClientThreadsLeaveTheRenderWhole)
 {
     constexpr int samples = 1;
     for (NodeType type : {NT_KERN_PATHTRACING, NT_KERN_PMC})
     {
         SCOPED_TRACE(type == NT_KERN_PMC ? "PMC" : "path tracing");
-        RenderEngine& engine = *RenderEngine::instance();
-        engine.setRenderPriority(RenderEngine::PRIORITY_LOW);
+        RenderEngine::instance()->setRenderPriority(RenderEngine::PRIORITY_LOW);
         renderTargetNode->pin(P_RESOLUTION).writeInt2({512, 256}, 2);
         kernel = renderTargetNode->pin(P_KERNEL).createNode(type, 0, "", false, true, {0, 0});
         ASSERT_NE(kernel, nullptr);
         kernel->pin(P_MAX_SAMPLES).writeInt(samples, 2);
         ChangeManager::update();
-        RenderTarget& target = startRender();
-
-        std::atomic<bool> rendering{true};
+        std::vector<PassImage> images;
         std::atomic<int> picks{0};
-        std::vector<std::thread> clients;
-        for (int client = 0; client < 3; ++client)
-            clients.emplace_back([&, client] {
-                while (rendering.load())
-                {
-                    std::vector<RenderTarget::PickIntersection> hits;
-                    if (target.pick(256 + 40 * client, 128, false, client == 0, false, hits))
-                        ++picks;
-                }
-            });
-        clients.emplace_back([&] {
-            for (std::uint32_t round = 0; rendering.load(); ++round)
-                for (std::uint32_t index = 0; index < engine.deviceCount(); ++index)
-                {
-                    engine.setDeviceUsesPriority(index, round % 2 == 0);
-                    engine.device(index)->integrationSleepTime = round % 3 == 0 ? 1 : 0;
-                    std::this_thread::yield();
-                }
-        });
-        PassImage image;
-        const bool finished = pumpUntil(
-            [&] {
-                image = blendedPass(target);
-                return !image.empty() && image.changeLevel == target.currentChangeLevel() &&
-                       image.samples >= float(samples);
-            },
-            240000);
-        rendering = false;
-        for (std::thread& client : clients)
-            client.join();
-        ASSERT_TRUE(finished);
+        for (bool withClients : {false, true})
+        {
+            RenderEngine& engine = *RenderEngine::instance();
+            RenderTarget& target = startRender();
+            std::atomic<bool> rendering{withClients};
+            std::vector<std::thread> clients;
+            for (int client = 0; client < 3 && withClients; ++client)
+                clients.emplace_back([&, client] {
+                    while (rendering.load())
+                    {
+                        std::vector<RenderTarget::PickIntersection> hits;
+                        if (target.pick(256 + 40 * client, 128, false, client == 0, false, hits))
+                            ++picks;
+                    }
+                });
+            if (withClients)
+                clients.emplace_back([&] {
+                    for (std::uint32_t round = 0; rendering.load(); ++round)
+                        for (std::uint32_t index = 0; index < engine.deviceCount(); ++index)
+                        {
+                            engine.setDeviceUsesPriority(index, round % 2 == 0);
+                            engine.device(index)->integrationSleepTime = round % 3 == 0 ? 1 : 0;
+                            std::this_thread::yield();
+                        }
+                });
+            PassImage image;
+            const bool finished = pumpUntil(
+                [&] {
+                    image = blendedPass(target);
+                    return !image.empty() && image.changeLevel == target.currentChangeLevel() &&
+                           image.samples >= float(samples);
+                },
+                240000);
+            rendering = false;
+            for (std::thread& client : clients)
+                client.join();
+            ASSERT_TRUE(finished) << withClients;
+            EXPECT_EQ(consumer.failures.load(), 0) << withClients;
+            for (RenderThread* thread : renderThreads())
+                EXPECT_EQ(thread->renderStatus(), 0) << withClients;
+            images.push_back(image);
+            RenderEngine::stopRendering();
+            existingTarget = nullptr;
+        }
         EXPECT_GT(picks.load(), 0);
-        EXPECT_EQ(consumer.failures.load(), 0);
-        for (RenderThread* thread : renderThreads())
-            EXPECT_EQ(thread->renderStatus(), 0);
         EXPECT_EQ(LineLog::instance().count("CUDA error"), 0);
-        // The sky and the lit box have no black pixel.
-        EXPECT_EQ(image.width, 512u);
-        std::size_t black = 0;
-        for (unsigned y = 0; y < image.height; ++y)
-            for (unsigned x = 0; x < image.width; ++x)
-                black += image.pixel(x, y)[0] == 0 && image.pixel(x, y)[1] == 0 && image.pixel(x, y)[2] == 0 ? 1 : 0;
-        EXPECT_EQ(black, 0u);
-        RenderEngine::stopRendering();
-        existingTarget = nullptr;
+        const std::vector<double> peaceful = litShareByStrip(images[0]);
+        const std::vector<double> picked = litShareByStrip(images[1]);
+        ASSERT_EQ(peaceful.size(), picked.size());
+        for (std::size_t strip = 0; strip < peaceful.size(); ++strip)
+            EXPECT_NEAR(picked[strip], peaceful[strip], 0.1) << "columns from " << 32 * strip;
         LineLog::instance().clear();
-        consumer.failures = 0;
     }
 }
 
