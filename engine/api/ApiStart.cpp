@@ -5,13 +5,13 @@
 #include <juce_events/juce_events.h>
 
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "api/ApiRenderCallbackHandler.h"
 #include "app/Log.h"
+#include "app/ProcessExit.h"
 #include "app/ZizuzaApp.h"
 
 namespace {
@@ -65,22 +65,11 @@ bool startInOwnThread(const char* clientIdentifier)
     return record.result;
 }
 
-void stopAtProcessExit();
-
 // A process that ends while the library runs (its client returned from main without
 // apiMode_Shared_exit, or exit() was called on the message thread, as Xlib does when the display
-// is lost) would take the library's static data down under its running threads. A handler
-// registered after the first start runs before the statics built until then are destroyed, so
-// the render notification handler is built first.
-void stopAtProcessExitOnceStarted()
-{
-    static const bool registered = [] {
-        ApiRenderCallbackHandler::instance();
-        return std::atexit(stopAtProcessExit) == 0;
-    }();
-    (void)registered;
-}
-
+// is lost) would take the library's static data down under its running threads: the library
+// stops first. The render notification handler is built before the stop is registered, so that
+// it is still there when the stop detaches it.
 void stopAtProcessExit()
 {
     if (!libraryStarted)
@@ -123,7 +112,10 @@ bool apiMode_Shared_start(const char* clientIdentifier, bool startMessageThread,
     else
         libraryStarted = zizuzaApp().start(clientIdentifier, text);
     if (libraryStarted)
-        stopAtProcessExitOnceStarted();
+    {
+        ApiRenderCallbackHandler::instance();
+        processExit::setStop(stopAtProcessExit);
+    }
     if (errorText != nullptr)
         *errorText = text.c_str();
     return libraryStarted;
