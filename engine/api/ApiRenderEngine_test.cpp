@@ -218,8 +218,12 @@ TEST_F(ApiRenderEngineTest, AnotherThreadsUnlocksNeverEndALendItsHolderStillRead
                std::chrono::steady_clock::now() < deadline)
             if (std::memcmp(before.data(), pixels, before.size()) != 0)
                 pixelsKept = false;
-        if (std::memcmp(before.data(), pixels, before.size()) != 0)
-            pixelsKept = false;
+        // The replaced results' last references are the other thread's lends: it gives them back
+        // a few times while the pixels are still read.
+        const int lendsThen = otherLends.load();
+        while (otherLends.load() < lendsThen + 3 && std::chrono::steady_clock::now() < deadline)
+            if (std::memcmp(before.data(), pixels, before.size()) != 0)
+                pixelsKept = false;
         ApiRenderEngine::unlockRenderImages();
         ApiRenderEngine::freeRenderImages(lent);
         released = true;

@@ -248,10 +248,11 @@ std::vector<double> litShareByStrip(const PassImage& image)
 }
 
 // Client threads pick all through renders whose sample passes take several launches (low
-// priority at 512 x 256), while another sets the devices' priority use and sleep time. Every
-// launch must still render with its own parameters: the image lights the same columns as one
-// rendered in peace, and no batch fails.
-TEST_F(RenderEngineRender, PicksAndDeviceSettingsFromClientThreadsLeaveTheRenderWhole)
+// priority at 512 x 256), while another sets the device's priority use and sleep time. The one
+// render thread serves the picks between its launches, and every launch must still render with
+// its own parameters: the image lights the same columns as one rendered in peace, and no batch
+// fails.
+TEST_F(RenderEngineRenderOneDevice, PicksAndDeviceSettingsFromClientThreadsLeaveTheRenderWhole)
 {
     constexpr int samples = 1;
     for (NodeType type : {NT_KERN_PATHTRACING, NT_KERN_PMC})
