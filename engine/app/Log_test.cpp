@@ -2,6 +2,7 @@
 
 #include "app/FileName.h"
 #include "app/LibraryPath.h"
+#include "app/FuzzTestSupport.h"
 #include "app/LogFlags.h"
 #include "app/Utf8Text.h"
 
@@ -320,6 +321,26 @@ TEST_F(LogTest, LinesThatAreNotUtf8ReachEverySinkRepaired)
     ASSERT_EQ(gLogLines.size(), 1u);
     EXPECT_EQ(gLogLines[0], utf8Prefix(toValidUtf8(latin1Line), Log::lineBufferSize - 1));
     EXPECT_EQ(gLogLines[0].size(), size_t(Log::lineBufferSize - 2));
+}
+
+TEST_F(LogTest, MutatedLinesReachEverySinkAsTheirRepair)
+{
+    Log::setMemoryLogSize(2);
+    ASSERT_TRUE(Log::addCallback(logTestDetail::collect));
+    const fuzzTest::Replay replayed = fuzzTest::replay(
+        fuzzTest::corpus(std::string(ZIZUZA_SOURCE_DIR) + "/engine/app/testdata/fuzz/log"), 500, 5906,
+        [](const fuzzTest::Bytes& input) {
+            const std::string line = input.substr(0, input.find('\0'));
+            const std::string repaired = toValidUtf8(line);
+            gLogLines.clear();
+            Log::error("%s", line.c_str());
+            Log::lineString(nullptr, line);
+            ASSERT_EQ(gLogLines, (std::vector<std::string>{repaired, repaired}));
+            EXPECT_EQ(Log::memoryLogText().toStdString(), repaired + "\n" + repaired);
+        },
+        [](size_t bytes) { return (int64_t(1) << 20) + 16 * int64_t(bytes); });
+    fuzzTest::report("log line entry", replayed);
+    EXPECT_TRUE(replayed.overBound.empty()) << replayed.overBound.front();
 }
 
 TEST_F(LogTest, FlagsFileSetsNamedFlags)
