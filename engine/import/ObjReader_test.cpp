@@ -230,12 +230,18 @@ std::string trimmed(const std::string& text)
     return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-int searchInOrder(const std::vector<std::string>& names, const std::string& name)
+// The first index of the name, found by searching in order; a name not there is appended, after
+// the given default when it is the first name and faces came before it.
+int searchInOrder(std::vector<std::string>& names, const std::string& name, bool facesBefore,
+                  const char* defaultName)
 {
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == name)
             return int(i);
-    return -1;
+    if (names.empty() && facesBefore)
+        names.push_back(defaultName);
+    names.push_back(name);
+    return int(names.size()) - 1;
 }
 
 NamesInOrder namesInOrder(const std::string& text, const std::map<std::string, std::vector<std::string>>& libraries)
@@ -250,16 +256,7 @@ NamesInOrder namesInOrder(const std::string& text, const std::map<std::string, s
         const std::string keyword = line.substr(0, keywordEnd);
         const std::string rest = keywordEnd == std::string::npos ? std::string() : line.substr(keywordEnd);
         if (keyword == "usemtl")
-        {
-            const std::string name = toValidUtf8(trimmed(rest));
-            material = searchInOrder(names.materials, name);
-            if (material >= 0)
-                continue;
-            if (names.materials.empty() && !names.faceMaterials.empty())
-                names.materials.push_back("");
-            names.materials.push_back(name);
-            material = int(names.materials.size()) - 1;
-        }
+            material = searchInOrder(names.materials, toValidUtf8(trimmed(rest)), !names.faceMaterials.empty(), "");
         else if (keyword == "o")
         {
             if (prefix.empty())
@@ -268,16 +265,8 @@ NamesInOrder namesInOrder(const std::string& text, const std::map<std::string, s
             prefix = toValidUtf8(rest) + "-";
         }
         else if (keyword == "g")
-        {
-            const std::string name = prefix + toValidUtf8(trimmed(rest));
-            object = searchInOrder(names.objects, name);
-            if (object >= 0)
-                continue;
-            if (names.objects.empty() && !names.faceObjects.empty())
-                names.objects.push_back("default");
-            names.objects.push_back(name);
-            object = int(names.objects.size()) - 1;
-        }
+            object = searchInOrder(names.objects, prefix + toValidUtf8(trimmed(rest)), !names.faceObjects.empty(),
+                                   "default");
         else if (keyword == "mtllib")
             names.materials = libraries.at(trimmed(rest));
         else if (keyword == "f")
