@@ -28,17 +28,17 @@ function(zizuza_setup_target target)
   endif()
 endfunction()
 
-# Precompiled headers: nearly every unity batch includes the standard containers, the toolkit and
-# the node system's core, and parsing them took about a third of a batch's compile time; as one
-# precompiled header each target parses them once. ZIZUZA_PCH=OFF turns them off (to check that
-# every file still includes what it uses).
-set(ZIZUZA_PCH_CORE
+# Precompiled headers for the test binaries: their unity batches include the standard
+# containers, the toolkit, GoogleTest and the node system's core, and at -Og parsing those was
+# about a fifth of a batch's compile time; the test binaries share one precompiled header. The
+# library's batches gain nothing from one (optimised, sanitized code generation dominates them,
+# and loading the header cost the CPU driver's small files more than it saved), so it has none.
+# ZIZUZA_PCH=OFF turns them off (to check that every test file includes what it uses).
+set(ZIZUZA_PCH_TESTS
     <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <functional> <map> <memory> <mutex>
     <set> <string> <vector> <juce_core/juce_core.h> <juce_events/juce_events.h>
-    [["app/Log.h"]] [["nodes/Node.h"]] [["nodes/AttributeContainer.h"]])
-set(ZIZUZA_PCH_ENGINE ${ZIZUZA_PCH_CORE} <juce_graphics/juce_graphics.h> <juce_gui_basics/juce_gui_basics.h>
-    [["nodes/RootNodeGraph.h"]])
-set(ZIZUZA_PCH_TESTS ${ZIZUZA_PCH_ENGINE} <gtest/gtest.h> <gmock/gmock.h>)
+    <juce_graphics/juce_graphics.h> <juce_gui_basics/juce_gui_basics.h> <gtest/gtest.h> <gmock/gmock.h>
+    [["app/Log.h"]] [["nodes/Node.h"]] [["nodes/AttributeContainer.h"]] [["nodes/RootNodeGraph.h"]])
 
 function(zizuza_precompile target)
   if(ZIZUZA_PCH)
@@ -60,7 +60,8 @@ function(zizuza_collect_sources out_var)
 endfunction()
 
 # One GoogleTest binary: every *_test.cpp under the given folders, except those under the
-# EXCLUDE folders (subfolders that have a binary of their own).
+# EXCLUDE folders (subfolders that have a binary of their own); MATCHING keeps only the files
+# whose name matches the expression, NOT_MATCHING drops them (one theme of a folder apart).
 #
 # Each binary is one ctest entry that runs it whole, as one process: state shared between test
 # files (type ids, registries, singletons) shows only there, and every test runs once. Large
@@ -92,7 +93,7 @@ function(zizuza_add_test_pch)
 endfunction()
 
 function(zizuza_add_tests name)
-  cmake_parse_arguments(ARG "NO_PCH" "COST" "DIRS;EXCLUDE;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_PCH" "COST;MATCHING;NOT_MATCHING" "DIRS;EXCLUDE;LIBS" ${ARGN})
   set(_tests "")
   foreach(_dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE _found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${_dir}/*_test.cpp)
@@ -108,6 +109,12 @@ function(zizuza_add_tests name)
     endforeach()
     set(_tests ${_kept})
   endforeach()
+  if(ARG_MATCHING)
+    list(FILTER _tests INCLUDE REGEX "/(${ARG_MATCHING})[^/]*$")
+  endif()
+  if(ARG_NOT_MATCHING)
+    list(FILTER _tests EXCLUDE REGEX "/(${ARG_NOT_MATCHING})[^/]*$")
+  endif()
   if(NOT _tests)
     return()
   endif()
