@@ -5,6 +5,7 @@
 #include "app/FuzzTestSupport.h"
 #include "app/LogFlags.h"
 #include "app/Utf8Text.h"
+#include "app/TestPatience.h"
 
 #include <juce_events/juce_events.h>
 
@@ -437,8 +438,7 @@ TEST_F(LogTest, LogFileBesideTheLibraryHasTimeAndPrefixColumnsAndIsFlushedByTime
     Log::error("failed");
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
     EXPECT_EQ(logFile().getSize(), 0); // buffered until the timer fires
-    for (int i = 0; i < 100 && logFile().getSize() == 0; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    testPatience::pumpUntil([&] { return logFile().getSize() != 0; });
     EXPECT_EQ(logFileLines().size(), 4u);
     Log::stop();
 
