@@ -1,11 +1,15 @@
 #include "render/FreeImageConversion.h"
 
+#include <png.h>
+
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "app/FileName.h"
 #include "app/Log.h"
 #include "render/ImageBuffer.h"
+#include "render/ImageSizeClaim.h"
 
 namespace freeImageDetail
 {
@@ -177,6 +181,31 @@ void writeHdrRow(ImageType type, const float* in, unsigned width, bool keepAlpha
                 reinterpret_cast<uint16_t*>(out)[channels * x + c] = quantise16(v);
         }
 }
+enum class ClaimRead
+{
+    FOUND,
+    UNREADABLE, // the library cannot read even the header: nothing to decode
+    UNKNOWN,    // the format tells its size only with its pixels
+};
+
+// The size the image claims, read without decoding a pixel.
+ClaimRead readClaim(fipMemoryIO& memory, FREE_IMAGE_FORMAT format, const void* bytes, size_t size,
+                    ImageSizeClaim& claim)
+{
+    if (hasImageSizePeek(format))
+        return peekImageSize(format, bytes, size, claim) ? ClaimRead::FOUND : ClaimRead::UNKNOWN;
+    if (!FreeImage_FIFSupportsNoPixels(format))
+        return ClaimRead::UNKNOWN;
+    fipImage header;
+    const bool read = header.loadFromMemory(format, memory, FIF_LOAD_NOPIXELS) != FALSE;
+    memory.seek(0, SEEK_SET);
+    if (!read || !header.isValid())
+        return ClaimRead::UNREADABLE;
+    claim.width = header.getWidth();
+    claim.height = header.getHeight();
+    claim.bitsPerPixel = header.getBitsPerPixel();
+    return ClaimRead::FOUND;
+}
 } // namespace freeImageDetail
 
 using namespace freeImageDetail;
@@ -196,8 +225,26 @@ bool loadFreeImageFromMemory(DecodedImage& image, const void* bytes, size_t size
         return false;
     fipMemoryIO memory(static_cast<BYTE*>(const_cast<void*>(bytes)), DWORD(size));
     const FREE_IMAGE_FORMAT format = memory.getFileType();
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
+    if (format == FIF_UNKNOWN || format == FIF_EXR || !FreeImage_FIFSupportsReading(format))
         return false;
+    ImageSizeClaim claim;
+    switch (readClaim(memory, format, bytes, size, claim))
+    {
+    case ClaimRead::UNREADABLE: return false;
+    case ClaimRead::UNKNOWN:
+        image.refusal =
+            std::string(FreeImage_GetFormatFromFIF(format)) + " image whose size cannot be read before its pixels";
+        return false;
+    case ClaimRead::FOUND: break;
+    }
+    image.refusal = imageClaimRefusal(claim, size, imageLibraryExpansion(format));
+    if (image.refusal.empty())
+        image.refusal = imageStructureRefusal(format, bytes, size);
+    if (!image.refusal.empty())
+    {
+        image.refusal.insert(0, std::string(FreeImage_GetFormatFromFIF(format)) + " image: ");
+        return false;
+    }
     if (!image.bitmap.loadFromMemory(format, memory, 0) || !image.bitmap.isValid()
         || !sizeAccepted(image.bitmap.getWidth(), image.bitmap.getHeight()))
         return false;
@@ -345,6 +392,52 @@ bool imageBufferToFreeImage(fipImage& bitmap, const ImageBuffer& image, bool flo
                              true, floatOutput, true);
 }
 
+namespace freeImageDetail
+{
+// The image library writes a 32-bit bitmap whose alpha is opaque everywhere as a PNG without
+// alpha; ours carry their alpha whatever it holds, so those go through libpng directly.
+bool needsOwnPngWriter(const fipImage& bitmap, FREE_IMAGE_FORMAT format, int flags)
+{
+    return format == FIF_PNG && flags == 0 && bitmap.getImageType() == FIT_BITMAP &&
+           bitmap.getBitsPerPixel() == 32;
+}
+
+// The bitmap's rows run bottom-up from its first byte: a negative stride hands them over top first.
+png_image pngDescription(const fipImage& bitmap, png_int_32& rowStride)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = bitmap.getWidth();
+    image.height = bitmap.getHeight();
+    image.format = FREEIMAGE_COLORORDER == FREEIMAGE_COLORORDER_BGR ? PNG_FORMAT_BGRA : PNG_FORMAT_RGBA;
+    rowStride = -png_int_32(bitmap.getScanWidth());
+    return image;
+}
+
+bool writePngWithAlpha(const fipImage& bitmap, const std::string& path)
+{
+    png_int_32 stride = 0;
+    png_image image = pngDescription(bitmap, stride);
+    const bool written = png_image_write_to_file(&image, path.c_str(), 0, bitmap.accessPixels(), stride, nullptr) != 0;
+    png_image_free(&image);
+    return written;
+}
+
+bool writePngWithAlpha(const fipImage& bitmap, fipMemoryIO& memory)
+{
+    png_int_32 stride = 0;
+    png_image image = pngDescription(bitmap, stride);
+    png_alloc_size_t size = 0;
+    bool written = png_image_write_to_memory(&image, nullptr, &size, 0, bitmap.accessPixels(), stride, nullptr) != 0;
+    std::vector<unsigned char> encoded(written ? size : 0);
+    written = written && png_image_write_to_memory(&image, encoded.data(), &size, 0, bitmap.accessPixels(), stride,
+                                                   nullptr) != 0;
+    png_image_free(&image);
+    return written && size <= 0xFFFFFFFFu && memory.write(encoded.data(), 1, unsigned(size)) == unsigned(size);
+}
+} // namespace freeImageDetail
+
 bool saveFreeImage(fipImage& bitmap, const FileName& file, int format, int flags)
 {
     const std::string path = file.toString();
@@ -359,11 +452,15 @@ bool saveFreeImage(fipImage& bitmap, const FileName& file, int format, int flags
         fipImage colour(bitmap);
         return colour.convertTo24Bits() && colour.save(chosen, path.c_str(), flags);
     }
+    if (freeImageDetail::needsOwnPngWriter(bitmap, chosen, flags))
+        return freeImageDetail::writePngWithAlpha(bitmap, path);
     return bitmap.save(chosen, path.c_str(), flags);
 }
 
 bool saveFreeImageToMemory(fipImage& bitmap, fipMemoryIO& memory, int format, int flags)
 {
+    if (freeImageDetail::needsOwnPngWriter(bitmap, FREE_IMAGE_FORMAT(format), flags))
+        return freeImageDetail::writePngWithAlpha(bitmap, memory);
     return bitmap.saveToMemory(FREE_IMAGE_FORMAT(format), memory, flags);
 }
 
