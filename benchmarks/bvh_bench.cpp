@@ -5,8 +5,9 @@
 // split) over the same primitive boxes; its tree is written into our node layout so that one SAH
 // cost model and one traversal measure both. rtcIntersect1 on Embree's own scene of the triangle
 // meshes is reported beside it, with the rays whose hits disagree with ours counted. Our build's
-// speed-up is against our build at the first thread count of the same run, and every row
-// carries the one-minute load average it was measured under. Prints a Markdown table.
+// speed-up is against our build at the first thread count of the same run; each build's CPU
+// time (all threads) stands beside its wall time, and every row carries the one-minute load
+// average it was measured under. Prints a Markdown table.
 //
 //   bvh_bench [triangles] [threads ...] [--models folder]
 //   (defaults: 1000000; 1 2 4 8; /usr/share/assimp/models)
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildMeasures.h"
 #include "EmbreeTrace.h"
 #include "geometry/BvhBuilder.h"
 #include "geometry/CompiledTriangle.h"
@@ -42,14 +44,6 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    double load = 0.0;
-    file >> load;
-    return load;
 }
 
 // A height field of about count triangles over the unit square, two a grid cell.
@@ -272,7 +266,7 @@ Bvh::Builder toOurLayout(const EmbreeNode* root, const Mesh& mesh)
 struct Built
 {
     Bvh::Builder tree;
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
 };
 
 Built buildOurs(const Mesh& mesh, int threads)
@@ -281,8 +275,10 @@ Built buildOurs(const Mesh& mesh, int threads)
     built.tree.threadLimit = threads;
     built.tree.method = Bvh::Builder::SPLIT;
     const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
     built.tree.buildSplit(mesh.list(), nullptr, 0);
     built.seconds = secondsSince(start);
+    built.cpu = cpuSeconds() - cpuStart;
     return built;
 }
 
@@ -320,8 +316,10 @@ Built buildEmbree(RTCDevice device, const Mesh& mesh)
     arguments.userPtr = &user;
     Built built;
     const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
     auto* root = static_cast<EmbreeNode*>(rtcBuildBVH(&arguments));
     built.seconds = secondsSince(start);
+    built.cpu = cpuSeconds() - cpuStart;
     built.tree = toOurLayout(root, mesh);
     rtcReleaseBVH(bvh);
     return built;
@@ -449,9 +447,9 @@ double run(const Mesh& mesh, int threads, double ourFirst)
         sceneColumns = text;
     }
     const double ourCost = sahCost(ours.tree), embreeCost = sahCost(embree.tree);
-    std::printf("| %s | %zu | %d | %.2f | %.3f | %.2f | %.3f | %.2f | %.1f | %.1f | %.3f | %.3f | %.3f | %.2f | %zu %s|\n",
-                mesh.name.c_str(), mesh.primitives.size(), threads, loadAverage(), ours.seconds,
-                ourFirst > 0 ? ourFirst / ours.seconds : 1.0, embree.seconds, ours.seconds / embree.seconds, ourCost,
+    std::printf("| %s | %zu | %d | %.2f | %.3f | %.2f | %.2f | %.3f | %.2f | %.2f | %.1f | %.1f | %.3f | %.3f | %.3f | %.2f | %zu %s|\n",
+                mesh.name.c_str(), mesh.primitives.size(), threads, loadAverage(), ours.seconds, ours.cpu,
+                ourFirst > 0 ? ourFirst / ours.seconds : 1.0, embree.seconds, embree.cpu, ours.seconds / embree.seconds, ourCost,
                 embreeCost, ourCost / embreeCost, ourTrace.raysPerSecond / 1e6, embreeTrace.raysPerSecond / 1e6,
                 ourTrace.raysPerSecond / embreeTrace.raysPerSecond, treeDisagreements, sceneColumns.c_str());
     std::fflush(stdout);
@@ -481,10 +479,10 @@ int main(int argc, char** argv)
     meshes.push_back(generatedMesh(terrain(triangles), "terrain"));
     meshes.push_back(objMesh(models + "/OBJ/WusonOBJ.obj"));
     meshes.push_back(generatedMesh(meshTest::hairMesh(20000, 11, 8), "hair 20000 strands"));
-    std::printf("| mesh | primitives | threads | load | ours build s | ours speed-up | Embree build s | build ratio | "
+    std::printf("| mesh | primitives | threads | load | ours build s | ours CPU s | ours speed-up | Embree build s | Embree CPU s | build ratio | "
                 "ours SAH | Embree SAH | SAH ratio | ours tree Mrays/s | Embree tree Mrays/s | traversal ratio | "
                 "primitive differs | rtcIntersect1 Mrays/s | rtcIntersect1 disagrees |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& mesh : meshes)
     {
         if (mesh->primitives.empty())

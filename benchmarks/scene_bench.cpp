@@ -2,11 +2,11 @@
 // triangles (a height field) compiled as a scene: time and memory per triangle (peak and kept
 // resident growth), at the production thread limit. Then the top level: our SAH instance
 // builder and Embree's binary rtcBuildBVH (medium quality) over the same boxes of the given
-// number of scattered instances at each given thread count, best of three each, with our
-// speed-up against our build at the first thread count of the same run. Then an instanced scene
-// (scattered copies of two meshes, compiled by SceneGeometry) is traced through the reference
-// traversal of the combined arrays and through Embree's two-level instance scene
-// (rtcIntersect1), with the rays whose hits disagree counted. Every row carries the one-minute
+// number of scattered instances at each given thread count, best of three each (wall and CPU
+// time of all threads), with our speed-up against our build at the first thread count of the
+// same run. Then an instanced scene (scattered copies of two meshes, compiled by SceneGeometry)
+// is traced through the reference traversal of the combined arrays and through Embree's
+// two-level instance scene (rtcIntersect1), with the rays whose hits disagree counted. Every row carries the one-minute
 // load average it was measured under. Prints Markdown tables.
 //
 //   scene_bench [instances] [triangles] [threads ...]   (defaults: 1000000 1000000 1 2 4 8)
@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildMeasures.h"
 #include "EmbreeTrace.h"
 #include "geometry/BvhBuilder.h"
 #include "geometry/InstanceTransform.h"
@@ -40,14 +41,6 @@ using Clock = std::chrono::steady_clock;
 using Matrix = Zizuza::Matrix<float>;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    double load = 0.0;
-    file >> load;
-    return load;
-}
 
 double residentBytes()
 {
@@ -92,17 +85,31 @@ std::vector<Aabb> instanceBoxes(const std::vector<Matrix>& transforms)
     return boxes;
 }
 
-double ourBuild(const std::vector<Aabb>& boxes, int threads)
+// The best of three builds: its wall time and the CPU time it cost.
+struct Timing
 {
-    double best = 1e30;
+    double seconds = 1e30, cpu = 0.0;
+
+    void keepBest(Clock::time_point start, double cpuStart)
+    {
+        const double wall = secondsSince(start), used = cpuSeconds() - cpuStart;
+        if (wall < seconds)
+            seconds = wall, cpu = used;
+    }
+};
+
+Timing ourBuild(const std::vector<Aabb>& boxes, int threads)
+{
+    Timing best;
     for (int round = 0; round < 3; ++round)
     {
         Bvh::Builder builder;
         builder.threadLimit = threads;
         builder.method = Bvh::Builder::SAH;
         const auto start = Clock::now();
+        const double cpuStart = cpuSeconds();
         builder.build(boxes.data(), boxes.size(), Bvh::Builder::INSTANCE_MODE);
-        best = std::min(best, secondsSince(start));
+        best.keepBest(start, cpuStart);
     }
     return best;
 }
@@ -134,9 +141,9 @@ void* createLeaf(RTCThreadLocalAllocator allocator, const RTCBuildPrimitive* pri
     return leaf;
 }
 
-double embreeBuild(RTCDevice device, const std::vector<Aabb>& boxes)
+Timing embreeBuild(RTCDevice device, const std::vector<Aabb>& boxes)
 {
-    double best = 1e30;
+    Timing best;
     std::vector<RTCBuildPrimitive> primitives(boxes.size());
     for (int round = 0; round < 3; ++round)
     {
@@ -161,8 +168,9 @@ double embreeBuild(RTCDevice device, const std::vector<Aabb>& boxes)
         arguments.setNodeBounds = setNodeBounds;
         arguments.createLeaf = createLeaf;
         const auto start = Clock::now();
+        const double cpuStart = cpuSeconds();
         rtcBuildBVH(&arguments);
-        best = std::min(best, secondsSince(start));
+        best.keepBest(start, cpuStart);
         rtcReleaseBVH(bvh);
     }
     return best;
@@ -170,19 +178,19 @@ double embreeBuild(RTCDevice device, const std::vector<Aabb>& boxes)
 
 void benchTopLevel(size_t count, const std::vector<int>& threadCounts)
 {
-    std::printf("\n| instances | threads | load | ours build s | ours speed-up | Embree build s | ratio |\n"
-                "|---|---|---|---|---|---|---|\n");
+    std::printf("\n| instances | threads | load | ours build s | ours CPU s | ours speed-up | Embree build s | Embree CPU s | "
+                "ratio |\n|---|---|---|---|---|---|---|---|---|\n");
     const std::vector<Aabb> boxes = instanceBoxes(scatterTransforms(count, 1000.0f, 3));
     double first = 0.0;
     for (int threads : threadCounts)
     {
         const std::string config = "threads=" + std::to_string(threads);
         RTCDevice device = rtcNewDevice(config.c_str());
-        const double ours = ourBuild(boxes, threads), embree = embreeBuild(device, boxes);
+        const Timing ours = ourBuild(boxes, threads), embree = embreeBuild(device, boxes);
         if (first == 0.0)
-            first = ours;
-        std::printf("| %zu | %d | %.2f | %.3f | %.2f | %.3f | %.2f |\n", count, threads, loadAverage(), ours,
-                    first / ours, embree, ours / embree);
+            first = ours.seconds;
+        std::printf("| %zu | %d | %.2f | %.3f | %.2f | %.2f | %.3f | %.2f | %.2f |\n", count, threads, loadAverage(),
+                    ours.seconds, ours.cpu, first / ours.seconds, embree.seconds, embree.cpu, ours.seconds / embree.seconds);
         std::fflush(stdout);
         rtcReleaseDevice(device);
     }
