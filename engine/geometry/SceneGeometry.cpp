@@ -393,6 +393,7 @@ RefPtr<TriangleMesh> SceneGeometry::compileMesh(const MeshGeometryKey& key, cons
     RefPtr<TriangleMesh> mesh(new TriangleMesh());
     value->mesh = mesh;
     LoadedMeshData source(key, *value);
+    source.setCancelFlag(cancelFlag);
     if (!mesh->compile(source, nullptr, 0, cancelFlag, displacementCache, source.materialSlotCount()))
     {
         value->mesh.reset();
