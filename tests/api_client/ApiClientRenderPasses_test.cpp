@@ -3,44 +3,19 @@
 // node that switch the passes on, and what unknown ids, pins, groups and modes answer.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "api/zizuza.h"
+#include "ApiClientLog.h"
 
 namespace apiClientRenderPassesTest
 {
 using namespace Zizuza;
 
-std::mutex& linesLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::vector<std::string>& receivedLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void receiveLine(const char* line)
-{
-    const std::lock_guard<std::mutex> guard(linesLock());
-    receivedLines().emplace_back(line);
-}
-
-std::vector<std::string> takeLines()
-{
-    const std::lock_guard<std::mutex> guard(linesLock());
-    std::vector<std::string> lines;
-    lines.swap(receivedLines());
-    return lines;
-}
+using apiClientLog::ReceivedLines;
 
 std::string textOf(const char* text)
 {
@@ -52,18 +27,18 @@ class ApiClientRenderPassesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ApiLogManager::registerLogCallbackProc(receiveLine));
+        ASSERT_TRUE(ApiLogManager::registerLogCallbackProc(ReceivedLines::receive));
         const char* error = nullptr;
         // The calling thread is the message thread: nothing else writes lines meanwhile.
         ASSERT_TRUE(apiMode_Shared_start("api client render pass test", false, &error)) << error;
-        ApiLogManager::registerLogCallbackProc(receiveLine);
-        takeLines();
+        ApiLogManager::registerLogCallbackProc(ReceivedLines::receive);
+        ReceivedLines::take();
     }
 
     void TearDown() override
     {
         apiMode_Shared_exit();
-        ApiLogManager::unregisterLogCallbackProc(receiveLine);
+        ApiLogManager::unregisterLogCallbackProc(ReceivedLines::receive);
     }
 };
 
@@ -124,7 +99,7 @@ TEST_F(ApiClientRenderPassesTest, UnknownPassesPinsGroupsAndModesAnswerTheirFall
     {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.answer(), c.expected);
-        const std::vector<std::string> lines = takeLines();
+        const std::vector<std::string> lines = ReceivedLines::take();
         if (c.line.empty())
         {
             EXPECT_TRUE(lines.empty()) << lines.front();
@@ -195,6 +170,6 @@ TEST_F(ApiClientRenderPassesTest, EveryPassRoundTripsThroughItsPinOfTheRenderPas
         EXPECT_STREQ(nodePin->description, info.description);
         EXPECT_STREQ(nodePin->groupName, info.groupName);
     }
-    EXPECT_TRUE(takeLines().empty());
+    EXPECT_TRUE(ReceivedLines::take().empty());
 }
 } // namespace apiClientRenderPassesTest
