@@ -26,7 +26,8 @@ public:
 
     // All pixels zero, both wrap flags set.
     static RefPtr<ImageBuffer> create(Zizuza::Vec2<unsigned> size, ImageType type);
-    // Null after "Invalid arguments" for channels above 3, or when reading or decoding fails.
+    // Null after "Invalid arguments" for channels above 3, or when reading (a regular file of at
+    // most maxImageFileBytes) or decoding fails.
     static RefPtr<ImageBuffer> loadFromFile(const FileName& file, ImageChannels channels);
     static RefPtr<ImageBuffer> loadFromMemory(const void* data, size_t size, ImageChannels channels);
 

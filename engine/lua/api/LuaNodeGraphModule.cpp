@@ -13,6 +13,7 @@
 #include "lua/LuaChecks.h"
 #include "lua/LuaGraphScriptGuard.h"
 #include "lua/LuaNodeItemProperties.h"
+#include "lua/LuaPathAccess.h"
 #include "lua/LuaTypeInfoProperties.h"
 #include "lua/LuaValueConversion.h"
 #include "lua/LuaScriptGraphModule.h"
@@ -315,6 +316,7 @@ int importFromFile(lua_State* L)
     const char* path = luaCheckString(L, 2);
     // An import replaces everything the root graph held.
     luaCheckNotRunningGraph(L, root, "importFromFile");
+    luaCheckPathAccess(L, path, LuaPathAccess::READ);
     unsigned int version = 0;
     if (!root->import(path, version))
         luaL_error(L, "failed to import \"%s\"", path);
