@@ -351,9 +351,9 @@ void BaseHttpServer<Socket>::respond(const std::shared_ptr<Connection>& connecti
             if (httpVersionNumber(request->httpVersion) > 1.05)
                 readRequestAndContent(connection, std::move(request->following));
             else if (!request->following.empty())
-                Log::warning("HTTP server: closing the connection after an HTTP/%s request; %zu bytes of further "
-                             "requests on it stay unanswered",
-                             request->httpVersion.c_str(), request->following.size());
+                Log::info("HTTP server: closing the connection after an HTTP/%s request; %zu bytes of further "
+                          "requests on it stay unanswered",
+                          request->httpVersion.c_str(), request->following.size());
         }));
 }
 
