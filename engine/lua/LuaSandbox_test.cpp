@@ -262,6 +262,74 @@ TEST_F(LuaSandboxTest, EndlessLoopsEndAtTheInstructionLimit)
     }
 }
 
+// The step-counted patterns of sandboxed states against LuaJIT's own: the same results, the same
+// errors.
+TEST_F(LuaSandboxTest, SandboxedPatternFunctionsAnswerAsLuaJITsOwn)
+{
+    const char* const expressions[] = {
+        "('hello world'):find('o w')",
+        "('hello world'):find('o', -4)",
+        "('hello'):find('l', 0)",
+        "('hello'):find('', 10)",
+        "('a.b'):find('.', 1, true)",
+        "('a+b'):find('+', 1, true)",
+        "('hello'):find('()ll()')",
+        "('key = value'):match('(%w+)%s*=%s*(%w+)')",
+        "('  trim  '):match('^%s*(.-)%s*$')",
+        "('x[[y]]z'):match('%b[]')",
+        "('THE (quick) fox'):match('%f[%a]%a+', 5)",
+        "('abcabc'):match('(abc)%1')",
+        "('a-b_c'):match('[%a%-]+')",
+        "('abc123'):match('[^%a]+')",
+        "('xyz'):match('[a-y]+')",
+        "('a$b'):match('a$b')",
+        "('abc'):match('')",
+        "('abc'):match('()', 4)",
+        "('aXb'):match('%u')",
+        "('tab\there'):match('%c')",
+        "('0x1F'):match('%x+$')",
+        "('a.b'):match('%p')",
+        "('one two'):match('(%S+)%s+(%S+)')",
+        "('aaa'):match('a-b')",
+        "('aaab'):match('a*b')",
+        "('b'):match('a?b')",
+        "('hello world'):gsub('o', '0')",
+        "('hello'):gsub('', '-')",
+        "('abc'):gsub('%w', '%0%0')",
+        "('abc'):gsub('.', '%1')",
+        "('abc'):gsub('%w', '%%')",
+        "('aaa'):gsub('a', 'b', 2)",
+        "('aaa'):gsub('^a', 'b')",
+        "('abc'):gsub('(%w)', {a = '1', b = 2})",
+        "('abc'):gsub('%w', function(c) if c ~= 'b' then return c:upper() end end)",
+        "('abc'):gsub('(b)', '%2')",
+        "('abc'):gsub('(%w)', {a = true})",
+        "('abc'):gsub('a', nil)",
+        "('abc'):find('%')",
+        "('abc'):find('[a')",
+        "('abc'):find('%f')",
+        "('abc'):find('(a')",
+        "('abc'):find('a)')",
+        "('abc'):find('%b')",
+        "string.find(12345, 34)",
+        "(function() local t = {} for k, v in ('a=1, b=2'):gmatch('(%w+)=(%w+)') do t[#t + 1] = k .. v end "
+        "return table.concat(t, ' ') end)()",
+        "(function() local n = 0 for m in ('abc'):gmatch('x*') do n = n + 1 end return n end)()",
+        "(function() local t = {} for p in ('abc'):gmatch('()') do t[#t + 1] = p end return table.concat(t, ',') end)()",
+    };
+    for (const char* expression : expressions)
+    {
+        const std::string code = std::string("print(pcall(function() return ") + expression + " end))";
+        RecordingListener standalone;
+        RecordingListener sandboxed;
+        LuaScript plain(code, LuaApiContext::STANDALONE, "", &standalone);
+        LuaScript graph(code, LuaApiContext::GRAPH, "", &sandboxed);
+        std::string plainText = luaTest::printedOrError(plain, standalone);
+        std::string graphText = luaTest::printedOrError(graph, sandboxed);
+        EXPECT_EQ(graphText, plainText) << expression;
+    }
+}
+
 // Scene scripts as an attacker writes them. Each must end within the bound, with the error that
 // stops it where one is named, and leave the host as it was.
 struct HostileScript

@@ -258,6 +258,8 @@ TEST_F(ScriptedGraphTest, ItemsMadeByAGraphScriptReadFilesOnlyInsideItsFolders)
     ASSERT_TRUE(root.getChildFile("outside").createDirectory());
     const juce::File script = root.getChildFile("outside/inner.lua");
     ASSERT_TRUE(script.replaceWithText("return {}"));
+    const juce::File mesh = root.getChildFile("outside/triangle.obj");
+    ASSERT_TRUE(mesh.replaceWithText("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
     const juce::File picture = root.getChildFile("outside/pixel.png");
     {
         juce::FileOutputStream out(picture);
@@ -273,20 +275,25 @@ TEST_F(ScriptedGraphTest, ItemsMadeByAGraphScriptReadFilesOnlyInsideItsFolders)
           ":setAttribute(zizuza.A_FILENAME, '" + script.getFullPathName().toStdString() + "', false) "
           "zizuza.node.create{type = zizuza.NT_TEX_IMAGE, name = 'picture', graphOwner = graph}"
           ":setAttribute(zizuza.A_FILENAME, '" + picture.getFullPathName().toStdString() + "', false) "
+          "zizuza.node.create{type = zizuza.NT_GEO_MESH, name = 'mesh', graphOwner = graph}"
+          ":setAttribute(zizuza.A_FILENAME, '" + mesh.getFullPathName().toStdString() + "', false) "
           "end return t");
     outer->evaluate(false);
     ASSERT_TRUE(outer->hasScript());
     auto* inner = dynamic_cast<ScriptedGraph*>(outer->findFirstGraph(GT_SCRIPTED));
     NodeItem* image = outer->findFirstNode(NT_TEX_IMAGE);
+    NodeItem* geometry = outer->findFirstNode(NT_GEO_MESH);
     ASSERT_NE(inner, nullptr);
     ASSERT_NE(image, nullptr);
+    ASSERT_NE(geometry, nullptr);
     // Evaluated later, as the scene evaluates them, with no script running.
     logLines().clear();
-    inner->evaluate(false);
-    image->evaluate(false);
+    for (NodeItem* item : {static_cast<NodeItem*>(inner), image, geometry})
+        item->evaluate(false);
     EXPECT_STREQ(inner->attributes().valueById(A_SCRIPT).getString(), "");
     EXPECT_TRUE(image->attributes().valueById(A_BUFFER).getByteArray()->empty());
-    EXPECT_EQ(countLinesContaining("a scene script reads only inside"), 2);
+    EXPECT_EQ(geometry->fileData(), nullptr);
+    EXPECT_EQ(countLinesContaining("a scene script reads only inside"), 3);
 
     ScriptedGraph* own = createGraph();
     write(*own, A_FILENAME, script.getFullPathName().toStdString());
