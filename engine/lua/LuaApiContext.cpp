@@ -504,8 +504,8 @@ std::optional<std::string> LuaApiContext::takePendingCallbackError()
 bool LuaApiContext::protectedCall(int argumentCount, std::string& errorText)
 {
     const LuaScript::CallScope call(script, false);
-    const int status =
-        script != nullptr ? script->callProtected(L, argumentCount, LUA_MULTRET) : lua_pcall(L, argumentCount, LUA_MULTRET, 0);
+    const int status = script != nullptr ? script->callProtected(L, argumentCount, LUA_MULTRET)
+                                         : lua_pcall(L, argumentCount, LUA_MULTRET, 0);
     if (status == 0)
         return true;
     if (lua_type(L, -1) == LUA_TSTRING)

@@ -315,7 +315,8 @@ TEST_F(LuaSandboxTest, SandboxedPatternFunctionsAnswerAsLuaJITsOwn)
         "(function() local t = {} for k, v in ('a=1, b=2'):gmatch('(%w+)=(%w+)') do t[#t + 1] = k .. v end "
         "return table.concat(t, ' ') end)()",
         "(function() local n = 0 for m in ('abc'):gmatch('x*') do n = n + 1 end return n end)()",
-        "(function() local t = {} for p in ('abc'):gmatch('()') do t[#t + 1] = p end return table.concat(t, ',') end)()",
+        "(function() local t = {} for p in ('abc'):gmatch('()') do t[#t + 1] = p end "
+        "return table.concat(t, ',') end)()",
     };
     for (const char* expression : expressions)
     {

@@ -144,11 +144,9 @@ bool LuaScript::isSandboxedCallRunning()
 
 void LuaScript::release(std::unique_ptr<LuaScript> script)
 {
-    if (!script)
-        return;
-    if (!script->isRunning())
-        return;
-    script.release()->released = true;
+    // An idle run goes with the pointer; a running one owns itself until its calls are done.
+    if (script && script->isRunning())
+        script.release()->released = true;
 }
 
 void LuaScript::deleteWhenIdle()

@@ -230,8 +230,10 @@ void BaseHttpServer<Socket>::readContent(const std::shared_ptr<Connection>& conn
     const std::size_t extra = request->readBuffer.size() - headLength;
     parseRequest(*request);
     const auto lengthHeader = request->header.find("Content-Length");
-    const long long length =
-        lengthHeader == request->header.end() ? 0 : std::max(0LL, baseHttpServerDetail::contentLength(lengthHeader->second));
+    // Without a length the request has no body: what follows its head begins the next request.
+    const long long length = lengthHeader == request->header.end()
+                                 ? 0
+                                 : std::max(0LL, baseHttpServerDetail::contentLength(lengthHeader->second));
     if (static_cast<unsigned long long>(length) > mMaxContentLength)
         return;
     keepBodyStart(*request, extra, static_cast<std::size_t>(length));
@@ -266,7 +268,8 @@ void BaseHttpServer<Socket>::keepBodyStart(Request& request, std::size_t extra, 
         boost::asio::buffer_copy(boost::asio::buffer(read), buffer.data());
         buffer.consume(extra);
         request.following = read.substr(bodyLength);
-        buffer.commit(boost::asio::buffer_copy(buffer.prepare(bodyLength), boost::asio::buffer(read.data(), bodyLength)));
+        buffer.commit(
+            boost::asio::buffer_copy(buffer.prepare(bodyLength), boost::asio::buffer(read.data(), bodyLength)));
     }
     request.content.clear();
 }
