@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <lua.hpp>
 
+#include "app/Utf8Text.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaArrayReaders.h"
 #include "lua/LuaPathAccess.h"
@@ -228,7 +229,7 @@ FileName luaCheckFileName(lua_State* L, int index, LuaPathAccess access)
 
 juce::File luaCheckAbsoluteFile(lua_State* L, int index, LuaPathAccess access)
 {
-    return juce::File(juce::String::fromUTF8(luaCheckFileName(L, index, access).toString().c_str()));
+    return juce::File(utf8ToJuceString(luaCheckFileName(L, index, access).toString().c_str()));
 }
 
 namespace luaChecksDetail

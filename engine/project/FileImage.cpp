@@ -96,7 +96,8 @@ void FileImage::loadContent(ProgressCallback callback, void* userData)
         read = file.toJuceFile() != juce::File() && readRegularFile(file.toString(), maxImageFileBytes, encoded);
     }
     RefPtr<ImageBuffer> image =
-        read ? ImageBuffer::loadFromMemory(encoded.getData(), encoded.getSize(), ImageChannels(requestedChannels))
+        read ? ImageBuffer::loadFromMemory(encoded.getData(), encoded.getSize(), ImageChannels(requestedChannels),
+                                           reference().toString(false))
              : nullptr;
     if (image)
         storeImageAttributes(attributes(), *image);
