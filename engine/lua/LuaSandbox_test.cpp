@@ -377,6 +377,16 @@ const HostileScript hostileScripts[] = {
      ""},
     {"setmetatable({}, {__gc = function() while true do end end}) collectgarbage() collectgarbage()", ""},
     {"local p = newproxy(true) getmetatable(p).__gc = function() while true do end end", "newproxy"},
+    // Native functions that call back into the script nest on the C stack, which ends long
+    // before the Lua stack does.
+    {"local function f() return ('x'):gsub('.', f) end f()", "C stack overflow"},
+    {"local t = setmetatable({}, {__index = function(t) return ('x'):gsub('.', t) end}) local _ = t.x",
+     "C stack overflow"},
+    {"local function f() return ('x'):gsub('.', f) end pcall(f) "
+     "print((('x'):gsub('.', function(c) return c .. c end)))",
+     "xx"},
+    {"local function f() return tostring(setmetatable({}, {__tostring = f})) end f()", ""},
+    {"local function f() table.sort({1, 2, 3}, function() f() return false end) end f()", "stack overflow"},
 };
 
 TEST_F(LuaSandboxTest, HostileScriptsEndWithinTheirBudgetsAndTheHostGoesOn)
