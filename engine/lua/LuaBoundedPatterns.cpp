@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "lua/LuaApiContext.h"
+#include "lua/LuaCallbackNesting.h"
 
 namespace luaBoundedPatternsDetail
 {
@@ -18,10 +19,6 @@ constexpr ptrdiff_t captureUnfinished = -1;
 constexpr ptrdiff_t capturePosition = -2;
 // Nested matches, as LuaJIT limits them.
 constexpr int maxDepth = 200;
-// gsub calls nested through replacement functions and __index, as Lua 5.1 limits C calls: each
-// holds a buffer on the C stack, and the Lua stack's own limit comes far later than the end of
-// the C stack.
-constexpr int maxReplacementNesting = 200;
 // Steps are charged to the budget in batches of this many.
 constexpr int64_t chargeBatch = 4096;
 constexpr char escape = '%';
@@ -567,30 +564,10 @@ void addReplacement(Matcher& matcher, lua_State* L, luaL_Buffer& buffer, const c
     luaL_addvalue(&buffer);
 }
 
-// A gsub call for its lifetime; raises Lua 5.1's error past the nesting limit. Lua errors
-// unwind C++ frames, so the count comes down however the call ends.
-class ReplacementNesting
-{
-public:
-    explicit ReplacementNesting(lua_State* L)
-    {
-        if (depth >= maxReplacementNesting)
-            luaL_error(L, "C stack overflow");
-        ++depth;
-    }
-    ~ReplacementNesting() { --depth; }
-    ReplacementNesting(const ReplacementNesting&) = delete;
-    ReplacementNesting& operator=(const ReplacementNesting&) = delete;
-
-private:
-    static thread_local int depth;
-};
-
-thread_local int ReplacementNesting::depth = 0;
-
 int gsub(lua_State* L)
 {
-    const ReplacementNesting nesting(L);
+    // Replacement functions and __index may call gsub again.
+    const LuaCallbackNesting nesting(L);
     size_t length = 0;
     const char* subject = luaL_checklstring(L, 1, &length);
     const char* pattern = luaL_checkstring(L, 2);

@@ -387,6 +387,16 @@ const HostileScript hostileScripts[] = {
      "xx"},
     {"local function f() return tostring(setmetatable({}, {__tostring = f})) end f()", ""},
     {"local function f() table.sort({1, 2, 3}, function() f() return false end) end f()", "stack overflow"},
+    {"local f = io.open('%P%/self.lua', 'w') f:write(\"dofile('%P%/self.lua')\") f:close() "
+     "dofile('%P%/self.lua')",
+     "stack overflow"},
+    {"local g = zizuza.nodegraph.createRootGraph() zizuza.node.create{type = zizuza.NT_TEX_IMAGE, graphOwner = g} "
+     "local function f() g:deleteOwnedItems(function() f() return false end) end f()", "C stack overflow"},
+    // A graph whose script makes a graph with the same script inside it.
+    {"local s = [[local t = {} function t:onInit(graph) zizuza.nodegraph.create{type = zizuza.GT_SCRIPTED, "
+     "graphOwner = graph}:setAttribute(zizuza.A_SCRIPT, graph:getAttribute(zizuza.A_SCRIPT)) end return t]] "
+     "zizuza.nodegraph.create{type = zizuza.GT_SCRIPTED, graphOwner = zizuza.nodegraph.createRootGraph()}"
+     ":setAttribute(zizuza.A_SCRIPT, s) print('done')", "done"},
 };
 
 TEST_F(LuaSandboxTest, HostileScriptsEndWithinTheirBudgetsAndTheHostGoesOn)

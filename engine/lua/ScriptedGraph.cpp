@@ -132,6 +132,8 @@ void writeString(NodeItem& item, AttributeId id, const std::string& value)
     item.attributes().noteWrite(attribute);
 }
 
+constexpr size_t maxNestedEvaluations = 64;
+
 std::vector<const ScriptedGraph*>& evaluatingGraphs()
 {
     static std::vector<const ScriptedGraph*> graphs;
@@ -564,6 +566,15 @@ const std::vector<const ScriptedGraph*>& ScriptedGraph::graphsEvaluating()
 
 bool ScriptedGraph::onEvaluate()
 {
+    // Each evaluation inside another holds C stack: a script that makes a graph with its own
+    // script would otherwise nest them until the stack ends.
+    if (evaluatingGraphs().size() >= maxNestedEvaluations)
+    {
+        Log::error("scripted graph \"%s\" not run: scripted graphs evaluate inside each other at most %d deep",
+                   name().c_str(), int(maxNestedEvaluations));
+        writeInt(*this, A_EXECUTE, NOTHING_REQUESTED);
+        return true;
+    }
     const EvaluatingMark mark(this);
     if (RootNodeGraph::isConverting())
         loadedFromFile = true;

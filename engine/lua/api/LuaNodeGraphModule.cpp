@@ -10,6 +10,7 @@
 
 #include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
+#include "lua/LuaCallbackNesting.h"
 #include "lua/LuaChecks.h"
 #include "lua/LuaGraphScriptGuard.h"
 #include "lua/LuaNodeItemProperties.h"
@@ -341,6 +342,7 @@ int importFromString(lua_State* L)
 // Whether the filter at stack index 2 chooses the item.
 bool filterChooses(lua_State* L, Zizuza::ApiItem* item)
 {
+    const LuaCallbackNesting nesting(L);
     lua_pushvalue(L, 2);
     luaPushItem(L, item);
     if (lua_pcall(L, 1, 1, 0) != 0)
