@@ -303,7 +303,10 @@ TEST_F(GalleryOnScreenTest, EveryControlIsDrawnInTheDarkLook)
     window.setTopLeftPosition(60, 60);
     window.setVisible(true);
     juce::TooltipWindow tooltips(nullptr, 100);
-    pump(400);
+    // A pop-up opened before the window manager has shown the window and given it the keys goes
+    // away when it does.
+    ASSERT_TRUE(pumpUntil([&] { return window.isShowing() && windowIsActive(window); }))
+        << "the window manager never made the window the active one";
 
     juce::PopupMenu menu;
     menu.addItem(1, "Open", true, false);
@@ -316,7 +319,11 @@ TEST_F(GalleryOnScreenTest, EveryControlIsDrawnInTheDarkLook)
     callOutContent->setSize(140, 30);
     juce::CallOutBox::launchAsynchronously(std::move(callOutContent), gallery.group.getScreenBounds(), nullptr);
     tooltips.displayTip(gallery.button.getScreenBounds().getBottomRight(), "A tooltip over the render button");
-    pumpUntil([] { return findOnDesktop<juce::CallOutBox>() != nullptr; });
+    EXPECT_TRUE(pumpUntil([] {
+        auto* box = findOnDesktop<juce::CallOutBox>();
+        return box != nullptr && box->isShowing();
+    }));
+    // For the screenshot: the display paints what was just shown.
     pump(600);
 
     if (const char* folder = std::getenv("ZIZUZA_SCREENSHOT_DIR"))
@@ -354,6 +361,6 @@ TEST_F(GalleryOnScreenTest, EveryControlIsDrawnInTheDarkLook)
     juce::PopupMenu::dismissAllActiveMenus();
     if (auto* box = findOnDesktop<juce::CallOutBox>())
         box->dismiss();
-    pump(300);
+    EXPECT_TRUE(pumpUntil([] { return findOnDesktop<juce::CallOutBox>() == nullptr; }));
 }
 } // namespace appLookAndFeelTest

@@ -62,7 +62,7 @@ TEST_F(LuaApiBrowserTest, OnlyTheFirstShowCentresOnTheParent)
     juce::Component* parent = &parentContent;
     // Away from the screen's edges, which would push the large browser inwards.
     parentWindow.setTopLeftPosition(490, 400);
-    guiTest::pump();
+    guiTest::handlePostedMessages();
     showLuaApiBrowser(parent);
     const juce::Point<int> centre = parent->localAreaToGlobal(parent->getLocalBounds()).getCentre();
     EXPECT_LE(window().getBounds().getCentre().getDistanceFrom(centre), 2);
