@@ -782,6 +782,22 @@ protected:
         endRunningActions();
         StartedAppTest::TearDown();
     }
+
+    // The application's stop ends the toolkit and every timer with it: what runs by itself ends
+    // first, and the event loop's waker comes back with the next start.
+    static void stopApplication()
+    {
+        endRunningActions();
+        zizuzaApp().stop();
+    }
+
+    bool startApplication()
+    {
+        const bool started = zizuzaApp().start("test client", errorText);
+        if (started)
+            keepToolkitAwake();
+        return started;
+    }
 };
 
 // A top-level window that shows one component at a known place on the screen, once the window

@@ -102,9 +102,9 @@ TEST_F(LuaApiBrowserTest, TheApplicationShowsAnItemsTypeInTheItemsTab)
 TEST_F(LuaApiBrowserTest, TheApplicationsStopDestroysTheBrowser)
 {
     showLuaApiBrowser(nullptr);
-    zizuzaApp().stop();
+    stopApplication();
     EXPECT_EQ(luaApiBrowserWindow(), nullptr);
-    ASSERT_TRUE(zizuzaApp().start("test client", errorText)) << errorText;
+    ASSERT_TRUE(startApplication()) << errorText;
     EXPECT_TRUE(showLuaApiBrowser(nullptr));
 }
 

@@ -441,16 +441,13 @@ TEST_F(LuaScriptingWindowTest, SaveAsPointsANodeItemAtTheChosenLuaFile)
     base.deleteRecursively();
 }
 
-// A script waiting in render.start on the scene's render target; Stop ends it. Should Stop fail,
-// the render's time limit ends the script and the test fails.
 // The application's stop takes the editor down with the toolkit, unsaved changes or not.
 TEST_F(LuaScriptingWindowTest, TheApplicationsStopDeletesTheEditor)
 {
     editor().scriptDocument().replaceAllContent("print(1)");
-    zizuzaApp().stop();
+    stopApplication();
     EXPECT_EQ(LuaScriptingWindow::instance(), nullptr);
-    std::string error;
-    ASSERT_TRUE(zizuzaApp().start("test client", error)) << error;
+    ASSERT_TRUE(startApplication()) << errorText;
     openEditor();
     EXPECT_TRUE(editor().isSaved()) << "a new start gets a fresh editor";
 }
@@ -475,6 +472,8 @@ protected:
     }
 };
 
+// A script waiting in render.start on the scene's render target; Stop ends it. Should Stop fail,
+// the render's time limit ends the script and the test fails.
 TEST_F(LuaScriptingWindowRenderTest, StopEndsAScriptWaitingInRenderStart)
 {
     editor().scriptDocument().replaceAllContent(
