@@ -315,9 +315,13 @@ TEST_F(GalleryOnScreenTest, EveryControlIsDrawnInTheDarkLook)
     menu.addSectionHeader("Recent");
     menu.addItem(3, "scene.rvs", false, false);
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&gallery.combo));
-    auto callOutContent = std::make_unique<juce::Label>("callout", "A call-out box");
-    callOutContent->setSize(140, 30);
-    juce::CallOutBox::launchAsynchronously(std::move(callOutContent), gallery.group.getScreenBounds(), nullptr);
+    // Shown by the test rather than launched: a launched box closes itself whenever the toolkit
+    // takes the application for an inactive one, as it can for a moment while the focus moves
+    // between the windows; it is the box's look that counts here.
+    juce::Label callOutContent("callout", "A call-out box");
+    callOutContent.setSize(140, 30);
+    juce::CallOutBox callOut(callOutContent, gallery.group.getScreenBounds(), nullptr);
+    callOut.setVisible(true);
     tooltips.displayTip(gallery.button.getScreenBounds().getBottomRight(), "A tooltip over the render button");
     EXPECT_TRUE(pumpUntil([] {
         auto* box = findOnDesktop<juce::CallOutBox>();
@@ -359,8 +363,5 @@ TEST_F(GalleryOnScreenTest, EveryControlIsDrawnInTheDarkLook)
               look.darkBackgroundColour.brighter(0.5f));
     EXPECT_NE(findOnDesktop<juce::CallOutBox>(), nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
-    if (auto* box = findOnDesktop<juce::CallOutBox>())
-        box->dismiss();
-    EXPECT_TRUE(pumpUntil([] { return findOnDesktop<juce::CallOutBox>() == nullptr; }));
 }
 } // namespace appLookAndFeelTest

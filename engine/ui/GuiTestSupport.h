@@ -2,7 +2,9 @@
 // Test support for windows on a real display: a virtual X server (Xvfb) with a window manager
 // (openbox) started once per test process on a display that Xvfb picks itself, the application
 // started on it, and xdotool to act as a user would (pointer, buttons, wheel, keys). JUCE aborts
-// on some window calls without a window manager, hence openbox.
+// on some window calls without a window manager, hence openbox. A test waits for what it needs
+// (the window active, the input handled, the value arrived), never for a fixed time: a loaded
+// machine delivers late.
 
 #include <gtest/gtest.h>
 
@@ -203,7 +205,7 @@ constexpr int displayWait = 30000;
 
 // Runs the message loop for a while, so that posted messages and X events are handled. Only for a
 // pause that waits for nothing in particular (the display settling before a screenshot).
-inline void pump(int milliseconds = 150)
+inline void pump(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
@@ -236,12 +238,6 @@ inline void xdotool(const std::string& arguments)
 {
     const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-inline std::string screenPoint(const juce::Component& component, juce::Point<int> local)
-{
-    const juce::Point<int> screen = component.localPointToGlobal(local);
-    return std::to_string(screen.x) + " " + std::to_string(screen.y);
 }
 
 // Whether the X server gives the keys to one of the application's windows (typed keys go nowhere
@@ -589,7 +585,7 @@ private:
     }
 };
 
-// Wakes the toolkit's event loop five times a second. The loop waits for its X connection to
+// Wakes the toolkit's event loop twenty times a second. The loop waits for its X connection to
 // have something to read; but a question asked on that connection (whether a window is minimised,
 // where the pointer is: the toolkit asks such questions itself, as isShowing does) reads the events
 // that have come meanwhile into Xlib's queue, where they stay until the next event arrives. A
@@ -597,7 +593,7 @@ private:
 class ToolkitWaker : private juce::Timer
 {
 public:
-    ToolkitWaker() { startTimer(200); }
+    ToolkitWaker() { startTimer(50); }
     ~ToolkitWaker() override { stopTimer(); }
     ToolkitWaker(const ToolkitWaker&) = delete;
     ToolkitWaker& operator=(const ToolkitWaker&) = delete;
