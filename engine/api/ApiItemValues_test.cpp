@@ -37,6 +37,7 @@ TEST_F(ApiItemValuesTest, FloatsReadAsIntsTruncate)
     }
     values->set(A_VALUE, nan, false);
     EXPECT_TRUE(values->getBool(A_VALUE));
+    EXPECT_EQ(INT32_MIN, values->getInt(A_VALUE));
     EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(lines());
 }
 
@@ -135,6 +136,10 @@ TEST_F(ApiItemValuesTest, WritesConvertBetweenNumericKinds)
     EXPECT_EQ(2, values->getInt(A_PIN_COUNT));
     values->set(A_PIN_COUNT, -2.7f, false);
     EXPECT_EQ(-2, values->getInt(A_PIN_COUNT));
+    values->set(A_PIN_COUNT, nan, false);
+    EXPECT_EQ(INT32_MIN, values->getInt(A_PIN_COUNT));
+    values->set(A_PIN_COUNT, 3e9f, false);
+    EXPECT_EQ(INT32_MAX, values->getInt(A_PIN_COUNT)) << "beyond the range clamps";
     const Vec3<float> v{1, 2, 3};
     values->set(A_ASPECT_RATIO, v, false);
     EXPECT_EQ((Vec2<float>{1, 2}), values->getFloat2(A_ASPECT_RATIO));

@@ -231,10 +231,9 @@ void ungroupGraph(NodeGraph* graph)
     NodeGraph& ownerGraph = static_cast<NodeGraph&>(*owner);
     if (ChangeManager* changes = ChangeManager::instance())
         changes->clearSelection();
-    std::vector<NodeItem*> moved;
-    GraphEditing::ungroup(ownerGraph, graph, true, true, &moved);
     UndoManager::beginTransaction(0);
-    UndoManager::recordUngrouped(moved, &ownerGraph, 0);
+    UndoManager::recordUngrouped(graph, 0);
+    GraphEditing::ungroup(ownerGraph, graph, true, true, nullptr);
     UndoManager::endTransaction(0);
 }
 

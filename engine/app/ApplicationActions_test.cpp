@@ -236,6 +236,23 @@ TEST_F(ApplicationActionsTest, GroupingAndUngroupingFollowTheSelectionAndInspect
     EXPECT_EQ(floats[0]->name(), "a");
     EXPECT_TRUE(changes().isSelected(floats[0]));
     EXPECT_EQ(scene().ownedItems().size(), 2u);
+
+    // Both steps undo and redo: the group made again by the first undo is the one the second
+    // undo dissolves.
+    const auto topFloats = [this] {
+        std::vector<Node*> found;
+        scene().findNodes(TV_FLOAT, found, false);
+        return found.size();
+    };
+    EXPECT_TRUE(ApplicationActions::undoOrRedo(false));
+    EXPECT_EQ(topFloats(), 0u);
+    EXPECT_TRUE(ApplicationActions::undoOrRedo(false));
+    EXPECT_EQ(topFloats(), 1u);
+    EXPECT_TRUE(ApplicationActions::undoOrRedo(true));
+    EXPECT_TRUE(ApplicationActions::undoOrRedo(true));
+    EXPECT_EQ(topFloats(), 1u);
+    EXPECT_EQ(scene().ownedItems().size(), 2u);
+    EXPECT_EQ(countLinesContaining("Item for undo action missing"), 0);
 }
 
 TEST_F(ApplicationActionsTest, WithoutATargetTheFirstEditorTakesPastesAtItsCentreAndRevealsItems)

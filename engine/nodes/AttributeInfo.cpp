@@ -113,7 +113,7 @@ struct IntegerFamily
     {
         int32_t ints[4];
         for (uint32_t i = 0; i < count; ++i)
-            ints[i] = truncateToInt(c[i]);
+            ints[i] = truncateToInt(c[i], attributeIntForNaN);
         if (v.info->type == AT_BOOL)
             ints[0] = c[0] != 0.0f ? 1 : 0;
         store(v, ints, count);
@@ -159,12 +159,15 @@ struct IntegerFamily
 struct FloatFamily
 {
     static void getBool(const AttributeValue& v, bool& out) { out = v.storage.floats[0] != 0.0f; }
-    static void getInt(const AttributeValue& v, int32_t& out) { out = truncateToInt(v.storage.floats[0]); }
+    static void getInt(const AttributeValue& v, int32_t& out)
+    {
+        out = truncateToInt(v.storage.floats[0], attributeIntForNaN);
+    }
     template <typename V> static void getIntVec(const AttributeValue& v, V& out)
     {
         int32_t c[4];
         for (int i = 0; i < 4; ++i)
-            c[i] = truncateToInt(v.storage.floats[i]);
+            c[i] = truncateToInt(v.storage.floats[i], attributeIntForNaN);
         out = vecFromComponents<V>(c);
     }
     static void getFloat(const AttributeValue& v, float& out) { out = v.storage.floats[0]; }
@@ -174,7 +177,7 @@ struct FloatFamily
     }
     static void getByte(const AttributeValue& v, uint8_t& out)
     {
-        out = uint8_t(truncateToInt(v.storage.floats[0]) & 0xFF);
+        out = uint8_t(truncateToInt(v.storage.floats[0], attributeIntForNaN) & 0xFF);
     }
 
     // Scalar writes compare component 0 only; vector writes all four, so that a NaN left in a

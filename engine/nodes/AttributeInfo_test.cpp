@@ -34,8 +34,12 @@ TEST(AttributeInfo, WritesConvertBetweenTypesAndMarkOnlyChanges)
          [](AttributeValue& v) { v.setFloat(2.9f); }, "2", true},
         {"negative float to int truncates toward zero", AttributeInfo::makeInt(A_VALUE, "", 0),
          [](AttributeValue& v) { v.setFloat(-2.9f); }, "-2", true},
-        {"NaN to int gives 0", AttributeInfo::makeInt(A_VALUE, "", 4),
-         [](AttributeValue& v) { v.setFloat(attributeInfoTestNaN); }, "0", true},
+        {"NaN to int gives the lowest int", AttributeInfo::makeInt(A_VALUE, "", 4),
+         [](AttributeValue& v) { v.setFloat(attributeInfoTestNaN); }, "-2147483648", true},
+        {"NaN in a vector write to int2", AttributeInfo::makeInt2(A_VALUE, "", Vec2<int>{1, 2}),
+         [](AttributeValue& v) { v.setFloat2(Vec2<float>{3.5f, attributeInfoTestNaN}); }, "3 -2147483648", true},
+        {"huge negative float to int saturates", AttributeInfo::makeInt(A_VALUE, "", 0),
+         [](AttributeValue& v) { v.setFloat(-1e20f); }, "-2147483648", true},
         {"huge float to int saturates", AttributeInfo::makeInt(A_VALUE, "", 0),
          [](AttributeValue& v) { v.setFloat3(Vec3<float>{1e20f, 0, 0}); }, "2147483647", true},
         {"int to bool is its truth", AttributeInfo::makeBool(A_VALUE, "", false),
@@ -127,7 +131,7 @@ TEST(AttributeInfo, ReadsConvertBetweenTypes)
     EXPECT_EQ(floatValue.getInt2(), (Vec2<int>{257, -1}));
     EXPECT_EQ(floatValue.getByte(), 1) << "low 8 bits of the truncated value";
     EXPECT_TRUE(nanValue.getBool());
-    EXPECT_EQ(nanValue.getInt(), 0);
+    EXPECT_EQ(nanValue.getInt(), INT32_MIN);
 
     const char* text = nullptr;
     size_t length = 99;

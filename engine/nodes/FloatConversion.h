@@ -1,14 +1,17 @@
 #pragma once
 // Float to integer conversions without undefined behaviour: truncation toward zero that
-// saturates at the integer range, NaN giving 0.
+// saturates at the integer range; NaN gives the caller's value for it, 0 unless told.
 
 #include <cmath>
 #include <cstdint>
 
-inline int32_t truncateToInt(double value)
+// What an attribute read or written as an integer holds for a NaN.
+constexpr int32_t attributeIntForNaN = INT32_MIN;
+
+inline int32_t truncateToInt(double value, int32_t nanValue = 0)
 {
     if (std::isnan(value))
-        return 0;
+        return nanValue;
     if (value >= 2147483647.0)
         return INT32_MAX;
     if (value <= -2147483648.0)

@@ -15,6 +15,15 @@ namespace graphUnfoldLayoutDetail
 constexpr float packedGap = 80.0f;
 constexpr float placedGap = 10.0f;
 constexpr float unlinkedWeight = 0.001f;
+// Places beyond this are no editor places; bounding the start keeps every sum of the layout far
+// from the float range, so no row is handed an infinite or NaN place.
+constexpr float farthestPlace = 1e30f;
+
+Vec2f boundedPlace(Vec2f place)
+{
+    return Vec2f{std::clamp(place.x, -farthestPlace, farthestPlace),
+                 std::clamp(place.y, -farthestPlace, farthestPlace)};
+}
 
 struct Record;
 
@@ -181,7 +190,7 @@ void GraphUnfoldLayout::layoutItems(NodeGraph& graph)
             Record* record = storage.back().get();
             record->item = item;
             record->size = nodeBoxSize(item);
-            record->position = item->position();
+            record->position = boundedPlace(item->position());
             records[item] = record;
             if (!item->isInputLinker())
                 rows.back().push_back(record);
@@ -257,16 +266,19 @@ void GraphUnfoldLayout::layoutItems(NodeGraph& graph)
         removeOverlaps(row);
     }
 
-    Vec2f mean{0.0f, 0.0f};
+    double meanX = 0.0;
+    double meanY = 0.0;
     for (const auto& record : storage)
     {
-        mean.x += record->position.x;
-        mean.y += record->position.y;
+        meanX += double(record->position.x);
+        meanY += double(record->position.y);
     }
-    const float count = float(graph.ownedItems().size());
-    mean = Vec2f{mean.x / count, mean.y / count};
+    const double count = double(graph.ownedItems().size());
+    meanX /= count;
+    meanY /= count;
     for (const auto& record : storage)
-        record->item->setPosition(Vec2f{record->position.x - mean.x, record->position.y - mean.y});
+        record->item->setPosition(
+            Vec2f{float(double(record->position.x) - meanX), float(double(record->position.y) - meanY)});
 }
 
 void GraphUnfoldLayout::unfold(NodeGraph& graph)

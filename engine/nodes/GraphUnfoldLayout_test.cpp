@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NodePinInfo.h"
@@ -169,6 +170,44 @@ TEST_F(GraphUnfoldLayoutTest, CyclesLayOutWithFinitePositions)
         GraphUnfoldLayout::layoutItems(*graph);
         EXPECT_TRUE(allPositionsFinite(*graph)) << c.what;
     }
+}
+
+TEST_F(GraphUnfoldLayoutTest, PlacesThatAreNoPointsNeverReachTheLayout)
+{
+    NodesTestLog log;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vec2f noPoints[] = {{nan, 0.0f}, {0.0f, inf}, {-inf, nan}};
+    NodeGraph* graph = root->createGraph(GT_STANDARD, 0, "g", false, {0, 0});
+    Node* output = linker(*graph, true, PT_FLOAT, 0);
+    Node* previous = output;
+    for (const Vec2f place : noPoints)
+    {
+        // Created there, an item sits at the origin; moved there, it stays where it was.
+        TestNode* created = node(*graph, TV_MIXER, "created", place);
+        EXPECT_EQ(created->position(), (Vec2f{0.0f, 0.0f}));
+        TestNode* moved = node(*graph, TV_MIXER, "moved", {5.0f, 6.0f});
+        log.clear();
+        moved->setPosition(place);
+        EXPECT_EQ(moved->position(), (Vec2f{5.0f, 6.0f}));
+        EXPECT_TRUE(log.contains("not a finite point"));
+        previous->pin(previous == output ? P_INPUT : P_AMOUNT).connectTo(created, 0);
+        created->pin(P_AMOUNT).connectTo(moved, 0);
+        previous = moved;
+    }
+    // Places at the ends of the float range, in a chain and in a loop that keeps its places.
+    const float far[] = {3e38f, -3e38f, 3e38f};
+    for (const float x : far)
+    {
+        TestNode* looped = node(*graph, TV_MIXER, "far", {x, x});
+        previous->pin(P_AMOUNT).connectTo(looped, 0);
+        looped->pin(P_AMOUNT).connectTo(looped, 0);
+        previous = looped;
+    }
+    log.clear();
+    GraphUnfoldLayout::layoutItems(*graph);
+    EXPECT_TRUE(allPositionsFinite(*graph));
+    EXPECT_FALSE(log.contains("not a finite point")) << "the layout writes only points";
 }
 
 TEST_F(GraphUnfoldLayoutTest, ASelfLoopIsLaidOutAsIfItWereNotThere)

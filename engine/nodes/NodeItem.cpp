@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "app/FileName.h"
@@ -23,6 +24,18 @@
 namespace nodeItemDetail
 {
 std::atomic<int32_t> itemIdCounter{0};
+
+bool isFinitePoint(Vec2f position)
+{
+    return std::isfinite(position.x) && std::isfinite(position.y);
+}
+
+// A position from a file or a program that is no point (NaN or infinite) places the item at the
+// origin: the editor, the layout and the scene files work only with finite places.
+Vec2f finiteOrOrigin(Vec2f position)
+{
+    return isFinitePoint(position) ? position : Vec2f{0.0f, 0.0f};
+}
 std::atomic<NodeItem::FileDataSaver> fileDataSaver{nullptr};
 
 // The item whose version and time an owned item takes: the owning graph or the pin's node.
@@ -95,7 +108,8 @@ private:
 
 NodeItem::NodeItem(bool isNodeItem, NodeItemOwner* owner, const std::string& name,
                    const AttributeInfoSet& attributeInfos, Vec2f position)
-    : flags(isNodeItem ? IS_NODE : 0), itemOwner(owner), itemPosition(position), itemName(name),
+    : flags(isNodeItem ? IS_NODE : 0), itemOwner(owner), itemPosition(nodeItemDetail::finiteOrOrigin(position)),
+      itemName(name),
       itemVersion(nodeItemDetail::ownerItemOf(owner).version()), itemId(++nodeItemDetail::itemIdCounter)
 {
     const NodeItem& ownerItem = nodeItemDetail::ownerItemOf(owner);
@@ -200,6 +214,12 @@ void NodeItem::setName(const std::string& name)
 
 void NodeItem::setPosition(Vec2f position)
 {
+    if (!nodeItemDetail::isFinitePoint(position))
+    {
+        Log::error("refused the position (%g, %g) of %s: not a finite point", double(position.x), double(position.y),
+                   describeItem(this).c_str());
+        return;
+    }
     itemPosition = position;
     ChangeManager::sendItemMoved(this);
     if (isLinker() && itemOwner && !itemOwner->isPin)

@@ -82,6 +82,7 @@ public:
     void storeFileData(const FileName* sceneDirectory, Package* package, FileDataSaveCache* cache);
 
     void setName(const std::string& name);
+    // A NaN or infinite position is refused with an error line; the item stays where it is.
     void setPosition(Vec2f position);
     bool hasDefaultName() const;
     // The root graph above this item, or null when the top graph is no root graph.

@@ -1,5 +1,7 @@
 #include "nodes/UndoActions.h"
 
+#include <set>
+
 #include "app/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/ChangeManager.h"
@@ -135,10 +137,60 @@ bool undoGrouping(UndoListSelector selector, NodeItem& item)
     if (item.isNode() || owner == nullptr || owner->isPin)
         return false;
     NodeGraph& graph = static_cast<NodeGraph&>(*owner);
-    std::vector<NodeItem*> moved;
-    GraphEditing::ungroup(graph, static_cast<NodeGraph*>(&item), false, false, &moved);
-    UndoManager::recordUngrouped(moved, &graph, selector);
+    UndoManager::recordUngrouped(static_cast<NodeGraph*>(&item), selector);
+    GraphEditing::ungroup(graph, static_cast<NodeGraph*>(&item), false, false, nullptr);
     return true;
+}
+
+// Every id that names the item: its own and those of the items it stands for.
+std::vector<int32_t> idsNaming(NodeItem& item)
+{
+    UndoManager::registerItem(&item);
+    return UndoManager::idsMappedTo(&item);
+}
+
+void recordLinker(UngroupedUndoAction& action, Node& linker, bool output)
+{
+    NodePin* input = linker.findPin(P_INPUT);
+    Node* connected = input != nullptr && input->ownedItem() == nullptr ? input->connectedItem() : nullptr;
+    if (connected == nullptr)
+        return;
+    UndoManager::registerItem(connected);
+    action.linkers.push_back(
+        LinkerRecord{idsNaming(linker), linker.name(), linker.position(), connected->id(), output});
+}
+
+// The group made again takes the ids, name and linkers of the group that was ungrouped.
+void restoreGroupIdentity(const UngroupedUndoAction& action, NodeGraph& group)
+{
+    for (int32_t id : action.groupIds)
+        UndoManager::mapId(id, &group);
+    group.setName(action.groupName);
+    group.setPosition(action.groupPosition);
+    group.setCollapseState(action.groupCollapseState);
+    for (size_t i = 0; i < action.movedIds.size() && i < action.movedPositions.size(); ++i)
+    {
+        NodeItem* moved = UndoManager::itemById(action.movedIds[i]);
+        if (moved != nullptr && moved->owner() == &group)
+            moved->setPosition(action.movedPositions[i]);
+    }
+    std::set<const Node*> claimed;
+    for (const LinkerRecord& record : action.linkers)
+    {
+        const NodeItem* connected = UndoManager::itemById(record.connectedId);
+        for (Node* linker : record.output ? group.outputLinkers() : group.inputLinkers())
+        {
+            NodePin* input = linker->findPin(P_INPUT);
+            if (connected == nullptr || input == nullptr || input->connectedItem() != connected ||
+                !claimed.insert(linker).second)
+                continue;
+            for (int32_t id : record.ids)
+                UndoManager::mapId(id, linker);
+            linker->setName(record.name);
+            linker->setPosition(record.position);
+            break;
+        }
+    }
 }
 
 bool undoUngrouping(UndoListSelector selector, UngroupedUndoAction& action, NodeItem& item)
@@ -154,6 +206,7 @@ bool undoUngrouping(UndoListSelector selector, UngroupedUndoAction& action, Node
     NodeGraph* group = GraphEditing::groupItems(graph, items, false);
     if (group != nullptr)
     {
+        restoreGroupIdentity(action, *group);
         if (manager != nullptr)
             manager->select(group, true, false);
         UndoManager::recordGrouped(group, selector);
@@ -382,16 +435,32 @@ void UndoManager::recordGrouped(NodeGraph* group, UndoListSelector selector)
     addAction(selector, new UndoAction(UNDO_GROUPED, group->id()));
 }
 
-void UndoManager::recordUngrouped(const std::vector<NodeItem*>& moved, NodeGraph* graph, UndoListSelector selector)
+void UndoManager::recordUngrouped(NodeGraph* group, UndoListSelector selector)
 {
-    if (!undoActionsDetail::recording() || graph == nullptr)
+    using namespace undoActionsDetail;
+    if (!recording() || group == nullptr || group->owner() == nullptr || group->owner()->isPin)
         return;
+    NodeGraph& graph = static_cast<NodeGraph&>(*group->owner());
+    // The ids of the items inside follow them out: the move maps them to the items outside.
     std::vector<int32_t> ids;
-    for (NodeItem* item : moved)
-    {
-        ids.push_back(item->id());
-        registerItem(item);
-    }
-    registerItem(graph);
-    addAction(selector, new UngroupedUndoAction(graph->id(), std::move(ids)));
+    std::vector<Vec2f> positions;
+    for (const auto& entry : group->ownedItems())
+        if (!entry.first->isLinker())
+        {
+            registerItem(entry.first);
+            ids.push_back(entry.first->id());
+            positions.push_back(entry.first->position());
+        }
+    RefPtr<UngroupedUndoAction> action(new UngroupedUndoAction(graph.id(), std::move(ids)));
+    action->movedPositions = std::move(positions);
+    action->groupIds = idsNaming(*group);
+    action->groupName = group->name();
+    action->groupPosition = group->position();
+    action->groupCollapseState = group->collapseState();
+    for (Node* linker : group->inputLinkers())
+        recordLinker(*action, *linker, false);
+    for (Node* linker : group->outputLinkers())
+        recordLinker(*action, *linker, true);
+    registerItem(&graph);
+    addAction(selector, action.get());
 }

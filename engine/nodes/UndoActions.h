@@ -107,10 +107,32 @@ public:
     DeletedNodeUndoAction() : UndoAction(UNDO_DELETED, 0) {}
 };
 
+// A linker of a dissolved group: every id that named it, its name and place, and the item its
+// input read (outside the group for an input linker, inside for an output linker), by which the
+// group made again finds the linker that stands for it.
+struct LinkerRecord
+{
+    std::vector<int32_t> ids;
+    std::string name;
+    Vec2f position;
+    int32_t connectedId;
+    bool output;
+};
+
+// The items an ungrouping moved out of a group (by the ids they had inside it, which follow them
+// out, and their places there), and what named the group: undoing the ungrouping gives the
+// group it makes again the old group's ids, name, place, collapse state and linkers, so the
+// scene is as it was and older actions still find their items.
 class UngroupedUndoAction : public UndoAction
 {
 public:
     std::vector<int32_t> movedIds;
+    std::vector<Vec2f> movedPositions;
+    std::vector<int32_t> groupIds;
+    std::string groupName;
+    Vec2f groupPosition{0.0f, 0.0f};
+    int groupCollapseState = 0;
+    std::vector<LinkerRecord> linkers;
 
     UngroupedUndoAction(int32_t graphId, std::vector<int32_t> ids)
         : UndoAction(UNDO_UNGROUPED, graphId), movedIds(std::move(ids))

@@ -61,7 +61,8 @@ public:
     static void recordItemDeleted(NodeItem* item, UndoListSelector selector);
     static void recordConnectionChange(NodePin* pin, UndoListSelector selector);
     static void recordGrouped(NodeGraph* group, UndoListSelector selector);
-    static void recordUngrouped(const std::vector<NodeItem*>& moved, NodeGraph* graph, UndoListSelector selector);
+    // Before the group, owned by a graph, is ungrouped: its items, ids, name and linkers.
+    static void recordUngrouped(NodeGraph* group, UndoListSelector selector);
     static void recordConnectionDuringReplay(NodePin* pin);
 
     // Actions name items by id; the map resolves an id to the item that stands for it now.

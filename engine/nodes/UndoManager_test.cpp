@@ -185,9 +185,8 @@ TEST_F(UndoManagerTest, EditsBeforeAGroupOrAnUngroupStillUndo)
         UndoManager::beginTransaction(0);
         if (ungrouping)
         {
-            std::vector<NodeItem*> moved;
-            GraphEditing::ungroup(*area, holder, false, false, &moved);
-            UndoManager::recordUngrouped(moved, area, 0);
+            UndoManager::recordUngrouped(holder, 0);
+            GraphEditing::ungroup(*area, holder, false, false, nullptr);
         }
         else
             UndoManager::recordGrouped(GraphEditing::groupItems(*area, {value, host}, false), 0);
@@ -375,6 +374,153 @@ TEST_F(UndoManagerTest, GroupingUndoesToTheSameItemsAndBack)
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(changes().isSelected(again));
     EXPECT_EQ(again->inputLinkers().at(0)->pin(P_INPUT).connectedItem(), source);
+}
+
+// A chain S -> A -> B -> C of mixers reading through their amount pins, and what the user does
+// to it: group A and B, ungroup the group, move the group or its input linker, undo, redo.
+class GroupUndoTest : public UndoManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        UndoManagerTest::SetUp();
+        restart();
+    }
+
+    // A new chain with empty undo lists.
+    void restart()
+    {
+        scene.reset();
+        UndoManager::reset();
+        scene = std::make_unique<RootNodeGraph>();
+        TestNode* source = node(*scene, TV_FLOAT, "S");
+        TestNode* a = node(*scene, TV_MIXER, "A", {100, 0});
+        TestNode* b = node(*scene, TV_MIXER, "B", {200, 0});
+        TestNode* c = node(*scene, TV_MIXER, "C", {300, 0});
+        a->pin(P_AMOUNT).connectTo(source, 0);
+        b->pin(P_AMOUNT).connectTo(a, 0);
+        c->pin(P_AMOUNT).connectTo(b, 0);
+        // Every item is named by some action in a real session; all ids must keep their items.
+        std::vector<const NodeItem*> tree;
+        GraphEditing::collectOwnedTree(*scene, tree);
+        for (const NodeItem* item : tree)
+            UndoManager::registerItem(const_cast<NodeItem*>(item));
+    }
+
+    NodeGraph* group() const { return scene->findFirstGraph(GT_STANDARD); }
+
+    // One step of the table: g group, u ungroup, m move the group, l move its first input
+    // linker, U undo, R redo.
+    void step(char what)
+    {
+        if (what == 'U' || what == 'R')
+        {
+            EXPECT_TRUE(what == 'U' ? UndoManager::undo() : UndoManager::redo());
+            return;
+        }
+        UndoManager::beginTransaction(0);
+        if (what == 'g')
+        {
+            NodeGraph* made = GraphEditing::groupItems(*scene, {named(*scene, "A"), named(*scene, "B")}, false);
+            UndoManager::recordGrouped(made, 0);
+        }
+        else if (what == 'u')
+        {
+            UndoManager::recordUngrouped(group(), 0);
+            GraphEditing::ungroup(*scene, group(), false, false, nullptr);
+        }
+        else
+        {
+            NodeItem* moved = what == 'm' ? static_cast<NodeItem*>(group()) : group()->inputLinkers().at(0);
+            UndoManager::recordPositionChange(moved, 0);
+            moved->setPosition(Vec2f{moved->position().x + 10.0f, moved->position().y});
+        }
+        UndoManager::endTransaction(0);
+    }
+
+    // The oldest id that resolves to the item: what undo knows it by.
+    static int32_t identity(const NodeItem* item)
+    {
+        int32_t id = item->id();
+        for (int32_t other : UndoManager::idsMappedTo(item))
+            id = std::min(id, other);
+        return id;
+    }
+
+    // Items by identity, with their names, owners, what each pin reads or holds, and the places
+    // of the items graphs hold.
+    std::string snapshot() const
+    {
+        std::vector<const NodeItem*> tree;
+        GraphEditing::collectOwnedTree(*scene, tree);
+        std::vector<std::string> lines;
+        for (const NodeItem* item : tree)
+        {
+            std::string line = std::to_string(identity(item)) + " '" + item->name() + "'";
+            if (const NodeItem* owner = item->owner() != nullptr ? item->ownerItem() : nullptr)
+                line += " in " + std::to_string(identity(owner));
+            if (item->isNode())
+            {
+                const Node& node = static_cast<const Node&>(*item);
+                for (uint32_t i = 0; i < node.pinCount(); ++i)
+                {
+                    const NodePin& pin = *const_cast<Node&>(node).pinByIndex(i);
+                    if (const NodeItem* owned = pin.ownedItem())
+                        line += " " + std::string(pin.name()) + " holds " + std::to_string(identity(owned));
+                    else if (const NodeItem* read = pin.connectedItem())
+                        line += " " + std::string(pin.name()) + " reads " + std::to_string(identity(read));
+                }
+            }
+            if (item->owner() != nullptr && !item->owner()->isPin)
+                line += " at " + std::to_string(item->position().x) + " " + std::to_string(item->position().y);
+            lines.push_back(line);
+        }
+        std::sort(lines.begin(), lines.end());
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        return text;
+    }
+};
+
+TEST_F(GroupUndoTest, AnyChainOfGroupUngroupUndoAndRedoReturnsToEachEarlierState)
+{
+    const char* const sequences[] = {
+        "guUU",        // the chain that lost the group step
+        "guUURR",      // and forward again
+        "guURUURR",    // back and forth over the ungroup
+        "gmuUUURRR",   // an edit of the group between
+        "gluUUURRR",   // an edit of a linker the group made
+        "guUUgu",      // new edits after undoing
+        "gUguUURRUU",  // a group undone before
+        "guUURRgUUU",  // groups of groups' items
+    };
+    for (const char* sequence : sequences)
+    {
+        SCOPED_TRACE(sequence);
+        restart();
+        NodesTestLog log;
+        // The states a linear history has passed through; undo and redo walk them.
+        std::vector<std::string> states{snapshot()};
+        size_t now = 0;
+        for (const char* what = sequence; *what != '\0'; ++what)
+        {
+            SCOPED_TRACE(std::string(1, *what));
+            step(*what);
+            if (*what == 'U' || *what == 'R')
+            {
+                ASSERT_TRUE(*what == 'U' ? now > 0 : now + 1 < states.size());
+                now = *what == 'U' ? now - 1 : now + 1;
+                EXPECT_EQ(snapshot(), states[now]);
+            }
+            else
+            {
+                states.resize(++now);
+                states.push_back(snapshot());
+            }
+        }
+        EXPECT_FALSE(log.contains("Item for undo action missing"));
+    }
 }
 
 TEST_F(UndoManagerTest, DiscardDropsTheOpenTransaction)

@@ -403,6 +403,7 @@ bool LegacySceneImporter::import(const tinyxml2::XMLDocument& document, RootNode
     errorText.clear();
     lastErrorText.clear();
     warningBits = 0;
+    repeatedPinCopies = 0;
     roughnessNodes.clear();
     const tinyxml2::XMLElement* root = document.FirstChildElement();
     const detail::RootKind* kind = nullptr;
@@ -489,8 +490,8 @@ bool LegacySceneImporter::importWithSettings(const tinyxml2::XMLDocument& docume
             continue;
         if (NodeItem* source = legacySceneImporterDetail::itemForCopy(legacySceneImporterDetail::pinSource(*oldPin)))
         {
-            std::set<const NodeItem*> copying;
-            copyIntoPin(*source, *newTarget->pinByIndex(i), copying);
+            PinCopy copy;
+            copyIntoPin(*source, *newTarget->pinByIndex(i), copy);
         }
     }
     return true;
@@ -767,28 +768,42 @@ void LegacySceneImporter::loadPin(const tinyxml2::XMLElement& pinElement, Node& 
     loadGraph(*content, temporary, nullptr, baseNodeId, &rootItem);
     if (rootItem != nullptr && !temporary.ownedItems().empty())
     {
-        std::set<const NodeItem*> copying;
-        copyIntoPin(*rootItem, *pin, copying);
+        PinCopy copy;
+        copyIntoPin(*rootItem, *pin, copy);
     }
     // The temporary graph's nodes leave the roughness set with it.
     for (auto entry = roughnessNodes.begin(); entry != roughnessNodes.end();)
         entry = (*entry)->rootGraph() == &temporary ? roughnessNodes.erase(entry) : std::next(entry);
 }
 
-void LegacySceneImporter::copyIntoPin(NodeItem& item, NodePin& pin, std::set<const NodeItem*>& copying)
+void LegacySceneImporter::copyIntoPin(NodeItem& item, NodePin& pin, PinCopy& progress)
 {
     namespace detail = legacySceneImporterDetail;
-    // A connection back to an item being copied would copy without end.
-    if (!copying.insert(&item).second)
+    // A connection back to an item on the way here would copy without end; a source that two
+    // inputs share is no such loop and is copied into both.
+    if (progress.onTheWay.count(&item) != 0)
         return;
     const bool accepted =
         item.isNode() ? static_cast<Node&>(item).outType() == pin.type()
                       : static_cast<NodeGraph&>(item).findFirstOutputNode(pin.type()) != nullptr;
     if (!accepted)
         return;
+    const bool repeated = progress.copied.count(&item) != 0;
+    if (repeated && repeatedPinCopies >= maxRepeatedPinCopies)
+    {
+        if ((warningBits & warnedPinCopies) == 0)
+            Log::error("Error loading RVS file: shared sources of pin graphs are copied more than %u times; the "
+                       "rest is left out.",
+                       unsigned(maxRepeatedPinCopies));
+        warningBits |= warnedPinCopies;
+        return;
+    }
     NodeItem* copy = pin.copyItem(&item, 0, nullptr, false);
     if (copy == nullptr)
         return;
+    repeatedPinCopies += repeated ? 1 : 0;
+    progress.copied.insert(&item);
+    progress.onTheWay.insert(&item);
     if (item.isNode() && roughnessNodes.erase(static_cast<Node*>(&item)) != 0 && copy->isNode())
         roughnessNodes.insert(static_cast<Node*>(copy));
     const std::vector<NodePin*> sources = detail::inputsOf(item);
@@ -799,8 +814,9 @@ void LegacySceneImporter::copyIntoPin(NodeItem& item, NodePin& pin, std::set<con
         if (connected == nullptr || connected == sources[i]->ownedItem())
             continue;
         if (NodeItem* source = detail::itemForCopy(connected))
-            copyIntoPin(*source, *targets[i], copying);
+            copyIntoPin(*source, *targets[i], progress);
     }
+    progress.onTheWay.erase(&item);
 }
 
 void LegacySceneImporter::convertRoughness()

@@ -5,7 +5,10 @@
 // moves the old material preview set-up into the project settings graph.
 //
 // Every walk is bounded: nesting by the parser's depth limit, copies that follow connections by
-// a set of the items already copied, so cyclic connections in a file end the walk.
+// the items on the way to the current one, so cyclic connections in a file end the walk. A
+// source that several inputs share is copied once for each; since shared sources in a chain
+// multiply the copies, one import makes at most maxRepeatedPinCopies copies of sources it has
+// copied before.
 
 #include <cstdint>
 #include <set>
@@ -34,6 +37,10 @@ class LegacySceneImporter
 {
 public:
     static constexpr uint32_t warnedFailedNodes = 1;
+    static constexpr uint32_t warnedPinCopies = 2;
+    // Far beyond the sharing in the pin graphs of any scene; a file whose shared sources
+    // multiply past it imports with the rest left out and a warning.
+    static constexpr uint32_t maxRepeatedPinCopies = 10000;
 
     explicit LegacySceneImporter(RvsReader& reader) : reader(reader) {}
 
@@ -56,6 +63,7 @@ private:
     int version = 0;
     std::string lastErrorText;
     uint32_t warningBits = 0;
+    uint32_t repeatedPinCopies = 0;
     std::set<Node*> roughnessNodes;
 
     bool loadGraph(const tinyxml2::XMLElement& graphElement, NodeGraph& graph, std::vector<Node*>* inputLinkers,
@@ -66,7 +74,14 @@ private:
     NodeItem* createItem(const tinyxml2::XMLElement* firstOther, NodeItemOwner& owner, const std::string& typeName,
                          const std::string& name, Vec2f position, bool& mismatch);
     void loadPin(const tinyxml2::XMLElement& pinElement, Node& node);
-    void copyIntoPin(NodeItem& item, NodePin& pin, std::set<const NodeItem*>& copying);
+    // One copy of a pin graph into a pin: the items on the way to the current one, and the items
+    // it has copied so far.
+    struct PinCopy
+    {
+        std::set<const NodeItem*> onTheWay;
+        std::set<const NodeItem*> copied;
+    };
+    void copyIntoPin(NodeItem& item, NodePin& pin, PinCopy& progress);
     void convertRoughness();
     bool failNode(const std::string& text);
 };

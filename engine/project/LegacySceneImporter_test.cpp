@@ -181,6 +181,62 @@ TEST_F(LegacySceneImporterTest, CyclicConnectionsInAPinGraphEndTheCopy)
     EXPECT_EQ(copied->type(), NT_TEX_MIX);
 }
 
+// A scene whose glossy node reads its diffuse colour from a pin graph of the given nodes and
+// connections, rooted at node 10.
+std::string pinGraphScene(const std::string& nodes, const std::string& connections)
+{
+    return "<RVS_1_0_31_Scene><Node><name>s</name><typename>node group</typename><id>1</id>"
+           "<childgraph><NodeGraph><nodes>"
+           "<Node><name>gloss</name><typename>glossy</typename><id>2</id><inputnodepins>"
+           "<NodePin><typename>diffuse</typename><basenodeid>10</basenodeid><id>0</id><internalnodegraph>"
+           "<NodeGraph><nodes>" + nodes + "</nodes><nodepinconnections>" + connections +
+           "</nodepinconnections></NodeGraph></internalnodegraph></NodePin>"
+           "</inputnodepins></Node></nodes></NodeGraph></childgraph></Node></RVS_1_0_31_Scene>";
+}
+
+std::string connection(int source, int destination, int pin)
+{
+    return "<nodepinconnection><sourceid>" + std::to_string(source) + "</sourceid><destid>" +
+           std::to_string(destination) + "</destid><destpinid>" + std::to_string(pin) +
+           "</destpinid></nodepinconnection>";
+}
+
+TEST_F(LegacySceneImporterTest, ASourceSharedByTwoInputsOfAPinGraphIsCopiedIntoEach)
+{
+    const std::string text = pinGraphScene(
+        "<Node><name>mix</name><typename>mix</typename><id>10</id></Node>"
+        "<Node><name>shared</name><typename>floattexture</typename><id>11</id>"
+        "<parameters><value>0.3</value></parameters></Node>",
+        connection(11, 10, 1) + connection(11, 10, 2));
+    ASSERT_EQ(read(text), RvsReader::OK);
+    Node* mix = find("gloss")->pin(P_DIFFUSE).inputNode();
+    ASSERT_NE(mix, nullptr);
+    Node* first = mix->pin(P_TEXTURE1).inputNode();
+    Node* second = mix->pin(P_TEXTURE2).inputNode();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr) << "the second input lost its source";
+    EXPECT_NE(first, second) << "each pin holds its own copy";
+    EXPECT_FLOAT_EQ(second->attributes().valueById(A_VALUE).getFloat(), 0.3f);
+}
+
+TEST_F(LegacySceneImporterTest, SharedSourcesThatMultiplyTheCopiesStopAtTheLimit)
+{
+    // Each mix reads the next one through both texture inputs: n mixes would make 2^n copies.
+    std::string nodes;
+    std::string connections;
+    constexpr int chain = 20;
+    for (int i = 0; i < chain; ++i)
+    {
+        nodes += "<Node><name>m</name><typename>mix</typename><id>" + std::to_string(10 + i) + "</id></Node>";
+        if (i > 0)
+            connections += connection(10 + i, 9 + i, 1) + connection(10 + i, 9 + i, 2);
+    }
+    projectTest::LogCapture log;
+    EXPECT_EQ(read(pinGraphScene(nodes, connections)), RvsReader::WARNINGS);
+    EXPECT_TRUE(log.contains("shared sources of pin graphs are copied more than 10000 times"));
+    EXPECT_NE(find("gloss")->pin(P_DIFFUSE).inputNode(), nullptr);
+}
+
 TEST_F(LegacySceneImporterTest, NameTablesAnswerZeroForWhatTheyDoNotList)
 {
     EXPECT_EQ(LegacySceneImporter::legacyNodeType("glossy"), NT_MAT_GLOSSY);

@@ -20,6 +20,7 @@
 #include "app/Log.h"
 #include "project/DRUXSeekableSource.h"
 #include "project/DruxEntrySink.h"
+#include "project/FileReplacement.h"
 #include "project/RvsFormat.h"
 
 namespace packageDetail
@@ -253,21 +254,25 @@ void Package::initialiseForWriting()
 
 bool Package::createWriter(const char* const* properties)
 {
-    // The new package grows beside the target under a name nobody else holds.
+    // The new package grows under a name nobody else holds beside the file the path names (the
+    // end of its symbolic links), and takes that file's permission bits.
     mStream* stream = nullptr;
-    const FileName folder = packagePath.parentDirectory();
-    for (int n = 0; n < packageDetail::temporaryNameAttempts && !stream; ++n)
+    writeTarget = packagePath.isAbsolute() ? FileReplacement::target(packagePath.toString()) : std::string();
+    for (int n = 0; n < packageDetail::temporaryNameAttempts && !stream && !writeTarget.empty(); ++n)
     {
-        temporaryName = FileName(folder, FileName(packagePath.fileName() + "." + std::to_string(n)));
-        if (!packagePath.isAbsolute())
-        {
-            reportError("FileName::exists() can be called only on absolute file names");
-            break;
-        }
+        temporaryName = FileName(writeTarget + "." + std::to_string(n));
         stream = packageDetail::fileOpener.load()(temporaryName.toString().c_str(),
                                                   mOpenRead | mOpenWrite | mOpenCreate | mOpenExclusive);
         if (!stream && temporaryName.exists() == false)
             break;
+    }
+    if (!packagePath.isAbsolute())
+        reportError("FileName::exists() can be called only on absolute file names");
+    if (stream && !FileReplacement::keepPermissions(temporaryName.toString(), writeTarget))
+    {
+        stream->release();
+        stream = nullptr;
+        std::remove(temporaryName.toString().c_str());
     }
     if (!stream)
     {
@@ -332,15 +337,16 @@ bool Package::close()
             Log::error("failed to write package \"%s\"; the previous file stays", packagePath.toString().c_str());
         return false;
     }
-    if (std::rename(temporary.c_str(), packagePath.toString().c_str()) != 0)
+    if (std::rename(temporary.c_str(), writeTarget.c_str()) != 0)
     {
         std::remove(temporary.c_str());
         Log::error("failed to replace package \"%s\"", packagePath.toString().c_str());
         return false;
     }
-    // Readers of the old file keep their package; new opens read the new file.
+    // Readers of the old file keep their package; new opens read the new file, by either name.
     std::lock_guard<std::mutex> guard(packageDetail::cacheMutex);
     packageDetail::cache().erase(packagePath);
+    packageDetail::cache().erase(FileName(writeTarget));
     return true;
 }
 

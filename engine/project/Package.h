@@ -7,6 +7,8 @@
 // A package for writing never touches its target until it is complete: its bytes go to a new
 // temporary file in the target's folder, which replaces the target only when every write and
 // the final flush succeeded. A failed save leaves the old file, and any reader of it, intact.
+// The target is the file at the end of the path's symbolic links, and the new file keeps its
+// permission bits.
 
 #include <cstdint>
 #include <functional>
@@ -114,6 +116,8 @@ private:
     static RefPtr<Package> enterCache(RefPtr<Package> opened);
 
     FileName packagePath;
+    // The file a package being written replaces (the path's symbolic links followed).
+    std::string writeTarget;
     FileName temporaryName;
     int packageMode;
     int32_t packageVersion;

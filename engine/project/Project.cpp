@@ -19,6 +19,7 @@
 #include "nodes/ProjectSettingsGraph.h"
 #include "nodes/RegularAnimator.h"
 #include "nodes/RootNodeGraph.h"
+#include "project/FileReplacement.h"
 #include "project/Package.h"
 #include "project/ProjectManager.h"
 #include "project/RvsReader.h"
@@ -95,24 +96,29 @@ private:
     }
 };
 
-// Writes the text beside the target and renames it over the target once it is complete.
-bool replaceFileContent(const FileName& target, const std::string& text)
+// Writes the text beside the file the path names and renames it over that file once it is
+// complete, with the old file's permission bits.
+bool replaceFileContent(const FileName& path, const std::string& text)
 {
-    std::string temporary = target.toString() + ".saving-XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
+    const std::string target = FileReplacement::target(path.toString());
+    if (target.empty())
+        return false;
+    std::string temporary;
+    const int descriptor = FileReplacement::createBeside(target, temporary);
     if (descriptor < 0)
         return false;
+    bool complete = FileReplacement::keepPermissions(descriptor, target);
     size_t written = 0;
-    while (written < text.size())
+    while (complete && written < text.size())
     {
         const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
         if (count <= 0)
             break;
         written += size_t(count);
     }
-    const bool complete = written == text.size() && ::fsync(descriptor) == 0;
+    complete = complete && written == text.size() && ::fsync(descriptor) == 0;
     const bool closed = ::close(descriptor) == 0;
-    if (complete && closed && std::rename(temporary.c_str(), target.toString().c_str()) == 0)
+    if (complete && closed && std::rename(temporary.c_str(), target.c_str()) == 0)
         return true;
     std::remove(temporary.c_str());
     return false;
@@ -241,11 +247,13 @@ bool Project::save(const FileName& target)
 bool Project::saveSceneFile(const FileName& target)
 {
     std::ostringstream text;
+    bool written = false;
     {
         const RvsWriter writer({settingsGraph.get(), sceneGraph.get()}, text, target.parentDirectory(), true, nullptr,
                                nullptr);
+        written = writer.written();
     }
-    if (!projectDetail::replaceFileContent(target, text.str()))
+    if (!written || !projectDetail::replaceFileContent(target, text.str()))
     {
         projectDetail::showError(projectDetail::saveErrorTitle, "Could not write RVS file '" + target.toString() + "'.");
         return false;
@@ -286,11 +294,14 @@ bool Project::savePackage(const FileName& target)
     }
     RvsWriter::DelayedUpdateTask task;
     std::ostringstream text;
+    bool written = false;
     {
         const RvsWriter writer({settingsGraph.get(), sceneGraph.get()}, text, *package, &task.fileMap, copied);
+        written = writer.written();
     }
     const std::string scene = text.str();
-    if (!package->writeFile(FileName(Package::projectEntry), scene.data(), scene.size()) || !package->close())
+    if (!written || !package->writeFile(FileName(Package::projectEntry), scene.data(), scene.size()) ||
+        !package->close())
     {
         package->abandon();
         package->close();

@@ -3,6 +3,9 @@
 
 #include <boost/filesystem.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/ProjectSettingsGraph.h"
 #include "nodes/RootNodeGraph.h"
@@ -123,6 +126,13 @@ TEST_F(ProjectFilesTest, AFailedLoadReturnsFalseAndLeavesAnEmptyProject)
         {"noscene.rvs", "<?xml version='1.0'?>\n<RVS2 version='2250000'>\n</RVS2>\n", "could not find XML element"},
         {"notapackage.drux", "plain text", "Could not open package"},
         {"empty.drux", "", "doesn't contain a valid project file"},
+        // A misplaced element fails the whole load even inside the settings graph.
+        {"crafted.rvs",
+         "<RVS2 version='2250000'>\n<graph id='1' type='4' name='Project Settings'>\n <node id='2' type='" +
+             std::to_string(int(SF_VALUES)) + "' name='v'><graph id='3' type='1' name='x'/></node>\n</graph>\n"
+             "<graph id='4' type='1' name='Scene'><node id='5' type='" + std::to_string(int(SF_VALUES)) +
+             "' name='s'/></graph></RVS2>\n",
+         "line 3: element \"graph\" may not stand inside \"node\""},
     };
     for (const Case& test : cases)
     {
@@ -221,6 +231,88 @@ TEST_F(ProjectFilesTest, ASaveThatCannotCompleteKeepsThePreviousFile)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"blocked.rvs", "kept.drux", "kept.rvs", "wood.png"}));
+}
+
+TEST_F(ProjectFilesTest, SavesKeepPermissionsAndWriteThroughSymbolicLinks)
+{
+    // Root may write any file, but permission bits and links are kept all the same.
+    boost::filesystem::create_directories(folder.folder + "/links");
+    const auto mode = [](const std::string& path) {
+        struct stat status;
+        return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : mode_t(0);
+    };
+    for (const char* leaf : {"kept.rvs", "kept.drux"})
+    {
+        SCOPED_TRACE(leaf);
+        manager().resetProject();
+        const std::string path = folder.folder + "/" + leaf;
+        const std::string link = folder.folder + "/links/" + leaf;
+        ASSERT_TRUE(manager().saveProject(FileName(path)));
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        ASSERT_TRUE(manager().saveProject(FileName(path)));
+        EXPECT_EQ(mode(path), mode_t(0640));
+
+        ASSERT_EQ(::symlink((std::string("../") + leaf).c_str(), link.c_str()), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+        createNode(scene(), SF_VALUES, "through the link");
+        ASSERT_TRUE(manager().saveProject(FileName(link)));
+        EXPECT_TRUE(boost::filesystem::is_symlink(link));
+        EXPECT_EQ(mode(path), mode_t(0604));
+        ASSERT_TRUE(manager().loadProject(FileName(path)));
+        EXPECT_NE(find(scene(), "through the link"), nullptr);
+    }
+    // New files, also at the end of a link that leads nowhere yet, get what the umask leaves.
+    ASSERT_EQ(::symlink("../made.rvs", (folder.folder + "/links/dangling.rvs").c_str()), 0);
+    const mode_t umaskBefore = ::umask(027);
+    for (const char* leaf : {"new.rvs", "new.drux", "links/dangling.rvs"})
+    {
+        EXPECT_TRUE(manager().saveProject(FileName(folder.folder + "/" + leaf))) << leaf;
+        EXPECT_EQ(mode(folder.folder + "/" + leaf), mode_t(0640)) << leaf;
+    }
+    ::umask(umaskBefore);
+    EXPECT_TRUE(boost::filesystem::is_symlink(folder.folder + "/links/dangling.rvs"));
+    EXPECT_TRUE(boost::filesystem::is_regular_file(folder.folder + "/made.rvs"));
+    // A loop of links names no file: the save is refused.
+    ASSERT_EQ(::symlink("loop-b.rvs", (folder.folder + "/loop-a.rvs").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-a.rvs", (folder.folder + "/loop-b.rvs").c_str()), 0);
+    projectTest::LogCapture log;
+    EXPECT_FALSE(manager().saveProject(folder.file("loop-a.rvs")));
+    EXPECT_TRUE(boost::filesystem::is_symlink(folder.folder + "/loop-a.rvs"));
+    // No temporary file stays behind in either folder.
+    for (const char* sub : {"", "/links"})
+        for (const auto& entry : boost::filesystem::directory_iterator(folder.folder + sub))
+            EXPECT_EQ(entry.path().filename().string().find(".saving-"), std::string::npos) << entry.path();
+}
+
+TEST_F(ProjectFilesTest, ScenesDeeperThanASceneFileHoldsAreRefusedWhenSaved)
+{
+    folder.write("deep.rvs", "the previous file");
+    int saved = 0;
+    for (const int levels : {90, 94, 95, 96, 120})
+    {
+        SCOPED_TRACE(levels);
+        manager().resetProject();
+        NodeGraph* graph = &scene();
+        for (int level = 0; level < levels; ++level)
+            graph = graph->createGraph(GT_STANDARD, 0, "level", false, {0, 0});
+        createNode(*graph, SF_VALUES, "deepest");
+        projectTest::LogCapture log;
+        const std::string before = fileBytes(folder.folder + "/deep.rvs");
+        if (!manager().saveProject(folder.file("deep.rvs")))
+        {
+            EXPECT_TRUE(log.contains("nests deeper than an RVS file can hold"));
+            EXPECT_EQ(fileBytes(folder.folder + "/deep.rvs"), before);
+            EXPECT_FALSE(manager().saveProject(folder.file("deep.drux")));
+            EXPECT_FALSE(boost::filesystem::exists(folder.folder + "/deep.drux"));
+            continue;
+        }
+        ++saved;
+        // What saves, loads.
+        ASSERT_TRUE(manager().loadProject(folder.file("deep.rvs")));
+        EXPECT_NE(find(scene(), "deepest"), nullptr);
+    }
+    EXPECT_GE(saved, 2) << "deep scenes within the limit save";
+    EXPECT_LT(saved, 5) << "the deepest one is refused";
 }
 
 TEST_F(ProjectFilesTest, ANewProjectClosesTheLiveOne)

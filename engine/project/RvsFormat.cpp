@@ -16,6 +16,51 @@ bool isLegacyRoot(const char* elementName)
     return false;
 }
 
+namespace formatDetail
+{
+struct Nesting
+{
+    const char* parent;
+    const char* child;
+};
+
+constexpr Nesting allowedNestings[] = {
+    {Element::root, Element::graph},
+    {Element::graph, Element::attribute},
+    {Element::graph, Element::animator},
+    {Element::graph, Element::node},
+    {Element::graph, Element::graph},
+    {Element::node, Element::attribute},
+    {Element::node, Element::animator},
+    {Element::node, Element::pin},
+    {Element::pin, Element::node},
+    {Element::pin, Element::graph},
+};
+
+constexpr const char* formatElements[] = {Element::root, Element::graph,     Element::node,
+                                          Element::pin,  Element::attribute, Element::animator};
+} // namespace formatDetail
+
+bool mayHold(const char* parent, const char* child)
+{
+    if (parent == nullptr || child == nullptr)
+        return false;
+    for (const formatDetail::Nesting& nesting : formatDetail::allowedNestings)
+        if (std::strcmp(nesting.parent, parent) == 0 && std::strcmp(nesting.child, child) == 0)
+            return true;
+    return false;
+}
+
+bool isElementOfFormat(const char* elementName)
+{
+    if (elementName == nullptr)
+        return false;
+    for (const char* name : formatDetail::formatElements)
+        if (std::strcmp(name, elementName) == 0)
+            return true;
+    return false;
+}
+
 ValueForm valueForm(AttributeType type)
 {
     static constexpr ValueForm forms[] = {

@@ -50,6 +50,16 @@ constexpr const char* timeCount = "numtimes";
 constexpr const char* pattern = "pattern";
 } // namespace Attribute
 
+// Whether an element of the format may stand directly inside another one (root, graph, node,
+// pin); a pin holds one item at most. Elements outside the format are not in the table.
+bool mayHold(const char* parent, const char* child);
+bool isElementOfFormat(const char* elementName);
+
+// The deepest an element may stand, the root being 1. The XML parser refuses anything with
+// content nested deeper; the writer refuses to write such a scene and the reader to read one, so
+// whatever is saved loads again.
+constexpr int maxElementDepth = 98;
+
 // The one animator kind the text carries values for.
 constexpr const char* regularAnimator = "regular";
 

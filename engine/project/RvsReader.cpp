@@ -26,6 +26,8 @@
 namespace rvsReaderDetail
 {
 constexpr uint32_t noId = std::numeric_limits<uint32_t>::max();
+// The element depth of a document's graphs, the root being 1.
+constexpr int selectedGraphDepth = 2;
 // Files older than this name no packages.
 constexpr int32_t firstPackageVersion = 2220000;
 
@@ -82,16 +84,27 @@ class RvsReader::Visitor : public tinyxml2::XMLVisitor
 public:
     explicit Visitor(RvsReader& reader) : reader(reader) {}
 
+    // A refused element ends the walk: nothing after it is entered or finished.
     bool VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute*) override
     {
+        if (refused)
+            return false;
         if (skipDepth < 0)
+        {
+            if (!admit(element))
+                return false;
             enter(element);
+            if (skipDepth < 0 && Rvs::isElementOfFormat(element.Name()))
+                open.push_back(OpenElement{element.Name(), 0});
+        }
         ++depth;
         return true;
     }
 
     bool VisitExit(const tinyxml2::XMLElement& element) override
     {
+        if (refused)
+            return false;
         --depth;
         if (skipDepth >= 0)
         {
@@ -100,15 +113,57 @@ public:
             return true;
         }
         leave(element);
+        if (Rvs::isElementOfFormat(element.Name()))
+            open.pop_back();
         return true;
     }
 
 private:
+    // An element of the format that is being read, and how many items it holds so far.
+    struct OpenElement
+    {
+        const char* name;
+        int items;
+    };
+
     RvsReader& reader;
     int depth = 0;
     int skipDepth = -1;
+    bool refused = false;
+    // The walk starts at the selected graph, which stands in the root.
+    std::vector<OpenElement> open{OpenElement{Rvs::Element::root, 0}};
     std::vector<NodeItemOwner*> owners;
     std::vector<NodeItem*> items;
+
+    // Elements of the format only where the format puts them (elements it does not know are
+    // passed over, so what they hold counts as held by the element around them), no deeper than
+    // any writer writes, and one item in a pin. Anything else would create items in owners
+    // that already hold them and so delete items the read still refers to.
+    bool admit(const tinyxml2::XMLElement& element)
+    {
+        const char* name = element.Name();
+        if (!Rvs::isElementOfFormat(name))
+            return true;
+        OpenElement& parent = open.back();
+        const bool isItem = std::strcmp(name, Rvs::Element::graph) == 0 || std::strcmp(name, Rvs::Element::node) == 0;
+        std::string problem;
+        if (!Rvs::mayHold(parent.name, name))
+            problem = std::string("element \"") + name + "\" may not stand inside \"" + parent.name + "\"";
+        else if (isItem && std::strcmp(parent.name, Rvs::Element::pin) == 0 && parent.items > 0)
+            problem = std::string("element \"") + name + "\" is a second item of one pin";
+        else if (depth + rvsReaderDetail::selectedGraphDepth > Rvs::maxElementDepth)
+            problem = std::string("element \"") + name + "\" stands deeper than " +
+                      std::to_string(Rvs::maxElementDepth) + " levels";
+        if (problem.empty())
+        {
+            if (isItem)
+                ++parent.items;
+            return true;
+        }
+        reader.refuse("line " + std::to_string(element.GetLineNum()) + ": " + problem);
+        refused = true;
+        return false;
+    }
 
     std::string indent() const { return std::string(size_t(depth > 0 ? depth : 0), ' '); }
     void skip() { skipDepth = depth; }
@@ -221,10 +276,22 @@ private:
         configure(*node, element, id);
         const auto waiting = reader.pendingConnections.equal_range(id);
         for (auto entry = waiting.first; entry != waiting.second; ++entry)
-            if (entry->second->canConnectTo(node, true))
+            if (entry->second->canConnectTo(node, true) && keepsReadItems(*entry->second, *node))
                 entry->second->connectTo(node, 0);
         reader.pendingConnections.erase(waiting.first, waiting.second);
         items.push_back(node);
+    }
+
+    // Connecting a pin replaces the item it holds, unless that is a graph the source lies in. An
+    // item this read made may still be referred to (by id, by a waiting connection through one
+    // of its pins, or as the element being read), so it is never replaced.
+    bool keepsReadItems(const NodePin& pin, const Node& source) const
+    {
+        const NodeItem* owned = pin.ownedItem();
+        if (owned == nullptr || reader.createdItems.count(owned) == 0)
+            return true;
+        const NodeItemOwner* sourceOwner = source.owner();
+        return owned->isGraph() && sourceOwner == static_cast<const NodeGraph*>(owned);
     }
 
     NodePin* findPin(Node& node, const char* name)
@@ -260,7 +327,7 @@ private:
             else if (known->second->isNode())
             {
                 Node* sourceNode = static_cast<Node*>(known->second);
-                if (pin->canConnectTo(sourceNode, true))
+                if (pin->canConnectTo(sourceNode, true) && keepsReadItems(*pin, *sourceNode))
                     pin->connectTo(sourceNode, 0);
                 else
                     Log::error("failed to connect source node \"%s\" to pin \"%s\"", sourceNode->name().c_str(),
@@ -375,6 +442,12 @@ RvsReader::RvsReader(const char* text, size_t length, const FileName& sceneFile,
     targetChanged = true;
     graph.init(unsigned(version), false);
     readGraph(*root, graph);
+    // A refused document leaves the graph empty, not half read.
+    if (refused)
+    {
+        graph.init(unsigned(version), false);
+        return;
+    }
     graph.convertAndEvaluate(false);
 }
 
@@ -406,14 +479,23 @@ RvsReader::RvsReader(const char* text, size_t length, const FileName& sceneFile,
     versionOut = uint32_t(version);
     settingsGraph.init(unsigned(version), false);
     readGraph(*root, settingsGraph);
-    // Settings that failed to read cost only a warning.
-    if (readStatus > WARNINGS)
+    // Settings that failed to read cost only a warning; a document that breaks the format's
+    // structure is refused as a whole.
+    if (readStatus > WARNINGS && !refused)
     {
         readStatus = WARNINGS;
         error.clear();
     }
     sceneGraph.init(unsigned(version), false);
-    readGraph(*root, sceneGraph);
+    if (!refused)
+        readGraph(*root, sceneGraph);
+    // A refused document leaves both graphs empty, not half read.
+    if (refused)
+    {
+        settingsGraph.init(unsigned(version), false);
+        sceneGraph.init(unsigned(version), false);
+        return;
+    }
     settingsGraph.convertAndEvaluate(false);
     sceneGraph.convertAndEvaluate(false);
 }
@@ -438,6 +520,13 @@ void RvsReader::fail(const std::string& text)
 {
     error = text;
     readStatus = FAILED;
+}
+
+void RvsReader::refuse(const std::string& text)
+{
+    Log::errorString(text);
+    fail(text);
+    refused = true;
 }
 
 void RvsReader::warn(const char* text)

@@ -6,6 +6,8 @@
 //
 // One object performs one read in its constructor; the caller then inspects status and error
 // text. Nesting is bounded by the XML parser's depth limit, so no input recurses without end.
+// Elements of the format stand only where the format puts them: any other place fails the read
+// with the element's line, and the graphs are left empty rather than half read.
 
 #include <cstddef>
 #include <cstdint>
@@ -73,6 +75,8 @@ private:
     ItemFiles itemFiles;
     int readStatus = OK;
     bool targetChanged = false;
+    // An element stood where the format allows none.
+    bool refused = false;
     std::string error;
     uint32_t rootId = 0;
     NodeGraph* targetGraph = nullptr;
@@ -93,6 +97,8 @@ private:
     bool parse(tinyxml2::XMLDocument& document, const char* text, size_t length);
     void readGraph(const tinyxml2::XMLElement& root, RootNodeGraph& graph);
     void fail(const std::string& text);
+    // An error line, and a failure that the project form does not lower to a warning.
+    void refuse(const std::string& text);
     void warn(const char* text);
 
     bool resolveAttribute(NodeItem& item, uint32_t index);

@@ -185,6 +185,59 @@ TEST_F(RvsReaderTest, ASecondElementForAFilledPinIsRefused)
     ASSERT_NE(consumer->pin(P_AMOUNT).ownedItem(), nullptr);
 }
 
+TEST_F(RvsReaderTest, ElementsStandOnlyWhereTheFormatPutsThem)
+{
+    // Each would create an item in an owner that already holds one, deleting an item the read
+    // still refers to, or reads content no writer writes. The offending element opens line 3.
+    const std::string consumer = "<node id='2' type='" + std::to_string(int(SF_CONSUMER)) + "' name='c'>";
+    const std::string value = "<node id='3' type='" + std::to_string(int(SF_VALUES)) + "'>";
+    const std::string valueEnd = "</node>";
+    std::string deep;
+    for (int i = 0; i < 95; ++i)
+        deep += "<graph id='" + std::to_string(100 + i) + "' type='1' name='g'>";
+    deep += "<node id='5' type='" + std::to_string(int(SF_CONSUMER)) + "' name='c'>\n<pin name='input'/></node>";
+    for (int i = 0; i < 95; ++i)
+        deep += "</graph>";
+    struct Case
+    {
+        const char* what;
+        std::string content;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"two items in one pin", consumer + "<pin name='amount'>" + value + valueEnd + "\n" + value + valueEnd +
+             "</pin></node>", "element \"node\" is a second item of one pin"},
+        {"a graph inside a node inside a pin",
+         consumer + "<pin name='amount'>" + value + "\n<graph id='4' type='1' name='inner'/>" +
+             "<attr name='value' type='6'>1</attr>" + valueEnd + "</pin></node>",
+         "element \"graph\" may not stand inside \"node\""},
+        {"a node inside a node", consumer + "\n" + value + valueEnd + "</node>",
+         "element \"node\" may not stand inside \"node\""},
+        {"a node inside an attribute",
+         consumer + "<attr name='value' type='6'>\n" + value + valueEnd + "</attr></node>",
+         "element \"node\" may not stand inside \"attr\""},
+        {"a node inside an unknown element of a node", consumer + "<extra>\n" + value + valueEnd + "</extra></node>",
+         "element \"node\" may not stand inside \"node\""},
+        {"a pin inside a graph", "\n<pin name='amount'/>", "element \"pin\" may not stand inside \"graph\""},
+        {"a pin inside a pin", consumer + "<pin name='amount'>\n<pin name='input'/></pin></node>",
+         "element \"pin\" may not stand inside \"pin\""},
+        {"an element deeper than any writer writes", deep, "element \"pin\" stands deeper than 98 levels"},
+    };
+    for (const Case& test : cases)
+    {
+        RootNodeGraph graph;
+        projectTest::LogCapture log;
+        std::string error;
+        const std::string text = "<RVS2 version='2250000'>\n<graph id='1' type='1' name='Root'>" + test.content +
+                                 "</graph></RVS2>\n";
+        EXPECT_EQ(read(text, graph, FileName(), nullptr, &error), RvsReader::FAILED) << test.what;
+        const std::string expected = std::string("line 3: ") + test.problem;
+        EXPECT_EQ(error, expected) << test.what;
+        EXPECT_TRUE(log.contains(expected)) << test.what;
+        EXPECT_TRUE(graph.ownedItems().empty()) << "nothing half read: " << test.what;
+    }
+}
+
 TEST_F(RvsReaderTest, RelativeFileNamesResolveBesideTheSceneAndMissingOnesAreReportedOnce)
 {
     boost::filesystem::create_directories(folder.folder + "/textures");

@@ -1,5 +1,6 @@
 #include "project/RvsWriter.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "app/Log.h"
@@ -34,6 +35,41 @@ const ConstRefArray<const char*>* animatorStrings(const RegularAnimator& animato
     return static_cast<const ConstRefArray<const char*>*>(animator.values());
 }
 
+bool writesAttributes(NodeItem& item)
+{
+    AttributeContainer& values = item.attributes();
+    for (uint32_t i = 0; i < values.count(); ++i)
+        if (values.at(i).info->fileAttributeId == 0 && item.isAttributeVisible(values.at(i).info->id))
+            return true;
+    return false;
+}
+
+// The depth of the deepest element the item's text holds, its own element standing at depth; the
+// walk stops below the deepest depth a reader accepts, so it ends on any tree.
+int deepestElement(NodeItem& item, int depth)
+{
+    if (depth > Rvs::maxElementDepth)
+        return depth;
+    int deepest = writesAttributes(item) ? depth + 1 : depth;
+    if (item.isGraph())
+    {
+        NodeGraph& graph = static_cast<NodeGraph&>(item);
+        for (const auto& entry : graph.ownedItems())
+            if (graph.isItemSaved(entry.first))
+                deepest = std::max(deepest, deepestElement(*entry.first, depth + 1));
+        return deepest;
+    }
+    Node& node = static_cast<Node&>(item);
+    for (uint32_t i = 0; i < node.pinCount(); ++i)
+    {
+        NodePin& pin = *node.pinByIndex(i);
+        if (pin.hasOwnName() || pin.connectedItem() != nullptr)
+            deepest = std::max(deepest, depth + 1);
+        if (NodeItem* owned = pin.ownedItem())
+            deepest = std::max(deepest, deepestElement(*owned, depth + 2));
+    }
+    return deepest;
+}
 } // namespace rvsWriterDetail
 
 RvsWriter::RvsWriter(NodeGraph& graph, std::ostream& out, const FileName& baseDirectory, bool relativePaths,
@@ -64,6 +100,15 @@ void RvsWriter::writeDocument(const std::vector<NodeGraph*>& graphs)
 {
     if (graphs.empty())
         return;
+    // The top graphs stand in the root, at depth 2.
+    for (NodeGraph* graph : graphs)
+        if (rvsWriterDetail::deepestElement(*graph, 2) > Rvs::maxElementDepth)
+        {
+            Log::error("graph \"%s\" nests deeper than an RVS file can hold (%d levels); nothing was written",
+                       graph->name().c_str(), Rvs::maxElementDepth);
+            tooDeep = true;
+            return;
+        }
     out << Rvs::declaration << '\n' << '<' << Rvs::Element::root << ' ' << Rvs::Attribute::version << "='";
     NumberText::writeInt(out, uint32_t(graphs.front()->version()));
     out << "'>\n";

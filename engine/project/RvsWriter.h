@@ -4,7 +4,9 @@
 // items that hold data only in memory are asked to store it first, so that the text can name it.
 //
 // The whole document is written by the constructor; the writer object then only keeps alive the
-// file data it stored, for callers that still need those files (the asset collection).
+// file data it stored, for callers that still need those files (the asset collection). A graph
+// nested deeper than a reader accepts is not written at all: the writer logs why and written()
+// is false, so no save produces a file that cannot be loaded.
 
 #include <cstdint>
 #include <iosfwd>
@@ -66,6 +68,7 @@ public:
     RvsWriter& operator=(const RvsWriter&) = delete;
 
     FileName mapFileName(const FileReference& reference);
+    bool written() const { return !tooDeep; }
 
 private:
     std::ostream& out;
@@ -83,6 +86,7 @@ private:
     // Holds the sources of the maps above, so their addresses stay unique keys.
     std::vector<RefPtr<RefCounter>> remapSources;
     uint32_t nextNumber = 1;
+    bool tooDeep = false;
 
     void writeDocument(const std::vector<NodeGraph*>& graphs);
     uint32_t itemId(const NodeItem* item);

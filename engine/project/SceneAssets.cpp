@@ -183,6 +183,9 @@ void collectSceneAssets(const SceneAssetRequest& request, std::vector<std::share
     // Kept until the end: it holds the file data it stored for items that had data only in memory.
     const FileName temporary(juce::File::getSpecialLocation(juce::File::tempDirectory).getFullPathName().toStdString());
     const auto writer = std::make_unique<RvsWriter>(root, text, temporary, false, nullptr, nullptr);
+    // A scene too deep for a scene file has no text to upload (the writer said why).
+    if (!writer->written())
+        return;
     collectGraphAssets(assets, root);
     std::vector<RenderTargetInfo> targets;
     std::vector<Node*> renderTargets;

@@ -1,6 +1,7 @@
 #include "render/RenderEngine.h"
 
 #include "app/Log.h"
+#include "app/ProcessExit.h"
 #include "cuda/CudaRenderDevice.h"
 #include "cuda/RenderDevice.h"
 #include "nodes/AttributeContainer.h"
@@ -11,14 +12,18 @@
 #include "render/RenderDeviceChoice.h"
 #include "render/RenderTarget.h"
 #include "render/RenderThread.h"
+#include "render/SpectralTables.h"
 
 #include <algorithm>
 
 namespace {
+// At namespace scope, not built on first use: whenever the engine is made, the holder is destroyed
+// at the process's end only after the stop at exit has run (app/ProcessExit.h).
+std::unique_ptr<RenderEngine> engineHolder;
+
 std::unique_ptr<RenderEngine>& engineInstance()
 {
-    static std::unique_ptr<RenderEngine> engine;
-    return engine;
+    return engineHolder;
 }
 
 // The engine as other threads see it without the global mutex: instance's fast path, the
@@ -101,6 +106,10 @@ std::uint32_t RenderEngine::currentRenderPriority()
 
 RenderEngine::RenderEngine() : devices(enumerateRenderDevices()), slots(devices.size())
 {
+    // The driver's state and the tables every render thread reads exist from here on: a stop at
+    // the process's exit must come before their destruction.
+    spectralTables();
+    processExit::rearm();
     priority.store(storedRenderPriority());
     setRenderDeviceQuery([this] {
         return RenderDeviceChoice{signedIndices(activeDeviceIndices()), signedIndices(priorityDeviceIndices())};

@@ -1,0 +1,21 @@
+#pragma once
+// How a save replaces a file: the new content grows in a temporary file beside the file the
+// user's path names and is renamed over it when complete. A path that is a symbolic link names
+// the file the link leads to, so the link stays a link; the new file keeps the permission bits
+// of the one it replaces, and a file that did not exist gets those the umask gives.
+
+#include <string>
+
+namespace FileReplacement
+{
+// The file a save to path replaces: the end of its chain of symbolic links (relative links read
+// from the link's folder), with the folder's own links resolved. Empty when the chain loops.
+std::string target(const std::string& path);
+// A new temporary file beside the target, open for writing, created as any new file is (the
+// umask applies); -1 when none can be made. The name goes to temporary.
+int createBeside(const std::string& target, std::string& temporary);
+// Gives the temporary file the permission bits of the target, when the target exists; false when
+// they cannot be given.
+bool keepPermissions(int descriptor, const std::string& target);
+bool keepPermissions(const std::string& temporary, const std::string& target);
+} // namespace FileReplacement

@@ -1,0 +1,410 @@
+#include "BaseBitmap.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "HostFiles.h"
+#include "HostIds.h"
+#include "HostState.h"
+
+namespace {
+
+constexpr Int64 kMaxSide = 32768;
+constexpr Int64 kMaxPixels = Int64(1) << 28;
+
+Float32 clamp01(Float32 v)
+{
+    return std::isnan(v) ? 0.0f : (v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v));
+}
+
+UChar to8(Float32 v)
+{
+    return UChar(std::lround(clamp01(v) * 255.0f));
+}
+
+struct FreeImageInit
+{
+    FreeImageInit() { FreeImage_Initialise(FALSE); }
+};
+
+void ensureFreeImage()
+{
+    static FreeImageInit init;
+}
+
+} // namespace
+
+BaseBitmap* BaseBitmap::Alloc()
+{
+    return new BaseBitmap();
+}
+
+void BaseBitmap::Free(BaseBitmap*& bmp)
+{
+    delete bmp;
+    bmp = nullptr;
+}
+
+BaseBitmap::~BaseBitmap() = default;
+
+IMAGERESULT BaseBitmap::Init(Int32 x, Int32 y, Int32 depth, INITBITMAPFLAGS flags)
+{
+    if (x <= 0 || y <= 0 || (depth != 24 && depth != 32 && depth != 96 && depth != 128 && depth != 8))
+        return IMAGERESULT_MISC_ERROR;
+    if (x > kMaxSide || y > kMaxSide || Int64(x) * Int64(y) > kMaxPixels)
+        return IMAGERESULT_OUTOFMEMORY;
+    width_ = x;
+    height_ = y;
+    depth_ = depth;
+    rgb_.assign(size_t(x) * size_t(y) * 3, 0.0f);
+    channels_.clear();
+    internalChannel_ = false;
+    if (depth == 32 || depth == 128)
+        AddChannel(true, false);
+    ++dirty_;
+    return IMAGERESULT_OK;
+}
+
+IMAGERESULT BaseBitmap::Init(const Filename& name, Int32 frame, Bool* ismovie)
+{
+    if (ismovie)
+        *ismovie = false;
+    ensureFreeImage();
+    const std::string path = name.GetString().GetStdString();
+    FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(path.c_str(), 0);
+    if (fif == FIF_UNKNOWN)
+        fif = FreeImage_GetFIFFromFilename(path.c_str());
+    if (!GeFExist(name))
+        return IMAGERESULT_NOTEXISTING;
+    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
+        return IMAGERESULT_WRONGTYPE;
+    // The header first: sizes are checked before the pixels are allocated.
+    FIBITMAP* header = FreeImage_Load(fif, path.c_str(), FIF_LOAD_NOPIXELS);
+    if (header == nullptr)
+        return IMAGERESULT_FILESTRUCTURE;
+    const Int64 w = FreeImage_GetWidth(header), h = FreeImage_GetHeight(header);
+    FreeImage_Unload(header);
+    if (w <= 0 || h <= 0)
+        return IMAGERESULT_FILESTRUCTURE;
+    if (w > kMaxSide || h > kMaxSide || w * h > kMaxPixels)
+        return IMAGERESULT_OUTOFMEMORY;
+    FIBITMAP* src = FreeImage_Load(fif, path.c_str(), 0);
+    if (src == nullptr)
+        return IMAGERESULT_FILESTRUCTURE;
+    const bool alpha = FreeImage_IsTransparent(src) || FreeImage_GetBPP(src) == 32 || FreeImage_GetImageType(src) == FIT_RGBAF ||
+                       FreeImage_GetImageType(src) == FIT_RGBA16;
+    const bool floats = FreeImage_GetImageType(src) == FIT_RGBF || FreeImage_GetImageType(src) == FIT_RGBAF;
+    FIBITMAP* rgba = FreeImage_ConvertToRGBAF(src);
+    FreeImage_Unload(src);
+    if (rgba == nullptr)
+        return IMAGERESULT_FILESTRUCTURE;
+    const IMAGERESULT r = Init(Int32(w), Int32(h), floats ? (alpha ? 128 : 96) : (alpha ? 32 : 24));
+    if (r == IMAGERESULT_OK)
+    {
+        BaseBitmap* a = GetInternalChannel();
+        for (Int32 y = 0; y < height_; ++y)
+        {
+            // FreeImage keeps the bottom row first.
+            const FIRGBAF* row = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(rgba, unsigned(height_ - 1 - y)));
+            for (Int32 x = 0; x < width_; ++x)
+            {
+                Float32* p = &rgb_[(size_t(y) * size_t(width_) + size_t(x)) * 3];
+                p[0] = row[x].red;
+                p[1] = row[x].green;
+                p[2] = row[x].blue;
+                if (a)
+                    a->plane_[size_t(y) * size_t(width_) + size_t(x)] = row[x].alpha;
+            }
+        }
+    }
+    FreeImage_Unload(rgba);
+    return r;
+}
+
+BaseBitmap* BaseBitmap::GetClone() const
+{
+    BaseBitmap* b = new BaseBitmap();
+    CopyTo(b);
+    return b;
+}
+
+Bool BaseBitmap::CopyTo(BaseBitmap* dst) const
+{
+    if (dst == nullptr || dst == this)
+        return false;
+    dst->width_ = width_;
+    dst->height_ = height_;
+    dst->depth_ = depth_;
+    dst->rgb_ = rgb_;
+    dst->plane_ = plane_;
+    dst->internalChannel_ = internalChannel_;
+    dst->channels_.clear();
+    for (const auto& c : channels_)
+        dst->channels_.emplace_back(c->GetClone());
+    ++dst->dirty_;
+    return true;
+}
+
+void BaseBitmap::Clear(Int32 r, Int32 g, Int32 b)
+{
+    const Float32 m = scaleMax();
+    for (size_t i = 0; i + 2 < rgb_.size(); i += 3)
+    {
+        rgb_[i] = clamp01(Float32(r) / m);
+        rgb_[i + 1] = clamp01(Float32(g) / m);
+        rgb_[i + 2] = clamp01(Float32(b) / m);
+    }
+    ++dirty_;
+}
+
+void BaseBitmap::GetPixel(Int32 x, Int32 y, UInt16* r, UInt16* g, UInt16* b) const
+{
+    Float32 p[3] = {0, 0, 0};
+    if (inside(x, y))
+        HostGet(x, y, p);
+    const Float32 m = scaleMax();
+    *r = UInt16(std::lround(clamp01(p[0]) * m));
+    *g = UInt16(std::lround(clamp01(p[1]) * m));
+    *b = UInt16(std::lround(clamp01(p[2]) * m));
+}
+
+void BaseBitmap::SetPixel(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b)
+{
+    if (!inside(x, y))
+        return;
+    const Float32 m = scaleMax();
+    Float32* p = &rgb_[(size_t(y) * size_t(width_) + size_t(x)) * 3];
+    p[0] = clamp01(Float32(r) / m);
+    p[1] = clamp01(Float32(g) / m);
+    p[2] = clamp01(Float32(b) / m);
+    ++dirty_;
+}
+
+void BaseBitmap::HostGet(Int32 x, Int32 y, Float32* rgb) const
+{
+    if (!inside(x, y))
+    {
+        rgb[0] = rgb[1] = rgb[2] = 0.0f;
+        return;
+    }
+    const Float32* p = &rgb_[(size_t(y) * size_t(width_) + size_t(x)) * 3];
+    rgb[0] = p[0];
+    rgb[1] = p[1];
+    rgb[2] = p[2];
+}
+
+Float32 BaseBitmap::HostAlpha(const BaseBitmap* channel, Int32 x, Int32 y) const
+{
+    if (channel == nullptr || !inside(x, y) || channel->plane_.size() != size_t(width_) * size_t(height_))
+        return 1.0f;
+    return channel->plane_[size_t(y) * size_t(width_) + size_t(x)];
+}
+
+Bool BaseBitmap::GetPixelCnt(Int32 x, Int32 y, Int32 cnt, UChar* buffer, Int32 inc, COLORMODE dstmode, PIXELCNT flags, ColorProfileConvert* conversion) const
+{
+    if (buffer == nullptr || cnt < 0 || !inside(x, y) || Int64(x) + cnt > width_)
+        return false;
+    const BaseBitmap* a = GetInternalChannel();
+    for (Int32 i = 0; i < cnt; ++i)
+    {
+        Float32 p[3];
+        HostGet(x + i, y, p);
+        const Float32 alpha = HostAlpha(a, x + i, y);
+        UChar* out = buffer + size_t(i) * size_t(inc);
+        switch (dstmode)
+        {
+        case COLORMODE_RGB: out[0] = to8(p[0]), out[1] = to8(p[1]), out[2] = to8(p[2]); break;
+        case COLORMODE_ARGB: out[0] = to8(alpha), out[1] = to8(p[0]), out[2] = to8(p[1]), out[3] = to8(p[2]); break;
+        case COLORMODE_RGBf: std::memcpy(out, p, 12); break;
+        case COLORMODE_ARGBf:
+        {
+            const Float32 q[4] = {alpha, p[0], p[1], p[2]};
+            std::memcpy(out, q, 16);
+            break;
+        }
+        default: return false;
+        }
+    }
+    return true;
+}
+
+Bool BaseBitmap::SetPixelCnt(Int32 x, Int32 y, Int32 cnt, UChar* buffer, Int32 inc, COLORMODE srcmode, PIXELCNT flags)
+{
+    if (buffer == nullptr || cnt < 0 || !inside(x, y) || Int64(x) + cnt > width_)
+        return false;
+    BaseBitmap* a = GetInternalChannel();
+    for (Int32 i = 0; i < cnt; ++i)
+    {
+        const UChar* in = buffer + size_t(i) * size_t(inc);
+        Float32 p[3];
+        Float32 alpha = 1.0f;
+        switch (srcmode)
+        {
+        case COLORMODE_RGB: p[0] = in[0] / 255.0f, p[1] = in[1] / 255.0f, p[2] = in[2] / 255.0f; break;
+        case COLORMODE_ARGB: alpha = in[0] / 255.0f, p[0] = in[1] / 255.0f, p[1] = in[2] / 255.0f, p[2] = in[3] / 255.0f; break;
+        case COLORMODE_RGBf: std::memcpy(p, in, 12); break;
+        case COLORMODE_ARGBf:
+        {
+            Float32 q[4];
+            std::memcpy(q, in, 16);
+            alpha = q[0], p[0] = q[1], p[1] = q[2], p[2] = q[3];
+            break;
+        }
+        default: return false;
+        }
+        Float32* dst = &rgb_[(size_t(y) * size_t(width_) + size_t(x + i)) * 3];
+        dst[0] = p[0], dst[1] = p[1], dst[2] = p[2];
+        if (a && (srcmode == COLORMODE_ARGB || srcmode == COLORMODE_ARGBf))
+            a->plane_[size_t(y) * size_t(width_) + size_t(x + i)] = alpha;
+    }
+    ++dirty_;
+    return true;
+}
+
+BaseBitmap* BaseBitmap::AddChannel(Bool internal, Bool straight)
+{
+    if (internal && internalChannel_)
+        return channels_[0].get();
+    auto c = std::unique_ptr<BaseBitmap>(new BaseBitmap());
+    c->width_ = width_;
+    c->height_ = height_;
+    c->depth_ = 8;
+    c->plane_.assign(size_t(width_) * size_t(height_), 1.0f);
+    BaseBitmap* made = c.get();
+    if (internal)
+    {
+        channels_.insert(channels_.begin(), std::move(c));
+        internalChannel_ = true;
+    }
+    else
+        channels_.push_back(std::move(c));
+    return made;
+}
+
+BaseBitmap* BaseBitmap::GetInternalChannel() const
+{
+    return internalChannel_ ? channels_[0].get() : nullptr;
+}
+
+BaseBitmap* BaseBitmap::GetChannelNum(Int32 num) const
+{
+    return num >= 0 && num < GetChannelCount() ? channels_[size_t(num)].get() : nullptr;
+}
+
+void BaseBitmap::GetAlphaPixel(BaseBitmap* channel, Int32 x, Int32 y, UInt16* val) const
+{
+    *val = inside(x, y) && channel ? UInt16(std::lround(clamp01(HostAlpha(channel, x, y)) * 255.0f)) : 0;
+}
+
+Bool BaseBitmap::SetAlphaPixel(BaseBitmap* channel, Int32 x, Int32 y, Int32 val)
+{
+    if (channel == nullptr || !inside(x, y) || channel->plane_.size() != size_t(width_) * size_t(height_))
+        return false;
+    channel->plane_[size_t(y) * size_t(width_) + size_t(x)] = clamp01(Float32(val) / 255.0f);
+    ++dirty_;
+    return true;
+}
+
+IMAGERESULT BaseBitmap::Save(const Filename& name, Int32 format, BaseContainer* data, SAVEBIT savebits) const
+{
+    if (format != FILTER_PNG)
+        return IMAGERESULT_WRONGTYPE;
+    if (width_ <= 0 || height_ <= 0)
+        return IMAGERESULT_MISC_ERROR;
+    if (!HostFiles::writeAllowed(name, "Saving an image"))
+        return IMAGERESULT_FILEERROR;
+    ensureFreeImage();
+    const BaseBitmap* a = (savebits & SAVEBIT_ALPHA) ? GetInternalChannel() : nullptr;
+    const bool wide = (savebits & SAVEBIT_16BITCHANNELS) != 0;
+    FIBITMAP* out = wide ? FreeImage_AllocateT(a ? FIT_RGBA16 : FIT_RGB16, width_, height_)
+                         : FreeImage_Allocate(width_, height_, a ? 32 : 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+    if (out == nullptr)
+        return IMAGERESULT_OUTOFMEMORY;
+    for (Int32 y = 0; y < height_; ++y)
+    {
+        BYTE* row = FreeImage_GetScanLine(out, unsigned(height_ - 1 - y));
+        for (Int32 x = 0; x < width_; ++x)
+        {
+            Float32 p[3];
+            HostGet(x, y, p);
+            const Float32 alpha = HostAlpha(a, x, y);
+            if (wide)
+            {
+                const auto w16 = [](Float32 v) { return WORD(std::lround(clamp01(v) * 65535.0f)); };
+                if (a)
+                {
+                    FIRGBA16* px = reinterpret_cast<FIRGBA16*>(row) + x;
+                    px->red = w16(p[0]), px->green = w16(p[1]), px->blue = w16(p[2]), px->alpha = w16(alpha);
+                }
+                else
+                {
+                    FIRGB16* px = reinterpret_cast<FIRGB16*>(row) + x;
+                    px->red = w16(p[0]), px->green = w16(p[1]), px->blue = w16(p[2]);
+                }
+                continue;
+            }
+            BYTE* px = row + size_t(x) * (a ? 4 : 3);
+            px[FI_RGBA_RED] = to8(p[0]);
+            px[FI_RGBA_GREEN] = to8(p[1]);
+            px[FI_RGBA_BLUE] = to8(p[2]);
+            if (a)
+                px[FI_RGBA_ALPHA] = to8(alpha);
+        }
+    }
+    // Through a temporary file, so a failed save leaves no half image.
+    const std::string path = name.GetString().GetStdString();
+    const std::string temp = path + ".tmp-save.png";
+    const bool ok = FreeImage_Save(FIF_PNG, out, temp.c_str(), PNG_DEFAULT) == TRUE;
+    FreeImage_Unload(out);
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0)
+    {
+        std::remove(temp.c_str());
+        return IMAGERESULT_FILEERROR;
+    }
+    return IMAGERESULT_OK;
+}
+
+AutoBitmap::AutoBitmap(const String& name, Float scale)
+{
+    bmp_ = BaseBitmap::Alloc();
+    if (bmp_->Init(HostState::get().pluginFolder + Filename("res") + Filename(name)) != IMAGERESULT_OK)
+        BaseBitmap::Free(bmp_);
+}
+
+AutoBitmap::~AutoBitmap()
+{
+    BaseBitmap::Free(bmp_);
+}
+
+namespace {
+Float srgbToLinear(Float v)
+{
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+Float linearToSrgb(Float v)
+{
+    return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+}
+
+Vector64 each(const Vector64& v, Float (*f)(Float))
+{
+    // Negative values keep their sign, so the curve stays monotonic and defined everywhere.
+    const auto g = [f](Float x) { return x < 0.0 ? -f(-x) : f(x); };
+    return Vector64(g(v.x), g(v.y), g(v.z));
+}
+} // namespace
+
+Vector64 TransformColor(const Vector64& input, COLORSPACETRANSFORMATION t)
+{
+    switch (t)
+    {
+    case COLORSPACETRANSFORMATION_LINEAR_TO_SRGB:
+    case COLORSPACETRANSFORMATION_LINEAR_TO_VIEW: return each(input, linearToSrgb);
+    case COLORSPACETRANSFORMATION_SRGB_TO_LINEAR: return each(input, srgbToLinear);
+    default: return input;
+    }
+}

@@ -1,0 +1,90 @@
+// Host bitmaps: RGB pixels with optional alpha channels, loaded and saved through FreeImage.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Filename.h"
+
+class BaseContainer;
+
+// Pixel layouts of GetPixelCnt / SetPixelCnt (stand-in choice of the values the plug-in
+// names): 8-bit RGB, 8-bit ARGB, float RGB, float ARGB.
+enum COLORMODE : Int32 { COLORMODE_RGB = 4, COLORMODE_ARGB = 5, COLORMODE_RGBf = 36, COLORMODE_ARGBf = 37 };
+enum PIXELCNT : Int32 { PIXELCNT_0 = 0 };
+enum INITBITMAPFLAGS : Int32 { INITBITMAPFLAGS_0 = 0 };
+
+class ColorProfileConvert;
+
+class BaseBitmap
+{
+public:
+    static BaseBitmap* Alloc();
+    static void Free(BaseBitmap*& bmp);
+    ~BaseBitmap();
+    BaseBitmap(const BaseBitmap&) = delete;
+    BaseBitmap& operator=(const BaseBitmap&) = delete;
+
+    // depth: 24 or 32 (8 bits a channel), 96 or 128 (floats). Sizes beyond 32768 a side or
+    // 2^28 pixels are refused as out of memory.
+    IMAGERESULT Init(Int32 x, Int32 y, Int32 depth = 24, INITBITMAPFLAGS flags = INITBITMAPFLAGS_0);
+    IMAGERESULT Init(const Filename& name, Int32 frame = -1, Bool* ismovie = nullptr);
+    Int32 GetBw() const { return width_; }
+    Int32 GetBh() const { return height_; }
+    Int32 GetBt() const { return depth_; }
+    BaseBitmap* GetClone() const;
+    Bool CopyTo(BaseBitmap* dst) const;
+    void Clear(Int32 r, Int32 g, Int32 b);
+
+    // 8-bit values for 8-bit bitmaps, else 0..65535; outside the bitmap reads 0, writes nothing.
+    void GetPixel(Int32 x, Int32 y, UInt16* r, UInt16* g, UInt16* b) const;
+    void SetPixel(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b);
+    Bool GetPixelCnt(Int32 x, Int32 y, Int32 cnt, UChar* buffer, Int32 inc, COLORMODE dstmode, PIXELCNT flags, ColorProfileConvert* conversion = nullptr) const;
+    Bool SetPixelCnt(Int32 x, Int32 y, Int32 cnt, UChar* buffer, Int32 inc, COLORMODE srcmode, PIXELCNT flags);
+
+    // Alpha channels are bitmaps of the parent; the internal one is the image's own alpha.
+    BaseBitmap* AddChannel(Bool internal, Bool straight);
+    BaseBitmap* GetInternalChannel() const;
+    Int32 GetChannelCount() const { return Int32(channels_.size()); }
+    BaseBitmap* GetChannelNum(Int32 num) const;
+    void GetAlphaPixel(BaseBitmap* channel, Int32 x, Int32 y, UInt16* val) const;
+    Bool SetAlphaPixel(BaseBitmap* channel, Int32 x, Int32 y, Int32 val);
+
+    // PNG only (FILTER_PNG), with the internal alpha when savebits asks for it and 16 bits a
+    // channel on request; other formats answer IMAGERESULT_WRONGTYPE. Inside the sandbox only.
+    IMAGERESULT Save(const Filename& name, Int32 format, BaseContainer* data, SAVEBIT savebits) const;
+
+    Int32 GetDirty() const { return dirty_; }
+    void SetDirty() { ++dirty_; }
+
+    // Host side: the pixel as floats 0..1.
+    void HostGet(Int32 x, Int32 y, Float32* rgb) const;
+    Float32 HostAlpha(const BaseBitmap* channel, Int32 x, Int32 y) const;
+
+private:
+    BaseBitmap() = default;
+    bool inside(Int32 x, Int32 y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    Float32 scaleMax() const { return depth_ <= 32 ? 255.0f : 65535.0f; }
+
+    Int32 width_ = 0, height_ = 0, depth_ = 24;
+    std::vector<Float32> rgb_;       // 3 per pixel, 0..1
+    std::vector<Float32> plane_;     // a channel's values, 0..1
+    std::vector<std::unique_ptr<BaseBitmap>> channels_;
+    bool internalChannel_ = false;   // channels_[0] is the image's own alpha
+    Int32 dirty_ = 0;
+};
+
+// A bitmap loaded from the plug-in's "res" folder, freed with the holder.
+class AutoBitmap
+{
+public:
+    explicit AutoBitmap(const String& name, Float scale = 1.0);
+    ~AutoBitmap();
+    operator BaseBitmap*() const { return bmp_; }
+
+private:
+    BaseBitmap* bmp_ = nullptr;
+};
+
+// Host colour transformations of a colour (sRGB is the IEC 61966-2-1 curve; the view is sRGB).
+Vector64 TransformColor(const Vector64& input, COLORSPACETRANSFORMATION colortransformation);

@@ -1,0 +1,28 @@
+#include "DescID.h"
+
+const DescLevel& DescID::operator[](Int32 pos) const
+{
+    static const DescLevel none;
+    return pos >= 0 && pos < GetDepth() ? levels_[size_t(pos)] : none;
+}
+
+Bool DescID::IsPartOf(const DescID& cmp, Int32* pos) const
+{
+    if (GetDepth() == 0 || GetDepth() > cmp.GetDepth())
+        return false;
+    for (Int32 i = 0; i < GetDepth(); ++i)
+        if (levels_[size_t(i)] != cmp.levels_[size_t(i)])
+            return false;
+    if (pos)
+        *pos = GetDepth();
+    return true;
+}
+
+bool DescID::operator<(const DescID& o) const
+{
+    const size_t n = levels_.size() < o.levels_.size() ? levels_.size() : o.levels_.size();
+    for (size_t i = 0; i < n; ++i)
+        if (levels_[i].id != o.levels_[i].id)
+            return levels_[i].id < o.levels_[i].id;
+    return levels_.size() < o.levels_.size();
+}

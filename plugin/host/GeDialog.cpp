@@ -1,0 +1,744 @@
+#include "GeDialog.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "BaseBitmap.h"
+#include "HostIds.h"
+#include "HostState.h"
+#include "MainLoop.h"
+
+namespace {
+
+std::vector<GeDialog*>& openDialogs()
+{
+    static std::vector<GeDialog*> dialogs;
+    return dialogs;
+}
+
+std::function<void(GeDialog&)>& modalScript()
+{
+    static std::function<void(GeDialog&)> script;
+    return script;
+}
+
+bool isModal(Int32 type)
+{
+    return type == DLG_TYPE_MODAL || type == DLG_TYPE_MODAL_RESIZEABLE;
+}
+
+void forEachGadget(C4DGadget& g, const std::function<void(C4DGadget&)>& f)
+{
+    f(g);
+    for (auto& c : g.children)
+        forEachGadget(*c, f);
+}
+
+} // namespace
+
+C4DGadget::~C4DGadget() = default;
+
+C4DGadget* C4DGadget::Find(Int32 gadgetId)
+{
+    if (id == gadgetId && kind != GadgetKind::Root)
+        return this;
+    for (auto& c : children)
+        if (C4DGadget* g = c->Find(gadgetId))
+            return g;
+    return nullptr;
+}
+
+BitmapButtonCustomGui::~BitmapButtonCustomGui()
+{
+    for (BaseBitmap*& b : image)
+        BaseBitmap::Free(b);
+}
+
+void BitmapButtonCustomGui::SetImage(BaseBitmap* bmp, Bool copyBitmap, Bool secondState)
+{
+    BaseBitmap*& slot = image[secondState ? 1 : 0];
+    BaseBitmap::Free(slot);
+    slot = bmp ? bmp->GetClone() : nullptr;
+}
+
+void BitmapButtonCustomGui::SetImage(const Filename& file, Bool copyBitmap, Bool secondState)
+{
+    imageFile[secondState ? 1 : 0] = file;
+}
+
+GeUserArea::~GeUserArea() = default;
+
+void GeUserArea::Redraw(Bool threaded)
+{
+    if (HostState::get().isMainThread())
+    {
+        ++redraws_;
+        return;
+    }
+    if (!threaded)
+    {
+        HostState::get().requireMainThread("GeUserArea::Redraw");
+        return;
+    }
+    // Headless nothing is drawn, so the request from another thread is only counted.
+    ++redraws_;
+}
+
+GeDialog::GeDialog() : root_(std::make_unique<C4DGadget>()), current_(root_.get())
+{
+    menu_.SetId(MENURESOURCE_SUBMENU);
+}
+
+GeDialog::~GeDialog()
+{
+    auto& open = openDialogs();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
+    MainLoop::get().forgetDialog(this);
+}
+
+bool GeDialog::onMain(const char* what) const
+{
+    return HostState::get().requireMainThread(what);
+}
+
+Bool GeDialog::Open(Int32 dlgtype, Int32 pluginid, Int32 xpos, Int32 ypos, Int32 defaultw, Int32 defaulth, Int32 subid)
+{
+    if (!onMain("GeDialog::Open"))
+        return false;
+    openArgs_ = DialogOpenArgs {dlgtype, pluginid, xpos, ypos, defaultw, defaulth, subid};
+    ++openCount_;
+    HostState::get().record("GeDialog::Open", {dlgtype, pluginid, xpos, ypos, defaultw, defaulth, subid}, title_.GetStdString());
+    eventsKilled_ = false;
+    if (!built_)
+    {
+        built_ = true;
+        if (!CreateLayout())
+        {
+            built_ = false;
+            return false;
+        }
+    }
+    if (!open_)
+    {
+        open_ = true;
+        openDialogs().push_back(this);
+        InitValues();
+        forEachGadget(*root_, [](C4DGadget& g) {
+            if (g.userArea)
+                g.userArea->InitValues();
+        });
+    }
+    if (isModal(dlgtype))
+    {
+        std::function<void(GeDialog&)> script;
+        std::swap(script, modalScript());
+        if (script)
+            script(*this);
+        else
+            HostState::get().console("A modal dialog closed: nobody answered it");
+        if (open_)
+        {
+            open_ = false;
+            auto& open = openDialogs();
+            open.erase(std::remove(open.begin(), open.end(), this), open.end());
+            MainLoop::get().forgetDialog(this);
+        }
+    }
+    return true;
+}
+
+Bool GeDialog::RestoreLayout(Int32 pluginid, Int32 subid, void* secret)
+{
+    return Open(DLG_TYPE_ASYNC, pluginid, -1, -1, 0, 0, subid);
+}
+
+Bool GeDialog::Close()
+{
+    if (!onMain("GeDialog::Close"))
+        return false;
+    if (!open_)
+        return true;
+    if (AskClose())
+        return false;
+    open_ = false;
+    auto& open = openDialogs();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
+    MainLoop::get().forgetDialog(this);
+    DestroyWindow();
+    return true;
+}
+
+void GeDialog::KillEvents()
+{
+    if (!onMain("GeDialog::KillEvents"))
+        return;
+    eventsKilled_ = true;
+    MainLoop::get().forgetDialog(this);
+}
+
+Bool GeDialog::SetTitle(const String& title)
+{
+    if (!onMain("GeDialog::SetTitle"))
+        return false;
+    title_ = title;
+    return true;
+}
+
+Bool GeDialog::CheckCoreMessage(const BaseContainer& msg)
+{
+    const Int64 serial = msg.GetInt64(BFM_CORE_SERIAL);
+    if (serial <= lastSerial_)
+        return false;
+    lastSerial_ = serial;
+    return true;
+}
+
+void GeDialog::SetTimer(Int32 ms)
+{
+    if (!onMain("GeDialog::SetTimer"))
+        return;
+    timerMs_ = ms;
+    MainLoop::get().setDialogTimer(this, ms);
+}
+
+Bool GeDialog::LayoutChanged(Int32 id)
+{
+    if (!onMain("GeDialog::LayoutChanged"))
+        return false;
+    HostState::get().record("GeDialog::LayoutChanged", {id});
+    return HostGadget(id) != nullptr;
+}
+
+Bool GeDialog::LayoutFlushGroup(Int32 id)
+{
+    if (!onMain("GeDialog::LayoutFlushGroup"))
+        return false;
+    C4DGadget* g = HostGadget(id);
+    if (g == nullptr)
+        return false;
+    g->children.clear();
+    current_ = g;
+    return true;
+}
+
+Bool GeDialog::Activate(Int32 id)
+{
+    if (!onMain("GeDialog::Activate"))
+        return false;
+    HostState::get().record("GeDialog::Activate", {id});
+    return HostGadget(id) != nullptr;
+}
+
+Bool GeDialog::Enable(Int32 id, Bool enabled)
+{
+    C4DGadget* g = gadget(id, "GeDialog::Enable");
+    if (g)
+        g->enabled = enabled;
+    return g != nullptr;
+}
+
+Bool GeDialog::IsEnabled(Int32 id)
+{
+    C4DGadget* g = HostGadget(id);
+    return g && g->enabled;
+}
+
+Bool GeDialog::HideElement(Int32 id, Bool hide)
+{
+    C4DGadget* g = gadget(id, "GeDialog::HideElement");
+    if (g)
+        g->hidden = hide;
+    return g != nullptr;
+}
+
+C4DGadget* GeDialog::add(GadgetKind kind, Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& text, C4DGadget* made)
+{
+    if (!onMain("adding a dialog gadget"))
+    {
+        delete made;
+        return nullptr;
+    }
+    std::unique_ptr<C4DGadget> g(made ? made : new C4DGadget());
+    g->id = id;
+    g->kind = kind;
+    g->flags = flags;
+    g->initw = initw;
+    g->inith = inith;
+    g->text = text;
+    g->parent = current_;
+    current_->children.push_back(std::move(g));
+    return current_->children.back().get();
+}
+
+Bool GeDialog::begin(GadgetKind kind, Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& title)
+{
+    C4DGadget* g = add(kind, id, flags, initw, inith, title);
+    if (g == nullptr)
+        return false;
+    current_ = g;
+    return true;
+}
+
+Bool GeDialog::GroupBegin(Int32 id, Int32 flags, Int32 cols, Int32 rows, const String& title, Int32 groupflags, Int32 initw, Int32 inith)
+{
+    if (!begin(GadgetKind::Group, id, flags, initw, inith, title))
+        return false;
+    current_->columns = cols;
+    current_->rows = rows;
+    current_->styleFlags = groupflags;
+    return true;
+}
+
+Bool GeDialog::GroupEnd()
+{
+    if (!onMain("GeDialog::GroupEnd"))
+        return false;
+    if (current_->parent == nullptr)
+    {
+        HostState::get().console("GeDialog::GroupEnd without an open group");
+        return false;
+    }
+    current_ = current_->parent;
+    return true;
+}
+
+Bool GeDialog::GroupBorder(UInt32 borderstyle)
+{
+    if (!onMain("GeDialog::GroupBorder"))
+        return false;
+    current_->settings.SetInt32(HostFourCC("bord"), Int32(borderstyle));
+    return true;
+}
+
+Bool GeDialog::GroupBorderNoTitle(UInt32 borderstyle)
+{
+    return GroupBorder(borderstyle);
+}
+
+Bool GeDialog::GroupBorderSpace(Int32 left, Int32 top, Int32 right, Int32 bottom)
+{
+    if (!onMain("GeDialog::GroupBorderSpace"))
+        return false;
+    current_->settings.SetVector(HostFourCC("bspc"), Vector64(left, top, right));
+    current_->settings.SetInt32(HostFourCC("bspb"), bottom);
+    return true;
+}
+
+Bool GeDialog::GroupSpace(Int32 spacex, Int32 spacey)
+{
+    if (!onMain("GeDialog::GroupSpace"))
+        return false;
+    current_->settings.SetVector(HostFourCC("gspc"), Vector64(spacex, spacey, 0));
+    return true;
+}
+
+Bool GeDialog::ScrollGroupBegin(Int32 id, Int32 flags, Int32 scrollflags, Int32 initw, Int32 inith)
+{
+    if (!begin(GadgetKind::ScrollGroup, id, flags, initw, inith, String()))
+        return false;
+    current_->styleFlags = scrollflags;
+    return true;
+}
+
+Bool GeDialog::TabGroupBegin(Int32 id, Int32 flags, Int32 tabtype)
+{
+    if (!begin(GadgetKind::TabGroup, id, flags, 0, 0, String()))
+        return false;
+    current_->styleFlags = tabtype;
+    return true;
+}
+
+C4DGadget* GeDialog::AddStaticText(Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& name, Int32 borderstyle)
+{
+    C4DGadget* g = add(GadgetKind::StaticText, id, flags, initw, inith, name);
+    if (g)
+    {
+        g->styleFlags = borderstyle;
+        g->value = GeData(name);
+    }
+    return g;
+}
+
+C4DGadget* GeDialog::AddEditText(Int32 id, Int32 flags, Int32 initw, Int32 inith, Int32 editflags)
+{
+    C4DGadget* g = add(GadgetKind::EditText, id, flags, initw, inith);
+    if (g)
+    {
+        g->styleFlags = editflags;
+        g->value = GeData(String());
+    }
+    return g;
+}
+
+C4DGadget* GeDialog::AddMultiLineEditText(Int32 id, Int32 flags, Int32 initw, Int32 inith, Int32 style)
+{
+    return AddEditText(id, flags, initw, inith, style);
+}
+
+C4DGadget* GeDialog::AddEditNumber(Int32 id, Int32 flags, Int32 initw, Int32 inith)
+{
+    return add(GadgetKind::EditNumber, id, flags, initw, inith);
+}
+
+C4DGadget* GeDialog::AddEditNumberArrows(Int32 id, Int32 flags, Int32 initw, Int32 inith)
+{
+    return add(GadgetKind::EditNumberArrows, id, flags, initw, inith);
+}
+
+C4DGadget* GeDialog::AddEditSlider(Int32 id, Int32 flags, Int32 initw, Int32 inith)
+{
+    return add(GadgetKind::EditSlider, id, flags, initw, inith);
+}
+
+C4DGadget* GeDialog::AddSlider(Int32 id, Int32 flags, Int32 initw, Int32 inith)
+{
+    return add(GadgetKind::Slider, id, flags, initw, inith);
+}
+
+C4DGadget* GeDialog::AddButton(Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& name)
+{
+    return add(GadgetKind::Button, id, flags, initw, inith, name);
+}
+
+C4DGadget* GeDialog::AddCheckbox(Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& name)
+{
+    C4DGadget* g = add(GadgetKind::Checkbox, id, flags, initw, inith, name);
+    if (g)
+        g->value = GeData(Int32(0));
+    return g;
+}
+
+C4DGadget* GeDialog::AddRadioGroup(Int32 id, Int32 flags, Int32 columns, Int32 rows)
+{
+    C4DGadget* g = add(GadgetKind::RadioGroup, id, flags, 0, 0);
+    if (g)
+    {
+        g->columns = columns;
+        g->rows = rows;
+    }
+    return g;
+}
+
+Bool GeDialog::AddChild(Int32 id, Int32 subid, const String& child)
+{
+    C4DGadget* g = gadget(id, "GeDialog::AddChild");
+    if (g)
+        g->entries.emplace_back(subid, child);
+    return g != nullptr;
+}
+
+Bool GeDialog::FreeChildren(Int32 id)
+{
+    C4DGadget* g = gadget(id, "GeDialog::FreeChildren");
+    if (g)
+        g->entries.clear();
+    return g != nullptr;
+}
+
+C4DGadget* GeDialog::AddComboBox(Int32 id, Int32 flags, Int32 initw, Int32 inith, Bool specialalign)
+{
+    C4DGadget* g = add(GadgetKind::ComboBox, id, flags, initw, inith);
+    if (g)
+        g->styleFlags = specialalign ? 1 : 0;
+    return g;
+}
+
+C4DGadget* GeDialog::AddPopupButton(Int32 id, Int32 flags, Int32 initw, Int32 inith)
+{
+    return add(GadgetKind::PopupButton, id, flags, initw, inith);
+}
+
+C4DGadget* GeDialog::AddSeparatorH(Int32 initw, Int32 flags)
+{
+    return add(GadgetKind::SeparatorH, 0, flags, initw, 0);
+}
+
+C4DGadget* GeDialog::AddSeparatorV(Int32 inith, Int32 flags)
+{
+    return add(GadgetKind::SeparatorV, 0, flags, 0, inith);
+}
+
+C4DGadget* GeDialog::AddColorField(Int32 id, Int32 flags, Int32 initw, Int32 inith, Int32 colorflags)
+{
+    C4DGadget* g = add(GadgetKind::ColorField, id, flags, initw, inith);
+    if (g)
+    {
+        g->styleFlags = colorflags;
+        g->value = GeData(Vector64());
+    }
+    return g;
+}
+
+C4DGadget* GeDialog::AddCustomGui(Int32 id, Int32 pluginid, const String& name, Int32 flags, Int32 minw, Int32 minh, const BaseContainer& customdata)
+{
+    C4DGadget* made = pluginid == CUSTOMGUI_BITMAPBUTTON ? static_cast<C4DGadget*>(new BitmapButtonCustomGui()) : new BaseCustomGui();
+    C4DGadget* g = add(GadgetKind::CustomGui, id, flags, minw, minh, name, made);
+    if (g)
+    {
+        g->customGuiId = pluginid;
+        g->settings = customdata;
+    }
+    return g;
+}
+
+C4DGadget* GeDialog::AddUserArea(Int32 id, Int32 flags, Int32 initw, Int32 inith)
+{
+    return add(GadgetKind::UserArea, id, flags, initw, inith);
+}
+
+Bool GeDialog::AttachUserArea(GeUserArea& ua, Int32 id, Int32 userareaflags)
+{
+    if (!onMain("GeDialog::AttachUserArea"))
+        return false;
+    C4DGadget* g = HostGadget(id);
+    if (g == nullptr || g->kind != GadgetKind::UserArea)
+        return false;
+    g->userArea = &ua;
+    g->styleFlags = userareaflags;
+    ua.dialog_ = this;
+    ua.width_ = g->initw;
+    ua.height_ = g->inith;
+    ua.Init();
+    ua.Sized(ua.width_, ua.height_);
+    return true;
+}
+
+C4DGadget* GeDialog::AddListView(Int32 id, Int32 flags, Int32 initw, Int32 inith)
+{
+    return add(GadgetKind::ListView, id, flags, initw, inith);
+}
+
+C4DGadget* GeDialog::FindCustomGui(Int32 id, Int32 pluginid)
+{
+    if (!onMain("GeDialog::FindCustomGui"))
+        return nullptr;
+    C4DGadget* g = HostGadget(id);
+    return g && g->kind == GadgetKind::CustomGui && g->customGuiId == pluginid ? g : nullptr;
+}
+
+Bool GeDialog::MenuFlushAll()
+{
+    if (!onMain("GeDialog::MenuFlushAll"))
+        return false;
+    menu_.FlushAll();
+    menuStack_.clear();
+    return true;
+}
+
+Bool GeDialog::MenuSubBegin(const String& title)
+{
+    if (!onMain("GeDialog::MenuSubBegin"))
+        return false;
+    BaseContainer* parent = menuStack_.empty() ? &menu_ : menuStack_.back();
+    BaseContainer sub(MENURESOURCE_SUBMENU);
+    sub.InsData(MENURESOURCE_SUBTITLE, GeData(title));
+    menuStack_.push_back(parent->InsData(MENURESOURCE_SUBMENU, GeData(sub))->GetContainer());
+    return true;
+}
+
+Bool GeDialog::MenuSubEnd()
+{
+    if (!onMain("GeDialog::MenuSubEnd") || menuStack_.empty())
+        return false;
+    menuStack_.pop_back();
+    return true;
+}
+
+Bool GeDialog::MenuAddCommand(Int32 cmdid)
+{
+    if (!onMain("GeDialog::MenuAddCommand"))
+        return false;
+    (menuStack_.empty() ? menu_ : *menuStack_.back()).InsData(MENURESOURCE_COMMAND, GeData(cmdid));
+    return true;
+}
+
+Bool GeDialog::MenuAddString(Int32 id, const String& string)
+{
+    if (!onMain("GeDialog::MenuAddString"))
+        return false;
+    BaseContainer entry(id);
+    entry.SetString(1, string);
+    entry.SetBool(2, true);
+    entry.SetBool(3, false);
+    (menuStack_.empty() ? menu_ : *menuStack_.back()).InsData(MENURESOURCE_STRING, GeData(entry));
+    return true;
+}
+
+Bool GeDialog::MenuAddSeparator()
+{
+    if (!onMain("GeDialog::MenuAddSeparator"))
+        return false;
+    (menuStack_.empty() ? menu_ : *menuStack_.back()).InsData(MENURESOURCE_SEPERATOR, GeData(Int32(1)));
+    return true;
+}
+
+Bool GeDialog::MenuFinished()
+{
+    if (!onMain("GeDialog::MenuFinished"))
+        return false;
+    menuStack_.clear();
+    return true;
+}
+
+namespace {
+BaseContainer* findMenuString(BaseContainer& menu, Int32 id)
+{
+    for (Int32 i = 0; i < menu.GetDataCount(); ++i)
+    {
+        BaseContainer* c = const_cast<GeData*>(menu.GetIndexData(i))->GetContainer();
+        if (c == nullptr)
+            continue;
+        if (menu.GetIndexId(i) == MENURESOURCE_STRING && c->GetId() == id)
+            return c;
+        if (BaseContainer* found = findMenuString(*c, id))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+Bool GeDialog::MenuInitString(Int32 id, Bool enabled, Bool value)
+{
+    if (!onMain("GeDialog::MenuInitString"))
+        return false;
+    BaseContainer* entry = findMenuString(menu_, id);
+    if (entry == nullptr)
+        return false;
+    entry->SetBool(2, enabled);
+    entry->SetBool(3, value);
+    return true;
+}
+
+C4DGadget* GeDialog::gadget(Int32 id, const char* what) const
+{
+    return onMain(what) ? HostGadget(id) : nullptr;
+}
+
+Bool GeDialog::setValue(Int32 id, const char* what, const GeData& value, Float min, Float max, Float step)
+{
+    C4DGadget* g = gadget(id, what);
+    if (g == nullptr)
+        return false;
+    g->value = value;
+    g->minimum = min;
+    g->maximum = max;
+    g->step = step;
+    return true;
+}
+
+Bool GeDialog::SetInt32(Int32 id, Int32 value, Int32 min, Int32 max, Int32 step)
+{
+    return setValue(id, "GeDialog::SetInt32", GeData(value), min, max, step);
+}
+
+Bool GeDialog::GetInt32(Int32 id, Int32& value) const
+{
+    const C4DGadget* g = gadget(id, "GeDialog::GetInt32");
+    if (g)
+        value = g->value.GetInt32();
+    return g != nullptr;
+}
+
+Bool GeDialog::SetFloat(Int32 id, Float value, Float min, Float max, Float step)
+{
+    return setValue(id, "GeDialog::SetFloat", GeData(value), min, max, step);
+}
+
+Bool GeDialog::GetFloat(Int32 id, Float& value) const
+{
+    const C4DGadget* g = gadget(id, "GeDialog::GetFloat");
+    if (g)
+        value = g->value.GetFloat();
+    return g != nullptr;
+}
+
+Bool GeDialog::SetBool(Int32 id, Bool value)
+{
+    C4DGadget* g = gadget(id, "GeDialog::SetBool");
+    if (g)
+        g->value = GeData(Int32(value ? 1 : 0));
+    return g != nullptr;
+}
+
+Bool GeDialog::GetBool(Int32 id, Bool& value) const
+{
+    const C4DGadget* g = gadget(id, "GeDialog::GetBool");
+    if (g)
+        value = g->value.GetBool();
+    return g != nullptr;
+}
+
+Bool GeDialog::SetString(Int32 id, const String& value)
+{
+    C4DGadget* g = gadget(id, "GeDialog::SetString");
+    if (g == nullptr)
+        return false;
+    g->value = GeData(value);
+    if (g->kind == GadgetKind::StaticText || g->kind == GadgetKind::Checkbox || g->kind == GadgetKind::Button)
+        g->text = value;
+    return true;
+}
+
+Bool GeDialog::GetString(Int32 id, String& value) const
+{
+    const C4DGadget* g = gadget(id, "GeDialog::GetString");
+    if (g)
+        value = g->value.GetType() == GeData::DA_STRING_ID ? g->value.GetString() : g->text;
+    return g != nullptr;
+}
+
+Bool GeDialog::SetColorField(Int32 id, const Vector64& color, Float brightness, Float maxbrightness, Int32 flags)
+{
+    // The brightness is kept as the step, the largest brightness as the maximum.
+    return setValue(id, "GeDialog::SetColorField", GeData(color), 0.0, maxbrightness, brightness);
+}
+
+Bool GeDialog::GetColorField(Int32 id, Vector64& color, Float& brightness) const
+{
+    const C4DGadget* g = gadget(id, "GeDialog::GetColorField");
+    if (g)
+    {
+        color = g->value.GetVector();
+        brightness = g->step;
+    }
+    return g != nullptr;
+}
+
+Bool GeDialog::HostSetValueAndCommand(Int32 id, const GeData& value)
+{
+    if (!onMain("a gadget change"))
+        return false;
+    C4DGadget* g = HostGadget(id);
+    if (g == nullptr)
+        return false;
+    if (g->kind == GadgetKind::CustomGui)
+        static_cast<BaseCustomGui*>(g)->SetData(value);
+    else if (value.GetType() != GeData::DA_NIL_ID)
+        g->value = value;
+    BaseContainer msg(id);
+    msg.SetData(BFM_ACTION_VALUE, value);
+    return Command(id, msg);
+}
+
+std::vector<GeDialog*> GeDialog::HostOpenDialogs()
+{
+    return openDialogs();
+}
+
+void GeDialog::HostDeliverCore(Int32 id, const BaseContainer& msg)
+{
+    const std::vector<GeDialog*> snapshot = openDialogs();
+    for (GeDialog* d : snapshot)
+    {
+        // A dialog that closed or went away during this delivery hears nothing more of it.
+        const auto& now = openDialogs();
+        if (std::find(now.begin(), now.end(), d) == now.end() || d->eventsKilled_)
+            continue;
+        d->CoreMessage(id, msg);
+    }
+}
+
+void GeDialog::HostSetModalScript(std::function<void(GeDialog&)> script)
+{
+    modalScript() = std::move(script);
+}

@@ -1,0 +1,247 @@
+// Dialogs, held headless: a dialog builds its gadget tree and keeps its gadgets' values; the
+// host records how it was opened and delivers its messages. Every call belongs to the main
+// thread; a call from elsewhere is a broken rule and does nothing.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "BaseContainer.h"
+
+class GeDialog;
+class GeUserArea;
+class BaseBitmap;
+
+enum class GadgetKind : Int32 {
+    Root, Group, ScrollGroup, TabGroup, StaticText, EditText, EditNumber, EditNumberArrows, EditSlider, Slider, Button,
+    Checkbox, RadioGroup, ComboBox, PopupButton, SeparatorH, SeparatorV, ColorField, CustomGui, UserArea, ListView,
+};
+
+// One gadget of a dialog's tree. Custom GUIs derive from it, so the pointer AddCustomGui
+// returns is the GUI's own class.
+class C4DGadget
+{
+public:
+    virtual ~C4DGadget();
+
+    Int32 id = 0;
+    GadgetKind kind = GadgetKind::Root;
+    Int32 flags = 0;
+    Int32 initw = 0, inith = 0;
+    Int32 columns = 0, rows = 0;
+    Int32 styleFlags = 0;  // group, edit, colour, scroll or tab flags as given
+    String text;           // label, title or button text
+    Int32 customGuiId = 0;
+    BaseContainer settings;
+    GeData value;
+    Float minimum = 0.0, maximum = 0.0, step = 0.0;
+    Bool enabled = true;
+    Bool hidden = false;
+    std::vector<std::pair<Int32, String>> entries;  // combo, radio and popup entries
+    GeUserArea* userArea = nullptr;
+    C4DGadget* parent = nullptr;
+    std::vector<std::unique_ptr<C4DGadget>> children;
+
+    // Depth first, this gadget first; null when none has the id.
+    C4DGadget* Find(Int32 gadgetId);
+};
+
+class BaseCustomGui : public C4DGadget
+{
+public:
+    virtual Bool SetData(const GeData& data)
+    {
+        value = data;
+        return true;
+    }
+    virtual GeData GetData() const { return value; }
+};
+
+// The bitmap button (1000479): images per state and the toggle state, kept for drawing later.
+class BitmapButtonCustomGui : public BaseCustomGui
+{
+public:
+    ~BitmapButtonCustomGui() override;
+    // A bitmap is copied; a file name is kept as it is (the second state is the pressed one).
+    void SetImage(BaseBitmap* bmp, Bool copyBitmap = true, Bool secondState = false);
+    void SetImage(const Filename& file, Bool copyBitmap = true, Bool secondState = false);
+    void SetToggleState(Bool on) { value = GeData(Int32(on ? 1 : 0)); }
+    Bool GetToggleState() const { return value.GetBool(); }
+    void SetTooltip(const String& tip) { settings.SetString(0x74746970, tip); }
+
+    Filename imageFile[2];
+    BaseBitmap* image[2] = {nullptr, nullptr};
+};
+
+// A user area attached to a dialog gadget. Drawing it is not done headless.
+class GeUserArea
+{
+public:
+    virtual ~GeUserArea();
+    virtual Bool Init() { return true; }
+    virtual Bool InitValues() { return true; }
+    virtual Bool GetMinSize(Int32& w, Int32& h) { return false; }
+    virtual void Sized(Int32 w, Int32 h) {}
+    virtual void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) {}
+    virtual Bool InputEvent(const BaseContainer& msg) { return false; }
+    virtual Int32 Message(const BaseContainer& msg, BaseContainer& result) { return 0; }
+    virtual void Timer(const BaseContainer& msg) {}
+    virtual Bool CoreMessage(Int32 id, const BaseContainer& msg) { return true; }
+
+    // A redraw request; from another thread only with threaded set, which hands it to the
+    // main loop.
+    void Redraw(Bool threaded = false);
+    Int32 GetWidth() const { return width_; }
+    Int32 GetHeight() const { return height_; }
+    GeDialog* GetDialog() const { return dialog_; }
+    Int32 HostRedrawCount() const { return redraws_; }
+
+private:
+    friend class GeDialog;
+    GeDialog* dialog_ = nullptr;
+    Int32 width_ = 0, height_ = 0;
+    std::atomic<Int32> redraws_ {0};
+};
+
+// The arguments of the last GeDialog::Open.
+struct DialogOpenArgs
+{
+    Int32 type = 0, pluginId = 0, x = 0, y = 0, width = 0, height = 0, subId = 0;
+};
+
+class GeDialog
+{
+public:
+    GeDialog();
+    virtual ~GeDialog();
+    GeDialog(const GeDialog&) = delete;
+    GeDialog& operator=(const GeDialog&) = delete;
+
+    virtual Bool CreateLayout() { return true; }
+    virtual Bool InitValues() { return true; }
+    virtual Bool CoreMessage(Int32 id, const BaseContainer& msg) { return true; }
+    virtual Bool Command(Int32 id, const BaseContainer& msg) { return true; }
+    // False lets the dialog close.
+    virtual Bool AskClose() { return false; }
+    virtual void Timer(const BaseContainer& msg) {}
+    virtual void DestroyWindow() {}
+    virtual Int32 Message(const BaseContainer& msg, BaseContainer& result) { return 0; }
+
+    // The first open builds the layout (CreateLayout, then InitValues). A modal type (10, 11)
+    // runs the session's script for the dialog and returns once it is closed; without a script
+    // it closes at once.
+    Bool Open(Int32 dlgtype, Int32 pluginid, Int32 xpos = -1, Int32 ypos = -1, Int32 defaultw = 0, Int32 defaulth = 0, Int32 subid = 0);
+    // Opens the dialog as the host's saved layout holds it (recorded like Open, type 20).
+    Bool RestoreLayout(Int32 pluginid, Int32 subid, void* secret);
+    // Asks AskClose; true when the dialog closed.
+    Bool Close();
+    Bool IsOpen() const { return open_; }
+    Bool IsVisible() const { return open_; }
+    void KillEvents();
+    Bool SetTitle(const String& title);
+    String GetTitle() const { return title_; }
+    // True the first time the dialog sees this broadcast.
+    Bool CheckCoreMessage(const BaseContainer& msg);
+    void SetTimer(Int32 ms);
+    Bool LayoutChanged(Int32 id);
+    Bool LayoutFlushGroup(Int32 id);
+    Bool Activate(Int32 id);
+    Bool Enable(Int32 id, Bool enabled);
+    Bool IsEnabled(Int32 id);
+    Bool HideElement(Int32 id, Bool hide);
+    // Stand-in choice: 8 pixels per character.
+    Int32 SizeChr(Int32 characters) const { return characters * 8; }
+
+    Bool GroupBegin(Int32 id, Int32 flags, Int32 cols, Int32 rows, const String& title, Int32 groupflags, Int32 initw = 0, Int32 inith = 0);
+    Bool GroupEnd();
+    Bool GroupBorder(UInt32 borderstyle);
+    Bool GroupBorderNoTitle(UInt32 borderstyle);
+    Bool GroupBorderSpace(Int32 left, Int32 top, Int32 right, Int32 bottom);
+    Bool GroupSpace(Int32 spacex, Int32 spacey);
+    Bool ScrollGroupBegin(Int32 id, Int32 flags, Int32 scrollflags, Int32 initw = 0, Int32 inith = 0);
+    Bool TabGroupBegin(Int32 id, Int32 flags, Int32 tabtype = 0);
+    C4DGadget* AddStaticText(Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& name, Int32 borderstyle);
+    C4DGadget* AddEditText(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0, Int32 editflags = 0);
+    C4DGadget* AddMultiLineEditText(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0, Int32 style = 0);
+    C4DGadget* AddEditNumber(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0);
+    C4DGadget* AddEditNumberArrows(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0);
+    C4DGadget* AddEditSlider(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0);
+    C4DGadget* AddSlider(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0);
+    C4DGadget* AddButton(Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& name);
+    C4DGadget* AddCheckbox(Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& name);
+    C4DGadget* AddRadioGroup(Int32 id, Int32 flags, Int32 columns = 1, Int32 rows = 0);
+    // An entry of the combo box, radio group or popup button with the id.
+    Bool AddChild(Int32 id, Int32 subid, const String& child);
+    Bool FreeChildren(Int32 id);
+    C4DGadget* AddComboBox(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0, Bool specialalign = false);
+    C4DGadget* AddPopupButton(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0);
+    C4DGadget* AddSeparatorH(Int32 initw, Int32 flags = 3);
+    C4DGadget* AddSeparatorV(Int32 inith, Int32 flags = 24);
+    C4DGadget* AddColorField(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0, Int32 colorflags = 0);
+    // The bitmap button (1000479) is held as a BitmapButtonCustomGui; other GUIs keep their
+    // settings and value in a BaseCustomGui.
+    C4DGadget* AddCustomGui(Int32 id, Int32 pluginid, const String& name, Int32 flags, Int32 minw, Int32 minh, const BaseContainer& customdata);
+    C4DGadget* AddUserArea(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0);
+    Bool AttachUserArea(GeUserArea& ua, Int32 id, Int32 userareaflags = 0);
+    C4DGadget* AddListView(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0);
+    // The custom GUI gadget with the id, null when the id names none of that plug-in.
+    C4DGadget* FindCustomGui(Int32 id, Int32 pluginid);
+
+    Bool MenuFlushAll();
+    Bool MenuSubBegin(const String& title);
+    Bool MenuSubEnd();
+    Bool MenuAddCommand(Int32 cmdid);
+    Bool MenuAddString(Int32 id, const String& string);
+    Bool MenuAddSeparator();
+    Bool MenuFinished();
+    Bool MenuInitString(Int32 id, Bool enabled, Bool value);
+
+    Bool SetInt32(Int32 id, Int32 value, Int32 min = -2147483647 - 1, Int32 max = 2147483647, Int32 step = 1);
+    Bool GetInt32(Int32 id, Int32& value) const;
+    Bool SetFloat(Int32 id, Float value, Float min = -1e308, Float max = 1e308, Float step = 1.0);
+    Bool GetFloat(Int32 id, Float& value) const;
+    Bool SetBool(Int32 id, Bool value);
+    Bool GetBool(Int32 id, Bool& value) const;
+    Bool SetString(Int32 id, const String& value);
+    Bool GetString(Int32 id, String& value) const;
+    Bool SetColorField(Int32 id, const Vector64& color, Float brightness, Float maxbrightness, Int32 flags);
+    Bool GetColorField(Int32 id, Vector64& color, Float& brightness) const;
+
+    // Host side, for the session and tests.
+    const C4DGadget& HostRoot() const { return *root_; }
+    C4DGadget* HostGadget(Int32 id) const { return root_->Find(id); }
+    const BaseContainer& HostMenu() const { return menu_; }
+    const DialogOpenArgs& HostOpenArgs() const { return openArgs_; }
+    Int32 HostOpenCount() const { return openCount_; }
+    Int32 HostTimer() const { return timerMs_; }
+    // The user changes a gadget: the value is set, then Command(id) runs with the value under
+    // BFM_ACTION_VALUE.
+    Bool HostSetValueAndCommand(Int32 id, const GeData& value);
+    static std::vector<GeDialog*> HostOpenDialogs();
+    static void HostDeliverCore(Int32 id, const BaseContainer& msg);
+    // The script a session runs for the next modal dialog; it closes the dialog when done.
+    static void HostSetModalScript(std::function<void(GeDialog&)> script);
+
+private:
+    C4DGadget* add(GadgetKind kind, Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& text = String(), C4DGadget* made = nullptr);
+    Bool begin(GadgetKind kind, Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& title);
+    bool onMain(const char* what) const;
+    // The gadget with the id on the main thread; null elsewhere (a broken rule) or when none has it.
+    C4DGadget* gadget(Int32 id, const char* what) const;
+    Bool setValue(Int32 id, const char* what, const GeData& value, Float min, Float max, Float step);
+
+    std::unique_ptr<C4DGadget> root_;
+    C4DGadget* current_;
+    BaseContainer menu_;
+    std::vector<BaseContainer*> menuStack_;
+    String title_;
+    bool open_ = false;
+    bool built_ = false;
+    bool eventsKilled_ = false;
+    Int32 openCount_ = 0;
+    Int32 timerMs_ = 0;
+    Int64 lastSerial_ = 0;
+    DialogOpenArgs openArgs_;
+};

@@ -1,0 +1,63 @@
+#include "MessageDialogs.h"
+
+#include "Filename.h"
+#include "HostState.h"
+
+namespace {
+bool ask(const char* kind, const String& text, DialogAnswer& answer)
+{
+    HostState& host = HostState::get();
+    if (!host.requireMainThread(kind))
+        return false;
+    host.recordQuestion(kind, text.GetStdString());
+    if (host.popAnswer(answer))
+        return true;
+    answer = DialogAnswer();
+    return false;
+}
+} // namespace
+
+void MessageDialog(const String& text)
+{
+    DialogAnswer a;
+    ask("MessageDialog", text, a);
+}
+
+Bool QuestionDialog(const String& text)
+{
+    DialogAnswer a;
+    return ask("QuestionDialog", text, a) && a.accept;
+}
+
+Bool RenameDialog(String* text)
+{
+    DialogAnswer a;
+    if (text == nullptr || !ask("RenameDialog", *text, a) || !a.accept)
+        return false;
+    *text = String(a.text);
+    return true;
+}
+
+Int32 GeOutString(const String& text, Int32 flags)
+{
+    DialogAnswer a;
+    const bool answered = ask("GeOutString", text, a);
+    if (flags == GEMB_OK)
+        return GEMB_R_OK;
+    if (flags == GEMB_OKCANCEL)
+        return answered && a.accept ? GEMB_R_OK : GEMB_R_CANCEL;
+    if (!answered)
+        return flags == GEMB_YESNO ? GEMB_R_NO : GEMB_R_CANCEL;
+    return a.accept ? GEMB_R_YES : GEMB_R_NO;
+}
+
+Bool Filename::FileSelect(FILESELECTTYPE type, FILESELECT flags, const String& title, const String& force_suffix)
+{
+    DialogAnswer a;
+    if (!ask("FileSelect", title, a) || !a.accept)
+        return false;
+    path_ = String(a.text);
+    if (force_suffix.Content() && !CheckSuffix(force_suffix))
+        SetSuffix(force_suffix);
+    return true;
+}
