@@ -353,6 +353,10 @@ public:
         startTimer(20);
     }
 
+    // Gives the gesture up where it is (its target went away, and the user starts over): it sends
+    // nothing more and reports nothing.
+    void abandon() { stopTimer(); }
+
     bool finished() const { return arrived() || !failure.empty(); }
     bool arrived() const { return next >= actions.size(); }
     const std::string& failureText() const { return failure; }

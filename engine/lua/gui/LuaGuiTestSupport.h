@@ -165,6 +165,16 @@ inline int arrived(lua_State* L)
     return 1;
 }
 
+// screentest.abandon(): gives the last gesture up, when what it aimed at went away and the user
+// starts over.
+inline int abandon(lua_State*)
+{
+    if (const std::shared_ptr<guiTest::PointerGesture> gesture = lastGesture().lock())
+        gesture->abandon();
+    lastGesture().reset();
+    return 0;
+}
+
 // screentest.shell(command): runs the command (xdotool keys, a screenshot) and returns once it
 // has ended.
 inline int shell(lua_State* L)
@@ -211,11 +221,13 @@ inline int editorText(lua_State* L)
 }
 
 // The runner of screentest.runSteps: steps is a list of {action = function, done = function
-// [, settle = ms]}. The first action runs once the window has the keys, each further one once the
-// step before is done: when its condition holds. A step not done within the bound ends the run.
-// settle is a pause before the action, to let the display paint before a screenshot. When the
-// steps are done, or the run ended, the window closes; the report's list late names what went
-// wrong.
+// [, settle = ms] [, lost = function, redo = n]}. The first action runs once the window has the
+// keys, each further one once the step before is done: when its condition holds. A step not done
+// within the bound ends the run. settle is a pause before the action, to let the display paint
+// before a screenshot. lost tells that the step's input can no longer arrive, as a user would see
+// it (the pop-up it aimed at closed by itself): the user starts over from n steps back, at most
+// three times a step. When the steps are done, or the run ended, the window closes; the report's
+// list late names what went wrong, its list redone the steps that were started over.
 inline const char* const stepRunnerSource = R"lua(
 local window, steps, bound = ...
 local S, gui, util = zizuza.screentest, zizuza.gui, zizuza.util
@@ -225,8 +237,9 @@ for i, step in ipairs(steps) do
   end
 end
 steps[0] = {done = function() return S.hasKeys(window) end}
-local report = {late = {}}
+local report = {late = {}, redone = {}}
 local index, actedAt, actAt = 0, util.getCurrentMillis(), nil
+local redoneAt = {}
 local runner
 local function stop(message)
   if message then report.late[#report.late + 1] = message end
@@ -238,13 +251,20 @@ local function advance()
   if not S.showing(window) then return stop('the window closed at step ' .. index) end
   if actAt == nil then
     local current = steps[index]
-    if not current.done() then
+    if current.done() then
+      index = index + 1
+      if not steps[index] then return stop() end
+      actAt = now + (steps[index].settle or 0)
+    elseif current.lost and (redoneAt[index] or 0) < 3 and current.lost() then
+      redoneAt[index] = (redoneAt[index] or 0) + 1
+      report.redone[#report.redone + 1] = index
+      S.abandon()
+      index = index - (current.redo or 0)
+      actAt = now
+    else
       if now - actedAt > bound then stop('step ' .. index .. ' not done within ' .. bound / 1000 .. ' s') end
       return
     end
-    index = index + 1
-    if not steps[index] then return stop() end
-    actAt = now + (steps[index].settle or 0)
   end
   if now < actAt then return end
   actAt, actedAt = nil, now
@@ -274,15 +294,17 @@ inline int runSteps(lua_State* L)
 }
 
 // Lua helpers for the step runner, to put before a script: S (the module screentest), steps (the
-// list for screentest.runSteps) and step(action, done [, settle]), which adds one; the actions
-// click(c, fx [, fy [, button [, picker]]]) (as screentest.click, fy 0.5 when not given) and
-// keys(names) (xdotool key names, or a longer xdotool command line); clicked([condition]), a
-// condition that holds once the last click arrived and the condition holds; screenshot(path), a
+// list for screentest.runSteps) and step(action, done [, settle [, lost, redo]]), which adds one;
+// the actions click(c, fx [, fy [, button [, picker]]]) (as screentest.click, fy 0.5 when not
+// given) and keys(names) (xdotool key names, or a longer xdotool command line); clicked([condition]),
+// a condition that holds once the last click arrived and the condition holds; screenshot(path), a
 // step of its own after a short pause.
 inline const std::string stepHelpers = R"lua(
 local S = zizuza.screentest
 local steps = {}
-local function step(action, done, settle) steps[#steps + 1] = {action = action, done = done, settle = settle} end
+local function step(action, done, settle, lost, redo)
+  steps[#steps + 1] = {action = action, done = done, settle = settle, lost = lost, redo = redo}
+end
 local function click(c, fx, fy, ...)
   local args = {...}
   return function() S.click(c, fx, fy or 0.5, unpack(args)) end
@@ -299,6 +321,6 @@ inline const int screenTestModuleRegistered = registerTestModule(
     "screentest", {{"click", click},           {"drag", drag},         {"clickTable", clickTable},
                    {"clickTab", clickTab},     {"arrived", arrived},   {"shell", shell},
                    {"hasKeys", hasKeys},       {"showing", showing},   {"popup", popup},
-                   {"editorText", editorText}, {"runSteps", runSteps}});
+                   {"editorText", editorText}, {"runSteps", runSteps}, {"abandon", abandon}});
 
 } // namespace luaGuiTest

@@ -35,8 +35,11 @@ local function workTheWidgets(x, happened, mouse, shot, pickerShot)
   step(click(x.bitmap, 0.5), clicked(function() return #mouse >= 2 end))
   step(click(x.bitmap, 0.5, 0.5, 4), clicked(function() return #mouse >= 3 end))
   screenshot(shot)
+  -- A call-out closes by itself while the application seems to be in the background, as it can
+  -- for a moment while the focus moves to it: a user who sees it go opens it again.
   step(click(x.swatch, 0.5), clicked(S.popup))
-  step(click(x.swatch, 0.3, 0.3, 1, true), clicked(happened('swatch:13')))
+  step(click(x.swatch, 0.3, 0.3, 1, true), clicked(happened('swatch:13')), nil,
+       function() return not S.popup() end, 1)
   screenshot(pickerShot)
   step(keys('Escape'), function() return not S.popup() end)
 end
