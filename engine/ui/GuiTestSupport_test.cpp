@@ -41,6 +41,20 @@ void ignoreVanishedWindowErrors()
     (void)installed;
 }
 
+namespace noSharedDisplay
+{
+
+// The toolkit opens the display its environment names, and ":0.0" when none is named: on a
+// machine where other test runs start X servers that is somebody else's, which can end while this
+// process still talks to it (and ends it with an X I/O error). A test process uses no display but
+// its own: the on-screen tests start one (VirtualDisplay), and every other test runs without one.
+const bool displayNamed = [] {
+    setenv("DISPLAY", ":none", 1);
+    return true;
+}();
+
+} // namespace noSharedDisplay
+
 namespace ownConnection
 {
 
