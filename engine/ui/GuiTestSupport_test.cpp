@@ -46,10 +46,13 @@ namespace noSharedDisplay
 
 // The toolkit opens the display its environment names, and ":0.0" when none is named: on a
 // machine where other test runs start X servers that is somebody else's, which can end while this
-// process still talks to it (and ends it with an X I/O error). A test process uses no display but
-// its own: the on-screen tests start one (VirtualDisplay), and every other test runs without one.
+// process still talks to it (and ends it with an X I/O error). Without a display named, the tests
+// that need none run without one; the on-screen tests start their own (VirtualDisplay), and a
+// test that runs a part in a child process names the display it started for it.
 const bool displayNamed = [] {
-    setenv("DISPLAY", ":none", 1);
+    const char* named = std::getenv("DISPLAY");
+    if (named == nullptr || *named == '\0')
+        setenv("DISPLAY", ":none", 1);
     return true;
 }();
 
