@@ -6,9 +6,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "ColorProfile.h"
 #include "HostFiles.h"
 #include "HostIds.h"
 #include "HostState.h"
+#include "ImageWriters.h"
+#include "MultipassBitmap.h"
 
 namespace {
 
@@ -141,6 +144,7 @@ Bool BaseBitmap::CopyTo(BaseBitmap* dst) const
     dst->rgb_ = rgb_;
     dst->plane_ = plane_;
     dst->internalChannel_ = internalChannel_;
+    dst->profile_ = profile_;
     dst->channels_.clear();
     for (const auto& c : channels_)
         dst->channels_.emplace_back(c->GetClone());
@@ -212,6 +216,8 @@ Bool BaseBitmap::GetPixelCnt(Int32 x, Int32 y, Int32 cnt, UChar* buffer, Int32 i
     {
         Float32 p[3];
         HostGet(x + i, y, p);
+        if (conversion)
+            conversion->HostApply(p);
         const Float32 alpha = HostAlpha(a, x + i, y);
         UChar* out = buffer + size_t(i) * size_t(inc);
         switch (dstmode)
@@ -310,61 +316,61 @@ Bool BaseBitmap::SetAlphaPixel(BaseBitmap* channel, Int32 x, Int32 y, Int32 val)
 
 IMAGERESULT BaseBitmap::Save(const Filename& name, Int32 format, BaseContainer* data, SAVEBIT savebits) const
 {
-    if (format != FILTER_PNG)
+    if (!HostImageFormatKnown(format))
         return IMAGERESULT_WRONGTYPE;
     if (width_ <= 0 || height_ <= 0)
         return IMAGERESULT_MISC_ERROR;
     if (!HostFiles::writeAllowed(name, "Saving an image"))
         return IMAGERESULT_FILEERROR;
-    ensureFreeImage();
-    const BaseBitmap* a = (savebits & SAVEBIT_ALPHA) ? GetInternalChannel() : nullptr;
-    const bool wide = (savebits & SAVEBIT_16BITCHANNELS) != 0;
-    FIBITMAP* out = wide ? FreeImage_AllocateT(a ? FIT_RGBA16 : FIT_RGB16, width_, height_)
-                         : FreeImage_Allocate(width_, height_, a ? 32 : 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
-    if (out == nullptr)
-        return IMAGERESULT_OUTOFMEMORY;
-    for (Int32 y = 0; y < height_; ++y)
+    ImageSaveRequest request;
+    request.alpha = (savebits & SAVEBIT_ALPHA) != 0;
+    request.bits = (savebits & SAVEBIT_32BITCHANNELS) ? 32 : ((savebits & SAVEBIT_16BITCHANNELS) ? 16 : 8);
+    request.composite = this;
+    const auto* layered = dynamic_cast<const MultipassBitmap*>(this);
+    if (layered && (savebits & SAVEBIT_MULTILAYER) && HostImageFormatLayered(format))
     {
-        BYTE* row = FreeImage_GetScanLine(out, unsigned(height_ - 1 - y));
-        for (Int32 x = 0; x < width_; ++x)
-        {
-            Float32 p[3];
-            HostGet(x, y, p);
-            const Float32 alpha = HostAlpha(a, x, y);
-            if (wide)
-            {
-                const auto w16 = [](Float32 v) { return WORD(std::lround(clamp01(v) * 65535.0f)); };
-                if (a)
-                {
-                    FIRGBA16* px = reinterpret_cast<FIRGBA16*>(row) + x;
-                    px->red = w16(p[0]), px->green = w16(p[1]), px->blue = w16(p[2]), px->alpha = w16(alpha);
-                }
-                else
-                {
-                    FIRGB16* px = reinterpret_cast<FIRGB16*>(row) + x;
-                    px->red = w16(p[0]), px->green = w16(p[1]), px->blue = w16(p[2]);
-                }
-                continue;
-            }
-            BYTE* px = row + size_t(x) * (a ? 4 : 3);
-            px[FI_RGBA_RED] = to8(p[0]);
-            px[FI_RGBA_GREEN] = to8(p[1]);
-            px[FI_RGBA_BLUE] = to8(p[2]);
-            if (a)
-                px[FI_RGBA_ALPHA] = to8(alpha);
-        }
+        std::vector<std::pair<const BaseBitmap*, String>> saved;
+        layered->HostSavedLayers(saved);
+        for (const auto& l : saved)
+            request.layers.push_back(ImageLayer {l.first, l.second.GetStdString()});
+        request.layered = !request.layers.empty();
     }
-    // Through a temporary file, so a failed save leaves no half image.
+    if (request.layers.empty())
+        request.layers.push_back(ImageLayer {this, std::string()});
+    // EXR options: {0: {0: compression, 1: half floats}}.
+    request.exrHalf = request.bits < 32;
+    if (const BaseContainer* options = data ? data->GetContainerInstance(0) : nullptr)
+    {
+        request.exrCompression = options->GetInt32(0, request.exrCompression);
+        request.exrHalf = options->GetBool(1, request.exrHalf);
+    }
+    // Through a temporary file, so a failed save leaves no half image and keeps an old one.
     const std::string path = name.GetString().GetStdString();
-    const std::string temp = path + ".tmp-save.png";
-    const bool ok = FreeImage_Save(FIF_PNG, out, temp.c_str(), PNG_DEFAULT) == TRUE;
-    FreeImage_Unload(out);
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0)
+    const std::string temp = path + ".tmp-save";
+    std::string why;
+    const IMAGERESULT r = WriteImageFile(format, temp, request, &why);
+    if (r != IMAGERESULT_OK || std::rename(temp.c_str(), path.c_str()) != 0)
     {
         std::remove(temp.c_str());
-        return IMAGERESULT_FILEERROR;
+        HostState::get().console("Saving the image " + path + " failed: " + (why.empty() ? std::string("cannot write the file") : why));
+        return r != IMAGERESULT_OK ? r : IMAGERESULT_FILEERROR;
     }
     return IMAGERESULT_OK;
+}
+
+Bool BaseBitmap::SetColorProfile(const ColorProfile* profile)
+{
+    profile_ = profile;
+    return true;
+}
+
+void BaseBitmap::HostSet(Int32 x, Int32 y, const Float32* rgb)
+{
+    if (!inside(x, y))
+        return;
+    Float32* p = &rgb_[(size_t(y) * size_t(width_) + size_t(x)) * 3];
+    p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2];
+    ++dirty_;
 }
 
 AutoBitmap::AutoBitmap(const String& name, Float scale)

@@ -254,7 +254,7 @@ NodeRecord::~NodeRecord() = default;
 
 std::vector<ListHead*> branchesOf(NodeRecord& r)
 {
-    std::vector<ListHead*> out {&r.tags, &r.shaders, &r.videoPosts};
+    std::vector<ListHead*> out {&r.tags, &r.shaders, &r.videoPosts, &r.multipasses};
     if (r.document)
         for (ListHead* l : {&r.document->objects, &r.document->materials, &r.document->renderData, &r.document->layers, &r.document->sceneHooks})
             out.push_back(l);
@@ -343,7 +343,7 @@ C4DAtom* allocNode(Int32 type, bool init)
     r.kind = kind;
     r.self = NodeRegistry::get().add(a);
     r.guid = newGuid();
-    for (ListHead* l : {&r.children, &r.tags, &r.shaders, &r.videoPosts})
+    for (ListHead* l : {&r.children, &r.tags, &r.shaders, &r.videoPosts, &r.multipasses})
         l->owner = a;
     r.children.parentNode = static_cast<GeListNode*>(a);
     if (baseTypeOf(kind) == Obase)
@@ -736,6 +736,7 @@ void swapContent(C4DAtom* a, C4DAtom* b, bool withChildren)
     swapLists(x.tags, y.tags);
     swapLists(x.shaders, y.shaders);
     swapLists(x.videoPosts, y.videoPosts);
+    swapLists(x.multipasses, y.multipasses);
     if (withChildren)
         swapLists(x.children, y.children);
     if (x.object && y.object)

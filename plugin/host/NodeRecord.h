@@ -118,6 +118,7 @@ struct NodeRecord
     ListHead tags;
     ListHead shaders;
     ListHead videoPosts;
+    ListHead multipasses;
 
     NodeData* nodeData = nullptr;  // owned
     const PluginEntry* plugin = nullptr;

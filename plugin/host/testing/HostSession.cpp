@@ -376,3 +376,9 @@ bool HostSession::consoleHas(const std::string& line) const
             return true;
     return false;
 }
+
+RenderRun HostSession::renderFrames(BaseDocument* doc, const std::vector<Int32>& frames, Int32 width, Int32 height)
+{
+    renderBreak_ = false;
+    return HostRenderFrames(doc, frames, width, height, renderBreak_, root() + Filename("render"));
+}

@@ -4,6 +4,7 @@
 // as it found it.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "HostClock.h"
 #include "HostState.h"
+#include "Render.h"
 #include "c4d.h"
 
 struct HostSessionOptions
@@ -83,6 +85,11 @@ public:
     // preview" {drawn by the material, preview id, request result}; the answer is the image
     // request's, true when the host drew.
     bool renderMaterialPreview(BaseMaterial* material, BaseBitmap* bmp);
+    // The final render of the frames on a host render thread (HostRenderFrames), its images in
+    // the sandbox folder "render"; the main loop runs meanwhile. renderBreak() is the user's
+    // break switch, cleared when a render starts (any thread may set it).
+    RenderRun renderFrames(BaseDocument* doc, const std::vector<Int32>& frames, Int32 width, Int32 height);
+    std::atomic<bool>& renderBreak() { return renderBreak_; }
     // Runs the main loop until pred holds (true) or limitMs of host time have passed.
     bool runUntil(const std::function<bool()>& pred, Int64 limitMs);
     void runFor(Int64 limitMs);
@@ -107,4 +114,5 @@ private:
     Int32 (*entry_)(Int32, void*, void*, void*) = nullptr;
     bool started_ = false;
     bool ended_ = false;
+    std::atomic<bool> renderBreak_ {false};
 };
