@@ -66,24 +66,6 @@ void BitmapButtonCustomGui::SetImage(const Filename& file, Bool copyBitmap, Bool
     imageFile[secondState ? 1 : 0] = file;
 }
 
-GeUserArea::~GeUserArea() = default;
-
-void GeUserArea::Redraw(Bool threaded)
-{
-    if (HostState::get().isMainThread())
-    {
-        ++redraws_;
-        return;
-    }
-    if (!threaded)
-    {
-        HostState::get().requireMainThread("GeUserArea::Redraw");
-        return;
-    }
-    // Headless nothing is drawn, so the request from another thread is only counted.
-    ++redraws_;
-}
-
 GeDialog::GeDialog() : root_(std::make_unique<C4DGadget>()), current_(root_.get())
 {
     menu_.SetId(MENURESOURCE_SUBMENU);
@@ -498,6 +480,7 @@ Bool GeDialog::AttachUserArea(GeUserArea& ua, Int32 id, Int32 userareaflags)
     ua.dialog_ = this;
     ua.width_ = g->initw;
     ua.height_ = g->inith;
+    ua.rect_ = HostRect {0, 0, g->initw, g->inith};
     ua.Init();
     ua.Sized(ua.width_, ua.height_);
     return true;

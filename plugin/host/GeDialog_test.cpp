@@ -195,6 +195,8 @@ TEST(HostRulesTest, DialogCallsOffTheMainThreadAreBrokenRules)
     EXPECT_EQ(d.layouts, 0);
     EXPECT_EQ(broken, (std::vector<std::string> {"GeDialog::Open called off the main thread", "QuestionDialog called off the main thread",
                                                  "GeUserArea::Redraw called off the main thread"}));
+    EXPECT_EQ(d.area.HostRedrawCount(), 0) << "the threaded request waits for the main loop";
+    session.runPending();
     EXPECT_EQ(d.area.HostRedrawCount(), 1) << "a threaded redraw request is allowed";
     EXPECT_TRUE(session.questions().empty());
 }

@@ -2,20 +2,9 @@
 // plug-ins draw with. Stand-in choice of every value. Internal to the host.
 #pragma once
 
+#include "GeUserArea.h"
 #include "HostCanvas.h"
 #include "HostTypes.h"
-
-// Host colour ids the plug-in names; 999 is no colour (a text drawn without background).
-enum : Int32 {
-    COLOR_TRANS = 999,
-    COLOR_BG = 1000,
-    COLOR_TEXT = 1003,
-    COLOR_EDGELT = 1006,
-    COLOR_EDGEDK = 1007,
-    COLOR_TEXT_SELECTED = 1157,
-    COLOR_TEXT_LIST = 1159,
-    COLOR_BAR = 1267,
-};
 
 namespace hosttheme {
 

@@ -25,6 +25,7 @@
 #include "GeData.h"
 #include "GeDialog.h"
 #include "GeDynamicArray.h"
+#include "GeUserArea.h"
 #include "HairObject.h"
 #include "HostAnimation.h"
 #include "HostFiles.h"

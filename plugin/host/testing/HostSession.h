@@ -85,6 +85,14 @@ public:
     // preview" {drawn by the material, preview id, request result}; the answer is the image
     // request's, true when the host drew.
     bool renderMaterialPreview(BaseMaterial* material, BaseBitmap* bmp);
+    // A gesture of the button channel (1 left, 2 right, 3 middle) on the dialog's user area:
+    // samples in area pixels, a release added when the last still holds the button. The area
+    // gets the press as an input event; while it handles it, each input state it reads is the
+    // next sample, and past the end the release. The area's answer.
+    bool playGesture(GeDialog& dialog, Int32 areaId, Int32 channel, const std::vector<GestureSample>& samples, Int32 qualifier = 0);
+    // One input event for the area (a key: keyboard device and the key as channel; the wheel:
+    // mouse device, channel 100, the delta as value), at (x, y) in area pixels.
+    bool sendInput(GeDialog& dialog, Int32 areaId, Int32 device, Int32 channel, Int32 value, Int32 x = 0, Int32 y = 0, Int32 qualifier = 0);
     // The final render of the frames on a host render thread (HostRenderFrames), its images in
     // the sandbox folder "render"; the main loop runs meanwhile. renderBreak() is the user's
     // break switch, cleared when a render starts (any thread may set it).

@@ -1,0 +1,228 @@
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+#include "testing/HostTestFixture.h"
+
+namespace hosttest {
+
+// A user area that draws every kind of shape and, on a press, polls the button until release.
+class SketchArea : public GeUserArea
+{
+public:
+    std::vector<std::pair<Int32, Int32>> dragged;  // area pixels
+    std::vector<std::vector<Int32>> events;        // device, channel, value, qualifier
+    Int32 fineBits = -1;
+
+    Bool GetMinSize(Int32& w, Int32& h) override
+    {
+        w = 170, h = 90;
+        return true;
+    }
+
+    void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer&) override
+    {
+        OffScreenOn();
+        DrawSetPen(Vector64(0.15, 0.15, 0.2));
+        DrawRectangle(x1, y1, x2, y2);
+        DrawSetPen(Vector64(2.0, -1.0, 0.5));  // out of range: clamped to (1, 0, 0.5)
+        DrawRectangle(6, 6, 45, 35);
+        DrawSetPen(Vector64(0.2, 1.0, 0.3));
+        DrawLine(6, 80, 160, 44);
+        DrawSetTextCol(Vector64(1.0, 1.0, 0.8), COLOR_TRANS);
+        DrawText(String("Zizuza 42"), 54, 6);
+        AutoAlloc<BaseBitmap> sprite;
+        sprite->Init(16, 16, 32);
+        BaseBitmap* alpha = sprite->GetInternalChannel();
+        for (Int32 y = 0; y < 16; ++y)
+            for (Int32 x = 0; x < 16; ++x)
+            {
+                sprite->SetPixel(x, y, 40, 120, 255);
+                sprite->SetAlphaPixel(alpha, x, y, x * 17);
+            }
+        DrawBitmap(sprite, 130, 6, 32, 32, 0, 0, 16, 16, 0);
+        DrawSetPen(Vector64(1.0, 0.7, 0.1));
+        const Float curve[] = {70, 30, 100, 90, 120, 50, 140, 20, 150, 80, 110, 80};
+        DrawBezier(56, 60, curve, 12, false, false);
+        SetClippingRegion(0, 0, 20, 20);
+        DrawSetPen(Vector64(std::nan(""), 1.0, 1.0));  // NaN reads as 0
+        DrawRectangle(0, 0, 60, 60);  // clipped to 20 by 20
+    }
+
+    Bool InputEvent(const BaseContainer& msg) override
+    {
+        events.push_back({msg.GetInt32(BFM_INPUT_DEVICE), msg.GetInt32(BFM_INPUT_CHANNEL), msg.GetInt32(BFM_INPUT_VALUE),
+                          msg.GetInt32(BFM_INPUT_QUALIFIER)});
+        if (msg.GetInt32(BFM_INPUT_DEVICE) != BFM_INPUT_MOUSE || msg.GetInt32(BFM_INPUT_CHANNEL) == BFM_INPUT_MOUSEWHEEL)
+            return true;
+        BaseContainer keys;
+        GetInputState(BFM_INPUT_KEYBOARD, BFM_INPUT_CHANNEL_QUALIFIERS, keys);
+        fineBits = keys.GetInt32(BFM_INPUT_QUALIFIER) & QALT;
+        // As the plug-in's drags do: poll until the button reports release.
+        const Int32 channel = msg.GetInt32(BFM_INPUT_CHANNEL);
+        BaseContainer state;
+        while (GetInputState(BFM_INPUT_MOUSE, channel, state) && state.GetInt32(BFM_INPUT_VALUE) != 0)
+        {
+            Int32 x = Int32(state.GetFloat(BFM_INPUT_X)), y = Int32(state.GetFloat(BFM_INPUT_Y));
+            Global2Local(&x, &y);
+            dragged.emplace_back(x, y);
+        }
+        return true;
+    }
+};
+
+class SketchDialog : public GeDialog
+{
+public:
+    SketchArea area;
+
+    Bool CreateLayout() override
+    {
+        SetTitle(String("Sketch"));
+        MenuFlushAll();
+        MenuSubBegin(String("File"));
+        MenuAddString(501, String("Show Alpha"));
+        MenuSubEnd();
+        MenuSubBegin(String("View"));
+        MenuAddString(502, String("Fit"));
+        MenuSubEnd();
+        MenuFinished();
+        GroupBegin(100, BFH_SCALEFIT | BFV_SCALEFIT, 2, 0, String("Material"), 0);
+        AutoAlloc<BaseBitmap> icon;
+        icon->Init(16, 16, 24);
+        icon->Clear(230, 120, 30);
+        auto* button = static_cast<BitmapButtonCustomGui*>(AddCustomGui(104, CUSTOMGUI_BITMAPBUTTON, String(), 0, 24, 24, BaseContainer()));
+        button->SetImage(icon, true);
+        AddComboBox(101, BFH_SCALEFIT);
+        AddChild(101, 0, String("Diffuse"));
+        AddChild(101, 1, String("Glossy"));
+        AddCustomGui(106, CUSTOMGUI_TREEVIEW, String("Nodes"), BFH_SCALEFIT | BFV_SCALEFIT, 80, 90, BaseContainer());
+        AddUserArea(105, BFH_SCALEFIT | BFV_SCALEFIT);
+        AttachUserArea(area, 105);
+        GroupEnd();
+        return true;
+    }
+    Bool InitValues() override { return SetInt32(101, 1); }
+};
+
+// Pixels of two PNGs of one size agree within tol on each channel, except at most a few.
+::testing::AssertionResult imagesClose(const Filename& actual, const Filename& golden, Int32 tol)
+{
+    AutoAlloc<BaseBitmap> a, g;
+    if (a->Init(actual) != IMAGERESULT_OK || g->Init(golden) != IMAGERESULT_OK)
+        return ::testing::AssertionFailure() << "cannot read " << golden.GetString().GetStdString();
+    if (a->GetBw() != g->GetBw() || a->GetBh() != g->GetBh())
+        return ::testing::AssertionFailure() << "size " << a->GetBw() << "x" << a->GetBh() << ", golden " << g->GetBw() << "x" << g->GetBh();
+    Int32 off = 0;
+    for (Int32 y = 0; y < a->GetBh(); ++y)
+        for (Int32 x = 0; x < a->GetBw(); ++x)
+        {
+            UInt16 p[3], q[3];
+            a->GetPixel(x, y, &p[0], &p[1], &p[2]);
+            g->GetPixel(x, y, &q[0], &q[1], &q[2]);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(Int32(p[c]) - Int32(q[c])) > tol)
+                {
+                    ++off;
+                    break;
+                }
+        }
+    // Antialiased edges may move by a shade between library builds.
+    if (off > a->GetBw() * a->GetBh() / 200)
+        return ::testing::AssertionFailure() << off << " pixels differ by more than " << tol;
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(HostTest, DialogWithCustomGuisAndUserAreaMatchesItsGolden)
+{
+    SketchDialog dialog;
+    ASSERT_TRUE(dialog.Open(DLG_TYPE_ASYNC, 0, -1, -1, 360, 200));
+    const Filename png = session->root() + Filename("sketch.png");
+    ASSERT_TRUE(dialog.HostSavePng(png));
+    const Filename golden(String(ZIZUZA_HOST_GOLDEN "/sketch_dialog.png"));
+    const bool same = imagesClose(png, golden, 8);
+    if (!same)
+    {
+        const auto kept = std::filesystem::temp_directory_path() / "host_sketch_dialog_actual.png";
+        std::filesystem::copy_file(png.GetString().GetStdString(), kept, std::filesystem::copy_options::overwrite_existing);
+        ADD_FAILURE() << imagesClose(png, golden, 8).message() << "; the picture is kept at " << kept;
+    }
+
+    // The user area lies where the layout put it, and its pens reached the picture clamped.
+    const HostRect area = dialog.HostGadgetRect(105);
+    ASSERT_GT(area.w, 170 - 1);
+    ASSERT_GT(area.h, 90 - 1);
+    EXPECT_EQ(dialog.area.GetWidth(), area.w) << "Sized told the area its laid-out size";
+    const std::unique_ptr<HostCanvas> picture = dialog.HostPaint();
+    int rgba[4];
+    picture->pixel(area.x + 30, area.y + 30, rgba);
+    EXPECT_EQ((std::vector<int> {rgba[0], rgba[1], rgba[2], rgba[3]}), (std::vector<int> {255, 0, 128, 255}));
+    picture->pixel(area.x + 10, area.y + 10, rgba);
+    EXPECT_EQ((std::vector<int> {rgba[0], rgba[1], rgba[2]}), (std::vector<int> {0, 255, 255}));
+    picture->pixel(area.x + 40, area.y + 30, rgba);
+    EXPECT_EQ(rgba[1], 0) << "the clip held the NaN pen's rectangle to 20 by 20";
+}
+
+TEST_F(HostTest, GesturesEndInAReleaseThatEndsPollingLoops)
+{
+    SketchDialog dialog;
+    ASSERT_TRUE(dialog.Open(DLG_TYPE_ASYNC, 0, -1, -1, 360, 200));
+    dialog.HostPaint();
+    const struct
+    {
+        std::vector<GestureSample> samples;
+        size_t held;  // samples the loop sees with the button down
+    } cases[] = {
+        {{{5, 5}, {9, 7}, {12, 9, false}}, 2},
+        {{{5, 5}, {30, 40}}, 2},  // no release given: the host adds one
+        {{{3, 3, false}}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        dialog.area.dragged.clear();
+        EXPECT_TRUE(session->playGesture(dialog, 105, BFM_INPUT_MOUSELEFT, c.samples, QALT));
+        ASSERT_EQ(dialog.area.dragged.size(), c.held);
+        if (c.held > 0)
+            EXPECT_EQ(dialog.area.dragged.back(), std::make_pair(c.samples[c.held - 1].x, c.samples[c.held - 1].y)) << "area pixels";
+        EXPECT_EQ(dialog.area.fineBits, QALT);
+    }
+    // After the gesture the button reads released.
+    BaseContainer state;
+    ASSERT_TRUE(dialog.area.GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT, state));
+    EXPECT_EQ(state.GetInt32(BFM_INPUT_VALUE), 0);
+
+    // Keys and the wheel arrive as single events with their values and qualifiers.
+    dialog.area.events.clear();
+    EXPECT_TRUE(session->sendInput(dialog, 105, BFM_INPUT_KEYBOARD, 'A', 1, 0, 0, QSHIFT));
+    EXPECT_TRUE(session->sendInput(dialog, 105, BFM_INPUT_MOUSE, BFM_INPUT_MOUSEWHEEL, -120, 10, 10));
+    EXPECT_EQ(dialog.area.events,
+              (std::vector<std::vector<Int32>> {{BFM_INPUT_KEYBOARD, 'A', 1, QSHIFT}, {BFM_INPUT_MOUSE, BFM_INPUT_MOUSEWHEEL, -120, 0}}));
+    EXPECT_FALSE(session->playGesture(dialog, 999, BFM_INPUT_MOUSELEFT, {{1, 1}})) << "no such area";
+}
+
+// Redraws asked for from other threads wait for the main loop, and reach only an area that
+// still exists; drawing outside DrawMsg is a broken rule.
+TEST(HostRulesTest, RedrawsFromOtherThreadsRunOnTheMainLoop)
+{
+    std::vector<std::string> broken;
+    HostSessionOptions o;
+    o.onViolation = [&broken](const std::string& w) { broken.push_back(w); };
+    HostSession session(o);
+    SketchArea kept;
+    auto gone = std::make_unique<SketchArea>();
+    std::thread t([&] {
+        for (int i = 0; i < 3; ++i)
+            kept.Redraw(true);
+        gone->Redraw(true);
+    });
+    t.join();
+    gone.reset();
+    EXPECT_EQ(kept.HostRedrawCount(), 0);
+    session.runPending();
+    EXPECT_EQ(kept.HostRedrawCount(), 3);
+    EXPECT_TRUE(broken.empty());
+    kept.DrawRectangle(0, 0, 4, 4);
+    EXPECT_EQ(broken, std::vector<std::string> {"GeUserArea::DrawRectangle called outside DrawMsg"});
+}
+
+} // namespace hosttest
