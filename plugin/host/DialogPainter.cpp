@@ -11,6 +11,7 @@
 #include "HostFiles.h"
 #include "HostState.h"
 #include "HostTheme.h"
+#include "HostWindow.h"
 
 namespace {
 
@@ -455,4 +456,16 @@ HostRect GeDialog::HostGadgetRect(Int32 id) const
 void GeDialog::HostAreaRedrawn(GeUserArea& area)
 {
     HostState::get().record("GeUserArea::Redraw", {area.HostRectInWindow().w, area.HostRectInWindow().h});
+    if (window_)
+        window_->repaint();
+}
+
+unsigned long GeDialog::HostWindowId() const
+{
+    return window_ ? window_->id() : 0;
+}
+
+bool GeDialog::HostWindowMapped() const
+{
+    return window_ && window_->mapped();
 }

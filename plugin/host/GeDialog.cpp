@@ -6,6 +6,7 @@
 #include "BaseBitmap.h"
 #include "HostIds.h"
 #include "HostState.h"
+#include "HostWindow.h"
 #include "MainLoop.h"
 
 namespace {
@@ -76,6 +77,7 @@ GeDialog::~GeDialog()
     auto& open = openDialogs();
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
     MainLoop::get().forgetDialog(this);
+    window_.reset();
 }
 
 bool GeDialog::onMain(const char* what) const
@@ -110,6 +112,8 @@ Bool GeDialog::Open(Int32 dlgtype, Int32 pluginid, Int32 xpos, Int32 ypos, Int32
                 g.userArea->InitValues();
         });
     }
+    if (!isModal(dlgtype) && !window_ && !HostState::get().showDisplay.empty())
+        window_ = HostWindow::open(*this, HostState::get().showDisplay);
     if (isModal(dlgtype))
     {
         std::function<void(GeDialog&)> script;
@@ -146,6 +150,7 @@ Bool GeDialog::Close()
     auto& open = openDialogs();
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
     MainLoop::get().forgetDialog(this);
+    window_.reset();
     DestroyWindow();
     return true;
 }

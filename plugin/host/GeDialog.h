@@ -13,6 +13,7 @@
 
 class GeDialog;
 class BaseBitmap;
+class HostWindow;
 
 enum class GadgetKind : Int32 {
     Root, Group, ScrollGroup, TabGroup, StaticText, EditText, EditNumber, EditNumberArrows, EditSlider, Slider, Button,
@@ -193,6 +194,9 @@ public:
     bool HostSavePng(const Filename& file);
     // Where the gadget with the id lay in the last picture; empty when it was not laid out.
     HostRect HostGadgetRect(Int32 id) const;
+    // The X window the dialog is shown in (0 when the session shows none).
+    unsigned long HostWindowId() const;
+    bool HostWindowMapped() const;
     // A user area of the dialog asked to be drawn again.
     void HostAreaRedrawn(GeUserArea& area);
     // The user changes a gadget: the value is set, then Command(id) runs with the value under
@@ -224,4 +228,5 @@ private:
     Int64 lastSerial_ = 0;
     DialogOpenArgs openArgs_;
     std::vector<std::pair<Int32, HostRect>> laidOut_;
+    std::unique_ptr<HostWindow> window_;
 };

@@ -23,8 +23,17 @@ void HostInput::startGesture(Int32 channel, Int32 qualifier, std::vector<Gesture
     pointerX_ = samples_.front().x, pointerY_ = samples_.front().y;
 }
 
+void HostInput::startLiveGesture(Int32 channel, Int32 qualifier, std::function<void(GestureSample&)> next)
+{
+    samples_.clear();
+    live_ = std::move(next);
+    channel_ = channel;
+    qualifier_ = qualifier;
+}
+
 void HostInput::endGesture()
 {
+    live_ = nullptr;
     if (!samples_.empty())
         pointerX_ = samples_.back().x, pointerY_ = samples_.back().y;
     samples_.clear();
@@ -48,7 +57,14 @@ BaseContainer HostInput::event(Int32 device, Int32 channel, Int32 x, Int32 y, In
 void HostInput::state(Int32 device, Int32 channel, BaseContainer& res)
 {
     Int32 value = 0;
-    if (device == BFM_INPUT_MOUSE && channel == channel_ && !samples_.empty())
+    if (device == BFM_INPUT_MOUSE && channel == channel_ && live_)
+    {
+        GestureSample s {pointerX_, pointerY_, false};
+        live_(s);
+        pointerX_ = s.x, pointerY_ = s.y;
+        value = s.held ? 1 : 0;
+    }
+    else if (device == BFM_INPUT_MOUSE && channel == channel_ && !samples_.empty())
     {
         const GestureSample& s = samples_[std::min(next_, samples_.size() - 1)];
         if (next_ < samples_.size())

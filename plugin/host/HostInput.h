@@ -5,6 +5,7 @@
 // Internal to the host and its session; main thread only.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "BaseContainer.h"
@@ -45,6 +46,9 @@ public:
     // The gesture of the button channel, window coordinates; a last sample that still holds
     // the button gets a release at its position.
     void startGesture(Int32 channel, Int32 qualifier, std::vector<GestureSample> samples);
+    // A gesture of a real window: each read of the button's state takes the window's next
+    // pointer sample from next (which waits for it).
+    void startLiveGesture(Int32 channel, Int32 qualifier, std::function<void(GestureSample&)> next);
     void endGesture();
     void setPointer(Int32 x, Int32 y) { pointerX_ = x, pointerY_ = y; }
     void setQualifier(Int32 q) { qualifier_ = q; }
@@ -55,6 +59,7 @@ public:
 
 private:
     std::vector<GestureSample> samples_;
+    std::function<void(GestureSample&)> live_;
     size_t next_ = 0;
     Int32 channel_ = 0;
     Int32 qualifier_ = 0;

@@ -38,6 +38,7 @@ HostSession::HostSession(HostSessionOptions options) : options_(std::move(option
     host.setViolationHandler(options_.onViolation);
     host.release = options_.release;
     host.os = options_.os;
+    host.showDisplay = options_.showDisplay;
     HostClock::get().setVirtual(options_.virtualClock);
     mainThread_ = std::make_unique<HostClock::Participant>();
     std::string root = options_.root;

@@ -23,6 +23,8 @@ struct HostSessionOptions
     // Empty: a new folder below the system's temporary folder, removed at the end.
     std::string root;
     bool echoConsole = false;
+    // The X display to show dialogs on (the driver's --show); empty: off screen only.
+    std::string showDisplay;
     // Called for every broken rule (a test fails there); without one the line goes to stderr.
     std::function<void(const std::string&)> onViolation;
 };
