@@ -43,10 +43,16 @@ case "$mode" in
     ./build/bin/zizuza_example --script resources/scripts/scriptgraph_example.lua
     ;;
   test)
+    started=$SECONDS
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZUZA_SANITIZE=ON
     cmake --build build-test -j "$jobs"
+    built=$SECONDS
+    echo "configure and build: $((built - started)) s"
     cd build-test
-    ctest --output-on-failure -j "$jobs"
+    status=0
+    ctest --output-on-failure -j "$jobs" || status=$?
+    echo "configure and build: $((built - started)) s, tests: $((SECONDS - built)) s"
+    exit "$status"
     ;;
   bench)
     cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZIZUZA_TESTS=OFF -DZIZUZA_BENCHMARKS=ON
