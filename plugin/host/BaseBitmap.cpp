@@ -18,24 +18,9 @@ namespace {
 constexpr Int64 kMaxSide = 32768;
 constexpr Int64 kMaxPixels = Int64(1) << 28;
 
-Float32 clamp01(Float32 v)
-{
-    return std::isnan(v) ? 0.0f : (v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v));
-}
-
 UChar to8(Float32 v)
 {
-    return UChar(std::lround(clamp01(v) * 255.0f));
-}
-
-struct FreeImageInit
-{
-    FreeImageInit() { FreeImage_Initialise(FALSE); }
-};
-
-void ensureFreeImage()
-{
-    static FreeImageInit init;
+    return UChar(std::lround(HostClamp01(v) * 255.0f));
 }
 
 } // namespace
@@ -75,7 +60,7 @@ IMAGERESULT BaseBitmap::Init(const Filename& name, Int32 frame, Bool* ismovie)
 {
     if (ismovie)
         *ismovie = false;
-    ensureFreeImage();
+    HostEnsureFreeImage();
     const std::string path = name.GetString().GetStdString();
     FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(path.c_str(), 0);
     if (fif == FIF_UNKNOWN)
@@ -157,9 +142,9 @@ void BaseBitmap::Clear(Int32 r, Int32 g, Int32 b)
     const Float32 m = scaleMax();
     for (size_t i = 0; i + 2 < rgb_.size(); i += 3)
     {
-        rgb_[i] = clamp01(Float32(r) / m);
-        rgb_[i + 1] = clamp01(Float32(g) / m);
-        rgb_[i + 2] = clamp01(Float32(b) / m);
+        rgb_[i] = HostClamp01(Float32(r) / m);
+        rgb_[i + 1] = HostClamp01(Float32(g) / m);
+        rgb_[i + 2] = HostClamp01(Float32(b) / m);
     }
     ++dirty_;
 }
@@ -170,9 +155,9 @@ void BaseBitmap::GetPixel(Int32 x, Int32 y, UInt16* r, UInt16* g, UInt16* b) con
     if (inside(x, y))
         HostGet(x, y, p);
     const Float32 m = scaleMax();
-    *r = UInt16(std::lround(clamp01(p[0]) * m));
-    *g = UInt16(std::lround(clamp01(p[1]) * m));
-    *b = UInt16(std::lround(clamp01(p[2]) * m));
+    *r = UInt16(std::lround(HostClamp01(p[0]) * m));
+    *g = UInt16(std::lround(HostClamp01(p[1]) * m));
+    *b = UInt16(std::lround(HostClamp01(p[2]) * m));
 }
 
 void BaseBitmap::SetPixel(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b)
@@ -181,9 +166,9 @@ void BaseBitmap::SetPixel(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b)
         return;
     const Float32 m = scaleMax();
     Float32* p = &rgb_[(size_t(y) * size_t(width_) + size_t(x)) * 3];
-    p[0] = clamp01(Float32(r) / m);
-    p[1] = clamp01(Float32(g) / m);
-    p[2] = clamp01(Float32(b) / m);
+    p[0] = HostClamp01(Float32(r) / m);
+    p[1] = HostClamp01(Float32(g) / m);
+    p[2] = HostClamp01(Float32(b) / m);
     ++dirty_;
 }
 
@@ -302,14 +287,14 @@ BaseBitmap* BaseBitmap::GetChannelNum(Int32 num) const
 
 void BaseBitmap::GetAlphaPixel(BaseBitmap* channel, Int32 x, Int32 y, UInt16* val) const
 {
-    *val = inside(x, y) && channel ? UInt16(std::lround(clamp01(HostAlpha(channel, x, y)) * 255.0f)) : 0;
+    *val = inside(x, y) && channel ? UInt16(std::lround(HostClamp01(HostAlpha(channel, x, y)) * 255.0f)) : 0;
 }
 
 Bool BaseBitmap::SetAlphaPixel(BaseBitmap* channel, Int32 x, Int32 y, Int32 val)
 {
     if (channel == nullptr || !inside(x, y) || channel->plane_.size() != size_t(width_) * size_t(height_))
         return false;
-    channel->plane_[size_t(y) * size_t(width_) + size_t(x)] = clamp01(Float32(val) / 255.0f);
+    channel->plane_[size_t(y) * size_t(width_) + size_t(x)] = HostClamp01(Float32(val) / 255.0f);
     ++dirty_;
     return true;
 }

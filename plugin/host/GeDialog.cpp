@@ -5,6 +5,7 @@
 
 #include "BaseBitmap.h"
 #include "HostIds.h"
+#include "HostLiveSet.h"
 #include "HostState.h"
 #include "HostWindow.h"
 #include "MainLoop.h"
@@ -69,11 +70,13 @@ void BitmapButtonCustomGui::SetImage(const Filename& file, Bool copyBitmap, Bool
 
 GeDialog::GeDialog() : root_(std::make_unique<C4DGadget>()), current_(root_.get())
 {
+    liveSerial_ = HostLiveSet<GeDialog>::add(this);
     menu_.SetId(MENURESOURCE_SUBMENU);
 }
 
 GeDialog::~GeDialog()
 {
+    HostLiveSet<GeDialog>::remove(this, liveSerial_);
     auto& open = openDialogs();
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
     MainLoop::get().forgetDialog(this);
@@ -182,8 +185,16 @@ Bool GeDialog::CheckCoreMessage(const BaseContainer& msg)
 
 void GeDialog::SetTimer(Int32 ms)
 {
-    if (!onMain("GeDialog::SetTimer"))
+    if (!HostState::get().isMainThread())
+    {
+        // Timers belong to the main loop: the request waits there, for a dialog still alive.
+        const Int64 serial = liveSerial_;
+        MainLoop::get().postCall([this, serial, ms] {
+            if (HostLiveSet<GeDialog>::alive(this, serial))
+                SetTimer(ms);
+        });
         return;
+    }
     timerMs_ = ms;
     MainLoop::get().setDialogTimer(this, ms);
 }

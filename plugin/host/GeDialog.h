@@ -115,6 +115,7 @@ public:
     String GetTitle() const { return title_; }
     // True the first time the dialog sees this broadcast.
     Bool CheckCoreMessage(const BaseContainer& msg);
+    // From another thread the request is handed to the main loop.
     void SetTimer(Int32 ms);
     Bool LayoutChanged(Int32 id);
     Bool LayoutFlushGroup(Int32 id);
@@ -229,4 +230,5 @@ private:
     DialogOpenArgs openArgs_;
     std::vector<std::pair<Int32, HostRect>> laidOut_;
     std::unique_ptr<HostWindow> window_;
+    Int64 liveSerial_ = 0;
 };

@@ -202,3 +202,36 @@ TEST(HostRulesTest, DialogCallsOffTheMainThreadAreBrokenRules)
 }
 
 } // namespace hosttest
+
+namespace hosttest {
+
+// A popup offers its entries, sub-menus after their titles; the answer is the scripted id when
+// the menu offers it, else the menu counts as cancelled.
+TEST_F(HostTest, PopupMenusAnswerTheScriptedEntry)
+{
+    BaseContainer menu;
+    menu.SetString(1, String("Create"));
+    menu.SetString(10158, String("Zizuza material"));
+    BaseContainer generators;
+    generators.SetString(1, String("Generators"));
+    generators.SetString(10170, String("Noise"));
+    menu.SetContainer(3, generators);
+    const struct
+    {
+        Int32 scripted;
+        bool script;
+        Int32 answer;
+    } cases[] = {{10170, true, 10170}, {10158, true, 10158}, {999, true, 0}, {0, true, 0}, {0, false, 0}};
+    for (const auto& c : cases)
+    {
+        if (c.script)
+            session->answerNextPopup(c.scripted);
+        EXPECT_EQ(ShowPopupMenu(nullptr, MOUSEPOS, MOUSEPOS, menu, 72), c.answer) << c.scripted;
+    }
+    const auto asked = session->questions();
+    ASSERT_EQ(asked.size(), 5u);
+    EXPECT_EQ(asked[0], std::make_pair(std::string("ShowPopupMenu"), std::string("10158 Zizuza material\nsub Generators\n10170 Noise\n")));
+    EXPECT_EQ(session->recorded("ShowPopupMenu").front().args, (std::vector<Int64> {MOUSEPOS, MOUSEPOS, 72}));
+}
+
+} // namespace hosttest

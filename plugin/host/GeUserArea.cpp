@@ -1,31 +1,15 @@
 #include "GeUserArea.h"
 
 #include <cmath>
-#include <mutex>
-#include <set>
 
 #include "BaseBitmap.h"
 #include "GeDialog.h"
+#include "HostLiveSet.h"
 #include "HostState.h"
 #include "HostTheme.h"
 #include "MainLoop.h"
 
 namespace {
-
-// Areas alive now, by address and serial: a request handed over from another thread reaches
-// only the area it was made for.
-struct LiveAreas
-{
-    std::mutex mutex;
-    std::set<std::pair<const GeUserArea*, Int64>> areas;
-    Int64 nextSerial = 1;
-};
-
-LiveAreas& liveAreas()
-{
-    static LiveAreas live;
-    return live;
-}
 
 CanvasColor penOf(const Vector64& c)
 {
@@ -34,26 +18,11 @@ CanvasColor penOf(const Vector64& c)
 
 } // namespace
 
-GeUserArea::GeUserArea()
-{
-    LiveAreas& live = liveAreas();
-    std::lock_guard<std::mutex> lock(live.mutex);
-    serial_ = live.nextSerial++;
-    live.areas.emplace(this, serial_);
-}
+GeUserArea::GeUserArea() : serial_(HostLiveSet<GeUserArea>::add(this)) {}
 
 GeUserArea::~GeUserArea()
 {
-    LiveAreas& live = liveAreas();
-    std::lock_guard<std::mutex> lock(live.mutex);
-    live.areas.erase({this, serial_});
-}
-
-bool GeUserArea::HostAlive(const GeUserArea* area, Int64 serial)
-{
-    LiveAreas& live = liveAreas();
-    std::lock_guard<std::mutex> lock(live.mutex);
-    return live.areas.count({area, serial}) != 0;
+    HostLiveSet<GeUserArea>::remove(this, serial_);
 }
 
 void GeUserArea::Redraw(Bool threaded)
@@ -71,7 +40,7 @@ void GeUserArea::Redraw(Bool threaded)
     // Drawing belongs to the main thread: the request waits in its loop.
     const Int64 serial = serial_;
     MainLoop::get().postCall([this, serial] {
-        if (HostAlive(this, serial))
+        if (HostLiveSet<GeUserArea>::alive(this, serial))
             redrawOnMain();
     });
 }

@@ -113,9 +113,6 @@ public:
     void HostPlace(const HostRect& rect);
     // Runs DrawMsg into the canvas (the area's size); the draw reason goes under id 7 of msg.
     void HostPaint(HostCanvas& canvas, Int32 reason = 0);
-    // Whether the area is still there (for requests handed over from other threads).
-    static bool HostAlive(const GeUserArea* area, Int64 serial);
-    Int64 HostSerial() const { return serial_; }
 
 private:
     friend class GeDialog;

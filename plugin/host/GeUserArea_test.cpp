@@ -101,8 +101,8 @@ TEST_F(HostTest, GesturesEndInAReleaseThatEndsPollingLoops)
     EXPECT_FALSE(session->playGesture(dialog, 999, BFM_INPUT_MOUSELEFT, {{1, 1}})) << "no such area";
 }
 
-// Redraws asked for from other threads wait for the main loop, and reach only an area that
-// still exists; drawing outside DrawMsg is a broken rule.
+// Redraws and timers asked for from other threads wait for the main loop, and reach only an
+// area or dialog that still exists; drawing outside DrawMsg is a broken rule.
 TEST(HostRulesTest, RedrawsFromOtherThreadsRunOnTheMainLoop)
 {
     std::vector<std::string> broken;
@@ -111,19 +111,67 @@ TEST(HostRulesTest, RedrawsFromOtherThreadsRunOnTheMainLoop)
     HostSession session(o);
     SketchArea kept;
     auto gone = std::make_unique<SketchArea>();
+    SketchDialog dialog;
+    auto goneDialog = std::make_unique<SketchDialog>();
     std::thread t([&] {
         for (int i = 0; i < 3; ++i)
             kept.Redraw(true);
         gone->Redraw(true);
+        dialog.SetTimer(250);
+        goneDialog->SetTimer(100);
     });
     t.join();
     gone.reset();
+    goneDialog.reset();
     EXPECT_EQ(kept.HostRedrawCount(), 0);
+    EXPECT_EQ(dialog.HostTimer(), 0);
     session.runPending();
     EXPECT_EQ(kept.HostRedrawCount(), 3);
+    EXPECT_EQ(dialog.HostTimer(), 250);
     EXPECT_TRUE(broken.empty());
     kept.DrawRectangle(0, 0, 4, 4);
     EXPECT_EQ(broken, std::vector<std::string> {"GeUserArea::DrawRectangle called outside DrawMsg"});
+}
+
+} // namespace hosttest
+
+namespace hosttest {
+
+// A clip map draws with colours 0..255 (clamped) at the draw mode's opacity, sets text in the
+// host's font, and reads back as a bitmap of its depth.
+TEST_F(HostTest, ClipMapDrawsAndReadsBack)
+{
+    std::unique_ptr<GeClipMap, void (*)(GeClipMap*)> map(GeClipMap::Alloc(), [](GeClipMap* m) { GeClipMap::Free(m); });
+    EXPECT_EQ(map->Init(0, 20, 24), IMAGERESULT_MISC_ERROR);
+    EXPECT_EQ(map->Init(40000, 2, 32), IMAGERESULT_OUTOFMEMORY);
+    ASSERT_EQ(map->Init(64, 20, 24), IMAGERESULT_OK);
+    map->SetColor(255, 0, 0);
+    map->FillRect(0, 0, 63, 19);  // before BeginDraw: nothing
+    map->BeginDraw();
+    map->SetDrawMode(GE_CM_DRAWMODE_BLEND, 256);
+    map->SetColor(300, 40, -5, 255);
+    map->FillRect(0, 16, 31, 19);
+    map->SetColor(255, 255, 255);
+    map->TextAt(0, 0, String("Time 12"));
+    map->SetDrawMode(GE_CM_DRAWMODE_BLEND, 128);
+    map->SetColor(0, 0, 255);
+    map->FillRect(32, 16, 63, 19);
+    map->EndDraw();
+    Int32 r, g, b, a;
+    map->GetPixelRGBA(10, 18, &r, &g, &b, &a);
+    EXPECT_EQ((std::vector<Int32> {r, g, b, a}), (std::vector<Int32> {255, 40, 0, 255}));
+    map->GetPixelRGBA(40, 18, &r, &g, &b, &a);
+    EXPECT_NEAR(b, 128, 2) << "half opacity over black";
+    map->GetPixelRGBA(63, 0, &r, &g, &b, &a);
+    EXPECT_EQ(r + g + b, 0) << "no red fill outside BeginDraw";
+    EXPECT_GT(map->GetTextWidth(String("Time 12")), 30);
+    EXPECT_GE(map->GetTextHeight(), 11);
+    BaseBitmap* bmp = map->GetBitmap();
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(bmp->GetBt(), 24);
+    UInt16 pr, pg, pb;
+    bmp->GetPixel(10, 18, &pr, &pg, &pb);
+    EXPECT_EQ((std::vector<UInt16> {pr, pg, pb}), (std::vector<UInt16> {255, 40, 0}));
 }
 
 } // namespace hosttest

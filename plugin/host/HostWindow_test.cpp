@@ -10,17 +10,8 @@ namespace hosttest {
 
 std::string windowPixel(const std::string& png, int x, int y)
 {
-    std::string out;
-    const std::string command = "convert " + png + " -format '%[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) +
-                                "}.r)],%[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.g)]' info: 2>/dev/null";
-    if (FILE* p = popen(command.c_str(), "r"))
-    {
-        char buf[64];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
+    return runAndRead("convert " + png + " -format '%[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) +
+                                "}.r)],%[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.g)]' info: 2>/dev/null");
 }
 
 // The dialog in a real window: mapped under the window manager, showing its picture, and a

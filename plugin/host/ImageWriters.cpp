@@ -15,27 +15,12 @@
 
 namespace {
 
-float clamp01(float v)
-{
-    return std::isnan(v) ? 0.0f : std::min(1.0f, std::max(0.0f, v));
-}
-
 // What a pixel holds, alpha 1 where the bitmap has none.
 void readPixel(const BaseBitmap& bmp, Int32 x, Int32 y, float out[4])
 {
     bmp.HostGet(x, y, out);
     const BaseBitmap* a = bmp.GetInternalChannel();
     out[3] = a ? bmp.HostAlpha(a, x, y) : 1.0f;
-}
-
-struct FreeImageStart
-{
-    FreeImageStart() { FreeImage_Initialise(FALSE); }
-};
-
-void ensureFreeImage()
-{
-    static FreeImageStart start;
 }
 
 // The bitmap as a FreeImage image of the depth asked for (8, 16 or 32 bits a channel).
@@ -68,16 +53,16 @@ FIBITMAP* makeDib(const BaseBitmap& bmp, int bits, bool alpha)
             {
                 WORD* px = reinterpret_cast<WORD*>(row) + size_t(x) * (alpha ? 4 : 3);
                 for (int c = 0; c < (alpha ? 4 : 3); ++c)
-                    px[c] = WORD(std::lround(clamp01(p[c]) * 65535.0f));
+                    px[c] = WORD(std::lround(HostClamp01(p[c]) * 65535.0f));
             }
             else
             {
                 BYTE* px = row + size_t(x) * (alpha ? 4 : 3);
-                px[FI_RGBA_RED] = BYTE(std::lround(clamp01(p[0]) * 255.0f));
-                px[FI_RGBA_GREEN] = BYTE(std::lround(clamp01(p[1]) * 255.0f));
-                px[FI_RGBA_BLUE] = BYTE(std::lround(clamp01(p[2]) * 255.0f));
+                px[FI_RGBA_RED] = BYTE(std::lround(HostClamp01(p[0]) * 255.0f));
+                px[FI_RGBA_GREEN] = BYTE(std::lround(HostClamp01(p[1]) * 255.0f));
+                px[FI_RGBA_BLUE] = BYTE(std::lround(HostClamp01(p[2]) * 255.0f));
                 if (alpha)
-                    px[FI_RGBA_ALPHA] = BYTE(std::lround(clamp01(p[3]) * 255.0f));
+                    px[FI_RGBA_ALPHA] = BYTE(std::lround(HostClamp01(p[3]) * 255.0f));
             }
         }
     }
@@ -86,7 +71,7 @@ FIBITMAP* makeDib(const BaseBitmap& bmp, int bits, bool alpha)
 
 IMAGERESULT writeFreeImage(Int32 format, const std::string& path, const ImageSaveRequest& r, std::string* why)
 {
-    ensureFreeImage();
+    HostEnsureFreeImage();
     FREE_IMAGE_FORMAT fif = FIF_PNG;
     int bits = r.bits;
     bool alpha = r.alpha;
@@ -212,6 +197,20 @@ IMAGERESULT writeExr(const std::string& path, const ImageSaveRequest& r, std::st
 }
 
 } // namespace
+
+float HostClamp01(float v)
+{
+    return std::isnan(v) ? 0.0f : std::min(1.0f, std::max(0.0f, v));
+}
+
+void HostEnsureFreeImage()
+{
+    static const bool started = [] {
+        FreeImage_Initialise(FALSE);
+        return true;
+    }();
+    (void)started;
+}
 
 bool HostImageFormatKnown(Int32 format)
 {

@@ -28,6 +28,11 @@ struct ImageSaveRequest
     bool exrHalf = true;
 };
 
+// 0..1, NaN as 0.
+float HostClamp01(float v);
+// FreeImage set up once for the process, before its first use.
+void HostEnsureFreeImage();
+
 bool HostImageFormatKnown(Int32 format);
 // Whether the format keeps layers.
 bool HostImageFormatLayered(Int32 format);

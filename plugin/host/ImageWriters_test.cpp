@@ -105,14 +105,7 @@ TEST_F(HostTest, MultipassLayersGoToLayeredFilesByName)
     ASSERT_EQ(image->Save(file, FILTER_EXR, &options, SAVEBIT_ALPHA | SAVEBIT_MULTILAYER), IMAGERESULT_OK);
     if (std::system("command -v exrheader >/dev/null 2>&1") == 0)
     {
-        std::string header;
-        if (FILE* p = popen(("exrheader " + file.GetString().GetStdString()).c_str(), "r"))
-        {
-            char buf[256];
-            while (fgets(buf, sizeof buf, p))
-                header += buf;
-            pclose(p);
-        }
+        const std::string header = runAndRead("exrheader " + file.GetString().GetStdString());
         EXPECT_NE(header.find("Diffuse.R, 32-bit floating-point"), std::string::npos) << header;
         EXPECT_NE(header.find("Diffuse_2.A"), std::string::npos) << header;
         EXPECT_EQ(header.find("Hidden"), std::string::npos) << header;

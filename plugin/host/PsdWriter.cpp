@@ -43,11 +43,6 @@ private:
     std::ofstream out_;
 };
 
-float clamp01(float v)
-{
-    return std::isnan(v) ? 0.0f : std::min(1.0f, std::max(0.0f, v));
-}
-
 // One channel (0 red, 1 green, 2 blue, 3 alpha) of the bitmap, row by row, in the depth asked for.
 void writePlane(BigEndianOut& out, const BaseBitmap& bmp, int channel, int bits)
 {
@@ -70,11 +65,11 @@ void writePlane(BigEndianOut& out, const BaseBitmap& bmp, int channel, int bits)
             }
             else if (bits == 16)
             {
-                const uint16_t u = uint16_t(std::lround(clamp01(v) * 65535.0f));
+                const uint16_t u = uint16_t(std::lround(HostClamp01(v) * 65535.0f));
                 *p++ = uint8_t(u >> 8), *p++ = uint8_t(u);
             }
             else
-                *p++ = uint8_t(std::lround(clamp01(v) * 255.0f));
+                *p++ = uint8_t(std::lround(HostClamp01(v) * 255.0f));
         }
         out.bytes(row.data(), row.size());
     }

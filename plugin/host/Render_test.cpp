@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,15 +11,7 @@ constexpr Int32 kFramePost = 2300021;
 
 std::string renderToolOutput(const std::string& command)
 {
-    std::string out;
-    if (FILE* p = popen((command + " 2>&1").c_str(), "r"))
-    {
-        char buf[512];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
+    return runAndRead(command + " 2>&1");
 }
 
 bool haveTool(const char* name)

@@ -22,6 +22,7 @@
 #include "DocumentFile.h"
 #include "DynamicDescription.h"
 #include "Filename.h"
+#include "GeClipMap.h"
 #include "GeData.h"
 #include "GeDialog.h"
 #include "GeDynamicArray.h"

@@ -75,6 +75,8 @@ public:
     // The user changed the object: message 7 to each of its tags, then a change event.
     void objectEdited(BaseObject* op);
     void answerNext(bool accept, const std::string& text = std::string());
+    // The next popup menu picks the entry with the id (0: the user cancels it).
+    void answerNextPopup(Int32 id) { answerNext(id != 0, std::to_string(id)); }
     void onNextModal(std::function<void(GeDialog&)> script);
     // SetTime, ExecutePasses, 'tchg', a change event (604) and a redraw of the views.
     void setTime(BaseDocument* doc, const BaseTime& time);
