@@ -741,3 +741,49 @@ void GeDialog::HostSetModalScript(std::function<void(GeDialog&)> script)
 {
     modalScript() = std::move(script);
 }
+
+Int32 GeDialog::HostDrag(Int32 type, void* object, Int32 x, Int32 y, bool drop)
+{
+    if (!onMain("GeDialog drag"))
+        return 0;
+    BaseContainer msg(BFM_DRAGRECEIVE);
+    msg.SetInt32(BFM_DRAG_SCREENX, x);
+    msg.SetInt32(BFM_DRAG_SCREENY, y);
+    if (drop)
+        msg.SetBool(BFM_DRAG_FINISHED, true);
+    HostState::get().record("drag", {type, x, y, drop ? 1 : 0});
+    dragType_ = type, dragObject_ = object;
+    BaseContainer result;
+    const Int32 answer = Message(msg, result);
+    dragType_ = 0, dragObject_ = nullptr;
+    return answer;
+}
+
+BaseContainer GeDialog::HostCursorInfo(Int32 x, Int32 y)
+{
+    BaseContainer result;
+    if (!onMain("GeDialog cursor information"))
+        return result;
+    BaseContainer msg(BFM_GETCURSORINFO);
+    msg.SetInt32(BFM_DRAG_SCREENX, x);
+    msg.SetInt32(BFM_DRAG_SCREENY, y);
+    Message(msg, result);
+    return result;
+}
+
+Bool GeDialog::GetDragObject(const BaseContainer& msg, Int32* type, void** object)
+{
+    if (msg.GetId() != BFM_DRAGRECEIVE || dragType_ == 0)
+        return false;
+    if (type)
+        *type = dragType_;
+    if (object)
+        *object = dragObject_;
+    return true;
+}
+
+Bool GeDialog::SetDragDestination(Int32 cursor, Int32 gadgetid)
+{
+    HostState::get().record("drag destination", {cursor, gadgetid});
+    return true;
+}

@@ -161,6 +161,11 @@ public:
     // The custom GUI gadget with the id, null when the id names none of that plug-in.
     C4DGadget* FindCustomGui(Int32 id, Int32 pluginid);
 
+    // During a drag message: the dragged object and its drag type; false outside one.
+    Bool GetDragObject(const BaseContainer& msg, Int32* type, void** object);
+    // The pointer shape the drag shows (recorded as "drag destination").
+    Bool SetDragDestination(Int32 cursor, Int32 gadgetid = 0);
+
     Bool MenuFlushAll();
     Bool MenuSubBegin(const String& title);
     Bool MenuSubEnd();
@@ -198,6 +203,11 @@ public:
     // The X window the dialog is shown in (0 when the session shows none).
     unsigned long HostWindowId() const;
     bool HostWindowMapped() const;
+    // A drag over the dialog as the user makes it: Message with a drag-receive container (the
+    // pointer in screen pixels, finished on the drop); the dialog's answer.
+    Int32 HostDrag(Int32 type, void* object, Int32 x, Int32 y, bool drop);
+    // The host asks for the cursor information at (x, y): the dialog's result container.
+    BaseContainer HostCursorInfo(Int32 x, Int32 y);
     // A user area of the dialog asked to be drawn again.
     void HostAreaRedrawn(GeUserArea& area);
     // The user changes a gadget: the value is set, then Command(id) runs with the value under
@@ -231,4 +241,6 @@ private:
     std::vector<std::pair<Int32, HostRect>> laidOut_;
     std::unique_ptr<HostWindow> window_;
     Int64 liveSerial_ = 0;
+    Int32 dragType_ = 0;
+    void* dragObject_ = nullptr;
 };

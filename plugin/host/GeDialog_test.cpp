@@ -235,3 +235,46 @@ TEST_F(HostTest, PopupMenusAnswerTheScriptedEntry)
 }
 
 } // namespace hosttest
+
+namespace hosttest {
+
+// A dialog that takes file drops and answers the cursor information, as the plug-in's windows do.
+class DropDialog : public GeDialog
+{
+public:
+    std::vector<std::vector<Int32>> drops;  // type, x, y
+
+    Int32 Message(const BaseContainer& msg, BaseContainer& result) override
+    {
+        if (msg.GetId() == BFM_GETCURSORINFO)
+        {
+            result.SetId(1);
+            result.SetString(2, String("Drop images here"));
+            return true;
+        }
+        Int32 type = 0;
+        void* object = nullptr;
+        if (msg.GetId() != BFM_DRAGRECEIVE || !GetDragObject(msg, &type, &object) || type != DRAGTYPE_FILENAME_IMAGE || object == nullptr)
+            return false;
+        SetDragDestination(7);
+        if (msg.GetBool(BFM_DRAG_FINISHED))
+            drops.push_back({type, msg.GetInt32(BFM_DRAG_SCREENX), msg.GetInt32(BFM_DRAG_SCREENY)});
+        return true;
+    }
+};
+
+TEST_F(HostTest, DragsReachTheDialogWithTheirObjectAndTheDropPoint)
+{
+    DropDialog dialog;
+    Filename image(String("/textures/wood.png"));
+    EXPECT_EQ(dialog.HostDrag(DRAGTYPE_FILENAME_IMAGE, &image, 10, 20, false), 1);
+    EXPECT_TRUE(dialog.drops.empty()) << "hovering does not drop";
+    EXPECT_EQ(dialog.HostDrag(DRAGTYPE_FILENAME_IMAGE, &image, 30, 40, true), 1);
+    EXPECT_EQ(dialog.HostDrag(DRAGTYPE_BROWSER, &image, 30, 40, true), 0);
+    EXPECT_EQ(dialog.drops, (std::vector<std::vector<Int32>> {{DRAGTYPE_FILENAME_IMAGE, 30, 40}}));
+    EXPECT_FALSE(dialog.GetDragObject(BaseContainer(BFM_DRAGRECEIVE), nullptr, nullptr)) << "no drag after the message";
+    EXPECT_EQ(session->recorded("drag destination").size(), 2u);
+    EXPECT_EQ(dialog.HostCursorInfo(5, 5).GetString(2), String("Drop images here"));
+}
+
+} // namespace hosttest

@@ -70,6 +70,16 @@ enum : Int32 {
     BFM_CORE_SERIAL = HostFourCC("Mcsr"),  // stand-in choice: the broadcast's serial, for CheckCoreMessage
     BFM_ACTION_VALUE = 1835365985,
     BFM_CIRM = HostFourCC("cirm"),
+    BFM_GETCURSORINFO = HostFourCC("cinf"),
+    BFM_DRAGRECEIVE = 10003,
+    BFM_DRAG_SCREENX = 3,  // drag and cursor messages: the pointer in screen pixels
+    BFM_DRAG_SCREENY = 4,
+    BFM_DRAG_FINISHED = 5,
+    DRAGTYPE_ATOMARRAY = 201,
+    DRAGTYPE_FILENAME_IMAGE = 202,
+    DRAGTYPE_FILENAME_SCENE = 204,
+    DRAGTYPE_FILENAME_OTHER = 205,
+    DRAGTYPE_BROWSER = 1017705,
 };
 
 // Node types of the host.
