@@ -12,6 +12,7 @@
 #include "HostState.h"
 #include "HostTheme.h"
 #include "HostWindow.h"
+#include "TreeView.h"
 
 namespace {
 
@@ -366,9 +367,18 @@ void Painter::paintLeaf(const C4DGadget& g, const HostRect& r)
                 canvas_.drawBitmap(*image, r.x + (r.w - image->GetBw()) / 2, r.y + (r.h - image->GetBh()) / 2, image->GetBw(), image->GetBh(), 0, 0,
                                    image->GetBw(), image->GetBh());
         }
+        else if (g.customGuiId == CUSTOMGUI_TREEVIEW)
+        {
+            GeUserArea& area = const_cast<TreeViewCustomGui&>(static_cast<const TreeViewCustomGui&>(g)).HostArea();
+            area.HostPlace(r);
+            HostCanvas rows(r.w, r.h);
+            area.HostPaint(rows);
+            canvas_.drawCanvas(rows, r.x, r.y);
+            box(r, CanvasColor {0, 0, 0, 0}, false);
+        }
         else
         {
-            // Other GUIs draw as a labelled field (the tree view's rows are left out).
+            // Other GUIs draw as a labelled field.
             box(r, field(), false);
             label(g.text, r.x + 4, r.y, dimText());
         }

@@ -9,6 +9,7 @@
 #include "HostState.h"
 #include "HostWindow.h"
 #include "MainLoop.h"
+#include "TreeView.h"
 
 namespace {
 
@@ -469,7 +470,9 @@ C4DGadget* GeDialog::AddColorField(Int32 id, Int32 flags, Int32 initw, Int32 ini
 
 C4DGadget* GeDialog::AddCustomGui(Int32 id, Int32 pluginid, const String& name, Int32 flags, Int32 minw, Int32 minh, const BaseContainer& customdata)
 {
-    C4DGadget* made = pluginid == CUSTOMGUI_BITMAPBUTTON ? static_cast<C4DGadget*>(new BitmapButtonCustomGui()) : new BaseCustomGui();
+    C4DGadget* made = pluginid == CUSTOMGUI_BITMAPBUTTON ? static_cast<C4DGadget*>(new BitmapButtonCustomGui())
+                      : pluginid == CUSTOMGUI_TREEVIEW  ? static_cast<C4DGadget*>(new TreeViewCustomGui())
+                                                        : new BaseCustomGui();
     C4DGadget* g = add(GadgetKind::CustomGui, id, flags, minw, minh, name, made);
     if (g)
     {

@@ -62,6 +62,14 @@ TEST_F(HostTest, DialogWithCustomGuisAndUserAreaMatchesItsGolden)
     EXPECT_EQ((std::vector<int> {rgba[0], rgba[1], rgba[2]}), (std::vector<int> {0, 255, 255}));
     picture->pixel(area.x + 40, area.y + 30, rgba);
     EXPECT_EQ(rgba[1], 0) << "the clip held the NaN pen's rectangle to 20 by 20";
+
+    // The tree view walked the plug-in's entries: the open one's children, then its sibling.
+    auto* tree = static_cast<TreeViewCustomGui*>(dialog.FindCustomGui(106, CUSTOMGUI_TREEVIEW));
+    ASSERT_NE(tree, nullptr);
+    std::vector<std::pair<std::string, Int32>> rows;
+    for (const auto& r : tree->HostRows())
+        rows.emplace_back(static_cast<SketchEntry*>(r.first)->name, r.second);
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, Int32>> {{"Material", 0}, {"Diffuse", 1}, {"Noise", 1}, {"Light", 0}}));
 }
 
 TEST_F(HostTest, GesturesEndInAReleaseThatEndsPollingLoops)

@@ -53,6 +53,7 @@
 #include "Stratified2DRandom.h"
 #include "String.h"
 #include "TFDFluidContainer.h"
+#include "TreeView.h"
 #include "UVWTag.h"
 #include "Vector64.h"
 #include "VertexMapTag.h"

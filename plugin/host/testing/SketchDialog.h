@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <string>
 
 #include "c4d.h"
 
@@ -76,10 +77,44 @@ public:
     }
 };
 
+// A small tree of named entries, as the plug-in's texture and node lists are.
+struct SketchEntry
+{
+    const char* name;
+    bool opened;
+    SketchEntry* down;
+    SketchEntry* next;
+};
+
+class SketchTree : public TreeViewFunctions
+{
+public:
+    void* GetFirst(void* root, void*) override { return root; }
+    void* GetDown(void*, void*, void* obj) override { return entry(obj)->down; }
+    void* GetNext(void*, void*, void* obj) override { return entry(obj)->next; }
+    Bool IsOpened(void*, void*, void* obj) override { return entry(obj)->opened; }
+    Bool IsSelected(void*, void*, void* obj) override { return std::string(entry(obj)->name) == "Noise"; }
+    String GetName(void*, void*, void* obj) override { return String(entry(obj)->name); }
+    Int32 GetColumnWidth(void*, void*, void*, Int32, GeUserArea*) override { return 14; }
+    void DrawCell(void*, void*, void*, Int32, DrawInfo* info, const GeData&) override
+    {
+        info->frame->DrawSetPen(Vector64(0.3, 0.6, 1.0));
+        info->frame->DrawRectangle(info->xpos + 2, info->ypos + 3, info->xpos + 11, info->ypos + 12);
+    }
+
+private:
+    static SketchEntry* entry(void* obj) { return static_cast<SketchEntry*>(obj); }
+};
+
 class SketchDialog : public GeDialog
 {
 public:
     SketchArea area;
+    SketchTree treeFunctions;
+    SketchEntry noise {"Noise", false, nullptr, nullptr};
+    SketchEntry diffuse {"Diffuse", false, nullptr, &noise};
+    SketchEntry light {"Light", false, nullptr, nullptr};
+    SketchEntry material {"Material", true, &diffuse, &light};
 
     Bool CreateLayout() override
     {
@@ -101,7 +136,12 @@ public:
         AddComboBox(101, BFH_SCALEFIT);
         AddChild(101, 0, String("Diffuse"));
         AddChild(101, 1, String("Glossy"));
-        AddCustomGui(106, CUSTOMGUI_TREEVIEW, String("Nodes"), BFH_SCALEFIT | BFV_SCALEFIT, 80, 90, BaseContainer());
+        auto* tree = static_cast<TreeViewCustomGui*>(AddCustomGui(106, CUSTOMGUI_TREEVIEW, String("Nodes"), BFH_SCALEFIT | BFV_SCALEFIT, 80, 90, BaseContainer()));
+        BaseContainer layout;
+        layout.SetInt32('icon', LV_USER);
+        layout.SetInt32('tree', LV_TREE);
+        tree->SetLayout(2, layout);
+        tree->SetRoot(&material, &treeFunctions, nullptr);
         AddUserArea(105, BFH_SCALEFIT | BFV_SCALEFIT);
         AttachUserArea(area, 105);
         GroupEnd();
