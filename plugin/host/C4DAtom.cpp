@@ -61,6 +61,7 @@ struct MadeRenderData final : RenderData {};
 struct MadeVideoPost final : BaseVideoPost {};
 struct MadeSceneHook final : BaseSceneHook {};
 struct MadeLayer final : LayerObject {};
+struct MadeMultipass final : MultipassObject {};
 struct MadeOther final : BaseList2D {};
 
 struct HostType
@@ -122,7 +123,7 @@ const HostType kHostTypes[] = {
     {Dbase, NodeKind::Document, "Document"},
     {Rbase, NodeKind::RenderData, "My Render Setting"},
     {Olayer, NodeKind::Layer, "Layer"},
-    {Multipass, NodeKind::Other, "Multi-Pass"},
+    {Multipass, NodeKind::Multipass, "Multi-Pass"},
 };
 
 NodeKind kindOfPlugin(PluginKind k)
@@ -287,6 +288,7 @@ C4DAtom* NodeFactory::make(NodeKind kind)
     case NodeKind::VideoPost: return new MadeVideoPost();
     case NodeKind::SceneHook: return new MadeSceneHook();
     case NodeKind::Layer: return new MadeLayer();
+    case NodeKind::Multipass: return new MadeMultipass();
     case NodeKind::Other: return new MadeOther();
     }
     return nullptr;

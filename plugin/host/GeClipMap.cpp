@@ -122,16 +122,12 @@ void GeClipMap::TextAt(Int32 x, Int32 y, const String& txt)
 
 Int32 GeClipMap::GetTextWidth(const String& txt) const
 {
-    HostCanvas scratch(0, 0);
-    scratch.setFontSize(fontSize_);
-    return scratch.textWidth(txt.GetStdString());
+    return HostCanvas::textWidthAt(txt.GetStdString(), fontSize_);
 }
 
 Int32 GeClipMap::GetTextHeight() const
 {
-    HostCanvas scratch(0, 0);
-    scratch.setFontSize(fontSize_);
-    return scratch.fontHeight();
+    return HostCanvas::fontHeightAt(fontSize_);
 }
 
 void GeClipMap::Blit(Int32 dx, Int32 dy, const BaseBitmap& bmp, Int32 sx, Int32 sy, Int32 sw, Int32 sh)

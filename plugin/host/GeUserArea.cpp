@@ -217,16 +217,12 @@ void GeUserArea::DrawBezier(Float sx, Float sy, const Float* p, Int32 count, Boo
 
 Int32 GeUserArea::DrawGetTextWidth(const String& text) const
 {
-    HostCanvas scratch(0, 0);
-    scratch.setFontSize(fontSize_);
-    return scratch.textWidth(text.GetStdString());
+    return HostCanvas::textWidthAt(text.GetStdString(), fontSize_);
 }
 
 Int32 GeUserArea::DrawGetFontHeight() const
 {
-    HostCanvas scratch(0, 0);
-    scratch.setFontSize(fontSize_);
-    return scratch.fontHeight();
+    return HostCanvas::fontHeightAt(fontSize_);
 }
 
 Bool GeUserArea::GetInputState(Int32 askdevice, Int32 askchannel, BaseContainer& res)

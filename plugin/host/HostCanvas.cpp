@@ -212,6 +212,20 @@ int HostCanvas::textWidth(const std::string& utf8) const
     return int(std::ceil(te.x_advance));
 }
 
+int HostCanvas::textWidthAt(const std::string& utf8, double pixels)
+{
+    HostCanvas scratch(0, 0);
+    scratch.setFontSize(pixels);
+    return scratch.textWidth(utf8);
+}
+
+int HostCanvas::fontHeightAt(double pixels)
+{
+    HostCanvas scratch(0, 0);
+    scratch.setFontSize(pixels);
+    return scratch.fontHeight();
+}
+
 int HostCanvas::fontHeight() const
 {
     if (!cr_)

@@ -58,6 +58,9 @@ public:
     int textWidth(const std::string& utf8) const;
     // Ascent plus descent of the font at its size.
     int fontHeight() const;
+    // The same at a given size, without a canvas.
+    static int textWidthAt(const std::string& utf8, double pixels);
+    static int fontHeightAt(double pixels);
 
     // The part (sx, sy, sw, sh) of the bitmap drawn into (dx, dy, dw, dh), scaled, laid over
     // what is there with the bitmap's own alpha; opacity 0..1 multiplies it.

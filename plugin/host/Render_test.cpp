@@ -234,3 +234,34 @@ TEST(HostVPBufferTest, LinesOutsideTheBufferAreRefused)
 }
 
 } // namespace hosttest
+
+namespace hosttest {
+
+// Multipass channels live in the render settings' own list: found, cloned with the document,
+// and gone once removed.
+TEST_F(HostTest, MultipassChannelsListInTheRenderSettings)
+{
+    BaseDocument* doc = session->newDocument();
+    RenderData* rd = doc->GetActiveRenderData();
+    EXPECT_EQ(MultipassObject::Alloc(Onull), nullptr) << "another type is no channel";
+    MultipassObject* effects = MultipassObject::Alloc(Multipass);
+    ASSERT_NE(effects, nullptr);
+    effects->SetParameter(DescID(MULTIPASSOBJECT_TYPE), GeData(Int32(VPBUFFER_ALLPOSTEFFECTS)), DESCFLAGS_SET_0);
+    rd->InsertMultipass(effects);
+    ASSERT_EQ(rd->GetFirstMultipass(), effects);
+
+    auto* copy = static_cast<BaseDocument*>(doc->GetClone(COPYFLAGS_0, nullptr));
+    MultipassObject* copied = copy->GetActiveRenderData()->GetFirstMultipass();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, effects);
+    GeData type;
+    copied->GetParameter(DescID(MULTIPASSOBJECT_TYPE), type, DESCFLAGS_GET_0);
+    EXPECT_EQ(type.GetInt32(), VPBUFFER_ALLPOSTEFFECTS);
+    BaseDocument::Free(copy);
+
+    effects->Remove();
+    EXPECT_EQ(rd->GetFirstMultipass(), nullptr);
+    BaseList2D::Free(effects);
+}
+
+} // namespace hosttest
