@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "testing/PluginTestFixture.h"
 
@@ -181,6 +182,27 @@ TEST_F(MyPrefsTest, ATruncatedPresetsFileKeepsThePresetsBeforeTheBreak)
     HostState::get().prefsFolder = blocked;
     EXPECT_FALSE(writePresets(presets));
     EXPECT_EQ(consoleCount("Can't Write Preset File: " + prefsPath("presets.dat")), 1);
+}
+
+// Texts are read by other threads while a dialog writes them.
+TEST_F(MyPrefsTest, TextFieldsAreReadWhileWritten)
+{
+    MyPrefs prefs;
+    std::thread writer([&prefs] {
+        for (int i = 0; i < 500; ++i)
+        {
+            prefs.setZizuzaApplication(String(i % 2 ? "/opt/a/zizuza" : "/opt/bb/zizuza"));
+            prefs.setTexturePath(i % MyPrefs::kTexturePathCount, String("/tex/" + std::to_string(i)));
+        }
+    });
+    for (int i = 0; i < 500; ++i)
+    {
+        const std::string app = prefs.zizuzaApplication().GetStdString();
+        EXPECT_TRUE(app == "zizuza.exe" || app == "/opt/a/zizuza" || app == "/opt/bb/zizuza") << app;
+        prefs.toContainer();
+    }
+    writer.join();
+    EXPECT_EQ(prefs.texturePath(499 % MyPrefs::kTexturePathCount).GetStdString(), "/tex/499");
 }
 
 } // namespace plugintest

@@ -113,6 +113,48 @@ TEST_F(PluginTest, WithoutTheLiveViewerTheStatusLineGetsABlank)
         EXPECT_EQ(renderStatusWord(w.first).GetStdString(), w.second) << w.first;
 }
 
+// The engine start goes on when the guard cannot be had, and leaves another holder's guard held.
+TEST_F(PluginTest, StartReleasesTheGuardOnlyWhenItTookIt)
+{
+    zizuzaLive live;
+    live.interfaceReady.store(1);
+    ASSERT_EQ(live.apiWrapper.lock(), 1);
+    live.initZizuzaLive();
+    EXPECT_EQ(consoleCount("lock failed..."), 1);
+    EXPECT_TRUE(live.apiWrapper.isHeld());
+    EXPECT_EQ(live.getStatus(), RENDERSTATUS_READY);
+    live.apiWrapper.unlock();
+    live.initZizuzaLive();
+    EXPECT_FALSE(live.apiWrapper.isHeld());
+}
+
+// Off the main thread the export message is kept for the viewer and the viewer is asked to
+// redraw; no dialog is touched there.
+TEST_F(PluginTest, ExportStatusFromAnotherThreadIsHandedToTheMainThread)
+{
+    zizuzaLive live;
+    int refreshes = 0;
+    ASSERT_TRUE(RegisterMessagePlugin(1000903, String(), 0, new CoreMessageRecorder([&](Int32 id) { refreshes += id == MSG_ZIZUZA_REFRESH_VIEW; })));
+    // Stands for an open live viewer; nothing here reaches through it.
+    int viewer = 0;
+    renderDlg = reinterpret_cast<RenderDialog*>(&viewer);
+    std::thread sendThread([&live] { live.setExportStatus(EXPORTSTATUS_UPDATING, UPDATEFLAG_CAMERA | UPDATEFLAG_MATERIALS, true); });
+    sendThread.join();
+    session->runPending();
+    EXPECT_EQ(refreshes, 1);
+    Bool fromThread = false;
+    EXPECT_EQ(live.pendingExportMessage(&fromThread).GetStdString(), "[CM] Updating.");
+    EXPECT_TRUE(fromThread);
+    EXPECT_EQ(session->statusLines().back(), "[CM]  Updating.");
+
+    live.setExportStatus(EXPORTSTATUS_KEEP, 0, false);
+    session->runPending();
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(live.pendingExportMessage(&fromThread).GetStdString(), "Updating..");
+    EXPECT_FALSE(fromThread);
+    renderDlg = nullptr;
+}
+
 TEST_F(PluginTest, EngineCallbacksOnlySetFlagsAndPost)
 {
     zizuzaLive* live = new zizuzaLive();
