@@ -1,8 +1,10 @@
 #include "StatisticsTexts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "Logging.h"
 #include "live/zizuzaLive.h"
 
 String LSS(Int32 n)
@@ -91,6 +93,44 @@ void formatStatistics(const RenderInfo& r, Int32 flags, const std::function<Stri
 bool passCountsAsFinished(const Zizuza::RenderPassStats& pass)
 {
     return pass.finished() || (pass.maxSamples > 16.0f && pass.calculatedSamples > pass.maxSamples - 2.0f);
+}
+
+String getPassName(long id)
+{
+    return String(Zizuza::ApiInfo::renderPassInfo(Zizuza::RenderPassId(id)).name);
+}
+
+int passesFinished(const Zizuza::ApiArray<Zizuza::RenderPassStats>& passes, float& progress, VolumeData* vd)
+{
+    progress = 1.0f;
+    bool allFinished = true;
+    for (size_t i = 0; i < passes.size; ++i)
+    {
+        const Zizuza::RenderPassStats& pass = passes.data[i];
+        if (passCountsAsFinished(pass))
+            continue;
+        allFinished = false;
+        const String text = String("PASS:") + getPassName(pass.renderPassId) + String(" samples:") +
+                            String::IntToString(SaturateToInt64(pass.calculatedSamples)) + String("/") +
+                            String::IntToString(SaturateToInt64(pass.maxSamples));
+        if (vd != nullptr)
+            vd->StatusSetText(text);
+        else
+            userMsg(text);
+        progress = std::min(progress, pass.calculatedProgress());
+    }
+    return allFinished ? 1 : 0;
+}
+
+int renderFinishedAll(float& progress, VolumeData* vd)
+{
+    Zizuza::ApiArray<Zizuza::RenderPassStats> passes;
+    Zizuza::Vec2<uint32_t> size {0, 0};
+    uint64_t changeLevel = 0;
+    Zizuza::ApiRenderEngine::getAllRenderPassesStatistics(size, changeLevel, passes);
+    const int finished = passesFinished(passes, progress, vd);
+    Zizuza::ApiRenderEngine::freeRenderPassStatistics(passes);
+    return finished;
 }
 
 int renderFinished(Zizuza::RenderPassId pass, float& progress)

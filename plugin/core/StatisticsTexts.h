@@ -36,6 +36,15 @@ void formatStatistics(const RenderInfo& record, Int32 flags, const std::function
 // 2 missing).
 bool passCountsAsFinished(const Zizuza::RenderPassStats& pass);
 
+// Every pass finished; progress the least of the unfinished passes (1.0 when all are). Each
+// unfinished pass shows "PASS:" name " samples:" calculated "/" maximum on the render's status
+// line when there is volume data, else through userMsg.
+int passesFinished(const Zizuza::ApiArray<Zizuza::RenderPassStats>& passes, float& progress, VolumeData* vd);
+// The same over all passes, straight from the engine without the guard; the final render
+// passes its volume data (null outside a render).
+int renderFinishedAll(float& progress, VolumeData* vd);
+String getPassName(long id);
+
 // The engine's statistics of the pass through the controller's guard.
 int renderFinished(Zizuza::RenderPassId pass, float& progress);
 int renderFinished(Zizuza::RenderPassId pass, float& progress, unsigned int& calculated, unsigned int& maximum);

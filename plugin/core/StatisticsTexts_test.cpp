@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/PluginTestFixture.h"
+
 namespace plugintest {
 
 TEST(StatisticsTexts, ShortNumberTexts)
@@ -36,6 +38,33 @@ TEST(StatisticsTexts, PassesNearTheirTargetCountAsFinished)
         pass.maxSamples = c.maximum;
         EXPECT_EQ(passCountsAsFinished(pass), c.finished) << c.calculated << " of " << c.maximum;
     }
+}
+
+TEST_F(PluginTest, UnfinishedPassesShowTheirSamplesAndHoldTheProgressBack)
+{
+    float progress = 0.0f;
+    EXPECT_EQ(passesFinished({}, progress, nullptr), 1);
+    EXPECT_EQ(progress, 1.0f);
+
+    Zizuza::RenderPassStats passes[3];
+    const float samples[3][2] = {{10, 10}, {15, 16}, {30, 31}};
+    for (int i = 0; i < 3; ++i)
+    {
+        passes[i].renderPassId = i == 1 ? RENDER_PASS_EMIT : RENDER_PASS_BEAUTY;
+        passes[i].calculatedSamples = samples[i][0];
+        passes[i].maxSamples = samples[i][1];
+    }
+    const std::string line = std::string("PASS:") + Zizuza::ApiInfo::renderPassInfo(RENDER_PASS_EMIT).name + " samples:15/16";
+    EXPECT_EQ(passesFinished({passes, 3}, progress, nullptr), 0);
+    EXPECT_FLOAT_EQ(progress, 15.0f / 16.0f);
+    EXPECT_EQ(session->statusLines().back(), "Zizuza:" + line);
+
+    // During a final render the line goes to the render's own status.
+    VolumeData* vd = VolumeData::Alloc();
+    EXPECT_EQ(passesFinished({passes, 3}, progress, vd), 0);
+    EXPECT_EQ(session->statusLines().back(), line);
+    VolumeData::Free(vd);
+    EXPECT_EQ(passesFinished({passes, 1}, progress, nullptr), 1);
 }
 
 TEST(StatisticsTexts, TimesSplitIntoHoursMinutesAndSeconds)

@@ -140,7 +140,8 @@ String myApiWrapper::getZizuzaStatisticsString(Zizuza::RenderPassId pass, Int32 
     speedText = texts.speed;
     timeText = texts.time;
     samplesText = texts.samples;
-    if (flags & 2 || texts.line.GetLength() == 0)
+    // Without samples the texture text shows the dots too; otherwise only flag 2 asks for it.
+    if (!texts.line.Content() || (flags & 2))
         textureText = texts.textures;
     return texts.line;
 }
