@@ -33,34 +33,23 @@ void myApiWrapper::unlock()
 
 void myApiWrapper::restartRendering()
 {
-    if (!lock())
-        return;
-    Zizuza::ApiRenderEngine::restartRendering();
-    unlock();
+    guarded([] { Zizuza::ApiRenderEngine::restartRendering(); });
 }
 
 void myApiWrapper::pauseRendering()
 {
-    if (!lock())
-        return;
-    Zizuza::ApiRenderEngine::pauseRendering();
-    unlock();
+    guarded([] { Zizuza::ApiRenderEngine::pauseRendering(); });
 }
 
 void myApiWrapper::continueRendering()
 {
-    if (!lock())
-        return;
-    Zizuza::ApiRenderEngine::continueRendering();
-    unlock();
+    guarded([] { Zizuza::ApiRenderEngine::continueRendering(); });
 }
 
 Bool myApiWrapper::isRenderingPaused()
 {
-    if (!lock())
-        return false;
-    const bool paused = Zizuza::ApiRenderEngine::isRenderingPaused();
-    unlock();
+    bool paused = false;
+    guarded([&paused] { paused = Zizuza::ApiRenderEngine::isRenderingPaused(); });
     return paused;
 }
 
@@ -91,10 +80,7 @@ void myApiWrapper::readPassStatistics(Zizuza::RenderPassId pass, RenderInfo& rec
 
 void myApiWrapper::getResultStatistics(Zizuza::RenderPassId pass, RenderInfo& record, Zizuza::Vec2<unsigned int> size)
 {
-    if (!lock())
-        return;
-    readPassStatistics(pass, record, size, false);
-    unlock();
+    guarded([&] { readPassStatistics(pass, record, size, false); });
 }
 
 Int32 myApiWrapper::getZizuzaStatistics(RenderInfo& record, Zizuza::RenderPassId pass)

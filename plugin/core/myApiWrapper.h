@@ -37,6 +37,16 @@ public:
                                      String& timeText, String& samplesText, RenderInfo& record, String& textureText);
 
 private:
+    // Makes the call under the guard; false, without the call, when the guard cannot be had.
+    template <typename Call>
+    bool guarded(Call&& call)
+    {
+        if (!lock())
+            return false;
+        call();
+        unlock();
+        return true;
+    }
     // Fills the pass entries of record; the size the engine reports goes to size.
     void readPassStatistics(Zizuza::RenderPassId pass, RenderInfo& record, Zizuza::Vec2<unsigned int>& size, bool estimate);
 
