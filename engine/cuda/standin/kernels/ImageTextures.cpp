@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -152,6 +153,13 @@ ShaderEntry KernelShaderProgram::entry(std::uint16_t index) const
     const long long first = 2LL * index;
     if (nodes.kind != TextureView::Kind::Linear || static_cast<std::size_t>(first + 1) >= nodes.width)
         return entry;
+    // The layout the shader system binds: the two texels' elements are the entry's words as they
+    // are, so they are copied rather than fetched texel by texel.
+    if (nodes.format == CU_AD_FORMAT_UNSIGNED_INT16 && nodes.channels == 4 && nodes.data != nullptr)
+    {
+        std::memcpy(entry.word, nodes.data + static_cast<std::size_t>(first) * 8, sizeof entry.word);
+        return entry;
+    }
     for (int half = 0; half < 2; ++half)
     {
         const Texel texel = fetch1D(nodes, first + half);
