@@ -2,6 +2,7 @@
 
 #include "app/MessageBox.h"
 #include "app/ResourceData.h"
+#include "app/Utf8Text.h"
 #include "app/ZizuzaApp.h"
 #include "lua/LuaScriptManager.h"
 
@@ -35,7 +36,7 @@ void runBenchmark(const std::vector<std::string>& arguments)
     std::string errorText;
     if (!runBenchmarkScript(arguments, errorText))
         showMessage("Zizuza Benchmark Error",
-                    juce::String("Zizuza Benchmark Error:\n") + juce::String::fromUTF8(errorText.c_str()), nullptr,
+                    juce::String("Zizuza Benchmark Error:\n") + utf8ToJuceString(errorText.c_str()), nullptr,
                     MessageType::Error);
 }
 

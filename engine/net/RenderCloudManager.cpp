@@ -1,6 +1,7 @@
 #include "net/RenderCloudManager.h"
 
 #include "app/Log.h"
+#include "app/Utf8Text.h"
 #include "app/ZizuzaApp.h"
 #include "net/OAuthCredentials.h"
 #include "net/RenderCloudClient.h"
@@ -392,7 +393,7 @@ void LoginServerThread::run()
                     break;
                 server = created;
             }
-            if (!browser.open(juce::URL(juce::String::fromUTF8(created->loginUrl().c_str()))))
+            if (!browser.open(juce::URL(utf8ToJuceString(created->loginUrl().c_str()))))
             {
                 releaseServer();
                 break;

@@ -7,6 +7,7 @@
 #include "geometry/SceneGraphTestSupport.h"
 #include "project/ProjectTestSupport.h"
 #include "render/RenderResult.h"
+#include "app/TestPatience.h"
 
 namespace renderRequestTest
 {
@@ -148,7 +149,7 @@ void servePick(RenderTarget& target, RenderThread& thread, const std::vector<Pic
                Zizuza::Vec3<float> colour)
 {
     std::uint32_t x = 0, y = 0, kind = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testPatience::milliseconds);
     while (!target.takePickRequest(&thread, x, y, kind))
     {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no pick to serve";
@@ -235,7 +236,7 @@ void serveHdr(RenderTarget& target, RenderThread& thread, RenderResult* image)
 {
     RenderPassId pass = RENDER_PASS_BEAUTY;
     std::uint32_t type = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testPatience::milliseconds);
     while (!target.takeHdrRequest(&thread, pass, type))
     {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no HDR request to serve";
