@@ -61,6 +61,8 @@ public:
 
     bool isEmpty() const { return arrays.nodeCount == 0; }
     SceneHit closestHit(const TraversalRay& ray) const;
+    // Which primitive of which instance the ray meets first, and where, without its surface.
+    TraversalHit nearest(const TraversalRay& ray) const { return isEmpty() ? TraversalHit{} : walk.closestHit(ray); }
     bool occluded(const TraversalRay& ray) const;
 
     // UV set 0, 1 or 2 of a hit; the extra sets of triangles that carry them, else (0, 0).

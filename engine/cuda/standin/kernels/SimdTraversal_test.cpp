@@ -36,19 +36,6 @@ TraversalRay rayOf(Float3 origin, Float3 direction, float time = 0.0f, float tMi
     return ray;
 }
 
-// Primitives emitted one after another, as a mesh's arrays hold them.
-struct Records
-{
-    RefVector<Float4> data;
-    RefVector<Float2> uvs;
-
-    uint32_t add(GeoPrimitive&& primitive)
-    {
-        primitive.emit(data, uvs);
-        return primitive.reference();
-    }
-};
-
 bool sameBits(float a, float b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -176,9 +163,11 @@ TEST(SimdTraversal, AnswersEveryRayAsTheReferenceWalkDoes)
 TEST(SimdTraversal, LeavesOutTheBoxesTheReferenceLeavesOut)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    Records records;
-    const uint32_t triangle =
-        records.add(CompiledTriangle(primitiveTest::flatTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0})));
+    RefVector<Float4> primitives;
+    RefVector<Float2> uvs;
+    CompiledTriangle compiledTriangle(primitiveTest::flatTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    compiledTriangle.emit(primitives, uvs);
+    const uint32_t triangle = compiledTriangle.reference();
     const std::vector<uint32_t> references{triangle, Bvh::emptyChild};
     struct Case
     {
@@ -202,8 +191,8 @@ TEST(SimdTraversal, LeavesOutTheBoxesTheReferenceLeavesOut)
             Bvh::setChildBox(root, slot, c.bounds);
             root.child[slot] = ~0;
             root.child[1 - slot] = int32_t(Bvh::emptyChild);
-            const ReferenceTraversal::Arrays arrays{&root, 1, references.data(), references.size(), records.data.data(),
-                                                    records.data.size(), nullptr, 0, {}};
+            const ReferenceTraversal::Arrays arrays{&root, 1, references.data(), references.size(), primitives.data(),
+                                                    primitives.size(), nullptr, 0, {}};
             const TraversalHit hit = cudaStandIn::SimdTraversal(arrays).closestHit(down);
             EXPECT_EQ(hit.isHit(), c.entered);
             EXPECT_EQ(cudaStandIn::SimdTraversal(arrays).anyHit(down), c.entered);
