@@ -6,8 +6,9 @@
 // scene's own script, which exports the OBJ this program then renders and prints Cycles' render
 // time (scene synchronisation and render, without writing the image); ours is the time from
 // handing the render target its node to the blended image with every sample (the scene compile
-// included). Both give pixel samples per second from their own times. Prints a Markdown table
-// with the load average at the start.
+// included), at high render priority (no pause after a launch), as Cycles renders without one.
+// Both give pixel samples per second from their own times. Prints a Markdown table with the load
+// average at the start.
 //
 //   pathtrace_compare_bench [samples per pixel (16)] [blender executable ("blender")] [thread counts ("1,4,all")]
 
@@ -143,6 +144,9 @@ Timing ourRender(const std::filesystem::path& obj, int samples)
 {
     Timing timing;
     Node* renderTargetNode = buildScene(obj, samples);
+    // Cycles renders flat out; at the default medium priority the kernel set pauses a tenth of
+    // each launch's time after it to leave the display its share.
+    RenderEngine::instance()->setRenderPriority(RenderEngine::PRIORITY_HIGH);
     RenderTarget* target = RenderEngine::instance()->renderTarget();
     const Clock::time_point start = Clock::now();
     target->setRenderTargetNode(renderTargetNode, nullptr, nullptr, nullptr);
