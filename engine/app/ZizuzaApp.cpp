@@ -168,6 +168,12 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
     ProjectManager::createInstance();
     ProjectManager::instance()->newProject();
     scripts = std::make_unique<LuaScriptManager>();
+    // A closing project first ends a script's render loop, then the render target that reads it.
+    ProjectManager::instance()->setWorkStop([this] {
+        if (scripts)
+            scripts->notifyRenderEngineReset();
+        RenderEngine::stopRendering();
+    });
     loadNetSettings(libraryFolder);
     renderCloud = std::make_unique<RenderCloudManager>();
     startUserInterface();
