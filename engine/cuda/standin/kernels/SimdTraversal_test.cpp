@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -133,13 +134,18 @@ TEST(SimdTraversal, AnswersEveryRayAsTheReferenceWalkDoes)
     std::vector<Family> families(4);
     families[0].name = "random rays at random times";
     families[1].name = "random rays in windows cut at both ends";
+    // Random rays start twice the scene's extent away from a point inside it: windows of that
+    // scale cut the hits off at either end or keep them.
+    const Aabb& bounds = compiled.data.bounds;
+    const float extent =
+        std::max({bounds.max.x - bounds.min.x, bounds.max.y - bounds.min.y, bounds.max.z - bounds.min.z});
     for (int i = 0; i < 3000; ++i)
     {
-        TraversalRay ray = meshTest::randomRay(random, compiled.data.bounds);
+        TraversalRay ray = meshTest::randomRay(random, bounds);
         ray.time = unit(random);
         families[0].rays.push_back(ray);
-        ray.tMin = 3.0f * unit(random);
-        ray.tMax = ray.tMin + 4.0f * unit(random);
+        ray.tMin = 3.0f * extent * unit(random);
+        ray.tMax = ray.tMin + 2.0f * extent * unit(random);
         families[1].rays.push_back(ray);
     }
     families[2].name = "axis rays in and onto the planes of the boxes";
