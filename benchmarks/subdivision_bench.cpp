@@ -10,11 +10,11 @@
 
 #include <vector>
 
-#include "geometry/Subdivider.h"
-#include "geometry/SubdivisionTestSupport.h"
+#include "geometry/subdivision/Subdivider.h"
+#include "geometry/subdivision/SubdivisionTestSupport.h"
+#include "import/GeometryImportPreferences.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/EngineVersion.h"
-#include "nodetypes/GeometryImportPreferences.h"
 
 namespace subdivisionBench
 {

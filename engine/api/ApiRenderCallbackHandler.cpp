@@ -1,6 +1,6 @@
 #include "api/ApiRenderCallbackHandler.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "render/RenderTarget.h"
 
 ApiRenderCallbackHandler& ApiRenderCallbackHandler::instance()

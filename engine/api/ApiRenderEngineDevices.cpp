@@ -13,19 +13,19 @@
 #include "api/ApiRenderEngineAccess.h"
 #include "api/ApiRenderGuard.h"
 #include "api/zizuza.h"
-#include "app/SystemInfo.h"
+#include "base/SystemInfo.h"
 #include "app/ZizuzaApp.h"
 #include "cuda/CudaDevice.h"
 #include "cuda/OutOfCoreMemory.h"
-#include "cuda/RenderDevice.h"
+#include "render/RenderDevice.h"
 #include "nodes/Node.h"
 #include "nodes/NodePin.h"
 #include "nodetypes/LocalAppPreferencesNode.h"
 #include "render/RenderEngine.h"
 #include "render/PreviewJob.h"
 #include "render/RenderTarget.h"
-#include "ui/BlockingPreview.h"
-#include "ui/PreviewJobManager.h"
+#include "render/BlockingPreview.h"
+#include "render/PreviewJobManager.h"
 
 namespace Zizuza
 {

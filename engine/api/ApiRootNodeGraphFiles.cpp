@@ -7,7 +7,7 @@
 #include "api/ApiItemAccess.h"
 #include "api/ApiRootNodeGraphAccess.h"
 #include "api/zizuza.h"
-#include "app/FileName.h"
+#include "base/FileName.h"
 #include "nodes/RootNodeGraph.h"
 #include "project/Package.h"
 #include "project/RvsReader.h"

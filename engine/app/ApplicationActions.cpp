@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "app/Clipboard.h"
-#include "app/FileName.h"
-#include "app/Log.h"
-#include "app/MessageBox.h"
 #include "app/ZizuzaApp.h"
+#include "base/FileName.h"
+#include "base/Log.h"
+#include "base/MessageBox.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/GraphEditing.h"
 #include "nodes/Node.h"

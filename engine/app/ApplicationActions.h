@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 
 namespace juce { class File; }
 

@@ -5,10 +5,10 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/FileDialogs.h"
-#include "app/FileName.h"
-#include "app/Log.h"
 #include "app/ZizuzaApp.h"
+#include "base/FileDialogs.h"
+#include "base/FileName.h"
+#include "base/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/Node.h"

@@ -3,8 +3,8 @@
 #include <deque>
 
 #include "app/AppTestSupport.h"
-#include "app/FileDialogs.h"
-#include "app/FileName.h"
+#include "base/FileDialogs.h"
+#include "base/FileName.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/Node.h"

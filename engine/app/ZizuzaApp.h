@@ -11,9 +11,9 @@
 #include <mutex>
 #include <string>
 
-#include "app/FileName.h"
-#include "app/RenderStatisticsRecord.h"
+#include "base/FileName.h"
 #include "nodes/ChangeEvent.h"
+#include "render/RenderStatisticsRecord.h"
 
 namespace juce { class Component; class LookAndFeel; class String; }
 

@@ -3,10 +3,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/AppTestSupport.h"
-#include "app/ApplicationSettings.h"
 #include "app/Clipboard.h"
-#include "app/IconSet.h"
-#include "app/ResourceData.h"
+#include "base/IconSet.h"
+#include "base/ResourceData.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/ChangeManager.h"

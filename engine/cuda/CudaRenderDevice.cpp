@@ -1,7 +1,7 @@
 #include "cuda/CudaRenderDevice.h"
 
-#include "app/Log.h"
-#include "app/ResourceData.h"
+#include "base/Log.h"
+#include "base/ResourceData.h"
 #include "cuda/CudaKernelSet.h"
 #include "cuda/CudaRenderThread.h"
 #include "cuda/DeviceDataTextures.h"

@@ -1,6 +1,6 @@
 #include "cuda/OutOfCoreMemory.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "cuda/standin/CudaDriver.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"

@@ -2,7 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "import/AlembicMeshAnimator.h"
 #include "import/abcreader/ICurvesSchema.h"
 #include "import/abcreader/IPolyMeshSchema.h"

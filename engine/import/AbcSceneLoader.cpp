@@ -5,13 +5,14 @@
 
 #include <algorithm>
 
-#include "app/Log.h"
-#include "app/MatrixConversion.h"
+#include "base/Log.h"
+#include "base/MatrixConversion.h"
 #include "import/AbcMeshLoaderThread.h"
 #include "import/AbcMessageThreadCall.h"
 #include "import/AbcSceneImport.h"
 #include "import/AlembicCamera.h"
 #include "import/AlembicTransformReader.h"
+#include "import/GeometryImportPreferences.h"
 #include "import/abcreader/ICameraSchema.h"
 #include "import/abcreader/ICurvesSchema.h"
 #include "import/abcreader/IPolyMeshSchema.h"
@@ -21,7 +22,6 @@
 #include "nodes/Node.h"
 #include "nodes/NodeGraph.h"
 #include "nodes/NodePin.h"
-#include "nodetypes/GeometryImportPreferences.h"
 
 namespace abcSceneLoaderDetail
 {

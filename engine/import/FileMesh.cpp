@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "app/Log.h"
-#include "app/MessageBox.h"
+#include "base/Log.h"
+#include "base/MessageBox.h"
 #include "import/MeshValidation.h"
 #include "import/ObjFileMesh.h"
 #include "nodes/AttributeContainer.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "import/GeometryImportPreferences.h"
 #include "import/ObjImportTestSupport.h"
-#include "nodetypes/GeometryImportPreferences.h"
 
 using namespace objImportTest;
 

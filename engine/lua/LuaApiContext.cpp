@@ -7,9 +7,10 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/Log.h"
-#include "app/MessageBox.h"
 #include "app/ZizuzaApp.h"
+#include "base/Log.h"
+#include "base/MessageBox.h"
+#include "image/ImageBuffer.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaArrayReaders.h"
 #include "lua/LuaBenchmark.h"
@@ -25,7 +26,6 @@
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/Node.h"
-#include "render/ImageBuffer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "lua/LuaBenchmark.h"
 
-#include "app/MessageBox.h"
-#include "app/ResourceData.h"
 #include "app/ZizuzaApp.h"
+#include "base/MessageBox.h"
+#include "base/ResourceData.h"
 #include "lua/LuaScriptManager.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <juce_core/juce_core.h>
 #include <lua.hpp>
 
+#include "image/ImageBuffer.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaArrayReaders.h"
-#include "render/ImageBuffer.h"
 
 namespace {
 

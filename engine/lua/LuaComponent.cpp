@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "lua/LuaApiContext.h"
 
 LuaComponent::LuaComponent(LuaApiContext* apiContext, std::unique_ptr<LuaComponentProperties> properties)

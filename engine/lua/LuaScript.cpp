@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaStorage.h"
 

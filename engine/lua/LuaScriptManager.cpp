@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/Log.h"
-#include "app/ResourceData.h"
 #include "app/ZizuzaApp.h"
+#include "base/Log.h"
+#include "base/ResourceData.h"
 #include "lua/LuaScript.h"
 #include "lua/LuaScriptSearchIndexEntry.h"
 #include "nodes/AttributeContainer.h"

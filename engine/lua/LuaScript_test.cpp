@@ -3,7 +3,7 @@
 #include <juce_events/juce_events.h>
 #include <lua.hpp>
 
-#include "app/LogFlags.h"
+#include "base/LogFlags.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaTestSupport.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/AppTestSupport.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "lua/LuaScript.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"

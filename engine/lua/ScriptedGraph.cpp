@@ -5,10 +5,11 @@
 #include <climits>
 #include <set>
 
-#include "app/FileName.h"
-#include "app/IconSet.h"
-#include "app/Log.h"
 #include "app/ZizuzaApp.h"
+#include "base/FileName.h"
+#include "base/IconSet.h"
+#include "base/Log.h"
+#include "image/ImageBuffer.h"
 #include "lua/LuaGraphScript.h"
 #include "lua/LuaScriptInfo.h"
 #include "nodes/AttributeContainer.h"
@@ -24,7 +25,6 @@
 #include "nodes/RootNodeGraph.h"
 #include "project/FileReference.h"
 #include "project/TextFile.h"
-#include "render/ImageBuffer.h"
 
 namespace {
 

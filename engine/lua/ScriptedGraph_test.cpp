@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include "app/AppTestSupport.h"
+#include "image/ImageBuffer.h"
 #include "lua/LuaGraphScript.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
@@ -11,7 +12,6 @@
 #include "nodes/NodeTypeRegistry.h"
 #include "nodes/RootNodeGraph.h"
 #include "project/ProjectManager.h"
-#include "render/ImageBuffer.h"
 
 namespace scriptedGraphTest
 {

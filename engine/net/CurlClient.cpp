@@ -1,6 +1,6 @@
 #include "net/CurlClient.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "net/NetSettings.h"
 
 #include <curl/curl.h>

@@ -1,6 +1,6 @@
 #include "net/LoginCertificate.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "net/NetSettings.h"
 #include "net/SocketHelpers.h"
 

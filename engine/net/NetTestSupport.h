@@ -3,7 +3,7 @@
 // line, the loopback Python servers and raw clients of testdata/, and the settings reset.
 // Included by tests only.
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "net/NetSettings.h"
 #include "net/SystemBrowser.h"
 

@@ -1,6 +1,6 @@
 #include "net/RenderCloudClient.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "net/NetSettings.h"
 #include "net/SystemBrowser.h"
 #include "project/Asset.h"

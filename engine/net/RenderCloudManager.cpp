@@ -1,7 +1,7 @@
 #include "net/RenderCloudManager.h"
 
-#include "app/Log.h"
 #include "app/ZizuzaApp.h"
+#include "base/Log.h"
 #include "net/OAuthCredentials.h"
 #include "net/RenderCloudClient.h"
 #include "net/RenderCloudLoginServer.h"

@@ -5,7 +5,7 @@
 // application creates one at start and deletes it at stop; deleting it ends pending and
 // running uploads without finish reports.
 
-#include "app/ThreadWithStatus.h"
+#include "base/ThreadWithStatus.h"
 
 #include <array>
 #include <atomic>

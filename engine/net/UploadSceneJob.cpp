@@ -1,6 +1,6 @@
 #include "net/UploadSceneJob.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/RootNodeGraph.h"
 #include "project/SceneAssets.h"
 

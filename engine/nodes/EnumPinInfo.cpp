@@ -4,7 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 namespace
 {

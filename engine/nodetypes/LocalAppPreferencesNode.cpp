@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "app/FileName.h"
+#include "base/FileName.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/ConstRefArray.h"
 #include "nodes/EngineVersion.h"
 #include "nodetypes/NodeTypeDeclaration.h"
-#include "render/RenderDeviceChoice.h"
+#include "nodetypes/RenderDeviceChoice.h"
 
 namespace localAppPreferencesNodeDetail
 {

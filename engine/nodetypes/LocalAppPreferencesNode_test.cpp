@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/FileName.h"
+#include "base/FileName.h"
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NodesTestSupport.h"
-#include "render/RenderDeviceChoice.h"
+#include "nodetypes/RenderDeviceChoice.h"
 
 namespace localPreferencesTest
 {

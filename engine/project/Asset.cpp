@@ -6,7 +6,7 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
-#include "app/Gzip.h"
+#include "base/Gzip.h"
 
 namespace assetDetail
 {

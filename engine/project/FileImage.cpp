@@ -2,13 +2,13 @@
 
 #include <ostream>
 
-#include "app/Log.h"
+#include "base/Log.h"
+#include "image/ImageBuffer.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/DataAttributeInfos.h"
 #include "nodes/NodeItem.h"
 #include "nodes/NullObjects.h"
 #include "project/Package.h"
-#include "render/ImageBuffer.h"
 
 namespace fileImageDetail
 {

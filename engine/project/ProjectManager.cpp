@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "app/Log.h"
-#include "app/MessageBox.h"
+#include "base/Log.h"
+#include "base/MessageBox.h"
 #include "app/ZizuzaApp.h"
 #include "nodes/AttributeIds.h"
 #include "nodetypes/LocalAppPreferencesNode.h"

@@ -6,7 +6,7 @@
 #include <tinyxml2.h>
 
 #include "app/ApplicationActions.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeFromText.h"
 #include "nodes/AttributeValue.h"

@@ -5,7 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeInfo.h"
 #include "nodes/AttributeInfoSet.h"

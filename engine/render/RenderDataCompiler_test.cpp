@@ -10,10 +10,10 @@
 #include <juce_events/juce_events.h>
 
 #include "app/AppTestSupport.h"
-#include "geometry/RenderTargetData.h"
-#include "geometry/SceneGraphTestSupport.h"
+#include "geometry/scene/SceneGraphTestSupport.h"
 #include "render/RenderEngine.h"
 #include "render/RenderTarget.h"
+#include "render/RenderTargetData.h"
 
 namespace renderDataCompilerTest
 {

@@ -1,14 +1,14 @@
 #include "render/RenderEngine.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "cuda/CudaRenderDevice.h"
-#include "cuda/RenderDevice.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/Node.h"
 #include "nodes/ProjectSettingsGraph.h"
+#include "nodetypes/RenderDeviceChoice.h"
 #include "project/Project.h"
 #include "project/ProjectManager.h"
-#include "render/RenderDeviceChoice.h"
+#include "render/RenderDevice.h"
 #include "render/RenderTarget.h"
 #include "render/RenderThread.h"
 

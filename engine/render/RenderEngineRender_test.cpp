@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <set>
 
-#include "render/RenderPassIdSet.h"
+#include "image/RenderPassIdSet.h"
 
 namespace renderEngineTest
 {

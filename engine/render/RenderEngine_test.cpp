@@ -4,8 +4,8 @@
 #include "render/RenderEngine.h"
 
 #include "app/AppTestSupport.h"
-#include "app/FileName.h"
-#include "app/ResourceData.h"
+#include "base/FileName.h"
+#include "base/ResourceData.h"
 #include "cuda/CudaRenderDevice.h"
 #include "cuda/CudaRenderDeviceTestSupport.h"
 #include "cuda/CudaTestSupport.h"

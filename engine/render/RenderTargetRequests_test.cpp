@@ -4,9 +4,9 @@
 
 #include <future>
 
-#include "geometry/SceneGraphTestSupport.h"
+#include "geometry/scene/SceneGraphTestSupport.h"
+#include "image/RenderResult.h"
 #include "project/ProjectTestSupport.h"
-#include "render/RenderResult.h"
 
 namespace renderRequestTest
 {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/ZizuzaApp.h"
+#include "image/RenderResult.h"
+#include "render/BlockingPreview.h"
 #include "render/PreviewJob.h"
-#include "render/RenderResult.h"
+#include "render/PreviewJobManager.h"
 #include "shaders/ShaderSystem.h"
-#include "ui/BlockingPreview.h"
-#include "ui/PreviewJobManager.h"
 
 namespace previewRenderingTest
 {

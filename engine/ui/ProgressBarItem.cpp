@@ -1,7 +1,7 @@
 #include "ui/ProgressBarItem.h"
 
-#include "app/Log.h"
 #include "app/ZizuzaApp.h"
+#include "base/Log.h"
 #include "nodes/FloatConversion.h"
 #include "ui/ProgressBarCallbackMessage.h"
 #include "ui/ProgressBarItemOwner.h"

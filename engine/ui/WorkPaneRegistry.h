@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 
 class Node;
 class NodeGraph;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <thread>
 
-#include "app/FileDialogs.h"
-#include "app/FileName.h"
+#include "base/FileDialogs.h"
+#include "base/FileName.h"
 #include "ui/GuiTestSupport.h"
 
 namespace zizuzaFileChooserTest

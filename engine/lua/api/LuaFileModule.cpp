@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/FileName.h"
+#include "base/FileName.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
 #include "lua/LuaSandbox.h"

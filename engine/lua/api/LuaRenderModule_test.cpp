@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image/ImageBuffer.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
@@ -15,7 +16,6 @@
 #include "lua/LuaRenderCallbackHandler.h"
 #include "lua/LuaRenderControl.h"
 #include "lua/LuaRenderTestSupport.h"
-#include "render/ImageBuffer.h"
 
 namespace luaRenderModuleTest
 {

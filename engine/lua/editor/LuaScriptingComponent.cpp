@@ -1,7 +1,7 @@
 #include "lua/editor/LuaScriptingComponent.h"
 
 #include "api/ApiItemAccess.h"
-#include "app/MessageBox.h"
+#include "base/MessageBox.h"
 #include "app/ZizuzaApp.h"
 #include "lua/LuaScriptManager.h"
 #include "lua/browser/LuaApiBrowser.h"

@@ -1,6 +1,6 @@
 #include "lua/gui/LuaButton.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "lua/gui/LuaButtonProperties.h"
 #include "lua/gui/LuaComponentKinds.h"
 

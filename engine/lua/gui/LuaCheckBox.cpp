@@ -1,6 +1,6 @@
 #include "lua/gui/LuaCheckBox.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "lua/gui/LuaCheckBoxProperties.h"
 #include "lua/gui/LuaComponentKinds.h"
 

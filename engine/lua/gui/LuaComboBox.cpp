@@ -1,6 +1,6 @@
 #include "lua/gui/LuaComboBox.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "lua/gui/LuaComboBoxProperties.h"
 #include "lua/gui/LuaComponentKinds.h"
 

@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "lua/LuaApiContext.h"
 
 namespace {

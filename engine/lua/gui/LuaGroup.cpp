@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "lua/gui/LuaGroupProperties.h"
 
 namespace {

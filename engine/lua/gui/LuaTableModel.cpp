@@ -6,7 +6,7 @@
 #include <cmath>
 #include <optional>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "lua/gui/LuaComponentKinds.h"
 #include "lua/gui/LuaTable.h"
 #include "ui/AppLookAndFeel.h"

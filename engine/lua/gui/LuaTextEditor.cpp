@@ -1,6 +1,6 @@
 #include "lua/gui/LuaTextEditor.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "lua/gui/LuaComponentKinds.h"
 #include "lua/gui/LuaTextEditorProperties.h"
 #include "ui/AppLookAndFeel.h"

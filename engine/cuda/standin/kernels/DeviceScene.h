@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "cuda/standin/KernelApi.h"
-#include "geometry/ReferenceTraversal.h"
+#include "geometry/bvh/ReferenceTraversal.h"
 
 namespace cudaStandIn {
 

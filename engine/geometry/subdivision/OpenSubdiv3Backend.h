@@ -1,0 +1,11 @@
+#pragma once
+// Uniform refinement on OpenSubdiv 3's CPU library. No OpenSubdiv header leaves the source
+// file: callers see only the back-end interface.
+
+#include "geometry/subdivision/SubdivisionBackend.h"
+
+class OpenSubdiv3Backend : public SubdivisionBackend
+{
+public:
+    bool refine(const SubdivisionInput& input, SubdivisionOutput& output) override;
+};
