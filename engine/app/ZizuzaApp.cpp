@@ -14,7 +14,7 @@
 #include "base/Pasteboard.h"
 #include "base/ResourceData.h"
 #include "cuda/CudaProfiling.h"
-#include "cuda/OutOfCoreMemory.h"
+#include "render/OutOfCorePreferences.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaScriptManager.h"
 #include "net/NetSettings.h"

@@ -131,6 +131,9 @@ HandleList& handleList()
     return list;
 }
 
+// The render engine takes its devices from the driver's device list.
+const bool cudaDevicesRegistered = (setRenderDeviceEnumeration(&enumerateRenderDevices), true);
+
 } // namespace
 
 std::vector<std::unique_ptr<RenderDevice>> enumerateRenderDevices()

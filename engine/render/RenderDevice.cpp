@@ -1,6 +1,7 @@
 #include "render/RenderDevice.h"
 
 #include "base/MonotonicClock.h"
+#include "base/ProcessHook.h"
 
 #include <algorithm>
 
@@ -62,4 +63,24 @@ void deleteRenderDevices(std::vector<std::unique_ptr<RenderDevice>>& devices)
     for (std::unique_ptr<RenderDevice>& device : devices)
         device.reset();
     devices.clear();
+}
+
+namespace renderDeviceDetail
+{
+ProcessHook<RenderDeviceEnumeration>& enumeration()
+{
+    static ProcessHook<RenderDeviceEnumeration> registered;
+    return registered;
+}
+} // namespace renderDeviceDetail
+
+void setRenderDeviceEnumeration(RenderDeviceEnumeration enumeration)
+{
+    renderDeviceDetail::enumeration().set(enumeration);
+}
+
+std::vector<std::unique_ptr<RenderDevice>> createRenderDevices()
+{
+    const RenderDeviceEnumeration enumeration = renderDeviceDetail::enumeration().get();
+    return enumeration != nullptr ? enumeration() : std::vector<std::unique_ptr<RenderDevice>>();
 }

@@ -104,3 +104,9 @@ public:
 
 // Deletes every device of the list and empties it.
 void deleteRenderDevices(std::vector<std::unique_ptr<RenderDevice>>& devices);
+
+// The render engine's devices come from the device layer, which registers how to enumerate them
+// when the library loads; without a registration there are none.
+using RenderDeviceEnumeration = std::vector<std::unique_ptr<RenderDevice>> (*)();
+void setRenderDeviceEnumeration(RenderDeviceEnumeration enumeration);
+std::vector<std::unique_ptr<RenderDevice>> createRenderDevices();

@@ -1,7 +1,6 @@
 #include "render/RenderEngine.h"
 
 #include "base/Log.h"
-#include "cuda/CudaRenderDevice.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/Node.h"
 #include "nodes/ProjectSettingsGraph.h"
@@ -99,7 +98,7 @@ std::uint32_t RenderEngine::currentRenderPriority()
     return engine != nullptr ? engine->renderPriority() : PRIORITY_HIGH;
 }
 
-RenderEngine::RenderEngine() : devices(enumerateRenderDevices()), slots(devices.size())
+RenderEngine::RenderEngine() : devices(createRenderDevices()), slots(devices.size())
 {
     priority.store(storedRenderPriority());
     setRenderDeviceQuery([this] {
