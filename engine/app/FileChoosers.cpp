@@ -15,12 +15,6 @@
 
 namespace {
 
-FileDialogs*& registeredDialogs()
-{
-    static FileDialogs* dialogs = nullptr;
-    return dialogs;
-}
-
 FileName remembered(const ZizuzaApp& app, int attributeId)
 {
     Node* local = app.localPreferences();
@@ -90,36 +84,6 @@ bool mayWrite(const FileName& name)
 }
 
 } // namespace
-
-void setFileDialogs(FileDialogs* dialogs)
-{
-    registeredDialogs() = dialogs;
-}
-
-FileDialogs* fileDialogs()
-{
-    return registeredDialogs();
-}
-
-void nearestExistingPath(FileName& name)
-{
-    for (;;)
-    {
-        if (name.isAbsolute() && name.exists())
-            return;
-        if (!name.isAbsolute() && name.tokens().empty())
-            return;
-        if (!name.isAbsolute())
-            reportError("FileName::exists() can be called only on absolute file names");
-        FileName parent = name.parentDirectory();
-        if (parent == name)
-        {
-            name = FileName();
-            return;
-        }
-        name = parent;
-    }
-}
 
 FileName ZizuzaApp::browseForFile(const std::string& title, const std::string& wildcards, bool open, int attributeId,
                                   const FileName& initial)

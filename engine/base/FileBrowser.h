@@ -1,6 +1,7 @@
 #pragma once
-// Asking the user for a file. The window layer installs the dialog when it starts; a library
-// without windows (or a test) installs its own answer or none, and then nothing is chosen.
+// Asking the user for a file or a folder. The application installs its choosers when it starts;
+// a library without the application (or a test) installs its own answer or none, and then
+// nothing is chosen.
 
 #include <cstdint>
 #include <functional>
@@ -17,11 +18,16 @@ struct FileBrowseRequest
     // Id of the application preference that remembers the last directory of this kind of file.
     int32_t directoryPreference = 0;
     FileName initialFile;
+    // A folder instead of a file; patterns and open are then not used.
+    bool directory = false;
 };
 
 using FileBrowser = std::function<FileName(const FileBrowseRequest&)>;
 
 // Replaces the installed browser; an empty one removes it.
 void setFileBrowser(FileBrowser browser);
-// The chosen file, or an empty name when the user cancels or no browser is installed.
+// The chosen file or folder, or an empty name when the user cancels or no browser is installed.
 FileName browseForFile(const FileBrowseRequest& request);
+FileName browseForFile(const std::string& title, const std::string& patterns, bool open, int32_t directoryPreference,
+                       const FileName& initialFile);
+FileName browseForDirectory(const std::string& title, int32_t directoryPreference, const FileName& initialFile);

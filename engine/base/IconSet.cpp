@@ -5,9 +5,12 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <atomic>
 #include <vector>
 
 namespace iconSetDetail {
+
+std::atomic<const IconSet*> registered{nullptr};
 
 constexpr int noBadge = -1;
 
@@ -119,4 +122,14 @@ juce::Image IconSet::placeholder() const
 std::unique_ptr<juce::SplashScreen> createSplashScreen()
 {
     return std::make_unique<juce::SplashScreen>(juce::String(), resourceImage(ResourceSlot::splashImage), true);
+}
+
+const IconSet* IconSet::instance()
+{
+    return iconSetDetail::registered.load();
+}
+
+void IconSet::setInstance(const IconSet* icons)
+{
+    iconSetDetail::registered.store(icons);
 }

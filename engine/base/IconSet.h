@@ -17,6 +17,11 @@ public:
     IconSet(const IconSet&) = delete;
     IconSet& operator=(const IconSet&) = delete;
 
+    // The application's set while it runs: it registers the set it made at start and removes
+    // it at stop. Not owned; null otherwise.
+    static const IconSet* instance();
+    static void setInstance(const IconSet* icons);
+
     // The placeholder, after an error line, for an id outside 0..iconCount-1.
     juce::Image icon(int iconId) const;
     juce::Image placeholder() const;

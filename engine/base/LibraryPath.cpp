@@ -2,6 +2,23 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
+
+namespace libraryPathDetail
+{
+struct ChosenDirectory
+{
+    std::mutex mutex;
+    FileName directory;
+};
+
+ChosenDirectory& chosen()
+{
+    static ChosenDirectory value;
+    return value;
+}
+} // namespace libraryPathDetail
+
 FileName libraryFile()
 {
     Dl_info info{};
@@ -18,4 +35,18 @@ FileName libraryDirectory()
     if (equalsIgnoringCase(directory.fileName(), "MacOS") && equalsIgnoringCase(contents.fileName(), "Contents"))
         return contents.parentDirectory().parentDirectory();
     return directory;
+}
+
+FileName applicationDirectory()
+{
+    libraryPathDetail::ChosenDirectory& chosen = libraryPathDetail::chosen();
+    std::lock_guard<std::mutex> guard(chosen.mutex);
+    return chosen.directory;
+}
+
+void setApplicationDirectory(const FileName& directory)
+{
+    libraryPathDetail::ChosenDirectory& chosen = libraryPathDetail::chosen();
+    std::lock_guard<std::mutex> guard(chosen.mutex);
+    chosen.directory = directory;
 }

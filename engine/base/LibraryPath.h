@@ -11,3 +11,8 @@ FileName libraryFile();
 // The folder that holds the library; for a library inside a bundle's "Contents/MacOS" folder,
 // the folder that holds the bundle.
 FileName libraryDirectory();
+
+// The folder the running application took its resource data and settings from: the library's
+// own or the one a program chose. The application sets it at start; empty before the first.
+FileName applicationDirectory();
+void setApplicationDirectory(const FileName& directory);

@@ -9,9 +9,9 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/ZizuzaApp.h"
 #include "base/FileLock.h"
 #include "base/FileName.h"
+#include "base/MainWindow.h"
 #include "image/ImageSaveJob.h"
 
 namespace imageSaveQueueDetail
@@ -79,7 +79,7 @@ juce::String pendingText()
 
 void showStatus(const juce::String& text)
 {
-    if (MainWindow* window = zizuzaApp().mainWindow())
+    if (MainWindow* window = mainWindow())
         window->showStatusMessage(text, statusMilliseconds);
 }
 

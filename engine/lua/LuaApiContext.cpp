@@ -7,7 +7,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/ZizuzaApp.h"
 #include "base/Log.h"
 #include "base/MessageBox.h"
 #include "image/ImageBuffer.h"
@@ -23,6 +22,7 @@
 #include "lua/LuaSandbox.h"
 #include "lua/LuaScript.h"
 #include "lua/LuaValueConversion.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/Node.h"
@@ -61,7 +61,7 @@ bool imageBefore(const RefPtr<ImageBuffer>& a, const RefPtr<ImageBuffer>& b)
 
 std::string scriptDirectory()
 {
-    const Node* preferences = zizuzaApp().localPreferences();
+    const Node* preferences = localPreferencesNode();
     if (preferences == nullptr)
         return std::string();
     const AttributeValue* value = preferences->attributes().find(A_SCRIPT_DIRECTORY);

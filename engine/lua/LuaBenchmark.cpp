@@ -1,6 +1,5 @@
 #include "lua/LuaBenchmark.h"
 
-#include "app/ZizuzaApp.h"
 #include "base/MessageBox.h"
 #include "base/ResourceData.h"
 #include "lua/LuaScriptManager.h"
@@ -11,7 +10,7 @@ bool benchmarkMode = false;
 
 bool runBenchmarkScript(const std::vector<std::string>& arguments, std::string& errorText)
 {
-    LuaScriptManager* manager = zizuzaApp().scriptManager();
+    LuaScriptManager* manager = LuaScriptManager::instance();
     if (manager == nullptr)
     {
         errorText = "the application is not started";

@@ -10,8 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/ZizuzaApp.h"
+#include "base/LibraryPath.h"
 #include "lua/LuaApiContext.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/Node.h"
@@ -61,7 +62,7 @@ bool isInside(const std::string& path, const std::string& folder)
 
 std::string scriptsFolder()
 {
-    const Node* preferences = zizuzaApp().localPreferences();
+    const Node* preferences = localPreferencesNode();
     const AttributeValue* value = preferences != nullptr ? preferences->attributes().find(A_SCRIPT_DIRECTORY) : nullptr;
     const char* text = value != nullptr ? value->getString() : nullptr;
     return text != nullptr && text[0] == '/' ? realPathOf(text) : std::string();
@@ -69,7 +70,7 @@ std::string scriptsFolder()
 
 std::string libraryFolder()
 {
-    const FileName& folder = zizuzaApp().libraryDirectory();
+    const FileName folder = applicationDirectory();
     return folder.isEmpty() ? std::string() : realPathOf(folder.toString());
 }
 

@@ -1,6 +1,5 @@
 #include "api/ApiMessageThread.h"
 #include "api/zizuza.h"
-#include "app/ZizuzaApp.h"
 #include "base/Log.h"
 #include "net/RenderCloudManager.h"
 #include "nodes/ProjectSettingsGraph.h"
@@ -16,7 +15,7 @@ namespace apiRenderCloudManagerDetail
 {
 RenderCloudManager* manager()
 {
-    RenderCloudManager* cloud = zizuzaApp().renderCloudManager();
+    RenderCloudManager* cloud = RenderCloudManager::instance();
     if (cloud == nullptr)
         Log::error("The render cloud is not available: the engine has not been started");
     return cloud;

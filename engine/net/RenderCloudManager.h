@@ -61,6 +61,11 @@ public:
     RenderCloudManager(const RenderCloudManager&) = delete;
     RenderCloudManager& operator=(const RenderCloudManager&) = delete;
 
+    // The application's manager while it runs: it registers the one it made at start and
+    // removes it at stop. Not owned; null otherwise.
+    static RenderCloudManager* instance();
+    static void setInstance(RenderCloudManager* manager);
+
     // Blocks the calling thread for the whole login; true with the credentials when somebody
     // is or becomes logged in.
     bool login(std::shared_ptr<OAuthCredentials>* credentials);

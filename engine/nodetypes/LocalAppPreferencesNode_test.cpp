@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/FileName.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NodesTestSupport.h"
 #include "nodetypes/RenderDeviceChoice.h"

@@ -1,8 +1,25 @@
 #include "render/PreviewJobManager.h"
 
+#include <atomic>
+
 #include "image/RenderResult.h"
 #include "render/RenderEngine.h"
 #include "shaders/ShaderSystem.h"
+
+namespace previewJobManagerDetail
+{
+std::atomic<PreviewJobManager*> registered{nullptr};
+} // namespace previewJobManagerDetail
+
+PreviewJobManager* PreviewJobManager::instance()
+{
+    return previewJobManagerDetail::registered.load();
+}
+
+void PreviewJobManager::setInstance(PreviewJobManager* manager)
+{
+    previewJobManagerDetail::registered.store(manager);
+}
 
 PreviewJobManager::PreviewJobManager()
     : wake([] { RenderEngine::instance()->wakeRenderTarget(); }), installed(true)

@@ -50,6 +50,11 @@ public:
     // How many preview jobs are waiting or running.
     size_t pendingJobCount() const;
 
+    // The application's manager while it runs: it registers the one it made at start and
+    // removes it at stop. Not owned; null otherwise.
+    static PreviewJobManager* instance();
+    static void setInstance(PreviewJobManager* manager);
+
 private:
     static void fillJob(PreviewJob& job, ShaderSystem& shaders, std::uint16_t shaderNodeIndex,
                         std::uint32_t maxSamples, std::uint64_t size, float objectSize, std::int32_t previewType);

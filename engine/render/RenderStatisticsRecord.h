@@ -1,7 +1,6 @@
 #pragma once
 // The figures of one render, kept by the render target and handed to the application's
-// statistics when the render ends: plain numbers, so the application needs nothing of the
-// renderer to keep them.
+// statistics when the render ends: plain numbers, taken from the render target's own state.
 
 #include <cstdint>
 

@@ -1,9 +1,8 @@
 #include "geometry/scene/SceneGraphOwner.h"
 
-#include "app/ZizuzaApp.h"
+#include "nodes/ApplicationSettings.h"
 
 Node* SceneGraphOwner::applicationMaterialBallMesh()
 {
-    ZizuzaApp& app = zizuzaApp();
-    return app.isStarted() ? app.materialBallMesh() : nullptr;
+    return materialPreviewGraph() != nullptr ? materialBallMeshNode() : nullptr;
 }

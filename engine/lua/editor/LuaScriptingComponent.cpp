@@ -1,8 +1,8 @@
 #include "lua/editor/LuaScriptingComponent.h"
 
 #include "api/ApiItemAccess.h"
+#include "base/MainWindow.h"
 #include "base/MessageBox.h"
-#include "app/ZizuzaApp.h"
 #include "lua/LuaScriptManager.h"
 #include "lua/browser/LuaApiBrowser.h"
 #include "lua/editor/LuaSyntaxHighlighting.h"
@@ -21,7 +21,7 @@ const char* const editorSaveQuestion = "Save changes to current script?";
 
 LuaScriptManager* editorScriptManager()
 {
-    return zizuzaApp().scriptManager();
+    return LuaScriptManager::instance();
 }
 
 // A dialog in the application, an error line where the library reports through the log.
@@ -466,7 +466,7 @@ void LuaScriptingComponent::runEditorScript()
 
 void LuaScriptingComponent::setInterfaceEnabled(bool enabled)
 {
-    if (MainWindow* window = zizuzaApp().mainWindow())
+    if (MainWindow* window = mainWindow())
         if (Component* content = window->content())
             content->setEnabled(enabled);
     scriptEditor->setEnabled(enabled);
