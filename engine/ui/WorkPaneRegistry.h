@@ -58,6 +58,3 @@ private:
     Node* root;
     std::vector<std::pair<int, juce::Component*>> panes;
 };
-
-// The first registered graph editor, or null.
-GraphEditorPane* findNodeGraphEditor();
