@@ -1,5 +1,8 @@
 #include "api/ApiRenderCallbackHandler.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "base/Log.h"
 #include "render/RenderTarget.h"
 
@@ -11,8 +14,20 @@ ApiRenderCallbackHandler& ApiRenderCallbackHandler::instance()
 
 ApiRenderCallbackHandler::~ApiRenderCallbackHandler()
 {
+    // A target still alive must not call a consumer that is gone.
+    RenderTarget* target = nullptr;
+    {
+        std::lock_guard<std::mutex> attachLock(attachMutex);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            target = attached;
+        }
+        if (target != nullptr)
+            target->removeRenderingConsumer(this);
+    }
     {
         std::lock_guard<std::mutex> lock(mutex);
+        attached = nullptr;
         stopping = true;
     }
     wake.notify_all();
@@ -143,7 +158,7 @@ void ApiRenderCallbackHandler::addLend(RenderTarget& target, std::vector<RefPtr<
     RenderTarget* guarded = &target == attached ? &target : nullptr;
     if (guarded != nullptr)
         guarded->beginResultsLend();
-    lends.push_back({guarded, std::move(results)});
+    lends.push_back({std::this_thread::get_id(), guarded, std::move(results)});
 }
 
 bool ApiRenderCallbackHandler::endLend()
@@ -151,10 +166,13 @@ bool ApiRenderCallbackHandler::endLend()
     Lend ended;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (lends.empty())
+        const std::thread::id caller = std::this_thread::get_id();
+        const auto held = std::find_if(lends.rbegin(), lends.rend(),
+                                       [caller](const Lend& lend) { return lend.holder == caller; });
+        if (held == lends.rend())
             return false;
-        ended = std::move(lends.front());
-        lends.pop_front();
+        ended = std::move(*held);
+        lends.erase(std::next(held).base());
         // Under the mutex: a target that detaches meanwhile has cleared its lends first.
         if (ended.target != nullptr)
             ended.target->endResultsLend();

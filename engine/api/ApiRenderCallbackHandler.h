@@ -51,10 +51,11 @@ public:
     void setAsyncUpdateCallback(AsyncUpdate callback, void* userData);
     bool hasAsyncUpdateCallback();
 
-    // The results lent by one successful get-and-lock; the attached target keeps its results
-    // until the lend ends.
+    // The results lent by one successful get-and-lock to the calling thread; the attached target
+    // keeps its results until the lend ends.
     void addLend(RenderTarget& target, std::vector<RefPtr<RenderResult>> results);
-    // Ends the oldest open lend; false when none is open.
+    // Ends the calling thread's latest open lend: a lend is its holder's, and another thread's
+    // unlock must not free pixels the holder still reads. False when the thread holds none.
     bool endLend();
     std::size_t openLendCount();
 
@@ -67,6 +68,7 @@ private:
 
     struct Lend
     {
+        std::thread::id holder;
         RenderTarget* target = nullptr; // null once the target is gone
         std::vector<RefPtr<RenderResult>> results;
     };

@@ -386,7 +386,7 @@ void ApiRenderEngine::unlockRenderImages()
     guardedVoid("unlockRenderImages", [] {
         logLine("unlocking render result");
         if (!handler().endLend())
-            Log::error("unlockRenderImages was called without render images locked by getAndLockAllRenderImages");
+            Log::error("unlockRenderImages was called without render images locked by getAndLockAllRenderImages on this thread");
     });
 }
 

@@ -222,7 +222,7 @@ uint32_t ApiRenderEngine::integrationSleepTime(uint32_t index)
 {
     return guarded("integrationSleepTime", uint32_t(0), [&] {
         RenderDevice* device = checkedDevice(index);
-        return device != nullptr ? device->integrationSleepTime : 0u;
+        return device != nullptr ? device->integrationSleepTime.load() : 0u;
     });
 }
 

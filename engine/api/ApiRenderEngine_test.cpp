@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/ApiPinAccess.h"
@@ -186,6 +188,70 @@ TEST_F(ApiRenderEngineTest, AReleasedLendLetsTheNextBlendReplaceTheResultsWithou
     camera->pin(P_POSITION).writeFloat3({2.5f, 1.5f, 3.0f}, 2);
     ChangeManager::update();
     EXPECT_TRUE(pumpUntil([&] { return ApiRenderEngine::getRenderImageChangeLevel() > level; }, 20000));
+}
+
+TEST_F(ApiRenderEngineTest, AnotherThreadsUnlocksNeverEndALendItsHolderStillReads)
+{
+    renderToTheEnd();
+    RenderEngine::instance()->renderTarget()->setLendTimeout(std::chrono::milliseconds(100));
+    std::atomic<bool> holding{false};
+    std::atomic<bool> released{false};
+    std::atomic<int> otherLends{0};
+    std::atomic<bool> pixelsKept{true};
+    std::atomic<uint64_t> heldLevel{0};
+
+    // The holder reads its pixels until a newer image has been blended meanwhile, then unlocks.
+    std::thread holder([&] {
+        ApiArray<ApiRenderImage> lent;
+        if (!ApiRenderEngine::getAndLockAllRenderImages(lent))
+        {
+            released = true;
+            return;
+        }
+        const ApiRenderImage beauty = lent.data[0];
+        const auto* pixels = static_cast<const unsigned char*>(beauty.buffer);
+        const std::vector<unsigned char> before(pixels, pixels + size_t(beauty.pitch) * beauty.size.y);
+        heldLevel = beauty.changeLevel;
+        holding = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (ApiRenderEngine::getRenderImageChangeLevel() <= beauty.changeLevel &&
+               std::chrono::steady_clock::now() < deadline)
+            if (std::memcmp(before.data(), pixels, before.size()) != 0)
+                pixelsKept = false;
+        // The replaced results' last references are the other thread's lends: it gives them back
+        // a few times while the pixels are still read.
+        const int lendsThen = otherLends.load();
+        while (otherLends.load() < lendsThen + 3 && std::chrono::steady_clock::now() < deadline)
+            if (std::memcmp(before.data(), pixels, before.size()) != 0)
+                pixelsKept = false;
+        ApiRenderEngine::unlockRenderImages();
+        ApiRenderEngine::freeRenderImages(lent);
+        released = true;
+    });
+    // Another client thread borrows and gives back all the while.
+    std::thread borrower([&] {
+        while (!released.load())
+        {
+            ApiArray<ApiRenderImage> images;
+            if (ApiRenderEngine::getAndLockAllRenderImages(images))
+            {
+                ++otherLends;
+                ApiRenderEngine::unlockRenderImages();
+                ApiRenderEngine::freeRenderImages(images);
+            }
+            std::this_thread::yield();
+        }
+    });
+    ASSERT_TRUE(pumpUntil([&] { return holding.load() || released.load(); }));
+    camera->pin(P_POSITION).writeFloat3({2.5f, 1.5f, 3.0f}, 2);
+    ChangeManager::update();
+    EXPECT_TRUE(pumpUntil([&] { return released.load(); }, 60000));
+    holder.join();
+    borrower.join();
+    EXPECT_GT(ApiRenderEngine::getRenderImageChangeLevel(), heldLevel.load()) << "a new image came while held";
+    EXPECT_GT(otherLends.load(), 0);
+    EXPECT_TRUE(pixelsKept.load());
+    EXPECT_EQ(ApiRenderCallbackHandler::instance().openLendCount(), 0u);
 }
 
 // A callback may call back into the interface, remove itself and even stop the render target.

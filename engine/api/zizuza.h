@@ -650,9 +650,11 @@ public:
     static void setOnNewImageAvailableCallback(void (*callback)(void* userData), void* userData);
     static void setOnRenderFailureCallback(void (*callback)(void* userData), void* userData);
 
-    // Images and statistics. A successful getAndLockAllRenderImages lends the images until one
-    // unlockRenderImages; meanwhile the render target keeps its results (for a bounded time). The
-    // array itself is released with freeRenderImages.
+    // Images and statistics. A successful getAndLockAllRenderImages lends the images to the
+    // calling thread until that thread's unlockRenderImages (an unlock ends the thread's latest
+    // lend); meanwhile the render target keeps its results (for a bounded time) and the lent
+    // pixels stay valid, however long they are held. The array itself is released with
+    // freeRenderImages.
     static bool getAndLockAllRenderImages(ApiArray<ApiRenderImage>& images);
     static void unlockRenderImages();
     static bool synchronousTonemap(RenderPassId pass, TonemapType type, ApiRenderImage& image);

@@ -9,8 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "api/ApiRenderCallbackHandler.h"
 #include "app/ZizuzaApp.h"
 #include "base/Log.h"
+#include "base/ProcessExit.h"
 
 namespace {
 
@@ -63,6 +65,29 @@ bool startInOwnThread(const char* clientIdentifier)
     return record.result;
 }
 
+// A process that ends while the library runs (its client returned from main without
+// apiMode_Shared_exit, or exit() was called on the message thread, as Xlib does when the display
+// is lost) would take the library's static data down under its running threads: the library
+// stops first. The render notification handler is built before the stop is registered, so that
+// it is still there when the stop detaches it.
+void stopAtProcessExit()
+{
+    if (!libraryStarted)
+        return;
+    Log::error("The process ends without apiMode_Shared_exit: stopping the library first");
+    if (ownMessageThread && messageThread.get_id() == std::this_thread::get_id())
+    {
+        // exit() was called on the message thread itself, which cannot wait for its own end: the
+        // application stops here, and the thread ends with the process.
+        libraryStarted = false;
+        ownMessageThread = false;
+        zizuzaApp().stop();
+        messageThread.detach();
+        return;
+    }
+    Zizuza::apiMode_Shared_exit();
+}
+
 } // namespace
 
 namespace Zizuza {
@@ -86,6 +111,11 @@ bool apiMode_Shared_start(const char* clientIdentifier, bool startMessageThread,
     }
     else
         libraryStarted = zizuzaApp().start(clientIdentifier, text);
+    if (libraryStarted)
+    {
+        ApiRenderCallbackHandler::instance();
+        processExit::setStop(stopAtProcessExit);
+    }
     if (errorText != nullptr)
         *errorText = text.c_str();
     return libraryStarted;

@@ -479,7 +479,8 @@ TEST_F(CudaDeviceTest, GlobalsTakeExactlyTheirSize)
     std::vector<unsigned char> back(1128, 1);
     DeviceMemory globalMemory{params.ptr, params.size};
     ASSERT_TRUE(device().copyMemory(back.data(), globalMemory, false));
-    EXPECT_EQ(back, std::vector<unsigned char>(1128, 0)) << "the fresh allocation was zero";
+    EXPECT_EQ(back, std::vector<unsigned char>(1128, cudaStandIn::freshMemoryPattern))
+        << "the fresh allocation's undefined bytes";
     EXPECT_TRUE(device().freeMemory(source));
     EXPECT_TRUE(device().freeMemory(wrongSize));
     device().resetGlobal(params);

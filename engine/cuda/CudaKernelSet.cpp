@@ -118,6 +118,7 @@ void CudaKernelSet::unbind()
     driver.resetTexture(alphaTexture);
     driver.resetGlobal(params);
     driver.resetGlobal(imagerParams);
+    uploadedParamsTicket = 0;
     for (KernelEntry& entry : kernels)
         driver.resetKernel(entry);
 }
@@ -178,10 +179,9 @@ bool CudaKernelSet::launchPathTracing(const RenderPassBufferView& view, const Ke
 {
     if (!hasEntry(PATH_TRACING))
         return false;
-    paramsDirty = true;
     KernelParamsImage image;
     buildKernelParams(device, view, job, image);
-    return launchBands(RenderKind::PathTracing, image, job, interrupt);
+    return launchBands(RenderKind::PathTracing, image, newParamsTicket(), job, interrupt);
 }
 
 bool CudaKernelSet::launchDirectLighting(const RenderPassBufferView& view, const KernelJob& job,
@@ -189,13 +189,12 @@ bool CudaKernelSet::launchDirectLighting(const RenderPassBufferView& view, const
 {
     if (!hasEntry(DIRECT_LIGHTING))
         return false;
-    paramsDirty = true;
     KernelParamsImage image;
     buildKernelParams(device, view, job, image);
     putKernelParam(image, kernelParams::causticBlur, 1.0f);
     putKernelParam(image, kernelParams::giClamp, 1e30f);
     std::memcpy(image.data() + kernelParams::kernelBlock, &block, kernelParams::directLightingBlockBytes);
-    return launchBands(RenderKind::DirectLighting, image, job, interrupt);
+    return launchBands(RenderKind::DirectLighting, image, newParamsTicket(), job, interrupt);
 }
 
 bool CudaKernelSet::launchInfo(const RenderPassBufferView& view, const KernelJob& job, const InfoKernelFields& block,
@@ -203,12 +202,11 @@ bool CudaKernelSet::launchInfo(const RenderPassBufferView& view, const KernelJob
 {
     if (!hasEntry(INFO) || !hasEntry(WIREFRAME))
         return false;
-    paramsDirty = true;
     KernelParamsImage image;
     buildKernelParams(device, view, job, image);
     std::memcpy(image.data() + kernelParams::kernelBlock, &block, kernelParams::infoBlockBytes);
-    return launchBands(block.infoChannel == wireframeChannel ? RenderKind::Wireframe : RenderKind::Info, image, job,
-                       interrupt);
+    return launchBands(block.infoChannel == wireframeChannel ? RenderKind::Wireframe : RenderKind::Info, image,
+                       newParamsTicket(), job, interrupt);
 }
 
 std::uint32_t CudaKernelSet::effectivePriority() const
@@ -218,13 +216,15 @@ std::uint32_t CudaKernelSet::effectivePriority() const
     return RenderEngine::currentRenderPriority();
 }
 
-bool CudaKernelSet::uploadParamsIfDirty(const KernelParamsImage& image)
+bool CudaKernelSet::uploadParams(const KernelParamsImage& image, std::uint64_t ticket)
 {
-    if (!paramsDirty)
+    if (uploadedParamsTicket == ticket)
         return true;
+    // A failed upload may have written part of the block: it holds nobody's parameters.
+    uploadedParamsTicket = 0;
     if (!driver.uploadGlobal(params, image.data(), image.size()))
         return false;
-    paramsDirty = false;
+    uploadedParamsTicket = ticket;
     return true;
 }
 
@@ -287,8 +287,8 @@ CudaKernelSet::BandPlan CudaKernelSet::planBands(RenderKind kind, const RenderWo
     return plan;
 }
 
-bool CudaKernelSet::launchBands(RenderKind kind, const KernelParamsImage& image, const KernelJob& job,
-                                RenderPassInterrupt* interrupt)
+bool CudaKernelSet::launchBands(RenderKind kind, const KernelParamsImage& image, std::uint64_t ticket,
+                                const KernelJob& job, RenderPassInterrupt* interrupt)
 {
     const BandPlan plan = planBands(kind, job.workItem, job.subsample, effectivePriority());
     if (plan.launches.empty())
@@ -302,7 +302,7 @@ bool CudaKernelSet::launchBands(RenderKind kind, const KernelParamsImage& image,
                                                                             : INFO];
     for (const BandLaunch& launch : plan.launches)
     {
-        if (!uploadParamsIfDirty(image))
+        if (!uploadParams(image, ticket))
             return false;
         std::int32_t offsetX = launch.origin[0], offsetY = launch.origin[1];
         void* arguments[] = {&offsetX, &offsetY};

@@ -209,7 +209,6 @@ public:
     ModuleGlobal params;
     ModuleGlobal imagerParams;
     std::array<KernelEntry, ENTRY_COUNT> kernels;
-    bool paramsDirty = false;
 
     // How the launches pause between bands; tests put a recorder in its place.
     std::function<void(std::uint32_t milliseconds)> sleep;
@@ -217,9 +216,15 @@ public:
 private:
     CudaDevice& driver;
     RenderDevice& device;
+    std::uint64_t lastParamsTicket = 0;
+    std::uint64_t uploadedParamsTicket = 0; // 0: cuParams holds nothing of ours
 
-    bool uploadParamsIfDirty(const KernelParamsImage& image);
-    bool launchBands(RenderKind kind, const KernelParamsImage& image, const KernelJob& job,
+    // cuParams is shared by every launch, and a request served between the launches of a batch
+    // (a pick asked for through the interrupt) fills it with its own block. So each launch
+    // takes a ticket, and uploads its block whenever cuParams holds another ticket's.
+    std::uint64_t newParamsTicket() { return ++lastParamsTicket; }
+    bool uploadParams(const KernelParamsImage& image, std::uint64_t ticket);
+    bool launchBands(RenderKind kind, const KernelParamsImage& image, std::uint64_t ticket, const KernelJob& job,
                      RenderPassInterrupt* interrupt);
     void pauseAfterLaunch(double launchSeconds, std::uint32_t factor);
     bool seedPmcChains(PmcHostBuffers& buffers, std::uint64_t launchIndex);

@@ -55,12 +55,11 @@ bool CudaKernelSet::launchInitSpectrum2(const DeviceMemory& first, const DeviceM
 bool CudaKernelSet::launchPick(const DeviceMemory& pickBuffer, const DeviceMemory& instanceMatrices, std::int32_t x,
                                std::int32_t y, std::uint8_t option, float rayEpsilon)
 {
-    paramsDirty = true;
     KernelParamsImage image{};
     putKernelParam(image, kernelParams::rayEpsilon, rayEpsilon);
     putKernelParam(image, kernelParams::instanceMatrices, instanceMatrices.ptr);
     putKernelParam(image, kernelParams::noInstances, std::uint32_t{option});
-    if (!uploadParamsIfDirty(image))
+    if (!uploadParams(image, newParamsTicket()))
         return false;
     if (pickBuffer.size != pickBufferBytes)
     {
@@ -115,8 +114,7 @@ bool CudaKernelSet::launchPreview(const PreviewRequest& request)
 {
     if (!hasEntry(MATERIAL_PREVIEW) || !hasEntry(TEXTURE_PREVIEW))
         return false;
-    paramsDirty = true;
-    if (!uploadParamsIfDirty(previewParams(request)))
+    if (!uploadParams(previewParams(request), newParamsTicket()))
         return false;
     const KernelEntry& entry = kernels[request.record.previewObjectType == 1 ? TEXTURE_PREVIEW : MATERIAL_PREVIEW];
     return driver.launchKernel2D(entry, request.widthTerm / 8, request.heightTerm / (4 * tileUnit), 8, 4 * tileUnit,

@@ -237,6 +237,7 @@ TEST_F(KernelSetImageTest, TonemapFailuresUndoTheirBindings)
     EXPECT_FALSE(set->launchTonemap(tonemapRequest(false, false), destination));
     EXPECT_TRUE(cudaStandIn::calls("cuMemcpy2D").empty());
     EXPECT_TRUE(bindingsUndone());
+    cudaStandIn::clearFaults();
     bound->device.freePitchedMemory(alphaFilm);
 }
 
@@ -349,11 +350,13 @@ TEST_F(KernelSetPostProcessTest, OffOrEmptyOrInvalidTiles)
     EXPECT_EQ(cudaStandIn::launchLog().size(), 3u);
     EXPECT_TRUE(cudaStandIn::calls("cuCtxSynchronize").empty());
 
+    // A kernel failing on the device ends the context's use: the launches after it are refused.
     cudaStandIn::clearLogs();
     cudaStandIn::failLaunch("do_postprocblury", 1);
     EXPECT_FALSE(set->postProcess(postRequest(64, 48, 0, 0)));
-    EXPECT_EQ(cudaStandIn::launchLog().size(), 156u);
-    EXPECT_EQ(countLinesContaining("kernel synchronization failed"), 1);
+    EXPECT_LT(cudaStandIn::launchLog().size(), 156u);
+    EXPECT_GE(countLinesContaining("CUDA error 719"), 1);
+    cudaStandIn::clearFaults();
 }
 
 TEST_F(KernelSetImageTest, EnvironmentTableNeedsItsSizeAndRunsItsKernels)

@@ -89,7 +89,7 @@ bool CudaKernelSet::launchPmc(const RenderPassBufferView& view, const KernelJob&
     for (int entry : {PMC, PMC_SCAN, PMC_OFFSETS, PMC_PICK, PMC_COPY})
         if (!hasEntry(entry))
             return false;
-    paramsDirty = true;
+    const std::uint64_t ticket = newParamsTicket();
     const std::uint32_t priority = effectivePriority();
     const std::uint32_t factor = pmcFactor(driver.computeMajor());
     if (factor == 0)
@@ -143,7 +143,7 @@ bool CudaKernelSet::launchPmc(const RenderPassBufferView& view, const KernelJob&
     std::uint64_t counter = 0;
     for (std::uint64_t j = start; j < end; ++j)
     {
-        if (!uploadParamsIfDirty(image))
+        if (!uploadParams(image, ticket))
             return false;
         ++counter;
         const bool synchronised = seeding || counter % plan.syncEvery == 0 || j + 1 == end;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <mutex>
 #include <random>
 
 using ::testing::HasSubstr;
@@ -79,6 +81,67 @@ std::vector<std::int32_t> originsOf(const CudaKernelSet::BandPlan& plan, int axi
         origins.push_back(launch.origin[axis]);
     return origins;
 }
+
+// Puts a kernel of the test's in place of an entry's registered one for the test's length. The
+// registration is overwritten in place, so modules loaded before call the test's kernel too.
+class SwappedKernel
+{
+public:
+    SwappedKernel(const char* entry, cudaStandIn::KernelFunction function) : entry(entry)
+    {
+        if (const cudaStandIn::KernelDeclaration* registered = cudaStandIn::findKernel(entry))
+            original = *registered;
+        cudaStandIn::registerKernel({entry, {}, {0, 0, 0}, 0, function});
+    }
+    ~SwappedKernel()
+    {
+        if (original.entry != nullptr)
+            cudaStandIn::registerKernel(original);
+        else
+            cudaStandIn::unregisterKernel(entry);
+    }
+    SwappedKernel(const SwappedKernel&) = delete;
+    SwappedKernel& operator=(const SwappedKernel&) = delete;
+
+private:
+    const char* entry;
+    cudaStandIn::KernelDeclaration original;
+};
+
+// What the sample launches found in cuParams: every block of a launch notes the caustic blur
+// of the block it read.
+std::mutex seenMutex;
+std::vector<float> seenCausticBlur;
+
+void noteCausticBlur(cudaStandIn::BlockContext& block, void* const*)
+{
+    std::size_t bytes = 0;
+    const unsigned char* params = block.global("cuParams", &bytes);
+    float value = -1.0f;
+    if (params != nullptr && bytes >= kernelParams::causticBlur + sizeof(float))
+        std::memcpy(&value, params + kernelParams::causticBlur, sizeof(float));
+    const std::lock_guard<std::mutex> lock(seenMutex);
+    seenCausticBlur.push_back(value);
+}
+
+// Serves a pick between every two launches of a batch, as the render thread does when a client
+// picks during a render.
+class PickingInterrupt : public RenderPassInterrupt
+{
+public:
+    PickingInterrupt(CudaKernelSet& set, const DeviceMemory& buffer) : set(set), buffer(buffer) {}
+    bool shouldContinue() override
+    {
+        picked = set.launchPick(buffer, DeviceMemory{}, 5, 7, 1, 0.001f) && picked;
+        ++calls;
+        return true;
+    }
+
+    CudaKernelSet& set;
+    DeviceMemory buffer;
+    bool picked = true;
+    int calls = 0;
+};
 
 std::vector<float> smallIntegers(std::size_t count, unsigned seed)
 {
@@ -383,6 +446,35 @@ TEST_F(KernelSetTest, AnInterruptionLeavesLaterBandsUnrendered)
     CountingInterrupt stopAfterThird(2);
     EXPECT_TRUE(set->launchPathTracing(view, jobFor(fullHd), &stopAfterThird));
     EXPECT_EQ(loggedShapes("do_pathtracing").size(), 3u);
+}
+
+TEST_F(KernelSetTest, PicksServedBetweenLaunchesLeaveEveryLaunchOfTheBatchItsOwnParameters)
+{
+    SwappedKernel samples("do_pathtracing", noteCausticBlur);
+    SwappedKernel pick("do_pick", kernelSetTest::doNothing);
+    ASSERT_TRUE(set->bind());
+    RenderEngine::instance()->setRenderPriority(RenderEngine::PRIORITY_LOW);
+    DeviceMemory pickBuffer = bound->device.allocMemory(CudaKernelSet::pickBufferBytes);
+    ASSERT_FALSE(pickBuffer.empty());
+    {
+        const std::lock_guard<std::mutex> lock(seenMutex);
+        seenCausticBlur.clear();
+    }
+    PickingInterrupt picking(*set, pickBuffer);
+    ASSERT_TRUE(set->launchPathTracing(view, jobFor(fullHd), &picking));
+    EXPECT_TRUE(picking.picked);
+    const std::size_t launches = loggedShapes("do_pathtracing").size();
+    ASSERT_GT(launches, 2u) << "a batch of several launches";
+    EXPECT_EQ(picking.calls, int(launches));
+    {
+        const std::lock_guard<std::mutex> lock(seenMutex);
+        ASSERT_FALSE(seenCausticBlur.empty());
+        for (float value : seenCausticBlur)
+            ASSERT_EQ(value, 0.5f) << "a launch ran with the pick's parameters";
+    }
+    // Uploads: the batch's once, then again after each pick but the last; each pick its own.
+    EXPECT_EQ(uploads(), 2 * launches);
+    bound->device.freeMemory(pickBuffer);
 }
 
 TEST_F(KernelSetTest, AnEmptyWindowReportsAndRendersNothing)

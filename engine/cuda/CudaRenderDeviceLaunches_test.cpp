@@ -356,6 +356,7 @@ TEST_F(CudaRenderDeviceLaunchesTest, WhitePointAndPostProcessingFailuresAreRepor
         cudaStandIn::failLaunch("do_pick_white_point", 1);
         EXPECT_FALSE(device.pickWhitePoint(imager, 4, 4, 32, 16, colour));
         EXPECT_EQ(countLinesContaining("device 0: white point picking failed"), 1);
+        cudaStandIn::clearFaults();
 
         PostProcSettingsFields settings;
         settings.enabled = 1;
@@ -364,6 +365,7 @@ TEST_F(CudaRenderDeviceLaunchesTest, WhitePointAndPostProcessingFailuresAreRepor
         cudaStandIn::failLaunch("do_postprocconvert", 1);
         EXPECT_FALSE(device.runPostProcessing(imager, settings, 32, 16, 0, false));
         EXPECT_EQ(countLinesContaining("device 0: failed to run post-processing"), 1);
+        cudaStandIn::clearFaults();
 
         RenderResult result;
         cudaStandIn::failLaunch("do_simpletonemap", 1);

@@ -54,6 +54,8 @@ protected:
         film = std::make_unique<RenderPassBuffers>(bound->device, 16);
         film->setSize(64, 48);
         ASSERT_TRUE(film->addPass(RENDER_PASS_BEAUTY));
+        // Fresh device memory is undefined; the engine clears a film when rendering starts.
+        ASSERT_TRUE(film->clear());
         view.film = film.get();
         cudaStandIn::clearLogs();
         clearLines();

@@ -1,7 +1,10 @@
 #include "image/FreeImageConversion.h"
 
+#include <png.h>
+
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/FileName.h"
 #include "base/Log.h"
@@ -345,6 +348,52 @@ bool imageBufferToFreeImage(fipImage& bitmap, const ImageBuffer& image, bool flo
                              true, floatOutput, true);
 }
 
+namespace freeImageDetail
+{
+// The image library writes a 32-bit bitmap whose alpha is opaque everywhere as a PNG without
+// alpha; ours carry their alpha whatever it holds, so those go through libpng directly.
+bool needsOwnPngWriter(const fipImage& bitmap, FREE_IMAGE_FORMAT format, int flags)
+{
+    return format == FIF_PNG && flags == 0 && bitmap.getImageType() == FIT_BITMAP &&
+           bitmap.getBitsPerPixel() == 32;
+}
+
+// The bitmap's rows run bottom-up from its first byte: a negative stride hands them over top first.
+png_image pngDescription(const fipImage& bitmap, png_int_32& rowStride)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = bitmap.getWidth();
+    image.height = bitmap.getHeight();
+    image.format = FREEIMAGE_COLORORDER == FREEIMAGE_COLORORDER_BGR ? PNG_FORMAT_BGRA : PNG_FORMAT_RGBA;
+    rowStride = -png_int_32(bitmap.getScanWidth());
+    return image;
+}
+
+bool writePngWithAlpha(const fipImage& bitmap, const std::string& path)
+{
+    png_int_32 stride = 0;
+    png_image image = pngDescription(bitmap, stride);
+    const bool written = png_image_write_to_file(&image, path.c_str(), 0, bitmap.accessPixels(), stride, nullptr) != 0;
+    png_image_free(&image);
+    return written;
+}
+
+bool writePngWithAlpha(const fipImage& bitmap, fipMemoryIO& memory)
+{
+    png_int_32 stride = 0;
+    png_image image = pngDescription(bitmap, stride);
+    png_alloc_size_t size = 0;
+    bool written = png_image_write_to_memory(&image, nullptr, &size, 0, bitmap.accessPixels(), stride, nullptr) != 0;
+    std::vector<unsigned char> encoded(written ? size : 0);
+    written = written && png_image_write_to_memory(&image, encoded.data(), &size, 0, bitmap.accessPixels(), stride,
+                                                   nullptr) != 0;
+    png_image_free(&image);
+    return written && size <= 0xFFFFFFFFu && memory.write(encoded.data(), 1, unsigned(size)) == unsigned(size);
+}
+} // namespace freeImageDetail
+
 bool saveFreeImage(fipImage& bitmap, const FileName& file, int format, int flags)
 {
     const std::string path = file.toString();
@@ -359,11 +408,15 @@ bool saveFreeImage(fipImage& bitmap, const FileName& file, int format, int flags
         fipImage colour(bitmap);
         return colour.convertTo24Bits() && colour.save(chosen, path.c_str(), flags);
     }
+    if (freeImageDetail::needsOwnPngWriter(bitmap, chosen, flags))
+        return freeImageDetail::writePngWithAlpha(bitmap, path);
     return bitmap.save(chosen, path.c_str(), flags);
 }
 
 bool saveFreeImageToMemory(fipImage& bitmap, fipMemoryIO& memory, int format, int flags)
 {
+    if (freeImageDetail::needsOwnPngWriter(bitmap, FREE_IMAGE_FORMAT(format), flags))
+        return freeImageDetail::writePngWithAlpha(bitmap, memory);
     return bitmap.saveToMemory(FREE_IMAGE_FORMAT(format), memory, flags);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <FreeImagePlus.h>
+#include <png.h>
 #include <juce_events/juce_events.h>
 
 #include "app/ZizuzaApp.h"
@@ -117,6 +118,37 @@ TEST(ImageSaveJob, SixteenBitPngHoldsTheQuantisedValues)
     // The library's first scan line is the picture's bottom row, our first stored row.
     const auto* first = reinterpret_cast<const uint16_t*>(image.getScanLine(0));
     EXPECT_EQ(std::vector<uint16_t>(first, first + 8), (std::vector<uint16_t>{32767, 0, 65535, 32767, 0, 0, 0, 65535}));
+}
+
+// An 8-bit PNG has its alpha channel however opaque its pixels are, written to a file by a save
+// job or into memory; libpng reads both back.
+TEST(ImageSaveJob, EightBitPngsKeepTheirAlphaChannelWhenOpaque)
+{
+    std::vector<unsigned char> opaque = bytePixels();
+    for (std::size_t alpha = 3; alpha < opaque.size(); alpha += 4)
+        opaque[alpha] = 255;
+    ScratchFolder scratch;
+    const FileName file = scratch.file("opaque.png");
+    RefPtr<ImageSaveJob> job(new ImageSaveJob(opaque.data(), {3, 2}, 12, LDR_RGBA, true, -1, file));
+    ASSERT_TRUE(job->save());
+    juce::MemoryBlock fromFile, fromMemory;
+    ASSERT_TRUE(file.toJuceFile().loadFileAsData(fromFile));
+    ASSERT_TRUE(ImageBuffer::streamToMemory(opaque.data(), {3, 2}, 12, LDR_RGBA, true, fromMemory));
+    for (const juce::MemoryBlock* encoded : {&fromFile, &fromMemory})
+    {
+        png_image image;
+        std::memset(&image, 0, sizeof(image));
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_NE(png_image_begin_read_from_memory(&image, encoded->getData(), encoded->getSize()), 0);
+        EXPECT_NE(image.format & PNG_FORMAT_FLAG_ALPHA, 0u) << (encoded == &fromFile ? "file" : "memory");
+        image.format = PNG_FORMAT_RGBA;
+        std::vector<unsigned char> read(PNG_IMAGE_SIZE(image));
+        ASSERT_NE(png_image_finish_read(&image, nullptr, read.data(), 0, nullptr), 0);
+        // PNG rows run top first: the stored second row comes first.
+        std::vector<unsigned char> topFirst(opaque.begin() + 12, opaque.end());
+        topFirst.insert(topFirst.end(), opaque.begin(), opaque.begin() + 12);
+        EXPECT_EQ(read, topFirst);
+    }
 }
 
 TEST(ImageSaveJob, KeepsItsOwnCopyOfThePixels)

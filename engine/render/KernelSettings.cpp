@@ -25,7 +25,7 @@ int32_t directLightingDepth(const DirectLightingKernelFields& k)
 
 } // namespace kernelSettingsDetail
 
-KernelSettings::KernelSettings()
+KernelSettings::KernelSettings(Use use) : use(use)
 {
     initDefaults(NT_KERN_INFO);
     defaults.info.infoChannel = defaultInfoChannel;
@@ -63,10 +63,15 @@ void KernelSettings::readNode()
         readInfo(local);
         break;
     case NT_KERN_MATPREVIEW:
-        readPreview(local);
-        break;
+        if (use == Use::MaterialPreview)
+        {
+            readPreview(local);
+            break;
+        }
+        [[fallthrough]];
     default:
-        // The render threads know only the five kernels: an unknown node renders as no node.
+        // A render target renders samples with four kernels, a preview with the fifth: any other
+        // node renders as no node, rather than handing out work that never adds samples.
         reportError("Invalid kernel node type: %d", local.nodeType);
         maxSamplesValue = defaultMaxSamples;
         local = defaults.payload();

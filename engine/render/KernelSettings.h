@@ -13,7 +13,15 @@ public:
     static constexpr int32_t defaultInfoChannel = 7;
     static constexpr int32_t defaultMaxSamples = 100;
 
-    KernelSettings();
+    // Whom the settings serve: the material preview kernel renders only material previews, so a
+    // render target refuses it as it refuses any kernel it cannot render with.
+    enum class Use
+    {
+        RenderTarget,
+        MaterialPreview,
+    };
+
+    explicit KernelSettings(Use use = Use::RenderTarget);
     ~KernelSettings() override = default;
 
     float maxSamples();
@@ -23,6 +31,7 @@ protected:
     void onDefaults() override;
 
 private:
+    Use use;
     int32_t maxSamplesValue = 0;
 
     void readShared(KernelSettingsFields& r);

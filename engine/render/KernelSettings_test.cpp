@@ -14,12 +14,16 @@ class KernelSettingsTest : public SettingsTest
 {
 protected:
     KernelSettings kernel;
+    KernelSettings preview{KernelSettings::Use::MaterialPreview};
 
-    const KernelSettingsData& readFrom(Node* node, uint64_t level = 1)
+    const KernelSettingsData& readFrom(Node* node, uint64_t level = 1) { return readWith(kernel, node, level); }
+    const KernelSettingsData& readPreview(Node* node) { return readWith(preview, node, 1); }
+
+    const KernelSettingsData& readWith(KernelSettings& settings, Node* node, uint64_t level)
     {
-        kernel.setItem(node);
-        kernel.update(level);
-        current = published(kernel).record;
+        settings.setItem(node);
+        settings.update(level);
+        current = published(settings).record;
         return *current;
     }
 
@@ -117,7 +121,7 @@ TEST_F(KernelSettingsTest, AlphaChannelAndKeepEnvironment)
         node->pin(P_ALPHA_CHANNEL).writeBool(c.alpha, editMode);
         if (NodePin* keep = node->findPin(P_KEEP_ENVIRONMENT))
             keep->writeBool(c.keep, editMode);
-        const KernelSettingsData& r = readFrom(node);
+        const KernelSettingsData& r = c.type == NT_KERN_MATPREVIEW ? readPreview(node) : readFrom(node);
         EXPECT_EQ(r.alphaChannel, c.alpha ? 1 : 0);
         EXPECT_EQ(r.keepEnvironment, c.keepEnvironment) << c.type << " " << c.alpha << " " << c.keep;
     }
@@ -125,7 +129,8 @@ TEST_F(KernelSettingsTest, AlphaChannelAndKeepEnvironment)
 
 TEST_F(KernelSettingsTest, MaterialPreviewConstants)
 {
-    const KernelSettingsData& r = readFrom(create(NT_KERN_MATPREVIEW));
+    const KernelSettingsData& r = readPreview(create(NT_KERN_MATPREVIEW));
+    EXPECT_EQ(r.nodeType, NT_KERN_MATPREVIEW);
     EXPECT_EQ(r.rayEpsilon, 0.0f);
     EXPECT_EQ(r.pathTermPower, 0.3f);
     EXPECT_EQ(r.filterRadius, 1.0f);
@@ -159,19 +164,32 @@ TEST_F(KernelSettingsTest, EqualityComparesOnlyTheKindAreaTheKindUses)
     EXPECT_FALSE(a.equals(b.payload()));
 }
 
-// The render threads know five kernels: a node of any other type renders as no kernel node,
-// never as a record of an unknown type.
+// A render target renders samples with four kernels and the info channels: a node of any other
+// type, the material preview kernel among them (it adds no samples to a render target's film),
+// renders as no kernel node, never as a record the render threads cannot render.
 TEST_F(KernelSettingsTest, InvalidKernelNodeLeavesTheDefaults)
 {
-    NodesTestLog log;
-    Node* path = create(NT_KERN_PATHTRACING);
-    readFrom(path, 1);
-    const KernelSettingsData& r = readFrom(create(NT_RENDER_LAYER), 2);
-    EXPECT_TRUE(NodesTestLog::contains("Invalid kernel node type: 90"));
-    EXPECT_EQ(r.nodeType, NT_KERN_INFO);
-    EXPECT_EQ(r.info.infoChannel, 7);
-    EXPECT_EQ(kernel.maxSamples(), 100.0f);
-    EXPECT_EQ(published(kernel).stamp, 2u);
+    const struct
+    {
+        NodeType type;
+        const char* line;
+    } cases[] = {
+        {NT_RENDER_LAYER, "Invalid kernel node type: 90"},
+        {NT_KERN_MATPREVIEW, "Invalid kernel node type: 69"},
+    };
+    uint64_t level = 0;
+    for (const auto& c : cases)
+    {
+        NodesTestLog log;
+        Node* path = create(NT_KERN_PATHTRACING);
+        readFrom(path, ++level);
+        const KernelSettingsData& r = readFrom(create(c.type), ++level);
+        EXPECT_TRUE(NodesTestLog::contains(c.line)) << c.line;
+        EXPECT_EQ(r.nodeType, NT_KERN_INFO) << c.type;
+        EXPECT_EQ(r.info.infoChannel, 7);
+        EXPECT_EQ(kernel.maxSamples(), 100.0f);
+        EXPECT_EQ(published(kernel).stamp, level);
+    }
 }
 
 } // namespace settingsTest

@@ -57,7 +57,7 @@ void PreviewSettings::buildDefaults()
         }
         if (kernelNode != nullptr)
         {
-            KernelSettings kernelSettings;
+            KernelSettings kernelSettings(KernelSettings::Use::MaterialPreview);
             kernelSettings.setItem(kernelNode);
             kernelSettings.update(1);
             RefPtr<KernelSettingsData> record;

@@ -6,6 +6,7 @@
 #include "base/ApiRecords.h"
 #include "render/Taus113Generator.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -98,8 +99,9 @@ public:
 
     Taus113Generator randomState;
     std::uint32_t randomSeed = 14062014;
-    bool usesPriority = true;
-    std::uint32_t integrationSleepTime = 0; // milliseconds
+    // Written by the interface's threads while the render thread's launches read them.
+    std::atomic<bool> usesPriority{true};
+    std::atomic<std::uint32_t> integrationSleepTime{0}; // milliseconds
 };
 
 // Deletes every device of the list and empties it.

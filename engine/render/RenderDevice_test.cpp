@@ -115,8 +115,8 @@ TEST(RenderDeviceTest, SeedsMixTheAddressWithTheClock)
     FiguresDevice first, second;
     EXPECT_NE(first.randomSeed, 14062014u);
     EXPECT_NE(first.randomSeed, second.randomSeed);
-    EXPECT_TRUE(first.usesPriority);
-    EXPECT_EQ(first.integrationSleepTime, 0u);
+    EXPECT_TRUE(first.usesPriority.load());
+    EXPECT_EQ(first.integrationSleepTime.load(), 0u);
 }
 
 TEST(RenderDeviceTest, OnlyANewRenderRenewsTheSeed)

@@ -1,6 +1,7 @@
 #include "render/RenderEngine.h"
 
 #include "base/Log.h"
+#include "base/ProcessExit.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/Node.h"
 #include "nodes/ProjectSettingsGraph.h"
@@ -10,14 +11,18 @@
 #include "render/RenderDevice.h"
 #include "render/RenderTarget.h"
 #include "render/RenderThread.h"
+#include "render/SpectralTables.h"
 
 #include <algorithm>
 
 namespace {
+// At namespace scope, not built on first use: whenever the engine is made, the holder is destroyed
+// at the process's end only after the stop at exit has run (base/ProcessExit.h).
+std::unique_ptr<RenderEngine> engineHolder;
+
 std::unique_ptr<RenderEngine>& engineInstance()
 {
-    static std::unique_ptr<RenderEngine> engine;
-    return engine;
+    return engineHolder;
 }
 
 // The engine as other threads see it without the global mutex: instance's fast path, the
@@ -100,6 +105,10 @@ std::uint32_t RenderEngine::currentRenderPriority()
 
 RenderEngine::RenderEngine() : devices(createRenderDevices()), slots(devices.size())
 {
+    // The driver's state and the tables every render thread reads exist from here on: a stop at
+    // the process's exit must come before their destruction.
+    spectralTables();
+    processExit::rearm();
     priority.store(storedRenderPriority());
     setRenderDeviceQuery([this] {
         return RenderDeviceChoice{signedIndices(activeDeviceIndices()), signedIndices(priorityDeviceIndices())};

@@ -6,7 +6,10 @@
 #include "render/RenderEngineTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "image/RenderPassIdSet.h"
 
@@ -229,6 +232,95 @@ TEST_F(RenderEngineRender, APickNamesTheMaterialAndTheMeshUnderThePixel)
     EXPECT_TRUE(hits.empty());
 }
 
+// The share of pixels that are not black in each strip of 32 columns.
+std::vector<double> litShareByStrip(const PassImage& image)
+{
+    std::vector<double> shares((image.width + 31) / 32, 0.0);
+    for (unsigned y = 0; y < image.height; ++y)
+        for (unsigned x = 0; x < image.width; ++x)
+        {
+            const unsigned char* p = image.pixel(x, y);
+            shares[x / 32] += p[0] != 0 || p[1] != 0 || p[2] != 0 ? 1.0 : 0.0;
+        }
+    for (double& share : shares)
+        share /= 32.0 * image.height;
+    return shares;
+}
+
+// Client threads pick all through renders whose sample passes take several launches (low
+// priority at 512 x 256), while another sets the device's priority use and sleep time. The one
+// render thread serves the picks between its launches, and every launch must still render with
+// its own parameters: the image lights the same columns as one rendered in peace, and no batch
+// fails.
+TEST_F(RenderEngineRenderOneDevice, PicksAndDeviceSettingsFromClientThreadsLeaveTheRenderWhole)
+{
+    constexpr int samples = 1;
+    for (NodeType type : {NT_KERN_PATHTRACING, NT_KERN_PMC})
+    {
+        SCOPED_TRACE(type == NT_KERN_PMC ? "PMC" : "path tracing");
+        RenderEngine::instance()->setRenderPriority(RenderEngine::PRIORITY_LOW);
+        renderTargetNode->pin(P_RESOLUTION).writeInt2({512, 256}, 2);
+        kernel = renderTargetNode->pin(P_KERNEL).createNode(type, 0, "", false, true, {0, 0});
+        ASSERT_NE(kernel, nullptr);
+        kernel->pin(P_MAX_SAMPLES).writeInt(samples, 2);
+        ChangeManager::update();
+        std::vector<PassImage> images;
+        std::atomic<int> picks{0};
+        for (bool withClients : {false, true})
+        {
+            RenderEngine& engine = *RenderEngine::instance();
+            RenderTarget& target = startRender();
+            std::atomic<bool> rendering{withClients};
+            std::vector<std::thread> clients;
+            for (int client = 0; client < 3 && withClients; ++client)
+                clients.emplace_back([&, client] {
+                    while (rendering.load())
+                    {
+                        std::vector<RenderTarget::PickIntersection> hits;
+                        if (target.pick(256 + 40 * client, 128, false, client == 0, false, hits))
+                            ++picks;
+                    }
+                });
+            if (withClients)
+                clients.emplace_back([&] {
+                    for (std::uint32_t round = 0; rendering.load(); ++round)
+                        for (std::uint32_t index = 0; index < engine.deviceCount(); ++index)
+                        {
+                            engine.setDeviceUsesPriority(index, round % 2 == 0);
+                            engine.device(index)->integrationSleepTime = round % 3 == 0 ? 1 : 0;
+                            std::this_thread::yield();
+                        }
+                });
+            PassImage image;
+            const bool finished = pumpUntil(
+                [&] {
+                    image = blendedPass(target);
+                    return !image.empty() && image.changeLevel == target.currentChangeLevel() &&
+                           image.samples >= float(samples);
+                },
+                240000);
+            rendering = false;
+            for (std::thread& client : clients)
+                client.join();
+            ASSERT_TRUE(finished) << withClients;
+            EXPECT_EQ(consumer.failures.load(), 0) << withClients;
+            for (RenderThread* thread : renderThreads())
+                EXPECT_EQ(thread->renderStatus(), 0) << withClients;
+            images.push_back(image);
+            RenderEngine::stopRendering();
+            existingTarget = nullptr;
+        }
+        EXPECT_GT(picks.load(), 0);
+        EXPECT_EQ(LineLog::instance().count("CUDA error"), 0);
+        const std::vector<double> peaceful = litShareByStrip(images[0]);
+        const std::vector<double> picked = litShareByStrip(images[1]);
+        ASSERT_EQ(peaceful.size(), picked.size());
+        for (std::size_t strip = 0; strip < peaceful.size(); ++strip)
+            EXPECT_NEAR(picked[strip], peaceful[strip], 0.1) << "columns from " << 32 * strip;
+        LineLog::instance().clear();
+    }
+}
+
 TEST_F(RenderEngineRender, APickWhilePausedAfterAGeometryEditFailsWithItsLine)
 {
     RenderTarget& target = startRender();
@@ -318,6 +410,63 @@ TEST_F(RenderEngineRender, ADeviceThatCannotBindCountsAsFailedWhileTheOtherRende
     EXPECT_EQ(image.samples, float(maxSamples));
     EXPECT_EQ(RenderEngine::instance()->activeDeviceCount(&failed), 2u);
     EXPECT_EQ(failed, 1u);
+}
+
+// A kernel failure leaves its device's context unusable, as on a GPU: the device's thread stays
+// failed through later snapshots and is reported once, the other device renders every image, and
+// stopping destroys the failed context without a hang.
+TEST_F(RenderEngineRender, AKernelFailureEndsItsDeviceForTheRenderWhileTheOtherRendersOn)
+{
+    cudaStandIn::failLaunch("do_wireframe", 1);
+    RenderTarget& target = startRender();
+    PassImage image = waitForFinalImage(target);
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(image.samples, float(maxSamples));
+    ASSERT_TRUE(pumpUntil([&] { return consumer.failures.load() > 0; }));
+    EXPECT_EQ(consumer.failures.load(), 1);
+    const std::vector<RenderThread*> threads = renderThreads();
+    ASSERT_EQ(threads.size(), 2u);
+    EXPECT_NE(threads[0]->renderStatus() == 0, threads[1]->renderStatus() == 0) << "one device failed";
+
+    // An edit hands the failed thread a new snapshot: its uploads fail in the dead context.
+    camera->pin(P_POSITION).writeFloat3({2.5f, 1.5f, 3.0f}, 2);
+    ChangeManager::update();
+    image = waitForFinalImage(target);
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(image.samples, float(maxSamples));
+    EXPECT_EQ(consumer.failures.load(), 1) << "the device's failure is told once";
+    EXPECT_GT(LineLog::instance().count("CUDA error 719"), 0);
+    RenderEngine::stopRendering();
+    existingTarget = nullptr;
+    EXPECT_EQ(consumer.detachments.load(), 1);
+}
+
+// A client thread that is not the message thread starts and stops renders while the message
+// thread runs the targets' poll timers: a timer callback under way as its target goes neither
+// arms the timer again nor runs once the target is gone.
+TEST_F(RenderEngineRender, TargetsStoppedOffTheMessageThreadLeaveNoPollTimerBehind)
+{
+    std::atomic<int> rounds{0};
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        for (int round = 0; round < 6; ++round)
+        {
+            RenderTarget* target = RenderEngine::instance()->renderTarget();
+            target->setRenderTargetNode(renderTargetNode, nullptr, nullptr, nullptr);
+            // Stopped once its timer has fired (its interval grew), so that it is armed again.
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (target->pollInterval() <= 50 && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            RenderEngine::stopRendering();
+            ++rounds;
+        }
+        done = true;
+    });
+    const bool finished = pumpUntil([&] { return done.load(); }, 120000);
+    client.join();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(rounds.load(), 6);
+    pumpMessages(300);
 }
 
 TEST_F(RenderEngineRender, StopRenderingThenRenderTargetGivesANewTargetWithNewThreads)

@@ -126,9 +126,18 @@ RenderTarget::RenderTarget(RenderEngine& renderEngine)
 
 RenderTarget::~RenderTarget()
 {
-    // The blend thread and the timer take the target mutex: stop them before holding it, so
-    // neither is left waiting for it until a time-out.
-    stopTimer();
+    // The timer's callback runs on the message thread and re-arms the timer under the target
+    // mutex: closing it under the mutex leaves nothing to re-arm it, and passing the callback
+    // mutex waits for a callback already running. Neither is held while the blend thread, which
+    // takes the target mutex, is stopped.
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        pollTimerClosed = true;
+        stopTimer();
+    }
+    {
+        const std::lock_guard<std::mutex> waitForCallback(pollCallbackMutex);
+    }
     signalThreadShouldExit();
     wakeBlendThread();
     stopThread(5000);

@@ -441,6 +441,12 @@ private:
     std::chrono::milliseconds lendTimeout = defaultLendTimeout;
     std::vector<Zizuza::RenderPassStats> passStatistics;
     std::atomic<int> pollIntervalMs{50};
+    // Set under the target mutex when destruction begins: from then on the timer is never armed
+    // again, and a callback that gets the mutex afterwards leaves at once.
+    bool pollTimerClosed = false;
+    // Held by a timer callback for its whole run, taken before the target mutex: destruction
+    // passes it once to wait for a callback in flight on the message thread.
+    std::mutex pollCallbackMutex;
     RenderStatisticsRecord statistics;
     DeviceMemoryStatistics memoryStats;
 

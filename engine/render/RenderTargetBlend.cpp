@@ -232,7 +232,10 @@ std::int32_t RenderTarget::nextPollInterval(std::int32_t interval)
 
 void RenderTarget::timerCallback()
 {
+    const std::lock_guard<std::mutex> running(pollCallbackMutex);
     std::lock_guard<std::recursive_mutex> lock(mutex);
+    if (pollTimerClosed)
+        return;
     bool infoComplete = false;
     {
         std::lock_guard<std::recursive_mutex> requestLock(requestMutex);
@@ -250,9 +253,8 @@ void RenderTarget::timerCallback()
             wakeBlendThread();
         }
     }
-    const std::int32_t interval = nextPollInterval(pollIntervalMs.load());
-    pollIntervalMs = interval;
-    startTimer(interval);
+    pollIntervalMs = nextPollInterval(pollIntervalMs.load());
+    startPolling(false);
 }
 
 // --- Consumers ---------------------------------------------------------------------------------

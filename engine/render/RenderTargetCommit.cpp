@@ -287,5 +287,6 @@ void RenderTarget::startPolling(bool fromStart)
 {
     if (fromStart)
         pollIntervalMs = 50;
-    startTimer(pollIntervalMs.load());
+    if (!pollTimerClosed)
+        startTimer(pollIntervalMs.load());
 }

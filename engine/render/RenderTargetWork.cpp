@@ -165,6 +165,14 @@ void RenderTarget::reportProgress(RenderThread* thread, bool ok, std::int32_t an
         entry->samplesDone = samplesDone;
         recomputeSampleTotals();
     }
+    else if (!ok && (entry->samplesGiven != 0.0f || entry->samplesDone != 0.0f))
+    {
+        // A failed thread's samples reach no image, and those it was given stay undone: the
+        // other threads render them, or the render would wait for them for good.
+        entry->samplesGiven = 0.0f;
+        entry->samplesDone = 0.0f;
+        recomputeSampleTotals();
+    }
     entry->answeredRequest = answeredRequest;
     if (!ok)
         awaitingResults = false;

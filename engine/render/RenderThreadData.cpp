@@ -118,8 +118,12 @@ std::int32_t RenderThread::initializeDevice()
     if (!deviceRef.bind())
         return STATUS_DATA_FAILED;
 
+    // A camera to upload before the first snapshot brings the scene's: it looks down -z with +y
+    // up, so that the device holds a sound block and no degenerate camera is reported.
     CameraSettingsData defaultCamera;
     defaultCamera.nodeType = thinLensCamera;
+    defaultCamera.target = {0.0f, 0.0f, -1.0f};
+    defaultCamera.up = {0.0f, 1.0f, 0.0f};
     camera.setFromSettings(defaultCamera);
     camera.setResolution(0, 0);
 

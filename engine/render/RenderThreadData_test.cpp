@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "nodes/NodesTestSupport.h"
 #include "render/RenderThreadTestSupport.h"
 #include "render/SpectralTables.h"
 
@@ -246,7 +247,12 @@ TEST_F(RenderThreadDataTest, PausedSnapshotKeepsTheViewAndDoesNotCompleteTheData
 
 TEST_F(RenderThreadDataTest, InitialisationUploadsTheTablesAndUnbindsAfterAFailure)
 {
-    EXPECT_EQ(thread.initializeDevice(), 0);
+    {
+        // The camera uploaded before any scene's is a sound one, not a reported error.
+        NodesTestLog log;
+        EXPECT_EQ(thread.initializeDevice(), 0);
+        EXPECT_FALSE(NodesTestLog::contains("has no view direction")) << "a healthy start reports nothing";
+    }
     EXPECT_THAT(device.calls(),
                 ElementsAre("bind", "camera 0x0", "transferTables", "colorTables",
                             "texture 0 noiseperm_tex " + std::to_string(4 * SpectralTables::noiseEntries),

@@ -1,13 +1,15 @@
 // A client that renders as the host plug-in does, through the public header alone: it builds a
 // render target node with a box model through the node interface, sets it as the render target,
 // waits for the new-image callback, borrows the images and gives them back, and watches the pass
-// statistics grow. The second test polls images on one thread while another edits the scene
-// (the ThreadSanitizer build runs this file as a client of its own).
+// statistics grow. The other tests poll images on one thread while another edits the scene, and
+// have several client threads pick and borrow images while one of them holds its images (the
+// ThreadSanitizer build runs this file as a client of its own).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -201,5 +203,71 @@ TEST_F(ApiClientRenderTest, OneThreadPollsImagesWhileAnotherEditsTheScene)
     editing = false;
     poller.join();
     EXPECT_GT(borrowed.load(), 0);
+}
+
+TEST_F(ApiClientRenderTest, ClientThreadsPickAndBorrowWhileOneHoldsItsImagesThroughNewOnes)
+{
+    ApiRenderEngine::setOnNewImageAvailableCallback(ImageSignal::onNewImage, &signal);
+    ASSERT_TRUE(ApiRenderEngine::setRenderTargetNode(renderTarget));
+    ASSERT_TRUE(signal.waitForCall(0));
+
+    std::atomic<bool> released{false};
+    std::atomic<bool> holding{false};
+    std::atomic<bool> pixelsKept{true};
+    std::atomic<int> picks{0};
+    std::atomic<int> borrowed{0};
+    // The holder keeps its images until the engine has announced two newer ones.
+    std::thread holder([&] {
+        ApiArray<ApiRenderImage> images;
+        if (ApiRenderEngine::getAndLockAllRenderImages(images))
+        {
+            const auto* pixels = static_cast<const unsigned char*>(images.data[0].buffer);
+            const std::vector<unsigned char> before(pixels,
+                                                    pixels + size_t(images.data[0].pitch) * images.data[0].size.y);
+            const int seen = signal.count();
+            holding = true;
+            signal.waitForCall(seen + 1);
+            if (std::memcmp(before.data(), pixels, before.size()) != 0)
+                pixelsKept = false;
+            ApiRenderEngine::unlockRenderImages();
+            ApiRenderEngine::freeRenderImages(images);
+        }
+        released = true;
+    });
+    std::vector<std::thread> clients;
+    for (int client = 0; client < 3; ++client)
+        clients.emplace_back([&, client] {
+            while (!released.load())
+            {
+                ApiRenderEngine::PickIntersection hits[4];
+                if (ApiRenderEngine::pick(uint32_t(8 + 6 * client), 12, client == 0, hits, 4) > 0)
+                    ++picks;
+                ApiArray<ApiRenderImage> images;
+                if (ApiRenderEngine::getAndLockAllRenderImages(images))
+                {
+                    ++borrowed;
+                    ApiRenderEngine::unlockRenderImages();
+                    ApiRenderEngine::freeRenderImages(images);
+                }
+            }
+        });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int edit = 0; !released.load() && std::chrono::steady_clock::now() < deadline; ++edit)
+    {
+        if (holding.load())
+        {
+            camera->setPinValue(P_POSITION, Vec3<float>{2.0f + 0.05f * float(edit % 10), 1.5f, 3.0f}, true);
+            ApiChangeManager::update();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    holder.join();
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_TRUE(released.load());
+    EXPECT_TRUE(pixelsKept.load()) << "the held images changed or went under their holder";
+    EXPECT_GT(picks.load(), 0);
+    EXPECT_GT(borrowed.load(), 0);
+    EXPECT_FALSE(ApiRenderEngine::isRenderFailure());
 }
 } // namespace apiClientRenderTest

@@ -57,6 +57,9 @@ struct DriverState
     int version = 7000;
     std::vector<DeviceConfig> devices{defaultDevice()};
     unsigned workersPerDevice = 0;
+    // What fresh device memory holds: a GPU leaves it undefined, never cleared, so a missing
+    // clear shows as this pattern (NaN as floats, -1 as integers) instead of hiding behind zeros.
+    unsigned char freshByte = freshMemoryPattern;
 
     std::map<CUctx_st*, std::unique_ptr<CUctx_st>> contexts;
     std::map<CUmod_st*, std::unique_ptr<CUmod_st>> modules;
@@ -170,6 +173,8 @@ public:
         context = currentContext(s);
         if (needsContext && context == nullptr)
             return CUDA_ERROR_INVALID_CONTEXT;
+        if (needsContext && context->stickyError != CUDA_SUCCESS && !managesContexts())
+            return context->stickyError;
         return CUDA_SUCCESS;
     }
 
@@ -181,6 +186,12 @@ public:
         if (s.calls.size() > logLimit)
             s.calls.pop_front();
         return result;
+    }
+
+    // Making a context current or not works on a failed context too; it must, to destroy it.
+    bool managesContexts() const
+    {
+        return std::strcmp(name, "cuCtxPopCurrent") == 0 || std::strcmp(name, "cuCtxPushCurrent") == 0;
     }
 
     DriverState& s;
@@ -211,7 +222,7 @@ CUresult allocate(Call& call, CUdeviceptr* pointer, std::size_t bytes, DeviceRan
     auto* storage = static_cast<unsigned char*>(std::aligned_alloc(allocationAlignment, rounded));
     if (storage == nullptr)
         return CUDA_ERROR_OUT_OF_MEMORY;
-    std::memset(storage, 0, rounded);
+    std::memset(storage, s.freshByte, rounded);
     DeviceRange range;
     range.kind = kind;
     range.bytes = bytes;
@@ -251,13 +262,19 @@ void releaseModule(DriverState& s, CUmod_st* module)
 
 void destroyContext(DriverState& s, CUctx_st* context)
 {
+    // Nothing could be released in a failed context: destroying it is how its owner frees it all.
+    const bool failed = context->stickyError != CUDA_SUCCESS;
+    const auto noteReclaimed = [&s, failed](std::string line) {
+        if (!failed)
+            s.reclaimed.push_back(std::move(line));
+    };
     std::vector<CUmod_st*> owned;
     for (auto& [module, instance] : s.modules)
         if (instance->context == context)
             owned.push_back(module);
     for (CUmod_st* module : owned)
     {
-        s.reclaimed.push_back("module reclaimed by context destruction");
+        noteReclaimed("module reclaimed by context destruction");
         releaseModule(s, module);
     }
     for (auto range = s.ranges.begin(); range != s.ranges.end();)
@@ -265,8 +282,7 @@ void destroyContext(DriverState& s, CUctx_st* context)
         const auto current = range++;
         if (current->second.context == context)
         {
-            s.reclaimed.push_back("allocation of " + std::to_string(current->second.bytes) +
-                                  " bytes reclaimed by context destruction");
+            noteReclaimed("allocation of " + std::to_string(current->second.bytes) + " bytes reclaimed by context destruction");
             releaseRange(s, current);
         }
     }
@@ -275,7 +291,7 @@ void destroyContext(DriverState& s, CUctx_st* context)
         CUarray_st* current = (array++)->first;
         if (current->context == context)
         {
-            s.reclaimed.push_back("array reclaimed by context destruction");
+            noteReclaimed("array reclaimed by context destruction");
             releaseArray(s, current);
         }
     }
@@ -459,6 +475,7 @@ void reset()
         s.version = 7000;
         s.devices = {defaultDevice()};
         s.workersPerDevice = 0;
+        s.freshByte = freshMemoryPattern;
         s.modules.clear();
         s.textures.clear();
         s.functions.clear();
@@ -505,6 +522,12 @@ void failCall(const std::string& call, unsigned use, CUresult code)
         state().callFaults[call] = {use, code};
 }
 
+void setFreshMemoryPattern(unsigned char byte)
+{
+    std::lock_guard<std::mutex> guard(state().mutex);
+    state().freshByte = byte;
+}
+
 void failLaunch(const std::string& entry, unsigned launch)
 {
     std::lock_guard<std::mutex> guard(state().mutex);
@@ -519,6 +542,8 @@ void clearFaults()
     std::lock_guard<std::mutex> guard(state().mutex);
     state().callFaults.clear();
     state().launchFaults.clear();
+    for (auto& [handle, context] : state().contexts)
+        context->pendingError = context->stickyError = CUDA_SUCCESS;
 }
 
 std::vector<CallRecord> callLog()
@@ -878,7 +903,7 @@ CUresult cuArrayCreate(CUarray* array, const CUDA_ARRAY_DESCRIPTOR* descriptor)
         return call.end(CUDA_ERROR_OUT_OF_MEMORY);
     try
     {
-        created->storage.assign(bytes, 0);
+        created->storage.assign(bytes, call.s.freshByte);
     }
     catch (const std::bad_alloc&)
     {
@@ -1289,7 +1314,7 @@ CUresult cuLaunchKernel(CUfunction function, unsigned gridX, unsigned gridY, uns
 
     call.guard.lock();
     if ((failed || kernelFault) && call.s.contexts.count(context) != 0)
-        context->pendingError = CUDA_ERROR_LAUNCH_FAILED;
+        context->pendingError = context->stickyError = CUDA_ERROR_LAUNCH_FAILED;
     LaunchRecord record;
     record.kernel = kernel.entry;
     std::copy(grid, grid + 3, record.grid);

@@ -52,13 +52,20 @@ void setDriverVersion(int version);
 void setDevices(const std::vector<DeviceConfig>& devices);
 // Threads that run the blocks of one device's launches (0: one per core).
 void setWorkersPerDevice(unsigned workers);
+// Every byte of fresh device memory and arrays holds this until written: a GPU's memory is
+// undefined, and a missing clear must not hide behind zeros. Reset restores the default.
+constexpr unsigned char freshMemoryPattern = 0xFF;
+void setFreshMemoryPattern(unsigned char byte);
 
 // The use-th call (from 1, counted from now) of the named entry point fails with the code and
 // has no effect.
 void failCall(const std::string& call, unsigned use, CUresult code);
-// The launch-th launch of the kernel entry fails on the device: the block functions do not run
-// and the next synchronisation reports 719.
+// The launch-th launch of the kernel entry fails on the device: the block functions do not run,
+// and from then on every call in that context answers 719 (the next synchronisation first), as
+// on a GPU, until the context is destroyed. So does a kernel that reads outside device memory.
 void failLaunch(const std::string& entry, unsigned launch);
+// Forgets the injected failures and what they did: a context a failure made unusable works
+// again, in place of the fresh context a program would make (for tests of one failure's report).
 void clearFaults();
 
 std::vector<CallRecord> callLog();

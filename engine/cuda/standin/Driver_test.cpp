@@ -17,6 +17,7 @@
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 namespace standInTest {
 
@@ -319,10 +320,12 @@ TEST_F(StandInDriverTest, LaunchesMustFitTheKernelAndTheDevice)
             << c.grid[1] << " " << c.block[0] << " " << c.shared;
     EXPECT_EQ(cuCtxSynchronize(), CUDA_SUCCESS);
 
-    // The second block reads past the data: the kernel faults and the synchronisation says so.
+    // The second block reads past the data: the kernel faults, the synchronisation says so, and
+    // as on a GPU the context stays unusable: every call in it answers the same until it is
+    // destroyed, which frees what it holds.
     EXPECT_EQ(cuLaunchKernel(scan, 2, 1, 1, 128, 1, 1, 1024, nullptr, arguments, nullptr), CUDA_SUCCESS);
     EXPECT_EQ(cuCtxSynchronize(), CUDA_ERROR_LAUNCH_FAILED);
-    EXPECT_EQ(cuCtxSynchronize(), CUDA_SUCCESS);
+    EXPECT_EQ(cuCtxSynchronize(), CUDA_ERROR_LAUNCH_FAILED);
 
     const std::vector<cudaStandIn::LaunchRecord> launches = cudaStandIn::launchLog();
     ASSERT_EQ(launches.size(), 2u);
@@ -332,10 +335,12 @@ TEST_F(StandInDriverTest, LaunchesMustFitTheKernelAndTheDevice)
     EXPECT_EQ(launches[1].sharedBytes, 1024u);
     EXPECT_GE(launches[1].seconds, 0.0);
 
-    EXPECT_EQ(cuMemFree(data), CUDA_SUCCESS);
-    EXPECT_EQ(cuMemFree(sums), CUDA_SUCCESS);
-    EXPECT_EQ(cuModuleUnload(module), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemFree(data), CUDA_ERROR_LAUNCH_FAILED);
+    EXPECT_EQ(cuModuleUnload(module), CUDA_ERROR_LAUNCH_FAILED);
+    CUcontext popped = nullptr;
+    EXPECT_EQ(cuCtxPopCurrent(&popped), CUDA_SUCCESS) << "a failed context can still be let go";
     EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
+    EXPECT_THAT(cudaStandIn::leaks(), IsEmpty());
 }
 
 TEST_F(StandInDriverTest, InjectedFaultsHitTheNthUse)
@@ -361,19 +366,24 @@ TEST_F(StandInDriverTest, InjectedFaultsHitTheNthUse)
     ASSERT_EQ(cuMemAlloc(&data, 1024), CUDA_SUCCESS);
     void* arguments[] = {&first, &data};
     cudaStandIn::failLaunch("do_cumsum_add_offsets", 2);
-    for (CUresult expected : {CUDA_SUCCESS, CUDA_ERROR_LAUNCH_FAILED, CUDA_SUCCESS})
+    // The failed launch shows at the next synchronisation and ends the context's use.
+    const struct
     {
-        EXPECT_EQ(cuLaunchKernel(offsets, 1, 1, 1, 128, 1, 1, 0, nullptr, arguments, nullptr), CUDA_SUCCESS);
-        EXPECT_EQ(cuCtxSynchronize(), expected);
+        CUresult launch, synchronise;
+    } uses[] = {{CUDA_SUCCESS, CUDA_SUCCESS},
+                {CUDA_SUCCESS, CUDA_ERROR_LAUNCH_FAILED},
+                {CUDA_ERROR_LAUNCH_FAILED, CUDA_ERROR_LAUNCH_FAILED}};
+    for (const auto& use : uses)
+    {
+        EXPECT_EQ(cuLaunchKernel(offsets, 1, 1, 1, 128, 1, 1, 0, nullptr, arguments, nullptr), use.launch);
+        EXPECT_EQ(cuCtxSynchronize(), use.synchronise);
     }
 
     EXPECT_THAT(cudaStandIn::leaks(), ElementsAre(HasSubstr("context"), HasSubstr("module"),
                                                   HasSubstr("allocation"), HasSubstr("allocation"),
                                                   HasSubstr("allocation")));
     EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
-    EXPECT_THAT(cudaStandIn::leaks(), ElementsAre(HasSubstr("module reclaimed"), HasSubstr("reclaimed"),
-                                                  HasSubstr("reclaimed"), HasSubstr("reclaimed")));
-    checkLeaks = false;
+    EXPECT_THAT(cudaStandIn::leaks(), IsEmpty()) << "nothing could be freed in the failed context";
 }
 
 TEST_F(StandInDriverTest, DevicesKeepTheirOwnGlobals)

@@ -21,6 +21,9 @@ struct CUctx_st
     std::thread::id boundThread;
     // A kernel failure waits here for the next synchronisation.
     CUresult pendingError = CUDA_SUCCESS;
+    // As on a GPU, a kernel failure leaves the context unusable: every later call that works in
+    // it answers with the failure, until the context is destroyed.
+    CUresult stickyError = CUDA_SUCCESS;
 };
 
 struct CUarray_st

@@ -383,11 +383,14 @@ TEST_F(MaterialsTest, BumpAndNormalMapsTurnTheShadingNormal)
         EXPECT_NEAR(closure.normal.x, -std::sqrt(0.5f), 2e-3f);
         EXPECT_NEAR(closure.normal.z, std::sqrt(0.5f), 2e-3f);
         EXPECT_NEAR(geomath::dot(closure.tangent, closure.normal), 0.0f, 1e-5f);
+        // (2 · 1 - 1, 2 · 128 / 255 - 1, 2 · 128 / 255 - 1) normalised. Seen along it: from
+        // straight above, its mirror direction would lie below the surface, and the closure would
+        // bend it back.
+        const float small = 2.0f * 128.0f / 255.0f - 1.0f;
         SurfaceHit mappedHit = hitOn(mapMaterial);
         mappedHit.shadingNormal = {0, 0, 1};
+        mappedHit.rayDirection = geomath::normalize(Float3{-1.0f, -small, -small});
         const SurfaceClosure turned = context.evaluateSurface(mappedHit);
-        // (2 · 1 - 1, 2 · 128 / 255 - 1, 2 · 128 / 255 - 1) normalised.
-        const float small = 2.0f * 128.0f / 255.0f - 1.0f;
         const float length = std::sqrt(1.0f + 2.0f * small * small);
         EXPECT_NEAR(turned.normal.x, 1.0f / length, 1e-3f);
         EXPECT_NEAR(turned.normal.z, small / length, 1e-3f);

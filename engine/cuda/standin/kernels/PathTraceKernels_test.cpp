@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <cmath>
@@ -54,7 +55,44 @@ protected:
         Node* ball = sphere(1.0f, diffuse(0.5f, 0.5f, 0.5f), 8, 16);
         compile(group({floor, ball}), imageEnvironment(4, 2, rgba));
     }
+
+    // The compiled scene in a white furnace, seen from 6 along z, path traced on the device.
+    PassFilm furnaceFilm(const CameraView& view, int batches)
+    {
+        PassFilm film;
+        onDevice([&] {
+            prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
+            render(pathTracingSettings(), view, batches);
+            film = read(RENDER_PASS_BEAUTY, view);
+        });
+        return film;
+    }
+
+    static CameraView furnaceView(float fov, uint32_t size)
+    {
+        CameraView view;
+        view.position = {0, 0, 6};
+        view.target = {0, 0, 0};
+        view.fov = fov;
+        view.width = view.height = size;
+        return view;
+    }
 };
+
+// The environment as the film shows it where nothing is in the way, and how many pixels show it.
+double backgroundLuminance(const PassFilm& film, int& pixels)
+{
+    double sum = 0;
+    pixels = 0;
+    for (uint32_t y = 0; y < film.height; ++y)
+        for (uint32_t x = 0; x < film.width; ++x)
+            if (film.coverage(x, y) == 0.0)
+            {
+                sum += film.luminance(x, y);
+                ++pixels;
+            }
+    return pixels > 0 ? sum / pixels : 0.0;
+}
 
 // The kernel set with the real path tracing kernel behind its entry.
 class PathTraceLaunchesTest : public kernelSetTest::KernelSetFixture
@@ -77,45 +115,58 @@ TEST_F(PathTraceKernelsTest, ADiffuseSphereInAWhiteFurnaceVanishesAtAlbedoOneAnd
         // Finely divided, so that its interpolated normals stay close to its faces: a direction
         // that they tilt below a face ends the path.
         compile(sphere(1.0f, diffuse(c.albedo, c.albedo, c.albedo), 96, 192), colourEnvironment(1.0f, 1.0f, 1.0f));
-        CameraView view;
-        view.position = {0, 0, 6};
-        view.target = {0, 0, 0};
-        view.fov = 30.0f;
-        onDevice([&] {
-            prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
-            render(pathTracingSettings(), view, 256);
-            const PassFilm film = read(RENDER_PASS_BEAUTY, view);
-            // The environment as the film shows it where nothing is in the way.
-            double environment = 0;
-            int background = 0;
-            for (uint32_t y = 0; y < view.height; ++y)
-                for (uint32_t x = 0; x < view.width; ++x)
-                    if (film.coverage(x, y) == 0.0)
-                    {
-                        environment += film.luminance(x, y);
-                        ++background;
-                    }
-            ASSERT_GT(background, 20);
-            environment /= background;
-            EXPECT_NEAR(environment, 1.0, 0.02) << "a constant spectrum of 1 has luminance 1";
-            // Each render draws its own seed. A path whose bounce an interpolated normal tilts below
-            // the face is lost, which costs a pixel 1/256 of its value: a pixel may lose a few, the
-            // sphere as a whole next to nothing.
-            int covered = 0;
-            double sphere = 0;
-            for (uint32_t y = 0; y < view.height; ++y)
-                for (uint32_t x = 0; x < view.width; ++x)
-                    if (film.coverage(x, y) == 1.0)
-                    {
-                        ++covered;
-                        sphere += film.luminance(x, y) / environment;
-                        EXPECT_NEAR(film.luminance(x, y) / environment, c.albedo, 0.02 * c.albedo)
-                            << "pixel " << x << ", " << y;
-                    }
-            ASSERT_GT(covered, 40);
-            EXPECT_NEAR(sphere / covered, c.albedo, 0.002 * c.albedo);
-        });
+        const CameraView view = furnaceView(30.0f, 16);
+        const PassFilm film = furnaceFilm(view, 256);
+        int background = 0;
+        const double environment = backgroundLuminance(film, background);
+        ASSERT_GT(background, 20);
+        EXPECT_NEAR(environment, 1.0, 0.02) << "a constant spectrum of 1 has luminance 1";
+        // Each render draws its own seed. A path whose bounce an interpolated normal tilts below
+        // the face is lost, which costs a pixel 1/256 of its value: a pixel may lose a few, the
+        // sphere as a whole next to nothing.
+        int covered = 0;
+        double sphere = 0;
+        for (uint32_t y = 0; y < view.height; ++y)
+            for (uint32_t x = 0; x < view.width; ++x)
+                if (film.coverage(x, y) == 1.0)
+                {
+                    ++covered;
+                    sphere += film.luminance(x, y) / environment;
+                    EXPECT_NEAR(film.luminance(x, y) / environment, c.albedo, 0.02 * c.albedo)
+                        << "pixel " << x << ", " << y;
+                }
+        ASSERT_GT(covered, 40);
+        EXPECT_NEAR(sphere / covered, c.albedo, 0.002 * c.albedo);
     }
+}
+
+// The outline of a coarse smooth sphere: its interpolated normals lean far from its faces, the
+// viewer grazes them and may even be below them. Shading there must lose no light either, so the
+// sphere vanishes in the furnace on every pixel it covers in part.
+TEST_F(PathTraceKernelsTest, ASmoothSphereInAWhiteFurnaceVanishesOnItsOutlineToo)
+{
+    compile(sphere(1.0f, diffuse(1.0f, 1.0f, 1.0f)), colourEnvironment(1.0f, 1.0f, 1.0f));
+    const CameraView view = furnaceView(24.0f, 64);
+    const PassFilm film = furnaceFilm(view, 512);
+    int background = 0;
+    const double environment = backgroundLuminance(film, background);
+    ASSERT_GT(background, 100);
+    int outline = 0;
+    double sum = 0, darkest = 2;
+    for (uint32_t y = 0; y < view.height; ++y)
+        for (uint32_t x = 0; x < view.width; ++x)
+        {
+            const double coverage = film.coverage(x, y);
+            if (coverage <= 0.0 || coverage >= 1.0)
+                continue;
+            ++outline;
+            const double value = film.luminance(x, y) / environment;
+            sum += value;
+            darkest = std::min(darkest, value);
+            EXPECT_NEAR(value, 1.0, 0.01) << "outline pixel " << x << ", " << y << " covered " << coverage;
+        }
+    ASSERT_GT(outline, 60);
+    EXPECT_NEAR(sum / outline, 1.0, 0.002) << "darkest " << darkest;
 }
 
 TEST_F(PathTraceKernelsTest, ADiffusePlaneUnderARectangularLightHasTheClosedFormIrradianceAtItsCentre)

@@ -41,6 +41,34 @@ bool isUnitish(const Float3& v)
     return std::isfinite(l) && l > 1e-12f;
 }
 
+// An interpolated normal leans away from the face it lies on. Where it leans so far that the
+// viewer's mirror direction lies below the surface (at the outline of a smooth mesh, where the
+// viewer may even be below the shading normal), the lobes would send most of their light into
+// the surface, where it is lost: the normal is bent toward the geometric one until that mirror
+// direction just clears the surface, by at most as steep as the viewer's own elevation.
+Float3 bentToClearTheSurface(const Float3& normal, const Float3& geometricNormal, const Float3& outgoing)
+{
+    const float elevation = dot(outgoing, geometricNormal);
+    if (!(elevation > 0.0f))
+        return normal;
+    const float clearance = std::min(0.9f * elevation, 0.01f);
+    const Float3 mirror = sub(scale(normal, 2.0f * dot(normal, outgoing)), outgoing);
+    if (dot(mirror, geometricNormal) >= clearance)
+        return normal;
+    // The mirror direction that just clears the surface keeps the old one's heading along it,
+    // or, for a mirror straight down, the viewer's opposite heading.
+    Float3 heading = sub(mirror, scale(geometricNormal, dot(mirror, geometricNormal)));
+    if (!isUnitish(heading) || dot(heading, heading) < 1e-12f)
+        heading = sub(scale(geometricNormal, elevation), outgoing);
+    if (!isUnitish(heading) || dot(heading, heading) < 1e-12f)
+        return geometricNormal;
+    const Float3 cleared = add(scale(geometricNormal, clearance),
+                               scale(normalize(heading), std::sqrt(1.0f - clearance * clearance)));
+    // The half vector mirrors the viewer into exactly that direction.
+    const Float3 half = add(outgoing, cleared);
+    return isUnitish(half) ? normalize(half) : geometricNormal;
+}
+
 // Directions below the geometric surface would leak light through it when the shading normal
 // leans away: a reflection must stay on wo's side, a transmission must cross.
 bool consistentSides(const SurfaceClosure& c, const Float3& wi, const Float3& wo, bool transmission)
@@ -202,8 +230,9 @@ TexturePoint SurfaceHit::texturePoint() const
 SurfaceClosure SurfaceClosure::at(const SurfaceHit& hit)
 {
     SurfaceClosure c;
-    c.normal = hit.shadingNormal;
     c.geometricNormal = hit.geometricNormal;
+    c.outgoing = isUnitish(hit.rayDirection) ? scale(normalize(hit.rayDirection), -1.0f) : Float3{0, 0, 0};
+    c.normal = bentToClearTheSurface(hit.shadingNormal, c.geometricNormal, c.outgoing);
     c.tangent = isUnitish(hit.tangent) && std::fabs(dot(hit.tangent, c.normal)) < 0.999f
                     ? normalize(sub(hit.tangent, scale(c.normal, dot(hit.tangent, c.normal))))
                     : perpendicular(c.normal);
@@ -216,7 +245,7 @@ void SurfaceClosure::orient(const Float3& shadingNormal)
 {
     if (!isUnitish(shadingNormal))
         return;
-    normal = normalize(shadingNormal);
+    normal = bentToClearTheSurface(normalize(shadingNormal), geometricNormal, outgoing);
     const Float3 along = sub(tangent, scale(normal, dot(tangent, normal)));
     tangent = isUnitish(along) && dot(along, along) > 1e-6f ? normalize(along) : perpendicular(normal);
     bitangent = cross(normal, tangent);

@@ -191,7 +191,9 @@ public:
     Spectrum albedo() const;
 
     void addLobe(const Lobe& lobe);
-    // Turns the frame to a new shading normal (bump or normal map); the tangent follows.
+    // Turns the frame to a new shading normal (bump or normal map); the tangent follows. Like
+    // the hit's own, the normal is bent toward the geometric one where it would mirror the
+    // viewer below the surface.
     void orient(const Float3& shadingNormal);
     int lobeCount() const { return count; }
     const Lobe& lobe(int i) const { return lobes[i]; }
@@ -202,6 +204,8 @@ public:
     Float3 geometricNormal{0, 0, 1};
     Float3 tangent{1, 0, 0};
     Float3 bitangent{0, 1, 0};
+    // Toward the viewer; zero where the closure has none.
+    Float3 outgoing{0, 0, 0};
     Wavelengths wavelengths;
 
     SurfaceEmission emission;
