@@ -2,8 +2,9 @@
 // assimp test models and a generated OBJ of about 200 MB (positions, texture coordinates,
 // normals and quads, written as exporters write them). Each parse runs in a child process of its
 // own, so that its peak resident memory is its own; the best of several parses counts. Then a
-// mesh written by the engine's OBJ writer is read back by both readers and compared bit for bit.
-// Prints a Markdown table.
+// mesh written by the engine's OBJ writer is read back by both readers and compared bit for bit,
+// and files of 10,000 to 80,000 distinct material and group names show the time per name.
+// Prints Markdown tables.
 //
 //   obj_bench [models folder] [work folder]
 //   (defaults: /usr/share/assimp/models and the system's temporary folder)
@@ -273,6 +274,31 @@ void roundTrip(const std::string& path)
     std::printf("- tinyobjloader: %s, %zu components differ\n", tinyOk ? "read" : "FAILED", tinyDiffer);
 }
 
+// One triangle per distinct material and group name: the reader's time per name stays flat as
+// the count grows when names are found without searching every name before them.
+void generateNamedObj(const std::string& path, int names)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
+    for (int i = 0; i < names; ++i)
+        out << "usemtl material_" << i << "\ng group_" << i << "\nf 1 2 3\n";
+}
+
+void namesScaling(const std::string& work)
+{
+    std::printf("\nDistinct usemtl and g names, one triangle each (engine reader through FileMesh::load):\n\n"
+                "| names | MB | best seconds | microseconds per name |\n|---|---|---|---|\n");
+    for (int names : {10000, 20000, 40000, 80000})
+    {
+        const std::string path = work + "/obj_bench_names.obj";
+        generateNamedObj(path, names);
+        std::error_code error;
+        const double megabytes = double(fs::file_size(path, error)) / 1e6;
+        const Run run = runInChild(&parseOurs, path, 3);
+        std::printf("| %d | %.1f | %.4f | %.2f |\n", names, megabytes, run.seconds, run.seconds * 1e6 / names);
+    }
+}
+
 void report(const std::string& label, const std::string& path, int repeats)
 {
     std::error_code error;
@@ -313,5 +339,6 @@ int main(int argc, char** argv)
     report(fs::path(largest).filename().string(), largest, 50);
     report("generated grid", generated, 3);
     roundTrip(work + "/obj_bench_roundtrip.obj");
+    namesScaling(work);
     return 0;
 }

@@ -28,6 +28,26 @@ function(zizuza_setup_target target)
   endif()
 endfunction()
 
+# Precompiled headers for the test binaries: their unity batches include the standard
+# containers, the toolkit, GoogleTest and the node system's core, and at -Og parsing those was
+# about a fifth of a batch's compile time; the test binaries share one precompiled header. The
+# library's batches gain nothing from one (optimised, sanitized code generation dominates them,
+# and loading the header cost the CPU driver's small files more than it saved), so it has none.
+# ZIZUZA_PCH=OFF turns them off (to check that every test file includes what it uses).
+set(ZIZUZA_PCH_TESTS
+    <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <functional> <map> <memory> <mutex>
+    <set> <string> <vector> <juce_core/juce_core.h> <juce_events/juce_events.h>
+    <juce_graphics/juce_graphics.h> <juce_gui_basics/juce_gui_basics.h> <gtest/gtest.h> <gmock/gmock.h>
+    [["base/Log.h"]] [["nodes/Node.h"]] [["nodes/AttributeContainer.h"]] [["nodes/RootNodeGraph.h"]])
+
+function(zizuza_precompile target)
+  if(ZIZUZA_PCH)
+    foreach(_header IN LISTS ARGN)
+      target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${_header}>")
+    endforeach()
+  endif()
+endfunction()
+
 # The sources of a folder tree, without its tests and benchmarks.
 function(zizuza_collect_sources out_var)
   set(_all "")
@@ -39,32 +59,86 @@ function(zizuza_collect_sources out_var)
   set(${out_var} ${_all} PARENT_SCOPE)
 endfunction()
 
-# One GoogleTest binary for a subsystem: every *_test.cpp under the given folders.
+# One GoogleTest binary: every *_test.cpp under the given folders, except those under the
+# EXCLUDE folders (subfolders that have a binary of their own); MATCHING keeps only the files
+# whose name matches the expression, NOT_MATCHING drops them (one theme of a folder apart).
+#
+# Each binary is one ctest entry that runs it whole, as one process: state shared between test
+# files (type ids, registries, singletons) shows only there, and every test runs once. Large
+# subsystems are split by theme into several binaries so that none runs for long under the
+# sanitizers and a few cores stay busy to the end. ZIZUZA_SUITE_ENTRIES adds one entry per test
+# suite besides (SuiteTests.cmake), for developers who want ctest -R on a suite.
+# Compile options of test sources.
+function(zizuza_test_options target)
+  target_compile_definitions(${target} PRIVATE ZIZUZA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(ZIZUZA_SANITIZE)
+    # Test sources are mostly assertion macros, which the optimiser is slow on: -Og compiles
+    # them in about half the time of -O1, and the work they drive runs in the library.
+    target_compile_options(${target} PRIVATE -Og)
+  endif()
+endfunction()
+
+# The precompiled header every test binary reuses, compiled once with the test binaries' flags.
+function(zizuza_add_test_pch)
+  if(NOT ZIZUZA_PCH OR TARGET zizuza_test_pch)
+    return()
+  endif()
+  set(_source ${CMAKE_BINARY_DIR}/zizuza_test_pch.cpp)
+  file(WRITE ${_source} "// The test binaries' precompiled header is compiled with this file.\n")
+  add_library(zizuza_test_pch OBJECT ${_source})
+  zizuza_setup_target(zizuza_test_pch)
+  zizuza_test_options(zizuza_test_pch)
+  target_link_libraries(zizuza_test_pch PRIVATE zizuza GTest::gtest GTest::gmock)
+  zizuza_precompile(zizuza_test_pch ${ZIZUZA_PCH_TESTS})
+endfunction()
+
 function(zizuza_add_tests name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_PCH" "COST;MATCHING;NOT_MATCHING" "DIRS;EXCLUDE;LIBS" ${ARGN})
   set(_tests "")
   foreach(_dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE _found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${_dir}/*_test.cpp)
     list(APPEND _tests ${_found})
   endforeach()
+  foreach(_dir IN LISTS ARG_EXCLUDE)
+    set(_kept "")
+    foreach(_test IN LISTS _tests)
+      string(FIND "${_test}" "${PROJECT_SOURCE_DIR}/${_dir}/" _at)
+      if(NOT _at EQUAL 0)
+        list(APPEND _kept ${_test})
+      endif()
+    endforeach()
+    set(_tests ${_kept})
+  endforeach()
+  if(ARG_MATCHING)
+    list(FILTER _tests INCLUDE REGEX "/(${ARG_MATCHING})[^/]*$")
+  endif()
+  if(ARG_NOT_MATCHING)
+    list(FILTER _tests EXCLUDE REGEX "/(${ARG_NOT_MATCHING})[^/]*$")
+  endif()
   if(NOT _tests)
     return()
   endif()
   add_executable(${name} ${_tests})
   zizuza_setup_target(${name})
-  target_compile_definitions(${name} PRIVATE ZIZUZA_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  if(ZIZUZA_SANITIZE)
-    # Test sources are mostly assertion macros, which the optimiser is slow on: -Og compiles
-    # them in about half the time of -O1, and the work they drive runs in the library.
-    target_compile_options(${name} PRIVATE -Og)
+  # Test binaries share one precompiled header (zizuza_test_pch, compiled with their flags); the
+  # base libraries' tests see neither the toolkit nor the engine.
+  if(ZIZUZA_PCH AND NOT ARG_NO_PCH)
+    target_precompile_headers(${name} REUSE_FROM zizuza_test_pch)
   endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  zizuza_test_options(${name})
   # Tests see no display unless they start their own: the toolkit falls back to ":0" when
   # DISPLAY is unset, which under a parallel ctest may be another test's fresh Xvfb.
-  # Leaks are looked for in the whole run below, which runs every test too; the exit scan of
-  # each suite's process would only repeat it. One ctest entry per suite (SuiteTests.cmake).
-  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
-  file(GENERATE OUTPUT ${_include} CONTENT
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 1500 ENVIRONMENT_MODIFICATION "DISPLAY=set::none")
+  # The longest binaries start first (ctest's own timing data replaces the figure once a run
+  # has recorded it), so that a run on few cores does not end waiting for one of them.
+  if(ARG_COST)
+    set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
+  endif()
+  if(ZIZUZA_SUITE_ENTRIES)
+    set(_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+    file(GENERATE OUTPUT ${_include} CONTENT
 "set(TEST_BINARY [==[$<TARGET_FILE:${name}>]==])
 set(TEST_NAME ${name})
 set(LIST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.txt]==])
@@ -72,11 +146,6 @@ set(TEST_TIMEOUT 900)
 set(CMAKE_BIN [==[${CMAKE_COMMAND}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake]==])
 ")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
-  # The whole binary once more as one process: state shared between test files (type ids,
-  # registries, singletons) shows only there, since ctest runs each suite alone.
-  add_test(NAME ${name}.whole COMMAND ${name})
-  # The whole runs are the longest entries: a high cost starts them first, so that a run on few
-  # cores does not end waiting for one of them.
-  set_tests_properties(${name}.whole PROPERTIES TIMEOUT 900 COST 1000 ENVIRONMENT_MODIFICATION "DISPLAY=set::none")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
+  endif()
 endfunction()

@@ -83,6 +83,13 @@ check_refused "missing OBJ" "$work/missing" $? "$work/missing.txt" "cannot read 
 run "$work/broken.txt" "$example" "$broken" -o "$work/broken"
 check_refused "broken OBJ" "$work/broken" $? "$work/broken.txt" "holds no geometry"
 
+# Coordinates beyond the float range would frame a camera on infinite bounds: the reader refuses
+# them with the line, and the client renders nothing.
+printf 'v 0 0 0\nv 1e400 0 0\nv 0 nan 0\nf 1 2 3\n' >"$work/infinite.obj"
+run "$work/infinite.txt" "$example" "$work/infinite.obj" -o "$work/infinite"
+check_refused "infinite OBJ" "$work/infinite" $? "$work/infinite.txt" "holds no geometry"
+grep -qF "line 2: Badly formatted vertex" "$work/infinite.txt" || fail "infinite OBJ: no line names the vertex"
+
 run "$work/package.txt" "$example" --package
 status=$?
 [ "$status" -eq 0 ] && grep -q "loaded it back: ok" "$work/package.txt" || fail "package mode: exit status $status"

@@ -17,7 +17,7 @@ packages=(
   xvfb openbox imagemagick x11-utils python3 python3-lz4 gzip pngcheck openexr
   assimp-testmodels libxml2-utils curl openssl
   libgsl-dev libtinyexr-dev libfreeimageplus-dev xdotool assimp-utils lua-dkjson libeigen3-dev
-  xclip
+  xclip liblcms2-dev
 )
 # Peers that only the benchmarks link or run (blender renders the path tracing comparison);
 # never installed by the test command.
@@ -43,10 +43,16 @@ case "$mode" in
     ./build/bin/zizuza_example --script resources/scripts/scriptgraph_example.lua
     ;;
   test)
+    started=$SECONDS
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZUZA_SANITIZE=ON
     cmake --build build-test -j "$jobs"
+    built=$SECONDS
+    echo "configure and build: $((built - started)) s"
     cd build-test
-    ctest --output-on-failure -j "$jobs"
+    status=0
+    ctest --output-on-failure -j "$jobs" || status=$?
+    echo "configure and build: $((built - started)) s, tests: $((SECONDS - built)) s"
+    exit "$status"
     ;;
   bench)
     cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZIZUZA_TESTS=OFF -DZIZUZA_BENCHMARKS=ON

@@ -15,6 +15,7 @@
 #include "api/ApiRenderCallbackHandler.h"
 #include "api/zizuza.h"
 #include "render/RenderEngineTestSupport.h"
+#include "base/TestPatience.h"
 
 namespace apiRenderEngineTest
 {
@@ -49,7 +50,7 @@ protected:
     void renderToTheEnd()
     {
         ASSERT_TRUE(ApiRenderEngine::setRenderTargetNode(handleOf(renderTargetNode)));
-        ASSERT_TRUE(pumpUntil([] { return finishedBeauty(); }, 30000));
+        ASSERT_TRUE(pumpUntil([] { return finishedBeauty(); }));
     }
 
     static bool finishedBeauty()
@@ -187,7 +188,7 @@ TEST_F(ApiRenderEngineTest, AReleasedLendLetsTheNextBlendReplaceTheResultsWithou
     const uint64_t level = ApiRenderEngine::getRenderImageChangeLevel();
     camera->pin(P_POSITION).writeFloat3({2.5f, 1.5f, 3.0f}, 2);
     ChangeManager::update();
-    EXPECT_TRUE(pumpUntil([&] { return ApiRenderEngine::getRenderImageChangeLevel() > level; }, 20000));
+    EXPECT_TRUE(pumpUntil([&] { return ApiRenderEngine::getRenderImageChangeLevel() > level; }));
 }
 
 TEST_F(ApiRenderEngineTest, AnotherThreadsUnlocksNeverEndALendItsHolderStillReads)

@@ -1,6 +1,7 @@
 #include "base/FileName.h"
 
 #include "base/Log.h"
+#include "base/Utf8Text.h"
 
 #include <juce_core/juce_core.h>
 
@@ -270,7 +271,7 @@ boost::filesystem::path FileName::toFilesystemPath() const { return boost::files
 juce::File FileName::toJuceFile() const
 {
     if (mAbsolute)
-        return juce::File(juce::String::fromUTF8(toString().c_str()));
+        return juce::File(utf8ToJuceString(toString().c_str()));
     if (!mTokens.empty())
         reportError("FileName::toJuceFile() can be called only on absolute file names");
     return juce::File();

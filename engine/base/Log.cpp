@@ -4,6 +4,7 @@
 #include "base/LibraryLogSink.h"
 #include "base/LibraryPath.h"
 #include "base/LogFlags.h"
+#include "base/Utf8Text.h"
 
 #include <juce_events/juce_events.h>
 
@@ -157,7 +158,7 @@ void callSafely(Log::Callback callback, const char* line)
     }
 }
 
-void deliver(const char* line)
+void deliverValid(const char* line)
 {
     LogState& log = state();
     std::lock_guard<std::recursive_mutex> hold(log.lock);
@@ -168,6 +169,23 @@ void deliver(const char* line)
     for (size_t i = 0; i < count; ++i)
         if (isRegistered(log.callbacks, snapshot[i]))
             callSafely(snapshot[i], line);
+}
+
+// The one entry of every line: sinks and clients get valid UTF-8 whatever bytes a writer quoted
+// (names from files, packages and archives are often Latin-1, or damaged). Bad bytes read as
+// their Latin-1 characters; a repaired line keeps the line bound.
+void deliver(const char* line)
+{
+    const size_t length = std::strlen(line);
+    if (isValidUtf8(reinterpret_cast<const unsigned char*>(line), length))
+    {
+        deliverValid(line);
+        return;
+    }
+    std::string repaired = toValidUtf8(reinterpret_cast<const unsigned char*>(line), length);
+    if (length < size_t(Log::lineBufferSize) && repaired.size() >= size_t(Log::lineBufferSize))
+        repaired = utf8Prefix(repaired, Log::lineBufferSize - 1);
+    deliverValid(repaired.c_str());
 }
 
 void composeFormatted(const char* prefix, const char* format, va_list args)
@@ -479,7 +497,7 @@ void Log::memorySink(const char* line)
     logDetail::MemoryLog& memory = logDetail::memoryLog();
     std::lock_guard<std::recursive_mutex> hold(memory.lock);
     ++memory.changeCount;
-    juce::String text = juce::String::fromUTF8(line);
+    juce::String text = utf8ToJuceString(line);
     const auto length = static_cast<size_t>(text.length());
     if (memory.lines.size() < memory.capacity)
     {

@@ -1,8 +1,11 @@
 #include "base/Log.h"
 
 #include "base/FileName.h"
+#include "base/FuzzTestSupport.h"
 #include "base/LibraryPath.h"
 #include "base/LogFlags.h"
+#include "base/TestPatience.h"
+#include "base/Utf8Text.h"
 
 #include <juce_events/juce_events.h>
 
@@ -264,6 +267,83 @@ TEST_F(LogTest, MemoryLogKeepsTheLastLinesOldestFirst)
     EXPECT_EQ(Log::memoryLogText(), "b");
 }
 
+TEST_F(LogTest, LinesThatAreNotUtf8ReachEverySinkRepaired)
+{
+    // Names quoted from files: lone lead bytes, stray continuations and cut sequences followed
+    // by long tails (the toolkit's own reader copied such a line past the block it sized), and
+    // Latin-1 text. Bad bytes read as their Latin-1 characters; good text stays as it is.
+    const std::string tail(300, 't');
+    std::string continuations, latin1Continuations;
+    for (int i = 0; i < 300; ++i)
+    {
+        continuations += '\x80';
+        latin1Continuations += "\xC2\x80";
+    }
+    const struct
+    {
+        std::string bytes;
+        std::string repaired;
+    } cases[] = {
+        {"a\x80" + tail, "a\xC2\x80" + tail},
+        {"a\xC0" + tail, "a\xC3\x80" + tail},
+        {"a\xC2" + tail, "a\xC3\x82" + tail},
+        {"a\xE0" + tail, "a\xC3\xA0" + tail},
+        {"a\xF0" + tail, "a\xC3\xB0" + tail},
+        {"a\xF0\x9F\x98" + tail, "a\xC3\xB0\xC2\x9F\xC2\x98" + tail},
+        {"a\xED\xA0\x80" + tail, "a\xC3\xAD\xC2\xA0\xC2\x80" + tail},
+        {"a\xF8" + tail, "a\xC3\xB8" + tail},
+        {"a\xFF" + continuations, "a\xC3\xBF" + latin1Continuations},
+        {"unknown type 'pl\xE0" "ne'", "unknown type 'pl\xC3\xA0ne'"},
+        {"caf\xC3\xA9 \xF0\x9F\x98\x80" + tail, "caf\xC3\xA9 \xF0\x9F\x98\x80" + tail},
+    };
+    Log::setMemoryLogSize(4);
+    ASSERT_TRUE(Log::addCallback(logTestDetail::collect));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.repaired.substr(0, 24));
+        gLogLines.clear();
+        Log::clearMemoryLog();
+        Log::error("%s", c.bytes.c_str());
+        Log::lineString("p", c.bytes);
+        EXPECT_EQ(gLogLines, (std::vector<std::string>{c.repaired, c.repaired}));
+        EXPECT_EQ(Log::memoryLogText().toStdString(), c.repaired + "\n" + c.repaired);
+    }
+
+    LogFlags::logPrefix = 1;
+    gLogLines.clear();
+    Log::error("%s", cases[3].bytes.c_str());
+    EXPECT_EQ(gLogLines, std::vector<std::string>{"ERROR     : " + cases[3].repaired});
+
+    // Repair doubles a line of Latin-1 bytes: it still keeps the line bound, cut on a character.
+    LogFlags::logPrefix = 0;
+    gLogLines.clear();
+    const std::string latin1Line(Log::lineBufferSize - 1, '\xE9');
+    Log::info("%s", latin1Line.c_str());
+    ASSERT_EQ(gLogLines.size(), 1u);
+    EXPECT_EQ(gLogLines[0], utf8Prefix(toValidUtf8(latin1Line), Log::lineBufferSize - 1));
+    EXPECT_EQ(gLogLines[0].size(), size_t(Log::lineBufferSize - 2));
+}
+
+TEST_F(LogTest, MutatedLinesReachEverySinkAsTheirRepair)
+{
+    Log::setMemoryLogSize(2);
+    ASSERT_TRUE(Log::addCallback(logTestDetail::collect));
+    const fuzzTest::Replay replayed = fuzzTest::replay(
+        fuzzTest::corpus(std::string(ZIZUZA_SOURCE_DIR) + "/engine/base/testdata/fuzz/log"), 500, 5906,
+        [](const fuzzTest::Bytes& input) {
+            const std::string line = input.substr(0, input.find('\0'));
+            const std::string repaired = toValidUtf8(line);
+            gLogLines.clear();
+            Log::error("%s", line.c_str());
+            Log::lineString(nullptr, line);
+            ASSERT_EQ(gLogLines, (std::vector<std::string>{repaired, repaired}));
+            EXPECT_EQ(Log::memoryLogText().toStdString(), repaired + "\n" + repaired);
+        },
+        [](size_t bytes) { return (int64_t(1) << 20) + 16 * int64_t(bytes); });
+    fuzzTest::report("log line entry", replayed);
+    EXPECT_TRUE(replayed.overBound.empty()) << replayed.overBound.front();
+}
+
 TEST_F(LogTest, FlagsFileSetsNamedFlags)
 {
     struct Case
@@ -358,8 +438,7 @@ TEST_F(LogTest, LogFileBesideTheLibraryHasTimeAndPrefixColumnsAndIsFlushedByTime
     Log::error("failed");
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
     EXPECT_EQ(logFile().getSize(), 0); // buffered until the timer fires
-    for (int i = 0; i < 100 && logFile().getSize() == 0; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    testPatience::pumpUntil([&] { return logFile().getSize() != 0; });
     EXPECT_EQ(logFileLines().size(), 4u);
     Log::stop();
 

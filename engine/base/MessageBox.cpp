@@ -1,6 +1,7 @@
 #include "base/MessageBox.h"
 
 #include "base/Log.h"
+#include "base/Utf8Text.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -50,7 +51,7 @@ void showMessageF(const char* title, MessageType type, const char* format, ...)
     va_start(args, format);
     formatLineText(buffer, sizeof(buffer), format, args);
     va_end(args);
-    showMessage(juce::String::fromUTF8(title != nullptr ? title : ""), juce::String::fromUTF8(buffer), nullptr, type);
+    showMessage(utf8ToJuceString(title != nullptr ? title : ""), utf8ToJuceString(buffer), nullptr, type);
 }
 
 bool showOkCancel(const juce::String& title, const juce::String& message, bool defaultAnswer,

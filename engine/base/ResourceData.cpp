@@ -2,6 +2,7 @@
 
 #include "base/FileName.h"
 #include "base/Log.h"
+#include "base/Utf8Text.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -84,7 +85,7 @@ bool loadResourceData(std::string& errorText, const FileName& directory)
     releaseResourceData();
 
     const FileName fileName(directory, FileName(resourceDataFileName));
-    const juce::String path = juce::String::fromUTF8(fileName.toString().c_str());
+    const juce::String path = utf8ToJuceString(fileName.toString().c_str());
     const juce::File file = fileName.toJuceFile();
     try
     {

@@ -1,5 +1,11 @@
 #include "base/Utf8Text.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include <juce_core/juce_core.h>
+
 namespace
 {
 bool isContinuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF)
@@ -101,4 +107,25 @@ std::string utf8Prefix(const std::string& text, size_t maxBytes)
     if (end != maxBytes && !leadByte)
         end = maxBytes;
     return text.substr(0, end);
+}
+
+juce::String utf8ToJuceString(const char* bytes, size_t length)
+{
+    if (bytes == nullptr || length == 0)
+        return {};
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
+    if (isValidUtf8(data, length))
+        return juce::String::fromUTF8(bytes, int(std::min<size_t>(length, INT32_MAX)));
+    const std::string repaired = toValidUtf8(data, length);
+    return juce::String::fromUTF8(repaired.data(), int(std::min<size_t>(repaired.size(), INT32_MAX)));
+}
+
+juce::String utf8ToJuceString(const char* text)
+{
+    return text != nullptr ? utf8ToJuceString(text, std::strlen(text)) : juce::String();
+}
+
+juce::String utf8ToJuceString(const std::string& text)
+{
+    return utf8ToJuceString(text.data(), text.size());
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+namespace juce { class String; }
+
 // An empty range is well formed. Overlong forms, encoded surrogates, code points above U+10FFFF
 // and the old five- and six-byte forms are not.
 bool isValidUtf8(const unsigned char* bytes, size_t length);
@@ -16,3 +18,10 @@ std::string toValidUtf8(const std::string& text);
 // The longest prefix of at most maxBytes that does not end inside a UTF-8 character; where the
 // text is not UTF-8 at the cut, it is cut at maxBytes.
 std::string utf8Prefix(const std::string& text, size_t maxBytes);
+
+// A toolkit string of outside bytes (file contents, names from scenes and packages, network
+// replies, script text): repaired as toValidUtf8 does before the toolkit reads them, since its
+// own UTF-8 reader sizes and copies differently on malformed input and writes past its block.
+juce::String utf8ToJuceString(const char* text);
+juce::String utf8ToJuceString(const char* bytes, size_t length);
+juce::String utf8ToJuceString(const std::string& text);

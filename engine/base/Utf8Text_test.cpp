@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <juce_core/juce_core.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -89,6 +91,24 @@ TEST(Utf8Text, RepairKeepsValidSequencesAndReadsOtherBytesAsLatin1)
         SCOPED_TRACE(entry.input);
         EXPECT_EQ(toValidUtf8(entry.input), entry.output);
     }
+}
+
+TEST(Utf8Text, ToolkitStringsOfMalformedBytesHoldTheRepairedText)
+{
+    // Every byte value after a letter, followed by nothing, by a long plain tail or by a long run
+    // of continuation bytes: the toolkit string holds exactly the repaired bytes.
+    const std::string tails[] = {std::string(), std::string(300, 't'), std::string(300, '\x80')};
+    for (int lead = 1; lead < 256; ++lead)
+        for (const std::string& tail : tails)
+        {
+            const std::string bytes = "a" + std::string(1, char(lead)) + tail;
+            SCOPED_TRACE(lead);
+            const juce::String text = utf8ToJuceString(bytes);
+            EXPECT_EQ(text.toStdString(), toValidUtf8(bytes));
+            EXPECT_EQ(utf8ToJuceString(bytes.c_str()), text);
+        }
+    EXPECT_TRUE(utf8ToJuceString(nullptr).isEmpty());
+    EXPECT_TRUE(utf8ToJuceString("", 0).isEmpty());
 }
 
 TEST(Utf8Text, PrefixesEndOnACharacterBoundary)

@@ -40,3 +40,7 @@ void detectExrLayer(const Imf::InputFile& file, const std::string& layer, ExrLay
 bool readExrLayer(Imf::InputFile& file, const std::string& layer, void* pixels, ExrLayerLayout layout);
 // At least 5 bytes starting with the OpenEXR magic number.
 bool isExrData(const void* bytes, size_t size);
+// Read from the headers alone, before the library reads its offset tables: empty when the data
+// can hold what the first part claims (every part's offset table, and pixels within what the
+// part's compression can expand its bytes to); otherwise why not, for the refusal's line.
+std::string exrClaimRefusal(const void* bytes, size_t size);

@@ -9,6 +9,7 @@
 #include "base/FileName.h"
 #include "base/Log.h"
 #include "image/ImageBuffer.h"
+#include "image/ImageSizeClaim.h"
 
 namespace freeImageDetail
 {
@@ -180,6 +181,31 @@ void writeHdrRow(ImageType type, const float* in, unsigned width, bool keepAlpha
                 reinterpret_cast<uint16_t*>(out)[channels * x + c] = quantise16(v);
         }
 }
+enum class ClaimRead
+{
+    FOUND,
+    UNREADABLE, // the library cannot read even the header: nothing to decode
+    UNKNOWN,    // the format tells its size only with its pixels
+};
+
+// The size the image claims, read without decoding a pixel.
+ClaimRead readClaim(fipMemoryIO& memory, FREE_IMAGE_FORMAT format, const void* bytes, size_t size,
+                    ImageSizeClaim& claim)
+{
+    if (hasImageSizePeek(format))
+        return peekImageSize(format, bytes, size, claim) ? ClaimRead::FOUND : ClaimRead::UNKNOWN;
+    if (!FreeImage_FIFSupportsNoPixels(format))
+        return ClaimRead::UNKNOWN;
+    fipImage header;
+    const bool read = header.loadFromMemory(format, memory, FIF_LOAD_NOPIXELS) != FALSE;
+    memory.seek(0, SEEK_SET);
+    if (!read || !header.isValid())
+        return ClaimRead::UNREADABLE;
+    claim.width = header.getWidth();
+    claim.height = header.getHeight();
+    claim.bitsPerPixel = header.getBitsPerPixel();
+    return ClaimRead::FOUND;
+}
 } // namespace freeImageDetail
 
 using namespace freeImageDetail;
@@ -199,8 +225,26 @@ bool loadFreeImageFromMemory(DecodedImage& image, const void* bytes, size_t size
         return false;
     fipMemoryIO memory(static_cast<BYTE*>(const_cast<void*>(bytes)), DWORD(size));
     const FREE_IMAGE_FORMAT format = memory.getFileType();
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
+    if (format == FIF_UNKNOWN || format == FIF_EXR || !FreeImage_FIFSupportsReading(format))
         return false;
+    ImageSizeClaim claim;
+    switch (readClaim(memory, format, bytes, size, claim))
+    {
+    case ClaimRead::UNREADABLE: return false;
+    case ClaimRead::UNKNOWN:
+        image.refusal =
+            std::string(FreeImage_GetFormatFromFIF(format)) + " image whose size cannot be read before its pixels";
+        return false;
+    case ClaimRead::FOUND: break;
+    }
+    image.refusal = imageClaimRefusal(claim, size, imageLibraryExpansion(format));
+    if (image.refusal.empty())
+        image.refusal = imageStructureRefusal(format, bytes, size);
+    if (!image.refusal.empty())
+    {
+        image.refusal.insert(0, std::string(FreeImage_GetFormatFromFIF(format)) + " image: ");
+        return false;
+    }
     if (!image.bitmap.loadFromMemory(format, memory, 0) || !image.bitmap.isValid()
         || !sizeAccepted(image.bitmap.getWidth(), image.bitmap.getHeight()))
         return false;

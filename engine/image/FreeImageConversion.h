@@ -22,12 +22,17 @@ struct DecodedImage
 {
     fipImage bitmap;
     std::string description;
+    // Why a readable image was not decoded: its size claim exceeds what its bytes can hold, or
+    // cannot be read before its pixels. Empty for data the library does not read at all.
+    std::string refusal;
 };
 
 // The largest bitmap a decoder accepts, in pixels.
 constexpr uint64_t maxFreeImagePixels = uint64_t(1) << 28;
 
-// False for unknown, unreadable, invalid, empty, too large and complex-valued images.
+// False for unknown, unreadable, invalid, empty, too large and complex-valued images, for EXR
+// data (the engine's own reader has the last word on it) and for images refused before their
+// pixels are decoded (image.refusal says why).
 bool loadFreeImageFromMemory(DecodedImage& image, const void* bytes, size_t size);
 Zizuza::Vec2<unsigned> freeImageSize(const fipImage& bitmap);
 bool freeImageIsHdr(const fipImage& bitmap);

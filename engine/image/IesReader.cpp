@@ -314,10 +314,13 @@ bool IesReader::readNumbers(Tokens& tokens)
 
 namespace iesDetail
 {
+// 128, doubled until it holds every angle, but no larger than the image side's limit: more rows
+// or columns than that resolve nothing a light shows, and would let a small file claim a large
+// image.
 unsigned powerOfTwoSize(size_t atLeast)
 {
     unsigned size = 128;
-    while (size < atLeast)
+    while (size < atLeast && size < IesReader::maxImageSide)
         size *= 2;
     return size;
 }
@@ -335,33 +338,49 @@ float interpolate(float angle, float lowAngle, float highAngle, float low, float
     return lerp(low, high, std::clamp((angle - lowAngle) / (highAngle - lowAngle), 0.0f, 1.0f));
 }
 
-// One column per horizontal angle, height rows, vertical angle j standing for 180/height (j+0.5).
-std::vector<float> resampleVertically(const IesData& data, unsigned height)
+// Where row j, standing for the vertical angle 180/height (j+0.5), lies among the vertical angles.
+struct RowSample
+{
+    float angle = 0.0f;
+    size_t below = 0;
+    enum Kind { FIRST, LAST, BETWEEN } kind = FIRST;
+};
+
+std::vector<RowSample> rowSamples(const IesData& data, unsigned height)
 {
     const std::vector<float>& angles = data.verticalAngles;
     const size_t verticalCount = angles.size();
-    const size_t columns = data.horizontalAngles.size();
-    std::vector<float> table(size_t(height) * columns, 0.0f);
+    std::vector<RowSample> rows(height);
     size_t below = 0;
     for (unsigned row = 0; row < height; ++row)
     {
-        const float angle = 180.0f / float(height) * (float(row) + 0.5f);
-        while (below + 1 < verticalCount && angle > angles[below + 1])
+        RowSample& sample = rows[row];
+        sample.angle = 180.0f / float(height) * (float(row) + 0.5f);
+        while (below + 1 < verticalCount && sample.angle > angles[below + 1])
             ++below;
-        for (size_t h = 0; h < columns; ++h)
-        {
-            const float* values = data.candela.data() + h * verticalCount;
-            float value;
-            if (angle <= angles.front())
-                value = values[0];
-            else if (below + 1 >= verticalCount)
-                value = values[verticalCount - 1];
-            else
-                value = interpolate(angle, angles[below], angles[below + 1], values[below], values[below + 1]);
-            table[size_t(row) * columns + h] = value / data.maximum;
-        }
+        sample.below = below;
+        sample.kind = sample.angle <= angles.front() ? RowSample::FIRST
+                      : below + 1 >= verticalCount   ? RowSample::LAST
+                                                     : RowSample::BETWEEN;
     }
-    return table;
+    return rows;
+}
+
+// The relative intensity of horizontal angle h in a row: interpolated between vertical angles.
+float rowValue(const IesData& data, const RowSample& row, size_t h)
+{
+    const std::vector<float>& angles = data.verticalAngles;
+    const size_t verticalCount = angles.size();
+    const float* values = data.candela.data() + h * verticalCount;
+    float value;
+    if (row.kind == RowSample::FIRST)
+        value = values[0];
+    else if (row.kind == RowSample::LAST)
+        value = values[verticalCount - 1];
+    else
+        value = interpolate(row.angle, angles[row.below], angles[row.below + 1], values[row.below],
+                            values[row.below + 1]);
+    return value / data.maximum;
 }
 
 // Where column k lands for each symmetry, so that the image covers 0 to 360 degrees.
@@ -394,12 +413,12 @@ IesImage makeIesImage(const IesData& data)
         || data.candela.size() < data.verticalAngles.size() * data.horizontalAngles.size())
         return image;
 
-    const std::vector<float> table = resampleVertically(data, image.height);
+    const std::vector<RowSample> rows = rowSamples(data, image.height);
     const size_t columns = data.horizontalAngles.size();
     if (rotational)
     {
         for (unsigned row = 0; row < image.height; ++row)
-            image.pixels[row] = table[size_t(row) * columns];
+            image.pixels[row] = rowValue(data, rows[row], 0);
         return image;
     }
 
@@ -436,10 +455,11 @@ IesImage makeIesImage(const IesData& data)
         }
         for (unsigned row = 0; row < image.height; ++row)
         {
-            const float* line = table.data() + size_t(row) * columns;
-            const float value = angle >= upperAngle ? line[upper]
-                                : angle <= lowerAngle ? line[lower]
-                                                      : interpolate(angle, lowerAngle, upperAngle, line[lower], line[upper]);
+            const float value =
+                angle >= upperAngle   ? rowValue(data, rows[row], upper)
+                : angle <= lowerAngle ? rowValue(data, rows[row], lower)
+                                      : interpolate(angle, lowerAngle, upperAngle, rowValue(data, rows[row], lower),
+                                                    rowValue(data, rows[row], upper));
             writeMirrored(image, data.horizontalSymmetry, k, row, value);
         }
     }

@@ -39,6 +39,9 @@ public:
     // Most numbers a file may announce for one angle list, and for the whole candela table.
     static constexpr int32_t maxAngles = 1 << 16;
     static constexpr uint64_t maxCandelaValues = uint64_t(1) << 26;
+    // The light image has at most this many rows and columns, finer than any measured
+    // distribution (under 0.1 degree down, under 0.2 across); more angles are resampled.
+    static constexpr unsigned maxImageSide = 2048;
 
     // False for text that is no complete IES file; the data are then undefined.
     bool parse(const void* bytes, size_t size);

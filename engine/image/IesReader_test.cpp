@@ -84,6 +84,15 @@ void writePng(const IesImage& image, const std::string& name)
                    FileName(folder.getChildFile(name + ".png").getFullPathName().toStdString()));
 }
 
+// count angles from first to last, each computed from its index rather than summed.
+std::vector<float> evenly(float first, float last, int count)
+{
+    std::vector<float> values(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        values[size_t(i)] = first + (last - first) * float(i) / float(count - 1);
+    return values;
+}
+
 struct Shape
 {
     const char* name;
@@ -125,6 +134,9 @@ TEST(IesReader, TypesAndSymmetriesBecomeImagesOfTheirSizes)
         {"b_full", 2, range(-90, 90, 10), range(-90, 90, 10), IesData::FULL, 128, 128},
         {"a_bilateral", 3, range(-90, 90, 5), range(0, 90, 15), IesData::BILATERAL, 128, 128},
         {"c_400_horizontal", 1, range(0, 90, 10), range(0, 359.1f, 0.9f), IesData::FULL, 512, 128},
+        // More angles than an image side may hold are resampled: a file of 780 KB made 190 MB.
+        {"c_65536_vertical", 1, evenly(0, 180, 65536), range(0, 90, 45), IesData::QUADRANT, 128, 2048},
+        {"c_5000_horizontal", 1, range(0, 90, 30), evenly(0, 359.9f, 5000), IesData::FULL, 2048, 128},
     };
     for (const Shape& shape : shapes)
     {

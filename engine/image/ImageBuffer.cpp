@@ -110,10 +110,11 @@ RefPtr<ImageBuffer> ImageBuffer::loadFromFile(const FileName& file, ImageChannel
     const juce::File target = file.toJuceFile();
     if (target == juce::File() || !target.loadFileAsData(bytes))
         return nullptr;
-    return loadFromMemory(bytes.getData(), bytes.getSize(), channels);
+    return loadFromMemory(bytes.getData(), bytes.getSize(), channels, file.toString());
 }
 
-RefPtr<ImageBuffer> ImageBuffer::loadFromMemory(const void* data, size_t size, ImageChannels channels)
+RefPtr<ImageBuffer> ImageBuffer::loadFromMemory(const void* data, size_t size, ImageChannels channels,
+                                                const std::string& sourceName)
 {
     if (channels < COLOUR || channels > 3)
     {
@@ -125,7 +126,7 @@ RefPtr<ImageBuffer> ImageBuffer::loadFromMemory(const void* data, size_t size, I
     RefPtr<ImageBuffer> image(new ImageBuffer);
     try
     {
-        if (!image->decode(data, size, channels))
+        if (!image->decode(data, size, channels, sourceName))
             return nullptr;
     }
     catch (const std::bad_alloc&)
@@ -136,11 +137,24 @@ RefPtr<ImageBuffer> ImageBuffer::loadFromMemory(const void* data, size_t size, I
     return image;
 }
 
-bool ImageBuffer::decode(const void* data, size_t size, ImageChannels channels)
+bool ImageBuffer::decode(const void* data, size_t size, ImageChannels channels, const std::string& sourceName)
 {
-    if (isExrData(data, size) && decodeExr(data, size, channels))
-        return true;
-    return decodeWithImageLibrary(data, size, channels) || decodeIes(data, size, channels);
+    std::string refusal;
+    bool decoded = false;
+    // Our EXR reader has the last word on EXR data: another decoder handed data it refused would
+    // only spend more time and memory on the same damage.
+    if (isExrData(data, size))
+        decoded = decodeExr(data, size, channels, refusal);
+    else
+        decoded = decodeWithImageLibrary(data, size, channels, refusal)
+                  || (refusal.empty() && decodeIes(data, size, channels));
+    if (!decoded && !refusal.empty())
+    {
+        const std::string source =
+            sourceName.empty() ? "of " + std::to_string(size) + " bytes" : "'" + sourceName + "'";
+        Log::error("Image %s not decoded: %s", source.c_str(), refusal.c_str());
+    }
+    return decoded;
 }
 
 bool ImageBuffer::decodeIes(const void* data, size_t size, ImageChannels channels)
@@ -183,20 +197,27 @@ bool ImageBuffer::decodeIes(const void* data, size_t size, ImageChannels channel
     return true;
 }
 
-bool ImageBuffer::decodeExr(const void* data, size_t size, ImageChannels channels)
+bool ImageBuffer::decodeExr(const void* data, size_t size, ImageChannels channels, std::string& refusal)
 {
+    refusal = exrClaimRefusal(data, size);
+    if (!refusal.empty())
+        return false;
     ExrMemoryIStream stream(data, size);
     std::unique_ptr<Imf::InputFile> file = openExrFile(stream);
+    refusal = "the OpenEXR library could not read it";
     if (!file)
         return false;
     ExrLayerLayout layout = ExrLayerLayout::NONE;
     std::string description;
     detectExrLayer(*file, "", layout, description);
+    refusal = "no R, G and B or Y channels";
     if (layout == ExrLayerLayout::NONE)
         return false;
     const Zizuza::Vec2<unsigned> windowSize = exrDataWindowSize(*file);
+    refusal = "data window too large";
     if (!imageBufferDetail::sizeAccepted(windowSize.x, windowSize.y))
         return false;
+    refusal = "the OpenEXR library could not read its pixels";
     const bool monoResult = (layout == ExrLayerLayout::MONO && channels != COLOUR)
                             || (layout == ExrLayerLayout::MONO_ALPHA && channels == MONOCHROME);
     // A Y-only file read as colour gets the alpha of 1 that a missing channel reads as.
@@ -223,6 +244,7 @@ bool ImageBuffer::decodeExr(const void* data, size_t size, ImageChannels channel
             for (size_t i = 0; i < count; ++i)
                 p[4 * i + 1] = p[4 * i + 2] = p[4 * i];
     }
+    refusal.clear();
     flipVertically();
     const bool colourLayout = layout == ExrLayerLayout::RGB || layout == ExrLayerLayout::RGBA;
     if (colourLayout && (channels == MONOCHROME || (channels == ALPHA_DEPENDENT && !alpha)))
@@ -230,11 +252,14 @@ bool ImageBuffer::decodeExr(const void* data, size_t size, ImageChannels channel
     return true;
 }
 
-bool ImageBuffer::decodeWithImageLibrary(const void* data, size_t size, ImageChannels channels)
+bool ImageBuffer::decodeWithImageLibrary(const void* data, size_t size, ImageChannels channels, std::string& refusal)
 {
     DecodedImage decoded;
     if (!loadFreeImageFromMemory(decoded, data, size))
+    {
+        refusal = decoded.refusal;
         return false;
+    }
     const Zizuza::Vec2<unsigned> imageSize = freeImageSize(decoded.bitmap);
     if (!imageBufferDetail::sizeAccepted(imageSize.x, imageSize.y))
         return false;

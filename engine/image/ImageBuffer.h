@@ -27,8 +27,11 @@ public:
     // All pixels zero, both wrap flags set.
     static RefPtr<ImageBuffer> create(Zizuza::Vec2<unsigned> size, ImageType type);
     // Null after "Invalid arguments" for channels above 3, or when reading or decoding fails.
+    // Data a decoder refuses before decoding (a size its bytes cannot hold, damaged EXR data)
+    // gets an error line naming the source: the file, or sourceName for bytes in memory.
     static RefPtr<ImageBuffer> loadFromFile(const FileName& file, ImageChannels channels);
-    static RefPtr<ImageBuffer> loadFromMemory(const void* data, size_t size, ImageChannels channels);
+    static RefPtr<ImageBuffer> loadFromMemory(const void* data, size_t size, ImageChannels channels,
+                                              const std::string& sourceName = std::string());
 
     // Encodes pixels as EXR (HDR types, float channels, ZIP) or PNG (LDR types) into the block.
     static bool streamToMemory(const void* pixels, Zizuza::Vec2<unsigned> size, size_t bytesPerRow, ImageType type,
@@ -67,9 +70,11 @@ public:
 
 private:
     ImageBuffer() = default;
-    bool decode(const void* data, size_t size, ImageChannels channels);
-    bool decodeExr(const void* data, size_t size, ImageChannels channels);
-    bool decodeWithImageLibrary(const void* data, size_t size, ImageChannels channels);
+    bool decode(const void* data, size_t size, ImageChannels channels, const std::string& sourceName);
+    // False with the reason in refusal when the data is refused or damaged.
+    bool decodeExr(const void* data, size_t size, ImageChannels channels, std::string& refusal);
+    // False with refusal empty when the library does not read the data at all.
+    bool decodeWithImageLibrary(const void* data, size_t size, ImageChannels channels, std::string& refusal);
     // Photometric data: a light distribution over the sphere of directions.
     bool decodeIes(const void* data, size_t size, ImageChannels channels);
     // As init, for a decoder that writes every pixel: nothing but the padding is cleared first.

@@ -8,7 +8,16 @@
 
 #include <juce_core/juce_core.h>
 
+#include "LibUtil/src/mAllocationMeterTestSupport.h"
 #include "base/Log.h"
+#include "image/ImageFileTestSupport.h"
+#include "image/ImageSizeClaim.h"
+
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfRgbaFile.h>
 
 namespace imageBufferTest
 {
@@ -123,6 +132,131 @@ TEST(ImageBufferTest, ExrRoundTripAndLuminanceFiles)
     ASSERT_TRUE(mono);
     EXPECT_EQ(mono->type(), HDR_MONO);
     EXPECT_EQ(pixelsOf<float>(*mono), (std::vector<float>{0.5f, 3.0f}));
+}
+
+std::string fileBytes(const FileName& file)
+{
+    juce::MemoryBlock block;
+    file.toJuceFile().loadFileAsData(block);
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+// A ZIP-compressed RGBA EXR whose data window claims width x height, cut or padded to size
+// bytes (0: header and offsets as written).
+std::string exrClaiming(const imageFileTest::ScratchFolder& folder, int width, int height, size_t size)
+{
+    const FileName written = folder.file("small.exr");
+    {
+        Imf::RgbaOutputFile out(written.toString().c_str(), 16, 16, Imf::WRITE_RGBA);
+        std::vector<Imf::Rgba> pixels(256, Imf::Rgba(0.5f, 0.25f, 1.0f, 1.0f));
+        out.setFrameBuffer(pixels.data(), 1, 16);
+        out.writePixels(16);
+    }
+    std::string bytes = fileBytes(written);
+    const std::string attribute = std::string("dataWindow\0box2i\0", 17);
+    const size_t at = bytes.find(attribute);
+    EXPECT_NE(at, std::string::npos);
+    std::string box;
+    imageFileTest::crafted::le32(box, 0);
+    imageFileTest::crafted::le32(box, 0);
+    imageFileTest::crafted::le32(box, uint32_t(width - 1));
+    imageFileTest::crafted::le32(box, uint32_t(height - 1));
+    bytes.replace(at + attribute.size() + 4, 16, box);
+    if (size != 0)
+        bytes.resize(size, '\0');
+    return bytes;
+}
+
+// A line of the log that names the file and says why it was not decoded.
+bool refusalLogged(const FileName& file, const std::string& reason)
+{
+    for (const std::string& line : loggedLines())
+        if (line.find("'" + file.toString() + "' not decoded") != std::string::npos
+            && line.find(reason) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST(ImageBufferTest, SizesTheBytesCannotHoldAreRefusedBeforeDecodingWithALine)
+{
+    namespace crafted = imageFileTest::crafted;
+    imageFileTest::ScratchFolder folder;
+    // A 322-byte PNG claiming 16384 x 16384 took seconds and a gigabyte, a truncated EXR of that
+    // size minutes and gigabytes; each format's header is read without its pixels first.
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"huge.png", crafted::png(16384, 16384), "16384 x 16384 pixels of 32 bits cannot come from"},
+        {"wide.png", crafted::png(1u << 30, 4, 1, 0), "cannot come from"},
+        {"huge.gif", crafted::gif(65535, 65535), "65535 x 65535 pixels of 8 bits cannot come from"},
+        {"huge.bmp", crafted::bmp(30000, 30000), "30000 x 30000 pixels of 24 bits cannot come from"},
+        {"huge.j2k", crafted::j2k(60000, 60000), "cannot come from"},
+        {"huge.xbm", crafted::xbm(60000, 60000), "cannot come from"},
+        {"frames.mng", crafted::mng(64, 64), "size cannot be read before its pixels"},
+        {"cut.exr", exrClaiming(folder, 16384, 16384, 10000), "16384 x 16384 pixels of 64 bits cannot come from 10000"},
+        {"offsets.exr", exrClaiming(folder, 16384, 16384, 0), "chunk offsets cannot come from"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const FileName file = folder.file(c.name);
+        ASSERT_TRUE(file.toJuceFile().replaceWithData(c.bytes.data(), c.bytes.size()));
+        loggedLines().clear();
+        Log::addCallback(&recordLine);
+        int64_t growth = 0;
+        {
+            const mAllocationMeterTestSupport::AllocationMeter meter;
+            EXPECT_FALSE(ImageBuffer::loadFromFile(file, COLOUR));
+            growth = meter.peakGrowth();
+        }
+        Log::removeCallback(&recordLine);
+        EXPECT_TRUE(refusalLogged(file, c.reason)) << (loggedLines().empty() ? "no line" : loggedLines().back());
+        EXPECT_LT(growth, 8 << 20);
+    }
+}
+
+TEST(ImageBufferTest, ExrDataOurReaderRefusesGoesToNoOtherDecoder)
+{
+    // The image library reads an EXR of a lone depth channel as a grey float image, and would read
+    // damaged EXR data through a stream that never ends; the engine's reader has the last word.
+    imageFileTest::ScratchFolder folder;
+    const FileName depthOnly = folder.file("depth.exr");
+    {
+        Imf::Header header(4, 3);
+        header.channels().insert("Z", Imf::Channel(Imf::FLOAT));
+        std::vector<float> depth(12, 2.5f);
+        Imf::OutputFile out(depthOnly.toString().c_str(), header);
+        Imf::FrameBuffer frame;
+        frame.insert("Z", Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(depth.data()), sizeof(float), 4 * sizeof(float)));
+        out.setFrameBuffer(frame);
+        out.writePixels(3);
+    }
+    loggedLines().clear();
+    Log::addCallback(&recordLine);
+    EXPECT_FALSE(ImageBuffer::loadFromFile(depthOnly, COLOUR));
+    const std::string damaged = fileBytes(depthOnly).substr(0, 160);
+    EXPECT_FALSE(ImageBuffer::loadFromMemory(damaged.data(), damaged.size(), COLOUR, "damaged.exr"));
+    Log::removeCallback(&recordLine);
+    EXPECT_TRUE(refusalLogged(depthOnly, "no R, G and B or Y channels"));
+    ASSERT_FALSE(loggedLines().empty());
+    EXPECT_NE(loggedLines().back().find("Image 'damaged.exr' not decoded: "), std::string::npos) << loggedLines().back();
+}
+
+TEST(ImageBufferTest, LargeImagesOfTheDensestCodingStillDecode)
+{
+    // A flat 2048 x 1024 PNG is about as small as deflate can make its pixels: the size check
+    // must not refuse it, nor a small image whatever its bytes.
+    std::vector<unsigned char> flat(size_t(2048) * 1024 * 4, 200);
+    const juce::MemoryBlock png = encode(flat.data(), 2048, 1024, LDR_RGBA);
+    EXPECT_LT(png.getSize(), flat.size() / 200);
+    RefPtr<ImageBuffer> image = decode(png, COLOUR);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 2048u);
+    const std::string small = imageFileTest::crafted::png(1024, 1024, 8, 0);
+    EXPECT_EQ(imageClaimRefusal({1024, 1024, 8}, small.size(), 1032), "");
 }
 
 TEST(ImageBufferTest, EncodingRefusesPixelsShorterThanTheirSize)

@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "import/AlembicMeshAnimator.h"
 #include "import/abcreader/ICurvesSchema.h"
 #include "import/abcreader/IPolyMeshSchema.h"
@@ -132,7 +133,7 @@ int AbcMeshLoaderThread::stage(AbcSceneLoader& loader, Node*& root, AbcMeshLoade
         {
             if (job->threadShouldExit())
                 return stopped;
-            job->setStatus("Loading " + juce::String::fromUTF8(object.getName().c_str()), int(i * 100 / count));
+            job->setStatus("Loading " + utf8ToJuceString(object.getName().c_str()), int(i * 100 / count));
         }
         if (code == loaded)
             continue;

@@ -7,6 +7,7 @@
 
 #include "base/Log.h"
 #include "base/MatrixConversion.h"
+#include "base/Utf8Text.h"
 #include "import/AbcMeshLoaderThread.h"
 #include "import/AbcMessageThreadCall.h"
 #include "import/AbcSceneImport.h"
@@ -519,7 +520,7 @@ AbcSceneLoaderThread::AbcSceneLoaderThread(AbcSceneLoader& loader, const AbcRead
 
 void AbcSceneLoaderThread::run()
 {
-    setStatus(juce::String("Loading ") + juce::String::fromUTF8(loader.name.c_str())
+    setStatus(juce::String("Loading ") + utf8ToJuceString(loader.name.c_str())
                   + juce::String::charToString(juce::juce_wchar(0x2026)),
               -1);
     resultNode = loader.loadObject(object, false);

@@ -4,6 +4,7 @@
 
 #include "base/Log.h"
 #include "base/MessageBox.h"
+#include "base/Utf8Text.h"
 #include "import/MeshValidation.h"
 #include "import/ObjFileMesh.h"
 #include "nodes/AttributeContainer.h"
@@ -55,7 +56,7 @@ RefPtr<FileMesh> FileMesh::load(const FileReference& file, const std::string& va
     }
     if (extension == ".abc")
         return nullptr;
-    showMessage("File Error", juce::String::fromUTF8(("Unsupported geometry file format '" + extension + "'.").c_str()),
+    showMessage("File Error", utf8ToJuceString(("Unsupported geometry file format '" + extension + "'.").c_str()),
                 nullptr, MessageType::Error);
     return nullptr;
 }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cmath>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/Log.h"
@@ -37,6 +40,39 @@ bool wordIs(const char* begin, const char* end, const char* word)
     return size_t(end - begin) == length && std::memcmp(begin, word, length) == 0;
 }
 
+// Each name's first index in a list of names: the answer of a search in order, without the
+// search, so that files naming many materials or groups read in time linear in their size.
+class FirstIndexByName
+{
+public:
+    int find(const std::string& name) const
+    {
+        const auto found = indices.find(name);
+        return found == indices.end() ? -1 : found->second;
+    }
+    // An index for a name already held is no first index: it is ignored.
+    void add(const std::string& name, int index) { indices.emplace(name, index); }
+    template <typename List, typename NameOf>
+    void rebuild(const List& list, NameOf nameOf)
+    {
+        indices.clear();
+        for (size_t i = 0; i < list.size(); ++i)
+            add(nameOf(list[i]), int(i));
+    }
+
+private:
+    std::unordered_map<std::string, int> indices;
+};
+
+// Infinite or NaN coordinates are no numbers a mesh can hold: its bounds would be infinite.
+bool allFinite(const float* values, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(values[i]))
+            return false;
+    return true;
+}
+
 class ObjParser
 {
 public:
@@ -46,8 +82,10 @@ public:
     int parseLine(const char* pos, const char* end);
 
 private:
-    // Up to count numbers; false when fewer tokens follow.
+    // Up to count finite numbers; false when fewer tokens follow or one is not finite.
     bool readFloats(const char* pos, const char* end, float* values, int count) const;
+    void addMaterial(ObjMaterial material);
+    void addObjectName(std::string name);
     int parseFace(const char* pos, const char* end);
     void useMaterial(const char* pos, const char* end);
     void setObjectPrefix(const char* pos, const char* end);
@@ -66,6 +104,8 @@ private:
     int currentObject = 0;
     int currentSmoothingGroup = 0;
     std::string objectPrefix;
+    FirstIndexByName materialByName;
+    FirstIndexByName objectByName;
 };
 
 bool ObjParser::readFloats(const char* pos, const char* end, float* values, int count) const
@@ -79,7 +119,19 @@ bool ObjParser::readFloats(const char* pos, const char* end, float* values, int 
         values[i] = ObjText::leadingFloat(pos, tokenEnd);
         pos = tokenEnd;
     }
-    return true;
+    return allFinite(values, count);
+}
+
+void ObjParser::addMaterial(ObjMaterial material)
+{
+    materialByName.add(material.name, int(data.materials.size()));
+    data.materials.push_back(std::move(material));
+}
+
+void ObjParser::addObjectName(std::string name)
+{
+    objectByName.add(name, int(data.objectNames.size()));
+    data.objectNames.push_back(std::move(name));
 }
 
 int ObjParser::parseLine(const char* pos, const char* end)
@@ -169,24 +221,27 @@ void ObjParser::useMaterial(const char* pos, const char* end)
 {
     ObjText::trim(pos, end);
     const std::string name = toValidUtf8(std::string(pos, end));
-    for (size_t i = 0; i < data.materials.size(); ++i)
-        if (data.materials[i].name == name)
-        {
-            currentMaterial = int(i);
-            return;
-        }
+    const int found = materialByName.find(name);
+    if (found >= 0)
+    {
+        currentMaterial = found;
+        return;
+    }
     // Faces read so far use material 0: they keep a material of their own.
     if (data.materials.empty() && data.verticesPerPoly.count != 0)
-        data.materials.push_back(ObjMaterial::objDefault());
-    data.materials.push_back(ObjMaterial::objDefault(name));
+        addMaterial(ObjMaterial::objDefault());
+    addMaterial(ObjMaterial::objDefault(name));
     currentMaterial = int(data.materials.size() - 1);
 }
 
 void ObjParser::setObjectPrefix(const char* pos, const char* end)
 {
     if (objectPrefix.empty())
+    {
         for (std::string& name : data.objectNames)
             name.insert(0, "default-");
+        objectByName.rebuild(data.objectNames, [](const std::string& name) -> const std::string& { return name; });
+    }
     // Untrimmed: the blank after the keyword is part of the prefix.
     objectPrefix = toValidUtf8(std::string(pos, end)) + "-";
 }
@@ -194,16 +249,16 @@ void ObjParser::setObjectPrefix(const char* pos, const char* end)
 void ObjParser::useGroup(const char* pos, const char* end)
 {
     ObjText::trim(pos, end);
-    const std::string name = objectPrefix + toValidUtf8(std::string(pos, end));
-    for (size_t i = 0; i < data.objectNames.size(); ++i)
-        if (data.objectNames[i] == name)
-        {
-            currentObject = int(i);
-            return;
-        }
+    std::string name = objectPrefix + toValidUtf8(std::string(pos, end));
+    const int found = objectByName.find(name);
+    if (found >= 0)
+    {
+        currentObject = found;
+        return;
+    }
     if (data.objectNames.empty() && data.verticesPerPoly.count != 0)
-        data.objectNames.push_back("default");
-    data.objectNames.push_back(name);
+        addObjectName("default");
+    addObjectName(std::move(name));
     currentObject = int(data.objectNames.size() - 1);
 }
 
@@ -226,7 +281,12 @@ void ObjParser::readMaterialLibrary(const char* pos, const char* end)
     FileName relative;
     relative.assign(name.c_str());
     if (readMtlFile(data, FileName(mtlDirectory, relative)) || readMtlFile(data, relative))
+    {
+        // The library replaced every record.
+        materialByName.rebuild(data.materials,
+                               [](const ObjMaterial& material) -> const std::string& { return material.name; });
         return;
+    }
     Log::warning("Can't load material file '%s'.", name.c_str());
 }
 

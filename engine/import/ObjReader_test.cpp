@@ -1,10 +1,15 @@
 #include "import/ObjReader.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <map>
+#include <random>
 
+#include "base/Utf8Text.h"
 #include "import/GeometryImportPreferences.h"
 #include "import/ObjImportTestSupport.h"
+#include "project/ProjectTestSupport.h"
 
 using namespace objImportTest;
 
@@ -111,14 +116,45 @@ TEST(ObjReader, NormalsAreIndexedPerCornerWithMinusOneWhereACornerNamesNone)
 TEST(ObjReader, NumbersReadAsTheCLibraryReadsThemButClamped)
 {
     ObjRead obj;
-    ASSERT_EQ(obj.read("v 1e2 -2.5e-1 +3.\nv abc .5 1,5\nv 1e60 -1e60 7\n"), OBJ_READ_OK);
+    ASSERT_EQ(obj.read("v 1e2 -2.5e-1 +3.\nv abc .5 1,5\nv 1e-60 -3e38 7\n"), OBJ_READ_OK);
     const auto v = obj.vectors(A_VERTICES);
     ASSERT_EQ(v.size(), 3u);
     EXPECT_TRUE(sameVector(v[0], {100.0f, -0.25f, 3.0f}));
     EXPECT_TRUE(sameVector(v[1], {0.0f, 0.5f, 1.0f}));
-    EXPECT_EQ(v[2].x, std::numeric_limits<float>::infinity());
-    EXPECT_EQ(v[2].y, -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(v[2].x, 0.0f);
+    EXPECT_EQ(v[2].y, -3e38f);
     EXPECT_EQ(v[2].z, 7.0f);
+}
+
+TEST(ObjReader, CoordinatesBeyondTheFloatRangeOrNotANumberFailTheirLine)
+{
+    // A mesh with infinite or NaN positions has infinite bounds: a camera framing it sees noise.
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
+    const struct
+    {
+        std::string line;
+        const char* error;
+    } cases[] = {
+        {"v 1e400 0 0", "Badly formatted vertex"},
+        {"v 0 -1e60 0", "Badly formatted vertex"},
+        {"v 0 0 nan", "Badly formatted vertex"},
+        {"v inf 0 0", "Badly formatted vertex"},
+        {"vt 0.5 -nan", "Badly formatted texture coordinate"},
+        {"vn 0 1e39 0", "Badly formatted face normal"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        ObjRead obj;
+        EXPECT_EQ(obj.read(triangle + c.line + "\nf 1 2 3\n"), OBJ_READ_FORMAT_ERROR);
+        EXPECT_EQ(obj.data.errorText, c.error);
+        EXPECT_EQ(obj.data.lineNumber, 4u);
+        EXPECT_TRUE(obj.vectors(A_VERTICES).empty()) << "nothing is stored";
+    }
+    ObjRead ignored;
+    ignored.set(A_GEOIMP_LOAD_VERTEX_NORMALS, false);
+    EXPECT_EQ(ignored.read(triangle + "vn nan 0 0\nvt 0 0 nan\nv 1 2 3 inf\nf 1 2 3\n"), OBJ_READ_OK)
+        << "unread normals, a third texture coordinate and a w coordinate are not numbers of the mesh";
 }
 
 TEST(ObjReader, MaterialsComeFromUsemtlLinesWithADefaultForFacesBeforeThem)
@@ -173,6 +209,123 @@ TEST(ObjReader, GroupsBecomeObjectNamesWithTheObjectPrefix)
         EXPECT_EQ(obj.names(A_OBJECT_NAMES), c.objects);
         EXPECT_EQ(obj.ints(A_POLY_OBJECT_INDICES), c.indices);
     }
+}
+
+namespace objReaderTest
+{
+// The material and object names of OBJ text found as the format describes it, by searching the
+// names met so far in order; libraries are the material names of the MTL files by file name.
+struct NamesInOrder
+{
+    std::vector<std::string> materials;
+    std::vector<int> faceMaterials;
+    std::vector<std::string> objects;
+    std::vector<int> faceObjects;
+};
+
+std::string trimmed(const std::string& text)
+{
+    const char* blanks = " \t\r\v\f";
+    const size_t first = text.find_first_not_of(blanks);
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The first index of the name, found by searching in order; a name not there is appended, after
+// the given default when it is the first name and faces came before it.
+int searchInOrder(std::vector<std::string>& names, const std::string& name, bool facesBefore,
+                  const char* defaultName)
+{
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return int(i);
+    if (names.empty() && facesBefore)
+        names.push_back(defaultName);
+    names.push_back(name);
+    return int(names.size()) - 1;
+}
+
+NamesInOrder namesInOrder(const std::string& text, const std::map<std::string, std::vector<std::string>>& libraries)
+{
+    NamesInOrder names;
+    int material = 0, object = 0;
+    std::string prefix;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+    {
+        const size_t keywordEnd = line.find(' ');
+        const std::string keyword = line.substr(0, keywordEnd);
+        const std::string rest = keywordEnd == std::string::npos ? std::string() : line.substr(keywordEnd);
+        if (keyword == "usemtl")
+            material = searchInOrder(names.materials, toValidUtf8(trimmed(rest)), !names.faceMaterials.empty(), "");
+        else if (keyword == "o")
+        {
+            if (prefix.empty())
+                for (std::string& name : names.objects)
+                    name = "default-" + name;
+            prefix = toValidUtf8(rest) + "-";
+        }
+        else if (keyword == "g")
+            object = searchInOrder(names.objects, prefix + toValidUtf8(trimmed(rest)), !names.faceObjects.empty(),
+                                   "default");
+        else if (keyword == "mtllib")
+            names.materials = libraries.at(trimmed(rest));
+        else if (keyword == "f")
+        {
+            names.faceMaterials.push_back(material);
+            names.faceObjects.push_back(object);
+        }
+    }
+    if (names.materials.empty())
+        names.materials.push_back("");
+    for (int& index : names.faceMaterials)
+        if (index >= int(names.materials.size()))
+            index = 0;
+    return names;
+}
+} // namespace objReaderTest
+
+TEST(ObjReader, NamesFoundByLookupAreThoseASearchInOrderFinds)
+{
+    using namespace objReaderTest;
+    // Names drawn from a small set so that most come again: Latin-1 and UTF-8 spellings of one
+    // name, the empty name, blanks around names, object prefixes that rename the names before
+    // them, and libraries (one naming a material twice) that replace the records mid-file.
+    projectTest::TemporaryFolder folder;
+    const std::map<std::string, std::vector<std::string>> libraries = {
+        {"a.mtl", {"m1", "m\xC3\xA9", "m1", "solo"}},
+        {"b.mtl", {"", "m7"}},
+    };
+    folder.write("a.mtl", "newmtl m1\nnewmtl m\xE9\nnewmtl m1\nKd 1 0 0\nnewmtl solo\n");
+    folder.write("b.mtl", "newmtl\nnewmtl m7\n");
+    const char* materialNames[] = {"m1", "m2", "m\xE9", "m\xC3\xA9", "", "  m3 ", "m7", "solo"};
+    const char* groupNames[] = {"g1", "g2", "g\xE9", "g\xC3\xA9", "", " g3\t"};
+    std::mt19937 random(59);
+    std::string text = "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n";
+    for (int line = 0; line < 600; ++line)
+    {
+        const unsigned pick = random() % 100;
+        if (pick < 40)
+            text += std::string("usemtl ") + materialNames[random() % std::size(materialNames)] + "\n";
+        else if (pick < 75)
+            text += std::string("g ") + groupNames[random() % std::size(groupNames)] + "\n";
+        else if (pick < 78)
+            text += random() % 2 ? "o part\n" : "o  other \n";
+        else if (pick < 80)
+            text += random() % 2 ? "mtllib a.mtl\n" : "mtllib b.mtl\n";
+        else
+            text += "f 1 2 3\n";
+    }
+    const NamesInOrder expected = namesInOrder(text, libraries);
+    ASSERT_GT(expected.materials.size(), 3u);
+    ASSERT_GT(expected.objects.size(), 10u);
+
+    ObjRead obj;
+    obj.setInt(A_GEOIMP_OBJECT_LAYER_IMPORT, 1);
+    ASSERT_EQ(obj.read(text, FileName(folder.folder)), OBJ_READ_OK);
+    EXPECT_EQ(obj.names(A_MATERIAL_NAMES), expected.materials);
+    EXPECT_EQ(obj.ints(A_POLY_MATERIAL_INDICES), expected.faceMaterials);
+    EXPECT_EQ(obj.names(A_OBJECT_NAMES), expected.objects);
+    EXPECT_EQ(obj.ints(A_POLY_OBJECT_INDICES), expected.faceObjects);
 }
 
 TEST(ObjReader, SmoothingGroupsAreReadOnlyWhenTheyBoundSmoothing)

@@ -9,6 +9,7 @@
 
 #include "base/Log.h"
 #include "base/MessageBox.h"
+#include "base/Utf8Text.h"
 #include "image/ImageBuffer.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaArrayReaders.h"
@@ -364,7 +365,7 @@ void LuaApiContext::updateStatus(const std::string& text, bool hasProgress, floa
 
 void LuaApiContext::showError(const std::string& title, const std::string& message)
 {
-    showMessage(juce::String::fromUTF8(title.c_str()), juce::String::fromUTF8(message.c_str()), nullptr,
+    showMessage(utf8ToJuceString(title.c_str()), utf8ToJuceString(message.c_str()), nullptr,
                 MessageType::Error);
 }
 

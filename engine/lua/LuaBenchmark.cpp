@@ -2,6 +2,7 @@
 
 #include "base/MessageBox.h"
 #include "base/ResourceData.h"
+#include "base/Utf8Text.h"
 #include "lua/LuaScriptManager.h"
 
 namespace {
@@ -34,7 +35,7 @@ void runBenchmark(const std::vector<std::string>& arguments)
     std::string errorText;
     if (!runBenchmarkScript(arguments, errorText))
         showMessage("Zizuza Benchmark Error",
-                    juce::String("Zizuza Benchmark Error:\n") + juce::String::fromUTF8(errorText.c_str()), nullptr,
+                    juce::String("Zizuza Benchmark Error:\n") + utf8ToJuceString(errorText.c_str()), nullptr,
                     MessageType::Error);
 }
 

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <lua.hpp>
 
+#include "base/Utf8Text.h"
 #include "image/ImageBuffer.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaArrayReaders.h"
@@ -226,7 +227,7 @@ FileName luaCheckFileName(lua_State* L, int index)
 
 juce::File luaCheckAbsoluteFile(lua_State* L, int index)
 {
-    return juce::File(juce::String::fromUTF8(luaCheckFileName(L, index).toString().c_str()));
+    return juce::File(utf8ToJuceString(luaCheckFileName(L, index).toString().c_str()));
 }
 
 namespace luaChecksDetail

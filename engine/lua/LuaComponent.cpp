@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "lua/LuaApiContext.h"
 
 LuaComponent::LuaComponent(LuaApiContext* apiContext, std::unique_ptr<LuaComponentProperties> properties)
@@ -28,11 +29,11 @@ void LuaComponent::applyToJuceSide()
     juce::Component* side = component();
     if (side == nullptr)
         return;
-    side->setName(juce::String::fromUTF8(name().c_str()));
+    side->setName(utf8ToJuceString(name().c_str()));
     side->setEnabled(isEnabled());
     const std::string tip = tooltip();
     if (auto* client = dynamic_cast<juce::SettableTooltipClient*>(side); client != nullptr && !tip.empty())
-        client->setTooltip(juce::String::fromUTF8(tip.c_str()));
+        client->setTooltip(utf8ToJuceString(tip.c_str()));
 }
 
 juce::Component* LuaComponent::component()

@@ -1,5 +1,7 @@
 #include "lua/LuaScriptInfo.h"
 
+#include "base/Utf8Text.h"
+
 #include <string_view>
 
 namespace {
@@ -37,7 +39,7 @@ void applyHeaderLine(std::string_view line, LuaScriptInfo& info)
     else if (key == "script-id")
         info.scriptId = value;
     else if (key == "shortcut" && value.find('+') != std::string::npos)
-        info.shortcut = juce::KeyPress::createFromDescription(juce::String::fromUTF8(value.c_str()));
+        info.shortcut = juce::KeyPress::createFromDescription(utf8ToJuceString(value.c_str()));
 }
 
 // Feeds the lines to the header until the examined lines are used up; false then.

@@ -10,6 +10,7 @@
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/Node.h"
+#include "base/TestPatience.h"
 
 namespace luaScriptTest
 {
@@ -18,11 +19,11 @@ using luaTest::LogCollector;
 using luaTest::RecordingListener;
 
 // Waits in the nested message loop, as a module function with a modal window or a render does,
-// until the run must end or about ten seconds passed.
+// until the run must end or the test's patience is spent.
 int waitInLoop(lua_State* L)
 {
     LuaApiContext* context = LuaApiContext::get(L);
-    for (int slice = 0; slice < 1000 && context->runNestedMessageLoop(10); ++slice)
+    for (int slice = 0; slice < testPatience::milliseconds / 10 && context->runNestedMessageLoop(10); ++slice)
     {
     }
     return 0;

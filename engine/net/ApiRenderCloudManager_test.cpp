@@ -10,6 +10,7 @@
 #include "nodes/RootNodeGraph.h"
 #include "project/Project.h"
 #include "project/ProjectManager.h"
+#include "base/TestPatience.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -57,9 +58,7 @@ struct Received
     }
     bool waitFor(size_t calls)
     {
-        for (int i = 0; i < 6000 && count() < calls; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return count() >= calls;
+        return testPatience::waitUntil([&] { return count() >= calls; });
     }
 };
 
@@ -173,8 +172,7 @@ TEST_F(ApiRenderCloudTest, LoginGivesAliceOnceAndCancelOrAMissingBrowserGiveFals
     browser->playCallback = false;
     std::atomic<int> result {-1};
     std::thread user([&] { result = Zizuza::ApiRenderCloudManager::login() ? 1 : 0; });
-    for (int i = 0; i < 1500 && browser->openCount < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testPatience::waitUntil([&] { return browser->openCount >= 2; });
     Zizuza::ApiRenderCloudManager::cancelLogin();
     user.join();
     EXPECT_EQ(result, 0);

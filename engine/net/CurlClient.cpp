@@ -1,6 +1,7 @@
 #include "net/CurlClient.h"
 
 #include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "net/NetSettings.h"
 
 #include <curl/curl.h>
@@ -57,7 +58,7 @@ int progressCallback(void* data, curl_off_t downloadTotal, curl_off_t downloadNo
 std::unique_ptr<ClientCertificate> loadClientCertificate(const std::string& bundlePath)
 {
     juce::MemoryBlock bytes;
-    const juce::File file(juce::String::fromUTF8(bundlePath.c_str()));
+    const juce::File file(utf8ToJuceString(bundlePath.c_str()));
     BIO* stream = nullptr;
     if (file.existsAsFile() && file.loadFileAsData(bytes) && bytes.getSize() > 0)
         stream = BIO_new_mem_buf(bytes.getData(), int(bytes.getSize()));

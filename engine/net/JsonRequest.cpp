@@ -1,5 +1,6 @@
 #include "net/JsonRequest.h"
 
+#include "base/Utf8Text.h"
 #include "net/HttpRequest.h"
 
 JsonRequest::JsonRequest(const juce::URL& url, bool post)
@@ -20,7 +21,7 @@ std::string JsonRequest::serverUrl() const
 TokenReply TokenReply::parse(const std::string& body)
 {
     TokenReply reply;
-    const juce::var json = juce::JSON::parse(juce::String::fromUTF8(body.data(), int(body.size())));
+    const juce::var json = juce::JSON::parse(utf8ToJuceString(body.data(), int(body.size())));
     const juce::DynamicObject* object = json.getDynamicObject();
     if (object == nullptr)
         return reply;

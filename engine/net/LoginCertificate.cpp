@@ -1,6 +1,7 @@
 #include "net/LoginCertificate.h"
 
 #include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "net/NetSettings.h"
 #include "net/SocketHelpers.h"
 
@@ -91,7 +92,7 @@ std::unique_ptr<FILE, FileClose> createFile(const std::string& path, mode_t mode
 
 bool makePrivateFolder(const std::string& folder)
 {
-    const juce::File directory(juce::String::fromUTF8(folder.c_str()));
+    const juce::File directory(utf8ToJuceString(folder.c_str()));
     if (!directory.isDirectory() && !directory.createDirectory())
         return false;
     return ::chmod(folder.c_str(), 0700) == 0;

@@ -6,6 +6,7 @@
 #include "base/Log.h"
 #include "net/NetSettings.h"
 #include "net/SystemBrowser.h"
+#include "base/TestPatience.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -153,8 +154,7 @@ public:
           mBehaviour(scratch.path(name + ".behaviour.json")), mProcess(arguments(certificate, key, clientCa))
     {
         const juce::File portFile(mPortFile);
-        for (int i = 0; i < 1000 && !portFile.existsAsFile(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        testPatience::waitUntil([&portFile] { return portFile.existsAsFile(); }, std::chrono::milliseconds(20));
         mPort = portFile.loadFileAsString().getIntValue();
     }
 

@@ -3,6 +3,7 @@
 #include "net/JsonRequest.h"
 #include "net/NetTestSupport.h"
 #include "net/VexoOAuthClient.h"
+#include "base/TestPatience.h"
 
 #include <gtest/gtest.h>
 
@@ -113,8 +114,7 @@ TEST_F(OAuthTest, CancelledRefreshSendsOnce)
     tokenReply("{}", 500, true);
     std::atomic<bool> result {true};
     std::thread refreshing([&] { result = record->refresh(); });
-    for (int i = 0; i < 1500 && sends() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testPatience::waitUntil([&] { return sends() != 0; });
     record->cancelRefresh();
     refreshing.join();
     account.releaseHeldReplies();
@@ -184,8 +184,7 @@ TEST_F(OAuthTimerTest, TimerWakesTheRefreshAndClampsLongDelays)
     // A lifetime far beyond the timer's 32-bit millisecond range.
     now = oauthTest::expiration - oauthTest::margin - 100LL * 24 * 3600;
     const auto record = credentials();
-    for (int i = 0; i < 500 && record->refreshTimerInterval() != INT_MAX; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    testPatience::pumpUntil([&] { return record->refreshTimerInterval() == INT_MAX; });
     EXPECT_EQ(record->refreshTimerInterval(), INT_MAX);
     EXPECT_EQ(sends(), 0u);
 }
@@ -198,13 +197,11 @@ TEST_F(OAuthTimerTest, LogoutDuringTheTimersRefreshFreesNothingItUses)
     std::shared_ptr<OAuthCredentials> holder = credentials();
     const std::weak_ptr<OAuthCredentials> watched = holder;
     std::thread logout([this, held = std::move(holder)]() mutable {
-        for (int i = 0; i < 1500 && sends() == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        testPatience::waitUntil([this] { return sends() != 0; });
         held.reset(); // the refresh on the message thread is still waiting for its reply
         account.releaseHeldReplies();
     });
-    for (int i = 0; i < 3000 && !watched.expired(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    testPatience::pumpUntil([&] { return watched.expired(); });
     logout.join();
     EXPECT_TRUE(watched.expired());
     EXPECT_EQ(sends(), 1u);

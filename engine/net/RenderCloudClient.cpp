@@ -1,6 +1,7 @@
 #include "net/RenderCloudClient.h"
 
 #include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "net/NetSettings.h"
 #include "net/SystemBrowser.h"
 #include "project/Asset.h"
@@ -74,7 +75,7 @@ bool isTokenCharacter(unsigned char c)
 
 juce::var parseReply(const std::string& body)
 {
-    return juce::JSON::parse(juce::String::fromUTF8(body.data(), int(body.size())));
+    return juce::JSON::parse(utf8ToJuceString(body.data(), int(body.size())));
 }
 
 std::string textMember(const juce::var& object, const char* name)
@@ -181,7 +182,7 @@ bool sendWithRetries(HttpRequest& request, CurlProgressFunction progress, void* 
 }
 
 NIMAssetLookup::NIMAssetLookup()
-    : HttpRequest(juce::URL(juce::String::fromUTF8((RenderCloudClient::apiBaseUrl() + "/assets").c_str())), POST,
+    : HttpRequest(juce::URL(utf8ToJuceString((RenderCloudClient::apiBaseUrl() + "/assets").c_str())), POST,
                   nullptr, {}, RenderCloudClient::requestTimeoutSeconds, true)
 {
 }
@@ -243,7 +244,7 @@ NIMSceneUpload::NIMSceneUpload(SceneAsset& scene, const std::string& accessToken
 }
 
 NIMSceneUpload::NIMSceneUpload(std::shared_ptr<std::string> json, const std::string& accessToken)
-    : HttpRequest(juce::URL(juce::String::fromUTF8((RenderCloudClient::apiBaseUrl() + "/scenes").c_str())), POST,
+    : HttpRequest(juce::URL(utf8ToJuceString((RenderCloudClient::apiBaseUrl() + "/scenes").c_str())), POST,
                   std::make_shared<juce::MemoryInputStream>(json->data(), json->size(), false),
                   {{"Authorization", "Bearer " + accessToken}, {"content-type", "application/json"}},
                   RenderCloudClient::requestTimeoutSeconds, true),
@@ -256,13 +257,13 @@ std::string buildSceneJson(SceneAsset& scene)
     auto root = std::make_unique<juce::DynamicObject>();
     root->setProperty("source", sourceName);
     root->setProperty("source_version", sourceVersion);
-    root->setProperty("filename", juce::String::fromUTF8(scene.fileName().c_str()));
+    root->setProperty("filename", utf8ToJuceString(scene.fileName().c_str()));
     root->setProperty("filesize", juce::int64(scene.fileSize()));
     root->setProperty("description_asset", juce::int64(scene.id()));
     if (!scene.guid().empty())
-        root->setProperty("parent_guid", juce::String::fromUTF8(scene.guid().c_str()));
+        root->setProperty("parent_guid", utf8ToJuceString(scene.guid().c_str()));
     if (!scene.rootGuid().empty())
-        root->setProperty("root_guid", juce::String::fromUTF8(scene.rootGuid().c_str()));
+        root->setProperty("root_guid", utf8ToJuceString(scene.rootGuid().c_str()));
 
     auto targets = std::make_unique<juce::DynamicObject>();
     const std::vector<RenderTargetInfo>& renderTargets = scene.renderTargets();
@@ -271,7 +272,7 @@ std::string buildSceneJson(SceneAsset& scene)
         const RenderTargetInfo& info = renderTargets[index];
         auto target = std::make_unique<juce::DynamicObject>();
         target->setProperty("id", juce::int64(index));
-        target->setProperty("name", juce::String::fromUTF8(info.name.c_str()));
+        target->setProperty("name", utf8ToJuceString(info.name.c_str()));
         target->setProperty("cubemap", info.cubemap);
         target->setProperty("samples", juce::int64(info.samples));
         target->setProperty("width", juce::int64(info.width));
@@ -394,5 +395,5 @@ bool openNewJobPage(const std::string& sceneGuid, SystemBrowser& browser)
     // The GUID is escaped: whatever a peer stored there stays one query value.
     std::string address = netSettings().renderCloudBaseUrl + "/jobs/new?scene=";
     CurlRequest::appendUrlEncoded(address, sceneGuid);
-    return browser.open(juce::URL::createWithoutParsing(juce::String::fromUTF8(address.c_str())));
+    return browser.open(juce::URL::createWithoutParsing(utf8ToJuceString(address.c_str())));
 }

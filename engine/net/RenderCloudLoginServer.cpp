@@ -1,5 +1,6 @@
 #include "net/RenderCloudLoginServer.h"
 
+#include "base/Utf8Text.h"
 #include "net/JsonRequest.h"
 #include "net/LoginCertificate.h"
 #include "net/NetSettings.h"
@@ -46,7 +47,7 @@ bool secureRandomBytes(unsigned char* bytes, std::size_t count)
 
 std::string userNameOf(const std::string& body)
 {
-    const juce::var json = juce::JSON::parse(juce::String::fromUTF8(body.data(), int(body.size())));
+    const juce::var json = juce::JSON::parse(utf8ToJuceString(body.data(), int(body.size())));
     const juce::DynamicObject* object = json.getDynamicObject();
     return object != nullptr && object->hasProperty("username")
                ? object->getProperty("username").toString().toStdString()
@@ -119,7 +120,7 @@ bool RenderCloudLoginServer::takeCsrfToken(const std::string& token)
 
 void RenderCloudLoginServer::handleRequest(Response& response, std::shared_ptr<Request> request)
 {
-    const juce::URL address("https://127.0.0.1" + juce::String::fromUTF8(request->path.c_str()));
+    const juce::URL address("https://127.0.0.1" + utf8ToJuceString(request->path.c_str()));
     const juce::StringArray& names = address.getParameterNames();
     const auto parameter = [&](const char* name) {
         const int index = names.indexOf(name);

@@ -5,6 +5,7 @@
 #include "net/OAuthCredentials.h"
 #include "net/SystemBrowser.h"
 #include "net/VexoOAuthClient.h"
+#include "base/TestPatience.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +57,7 @@ protected:
         browser.open(juce::URL(server.loginUrl()));
         std::atomic<bool> done {false};
         std::thread watchdog([&] {
-            for (int i = 0; i < 3000 && !done; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            testPatience::waitUntil([&] { return done.load(); }, std::chrono::milliseconds(20));
             server.stop(); // a login that never completes must not hang the test
         });
         server.start();

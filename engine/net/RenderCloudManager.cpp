@@ -1,6 +1,7 @@
 #include "net/RenderCloudManager.h"
 
 #include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "net/OAuthCredentials.h"
 #include "net/RenderCloudClient.h"
 #include "net/RenderCloudLoginServer.h"
@@ -404,7 +405,7 @@ void LoginServerThread::run()
                     break;
                 server = created;
             }
-            if (!browser.open(juce::URL(juce::String::fromUTF8(created->loginUrl().c_str()))))
+            if (!browser.open(juce::URL(utf8ToJuceString(created->loginUrl().c_str()))))
             {
                 releaseServer();
                 break;

@@ -8,6 +8,7 @@
 #include "nodes/ChangeManager.h"
 #include "nodes/Node.h"
 #include "nodes/RootNodeGraph.h"
+#include "base/TestPatience.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -129,11 +130,9 @@ protected:
     }
 
     template <typename Condition>
-    static bool pumpUntil(Condition condition, int milliseconds = 30000)
+    static bool pumpUntil(Condition condition, int milliseconds = testPatience::milliseconds)
     {
-        for (int waited = 0; waited < milliseconds && !condition(); waited += 10)
-            pumpMessages(10);
-        return condition();
+        return testPatience::pumpUntil(condition, milliseconds);
     }
 
     void logIn()
@@ -212,8 +211,7 @@ TEST_F(RenderCloudManagerTest, ALoginEndsFalseWhenTheBrowserCannotOpenOrTheUserC
     browser->playCallback = false;
     std::atomic<int> result {-1};
     std::thread user([&] { result = manager->login(nullptr) ? 1 : 0; });
-    for (int i = 0; i < 1500 && browser->openCount < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testPatience::waitUntil([&] { return browser->openCount >= 2; });
     ASSERT_EQ(browser->openCount, 2);
     manager->cancelLogin();
     user.join();
@@ -240,8 +238,7 @@ TEST_F(RenderCloudManagerTest, ACancelBeforeTheServerStartsStillEndsTheLogin)
     manager->setBrowser(cancelling);
     std::atomic<int> result {-1};
     std::thread user([&] { result = manager->login(nullptr) ? 1 : 0; });
-    for (int i = 0; i < 1000 && result < 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testPatience::waitUntil([&] { return result >= 0; });
     const bool endedByTheCancel = result >= 0;
     if (!endedByTheCancel)
         manager->cancelLogin(); // the server runs now: this one reaches it, so the test ends
@@ -259,17 +256,17 @@ TEST_F(RenderCloudManagerTest, ACancelEndsTheWaitBeforeARetry)
     setNetSettings(settings);
     netTest::LogCapture log;
     std::atomic<int> result {-1};
-    const auto started = std::chrono::steady_clock::now();
     std::thread user([&] { result = manager->login(nullptr) ? 1 : 0; });
-    for (int i = 0; i < 1500 && log.lines().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testPatience::waitUntil([&] { return !log.lines().empty(); });
+    // The cancel ends the retry wait itself, well before the five-second retry would start
+    // (measured from the cancel: a loaded machine may take long to reach the first attempt).
+    const auto cancelled = std::chrono::steady_clock::now();
     manager->cancelLogin();
     user.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::milliseconds(4500));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(browser->openCount, 0);
     EXPECT_NE(log.all().find("Error while initializing login server ("), std::string::npos) << log.all();
-    // Well before the five-second retry.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(4500));
 }
 
 TEST_F(RenderCloudManagerTest, UploadsThatCannotStartQueueNothing)

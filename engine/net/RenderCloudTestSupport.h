@@ -3,6 +3,7 @@
 // point the client at it and trust its certificate. Included by tests only.
 
 #include "net/NetTestSupport.h"
+#include "base/TestPatience.h"
 
 #include <ctime>
 #include <string>
@@ -25,8 +26,7 @@ public:
                     "--token", accessToken})
     {
         const juce::File portFile(mPortFile);
-        for (int i = 0; i < 1000 && !portFile.existsAsFile(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        testPatience::waitUntil([&portFile] { return portFile.existsAsFile(); }, std::chrono::milliseconds(20));
         mPort = portFile.loadFileAsString().getIntValue();
     }
 

@@ -1,6 +1,7 @@
 #include "net/UploadSceneJob.h"
 
 #include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "nodes/RootNodeGraph.h"
 #include "project/SceneAssets.h"
 
@@ -20,7 +21,7 @@ void removeUntilDone(juce::ThreadPool& pool, Job* job)
 } // namespace uploadSceneJobDetail
 
 UploadSceneJob::UploadAssetJob::UploadAssetJob(Asset& asset, UploadSceneJob& sceneJob, const std::string& accessToken)
-    : juce::ThreadPoolJob("UploadAssetJob[" + juce::String::fromUTF8(asset.name().c_str()) + "]"), asset(&asset),
+    : juce::ThreadPoolJob("UploadAssetJob[" + utf8ToJuceString(asset.name().c_str()) + "]"), asset(&asset),
       sceneJob(&sceneJob), accessToken(&accessToken)
 {
 }
@@ -47,7 +48,7 @@ UploadSceneJob::UploadSceneJob(std::shared_ptr<juce::ThreadPool> assetPool, cons
                                const SceneGuids& guids, const std::string& accessToken,
                                std::shared_ptr<RenderCloudManager::UploadUpdateListener> progressListener,
                                std::shared_ptr<RenderCloudManager::UploadFinishListener> finishListener)
-    : juce::ThreadPoolJob("UploadSceneJob[" + juce::String::fromUTF8(name.c_str()) + "]"),
+    : juce::ThreadPoolJob("UploadSceneJob[" + utf8ToJuceString(name.c_str()) + "]"),
       assetPool(std::move(assetPool)), name(name), graph(std::move(graph)), animation(animation), guids(guids),
       accessToken(accessToken), progressListener(std::move(progressListener)),
       finishListener(std::move(finishListener))

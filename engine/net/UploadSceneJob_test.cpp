@@ -2,6 +2,7 @@
 
 #include "net/RenderCloudTestSupport.h"
 #include "nodes/RootNodeGraph.h"
+#include "base/TestPatience.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST_F(UploadSceneJobTest, AJobStoppedBeforeItStartsMakesNoRequestAndNoReport)
     EXPECT_TRUE(stopped->cancelAndWait(60000));
     juce::ThreadPool queue(1);
     queue.addJob(stopped.get(), false);
-    EXPECT_TRUE(queue.waitForJobToFinish(stopped.get(), 10000));
+    EXPECT_TRUE(queue.waitForJobToFinish(stopped.get(), testPatience::milliseconds));
     EXPECT_EQ(finish->calls, 0);
     EXPECT_TRUE(cloud.requests().empty());
 }
@@ -56,7 +57,7 @@ TEST_F(UploadSceneJobTest, ASceneWithoutRenderTargetsEndsWithALineAndNoReport)
     netTest::LogCapture log;
     juce::ThreadPool queue(1);
     queue.addJob(empty.get(), false);
-    EXPECT_TRUE(queue.waitForJobToFinish(empty.get(), 10000));
+    EXPECT_TRUE(queue.waitForJobToFinish(empty.get(), testPatience::milliseconds));
     EXPECT_EQ(log.all(), "No render targets in scene\n");
     EXPECT_EQ(finish->calls, 0);
     EXPECT_TRUE(cloud.requests().empty());

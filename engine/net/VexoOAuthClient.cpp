@@ -1,5 +1,6 @@
 #include "net/VexoOAuthClient.h"
 
+#include "base/Utf8Text.h"
 #include "net/HttpRequest.h"
 #include "net/NetSettings.h"
 
@@ -14,12 +15,12 @@ constexpr const char* redirectPath = "/local_authentication";
 
 juce::String escaped(const std::string& text)
 {
-    return juce::URL::addEscapeChars(juce::String::fromUTF8(text.c_str()), true);
+    return juce::URL::addEscapeChars(utf8ToJuceString(text.c_str()), true);
 }
 
 juce::String utf8(const std::string& text)
 {
-    return juce::String::fromUTF8(text.c_str());
+    return utf8ToJuceString(text.c_str());
 }
 
 } // namespace vexoOAuthClientDetail

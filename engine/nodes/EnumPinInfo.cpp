@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "base/Log.h"
+#include "base/Utf8Text.h"
 
 namespace
 {
@@ -136,7 +137,7 @@ std::unique_ptr<juce::PopupMenu[]> EnumPinInfo::buildMenu() const
     EnumMenuNode root;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const juce::String label = juce::String::fromUTF8(enumLabelText(entries[i].label));
+        const juce::String label = utf8ToJuceString(enumLabelText(entries[i].label));
         if (label.isEmpty())
             continue;
         juce::StringArray parts;

@@ -1,7 +1,10 @@
 #include "TransformListReader.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <locale.h>
 #include <string>
 
 #include <juce_core/juce_core.h>
@@ -16,6 +19,26 @@ float transformListToFloat(double value)
     if (value < -double(FLT_MAX))
         return -HUGE_VALF;
     return float(value);
+}
+
+// The number at the start of a run of number characters: optional sign, digits with an optional
+// point, optional exponent; a run without one reads 0. Read in the C locale's form; an exponent
+// past the double range saturates to an infinity or zero, as the C library reads it.
+double leadingNumber(const char* begin, const char* end)
+{
+    const char* p = begin;
+    if (p < end && *p == '+' && ++p < end && (*p == '+' || *p == '-'))
+        return 0.0;
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars(p, end, value, std::chars_format::general);
+    if (error == std::errc::invalid_argument)
+        return 0.0;
+    if (error == std::errc::result_out_of_range)
+    {
+        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+        return strtod_l(std::string(begin, stop).c_str(), nullptr, cLocale);
+    }
+    return value;
 }
 } // namespace
 
@@ -43,10 +66,7 @@ void readTransformList(const char* start, const char* end, DynArray<Zizuza::Matr
         const char* runEnd = p;
         while (!atEnd(runEnd) && isNumberCharacter(uint8_t(*runEnd)))
             ++runEnd;
-        // The toolkit's reader needs a terminated text; a run is short, so copy it.
-        const std::string run(p, runEnd);
-        juce::CharPointer_UTF8 reader(run.c_str());
-        group[filled++] = transformListToFloat(juce::CharacterFunctions::readDoubleValue(reader));
+        group[filled++] = transformListToFloat(leadingNumber(p, runEnd));
         if (filled == 12)
         {
             Zizuza::Matrix<float> m;

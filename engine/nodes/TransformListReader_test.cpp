@@ -1,6 +1,9 @@
 #include "nodes/TransformListReader.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 #include <juce_core/juce_core.h>
 
 #include "nodes/NodesTestSupport.h"
@@ -55,6 +58,40 @@ TEST(TransformListReader, GroupsOfTwelveNumbers)
     EXPECT_EQ(readAll("1.5e2 1-2 3 4 5 6 7 8 9 10 11 12")[0].m[0].y, 1.0f) << "a run counts as one number";
     EXPECT_EQ(readAll("1.5e2 1-2 3 4 5 6 7 8 9 10 11 12")[0].m[0].x, 150.0f);
     EXPECT_EQ(readAll("1e999 0 0 0 0 0 0 0 0 0 0 0")[0].m[0].x, HUGE_VALF);
+}
+
+TEST(TransformListReader, ExponentsBeyondTheRangeSaturate)
+{
+    // Exponents past 32 bits used to wrap around; the values saturate as the C library reads them.
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* number;
+        float value;
+    } cases[] = {
+        {"1.0e4294967297", inf},
+        {"1.0e-4294967295", 0.0f},
+        {"-1.0e4294967297", -inf},
+        {"1e99999999999999999999999", inf},
+        {"-1e-99999999999999999999999", -0.0f},
+        {"1e400", inf},
+        {"1e-400", 0.0f},
+        {"3e38", 3e38f},
+        {"+2.5e+1", 25.0f},
+        {"+-2", 0.0f},
+        {"-", 0.0f},
+        {"e5", 0.0f},
+        {".5e", 0.5f},
+        {"0.000000000000000000000000000000000000000000000000001e51", 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string text = std::string(c.number) + " 0 0 0 0 0 0 0 0 0 0 0";
+        const auto matrices = readAll(text.c_str());
+        ASSERT_EQ(matrices.size(), 1u) << c.number;
+        EXPECT_EQ(matrices[0].m[0].x, c.value) << c.number;
+        EXPECT_EQ(std::signbit(matrices[0].m[0].x), std::signbit(c.value)) << c.number;
+    }
 }
 
 TEST(TransformListReader, MemoryStopsAtItsEndOrANulAndFilesAppend)

@@ -1,4 +1,5 @@
 #include "nodetypes/GeometryArchive.h"
+#include "base/Utf8Text.h"
 #include "nodetypes/GeometryFileChooser.h"
 
 #include <vector>
@@ -80,7 +81,7 @@ NodeGraph* GeometryArchive::createInteractively(const NodeGraphInfo& info, NodeI
         archive->setName(loaded->reference().file.fileName());
         return archive;
     }
-    showMessage("Scene import", juce::String::fromUTF8(
+    showMessage("Scene import", utf8ToJuceString(
                                     ("Can't load " + chosen.fileName() + ".").c_str()),
                 nullptr, MessageType::Error);
     delete archive;

@@ -7,6 +7,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include "base/Gzip.h"
+#include "base/Utf8Text.h"
 
 namespace assetDetail
 {
@@ -37,7 +38,7 @@ Asset::Asset(const std::string& name, NodeItem* firstUser, std::shared_ptr<juce:
 {
     if (source)
         return;
-    auto file = std::make_shared<juce::FileInputStream>(juce::File(juce::String::fromUTF8(name.c_str())));
+    auto file = std::make_shared<juce::FileInputStream>(juce::File(utf8ToJuceString(name.c_str())));
     if (file->openedOk())
         source = std::move(file);
     else

@@ -11,6 +11,7 @@
 
 #include "base/Log.h"
 #include "base/MessageBox.h"
+#include "base/Utf8Text.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeInfoSet.h"
 #include "nodes/NodeItem.h"
@@ -160,7 +161,7 @@ bool FileData::loadAndCache()
         addToCache();
         return true;
     }
-    showMessage("File Load Error", juce::String::fromUTF8(("Could not load '" + fileDataDetail::describe(*itemKey) + "'.").c_str()),
+    showMessage("File Load Error", utf8ToJuceString(("Could not load '" + fileDataDetail::describe(*itemKey) + "'.").c_str()),
                 nullptr, MessageType::Error);
     return false;
 }
@@ -288,7 +289,7 @@ bool FileData::save(const RefPtr<FileData>& item, const NodeItem& node, const st
     if (!saved)
     {
         showMessage("File Save Error",
-                    juce::String::fromUTF8(("Could not save '" + fileDataDetail::describe(*item->itemKey) + "'.").c_str()),
+                    utf8ToJuceString(("Could not save '" + fileDataDetail::describe(*item->itemKey) + "'.").c_str()),
                     nullptr, MessageType::Error);
         return false;
     }

@@ -1,11 +1,13 @@
 #include "project/FileDataProgress.h"
 
+#include "base/Utf8Text.h"
+
 namespace fileDataProgressDetail
 {
 juce::String statusFor(const char* verb, const FileData& data)
 {
-    return juce::String(verb) + " " + juce::String::fromUTF8(data.reference().file.fileName().c_str())
-           + juce::String::fromUTF8("\xE2\x80\xA6");
+    return juce::String(verb) + " " + utf8ToJuceString(data.reference().file.fileName().c_str())
+           + utf8ToJuceString("\xE2\x80\xA6");
 }
 } // namespace fileDataProgressDetail
 

@@ -92,7 +92,8 @@ void FileImage::loadContent(ProgressCallback callback, void* userData)
         read = file != juce::File() && file.loadFileAsData(encoded);
     }
     RefPtr<ImageBuffer> image =
-        read ? ImageBuffer::loadFromMemory(encoded.getData(), encoded.getSize(), ImageChannels(requestedChannels))
+        read ? ImageBuffer::loadFromMemory(encoded.getData(), encoded.getSize(), ImageChannels(requestedChannels),
+                                           reference().toString(false))
              : nullptr;
     if (image)
         storeImageAttributes(attributes(), *image);

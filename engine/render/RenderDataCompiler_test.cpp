@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include "app/AppTestSupport.h"
+#include "base/TestPatience.h"
 #include "geometry/scene/SceneGraphTestSupport.h"
 #include "render/RenderEngine.h"
 #include "render/RenderTarget.h"
@@ -33,8 +34,7 @@ public:
         if (!holdNext.exchange(false))
             return;
         holding.signal();
-        for (int waited = 0; waited < 20000 && cancel.load() == 0; ++waited)
-            juce::Thread::sleep(1);
+        testPatience::waitUntil([&cancel] { return cancel.load() != 0; }, std::chrono::milliseconds(1));
         sawCancel = cancel.load() != 0;
     }
 
@@ -114,12 +114,7 @@ public:
         return data;
     }
 
-    static bool pumpUntil(const std::function<bool()>& condition)
-    {
-        for (int waited = 0; waited < 20000 && !condition(); waited += 10)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        return condition();
-    }
+    static bool pumpUntil(const std::function<bool()>& condition) { return testPatience::pumpUntil(condition); }
 
     // Starts an asynchronous compile at level and holds it, as a long compile would run.
     void startHeldCompile(uint64_t level)

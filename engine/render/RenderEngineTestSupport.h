@@ -38,6 +38,7 @@
 #include "render/RenderTarget.h"
 #include "render/RenderThread.h"
 #include "render/RenderingConsumer.h"
+#include "base/TestPatience.h"
 
 namespace renderEngineTest
 {
@@ -84,16 +85,9 @@ private:
 inline void pumpMessages(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
 
 // Pumps the message loop until the condition holds or the time is up; the condition's answer.
-inline bool pumpUntil(const std::function<bool()>& condition, int milliseconds = 20000)
+inline bool pumpUntil(const std::function<bool()>& condition, int milliseconds = testPatience::milliseconds)
 {
-    const juce::uint32 start = juce::Time::getMillisecondCounter();
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() - start > juce::uint32(milliseconds))
-            return condition();
-        pumpMessages(5);
-    }
-    return true;
+    return testPatience::pumpUntil(condition, milliseconds);
 }
 
 // Counts the calls of the render target; they come from the blend thread and the render
@@ -106,7 +100,7 @@ public:
     void onRenderTargetDetached() override { ++detachments; }
 
     // Waits (pumping the loop) until more than `seen` images were announced.
-    bool waitForImageAfter(int seen, int milliseconds = 20000)
+    bool waitForImageAfter(int seen, int milliseconds = testPatience::milliseconds)
     {
         return pumpUntil([&] { return images.load() > seen; }, milliseconds);
     }

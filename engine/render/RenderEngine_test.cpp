@@ -10,6 +10,7 @@
 #include "cuda/CudaRenderDeviceTestSupport.h"
 #include "cuda/CudaTestSupport.h"
 #include "render/RenderTarget.h"
+#include "base/TestPatience.h"
 
 #include <gmock/gmock.h>
 #include <juce_events/juce_events.h>
@@ -261,9 +262,7 @@ protected:
     // Lets the render threads start; bounded, and normally over within a few milliseconds.
     static bool waitFor(const std::function<bool()>& condition)
     {
-        for (int waited = 0; waited < 4000 && !condition(); waited += 5)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return condition();
+        return testPatience::waitUntil(condition, std::chrono::milliseconds(5));
     }
 
     static bool hasRenderThread(RenderEngine& engine, std::uint32_t index)

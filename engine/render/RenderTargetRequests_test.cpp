@@ -4,6 +4,7 @@
 
 #include <future>
 
+#include "base/TestPatience.h"
 #include "geometry/scene/SceneGraphTestSupport.h"
 #include "image/RenderResult.h"
 #include "project/ProjectTestSupport.h"
@@ -148,7 +149,7 @@ void servePick(RenderTarget& target, RenderThread& thread, const std::vector<Pic
                Zizuza::Vec3<float> colour)
 {
     std::uint32_t x = 0, y = 0, kind = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testPatience::milliseconds);
     while (!target.takePickRequest(&thread, x, y, kind))
     {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no pick to serve";
@@ -235,7 +236,7 @@ void serveHdr(RenderTarget& target, RenderThread& thread, RenderResult* image)
 {
     RenderPassId pass = RENDER_PASS_BEAUTY;
     std::uint32_t type = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testPatience::milliseconds);
     while (!target.takeHdrRequest(&thread, pass, type))
     {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no HDR request to serve";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Utf8Text.h"
 #include "nodes/Node.h"
 #include "nodes/NodeGraph.h"
 
@@ -11,7 +12,7 @@ float NodeItemComponent::nameWidth(const std::string& text)
 {
     // The font engine measures from the font files alone; no display or window is involved.
     static const juce::Font interfaceFont(13.0f);
-    return interfaceFont.getStringWidthFloat(juce::String::fromUTF8(text.c_str()));
+    return interfaceFont.getStringWidthFloat(utf8ToJuceString(text.c_str()));
 }
 
 Zizuza::Vec2<float> NodeItemComponent::preferredSize(const NodeItem* item)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/ZizuzaApp.h"
+#include "base/TestPatience.h"
 #include "image/RenderResult.h"
 #include "render/BlockingPreview.h"
 #include "render/PreviewJob.h"
@@ -84,7 +85,7 @@ protected:
         return false;
     }
 
-    bool waitForDeliveries(DeliveryRecorder& callback, size_t count, int milliseconds = 60000)
+    bool waitForDeliveries(DeliveryRecorder& callback, size_t count, int milliseconds = testPatience::milliseconds)
     {
         return pumpUntil([&] { return callback.count() >= count; }, milliseconds);
     }
@@ -111,7 +112,7 @@ BlockingRequest renderBlocking(PreviewJobManager& manager, Node* node, std::int3
                                                request.pixels.data(), 1.0f);
         done = true;
     });
-    pumpUntil([&] { return done.load(); }, 120000);
+    pumpUntil([&] { return done.load(); }, testPatience::milliseconds);
     caller.join();
     return request;
 }
@@ -149,7 +150,7 @@ TEST_F(PreviewOnOneDevice, MaximumSamplesOneRendersOneBatchOf32IntoAn8BitImage)
     EXPECT_EQ(delivered.width, 40u);
     EXPECT_EQ(delivered.height, 30u);
     EXPECT_EQ(manager().pendingJobCount(), 0u);
-    EXPECT_TRUE(pumpUntil([&] { return !anyThreadPreviewing(); }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return !anyThreadPreviewing(); }, testPatience::milliseconds));
 }
 
 TEST_F(PreviewOnOneDevice, ABlockingRequestFillsTheBufferWithPackedRows)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppTestSupport.h"
+#include "base/TestPatience.h"
 
 namespace progressBarComponentTest
 {
@@ -88,8 +89,7 @@ TEST_F(ProgressBarComponentTest, BusyStripesAreClippedAndMoveRightOnePixelPerTic
     EXPECT_FALSE(drawn(image, 30, 1)) << "clipped inside the outline";
     EXPECT_TRUE(drawn(image, 30, 0)) << "the outline itself";
 
-    for (int slice = 0; slice < 500 && bar.getPhase() == 0; ++slice)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    testPatience::pumpUntil([&] { return bar.getPhase() != 0; });
     const int phase = bar.getPhase();
     ASSERT_GT(phase, 0) << "the timer animates the busy mode";
     image = paintBar(bar);

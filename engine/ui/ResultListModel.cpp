@@ -1,5 +1,6 @@
 #include "ui/ResultListModel.h"
 
+#include "base/Utf8Text.h"
 #include "ui/AppLookAndFeel.h"
 #include "ui/SearchBox.h"
 #include "ui/SearchBoxListener.h"
@@ -29,7 +30,7 @@ void ResultListModel::paintListBoxItem(int rowNumber, juce::Graphics& g, int wid
     g.setColour(rowIsSelected ? look.textColour : look.textColour.darker(0.4f));
     g.setFont(look.getUiFont());
     const std::string& text = entry->getDisplayText();
-    g.drawText(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())), 5, 0, width, height,
+    g.drawText(utf8ToJuceString(text.data(), static_cast<int>(text.size())), 5, 0, width, height,
                juce::Justification::left, true);
 }
 

@@ -7,6 +7,7 @@
 #include "app/AppTestSupport.h"
 #include "ui/AppLookAndFeel.h"
 #include "ui/StatusBarItem.h"
+#include "base/TestPatience.h"
 
 namespace statusBarComponentTest
 {
@@ -48,9 +49,7 @@ protected:
 
     static bool pumpUntil(const std::function<bool()>& condition)
     {
-        for (int slice = 0; slice < 500 && !condition(); ++slice)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        return condition();
+        return testPatience::pumpUntil(condition);
     }
 };
 

@@ -1,12 +1,14 @@
 #include "ui/TextListBox.h"
 
+#include "base/Utf8Text.h"
+
 namespace {
 
 juce::StringArray fromUtf8(std::initializer_list<const char*> texts)
 {
     juce::StringArray result;
     for (const char* text : texts)
-        result.add(juce::String::fromUTF8(text != nullptr ? text : ""));
+        result.add(utf8ToJuceString(text != nullptr ? text : ""));
     return result;
 }
 

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <lcms2.h>
+
 #include "testing/HostTestFixture.h"
 
 namespace hosttest {
@@ -104,6 +106,38 @@ TEST(HostTransformColorTest, SrgbCurve)
     }
     EXPECT_EQ(TransformColor(Vector64(0.3), COLORSPACETRANSFORMATION_SRGB_TO_VIEW), Vector64(0.3));
     EXPECT_EQ(TransformColor(Vector64(0.3), COLORSPACETRANSFORMATION_NONE), Vector64(0.3));
+}
+
+// The sRGB curve against Little CMS: its built-in sRGB profile and a linear profile of the same
+// white and primaries, so that only the curve differs.
+TEST(HostTransformColorTest, MatchesLittleCmsOverARamp)
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsCIExyY white;
+    cmsWhitePointFromTemp(&white, 6504);
+    const cmsCIExyYTRIPLE primaries = {{0.6400, 0.3300, 1.0}, {0.3000, 0.6000, 1.0}, {0.1500, 0.0600, 1.0}};
+    cmsToneCurve* one = cmsBuildGamma(nullptr, 1.0);
+    cmsToneCurve* ones[3] = {one, one, one};
+    cmsHPROFILE linear = cmsCreateRGBProfile(&white, &primaries, ones);
+    cmsFreeToneCurve(one);
+    cmsHTRANSFORM toLinear = cmsCreateTransform(srgb, TYPE_RGB_DBL, linear, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    cmsHTRANSFORM toSrgb = cmsCreateTransform(linear, TYPE_RGB_DBL, srgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    ASSERT_NE(toLinear, nullptr);
+    ASSERT_NE(toSrgb, nullptr);
+    for (Int32 i = 0; i <= 64; ++i)
+    {
+        const Float v = Float(i) / 64.0;
+        const Float in[3] = {v, v, v};
+        Float lcmsLinear[3], lcmsSrgb[3];
+        cmsDoTransform(toLinear, in, lcmsLinear, 1);
+        cmsDoTransform(toSrgb, in, lcmsSrgb, 1);
+        EXPECT_NEAR(TransformColor(Vector64(v), COLORSPACETRANSFORMATION_SRGB_TO_LINEAR).y, lcmsLinear[1], 1e-5) << v;
+        EXPECT_NEAR(TransformColor(Vector64(v), COLORSPACETRANSFORMATION_LINEAR_TO_SRGB).y, lcmsSrgb[1], 1e-5) << v;
+    }
+    cmsDeleteTransform(toLinear);
+    cmsDeleteTransform(toSrgb);
+    cmsCloseProfile(linear);
+    cmsCloseProfile(srgb);
 }
 
 } // namespace hosttest

@@ -1,5 +1,8 @@
 #include "BaseContainer.h"
 
+#include "BaseObject.h"
+#include "HostIds.h"
+
 
 namespace {
 bool isNumeric(Int32 t)
@@ -136,6 +139,11 @@ BaseList2D* BaseContainer::GetLink(Int32 id, const BaseDocument* doc, Int32 inst
 {
     const GeData* d = GetDataPointer(id);
     return d ? d->GetLink(doc, instanceOf) : nullptr;
+}
+
+BaseObject* BaseContainer::GetObjectLink(Int32 id, const BaseDocument* doc) const
+{
+    return static_cast<BaseObject*>(GetLink(id, doc, Obase));
 }
 
 CustomDataType* BaseContainer::GetCustomDataType(Int32 id, Int32 type) const

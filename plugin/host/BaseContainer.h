@@ -10,6 +10,7 @@
 #include "GeData.h"
 
 class AliasTrans;
+class BaseObject;
 
 class BaseContainer
 {
@@ -40,6 +41,8 @@ public:
     const BaseContainer* GetContainerInstance(Int32 id) const;
     BaseLink* GetBaseLink(Int32 id) const;
     BaseList2D* GetLink(Int32 id, const BaseDocument* doc, Int32 instanceOf = 0) const;
+    // The linked object (base type 5155), null when the link holds something else.
+    BaseObject* GetObjectLink(Int32 id, const BaseDocument* doc) const;
     CustomDataType* GetCustomDataType(Int32 id, Int32 type) const;
 
     void SetBool(Int32 id, Bool v) { SetData(id, GeData(Int32(v ? 1 : 0))); }

@@ -350,12 +350,6 @@ BaseSceneHook* BaseDocument::FindSceneHook(Int32 id) const
     return nullptr;
 }
 
-Bool BaseDocument::ExecutePasses(BaseThread* bt, Bool animation, Bool expressions, Bool caches, BUILDFLAGS flags)
-{
-    HostState::get().record("BaseDocument::ExecutePasses", {Int64(animation), Int64(expressions), Int64(caches), Int64(flags)});
-    return true;
-}
-
 Bool BaseDocument::StartUndo()
 {
     return docRec(this).undo.start();

@@ -73,8 +73,11 @@ public:
 
     BaseSceneHook* FindSceneHook(Int32 id) const;
 
-    // Evaluates the document at its time: nothing here is animated or generated, so it only
-    // reports success.
+    // Evaluates the document at its time, in three passes: animation (the fixtures' animators,
+    // HostAnimation.h), expressions (plug-in objects and tags by their priority lists, Execute)
+    // and caches (children before their parents, each rebuilt only when what it is made from
+    // changed): primitives, splines to lines, instances, cloners with their MoGraph data,
+    // emitters' particles, plug-in generators (GetVirtualObjects), then deform caches.
     Bool ExecutePasses(BaseThread* bt, Bool animation, Bool expressions, Bool caches, BUILDFLAGS flags);
 
     // One undo step is everything added between the outermost StartUndo and its EndUndo; a

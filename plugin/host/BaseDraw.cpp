@@ -73,3 +73,74 @@ void BaseDraw::HostSetViewSize(Int32 width, Int32 height)
     width_ = width > 0 ? width : 1;
     height_ = height > 0 ? height : 1;
 }
+
+namespace {
+
+void put(std::vector<Float>& v, const Vector64& x)
+{
+    v.insert(v.end(), {x.x, x.y, x.z});
+}
+
+void put(std::vector<Float>& v, const Matrix64& m)
+{
+    for (const Vector64* x : {&m.off, &m.v1, &m.v2, &m.v3})
+        put(v, *x);
+}
+
+} // namespace
+
+void BaseDraw::SetMatrix_Matrix(BaseObject* op, const Matrix64& mg)
+{
+    DrawCall c {"SetMatrix_Matrix", {}};
+    put(c.values, mg);
+    drawCalls_.push_back(std::move(c));
+}
+
+void BaseDraw::SetPen(const Vector64& color)
+{
+    DrawCall c {"SetPen", {}};
+    put(c.values, color);
+    drawCalls_.push_back(std::move(c));
+}
+
+void BaseDraw::DrawLine(const Vector64& p1, const Vector64& p2, Int32 flags)
+{
+    DrawCall c {"DrawLine", {}};
+    put(c.values, p1);
+    put(c.values, p2);
+    c.values.push_back(Float(flags));
+    drawCalls_.push_back(std::move(c));
+}
+
+void BaseDraw::DrawCircle(const Matrix64& m)
+{
+    DrawCall c {"DrawCircle", {}};
+    put(c.values, m);
+    drawCalls_.push_back(std::move(c));
+}
+
+void BaseDraw::DrawBox(const Matrix64& m, Float size, const Vector64& color, Bool wire)
+{
+    DrawCall c {"DrawBox", {}};
+    put(c.values, m);
+    c.values.push_back(size);
+    put(c.values, color);
+    c.values.push_back(wire ? 1.0 : 0.0);
+    drawCalls_.push_back(std::move(c));
+}
+
+void BaseDraw::DrawPointArray(Int32 cnt, const Vector32* vp, const Float32* vc, Int32 colcnt, const Vector32* vn)
+{
+    DrawCall c {"DrawPointArray", {Float(cnt)}};
+    for (Int32 i = 0; vp && i < cnt; ++i)
+        c.values.insert(c.values.end(), {vp[i].x, vp[i].y, vp[i].z});
+    const Int32 colours = vc == nullptr ? 0 : (colcnt == 3 ? 3 * cnt : (colcnt == 1 ? 3 : 0));
+    for (Int32 i = 0; i < colours; ++i)
+        c.values.push_back(vc[i]);
+    drawCalls_.push_back(std::move(c));
+}
+
+void BaseDraw::HostAddPick(Int32 x, Int32 y, BaseObject* op, Float z)
+{
+    picks_.push_back(Pick {x, y, targetOf(op), z});
+}

@@ -1,6 +1,7 @@
 // Named nodes with a data container: everything the plug-in lists, links and stores.
 #pragma once
 
+#include "BaseContainer.h"
 #include "C4DAtom.h"
 
 class BaseShader;

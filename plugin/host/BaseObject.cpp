@@ -1,5 +1,7 @@
 #include "BaseObject.h"
 
+#include <algorithm>
+
 #include "BaseTag.h"
 #include "HostIds.h"
 #include "NodeInternals.h"
@@ -9,8 +11,7 @@ using namespace hostnodes;
 
 BaseObject* BaseObject::Alloc(Int32 type)
 {
-    const NodeKind kind = kindOfType(type);
-    if (kind != NodeKind::Object && kind != NodeKind::PointObject && kind != NodeKind::PolygonObject)
+    if (baseTypeOfKind(kindOfType(type)) != Obase)
         return nullptr;
     return static_cast<BaseObject*>(allocNode(type));
 }
@@ -156,7 +157,102 @@ BaseObject* BaseObject::GetDeformCache() const
 
 BaseObject* BaseObject::GetCacheParent() const
 {
-    return static_cast<BaseObject*>(Record().object->cacheParent);
+    const BaseObject* root = this;
+    while (root->GetUp())
+        root = root->GetUp();
+    return static_cast<BaseObject*>(root->Record().object->cacheParent);
+}
+
+Bool BaseObject::CheckCache(HierarchyHelp* hh) const
+{
+    const ObjectRecord& r = *Record().object;
+    if (r.cache == nullptr)
+        return true;
+    for (Int32 kind : {DIRTYFLAGS_DATA, DIRTYFLAGS_CHILDREN})
+        if (IsDirty(DIRTYFLAGS(kind)))
+            return true;
+    return false;
+}
+
+Bool BaseObject::IsDirty(DIRTYFLAGS flags) const
+{
+    const NodeRecord& n = Record();
+    for (Int32 i = 1; i < 8; ++i)
+        if ((Int32(flags) & (1 << i)) && n.dirty[size_t(i)] != n.object->builtDirty[size_t(i)])
+            return true;
+    return false;
+}
+
+namespace {
+
+// The box of the points of the object or of what stands for it (deform cache, then cache).
+bool boundingBox(const BaseObject* op, Vector64& lo, Vector64& hi, Int32 depth = 0)
+{
+    const ObjectRecord& r = *op->Record().object;
+    if (!r.points.empty())
+    {
+        lo = hi = r.points.front();
+        for (const Vector64& p : r.points)
+        {
+            lo = Vector64(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi = Vector64(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        }
+        return true;
+    }
+    if (depth > 64)
+        return false;
+    for (const C4DAtom* c : {r.deformCache, r.cache})
+        if (c && boundingBox(static_cast<const BaseObject*>(c), lo, hi, depth + 1))
+            return true;
+    return false;
+}
+
+} // namespace
+
+Vector64 BaseObject::GetRad() const
+{
+    Vector64 lo, hi;
+    return boundingBox(this, lo, hi) ? (hi - lo) * 0.5 : Vector64();
+}
+
+Vector64 BaseObject::GetMp() const
+{
+    Vector64 lo, hi;
+    return boundingBox(this, lo, hi) ? (hi + lo) * 0.5 : Vector64();
+}
+
+Bool BaseObject::SetPhong(Bool on, Bool anglelimit, Float angle)
+{
+    if (!on)
+    {
+        while (GetTag(Tphong))
+            KillTag(Tphong);
+        return true;
+    }
+    BaseTag* tag = GetTag(Tphong);
+    if (tag == nullptr)
+        tag = MakeTag(Tphong);
+    if (tag == nullptr)
+        return false;
+    tag->SetParameter(DescID(PHONGTAG_PHONG_ANGLELIMIT), GeData(Int32(anglelimit ? 1 : 0)), DESCFLAGS_SET_0);
+    tag->SetParameter(DescID(PHONGTAG_PHONG_ANGLE), GeData(angle), DESCFLAGS_SET_0);
+    return true;
+}
+
+Bool BaseObject::GetDeformMode() const
+{
+    return GetDataInstance()->GetBool(ID_BASEOBJECT_GENERATOR_FLAG, true);
+}
+
+void BaseObject::SetDeformMode(Bool mode)
+{
+    SetParameter(DescID(ID_BASEOBJECT_GENERATOR_FLAG), GeData(Int32(mode ? 1 : 0)), DESCFLAGS_SET_0);
+}
+
+void PriorityList::Add(GeListNode* node, Int32 priority, Int32 flags)
+{
+    if (node)
+        entries_.push_back(Entry {node, priority, flags});
 }
 
 void BaseObject::HostSetCache(BaseObject* cache, Bool deformCache)

@@ -1,12 +1,47 @@
 // Objects of the scene: matrices, modes, tags, caches and the geometry of point objects.
 #pragma once
 
+#include <vector>
+
 #include "BaseList2D.h"
 #include "Matrix64.h"
 
 class BaseTag;
+class BaseDocument;
 
 enum : Int32 { MODE_ON = 0, MODE_OFF = 1, MODE_UNDEF = 2 };
+
+// Plug-in object info flag: the object is a generator, and ExecutePasses asks its
+// GetVirtualObjects for its cache.
+enum : Int32 { OBJECT_GENERATOR = 4 };
+
+// The host's handle of one cache build, passed to GetVirtualObjects.
+class HierarchyHelp
+{
+public:
+    BaseDocument* GetDocument() const { return doc_; }
+    explicit HierarchyHelp(BaseDocument* doc) : doc_(doc) {}
+
+private:
+    BaseDocument* doc_;
+};
+
+// The nodes that ExecutePasses runs (Execute) in its expression pass, lowest priority first.
+class PriorityList
+{
+public:
+    void Add(GeListNode* node, Int32 priority, Int32 flags);
+    struct Entry
+    {
+        GeListNode* node;
+        Int32 priority;
+        Int32 flags;
+    };
+    const std::vector<Entry>& HostEntries() const { return entries_; }
+
+private:
+    std::vector<Entry> entries_;
+};
 
 class BaseObject : public BaseList2D
 {
@@ -51,8 +86,25 @@ public:
 
     BaseObject* GetCache() const;
     BaseObject* GetDeformCache() const;
-    // The generator whose cache holds this object, null outside caches.
+    // The generator whose cache holds this object (at any depth), null outside caches.
     BaseObject* GetCacheParent() const;
+    // In GetVirtualObjects: the cache built last time; whether it must be built again (there is
+    // none, or the object's data or children changed since); whether counters of the kinds
+    // changed since the last build.
+    BaseObject* GetCache(HierarchyHelp* hh) const { return GetCache(); }
+    Bool CheckCache(HierarchyHelp* hh) const;
+    Bool IsDirty(DIRTYFLAGS flags) const;
+
+    // Half the size and the centre of the object's bounding box in its own space: of its
+    // points, else of its deform cache or cache; zero for an object without geometry.
+    Vector64 GetRad() const;
+    Vector64 GetMp() const;
+    // Switches phong shading through the object's phong tag: on makes or updates one (angle
+    // limit 1001, angle 1002 in degrees), off removes them.
+    Bool SetPhong(Bool on, Bool anglelimit, Float angle);
+    // The object's enable switch (parameter 906, on when absent).
+    Bool GetDeformMode() const;
+    void SetDeformMode(Bool mode);
     // Host internal (and for tests that set caches by hand): the object takes cache (null
     // removes it) and frees the cache it had.
     void HostSetCache(BaseObject* cache, Bool deformCache = false);

@@ -10,8 +10,7 @@ using namespace hostnodes;
 
 BaseTag* BaseTag::Alloc(Int32 type)
 {
-    const NodeKind kind = kindOfType(type);
-    if (kind != NodeKind::Tag && kind != NodeKind::TextureTag)
+    if (baseTypeOfKind(kindOfType(type)) != Tbase)
         return nullptr;
     return static_cast<BaseTag*>(allocNode(type));
 }
@@ -36,4 +35,14 @@ BaseMaterial* TextureTag::GetMaterial(Bool ignoreDoc) const
 void TextureTag::SetMaterial(BaseMaterial* material)
 {
     SetParameter(DescID(TEXTURETAG_MATERIAL), GeData(static_cast<BaseList2D*>(material)), DESCFLAGS_SET_0);
+}
+
+Matrix64 TextureTag::GetMl() const
+{
+    return GetDataInstance()->GetMatrix(TEXTURETAG_MATRIX);
+}
+
+void TextureTag::SetMl(const Matrix64& m)
+{
+    SetParameter(DescID(TEXTURETAG_MATRIX), GeData(m), DESCFLAGS_SET_0);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BaseList2D.h"
+#include "Matrix64.h"
 
 class BaseObject;
 class BaseMaterial;
@@ -26,6 +27,9 @@ public:
     // The material of parameter 1010 in the tag's document (any document when not inserted).
     BaseMaterial* GetMaterial(Bool ignoreDoc = false) const;
     void SetMaterial(BaseMaterial* material);
+    // The projection's own placement relative to the object (identity when not set).
+    Matrix64 GetMl() const;
+    void SetMl(const Matrix64& m);
 
 protected:
     TextureTag() = default;

@@ -11,13 +11,22 @@
 #include "DocumentRecord.h"
 #include "DynamicDescription.h"
 #include "HostIds.h"
+#include "HairObject.h"
 #include "HostState.h"
 #include "LayerObject.h"
+#include "LayerShader.h"
 #include "NodeData.h"
 #include "NodeInternals.h"
+#include "ParticleObject.h"
 #include "PluginRegistry.h"
 #include "PolygonObject.h"
 #include "RenderData.h"
+#include "SelectionTag.h"
+#include "SplineObject.h"
+#include "TFDFluidContainer.h"
+#include "UVWTag.h"
+#include "VertexMapTag.h"
+#include "XPEmitterObject.h"
 
 // Every node made as the facade its kind needs; the facades add no data, so the classes below
 // only open their protected constructors to the factory.
@@ -34,10 +43,20 @@ struct MadeDocument final : BaseDocument {};
 struct MadeObject final : BaseObject {};
 struct MadePointObject final : PointObject {};
 struct MadePolygonObject final : PolygonObject {};
+struct MadeSplineObject final : SplineObject {};
+struct MadeLineObject final : LineObject {};
+struct MadeHairObject final : HairObject {};
+struct MadeParticleObject final : ParticleObject {};
+struct MadeXPEmitterObject final : XPEmitterObject {};
+struct MadeFluidContainer final : tfd::TFDFluidContainer {};
 struct MadeTag final : BaseTag {};
 struct MadeTextureTag final : TextureTag {};
+struct MadeUVWTag final : UVWTag {};
+struct MadeSelectionTag final : SelectionTag {};
+struct MadeVertexMapTag final : VertexMapTag {};
 struct MadeMaterial final : Material {};
 struct MadeShader final : BaseShader {};
+struct MadeLayerShader final : LayerShader {};
 struct MadeRenderData final : RenderData {};
 struct MadeVideoPost final : BaseVideoPost {};
 struct MadeSceneHook final : BaseSceneHook {};
@@ -54,12 +73,19 @@ struct HostType
 // The host's own types.
 const HostType kHostTypes[] = {
     {Opolygon, NodeKind::PolygonObject, "Polygon"},
-    {Ospline, NodeKind::PointObject, "Spline"},
-    {Oline, NodeKind::PointObject, "Line"},
+    {Ospline, NodeKind::SplineObject, "Spline"},
+    {Oline, NodeKind::LineObject, "Line"},
     {Olight, NodeKind::Object, "Light"},
     {Ocamera, NodeKind::Object, "Camera"},
     {Osky, NodeKind::Object, "Sky"},
-    {Oparticle, NodeKind::Object, "Emitter"},
+    {Oparticle, NodeKind::ParticleObject, "Emitter"},
+    {Ohair, NodeKind::HairObject, "Hair"},
+    {Omgcloner, NodeKind::Object, "Cloner"},
+    {Omgmatrix, NodeKind::Object, "Matrix"},
+    {Omgfracture, NodeKind::Object, "Fracture"},
+    {Omgplain, NodeKind::Object, "Plain"},
+    {Oxpemitter, NodeKind::XPEmitterObject, "xpEmitter"},
+    {Otfdcontainer, NodeKind::FluidContainer, "Fluid Container"},
     {Oinstance, NodeKind::Object, "Instance"},
     {Onull, NodeKind::Object, "Null"},
     {Ocube, NodeKind::Object, "Cube"},
@@ -70,13 +96,29 @@ const HostType kHostTypes[] = {
     {Ttexture, NodeKind::TextureTag, "Texture"},
     {Tdisplay, NodeKind::Tag, "Display"},
     {Tphong, NodeKind::Tag, "Phong"},
-    {Tuvw, NodeKind::Tag, "UVW"},
-    {Tpolygonselection, NodeKind::Tag, "Polygon Selection"},
+    {Tuvw, NodeKind::UVWTag, "UVW"},
+    {Tpolygonselection, NodeKind::SelectionTag, "Polygon Selection"},
+    {Tvertexmap, NodeKind::VertexMapTag, "Vertex Map"},
+    {Tparticle, NodeKind::Tag, "Particle"},
+    {Thairmaterial, NodeKind::Tag, "Hair Material"},
+    {Tmgmograph, NodeKind::Tag, "MoGraph"},
     {Ttargetexpression, NodeKind::Tag, "Target"},
     {Tsunexpression, NodeKind::Tag, "Sun"},
     {Mmaterial, NodeKind::Material, "Mat"},
+    {Mhair, NodeKind::Material, "Hair Material"},
     {Xbitmap, NodeKind::Shader, "Bitmap"},
-    {Xlayer, NodeKind::Shader, "Layer"},
+    {Xlayer, NodeKind::LayerShader, "Layer"},
+    {Xcolor, NodeKind::Shader, "Color"},
+    {Xgradient, NodeKind::Shader, "Gradient"},
+    {Xfalloff, NodeKind::Shader, "Falloff"},
+    {Xfusion, NodeKind::Shader, "Fusion"},
+    {Xposterizer, NodeKind::Shader, "Posterizer"},
+    {Xcolorizer, NodeKind::Shader, "Colorizer"},
+    {Xnoise, NodeKind::Shader, "Noise"},
+    {Xfilter, NodeKind::Shader, "Filter"},
+    {Xmgcolor, NodeKind::Shader, "Color Shader"},
+    {Xmgmulti, NodeKind::Shader, "Multi Shader"},
+    {Xmultiply, NodeKind::Shader, "Multiply"},
     {Dbase, NodeKind::Document, "Document"},
     {Rbase, NodeKind::RenderData, "My Render Setting"},
     {Olayer, NodeKind::Layer, "Layer"},
@@ -103,11 +145,21 @@ Int32 baseTypeOf(NodeKind k)
     {
     case NodeKind::Object:
     case NodeKind::PointObject:
-    case NodeKind::PolygonObject: return Obase;
+    case NodeKind::PolygonObject:
+    case NodeKind::SplineObject:
+    case NodeKind::LineObject:
+    case NodeKind::HairObject:
+    case NodeKind::ParticleObject:
+    case NodeKind::XPEmitterObject:
+    case NodeKind::FluidContainer: return Obase;
     case NodeKind::Tag:
-    case NodeKind::TextureTag: return Tbase;
+    case NodeKind::TextureTag:
+    case NodeKind::UVWTag:
+    case NodeKind::SelectionTag:
+    case NodeKind::VertexMapTag: return Tbase;
     case NodeKind::Material: return Mbase;
-    case NodeKind::Shader: return Xbase;
+    case NodeKind::Shader:
+    case NodeKind::LayerShader: return Xbase;
     case NodeKind::VideoPost: return VPbase;
     case NodeKind::SceneHook: return SHbase;
     default: return 0;
@@ -217,10 +269,20 @@ C4DAtom* NodeFactory::make(NodeKind kind)
     case NodeKind::Object: return new MadeObject();
     case NodeKind::PointObject: return new MadePointObject();
     case NodeKind::PolygonObject: return new MadePolygonObject();
+    case NodeKind::SplineObject: return new MadeSplineObject();
+    case NodeKind::LineObject: return new MadeLineObject();
+    case NodeKind::HairObject: return new MadeHairObject();
+    case NodeKind::ParticleObject: return new MadeParticleObject();
+    case NodeKind::XPEmitterObject: return new MadeXPEmitterObject();
+    case NodeKind::FluidContainer: return new MadeFluidContainer();
     case NodeKind::Tag: return new MadeTag();
     case NodeKind::TextureTag: return new MadeTextureTag();
+    case NodeKind::UVWTag: return new MadeUVWTag();
+    case NodeKind::SelectionTag: return new MadeSelectionTag();
+    case NodeKind::VertexMapTag: return new MadeVertexMapTag();
     case NodeKind::Material: return new MadeMaterial();
     case NodeKind::Shader: return new MadeShader();
+    case NodeKind::LayerShader: return new MadeLayerShader();
     case NodeKind::RenderData: return new MadeRenderData();
     case NodeKind::VideoPost: return new MadeVideoPost();
     case NodeKind::SceneHook: return new MadeSceneHook();
@@ -238,6 +300,11 @@ C4DAtom::~C4DAtom()
 }
 
 namespace hostnodes {
+
+Int32 baseTypeOfKind(NodeKind kind)
+{
+    return baseTypeOf(kind);
+}
 
 NodeKind kindOfType(Int32 type)
 {
@@ -279,7 +346,7 @@ C4DAtom* allocNode(Int32 type, bool init)
     for (ListHead* l : {&r.children, &r.tags, &r.shaders, &r.videoPosts})
         l->owner = a;
     r.children.parentNode = static_cast<GeListNode*>(a);
-    if (kind == NodeKind::Object || kind == NodeKind::PointObject || kind == NodeKind::PolygonObject)
+    if (baseTypeOf(kind) == Obase)
         r.object = std::make_unique<ObjectRecord>();
     if (kind == NodeKind::Layer)
         r.layer = std::make_unique<LayerData>();
@@ -389,9 +456,9 @@ static Int32 hierarchicalKind(const NodeRecord& r, Int32 kind)
         return HDIRTYFLAGS_OBJECT_MATRIX;
     if (kind == DIRTYFLAGS_CHILDREN)
         return HDIRTYFLAGS_OBJECT_HIERARCHY | HDIRTYFLAGS_OBJECT;
-    if (r.kind == NodeKind::Tag || r.kind == NodeKind::TextureTag)
+    if (baseTypeOf(r.kind) == Tbase)
         return HDIRTYFLAGS_TAG;
-    if (r.kind == NodeKind::Shader)
+    if (baseTypeOf(r.kind) == Xbase)
         return HDIRTYFLAGS_SHADER;
     return HDIRTYFLAGS_OBJECT;
 }
@@ -521,6 +588,8 @@ static C4DAtom* copyTree(C4DAtom* src, COPYFLAGS flags, AliasTrans* trans, std::
     d.uniqueIds = s.uniqueIds;
     d.bits = s.bits;
     d.nbits = s.nbits;
+    d.state = s.state ? s.state->clone() : nullptr;
+    d.animators = s.animators;
     if (s.object)
     {
         d.object->ml = s.object->ml;
@@ -529,6 +598,7 @@ static C4DAtom* copyTree(C4DAtom* src, COPYFLAGS flags, AliasTrans* trans, std::
         d.object->layer = s.object->layer;
         d.object->points = s.object->points;
         d.object->polygons = s.object->polygons;
+        d.object->segments = s.object->segments;
         if (s.object->cache)
             if (C4DAtom* cc = copyTree(s.object->cache, COPYFLAGS_0, trans, made, failed))
             {
@@ -661,6 +731,8 @@ void swapContent(C4DAtom* a, C4DAtom* b, bool withChildren)
     std::swap(x.dynamicDescription, y.dynamicDescription);
     std::swap(x.uniqueIds, y.uniqueIds);
     std::swap(x.nodeData, y.nodeData);
+    std::swap(x.state, y.state);
+    std::swap(x.animators, y.animators);
     swapLists(x.tags, y.tags);
     swapLists(x.shaders, y.shaders);
     swapLists(x.videoPosts, y.videoPosts);
@@ -674,6 +746,7 @@ void swapContent(C4DAtom* a, C4DAtom* b, bool withChildren)
         std::swap(x.object->layer, y.object->layer);
         std::swap(x.object->points, y.object->points);
         std::swap(x.object->polygons, y.object->polygons);
+        std::swap(x.object->segments, y.object->segments);
     }
     if (x.layer && y.layer)
         std::swap(*x.layer, *y.layer);
@@ -770,7 +843,7 @@ Bool C4DAtom::Message(Int32 type, void* data)
         bumpDirty(this, DIRTYFLAGS_DATA);
     if (rec_->nodeData)
         return rec_->nodeData->Message(static_cast<GeListNode*>(this), type, data);
-    return true;
+    return hostTypeMessage(this, type, data);
 }
 
 C4DAtom* C4DAtom::GetClone(COPYFLAGS flags, AliasTrans* trans)

@@ -132,6 +132,8 @@ public:
     void SetMode(Int32 mode) { mode_ = mode; }
     Bool IsLayerEnabled(const String& name) const;
     void SelectLayer(const String& name, Bool on = true);
+    // The first selected layer's name, empty when none is selected.
+    String GetName() const { return names_.empty() ? String() : names_.front(); }
     Bool Content() const { return !names_.empty(); }
 
 private:

@@ -74,7 +74,8 @@ bool writeNode(C4DAtom* node, HyperFile& out)
         layer.SetTarget(r.object->layer);
         ok = ok && spec.WriteMatrix(r.object->ml) && spec.WriteInt32(r.object->renderMode) && spec.WriteInt32(r.object->editorMode) &&
              spec.WriteGeData(GeData(layer)) && spec.WriteMemory(r.object->points.data(), Int(r.object->points.size() * sizeof(Vector64))) &&
-             spec.WriteMemory(r.object->polygons.data(), Int(r.object->polygons.size() * sizeof(CPolygon)));
+             spec.WriteMemory(r.object->polygons.data(), Int(r.object->polygons.size() * sizeof(CPolygon))) &&
+             spec.WriteMemory(r.object->segments.data(), Int(r.object->segments.size() * sizeof(Segment)));
     }
     if (r.layer)
         ok = ok && spec.WriteBool(r.layer->render) && spec.WriteBool(r.layer->view) && spec.WriteVector(r.layer->color);
@@ -85,6 +86,8 @@ bool writeNode(C4DAtom* node, HyperFile& out)
         own.linkIndexOf = out.linkIndexOf;
         ok = ok && r.nodeData->Write(static_cast<GeListNode*>(node), &own) && spec.WriteMemory(own.HostBytes().data(), Int(own.HostBytes().size()));
     }
+    if (std::unique_ptr<HostNodeState> fresh = savedStateFor(r.kind))
+        ok = ok && (r.state ? r.state : fresh)->write(spec);
     ok = ok && hf.WriteMemory(spec.HostBytes().data(), Int(spec.HostBytes().size()));
     for (ListHead* l : listsOf(r))
     {
@@ -103,20 +106,6 @@ struct Reader
     std::vector<C4DAtom*> byIndex;  // null where a node was left out
     bool ok = true;
 };
-
-template <typename T>
-bool readArray(HyperFile& hf, std::vector<T>& out)
-{
-    void* mem = nullptr;
-    Int size = 0;
-    if (!hf.ReadMemory(&mem, &size))
-        return false;
-    const bool fits = size % Int(sizeof(T)) == 0;
-    if (fits)
-        out.assign(static_cast<T*>(mem), static_cast<T*>(mem) + size / Int(sizeof(T)));
-    std::free(mem);
-    return fits;
-}
 
 // Reads one node into a new node (null when its type is unknown); its index is taken in any
 // case, so that links keep their numbering.
@@ -215,7 +204,7 @@ C4DAtom* readNode(HyperFile& in, Reader& reader, Int32 depth)
         r.dynamicDescription = std::move(dyn);
         r.uniqueIds = std::move(uniqueIds);
         std::vector<char> specBytes;
-        ok = readArray(hf, specBytes);
+        ok = HostReadArray(hf, specBytes);
         HyperFile spec;
         spec.HostOpenReadMemory(specBytes);
         spec.linkTargetOf = in.linkTargetOf;
@@ -223,7 +212,8 @@ C4DAtom* readNode(HyperFile& in, Reader& reader, Int32 depth)
         {
             GeData layer;
             ok = spec.ReadMatrix(&r.object->ml) && spec.ReadInt32(&r.object->renderMode) && spec.ReadInt32(&r.object->editorMode) &&
-                 spec.ReadGeData(&layer) && readArray(spec, r.object->points) && readArray(spec, r.object->polygons);
+                 spec.ReadGeData(&layer) && HostReadArray(spec, r.object->points) && HostReadArray(spec, r.object->polygons) &&
+                 HostReadArray(spec, r.object->segments);
             if (ok && layer.GetBaseLink())
                 r.object->layer = layer.GetBaseLink()->GetTarget();
         }
@@ -232,7 +222,7 @@ C4DAtom* readNode(HyperFile& in, Reader& reader, Int32 depth)
         if (ok && r.nodeData)
         {
             std::vector<char> own;
-            ok = readArray(spec, own);
+            ok = HostReadArray(spec, own);
             if (ok)
             {
                 HyperFile ownFile;
@@ -241,6 +231,12 @@ C4DAtom* readNode(HyperFile& in, Reader& reader, Int32 depth)
                 ok = r.nodeData->Read(static_cast<GeListNode*>(node), &ownFile, 0);
             }
         }
+        if (ok)
+            if (std::unique_ptr<HostNodeState> state = savedStateFor(r.kind))
+            {
+                ok = state->read(spec);
+                r.state = std::move(state);
+            }
         ok = ok && readLists(hf, node, reader, depth);
         if (!ok)
         {
@@ -254,7 +250,7 @@ C4DAtom* readNode(HyperFile& in, Reader& reader, Int32 depth)
     // Left out: its own block is passed over and its children read and dropped, so that the
     // indices of the nodes after it stay.
     std::vector<char> skipped;
-    if (!readArray(hf, skipped) || !readLists(hf, nullptr, reader, depth))
+    if (!HostReadArray(hf, skipped) || !readLists(hf, nullptr, reader, depth))
         reader.ok = false;
     return nullptr;
 }

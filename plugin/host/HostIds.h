@@ -108,6 +108,27 @@ enum : Int32 {
     Olayer = 100004801,   // stand-in choice: layer objects
     SHbase = 110012,      // stand-in choice: the base type of scene hooks
     Multipass = 300001048,
+    Tparticle = 5630,
+    Tvertexmap = 5682,
+    Xcolor = 5832,
+    Xgradient = 1011100,
+    Xfalloff = 1011103,
+    Xfusion = 1011109,
+    Xposterizer = 1011111,
+    Xcolorizer = 1011112,
+    Xnoise = 1011116,
+    Xfilter = 1011128,
+    Xmgcolor = 1018767,
+    Xmgmulti = 1019397,
+    Xmultiply = 1026315,
+    Ohair = 1017305,
+    Thairmaterial = 1017729,  // links the hair material at 1000
+    Mhair = 1017730,
+    Omgcloner = 1018544,
+    Omgmatrix = 1018791,
+    Omgfracture = 1018957,
+    Omgplain = 1018560,       // an effector
+    Tmgmograph = 1018625,     // MoGraph data tag
 };
 
 // Parameters of host types.
@@ -130,6 +151,56 @@ enum : Int32 {
     RDATA_FRAMERATE = 5020,
     RDATA_MULTIPASS_ENABLE = 5202,
     MOGRAPH_CLONE_INDEX = 440000062,
+    ID_BASEOBJECT_GENERATOR_FLAG = 906,
+    TEXTURETAG_OFFSETX = 1000,
+    TEXTURETAG_OFFSETY = 1001,
+    TEXTURETAG_TILESX = 1014,
+    TEXTURETAG_TILESY = 1015,
+    TEXTURETAG_MATRIX = 110100,     // stand-in choice: the tag's own matrix (TextureTag::GetMl)
+    COLORSHADER_COLOR = 1000,
+    COLORSHADER_BRIGHTNESS = 1001,
+    BITMAPSHADER_FILENAME = 1000,
+    BITMAPSHADER_LAYERSET = 1005,
+    PHONGTAG_PHONG_ANGLELIMIT = 1001,
+    PHONGTAG_PHONG_ANGLE = 1002,    // stand-in choice: in degrees
+    INSTANCEOBJECT_RENDERINSTANCE = 1002,
+    SPLINEOBJECT_CLOSED = 1000,     // stand-in choice
+    // Primitives; the axis 1300 takes 0 +x, 1 -x, 2 +y (when absent), 3 -y, 4 +z, 5 -z (stand-in
+    // choice of the values).
+    PRIM_AXIS = 1300,
+    PRIM_PLANE_WIDTH = 1230,
+    PRIM_PLANE_HEIGHT = 1231,
+    PRIM_PLANE_SUBW = 1232,
+    PRIM_PLANE_SUBH = 1233,
+    PRIM_CUBE_LEN = 1100,
+    PRIM_SPHERE_RAD = 1110,
+    PRIM_SPHERE_SUB = 1111,
+    PRIM_DISC_IRAD = 1160,
+    PRIM_DISC_ORAD = 1161,
+    PRIM_CYLINDER_RADIUS = 5000,
+    PRIM_CYLINDER_HEIGHT = 5005,
+    PRIM_CYLINDER_SEG = 5010,       // stand-in choice: segments around (36 when absent)
+    PRIM_DISC_SEG = 5011,           // stand-in choice: segments around (36 when absent)
+    // MoGraph: the cloners' effector list; stand-in choices for what the cloners and the plain
+    // effector take (count, step, colour, per-clone flags; position, scale, colour).
+    ID_MG_EFFECTOR_ENABLE = 906,
+    ID_MG_EFFECTOR_COLORMODE = 1014,
+    ID_MG_MOTIONGENERATOR_EFFECTORLIST = 2009,
+    MG_CLONER_COUNT = 1030,
+    MG_CLONER_STEP = 1031,
+    MG_CLONER_COLOR = 1032,
+    MG_CLONER_FLAGS = 1033,         // a container: clone index to flags
+    MG_EFFECTOR_POSITION = 1020,
+    MG_EFFECTOR_SCALE = 1021,
+    MG_EFFECTOR_COLOR = 1022,
+    // Hair: the hair tag's material link, the hair material's root and tip thickness.
+    HAIRMATERIALTAG_LINK = 1000,
+    HAIRMATERIAL_THICKNESS_ROOT = 3009,
+    HAIRMATERIAL_THICKNESS_TIP = 3010,
+    // Stand-in choices of the emitter's particles: count, spacing and velocity (per second).
+    PARTICLEOBJECT_COUNT = 1040,
+    PARTICLEOBJECT_SPACING = 1041,
+    PARTICLEOBJECT_VELOCITY = 1042,
     ID_USERDATA = 700,
     ID_DEFAULT_GROUP = 802,
 };

@@ -157,6 +157,9 @@ void HostState::reset()
     violationHandler_ = nullptr;
     hasMainThread_ = false;
     worldPluginData.clear();
+    absentLibraries.clear();
+    shaderEvaluators.clear();
+    renderColor = Vector64(0.5, 0.5, 0.5);
     textureFolders.clear();
     sandboxRoot = prefsFolder = startupWriteFolder = pluginFolder = Filename();
     release = 17;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,8 @@
 
 class BaseDocument;
 class GeDialog;
+class BaseShader;
+struct ChannelData;
 
 // A call of the host that tests look at afterwards (dialog openings, commands, redraws ...).
 struct RecordedCall
@@ -80,6 +83,12 @@ public:
     Int32 screenWidth = 1920, screenHeight = 1080;
 
     std::map<Int32, BaseContainer> worldPluginData;
+
+    // Render-time stand-ins: libraries of other firms' plug-ins switched off, what host shader
+    // types sample (by type), the colour RenderDocument fills.
+    std::set<Int32> absentLibraries;
+    std::map<Int32, std::function<Vector64(BaseShader*, ChannelData*)>> shaderEvaluators;
+    Vector64 renderColor {0.5, 0.5, 0.5};
 
     // Forgets everything a session left: lines, records, answers, checks, world data.
     void reset();

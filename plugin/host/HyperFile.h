@@ -91,3 +91,19 @@ private:
     FILEERROR error_ = FILEERROR_NONE;
     Int32 outerDepth_ = 0;  // nesting of the custom data this file's bytes belong to
 };
+
+// Host internal: a memory block of whole elements read back into out; false when the block is
+// missing or is no whole number of elements.
+template <typename T>
+bool HostReadArray(HyperFile& hf, std::vector<T>& out)
+{
+    void* mem = nullptr;
+    Int size = 0;
+    if (!hf.ReadMemory(&mem, &size))
+        return false;
+    const bool fits = size % Int(sizeof(T)) == 0;
+    if (fits)
+        out.assign(static_cast<T*>(mem), static_cast<T*>(mem) + size / Int(sizeof(T)));
+    DeleteMem(mem);
+    return fits;
+}

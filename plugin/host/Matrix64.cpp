@@ -91,3 +91,19 @@ Vector64 VectorToHPB(const Vector64& d)
     const Vector64 n = d.GetNormalized();
     return Vector64(std::atan2(n.x, n.z), std::asin(-n.y < -1.0 ? -1.0 : (-n.y > 1.0 ? 1.0 : -n.y)), 0.0);
 }
+
+Matrix64 HPBToMatrix(const Vector64& hpb, ROTATIONORDER order)
+{
+    return HPBToMatrix(hpb);
+}
+
+Matrix64 RotAxisToMatrix(const Vector64& axis, Float angle)
+{
+    const Vector64 k = axis.GetNormalized();
+    if (k.IsZero())
+        return Matrix64();
+    const Float c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
+    // Rodrigues: each axis e turns to e cos + (k x e) sin + k (k . e)(1 - cos).
+    const auto turn = [&](const Vector64& e) { return e * c + Cross(k, e) * s + k * (Dot(k, e) * t); };
+    return Matrix64(Vector64(), turn(Vector64(1, 0, 0)), turn(Vector64(0, 1, 0)), turn(Vector64(0, 0, 1)));
+}

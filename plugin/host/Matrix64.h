@@ -40,3 +40,24 @@ Matrix64 HPBToMatrix(const Vector64& hpb);
 Vector64 MatrixToHPB(const Matrix64& m);
 // The heading and pitch that turn the z axis onto the direction; bank 0.
 Vector64 VectorToHPB(const Vector64& direction);
+
+// Rotation orders of HPBToMatrix; 6 is the host's heading, pitch, bank. Stand-in choice: the
+// other orders are not modelled and give the same matrix as 6.
+enum ROTATIONORDER : Int32 { ROTATIONORDER_HPB = 6 };
+Matrix64 HPBToMatrix(const Vector64& hpb, ROTATIONORDER order);
+// The rotation by angle about the axis (right-handed, as MatrixRotX about x); the identity for
+// a zero axis.
+Matrix64 RotAxisToMatrix(const Vector64& axis, Float angle);
+
+constexpr Float PI = 3.14159265358979323846;
+constexpr Float Rad(Float degrees) { return degrees * PI / 180.0; }
+constexpr Float Deg(Float radians) { return radians * 180.0 / PI; }
+// The remainder of a by b in 0 .. |b| - 1; 0 when b is 0.
+constexpr Int32 Mod(Int32 a, Int32 b)
+{
+    if (b == 0)
+        return 0;
+    const Int64 m = Int64(b) < 0 ? -Int64(b) : Int64(b);
+    const Int64 r = Int64(a) % m;
+    return Int32(r < 0 ? r + m : r);
+}

@@ -33,6 +33,14 @@ C4DAtom* cloneNode(C4DAtom* node, COPYFLAGS flags, AliasTrans* trans);
 void swapContent(C4DAtom* a, C4DAtom* b, bool withChildren);
 
 NodeKind kindOfType(Int32 type);
+// The base type (objects 5155, tags 5694, materials 5702, shaders 5707 ...) of a kind; 0 for
+// kinds without one.
+Int32 baseTypeOfKind(NodeKind kind);
+// What the host's own types answer to a message: the MoGraph data tag hands out its data, an
+// effector changes the data it is passed; everything else answers true.
+Bool hostTypeMessage(C4DAtom* node, Int32 type, void* data);
+// A new state for a node kind whose state is saved with documents; null for the others.
+std::unique_ptr<HostNodeState> savedStateFor(NodeKind kind);
 const char* hostTypeName(Int32 type);
 
 } // namespace hostnodes

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,11 +19,44 @@ class DynamicDescription;
 class BaseDraw;
 struct PluginEntry;
 struct CPolygon;
+struct Segment;
 struct LayerData;
 class DocumentUndo;
 
 // Which facade class a node is made as.
-enum class NodeKind : Int32 { Document, Object, PointObject, PolygonObject, Tag, TextureTag, Material, Shader, RenderData, VideoPost, SceneHook, Layer, Other };
+enum class NodeKind : Int32 {
+    Document, Object, PointObject, PolygonObject, SplineObject, LineObject, HairObject, ParticleObject, XPEmitterObject,
+    FluidContainer, Tag, TextureTag, UVWTag, SelectionTag, VertexMapTag, Material, Shader, LayerShader, RenderData,
+    VideoPost, SceneHook, Layer, Other
+};
+
+class HyperFile;
+
+// What a host type keeps beyond its container (a tag's UVW coordinates, an emitter's particles,
+// a cloner's MoGraph data ...): made on first use, copied with the node, and, where written,
+// saved with it.
+struct HostNodeState
+{
+    virtual ~HostNodeState() = default;
+    virtual std::unique_ptr<HostNodeState> clone() const = 0;
+    virtual bool write(HyperFile&) const { return true; }
+    virtual bool read(HyperFile&) { return true; }
+};
+
+// A fixture's animation of one node, applied by ExecutePasses at the document's time in
+// seconds: its matrix, one parameter, or the points of a point object. A deformer leaves the
+// node alone and makes its deform cache instead.
+struct HostAnimator
+{
+    enum class Kind { Matrix, Parameter, Points, Deformer };
+    Kind kind = Kind::Matrix;
+    Int32 parameter = 0;
+    std::function<Matrix64(Float)> matrix;
+    std::function<GeData(Float)> value;
+    std::function<Vector64(const Vector64&, Float)> point;
+    std::vector<Vector64> rest;  // the points a point animator starts from
+};
+
 
 // A list of nodes: the children of a node, or one of the branches (tags, shaders, the
 // document's objects ...) of its owner.
@@ -45,6 +79,14 @@ struct ObjectRecord
     LinkTarget layer;
     std::vector<Vector64> points;
     std::vector<CPolygon> polygons;
+    std::vector<Segment> segments;
+    // What the cache and the deform cache were built from (dirty counts, time), and the dirty
+    // counters at the last GetVirtualObjects, for IsDirty.
+    UInt64 cacheStamp = 0;
+    UInt64 deformStamp = 0;
+    bool cacheBuilt = false;
+    bool deformBuilt = false;
+    std::array<UInt32, 8> builtDirty {};
 };
 
 struct DocumentRecord;
@@ -81,6 +123,9 @@ struct NodeRecord
     const PluginEntry* plugin = nullptr;
     bool undoOwned = false;
 
+    std::unique_ptr<HostNodeState> state;
+    std::vector<HostAnimator> animators;
+
     std::unique_ptr<ObjectRecord> object;
     std::unique_ptr<DocumentRecord> document;
     std::unique_ptr<LayerData> layer;
@@ -88,3 +133,13 @@ struct NodeRecord
 
 // The branches a node carries, in the order clones and files take them.
 std::vector<ListHead*> branchesOf(NodeRecord& r);
+
+// The node's state of type S, made on first use.
+template <typename S>
+S& stateOf(NodeRecord& r)
+{
+    if (S* s = dynamic_cast<S*>(r.state.get()))
+        return *s;
+    r.state = std::make_unique<S>();
+    return static_cast<S&>(*r.state);
+}

@@ -1,5 +1,11 @@
 #include "RenderData.h"
 
+#include <algorithm>
+
+#include "BaseBitmap.h"
+#include "BaseDocument.h"
+#include "HostState.h"
+
 #include "HostIds.h"
 #include "LayerObject.h"
 #include "NodeInternals.h"
@@ -57,4 +63,17 @@ Bool LayerObject::SetLayerData(BaseDocument* doc, const LayerData& data)
     *Record().layer = data;
     bumpDirty(this, DIRTYFLAGS_DATA);
     return true;
+}
+
+RENDERRESULT RenderDocument(BaseDocument* doc, const BaseContainer& rdata, ProgressHook* prog, void* privateData, BaseBitmap* bmp,
+                            RENDERFLAGS renderflags, BaseThread* th, WriteProgressHook* wprog, void* data)
+{
+    HostState::get().record("RenderDocument", {Int64(rdata.GetFloat(RDATA_XRES)), Int64(rdata.GetFloat(RDATA_YRES)), Int64(renderflags)},
+                            doc ? doc->GetDocumentName().GetString().GetStdString() : std::string());
+    if (doc == nullptr || bmp == nullptr)
+        return RENDERRESULT_OUTOFMEMORY;
+    const Vector64 c = HostState::get().renderColor;
+    const auto byte = [](Float v) { return Int32(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); };
+    bmp->Clear(byte(c.x), byte(c.y), byte(c.z));
+    return RENDERRESULT_OK;
 }

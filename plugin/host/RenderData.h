@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BaseList2D.h"
+#include "NodeData.h"
 
 class BaseVideoPost : public BaseList2D
 {
@@ -32,3 +33,18 @@ class BaseSceneHook : public BaseList2D
 protected:
     BaseSceneHook() = default;
 };
+
+class BaseBitmap;
+class BaseThread;
+
+enum RENDERFLAGS : Int32 { RENDERFLAGS_0 = 0, RENDERFLAGS_EXTERNAL = 1, RENDERFLAGS_NODOCUMENTCLONE = 8 };
+HOST_FLAG_OPERATORS(RENDERFLAGS)
+using ProgressHook = void(Float progress, Int32 type, void* privateData);
+using WriteProgressHook = void(Int32 mode, void* data);
+
+// The host renders nothing: the call is recorded ("RenderDocument": width 5008, height 5009,
+// flags) and the bitmap is filled with the session's flat colour (mid grey unless set). A null
+// document or bitmap gives RENDERRESULT_OUTOFMEMORY (stand-in choice), anything else
+// RENDERRESULT_OK.
+RENDERRESULT RenderDocument(BaseDocument* doc, const BaseContainer& rdata, ProgressHook* prog, void* privateData, BaseBitmap* bmp,
+                            RENDERFLAGS renderflags, BaseThread* th, WriteProgressHook* wprog = nullptr, void* data = nullptr);

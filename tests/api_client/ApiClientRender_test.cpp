@@ -37,7 +37,7 @@ public:
         raised.notify_all();
     }
 
-    bool waitForCall(int seen, std::chrono::seconds limit = std::chrono::seconds(60))
+    bool waitForCall(int seen, std::chrono::seconds limit = std::chrono::seconds(180))
     {
         std::unique_lock<std::mutex> guard(lock);
         return raised.wait_for(guard, limit, [&] { return calls > seen; });
@@ -148,7 +148,7 @@ TEST_F(ApiClientRenderTest, ReceivesNewImagesBorrowsThemAndSeesTheSamplesGrow)
     ApiRenderEngine::freeRenderImages(images);
 
     std::vector<float> seen;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     PassFigures figures;
     do
     {

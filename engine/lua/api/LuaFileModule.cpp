@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/FileName.h"
+#include "base/Utf8Text.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
 #include "lua/LuaSandbox.h"
@@ -42,7 +43,7 @@ std::string checkAbsolutePath(lua_State* L, int index)
 
 juce::File juceFile(const std::string& path)
 {
-    return juce::File(juce::String::fromUTF8(path.c_str()));
+    return juce::File(utf8ToJuceString(path.c_str()));
 }
 
 void checkReadable(lua_State* L, const std::string& path)
@@ -292,7 +293,7 @@ void listFolder(lua_State* L, const ListingRequest& request, const fs::path& fol
             continue;
         std::error_code kindError;
         const bool isDir = it->is_directory(kindError);
-        if ((isDir ? request.dirs : request.files) && matchesWildcards(request, juce::String::fromUTF8(name.c_str())))
+        if ((isDir ? request.dirs : request.files) && matchesWildcards(request, utf8ToJuceString(name.c_str())))
         {
             luaPushString(L, it->path().string());
             lua_rawseti(L, table, ++count);
@@ -321,7 +322,7 @@ int listDirectory(lua_State* L)
     if (!request.files && !request.dirs)
         luaL_error(L, "either dirs or files must be true");
     checkReadable(L, path);
-    request.wildcards.addTokens(juce::String::fromUTF8(pattern), ";,", "\"'");
+    request.wildcards.addTokens(utf8ToJuceString(pattern), ";,", "\"'");
     request.wildcards.trim();
     request.wildcards.removeEmptyStrings();
     lua_newtable(L);

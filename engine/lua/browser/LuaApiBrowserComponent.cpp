@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/Utf8Text.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/browser/LuaDocText.h"
 #include "ui/AppLookAndFeel.h"
@@ -190,13 +191,13 @@ void LuaApiBrowserComponent::write(const std::string& text, Style style)
         pane.setColour(juce::TextEditor::textColourId,
                        spec.colour == StyleColour::ACCENT ? look.accentColour : look.textColour);
     if (!text.empty())
-        pane.insertTextAtCaret(juce::String::fromUTF8(text.c_str(), int(text.size())));
+        pane.insertTextAtCaret(utf8ToJuceString(text.c_str(), int(text.size())));
 }
 
 void LuaApiBrowserComponent::writeTitle(const std::string& prefix, const std::string& title)
 {
     if (!prefix.empty())
-        pane.insertTextAtCaret(juce::String::fromUTF8((prefix + ".").c_str()));
+        pane.insertTextAtCaret(utf8ToJuceString((prefix + ".").c_str()));
     write(title, Style::TITLE);
     write("\n\n", Style::BODY);
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/Utf8Text.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/browser/LuaApiBrowserComponent.h"
 #include "lua/browser/LuaDocText.h"
@@ -75,7 +76,7 @@ void LuaModuleContentModel::selectedRowsChanged(int lastRowSelected)
 
 juce::String LuaModuleContentModel::getTooltipForRow(int row)
 {
-    return isRow(row) ? juce::String::fromUTF8(rowList[size_t(row)].text.c_str()) : juce::String();
+    return isRow(row) ? utf8ToJuceString(rowList[size_t(row)].text.c_str()) : juce::String();
 }
 
 void LuaModuleContentModel::paintRow(juce::Graphics& g, int width, int height, bool selected, const std::string& text,
@@ -96,5 +97,5 @@ void LuaModuleContentModel::paintRow(juce::Graphics& g, int width, int height, b
         g.setColour(look.textColour);
         g.setFont(look.getUiFont());
     }
-    g.drawText(juce::String::fromUTF8(text.c_str()), box, juce::Justification::centredLeft, true);
+    g.drawText(utf8ToJuceString(text.c_str()), box, juce::Justification::centredLeft, true);
 }

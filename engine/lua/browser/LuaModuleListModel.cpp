@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Utf8Text.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/browser/LuaApiBrowserComponent.h"
 #include "lua/browser/LuaDocText.h"
@@ -44,5 +45,5 @@ juce::String LuaModuleListModel::getTooltipForRow(int row)
         const LuaApiRegistry& registry = LuaApiRegistry::instance();
         cached = registry.hasModule(name.c_str()) ? firstParagraph(registry.module(name.c_str()).description) : "";
     }
-    return juce::String::fromUTF8((name + "\n" + *cached).c_str());
+    return utf8ToJuceString((name + "\n" + *cached).c_str());
 }

@@ -139,7 +139,7 @@ void NodeItemBrowser::setStyle(Style style)
 
 void NodeItemBrowser::insert(const std::string& text)
 {
-    pane->insertTextAtCaret(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+    pane->insertTextAtCaret(utf8ToJuceString(text.data(), static_cast<int>(text.size())));
 }
 
 void NodeItemBrowser::writeInfoLine(int indent, const char* label, const char* format, ...)

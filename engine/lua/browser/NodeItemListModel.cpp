@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Utf8Text.h"
 #include "lua/browser/NodeItemBrowser.h"
 #include "nodes/IdNameRegistry.h"
 #include "nodes/NodeTypeRegistry.h"
@@ -76,7 +77,7 @@ void NodeItemListModel::paintListBoxItem(int rowNumber, juce::Graphics& g, int w
     const AppLookAndFeel& look = AppLookAndFeel::get();
     if (rowIsSelected)
         look.drawListRowBackground(g, width, height, true, nullptr);
-    const juce::String name = juce::String::fromUTF8(row->name.c_str());
+    const juce::String name = utf8ToJuceString(row->name.c_str());
     if (row->kind == headingRow)
     {
         g.setColour(look.textColour.withAlpha(0.6f));
@@ -107,7 +108,7 @@ void NodeItemListModel::selectedRowsChanged(int lastRowSelected)
 juce::String NodeItemListModel::getTooltipForRow(int row)
 {
     const Row* found = rowAt(row);
-    return found != nullptr ? juce::String::fromUTF8(found->tooltip.c_str()) : juce::String();
+    return found != nullptr ? utf8ToJuceString(found->tooltip.c_str()) : juce::String();
 }
 
 int NodeItemListModel::rowOfNodeType(NodeType type) const

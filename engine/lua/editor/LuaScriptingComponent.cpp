@@ -3,10 +3,11 @@
 #include "api/ApiItemAccess.h"
 #include "base/MainWindow.h"
 #include "base/MessageBox.h"
+#include "base/Utf8Text.h"
 #include "lua/LuaScriptManager.h"
 #include "lua/browser/LuaApiBrowser.h"
-#include "lua/editor/LuaSyntaxHighlighting.h"
 #include "lua/editor/LuaScriptingToolbarItemFactory.h"
+#include "lua/editor/LuaSyntaxHighlighting.h"
 #include "nodes/AttributeIds.h"
 #include "ui/AppLookAndFeel.h"
 #include "ui/ZizuzaFileChooser.h"
@@ -147,7 +148,7 @@ bool LuaScriptingComponent::handleCommandKey(const KeyPress& key)
 
 void LuaScriptingComponent::print(const std::string& text)
 {
-    appendOutput(String::fromUTF8(text.c_str()) + "\n");
+    appendOutput(utf8ToJuceString(text.c_str()) + "\n");
 }
 
 void LuaScriptingComponent::appendOutput(const String& text)
@@ -206,7 +207,7 @@ void LuaScriptingComponent::buttonClicked(Button* button)
 
 String LuaScriptingComponent::titleText() const
 {
-    const String name = fileName.isEmpty() ? String("Unnamed Script") : String::fromUTF8(fileName.toString().c_str());
+    const String name = fileName.isEmpty() ? String("Unnamed Script") : utf8ToJuceString(fileName.toString().c_str());
     return (saved ? String() : String("*")) + name + " - Lua Scripting";
 }
 
@@ -301,7 +302,7 @@ void LuaScriptingComponent::loadNodeItemScript(Zizuza::ApiItem* item)
 {
     if (item == nullptr || item == nodeItem)
         return;
-    replaceScript(String::fromUTF8(item->getString(A_SCRIPT)));
+    replaceScript(utf8ToJuceString(item->getString(A_SCRIPT)));
     fileName.clear();
     if (*item->getString(A_PACKAGE) == '\0')
         fileName = FileName(item->getString(A_FILENAME));
@@ -318,7 +319,7 @@ void LuaScriptingComponent::replaceScript(const String& text)
 
 void LuaScriptingComponent::loadBuiltinScript(const std::string& text)
 {
-    replaceScript(String::fromUTF8(text.data(), int(text.size())));
+    replaceScript(utf8ToJuceString(text.data(), int(text.size())));
     fileName.clear();
     markSaved(false);
 }
@@ -377,7 +378,7 @@ bool LuaScriptingComponent::saveToNodeItem()
     if (*package != '\0')
     {
         // The text alone would end in "to ": the package it names follows.
-        const String text = String("Node items can't be saved directly to ") + String::fromUTF8(package);
+        const String text = String("Node items can't be saved directly to ") + utf8ToJuceString(package);
         showMessage("Save node item script", text, this, MessageType::Information);
         return false;
     }
@@ -437,7 +438,7 @@ bool LuaScriptingComponent::reloadScript()
             return false;
     }
     else if (nodeItem != nullptr)
-        text = String::fromUTF8(nodeItem->getString(A_SCRIPT));
+        text = utf8ToJuceString(nodeItem->getString(A_SCRIPT));
     else
         return true;
     replaceScript(text);
@@ -490,7 +491,7 @@ void LuaScriptingComponent::runScriptText()
                                            errorLine);
     else
         errorText = "No script manager to run the script";
-    appendOutput(String::fromUTF8(errorText.c_str()));
+    appendOutput(utf8ToJuceString(errorText.c_str()));
     if (!succeeded)
         selectErrorLine(errorLine);
     setInterfaceEnabled(true);
@@ -534,11 +535,11 @@ void LuaScriptingComponent::inspectScripts()
     PopupMenu menu;
     int id = 1;
     for (const LuaScriptInfo& info : builtIns)
-        menu.addItem(id++, String::fromUTF8(info.name.c_str()));
+        menu.addItem(id++, utf8ToJuceString(info.name.c_str()));
     if (!users.empty())
         menu.addSeparator();
     for (const LuaScriptInfo& info : users)
-        menu.addItem(id++, String::fromUTF8(info.name.c_str()));
+        menu.addItem(id++, utf8ToJuceString(info.name.c_str()));
     PopupMenu::Options options;
     if (ToolbarItemComponent* item = toolbarItem(LuaScriptingToolbarItem::inspect))
         options = options.withTargetComponent(item);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Utf8Text.h"
 #include "lua/LuaScriptManager.h"
 #include "nodes/FloatConversion.h"
 
@@ -31,7 +32,7 @@ ScriptStatusItem::~ScriptStatusItem()
 
 void ScriptStatusItem::updateStatus(const std::string& text, bool hasProgress, float progress)
 {
-    nameLabel.setText(juce::String::fromUTF8(text.c_str()), juce::dontSendNotification);
+    nameLabel.setText(utf8ToJuceString(text.c_str()), juce::dontSendNotification);
     if (hasProgress)
         showProgress(progress);
     else

@@ -1,6 +1,7 @@
 #include "lua/gui/LuaButton.h"
 
 #include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "lua/gui/LuaButtonProperties.h"
 #include "lua/gui/LuaComponentKinds.h"
 
@@ -17,7 +18,7 @@ LuaButton::~LuaButton()
 
 bool LuaButton::applyProperties()
 {
-    setButtonText(juce::String::fromUTF8(LuaComponent::properties().get("text").value().getString()));
+    setButtonText(utf8ToJuceString(LuaComponent::properties().get("text").value().getString()));
     return true;
 }
 

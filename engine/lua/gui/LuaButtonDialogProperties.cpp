@@ -1,5 +1,7 @@
 #include "lua/gui/LuaButtonDialogProperties.h"
 
+#include "base/Utf8Text.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -47,7 +49,7 @@ void LuaButtonDialogProperties::show(LuaApiContext* context)
                              iconOf(get("icon").value().getInt()), nullptr);
     const LuaValueArray& texts = get("buttonTexts").arrayValue();
     for (size_t i = 0; i < texts.size(); ++i)
-        window.addButton(juce::String::fromUTF8(texts.at(i).getString()), int(i) + 1);
+        window.addButton(utf8ToJuceString(texts.at(i).getString()), int(i) + 1);
     auto outcome = std::make_shared<ButtonOutcome>();
     window.enterModalState(true, juce::ModalCallbackFunction::create([outcome](int result) {
                                outcome->result = result;

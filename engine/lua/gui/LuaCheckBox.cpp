@@ -1,6 +1,7 @@
 #include "lua/gui/LuaCheckBox.h"
 
 #include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "lua/gui/LuaCheckBoxProperties.h"
 #include "lua/gui/LuaComponentKinds.h"
 
@@ -18,7 +19,7 @@ LuaCheckBox::~LuaCheckBox()
 bool LuaCheckBox::applyProperties()
 {
     setToggleState(LuaComponent::properties().get("checked").value().getBool(), juce::dontSendNotification);
-    setButtonText(juce::String::fromUTF8(LuaComponent::properties().get("text").value().getString()));
+    setButtonText(utf8ToJuceString(LuaComponent::properties().get("text").value().getString()));
     notifyBinding("checked");
     return true;
 }

@@ -1,6 +1,7 @@
 #include "lua/gui/LuaComboBox.h"
 
 #include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "lua/gui/LuaComboBoxProperties.h"
 #include "lua/gui/LuaComponentKinds.h"
 
@@ -24,7 +25,7 @@ bool LuaComboBox::applyProperties()
         reportError("Expected LuaValue::STRING array.");
     else
         for (size_t i = 0; i < items.size(); ++i)
-            addItem(juce::String::fromUTF8(items.at(i).getString()), int(i) + 1);
+            addItem(utf8ToJuceString(items.at(i).getString()), int(i) + 1);
     setSelectedId(LuaComponent::properties().get("selectedIx").value().getInt(), juce::dontSendNotification);
     if (getSelectedId() != idBefore)
         postChange();

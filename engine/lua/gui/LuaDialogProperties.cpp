@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 
 #include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "lua/LuaApiContext.h"
 
 namespace {
@@ -25,7 +26,7 @@ void LuaDialogProperties::show(LuaApiContext*)
 
 juce::String LuaDialogProperties::text(const char* key) const
 {
-    return juce::String::fromUTF8(get(key).value().getString());
+    return utf8ToJuceString(get(key).value().getString());
 }
 
 void LuaDialogProperties::waitUntil(LuaApiContext* context, const bool& done)

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "lua/gui/LuaGroupProperties.h"
 
 namespace {
@@ -124,7 +125,7 @@ bool LuaGroup::applyProperties()
     if (LuaComponent::properties().get("border").value().getBool())
     {
         addAndMakeVisible(border);
-        border.setText(juce::String::fromUTF8(LuaComponent::properties().get("text").value().getString()));
+        border.setText(utf8ToJuceString(LuaComponent::properties().get("text").value().getString()));
     }
     else
     {

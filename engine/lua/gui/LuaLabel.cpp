@@ -1,5 +1,6 @@
 #include "lua/gui/LuaLabel.h"
 
+#include "base/Utf8Text.h"
 #include "lua/gui/LuaLabelProperties.h"
 
 LuaLabel::LuaLabel(LuaApiContext* context)
@@ -12,7 +13,7 @@ LuaLabel::~LuaLabel() = default;
 
 bool LuaLabel::applyProperties()
 {
-    setText(juce::String::fromUTF8(LuaComponent::properties().get("text").value().getString()),
+    setText(utf8ToJuceString(LuaComponent::properties().get("text").value().getString()),
             juce::dontSendNotification);
     const LuaValueArray& colour = LuaComponent::properties().get("textColour").arrayValue();
     if (colour.size() != 4)

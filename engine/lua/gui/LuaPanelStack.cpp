@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Utf8Text.h"
 #include "lua/gui/LuaPanelStackProperties.h"
 #include "ui/CollapsiblePanel.h"
 
@@ -34,7 +35,7 @@ void LuaPanelStack::layoutChildren()
     for (size_t i = 0; i < children().size() && i < captions.size() && i < open.size(); ++i)
     {
         LuaComponent& child = *children()[i];
-        auto* panel = new CollapsiblePanel(juce::String::fromUTF8(captions.at(i).getString()), nullptr, false);
+        auto* panel = new CollapsiblePanel(utf8ToJuceString(captions.at(i).getString()), nullptr, false);
         panel->setExpanded(open.at(i).getBool());
         panel->setContent(child.component(), false);
         const juce::BorderSize<int> margins = panel->getMargins();

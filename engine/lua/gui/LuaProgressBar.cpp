@@ -1,5 +1,6 @@
 #include "lua/gui/LuaProgressBar.h"
 
+#include "base/Utf8Text.h"
 #include "lua/gui/LuaProgressBarProperties.h"
 
 namespace {
@@ -19,6 +20,6 @@ bool LuaProgressBar::applyProperties()
 {
     const float progress = LuaComponent::properties().get("progress").value().getFloat();
     shownProgress = progress < 0.0f ? -1.0 : (progress >= 1.0f ? fullProgress : double(progress));
-    setTextToDisplay(juce::String::fromUTF8(LuaComponent::properties().get("text").value().getString()));
+    setTextToDisplay(utf8ToJuceString(LuaComponent::properties().get("text").value().getString()));
     return true;
 }

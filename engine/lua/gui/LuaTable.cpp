@@ -1,5 +1,6 @@
 #include "lua/gui/LuaTable.h"
 
+#include "base/Utf8Text.h"
 #include "lua/gui/LuaTableProperties.h"
 
 namespace {
@@ -29,7 +30,7 @@ void LuaTable::addColumns()
     for (size_t i = 0; i < header.size(); ++i)
     {
         const int width = i < widths.size() ? int(widths.at(i).getInt()) : tableDefaultColumnWidth;
-        columns.addColumn(juce::String::fromUTF8(header.at(i).getString()), int(i) + 1, width,
+        columns.addColumn(utf8ToJuceString(header.at(i).getString()), int(i) + 1, width,
                           tableSmallestColumnWidth);
     }
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "lua/gui/LuaComponentKinds.h"
 #include "lua/gui/LuaTable.h"
 #include "ui/AppLookAndFeel.h"
@@ -83,7 +84,7 @@ void LuaTableModel::paintCell(juce::Graphics& g, int rowNumber, int columnId, in
         return;
     g.setColour(rowIsSelected ? juce::Colour(selectedTextColour) : AppLookAndFeel::get().textColour);
     g.setFont(cellFontHeight);
-    g.drawFittedText(juce::String::fromUTF8(rows[size_t(rowNumber)][column].c_str()), cellTextX, 0, width, height,
+    g.drawFittedText(utf8ToJuceString(rows[size_t(rowNumber)][column].c_str()), cellTextX, 0, width, height,
                      juce::Justification::centredLeft, 1, smallestTextScale);
 }
 

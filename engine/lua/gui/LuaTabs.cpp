@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Utf8Text.h"
 #include "lua/gui/LuaComponentKinds.h"
 #include "lua/gui/LuaTabsPlaceholder.h"
 #include "lua/gui/LuaTabsProperties.h"
@@ -35,7 +36,7 @@ juce::String LuaTabs::tabName(size_t index) const
 {
     const LuaValueArray& header = LuaComponent::properties().get("header").arrayValue();
     const juce::String given =
-        index < header.size() ? juce::String::fromUTF8(header.at(index).getString()) : juce::String();
+        index < header.size() ? utf8ToJuceString(header.at(index).getString()) : juce::String();
     return given.isNotEmpty() ? given : "Tab" + juce::String(int(index) + 1);
 }
 

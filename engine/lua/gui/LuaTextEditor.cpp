@@ -1,6 +1,7 @@
 #include "lua/gui/LuaTextEditor.h"
 
 #include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "lua/gui/LuaComponentKinds.h"
 #include "lua/gui/LuaTextEditorProperties.h"
 #include "ui/AppLookAndFeel.h"
@@ -20,7 +21,7 @@ LuaTextEditor::~LuaTextEditor()
 bool LuaTextEditor::applyProperties()
 {
     setMultiLine(LuaComponent::properties().get("multiline").value().getBool(), true);
-    setText(juce::String::fromUTF8(LuaComponent::properties().get("text").value().getString()), false);
+    setText(utf8ToJuceString(LuaComponent::properties().get("text").value().getString()), false);
     notifyBinding("text");
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "base/Utf8Text.h"
 #include "lua/LuaApiContext.h"
 #include "lua/gui/LuaComponentKinds.h"
 #include "lua/gui/LuaWindowProperties.h"
@@ -36,7 +37,7 @@ bool LuaWindow::applyProperties()
 {
     if (!LuaComponentContainer::applyProperties())
         return false;
-    setName(juce::String::fromUTF8(LuaComponent::properties().get("text").value().getString()));
+    setName(utf8ToJuceString(LuaComponent::properties().get("text").value().getString()));
     int contentWidth = width();
     int contentHeight = height();
     if (contentWidth < smallestSide && contentHeight < smallestSide)

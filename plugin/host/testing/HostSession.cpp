@@ -308,6 +308,44 @@ void HostSession::setTime(BaseDocument* doc, const BaseTime& time)
     DrawViews(DRAWFLAGS_0);
 }
 
+bool HostSession::renderMaterialPreview(BaseMaterial* material, BaseBitmap* bmp)
+{
+    if (material == nullptr || bmp == nullptr)
+        return false;
+    MatPreviewGetPreviewId id;
+    material->Message(MATPREVIEW_GET_PREVIEW_ID, &id);
+    MatPreviewObjectInfo info;
+    material->Message(MATPREVIEW_GET_OBJECT_INFO, &info);
+    if (info.handlePreview == 0 || !material->Message(MATPREVIEW_CAN_GENERATE, nullptr))
+    {
+        const Vector64 c = HostState::get().renderColor;
+        bmp->Clear(Int32(c.x * 255.0 + 0.5), Int32(c.y * 255.0 + 0.5), Int32(c.z * 255.0 + 0.5));
+        HostState::get().record("material preview", {0, id.id, 0});
+        return true;
+    }
+    SceneBuilder scene;
+    BaseDocument* doc = scene.document();
+    auto* copy = static_cast<BaseMaterial*>(material->GetClone(COPYFLAGS_0, nullptr));
+    if (copy)
+        doc->InsertMaterial(copy);
+    scene.object(Oplane, "Polygon", BaseContainer());
+    if (copy)
+        if (auto* tag = static_cast<TextureTag*>(scene.last()->MakeTag(Ttexture)))
+            tag->SetMaterial(copy);
+    if (info.ownScene != 0)
+    {
+        MatPreviewPrepareScene prepare;
+        prepare.doc = doc;
+        material->Message(MATPREVIEW_PREPARE_SCENE, &prepare);
+    }
+    MatPreviewGenerateImage request;
+    request.doc = doc;
+    request.bmp = bmp;
+    const bool ok = material->Message(MATPREVIEW_GENERATE_IMAGE, &request);
+    HostState::get().record("material preview", {1, id.id, request.result});
+    return ok;
+}
+
 void HostSession::postCore(Int32 id, UInt p1, UInt p2)
 {
     MainLoop::get().postCore(id, p1, p2);

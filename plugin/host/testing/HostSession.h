@@ -75,6 +75,14 @@ public:
     // SetTime, ExecutePasses, 'tchg', a change event (604) and a redraw of the views.
     void setTime(BaseDocument* doc, const BaseTime& time);
     void postCore(Int32 id, UInt p1 = 0, UInt p2 = 0);
+    // The attribute manager shows the material's preview in bmp. The host asks for the preview
+    // parameter (1011143) and how the material draws (1011147); a material that draws itself
+    // and may draw now (1011142) gets the preview scene, a copy of itself on a plane named
+    // "Polygon" (announced with 1011149 when it wants a scene of its own), and the image request
+    // (1011148). Otherwise the host fills bmp with its flat colour. Recorded as "material
+    // preview" {drawn by the material, preview id, request result}; the answer is the image
+    // request's, true when the host drew.
+    bool renderMaterialPreview(BaseMaterial* material, BaseBitmap* bmp);
     // Runs the main loop until pred holds (true) or limitMs of host time have passed.
     bool runUntil(const std::function<bool()>& pred, Int64 limitMs);
     void runFor(Int64 limitMs);

@@ -1,5 +1,7 @@
 #include "testing/SceneBuilder.h"
 
+#include <cmath>
+
 TagSpec texture(const std::string& material, Int32 projection)
 {
     TagSpec t;
@@ -162,7 +164,194 @@ SceneBuilder& SceneBuilder::material(const std::string& name, Int32 type, const 
         pred = x;
     doc_->InsertMaterial(m, pred);
     materials_[name] = m;
+    lastMaterial_ = m;
+    lastShader_ = nullptr;
+    shaderHolders_.clear();
     return *this;
+}
+
+SceneBuilder& SceneBuilder::shader(Int32 linkId, Int32 type, const BaseContainer& data)
+{
+    BaseList2D* holder = shaderHolders_.empty() ? static_cast<BaseList2D*>(lastMaterial_) : shaderHolders_.back();
+    BaseShader* sh = holder ? BaseShader::Alloc(type) : nullptr;
+    if (sh == nullptr)
+        return *this;
+    sh->GetDataInstance()->MergeContainer(data);
+    BaseShader* pred = holder->GetFirstShader();
+    while (pred && pred->GetNext())
+        pred = pred->GetNext();
+    holder->InsertShader(sh, pred);
+    holder->SetParameter(DescID(linkId), GeData(static_cast<BaseList2D*>(sh)), DESCFLAGS_SET_0);
+    lastShader_ = sh;
+    return *this;
+}
+
+SceneBuilder& SceneBuilder::beginShader()
+{
+    if (lastShader_)
+        shaderHolders_.push_back(lastShader_);
+    return *this;
+}
+
+SceneBuilder& SceneBuilder::endShader()
+{
+    if (!shaderHolders_.empty())
+    {
+        lastShader_ = shaderHolders_.back();
+        shaderHolders_.pop_back();
+    }
+    return *this;
+}
+
+SceneBuilder& SceneBuilder::spline(const std::string& name, const std::vector<Vector64>& points, bool closed)
+{
+    SplineObject* op = SplineObject::Alloc(Int32(points.size()), 0);
+    if (op == nullptr)
+        return *this;
+    std::copy(points.begin(), points.end(), op->GetPointW());
+    op->GetDataInstance()->SetBool(SPLINEOBJECT_CLOSED, closed);
+    return place(op, name);
+}
+
+SceneBuilder& SceneBuilder::sky(const std::string& name)
+{
+    return place(BaseObject::Alloc(Osky), name);
+}
+
+SceneBuilder& SceneBuilder::animate(const std::vector<std::pair<Float, Vector64>>& path)
+{
+    if (last_ == nullptr || path.empty())
+        return *this;
+    const Float fps = Float(doc_->GetFps());
+    const Matrix64 base = last_->GetMl();
+    HostAnimateMatrix(last_, [path, fps, base](Float seconds) {
+        const Float frame = seconds * fps;
+        Vector64 at = path.front().second;
+        for (size_t i = 0; i < path.size(); ++i)
+        {
+            if (frame >= path[i].first)
+                at = path[i].second;
+            if (i + 1 < path.size() && frame > path[i].first && frame < path[i + 1].first)
+            {
+                const Float f = (frame - path[i].first) / (path[i + 1].first - path[i].first);
+                at = path[i].second + (path[i + 1].second - path[i].second) * f;
+                break;
+            }
+        }
+        Matrix64 m = base;
+        m.off = at;
+        return m;
+    });
+    return *this;
+}
+
+SceneBuilder& SceneBuilder::animateParameter(Int32 id, std::function<GeData(Float)> value)
+{
+    if (last_)
+        HostAnimateParameter(last_, id, std::move(value));
+    return *this;
+}
+
+SceneBuilder& SceneBuilder::deform(std::function<Vector64(const Vector64&, Float)> point)
+{
+    if (last_)
+        HostDeform(last_, std::move(point));
+    return *this;
+}
+
+SceneBuilder& SceneBuilder::cloner(const std::string& name, Int32 count, const Vector64& step, Int32 type)
+{
+    BaseContainer data;
+    data.SetInt32(MG_CLONER_COUNT, count);
+    data.SetVector(MG_CLONER_STEP, step);
+    object(type, name, data);
+    return tag(tagOf(Tmgmograph));
+}
+
+SceneBuilder& SceneBuilder::effector(const std::string& name, const Vector64& position, const Vector64& scale, std::optional<Vector64> color)
+{
+    BaseContainer data;
+    data.SetVector(MG_EFFECTOR_POSITION, position);
+    data.SetVector(MG_EFFECTOR_SCALE, scale);
+    data.SetInt32(ID_MG_EFFECTOR_COLORMODE, color ? 1 : 0);
+    if (color)
+        data.SetVector(MG_EFFECTOR_COLOR, *color);
+    return object(Omgplain, name, data);
+}
+
+SceneBuilder& SceneBuilder::linkList(const std::string& target, Int32 id, const std::vector<std::string>& names)
+{
+    BaseObject* op = objectNamed(target);
+    if (op == nullptr)
+        return *this;
+    InExcludeData list;
+    for (const std::string& n : names)
+        if (BaseObject* o = objectNamed(n))
+            list.InsertObject(o, 1);
+    op->SetParameter(DescID(id), GeData(CUSTOMDATATYPE_INEXCLUDE_LIST, list), DESCFLAGS_SET_0);
+    return *this;
+}
+
+SceneBuilder& SceneBuilder::hair(const std::string& name, Int32 count, Int32 segments, Float length)
+{
+    HairGuides* guides = HairGuides::Alloc(count, segments);
+    auto* op = static_cast<HairObject*>(BaseObject::Alloc(Ohair));
+    if (guides == nullptr || op == nullptr)
+    {
+        HairGuides::Free(guides);
+        BaseList2D::Free(op);
+        return *this;
+    }
+    const Int32 per = guides->GetGuidePointCount();
+    for (Int32 i = 0; i < count; ++i)
+    {
+        for (Int32 k = 0; k < per; ++k)
+            guides->GetPoints()[i * per + k] = Vector64(Float(i), length * k / segments, 0.0);
+        guides->SetRootUV(i, Vector64(Float(i) / count, 0.5, 0.0));
+    }
+    op->HostSetGuides(guides);
+    return place(op, name);
+}
+
+SceneBuilder& SceneBuilder::hairMaterial(const std::string& name, Float root, Float tip)
+{
+    BaseObject* target = last_;
+    BaseContainer data;
+    data.SetFloat(HAIRMATERIAL_THICKNESS_ROOT, root);
+    data.SetFloat(HAIRMATERIAL_THICKNESS_TIP, tip);
+    material(name, Mhair, data);
+    last_ = target;
+    BaseContainer link;
+    link.SetLink(HAIRMATERIALTAG_LINK, materialNamed(name));
+    return tag(tagOf(Thairmaterial, link));
+}
+
+SceneBuilder& SceneBuilder::emitter(const std::string& name, Int32 count, const Vector64& spacing, const Vector64& velocity)
+{
+    BaseContainer data;
+    data.SetInt32(PARTICLEOBJECT_COUNT, count);
+    data.SetVector(PARTICLEOBJECT_SPACING, spacing);
+    data.SetVector(PARTICLEOBJECT_VELOCITY, velocity);
+    object(Oparticle, name, data);
+    return tag(tagOf(Tparticle));
+}
+
+SceneBuilder& SceneBuilder::xpEmitter(const std::string& name, const std::vector<XPEmitterObject::HostParticle>& particles)
+{
+    auto* op = static_cast<XPEmitterObject*>(BaseObject::Alloc(Oxpemitter));
+    if (op)
+        op->HostSetParticles(particles);
+    return place(op, name);
+}
+
+SceneBuilder& SceneBuilder::fluid(const std::string& name, Int32 nx, Int32 ny, Int32 nz, Float cell,
+                                  const std::map<std::string, std::vector<Float32>>& channels)
+{
+    auto* op = static_cast<tfd::TFDFluidContainer*>(BaseObject::Alloc(Otfdcontainer));
+    if (op && op->HostSetGrid(nx, ny, nz, cell))
+        for (const auto& [channel, values] : channels)
+            op->HostSetChannel(String(channel), values);
+    return place(op, name);
 }
 
 SceneBuilder& SceneBuilder::sceneCamera(const std::string& name)
@@ -182,16 +371,37 @@ SceneBuilder& SceneBuilder::renderSize(Int32 width, Int32 height)
     return *this;
 }
 
+namespace {
+
+BaseObject* findNamed(BaseObject* first, const String& name)
+{
+    for (BaseObject* op = first; op; op = op->GetNext())
+    {
+        if (op->GetName() == name)
+            return op;
+        if (BaseObject* below = findNamed(op->GetDown(), name))
+            return below;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 BaseObject* SceneBuilder::objectNamed(const std::string& name) const
 {
     const auto it = objects_.find(name);
-    return it == objects_.end() ? nullptr : it->second;
+    return it != objects_.end() ? it->second : findNamed(doc_->GetFirstObject(), String(name));
 }
 
 BaseMaterial* SceneBuilder::materialNamed(const std::string& name) const
 {
     const auto it = materials_.find(name);
-    return it == materials_.end() ? nullptr : it->second;
+    if (it != materials_.end())
+        return it->second;
+    for (BaseMaterial* m = doc_->GetFirstMaterial(); m; m = m->GetNext())
+        if (m->GetName() == String(name))
+            return m;
+    return nullptr;
 }
 
 BaseDocument* BuildNamedScene(const std::string& name)
@@ -220,10 +430,81 @@ BaseDocument* BuildNamedScene(const std::string& name)
             .sceneCamera("Camera");
         return b.release();
     }
+    if (name == "instances")
+    {
+        // A box and three instances of it, one of them through another instance, and a group
+        // whose instance would show the group itself.
+        SceneBuilder b;
+        b.renderSize(320, 240).material("Box").box("Box", Vector64(50, 50, 50)).tag(texture("Box"));
+        BaseContainer link;
+        link.SetLink(INSTANCEOBJECT_LINK, b.objectNamed("Box"));
+        b.object(Oinstance, "Instance 1", link).at(Vector64(100, 0, 0));
+        b.object(Oinstance, "Instance 2", link).at(Vector64(200, 0, 0));
+        link.SetLink(INSTANCEOBJECT_LINK, b.objectNamed("Instance 2"));
+        b.object(Oinstance, "Instance of Instance 2", link).at(Vector64(0, 100, 0));
+        b.null("Group").begin();
+        link.SetLink(INSTANCEOBJECT_LINK, b.objectNamed("Group"));
+        b.object(Oinstance, "Instance of Group", link).end();
+        b.camera("Camera").at(Vector64(0, 50, -400)).sceneCamera("Camera");
+        b.document()->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+        return b.release();
+    }
+    if (name == "cloner")
+    {
+        // Five clones of a cube, 100 apart on x, coloured and moved by two effectors in turn.
+        SceneBuilder b;
+        b.renderSize(320, 240)
+            .effector("Move", Vector64(0, 50, 0))
+            .effector("Grow", Vector64(), Vector64(2.0), Vector64(1, 0, 0))
+            .cloner("Cloner", 5, Vector64(100, 0, 0))
+            .begin()
+            .object(Ocube, "Cube", BaseContainer())
+            .tag(tagOf(Tphong))
+            .end()
+            .linkList("Cloner", ID_MG_MOTIONGENERATOR_EFFECTORLIST, {"Move", "Grow"})
+            .camera("Camera")
+            .at(Vector64(200, 100, -800))
+            .sceneCamera("Camera");
+        b.document()->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+        return b.release();
+    }
+    if (name == "hair")
+    {
+        SceneBuilder b;
+        b.renderSize(320, 240)
+            .hair("Hair", 10, 4, 20.0)
+            .hairMaterial("Hair Material", 0.5, 0.1)
+            .spline("Strand", {Vector64(0, 0, 0), Vector64(0, 10, 0), Vector64(5, 20, 0)})
+            .camera("Camera")
+            .at(Vector64(0, 10, -100))
+            .sceneCamera("Camera");
+        b.document()->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+        return b.release();
+    }
+    if (name == "animated")
+    {
+        // Over frames 0 to 20 at 30 frames per second: a box moves 200 along x, a sphere's
+        // segments go from 24 to 48 at frame 11, a plane waves (deform cache).
+        SceneBuilder b;
+        b.renderSize(320, 240)
+            .box("Mover", Vector64(20, 20, 20))
+            .animate({{0.0, Vector64(0, 0, 0)}, {20.0, Vector64(200, 0, 0)}})
+            .object(Osphere, "Sphere", BaseContainer())
+            .tag(tagOf(Tphong))
+            .animateParameter(PRIM_SPHERE_SUB, [](Float seconds) { return GeData(Int32(seconds * 30.0 < 10.5 ? 24 : 48)); })
+            .object(Oplane, "Wave", BaseContainer())
+            .deform([](const Vector64& p, Float seconds) { return Vector64(p.x, 10.0 * std::sin(p.x * 0.01 + seconds), p.z); })
+            .camera("Camera")
+            .at(Vector64(0, 100, -600))
+            .sceneCamera("Camera");
+        b.document()->SetMaxTime(BaseTime(20.0, 30.0));
+        b.document()->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+        return b.release();
+    }
     return nullptr;
 }
 
 std::vector<std::string> NamedScenes()
 {
-    return {"empty", "box-room"};
+    return {"empty", "box-room", "instances", "cloner", "hair", "animated"};
 }
