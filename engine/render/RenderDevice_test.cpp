@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace renderDeviceTest {
+namespace renderDeviceInterfaceTest {
 
 // A device with figures and nothing else; counts its deletions.
 class FiguresDevice : public kernelSetTest::StubRenderDevice
@@ -50,9 +50,9 @@ DeviceMemoryStatistics figures(std::uint64_t used, std::uint64_t free, std::uint
     return record;
 }
 
-} // namespace renderDeviceTest
+} // namespace renderDeviceInterfaceTest
 
-using namespace renderDeviceTest;
+using namespace renderDeviceInterfaceTest;
 
 TEST(Taus113GeneratorTest, StepsAsGslTaus113)
 {

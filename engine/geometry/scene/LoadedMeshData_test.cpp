@@ -24,31 +24,31 @@ const AttributeInfoSet& meshSettingsInfos()
     return set;
 }
 
-struct Mesh
+struct AttributeMesh
 {
     AttributeContainer attributes{meshSettingsInfos().layoutForVersion(currentEngineVersion)};
 
-    Mesh& ints(AttributeId id, std::vector<int> values)
+    AttributeMesh& ints(AttributeId id, std::vector<int> values)
     {
         attributes.valueById(id).setIntArray(ConstRefArray<int>::copyOf(values.data(), values.size()));
         return *this;
     }
-    Mesh& vectors(AttributeId id, std::vector<Vec3f> values)
+    AttributeMesh& vectors(AttributeId id, std::vector<Vec3f> values)
     {
         attributes.valueById(id).setFloat3Array(ConstRefArray<Vec3f>::copyOf(values.data(), values.size()));
         return *this;
     }
-    Mesh& floats(AttributeId id, std::vector<float> values)
+    AttributeMesh& floats(AttributeId id, std::vector<float> values)
     {
         attributes.valueById(id).setFloatArray(ConstRefArray<float>::copyOf(values.data(), values.size()));
         return *this;
     }
-    Mesh& integer(AttributeId id, int value)
+    AttributeMesh& integer(AttributeId id, int value)
     {
         attributes.valueById(id).setInt(value);
         return *this;
     }
-    Mesh& real(AttributeId id, float value)
+    AttributeMesh& real(AttributeId id, float value)
     {
         attributes.valueById(id).setFloat(value);
         return *this;
@@ -80,7 +80,7 @@ struct Read
     uint32_t skipped = 0;
 };
 
-Read readAll(const Mesh& mesh, const uint8_t* rounded = nullptr)
+Read readAll(const AttributeMesh& mesh, const uint8_t* rounded = nullptr)
 {
     MeshGeometryKey key;
     key.init(mesh.attributes, nullptr, rounded, 0.0f, 0.0f);
@@ -118,10 +118,10 @@ bool finite(const Vec3f& v)
 }
 
 // Two faces folded along the y axis by the given angle, sharing the edge of vertices 1 and 2.
-Mesh fold(float degrees)
+AttributeMesh fold(float degrees)
 {
     const float a = degrees * 3.14159265f / 180.0f;
-    Mesh mesh;
+    AttributeMesh mesh;
     mesh.vectors(A_VERTICES, {{-1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {std::cos(a), 0, std::sin(a)}})
         .ints(A_VERTICES_PER_POLY, {3, 3})
         .ints(A_POLY_VERTEX_INDICES, {0, 1, 2, 1, 3, 2});
@@ -148,7 +148,7 @@ TEST(LoadedMeshData, PolygonsTriangulateInZigZagOrder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.corners << " corners, winding " << c.winding);
-        Mesh mesh;
+        AttributeMesh mesh;
         mesh.vectors(A_VERTICES, ring(c.corners))
             .ints(A_VERTICES_PER_POLY, {c.corners})
             .ints(A_POLY_VERTEX_INDICES, iota(c.corners))
@@ -184,7 +184,7 @@ TEST(LoadedMeshData, SmoothingFollowsTheMaximumAngleAndTheSmoothGroups)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Mesh mesh = fold(60.0f);
+        AttributeMesh mesh = fold(60.0f);
         mesh.real(A_GEOIMP_MAX_SMOOTH_ANGLE, c.maxAngle);
         if (!c.groups.empty())
             mesh.ints(A_SMOOTH_GROUPS, c.groups);
@@ -206,7 +206,7 @@ TEST(LoadedMeshData, SmoothingFollowsTheMaximumAngleAndTheSmoothGroups)
 
 TEST(LoadedMeshData, GivenNormalsAreUsedAsStoredAndMinusOneFallsBack)
 {
-    Mesh mesh;
+    AttributeMesh mesh;
     mesh.vectors(A_VERTICES, ring(3))
         .ints(A_VERTICES_PER_POLY, {3})
         .ints(A_POLY_VERTEX_INDICES, {0, 1, 2})
@@ -231,7 +231,7 @@ TEST(LoadedMeshData, GivenNormalsAreUsedAsStoredAndMinusOneFallsBack)
 
 TEST(LoadedMeshData, UvSetsTakeTheirDefaults)
 {
-    Mesh mesh;
+    AttributeMesh mesh;
     mesh.vectors(A_VERTICES, ring(4)).ints(A_VERTICES_PER_POLY, {4}).ints(A_POLY_VERTEX_INDICES, iota(4));
     Read read = readAll(mesh);
     ASSERT_EQ(read.triangles.size(), 2u);
@@ -256,7 +256,7 @@ TEST(LoadedMeshData, UvSetsTakeTheirDefaults)
 
 TEST(LoadedMeshData, PolygonsInMetresHairsInSceneUnits)
 {
-    Mesh mesh;
+    AttributeMesh mesh;
     mesh.vectors(A_VERTICES, ring(3))
         .ints(A_VERTICES_PER_POLY, {2, 1, 3})
         .ints(A_POLY_VERTEX_INDICES, {0, 1, 2, 0, 1, 2})
@@ -285,7 +285,7 @@ TEST(LoadedMeshData, PolygonsInMetresHairsInSceneUnits)
 TEST(LoadedMeshData, RoundedEdgesGiveVertexAndEdgeNormals)
 {
     // Three faces of a cube around the corner at the origin, normals -x, -y, -z.
-    Mesh mesh;
+    AttributeMesh mesh;
     mesh.vectors(A_VERTICES, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}})
         .ints(A_VERTICES_PER_POLY, {4, 4, 4})
         .ints(A_POLY_VERTEX_INDICES, {0, 2, 4, 1, 0, 3, 5, 2, 0, 1, 6, 3});
@@ -327,7 +327,7 @@ TEST(LoadedMeshData, UntrustedArraysNeverReadOutOfRange)
     {
         SCOPED_TRACE(c.name);
         NodesTestLog log;
-        Mesh mesh;
+        AttributeMesh mesh;
         mesh.vectors(A_VERTICES, ring(3)).ints(A_VERTICES_PER_POLY, c.perPoly).ints(A_POLY_VERTEX_INDICES, c.indices);
         if (!c.materials.empty())
             mesh.ints(A_POLY_MATERIAL_INDICES, c.materials);
@@ -340,7 +340,7 @@ TEST(LoadedMeshData, UntrustedArraysNeverReadOutOfRange)
 
 TEST(LoadedMeshData, DegeneratePolygonsGetFiniteNormals)
 {
-    Mesh mesh;
+    AttributeMesh mesh;
     // A triangle with all corners on one line, beside a proper one sharing two of its vertices.
     mesh.vectors(A_VERTICES, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}})
         .ints(A_VERTICES_PER_POLY, {3, 3})
@@ -368,7 +368,7 @@ TEST(LoadedMeshData, DegeneratePolygonsGetFiniteNormals)
 TEST(LoadedMeshData, HairArraysThatEndEarlyEndTheStrands)
 {
     NodesTestLog log;
-    Mesh mesh;
+    AttributeMesh mesh;
     mesh.ints(A_VERTICES_PER_HAIR, {2, 2, 5})
         .vectors(A_HAIR_VERTICES, {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {1, 0, 1}, {2, 0, 0}})
         .floats(A_HAIR_THICKNESS, {1, 2, 3});
@@ -381,7 +381,7 @@ TEST(LoadedMeshData, HairArraysThatEndEarlyEndTheStrands)
 TEST(LoadedMeshData, AMeshWithoutPrimitivesSaysSo)
 {
     NodesTestLog log;
-    Mesh mesh;
+    AttributeMesh mesh;
     const Read read = readAll(mesh);
     EXPECT_TRUE(read.triangles.empty());
     EXPECT_TRUE(NodesTestLog::contains("This source doesn't contain any primitives!"));
