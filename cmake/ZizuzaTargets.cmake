@@ -84,8 +84,11 @@ function(zizuza_add_test_pch)
     return()
   endif()
   set(_source ${CMAKE_BINARY_DIR}/zizuza_test_pch.cpp)
-  file(WRITE ${_source} "// The test binaries' precompiled header is compiled with this file.\n")
-  add_library(zizuza_test_pch OBJECT ${_source})
+  # An executable of its own, so that the header is compiled position-independent the way the
+  # test executables are (-fPIE); GCC ignores a precompiled header built with other settings.
+  file(WRITE ${_source} "// The test binaries' precompiled header is compiled with this file.\n"
+                        "int main() { return 0; }\n")
+  add_executable(zizuza_test_pch ${_source})
   zizuza_setup_target(zizuza_test_pch)
   zizuza_test_options(zizuza_test_pch)
   target_link_libraries(zizuza_test_pch PRIVATE zizuza GTest::gtest GTest::gmock)

@@ -242,4 +242,58 @@ const char* ApiInfo::getPinIdName(const char* name)
 {
     return apiInfoDetail::names().pinIdName(name);
 }
+
+// The render engine's catalogue answers: the records and texts handed out are its own.
+const ApiRenderPassInfo& ApiInfo::renderPassInfo(RenderPassId id)
+{
+    return ::renderPassInfo(id);
+}
+
+const char* ApiInfo::renderPassName(RenderPassId id)
+{
+    return ::renderPassName(id);
+}
+
+const char* ApiInfo::renderPassShortName(RenderPassId id)
+{
+    return ::renderPassShortName(id);
+}
+
+PinId ApiInfo::renderPassIdToPinId(RenderPassId id)
+{
+    return ::renderPassInfo(id).pinId;
+}
+
+const char* ApiInfo::renderPassGroupName(RenderPassGroupId group)
+{
+    return ::renderPassGroupName(group);
+}
+
+const char* ApiInfo::renderPassBlendingModeName(BlendingModeId mode)
+{
+    return ::renderPassBlendingModeName(mode);
+}
+
+RenderPassId ApiInfo::pinIdToRenderPassId(PinId pin)
+{
+    return ::pinIdToRenderPassId(pin);
+}
+
+bool ApiInfo::findPinIdForRenderPassId(RenderPassId id, PinId& pin)
+{
+    return ::findPinIdForRenderPassId(id, pin);
+}
+
+bool ApiInfo::findRenderPassIdForPinId(PinId pin, RenderPassId& id)
+{
+    return ::findRenderPassIdForPinId(pin, id);
+}
+
+const RenderPassId* ApiInfo::getAllRenderPassIds(unsigned long& count)
+{
+    size_t passes = 0;
+    const RenderPassId* ids = ::getAllRenderPassIds(passes);
+    count = passes;
+    return passes > 0 ? ids : nullptr;
+}
 } // namespace Zizuza

@@ -85,6 +85,10 @@ TEST_F(ApiInfoTest, TypeRecordsAndDescriptions)
     const Zizuza::ApiNodePinInfo* nullPin = ApiInfo::nodePinInfo(apiTestTypes::consumerType(), 2);
     ASSERT_NE(nullptr, nullPin);
     EXPECT_EQ(P_UNKNOWN, nullPin->id);
+    // Pin descriptions fall back as attribute descriptions do, with the same line and text.
+    EXPECT_TRUE(log.contains("Tried to access attribute info via invalid index 2"));
+    EXPECT_STREQ("Null attribute info used as fallback in case an attribute info can't be found",
+                 nullPin->description);
 }
 
 TEST_F(ApiInfoTest, CompatibleTypesAreKeptPerThread)

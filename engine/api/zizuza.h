@@ -25,11 +25,13 @@ namespace Zizuza {
 
 using ::AttributeId;
 using ::AttributeType;
+using ::BlendingModeId;
 using ::ImageType;
 using ::NodeGraphType;
 using ::NodePinType;
 using ::NodeType;
 using ::PinId;
+using ::RenderPassGroupId;
 using ::RenderPassId;
 
 // A network interface of the machine; only the IPv4 netmask is used. Masks are host-order
@@ -141,6 +143,25 @@ public:
     static PinId getPinId(const char* name);
     static const char* getPinIdName(PinId id);
     static const char* getPinIdName(const char* name);
+
+    // The render pass catalogue. Records, names and the id list live as long as the library and
+    // may be read from any thread. An unknown pass id logs a line and answers as the beauty pass.
+    static const ApiRenderPassInfo& renderPassInfo(RenderPassId id);
+    static const char* renderPassName(RenderPassId id);
+    static const char* renderPassShortName(RenderPassId id);
+    // The pin of the render passes node that switches the pass on; P_UNKNOWN for the beauty pass.
+    static PinId renderPassIdToPinId(RenderPassId id);
+    // Null after an error line for a value outside the enumeration.
+    static const char* renderPassGroupName(RenderPassGroupId group);
+    static const char* renderPassBlendingModeName(BlendingModeId mode);
+    // An unknown pin logs a line and gives the beauty pass.
+    static RenderPassId pinIdToRenderPassId(PinId pin);
+    // Pure tests: false and P_UNKNOWN for an unknown pass; false, the id untouched, for an
+    // unknown pin.
+    static bool findPinIdForRenderPassId(RenderPassId id, PinId& pin);
+    static bool findRenderPassIdForPinId(PinId pin, RenderPassId& id);
+    // Every pass id in catalogue order: the same array on every call.
+    static const RenderPassId* getAllRenderPassIds(unsigned long& count);
 };
 
 // The value kinds of the attribute getters: a returning form by id, name and index, and a form

@@ -167,6 +167,12 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
     ProjectManager::instance()->newProject();
     scripts = std::make_unique<LuaScriptManager>();
     LuaScriptManager::setInstance(scripts.get());
+    // A closing project first ends a script's render loop, then the render target that reads it.
+    ProjectManager::instance()->setWorkStop([this] {
+        if (scripts)
+            scripts->notifyRenderEngineReset();
+        RenderEngine::stopRendering();
+    });
     loadNetSettings(libraryFolder);
     renderCloud = std::make_unique<RenderCloudManager>();
     RenderCloudManager::setInstance(renderCloud.get());

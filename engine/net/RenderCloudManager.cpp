@@ -16,6 +16,7 @@
 #include "nodes/Node.h"
 #include "nodes/ProjectSettingsGraph.h"
 #include "nodes/RootNodeGraph.h"
+#include "project/Project.h"
 
 #include <juce_events/juce_events.h>
 
@@ -291,6 +292,14 @@ juce::ThreadPoolJob* RenderCloudManager::uploadCurrentProject(const std::string&
     auto finishListener = std::make_shared<UploadFinishListenerImpl>(std::move(finish), settingsGraph);
     return uploadPool(sceneName, std::move(copy), animation, guids, token, std::move(updateListener),
                       std::move(finishListener));
+}
+
+juce::ThreadPoolJob* RenderCloudManager::uploadProject(Project& project, const std::string& parentGuidOverride,
+                                                      const std::string& rootGuidOverride, UpdateCallback update,
+                                                      FinishCallback finish)
+{
+    return uploadCurrentProject(project.name(), *project.sceneGraph, project.settingsGraph.get(), parentGuidOverride,
+                                rootGuidOverride, std::move(update), std::move(finish));
 }
 
 juce::ThreadPoolJob* RenderCloudManager::uploadPool(const std::string& sceneName, std::shared_ptr<RootNodeGraph> scene,

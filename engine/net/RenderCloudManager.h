@@ -18,6 +18,7 @@ namespace juce { class ThreadPool; class ThreadPoolJob; }
 class Node;
 class NodeGraph;
 class OAuthCredentials;
+class Project;
 class RenderCloudLoginServer;
 class RootNodeGraph;
 class SystemBrowser;
@@ -78,6 +79,10 @@ public:
                                               NodeGraph* settingsGraph, const std::string& parentGuidOverride,
                                               const std::string& rootGuidOverride, UpdateCallback update,
                                               FinishCallback finish);
+    // The project's scene under the project's name, its versions kept in its settings graph.
+    juce::ThreadPoolJob* uploadProject(Project& project, const std::string& parentGuidOverride,
+                                       const std::string& rootGuidOverride, UpdateCallback update,
+                                       FinishCallback finish);
     // Scene jobs waiting or running.
     int isUploading();
     bool newRenderTask(const std::string& sceneGuid);

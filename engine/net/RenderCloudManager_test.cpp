@@ -7,8 +7,10 @@
 #include "nodes/AttributeValue.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/Node.h"
+#include "nodes/ProjectSettingsGraph.h"
 #include "nodes/RootNodeGraph.h"
 #include "base/TestPatience.h"
+#include "project/Project.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -144,12 +146,14 @@ protected:
     void accountAcceptsAlice() { account.setBehaviour(renderCloudTest::aliceLoginReplies("acc")); }
 
     // A render target and three image nodes showing one texture, one showing another.
-    void buildScene()
+    void buildScene() { buildScene(*scene); }
+
+    static void buildScene(RootNodeGraph& graph)
     {
-        scene->createNode(NT_RENDERTARGET, 0, "Main", false, true, {0, 0});
+        graph.createNode(NT_RENDERTARGET, 0, "Main", false, true, {0, 0});
         for (const char* file : {"SpiderTex.jpg", "SpiderTex.jpg", "SpiderTex.jpg", "engineflare1.jpg"})
         {
-            Node* image = scene->createNode(NT_TEX_IMAGE, 0, "", false, true, {0, 0});
+            Node* image = graph.createNode(NT_TEX_IMAGE, 0, "", false, true, {0, 0});
             setText(*image, A_FILENAME, spiderFolder + file);
             image->evaluate(false);
         }
@@ -319,6 +323,29 @@ TEST_F(RenderCloudManagerTest, AnUploadStoresItsVersionAndTheNextOneContinuesThe
     // The cloud names the first version as parent of the second.
     ASSERT_TRUE(pumpUntil([&] { return text(version, A_NIM_GUID) == second.finishes[0].guid; }));
     EXPECT_EQ(text(version, A_NIM_PARENT_GUID), first.finishes[0].guid);
+}
+
+TEST_F(RenderCloudManagerTest, AProjectUploadsUnderItsNameWithTheVersionsOfItsOwnSettings)
+{
+    Project project;
+    project.fileName = FileName(scratch.path("Tower.rvs"));
+    buildScene(*project.sceneGraph);
+    Node* version = project.settingsGraph->createNode(NT_NIM_VERSION, 0, "", false, true, {0, 0});
+    setText(*version, A_NIM_GUID, "stored-guid");
+    setText(*version, A_NIM_ROOT_GUID, "stored-root");
+    logIn();
+    Outcome outcome;
+    ASSERT_NE(manager->uploadProject(project, "", "root-override", outcome.update(), outcome.finish()), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return outcome.finishCount() == 1; }));
+    ASSERT_TRUE(outcome.finishes[0].success) << cloud.problems();
+    EXPECT_EQ(outcome.finishes[0].fileName, "Tower");
+    const juce::var json = juce::JSON::parse(cloud.requests("scene").back()["text"].toString());
+    EXPECT_EQ(json["parent_guid"].toString().toStdString(), "stored-guid");
+    EXPECT_EQ(json["root_guid"].toString().toStdString(), "root-override");
+    ASSERT_TRUE(pumpUntil([&] { return text(version, A_NIM_GUID) == outcome.finishes[0].guid; }));
+    EXPECT_EQ(text(version, A_NIM_ROOT_GUID), "root-override");
+    // The settings graph goes with the project: no job may still observe it.
+    manager.reset();
 }
 
 TEST_F(RenderCloudManagerTest, AFailedUploadReportsOnceAndLeavesTheVersionAlone)

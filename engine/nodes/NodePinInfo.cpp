@@ -266,6 +266,7 @@ juce::Colour NodePinInfo::colourObject() const
 const NodePinInfo& nullNodePinInfo()
 {
     static const NodePinInfo info(P_UNKNOWN, PT_UNKNOWN, "",
-                                  "Null pin info used as fallback in case a pin info can't be found", NodeType(0));
+                                  "Null attribute info used as fallback in case an attribute info can't be found",
+                                  NodeType(0));
     return info;
 }

@@ -29,6 +29,7 @@ const PinLayout* NodePinInfoSet::layoutForVersion(uint32_t version) const
 
 const NodePinInfo& NodePinInfoSet::reportInvalidIndex(uint32_t index)
 {
-    reportError("Tried to access pin info via invalid index %u", index);
+    // The same line as for attribute descriptions: clients and scripts match one text.
+    reportError("Tried to access attribute info via invalid index %u", index);
     return nullNodePinInfo();
 }

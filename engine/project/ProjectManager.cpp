@@ -122,9 +122,11 @@ bool ProjectManager::saveProject(const FileName& file)
 
 void ProjectManager::closeProject()
 {
-    project.reset();
+    if (workStop)
+        workStop();
     if (scaleImages)
         scaleImages->clear();
+    project.reset();
 }
 
 void ProjectManager::itemChanged(NodeItem* target)

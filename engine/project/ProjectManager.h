@@ -3,8 +3,10 @@
 // change manager's project link from its creation to its deletion, so the change manager
 // delivers no event while no project manager exists.
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "nodes/ChangeLinks.h"
 #include "project/ProjectCache.h"
@@ -50,6 +52,11 @@ public:
     // Every change event's target: the first change inside the current project marks it modified.
     void itemChanged(NodeItem* target) override;
 
+    // What the layers above run on the current project (a script's render loop, the render
+    // target): stopped before a project closes, so nothing works on items being deleted. The
+    // application sets it at start; without it a close only deletes the project.
+    void setWorkStop(std::function<void()> stop) { workStop = std::move(stop); }
+
     // The user interface's scale images: kept for the manager's lifetime, emptied with each
     // closed project (null until the interface first asks).
     ProjectCache* scaleImageCache() const { return scaleImages.get(); }
@@ -57,5 +64,6 @@ public:
 
 private:
     std::unique_ptr<ProjectCache> scaleImages;
+    std::function<void()> workStop;
     FileName openingFile;
 };

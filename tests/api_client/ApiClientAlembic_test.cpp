@@ -6,42 +6,17 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "api/zizuza.h"
+#include "ApiClientLog.h"
 
 namespace apiClientAlembicTest
 {
 using namespace Zizuza;
 
-std::mutex& linesLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::vector<std::string>& lines()
-{
-    static std::vector<std::string> received;
-    return received;
-}
-
-void receive(const char* line)
-{
-    const std::lock_guard<std::mutex> guard(linesLock());
-    lines().emplace_back(line);
-}
-
-size_t linesWith(const std::string& text)
-{
-    const std::lock_guard<std::mutex> guard(linesLock());
-    size_t count = 0;
-    for (const std::string& line : lines())
-        count += line.find(text) != std::string::npos;
-    return count;
-}
+using apiClientLog::ReceivedLines;
 
 std::string archivePath(const char* relative)
 {
@@ -60,14 +35,11 @@ protected:
         // it has nothing to load.
         if (!std::filesystem::is_directory(archivePath("valid")))
             GTEST_SKIP() << "no Alembic test archives at " << ZIZUZA_ALEMBIC_DATA;
-        {
-            const std::lock_guard<std::mutex> guard(linesLock());
-            lines().clear();
-        }
+        ReceivedLines::clear();
         const char* error = nullptr;
         ASSERT_TRUE(apiMode_Shared_start("alembic client test", GetParam(), &error)) << error;
         started = true;
-        ASSERT_TRUE(ApiLogManager::registerLogCallbackProc(receive));
+        ASSERT_TRUE(ApiLogManager::registerLogCallbackProc(ReceivedLines::receive));
         root = ApiRootNodeGraph::create(unsigned(ApiInfo::zizuzaVersion()));
     }
 
@@ -76,7 +48,7 @@ protected:
         if (!started)
             return;
         apiMode_Shared_exit();
-        ApiLogManager::unregisterLogCallbackProc(receive);
+        ApiLogManager::unregisterLogCallbackProc(ReceivedLines::receive);
     }
 
     ApiNodeGraph* load(const char* relative, bool cameras = false, bool detectInstances = false)
@@ -243,7 +215,7 @@ TEST_P(ApiClientAlembic, NestedInstancesShareTheirNodes)
 TEST_P(ApiClientAlembic, BrokenArchivesReportAndLoadNothing)
 {
     ApiNodeGraph* polyMesh = load("valid/polyMesh1.abc");
-    EXPECT_EQ(linesWith("Vertex index out of bounds."), 1u);
+    EXPECT_EQ(ReceivedLines::countWith("Vertex index out of bounds."), 1u);
     EXPECT_EQ(nodeCount(polyMesh, NT_GEO_MESH), 1u);
 
     ApiNodeGraph* subd = load("valid/facesetSubD1.abc");
@@ -252,7 +224,7 @@ TEST_P(ApiClientAlembic, BrokenArchivesReportAndLoadNothing)
 
     ApiNodeGraph* camera = load("usd/testAbcCamera.abc", true);
     EXPECT_EQ(nodeCount(camera, NT_CAM_THINLENS), 0u);
-    EXPECT_EQ(linesWith("Camera data has different time sampling for transforms and camera data."), 1u);
+    EXPECT_EQ(ReceivedLines::countWith("Camera data has different time sampling for transforms and camera data."), 1u);
 
     for (const char* unsupported : {"valid/light1.abc", "valid/nurbs1.abc", "valid/particlesOut2.abc"})
     {
@@ -262,9 +234,9 @@ TEST_P(ApiClientAlembic, BrokenArchivesReportAndLoadNothing)
         EXPECT_EQ(items.size(), 0u) << unsupported;
     }
 
-    const size_t before = linesWith("HDF5");
+    const size_t before = ReceivedLines::countWith("HDF5");
     ApiNodeGraph* hdf5 = load("hdf5/cube.abc");
-    EXPECT_EQ(linesWith("HDF5"), before + 1);
+    EXPECT_EQ(ReceivedLines::countWith("HDF5"), before + 1);
     ApiItemArray items;
     hdf5->getOwnedItems(items);
     EXPECT_EQ(items.size(), 0u);

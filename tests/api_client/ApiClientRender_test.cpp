@@ -87,6 +87,12 @@ protected:
     {
         const char* error = nullptr;
         ASSERT_TRUE(apiMode_Shared_start("api client render test", true, &error)) << error;
+        ASSERT_NO_FATAL_FAILURE(buildScene(width, height));
+    }
+
+    // The render target of a box seen by its camera, in the current project.
+    void buildScene(int imageWidth, int imageHeight)
+    {
         ApiRootNodeGraph* scene = ApiProjectManager::rootNodeGraph();
         ASSERT_NE(scene, nullptr);
         renderTarget = ApiNode::create(NT_RENDERTARGET, *scene, true);
@@ -95,7 +101,7 @@ protected:
         ASSERT_NE(mesh, nullptr);
         mesh->set(A_FILENAME, (std::string(ZIZUZA_OBJ_MODELS) + "/OBJ/box.obj").c_str(), true);
         renderTarget->connectTo(P_MESH, mesh, true, true);
-        renderTarget->setPinValue(P_RESOLUTION, Vec2<int>{width, height}, true);
+        renderTarget->setPinValue(P_RESOLUTION, Vec2<int>{imageWidth, imageHeight}, true);
         camera = renderTarget->inputNode(P_CAMERA);
         ASSERT_NE(camera, nullptr);
         camera->setPinValue(P_POSITION, Vec3<float>{2.0f, 1.5f, 3.0f}, true);
@@ -203,6 +209,38 @@ TEST_F(ApiClientRenderTest, OneThreadPollsImagesWhileAnotherEditsTheScene)
     editing = false;
     poller.join();
     EXPECT_GT(borrowed.load(), 0);
+}
+
+// The host plug-in starts every render so: a new project, the scene built anew, its target set.
+TEST_F(ApiClientRenderTest, AProjectResetWhileImagesAreLentEndsTheRenderAndTheNextSceneRenders)
+{
+    ApiRenderEngine::setOnNewImageAvailableCallback(ImageSignal::onNewImage, &signal);
+    ASSERT_TRUE(ApiRenderEngine::setRenderTargetNode(renderTarget));
+    ASSERT_TRUE(signal.waitForCall(0));
+    ApiArray<ApiRenderImage> images;
+    ASSERT_TRUE(ApiRenderEngine::getAndLockAllRenderImages(images));
+    const auto* pixels = static_cast<const unsigned char*>(images.data[0].buffer);
+    const std::vector<unsigned char> before(pixels, pixels + size_t(images.data[0].pitch) * images.data[0].size.y);
+
+    ASSERT_TRUE(ApiProjectManager::resetProject());
+    // The render of the deleted scene has ended with it; the lent pixels outlive both.
+    EXPECT_EQ(ApiRenderEngine::getRenderTargetNode(), nullptr);
+    EXPECT_EQ(std::memcmp(before.data(), pixels, before.size()), 0);
+    ApiRenderEngine::unlockRenderImages();
+    ApiRenderEngine::freeRenderImages(images);
+
+    // Another size tells the new scene's images from anything the old target left behind.
+    ASSERT_NO_FATAL_FAILURE(buildScene(width + 8, height - 8));
+    ASSERT_TRUE(ApiRenderEngine::setRenderTargetNode(renderTarget));
+    bool lent = false;
+    for (int seen = signal.count(); !lent && signal.waitForCall(seen); seen = signal.count())
+        lent = ApiRenderEngine::getAndLockAllRenderImages(images);
+    ASSERT_TRUE(lent) << "no image of the new scene";
+    EXPECT_EQ(images.data[0].size.x, uint32_t(width + 8));
+    EXPECT_EQ(images.data[0].size.y, uint32_t(height - 8));
+    ApiRenderEngine::unlockRenderImages();
+    ApiRenderEngine::freeRenderImages(images);
+    EXPECT_FALSE(ApiRenderEngine::isRenderFailure());
 }
 
 TEST_F(ApiClientRenderTest, ClientThreadsPickAndBorrowWhileOneHoldsItsImagesThroughNewOnes)

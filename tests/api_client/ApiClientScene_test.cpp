@@ -11,42 +11,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "api/zizuza.h"
+#include "ApiClientLog.h"
 
 namespace apiClientSceneTest
 {
 using namespace Zizuza;
 
-std::mutex& linesLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::vector<std::string>& receivedLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void receiveLine(const char* line)
-{
-    const std::lock_guard<std::mutex> guard(linesLock());
-    receivedLines().emplace_back(line);
-}
-
-bool received(const std::string& text)
-{
-    const std::lock_guard<std::mutex> guard(linesLock());
-    for (const std::string& line : receivedLines())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
+using apiClientLog::ReceivedLines;
 
 bool sameMatrix(const Matrix<float>& a, const Matrix<float>& b)
 {
@@ -244,22 +219,19 @@ class ApiClientSceneTest : public ::testing::TestWithParam<bool>
 protected:
     void SetUp() override
     {
-        {
-            const std::lock_guard<std::mutex> guard(linesLock());
-            receivedLines().clear();
-        }
-        ASSERT_TRUE(ApiLogManager::registerLogCallbackProc(receiveLine));
+        ReceivedLines::clear();
+        ASSERT_TRUE(ApiLogManager::registerLogCallbackProc(ReceivedLines::receive));
         const char* error = nullptr;
         ASSERT_TRUE(apiMode_Shared_start("api client test", GetParam(), &error)) << error;
         // The start drops no client callback, but a library that restarted may have: register again.
-        ApiLogManager::registerLogCallbackProc(receiveLine);
+        ApiLogManager::registerLogCallbackProc(ReceivedLines::receive);
     }
 
     void TearDown() override
     {
         ApiChangeManager::stopObserving();
         apiMode_Shared_exit();
-        ApiLogManager::unregisterLogCallbackProc(receiveLine);
+        ApiLogManager::unregisterLogCallbackProc(ReceivedLines::receive);
     }
 };
 
@@ -303,7 +275,7 @@ TEST_P(ApiClientSceneTest, BuildsReadsBackObservesAndLogs)
     ApiNode* mixTexture = s.diffuse->createInternal(P_OPACITY, NT_TEX_MIX, false, true);
     mixTexture->connectTo(P_TEXTURE1, mixTexture, true, true);
     EXPECT_EQ(nullptr, mixTexture->connectedNode(P_TEXTURE1));
-    EXPECT_TRUE(received("because the connection would creates a node cycle"));
+    EXPECT_TRUE(ReceivedLines::contains("because the connection would creates a node cycle"));
 
     DeleteRecorder recorder;
     ApiChangeManager::observeApiItem(*s.glossy, recorder.observer, ApiChangeManager::ITEM_DELETE);
@@ -314,8 +286,8 @@ TEST_P(ApiClientSceneTest, BuildsReadsBackObservesAndLogs)
 
     ApiLogManager::log("client line 100%");
     ApiLogManager::logFmt("client %s %d", "formatted", 7);
-    EXPECT_TRUE(received("client line 100%"));
-    EXPECT_TRUE(received("client formatted 7"));
+    EXPECT_TRUE(ReceivedLines::contains("client line 100%"));
+    EXPECT_TRUE(ReceivedLines::contains("client formatted 7"));
     root->destroy();
 }
 
@@ -398,8 +370,8 @@ TEST_P(ApiClientSceneTest, NullHandlesGiveTheNullResults)
     EXPECT_EQ(0u, items.size());
     graph->clear();
     EXPECT_TRUE((rootGraph->animationTimeSpan() == TimeSpan{0.0f, 0.0f}));
-    EXPECT_TRUE(received("Tried to access null node"));
-    EXPECT_TRUE(received("Tried to access null node graph"));
+    EXPECT_TRUE(ReceivedLines::contains("Tried to access null node"));
+    EXPECT_TRUE(ReceivedLines::contains("Tried to access null node graph"));
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadModes, ApiClientSceneTest, ::testing::Values(false, true),

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ZizuzaApp.h"
 #include "image/ImageBuffer.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
@@ -16,6 +17,8 @@
 #include "lua/LuaRenderCallbackHandler.h"
 #include "lua/LuaRenderControl.h"
 #include "lua/LuaRenderTestSupport.h"
+#include "lua/LuaScriptManager.h"
+#include "render/RenderEngine.h"
 
 namespace luaRenderModuleTest
 {
@@ -318,6 +321,44 @@ TEST_F(RenderModuleTest, AnAbortStopsTheRenderAndKillsTheScript)
               "error: Script killed.");
     EXPECT_EQ(handler().stopMessage(), "script aborted");
     EXPECT_TRUE(ApiRenderEngine::isRenderingPaused());
+}
+
+// The render loop of the script the application runs, as it stands, and whether the engine
+// still has the render thread of its device.
+int runningRenderState(lua_State* L)
+{
+    LuaScript* running = zizuzaApp().scriptManager()->runningScript();
+    LuaRenderCallbackHandler& handler = running->apiContext()->renderCallbackHandler();
+    lua_pushstring(L, handler.stopMessage().c_str());
+    lua_pushboolean(L, handler.isRendering());
+    lua_pushboolean(L, RenderEngine::instance()->renderThread(0) != nullptr);
+    return 3;
+}
+
+TEST_F(RenderModuleTest, AProjectResetInsideTheCallbackEndsTheRenderAndStopsTheEngine)
+{
+    setMaxSamples(100000);
+    // Without the reset ending it, the render would wait for images of a deleted scene until
+    // its time limit.
+    LuaScript managed(R"(
+        local calls = 0
+        local r = zizuza.render.start{renderTargetNode = target, maxRenderTime = 120, callback = function()
+            calls = calls + 1
+            zizuza.project.reset()
+            print(runningRenderState())
+        end}
+        print('returned', calls, r.renderPassId)
+    )",
+                      "", &listener, nullptr);
+    luaPushNode(managed.luaState(), target);
+    lua_setglobal(managed.luaState(), "target");
+    lua_pushcfunction(managed.luaState(), runningRenderState);
+    lua_setglobal(managed.luaState(), "runningRenderState");
+    listener.lines.clear();
+    std::string errorText;
+    int32_t line = 0;
+    EXPECT_TRUE(zizuzaApp().scriptManager()->runScript(managed, "=s", errorText, line)) << errorText;
+    EXPECT_EQ(listener.text(), "render engine reset false false\nreturned 1 0");
 }
 
 TEST_F(RenderModuleTest, AnInjectedDriverFailureFailsStartAndLeavesRenderingPaused)
