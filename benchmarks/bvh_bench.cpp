@@ -1,12 +1,16 @@
-// The split hierarchy builder and the reference traversal against Embree 3 in the same run, on
-// the largest OBJ of the assimp test models, a generated mesh of 10^6 triangles and a hair mesh,
-// at 2 and 8 threads. Embree builds its binary hierarchy through rtcBuildBVH (high quality,
-// branching 2, spatial splits through our clipped split) over the same primitive boxes; its tree
-// is written into our node layout so that one SAH cost model and one traversal measure both.
-// rtcIntersect1 on Embree's own scene of the triangle meshes is reported beside it, with the
-// rays whose hits disagree with ours counted. Prints a Markdown table.
+// The split hierarchy builder and the reference traversal against Embree 3 in the same run, on a
+// generated terrain (a height field of the given number of triangles), the largest OBJ of the
+// assimp test models and a hair mesh, at each given thread count. Embree builds its binary
+// hierarchy through rtcBuildBVH (high quality, branching 2, spatial splits through our clipped
+// split) over the same primitive boxes; its tree is written into our node layout so that one SAH
+// cost model and one traversal measure both. rtcIntersect1 on Embree's own scene of the triangle
+// meshes is reported beside it, with the rays whose hits disagree with ours counted. Our build's
+// speed-up is against our build at the first thread count of the same run; each build's CPU
+// time (all threads) stands beside its wall time, and every row carries the one-minute load
+// average it was measured under. Prints a Markdown table.
 //
-//   bvh_bench [models folder] [first mesh]   (default: /usr/share/assimp/models, 0)
+//   bvh_bench [triangles] [threads ...] [--models folder]
+//   (defaults: 1000000; 1 2 4 8; /usr/share/assimp/models)
 
 #include <embree3/rtcore.h>
 
@@ -14,11 +18,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "BuildMeasures.h"
 #include "EmbreeTrace.h"
 #include "geometry/bvh/BvhBuilder.h"
 #include "geometry/bvh/ReferenceTraversal.h"
@@ -37,6 +44,29 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A height field of about count triangles over the unit square, two a grid cell.
+meshTest::VectorSource terrain(size_t count)
+{
+    const int side = std::max(1, int(std::sqrt(double(count) / 2.0)));
+    auto height = [side](int x, int y) {
+        const float u = float(x) / float(side), v = float(y) / float(side);
+        return 0.05f * std::sin(u * 23.0f) * std::cos(v * 17.0f) + 0.02f * std::sin((u + v) * 71.0f);
+    };
+    meshTest::VectorSource source;
+    source.triangles.reserve(size_t(2) * size_t(side) * size_t(side));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            const Float3 a{float(x) / float(side), float(y) / float(side), height(x, y)};
+            const Float3 b{float(x + 1) / float(side), float(y) / float(side), height(x + 1, y)};
+            const Float3 c{float(x) / float(side), float(y + 1) / float(side), height(x, y + 1)};
+            const Float3 d{float(x + 1) / float(side), float(y + 1) / float(side), height(x + 1, y + 1)};
+            source.triangles.push_back(primitiveTest::flatTriangle(a, b, d));
+            source.triangles.push_back(primitiveTest::flatTriangle(a, d, c));
+        }
+    return source;
 }
 
 // The primitives of one mesh with their records, as the mesh compile makes them.
@@ -236,7 +266,7 @@ Bvh::Builder toOurLayout(const EmbreeNode* root, const Mesh& mesh)
 struct Built
 {
     Bvh::Builder tree;
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
 };
 
 Built buildOurs(const Mesh& mesh, int threads)
@@ -245,8 +275,10 @@ Built buildOurs(const Mesh& mesh, int threads)
     built.tree.threadLimit = threads;
     built.tree.method = Bvh::Builder::SPLIT;
     const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
     built.tree.buildSplit(mesh.list(), nullptr, 0);
     built.seconds = secondsSince(start);
+    built.cpu = cpuSeconds() - cpuStart;
     return built;
 }
 
@@ -284,8 +316,10 @@ Built buildEmbree(RTCDevice device, const Mesh& mesh)
     arguments.userPtr = &user;
     Built built;
     const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
     auto* root = static_cast<EmbreeNode*>(rtcBuildBVH(&arguments));
     built.seconds = secondsSince(start);
+    built.cpu = cpuSeconds() - cpuStart;
     built.tree = toOurLayout(root, mesh);
     rtcReleaseBVH(bvh);
     return built;
@@ -383,7 +417,8 @@ std::pair<double, size_t> traceEmbreeScene(RTCDevice device, const Mesh& mesh, c
     return {traced.raysPerSecond, traced.disagreements};
 }
 
-void run(const Mesh& mesh, int threads)
+// ourFirst: our best build time at the run's first thread count (0 for this one).
+double run(const Mesh& mesh, int threads, double ourFirst)
 {
     const std::string config = "threads=" + std::to_string(threads);
     RTCDevice device = rtcNewDevice(config.c_str());
@@ -412,31 +447,53 @@ void run(const Mesh& mesh, int threads)
         sceneColumns = text;
     }
     const double ourCost = sahCost(ours.tree), embreeCost = sahCost(embree.tree);
-    std::printf("| %s | %zu | %d | %.3f | %.3f | %.2f | %.1f | %.1f | %.3f | %.3f | %.3f | %.2f | %zu %s|\n",
-                mesh.name.c_str(), mesh.primitives.size(), threads, ours.seconds, embree.seconds,
-                ours.seconds / embree.seconds, ourCost, embreeCost, ourCost / embreeCost, ourTrace.raysPerSecond / 1e6,
-                embreeTrace.raysPerSecond / 1e6, ourTrace.raysPerSecond / embreeTrace.raysPerSecond, treeDisagreements,
-                sceneColumns.c_str());
+    std::printf("| %s | %zu | %d | %.2f | %.3f | %.2f | %.2f | %.3f | %.2f | %.2f | %.1f | %.1f | %.3f | %.3f | %.3f | %.2f | %zu %s|\n",
+                mesh.name.c_str(), mesh.primitives.size(), threads, loadAverage(), ours.seconds, ours.cpu,
+                ourFirst > 0 ? ourFirst / ours.seconds : 1.0, embree.seconds, embree.cpu, ours.seconds / embree.seconds, ourCost,
+                embreeCost, ourCost / embreeCost, ourTrace.raysPerSecond / 1e6, embreeTrace.raysPerSecond / 1e6,
+                ourTrace.raysPerSecond / embreeTrace.raysPerSecond, treeDisagreements, sceneColumns.c_str());
     std::fflush(stdout);
     rtcReleaseDevice(device);
+    return ours.seconds;
 }
 } // namespace bvhBench
 
 int main(int argc, char** argv)
 {
     using namespace bvhBench;
-    const std::string models = argc > 1 ? argv[1] : "/usr/share/assimp/models";
+    size_t triangles = 1000000;
+    std::vector<int> threadCounts;
+    std::string models = "/usr/share/assimp/models";
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--models") == 0 && i + 1 < argc)
+            models = argv[++i];
+        else if (i == 1)
+            triangles = size_t(std::stoul(argv[i]));
+        else
+            threadCounts.push_back(std::max(1, std::atoi(argv[i])));
+    }
+    if (threadCounts.empty())
+        threadCounts = {1, 2, 4, 8};
     std::vector<std::unique_ptr<Mesh>> meshes;
+    meshes.push_back(generatedMesh(terrain(triangles), "terrain"));
     meshes.push_back(objMesh(models + "/OBJ/WusonOBJ.obj"));
-    meshes.push_back(generatedMesh(meshTest::triangleSoup(1000000, 7, false, 0.01f), "generated 10^6 triangles"));
     meshes.push_back(generatedMesh(meshTest::hairMesh(20000, 11, 8), "hair 20000 strands"));
-    std::printf("| mesh | primitives | threads | ours build s | Embree build s | build ratio | ours SAH | Embree SAH | "
-                "SAH ratio | ours tree Mrays/s | Embree tree Mrays/s | traversal ratio | primitive differs | "
-                "rtcIntersect1 Mrays/s | rtcIntersect1 disagrees |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-    const size_t first = argc > 2 ? size_t(std::stoul(argv[2])) : 0;
-    for (size_t m = first; m < meshes.size(); ++m)
-        for (int threads : {2, 8})
-            run(*meshes[m], threads);
+    std::printf("| mesh | primitives | threads | load | ours build s | ours CPU s | ours speed-up | Embree build s | Embree CPU s | build ratio | "
+                "ours SAH | Embree SAH | SAH ratio | ours tree Mrays/s | Embree tree Mrays/s | traversal ratio | "
+                "primitive differs | rtcIntersect1 Mrays/s | rtcIntersect1 disagrees |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const auto& mesh : meshes)
+    {
+        if (mesh->primitives.empty())
+            continue;
+        double first = 0.0;
+        for (int threads : threadCounts)
+        {
+            const double seconds = run(*mesh, threads, first);
+            if (first == 0.0)
+                first = seconds;
+        }
+    }
     return 0;
 }

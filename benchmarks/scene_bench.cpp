@@ -1,22 +1,32 @@
-// The scene compile's top level against Embree 3 in the same run: our SAH instance builder and
-// Embree's binary rtcBuildBVH (medium quality) over the same boxes of 10^5 and 10^6 scattered
-// instances at the same thread count, best of three each. Then an instanced scene (scattered
-// copies of two meshes, compiled by SceneGeometry) is traced through the reference traversal of
-// the combined arrays and through Embree's two-level instance scene (rtcIntersect1), with the
-// rays whose hits disagree counted. Prints Markdown tables.
+// The scene compile against Embree 3 in the same run. First one mesh of the given number of
+// triangles (a height field) compiled as a scene: time and memory per triangle (peak and kept
+// resident growth), at the production thread limit. Then the top level: our SAH instance
+// builder and Embree's binary rtcBuildBVH (medium quality) over the same boxes of the given
+// number of scattered instances at each given thread count, best of three each (wall and CPU
+// time of all threads), with our speed-up against our build at the first thread count of the
+// same run. Then an instanced scene (scattered copies of two meshes, compiled by SceneGeometry)
+// is traced through the reference traversal of the combined arrays and through Embree's
+// two-level instance scene (rtcIntersect1), with the rays whose hits disagree counted. Every row carries the one-minute
+// load average it was measured under. Prints Markdown tables.
 //
-//   scene_bench [threads]   (default 2)
+//   scene_bench [instances] [triangles] [threads ...]   (defaults: 1000000 1000000 1 2 4 8)
 
 #include <embree3/rtcore.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "BuildMeasures.h"
 #include "EmbreeTrace.h"
 #include "geometry/bvh/BvhBuilder.h"
 #include "geometry/bvh/InstanceTransform.h"
@@ -31,6 +41,21 @@ using Clock = std::chrono::steady_clock;
 using Matrix = Zizuza::Matrix<float>;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double residentBytes()
+{
+    std::ifstream file("/proc/self/statm");
+    double size = 0.0, resident = 0.0;
+    file >> size >> resident;
+    return resident * double(sysconf(_SC_PAGESIZE));
+}
+
+double peakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024.0;
+}
 
 // Random placements of a unit-sized mesh in a cube of side 'extent': rotation about z, scale
 // 0.5 .. 2, translation.
@@ -60,17 +85,31 @@ std::vector<Aabb> instanceBoxes(const std::vector<Matrix>& transforms)
     return boxes;
 }
 
-double ourBuild(const std::vector<Aabb>& boxes, int threads)
+// The best of three builds: its wall time and the CPU time it cost.
+struct Timing
 {
-    double best = 1e30;
+    double seconds = 1e30, cpu = 0.0;
+
+    void keepBest(Clock::time_point start, double cpuStart)
+    {
+        const double wall = secondsSince(start), used = cpuSeconds() - cpuStart;
+        if (wall < seconds)
+            seconds = wall, cpu = used;
+    }
+};
+
+Timing ourBuild(const std::vector<Aabb>& boxes, int threads)
+{
+    Timing best;
     for (int round = 0; round < 3; ++round)
     {
         Bvh::Builder builder;
         builder.threadLimit = threads;
         builder.method = Bvh::Builder::SAH;
         const auto start = Clock::now();
+        const double cpuStart = cpuSeconds();
         builder.build(boxes.data(), boxes.size(), Bvh::Builder::INSTANCE_MODE);
-        best = std::min(best, secondsSince(start));
+        best.keepBest(start, cpuStart);
     }
     return best;
 }
@@ -102,9 +141,9 @@ void* createLeaf(RTCThreadLocalAllocator allocator, const RTCBuildPrimitive* pri
     return leaf;
 }
 
-double embreeBuild(RTCDevice device, const std::vector<Aabb>& boxes)
+Timing embreeBuild(RTCDevice device, const std::vector<Aabb>& boxes)
 {
-    double best = 1e30;
+    Timing best;
     std::vector<RTCBuildPrimitive> primitives(boxes.size());
     for (int round = 0; round < 3; ++round)
     {
@@ -129,26 +168,32 @@ double embreeBuild(RTCDevice device, const std::vector<Aabb>& boxes)
         arguments.setNodeBounds = setNodeBounds;
         arguments.createLeaf = createLeaf;
         const auto start = Clock::now();
+        const double cpuStart = cpuSeconds();
         rtcBuildBVH(&arguments);
-        best = std::min(best, secondsSince(start));
+        best.keepBest(start, cpuStart);
         rtcReleaseBVH(bvh);
     }
     return best;
 }
 
-void benchTopLevel(int threads)
+void benchTopLevel(size_t count, const std::vector<int>& threadCounts)
 {
-    const std::string config = "threads=" + std::to_string(threads);
-    RTCDevice device = rtcNewDevice(config.c_str());
-    std::printf("| instances | threads | ours build s | Embree build s | ratio |\n|---|---|---|---|---|\n");
-    for (size_t count : {size_t(100000), size_t(1000000)})
+    std::printf("\n| instances | threads | load | ours build s | ours CPU s | ours speed-up | Embree build s | Embree CPU s | "
+                "ratio |\n|---|---|---|---|---|---|---|---|---|\n");
+    const std::vector<Aabb> boxes = instanceBoxes(scatterTransforms(count, 1000.0f, 3));
+    double first = 0.0;
+    for (int threads : threadCounts)
     {
-        const std::vector<Aabb> boxes = instanceBoxes(scatterTransforms(count, 1000.0f, 3));
-        const double ours = ourBuild(boxes, threads), embree = embreeBuild(device, boxes);
-        std::printf("| %zu | %d | %.3f | %.3f | %.2f |\n", count, threads, ours, embree, ours / embree);
+        const std::string config = "threads=" + std::to_string(threads);
+        RTCDevice device = rtcNewDevice(config.c_str());
+        const Timing ours = ourBuild(boxes, threads), embree = embreeBuild(device, boxes);
+        if (first == 0.0)
+            first = ours.seconds;
+        std::printf("| %zu | %d | %.2f | %.3f | %.2f | %.2f | %.3f | %.2f | %.2f |\n", count, threads, loadAverage(),
+                    ours.seconds, ours.cpu, first / ours.seconds, embree.seconds, embree.cpu, ours.seconds / embree.seconds);
         std::fflush(stdout);
+        rtcReleaseDevice(device);
     }
-    rtcReleaseDevice(device);
 }
 
 // Embree's scene of one mesh's triangles, as its vertex and index arrays hold them.
@@ -193,6 +238,50 @@ sceneTest::MeshAttributes bumpyGrid(int side)
             indices.insert(indices.end(), {a, b, d, a, d, c});
         }
     return sceneTest::MeshAttributes(vertices, indices);
+}
+
+// A height field of about count triangles over a square of side 100, two a grid cell.
+sceneTest::MeshAttributes terrain(size_t count)
+{
+    const int side = std::max(1, int(std::sqrt(double(count) / 2.0)));
+    std::vector<sceneTest::Vec3f> vertices;
+    vertices.reserve(size_t(side + 1) * size_t(side + 1));
+    for (int y = 0; y <= side; ++y)
+        for (int x = 0; x <= side; ++x)
+        {
+            const float u = float(x) / float(side), v = float(y) / float(side);
+            vertices.push_back({100.0f * u, 100.0f * v, 5.0f * std::sin(u * 23.0f) * std::cos(v * 17.0f)});
+        }
+    std::vector<int> indices;
+    indices.reserve(size_t(6) * size_t(side) * size_t(side));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            const int a = y * (side + 1) + x, b = a + 1, c = a + side + 1, d = c + 1;
+            indices.insert(indices.end(), {a, b, d, a, d, c});
+        }
+    return sceneTest::MeshAttributes(vertices, indices);
+}
+
+// One mesh compiled as a scene: what a triangle costs in time and memory.
+void benchMeshCompile(size_t count)
+{
+    const sceneTest::MeshAttributes mesh = terrain(count);
+    RefPtr<MeshSceneGraphNode> node = sceneTest::meshNode(mesh);
+    const double before = residentBytes();
+    const auto start = Clock::now();
+    auto scene = std::make_unique<SceneGeometry>(node.get(), 1, 1);
+    scene->compile(1, nullptr, nullptr);
+    const double seconds = secondsSince(start);
+    GeometryData data;
+    scene->toGeometryData(data);
+    const double triangles = double(data.triangleCount);
+    const double peak = peakResidentBytes() - before, kept = residentBytes() - before;
+    std::printf("| triangles | load | compile s | µs per triangle | peak bytes per triangle | kept bytes per triangle |\n"
+                "|---|---|---|---|---|---|\n");
+    std::printf("| %u | %.2f | %.3f | %.2f | %.0f | %.0f |\n", data.triangleCount, loadAverage(), seconds,
+                seconds * 1e6 / triangles, peak / triangles, kept / triangles);
+    std::fflush(stdout);
 }
 
 void benchTracing(int threads)
@@ -255,11 +344,11 @@ void benchTracing(int threads)
     size_t hits = 0;
     for (const TraversalHit& hit : ours)
         hits += hit.isHit() ? 1 : 0;
-    std::printf("\n| instances | triangles | compile s | ours Mrays/s | Embree rtcIntersect1 Mrays/s | ratio | rays | hits | "
-                "disagree |\n|---|---|---|---|---|---|---|---|---|\n");
-    std::printf("| %zu | %u | %.3f | %.3f | %.3f | %.2f | %zu | %zu | %zu |\n", instanceCount, data.triangleCount,
-                compileSeconds, ourRate / 1e6, embree.raysPerSecond / 1e6, ourRate / embree.raysPerSecond, rays.size(), hits,
-                embree.disagreements);
+    std::printf("\n| instances | triangles | load | compile s | ours Mrays/s | Embree rtcIntersect1 Mrays/s | ratio | rays | "
+                "hits | disagree |\n|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| %zu | %u | %.2f | %.3f | %.3f | %.3f | %.2f | %zu | %zu | %zu |\n", instanceCount, data.triangleCount,
+                loadAverage(), compileSeconds, ourRate / 1e6, embree.raysPerSecond / 1e6, ourRate / embree.raysPerSecond,
+                rays.size(), hits, embree.disagreements);
     rtcReleaseScene(top);
     rtcReleaseScene(meshScenes[0]);
     rtcReleaseScene(meshScenes[1]);
@@ -269,8 +358,16 @@ void benchTracing(int threads)
 
 int main(int argc, char** argv)
 {
-    const int threads = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
-    sceneBench::benchTopLevel(threads);
-    sceneBench::benchTracing(threads);
+    const size_t instances = argc > 1 ? size_t(std::stoul(argv[1])) : 1000000;
+    const size_t triangles = argc > 2 ? size_t(std::stoul(argv[2])) : 1000000;
+    std::vector<int> threadCounts;
+    for (int i = 3; i < argc; ++i)
+        threadCounts.push_back(std::max(1, std::atoi(argv[i])));
+    if (threadCounts.empty())
+        threadCounts = {1, 2, 4, 8};
+    // First, while the peak resident size still belongs to it.
+    sceneBench::benchMeshCompile(triangles);
+    sceneBench::benchTopLevel(instances, threadCounts);
+    sceneBench::benchTracing(threadCounts.back());
     return 0;
 }

@@ -3,13 +3,24 @@
 // the same 10^5-quad grid with UVs, levels 1 to 3, on one thread. The checks and the write-back
 // should cost less than the refinement itself (within 2x of the bare run). Peak resident memory
 // is reported after each run; it only grows, so the bare runs go first.
+//
+// Then the cancel latency of a scene compile of the grid at level 2 (subdivision, mesh compile
+// and hierarchy build): the cancel is requested after the delay in milliseconds given as the
+// argument, and the time from the request to the compile's return is reported (goal: 50 ms),
+// with done = 1 when the compile had already finished, and the one-minute load average.
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
 #include <vector>
 
+#include "geometry/scene/MeshSceneGraphNode.h"
+#include "geometry/scene/SceneGeometry.h"
 #include "geometry/subdivision/Subdivider.h"
 #include "geometry/subdivision/SubdivisionTestSupport.h"
 #include "import/GeometryImportPreferences.h"
@@ -105,9 +116,73 @@ void bareOpenSubdiv(benchmark::State& state)
     state.counters["faces"] = double(faces);
     state.counters["peak_MB"] = peakResidentMegabytes();
 }
+
+double loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    double load = 0.0;
+    file >> load;
+    return load;
+}
+
+void cancelledCompile(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const Grid& g = grid();
+    double worst = 0.0, sum = 0.0;
+    int finished = 0, runs = 0;
+    for (auto _ : state)
+    {
+        // New positions every run: a new geometry, compiled from the start.
+        AttributeContainer mesh(meshInfos().layoutForVersion(currentEngineVersion));
+        mesh.valueById(A_VERTICES).setFloat3Array(ConstRefArray<Vec3f>::copyOf(g.positions.data(), g.positions.size()));
+        mesh.valueById(A_VERTICES_PER_POLY).setIntArray(ConstRefArray<int>::copyOf(g.sizes.data(), g.sizes.size()));
+        mesh.valueById(A_POLY_VERTEX_INDICES).setIntArray(ConstRefArray<int>::copyOf(g.indices.data(), g.indices.size()));
+        mesh.valueById(A_SUBD_LEVEL).setInt(2);
+        RefPtr<MeshSceneGraphNode> node(new MeshSceneGraphNode(mesh, nullptr, nullptr, 0, 0, 0.0f, 0.0f));
+        SceneGeometry scene(node.get(), 1, 1);
+        CancelFlag cancel{0};
+        std::atomic<bool> returned{false};
+        Clock::time_point end;
+        std::thread compiler([&] {
+            scene.compile(1, &cancel, nullptr);
+            end = Clock::now();
+            returned = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
+        const bool alreadyDone = returned.load();
+        const Clock::time_point request = Clock::now();
+        cancel = 1;
+        compiler.join();
+        ++runs;
+        if (alreadyDone)
+        {
+            ++finished;
+            continue;
+        }
+        const double latency = std::chrono::duration<double, std::milli>(end - request).count();
+        worst = std::max(worst, latency);
+        sum += latency;
+    }
+    state.counters["latency_ms"] = runs > finished ? sum / double(runs - finished) : 0.0;
+    state.counters["worst_ms"] = worst;
+    state.counters["done"] = double(finished);
+    state.counters["load"] = loadAverage();
+}
 } // namespace subdivisionBench
 
 BENCHMARK(subdivisionBench::bareOpenSubdiv)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(subdivisionBench::subdivider)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(subdivisionBench::cancelledCompile)
+    ->Arg(20)
+    ->Arg(200)
+    ->Arg(600)
+    ->Arg(1200)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(9000)
+    ->Arg(14000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/bvh/MortonBuilder.h"
 #include "geometry/scene/MeshTestSupport.h"
+#include <cstring>
 
 namespace bvhBuilderTest
 {
@@ -138,6 +139,31 @@ TEST(BvhBuilder, WorkersJoinFromAThousandBoxesAndNeverChangeTheShape)
         const Bvh::Builder alone = built(boxes, Bvh::Builder::SAH, 1);
         EXPECT_TRUE(alone.workerNames.empty());
         EXPECT_EQ(meshTest::shapeOf(threaded, false), meshTest::shapeOf(alone, false));
+    }
+}
+
+// The traversal meets the same memory whatever the thread count: nodes and leaves in the order
+// of the one-thread build, byte for byte. Large inputs bin their top ranges on the workers;
+// large elements split at the root, whose slot 0 a one-thread build visits first.
+TEST(BvhBuilder, NodeAndLeafOrderAreTheOneThreadOrderAtEveryThreadCount)
+{
+    std::vector<Aabb> withLarge = meshTest::randomBoxes(3000, 5);
+    withLarge[17] = meshTest::makeBox({-1, -1, -1}, {2, 2, 2});
+    withLarge[2500] = meshTest::makeBox({-1, -1, -1}, {1.5f, 2, 2});
+    const std::vector<Aabb> inputs[] = {meshTest::randomBoxes(40000, 3), withLarge};
+    for (const std::vector<Aabb>& boxes : inputs)
+    {
+        SCOPED_TRACE(boxes.size());
+        const Bvh::Builder alone = built(boxes, Bvh::Builder::SAH, 1);
+        for (int32_t threads : {2, 3, 8})
+        {
+            SCOPED_TRACE(threads);
+            const Bvh::Builder threaded = built(boxes, Bvh::Builder::SAH, threads);
+            EXPECT_EQ(threaded.workerNames.size(), size_t(std::min(threads, Bvh::Builder::sahThreadCount(boxes.size()))));
+            ASSERT_EQ(threaded.nodes.size(), alone.nodes.size());
+            EXPECT_EQ(std::memcmp(threaded.nodes.data(), alone.nodes.data(), alone.nodes.size() * sizeof(Bvh::VNode)), 0);
+            EXPECT_EQ(threaded.indices, alone.indices);
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <map>
+#include <random>
 #include <set>
 
 #include "geometry/bvh/BvhBuilder.h"
@@ -169,13 +171,168 @@ std::string checkTiling(const MeshArrays& mesh, const std::set<uint32_t>& refere
     return "";
 }
 
+namespace coverage
+{
+using Polygon = std::vector<Float3>;
+
+// The part of a convex polygon on one side of the plane coordinate[axis] = position.
+Polygon clip(const Polygon& polygon, unsigned axis, float position, bool keepBelow)
+{
+    Polygon out;
+    const size_t n = polygon.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const Float3& a = polygon[i];
+        const Float3& b = polygon[(i + 1) % n];
+        const float da = keepBelow ? position - a[axis] : a[axis] - position;
+        const float db = keepBelow ? position - b[axis] : b[axis] - position;
+        if (da >= 0.0f)
+            out.push_back(a);
+        if ((da < 0.0f) != (db < 0.0f))
+        {
+            const float t = da / (da - db);
+            Float3 crossing{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+            crossing[axis] = position;
+            out.push_back(crossing);
+        }
+    }
+    return out;
+}
+
+// A piece thinner than the tolerance on average (an edge or corner the clip grazed, or a sliver
+// of rounding) is no part of the primitive that a ray could miss.
+bool isNegligible(const Polygon& polygon, float tolerance)
+{
+    if (polygon.size() < 3)
+        return true;
+    Float3 twiceArea{0, 0, 0};
+    Aabb box;
+    for (size_t i = 0; i < polygon.size(); ++i)
+    {
+        const Float3& a = polygon[i];
+        const Float3& b = polygon[(i + 1) % polygon.size()];
+        twiceArea = {twiceArea.x + a.y * b.z - a.z * b.y, twiceArea.y + a.z * b.x - a.x * b.z,
+                     twiceArea.z + a.x * b.y - a.y * b.x};
+        box.grow(a);
+    }
+    const float area = 0.5f * std::sqrt(twiceArea.x * twiceArea.x + twiceArea.y * twiceArea.y + twiceArea.z * twiceArea.z);
+    const float longest = std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
+    return area <= tolerance * longest;
+}
+
+// The pieces of the polygon outside the box, each convex.
+void subtract(const Polygon& polygon, const Aabb& box, float tolerance, std::vector<Polygon>& out)
+{
+    Polygon rest = polygon;
+    for (unsigned axis = 0; axis < 3 && !rest.empty(); ++axis)
+    {
+        Polygon below = clip(rest, axis, box.min[axis], true);
+        Polygon above = clip(rest, axis, box.max[axis], false);
+        if (!isNegligible(below, tolerance))
+            out.push_back(std::move(below));
+        if (!isNegligible(above, tolerance))
+            out.push_back(std::move(above));
+        rest = clip(clip(rest, axis, box.min[axis], false), axis, box.max[axis], true);
+    }
+}
+
+// Some point of the triangle that no region holds, or false when the regions cover it.
+bool uncoveredPoint(const primitiveRecord::Triangle& triangle, const std::vector<Aabb>& regions, float tolerance,
+                    Float3& point)
+{
+    std::vector<Polygon> pieces{
+        {triangle.a,
+         {triangle.a.x + triangle.edge1.x, triangle.a.y + triangle.edge1.y, triangle.a.z + triangle.edge1.z},
+         {triangle.a.x + triangle.edge2.x, triangle.a.y + triangle.edge2.y, triangle.a.z + triangle.edge2.z}}};
+    for (const Aabb& region : regions)
+    {
+        Aabb widened = region;
+        for (unsigned axis = 0; axis < 3; ++axis)
+        {
+            widened.min[axis] -= tolerance;
+            widened.max[axis] += tolerance;
+        }
+        std::vector<Polygon> outside;
+        for (const Polygon& piece : pieces)
+            subtract(piece, widened, tolerance, outside);
+        pieces.swap(outside);
+        if (pieces.empty())
+            return false;
+    }
+    if (pieces.empty())
+        return false;
+    const Polygon& piece = pieces.front();
+    point = {0, 0, 0};
+    for (const Float3& p : piece)
+        point = {point.x + p.x / float(piece.size()), point.y + p.y / float(piece.size()),
+                 point.z + p.z / float(piece.size())};
+    return true;
+}
+
+// The region of space through which a ray reaches a leaf: the boxes on its path, intersected.
+Aabb leafRegion(const MeshArrays& mesh, const std::vector<std::pair<int64_t, int>>& parentOf, size_t node, int side)
+{
+    Aabb region = Bvh::childBox(mesh.nodes[node], side);
+    int64_t above = parentOf[node].first;
+    side = parentOf[node].second;
+    for (size_t steps = 0; above >= 0 && steps <= mesh.nodeCount; ++steps)
+    {
+        region = intersect(region, Bvh::childBox(mesh.nodes[size_t(above)], side));
+        const auto parent = parentOf[size_t(above)];
+        above = parent.first;
+        side = parent.second;
+    }
+    return region;
+}
+
+// Relative to the size and place of the whole hierarchy: what rounding of the builders' clips,
+// and the traversal's own widening of the boxes, leave unexplained.
+float toleranceOf(const MeshArrays& mesh)
+{
+    float scale = 0.0f;
+    for (int c = 0; c < 2; ++c)
+    {
+        const Aabb box = Bvh::childBox(mesh.nodes[0], c);
+        if (Bvh::isUnusableBox(box))
+            continue;
+        for (unsigned axis = 0; axis < 3; ++axis)
+            scale = std::max({scale, std::fabs(box.min[axis]), std::fabs(box.max[axis]), box.max[axis] - box.min[axis]});
+    }
+    return 1e-5f * scale;
+}
+
+std::string pointText(const Float3& p)
+{
+    return "(" + std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z) + ")";
+}
+
+// Every point of every triangle lies in the region of one of the leaves that reference it; a
+// moving triangle is checked at five times from shutter open to close.
+std::string checkCoverage(const MeshArrays& mesh, const std::map<uint32_t, std::vector<Aabb>>& regions)
+{
+    const float tolerance = toleranceOf(mesh);
+    for (const auto& [reference, leaves] : regions)
+        for (float time : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f})
+        {
+            Float3 point;
+            if (uncoveredPoint(primitiveRecord::triangleAt(mesh.primitives, reference, time), leaves, tolerance, point))
+                return "primitive " + std::to_string(reference) + " near " + pointText(point)
+                       + " lies outside the boxes of every leaf that references it";
+            if ((reference & 7u) != MOVING_TRIANGLE)
+                break;
+        }
+    return "";
+}
+} // namespace coverage
+
 std::string checkMeshHierarchy(const MeshArrays& mesh, size_t primitiveCount, const PrimitiveBounds& bounds)
 {
     std::set<uint32_t> referenced;
+    std::map<uint32_t, std::vector<Aabb>> regions;
     std::set<size_t> leaves;
     // The child slot that names each node, to test a primitive against every box above it.
     std::vector<std::pair<int64_t, int>> parentOf(mesh.nodeCount, {-1, 0});
-    const std::string fault = walkTree(mesh.nodes, mesh.nodeCount, mesh.referenceCount, [&](size_t node, int c, size_t position) {
+    std::string fault = walkTree(mesh.nodes, mesh.nodeCount, mesh.referenceCount, [&](size_t node, int c, size_t position) {
         if (!leaves.insert(position).second)
             return at(node, c) + "leaf at " + std::to_string(position) + " reached twice";
         for (size_t i = position;; ++i)
@@ -192,7 +349,10 @@ std::string checkMeshHierarchy(const MeshArrays& mesh, size_t primitiveCount, co
             const uint32_t kind = reference & 7u;
             bool known = kind == STATIC_TRIANGLE || kind == MOVING_TRIANGLE;
             if (known)
+            {
                 primitive = primitiveRecord::triangleBounds(mesh.primitives, reference);
+                regions[reference].push_back(coverage::leafRegion(mesh, parentOf, node, c));
+            }
             else if (bounds)
                 known = bounds(reference, primitive);
             if (!known)
@@ -213,7 +373,82 @@ std::string checkMeshHierarchy(const MeshArrays& mesh, size_t primitiveCount, co
     }, &parentOf);
     if (!fault.empty())
         return fault;
-    return checkTiling(mesh, referenced, primitiveCount);
+    fault = checkTiling(mesh, referenced, primitiveCount);
+    if (!fault.empty())
+        return fault;
+    return coverage::checkCoverage(mesh, regions);
+}
+std::string checkMeshRays(const MeshArrays& mesh, size_t primitiveCount, size_t rayCount,
+                          const PrimitiveBounds& bounds, uint32_t seed)
+{
+    const std::string fault = checkMeshHierarchy(mesh, primitiveCount, bounds);
+    if (!fault.empty())
+        return fault;
+    std::set<uint32_t> distinct(mesh.references, mesh.references + mesh.referenceCount);
+    distinct.erase(Bvh::emptyChild);
+    const std::vector<uint32_t> references(distinct.begin(), distinct.end());
+    if (references.empty())
+        return "";
+    Aabb all;
+    for (int c = 0; c < 2; ++c)
+        if (!Bvh::isUnusableBox(Bvh::childBox(mesh.nodes[0], c)))
+            Bvh::growBox(all, Bvh::childBox(mesh.nodes[0], c));
+    const float reach = 2.0f * std::max({all.max.x - all.min.x, all.max.y - all.min.y, all.max.z - all.min.z, 1e-6f});
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    const ReferenceTraversal traversal(mesh);
+    for (size_t i = 0; i < rayCount; ++i)
+    {
+        // Aimed at a random primitive, so that many rays hit: a point of a triangle, a point of
+        // another primitive's box, or a point of the whole box when that is not known.
+        TraversalRay ray;
+        ray.time = unit(random);
+        const uint32_t aim = references[size_t(random() % references.size())];
+        Float3 target{all.min.x + unit(random) * (all.max.x - all.min.x), all.min.y + unit(random) * (all.max.y - all.min.y),
+                      all.min.z + unit(random) * (all.max.z - all.min.z)};
+        Aabb box;
+        if ((aim & 7u) != STATIC_TRIANGLE && (aim & 7u) != MOVING_TRIANGLE)
+        {
+            if (bounds && bounds(aim, box))
+                target = {box.min.x + unit(random) * (box.max.x - box.min.x), box.min.y + unit(random) * (box.max.y - box.min.y),
+                          box.min.z + unit(random) * (box.max.z - box.min.z)};
+        }
+        else
+        {
+            const primitiveRecord::Triangle triangle = primitiveRecord::triangleAt(mesh.primitives, aim, ray.time);
+            float u = unit(random), v = unit(random);
+            if (u + v > 1.0f)
+                u = 1.0f - u, v = 1.0f - v;
+            target = {triangle.a.x + u * triangle.edge1.x + v * triangle.edge2.x,
+                      triangle.a.y + u * triangle.edge1.y + v * triangle.edge2.y,
+                      triangle.a.z + u * triangle.edge1.z + v * triangle.edge2.z};
+        }
+        Float3 direction{normal(random), normal(random), normal(random)};
+        const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+        if (!(length > 0.0f))
+            continue;
+        ray.direction = {direction.x / length, direction.y / length, direction.z / length};
+        ray.origin = {target.x - reach * ray.direction.x, target.y - reach * ray.direction.y,
+                      target.z - reach * ray.direction.z};
+
+        TraversalHit expected;
+        for (uint32_t reference : references)
+        {
+            float t;
+            if (primitiveRecord::intersect(mesh.primitives, reference, ray, ray.tMax, t) && expected.improves(t, reference))
+            {
+                expected.t = t;
+                expected.primitive = reference;
+            }
+        }
+        const TraversalHit found = traversal.closestHit(ray);
+        if (found.primitive != expected.primitive || (expected.isHit() && found.t != expected.t))
+            return "ray " + std::to_string(i) + ": the hierarchy hits " + std::to_string(found.primitive) + " at "
+                   + std::to_string(found.t) + ", every primitive tested hits " + std::to_string(expected.primitive)
+                   + " at " + std::to_string(expected.t);
+    }
+    return "";
 }
 } // namespace BvhValidator
 

@@ -1,8 +1,9 @@
 #pragma once
 // Decodes finished hierarchies and names the first rule they break: child references inside the
 // node or index array, parents before children and every node reached once, leaves of the right
-// format, every element referenced, and child boxes that enclose (instance hierarchies) or meet
-// (split hierarchies) what lies below them. An empty text means the hierarchy is sound.
+// format, every element referenced, and child boxes that enclose (instance hierarchies) or cover
+// the parts of the primitives they lead to (split hierarchies). An empty text means the
+// hierarchy is sound.
 // A child whose box is a point or inverted counts as no child.
 
 #include <cstddef>
@@ -32,9 +33,20 @@ using MeshArrays = ReferenceTraversal::Arrays;
 
 // Mesh format: leaves end in 0xFFFFFFFF, every reference names a whole record of its kind, the
 // distinct references' records tile the primitive array (so every emitted primitive is
-// referenced) and number primitiveCount. Triangle boxes are read from their records, others
-// come from bounds when given.
+// referenced) and number primitiveCount, and every child box meets each primitive below it.
+// Triangles (read from their records; moving ones at five times over the shutter) must lie
+// wholly inside the regions of the leaves that reference them, a leaf's region being the child
+// boxes on its path intersected: so a box cut short of any part of a primitive, which a spatial
+// split may clip, is found within a tolerance of 1e-5 of the hierarchy's size. Other kinds
+// are only held to meeting their boxes, which come from bounds when given.
 std::string checkMeshHierarchy(const MeshArrays& mesh, size_t primitiveCount, const PrimitiveBounds& bounds = nullptr);
+
+// checkMeshHierarchy, then rayCount rays of a fixed seed, each aimed at a random primitive (a
+// point of a triangle, a point of another kind's box from bounds), traversed and held
+// against a test of every referenced primitive: the first ray whose closest primitive or
+// distance differs. It finds what the box rules cannot prove for the other kinds.
+std::string checkMeshRays(const MeshArrays& mesh, size_t primitiveCount, size_t rayCount,
+                          const PrimitiveBounds& bounds = nullptr, uint32_t seed = 1);
 
 // A compiled scene record. A single mesh is checked as a mesh hierarchy. A combined scene: the
 // transform records tile their array (sample counts, -t and inverses that fit their matrices);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "geometry/bvh/InstanceTransform.h"
 #include "geometry/emission/EmissionCdfBuilder.h"
@@ -38,9 +39,9 @@ struct MeshCopy
     }
 };
 
-MeshCopy compiledSoup()
+MeshCopy compiledSoup(size_t count = 60, unsigned seed = 17)
 {
-    meshTest::VectorSource source = meshTest::triangleSoup(60, 17);
+    meshTest::VectorSource source = meshTest::triangleSoup(count, seed);
     RefPtr<TriangleMesh> mesh(new TriangleMesh());
     EXPECT_TRUE(mesh->compile(source, nullptr, 0, nullptr, nullptr, 8));
     MeshCopy copy;
@@ -49,6 +50,51 @@ MeshCopy compiledSoup()
     copy.data.assign(mesh->primitiveData.get()->begin(), mesh->primitiveData.get()->end());
     copy.primitives = size_t(mesh->triangleCount);
     return copy;
+}
+
+// A child slot of some node whose box is a proper box, chosen at random.
+std::pair<size_t, int> randomChild(const MeshCopy& mesh, std::mt19937& random)
+{
+    while (true)
+    {
+        const size_t node = size_t(random() % mesh.nodes.size());
+        const int side = int(random() % 2);
+        if (!Bvh::isUnusableBox(Bvh::childBox(mesh.nodes[node], side)))
+            return {node, side};
+    }
+}
+
+// Every axis scaled by factor about the box's centre, or moved by share of its extent, each in a
+// random direction.
+void reshape(Bvh::VNode& node, int side, float factor, float share, std::mt19937& random)
+{
+    Aabb box = Bvh::childBox(node, side);
+    for (unsigned axis = 0; axis < 3; ++axis)
+    {
+        const float centre = 0.5f * (box.min[axis] + box.max[axis]), half = 0.5f * (box.max[axis] - box.min[axis]);
+        const float shift = (random() % 2 ? share : -share) * 2.0f * half;
+        box.min[axis] = centre + shift - factor * half;
+        box.max[axis] = centre + shift + factor * half;
+    }
+    Bvh::setChildBox(node, side, box);
+}
+
+std::vector<TraversalHit> trace(const MeshCopy& mesh, const std::vector<TraversalRay>& rays)
+{
+    const ReferenceTraversal traversal({mesh.nodes.data(), mesh.nodes.size(), mesh.references.data(),
+                                        mesh.references.size(), mesh.data.data(), mesh.data.size(), nullptr, 0, {}});
+    std::vector<TraversalHit> hits;
+    for (const TraversalRay& ray : rays)
+        hits.push_back(traversal.closestHit(ray));
+    return hits;
+}
+
+bool sameHits(const std::vector<TraversalHit>& a, const std::vector<TraversalHit>& b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].primitive != b[i].primitive || a[i].t != b[i].t)
+            return false;
+    return true;
 }
 
 int32_t firstInnerChild(const std::vector<Bvh::VNode>& nodes, size_t& node, int& side)
@@ -125,6 +171,113 @@ TEST(BvhValidator, NamesTheFirstBrokenRuleOfAMeshHierarchy)
         c.breakIt(broken);
         EXPECT_NE(broken.check().find(c.message), std::string::npos) << broken.check();
     }
+}
+
+// Random corruptions of a split hierarchy with spatial splits: a child box shrunk by 30% or
+// moved by 20% of its size, a child reference or a primitive reference replaced at random.
+// Whatever the validator lets pass must leave the hit of every ray as it was.
+TEST(BvhValidator, EveryCorruptionThatChangesAHitIsCaught)
+{
+    const MeshCopy sound = compiledSoup(300, 23);
+    ASSERT_EQ(sound.check(), "");
+    std::mt19937 rayRandom(5);
+    std::vector<TraversalRay> rays;
+    const Aabb bounds{{-1.5f, -1.5f, -1.5f}, {1.5f, 1.5f, 1.5f}};
+    for (int i = 0; i < 1500; ++i)
+    {
+        rays.push_back(meshTest::randomRay(rayRandom, bounds));
+        rays.back().time = 0.0f;
+    }
+    const std::vector<TraversalHit> expected = trace(sound, rays);
+
+    struct Corruption
+    {
+        const char* what;
+        std::function<void(MeshCopy&, std::mt19937&)> apply;
+    };
+    const Corruption corruptions[] = {
+        {"box shrunk by 30%",
+         [](MeshCopy& m, std::mt19937& r) {
+             const auto [node, side] = randomChild(m, r);
+             reshape(m.nodes[node], side, 0.7f, 0.0f, r);
+         }},
+        {"box moved by 20%",
+         [](MeshCopy& m, std::mt19937& r) {
+             const auto [node, side] = randomChild(m, r);
+             reshape(m.nodes[node], side, 1.0f, 0.2f, r);
+         }},
+        {"child reference",
+         [](MeshCopy& m, std::mt19937& r) {
+             const auto [node, side] = randomChild(m, r);
+             m.nodes[node].child[side] = r() % 2 ? int32_t(r() % m.nodes.size()) * 4 : ~int32_t(r() % m.references.size());
+         }},
+        {"primitive reference",
+         [](MeshCopy& m, std::mt19937& r) {
+             size_t at = size_t(r() % m.references.size());
+             while (m.references[at] == Bvh::emptyChild)
+                 at = size_t(r() % m.references.size());
+             uint32_t other = m.references[size_t(r() % m.references.size())];
+             while (other == Bvh::emptyChild || other == m.references[at])
+                 other = m.references[size_t(r() % m.references.size())];
+             m.references[at] = other;
+         }},
+    };
+    for (const Corruption& corruption : corruptions)
+    {
+        SCOPED_TRACE(corruption.what);
+        std::mt19937 random(31);
+        int caught = 0, passedWithOtherHits = 0;
+        for (int round = 0; round < 200; ++round)
+        {
+            MeshCopy broken = sound;
+            corruption.apply(broken, random);
+            if (!broken.check().empty())
+                ++caught;
+            else if (!sameHits(trace(broken, rays), expected))
+                ++passedWithOtherHits;
+        }
+        EXPECT_EQ(passedWithOtherHits, 0);
+        EXPECT_GT(caught, 50);
+    }
+}
+
+// The box rules cannot tell whether a shrunk box still holds a hair segment; the rays can.
+TEST(BvhValidator, RaysFindWhatTheBoxRulesCannotProve)
+{
+    meshTest::VectorSource source = meshTest::hairMesh(40, 6, 3);
+    RefPtr<TriangleMesh> mesh(new TriangleMesh());
+    ASSERT_TRUE(mesh->compile(source, nullptr, 0, nullptr, nullptr, 1));
+    meshTest::VectorSource again = meshTest::hairMesh(40, 6, 3);
+    const meshTest::Replay replayed = meshTest::replay(again, nullptr);
+    MeshCopy copy;
+    copy.nodes.assign(mesh->bvhNodes.get()->begin(), mesh->bvhNodes.get()->end());
+    copy.references.assign(mesh->primitiveRefs.get()->begin(), mesh->primitiveRefs.get()->end());
+    copy.data.assign(mesh->primitiveData.get()->begin(), mesh->primitiveData.get()->end());
+    auto arrays = [](const MeshCopy& m) {
+        return BvhValidator::MeshArrays{m.nodes.data(), m.nodes.size(), m.references.data(), m.references.size(),
+                                        m.data.data(), m.data.size(), nullptr, 0, {}};
+    };
+    const size_t count = replayed.references.size();
+    ASSERT_EQ(BvhValidator::checkMeshRays(arrays(copy), count, 2000, replayed.bounds()), "");
+
+    // Every leaf box shrunk to the centres of its primitives' boxes: it still meets each of them.
+    for (Bvh::VNode& node : copy.nodes)
+        for (int side = 0; side < 2; ++side)
+        {
+            if (node.child[side] >= 0 || Bvh::isUnusableBox(Bvh::childBox(node, side)))
+                continue;
+            Aabb centres;
+            for (size_t i = size_t(~node.child[side]); copy.references[i] != Bvh::emptyChild; ++i)
+            {
+                const Aabb& box = replayed.boxes.at(copy.references[i]);
+                centres.grow({(box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2, (box.min.z + box.max.z) / 2});
+            }
+            centres.grow({centres.min.x - 1e-4f, centres.min.y - 1e-4f, centres.min.z - 1e-4f});
+            centres.grow({centres.max.x + 1e-4f, centres.max.y + 1e-4f, centres.max.z + 1e-4f});
+            Bvh::setChildBox(node, side, centres);
+        }
+    EXPECT_EQ(BvhValidator::checkMeshHierarchy(arrays(copy), count, replayed.bounds()), "");
+    EXPECT_NE(BvhValidator::checkMeshRays(arrays(copy), count, 2000, replayed.bounds()).find("ray "), std::string::npos);
 }
 
 TEST(BvhValidator, InstanceHierarchiesEncloseEveryElementOnce)

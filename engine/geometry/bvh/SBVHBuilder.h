@@ -1,18 +1,23 @@
 #pragma once
 // The split hierarchy of one mesh: besides sorting whole primitives to one side of a plane it may
 // clip a primitive at the plane and let both children refer to it, each with the box of its own
-// part. Ranges carry spare capacity so that duplicates are made in place; meshes of 500
-// primitives or more are built by workers "BVH thread <n>" while the calling thread reports
-// progress. Constructing one runs the whole build into the given record.
+// part. Ranges carry spare capacity so that duplicates are made in place. Meshes of 500
+// primitives or more are built with workers "BVH thread <n>": the calling thread builds the top
+// of the tree while the workers bin its large ranges, then the workers build the subtrees below
+// it, each whole into a fragment of its own and without a lock, while the calling thread reports
+// progress. The fragments are laid out as the calling thread alone lays the tree out, so the tree
+// and its node and leaf order depend only on the input. Constructing one runs the whole build
+// into the given record.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include <juce_core/juce_core.h>
-
 #include "geometry/bvh/BvhBuilder.h"
+#include "geometry/bvh/BvhFragment.h"
+
+class BuildWorkers;
 
 class SBVHBuilder
 {
@@ -39,52 +44,49 @@ public:
         SbvhRef* first;
         Aabb box;
         int32_t depth;
+        // A node of the fragment being built, buildRoot (the build's root, always split) or
+        // fragmentRoot (a subtree built apart, whose value goes to its fragment's root).
         int32_t parent;
         int32_t side;
     };
+    static constexpr int32_t buildRoot = -1;
+    static constexpr int32_t fragmentRoot = -2;
 
-    class BVHThread : public juce::Thread
-    {
-    public:
-        BVHThread(SBVHBuilder& owner, int number);
-        ~BVHThread() override;
-        void run() override;
-
-    private:
-        SBVHBuilder& owner;
-    };
-
-    void pushItem(const SbvhItem& item);
-    // False when the stack was empty.
-    bool processNextItem();
-    void splitItem(SbvhItem item);
     // Gives the left child capacity k = floor(left × capacity / (left + right)) and moves the
     // right block [left, left + right) to start at k; returns k.
     static int32_t shareCapacity(SbvhRef* first, int32_t left, int32_t right, int32_t capacity);
 
 private:
     struct SplitChoice;
+    struct AxisBins;
+    // What one thread builds into: a fragment and the reference arrays it had to grow. The
+    // arrays are storage only: a reference exists once it is written, so the spare room for
+    // duplicates is never touched unless it is used.
+    struct Part
+    {
+        Bvh::Fragment out;
+        std::vector<std::unique_ptr<unsigned char[]>> arrays;
+    };
+    using Stack = std::vector<SbvhItem>;
 
-    SbvhRef* allocateRefs(int32_t size);
-    void runWorkers(int threadCount, const SbvhItem& root);
-    void wakeAll();
-    void tellAllToExit();
-    bool findBestSplit(const SbvhItem& item, SplitChoice& best);
-    bool binAxis(const SbvhItem& item, int axis, SplitChoice& best);
-    void duplicateAndPartition(SbvhItem& item, SplitChoice& choice);
-    void makeLeaf(const SbvhItem& item);
-    void writeChild(int32_t parent, int32_t side, int32_t value);
+    static SbvhRef* allocateRefs(Part& part, int32_t size);
+    void runAlone(Part& top, const SbvhItem& root);
+    void runThreaded(Part& top, const SbvhItem& root, int threadCount);
+    void drain(Stack& stack, Part& part, BuildWorkers* workers);
+    void splitItem(SbvhItem item, Part& part, Stack& stack, BuildWorkers* workers);
+    bool findBestSplit(const SbvhItem& item, SplitChoice& best, int32_t& excluded, BuildWorkers* workers);
+    // Bins references [begin, end) of the item on its used axes into bins[0 .. 2]; false when the
+    // build was cancelled.
+    bool binRange(const SbvhItem& item, int32_t begin, int32_t end, AxisBins* bins) const;
+    static void chooseOnAxis(const SbvhItem& item, int axis, const AxisBins& bins, SplitChoice& best);
+    void duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Part& part);
+    void makeLeaf(const SbvhItem& item, Bvh::Fragment& out);
+    static void writeChild(Bvh::Fragment& out, int32_t parent, int32_t side, int32_t value);
+    void reportProgress() const;
 
     Bvh::Builder& builder;
     Bvh::ProgressCallback progress;
     uint64_t progressData;
     std::atomic<int32_t> total{0};
     std::atomic<int32_t> placed{0};
-    juce::CriticalSection nodeLock;
-    juce::CriticalSection stackLock;
-    std::vector<SbvhItem> stack;
-    std::vector<std::unique_ptr<SbvhRef[]>> arrays;
-    std::vector<std::unique_ptr<BVHThread>> threads;
-    int32_t threadCount = 0;
-    int32_t pending = 0;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <set>
 
 #include "geometry/bvh/BvhValidator.h"
@@ -198,6 +199,26 @@ TEST(SBVHBuilder, WorkersJoinFromFiveHundredPrimitivesAndNeverChangeTheShape)
         EXPECT_EQ(primitives.validate(threaded), "");
         const Bvh::Builder alone = buildSplit(primitives, 1);
         EXPECT_EQ(meshTest::shapeOf(threaded, true), meshTest::shapeOf(alone, true));
+    }
+}
+
+// The traversal meets the same memory whatever the thread count: nodes and leaves in the order
+// of the one-thread build, byte for byte, also where the workers bin the top ranges together.
+TEST(SBVHBuilder, NodeAndLeafOrderAreTheOneThreadOrderAtEveryThreadCount)
+{
+    Primitives primitives;
+    primitives.addTriangles(meshTest::triangleSoup(20000, 9, false, 0.05f));
+    primitives.addTriangles(meshTest::triangleSoup(200, 10, false, 0.8f));
+    const Bvh::Builder alone = buildSplit(primitives, 1);
+    ASSERT_EQ(primitives.validate(alone), "");
+    for (int32_t threads : {2, 3, 8})
+    {
+        SCOPED_TRACE(threads);
+        const Bvh::Builder threaded = buildSplit(primitives, threads);
+        EXPECT_EQ(threaded.workerNames.size(), size_t(threads));
+        ASSERT_EQ(threaded.nodes.size(), alone.nodes.size());
+        EXPECT_EQ(std::memcmp(threaded.nodes.data(), alone.nodes.data(), alone.nodes.size() * sizeof(Bvh::VNode)), 0);
+        EXPECT_EQ(threaded.indices, alone.indices);
     }
 }
 

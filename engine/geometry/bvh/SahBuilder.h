@@ -1,8 +1,10 @@
 #pragma once
-// The binned surface-area-heuristic builder of instance hierarchies, on the calling thread or on
-// up to 8 workers "Sah thread <n>". Work items are ranges of element references with the parent
-// slot they fill; the tree's shape depends only on the input, while with workers the numbering
-// of nodes and leaves follows timing.
+// The binned surface-area-heuristic builder of instance hierarchies, on the calling thread or
+// with up to 8 workers "Sah thread <n>". Work items are ranges of element references with the
+// parent slot they fill. With workers, the calling thread builds the top of the tree while the
+// workers bin its large ranges, then the workers build the subtrees below it, each whole and
+// without a lock; the result is laid out as the calling thread alone lays it out, so the tree
+// and its node and leaf order depend only on the input.
 
 #include <cstddef>
 

@@ -26,6 +26,25 @@ using namespace recordImage;
 CompiledTriangle::CompiledTriangle(const SourceTriangle& source)
     : GeoPrimitive(source.materialIndex, source.objectLayerIndex), hasExtraVectors(source.hasExtraVectors)
 {
+    auto built = std::make_unique<Record>();
+    build(source, *built);
+    if (!invalid)
+        record = std::move(built);
+}
+
+CompiledTriangle::CompiledTriangle(const SourceTriangle& source, RefVector<Float4>& primitives, RefVector<Float2>& uvs)
+    : GeoPrimitive(source.materialIndex, source.objectLayerIndex), hasExtraVectors(source.hasExtraVectors)
+{
+    Record built;
+    build(source, built);
+    if (!invalid)
+        write(built, primitives, uvs);
+}
+
+CompiledTriangle::~CompiledTriangle() = default;
+
+void CompiledTriangle::build(const SourceTriangle& source, Record& out)
+{
     const Float3* p = source.positions;
     const float l01 = squaredLength(p[0], p[1]), l02 = squaredLength(p[0], p[2]), l12 = squaredLength(p[1], p[2]);
     if (l02 > l01 && l02 > l12)
@@ -38,9 +57,6 @@ CompiledTriangle::CompiledTriangle(const SourceTriangle& source)
     {
         positions[i] = p[order[i]];
         endPositions[i] = source.endPositions[order[i]];
-        uv1[i] = source.uv[order[i]];
-        uv2[i] = source.uv2[order[i]];
-        uv3[i] = source.uv3[order[i]];
         if (!isFinite(positions[i]) || (endsPresent && !isFinite(endPositions[i])))
             invalid = 1;
         if (endsPresent && (endPositions[i] != positions[i]))
@@ -55,23 +71,30 @@ CompiledTriangle::CompiledTriangle(const SourceTriangle& source)
         return;
     }
     triangleArea = 0.5f * length(cross(sub(p[1], p[0]), sub(p[2], p[0])));
-    buildRecord(source, normalize(normal));
+    for (int i = 0; i < 3; ++i)
+    {
+        out.uv1[i] = source.uv[order[i]];
+        out.uv2[i] = source.uv2[order[i]];
+        out.uv3[i] = source.uv3[order[i]];
+    }
+    buildRecord(source, normalize(normal), out);
     if (moving)
-        interleaveMotion();
+        interleaveMotion(out);
 }
 
-void CompiledTriangle::buildRecord(const SourceTriangle& source, const Float3& g)
+void CompiledTriangle::buildRecord(const SourceTriangle& source, const Float3& g, Record& out) const
 {
-    uint8_t* record = image + triangleRecordStart;
-    putFloat3(record, 0, positions[0]);
-    putFloat3(record, 16, sub(positions[1], positions[0]));
-    putFloat3(record, 32, sub(positions[2], positions[0]));
-    putInt(record, 48, materialIndex);
-    putInt(record, 52, objectLayerIndex);
+    const Float2* uv1 = out.uv1;
+    uint8_t* image = out.image + triangleRecordStart;
+    putFloat3(image, 0, positions[0]);
+    putFloat3(image, 16, sub(positions[1], positions[0]));
+    putFloat3(image, 32, sub(positions[2], positions[0]));
+    putInt(image, 48, materialIndex);
+    putInt(image, 52, objectLayerIndex);
     for (int i = 0; i < 3; ++i)
     {
         const Float3& normal = source.normals[order[i]];
-        putHalf3(record, 56 + 6 * i, moving ? sub(normal, g) : normal);
+        putHalf3(image, 56 + 6 * i, moving ? sub(normal, g) : normal);
     }
 
     const Float2 &ua = uv1[0], &ub = uv1[1], &uc = uv1[2];
@@ -82,23 +105,23 @@ void CompiledTriangle::buildRecord(const SourceTriangle& source, const Float3& g
                                 scale(sub(positions[1], positions[2]), ua.y - uc.y)));
     else
         tangent = normalize(cross(std::fabs(g.x) > 0.1f ? Float3{0, 1, 0} : Float3{1, 0, 0}, g));
-    putHalf3(record, 74, tangent);
+    putHalf3(image, 74, tangent);
 
     for (int i = 0; i < 3; ++i)
     {
-        putFloat(record, 80 + 8 * i, uv1[i].x);
-        putFloat(record, 84 + 8 * i, uv1[i].y);
+        putFloat(image, 80 + 8 * i, uv1[i].x);
+        putFloat(image, 84 + 8 * i, uv1[i].y);
     }
-    putInt(record, 104, -1);
+    putInt(image, 104, -1);
     if (hasExtraVectors)
         for (int i = 0; i < 3; ++i)
         {
-            putHalf3(record, 108 + 6 * i, source.extraVectorsA[order[i]]);
-            putHalf3(record, 126 + 6 * i, source.extraVectorsB[order[i]]);
+            putHalf3(image, 108 + 6 * i, source.extraVectorsA[order[i]]);
+            putHalf3(image, 126 + 6 * i, source.extraVectorsB[order[i]]);
         }
 }
 
-void CompiledTriangle::interleaveMotion()
+void CompiledTriangle::interleaveMotion(Record& out) const
 {
     const Float3 a = positions[0], edgeA = sub(positions[1], positions[0]), edgeB = sub(positions[2], positions[0]);
     const Float3 ea = endPositions[0], endEdgeA = sub(endPositions[1], endPositions[0]),
@@ -108,7 +131,7 @@ void CompiledTriangle::interleaveMotion()
                              endEdgeA.x, edgeA.y,  edgeA.z,    endEdgeA.y, endEdgeA.z, edgeB.x,   edgeB.y,
                              endEdgeB.x, endEdgeB.y, edgeB.z,  0.0f,       endEdgeB.z, 0.0f};
     for (int i = 0; i < 20; ++i)
-        putFloat(image, 4 * i, words[i]);
+        putFloat(out.image, 4 * i, words[i]);
 }
 
 void CompiledTriangle::bounds(Aabb& box) const
@@ -129,27 +152,36 @@ void CompiledTriangle::split(int axis, Aabb& below, Aabb& above, float position)
     splitPointsAndSegments(points, moving ? 6 : 3, edges, moving ? 9 : 3, axis, position, below, above);
 }
 
-bool CompiledTriangle::hasSecondaryUvs() const
+bool CompiledTriangle::hasSecondaryUvs(const Record& out)
 {
-    return isPresent(uv2) || isPresent(uv3);
+    return isPresent(out.uv2) || isPresent(out.uv3);
 }
 
 void CompiledTriangle::emit(RefVector<Float4>& primitives, RefVector<Float2>& uvs)
 {
-    if (hasSecondaryUvs())
-        putInt(image + triangleRecordStart, 104, int32_t(uvs.size()));
-    const int recordFloat4s = hasExtraVectors ? extraVectorFloat4Count : plainFloat4Count;
-    if (moving)
-        appendImage(primitives, image, motionFloat4Count);
-    index = int32_t(primitives.size());
-    appendImage(primitives, image + triangleRecordStart, recordFloat4s);
-    if (hasSecondaryUvs())
-        appendSecondaryUvs(uvs);
+    if (!record)
+        return;
+    write(*record, primitives, uvs);
+    record.reset();
 }
 
-void CompiledTriangle::appendSecondaryUvs(RefVector<Float2>& uvs) const
+void CompiledTriangle::write(Record& out, RefVector<Float4>& primitives, RefVector<Float2>& uvs)
 {
-    const Float2* sets[2] = {uv2, uv3};
+    if (hasSecondaryUvs(out))
+        putInt(out.image + triangleRecordStart, 104, int32_t(uvs.size()));
+    const int recordFloat4s = hasExtraVectors ? extraVectorFloat4Count : plainFloat4Count;
+    if (moving)
+        appendImage(primitives, out.image, motionFloat4Count);
+    index = int32_t(primitives.size());
+    appendImage(primitives, out.image + triangleRecordStart, recordFloat4s);
+    if (hasSecondaryUvs(out))
+        appendSecondaryUvs(out, uvs);
+}
+
+void CompiledTriangle::appendSecondaryUvs(const Record& out, RefVector<Float2>& uvs)
+{
+    const Float2* uv1 = out.uv1;
+    const Float2* sets[2] = {out.uv2, out.uv3};
     for (const Float2* set : sets)
         for (int i = 0; i < 3; ++i)
             uvs.push_back(isPresent(set) ? set[i] : Float2{0.0f, 0.0f});

@@ -201,9 +201,14 @@ void DisplacementTriangle::emit(RefVector<Float4>& primitives, RefVector<Float2>
     appendImage(primitives, image, recordFloat4Count);
 }
 
+bool isDisplaced(const SourceTriangle& source, const DisplacementDataCache* cache)
+{
+    return source.displacement && source.displacement->enabled && cache && cache->find(*source.displacement);
+}
+
 std::unique_ptr<GeoPrimitive> makeTrianglePrimitive(const SourceTriangle& source, const DisplacementDataCache* cache)
 {
-    if (source.displacement && source.displacement->enabled && cache && cache->find(*source.displacement))
+    if (isDisplaced(source, cache))
         return std::make_unique<DisplacementTriangle>(source, *cache);
     return std::make_unique<CompiledTriangle>(source);
 }

@@ -45,6 +45,9 @@ private:
     float shellArea = 0.0f;
 };
 
-// The primitive of one source triangle: displaced when its material displaces and the cache holds
-// a height block for it, flat otherwise.
+// Whether a source triangle compiles displaced: its material displaces and the cache holds a
+// height block for it.
+bool isDisplaced(const SourceTriangle& source, const DisplacementDataCache* cache);
+
+// The primitive of one source triangle: displaced when isDisplaced, flat otherwise.
 std::unique_ptr<GeoPrimitive> makeTrianglePrimitive(const SourceTriangle& source, const DisplacementDataCache* cache);

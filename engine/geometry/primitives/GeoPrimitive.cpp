@@ -74,8 +74,12 @@ void putHalf3(uint8_t* image, int offset, const Float3& value)
 
 void appendImage(RefVector<Float4>& primitives, const uint8_t* image, int float4Count)
 {
-    const size_t start = primitives.size();
-    primitives.resize(start + size_t(float4Count));
-    std::memcpy(&primitives[start], image, size_t(float4Count) * sizeof(Float4));
+    // Element by element: a resize would write every float4 twice, zeros first.
+    for (int i = 0; i < float4Count; ++i)
+    {
+        Float4 value;
+        std::memcpy(&value, image + 16 * i, sizeof value);
+        primitives.push_back(value);
+    }
 }
 } // namespace recordImage

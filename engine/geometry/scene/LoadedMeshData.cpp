@@ -368,9 +368,15 @@ void LoadedMeshData::buildVertexAdjacency()
     std::vector<int32_t> tails(vertexCount);
     for (size_t v = 0; v < vertexCount; ++v)
         tails[v] = int32_t(v);
+    // Polygons between two looks at the cancel byte: about a millisecond of work.
+    constexpr int32_t cancelBatch = 1 << 14;
     int32_t offset = 0;
     for (int32_t p = 0; p < polygonLimit; ++p)
     {
+        // What is built so far stays consistent (unlinked vertices, zero face normals), so the
+        // few triangles read before the compile sees the cancel stay finite.
+        if (p % cancelBatch == 0 && cancel.isCanceled())
+            return;
         const int32_t n = (*perPoly)[size_t(p)];
         const bool usable = polygonUsable(p, offset, n);
         if (usable && n >= 3)

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/Cancelable.h"
 #include "geometry/primitives/TriangleSource.h"
 #include "nodes/ConstRefArray.h"
 
@@ -37,6 +38,9 @@ public:
     uint32_t materialSlotCount() const { return materialSlots; }
     // Polygons skipped for vertex indices out of range, counted as the triangles are read.
     uint32_t skippedPolygons() const { return skipped; }
+    // The compile's cancel byte: the first computed normal walks every polygon of the mesh, and
+    // stops early when it is set (the compile then discards what it read).
+    void setCancelFlag(const CancelFlag* flag) { cancel.setCancelFlag(flag); }
 
 private:
     using Vec3f = Zizuza::Vec3<float>;
@@ -84,6 +88,7 @@ private:
     uint32_t hairs = 0;
     int32_t polygonLimit = 0;
 
+    Cancelable cancel;
     // Built on the first computed normal.
     bool adjacencyBuilt = false;
     std::vector<Vec3f> faceNormals;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <boost/unordered_map.hpp>
 
@@ -67,6 +68,92 @@ const AttributeLayout* storedLayout()
     static const AttributeInfoSet meshAndImport(meshAttributeInfos(), geometryImportAttributeInfos());
     static const AttributeInfoSet stored(meshAndImport, windingSet);
     return stored.layoutForVersion(currentEngineVersion);
+}
+
+// The single values a stored key keeps (subdivision, winding, smoothing, scale, topology ...):
+// the compile reads them from the stored copy, so they are part of the geometry's identity.
+// A container without one of them stands for its default, as the stored copy would hold.
+struct Settings
+{
+    std::vector<const AttributeInfo*> infos;
+    std::vector<AttributeValue> defaults;
+
+    Settings()
+    {
+        const AttributeLayout& layout = *storedLayout();
+        for (uint32_t i = 0; i < layout.count(); ++i)
+            if (!layout.info(i)->isArray)
+                infos.push_back(layout.info(i));
+        defaults.reserve(infos.size());
+        for (const AttributeInfo* info : infos)
+            defaults.emplace_back(info);
+    }
+
+    static const Settings& instance()
+    {
+        static const Settings settings;
+        return settings;
+    }
+
+    const AttributeValue& valueOf(const AttributeContainer& attributes, size_t i) const
+    {
+        const AttributeValue* value = attributes.find(infos[i]->id);
+        const bool usable = value && !value->info->isArray && value->info->type == infos[i]->type;
+        return usable ? *value : defaults[i];
+    }
+};
+
+bool isText(const AttributeValue& value)
+{
+    return value.info->type == AT_STRING || value.info->type == AT_FILENAME;
+}
+
+// Bit patterns, not float equality: a NaN setting still equals itself, so an unchanged geometry
+// keeps its entry.
+bool sameSetting(const AttributeValue& a, const AttributeValue& b)
+{
+    if (isText(a))
+        return std::strcmp(a.getString(), b.getString()) == 0;
+    return std::memcmp(&a.storage, &b.storage, sizeof a.storage) == 0;
+}
+
+uint64_t settingHash(const AttributeValue& value)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&value.storage);
+    size_t size = sizeof value.storage;
+    if (isText(value))
+    {
+        bytes = reinterpret_cast<const unsigned char*>(value.getString());
+        size = std::strlen(value.getString());
+    }
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
+uint64_t settingsHash(const AttributeContainer& attributes)
+{
+    const Settings& settings = Settings::instance();
+    uint64_t hash = 0;
+    for (size_t i = 0; i < settings.infos.size(); ++i)
+        hash = hash * 31 + settingHash(settings.valueOf(attributes, i));
+    return hash;
+}
+
+bool sameSettings(const AttributeContainer& a, const AttributeContainer& b)
+{
+    const Settings& settings = Settings::instance();
+    for (size_t i = 0; i < settings.infos.size(); ++i)
+        if (!sameSetting(settings.valueOf(a, i), settings.valueOf(b, i)))
+            return false;
+    return true;
+}
+
+const AttributeAnimator* animatorOf(const AttributeContainer& attributes, AttributeId id)
+{
+    const AttributeValue* value = attributes.find(id);
+    return value ? value->animator.get() : nullptr;
 }
 
 std::atomic<int32_t> nextGeometryId{1};
@@ -239,7 +326,8 @@ void MeshGeometryKey::init(const AttributeContainer& attributes, const Displacem
 {
     using namespace meshGeometryKeyDetail;
     release();
-    keyHash = addressMix(arrayObject(attributes, A_VERTICES)) ^ addressMix(arrayObject(attributes, A_HAIR_VERTICES));
+    keyHash = addressMix(arrayObject(attributes, A_VERTICES)) ^ addressMix(arrayObject(attributes, A_HAIR_VERTICES))
+              ^ settingsHash(attributes);
     shutter[0] = shutterOpen;
     shutter[1] = shutterClose;
     id = 0;
@@ -321,9 +409,12 @@ bool MeshGeometryKey::operator==(const MeshGeometryKey& other) const
     for (uint32_t i = 0; i < arrays.count(); ++i)
     {
         const AttributeInfo* info = arrays.info(i);
-        if (info->isArray && arrayObject(*keyAttributes, info->id) != arrayObject(*other.keyAttributes, info->id))
+        if (info->isArray && (arrayObject(*keyAttributes, info->id) != arrayObject(*other.keyAttributes, info->id)
+                              || animatorOf(*keyAttributes, info->id) != animatorOf(*other.keyAttributes, info->id)))
             return false;
     }
+    if (!sameSettings(*keyAttributes, *other.keyAttributes))
+        return false;
     if (!keyDisplacement != !other.keyDisplacement || !keyRoundedEdges != !other.keyRoundedEdges)
         return false;
     const uint32_t slots = materialNamesOf(*keyAttributes);

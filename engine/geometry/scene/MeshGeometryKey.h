@@ -1,6 +1,6 @@
 #pragma once
-// Identity of one mesh geometry, and a handle on the process-wide table that shares what is
-// compiled from it. A probe key describes a geometry (it borrows the caller's attributes and
+// Identity of one mesh geometry (its arrays by identity, its settings by value), and a handle
+// on the process-wide table that shares what is compiled from it. A probe key describes a geometry (it borrows the caller's attributes and
 // tables and touches no table entry); a handle uses one table entry, and the entry lives while
 // any handle uses it, so an unchanged geometry keeps its compiled mesh and its id across scene
 // rebuilds and is compiled once for all mesh nodes and instances that share its arrays.
@@ -66,7 +66,9 @@ public:
     int32_t geometryId() const { return id; }
     bool hasMotion() const;
 
-    // The same geometry: equal hash, motion and shutter, the same arrays, equal slot tables.
+    // The same geometry: equal hash, motion and shutter, the same arrays (and their animators),
+    // equal settings (every single value the stored copy keeps: subdivision, winding, smoothing
+    // angle, scale unit, constant topology ...), equal slot tables.
     bool operator==(const MeshGeometryKey& other) const;
     bool operator!=(const MeshGeometryKey& other) const { return !(*this == other); }
 

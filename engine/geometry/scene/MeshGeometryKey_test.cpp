@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
+#include "import/GeometryImportPreferences.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/DataAttributeInfos.h"
 #include "nodes/EngineVersion.h"
@@ -108,6 +112,57 @@ TEST(MeshGeometryKey, DisplacementAndRoundedEdgesMakeOtherGeometry)
     ASSERT_NE(handle.displacement(), nullptr);
     EXPECT_FLOAT_EQ(handle.displacement()[0].amount, 0.5f);
     EXPECT_NE(handle.displacement()[0].pixels, nullptr);
+}
+
+// The compile reads the stored copy's settings: each one is part of the identity, by value. A
+// container without a setting stands for its default, and a NaN setting still equals itself.
+TEST(MeshGeometryKey, SettingsAreComparedByValue)
+{
+    static const std::vector<AttributeInfo> infos = joinAttributeInfos(
+        {&meshAttributeInfos(), &geometryImportAttributeInfos(), &objImportAttributeInfos()});
+    static const AttributeInfoSet nodeInfos(infos.data(), uint32_t(infos.size()));
+    Mesh plain;
+    AttributeContainer node(nodeInfos.layoutForVersion(currentEngineVersion));
+    node.assignMatching(plain.attributes);
+    MeshGeometryKey probe;
+    probe.init(node, nullptr, nullptr, 0.0f, 0.0f);
+    EXPECT_EQ(probe, probeOf(plain));
+    EXPECT_EQ(probe.hash(), probeOf(plain).hash());
+
+    const struct
+    {
+        AttributeId id;
+        std::function<void(AttributeValue&)> edit;
+    } settings[] = {
+        {A_SUBD_LEVEL, [](AttributeValue& v) { v.setInt(2); }},
+        {A_SUBD_SCHEME, [](AttributeValue& v) { v.setInt(subDivSchemeType::LOOP); }},
+        {A_SUBD_SHARPNESS, [](AttributeValue& v) { v.setFloat(0.5f); }},
+        {A_SUBD_BOUND_INTERP, [](AttributeValue& v) { v.setInt(subDivInterpolateBoundary::NONE); }},
+        {A_SUBD_FVR_BOUND_INTERP, [](AttributeValue& v) { v.setInt(subDivInterpolateBoundary::ALWAYSSHARP); }},
+        {A_SUBD_FVR_PROPAGATE_CORNERS, [](AttributeValue& v) { v.setBool(true); }},
+        {A_WINDING_ORDER, [](AttributeValue& v) { v.setInt(windingOrder::CLOCKWISE); }},
+        {A_GEOIMP_MAX_SMOOTH_ANGLE, [](AttributeValue& v) { v.setFloat(std::numeric_limits<float>::quiet_NaN()); }},
+        {A_GEOIMP_SCALE_UNIT, [](AttributeValue& v) { v.setInt(geometryImportScale::CENTIMETERS); }},
+        {A_CONSTANT_TOPOLOGY, [](AttributeValue& v) { v.setBool(true); }},
+    };
+    for (const auto& setting : settings)
+    {
+        SCOPED_TRACE(setting.id);
+        AttributeContainer edited(node);
+        setting.edit(edited.valueById(setting.id));
+        MeshGeometryKey editedProbe;
+        editedProbe.init(edited, nullptr, nullptr, 0.0f, 0.0f);
+        EXPECT_NE(editedProbe, probe);
+        EXPECT_NE(editedProbe.hash(), probe.hash());
+
+        MeshGeometryKey handle;
+        handle.assign(editedProbe);
+        const int32_t id = handle.geometryId();
+        handle.assign(editedProbe);
+        EXPECT_EQ(handle.geometryId(), id);
+        EXPECT_EQ(handle.useCount(), 1);
+        EXPECT_EQ(probeOf(plain).value(), nullptr);
+    }
 }
 
 TEST(MeshGeometryKey, AssigningAnEqualProbeKeepsTheEntryAndItsUses)

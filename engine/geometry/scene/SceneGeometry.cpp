@@ -371,19 +371,29 @@ RefPtr<TriangleMesh> SceneGeometry::compileMesh(const MeshGeometryKey& key, cons
         value->subdivided = std::make_unique<AttributeContainer>(attributes);
         value->subdivided->valueById(A_VERTICES).setFloat3Array(value->verticesOpen);
         Subdivider subdivider;
+        subdivider.setCancelFlag(cancelFlag);
         subdivider.subdivide(*value->subdivided);
-        if (value->verticesClose)
+        if (value->verticesClose && !subdivider.isCanceled())
         {
             AttributeContainer closing(attributes);
             closing.valueById(A_VERTICES).setFloat3Array(value->verticesClose);
             subdivider.subdivide(closing);
             value->subdividedClose = closing.valueById(A_VERTICES).getFloat3Array();
         }
+        // A cancelled subdivision left its copies unrefined: the entry must not keep them as
+        // the refined surface, so the next compile subdivides again.
+        if (subdivider.isCanceled())
+        {
+            value->subdivided.reset();
+            value->subdividedClose.reset();
+            return nullptr;
+        }
     }
 
     RefPtr<TriangleMesh> mesh(new TriangleMesh());
     value->mesh = mesh;
     LoadedMeshData source(key, *value);
+    source.setCancelFlag(cancelFlag);
     if (!mesh->compile(source, nullptr, 0, cancelFlag, displacementCache, source.materialSlotCount()))
     {
         value->mesh.reset();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "geometry/GeoMath.h"
 #include "geometry/bvh/BvhValidator.h"
@@ -60,6 +61,22 @@ MeshAttributes tent()
 }
 
 MeshAttributes singleTriangle() { return MeshAttributes({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}); }
+
+// Six outward quads around the origin, subdivided at the level.
+MeshAttributes subdividedCube(int level)
+{
+    MeshAttributes cube;
+    const Vec3f vertices[] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                              {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    const int perPoly[] = {4, 4, 4, 4, 4, 4};
+    const int indices[] = {0, 3, 2, 1, 4, 5, 6, 7, 0, 1, 5, 4, 1, 2, 6, 5, 2, 3, 7, 6, 3, 0, 4, 7};
+    AttributeContainer& values = cube.attributes;
+    values.valueById(A_VERTICES).setFloat3Array(ConstRefArray<Vec3f>::copyOf(vertices, 8));
+    values.valueById(A_VERTICES_PER_POLY).setIntArray(ConstRefArray<int>::copyOf(perPoly, 6));
+    values.valueById(A_POLY_VERTEX_INDICES).setIntArray(ConstRefArray<int>::copyOf(indices, 24));
+    values.valueById(A_SUBD_LEVEL).setInt(level);
+    return cube;
+}
 } // namespace sceneGeometryTest
 
 using namespace sceneGeometryTest;
@@ -294,6 +311,58 @@ TEST(SceneGeometry, CompileCancelledAfterCollectionRepeatsToTheSameLayout)
         instanceTransform::writeHeader(records.data() + instance.transformRecordOffset, header);
     }
     EXPECT_EQ(std::memcmp(records.data(), expectedRecords.data(), records.size() * sizeof(Float4)), 0);
+}
+
+// The shared entry keeps the subdivided copy for later compiles: a cancelled compile must not
+// leave an unrefined one there to be taken for the refined surface.
+TEST(SceneGeometry, CancelledSubdivisionLeavesNothingForTheNextCompileToReuse)
+{
+    const MeshAttributes cube = subdividedCube(2);
+    RefPtr<MeshSceneGraphNode> node = meshNode(cube);
+    SceneGeometry scene(node.get(), 1, 3);
+    CancelFlag cancel{1};
+    scene.compile(1, &cancel, nullptr);
+    EXPECT_FALSE(scene.done);
+    ASSERT_NE(node->key.value(), nullptr);
+    EXPECT_FALSE(node->key.value()->subdivided);
+    EXPECT_FALSE(node->key.value()->mesh);
+
+    cancel = 0;
+    scene.compile(1, &cancel, nullptr);
+    ASSERT_TRUE(scene.done);
+    GeometryData data;
+    scene.toGeometryData(data);
+    // Six quads, 16 each at level 2, two triangles a quad.
+    EXPECT_EQ(data.triangleCount, 192u);
+    EXPECT_EQ(BvhValidator::checkSceneGeometry(data), "");
+}
+
+// Two render targets compile subdivided meshes at once, each with its cancel byte: the one
+// subdivision helper serves them in turn and both end with their refined surfaces.
+TEST(SceneGeometry, TwoCancellableCompilesSubdivideAtOnce)
+{
+    const MeshAttributes finer = subdividedCube(2), coarser = subdividedCube(1);
+    RefPtr<MeshSceneGraphNode> finerNode = meshNode(finer), coarserNode = meshNode(coarser);
+    for (int round = 0; round < 3; ++round)
+    {
+        SceneGeometry first(finerNode.get(), 1, 1), second(coarserNode.get(), 1, 1);
+        // Cleared entries: both subdivide again.
+        for (MeshSceneGraphNode* node : {finerNode.get(), coarserNode.get()})
+        {
+            node->key.value()->mesh.reset();
+            node->key.value()->subdivided.reset();
+        }
+        CancelFlag firstCancel{0}, secondCancel{0};
+        std::thread other([&] { second.compile(1, &secondCancel, nullptr); });
+        first.compile(1, &firstCancel, nullptr);
+        other.join();
+        ASSERT_TRUE(first.done && second.done);
+        GeometryData firstData, secondData;
+        first.toGeometryData(firstData);
+        second.toGeometryData(secondData);
+        EXPECT_EQ(firstData.triangleCount, 192u);
+        EXPECT_EQ(secondData.triangleCount, 48u);
+    }
 }
 
 // Two instances of one mesh: its nodes, references and primitives once; two roots that differ

@@ -77,6 +77,22 @@ public:
         return mesh;
     }
 
+    // Six outward quads around the origin, without material names.
+    Node* quadCube()
+    {
+        Node* mesh = add(NT_GEO_MESH);
+        AttributeContainer& values = mesh->attributes();
+        const Vec3f vertices[] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                  {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+        const int perPoly[] = {4, 4, 4, 4, 4, 4};
+        const int indices[] = {0, 3, 2, 1, 4, 5, 6, 7, 0, 1, 5, 4, 1, 2, 6, 5, 2, 3, 7, 6, 3, 0, 4, 7};
+        values.valueById(A_VERTICES).setFloat3Array(ConstRefArray<Vec3f>::copyOf(vertices, 8));
+        values.valueById(A_VERTICES_PER_POLY).setIntArray(ConstRefArray<int>::copyOf(perPoly, 6));
+        values.valueById(A_POLY_VERTEX_INDICES).setIntArray(ConstRefArray<int>::copyOf(indices, 24));
+        mesh->evaluate(false);
+        return mesh;
+    }
+
     Node* group(const std::vector<Node*>& inputs)
     {
         Node* node = add(NT_GEO_GROUP);

@@ -6,11 +6,14 @@
 #include <functional>
 #include <limits>
 
+#include "geometry/bvh/BvhValidator.h"
 #include "geometry/scene/GroupSceneGraphNode.h"
 #include "geometry/scene/MeshSceneGraphNode.h"
 #include "geometry/scene/SceneGeometry.h"
 #include "geometry/scene/SceneGraphTestSupport.h"
 #include "geometry/scene/TransformSceneGraphNode.h"
+#include "geometry/scene/TriangleMesh.h"
+#include "import/GeometryImportPreferences.h"
 
 using sceneGraphTest::Matrix;
 using sceneGraphTest::SceneGraphTest;
@@ -154,6 +157,79 @@ TEST_F(SceneGraphTest, SnapshotTakesTheTreeTheSlotCountAndTheGeometryLevel)
     std::unique_ptr<SceneGeometry> rebuilt = graph->createSceneGeometry();
     EXPECT_TRUE(rebuilt->root);
     EXPECT_EQ(rebuilt->changeLevel, 9u);
+}
+
+// The compile reads a mesh's settings from its shared table entry: an edit of one after the
+// first compile gives that mesh a new entry, compiled again through the scene (subdivision
+// included), while the other mesh keeps its compiled mesh.
+TEST_F(SceneGraphTest, SettingEditsRecompileTheEditedMeshAndNoOther)
+{
+    Node* cube = quadCube();
+    Node* other = triangleMesh({});
+    graph->setNodes(group({cube, placement(other, offsetMatrix(4, 0, 0))}), nullptr, nullptr, 1);
+    uint64_t level = 1;
+    RefPtr<TriangleMesh> cubeMesh, otherMesh;
+    // As the render data compiler does, the last snapshot goes once the next one is compiled.
+    std::unique_ptr<SceneGeometry> current;
+    auto compile = [&]() {
+        graph->update(level);
+        std::unique_ptr<SceneGeometry> snapshot = graph->createSceneGeometry();
+        ASSERT_TRUE(snapshot->root);
+        snapshot->compile(1, nullptr, nullptr);
+        ASSERT_TRUE(snapshot->done);
+        ASSERT_EQ(snapshot->instances.instances.size(), 2u);
+        cubeMesh = snapshot->instances.instances[0].entry->mesh;
+        otherMesh = snapshot->instances.instances[1].entry->mesh;
+        GeometryData data;
+        snapshot->toGeometryData(data);
+        EXPECT_EQ(BvhValidator::checkSceneGeometry(data), "");
+        current = std::move(snapshot);
+    };
+    compile();
+    ASSERT_TRUE(cubeMesh && otherMesh);
+    EXPECT_EQ(cubeMesh->triangleCount, 12u);
+    // A rebuild without an edit compiles nothing again.
+    const RefPtr<TriangleMesh> first = cubeMesh;
+    geometryTest::setInt(*cube, A_SUBD_LEVEL, 0);
+    cube->evaluate(false);
+    ++level;
+    compile();
+    EXPECT_EQ(cubeMesh, first);
+
+    const struct
+    {
+        const char* what;
+        std::function<void(Node&)> apply;
+    } edits[] = {
+        {"subdivision level", [](Node& n) { geometryTest::setInt(n, A_SUBD_LEVEL, 2); }},
+        {"subdivision scheme", [](Node& n) { geometryTest::setInt(n, A_SUBD_SCHEME, subDivSchemeType::LOOP); }},
+        {"winding order", [](Node& n) { geometryTest::setInt(n, A_WINDING_ORDER, windingOrder::CLOCKWISE); }},
+        {"smoothing angle",
+         [](Node& n) {
+             AttributeValue& angle = n.attributes().valueById(A_GEOIMP_MAX_SMOOTH_ANGLE);
+             angle.setFloat(10.0f);
+             angle.dirty = true;
+             n.attributes().noteWrite(angle);
+         }},
+        {"scale unit", [](Node& n) { geometryTest::setInt(n, A_GEOIMP_SCALE_UNIT, geometryImportScale::CENTIMETERS); }},
+        {"constant topology", [](Node& n) { geometryTest::setBool(n, A_CONSTANT_TOPOLOGY, true); }},
+    };
+    for (const auto& edit : edits)
+    {
+        SCOPED_TRACE(edit.what);
+        const RefPtr<TriangleMesh> cubeBefore = cubeMesh, otherBefore = otherMesh;
+        edit.apply(*cube);
+        cube->evaluate(false);
+        ASSERT_TRUE(graph->fullRebuildPending());
+        ++level;
+        compile();
+        EXPECT_NE(cubeMesh, cubeBefore);
+        EXPECT_EQ(otherMesh, otherBefore);
+        // Six quads (twelve triangles under Loop), 16 times each at level 2.
+        EXPECT_EQ(cubeMesh->triangleCount, 192u);
+    }
+    // The cube of side 2 in centimetres.
+    EXPECT_LT(cubeMesh->bounds.max.x, 0.011f);
 }
 
 TEST_F(SceneGraphTest, TreeShapesFollowTheGeometryNodes)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstddef>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -29,6 +30,9 @@ void releaseShared(TrackedArray<T>& array, uint64_t level)
     array.level = level;
 }
 
+// Primitives read between two looks at the cancel byte: a few milliseconds of work.
+constexpr size_t cancelBatch = 1024;
+
 template <typename T>
 void growTo(TrackedArray<T>& array, size_t size)
 {
@@ -36,6 +40,37 @@ void growTo(TrackedArray<T>& array, size_t size)
         array.write().resize(size, T());
 }
 } // namespace triangleMeshDetail
+
+// The flat triangles of one compile, emitted as they are made, in blocks of many: a mesh of
+// millions keeps no heap object per triangle, and dropping them (at the end, or when a cancel
+// ends the compile early) frees a few blocks. A triangle that emitted when it was made owns
+// nothing, so its destructor, which would do nothing, is not run.
+class FlatTriangles
+{
+public:
+    CompiledTriangle* make(const SourceTriangle& source, RefVector<Float4>& records, RefVector<Float2>& uvs)
+    {
+        if (used == blockSize)
+        {
+            blocks.emplace_back(new unsigned char[sizeof(CompiledTriangle) * blockSize]);
+            used = 0;
+        }
+        return new (blocks.back().get() + sizeof(CompiledTriangle) * used++) CompiledTriangle(source, records, uvs);
+    }
+    // The last one made (an invalid one) gives its place to the next.
+    void dropLast() { --used; }
+    void clear()
+    {
+        blocks.clear();
+        used = blockSize;
+    }
+
+private:
+    static constexpr size_t blockSize = 16384;
+    static_assert(alignof(CompiledTriangle) <= alignof(std::max_align_t), "blocks are allocated for any object");
+    std::vector<std::unique_ptr<unsigned char[]>> blocks;
+    size_t used = blockSize;
+};
 
 using namespace triangleMeshDetail;
 
@@ -64,29 +99,39 @@ public:
         return 0;
     }
 
-    void readHair(TriangleSource& source)
+    // Both readers stop early when the compile is cancelled.
+    void readHair(TriangleSource& source, const Cancelable& cancel)
     {
         const float scale = source.scale();
+        size_t read = 0;
         while (const SourceHairStrand* given = source.nextHairStrand())
         {
+            if (read++ % cancelBatch == 0 && cancel.isCanceled())
+                return;
             SourceHairStrand strand = *given;
             strand.materialIndex = checkedMaterial(strand.materialIndex);
             for (int32_t i = 0; i + 1 < strand.pointCount; ++i)
             {
                 std::unique_ptr<GeoPrimitive> segment = makeHairSegment(strand, i, scale);
                 segment->emit(mesh.primitiveData.write(), mesh.uvData.write());
-                primitives.push_back(std::move(segment));
+                primitives.push_back(segment.get());
+                owned.push_back(std::move(segment));
                 growMaterialTables(uint32_t(strand.materialIndex));
                 ++mesh.hairSegmentCount;
             }
         }
     }
 
-    void readTriangles(TriangleSource& source, const DisplacementDataCache* cache)
+    void readTriangles(TriangleSource& source, const DisplacementDataCache* cache, const Cancelable& cancel)
     {
         SourceTriangle fixed;
+        size_t read = 0;
+        RefVector<Float4>& records = mesh.primitiveData.write();
+        RefVector<Float2>& uvs = mesh.uvData.write();
         while (const SourceTriangle* given = source.nextTriangle())
         {
+            if (read++ % cancelBatch == 0 && cancel.isCanceled())
+                return;
             const SourceTriangle* triangle = given;
             if (checkedMaterial(given->materialIndex) != given->materialIndex)
             {
@@ -94,10 +139,26 @@ public:
                 fixed.materialIndex = 0;
                 triangle = &fixed;
             }
-            std::unique_ptr<GeoPrimitive> primitive = makeTrianglePrimitive(*triangle, cache);
-            if (primitive->isInvalid())
-                continue;
-            primitive->emit(mesh.primitiveData.write(), mesh.uvData.write());
+            GeoPrimitive* primitive = nullptr;
+            if (isDisplaced(*triangle, cache))
+            {
+                std::unique_ptr<GeoPrimitive> displaced = makeTrianglePrimitive(*triangle, cache);
+                if (displaced->isInvalid())
+                    continue;
+                displaced->emit(records, uvs);
+                primitive = displaced.get();
+                owned.push_back(std::move(displaced));
+            }
+            else
+            {
+                CompiledTriangle* made = flat.make(*triangle, records, uvs);
+                if (made->isInvalid())
+                {
+                    flat.dropLast();
+                    continue;
+                }
+                primitive = made;
+            }
             mesh.emitterTriangles.push_back(emitterRecord(*triangle, *primitive));
             if (primitive->kind() == DISPLACED_TRIANGLE)
                 ++mesh.displacedTriangleCount;
@@ -109,7 +170,7 @@ public:
             growMaterialTables(material);
             mesh.materialAreas.write()[material] += primitive->area();
             ++mesh.materialTriangleCounts[material];
-            primitives.push_back(std::move(primitive));
+            primitives.push_back(primitive);
         }
     }
 
@@ -118,15 +179,16 @@ public:
 
     void buildHierarchy(Bvh::Builder& builder, Bvh::ProgressCallback progress, uint64_t progressData)
     {
-        std::vector<GeoPrimitive*> list;
-        list.reserve(primitives.size());
-        for (const auto& primitive : primitives)
-            list.push_back(primitive.get());
-        builder.buildSplit(list, progress, progressData);
+        builder.buildSplit(primitives, progress, progressData);
     }
 
     bool empty() const { return primitives.empty(); }
-    void dropPrimitives() { primitives.clear(); }
+    void dropPrimitives()
+    {
+        primitives.clear();
+        owned.clear();
+        flat.clear();
+    }
 
 private:
     static EmitterTriangle emitterRecord(const SourceTriangle& source, const GeoPrimitive& primitive)
@@ -152,7 +214,11 @@ private:
     uint32_t slots;
     bool outOfRange = false;
     int64_t firstOutOfRange = 0;
-    std::vector<std::unique_ptr<GeoPrimitive>> primitives;
+    // Every primitive in the order it was made; hair segments and displaced triangles are
+    // owned one by one, flat triangles in large blocks.
+    std::vector<GeoPrimitive*> primitives;
+    std::vector<std::unique_ptr<GeoPrimitive>> owned;
+    FlatTriangles flat;
 };
 
 TriangleMesh::TriangleMesh() = default;
@@ -211,8 +277,11 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
             triangleMaterials.reserve(size_t(t + h));
         }
         Compilation compilation(*this, materialSlots);
-        compilation.readHair(source);
-        compilation.readTriangles(source, displacementCache);
+        const Cancelable cancel(cancelFlag);
+        compilation.readHair(source, cancel);
+        compilation.readTriangles(source, displacementCache, cancel);
+        if (cancel.isCanceled())
+            return false;
         if (compilation.empty())
         {
             reportError("This source doesn't contain any primitives!");

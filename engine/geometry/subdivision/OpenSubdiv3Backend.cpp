@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
-#include <exception>
 #include <unordered_map>
 
 #include <opensubdiv/far/error.h>
@@ -102,6 +102,14 @@ Sdc::Options::FVarLinearInterpolation faceVaryingOf(SubdivisionBoundary boundary
     return propagateCorners ? Sdc::Options::FVAR_LINEAR_CORNERS_PLUS2 : Sdc::Options::FVAR_LINEAR_CORNERS_PLUS1;
 }
 
+// Faces or vertices handled between two looks at the cancel byte.
+constexpr size_t cancelBatch = 1 << 14;
+
+bool canceledAt(const Cancelable& stop, size_t index)
+{
+    return index % cancelBatch == 0 && stop.isCanceled();
+}
+
 uint64_t edgeKey(int a, int b)
 {
     return (uint64_t(uint32_t(std::min(a, b))) << 32) | uint32_t(std::max(a, b));
@@ -166,7 +174,8 @@ std::unique_ptr<Far::TopologyRefiner> createRefiner(const SubdivisionInput& inpu
         Factory::Create(descriptor, Factory::Options(schemeOf(input.scheme), options)));
 }
 
-void refinePositions(const Far::TopologyRefiner& refiner, const SubdivisionInput& input,
+// False when cancelled.
+bool refinePositions(const Far::TopologyRefiner& refiner, const SubdivisionInput& input, const Cancelable& stop,
                      std::vector<size_t>& levelStarts, SubdivisionOutput& output)
 {
     const int levels = refiner.GetMaxLevel();
@@ -182,16 +191,25 @@ void refinePositions(const Far::TopologyRefiner& refiner, const SubdivisionInput
     Far::PrimvarRefiner primvars(refiner);
     for (int level = 1; level <= levels; ++level)
     {
+        if (stop.isCanceled())
+            return false;
         Point* src = points.data() + levelStarts[size_t(level - 1)];
         Point* dst = points.data() + levelStarts[size_t(level)];
         primvars.Interpolate(level, src, dst);
     }
     output.positions.resize(total);
     for (size_t i = 0; i < total; ++i)
+    {
+        if (canceledAt(stop, i))
+            return false;
         output.positions[i] = {points[i].p[0], points[i].p[1], points[i].p[2]};
+    }
+    return true;
 }
 
-void collectFinestFaces(const Far::TopologyRefiner& refiner, size_t finestStart, SubdivisionOutput& output)
+// False when cancelled.
+bool collectFinestFaces(const Far::TopologyRefiner& refiner, const Cancelable& stop, size_t finestStart,
+                        SubdivisionOutput& output)
 {
     const int levels = refiner.GetMaxLevel();
     const Far::TopologyLevel& finest = refiner.GetLevel(levels);
@@ -201,6 +219,8 @@ void collectFinestFaces(const Far::TopologyRefiner& refiner, size_t finestStart,
     output.finestFaceVertices.reserve(size_t(faces) * size_t(output.finestFaceSize));
     for (int f = 0; f < faces; ++f)
     {
+        if (canceledAt(stop, size_t(f)))
+            return false;
         const Far::ConstIndexArray corners = finest.GetFaceVertices(f);
         for (int k = 0; k < corners.size(); ++k)
             output.finestFaceVertices.push_back(int(finestStart) + corners[k]);
@@ -212,19 +232,24 @@ void collectFinestFaces(const Far::TopologyRefiner& refiner, size_t finestStart,
     Far::PrimvarRefiner primvars(refiner);
     for (int level = 1; level <= levels; ++level)
     {
+        if (stop.isCanceled())
+            return false;
         std::vector<int> children(size_t(refiner.GetLevel(level).GetNumFaces()));
         primvars.InterpolateFaceUniform(level, parents, children);
         parents.swap(children);
     }
     output.finestFaceParents = std::move(parents);
+    return true;
 }
 
-void refineFaceVarying(const Far::TopologyRefiner& refiner, const SubdivisionInput& input, SubdivisionOutput& output)
+// False when cancelled.
+bool refineFaceVarying(const Far::TopologyRefiner& refiner, const SubdivisionInput& input, const Cancelable& stop,
+                       SubdivisionOutput& output)
 {
     output.finestFaceVarying.clear();
     const int width = input.faceVaryingWidth;
     if (width <= 0)
-        return;
+        return true;
     std::vector<FaceVaryingValue> values(input.faceVaryingValues.size() / size_t(width));
     for (size_t i = 0; i < values.size(); ++i)
     {
@@ -234,6 +259,8 @@ void refineFaceVarying(const Far::TopologyRefiner& refiner, const SubdivisionInp
     Far::PrimvarRefiner primvars(refiner);
     for (int level = 1; level <= refiner.GetMaxLevel(); ++level)
     {
+        if (stop.isCanceled())
+            return false;
         std::vector<FaceVaryingValue> refined(size_t(refiner.GetLevel(level).GetNumFVarValues(0)));
         primvars.InterpolateFaceVarying(level, values, refined, 0);
         values.swap(refined);
@@ -242,14 +269,17 @@ void refineFaceVarying(const Far::TopologyRefiner& refiner, const SubdivisionInp
     output.finestFaceVarying.reserve(output.finestFaceVertices.size() * size_t(width));
     for (int f = 0; f < finest.GetNumFaces(); ++f)
     {
+        if (canceledAt(stop, size_t(f)))
+            return false;
         const Far::ConstIndexArray corners = finest.GetFaceFVarValues(f, 0);
         for (int k = 0; k < corners.size(); ++k)
             output.finestFaceVarying.insert(output.finestFaceVarying.end(), values[size_t(corners[k])].v,
                                             values[size_t(corners[k])].v + width);
     }
+    return true;
 }
 
-bool refineWithFar(const SubdivisionInput& input, SubdivisionOutput& output)
+bool refineWithFar(const SubdivisionInput& input, SubdivisionOutput& output, const Cancelable& stop)
 {
     const int widest = SubdivisionBackend::maxFaceVaryingWidth;
     if (input.faceVaryingWidth < 0 || input.faceVaryingWidth > widest || input.level < 1)
@@ -264,18 +294,19 @@ bool refineWithFar(const SubdivisionInput& input, SubdivisionOutput& output)
     {
         std::vector<int> creasePairs;
         std::vector<float> creaseWeights;
+        if (stop.isCanceled())
+            return false;
         std::unique_ptr<Far::TopologyRefiner> refiner = createRefiner(input, creasePairs, creaseWeights);
-        if (refiner == nullptr || reportedErrors > 0)
+        if (refiner == nullptr || reportedErrors > 0 || stop.isCanceled())
             return false;
         Far::TopologyRefiner::UniformOptions uniform(input.level);
         refiner->RefineUniform(uniform);
-        if (reportedErrors > 0)
+        if (reportedErrors > 0 || stop.isCanceled())
             return false;
         std::vector<size_t> levelStarts;
-        refinePositions(*refiner, input, levelStarts, output);
-        collectFinestFaces(*refiner, levelStarts.back(), output);
-        refineFaceVarying(*refiner, input, output);
-        return reportedErrors == 0;
+        return refinePositions(*refiner, input, stop, levelStarts, output)
+               && collectFinestFaces(*refiner, stop, levelStarts.back(), output)
+               && refineFaceVarying(*refiner, input, stop, output) && reportedErrors == 0;
     }
     catch (const std::exception& failure)
     {
@@ -287,5 +318,5 @@ bool refineWithFar(const SubdivisionInput& input, SubdivisionOutput& output)
 
 bool OpenSubdiv3Backend::refine(const SubdivisionInput& input, SubdivisionOutput& output)
 {
-    return openSubdiv3BackendDetail::refineWithFar(input, output);
+    return openSubdiv3BackendDetail::refineWithFar(input, output, Cancelable(input.cancelFlag));
 }

@@ -1,8 +1,13 @@
 #include "geometry/subdivision/Subdivider.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -165,6 +170,34 @@ float finiteOrZero(float value)
     return std::isfinite(value) ? value : 0.0f;
 }
 
+// Thrown between batches of work when the compile's cancel byte is set; subdivide catches it
+// and leaves the container as it was.
+struct SubdivisionCanceled
+{
+};
+
+// Polygons, corners, vertices or edges handled between two looks at the cancel byte.
+constexpr size_t cancelBatch = 1 << 14;
+
+class CancelCheck
+{
+public:
+    explicit CancelCheck(const Cancelable& owner) : owner(owner) {}
+    void now() const
+    {
+        if (owner.isCanceled())
+            throw SubdivisionCanceled();
+    }
+    void at(size_t index) const
+    {
+        if (index % cancelBatch == 0)
+            now();
+    }
+
+private:
+    const Cancelable& owner;
+};
+
 uint64_t directed(int a, int b)
 {
     return (uint64_t(uint32_t(a)) << 32) | uint32_t(b);
@@ -175,7 +208,8 @@ uint64_t directed(int a, int b)
 class MeshBuild
 {
 public:
-    MeshBuild(const MeshArrays& arrays, SubdivisionScheme scheme) : in(arrays), scheme(scheme)
+    MeshBuild(const MeshArrays& arrays, SubdivisionScheme scheme, const CancelCheck& cancel)
+        : in(arrays), scheme(scheme), cancel(cancel)
     {
         records.resize(in.polygons());
         badUvPolygon.assign(in.polygons(), false);
@@ -194,6 +228,7 @@ public:
 private:
     const MeshArrays& in;
     SubdivisionScheme scheme;
+    const CancelCheck& cancel;
     std::vector<float> cornerUvs; // per polygon corner, per UV set one (u, v)
     std::vector<bool> badUvPolygon;
     std::vector<float> faceCornerUvs; // per face corner of the built faces
@@ -217,6 +252,8 @@ void MeshBuild::gatherFaceVaryingData()
     cornerUvs.reserve(in.corners * size_t(in.uvCount) * 2);
     size_t c = 0;
     for (size_t p = 0; p < in.polygons(); ++p)
+    {
+        cancel.at(p);
         for (int k = 0; k < (*in.perPoly)[p]; ++k, ++c)
             for (int s = 0; s < in.uvCount; ++s)
             {
@@ -235,6 +272,7 @@ void MeshBuild::gatherFaceVaryingData()
                 cornerUvs.push_back(u);
                 cornerUvs.push_back(v);
             }
+    }
 }
 
 const char* MeshBuild::firstEdgeFailure(const int* corners, int count) const
@@ -299,6 +337,7 @@ void MeshBuild::buildFaces()
     size_t offset = 0;
     for (size_t p = 0; p < in.polygons(); ++p)
     {
+        cancel.at(p);
         const int count = (*in.perPoly)[p];
         const int* corners = in.vertexIndices->data() + offset;
         const size_t cornerBase = offset;
@@ -358,6 +397,7 @@ size_t MeshBuild::removeFloatingVertices()
     size_t offset = 0;
     for (size_t p = 0; p < in.polygons(); ++p)
     {
+        cancel.at(p);
         const int count = std::max((*in.perPoly)[p], 0);
         for (int k = 0; k < count; ++k)
         {
@@ -375,6 +415,7 @@ size_t MeshBuild::removeFloatingVertices()
     input.positions.clear();
     for (int v = 0; v < vertices; ++v)
     {
+        cancel.at(size_t(v));
         floating += state[size_t(v)] == 1 ? 1 : 0;
         if (state[size_t(v)] != 2)
             continue;
@@ -385,8 +426,12 @@ size_t MeshBuild::removeFloatingVertices()
         v = finalIndex[size_t(v)];
     std::unordered_set<uint64_t> renumbered;
     renumbered.reserve(edges.size());
+    size_t done = 0;
     for (uint64_t edge : edges)
+    {
+        cancel.at(done++);
         renumbered.insert(directed(finalIndex[size_t(edge >> 32)], finalIndex[size_t(edge & 0xffffffffu)]));
+    }
     edges.swap(renumbered);
     buildFaceVaryingValues();
     return floating;
@@ -405,6 +450,7 @@ void MeshBuild::buildFaceVaryingValues()
     input.faceVaryingIndices.reserve(input.faceVertices.size());
     for (size_t c = 0; c < input.faceVertices.size(); ++c)
     {
+        cancel.at(c);
         const float* uv = faceCornerUvs.data() + c * width;
         int& head = firstValue[size_t(input.faceVertices[c])];
         int found = head;
@@ -475,8 +521,10 @@ void MeshBuild::applyCreases(float sharpness)
         input.cornerVertices.push_back(v);
         input.cornerSharpness.push_back(global);
     }
+    size_t done = 0;
     for (uint64_t e : edges)
     {
+        cancel.at(done++);
         const int a = int(e >> 32);
         const int b = int(e & 0xffffffffu);
         // Each undirected edge once: the pair in one direction only, or the smaller first.
@@ -523,7 +571,10 @@ RefPtr<ConstRefArray<T>> arrayOf(const std::vector<T>& values)
     return ConstRefArray<T>::copyOf(values.data(), values.size());
 }
 
-void writeBack(AttributeContainer& mesh, const MeshArrays& in, const MeshBuild& build, const SubdivisionOutput& out)
+// Everything is computed (and may be cancelled) before the first write, so a cancel never
+// leaves the container half refined.
+void writeBack(AttributeContainer& mesh, const MeshArrays& in, const MeshBuild& build, const SubdivisionOutput& out,
+               const CancelCheck& cancel)
 {
     const size_t faceSize = size_t(out.finestFaceSize);
     const size_t faces = faceSize == 0 ? 0 : out.finestFaceVertices.size() / faceSize;
@@ -531,11 +582,26 @@ void writeBack(AttributeContainer& mesh, const MeshArrays& in, const MeshBuild& 
     std::vector<int> materials(faces), objects(faces), groups(faces);
     for (size_t f = 0; f < faces; ++f)
     {
+        cancel.at(f);
         const PolygonRecord& record = build.records[size_t(build.faceTags[size_t(out.finestFaceParents[f])])];
         materials[f] = record.materialIndex;
         objects[f] = record.objectIndex;
         groups[f] = record.smoothingGroup;
     }
+    const size_t width = size_t(build.input.faceVaryingWidth);
+    std::vector<Vec3f> uvs[uvSetCount];
+    for (int s = 0; s < uvSetCount && s < in.uvCount && width > 0; ++s)
+    {
+        const size_t corners = out.finestFaceVarying.size() / width;
+        uvs[s].resize(corners);
+        for (size_t c = 0; c < corners; ++c)
+        {
+            cancel.at(c);
+            uvs[s][c] = {out.finestFaceVarying[c * width + 2 * size_t(s)],
+                         out.finestFaceVarying[c * width + 2 * size_t(s) + 1], 0.0f};
+        }
+    }
+    cancel.now();
 
     auto set = [&mesh](AttributeId id, auto array, auto setter) {
         AttributeValue& value = mesh.valueById(id);
@@ -553,21 +619,12 @@ void writeBack(AttributeContainer& mesh, const MeshArrays& in, const MeshBuild& 
     reset(A_NORMALS);
     reset(A_POLY_NORMAL_INDICES);
     set(A_SMOOTH_GROUPS, arrayOf(groups), &AttributeValue::setIntArray);
-
-    const size_t width = size_t(build.input.faceVaryingWidth);
     for (int s = 0; s < uvSetCount; ++s)
     {
-        if (s >= in.uvCount || width == 0 || out.finestFaceVarying.empty())
-        {
+        if (uvs[s].empty())
             reset(uvAttributes[s]);
-            continue;
-        }
-        const size_t corners = out.finestFaceVarying.size() / width;
-        std::vector<Vec3f> uvs(corners);
-        for (size_t c = 0; c < corners; ++c)
-            uvs[c] = {out.finestFaceVarying[c * width + 2 * size_t(s)],
-                      out.finestFaceVarying[c * width + 2 * size_t(s) + 1], 0.0f};
-        set(uvAttributes[s], arrayOf(uvs), &AttributeValue::setFloat3Array);
+        else
+            set(uvAttributes[s], arrayOf(uvs[s]), &AttributeValue::setFloat3Array);
     }
     for (AttributeId id : uvIndexAttributes)
         reset(id);
@@ -608,8 +665,10 @@ struct Settings
     }
 };
 
-void subdivideWith(SubdivisionBackend& backend, AttributeContainer& mesh)
+void subdivideWith(SubdivisionBackend& backend, AttributeContainer& mesh, const Cancelable& owner)
 {
+    const CancelCheck cancel(owner);
+    cancel.now();
     Settings settings(mesh);
     if (settings.level < 1)
         return;
@@ -628,7 +687,7 @@ void subdivideWith(SubdivisionBackend& backend, AttributeContainer& mesh)
         settings.scheme = SubdivisionScheme::catmullClark;
     }
 
-    MeshBuild build(in, settings.scheme);
+    MeshBuild build(in, settings.scheme, cancel);
     build.gatherFaceVaryingData();
     build.buildFaces();
     const size_t floating = build.removeFloatingVertices();
@@ -636,6 +695,7 @@ void subdivideWith(SubdivisionBackend& backend, AttributeContainer& mesh)
         Log::prefixed(LogFlags::subdividerPrefix, "filtered %lu floating vertices", static_cast<unsigned long>(floating));
     build.applyCreases(settings.sharpness);
     build.reportDisconnectedComponents();
+    cancel.now();
     if (build.input.faceSizes.empty())
     {
         Log::error("failed to initialize GPU data for Opensubdiv");
@@ -648,18 +708,112 @@ void subdivideWith(SubdivisionBackend& backend, AttributeContainer& mesh)
     input.vertexBoundary = settings.vertexBoundary;
     input.faceVaryingBoundary = settings.faceVaryingBoundary;
     input.propagateCorners = settings.propagateCorners;
+    input.cancelFlag = owner.cancelFlagPointer();
     SubdivisionOutput output;
-    if (!backend.refine(input, output) || !outputUsable(output, input, build.faceTags.size()))
+    const bool refined = backend.refine(input, output);
+    cancel.now();
+    if (!refined || !outputUsable(output, input, build.faceTags.size()))
     {
         Log::error("CUDA runtime error: not able to create the context");
         Log::error("failed to initialize GPU data for Opensubdiv");
         return;
     }
-    writeBack(mesh, in, build, output);
+    writeBack(mesh, in, build, output, cancel);
 }
+void subdivideGuarded(SubdivisionBackend& backend, AttributeContainer& mesh, const Cancelable& owner)
+{
+    try
+    {
+        subdivideWith(backend, mesh, owner);
+    }
+    catch (const SubdivisionCanceled&)
+    {
+    }
+    catch (const std::exception& failure)
+    {
+        Log::error("subdivider: %s; the mesh is not subdivided", failure.what());
+    }
+}
+
+// A subdivision that may be cancelled runs on a helper thread while the compile waits in short
+// steps: a cancel returns within milliseconds although OpenSubdiv's calls cannot stop halfway,
+// and the helper, marked abandoned, stops at its next look and drops its work. The helper
+// refines a copy of the container that shares its arrays; the caller takes the copy's values
+// once it is done. One helper runs at a time: a subdivision waits for an abandoned one to end
+// first, so a burst of cancelled compiles cannot pile subdivisions up. A helper still running
+// at exit is joined then.
+class SubdivisionHelper
+{
+public:
+    static SubdivisionHelper& instance()
+    {
+        static SubdivisionHelper helper;
+        return helper;
+    }
+
+    ~SubdivisionHelper()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void run(const std::shared_ptr<SubdivisionBackend>& backend, AttributeContainer& mesh, const CancelFlag& cancel)
+    {
+        auto cancelled = [&cancel] { return cancel.load(std::memory_order_relaxed) != 0; };
+        std::unique_lock<std::mutex> hold(lock);
+        while (busy)
+            if (!changed.wait_for(hold, waitStep, [this] { return !busy; }) && cancelled())
+                return;
+        if (thread.joinable())
+            thread.join();
+        if (cancelled())
+            return;
+        auto job = std::make_shared<Job>(backend, mesh);
+        busy = true;
+        thread = std::thread([this, job] {
+            subdivideGuarded(*job->backend, job->work, Cancelable(&job->abandoned));
+            const std::lock_guard<std::mutex> done(lock);
+            job->done = true;
+            busy = false;
+            changed.notify_all();
+        });
+        while (!job->done)
+            if (!changed.wait_for(hold, waitStep, [&job] { return job->done; }) && cancelled())
+            {
+                job->abandoned = 1;
+                return;
+            }
+        // The ended helper is joined by the next subdivision or at exit: by now that next one,
+        // from another compile, may have joined it and started its own.
+        if (cancelled())
+            return;
+        mesh.assignMatching(job->work);
+        mesh.copyDirtyFlags(job->work);
+    }
+
+private:
+    struct Job
+    {
+        Job(const std::shared_ptr<SubdivisionBackend>& backend, const AttributeContainer& mesh)
+            : backend(backend), work(mesh)
+        {
+        }
+        std::shared_ptr<SubdivisionBackend> backend;
+        AttributeContainer work;
+        CancelFlag abandoned{0};
+        bool done = false;
+    };
+
+    static constexpr std::chrono::milliseconds waitStep{5};
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::thread thread;
+    bool busy = false;
+};
 } // namespace subdividerDetail
 
-Subdivider::Subdivider() : ownBackend(std::make_unique<OpenSubdiv3Backend>()), backend(ownBackend.get()) {}
+Subdivider::Subdivider() : ownBackend(std::make_shared<OpenSubdiv3Backend>()), backend(ownBackend.get()) {}
 
 Subdivider::Subdivider(SubdivisionBackend& backend) : backend(&backend) {}
 
@@ -667,12 +821,9 @@ Subdivider::~Subdivider() = default;
 
 void Subdivider::subdivide(AttributeContainer& mesh)
 {
-    try
-    {
-        subdividerDetail::subdivideWith(*backend, mesh);
-    }
-    catch (const std::exception& failure)
-    {
-        Log::error("subdivider: %s; the mesh is not subdivided", failure.what());
-    }
+    // A back end the caller lends may not outlive this call, so it never runs abandoned.
+    if (ownBackend && cancelFlagPointer())
+        subdividerDetail::SubdivisionHelper::instance().run(ownBackend, mesh, *cancelFlagPointer());
+    else
+        subdividerDetail::subdivideGuarded(*backend, mesh, *this);
 }

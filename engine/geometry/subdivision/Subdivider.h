@@ -10,14 +10,22 @@
 // short crease, sharpness or per-polygon arrays) leave the container unchanged after one error
 // line. Levels above maxLevel are clamped; a mesh whose refinement could hold more than
 // maxRefinedCorners corners over all its levels is not subdivided.
+//
+// The compile's cancel byte (setCancelFlag) is read between the steps, between refinement
+// levels and between batches of faces; a cancelled call leaves the container unchanged and
+// writes no line. With its own back end and a cancel byte, the subdivider works on a helper
+// thread that it stops waiting for at a cancel, so the call returns within milliseconds
+// however long OpenSubdiv's current call takes.
 
 #include <cstdint>
 #include <memory>
 
+#include "geometry/Cancelable.h"
+
 class AttributeContainer;
 class SubdivisionBackend;
 
-class Subdivider
+class Subdivider : public Cancelable
 {
 public:
     static constexpr int maxLevel = 10;
@@ -36,6 +44,7 @@ public:
     void subdivide(AttributeContainer& mesh);
 
 private:
-    std::unique_ptr<SubdivisionBackend> ownBackend;
+    // Shared with a helper that may outlive the subdivider once abandoned.
+    std::shared_ptr<SubdivisionBackend> ownBackend;
     SubdivisionBackend* backend;
 };

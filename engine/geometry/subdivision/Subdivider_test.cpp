@@ -129,6 +129,9 @@ public:
     bool fail = false;
     // Refines, then points the first finest face at a parent that does not exist.
     bool corruptParents = false;
+    // Cancel requests that arrive as the refinement starts, or once it has finished.
+    CancelFlag* cancelOnEntry = nullptr;
+    CancelFlag* cancelOnExit = nullptr;
     int calls = 0;
     SubdivisionInput seen;
 
@@ -136,7 +139,12 @@ public:
     {
         ++calls;
         seen = input;
-        if (fail || !real.refine(input, output))
+        if (cancelOnEntry)
+            cancelOnEntry->store(1);
+        const bool refined = !fail && real.refine(input, output);
+        if (cancelOnExit)
+            cancelOnExit->store(1);
+        if (!refined)
             return false;
         if (corruptParents)
             output.finestFaceParents[0] = int(input.faceSizes.size());
@@ -528,6 +536,41 @@ TEST(Subdivider, ABackEndFailureOrUnusableOutputLeavesTheContainerUnchanged)
         EXPECT_TRUE(log.contains("failed to initialize GPU data for Opensubdiv"));
         EXPECT_TRUE(PolygonArraysSnapshot(mesh) == before);
         EXPECT_FALSE(mesh.attributes.isAnyDirty());
+    }
+}
+
+// Wherever a cancel request lands (before the call, while the back end refines, after it has
+// refined), the container keeps every array and no line is written.
+TEST(Subdivider, ACancelledSubdivisionLeavesTheContainerUnchangedWithoutALine)
+{
+    enum When
+    {
+        beforeTheCall,
+        duringTheRefinement,
+        afterTheRefinement
+    };
+    for (When when : {beforeTheCall, duringTheRefinement, afterTheRefinement})
+    {
+        SCOPED_TRACE(int(when));
+        SubdMesh mesh = subdCube(2);
+        mesh.vectors(A_UVWS, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+        mesh.ints(A_POLY_UVW_INDICES, mesh.intsOf(A_POLY_VERTEX_INDICES));
+        mesh.attributes.clearDirtyFlags();
+        const PolygonArraysSnapshot before(mesh);
+        CancelFlag cancel{when == beforeTheCall ? uint8_t(1) : uint8_t(0)};
+        RecordingSubdivisionBackend backend;
+        backend.cancelOnEntry = when == duringTheRefinement ? &cancel : nullptr;
+        backend.cancelOnExit = when == afterTheRefinement ? &cancel : nullptr;
+        NodesTestLog log;
+        Subdivider subdivider(backend);
+        subdivider.setCancelFlag(&cancel);
+        subdivider.subdivide(mesh.attributes);
+
+        EXPECT_EQ(backend.calls, when == beforeTheCall ? 0 : 1);
+        EXPECT_EQ(backend.seen.cancelFlag, when == beforeTheCall ? nullptr : &cancel);
+        EXPECT_TRUE(PolygonArraysSnapshot(mesh) == before);
+        EXPECT_FALSE(mesh.attributes.isAnyDirty());
+        EXPECT_EQ(NodesTestLog::count(), 0u) << NodesTestLog::lines().front();
     }
 }
 

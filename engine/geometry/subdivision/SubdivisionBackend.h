@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ApiRecords.h"
+#include "geometry/Cancelable.h"
 
 enum class SubdivisionScheme
 {
@@ -27,6 +28,9 @@ enum class SubdivisionBoundary
 
 struct SubdivisionInput
 {
+    // The compile's cancel byte, or null: read between refinement levels and batches of faces;
+    // a cancelled refinement returns false without error lines.
+    const CancelFlag* cancelFlag = nullptr;
     SubdivisionScheme scheme = SubdivisionScheme::catmullClark;
     int level = 1;
     SubdivisionBoundary vertexBoundary = SubdivisionBoundary::edgeAndCorner;
@@ -70,7 +74,7 @@ public:
     static constexpr int maxFaceVaryingWidth = 6;
 
     virtual ~SubdivisionBackend() = default;
-    // False after its error lines when the back end refuses the mesh or cannot be set up; the
-    // output is then unspecified.
+    // False after its error lines when the back end refuses the mesh or cannot be set up, and
+    // false without them when the input's cancel flag was set; the output is then unspecified.
     virtual bool refine(const SubdivisionInput& input, SubdivisionOutput& output) = 0;
 };
