@@ -14,6 +14,10 @@ pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
 pkg_check_modules(GLEW REQUIRED IMPORTED_TARGET glew)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+# The host stand-in draws its dialogs with Cairo, text through FreeType and fontconfig.
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft fontconfig)
+# Its dialogs shown in real windows (the driver's --show).
+pkg_check_modules(CAIRO_XLIB REQUIRED IMPORTED_TARGET cairo-xlib x11)
 
 find_path(FREEIMAGE_INCLUDE_DIR FreeImage.h REQUIRED)
 find_library(FREEIMAGE_LIBRARY freeimage REQUIRED)

@@ -1,6 +1,5 @@
 // Scene files through the root graph interface: RVS files and DRUX packages read into a root
 // graph, RVS text read from the client's memory, and the graph written as RVS text.
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -8,6 +7,7 @@
 #include "api/ApiRootNodeGraphAccess.h"
 #include "api/zizuza.h"
 #include "base/FileName.h"
+#include "base/RegularFile.h"
 #include "nodes/RootNodeGraph.h"
 #include "project/Package.h"
 #include "project/RvsReader.h"
@@ -39,19 +39,6 @@ bool readScene(RootNodeGraph& root, const char* text, size_t length, const FileN
     }
     version = readVersion;
     return true;
-}
-
-bool readWholeFile(const FileName& file, std::string& out)
-{
-    std::ifstream in(file.toString(), std::ios::binary | std::ios::ate);
-    if (!in)
-        return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0 || uint64_t(size) > maxSceneBytes)
-        return false;
-    out.resize(size_t(size));
-    in.seekg(0);
-    return bool(in.read(out.data(), size));
 }
 
 bool importPackage(RootNodeGraph& root, const FileName& file, const char* path, unsigned int& version)
@@ -89,7 +76,7 @@ bool ApiRootNodeGraph::import(const char* path, unsigned int& version)
     if (file.suffix(true) == ".drux")
         return importPackage(*root, file, pathText, version);
     std::string text;
-    if (!readWholeFile(file, text))
+    if (!readRegularFile(file.toString(), maxSceneBytes, text))
     {
         Log::error("failed to load rvs file: \"%s\"", "the file cannot be read whole");
         return false;

@@ -11,6 +11,7 @@
 
 #include "base/FileName.h"
 #include "base/Log.h"
+#include "base/RegularFile.h"
 #include "image/ExrMemoryIStream.h"
 #include "image/ExrMemoryOStream.h"
 #include "image/ExrReader.h"
@@ -107,8 +108,8 @@ RefPtr<ImageBuffer> ImageBuffer::loadFromFile(const FileName& file, ImageChannel
         return nullptr;
     }
     juce::MemoryBlock bytes;
-    const juce::File target = file.toJuceFile();
-    if (target == juce::File() || !target.loadFileAsData(bytes))
+    // toJuceFile reports a relative name.
+    if (file.toJuceFile() == juce::File() || !readRegularFile(file.toString(), maxImageFileBytes, bytes))
         return nullptr;
     return loadFromMemory(bytes.getData(), bytes.getSize(), channels, file.toString());
 }

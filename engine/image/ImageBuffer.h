@@ -26,9 +26,10 @@ public:
 
     // All pixels zero, both wrap flags set.
     static RefPtr<ImageBuffer> create(Zizuza::Vec2<unsigned> size, ImageType type);
-    // Null after "Invalid arguments" for channels above 3, or when reading or decoding fails.
-    // Data a decoder refuses before decoding (a size its bytes cannot hold, damaged EXR data)
-    // gets an error line naming the source: the file, or sourceName for bytes in memory.
+    // Null after "Invalid arguments" for channels above 3, or when reading (a regular file of at
+    // most maxImageFileBytes) or decoding fails. Data a decoder refuses before decoding (a size
+    // its bytes cannot hold, damaged EXR data) gets an error line naming the source: the file, or
+    // sourceName for bytes in memory.
     static RefPtr<ImageBuffer> loadFromFile(const FileName& file, ImageChannels channels);
     static RefPtr<ImageBuffer> loadFromMemory(const void* data, size_t size, ImageChannels channels,
                                               const std::string& sourceName = std::string());

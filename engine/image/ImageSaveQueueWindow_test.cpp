@@ -114,17 +114,18 @@ std::string startDisplay(std::unique_ptr<Child>& server)
     return number.empty() ? number : ":" + number;
 }
 
-void waitForWindowManager(const std::string& display)
+bool waitForWindowManager(const std::string& display)
 {
     const std::string probe = "xprop -display " + display + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
-    // Up to a minute: on a loaded machine openbox can be slow, and a window made before it
+    // Up to three minutes: on a loaded machine openbox can be slow, and a window made before it
     // manages the screen misses the atoms it sets up.
-    for (int attempt = 0; attempt < 1200; ++attempt)
+    for (int attempt = 0; attempt < 3600; ++attempt)
     {
         if (std::system(probe.c_str()) == 0)
-            return;
+            return true;
         usleep(50000);
     }
+    return false;
 }
 
 TEST(ImageSaveQueueWindow, WaitingWindowFollowsThePendingSaves)
@@ -136,7 +137,7 @@ TEST(ImageSaveQueueWindow, WaitingWindowFollowsThePendingSaves)
     ASSERT_FALSE(display.empty());
     Child windowManager({"openbox", "--sm-disable"}, {"DISPLAY=" + display});
     ASSERT_TRUE(windowManager.started());
-    waitForWindowManager(display);
+    ASSERT_TRUE(waitForWindowManager(display)) << "openbox never managed " << display;
 
     const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                                   .getNonexistentChildFile("zizuza_save_window", "", false);

@@ -42,6 +42,8 @@ FileMesh::FileMesh(const AttributeInfoSet& infos, const FileReference& reference
 RefPtr<FileMesh> FileMesh::load(const FileReference& file, const std::string& variant, const NodeItem* settingsItem,
                                 bool useCache)
 {
+    if (!mayRead(file, settingsItem))
+        return nullptr;
     if (useCache)
         if (RefPtr<FileData> cached = findCached(file, variant))
             if (auto* mesh = dynamic_cast<FileMesh*>(cached.get()))

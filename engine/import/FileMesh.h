@@ -23,7 +23,8 @@ public:
 
     // The cached mesh of (file, variant) when useCache allows, otherwise a new read that first
     // takes the import options the settings item shares with it. Null for Alembic files
-    // (silently), for other unknown kinds (with a message) and when the read fails.
+    // (silently), for other unknown kinds (with a message), when the read fails and when the file
+    // may not be read for the settings item (FileData::mayRead).
     static RefPtr<FileMesh> load(const FileReference& file, const std::string& variant,
                                  const NodeItem* settingsItem, bool useCache);
     // An empty OBJ mesh, neither read nor cached, for writing a node's geometry out; fileName

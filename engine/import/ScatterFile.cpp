@@ -44,8 +44,10 @@ bool readBytes(const FileReference& reference, juce::MemoryBlock& bytes)
 } // namespace scatterFileDetail
 
 RefPtr<ScatterFile> ScatterFile::load(const FileReference& reference, const AttributeContainer& settings,
-                                      bool bypassCache)
+                                      bool bypassCache, const NodeItem* requester)
 {
+    if (!mayRead(reference, requester))
+        return nullptr;
     if (!bypassCache)
         if (RefPtr<FileData> cached = findCached(reference, ""))
             if (auto* scatter = dynamic_cast<ScatterFile*>(cached.get()))

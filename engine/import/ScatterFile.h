@@ -9,9 +9,10 @@ class ScatterFile : public FileData
 {
 public:
     // The cached file of the reference unless bypassed, otherwise a fresh read that takes the
-    // matching settings (scale unit, inherit flag) first. Null when nothing could be read.
+    // matching settings (scale unit, inherit flag) first. Null when nothing could be read, or
+    // when the file may not be read for the requesting item (FileData::mayRead).
     static RefPtr<ScatterFile> load(const FileReference& reference, const AttributeContainer& settings,
-                                    bool bypassCache);
+                                    bool bypassCache, const NodeItem* requester = nullptr);
 
     explicit ScatterFile(const FileReference& reference);
 

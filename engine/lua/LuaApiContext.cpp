@@ -146,7 +146,7 @@ void LuaApiContext::construct()
     if (mode == GRAPH)
     {
         LuaSandbox::apply(L);
-        setHook();
+        beginScriptRun();
     }
 }
 
@@ -504,8 +504,10 @@ std::optional<std::string> LuaApiContext::takePendingCallbackError()
 
 bool LuaApiContext::protectedCall(int argumentCount, std::string& errorText)
 {
-    beginScriptCall();
-    if (lua_pcall(L, argumentCount, LUA_MULTRET, 0) == 0)
+    const LuaScript::CallScope call(script, false);
+    const int status = script != nullptr ? script->callProtected(L, argumentCount, LUA_MULTRET)
+                                         : lua_pcall(L, argumentCount, LUA_MULTRET, 0);
+    if (status == 0)
         return true;
     if (lua_type(L, -1) == LUA_TSTRING)
         errorText = lua_tostring(L, -1);
@@ -513,12 +515,35 @@ bool LuaApiContext::protectedCall(int argumentCount, std::string& errorText)
     return false;
 }
 
-void LuaApiContext::beginScriptCall()
+void LuaApiContext::beginScriptRun()
 {
     if (mode != GRAPH)
         return;
+    // The hook comes every interval instructions, so that native work can be charged between.
+    constexpr int64_t longestInterval = 65536;
+    instructionsLeft = LuaSandbox::limits().instructions;
+    hookInterval = int(std::clamp<int64_t>(instructionsLeft, 1, longestInterval));
     instructionLimitReached = false;
     setHook();
+}
+
+void LuaApiContext::exhaustBudget()
+{
+    if (instructionLimitReached)
+        return;
+    instructionLimitReached = true;
+    setHook();
+}
+
+void LuaApiContext::chargeInstructions(lua_State* running, int64_t count)
+{
+    if (mode != GRAPH)
+        return;
+    instructionsLeft -= count;
+    if (instructionsLeft > 0 && !instructionLimitReached)
+        return;
+    exhaustBudget();
+    raiseWithoutPosition(running, "Script killed: instruction limit");
 }
 
 void LuaApiContext::checkKillRequest()
@@ -559,7 +584,7 @@ void LuaApiContext::setHook()
     {
         mask |= LUA_MASKCOUNT;
         // Past the limit every instruction fails, so a script cannot catch the error and go on.
-        count = instructionLimitReached ? 1 : instructionLimit;
+        count = instructionLimitReached ? 1 : hookInterval;
     }
     lua_sethook(L, mask != 0 ? hook : nullptr, mask, count);
 }
@@ -573,8 +598,10 @@ void LuaApiContext::hook(lua_State* state, lua_Debug* debug)
     {
         if (!context->instructionLimitReached)
         {
-            context->instructionLimitReached = true;
-            context->setHook();
+            context->instructionsLeft -= context->hookInterval;
+            if (context->instructionsLeft > 0)
+                return;
+            context->exhaustBudget();
         }
         raiseWithoutPosition(state, "Script killed: instruction limit");
     }

@@ -11,7 +11,9 @@
 // The stop check is a hook that costs every function call, so it is armed only when a script
 // must end: by LuaScript::abort and by a native function whose nested message loop finds the
 // application quitting. States of scripted graphs (GRAPH mode) run in a sandbox (LuaSandbox)
-// with an instruction limit per call into the script.
+// with an instruction budget per run: a call from the engine into the idle state refills it,
+// and the timer and interface callbacks between runs draw on what is left, so that no series of
+// slices holds the message thread for good.
 
 #include <cstdint>
 #include <map>
@@ -51,8 +53,6 @@ public:
     static constexpr char fastRegistryKey = 0;
     // The raw field of a script property table that holds its data values.
     static constexpr const char* shadowKey = "__zizuza.shadow";
-    // The VM instructions one call into a GRAPH-mode script may run.
-    static constexpr int instructionLimit = 1000000000;
     // Image garbage collection: above this many bytes of pixels or this many images.
     static constexpr uint64_t imageBytesLimit = 104857600;
     static constexpr size_t imageCountLimit = 15;
@@ -99,11 +99,13 @@ public:
     // render as failed, with its message (empty for a non-string error value).
     void callRenderCallback(int reference, const LuaProperties& result);
     // lua_pcall of the function and arguments on the stack, all results kept; a string error
-    // value goes to errorText.
+    // value goes to errorText. A callback: it starts no new run.
     bool protectedCall(int argumentCount, std::string& errorText);
-    // Before every call from the engine into the script: a GRAPH state's instruction count
-    // starts again.
-    void beginScriptCall();
+    // A run starts (LuaScript::CallScope): a GRAPH state's instruction budget is full again.
+    void beginScriptRun();
+    // Work done for the script in native code (pattern matching steps), charged to a GRAPH
+    // state's budget; raises the limit's error in the state that runs when it is spent.
+    void chargeInstructions(lua_State* running, int64_t count);
     // Arms the stop hook when the run was aborted or the application is quitting; native
     // functions call it after a nested message loop returned.
     void checkKillRequest();
@@ -201,6 +203,9 @@ private:
     const void* nodeMetatablePointer = nullptr;
     const void* graphMetatablePointer = nullptr;
     bool instructionLimitReached = false;
+    // Instructions left beyond the count hook's current interval, and that interval.
+    int64_t instructionsLeft = 0;
+    int hookInterval = 1;
     bool killHookArmed = false;
     std::optional<std::string> pendingCallbackError;
 
@@ -211,6 +216,7 @@ private:
     void extendPackagePath();
     void createArgTable(const std::vector<std::string>* arguments);
     void setHook();
+    void exhaustBudget();
     // Pushes the function under the reference; false, with nothing pushed, when there is none.
     bool pushCallback(int reference);
     static void hook(lua_State* state, lua_Debug* debug);

@@ -7,6 +7,7 @@
 #include "image/ImageBuffer.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaArrayReaders.h"
+#include "lua/LuaPathAccess.h"
 
 namespace {
 
@@ -217,17 +218,18 @@ const char* luaCheckString(lua_State* L, int index)
     return luaL_checklstring(L, index, nullptr);
 }
 
-FileName luaCheckFileName(lua_State* L, int index)
+FileName luaCheckFileName(lua_State* L, int index, LuaPathAccess access)
 {
     const FileName name(luaCheckString(L, index));
     if (!name.isAbsolute())
         luaL_error(L, "path \"%s\" is not absolute", name.toString().c_str());
+    luaCheckPathAccess(L, name.toString(), access);
     return name;
 }
 
-juce::File luaCheckAbsoluteFile(lua_State* L, int index)
+juce::File luaCheckAbsoluteFile(lua_State* L, int index, LuaPathAccess access)
 {
-    return juce::File(utf8ToJuceString(luaCheckFileName(L, index).toString().c_str()));
+    return juce::File(utf8ToJuceString(luaCheckFileName(L, index, access).toString().c_str()));
 }
 
 namespace luaChecksDetail

@@ -18,6 +18,7 @@ struct lua_State;
 class ImageBuffer;
 class LuaApiContext;
 class LuaComponent;
+enum class LuaPathAccess;
 
 void luaPushInt2(lua_State* L, const Zizuza::Vec2<int>& value);
 void luaPushInt3(lua_State* L, const Zizuza::Vec3<int>& value);
@@ -46,8 +47,10 @@ uint32_t luaCheckUInt(lua_State* L, int index);
 float luaCheckFloat(lua_State* L, int index);
 // Valid while the value stays on the stack.
 const char* luaCheckString(lua_State* L, int index);
-FileName luaCheckFileName(lua_State* L, int index);
-juce::File luaCheckAbsoluteFile(lua_State* L, int index);
+// An absolute path that the running script may access so (LuaPathAccess): every function that
+// takes a path from a script reads it through one of these.
+FileName luaCheckFileName(lua_State* L, int index, LuaPathAccess access);
+juce::File luaCheckAbsoluteFile(lua_State* L, int index, LuaPathAccess access);
 Zizuza::ApiNode* luaCheckNode(lua_State* L, int index);
 Zizuza::ApiNodeGraph* luaCheckNodeGraph(lua_State* L, int index);
 Zizuza::ApiItem* luaCheckItem(lua_State* L, int index);

@@ -6,6 +6,7 @@
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaArrayReaders.h"
 #include "lua/LuaComponent.h"
+#include "lua/LuaPathAccess.h"
 #include "lua/LuaScript.h"
 #include "lua/LuaTestSupport.h"
 #include "project/ProjectManager.h"
@@ -67,7 +68,7 @@ int matrix(lua_State* L)
 
 int fileName(lua_State* L)
 {
-    luaPushString(L, luaCheckFileName(L, 1).toString());
+    luaPushString(L, luaCheckFileName(L, 1, LuaPathAccess::READ).toString());
     return 1;
 }
 

@@ -51,11 +51,9 @@ void LuaGraphScript::releaseTable()
     tableRef = LUA_NOREF;
 }
 
-// Every call into the script starts a fresh instruction budget.
 bool LuaGraphScript::callScript(int argumentCount, int resultCount)
 {
-    apiContext()->beginScriptCall();
-    return lua_pcall(luaState(), argumentCount, resultCount, 0) == 0;
+    return callProtected(luaState(), argumentCount, resultCount) == 0;
 }
 
 void LuaGraphScript::reportError(ScriptedGraph& graph, const std::string& text)
@@ -70,8 +68,11 @@ void LuaGraphScript::reportLuaError(ScriptedGraph& graph)
     reportError(graph, popErrorMessage());
 }
 
+// Each entry is a run of its own: the instruction budget starts again unless the state is
+// already running (a callback of the script made the graph ask).
 bool LuaGraphScript::init(ScriptedGraph& graph)
 {
+    const CallScope call(this, true);
     releaseTable();
     lua_State* state = luaState();
     if (state == nullptr)
@@ -138,6 +139,7 @@ bool LuaGraphScript::pushCallback(const char* name)
 
 bool LuaGraphScript::evaluate(ScriptedGraph& graph, bool& changed)
 {
+    const CallScope call(this, true);
     lua_State* state = luaState();
     if (state == nullptr || tableRef == LUA_NOREF)
         return false;
@@ -184,5 +186,6 @@ bool LuaGraphScript::callCallback(ScriptedGraph& graph, const char* name)
 
 bool LuaGraphScript::shutdown(ScriptedGraph& graph)
 {
+    const CallScope call(this, true);
     return callCallback(graph, "onShutdown");
 }

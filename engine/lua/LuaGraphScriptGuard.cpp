@@ -6,6 +6,7 @@
 
 #include "api/zizuza.h"
 #include "lua/LuaApiContext.h"
+#include "lua/ScriptedGraph.h"
 
 namespace luaGraphScriptGuard
 {
@@ -16,6 +17,11 @@ const Zizuza::ApiItem* holderOf(const Zizuza::ApiItem& item)
         return graph;
     unsigned int pinIndex = 0;
     return item.pinOwner(pinIndex);
+}
+
+const Zizuza::ApiItem* handleOf(const ScriptedGraph* graph)
+{
+    return reinterpret_cast<const Zizuza::ApiItem*>(static_cast<const NodeItem*>(graph));
 }
 
 bool holdsOrIs(const Zizuza::ApiItem* item, const Zizuza::ApiItem* graph)
@@ -33,7 +39,10 @@ void luaCheckNotRunningGraph(lua_State* L, const Zizuza::ApiItem* item, const ch
     const LuaApiContext* context = LuaApiContext::get(L);
     if (context == nullptr || item == nullptr)
         return;
-    if (luaGraphScriptGuard::holdsOrIs(item, context->runningGraph()))
+    bool running = luaGraphScriptGuard::holdsOrIs(item, context->runningGraph());
+    for (const ScriptedGraph* graph : ScriptedGraph::graphsEvaluating())
+        running = running || luaGraphScriptGuard::holdsOrIs(item, luaGraphScriptGuard::handleOf(graph));
+    if (running)
         luaL_error(L, "%s: not allowed on the scripted graph running this script or an item holding it", operation);
 }
 

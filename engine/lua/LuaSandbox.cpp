@@ -5,50 +5,44 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "base/LibraryPath.h"
+#include "base/Log.h"
 #include "lua/LuaApiContext.h"
+#include "lua/LuaBoundedPatterns.h"
+#include "lua/LuaScript.h"
+#include "lua/ScriptedGraph.h"
 #include "nodes/ApplicationSettings.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/Node.h"
+#include "nodes/NodePin.h"
+#include "project/FileData.h"
 #include "project/ProjectManager.h"
 
-namespace {
+namespace luaSandboxDetail {
+
+namespace fs = std::filesystem;
+
+LuaSandboxLimits& currentLimits()
+{
+    static LuaSandboxLimits limits;
+    return limits;
+}
 
 // The real path of an existing entry; empty when it does not resolve.
 std::string realPathOf(const std::string& path)
 {
     char buffer[PATH_MAX];
     return ::realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : std::string();
-}
-
-// Where a path leads once every symbolic link is followed. A name that does not exist yet
-// resolves through its folder; a dangling link does not resolve at all, since opening it for
-// writing would create its target wherever that is.
-std::string resolvedPath(const std::string& path)
-{
-    if (path.empty())
-        return std::string();
-    const std::string existing = realPathOf(path);
-    if (!existing.empty())
-        return existing;
-    struct stat entry;
-    if (::lstat(path.c_str(), &entry) == 0)
-        return std::string();
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (leaf.empty() || leaf == "." || leaf == "..")
-        return std::string();
-    const std::string resolvedFolder = realPathOf(folder);
-    if (resolvedFolder.empty())
-        return std::string();
-    return (resolvedFolder == "/" ? "" : resolvedFolder) + "/" + leaf;
 }
 
 bool isInside(const std::string& path, const std::string& folder)
@@ -60,6 +54,13 @@ bool isInside(const std::string& path, const std::string& folder)
     return path == folder || (path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
 }
 
+// Strictly below: the folder itself is an entry of its parent, so renaming or removing it is no
+// write inside it.
+bool isBelow(const std::string& path, const std::string& folder)
+{
+    return path.size() > folder.size() && isInside(path, folder);
+}
+
 std::string scriptsFolder()
 {
     const Node* preferences = localPreferencesNode();
@@ -68,16 +69,21 @@ std::string scriptsFolder()
     return text != nullptr && text[0] == '/' ? realPathOf(text) : std::string();
 }
 
-std::string libraryFolder()
+// Only these folders beside the library: the library's own folder holds its settings, the
+// network settings among them with the render cloud's client secret.
+std::vector<std::string> libraryFolders()
 {
     const FileName folder = applicationDirectory();
-    return folder.isEmpty() ? std::string() : realPathOf(folder.toString());
-}
-
-bool isGraphState(lua_State* L)
-{
-    const LuaApiContext* context = LuaApiContext::get(L);
-    return context != nullptr && context->scriptingMode() == LuaApiContext::GRAPH;
+    if (folder.isEmpty())
+        return {};
+    std::vector<std::string> folders;
+    for (const char* name : {"scripts", "library"})
+    {
+        const std::string resolved = realPathOf(folder.toString() + "/" + name);
+        if (!resolved.empty())
+            folders.push_back(resolved);
+    }
+    return folders;
 }
 
 int refuse(lua_State* L, const char* path)
@@ -290,16 +296,149 @@ void restrictLibraries(lua_State* L)
     lua_setglobal(L, "jit");
     lua_pushnil(L);
     lua_setglobal(L, "ffi");
+    // A proxy's finalizer would run script code with every hook off, beyond any limit.
+    lua_pushnil(L);
+    lua_setglobal(L, "newproxy");
 }
 
-} // namespace
+// The finalizers of userdata run with every hook off: a script that could reach a userdata's
+// metatable (getmetatable, or an __index that is the metatable itself) could put a Lua function
+// there and run it beyond any limit. Such metatables get __metatable, and an __index of their
+// own: a copy of their fields, whose changes touch no metatable.
+void lockMetatable(lua_State* L, int metatable)
+{
+    lua_getfield(L, metatable, "__index");
+    const bool indexIsItself = lua_rawequal(L, -1, metatable) != 0;
+    lua_pop(L, 1);
+    if (indexIsItself)
+    {
+        lua_newtable(L);
+        lua_pushnil(L);
+        while (lua_next(L, metatable) != 0)
+        {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, -4);
+        }
+        lua_pushnil(L);
+        lua_setfield(L, -2, "__index");
+        lua_setfield(L, metatable, "__index");
+    }
+    lua_pushliteral(L, "locked");
+    lua_setfield(L, metatable, "__metatable");
+}
+
+// Every metatable of the registry that carries a finalizer or is its own __index: the standard
+// library's file handles and the engine's handles alike.
+void lockUserdataMetatables(lua_State* L)
+{
+    std::vector<std::string> names;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX) != 0)
+    {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1))
+        {
+            lua_getfield(L, -1, "__gc");
+            lua_getfield(L, -2, "__index");
+            const bool finalizes = !lua_isnil(L, -2);
+            const bool indexIsItself = lua_rawequal(L, -1, -3) != 0;
+            lua_pop(L, 2);
+            if (finalizes || indexIsItself)
+                names.push_back(lua_tostring(L, -2));
+        }
+        lua_pop(L, 1);
+    }
+    for (const std::string& name : names)
+    {
+        lua_getfield(L, LUA_REGISTRYINDEX, name.c_str());
+        lockMetatable(L, lua_gettop(L));
+        lua_pop(L, 1);
+    }
+}
+
+// The first scripted graph above the item, through owning graphs and the nodes whose pins hold
+// it; none past an input linker, whose pins hold what the user connected to the graph.
+bool isMadeByGraphScript(const NodeItem* item)
+{
+    const NodeItemOwner* owner = item != nullptr ? item->owner() : nullptr;
+    while (owner != nullptr)
+    {
+        const NodeItem* holder = owner->isPin ? static_cast<const NodeItem*>(static_cast<const NodePin*>(owner)->node())
+                                              : static_cast<const NodeItem*>(static_cast<const NodeGraph*>(owner));
+        if (holder == nullptr || holder->isLinker())
+            return false;
+        if (dynamic_cast<const ScriptedGraph*>(holder) != nullptr)
+            return true;
+        owner = holder->owner();
+    }
+    return false;
+}
+
+const bool fileDataGuardRegistered = (FileData::setReadGuard(&LuaSandbox::mayLoadFileData), true);
+
+} // namespace luaSandboxDetail
 
 void LuaSandbox::apply(lua_State* L)
 {
+    using namespace luaSandboxDetail;
     // The instruction limit is a count hook, which compiled code does not run.
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
     restrictLoading(L);
     restrictLibraries(L);
+    lockUserdataMetatables(L);
+    luaInstallBoundedPatterns(L);
+}
+
+LuaSandboxLimits LuaSandbox::limits()
+{
+    return luaSandboxDetail::currentLimits();
+}
+
+void LuaSandbox::setLimits(const LuaSandboxLimits& limits)
+{
+    luaSandboxDetail::currentLimits() = limits;
+}
+
+bool LuaSandbox::isSandboxed(lua_State* L)
+{
+    const LuaApiContext* context = LuaApiContext::get(L);
+    return context != nullptr && context->scriptingMode() == LuaApiContext::GRAPH;
+}
+
+std::string LuaSandbox::resolvedPath(const std::string& text, bool followLast)
+{
+    namespace fs = luaSandboxDetail::fs;
+    if (text.empty())
+        return std::string();
+    std::error_code error;
+    const fs::path path = fs::absolute(fs::path(text), error);
+    if (error)
+        return std::string();
+    std::vector<fs::path> parts;
+    for (const fs::path& part : path.relative_path())
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+    fs::path resolved = path.root_path();
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        // What came before is free of links here, so ".." can be taken by its text.
+        if (parts[i] == "..")
+        {
+            resolved = resolved.parent_path();
+            continue;
+        }
+        fs::path next = resolved / parts[i];
+        struct stat entry;
+        const bool isLink = ::lstat(next.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+        if (isLink && (followLast || i + 1 < parts.size()))
+        {
+            next = fs::canonical(next, error);
+            if (error)
+                return std::string();
+        }
+        resolved = std::move(next);
+    }
+    return resolved.string();
 }
 
 std::string LuaSandbox::projectFolder()
@@ -309,27 +448,47 @@ std::string LuaSandbox::projectFolder()
         return std::string();
     // While a project file is read its scene's scripts already run; their folder is the file's.
     const FileName& file = manager->project != nullptr ? manager->project->fileName : manager->fileBeingOpened();
-    return file.isEmpty() ? std::string() : realPathOf(file.parentDirectoryString());
+    return file.isEmpty() ? std::string() : luaSandboxDetail::realPathOf(file.parentDirectoryString());
 }
 
 bool LuaSandbox::isReadablePath(const std::string& path)
 {
-    const std::string resolved = resolvedPath(path);
-    return isInside(resolved, projectFolder()) || isInside(resolved, scriptsFolder()) ||
-           isInside(resolved, libraryFolder());
+    using namespace luaSandboxDetail;
+    const std::string resolved = resolvedPath(path, true);
+    if (resolved.empty())
+        return false;
+    if (isInside(resolved, projectFolder()) || isInside(resolved, scriptsFolder()))
+        return true;
+    const std::vector<std::string> folders = libraryFolders();
+    return std::any_of(folders.begin(), folders.end(),
+                       [&resolved](const std::string& folder) { return isInside(resolved, folder); });
 }
 
-bool LuaSandbox::isWritablePath(const std::string& path)
+bool LuaSandbox::isWritablePath(const std::string& path, bool followLast)
 {
-    return isInside(resolvedPath(path), projectFolder());
+    const std::string folder = projectFolder();
+    return !folder.empty() && luaSandboxDetail::isBelow(resolvedPath(path, followLast), folder);
 }
 
 bool LuaSandbox::mayRead(lua_State* L, const std::string& path)
 {
-    return !isGraphState(L) || isReadablePath(path);
+    return !isSandboxed(L) || isReadablePath(path);
 }
 
 bool LuaSandbox::mayWrite(lua_State* L, const std::string& path)
 {
-    return !isGraphState(L) || isWritablePath(path);
+    return !isSandboxed(L) || isWritablePath(path);
+}
+
+bool LuaSandbox::mayLoadFileData(const FileReference& reference, const NodeItem* requester)
+{
+    if (!LuaScript::isSandboxedCallRunning() && !luaSandboxDetail::isMadeByGraphScript(requester))
+        return true;
+    // A packaged file is as readable as its package.
+    const FileName& file = reference.hasPackage() ? reference.package : reference.file;
+    if (file.isAbsolute() && isReadablePath(file.toString()))
+        return true;
+    Log::error("can't read \"%s\": a scene script reads only inside its project's and the scripting folders",
+               reference.toString(false).c_str());
+    return false;
 }

@@ -1,14 +1,29 @@
 #pragma once
 // The sandbox of GRAPH-mode states: the scripts of scripted graphs come with scene files, so
-// they get no way to run programs, load native code or bytecode, or reach files beyond the
-// folders of the scene and of the scripting setup. Reads reach only paths that resolve
-// (symbolic links followed) inside the current project's folder, the scripts folder or the
-// library's folder; writes only inside the project's folder (none while it is unsaved).
+// they get no way to run programs, load native code or bytecode, reach files beyond the folders
+// of the scene and of the scripting setup, run script code where no hook can stop it (finalizers)
+// or hold the host past their budgets. Reads reach only paths that resolve (symbolic links
+// followed) inside the current project's folder, the scripts folder or the "scripts" and
+// "library" folders beside the library (never the library's folder itself, which holds the
+// network settings); writes only below the project's folder (none while it is unsaved). Every
+// check of a path goes through resolvedPath, so reads and writes judge the same place.
 // Everything that loads Lua code takes text only. STANDALONE states keep every library.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 struct lua_State;
+class FileReference;
+class NodeItem;
+
+// The budgets of one sandboxed state. Instructions are counted per run (a call from the engine
+// into an idle state); timer and interface callbacks draw on what the last run left.
+struct LuaSandboxLimits
+{
+    int64_t instructions = 1000000000;
+    size_t memoryBytes = size_t(512) << 20;
+};
 
 class LuaSandbox
 {
@@ -16,14 +31,32 @@ public:
     // Removes and wraps the facilities of a fresh state whose libraries are open.
     static void apply(lua_State* state);
 
-    // The checks of the sandbox for a path of the state's script: always true outside GRAPH
-    // mode. Every file-writing function of the scripting modules asks mayWrite first.
+    static LuaSandboxLimits limits();
+    // For tests that need small budgets; states created or runs started later take them.
+    static void setLimits(const LuaSandboxLimits& limits);
+
+    // Whether the state's script runs sandboxed (GRAPH mode).
+    static bool isSandboxed(lua_State* state);
+
+    // Where an access to the path lands: absolute, every existing link followed, ".." taken
+    // after the folder before it is resolved; parts that do not exist yet are appended as
+    // written. With followLast false a link at the end stays itself (removing or renaming it
+    // touches only the link). Empty when the way leads through a dangling or looping link.
+    static std::string resolvedPath(const std::string& path, bool followLast = true);
+
+    // The checks themselves, for any state's script: reads inside a readable folder (the folder
+    // itself included), writes strictly below the project's folder.
+    static bool isReadablePath(const std::string& path);
+    static bool isWritablePath(const std::string& path, bool followLast = true);
+
+    // The checks for the state's script: always true outside GRAPH mode.
     static bool mayRead(lua_State* state, const std::string& path);
     static bool mayWrite(lua_State* state, const std::string& path);
 
-    // The checks themselves, for any state's script.
-    static bool isReadablePath(const std::string& path);
-    static bool isWritablePath(const std::string& path);
+    // The read check of file data (texts, images) that items load: applied while a sandboxed
+    // script runs, and for items that a scripted graph's script made (those inside a scripted
+    // graph, not held by its input linkers), whenever they load.
+    static bool mayLoadFileData(const FileReference& reference, const NodeItem* requester);
 
     // The current project's folder (while a project file is read: that file's), symbolic links
     // resolved; empty while the project is unsaved.

@@ -1,14 +1,22 @@
 #pragma once
 // Test support of the Lua runtime: a collector of the log's lines for tests that do not start
-// the application, and a count of the lines that contain a text.
+// the application, and a count of the lines that contain a text; small sandbox budgets and a
+// bound for scripts that must end.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppTestSupport.h"
 #include "base/Log.h"
+#include "lua/LuaSandbox.h"
 #include "lua/LuaScript.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
@@ -42,6 +50,63 @@ inline void setScriptDirectory(const std::string& path)
     value.setString(path.c_str());
     preferences->attributes().noteWrite(value);
 }
+
+// Small budgets of sandboxed states for the scope of a test (states made and runs started
+// meanwhile take them).
+class ScopedSandboxLimits
+{
+public:
+    ScopedSandboxLimits(int64_t instructions, size_t memoryBytes) : saved(LuaSandbox::limits())
+    {
+        LuaSandboxLimits limits;
+        limits.instructions = instructions;
+        limits.memoryBytes = memoryBytes;
+        LuaSandbox::setLimits(limits);
+    }
+    ~ScopedSandboxLimits() { LuaSandbox::setLimits(saved); }
+    ScopedSandboxLimits(const ScopedSandboxLimits&) = delete;
+    ScopedSandboxLimits& operator=(const ScopedSandboxLimits&) = delete;
+
+private:
+    LuaSandboxLimits saved;
+};
+
+// Ends the test binary with the case's name when the scope is not left within the bound: a
+// script that cannot be stopped would otherwise hang the run instead of failing it.
+class Watchdog
+{
+public:
+    Watchdog(std::string what, std::chrono::seconds bound) : name(std::move(what))
+    {
+        watcher = std::thread([this, bound] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!done.wait_for(lock, bound, [this] { return left; }))
+            {
+                std::fprintf(stderr, "still running after %lld s: %s\n", static_cast<long long>(bound.count()),
+                             name.c_str());
+                std::abort();
+            }
+        });
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            left = true;
+        }
+        done.notify_one();
+        watcher.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::string name;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool left = false;
+    std::thread watcher;
+};
 
 // Keeps what a run prints.
 class RecordingListener : public LuaScriptListener

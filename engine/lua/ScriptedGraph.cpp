@@ -10,6 +10,7 @@
 #include "base/IconSet.h"
 #include "base/Log.h"
 #include "image/ImageBuffer.h"
+#include "lua/LuaApiContext.h"
 #include "lua/LuaGraphScript.h"
 #include "lua/LuaScriptInfo.h"
 #include "nodes/ApplicationSettings.h"
@@ -131,6 +132,23 @@ void writeString(NodeItem& item, AttributeId id, const std::string& value)
     attribute.setString(value.c_str());
     item.attributes().noteWrite(attribute);
 }
+
+constexpr size_t maxNestedEvaluations = 64;
+
+std::vector<const ScriptedGraph*>& evaluatingGraphs()
+{
+    static std::vector<const ScriptedGraph*> graphs;
+    return graphs;
+}
+
+class EvaluatingMark
+{
+public:
+    explicit EvaluatingMark(const ScriptedGraph* graph) { evaluatingGraphs().push_back(graph); }
+    ~EvaluatingMark() { evaluatingGraphs().pop_back(); }
+    EvaluatingMark(const EvaluatingMark&) = delete;
+    EvaluatingMark& operator=(const EvaluatingMark&) = delete;
+};
 
 // The records register the types while the library loads.
 const NodeGraphInfo& scriptedGraphInfo = ScriptedGraph::typeInfo();
@@ -488,9 +506,15 @@ void ScriptedGraph::syncInputsAndEvaluate()
 
 void ScriptedGraph::dropScript()
 {
-    if (script)
-        script->shutdown(*this);
-    script.reset();
+    if (!script)
+        return;
+    std::unique_ptr<LuaGraphScript> dropped = std::move(script);
+    dropped->shutdown(*this);
+    // A callback of the script may be what dropped it: its state closes once that returns, and
+    // until then it runs without this graph, which may be gone by then.
+    if (LuaApiContext* context = dropped->apiContext())
+        context->setScriptGraph(nullptr);
+    LuaScript::release(std::move(dropped));
 }
 
 void ScriptedGraph::readScriptSource(bool reload, bool filenameChanged, bool scriptChanged)
@@ -507,7 +531,7 @@ void ScriptedGraph::readScriptSource(bool reload, bool filenameChanged, bool scr
     const FileName package(attributes().valueById(A_PACKAGE).getString());
     if (file.isEmpty())
         return;
-    const RefPtr<TextFile> text = TextFile::get(FileReference(file, package), reload);
+    const RefPtr<TextFile> text = TextFile::get(FileReference(file, package), reload, this);
     if (!text || !text->isValid())
         return;
     setFileData(RefPtr<ItemFileData>(text.get()));
@@ -530,12 +554,29 @@ void ScriptedGraph::reinitialize()
     LuaScriptInfo header;
     parseScriptHeader(text, header);
     script = std::make_unique<LuaGraphScript>(text, header.scriptId);
-    if (!script->init(*this))
-        script.reset();
+    LuaGraphScript* started = script.get();
+    // The graph may have dropped or replaced the script while it ran.
+    if (!started->init(*this) && script.get() == started)
+        LuaScript::release(std::move(script));
+}
+
+const std::vector<const ScriptedGraph*>& ScriptedGraph::graphsEvaluating()
+{
+    return evaluatingGraphs();
 }
 
 bool ScriptedGraph::onEvaluate()
 {
+    // Each evaluation inside another holds C stack: a script that makes a graph with its own
+    // script would otherwise nest them until the stack ends.
+    if (evaluatingGraphs().size() >= maxNestedEvaluations)
+    {
+        Log::error("scripted graph \"%s\" not run: scripted graphs evaluate inside each other at most %d deep",
+                   name().c_str(), int(maxNestedEvaluations));
+        writeInt(*this, A_EXECUTE, NOTHING_REQUESTED);
+        return true;
+    }
+    const EvaluatingMark mark(this);
     if (RootNodeGraph::isConverting())
         loadedFromFile = true;
     const bool reload = attributes().valueById(A_RELOAD).getBool();
@@ -561,7 +602,11 @@ bool ScriptedGraph::onEvaluate()
     if (inputs != nullptr)
         inputs->setLocked(false);
     bool changed = false;
-    if (!script->evaluate(*this, changed))
+    LuaGraphScript* evaluated = script.get();
+    const bool succeeded = evaluated->evaluate(*this, changed);
+    if (script.get() != evaluated)
+        return true;
+    if (!succeeded)
     {
         dropScript();
         return true;

@@ -98,6 +98,10 @@ public:
     void setEvaluateTimeChanges(bool on, Zizuza::Vec2<float> interval);
     void syncInputsAndEvaluate();
 
+    // The graphs whose evaluation is under way (and with it their script's init or evaluate):
+    // deleting one of them, or an item that holds one, would destroy it under that evaluation.
+    static const std::vector<const ScriptedGraph*>& graphsEvaluating();
+
     bool hasScript() const { return script != nullptr; }
     // Null while the graph has no script object.
     LuaGraphScript* scriptObject() const { return script.get(); }

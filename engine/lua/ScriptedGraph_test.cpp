@@ -1,11 +1,15 @@
 #include "lua/ScriptedGraph.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
 #include <lua.hpp>
 
 #include "app/AppTestSupport.h"
+#include "api/zizuza.h"
 #include "image/ImageBuffer.h"
 #include "lua/LuaGraphScript.h"
+#include "lua/LuaTestSupport.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/LinkerNode.h"
@@ -112,6 +116,7 @@ TEST_F(ScriptedGraphTest, AScriptThatReturnsNoTableIsReportedAndRetriedOnRequest
 
 TEST_F(ScriptedGraphTest, AGraphScriptRunsInTheSandboxWithAnInstructionLimit)
 {
+    const luaTest::ScopedSandboxLimits limits(2000000, size_t(64) << 20);
     ScriptedGraph* graph = createGraph();
     write(*graph, A_SCRIPT, "assert(os.execute == nil and io.popen == nil and jit == nil and debug.getinfo == nil)\n"
                             "local t = {}\n"
@@ -183,6 +188,118 @@ TEST_F(ScriptedGraphTest, EditingTheScriptByHandForgetsItsFile)
     EXPECT_STREQ(graph->attributes().valueById(A_FILENAME).getString(), "");
     EXPECT_TRUE(graph->hasScript());
     file.deleteFile();
+}
+
+TEST_F(ScriptedGraphTest, ScriptFilesThatAreNoRegularFilesAreRefused)
+{
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getChildFile("scripted_graph_" + juce::Uuid().toString());
+    ASSERT_TRUE(folder.createDirectory());
+    for (const std::string path : {std::string("/dev/zero"), folder.getFullPathName().toStdString()})
+    {
+        ScriptedGraph* graph = createGraph();
+        write(*graph, A_FILENAME, path);
+        graph->evaluate(false);
+        EXPECT_STREQ(graph->attributes().valueById(A_SCRIPT).getString(), "") << path;
+        EXPECT_FALSE(graph->hasScript()) << path;
+    }
+    folder.deleteRecursively();
+}
+
+// A scene script replaces itself from a timer it started while its scene loaded: its state
+// closes only after the callback, which goes on running in it, has returned.
+constexpr const char* selfReplacingScript = R"(-- @script-id test.replaced
+local t = {}
+function t:onInit(graph)
+    self.timer = zizuza.timer.create(0.001, function()
+        self.timer:stop()
+        graph:setAttribute(zizuza.A_SCRIPT, "-- @script-id test.replacement\nreturn {}")
+        afterwards = string.rep("still running ", 100)
+    end)
+end
+return t
+)";
+
+TEST_F(ScriptedGraphTest, AScriptReplacedFromItsOwnTimerClosesAfterTheCallbackReturned)
+{
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getChildFile("scripted_graph_" + juce::Uuid().toString());
+    ASSERT_TRUE(folder.createDirectory());
+    const std::string sceneFile = folder.getChildFile("scene.rvs").getFullPathName().toStdString();
+    write(*createGraph(), A_SCRIPT, selfReplacingScript);
+    ASSERT_TRUE(Zizuza::ApiProjectManager::saveProject(sceneFile.c_str()));
+    ASSERT_TRUE(Zizuza::ApiProjectManager::resetProject());
+    ASSERT_TRUE(Zizuza::ApiProjectManager::loadProject(sceneFile.c_str()));
+    auto* graph = dynamic_cast<ScriptedGraph*>(scene().findFirstGraph(GT_SCRIPTED));
+    ASSERT_NE(graph, nullptr);
+    const auto replaced = [graph] {
+        return graph->scriptObject() != nullptr && graph->scriptObject()->scriptId() == "test.replacement";
+    };
+    for (int slice = 0; slice < 6000 && !replaced(); ++slice)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_TRUE(replaced());
+    // The old state closes from the message loop: what was posted before this has run after it.
+    bool passed = false;
+    juce::MessageManager::callAsync([&passed] { passed = true; });
+    for (int slice = 0; slice < 6000 && !passed; ++slice)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_TRUE(passed);
+    EXPECT_TRUE(replaced());
+    folder.deleteRecursively();
+}
+
+// What a scene script makes inside its graph reads files only where the script itself may,
+// whenever it is evaluated; the same files named by the user's own graphs load as before.
+TEST_F(ScriptedGraphTest, ItemsMadeByAGraphScriptReadFilesOnlyInsideItsFolders)
+{
+    const juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                .getChildFile("scripted_graph_" + juce::Uuid().toString());
+    ASSERT_TRUE(root.getChildFile("project").createDirectory());
+    ASSERT_TRUE(root.getChildFile("outside").createDirectory());
+    const juce::File script = root.getChildFile("outside/inner.lua");
+    ASSERT_TRUE(script.replaceWithText("return {}"));
+    const juce::File mesh = root.getChildFile("outside/triangle.obj");
+    ASSERT_TRUE(mesh.replaceWithText("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
+    const juce::File picture = root.getChildFile("outside/pixel.png");
+    {
+        juce::FileOutputStream out(picture);
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(juce::Image(juce::Image::ARGB, 2, 2, true), out));
+    }
+    ProjectManager::instance()->project->fileName =
+        FileName(root.getChildFile("project/scene.rvs").getFullPathName().toStdString());
+
+    ScriptedGraph* outer = createGraph();
+    write(*outer, A_SCRIPT,
+          "local t = {} function t:onInit(graph) "
+          "zizuza.nodegraph.create{type = zizuza.GT_SCRIPTED, name = 'inner', graphOwner = graph}"
+          ":setAttribute(zizuza.A_FILENAME, '" + script.getFullPathName().toStdString() + "', false) "
+          "zizuza.node.create{type = zizuza.NT_TEX_IMAGE, name = 'picture', graphOwner = graph}"
+          ":setAttribute(zizuza.A_FILENAME, '" + picture.getFullPathName().toStdString() + "', false) "
+          "zizuza.node.create{type = zizuza.NT_GEO_MESH, name = 'mesh', graphOwner = graph}"
+          ":setAttribute(zizuza.A_FILENAME, '" + mesh.getFullPathName().toStdString() + "', false) "
+          "end return t");
+    outer->evaluate(false);
+    ASSERT_TRUE(outer->hasScript());
+    auto* inner = dynamic_cast<ScriptedGraph*>(outer->findFirstGraph(GT_SCRIPTED));
+    NodeItem* image = outer->findFirstNode(NT_TEX_IMAGE);
+    NodeItem* geometry = outer->findFirstNode(NT_GEO_MESH);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(geometry, nullptr);
+    // Evaluated later, as the scene evaluates them, with no script running.
+    logLines().clear();
+    for (NodeItem* item : {static_cast<NodeItem*>(inner), image, geometry})
+        item->evaluate(false);
+    EXPECT_STREQ(inner->attributes().valueById(A_SCRIPT).getString(), "");
+    EXPECT_TRUE(image->attributes().valueById(A_BUFFER).getByteArray()->empty());
+    EXPECT_EQ(geometry->fileData(), nullptr);
+    EXPECT_EQ(countLinesContaining("a scene script reads only inside"), 3);
+
+    ScriptedGraph* own = createGraph();
+    write(*own, A_FILENAME, script.getFullPathName().toStdString());
+    own->evaluate(false);
+    EXPECT_STREQ(own->attributes().valueById(A_SCRIPT).getString(), "return {}");
+    root.deleteRecursively();
 }
 
 TEST_F(ScriptedGraphTest, AGraphFromAFileRunsItsScriptInTheSandbox)

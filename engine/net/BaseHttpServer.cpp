@@ -5,6 +5,8 @@
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 
+#include "base/Log.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <type_traits>
@@ -198,11 +200,15 @@ std::shared_ptr<boost::asio::steady_timer> BaseHttpServer<Socket>::setTimeoutOnS
 }
 
 template <class Socket>
-void BaseHttpServer<Socket>::readRequestAndContent(const std::shared_ptr<Connection>& connection)
+void BaseHttpServer<Socket>::readRequestAndContent(const std::shared_ptr<Connection>& connection, std::string pending)
 {
     if (isStopped())
         return;
     auto request = std::make_shared<Request>(maxHeadLength + mMaxContentLength);
+    // The read looks at what the buffer holds before it reads from the socket.
+    if (!pending.empty())
+        request->readBuffer.commit(boost::asio::buffer_copy(request->readBuffer.prepare(pending.size()),
+                                                            boost::asio::buffer(pending)));
     auto timer = setTimeoutOnSocket(connection, timeoutRequest);
     boost::asio::async_read_until(
         connection->socket, request->readBuffer, "\r\n\r\n",
@@ -224,15 +230,14 @@ void BaseHttpServer<Socket>::readContent(const std::shared_ptr<Connection>& conn
     const std::size_t extra = request->readBuffer.size() - headLength;
     parseRequest(*request);
     const auto lengthHeader = request->header.find("Content-Length");
-    if (lengthHeader == request->header.end())
-    {
-        writeResponse(connection, request);
+    // Without a length the request has no body: what follows its head begins the next request.
+    const long long length = lengthHeader == request->header.end()
+                                 ? 0
+                                 : std::max(0LL, baseHttpServerDetail::contentLength(lengthHeader->second));
+    if (static_cast<unsigned long long>(length) > mMaxContentLength)
         return;
-    }
-    const long long length = baseHttpServerDetail::contentLength(lengthHeader->second);
-    if (length > 0 && static_cast<unsigned long long>(length) > mMaxContentLength)
-        return;
-    const long long missing = length - static_cast<long long>(extra);
+    keepBodyStart(*request, extra, static_cast<std::size_t>(length));
+    const long long missing = length - static_cast<long long>(request->readBuffer.size());
     if (missing <= 0)
     {
         writeResponse(connection, request);
@@ -248,6 +253,25 @@ void BaseHttpServer<Socket>::readContent(const std::shared_ptr<Connection>& conn
                                 if (!ec)
                                     writeResponse(connection, request);
                             }));
+}
+
+template <class Socket>
+void BaseHttpServer<Socket>::keepBodyStart(Request& request, std::size_t extra, std::size_t bodyLength)
+{
+    boost::asio::streambuf& buffer = request.readBuffer;
+    // The head ends where the read found its empty line, wherever the parser stopped.
+    if (buffer.size() > extra)
+        buffer.consume(buffer.size() - extra);
+    if (extra > bodyLength)
+    {
+        std::string read(extra, '\0');
+        boost::asio::buffer_copy(boost::asio::buffer(read), buffer.data());
+        buffer.consume(extra);
+        request.following = read.substr(bodyLength);
+        buffer.commit(
+            boost::asio::buffer_copy(buffer.prepare(bodyLength), boost::asio::buffer(read.data(), bodyLength)));
+    }
+    request.content.clear();
 }
 
 template <class Socket>
@@ -325,8 +349,14 @@ void BaseHttpServer<Socket>::respond(const std::shared_ptr<Connection>& connecti
                                                            const boost::system::error_code& ec, std::size_t) {
             if (timer)
                 timer->cancel();
-            if (!ec && httpVersionNumber(request->httpVersion) > 1.05)
-                readRequestAndContent(connection);
+            if (ec)
+                return;
+            if (httpVersionNumber(request->httpVersion) > 1.05)
+                readRequestAndContent(connection, std::move(request->following));
+            else if (!request->following.empty())
+                Log::info("HTTP server: closing the connection after an HTTP/%s request; %zu bytes of further "
+                          "requests on it stay unanswered",
+                          request->httpVersion.c_str(), request->following.size());
         }));
 }
 

@@ -4,7 +4,9 @@
 // the complete reply (status line, headers, empty line, body) into the response stream.
 // Every connection's steps run through its own strand, so any number of server threads is
 // safe. Input is bounded: a head over maxHeadLength or a body over the content limit closes
-// the connection without a reply.
+// the connection without a reply. Requests sent one after the other without waiting
+// (pipelined) are answered in order; bytes that follow a request on a connection that ends
+// after it are left unanswered, with a log line.
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -70,6 +72,8 @@ public:
     private:
         friend class BaseHttpServer;
         boost::asio::streambuf readBuffer;
+        // What was read past this request: the start of the next one on the connection.
+        std::string following;
     };
 
     class ResponseBuffer
@@ -125,7 +129,8 @@ protected:
                    Duration timeoutRequest, Duration timeoutContent);
 
     void handleAccepted(const std::shared_ptr<Connection>& connection, const boost::system::error_code& error);
-    void readRequestAndContent(const std::shared_ptr<Connection>& connection);
+    // pending: bytes of the request already read with the one before.
+    void readRequestAndContent(const std::shared_ptr<Connection>& connection, std::string pending = std::string());
     bool isStopped();
 
     boost::asio::io_context ioService;
@@ -147,6 +152,8 @@ private:
                                                                    Duration duration);
     void readContent(const std::shared_ptr<Connection>& connection, const std::shared_ptr<Request>& request,
                      std::size_t headLength);
+    // Leaves the body's first bytes in the read buffer and moves any beyond it to following.
+    static void keepBodyStart(Request& request, std::size_t extra, std::size_t bodyLength);
     void writeResponse(const std::shared_ptr<Connection>& connection, const std::shared_ptr<Request>& request);
     void respond(const std::shared_ptr<Connection>& connection, const std::shared_ptr<Request>& request,
                  const Handler& handler);

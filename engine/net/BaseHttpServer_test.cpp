@@ -174,10 +174,35 @@ TEST_F(HttpServerTest, BodyByContentLengthAndHeaderValueForms)
     ASSERT_EQ(split.size(), 3);
     EXPECT_EQ(split[2].toString().toStdString(), okReply("POST /echo X=[ two] body=[hello world]"));
 
-    // Lower-case content-length is not read: the body stays what came with the head.
+    // Lower-case content-length is not read: the request has no body, and what follows its head
+    // begins the next request on the connection.
     const juce::var lower = raw({"send:POST /echo HTTP/1.1\\r\\nX:v\\r\\ncontent-length: 4\\r\\n\\r\\nab", "reply"});
     ASSERT_EQ(lower.size(), 2);
-    EXPECT_EQ(lower[1].toString().toStdString(), okReply("POST /echo X=[v] body=[ab]"));
+    EXPECT_EQ(lower[1].toString().toStdString(), okReply("POST /echo X=[v] body=[]"));
+}
+
+TEST_F(HttpServerTest, PipelinedRequestsAreAnsweredInOrderOrLeftWithALogLine)
+{
+    ASSERT_TRUE(pki.ok);
+    startServer();
+    // Three requests in one write: each gets its own answer, the body only what its length says.
+    const juce::var pipelined =
+        raw({"send:GET /echo?1 HTTP/1.1\\r\\n\\r\\nPOST /echo HTTP/1.1\\r\\nContent-Length: 3\\r\\n\\r\\nabc"
+             "GET /item/7 HTTP/1.1\\r\\n\\r\\n",
+             "reply", "reply", "reply"});
+    ASSERT_EQ(pipelined.size(), 4);
+    EXPECT_EQ(pipelined[1].toString().toStdString(), okReply("GET /echo?1 X=[-] body=[]"));
+    EXPECT_EQ(pipelined[2].toString().toStdString(), okReply("POST /echo X=[-] body=[abc]"));
+    EXPECT_EQ(pipelined[3].toString().toStdString(), okReply("item 7 of /item/7"));
+
+    // HTTP/1.0 ends the connection after the first answer; what followed is said in the log.
+    const netTest::LogCapture log;
+    const juce::var ended =
+        raw({"send:GET /echo HTTP/1.0\\r\\n\\r\\nGET /echo?2 HTTP/1.0\\r\\n\\r\\n", "reply", "eof"});
+    ASSERT_EQ(ended.size(), 3);
+    EXPECT_EQ(ended[1].toString().toStdString(), okReply("GET /echo X=[-] body=[]"));
+    EXPECT_EQ(ended[2].toString().toStdString(), "eof");
+    EXPECT_NE(log.all().find("stay unanswered"), std::string::npos) << log.all();
 }
 
 TEST_F(HttpServerTest, ShortRequestLineIsAnsweredAndNoHandlerClosesUnanswered)

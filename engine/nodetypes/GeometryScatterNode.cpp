@@ -98,7 +98,7 @@ bool GeometryScatterNode::onEvaluate()
         return true;
     reload.setBool(false);
     values.noteWrite(reload);
-    if (RefPtr<ScatterFile> loaded = ScatterFile::load(requested, values, reloading))
+    if (RefPtr<ScatterFile> loaded = ScatterFile::load(requested, values, reloading, this))
     {
         setScatterFile(loaded);
         return true;

@@ -219,9 +219,9 @@ bool ImageTextureNode::onEvaluate()
     const FileImage* held = image();
     RefPtr<FileImage> loaded;
     if (reload && held && held->reference() == wanted)
-        loaded = FileImage::get(wanted, channels, &held->attributes());
+        loaded = FileImage::get(wanted, channels, &held->attributes(), this);
     else if (!held || held->reference() != wanted)
-        loaded = FileImage::get(wanted, channels);
+        loaded = FileImage::get(wanted, channels, nullptr, this);
 
     if (loaded)
     {

@@ -37,6 +37,8 @@ Registry& registry()
 
 constexpr int assetsFolderAttempts = 10000;
 
+FileData::ReadGuard readGuard = nullptr;
+
 // A counted reference to a listed item, or null when its last release is under way. The
 // caller holds the cache mutex, so a listed item is never freed meanwhile.
 RefPtr<FileData> liveReference(FileData* item)
@@ -96,6 +98,16 @@ void FileData::destroy() const noexcept
     if (found != registry.items.end() && found->second == this)
         registry.items.erase(found);
     delete this;
+}
+
+void FileData::setReadGuard(ReadGuard guard)
+{
+    fileDataDetail::readGuard = guard;
+}
+
+bool FileData::mayRead(const FileReference& reference, const NodeItem* requester)
+{
+    return fileDataDetail::readGuard == nullptr || fileDataDetail::readGuard(reference, requester);
 }
 
 RefPtr<FileData> FileData::findCached(const FileReference& reference, const std::string& variant)

@@ -48,6 +48,13 @@ public:
     AttributeContainer& attributes() { return *itemAttributes; }
     const AttributeContainer& attributes() const { return *itemAttributes; }
 
+    // Whether file content may be read for the requesting item (null: none). The layers above
+    // set the guard once (the sandbox of scene scripts, which logs what it refuses); without
+    // one, everything may be read. Every kind asks before it looks in the cache or reads.
+    using ReadGuard = bool (*)(const FileReference& reference, const NodeItem* requester);
+    static void setReadGuard(ReadGuard guard);
+    static bool mayRead(const FileReference& reference, const NodeItem* requester);
+
     // A new reference to the cached item of that key, or null.
     static RefPtr<FileData> findCached(const FileReference& reference, const std::string& variant);
     static bool isCached(const FileReference& reference, const std::string& variant);

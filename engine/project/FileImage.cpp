@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "base/Log.h"
+#include "base/RegularFile.h"
 #include "image/ImageBuffer.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/DataAttributeInfos.h"
@@ -49,8 +50,11 @@ void setImageFromMemory(NodeItem* node, const void* data, size_t size)
     storeImageAttributes(target.attributes(), *image);
 }
 
-RefPtr<FileImage> FileImage::get(const FileReference& reference, int32_t channels, const AttributeContainer* settings)
+RefPtr<FileImage> FileImage::get(const FileReference& reference, int32_t channels, const AttributeContainer* settings,
+                                 const NodeItem* requester)
 {
+    if (!mayRead(reference, requester))
+        return nullptr;
     if (!settings)
         if (RefPtr<FileData> cached = findCached(reference, channelsVariant(channels)))
             if (auto* image = dynamic_cast<FileImage*>(cached.get()))
@@ -88,8 +92,8 @@ void FileImage::loadContent(ProgressCallback callback, void* userData)
     }
     else
     {
-        const juce::File file = reference().file.toJuceFile();
-        read = file != juce::File() && file.loadFileAsData(encoded);
+        const FileName& file = reference().file;
+        read = file.toJuceFile() != juce::File() && readRegularFile(file.toString(), maxImageFileBytes, encoded);
     }
     RefPtr<ImageBuffer> image =
         read ? ImageBuffer::loadFromMemory(encoded.getData(), encoded.getSize(), ImageChannels(requestedChannels),

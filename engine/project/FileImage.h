@@ -20,9 +20,10 @@ class FileImage : public FileData
 public:
     // Without settings the cached item of (reference, channels) when there is one; with
     // settings always a fresh read that takes those settings first. Null when the file cannot
-    // be read or decoded.
+    // be read (a regular file of at most maxImageFileBytes) or decoded, or may not be read for
+    // the requesting item (FileData::mayRead).
     static RefPtr<FileImage> get(const FileReference& reference, int32_t channels,
-                                 const AttributeContainer* settings = nullptr);
+                                 const AttributeContainer* settings = nullptr, const NodeItem* requester = nullptr);
     // A new, unregistered item for saving the node's image; fileName becomes the node's name
     // made safe, with ".exr" for HDR types and ".png" otherwise. A null node is the null node.
     static RefPtr<FileImage> createForSave(const NodeItem* node, std::string& fileName);

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include "base/Log.h"
+#include "base/RegularFile.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeInfo.h"
 #include "nodes/AttributeInfoSet.h"
@@ -28,16 +29,14 @@ bool readReferencedFile(const FileReference& reference, std::string& out)
         RefPtr<Package> package = Package::open(reference.package, Package::READ, true);
         return package && package->readFile(reference.file, out);
     }
-    const juce::File file = reference.file.toJuceFile();
-    juce::MemoryBlock block;
-    if (file == juce::File() || !file.loadFileAsData(block))
-        return false;
-    out.assign(static_cast<const char*>(block.getData()), block.getSize());
-    return true;
+    return reference.file.toJuceFile() != juce::File() &&
+           readRegularFile(reference.file.toString(), maxTextFileBytes, out);
 }
 
-RefPtr<TextFile> TextFile::get(const FileReference& reference, bool reload)
+RefPtr<TextFile> TextFile::get(const FileReference& reference, bool reload, const NodeItem* requester)
 {
+    if (!mayRead(reference, requester))
+        return nullptr;
     if (!reload)
         if (RefPtr<FileData> cached = findCached(reference, std::string()))
             if (auto* text = dynamic_cast<TextFile*>(cached.get()))

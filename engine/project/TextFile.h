@@ -12,8 +12,9 @@ class TextFile : public FileData
 {
 public:
     // The cached text of the file unless reload is asked; otherwise reads it and replaces the
-    // cached item. Null when the file cannot be read.
-    static RefPtr<TextFile> get(const FileReference& reference, bool reload);
+    // cached item. Null when the file cannot be read, is no regular file, is larger than
+    // maxTextFileBytes, or may not be read for the requesting item (FileData::mayRead).
+    static RefPtr<TextFile> get(const FileReference& reference, bool reload, const NodeItem* requester = nullptr);
 
     explicit TextFile(const FileReference& reference);
 
@@ -29,5 +30,6 @@ private:
     std::string bytes;
 };
 
-// Reads a whole file on disk or a whole package entry; false when it cannot be read.
+// Reads a whole file on disk (a regular one of at most maxTextFileBytes) or a whole package
+// entry; false when it cannot be read.
 bool readReferencedFile(const FileReference& reference, std::string& out);

@@ -303,7 +303,10 @@ TEST_F(GalleryOnScreenTest, EveryControlIsDrawnInTheDarkLook)
     window.setTopLeftPosition(60, 60);
     window.setVisible(true);
     juce::TooltipWindow tooltips(nullptr, 100);
-    pump(400);
+    // A pop-up opened before the window manager has shown the window and given it the keys goes
+    // away when it does.
+    ASSERT_TRUE(pumpUntil([&] { return window.isShowing() && windowIsActive(window); }))
+        << "the window manager never made the window the active one";
 
     juce::PopupMenu menu;
     menu.addItem(1, "Open", true, false);
@@ -312,11 +315,19 @@ TEST_F(GalleryOnScreenTest, EveryControlIsDrawnInTheDarkLook)
     menu.addSectionHeader("Recent");
     menu.addItem(3, "scene.rvs", false, false);
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&gallery.combo));
-    auto callOutContent = std::make_unique<juce::Label>("callout", "A call-out box");
-    callOutContent->setSize(140, 30);
-    juce::CallOutBox::launchAsynchronously(std::move(callOutContent), gallery.group.getScreenBounds(), nullptr);
+    // Shown by the test rather than launched: a launched box closes itself whenever the toolkit
+    // takes the application for an inactive one, as it can for a moment while the focus moves
+    // between the windows; it is the box's look that counts here.
+    juce::Label callOutContent("callout", "A call-out box");
+    callOutContent.setSize(140, 30);
+    juce::CallOutBox callOut(callOutContent, gallery.group.getScreenBounds(), nullptr);
+    callOut.setVisible(true);
     tooltips.displayTip(gallery.button.getScreenBounds().getBottomRight(), "A tooltip over the render button");
-    pumpUntil([] { return findOnDesktop<juce::CallOutBox>() != nullptr; });
+    EXPECT_TRUE(pumpUntil([] {
+        auto* box = findOnDesktop<juce::CallOutBox>();
+        return box != nullptr && box->isShowing();
+    }));
+    // For the screenshot: the display paints what was just shown.
     pump(600);
 
     if (const char* folder = std::getenv("ZIZUZA_SCREENSHOT_DIR"))
@@ -352,8 +363,5 @@ TEST_F(GalleryOnScreenTest, EveryControlIsDrawnInTheDarkLook)
               look.darkBackgroundColour.brighter(0.5f));
     EXPECT_NE(findOnDesktop<juce::CallOutBox>(), nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
-    if (auto* box = findOnDesktop<juce::CallOutBox>())
-        box->dismiss();
-    pump(300);
 }
 } // namespace appLookAndFeelTest

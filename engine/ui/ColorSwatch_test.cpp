@@ -60,19 +60,20 @@ protected:
     ColorPicker2Component* openPicker(ColorSwatch& swatch)
     {
         guiTest::clickAt(swatch, {20, 10});
-        guiTest::pumpUntil([] { return guiTest::findOnDesktop<juce::CallOutBox>() != nullptr; });
-        guiTest::pump(200);
-        auto* box = guiTest::findOnDesktop<juce::CallOutBox>();
-        if (box == nullptr)
-            return nullptr;
-        return guiTest::findChild<ColorPicker2Component>(*box);
+        ColorPicker2Component* picker = nullptr;
+        guiTest::pumpUntil([&picker] {
+            auto* box = guiTest::findOnDesktop<juce::CallOutBox>();
+            picker = box != nullptr ? guiTest::findChild<ColorPicker2Component>(*box) : nullptr;
+            return picker != nullptr && picker->isShowing();
+        });
+        return picker;
     }
 
     void closePicker()
     {
         if (auto* box = guiTest::findOnDesktop<juce::CallOutBox>())
             box->dismiss();
-        guiTest::pump(300);
+        EXPECT_TRUE(guiTest::pumpUntil([] { return guiTest::findOnDesktop<juce::CallOutBox>() == nullptr; }));
     }
 };
 
@@ -143,17 +144,19 @@ TEST_F(ColorSwatchOnScreenTest, OnlyEditableEnabledSwatchesOpenAndModifierClicks
     editable.setBounds(50, 0, 40, 20);
     TestWindow window(row, 100, 20);
 
+    // Each click has been handled when clickAt returns, and whatever it posted when
+    // handlePostedMessages does: a call-out that is not there by then never opens.
     clickAt(fixed, {20, 10});
-    pump(300);
+    ASSERT_TRUE(handlePostedMessages());
     EXPECT_EQ(findOnDesktop<juce::CallOutBox>(), nullptr) << "a swatch made not editable never opens";
     clickAt(fixed, {20, 10}, 3);
     clickAt(editable, {20, 10}, 3);
-    pump(300);
+    ASSERT_TRUE(handlePostedMessages());
     EXPECT_EQ(findOnDesktop<juce::CallOutBox>(), nullptr);
     EXPECT_EQ(target.presses, 1) << "only the swatch with a target forwards its pop-up click";
     editable.setEnabled(false);
     clickAt(editable, {20, 10});
-    pump(300);
+    ASSERT_TRUE(handlePostedMessages());
     EXPECT_EQ(findOnDesktop<juce::CallOutBox>(), nullptr);
 }
 } // namespace colorSwatchTest

@@ -1,10 +1,12 @@
 #pragma once
 // Test support for modal dialogs on the virtual display: a modal dialog runs its own message
-// loop on the test's thread, so what a user does to it is scheduled beforehand on timers that
-// fire inside that loop, and the clicks and keys run in the background through xdotool.
+// loop on the test's thread, so what a user does to it is set up beforehand and runs from timers
+// that fire inside that loop: each action waits for what it needs (the dialog shown, the value
+// arrived), and the clicks are gestures that wait for their own arrival.
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,39 +22,26 @@ inline void runInBackground(const std::string& command)
     std::system(("(" + command + ") >/dev/null 2>&1 &").c_str());
 }
 
-// After the delay, and then every 100 ms for a while until the condition holds, runs the action
-// (on the message thread, also inside a modal loop).
-inline void actWhenLater(int delay, std::function<bool()> ready, std::function<void()> action, int attempts = 100)
-{
-    juce::Timer::callAfterDelay(delay, [ready, action, attempts] {
-        if (ready())
-            action();
-        else if (attempts > 0)
-            actWhenLater(100, ready, action, attempts - 1);
-    });
-}
-
-// The same for a modal dialog of type Dialog on the screen: the action gets the dialog.
+// The modal dialog of the type on the screen, the one the user works now; null while there is
+// none (a dialog that was just closed may still be on the desktop for a moment).
 template <typename Dialog>
-void actOnDialogLater(int delay, std::function<void(Dialog&)> action, int attempts = 100)
+Dialog* shownDialog()
 {
-    // A dialog that was just closed may still be on the desktop for a moment.
-    const auto shownDialog = [] {
-        auto* dialog = findOnDesktop<Dialog>();
-        return dialog != nullptr && dialog->isShowing() && dialog->isCurrentlyModal(false) ? dialog : nullptr;
-    };
-    actWhenLater(
-        delay, [shownDialog] { return shownDialog() != nullptr; },
-        [shownDialog, action] {
-            if (Dialog* dialog = shownDialog())
-                action(*dialog);
-        },
-        attempts);
+    auto* dialog = findOnDesktop<Dialog>();
+    return dialog != nullptr && dialog->isShowing() && dialog->isCurrentlyModal(true) ? dialog : nullptr;
 }
 
-inline std::string clickCommand(juce::Component& part)
+// Runs the action on the modal dialog of the type once it is on the screen (and has been for the
+// settling time).
+template <typename Dialog>
+void actOnDialog(std::function<void(Dialog&)> action, int settle = 0)
 {
-    return "xdotool mousemove " + screenPoint(part, part.getLocalBounds().getCentre()) + " click 1";
+    actWhen([] { return shownDialog<Dialog>() != nullptr; },
+            [action] {
+                if (Dialog* dialog = shownDialog<Dialog>())
+                    action(*dialog);
+            },
+            "a dialog on the screen", settle);
 }
 
 inline juce::TextButton* buttonOf(juce::Component& dialog, const juce::String& text)
@@ -67,22 +56,65 @@ inline juce::TextButton* buttonOf(juce::Component& dialog, const juce::String& t
     return nullptr;
 }
 
-// Clicks the dialog's button of the text, and again every two seconds while the same dialog is
-// still on the screen: on a loaded display a window manager may still move a new dialog when
-// the first click arrives, and a modal dialog left open would stop the test for good. The last
-// look comes two seconds after the dialog closed: a test pumps that long before it ends, or the
-// pending look is reported as a leak.
-template <typename Dialog>
-void clickDialogButtonUntilClosed(juce::Component::SafePointer<Dialog> dialog, const juce::String& text,
-                                  int attempts = 15)
+// Clicks the middle of the part as a user would, from the message loop: the gesture waits for its
+// own arrival, and aims again should the window manager move the dialog under the pointer.
+inline std::shared_ptr<PointerGesture> clickPart(juce::Component& part)
 {
-    if (dialog == nullptr || !dialog->isShowing() || attempts <= 0)
+    auto gesture = std::make_shared<PointerGesture>(part);
+    gesture->click(part.getLocalBounds().getCentre());
+    startGesture(gesture);
+    return gesture;
+}
+
+// Clicks the dialog's button of the text; a dialog without it fails the test.
+inline void clickDialogButton(juce::Component& dialog, const juce::String& text)
+{
+    if (juce::TextButton* button = buttonOf(dialog, text))
+        clickPart(*button);
+    else
+        ADD_FAILURE() << "no button '" << text << "' in the dialog '" << dialog.getName() << "'";
+}
+
+// Presses the keys once the application has the keyboard (a key pressed while another window has
+// it goes there), from the message loop.
+inline void pressKeysWhenTheApplicationHasThem(const std::string& keys)
+{
+    actWhen(applicationHasKeys, [keys] { xdotool("key " + keys); }, "the keyboard for: " + keys);
+}
+
+// Types the file's path into the chooser's file name box and presses Return, which moves the
+// chooser to the file's folder and leaves the name in the box; once it shows them, confirm takes
+// the file (a second Return, a click on Save).
+inline void typePathIntoChooser(juce::FileChooserDialogBox& dialog, const juce::File& file,
+                                std::function<void(juce::FileChooserDialogBox&)> confirm)
+{
+    juce::Component::SafePointer<juce::FileChooserDialogBox> shown(&dialog);
+    juce::Component::SafePointer<juce::TextEditor> box(findChild<juce::TextEditor>(dialog));
+    juce::Component::SafePointer<juce::FileBrowserComponent> browser(findChild<juce::FileBrowserComponent>(dialog));
+    if (box == nullptr || browser == nullptr)
+    {
+        ADD_FAILURE() << "the chooser has no file name box";
         return;
-    if (juce::TextButton* button = buttonOf(*dialog, text))
-        runInBackground(clickCommand(*button));
-    juce::Timer::callAfterDelay(2000, [dialog, text, attempts] {
-        clickDialogButtonUntilClosed<Dialog>(dialog, text, attempts - 1);
-    });
+    }
+    clickPart(*box);
+    const std::string path = file.getFullPathName().toStdString();
+    actWhen([box] { return box != nullptr && box->hasKeyboardFocus(false) && applicationHasKeys(); },
+            [shown, box, browser, file, path, confirm] {
+                xdotool("key ctrl+a type --delay 10 '" + path + "'");
+                xdotool("key Return");
+                actWhen(
+                    [shown, box, browser, file] {
+                        return shown != nullptr && browser != nullptr && box != nullptr &&
+                               browser->getRoot() == file.getParentDirectory() &&
+                               box->getText() == file.getFileName();
+                    },
+                    [shown, confirm] {
+                        if (shown != nullptr)
+                            confirm(*shown);
+                    },
+                    "the chooser in the folder of " + path);
+            },
+            "the chooser's file name box with the keyboard");
 }
 
 // Ends every modal loop still running when the time is up, so that a dialog nobody answered

@@ -2,7 +2,9 @@
 // Test support for windows on a real display: a virtual X server (Xvfb) with a window manager
 // (openbox) started once per test process on a display that Xvfb picks itself, the application
 // started on it, and xdotool to act as a user would (pointer, buttons, wheel, keys). JUCE aborts
-// on some window calls without a window manager, hence openbox.
+// on some window calls without a window manager, hence openbox. A test waits for what it needs
+// (the window active, the input handled, the value arrived), never for a fixed time: a loaded
+// machine delivers late.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +16,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -59,6 +65,23 @@ inline pid_t spawn(const std::vector<std::string>& arguments, int keepDescriptor
 // (GuiTestSupport_test.cpp, which every binary with on-screen tests compiles).
 void ignoreVanishedWindowErrors();
 
+// Questions to the X server, asked on a connection of the tests' own (GuiTestSupport_test.cpp):
+// a question on the toolkit's connection would read the events waiting there into Xlib's queue,
+// where the toolkit, which waits for its connection to have something to read, leaves them until
+// the next event comes; an input would seem lost.
+//
+// Whether the window manager has made the window (an X window id) the active one: it has mapped
+// it, given it the keys and is done with it; until then it may still move the focus, and a pop-up
+// of the toolkit closes when the application loses the focus.
+bool windowManagerMadeActive(unsigned long window);
+// The window that has the keys.
+unsigned long focusedWindow();
+// Sends the window a message that nothing acts on: its arrival makes the toolkit read its
+// connection (see ToolkitWaker).
+void wakeToolkit(unsigned long window);
+// Where the pointer is.
+juce::Point<int> pointerOnScreen();
+
 class VirtualDisplay
 {
 public:
@@ -92,6 +115,9 @@ private:
 
     VirtualDisplay()
     {
+        // Without a display of its own the process must not fall back on whatever display its
+        // environment names (a developer's desktop, another test's server).
+        setenv("DISPLAY", ":none", 1);
         int channel[2];
         if (pipe(channel) != 0)
             return;
@@ -172,15 +198,21 @@ T* findChild(juce::Component& parent, const juce::String& name = {})
     return nullptr;
 }
 
-// Runs the message loop for a while, so that posted messages and X events are handled.
-inline void pump(int milliseconds = 150)
+// How long a test waits on the display for what it needs (a window shown, an input handled, a
+// value arrived) before it reports that it did not come: generous, since a display under a loaded
+// machine can take many seconds.
+constexpr int displayWait = 30000;
+
+// Runs the message loop for a while, so that posted messages and X events are handled. Only for a
+// pause that waits for nothing in particular (the display settling before a screenshot).
+inline void pump(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
 // Runs the message loop until the condition holds; false when it did not within the time.
 template <typename Condition>
-bool pumpUntil(Condition condition, int timeoutMilliseconds = 5000)
+bool pumpUntil(Condition condition, int timeoutMilliseconds = displayWait)
 {
     const juce::uint32 end = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMilliseconds);
     while (!condition())
@@ -192,6 +224,15 @@ bool pumpUntil(Condition condition, int timeoutMilliseconds = 5000)
     return true;
 }
 
+// Runs the message loop until every message posted so far has been handled (what a handled input
+// posted for later, say), however long a loaded machine takes.
+inline bool handlePostedMessages()
+{
+    auto handled = std::make_shared<bool>(false);
+    juce::MessageManager::callAsync([handled] { *handled = true; });
+    return pumpUntil([handled] { return *handled; });
+}
+
 // One xdotool command line; the pointer and keys reach whatever the display shows.
 inline void xdotool(const std::string& arguments)
 {
@@ -199,10 +240,29 @@ inline void xdotool(const std::string& arguments)
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-inline std::string screenPoint(const juce::Component& component, juce::Point<int> local)
+// Whether the X server gives the keys to one of the application's windows (typed keys go nowhere
+// else; the toolkit hands them on to the component with the keyboard focus, whichever window that
+// is in), and the toolkit has seen it get them: until then it takes the application for one in the
+// background, and its pop-ups close.
+inline bool applicationHasKeys()
 {
-    const juce::Point<int> screen = component.localPointToGlobal(local);
-    return std::to_string(screen.x) + " " + std::to_string(screen.y);
+    if (!juce::Process::isForegroundProcess())
+        return false;
+    const unsigned long focused = focusedWindow();
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (reinterpret_cast<unsigned long>(juce::ComponentPeer::getPeer(i)->getNativeHandle()) == focused)
+            return true;
+    return false;
+}
+
+// Whether the component's window is the active one, in the window manager's eyes, the X server's
+// (it has the keys) and the toolkit's.
+inline bool windowIsActive(juce::Component& component)
+{
+    juce::ComponentPeer* peer = component.getPeer();
+    const auto window = peer != nullptr ? reinterpret_cast<unsigned long>(peer->getNativeHandle()) : 0ul;
+    return peer != nullptr && juce::Process::isForegroundProcess() && focusedWindow() == window &&
+           windowManagerMadeActive(window);
 }
 
 // Notes the mouse events that reach a component or its children. The toolkit hands them to
@@ -211,11 +271,16 @@ inline std::string screenPoint(const juce::Component& component, juce::Point<int
 class MouseEventWatch : public juce::MouseListener
 {
 public:
-    explicit MouseEventWatch(juce::Component& watched) : component(watched) { component.addMouseListener(this, true); }
-    ~MouseEventWatch() override { component.removeMouseListener(this); }
+    explicit MouseEventWatch(juce::Component& watched) : component(&watched) { watched.addMouseListener(this, true); }
+    ~MouseEventWatch() override
+    {
+        if (component != nullptr)
+            component->removeMouseListener(this);
+    }
     MouseEventWatch(const MouseEventWatch&) = delete;
     MouseEventWatch& operator=(const MouseEventWatch&) = delete;
 
+    void mouseEnter(const juce::MouseEvent& event) override { note(event); }
     void mouseMove(const juce::MouseEvent& event) override { note(event); }
     void mouseDrag(const juce::MouseEvent& event) override { note(event); }
     void mouseDown(const juce::MouseEvent& event) override
@@ -228,66 +293,476 @@ public:
         note(event);
         ++releases;
     }
+    void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails&) override
+    {
+        note(event);
+        ++wheels;
+    }
 
-    juce::Point<int> lastPosition{-1, -1};
+    // Where the last event put the pointer, on the screen.
+    juce::Point<int> lastScreenPosition{-1, -1};
+    int events = 0;
     int presses = 0;
     int releases = 0;
+    int wheels = 0;
 
 private:
-    void note(const juce::MouseEvent& event) { lastPosition = event.getEventRelativeTo(&component).getPosition(); }
+    void note(const juce::MouseEvent& event)
+    {
+        lastScreenPosition = event.getScreenPosition();
+        ++events;
+    }
 
-    juce::Component& component;
+    juce::Component::SafePointer<juce::Component> component;
 };
 
-// Moves the pointer and waits until the component has seen it arrive (a pointer already there
-// makes no event).
+// What a user does with the pointer over one component: moves to points of it, clicks, presses
+// and releases buttons, turns the wheel. Each action goes to xdotool only once the one before it
+// has reached the component's window (the toolkit handled its event), so nothing is taken for
+// granted on a display that delivers late. A timer drives the actions, so they go on inside
+// modal loops too. A point is taken when its move is sent; should the window manager move the
+// window before the pointer got there, the move is sent again to where the window is now, as a
+// user would move again. Two clicks of one button at one place stay apart by more than the
+// double-click interval, as a user who means two clicks keeps them. A click has arrived once its
+// press has (the release follows in the same command; a button that runs a modal loop on its
+// release hands the release to the listeners only when that loop ends). Every action has
+// displayWait to arrive; then the gesture fails, and says which action did not arrive.
+class PointerGesture : private juce::Timer
+{
+public:
+    explicit PointerGesture(juce::Component& target) : component(&target), watch(*target.getTopLevelComponent()) {}
+    ~PointerGesture() override { stopTimer(); }
+    PointerGesture(const PointerGesture&) = delete;
+    PointerGesture& operator=(const PointerGesture&) = delete;
+
+    PointerGesture& move(juce::Point<int> local) { return add({Kind::move, local, 0, {}}); }
+    // A move to the point, then a click there; buttons 4 and 5 turn the wheel. The modifiers
+    // (xdotool key names, "shift") are held during the click.
+    PointerGesture& click(juce::Point<int> local, int button = 1, const std::string& modifiers = {})
+    {
+        move(local);
+        return add({Kind::click, local, button, modifiers});
+    }
+    PointerGesture& press(int button = 1) { return add({Kind::press, {}, button, {}}); }
+    PointerGesture& release(int button = 1) { return add({Kind::release, {}, button, {}}); }
+
+    void start()
+    {
+        next = 0;
+        begin();
+        startTimer(20);
+    }
+
+    // Gives the gesture up where it is (its target went away, and the user starts over): it sends
+    // nothing more and reports nothing.
+    void abandon() { stopTimer(); }
+
+    bool finished() const { return arrived() || !failure.empty(); }
+    bool arrived() const { return next >= actions.size(); }
+    const std::string& failureText() const { return failure; }
+
+    // Runs the message loop until every action arrived and what their handlers posted was handled
+    // too; false, with a test failure that says which action did not arrive, when one did not in
+    // time.
+    bool perform()
+    {
+        performing = true;
+        start();
+        pumpUntil([this] { return finished(); }, int(actions.size() + 1) * displayWait);
+        EXPECT_TRUE(arrived()) << failure;
+        const bool released = pumpUntil([this] { return watch.releases >= releasesAwaited; });
+        EXPECT_TRUE(released) << "the release of the last click did not arrive";
+        return arrived() && released && handlePostedMessages();
+    }
+
+private:
+    enum class Kind
+    {
+        move,
+        click,
+        press,
+        release
+    };
+    struct Action
+    {
+        Kind kind;
+        juce::Point<int> local;
+        int button;
+        std::string modifiers;
+    };
+    // The last click any gesture delivered: the next one at the same place waits for the
+    // double-click interval to pass.
+    struct LastClick
+    {
+        int button = 0;
+        juce::Point<int> at{-100, -100};
+        juce::uint32 seenAt = 0;
+    };
+    static LastClick& lastClick()
+    {
+        static LastClick last;
+        return last;
+    }
+
+    juce::Component::SafePointer<juce::Component> component;
+    MouseEventWatch watch;
+    std::vector<Action> actions;
+    size_t next = 0;
+    bool sent = false;
+    juce::Point<int> aimedAt;
+    int countBefore = 0;
+    juce::uint32 since = 0;
+    int releasesAtSend = 0;
+    int releasesAwaited = 0;
+    // A gesture that runs by itself reports its own failure; perform() reports it for the caller.
+    bool performing = false;
+    std::string failure;
+
+    PointerGesture& add(Action action)
+    {
+        actions.push_back(std::move(action));
+        return *this;
+    }
+
+    const Action& current() const { return actions[next]; }
+
+    std::string describe() const
+    {
+        static const char* const names[] = {"move to", "click at", "press at", "release at"};
+        const juce::String name = component != nullptr ? component->getName() : juce::String("a component gone");
+        return std::string(names[int(current().kind)]) + " " + std::to_string(aimedAt.x) + "," +
+               std::to_string(aimedAt.y) + " (button " + std::to_string(current().button) + ") on '" +
+               name.toStdString() + "'";
+    }
+
+    // Where the pointer is and what the toolkit has under it, for a failure's message.
+    static std::string pointerState()
+    {
+        const juce::Point<int> at = pointerOnScreen();
+        juce::Component* under = nullptr;
+        juce::Desktop& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0 && under == nullptr;)
+            if (juce::Component* top = desktop.getComponent(i); top->isVisible() && top->getScreenBounds().contains(at))
+                under = top->getComponentAt(top->getLocalPoint(nullptr, at));
+        juce::Component* modal = juce::Component::getCurrentlyModalComponent();
+        return "; the pointer is at " + std::to_string(at.x) + "," + std::to_string(at.y) + " over " +
+               (under != nullptr ? "'" + under->getName().toStdString() + "' (a " + typeid(*under).name() + ")"
+                                 : std::string("no window of the application")) +
+               (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() ? ", a button held" : "") +
+               (modal != nullptr ? ", in front '" + modal->getName().toStdString() + "' (a " + typeid(*modal).name() +
+                                       (modal->isShowing() ? ")" : ", hidden)")
+                                 : std::string());
+    }
+
+    void begin()
+    {
+        sent = false;
+        since = juce::Time::getMillisecondCounter();
+    }
+
+    int count() const
+    {
+        switch (current().kind)
+        {
+        case Kind::move:
+            return watch.events;
+        case Kind::press:
+            return watch.presses;
+        case Kind::release:
+            return watch.releases;
+        case Kind::click:
+            break;
+        }
+        return current().button >= 4 ? watch.wheels : watch.presses;
+    }
+
+    bool doubleClickWouldJoin(juce::Point<int> screen) const
+    {
+        const LastClick& last = lastClick();
+        const juce::uint32 apart = juce::uint32(juce::MouseEvent::getDoubleClickTimeout() + 200);
+        return current().button <= 3 && last.button == current().button && std::abs(last.at.x - screen.x) < 16 &&
+               std::abs(last.at.y - screen.y) < 16 && juce::Time::getMillisecondCounter() - last.seenAt < apart;
+    }
+
+    std::string command() const
+    {
+        const std::string button = std::to_string(current().button);
+        switch (current().kind)
+        {
+        case Kind::move:
+            return "mousemove " + std::to_string(aimedAt.x) + " " + std::to_string(aimedAt.y);
+        case Kind::press:
+            return "mousedown " + button;
+        case Kind::release:
+            return "mouseup " + button;
+        case Kind::click:
+            break;
+        }
+        const std::string& held = current().modifiers;
+        return held.empty() ? "click " + button : "keydown " + held + " click " + button + " keyup " + held;
+    }
+
+    // Sends the current action; false while it must wait (for the double-click interval).
+    bool send()
+    {
+        if (current().kind == Kind::move || current().kind == Kind::click)
+            aimedAt = component->localPointToGlobal(current().local);
+        else
+            aimedAt = pointerOnScreen();
+        if (current().kind == Kind::click && doubleClickWouldJoin(aimedAt))
+            return false;
+        countBefore = count();
+        releasesAtSend = watch.releases;
+        // A pointer already at the point makes no event: it has arrived.
+        if (current().kind == Kind::move && pointerOnScreen() == aimedAt)
+            countBefore = -1;
+        else
+            xdotool(command());
+        sent = true;
+        return true;
+    }
+
+    bool hasArrived() const
+    {
+        if (countBefore < 0)
+            return true;
+        if (count() <= countBefore)
+            return false;
+        return current().kind != Kind::move || watch.lastScreenPosition == aimedAt;
+    }
+
+    // The window moved under a pointer on its way (or a click on its way): aim again.
+    bool targetMoved() const
+    {
+        return (current().kind == Kind::move || current().kind == Kind::click) && component != nullptr &&
+               component->localPointToGlobal(current().local) != aimedAt;
+    }
+
+    void timerCallback() override
+    {
+        if (finished())
+        {
+            stopTimer();
+            return;
+        }
+        if (juce::Time::getMillisecondCounter() - since > juce::uint32(displayWait))
+        {
+            failure = describe() + ": not handled within " + std::to_string(displayWait / 1000) + " s" + pointerState() +
+                      (component != nullptr && !windowIsActive(*component) ? ", its window not the active one" : "");
+            stopTimer();
+            if (!performing)
+                ADD_FAILURE() << failure;
+            return;
+        }
+        if (!sent)
+        {
+            if (component == nullptr)
+            {
+                failure = "the component went away before its " + describe();
+                stopTimer();
+                if (!performing)
+                    ADD_FAILURE() << failure;
+                return;
+            }
+            send();
+            return;
+        }
+        if (targetMoved())
+        {
+            // Back to the move before a click, so that the click lands where the window is now.
+            if (current().kind == Kind::click)
+                --next;
+            sent = false;
+            return;
+        }
+        if (hasArrived())
+        {
+            if (current().kind == Kind::click && current().button <= 3)
+            {
+                lastClick() = {current().button, aimedAt, juce::Time::getMillisecondCounter()};
+                releasesAwaited = releasesAtSend + 1;
+            }
+            ++next;
+            if (!finished())
+                begin();
+        }
+    }
+};
+
+// Wakes the toolkit's event loop twenty times a second. The loop waits for its X connection to
+// have something to read; but a question asked on that connection (whether a window is minimised,
+// where the pointer is: the toolkit asks such questions itself, as isShowing does) reads the events
+// that have come meanwhile into Xlib's queue, where they stay until the next event arrives. A
+// user's pointer and keys keep events coming; a test sends a message that no window acts on.
+class ToolkitWaker : private juce::Timer
+{
+public:
+    ToolkitWaker() { startTimer(50); }
+    ~ToolkitWaker() override { stopTimer(); }
+    ToolkitWaker(const ToolkitWaker&) = delete;
+    ToolkitWaker& operator=(const ToolkitWaker&) = delete;
+
+private:
+    void timerCallback() override
+    {
+        if (juce::ComponentPeer::getNumPeers() > 0)
+            wakeToolkit(reinterpret_cast<unsigned long>(juce::ComponentPeer::getPeer(0)->getNativeHandle()));
+    }
+};
+
+// Gestures and other actions that run from the message loop by themselves (a modal loop runs
+// while they act) live until the test ends, so that nothing is left pending after it.
+inline std::vector<std::shared_ptr<void>>& runningActions()
+{
+    static std::vector<std::shared_ptr<void>> actions;
+    return actions;
+}
+
+template <typename Action>
+Action& keepRunning(std::shared_ptr<Action> action)
+{
+    runningActions().push_back(action);
+    return *action;
+}
+
+inline void endRunningActions()
+{
+    runningActions().clear();
+}
+
+// For a test on the display, once the toolkit runs: keeps its event loop awake until the test ends.
+inline void keepToolkitAwake()
+{
+    keepRunning(std::make_shared<ToolkitWaker>());
+}
+
+// Runs the action from the message loop (inside a modal loop too) as soon as the condition holds,
+// or once it has held for the settling time (to let the display paint before a screenshot). A
+// condition that does not hold within the bound fails the test, naming what it waited for.
+class ActionWhenReady : private juce::Timer
+{
+public:
+    ActionWhenReady(std::function<bool()> readyIn, std::function<void()> actionIn, std::string whatIn, int settleIn)
+        : ready(std::move(readyIn)), action(std::move(actionIn)), what(std::move(whatIn)), settle(settleIn),
+          startedAt(juce::Time::getMillisecondCounter())
+    {
+        startTimer(20);
+    }
+    ~ActionWhenReady() override { stopTimer(); }
+    ActionWhenReady(const ActionWhenReady&) = delete;
+    ActionWhenReady& operator=(const ActionWhenReady&) = delete;
+
+private:
+    std::function<bool()> ready;
+    std::function<void()> action;
+    std::string what;
+    int settle;
+    juce::uint32 startedAt;
+    std::optional<juce::uint32> readySince;
+
+    void timerCallback() override
+    {
+        const juce::uint32 now = juce::Time::getMillisecondCounter();
+        if (!ready())
+            readySince.reset();
+        else if (!readySince)
+            readySince = now;
+        if (readySince && now - *readySince >= juce::uint32(settle))
+        {
+            stopTimer();
+            action();
+        }
+        else if (now - startedAt > juce::uint32(displayWait + settle))
+        {
+            stopTimer();
+            ADD_FAILURE() << "not within " << displayWait / 1000 << " s: " << what;
+        }
+    }
+};
+
+inline void actWhen(std::function<bool()> ready, std::function<void()> action, const std::string& what,
+                    int settle = 0)
+{
+    keepRunning(std::make_shared<ActionWhenReady>(std::move(ready), std::move(action), what, settle));
+}
+
+// Starts the gesture from the message loop and keeps it until the test ends.
+inline PointerGesture& startGesture(std::shared_ptr<PointerGesture> gesture)
+{
+    gesture->start();
+    return keepRunning(std::move(gesture));
+}
+
+// Moves the pointer to the point and waits until the component's window has seen it there.
 inline void moveTo(juce::Component& component, juce::Point<int> local)
 {
-    const bool alreadyThere = juce::Desktop::getMousePosition() == component.localPointToGlobal(local);
-    MouseEventWatch watch(component);
-    xdotool("mousemove " + screenPoint(component, local));
-    if (!alreadyThere)
-    {
-        EXPECT_TRUE(pumpUntil([&] { return watch.lastPosition == local; })) << "the pointer did not arrive";
-    }
-    pump(20);
+    PointerGesture(component).move(local).perform();
 }
 
-// Presses ("mousedown 1") or releases ("mouseup 1") a button over the component and waits until
-// the component has handled it.
+// Presses ("mousedown 1") or releases ("mouseup 1") a button where the pointer is and waits until
+// the component's window has handled it.
 inline void pressOrRelease(juce::Component& component, const std::string& action)
 {
-    MouseEventWatch watch(component);
-    xdotool(action);
-    const bool press = action.rfind("mousedown", 0) == 0;
-    EXPECT_TRUE(pumpUntil([&] { return (press ? watch.presses : watch.releases) > 0; })) << action << " not seen";
-    pump(20);
+    const int button = std::stoi(action.substr(action.find(' ') + 1));
+    PointerGesture gesture(component);
+    if (action.rfind("mousedown", 0) == 0)
+        gesture.press(button);
+    else
+        gesture.release(button);
+    gesture.perform();
 }
 
-inline void clickAt(const juce::Component& component, juce::Point<int> local, int button = 1)
+// Clicks the button (4 and 5 turn the wheel) at the point, with the modifier keys held, and waits
+// until the component's window has handled the click.
+inline void clickAt(juce::Component& component, juce::Point<int> local, int button = 1,
+                    const std::string& modifiers = {})
 {
-    xdotool("mousemove " + screenPoint(component, local) + " click " + std::to_string(button));
-    pump();
+    PointerGesture(component).click(local, button, modifiers).perform();
+}
+
+// Presses the keys (xdotool key names) and waits until the component's window has handled them:
+// a key that no component takes follows them, and when the window sees that one the keys before
+// it were handled. For the checks that a key changed nothing.
+inline void pressKeysAndWait(juce::Component& component, const std::string& keys)
+{
+    struct Marker : juce::KeyListener
+    {
+        bool seen = false;
+        bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+        {
+            seen = seen || key.getKeyCode() == juce::KeyPress::F12Key;
+            return false;
+        }
+    } marker;
+    juce::Component::SafePointer<juce::Component> window(component.getTopLevelComponent());
+    window->addKeyListener(&marker);
+    xdotool("key " + keys + " F12");
+    EXPECT_TRUE(pumpUntil([&] { return marker.seen; }) && handlePostedMessages()) << keys << ": not handled";
+    if (window != nullptr)
+        window->removeKeyListener(&marker);
 }
 
 // Clicks an in-place editable label (or numeric box), types the text and commits it with Return.
 inline void editLabel(juce::Label& label, juce::Point<int> local, const std::string& text)
 {
-    // Under a heavily loaded display a click is now and then taken for part of the last one;
-    // a user would click again.
+    // The click has arrived when clickAt returns; a label that took it for part of a drag (its
+    // press and release far apart on a loaded display) opens no editor, and a user clicks again.
     bool editing = false;
-    for (int attempt = 0; attempt < 5 && !editing; ++attempt)
+    for (int attempt = 0; attempt < 3 && !editing; ++attempt)
     {
         clickAt(label, local);
-        editing = pumpUntil([&] { return label.isBeingEdited(); }, 4000);
-        if (!editing)
-            pump(1000); // well past the double-click interval, so the next click stands alone
+        editing = handlePostedMessages() && label.isBeingEdited();
     }
     ASSERT_TRUE(editing) << "no editor for " << text;
+    ASSERT_TRUE(pumpUntil(applicationHasKeys)) << "no window of the application gets the keys";
     xdotool("key ctrl+a type --delay 10 '" + text + "'");
+    ASSERT_TRUE(pumpUntil([&] {
+        juce::TextEditor* editor = label.getCurrentTextEditor();
+        return editor != nullptr && editor->getText() == juce::String(text);
+    })) << "not typed: " << text;
     xdotool("key Return");
     ASSERT_TRUE(pumpUntil([&] { return !label.isBeingEdited(); })) << "editor still open for " << text;
-    pump(60);
+    handlePostedMessages();
 }
 
 // The application started on the virtual display.
@@ -299,10 +774,34 @@ protected:
         ASSERT_TRUE(VirtualDisplay::instance().ready())
             << "no virtual display with a window manager (Xvfb, openbox and x11-utils are test packages)";
         StartedAppTest::SetUp();
+        keepToolkitAwake();
+    }
+
+    void TearDown() override
+    {
+        endRunningActions();
+        StartedAppTest::TearDown();
+    }
+
+    // The application's stop ends the toolkit and every timer with it: what runs by itself ends
+    // first, and the event loop's waker comes back with the next start.
+    static void stopApplication()
+    {
+        endRunningActions();
+        zizuzaApp().stop();
+    }
+
+    bool startApplication()
+    {
+        const bool started = zizuzaApp().start("test client", errorText);
+        if (started)
+            keepToolkitAwake();
+        return started;
     }
 };
 
-// A top-level window that shows one component at a known place on the screen.
+// A top-level window that shows one component at a known place on the screen, once the window
+// manager has framed it and made it the active window, and it keeps the content's size.
 class TestWindow : public juce::DocumentWindow
 {
 public:
@@ -315,18 +814,18 @@ public:
         setTopLeftPosition(100, 100);
         setVisible(true);
         toFront(true);
-        pump(300);
         // The window manager may answer the first map with another size; the content is set again
         // until the window keeps it.
-        pumpUntil(
-            [&] {
-                if (content.getWidth() == width && content.getHeight() == height)
-                    return true;
-                setContentComponentSize(width, height);
+        const bool shown = pumpUntil([&] {
+            juce::ComponentPeer* peer = getPeer();
+            if (!isShowing() || peer == nullptr || peer->getFrameSize().getTop() == 0 || !windowIsActive(*this))
                 return false;
-            },
-            3000);
-        pump(100);
+            if (content.getWidth() == width && content.getHeight() == height)
+                return true;
+            setContentComponentSize(width, height);
+            return false;
+        });
+        EXPECT_TRUE(shown) << "the window manager did not make the test window, at its size, the active one";
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "ui/GuiTestSupport.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,89 @@ void ignoreVanishedWindowErrors()
         return true;
     }();
     (void)installed;
+}
+
+namespace noSharedDisplay
+{
+
+// The toolkit opens the display its environment names, and ":0.0" when none is named: on a
+// machine where other test runs start X servers that is somebody else's, which can end while this
+// process still talks to it (and ends it with an X I/O error). Without a display named, the tests
+// that need none run without one; the on-screen tests start their own (VirtualDisplay), and a
+// test that runs a part in a child process names the display it started for it.
+const bool displayNamed = [] {
+    const char* named = std::getenv("DISPLAY");
+    if (named == nullptr || *named == '\0')
+        setenv("DISPLAY", ":none", 1);
+    return true;
+}();
+
+} // namespace noSharedDisplay
+
+namespace ownConnection
+{
+
+// Opened on first use, to the display the process owns, for as long as the process runs.
+Display* display()
+{
+    static Display* const connection = XOpenDisplay(nullptr);
+    return connection;
+}
+
+} // namespace ownConnection
+
+bool windowManagerMadeActive(unsigned long window)
+{
+    Display* display = ownConnection::display();
+    if (display == nullptr)
+        return false;
+    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), active, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) != Success ||
+        data == nullptr)
+        return false;
+    const bool made = count == 1 && *reinterpret_cast<Window*>(data) == window;
+    XFree(data);
+    return made;
+}
+
+unsigned long focusedWindow()
+{
+    Display* display = ownConnection::display();
+    Window focused = 0;
+    int revert = 0;
+    if (display != nullptr)
+        XGetInputFocus(display, &focused, &revert);
+    return focused;
+}
+
+juce::Point<int> pointerOnScreen()
+{
+    Display* display = ownConnection::display();
+    Window root = 0, child = 0;
+    int x = -1, y = -1, windowX = 0, windowY = 0;
+    unsigned int buttons = 0;
+    if (display != nullptr)
+        XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY, &buttons);
+    return {x, y};
+}
+
+void wakeToolkit(unsigned long window)
+{
+    Display* display = ownConnection::display();
+    if (display == nullptr || window == 0)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "ZIZUZA_TEST_WAKE", False);
+    event.xclient.format = 32;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
 }
 
 #ifdef ZIZUZA_GUI_SUPPORT_TESTS

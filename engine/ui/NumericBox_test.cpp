@@ -180,12 +180,8 @@ TEST_F(NumericBoxOnScreenTest, ArrowZonesAndTheWheelStepTheValue)
         else if (action == "left arrow")
             clickAt(box, {4, 12});
         else
-        {
-            moveTo(box, {80, 12});
-            const std::string button = action.find("up") != std::string::npos ? "4" : "5";
-            xdotool(action.rfind("shift", 0) == 0 ? "keydown shift click " + button + " keyup shift" : "click " + button);
-            pump();
-        }
+            clickAt(box, {80, 12}, action.find("up") != std::string::npos ? 4 : 5,
+                    action.rfind("shift", 0) == 0 ? "shift" : "");
         EXPECT_DOUBLE_EQ(box.getValue(), expected) << action;
         EXPECT_FALSE(box.isBeingEdited()) << action;
     }

@@ -18,6 +18,7 @@
 #include "render/MultiLayerExrExporter.h"
 #include "render/RenderEngine.h"
 #include "render/RenderedPassesTestSupport.h"
+#include "ui/GuiDialogTestSupport.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/RenderPassesTableModel.h"
 
@@ -47,11 +48,12 @@ std::optional<Result> askMessageThread(std::function<Result()> question)
     return answer->value;
 }
 
-// Waits (asking every 50 ms, by default up to about ten seconds) until the condition holds on
-// the message thread; false at once when the message thread no longer answers.
-bool waitOnScreen(std::function<bool()> condition, int attempts = 200)
+// Waits (asking every 50 ms, up to the bound) until the condition holds on the message thread;
+// false at once when the message thread no longer answers.
+bool waitOnScreen(std::function<bool()> condition, int bound = guiTest::displayWait)
 {
-    for (int attempt = 0; attempt < attempts; ++attempt)
+    const juce::uint32 end = juce::Time::getMillisecondCounter() + juce::uint32(bound);
+    while (juce::Time::getMillisecondCounter() <= end)
     {
         const std::optional<bool> met = askMessageThread<bool>(condition);
         if (!met)
@@ -61,6 +63,13 @@ bool waitOnScreen(std::function<bool()> condition, int attempts = 200)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+// Whether the message thread has handled everything posted so far, and what that posted in turn.
+bool messagesHandled()
+{
+    return askMessageThread<bool>([] { return true; }).value_or(false) &&
+           askMessageThread<bool>([] { return true; }).value_or(false);
 }
 
 template <typename Window>
@@ -87,24 +96,25 @@ Part* partIn(juce::Component& parent, const std::function<bool(Part&)>& matches)
     return nullptr;
 }
 
-// Clicks the first showing part of the type that matches, in the first top-level window of the
-// type; false when there is none.
+// Clicks the middle of the first showing part of the type that matches, in the first top-level
+// window of the type, as a user would: a gesture started on the message thread, which aims again
+// should the window manager move the window. Returns once the click has arrived; false when
+// there is no such part or the click did not arrive.
 template <typename Window, typename Part>
 bool clickOn(std::function<bool(Part&)> matches)
 {
-    const std::string where = askMessageThread<std::string>([matches]() -> std::string {
-            Window* window = topWindow<Window>();
-            Part* part = window != nullptr ? partIn<Part>(*window, matches) : nullptr;
-            if (part == nullptr || !part->isShowing())
-                return {};
-            const juce::Point<int> centre = part->getScreenBounds().getCentre();
-            return std::to_string(centre.x) + " " + std::to_string(centre.y);
-        }).value_or(std::string());
-    if (where.empty())
-        return false;
-    std::system(("xdotool mousemove " + where + " click 1 >/dev/null 2>&1").c_str());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return true;
+    const std::shared_ptr<guiTest::PointerGesture> gesture =
+        askMessageThread<std::shared_ptr<guiTest::PointerGesture>>(
+            [matches]() -> std::shared_ptr<guiTest::PointerGesture> {
+                Window* window = topWindow<Window>();
+                Part* part = window != nullptr ? partIn<Part>(*window, matches) : nullptr;
+                if (part == nullptr || !part->isShowing())
+                    return nullptr;
+                return guiTest::clickPart(*part);
+            })
+            .value_or(nullptr);
+    return gesture != nullptr && waitOnScreen([gesture] { return gesture->finished(); }) &&
+           askMessageThread<bool>([gesture] { return gesture->arrived(); }).value_or(false);
 }
 
 template <typename Window>
@@ -113,15 +123,17 @@ bool clickButton(const juce::String& text)
     return clickOn<Window, juce::Button>([text](juce::Button& button) { return button.getButtonText() == text; });
 }
 
-// On a loaded display a click is now and then lost (taken to focus the window, say): a user who
-// sees nothing happen clicks again. False when three clicks showed nothing within the time.
+// Clicks the button once its window shows it, and waits until the screen shows the click's effect.
 template <typename Window>
-bool clickButtonUntil(const juce::String& text, std::function<bool()> shows, int attempts = 100)
+bool clickButtonUntil(const juce::String& text, std::function<bool()> shows)
 {
-    for (int click = 0; click < 3; ++click)
-        if (clickButton<Window>(text) && waitOnScreen(shows, attempts))
-            return true;
-    return false;
+    const bool shown = waitOnScreen([text] {
+        Window* window = topWindow<Window>();
+        return window != nullptr && partIn<juce::Button>(*window, [text](juce::Button& button) {
+                                        return button.isShowing() && button.getButtonText() == text;
+                                    }) != nullptr;
+    });
+    return shown && clickButton<Window>(text) && waitOnScreen(shows);
 }
 
 RenderPassesExportComponent* exportDialog()
@@ -163,12 +175,19 @@ struct Observations
 class RenderPassesExportDialogTest : public renderedPassesTest::RenderedPassesTest
 {
 protected:
+    void TearDown() override
+    {
+        guiTest::endRunningActions();
+        RenderedPassesTest::TearDown();
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(guiTest::VirtualDisplay::instance().ready())
             << "no virtual display (Xvfb and openbox are test packages)";
         RenderedPassesTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
+        guiTest::keepToolkitAwake();
         guiTest::setLocalPreference(A_USE_NATIVE_FILE_DIALOG, false);
         // The choosers open in the folder the last render was saved to.
         guiTest::writeLocalPreference(A_LAST_RENDER_DIRECTORY, [this](AttributeValue& stored) {
@@ -207,21 +226,23 @@ TEST_F(RenderPassesExportDialogTest, AUserExportsNothingThenCancelsThenExportsEv
 
         // Nothing ticked: the file is chosen, then the export fails with a message box.
         seen.unticked = clickButtonUntil<juce::DialogWindow>("Unselect all", [] { return tickedPasses() == 0; });
-        seen.fileChooserOpened =
-            clickButtonUntil<juce::DialogWindow>("Export", chooserOpen("Choose Output File"), 200);
-        for (int click = 0; click < 3 && !seen.nameTyped; ++click)
+        seen.fileChooserOpened = clickButtonUntil<juce::DialogWindow>("Export", chooserOpen("Choose Output File"));
+        const auto nameBox = [](juce::TextEditor& box) { return !box.isReadOnly(); };
+        const bool nameBoxHasKeys =
+            clickOn<juce::FileChooserDialogBox, juce::TextEditor>(nameBox) && waitOnScreen([nameBox] {
+                auto* chooser = topWindow<juce::FileChooserDialogBox>();
+                juce::TextEditor* box = chooser != nullptr ? partIn<juce::TextEditor>(*chooser, nameBox) : nullptr;
+                return box != nullptr && box->hasKeyboardFocus(false) && guiTest::applicationHasKeys();
+            });
+        if (nameBoxHasKeys)
         {
-            clickOn<juce::FileChooserDialogBox, juce::TextEditor>([](juce::TextEditor& box) { return !box.isReadOnly(); });
             guiTest::xdotool("key ctrl+a type --delay 10 'nothing'");
-            seen.nameTyped = waitOnScreen(
-                [] {
-                    auto* chooser = topWindow<juce::FileChooserDialogBox>();
-                    return chooser != nullptr &&
-                           partIn<juce::TextEditor>(*chooser, [](juce::TextEditor& box) {
-                               return box.getText() == "nothing";
-                           }) != nullptr;
-                },
-                40);
+            seen.nameTyped = waitOnScreen([] {
+                auto* chooser = topWindow<juce::FileChooserDialogBox>();
+                return chooser != nullptr && partIn<juce::TextEditor>(*chooser, [](juce::TextEditor& box) {
+                                                 return box.getText() == "nothing";
+                                             }) != nullptr;
+            });
         }
         clickButtonUntil<juce::FileChooserDialogBox>("Save", noChooser);
         waitOnScreen([] { return topWindow<juce::AlertWindow>() != nullptr; });
@@ -236,10 +257,11 @@ TEST_F(RenderPassesExportDialogTest, AUserExportsNothingThenCancelsThenExportsEv
         clickButtonUntil<juce::AlertWindow>("OK", [] { return topWindow<juce::AlertWindow>() == nullptr; });
 
         // A cancelled chooser: no export and no message.
-        clickButtonUntil<juce::DialogWindow>("Export", chooserOpen("Choose Output File"), 200);
+        clickButtonUntil<juce::DialogWindow>("Export", chooserOpen("Choose Output File"));
         seen.cancelledChooserClosed = clickButtonUntil<juce::FileChooserDialogBox>("Cancel", noChooser);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // A message would come from what the closed chooser ended, by the time that was handled.
         seen.alertAfterCancel =
+            !messagesHandled() ||
             askMessageThread<bool>([] { return topWindow<juce::AlertWindow>() != nullptr; }).value_or(true);
 
         // Every pass as a file of its own, into the chosen folder.
@@ -250,15 +272,12 @@ TEST_F(RenderPassesExportDialogTest, AUserExportsNothingThenCancelsThenExportsEv
                    partIn<juce::TextEditor>(*dialog, [](juce::TextEditor& box) { return box.isEnabled(); });
         });
         seen.directoryChooserOpened =
-            clickButtonUntil<juce::DialogWindow>("Export", chooserOpen("Choose Output Directory"), 200);
+            clickButtonUntil<juce::DialogWindow>("Export", chooserOpen("Choose Output Directory"));
         clickButtonUntil<juce::FileChooserDialogBox>("Open", noChooser);
         // Once the dialog closes the message thread leaves its modal loop and answers no more.
         const auto dialogGone = [] { return !askMessageThread<bool>([] { return exportDialog() != nullptr; }).value_or(false); };
-        for (int click = 0; click < 3 && !seen.closed; ++click)
-        {
-            clickButton<juce::DialogWindow>("Close");
-            seen.closed = dialogGone();
-        }
+        clickButton<juce::DialogWindow>("Close");
+        seen.closed = dialogGone();
         // A failed step must not leave a window that blocks the test for good.
         for (int attempt = 0; attempt < 3 && !dialogGone(); ++attempt)
         {
@@ -317,7 +336,7 @@ TEST_F(RenderPassesExportDialogTest, TheDiscreteFileOptionsFollowTheirToggle)
     for (bool on : {true, false})
     {
         discrete->triggerClick();
-        guiTest::pump(50);
+        ASSERT_TRUE(guiTest::handlePostedMessages());
         EXPECT_EQ(discrete->getToggleState(), on);
         EXPECT_EQ(imageType.isEnabled(), on);
         EXPECT_EQ(fileTemplate->isEnabled(), on);

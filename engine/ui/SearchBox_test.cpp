@@ -61,7 +61,7 @@ std::vector<std::string> rowTexts(SearchBox& box)
 void typeText(SearchBox& box, const std::string& text)
 {
     box.textField().setText(juce::String::fromUTF8(text.c_str()), true);
-    guiTest::pump(20);
+    guiTest::handlePostedMessages();
 }
 
 bool press(SearchBox& box, int keyCode, juce::Component* from, juce::ModifierKeys modifiers = {})
@@ -291,7 +291,7 @@ TEST_F(SearchBoxOnScreenTest, TheUserTypesMovesChoosesDismissesAndClicks)
     const auto selected = [&] { return box.resultList().getSelectedRow(0); };
 
     clickAt(box.textField(), {20, 12});
-    ASSERT_TRUE(pumpUntil([&] { return box.textField().hasKeyboardFocus(false); }));
+    ASSERT_TRUE(pumpUntil([&] { return box.textField().hasKeyboardFocus(false) && applicationHasKeys(); }));
     xdotool("type --delay 30 're'");
     ASSERT_TRUE(pumpUntil([&] { return box.textField().getText() == "re" && box.rowModel().getNumRows() == 2; }));
     EXPECT_TRUE(box.resultList().isVisible());
@@ -303,8 +303,7 @@ TEST_F(SearchBoxOnScreenTest, TheUserTypesMovesChoosesDismissesAndClicks)
 
     xdotool("key Down");
     EXPECT_TRUE(pumpUntil([&] { return selected() == 1; }));
-    xdotool("key shift+Down");
-    pump(300);
+    pressKeysAndWait(box, "shift+Down");
     EXPECT_EQ(selected(), 1) << "the last row stays";
     xdotool("key Up");
     EXPECT_TRUE(pumpUntil([&] { return selected() == 0; }));
@@ -339,7 +338,6 @@ TEST_F(SearchBoxOnScreenTest, TheUserTypesMovesChoosesDismissesAndClicks)
 
     clickAt(box.textField(), {20, 12});
     ASSERT_TRUE(pumpUntil([&] { return box.textField().hasKeyboardFocus(false); }));
-    pump(200);
     const int before = listener.dismissals;
     clickAt(elsewhere, {20, 12});
     EXPECT_TRUE(pumpUntil([&] { return listener.dismissals == before + 1; })) << "the focus went elsewhere";

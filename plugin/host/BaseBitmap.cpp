@@ -6,33 +6,21 @@
 #include <cmath>
 #include <cstring>
 
+#include "ColorProfile.h"
 #include "HostFiles.h"
 #include "HostIds.h"
 #include "HostState.h"
+#include "ImageWriters.h"
+#include "MultipassBitmap.h"
 
 namespace {
 
 constexpr Int64 kMaxSide = 32768;
 constexpr Int64 kMaxPixels = Int64(1) << 28;
 
-Float32 clamp01(Float32 v)
-{
-    return std::isnan(v) ? 0.0f : (v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v));
-}
-
 UChar to8(Float32 v)
 {
-    return UChar(std::lround(clamp01(v) * 255.0f));
-}
-
-struct FreeImageInit
-{
-    FreeImageInit() { FreeImage_Initialise(FALSE); }
-};
-
-void ensureFreeImage()
-{
-    static FreeImageInit init;
+    return UChar(std::lround(HostClamp01(v) * 255.0f));
 }
 
 } // namespace
@@ -72,7 +60,7 @@ IMAGERESULT BaseBitmap::Init(const Filename& name, Int32 frame, Bool* ismovie)
 {
     if (ismovie)
         *ismovie = false;
-    ensureFreeImage();
+    HostEnsureFreeImage();
     const std::string path = name.GetString().GetStdString();
     FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(path.c_str(), 0);
     if (fif == FIF_UNKNOWN)
@@ -141,6 +129,7 @@ Bool BaseBitmap::CopyTo(BaseBitmap* dst) const
     dst->rgb_ = rgb_;
     dst->plane_ = plane_;
     dst->internalChannel_ = internalChannel_;
+    dst->profile_ = profile_;
     dst->channels_.clear();
     for (const auto& c : channels_)
         dst->channels_.emplace_back(c->GetClone());
@@ -153,9 +142,9 @@ void BaseBitmap::Clear(Int32 r, Int32 g, Int32 b)
     const Float32 m = scaleMax();
     for (size_t i = 0; i + 2 < rgb_.size(); i += 3)
     {
-        rgb_[i] = clamp01(Float32(r) / m);
-        rgb_[i + 1] = clamp01(Float32(g) / m);
-        rgb_[i + 2] = clamp01(Float32(b) / m);
+        rgb_[i] = HostClamp01(Float32(r) / m);
+        rgb_[i + 1] = HostClamp01(Float32(g) / m);
+        rgb_[i + 2] = HostClamp01(Float32(b) / m);
     }
     ++dirty_;
 }
@@ -166,9 +155,9 @@ void BaseBitmap::GetPixel(Int32 x, Int32 y, UInt16* r, UInt16* g, UInt16* b) con
     if (inside(x, y))
         HostGet(x, y, p);
     const Float32 m = scaleMax();
-    *r = UInt16(std::lround(clamp01(p[0]) * m));
-    *g = UInt16(std::lround(clamp01(p[1]) * m));
-    *b = UInt16(std::lround(clamp01(p[2]) * m));
+    *r = UInt16(std::lround(HostClamp01(p[0]) * m));
+    *g = UInt16(std::lround(HostClamp01(p[1]) * m));
+    *b = UInt16(std::lround(HostClamp01(p[2]) * m));
 }
 
 void BaseBitmap::SetPixel(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b)
@@ -177,9 +166,9 @@ void BaseBitmap::SetPixel(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b)
         return;
     const Float32 m = scaleMax();
     Float32* p = &rgb_[(size_t(y) * size_t(width_) + size_t(x)) * 3];
-    p[0] = clamp01(Float32(r) / m);
-    p[1] = clamp01(Float32(g) / m);
-    p[2] = clamp01(Float32(b) / m);
+    p[0] = HostClamp01(Float32(r) / m);
+    p[1] = HostClamp01(Float32(g) / m);
+    p[2] = HostClamp01(Float32(b) / m);
     ++dirty_;
 }
 
@@ -212,6 +201,8 @@ Bool BaseBitmap::GetPixelCnt(Int32 x, Int32 y, Int32 cnt, UChar* buffer, Int32 i
     {
         Float32 p[3];
         HostGet(x + i, y, p);
+        if (conversion)
+            conversion->HostApply(p);
         const Float32 alpha = HostAlpha(a, x + i, y);
         UChar* out = buffer + size_t(i) * size_t(inc);
         switch (dstmode)
@@ -296,75 +287,75 @@ BaseBitmap* BaseBitmap::GetChannelNum(Int32 num) const
 
 void BaseBitmap::GetAlphaPixel(BaseBitmap* channel, Int32 x, Int32 y, UInt16* val) const
 {
-    *val = inside(x, y) && channel ? UInt16(std::lround(clamp01(HostAlpha(channel, x, y)) * 255.0f)) : 0;
+    *val = inside(x, y) && channel ? UInt16(std::lround(HostClamp01(HostAlpha(channel, x, y)) * 255.0f)) : 0;
 }
 
 Bool BaseBitmap::SetAlphaPixel(BaseBitmap* channel, Int32 x, Int32 y, Int32 val)
 {
     if (channel == nullptr || !inside(x, y) || channel->plane_.size() != size_t(width_) * size_t(height_))
         return false;
-    channel->plane_[size_t(y) * size_t(width_) + size_t(x)] = clamp01(Float32(val) / 255.0f);
+    channel->plane_[size_t(y) * size_t(width_) + size_t(x)] = HostClamp01(Float32(val) / 255.0f);
     ++dirty_;
     return true;
 }
 
 IMAGERESULT BaseBitmap::Save(const Filename& name, Int32 format, BaseContainer* data, SAVEBIT savebits) const
 {
-    if (format != FILTER_PNG)
+    if (!HostImageFormatKnown(format))
         return IMAGERESULT_WRONGTYPE;
     if (width_ <= 0 || height_ <= 0)
         return IMAGERESULT_MISC_ERROR;
     if (!HostFiles::writeAllowed(name, "Saving an image"))
         return IMAGERESULT_FILEERROR;
-    ensureFreeImage();
-    const BaseBitmap* a = (savebits & SAVEBIT_ALPHA) ? GetInternalChannel() : nullptr;
-    const bool wide = (savebits & SAVEBIT_16BITCHANNELS) != 0;
-    FIBITMAP* out = wide ? FreeImage_AllocateT(a ? FIT_RGBA16 : FIT_RGB16, width_, height_)
-                         : FreeImage_Allocate(width_, height_, a ? 32 : 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
-    if (out == nullptr)
-        return IMAGERESULT_OUTOFMEMORY;
-    for (Int32 y = 0; y < height_; ++y)
+    ImageSaveRequest request;
+    request.alpha = (savebits & SAVEBIT_ALPHA) != 0;
+    request.bits = (savebits & SAVEBIT_32BITCHANNELS) ? 32 : ((savebits & SAVEBIT_16BITCHANNELS) ? 16 : 8);
+    request.composite = this;
+    const auto* layered = dynamic_cast<const MultipassBitmap*>(this);
+    if (layered && (savebits & SAVEBIT_MULTILAYER) && HostImageFormatLayered(format))
     {
-        BYTE* row = FreeImage_GetScanLine(out, unsigned(height_ - 1 - y));
-        for (Int32 x = 0; x < width_; ++x)
-        {
-            Float32 p[3];
-            HostGet(x, y, p);
-            const Float32 alpha = HostAlpha(a, x, y);
-            if (wide)
-            {
-                const auto w16 = [](Float32 v) { return WORD(std::lround(clamp01(v) * 65535.0f)); };
-                if (a)
-                {
-                    FIRGBA16* px = reinterpret_cast<FIRGBA16*>(row) + x;
-                    px->red = w16(p[0]), px->green = w16(p[1]), px->blue = w16(p[2]), px->alpha = w16(alpha);
-                }
-                else
-                {
-                    FIRGB16* px = reinterpret_cast<FIRGB16*>(row) + x;
-                    px->red = w16(p[0]), px->green = w16(p[1]), px->blue = w16(p[2]);
-                }
-                continue;
-            }
-            BYTE* px = row + size_t(x) * (a ? 4 : 3);
-            px[FI_RGBA_RED] = to8(p[0]);
-            px[FI_RGBA_GREEN] = to8(p[1]);
-            px[FI_RGBA_BLUE] = to8(p[2]);
-            if (a)
-                px[FI_RGBA_ALPHA] = to8(alpha);
-        }
+        std::vector<std::pair<const BaseBitmap*, String>> saved;
+        layered->HostSavedLayers(saved);
+        for (const auto& l : saved)
+            request.layers.push_back(ImageLayer {l.first, l.second.GetStdString()});
+        request.layered = !request.layers.empty();
     }
-    // Through a temporary file, so a failed save leaves no half image.
+    if (request.layers.empty())
+        request.layers.push_back(ImageLayer {this, std::string()});
+    // EXR options: {0: {0: compression, 1: half floats}}.
+    request.exrHalf = request.bits < 32;
+    if (const BaseContainer* options = data ? data->GetContainerInstance(0) : nullptr)
+    {
+        request.exrCompression = options->GetInt32(0, request.exrCompression);
+        request.exrHalf = options->GetBool(1, request.exrHalf);
+    }
+    // Through a temporary file, so a failed save leaves no half image and keeps an old one.
     const std::string path = name.GetString().GetStdString();
-    const std::string temp = path + ".tmp-save.png";
-    const bool ok = FreeImage_Save(FIF_PNG, out, temp.c_str(), PNG_DEFAULT) == TRUE;
-    FreeImage_Unload(out);
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0)
+    const std::string temp = path + ".tmp-save";
+    std::string why;
+    const IMAGERESULT r = WriteImageFile(format, temp, request, &why);
+    if (r != IMAGERESULT_OK || std::rename(temp.c_str(), path.c_str()) != 0)
     {
         std::remove(temp.c_str());
-        return IMAGERESULT_FILEERROR;
+        HostState::get().console("Saving the image " + path + " failed: " + (why.empty() ? std::string("cannot write the file") : why));
+        return r != IMAGERESULT_OK ? r : IMAGERESULT_FILEERROR;
     }
     return IMAGERESULT_OK;
+}
+
+Bool BaseBitmap::SetColorProfile(const ColorProfile* profile)
+{
+    profile_ = profile;
+    return true;
+}
+
+void BaseBitmap::HostSet(Int32 x, Int32 y, const Float32* rgb)
+{
+    if (!inside(x, y))
+        return;
+    Float32* p = &rgb_[(size_t(y) * size_t(width_) + size_t(x)) * 3];
+    p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2];
+    ++dirty_;
 }
 
 AutoBitmap::AutoBitmap(const String& name, Float scale)

@@ -14,6 +14,7 @@ enum COLORMODE : Int32 { COLORMODE_RGB = 4, COLORMODE_ARGB = 5, COLORMODE_RGBf =
 enum PIXELCNT : Int32 { PIXELCNT_0 = 0 };
 enum INITBITMAPFLAGS : Int32 { INITBITMAPFLAGS_0 = 0 };
 
+class ColorProfile;
 class ColorProfileConvert;
 
 class BaseBitmap
@@ -21,7 +22,7 @@ class BaseBitmap
 public:
     static BaseBitmap* Alloc();
     static void Free(BaseBitmap*& bmp);
-    ~BaseBitmap();
+    virtual ~BaseBitmap();
     BaseBitmap(const BaseBitmap&) = delete;
     BaseBitmap& operator=(const BaseBitmap&) = delete;
 
@@ -50,19 +51,29 @@ public:
     void GetAlphaPixel(BaseBitmap* channel, Int32 x, Int32 y, UInt16* val) const;
     Bool SetAlphaPixel(BaseBitmap* channel, Int32 x, Int32 y, Int32 val);
 
-    // PNG only (FILTER_PNG), with the internal alpha when savebits asks for it and 16 bits a
-    // channel on request; other formats answer IMAGERESULT_WRONGTYPE. Inside the sandbox only.
+    // PNG, JPEG, TGA and TIFF (FreeImage), EXR (OpenEXR), PSD and PSB (ImageWriters.h), with
+    // the internal alpha when savebits asks for it and the channel depth it asks for where the
+    // format has it; other formats answer IMAGERESULT_WRONGTYPE. Inside the sandbox only; a
+    // failed save answers an error result and leaves no file behind.
     IMAGERESULT Save(const Filename& name, Int32 format, BaseContainer* data, SAVEBIT savebits) const;
+
+    // The profile the pixels are in; a bitmap starts without one (read as sRGB).
+    Bool SetColorProfile(const ColorProfile* profile);
+    const ColorProfile* GetColorProfile() const { return profile_; }
 
     Int32 GetDirty() const { return dirty_; }
     void SetDirty() { ++dirty_; }
 
-    // Host side: the pixel as floats 0..1.
+    // Host side: the pixel as floats (0..1 for 8-bit bitmaps), and writing one; outside the
+    // bitmap nothing is written.
     void HostGet(Int32 x, Int32 y, Float32* rgb) const;
     Float32 HostAlpha(const BaseBitmap* channel, Int32 x, Int32 y) const;
+    void HostSet(Int32 x, Int32 y, const Float32* rgb);
+
+protected:
+    BaseBitmap() = default;
 
 private:
-    BaseBitmap() = default;
     bool inside(Int32 x, Int32 y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     Float32 scaleMax() const { return depth_ <= 32 ? 255.0f : 65535.0f; }
 
@@ -72,6 +83,7 @@ private:
     std::vector<std::unique_ptr<BaseBitmap>> channels_;
     bool internalChannel_ = false;   // channels_[0] is the image's own alpha
     Int32 dirty_ = 0;
+    const ColorProfile* profile_ = nullptr;
 };
 
 // A bitmap loaded from the plug-in's "res" folder, freed with the holder.

@@ -8,19 +8,6 @@
 
 namespace hosttest {
 
-std::string runAndRead(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r"))
-    {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
-}
-
 // A PNG the host writes, as ImageMagick reads it, and as the host reads it back.
 TEST_F(HostTest, PngSavesWithAndWithoutAlphaAndLoadsBack)
 {

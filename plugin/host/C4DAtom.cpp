@@ -61,6 +61,7 @@ struct MadeRenderData final : RenderData {};
 struct MadeVideoPost final : BaseVideoPost {};
 struct MadeSceneHook final : BaseSceneHook {};
 struct MadeLayer final : LayerObject {};
+struct MadeMultipass final : MultipassObject {};
 struct MadeOther final : BaseList2D {};
 
 struct HostType
@@ -122,7 +123,7 @@ const HostType kHostTypes[] = {
     {Dbase, NodeKind::Document, "Document"},
     {Rbase, NodeKind::RenderData, "My Render Setting"},
     {Olayer, NodeKind::Layer, "Layer"},
-    {Multipass, NodeKind::Other, "Multi-Pass"},
+    {Multipass, NodeKind::Multipass, "Multi-Pass"},
 };
 
 NodeKind kindOfPlugin(PluginKind k)
@@ -254,7 +255,7 @@ NodeRecord::~NodeRecord() = default;
 
 std::vector<ListHead*> branchesOf(NodeRecord& r)
 {
-    std::vector<ListHead*> out {&r.tags, &r.shaders, &r.videoPosts};
+    std::vector<ListHead*> out {&r.tags, &r.shaders, &r.videoPosts, &r.multipasses};
     if (r.document)
         for (ListHead* l : {&r.document->objects, &r.document->materials, &r.document->renderData, &r.document->layers, &r.document->sceneHooks})
             out.push_back(l);
@@ -287,6 +288,7 @@ C4DAtom* NodeFactory::make(NodeKind kind)
     case NodeKind::VideoPost: return new MadeVideoPost();
     case NodeKind::SceneHook: return new MadeSceneHook();
     case NodeKind::Layer: return new MadeLayer();
+    case NodeKind::Multipass: return new MadeMultipass();
     case NodeKind::Other: return new MadeOther();
     }
     return nullptr;
@@ -343,7 +345,7 @@ C4DAtom* allocNode(Int32 type, bool init)
     r.kind = kind;
     r.self = NodeRegistry::get().add(a);
     r.guid = newGuid();
-    for (ListHead* l : {&r.children, &r.tags, &r.shaders, &r.videoPosts})
+    for (ListHead* l : {&r.children, &r.tags, &r.shaders, &r.videoPosts, &r.multipasses})
         l->owner = a;
     r.children.parentNode = static_cast<GeListNode*>(a);
     if (baseTypeOf(kind) == Obase)
@@ -736,6 +738,7 @@ void swapContent(C4DAtom* a, C4DAtom* b, bool withChildren)
     swapLists(x.tags, y.tags);
     swapLists(x.shaders, y.shaders);
     swapLists(x.videoPosts, y.videoPosts);
+    swapLists(x.multipasses, y.multipasses);
     if (withChildren)
         swapLists(x.children, y.children);
     if (x.object && y.object)

@@ -5,8 +5,11 @@
 
 #include "BaseBitmap.h"
 #include "HostIds.h"
+#include "HostLiveSet.h"
 #include "HostState.h"
+#include "HostWindow.h"
 #include "MainLoop.h"
+#include "TreeView.h"
 
 namespace {
 
@@ -66,34 +69,19 @@ void BitmapButtonCustomGui::SetImage(const Filename& file, Bool copyBitmap, Bool
     imageFile[secondState ? 1 : 0] = file;
 }
 
-GeUserArea::~GeUserArea() = default;
-
-void GeUserArea::Redraw(Bool threaded)
-{
-    if (HostState::get().isMainThread())
-    {
-        ++redraws_;
-        return;
-    }
-    if (!threaded)
-    {
-        HostState::get().requireMainThread("GeUserArea::Redraw");
-        return;
-    }
-    // Headless nothing is drawn, so the request from another thread is only counted.
-    ++redraws_;
-}
-
 GeDialog::GeDialog() : root_(std::make_unique<C4DGadget>()), current_(root_.get())
 {
+    liveSerial_ = HostLiveSet<GeDialog>::add(this);
     menu_.SetId(MENURESOURCE_SUBMENU);
 }
 
 GeDialog::~GeDialog()
 {
+    HostLiveSet<GeDialog>::remove(this, liveSerial_);
     auto& open = openDialogs();
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
     MainLoop::get().forgetDialog(this);
+    window_.reset();
 }
 
 bool GeDialog::onMain(const char* what) const
@@ -128,6 +116,8 @@ Bool GeDialog::Open(Int32 dlgtype, Int32 pluginid, Int32 xpos, Int32 ypos, Int32
                 g.userArea->InitValues();
         });
     }
+    if (!isModal(dlgtype) && !window_ && !HostState::get().showDisplay.empty())
+        window_ = HostWindow::open(*this, HostState::get().showDisplay);
     if (isModal(dlgtype))
     {
         std::function<void(GeDialog&)> script;
@@ -164,6 +154,7 @@ Bool GeDialog::Close()
     auto& open = openDialogs();
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
     MainLoop::get().forgetDialog(this);
+    window_.reset();
     DestroyWindow();
     return true;
 }
@@ -195,8 +186,16 @@ Bool GeDialog::CheckCoreMessage(const BaseContainer& msg)
 
 void GeDialog::SetTimer(Int32 ms)
 {
-    if (!onMain("GeDialog::SetTimer"))
+    if (!HostState::get().isMainThread())
+    {
+        // Timers belong to the main loop: the request waits there, for a dialog still alive.
+        const Int64 serial = liveSerial_;
+        MainLoop::get().postCall([this, serial, ms] {
+            if (HostLiveSet<GeDialog>::alive(this, serial))
+                SetTimer(ms);
+        });
         return;
+    }
     timerMs_ = ms;
     MainLoop::get().setDialogTimer(this, ms);
 }
@@ -471,7 +470,9 @@ C4DGadget* GeDialog::AddColorField(Int32 id, Int32 flags, Int32 initw, Int32 ini
 
 C4DGadget* GeDialog::AddCustomGui(Int32 id, Int32 pluginid, const String& name, Int32 flags, Int32 minw, Int32 minh, const BaseContainer& customdata)
 {
-    C4DGadget* made = pluginid == CUSTOMGUI_BITMAPBUTTON ? static_cast<C4DGadget*>(new BitmapButtonCustomGui()) : new BaseCustomGui();
+    C4DGadget* made = pluginid == CUSTOMGUI_BITMAPBUTTON ? static_cast<C4DGadget*>(new BitmapButtonCustomGui())
+                      : pluginid == CUSTOMGUI_TREEVIEW  ? static_cast<C4DGadget*>(new TreeViewCustomGui())
+                                                        : new BaseCustomGui();
     C4DGadget* g = add(GadgetKind::CustomGui, id, flags, minw, minh, name, made);
     if (g)
     {
@@ -498,6 +499,7 @@ Bool GeDialog::AttachUserArea(GeUserArea& ua, Int32 id, Int32 userareaflags)
     ua.dialog_ = this;
     ua.width_ = g->initw;
     ua.height_ = g->inith;
+    ua.rect_ = HostRect {0, 0, g->initw, g->inith};
     ua.Init();
     ua.Sized(ua.width_, ua.height_);
     return true;
@@ -741,4 +743,50 @@ void GeDialog::HostDeliverCore(Int32 id, const BaseContainer& msg)
 void GeDialog::HostSetModalScript(std::function<void(GeDialog&)> script)
 {
     modalScript() = std::move(script);
+}
+
+Int32 GeDialog::HostDrag(Int32 type, void* object, Int32 x, Int32 y, bool drop)
+{
+    if (!onMain("GeDialog drag"))
+        return 0;
+    BaseContainer msg(BFM_DRAGRECEIVE);
+    msg.SetInt32(BFM_DRAG_SCREENX, x);
+    msg.SetInt32(BFM_DRAG_SCREENY, y);
+    if (drop)
+        msg.SetBool(BFM_DRAG_FINISHED, true);
+    HostState::get().record("drag", {type, x, y, drop ? 1 : 0});
+    dragType_ = type, dragObject_ = object;
+    BaseContainer result;
+    const Int32 answer = Message(msg, result);
+    dragType_ = 0, dragObject_ = nullptr;
+    return answer;
+}
+
+BaseContainer GeDialog::HostCursorInfo(Int32 x, Int32 y)
+{
+    BaseContainer result;
+    if (!onMain("GeDialog cursor information"))
+        return result;
+    BaseContainer msg(BFM_GETCURSORINFO);
+    msg.SetInt32(BFM_DRAG_SCREENX, x);
+    msg.SetInt32(BFM_DRAG_SCREENY, y);
+    Message(msg, result);
+    return result;
+}
+
+Bool GeDialog::GetDragObject(const BaseContainer& msg, Int32* type, void** object)
+{
+    if (msg.GetId() != BFM_DRAGRECEIVE || dragType_ == 0)
+        return false;
+    if (type)
+        *type = dragType_;
+    if (object)
+        *object = dragObject_;
+    return true;
+}
+
+Bool GeDialog::SetDragDestination(Int32 cursor, Int32 gadgetid)
+{
+    HostState::get().record("drag destination", {cursor, gadgetid});
+    return true;
 }

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "BaseContainer.h"
+#include "GeUserArea.h"
 
 class GeDialog;
-class GeUserArea;
 class BaseBitmap;
+class HostWindow;
 
 enum class GadgetKind : Int32 {
     Root, Group, ScrollGroup, TabGroup, StaticText, EditText, EditNumber, EditNumberArrows, EditSlider, Slider, Button,
@@ -75,36 +76,6 @@ public:
     BaseBitmap* image[2] = {nullptr, nullptr};
 };
 
-// A user area attached to a dialog gadget. Drawing it is not done headless.
-class GeUserArea
-{
-public:
-    virtual ~GeUserArea();
-    virtual Bool Init() { return true; }
-    virtual Bool InitValues() { return true; }
-    virtual Bool GetMinSize(Int32& w, Int32& h) { return false; }
-    virtual void Sized(Int32 w, Int32 h) {}
-    virtual void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) {}
-    virtual Bool InputEvent(const BaseContainer& msg) { return false; }
-    virtual Int32 Message(const BaseContainer& msg, BaseContainer& result) { return 0; }
-    virtual void Timer(const BaseContainer& msg) {}
-    virtual Bool CoreMessage(Int32 id, const BaseContainer& msg) { return true; }
-
-    // A redraw request; from another thread only with threaded set, which hands it to the
-    // main loop.
-    void Redraw(Bool threaded = false);
-    Int32 GetWidth() const { return width_; }
-    Int32 GetHeight() const { return height_; }
-    GeDialog* GetDialog() const { return dialog_; }
-    Int32 HostRedrawCount() const { return redraws_; }
-
-private:
-    friend class GeDialog;
-    GeDialog* dialog_ = nullptr;
-    Int32 width_ = 0, height_ = 0;
-    std::atomic<Int32> redraws_ {0};
-};
-
 // The arguments of the last GeDialog::Open.
 struct DialogOpenArgs
 {
@@ -144,6 +115,7 @@ public:
     String GetTitle() const { return title_; }
     // True the first time the dialog sees this broadcast.
     Bool CheckCoreMessage(const BaseContainer& msg);
+    // From another thread the request is handed to the main loop.
     void SetTimer(Int32 ms);
     Bool LayoutChanged(Int32 id);
     Bool LayoutFlushGroup(Int32 id);
@@ -189,6 +161,11 @@ public:
     // The custom GUI gadget with the id, null when the id names none of that plug-in.
     C4DGadget* FindCustomGui(Int32 id, Int32 pluginid);
 
+    // During a drag message: the dragged object and its drag type; false outside one.
+    Bool GetDragObject(const BaseContainer& msg, Int32* type, void** object);
+    // The pointer shape the drag shows (recorded as "drag destination").
+    Bool SetDragDestination(Int32 cursor, Int32 gadgetid = 0);
+
     Bool MenuFlushAll();
     Bool MenuSubBegin(const String& title);
     Bool MenuSubEnd();
@@ -216,6 +193,23 @@ public:
     const DialogOpenArgs& HostOpenArgs() const { return openArgs_; }
     Int32 HostOpenCount() const { return openCount_; }
     Int32 HostTimer() const { return timerMs_; }
+    // The dialog's picture: the gadget tree laid out in the size Open asked for (at least the
+    // layout's minimum) and painted in the host's theme, user areas by Sized then DrawMsg.
+    std::unique_ptr<HostCanvas> HostPaint();
+    // The picture as a PNG in the sandbox; false (with a console line) when refused or failed.
+    bool HostSavePng(const Filename& file);
+    // Where the gadget with the id lay in the last picture; empty when it was not laid out.
+    HostRect HostGadgetRect(Int32 id) const;
+    // The X window the dialog is shown in (0 when the session shows none).
+    unsigned long HostWindowId() const;
+    bool HostWindowMapped() const;
+    // A drag over the dialog as the user makes it: Message with a drag-receive container (the
+    // pointer in screen pixels, finished on the drop); the dialog's answer.
+    Int32 HostDrag(Int32 type, void* object, Int32 x, Int32 y, bool drop);
+    // The host asks for the cursor information at (x, y): the dialog's result container.
+    BaseContainer HostCursorInfo(Int32 x, Int32 y);
+    // A user area of the dialog asked to be drawn again.
+    void HostAreaRedrawn(GeUserArea& area);
     // The user changes a gadget: the value is set, then Command(id) runs with the value under
     // BFM_ACTION_VALUE.
     Bool HostSetValueAndCommand(Int32 id, const GeData& value);
@@ -244,4 +238,9 @@ private:
     Int32 timerMs_ = 0;
     Int64 lastSerial_ = 0;
     DialogOpenArgs openArgs_;
+    std::vector<std::pair<Int32, HostRect>> laidOut_;
+    std::unique_ptr<HostWindow> window_;
+    Int64 liveSerial_ = 0;
+    Int32 dragType_ = 0;
+    void* dragObject_ = nullptr;
 };

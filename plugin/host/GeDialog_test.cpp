@@ -195,8 +195,86 @@ TEST(HostRulesTest, DialogCallsOffTheMainThreadAreBrokenRules)
     EXPECT_EQ(d.layouts, 0);
     EXPECT_EQ(broken, (std::vector<std::string> {"GeDialog::Open called off the main thread", "QuestionDialog called off the main thread",
                                                  "GeUserArea::Redraw called off the main thread"}));
+    EXPECT_EQ(d.area.HostRedrawCount(), 0) << "the threaded request waits for the main loop";
+    session.runPending();
     EXPECT_EQ(d.area.HostRedrawCount(), 1) << "a threaded redraw request is allowed";
     EXPECT_TRUE(session.questions().empty());
+}
+
+} // namespace hosttest
+
+namespace hosttest {
+
+// A popup offers its entries, sub-menus after their titles; the answer is the scripted id when
+// the menu offers it, else the menu counts as cancelled.
+TEST_F(HostTest, PopupMenusAnswerTheScriptedEntry)
+{
+    BaseContainer menu;
+    menu.SetString(1, String("Create"));
+    menu.SetString(10158, String("Zizuza material"));
+    BaseContainer generators;
+    generators.SetString(1, String("Generators"));
+    generators.SetString(10170, String("Noise"));
+    menu.SetContainer(3, generators);
+    const struct
+    {
+        Int32 scripted;
+        bool script;
+        Int32 answer;
+    } cases[] = {{10170, true, 10170}, {10158, true, 10158}, {999, true, 0}, {0, true, 0}, {0, false, 0}};
+    for (const auto& c : cases)
+    {
+        if (c.script)
+            session->answerNextPopup(c.scripted);
+        EXPECT_EQ(ShowPopupMenu(nullptr, MOUSEPOS, MOUSEPOS, menu, 72), c.answer) << c.scripted;
+    }
+    const auto asked = session->questions();
+    ASSERT_EQ(asked.size(), 5u);
+    EXPECT_EQ(asked[0], std::make_pair(std::string("ShowPopupMenu"), std::string("10158 Zizuza material\nsub Generators\n10170 Noise\n")));
+    EXPECT_EQ(session->recorded("ShowPopupMenu").front().args, (std::vector<Int64> {MOUSEPOS, MOUSEPOS, 72}));
+}
+
+} // namespace hosttest
+
+namespace hosttest {
+
+// A dialog that takes file drops and answers the cursor information, as the plug-in's windows do.
+class DropDialog : public GeDialog
+{
+public:
+    std::vector<std::vector<Int32>> drops;  // type, x, y
+
+    Int32 Message(const BaseContainer& msg, BaseContainer& result) override
+    {
+        if (msg.GetId() == BFM_GETCURSORINFO)
+        {
+            result.SetId(1);
+            result.SetString(2, String("Drop images here"));
+            return true;
+        }
+        Int32 type = 0;
+        void* object = nullptr;
+        if (msg.GetId() != BFM_DRAGRECEIVE || !GetDragObject(msg, &type, &object) || type != DRAGTYPE_FILENAME_IMAGE || object == nullptr)
+            return false;
+        SetDragDestination(7);
+        if (msg.GetBool(BFM_DRAG_FINISHED))
+            drops.push_back({type, msg.GetInt32(BFM_DRAG_SCREENX), msg.GetInt32(BFM_DRAG_SCREENY)});
+        return true;
+    }
+};
+
+TEST_F(HostTest, DragsReachTheDialogWithTheirObjectAndTheDropPoint)
+{
+    DropDialog dialog;
+    Filename image(String("/textures/wood.png"));
+    EXPECT_EQ(dialog.HostDrag(DRAGTYPE_FILENAME_IMAGE, &image, 10, 20, false), 1);
+    EXPECT_TRUE(dialog.drops.empty()) << "hovering does not drop";
+    EXPECT_EQ(dialog.HostDrag(DRAGTYPE_FILENAME_IMAGE, &image, 30, 40, true), 1);
+    EXPECT_EQ(dialog.HostDrag(DRAGTYPE_BROWSER, &image, 30, 40, true), 0);
+    EXPECT_EQ(dialog.drops, (std::vector<std::vector<Int32>> {{DRAGTYPE_FILENAME_IMAGE, 30, 40}}));
+    EXPECT_FALSE(dialog.GetDragObject(BaseContainer(BFM_DRAGRECEIVE), nullptr, nullptr)) << "no drag after the message";
+    EXPECT_EQ(session->recorded("drag destination").size(), 2u);
+    EXPECT_EQ(dialog.HostCursorInfo(5, 5).GetString(2), String("Drop images here"));
 }
 
 } // namespace hosttest

@@ -70,6 +70,16 @@ enum : Int32 {
     BFM_CORE_SERIAL = HostFourCC("Mcsr"),  // stand-in choice: the broadcast's serial, for CheckCoreMessage
     BFM_ACTION_VALUE = 1835365985,
     BFM_CIRM = HostFourCC("cirm"),
+    BFM_GETCURSORINFO = HostFourCC("cinf"),
+    BFM_DRAGRECEIVE = 10003,
+    BFM_DRAG_SCREENX = 3,  // drag and cursor messages: the pointer in screen pixels
+    BFM_DRAG_SCREENY = 4,
+    BFM_DRAG_FINISHED = 5,
+    DRAGTYPE_ATOMARRAY = 201,
+    DRAGTYPE_FILENAME_IMAGE = 202,
+    DRAGTYPE_FILENAME_SCENE = 204,
+    DRAGTYPE_FILENAME_OTHER = 205,
+    DRAGTYPE_BROWSER = 1017705,
 };
 
 // Node types of the host.
@@ -298,6 +308,12 @@ enum : Int32 {
     GE_FKILL_RECURSIVE = 2,
     GE_FKILL_FORCE = 4,
     GE_FCOPY_OVERWRITE = 1,
+    FILTER_TGA = 1101,
+    FILTER_JPG = 1104,
+    FILTER_PSD = 1106,
+    FILTER_TIF = 1110,
+    FILTER_PSB = 1111,
+    FILTER_EXR = 1016606,
     FILTER_PNG = 1023671,
     BROWSEFILES_0 = 0,
 };

@@ -75,6 +75,8 @@ public:
     Filename prefsFolder;
     Filename startupWriteFolder;
     Filename pluginFolder;
+    // The X display dialogs are shown on; empty: dialogs stay off screen.
+    std::string showDisplay;
     std::vector<Filename> textureFolders;
 
     Int32 release = 17;

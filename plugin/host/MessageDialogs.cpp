@@ -1,5 +1,9 @@
 #include "MessageDialogs.h"
 
+#include <cstdlib>
+#include <set>
+
+#include "BaseContainer.h"
 #include "Filename.h"
 #include "HostState.h"
 
@@ -15,7 +19,41 @@ bool ask(const char* kind, const String& text, DialogAnswer& answer)
     answer = DialogAnswer();
     return false;
 }
+// The entries of a popup, sub-menus after their title ("1" entries are titles, not choices).
+void offeredEntries(const BaseContainer& menu, std::string& listing, std::set<Int32>& ids)
+{
+    for (Int32 i = 0; i < menu.GetDataCount(); ++i)
+    {
+        const Int32 id = menu.GetIndexId(i);
+        const GeData* d = menu.GetIndexData(i);
+        if (d == nullptr)
+            continue;
+        if (const BaseContainer* sub = d->GetContainer())
+        {
+            listing += "sub " + sub->GetString(1).GetStdString() + "\n";
+            offeredEntries(*sub, listing, ids);
+            continue;
+        }
+        if (id == 1)
+            continue;
+        listing += std::to_string(id) + " " + d->GetString().GetStdString() + "\n";
+        ids.insert(id);
+    }
+}
 } // namespace
+
+Int32 ShowPopupMenu(GeDialog* parent, Int32 screenx, Int32 screeny, const BaseContainer& menu, Int32 flags)
+{
+    std::string listing;
+    std::set<Int32> ids;
+    offeredEntries(menu, listing, ids);
+    HostState::get().record("ShowPopupMenu", {screenx, screeny, flags});
+    DialogAnswer a;
+    if (!ask("ShowPopupMenu", String(listing), a) || !a.accept)
+        return 0;
+    const Int32 chosen = Int32(std::atol(a.text.c_str()));
+    return ids.count(chosen) ? chosen : 0;
+}
 
 void MessageDialog(const String& text)
 {

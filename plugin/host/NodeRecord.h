@@ -27,7 +27,7 @@ class DocumentUndo;
 enum class NodeKind : Int32 {
     Document, Object, PointObject, PolygonObject, SplineObject, LineObject, HairObject, ParticleObject, XPEmitterObject,
     FluidContainer, Tag, TextureTag, UVWTag, SelectionTag, VertexMapTag, Material, Shader, LayerShader, RenderData,
-    VideoPost, SceneHook, Layer, Other
+    VideoPost, SceneHook, Layer, Multipass, Other
 };
 
 class HyperFile;
@@ -118,6 +118,7 @@ struct NodeRecord
     ListHead tags;
     ListHead shaders;
     ListHead videoPosts;
+    ListHead multipasses;
 
     NodeData* nodeData = nullptr;  // owned
     const PluginEntry* plugin = nullptr;

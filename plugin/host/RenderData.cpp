@@ -48,6 +48,26 @@ void RenderData::InsertVideoPostLast(BaseVideoPost* vp)
         insertLast(Record().videoPosts, vp);
 }
 
+MultipassObject* MultipassObject::Alloc(Int32 type)
+{
+    return type == Multipass ? static_cast<MultipassObject*>(allocNode(type)) : nullptr;
+}
+
+MultipassObject* RenderData::GetFirstMultipass() const
+{
+    return static_cast<MultipassObject*>(Record().multipasses.first);
+}
+
+void RenderData::InsertMultipass(MultipassObject* obj, MultipassObject* pred)
+{
+    if (obj == nullptr)
+        return;
+    ListHead& list = Record().multipasses;
+    if (pred && pred->Record().list != &list)
+        pred = nullptr;
+    insertAfter(list, obj, pred);
+}
+
 LayerObject* LayerObject::Alloc()
 {
     return static_cast<LayerObject*>(allocNode(Olayer));

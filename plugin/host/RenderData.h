@@ -14,6 +14,20 @@ protected:
     BaseVideoPost() = default;
 };
 
+// A channel of the multipass output (type 300001048); parameter 1000 holds its kind, 12 being
+// the post-effect buffers of video posts.
+class MultipassObject : public BaseList2D
+{
+public:
+    static MultipassObject* Alloc(Int32 type);
+    MultipassObject* GetNext() const { return static_cast<MultipassObject*>(GeListNode::GetNext()); }
+
+protected:
+    MultipassObject() = default;
+};
+
+enum : Int32 { MULTIPASSOBJECT_TYPE = 1000, VPBUFFER_ALLPOSTEFFECTS = 12 };
+
 class RenderData : public BaseList2D
 {
 public:
@@ -22,6 +36,8 @@ public:
     BaseVideoPost* GetFirstVideoPost() const;
     void InsertVideoPost(BaseVideoPost* vp, BaseVideoPost* pred = nullptr);
     void InsertVideoPostLast(BaseVideoPost* vp);
+    MultipassObject* GetFirstMultipass() const;
+    void InsertMultipass(MultipassObject* obj, MultipassObject* pred = nullptr);
 
 protected:
     RenderData() = default;
@@ -37,7 +53,8 @@ protected:
 class BaseBitmap;
 class BaseThread;
 
-enum RENDERFLAGS : Int32 { RENDERFLAGS_0 = 0, RENDERFLAGS_EXTERNAL = 1, RENDERFLAGS_NODOCUMENTCLONE = 8 };
+// 16: the host's interactive region render.
+enum RENDERFLAGS : Int32 { RENDERFLAGS_0 = 0, RENDERFLAGS_EXTERNAL = 1, RENDERFLAGS_NODOCUMENTCLONE = 8, RENDERFLAGS_IRR = 16 };
 HOST_FLAG_OPERATORS(RENDERFLAGS)
 using ProgressHook = void(Float progress, Int32 type, void* privateData);
 using WriteProgressHook = void(Int32 mode, void* data);

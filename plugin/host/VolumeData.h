@@ -4,6 +4,7 @@
 // itself: tests and the plug-in fill these records and the host's calls read them.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -147,8 +148,9 @@ public:
 
     // A status line of the render (kept with the host's status lines).
     void StatusSetText(const String& text);
-    // The render's break switch, set by the host's session.
-    Bool TestBreak() const { return breakRequested; }
+    // The render's break switch, set by the host's session (also from another thread while a
+    // render runs).
+    Bool TestBreak() const { return breakRequested || (hostBreak && hostBreak->load()); }
     // Recorded: the render process the host would run is left out.
     void SkipRenderProcess();
     // Builds the light cache of the scripted lights at this point (light vector towards the
@@ -180,6 +182,7 @@ public:
     // Host side: the lights IlluminanceSimple uses, and the break switch.
     std::vector<RayLight> lights;
     Bool breakRequested = false;
+    const std::atomic<bool>* hostBreak = nullptr;
 
 private:
     VolumeData() = default;

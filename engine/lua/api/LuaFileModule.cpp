@@ -1,7 +1,7 @@
 // The module "file": file system queries and changes, textual path handling, file-name
 // templates and checksums. Paths that touch the file system must be absolute; scene scripts
-// write only inside their project's folder (LuaWritablePath) and read contents only where the
-// sandbox lets them.
+// write only inside their project's folder and read (contents and entries alike) only where the
+// sandbox lets them (LuaPathAccess).
 #include <lua.hpp>
 
 #include <juce_core/juce_core.h>
@@ -23,11 +23,11 @@
 #include "base/Utf8Text.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
+#include "lua/LuaPathAccess.h"
 #include "lua/LuaSandbox.h"
 #include "lua/LuaScriptManager.h"
 #include "lua/LuaSystemProperties.h"
 #include "lua/LuaValueConversion.h"
-#include "lua/LuaWritablePath.h"
 #include "lua/api/LuaModuleDeclaration.h"
 #include "render/FileNameTemplate.h"
 
@@ -36,21 +36,14 @@ namespace luaFileModule
 namespace fs = std::filesystem;
 constexpr const char* moduleName = "file";
 
-std::string checkAbsolutePath(lua_State* L, int index)
+std::string checkAbsolutePath(lua_State* L, int index, LuaPathAccess access)
 {
-    return luaCheckFileName(L, index).toString();
+    return luaCheckFileName(L, index, access).toString();
 }
 
 juce::File juceFile(const std::string& path)
 {
     return juce::File(utf8ToJuceString(path.c_str()));
-}
-
-void checkReadable(lua_State* L, const std::string& path)
-{
-    if (!LuaSandbox::mayRead(L, path))
-        luaL_error(L, "can't read \"%s\": a scene script reads only inside its project's and the scripting folders",
-                   path.c_str());
 }
 
 std::string specialLocation(juce::File::SpecialLocationType type)
@@ -80,20 +73,20 @@ int isAbsolute(lua_State* L)
 int exists(lua_State* L)
 {
     std::error_code error;
-    lua_pushboolean(L, fs::exists(checkAbsolutePath(L, 1), error));
+    lua_pushboolean(L, fs::exists(checkAbsolutePath(L, 1, LuaPathAccess::READ), error));
     return 1;
 }
 
 int isDirectory(lua_State* L)
 {
     std::error_code error;
-    lua_pushboolean(L, fs::is_directory(checkAbsolutePath(L, 1), error));
+    lua_pushboolean(L, fs::is_directory(checkAbsolutePath(L, 1, LuaPathAccess::READ), error));
     return 1;
 }
 
 int getFileSize(lua_State* L)
 {
-    const std::string path = checkAbsolutePath(L, 1);
+    const std::string path = checkAbsolutePath(L, 1, LuaPathAccess::READ);
     std::error_code error;
     const uintmax_t size = fs::is_regular_file(path, error) ? fs::file_size(path, error) : uintmax_t(-1);
     if (error || size == uintmax_t(-1))
@@ -104,19 +97,19 @@ int getFileSize(lua_State* L)
 
 int hasWriteAccess(lua_State* L)
 {
-    lua_pushboolean(L, juceFile(checkAbsolutePath(L, 1)).hasWriteAccess());
+    lua_pushboolean(L, juceFile(checkAbsolutePath(L, 1, LuaPathAccess::READ)).hasWriteAccess());
     return 1;
 }
 
 int isHidden(lua_State* L)
 {
-    lua_pushboolean(L, juceFile(checkAbsolutePath(L, 1)).isHidden());
+    lua_pushboolean(L, juceFile(checkAbsolutePath(L, 1, LuaPathAccess::READ)).isHidden());
     return 1;
 }
 
 int getLinkTarget(lua_State* L)
 {
-    luaPushString(L, juceFile(checkAbsolutePath(L, 1)).getLinkedTarget().getFullPathName());
+    luaPushString(L, juceFile(checkAbsolutePath(L, 1, LuaPathAccess::READ)).getLinkedTarget().getFullPathName());
     return 1;
 }
 
@@ -129,23 +122,20 @@ int pushResult(lua_State* L, const juce::Result& result)
 
 int createFile(lua_State* L)
 {
-    const std::string path = checkAbsolutePath(L, 1);
-    luaCheckWritablePath(L, path);
+    const std::string path = checkAbsolutePath(L, 1, LuaPathAccess::WRITE);
     return pushResult(L, juceFile(path).create());
 }
 
 int createDirectory(lua_State* L)
 {
-    const std::string path = checkAbsolutePath(L, 1);
-    luaCheckWritablePath(L, path);
+    const std::string path = checkAbsolutePath(L, 1, LuaPathAccess::WRITE);
     return pushResult(L, juceFile(path).createDirectory());
 }
 
 // A link is removed as itself, never through it; so is every link below a removed folder.
 int remove(lua_State* L)
 {
-    const std::string path = checkAbsolutePath(L, 1);
-    luaCheckWritableEntry(L, path);
+    const std::string path = checkAbsolutePath(L, 1, LuaPathAccess::ENTRY);
     std::error_code error;
     fs::remove_all(path, error);
     lua_pushboolean(L, !error);
@@ -181,23 +171,114 @@ bool isFolder(const std::string& path)
     return fs::is_directory(path, error);
 }
 
-// A folder is copied with everything below it; links inside it are copied as links, so a link
-// cycle is copied as it is instead of without end.
-bool copyEntry(const std::string& source, const std::string& destination)
+struct stat entryStatus(const std::string& path, bool& exists)
+{
+    struct stat entry {};
+    exists = ::lstat(path.c_str(), &entry) == 0;
+    return entry;
+}
+
+// Makes way for a new entry at the path: a file or a link there goes (a link itself, never
+// what it points to); a folder stays only when the new entry is a folder too.
+bool clearWayFor(const std::string& path, bool folder)
+{
+    bool exists = false;
+    const struct stat entry = entryStatus(path, exists);
+    if (!exists)
+        return true;
+    if (S_ISDIR(entry.st_mode))
+        return folder;
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool copyLink(const std::string& source, const std::string& destination)
 {
     std::error_code error;
-    if (entryExists(destination) && isFolder(source) != isFolder(destination))
+    const fs::path target = fs::read_symlink(source, error);
+    if (error || !clearWayFor(destination, false))
         return false;
-    if (isFolder(source))
-        fs::copy(source, destination,
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks,
-                 error);
-    else
-        fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
+    fs::create_symlink(target, destination, error);
     return !error;
 }
 
-bool moveEntry(const std::string& source, const std::string& destination)
+// A folder is copied with everything below it; links inside it are copied as links, so a link
+// cycle is copied as it is instead of without end. Nothing that already lies below the
+// destination is followed: a link in the way is replaced by the copy, never written through,
+// and a scene script's copy writes each entry only where the write check lets it.
+class TreeCopy
+{
+public:
+    explicit TreeCopy(lua_State* state) : L(state) {}
+
+    bool copy(const std::string& source, const std::string& destination)
+    {
+        if (entryExists(destination) && isFolder(source) != isFolder(destination))
+            return false;
+        bool exists = false;
+        const struct stat entry = entryStatus(source, exists);
+        if (exists && S_ISLNK(entry.st_mode) && isFolder(source))
+            return copyLink(source, destination);
+        if (!isFolder(source))
+        {
+            std::error_code error;
+            fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
+            return !error;
+        }
+        // The destination itself was judged where it resolves; below it nothing is followed.
+        std::error_code error;
+        fs::create_directory(destination, error);
+        return !error && copyFolderContents(source, destination);
+    }
+
+private:
+    lua_State* L;
+
+    bool mayWriteEntry(const std::string& path) const
+    {
+        return !LuaSandbox::isSandboxed(L) || LuaSandbox::isWritablePath(path, false);
+    }
+
+    bool copyFolderContents(const std::string& source, const std::string& destination)
+    {
+        std::error_code error;
+        bool copied = true;
+        for (fs::directory_iterator it(source, error), end; !error && it != end; it.increment(error))
+        {
+            const std::string from = it->path().string();
+            const std::string to = destination + "/" + it->path().filename().string();
+            if (!mayWriteEntry(to))
+                return false;
+            copied = copyEntryBelow(from, to) && copied;
+        }
+        return copied && !error;
+    }
+
+    bool copyEntryBelow(const std::string& source, const std::string& destination)
+    {
+        bool exists = false;
+        const struct stat entry = entryStatus(source, exists);
+        if (!exists)
+            return false;
+        if (S_ISLNK(entry.st_mode))
+            return copyLink(source, destination);
+        if (S_ISDIR(entry.st_mode))
+        {
+            std::error_code error;
+            if (!clearWayFor(destination, true))
+                return false;
+            fs::create_directory(destination, error);
+            return !error && copyFolderContents(source, destination);
+        }
+        // Devices and pipes have no content to copy, and reading one may never end.
+        if (!S_ISREG(entry.st_mode) || !clearWayFor(destination, false))
+            return false;
+        std::error_code error;
+        fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
+        return !error;
+    }
+};
+
+bool moveEntry(lua_State* L, const std::string& source, const std::string& destination)
 {
     std::error_code error;
     fs::rename(source, destination, error);
@@ -214,7 +295,7 @@ bool moveEntry(const std::string& source, const std::string& destination)
         fs::rename(source, destination, error);
         return !error;
     }
-    if (reason != std::errc::cross_device_link || !copyEntry(source, destination))
+    if (reason != std::errc::cross_device_link || !TreeCopy(L).copy(source, destination))
         return false;
     fs::remove_all(source, error);
     return !error;
@@ -222,31 +303,27 @@ bool moveEntry(const std::string& source, const std::string& destination)
 
 int move(lua_State* L)
 {
-    const std::string source = checkAbsolutePath(L, 1);
-    const std::string destination = checkAbsolutePath(L, 2);
-    luaCheckWritableEntry(L, source);
-    luaCheckWritableEntry(L, destination);
+    const std::string source = checkAbsolutePath(L, 1, LuaPathAccess::ENTRY);
+    const std::string destination = checkAbsolutePath(L, 2, LuaPathAccess::ENTRY);
     // One entry under two names needs no move; the replacing fallback must never see it.
     if (source == destination || (entryExists(source) && sameEntry(source, destination)))
         lua_pushboolean(L, true);
     else
-        lua_pushboolean(L, entryExists(source) && !nested(source, destination) && moveEntry(source, destination));
+        lua_pushboolean(L, entryExists(source) && !nested(source, destination) && moveEntry(L, source, destination));
     return 1;
 }
 
 int copy(lua_State* L)
 {
-    const std::string source = checkAbsolutePath(L, 1);
-    const std::string destination = checkAbsolutePath(L, 2);
-    checkReadable(L, source);
-    luaCheckWritablePath(L, destination);
+    const std::string source = checkAbsolutePath(L, 1, LuaPathAccess::READ);
+    const std::string destination = checkAbsolutePath(L, 2, LuaPathAccess::WRITE);
     std::error_code error;
     if (!fs::exists(source, error))
         lua_pushboolean(L, false);
     else if (sameEntry(source, destination))
         lua_pushboolean(L, true);
     else
-        lua_pushboolean(L, !nested(source, destination) && copyEntry(source, destination));
+        lua_pushboolean(L, !nested(source, destination) && TreeCopy(L).copy(source, destination));
     return 1;
 }
 
@@ -310,7 +387,7 @@ void listFolder(lua_State* L, const ListingRequest& request, const fs::path& fol
 
 int listDirectory(lua_State* L)
 {
-    const std::string path = checkAbsolutePath(L, 1);
+    const std::string path = checkAbsolutePath(L, 1, LuaPathAccess::READ);
     for (int index = 2; index <= 5; ++index)
         luaL_checktype(L, index, LUA_TBOOLEAN);
     ListingRequest request;
@@ -321,7 +398,6 @@ int listDirectory(lua_State* L)
     const char* pattern = lua_gettop(L) >= 6 ? luaL_checkstring(L, 6) : "*";
     if (!request.files && !request.dirs)
         luaL_error(L, "either dirs or files must be true");
-    checkReadable(L, path);
     request.wildcards.addTokens(utf8ToJuceString(pattern), ";,", "\"'");
     request.wildcards.trim();
     request.wildcards.removeEmptyStrings();
@@ -412,8 +488,7 @@ struct FileCloser
 // Streams the file through zlib's CRC-32 in blocks, so a large file needs no room of its size.
 int checksum(lua_State* L)
 {
-    const std::string path = checkAbsolutePath(L, 1);
-    checkReadable(L, path);
+    const std::string path = checkAbsolutePath(L, 1, LuaPathAccess::READ);
     std::error_code error;
     if (!fs::exists(path, error))
         luaL_error(L, "\"%s\" doesn't exist.", path.c_str());

@@ -364,6 +364,29 @@ TEST_F(LuaFileModuleSandboxTest, ASceneScriptChangesAndReadsFilesOnlyInsideItsPr
     EXPECT_FALSE(juce::File(P + "/x.txt").exists());
 }
 
+// Links that lie below a copy's destination are replaced by the copies, never written through:
+// not by a scene script, and not by any other.
+TEST_F(LuaFileModuleSandboxTest, AFolderCopyNeverWritesThroughALinkBelowItsDestination)
+{
+    ASSERT_TRUE(juce::File(P + "/tree/sub").createDirectory());
+    writeText(P + "/tree/sub/file.txt", "copied");
+    writeText(P + "/tree/secret.txt", "copied too");
+    for (const bool sandboxed : {true, false})
+    {
+        juce::File(P + "/dest").deleteRecursively();
+        ASSERT_TRUE(juce::File(P + "/dest").createDirectory());
+        ASSERT_EQ(::symlink(O.c_str(), (P + "/dest/sub").c_str()), 0);
+        ASSERT_EQ(::symlink((O + "/secret.txt").c_str(), (P + "/dest/secret.txt").c_str()), 0);
+        const std::string code = "print(zizuza.file.copy('%P%/tree', '%P%/dest'))";
+        EXPECT_EQ(sandboxed ? runGraph(code) : run(expanded(code)), "true") << sandboxed;
+        EXPECT_EQ(textOf(O + "/secret.txt"), "secret") << sandboxed;
+        EXPECT_FALSE(juce::File(O + "/file.txt").exists()) << sandboxed;
+        EXPECT_FALSE(juce::File(P + "/dest/sub").isSymbolicLink()) << sandboxed;
+        EXPECT_EQ(textOf(P + "/dest/sub/file.txt"), "copied") << sandboxed;
+        EXPECT_EQ(textOf(P + "/dest/secret.txt"), "copied too") << sandboxed;
+    }
+}
+
 // The script of a scene file tries three ways out of its project folder and then leaves a mark
 // inside it telling whether one of them worked.
 constexpr const char* escapingScript = R"(

@@ -19,7 +19,7 @@
 #include "lua/LuaChecks.h"
 #include "lua/LuaImageProperties.h"
 #include "lua/LuaValueConversion.h"
-#include "lua/LuaWritablePath.h"
+#include "lua/LuaPathAccess.h"
 #include "lua/api/LuaModuleDeclaration.h"
 
 namespace luaImageModule
@@ -73,6 +73,7 @@ int load(lua_State* L)
 {
     const char* path = luaCheckString(L, 1);
     const ImageChannels channels = checkChannels(L, 2);
+    luaCheckPathAccess(L, path, LuaPathAccess::READ);
     RefPtr<ImageBuffer> image = ImageBuffer::loadFromFile(FileName(path), channels);
     if (!image)
         luaL_error(L, "failed to load image \"%s\"", path);
@@ -99,7 +100,7 @@ FileName saveName(lua_State* L, const ImageBuffer& image, int index)
 {
     FileName name(luaCheckString(L, index));
     name.setSuffix(imageTypeInfo(image.type()).isHdr ? ".exr" : ".png");
-    luaCheckWritablePath(L, name.toString());
+    luaCheckPathAccess(L, name.toString(), LuaPathAccess::WRITE);
     return name;
 }
 

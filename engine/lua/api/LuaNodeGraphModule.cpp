@@ -10,9 +10,11 @@
 
 #include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
+#include "lua/LuaCallbackNesting.h"
 #include "lua/LuaChecks.h"
 #include "lua/LuaGraphScriptGuard.h"
 #include "lua/LuaNodeItemProperties.h"
+#include "lua/LuaPathAccess.h"
 #include "lua/LuaTypeInfoProperties.h"
 #include "lua/LuaValueConversion.h"
 #include "lua/LuaScriptGraphModule.h"
@@ -315,6 +317,7 @@ int importFromFile(lua_State* L)
     const char* path = luaCheckString(L, 2);
     // An import replaces everything the root graph held.
     luaCheckNotRunningGraph(L, root, "importFromFile");
+    luaCheckPathAccess(L, path, LuaPathAccess::READ);
     unsigned int version = 0;
     if (!root->import(path, version))
         luaL_error(L, "failed to import \"%s\"", path);
@@ -339,6 +342,7 @@ int importFromString(lua_State* L)
 // Whether the filter at stack index 2 chooses the item.
 bool filterChooses(lua_State* L, Zizuza::ApiItem* item)
 {
+    const LuaCallbackNesting nesting(L);
     lua_pushvalue(L, 2);
     luaPushItem(L, item);
     if (lua_pcall(L, 1, 1, 0) != 0)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lua/LuaApiContext.h"
+#include "lua/LuaScript.h"
 
 LuaTimer::LuaTimer(lua_State* mainState, int tableReference) : L(mainState), reference(tableReference)
 {
@@ -70,9 +71,9 @@ bool LuaTimer::callScript(std::string& errorText)
     lua_checkstack(L, count + 1);
     for (int index = 1; index <= count; ++index)
         lua_rawgeti(L, table, index);
-    if (LuaApiContext* context = LuaApiContext::get(L))
-        context->beginScriptCall();
-    const bool called = lua_pcall(L, count, 0, 0) == 0;
+    LuaApiContext* context = LuaApiContext::get(L);
+    LuaScript* script = context != nullptr ? context->owner() : nullptr;
+    const bool called = (script != nullptr ? script->callProtected(L, count, 0) : lua_pcall(L, count, 0, 0)) == 0;
     if (!called)
     {
         // Strings and numbers as Lua converts them; any other error value gives an empty text.
@@ -90,17 +91,21 @@ void LuaTimer::timerCallback()
     if (inCallback)
         return;
     inCallback = true;
-    std::string errorText;
-    const bool called = callScript(errorText);
+    {
+        // A tick is a callback: it draws on the budget of the script's last run. Closing the
+        // state (which destroys this timer) waits until the scope has ended.
+        LuaApiContext* context = LuaApiContext::get(L);
+        const LuaScript::CallScope call(context != nullptr ? context->owner() : nullptr, false);
+        std::string errorText;
+        const bool called = callScript(errorText);
+        if (!called && !destroyRequested)
+        {
+            stop();
+            if (context != nullptr)
+                context->showError("Timer callback error", errorText);
+        }
+    }
     inCallback = false;
     if (destroyRequested)
-    {
         delete this;
-        return;
-    }
-    if (called)
-        return;
-    stop();
-    if (LuaApiContext* context = LuaApiContext::get(L))
-        context->showError("Timer callback error", errorText);
 }

@@ -142,14 +142,12 @@ protected:
         window = &shownWindow();
         window->setTopLeftPosition(40, 40);
         ASSERT_TRUE(guiTest::pumpUntil([this] { return window->isShowing(); }));
-        guiTest::pump(300);
         // As a user would, a click into the window makes it the one that gets the keys.
         juce::Label* help = guiTest::findChild<juce::Label>(modules(*window), "help");
         ASSERT_NE(help, nullptr);
         guiTest::clickAt(*help, {100, 10});
-        ASSERT_TRUE(guiTest::pumpUntil([this] { return window->isActiveWindow(); }))
+        ASSERT_TRUE(guiTest::pumpUntil([this] { return window->isActiveWindow() && guiTest::applicationHasKeys(); }))
             << "the browser did not become the active window";
-        guiTest::pump();
     }
 
     SearchBox& search() const { return window->searchBox(); }
@@ -169,7 +167,7 @@ protected:
         guiTest::xdotool("type --delay 20 '" + query + "'");
         ASSERT_TRUE(guiTest::pumpUntil([&] { return search().textField().getText().toStdString() == query; }));
         // The field tells its listeners of a change from the message loop.
-        guiTest::pump();
+        ASSERT_TRUE(guiTest::handlePostedMessages());
         const auto selectedText = [this] {
             const SearchIndexEntry* entry = search().rowModel().entryAt(search().resultList().getSelectedRow());
             return entry != nullptr ? entry->getDisplayText() : std::string();
@@ -226,8 +224,7 @@ TEST_F(LuaApiBrowserOnScreenTest, EscapeAndTheCloseButtonEndTheSearch)
     guiTest::xdotool("type --delay 20 'getPin'");
     ASSERT_TRUE(guiTest::pumpUntil([this] { return search().resultList().isVisible(); }));
     // Opening it again while it is open changes nothing.
-    guiTest::xdotool("key ctrl+f");
-    guiTest::pump();
+    guiTest::pressKeysAndWait(*window, "ctrl+f");
     EXPECT_TRUE(search().isVisible());
     EXPECT_FALSE(window->tabs().isEnabled());
     EXPECT_EQ(search().textField().getText(), "getPin");
@@ -250,7 +247,7 @@ TEST_F(LuaApiBrowserOnScreenTest, ClickedRowsChooseTheModuleAndTheMember)
     const int nodeRow = int(std::find(names.begin(), names.end(), "node") - names.begin());
     juce::ListBox& moduleList = view.moduleList();
     moduleList.scrollToEnsureRowIsOnscreen(nodeRow);
-    guiTest::pump();
+    ASSERT_TRUE(guiTest::handlePostedMessages());
     const juce::Rectangle<int> moduleRow = moduleList.getRowPosition(nodeRow, true);
     guiTest::clickAt(moduleList, moduleRow.getCentre());
     ASSERT_TRUE(guiTest::pumpUntil([&] { return moduleList.getSelectedRow() == nodeRow; }));
@@ -260,7 +257,7 @@ TEST_F(LuaApiBrowserOnScreenTest, ClickedRowsChooseTheModuleAndTheMember)
     const int pinCountRow = view.memberListModel()->rowOf("getPinCount");
     juce::ListBox& memberList = view.memberList();
     memberList.scrollToEnsureRowIsOnscreen(pinCountRow);
-    guiTest::pump();
+    ASSERT_TRUE(guiTest::handlePostedMessages());
     guiTest::clickAt(memberList, memberList.getRowPosition(pinCountRow, true).getCentre());
     ASSERT_TRUE(guiTest::pumpUntil([&] { return memberList.getSelectedRow() == pinCountRow; }));
     const std::string page = view.documentationPane().getText().toStdString();

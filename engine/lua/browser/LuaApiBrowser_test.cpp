@@ -62,7 +62,7 @@ TEST_F(LuaApiBrowserTest, OnlyTheFirstShowCentresOnTheParent)
     juce::Component* parent = &parentContent;
     // Away from the screen's edges, which would push the large browser inwards.
     parentWindow.setTopLeftPosition(490, 400);
-    guiTest::pump();
+    guiTest::handlePostedMessages();
     showLuaApiBrowser(parent);
     const juce::Point<int> centre = parent->localAreaToGlobal(parent->getLocalBounds()).getCentre();
     EXPECT_LE(window().getBounds().getCentre().getDistanceFrom(centre), 2);
@@ -102,9 +102,9 @@ TEST_F(LuaApiBrowserTest, TheApplicationShowsAnItemsTypeInTheItemsTab)
 TEST_F(LuaApiBrowserTest, TheApplicationsStopDestroysTheBrowser)
 {
     showLuaApiBrowser(nullptr);
-    zizuzaApp().stop();
+    stopApplication();
     EXPECT_EQ(luaApiBrowserWindow(), nullptr);
-    ASSERT_TRUE(zizuzaApp().start("test client", errorText)) << errorText;
+    ASSERT_TRUE(startApplication()) << errorText;
     EXPECT_TRUE(showLuaApiBrowser(nullptr));
 }
 

@@ -278,12 +278,13 @@ TEST_F(NodeItemBrowserOnScreenTest, TheUserClicksATypeAndWalksTheListWithTheArro
     juce::ListBox& list = browser.itemList();
     const int displacement = browser.listModel().rowOfNodeType(NT_DISPLACEMENT);
     list.scrollToEnsureRowIsOnscreen(displacement);
-    pump(100);
+    ASSERT_TRUE(handlePostedMessages());
     const juce::Rectangle<int> rowArea = list.getRowPosition(displacement, true);
     moveTo(list, rowArea.getCentre());
     pressOrRelease(list, "mousedown 1");
     pressOrRelease(list, "mouseup 1");
     ASSERT_TRUE(pumpUntil([&] { return list.getSelectedRow(0) == displacement; }));
+    ASSERT_TRUE(pumpUntil(applicationHasKeys)) << "the window never got the keys";
     EXPECT_EQ(paneText(browser).rfind("NT_DISPLACEMENT\n", 0), 0u);
 
     const std::string next = browser.listModel().allRows()[static_cast<size_t>(displacement + 1)].name;
@@ -292,8 +293,7 @@ TEST_F(NodeItemBrowserOnScreenTest, TheUserClicksATypeAndWalksTheListWithTheArro
     EXPECT_EQ(paneText(browser).rfind(next + "\n", 0), 0u);
     xdotool("key Up");
     ASSERT_TRUE(pumpUntil([&] { return list.getSelectedRow(0) == displacement; }));
-    xdotool("key Return Escape");
-    pump(200);
+    pressKeysAndWait(list, "Return Escape");
     EXPECT_EQ(list.getSelectedRow(0), displacement) << "Return and Escape leave the view as it is";
 
     const std::string shot = ::testing::TempDir() + "node_item_browser.png";

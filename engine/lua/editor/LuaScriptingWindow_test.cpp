@@ -32,9 +32,6 @@ namespace luaScriptingWindowTest
 using namespace guiTest;
 namespace item = LuaScriptingToolbarItem;
 
-// Long enough for the last pending look of the clicks that repeat.
-constexpr int retriesEnd = 2200;
-
 juce::LuaScriptingComponent& editor()
 {
     return LuaScriptingWindow::instance()->editor();
@@ -59,66 +56,55 @@ void screenshot(const std::string& name)
     std::system(("import -window root '" + path + "' >/dev/null 2>&1").c_str());
 }
 
+// Clicks into the script pane and waits until the user can type into it.
+void focusScriptPane()
+{
+    clickAt(editor().scriptPane(), {300, 200});
+    ASSERT_TRUE(pumpUntil([] { return editor().scriptPane().hasKeyboardFocus(true) && applicationHasKeys(); }))
+        << "the script pane never got the keys";
+}
+
 // Opens the editor's window and waits until the user can type into its script pane.
 void openEditor()
 {
     openLuaScriptingWindow();
-    ASSERT_TRUE(pumpUntil([] { return LuaScriptingWindow::instance()->isShowing(); }, 10000));
-    pump(300);
-    bool focused = false;
-    for (int attempt = 0; attempt < 5 && !focused; ++attempt)
-    {
-        clickAt(editor().scriptPane(), {300, 200});
-        focused = pumpUntil([] { return editor().scriptPane().hasKeyboardFocus(true); }, 3000);
-    }
-    ASSERT_TRUE(focused) << "the script pane never took the keyboard focus";
+    ASSERT_TRUE(pumpUntil([] { return LuaScriptingWindow::instance()->isShowing(); }));
+    focusScriptPane();
 }
 
 // Presses a key over the editor and runs the message loop until the condition holds (modal
 // loops the key opens run inside).
-bool pressKeyUntil(const std::string& key, std::function<bool()> condition, int timeout = 60000)
+bool pressKeyUntil(const std::string& key, std::function<bool()> condition, int timeout = 2 * displayWait)
 {
     const ModalWatchdog watchdog(timeout);
     xdotool("key " + key);
     return pumpUntil(condition, timeout);
 }
 
-void clickToolbarItem(int id)
+std::shared_ptr<PointerGesture> clickToolbarItem(int id)
 {
     juce::ToolbarItemComponent* button = editor().toolbarItem(id);
-    ASSERT_NE(button, nullptr);
-    runInBackground(clickCommand(*button));
+    EXPECT_NE(button, nullptr);
+    return clickPart(*button);
 }
 
 // Types the path into the chooser's file name box and confirms it: Return moves the chooser to
 // the file's folder and leaves the name, and Save takes it.
 void chooseFileLater(const juce::File& file, bool& seen)
 {
-    actOnDialogLater<juce::FileChooserDialogBox>(300, [file, &seen](juce::FileChooserDialogBox& dialog) {
+    actOnDialog<juce::FileChooserDialogBox>([file, &seen](juce::FileChooserDialogBox& dialog) {
         seen = true;
-        auto* box = findChild<juce::TextEditor>(dialog);
-        auto* browser = findChild<juce::FileBrowserComponent>(dialog);
-        if (box == nullptr || browser == nullptr)
-            return;
-        runInBackground(clickCommand(*box) + "; xdotool key ctrl+a type --delay 10 '" +
-                        file.getFullPathName().toStdString() + "'; xdotool key Return");
-        juce::Component::SafePointer<juce::FileChooserDialogBox> shown(&dialog);
-        actWhenLater(
-            300,
-            [shown, box, browser, file] {
-                return shown != nullptr && browser->getRoot() == file.getParentDirectory() &&
-                       box->getText() == file.getFileName();
-            },
-            [shown] { clickDialogButtonUntilClosed(shown, "Save"); }, 300);
-    }, 600);
+        typePathIntoChooser(dialog, file,
+                            [](juce::FileChooserDialogBox& shown) { clickDialogButton(shown, "Save"); });
+    });
 }
 
 void clickDialogButtonLater(const juce::String& text, bool& seen)
 {
-    actOnDialogLater<juce::FileChooserDialogBox>(300, [text, &seen](juce::FileChooserDialogBox& dialog) {
+    actOnDialog<juce::FileChooserDialogBox>([text, &seen](juce::FileChooserDialogBox& dialog) {
         seen = true;
-        clickDialogButtonUntilClosed(juce::Component::SafePointer<juce::FileChooserDialogBox>(&dialog), text);
-    }, 600);
+        clickDialogButton(dialog, text);
+    });
 }
 
 struct SeenAlert
@@ -131,14 +117,16 @@ struct SeenAlert
 // Notes the alert, takes a screenshot of it and clicks its button of the text.
 void answerAlertLater(const juce::String& button, SeenAlert& alert, const std::string& shot = {})
 {
-    actOnDialogLater<juce::AlertWindow>(300, [button, &alert, shot](juce::AlertWindow& window) {
-        alert.seen = true;
-        alert.title = window.getName().toStdString();
-        alert.icon = window.getAlertType();
-        if (!shot.empty())
-            screenshot(shot);
-        clickDialogButtonUntilClosed(juce::Component::SafePointer<juce::AlertWindow>(&window), button);
-    }, 600);
+    actOnDialog<juce::AlertWindow>(
+        [button, &alert, shot](juce::AlertWindow& window) {
+            alert.seen = true;
+            alert.title = window.getName().toStdString();
+            alert.icon = window.getAlertType();
+            if (!shot.empty())
+                screenshot(shot);
+            clickDialogButton(window, button);
+        },
+        shot.empty() ? 0 : 300);
 }
 
 // A folder that really refuses writes: without write permission for an ordinary user; root
@@ -195,9 +183,9 @@ protected:
 
     void TearDown() override
     {
+        endRunningActions();
         deleteLuaScriptingWindow();
         setMessageMode(previousMode);
-        pump(retriesEnd);
         GuiAppTest::TearDown();
     }
 };
@@ -241,7 +229,7 @@ TEST_F(LuaScriptingWindowTest, SavingIntoAReadOnlyFolderShowsTheErrorAndKeepsThe
     EXPECT_TRUE(pressKeyUntil("ctrl+s", [&] {
         return alert.seen && findOnDesktop<juce::AlertWindow>() == nullptr &&
                findOnDesktop<juce::FileChooserDialogBox>() == nullptr;
-    }, 30000));
+    }));
     EXPECT_TRUE(chooserSeen);
     EXPECT_EQ(alert.title, "Save Lua Script");
     EXPECT_EQ(alert.icon, juce::MessageBoxIconType::WarningIcon);
@@ -253,7 +241,7 @@ TEST_F(LuaScriptingWindowTest, SavingIntoAReadOnlyFolderShowsTheErrorAndKeepsThe
     // Closing still asks; Cancel keeps the window.
     SeenAlert question;
     answerAlertLater("Cancel", question);
-    const ModalWatchdog watchdog(60000);
+    const ModalWatchdog watchdog(2 * displayWait);
     EXPECT_FALSE(closeLuaScriptingWindow("Exit Editor"));
     EXPECT_EQ(question.title, "Exit Editor");
     EXPECT_EQ(question.icon, juce::MessageBoxIconType::QuestionIcon);
@@ -267,7 +255,7 @@ TEST_F(LuaScriptingWindowTest, CloseButtonAsksAboutUnsavedChangesAndNextOpenMake
     SeenAlert question;
     answerAlertLater("Cancel", question);
     {
-        const ModalWatchdog watchdog(60000);
+        const ModalWatchdog watchdog(2 * displayWait);
         LuaScriptingWindow::instance()->closeButtonPressed();
     }
     EXPECT_EQ(question.title, "Exit Editor");
@@ -275,7 +263,7 @@ TEST_F(LuaScriptingWindowTest, CloseButtonAsksAboutUnsavedChangesAndNextOpenMake
 
     answerAlertLater("No", question);
     {
-        const ModalWatchdog watchdog(60000);
+        const ModalWatchdog watchdog(2 * displayWait);
         LuaScriptingWindow::instance()->closeButtonPressed();
     }
     EXPECT_EQ(LuaScriptingWindow::instance(), nullptr);
@@ -307,12 +295,15 @@ TEST_F(LuaScriptingWindowTest, CopyOutputReachesTheClipboard)
 {
     editor().scriptDocument().replaceAllContent("print('copied line')\nprint('second')\n");
     ASSERT_TRUE(pressKeyUntil("ctrl+e", [] { return editor().outputDocument().getAllContent().contains("second"); }));
-    clickToolbarItem(item::copyOutput);
-    pump(500);
+    const std::shared_ptr<PointerGesture> copy = clickToolbarItem(item::copyOutput);
+    ASSERT_TRUE(pumpUntil([&] { return copy->finished(); }));
+    ASSERT_TRUE(copy->arrived()) << copy->failureText();
+    // The copy happens on the button's release.
+    ASSERT_TRUE(pumpUntil([] { return juce::SystemClipboard::getTextFromClipboard().contains("second"); }));
     // xclip asks the application for the text: the message loop must answer meanwhile.
     const juce::File pasted = juce::File::createTempFile("pasted");
     runInBackground("xclip -o -selection clipboard > '" + pasted.getFullPathName().toStdString() + "'");
-    EXPECT_TRUE(pumpUntil([&] { return pasted.loadFileAsString().contains("second"); }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return pasted.loadFileAsString().contains("second"); }));
     EXPECT_EQ(pasted.loadFileAsString(), editor().outputDocument().getAllContent());
     pasted.deleteFile();
 }
@@ -344,20 +335,19 @@ TEST_F(LuaScriptingWindowTest, InspectListsTheBuiltInScriptsAndLoadsTheChosenOne
         }
         return nullptr;
     };
-    actWhenLater(
-        300, [&] { return menuWindow() != nullptr; },
-        [&] {
-            menuSeen = true;
-            pump(300);
-            if (juce::Component* menu = menuWindow())
-                collectMenuItems(*menu, shown);
-            screenshot("inspect_menu");
-            // The first item: a built-in script.
-            runInBackground("xdotool key Down Return");
-        });
-    const ModalWatchdog watchdog(60000);
+    actWhen([&] { return menuWindow() != nullptr && applicationHasKeys(); },
+            [&] {
+                menuSeen = true;
+                if (juce::Component* menu = menuWindow())
+                    collectMenuItems(*menu, shown);
+                screenshot("inspect_menu");
+                // The first item: a built-in script.
+                xdotool("key Down Return");
+            },
+            "the Inspect menu on the screen", 300);
+    const ModalWatchdog watchdog(2 * displayWait);
     clickToolbarItem(item::inspect);
-    EXPECT_TRUE(pumpUntil([&] { return menuSeen && menuWindow() == nullptr; }, 60000));
+    EXPECT_TRUE(pumpUntil([&] { return menuSeen && menuWindow() == nullptr; }, 2 * displayWait));
     juce::StringArray builtIns;
     for (const LuaScriptInfo& info : manager->builtinScripts())
         builtIns.add(juce::String::fromUTF8(info.name.c_str()));
@@ -392,7 +382,7 @@ TEST_F(LuaScriptingWindowTest, NodeItemScriptSavesIntoTheItemUntilTheItemIsDelet
     handle->set(A_SCRIPT, "return {}", true);
     ASSERT_TRUE(editNodeItemScript(handle));
     EXPECT_EQ(scriptText(), "return {}");
-    clickAt(editor().scriptPane(), {300, 200});
+    focusScriptPane();
     xdotool("key ctrl+End type --delay 20 ' -- typed'");
     ASSERT_TRUE(pumpUntil([] { return scriptText() == "return {} -- typed"; }));
     EXPECT_TRUE(pressKeyUntil("ctrl+s", [] { return editor().isSaved(); }));
@@ -436,13 +426,13 @@ TEST_F(LuaScriptingWindowTest, SaveAsPointsANodeItemAtTheChosenLuaFile)
     EXPECT_EQ(windowTitle(), written.getFullPathName().toStdString() + " - Lua Scripting");
 
     // Asked again for the same item with unsaved changes, No keeps the editor's text.
-    clickAt(editor().scriptPane(), {300, 200});
+    focusScriptPane();
     xdotool("type --delay 20 'x'");
     ASSERT_TRUE(pumpUntil([] { return !editor().isSaved(); }));
     SeenAlert question;
     answerAlertLater("No", question);
     {
-        const ModalWatchdog watchdog(60000);
+        const ModalWatchdog watchdog(2 * displayWait);
         EXPECT_TRUE(editNodeItemScript(handle));
     }
     EXPECT_EQ(question.title, "Load node item script");
@@ -451,26 +441,13 @@ TEST_F(LuaScriptingWindowTest, SaveAsPointsANodeItemAtTheChosenLuaFile)
     base.deleteRecursively();
 }
 
-// Clicks Stop, and again every two seconds while the script still runs (a click can go astray
-// on a loaded display).
-void clickStopWhileRunning(int attempts = 15)
-{
-    if (LuaScriptingWindow::instance() == nullptr || !editor().isRunning() || attempts <= 0)
-        return;
-    runInBackground(clickCommand(*editor().toolbarItem(item::stop)));
-    juce::Timer::callAfterDelay(2000, [attempts] { clickStopWhileRunning(attempts - 1); });
-}
-
-// A script waiting in render.start on the scene's render target; Stop ends it. Should Stop fail,
-// the render's time limit ends the script and the test fails.
 // The application's stop takes the editor down with the toolkit, unsaved changes or not.
 TEST_F(LuaScriptingWindowTest, TheApplicationsStopDeletesTheEditor)
 {
     editor().scriptDocument().replaceAllContent("print(1)");
-    zizuzaApp().stop();
+    stopApplication();
     EXPECT_EQ(LuaScriptingWindow::instance(), nullptr);
-    std::string error;
-    ASSERT_TRUE(zizuzaApp().start("test client", error)) << error;
+    ASSERT_TRUE(startApplication()) << errorText;
     openEditor();
     EXPECT_TRUE(editor().isSaved()) << "a new start gets a fresh editor";
 }
@@ -482,18 +459,21 @@ protected:
     {
         ASSERT_TRUE(VirtualDisplay::instance().ready()) << "no virtual display with a window manager";
         ScriptRenderTest::SetUp();
+        keepToolkitAwake();
         setMaxSamples(1 << 30);
         openEditor();
     }
 
     void TearDown() override
     {
+        endRunningActions();
         deleteLuaScriptingWindow();
-        pump(retriesEnd);
         ScriptRenderTest::TearDown();
     }
 };
 
+// A script waiting in render.start on the scene's render target; Stop ends it. Should Stop fail,
+// the render's time limit ends the script and the test fails.
 TEST_F(LuaScriptingWindowRenderTest, StopEndsAScriptWaitingInRenderStart)
 {
     editor().scriptDocument().replaceAllContent(
@@ -502,17 +482,17 @@ TEST_F(LuaScriptingWindowRenderTest, StopEndsAScriptWaitingInRenderStart)
         "zizuza.render.start{renderTargetNode = target, maxRenderTime = 120}\n"
         "print('render ended')\n");
     bool stopSeenEnabled = false;
-    actWhenLater(
-        500, [] { return editor().isRunning() && editor().outputDocument().getAllContent().contains("rendering"); },
-        [&] {
-            juce::ToolbarItemComponent* stop = editor().toolbarItem(item::stop);
-            stopSeenEnabled = stop->isEnabled() && !editor().toolbarItem(item::run)->isEnabled();
-            screenshot("running");
-            clickStopWhileRunning();
-        });
+    actWhen([] { return editor().isRunning() && editor().outputDocument().getAllContent().contains("rendering"); },
+            [&] {
+                juce::ToolbarItemComponent* stop = editor().toolbarItem(item::stop);
+                stopSeenEnabled = stop->isEnabled() && !editor().toolbarItem(item::run)->isEnabled();
+                screenshot("running");
+                clickPart(*stop);
+            },
+            "the script running");
     EXPECT_TRUE(pressKeyUntil("ctrl+e", [] {
         return !editor().isRunning() && editor().outputDocument().getAllContent().contains("rendering");
-    }, 60000));
+    }));
     EXPECT_TRUE(stopSeenEnabled) << "only Stop is enabled while the script runs";
     const juce::String output = editor().outputDocument().getAllContent();
     EXPECT_FALSE(output.contains("render ended")) << output;

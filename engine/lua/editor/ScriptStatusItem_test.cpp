@@ -24,6 +24,12 @@ int labelWidthFor(const juce::Label& label, const juce::String& text)
 
 class ScriptStatusItemTest : public appTest::StartedAppTest
 {
+protected:
+    void TearDown() override
+    {
+        guiTest::endRunningActions();
+        StartedAppTest::TearDown();
+    }
 };
 
 TEST_F(ScriptStatusItemTest, ProgressAddsTheBarBeforeTheLabelAndTakesItAwayAgain)
@@ -95,10 +101,12 @@ TEST_F(ScriptStatusItemTest, KillAbortsTheRunningScript)
     ASSERT_NE(scripts, nullptr);
     ScriptStatusItem item("endless", scripts);
     bool barShown = false;
-    juce::Timer::callAfterDelay(100, [&] {
-        barShown = item.getProgressBar() != nullptr && item.getNameLabel().getText() == "counting";
-        item.getKillButton().triggerClick();
-    });
+    guiTest::actWhen([&] { return item.getNameLabel().getText() == "counting"; },
+                     [&] {
+                         barShown = item.getProgressBar() != nullptr;
+                         item.getKillButton().triggerClick();
+                     },
+                     "the script's status");
     std::string errorText;
     int32_t line = 0;
     const bool ran = scripts->runScriptText(R"lua(
@@ -135,21 +143,29 @@ TEST_F(ScriptStatusItemOnScreenTest, TheUserKillsAScriptThatShowsItsProgress)
     std::remove(shot.c_str());
     int labelX = -1;
     bool busy = false;
-    juce::Timer::callAfterDelay(300, [&] {
-        labelX = item.getNameLabel().getX();
-        busy = item.getProgressBar() != nullptr && item.getProgressBar()->getMode() == ProgressBarComponent::busyMode;
-        const juce::Image image = window.createComponentSnapshot(window.getLocalBounds());
-        juce::FileOutputStream out{juce::File(shot)};
-        juce::PNGImageFormat().writeImageToStream(image, out);
-        guiTest::xdotool("mousemove " + guiTest::screenPoint(item.getKillButton(), {30, 8}) + " click 1");
-    });
+    // Once the script shows its last status, the user clicks Kill.
+    guiTest::actWhen([&] { return item.getNameLabel().getText() == "Waiting for the device"; },
+                     [&] {
+                         labelX = item.getNameLabel().getX();
+                         busy = item.getProgressBar() != nullptr &&
+                                item.getProgressBar()->getMode() == ProgressBarComponent::busyMode;
+                         const juce::Image image = window.createComponentSnapshot(window.getLocalBounds());
+                         juce::FileOutputStream out{juce::File(shot)};
+                         juce::PNGImageFormat().writeImageToStream(image, out);
+                         auto kill = std::make_shared<guiTest::PointerGesture>(item.getKillButton());
+                         kill->click({30, 8});
+                         guiTest::startGesture(kill);
+                     },
+                     "the script's last status");
     std::string errorText;
     int32_t line = 0;
+    // Two minutes for the click to arrive, however loaded the display.
     const bool ran = scripts->runScriptText(R"lua(
         zizuza.gui.updateStatus("Preparing")
         zizuza.gui.updateStatus("Rendering frame 3 of 10", 0.3)
         zizuza.gui.updateStatus("Waiting for the device", -1)
-        for i = 1, 1000 do zizuza.gui.dispatchGuiEvents(20) end
+        local start = zizuza.util.getCurrentMillis()
+        while zizuza.util.getCurrentMillis() - start < 120000 do zizuza.gui.dispatchGuiEvents(20) end
         print("not killed")
     )lua",
                                             "render_all.lua", nullptr, &item, errorText, line);

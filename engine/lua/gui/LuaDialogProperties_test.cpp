@@ -19,21 +19,27 @@ namespace luaDialogTest
 // The icon of the last alert window a test action found.
 int lastAlertIcon = -1;
 
-using guiTest::actOnDialogLater;
-using guiTest::buttonOf;
-using guiTest::clickCommand;
-using guiTest::runInBackground;
+using guiTest::actOnDialog;
+using guiTest::clickDialogButton;
 
-// Clicks the alert window's button of the text; Escape when the text is empty.
+// dialogtest.clickAlertButton(text [, shot]): once the alert window is on the screen, clicks its
+// button of the text, or presses Escape when the text is empty; a screenshot to the path first
+// when one is given.
 int clickAlertButton(lua_State* L)
 {
-    const int delay = int(luaL_checkinteger(L, 1));
-    const juce::String text = luaL_checkstring(L, 2);
-    actOnDialogLater<juce::AlertWindow>(delay, [text](juce::AlertWindow& alert) {
-        lastAlertIcon = int(alert.getAlertType());
-        juce::TextButton* button = buttonOf(alert, text);
-        runInBackground(button != nullptr ? clickCommand(*button) : std::string("xdotool key Escape"));
-    });
+    const juce::String text = luaL_checkstring(L, 1);
+    const std::string shot = luaL_optstring(L, 2, "");
+    actOnDialog<juce::AlertWindow>(
+        [text, shot](juce::AlertWindow& alert) {
+            lastAlertIcon = int(alert.getAlertType());
+            if (!shot.empty())
+                std::system(("import -window root '" + shot + "' >/dev/null 2>&1").c_str());
+            if (text.isEmpty())
+                guiTest::pressKeysWhenTheApplicationHasThem("Escape");
+            else
+                clickDialogButton(alert, text);
+        },
+        shot.empty() ? 0 : 300);
     return 0;
 }
 
@@ -43,46 +49,38 @@ int alertIcon(lua_State* L)
     return 1;
 }
 
-// Types the path into the chooser's file name box and confirms it; the first Return moves to the
-// file's folder, the second takes the file.
+// dialogtest.chooseFile(path): types the path into the chooser's file name box and confirms it
+// with Return: the first Return moves to the file's folder, the second takes the file.
 int chooseFile(lua_State* L)
 {
-    const int delay = int(luaL_checkinteger(L, 1));
-    const std::string path = luaL_checkstring(L, 2);
-    actOnDialogLater<juce::FileChooserDialogBox>(delay, [path](juce::FileChooserDialogBox& dialog) {
-        if (auto* box = guiTest::findChild<juce::TextEditor>(dialog))
-            runInBackground(clickCommand(*box) + "; xdotool type --delay 10 '" + path +
-                            "'; xdotool key Return; sleep 1; xdotool key Return");
+    const juce::File file(juce::String::fromUTF8(luaL_checkstring(L, 1)));
+    actOnDialog<juce::FileChooserDialogBox>([file](juce::FileChooserDialogBox& dialog) {
+        guiTest::typePathIntoChooser(dialog, file,
+                                     [](juce::FileChooserDialogBox&) { guiTest::xdotool("key Return"); });
     });
     return 0;
 }
 
-// Clicks the chooser's button of the text.
+// dialogtest.clickChooserButton(text): clicks the chooser's button of the text.
 int clickChooserButton(lua_State* L)
 {
-    const int delay = int(luaL_checkinteger(L, 1));
-    const juce::String text = luaL_checkstring(L, 2);
-    actOnDialogLater<juce::FileChooserDialogBox>(delay, [text](juce::FileChooserDialogBox& dialog) {
-        if (juce::TextButton* button = buttonOf(dialog, text))
-            runInBackground(clickCommand(*button));
-    });
+    const juce::String text = luaL_checkstring(L, 1);
+    actOnDialog<juce::FileChooserDialogBox>(
+        [text](juce::FileChooserDialogBox& dialog) { clickDialogButton(dialog, text); });
     return 0;
 }
 
-// A callback error kept after the delay, as a failing mouse callback keeps it.
-int failLater(lua_State* L)
+// dialogtest.failWhileShown(): a callback error kept while a dialog is on the screen, as a failing
+// mouse callback keeps it.
+int failWhileShown(lua_State* L)
 {
     LuaApiContext* context = LuaApiContext::get(L);
-    const int delay = int(luaL_checkinteger(L, 1));
-    juce::Timer::callAfterDelay(delay, [context] { context->keepCallbackError("failed while the dialog waited"); });
-    return 0;
-}
-
-int screenshotLater(lua_State* L)
-{
-    const int delay = int(luaL_checkinteger(L, 1));
-    const std::string shot = luaL_checkstring(L, 2);
-    juce::Timer::callAfterDelay(delay, [shot] { runInBackground("import -window root '" + shot + "'"); });
+    guiTest::actWhen(
+        [] {
+            juce::Component* modal = juce::Component::getCurrentlyModalComponent();
+            return modal != nullptr && modal->isShowing();
+        },
+        [context] { context->keepCallbackError("failed while the dialog waited"); }, "a dialog on the screen");
     return 0;
 }
 
@@ -91,8 +89,7 @@ const int dialogTestModuleRegistered = luaGuiTest::registerTestModule(
                    {"alertIcon", alertIcon},
                    {"chooseFile", chooseFile},
                    {"clickChooserButton", clickChooserButton},
-                   {"failLater", failLater},
-                   {"screenshotLater", screenshotLater}});
+                   {"failWhileShown", failWhileShown}});
 
 class LuaDialogTest : public guiTest::GuiAppTest
 {
@@ -133,18 +130,17 @@ TEST_F(LuaDialogTest, AButtonDialogReturnsTheClickedButton)
     EXPECT_EQ(run(R"(
         local texts = {'One', 'Two', 'Three'}
         for i, text in ipairs(texts) do
-            if i == 2 then t.screenshotLater(500, ')" + shot + R"(') end
-            t.clickAlertButton(i == 2 and 1500 or 300, text)
+            t.clickAlertButton(text, i == 2 and ')" + shot + R"(' or nil)
             local r = gui.showDialog({type = gui.dialogType.BUTTON_DIALOG, title = 'Pick', text = 'Which one?',
                                       icon = gui.dialogIcon.QUESTION, buttonTexts = texts, result = 7})
             print(r.result, r.title, r.text, r.icon, #r.buttonTexts, r.type, t.alertIcon())
         end
         for _, icon in ipairs({0, 5}) do
-            t.clickAlertButton(300, '')
+            t.clickAlertButton('')
             local r = gui.showDialog({type = 1, icon = icon, buttonTexts = {}})
             print(r.result, r.title, r.text, r.icon, #r.buttonTexts, t.alertIcon())
         end
-        t.clickAlertButton(300, 'Ok')
+        t.clickAlertButton('Ok')
         local r = gui.showDialog({type = 1})
         print(r.result, r.icon, r.buttonTexts[1], t.alertIcon())
     )"),
@@ -161,12 +157,12 @@ TEST_F(LuaDialogTest, ACallbackErrorEndsTheDialogAndTheNextDialogWorks)
 {
     EXPECT_EQ(run(R"(
         for _, type in ipairs({1, 2}) do
-            t.failLater(300)
+            t.failWhileShown()
             print(pcall(gui.showDialog, {type = type, save = false}))
         end
-        t.clickAlertButton(300, 'Ok')
+        t.clickAlertButton('Ok')
         print(gui.showDialog({type = 1}).result)
-        t.clickChooserButton(300, 'Cancel')
+        t.clickChooserButton('Cancel')
         print(gui.showDialog({type = 2, result = 'kept'}).result)
     )"),
               "false failed while the dialog waited\nfalse failed while the dialog waited\n1\nkept");
@@ -180,17 +176,17 @@ TEST_F(LuaDialogTest, AFileDialogReturnsTheTypedPathAndCancelKeepsTheResult)
     const std::string home = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getFullPathName().toStdString();
     EXPECT_EQ(run("local path, home = '" + path + "', '" + home + R"('
         local FILE = gui.dialogType.FILE_DIALOG
-        t.chooseFile(300, path)
+        t.chooseFile(path)
         local r = gui.showDialog({type = FILE, save = false, title = 'Open script', wildcards = '*.lua'})
         print(r.result == path, #r.multiResult, r.save, r.title, r.wildcards, r.path == home)
-        t.clickChooserButton(300, 'Cancel')
+        t.clickChooserButton('Cancel')
         r = gui.showDialog({type = FILE, save = false, path = 'relative'})
         print('[' .. r.result .. ']', #r.multiResult)
         -- A multi-file dialog has no file name box to type into: it starts with the file chosen.
-        t.clickChooserButton(300, 'Open')
+        t.clickChooserButton('Open')
         r = gui.showDialog({type = FILE, save = false, multiFile = true, result = 'kept', path = path})
         print(r.result, #r.multiResult, r.multiResult[1] == path)
-        t.clickChooserButton(300, 'Cancel')
+        t.clickChooserButton('Cancel')
         r = gui.showDialog({type = FILE})
         print(r.save, r.browseDirectory, r.multiFile, '[' .. r.result .. ']')
     )"),

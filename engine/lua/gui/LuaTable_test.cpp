@@ -170,27 +170,33 @@ TEST_F(LuaTableScreenTest, HeaderClicksSortBothWaysAndARowClickSelectsIt)
 {
     const std::string shot = ::testing::TempDir() + "script_table.png";
     std::remove(shot.c_str());
-    EXPECT_EQ(runTableScript(R"(
+    EXPECT_EQ(runTableScript(luaGuiTest::stepHelpers + R"(
+        local events = 0
         local tb = gui.create({type = T.TABLE, header = {'Value', 'Name'}, widths = {80, 120}, height = 150,
                                items = {'10', 'ten', '9', 'nine', 'word', 'a word', '', 'nothing'},
-                               callback = function(c, e) print('event', e, c.selectedRow, cells(c.items)) end})
+                               callback = function(c, e)
+                                 events = events + 1
+                                 print('event', e, c.selectedRow, cells(c.items))
+                               end})
+        local function eventCount(n) return clicked(function() return events >= n end) end
+        -- The two clicks on the header stay apart, so that they count as two clicks.
+        step(function() S.clickTable(tb, 0) end, eventCount(1))
+        step(function() S.clickTable(tb, 0) end, eventCount(2))
+        step(function() S.clickTable(tb, 3) end, eventCount(3))
+        screenshot(')" + shot + R"(')
+        local report
         local w = gui.create({type = T.WINDOW, text = 'Script table', width = 200, height = 150, children = {tb},
                               callback = function(window, event)
-            if event ~= E.WINDOW_SHOW then return end
-            local S = zizuza.screentest
-            -- Well apart, so that a loaded display cannot take two clicks for one double click.
-            S.clickTableLater(tb, 800, 0)
-            S.clickTableLater(tb, 2000, 0)
-            S.clickTableLater(tb, 3200, 3)
-            S.later(4000, "import -window root ')" + shot + R"('")
-            S.closeLater(4800, window)
+            if event == E.WINDOW_SHOW then report = S.runSteps(window, steps) end
         end})
         print(select('#', gui.showWindow(w)), tb.selectedRow)
+        print('late steps', #report.late, table.concat(report.late, ' '))
     )"),
               "event 10 -1 9|nine|10|ten|word|a word||nothing\n"
               "event 10 -1 |nothing|word|a word|10|ten|9|nine\n"
               "event 11 3 |nothing|word|a word|10|ten|9|nine\n"
-              "0 3");
+              "0 3\n"
+              "late steps 0 ");
     EXPECT_TRUE(juce::File(shot).existsAsFile()) << shot;
 }
 

@@ -16,6 +16,35 @@ namespace luaWidgetsOnScreenTest
 
 using LuaWidgetsOnScreenTest = guiTest::GuiAppTest;
 
+// The user works the widgets both windows hold, each in turn, every step with what shows that it
+// took effect: x holds the widgets by name, happened(entry) tells whether a widget's event came,
+// mouse is the list of the bitmap's mouse events; the screenshots are kept for a look.
+const std::string widgetSteps = R"lua(
+local function workTheWidgets(x, happened, mouse, shot, pickerShot)
+  step(click(x.label, 0.5), clicked())
+  step(click(x.button, 0.5), clicked(happened('button:0')))
+  step(click(x.check, 0.1), clicked(happened('check:0')))
+  step(click(x.editor, 0.5), clicked(function() return S.hasKeys(x.editor) end))
+  step(keys('ctrl+a type new'), function() return x.editor.text == 'new' end)
+  step(click(x.number, 0.5), clicked(function() return S.hasKeys(x.number) end))
+  step(keys('ctrl+a type 42'), function() return S.editorText(x.number) == '42' end)
+  step(keys('Return'), function() return x.number.value == 42 end)
+  step(function() S.drag(x.slider, 0.5, 0.05, 0.7) end, clicked(happened('slider:13')))
+  step(click(x.combo, 0.5), clicked(S.popup))
+  step(keys('Down Return'), function() return x.combo.selectedIx == 2 end)
+  step(click(x.bitmap, 0.5), clicked(function() return #mouse >= 2 end))
+  step(click(x.bitmap, 0.5, 0.5, 4), clicked(function() return #mouse >= 3 end))
+  screenshot(shot)
+  -- A call-out closes by itself while the application seems to be in the background, as it can
+  -- for a moment while the focus moves to it: a user who sees it go opens it again.
+  step(click(x.swatch, 0.5), clicked(S.popup))
+  step(click(x.swatch, 0.3, 0.3, 1, true), clicked(happened('swatch:13')), nil,
+       function() return not S.popup() end, 1)
+  screenshot(pickerShot)
+  step(keys('Escape'), function() return not S.popup() end)
+end
+)lua";
+
 TEST_F(LuaWidgetsOnScreenTest, TheUserWorksEveryWidget)
 {
     const std::string shot = ::testing::TempDir() + "script_widgets.png";
@@ -23,7 +52,6 @@ TEST_F(LuaWidgetsOnScreenTest, TheUserWorksEveryWidget)
     std::remove(shot.c_str());
     std::remove(pickerShot.c_str());
     const std::string script = R"(
-        local S = zizuza.screentest
         local seen = {}
         -- Repeats of one event (a drag, each typed key) count once.
         local function note(c, e)
@@ -54,41 +82,30 @@ TEST_F(LuaWidgetsOnScreenTest, TheUserWorksEveryWidget)
                                               swatch, bitmap}})
         gui.dispatchGuiEvents(0)
         seen = {}
-        local steps = {}
-        local function step(...) steps[#steps + 1] = {...} end
-        local function click(c, fx) step('xdotool mousemove @ click 1', c, fx or 0.5, 0.5) end
+        local function happened(entry)
+          return function()
+            for _, e in ipairs(seen) do if e == entry then return true end end
+            return false
+          end
+        end
+        workTheWidgets({label = label, button = button, check = check, editor = editor, number = number,
+                        slider = slider, combo = combo, bitmap = bitmap, swatch = swatch}, happened, mouse,
+                       ')" + shot + R"(', ')" + pickerShot + R"(')
+        local report
         local w = gui.create({type = T.WINDOW, text = 'Widgets', width = group.width, height = group.height,
                               children = {group}, callback = function(window, event)
-            if event ~= E.WINDOW_SHOW then return end
-            click(label)
-            click(button)
-            click(check, 0.1)
-            click(editor)
-            step('xdotool key ctrl+a type new')
-            click(number)
-            step('xdotool key ctrl+a type 42')
-            step('xdotool key Return')
-            step('xdotool mousemove @ mousedown 1 mousemove & mouseup 1', slider, 0.05, 0.5, 0.7)
-            click(combo)
-            step('xdotool key Down Return')
-            click(bitmap)
-            step('xdotool mousemove @ click 4', bitmap, 0.5, 0.5)
-            step('import -window root )" + shot + R"(')
-            click(swatch)
-            step('xdotool mousemove @ click 1', swatch, 0.3, 0.3, 0.3, true)
-            step('import -window root )" + pickerShot + R"(')
-            step('xdotool key Escape')
-            for i, args in ipairs(steps) do S.later(700 * i, unpack(args)) end
-            S.closeLater(700 * (#steps + 1), window)
+            if event == E.WINDOW_SHOW then report = S.runSteps(window, steps) end
         end})
         gui.showWindow(w)
+        print('late steps', #report.late, table.concat(report.late, ' '))
         print(table.concat(seen, ' '))
         print(table.concat(mouse, ' '))
         local c = swatch.colour
         print(check.checked, editor.text, number.value, slider.value > 10, combo.selectedIx,
               c[1] ~= 0 or c[2] ~= 128 or c[3] ~= 255, c[4])
     )";
-    EXPECT_EQ(luaGuiTest::runGuiScript(script),
+    EXPECT_EQ(luaGuiTest::runGuiScript(luaGuiTest::stepHelpers + widgetSteps + script),
+              "late steps 0 \n"
               "button:0 check:0 editor:13 number:13 slider:13 combo:13 swatch:13\n"
               "2 7 8+wheel\n"
               "false new 42 true 2 true 255");
@@ -109,7 +126,6 @@ TEST_F(LuaWidgetsOnScreenTest, OneWindowHoldsEveryKind)
     for (const std::string& file : {shot, pickerShot, tabShot})
         std::remove(file.c_str());
     const std::string script = R"(
-        local S = zizuza.screentest
         local seen, counts, rows, mouse, boundKeys = {}, {}, {}, {}, {}
         -- Repeats of one entry (a drag, each typed key) count once.
         local function add(list, entry) if list[#list] ~= entry then list[#list + 1] = entry end end
@@ -172,72 +188,22 @@ TEST_F(LuaWidgetsOnScreenTest, OneWindowHoldsEveryKind)
         gui.dispatchGuiEvents(0)
         seen, counts, boundKeys = {}, {}, {}
 
-        -- The user's steps: an action, and what shows that it took effect (none: a pause).
-        local steps = {}
-        local function step(action, done) steps[#steps + 1] = {action = action, done = done} end
-        local function shell(...) local args = {...}; return function() S.later(0, unpack(args)) end end
-        local function click(c, fx) return shell('xdotool mousemove @ click 1', c, fx or 0.5, 0.5) end
         local function happened(entry) return function() return counts[entry] ~= nil end end
         local function rowEvents(n) return function() return #rows >= n end end
-        step(click(label))
-        step(click(button), happened('button:0'))
-        step(click(check, 0.1), happened('check:0'))
-        step(click(editor))
-        step(shell('xdotool key ctrl+a type new'), function() return editor.text == 'new' end)
-        step(click(number))
-        step(shell('xdotool key ctrl+a type 42'))
-        step(shell('xdotool key Return'), function() return number.value == 42 end)
-        step(shell('xdotool mousemove @ mousedown 1 mousemove & mouseup 1', slider, 0.05, 0.5, 0.7),
-             happened('slider:13'))
-        step(click(combo))
-        step(shell('xdotool key Down Return'), function() return combo.selectedIx == 2 end)
-        step(function() S.clickTableLater(tb, 0, 0) end, rowEvents(1))
-        step(function() S.clickTableLater(tb, 0, 0) end, rowEvents(2))
-        step(function() S.clickTableLater(tb, 0, 3) end, rowEvents(3))
-        step(click(bitmap), function() return #mouse >= 2 end)
-        step(shell('xdotool mousemove @ click 4', bitmap, 0.5, 0.5), function() return #mouse >= 3 end)
-        step(shell('import -window root )" + shot + R"('))
-        step(click(swatch))
-        step(shell('xdotool mousemove @ click 1', swatch, 0.3, 0.3, 0.3, true), happened('swatch:13'))
-        step(shell('import -window root )" + pickerShot + R"('))
-        step(shell('xdotool key Escape'))
-        step(function() S.clickTabLater(tabs, 0, 2) end, function() return tabs.currentTab == 2 end)
-        step(shell('import -window root )" + tabShot + R"('))
-
-        -- Each step waits for the last one's effect (20 seconds at most), then a moment more for the
-        -- display to settle. A failing runner closes the window at once.
-        local w, runner
-        local index, actedAt, settledFrom, late = 0, 0, nil, {}
-        local function advance()
-          local now = zizuza.util.getCurrentMillis()
-          local current = steps[index]
-          if current and not settledFrom then
-            if current.done and not current.done() and now - actedAt < 20000 then return end
-            if current.done and not current.done() then late[#late + 1] = index end
-            settledFrom = now
-          end
-          if current and now - settledFrom < 700 then return end
-          index, settledFrom = index + 1, nil
-          if not steps[index] then
-            runner:stop()
-            gui.closeWindow(w)
-            return
-          end
-          actedAt = now
-          steps[index].action()
-        end
-        runner = zizuza.timer.create(nil, function()
-          local ok, message = pcall(advance)
-          if not ok then
-            late[#late + 1] = message
-            runner:stop()
-            gui.closeWindow(w)
-          end
-        end)
-        w = gui.create({type = T.WINDOW, text = 'Every kind', width = outer.width, height = outer.height,
-                        children = {outer}, callback = function(window, event)
-                          if event == E.WINDOW_SHOW then runner:start(0.1) end
-                        end})
+        workTheWidgets({label = label, button = button, check = check, editor = editor, number = number,
+                        slider = slider, combo = combo, bitmap = bitmap, swatch = swatch}, happened, mouse,
+                       ')" + shot + R"(', ')" + pickerShot + R"(')
+        -- Two clicks on one header column sort both ways; they stay apart, as two clicks.
+        step(function() S.clickTable(tb, 0) end, clicked(rowEvents(1)))
+        step(function() S.clickTable(tb, 0) end, clicked(rowEvents(2)))
+        step(function() S.clickTable(tb, 3) end, clicked(rowEvents(3)))
+        step(function() S.clickTab(tabs, 2) end, clicked(function() return tabs.currentTab == 2 end))
+        screenshot(')" + tabShot + R"(')
+        local report
+        local w = gui.create({type = T.WINDOW, text = 'Every kind', width = outer.width, height = outer.height,
+                              children = {outer}, callback = function(window, event)
+                                if event == E.WINDOW_SHOW then report = S.runSteps(window, steps) end
+                              end})
         local kinds, count = {}, 0
         for _, c in ipairs({w, widgets, tabs, stack, button, check, label, number, slider, progress, combo, editor,
                             swatch, bitmap, tb}) do
@@ -245,7 +211,7 @@ TEST_F(LuaWidgetsOnScreenTest, OneWindowHoldsEveryKind)
         end
         print('kinds', count)
         gui.showWindow(w)
-        print('late steps', #late, table.concat(late, ' '))
+        print('late steps', #report.late, table.concat(report.late, ' '))
         print(table.concat(seen, ' '))
         print(table.concat(rows, ' '))
         print(table.concat(mouse, ' '))
@@ -254,7 +220,7 @@ TEST_F(LuaWidgetsOnScreenTest, OneWindowHoldsEveryKind)
               tabs.currentTab, c[1] ~= 0 or c[2] ~= 128 or c[3] ~= 255, c[4])
         print(bound.checked, bound.text, bound.level == slider.value, bound.done, table.concat(boundKeys, ' '))
     )";
-    EXPECT_EQ(luaGuiTest::runGuiScript(script),
+    EXPECT_EQ(luaGuiTest::runGuiScript(luaGuiTest::stepHelpers + widgetSteps + script),
               "true 10 old 0.40000000596046\n"
               "25 from the table 0.75\n"
               "kinds 15\n"

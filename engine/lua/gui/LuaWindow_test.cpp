@@ -9,6 +9,7 @@
 
 #include "lua/gui/LuaComponentKinds.h"
 #include "lua/gui/LuaGuiTestSupport.h"
+#include "ui/GuiDialogTestSupport.h"
 #include "ui/GuiTestSupport.h"
 
 namespace luaWindowTest
@@ -46,28 +47,42 @@ int postNotifyBinding(lua_State* L)
 }
 
 // The window manager's request to close the window (its title bar's close button), delivered
-// by the message loop.
+// by the message loop while the script waits.
 int postCloseRequest(lua_State* L)
 {
-    LuaWindow* window = luaGuiTest::checkComponentAs<LuaWindow>(L, 1);
-    const int delay = int(luaL_checkinteger(L, 2));
-    juce::Timer::callAfterDelay(delay, [window] { window->userTriedToCloseWindow(); });
+    juce::Component::SafePointer<LuaWindow> window(luaGuiTest::checkComponentAs<LuaWindow>(L, 1));
+    juce::MessageManager::callAsync([window] {
+        if (window != nullptr)
+            window->userTriedToCloseWindow();
+    });
     return 0;
 }
 
-// A shell command run from the message loop after the delay, as a user acts while the script waits.
-int runLater(lua_State* L)
+// The user presses the keys (xdotool key names) once the window is in front with the keyboard,
+// after a screenshot to the path when one is given (the display let settle first).
+int pressKeys(lua_State* L)
 {
-    const int delay = int(luaL_checkinteger(L, 1));
-    const std::string command = luaL_checkstring(L, 2);
-    juce::Timer::callAfterDelay(delay, [command] { std::system((command + " >/dev/null 2>&1").c_str()); });
+    juce::Component::SafePointer<LuaWindow> window(luaGuiTest::checkComponentAs<LuaWindow>(L, 1));
+    const std::string keys = luaL_checkstring(L, 2);
+    const std::string shot = luaL_optstring(L, 3, "");
+    guiTest::actWhen(
+        [window] {
+            return window != nullptr && window->isShowing() && window->isCurrentlyModal(true) &&
+                   guiTest::applicationHasKeys();
+        },
+        [keys, shot] {
+            if (!shot.empty())
+                std::system(("import -window root '" + shot + "' >/dev/null 2>&1").c_str());
+            guiTest::xdotool("key " + keys);
+        },
+        "the script window in front with the keyboard", shot.empty() ? 0 : 300);
     return 0;
 }
 
 const int windowTestModuleRegistered = luaGuiTest::registerTestModule(
     "windowtest", {{"state", windowState},
                    {"postMouseDown", postMouseDown},
-                   {"runLater", runLater},
+                   {"pressKeys", pressKeys},
                    {"postNotifyBinding", postNotifyBinding},
                    {"postCloseRequest", postCloseRequest}});
 
@@ -76,6 +91,9 @@ class LuaWindowTest : public guiTest::GuiAppTest
 protected:
     static std::string run(const std::string& text)
     {
+        // A key that never came would leave the window waiting for good: the watchdog ends the
+        // wait, and the test fails on its output instead.
+        const guiTest::ModalWatchdog watchdog(2 * guiTest::displayWait);
         return luaGuiTest::runGuiScript("local t = zizuza.windowtest\n" + text);
     }
 };
@@ -141,7 +159,7 @@ TEST_F(LuaWindowTest, EscapeAndTheCloseButtonEndTheWaitWithoutValues)
         local w = gui.create({type = T.WINDOW, width = 200, height = 120, callback = function(window, event)
             print('event', event)
             if event ~= E.WINDOW_SHOW then return end
-            if byKey then t.runLater(400, 'xdotool key Escape') else t.postCloseRequest(window, 100) end
+            if byKey then t.pressKeys(window, 'Escape') else t.postCloseRequest(window) end
         end})
         local function results(...) return select('#', ...) end
         print(results(gui.showWindow(w)))
@@ -209,8 +227,7 @@ TEST_F(LuaWindowTest, ContainersOnTheScreen)
                               height = outer.height, children = {outer},
                               callback = function(window, event)
             if event ~= E.WINDOW_SHOW then return end
-            t.runLater(1200, 'import -window root ' .. ')" + shot + R"(')
-            t.runLater(2500, 'xdotool key Escape')
+            t.pressKeys(window, 'Escape', ')" + shot + R"(')
         end})
         print(select('#', gui.showWindow(w)), t.state(w))
     )"),

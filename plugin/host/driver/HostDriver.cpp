@@ -39,6 +39,8 @@ int main(int argc, char** argv)
     TCLAP::ValueArg<std::string> scene("", "scene", "a named scene to open: " + scenes, false, "empty", "NAME", cmd);
     TCLAP::ValueArg<std::string> load("", "load", "a document file of the host stand-in to open instead", false, "", "FILE", cmd);
     TCLAP::ValueArg<std::string> scenario("", "scenario", "what to do: " + scenarios, false, "none", "NAME", cmd);
+    // The display is named here: the host reads no environment variable.
+    TCLAP::ValueArg<std::string> show("", "show", "show dialogs in real windows on this X display (e.g. :1)", false, "", "DISPLAY", cmd);
     TCLAP::ValueArg<std::string> root("", "root", "the sandbox folder of the run (a temporary one by default)", false, "", "DIR", cmd);
     try
     {
@@ -66,6 +68,7 @@ int main(int argc, char** argv)
     options.release = release.getValue();
     options.root = root.getValue();
     options.echoConsole = true;
+    options.showDisplay = show.getValue();
     HostSession session(options);
     std::string error;
     if (!session.loadPlugin(plugin.getValue(), &error))

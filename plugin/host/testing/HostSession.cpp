@@ -38,6 +38,7 @@ HostSession::HostSession(HostSessionOptions options) : options_(std::move(option
     host.setViolationHandler(options_.onViolation);
     host.release = options_.release;
     host.os = options_.os;
+    host.showDisplay = options_.showDisplay;
     HostClock::get().setVirtual(options_.virtualClock);
     mainThread_ = std::make_unique<HostClock::Participant>();
     std::string root = options_.root;
@@ -375,4 +376,50 @@ bool HostSession::consoleHas(const std::string& line) const
         if (l == line)
             return true;
     return false;
+}
+
+RenderRun HostSession::renderFrames(BaseDocument* doc, const std::vector<Int32>& frames, Int32 width, Int32 height)
+{
+    renderBreak_ = false;
+    return HostRenderFrames(doc, frames, width, height, renderBreak_, root() + Filename("render"));
+}
+
+namespace {
+
+GeUserArea* areaOf(GeDialog& dialog, Int32 areaId)
+{
+    C4DGadget* g = dialog.HostGadget(areaId);
+    return g && g->kind == GadgetKind::UserArea ? g->userArea : nullptr;
+}
+
+} // namespace
+
+bool HostSession::playGesture(GeDialog& dialog, Int32 areaId, Int32 channel, const std::vector<GestureSample>& samples, Int32 qualifier)
+{
+    GeUserArea* area = areaOf(dialog, areaId);
+    if (area == nullptr || samples.empty())
+        return false;
+    std::vector<GestureSample> inWindow = samples;
+    for (GestureSample& s : inWindow)
+        area->Local2Global(&s.x, &s.y);
+    HostInput& input = HostInput::get();
+    input.startGesture(channel, qualifier, inWindow);
+    HostState::get().record("gesture", {areaId, channel, Int64(samples.size())});
+    const bool used = area->InputEvent(HostInput::event(BFM_INPUT_MOUSE, channel, inWindow.front().x, inWindow.front().y, 1, qualifier));
+    input.endGesture();
+    return used;
+}
+
+bool HostSession::sendInput(GeDialog& dialog, Int32 areaId, Int32 device, Int32 channel, Int32 value, Int32 x, Int32 y, Int32 qualifier)
+{
+    GeUserArea* area = areaOf(dialog, areaId);
+    if (area == nullptr)
+        return false;
+    area->Local2Global(&x, &y);
+    HostInput& input = HostInput::get();
+    input.setPointer(x, y);
+    input.setQualifier(qualifier);
+    const bool used = area->InputEvent(HostInput::event(device, channel, x, y, value, qualifier));
+    input.setQualifier(0);
+    return used;
 }

@@ -4,6 +4,7 @@
 // as it found it.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "HostClock.h"
 #include "HostState.h"
+#include "Render.h"
 #include "c4d.h"
 
 struct HostSessionOptions
@@ -21,6 +23,8 @@ struct HostSessionOptions
     // Empty: a new folder below the system's temporary folder, removed at the end.
     std::string root;
     bool echoConsole = false;
+    // The X display to show dialogs on (the driver's --show); empty: off screen only.
+    std::string showDisplay;
     // Called for every broken rule (a test fails there); without one the line goes to stderr.
     std::function<void(const std::string&)> onViolation;
 };
@@ -71,6 +75,8 @@ public:
     // The user changed the object: message 7 to each of its tags, then a change event.
     void objectEdited(BaseObject* op);
     void answerNext(bool accept, const std::string& text = std::string());
+    // The next popup menu picks the entry with the id (0: the user cancels it).
+    void answerNextPopup(Int32 id) { answerNext(id != 0, std::to_string(id)); }
     void onNextModal(std::function<void(GeDialog&)> script);
     // SetTime, ExecutePasses, 'tchg', a change event (604) and a redraw of the views.
     void setTime(BaseDocument* doc, const BaseTime& time);
@@ -83,6 +89,19 @@ public:
     // preview" {drawn by the material, preview id, request result}; the answer is the image
     // request's, true when the host drew.
     bool renderMaterialPreview(BaseMaterial* material, BaseBitmap* bmp);
+    // A gesture of the button channel (1 left, 2 right, 3 middle) on the dialog's user area:
+    // samples in area pixels, a release added when the last still holds the button. The area
+    // gets the press as an input event; while it handles it, each input state it reads is the
+    // next sample, and past the end the release. The area's answer.
+    bool playGesture(GeDialog& dialog, Int32 areaId, Int32 channel, const std::vector<GestureSample>& samples, Int32 qualifier = 0);
+    // One input event for the area (a key: keyboard device and the key as channel; the wheel:
+    // mouse device, channel 100, the delta as value), at (x, y) in area pixels.
+    bool sendInput(GeDialog& dialog, Int32 areaId, Int32 device, Int32 channel, Int32 value, Int32 x = 0, Int32 y = 0, Int32 qualifier = 0);
+    // The final render of the frames on a host render thread (HostRenderFrames), its images in
+    // the sandbox folder "render"; the main loop runs meanwhile. renderBreak() is the user's
+    // break switch, cleared when a render starts (any thread may set it).
+    RenderRun renderFrames(BaseDocument* doc, const std::vector<Int32>& frames, Int32 width, Int32 height);
+    std::atomic<bool>& renderBreak() { return renderBreak_; }
     // Runs the main loop until pred holds (true) or limitMs of host time have passed.
     bool runUntil(const std::function<bool()>& pred, Int64 limitMs);
     void runFor(Int64 limitMs);
@@ -107,4 +126,5 @@ private:
     Int32 (*entry_)(Int32, void*, void*, void*) = nullptr;
     bool started_ = false;
     bool ended_ = false;
+    std::atomic<bool> renderBreak_ {false};
 };

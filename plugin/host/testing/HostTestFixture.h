@@ -3,11 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "testing/HostSession.h"
 
 namespace hosttest {
+
+// What a shell command prints (standard output only).
+inline std::string runAndRead(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r"))
+    {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    return out;
+}
 
 inline HostSessionOptions failingOnViolations()
 {

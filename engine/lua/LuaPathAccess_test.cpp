@@ -1,4 +1,4 @@
-#include "lua/LuaWritablePath.h"
+#include "lua/LuaPathAccess.h"
 
 #include <juce_core/juce_core.h>
 #include <lua.hpp>
@@ -8,12 +8,13 @@
 #include <climits>
 #include <cstdlib>
 
+#include "app/ZizuzaApp.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaScript.h"
 #include "lua/LuaTestSupport.h"
 #include "project/ProjectManager.h"
 
-namespace luaWritablePathTest
+namespace luaPathAccessTest
 {
 struct CheckResult
 {
@@ -24,17 +25,16 @@ struct CheckResult
 int callCheck(lua_State* L)
 {
     const std::string path = lua_tostring(L, 1);
-    const std::string resolved =
-        lua_toboolean(L, 2) ? luaCheckWritableEntry(L, path) : luaCheckWritablePath(L, path);
+    const std::string resolved = luaCheckPathAccess(L, path, LuaPathAccess(lua_tointeger(L, 2)));
     lua_pushstring(L, resolved.c_str());
     return 1;
 }
 
-CheckResult check(lua_State* L, const std::string& path, bool entry)
+CheckResult check(lua_State* L, const std::string& path, LuaPathAccess access)
 {
     lua_pushcfunction(L, callCheck);
     lua_pushstring(L, path.c_str());
-    lua_pushboolean(L, entry);
+    lua_pushinteger(L, lua_Integer(access));
     CheckResult result;
     result.allowed = lua_pcall(L, 2, 1, 0) == 0;
     result.text = lua_tostring(L, -1);
@@ -49,8 +49,8 @@ std::string realPath(const juce::File& file)
 }
 
 // A saved project in P with a sub folder, links inside it to P/sub, to O and to nowhere, and a
-// link cycle; O is the folder beside P that scene scripts must not write.
-class LuaWritablePathTest : public appTest::StartedAppTest
+// link cycle; O is the folder beside P that scene scripts must not reach.
+class LuaPathAccessTest : public appTest::StartedAppTest
 {
 protected:
     juce::File root;
@@ -80,54 +80,72 @@ protected:
     }
 };
 
-TEST_F(LuaWritablePathTest, ASceneScriptWritesOnlyWhereThePathLandsInsideTheProject)
+TEST_F(LuaPathAccessTest, ASceneScriptReachesOnlyWhereThePathLandsInsideItsFolders)
 {
+    constexpr LuaPathAccess R = LuaPathAccess::READ, W = LuaPathAccess::WRITE, E = LuaPathAccess::ENTRY;
+    const std::string library = zizuzaApp().libraryDirectory().toString();
     struct Case
     {
         std::string path;
-        bool entry;
+        LuaPathAccess access;
         bool allowed;
         std::string resolved; // checked when allowed
     };
     const std::vector<Case> cases = {
-        {P + "/new.txt", false, true, P + "/new.txt"},
-        {P + "/a/b/../c/new.txt", false, true, P + "/a/c/new.txt"},
-        {P + "/./sub//x.txt", false, true, P + "/sub/x.txt"},
-        {P + "/inlink/x.txt", false, true, P + "/sub/x.txt"},
-        {P + "/inlink", true, true, P + "/inlink"},
-        {P + "/../outside/x.txt", false, false, ""},
-        {P + "/new/../../outside/x.txt", false, false, ""},
-        {P + "/sub/../../outside/x.txt", false, false, ""},
-        {P + "/dirlink/x.txt", false, false, ""},
-        {P + "/dirlink/x.txt", true, false, ""},
-        {P + "/dirlink/../x.txt", false, false, ""},
+        {P + "/new.txt", W, true, P + "/new.txt"},
+        {P + "/a/b/../c/new.txt", W, true, P + "/a/c/new.txt"},
+        {P + "/./sub//x.txt", W, true, P + "/sub/x.txt"},
+        {P + "/inlink/x.txt", W, true, P + "/sub/x.txt"},
+        {P + "/inlink", E, true, P + "/inlink"},
+        {P + "/../outside/x.txt", W, false, ""},
+        {P + "/new/../../outside/x.txt", W, false, ""},
+        {P + "/sub/../../outside/x.txt", W, false, ""},
+        {P + "/dirlink/x.txt", W, false, ""},
+        {P + "/dirlink/x.txt", E, false, ""},
+        {P + "/dirlink/../x.txt", W, false, ""},
         // Writing through a link writes its target; removing it removes the link only.
-        {P + "/filelink", false, false, ""},
-        {P + "/filelink", true, true, P + "/filelink"},
-        {P + "/dangling", false, false, ""},
-        {P + "/dangling", true, true, P + "/dangling"},
-        {P + "/loop", false, false, ""},
-        {P + "/loop/x", true, false, ""},
-        {P, false, false, ""},
-        {P + "/sub/..", true, false, ""},
-        {O + "/x.txt", false, false, ""},
-        {"relative.txt", false, false, ""},
-        {"", false, false, ""},
+        {P + "/filelink", W, false, ""},
+        {P + "/filelink", E, true, P + "/filelink"},
+        {P + "/dangling", W, false, ""},
+        {P + "/dangling", E, true, P + "/dangling"},
+        {P + "/loop", W, false, ""},
+        {P + "/loop/x", E, false, ""},
+        {P, W, false, ""},
+        {P + "/sub/..", E, false, ""},
+        {O + "/x.txt", W, false, ""},
+        {"relative.txt", W, false, ""},
+        {"", W, false, ""},
+        // Reads judge the same resolved place; the project's folder itself is readable.
+        {P, R, true, P},
+        {P + "/inlink/x.txt", R, true, P + "/sub/x.txt"},
+        {P + "/a/b/../../sub", R, true, P + "/sub"},
+        {P + "/filelink", R, false, ""},
+        {P + "/dirlink/secret.txt", R, false, ""},
+        {P + "/../outside/secret.txt", R, false, ""},
+        {P + "/dangling", R, false, ""},
+        {P + "/loop", R, false, ""},
+        {"/etc/passwd", R, false, ""},
+        // The library's folder holds the network settings with their client secret.
+        {library + "/zizuza.dat", R, false, ""},
+        {library + "/zizuza_net_settings.txt", R, false, ""},
     };
     LuaScript graph("", LuaApiContext::GRAPH, "", nullptr);
     for (const Case& c : cases)
     {
-        const CheckResult result = check(graph.luaState(), c.path, c.entry);
-        EXPECT_EQ(result.allowed, c.allowed) << c.path << (c.entry ? " (entry)" : "") << ": " << result.text;
+        const CheckResult result = check(graph.luaState(), c.path, c.access);
+        EXPECT_EQ(result.allowed, c.allowed) << c.path << " (" << int(c.access) << "): " << result.text;
         if (c.allowed)
             EXPECT_EQ(result.text, c.resolved) << c.path;
         else
-            EXPECT_NE(result.text.find("only inside its project's folder"), std::string::npos) << result.text;
+            EXPECT_NE(result.text.find(c.access == R ? "reads only inside its project's and the scripting folders"
+                                                     : "only inside its project's folder"),
+                      std::string::npos)
+                << result.text;
     }
     EXPECT_FALSE(juce::File(O + "/x.txt").exists());
 }
 
-TEST_F(LuaWritablePathTest, AStandaloneScriptWritesAnywhereAndGetsTheResolvedPath)
+TEST_F(LuaPathAccessTest, AStandaloneScriptWritesAnywhereAndGetsTheResolvedPath)
 {
     LuaScript standalone("", "", nullptr, nullptr);
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -139,22 +157,22 @@ TEST_F(LuaWritablePathTest, AStandaloneScriptWritesAnywhereAndGetsTheResolvedPat
     };
     for (const auto& [path, resolved] : cases)
     {
-        const CheckResult result = check(standalone.luaState(), path, false);
+        const CheckResult result = check(standalone.luaState(), path, LuaPathAccess::WRITE);
         EXPECT_TRUE(result.allowed) << path << ": " << result.text;
         EXPECT_EQ(result.text, resolved) << path;
     }
 }
 
-TEST_F(LuaWritablePathTest, ANeverSavedProjectHasNoFolderToWriteIn)
+TEST_F(LuaPathAccessTest, ANeverSavedProjectHasNoFolderToWriteIn)
 {
     ProjectManager::instance()->project->fileName = FileName();
     LuaScript graph("", LuaApiContext::GRAPH, "", nullptr);
     for (const std::string& path : {P + "/new.txt", P + "/sub/x.txt", O + "/x.txt"})
     {
-        const CheckResult result = check(graph.luaState(), path, false);
+        const CheckResult result = check(graph.luaState(), path, LuaPathAccess::WRITE);
         EXPECT_FALSE(result.allowed) << path;
         EXPECT_NE(result.text.find("has not been saved yet"), std::string::npos) << result.text;
     }
 }
 
-} // namespace luaWritablePathTest
+} // namespace luaPathAccessTest

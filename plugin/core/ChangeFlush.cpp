@@ -1,0 +1,90 @@
+#include "ChangeFlush.h"
+
+#include "CoreMessages.h"
+#include "api/zizuza.h"
+#include "live/zizuzaLive.h"
+
+std::atomic<Int32> IP {1};
+
+int updateCompleted()
+{
+    const uint64_t current = Zizuza::ApiRenderEngine::getCurrentChangeLevel();
+    const uint64_t image = Zizuza::ApiRenderEngine::getRenderImageChangeLevel();
+    if (image >= current)
+        return 1;
+    return RVLLIVE != nullptr && RVLLIVE->updateInProgress.load() ? 0 : 1;
+}
+
+int ApiUpdate(bool, const String&)
+{
+    if (!updateCompleted())
+        return 0;
+    if (Zizuza::ApiRenderEngine::updatesAreAsync())
+    {
+        // Back to synchronous updates; this call flushes nothing.
+        Zizuza::ApiRenderEngine::setAsyncUpdateCallback(nullptr, nullptr);
+        return 0;
+    }
+    zizuzaLive* live = RVLLIVE;
+    if (live != nullptr)
+    {
+        live->startUpdateTimer();
+        live->updateInProgress.store(1);
+    }
+    Zizuza::ApiChangeManager::update();
+    if (live != nullptr)
+    {
+        live->endUpdateTimer();
+        live->updateInProgress.store(0);
+        live->setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, false);
+    }
+    return 1;
+}
+
+int ApiAsyncUpdate(bool, const String&)
+{
+    if (!updateCompleted())
+        return 0;
+    zizuzaLive* live = RVLLIVE;
+    if (!Zizuza::ApiRenderEngine::updatesAreAsync())
+    {
+        Zizuza::ApiRenderEngine::setAsyncUpdateCallback(asyncCallback, nullptr);
+        if (!Zizuza::ApiRenderEngine::updatesAreAsync())
+        {
+            if (live != nullptr)
+                live->setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, true);
+            return 0;
+        }
+    }
+    if (live != nullptr)
+    {
+        live->updateInProgress.store(1);
+        live->startUpdateTimer();
+    }
+    Zizuza::ApiChangeManager::update();
+    return 1;
+}
+
+void asyncCallback(uint64_t, void*)
+{
+    zizuzaLive* live = RVLLIVE;
+    if (live == nullptr)
+        return;
+    live->endUpdateTimer();
+    live->setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, true);
+    live->setStatus(RENDERSTATUS_RENDERING, 0);
+    // The viewer redraws on the main thread; it may be asked twice, as it wants.
+    if (renderDlg != nullptr)
+        SpecialEventAdd(MSG_ZIZUZA_REFRESH_VIEW, 0, 0);
+    live->updateInProgress.store(0);
+}
+
+void resetID()
+{
+    IP.store(1);
+}
+
+Int32 getNewID()
+{
+    return IP.fetch_add(1);
+}

@@ -1,0 +1,12 @@
+// The plug-in's own core message ids that the units of this folder post.
+#pragma once
+
+#include "HostTypes.h"
+
+enum : Int32 {
+    // The live viewer redraws its image (p1: refresh mode).
+    MSG_ZIZUZA_REFRESH_VIEW = 18023,
+    // The main thread asks the engine error questions that engine threads queued; the id has
+    // no other poster and no other effect.
+    MSG_ZIZUZA_ENGINE_ERROR_QUESTION = 18014,
+};

@@ -1,0 +1,116 @@
+#include "Main.h"
+
+#include <cstring>
+
+#include "Logging.h"
+#include "live/zizuzaLive.h"
+
+namespace {
+
+constexpr Int32 kWaitStepMs = 50;
+
+GeResource resource;
+
+// The registrations in their order; each later class adds its own at its place.
+struct Registration
+{
+    const char* name;
+    Bool (*call)();
+};
+const Registration kRegistrations[] = {
+    {"RegisterZizuzaLive", RegisterZizuzaLive},
+};
+
+void copyVideoPostDescription()
+{
+    const Filename folder = GeGetPluginPath() + Filename("res") + Filename("description");
+    GeFCopyFile(folder + Filename("vprenderer2.res"), folder + Filename("vprenderer.res"), GE_FCOPY_OVERWRITE);
+}
+
+} // namespace
+
+#if HOST_RELEASE >= 15
+Bool IsClient()
+{
+    return GeGetVersionType() == VERSIONTYPE_CLIENT;
+}
+#endif
+
+Bool PluginStart()
+{
+    resetEngineErrorQuestions();
+    copyVideoPostDescription();
+    for (const Registration& r : kRegistrations)
+        if (!r.call())
+            return false;
+    return true;
+}
+
+void PluginEnd()
+{
+}
+
+void takeExportSwitch(C4DPL_CommandLineArgs& args)
+{
+    String path;
+    for (Int32 i = 0; i < args.argc; ++i)
+    {
+        if (args.argv[i] == nullptr || std::strcmp(args.argv[i], "-exportDRUX") != 0)
+            continue;
+        args.argv[i] = nullptr;
+        path = String();
+        if (i + 1 < args.argc && args.argv[i + 1] != nullptr && args.argv[i + 1][0] != '-')
+        {
+            path = String(args.argv[i + 1]);
+            args.argv[i + 1] = nullptr;
+            ++i;
+        }
+        if (!path.Content())
+            continue;
+        GeConsoleOut(String("Export Drux: ") + path);
+        if (RVLLIVE != nullptr)
+        {
+            RVLLIVE->exportRequested = 1;
+            RVLLIVE->exportPath = path;
+        }
+    }
+}
+
+void EnhanceMainMenu()
+{
+    BaseContainer* editor = GetMenuResource(String("M_EDITOR"));
+    if (editor == nullptr || SearchMenuResource(editor, String("PLUGIN_CMD_1029499")))
+        return;
+    const GeData* plugins = SearchPluginMenuResource(String("IDS_EDITOR_PLUGINS"));
+    BaseContainer menu;
+    menu.InsData(MENURESOURCE_SUBTITLE, GeData(String("Zizuza")));
+    menu.InsData(MENURESOURCE_COMMAND, GeData(String("ID_ZIZUZA_MATERIAL_CONVERT")));
+    menu.InsData(MENURESOURCE_SEPERATOR, GeData(Int32(1)));
+    for (const char* command : {"PLUGIN_CMD_1031193", "PLUGIN_CMD_1029499", "PLUGIN_CMD_1031195"})
+        menu.InsData(MENURESOURCE_COMMAND, GeData(String(command)));
+    if (plugins != nullptr)
+        editor->InsDataAfter(MENURESOURCE_SUBMENU, GeData(menu), plugins);
+    else
+        editor->InsData(MENURESOURCE_SUBMENU, GeData(menu));
+}
+
+Bool PluginMessage(Int32 id, void* data)
+{
+    switch (id)
+    {
+    case C4DPL_INIT_SYS:
+        return resource.Init();
+    case 0: return true;
+    case C4DPL_ENDACTIVITY:
+        closeZizuzaLive();
+        while (pluginFinished == 0)
+            GeSleep(kWaitStepMs);
+        return false;
+    case C4DPL_COMMANDLINEARGS:
+        if (data != nullptr)
+            takeExportSwitch(*static_cast<C4DPL_CommandLineArgs*>(data));
+        return false;
+    case C4DPL_BUILDMENU: EnhanceMainMenu(); return false;
+    default: return false;
+    }
+}

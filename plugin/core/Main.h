@@ -1,0 +1,15 @@
+// The plug-in's entry: registration at load, the host's plug-in messages, the end.
+#pragma once
+
+#include "c4d.h"
+
+Bool PluginStart();
+Bool PluginMessage(Int32 id, void* data);
+void PluginEnd();
+void EnhanceMainMenu();
+#if HOST_RELEASE >= 15
+// True on a client host (GeGetVersionType answers 8); R14 has no such test.
+Bool IsClient();
+#endif
+// Takes "-exportDRUX PATH" out of the host's arguments; the last path wins.
+void takeExportSwitch(C4DPL_CommandLineArgs& args);

@@ -1,0 +1,137 @@
+#include "core/Main.h"
+
+#include <gtest/gtest.h>
+
+#include "MenuResource.h"
+#include "testing/PluginTestFixture.h"
+
+namespace plugintest {
+
+class MainTest : public PluginTest
+{
+protected:
+    // A controller without the engine, so that the switch has somewhere to go.
+    void SetUp() override { RVLLIVE = new zizuzaLive(); }
+    void TearDown() override { delete RVLLIVE; }
+};
+
+struct SwitchCase
+{
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> left;  // what the host sees afterwards ("" for consumed)
+    std::string path;               // empty: nothing requested
+};
+
+TEST_F(MainTest, ExportSwitchIsTakenWithItsPath)
+{
+    const SwitchCase cases[] = {
+        {"path", {"c4d", "-exportDRUX", "/out/a.drux", "-x"}, {"c4d", "", "", "-x"}, "/out/a.drux"},
+        {"last argument", {"c4d", "-exportDRUX"}, {"c4d", ""}, ""},
+        {"option next", {"-exportDRUX", "-nogui", "b.drux"}, {"", "-nogui", "b.drux"}, ""},
+        {"twice, last wins", {"-exportDRUX", "a.drux", "-exportDRUX", "b.drux"}, {"", "", "", ""}, "b.drux"},
+        {"other letter case", {"-exportdrux", "a.drux", "-EXPORTDRUX"}, {"-exportdrux", "a.drux", "-EXPORTDRUX"}, ""},
+        {"second without path keeps the first", {"-exportDRUX", "a.drux", "-exportDRUX"}, {"", "", ""}, "a.drux"},
+    };
+    for (const SwitchCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RVLLIVE->exportRequested = 0;
+        RVLLIVE->exportPath = String();
+        const int shownBefore = consoleCount("Export Drux: " + c.path);
+        std::vector<std::string> args = c.args;
+        sendCommandLine(args);
+        EXPECT_EQ(args, c.left);
+        EXPECT_EQ(RVLLIVE->exportRequested, c.path.empty() ? 0 : 1);
+        EXPECT_EQ(RVLLIVE->exportPath.GetStdString(), c.path);
+        EXPECT_EQ(consoleCount("Export Drux: " + c.path) - shownBefore, c.path.empty() ? 0 : 1);
+    }
+}
+
+TEST_F(MainTest, NullArgumentsArePassedOver)
+{
+    char s[] = "-exportDRUX";
+    char p[] = "x.drux";
+    char* argv[] = {nullptr, s, p, nullptr};
+    C4DPL_CommandLineArgs args;
+    args.argc = 4;
+    args.argv = argv;
+    EXPECT_FALSE(PluginMessage(C4DPL_COMMANDLINEARGS, &args));
+    EXPECT_EQ(argv[1], nullptr);
+    EXPECT_EQ(argv[2], nullptr);
+    EXPECT_EQ(RVLLIVE->exportPath.GetStdString(), "x.drux");
+    EXPECT_FALSE(PluginMessage(C4DPL_COMMANDLINEARGS, nullptr));
+}
+
+// The sub-menu's entries, in order.
+std::vector<std::pair<Int32, std::string>> zizuzaMenu(BaseContainer* editor, Int32* index)
+{
+    for (Int32 i = 0; i < editor->GetDataCount(); ++i)
+    {
+        const GeData* d = editor->GetIndexData(i);
+        if (editor->GetIndexId(i) != 5 || d->GetType() != GeData::DA_CONTAINER_ID)
+            continue;
+        const BaseContainer menu = *d->GetContainer();
+        if (menu.GetString(4) != String("Zizuza"))
+            continue;
+        std::vector<std::pair<Int32, std::string>> entries;
+        for (Int32 j = 0; j < menu.GetDataCount(); ++j)
+        {
+            const GeData* e = menu.GetIndexData(j);
+            entries.emplace_back(menu.GetIndexId(j), e->GetType() == GeData::DA_STRING_ID ? e->GetString().GetStdString() : std::to_string(e->GetInt32()));
+        }
+        *index = i;
+        return entries;
+    }
+    return {};
+}
+
+TEST_F(MainTest, MenuIsAddedOnceAfterThePluginsMenuOrAtTheEnd)
+{
+    const std::vector<std::pair<Int32, std::string>> expected = {
+        {4, "Zizuza"}, {3, "ID_ZIZUZA_MATERIAL_CONVERT"}, {2, "1"}, {3, "PLUGIN_CMD_1031193"}, {3, "PLUGIN_CMD_1029499"}, {3, "PLUGIN_CMD_1031195"}};
+    for (const bool withPluginsMenu : {true, false})
+    {
+        SCOPED_TRACE(withPluginsMenu ? "with the plug-ins menu" : "without it");
+        HostResetMenus(withPluginsMenu);
+        BaseContainer* editor = GetMenuResource(String("M_EDITOR"));
+        ASSERT_NE(editor, nullptr);
+        const Int32 before = editor->GetDataCount();
+        Int32 pluginsAt = -1;
+        for (Int32 i = 0; i < before; ++i)
+            if (editor->GetIndexData(i) == SearchPluginMenuResource(String("IDS_EDITOR_PLUGINS")))
+                pluginsAt = i;
+        EXPECT_EQ(pluginsAt >= 0, withPluginsMenu);
+        PluginMessage(C4DPL_BUILDMENU, nullptr);
+        PluginMessage(C4DPL_BUILDMENU, nullptr);
+        EXPECT_EQ(editor->GetDataCount(), before + 1);
+        Int32 at = -1;
+        EXPECT_EQ(zizuzaMenu(editor, &at), expected);
+        EXPECT_EQ(at, withPluginsMenu ? pluginsAt + 1 : before);
+    }
+}
+
+TEST_F(MainTest, MessagesAnswerAsTheHostExpects)
+{
+    EXPECT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+    EXPECT_TRUE(PluginMessage(0, nullptr));
+    EXPECT_FALSE(PluginMessage(12345, nullptr));
+}
+
+TEST_F(MainTest, ClientHostsAreTold)
+{
+    HostState::get().versionType = VERSIONTYPE_CLIENT;
+    EXPECT_TRUE(IsClient());
+    HostState::get().versionType = VERSIONTYPE_STUDIO;
+    EXPECT_FALSE(IsClient());
+}
+
+TEST_F(PluginTest, EndOfActivityWithoutControllerFinishesAtOnce)
+{
+    ASSERT_EQ(RVLLIVE, nullptr);
+    pluginFinished = 0;
+    EXPECT_FALSE(PluginMessage(C4DPL_ENDACTIVITY, nullptr));
+    EXPECT_EQ(pluginFinished, 1);
+}
+
+} // namespace plugintest

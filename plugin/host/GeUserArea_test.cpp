@@ -1,0 +1,185 @@
+#include <filesystem>
+#include <thread>
+
+#include "testing/HostTestFixture.h"
+#include "testing/SketchDialog.h"
+
+namespace hosttest {
+
+// Pixels of two PNGs of one size agree within tol on each channel, except at most a few.
+::testing::AssertionResult imagesClose(const Filename& actual, const Filename& golden, Int32 tol)
+{
+    AutoAlloc<BaseBitmap> a, g;
+    if (a->Init(actual) != IMAGERESULT_OK || g->Init(golden) != IMAGERESULT_OK)
+        return ::testing::AssertionFailure() << "cannot read " << golden.GetString().GetStdString();
+    if (a->GetBw() != g->GetBw() || a->GetBh() != g->GetBh())
+        return ::testing::AssertionFailure() << "size " << a->GetBw() << "x" << a->GetBh() << ", golden " << g->GetBw() << "x" << g->GetBh();
+    Int32 off = 0;
+    for (Int32 y = 0; y < a->GetBh(); ++y)
+        for (Int32 x = 0; x < a->GetBw(); ++x)
+        {
+            UInt16 p[3], q[3];
+            a->GetPixel(x, y, &p[0], &p[1], &p[2]);
+            g->GetPixel(x, y, &q[0], &q[1], &q[2]);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(Int32(p[c]) - Int32(q[c])) > tol)
+                {
+                    ++off;
+                    break;
+                }
+        }
+    // Antialiased edges may move by a shade between library builds.
+    if (off > a->GetBw() * a->GetBh() / 200)
+        return ::testing::AssertionFailure() << off << " pixels differ by more than " << tol;
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(HostTest, DialogWithCustomGuisAndUserAreaMatchesItsGolden)
+{
+    SketchDialog dialog;
+    ASSERT_TRUE(dialog.Open(DLG_TYPE_ASYNC, 0, -1, -1, 360, 200));
+    const Filename png = session->root() + Filename("sketch.png");
+    ASSERT_TRUE(dialog.HostSavePng(png));
+    const Filename golden(String(ZIZUZA_HOST_GOLDEN "/sketch_dialog.png"));
+    const bool same = imagesClose(png, golden, 8);
+    if (!same)
+    {
+        const auto kept = std::filesystem::temp_directory_path() / "host_sketch_dialog_actual.png";
+        std::filesystem::copy_file(png.GetString().GetStdString(), kept, std::filesystem::copy_options::overwrite_existing);
+        ADD_FAILURE() << imagesClose(png, golden, 8).message() << "; the picture is kept at " << kept;
+    }
+
+    // The user area lies where the layout put it, and its pens reached the picture clamped.
+    const HostRect area = dialog.HostGadgetRect(105);
+    ASSERT_GT(area.w, 170 - 1);
+    ASSERT_GT(area.h, 90 - 1);
+    EXPECT_EQ(dialog.area.GetWidth(), area.w) << "Sized told the area its laid-out size";
+    const std::unique_ptr<HostCanvas> picture = dialog.HostPaint();
+    int rgba[4];
+    picture->pixel(area.x + 30, area.y + 30, rgba);
+    EXPECT_EQ((std::vector<int> {rgba[0], rgba[1], rgba[2], rgba[3]}), (std::vector<int> {255, 0, 128, 255}));
+    picture->pixel(area.x + 10, area.y + 10, rgba);
+    EXPECT_EQ((std::vector<int> {rgba[0], rgba[1], rgba[2]}), (std::vector<int> {0, 255, 255}));
+    picture->pixel(area.x + 40, area.y + 30, rgba);
+    EXPECT_EQ(rgba[1], 0) << "the clip held the NaN pen's rectangle to 20 by 20";
+
+    // The tree view walked the plug-in's entries: the open one's children, then its sibling.
+    auto* tree = static_cast<TreeViewCustomGui*>(dialog.FindCustomGui(106, CUSTOMGUI_TREEVIEW));
+    ASSERT_NE(tree, nullptr);
+    std::vector<std::pair<std::string, Int32>> rows;
+    for (const auto& r : tree->HostRows())
+        rows.emplace_back(static_cast<SketchEntry*>(r.first)->name, r.second);
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, Int32>> {{"Material", 0}, {"Diffuse", 1}, {"Noise", 1}, {"Light", 0}}));
+}
+
+TEST_F(HostTest, GesturesEndInAReleaseThatEndsPollingLoops)
+{
+    SketchDialog dialog;
+    ASSERT_TRUE(dialog.Open(DLG_TYPE_ASYNC, 0, -1, -1, 360, 200));
+    dialog.HostPaint();
+    const struct
+    {
+        std::vector<GestureSample> samples;
+        size_t held;  // samples the loop sees with the button down
+    } cases[] = {
+        {{{5, 5}, {9, 7}, {12, 9, false}}, 2},
+        {{{5, 5}, {30, 40}}, 2},  // no release given: the host adds one
+        {{{3, 3, false}}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        dialog.area.dragged.clear();
+        EXPECT_TRUE(session->playGesture(dialog, 105, BFM_INPUT_MOUSELEFT, c.samples, QALT));
+        ASSERT_EQ(dialog.area.dragged.size(), c.held);
+        if (c.held > 0)
+            EXPECT_EQ(dialog.area.dragged.back(), std::make_pair(c.samples[c.held - 1].x, c.samples[c.held - 1].y)) << "area pixels";
+        EXPECT_EQ(dialog.area.fineBits, QALT);
+    }
+    // After the gesture the button reads released.
+    BaseContainer state;
+    ASSERT_TRUE(dialog.area.GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT, state));
+    EXPECT_EQ(state.GetInt32(BFM_INPUT_VALUE), 0);
+
+    // Keys and the wheel arrive as single events with their values and qualifiers.
+    dialog.area.events.clear();
+    EXPECT_TRUE(session->sendInput(dialog, 105, BFM_INPUT_KEYBOARD, 'A', 1, 0, 0, QSHIFT));
+    EXPECT_TRUE(session->sendInput(dialog, 105, BFM_INPUT_MOUSE, BFM_INPUT_MOUSEWHEEL, -120, 10, 10));
+    EXPECT_EQ(dialog.area.events,
+              (std::vector<std::vector<Int32>> {{BFM_INPUT_KEYBOARD, 'A', 1, QSHIFT}, {BFM_INPUT_MOUSE, BFM_INPUT_MOUSEWHEEL, -120, 0}}));
+    EXPECT_FALSE(session->playGesture(dialog, 999, BFM_INPUT_MOUSELEFT, {{1, 1}})) << "no such area";
+}
+
+// Redraws and timers asked for from other threads wait for the main loop, and reach only an
+// area or dialog that still exists; drawing outside DrawMsg is a broken rule.
+TEST(HostRulesTest, RedrawsFromOtherThreadsRunOnTheMainLoop)
+{
+    std::vector<std::string> broken;
+    HostSessionOptions o;
+    o.onViolation = [&broken](const std::string& w) { broken.push_back(w); };
+    HostSession session(o);
+    SketchArea kept;
+    auto gone = std::make_unique<SketchArea>();
+    SketchDialog dialog;
+    auto goneDialog = std::make_unique<SketchDialog>();
+    std::thread t([&] {
+        for (int i = 0; i < 3; ++i)
+            kept.Redraw(true);
+        gone->Redraw(true);
+        dialog.SetTimer(250);
+        goneDialog->SetTimer(100);
+    });
+    t.join();
+    gone.reset();
+    goneDialog.reset();
+    EXPECT_EQ(kept.HostRedrawCount(), 0);
+    EXPECT_EQ(dialog.HostTimer(), 0);
+    session.runPending();
+    EXPECT_EQ(kept.HostRedrawCount(), 3);
+    EXPECT_EQ(dialog.HostTimer(), 250);
+    EXPECT_TRUE(broken.empty());
+    kept.DrawRectangle(0, 0, 4, 4);
+    EXPECT_EQ(broken, std::vector<std::string> {"GeUserArea::DrawRectangle called outside DrawMsg"});
+}
+
+} // namespace hosttest
+
+namespace hosttest {
+
+// A clip map draws with colours 0..255 (clamped) at the draw mode's opacity, sets text in the
+// host's font, and reads back as a bitmap of its depth.
+TEST_F(HostTest, ClipMapDrawsAndReadsBack)
+{
+    std::unique_ptr<GeClipMap, void (*)(GeClipMap*)> map(GeClipMap::Alloc(), [](GeClipMap* m) { GeClipMap::Free(m); });
+    EXPECT_EQ(map->Init(0, 20, 24), IMAGERESULT_MISC_ERROR);
+    EXPECT_EQ(map->Init(40000, 2, 32), IMAGERESULT_OUTOFMEMORY);
+    ASSERT_EQ(map->Init(64, 20, 24), IMAGERESULT_OK);
+    map->SetColor(255, 0, 0);
+    map->FillRect(0, 0, 63, 19);  // before BeginDraw: nothing
+    map->BeginDraw();
+    map->SetDrawMode(GE_CM_DRAWMODE_BLEND, 256);
+    map->SetColor(300, 40, -5, 255);
+    map->FillRect(0, 16, 31, 19);
+    map->SetColor(255, 255, 255);
+    map->TextAt(0, 0, String("Time 12"));
+    map->SetDrawMode(GE_CM_DRAWMODE_BLEND, 128);
+    map->SetColor(0, 0, 255);
+    map->FillRect(32, 16, 63, 19);
+    map->EndDraw();
+    Int32 r, g, b, a;
+    map->GetPixelRGBA(10, 18, &r, &g, &b, &a);
+    EXPECT_EQ((std::vector<Int32> {r, g, b, a}), (std::vector<Int32> {255, 40, 0, 255}));
+    map->GetPixelRGBA(40, 18, &r, &g, &b, &a);
+    EXPECT_NEAR(b, 128, 2) << "half opacity over black";
+    map->GetPixelRGBA(63, 0, &r, &g, &b, &a);
+    EXPECT_EQ(r + g + b, 0) << "no red fill outside BeginDraw";
+    EXPECT_GT(map->GetTextWidth(String("Time 12")), 30);
+    EXPECT_GE(map->GetTextHeight(), 11);
+    BaseBitmap* bmp = map->GetBitmap();
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(bmp->GetBt(), 24);
+    UInt16 pr, pg, pb;
+    bmp->GetPixel(10, 18, &pr, &pg, &pb);
+    EXPECT_EQ((std::vector<UInt16> {pr, pg, pb}), (std::vector<UInt16> {255, 40, 0}));
+}
+
+} // namespace hosttest

@@ -1,0 +1,270 @@
+// Compiled outside the unity batches: Xlib's headers define macros (Bool, Status, None ...)
+// that clash with the host's names, so they come after every host header.
+#include "HostWindow.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "GeDialog.h"
+#include "HostCanvas.h"
+#include "HostInput.h"
+#include "HostState.h"
+#include "MainLoop.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+
+namespace {
+
+// A held button with no pointer event for this long is taken as released, so that a drag
+// loop of the plug-in cannot hang on a lost release.
+constexpr auto kLiveGestureBound = std::chrono::seconds(60);
+
+Int32 qualifierOf(unsigned state)
+{
+    return ((state & ShiftMask) ? QSHIFT : 0) | ((state & ControlMask) ? QCTRL : 0) | ((state & Mod1Mask) ? QALT : 0);
+}
+
+GeUserArea* areaAt(const C4DGadget& g, int x, int y)
+{
+    if (g.kind == GadgetKind::UserArea && g.userArea && g.userArea->HostRectInWindow().contains(x, y))
+        return g.userArea;
+    for (const auto& c : g.children)
+        if (!c->hidden)
+            if (GeUserArea* a = areaAt(*c, x, y))
+                return a;
+    return nullptr;
+}
+
+} // namespace
+
+struct HostWindow::X
+{
+    Display* display = nullptr;
+    Atom deleteWindow = 0;
+    cairo_surface_t* surface = nullptr;
+    int width = 0, height = 0;
+    std::shared_ptr<HostWindow*> token;
+};
+
+std::unique_ptr<HostWindow> HostWindow::open(GeDialog& dialog, const std::string& display)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    if (d == nullptr)
+    {
+        HostState::get().console("Cannot show the dialog: the display " + display + " does not open");
+        return nullptr;
+    }
+    std::unique_ptr<HostWindow> w(new HostWindow());
+    w->x_ = std::make_unique<X>();
+    w->x_->display = d;
+    w->x_->token = std::make_shared<HostWindow*>(w.get());
+    w->dialog_ = &dialog;
+    const std::unique_ptr<HostCanvas> picture = dialog.HostPaint();
+    w->x_->width = picture ? picture->width() : 100;
+    w->x_->height = picture ? picture->height() : 100;
+    const int screen = DefaultScreen(d);
+    w->window_ = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, unsigned(w->x_->width), unsigned(w->x_->height), 0, 0, 0);
+    XStoreName(d, w->window_, dialog.GetTitle().GetStdString().c_str());
+    XSelectInput(d, w->window_, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | StructureNotifyMask);
+    w->x_->deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(d, w->window_, &w->x_->deleteWindow, 1);
+    w->x_->surface = cairo_xlib_surface_create(d, w->window_, DefaultVisual(d, screen), w->x_->width, w->x_->height);
+    XMapWindow(d, w->window_);
+    XFlush(d);
+    HostState::get().record("window", {Int64(w->window_), w->x_->width, w->x_->height}, dialog.GetTitle().GetStdString());
+
+    if (pipe(w->wakeFd_) != 0)
+        w->wakeFd_[0] = w->wakeFd_[1] = -1;
+    HostWindow* self = w.get();
+    const int xfd = ConnectionNumber(d);
+    w->watcher_ = std::thread([self, xfd] {
+        while (!self->stop_.load())
+        {
+            // While a pump is asked for, only the wake pipe is watched (the connection stays
+            // readable until the main loop reads it). Xlib may also have read events into its
+            // own queue during a request of the main thread, leaving the connection quiet: a
+            // pump is asked for every tenth of a second as well.
+            pollfd fds[2] = {{self->wakeFd_[0], POLLIN, 0}, {xfd, POLLIN, 0}};
+            const int ready = poll(fds, self->pumpAsked_.load() ? 1 : 2, 100);
+            if (ready < 0)
+                continue;
+            if (ready == 0)
+                fds[1].revents = POLLIN;
+            if (fds[0].revents & POLLIN)
+            {
+                char drain[16];
+                (void)read(self->wakeFd_[0], drain, sizeof drain);
+            }
+            if (!self->pumpAsked_.load() && (fds[1].revents & POLLIN) && !self->stop_.load())
+            {
+                self->pumpAsked_ = true;
+                std::weak_ptr<HostWindow*> token = self->x_->token;
+                MainLoop::get().postCall([token] {
+                    if (auto alive = token.lock())
+                        (*alive)->pump();
+                });
+            }
+        }
+    });
+    return w;
+}
+
+HostWindow::~HostWindow()
+{
+    stop_ = true;
+    if (wakeFd_[1] >= 0)
+        (void)write(wakeFd_[1], "s", 1);
+    if (watcher_.joinable())
+        watcher_.join();
+    for (int fd : wakeFd_)
+        if (fd >= 0)
+            close(fd);
+    if (x_)
+    {
+        x_->token.reset();
+        if (x_->surface)
+            cairo_surface_destroy(x_->surface);
+        XDestroyWindow(x_->display, window_);
+        XCloseDisplay(x_->display);
+    }
+}
+
+void HostWindow::repaint()
+{
+    const std::unique_ptr<HostCanvas> picture = dialog_->HostPaint();
+    if (!picture || !picture->surface())
+        return;
+    if (picture->width() != x_->width || picture->height() != x_->height)
+    {
+        x_->width = picture->width(), x_->height = picture->height();
+        XResizeWindow(x_->display, window_, unsigned(x_->width), unsigned(x_->height));
+        cairo_xlib_surface_set_size(x_->surface, x_->width, x_->height);
+    }
+    cairo_t* cr = cairo_create(x_->surface);
+    cairo_set_source_surface(cr, picture->surface(), 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(x_->surface);
+    XFlush(x_->display);
+}
+
+void HostWindow::pump()
+{
+    while (XPending(x_->display) > 0)
+    {
+        XEvent e;
+        XNextEvent(x_->display, &e);
+        dispatch(&e);
+        if (!x_)
+            return;
+    }
+    pumpAsked_ = false;
+    if (wakeFd_[1] >= 0)
+        (void)write(wakeFd_[1], "p", 1);
+}
+
+void HostWindow::dispatch(void* event)
+{
+    XEvent& e = *static_cast<XEvent*>(event);
+    switch (e.type)
+    {
+    case MapNotify:
+        mapped_ = true;
+        HostState::get().record("window mapped", {Int64(window_)});
+        repaint();
+        break;
+    case UnmapNotify: mapped_ = false; break;
+    case Expose:
+        if (e.xexpose.count == 0)
+            repaint();
+        break;
+    case ButtonPress:
+        if (e.xbutton.button >= Button1 && e.xbutton.button <= Button3)
+            deliverPress(int(e.xbutton.button), e.xbutton.x, e.xbutton.y, e.xbutton.state);
+        else if (e.xbutton.button == Button4 || e.xbutton.button == Button5)
+            if (GeUserArea* area = areaAt(dialog_->HostRoot(), e.xbutton.x, e.xbutton.y))
+                area->InputEvent(HostInput::event(BFM_INPUT_MOUSE, BFM_INPUT_MOUSEWHEEL, e.xbutton.x, e.xbutton.y,
+                                                  e.xbutton.button == Button4 ? 120 : -120, qualifierOf(e.xbutton.state)));
+        break;
+    case MotionNotify: HostInput::get().setPointer(e.xmotion.x, e.xmotion.y); break;
+    case KeyPress:
+    {
+        char text[8] = {0};
+        KeySym sym = 0;
+        XLookupString(&e.xkey, text, sizeof text - 1, &sym, nullptr);
+        if (GeUserArea* area = areaAt(dialog_->HostRoot(), e.xkey.x, e.xkey.y))
+            area->InputEvent(HostInput::event(BFM_INPUT_KEYBOARD, Int32(sym), e.xkey.x, e.xkey.y, 1, qualifierOf(e.xkey.state)));
+        break;
+    }
+    case ClientMessage:
+        if (Atom(e.xclient.data.l[0]) == x_->deleteWindow)
+            dialog_->Close();
+        break;
+    default: break;
+    }
+}
+
+void HostWindow::deliverPress(int button, int x, int y, unsigned state)
+{
+    GeUserArea* area = areaAt(dialog_->HostRoot(), x, y);
+    if (area == nullptr)
+        return;
+    // X numbers the buttons left 1, middle 2, right 3; the host left 1, right 2, middle 3.
+    const Int32 channel = button == Button1 ? BFM_INPUT_MOUSELEFT : (button == Button3 ? BFM_INPUT_MOUSERIGHT : BFM_INPUT_MOUSEMIDDLE);
+    const Int32 qualifier = qualifierOf(state);
+    liveButton_ = button;
+    HostInput& input = HostInput::get();
+    input.setPointer(x, y);
+    input.startLiveGesture(channel, qualifier, [this](GestureSample& s) {
+        int px = s.x, py = s.y;
+        bool held = false;
+        if (nextLiveSample(px, py, held))
+            s = GestureSample {px, py, held};
+        else
+            s.held = false;
+    });
+    HostState::get().record("window press", {channel, x, y});
+    area->InputEvent(HostInput::event(BFM_INPUT_MOUSE, channel, x, y, 1, qualifier));
+    input.endGesture();
+    liveButton_ = 0;
+}
+
+bool HostWindow::nextLiveSample(int& x, int& y, bool& held)
+{
+    if (liveButton_ == 0)
+        return false;
+    const auto giveUp = std::chrono::steady_clock::now() + kLiveGestureBound;
+    while (std::chrono::steady_clock::now() < giveUp)
+    {
+        if (XPending(x_->display) == 0)
+        {
+            pollfd fd {ConnectionNumber(x_->display), POLLIN, 0};
+            poll(&fd, 1, 100);
+            continue;
+        }
+        XEvent e;
+        XNextEvent(x_->display, &e);
+        if (e.type == MotionNotify)
+        {
+            x = e.xmotion.x, y = e.xmotion.y, held = true;
+            return true;
+        }
+        if (e.type == ButtonRelease && int(e.xbutton.button) == liveButton_)
+        {
+            x = e.xbutton.x, y = e.xbutton.y, held = false;
+            liveButton_ = 0;
+            return true;
+        }
+        if (e.type == Expose || e.type == MapNotify)
+            dispatch(&e);
+    }
+    HostState::get().console("A held button sent no pointer event for a minute: taken as released");
+    liveButton_ = 0;
+    return false;
+}

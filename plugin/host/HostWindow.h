@@ -1,0 +1,50 @@
+// A dialog shown in a real X11 window, when the session shows dialogs (the driver's --show):
+// the dialog's picture painted through a Cairo Xlib surface, and the window's pointer buttons,
+// motion, wheel and keys fed to the user area under the pointer as the host's input. A press
+// starts a live gesture: while the area handles it, each input state it reads waits for the
+// window's next pointer event, and the button's release ends it. The window's X connection is
+// the host's own; it installs no X error handler (the engine's is process-wide) and checks the
+// answers of its requests instead. Internal to the host; main thread only.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+class GeDialog;
+
+class HostWindow
+{
+public:
+    // Null, with a console line, when the display cannot be opened.
+    static std::unique_ptr<HostWindow> open(GeDialog& dialog, const std::string& display);
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    unsigned long id() const { return window_; }
+    // Whether the window manager has mapped the window (as far as the events handled so far say).
+    bool mapped() const { return mapped_; }
+    void repaint();
+    // Handles the window's events that arrived.
+    void pump();
+
+private:
+    struct X;
+    HostWindow() = default;
+    void dispatch(void* event);
+    void deliverPress(int button, int x, int y, unsigned state);
+    bool nextLiveSample(int& x, int& y, bool& held);
+
+    std::unique_ptr<X> x_;
+    GeDialog* dialog_ = nullptr;
+    unsigned long window_ = 0;
+    bool mapped_ = false;
+    int liveButton_ = 0;
+    // A watcher thread sees the connection readable and asks the main loop to pump.
+    std::thread watcher_;
+    std::atomic<bool> stop_ {false};
+    std::atomic<bool> pumpAsked_ {false};
+    int wakeFd_[2] = {-1, -1};
+};

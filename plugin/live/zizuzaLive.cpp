@@ -1,0 +1,295 @@
+#include "zizuzaLive.h"
+
+#include "DocLinker.h"
+#include "api/zizuza.h"
+#include "core/CoreMessages.h"
+#include "core/Logging.h"
+#include "core/MyPrefs.h"
+#include "core/ResponseTable.h"
+#include "core/TextureFolders.h"
+
+zizuzaLive* RVLLIVE = nullptr;
+MyPrefs* rvlPrefs = nullptr;
+DocLinker* lastDocLink = nullptr;
+RenderDialog* renderDlg = nullptr;
+EnvironmentLinker* envLinker = nullptr;
+Float sceneScale = 0.01;
+Int32 pluginFinished = 0;
+Bool closing = false;
+std::atomic<Int32> converting {0};
+std::atomic<Int32> sendBreak {0};
+std::atomic<Int32> renderBreak {0};
+std::atomic<Int32> newImage {0};
+std::atomic<Int32> renderFailure {0};
+std::atomic<Int32> renderError {0};
+
+namespace {
+
+// How long the shutdown waits for a running export, in one-second steps.
+constexpr Int32 kExportWaitSeconds = 60;
+
+BaseBitmap* loadIcon(const char* name)
+{
+    BaseBitmap* icon = BaseBitmap::Alloc();
+    if (icon != nullptr && icon->Init(GeGetPluginPath() + Filename("res") + Filename(name)) != IMAGERESULT_OK)
+        BaseBitmap::Free(icon);
+    return icon;
+}
+
+// The host keeps a copy of the icon, so ours goes right after the registration.
+Bool registerCommand(Int32 id, Int32 nameId, const char* iconFile, const char* help, CommandData* command)
+{
+    BaseBitmap* icon = loadIcon(iconFile);
+    const Bool registered = RegisterCommandPlugin(id, GeLoadString(nameId), 0, icon, String(help), command);
+    BaseBitmap::Free(icon);
+    return registered;
+}
+
+// The engine's preferences node may lack the statistics switch; writing it would log an error.
+void allowStatisticsCollection(bool allowed)
+{
+    Zizuza::ApiNode* preferences = Zizuza::ApiProjectManager::applicationPreferences();
+    if (preferences != nullptr && preferences->hasAttr(A_ALLOW_STATISTICS_COLLECTION))
+        preferences->set(A_ALLOW_STATISTICS_COLLECTION, int(allowed ? 1 : 0), true);
+}
+
+} // namespace
+
+void writeVersionRecord()
+{
+    const BaseContainer* stored = GetWorldPluginData(ID_VERSION_RECORD);
+    if (stored != nullptr && stored->GetInt32(VERSION_RECORD_VERSION) == PLUGIN_VERSION)
+        return;
+    BaseContainer record;
+    record.SetInt32(VERSION_RECORD_VERSION, PLUGIN_VERSION);
+    record.SetString(VERSION_RECORD_TEXT, String(kPluginVersionText));
+    record.SetInt32(VERSION_RECORD_SDK, PLUGIN_SDK_VERSION);
+    if (!SetWorldPluginData(ID_VERSION_RECORD, record, true))
+        GePrint(String("SetWorldPluginData failed!"));
+}
+
+zizuzaLive::zizuzaLive() = default;
+
+zizuzaLive::~zizuzaLive()
+{
+    // The host owns the command and deletes it when it forgets the registration.
+    if (RVLLIVE == this)
+        RVLLIVE = nullptr;
+}
+
+void zizuzaLive::resetParams()
+{
+    status.store(RENDERSTATUS_NOT_INITIALISED);
+    width = 400;
+    height = 300;
+    savedWidth = 400;
+    savedHeight = 300;
+    dropMaterialIndex = -1;
+    renderDlg = nullptr;
+    envLinker = nullptr;
+}
+
+void zizuzaLive::ticketForOverlay()
+{
+    if (rvlPrefs != nullptr && rvlPrefs->overlayPower != 0.0 && overlayActive)
+        DrawViews(DRAWFLAGS_ONLY_ACTIVE_VIEW | DRAWFLAGS_NO_THREAD | DRAWFLAGS_NO_ANIMATION);
+}
+
+void zizuzaLive::setStatus(Int32 value, Int32)
+{
+    status.store(value);
+}
+
+void zizuzaLive::initZizuzaAPI()
+{
+    if (interfaceReady.load())
+        return;
+    bool started = engineStarted != 0;
+    const char* errorText = nullptr;
+    if (!started)
+        started = Zizuza::apiMode_Shared_start("c4dzizuza", GeGetCurrentOS() != OPERATINGSYSTEM_OSX, &errorText);
+    if (!started)
+    {
+        MessageDialog(String("ERROR:") + String(errorText != nullptr ? errorText : ""));
+        userMsg(String("Plugin cannot initialized "));
+        return;
+    }
+    engineStarted = 1;
+    const bool sendStats = rvlPrefs != nullptr && rvlPrefs->sendRenderStats;
+    allowStatisticsCollection(sendStats);
+    userMsg(String("Plugin initialized send stats:") + String::IntToString(sendStats ? 1 : 0));
+    interfaceReady.store(1);
+}
+
+void zizuzaLive::initZizuzaLive()
+{
+    exportBusy.store(0);
+    const Int32 guardTaken = apiWrapper.lock();
+    if (!interfaceReady.load())
+    {
+        initZizuzaAPI();
+        if (interfaceReady.load())
+        {
+            Zizuza::ApiRenderEngine::setOnNewImageAvailableCallback(newImageCallBack, nullptr);
+            Zizuza::ApiRenderEngine::setOnRenderFailureCallback(renderFailureCallBack, nullptr);
+            Zizuza::ApiLogManager::registerLogCallbackProc(zizuzaErrorLogMessage);
+        }
+    }
+    if (guardTaken)
+        apiWrapper.unlock();
+    if (!interfaceReady.load())
+    {
+        info(String("Initialization error!!!!"));
+        return;
+    }
+    if (getStatus() == RENDERSTATUS_NOT_INITIALISED)
+        setStatus(RENDERSTATUS_READY, 0);
+}
+
+BaseDocument* zizuzaLive::getActDoc()
+{
+    return activeDocLink ? static_cast<BaseDocument*>(activeDocLink->ForceGetLink()) : nullptr;
+}
+
+void zizuzaLive::removeCopyedDoc()
+{
+    if (!copyDocLink)
+        return;
+    BaseDocument* copy = static_cast<BaseDocument*>(copyDocLink->ForceGetLink());
+    if (copy == nullptr || copy == GetActiveDocument())
+        return;
+    if (renderDoc == copy)
+        renderDoc = nullptr;
+    BaseDocument::Free(copy);
+    copyDocLink->SetLink(nullptr);
+}
+
+void zizuzaLive::closeAll()
+{
+    if (closing)
+        return;
+    info(String("Closing Zizuza"));
+    GeConsoleOut(String("Closing Zizuza"));
+    closing = true;
+    renderBreak.store(1);
+    writeMyPrefs(rvlPrefs);
+    removeCopyedDoc();
+    delete rvlPrefs;
+    rvlPrefs = nullptr;
+    delete lastDocLink;
+    lastDocLink = nullptr;
+    LOGOUT.store(0);
+    exportBusy.store(0);
+    interfaceReady.store(0);
+    closing = false;
+}
+
+Bool zizuzaLive::Execute(BaseDocument*)
+{
+    if (finalRenderActive.load())
+        return false;
+    initResponseValues();
+    LOGOUT.store(0);
+    width = 400;
+    height = 300;
+    initZizuzaLive();
+    return true;
+}
+
+Bool MaterialConvertCmd::Execute(BaseDocument*)
+{
+    converting.store(1);
+    userMsg(String("Material convert is started..."));
+    converting.store(0);
+    return true;
+}
+
+void newImageCallBack(void*)
+{
+    newImage.store(1);
+    zizuzaLive* live = RVLLIVE;
+    if (live != nullptr && !live->finalRenderActive.load())
+        SpecialEventAdd(MSG_ZIZUZA_REFRESH_VIEW, 0, 0);
+}
+
+void renderFailureCallBack(void*)
+{
+    if (renderFailure.load())
+        return;
+    info(String("<<< Render Failure >>>"));
+    renderError.store(0);
+    renderFailure.store(1);
+}
+
+Bool RegisterZizuzaLive()
+{
+    pluginFinished = 0;
+    closing = false;
+    sendBreak.store(0);
+    renderBreak.store(0);
+    zizuzaLive* live = new zizuzaLive();
+    RVLLIVE = live;
+    live->resetParams();
+    if (!registerCommand(ID_ZIZUZA_LIVE, 10003, "icon.tif", "c4dZizuzaBridge", live))
+        GePrint(String("Zizuza Render register ERROR!!!!"));
+    info(String("Zizuza Render for Cinema 4D ") + String(kPluginVersionText) + String("\n") +
+         String("Zizuza Render SDK version: ") + String("2.25"));
+    writeVersionRecord();
+    rvlPrefs = new MyPrefs();
+    readMyPrefs(rvlPrefs);
+    SLIDERMODE = rvlPrefs->sliderMode;
+    // A refused registration has freed the controller (RVLLIVE is null then).
+    if (RVLLIVE != nullptr)
+        RVLLIVE->initZizuzaLive();
+    if (!registerCommand(ID_MATERIAL_CONVERT, 10042, "convCmd.png", "Material Convert", new MaterialConvertCmd()))
+        GeConsoleOut(String("Register CONVERT_MATERIALS ERROR!!!!"));
+    if (!registerCommand(ID_OPEN_ZIZUZA_DIALOG, 10053, "icon.tif", "Start Render", new OpenZizuzaDialogCmd()))
+        GeConsoleOut(String("Register OPEN_ZIZUZA_DIALOG ERROR!!!!"));
+    if (!registerCommand(ID_OPEN_SETTINGS, 10054, "setCmd.png", "Open Zizuza Settings", new OpenSettingsCmd()))
+        GeConsoleOut(String("Register OPEN_SETTINGS ERROR!!!!"));
+    lastDocLink = new DocLinker();
+    getallSubDirs();
+    if (RVLLIVE != nullptr)
+        RVLLIVE->cursorInViewport = 0;
+    return true;
+}
+
+Bool closeZizuzaLive()
+{
+    zizuzaLive* live = RVLLIVE;
+    if (live != nullptr && live->getStatus() == RENDERSTATUS_EXPORTING)
+        MessageDialog(String("Wait until export"));
+    sendBreak.store(1);
+    renderBreak.store(1);
+    if (live == nullptr)
+    {
+        pluginFinished = 1;
+        return true;
+    }
+    for (Int32 waited = 0; live->getStatus() == RENDERSTATUS_EXPORTING; ++waited)
+    {
+        if (waited == kExportWaitSeconds)
+        {
+            GePrint(String("The export did not end in time; closing anyway"));
+            break;
+        }
+        info(String("..."));
+        GeSleep(1000);
+    }
+    live->interfaceReady.store(0);
+    if (live->engineStarted)
+    {
+        Zizuza::ApiRenderEngine::setOnNewImageAvailableCallback(nullptr, nullptr);
+        Zizuza::ApiRenderEngine::setOnRenderFailureCallback(nullptr, nullptr);
+        Zizuza::ApiLogManager::unregisterLogCallbackProc(zizuzaErrorLogMessage);
+        Zizuza::ApiRenderEngine::setAsyncUpdateCallback(nullptr, nullptr);
+    }
+    live->closeAll();
+    // Only a library this controller started is stopped.
+    if (live->engineStarted)
+        Zizuza::apiMode_Shared_exit();
+    live->engineStarted = 0;
+    pluginFinished = 1;
+    GeConsoleOut(String("Closed Zizuza Live..."));
+    return true;
+}

@@ -1,0 +1,204 @@
+// The live controller: one instance while the plug-in is loaded, reached through RVLLIVE. It is
+// the host command 1029499, owns the engine library's start and stop and the plug-in's
+// singletons, and holds the live render state that threads read.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "c4d.h"
+#include "core/myApiWrapper.h"
+#include "core/myTimer.h"
+
+class MyPrefs;
+class DocLinker;
+class RenderDialog;
+class EnvironmentLinker;
+
+// The render status word of the controller.
+enum RenderStatus : Int32 {
+    RENDERSTATUS_NOT_INITIALISED = 1,
+    RENDERSTATUS_READY = 2,
+    RENDERSTATUS_IDLE = 3,
+    RENDERSTATUS_EXPORTING = 4,
+    RENDERSTATUS_RENDERING = 5,
+    RENDERSTATUS_FINISHED = 6,
+};
+
+// Stages of an export; 0 keeps the stored stage.
+enum ExportStatus : Int32 {
+    EXPORTSTATUS_KEEP = 0,
+    EXPORTSTATUS_CHECKING = 1,
+    EXPORTSTATUS_CHECKED = 2,
+    EXPORTSTATUS_COLLECT = 3,
+    EXPORTSTATUS_MATERIALS = 4,
+    EXPORTSTATUS_LIGHTS = 5,
+    EXPORTSTATUS_GEOMETRY = 6,
+    EXPORTSTATUS_UPDATING = 7,
+    EXPORTSTATUS_UPDATE_DONE = 8,
+};
+
+// What an update touched.
+enum UpdateFlag : Int32 {
+    UPDATEFLAG_MATERIALS = 0x1,
+    UPDATEFLAG_LIGHTS = 0x2,
+    UPDATEFLAG_GEOMETRY = 0x4,
+    UPDATEFLAG_OTHERS = 0x8,
+    UPDATEFLAG_CAMERA = 0x10,
+    UPDATEFLAG_INSTANCES = 0x20,
+    UPDATEFLAG_INSTANCES_AGAIN = 0x40,
+    UPDATEFLAG_BITMAPS = 0x80,
+    UPDATEFLAG_ENVIRONMENT = 0x100,
+    UPDATEFLAG_PARTICLES = 0x200,
+};
+
+// The status word of a render status; empty for 1, which keeps the word shown before.
+String renderStatusWord(Int32 status);
+
+class zizuzaLive : public CommandData
+{
+public:
+    zizuzaLive();
+    ~zizuzaLive() override;
+
+    // CommandData: the command that opens the live viewer.
+    Bool Execute(BaseDocument* doc) override;
+    Int32 GetState(BaseDocument* doc) override { return 0x40000000; }
+
+    void resetParams();
+    // Redraws the host's views while the engine image is their overlay.
+    void ticketForOverlay();
+    // Starts the engine when needed and prepares the live state; retried after a failure.
+    void initZizuzaLive();
+    void initZizuzaAPI();
+    // Frees the plug-in's state; returns at once while it runs.
+    void closeAll();
+
+    BaseDocument* getActDoc();
+    BaseDocument* activeDoc() { return activeDocument; }
+    BaseDocument* copyDoc() { return renderDoc; }
+    void setCopyDoc(BaseDocument* doc) { renderDoc = doc; }
+    // Frees the copied document, never the host's active one.
+    void removeCopyedDoc();
+
+    Int32 getStatus() const { return status.load(); }
+    void setStatus(Int32 value, Int32 unused);
+
+    // Export and render status texts.
+    void setExportStatus(Int32 stage, Int32 flags, Bool fromOtherThread);
+    Int32 exportStatus() const { return exportStage.load(); }
+    // The letters ("[CM] ", or empty) and the stage text of the export message; counts the dots
+    // of stage 7 and keeps nonzero flags as the last update flags.
+    void exportMessage(Int32 flags, String& letters, String& text);
+    // The last message setExportStatus built for the live viewer, and whether it came from
+    // another thread.
+    String pendingExportMessage(Bool* fromOtherThread);
+    void displayRenderStatus(Int32 unused);
+    // The newest user message, when the message lock is free at once; the list is emptied.
+    Bool takeNewestStatusLine(String& line);
+
+    // The stopwatch of the last flush, from the threads that flush.
+    void startUpdateTimer();
+    void endUpdateTimer();
+    Float updateMilliseconds();
+
+    std::atomic<Int32> status {RENDERSTATUS_NOT_INITIALISED};
+    std::atomic<Int32> exportBusy {0};
+    std::atomic<Int32> updateInProgress {0};
+    std::atomic<Int32> interfaceReady {0};
+    std::atomic<Int32> finalRenderActive {0};
+    Int32 engineStarted = 0;
+    Int32 exportRequested = 0;
+    String exportPath;
+    Int32 overlayActive = 0;
+    Int32 cursorInViewport = 0;
+    Int32 dropMaterialIndex = -1;
+    Int32 width = 400, height = 300;
+    Int32 savedWidth = 400, savedHeight = 300;
+    std::atomic<Int32> exportDots {0};
+    std::atomic<Int32> exportStage {0};
+    std::atomic<Int32> lastUpdateFlags {0};
+    BaseDocument* activeDocument = nullptr;
+    BaseDocument* renderDoc = nullptr;
+    AutoAlloc<BaseLink> activeDocLink;
+    AutoAlloc<BaseLink> copyDocLink;
+    String lastHelpPage;
+    myTimer othersTimer, materialTimer, collectTimer, exportTimer;
+    // User messages not yet shown; guarded by lockMessages.
+    std::vector<String> statusLines;
+    myApiWrapper apiWrapper;
+
+private:
+    myTimer updateTimer;
+    std::mutex updateTimerMutex;
+    std::mutex exportMessageMutex;
+    String exportMessageText;
+    Bool exportMessageFromThread = false;
+    // What displayRenderStatus shows; kept from call to call.
+    String statusWord;
+    String lastStatusLine;
+};
+
+class MaterialConvertCmd : public CommandData
+{
+public:
+    Bool Execute(BaseDocument* doc) override;
+};
+
+class OpenZizuzaDialogCmd : public CommandData
+{
+public:
+    Bool Execute(BaseDocument* doc) override { return true; }
+};
+
+class OpenSettingsCmd : public CommandData
+{
+public:
+    Bool Execute(BaseDocument* doc) override { return true; }
+};
+
+// Always true; failures are console lines.
+Bool RegisterZizuzaLive();
+// The plug-in's version record in the world data 1031195, rewritten only when its version
+// differs from this plug-in's.
+void writeVersionRecord();
+// The shutdown at the end of activity; sets pluginFinished on every path.
+Bool closeZizuzaLive();
+// Engine callbacks.
+void newImageCallBack(void* userData);
+void renderFailureCallBack(void* userData);
+
+// Plug-in state beside the controller. Pointers are created at registration and freed by
+// closeAll; flags read across threads are atomics.
+extern zizuzaLive* RVLLIVE;
+extern MyPrefs* rvlPrefs;
+extern DocLinker* lastDocLink;
+extern RenderDialog* renderDlg;
+extern EnvironmentLinker* envLinker;
+extern Int32 SLIDERMODE;
+extern Int32 COLORGUIMODE;
+extern Float sceneScale;
+extern Int32 pluginFinished;
+extern Bool closing;
+extern std::atomic<Int32> converting;
+extern std::atomic<Int32> sendBreak;
+extern std::atomic<Int32> renderBreak;
+extern std::atomic<Int32> newImage;
+extern std::atomic<Int32> renderFailure;
+extern std::atomic<Int32> renderError;
+
+// The plug-in's host ids and version record.
+enum : Int32 {
+    ID_ZIZUZA_LIVE = 1029499,
+    ID_MATERIAL_CONVERT = 1029770,
+    ID_OPEN_ZIZUZA_DIALOG = 1031193,
+    ID_OPEN_SETTINGS = 1031195,
+    ID_VERSION_RECORD = 1031195,
+    VERSION_RECORD_VERSION = 5000,
+    VERSION_RECORD_TEXT = 5001,
+    VERSION_RECORD_SDK = 5002,
+    PLUGIN_VERSION = 2250002,
+    PLUGIN_SDK_VERSION = 2250000,
+};
+constexpr const char* kPluginVersionText = "2.25 R2.1";

@@ -1,0 +1,368 @@
+#include "live/zizuzaLive.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/CoreMessages.h"
+#include "core/Main.h"
+#include "core/MyPrefs.h"
+#include "core/ResponseTable.h"
+#include "live/DocLinker.h"
+#include "testing/PluginTestFixture.h"
+
+namespace plugintest {
+
+std::vector<Int32> commandIds()
+{
+    std::vector<Int32> ids;
+    for (const PluginEntry* e : PluginsOfKind(PluginKind::Command))
+        ids.push_back(e->id);
+    return ids;
+}
+
+bool asked(const HostSession& session, const std::string& kind, const std::string& text)
+{
+    for (const auto& q : session.questions())
+        if (q.first == kind && q.second == text)
+            return true;
+    return false;
+}
+
+TEST_F(PluginTest, VersionRecordIsRewrittenOnlyForAnotherVersion)
+{
+    struct Case
+    {
+        const char* what;
+        bool stored;
+        Int32 version;
+        bool rewritten;
+    };
+    const Case cases[] = {{"none", false, 0, true}, {"this version", true, 2250002, false}, {"older", true, 2240000, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HostState::get().worldPluginData.clear();
+        if (c.stored)
+        {
+            BaseContainer old;
+            old.SetInt32(5000, c.version);
+            old.SetString(5001, String("old"));
+            HostState::get().worldPluginData[1031195] = old;
+        }
+        writeVersionRecord();
+        const BaseContainer* record = GetWorldPluginData(1031195);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->GetInt32(5000), c.rewritten ? 2250002 : c.version);
+        EXPECT_EQ(record->GetString(5001).GetStdString(), c.rewritten ? "2.25 R2.1" : "old");
+        EXPECT_EQ(record->GetInt32(5002), c.rewritten ? 2250000 : 0);
+    }
+}
+
+TEST_F(PluginTest, ExportMessageLettersStagesAndDots)
+{
+    zizuzaLive live;
+    String letters, text;
+    live.exportStage.store(EXPORTSTATUS_UPDATING);
+    std::vector<std::string> dots;
+    for (int i = 0; i < 6; ++i)
+    {
+        live.exportMessage(0, letters, text);
+        dots.push_back(text.GetStdString());
+    }
+    EXPECT_EQ(dots, (std::vector<std::string> {"Updating.", "Updating..", "Updating...", "Updating....", "Updating.....", "Updating."}));
+    EXPECT_EQ(letters.GetStdString(), "");
+
+    const struct
+    {
+        Int32 stage, flags;
+        const char* letters;
+        const char* text;
+    } cases[] = {
+        {EXPORTSTATUS_CHECKING, 0x11, "[CM] ", "Checking...."},
+        {EXPORTSTATUS_CHECKED, 0x200, "", "Checked."},
+        {EXPORTSTATUS_COLLECT, 0x1ff, "[CMOGLEIiB] ", "Collect"},
+        {EXPORTSTATUS_GEOMETRY, 0, "", "Creating geometry...."},
+        {EXPORTSTATUS_UPDATE_DONE, 0x4, "[G] ", "Updated: 0 ms."},
+        {9, 0x8, "[O] ", ""},
+    };
+    for (const auto& c : cases)
+    {
+        live.exportStage.store(c.stage);
+        live.exportMessage(c.flags, letters, text);
+        EXPECT_EQ(letters.GetStdString(), c.letters) << c.stage;
+        EXPECT_EQ(text.GetStdString(), c.text) << c.stage;
+    }
+    // Stage 1 started the dots again; the last nonzero flags are kept.
+    live.exportStage.store(EXPORTSTATUS_UPDATING);
+    live.exportMessage(0, letters, text);
+    EXPECT_EQ(text.GetStdString(), "Updating.");
+    EXPECT_EQ(live.lastUpdateFlags.load(), 0x8);
+}
+
+TEST_F(PluginTest, WithoutTheLiveViewerTheStatusLineGetsABlank)
+{
+    zizuzaLive live;
+    live.setExportStatus(EXPORTSTATUS_COLLECT, 0x11, false);
+    live.setExportStatus(EXPORTSTATUS_KEEP, 0, false);
+    EXPECT_EQ(live.exportStatus(), EXPORTSTATUS_COLLECT);
+    EXPECT_EQ(session->statusLines(), (std::vector<std::string> {" ", " "}));
+    const std::pair<Int32, const char*> words[] = {{1, ""}, {2, "[READY]"}, {3, "[IDLE]"}, {4, "[EXPORTING]"},
+                                                   {5, "[RENDERING]"}, {6, "[FINISHED]"}, {7, ""}};
+    for (const auto& w : words)
+        EXPECT_EQ(renderStatusWord(w.first).GetStdString(), w.second) << w.first;
+}
+
+// The engine start goes on when the guard cannot be had, and leaves another holder's guard held.
+TEST_F(PluginTest, StartReleasesTheGuardOnlyWhenItTookIt)
+{
+    zizuzaLive live;
+    live.interfaceReady.store(1);
+    ASSERT_EQ(live.apiWrapper.lock(), 1);
+    live.initZizuzaLive();
+    EXPECT_EQ(consoleCount("lock failed..."), 1);
+    EXPECT_TRUE(live.apiWrapper.isHeld());
+    EXPECT_EQ(live.getStatus(), RENDERSTATUS_READY);
+    live.apiWrapper.unlock();
+    live.initZizuzaLive();
+    EXPECT_FALSE(live.apiWrapper.isHeld());
+}
+
+// Off the main thread the export message is kept for the viewer and the viewer is asked to
+// redraw; no dialog is touched there.
+TEST_F(PluginTest, ExportStatusFromAnotherThreadIsHandedToTheMainThread)
+{
+    zizuzaLive live;
+    int refreshes = 0;
+    ASSERT_TRUE(RegisterMessagePlugin(1000903, String(), 0, new CoreMessageRecorder([&](Int32 id) { refreshes += id == MSG_ZIZUZA_REFRESH_VIEW; })));
+    // Stands for an open live viewer; nothing here reaches through it.
+    int viewer = 0;
+    renderDlg = reinterpret_cast<RenderDialog*>(&viewer);
+    std::thread sendThread([&live] { live.setExportStatus(EXPORTSTATUS_UPDATING, UPDATEFLAG_CAMERA | UPDATEFLAG_MATERIALS, true); });
+    sendThread.join();
+    session->runPending();
+    EXPECT_EQ(refreshes, 1);
+    Bool fromThread = false;
+    EXPECT_EQ(live.pendingExportMessage(&fromThread).GetStdString(), "[CM] Updating.");
+    EXPECT_TRUE(fromThread);
+    EXPECT_EQ(session->statusLines().back(), "[CM]  Updating.");
+
+    live.setExportStatus(EXPORTSTATUS_KEEP, 0, false);
+    session->runPending();
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(live.pendingExportMessage(&fromThread).GetStdString(), "Updating..");
+    EXPECT_FALSE(fromThread);
+    renderDlg = nullptr;
+}
+
+TEST_F(PluginTest, EngineCallbacksOnlySetFlagsAndPost)
+{
+    zizuzaLive* live = new zizuzaLive();
+    RVLLIVE = live;
+    int refreshes = 0;
+    ASSERT_TRUE(RegisterMessagePlugin(1000901, String(), 0, new CoreMessageRecorder([&](Int32 id) { refreshes += id == MSG_ZIZUZA_REFRESH_VIEW; })));
+    newImage.store(0);
+    renderFailure.store(0);
+    renderError.store(1);
+    std::thread engine([] {
+        newImageCallBack(nullptr);
+        renderFailureCallBack(nullptr);
+        renderFailureCallBack(nullptr);
+    });
+    engine.join();
+    session->runPending();
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(newImage.load(), 1);
+    EXPECT_EQ(renderFailure.load(), 1);
+    EXPECT_EQ(renderError.load(), 0);
+    EXPECT_EQ(consoleCount("<<< Render Failure >>>"), 1);
+
+    live->finalRenderActive.store(1);
+    newImageCallBack(nullptr);
+    session->runPending();
+    EXPECT_EQ(refreshes, 1);
+    delete live;
+    renderFailure.store(0);
+    newImage.store(0);
+}
+
+TEST_F(PluginTest, ShutdownWaitsForAnExportInSecondStepsWithABound)
+{
+    for (const bool exportEnds : {true, false})
+    {
+        SCOPED_TRACE(exportEnds ? "export ends" : "export never ends");
+        zizuzaLive* live = new zizuzaLive();
+        RVLLIVE = live;
+        live->setStatus(RENDERSTATUS_EXPORTING, 0);
+        const int dotsBefore = consoleCount("...");
+        const Int64 start = HostClock::get().nowMs();
+        std::unique_ptr<C4DThread> exporter;
+        class Exporter : public C4DThread
+        {
+        public:
+            explicit Exporter(zizuzaLive* l) : live(l) {}
+            ~Exporter() override { End(true); }
+            void Main() override
+            {
+                GeSleep(3500);
+                live->setStatus(RENDERSTATUS_IDLE, 0);
+            }
+            zizuzaLive* live;
+        };
+        if (exportEnds)
+        {
+            exporter = std::make_unique<Exporter>(live);
+            exporter->Start();
+        }
+        pluginFinished = 0;
+        EXPECT_TRUE(closeZizuzaLive());
+        exporter.reset();
+        EXPECT_EQ(pluginFinished, 1);
+        EXPECT_TRUE(asked(*session, "MessageDialog", "Wait until export"));
+        EXPECT_EQ(consoleCount("...") - dotsBefore, exportEnds ? 4 : 60);
+        EXPECT_EQ(HostClock::get().nowMs() - start, exportEnds ? 4000 : 60000);
+        EXPECT_EQ(consoleCount("The export did not end in time; closing anyway"), exportEnds ? 0 : 1);
+        EXPECT_EQ(consoleCount("Closed Zizuza Live..."), exportEnds ? 1 : 2);
+        delete live;
+    }
+}
+
+TEST_F(PluginTest, TheActiveDocumentIsNeverFreedAsACopy)
+{
+    zizuzaLive live;
+    BaseDocument* active = session->newDocument();
+    SetActiveDocument(active);
+    live.copyDocLink->SetLink(active);
+    live.removeCopyedDoc();
+    EXPECT_EQ(live.copyDocLink->ForceGetLink(), active);
+
+    BaseDocument* copy = BaseDocument::Alloc();
+    live.copyDocLink->SetLink(copy);
+    live.setCopyDoc(copy);
+    live.removeCopyedDoc();
+    EXPECT_EQ(live.copyDocLink->ForceGetLink(), nullptr);
+    EXPECT_EQ(live.copyDoc(), nullptr);
+
+    DocLinker linker;
+    EXPECT_EQ(linker.getDoc(), nullptr);
+    linker.setDoc(active);
+    EXPECT_EQ(linker.getDoc(), active);
+}
+
+TEST_F(PluginTest, OverlayRedrawsOnlyWhileActiveWithPower)
+{
+    zizuzaLive live;
+    MyPrefs prefs;
+    rvlPrefs = &prefs;
+    const struct
+    {
+        Float power;
+        Int32 active;
+        bool drawn;
+    } cases[] = {{0.0, 1, false}, {0.5, 0, false}, {0.5, 1, true}};
+    for (const auto& c : cases)
+    {
+        prefs.overlayPower = c.power;
+        live.overlayActive = c.active;
+        const size_t before = session->recorded("DrawViews").size();
+        live.ticketForOverlay();
+        EXPECT_EQ(session->recorded("DrawViews").size() - before, c.drawn ? 1u : 0u) << c.power << " " << c.active;
+    }
+    rvlPrefs = nullptr;
+}
+
+// The plug-in's whole life on the real engine: one start on the CPU device, the commands in
+// their order, and at the end of activity everything stopped and freed.
+TEST_F(PluginEngineTest, StartsTheEngineOnceAndStopsItAtTheEnd)
+{
+    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+    ASSERT_TRUE(PluginStart());
+    ASSERT_NE(RVLLIVE, nullptr);
+    EXPECT_EQ(commandIds(), (std::vector<Int32> {1029499, 1029770, 1031193, 1031195}));
+    EXPECT_TRUE(Zizuza::apiMode_Shared_isStarted());
+    EXPECT_EQ(RVLLIVE->interfaceReady.load(), 1);
+    EXPECT_EQ(RVLLIVE->engineStarted, 1);
+    EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_READY);
+    ASSERT_NE(rvlPrefs, nullptr);
+    EXPECT_EQ(SLIDERMODE, 2);
+    const std::vector<std::string> status = session->statusLines();
+    EXPECT_NE(std::find(status.begin(), status.end(), "Zizuza:Plugin initialized send stats:1"), status.end());
+    ASSERT_NE(GetWorldPluginData(1031195), nullptr);
+    EXPECT_EQ(GetWorldPluginData(1031195)->GetInt32(5000), 2250002);
+
+    // The command again: the engine is up, nothing starts twice.
+    LOGOUT.store(LOGOUT_ALL);
+    session->callCommand(1029499);
+    EXPECT_EQ(LOGOUT.load(), 0);
+    EXPECT_TRUE(session->questions().empty());
+    EXPECT_NE(responseList.load(), nullptr);
+
+    EXPECT_FALSE(PluginMessage(C4DPL_ENDACTIVITY, nullptr));
+    EXPECT_EQ(pluginFinished, 1);
+    EXPECT_FALSE(Zizuza::apiMode_Shared_isStarted());
+    EXPECT_EQ(rvlPrefs, nullptr);
+    EXPECT_EQ(lastDocLink, nullptr);
+    EXPECT_EQ(consoleCount("Closing Zizuza"), 2);
+    EXPECT_EQ(consoleCount("Closed Zizuza Live..."), 1);
+    // The preferences were stored on the way out.
+    EXPECT_NE(GetWorldPluginData(1029499), nullptr);
+    EXPECT_TRUE(RunningHostThreads().empty());
+}
+
+TEST_F(PluginEngineTest, AFailedStartShowsTheLibrarysReasonAndTheNextCommandStartsAgain)
+{
+    ASSERT_TRUE(Zizuza::apiMode_Shared_start("the test", true, nullptr));
+    ASSERT_TRUE(PluginStart());
+    ASSERT_NE(RVLLIVE, nullptr);
+    EXPECT_EQ(RVLLIVE->interfaceReady.load(), 0);
+    EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_NOT_INITIALISED);
+    EXPECT_TRUE(asked(*session, "MessageDialog", "ERROR:Tried to start DLL more than once."));
+    const std::vector<std::string> status = session->statusLines();
+    EXPECT_NE(std::find(status.begin(), status.end(), "Zizuza:Plugin cannot initialized "), status.end());
+    EXPECT_EQ(consoleCount("Initialization error!!!!"), 1);
+
+    Zizuza::apiMode_Shared_exit();
+    session->callCommand(1029499);
+    EXPECT_EQ(RVLLIVE->interfaceReady.load(), 1);
+    EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_READY);
+    EXPECT_TRUE(Zizuza::apiMode_Shared_isStarted());
+    PluginMessage(C4DPL_ENDACTIVITY, nullptr);
+    EXPECT_FALSE(Zizuza::apiMode_Shared_isStarted());
+}
+
+// Engine log lines come on engine threads inside the engine's log lock: the question goes to
+// the main thread, and once answered yes no further question is asked.
+TEST_F(PluginEngineTest, EngineErrorsAskOnTheMainThreadUntilAnsweredYes)
+{
+    ASSERT_TRUE(PluginStart());
+    ASSERT_TRUE(RegisterMessagePlugin(1000902, String(), 0, new CoreMessageRecorder([](Int32 id) {
+                                          if (id == MSG_ZIZUZA_ENGINE_ERROR_QUESTION)
+                                              askEngineErrorQuestions();
+                                      })));
+    const auto logFromAThread = [](const char* text) {
+        std::thread t([text] { Zizuza::ApiLogManager::log(text); });
+        t.join();
+    };
+    const auto questionsAbout = [this](const std::string& what) {
+        int n = 0;
+        for (const auto& q : session->questions())
+            n += q.first == "QuestionDialog" && q.second.find(what) != std::string::npos;
+        return n;
+    };
+    logFromAThread("first trouble");
+    session->runPending();
+    EXPECT_EQ(questionsAbout("first trouble"), 1);
+    EXPECT_TRUE(asked(*session, "QuestionDialog", "ZIZUZA API ERROR:first trouble\nDisable error message?"));
+
+    session->answerNext(true);
+    logFromAThread("second trouble");
+    session->runPending();
+    EXPECT_EQ(questionsAbout("second trouble"), 1);
+
+    logFromAThread("third trouble");
+    session->runPending();
+    EXPECT_EQ(questionsAbout("third trouble"), 0);
+    EXPECT_EQ(consoleCount("ZIZUZA API ERROR:third trouble"), 1);
+}
+
+} // namespace plugintest

@@ -1,0 +1,72 @@
+// Draws the host plug-in's images into the res/ folder given as the only argument: small
+// icons, each a flat badge of its own colour with a lighter ring, so that every image the
+// plug-in loads exists and can be told apart in a screenshot.
+#include <FreeImage.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Icon
+{
+    const char* file;
+    FREE_IMAGE_FORMAT format;
+    int size;
+    unsigned char red, green, blue;
+};
+
+// The images the plug-in loads at registration.
+const Icon kIcons[] = {
+    {"icon.tif", FIF_TIFF, 32, 200, 90, 40},
+    {"convCmd.png", FIF_PNG, 32, 60, 140, 200},
+    {"setCmd.png", FIF_PNG, 32, 120, 120, 120},
+    {"helpWCmd.png", FIF_PNG, 32, 70, 170, 90},
+};
+
+bool draw(const Icon& icon, const std::string& folder)
+{
+    FIBITMAP* bitmap = FreeImage_Allocate(icon.size, icon.size, 32);
+    if (bitmap == nullptr)
+        return false;
+    const double centre = (icon.size - 1) / 2.0;
+    for (int y = 0; y < icon.size; ++y)
+    {
+        BYTE* row = FreeImage_GetScanLine(bitmap, y);
+        for (int x = 0; x < icon.size; ++x)
+        {
+            const double r = std::hypot(x - centre, y - centre) / centre;
+            const bool inside = r <= 1.0;
+            const bool ring = r > 0.75 && inside;
+            BYTE* p = row + 4 * x;
+            p[FI_RGBA_RED] = ring ? 255 : icon.red;
+            p[FI_RGBA_GREEN] = ring ? 255 : icon.green;
+            p[FI_RGBA_BLUE] = ring ? 255 : icon.blue;
+            p[FI_RGBA_ALPHA] = inside ? 255 : 0;
+        }
+    }
+    const std::string path = folder + "/" + icon.file;
+    const bool saved = FreeImage_Save(icon.format, bitmap, path.c_str(), 0) != 0;
+    FreeImage_Unload(bitmap);
+    if (!saved)
+        std::fprintf(stderr, "makepluginres: cannot write %s\n", path.c_str());
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: makepluginres RES_FOLDER\n");
+        return 2;
+    }
+    FreeImage_Initialise();
+    bool ok = true;
+    for (const Icon& icon : kIcons)
+        ok = draw(icon, argv[1]) && ok;
+    FreeImage_DeInitialise();
+    return ok ? 0 : 1;
+}
