@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "geometry/ReferenceTraversal.h"
+#include "geometry/bvh/ReferenceTraversal.h"
 
 struct EmbreeTrace
 {

@@ -19,13 +19,13 @@
 #include "import/AlembicGeometryReader.h"
 #include "import/AlembicMeshAnimator.h"
 #include "import/AlembicTransformReader.h"
+#include "import/GeometryImportPreferences.h"
 #include "import/abcreader/IArchive.h"
 #include "import/abcreader/IPolyMeshSchema.h"
 #include "import/abcreader/IXformSchema.h"
 #include "nodes/AttributeInfoSet.h"
 #include "nodes/DataAttributeInfos.h"
 #include "nodes/EngineVersion.h"
-#include "nodetypes/GeometryImportPreferences.h"
 
 namespace abcimportBench
 {

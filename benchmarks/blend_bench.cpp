@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "render/RenderResult.h"
+#include "image/RenderResult.h"
 
 namespace blendBench
 {

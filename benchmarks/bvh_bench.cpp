@@ -27,14 +27,14 @@
 
 #include "BuildMeasures.h"
 #include "EmbreeTrace.h"
-#include "geometry/BvhBuilder.h"
-#include "geometry/CompiledTriangle.h"
-#include "geometry/MeshGeometryKey.h"
-#include "geometry/MeshTestSupport.h"
-#include "geometry/ReferenceTraversal.h"
-#include "geometry/TriangleMesh.h"
+#include "geometry/bvh/BvhBuilder.h"
+#include "geometry/bvh/ReferenceTraversal.h"
+#include "geometry/primitives/CompiledTriangle.h"
+#include "geometry/scene/LoadedMeshData.h"
+#include "geometry/scene/MeshGeometryKey.h"
+#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/TriangleMesh.h"
 #include "import/FileMesh.h"
-#include "import/LoadedMeshData.h"
 #include "nodes/AttributeContainer.h"
 
 namespace bvhBench

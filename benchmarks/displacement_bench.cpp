@@ -14,8 +14,8 @@
 #include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imagebufalgo.h>
 
-#include "geometry/DisplacementDataCache.h"
-#include "render/ImageType.h"
+#include "geometry/primitives/DisplacementDataCache.h"
+#include "image/ImageType.h"
 
 namespace displacementBench
 {

@@ -17,9 +17,9 @@
 #include <OpenEXR/ImfOutputFile.h>
 #include <OpenEXR/ImfThreading.h>
 
-#include "app/HalfFloat.h"
-#include "render/ExrWriter.h"
-#include "render/RenderResult.h"
+#include "base/HalfFloat.h"
+#include "image/ExrWriter.h"
+#include "image/RenderResult.h"
 
 namespace exrWriteBench
 {

@@ -28,6 +28,7 @@
 #include "app/ZizuzaApp.h"
 #include "cuda/CudaRenderDevice.h"
 #include "cuda/standin/DriverControl.h"
+#include "image/RenderResult.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/ChangeManager.h"
@@ -36,7 +37,6 @@
 #include "nodes/RootNodeGraph.h"
 #include "project/ProjectManager.h"
 #include "render/RenderEngine.h"
-#include "render/RenderResult.h"
 #include "render/RenderResultGroup.h"
 #include "render/RenderTarget.h"
 

@@ -30,12 +30,12 @@
 #include "BuildMeasures.h"
 #include "EmbreeTrace.h"
 #include "cuda/standin/kernels/SimdTraversal.h"
-#include "geometry/BvhBuilder.h"
-#include "geometry/InstanceTransform.h"
-#include "geometry/MeshTestSupport.h"
-#include "geometry/ReferenceTraversal.h"
-#include "geometry/SceneGeometry.h"
-#include "geometry/SceneTestSupport.h"
+#include "geometry/bvh/BvhBuilder.h"
+#include "geometry/bvh/InstanceTransform.h"
+#include "geometry/bvh/ReferenceTraversal.h"
+#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/SceneGeometry.h"
+#include "geometry/scene/SceneTestSupport.h"
 
 namespace sceneBench
 {

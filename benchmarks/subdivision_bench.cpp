@@ -19,13 +19,13 @@
 #include <thread>
 #include <vector>
 
-#include "geometry/MeshSceneGraphNode.h"
-#include "geometry/SceneGeometry.h"
-#include "geometry/Subdivider.h"
-#include "geometry/SubdivisionTestSupport.h"
+#include "geometry/scene/MeshSceneGraphNode.h"
+#include "geometry/scene/SceneGeometry.h"
+#include "geometry/subdivision/Subdivider.h"
+#include "geometry/subdivision/SubdivisionTestSupport.h"
+#include "import/GeometryImportPreferences.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/EngineVersion.h"
-#include "nodetypes/GeometryImportPreferences.h"
 
 namespace subdivisionBench
 {

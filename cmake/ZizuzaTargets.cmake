@@ -38,7 +38,7 @@ set(ZIZUZA_PCH_TESTS
     <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <functional> <map> <memory> <mutex>
     <set> <string> <vector> <juce_core/juce_core.h> <juce_events/juce_events.h>
     <juce_graphics/juce_graphics.h> <juce_gui_basics/juce_gui_basics.h> <gtest/gtest.h> <gmock/gmock.h>
-    [["app/Log.h"]] [["nodes/Node.h"]] [["nodes/AttributeContainer.h"]] [["nodes/RootNodeGraph.h"]])
+    [["base/Log.h"]] [["nodes/Node.h"]] [["nodes/AttributeContainer.h"]] [["nodes/RootNodeGraph.h"]])
 
 function(zizuza_precompile target)
   if(ZIZUZA_PCH)

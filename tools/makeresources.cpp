@@ -1,7 +1,7 @@
 // Assembles the resource data file "zizuza.dat": draws the interface images, the splash image
 // and the material preview textures, builds the material ball mesh and takes the texts and
 // scripts from the resources folder, then writes every slot's record in slot order.
-#include "app/ResourceData.h"
+#include "base/ResourceData.h"
 #include "cuda/standin/ModuleDescriptor.h"
 
 #include <juce_graphics/juce_graphics.h>

@@ -7,7 +7,7 @@
 #include "api/ApiItemAccess.h"
 #include "api/ApiPinAccess.h"
 #include "api/zizuza.h"
-#include "app/SystemInfo.h"
+#include "base/SystemInfo.h"
 #include "nodes/EngineVersion.h"
 #include "nodes/IdNameRegistry.h"
 #include "nodes/NodeInfo.h"

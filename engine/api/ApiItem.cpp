@@ -8,7 +8,7 @@
 #include "api/ApiItemAccess.h"
 #include "api/ClientRootGraphs.h"
 #include "api/zizuza.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/IdNameRegistry.h"
 #include "nodes/Node.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "api/zizuza.h"
-#include "app/Log.h"
-#include "app/LogFlags.h"
+#include "base/Log.h"
+#include "base/LogFlags.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/NodeItem.h"
 

@@ -10,7 +10,7 @@
 
 #include "api/ApiTestTypes.h"
 #include "api/zizuza.h"
-#include "app/LogFlags.h"
+#include "base/LogFlags.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/NodeItem.h"
 #include "nodes/NodesTestSupport.h"

@@ -1,7 +1,7 @@
 #include <cstdarg>
 
 #include "api/zizuza.h"
-#include "app/Log.h"
+#include "base/Log.h"
 
 namespace Zizuza
 {

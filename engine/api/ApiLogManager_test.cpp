@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "api/zizuza.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/NodesTestSupport.h"
 
 namespace apiLogManagerTest

@@ -9,7 +9,7 @@
 
 #include "api/ApiItemTestSupport.h"
 #include "api/zizuza.h"
-#include "app/LogFlags.h"
+#include "base/LogFlags.h"
 #include "nodes/NodeItem.h"
 
 namespace apiNodeTest

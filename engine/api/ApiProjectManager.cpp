@@ -3,8 +3,8 @@
 #include "api/ApiMessageThread.h"
 #include "api/ApiPinAccess.h"
 #include "api/zizuza.h"
-#include "app/FileName.h"
-#include "app/ZizuzaApp.h"
+#include "base/FileName.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/ProjectSettingsGraph.h"
 #include "nodes/RootNodeGraph.h"
 #include "project/Project.h"
@@ -45,7 +45,7 @@ ApiRootNodeGraph* ApiProjectManager::rootNodeGraph()
 
 ApiNode* ApiProjectManager::applicationPreferences()
 {
-    return apiProjectManagerDetail::nodeHandle(zizuzaApp().localPreferences());
+    return apiProjectManagerDetail::nodeHandle(localPreferencesNode());
 }
 
 ApiNodeGraph* ApiProjectManager::projectSettings()
@@ -65,7 +65,7 @@ ApiNode* ApiProjectManager::previewRenderTarget()
 
 ApiNode* ApiProjectManager::materialBall()
 {
-    return apiProjectManagerDetail::nodeHandle(zizuzaApp().materialBallMesh());
+    return apiProjectManagerDetail::nodeHandle(materialBallMeshNode());
 }
 
 const char* ApiProjectManager::getCurrentProject()

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "render/RenderTarget.h"
 
 ApiRenderCallbackHandler& ApiRenderCallbackHandler::instance()

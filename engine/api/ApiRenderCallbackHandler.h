@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "image/RenderResult.h"
 #include "nodes/RefCounter.h"
-#include "render/RenderResult.h"
 #include "render/RenderingConsumer.h"
 
 class RenderTarget;

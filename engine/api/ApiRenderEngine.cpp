@@ -11,9 +11,9 @@
 #include "api/ApiRenderEngineAccess.h"
 #include "api/ApiRenderGuard.h"
 #include "api/zizuza.h"
+#include "image/RenderResult.h"
 #include "nodes/Node.h"
 #include "render/RenderEngine.h"
-#include "render/RenderResult.h"
 #include "render/RenderResultGroup.h"
 #include "render/RenderTarget.h"
 

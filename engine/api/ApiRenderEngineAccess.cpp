@@ -5,13 +5,13 @@
 #include "api/ApiItemAccess.h"
 #include "api/ApiPinAccess.h"
 #include "api/ApiRenderCallbackHandler.h"
-#include "app/Log.h"
-#include "app/ZizuzaApp.h"
+#include "base/Log.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/Node.h"
 #include "nodes/ProjectSettingsGraph.h"
 #include "project/Project.h"
 #include "project/ProjectManager.h"
-#include "cuda/RenderDevice.h"
+#include "render/RenderDevice.h"
 #include "render/RenderEngine.h"
 #include "render/RenderTarget.h"
 
@@ -74,8 +74,8 @@ bool showMaterialPreview(Zizuza::ApiNode* renderTargetNode, Zizuza::ApiNode* mat
         Log::error("A material preview needs a render target node and a material node.");
         return false;
     }
-    Node* ball = zizuzaApp().materialBallMesh();
-    Node* camera = zizuzaApp().materialPreviewCamera();
+    Node* ball = materialBallMeshNode();
+    Node* camera = materialPreviewCameraNode();
     if (ball == nullptr || camera == nullptr)
         return false;
     RenderTarget& shown = target();

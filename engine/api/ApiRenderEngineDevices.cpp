@@ -13,19 +13,19 @@
 #include "api/ApiRenderEngineAccess.h"
 #include "api/ApiRenderGuard.h"
 #include "api/zizuza.h"
-#include "app/SystemInfo.h"
-#include "app/ZizuzaApp.h"
+#include "base/SystemInfo.h"
 #include "cuda/CudaDevice.h"
 #include "cuda/OutOfCoreMemory.h"
-#include "cuda/RenderDevice.h"
+#include "nodes/ApplicationSettings.h"
+#include "render/RenderDevice.h"
 #include "nodes/Node.h"
 #include "nodes/NodePin.h"
 #include "nodetypes/LocalAppPreferencesNode.h"
 #include "render/RenderEngine.h"
 #include "render/PreviewJob.h"
 #include "render/RenderTarget.h"
-#include "ui/BlockingPreview.h"
-#include "ui/PreviewJobManager.h"
+#include "render/BlockingPreview.h"
+#include "render/PreviewJobManager.h"
 
 namespace Zizuza
 {
@@ -53,7 +53,7 @@ uint64_t bytesOf(float value)
 
 ApiNode* localPreferences()
 {
-    return apiPinAccess::toHandle(zizuzaApp().isStarted() ? zizuzaApp().localPreferences() : nullptr);
+    return apiPinAccess::toHandle(applicationSettingsGraph() != nullptr ? localPreferencesNode() : nullptr);
 }
 
 // The pin through which the material reaches a geometry: a material pin among the pins the node
@@ -114,7 +114,7 @@ bool ApiRenderEngine::previewMaterial(const ApiNode* node, uint32_t sizeX, uint3
             Log::error("Invalid type specified for material preview.");
         else if (buffer == nullptr)
             Log::error("No buffer specified for material preview.");
-        else if (PreviewJobManager* previews = zizuzaApp().previewJobManager())
+        else if (PreviewJobManager* previews = PreviewJobManager::instance())
             return renderPreviewBlocking(*previews, apiItemAccess::itemPointer(node), maxSamples,
                                          packPreviewSize(sizeX, sizeY), int32_t(type), buffer, objectSize);
         else
@@ -260,7 +260,7 @@ void ApiRenderEngine::saveRenderDeviceConfig()
     guardedVoid("saveRenderDeviceConfig", [] {
         logLine("Saving render device configuration in the preferences");
         engine();
-        Node* preferences = zizuzaApp().isStarted() ? zizuzaApp().localPreferences() : nullptr;
+        Node* preferences = applicationSettingsGraph() != nullptr ? localPreferencesNode() : nullptr;
         if (preferences == nullptr)
             return;
         LocalAppPreferencesNode::saveRenderDeviceConfig(*preferences);

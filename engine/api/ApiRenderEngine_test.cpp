@@ -15,7 +15,7 @@
 #include "api/ApiRenderCallbackHandler.h"
 #include "api/zizuza.h"
 #include "render/RenderEngineTestSupport.h"
-#include "app/TestPatience.h"
+#include "base/TestPatience.h"
 
 namespace apiRenderEngineTest
 {

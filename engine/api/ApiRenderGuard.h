@@ -7,8 +7,8 @@
 #include <new>
 #include <utility>
 
-#include "app/Log.h"
-#include "app/LogFlags.h"
+#include "base/Log.h"
+#include "base/LogFlags.h"
 
 namespace apiRenderGuard
 {

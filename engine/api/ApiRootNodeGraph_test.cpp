@@ -7,7 +7,7 @@
 
 #include "api/ApiItemTestSupport.h"
 #include "api/zizuza.h"
-#include "app/LogFlags.h"
+#include "base/LogFlags.h"
 
 namespace apiRootNodeGraphTest
 {

@@ -13,10 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "api/ApiInfoRecords.h"
-#include "api/ApiRecords.h"
-#include "render/ImageType.h"
-#include "render/RenderPassCatalogue.h"
+#include "base/ApiRecords.h"
+#include "image/ImageType.h"
+#include "image/RenderPassCatalogue.h"
+#include "nodes/ApiInfoRecords.h"
 #include "render/RenderPassStats.h"
 
 #define ZIZUZA_API __attribute__((visibility("default")))

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
 #include "app/ZizuzaApp.h"
+#include "base/Log.h"
 
 namespace appTest
 {

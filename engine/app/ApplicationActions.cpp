@@ -5,10 +5,12 @@
 #include <cmath>
 
 #include "app/Clipboard.h"
-#include "app/FileName.h"
-#include "app/Log.h"
-#include "app/MessageBox.h"
 #include "app/ZizuzaApp.h"
+#include "base/FileName.h"
+#include "base/Log.h"
+#include "base/MessageBox.h"
+#include "lua/browser/LuaApiBrowser.h"
+#include "lua/editor/LuaScriptingWindow.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/GraphEditing.h"
 #include "nodes/Node.h"
@@ -16,26 +18,32 @@
 #include "nodes/RootNodeGraph.h"
 #include "nodes/UndoManager.h"
 #include "project/Package.h"
+#include "project/RvsReader.h"
 #include "ui/WorkPaneRegistry.h"
 
 namespace {
 
+// The scene reader behind the import of scene files and packages.
+int readSceneText(const std::string& text, const FileName& sceneFile, RootNodeGraph& target, Package* package,
+                  std::string& errorText)
+{
+    uint32_t version = 0;
+    RvsReader reader(text.data(), text.size(), sceneFile, target, version, package);
+    errorText = reader.errorText();
+    return reader.status();
+}
+
 ApplicationActions::SceneTextReader& registeredReader()
 {
-    static ApplicationActions::SceneTextReader reader = nullptr;
+    static ApplicationActions::SceneTextReader reader = &readSceneText;
     return reader;
 }
 
-void (*&scriptEditorDeleter())()
+// The first registered graph editor, or null.
+GraphEditorPane* findNodeGraphEditor()
 {
-    static void (*deleter)() = nullptr;
-    return deleter;
-}
-
-ApplicationActions::LuaApiBrowserLink& browserLink()
-{
-    static ApplicationActions::LuaApiBrowserLink link;
-    return link;
+    WorkPaneRegistry* registry = zizuzaApp().workPaneRegistry();
+    return registry != nullptr ? dynamic_cast<GraphEditorPane*>(registry->findFirst(WORK_PANE_GRAPH_EDITOR)) : nullptr;
 }
 
 bool hasPosition(Zizuza::Vec2<float> position)
@@ -114,16 +122,6 @@ namespace ApplicationActions
 void setSceneTextReader(SceneTextReader reader)
 {
     registeredReader() = reader;
-}
-
-void setLuaApiBrowserLink(const LuaApiBrowserLink& link)
-{
-    browserLink() = link;
-}
-
-void setScriptEditorDeleter(void (*deleter)())
-{
-    scriptEditorDeleter() = deleter;
 }
 
 int copySelectedItems()
@@ -344,31 +342,25 @@ void showInOutliner(NodeItem* item, NodePin* pin)
 
 void showInLuaApiBrowser(NodeItem* item)
 {
-    const LuaApiBrowserLink& link = browserLink();
-    if (item == nullptr || link.show == nullptr)
+    if (item == nullptr)
         return;
-    if (item->isNode())
-        link.show(static_cast<Node*>(item)->type(), 0);
-    else
-        link.show(0, static_cast<NodeGraph*>(item)->type());
+    const bool isNode = item->isNode();
+    const NodeType nodeType = isNode ? static_cast<Node*>(item)->type() : NT_UNKNOWN;
+    const NodeGraphType graphType = isNode ? GT_UNKNOWN : static_cast<NodeGraph*>(item)->type();
+    const LuaApiBrowserTarget target =
+        nodeType != NT_UNKNOWN ? LuaApiBrowserTarget(nodeType) : LuaApiBrowserTarget(graphType);
+    MainWindow* window = zizuzaApp().mainWindow();
+    showLuaApiBrowser(window != nullptr ? window->content() : nullptr, target);
 }
 
 void deleteScriptEditor()
 {
-    if (scriptEditorDeleter() != nullptr)
-        scriptEditorDeleter()();
+    deleteLuaScriptingWindow();
 }
 
 void destroyLuaApiBrowser()
 {
-    if (browserLink().destroy != nullptr)
-        browserLink().destroy();
-}
-
-void runScriptFromMainWindow(int scriptIndex, bool builtIn)
-{
-    if (MainWindow* window = zizuzaApp().mainWindow())
-        window->runScript(scriptIndex, builtIn);
+    ::destroyLuaApiBrowser();
 }
 
 bool undoOrRedo(bool redo)

@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 
 namespace juce { class File; }
 
@@ -30,22 +30,10 @@ inline Zizuza::Vec2<float> noPosition()
 
 // Reads scene or material text into the graph, resolving relative names against sceneFile or
 // inside the package (may be null). Returns the result level (below 2 is success) and fills
-// errorText on failure. The scene reader registers itself when the library loads.
+// errorText on failure. The scene file reader until another is set; null reads nothing.
 using SceneTextReader = int (*)(const std::string& text, const FileName& sceneFile, RootNodeGraph& target,
                                 Package* package, std::string& errorText);
 void setSceneTextReader(SceneTextReader reader);
-
-// The scripting layer's API browser, which sits above this layer: it registers how to show a
-// node type or a graph type (0 for none) and how to close the browser for good when the library
-// loads. Without a registration both actions do nothing.
-struct LuaApiBrowserLink
-{
-    void (*show)(int32_t nodeType, int32_t graphType) = nullptr;
-    void (*destroy)() = nullptr;
-};
-void setLuaApiBrowserLink(const LuaApiBrowserLink& link);
-// The script editor's window sits above this layer as well: it registers how to delete it.
-void setScriptEditorDeleter(void (*deleter)());
 
 int copySelectedItems();
 void deleteSelectedItems();
@@ -63,6 +51,5 @@ void showInLuaApiBrowser(NodeItem* item);
 void destroyLuaApiBrowser();
 // Deletes the script editor's window, if there is one, unsaved changes or not.
 void deleteScriptEditor();
-void runScriptFromMainWindow(int scriptIndex, bool builtIn);
 bool undoOrRedo(bool redo);
 } // namespace ApplicationActions

@@ -6,7 +6,7 @@
 
 #include "app/AppTestSupport.h"
 #include "app/Clipboard.h"
-#include "app/Pasteboard.h"
+#include "base/Pasteboard.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/EngineVersion.h"
 #include "nodes/GraphEditing.h"

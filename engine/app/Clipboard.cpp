@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/Pasteboard.h"
+#include "base/Pasteboard.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/NodeGraph.h"
 #include "nodes/RootNodeGraph.h"

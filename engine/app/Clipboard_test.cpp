@@ -1,6 +1,6 @@
 #include "app/Clipboard.h"
 
-#include "app/Pasteboard.h"
+#include "base/Pasteboard.h"
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NodePin.h"
 

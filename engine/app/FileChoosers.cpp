@@ -5,21 +5,15 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/FileDialogs.h"
-#include "app/FileName.h"
-#include "app/Log.h"
 #include "app/ZizuzaApp.h"
+#include "base/FileDialogs.h"
+#include "base/FileName.h"
+#include "base/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/Node.h"
 
 namespace {
-
-FileDialogs*& registeredDialogs()
-{
-    static FileDialogs* dialogs = nullptr;
-    return dialogs;
-}
 
 FileName remembered(const ZizuzaApp& app, int attributeId)
 {
@@ -90,36 +84,6 @@ bool mayWrite(const FileName& name)
 }
 
 } // namespace
-
-void setFileDialogs(FileDialogs* dialogs)
-{
-    registeredDialogs() = dialogs;
-}
-
-FileDialogs* fileDialogs()
-{
-    return registeredDialogs();
-}
-
-void nearestExistingPath(FileName& name)
-{
-    for (;;)
-    {
-        if (name.isAbsolute() && name.exists())
-            return;
-        if (!name.isAbsolute() && name.tokens().empty())
-            return;
-        if (!name.isAbsolute())
-            reportError("FileName::exists() can be called only on absolute file names");
-        FileName parent = name.parentDirectory();
-        if (parent == name)
-        {
-            name = FileName();
-            return;
-        }
-        name = parent;
-    }
-}
 
 FileName ZizuzaApp::browseForFile(const std::string& title, const std::string& wildcards, bool open, int attributeId,
                                   const FileName& initial)

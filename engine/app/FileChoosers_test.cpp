@@ -3,8 +3,9 @@
 #include <deque>
 
 #include "app/AppTestSupport.h"
-#include "app/FileDialogs.h"
-#include "app/FileName.h"
+#include "base/FileBrowser.h"
+#include "base/FileDialogs.h"
+#include "base/FileName.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/Node.h"
@@ -109,6 +110,15 @@ TEST_F(FileChoosersTest, ADirectoryThatCannotBeWrittenIsRefusedAndAskedAgain)
     ASSERT_EQ(dialogs.alerts.size(), 1u);
     EXPECT_EQ(dialogs.alerts[0], "Choose Directory Error|Can't open directory'relative/folder' for writing.\n"
                                  "Please check directory permissions.");
+}
+
+TEST_F(FileChoosersTest, TheLayersBelowChooseFilesAndFoldersThroughTheApplicationsChoosers)
+{
+    dialogs.answers = {"relative/folder", path("")};
+    EXPECT_EQ(::browseForDirectory("Folder", 0, FileName()).toString(), FileName(path("")).toString());
+    EXPECT_EQ(dialogs.alerts.size(), 1u);
+    dialogs.answers = {path("render")};
+    EXPECT_EQ(::browseForFile("Save", "*.png;*.exr", false, 0, FileName()).toString(), path("render.png"));
 }
 
 TEST_F(FileChoosersTest, TheChosenFoldersParentIsRememberedInTheLocalPreferences)

@@ -4,34 +4,35 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/ApplicationActions.h"
-#include "app/ApplicationSettings.h"
-#include "app/FileBrowser.h"
 #include "app/Clipboard.h"
-#include "app/IconSet.h"
-#include "app/LibraryPath.h"
-#include "app/Log.h"
-#include "app/MessageBox.h"
-#include "app/Pasteboard.h"
-#include "app/ResourceData.h"
+#include "base/FileBrowser.h"
+#include "base/IconSet.h"
+#include "base/LibraryPath.h"
+#include "base/Log.h"
+#include "base/MessageBox.h"
+#include "base/Pasteboard.h"
+#include "base/ResourceData.h"
 #include "cuda/CudaProfiling.h"
-#include "cuda/OutOfCoreMemory.h"
+#include "image/ImageSaveQueue.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaScriptManager.h"
 #include "net/NetSettings.h"
 #include "net/RenderCloudManager.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/ConstRefArray.h"
 #include "nodes/EngineVersion.h"
 #include "nodes/Node.h"
-#include "nodetypes/PreviewSettingsGraph.h"
 #include "nodes/RootNodeGraph.h"
+#include "nodetypes/PreviewSettingsGraph.h"
 #include "project/ProjectManager.h"
-#include "render/ImageSaveQueue.h"
+#include "render/OutOfCorePreferences.h"
+#include "render/PreviewJobManager.h"
 #include "render/RenderEngine.h"
+#include "render/Statistics.h"
 #include "ui/AppLookAndFeel.h"
-#include "ui/PreviewJobManager.h"
 #include "ui/RenderTargetManager.h"
 #include "ui/UserInterfaceStart.h"
 #include "ui/WorkPaneRegistry.h"
@@ -49,14 +50,6 @@ FileName& libraryDirectoryOverride()
 
 // Constructed while the library loads, destroyed when it is unloaded.
 ZizuzaApp theApplication;
-
-Node* findPreferenceNode(const RootNodeGraph* graph, NodeType type, const char* missingLine)
-{
-    Node* node = graph != nullptr ? graph->findFirstNode(type) : nullptr;
-    if (node == nullptr && missingLine != nullptr)
-        reportError("%s", missingLine);
-    return node;
-}
 
 } // namespace
 
@@ -101,6 +94,7 @@ void ZizuzaApp::initLibraryDirectory()
 {
     const FileName& chosen = libraryDirectoryOverride();
     libraryFolder = chosen.isEmpty() ? ::libraryDirectory() : chosen;
+    setApplicationDirectory(libraryFolder);
 }
 
 ChangeManager* ZizuzaApp::changeManager() const
@@ -115,6 +109,7 @@ RenderTargetManager* ZizuzaApp::renderTargetManager() const
 
 void ZizuzaApp::setMainWindow(std::unique_ptr<MainWindow> mainWindow)
 {
+    ::setMainWindow(mainWindow.get());
     window = std::move(mainWindow);
 }
 
@@ -157,17 +152,21 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
     }
 
     icons = std::make_unique<IconSet>();
+    IconSet::setInstance(icons.get());
     LuaApiRegistry::instance().appendScriptGraphExample();
     ChangeManager::createInstance();
     ownsChangeManager = true;
     createApplicationSettings();
     stats = std::make_unique<Statistics>();
+    Statistics::setInstance(stats.get());
     previewGraph = std::make_unique<PreviewSettingsGraph>();
+    setMaterialPreviewGraph(previewGraph.get());
     setGeneralPasteboard(createSystemPasteboard());
     clipboardService = std::make_unique<Clipboard>();
     ProjectManager::createInstance();
     ProjectManager::instance()->newProject();
     scripts = std::make_unique<LuaScriptManager>();
+    LuaScriptManager::setInstance(scripts.get());
     // A closing project first ends a script's render loop, then the render target that reads it.
     ProjectManager::instance()->setWorkStop([this] {
         if (scripts)
@@ -176,14 +175,18 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
     });
     loadNetSettings(libraryFolder);
     renderCloud = std::make_unique<RenderCloudManager>();
+    RenderCloudManager::setInstance(renderCloud.get());
     startUserInterface();
-    // Node types ask for their files through the application's choosers.
+    // Every layer asks for its files through the application's choosers.
     setFileBrowser([this](const FileBrowseRequest& request) {
+        if (request.directory)
+            return browseForDirectory(request.title, request.directoryPreference, request.initialFile);
         return browseForFile(request.title, request.patterns, request.open, request.directoryPreference,
                              request.initialFile);
     });
     ownsRenderTargetManager = true;
     previewJobs = std::make_unique<PreviewJobManager>();
+    PreviewJobManager::setInstance(previewJobs.get());
     workPanes = std::make_unique<WorkPaneRegistry>(rootSplitPaneNode(appSettings.get()));
     return true;
 }
@@ -192,6 +195,7 @@ void ZizuzaApp::createApplicationSettings()
 {
     appSettings = createApplicationSettingsGraph();
     appSettings->evaluate(false);
+    setApplicationSettingsGraph(appSettings.get());
     ChangeManager* changes = ChangeManager::instance();
     for (Node* node : {localPreferences(), remotePreferences(), objImportPreferences(), alembicImportPreferences()})
         if (node != nullptr)
@@ -239,25 +243,32 @@ void ZizuzaApp::stop()
     ApplicationActions::deleteScriptEditor();
     ApplicationActions::destroyLuaApiBrowser();
     setFileBrowser(nullptr);
+    ::setMainWindow(nullptr);
     window.reset();
     RenderEngine::stopRendering();
     workPanes.reset();
     ProjectManager::deleteInstance();
+    PreviewJobManager::setInstance(nullptr);
     previewJobs.reset();
     if (ownsRenderTargetManager)
         stopUserInterface();
     ownsRenderTargetManager = false;
+    RenderCloudManager::setInstance(nullptr);
     renderCloud.reset();
+    LuaScriptManager::setInstance(nullptr);
     scripts.reset();
     RenderEngine::destroyInstance();
     stopCudaProfiling(cudaProfilingStore());
     stopImageSaveQueue();
+    Statistics::setInstance(nullptr);
     stats.reset();
+    setMaterialPreviewGraph(nullptr);
     previewGraph.reset();
     if (appSettings)
     {
         if (ChangeManager* changes = ChangeManager::instance())
             changes->stopObserving(this);
+        setApplicationSettingsGraph(nullptr);
         appSettings.reset();
     }
     clipboardService.reset();
@@ -267,6 +278,7 @@ void ZizuzaApp::stop()
     ownsChangeManager = false;
     releaseResourceData();
     uninstallLookAndFeel(look);
+    IconSet::setInstance(nullptr);
     icons.reset();
     releaseEmptyAttributeArrays();
     Log::stop();
@@ -277,43 +289,32 @@ void ZizuzaApp::stop()
 
 Node* ZizuzaApp::localPreferences() const
 {
-    return findPreferenceNode(appSettings.get(), NT_LOCAL_APP_PREFS, "Could not find local preferences settings node!!!");
+    return localPreferencesNode();
 }
 
 Node* ZizuzaApp::remotePreferences() const
 {
-    return findPreferenceNode(appSettings.get(), NT_REMOTE_APP_PREFS,
-                              "Could not find remote preferences settings node!!!");
+    return remotePreferencesNode();
 }
 
 Node* ZizuzaApp::objImportPreferences() const
 {
-    return findPreferenceNode(appSettings.get(), NT_IMPORT_OBJ_PREFS, nullptr);
+    return objImportPreferencesNode();
 }
 
 Node* ZizuzaApp::alembicImportPreferences() const
 {
-    return findPreferenceNode(appSettings.get(), NT_IMPORT_ALEMBIC_PREFS, nullptr);
+    return alembicImportPreferencesNode();
 }
 
 Node* ZizuzaApp::materialBallMesh() const
 {
-    if (previewGraph == nullptr)
-    {
-        reportError("Could not find material ball mesh!!!");
-        return nullptr;
-    }
-    return previewGraph->materialBallMesh();
+    return materialBallMeshNode();
 }
 
 Node* ZizuzaApp::materialPreviewCamera() const
 {
-    if (previewGraph == nullptr)
-    {
-        reportError("Could not find material preview camera!!!");
-        return nullptr;
-    }
-    return previewGraph->previewCamera();
+    return materialPreviewCameraNode();
 }
 
 void ZizuzaApp::quit()

@@ -1,18 +1,18 @@
 #pragma once
 // The engine library's application object: one per process, constructed while the library
 // loads, started and stopped by the library's start and stop functions. Start brings up every
-// engine-wide service in a fixed order; stop takes them down. Between the two every subsystem
-// reaches the services through it. Every accessor returns null before start, after stop and
-// after a failed start.
+// engine-wide service in a fixed order; stop takes them down. It sits above every other layer:
+// the services those layers need it registers with them at start (the settings graphs, the main
+// window, the file choosers, the managers' instances) and removes at stop. Every accessor
+// returns null before start, after stop and after a failed start.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "app/FileName.h"
-#include "app/RenderStatisticsRecord.h"
+#include "base/FileName.h"
+#include "base/MainWindow.h"
 #include "nodes/ChangeEvent.h"
 
 namespace juce { class Component; class LookAndFeel; class String; }
@@ -28,40 +28,8 @@ class PreviewSettingsGraph;
 class RenderCloudManager;
 class RenderTargetManager;
 class RootNodeGraph;
+class Statistics;
 class WorkPaneRegistry;
-
-// What the editing actions need of the main window: its status bar and its script runner. The
-// library never opens one; a program that does hands it to the application object.
-class MainWindow
-{
-public:
-    virtual ~MainWindow() = default;
-    // The window's content component.
-    virtual juce::Component* content() = 0;
-    // An empty text clears the bar; a non-empty one is cleared again after the time.
-    virtual void showStatusMessage(const juce::String& text, int milliseconds) = 0;
-    virtual void runScript(int index, bool builtIn) = 0;
-    // The panes and menu commands, disabled while a progress item waits for its work; the status
-    // bar stays enabled. A window without them is always enabled.
-    virtual bool isUiEnabled() const { return true; }
-    virtual void setUiEnabled(bool) {}
-};
-
-// Kept for the statistics of finished renders; nothing reads them yet.
-class Statistics : public NodeItemObserver
-{
-public:
-    using RenderRecord = RenderStatisticsRecord;
-    void notify(const ChangeEvent&, void*) override {}
-    void addRenderRecord(const RenderRecord&) {}
-    virtual ~Statistics() = default;
-
-private:
-    std::mutex lock;
-    std::string first;
-    std::string second;
-    uint64_t counter = 0;
-};
 
 class ZizuzaApp : public NodeItemObserver
 {
@@ -119,9 +87,7 @@ public:
                            const FileName& initial);
     FileName browseForDirectory(const std::string& title, int attributeId, const FileName& initial);
 
-    // Platform hooks, empty on this platform.
-    static void setGlobalProgress(double, double) {}
-    static void clearGlobalProgress() {}
+    // A platform hook, empty on this platform.
     static void noteRecentDocument(const FileName&) {}
 
     // Programs that keep the library's files elsewhere, and tests, point the folder that holds

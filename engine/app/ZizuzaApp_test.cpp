@@ -3,10 +3,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/AppTestSupport.h"
-#include "app/ApplicationSettings.h"
 #include "app/Clipboard.h"
-#include "app/IconSet.h"
-#include "app/ResourceData.h"
+#include "base/IconSet.h"
+#include "base/ResourceData.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/ChangeManager.h"
@@ -15,7 +15,11 @@
 #include "nodes/NodeTypeRegistry.h"
 #include "nodes/RootNodeGraph.h"
 #include "nodetypes/PreviewSettingsGraph.h"
+#include "lua/LuaScriptManager.h"
+#include "net/RenderCloudManager.h"
 #include "project/ProjectManager.h"
+#include "render/PreviewJobManager.h"
+#include "render/Statistics.h"
 #include "ui/RenderTargetManager.h"
 
 namespace appTest
@@ -38,10 +42,24 @@ std::vector<std::pair<const char*, const void*>> services(const ZizuzaApp& app)
             {"material preview graph", app.materialPreviewGraph()}};
 }
 
+// What the layers below reach of the application, beside what the application itself holds.
+std::vector<std::pair<const char*, std::pair<const void*, const void*>>> registrations(const ZizuzaApp& app)
+{
+    return {{"icon set", {IconSet::instance(), app.iconSet()}},
+            {"preview job manager", {PreviewJobManager::instance(), app.previewJobManager()}},
+            {"render-cloud manager", {RenderCloudManager::instance(), app.renderCloudManager()}},
+            {"script manager", {LuaScriptManager::instance(), app.scriptManager()}},
+            {"statistics", {Statistics::instance(), app.statistics()}},
+            {"application settings graph", {applicationSettingsGraph(), app.applicationSettings()}},
+            {"material preview graph", {materialPreviewGraph(), app.materialPreviewGraph()}}};
+}
+
 void expectAllServices(const ZizuzaApp& app, bool present)
 {
     for (const auto& service : services(app))
         EXPECT_EQ(service.second != nullptr, present) << service.first;
+    for (const auto& registered : registrations(app))
+        EXPECT_EQ(registered.second.first, registered.second.second) << registered.first;
     EXPECT_EQ(ProjectManager::instance() != nullptr, present);
 }
 

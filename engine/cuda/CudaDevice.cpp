@@ -1,6 +1,6 @@
 #include "cuda/CudaDevice.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "cuda/CudaProfiling.h"
 #include "cuda/OutOfCoreMemory.h"
 #include "cuda/TextureReference.h"

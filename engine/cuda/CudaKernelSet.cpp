@@ -1,8 +1,8 @@
 #include "cuda/CudaKernelSet.h"
 
-#include "app/Log.h"
-#include "cuda/RenderDevice.h"
+#include "base/Log.h"
 #include "cuda/TextureReference.h"
+#include "render/RenderDevice.h"
 #include "render/RenderEngine.h"
 #include "render/RenderPassInterrupt.h"
 

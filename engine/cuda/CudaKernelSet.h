@@ -7,10 +7,10 @@
 
 #include "cuda/CudaDevice.h"
 #include "cuda/KernelParams.h"
+#include "image/RenderPassCatalogue.h"
 #include "render/ImagerParams.h"
 #include "render/KernelSettingsData.h"
 #include "render/PostProcSettingsData.h"
-#include "render/RenderPassCatalogue.h"
 
 #include <array>
 #include <cstdint>

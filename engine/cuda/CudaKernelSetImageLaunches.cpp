@@ -2,8 +2,9 @@
 // post-processing and the environment sampling table.
 #include "cuda/CudaKernelSet.h"
 
-#include "app/Log.h"
-#include "render/BlendableImage.h"
+#include "base/Log.h"
+#include "image/BlendableImage.h"
+#include "nodes/RotationOrder.h"
 
 #include <cmath>
 #include <cstring>
@@ -19,7 +20,6 @@ constexpr std::uint32_t tileHeight = 16;
 constexpr std::uint32_t envBlock = 16;
 constexpr std::uint32_t envMarginalThreads = 256;
 constexpr int postProcessSteps = 10; // radii 1, 2, 4 .. 512
-constexpr float degreesToRadians = 0.017453292f;
 constexpr double halfPiApprox = 1.57;
 
 // Bytes of the imager block that choose how tone mapping runs.

@@ -4,7 +4,7 @@
 #include "cuda/CudaKernelSet.h"
 
 #include "cuda/KernelSetTestSupport.h"
-#include "render/BlendableImage.h"
+#include "image/BlendableImage.h"
 
 #include <gtest/gtest.h>
 

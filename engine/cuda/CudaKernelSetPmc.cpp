@@ -4,10 +4,10 @@
 // weights' mean becomes the normalisation of the chains' samples once seeding ends.
 #include "cuda/CudaKernelSet.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "cuda/PmcChainLayout.h"
 #include "cuda/PmcHostBuffers.h"
-#include "cuda/RenderDevice.h"
+#include "render/RenderDevice.h"
 #include "render/RenderEngine.h"
 #include "render/RenderPassInterrupt.h"
 

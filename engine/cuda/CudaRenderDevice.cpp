@@ -1,7 +1,7 @@
 #include "cuda/CudaRenderDevice.h"
 
-#include "app/Log.h"
-#include "app/ResourceData.h"
+#include "base/Log.h"
+#include "base/ResourceData.h"
 #include "cuda/CudaKernelSet.h"
 #include "cuda/CudaRenderThread.h"
 #include "cuda/DeviceDataTextures.h"
@@ -130,6 +130,9 @@ HandleList& handleList()
     static HandleList list;
     return list;
 }
+
+// The render engine takes its devices from the driver's device list.
+const bool cudaDevicesRegistered = (setRenderDeviceEnumeration(&enumerateRenderDevices), true);
 
 } // namespace
 

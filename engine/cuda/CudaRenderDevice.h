@@ -7,11 +7,11 @@
 
 #include "cuda/CudaDevice.h"
 #include "cuda/KernelParams.h"
-#include "cuda/RenderDevice.h"
+#include "image/RenderPassCatalogue.h"
 #include "render/ImagerParams.h"
 #include "render/PickHit.h"
 #include "render/PostProcSettingsData.h"
-#include "render/RenderPassCatalogue.h"
+#include "render/RenderDevice.h"
 
 #include <array>
 #include <atomic>

@@ -2,9 +2,9 @@
 // alpha and info tables, the output buffer tone mapping writes, and the post-processing buffers.
 #include "cuda/CudaRenderDevice.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "cuda/RenderPassBuffers.h"
-#include "render/RenderPassIdSet.h"
+#include "image/RenderPassIdSet.h"
 
 namespace {
 

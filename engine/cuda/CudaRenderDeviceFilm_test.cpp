@@ -4,7 +4,7 @@
 // buffers.
 #include "cuda/CudaRenderDeviceTestSupport.h"
 #include "cuda/RenderPassBuffers.h"
-#include "render/RenderPassIdSet.h"
+#include "image/RenderPassIdSet.h"
 
 #include <initializer_list>
 

@@ -3,15 +3,15 @@
 // device buffers it needs, hands them to the kernel set and turns a failure into one line.
 #include "cuda/CudaRenderDevice.h"
 
-#include "app/Log.h"
-#include "app/MonotonicClock.h"
+#include "base/Log.h"
+#include "base/MonotonicClock.h"
 #include "cuda/CudaKernelSet.h"
 #include "cuda/DeviceDataTextures.h"
 #include "cuda/PmcHostBuffers.h"
 #include "cuda/RenderPassBuffers.h"
+#include "image/RenderResult.h"
 #include "render/RenderPassInterrupt.h"
 #include "render/RenderPassesInfoTask.h"
-#include "render/RenderResult.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,14 +6,14 @@
 #include "cuda/RenderPassBuffers.h"
 #include "cuda/standin/kernels/ImageKernelTestSupport.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
-#include "geometry/SceneTestSupport.h"
+#include "geometry/scene/SceneTestSupport.h"
+#include "image/RenderPassIdSet.h"
+#include "image/RenderResult.h"
 #include "render/CameraSettingsData.h"
 #include "render/ImagerSettingsData.h"
 #include "render/KernelCamera.h"
-#include "render/RenderPassIdSet.h"
 #include "render/RenderPassInterrupt.h"
 #include "render/RenderPassesInfoTask.h"
-#include "render/RenderResult.h"
 
 #include <atomic>
 #include <cstring>

@@ -7,8 +7,8 @@
 #include "cuda/CudaRenderDeviceTestSupport.h"
 #include "cuda/KernelSetTestSupport.h"
 #include "cuda/PmcHostBuffers.h"
+#include "image/RenderPassIdSet.h"
 #include "render/KernelSettingsData.h"
-#include "render/RenderPassIdSet.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // samples to and a 4-byte output buffer tone mapping writes, both sized for whole kernel blocks.
 #include "cuda/CudaRenderDevice.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "cuda/CudaKernelSet.h"
-#include "render/BlendableImage.h"
+#include "image/BlendableImage.h"
 #include "render/KernelSettingsData.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // preview film's sizes and failures, and a rendered preview that shows its object.
 #include "cuda/CudaRenderDeviceTestSupport.h"
 #include "cuda/KernelSetTestSupport.h"
-#include "render/BlendableImage.h"
+#include "image/BlendableImage.h"
 #include "render/ImagerParams.h"
 #include "render/ImagerSettingsData.h"
 #include "render/PreviewSettings.h"

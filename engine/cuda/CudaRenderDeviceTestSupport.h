@@ -3,12 +3,12 @@
 // on a thread registered as the device's render thread, and no-op kernels for entries whose
 // real kernels are not registered in this process.
 
-#include "app/FileName.h"
-#include "app/ResourceData.h"
+#include "base/FileName.h"
+#include "base/ResourceData.h"
 #include "cuda/CudaRenderDevice.h"
 #include "cuda/CudaTestSupport.h"
 #include "cuda/standin/KernelApi.h"
-#include "render/RenderPassIdSet.h"
+#include "image/RenderPassIdSet.h"
 
 #include <algorithm>
 #include <functional>

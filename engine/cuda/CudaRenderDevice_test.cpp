@@ -9,7 +9,7 @@
 #include "render/EnvironmentSettingsData.h"
 #include "render/EnvironmentState.h"
 #include "render/KernelSettingsData.h"
-#include "render/RenderPassIdSet.h"
+#include "image/RenderPassIdSet.h"
 #include "render/RenderEngine.h"
 #include "render/RenderTarget.h"
 

@@ -3,12 +3,12 @@
 #include "cuda/CudaRenderDevice.h"
 #include "cuda/DeviceDataTextures.h"
 #include "cuda/KernelParams.h"
+#include "image/RenderResult.h"
 #include "nodes/NodeTypes.h"
 #include "render/ImagerSettingsData.h"
 #include "render/KernelSettingsData.h"
 #include "render/RenderPassSettingsData.h"
 #include "render/RenderPassesInfoTask.h"
-#include "render/RenderResult.h"
 #include "render/ResolutionSettings.h"
 
 #include <algorithm>

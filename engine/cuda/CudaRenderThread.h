@@ -2,8 +2,8 @@
 // The render thread of one CUDA device: the device operations the render thread's loop calls,
 // carried out by the device's launches. The only thread on which that device's context exists.
 
+#include "image/RenderPassCatalogue.h"
 #include "render/ImagerParams.h"
-#include "render/RenderPassCatalogue.h"
 #include "render/RenderThread.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // collects the log lines written meanwhile and checks that nothing of the driver's was left
 // alive.
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "cuda/CudaDevice.h"
 #include "cuda/standin/DriverControl.h"
 

@@ -1,10 +1,10 @@
 #include "cuda/DeviceDataTextures.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "cuda/OutOfCoreMemory.h"
 #include "cuda/TextureReference.h"
 #include "cuda/standin/CudaDriver.h"
-#include "render/ImageType.h"
+#include "image/ImageType.h"
 #include "shaders/ShaderImage.h"
 #include "shaders/ShaderNode.h"
 

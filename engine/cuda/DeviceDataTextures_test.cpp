@@ -5,7 +5,7 @@
 #include "cuda/TextureReference.h"
 #include "cuda/standin/ModuleDescriptor.h"
 #include "cuda/standin/ModuleInstance.h"
-#include "render/ImageType.h"
+#include "image/ImageType.h"
 #include "shaders/ShaderImage.h"
 #include "shaders/ShaderNode.h"
 

@@ -13,20 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "app/FileName.h"
-#include "app/ResourceData.h"
+#include "base/FileName.h"
+#include "base/ResourceData.h"
 #include "cuda/CudaRenderDevice.h"
 #include "cuda/CudaRenderDeviceTestSupport.h"
 #include "cuda/SceneDeviceTestSupport.h"
 #include "cuda/SceneUploadTestSupport.h"
-#include "geometry/SceneGeometry.h"
-#include "geometry/SceneGraphTestSupport.h"
+#include "geometry/scene/SceneGeometry.h"
+#include "geometry/scene/SceneGraphTestSupport.h"
+#include "image/FreeImageConversion.h"
+#include "image/RenderPassCatalogue.h"
+#include "image/RenderPassIdSet.h"
 #include "render/CameraSettingsData.h"
-#include "render/FreeImageConversion.h"
 #include "render/KernelCamera.h"
 #include "render/KernelSettingsData.h"
-#include "render/RenderPassCatalogue.h"
-#include "render/RenderPassIdSet.h"
 
 namespace firstImagesTest
 {

@@ -1,7 +1,7 @@
 #include "cuda/HalfFloatImageCache.h"
 
-#include "app/HalfFloat.h"
-#include "app/Log.h"
+#include "base/HalfFloat.h"
+#include "base/Log.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "cuda/CudaKernelSet.h"
 #include "cuda/KernelSetTestSupport.h"
 #include "cuda/standin/kernels/ImageKernelTestSupport.h"
-#include "render/BlendableImage.h"
+#include "image/BlendableImage.h"
 #include "render/ColourSystem.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 // The kernel modules of the built resource data file on the CPU driver: each loads with its
 // model and image slots, and the prefix-sum kernels compute what a plain scan computes, also
 // with two devices launching at once.
-#include "app/FileName.h"
-#include "app/ResourceData.h"
+#include "base/FileName.h"
+#include "base/ResourceData.h"
 #include "cuda/CudaDevice.h"
 #include "cuda/CudaTestSupport.h"
 #include "cuda/TextureReference.h"

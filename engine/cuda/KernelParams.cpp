@@ -1,7 +1,7 @@
 #include "cuda/KernelParams.h"
 
-#include "cuda/RenderDevice.h"
 #include "cuda/RenderPassBuffers.h"
+#include "render/RenderDevice.h"
 
 static_assert(offsetof(KernelSettingsFields, coherentRatio) + sizeof(float) -
                       offsetof(KernelSettingsFields, rayEpsilon) ==

@@ -5,9 +5,9 @@
 // real kernel has registered yet; and a module image that offers every entry.
 
 #include "cuda/CudaKernelSet.h"
-#include "cuda/RenderDevice.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/ModuleDescriptor.h"
+#include "render/RenderDevice.h"
 
 #include <list>
 #include <string>

@@ -1,22 +1,13 @@
 #include "cuda/OutOfCoreMemory.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "cuda/standin/CudaDriver.h"
-#include "nodes/AttributeContainer.h"
-#include "nodes/AttributeValue.h"
-#include "nodes/Node.h"
 
-#include <cmath>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
 
 namespace {
-
-std::atomic<bool> preferredEnabled{false};
-std::atomic<float> preferredHeadroom{OutOfCorePreferences::Values{}.gpuHeadroom};
-std::atomic<float> preferredRamLimit{OutOfCorePreferences::Values{}.ramLimit};
 
 constexpr unsigned privateContextFlags = CU_CTX_MAP_HOST;
 constexpr unsigned registerFlags = CU_MEMHOSTREGISTER_PORTABLE | CU_MEMHOSTREGISTER_DEVICEMAP;
@@ -91,48 +82,6 @@ bool leavePrivateContext()
 }
 
 } // namespace
-
-// --------------------------------------------------------------------------------------------
-// Preferences mirror
-
-void OutOfCorePreferences::refreshFrom(const Node* localPreferences)
-{
-    Values values;
-    if (localPreferences != nullptr)
-    {
-        const AttributeContainer& attributes = localPreferences->attributes();
-        if (const AttributeValue* enabled = attributes.find(A_OUT_OF_CORE_ENABLED))
-            values.enabled = enabled->getBool();
-        if (const AttributeValue* headroom = attributes.find(A_OUT_OF_CORE_GPU_HEADROOM))
-            values.gpuHeadroom = headroom->getFloat();
-        if (const AttributeValue* limit = attributes.find(A_OUT_OF_CORE_RAM_LIMIT))
-            values.ramLimit = limit->getFloat();
-    }
-    set(values);
-}
-
-void OutOfCorePreferences::set(const Values& values)
-{
-    preferredEnabled = values.enabled;
-    preferredHeadroom = values.gpuHeadroom;
-    preferredRamLimit = values.ramLimit;
-}
-
-OutOfCorePreferences::Values OutOfCorePreferences::current()
-{
-    return {preferredEnabled.load(), preferredHeadroom.load(), preferredRamLimit.load()};
-}
-
-std::uint64_t OutOfCorePreferences::ramLimitBytes()
-{
-    const double limit = preferredRamLimit.load();
-    if (std::isnan(limit) || limit <= 0.0)
-        return 0;
-    // 2^64 is exactly representable; anything at or above it saturates.
-    if (limit >= 18446744073709551616.0)
-        return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(limit);
-}
 
 // --------------------------------------------------------------------------------------------
 // Registry

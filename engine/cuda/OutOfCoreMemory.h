@@ -5,32 +5,10 @@
 // and unregisters a buffer when its last user lets go.
 
 #include "cuda/CudaDevice.h"
+#include "render/OutOfCorePreferences.h"
 
 #include <atomic>
 #include <cstdint>
-
-class Node;
-
-// The out-of-core preferences as render threads read them. The GUI thread copies them from the
-// local preferences node whenever it changes; render threads never touch the node tree.
-class OutOfCorePreferences
-{
-public:
-    struct Values
-    {
-        bool enabled = false;
-        float gpuHeadroom = 314572800.0f; // bytes
-        float ramLimit = 4294967296.0f;   // bytes
-    };
-
-    // On the GUI thread: copies the three attributes of the node (the defaults for a null node).
-    static void refreshFrom(const Node* localPreferences);
-    static void set(const Values& values);
-    static Values current();
-
-    // The RAM limit as a byte count: saturating, NaN and negative limits give 0.
-    static std::uint64_t ramLimitBytes();
-};
 
 std::uint64_t outOfCoreMemoryUsed();
 // Registers (or shares) the buffer for the device; null after an error line.

@@ -2,7 +2,7 @@
 
 #include "cuda/CudaKernelSet.h"
 #include "cuda/PmcChainLayout.h"
-#include "cuda/RenderDevice.h"
+#include "render/RenderDevice.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "cuda/RenderPassBuffers.h"
 
-#include "app/Log.h"
-#include "render/RenderPassIdSet.h"
+#include "base/Log.h"
+#include "image/RenderPassIdSet.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // buffer through its kernel slot and learn which passes exist from the pass mask.
 
 #include "cuda/CudaDevice.h"
-#include "render/RenderPassCatalogue.h"
+#include "image/RenderPassCatalogue.h"
 
 #include <cstdint>
 #include <map>

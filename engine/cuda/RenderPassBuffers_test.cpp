@@ -2,7 +2,7 @@
 #include "cuda/RenderPassBuffers.h"
 
 #include "cuda/CudaTestSupport.h"
-#include "render/RenderPassIdSet.h"
+#include "image/RenderPassIdSet.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "cuda/RenderDevice.h"
 #include "geometry/GeometryData.h"
+#include "render/RenderDevice.h"
 #include "shaders/ShaderData.h"
 #include "shaders/ShaderImage.h"
 #include "shaders/ShaderNode.h"

@@ -1,6 +1,6 @@
 #include "cuda/TextureReference.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 #include <cstring>
 #include <vector>

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "geometry/VersionedRef.h"
 #include "nodes/RefVector.h"
+#include "nodes/VersionedRef.h"
 
 struct DisplacementData
 {

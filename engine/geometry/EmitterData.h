@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "geometry/GeometryTypes.h"
-#include "geometry/TrackedArray.h"
-#include "geometry/VersionedRef.h"
 #include "nodes/RefVector.h"
 #include "nodes/Serializable.h"
+#include "nodes/TrackedArray.h"
+#include "nodes/VersionedRef.h"
 
 class EmitterData : public Serializable
 {

@@ -6,9 +6,9 @@
 
 #include "geometry/BvhNode.h"
 #include "geometry/GeometryTypes.h"
-#include "geometry/VersionedRef.h"
 #include "nodes/RefVector.h"
 #include "nodes/Serializable.h"
+#include "nodes/VersionedRef.h"
 
 class GeometryData : public Serializable
 {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "geometry/TrackedArray.h"
+#include "nodes/TrackedArray.h"
 
 namespace geometryDataTest
 {

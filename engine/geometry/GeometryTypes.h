@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cstdint>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 
 using Float2 = Zizuza::Vec2<float>;
 using Float3 = Zizuza::Vec3<float>;

@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/Log.h"
+#include "base/Log.h"
+#include "import/GeometryImportPreferences.h"
 #include "import/abcreader/AbcTestSupport.h"
 #include "import/abcreader/MemoryArchive.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeInfoSet.h"
 #include "nodes/DataAttributeInfos.h"
 #include "nodes/EngineVersion.h"
-#include "nodetypes/GeometryImportPreferences.h"
 
 namespace abcImportTest
 {

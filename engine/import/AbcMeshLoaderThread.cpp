@@ -2,8 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
-#include "app/Log.h"
-#include "app/Utf8Text.h"
+#include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "import/AlembicMeshAnimator.h"
 #include "import/abcreader/ICurvesSchema.h"
 #include "import/abcreader/IPolyMeshSchema.h"

@@ -3,7 +3,7 @@
 // (shared between instances of one geometry), its mesh animator, and input linkers on its
 // material pins and on the pins of its object layer map.
 
-#include "app/ThreadWithStatus.h"
+#include "base/ThreadWithStatus.h"
 #include "import/AbcSceneLoader.h"
 
 class AbcMeshLoaderThread : public ThreadWithStatus

@@ -5,14 +5,15 @@
 
 #include <algorithm>
 
-#include "app/Log.h"
-#include "app/MatrixConversion.h"
-#include "app/Utf8Text.h"
+#include "base/Log.h"
+#include "base/MatrixConversion.h"
+#include "base/Utf8Text.h"
 #include "import/AbcMeshLoaderThread.h"
 #include "import/AbcMessageThreadCall.h"
 #include "import/AbcSceneImport.h"
 #include "import/AlembicCamera.h"
 #include "import/AlembicTransformReader.h"
+#include "import/GeometryImportPreferences.h"
 #include "import/abcreader/ICameraSchema.h"
 #include "import/abcreader/ICurvesSchema.h"
 #include "import/abcreader/IPolyMeshSchema.h"
@@ -22,7 +23,6 @@
 #include "nodes/Node.h"
 #include "nodes/NodeGraph.h"
 #include "nodes/NodePin.h"
-#include "nodetypes/GeometryImportPreferences.h"
 
 namespace abcSceneLoaderDetail
 {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/ThreadWithStatus.h"
+#include "base/ThreadWithStatus.h"
 #include "import/AlembicArchive.h"
 #include "import/AlembicGeometryReader.h"
 #include "import/abcreader/IObject.h"

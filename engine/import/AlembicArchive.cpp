@@ -3,7 +3,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/AttributeInfoSet.h"
 #include "project/Package.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/FileLock.h"
+#include "base/FileLock.h"
 #include "import/abcreader/IArchive.h"
 #include "import/abcreader/IObject.h"
 #include "nodes/RefCounter.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "import/AlembicTransformReader.h"
 #include "import/abcreader/ICameraSchema.h"
 #include "import/abcreader/IXformSchema.h"

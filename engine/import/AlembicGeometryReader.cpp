@@ -6,13 +6,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/Log.h"
+#include "base/Log.h"
+#include "import/GeometryImportPreferences.h"
 #include "import/abcreader/AbcException.h"
 #include "import/abcreader/IFaceSetSchema.h"
 #include "nodes/DataAttributeInfos.h"
 #include "nodes/NodeItem.h"
 #include "nodes/NullObjects.h"
-#include "nodetypes/GeometryImportPreferences.h"
 
 namespace alembicGeometryReaderDetail
 {

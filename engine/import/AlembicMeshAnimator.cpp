@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "import/abcreader/Visibility.h"
 
 AlembicMeshAnimator::AlembicMeshAnimator(const RefPtr<AlembicArchive>& archive,

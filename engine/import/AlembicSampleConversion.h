@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "import/abcreader/ArraySample.h"
 #include "import/abcreader/ICurvesSchema.h"
 #include "import/abcreader/IPolyMeshSchema.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Log.h"
-#include "app/MatrixConversion.h"
+#include "base/Log.h"
+#include "base/MatrixConversion.h"
 #include "import/abcreader/Visibility.h"
 #include "nodes/AttributeValue.h"
 

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "app/Log.h"
-#include "app/MessageBox.h"
-#include "app/Utf8Text.h"
+#include "base/Log.h"
+#include "base/MessageBox.h"
+#include "base/Utf8Text.h"
 #include "import/MeshValidation.h"
 #include "import/ObjFileMesh.h"
 #include "nodes/AttributeContainer.h"

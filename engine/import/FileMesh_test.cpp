@@ -4,11 +4,11 @@
 #include <locale>
 #include <random>
 
+#include "import/GeometryImportPreferences.h"
 #include "import/MeshValidation.h"
 #include "import/ObjImportTestSupport.h"
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/TestNodeTypeIds.h"
-#include "nodetypes/GeometryImportPreferences.h"
 #include "project/Package.h"
 #include "project/ProjectTestSupport.h"
 

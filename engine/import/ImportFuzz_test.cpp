@@ -4,9 +4,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "app/FuzzTestSupport.h"
-#include "app/Utf8Text.h"
-#include "import/IesReader.h"
+#include "base/FuzzTestSupport.h"
+#include "base/Utf8Text.h"
+#include "image/IesReader.h"
 #include "import/MtlReader.h"
 #include "import/ObjImportTestSupport.h"
 #include "nodes/TransformListReader.h"

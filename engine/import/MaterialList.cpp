@@ -1,7 +1,7 @@
 #include "import/MaterialList.h"
 
-#include "app/Log.h"
-#include "app/MessageBox.h"
+#include "base/Log.h"
+#include "base/MessageBox.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeIds.h"
 #include "nodes/Node.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/FileName.h"
+#include "base/FileName.h"
 
 class Node;
 class NodePin;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 #include "import/ObjData.h"
 #include "import/ObjLineReader.h"
 #include "import/ObjText.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Reads a Wavefront MTL material library into the material records of an OBJ read.
 
-#include "app/FileName.h"
+#include "base/FileName.h"
 
 struct ObjData;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "import/ObjMaterial.h"
 #include "nodes/DynArray.h"
 

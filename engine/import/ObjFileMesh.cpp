@@ -4,7 +4,8 @@
 #include <new>
 #include <ostream>
 
-#include "app/Log.h"
+#include "base/Log.h"
+#include "import/GeometryImportPreferences.h"
 #include "import/ObjData.h"
 #include "import/ObjReader.h"
 #include "nodes/AttributeContainer.h"
@@ -12,7 +13,6 @@
 #include "nodes/AttributeInfoSet.h"
 #include "nodes/EngineVersion.h"
 #include "nodes/NumberText.h"
-#include "nodetypes/GeometryImportPreferences.h"
 #include "project/Package.h"
 
 namespace objFileMeshDetail

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "import/GeometryImportPreferences.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeIds.h"
 #include "nodes/Node.h"
 #include "nodes/NodePin.h"
 #include "nodes/PinIds.h"
-#include "nodetypes/GeometryImportPreferences.h"
 
 namespace objMaterialListDetail
 {

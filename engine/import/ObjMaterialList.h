@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "import/MaterialList.h"
 #include "import/ObjMaterial.h"
 #include "nodes/AttributeIds.h"

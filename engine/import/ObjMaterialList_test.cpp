@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "import/GeometryImportPreferences.h"
 #include "import/MtlReader.h"
 #include "import/ObjImportTestSupport.h"
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/TestNodeTypeIds.h"
-#include "nodetypes/GeometryImportPreferences.h"
 #include "project/ProjectTestSupport.h"
 
 namespace objMaterialListTest

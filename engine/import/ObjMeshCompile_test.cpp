@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry/BvhValidator.h"
-#include "geometry/MeshGeometryKey.h"
-#include "geometry/MeshTestSupport.h"
-#include "geometry/TriangleMesh.h"
+#include "geometry/bvh/BvhValidator.h"
+#include "geometry/scene/LoadedMeshData.h"
+#include "geometry/scene/MeshGeometryKey.h"
+#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/TriangleMesh.h"
 #include "import/FileMesh.h"
-#include "import/LoadedMeshData.h"
 #include "nodes/AttributeContainer.h"
 
 namespace objMeshCompileTest

@@ -8,15 +8,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/Log.h"
-#include "app/Utf8Text.h"
+#include "base/Log.h"
+#include "base/Utf8Text.h"
+#include "import/GeometryImportPreferences.h"
 #include "import/MtlReader.h"
 #include "import/ObjData.h"
 #include "import/ObjLineReader.h"
 #include "import/ObjText.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeIds.h"
-#include "nodetypes/GeometryImportPreferences.h"
 
 namespace objReaderDetail
 {

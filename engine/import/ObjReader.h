@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <istream>
 
-#include "app/FileName.h"
+#include "base/FileName.h"
 #include "project/FileData.h"
 
 class AttributeContainer;

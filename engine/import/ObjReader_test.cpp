@@ -6,9 +6,9 @@
 #include <map>
 #include <random>
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
+#include "import/GeometryImportPreferences.h"
 #include "import/ObjImportTestSupport.h"
-#include "nodetypes/GeometryImportPreferences.h"
 #include "project/ProjectTestSupport.h"
 
 using namespace objImportTest;

@@ -2,11 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/Log.h"
+#include "base/Log.h"
+#include "import/GeometryImportPreferences.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeInfoSet.h"
 #include "nodes/TransformListReader.h"
-#include "nodetypes/GeometryImportPreferences.h"
 #include "project/Package.h"
 
 namespace scatterFileDetail

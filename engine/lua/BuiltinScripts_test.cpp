@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ResourceData.h"
 #include "app/ZizuzaApp.h"
+#include "base/ResourceData.h"
 #include "lua/LuaRenderTestSupport.h"
 #include "lua/LuaScriptManager.h"
 

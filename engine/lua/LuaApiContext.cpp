@@ -7,10 +7,10 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/Log.h"
-#include "app/MessageBox.h"
-#include "app/Utf8Text.h"
-#include "app/ZizuzaApp.h"
+#include "base/Log.h"
+#include "base/MessageBox.h"
+#include "base/Utf8Text.h"
+#include "image/ImageBuffer.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaArrayReaders.h"
 #include "lua/LuaBenchmark.h"
@@ -23,10 +23,10 @@
 #include "lua/LuaSandbox.h"
 #include "lua/LuaScript.h"
 #include "lua/LuaValueConversion.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/Node.h"
-#include "render/ImageBuffer.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ bool imageBefore(const RefPtr<ImageBuffer>& a, const RefPtr<ImageBuffer>& b)
 
 std::string scriptDirectory()
 {
-    const Node* preferences = zizuzaApp().localPreferences();
+    const Node* preferences = localPreferencesNode();
     if (preferences == nullptr)
         return std::string();
     const AttributeValue* value = preferences->attributes().find(A_SCRIPT_DIRECTORY);

@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/Log.h"
-#include "app/ResourceData.h"
+#include "base/Log.h"
+#include "base/ResourceData.h"
 #include "lua/LuaProperties.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "lua/LuaApiRegistry.h"
 
 #include "app/AppTestSupport.h"
-#include "app/ResourceData.h"
+#include "base/ResourceData.h"
 #include "lua/LuaProperties.h"
 #include "lua/LuaTestSupport.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 
 // Loads the entry counter that long arrays are checked with into the registry of a new state.
 // It must run before any script does: it keeps the state's own next, which a script may replace.

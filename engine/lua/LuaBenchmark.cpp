@@ -1,9 +1,8 @@
 #include "lua/LuaBenchmark.h"
 
-#include "app/MessageBox.h"
-#include "app/ResourceData.h"
-#include "app/Utf8Text.h"
-#include "app/ZizuzaApp.h"
+#include "base/MessageBox.h"
+#include "base/ResourceData.h"
+#include "base/Utf8Text.h"
 #include "lua/LuaScriptManager.h"
 
 namespace {
@@ -12,7 +11,7 @@ bool benchmarkMode = false;
 
 bool runBenchmarkScript(const std::vector<std::string>& arguments, std::string& errorText)
 {
-    LuaScriptManager* manager = zizuzaApp().scriptManager();
+    LuaScriptManager* manager = LuaScriptManager::instance();
     if (manager == nullptr)
     {
         errorText = "the application is not started";

@@ -2,9 +2,9 @@
 
 #include <lua.hpp>
 
-#include "app/LogFlags.h"
-#include "app/ResourceData.h"
-#include "app/ResourceDataTesting.h"
+#include "base/LogFlags.h"
+#include "base/ResourceData.h"
+#include "base/ResourceDataTesting.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaScript.h"
 #include "lua/LuaTestSupport.h"

@@ -4,10 +4,10 @@
 
 #include <limits>
 
+#include "image/ImageBuffer.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaRawBlocks.h"
 #include "lua/LuaValueConversion.h"
-#include "render/ImageBuffer.h"
 
 namespace {
 

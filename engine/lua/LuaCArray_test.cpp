@@ -5,12 +5,12 @@
 
 #include <cstring>
 
+#include "image/ImageBuffer.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
 #include "lua/LuaTestSupport.h"
 #include "nodes/ConstRefArray.h"
-#include "render/ImageBuffer.h"
 
 namespace luaCArrayTest
 {

@@ -3,11 +3,11 @@
 #include <juce_core/juce_core.h>
 #include <lua.hpp>
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
+#include "image/ImageBuffer.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaArrayReaders.h"
 #include "lua/LuaPathAccess.h"
-#include "render/ImageBuffer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "api/zizuza.h"
-#include "app/FileName.h"
+#include "base/FileName.h"
 #include "nodes/RefCounter.h"
 
 namespace juce { class File; class String; }

@@ -2,8 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/Log.h"
-#include "app/Utf8Text.h"
+#include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "lua/LuaApiContext.h"
 
 LuaComponent::LuaComponent(LuaApiContext* apiContext, std::unique_ptr<LuaComponentProperties> properties)

@@ -2,8 +2,8 @@
 
 #include <lua.hpp>
 
-#include "app/Log.h"
-#include "app/MessageBox.h"
+#include "base/Log.h"
+#include "base/MessageBox.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaChecks.h"
 #include "lua/LuaStorage.h"

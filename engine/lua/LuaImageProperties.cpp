@@ -6,7 +6,7 @@
 
 #include "api/zizuza.h"
 
-#include "render/ImageBuffer.h"
+#include "image/ImageBuffer.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "image/ImageType.h"
 #include "lua/LuaProperties.h"
 #include "nodes/RefCounter.h"
-#include "render/ImageType.h"
 
 class ImageBuffer;
 namespace Zizuza

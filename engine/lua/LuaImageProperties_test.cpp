@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api/zizuza.h"
-#include "render/ImageBuffer.h"
+#include "image/ImageBuffer.h"
 
 namespace luaImagePropertiesTest
 {

@@ -1,6 +1,6 @@
 #include "lua/LuaProperties.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "render/ImageBuffer.h"
+#include "image/ImageBuffer.h"
 
 void LuaRawBlocks::addArray(const void* data, size_t byteCount, const RefPtr<const RefCounter>& owner)
 {

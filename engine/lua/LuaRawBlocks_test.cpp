@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "image/ImageBuffer.h"
 #include "nodes/ConstRefArray.h"
-#include "render/ImageBuffer.h"
 
 namespace luaRawBlocksTest
 {

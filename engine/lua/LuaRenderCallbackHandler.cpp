@@ -5,7 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include "api/zizuza.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaRenderControl.h"
 

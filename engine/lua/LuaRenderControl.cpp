@@ -1,7 +1,7 @@
 #include "lua/LuaRenderControl.h"
 
 #include "api/zizuza.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "lua/LuaRenderMessage.h"
 
 namespace luaRenderControl

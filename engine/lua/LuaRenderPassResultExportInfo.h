@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "image/RenderPassCatalogue.h"
 #include "lua/LuaProperties.h"
-#include "render/RenderPassCatalogue.h"
 
 class LuaRenderPassResultExportInfo : public LuaProperties
 {

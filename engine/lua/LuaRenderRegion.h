@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "lua/LuaProperties.h"
 
 class LuaRenderRegion : public LuaProperties

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "api/zizuza.h"
+#include "image/ImageBuffer.h"
 #include "lua/LuaImageProperties.h"
 #include "lua/LuaReadOnlyEntries.h"
-#include "render/ImageBuffer.h"
 
 namespace luaRenderResult
 {

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "api/zizuza.h"
-#include "render/ImageBuffer.h"
+#include "image/ImageBuffer.h"
 
 namespace luaRenderResultTest
 {

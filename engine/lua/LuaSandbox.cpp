@@ -14,12 +14,13 @@
 #include <system_error>
 #include <vector>
 
-#include "app/Log.h"
-#include "app/ZizuzaApp.h"
+#include "base/LibraryPath.h"
+#include "base/Log.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaBoundedPatterns.h"
 #include "lua/LuaScript.h"
 #include "lua/ScriptedGraph.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/Node.h"
@@ -62,7 +63,7 @@ bool isBelow(const std::string& path, const std::string& folder)
 
 std::string scriptsFolder()
 {
-    const Node* preferences = zizuzaApp().localPreferences();
+    const Node* preferences = localPreferencesNode();
     const AttributeValue* value = preferences != nullptr ? preferences->attributes().find(A_SCRIPT_DIRECTORY) : nullptr;
     const char* text = value != nullptr ? value->getString() : nullptr;
     return text != nullptr && text[0] == '/' ? realPathOf(text) : std::string();
@@ -72,7 +73,7 @@ std::string scriptsFolder()
 // network settings among them with the render cloud's client secret.
 std::vector<std::string> libraryFolders()
 {
-    const FileName& folder = zizuzaApp().libraryDirectory();
+    const FileName folder = applicationDirectory();
     if (folder.isEmpty())
         return {};
     std::vector<std::string> folders;

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaSandbox.h"
 #include "lua/LuaStorage.h"

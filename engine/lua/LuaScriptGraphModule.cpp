@@ -3,7 +3,8 @@
 #include <lua.hpp>
 
 #include "api/ApiItemAccess.h"
-#include "app/Log.h"
+#include "base/Log.h"
+#include "image/ImageBuffer.h"
 #include "lua/LuaChecks.h"
 #include "lua/LuaGraphScript.h"
 #include "lua/LuaScriptedPinInfo.h"
@@ -12,7 +13,6 @@
 #include "lua/api/LuaPinValues.h"
 #include "nodes/Node.h"
 #include "nodes/NodePinInfo.h"
-#include "render/ImageBuffer.h"
 
 namespace luaScriptGraphModule
 {

@@ -8,7 +8,8 @@
 #include <lua.hpp>
 
 #include "app/AppTestSupport.h"
-#include "app/ResourceData.h"
+#include "base/ResourceData.h"
+#include "image/ImageBuffer.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
 #include "lua/LuaGraphScript.h"
@@ -19,7 +20,6 @@
 #include "nodes/NodePinInfo.h"
 #include "nodes/RootNodeGraph.h"
 #include "project/ProjectManager.h"
-#include "render/ImageBuffer.h"
 
 namespace luaScriptGraphModuleTest
 {

@@ -1,6 +1,6 @@
 #include "lua/LuaScriptInfo.h"
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 
 #include <string_view>
 

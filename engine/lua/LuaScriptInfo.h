@@ -8,7 +8,7 @@
 #include <istream>
 #include <string>
 
-#include "app/FileName.h"
+#include "base/FileName.h"
 
 struct LuaScriptInfo
 {

@@ -1,13 +1,14 @@
 #include "lua/LuaScriptManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 
-#include "app/Log.h"
-#include "app/ResourceData.h"
-#include "app/ZizuzaApp.h"
+#include "base/Log.h"
+#include "base/ResourceData.h"
 #include "lua/LuaScript.h"
 #include "lua/LuaScriptSearchIndexEntry.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/Node.h"
@@ -91,7 +92,19 @@ const LuaScriptInfo* listedScript(const std::vector<LuaScriptInfo>& scripts, siz
     return nullptr;
 }
 
+std::atomic<LuaScriptManager*> registeredScriptManager{nullptr};
+
 } // namespace
+
+LuaScriptManager* LuaScriptManager::instance()
+{
+    return registeredScriptManager.load();
+}
+
+void LuaScriptManager::setInstance(LuaScriptManager* manager)
+{
+    registeredScriptManager.store(manager);
+}
 
 LuaScriptManager::LuaScriptManager() : index(SearchIndex::create())
 {
@@ -110,7 +123,7 @@ LuaScriptManager::~LuaScriptManager()
 FileName LuaScriptManager::scriptsDirectory()
 {
     FileName directory;
-    const Node* preferences = zizuzaApp().localPreferences();
+    const Node* preferences = localPreferencesNode();
     const AttributeValue* value = preferences != nullptr ? preferences->attributes().find(A_SCRIPT_DIRECTORY) : nullptr;
     const char* text = value != nullptr ? value->getString() : nullptr;
     directory.assign(text != nullptr ? text : "");

@@ -30,6 +30,11 @@ public:
     LuaScriptManager(const LuaScriptManager&) = delete;
     LuaScriptManager& operator=(const LuaScriptManager&) = delete;
 
+    // The application's manager while it runs: it registers the one it made at start and
+    // removes it at stop. Not owned; null otherwise.
+    static LuaScriptManager* instance();
+    static void setInstance(LuaScriptManager* manager);
+
     // The scripts directory of the local preferences, as written there.
     static FileName scriptsDirectory();
 

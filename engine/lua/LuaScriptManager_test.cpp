@@ -2,8 +2,8 @@
 
 #include <lua.hpp>
 
-#include "app/ResourceData.h"
-#include "app/ResourceDataTesting.h"
+#include "base/ResourceData.h"
+#include "base/ResourceDataTesting.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaBenchmark.h"
 #include "lua/LuaScript.h"

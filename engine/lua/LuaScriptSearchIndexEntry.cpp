@@ -1,6 +1,6 @@
 #include "lua/LuaScriptSearchIndexEntry.h"
 
-#include "app/ApplicationActions.h"
+#include "base/MainWindow.h"
 
 LuaScriptSearchIndexEntry::LuaScriptSearchIndexEntry(const std::string& scriptName, bool isUserScript,
                                                      std::uint64_t scriptIndex)
@@ -13,5 +13,6 @@ void LuaScriptSearchIndexEntry::activate()
 {
     // A list position beyond int's range names no script: the run reports it as missing.
     const int scriptIndex = position > static_cast<std::uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(position);
-    ApplicationActions::runScriptFromMainWindow(scriptIndex, !user);
+    if (MainWindow* window = mainWindow())
+        window->runScript(scriptIndex, !user);
 }

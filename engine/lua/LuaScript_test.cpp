@@ -3,14 +3,14 @@
 #include <juce_events/juce_events.h>
 #include <lua.hpp>
 
-#include "app/LogFlags.h"
+#include "base/LogFlags.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaTestSupport.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/Node.h"
-#include "app/TestPatience.h"
+#include "base/TestPatience.h"
 
 namespace luaScriptTest
 {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/AppTestSupport.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "lua/LuaSandbox.h"
 #include "lua/LuaScript.h"
 #include "nodes/AttributeContainer.h"

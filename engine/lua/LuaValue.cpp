@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "api/zizuza.h"
-#include "app/Log.h"
-#include "render/ImageBuffer.h"
+#include "base/Log.h"
+#include "image/ImageBuffer.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "image/ImageBuffer.h"
 #include "nodes/RefCounter.h"
-#include "render/ImageBuffer.h"
 
 namespace Zizuza
 {

@@ -2,9 +2,9 @@
 
 #include <lua.hpp>
 
-#include "app/Log.h"
+#include "base/Log.h"
+#include "image/ImageBuffer.h"
 #include "lua/LuaChecks.h"
-#include "render/ImageBuffer.h"
 
 void luaPushValue(lua_State* L, const LuaValue& value)
 {

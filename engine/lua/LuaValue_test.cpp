@@ -2,8 +2,8 @@
 
 #include <lua.hpp>
 
+#include "image/ImageBuffer.h"
 #include "lua/LuaTestSupport.h"
-#include "render/ImageBuffer.h"
 
 namespace luaValueTest
 {

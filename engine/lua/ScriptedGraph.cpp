@@ -5,13 +5,15 @@
 #include <climits>
 #include <set>
 
-#include "app/FileName.h"
-#include "app/IconSet.h"
-#include "app/Log.h"
-#include "app/ZizuzaApp.h"
+#include "base/FileBrowser.h"
+#include "base/FileName.h"
+#include "base/IconSet.h"
+#include "base/Log.h"
+#include "image/ImageBuffer.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaGraphScript.h"
 #include "lua/LuaScriptInfo.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeInfo.h"
 #include "nodes/AttributeValue.h"
@@ -25,7 +27,6 @@
 #include "nodes/RootNodeGraph.h"
 #include "project/FileReference.h"
 #include "project/TextFile.h"
-#include "render/ImageBuffer.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ juce::Image ScriptedGraph::icon() const
 {
     if (iconImage.isValid())
         return iconImage;
-    const IconSet* icons = zizuzaApp().iconSet();
+    const IconSet* icons = IconSet::instance();
     return icons != nullptr ? icons->icon(info().iconId) : juce::Image();
 }
 
@@ -245,8 +246,8 @@ FileName ScriptedGraph::chooseFile(const std::string& name)
 {
     const std::string title = name.empty() ? "Select script file" : "Select script file: " + name;
     const AttributeValue* current = attributes().find(A_FILENAME);
-    return zizuzaApp().browseForFile(title, "*.lua", true, A_LAST_GEOMETRY_DIRECTORY,
-                                     FileName(current != nullptr ? current->getString() : ""));
+    return browseForFile(title, "*.lua", true, A_LAST_GEOMETRY_DIRECTORY,
+                         FileName(current != nullptr ? current->getString() : ""));
 }
 
 bool ScriptedGraph::isAttributeVisible(AttributeId id) const
@@ -263,7 +264,7 @@ bool ScriptedGraph::isAttributeVisible(AttributeId id) const
 
 bool ScriptedGraph::isInspectable() const
 {
-    Node* local = zizuzaApp().localPreferences();
+    Node* local = localPreferencesNode();
     const AttributeValue* mode = local != nullptr ? local->attributes().find(A_SCRIPT_DEVELOPER_MODE) : nullptr;
     return mode != nullptr && mode->getBool();
 }

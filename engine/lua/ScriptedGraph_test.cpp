@@ -7,6 +7,7 @@
 
 #include "app/AppTestSupport.h"
 #include "api/zizuza.h"
+#include "image/ImageBuffer.h"
 #include "lua/LuaGraphScript.h"
 #include "lua/LuaTestSupport.h"
 #include "nodes/AttributeContainer.h"
@@ -15,7 +16,6 @@
 #include "nodes/NodeTypeRegistry.h"
 #include "nodes/RootNodeGraph.h"
 #include "project/ProjectManager.h"
-#include "render/ImageBuffer.h"
 
 namespace scriptedGraphTest
 {

@@ -5,7 +5,7 @@
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "net/JsonRequest.h"
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 #include "net/HttpRequest.h"
 
 JsonRequest::JsonRequest(const juce::URL& url, bool post)

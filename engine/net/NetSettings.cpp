@@ -1,7 +1,7 @@
 #include "net/NetSettings.h"
 
-#include "app/FileName.h"
-#include "app/Log.h"
+#include "base/FileName.h"
+#include "base/Log.h"
 
 #include <juce_core/juce_core.h>
 

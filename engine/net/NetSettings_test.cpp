@@ -1,6 +1,6 @@
 #include "net/NetSettings.h"
 
-#include "app/FileName.h"
+#include "base/FileName.h"
 #include "net/NetTestSupport.h"
 
 #include <gtest/gtest.h>

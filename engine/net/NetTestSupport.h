@@ -3,10 +3,10 @@
 // line, the loopback Python servers and raw clients of testdata/, and the settings reset.
 // Included by tests only.
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "net/NetSettings.h"
 #include "net/SystemBrowser.h"
-#include "app/TestPatience.h"
+#include "base/TestPatience.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

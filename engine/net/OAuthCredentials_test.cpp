@@ -3,7 +3,7 @@
 #include "net/JsonRequest.h"
 #include "net/NetTestSupport.h"
 #include "net/VexoOAuthClient.h"
-#include "app/TestPatience.h"
+#include "base/TestPatience.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "net/RenderCloudClient.h"
 
-#include "app/Log.h"
-#include "app/Utf8Text.h"
+#include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "net/NetSettings.h"
 #include "net/SystemBrowser.h"
 #include "project/Asset.h"

@@ -1,6 +1,6 @@
 #include "net/RenderCloudLoginServer.h"
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 #include "net/JsonRequest.h"
 #include "net/LoginCertificate.h"
 #include "net/NetSettings.h"

@@ -5,7 +5,7 @@
 #include "net/OAuthCredentials.h"
 #include "net/SystemBrowser.h"
 #include "net/VexoOAuthClient.h"
-#include "app/TestPatience.h"
+#include "base/TestPatience.h"
 
 #include <gtest/gtest.h>
 

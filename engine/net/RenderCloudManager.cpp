@@ -1,14 +1,14 @@
 #include "net/RenderCloudManager.h"
 
-#include "app/Log.h"
-#include "app/Utf8Text.h"
-#include "app/ZizuzaApp.h"
+#include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "net/OAuthCredentials.h"
 #include "net/RenderCloudClient.h"
 #include "net/RenderCloudLoginServer.h"
 #include "net/SocketHelpers.h"
 #include "net/SystemBrowser.h"
 #include "net/UploadSceneJob.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/ChangeManager.h"
@@ -21,6 +21,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 namespace renderCloudManagerDetail
@@ -28,6 +29,7 @@ namespace renderCloudManagerDetail
 constexpr const char* clientKey = "nim_user";
 
 std::shared_ptr<OAuthCredentials> cloudCredentials;
+std::atomic<RenderCloudManager*> registeredManager{nullptr};
 // Guards currentLoginThread; taken before a login thread's own server lock.
 std::mutex loginLock;
 LoginServerThread* currentLoginThread = nullptr;
@@ -157,10 +159,20 @@ void setCloudCredentials(std::shared_ptr<OAuthCredentials> credentials)
     std::atomic_store(&cloudCredentials, std::move(credentials));
 }
 
+RenderCloudManager* RenderCloudManager::instance()
+{
+    return registeredManager.load();
+}
+
+void RenderCloudManager::setInstance(RenderCloudManager* manager)
+{
+    registeredManager.store(manager);
+}
+
 RenderCloudManager::RenderCloudManager(std::shared_ptr<SystemBrowser> browser, PreferencesSource localPreferences)
     : queue(std::make_unique<juce::ThreadPool>(1)),
       browser(browser ? std::move(browser) : std::make_shared<DefaultSystemBrowser>()),
-      localPreferences(localPreferences ? std::move(localPreferences) : [] { return zizuzaApp().localPreferences(); })
+      localPreferences(localPreferences ? std::move(localPreferences) : [] { return localPreferencesNode(); })
 {
 }
 

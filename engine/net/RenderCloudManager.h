@@ -5,7 +5,7 @@
 // application creates one at start and deletes it at stop; deleting it ends pending and
 // running uploads without finish reports.
 
-#include "app/ThreadWithStatus.h"
+#include "base/ThreadWithStatus.h"
 
 #include <array>
 #include <atomic>
@@ -61,6 +61,11 @@ public:
     ~RenderCloudManager();
     RenderCloudManager(const RenderCloudManager&) = delete;
     RenderCloudManager& operator=(const RenderCloudManager&) = delete;
+
+    // The application's manager while it runs: it registers the one it made at start and
+    // removes it at stop. Not owned; null otherwise.
+    static RenderCloudManager* instance();
+    static void setInstance(RenderCloudManager* manager);
 
     // Blocks the calling thread for the whole login; true with the credentials when somebody
     // is or becomes logged in.

@@ -9,8 +9,8 @@
 #include "nodes/Node.h"
 #include "nodes/ProjectSettingsGraph.h"
 #include "nodes/RootNodeGraph.h"
+#include "base/TestPatience.h"
 #include "project/Project.h"
-#include "app/TestPatience.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

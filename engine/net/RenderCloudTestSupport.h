@@ -3,7 +3,7 @@
 // point the client at it and trust its certificate. Included by tests only.
 
 #include "net/NetTestSupport.h"
-#include "app/TestPatience.h"
+#include "base/TestPatience.h"
 
 #include <ctime>
 #include <string>

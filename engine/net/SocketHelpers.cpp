@@ -1,6 +1,6 @@
 #include "net/SocketHelpers.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "net/UploadSceneJob.h"
 
-#include "app/Log.h"
-#include "app/Utf8Text.h"
+#include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "nodes/RootNodeGraph.h"
 #include "project/SceneAssets.h"
 

@@ -4,7 +4,7 @@
 // files travel at once), waits for them, creates the scene and reports progress and outcome
 // to the manager's listeners. A stopped job makes no finish report.
 
-#include "app/ThreadWithStatus.h"
+#include "base/ThreadWithStatus.h"
 #include "net/RenderCloudClient.h"
 #include "net/RenderCloudManager.h"
 #include "project/SceneAsset.h"

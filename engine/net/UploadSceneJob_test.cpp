@@ -2,7 +2,7 @@
 
 #include "net/RenderCloudTestSupport.h"
 #include "nodes/RootNodeGraph.h"
-#include "app/TestPatience.h"
+#include "base/TestPatience.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "net/VexoOAuthClient.h"
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 #include "net/HttpRequest.h"
 #include "net/NetSettings.h"
 

@@ -4,7 +4,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "nodes/RefCounter.h"
 
 class AttributeValue;

@@ -1,6 +1,6 @@
 #include "AttributeContainer.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/AttributeInfoSet.h"
 #include "nodes/EngineVersion.h"
 #include "nodes/IdNameRegistry.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "api/ApiInfoRecords.h"
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
+#include "nodes/ApiInfoRecords.h"
 
 class AttributeValue;
 

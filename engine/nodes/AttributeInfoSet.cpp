@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 AttributeInfoSet::AttributeInfoSet(const AttributeInfo* source, uint32_t sourceCount)
 {

@@ -10,7 +10,7 @@
 #include <boost/multi_index/member.hpp>
 #include <boost/multi_index_container.hpp>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/Node.h"
 #include "nodes/NodeGraph.h"
 #include "nodes/NullObjects.h"

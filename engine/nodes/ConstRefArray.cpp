@@ -1,6 +1,6 @@
 #include "nodes/ConstRefArray.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 #include <juce_core/juce_core.h>
 

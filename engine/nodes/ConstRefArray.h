@@ -3,7 +3,7 @@
 // copies the reference; a writer builds a new array and sets it, nothing changes in place, so
 // other threads may keep reading an array while the node system replaces it.
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "nodes/RefCounter.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <map>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/Node.h"
 #include "nodes/NodePinInfo.h"

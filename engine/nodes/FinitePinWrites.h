@@ -3,7 +3,7 @@
 // not finite (a division by a zero distance, an overflowing exponent) is dropped, so no NaN or
 // infinity ever reaches a stored value. The pin's own range clamp follows as usual.
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "nodes/NodeItemOwner.h"
 
 class NodePin;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/LinkerNode.h"
 #include "nodes/Node.h"

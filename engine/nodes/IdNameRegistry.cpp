@@ -1,6 +1,6 @@
 #include "nodes/IdNameRegistry.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/Node.h"
 #include "nodes/NodeGraph.h"
 #include "nodes/NullObjects.h"

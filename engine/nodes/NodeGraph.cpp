@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "app/IconSet.h"
-#include "app/Log.h"
+#include "base/IconSet.h"
+#include "base/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/GraphEditing.h"

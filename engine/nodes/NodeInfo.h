@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "nodes/AttributeInfoSet.h"
 #include "nodes/NodePinInfoSet.h"
 #include "nodes/NodeTypes.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/FileName.h"
-#include "app/Log.h"
+#include "base/FileName.h"
+#include "base/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeInfoSet.h"
 #include "nodes/AttributeLayout.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "nodes/NodeTypes.h"
 
 class Node;

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <unordered_set>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/Node.h"
 #include "nodes/NodeGraph.h"

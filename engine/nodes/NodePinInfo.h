@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "api/ApiInfoRecords.h"
+#include "nodes/ApiInfoRecords.h"
 #include "nodes/ColorRGBA.h"
 #include "nodes/EnumPinInfo.h"
 #include "nodes/PinValueRange.h"

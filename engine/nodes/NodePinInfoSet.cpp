@@ -1,6 +1,6 @@
 #include "NodePinInfoSet.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 namespace
 {

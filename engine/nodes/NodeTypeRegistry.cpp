@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/IdNameRegistry.h"
 #include "nodes/NumberText.h"
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "nodes/NodeInfo.h"
 
 class NodeItem;

@@ -3,7 +3,7 @@
 // item classes.
 #include "nodes/NodeTypeRegistry.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/Node.h"
 #include "nodes/NodeGraph.h"
 #include "nodes/NodeItem.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "api/ApiRecords.h"
-#include "app/Log.h"
+#include "base/ApiRecords.h"
+#include "base/Log.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/NodeTypeRegistry.h"
 

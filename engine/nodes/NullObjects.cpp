@@ -1,6 +1,6 @@
 #include "nodes/NullObjects.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/NodeTypeRegistry.h"
 
 namespace nullObjectsDetail

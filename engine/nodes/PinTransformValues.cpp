@@ -2,7 +2,7 @@
 // its rotation, scale and translation pins, and written back by taking the matrix apart in
 // the value node's rotation order.
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/Node.h"
 #include "nodes/NodePin.h"

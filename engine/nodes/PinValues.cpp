@@ -3,7 +3,7 @@
 // float and a colour for texture pins.
 #include <algorithm>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/Node.h"
 #include "nodes/NodePin.h"

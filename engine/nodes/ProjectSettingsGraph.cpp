@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/Node.h"
 #include "nodes/NodeInfo.h"
 #include "nodes/NodePin.h"

@@ -9,7 +9,7 @@
 #include <new>
 #include <ostream>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/AttributeFromText.h"
 #include "nodes/AttributeIds.h"
 #include "nodes/AttributeInfo.h"

@@ -3,7 +3,7 @@
 // transform and its rotation angles, scale and translation. Angles are in radians unless a name
 // says degrees, which is what pins and attributes hold.
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/GraphEditing.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/GraphEditing.h"
 #include "nodes/Node.h"

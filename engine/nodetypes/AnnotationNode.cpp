@@ -5,7 +5,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "app/Base64.h"
+#include "base/Base64.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/ColorRGBA.h"
 #include "nodetypes/NodeTypeDeclaration.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "nodes/Node.h"
 
 // Items older than this kept their text Base64-encoded in A_TEXT.

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "app/Base64.h"
+#include "base/Base64.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/RootNodeGraph.h"

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "app/ApplicationSettings.h"
-#include "app/Log.h"
+#include "base/Log.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/Node.h"
 #include "nodes/NodeInfo.h"
 

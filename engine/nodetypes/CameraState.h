@@ -2,7 +2,7 @@
 // What the thin lens and panoramic cameras share: the saved camera (position, target, up) that
 // two hidden attributes save and restore, and the stereo output choices.
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "nodes/AttributeIds.h"
 #include "nodes/EnumPinInfo.h"
 #include "nodes/NodeItemOwner.h"

@@ -2,7 +2,7 @@
 // The greyscale colour texture: one float in A_VALUE, the default node of texture pins whose
 // default is not a colour.
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "nodes/Node.h"
 
 class AttributeContainer;

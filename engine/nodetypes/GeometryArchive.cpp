@@ -1,17 +1,17 @@
 #include "nodetypes/GeometryArchive.h"
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 #include "nodetypes/GeometryFileChooser.h"
 
 #include <vector>
 
-#include "app/FileName.h"
-#include "app/MessageBox.h"
+#include "base/FileName.h"
+#include "base/MessageBox.h"
 #include "import/AbcSceneImport.h"
 #include "import/AlembicArchive.h"
+#include "import/GeometryImportPreferences.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/NodeInfo.h"
 #include "nodes/NodePin.h"
-#include "nodetypes/GeometryImportPreferences.h"
 #include "nodetypes/TextAttribute.h"
 #include "project/FileReference.h"
 

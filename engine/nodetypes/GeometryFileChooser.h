@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/FileName.h"
+#include "base/FileName.h"
 
 class NodeItem;
 

@@ -1,6 +1,6 @@
 #include "nodetypes/GeometryFileChooser.h"
 
-#include "app/FileBrowser.h"
+#include "base/FileBrowser.h"
 #include "nodes/AttributeIds.h"
 #include "nodes/NodeGraph.h"
 #include "nodes/NodeTypes.h"

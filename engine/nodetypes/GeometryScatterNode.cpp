@@ -1,7 +1,7 @@
 #include "nodetypes/GeometryScatterNode.h"
 #include "nodetypes/GeometryFileChooser.h"
 
-#include "app/FileName.h"
+#include "base/FileName.h"
 #include "import/ScatterFile.h"
 #include "nodes/AttributeContainer.h"
 #include "nodetypes/NodeTypeDeclaration.h"

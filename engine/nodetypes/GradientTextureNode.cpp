@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/ChangeManager.h"
 #include "nodetypes/NodeTypeDeclaration.h"

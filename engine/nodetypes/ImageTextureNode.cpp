@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/FileBrowser.h"
+#include "base/FileBrowser.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/DataAttributeInfos.h"
 #include "nodes/NodeConversion.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "nodes/ItemFileData.h"
 #include "nodes/Node.h"
 

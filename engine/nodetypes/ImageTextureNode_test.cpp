@@ -9,14 +9,14 @@
 
 #include <ImfRgbaFile.h>
 
-#include "app/FileBrowser.h"
+#include "base/FileBrowser.h"
+#include "image/ImageType.h"
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NodesTestSupport.h"
 #include "nodes/RootNodeGraph.h"
 #include "nodes/TestNodeTypeIds.h"
 #include "project/FileImage.h"
 #include "project/ProjectTestSupport.h"
-#include "render/ImageType.h"
 
 namespace imageTextureTest
 {

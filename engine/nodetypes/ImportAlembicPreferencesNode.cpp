@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "nodetypes/GeometryImportPreferences.h"
+#include "import/GeometryImportPreferences.h"
 #include "nodetypes/NodeTypeDeclaration.h"
 
 namespace importAlembicPreferencesNodeDetail

@@ -1,14 +1,12 @@
 #include "nodetypes/LocalAppPreferencesNode.h"
 
-#include <string>
 #include <vector>
 
-#include "app/FileName.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/ConstRefArray.h"
 #include "nodes/EngineVersion.h"
 #include "nodetypes/NodeTypeDeclaration.h"
-#include "render/RenderDeviceChoice.h"
+#include "nodetypes/RenderDeviceChoice.h"
 
 namespace localAppPreferencesNodeDetail
 {
@@ -106,21 +104,4 @@ void LocalAppPreferencesNode::saveRenderDeviceConfig(Node& localPreferences)
     const RenderDeviceChoice choice = currentRenderDeviceChoice();
     storeIndices(localPreferences, A_ACTIVE_RENDER_DEVICES_LIST, choice.active);
     storeIndices(localPreferences, A_RENDER_PRIORITY_LIST, choice.priority);
-}
-
-void addRecentFile(Node& localPreferences, AttributeId listAttribute, const FileName& path)
-{
-    AttributeValue& value = localPreferences.attributes().valueById(listAttribute);
-    std::vector<std::string> entries{path.toString()};
-    const RefPtr<ConstRefArray<const char*>> current = value.getStringArray();
-    for (const char* entry : *current)
-    {
-        if (entries.size() >= recentFilesLimit)
-            break;
-        if (entry != nullptr && entries.front() != entry)
-            entries.emplace_back(entry);
-    }
-    value.setStringArray(copyStringArray(entries.data(), entries.size()));
-    localPreferences.attributes().noteWrite(value);
-    localPreferences.evaluate(false);
 }

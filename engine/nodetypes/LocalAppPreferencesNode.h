@@ -5,11 +5,6 @@
 
 #include "nodes/Node.h"
 
-class FileName;
-
-// The longest recent-file list that addRecentFile keeps.
-constexpr size_t recentFilesLimit = 15;
-
 class LocalAppPreferencesNode : public Node
 {
 public:
@@ -19,7 +14,3 @@ public:
     // evaluating it).
     static void saveRenderDeviceConfig(Node& localPreferences);
 };
-
-// Puts the path first in the string-array attribute, drops an equal older entry and keeps at
-// most recentFilesLimit entries, then evaluates the node.
-void addRecentFile(Node& localPreferences, AttributeId listAttribute, const FileName& path);

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "app/FileName.h"
+#include "base/FileName.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NodesTestSupport.h"
-#include "render/RenderDeviceChoice.h"
+#include "nodetypes/RenderDeviceChoice.h"
 
 namespace localPreferencesTest
 {

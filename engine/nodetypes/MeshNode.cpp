@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "import/FileMesh.h"
+#include "import/GeometryImportPreferences.h"
 #include "import/MaterialList.h"
 #include "nodes/AttributeContainer.h"
-#include "nodetypes/GeometryImportPreferences.h"
 #include "nodetypes/NodeTypeDeclaration.h"
 #include "nodetypes/TextAttribute.h"
 #include "project/FileReference.h"

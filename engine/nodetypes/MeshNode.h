@@ -5,7 +5,7 @@
 // per object name. A geometry key shares the compiled geometry with every mesh of the same
 // arrays.
 
-#include "geometry/MeshGeometryKey.h"
+#include "geometry/scene/MeshGeometryKey.h"
 #include "nodes/ItemFileData.h"
 #include "nodes/Node.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/Node.h"
 

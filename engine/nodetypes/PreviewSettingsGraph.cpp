@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Log.h"
-#include "app/ResourceData.h"
+#include "base/Log.h"
+#include "base/ResourceData.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/ConstRefArray.h"

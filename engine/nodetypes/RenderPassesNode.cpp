@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "image/RenderPassCatalogue.h"
 #include "nodetypes/NodeTypeDeclaration.h"
 #include "nodetypes/SettingPins.h"
-#include "render/RenderPassCatalogue.h"
 
 namespace renderPassesNodeDetail
 {

@@ -4,10 +4,10 @@
 #include <set>
 #include <string>
 
+#include "image/RenderPassCatalogue.h"
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NodeInfo.h"
 #include "nodes/RootNodeGraph.h"
-#include "render/RenderPassCatalogue.h"
 
 namespace renderPassesNodeTest
 {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "nodes/Node.h"
 
 // Items stored before this version held 0 for "same as x" in their scale.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "nodes/Node.h"
 
 struct SunPosition

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "nodes/Node.h"
 
 // Items before this version rotated the sky with a pin of their own instead of a projection.

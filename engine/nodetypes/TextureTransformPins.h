@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "nodes/NodePinInfo.h"
 
 class Node;

@@ -6,8 +6,8 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
-#include "app/Gzip.h"
-#include "app/Utf8Text.h"
+#include "base/Gzip.h"
+#include "base/Utf8Text.h"
 
 namespace assetDetail
 {

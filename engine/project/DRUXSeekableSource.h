@@ -10,7 +10,7 @@
 #include <boost/iostreams/categories.hpp>
 #include <boost/iostreams/positioning.hpp>
 
-#include "app/FileName.h"
+#include "base/FileName.h"
 #include "nodes/RefCounter.h"
 
 namespace juce { class ReadWriteLock; }

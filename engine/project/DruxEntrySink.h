@@ -8,7 +8,7 @@
 
 #include "LibUtil/src/mRefCounted.h"
 #include "LibUtil/src/mStream.h"
-#include "app/FileName.h"
+#include "base/FileName.h"
 
 class mDruxWriter;
 

@@ -9,9 +9,9 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/Log.h"
-#include "app/MessageBox.h"
-#include "app/Utf8Text.h"
+#include "base/Log.h"
+#include "base/MessageBox.h"
+#include "base/Utf8Text.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeInfoSet.h"
 #include "nodes/NodeItem.h"

@@ -1,6 +1,6 @@
 #include "project/FileDataProgress.h"
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 
 namespace fileDataProgressDetail
 {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <iosfwd>
 
-#include "app/ThreadWithStatus.h"
+#include "base/ThreadWithStatus.h"
 #include "project/FileData.h"
 #include "project/Package.h"
 

@@ -12,14 +12,14 @@
 
 #include <boost/filesystem.hpp>
 
-#include "app/Log.h"
-#include "app/MessageBox.h"
+#include "base/Log.h"
+#include "base/MessageBox.h"
+#include "image/ImageBuffer.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/NullObjects.h"
 #include "project/FileImage.h"
 #include "project/Package.h"
 #include "project/TextFile.h"
-#include "render/ImageBuffer.h"
 
 namespace fileDataTest
 {

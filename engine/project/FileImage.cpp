@@ -2,14 +2,14 @@
 
 #include <ostream>
 
-#include "app/Log.h"
-#include "app/RegularFile.h"
+#include "base/Log.h"
+#include "base/RegularFile.h"
+#include "image/ImageBuffer.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/DataAttributeInfos.h"
 #include "nodes/NodeItem.h"
 #include "nodes/NullObjects.h"
 #include "project/Package.h"
-#include "render/ImageBuffer.h"
 
 namespace fileImageDetail
 {

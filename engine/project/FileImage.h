@@ -8,9 +8,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include "image/ImageType.h"
 #include "nodes/RefCounter.h"
 #include "project/FileData.h"
-#include "render/ImageType.h"
 
 class ImageBuffer;
 class NodeItem;

@@ -1,6 +1,6 @@
 #include "project/FileReference.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "project/Package.h"
 
 FileReference::FileReference(const FileName& fileName, const FileName& packageName)

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/FileName.h"
+#include "base/FileName.h"
 
 class FileReference
 {

@@ -6,7 +6,7 @@
 
 #include <boost/filesystem.hpp>
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 namespace fileReferenceTest
 {

@@ -8,8 +8,7 @@
 
 #include <tinyxml2.h>
 
-#include "app/Log.h"
-#include "app/PrefsVisitor.h"
+#include "base/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeFromText.h"
 #include "nodes/AttributeValue.h"
@@ -22,6 +21,7 @@
 #include "nodes/NodeTypeRegistry.h"
 #include "nodes/NumberText.h"
 #include "nodes/RootNodeGraph.h"
+#include "project/PrefsVisitor.h"
 #include "project/RvsFormat.h"
 #include "project/RvsReader.h"
 

@@ -21,8 +21,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/FileLock.h"
-#include "app/FileName.h"
+#include "base/FileLock.h"
+#include "base/FileName.h"
 #include "nodes/RefCounter.h"
 #include "project/FileReference.h"
 

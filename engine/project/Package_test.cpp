@@ -15,7 +15,7 @@
 #include "Drux/src/mDruxWriter.h"
 #include "LibUtil/src/mFileStream.h"
 #include "LibUtil/src/mFileSystemProvider.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "project/DRUXSeekableSource.h"
 
 namespace packageTest

@@ -9,8 +9,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/Log.h"
-#include "app/MessageBox.h"
+#include "base/Log.h"
+#include "base/MessageBox.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/EngineVersion.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/FileName.h"
+#include "base/FileName.h"
 
 class NodeItem;
 class ProjectSettingsGraph;

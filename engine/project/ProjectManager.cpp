@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "app/Log.h"
-#include "app/MessageBox.h"
-#include "app/ZizuzaApp.h"
+#include "base/FileBrowser.h"
+#include "base/Log.h"
+#include "base/MessageBox.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/AttributeIds.h"
-#include "nodetypes/LocalAppPreferencesNode.h"
 #include "nodes/ChangeManager.h"
 
 namespace projectManagerDetail
@@ -67,7 +67,7 @@ bool ProjectManager::openProject(const FileName& file, const Project::ItemFiles&
     } opening{openingFile};
     openingFile = file;
     project = std::make_unique<Project>(file, itemFiles);
-    if (Node* preferences = zizuzaApp().isStarted() ? zizuzaApp().localPreferences() : nullptr)
+    if (Node* preferences = applicationSettingsGraph() != nullptr ? localPreferencesNode() : nullptr)
         addRecentFile(*preferences, A_RECENT_PROJECT_FILES, file);
     return !project->loadFailed();
 }
@@ -88,8 +88,7 @@ bool ProjectManager::loadProject(const FileName& requested)
     }
     else
     {
-        file = zizuzaApp().browseForFile("Open VazivuDodaro Scene", "*.rvs;*.drux", true, A_LAST_PROJECT_DIRECTORY,
-                                         FileName());
+        file = browseForFile("Open VazivuDodaro Scene", "*.rvs;*.drux", true, A_LAST_PROJECT_DIRECTORY, FileName());
         if (file.isEmpty())
             return false;
     }

@@ -9,8 +9,8 @@
 
 #include <boost/filesystem.hpp>
 
-#include "app/FileName.h"
-#include "app/MessageBox.h"
+#include "base/FileName.h"
+#include "base/MessageBox.h"
 #include "nodes/NodesTestSupport.h"
 
 namespace projectTest

@@ -5,8 +5,7 @@
 
 #include <tinyxml2.h>
 
-#include "app/ApplicationActions.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeFromText.h"
 #include "nodes/AttributeValue.h"
@@ -64,18 +63,6 @@ std::string fileSafeLeaf(const FileName& file)
             text[i] = '_';
     return text;
 }
-
-// The scene reader behind the application's import of scene files and packages.
-int readSceneText(const std::string& text, const FileName& sceneFile, RootNodeGraph& target, Package* package,
-                  std::string& errorText)
-{
-    uint32_t version = 0;
-    RvsReader reader(text.data(), text.size(), sceneFile, target, version, package);
-    errorText = reader.errorText();
-    return reader.status();
-}
-
-const bool readerRegistered = (ApplicationActions::setSceneTextReader(&readSceneText), true);
 } // namespace rvsReaderDetail
 
 // Walks the selected graph element depth first and builds items as elements begin and end.

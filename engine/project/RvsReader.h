@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/FileName.h"
+#include "base/FileName.h"
 #include "nodes/RefCounter.h"
 
 namespace tinyxml2

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/EscapeXml.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FileName.h"
+#include "base/FileName.h"
 #include "nodes/RefCounter.h"
 #include "project/FileReference.h"
 

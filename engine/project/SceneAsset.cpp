@@ -4,7 +4,7 @@
 #include <limits>
 #include <sstream>
 
-#include "app/FileName.h"
+#include "base/FileName.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/NodeItem.h"

@@ -5,8 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/Log.h"
-#include "app/RegularFile.h"
+#include "base/Log.h"
+#include "base/RegularFile.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeInfo.h"
 #include "nodes/AttributeInfoSet.h"

@@ -6,7 +6,7 @@
 
 #include <Imath/ImathVec.h>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "nodes/RefCounter.h"
 
 class Node;

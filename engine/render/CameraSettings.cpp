@@ -3,11 +3,11 @@
 #include <cmath>
 #include <vector>
 
-#include "app/Log.h"
+#include "base/Log.h"
+#include "geometry/scene/ShutterIntervalSource.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/NodeTypes.h"
-#include "render/ShutterIntervalSource.h"
 
 namespace cameraSettingsDetail
 {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "render/SettingsRecord.h"
 
 struct CameraSettingsFields

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "geometry/scene/ShutterIntervalSource.h"
 #include "nodes/NodeTypes.h"
 #include "nodes/RegularAnimator.h"
 #include "nodes/RootNodeGraph.h"
 #include "render/SettingsTestSupport.h"
-#include "render/ShutterIntervalSource.h"
 
 namespace settingsTest
 {

@@ -5,7 +5,7 @@
 
 #include <Imath/ImathVec.h>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 
 namespace cameraVectors
 {

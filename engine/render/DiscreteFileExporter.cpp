@@ -4,9 +4,9 @@
 #include <memory>
 #include <utility>
 
+#include "image/ImageSaveJob.h"
+#include "image/RenderResult.h"
 #include "render/FileNameTemplate.h"
-#include "render/ImageSaveJob.h"
-#include "render/RenderResult.h"
 
 namespace discreteFileExport
 {

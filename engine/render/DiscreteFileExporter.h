@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/FileName.h"
-#include "render/ExrWriter.h"
+#include "base/FileName.h"
+#include "image/ExrWriter.h"
 #include "render/RenderPassesExporter.h"
 
 class DiscreteFileExporter : public RenderPassesExporter

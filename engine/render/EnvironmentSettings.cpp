@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/NodeTypes.h"
 
 Zizuza::Vec3<float> turnedByNorthOffset(const Zizuza::Vec3<float>& d, float northOffset)

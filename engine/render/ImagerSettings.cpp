@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/NodeTypes.h"
 
 namespace imagerSettingsDetail

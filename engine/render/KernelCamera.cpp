@@ -5,7 +5,7 @@
 
 #include <Imath/ImathVec.h>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/NodeTypes.h"
 #include "nodes/RotationOrder.h"
 #include "render/CameraSettingsData.h"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "render/ImageSaveJob.h"
-#include "render/RenderResult.h"
+#include "image/ImageSaveJob.h"
+#include "image/RenderResult.h"
 
 MultiLayerExrExporter::MultiLayerExrExporter(RenderTarget& target, const FileName& output, bool tonemapBeauty,
                                              ExrCompressionType exrCompression, bool halfFloats,

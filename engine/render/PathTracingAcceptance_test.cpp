@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "cuda/CudaRenderThread.h"
-#include "geometry/SceneNodesTestSupport.h"
+#include "geometry/scene/SceneNodesTestSupport.h"
+#include "image/RenderPassIdSet.h"
 #include "nodes/AttributeIds.h"
 #include "nodetypes/GeometryTestSupport.h"
-#include "render/RenderPassIdSet.h"
 
 namespace pathTracingAcceptanceTest
 {

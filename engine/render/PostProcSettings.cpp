@@ -1,6 +1,6 @@
 #include "render/PostProcSettings.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/NodeTypes.h"
 
 void PostProcSettings::readNode()

@@ -7,10 +7,10 @@
 #include <functional>
 #include <memory>
 
+#include "image/RenderResult.h"
 #include "nodes/RefCounter.h"
 #include "render/PreviewJob.h"
 #include "render/PreviewSettings.h"
-#include "render/RenderResult.h"
 
 class PreviewDevice;
 class PreviewJobQueue;

@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "app/Log.h"
-#include "geometry/RenderTargetData.h"
-#include "geometry/SceneGeometry.h"
-#include "geometry/SceneGraph.h"
+#include "base/Log.h"
+#include "geometry/scene/SceneGeometry.h"
+#include "geometry/scene/SceneGraph.h"
 #include "render/RenderTarget.h"
+#include "render/RenderTargetData.h"
 
 namespace renderDataCompilerDetail
 {

@@ -18,9 +18,9 @@
 #include <juce_events/juce_events.h>
 
 #include "geometry/Cancelable.h"
-#include "geometry/DisplacementDataCache.h"
-#include "geometry/EmissionCdfBuilder.h"
 #include "geometry/GeometryData.h"
+#include "geometry/emission/EmissionCdfBuilder.h"
+#include "geometry/primitives/DisplacementDataCache.h"
 #include "nodes/RefCounter.h"
 #include "nodes/RefVector.h"
 #include "shaders/DisplacementMaterialData.h"

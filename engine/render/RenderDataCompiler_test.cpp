@@ -10,11 +10,11 @@
 #include <juce_events/juce_events.h>
 
 #include "app/AppTestSupport.h"
-#include "geometry/RenderTargetData.h"
-#include "geometry/SceneGraphTestSupport.h"
+#include "base/TestPatience.h"
+#include "geometry/scene/SceneGraphTestSupport.h"
 #include "render/RenderEngine.h"
 #include "render/RenderTarget.h"
-#include "app/TestPatience.h"
+#include "render/RenderTargetData.h"
 
 namespace renderDataCompilerTest
 {

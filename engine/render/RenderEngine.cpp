@@ -1,15 +1,14 @@
 #include "render/RenderEngine.h"
 
-#include "app/Log.h"
-#include "app/ProcessExit.h"
-#include "cuda/CudaRenderDevice.h"
-#include "cuda/RenderDevice.h"
+#include "base/Log.h"
+#include "base/ProcessExit.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/Node.h"
 #include "nodes/ProjectSettingsGraph.h"
+#include "nodetypes/RenderDeviceChoice.h"
 #include "project/Project.h"
 #include "project/ProjectManager.h"
-#include "render/RenderDeviceChoice.h"
+#include "render/RenderDevice.h"
 #include "render/RenderTarget.h"
 #include "render/RenderThread.h"
 #include "render/SpectralTables.h"
@@ -18,7 +17,7 @@
 
 namespace {
 // At namespace scope, not built on first use: whenever the engine is made, the holder is destroyed
-// at the process's end only after the stop at exit has run (app/ProcessExit.h).
+// at the process's end only after the stop at exit has run (base/ProcessExit.h).
 std::unique_ptr<RenderEngine> engineHolder;
 
 std::unique_ptr<RenderEngine>& engineInstance()
@@ -104,7 +103,7 @@ std::uint32_t RenderEngine::currentRenderPriority()
     return engine != nullptr ? engine->renderPriority() : PRIORITY_HIGH;
 }
 
-RenderEngine::RenderEngine() : devices(enumerateRenderDevices()), slots(devices.size())
+RenderEngine::RenderEngine() : devices(createRenderDevices()), slots(devices.size())
 {
     // The driver's state and the tables every render thread reads exist from here on: a stop at
     // the process's exit must come before their destruction.

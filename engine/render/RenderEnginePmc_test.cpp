@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "render/RenderResult.h"
+#include "image/RenderResult.h"
 
 namespace renderEnginePmcTest
 {

@@ -11,7 +11,7 @@
 #include <set>
 #include <thread>
 
-#include "render/RenderPassIdSet.h"
+#include "image/RenderPassIdSet.h"
 
 namespace renderEngineTest
 {

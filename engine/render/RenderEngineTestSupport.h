@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "app/AppTestSupport.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "cuda/CudaRenderDevice.h"
 #include "cuda/CudaRenderDeviceTestSupport.h"
 #include "cuda/standin/DriverControl.h"
+#include "image/RenderPassCatalogue.h"
+#include "image/RenderResult.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/ChangeManager.h"
@@ -32,13 +34,11 @@
 #include "nodes/RootNodeGraph.h"
 #include "project/ProjectManager.h"
 #include "render/RenderEngine.h"
-#include "render/RenderPassCatalogue.h"
-#include "render/RenderResult.h"
 #include "render/RenderResultGroup.h"
 #include "render/RenderTarget.h"
 #include "render/RenderThread.h"
 #include "render/RenderingConsumer.h"
-#include "app/TestPatience.h"
+#include "base/TestPatience.h"
 
 namespace renderEngineTest
 {

@@ -4,13 +4,13 @@
 #include "render/RenderEngine.h"
 
 #include "app/AppTestSupport.h"
-#include "app/FileName.h"
-#include "app/ResourceData.h"
+#include "base/FileName.h"
+#include "base/ResourceData.h"
 #include "cuda/CudaRenderDevice.h"
 #include "cuda/CudaRenderDeviceTestSupport.h"
 #include "cuda/CudaTestSupport.h"
 #include "render/RenderTarget.h"
-#include "app/TestPatience.h"
+#include "base/TestPatience.h"
 
 #include <gmock/gmock.h>
 #include <juce_events/juce_events.h>

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/RenderPassIdSet.h"
 #include "nodes/RefCounter.h"
 #include "nodes/Serializable.h"
-#include "render/RenderPassIdSet.h"
 #include "render/SettingsRecord.h"
 
 class RenderPassWipeData : public RefCounter, public Serializable

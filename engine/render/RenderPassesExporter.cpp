@@ -1,9 +1,9 @@
 #include "render/RenderPassesExporter.h"
 
-#include "app/Log.h"
-#include "render/ImageSaveJob.h"
-#include "render/ImageSaveQueue.h"
-#include "render/RenderResult.h"
+#include "base/Log.h"
+#include "image/ImageSaveJob.h"
+#include "image/ImageSaveQueue.h"
+#include "image/RenderResult.h"
 #include "render/RenderTarget.h"
 
 RenderPassesExporter::RenderPassesExporter(RenderTarget& target, std::uint32_t tonemap, bool queue)

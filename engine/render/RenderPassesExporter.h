@@ -12,9 +12,9 @@
 
 #include <juce_core/juce_core.h>
 
-#include "app/ThreadWithStatus.h"
+#include "base/ThreadWithStatus.h"
+#include "image/RenderPassCatalogue.h"
 #include "nodes/RefCounter.h"
-#include "render/RenderPassCatalogue.h"
 
 class ImageSaveJob;
 class RenderResult;

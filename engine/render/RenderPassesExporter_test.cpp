@@ -8,8 +8,8 @@
 #include <memory>
 #include <utility>
 
+#include "image/ImageFileTestSupport.h"
 #include "render/DiscreteFileExporter.h"
-#include "render/ImageFileTestSupport.h"
 #include "render/MultiLayerExrExporter.h"
 #include "render/RenderedPassesTestSupport.h"
 

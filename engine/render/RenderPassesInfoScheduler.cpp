@@ -5,8 +5,8 @@
 #include <limits>
 #include <utility>
 
-#include "app/Log.h"
-#include "app/MonotonicClock.h"
+#include "base/Log.h"
+#include "base/MonotonicClock.h"
 
 namespace renderPassesInfoSchedulerDetail
 {

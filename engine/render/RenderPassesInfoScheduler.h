@@ -10,13 +10,13 @@
 #include <map>
 #include <vector>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
+#include "image/RenderPassIdSet.h"
+#include "image/RenderResult.h"
 #include "nodes/RefCounter.h"
-#include "render/RenderPassIdSet.h"
 #include "render/RenderPassSettingsData.h"
 #include "render/RenderPassStats.h"
 #include "render/RenderPassesInfoTask.h"
-#include "render/RenderResult.h"
 
 struct InfoPassEntry
 {

@@ -2,10 +2,10 @@
 // One batch of samples of one info pass, handed to a render thread and back. The scheduler and
 // the render thread share it; the device renders into its result and writes its status.
 
-#include "app/Log.h"
+#include "base/Log.h"
+#include "image/RenderPassCatalogue.h"
+#include "image/RenderResult.h"
 #include "nodes/RefCounter.h"
-#include "render/RenderPassCatalogue.h"
-#include "render/RenderResult.h"
 
 #include <atomic>
 #include <cstdint>

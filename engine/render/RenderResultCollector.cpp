@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 void RenderResultCollector::addGroup(const RenderResultGroup& group)
 {

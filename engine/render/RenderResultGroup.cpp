@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 void RenderResultGroup::set(const RefPtr<RenderResult>& result)
 {

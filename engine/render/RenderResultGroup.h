@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "render/RenderResult.h"
+#include "image/RenderResult.h"
 
 class RenderResultGroup
 {

@@ -4,7 +4,7 @@
 
 #include <type_traits>
 
-#include "geometry/RenderTargetData.h"
+#include "render/RenderTargetData.h"
 #include "render/CameraSettings.h"
 #include "render/EnvironmentSettings.h"
 #include "render/ImagerSettings.h"

@@ -3,8 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "app/Log.h"
-#include "geometry/SceneGraph.h"
+#include "base/Log.h"
+#include "geometry/scene/SceneGraph.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeIds.h"
 #include "nodes/ChangeManager.h"

@@ -22,19 +22,19 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
-#include "api/ApiRecords.h"
-#include "app/HeartbeatSubSystem.h"
-#include "app/RenderStatisticsRecord.h"
-#include "cuda/RenderDevice.h"
-#include "geometry/RenderTargetData.h"
-#include "geometry/SceneGraphOwner.h"
+#include "base/ApiRecords.h"
+#include "base/HeartbeatSubSystem.h"
+#include "geometry/scene/SceneGraphOwner.h"
+#include "image/RenderPassCatalogue.h"
+#include "image/RenderPassIdSet.h"
 #include "nodes/ChangeEvent.h"
 #include "nodes/RefCounter.h"
 #include "render/PickHit.h"
-#include "render/RenderPassCatalogue.h"
-#include "render/RenderPassIdSet.h"
+#include "render/RenderDevice.h"
 #include "render/RenderPassStats.h"
 #include "render/RenderResultGroup.h"
+#include "render/RenderStatisticsRecord.h"
+#include "render/RenderTargetData.h"
 #include "render/RenderWorkItem.h"
 
 class CameraSettings;

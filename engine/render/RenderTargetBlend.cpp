@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ZizuzaApp.h"
 #include "render/RenderPassSettings.h"
 #include "render/RenderPassesInfoScheduler.h"
 #include "render/RenderResultCollector.h"
+#include "render/Statistics.h"
 #include "render/RenderThread.h"
 #include "render/RenderingConsumer.h"
 
@@ -383,7 +383,7 @@ void RenderTarget::handOverStatistics()
     const bool worthKeeping = statistics.samplesDone > 0.0f && (statistics.renderTime >= statisticsMinSeconds ||
                                                                 statistics.samplesDone >= statisticsMinSamples);
     if (worthKeeping)
-        if (Statistics* appStatistics = zizuzaApp().statistics())
+        if (Statistics* appStatistics = Statistics::instance())
             appStatistics->addRenderRecord(statistics);
     statistics.width = 0;
     statistics.height = 0;

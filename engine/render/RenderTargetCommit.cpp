@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "geometry/SceneGraph.h"
+#include "geometry/scene/SceneGraph.h"
 #include "nodes/NodeTypes.h"
 #include "render/CameraSettings.h"
 #include "render/EnvironmentSettings.h"

@@ -4,14 +4,14 @@
 #include <chrono>
 #include <set>
 
-#include "app/Log.h"
-#include "geometry/SceneGraph.h"
+#include "base/Log.h"
+#include "geometry/scene/SceneGraph.h"
+#include "image/RenderResult.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/Node.h"
 #include "project/ProjectManager.h"
 #include "render/RenderPassesInfoScheduler.h"
 #include "render/RenderPassesInfoTask.h"
-#include "render/RenderResult.h"
 #include "render/RenderThread.h"
 #include "shaders/ShaderInfo.h"
 #include "shaders/ShaderSystem.h"

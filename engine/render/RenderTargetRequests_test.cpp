@@ -4,10 +4,10 @@
 
 #include <future>
 
-#include "geometry/SceneGraphTestSupport.h"
+#include "base/TestPatience.h"
+#include "geometry/scene/SceneGraphTestSupport.h"
+#include "image/RenderResult.h"
 #include "project/ProjectTestSupport.h"
-#include "render/RenderResult.h"
-#include "app/TestPatience.h"
 
 namespace renderRequestTest
 {

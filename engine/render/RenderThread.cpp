@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cuda/RenderDevice.h"
 #include "render/PreviewJobQueue.h"
 #include "render/PreviewRender.h"
+#include "render/RenderDevice.h"
 #include "render/RenderEngine.h"
 #include "render/RenderPassesInfoTask.h"
 #include "render/RenderTarget.h"

@@ -15,8 +15,8 @@
 #include <mutex>
 #include <vector>
 
-#include "api/ApiRecords.h"
-#include "geometry/RenderTargetData.h"
+#include "base/ApiRecords.h"
+#include "render/RenderTargetData.h"
 #include "render/EnvironmentState.h"
 #include "render/ImagerParams.h"
 #include "render/KernelCamera.h"
@@ -25,10 +25,10 @@
 #include "render/PreviewDevice.h"
 #include "render/PostProcSettingsData.h"
 #include "render/RenderLayerSettings.h"
-#include "render/RenderPassIdSet.h"
+#include "image/RenderPassIdSet.h"
 #include "render/RenderPassInterrupt.h"
 #include "render/RenderPassSettingsData.h"
-#include "render/RenderResult.h"
+#include "image/RenderResult.h"
 #include "render/RenderResultGroup.h"
 #include "render/RenderWorkItem.h"
 

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <limits>
 
-#include "cuda/OutOfCoreMemory.h"
-#include "cuda/RenderDevice.h"
 #include "render/CameraSettingsData.h"
 #include "render/EnvironmentSettingsData.h"
 #include "render/ImagerSettingsData.h"
+#include "render/OutOfCorePreferences.h"
+#include "render/RenderDevice.h"
 #include "render/ResolutionSettings.h"
 #include "render/SpectralTables.h"
 

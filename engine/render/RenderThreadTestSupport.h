@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cuda/RenderDevice.h"
+#include "render/RenderDevice.h"
 #include "geometry/BvhNode.h"
 #include "render/CameraSettingsData.h"
 #include "render/EnvironmentSettingsData.h"

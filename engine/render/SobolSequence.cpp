@@ -1,6 +1,6 @@
 #include "render/SobolSequence.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 namespace sobolSequenceDetail
 {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 
 struct SpectralTables
 {

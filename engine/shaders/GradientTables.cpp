@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/Node.h"
 #include "shaders/ShaderSystem.h"
 

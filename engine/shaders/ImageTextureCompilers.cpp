@@ -1,11 +1,11 @@
 #include "shaders/ImageTextureCompilers.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
+#include "image/ImageType.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/IdNameRegistry.h"
 #include "nodes/Node.h"
 #include "project/FileImage.h"
-#include "render/ImageType.h"
 #include "shaders/ProjectionCompilers.h"
 #include "shaders/ShaderSystem.h"
 

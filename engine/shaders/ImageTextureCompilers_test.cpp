@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/FileName.h"
+#include "base/FileName.h"
+#include "image/ImageType.h"
 #include "nodetypes/ProjectionNode.h"
-#include "render/ImageType.h"
 #include "shaders/ShaderTestSupport.h"
 
 namespace imageTextureCompilersTest

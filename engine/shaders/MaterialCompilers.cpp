@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/Node.h"
 #include "shaders/EmissionCompilers.h"

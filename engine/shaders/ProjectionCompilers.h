@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "nodes/PinIds.h"
 
 class Node;

@@ -1,6 +1,6 @@
 #include "shaders/ShaderAppend.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 void AppendLimitLog::refuse(const char* arrayName)
 {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "api/ApiRecords.h"
-#include "geometry/TrackedArray.h"
+#include "base/ApiRecords.h"
+#include "nodes/TrackedArray.h"
 #include "shaders/ShaderNode.h"
 
 // Keeps a compile pass to one error line however many appends it refuses. The shader system

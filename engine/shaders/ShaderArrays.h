@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "api/ApiRecords.h"
-#include "geometry/TrackedArray.h"
+#include "base/ApiRecords.h"
+#include "nodes/TrackedArray.h"
 #include "shaders/ShaderData.h"
 #include "shaders/ShaderImage.h"
 #include "shaders/ShaderNode.h"

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "api/ApiRecords.h"
-#include "geometry/VersionedRef.h"
+#include "base/ApiRecords.h"
 #include "nodes/RefVector.h"
+#include "nodes/VersionedRef.h"
 #include "shaders/ShaderImage.h"
 #include "shaders/ShaderNode.h"
 

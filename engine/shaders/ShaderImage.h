@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 #include "nodes/ConstRefArray.h"
 #include "nodes/RefCounter.h"
 

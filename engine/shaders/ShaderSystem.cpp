@@ -1,6 +1,6 @@
 #include "shaders/ShaderSystem.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/Node.h"

@@ -9,9 +9,9 @@
 #include <random>
 #include <set>
 
+#include "image/ImageType.h"
 #include "nodes/NodeGraph.h"
 #include "nodetypes/GradientTextureNode.h"
-#include "render/ImageType.h"
 #include "shaders/ShaderTestSupport.h"
 
 namespace shaderRandomGraphsTest

@@ -6,7 +6,7 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 namespace {
 

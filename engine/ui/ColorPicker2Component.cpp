@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ZizuzaApp.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/ColorRGBA.h"
@@ -20,7 +20,7 @@ constexpr int rowY[6] = {334, 353, 372, 272, 291, 310};
 
 int preference(AttributeId id)
 {
-    const Node* local = zizuzaApp().localPreferences();
+    const Node* local = localPreferencesNode();
     const AttributeValue* stored = local != nullptr ? local->attributes().find(id) : nullptr;
     return stored != nullptr ? stored->getInt() : 0;
 }
@@ -281,7 +281,7 @@ void ColorPicker2Component::comboBoxChanged(juce::ComboBox* box)
     if (box != modelBox.get())
         return;
     fieldMode = modelBox->getSelectedId();
-    if (Node* local = zizuzaApp().localPreferences())
+    if (Node* local = localPreferencesNode())
         if (AttributeValue* stored = local->attributes().find(A_COLOR_PICKER_BOX_DISPLAY))
         {
             stored->setInt(fieldMode);

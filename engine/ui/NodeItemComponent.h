@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 
 class NodeItem;
 

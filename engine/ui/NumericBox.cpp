@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "ui/AppLookAndFeel.h"
 
 namespace {

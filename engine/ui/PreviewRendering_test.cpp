@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/ZizuzaApp.h"
+#include "base/TestPatience.h"
+#include "image/RenderResult.h"
+#include "render/BlockingPreview.h"
 #include "render/PreviewJob.h"
-#include "render/RenderResult.h"
+#include "render/PreviewJobManager.h"
 #include "shaders/ShaderSystem.h"
-#include "ui/BlockingPreview.h"
-#include "ui/PreviewJobManager.h"
-#include "app/TestPatience.h"
 
 namespace previewRenderingTest
 {

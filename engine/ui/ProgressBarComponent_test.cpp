@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppTestSupport.h"
-#include "app/TestPatience.h"
+#include "base/TestPatience.h"
 
 namespace progressBarComponentTest
 {

@@ -1,7 +1,7 @@
 #include "ui/ProgressBarItem.h"
 
-#include "app/Log.h"
-#include "app/ZizuzaApp.h"
+#include "base/Log.h"
+#include "base/MainWindow.h"
 #include "nodes/FloatConversion.h"
 #include "ui/ProgressBarCallbackMessage.h"
 #include "ui/ProgressBarItemOwner.h"
@@ -40,12 +40,12 @@ ProgressBarItem::ProgressBarItem(bool isDeterminate, bool isCancellable, Progres
 
 ProgressBarItem::~ProgressBarItem()
 {
-    ZizuzaApp::clearGlobalProgress();
+    clearGlobalProgress();
 }
 
 void ProgressBarItem::showGlobalProgress() const
 {
-    ZizuzaApp::setGlobalProgress(determinate ? 0.0 : -1.0, 100.0);
+    setGlobalProgress(determinate ? 0.0 : -1.0, 100.0);
 }
 
 void ProgressBarItem::setProgress(const juce::String& text, float progress)
@@ -87,7 +87,7 @@ void ProgressBarItem::handleMessage(int type, const juce::String& text, float pr
     {
     case ProgressBarCallbackMessage::progressUpdate:
         setProgress(text, progress);
-        ZizuzaApp::setGlobalProgress(truncateToInt(progress), 100.0);
+        setGlobalProgress(truncateToInt(progress), 100.0);
         break;
     case ProgressBarCallbackMessage::finished:
         finish(stateFinished);
@@ -107,7 +107,7 @@ void ProgressBarItem::finish(int result)
 bool ProgressBarItem::runModalWait()
 {
     juce::MouseCursor::showWaitCursor();
-    MainWindow* window = zizuzaApp().mainWindow();
+    MainWindow* window = mainWindow();
     const bool enableAgain = window != nullptr && window->isUiEnabled();
     if (enableAgain)
         window->setUiEnabled(false);
@@ -128,7 +128,7 @@ bool ProgressBarItem::runModalWait()
         }
 
     juce::MouseCursor::hideWaitCursor();
-    if (enableAgain && zizuzaApp().mainWindow() == window)
+    if (enableAgain && mainWindow() == window)
         window->setUiEnabled(true);
     return alive != nullptr && state == stateFinished;
 }
@@ -138,7 +138,7 @@ void ProgressBarItem::parentHierarchyChanged()
     if (getParentComponent() != nullptr)
         showGlobalProgress();
     else
-        ZizuzaApp::clearGlobalProgress();
+        clearGlobalProgress();
 }
 
 void ProgressBarItem::resized()

@@ -1,11 +1,12 @@
 #include "ui/RenderPassesExportComponent.h"
 
-#include "app/FileName.h"
-#include "app/Log.h"
-#include "app/ZizuzaApp.h"
+#include "base/FileBrowser.h"
+#include "base/FileName.h"
+#include "base/Log.h"
+#include "base/MainWindow.h"
+#include "image/ExrWriter.h"
 #include "nodes/AttributeIds.h"
 #include "render/DiscreteFileExporter.h"
-#include "render/ExrWriter.h"
 #include "render/MultiLayerExrExporter.h"
 #include "render/RenderEngine.h"
 #include "ui/RenderPassesTableModel.h"
@@ -201,16 +202,14 @@ std::unique_ptr<RenderPassesExporter> RenderPassesExportComponent::makeExporter(
     if (discreteToggle.getToggleState())
     {
         const FileType type = discreteFileType();
-        const FileName directory =
-            zizuzaApp().browseForDirectory("Choose Output Directory", A_LAST_RENDER_DIRECTORY, FileName());
+        const FileName directory = browseForDirectory("Choose Output Directory", A_LAST_RENDER_DIRECTORY, FileName());
         if (directory.isEmpty())
             return nullptr;
         return std::make_unique<DiscreteFileExporter>(renderTarget, directory,
                                                       templateEditor.getText().toStdString(), type.tonemapType,
                                                       type.exr, compression, half, true);
     }
-    const FileName file =
-        zizuzaApp().browseForFile("Choose Output File", "*.exr", false, A_LAST_RENDER_DIRECTORY, FileName());
+    const FileName file = browseForFile("Choose Output File", "*.exr", false, A_LAST_RENDER_DIRECTORY, FileName());
     if (file.isEmpty())
         return nullptr;
     return std::make_unique<MultiLayerExrExporter>(renderTarget, file, tonemapToggle.getToggleState(), compression,
@@ -246,7 +245,7 @@ void showRenderPassesExportDialog()
     options.dialogBackgroundColour = renderPassesExport::dialogBackground;
     options.escapeKeyTriggersCloseButton = false;
     options.resizable = false;
-    MainWindow* mainWindow = zizuzaApp().mainWindow();
-    options.componentToCentreAround = mainWindow != nullptr ? mainWindow->content() : nullptr;
+    MainWindow* window = mainWindow();
+    options.componentToCentreAround = window != nullptr ? window->content() : nullptr;
     options.runModal();
 }

@@ -14,7 +14,7 @@
 #include <optional>
 #include <thread>
 
-#include "render/ImageFileTestSupport.h"
+#include "image/ImageFileTestSupport.h"
 #include "render/MultiLayerExrExporter.h"
 #include "render/RenderEngine.h"
 #include "render/RenderedPassesTestSupport.h"

@@ -1,6 +1,6 @@
 #include "ui/RenderPassesTableModel.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "render/RenderTarget.h"
 #include "ui/AppLookAndFeel.h"
 

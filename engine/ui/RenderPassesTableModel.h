@@ -10,7 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "render/RenderPassCatalogue.h"
+#include "image/RenderPassCatalogue.h"
 #include "render/RenderPassStats.h"
 #include "render/RenderPassesExporter.h"
 #include "render/RenderingConsumer.h"

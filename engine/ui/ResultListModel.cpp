@@ -1,6 +1,6 @@
 #include "ui/ResultListModel.h"
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 #include "ui/AppLookAndFeel.h"
 #include "ui/SearchBox.h"
 #include "ui/SearchBoxListener.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/ResourceData.h"
+#include "base/ResourceData.h"
 #include "ui/AppLookAndFeel.h"
 #include "ui/SearchBoxListener.h"
 

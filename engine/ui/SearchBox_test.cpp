@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/AppTestSupport.h"
-#include "app/ResourceData.h"
+#include "base/ResourceData.h"
 #include "ui/AppLookAndFeel.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/SearchBoxListener.h"

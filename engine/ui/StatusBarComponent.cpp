@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "ui/AppLookAndFeel.h"
 
 StatusBarComponent::StatusBarComponent() : messageLabel("status", {})

@@ -7,7 +7,7 @@
 #include "app/AppTestSupport.h"
 #include "ui/AppLookAndFeel.h"
 #include "ui/StatusBarItem.h"
-#include "app/TestPatience.h"
+#include "base/TestPatience.h"
 
 namespace statusBarComponentTest
 {

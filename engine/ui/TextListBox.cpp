@@ -1,6 +1,6 @@
 #include "ui/TextListBox.h"
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 
 namespace {
 

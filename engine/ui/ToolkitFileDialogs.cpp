@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/FileName.h"
+#include "base/FileName.h"
 #include "ui/ZizuzaFileChooser.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // The toolkit's file dialogs behind the application's file choosers: each dialog is a
 // ZizuzaFileChooser, so the local preference picks the system's dialog or the toolkit's own.
 
-#include "app/FileDialogs.h"
+#include "base/FileDialogs.h"
 
 class ToolkitFileDialogs : public FileDialogs
 {

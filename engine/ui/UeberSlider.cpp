@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 UeberSlider::UeberSlider(bool logarithmic) : UeberSlider(std::make_unique<LogLinSlider>("slider", logarithmic)) {}
 

@@ -1,6 +1,6 @@
 #include "ui/UserInterfaceStart.h"
 
-#include "app/FileDialogs.h"
+#include "base/FileDialogs.h"
 #include "nodes/NodeBoxMeasure.h"
 #include "ui/AppLookAndFeel.h"
 #include "ui/NodeItemComponent.h"

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "app/ZizuzaApp.h"
-
 void WorkPaneRegistry::add(int type, juce::Component* pane)
 {
     if (pane != nullptr)
@@ -22,10 +20,4 @@ juce::Component* WorkPaneRegistry::findFirst(int type) const
         if (entry.first == type)
             return entry.second;
     return nullptr;
-}
-
-GraphEditorPane* findNodeGraphEditor()
-{
-    WorkPaneRegistry* registry = zizuzaApp().workPaneRegistry();
-    return registry != nullptr ? dynamic_cast<GraphEditorPane*>(registry->findFirst(WORK_PANE_GRAPH_EDITOR)) : nullptr;
 }

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "api/ApiRecords.h"
+#include "base/ApiRecords.h"
 
 class Node;
 class NodeGraph;
@@ -58,6 +58,3 @@ private:
     Node* root;
     std::vector<std::pair<int, juce::Component*>> panes;
 };
-
-// The first registered graph editor, or null.
-GraphEditorPane* findNodeGraphEditor();

@@ -1,6 +1,6 @@
 #include "ui/ZizuzaFileChooser.h"
 
-#include "app/ZizuzaApp.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/Node.h"
@@ -13,7 +13,7 @@ ZizuzaFileChooser::ZizuzaFileChooser(const juce::String& title, const juce::File
 
 bool ZizuzaFileChooser::useNativeFileDialog()
 {
-    const Node* local = zizuzaApp().isStarted() ? zizuzaApp().localPreferences() : nullptr;
+    const Node* local = applicationSettingsGraph() != nullptr ? localPreferencesNode() : nullptr;
     const AttributeValue* value = local != nullptr ? local->attributes().find(A_USE_NATIVE_FILE_DIALOG) : nullptr;
     return value == nullptr || value->getBool();
 }

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/FileDialogs.h"
-#include "app/FileName.h"
+#include "base/FileDialogs.h"
+#include "base/FileName.h"
 #include "ui/GuiDialogTestSupport.h"
 #include "ui/GuiTestSupport.h"
 

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/FileName.h"
-#include "app/Utf8Text.h"
+#include "base/FileName.h"
+#include "base/Utf8Text.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
 #include "lua/LuaPathAccess.h"

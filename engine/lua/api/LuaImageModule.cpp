@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Base64.h"
-#include "app/FileName.h"
+#include "base/Base64.h"
+#include "base/FileName.h"
+#include "image/ImageBuffer.h"
+#include "image/ImageSaveJob.h"
+#include "image/ImageSaveQueue.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaCArray.h"
@@ -18,9 +21,6 @@
 #include "lua/LuaValueConversion.h"
 #include "lua/LuaPathAccess.h"
 #include "lua/api/LuaModuleDeclaration.h"
-#include "render/ImageBuffer.h"
-#include "render/ImageSaveJob.h"
-#include "render/ImageSaveQueue.h"
 
 namespace luaImageModule
 {

@@ -12,9 +12,9 @@
 #include "lua/LuaChecks.h"
 #include "lua/LuaScript.h"
 #include "lua/api/LuaApiTestSupport.h"
-#include "render/ImageBuffer.h"
+#include "image/ImageBuffer.h"
 #include "project/ProjectManager.h"
-#include "render/ImageFileTestSupport.h"
+#include "image/ImageFileTestSupport.h"
 
 namespace luaImageModuleTest
 {

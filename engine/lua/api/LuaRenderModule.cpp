@@ -9,6 +9,7 @@
 #include <string>
 
 #include "api/zizuza.h"
+#include "image/RenderPassCatalogue.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
@@ -22,7 +23,6 @@
 #include "lua/LuaValueConversion.h"
 #include "lua/api/LuaModuleDeclaration.h"
 #include "render/RenderEngine.h"
-#include "render/RenderPassCatalogue.h"
 
 namespace luaRenderModule
 {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/ZizuzaApp.h"
+#include "image/ImageBuffer.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
@@ -17,7 +18,6 @@
 #include "lua/LuaRenderControl.h"
 #include "lua/LuaRenderTestSupport.h"
 #include "lua/LuaScriptManager.h"
-#include "render/ImageBuffer.h"
 #include "render/RenderEngine.h"
 
 namespace luaRenderModuleTest

@@ -5,28 +5,14 @@
 #include <memory>
 #include <utility>
 
-#include "app/ApplicationActions.h"
-#include "app/ZizuzaApp.h"
 #include "lua/browser/LuaApiBrowserWindow.h"
+#include "lua/browser/LuaApiTabComponent.h"
 
 namespace {
 
 // Not a smart pointer: a static one would delete the window at process exit, after the toolkit
 // has gone. destroyLuaApiBrowser deletes it, and the application's stop calls that.
 LuaApiBrowserWindow* browserWindowInstance = nullptr;
-
-// The application's action for a node item: the item's type, over the main window when one is
-// open.
-void showItemTypeForApplication(int32_t nodeType, int32_t graphType)
-{
-    const LuaApiBrowserTarget target = nodeType != NT_UNKNOWN ? LuaApiBrowserTarget(NodeType(nodeType))
-                                                              : LuaApiBrowserTarget(NodeGraphType(graphType));
-    MainWindow* mainWindow = zizuzaApp().mainWindow();
-    showLuaApiBrowser(mainWindow != nullptr ? mainWindow->content() : nullptr, target);
-}
-
-const bool browserLinkRegistered =
-    (ApplicationActions::setLuaApiBrowserLink({&showItemTypeForApplication, &destroyLuaApiBrowser}), true);
 
 } // namespace
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/browser/LuaApiBrowserComponent.h"
 #include "lua/browser/LuaDocText.h"

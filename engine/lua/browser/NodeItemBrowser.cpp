@@ -7,8 +7,8 @@
 #include <sstream>
 #include <vector>
 
-#include "app/Log.h"
-#include "app/Utf8Text.h"
+#include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "lua/browser/NodeItemListModel.h"
 #include "nodes/AttributeInfo.h"
 #include "nodes/AttributeInfoSet.h"

@@ -1,13 +1,13 @@
 #include "lua/editor/LuaScriptingComponent.h"
 
 #include "api/ApiItemAccess.h"
-#include "app/MessageBox.h"
-#include "app/Utf8Text.h"
-#include "app/ZizuzaApp.h"
+#include "base/MainWindow.h"
+#include "base/MessageBox.h"
+#include "base/Utf8Text.h"
 #include "lua/LuaScriptManager.h"
 #include "lua/browser/LuaApiBrowser.h"
-#include "lua/editor/LuaSyntaxHighlighting.h"
 #include "lua/editor/LuaScriptingToolbarItemFactory.h"
+#include "lua/editor/LuaSyntaxHighlighting.h"
 #include "nodes/AttributeIds.h"
 #include "ui/AppLookAndFeel.h"
 #include "ui/ZizuzaFileChooser.h"
@@ -22,7 +22,7 @@ const char* const editorSaveQuestion = "Save changes to current script?";
 
 LuaScriptManager* editorScriptManager()
 {
-    return zizuzaApp().scriptManager();
+    return LuaScriptManager::instance();
 }
 
 // A dialog in the application, an error line where the library reports through the log.
@@ -467,7 +467,7 @@ void LuaScriptingComponent::runEditorScript()
 
 void LuaScriptingComponent::setInterfaceEnabled(bool enabled)
 {
-    if (MainWindow* window = zizuzaApp().mainWindow())
+    if (MainWindow* window = mainWindow())
         if (Component* content = window->content())
             content->setEnabled(enabled);
     scriptEditor->setEnabled(enabled);

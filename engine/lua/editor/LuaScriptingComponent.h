@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "api/zizuza.h"
-#include "app/FileName.h"
+#include "base/FileName.h"
 #include "lua/LuaScript.h"
 
 namespace juce

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/ResourceData.h"
+#include "base/ResourceData.h"
 #include "ui/MyToolbarButton.h"
 
 namespace

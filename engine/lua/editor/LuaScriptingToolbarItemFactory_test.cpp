@@ -6,7 +6,7 @@
 #include <set>
 
 #include "app/AppTestSupport.h"
-#include "app/ResourceData.h"
+#include "base/ResourceData.h"
 #include "ui/MyToolbarButton.h"
 
 namespace luaScriptingToolbarTest

@@ -1,7 +1,6 @@
 #include "lua/editor/LuaScriptingWindow.h"
 
 #include "lua/editor/LuaScriptingComponent.h"
-#include "app/ApplicationActions.h"
 #include "ui/AppLookAndFeel.h"
 
 namespace
@@ -69,10 +68,4 @@ bool editNodeItemScript(Zizuza::ApiItem* item)
 void deleteLuaScriptingWindow()
 {
     delete openWindow;
-}
-
-namespace
-{
-const bool scriptEditorDeleterRegistered =
-    (ApplicationActions::setScriptEditorDeleter(&deleteLuaScriptingWindow), true);
 }

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/MessageBox.h"
+#include "base/MessageBox.h"
 #include "lua/LuaRenderTestSupport.h"
 #include "lua/LuaScriptManager.h"
 #include "lua/ScriptedGraph.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 #include "lua/LuaScriptManager.h"
 #include "nodes/FloatConversion.h"
 

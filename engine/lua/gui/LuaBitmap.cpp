@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/Log.h"
+#include "base/Log.h"
+#include "image/ImageBuffer.h"
 #include "lua/gui/LuaBitmapProperties.h"
 #include "lua/gui/LuaComponentKinds.h"
-#include "render/ImageBuffer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "lua/gui/LuaButton.h"
 
-#include "app/Log.h"
-#include "app/Utf8Text.h"
+#include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "lua/gui/LuaButtonProperties.h"
 #include "lua/gui/LuaComponentKinds.h"
 

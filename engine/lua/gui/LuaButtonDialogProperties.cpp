@@ -1,6 +1,6 @@
 #include "lua/gui/LuaButtonDialogProperties.h"
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include "app/Log.h"
-#include "app/Utf8Text.h"
+#include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "lua/gui/LuaGroupProperties.h"
 
 namespace {

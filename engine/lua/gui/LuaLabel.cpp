@@ -1,6 +1,6 @@
 #include "lua/gui/LuaLabel.h"
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 #include "lua/gui/LuaLabelProperties.h"
 
 LuaLabel::LuaLabel(LuaApiContext* context)

@@ -1,6 +1,6 @@
 #include "lua/gui/LuaProgressBar.h"
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 #include "lua/gui/LuaProgressBarProperties.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "lua/gui/LuaTable.h"
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 #include "lua/gui/LuaTableProperties.h"
 
 namespace {

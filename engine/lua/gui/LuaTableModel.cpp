@@ -6,8 +6,8 @@
 #include <cmath>
 #include <optional>
 
-#include "app/Log.h"
-#include "app/Utf8Text.h"
+#include "base/Log.h"
+#include "base/Utf8Text.h"
 #include "lua/gui/LuaComponentKinds.h"
 #include "lua/gui/LuaTable.h"
 #include "ui/AppLookAndFeel.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 #include "lua/gui/LuaComponentKinds.h"
 #include "lua/gui/LuaTabsPlaceholder.h"
 #include "lua/gui/LuaTabsProperties.h"

@@ -19,7 +19,7 @@
 #include "lua/gui/LuaSlider.h"
 #include "lua/gui/LuaTextEditor.h"
 #include "lua/LuaValueConversion.h"
-#include "render/ImageBuffer.h"
+#include "image/ImageBuffer.h"
 
 namespace luaWidgetTest
 {

@@ -2,7 +2,7 @@
 
 #include <lua.hpp>
 
-#include "app/Utf8Text.h"
+#include "base/Utf8Text.h"
 #include "lua/LuaApiContext.h"
 #include "lua/gui/LuaComponentKinds.h"
 #include "lua/gui/LuaWindowProperties.h"

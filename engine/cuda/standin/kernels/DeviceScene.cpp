@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "geometry/GeoMath.h"
-#include "geometry/GeoPrimitive.h"
+#include "geometry/primitives/GeoPrimitive.h"
 
 namespace cudaStandIn {
 

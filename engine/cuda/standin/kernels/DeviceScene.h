@@ -10,7 +10,7 @@
 
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/SimdTraversal.h"
-#include "geometry/ReferenceTraversal.h"
+#include "geometry/bvh/ReferenceTraversal.h"
 
 namespace cudaStandIn {
 

@@ -5,15 +5,15 @@
 
 #include "cuda/CudaTestSupport.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
-#include "geometry/DisplacementDataCache.h"
-#include "geometry/DisplacementTriangle.h"
+#include "geometry/primitives/DisplacementDataCache.h"
+#include "geometry/primitives/DisplacementTriangle.h"
 #include "geometry/GeoMath.h"
-#include "geometry/PrimitiveTestSupport.h"
-#include "geometry/InstanceListInfo.h"
-#include "geometry/MeshTestSupport.h"
-#include "geometry/SceneGeometry.h"
-#include "geometry/SceneTestSupport.h"
-#include "geometry/TriangleMesh.h"
+#include "geometry/primitives/PrimitiveTestSupport.h"
+#include "geometry/scene/InstanceListInfo.h"
+#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/SceneGeometry.h"
+#include "geometry/scene/SceneTestSupport.h"
+#include "geometry/scene/TriangleMesh.h"
 
 #include <map>
 #include <random>

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "geometry/GeoMath.h"
-#include "geometry/InstanceTransform.h"
+#include "geometry/bvh/InstanceTransform.h"
 
 namespace cudaStandIn {
 

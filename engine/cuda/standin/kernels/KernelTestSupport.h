@@ -10,10 +10,10 @@
 #include "cuda/standin/ModuleDescriptor.h"
 #include "geometry/GeoMath.h"
 #include "geometry/GeometryData.h"
-#include "geometry/InstanceListInfo.h"
-#include "geometry/ReferenceTraversal.h"
-#include "geometry/SceneGeometry.h"
-#include "geometry/TriangleMesh.h"
+#include "geometry/bvh/ReferenceTraversal.h"
+#include "geometry/scene/InstanceListInfo.h"
+#include "geometry/scene/SceneGeometry.h"
+#include "geometry/scene/TriangleMesh.h"
 
 #include <cstring>
 #include <list>

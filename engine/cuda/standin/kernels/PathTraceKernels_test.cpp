@@ -13,8 +13,8 @@
 #include <limits>
 #include <vector>
 
-#include "app/FileName.h"
-#include "app/ResourceData.h"
+#include "base/FileName.h"
+#include "base/ResourceData.h"
 #include "cuda/CudaRenderDevice.h"
 #include "cuda/CudaRenderDeviceTestSupport.h"
 #include "cuda/KernelSetTestSupport.h"
@@ -22,16 +22,16 @@
 #include "cuda/SceneUploadTestSupport.h"
 #include "cuda/standin/kernels/KernelFormats.h"
 #include "cuda/standin/kernels/PathTraceTestSupport.h"
-#include "geometry/SceneNodesTestSupport.h"
-#include "geometry/EmissionCdfBuilder.h"
-#include "geometry/SceneGeometry.h"
-#include "geometry/SceneGraphTestSupport.h"
+#include "geometry/scene/SceneNodesTestSupport.h"
+#include "geometry/emission/EmissionCdfBuilder.h"
+#include "geometry/scene/SceneGeometry.h"
+#include "geometry/scene/SceneGraphTestSupport.h"
 #include "render/CameraSettingsData.h"
 #include "render/EnvironmentSettingsData.h"
 #include "render/KernelCamera.h"
 #include "render/KernelSettingsData.h"
-#include "render/RenderPassCatalogue.h"
-#include "render/RenderPassIdSet.h"
+#include "image/RenderPassCatalogue.h"
+#include "image/RenderPassIdSet.h"
 #include "render/SpectralTables.h"
 
 namespace pathTraceKernelsTest

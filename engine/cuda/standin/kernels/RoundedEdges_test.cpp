@@ -12,7 +12,7 @@
 #include "cuda/standin/kernels/Bsdf.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
 #include "geometry/GeoMath.h"
-#include "geometry/SceneTestSupport.h"
+#include "geometry/scene/SceneTestSupport.h"
 
 namespace cudaStandIn {
 namespace roundedEdgesTest {

@@ -12,7 +12,7 @@
 #include "cuda/standin/kernels/DeviceScene.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
 #include "cuda/standin/kernels/TextureKernelTestSupport.h"
-#include "geometry/SceneTestSupport.h"
+#include "geometry/scene/SceneTestSupport.h"
 
 namespace shaderProgramTest {
 

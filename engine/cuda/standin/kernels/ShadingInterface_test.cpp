@@ -10,7 +10,7 @@
 #include "cuda/standin/kernels/DeviceScene.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
 #include "geometry/GeoMath.h"
-#include "geometry/SceneTestSupport.h"
+#include "geometry/scene/SceneTestSupport.h"
 
 namespace cudaStandIn {
 namespace shadingInterfaceTests {

@@ -2,7 +2,7 @@
 
 #include <emmintrin.h>
 
-#include "geometry/BvhBuilder.h"
+#include "geometry/bvh/BvhBuilder.h"
 
 namespace cudaStandIn {
 

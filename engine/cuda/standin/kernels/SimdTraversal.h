@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "geometry/ReferenceTraversal.h"
+#include "geometry/bvh/ReferenceTraversal.h"
 
 namespace cudaStandIn {
 

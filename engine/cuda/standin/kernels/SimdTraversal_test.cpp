@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "geometry/BvhBuilder.h"
-#include "geometry/CompiledTriangle.h"
-#include "geometry/MeshTestSupport.h"
-#include "geometry/PrimitiveTestSupport.h"
-#include "geometry/SceneTestSupport.h"
+#include "geometry/bvh/BvhBuilder.h"
+#include "geometry/primitives/CompiledTriangle.h"
+#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/primitives/PrimitiveTestSupport.h"
+#include "geometry/scene/SceneTestSupport.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
 
 namespace simdTraversalTest {

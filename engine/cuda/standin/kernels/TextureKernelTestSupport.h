@@ -11,6 +11,7 @@
 #include "cuda/standin/ModuleDescriptor.h"
 #include "cuda/standin/ModuleInstance.h"
 #include "cuda/standin/kernels/ImageTextures.h"
+#include "image/ImageType.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/ChangeManager.h"
@@ -18,7 +19,6 @@
 #include "nodes/Node.h"
 #include "nodes/NodeGraph.h"
 #include "nodes/NodeTypeRegistry.h"
-#include "render/ImageType.h"
 #include "shaders/ShaderSystem.h"
 
 #include <Imath/half.h>

@@ -1,0 +1,29 @@
+# The layers of the engine, bottom to top: each folder of engine/ with the folders its code may
+# include besides its own (and libraries/). A folder names only folders listed before it, so no
+# two folders include each other, directly or through others. The README's layout table lists
+# the folders in this order.
+set(ZIZUZA_ENGINE_LAYERS
+    "base:"
+    "nodes: base"
+    "image: base nodes"
+    "project: base nodes image"
+    "import: base nodes project"
+    "shaders: base nodes image project"
+    "geometry: base nodes image import shaders"
+    "nodetypes: base nodes image project import geometry"
+    "render: base nodes image project shaders geometry nodetypes"
+    "cuda: base nodes image shaders geometry render"
+    "api: base nodes image project nodetypes render cuda"
+    "net: base nodes project api"
+    "ui: base nodes image project render"
+    "lua: base nodes image project render api ui"
+    "app: base nodes image project import shaders geometry nodetypes render cuda api net ui lua")
+
+# Test code (Name_test.cpp and the test support headers) may reach up into what its test binary
+# links: the whole library, except for these folders, whose tests link only the folders named.
+set(ZIZUZA_ENGINE_LAYER_TESTS
+    "base: base"
+    "nodes: base nodes")
+
+# What makes a file test code.
+set(ZIZUZA_TEST_CODE_REGEX "(_test\\.cpp|Test[A-Za-z]*\\.h|Testing\\.h|StandIns\\.h)$")

@@ -1,0 +1,155 @@
+// The library's start and stop: which thread becomes the engine's message thread, and the
+// application start and stop run in it.
+#include "api/zizuza.h"
+
+#include <juce_events/juce_events.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "api/ApiRenderCallbackHandler.h"
+#include "app/ZizuzaApp.h"
+#include "base/Log.h"
+#include "base/ProcessExit.h"
+
+namespace {
+
+bool libraryStarted = false;
+bool ownMessageThread = false;
+std::thread messageThread;
+
+std::string& libraryErrorText()
+{
+    static std::string text;
+    return text;
+}
+
+// Lives on the starting thread's stack until the message thread has reported.
+struct StartRecord
+{
+    bool result = false;
+    std::string clientIdentifier;
+    std::string* errorText = nullptr;
+    std::condition_variable reportedCondition;
+    std::mutex mutex;
+    bool reported = false;
+};
+
+void apiMessageThreadMain(StartRecord* record)
+{
+    bool started = false;
+    {
+        std::unique_lock<std::mutex> lock(record->mutex);
+        started = zizuzaApp().start(record->clientIdentifier.c_str(), *record->errorText);
+        record->result = started;
+        record->reported = true;
+        record->reportedCondition.notify_all();
+    }
+    if (started)
+        if (juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating())
+            messages->runDispatchLoop();
+}
+
+bool startInOwnThread(const char* clientIdentifier)
+{
+    StartRecord record;
+    record.clientIdentifier = clientIdentifier != nullptr ? clientIdentifier : "";
+    record.errorText = &libraryErrorText();
+    std::unique_lock<std::mutex> lock(record.mutex);
+    messageThread = std::thread(apiMessageThreadMain, &record);
+    record.reportedCondition.wait(lock, [&record] { return record.reported; });
+    if (!record.result)
+        messageThread.join();
+    return record.result;
+}
+
+// A process that ends while the library runs (its client returned from main without
+// apiMode_Shared_exit, or exit() was called on the message thread, as Xlib does when the display
+// is lost) would take the library's static data down under its running threads: the library
+// stops first. The render notification handler is built before the stop is registered, so that
+// it is still there when the stop detaches it.
+void stopAtProcessExit()
+{
+    if (!libraryStarted)
+        return;
+    Log::error("The process ends without apiMode_Shared_exit: stopping the library first");
+    if (ownMessageThread && messageThread.get_id() == std::this_thread::get_id())
+    {
+        // exit() was called on the message thread itself, which cannot wait for its own end: the
+        // application stops here, and the thread ends with the process.
+        libraryStarted = false;
+        ownMessageThread = false;
+        zizuzaApp().stop();
+        messageThread.detach();
+        return;
+    }
+    Zizuza::apiMode_Shared_exit();
+}
+
+} // namespace
+
+namespace Zizuza {
+
+bool apiMode_Shared_start(const char* clientIdentifier, bool startMessageThread, const char** errorText)
+{
+    std::string& text = libraryErrorText();
+    text.clear();
+    if (libraryStarted)
+    {
+        text = "Tried to start DLL more than once.";
+        if (errorText != nullptr)
+            *errorText = text.c_str();
+        Log::error("Starting the Zizuza API twice is not allowed!");
+        return false;
+    }
+    if (startMessageThread)
+    {
+        libraryStarted = startInOwnThread(clientIdentifier);
+        ownMessageThread = libraryStarted;
+    }
+    else
+        libraryStarted = zizuzaApp().start(clientIdentifier, text);
+    if (libraryStarted)
+    {
+        ApiRenderCallbackHandler::instance();
+        processExit::setStop(stopAtProcessExit);
+    }
+    if (errorText != nullptr)
+        *errorText = text.c_str();
+    return libraryStarted;
+}
+
+bool apiMode_Shared_isStarted()
+{
+    return libraryStarted;
+}
+
+void apiMode_Shared_exit()
+{
+    if (!libraryStarted)
+    {
+        Log::error("API that wasn't started can't be stopped!");
+        return;
+    }
+    libraryStarted = false;
+    if (ownMessageThread)
+    {
+        if (juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating())
+            messages->stopDispatchLoop();
+        messageThread.join();
+        zizuzaApp().stop();
+        ownMessageThread = false;
+    }
+    else
+        zizuzaApp().stop();
+}
+
+// Scripts of scripted graphs from files run in the sandbox of their own state, so there is
+// nothing left for a client to allow.
+void apiMode_Shared_allowFileScripts(bool)
+{
+}
+
+} // namespace Zizuza

@@ -1,0 +1,64 @@
+#include "base/HalfFloat.h"
+
+#include <immintrin.h>
+
+namespace halfFloatDetail
+{
+
+// Sixteen values per step give the compiler a fixed-length body to unroll and vectorise.
+constexpr size_t stepLength = 16;
+
+template <typename To, typename From>
+void convertInSteps(To* out, const From* in, size_t count)
+{
+    const size_t stepped = count - count % stepLength;
+    for (size_t i = 0; i < stepped; i += stepLength)
+        for (size_t k = 0; k < stepLength; ++k)
+            out[i + k] = To(in[i + k]);
+    for (size_t i = stepped; i < count; ++i)
+        out[i] = To(in[i]);
+}
+
+// Processors with the half-float conversion instructions convert eight values per instruction,
+// rounding to nearest even as the portable path does; large images (half-float EXR layers) spend
+// most of their encoding time here otherwise.
+__attribute__((target("avx,f16c"))) void floatToHalfF16c(half* out, const float* in, size_t count)
+{
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm256_cvtps_ph(_mm256_loadu_ps(in + i), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+    for (; i < count; ++i)
+        out[i] = half(in[i]);
+}
+
+bool hasF16c()
+{
+    static const bool supported = __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx");
+    return supported;
+}
+
+} // namespace halfFloatDetail
+
+Zizuza::Vec3<half> toHalf3(const Zizuza::Vec3<float>& value)
+{
+    return {half(value.x), half(value.y), half(value.z)};
+}
+
+uint64_t toHalf3(float x, float y, float z)
+{
+    return uint64_t(half(x).bits()) | uint64_t(half(y).bits()) << 16 | uint64_t(half(z).bits()) << 32;
+}
+
+void floatToHalf(half* out, const float* in, size_t count)
+{
+    if (halfFloatDetail::hasF16c())
+        halfFloatDetail::floatToHalfF16c(out, in, count);
+    else
+        halfFloatDetail::convertInSteps(out, in, count);
+}
+
+void halfToFloat(float* out, const half* in, size_t count)
+{
+    halfFloatDetail::convertInSteps(out, in, count);
+}

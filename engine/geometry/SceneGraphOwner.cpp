@@ -1,9 +1,0 @@
-#include "geometry/SceneGraphOwner.h"
-
-#include "app/ZizuzaApp.h"
-
-Node* SceneGraphOwner::applicationMaterialBallMesh()
-{
-    ZizuzaApp& app = zizuzaApp();
-    return app.isStarted() ? app.materialBallMesh() : nullptr;
-}

@@ -1,0 +1,237 @@
+#include "geometry/bvh/SBVHBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <set>
+
+#include "geometry/bvh/BvhValidator.h"
+#include "geometry/primitives/CompiledTriangle.h"
+#include "geometry/scene/MeshTestSupport.h"
+
+namespace sbvhBuilderTest
+{
+// Triangles of a source made into primitives and emitted, as the mesh compile does.
+struct Primitives
+{
+    std::vector<std::unique_ptr<GeoPrimitive>> owned;
+    RefVector<Float4> data;
+    RefVector<Float2> uvs;
+
+    void add(std::unique_ptr<GeoPrimitive> primitive)
+    {
+        primitive->emit(data, uvs);
+        owned.push_back(std::move(primitive));
+    }
+    void addTriangles(const meshTest::VectorSource& source)
+    {
+        for (const SourceTriangle& triangle : source.triangles)
+            add(std::make_unique<CompiledTriangle>(triangle));
+    }
+    std::vector<GeoPrimitive*> list() const
+    {
+        std::vector<GeoPrimitive*> result;
+        for (const auto& primitive : owned)
+            result.push_back(primitive.get());
+        return result;
+    }
+    std::string validate(const Bvh::Builder& builder) const
+    {
+        const BvhValidator::MeshArrays arrays{builder.nodes.data(), builder.nodes.size(), builder.indices.data(),
+                                              builder.indices.size(), data.data(), data.size(), nullptr, 0, {}};
+        return BvhValidator::checkMeshHierarchy(arrays, owned.size());
+    }
+};
+
+struct ProgressLog
+{
+    std::atomic<int> calls{0};
+    static void record(uint64_t data, int32_t value, const char* text)
+    {
+        auto* log = reinterpret_cast<ProgressLog*>(data);
+        EXPECT_STREQ(text, "Compiling mesh");
+        EXPECT_GE(value, 0);
+        EXPECT_LE(value, 100);
+        ++log->calls;
+    }
+};
+
+Bvh::Builder buildSplit(const Primitives& primitives, int32_t threadLimit = 8, ProgressLog* progress = nullptr,
+                        const CancelFlag* cancel = nullptr)
+{
+    Bvh::Builder builder;
+    builder.method = Bvh::Builder::SPLIT;
+    builder.threadLimit = threadLimit;
+    builder.cancelFlag = cancel;
+    builder.buildSplit(primitives.list(), progress ? &ProgressLog::record : nullptr, uint64_t(uintptr_t(progress)));
+    return builder;
+}
+
+size_t referenceEntries(const Bvh::Builder& builder)
+{
+    size_t count = 0;
+    for (uint32_t entry : builder.indices)
+        count += entry != Bvh::emptyChild;
+    return count;
+}
+} // namespace sbvhBuilderTest
+
+using namespace sbvhBuilderTest;
+
+TEST(SBVHBuilder, OnePrimitiveGetsAForcedRootWithOneEmptySide)
+{
+    Primitives primitives;
+    primitives.addTriangles(meshTest::triangleSoup(1, 1));
+    const Bvh::Builder builder = buildSplit(primitives);
+    ASSERT_EQ(builder.nodes.size(), 1u);
+    const uint32_t reference = primitives.owned[0]->reference();
+    EXPECT_EQ(builder.indices, (std::vector<uint32_t>{reference, Bvh::emptyChild}));
+    const Bvh::VNode& root = builder.nodes[0];
+    // Which side stays empty depends on the rounding of the centroid's bin.
+    const int empty = meshTest::sameBox(Bvh::childBox(root, 0), Bvh::zeroBox()) ? 0 : 1;
+    EXPECT_EQ(uint32_t(root.child[empty]), Bvh::emptyChild);
+    EXPECT_TRUE(meshTest::sameBox(Bvh::childBox(root, empty), Bvh::zeroBox()));
+    EXPECT_EQ(root.child[1 - empty], ~0);
+    Aabb box;
+    primitives.owned[0]->bounds(box);
+    EXPECT_TRUE(meshTest::sameBox(Bvh::childBox(root, 1 - empty), box));
+    EXPECT_EQ(root.instanceSlot, -1);
+    EXPECT_EQ(primitives.validate(builder), "");
+}
+
+TEST(SBVHBuilder, PrimitivesWithoutHalfAreaStayOutOfTheHierarchyAndTheBounds)
+{
+    Primitives primitives;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // A hair of radius 0 along x: its box is a line.
+    primitives.add(std::make_unique<HairPrimitive>(0.0f, 0.0f, Float3{-50, 0, 0}, Float3{50, 0, 0}, Float3{nan, 0, 0},
+                                                   Float3{nan, 0, 0}, Float3{-1, 0, 0}, Float3{1, 0, 0}, Float2{0, 0}, 0, 0));
+    primitives.addTriangles(meshTest::triangleSoup(40, 2));
+    const Bvh::Builder builder = buildSplit(primitives);
+    const std::set<uint32_t> referenced(builder.indices.begin(), builder.indices.end());
+    EXPECT_EQ(referenced.count(primitives.owned[0]->reference()), 0u);
+    for (size_t i = 1; i < primitives.owned.size(); ++i)
+        EXPECT_EQ(referenced.count(primitives.owned[i]->reference()), 1u) << i;
+    EXPECT_LT(builder.bounds.max.x, 2.0f);
+    EXPECT_GT(builder.bounds.min.x, -2.0f);
+}
+
+TEST(SBVHBuilder, CapacityIsSharedInProportionAndTheRightBlockMoves)
+{
+    struct Case
+    {
+        int32_t left, right, capacity, k;
+    };
+    const Case cases[] = {
+        {90, 10, 130, 117},  // k beyond left + right: the whole right block moves to k
+        {10, 90, 130, 13},   // k inside the block: only its first k - left move behind it
+        {50, 50, 100, 50},   // no spare room: nothing moves
+        {0, 5, 8, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.k);
+        std::vector<SBVHBuilder::SbvhRef> refs(size_t(c.capacity));
+        for (int32_t i = 0; i < c.left + c.right; ++i)
+            refs[size_t(i)].startPlane[0] = i;
+        const int32_t k = SBVHBuilder::shareCapacity(refs.data(), c.left, c.right, c.capacity);
+        EXPECT_EQ(k, c.k);
+        std::multiset<int32_t> left, right, expectedLeft, expectedRight;
+        for (int32_t i = 0; i < c.left; ++i)
+            left.insert(refs[size_t(i)].startPlane[0]), expectedLeft.insert(i);
+        for (int32_t i = 0; i < c.right; ++i)
+            right.insert(refs[size_t(k + i)].startPlane[0]), expectedRight.insert(c.left + i);
+        EXPECT_EQ(left, expectedLeft);
+        EXPECT_EQ(right, expectedRight);
+    }
+}
+
+TEST(SBVHBuilder, SmallRangesAreNeverClippedLongThinTrianglesAre)
+{
+    // Thirty long overlapping slivers: a range this small bins by centroid alone.
+    meshTest::VectorSource slivers;
+    for (int i = 0; i < 30; ++i)
+    {
+        const float y = float(i) * 0.01f;
+        slivers.triangles.push_back(primitiveTest::flatTriangle({-10, y, 0}, {10, y + 0.001f, 0}, {10, y, 0.001f}));
+    }
+    Primitives few;
+    few.addTriangles(slivers);
+    const Bvh::Builder small = buildSplit(few);
+    EXPECT_EQ(referenceEntries(small), 30u);
+    EXPECT_EQ(few.validate(small), "");
+
+    // One sliver across a field of small triangles is referenced from both sides of planes.
+    Primitives many;
+    many.addTriangles(meshTest::triangleSoup(400, 4, false, 0.02f));
+    many.add(std::make_unique<CompiledTriangle>(primitiveTest::flatTriangle({-1, 0, 0}, {1, 0.001f, 0}, {1, 0, 0.001f})));
+    const Bvh::Builder large = buildSplit(many);
+    const uint32_t sliver = many.owned.back()->reference();
+    EXPECT_GT(std::count(large.indices.begin(), large.indices.end(), sliver), 1);
+    EXPECT_EQ(many.validate(large), "") << "every clipped reference's leaf box meets the sliver";
+}
+
+TEST(SBVHBuilder, WorkersJoinFromFiveHundredPrimitivesAndNeverChangeTheShape)
+{
+    struct Case
+    {
+        size_t primitives;
+        int threads;
+    };
+    const Case cases[] = {{499, 1}, {500, 2}, {3500, 8}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.primitives);
+        EXPECT_EQ(Bvh::Builder::splitThreadCount(c.primitives), c.threads);
+        Primitives primitives;
+        primitives.addTriangles(meshTest::triangleSoup(c.primitives, unsigned(c.primitives), false, 0.1f));
+        ProgressLog progress;
+        const Bvh::Builder threaded = buildSplit(primitives, 8, &progress);
+        std::vector<std::string> expected;
+        for (int i = 0; c.threads > 1 && i < c.threads; ++i)
+            expected.push_back("BVH thread " + std::to_string(i));
+        EXPECT_EQ(meshTest::sorted(threaded.workerNames), expected);
+        if (c.threads == 1)
+        {
+            EXPECT_EQ(progress.calls.load(), 0) << "the calling thread alone reports no progress";
+        }
+        EXPECT_EQ(primitives.validate(threaded), "");
+        const Bvh::Builder alone = buildSplit(primitives, 1);
+        EXPECT_EQ(meshTest::shapeOf(threaded, true), meshTest::shapeOf(alone, true));
+    }
+}
+
+// The traversal meets the same memory whatever the thread count: nodes and leaves in the order
+// of the one-thread build, byte for byte, also where the workers bin the top ranges together.
+TEST(SBVHBuilder, NodeAndLeafOrderAreTheOneThreadOrderAtEveryThreadCount)
+{
+    Primitives primitives;
+    primitives.addTriangles(meshTest::triangleSoup(20000, 9, false, 0.05f));
+    primitives.addTriangles(meshTest::triangleSoup(200, 10, false, 0.8f));
+    const Bvh::Builder alone = buildSplit(primitives, 1);
+    ASSERT_EQ(primitives.validate(alone), "");
+    for (int32_t threads : {2, 3, 8})
+    {
+        SCOPED_TRACE(threads);
+        const Bvh::Builder threaded = buildSplit(primitives, threads);
+        EXPECT_EQ(threaded.workerNames.size(), size_t(threads));
+        ASSERT_EQ(threaded.nodes.size(), alone.nodes.size());
+        EXPECT_EQ(std::memcmp(threaded.nodes.data(), alone.nodes.data(), alone.nodes.size() * sizeof(Bvh::VNode)), 0);
+        EXPECT_EQ(threaded.indices, alone.indices);
+    }
+}
+
+TEST(SBVHBuilder, ACancelledBuildStopsWithTheFallbackRoot)
+{
+    Primitives primitives;
+    primitives.addTriangles(meshTest::triangleSoup(1200, 6));
+    const CancelFlag cancel{1};
+    for (int32_t threads : {1, 8})
+    {
+        const Bvh::Builder builder = buildSplit(primitives, threads, nullptr, &cancel);
+        EXPECT_TRUE(builder.indices.empty());
+        ASSERT_EQ(builder.nodes.size(), 1u);
+        EXPECT_EQ(builder.nodes[0].child[0], -1);
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+// A flat triangle, static or moving between shutter open and close. Its vertices are reordered
+// so that vertex a lies opposite a longest edge (the winding is kept); the record holds a, the
+// two edges from a, half-precision shading normals and tangent, and the UV sets.
+
+#include <cstdint>
+#include <memory>
+
+#include "geometry/primitives/GeoPrimitive.h"
+#include "geometry/primitives/TriangleSource.h"
+
+class CompiledTriangle : public GeoPrimitive
+{
+public:
+    static constexpr int plainFloat4Count = 7;
+    static constexpr int extraVectorFloat4Count = 9;
+    static constexpr int motionFloat4Count = 2;
+
+    explicit CompiledTriangle(const SourceTriangle& source);
+    // Emits the record at once, so that nothing but the triangle itself is kept (a mesh keeps its
+    // primitives for the hierarchy build alone) and the triangle owns nothing; an invalid
+    // triangle emits nothing.
+    CompiledTriangle(const SourceTriangle& source, RefVector<Float4>& primitives, RefVector<Float2>& uvs);
+    ~CompiledTriangle() override;
+
+    void split(int axis, Aabb& below, Aabb& above, float position) const override;
+    bool isInvalid() const override { return invalid; }
+    void bounds(Aabb& box) const override;
+    float area() const override { return triangleArea; }
+    PrimitiveKind kind() const override { return moving ? MOVING_TRIANGLE : STATIC_TRIANGLE; }
+    // Once: the record and the UVs it was built from go with it; a second call, or one on a
+    // triangle that emitted when it was made, appends nothing.
+    void emit(RefVector<Float4>& primitives, RefVector<Float2>& uvs) override;
+
+    // The source vertex at each primitive position a, b, c.
+    const int* vertexOrder() const { return order; }
+
+private:
+    // What only emit needs besides the triangle, so that it can go once emitted.
+    struct Record
+    {
+        // From float4 -2 on: the two leading float4 of a moving triangle, then the record
+        // proper (7 or 9 float4).
+        uint8_t image[16 * (motionFloat4Count + extraVectorFloat4Count)] = {};
+        Float2 uv1[3];
+        Float2 uv2[3];
+        Float2 uv3[3];
+    };
+
+    void build(const SourceTriangle& source, Record& out);
+    void buildRecord(const SourceTriangle& source, const Float3& geometricNormal, Record& out) const;
+    void interleaveMotion(Record& out) const;
+    void write(Record& out, RefVector<Float4>& primitives, RefVector<Float2>& uvs);
+    static bool hasSecondaryUvs(const Record& out);
+    static void appendSecondaryUvs(const Record& out, RefVector<Float2>& uvs);
+
+    uint8_t hasExtraVectors = 0;
+    uint8_t invalid = 0;
+    bool moving = false;
+    int order[3] = {0, 1, 2};
+    Float3 positions[3];
+    Float3 endPositions[3];
+    std::unique_ptr<Record> record;
+    float triangleArea = 0.0f;
+};

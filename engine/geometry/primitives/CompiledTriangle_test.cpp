@@ -1,0 +1,282 @@
+#include "geometry/primitives/CompiledTriangle.h"
+
+#include <gtest/gtest.h>
+
+#include "geometry/primitives/PrimitiveTestSupport.h"
+
+using namespace primitiveTest;
+
+namespace compiledTriangleTest
+{
+// The unit right triangle of flatTriangle, material 5, object layer 2: order (0, 1, 2), edges
+// (1, 0, 0) and (0, 1, 0), tangent along +x.
+ExpectedRecord unitRecord(int float4Count)
+{
+    ExpectedRecord r(float4Count);
+    r.floats(0, {0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0});
+    r.u32(48, 5);
+    r.u32(52, 2);
+    for (int v = 0; v < 3; ++v)
+        r.halves(56 + 6 * v, 0, 0, halfOne);
+    r.halves(74, halfOne, 0, 0);
+    r.floats(80, {0, 0, 1, 0, 0, 1});
+    r.u32(104, 0xffffffffu);
+    return r;
+}
+
+SourceTriangle unitSource()
+{
+    SourceTriangle t = flatTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    t.materialIndex = 5;
+    t.objectLayerIndex = 2;
+    return t;
+}
+
+// The arrays after emitting one triangle behind the given number of earlier elements.
+struct Emitted
+{
+    explicit Emitted(CompiledTriangle& triangle, size_t leadingFloat4s = 0, size_t leadingUvs = 0)
+    {
+        primitives.resize(leadingFloat4s);
+        uvs.resize(leadingUvs);
+        triangle.emit(primitives, uvs);
+    }
+
+    RefVector<Float4> primitives;
+    RefVector<Float2> uvs;
+};
+} // namespace compiledTriangleTest
+
+using namespace compiledTriangleTest;
+
+TEST(CompiledTriangle, StaticRecordsOfSevenAndNineFloat4MatchTheirImages)
+{
+    CompiledTriangle plain(unitSource());
+    ASSERT_FALSE(plain.isInvalid());
+    EXPECT_EQ(plain.kind(), STATIC_TRIANGLE);
+    const Emitted out(plain, 3);
+    EXPECT_EQ(plain.index, 3);
+    EXPECT_EQ(plain.reference(), 3u * 8u);
+    EXPECT_EQ(bytesOf(out.primitives, 3), unitRecord(7).bytes);
+    EXPECT_TRUE(out.uvs.empty());
+    EXPECT_FLOAT_EQ(plain.area(), 0.5f);
+
+    SourceTriangle withExtras = unitSource();
+    withExtras.hasExtraVectors = 1;
+    for (int v = 0; v < 3; ++v)
+    {
+        withExtras.extraVectorsA[v] = {float(v), 0, 0};
+        withExtras.extraVectorsB[v] = {0, 0, -1};
+    }
+    CompiledTriangle extended(withExtras);
+    ExpectedRecord expected = unitRecord(9);
+    const uint16_t firstSet[3] = {0, halfOne, halfTwo};
+    for (int v = 0; v < 3; ++v)
+    {
+        expected.halves(108 + 6 * v, firstSet[v], 0, 0);
+        expected.halves(126 + 6 * v, 0, 0, halfMinusOne);
+    }
+    EXPECT_EQ(bytesOf(Emitted(extended).primitives), expected.bytes);
+}
+
+TEST(CompiledTriangle, MovingRecordInterleavesOpenAndCloseValues)
+{
+    SourceTriangle moving = unitSource();
+    for (int v = 0; v < 3; ++v)
+    {
+        moving.endPositions[v] = {moving.positions[v].x + 1, moving.positions[v].y, 2.0f * float(v == 2)};
+        moving.normals[v] = {0, 1, 1};
+    }
+    CompiledTriangle triangle(moving);
+    EXPECT_EQ(triangle.kind(), MOVING_TRIANGLE);
+    const Emitted out(triangle, 1);
+    // Two float4 come before the index.
+    EXPECT_EQ(triangle.index, 3);
+    EXPECT_EQ(triangle.reference(), 3u * 8u + 3u);
+
+    // End positions: a (1, 0, 0), b (2, 0, 0), c (1, 1, 2).
+    ExpectedRecord expected(9);
+    expected.floats(0, {0, 0, 1, 0});          // Pa.x Pa.y Ea.x Ea.y
+    expected.floats(16, {0, 1, 0, 1});         // Pa.z A.x Ea.z (Eb-Ea).x
+    expected.floats(32, {0, 0, 0, 0});         // A.y A.z (Eb-Ea).y (Eb-Ea).z
+    expected.floats(48, {0, 1, 0, 1});         // B.x B.y (Ec-Ea).x (Ec-Ea).y
+    expected.floats(64, {0, 0, 2, 0});         // B.z 0 (Ec-Ea).z 0
+    expected.u32(80, 5);
+    expected.u32(84, 2);
+    // Moving normals are stored minus the geometric normal (0, 0, 1).
+    for (int v = 0; v < 3; ++v)
+        expected.halves(88 + 6 * v, 0, halfOne, 0);
+    expected.halves(106, halfOne, 0, 0);
+    expected.floats(112, {0, 0, 1, 0, 0, 1});
+    expected.u32(136, 0xffffffffu);
+    EXPECT_EQ(bytesOf(out.primitives, 1), expected.bytes);
+
+    Aabb box;
+    triangle.bounds(box);
+    EXPECT_EQ(box.max.x, 2.0f);
+    EXPECT_EQ(box.max.z, 2.0f);
+
+    // End positions equal to the start positions make a static triangle with raw normals.
+    SourceTriangle still = unitSource();
+    for (int v = 0; v < 3; ++v)
+        still.endPositions[v] = still.positions[v];
+    CompiledTriangle stillTriangle(still);
+    EXPECT_EQ(stillTriangle.kind(), STATIC_TRIANGLE);
+    EXPECT_EQ(bytesOf(Emitted(stillTriangle).primitives), unitRecord(7).bytes);
+}
+
+TEST(CompiledTriangle, SecondaryUvSetsAddTenFloat2WithDerivatives)
+{
+    SourceTriangle onlyThird = unitSource();
+    onlyThird.uv3[0] = {0.5f, 0.5f};
+    onlyThird.uv3[1] = {0.7f, 0.5f};
+    onlyThird.uv3[2] = {0.5f, 0.9f};
+    CompiledTriangle triangle(onlyThird);
+    const Emitted out(triangle, 0, 4);
+    ExpectedRecord expected = unitRecord(7);
+    expected.u32(104, 4);
+    EXPECT_EQ(bytesOf(out.primitives), expected.bytes);
+
+    // UV set 1 is (0,0), (1,0), (0,1): the derivatives are the set's own edge vectors.
+    const std::vector<Float2> tail(out.uvs.begin() + 4, out.uvs.end());
+    const Float2 expectedTail[10] = {{0, 0},     {0, 0},     {0, 0},
+                                     {0.5f, 0.5f}, {0.7f, 0.5f}, {0.5f, 0.9f},
+                                     {0, 0},     {0, 0},     {0.7f - 0.5f, 0}, {0, 0.9f - 0.5f}};
+    ASSERT_EQ(tail.size(), 10u);
+    for (size_t i = 0; i < 10; ++i)
+    {
+        EXPECT_FLOAT_EQ(tail[i].x, expectedTail[i].x) << i;
+        EXPECT_FLOAT_EQ(tail[i].y, expectedTail[i].y) << i;
+    }
+}
+
+TEST(CompiledTriangle, VertexOrderPutsALongestEdgeOppositeVertexA)
+{
+    struct Case
+    {
+        const char* what;
+        Float3 p[3];
+        int order[3];
+    };
+    const Case cases[] = {
+        {"edge 1-2 longest", {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {0, 1, 2}},
+        {"edge 0-2 longest", {{0, 0, 0}, {1, 1, 0}, {3, 0, 0}}, {1, 2, 0}},
+        {"edge 0-1 longest", {{0, 0, 0}, {3, 0, 0}, {1, 1, 0}}, {2, 0, 1}},
+        {"0-2 ties 1-2: no strict maximum", {{0, 0, 0}, {1, 0, 0}, {0.5f, 2, 0}}, {0, 1, 2}},
+        {"0-1 ties 0-2, 1-2 shorter", {{0, 0, 0}, {5, 0, 0}, {3, 4, 0}}, {2, 0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        CompiledTriangle triangle(flatTriangle(c.p[0], c.p[1], c.p[2]));
+        ASSERT_FALSE(triangle.isInvalid()) << c.what;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(triangle.vertexOrder()[i], c.order[i]) << c.what;
+        // Pa is the first float3 of the record.
+        RefVector<Float4> primitives;
+        RefVector<Float2> uvs;
+        triangle.emit(primitives, uvs);
+        EXPECT_EQ(primitives[0].x, c.p[c.order[0]].x) << c.what;
+        EXPECT_EQ(primitives[0].y, c.p[c.order[0]].y) << c.what;
+    }
+}
+
+TEST(CompiledTriangle, DegenerateOrNonFiniteTrianglesAreInvalid)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        Float3 p[3];
+        bool invalid;
+    };
+    const Case cases[] = {
+        {"two identical vertices", {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}}, true},
+        {"collinear", {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, true},
+        {"NaN coordinate", {{0, 0, 0}, {1, nan, 0}, {0, 1, 0}}, true},
+        {"infinite coordinate", {{0, 0, 0}, {1, 0, 0}, {0, inf, 0}}, true},
+        {"tiny but proper", {{0, 0, 0}, {1e-20f, 0, 0}, {0, 1e-15f, 0}}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CompiledTriangle(flatTriangle(c.p[0], c.p[1], c.p[2])).isInvalid(), c.invalid) << c.what;
+
+    SourceTriangle badEnd = unitSource();
+    for (int v = 0; v < 3; ++v)
+        badEnd.endPositions[v] = badEnd.positions[v];
+    badEnd.endPositions[1].y = nan;
+    EXPECT_TRUE(CompiledTriangle(badEnd).isInvalid());
+}
+
+TEST(CompiledTriangle, CollinearUvsGiveTheFallbackTangent)
+{
+    struct Case
+    {
+        Float3 p[3];
+        uint16_t tangent[3];
+    };
+    // Normal (0, 0, 1): |g.x| <= 0.1, axis (1, 0, 0), T = (1,0,0) x (0,0,1) = (0, -1, 0).
+    // Normal (1, 0, 0): axis (0, 1, 0), T = (0,1,0) x (1,0,0) = (0, 0, -1).
+    const Case cases[] = {
+        {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, halfMinusOne, 0}},
+        {{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, halfMinusOne}},
+    };
+    for (const Case& c : cases)
+    {
+        SourceTriangle t = flatTriangle(c.p[0], c.p[1], c.p[2]);
+        t.uv[0] = {0, 0};
+        t.uv[1] = {1, 1};
+        t.uv[2] = {2, 2};
+        CompiledTriangle triangle(t);
+        RefVector<Float4> primitives;
+        RefVector<Float2> uvs;
+        triangle.emit(primitives, uvs);
+        const std::vector<uint8_t> bytes = bytesOf(primitives);
+        ExpectedRecord tangent(1);
+        tangent.halves(0, c.tangent[0], c.tangent[1], c.tangent[2]);
+        EXPECT_TRUE(std::equal(tangent.bytes.begin(), tangent.bytes.begin() + 6, bytes.begin() + 74));
+    }
+}
+
+TEST(CompiledTriangle, SplitSendsPointsOnThePlaneAboveAndCrossingsToBoth)
+{
+    CompiledTriangle triangle(flatTriangle({0, 0, 0}, {2, 0, 0}, {0, 2, 0}));
+    struct Case
+    {
+        const char* what;
+        float position;
+        bool belowEmpty, aboveEmpty;
+        float belowMaxX, aboveMinX;
+    };
+    const Case cases[] = {
+        {"plane through vertex 0", 0.0f, true, false, 0, 0},
+        {"plane crossing two edges", 1.0f, false, false, 1.0f, 1.0f},
+        {"triangle wholly below", 3.0f, false, true, 2.0f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Aabb below, above;
+        triangle.split(0, below, above, c.position);
+        EXPECT_EQ(below.isEmpty(), c.belowEmpty) << c.what;
+        EXPECT_EQ(above.isEmpty(), c.aboveEmpty) << c.what;
+        if (!c.belowEmpty)
+        {
+            EXPECT_FLOAT_EQ(below.max.x, c.belowMaxX) << c.what;
+        }
+        if (!c.aboveEmpty)
+        {
+            EXPECT_FLOAT_EQ(above.min.x, c.aboveMinX) << c.what;
+        }
+    }
+    // Crossing points on both sides: the box above the plane x = 1 reaches y = 1 on edge 1-2.
+    Aabb below, above;
+    triangle.split(0, below, above, 1.0f);
+    EXPECT_FLOAT_EQ(above.max.y, 1.0f);
+    EXPECT_FLOAT_EQ(below.max.y, 2.0f);
+
+    Aabb clip;
+    clip.grow({-1, -1, -1});
+    clip.grow({1.5f, 0.5f, 1});
+    triangle.clippedSplit(clip, 0, below, above, 1.0f);
+    EXPECT_FLOAT_EQ(below.max.y, 0.5f);
+    EXPECT_FLOAT_EQ(above.max.x, 1.5f);
+}

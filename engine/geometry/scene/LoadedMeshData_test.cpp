@@ -1,0 +1,388 @@
+#include "geometry/scene/LoadedMeshData.h"
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "geometry/scene/MeshGeometryKey.h"
+#include "import/GeometryImportPreferences.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/EngineVersion.h"
+#include "nodes/NodesTestSupport.h"
+
+namespace loadedMeshTest
+{
+using Vec3f = Zizuza::Vec3<float>;
+using Vec2f = Zizuza::Vec2<float>;
+
+const AttributeInfoSet& meshSettingsInfos()
+{
+    static const std::vector<AttributeInfo> infos =
+        joinAttributeInfos({&meshAttributeInfos(), &geometryImportAttributeInfos(), &objImportAttributeInfos()});
+    static const AttributeInfoSet set(infos.data(), uint32_t(infos.size()));
+    return set;
+}
+
+struct AttributeMesh
+{
+    AttributeContainer attributes{meshSettingsInfos().layoutForVersion(currentEngineVersion)};
+
+    AttributeMesh& ints(AttributeId id, std::vector<int> values)
+    {
+        attributes.valueById(id).setIntArray(ConstRefArray<int>::copyOf(values.data(), values.size()));
+        return *this;
+    }
+    AttributeMesh& vectors(AttributeId id, std::vector<Vec3f> values)
+    {
+        attributes.valueById(id).setFloat3Array(ConstRefArray<Vec3f>::copyOf(values.data(), values.size()));
+        return *this;
+    }
+    AttributeMesh& floats(AttributeId id, std::vector<float> values)
+    {
+        attributes.valueById(id).setFloatArray(ConstRefArray<float>::copyOf(values.data(), values.size()));
+        return *this;
+    }
+    AttributeMesh& integer(AttributeId id, int value)
+    {
+        attributes.valueById(id).setInt(value);
+        return *this;
+    }
+    AttributeMesh& real(AttributeId id, float value)
+    {
+        attributes.valueById(id).setFloat(value);
+        return *this;
+    }
+};
+
+// Vertex i of a convex polygon in the z = 0 plane, so corners can be told by position.
+std::vector<Vec3f> ring(int count)
+{
+    std::vector<Vec3f> points;
+    for (int i = 0; i < count; ++i)
+        points.push_back({std::cos(6.2831853f * i / count), std::sin(6.2831853f * i / count), 0.0f});
+    return points;
+}
+
+std::vector<int> iota(int count)
+{
+    std::vector<int> values(size_t(count), 0);
+    for (int i = 0; i < count; ++i)
+        values[size_t(i)] = i;
+    return values;
+}
+
+struct Read
+{
+    std::vector<SourceTriangle> triangles;
+    std::vector<SourceHairStrand> strands;
+    float scale = 0.0f;
+    uint32_t skipped = 0;
+};
+
+Read readAll(const AttributeMesh& mesh, const uint8_t* rounded = nullptr)
+{
+    MeshGeometryKey key;
+    key.init(mesh.attributes, nullptr, rounded, 0.0f, 0.0f);
+    MeshGeometryValue shared;
+    LoadedMeshData data(key, shared);
+    Read read;
+    read.scale = data.scale();
+    while (const SourceHairStrand* strand = data.nextHairStrand())
+        read.strands.push_back(*strand);
+    while (const SourceTriangle* triangle = data.nextTriangle())
+        read.triangles.push_back(*triangle);
+    EXPECT_EQ(data.nextTriangle(), nullptr);
+    read.skipped = data.skippedPolygons();
+    return read;
+}
+
+// Which vertex of the list each slot holds.
+std::vector<int> cornersOf(const SourceTriangle& triangle, const std::vector<Vec3f>& points, float scale = 1.0f)
+{
+    std::vector<int> corners;
+    for (const Vec3f& p : triangle.positions)
+        for (size_t i = 0; i < points.size(); ++i)
+            if (std::fabs(p.x - scale * points[i].x) < 1e-5f && std::fabs(p.y - scale * points[i].y) < 1e-5f
+                && std::fabs(p.z - scale * points[i].z) < 1e-5f)
+            {
+                corners.push_back(int(i));
+                break;
+            }
+    return corners;
+}
+
+bool finite(const Vec3f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Two faces folded along the y axis by the given angle, sharing the edge of vertices 1 and 2.
+AttributeMesh fold(float degrees)
+{
+    const float a = degrees * 3.14159265f / 180.0f;
+    AttributeMesh mesh;
+    mesh.vectors(A_VERTICES, {{-1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {std::cos(a), 0, std::sin(a)}})
+        .ints(A_VERTICES_PER_POLY, {3, 3})
+        .ints(A_POLY_VERTEX_INDICES, {0, 1, 2, 1, 3, 2});
+    return mesh;
+}
+} // namespace loadedMeshTest
+
+using namespace loadedMeshTest;
+
+TEST(LoadedMeshData, PolygonsTriangulateInZigZagOrder)
+{
+    const struct
+    {
+        int corners;
+        int winding;
+        std::vector<std::vector<int>> triangles;
+    } cases[] = {
+        {3, 1, {{2, 0, 1}}},
+        {4, 1, {{3, 0, 1}, {3, 1, 2}}},
+        {6, 1, {{5, 0, 1}, {5, 1, 2}, {4, 5, 2}, {4, 2, 3}}},
+        {4, 2, {{1, 0, 3}, {2, 1, 3}}},
+        {6, 2, {{1, 0, 5}, {2, 1, 5}, {2, 5, 4}, {3, 2, 4}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.corners << " corners, winding " << c.winding);
+        AttributeMesh mesh;
+        mesh.vectors(A_VERTICES, ring(c.corners))
+            .ints(A_VERTICES_PER_POLY, {c.corners})
+            .ints(A_POLY_VERTEX_INDICES, iota(c.corners))
+            .integer(A_WINDING_ORDER, c.winding);
+        const Read read = readAll(mesh);
+        ASSERT_EQ(read.triangles.size(), c.triangles.size());
+        for (size_t t = 0; t < c.triangles.size(); ++t)
+        {
+            EXPECT_EQ(cornersOf(read.triangles[t], ring(c.corners)), c.triangles[t]) << t;
+            // Computed normals follow the winding: +z counter-clockwise, -z clockwise.
+            EXPECT_NEAR(read.triangles[t].normals[0].z, c.winding == 2 ? -1.0f : 1.0f, 1e-5f);
+            EXPECT_TRUE(std::isnan(read.triangles[t].endPositions[0].x));
+        }
+    }
+}
+
+TEST(LoadedMeshData, SmoothingFollowsTheMaximumAngleAndTheSmoothGroups)
+{
+    const struct
+    {
+        const char* name;
+        float maxAngle;
+        std::vector<int> groups;
+        bool smoothed;
+    } cases[] = {
+        {"flat at 0 degrees", 0.0f, {}, false},
+        {"smooth at 180 degrees", 180.0f, {}, true},
+        {"fold steeper than the limit", 30.0f, {}, false},
+        {"same group", 180.0f, {1, 1}, true},
+        {"different groups", 180.0f, {1, 2}, false},
+        {"negative group is flat", 180.0f, {-1, -1}, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AttributeMesh mesh = fold(60.0f);
+        mesh.real(A_GEOIMP_MAX_SMOOTH_ANGLE, c.maxAngle);
+        if (!c.groups.empty())
+            mesh.ints(A_SMOOTH_GROUPS, c.groups);
+        const Read read = readAll(mesh);
+        ASSERT_EQ(read.triangles.size(), 2u);
+        // Slot 1 of the first triangle is corner 0 (vertex 0, only on the first face); slot 2 is
+        // vertex 1, on the shared edge.
+        const Vec3f shared = read.triangles[0].normals[2];
+        const Vec3f alone = read.triangles[0].normals[1];
+        if (c.smoothed)
+            EXPECT_GT(std::fabs(shared.x - alone.x) + std::fabs(shared.z - alone.z), 0.1f);
+        else
+        {
+            EXPECT_NEAR(shared.x, alone.x, 1e-6f);
+            EXPECT_NEAR(shared.z, alone.z, 1e-6f);
+        }
+    }
+}
+
+TEST(LoadedMeshData, GivenNormalsAreUsedAsStoredAndMinusOneFallsBack)
+{
+    AttributeMesh mesh;
+    mesh.vectors(A_VERTICES, ring(3))
+        .ints(A_VERTICES_PER_POLY, {3})
+        .ints(A_POLY_VERTEX_INDICES, {0, 1, 2})
+        .vectors(A_NORMALS, {{0, 0, 2}, {0, 2, 0}, {2, 0, 0}})
+        .integer(A_WINDING_ORDER, 2);
+    Read read = readAll(mesh);
+    ASSERT_EQ(read.triangles.size(), 1u);
+    // Without normal indices the normals follow the corners; flipped, the slots hold corners
+    // 1, 0 and 2.
+    EXPECT_FLOAT_EQ(read.triangles[0].normals[0].y, 2.0f);
+    EXPECT_FLOAT_EQ(read.triangles[0].normals[1].z, 2.0f);
+    EXPECT_FLOAT_EQ(read.triangles[0].normals[2].x, 2.0f);
+
+    mesh.ints(A_POLY_NORMAL_INDICES, {-1, 7, 0});
+    read = readAll(mesh);
+    ASSERT_EQ(read.triangles.size(), 1u);
+    // -1 and an index beyond the normals both give the computed normal (flipped: -z).
+    EXPECT_NEAR(read.triangles[0].normals[1].z, -1.0f, 1e-6f);
+    EXPECT_NEAR(read.triangles[0].normals[0].z, -1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(read.triangles[0].normals[2].z, 2.0f);
+}
+
+TEST(LoadedMeshData, UvSetsTakeTheirDefaults)
+{
+    AttributeMesh mesh;
+    mesh.vectors(A_VERTICES, ring(4)).ints(A_VERTICES_PER_POLY, {4}).ints(A_POLY_VERTEX_INDICES, iota(4));
+    Read read = readAll(mesh);
+    ASSERT_EQ(read.triangles.size(), 2u);
+    EXPECT_EQ(read.triangles[0].uv[0].x, 0.0f);
+    EXPECT_TRUE(std::isnan(read.triangles[0].uv2[0].x));
+    EXPECT_TRUE(std::isnan(read.triangles[0].uv3[2].y));
+
+    mesh.vectors(A_UVWS, {{0.5f, 0.25f, 9}})
+        .ints(A_POLY_UVW_INDICES, {0, 0, 0, 0})
+        .vectors(A_UVWS_2, {{0, 0, 0}, {1, 1, 0}})
+        .ints(A_POLY_UVW_INDICES_2, {0, 0, 1, 0});
+    read = readAll(mesh);
+    EXPECT_FLOAT_EQ(read.triangles[0].uv[1].x, 0.5f);
+    EXPECT_FLOAT_EQ(read.triangles[0].uv[1].y, 0.25f);
+    // All three corners of the first triangle (3, 0, 1) at (0, 0): the set is marked absent there.
+    EXPECT_TRUE(std::isnan(read.triangles[0].uv2[1].x));
+    EXPECT_FLOAT_EQ(read.triangles[0].uv2[1].y, 0.0f);
+    // The second triangle (3, 1, 2) carries the marked corners over and reads corner 2 anew.
+    EXPECT_TRUE(std::isnan(read.triangles[1].uv2[0].x));
+    EXPECT_FLOAT_EQ(read.triangles[1].uv2[2].x, 1.0f);
+}
+
+TEST(LoadedMeshData, PolygonsInMetresHairsInSceneUnits)
+{
+    AttributeMesh mesh;
+    mesh.vectors(A_VERTICES, ring(3))
+        .ints(A_VERTICES_PER_POLY, {2, 1, 3})
+        .ints(A_POLY_VERTEX_INDICES, {0, 1, 2, 0, 1, 2})
+        .integer(A_GEOIMP_SCALE_UNIT, 2)
+        .ints(A_VERTICES_PER_HAIR, {2, 3})
+        .vectors(A_HAIR_VERTICES, {{0, 0, 0}, {0, 0, 1}, {5, 0, 0}, {5, 0, 1}, {5, 0, 2}})
+        .floats(A_HAIR_THICKNESS, {0.1f});
+    Read read = readAll(mesh);
+    EXPECT_FLOAT_EQ(read.scale, 0.01f);
+    // Polygons of one and two corners yield nothing; the third reads its own corners 3 to 5.
+    ASSERT_EQ(read.triangles.size(), 1u);
+    EXPECT_EQ(cornersOf(read.triangles[0], ring(3), 0.01f), (std::vector<int>{2, 0, 1}));
+    ASSERT_EQ(read.strands.size(), 2u);
+    EXPECT_EQ(read.strands[1].pointCount, 3);
+    EXPECT_FLOAT_EQ(read.strands[1].points[2].z, 2.0f);
+    EXPECT_FALSE(read.strands[1].perPointThickness);
+    EXPECT_FLOAT_EQ(*read.strands[1].thickness, 0.1f);
+
+    mesh.floats(A_HAIR_THICKNESS, {1, 2, 3, 4, 5});
+    read = readAll(mesh);
+    ASSERT_EQ(read.strands.size(), 2u);
+    EXPECT_TRUE(read.strands[1].perPointThickness);
+    EXPECT_FLOAT_EQ(read.strands[1].thickness[0], 3.0f);
+}
+
+TEST(LoadedMeshData, RoundedEdgesGiveVertexAndEdgeNormals)
+{
+    // Three faces of a cube around the corner at the origin, normals -x, -y, -z.
+    AttributeMesh mesh;
+    mesh.vectors(A_VERTICES, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}})
+        .ints(A_VERTICES_PER_POLY, {4, 4, 4})
+        .ints(A_POLY_VERTEX_INDICES, {0, 2, 4, 1, 0, 3, 5, 2, 0, 1, 6, 3});
+    const uint8_t rounded[] = {1};
+    const Read read = readAll(mesh, rounded);
+    ASSERT_EQ(read.triangles.size(), 6u);
+    const SourceTriangle& first = read.triangles[0]; // corners (1, 0, 2) of face 0: -z
+    EXPECT_TRUE(first.hasExtraVectors);
+    // Slot 1 is the shared corner: all three faces meet.
+    const float third = -1.0f / std::sqrt(3.0f);
+    EXPECT_NEAR(first.extraVectorsA[1].x, third, 1e-5f);
+    EXPECT_NEAR(first.extraVectorsA[1].y, third, 1e-5f);
+    EXPECT_NEAR(first.extraVectorsA[1].z, third, 1e-5f);
+    // Slot 0 holds the edge of corners 0 and 1 (vertices 0 and 2), shared with face 1 (-x).
+    const float half = -1.0f / std::sqrt(2.0f);
+    EXPECT_NEAR(first.extraVectorsB[0].x, half, 1e-5f);
+    EXPECT_NEAR(first.extraVectorsB[0].z, half, 1e-5f);
+    // Slot 1 of a quad's first triangle is the face normal.
+    EXPECT_NEAR(first.extraVectorsB[1].z, -1.0f, 1e-5f);
+}
+
+TEST(LoadedMeshData, UntrustedArraysNeverReadOutOfRange)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<int> perPoly;
+        std::vector<int> indices;
+        std::vector<int> materials;
+        size_t triangles;
+    } cases[] = {
+        {"vertex index beyond the positions", {3, 3}, {0, 1, 9, 0, 1, 2}, {}, 1},
+        {"negative vertex index", {3, 3}, {0, 1, 2, -4, 1, 2}, {}, 1},
+        {"corners beyond the index array", {3, 4}, {0, 1, 2, 0, 1, 2}, {}, 1},
+        {"negative corner count", {3, -2, 3}, {0, 1, 2, 0, 1, 2}, {}, 1},
+        {"material beyond the slots", {3}, {0, 1, 2}, {5}, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NodesTestLog log;
+        AttributeMesh mesh;
+        mesh.vectors(A_VERTICES, ring(3)).ints(A_VERTICES_PER_POLY, c.perPoly).ints(A_POLY_VERTEX_INDICES, c.indices);
+        if (!c.materials.empty())
+            mesh.ints(A_POLY_MATERIAL_INDICES, c.materials);
+        const Read read = readAll(mesh);
+        ASSERT_EQ(read.triangles.size(), c.triangles);
+        for (const SourceTriangle& t : read.triangles)
+            EXPECT_EQ(t.materialIndex, 0);
+    }
+}
+
+TEST(LoadedMeshData, DegeneratePolygonsGetFiniteNormals)
+{
+    AttributeMesh mesh;
+    // A triangle with all corners on one line, beside a proper one sharing two of its vertices.
+    mesh.vectors(A_VERTICES, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}})
+        .ints(A_VERTICES_PER_POLY, {3, 3})
+        .ints(A_POLY_VERTEX_INDICES, {0, 1, 2, 0, 1, 3});
+    const uint8_t rounded[] = {1};
+    for (const uint8_t* flags : {static_cast<const uint8_t*>(nullptr), rounded})
+    {
+        const Read read = readAll(mesh, flags);
+        ASSERT_EQ(read.triangles.size(), 2u);
+        for (const SourceTriangle& t : read.triangles)
+            for (int k = 0; k < 3; ++k)
+            {
+                EXPECT_TRUE(finite(t.normals[k]));
+                if (flags)
+                {
+                    EXPECT_TRUE(finite(t.extraVectorsA[k]));
+                    EXPECT_TRUE(finite(t.extraVectorsB[k]));
+                }
+            }
+        // The degenerate face takes its neighbour's direction at shared vertices.
+        EXPECT_NEAR(read.triangles[0].normals[1].z, 1.0f, 1e-5f);
+    }
+}
+
+TEST(LoadedMeshData, HairArraysThatEndEarlyEndTheStrands)
+{
+    NodesTestLog log;
+    AttributeMesh mesh;
+    mesh.ints(A_VERTICES_PER_HAIR, {2, 2, 5})
+        .vectors(A_HAIR_VERTICES, {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {1, 0, 1}, {2, 0, 0}})
+        .floats(A_HAIR_THICKNESS, {1, 2, 3});
+    // Per-point diameters cover only the first strand.
+    const Read read = readAll(mesh);
+    ASSERT_EQ(read.strands.size(), 1u);
+    EXPECT_TRUE(read.triangles.empty());
+}
+
+TEST(LoadedMeshData, AMeshWithoutPrimitivesSaysSo)
+{
+    NodesTestLog log;
+    AttributeMesh mesh;
+    const Read read = readAll(mesh);
+    EXPECT_TRUE(read.triangles.empty());
+    EXPECT_TRUE(NodesTestLog::contains("This source doesn't contain any primitives!"));
+}

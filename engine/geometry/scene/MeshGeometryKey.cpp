@@ -1,0 +1,445 @@
+#include "geometry/scene/MeshGeometryKey.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <boost/unordered_map.hpp>
+
+#include "import/GeometryImportPreferences.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/AttributeInfoSet.h"
+#include "nodes/DataAttributeInfos.h"
+#include "nodes/EngineVersion.h"
+#include "shaders/DisplacementMaterialData.h"
+
+MeshGeometryValue::MeshGeometryValue() = default;
+MeshGeometryValue::~MeshGeometryValue() = default;
+
+namespace meshGeometryKeyDetail
+{
+const RefCounter* arrayObject(const AttributeContainer& attributes, AttributeId id)
+{
+    const AttributeValue* value = attributes.find(id);
+    return value && value->info->isArray ? value->storage.array : nullptr;
+}
+
+bool hasAnimator(const AttributeContainer& attributes, AttributeId id)
+{
+    const AttributeValue* value = attributes.find(id);
+    return value && value->animator;
+}
+
+bool containerHasMotion(const AttributeContainer& attributes)
+{
+    return arrayObject(attributes, A_POLY_VERTEX_SPEED) || hasAnimator(attributes, A_VERTICES)
+           || arrayObject(attributes, A_HAIR_VERTEX_SPEED) || hasAnimator(attributes, A_HAIR_VERTICES);
+}
+
+uint64_t addressMix(const void* address)
+{
+    const auto a = uint64_t(reinterpret_cast<uintptr_t>(address));
+    return a + (a >> 3);
+}
+
+// A zero time, also -0, adds nothing, so that both zeros give one key.
+uint64_t timeBits(float time)
+{
+    if (time == 0.0f)
+        return 0;
+    uint32_t bits;
+    std::memcpy(&bits, &time, sizeof bits);
+    return bits;
+}
+
+// The arrays whose identity decides whether two keys name the same geometry.
+const AttributeLayout& meshArrayLayout()
+{
+    return *meshAttributeInfos().layoutForVersion(currentEngineVersion);
+}
+
+const AttributeLayout* storedLayout()
+{
+    static const AttributeInfo windingOrder[] = {AttributeInfo::makeInt(
+        A_WINDING_ORDER,
+        "The order of the vertices in polygons, as seen from the side where the normal is pointing.", 1)};
+    static const AttributeInfoSet windingSet(windingOrder, 1);
+    static const AttributeInfoSet meshAndImport(meshAttributeInfos(), geometryImportAttributeInfos());
+    static const AttributeInfoSet stored(meshAndImport, windingSet);
+    return stored.layoutForVersion(currentEngineVersion);
+}
+
+// The single values a stored key keeps (subdivision, winding, smoothing, scale, topology ...):
+// the compile reads them from the stored copy, so they are part of the geometry's identity.
+// A container without one of them stands for its default, as the stored copy would hold.
+struct Settings
+{
+    std::vector<const AttributeInfo*> infos;
+    std::vector<AttributeValue> defaults;
+
+    Settings()
+    {
+        const AttributeLayout& layout = *storedLayout();
+        for (uint32_t i = 0; i < layout.count(); ++i)
+            if (!layout.info(i)->isArray)
+                infos.push_back(layout.info(i));
+        defaults.reserve(infos.size());
+        for (const AttributeInfo* info : infos)
+            defaults.emplace_back(info);
+    }
+
+    static const Settings& instance()
+    {
+        static const Settings settings;
+        return settings;
+    }
+
+    const AttributeValue& valueOf(const AttributeContainer& attributes, size_t i) const
+    {
+        const AttributeValue* value = attributes.find(infos[i]->id);
+        const bool usable = value && !value->info->isArray && value->info->type == infos[i]->type;
+        return usable ? *value : defaults[i];
+    }
+};
+
+bool isText(const AttributeValue& value)
+{
+    return value.info->type == AT_STRING || value.info->type == AT_FILENAME;
+}
+
+// Bit patterns, not float equality: a NaN setting still equals itself, so an unchanged geometry
+// keeps its entry.
+bool sameSetting(const AttributeValue& a, const AttributeValue& b)
+{
+    if (isText(a))
+        return std::strcmp(a.getString(), b.getString()) == 0;
+    return std::memcmp(&a.storage, &b.storage, sizeof a.storage) == 0;
+}
+
+uint64_t settingHash(const AttributeValue& value)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&value.storage);
+    size_t size = sizeof value.storage;
+    if (isText(value))
+    {
+        bytes = reinterpret_cast<const unsigned char*>(value.getString());
+        size = std::strlen(value.getString());
+    }
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
+uint64_t settingsHash(const AttributeContainer& attributes)
+{
+    const Settings& settings = Settings::instance();
+    uint64_t hash = 0;
+    for (size_t i = 0; i < settings.infos.size(); ++i)
+        hash = hash * 31 + settingHash(settings.valueOf(attributes, i));
+    return hash;
+}
+
+bool sameSettings(const AttributeContainer& a, const AttributeContainer& b)
+{
+    const Settings& settings = Settings::instance();
+    for (size_t i = 0; i < settings.infos.size(); ++i)
+        if (!sameSetting(settings.valueOf(a, i), settings.valueOf(b, i)))
+            return false;
+    return true;
+}
+
+const AttributeAnimator* animatorOf(const AttributeContainer& attributes, AttributeId id)
+{
+    const AttributeValue* value = attributes.find(id);
+    return value ? value->animator.get() : nullptr;
+}
+
+std::atomic<int32_t> nextGeometryId{1};
+} // namespace meshGeometryKeyDetail
+
+// One stored geometry. The value record goes before the key's owned data (members are destroyed
+// in reverse order), since compiled data may refer to the arrays the key keeps alive.
+struct MeshGeometryEntry
+{
+    std::unique_ptr<AttributeContainer> attributes;
+    std::unique_ptr<DisplacementMaterialData[]> displacement;
+    std::unique_ptr<uint8_t[]> roundedEdges;
+    MeshGeometryKey key; // plain fields over the data above, never a handle
+    int32_t uses = 0;
+    MeshGeometryValue value;
+};
+
+struct MeshGeometryTable
+{
+    using Map = boost::unordered_multimap<uint64_t, std::unique_ptr<MeshGeometryEntry>>;
+
+    std::recursive_mutex lock;
+    Map map{16};
+
+    MeshGeometryTable() { map.max_load_factor(1.0f); }
+
+    static MeshGeometryTable& instance()
+    {
+        static MeshGeometryTable table;
+        return table;
+    }
+
+    MeshGeometryEntry* find(const MeshGeometryKey& key)
+    {
+        const auto range = map.equal_range(key.keyHash);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second->key == key)
+                return it->second.get();
+        return nullptr;
+    }
+
+    // The entry a handle uses: its fields point into the entry's own data.
+    Map::iterator entryOf(const MeshGeometryKey& handle)
+    {
+        const auto range = map.equal_range(handle.keyHash);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second->attributes.get() == handle.keyAttributes)
+                return it;
+        return map.end();
+    }
+
+    MeshGeometryEntry& insertCopyOf(const MeshGeometryKey& probe)
+    {
+        auto entry = std::make_unique<MeshGeometryEntry>();
+        const AttributeContainer& source = *probe.keyAttributes;
+        entry->attributes = std::make_unique<AttributeContainer>(meshGeometryKeyDetail::storedLayout(), source);
+        entry->attributes->time = source.time;
+        const uint32_t slots = materialNamesOf(source);
+        if (probe.keyDisplacement)
+        {
+            entry->displacement.reset(new DisplacementMaterialData[slots]);
+            std::copy(probe.keyDisplacement, probe.keyDisplacement + slots, entry->displacement.get());
+        }
+        if (probe.keyRoundedEdges)
+        {
+            entry->roundedEdges.reset(new uint8_t[slots]);
+            std::copy(probe.keyRoundedEdges, probe.keyRoundedEdges + slots, entry->roundedEdges.get());
+        }
+        MeshGeometryKey& key = entry->key;
+        key.keyAttributes = entry->attributes.get();
+        key.keyDisplacement = entry->displacement.get();
+        key.keyRoundedEdges = entry->roundedEdges.get();
+        key.keyHash = probe.keyHash;
+        key.shutter[0] = probe.shutter[0];
+        key.shutter[1] = probe.shutter[1];
+        key.id = meshGeometryKeyDetail::nextGeometryId.fetch_add(1);
+        MeshGeometryEntry& inserted = *entry;
+        map.emplace(probe.keyHash, std::move(entry));
+        return inserted;
+    }
+
+    void acquire(MeshGeometryKey& handle, const MeshGeometryKey& probe)
+    {
+        MeshGeometryEntry* entry = find(probe);
+        if (!entry)
+            entry = &insertCopyOf(probe);
+        handle.takeFields(entry->key);
+        handle.handle = true;
+        ++entry->uses;
+    }
+
+    void release(MeshGeometryKey& handle)
+    {
+        const auto it = entryOf(handle);
+        handle.clearFields();
+        if (it == map.end())
+            return;
+        if (--it->second->uses <= 0)
+            map.erase(it);
+    }
+
+    void addUse(const MeshGeometryKey& handle)
+    {
+        const auto it = entryOf(handle);
+        if (it != map.end())
+            ++it->second->uses;
+    }
+};
+
+MeshGeometryKey::MeshGeometryKey(const MeshGeometryKey& other)
+{
+    if (!other.handle)
+    {
+        takeFields(other);
+        return;
+    }
+    MeshGeometryTable& table = MeshGeometryTable::instance();
+    std::lock_guard<std::recursive_mutex> guard(table.lock);
+    takeFields(other);
+    handle = true;
+    table.addUse(*this);
+}
+
+MeshGeometryKey& MeshGeometryKey::operator=(const MeshGeometryKey& other)
+{
+    if (this == &other)
+        return *this;
+    MeshGeometryTable& table = MeshGeometryTable::instance();
+    std::lock_guard<std::recursive_mutex> guard(table.lock);
+    if (handle && other.handle && keyAttributes == other.keyAttributes)
+        return *this;
+    release();
+    takeFields(other);
+    handle = other.handle;
+    if (handle)
+        table.addUse(*this);
+    return *this;
+}
+
+MeshGeometryKey::~MeshGeometryKey()
+{
+    release();
+}
+
+void MeshGeometryKey::clearFields()
+{
+    keyAttributes = nullptr;
+    keyDisplacement = nullptr;
+    keyRoundedEdges = nullptr;
+    keyHash = 0;
+    shutter[0] = shutter[1] = 0.0f;
+    id = 0;
+    handle = false;
+}
+
+void MeshGeometryKey::takeFields(const MeshGeometryKey& other)
+{
+    keyAttributes = other.keyAttributes;
+    keyDisplacement = other.keyDisplacement;
+    keyRoundedEdges = other.keyRoundedEdges;
+    keyHash = other.keyHash;
+    shutter[0] = other.shutter[0];
+    shutter[1] = other.shutter[1];
+    id = other.id;
+    handle = false;
+}
+
+void MeshGeometryKey::init(const AttributeContainer& attributes, const DisplacementMaterialData* displacement,
+                           const uint8_t* roundedEdges, float shutterOpen, float shutterClose)
+{
+    using namespace meshGeometryKeyDetail;
+    release();
+    keyHash = addressMix(arrayObject(attributes, A_VERTICES)) ^ addressMix(arrayObject(attributes, A_HAIR_VERTICES))
+              ^ settingsHash(attributes);
+    shutter[0] = shutterOpen;
+    shutter[1] = shutterClose;
+    id = 0;
+    keyAttributes = &attributes;
+
+    const uint32_t slots = materialNamesOf(attributes);
+    bool anyRounded = false;
+    for (uint32_t i = 0; roundedEdges && i < slots; ++i)
+        anyRounded = anyRounded || (roundedEdges[i] & 1) != 0;
+    keyRoundedEdges = anyRounded ? roundedEdges : nullptr;
+
+    bool anyDisplaced = false;
+    for (uint32_t i = 0; displacement && i < slots; ++i)
+    {
+        if (!displacement[i].enabled || !displacement[i].pixels)
+            continue;
+        anyDisplaced = true;
+        keyHash ^= i + displacement[i].hash();
+        if (keyRoundedEdges && keyRoundedEdges[i])
+            keyHash ^= uint64_t(1) << (i % 64);
+    }
+    keyDisplacement = anyDisplaced ? displacement : nullptr;
+
+    if (containerHasMotion(attributes))
+        keyHash ^= timeBits(shutterOpen) ^ timeBits(shutterClose);
+}
+
+void MeshGeometryKey::assign(const MeshGeometryKey& probe)
+{
+    MeshGeometryTable& table = MeshGeometryTable::instance();
+    std::lock_guard<std::recursive_mutex> guard(table.lock);
+    if (handle && !probe.isEmpty() && *this == probe)
+        return;
+    release();
+    if (!probe.isEmpty())
+        table.acquire(*this, probe);
+}
+
+void MeshGeometryKey::release()
+{
+    if (!handle)
+    {
+        clearFields();
+        return;
+    }
+    MeshGeometryTable& table = MeshGeometryTable::instance();
+    std::lock_guard<std::recursive_mutex> guard(table.lock);
+    table.release(*this);
+}
+
+MeshGeometryValue* MeshGeometryKey::value() const
+{
+    if (isEmpty())
+        return nullptr;
+    MeshGeometryTable& table = MeshGeometryTable::instance();
+    std::lock_guard<std::recursive_mutex> guard(table.lock);
+    MeshGeometryEntry* entry = table.find(*this);
+    return entry ? &entry->value : nullptr;
+}
+
+bool MeshGeometryKey::hasMotion() const
+{
+    return keyAttributes && meshGeometryKeyDetail::containerHasMotion(*keyAttributes);
+}
+
+bool MeshGeometryKey::operator==(const MeshGeometryKey& other) const
+{
+    using namespace meshGeometryKeyDetail;
+    if (keyHash != other.keyHash || isEmpty() != other.isEmpty())
+        return false;
+    if (isEmpty())
+        return true;
+    const bool motion = hasMotion();
+    if (motion != other.hasMotion())
+        return false;
+    if (motion && (shutter[0] != other.shutter[0] || shutter[1] != other.shutter[1]))
+        return false;
+    const AttributeLayout& arrays = meshArrayLayout();
+    for (uint32_t i = 0; i < arrays.count(); ++i)
+    {
+        const AttributeInfo* info = arrays.info(i);
+        if (info->isArray && (arrayObject(*keyAttributes, info->id) != arrayObject(*other.keyAttributes, info->id)
+                              || animatorOf(*keyAttributes, info->id) != animatorOf(*other.keyAttributes, info->id)))
+            return false;
+    }
+    if (!sameSettings(*keyAttributes, *other.keyAttributes))
+        return false;
+    if (!keyDisplacement != !other.keyDisplacement || !keyRoundedEdges != !other.keyRoundedEdges)
+        return false;
+    const uint32_t slots = materialNamesOf(*keyAttributes);
+    for (uint32_t i = 0; keyDisplacement && i < slots; ++i)
+        if (keyDisplacement[i] != other.keyDisplacement[i])
+            return false;
+    for (uint32_t i = 0; keyRoundedEdges && i < slots; ++i)
+        if (keyRoundedEdges[i] != other.keyRoundedEdges[i])
+            return false;
+    return true;
+}
+
+size_t MeshGeometryKey::entryCount()
+{
+    MeshGeometryTable& table = MeshGeometryTable::instance();
+    std::lock_guard<std::recursive_mutex> guard(table.lock);
+    return table.map.size();
+}
+
+int32_t MeshGeometryKey::useCount() const
+{
+    if (!handle)
+        return 0;
+    MeshGeometryTable& table = MeshGeometryTable::instance();
+    std::lock_guard<std::recursive_mutex> guard(table.lock);
+    const auto it = table.entryOf(*this);
+    return it == table.map.end() ? 0 : it->second->uses;
+}

@@ -1,0 +1,93 @@
+#pragma once
+// Identity of one mesh geometry (its arrays by identity, its settings by value), and a handle
+// on the process-wide table that shares what is compiled from it. A probe key describes a geometry (it borrows the caller's attributes and
+// tables and touches no table entry); a handle uses one table entry, and the entry lives while
+// any handle uses it, so an unchanged geometry keeps its compiled mesh and its id across scene
+// rebuilds and is compiled once for all mesh nodes and instances that share its arrays.
+
+#include <cstdint>
+#include <memory>
+
+#include "base/ApiRecords.h"
+#include "nodes/ConstRefArray.h"
+#include "nodes/RefCounter.h"
+
+class AttributeContainer;
+struct DisplacementMaterialData;
+
+// What the scene compile samples and builds for one geometry. Only the render data compiler
+// thread writes it.
+struct MeshGeometryValue
+{
+    RefPtr<ConstRefArray<Zizuza::Vec3<float>>> verticesOpen;
+    RefPtr<ConstRefArray<Zizuza::Vec3<float>>> verticesClose;
+    std::unique_ptr<AttributeContainer> subdivided;
+    RefPtr<ConstRefArray<Zizuza::Vec3<float>>> subdividedClose;
+    RefPtr<ConstRefArray<Zizuza::Vec3<float>>> hairOpen;
+    RefPtr<ConstRefArray<Zizuza::Vec3<float>>> hairClose;
+    // The compiled triangle mesh.
+    RefPtr<RefCounter> mesh;
+
+    MeshGeometryValue();
+    ~MeshGeometryValue();
+};
+
+class MeshGeometryKey
+{
+public:
+    // The empty key: a handle on nothing.
+    MeshGeometryKey() = default;
+    // A copy of a handle is one more use of its entry; a copy of a probe is a probe.
+    MeshGeometryKey(const MeshGeometryKey& other);
+    // Releases the old use and takes one of the other's entry, unless both use the same entry.
+    MeshGeometryKey& operator=(const MeshGeometryKey& other);
+    ~MeshGeometryKey();
+
+    // Fills a probe. displacement and roundedEdges point at one entry per material slot, or are
+    // null. The container and tables must outlive the probe.
+    void init(const AttributeContainer& attributes, const DisplacementMaterialData* displacement,
+              const uint8_t* roundedEdges, float shutterOpen, float shutterClose);
+    // Makes this handle use the entry of the probe's geometry, creating it when there is none.
+    void assign(const MeshGeometryKey& probe);
+    // Drops this handle's use; the last use removes the entry with all it holds.
+    void release();
+    // The entry's value record, or null when no entry has this geometry (none is created).
+    MeshGeometryValue* value() const;
+
+    bool isEmpty() const { return !keyAttributes; }
+    bool isHandle() const { return handle; }
+    const AttributeContainer* attributes() const { return keyAttributes; }
+    const DisplacementMaterialData* displacement() const { return keyDisplacement; }
+    const uint8_t* roundedEdges() const { return keyRoundedEdges; }
+    uint64_t hash() const { return keyHash; }
+    float shutterOpen() const { return shutter[0]; }
+    float shutterClose() const { return shutter[1]; }
+    // 0 for probes; handles get 1, 2, 3 ... in the order their entries were created.
+    int32_t geometryId() const { return id; }
+    bool hasMotion() const;
+
+    // The same geometry: equal hash, motion and shutter, the same arrays (and their animators),
+    // equal settings (every single value the stored copy keeps: subdivision, winding, smoothing
+    // angle, scale unit, constant topology ...), equal slot tables.
+    bool operator==(const MeshGeometryKey& other) const;
+    bool operator!=(const MeshGeometryKey& other) const { return !(*this == other); }
+
+    // Number of entries in the table, and the uses of the entry this handle uses (0 for none).
+    static size_t entryCount();
+    int32_t useCount() const;
+
+private:
+    friend struct MeshGeometryTable;
+
+    void clearFields();
+    void takeFields(const MeshGeometryKey& other);
+
+    const AttributeContainer* keyAttributes = nullptr;
+    const DisplacementMaterialData* keyDisplacement = nullptr;
+    const uint8_t* keyRoundedEdges = nullptr;
+    uint64_t keyHash = 0;
+    float shutter[2] = {0.0f, 0.0f};
+    int32_t id = 0;
+    // Set while the fields refer to a table entry that counts this key as one use.
+    bool handle = false;
+};

@@ -1,0 +1,254 @@
+#include "geometry/scene/MeshGeometryKey.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+#include "import/GeometryImportPreferences.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/DataAttributeInfos.h"
+#include "nodes/EngineVersion.h"
+#include "nodes/RegularAnimator.h"
+#include "shaders/DisplacementMaterialData.h"
+
+namespace meshGeometryKeyTest
+{
+using Vec3f = Zizuza::Vec3<float>;
+
+struct Mesh
+{
+    AttributeContainer attributes{meshAttributeInfos().layoutForVersion(currentEngineVersion)};
+
+    explicit Mesh(float x = 0.0f)
+    {
+        const Vec3f vertices[] = {{x, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        attributes.valueById(A_VERTICES).setFloat3Array(ConstRefArray<Vec3f>::copyOf(vertices, 3));
+        const int counts[] = {3};
+        attributes.valueById(A_VERTICES_PER_POLY).setIntArray(ConstRefArray<int>::copyOf(counts, 1));
+    }
+    // A second node sharing every array of this one.
+    void shareInto(Mesh& other) const { other.attributes.assignMatching(attributes); }
+    void setSpeeds()
+    {
+        const Vec3f speeds[] = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+        attributes.valueById(A_POLY_VERTEX_SPEED).setFloat3Array(ConstRefArray<Vec3f>::copyOf(speeds, 3));
+    }
+};
+
+MeshGeometryKey probeOf(const Mesh& mesh, float open = 0.0f, float close = 0.0f,
+                        const DisplacementMaterialData* displacement = nullptr, const uint8_t* rounded = nullptr)
+{
+    MeshGeometryKey probe;
+    probe.init(mesh.attributes, displacement, rounded, open, close);
+    return probe;
+}
+
+DisplacementMaterialData enabledDisplacement()
+{
+    DisplacementMaterialData data;
+    data.enabled = 1;
+    data.amount = 0.5f;
+    const unsigned char pixels[] = {1, 2, 3, 4};
+    data.pixels = ConstRefArray<unsigned char>::copyOf(pixels, 4);
+    return data;
+}
+} // namespace meshGeometryKeyTest
+
+using namespace meshGeometryKeyTest;
+
+TEST(MeshGeometryKey, MeshesSharingArraysShareOneEntryUntilTheLastRelease)
+{
+    const size_t before = MeshGeometryKey::entryCount();
+    Mesh a, b;
+    a.shareInto(b);
+    MeshGeometryKey first, second;
+    first.assign(probeOf(a));
+    second.assign(probeOf(b));
+    EXPECT_EQ(MeshGeometryKey::entryCount(), before + 1);
+    EXPECT_EQ(first.geometryId(), second.geometryId());
+    EXPECT_EQ(first.useCount(), 2);
+    first.release();
+    EXPECT_TRUE(first.isEmpty());
+    EXPECT_EQ(MeshGeometryKey::entryCount(), before + 1);
+    second.release();
+    EXPECT_EQ(MeshGeometryKey::entryCount(), before);
+}
+
+TEST(MeshGeometryKey, ShutterTimesCountOnlyForGeometryInMotion)
+{
+    Mesh still;
+    EXPECT_EQ(probeOf(still, 0.0f, 0.5f), probeOf(still, 0.2f, 0.7f));
+    EXPECT_EQ(probeOf(still, -0.0f, 0.0f).hash(), probeOf(still, 0.0f, 0.0f).hash());
+    Mesh moving;
+    moving.setSpeeds();
+    EXPECT_NE(probeOf(moving, 0.0f, 0.5f), probeOf(moving, 0.2f, 0.7f));
+    EXPECT_EQ(probeOf(moving, 0.0f, 0.5f), probeOf(moving, 0.0f, 0.5f));
+    // A NaN shutter never matches, not even itself.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_NE(probeOf(moving, nan, 0.5f), probeOf(moving, nan, 0.5f));
+}
+
+TEST(MeshGeometryKey, DisplacementAndRoundedEdgesMakeOtherGeometry)
+{
+    Mesh mesh;
+    const DisplacementMaterialData displaced = enabledDisplacement();
+    const DisplacementMaterialData disabled;
+    EXPECT_NE(probeOf(mesh), probeOf(mesh, 0, 0, &displaced));
+    // A slot without enabled displacement is no displacement at all.
+    EXPECT_EQ(probeOf(mesh), probeOf(mesh, 0, 0, &disabled));
+    const uint8_t noRounding[] = {0};
+    const uint8_t rounding[] = {1};
+    EXPECT_EQ(probeOf(mesh), probeOf(mesh, 0, 0, nullptr, noRounding));
+    EXPECT_EQ(probeOf(mesh, 0, 0, nullptr, noRounding).roundedEdges(), nullptr);
+    EXPECT_NE(probeOf(mesh), probeOf(mesh, 0, 0, nullptr, rounding));
+
+    // The stored key owns copies: the caller's tables may go.
+    MeshGeometryKey handle;
+    {
+        DisplacementMaterialData table[] = {enabledDisplacement()};
+        handle.assign(probeOf(mesh, 0, 0, table));
+    }
+    ASSERT_NE(handle.displacement(), nullptr);
+    EXPECT_FLOAT_EQ(handle.displacement()[0].amount, 0.5f);
+    EXPECT_NE(handle.displacement()[0].pixels, nullptr);
+}
+
+// The compile reads the stored copy's settings: each one is part of the identity, by value. A
+// container without a setting stands for its default, and a NaN setting still equals itself.
+TEST(MeshGeometryKey, SettingsAreComparedByValue)
+{
+    static const std::vector<AttributeInfo> infos = joinAttributeInfos(
+        {&meshAttributeInfos(), &geometryImportAttributeInfos(), &objImportAttributeInfos()});
+    static const AttributeInfoSet nodeInfos(infos.data(), uint32_t(infos.size()));
+    Mesh plain;
+    AttributeContainer node(nodeInfos.layoutForVersion(currentEngineVersion));
+    node.assignMatching(plain.attributes);
+    MeshGeometryKey probe;
+    probe.init(node, nullptr, nullptr, 0.0f, 0.0f);
+    EXPECT_EQ(probe, probeOf(plain));
+    EXPECT_EQ(probe.hash(), probeOf(plain).hash());
+
+    const struct
+    {
+        AttributeId id;
+        std::function<void(AttributeValue&)> edit;
+    } settings[] = {
+        {A_SUBD_LEVEL, [](AttributeValue& v) { v.setInt(2); }},
+        {A_SUBD_SCHEME, [](AttributeValue& v) { v.setInt(subDivSchemeType::LOOP); }},
+        {A_SUBD_SHARPNESS, [](AttributeValue& v) { v.setFloat(0.5f); }},
+        {A_SUBD_BOUND_INTERP, [](AttributeValue& v) { v.setInt(subDivInterpolateBoundary::NONE); }},
+        {A_SUBD_FVR_BOUND_INTERP, [](AttributeValue& v) { v.setInt(subDivInterpolateBoundary::ALWAYSSHARP); }},
+        {A_SUBD_FVR_PROPAGATE_CORNERS, [](AttributeValue& v) { v.setBool(true); }},
+        {A_WINDING_ORDER, [](AttributeValue& v) { v.setInt(windingOrder::CLOCKWISE); }},
+        {A_GEOIMP_MAX_SMOOTH_ANGLE, [](AttributeValue& v) { v.setFloat(std::numeric_limits<float>::quiet_NaN()); }},
+        {A_GEOIMP_SCALE_UNIT, [](AttributeValue& v) { v.setInt(geometryImportScale::CENTIMETERS); }},
+        {A_CONSTANT_TOPOLOGY, [](AttributeValue& v) { v.setBool(true); }},
+    };
+    for (const auto& setting : settings)
+    {
+        SCOPED_TRACE(setting.id);
+        AttributeContainer edited(node);
+        setting.edit(edited.valueById(setting.id));
+        MeshGeometryKey editedProbe;
+        editedProbe.init(edited, nullptr, nullptr, 0.0f, 0.0f);
+        EXPECT_NE(editedProbe, probe);
+        EXPECT_NE(editedProbe.hash(), probe.hash());
+
+        MeshGeometryKey handle;
+        handle.assign(editedProbe);
+        const int32_t id = handle.geometryId();
+        handle.assign(editedProbe);
+        EXPECT_EQ(handle.geometryId(), id);
+        EXPECT_EQ(handle.useCount(), 1);
+        EXPECT_EQ(probeOf(plain).value(), nullptr);
+    }
+}
+
+TEST(MeshGeometryKey, AssigningAnEqualProbeKeepsTheEntryAndItsUses)
+{
+    Mesh mesh;
+    MeshGeometryKey handle;
+    handle.assign(probeOf(mesh));
+    const int32_t id = handle.geometryId();
+    MeshGeometryValue* value = handle.value();
+    handle.assign(probeOf(mesh));
+    EXPECT_EQ(handle.useCount(), 1);
+    EXPECT_EQ(handle.geometryId(), id);
+    EXPECT_EQ(handle.value(), value);
+
+    // New arrays are new geometry: the old entry goes with its last use.
+    const size_t count = MeshGeometryKey::entryCount();
+    Mesh other(5.0f);
+    handle.assign(probeOf(other));
+    EXPECT_EQ(MeshGeometryKey::entryCount(), count);
+    EXPECT_GT(handle.geometryId(), id);
+}
+
+TEST(MeshGeometryKey, StoredKeysAreNumberedInCreationOrder)
+{
+    Mesh a(1.0f), b(2.0f), c(3.0f);
+    MeshGeometryKey ka, kb, kc;
+    ka.assign(probeOf(a));
+    kb.assign(probeOf(b));
+    kc.assign(probeOf(c));
+    EXPECT_EQ(kb.geometryId(), ka.geometryId() + 1);
+    EXPECT_EQ(kc.geometryId(), kb.geometryId() + 1);
+    EXPECT_EQ(probeOf(a).geometryId(), 0);
+}
+
+TEST(MeshGeometryKey, CopiesAndAssignmentsCountUsesSymmetrically)
+{
+    const size_t before = MeshGeometryKey::entryCount();
+    Mesh a(1.0f), b(2.0f);
+    MeshGeometryKey ka, kb;
+    ka.assign(probeOf(a));
+    kb.assign(probeOf(b));
+    {
+        MeshGeometryKey copy(ka);
+        EXPECT_EQ(ka.useCount(), 2);
+        copy = kb; // leaves a's entry, joins b's
+        EXPECT_EQ(ka.useCount(), 1);
+        EXPECT_EQ(kb.useCount(), 2);
+        copy = kb; // the same entry: no change
+        EXPECT_EQ(kb.useCount(), 2);
+        copy = copy;
+        EXPECT_EQ(kb.useCount(), 2);
+    }
+    EXPECT_EQ(kb.useCount(), 1);
+    ka = MeshGeometryKey();
+    EXPECT_EQ(MeshGeometryKey::entryCount(), before + 1);
+    kb = kb;
+    kb.release();
+    EXPECT_EQ(MeshGeometryKey::entryCount(), before);
+}
+
+TEST(MeshGeometryKey, ValueOfAGeometryWithoutEntryCreatesNothing)
+{
+    Mesh mesh;
+    const size_t before = MeshGeometryKey::entryCount();
+    EXPECT_EQ(probeOf(mesh).value(), nullptr);
+    EXPECT_EQ(MeshGeometryKey().value(), nullptr);
+    EXPECT_EQ(MeshGeometryKey::entryCount(), before);
+
+    MeshGeometryKey handle;
+    handle.assign(probeOf(mesh));
+    ASSERT_NE(handle.value(), nullptr);
+    // A probe of the same geometry finds the handle's entry.
+    EXPECT_EQ(probeOf(mesh).value(), handle.value());
+}
+
+TEST(MeshGeometryKey, StoredContainerSharesArraysAndAnimators)
+{
+    Mesh mesh;
+    mesh.attributes.time = 2.0f;
+    MeshGeometryKey handle;
+    handle.assign(probeOf(mesh));
+    const AttributeContainer& stored = *handle.attributes();
+    EXPECT_NE(&stored, &mesh.attributes);
+    EXPECT_EQ(stored.find(A_VERTICES)->storage.array, mesh.attributes.find(A_VERTICES)->storage.array);
+    EXPECT_FLOAT_EQ(stored.time, 2.0f);
+    ASSERT_NE(stored.find(A_WINDING_ORDER), nullptr);
+    EXPECT_EQ(stored.find(A_WINDING_ORDER)->getInt(), 1);
+    EXPECT_NE(stored.find(A_GEOIMP_SCALE_UNIT), nullptr);
+}

@@ -1,0 +1,638 @@
+#include "geometry/scene/SceneGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/Log.h"
+#include "geometry/bvh/InstanceTransform.h"
+#include "geometry/scene/GroupSceneGraphNode.h"
+#include "geometry/scene/LoadedMeshData.h"
+#include "geometry/scene/MeshSceneGraphNode.h"
+#include "geometry/scene/TransformSceneGraphNode.h"
+#include "geometry/scene/TriangleMesh.h"
+#include "geometry/subdivision/Subdivider.h"
+#include "nodes/AttributeAnimator.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/AttributeValue.h"
+
+namespace sceneGeometryDetail
+{
+using Matrix = Zizuza::Matrix<float>;
+using Vec3f = Zizuza::Vec3<float>;
+
+const Matrix identity = Matrix::identity();
+
+bool sameMatrix(const Matrix& a, const Matrix& b)
+{
+    for (unsigned row = 0; row < 3; ++row)
+        for (unsigned column = 0; column < 4; ++column)
+            if (a.m[row][column] != b.m[row][column])
+                return false;
+    return true;
+}
+
+bool isFiniteMatrix(const Matrix& m)
+{
+    for (unsigned row = 0; row < 3; ++row)
+        for (unsigned column = 0; column < 4; ++column)
+            if (!std::isfinite(m.m[row][column]))
+                return false;
+    return true;
+}
+
+// Too small a determinant for the matrix's own scale; a non-finite entry counts as singular too,
+// since no inverse of it would be usable.
+bool isSingular(const Matrix& m)
+{
+    if (!isFiniteMatrix(m))
+        return true;
+    bool allZero = true;
+    for (unsigned row = 0; row < 3; ++row)
+        for (unsigned column = 0; column < 4; ++column)
+            allZero = allZero && m.m[row][column] == 0.0f;
+    if (allZero)
+        return true;
+    float lengths = 0.0f;
+    for (unsigned column = 0; column < 3; ++column)
+        lengths += std::sqrt(m.m[0][column] * m.m[0][column] + m.m[1][column] * m.m[1][column]
+                             + m.m[2][column] * m.m[2][column]);
+    const float s = lengths * 0.33333334f;
+    return s * s * s * 6.1035156e-05f >= std::fabs(instanceTransform::determinant(m));
+}
+
+void logSingular(const Matrix& m)
+{
+    Log::info("%s:", "Singular matrix");
+    for (const Zizuza::Vec4<float>& row : m.m)
+        Log::info("   %5.3f %5.3f %5.3f %5.3f", double(row.x), double(row.y), double(row.z), double(row.w));
+}
+
+// The sample count of a parent's and a child's motion together: equal or single lists keep
+// theirs, others meet on a power of two of at least 4.
+size_t combinedSampleCount(size_t p, size_t c)
+{
+    const size_t most = std::max(p, c);
+    if (p < 2 || c < 2 || p == c)
+        return most;
+    size_t v = 4;
+    while (v < most)
+        v *= 2;
+    return v;
+}
+
+Aabb transformedBox(const Aabb& box, const Matrix& m)
+{
+    Aabb out;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const Float3 p = {corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
+                          corner & 4 ? box.max.z : box.min.z};
+        out.grow(instanceTransform::transformPoint(m, p));
+    }
+    return out;
+}
+
+const AttributeValue* dataValue(const AttributeContainer& attributes, AttributeId id)
+{
+    const AttributeValue* value = attributes.find(id);
+    return value && value->info->isArray && value->storage.array ? value : nullptr;
+}
+
+SceneGeometry::PositionArray storedPositions(const AttributeContainer& attributes, AttributeId id)
+{
+    const AttributeValue* value = attributes.find(id);
+    return value ? value->getFloat3Array() : nullptr;
+}
+
+int32_t child32(int64_t value) { return int32_t(uint32_t(uint64_t(value))); }
+
+// A child reference of a mesh's hierarchy as it reads in the combined arrays.
+int32_t rebased(int32_t child, const MeshInstanceEntry& entry)
+{
+    if (child >= 0)
+        return child32(int64_t(child) + 4 * int64_t(entry.nodeOffset));
+    return child32(int64_t(child) - int64_t(entry.primitiveRefOffset));
+}
+
+template <typename T>
+const RefVector<T>* arrayOf(const VersionedRef<RefVector<T>>& ref)
+{
+    return ref.ref.get();
+}
+
+template <typename T>
+size_t lengthOf(const VersionedRef<RefVector<T>>& ref)
+{
+    return ref.ref ? ref.ref->size() : 0;
+}
+} // namespace sceneGeometryDetail
+
+using namespace sceneGeometryDetail;
+
+SceneGeometry::SceneGeometry(SceneGraphNode* root, uint64_t materialCount, uint64_t changeLevel)
+    : root(root), materialCount(materialCount), changeLevel(changeLevel)
+{
+    for (uint64_t* level : {&primitiveData.level, &uvData.level, &nodes.level, &primitiveRefs.level, &meshOffsets.level,
+                            &instanceTransforms.level})
+        *level = changeLevel;
+}
+
+SceneGeometry::~SceneGeometry()
+{
+    instances.clear();
+    root.reset();
+}
+
+void SceneGeometry::compile(uint32_t buildMode, const CancelFlag* flag, const DisplacementDataCache* displacementCache)
+{
+    done = false;
+    cancelFlag = flag;
+    nodes.write().clear();
+    primitiveRefs.write().clear();
+    instances.clear();
+    instanceBounds.clear();
+    if (root)
+        collectInstances(*root, {identity}, displacementCache);
+    if (isCanceled())
+        return;
+
+    if (instances.instances.empty())
+        publishEmptyScene();
+    else if (isSingleMesh())
+    {
+        if (!compileSingleMesh(displacementCache))
+            return;
+    }
+    else
+        compileGeneralCase(buildMode);
+
+    if (buildMode == 1 && !isCanceled())
+        root.reset();
+    done = !isCanceled();
+}
+
+// One instance with one identity sample in the scene's first slots: its own record is the scene.
+// An instance with other slot bases takes the general case, whose transform record carries them.
+bool SceneGeometry::isSingleMesh() const
+{
+    if (instances.instances.size() != 1)
+        return false;
+    const InstanceRecord& only = instances.instances.front();
+    return only.transforms.size() <= 1 && sameMatrix(only.transforms.front(), identity) && only.materialBase == 0
+           && only.objectLayerBase == 0;
+}
+
+bool SceneGeometry::compileSingleMesh(const DisplacementDataCache* displacementCache)
+{
+    instances.singleMesh = true;
+    auto only = instances.meshes.begin();
+    MeshInstanceEntry& entry = only->second;
+    entry.mesh = compileMesh(only->first, cancelFlag, displacementCache);
+    if (!entry.mesh)
+        return false;
+    entry.mesh->toGeometryData(entry.geometry);
+    entry.geometryId = only->first.geometryId();
+    RefVector<GraphOffsetT>& offsets = meshOffsets.write();
+    offsets.clear();
+    GraphOffsetT offset;
+    offset.geometryId = entry.geometryId;
+    offsets.push_back(offset);
+    return true;
+}
+
+void SceneGeometry::publishEmptyScene()
+{
+    instances.clear();
+    instanceBounds.clear();
+    bounds.min = bounds.max = {0, 0, 0};
+    totalNodes = totalPrimitiveRefs = triangleCount = hairSegmentCount = displacedTriangleCount = 0;
+    totalPrimitiveFloat4s = totalUvFloat2s = 0;
+    RefVector<Bvh::VNode>& out = nodes.write();
+    out.clear();
+    out.push_back(Bvh::VNode());
+    primitiveRefs.write().clear();
+    primitiveData.write().clear();
+    uvData.write().clear();
+    meshOffsets.write().clear();
+    instanceTransforms.write().clear();
+}
+
+void SceneGeometry::compileGeneralCase(uint32_t buildMode)
+{
+    layoutInstanceTransforms();
+    Bvh::Builder builder;
+    builder.cancelFlag = cancelFlag;
+    builder.method = buildMode == 1 ? Bvh::Builder::SAH : Bvh::Builder::MORTON;
+    builder.build(instanceBounds.data(), instanceBounds.size(), Bvh::Builder::INSTANCE_MODE);
+    instanceBounds.clear();
+    if (isCanceled())
+        return;
+    assignMeshOffsets(builder);
+    if (!fitsLimits())
+    {
+        reportError("The scene is too large for the render kernels (%llu nodes, %llu primitive references, "
+                    "%llu primitive float4s, %llu UV float2s, %zu transform float4s); it is rendered empty.",
+                    static_cast<unsigned long long>(totalNodes), static_cast<unsigned long long>(totalPrimitiveRefs),
+                    static_cast<unsigned long long>(totalPrimitiveFloat4s),
+                    static_cast<unsigned long long>(totalUvFloat2s), instanceTransforms.size());
+        publishEmptyScene();
+        return;
+    }
+    buildTopLevelBvh(builder);
+    bounds = builder.bounds;
+    builder.clear();
+    fullBuild = buildMode;
+    writeMeshOffsets();
+    appendMeshNodes();
+    appendPrimitiveRefs();
+    gatherPrimitiveData();
+}
+
+bool SceneGeometry::fitsLimits() const
+{
+    return totalNodes <= limits.nodes && totalPrimitiveRefs <= limits.primitiveRefs
+           && totalPrimitiveFloat4s <= limits.primitiveFloat4s && totalUvFloat2s <= limits.uvFloat2s
+           && instanceTransforms.size() <= limits.transformFloat4s;
+}
+
+void SceneGeometry::collectInstances(const SceneGraphNode& node, const std::vector<Matrix>& transforms,
+                                     const DisplacementDataCache* displacementCache)
+{
+    switch (node.kind)
+    {
+    case SceneGraphNode::GROUP:
+        for (const RefPtr<SceneGraphNode>& child : static_cast<const GroupSceneGraphNode&>(node).children)
+        {
+            collectInstances(*child, transforms, displacementCache);
+            if (isCanceled())
+                return;
+        }
+        break;
+    case SceneGraphNode::TRANSFORM:
+        collectTransform(static_cast<const TransformSceneGraphNode&>(node), transforms, displacementCache);
+        break;
+    case SceneGraphNode::MESH:
+        // The instance counter is the compile's to raise; the tree is otherwise read only.
+        collectMesh(const_cast<MeshSceneGraphNode&>(static_cast<const MeshSceneGraphNode&>(node)), transforms,
+                    displacementCache);
+        break;
+    default:
+        break;
+    }
+}
+
+void SceneGeometry::collectTransform(const TransformSceneGraphNode& node, const std::vector<Matrix>& transforms,
+                                     const DisplacementDataCache* displacementCache)
+{
+    if (node.matrices.empty())
+    {
+        reportError("A transform of the scene holds no matrix; its geometry is left out.");
+        return;
+    }
+    for (const Matrix& m : node.matrices)
+        // The first matrix decides; later samples are only checked for values no inverse survives.
+        if ((&m == &node.matrices.front() && isSingular(m)) || !isFiniteMatrix(m))
+        {
+            logSingular(m);
+            return;
+        }
+    if (!node.child)
+        return;
+    if (!node.inherit)
+    {
+        collectInstances(*node.child, node.matrices, displacementCache);
+        return;
+    }
+    const size_t v = combinedSampleCount(transforms.size(), node.matrices.size());
+    std::vector<Matrix> combined;
+    combined.reserve(v);
+    for (size_t i = 0; i < v; ++i)
+        combined.push_back(instanceTransform::sampleAt(transforms, i, v)
+                           * instanceTransform::sampleAt(node.matrices, i, v));
+    collectInstances(*node.child, combined, displacementCache);
+}
+
+void SceneGeometry::collectMesh(MeshSceneGraphNode& node, const std::vector<Matrix>& transforms,
+                                const DisplacementDataCache* displacementCache)
+{
+    auto found = instances.meshes.try_emplace(node.key).first;
+    MeshInstanceEntry& entry = found->second;
+    if (!entry.mesh)
+    {
+        entry.mesh = compileMesh(node.key, cancelFlag, displacementCache);
+        if (!entry.mesh)
+        {
+            instances.meshes.erase(found);
+            return;
+        }
+        entry.geometryId = node.key.geometryId();
+        entry.mesh->toGeometryData(entry.geometry);
+    }
+    InstanceRecord record;
+    record.transforms = transforms;
+    record.materialBase = node.materialBase;
+    record.objectLayerBase = node.objectLayerBase;
+    record.instanceNumber = node.instanceCounter++;
+    record.entry = &entry;
+    instances.instances.push_back(std::move(record));
+    Aabb box;
+    for (const Matrix& m : transforms)
+        Bvh::growBox(box, transformedBox(entry.geometry.bounds, m));
+    instanceBounds.push_back(box);
+}
+
+RefPtr<TriangleMesh> SceneGeometry::compileMesh(const MeshGeometryKey& key, const CancelFlag* cancelFlag,
+                                                const DisplacementDataCache* displacementCache)
+{
+    MeshGeometryValue* value = key.value();
+    if (!value || !key.attributes())
+        return nullptr;
+    if (value->mesh)
+        return RefPtr<TriangleMesh>(static_cast<TriangleMesh*>(value->mesh.get()));
+
+    const AttributeContainer& attributes = *key.attributes();
+    const float open = key.shutterOpen(), close = key.shutterClose();
+    auto sample = [&](AttributeId count, AttributeId positions, AttributeId speed, PositionArray& openOut,
+                      PositionArray& closeOut) {
+        openOut = vertexPositionsAt(key, count, positions, speed, open);
+        closeOut = !(open >= close) ? vertexPositionsAt(key, count, positions, speed, close) : nullptr;
+        if (!openOut)
+            openOut = storedPositions(attributes, positions);
+        if (openOut == closeOut)
+            closeOut.reset();
+    };
+    sample(A_VERTICES_PER_POLY, A_VERTICES, A_POLY_VERTEX_SPEED, value->verticesOpen, value->verticesClose);
+    sample(A_VERTICES_PER_HAIR, A_HAIR_VERTICES, A_HAIR_VERTEX_SPEED, value->hairOpen, value->hairClose);
+
+    const AttributeValue* level = attributes.find(A_SUBD_LEVEL);
+    if (dataValue(attributes, A_VERTICES_PER_POLY) && level && level->getInt() > 0 && !value->subdivided)
+    {
+        value->subdivided = std::make_unique<AttributeContainer>(attributes);
+        value->subdivided->valueById(A_VERTICES).setFloat3Array(value->verticesOpen);
+        Subdivider subdivider;
+        subdivider.setCancelFlag(cancelFlag);
+        subdivider.subdivide(*value->subdivided);
+        if (value->verticesClose && !subdivider.isCanceled())
+        {
+            AttributeContainer closing(attributes);
+            closing.valueById(A_VERTICES).setFloat3Array(value->verticesClose);
+            subdivider.subdivide(closing);
+            value->subdividedClose = closing.valueById(A_VERTICES).getFloat3Array();
+        }
+        // A cancelled subdivision left its copies unrefined: the entry must not keep them as
+        // the refined surface, so the next compile subdivides again.
+        if (subdivider.isCanceled())
+        {
+            value->subdivided.reset();
+            value->subdividedClose.reset();
+            return nullptr;
+        }
+    }
+
+    RefPtr<TriangleMesh> mesh(new TriangleMesh());
+    value->mesh = mesh;
+    LoadedMeshData source(key, *value);
+    source.setCancelFlag(cancelFlag);
+    if (!mesh->compile(source, nullptr, 0, cancelFlag, displacementCache, source.materialSlotCount()))
+    {
+        value->mesh.reset();
+        return nullptr;
+    }
+    return mesh;
+}
+
+SceneGeometry::PositionArray SceneGeometry::vertexPositionsAt(const MeshGeometryKey& key, AttributeId countAttribute,
+                                                              AttributeId positionAttribute,
+                                                              AttributeId speedAttribute, float time)
+{
+    if (!key.attributes())
+        return nullptr;
+    const AttributeContainer& attributes = *key.attributes();
+    const float t0 = attributes.time;
+    if (time == t0)
+        return storedPositions(attributes, positionAttribute);
+    if (std::isnan(time))
+        return nullptr;
+    if (const AttributeValue* speedValue = dataValue(attributes, speedAttribute))
+    {
+        const PositionArray speeds = speedValue->getFloat3Array();
+        const PositionArray positions = storedPositions(attributes, positionAttribute);
+        if (!positions || speeds->size() != positions->size())
+        {
+            reportError("The mesh has %zu vertex speeds for %zu vertices; it is rendered without motion.",
+                        speeds->size(), positions ? positions->size() : size_t(0));
+            return nullptr;
+        }
+        std::vector<Vec3f> moved(positions->size());
+        const float dt = time - t0;
+        for (size_t i = 0; i < moved.size(); ++i)
+            moved[i] = {(*positions)[i].x + (*speeds)[i].x * dt, (*positions)[i].y + (*speeds)[i].y * dt,
+                        (*positions)[i].z + (*speeds)[i].z * dt};
+        return ConstRefArray<Vec3f>::copyOf(moved.data(), moved.size());
+    }
+    const AttributeValue* topology = attributes.find(A_CONSTANT_TOPOLOGY);
+    const AttributeValue* positionValue = attributes.find(positionAttribute);
+    if (dataValue(attributes, countAttribute) && topology && topology->getBool() && positionValue)
+    {
+        const PositionArray stored = positionValue->getFloat3Array();
+        if (!positionValue->animator)
+            return stored;
+        AttributeValue evaluated(*positionValue);
+        evaluated.applyAnimator(time);
+        PositionArray atTime = evaluated.getFloat3Array();
+        return atTime && atTime->size() == stored->size() ? atTime : nullptr;
+    }
+    return nullptr;
+}
+
+void SceneGeometry::layoutInstanceTransforms()
+{
+    RefVector<Float4>& out = instanceTransforms.write();
+    out.clear();
+    out.reserve(instanceTransform::recordFloat4s(1) * instances.instances.size());
+    for (InstanceRecord& record : instances.instances)
+    {
+        const size_t offset = out.size();
+        const size_t samples = record.transforms.size();
+        out.resize(offset + instanceTransform::recordFloat4s(samples), Float4{0, 0, 0, 0});
+        instanceTransform::Header header;
+        header.materialBase = int32_t(record.materialBase);
+        header.objectLayerBase = int32_t(record.objectLayerBase);
+        header.lastSample = uint16_t(samples - 1);
+        header.instanceNumber = uint16_t(record.instanceNumber);
+        instanceTransform::writeHeader(out.data() + offset, header);
+        for (size_t s = 0; s < samples; ++s)
+            instanceTransform::writeSample(out.data() + offset, s, instanceTransform::sampleOf(record.transforms[s]));
+        record.transformRecordOffset = uint32_t(offset);
+    }
+}
+
+void SceneGeometry::assignMeshOffsets(const Bvh::Builder& builder)
+{
+    totalNodes = builder.nodes.size() + builder.indices.size();
+    totalPrimitiveRefs = triangleCount = hairSegmentCount = displacedTriangleCount = 0;
+    uint64_t& float4s = totalPrimitiveFloat4s;
+    uint64_t& float2s = totalUvFloat2s;
+    float4s = float2s = 0;
+    for (auto& mesh : instances.meshes)
+    {
+        MeshInstanceEntry& entry = mesh.second;
+        const GeometryData& geometry = entry.geometry;
+        entry.nodeOffset = totalNodes - 1;
+        entry.primitiveRefOffset = totalPrimitiveRefs;
+        entry.primitiveDataOffset = float4s;
+        entry.uvOffset = float2s;
+        totalNodes += lengthOf(geometry.bvhNodes) - 1;
+        totalPrimitiveRefs += lengthOf(geometry.primitiveRefs);
+        triangleCount += geometry.triangleCount;
+        displacedTriangleCount += geometry.displacedTriangleCount;
+        hairSegmentCount += geometry.hairSegmentCount;
+        float4s += lengthOf(geometry.primitiveData);
+        float2s += lengthOf(geometry.uvData);
+    }
+    if (instanceTransforms.empty())
+        return;
+    RefVector<Float4>& transforms = instanceTransforms.write();
+    for (const InstanceRecord& record : instances.instances)
+    {
+        instanceTransform::Header header = instanceTransform::readHeader(transforms.data() + record.transformRecordOffset);
+        header.uvOffset = uint32_t(record.entry->uvOffset);
+        instanceTransform::writeHeader(transforms.data() + record.transformRecordOffset, header);
+    }
+}
+
+void SceneGeometry::buildTopLevelBvh(const Bvh::Builder& builder)
+{
+    RefVector<Bvh::VNode>& out = nodes.write();
+    out.clear();
+    out.reserve(size_t(totalNodes));
+    const int64_t n = int64_t(builder.nodes.size());
+    for (Bvh::VNode node : builder.nodes)
+    {
+        for (int32_t& child : node.child)
+            if (child < 0)
+                child = child32((int64_t(~child) + n) * 4);
+        out.push_back(node);
+    }
+    bool reported = false;
+    for (uint32_t index : builder.indices)
+    {
+        const int32_t entry = int32_t(index);
+        if (entry >= 0 && !reported)
+        {
+            reportError("BVH tree of primitives contains leafs with multiple instances. All but one of them will go "
+                        "missing.");
+            reported = true;
+        }
+        const size_t instance = size_t(entry < 0 ? ~entry : entry);
+        const InstanceRecord& record = instances.instances[instance];
+        const MeshInstanceEntry& mesh = *record.entry;
+        Bvh::VNode root = (*arrayOf(mesh.geometry.bvhNodes))[0];
+        for (int32_t& child : root.child)
+            child = rebased(child, mesh);
+        root.instanceSlot = int32_t(record.transformRecordOffset);
+        if (record.transforms.size() > 1)
+            root.instanceFlag = 1;
+        out.push_back(root);
+    }
+}
+
+void SceneGeometry::writeMeshOffsets()
+{
+    RefVector<GraphOffsetT>& out = meshOffsets.write();
+    out.clear();
+    out.reserve(instances.meshes.size());
+    for (const auto& mesh : instances.meshes)
+    {
+        const MeshInstanceEntry& entry = mesh.second;
+        GraphOffsetT offset;
+        offset.geometryId = entry.geometryId;
+        offset.nodeOffset = uint32_t(entry.nodeOffset);
+        offset.primitiveRefOffset = uint32_t(entry.primitiveRefOffset);
+        offset.primitiveDataOffset = uint32_t(entry.primitiveDataOffset);
+        offset.uvOffset = uint32_t(entry.uvOffset);
+        out.push_back(offset);
+    }
+}
+
+void SceneGeometry::appendMeshNodes()
+{
+    RefVector<Bvh::VNode>& out = nodes.write();
+    out.reserve(size_t(totalNodes));
+    for (const auto& mesh : instances.meshes)
+    {
+        const RefVector<Bvh::VNode>* meshNodes = arrayOf(mesh.second.geometry.bvhNodes);
+        if (!meshNodes || meshNodes->size() < 2)
+            continue;
+        for (size_t j = 1; j < meshNodes->size(); ++j)
+        {
+            Bvh::VNode node = (*meshNodes)[j];
+            for (int32_t& child : node.child)
+                child = rebased(child, mesh.second);
+            out.push_back(node);
+        }
+    }
+}
+
+void SceneGeometry::appendPrimitiveRefs()
+{
+    RefVector<uint32_t>& out = primitiveRefs.write();
+    out.reserve(size_t(totalPrimitiveRefs));
+    for (const auto& mesh : instances.meshes)
+    {
+        const RefVector<uint32_t>* references = arrayOf(mesh.second.geometry.primitiveRefs);
+        if (!references)
+            continue;
+        const uint32_t shift = uint32_t(8 * mesh.second.primitiveDataOffset);
+        for (uint32_t reference : *references)
+            out.push_back(reference == Bvh::emptyChild ? reference : reference + shift);
+    }
+}
+
+void SceneGeometry::gatherPrimitiveData()
+{
+    RefVector<Float4>& primitives = primitiveData.write();
+    RefVector<Float2>& uvs = uvData.write();
+    primitives.clear();
+    uvs.clear();
+    primitives.reserve(size_t(totalPrimitiveFloat4s));
+    uvs.reserve(size_t(totalUvFloat2s));
+    for (const auto& mesh : instances.meshes)
+    {
+        if (const RefVector<Float4>* meshPrimitives = arrayOf(mesh.second.geometry.primitiveData))
+            primitives.insert(primitives.end(), meshPrimitives->begin(), meshPrimitives->end());
+        if (const RefVector<Float2>* meshUvs = arrayOf(mesh.second.geometry.uvData))
+            uvs.insert(uvs.end(), meshUvs->begin(), meshUvs->end());
+    }
+}
+
+void SceneGeometry::toGeometryData(GeometryData& out) const
+{
+    if (instances.singleMesh && !instances.meshes.empty())
+    {
+        out = instances.meshes.begin()->second.geometry;
+        out.changeLevel = changeLevel;
+        for (uint64_t* level : {&out.primitiveData.level, &out.uvData.level, &out.bvhNodes.level,
+                                &out.primitiveRefs.level})
+            *level = changeLevel;
+        meshOffsets.publishTo(out.meshOffsets);
+        return;
+    }
+    out.instanceCount = uint32_t(instances.instances.size());
+    out.triangleCount = uint32_t(triangleCount);
+    out.displacedTriangleCount = uint32_t(displacedTriangleCount);
+    out.hairSegmentCount = uint32_t(hairSegmentCount);
+    out.materialCount = int32_t(materialCount);
+    out.fullBuild = fullBuild;
+    out.bounds = bounds;
+    out.changeLevel = changeLevel;
+    primitiveData.publishTo(out.primitiveData);
+    uvData.publishTo(out.uvData);
+    nodes.publishTo(out.bvhNodes);
+    primitiveRefs.publishTo(out.primitiveRefs);
+    instanceTransforms.publishTo(out.instanceTransforms);
+    meshOffsets.publishTo(out.meshOffsets);
+    out.materialAreas.ref.reset();
+    out.materialAreas.level = changeLevel;
+}

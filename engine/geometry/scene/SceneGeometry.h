@@ -1,0 +1,123 @@
+#pragma once
+// One snapshot of a render target's geometry and its compile: every mesh instance with its world
+// transform samples, each distinct geometry compiled once through the shared mesh geometry table
+// (and kept there across snapshots), a top-level hierarchy over the instances joined with the
+// meshes' own hierarchies into one node array, and the combined kernel arrays. A scene of one
+// untransformed mesh in the first slots is published as that mesh's own record.
+//
+// Combined layout (general case): the instance transform records (header, then per sample -t,
+// the inverse 3×3 and the matrix); nodes = top-level nodes, one instance root per instance (a
+// copy of its mesh's node 0 naming the instance's transform record), then every mesh's nodes
+// 1 .. k-1; the meshes' references, primitives and UVs concatenated, references and child
+// references rebased by the per-mesh offsets.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/ApiRecords.h"
+#include "geometry/Cancelable.h"
+#include "geometry/GeometryData.h"
+#include "geometry/bvh/BvhBuilder.h"
+#include "geometry/scene/InstanceListInfo.h"
+#include "geometry/scene/SceneGraphNode.h"
+#include "nodes/AttributeIds.h"
+#include "nodes/ConstRefArray.h"
+#include "nodes/TrackedArray.h"
+
+class DisplacementDataCache;
+class TransformSceneGraphNode;
+class MeshSceneGraphNode;
+
+class SceneGeometry
+{
+public:
+    using Matrix = Zizuza::Matrix<float>;
+    using PositionArray = RefPtr<ConstRefArray<Zizuza::Vec3<float>>>;
+
+    // What the kernels can address: child references are node positions × 4 and inverted
+    // reference positions in 32-bit signed words, primitive references keep the float4 index
+    // in bits 3 to 31, the other offsets are 32-bit. A larger scene is not compiled (tests lower
+    // the limits).
+    struct Limits
+    {
+        uint64_t nodes = uint64_t(1) << 29;
+        uint64_t primitiveRefs = uint64_t(1) << 31;
+        uint64_t primitiveFloat4s = uint64_t(1) << 29;
+        uint64_t uvFloat2s = uint64_t(1) << 32;
+        uint64_t transformFloat4s = uint64_t(1) << 31;
+    };
+
+    SceneGeometry(SceneGraphNode* root, uint64_t materialCount, uint64_t changeLevel);
+    ~SceneGeometry();
+    SceneGeometry(const SceneGeometry&) = delete;
+    SceneGeometry& operator=(const SceneGeometry&) = delete;
+
+    // fullBuild 1 builds the top level with the surface-area heuristic and lets the tree go
+    // afterwards; 0 (the render data compiler's first, empty snapshot) with Morton codes. done
+    // tells whether the compile finished; a cancelled one is run again from the tree.
+    void compile(uint32_t fullBuild, const CancelFlag* cancelFlag, const DisplacementDataCache* displacementCache);
+    // Only when done.
+    void toGeometryData(GeometryData& out) const;
+
+    // The vertex positions of a geometry at a time: the stored array at the key's own time, moved
+    // by the speeds, or evaluated through the positions' animator; null when none applies (the
+    // caller then uses the stored positions). A speed array of another length than the
+    // positions is refused with an error line.
+    static PositionArray vertexPositionsAt(const MeshGeometryKey& key, AttributeId countAttribute,
+                                           AttributeId positionAttribute, AttributeId speedAttribute, float time);
+    // The compiled mesh of a key's table entry, compiled now when the entry has none; null when
+    // it yields nothing.
+    static RefPtr<TriangleMesh> compileMesh(const MeshGeometryKey& key, const CancelFlag* cancelFlag,
+                                            const DisplacementDataCache* displacementCache);
+
+    const CancelFlag* cancelFlag = nullptr;
+    RefPtr<SceneGraphNode> root;
+    uint64_t materialCount = 0;
+    uint64_t changeLevel = 0;
+    InstanceListInfo instances;
+    std::vector<Aabb> instanceBounds;
+    uint64_t totalNodes = 0;
+    uint64_t totalPrimitiveRefs = 0;
+    uint64_t triangleCount = 0;
+    uint64_t hairSegmentCount = 0;
+    uint64_t displacedTriangleCount = 0;
+    Aabb bounds;
+    TrackedArray<Float4> primitiveData{&changeLevel};
+    TrackedArray<Float2> uvData{&changeLevel};
+    TrackedArray<Bvh::VNode> nodes{&changeLevel};
+    TrackedArray<uint32_t> primitiveRefs{&changeLevel};
+    TrackedArray<GraphOffsetT> meshOffsets{&changeLevel};
+    TrackedArray<Float4> instanceTransforms{&changeLevel};
+    uint32_t fullBuild = 0;
+    bool done = false;
+    Limits limits;
+
+private:
+    // The combined primitive and UV lengths, summed with the offsets.
+    uint64_t totalPrimitiveFloat4s = 0;
+    uint64_t totalUvFloat2s = 0;
+
+    bool isCanceled() const { return cancelFlag && cancelFlag->load(std::memory_order_relaxed) != 0; }
+
+    void collectInstances(const SceneGraphNode& node, const std::vector<Matrix>& transforms,
+                          const DisplacementDataCache* displacementCache);
+    void collectTransform(const TransformSceneGraphNode& node, const std::vector<Matrix>& transforms,
+                          const DisplacementDataCache* displacementCache);
+    void collectMesh(MeshSceneGraphNode& node, const std::vector<Matrix>& transforms,
+                     const DisplacementDataCache* displacementCache);
+
+    bool isSingleMesh() const;
+    // False when no mesh comes back.
+    bool compileSingleMesh(const DisplacementDataCache* displacementCache);
+    void compileGeneralCase(uint32_t buildMode);
+    void publishEmptyScene();
+    bool fitsLimits() const;
+
+    void layoutInstanceTransforms();
+    void assignMeshOffsets(const Bvh::Builder& builder);
+    void buildTopLevelBvh(const Bvh::Builder& builder);
+    void writeMeshOffsets();
+    void appendMeshNodes();
+    void appendPrimitiveRefs();
+    void gatherPrimitiveData();
+};

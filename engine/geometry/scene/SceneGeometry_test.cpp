@@ -1,0 +1,648 @@
+// The scene compile over trees of scene graph nodes built directly: the single-mesh case against
+// the combined layout, transform samples, skipped subtrees, cancellation, sharing of compiled
+// meshes, and the combined arrays read through the validator and the reference traversal.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "geometry/GeoMath.h"
+#include "geometry/bvh/BvhValidator.h"
+#include "geometry/bvh/InstanceTransform.h"
+#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/SceneGeometry.h"
+#include "geometry/scene/SceneTestSupport.h"
+#include "geometry/scene/TriangleMesh.h"
+#include "nodes/NodesTestSupport.h"
+
+namespace sceneGeometryTest
+{
+using namespace sceneTest;
+
+struct Compiled
+{
+    std::unique_ptr<SceneGeometry> scene;
+    GeometryData data;
+};
+
+// A finished compile whose record the validator accepts.
+Compiled compileScene(SceneGraphNode* root, uint64_t level = 7)
+{
+    Compiled out;
+    out.scene = std::make_unique<SceneGeometry>(root, 16, level);
+    out.scene->compile(1, nullptr, nullptr);
+    EXPECT_TRUE(out.scene->done);
+    out.scene->toGeometryData(out.data);
+    EXPECT_EQ(BvhValidator::checkSceneGeometry(out.data), "");
+    return out;
+}
+
+bool sameNode(const Bvh::VNode& a, const Bvh::VNode& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+size_t linesContaining(const std::string& text)
+{
+    size_t count = 0;
+    for (const std::string& line : NodesTestLog::lines())
+        count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// A tent of four triangles over the unit square in two materials: not flat, so normals differ.
+MeshAttributes tent()
+{
+    return MeshAttributes({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5f, 0.5f, 0.7f}},
+                          {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4}, {0, 1, 0, 1});
+}
+
+MeshAttributes singleTriangle() { return MeshAttributes({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}); }
+
+// Six outward quads around the origin, subdivided at the level.
+MeshAttributes subdividedCube(int level)
+{
+    MeshAttributes cube;
+    const Vec3f vertices[] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                              {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    const int perPoly[] = {4, 4, 4, 4, 4, 4};
+    const int indices[] = {0, 3, 2, 1, 4, 5, 6, 7, 0, 1, 5, 4, 1, 2, 6, 5, 2, 3, 7, 6, 3, 0, 4, 7};
+    AttributeContainer& values = cube.attributes;
+    values.valueById(A_VERTICES).setFloat3Array(ConstRefArray<Vec3f>::copyOf(vertices, 8));
+    values.valueById(A_VERTICES_PER_POLY).setIntArray(ConstRefArray<int>::copyOf(perPoly, 6));
+    values.valueById(A_POLY_VERTEX_INDICES).setIntArray(ConstRefArray<int>::copyOf(indices, 24));
+    values.valueById(A_SUBD_LEVEL).setInt(level);
+    return cube;
+}
+} // namespace sceneGeometryTest
+
+using namespace sceneGeometryTest;
+
+TEST(SceneGeometry, SingleMeshCaseOnlyForOneUntransformedMeshInTheFirstSlots)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Matrix> transforms; // empty: no transform node
+        uint32_t materialBase, objectLayerBase;
+        bool single;
+    };
+    const Case cases[] = {
+        {"no transform", {}, 0, 0, true},
+        {"identity", {Matrix::identity()}, 0, 0, true},
+        {"translation", {translation(1, 0, 0)}, 0, 0, false},
+        {"identity twice", {Matrix::identity(), Matrix::identity()}, 0, 0, false},
+        {"later material slots", {}, 3, 0, false},
+        {"later object layer", {}, 0, 2, false},
+    };
+    const MeshAttributes mesh = grid(3, 2);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RefPtr<MeshSceneGraphNode> node = meshNode(mesh, c.materialBase, c.objectLayerBase);
+        RefPtr<SceneGraphNode> root = node;
+        if (!c.transforms.empty())
+            root = transformNode(node.get(), c.transforms);
+        const Compiled compiled = compileScene(root.get(), 41);
+        const GeometryData& data = compiled.data;
+        EXPECT_EQ(compiled.scene->instances.singleMesh, c.single);
+        EXPECT_EQ(data.instanceCount, 1u);
+        EXPECT_EQ(data.triangleCount, 12u);
+        EXPECT_EQ(data.changeLevel, 41u);
+        const std::vector<GraphOffsetT> offsets = elements(data.meshOffsets);
+        ASSERT_EQ(offsets.size(), 1u);
+        EXPECT_EQ(offsets[0].geometryId, node->key.geometryId());
+        const TriangleMesh& own = *compiled.scene->instances.meshes.begin()->second.mesh;
+        if (c.single)
+        {
+            // The mesh's own arrays, stamped with the snapshot's level.
+            EXPECT_EQ(data.bvhNodes.ref.get(), own.bvhNodes.get());
+            EXPECT_EQ(data.bvhNodes.level, 41u);
+            EXPECT_EQ(data.primitiveData.level, 41u);
+            EXPECT_FALSE(data.instanceTransforms.ref);
+            EXPECT_EQ(offsets[0].nodeOffset + offsets[0].primitiveRefOffset + offsets[0].primitiveDataOffset
+                          + offsets[0].uvOffset,
+                      0u);
+        }
+        else
+        {
+            ASSERT_TRUE(data.instanceTransforms.ref);
+            const instanceTransform::Header header = instanceTransform::readHeader(data.instanceTransforms.ref->data());
+            EXPECT_EQ(header.materialBase, int32_t(c.materialBase));
+            EXPECT_EQ(header.objectLayerBase, int32_t(c.objectLayerBase));
+            EXPECT_EQ(data.fullBuild, 1u);
+            EXPECT_EQ(data.bvhNodes.level, 41u);
+        }
+    }
+}
+
+TEST(SceneGeometry, SingularTransformsDropTheirSubtreeWithTheMatrixLogged)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        Matrix matrix;
+        bool singular;
+    };
+    const Case cases[] = {
+        {"determinant 0", {{{1, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0}}}, true},
+        {"all zeros", {{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}}, true},
+        {"NaN entry", {{{1, 0, 0, nan}, {0, 1, 0, 0}, {0, 0, 1, 0}}}, true},
+        {"infinite entry", {{{inf, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}}, true},
+        {"scale 0.01", scaling(0.01f), false},
+        {"rotation", rotationZ(0.7f, 1, 2, 3), false},
+    };
+    const MeshAttributes a = grid(1, 1), b = grid(2, 1);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NodesTestLog log;
+        RefPtr<MeshSceneGraphNode> first = meshNode(a), second = meshNode(b);
+        RefPtr<GroupSceneGraphNode> root =
+            groupNode({transformNode(first.get(), {c.matrix}).get(), transformNode(second.get(), {translation(5, 0, 0)}).get()});
+        const Compiled compiled = compileScene(root.get());
+        EXPECT_EQ(compiled.data.instanceCount, c.singular ? 1u : 2u);
+        EXPECT_EQ(first->instanceCounter, c.singular ? 0u : 1u);
+        EXPECT_EQ(linesContaining("Singular matrix:"), c.singular ? 1u : 0u);
+        char row[128];
+        std::snprintf(row, sizeof row, "   %5.3f %5.3f %5.3f %5.3f", double(c.matrix.m[2].x), double(c.matrix.m[2].y),
+                      double(c.matrix.m[2].z), double(c.matrix.m[2].w));
+        EXPECT_EQ(linesContaining(row) >= 1, c.singular);
+    }
+}
+
+TEST(SceneGeometry, TransformWithoutMatrixDropsItsSubtreeWithAnErrorLine)
+{
+    NodesTestLog log;
+    const MeshAttributes a = grid(1, 1), b = grid(1, 2);
+    RefPtr<GroupSceneGraphNode> root =
+        groupNode({transformNode(meshNode(a).get(), {}).get(), transformNode(meshNode(b).get(), {translation(0, 0, 1)}).get()});
+    const Compiled compiled = compileScene(root.get());
+    EXPECT_EQ(compiled.data.instanceCount, 1u);
+    EXPECT_EQ(compiled.data.triangleCount, 4u);
+    EXPECT_EQ(linesContaining("holds no matrix"), 1u);
+}
+
+// A parent moving along x and a child along y, both at constant speed: every combined sample
+// is the sum of both motions at its time.
+TEST(SceneGeometry, MotionSamplesOfParentAndChildCombine)
+{
+    struct Case
+    {
+        size_t parent, child, combined;
+    };
+    const Case cases[] = {{2, 3, 4}, {2, 2, 2}, {1, 5, 5}, {3, 5, 8}, {4, 1, 4}};
+    const MeshAttributes mesh = grid(1, 1);
+    auto samples = [](size_t count, float distance, bool alongX) {
+        std::vector<Matrix> out;
+        for (size_t s = 0; s < count; ++s)
+        {
+            const float d = count > 1 ? distance * float(s) / float(count - 1) : 0.0f;
+            out.push_back(alongX ? translation(d, 0, 0) : translation(0, d, 0));
+        }
+        return out;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.parent) + " x " + std::to_string(c.child));
+        RefPtr<TransformSceneGraphNode> child = transformNode(meshNode(mesh).get(), samples(c.child, 12.0f, false));
+        RefPtr<TransformSceneGraphNode> parent = transformNode(child.get(), samples(c.parent, 3.0f, true));
+        const Compiled compiled = compileScene(parent.get());
+        ASSERT_EQ(compiled.scene->instances.instances.size(), 1u);
+        const std::vector<Matrix>& combined = compiled.scene->instances.instances[0].transforms;
+        ASSERT_EQ(combined.size(), c.combined);
+        for (size_t i = 0; i < combined.size(); ++i)
+        {
+            const float share = float(i) / float(c.combined - 1);
+            EXPECT_NEAR(combined[i].m[0].w, c.parent > 1 ? 3.0f * share : 0.0f, 1e-5f) << i;
+            EXPECT_NEAR(combined[i].m[1].w, c.child > 1 ? 12.0f * share : 0.0f, 1e-5f) << i;
+        }
+        const std::vector<Float4> records = elements(compiled.data.instanceTransforms);
+        ASSERT_EQ(records.size(), instanceTransform::recordFloat4s(c.combined));
+        EXPECT_EQ(instanceTransform::readHeader(records.data()).lastSample, c.combined - 1);
+    }
+}
+
+// A transform that does not inherit replaces what lies above it.
+TEST(SceneGeometry, TransformThatDoesNotInheritReplacesTheParentTransform)
+{
+    const MeshAttributes mesh = grid(1, 1);
+    RefPtr<TransformSceneGraphNode> inner = transformNode(meshNode(mesh).get(), {translation(0, 2, 0)}, false);
+    RefPtr<TransformSceneGraphNode> outer = transformNode(inner.get(), {translation(5, 0, 0), translation(6, 0, 0)});
+    const Compiled compiled = compileScene(outer.get());
+    const std::vector<Matrix>& transforms = compiled.scene->instances.instances.at(0).transforms;
+    ASSERT_EQ(transforms.size(), 1u);
+    EXPECT_EQ(transforms[0].m[0].w, 0.0f);
+    EXPECT_EQ(transforms[0].m[1].w, 2.0f);
+}
+
+TEST(SceneGeometry, EmptyOrFailingScenesGiveOneDefaultNode)
+{
+    NodesTestLog log;
+    const MeshAttributes noPolygons;
+    RefPtr<GroupSceneGraphNode> failing = groupNode({meshNode(noPolygons).get(), transformNode(meshNode(noPolygons).get(), {translation(1, 0, 0)}).get()});
+    for (SceneGraphNode* root : {static_cast<SceneGraphNode*>(nullptr), static_cast<SceneGraphNode*>(failing.get())})
+    {
+        const Compiled compiled = compileScene(root);
+        const GeometryData& data = compiled.data;
+        EXPECT_EQ(data.instanceCount, 0u);
+        for (unsigned axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_EQ(data.bounds.min[axis], 0.0f);
+            EXPECT_EQ(data.bounds.max[axis], 0.0f);
+        }
+        const std::vector<Bvh::VNode> nodes = elements(data.bvhNodes);
+        ASSERT_EQ(nodes.size(), 1u);
+        EXPECT_TRUE(sameNode(nodes[0], Bvh::VNode()));
+        EXPECT_TRUE(elements(data.primitiveRefs).empty());
+        EXPECT_TRUE(compiled.scene->instances.meshes.empty());
+    }
+}
+
+TEST(SceneGeometry, CompileCancelledAfterCollectionRepeatsToTheSameLayout)
+{
+    const MeshAttributes a = grid(2, 2), b = tent();
+    RefPtr<MeshSceneGraphNode> nodeA = meshNode(a), nodeB = meshNode(b, 0, 1);
+    RefPtr<GroupSceneGraphNode> root = groupNode({transformNode(nodeA.get(), {translation(3, 0, 0)}).get(),
+                                                  transformNode(nodeA.get(), {rotationZ(1.0f, -3, 0, 0)}).get(),
+                                                  transformNode(nodeB.get(), {translation(0, 4, 0), translation(0, 5, 1)}).get()});
+    const Compiled reference = compileScene(root.get());
+    EXPECT_EQ(nodeA->instanceCounter, 2u);
+
+    SceneGeometry scene(root.get(), 16, 7);
+    CancelFlag cancel{1};
+    scene.compile(1, &cancel, nullptr);
+    EXPECT_FALSE(scene.done);
+    EXPECT_TRUE(scene.root);
+    // The group stopped after its first child.
+    EXPECT_EQ(nodeA->instanceCounter, 3u);
+    cancel = 0;
+    scene.compile(1, &cancel, nullptr);
+    ASSERT_TRUE(scene.done);
+    GeometryData data;
+    scene.toGeometryData(data);
+    EXPECT_EQ(BvhValidator::checkSceneGeometry(data), "");
+
+    ASSERT_EQ(scene.instances.instances.size(), 3u);
+    EXPECT_EQ(scene.instances.instances[0].instanceNumber, 3u);
+    EXPECT_EQ(scene.instances.instances[1].instanceNumber, 4u);
+    EXPECT_EQ(scene.instances.instances[2].instanceNumber, 1u);
+    EXPECT_TRUE(meshTest::sameBox(data.bounds, reference.data.bounds));
+    const std::vector<Bvh::VNode> nodes = elements(data.bvhNodes), expectedNodes = elements(reference.data.bvhNodes);
+    ASSERT_EQ(nodes.size(), expectedNodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        EXPECT_TRUE(sameNode(nodes[i], expectedNodes[i])) << i;
+    EXPECT_EQ(elements(data.primitiveRefs), elements(reference.data.primitiveRefs));
+    const std::vector<GraphOffsetT> offsets = elements(data.meshOffsets), expectedOffsets = elements(reference.data.meshOffsets);
+    ASSERT_EQ(offsets.size(), expectedOffsets.size());
+    for (size_t i = 0; i < offsets.size(); ++i)
+        EXPECT_EQ(std::memcmp(&offsets[i], &expectedOffsets[i], sizeof(GraphOffsetT)), 0) << i;
+    // The records differ in the instance numbers alone.
+    std::vector<Float4> records = elements(data.instanceTransforms), expectedRecords = elements(reference.data.instanceTransforms);
+    ASSERT_EQ(records.size(), expectedRecords.size());
+    for (const InstanceRecord& instance : scene.instances.instances)
+    {
+        instanceTransform::Header header = instanceTransform::readHeader(records.data() + instance.transformRecordOffset);
+        header.instanceNumber = instanceTransform::readHeader(expectedRecords.data() + instance.transformRecordOffset).instanceNumber;
+        instanceTransform::writeHeader(records.data() + instance.transformRecordOffset, header);
+    }
+    EXPECT_EQ(std::memcmp(records.data(), expectedRecords.data(), records.size() * sizeof(Float4)), 0);
+}
+
+// The shared entry keeps the subdivided copy for later compiles: a cancelled compile must not
+// leave an unrefined one there to be taken for the refined surface.
+TEST(SceneGeometry, CancelledSubdivisionLeavesNothingForTheNextCompileToReuse)
+{
+    const MeshAttributes cube = subdividedCube(2);
+    RefPtr<MeshSceneGraphNode> node = meshNode(cube);
+    SceneGeometry scene(node.get(), 1, 3);
+    CancelFlag cancel{1};
+    scene.compile(1, &cancel, nullptr);
+    EXPECT_FALSE(scene.done);
+    ASSERT_NE(node->key.value(), nullptr);
+    EXPECT_FALSE(node->key.value()->subdivided);
+    EXPECT_FALSE(node->key.value()->mesh);
+
+    cancel = 0;
+    scene.compile(1, &cancel, nullptr);
+    ASSERT_TRUE(scene.done);
+    GeometryData data;
+    scene.toGeometryData(data);
+    // Six quads, 16 each at level 2, two triangles a quad.
+    EXPECT_EQ(data.triangleCount, 192u);
+    EXPECT_EQ(BvhValidator::checkSceneGeometry(data), "");
+}
+
+// Two render targets compile subdivided meshes at once, each with its cancel byte: the one
+// subdivision helper serves them in turn and both end with their refined surfaces.
+TEST(SceneGeometry, TwoCancellableCompilesSubdivideAtOnce)
+{
+    const MeshAttributes finer = subdividedCube(2), coarser = subdividedCube(1);
+    RefPtr<MeshSceneGraphNode> finerNode = meshNode(finer), coarserNode = meshNode(coarser);
+    for (int round = 0; round < 3; ++round)
+    {
+        SceneGeometry first(finerNode.get(), 1, 1), second(coarserNode.get(), 1, 1);
+        // Cleared entries: both subdivide again.
+        for (MeshSceneGraphNode* node : {finerNode.get(), coarserNode.get()})
+        {
+            node->key.value()->mesh.reset();
+            node->key.value()->subdivided.reset();
+        }
+        CancelFlag firstCancel{0}, secondCancel{0};
+        std::thread other([&] { second.compile(1, &secondCancel, nullptr); });
+        first.compile(1, &firstCancel, nullptr);
+        other.join();
+        ASSERT_TRUE(first.done && second.done);
+        GeometryData firstData, secondData;
+        first.toGeometryData(firstData);
+        second.toGeometryData(secondData);
+        EXPECT_EQ(firstData.triangleCount, 192u);
+        EXPECT_EQ(secondData.triangleCount, 48u);
+    }
+}
+
+// Two instances of one mesh: its nodes, references and primitives once; two roots that differ
+// in their transform record and motion flag only. Three samples make a 19-float4 record.
+TEST(SceneGeometry, InstancesShareTheirMeshDataAndDifferInTheirRoots)
+{
+    const MeshAttributes mesh = grid(4, 3);
+    RefPtr<MeshSceneGraphNode> node = meshNode(mesh);
+    RefPtr<GroupSceneGraphNode> root = groupNode(
+        {transformNode(node.get(), {translation(-5, 0, 0)}).get(),
+         transformNode(node.get(), {translation(5, 0, 0), translation(5, 1, 0), translation(5, 2, 0)}).get()});
+    const Compiled compiled = compileScene(root.get());
+    const SceneGeometry& scene = *compiled.scene;
+    ASSERT_EQ(scene.instances.meshes.size(), 1u);
+    const GeometryData& own = scene.instances.meshes.begin()->second.geometry;
+    const size_t meshNodes = own.bvhNodes.ref->size();
+    const std::vector<Bvh::VNode> nodes = elements(compiled.data.bvhNodes);
+    const size_t top = nodes.size() - 2 - (meshNodes - 1);
+    EXPECT_EQ(top, 1u);
+    EXPECT_EQ(elements(compiled.data.primitiveRefs).size(), own.primitiveRefs.ref->size());
+    EXPECT_EQ(elements(compiled.data.primitiveData).size(), own.primitiveData.ref->size());
+    EXPECT_EQ(scene.instances.instances[0].instanceNumber, 0u);
+    EXPECT_EQ(scene.instances.instances[1].instanceNumber, 1u);
+
+    const Bvh::VNode &first = nodes[top], &second = nodes[top + 1];
+    EXPECT_EQ(std::memcmp(&first, &second, offsetof(Bvh::VNode, instanceSlot)), 0);
+    std::set<int32_t> slots{first.instanceSlot, second.instanceSlot};
+    EXPECT_EQ(slots, (std::set<int32_t>{0, 7}));
+    const Bvh::VNode& moving = first.instanceSlot == 7 ? first : second;
+    const Bvh::VNode& still = first.instanceSlot == 7 ? second : first;
+    EXPECT_EQ(moving.instanceFlag, 1);
+    EXPECT_EQ(still.instanceFlag, 0);
+    const std::vector<Float4> records = elements(compiled.data.instanceTransforms);
+    EXPECT_EQ(records.size(), 7u + 19u);
+    EXPECT_EQ(instanceTransform::readHeader(records.data() + 7).lastSample, 2u);
+    EXPECT_EQ(instanceTransform::readHeader(records.data() + 7).instanceNumber, 1u);
+    // -t, the inverse and the matrix of the last sample.
+    const instanceTransform::Sample last = instanceTransform::readSample(records.data() + 7, 2);
+    EXPECT_EQ(last.minusTranslation.x, -5.0f);
+    EXPECT_EQ(last.minusTranslation.y, -2.0f);
+    EXPECT_EQ(last.inverse[0], 1.0f);
+    EXPECT_EQ(last.inverse[4], 1.0f);
+    EXPECT_EQ(last.matrix.m[1].w, 2.0f);
+    // The rest of the mesh's nodes follow the roots unchanged but for their rebased references.
+    for (size_t j = 1; j < meshNodes; ++j)
+        EXPECT_EQ(std::memcmp(&nodes[top + 2 + j - 1], &(*own.bvhNodes.ref)[j], offsetof(Bvh::VNode, child)), 0) << j;
+}
+
+// One instance in the general case: the builder's single fallback node, both of whose leaf
+// references name the only instance root.
+TEST(SceneGeometry, OneTransformedInstanceHangsBelowTheFallbackNode)
+{
+    const MeshAttributes mesh = grid(2, 2);
+    const Compiled compiled = compileScene(transformNode(meshNode(mesh).get(), {translation(0, 0, 2)}).get());
+    const std::vector<Bvh::VNode> nodes = elements(compiled.data.bvhNodes);
+    ASSERT_GE(nodes.size(), 2u);
+    EXPECT_EQ(nodes[0].child[0], 4);
+    EXPECT_EQ(nodes[0].child[1], 4);
+    EXPECT_EQ(nodes[1].instanceSlot, 0);
+    EXPECT_EQ(compiled.data.bounds.min.z, 2.0f);
+}
+
+// A one-triangle mesh's root has an empty side (reference 0xFFFFFFFF, point box). Behind
+// another mesh it is rebased to the inverse of its first reference and still reads as no child.
+TEST(SceneGeometry, EmptyChildOfAMeshIsRebasedAndStaysEmpty)
+{
+    const MeshAttributes big = grid(3, 3), small = singleTriangle();
+    RefPtr<GroupSceneGraphNode> root = groupNode({transformNode(meshNode(big).get(), {translation(0, 0, 0.5f)}).get(),
+                                                  transformNode(meshNode(small).get(), {translation(5, 5, 0)}).get()});
+    const Compiled compiled = compileScene(root.get());
+    const std::vector<GraphOffsetT> offsets = elements(compiled.data.meshOffsets);
+    ASSERT_EQ(offsets.size(), 2u);
+    const uint32_t smallRefs = offsets[1].primitiveRefOffset;
+    ASSERT_GT(smallRefs, 0u);
+    const std::vector<Bvh::VNode> nodes = elements(compiled.data.bvhNodes);
+    const Bvh::VNode* root1 = nullptr;
+    for (const Bvh::VNode& node : nodes)
+        if (node.instanceSlot == int32_t(compiled.scene->instances.instances[1].transformRecordOffset))
+            root1 = &node;
+    ASSERT_NE(root1, nullptr);
+    // Both sides name the mesh's first reference; the empty one is told by its point box.
+    EXPECT_EQ(root1->child[0], ~int32_t(smallRefs));
+    EXPECT_EQ(root1->child[1], ~int32_t(smallRefs));
+    EXPECT_NE(Bvh::isUnusableBox(Bvh::childBox(*root1, 0)), Bvh::isUnusableBox(Bvh::childBox(*root1, 1)));
+
+    const ReferenceTraversal traversal(sceneArrays(compiled.data));
+    TraversalRay ray;
+    ray.origin = {5.2f, 5.2f, 3.0f};
+    ray.direction = {0, 0, -1};
+    const TraversalHit hit = traversal.closestHit(ray);
+    ASSERT_TRUE(hit.isHit());
+    EXPECT_FLOAT_EQ(hit.t, 3.0f);
+    EXPECT_EQ(hit.instance, compiled.scene->instances.instances[1].transformRecordOffset);
+    EXPECT_EQ(hit.primitive >> 3, offsets[1].primitiveDataOffset + ((*compiled.scene->instances.meshes.rbegin()->second.geometry.primitiveRefs.ref)[0] >> 3));
+}
+
+// Compiled meshes stay in the shared table: a new snapshot over the same meshes under other
+// transforms compiles none of them again.
+TEST(SceneGeometry, NewSnapshotReusesTheCompiledMeshes)
+{
+    const MeshAttributes a = grid(2, 1), b = tent();
+    RefPtr<MeshSceneGraphNode> nodeA = meshNode(a), nodeB = meshNode(b);
+    std::vector<const TriangleMesh*> first;
+    {
+        const Compiled compiled = compileScene(groupNode({transformNode(nodeA.get(), {translation(1, 0, 0)}).get(),
+                                                          transformNode(nodeB.get(), {translation(0, 1, 0)}).get()})
+                                                   .get());
+        for (const auto& mesh : compiled.scene->instances.meshes)
+            first.push_back(mesh.second.mesh.get());
+    }
+    const Compiled again = compileScene(groupNode({transformNode(nodeB.get(), {rotationZ(0.5f, 2, 2, 2)}).get(),
+                                                   transformNode(nodeA.get(), {scaling(3.0f)}).get(),
+                                                   transformNode(nodeA.get(), {translation(0, 0, 9)}).get()})
+                                            .get());
+    std::vector<const TriangleMesh*> second;
+    for (const auto& mesh : again.scene->instances.meshes)
+        second.push_back(mesh.second.mesh.get());
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(again.data.instanceCount, 3u);
+}
+
+// Past the kernels' offsets the scene is not aliased: an error line and the empty scene.
+TEST(SceneGeometry, SceneBeyondTheKernelOffsetsIsRenderedEmpty)
+{
+    NodesTestLog log;
+    const MeshAttributes mesh = grid(4, 4);
+    RefPtr<GroupSceneGraphNode> root = groupNode({transformNode(meshNode(mesh).get(), {translation(1, 0, 0)}).get(),
+                                                  transformNode(meshNode(mesh).get(), {translation(9, 0, 0)}).get()});
+    SceneGeometry scene(root.get(), 4, 3);
+    scene.limits.primitiveFloat4s = 10;
+    scene.compile(1, nullptr, nullptr);
+    EXPECT_TRUE(scene.done);
+    GeometryData data;
+    scene.toGeometryData(data);
+    EXPECT_EQ(data.instanceCount, 0u);
+    EXPECT_EQ(elements(data.bvhNodes).size(), 1u);
+    EXPECT_TRUE(elements(data.primitiveData).empty());
+    EXPECT_TRUE(elements(data.instanceTransforms).empty());
+    EXPECT_EQ(linesContaining("too large for the render kernels"), 1u);
+    EXPECT_EQ(BvhValidator::checkSceneGeometry(data), "");
+}
+
+TEST(SceneGeometry, VertexPositionsFollowSpeedsOfTheRightLength)
+{
+    NodesTestLog log;
+    struct Case
+    {
+        size_t speeds;
+        bool moved;
+    };
+    for (const Case& c : {Case{3, true}, Case{2, false}, Case{4, false}})
+    {
+        SCOPED_TRACE(c.speeds);
+        log.clear();
+        MeshAttributes mesh = singleTriangle();
+        mesh.setSpeeds(std::vector<Vec3f>(c.speeds, Vec3f{0, 0, 2}));
+        RefPtr<MeshSceneGraphNode> node = meshNode(mesh, 0, 0, 0.0f, 0.5f);
+        const SceneGeometry::PositionArray atClose =
+            SceneGeometry::vertexPositionsAt(node->key, A_VERTICES_PER_POLY, A_VERTICES, A_POLY_VERTEX_SPEED, 0.5f);
+        EXPECT_EQ(bool(atClose), c.moved);
+        if (atClose)
+        {
+            EXPECT_EQ((*atClose)[2].z, 1.0f);
+        }
+        EXPECT_EQ(linesContaining("vertex speeds"), c.moved ? 0u : 1u);
+        EXPECT_FALSE(SceneGeometry::vertexPositionsAt(node->key, A_VERTICES_PER_POLY, A_VERTICES, A_POLY_VERTEX_SPEED,
+                                                      std::numeric_limits<float>::quiet_NaN()));
+
+        const Compiled compiled = compileScene(node.get());
+        const std::vector<uint32_t> references = elements(compiled.data.primitiveRefs);
+        ASSERT_FALSE(references.empty());
+        // Kind 3 is a moving triangle, 0 a static one.
+        EXPECT_EQ(references[0] & 7u, c.moved ? 3u : 0u);
+    }
+}
+
+// The same triangles built flat, as one merged mesh moving vertex by vertex, and instanced,
+// as placements and a scatter with one or two transform samples, answer every ray alike. Rays
+// that graze an edge may fall to either side by an ulp of the different arithmetic; a handful
+// is allowed.
+TEST(SceneGeometry, FlatAndInstancedScenesAgreeOnHitsNormalsAndMaterials)
+{
+    struct Placement
+    {
+        const MeshAttributes* mesh;
+        SceneGraphNode* node;
+        uint32_t materialBase;
+        std::vector<Matrix> samples;
+    };
+    const MeshAttributes tentMesh = tent(), gridMesh = grid(3, 2);
+    RefPtr<MeshSceneGraphNode> tentA = meshNode(tentMesh, 0), tentB = meshNode(tentMesh, 2), plate = meshNode(gridMesh, 4);
+    const std::vector<Placement> placements = {
+        {&tentMesh, tentA.get(), 0, {rotationZ(0.3f, 2, 0, 0)}},
+        {&tentMesh, tentB.get(), 2, {translation(-2, 1, 0), translation(-1.5f, 1.2f, 0.3f)}},
+        {&gridMesh, plate.get(), 4, {rotationZ(0.0f, -1, -3, -1)}},
+        {&gridMesh, plate.get(), 4, {rotationZ(1.2f, 3, -2, 0.5f) * scaling(0.5f)}},
+        {&gridMesh, plate.get(), 4, {rotationZ(0.0f, 0, 3, 1), rotationZ(0.2f, 0.2f, 3, 1.4f)}},
+    };
+    // Instanced: two placements of the tent, and a scatter of three plates.
+    RefPtr<GroupSceneGraphNode> scatter(new GroupSceneGraphNode());
+    RefPtr<GroupSceneGraphNode> instanced(new GroupSceneGraphNode());
+    for (const Placement& p : placements)
+    {
+        RefPtr<TransformSceneGraphNode> t = transformNode(p.node, p.samples);
+        (p.node == plate.get() ? scatter : instanced)->addChild(t.get());
+    }
+    instanced->addChild(scatter.get());
+
+    // Flat: every instance's triangles in world space at shutter open, moving to shutter close.
+    std::vector<Vec3f> vertices, speeds;
+    std::vector<int> indices, materials;
+    for (const Placement& p : placements)
+    {
+        const AttributeContainer& source = p.mesh->attributes;
+        const auto positions = source.find(A_VERTICES)->getFloat3Array();
+        const auto corners = source.find(A_POLY_VERTEX_INDICES)->getIntArray();
+        const auto ownMaterials = source.find(A_POLY_MATERIAL_INDICES)->getIntArray();
+        const int base = int(vertices.size());
+        for (const Vec3f& v : *positions)
+        {
+            const Vec3f open = instanceTransform::transformPoint(p.samples.front(), v);
+            const Vec3f close = instanceTransform::transformPoint(p.samples.back(), v);
+            vertices.push_back(open);
+            speeds.push_back({close.x - open.x, close.y - open.y, close.z - open.z});
+        }
+        for (int corner : *corners)
+            indices.push_back(base + corner);
+        for (size_t t = 0; t < corners->size() / 3; ++t)
+            materials.push_back(int(p.materialBase) + (ownMaterials->empty() ? 0 : (*ownMaterials)[t]));
+    }
+    MeshAttributes merged(vertices, indices, materials);
+    merged.setMaterialSlots(5);
+    merged.setSpeeds(speeds);
+    const Compiled flat = compileScene(meshNode(merged, 0, 0, 0.0f, 1.0f).get());
+    const Compiled scene = compileScene(instanced.get());
+    ASSERT_TRUE(flat.scene->instances.singleMesh);
+    ASSERT_EQ(scene.data.instanceCount, 5u);
+    ASSERT_EQ(scene.scene->instances.meshes.size(), 2u);
+
+    const ReferenceTraversal flatWalk(sceneArrays(flat.data)), sceneWalk(sceneArrays(scene.data));
+    const Float4* flatData = flat.data.primitiveData.ref->data();
+    const Float4* sceneData = scene.data.primitiveData.ref->data();
+    const Float4* records = scene.data.instanceTransforms.ref->data();
+    auto materialWord = [](const Float4* data, uint32_t reference) {
+        int32_t value;
+        std::memcpy(&value, reinterpret_cast<const uint8_t*>(data + (reference >> 3)) + 48, sizeof value);
+        return value;
+    };
+    auto unitNormal = [](const primitiveRecord::Triangle& t) { return geomath::normalize(geomath::cross(t.edge1, t.edge2)); };
+
+    std::mt19937 random(2027);
+    size_t hits = 0, disagreements = 0;
+    std::string first;
+    for (const float time : {0.0f, 0.5f, 1.0f})
+        for (int r = 0; r < 100000; ++r)
+        {
+            TraversalRay ray = meshTest::randomRay(random, flat.data.bounds);
+            ray.time = time;
+            const TraversalHit a = flatWalk.closestHit(ray), b = sceneWalk.closestHit(ray);
+            bool same = a.isHit() == b.isHit();
+            if (same && a.isHit())
+            {
+                ++hits;
+                const Vec3f flatNormal = unitNormal(primitiveRecord::triangleAt(flatData, a.primitive, time));
+                std::vector<Matrix> samples;
+                instanceTransform::readMatrices(records, scene.data.instanceTransforms.ref->size(), b.instance, samples);
+                const Matrix world = instanceTransform::matrixAtTime(samples, time);
+                primitiveRecord::Triangle local = primitiveRecord::triangleAt(sceneData, b.primitive, time);
+                local.edge1 = instanceTransform::transformVector(world, local.edge1);
+                local.edge2 = instanceTransform::transformVector(world, local.edge2);
+                const Vec3f sceneNormal = unitNormal(local);
+                const int32_t slot = instanceTransform::readHeader(records + b.instance).materialBase
+                                     + materialWord(sceneData, b.primitive);
+                same = std::fabs(a.t - b.t) <= 1e-4f * std::max(1.0f, a.t)
+                       && geomath::dot(flatNormal, sceneNormal) > 0.9999f && materialWord(flatData, a.primitive) == slot;
+            }
+            if (!same && disagreements++ == 0)
+                first = "time " + std::to_string(time) + " ray " + std::to_string(r) + ": t " + std::to_string(a.t)
+                        + " against " + std::to_string(b.t);
+        }
+    EXPECT_LE(disagreements, 30u) << first;
+    EXPECT_GT(hits, 30000u);
+}

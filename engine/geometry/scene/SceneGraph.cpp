@@ -1,0 +1,705 @@
+#include "geometry/scene/SceneGraph.h"
+
+#include <algorithm>
+
+#include "base/Log.h"
+#include "geometry/scene/PlacementMotion.h"
+#include "geometry/scene/GroupSceneGraphNode.h"
+#include "geometry/scene/MeshSceneGraphNode.h"
+#include "geometry/scene/SceneGeometry.h"
+#include "geometry/scene/SceneGraphOwner.h"
+#include "geometry/scene/TransformSceneGraphNode.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/ChangeManager.h"
+#include "nodes/Node.h"
+#include "nodes/NodePin.h"
+#include "nodes/RootNodeGraph.h"
+#include "import/GeometryImportPreferences.h"
+#include "shaders/ShaderSystem.h"
+
+namespace sceneGraphDetail
+{
+// Observation masks: deletion only; structure; structure and pins; structure and values; all.
+constexpr int deletion = ITEM_DELETE;
+constexpr int structure = ITEM_ADDED | ITEM_DELETE | CONNECTION_CHANGED;
+constexpr int structureAndPins = structure | PINS_CHANGED;
+constexpr int structureAndValues = structure | ITEM_VALUE_CHANGED;
+constexpr int everything = structureAndPins | ITEM_VALUE_CHANGED;
+
+void observe(NodeItem* item, NodeItemObserver* observer, int mask)
+{
+    if (ChangeManager* changes = ChangeManager::instance(); changes && item)
+        changes->observe(item, observer, mask, nullptr);
+}
+
+// The node connected to the first pin: the first static pin, or the first dynamic one.
+Node* firstInput(Node& node)
+{
+    return node.pinCount() ? node.pinByIndex(0)->connectedItem() : nullptr;
+}
+
+bool isEmptyArray(const Node& node, AttributeId id)
+{
+    const AttributeValue* value = node.attributes().find(id);
+    return !value || value->getIntArray()->empty();
+}
+
+bool hasMotionData(const Node& mesh, AttributeId speeds)
+{
+    const AttributeValue* value = mesh.attributes().find(speeds);
+    return value && !value->getFloat3Array()->empty();
+}
+
+bool isAnimated(const Node& mesh, AttributeId id)
+{
+    const AttributeValue* value = mesh.attributes().find(id);
+    return value && value->animator;
+}
+
+// Geometry whose shape depends on the shutter interval: vertex speeds, or vertices animated
+// under a constant topology (the compile samples only those).
+bool movesWithShutter(const Node& mesh)
+{
+    const AttributeValue* constant = mesh.attributes().find(A_CONSTANT_TOPOLOGY);
+    const bool constantTopology = constant && constant->getBool();
+    return hasMotionData(mesh, A_POLY_VERTEX_SPEED) || hasMotionData(mesh, A_HAIR_VERTEX_SPEED) ||
+           (constantTopology && (isAnimated(mesh, A_VERTICES) || isAnimated(mesh, A_HAIR_VERTICES)));
+}
+
+TransformMatrix scaledTranslation(TransformMatrix matrix, float scale)
+{
+    for (auto& row : matrix.m)
+        row.w *= scale;
+    return matrix;
+}
+
+bool isMeshProducer(NodeType type)
+{
+    return type == NT_GEO_MESH || type == NT_MAT_MAP || type == NT_OBJECTLAYER_MAP;
+}
+
+bool isGeometryPassage(NodeType type)
+{
+    return type == NT_MAT_MAP || type == NT_OBJECTLAYER_MAP || type == NT_IN_GEOMETRY || type == NT_OUT_GEOMETRY;
+}
+
+// Fills slots[base + i] with the i-th dynamic pin of the node from first on, while the slot is
+// empty or holds a pin without connection: the outermost connected pin wins.
+void offerPins(Node& node, size_t first, NodePinType type, std::vector<NodePin*>& slots, size_t base, size_t count)
+{
+    const std::vector<NodePin*>& pins = node.dynamicPinList();
+    for (size_t i = 0; i < count && first + i < pins.size() && base + i < slots.size(); ++i)
+    {
+        NodePin* pin = pins[first + i];
+        NodePin*& slot = slots[base + i];
+        if (pin->type() == type && (!slot || !slot->connectedItem()))
+            slot = pin;
+    }
+}
+
+const MaterialRecord& recordOf(const ShaderSystem::Slot& slot)
+{
+    static const MaterialRecord none;
+    return slot.entry && slot.entry->material ? *slot.entry->material : none;
+}
+} // namespace sceneGraphDetail
+
+void SecondNodeItemObserver::notify(const ChangeEvent& event, void* userData)
+{
+    sceneGraph.notify(event, userData);
+}
+
+SceneGraph::SceneGraph(const SceneGraphOwner* renderTarget)
+    : owner(renderTarget), shaders(std::make_unique<ShaderSystem>()), secondObserver(*this)
+{
+    shaders->setObserver(this);
+}
+
+SceneGraph::~SceneGraph()
+{
+    stopObservations();
+    shaders.reset();
+}
+
+Zizuza::Vec2<float> SceneGraph::shutterInterval() const
+{
+    return owner ? owner->shutterInterval() : Zizuza::Vec2<float>{0.0f, 0.0f};
+}
+
+Node* SceneGraph::materialBallMesh() const
+{
+    return owner ? owner->materialBallMesh() : SceneGraphOwner::applicationMaterialBallMesh();
+}
+
+const SceneGraph::SlotBases* SceneGraph::slotBasesOf(const Node* node) const
+{
+    auto found = node ? meshSlots.find(node->id()) : meshSlots.end();
+    return found == meshSlots.end() ? nullptr : &found->second.bases;
+}
+
+// --- Requests and levels -----------------------------------------------------------------
+
+void SceneGraph::setNodes(Node* newMesh, Node* newPreviewMaterial, Node* newEnvironment, uint64_t level)
+{
+    if (newMesh != mesh || newPreviewMaterial != previewMaterial || builtLevel == 0)
+    {
+        reset(level);
+        mesh = newMesh;
+        previewMaterial = newPreviewMaterial;
+        fullRebuild = true;
+    }
+    if (newEnvironment != environment)
+        setEnvironmentObserved(newEnvironment);
+    update(level);
+}
+
+void SceneGraph::setEnvironmentNode(Node* newEnvironment)
+{
+    if (newEnvironment != environment)
+        setEnvironmentObserved(newEnvironment);
+}
+
+void SceneGraph::setEnvironmentObserved(Node* node)
+{
+    ChangeManager* changes = ChangeManager::instance();
+    if (environment && changes)
+        changes->stopObserving(environment, this);
+    environment = node;
+    sceneGraphDetail::observe(environment, this, sceneGraphDetail::deletion);
+}
+
+void SceneGraph::update(uint64_t level)
+{
+    if (!fullRebuild)
+    {
+        if (materialRebuild)
+            rebuildMaterials(level);
+        shaders->setEnvironmentNode(environment);
+        shaders->update(level);
+        materialRebuild = false;
+    }
+    if (fullRebuild)
+    {
+        materialRebuild = false;
+        rebuildAll(level);
+        shaders->compileEnvironment(environment);
+        builtLevel = level;
+        fullRebuild = false;
+    }
+    if (displacementChanged)
+    {
+        displacementTableLevel = level;
+        displacementChanged = false;
+    }
+    if (emitterChanged)
+    {
+        emitterTableLevel = level;
+        emitterChanged = false;
+    }
+}
+
+void SceneGraph::reset(uint64_t level)
+{
+    environment = nullptr;
+    previewMaterial = nullptr;
+    mesh = nullptr;
+    root.reset();
+    stopObservations();
+    shaders->reset(level);
+    emitters.clear();
+    displacements.clear();
+    meshSlots.clear();
+    objectLayerOwners.clear();
+}
+
+void SceneGraph::stopObservations()
+{
+    if (ChangeManager* changes = ChangeManager::instance())
+    {
+        changes->stopObserving(this);
+        changes->stopObserving(&secondObserver);
+        if (timeGraph)
+            changes->removeTimeObserver(this);
+    }
+    timeGraph = nullptr;
+}
+
+void SceneGraph::watchTime(Node& node)
+{
+    if (timeGraph)
+        return;
+    timeGraph = node.rootGraph();
+    ChangeManager* changes = ChangeManager::instance();
+    if (timeGraph && changes)
+        changes->addTimeObserver(this);
+}
+
+void SceneGraph::requestFullRebuild()
+{
+    using namespace sceneGraphDetail;
+    fullRebuild = true;
+    stopObservations();
+    observe(mesh, this, deletion);
+    observe(environment, this, deletion);
+    observe(previewMaterial, this, deletion);
+    shaders->invalidate();
+}
+
+void SceneGraph::notify(const ChangeEvent& event, void*)
+{
+    switch (event.type)
+    {
+    case ITEM_ADDED:
+    case CONNECTION_CHANGED:
+        if (event.pin && (event.pin->type() == PT_MATERIAL || event.pin->type() == PT_OBJECTLAYER))
+        {
+            materialRebuild = true;
+            shaders->invalidate();
+        }
+        else
+            requestFullRebuild();
+        break;
+    case ITEM_DELETE:
+        // The nodes the scene graph holds are recognised first: the preview material is also
+        // a material, and a material rebuild would hand its dangling address to the shaders.
+        if (event.item && event.item == environment)
+        {
+            environment = nullptr;
+            shaders->setEnvironmentNode(nullptr);
+        }
+        else if (event.item && (event.item == mesh || event.item == previewMaterial))
+        {
+            if (event.item == previewMaterial)
+                previewMaterial = nullptr;
+            mesh = nullptr;
+            requestFullRebuild();
+        }
+        else if (event.item && event.item->isNode() &&
+                 (static_cast<Node*>(event.item)->outType() == PT_MATERIAL ||
+                  static_cast<Node*>(event.item)->outType() == PT_OBJECTLAYER))
+            materialRebuild = true;
+        else
+            requestFullRebuild();
+        break;
+    case PINS_CHANGED:
+    case ITEM_VALUE_CHANGED:
+        requestFullRebuild();
+        break;
+    default:
+        break;
+    }
+}
+
+void SceneGraph::timeChanged(const TimeChange& change)
+{
+    if (change.kind == TimeChange::SHUTTER_CHANGED)
+        requestFullRebuild();
+}
+
+RefPtr<SceneGraphNode> SceneGraph::takeRoot()
+{
+    RefPtr<SceneGraphNode> taken;
+    taken.swap(root);
+    return taken;
+}
+
+std::unique_ptr<SceneGeometry> SceneGraph::createSceneGeometry()
+{
+    const RefPtr<SceneGraphNode> tree = takeRoot();
+    return std::make_unique<SceneGeometry>(tree.get(), shaders->materialSlotList().size(), builtLevel);
+}
+
+RefPtr<RefVector<EmitterMaterialData>> SceneGraph::emitterMaterials() const
+{
+    return RefPtr<RefVector<EmitterMaterialData>>(new RefVector<EmitterMaterialData>(emitters));
+}
+
+RefPtr<RefVector<DisplacementMaterialData>> SceneGraph::displacementMaterials() const
+{
+    return RefPtr<RefVector<DisplacementMaterialData>>(new RefVector<DisplacementMaterialData>(displacements));
+}
+
+// --- Rebuilds ----------------------------------------------------------------------------
+
+void SceneGraph::rebuildAll(uint64_t level)
+{
+    fullRebuild = false;
+    emitters.clear();
+    displacements.clear();
+    meshSlots.clear();
+    objectLayerOwners.clear();
+    // A rebuild asked for by the shader system's report finds the old observations in place:
+    // the build observes what it reads anew.
+    stopObservations();
+    sceneGraphDetail::observe(environment, this, sceneGraphDetail::deletion);
+    sceneGraphDetail::observe(previewMaterial, this, sceneGraphDetail::deletion);
+    shaders->reset(level);
+    root = buildNode(mesh);
+    builtNodes.clear();
+    buildsInProgress.clear();
+    loopReported = false;
+}
+
+void SceneGraph::rebuildMaterials(uint64_t level)
+{
+    if (ChangeManager* changes = ChangeManager::instance())
+        changes->stopObserving(&secondObserver);
+    std::vector<NodePin*> materials(shaders->materialSlotList().size(), nullptr);
+    std::vector<NodePin*> objectLayers(shaders->objectLayerSlotList().size(), nullptr);
+    std::set<size_t> previewSlots;
+    Node* ball = materialBallMesh();
+    for (const auto& [id, slots] : meshSlots)
+    {
+        Node* meshNode = findMeshNode(slots.node);
+        if (!meshNode)
+            continue;
+        const AttributeContainer& values = meshNode->attributes();
+        collectPins(*slots.node, materialNamesOf(values), objectNamesOf(values), materials,
+                    size_t(slots.bases.materialBase), objectLayers, size_t(slots.bases.objectLayerBase));
+        if (meshNode == ball)
+            previewSlots.insert(size_t(slots.bases.materialBase) + 2);
+    }
+    shaders->reset(level);
+    registerSlots(materials, objectLayers, 0, previewSlots);
+    // At once, as a full rebuild does: handing it over afterwards would compile everything twice.
+    shaders->compileEnvironment(environment);
+}
+
+// --- Slots -------------------------------------------------------------------------------
+
+SceneGraph::SlotBases SceneGraph::registerMesh(Node& keyNode, Node& meshNode)
+{
+    if (const SlotBases* known = slotBasesOf(&keyNode))
+        return *known;
+    // Both counts are at least 1: a mesh without names still holds one unnamed material pin and
+    // takes one object-layer slot, so that its primitives' index 0 stays its own.
+    const uint32_t materialCount = materialNamesOf(meshNode.attributes());
+    const uint32_t objectLayerCount = objectNamesOf(meshNode.attributes());
+    std::vector<NodePin*> materials(materialCount, nullptr);
+    std::vector<NodePin*> objectLayers(objectLayerCount, nullptr);
+    collectPins(keyNode, materialCount, objectLayerCount, materials, 0, objectLayers, 0);
+    SlotBases bases;
+    bases.materialBase = int32_t(shaders->materialSlotList().size());
+    bases.objectLayerBase = int32_t(shaders->objectLayerSlotList().size());
+    objectLayerOwners.insert(objectLayerOwners.end(), objectLayerCount, &meshNode);
+    meshSlots[keyNode.id()] = MeshSlots{&keyNode, bases};
+    std::set<size_t> previewSlots;
+    if (&meshNode == materialBallMesh())
+        previewSlots.insert(2);
+    registerSlots(materials, objectLayers, size_t(bases.materialBase), previewSlots);
+    return bases;
+}
+
+void SceneGraph::collectPins(Node& keyNode, uint32_t materialCount, uint32_t objectLayerCount,
+                             std::vector<NodePin*>& materials, size_t materialBase,
+                             std::vector<NodePin*>& objectLayers, size_t objectLayerBase)
+{
+    using sceneGraphDetail::offerPins;
+    std::set<int32_t> visited;
+    for (Node* node = &keyNode; node && visited.insert(node->id()).second; node = sceneGraphDetail::firstInput(*node))
+    {
+        switch (node->type())
+        {
+        case NT_MAT_MAP:
+            offerPins(*node, 0, PT_MATERIAL, materials, materialBase, materialCount);
+            break;
+        case NT_OBJECTLAYER_MAP:
+            offerPins(*node, 0, PT_OBJECTLAYER, objectLayers, objectLayerBase, objectLayerCount);
+            break;
+        case NT_GEO_MESH:
+            // The object-layer pins follow every material pin, the unnamed one included.
+            offerPins(*node, 0, PT_MATERIAL, materials, materialBase, materialCount);
+            offerPins(*node, materialNamesOf(node->attributes()), PT_OBJECTLAYER, objectLayers, objectLayerBase,
+                      objectLayerCount);
+            return;
+        default:
+            if (!sceneGraphDetail::isGeometryPassage(node->type()))
+                return;
+            break;
+        }
+    }
+}
+
+void SceneGraph::registerSlots(const std::vector<NodePin*>& materials, const std::vector<NodePin*>& objectLayers,
+                               size_t firstSlot, const std::set<size_t>& previewSlots)
+{
+    using namespace sceneGraphDetail;
+    const size_t needed = firstSlot + materials.size();
+    bool grew = false;
+    if (emitters.size() < needed)
+    {
+        emitters.resize(needed);
+        grew = true;
+    }
+    if (displacements.size() < needed)
+    {
+        displacements.resize(needed);
+        grew = true;
+    }
+    if (roundedEdges.size() < needed)
+    {
+        roundedEdges.resize(needed, 0);
+        grew = true;
+    }
+    if (grew)
+        emitterChanged = displacementChanged = true;
+    for (size_t i = 0; i < materials.size(); ++i)
+    {
+        // Every pin takes its slot, also one without a pin, so that slot numbers stay the
+        // mesh's material indices.
+        NodePin* pin = materials[i];
+        if (previewSlots.count(i))
+            shaders->addMaterialSlot(previewMaterial, nullptr);
+        else
+        {
+            Node* input = pin ? pin->connectedItem() : nullptr;
+            observe(input, &secondObserver, deletion);
+            shaders->addMaterialSlot(input, pin);
+        }
+        const size_t slot = firstSlot + i;
+        const std::vector<ShaderSystem::Slot>& slotList = shaders->materialSlotList();
+        MaterialRecord record;
+        if (slot < slotList.size())
+        {
+            const MaterialRecord& compiled = recordOf(slotList[slot]);
+            record.emitter = compiled.emitter;
+            record.displacement = compiled.displacement;
+            record.roundedEdges = compiled.roundedEdges;
+        }
+        if (!grew)
+            materialDataChanged(slot, &record);
+        else
+        {
+            displacements[slot] = record.displacement;
+            roundedEdges[slot] = record.roundedEdges ? 1 : 0;
+            emitters[slot] = record.displacement.enabled ? EmitterMaterialData{} : record.emitter;
+        }
+    }
+    for (NodePin* pin : objectLayers)
+    {
+        Node* input = pin ? pin->connectedItem() : nullptr;
+        observe(input, &secondObserver, deletion);
+        shaders->addObjectLayerSlot(input, pin);
+    }
+}
+
+void SceneGraph::materialDataChanged(uint64_t materialSlot, MaterialRecord* record)
+{
+    // Slots the tables do not know belong to no mesh of the built tree.
+    if (!record || materialSlot >= emitters.size() || materialSlot >= displacements.size() ||
+        materialSlot >= roundedEdges.size())
+        return;
+    DisplacementMaterialData& displacement = displacements[materialSlot];
+    const bool sameData = displacement == record->displacement;
+    const bool sameGeometry = displacement.sameGeometry(record->displacement);
+    if (!sameData || !sameGeometry)
+    {
+        displacement = record->displacement;
+        if (!sameGeometry)
+            displacementChanged = true;
+        if (!sameData)
+            fullRebuild = true;
+    }
+    const uint8_t rounded = record->roundedEdges ? 1 : 0;
+    if (rounded != roundedEdges[materialSlot])
+    {
+        roundedEdges[materialSlot] = rounded;
+        fullRebuild = true;
+    }
+    const EmitterMaterialData wanted = displacement.enabled ? EmitterMaterialData{} : record->emitter;
+    if (wanted != emitters[materialSlot])
+    {
+        emitters[materialSlot] = wanted;
+        emitterChanged = true;
+    }
+}
+
+// --- The tree ----------------------------------------------------------------------------
+
+RefPtr<SceneGraphNode> SceneGraph::buildNode(Node* node)
+{
+    if (!node)
+        return nullptr;
+    const int32_t id = node->id();
+    if (auto built = builtNodes.find(id); built != builtNodes.end())
+        return built->second;
+    if (!buildsInProgress.insert(id).second)
+    {
+        if (!loopReported)
+            reportError("The geometry of %s leads back to it; the loop is cut there.", describeItem(node).c_str());
+        loopReported = true;
+        return nullptr;
+    }
+    sceneGraphDetail::observe(node, this, sceneGraphDetail::structureAndPins);
+    if (node->isLinker())
+    {
+        RefPtr<SceneGraphNode> result = buildNode(sceneGraphDetail::firstInput(*node));
+        buildsInProgress.erase(id);
+        return result;
+    }
+    RefPtr<SceneGraphNode> result = buildByType(*node);
+    buildsInProgress.erase(id);
+    builtNodes[id] = result;
+    return result;
+}
+
+RefPtr<SceneGraphNode> SceneGraph::buildByType(Node& node)
+{
+    const NodeType type = node.type();
+    if (sceneGraphDetail::isMeshProducer(type))
+        return buildMesh(node);
+    switch (type)
+    {
+    case NT_GEO_GROUP:
+        return buildGroup(node);
+    case NT_GEO_PLACEMENT:
+        return buildPlacement(node);
+    case NT_GEO_SCATTER:
+        return buildScatter(node);
+    default:
+        return nullptr;
+    }
+}
+
+Node* SceneGraph::findMeshNode(Node* node)
+{
+    using namespace sceneGraphDetail;
+    std::set<int32_t> visited;
+    while (node && visited.insert(node->id()).second)
+    {
+        if (node->type() == NT_GEO_MESH)
+        {
+            observe(node, this, structureAndValues);
+            return node;
+        }
+        if (!isGeometryPassage(node->type()))
+            return nullptr;
+        observe(node, this, structureAndPins);
+        node = firstInput(*node);
+    }
+    return nullptr;
+}
+
+RefPtr<SceneGraphNode> SceneGraph::buildMesh(Node& node)
+{
+    using namespace sceneGraphDetail;
+    Node* meshNode = findMeshNode(&node);
+    if (!meshNode || (isEmptyArray(*meshNode, A_VERTICES_PER_POLY) && isEmptyArray(*meshNode, A_VERTICES_PER_HAIR)))
+        return nullptr;
+    const SlotBases bases = registerMesh(node, *meshNode);
+    if (movesWithShutter(*meshNode))
+        watchTime(*meshNode);
+    const Zizuza::Vec2<float> shutter = shutterInterval();
+    const size_t base = size_t(bases.materialBase);
+    const DisplacementMaterialData* displacement = base < displacements.size() ? &displacements[base] : nullptr;
+    const uint8_t* rounded = base < roundedEdges.size() ? &roundedEdges[base] : nullptr;
+    return RefPtr<SceneGraphNode>(new MeshSceneGraphNode(meshNode, displacement, rounded, uint32_t(bases.materialBase),
+                                                         uint32_t(bases.objectLayerBase), shutter.x + meshNode->time(),
+                                                         shutter.y + meshNode->time()));
+}
+
+RefPtr<SceneGraphNode> SceneGraph::buildGroup(Node& node)
+{
+    RefPtr<GroupSceneGraphNode> group(new GroupSceneGraphNode());
+    for (NodePin* pin : node.dynamicPinList())
+        group->addChild(buildNode(pin->connectedItem()).get());
+    if (group->children.empty())
+        return nullptr;
+    return group;
+}
+
+RefPtr<SceneGraphNode> SceneGraph::buildPlacement(Node& node)
+{
+    Node* geometry = node.pin(P_GEOMETRY).connectedItem();
+    if (!geometry)
+        return nullptr;
+    NodePin& transformPin = node.pin(P_TRANSFORM);
+    Node* transformNode = nullptr;
+    if (Node* input = transformPin.connectedItem())
+    {
+        NodeItem* reached = nullptr;
+        if (ChangeManager* changes = ChangeManager::instance())
+            changes->observeThroughLinkers(input, reached, this, sceneGraphDetail::everything, nullptr, this,
+                                           sceneGraphDetail::structure, nullptr);
+        else
+            reached = transformPin.inputNode();
+        transformNode = reached && reached->isNode() ? static_cast<Node*>(reached) : nullptr;
+    }
+    RefPtr<SceneGraphNode> child = buildNode(geometry);
+    if (!transformNode || !child)
+        return child;
+    RefPtr<TransformSceneGraphNode> transform(new TransformSceneGraphNode(true, child.get()));
+    PlacementMotion motion(*transformNode);
+    const Zizuza::Vec2<float> shutter = shutterInterval();
+    if (motion.isAnimated())
+        watchTime(*transformNode);
+    if (motion.isAnimated() && shutter.x < shutter.y)
+    {
+        const float t0 = shutter.x + transformNode->time();
+        const float t1 = shutter.y + transformNode->time();
+        for (const TransformMatrix& matrix : motion.sample(transformPin, t0, t1, motion.segmentCount(t0, t1)))
+            transform->addMatrix(matrix);
+    }
+    else
+        transform->addMatrix(transformPin.readMatrix());
+    return transform;
+}
+
+RefPtr<SceneGraphNode> SceneGraph::buildScatter(Node& node)
+{
+    using sceneGraphDetail::scaledTranslation;
+    Node* geometry = node.pin(P_GEOMETRY).connectedItem();
+    if (!geometry)
+        return nullptr;
+    sceneGraphDetail::observe(&node, this, sceneGraphDetail::everything);
+    const AttributeValue& transforms = node.attributes().valueById(A_TRANSFORMS);
+    const std::vector<TransformMatrix> current = PlacementMotion::scatterEntries(transforms);
+    if (current.empty())
+        return nullptr;
+    const float scale = geometryImportScaleFactor(node.attributes().valueById(A_GEOIMP_SCALE_UNIT).getInt());
+    const bool inherit = node.attributes().valueById(A_INHERIT).getBool();
+    RefPtr<SceneGraphNode> child = buildNode(geometry);
+    if (!child)
+        return nullptr;
+    std::vector<RefPtr<TransformSceneGraphNode>> instances;
+    instances.reserve(current.size());
+    for (size_t i = 0; i < current.size(); ++i)
+        instances.emplace_back(new TransformSceneGraphNode(inherit, child.get()));
+    auto addCurrent = [&]() {
+        for (size_t i = 0; i < instances.size(); ++i)
+            instances[i]->addMatrix(scaledTranslation(current[i], scale));
+    };
+    const Zizuza::Vec2<float> shutter = shutterInterval();
+    if (transforms.animator)
+    {
+        watchTime(node);
+        if (shutter.x < shutter.y)
+        {
+            const float now = node.time();
+            const float t0 = shutter.x + now;
+            const float t1 = shutter.y + now;
+            const int n = PlacementMotion::scatterSegments(transforms, t0, t1);
+            for (int i = 0; i <= n; ++i)
+            {
+                const float f = float(i) / float(n);
+                const float time = (1.0f - f) * t0 + f * t1;
+                if (time == now)
+                {
+                    addCurrent();
+                    continue;
+                }
+                const std::vector<TransformMatrix> evaluated = PlacementMotion::scatterAt(transforms, time);
+                // Instances the evaluated list does not reach keep their current place, so that
+                // every instance holds the same number of samples.
+                for (size_t j = 0; j < instances.size(); ++j)
+                    instances[j]->addMatrix(scaledTranslation(j < evaluated.size() ? evaluated[j] : current[j], scale));
+            }
+        }
+    }
+    if (instances.front()->matrices.empty())
+        addCurrent();
+    RefPtr<GroupSceneGraphNode> group(new GroupSceneGraphNode());
+    for (const auto& instance : instances)
+        group->addChild(instance.get());
+    return group;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// A transformed subtree. One matrix is a static transform; several are motion samples spread
+// evenly over the shutter interval, the first at shutter open and the last at shutter close.
+
+#include <vector>
+
+#include "base/ApiRecords.h"
+#include "geometry/scene/SceneGraphNode.h"
+
+class TransformSceneGraphNode : public SceneGraphNode
+{
+public:
+    using Matrix = Zizuza::Matrix<float>;
+
+    // child may be null.
+    TransformSceneGraphNode(bool inherit, SceneGraphNode* child);
+    TransformSceneGraphNode(bool inherit, SceneGraphNode* child, const Matrix& first);
+
+    void addMatrix(const Matrix& matrix) { matrices.push_back(matrix); }
+    // The child's estimate: motion samples do not multiply the meshes.
+    uint64_t estimateCount() const override;
+
+    std::vector<Matrix> matrices;
+    // True: applied inside the transform accumulated from the root; false: replaces it.
+    bool inherit;
+    RefPtr<SceneGraphNode> child;
+};

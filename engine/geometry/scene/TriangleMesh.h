@@ -1,0 +1,83 @@
+#pragma once
+// The compiled form of one mesh geometry: the primitive records the kernels read (float4 and
+// float2 arrays), the mesh's split hierarchy (nodes and primitive references), bounds, counts,
+// per-material areas, and what the emitter sampling needs per triangle. Compiled once on the
+// render data compiler thread, then only read (copied into GeometryData, asked for emitter data)
+// while any snapshot or table entry holds it.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "geometry/EmitterData.h"
+#include "geometry/GeometryData.h"
+#include "geometry/bvh/BvhBuilder.h"
+#include "nodes/RefCounter.h"
+#include "nodes/TrackedArray.h"
+
+class DisplacementDataCache;
+class HairPrimitive;
+class TriangleSource;
+struct EmitterMaterialData;
+struct SourceHairStrand;
+
+class TriangleMesh : public RefCounter
+{
+public:
+    // Copied unchanged into the emitter float2 array: the three shutter-open positions in the
+    // primitive's vertex order, then its primitive reference; all zero for a displaced triangle.
+    struct EmitterTriangle
+    {
+        Float3 vertices[3];
+        uint32_t reference;
+    };
+
+    TriangleMesh();
+    ~TriangleMesh() override;
+
+    // False when the source gave no primitive, the build was cancelled or memory ran out (each
+    // with its log line but the cancel); the caller then drops the mesh. materialSlots (at least
+    // 1) bounds the material indices: others compile as 0. progress may be null.
+    bool compile(TriangleSource& source, Bvh::ProgressCallback progress, uint64_t progressData,
+                 const CancelFlag* cancelFlag, const DisplacementDataCache* displacementCache,
+                 uint32_t materialSlots = 1);
+    void toGeometryData(GeometryData& out);
+
+    static const Float3& emitterVertex(const EmitterTriangle& triangle, int vertex) { return triangle.vertices[vertex]; }
+    // The tables of this mesh alone; emitterMaterials is indexed by material index (indices past
+    // its end do not emit).
+    void buildEmitterData(const std::vector<EmitterMaterialData>& emitterMaterials, uint64_t level, TrackedEmitterData& out);
+    void fillEmitterData(const std::vector<EmitterMaterialData>& emitterMaterials, uint64_t level, TrackedEmitterData& out,
+                         float* totalOut, float powerSum, float portalArea);
+
+    static float emittedPower(const EmitterMaterialData& material, float area);
+    // (density, weight) of one material.
+    static std::pair<float, float> emissionWeights(const EmitterMaterialData& material, float area, float powerSum,
+                                                   float portalArea, float factor);
+
+    // The primitive of segment i (0 .. pointCount - 2) of a strand, scaled by the source's scale.
+    static std::unique_ptr<HairPrimitive> makeHairSegment(const SourceHairStrand& strand, int32_t segment, float scale);
+
+    std::recursive_mutex mutex;
+    std::vector<EmitterTriangle> emitterTriangles;
+    std::vector<float> triangleAreas;
+    std::vector<uint32_t> triangleMaterials;
+    std::vector<uint32_t> materialTriangleCounts;
+    uint64_t triangleCount = 0;
+    uint64_t displacedTriangleCount = 0;
+    uint64_t hairSegmentCount = 0;
+    uint64_t changeLevel = 0;
+    Aabb bounds;
+    TrackedArray<Float4> primitiveData{&changeLevel};
+    TrackedArray<Float2> uvData{&changeLevel};
+    TrackedArray<float> materialAreas{&changeLevel};
+    TrackedArray<Bvh::VNode> bvhNodes{&changeLevel};
+    TrackedArray<uint32_t> primitiveRefs{&changeLevel};
+
+private:
+    class Compilation;
+};
+
+static_assert(sizeof(TriangleMesh::EmitterTriangle) == 40, "emitter triangles are five float2");

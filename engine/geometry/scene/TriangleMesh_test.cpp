@@ -1,0 +1,410 @@
+#include "geometry/scene/TriangleMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <new>
+
+#include "geometry/bvh/BvhValidator.h"
+#include "geometry/primitives/DisplacementDataCache.h"
+#include "geometry/scene/MeshTestSupport.h"
+#include "image/ImageType.h"
+#include "nodes/NodesTestSupport.h"
+#include "shaders/DisplacementMaterialData.h"
+#include "shaders/EmitterMaterialData.h"
+
+namespace triangleMeshTest
+{
+using meshTest::VectorSource;
+
+
+EmitterMaterialData emitter(int32_t kind, float power, bool surfaceBrightness = false, float samplingRate = 1.0f)
+{
+    EmitterMaterialData material;
+    material.kind = kind;
+    material.power = power;
+    material.surfaceBrightness = surfaceBrightness ? 1 : 0;
+    material.samplingRate = samplingRate;
+    return material;
+}
+
+SourceTriangle triangleWithMaterial(int32_t material)
+{
+    SourceTriangle t = primitiveTest::flatTriangle({0, 0, 0}, {2, 0, 0}, {0, 1, 0});
+    t.materialIndex = material;
+    return t;
+}
+
+struct Compiled
+{
+    RefPtr<TriangleMesh> mesh{new TriangleMesh()};
+    bool ok = false;
+};
+
+Compiled compiled(VectorSource source, uint32_t slots = 8, const DisplacementDataCache* cache = nullptr,
+                  const CancelFlag* cancel = nullptr)
+{
+    Compiled result;
+    result.ok = result.mesh->compile(source, nullptr, 0, cancel, cache, slots);
+    return result;
+}
+
+// A source whose reading runs out of memory half-way.
+class FailingSource : public VectorSource
+{
+public:
+    const SourceTriangle* nextTriangle() override
+    {
+        if (++reads > 3)
+            throw std::bad_alloc();
+        return VectorSource::nextTriangle();
+    }
+
+private:
+    int reads = 0;
+};
+
+template <typename T>
+uint64_t levelOf(const TrackedArray<T>& array)
+{
+    return array.level;
+}
+} // namespace triangleMeshTest
+
+using namespace triangleMeshTest;
+
+TEST(TriangleMesh, OneValidTriangleCompilesToItsRecordAndAOnePrimitiveHierarchy)
+{
+    struct Case
+    {
+        const char* what;
+        bool extraVectors, moving;
+        size_t float4s;
+        uint32_t kind;
+    };
+    const Case cases[] = {
+        {"plain", false, false, 7, STATIC_TRIANGLE},
+        {"with extra vectors", true, false, 9, STATIC_TRIANGLE},
+        {"moving", false, true, 9, MOVING_TRIANGLE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        VectorSource source;
+        // The longest edge is 0-2, so the record starts at source vertex 1.
+        SourceTriangle t = primitiveTest::flatTriangle({0, 0, 0}, {1, 0, 0}, {3, 3, 0});
+        t.materialIndex = 2;
+        t.hasExtraVectors = c.extraVectors;
+        if (c.moving)
+            for (int v = 0; v < 3; ++v)
+                t.endPositions[v] = {t.positions[v].x, t.positions[v].y, 1.0f};
+        source.triangles.push_back(t);
+        const Compiled result = compiled(source, 3);
+        ASSERT_TRUE(result.ok);
+        const TriangleMesh& mesh = *result.mesh;
+        EXPECT_EQ(mesh.triangleCount, 1u);
+        EXPECT_EQ(mesh.primitiveData.size(), c.float4s);
+        ASSERT_EQ(mesh.emitterTriangles.size(), 1u);
+        const uint32_t reference = (c.moving ? 2u : 0u) * 8u + c.kind;
+        EXPECT_EQ(mesh.emitterTriangles[0].reference, reference);
+        EXPECT_TRUE(meshTest::samePoint(TriangleMesh::emitterVertex(mesh.emitterTriangles[0], 0), t.positions[1]));
+        EXPECT_TRUE(meshTest::samePoint(TriangleMesh::emitterVertex(mesh.emitterTriangles[0], 2), t.positions[0]));
+        EXPECT_EQ(std::vector<uint32_t>(mesh.primitiveRefs.get()->begin(), mesh.primitiveRefs.get()->end()),
+                  (std::vector<uint32_t>{reference, Bvh::emptyChild}));
+        EXPECT_EQ(mesh.bvhNodes.size(), 1u);
+        EXPECT_EQ(mesh.materialTriangleCounts, (std::vector<uint32_t>{0, 0, 1}));
+        EXPECT_EQ(BvhValidator::checkMeshHierarchy(meshTest::validatorArrays(mesh), 1), "");
+        EXPECT_FLOAT_EQ(mesh.bounds.max.y, 3.0f);
+    }
+}
+
+TEST(TriangleMesh, HairOnlyFillsZeroAreasAndLeavesTheTriangleTablesEmpty)
+{
+    VectorSource source = meshTest::hairMesh(3, 4, 1);
+    source.strands[1].materialIndex = 2;
+    const Compiled result = compiled(source);
+    ASSERT_TRUE(result.ok);
+    const TriangleMesh& mesh = *result.mesh;
+    EXPECT_EQ(mesh.hairSegmentCount, 9u);
+    EXPECT_EQ(mesh.triangleCount, 0u);
+    EXPECT_TRUE(mesh.emitterTriangles.empty());
+    EXPECT_TRUE(mesh.triangleAreas.empty());
+    EXPECT_EQ(std::vector<float>(mesh.materialAreas.get()->begin(), mesh.materialAreas.get()->end()),
+              (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(mesh.materialTriangleCounts, (std::vector<uint32_t>{0, 0, 0}));
+}
+
+TEST(TriangleMesh, ADisplacedTriangleCountsApartWithItsAreaAndAZeroEmitterRecord)
+{
+    const DisplacementMaterialData material = meshTest::fullHeightMaterial(0.2f);
+    DisplacementDataCache cache;
+    cache.update({material}, 1, nullptr);
+    VectorSource source = meshTest::displacedGrid(1, material);
+    source.triangles[1].displacement = nullptr;
+    const Compiled result = compiled(source, 8, &cache);
+    ASSERT_TRUE(result.ok);
+    const TriangleMesh& mesh = *result.mesh;
+    EXPECT_EQ(mesh.displacedTriangleCount, 1u);
+    EXPECT_EQ(mesh.triangleCount, 1u);
+    EXPECT_EQ(mesh.primitiveData.size(), 17u + 7u);
+    const TriangleMesh::EmitterTriangle zero{};
+    EXPECT_EQ(std::memcmp(&mesh.emitterTriangles[0], &zero, sizeof zero), 0);
+    EXPECT_NE(mesh.emitterTriangles[1].reference, 0u);
+    EXPECT_FLOAT_EQ((*mesh.materialAreas.get())[0], mesh.triangleAreas[0] + mesh.triangleAreas[1]);
+    EXPECT_GT(mesh.triangleAreas[0], mesh.triangleAreas[1]) << "a shell has five faces";
+}
+
+TEST(TriangleMesh, RecompilingRaisesTheLevelByOneAndLeavesSnapshotsTheirArrays)
+{
+    Compiled result = compiled(meshTest::triangleSoup(20, 1));
+    ASSERT_TRUE(result.ok);
+    TriangleMesh& mesh = *result.mesh;
+    EXPECT_EQ(mesh.changeLevel, 1u);
+    GeometryData snapshot;
+    mesh.toGeometryData(snapshot);
+    const RefVector<Float4>* before = snapshot.primitiveData.ref.get();
+    const size_t beforeSize = before->size();
+
+    VectorSource other = meshTest::triangleSoup(5, 2);
+    ASSERT_TRUE(mesh.compile(other, nullptr, 0, nullptr, nullptr, 8));
+    EXPECT_EQ(mesh.changeLevel, 2u);
+    for (uint64_t level : {levelOf(mesh.primitiveData), levelOf(mesh.uvData), levelOf(mesh.materialAreas),
+                           levelOf(mesh.bvhNodes), levelOf(mesh.primitiveRefs)})
+        EXPECT_EQ(level, 2u);
+    EXPECT_NE(mesh.primitiveData.get(), before);
+    EXPECT_EQ(snapshot.primitiveData.ref->size(), beforeSize);
+    EXPECT_EQ(snapshot.primitiveData.level, 1u);
+    EXPECT_EQ(mesh.triangleCount, 5u);
+}
+
+TEST(TriangleMesh, GeometryDataSharesTheArraysWithTheirLevels)
+{
+    VectorSource source = meshTest::triangleSoup(10, 3);
+    source.strands = meshTest::hairMesh(2, 3, 1).strands;
+    const Compiled result = compiled(source);
+    ASSERT_TRUE(result.ok);
+    GeometryData data;
+    data.fullBuild = 7;
+    result.mesh->toGeometryData(data);
+    EXPECT_EQ(data.instanceCount, 1u);
+    EXPECT_EQ(data.triangleCount, 10u);
+    EXPECT_EQ(data.hairSegmentCount, 4u);
+    EXPECT_EQ(data.materialCount, 3);
+    EXPECT_EQ(data.changeLevel, 1u);
+    EXPECT_EQ(data.fullBuild, 7u) << "fields of the scene are left alone";
+    EXPECT_EQ(data.primitiveData.ref.get(), result.mesh->primitiveData.get());
+    EXPECT_EQ(data.bvhNodes.ref.get(), result.mesh->bvhNodes.get());
+    EXPECT_EQ(data.primitiveRefs.ref.get(), result.mesh->primitiveRefs.get());
+    EXPECT_EQ(data.materialAreas.ref.get(), result.mesh->materialAreas.get());
+    EXPECT_EQ(data.instanceTransforms.ref.get(), nullptr);
+    EXPECT_EQ(data.instanceTransforms.level, 1u);
+    EXPECT_TRUE(meshTest::sameBox(data.bounds, result.mesh->bounds));
+}
+
+TEST(TriangleMesh, FailuresReturnFalseWithTheirLine)
+{
+    NodesTestLog log;
+    VectorSource degenerate;
+    degenerate.triangles.push_back(primitiveTest::flatTriangle({0, 0, 0}, {1, 1, 1}, {2, 2, 2}));
+    degenerate.triangles.push_back(primitiveTest::flatTriangle({0, 0, 0}, {0, 0, 0}, {0, 1, 0}));
+    EXPECT_FALSE(compiled(degenerate).ok);
+    EXPECT_TRUE(NodesTestLog::contains("This source doesn't contain any primitives!"));
+    EXPECT_FALSE(compiled(VectorSource()).ok);
+
+    NodesTestLog::clear();
+    FailingSource failing;
+    failing.triangles = meshTest::triangleSoup(10, 1).triangles;
+    RefPtr<TriangleMesh> mesh(new TriangleMesh());
+    bool ok = true;
+    EXPECT_NO_THROW(ok = mesh->compile(failing, nullptr, 0, nullptr, nullptr, 8));
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(NodesTestLog::contains("Out of memory while compiling a mesh"));
+}
+
+TEST(TriangleMesh, ACancelledCompileLeavesTheHierarchyAndBoundsAlone)
+{
+    Compiled result = compiled(meshTest::triangleSoup(30, 4));
+    ASSERT_TRUE(result.ok);
+    const Aabb bounds = result.mesh->bounds;
+    const auto* nodes = result.mesh->bvhNodes.get();
+    const size_t nodeCount = nodes->size();
+    const CancelFlag cancel{1};
+    VectorSource again = meshTest::triangleSoup(8, 5);
+    EXPECT_FALSE(result.mesh->compile(again, nullptr, 0, &cancel, nullptr, 8));
+    EXPECT_TRUE(meshTest::sameBox(result.mesh->bounds, bounds));
+    EXPECT_EQ(result.mesh->bvhNodes.get()->size(), nodeCount);
+}
+
+TEST(TriangleMesh, MaterialIndicesOutsideTheSlotsCompileAsZeroWithOneLine)
+{
+    NodesTestLog log;
+    VectorSource source;
+    for (int32_t material : {1, -4, 3, 900000000})
+        source.triangles.push_back(triangleWithMaterial(material));
+    source.strands = meshTest::hairMesh(1, 3, 1).strands;
+    source.strands[0].materialIndex = 7;
+    const Compiled result = compiled(source, 2);
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.mesh->triangleMaterials, (std::vector<uint32_t>{1, 0, 0, 0}));
+    EXPECT_EQ(result.mesh->materialTriangleCounts, (std::vector<uint32_t>{3, 1}));
+    EXPECT_EQ(result.mesh->materialAreas.size(), 2u);
+    size_t lines = 0;
+    for (const std::string& line : NodesTestLog::lines())
+        lines += line.find("material slots") != std::string::npos;
+    EXPECT_EQ(lines, 1u);
+}
+
+TEST(TriangleMesh, EmittedPowerAndWeightsFollowTheMaterialKind)
+{
+    const float pi = 3.14159265f;
+    EXPECT_FLOAT_EQ(TriangleMesh::emittedPower(emitter(1, 1.0f, true), 7.0f), pi);
+    EXPECT_FLOAT_EQ(TriangleMesh::emittedPower(emitter(1, 5.0f, false), 7.0f), 5.0f);
+    struct Case
+    {
+        const char* what;
+        EmitterMaterialData material;
+        float area, powerSum, portalArea;
+        float density, weight;
+    };
+    const Case cases[] = {
+        {"portal", emitter(2, 0.0f), 4.0f, 0.0f, 8.0f, 0.25f, 0.125f},
+        {"portal without portal area", emitter(2, 0.0f), 4.0f, 0.0f, 0.0f, 0.25f, 0.0f},
+        {"brightness", emitter(1, 2.0f, true, 0.5f), 4.0f, 10.0f, 0.0f, 1.0f / 7.0f, 0.5f * 2.0f * pi / 7.0f / 10.0f},
+        {"power", emitter(1, 2.0f, false, 0.5f), 4.0f, 10.0f, 0.0f, 0.25f * 0.31830987f, 0.5f * 0.25f * 2.0f / 10.0f},
+        {"power sum 0", emitter(1, 2.0f, false, 0.5f), 4.0f, 0.0f, 0.0f, 0.25f * 0.31830987f, 0.0f},
+        {"negative power sum", emitter(1, 2.0f, true, 0.5f), 4.0f, -1.0f, 0.0f, 1.0f / 7.0f, 0.0f},
+        {"not emitting", emitter(0, 2.0f), 4.0f, 10.0f, 3.0f, 0.25f * 0.31830987f, 0.0f},
+        {"not emitting, no area", emitter(0, 2.0f), 0.0f, 10.0f, 3.0f, 0.0f, 0.0f},
+        {"not emitting, brightness", emitter(0, 2.0f, true), 0.0f, 10.0f, 3.0f, 1.0f / 7.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto pair = TriangleMesh::emissionWeights(c.material, c.area, c.powerSum, c.portalArea, 1.0f);
+        EXPECT_FLOAT_EQ(pair.first, c.density);
+        EXPECT_FLOAT_EQ(pair.second, c.weight);
+    }
+}
+
+TEST(TriangleMesh, EmitterTablesOfMeshesWithoutEmittersOrWithPortalsOnly)
+{
+    VectorSource source;
+    for (int32_t material : {0, 1, 0})
+        source.triangles.push_back(triangleWithMaterial(material));
+    source.triangles[2].positions[1] = {4, 0, 0};  // area 2 instead of 1
+    const Compiled result = compiled(source);
+    ASSERT_TRUE(result.ok);
+
+    TrackedEmitterData none;
+    result.mesh->buildEmitterData({emitter(0, 1.0f), emitter(0, 1.0f)}, 5, none);
+    EXPECT_EQ(none.emitterCount, 0);
+    EXPECT_TRUE(none.cdf.get()->empty());
+    ASSERT_EQ(none.materialWeights.size(), 2u);
+    for (const Float2& pair : *none.materialWeights.get())
+        EXPECT_EQ(pair.y, 0.0f);
+    EXPECT_EQ(none.changeLevel, 5u);
+
+    // Material 0 is a portal of area 3: its triangles weigh area / 3, which already sums to 1.
+    TrackedEmitterData portals;
+    float total = 0.0f;
+    const std::vector<EmitterMaterialData> materials{emitter(2, 0.0f), emitter(0, 1.0f)};
+    result.mesh->fillEmitterData(materials, 6, portals, &total, 0.0f, 3.0f);
+    EXPECT_FLOAT_EQ(total, 1.0f);
+    EXPECT_EQ(portals.emitterCount, 2);
+    EXPECT_EQ(portals.emitterMeshCount, 0);
+    ASSERT_EQ(portals.cdf.size(), 2u);
+    EXPECT_FLOAT_EQ((*portals.cdf.get())[0], 0.0f);
+    EXPECT_FLOAT_EQ((*portals.cdf.get())[1], 1.0f / 3.0f);
+    ASSERT_EQ(portals.emitters.size(), 10u);
+    EXPECT_EQ(std::memcmp(portals.emitters.get()->data() + 5, &result.mesh->emitterTriangles[2], 40), 0);
+}
+
+// 10^6 uniform samples through the CDF pick each emitting triangle in proportion to its area
+// times its material's weight: the chi-square statistic stays below the 0.999 quantile.
+TEST(TriangleMesh, SamplesThroughTheCdfFollowAreaTimesWeight)
+{
+    VectorSource source = meshTest::triangleSoup(60, 8, false, 0.4f);
+    for (size_t i = 0; i < source.triangles.size(); ++i)
+        source.triangles[i].materialIndex = int32_t(i % 3);
+    const Compiled result = compiled(source);
+    ASSERT_TRUE(result.ok);
+    const TriangleMesh& mesh = *result.mesh;
+    const std::vector<EmitterMaterialData> materials{emitter(1, 3.0f), emitter(1, 1.0f, true, 2.0f), emitter(0, 1.0f)};
+    TrackedEmitterData data;
+    result.mesh->buildEmitterData(materials, 1, data);
+    const std::vector<float> cdf(data.cdf.get()->begin(), data.cdf.get()->end());
+    const size_t emitters = cdf.size();
+    ASSERT_EQ(emitters, 40u);
+
+    std::vector<double> expected;
+    double sum = 0.0;
+    for (size_t t = 0; t < mesh.triangleMaterials.size(); ++t)
+        if (mesh.triangleMaterials[t] != 2)
+        {
+            const auto weights = TriangleMesh::emissionWeights(materials[mesh.triangleMaterials[t]],
+                                                               (*mesh.materialAreas.get())[mesh.triangleMaterials[t]],
+                                                               TriangleMesh::emittedPower(materials[0], (*mesh.materialAreas.get())[0])
+                                                                   + TriangleMesh::emittedPower(materials[1], (*mesh.materialAreas.get())[1]),
+                                                               0.0f, 1.0f);
+            expected.push_back(double(mesh.triangleAreas[t]) * weights.second);
+            sum += expected.back();
+        }
+    std::vector<size_t> counts(emitters, 0);
+    std::mt19937 random(12);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const size_t samples = 1000000;
+    for (size_t i = 0; i < samples; ++i)
+    {
+        const float x = u(random);
+        counts[size_t(std::upper_bound(cdf.begin(), cdf.end(), x) - cdf.begin()) - 1]++;
+    }
+    double chiSquare = 0.0;
+    for (size_t e = 0; e < emitters; ++e)
+    {
+        const double expectedCount = double(samples) * expected[e] / sum;
+        chiSquare += (double(counts[e]) - expectedCount) * (double(counts[e]) - expectedCount) / expectedCount;
+    }
+    // 0.999 quantile of chi-square with 39 degrees of freedom: 72.0547, from Boost.Math
+    // (boost::math::quantile(boost::math::chi_squared(39), 0.999)).
+    EXPECT_LT(chiSquare, 72.05);
+}
+
+// Generated meshes of every primitive kind: sound hierarchies that find, for random rays, the
+// same primitive at the same distance as a test of every primitive. 10^5 rays on meshes of about
+// 200 primitives keep the sanitizer build quick.
+TEST(TriangleMesh, GeneratedMeshesAgreeWithBruteForce)
+{
+    const DisplacementMaterialData material = meshTest::fullHeightMaterial(0.2f);
+    DisplacementDataCache cache;
+    cache.update({material}, 1, nullptr);
+    struct Case
+    {
+        const char* what;
+        VectorSource source;
+        std::vector<float> times;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"triangles", meshTest::triangleSoup(200, 21), {0.0f}});
+    cases.push_back({"hair", meshTest::hairMesh(40, 6, 22), {0.0f}});
+    cases.push_back({"moving triangles", meshTest::triangleSoup(200, 23, true), {0.0f, 0.5f, 1.0f}});
+    cases.push_back({"moving hair", meshTest::hairMesh(40, 6, 24, true), {0.0f, 0.5f, 1.0f}});
+    cases.push_back({"displaced", meshTest::displacedGrid(10, material), {0.0f}});
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Compiled result = compiled(c.source, 8, &cache);
+        ASSERT_TRUE(result.ok);
+        c.source.rewind();
+        const meshTest::Replay replayed = meshTest::replay(c.source, &cache);
+        EXPECT_EQ(BvhValidator::checkMeshHierarchy(meshTest::validatorArrays(*result.mesh), replayed.references.size(),
+                                                   replayed.bounds()),
+                  "");
+        for (float time : c.times)
+        {
+            const meshTest::Agreement agreement =
+                meshTest::compareWithBruteForce(*result.mesh, replayed.references, 100000 / c.times.size(), 31, &time);
+            EXPECT_EQ(agreement.disagreements, 0u) << agreement.firstDisagreement;
+            EXPECT_GT(agreement.hits, agreement.rays / 10) << "the rays must meet the mesh";
+        }
+    }
+}

@@ -1,0 +1,286 @@
+#include "image/ExrReader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfThreading.h>
+#include <OpenEXR/openexr.h>
+
+#include "base/Log.h"
+#include "image/ExrWriter.h"
+#include "image/ImageSizeClaim.h"
+
+namespace exrReaderDetail
+{
+// A crafted header may claim any window; readers allocate from it, so it is checked first.
+bool windowAccepted(const Imath::Box2i& window)
+{
+    const int64_t width = int64_t(window.max.x) - window.min.x + 1;
+    const int64_t height = int64_t(window.max.y) - window.min.y + 1;
+    if (width <= 0 || height <= 0)
+        return false;
+    return uint64_t(width) <= maxExrPixels && uint64_t(height) <= maxExrPixels
+           && uint64_t(width) * uint64_t(height) <= maxExrPixels;
+}
+
+template <typename Source>
+std::unique_ptr<Imf::InputFile> open(Source&& source)
+{
+    try
+    {
+        auto file = std::make_unique<Imf::InputFile>(source, Imf::globalThreadCount());
+        const Imath::Box2i& window = file->header().dataWindow();
+        if (!windowAccepted(window))
+        {
+            Log::error("OpenEXR: data window (%d, %d) - (%d, %d) is empty or too large", window.min.x, window.min.y,
+                       window.max.x, window.max.y);
+            return nullptr;
+        }
+        return file;
+    }
+    catch (const std::exception& failure)
+    {
+        Log::error("OpenEXR: %s", failure.what());
+        return nullptr;
+    }
+}
+
+// Largest expansion of each compression, from encoded bytes to channel samples: run lengths of
+// up to 128 bytes in 2, deflate's 1032 to 1 (PIZ's Huffman runs stay below it, PXR24 first
+// drops a float's low byte), B44's 3 bytes for a flat 4 x 4 block; DWA codes a flat 8 x 8 block
+// as one Huffman run step and one deflated DC value.
+uint64_t compressionExpansion(exr_compression_t compression)
+{
+    switch (compression)
+    {
+    case EXR_COMPRESSION_NONE: return 1;
+    case EXR_COMPRESSION_RLE: return 128;
+    case EXR_COMPRESSION_ZIPS:
+    case EXR_COMPRESSION_ZIP:
+    case EXR_COMPRESSION_PIZ: return 1032;
+    case EXR_COMPRESSION_PXR24: return 2064;
+    case EXR_COMPRESSION_B44:
+    case EXR_COMPRESSION_B44A: return 16;
+    case EXR_COMPRESSION_DWAA:
+    case EXR_COMPRESSION_DWAB: return 65536;
+    default: return 0;
+    }
+}
+
+struct CoreBytes
+{
+    const char* data;
+    uint64_t size;
+    // The library goes on after a damaged attribute; the damage still makes the data refused.
+    std::string firstError;
+};
+
+int64_t readCoreBytes(exr_const_context_t, void* userData, void* buffer, uint64_t count, uint64_t offset,
+                      exr_stream_error_func_ptr_t)
+{
+    const auto* bytes = static_cast<const CoreBytes*>(userData);
+    if (offset >= bytes->size)
+        return 0;
+    const uint64_t available = std::min(count, bytes->size - offset);
+    std::memcpy(buffer, bytes->data + offset, size_t(available));
+    return int64_t(available);
+}
+
+int64_t coreBytesSize(exr_const_context_t, void* userData)
+{
+    return int64_t(static_cast<const CoreBytes*>(userData)->size);
+}
+
+void keepCoreError(exr_const_context_t context, exr_result_t, const char* message)
+{
+    void* userData = nullptr;
+    if (exr_get_user_data(context, &userData) != EXR_ERR_SUCCESS || !userData)
+        return;
+    std::string& kept = static_cast<CoreBytes*>(userData)->firstError;
+    if (kept.empty())
+        kept = message && *message ? message : "damaged EXR header";
+}
+
+class CoreHeaders
+{
+public:
+    CoreHeaders(const void* data, size_t size) : bytes{static_cast<const char*>(data), size, {}}
+    {
+        exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
+        init.user_data = &bytes;
+        init.read_fn = readCoreBytes;
+        init.size_fn = coreBytesSize;
+        init.error_handler_fn = keepCoreError;
+        // The name only labels the library's messages, but it may not be empty.
+        if (exr_start_read(&context, "memory", &init) != EXR_ERR_SUCCESS)
+            exr_finish(&context);
+    }
+    ~CoreHeaders() { exr_finish(&context); }
+    CoreHeaders(const CoreHeaders&) = delete;
+    CoreHeaders& operator=(const CoreHeaders&) = delete;
+
+    exr_const_context_t get() const { return context; }
+    // Empty when the headers read without damage.
+    const std::string& error() const { return bytes.firstError; }
+
+private:
+    CoreBytes bytes;
+    exr_context_t context = nullptr;
+};
+
+// The first part's size and sample bits, at full resolution whatever a channel's sampling.
+bool firstPartClaim(exr_const_context_t context, ImageSizeClaim& claim, exr_compression_t& compression)
+{
+    exr_storage_t storage = EXR_STORAGE_LAST_TYPE;
+    exr_attr_box2i_t window{};
+    const exr_attr_chlist_t* channels = nullptr;
+    if (exr_get_storage(context, 0, &storage) != EXR_ERR_SUCCESS
+        || (storage != EXR_STORAGE_SCANLINE && storage != EXR_STORAGE_TILED)
+        || exr_get_data_window(context, 0, &window) != EXR_ERR_SUCCESS
+        || exr_get_channels(context, 0, &channels) != EXR_ERR_SUCCESS || !channels
+        || exr_get_compression(context, 0, &compression) != EXR_ERR_SUCCESS)
+        return false;
+    claim.width = uint64_t(std::max<int64_t>(int64_t(window.max.x) - window.min.x + 1, 0));
+    claim.height = uint64_t(std::max<int64_t>(int64_t(window.max.y) - window.min.y + 1, 0));
+    claim.bitsPerPixel = 0;
+    for (int c = 0; c < channels->num_channels; ++c)
+        claim.bitsPerPixel += channels->entries[c].pixel_type == EXR_PIXEL_HALF ? 16 : 32;
+    return true;
+}
+
+int bitsOf(const Imf::Channel* channel)
+{
+    return channel->type == Imf::HALF ? 16 : 32;
+}
+} // namespace exrReaderDetail
+
+std::unique_ptr<Imf::InputFile> openExrFile(Imf::IStream& stream)
+{
+    return exrReaderDetail::open(stream);
+}
+
+std::unique_ptr<Imf::InputFile> openExrFile(const std::string& path)
+{
+    return exrReaderDetail::open(path.c_str());
+}
+
+void exrLayerNames(const Imf::InputFile& file, std::set<std::string>& names)
+{
+    file.header().channels().layers(names);
+}
+
+Zizuza::Vec2<unsigned> exrDataWindowSize(const Imf::InputFile& file)
+{
+    const Imath::Box2i& window = file.header().dataWindow();
+    if (!exrReaderDetail::windowAccepted(window))
+        return {0, 0};
+    return {unsigned(int64_t(window.max.x) - window.min.x + 1), unsigned(int64_t(window.max.y) - window.min.y + 1)};
+}
+
+void detectExrLayer(const Imf::InputFile& file, const std::string& layer, ExrLayerLayout& layout,
+                    std::string& description)
+{
+    const Imf::ChannelList& channels = file.header().channels();
+    const Imf::Channel* r = channels.findChannel(exrChannelName(layer, 'R'));
+    const Imf::Channel* g = channels.findChannel(exrChannelName(layer, 'G'));
+    const Imf::Channel* b = channels.findChannel(exrChannelName(layer, 'B'));
+    const Imf::Channel* a = channels.findChannel(exrChannelName(layer, 'A'));
+    const Imf::Channel* y = channels.findChannel(exrChannelName(layer, 'Y'));
+    if (r && g && b)
+    {
+        const int bits = exrReaderDetail::bitsOf(r);
+        layout = a ? ExrLayerLayout::RGBA : ExrLayerLayout::RGB;
+        description = std::to_string((a ? 4 : 3) * bits) + (a ? "-bit RGBA HDR" : "-bit RGB HDR");
+        return;
+    }
+    if (y)
+    {
+        const int bits = exrReaderDetail::bitsOf(y);
+        layout = a ? ExrLayerLayout::MONO_ALPHA : ExrLayerLayout::MONO;
+        description = std::to_string((a ? 2 : 1) * bits) + (a ? "-bit mono+alpha HDR" : "-bit mono HDR");
+        return;
+    }
+    layout = ExrLayerLayout::NONE;
+}
+
+bool readExrLayer(Imf::InputFile& file, const std::string& layer, void* pixels, ExrLayerLayout layout)
+{
+    if (layout == ExrLayerLayout::NONE || layout > ExrLayerLayout::MONO_ALPHA || !pixels)
+        return false;
+    const Imath::Box2i window = file.header().dataWindow();
+    if (!exrReaderDetail::windowAccepted(window))
+        return false;
+    const size_t width = size_t(int64_t(window.max.x) - window.min.x + 1);
+    const size_t pixelSize = layout == ExrLayerLayout::MONO ? 4 : 16;
+    char* base = static_cast<char*>(pixels);
+    const auto slice = [&](size_t offset, double fill) {
+        return Imf::Slice::Make(Imf::FLOAT, base + offset, window, pixelSize, width * pixelSize, 1, 1, fill);
+    };
+    try
+    {
+        Imf::FrameBuffer frame;
+        if (layout == ExrLayerLayout::RGB || layout == ExrLayerLayout::RGBA)
+        {
+            frame.insert(exrChannelName(layer, 'R'), slice(0, 0.0));
+            frame.insert(exrChannelName(layer, 'G'), slice(4, 0.0));
+            frame.insert(exrChannelName(layer, 'B'), slice(8, 0.0));
+        }
+        else
+            frame.insert(exrChannelName(layer, 'Y'), slice(0, 0.0));
+        if (layout != ExrLayerLayout::MONO)
+            frame.insert(exrChannelName(layer, 'A'), slice(12, 1.0));
+        file.setFrameBuffer(frame);
+        file.readPixels(window.min.y, window.max.y);
+        return true;
+    }
+    catch (const std::exception& failure)
+    {
+        Log::error("OpenEXR: %s", failure.what());
+        return false;
+    }
+}
+
+bool isExrData(const void* bytes, size_t size)
+{
+    if (!bytes || size < 5)
+        return false;
+    const auto* b = static_cast<const unsigned char*>(bytes);
+    const uint32_t magic = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    return magic == 20000630u;
+}
+
+std::string exrClaimRefusal(const void* bytes, size_t size)
+{
+    using namespace exrReaderDetail;
+    const CoreHeaders headers(bytes, size);
+    if (!headers.error().empty())
+        return "EXR header: " + headers.error();
+    int parts = 0;
+    if (!headers.get() || exr_get_count(headers.get(), &parts) != EXR_ERR_SUCCESS || parts < 1)
+        return "damaged EXR header";
+    uint64_t chunks = 0;
+    for (int part = 0; part < parts; ++part)
+    {
+        int32_t count = 0;
+        if (exr_get_chunk_count(headers.get(), part, &count) != EXR_ERR_SUCCESS || count < 0)
+            return "damaged EXR header";
+        chunks += uint64_t(count);
+    }
+    // Every chunk has an offset of 8 bytes, and the library reads them all on opening.
+    if (chunks > size / 8)
+        return std::to_string(chunks) + " chunk offsets cannot come from " + std::to_string(size) + " bytes";
+    ImageSizeClaim claim;
+    exr_compression_t compression = EXR_COMPRESSION_LAST_TYPE;
+    if (!firstPartClaim(headers.get(), claim, compression))
+        return "EXR data that is no flat image";
+    const uint64_t expansion = compressionExpansion(compression);
+    if (expansion == 0)
+        return "unknown EXR compression";
+    return imageClaimRefusal(claim, size, expansion);
+}

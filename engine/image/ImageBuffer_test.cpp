@@ -1,0 +1,306 @@
+#include "image/ImageBuffer.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <juce_core/juce_core.h>
+
+#include "LibUtil/src/mAllocationMeterTestSupport.h"
+#include "base/Log.h"
+#include "image/ImageFileTestSupport.h"
+#include "image/ImageSizeClaim.h"
+
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfRgbaFile.h>
+
+namespace imageBufferTest
+{
+std::vector<std::string>& loggedLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void recordLine(const char* line)
+{
+    loggedLines().emplace_back(line ? line : "");
+}
+
+template <typename T>
+std::vector<T> pixelsOf(const ImageBuffer& image)
+{
+    std::vector<T> values(image.pixelByteCount() / sizeof(T));
+    std::memcpy(values.data(), image.pixels(), values.size() * sizeof(T));
+    return values;
+}
+
+juce::MemoryBlock encode(const void* pixels, unsigned width, unsigned height, ImageType type)
+{
+    juce::MemoryBlock block;
+    EXPECT_TRUE(ImageBuffer::streamToMemory(pixels, {width, height}, width * imageTypeInfo(type).bytesPerPixel, type,
+                                            true, block));
+    return block;
+}
+
+RefPtr<ImageBuffer> decode(const juce::MemoryBlock& block, ImageChannels channels)
+{
+    return ImageBuffer::loadFromMemory(block.getData(), block.getSize(), channels);
+}
+
+TEST(ImageBufferTest, CreatedImagesArePackedToWholeWords)
+{
+    RefPtr<ImageBuffer> mono = ImageBuffer::create({3, 1}, LDR_MONO);
+    EXPECT_EQ(mono->pixelByteCount(), 4u);
+    EXPECT_TRUE(mono->canWrapX());
+    EXPECT_FALSE(mono->hasAlpha());
+    EXPECT_EQ(ImageBuffer::create({0, 0}, HDR_RGBA)->pixelByteCount(), 0u);
+    EXPECT_EQ(ImageBuffer::create({5, 3}, HDR_RGBA)->pixelByteCount(), 240u);
+}
+
+TEST(ImageBufferTest, TypeTableAndInvalidArguments)
+{
+    EXPECT_EQ(imageTypeInfo(HDR_RGBA).bytesPerPixel, 16);
+    EXPECT_EQ(imageTypeInfo(HDR_MONO).isHdr, 1);
+    EXPECT_EQ(channelsForImageType(LDR_MONO), MONOCHROME);
+    EXPECT_EQ(channelsForImageType(HDR_RGBA), COLOUR);
+    loggedLines().clear();
+    Log::addCallback(&recordLine);
+    EXPECT_EQ(imageTypeInfo(ImageType(7)).bytesPerPixel, 4);
+    const unsigned char bytes[8] = {};
+    EXPECT_FALSE(ImageBuffer::loadFromMemory(bytes, sizeof bytes, ImageChannels(4)));
+    EXPECT_FALSE(ImageBuffer::loadFromMemory(bytes, sizeof bytes, COLOUR));
+    Log::removeCallback(&recordLine);
+    ASSERT_EQ(loggedLines().size(), 2u);
+    EXPECT_NE(loggedLines()[0].find("Invalid image type: 7"), std::string::npos);
+    EXPECT_NE(loggedLines()[1].find("Invalid arguments"), std::string::npos);
+}
+
+TEST(ImageBufferTest, PngRoundTripKeepsRowsAndChannels)
+{
+    // Two rows, bottom first: red then transparent blue.
+    const unsigned char rgba[] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 0};
+    const juce::MemoryBlock png = encode(rgba, 2, 2, LDR_RGBA);
+    ASSERT_GT(png.getSize(), 8u);
+    EXPECT_EQ(std::memcmp(png.getData(), "\x89PNG", 4), 0);
+    RefPtr<ImageBuffer> colour = decode(png, COLOUR);
+    ASSERT_TRUE(colour);
+    EXPECT_EQ(colour->type(), LDR_RGBA);
+    EXPECT_EQ(pixelsOf<unsigned char>(*colour), std::vector<unsigned char>(std::begin(rgba), std::end(rgba)));
+    EXPECT_TRUE(colour->hasNonOpaqueAlpha());
+    EXPECT_EQ(decode(png, ALPHA_DEPENDENT)->type(), LDR_RGBA);
+
+    const unsigned char opaque[] = {10, 20, 30, 255};
+    EXPECT_EQ(decode(encode(opaque, 1, 1, LDR_RGBA), ALPHA_DEPENDENT)->type(), LDR_MONO);
+
+    const unsigned char grey[] = {7, 200, 0, 0};
+    const juce::MemoryBlock greyPng = encode(grey, 2, 1, LDR_MONO);
+    RefPtr<ImageBuffer> expanded = decode(greyPng, COLOUR);
+    ASSERT_TRUE(expanded);
+    EXPECT_EQ(expanded->type(), LDR_RGBA);
+    EXPECT_EQ(pixelsOf<unsigned char>(*expanded), (std::vector<unsigned char>{7, 7, 7, 255, 200, 200, 200, 255}));
+    RefPtr<ImageBuffer> mono = decode(greyPng, MONOCHROME);
+    EXPECT_EQ(mono->type(), LDR_MONO);
+    EXPECT_EQ(mono->pixels()[0], 7);
+    EXPECT_EQ(mono->pixels()[1], 200);
+}
+
+TEST(ImageBufferTest, ExrRoundTripAndLuminanceFiles)
+{
+    const float rgba[] = {0.25f, 2.5f, -1.0f, 0.5f, 1.0f, 0.0f, 0.125f, 1.0f};
+    const juce::MemoryBlock exr = encode(rgba, 1, 2, HDR_RGBA);
+    RefPtr<ImageBuffer> colour = decode(exr, COLOUR);
+    ASSERT_TRUE(colour);
+    EXPECT_EQ(colour->type(), HDR_RGBA);
+    EXPECT_EQ(pixelsOf<float>(*colour), std::vector<float>(std::begin(rgba), std::end(rgba)));
+    EXPECT_TRUE(colour->hasAlpha());
+    EXPECT_NE(colour->sourceInfo().find("RGBA"), std::string::npos);
+
+    const float luminance[] = {0.5f, 3.0f};
+    const juce::MemoryBlock yOnly = encode(luminance, 2, 1, HDR_MONO);
+    RefPtr<ImageBuffer> grey = decode(yOnly, COLOUR);
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(grey->type(), HDR_RGBA);
+    EXPECT_FALSE(grey->hasAlpha());
+    EXPECT_EQ(pixelsOf<float>(*grey), (std::vector<float>{0.5f, 0.5f, 0.5f, 1.0f, 3.0f, 3.0f, 3.0f, 1.0f}));
+    RefPtr<ImageBuffer> mono = decode(yOnly, MONOCHROME);
+    ASSERT_TRUE(mono);
+    EXPECT_EQ(mono->type(), HDR_MONO);
+    EXPECT_EQ(pixelsOf<float>(*mono), (std::vector<float>{0.5f, 3.0f}));
+}
+
+std::string fileBytes(const FileName& file)
+{
+    juce::MemoryBlock block;
+    file.toJuceFile().loadFileAsData(block);
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+// A ZIP-compressed RGBA EXR whose data window claims width x height, cut or padded to size
+// bytes (0: header and offsets as written).
+std::string exrClaiming(const imageFileTest::ScratchFolder& folder, int width, int height, size_t size)
+{
+    const FileName written = folder.file("small.exr");
+    {
+        Imf::RgbaOutputFile out(written.toString().c_str(), 16, 16, Imf::WRITE_RGBA);
+        std::vector<Imf::Rgba> pixels(256, Imf::Rgba(0.5f, 0.25f, 1.0f, 1.0f));
+        out.setFrameBuffer(pixels.data(), 1, 16);
+        out.writePixels(16);
+    }
+    std::string bytes = fileBytes(written);
+    const std::string attribute = std::string("dataWindow\0box2i\0", 17);
+    const size_t at = bytes.find(attribute);
+    EXPECT_NE(at, std::string::npos);
+    std::string box;
+    imageFileTest::crafted::le32(box, 0);
+    imageFileTest::crafted::le32(box, 0);
+    imageFileTest::crafted::le32(box, uint32_t(width - 1));
+    imageFileTest::crafted::le32(box, uint32_t(height - 1));
+    bytes.replace(at + attribute.size() + 4, 16, box);
+    if (size != 0)
+        bytes.resize(size, '\0');
+    return bytes;
+}
+
+// A line of the log that names the file and says why it was not decoded.
+bool refusalLogged(const FileName& file, const std::string& reason)
+{
+    for (const std::string& line : loggedLines())
+        if (line.find("'" + file.toString() + "' not decoded") != std::string::npos
+            && line.find(reason) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST(ImageBufferTest, SizesTheBytesCannotHoldAreRefusedBeforeDecodingWithALine)
+{
+    namespace crafted = imageFileTest::crafted;
+    imageFileTest::ScratchFolder folder;
+    // A 322-byte PNG claiming 16384 x 16384 took seconds and a gigabyte, a truncated EXR of that
+    // size minutes and gigabytes; each format's header is read without its pixels first.
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"huge.png", crafted::png(16384, 16384), "16384 x 16384 pixels of 32 bits cannot come from"},
+        {"wide.png", crafted::png(1u << 30, 4, 1, 0), "cannot come from"},
+        {"huge.gif", crafted::gif(65535, 65535), "65535 x 65535 pixels of 8 bits cannot come from"},
+        {"huge.bmp", crafted::bmp(30000, 30000), "30000 x 30000 pixels of 24 bits cannot come from"},
+        {"huge.j2k", crafted::j2k(60000, 60000), "cannot come from"},
+        {"huge.xbm", crafted::xbm(60000, 60000), "cannot come from"},
+        {"frames.mng", crafted::mng(64, 64), "size cannot be read before its pixels"},
+        {"cut.exr", exrClaiming(folder, 16384, 16384, 10000), "16384 x 16384 pixels of 64 bits cannot come from 10000"},
+        {"offsets.exr", exrClaiming(folder, 16384, 16384, 0), "chunk offsets cannot come from"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const FileName file = folder.file(c.name);
+        ASSERT_TRUE(file.toJuceFile().replaceWithData(c.bytes.data(), c.bytes.size()));
+        loggedLines().clear();
+        Log::addCallback(&recordLine);
+        int64_t growth = 0;
+        {
+            const mAllocationMeterTestSupport::AllocationMeter meter;
+            EXPECT_FALSE(ImageBuffer::loadFromFile(file, COLOUR));
+            growth = meter.peakGrowth();
+        }
+        Log::removeCallback(&recordLine);
+        EXPECT_TRUE(refusalLogged(file, c.reason)) << (loggedLines().empty() ? "no line" : loggedLines().back());
+        EXPECT_LT(growth, 8 << 20);
+    }
+}
+
+TEST(ImageBufferTest, ExrDataOurReaderRefusesGoesToNoOtherDecoder)
+{
+    // The image library reads an EXR of a lone depth channel as a grey float image, and would read
+    // damaged EXR data through a stream that never ends; the engine's reader has the last word.
+    imageFileTest::ScratchFolder folder;
+    const FileName depthOnly = folder.file("depth.exr");
+    {
+        Imf::Header header(4, 3);
+        header.channels().insert("Z", Imf::Channel(Imf::FLOAT));
+        std::vector<float> depth(12, 2.5f);
+        Imf::OutputFile out(depthOnly.toString().c_str(), header);
+        Imf::FrameBuffer frame;
+        frame.insert("Z", Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(depth.data()), sizeof(float), 4 * sizeof(float)));
+        out.setFrameBuffer(frame);
+        out.writePixels(3);
+    }
+    loggedLines().clear();
+    Log::addCallback(&recordLine);
+    EXPECT_FALSE(ImageBuffer::loadFromFile(depthOnly, COLOUR));
+    const std::string damaged = fileBytes(depthOnly).substr(0, 160);
+    EXPECT_FALSE(ImageBuffer::loadFromMemory(damaged.data(), damaged.size(), COLOUR, "damaged.exr"));
+    Log::removeCallback(&recordLine);
+    EXPECT_TRUE(refusalLogged(depthOnly, "no R, G and B or Y channels"));
+    ASSERT_FALSE(loggedLines().empty());
+    EXPECT_NE(loggedLines().back().find("Image 'damaged.exr' not decoded: "), std::string::npos) << loggedLines().back();
+}
+
+TEST(ImageBufferTest, LargeImagesOfTheDensestCodingStillDecode)
+{
+    // A flat 2048 x 1024 PNG is about as small as deflate can make its pixels: the size check
+    // must not refuse it, nor a small image whatever its bytes.
+    std::vector<unsigned char> flat(size_t(2048) * 1024 * 4, 200);
+    const juce::MemoryBlock png = encode(flat.data(), 2048, 1024, LDR_RGBA);
+    EXPECT_LT(png.getSize(), flat.size() / 200);
+    RefPtr<ImageBuffer> image = decode(png, COLOUR);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 2048u);
+    const std::string small = imageFileTest::crafted::png(1024, 1024, 8, 0);
+    EXPECT_EQ(imageClaimRefusal({1024, 1024, 8}, small.size(), 1032), "");
+}
+
+TEST(ImageBufferTest, EncodingRefusesPixelsShorterThanTheirSize)
+{
+    const unsigned char few[4] = {};
+    juce::MemoryBlock out;
+    EXPECT_FALSE(ImageBuffer::streamToMemory(few, {2, 2}, 4, LDR_RGBA, true, out));
+    EXPECT_FALSE(ImageBuffer::streamToMemory(nullptr, {1, 1}, 4, LDR_RGBA, true, out));
+    EXPECT_FALSE(ImageBuffer::streamToMemory(few, {1, 1}, 4, ImageType(9), true, out));
+}
+
+TEST(ImageBufferTest, DisplayRowsCompositingAndMono)
+{
+    RefPtr<ImageBuffer> hdr = ImageBuffer::create({1, 1}, HDR_RGBA);
+    const float pixel[] = {1.5f, -0.2f, 0.5f, 1.0f};
+    std::memcpy(hdr->pixels(), pixel, sizeof pixel);
+    unsigned char out[4] = {};
+    hdr->copyToBgra(out, 4, true, true);
+    EXPECT_EQ(std::vector<unsigned char>(out, out + 4), (std::vector<unsigned char>{127, 0, 255, 255}));
+
+    RefPtr<ImageBuffer> ldr = ImageBuffer::create({1, 2}, LDR_RGBA);
+    const unsigned char rows[] = {200, 100, 50, 128, 1, 2, 3, 4};
+    std::memcpy(ldr->pixels(), rows, sizeof rows);
+    unsigned char display[6] = {};
+    ldr->copyToBgra(display, 3, false, false);
+    EXPECT_EQ(std::vector<unsigned char>(display, display + 6), (std::vector<unsigned char>{1, 2, 3, 200, 100, 50}))
+        << "the top row comes first";
+    ldr->compositOnBlack();
+    EXPECT_EQ(std::vector<unsigned char>(ldr->pixels(), ldr->pixels() + 4), (std::vector<unsigned char>{100, 50, 25, 255}));
+    ldr->reduceToMono();
+    EXPECT_EQ(ldr->type(), LDR_MONO);
+    EXPECT_EQ(ldr->pixels()[0], static_cast<unsigned char>(0.3f * 100 + 0.59f * 50 + 0.11f * 25));
+}
+
+TEST(ImageBufferTest, TakingPixelsEmptiesTheImage)
+{
+    RefPtr<ImageBuffer> image = ImageBuffer::create({2, 2}, LDR_RGBA);
+    image->pixels()[0] = 9;
+    const unsigned char* before = image->pixels();
+    RefPtr<ConstRefArray<unsigned char>> taken = image->takePixels();
+    EXPECT_EQ(taken->size(), 16u);
+    EXPECT_EQ(taken->data(), before) << "moved, not copied";
+    EXPECT_EQ(image->width(), 0u);
+    EXPECT_EQ(image->height(), 0u);
+    EXPECT_TRUE(image->takePixels()->empty());
+}
+} // namespace imageBufferTest

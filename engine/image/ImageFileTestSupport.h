@@ -1,0 +1,182 @@
+#pragma once
+// What the image file tests share: a scratch folder per test, the command-line checkers
+// (exrheader, pngcheck) that read our files independently, and image headers made by hand that
+// claim sizes their bytes cannot hold.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <zlib.h>
+
+#include <juce_core/juce_core.h>
+
+#include "base/FileName.h"
+
+namespace imageFileTest
+{
+
+// A fresh folder, removed with everything in it when the test ends.
+class ScratchFolder
+{
+public:
+    // mkdtemp names and creates the folder in one step: tests running in parallel processes
+    // never share one.
+    ScratchFolder() : folder(makeFolder()) {}
+    ~ScratchFolder() { folder.deleteRecursively(); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    FileName file(const std::string& name) const
+    {
+        return FileName(folder.getChildFile(name).getFullPathName().toStdString());
+    }
+
+private:
+    juce::File folder;
+
+    static juce::File makeFolder()
+    {
+        std::string pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getChildFile("zizuza_image_test_XXXXXX")
+                                  .getFullPathName()
+                                  .toStdString();
+        return juce::File(mkdtemp(pattern.data()) != nullptr ? pattern : std::string());
+    }
+};
+
+inline bool haveTool(const char* name)
+{
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+inline std::string commandOutput(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[512];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+// Headers of the formats, each with a little or no pixel data after it.
+namespace crafted
+{
+inline void be16(std::string& out, uint32_t v) { out += char(v >> 8); out += char(v); }
+inline void be32(std::string& out, uint32_t v) { be16(out, v >> 16); be16(out, v); }
+inline void le16(std::string& out, uint32_t v) { out += char(v); out += char(v >> 8); }
+inline void le32(std::string& out, uint32_t v) { le16(out, v); le16(out, v >> 16); }
+
+inline void pngChunk(std::string& out, const char* type, const std::string& data)
+{
+    be32(out, uint32_t(data.size()));
+    const std::string typed = type + data;
+    out += typed;
+    be32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+}
+
+// A PNG whose header chunk, with its checksum, claims the size; a few rows of data follow.
+inline std::string png(uint32_t width, uint32_t height, int depth = 8, int colourType = 6)
+{
+    std::string out = "\x89PNG\r\n\x1a\n";
+    std::string header;
+    be32(header, width);
+    be32(header, height);
+    header += char(depth);
+    header += char(colourType);
+    header += std::string(3, '\0');
+    pngChunk(out, "IHDR", header);
+    const std::string rows(4096, '\0');
+    uLongf packedSize = compressBound(uLong(rows.size()));
+    std::string packed(packedSize, '\0');
+    compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(rows.data()),
+             uLong(rows.size()));
+    packed.resize(packedSize);
+    pngChunk(out, "IDAT", packed);
+    pngChunk(out, "IEND", "");
+    return out;
+}
+
+// A GIF with a two-colour table, a comment block and one image descriptor of the size.
+inline std::string gif(uint32_t width, uint32_t height)
+{
+    std::string out = "GIF89a";
+    le16(out, 16);
+    le16(out, 16);
+    out += std::string("\x80\x00\x00", 3);
+    out += std::string("\x00\x00\x00\xff\xff\xff", 6);
+    out += std::string("\x21\xfe\x03" "abc" "\x00", 7);
+    out += '\x2c';
+    le16(out, 0);
+    le16(out, 0);
+    le16(out, width);
+    le16(out, height);
+    out += std::string("\x00\x02\x02\x4c\x01\x00\x3b", 7);
+    return out;
+}
+
+inline std::string bmp(uint32_t width, uint32_t height)
+{
+    std::string out = "BM";
+    le32(out, 54 + 16);
+    le32(out, 0);
+    le32(out, 54);
+    le32(out, 40);
+    le32(out, width);
+    le32(out, height);
+    le16(out, 1);
+    le16(out, 24);
+    le32(out, 0);
+    le32(out, 16);
+    le32(out, 2835);
+    le32(out, 2835);
+    le32(out, 0);
+    le32(out, 0);
+    return out + std::string(16, '\x7f');
+}
+
+// A JPEG 2000 codestream's start and size marker: one 8-bit component.
+inline std::string j2k(uint32_t width, uint32_t height)
+{
+    std::string out = "\xff\x4f\xff\x51";
+    be16(out, 41);
+    be16(out, 0);
+    be32(out, width);
+    be32(out, height);
+    be32(out, 0);
+    be32(out, 0);
+    be32(out, width);
+    be32(out, height);
+    be32(out, 0);
+    be32(out, 0);
+    be16(out, 1);
+    out += std::string("\x07\x01\x01", 3);
+    return out + std::string(64, '\0');
+}
+
+inline std::string xbm(uint32_t width, uint32_t height)
+{
+    return "#define big_width " + std::to_string(width) + "\n#define big_height " + std::to_string(height)
+           + "\nstatic char big_bits[] = {\n0x00, 0xff,\n};\n";
+}
+
+// The signature and header chunk of a MNG: the library reads its size only with its frames.
+inline std::string mng(uint32_t width, uint32_t height)
+{
+    std::string out = "\x8aMNG\r\n\x1a\n";
+    std::string header;
+    be32(header, width);
+    be32(header, height);
+    header += std::string(20, '\0');
+    pngChunk(out, "MHDR", header);
+    pngChunk(out, "MEND", "");
+    return out;
+}
+} // namespace crafted
+
+} // namespace imageFileTest
