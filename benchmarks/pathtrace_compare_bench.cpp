@@ -1,13 +1,16 @@
 // Path tracing throughput against Cycles on the same scene: the comparison scene of the render
 // tests (grey boxes and a sphere on a ground plane under a white sky), rendered at 800 x 600 by
 // Blender's Cycles on the CPU and by the path tracing kernel on one stand-in device, with the same
-// samples per pixel, the same bounce limit (16) and the same number of threads. Blender runs the
+// samples per pixel, the same bounce limit (16) and the same number of threads, at 1, 4 and all
+// of the machine's threads, one renderer right after the other at each count. Blender runs the
 // scene's own script, which exports the OBJ this program then renders and prints Cycles' render
-// time (its synchronisation included); ours is the time from handing the render target its node
-// to the blended image with every sample (the scene compile included). Both give pixel samples
-// per second from their own times. Prints a Markdown table.
+// time (scene synchronisation and render, without writing the image); ours is the time from
+// handing the render target its node to the blended image with every sample (the scene compile
+// included), at high render priority (no pause after a launch), as Cycles renders without one.
+// Both give pixel samples per second from their own times. Prints a Markdown table with the load
+// average at the start.
 //
-//   pathtrace_compare_bench [samples per pixel (16)] [threads (2)] [blender executable ("blender")]
+//   pathtrace_compare_bench [samples per pixel (16)] [blender executable ("blender")] [thread counts ("1,4,all")]
 
 #include <juce_events/juce_events.h>
 
@@ -17,7 +20,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/ZizuzaApp.h"
 #include "cuda/CudaRenderDevice.h"
@@ -138,6 +144,9 @@ Timing ourRender(const std::filesystem::path& obj, int samples)
 {
     Timing timing;
     Node* renderTargetNode = buildScene(obj, samples);
+    // Cycles renders flat out; at the default medium priority the kernel set pauses a tenth of
+    // each launch's time after it to leave the display its share.
+    RenderEngine::instance()->setRenderPriority(RenderEngine::PRIORITY_HIGH);
     RenderTarget* target = RenderEngine::instance()->renderTarget();
     const Clock::time_point start = Clock::now();
     target->setRenderTargetNode(renderTargetNode, nullptr, nullptr, nullptr);
@@ -148,50 +157,88 @@ Timing ourRender(const std::filesystem::path& obj, int samples)
 }
 } // namespace pathtraceCompareBench
 
-int main(int argc, char** argv)
+namespace pathtraceCompareBench
 {
-    using namespace pathtraceCompareBench;
-    const int samples = argc > 1 ? std::max(1, std::atoi(argv[1])) : 16;
-    // At least two: the render thread and one worker.
-    const int threads = argc > 2 ? std::max(2, std::atoi(argv[2])) : 2;
-    const std::string blender = argc > 3 ? argv[3] : "blender";
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zizuza_pathtrace_compare";
-    std::filesystem::create_directories(folder);
-
-    const Timing cycles = cyclesRender(blender, folder, samples, threads);
-    if (!cycles.ok)
-    {
-        std::fprintf(stderr, "Cycles did not render (is Debian's blender installed?)\n");
-        return 1;
-    }
-
-    // One device with as many threads as Cycles had: a launch runs its blocks on the device's
-    // workers and on the render thread that launched it.
+// Runs our render in an application of its own whose one device has that many threads: a
+// launch runs its blocks on the device's workers and on the render thread that launched it,
+// and the pool counts the latter.
+Timing ourRenderWithThreads(const std::filesystem::path& obj, int samples, int threads)
+{
     cudaStandIn::reset();
     cudaStandIn::setDevices({cudaStandIn::defaultDevice(0)});
-    cudaStandIn::setWorkersPerDevice(unsigned(threads - 1));
+    cudaStandIn::setWorkersPerDevice(unsigned(threads));
     forgetRenderDeviceHandles();
     std::string errorText;
     if (!zizuzaApp().start("path tracing comparison benchmark", errorText))
     {
         std::fprintf(stderr, "the application did not start: %s\n", errorText.c_str());
-        return 1;
+        return {};
     }
-    const Timing ours = ourRender(folder / "scene.obj", samples);
+    const Timing ours = ourRender(obj, samples);
     zizuzaApp().stop();
-    if (!ours.ok)
+    return ours;
+}
+
+std::vector<int> threadCounts(const std::string& list)
+{
+    const int all = int(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<int> counts;
+    std::stringstream items(list);
+    std::string item;
+    while (std::getline(items, item, ','))
     {
-        std::fprintf(stderr, "our render did not finish\n");
-        return 1;
+        const int count = item == "all" ? all : std::atoi(item.c_str());
+        if (count > 0)
+            counts.push_back(count);
     }
+    return counts;
+}
+
+double loadAverage()
+{
+    double load = -1.0;
+    if (FILE* file = std::fopen("/proc/loadavg", "r"))
+    {
+        if (std::fscanf(file, "%lf", &load) != 1)
+            load = -1.0;
+        std::fclose(file);
+    }
+    return load;
+}
+} // namespace pathtraceCompareBench
+
+int main(int argc, char** argv)
+{
+    using namespace pathtraceCompareBench;
+    const int samples = argc > 1 ? std::max(1, std::atoi(argv[1])) : 16;
+    const std::string blender = argc > 2 ? argv[2] : "blender";
+    const std::vector<int> counts = threadCounts(argc > 3 ? argv[3] : "1,4,all");
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zizuza_pathtrace_compare";
+    std::filesystem::create_directories(folder);
 
     const double pixelSamples = double(width) * height * samples;
-    std::printf("| %d x %d, %d samples, %d bounces, %d threads | seconds | pixel samples / s |\n", width, height,
-                samples, bounces, threads);
-    std::printf("|---|---|---|\n");
-    std::printf("| Cycles (CPU) | %.2f | %.3g |\n", cycles.seconds, pixelSamples / cycles.seconds);
-    std::printf("| path tracing kernel, one stand-in device | %.2f | %.3g |\n", ours.seconds,
-                pixelSamples / ours.seconds);
-    std::printf("| ours / Cycles (goal >= 0.25) | | %.2f |\n", cycles.seconds / ours.seconds);
+    std::printf("| %d x %d, %d samples, %d bounces, load average %.1f at the start | Cycles s | ours s | Cycles pixel "
+                "samples / s | ours pixel samples / s | ours / Cycles (goal >= 0.5) |\n",
+                width, height, samples, bounces, loadAverage());
+    std::printf("|---|---|---|---|---|---|\n");
+    std::fflush(stdout);
+    for (int threads : counts)
+    {
+        const Timing cycles = cyclesRender(blender, folder, samples, threads);
+        if (!cycles.ok)
+        {
+            std::fprintf(stderr, "Cycles did not render (is Debian's blender installed?)\n");
+            return 1;
+        }
+        const Timing ours = ourRenderWithThreads(folder / "scene.obj", samples, threads);
+        if (!ours.ok)
+        {
+            std::fprintf(stderr, "our render did not finish\n");
+            return 1;
+        }
+        std::printf("| %d threads | %.2f | %.2f | %.3g | %.3g | %.2f |\n", threads, cycles.seconds, ours.seconds,
+                    pixelSamples / cycles.seconds, pixelSamples / ours.seconds, cycles.seconds / ours.seconds);
+        std::fflush(stdout);
+    }
     return 0;
 }

@@ -2,8 +2,9 @@
 // target node (960 x 540, subsampling 4, the info kernel's wireframe over the assimp spider)
 // flushed through the change manager until the first onNewImage of a consumer, beside the bare
 // device work of the same image (one sample batch and one tone mapping called directly on a
-// CudaRenderDevice) in the same run. The engine's share is the difference; the goal is under
-// 30 ms. Prints a Markdown table of the medians and minima over the rounds.
+// CudaRenderDevice) in the same run. The engine's share is the difference; the goals are at
+// most 50 ms for it and at most 100 ms from the edit to the image. Prints a Markdown table of the
+// medians and minima over the rounds, with the load average at the start.
 //
 //   render_latency_bench [rounds]   (default 20)
 
@@ -288,11 +289,19 @@ int main(int argc, char** argv)
     if (engine.empty() || device.empty())
         return 1;
 
-    std::printf("| %d x %d, subsampling %d, %d rounds | median ms | minimum ms |\n", width, height, subsampling, rounds);
+    double load = -1.0;
+    if (FILE* file = std::fopen("/proc/loadavg", "r"))
+    {
+        if (std::fscanf(file, "%lf", &load) != 1)
+            load = -1.0;
+        std::fclose(file);
+    }
+    std::printf("| %d x %d, subsampling %d, %d rounds, load average %.1f | median ms | minimum ms |\n", width, height,
+                subsampling, rounds, load);
     std::printf("|---|---|---|\n");
-    std::printf("| camera edit to first onNewImage | %.2f | %.2f |\n", median(engine), minimum(engine));
+    std::printf("| camera edit to first onNewImage (goal <= 100) | %.2f | %.2f |\n", median(engine), minimum(engine));
     std::printf("| bare device: one batch + one tone mapping | %.2f | %.2f |\n", median(device), minimum(device));
-    std::printf("| added by the engine (goal < 30) | %.2f | %.2f |\n", median(engine) - median(device),
+    std::printf("| added by the engine (goal <= 50) | %.2f | %.2f |\n", median(engine) - median(device),
                 minimum(engine) - minimum(device));
     return 0;
 }

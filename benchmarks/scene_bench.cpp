@@ -5,9 +5,10 @@
 // number of scattered instances at each given thread count, best of three each (wall and CPU
 // time of all threads), with our speed-up against our build at the first thread count of the
 // same run. Then an instanced scene (scattered copies of two meshes, compiled by SceneGeometry)
-// is traced through the reference traversal of the combined arrays and through Embree's
-// two-level instance scene (rtcIntersect1), with the rays whose hits disagree counted. Every row carries the one-minute
-// load average it was measured under. Prints Markdown tables.
+// is traced through the reference traversal of the combined arrays, through the CPU kernels' SIMD
+// walk of the same arrays (which must give the same hits) and through Embree's two-level instance
+// scene (rtcIntersect1), with the rays whose hits disagree counted. Every row carries the
+// one-minute load average it was measured under. Prints Markdown tables.
 //
 //   scene_bench [instances] [triangles] [threads ...]   (defaults: 1000000 1000000 1 2 4 8)
 
@@ -28,6 +29,7 @@
 
 #include "BuildMeasures.h"
 #include "EmbreeTrace.h"
+#include "cuda/standin/kernels/SimdTraversal.h"
 #include "geometry/BvhBuilder.h"
 #include "geometry/InstanceTransform.h"
 #include "geometry/MeshTestSupport.h"
@@ -325,6 +327,15 @@ void benchTracing(int threads)
     for (const TraversalRay& ray : rays)
         ours.push_back(traversal.closestHit(ray));
     const double ourRate = double(rays.size()) / secondsSince(start);
+    const cudaStandIn::SimdTraversal walk(arrays);
+    size_t walkDisagreements = 0;
+    start = Clock::now();
+    for (size_t i = 0; i < rays.size(); ++i)
+    {
+        const TraversalHit hit = walk.closestHit(rays[i]);
+        walkDisagreements += hit.primitive != ours[i].primitive || hit.t != ours[i].t ? 1 : 0;
+    }
+    const double walkRate = double(rays.size()) / secondsSince(start);
 
     const std::string config = "threads=" + std::to_string(threads);
     RTCDevice device = rtcNewDevice(config.c_str());
@@ -344,11 +355,13 @@ void benchTracing(int threads)
     size_t hits = 0;
     for (const TraversalHit& hit : ours)
         hits += hit.isHit() ? 1 : 0;
-    std::printf("\n| instances | triangles | load | compile s | ours Mrays/s | Embree rtcIntersect1 Mrays/s | ratio | rays | "
-                "hits | disagree |\n|---|---|---|---|---|---|---|---|---|---|\n");
-    std::printf("| %zu | %u | %.2f | %.3f | %.3f | %.3f | %.2f | %zu | %zu | %zu |\n", instanceCount, data.triangleCount,
-                loadAverage(), compileSeconds, ourRate / 1e6, embree.raysPerSecond / 1e6, ourRate / embree.raysPerSecond,
-                rays.size(), hits, embree.disagreements);
+    std::printf("\n| instances | triangles | load | compile s | reference walk Mrays/s | kernels' SIMD walk Mrays/s | "
+                "Embree rtcIntersect1 Mrays/s | reference / Embree | SIMD / Embree | rays | hits | Embree disagrees | "
+                "SIMD disagrees |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| %zu | %u | %.2f | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %zu | %zu | %zu | %zu |\n", instanceCount,
+                data.triangleCount, loadAverage(), compileSeconds, ourRate / 1e6, walkRate / 1e6,
+                embree.raysPerSecond / 1e6, ourRate / embree.raysPerSecond, walkRate / embree.raysPerSecond, rays.size(),
+                hits, embree.disagreements, walkDisagreements);
     rtcReleaseScene(top);
     rtcReleaseScene(meshScenes[0]);
     rtcReleaseScene(meshScenes[1]);

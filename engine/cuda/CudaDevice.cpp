@@ -5,6 +5,7 @@
 #include "cuda/OutOfCoreMemory.h"
 #include "cuda/TextureReference.h"
 #include "cuda/standin/CudaDriver.h"
+#include "cuda/standin/DriverControl.h"
 
 #include <algorithm>
 #include <functional>
@@ -1073,9 +1074,26 @@ void CudaDevice::resetKernel(KernelEntry& entry)
 }
 
 bool CudaDevice::launch(const KernelEntry& entry, const unsigned grid[2], const unsigned block[2],
-                        std::uint32_t sharedMemoryBytes, void** arguments, bool synchronise)
+                        std::uint32_t sharedMemoryBytes, void** arguments, bool synchronise,
+                        const std::function<bool()>& abandon)
 {
     const char* label = entry.shortName.c_str();
+    // The check is the calling thread's, for this launch only.
+    struct AbandonScope
+    {
+        explicit AbandonScope(const std::function<bool()>& check) : set(bool(check))
+        {
+            if (set)
+                cudaStandIn::setLaunchAbandonCheck(check);
+        }
+        ~AbandonScope()
+        {
+            if (set)
+                cudaStandIn::setLaunchAbandonCheck({});
+        }
+        const bool set;
+    };
+    const AbandonScope scope(abandon);
     if (!succeeded(cuLaunchKernel(entry.function, grid[0], grid[1], 1, block[0], block[1], 1, sharedMemoryBytes, nullptr,
                                   arguments, nullptr),
                    "failed to launch kernel", label))
@@ -1092,10 +1110,10 @@ bool CudaDevice::launchKernel(const KernelEntry& entry, std::uint32_t gridX, std
 
 bool CudaDevice::launchKernel2D(const KernelEntry& entry, std::uint32_t gridX, std::uint32_t gridY,
                                 std::uint32_t blockX, std::uint32_t blockY, std::uint32_t sharedMemoryBytes,
-                                void** arguments, bool synchronise)
+                                void** arguments, bool synchronise, const std::function<bool()>& abandon)
 {
     const unsigned grid[2] = {gridX, gridY}, block[2] = {blockX, blockY};
-    return launch(entry, grid, block, sharedMemoryBytes, arguments, synchronise);
+    return launch(entry, grid, block, sharedMemoryBytes, arguments, synchronise, abandon);
 }
 
 bool CudaDevice::synchronize()

@@ -222,8 +222,11 @@ public:
     void resetKernel(KernelEntry& entry);
     bool launchKernel(const KernelEntry& entry, std::uint32_t gridX, std::uint32_t blockX, std::uint32_t sharedBytes,
                       void** arguments, bool synchronise);
+    // With an abandon check, a launch on the CPU driver asks it between blocks and ends early once
+    // it answers true (its blocks not yet run are left out; a GPU would run them all).
     bool launchKernel2D(const KernelEntry& entry, std::uint32_t gridX, std::uint32_t gridY, std::uint32_t blockX,
-                        std::uint32_t blockY, std::uint32_t sharedBytes, void** arguments, bool synchronise);
+                        std::uint32_t blockY, std::uint32_t sharedBytes, void** arguments, bool synchronise,
+                        const std::function<bool()>& abandon = {});
     bool synchronize();
 
 private:
@@ -277,5 +280,5 @@ private:
     bool setTextureSampling(TextureBinding& binding, bool setFormat, const int* addressModes, int dimensions,
                             unsigned flags, const char* flagsStep, int filterMode);
     bool launch(const KernelEntry& entry, const unsigned grid[2], const unsigned block[2], std::uint32_t sharedBytes,
-                void** arguments, bool synchronise);
+                void** arguments, bool synchronise, const std::function<bool()>& abandon = {});
 };

@@ -300,6 +300,10 @@ bool CudaKernelSet::launchBands(RenderKind kind, const KernelParamsImage& image,
                                        : kind == RenderKind::DirectLighting ? DIRECT_LIGHTING
                                        : kind == RenderKind::Wireframe      ? WIREFRAME
                                                                             : INFO];
+    // A restart drops the batch's samples: a launch may end between its blocks once one is due.
+    std::function<bool()> abandon;
+    if (interrupt != nullptr)
+        abandon = [interrupt] { return interrupt->batchAbandoned(); };
     for (const BandLaunch& launch : plan.launches)
     {
         if (!uploadParams(image, ticket))
@@ -308,7 +312,7 @@ bool CudaKernelSet::launchBands(RenderKind kind, const KernelParamsImage& image,
         void* arguments[] = {&offsetX, &offsetY};
         const auto start = std::chrono::steady_clock::now();
         if (!driver.launchKernel2D(entry, launch.grid[0], launch.grid[1], launch.block[0], launch.block[1],
-                                   launch.sharedBytes, arguments, true))
+                                   launch.sharedBytes, arguments, true, abandon))
             return false;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (interrupt != nullptr && !interrupt->shouldContinue())

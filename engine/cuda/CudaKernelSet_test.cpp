@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -140,6 +141,30 @@ public:
     CudaKernelSet& set;
     DeviceMemory buffer;
     bool picked = true;
+    int calls = 0;
+};
+
+// A restart that becomes due after a given number of blocks of a launch have started, as a
+// snapshot handed to the render thread mid-launch makes it.
+std::atomic<int> blocksStarted{0};
+
+void countBlock(cudaStandIn::BlockContext&, void* const*)
+{
+    ++blocksStarted;
+}
+
+class RestartAfterBlocks : public RenderPassInterrupt
+{
+public:
+    explicit RestartAfterBlocks(int blocks) : blocks(blocks) {}
+    bool shouldContinue() override
+    {
+        ++calls;
+        return !batchAbandoned();
+    }
+    bool batchAbandoned() const override { return blocks >= 0 && blocksStarted.load() >= blocks; }
+
+    int blocks;
     int calls = 0;
 };
 
@@ -446,6 +471,47 @@ TEST_F(KernelSetTest, AnInterruptionLeavesLaterBandsUnrendered)
     CountingInterrupt stopAfterThird(2);
     EXPECT_TRUE(set->launchPathTracing(view, jobFor(fullHd), &stopAfterThird));
     EXPECT_EQ(loggedShapes("do_pathtracing").size(), 3u);
+}
+
+TEST_F(KernelSetTest, ARestartDueMidLaunchEndsTheLaunchBetweenBlocksAndTheBatchWithIt)
+{
+    ASSERT_TRUE(set->bind());
+    const SwappedKernel counting("do_pathtracing", countBlock);
+    // Four launches of 120 x 34 blocks, on a device of four threads.
+    cudaStandIn::setWorkersPerDevice(4);
+    struct Case
+    {
+        const char* what;
+        int restartAfter; // blocks; -1: never
+        std::size_t launches;
+        bool firstAbandoned;
+    };
+    const Case cases[] = {
+        {"no restart: every block of every band", -1, 4, false},
+        {"a restart due after 10 blocks", 10, 1, true},
+        {"a restart due before the first block", 0, 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        cudaStandIn::clearLogs();
+        blocksStarted = 0;
+        RestartAfterBlocks restart(c.restartAfter);
+        EXPECT_TRUE(set->launchPathTracing(view, jobFor(fullHd), &restart)) << "an interruption is no failure";
+        const std::vector<cudaStandIn::LaunchRecord> launches = cudaStandIn::launchLog();
+        ASSERT_EQ(launches.size(), c.launches);
+        EXPECT_EQ(launches.front().abandoned, c.firstAbandoned);
+        if (c.restartAfter < 0)
+        {
+            EXPECT_EQ(blocksStarted.load(), 4 * 120 * 34);
+            continue;
+        }
+        // The blocks under way when the restart became due finish; no further one starts.
+        EXPECT_GE(blocksStarted.load(), c.restartAfter);
+        EXPECT_LE(blocksStarted.load(), c.restartAfter + 4);
+        EXPECT_EQ(restart.calls, 1);
+    }
+    cudaStandIn::setWorkersPerDevice(0);
 }
 
 TEST_F(KernelSetTest, PicksServedBetweenLaunchesLeaveEveryLaunchOfTheBatchItsOwnParameters)

@@ -9,4 +9,8 @@ public:
     virtual ~RenderPassInterrupt() = default;
     // False when the batch must stop now.
     virtual bool shouldContinue() = 0;
+    // True once the batch in flight is to be dropped (a restart or the thread's end). Asked without
+    // locks from any thread: the CPU driver's workers ask it between the blocks of a launch, so a
+    // restart need not wait for the launch to end.
+    virtual bool batchAbandoned() const { return false; }
 };

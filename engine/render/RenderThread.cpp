@@ -74,7 +74,12 @@ void RenderThread::unlockResults()
 bool RenderThread::shouldContinue()
 {
     servePickRequest();
-    return pending.load() != 2 && !threadShouldExit();
+    return !batchAbandoned();
+}
+
+bool RenderThread::batchAbandoned() const
+{
+    return pending.load() == 2 || threadShouldExit();
 }
 
 void RenderThread::run()

@@ -86,6 +86,7 @@ public:
 
     // Between long launches: serves a waiting pick; false on a pending restart or exit.
     bool shouldContinue() override;
+    bool batchAbandoned() const override;
 
     void run() override;
 

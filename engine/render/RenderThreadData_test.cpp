@@ -232,6 +232,22 @@ TEST_F(RenderThreadDataTest, TwoSnapshotsHandedOverBeforeApplyingAreMergedAndRes
     EXPECT_EQ(thread.appliedData().setting(SettingsPart::Camera).level, 2u);
 }
 
+TEST_F(RenderThreadDataTest, OnlyARestartingHandOverOrTheThreadsEndAbandonsTheBatchInFlight)
+{
+    apply(first);
+    const RenderPassInterrupt& interrupt = thread;
+    EXPECT_FALSE(interrupt.batchAbandoned());
+    thread.setRenderData(nextSnapshot(first, 2, false));
+    EXPECT_FALSE(interrupt.batchAbandoned()) << "an imager edit keeps the samples";
+    EXPECT_TRUE(thread.applyRenderData());
+    thread.setRenderData(nextSnapshot(first, 3, true));
+    EXPECT_TRUE(interrupt.batchAbandoned()) << "a restart drops them";
+    EXPECT_TRUE(thread.applyRenderData());
+    EXPECT_FALSE(interrupt.batchAbandoned()) << "the restarted batch is not abandoned";
+    thread.signalThreadShouldExit();
+    EXPECT_TRUE(interrupt.batchAbandoned());
+}
+
 TEST_F(RenderThreadDataTest, PausedSnapshotKeepsTheViewAndDoesNotCompleteTheData)
 {
     RenderTargetData paused;

@@ -516,7 +516,10 @@ private:
         switch (current().kind)
         {
         case Kind::move:
-            return "mousemove " + std::to_string(aimedAt.x) + " " + std::to_string(aimedAt.y);
+            // By a neighbouring pixel first: the toolkit reports no move to the place it last saw
+            // the pointer at, which it may have left since without the toolkit seeing it go.
+            return "mousemove " + std::to_string(aimedAt.x + 1) + " " + std::to_string(aimedAt.y) + " mousemove " +
+                   std::to_string(aimedAt.x) + " " + std::to_string(aimedAt.y);
         case Kind::press:
             return "mousedown " + button;
         case Kind::release:

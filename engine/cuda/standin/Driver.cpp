@@ -415,6 +415,13 @@ unsigned machineCores()
     return cores == 0 ? 1 : cores;
 }
 
+// Each thread's own: the render thread of one device never waits for another device's restart.
+std::function<bool()>& launchAbandonCheck()
+{
+    thread_local std::function<bool()> check;
+    return check;
+}
+
 std::shared_ptr<WorkerPool> poolFor(DriverState& s, CUdevice device)
 {
     std::shared_ptr<WorkerPool>& pool = s.pools[device];
@@ -503,6 +510,11 @@ void setDevices(const std::vector<DeviceConfig>& devices)
 {
     std::lock_guard<std::mutex> guard(state().mutex);
     state().devices = devices;
+}
+
+void setLaunchAbandonCheck(std::function<bool()> check)
+{
+    launchAbandonCheck() = std::move(check);
 }
 
 void setWorkersPerDevice(unsigned workers)
@@ -598,11 +610,23 @@ std::vector<std::string> leaks()
 
 void* BlockContext::checkedDeviceRange(CUdeviceptr address, std::size_t bytes) const
 {
+    for (const KnownRange& range : known)
+        if (range.bytes != 0 && address >= range.start && address - range.start <= range.bytes &&
+            bytes <= range.bytes - (address - range.start))
+            return reinterpret_cast<void*>(static_cast<std::uintptr_t>(address));
     DriverState& s = state();
     std::lock_guard<std::mutex> guard(s.mutex);
-    void* data = rangeBytes(s, address, bytes);
+    const DeviceRange* which = nullptr;
+    void* data = rangeBytes(s, address, bytes, &which);
     if (data == nullptr)
+    {
         faulted = true;
+        return nullptr;
+    }
+    // The allocation holding the address starts at the greatest start not above it.
+    const auto found = std::prev(s.ranges.upper_bound(address));
+    known[nextKnown] = {found->first, which->bytes};
+    nextKnown = (nextKnown + 1) % knownRanges;
     return data;
 }
 
@@ -1292,10 +1316,12 @@ CUresult cuLaunchKernel(CUfunction function, unsigned gridX, unsigned gridY, uns
 
     const auto start = std::chrono::steady_clock::now();
     std::atomic<bool> kernelFault{false};
+    bool complete = true;
     if (!failed)
     {
         const std::size_t blocks = static_cast<std::size_t>(gridX) * gridY * gridZ;
-        pool->run(blocks, [&](std::size_t index) {
+        const std::function<bool()> abandon = launchAbandonCheck();
+        complete = pool->run(blocks, [&](std::size_t index) {
             bool faulted = false;
             BlockContext blockContext(module, faulted);
             blockContext.gridDim = {gridX, gridY, gridZ};
@@ -1308,7 +1334,7 @@ CUresult cuLaunchKernel(CUfunction function, unsigned gridX, unsigned gridY, uns
             kernel.function(blockContext, valuePointers.data());
             if (faulted)
                 kernelFault = true;
-        });
+        }, &abandon);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
@@ -1322,6 +1348,7 @@ CUresult cuLaunchKernel(CUfunction function, unsigned gridX, unsigned gridY, uns
     record.sharedBytes = sharedBytes;
     record.device = deviceHandle;
     record.seconds = seconds;
+    record.abandoned = !complete;
     call.s.launches.push_back(record);
     if (call.s.launches.size() > logLimit)
         call.s.launches.pop_front();

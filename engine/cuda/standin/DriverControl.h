@@ -6,6 +6,7 @@
 #include "cuda/standin/CudaDriver.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ struct LaunchRecord
     unsigned sharedBytes = 0;
     CUdevice device = 0;
     double seconds = 0.0;
+    // The launch's abandon check ended it before all its blocks ran.
+    bool abandoned = false;
 };
 
 // Puts the driver back as a fresh process finds it: not initialised, version 7000, the default
@@ -56,6 +59,13 @@ void setWorkersPerDevice(unsigned workers);
 // undefined, and a missing clear must not hide behind zeros. Reset restores the default.
 constexpr unsigned char freshMemoryPattern = 0xFF;
 void setFreshMemoryPattern(unsigned char byte);
+
+// Launches made by the calling thread from now on ask the check before each block they hand out;
+// once it answers true a launch hands out no further block and returns as a completed launch
+// does, with what the blocks it ran wrote. A GPU runs a launch to its end, but a restart drops
+// the samples of the launch in flight anyway: on the CPU, waiting for them would only delay the
+// restarted image. An empty check removes it.
+void setLaunchAbandonCheck(std::function<bool()> check);
 
 // The use-th call (from 1, counted from now) of the named entry point fails with the code and
 // has no effect.

@@ -76,8 +76,19 @@ public:
     unsigned char* global(const char* name, std::size_t* bytes = nullptr) const;
 
 private:
+    // Allocations this block has found: a block writes the same few buffers for every sample, and
+    // the driver's table of allocations is shared by every thread under one lock.
+    struct KnownRange
+    {
+        CUdeviceptr start = 0;
+        std::size_t bytes = 0;
+    };
+    static constexpr unsigned knownRanges = 4;
+
     const ModuleInstance& module;
     bool& faulted;
+    mutable KnownRange known[knownRanges];
+    mutable unsigned nextKnown = 0;
     void* checkedDeviceRange(CUdeviceptr address, std::size_t bytes) const;
 };
 

@@ -20,47 +20,76 @@ T load(const unsigned char* bytes)
     return value;
 }
 
+// The element's channels read in one go, each kept as an integer and turned into the float the
+// kernel sees; the format is told once per texel, not once per channel.
+template <typename Element, typename Integer, typename ToFloat>
+void readChannels(const unsigned char* element, unsigned channels, Texel& texel, ToFloat toFloat)
+{
+    Element values[4];
+    std::memcpy(values, element, channels * sizeof(Element));
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        texel.i[c] = static_cast<Integer>(values[c]);
+        texel.f[c] = toFloat(values[c]);
+    }
+}
+
+template <typename Element, typename ToFloat>
+void readFloatChannels(const unsigned char* element, unsigned channels, Texel& texel, ToFloat toFloat)
+{
+    Element values[4];
+    std::memcpy(values, element, channels * sizeof(Element));
+    for (unsigned c = 0; c < channels; ++c)
+        texel.f[c] = toFloat(values[c]);
+}
+
 Texel readTexel(const TextureView& texture, std::size_t x, std::size_t y)
 {
     Texel texel;
     const unsigned channelBytes = formatChannelBytes(texture.format);
     const unsigned char* element = texture.data + y * texture.pitch + x * channelBytes * texture.channels;
-    for (unsigned c = 0; c < texture.channels && c < 4; ++c)
+    const unsigned channels = texture.channels < 4 ? texture.channels : 4;
+    const bool normalised = texture.normalisedRead;
+    switch (texture.format)
     {
-        const unsigned char* channel = element + c * channelBytes;
-        switch (texture.format)
-        {
-        case CU_AD_FORMAT_UNSIGNED_INT8:
-            texel.i[c] = *channel;
-            texel.f[c] = texture.normalisedRead ? texel.i[c] / 255.0f : static_cast<float>(texel.i[c]);
-            break;
-        case CU_AD_FORMAT_SIGNED_INT8:
-            texel.i[c] = static_cast<std::int8_t>(*channel);
-            texel.f[c] = texture.normalisedRead ? std::fmax(texel.i[c] / 127.0f, -1.0f) : static_cast<float>(texel.i[c]);
-            break;
-        case CU_AD_FORMAT_UNSIGNED_INT16:
-            texel.i[c] = load<std::uint16_t>(channel);
-            texel.f[c] = texture.normalisedRead ? texel.i[c] / 65535.0f : static_cast<float>(texel.i[c]);
-            break;
-        case CU_AD_FORMAT_SIGNED_INT16:
-            texel.i[c] = load<std::int16_t>(channel);
-            texel.f[c] = texture.normalisedRead ? std::fmax(texel.i[c] / 32767.0f, -1.0f) : static_cast<float>(texel.i[c]);
-            break;
-        case CU_AD_FORMAT_UNSIGNED_INT32:
-        case CU_AD_FORMAT_SIGNED_INT32:
-            texel.i[c] = load<std::int32_t>(channel);
-            texel.f[c] = texture.format == CU_AD_FORMAT_SIGNED_INT32
-                             ? static_cast<float>(texel.i[c])
-                             : static_cast<float>(static_cast<std::uint32_t>(texel.i[c]));
-            break;
-        case CU_AD_FORMAT_HALF: {
+    case CU_AD_FORMAT_UNSIGNED_INT8:
+        readChannels<std::uint8_t, std::int32_t>(element, channels, texel, [normalised](std::uint8_t v) {
+            return normalised ? std::int32_t{v} / 255.0f : static_cast<float>(v);
+        });
+        break;
+    case CU_AD_FORMAT_SIGNED_INT8:
+        readChannels<std::int8_t, std::int32_t>(element, channels, texel, [normalised](std::int8_t v) {
+            return normalised ? std::fmax(std::int32_t{v} / 127.0f, -1.0f) : static_cast<float>(v);
+        });
+        break;
+    case CU_AD_FORMAT_UNSIGNED_INT16:
+        readChannels<std::uint16_t, std::int32_t>(element, channels, texel, [normalised](std::uint16_t v) {
+            return normalised ? std::int32_t{v} / 65535.0f : static_cast<float>(v);
+        });
+        break;
+    case CU_AD_FORMAT_SIGNED_INT16:
+        readChannels<std::int16_t, std::int32_t>(element, channels, texel, [normalised](std::int16_t v) {
+            return normalised ? std::fmax(std::int32_t{v} / 32767.0f, -1.0f) : static_cast<float>(v);
+        });
+        break;
+    case CU_AD_FORMAT_UNSIGNED_INT32:
+        readChannels<std::uint32_t, std::int32_t>(element, channels, texel,
+                                                  [](std::uint32_t v) { return static_cast<float>(v); });
+        break;
+    case CU_AD_FORMAT_SIGNED_INT32:
+        readChannels<std::int32_t, std::int32_t>(element, channels, texel,
+                                                 [](std::int32_t v) { return static_cast<float>(v); });
+        break;
+    case CU_AD_FORMAT_HALF:
+        readFloatChannels<std::uint16_t>(element, channels, texel, [](std::uint16_t bits) {
             Imath::half value;
-            value.setBits(load<std::uint16_t>(channel));
-            texel.f[c] = static_cast<float>(value);
-            break;
-        }
-        case CU_AD_FORMAT_FLOAT: texel.f[c] = load<float>(channel); break;
-        }
+            value.setBits(bits);
+            return static_cast<float>(value);
+        });
+        break;
+    case CU_AD_FORMAT_FLOAT:
+        readFloatChannels<float>(element, channels, texel, [](float v) { return v; });
+        break;
     }
     return texel;
 }

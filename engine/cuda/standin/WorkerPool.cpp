@@ -19,12 +19,15 @@ WorkerPool::~WorkerPool()
         worker.join();
 }
 
-void WorkerPool::run(std::size_t blockCount, const std::function<void(std::size_t)>& blockTask)
+bool WorkerPool::run(std::size_t blockCount, const std::function<void(std::size_t)>& blockTask,
+                     const std::function<bool()>* abandonCheck)
 {
     std::lock_guard<std::mutex> oneRun(runLock);
     {
         std::lock_guard<std::mutex> guard(lock);
         task = &blockTask;
+        abandon = abandonCheck != nullptr && *abandonCheck ? abandonCheck : nullptr;
+        abandoned.store(false);
         count = blockCount;
         next.store(0);
         busyWorkers = static_cast<unsigned>(workers.size());
@@ -35,6 +38,8 @@ void WorkerPool::run(std::size_t blockCount, const std::function<void(std::size_
     std::unique_lock<std::mutex> guard(lock);
     finished.wait(guard, [this] { return busyWorkers == 0; });
     task = nullptr;
+    abandon = nullptr;
+    return !abandoned.load();
 }
 
 void WorkerPool::workerLoop()
@@ -59,6 +64,13 @@ void WorkerPool::takeBlocks()
 {
     for (;;)
     {
+        if (abandon != nullptr && (abandoned.load(std::memory_order_relaxed) || (*abandon)()))
+        {
+            // Blocks already handed out finish; the ones left are never taken.
+            if (next.load() < count)
+                abandoned.store(true);
+            return;
+        }
         const std::size_t index = next.fetch_add(1);
         if (index >= count)
             return;

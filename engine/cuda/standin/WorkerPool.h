@@ -1,6 +1,7 @@
 #pragma once
 // The threads that run one device's blocks: a launch hands its block count to the pool and the
-// calling thread works along until every block is done.
+// calling thread works along until every block is done, or until the launch's abandon check
+// answers true: each thread asks it before it takes its next block.
 
 #include <atomic>
 #include <condition_variable>
@@ -21,8 +22,10 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // Runs task(i) for every i below count and returns when all have returned.
-    void run(std::size_t count, const std::function<void(std::size_t)>& task);
+    // Runs task(i) for every i below count and returns when all have returned; with an abandon
+    // check, blocks not yet taken once it answers true are left out. True when every block ran.
+    bool run(std::size_t count, const std::function<void(std::size_t)>& task,
+             const std::function<bool()>* abandon = nullptr);
 
 private:
     std::mutex runLock; // one launch at a time per pool
@@ -31,6 +34,8 @@ private:
     std::condition_variable finished;
     std::vector<std::thread> workers;
     const std::function<void(std::size_t)>* task = nullptr;
+    const std::function<bool()>* abandon = nullptr;
+    std::atomic<bool> abandoned{false};
     std::size_t count = 0;
     std::atomic<std::size_t> next{0};
     unsigned busyWorkers = 0;

@@ -92,7 +92,8 @@ ReferenceTraversal::Arrays arraysOf(const SceneTextures& textures)
 
 } // namespace deviceSceneDetail
 
-DeviceScene::DeviceScene(const SceneTextures& textures) : arrays(arraysOf(textures)), traversal(arrays)
+DeviceScene::DeviceScene(const SceneTextures& textures)
+    : arrays(arraysOf(textures)), traversal(arrays), walk(arrays)
 {
     extraUvs = linearElements<Float2>(textures.extraUvs, CU_AD_FORMAT_FLOAT, 2, extraUvCount);
     materialIndices = linearElements<uint16_t>(textures.materialIndices, CU_AD_FORMAT_UNSIGNED_INT16, 1, materialIndexCount);
@@ -119,7 +120,7 @@ SceneHit DeviceScene::closestHit(const TraversalRay& ray) const
     SceneHit hit;
     if (isEmpty())
         return hit;
-    hit.where = traversal.closestHit(ray);
+    hit.where = walk.closestHit(ray);
     if (!hit.isHit())
         return hit;
     instanceTransform::Header header;
@@ -146,7 +147,7 @@ SceneHit DeviceScene::closestHit(const TraversalRay& ray) const
 
 bool DeviceScene::occluded(const TraversalRay& ray) const
 {
-    return !isEmpty() && traversal.anyHit(ray);
+    return !isEmpty() && walk.anyHit(ray);
 }
 
 Float2 DeviceScene::uvSet(const SceneHit& hit, int set) const

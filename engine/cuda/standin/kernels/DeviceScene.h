@@ -1,13 +1,15 @@
 #pragma once
 // The compiled scene as the kernels see it: the hierarchy, primitive references, primitive
 // records, instance transforms, extra UV sets and the material and object-layer tables, read in
-// place from the data textures they are bound to. Rays go through the geometry layer's one
-// traversal; hits come back with their surface in world space.
+// place from the data textures they are bound to. Rays walk the hierarchy with the kernels' SIMD
+// walk, which answers as the geometry layer's reference traversal does; hits come back with their
+// surface in world space.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "cuda/standin/KernelApi.h"
+#include "cuda/standin/kernels/SimdTraversal.h"
 #include "geometry/ReferenceTraversal.h"
 
 namespace cudaStandIn {
@@ -59,6 +61,8 @@ public:
 
     bool isEmpty() const { return arrays.nodeCount == 0; }
     SceneHit closestHit(const TraversalRay& ray) const;
+    // Which primitive of which instance the ray meets first, and where, without its surface.
+    TraversalHit nearest(const TraversalRay& ray) const { return isEmpty() ? TraversalHit{} : walk.closestHit(ray); }
     bool occluded(const TraversalRay& ray) const;
 
     // UV set 0, 1 or 2 of a hit; the extra sets of triangles that carry them, else (0, 0).
@@ -87,6 +91,7 @@ private:
 
     ReferenceTraversal::Arrays arrays;
     ReferenceTraversal traversal;
+    SimdTraversal walk;
     const Float2* extraUvs = nullptr;
     size_t extraUvCount = 0;
     const uint16_t* materialIndices = nullptr;

@@ -7,6 +7,7 @@
 #include "cuda/standin/kernels/KernelFormats.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 
 namespace cudaStandIn {
@@ -37,15 +38,42 @@ inline bool blockPixels(const BlockContext& block, std::uint32_t originX, std::u
     return true;
 }
 
+// Where a texel of a float film texture lies, when a point-sampled read at its centre is that
+// element as it is (the films' own binding: unnormalised coordinates, point filtering, inside
+// the texture); null when the read needs the driver's sampling.
+inline const unsigned char* filmElement(const TextureView& texture, unsigned channels, std::uint32_t x,
+                                        std::uint32_t y)
+{
+    const bool twoDimensional =
+        texture.kind == TextureView::Kind::Pitched2D || texture.kind == TextureView::Kind::Array2D;
+    if (!twoDimensional || texture.format != CU_AD_FORMAT_FLOAT || texture.channels != channels ||
+        texture.filterMode != CU_TR_FILTER_MODE_POINT || texture.normalisedCoordinates || texture.data == nullptr ||
+        x >= texture.width || y >= texture.height)
+        return nullptr;
+    return texture.data + std::size_t{y} * texture.pitch + std::size_t{x} * channels * sizeof(float);
+}
+
 // A texel of a film texture as a point-sampled, border-addressed 2D read.
 inline kernelFormats::FilmPixel filmTexel(const TextureView& texture, std::uint32_t x, std::uint32_t y)
 {
+    if (const unsigned char* element = filmElement(texture, 4, x, y))
+    {
+        float values[4];
+        std::memcpy(values, element, sizeof values);
+        return {values[0], values[1], values[2], values[3]};
+    }
     const Texel texel = sample2D(texture, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
     return {texel.f[0], texel.f[1], texel.f[2], texel.f[3]};
 }
 
 inline float alphaTexel(const TextureView& texture, std::uint32_t x, std::uint32_t y)
 {
+    if (const unsigned char* element = filmElement(texture, 1, x, y))
+    {
+        float value;
+        std::memcpy(&value, element, sizeof value);
+        return value;
+    }
     return sample2D(texture, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f).f[0];
 }
 

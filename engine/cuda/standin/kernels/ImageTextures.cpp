@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -152,6 +153,13 @@ ShaderEntry KernelShaderProgram::entry(std::uint16_t index) const
     const long long first = 2LL * index;
     if (nodes.kind != TextureView::Kind::Linear || static_cast<std::size_t>(first + 1) >= nodes.width)
         return entry;
+    // The layout the shader system binds: the two texels' elements are the entry's words as they
+    // are, so they are copied rather than fetched texel by texel.
+    if (nodes.format == CU_AD_FORMAT_UNSIGNED_INT16 && nodes.channels == 4 && nodes.data != nullptr)
+    {
+        std::memcpy(entry.word, nodes.data + static_cast<std::size_t>(first) * 8, sizeof entry.word);
+        return entry;
+    }
     for (int half = 0; half < 2; ++half)
     {
         const Texel texel = fetch1D(nodes, first + half);
@@ -161,13 +169,38 @@ ShaderEntry KernelShaderProgram::entry(std::uint16_t index) const
     return entry;
 }
 
+namespace imageTexturesDetail {
+
+// The float elements of texel index of a linear float texture, copied as fetch1D would read them
+// (nothing past the bound range): false for another binding, which fetch1D then reads.
+bool linearFloats(const TextureView& texture, long long index, unsigned channels, float* out)
+{
+    if (texture.kind != TextureView::Kind::Linear || texture.format != CU_AD_FORMAT_FLOAT ||
+        texture.channels != channels || texture.data == nullptr)
+        return false;
+    if (index < 0 || static_cast<std::size_t>(index) >= texture.width)
+        std::fill(out, out + channels, 0.0f);
+    else
+        std::memcpy(out, texture.data + static_cast<std::size_t>(index) * channels * sizeof(float),
+                    channels * sizeof(float));
+    return true;
+}
+
+} // namespace imageTexturesDetail
+
 float KernelShaderProgram::floatData(std::uint16_t index) const
 {
+    float value;
+    if (imageTexturesDetail::linearFloats(floats, index, 1, &value))
+        return value;
     return fetch1D(floats, index).f[0];
 }
 
 Float4 KernelShaderProgram::vec4Data(std::uint16_t index) const
 {
+    float values[4];
+    if (imageTexturesDetail::linearFloats(colours, index, 4, values))
+        return {values[0], values[1], values[2], values[3]};
     const Texel texel = fetch1D(colours, index);
     return {texel.f[0], texel.f[1], texel.f[2], texel.f[3]};
 }
@@ -179,8 +212,13 @@ Float3 KernelShaderProgram::transform(std::uint16_t index, const Float3& p, bool
     Float3 out{0, 0, 0};
     for (unsigned row = 0; row < 3; ++row)
     {
-        const Texel r = fetch1D(matrices, 3LL * index + row);
-        out[row] = r.f[0] * p.x + r.f[1] * p.y + r.f[2] * p.z + (direction ? 0.0f : r.f[3]);
+        float r[4];
+        if (!imageTexturesDetail::linearFloats(matrices, 3LL * index + row, 4, r))
+        {
+            const Texel texel = fetch1D(matrices, 3LL * index + row);
+            std::copy(texel.f, texel.f + 4, r);
+        }
+        out[row] = r[0] * p.x + r[1] * p.y + r[2] * p.z + (direction ? 0.0f : r[3]);
     }
     return out;
 }

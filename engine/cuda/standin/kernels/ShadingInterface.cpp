@@ -79,56 +79,6 @@ bool consistentSides(const SurfaceClosure& c, const Float3& wi, const Float3& wo
 
 } // namespace
 
-Spectrum Spectrum::constant(float value)
-{
-    Spectrum s;
-    for (float& v : s.v)
-        v = value;
-    return s;
-}
-
-bool Spectrum::isBlack() const
-{
-    return std::all_of(std::begin(v), std::end(v), [](float x) { return x == 0.0f; });
-}
-
-float Spectrum::average() const
-{
-    float sum = 0.0f;
-    for (float x : v)
-        sum += x;
-    return sum / float(spectralSamples);
-}
-
-float Spectrum::maximum() const
-{
-    return *std::max_element(std::begin(v), std::end(v));
-}
-
-Spectrum operator+(const Spectrum& a, const Spectrum& b)
-{
-    Spectrum r;
-    for (int i = 0; i < spectralSamples; ++i)
-        r[i] = a[i] + b[i];
-    return r;
-}
-
-Spectrum operator*(const Spectrum& a, const Spectrum& b)
-{
-    Spectrum r;
-    for (int i = 0; i < spectralSamples; ++i)
-        r[i] = a[i] * b[i];
-    return r;
-}
-
-Spectrum operator*(float s, const Spectrum& a)
-{
-    Spectrum r;
-    for (int i = 0; i < spectralSamples; ++i)
-        r[i] = s * a[i];
-    return r;
-}
-
 Wavelengths Wavelengths::sample(float u)
 {
     Wavelengths w;

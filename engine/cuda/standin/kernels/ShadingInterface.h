@@ -41,17 +41,63 @@ struct Spectrum
 {
     float v[spectralSamples] = {0, 0, 0, 0};
 
-    static Spectrum constant(float value);
+    // Inline: every path vertex makes and multiplies dozens of these.
+    static Spectrum constant(float value)
+    {
+        Spectrum s;
+        for (float& x : s.v)
+            x = value;
+        return s;
+    }
     float& operator[](int i) { return v[i]; }
     float operator[](int i) const { return v[i]; }
-    bool isBlack() const;
-    float average() const;
-    float maximum() const;
+    bool isBlack() const
+    {
+        for (float x : v)
+            if (x != 0.0f)
+                return false;
+        return true;
+    }
+    float average() const
+    {
+        float sum = 0.0f;
+        for (float x : v)
+            sum += x;
+        return sum / float(spectralSamples);
+    }
+    float maximum() const
+    {
+        float most = v[0];
+        for (int i = 1; i < spectralSamples; ++i)
+            if (most < v[i])
+                most = v[i];
+        return most;
+    }
 };
 
-Spectrum operator+(const Spectrum& a, const Spectrum& b);
-Spectrum operator*(const Spectrum& a, const Spectrum& b);
-Spectrum operator*(float s, const Spectrum& a);
+inline Spectrum operator+(const Spectrum& a, const Spectrum& b)
+{
+    Spectrum r;
+    for (int i = 0; i < spectralSamples; ++i)
+        r[i] = a[i] + b[i];
+    return r;
+}
+
+inline Spectrum operator*(const Spectrum& a, const Spectrum& b)
+{
+    Spectrum r;
+    for (int i = 0; i < spectralSamples; ++i)
+        r[i] = a[i] * b[i];
+    return r;
+}
+
+inline Spectrum operator*(float s, const Spectrum& a)
+{
+    Spectrum r;
+    for (int i = 0; i < spectralSamples; ++i)
+        r[i] = s * a[i];
+    return r;
+}
 
 // The wavelengths (nm) a path carries; the first one is the hero that decides directions when a
 // dispersive surface splits them.

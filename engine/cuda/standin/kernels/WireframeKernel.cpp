@@ -23,27 +23,36 @@ struct Seen
     SceneHit hit;
     Float3 direction{0, 0, 1};
     bool valid = false;
-
-    bool sameSurface(const Seen& other) const
-    {
-        return hit.where.primitive == other.hit.where.primitive && hit.where.instance == other.hit.where.instance;
-    }
 };
 
-Seen look(const CameraRays& camera, const DeviceScene& scene, const BatchParams& batch, float filmX, float filmY)
+CameraRay rayAt(const CameraRays& camera, const BatchParams& batch, float filmX, float filmY)
 {
     CameraSample sample;
     sample.filmX = filmX;
     sample.filmY = filmY;
     sample.lensU = 0.0f;
     sample.eyeChoice = std::uint32_t(batch.sampleIndex) & 1u;
-    const CameraRay ray = camera.ray(sample);
+    return camera.ray(sample);
+}
+
+Seen look(const CameraRays& camera, const DeviceScene& scene, const BatchParams& batch, float filmX, float filmY)
+{
+    const CameraRay ray = rayAt(camera, batch, filmX, filmY);
     Seen seen;
     seen.valid = ray.valid;
     seen.direction = ray.direction;
     if (ray.valid)
         seen.hit = scene.closestHit(primaryRay(ray));
     return seen;
+}
+
+// A neighbour's sample only tells which primitive it sees: no surface is worked out for it.
+bool seesSameSurface(const Seen& own, const CameraRays& camera, const DeviceScene& scene, const BatchParams& batch,
+                     float filmX, float filmY)
+{
+    const CameraRay ray = rayAt(camera, batch, filmX, filmY);
+    const TraversalHit where = ray.valid ? scene.nearest(primaryRay(ray)) : TraversalHit{};
+    return own.hit.where.primitive == where.primitive && own.hit.where.instance == where.instance;
 }
 
 void renderWireframe(BlockContext& block, void* const* arguments)
@@ -63,7 +72,7 @@ void renderWireframe(BlockContext& block, void* const* arguments)
                       bool edge = false;
                       for (const auto& step : {std::pair<float, float>{s, 0.0f}, {0.0f, s}, {s, s}})
                           if (cx + step.first < float(batch.filmWidth) && cy + step.second < float(batch.filmHeight))
-                              edge = edge || !own.sameSurface(look(camera, scene, batch, cx + step.first, cy + step.second));
+                              edge = edge || !seesSameSurface(own, camera, scene, batch, cx + step.first, cy + step.second);
                       float value[3] = {0, 0, 0};
                       float coverage = 0.0f;
                       if (edge)

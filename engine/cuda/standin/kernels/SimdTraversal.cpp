@@ -1,0 +1,220 @@
+#include "cuda/standin/kernels/SimdTraversal.h"
+
+#include <emmintrin.h>
+
+#include "geometry/BvhBuilder.h"
+
+namespace cudaStandIn {
+
+namespace simdTraversalDetail {
+
+// The reference walk's capacity and slab margin: the same boxes pass, so the same hits come back.
+constexpr int stackSize = 256;
+constexpr float slabMargin = 1e-5f;
+
+// A ray's origin and reciprocal direction laid out for the lanes of childrenHit: x in the two
+// low lanes (child 0, child 1) and y in the two high ones; z in all four.
+struct RaySlabs
+{
+    __m128 originXY, originZ, inverseXY, inverseZ;
+
+    explicit RaySlabs(const TraversalRay& ray) { set(ray); }
+
+    void set(const TraversalRay& ray)
+    {
+        const Float3& o = ray.origin;
+        const Float3 inverse{1.0f / ray.direction.x, 1.0f / ray.direction.y, 1.0f / ray.direction.z};
+        originXY = _mm_setr_ps(o.x, o.x, o.y, o.y);
+        originZ = _mm_set1_ps(o.z);
+        inverseXY = _mm_setr_ps(inverse.x, inverse.x, inverse.y, inverse.y);
+        inverseZ = _mm_set1_ps(inverse.z);
+    }
+};
+
+inline __m128 absolute(__m128 v)
+{
+    return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+}
+
+// One axis pair of the slab test, rounding step for rounding step as ReferenceTraversal::hitsBox
+// does it. The operand order of min and max is chosen so that a NaN never limits the span: a
+// slab distance 0 × inf (the ray runs in the slab's plane) turns both of its lanes into NaNs by
+// the unordered mask, and max(NaN, near) keeps near as std::max(near, NaN) does.
+inline void clipBySlabs(__m128 lower, __m128 upper, __m128 origin, __m128 inverse, __m128& nearT, __m128& farT)
+{
+    const __m128 t0 = _mm_mul_ps(_mm_sub_ps(lower, origin), inverse);
+    const __m128 t1 = _mm_mul_ps(_mm_sub_ps(upper, origin), inverse);
+    const __m128 unordered = _mm_cmpunord_ps(t0, t1);
+    __m128 entry = _mm_or_ps(_mm_min_ps(t1, t0), unordered);
+    __m128 exit = _mm_or_ps(_mm_max_ps(t0, t1), unordered);
+    const __m128 margin = _mm_set1_ps(slabMargin);
+    entry = _mm_sub_ps(entry, _mm_mul_ps(absolute(entry), margin));
+    exit = _mm_add_ps(exit, _mm_mul_ps(absolute(exit), margin));
+    nearT = _mm_max_ps(entry, nearT);
+    farT = _mm_min_ps(exit, farT);
+}
+
+// Bit c is set when child c's box is usable (not empty, not a point) and the ray meets it within
+// [tMin, tMax]; entries[c] is then where it enters.
+inline unsigned childrenHit(const Bvh::VNode& node, const RaySlabs& ray, float tMin, float tMax, float entries[2])
+{
+    // The 12 box floats: child 0's minimum and maximum, then child 1's.
+    const float* bounds = reinterpret_cast<const float*>(&node);
+    const __m128 a = _mm_loadu_ps(bounds), b = _mm_loadu_ps(bounds + 4), c = _mm_loadu_ps(bounds + 8);
+    const __m128 lowAB = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 2, 1, 0));
+    // Lanes: child 0 x, child 1 x, child 0 y, child 1 y.
+    const __m128 minXY = _mm_shuffle_ps(lowAB, lowAB, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128 maxXY = _mm_shuffle_ps(_mm_shuffle_ps(a, c, _MM_SHUFFLE(1, 1, 3, 3)),
+                                        _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+    // Lanes: child 0 z, child 1 z, twice.
+    const __m128 minZ = _mm_shuffle_ps(_mm_shuffle_ps(a, c, _MM_SHUFFLE(0, 0, 2, 2)),
+                                       _mm_shuffle_ps(a, c, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 maxZ = _mm_shuffle_ps(_mm_shuffle_ps(b, c, _MM_SHUFFLE(3, 3, 1, 1)),
+                                       _mm_shuffle_ps(b, c, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(2, 0, 2, 0));
+
+    __m128 nearT = _mm_set1_ps(tMin), farT = _mm_set1_ps(tMax);
+    clipBySlabs(minXY, maxXY, ray.originXY, ray.inverseXY, nearT, farT);
+    clipBySlabs(minZ, maxZ, ray.originZ, ray.inverseZ, nearT, farT);
+    nearT = _mm_max_ps(nearT, _mm_movehl_ps(nearT, nearT));
+    farT = _mm_min_ps(farT, _mm_movehl_ps(farT, farT));
+    const unsigned met = unsigned(_mm_movemask_ps(_mm_cmple_ps(nearT, farT)));
+
+    const unsigned empty = unsigned(_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(minXY, maxXY), _mm_cmpgt_ps(minZ, maxZ))));
+    const unsigned point = unsigned(_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(minXY, maxXY), _mm_cmpeq_ps(minZ, maxZ))));
+    const unsigned unusable = empty | (empty >> 2) | (point & (point >> 2));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, nearT);
+    entries[0] = lanes[0];
+    entries[1] = lanes[1];
+    return met & ~unusable & 3u;
+}
+
+} // namespace simdTraversalDetail
+
+using namespace simdTraversalDetail;
+
+template <typename OnPrimitive>
+void SimdTraversal::walk(const TraversalRay& ray, float& tMax, OnPrimitive onPrimitive) const
+{
+    if (arrays.nodeCount == 0)
+        return;
+    struct Entry
+    {
+        int32_t reference;
+        // The node index of the instance root above, or -1 in the world.
+        int32_t instanceRoot;
+    };
+    Entry stack[stackSize];
+    int depth = 0;
+    const RaySlabs worldSlabs(ray);
+    // The ray of the instance last entered, kept while its subtree is walked.
+    int32_t localRoot = -1;
+    TraversalRay local = ray;
+    RaySlabs localSlabs(ray);
+    uint32_t localInstance = 0xFFFFFFFFu;
+    auto enter = [&](int32_t instanceRoot) {
+        if (instanceRoot < 0 || instanceRoot == localRoot)
+            return true;
+        const Bvh::VNode& root = arrays.nodes[size_t(instanceRoot)];
+        if (!reference.instanceRay(uint32_t(root.instanceSlot), root.instanceFlag == 1, ray, local))
+            return false;
+        localRoot = instanceRoot;
+        localInstance = uint32_t(root.instanceSlot);
+        localSlabs.set(local);
+        return true;
+    };
+
+    Entry current{0, -1};
+    for (;;)
+    {
+        if (current.reference < 0)
+        {
+            if (enter(current.instanceRoot))
+            {
+                const bool inWorld = current.instanceRoot < 0;
+                const TraversalRay& traced = inWorld ? ray : local;
+                const uint32_t instance = inWorld ? 0xFFFFFFFFu : localInstance;
+                for (size_t i = size_t(~current.reference);
+                     i < arrays.referenceCount && arrays.references[i] != Bvh::emptyChild; ++i)
+                    if (onPrimitive(arrays.references[i], traced, instance))
+                        return;
+            }
+        }
+        else if (const size_t index = size_t(current.reference) / 4; index < arrays.nodeCount)
+        {
+            const Bvh::VNode& node = arrays.nodes[index];
+            int32_t instanceRoot = current.instanceRoot;
+            if (instanceRoot < 0 && node.instanceSlot >= 0)
+                instanceRoot = int32_t(index);
+            if (enter(instanceRoot))
+            {
+                const bool inWorld = instanceRoot < 0;
+                float entries[2];
+                const unsigned hits =
+                    childrenHit(node, inWorld ? worldSlabs : localSlabs, (inWorld ? ray : local).tMin, tMax, entries);
+                if (hits == 3u)
+                {
+                    // The nearer child goes on at once, so the farther one is often cut by its hit.
+                    const int first = entries[1] < entries[0] ? 1 : 0;
+                    if (depth < stackSize)
+                        stack[depth++] = {node.child[1 - first], instanceRoot};
+                    current = {node.child[first], instanceRoot};
+                    continue;
+                }
+                if (hits != 0u)
+                {
+                    current = {node.child[hits == 2u ? 1 : 0], instanceRoot};
+                    continue;
+                }
+            }
+        }
+        if (depth == 0)
+            return;
+        current = stack[--depth];
+    }
+}
+
+bool SimdTraversal::intersect(uint32_t primitive, const TraversalRay& ray, uint32_t instance, float tMax,
+                              float& t) const
+{
+    if (!arrays.displacement.isPresent())
+        return primitiveRecord::intersect(arrays.primitives, primitive, ray, tMax, t);
+    // Displaced triangles find their heights through their instance's material slots.
+    uint32_t materialBase = 0;
+    if (instance != 0xFFFFFFFFu && instance < arrays.instanceTransformCount)
+        materialBase = uint32_t(instanceTransform::readHeader(arrays.instanceTransforms + instance).materialBase);
+    return primitiveRecord::intersect(arrays.primitives, primitive, ray, tMax, t, &arrays.displacement, materialBase);
+}
+
+TraversalHit SimdTraversal::closestHit(const TraversalRay& ray) const
+{
+    TraversalHit best;
+    float tMax = ray.tMax;
+    walk(ray, tMax, [&](uint32_t primitive, const TraversalRay& traced, uint32_t instance) {
+        float t;
+        if (intersect(primitive, traced, instance, tMax, t) &&
+            (best.improves(t, primitive) || (t == best.t && primitive == best.primitive && instance < best.instance)))
+        {
+            best.t = t;
+            best.primitive = primitive;
+            best.instance = instance;
+            tMax = t;
+        }
+        return false;
+    });
+    return best;
+}
+
+bool SimdTraversal::anyHit(const TraversalRay& ray) const
+{
+    float tMax = ray.tMax;
+    bool found = false;
+    walk(ray, tMax, [&](uint32_t primitive, const TraversalRay& traced, uint32_t instance) {
+        float t;
+        found = intersect(primitive, traced, instance, tMax, t);
+        return found;
+    });
+    return found;
+}
+
+} // namespace cudaStandIn
