@@ -316,6 +316,15 @@ private:
     juce::Component::SafePointer<juce::Component> component;
 };
 
+// How a user's input went: it landed; or what it aimed at went away before it did, as a user would
+// see it (a pop-up closed by itself), and the user starts over; or it failed the test.
+enum class InputOutcome
+{
+    landed,
+    lost,
+    failed
+};
+
 // What a user does with the pointer over one component: moves to points of it, clicks, presses
 // and releases buttons, turns the wheel. Each action goes to xdotool only once the one before it
 // has reached the component's window (the toolkit handled its event), so nothing is taken for
@@ -366,13 +375,30 @@ public:
     // time.
     bool perform()
     {
+        return performUnless([] { return false; }) == InputOutcome::landed;
+    }
+
+    // As perform, but once `lost` holds (what the gesture aims at went away, as a user would see
+    // it: a pop-up closed by itself) the gesture is given up without a failure, and the caller
+    // starts over as a user would. A gesture whose target went away just after its last action
+    // arrived counts as lost too: the caller cannot tell what that action did.
+    InputOutcome performUnless(const std::function<bool()>& lost)
+    {
         performing = true;
         start();
-        pumpUntil([this] { return finished(); }, int(actions.size() + 1) * displayWait);
+        pumpUntil([&] { return finished() || lost(); }, int(actions.size() + 1) * displayWait);
+        if (lost())
+        {
+            abandon();
+            return InputOutcome::lost;
+        }
         EXPECT_TRUE(arrived()) << failure;
-        const bool released = pumpUntil([this] { return watch.releases >= releasesAwaited; });
+        const bool released = pumpUntil([&] { return watch.releases >= releasesAwaited || lost(); }) &&
+                              watch.releases >= releasesAwaited;
+        if (lost())
+            return InputOutcome::lost;
         EXPECT_TRUE(released) << "the release of the last click did not arrive";
-        return arrived() && released && handlePostedMessages();
+        return arrived() && released && handlePostedMessages() ? InputOutcome::landed : InputOutcome::failed;
     }
 
 private:
@@ -745,27 +771,72 @@ inline void pressKeysAndWait(juce::Component& component, const std::string& keys
         window->removeKeyListener(&marker);
 }
 
-// Clicks an in-place editable label (or numeric box), types the text and commits it with Return.
-inline void editLabel(juce::Label& label, juce::Point<int> local, const std::string& text)
+// Runs the message loop until the condition holds; lost once `lost` holds, whether or not the
+// condition does (what it shows may be the work of the loss), failed when neither came in time.
+template <typename Condition>
+InputOutcome waitUnless(Condition condition, const std::function<bool()>& lost)
 {
-    // The click has arrived when clickAt returns; a label that took it for part of a drag (its
-    // press and release far apart on a loaded display) opens no editor, and a user clicks again.
+    pumpUntil([&] { return condition() || lost(); });
+    return lost() ? InputOutcome::lost : condition() ? InputOutcome::landed : InputOutcome::failed;
+}
+
+// Clicks an in-place editable label (or numeric box), types the text and commits it with Return.
+// Once `lost` holds (the pop-up that holds the label closed by itself) the edit is given up
+// without a failure and the caller starts over, as a user would; an edit that ended while the
+// pop-up was already gone counts as lost, since the label's loss of the focus commits its text
+// as the Return does. Any other failure fails the test.
+inline InputOutcome editLabelUnless(juce::Label& label, juce::Point<int> local, const std::string& text,
+                                    const std::function<bool()>& lost)
+{
+    using Outcome = InputOutcome;
+    // A label that took the click for part of a drag (its press and release far apart on a loaded
+    // display) opens no editor, and a user clicks again.
     bool editing = false;
     for (int attempt = 0; attempt < 3 && !editing; ++attempt)
     {
-        clickAt(label, local);
+        if (PointerGesture(label).click(local).performUnless(lost) == Outcome::lost)
+            return Outcome::lost;
         editing = handlePostedMessages() && label.isBeingEdited();
     }
-    ASSERT_TRUE(editing) << "no editor for " << text;
-    ASSERT_TRUE(pumpUntil(applicationHasKeys)) << "no window of the application gets the keys";
+    if (lost())
+        return Outcome::lost;
+    if (!editing)
+    {
+        ADD_FAILURE() << "no editor for " << text;
+        return Outcome::failed;
+    }
+    if (const Outcome keys = waitUnless(applicationHasKeys, lost); keys != Outcome::landed)
+    {
+        if (keys == Outcome::failed)
+            ADD_FAILURE() << "no window of the application gets the keys";
+        return keys;
+    }
     xdotool("key ctrl+a type --delay 10 '" + text + "'");
-    ASSERT_TRUE(pumpUntil([&] {
-        juce::TextEditor* editor = label.getCurrentTextEditor();
-        return editor != nullptr && editor->getText() == juce::String(text);
-    })) << "not typed: " << text;
+    const Outcome typed = waitUnless(
+        [&] {
+            juce::TextEditor* editor = label.getCurrentTextEditor();
+            return editor != nullptr && editor->getText() == juce::String(text);
+        },
+        lost);
+    if (typed != Outcome::landed)
+    {
+        if (typed == Outcome::failed)
+            ADD_FAILURE() << "not typed: " << text;
+        return typed;
+    }
     xdotool("key Return");
-    ASSERT_TRUE(pumpUntil([&] { return !label.isBeingEdited(); })) << "editor still open for " << text;
-    handlePostedMessages();
+    const Outcome committed = waitUnless([&] { return !label.isBeingEdited(); }, lost);
+    if (committed == Outcome::failed)
+        ADD_FAILURE() << "editor still open for " << text;
+    else if (committed == Outcome::landed)
+        handlePostedMessages();
+    return committed;
+}
+
+// Clicks an in-place editable label (or numeric box), types the text and commits it with Return.
+inline void editLabel(juce::Label& label, juce::Point<int> local, const std::string& text)
+{
+    editLabelUnless(label, local, text, [] { return false; });
 }
 
 // The application started on the virtual display.
