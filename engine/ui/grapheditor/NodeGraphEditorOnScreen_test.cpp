@@ -29,7 +29,8 @@ void screenshot(const std::string& name)
 void connectFirstFitting(Node& reader, Node& source)
 {
     for (uint32_t i = 0; i < reader.pinCount(); ++i)
-        if (NodePin* pin = reader.pinByIndex(i); pin->connectedItem() == nullptr && pin->canConnectTo(&source, true))
+        if (NodePin* pin = reader.pinByIndex(i);
+            (pin->connectedItem() == nullptr || pin->ownedItem() != nullptr) && pin->canConnectTo(&source, true))
         {
             pin->connectTo(&source, 0);
             return;
@@ -91,6 +92,8 @@ protected:
         group->createNode(linkerType(false, PT_FLOAT), 0, "in", false, false, {0, 0})->pinByIndex(0)->connectTo(plain, 0);
         for (int i = 0; i < 6; ++i)
             group->createNode(linkerType(true, PT_FLOAT), 0, "out" + std::to_string(i), false, false, {float(i), 0});
+        // Far to the right, so that the view at zoom 1 is a small part of the overview.
+        root->createNode(TV_FLOAT, 0, "Far", false, true, {1800, 300});
         Node* note = root->createNode(NT_ANNOTATION, 0, "Note", false, true, {100, 250});
         note->attributes().valueById(A_VALUE).setString("An annotation's text wraps below its box.");
     }
@@ -103,10 +106,16 @@ protected:
         return panel->graphToView(graphPoint).roundToInt();
     }
 
+    // A click on an empty place gives the panel the keys, as a user's would.
     void focusPanel()
     {
-        panel->grabKeyboardFocus();
+        clickAt(*panel, {780, 590});
         ASSERT_TRUE(pumpUntil([&] { return panel->hasKeyboardFocus(false) && applicationHasKeys(); }));
+    }
+
+    void centreOn(const NodeItem* item)
+    {
+        panel->setView(1.0f, juce::Point<float>(400, 300) - box(item).getCentre());
     }
 };
 
@@ -128,7 +137,8 @@ TEST_F(GraphEditorOnScreenTest, ShowsTheGraphAndReadsBackItsColours)
     const juce::Point<float> top = panel->graphToView(box(diffuse).getPosition());
     const int x = int(panel->graphToView(box(diffuse).getCentre()).x);
     EXPECT_EQ(shot.getPixelAt(x, int(std::floor(top.y))).getARGB(), 0xff9f7f00u) << "the selected box's outline";
-    EXPECT_EQ(shot.getPixelAt(2, 50).getARGB(), 0xff454545u) << "the overview square";
+    const int side = int(panel->getOverviewSize());
+    EXPECT_EQ(shot.getPixelAt(side - 2, 5).getARGB(), 0xff454545u) << "the overview square, in its margin";
     const juce::Point<float> origin = overview - panel->getViewOffset() * scale;
     ASSERT_GT(origin.y, 1.5f);
     ASSERT_NEAR(origin.y, std::round(origin.y), 1e-3f);
@@ -158,16 +168,18 @@ TEST_F(GraphEditorOnScreenTest, WheelZoomsAboutThePointerOrTheCentreOverTheOverv
 
 TEST_F(GraphEditorOnScreenTest, DeleteAndKeypadDeleteDeleteTheSelectionAndBackspaceDoesNot)
 {
-    focusPanel();
     const size_t boxes = panel->itemComponents().size();
     changes().select(plain, false, true);
+    focusPanel();
     pressKeysAndWait(*panel, "Delete");
     EXPECT_EQ(panel->itemComponents().size(), boxes - 1);
     EXPECT_EQ(panel->findConnector(&mixer->pin(P_AMOUNT)), nullptr) << "its wires went with it";
 
     changes().select(mixer, false, true);
+    focusPanel();
     pressKeysAndWait(*panel, "BackSpace");
     EXPECT_NE(panel->findComponent(mixer), nullptr) << "Backspace does nothing";
+    focusPanel();
     pressKeysAndWait(*panel, "KP_Delete");
     EXPECT_EQ(panel->findComponent(mixer), nullptr);
     EXPECT_EQ(panel->itemComponents().size(), boxes - 2);
@@ -177,10 +189,11 @@ TEST_F(GraphEditorOnScreenTest, DeleteAndKeypadDeleteDeleteTheSelectionAndBacksp
 TEST_F(GraphEditorOnScreenTest, APinShowsItsNameInATooltip)
 {
     juce::TooltipWindow tips(nullptr, 200);
+    centreOn(mixer);
     PinComponent& amount = *box(mixer).getPinComponents()[0];
     moveTo(*panel, onScreen(amount.getPosition()));
     ASSERT_TRUE(pumpUntil([&] { return tips.isShowing(); })) << "no tooltip over the pin";
-    EXPECT_EQ(tips.getTipFor(*panel), "Amount");
+    EXPECT_EQ(tips.getTipFor(*panel), juce::String(mixer->pin(P_AMOUNT).name()));
     screenshot("tooltip");
     moveTo(*panel, {700, 550});
     EXPECT_EQ(panel->getTooltip(), "") << "none away from the pins";
