@@ -73,11 +73,7 @@ bool ConnectionCutter::cuts(ConnectorComponent& wire)
 
 juce::Rectangle<int> ConnectionCutter::getBounds()
 {
-    const float x = bounds.getX() - 2.0f;
-    const float y = bounds.getY() - 2.0f;
-    return juce::Rectangle<int>::leftTopRightBottom(int(std::floor(x)), int(std::floor(y)),
-                                                    int(std::ceil(x + std::max(bounds.getWidth() + 4.0f, 0.0f))),
-                                                    int(std::ceil(y + std::max(bounds.getHeight() + 4.0f, 0.0f))));
+    return grownPixelBounds(bounds, 2.0f);
 }
 
 void ConnectionCutter::paint(juce::Graphics& g)

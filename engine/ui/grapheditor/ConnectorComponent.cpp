@@ -9,15 +9,6 @@ namespace connectorComponentDetail
 {
 // Presses this near an end reach the pin, not the wire.
 constexpr float endClearance = 7.0f;
-
-juce::Rectangle<int> grownPixelBounds(juce::Rectangle<float> box, float e)
-{
-    const float left = std::floor(box.getX() - e);
-    const float top = std::floor(box.getY() - e);
-    const float right = std::ceil(box.getX() - e + std::max(box.getWidth() + 2 * e, 0.0f));
-    const float bottom = std::ceil(box.getY() - e + std::max(box.getHeight() + 2 * e, 0.0f));
-    return juce::Rectangle<int>::leftTopRightBottom(int(left), int(top), int(right), int(bottom));
-}
 } // namespace connectorComponentDetail
 
 using namespace connectorComponentDetail;

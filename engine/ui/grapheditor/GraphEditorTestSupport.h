@@ -20,6 +20,14 @@ namespace graphEditorTest
 {
 using namespace liveGraphTest;
 
+// A graph of the current version with the node system's test types registered.
+inline std::unique_ptr<NodeGraph> makeTestGraph(const std::string& name)
+{
+    registerTestTypes();
+    return std::make_unique<NodeGraph>(*NodeTypeRegistry::instance().graphInfo(GT_STANDARD), name,
+                                       int32_t(currentEngineVersion));
+}
+
 class GraphEditorTest : public appTest::StartedAppTest
 {
 protected:
@@ -29,9 +37,7 @@ protected:
     void SetUp() override
     {
         StartedAppTest::SetUp();
-        registerTestTypes();
-        root = std::make_unique<NodeGraph>(*NodeTypeRegistry::instance().graphInfo(GT_STANDARD), "root",
-                                           int32_t(currentEngineVersion));
+        root = makeTestGraph("root");
     }
 
     void TearDown() override

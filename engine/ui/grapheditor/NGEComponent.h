@@ -28,6 +28,9 @@ public:
 
     NodeGraphEditorPanel& getPanel() const { return *panel; }
 
+    // A pixel rectangle grown by e on every side, out to whole pixels.
+    static juce::Rectangle<int> grownPixelBounds(juce::Rectangle<float> area, float e);
+
 protected:
     NodeGraphEditorPanel* panel;
 };

@@ -4,8 +4,7 @@
 
 #include "ui/grapheditor/NodeDragSource.h"
 
-#include "nodes/EngineVersion.h"
-#include "nodes/LiveGraphTestSupport.h"
+#include "ui/grapheditor/GraphEditorTestSupport.h"
 #include "ui/GuiTestSupport.h"
 
 namespace nodeDragSourceOnScreenTest
@@ -93,9 +92,7 @@ protected:
     void SetUp() override
     {
         GuiAppTest::SetUp();
-        registerTestTypes();
-        graph = std::make_unique<NodeGraph>(*NodeTypeRegistry::instance().graphInfo(GT_STANDARD), "drops",
-                                            int32_t(currentEngineVersion));
+        graph = graphEditorTest::makeTestGraph("drops");
         area = std::make_unique<DragArea>();
         area->target.graph = graph.get();
         window = std::make_unique<TestWindow>(*area, 600, 300);

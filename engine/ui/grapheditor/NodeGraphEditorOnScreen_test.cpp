@@ -5,8 +5,7 @@
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/ChangeManager.h"
-#include "nodes/EngineVersion.h"
-#include "nodes/LiveGraphTestSupport.h"
+#include "ui/grapheditor/GraphEditorTestSupport.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/grapheditor/NodeItemComponent.h"
 #include "ui/grapheditor/PinComponent.h"
@@ -58,9 +57,7 @@ protected:
     void SetUp() override
     {
         GuiAppTest::SetUp();
-        registerTestTypes();
-        root = std::make_unique<NodeGraph>(*NodeTypeRegistry::instance().graphInfo(GT_STANDARD), "root",
-                                           int32_t(currentEngineVersion));
+        root = graphEditorTest::makeTestGraph("root");
         buildFixture();
         panel = std::make_unique<NodeGraphEditorPanel>(root.get());
         window = std::make_unique<TestWindow>(*panel, 800, 600);

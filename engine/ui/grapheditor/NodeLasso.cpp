@@ -36,12 +36,7 @@ bool NodeLasso::touches(NGEComponent& element) const
 
 juce::Rectangle<int> NodeLasso::getBounds()
 {
-    const juce::Rectangle<float> onScreen = rectangle.transformedBy(panel->getViewTransform());
-    const float x = onScreen.getX() - 2.0f;
-    const float y = onScreen.getY() - 2.0f;
-    return juce::Rectangle<int>::leftTopRightBottom(int(std::floor(x)), int(std::floor(y)),
-                                                    int(std::ceil(x + std::max(onScreen.getWidth() + 4.0f, 0.0f))),
-                                                    int(std::ceil(y + std::max(onScreen.getHeight() + 4.0f, 0.0f))));
+    return grownPixelBounds(rectangle.transformedBy(panel->getViewTransform()), 2.0f);
 }
 
 void NodeLasso::paint(juce::Graphics& g)
