@@ -20,8 +20,10 @@
 
 namespace
 {
-// A type of this program's own (benchmarks are programs apart from the tests).
+// Types of this program's own (benchmarks are programs apart from the tests): boxes with three
+// float pins, whose default values are pinless value nodes.
 constexpr NodeType benchNodeType = NodeType(19341);
+constexpr NodeType benchValueType = NodeType(19342);
 constexpr int columns = 100;
 constexpr int rows = 100;
 constexpr int width = 1920;
@@ -44,14 +46,17 @@ struct BenchType
     std::vector<AttributeInfo> value{AttributeInfo::makeFloat3(A_VALUE, "", {0.5f, 0.5f, 0.5f})};
     std::vector<NodePinInfo> pins;
     std::unique_ptr<NodeInfo> info;
+    std::unique_ptr<NodeInfo> valueInfo;
 
     BenchType()
     {
         FloatRangeInfo range;
         range.setScalar(0, 0.5f, 0.0f, 1.0f, 0.0f, 1.0f, 0.01f);
-        pins.push_back(NodePinInfo::makeFloatPin(P_AMOUNT, "Amount", "", benchNodeType, range));
-        pins.push_back(NodePinInfo::makeFloatPin(P_POWER, "Power", "", benchNodeType, range));
-        pins.push_back(NodePinInfo::makeFloatPin(P_SIZE, "Size", "", benchNodeType, range));
+        pins.push_back(NodePinInfo::makeFloatPin(P_AMOUNT, "Amount", "", benchValueType, range));
+        pins.push_back(NodePinInfo::makeFloatPin(P_POWER, "Power", "", benchValueType, range));
+        pins.push_back(NodePinInfo::makeFloatPin(P_SIZE, "Size", "", benchValueType, range));
+        valueInfo = std::make_unique<NodeInfo>(benchValueType, PT_FLOAT, "", "Value", 0, 4, &BenchNode::create, nullptr,
+                                               0, value.data(), uint32_t(value.size()));
         info = std::make_unique<NodeInfo>(benchNodeType, PT_FLOAT, "", "Bench", 0, 8, &BenchNode::create, pins.data(),
                                           uint32_t(pins.size()), value.data(), uint32_t(value.size()));
     }

@@ -685,8 +685,12 @@ void NodeGraphEditorPanel::paintOverview(juce::Graphics& g)
         const juce::Colour colour(entry.first->colour());
         g.setColour(colour);
         g.fillRect(area);
-        g.setColour(component.isSelected() ? juce::Colours::white : colour);
-        g.drawRect(area, 1.0f);
+        // An opaque item's outline in its own colour lies on its fill and changes no pixel.
+        if (component.isSelected() || !colour.isOpaque())
+        {
+            g.setColour(component.isSelected() ? juce::Colours::white : colour);
+            g.drawRect(area, 1.0f);
+        }
     }
     const float s = float(side);
     const juce::Rectangle<float> visible =

@@ -274,8 +274,9 @@ void NodeItemComponent::paintBox(juce::Graphics& g)
     }
     if (s < 0.2f)
         return;
+    // The vertical separator: a line of width z is this rectangle.
     if (wellBox)
-        g.drawLine(x + h, y, x + h, y + h, z);
+        g.fillRect(juce::Rectangle<float>(x + h - z / 2, y, z, h));
     if (s < 0.3f)
         return;
 

@@ -1,5 +1,8 @@
 #include "ui/grapheditor/NodeItemComponent.h"
 
+#include "nodes/AttributeContainer.h"
+#include "nodes/AttributeValue.h"
+#include "ui/grapheditor/AnnotationNodeComponent.h"
 #include "ui/grapheditor/GraphEditorTestSupport.h"
 
 namespace nodeItemComponentTest
@@ -131,5 +134,24 @@ TEST_F(GraphEditorTest, ASelectedBoxIsOutlinedInTheAccentColour)
     changes().clearSelection();
     image = paintedPanel();
     EXPECT_NE(argbAt(image, 200, 137), 0xff9f7f00u);
+}
+TEST_F(GraphEditorTest, AnAnnotationsBoundsReachBelowItsBoxUntilItsTextIsMeasured)
+{
+    Node* note = root->createNode(NT_ANNOTATION, 0, "note", false, true, {0, 0});
+    ASSERT_NE(note, nullptr);
+    showPanel(400, 300);
+    panel->setView(1.0f, {200, 100});
+    auto& annotation = dynamic_cast<AnnotationNodeComponent&>(box(note));
+    EXPECT_GT(annotation.getBounds().getBottom(), 300) << "not measured yet: down past any old text";
+    paintedPanel();
+    EXPECT_EQ(annotation.getBounds().getBottom(), 116) << "an empty text: 3 pixels below the box at 112.5";
+
+    note->attributes().valueById(A_VALUE).setString("Two lines of text, or more, below the box of the note.");
+    ChangeManager::sendValueChanged(note);
+    EXPECT_EQ(annotation.getText(), "Two lines of text, or more, below the box of the note.");
+    EXPECT_GT(annotation.getBounds().getBottom(), 300);
+    paintedPanel();
+    EXPECT_GT(annotation.getBounds().getBottom(), 116 + 13) << "the wrapped text's lines";
+    EXPECT_LT(annotation.getBounds().getBottom(), 300);
 }
 } // namespace nodeItemComponentTest
