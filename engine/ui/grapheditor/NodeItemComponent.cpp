@@ -192,6 +192,9 @@ bool NodeItemComponent::hasWell() const
 
 void NodeItemComponent::buildPaths()
 {
+    if (pathSize == size && !outline.isEmpty())
+        return;
+    pathSize = size;
     const float w = size.x;
     const float h = size.y;
     const float r = h / 4.0f;

@@ -69,9 +69,11 @@ protected:
     std::vector<PinComponent*> outputPins;
     juce::Path outline;
     juce::Path well;
+    // The size the paths were built for: they depend on nothing else.
+    juce::Point<float> pathSize;
     bool selected = false;
 
-    // Box and well in box units, built at the start of every paint.
+    // Box and well in box units, made at the start of a paint when the size changed.
     void buildPaths();
     // Whether the box has an icon well: nodes and scripted graphs.
     bool hasWell() const;
