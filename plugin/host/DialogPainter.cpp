@@ -338,7 +338,7 @@ void Painter::layoutCells(C4DGadget& g, const HostRect& r)
                 break;
             C4DGadget& k = *kids[i];
             const HostRect cell {x, y, colW[size_t(col)], rowH[size_t(row)]};
-            if (cell.w <= 0 || cell.h <= 0)
+            if (weighted && (cell.w <= 0 || cell.h <= 0))
             {
                 // A collapsed column or row shows nothing.
                 x += colW[size_t(col)] + kSpacing;
@@ -478,8 +478,14 @@ void Painter::paintLeaf(const C4DGadget& g, const HostRect& r)
     }
     case GadgetKind::CustomGui:
         if (iCustomGui* held = g.HostHeldGui())
-            // The sub-dialog's gadgets lie in the gadget's place, in the same picture.
-            layoutCells(const_cast<C4DGadget&>(held->HostRoot()), r);
+        {
+            // The sub-dialog's gadgets lie in the gadget's place, in the same picture; where
+            // they lie is the sub-dialog's to answer, since its ids are its own.
+            std::vector<std::pair<Int32, HostRect>> inner;
+            Painter sub(canvas_, inner);
+            sub.layoutCells(const_cast<C4DGadget&>(held->HostRoot()), r);
+            held->HostSetLayout(std::move(inner));
+        }
         else if (g.customGuiId == CUSTOMGUI_BITMAPBUTTON)
         {
             const auto& b = static_cast<const BitmapButtonCustomGui&>(g);

@@ -212,6 +212,8 @@ Bool GeDialog::LayoutChanged(Int32 id)
     if (!onMain("GeDialog::LayoutChanged"))
         return false;
     HostState::get().record("GeDialog::LayoutChanged", {id});
+    if (window_)
+        window_->repaint();
     return HostGadget(id) != nullptr;
 }
 

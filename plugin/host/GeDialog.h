@@ -235,6 +235,8 @@ public:
     bool HostSavePng(const Filename& file);
     // Where the gadget with the id lay in the last picture; empty when it was not laid out.
     HostRect HostGadgetRect(Int32 id) const;
+    // A sub-dialog learns where its gadgets lay in its parent's picture.
+    void HostSetLayout(std::vector<std::pair<Int32, HostRect>> laidOut) { laidOut_ = std::move(laidOut); }
     // The X window the dialog is shown in (0 when the session shows none).
     unsigned long HostWindowId() const;
     bool HostWindowMapped() const;

@@ -31,6 +31,8 @@ TEST_F(HostTest, PlugInCustomGuiIsASubDialogOfTheDialogThatAddsIt)
         EXPECT_GT(swatch.w, 32);
         EXPECT_TRUE(place.contains(swatch.x, swatch.y) && place.contains(swatch.x + swatch.w - 1, swatch.y + swatch.h - 1))
             << "the swatch lies inside the GUI's place in the dialog's picture";
+        EXPECT_EQ(gui->HostGadgetRect(1002).x, swatch.x) << "the sub-dialog answers where its own gadgets lie";
+        EXPECT_EQ(gui->HostGadgetRect(1002).w, swatch.w);
 
         // The host sets the value; the GUI's own field tells the parent through an action message.
         EXPECT_TRUE(session->setGadget(d, 40, GeData(0.75)));
