@@ -182,8 +182,10 @@ public:
     // The host's colour chooser: a swatch and a bar per channel; its colour and brightness are
     // set and read as a colour field's. The layout flags and settings are kept.
     C4DGadget* AddColorChooser(Int32 id, Int32 flags, Int32 initw, Int32 inith, Int32 layoutflags, const BaseContainer& settings);
-    // The bitmap button (1000479) is held as a BitmapButtonCustomGui; other GUIs keep their
-    // settings and value in a BaseCustomGui.
+    // The host's GUIs are held as their classes (BitmapButtonCustomGui, TreeViewCustomGui,
+    // DescriptionCustomGui, HtmlViewerCustomGui); a GUI the plug-in registered is made by its
+    // registration and returned as the plug-in's class (iCustomGui.h), null with a console line
+    // when it could not be made; other ids keep their settings and value in a BaseCustomGui.
     C4DGadget* AddCustomGui(Int32 id, Int32 pluginid, const String& name, Int32 flags, Int32 minw, Int32 minh, const BaseContainer& customdata);
     C4DGadget* AddUserArea(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0);
     Bool AttachUserArea(GeUserArea& ua, Int32 id, Int32 userareaflags = 0);
