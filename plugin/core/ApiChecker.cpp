@@ -81,7 +81,10 @@ void collectMeshes(ApiNode* node, std::vector<ApiNode*>& meshes, std::set<const 
 
 void ApiChecker::collectApiNodes(String)
 {
-    Zizuza::ApiProjectManager::rootNodeGraph()->getOwnedItems(items_);
+    if (Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph())
+        root->getOwnedItems(items_);
+    else
+        items_.init(0);
 }
 
 bool ApiChecker::isValid(ApiItem* item) const
@@ -93,14 +96,18 @@ bool nodeIsValid(ApiNodeGraph* graph, ApiNode* node, NodeType type)
 {
     if (node == nullptr)
         return false;
+    const ApiNodeGraph* owner = graphOrRoot(graph);
+    if (owner == nullptr)
+        return false;
     Zizuza::ApiNodeArray nodes;
-    graphOrRoot(graph)->findNodes(type, nodes, false);
+    owner->findNodes(type, nodes, false);
     return contains(nodes, node);
 }
 
 bool itemIsValid(ApiNodeGraph* graph, ApiItem* item)
 {
-    return item != nullptr && inGraph(*graphOrRoot(graph), item);
+    const ApiNodeGraph* owner = graphOrRoot(graph);
+    return item != nullptr && owner != nullptr && inGraph(*owner, item);
 }
 
 bool itemIsValid(Zizuza::ApiItemArray& items, ApiItem* item)

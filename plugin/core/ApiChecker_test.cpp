@@ -95,6 +95,20 @@ TEST_F(PluginEngineTest, MeshesAreCollectedThroughScattersAndGroupsInPinOrder)
         collectZizuzaMeshes(c.start, meshes);
         EXPECT_EQ(meshes, c.meshes);
     }
+
+    // A loop made without the engine's cycle check ends the walk with one console line.
+    ApiNode* placement = ApiNode::create(NT_GEO_PLACEMENT, *root, true);
+    placement->connectTo(P_GEOMETRY, scatter, true, false);
+    group->connectToIx(1, placement, true, false);
+    if (group->inputNodeIx(1) == placement && placement->inputNode(P_GEOMETRY) == scatter)
+    {
+        std::vector<ApiNode*> meshes;
+        collectZizuzaMeshes(scatter, meshes);
+        EXPECT_EQ(meshes, (std::vector<ApiNode*> {first, third}));
+        EXPECT_EQ(consoleCount(std::string("geometry inputs of ") + scatter->name() + " feed themselves"), 1);
+    }
+    else
+        ADD_FAILURE() << "the engine refused the loop: nothing to walk";
 }
 
 TEST_F(PluginTest, PreviewSamplesAndSizeFallBackToThePreferencesAndThenTheirDefaults)
