@@ -53,6 +53,23 @@ TEST_F(PluginTest, ReadersFallBackToTheDefaultAsEachTests)
     EXPECT_EQ(getTag(node, Ttexture), nullptr);
 }
 
+TEST_F(PluginTest, TagsAndSelectionsAreFoundByTypeAndName)
+{
+    SceneBuilder scene;
+    scene.box("Box", Vector64(1, 1, 1)).tag(texture("none")).tag(tagOf(Tpolygonselection)).tag(tagOf(Tpolygonselection));
+    auto* box = static_cast<PolygonObject*>(scene.objectNamed("Box"));
+    auto* first = static_cast<SelectionTag*>(box->GetTag(Tpolygonselection, 0));
+    auto* second = static_cast<SelectionTag*>(box->GetTag(Tpolygonselection, 1));
+    ASSERT_NE(second, nullptr);
+    first->SetName(String("top"));
+    second->SetName(String("side"));
+    EXPECT_EQ(getPolygonSelection(box, String("side")), second->GetBaseSelect());
+    EXPECT_EQ(getPolygonSelection(box, String("bottom")), nullptr);
+    EXPECT_EQ(getTag(box, Tpolygonselection), first);
+    EXPECT_EQ(getTag(box, Tbase), nullptr) << "the exact type, not a base type";
+    EXPECT_EQ(getTag(nullptr, Ttexture), nullptr);
+}
+
 TEST_F(PluginTest, InExcludeListsSkipEntriesThatAreGone)
 {
     SceneBuilder scene;
