@@ -132,3 +132,35 @@ TEST_F(HostTest, ScrollGroupsShowAPartOfWhatTheyHoldAndScrollWithinIt)
 }
 
 } // namespace hosttest
+
+namespace hosttest {
+
+// Layout flags by the numbers plug-ins pass: the three bits from 8 up place a gadget across
+// (24 fills, 8 left, 16 right), the three lowest down.
+TEST_F(HostTest, LayoutFlagsPlaceGadgetsAcrossAndDownAsGiven)
+{
+    class FlagsDialog : public GeDialog
+    {
+    public:
+        Bool CreateLayout() override
+        {
+            GroupBegin(1, 0, 1, 0, String(), 0);
+            AddEditText(2, 0, 200, 40);
+            for (Int32 flags : {24, 8, 16, 3})
+                AddStaticText(100 + flags, flags, 0, 30, String("x"), 0);
+            GroupEnd();
+            return true;
+        }
+    } d;
+    ASSERT_TRUE(d.Open(DLG_TYPE_ASYNC, 0));
+    d.HostPaint();
+    const HostRect column = d.HostGadgetRect(2);
+    const HostRect fill = d.HostGadgetRect(124), left = d.HostGadgetRect(108), right = d.HostGadgetRect(116), down = d.HostGadgetRect(103);
+    EXPECT_EQ(fill.w, column.w) << "24 fills across";
+    EXPECT_EQ(left.x, column.x);
+    EXPECT_LT(left.w, column.w) << "8 keeps its width at the left";
+    EXPECT_EQ(right.x + right.w, column.x + column.w) << "16 at the right";
+    EXPECT_LT(down.w, column.w) << "3 fills down, not across";
+}
+
+} // namespace hosttest
