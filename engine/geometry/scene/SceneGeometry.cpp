@@ -186,9 +186,11 @@ void SceneGeometry::compile(uint32_t buildMode, const CancelFlag* flag, const Di
     else
         compileGeneralCase(buildMode);
 
-    if (buildMode == 1 && !isCanceled())
-        root.reset();
+    // Read once: a cancel between dropping the tree and a second look would leave a compile
+    // that is not done and has no tree to run again from.
     done = !isCanceled();
+    if (buildMode == 1 && done)
+        root.reset();
 }
 
 // One instance with one identity sample in the scene's first slots: its own record is the scene.

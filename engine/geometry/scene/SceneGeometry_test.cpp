@@ -348,7 +348,8 @@ TEST(SceneGeometry, CancelsAtAnyPointLeaveNothingHalfDoneForTheNextCompile)
     RefPtr<GroupSceneGraphNode> root = groupNode({transformNode(node.get(), {translation(-70, 0, 0)}).get(),
                                                   transformNode(node.get(), {translation(10, 0, 0)}).get()});
     const Compiled reference = compileScene(root.get());
-    const uint32_t meshTriangles = reference.data.triangleCount / 2;
+    // Counted once a mesh, not once an instance.
+    const uint32_t meshTriangles = reference.data.triangleCount;
     bool finishedFirst = false;
     for (size_t yields = 0; !finishedFirst && yields < (size_t(1) << 24); yields = 2 * yields + 1)
     {
@@ -364,16 +365,17 @@ TEST(SceneGeometry, CancelsAtAnyPointLeaveNothingHalfDoneForTheNextCompile)
             std::this_thread::yield();
         cancel = 1;
         compiler.join();
+        // A finished compile has let its tree go; it is compared as it is.
         finishedFirst = scene.done;
-        if (!scene.done)
+        if (!finishedFirst)
         {
             const RefPtr<RefCounter>& kept = node->key.value()->mesh;
             if (kept)
                 EXPECT_EQ(static_cast<TriangleMesh*>(kept.get())->triangleCount, meshTriangles) << yields;
+            cancel = 0;
+            scene.compile(1, &cancel, nullptr);
+            ASSERT_TRUE(scene.done);
         }
-        cancel = 0;
-        scene.compile(1, &cancel, nullptr);
-        ASSERT_TRUE(scene.done);
         GeometryData data;
         scene.toGeometryData(data);
         EXPECT_TRUE(elements(data.primitiveRefs) == elements(reference.data.primitiveRefs)) << yields;
