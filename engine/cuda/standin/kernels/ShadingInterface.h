@@ -316,6 +316,9 @@ public:
     // The closure of the hit's material; the built-in diffuse (albedo 0.8) when the program
     // has no material there.
     SurfaceClosure evaluateSurface(const SurfaceHit& hit) const;
+    // The same with the hit's visibility as visibility() gave it, which a caller that asked
+    // already need not have worked out again.
+    SurfaceClosure evaluateSurface(const SurfaceHit& hit, const Visibility& layer) const;
     // The hit's object layer; everything visible without one.
     Visibility visibility(const SurfaceHit& hit) const;
     // A medium entry (a material's medium word) at a point; not present for none or another
