@@ -242,8 +242,8 @@ public:
     // viewer below the surface.
     void orient(const Float3& shadingNormal);
     int lobeCount() const { return count; }
-    const Lobe& lobe(int i) const { return lobes[i]; }
-    Lobe& lobe(int i) { return lobes[i]; }
+    const Lobe& lobe(int i) const { return lobes[i].lobe; }
+    Lobe& lobe(int i) { return lobes[i].lobe; }
 
     // The frame the lobes are defined in.
     Float3 normal{0, 0, 1};
@@ -269,7 +269,14 @@ public:
 
 private:
     void normaliseSelection();
-    Lobe lobes[maxLobes];
+    // Only the first count lobes are read, each after addLobe built it: the others stay unbuilt,
+    // as building all of them was a large share of every hit's shading.
+    union LobeSlot
+    {
+        LobeSlot() {}
+        Lobe lobe;
+    };
+    LobeSlot lobes[maxLobes];
     int count = 0;
 };
 
