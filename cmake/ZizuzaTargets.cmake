@@ -4,11 +4,12 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 
 if(ZIZUZA_SANITIZE)
-  # The sanitized build exists to run the tests: -Og with line tables compiles in about two
-  # thirds of the time of -O1 (most of which the sanitizers' checks take), reports still name file
-  # and line, and every check stays.
+  # The sanitized build exists to run the tests: -O1 with line tables compiles in about two
+  # thirds of the time of -O2 with full debug information, and reports still name file and line.
+  # (-Og compiles the library a third faster again, but the tests that render then run about
+  # twice as long on two cores: more than the build gains.)
   foreach(_lang C CXX)
-    string(REPLACE "-O2 -g" "-Og -g1" CMAKE_${_lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${_lang}_FLAGS_RELWITHDEBINFO}")
+    string(REPLACE "-O2 -g" "-O1 -g1" CMAKE_${_lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${_lang}_FLAGS_RELWITHDEBINFO}")
   endforeach()
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

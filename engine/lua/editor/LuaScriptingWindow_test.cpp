@@ -69,6 +69,11 @@ void openEditor()
 {
     openLuaScriptingWindow();
     ASSERT_TRUE(pumpUntil([] { return LuaScriptingWindow::instance()->isShowing(); }));
+    // A click before the window manager has made the window the active one can go nowhere on a
+    // loaded display; a user clicks into a window they see in front.
+    LuaScriptingWindow::instance()->toFront(true);
+    ASSERT_TRUE(pumpUntil([] { return windowIsActive(*LuaScriptingWindow::instance()); }))
+        << "the editor's window never became the active one";
     focusScriptPane();
 }
 
