@@ -150,9 +150,9 @@ RenderingComponent::~RenderingComponent()
         const std::lock_guard<std::mutex> lock(drawerMutex);
         old = std::move(imageDrawer);
     }
-    if (old)
-        removeChildComponent(old.get());
-    // The OpenGL drawer stops its thread here, before the target it reads is forgotten.
+    // Deleted while still a child: the OpenGL context removes its window from the window it is
+    // in, and a removed component has none. Its thread stops here, before the target it reads
+    // is forgotten.
     old.reset();
     {
         const juce::ScopedWriteLock lock(targetLock);
@@ -233,8 +233,7 @@ void RenderingComponent::updateViewportMode()
         const std::lock_guard<std::mutex> lock(drawerMutex);
         old = std::move(imageDrawer);
     }
-    if (old)
-        removeChildComponent(old.get());
+    // Deleted while still a child (see the destructor).
     old.reset();
     std::unique_ptr<RenderComponentBase> created;
     if (software)
