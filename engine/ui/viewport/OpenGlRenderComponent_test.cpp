@@ -2,19 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include "ui/viewport/SimpleRenderComponent.h"
 #include "ui/viewport/ViewportTestSupport.h"
 
-// Attaching an OpenGL context leaves one allocation inside Xlib's GLX set-up that is never freed
-// (Mesa keeps it for the display's lifetime); nothing of ours is in that frame.
+// Attaching an OpenGL context leaks the visual list Xlib hands the toolkit (XGetVisualInfo's
+// result is never freed by the toolkit's context set-up); nothing of ours is in that frame.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:__glXInitialize\n";
+    return "leak:juce::OpenGLContext::CachedImage::CachedImage\n";
 }
 
 namespace openGlRenderTest
 {
 using namespace viewportTest;
+
+// Mesa's driver keeps its allocations in its own globals and is unloaded when the display closes
+// at exit; unloaded, those allocations would look leaked. Kept loaded, they stay reachable.
+const bool driverKeptLoaded = [] {
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+    return true;
+}();
 
 struct DrawingCase
 {

@@ -96,6 +96,17 @@ NodePin* firstPin(Node& node)
     return node.dynamicPinList().empty() ? nullptr : node.dynamicPinList().front();
 }
 
+// The undo record of a pin's value, taken before the pin is written.
+void recordPinValue(Node& node, PinId id)
+{
+    if (NodePin* pin = node.findPin(id))
+        if (Node* value = pin->inputNode())
+            UndoManager::recordAttributeChange(value, A_VALUE, 0);
+}
+
+// What the camera navigators write.
+constexpr PinId navigatedPins[] = {P_POSITION, P_TARGET, P_UP, P_KEEP_UPRIGHT};
+
 Zizuza::Vec2<std::uint32_t> unsignedCorner(std::int32_t x, std::int32_t y)
 {
     return {std::uint32_t(std::max(x, 0)), std::uint32_t(std::max(y, 0))};
@@ -570,6 +581,8 @@ void RenderingComponent::navigate(const Movement& movement)
     case Action::cameraZoom: {
         const Binding& binding = bindings.of(action);
         UndoManager::beginMergeableTransaction(this, movement.wheel ? 1000 : 0, int(action) + 1);
+        for (const PinId pin : navigatedPins)
+            recordPinValue(navigator->camera(), pin);
         if (action == Action::cameraRotate)
         {
             const float f = binding.invert ? -orbitPerPixel : orbitPerPixel;
@@ -889,6 +902,8 @@ void RenderingComponent::pickFocus(Pixel pixel, bool popup)
     NodePin* depth = camera != nullptr ? camera->findPin(P_FOCAL_DEPTH) : nullptr;
     if (depth == nullptr || !(hit.distance > 0.0f))
         return;
+    recordPinValue(*camera, P_FOCAL_DEPTH);
+    recordPinValue(*camera, P_AUTOFOCUS);
     depth->writeFloat(hit.distance, editMode);
     if (NodePin* autofocus = camera->findPin(P_AUTOFOCUS))
         autofocus->writeBool(false, editMode);
@@ -909,7 +924,10 @@ void RenderingComponent::pickWhitePoint(Pixel pixel)
     if (!picked)
         return;
     if (NodePin* balance = imager->findPin(P_WHITE_BALANCE))
+    {
+        recordPinValue(*imager, P_WHITE_BALANCE);
         balance->writeFloat3(colour, flushMode);
+    }
 }
 
 void RenderingComponent::pickTarget(Pixel pixel, bool popup)
@@ -924,7 +942,10 @@ void RenderingComponent::pickTarget(Pixel pixel, bool popup)
         unlockTarget();
     }
     if (NodePin* targetPin = camera != nullptr ? camera->findPin(P_TARGET) : nullptr)
+    {
+        recordPinValue(*camera, P_TARGET);
         targetPin->writeFloat3(hit.position, flushMode);
+    }
 }
 
 // --- Drops -------------------------------------------------------------------------------------
