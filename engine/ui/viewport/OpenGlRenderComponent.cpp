@@ -320,7 +320,12 @@ bool OpenGlRenderComponent::uploadImage(RenderTarget& target)
 
 void OpenGlRenderComponent::renderOpenGL()
 {
-    ++frames;
+    // Counted when the frame ends, on every path out.
+    struct FrameCount
+    {
+        std::atomic<std::uint32_t>& frames;
+        ~FrameCount() { ++frames; }
+    } counted{frames};
     const float scale = float(context.getRenderingScale());
     const float width = float(getWidth()), height = float(getHeight());
     glViewport(0, 0, GLsizei(std::lround(width * scale)), GLsizei(std::lround(height * scale)));

@@ -28,7 +28,7 @@ public:
     // Makes the process-wide initialisation fail (or work again) from the next context on, as a
     // driver without the needed entry points would; for tests.
     static void setInitialisationFailureForTesting(bool fail);
-    // Frames drawn so far; any thread (tests wait for a frame after a change).
+    // Frames that ended so far; any thread (tests wait for a frame after a change).
     std::uint32_t framesDrawn() const { return frames.load(); }
 
 private:
