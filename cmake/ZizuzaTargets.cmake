@@ -4,10 +4,11 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 
 if(ZIZUZA_SANITIZE)
-  # The sanitized build exists to run the tests: -O1 with line tables compiles in about two
-  # thirds of the time of -O2 with full debug information, and reports still name file and line.
+  # The sanitized build exists to run the tests: -Og with line tables compiles in about two
+  # thirds of the time of -O1 (most of which the sanitizers' checks take), reports still name file
+  # and line, and every check stays.
   foreach(_lang C CXX)
-    string(REPLACE "-O2 -g" "-O1 -g1" CMAKE_${_lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${_lang}_FLAGS_RELWITHDEBINFO}")
+    string(REPLACE "-O2 -g" "-Og -g1" CMAKE_${_lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${_lang}_FLAGS_RELWITHDEBINFO}")
   endforeach()
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
@@ -129,6 +130,8 @@ function(zizuza_add_tests name)
     target_precompile_headers(${name} REUSE_FROM zizuza_test_pch)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # The test support shared by the engine's and the host's tests (support/...).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   zizuza_test_options(${name})
   # Tests see no display unless they start their own: the toolkit falls back to ":0" when
   # DISPLAY is unset, which under a parallel ctest may be another test's fresh Xvfb.

@@ -85,10 +85,13 @@ void ApiRenderCallbackHandler::attachTo(RenderTarget& target)
     }
     if (!registered)
     {
+        // Registration tells of a failure that already stands.
         target.addRenderingConsumer(this);
         std::lock_guard<std::mutex> lock(mutex);
         attached = &target;
     }
+    else if (target.renderFailureStands())
+        onRenderFailure(); // the flags were just cleared: the standing failure is news again
     target.setAsyncUpdateCallback(update, updateData);
 }
 

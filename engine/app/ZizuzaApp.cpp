@@ -37,6 +37,7 @@
 #include "ui/UserInterfaceStart.h"
 #include "ui/WorkPaneRegistry.h"
 #include "ui/XErrorHandler.h"
+#include "ui/grapheditor/NodeGraphEditorPanel.h"
 
 std::atomic<int> ZizuzaApp::instanceCount{0};
 
@@ -177,6 +178,8 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
     renderCloud = std::make_unique<RenderCloudManager>();
     RenderCloudManager::setInstance(renderCloud.get());
     startUserInterface();
+    // The graph editor's delete keys delete the selection as the menus do.
+    NodeGraphEditorPanel::setDeleteAction(&ApplicationActions::deleteSelectedItems);
     // Every layer asks for its files through the application's choosers.
     setFileBrowser([this](const FileBrowseRequest& request) {
         if (request.directory)
@@ -251,7 +254,10 @@ void ZizuzaApp::stop()
     PreviewJobManager::setInstance(nullptr);
     previewJobs.reset();
     if (ownsRenderTargetManager)
+    {
+        NodeGraphEditorPanel::setDeleteAction(nullptr);
         stopUserInterface();
+    }
     ownsRenderTargetManager = false;
     RenderCloudManager::setInstance(nullptr);
     renderCloud.reset();

@@ -206,6 +206,8 @@ public:
     void removeRenderingConsumer(RenderingConsumer* consumer);
     // Tells the consumers of a failure once per failure, not at every failing report.
     void notifyRenderFailure();
+    // True from a failure's report until the failing thread renders again or leaves.
+    bool renderFailureStands();
     // Read lock of the render results; pair every lock with an unlock on the same thread.
     RenderResultGroup& lockRenderResults();
     void unlockRenderResults();

@@ -266,6 +266,16 @@ void RenderTarget::addRenderingConsumer(RenderingConsumer* consumer)
     std::lock_guard<std::recursive_mutex> lock(consumerMutex);
     if (std::find(consumers.begin(), consumers.end(), consumer) == consumers.end())
         consumers.push_back(consumer);
+    // A failure is told only once, when it happens: a consumer that comes while it stands would
+    // otherwise wait for images that never come.
+    if (renderFailureStands())
+        consumer->onRenderFailure();
+}
+
+bool RenderTarget::renderFailureStands()
+{
+    std::lock_guard<std::mutex> lock(failureMutex);
+    return !failedThreads.empty() || failureReported.load();
 }
 
 void RenderTarget::removeRenderingConsumer(RenderingConsumer* consumer)
@@ -293,6 +303,9 @@ void RenderTarget::notifyRenderFailure()
     // stays failed until a complete snapshot makes it render again, so its failure belongs to the
     // thread: another thread's good reports do not end it.
     auto* reporter = dynamic_cast<RenderThread*>(juce::Thread::getCurrentThread());
+    // Held from the record to the telling: a consumer added meanwhile hears the failure either
+    // from this call or from its own registration, never from both.
+    std::lock_guard<std::recursive_mutex> consumersHeld(consumerMutex);
     if (reporter != nullptr)
     {
         std::lock_guard<std::mutex> lock(failureMutex);

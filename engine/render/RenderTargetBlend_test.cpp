@@ -131,6 +131,28 @@ TEST_F(TargetConsumers, FailureIsHeardOncePerFailure)
     target->removeRenderingConsumer(&consumer);
 }
 
+TEST_F(TargetConsumers, AConsumerThatComesWhileAFailureStandsHearsItOnce)
+{
+    IdleRenderThread& thread = addThread();
+    CountingConsumer early;
+    target->addRenderingConsumer(&early);
+    target->reportProgress(&thread, false, 0, 0.0f);
+
+    // The failure was told before this consumer came; the thread's later reports are not news.
+    CountingConsumer late;
+    target->addRenderingConsumer(&late);
+    target->reportProgress(&thread, false, 0, 0.0f);
+    EXPECT_EQ(early.failures, 1);
+    EXPECT_EQ(late.failures, 1);
+
+    target->reportProgress(&thread, true, 0, 0.0f);
+    CountingConsumer afterRecovery;
+    target->addRenderingConsumer(&afterRecovery);
+    EXPECT_EQ(afterRecovery.failures, 0) << "the thread renders again: nothing stands";
+    for (RenderingConsumer* consumer : std::initializer_list<RenderingConsumer*>{&early, &late, &afterRecovery})
+        target->removeRenderingConsumer(consumer);
+}
+
 TEST_F(TargetConsumers, FailureOfOneThreadIsHeardOnceWhileAnotherReportsWell)
 {
     CountingConsumer consumer;

@@ -53,6 +53,8 @@ void ColorSwatch::mouseDown(const juce::MouseEvent& event)
     }
     if (!editable || !isEnabled())
         return;
+    // The picker tells its listeners synchronously: showing the swatch's own colour is no change.
+    picker.removeChangeListener(this);
     picker.setLinearRgb(colour[0], colour[1], colour[2]);
     picker.addChangeListener(this);
     auto holder = std::make_unique<juce::Component>();

@@ -181,6 +181,22 @@ TEST_F(ColorSwatchOnScreenTest, AClickOpensThePickerWhoseEveryChangeReachesTheLi
 // background, before the click on the hex input lands or once its editor is open (where the
 // label's loss of the focus commits what it holds): the edit is repeated on the picker opened
 // again, and the listener hears the repeated edit once.
+TEST_F(ColorSwatchOnScreenTest, OpeningThePickerAgainTellsTheListenerNothing)
+{
+    guiTest::setLocalPreference(A_COLOR_PICKER_BOX_DISPLAY, 1);
+    ColorSwatch swatch(true);
+    RecordingListener listener;
+    swatch.setListener(&listener);
+    swatch.setColour(0.25f, 0.5f, 0.75f, 1.0f);
+    guiTest::TestWindow window(swatch, 40, 20);
+    for (int opening = 0; opening < 3; ++opening)
+    {
+        ASSERT_NE(openPicker(swatch), nullptr) << "opening " << opening;
+        closePicker();
+    }
+    EXPECT_EQ(listener.changes, 0) << "a user who only looks at the colour changes nothing";
+}
+
 TEST_F(ColorSwatchOnScreenTest, AnEditLostWithItsPickerIsRepeatedOnThePickerOpenedAgain)
 {
     using namespace guiTest;

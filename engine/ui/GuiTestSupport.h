@@ -8,11 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -30,29 +25,10 @@
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/Node.h"
+#include "support/DisplayServer.h"
 
 namespace guiTest
 {
-
-// Runs a program with its arguments; returns its process id (or -1).
-inline pid_t spawn(const std::vector<std::string>& arguments, int keepDescriptor = -1)
-{
-    const pid_t child = fork();
-    if (child != 0)
-        return child;
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, STDOUT_FILENO);
-    dup2(quiet, STDERR_FILENO);
-    for (int fd = 3; fd < 256; ++fd)
-        if (fd != keepDescriptor)
-            close(fd);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
 
 // The library has no toolkit application object, so the toolkit leaves Xlib's default error
 // handler in place, and that one ends the process on any X error. On a display shared with the
@@ -82,6 +58,7 @@ void wakeToolkit(unsigned long window);
 // Where the pointer is.
 juce::Point<int> pointerOnScreen();
 
+// The process's display: the shared test display, named in the environment for the toolkit.
 class VirtualDisplay
 {
 public:
@@ -94,61 +71,24 @@ public:
     // A display without a window manager is not ready: the toolkit reads the manager's atoms
     // when it opens the display, and a window made before they exist aborts with an X error
     // (BadAtom in isMinimised).
-    bool ready() const { return !name.empty() && managed; }
-    const std::string& displayName() const { return name; }
-
-    ~VirtualDisplay()
-    {
-        for (pid_t child : {windowManager, server})
-            if (child > 0)
-            {
-                kill(child, SIGTERM);
-                waitpid(child, nullptr, 0);
-            }
-    }
+    bool ready() const { return server.ready(); }
+    const std::string& displayName() const { return server.name(); }
 
 private:
-    std::string name;
-    bool managed = false;
-    pid_t server = -1;
-    pid_t windowManager = -1;
+    VirtualDisplay() : server(startServer()) {}
 
-    VirtualDisplay()
+    static testDisplay::DisplayServer& startServer()
     {
         // Without a display of its own the process must not fall back on whatever display its
         // environment names (a developer's desktop, another test's server).
         setenv("DISPLAY", ":none", 1);
-        int channel[2];
-        if (pipe(channel) != 0)
-            return;
-        server = spawn({"Xvfb", "-displayfd", std::to_string(channel[1]), "-screen", "0", "1280x1024x24", "-nolisten",
-                        "tcp"},
-                       channel[1]);
-        close(channel[1]);
-        std::string number;
-        char c;
-        while (read(channel[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(channel[0]);
-        if (number.empty())
-            return;
-        name = ":" + number;
-        setenv("DISPLAY", name.c_str(), 1);
-        ignoreVanishedWindowErrors();
-        windowManager = spawn({"openbox", "--sm-disable"});
-        // openbox announces itself on the root window once it manages windows (its atoms exist
-        // by then); on a loaded machine that can take a minute and more.
-        for (int attempt = 0; attempt < 3600 && !managed; ++attempt)
-        {
-            // A window manager that gave up (it can, while the machine is swamped) is started
-            // again rather than waited for.
-            if (waitpid(windowManager, nullptr, WNOHANG) == windowManager)
-                windowManager = spawn({"openbox", "--sm-disable"});
-            managed = std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
-            if (!managed)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        return testDisplay::DisplayServer::instance([](const std::string& name) {
+            setenv("DISPLAY", name.c_str(), 1);
+            ignoreVanishedWindowErrors();
+        });
     }
+
+    testDisplay::DisplayServer& server;
 };
 
 // Writes a local application preference as the preferences dialog would.

@@ -7,6 +7,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "support/VirtualDisplay.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,32 +16,7 @@
 
 namespace guiTest
 {
-namespace vanishedWindowErrors
-{
-
-XErrorHandler& previousHandler()
-{
-    static XErrorHandler handler = nullptr;
-    return handler;
-}
-
-int handle(Display* display, XErrorEvent* event)
-{
-    if (event->error_code == BadWindow || event->error_code == BadDrawable)
-        return 0;
-    return previousHandler() != nullptr ? previousHandler()(display, event) : 0;
-}
-
-} // namespace vanishedWindowErrors
-
-void ignoreVanishedWindowErrors()
-{
-    static const bool installed = [] {
-        vanishedWindowErrors::previousHandler() = XSetErrorHandler(vanishedWindowErrors::handle);
-        return true;
-    }();
-    (void)installed;
-}
+void ignoreVanishedWindowErrors() { testDisplay::ignoreVanishedWindowErrors(); }
 
 namespace noSharedDisplay
 {
@@ -157,8 +134,8 @@ TEST(VanishedWindowErrors, AQueryOfAGoneWindowFailsQuietlyWhileOtherErrorsGoOn)
     const Window gone = XCreateSimpleWindow(display.get(), root, 0, 0, 10, 10, 0, 0, 0);
     XDestroyWindow(display.get(), gone);
 
-    const XErrorHandler installedBefore = vanishedWindowErrors::previousHandler();
-    vanishedWindowErrors::previousHandler() = recordError;
+    const XErrorHandler installedBefore = testDisplay::previousErrorHandler();
+    testDisplay::previousErrorHandler() = recordError;
     forwardedErrors().clear();
 
     Window rootOut = 0, parent = 0;
@@ -175,7 +152,7 @@ TEST(VanishedWindowErrors, AQueryOfAGoneWindowFailsQuietlyWhileOtherErrorsGoOn)
     XSync(display.get(), False);
     EXPECT_EQ(forwardedErrors(), std::vector<int>{BadAtom});
 
-    vanishedWindowErrors::previousHandler() = installedBefore;
+    testDisplay::previousErrorHandler() = installedBefore;
 }
 
 } // namespace vanishedWindowErrorsTest

@@ -3,7 +3,7 @@
 #include "base/FileDialogs.h"
 #include "nodes/NodeBoxMeasure.h"
 #include "ui/AppLookAndFeel.h"
-#include "ui/NodeItemComponent.h"
+#include "ui/grapheditor/NodeItemComponent.h"
 #include "ui/RenderTargetManager.h"
 #include "ui/ToolkitFileDialogs.h"
 

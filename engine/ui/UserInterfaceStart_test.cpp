@@ -2,7 +2,7 @@
 
 #include "nodes/GraphUnfoldLayout.h"
 #include "nodes/LiveGraphTestSupport.h"
-#include "ui/NodeItemComponent.h"
+#include "ui/grapheditor/NodeItemComponent.h"
 #include "ui/RenderTargetManager.h"
 
 namespace userInterfaceStartTest

@@ -44,6 +44,19 @@ void getSubDirs(GeDynamicArray<String>& list, const String& folder)
     collect(list, folder, entered);
 }
 
+void getProjectSubDirs()
+{
+    if (rvlPrefs == nullptr)
+        return;
+    GeDynamicArray<String> list;
+    const BaseDocument* doc = GetActiveDocument();
+    const String folder = doc != nullptr ? doc->GetDocumentPath().GetString() : String();
+    // An empty folder would make the walk start at the file system's "/tex".
+    if (folder.Content())
+        getSubDirs(list, folder + String("/tex"));
+    rvlPrefs->setProjectSearchDirs(list);
+}
+
 void getallSubDirs()
 {
     if (rvlPrefs == nullptr)

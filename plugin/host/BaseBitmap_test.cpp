@@ -8,6 +8,25 @@
 
 namespace hosttest {
 
+// Asked for alpha, a PNG keeps its alpha channel even where it is opaque everywhere.
+TEST_F(HostTest, AnOpaqueAlphaChannelIsSavedAsAsked)
+{
+    AutoAlloc<BaseBitmap> bmp;
+    ASSERT_EQ(bmp->Init(3, 2, 32), IMAGERESULT_OK);
+    bmp->SetPixel(2, 1, 10, 20, 30);
+    const Filename file = session->root() + Filename("opaque.png");
+    ASSERT_EQ(bmp->Save(file, FILTER_PNG, nullptr, SAVEBIT_ALPHA), IMAGERESULT_OK);
+    if (std::system("command -v identify >/dev/null 2>&1") == 0)
+        EXPECT_EQ(runAndRead("identify -format '%[channels] %[fx:minima.a*255]' " + file.GetString().GetStdString()), "srgba 255");
+    AutoAlloc<BaseBitmap> back;
+    ASSERT_EQ(back->Init(file), IMAGERESULT_OK);
+    ASSERT_NE(back->GetInternalChannel(), nullptr);
+    UInt16 r, g, b, a;
+    back->GetPixel(2, 1, &r, &g, &b);
+    back->GetAlphaPixel(back->GetInternalChannel(), 2, 1, &a);
+    EXPECT_EQ((std::vector<UInt16> {r, g, b, a}), (std::vector<UInt16> {10, 20, 30, 255}));
+}
+
 // A PNG the host writes, as ImageMagick reads it, and as the host reads it back.
 TEST_F(HostTest, PngSavesWithAndWithoutAlphaAndLoadsBack)
 {

@@ -1,8 +1,11 @@
 // Layout and painting of a dialog's gadget tree. Groups are grids (columns given, or rows given
 // and the columns following from the count); a column or row whose gadgets ask to scale takes
 // an even share of the room left over; a gadget fills its cell when its fit flags say so and
-// otherwise keeps its minimum size, aligned as its flags say. Every size and colour here is a
-// stand-in choice.
+// otherwise keeps its minimum size, aligned as its flags say. A group with weights shares its
+// columns (or rows) by them instead; a scroll group shows the part of its grid at its scroll
+// position, with bars when the grid is larger. The host's panels (attribute panel, HTML viewer)
+// draw as labelled fields, a plug-in's GUI as its own gadgets in its place. Every size and colour
+// here is a stand-in choice.
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +15,9 @@
 #include "HostState.h"
 #include "HostTheme.h"
 #include "HostWindow.h"
+#include "SimpleListView.h"
 #include "TreeView.h"
+#include "iCustomGui.h"
 
 namespace {
 
@@ -23,36 +28,65 @@ struct Size
     Int32 w = 0, h = 0;
 };
 
+// Shares room among the weighted tracks in proportion to their weights (exact in sum); tracks
+// past the weights keep their minimum. False when no weight is above 0.
+bool shareByWeights(std::vector<Int32>& extent, const std::vector<Float>& weights, Int32 room)
+{
+    const size_t n = std::min(extent.size(), weights.size());
+    Float sum = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        sum += weights[i];
+    if (n == 0 || !(sum > 0.0))
+        return false;
+    Int32 avail = room;
+    for (size_t i = n; i < extent.size(); ++i)
+        avail -= extent[i];
+    avail = std::max(0, avail);
+    Float before = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const Int32 from = Int32(std::lround(avail * before / sum));
+        before += weights[i];
+        extent[i] = Int32(std::lround(avail * before / sum)) - from;
+    }
+    return true;
+}
+
 class Painter
 {
 public:
     Painter(HostCanvas& canvas, std::vector<std::pair<Int32, HostRect>>& laidOut) : canvas_(canvas), laidOut_(laidOut) {}
 
     Size measure(const C4DGadget& g);
-    void paint(const C4DGadget& g, const HostRect& r);
+    void paint(C4DGadget& g, const HostRect& r);
     void paintMenu(const BaseContainer& menu, Int32 width);
 
 private:
     Int32 textWidth(const String& s) { return canvas_.textWidth(s.GetStdString()); }
     void label(const String& s, Int32 x, Int32 y, const CanvasColor& c = text());
     void box(const HostRect& r, const CanvasColor& fill, bool raised);
-    std::vector<const C4DGadget*> visibleChildren(const C4DGadget& g) const;
+    std::vector<C4DGadget*> visibleChildren(const C4DGadget& g) const;
     Int32 columnsOf(const C4DGadget& g, size_t count) const;
     bool isGroup(const C4DGadget& g) const
     {
         return g.kind == GadgetKind::Root || g.kind == GadgetKind::Group || g.kind == GadgetKind::ScrollGroup || g.kind == GadgetKind::TabGroup;
     }
     Size measureLeaf(const C4DGadget& g);
-    void layoutGroup(const C4DGadget& g, const HostRect& r);
+    Size measureGrid(const C4DGadget& g);
+    void layoutGroup(C4DGadget& g, const HostRect& r);
+    void layoutScrolled(C4DGadget& g, const HostRect& view);
+    void layoutCells(C4DGadget& g, const HostRect& r);
     void paintLeaf(const C4DGadget& g, const HostRect& r);
+    void paintFields(const BaseCustomGui& g, const HostRect& r);
+    void paintList(const ListViewGadget& g, const HostRect& r);
 
     HostCanvas& canvas_;
     std::vector<std::pair<Int32, HostRect>>& laidOut_;
 };
 
-std::vector<const C4DGadget*> Painter::visibleChildren(const C4DGadget& g) const
+std::vector<C4DGadget*> Painter::visibleChildren(const C4DGadget& g) const
 {
-    std::vector<const C4DGadget*> out;
+    std::vector<C4DGadget*> out;
     for (const auto& c : g.children)
         if (!c->hidden)
             out.push_back(c.get());
@@ -98,9 +132,15 @@ Size Painter::measureLeaf(const C4DGadget& g)
     case GadgetKind::SeparatorH: s = {std::max<Int32>(g.initw, 4), 6}; break;
     case GadgetKind::SeparatorV: s = {6, std::max<Int32>(g.inith, 4)}; break;
     case GadgetKind::ColorField: s = {40, kLine}; break;
-    case GadgetKind::ListView: s = {100, 60}; break;
+    case GadgetKind::ListView: s = {100, std::max<Int32>(60, kLine * Int32(static_cast<const ListViewGadget&>(g).lines.size()))}; break;
+    case GadgetKind::ColorChooser: s = {140, 3 * kLine}; break;
     case GadgetKind::CustomGui:
-        if (g.customGuiId == CUSTOMGUI_BITMAPBUTTON)
+        if (const iCustomGui* held = g.HostHeldGui())
+        {
+            const Size inner = measureGrid(held->HostRoot());
+            s = {std::max(inner.w, const_cast<iCustomGui*>(held)->CustomGuiWidth()), std::max(inner.h, const_cast<iCustomGui*>(held)->CustomGuiHeight())};
+        }
+        else if (g.customGuiId == CUSTOMGUI_BITMAPBUTTON)
         {
             const auto& button = static_cast<const BitmapButtonCustomGui&>(g);
             s = button.image[0] ? Size {button.image[0]->GetBw() + 4, button.image[0]->GetBh() + 4} : Size {24, 24};
@@ -126,10 +166,8 @@ Size Painter::measureLeaf(const C4DGadget& g)
     return s;
 }
 
-Size Painter::measure(const C4DGadget& g)
+Size Painter::measureGrid(const C4DGadget& g)
 {
-    if (!isGroup(g))
-        return measureLeaf(g);
     const auto kids = visibleChildren(g);
     const Int32 cols = columnsOf(g, kids.size());
     const Int32 rows = Int32((kids.size() + size_t(cols) - 1) / size_t(cols));
@@ -147,6 +185,17 @@ Size Painter::measure(const C4DGadget& g)
         s.h += h;
     s.w += kSpacing * std::max(0, cols - 1);
     s.h += kSpacing * std::max(0, rows - 1);
+    return s;
+}
+
+Size Painter::measure(const C4DGadget& g)
+{
+    if (!isGroup(g))
+        return measureLeaf(g);
+    Size s = measureGrid(g);
+    // A scroll group needs no more than its minimum visible area; without one it shows all.
+    if (g.kind == GadgetKind::ScrollGroup)
+        return {g.initw > 0 ? g.initw : s.w, g.inith > 0 ? g.inith : s.h};
     const Int32 frame = g.kind == GadgetKind::Root ? kMargin : (g.text.GetStdString().empty() ? 0 : 2);
     s.w += 2 * frame;
     s.h += 2 * frame + (g.text.GetStdString().empty() || g.kind == GadgetKind::Root ? 0 : kLine) + (g.kind == GadgetKind::TabGroup ? kTabBar : 0);
@@ -175,7 +224,7 @@ void Painter::box(const HostRect& r, const CanvasColor& fill, bool raised)
     canvas_.line(r.x + r.w - 1, r.y, r.x + r.w - 1, r.y + r.h - 1);
 }
 
-void Painter::layoutGroup(const C4DGadget& g, const HostRect& outer)
+void Painter::layoutGroup(C4DGadget& g, const HostRect& outer)
 {
     HostRect r = outer;
     const bool titled = g.kind != GadgetKind::Root && !g.text.GetStdString().empty();
@@ -203,6 +252,40 @@ void Painter::layoutGroup(const C4DGadget& g, const HostRect& outer)
         }
         r = {r.x, r.y + kTabBar, r.w, r.h - kTabBar};
     }
+    if (g.kind == GadgetKind::ScrollGroup)
+        layoutScrolled(g, r);
+    else
+        layoutCells(g, r);
+}
+
+void Painter::layoutScrolled(C4DGadget& g, const HostRect& r)
+{
+    const Size content = measureGrid(g);
+    bool barV = content.h > r.h;
+    const bool barH = content.w > r.w - (barV ? kScrollBar : 0);
+    barV = barV || content.h > r.h - (barH ? kScrollBar : 0);
+    const HostRect view {r.x, r.y, std::max(0, r.w - (barV ? kScrollBar : 0)), std::max(0, r.h - (barH ? kScrollBar : 0))};
+    g.viewW = view.w, g.viewH = view.h, g.contentW = content.w, g.contentH = content.h;
+    g.scrollX = std::clamp(g.scrollX, 0, std::max(0, content.w - view.w));
+    g.scrollY = std::clamp(g.scrollY, 0, std::max(0, content.h - view.h));
+    canvas_.pushClip(view.x, view.y, view.w, view.h);
+    layoutCells(g, {view.x - g.scrollX, view.y - g.scrollY, std::max(content.w, view.w), std::max(content.h, view.h)});
+    canvas_.popClip();
+    const auto bar = [this](const HostRect& track, Int32 along, Int32 shown, Int32 total, Int32 offset, bool vertical) {
+        box(track, field(), false);
+        const Int32 thumb = std::max(8, Int32(Int64(along) * shown / std::max(1, total)));
+        const Int32 at = Int32(Int64(along - thumb) * offset / std::max(1, total - shown));
+        box(vertical ? HostRect {track.x + 1, track.y + at, track.w - 2, thumb} : HostRect {track.x + at, track.y + 1, thumb, track.h - 2}, button(), true);
+    };
+    if (barV)
+        bar({view.x + view.w, view.y, kScrollBar, view.h}, view.h, view.h, content.h, g.scrollY, true);
+    if (barH)
+        bar({view.x, view.y + view.h, view.w, kScrollBar}, view.w, view.w, content.w, g.scrollX, false);
+}
+
+void Painter::layoutCells(C4DGadget& g, const HostRect& r)
+{
+    const auto kids = visibleChildren(g);
     if (kids.empty())
         return;
     const Int32 cols = columnsOf(g, kids.size());
@@ -232,8 +315,18 @@ void Painter::layoutGroup(const C4DGadget& g, const HostRect& outer)
                 left -= add;
             }
     };
-    share(colW, colScale, r.w - kSpacing * (cols - 1));
-    share(rowH, rowScale, r.h - kSpacing * (rows - 1));
+    // A weighted group shares its columns (or the rows of a one-column group) by the weights.
+    const bool byColumns = cols > 1;
+    const bool weighted = (g.styleFlags & BFV_GRIDGROUP_ALLOW_WEIGHTS) != 0 && g.kind == GadgetKind::Group;
+    const Int32 roomW = r.w - kSpacing * (cols - 1), roomH = r.h - kSpacing * (rows - 1);
+    const bool columnsWeighed = weighted && byColumns && shareByWeights(colW, g.weights, roomW);
+    const bool rowsWeighed = weighted && !byColumns && shareByWeights(rowH, g.weights, roomH);
+    if (!columnsWeighed)
+        share(colW, colScale, roomW);
+    if (!rowsWeighed)
+        share(rowH, rowScale, roomH);
+    if (weighted)
+        g.trackSizes = byColumns ? colW : rowH;
     Int32 y = r.y;
     for (Int32 row = 0; row < rows; ++row)
     {
@@ -243,8 +336,14 @@ void Painter::layoutGroup(const C4DGadget& g, const HostRect& outer)
             const size_t i = size_t(row) * size_t(cols) + size_t(col);
             if (i >= kids.size())
                 break;
-            const C4DGadget& k = *kids[i];
+            C4DGadget& k = *kids[i];
             const HostRect cell {x, y, colW[size_t(col)], rowH[size_t(row)]};
+            if (weighted && (cell.w <= 0 || cell.h <= 0))
+            {
+                // A collapsed column or row shows nothing.
+                x += colW[size_t(col)] + kSpacing;
+                continue;
+            }
             HostRect at {cell.x, cell.y, sizes[i].w, sizes[i].h};
             const Int32 h = k.flags & BFH_FIT, v = k.flags & BFV_FIT;
             if (h == BFH_FIT)
@@ -266,7 +365,7 @@ void Painter::layoutGroup(const C4DGadget& g, const HostRect& outer)
     }
 }
 
-void Painter::paint(const C4DGadget& g, const HostRect& r)
+void Painter::paint(C4DGadget& g, const HostRect& r)
 {
     if (g.kind != GadgetKind::Root)
         laidOut_.emplace_back(g.id, r);
@@ -356,9 +455,38 @@ void Painter::paintLeaf(const C4DGadget& g, const HostRect& r)
         box(r, CanvasColor::fromVector(c), false);
         break;
     }
-    case GadgetKind::ListView: box(r, field(), false); break;
+    case GadgetKind::ListView: paintList(static_cast<const ListViewGadget&>(g), r); break;
+    case GadgetKind::ColorChooser:
+    {
+        // A swatch of the colour, then a bar and the value of each channel.
+        const Vector64 c = g.value.GetVector();
+        box({r.x, r.y, r.h, r.h}, CanvasColor::fromVector(c), false);
+        const double channel[] = {c.x, c.y, c.z};
+        const char* names[] = {"R", "G", "B"};
+        const Int32 barX = r.x + r.h + 4, barW = std::max(0, r.w - r.h - 4), rowH = r.h / 3;
+        for (int i = 0; i < 3; ++i)
+        {
+            const Int32 y = r.y + i * rowH;
+            box({barX, y + 1, barW, rowH - 2}, field(), false);
+            const double v = std::isfinite(channel[i]) ? std::clamp(channel[i], 0.0, 1.0) : 0.0;
+            canvas_.setColor(CanvasColor::clamped(i == 0 ? 0.8 : 0.25, i == 1 ? 0.8 : 0.25, i == 2 ? 0.8 : 0.25));
+            if (barW > 2 && v > 0.0)
+                canvas_.fillRect(barX + 1, y + 2, barX + 1 + Int32((barW - 3) * v), y + rowH - 3);
+            label(String(names[i]) + String(" ") + String::FloatToString(v, -1, 2), barX + 4, y + (rowH - kLine) / 2, ink);
+        }
+        break;
+    }
     case GadgetKind::CustomGui:
-        if (g.customGuiId == CUSTOMGUI_BITMAPBUTTON)
+        if (iCustomGui* held = g.HostHeldGui())
+        {
+            // The sub-dialog's gadgets lie in the gadget's place, in the same picture; where
+            // they lie is the sub-dialog's to answer, since its ids are its own.
+            std::vector<std::pair<Int32, HostRect>> inner;
+            Painter sub(canvas_, inner);
+            sub.layoutCells(const_cast<C4DGadget&>(held->HostRoot()), r);
+            held->HostSetLayout(std::move(inner));
+        }
+        else if (g.customGuiId == CUSTOMGUI_BITMAPBUTTON)
         {
             const auto& b = static_cast<const BitmapButtonCustomGui&>(g);
             const BaseBitmap* image = b.image[b.GetToggleState() && b.image[1] ? 1 : 0];
@@ -377,11 +505,7 @@ void Painter::paintLeaf(const C4DGadget& g, const HostRect& r)
             box(r, CanvasColor {0, 0, 0, 0}, false);
         }
         else
-        {
-            // Other GUIs draw as a labelled field.
-            box(r, field(), false);
-            label(g.text, r.x + 4, r.y, dimText());
-        }
+            paintFields(static_cast<const BaseCustomGui&>(g), r);
         break;
     case GadgetKind::UserArea:
         if (g.userArea)
@@ -393,6 +517,74 @@ void Painter::paintLeaf(const C4DGadget& g, const HostRect& r)
         }
         break;
     default: break;
+    }
+}
+
+void Painter::paintFields(const BaseCustomGui& g, const HostRect& r)
+{
+    box(r, field(), false);
+    const String title = g.HostTitle();
+    if (title.GetStdString().empty())
+    {
+        label(g.text, r.x + 4, r.y, dimText());
+        return;
+    }
+    label(title, r.x + 4, r.y, text());
+    const auto fields = g.HostFields();
+    Int32 labelWidth = 0;
+    for (const auto& f : fields)
+        labelWidth = std::max(labelWidth, textWidth(f.first));
+    Int32 y = r.y + kLine;
+    for (const auto& f : fields)
+    {
+        if (y >= r.y + r.h)
+            break;
+        label(f.first, r.x + 8, y, dimText());
+        box({r.x + 16 + labelWidth, y + 1, std::max(0, r.w - labelWidth - 20), kLine - 2}, background(), false);
+        label(f.second, r.x + 20 + labelWidth, y, text());
+        y += kLine;
+    }
+}
+
+void Painter::paintList(const ListViewGadget& g, const HostRect& r)
+{
+    box(r, field(), false);
+    constexpr Int32 kSmallColumn = 18;
+    Int32 small = 0, texts = 0;
+    for (const auto& c : g.columns)
+        (c.second == LV_COLUMN_TEXT ? texts : small) += 1;
+    const Int32 textW = texts > 0 ? std::max(0, r.w - 2 - small * kSmallColumn) / texts : 0;
+    for (size_t i = 0; i < g.lines.size(); ++i)
+    {
+        const Int32 y = r.y + 1 + Int32(i) * kLine;
+        if (y >= r.y + r.h)
+            break;
+        if (Int32(i) == g.focused)
+        {
+            canvas_.setColor(selection());
+            canvas_.fillRect(r.x + 1, y, r.x + r.w - 2, y + kLine - 1);
+        }
+        Int32 x = r.x + 1;
+        const BaseContainer& data = g.lines[i].second;
+        for (const auto& c : g.columns)
+        {
+            if (c.second == LV_COLUMN_TEXT)
+            {
+                label(data.GetString(c.first), x + 4, y, text());
+                x += textW;
+                continue;
+            }
+            if (c.second == LV_COLUMN_CHECKBOX)
+            {
+                box({x + 3, y + 3, 12, 12}, background(), false);
+                if (data.GetBool(c.first))
+                {
+                    canvas_.setColor(accent());
+                    canvas_.fillRect(x + 6, y + 6, x + 11, y + 11);
+                }
+            }
+            x += kSmallColumn;
+        }
     }
 }
 
@@ -466,8 +658,12 @@ HostRect GeDialog::HostGadgetRect(Int32 id) const
 void GeDialog::HostAreaRedrawn(GeUserArea& area)
 {
     HostState::get().record("GeUserArea::Redraw", {area.HostRectInWindow().w, area.HostRectInWindow().h});
-    if (window_)
-        window_->repaint();
+    // A sub-dialog's areas show in the window of the dialog that holds it.
+    GeDialog* top = this;
+    while (top->parent_)
+        top = top->parent_;
+    if (top->window_)
+        top->window_->repaint();
 }
 
 unsigned long GeDialog::HostWindowId() const
@@ -478,4 +674,22 @@ unsigned long GeDialog::HostWindowId() const
 bool GeDialog::HostWindowMapped() const
 {
     return window_ && window_->mapped();
+}
+
+bool GeDialog::HostSaveWindowPng(const Filename& file)
+{
+    if (!onMain("GeDialog window shot") || !HostFiles::writeAllowed(file, "Saving a window shot"))
+        return false;
+    if (!window_ || !window_->mapped())
+    {
+        HostState::get().console("No window to take a shot of: the dialog is not shown");
+        return false;
+    }
+    window_->repaint();
+    if (!window_->saveShot(file.GetString().GetStdString()))
+    {
+        HostState::get().console("Saving the window shot " + file.GetString().GetStdString() + " failed");
+        return false;
+    }
+    return true;
 }

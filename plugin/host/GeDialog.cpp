@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "BaseBitmap.h"
+#include "DescriptionCustomGui.h"
 #include "HostIds.h"
 #include "HostLiveSet.h"
 #include "HostState.h"
+#include "HostTheme.h"
 #include "HostWindow.h"
+#include "HtmlViewerCustomGui.h"
+#include "PluginRegistry.h"
+#include "SimpleListView.h"
+#include "iCustomGui.h"
 #include "MainLoop.h"
 #include "TreeView.h"
 
@@ -205,6 +212,8 @@ Bool GeDialog::LayoutChanged(Int32 id)
     if (!onMain("GeDialog::LayoutChanged"))
         return false;
     HostState::get().record("GeDialog::LayoutChanged", {id});
+    if (window_)
+        window_->repaint();
     return HostGadget(id) != nullptr;
 }
 
@@ -468,11 +477,49 @@ C4DGadget* GeDialog::AddColorField(Int32 id, Int32 flags, Int32 initw, Int32 ini
     return g;
 }
 
+namespace {
+
+// The gadget that holds a plug-in's GUI and gives it back to its registration at the end.
+class HeldCustomGui : public BaseCustomGui
+{
+public:
+    HeldCustomGui(iCustomGui* gui, CustomGuiData* plugin) : gui_(gui), plugin_(plugin) {}
+    ~HeldCustomGui() override { plugin_->Free(gui_, gui_); }
+    iCustomGui* HostHeldGui() const override { return gui_; }
+    Bool SetData(const GeData& data) override { return gui_->SetData(data); }
+    GeData GetData() const override { return gui_->GetData(); }
+
+private:
+    iCustomGui* gui_;
+    CustomGuiData* plugin_;
+};
+
+} // namespace
+
 C4DGadget* GeDialog::AddCustomGui(Int32 id, Int32 pluginid, const String& name, Int32 flags, Int32 minw, Int32 minh, const BaseContainer& customdata)
 {
+    if (const PluginEntry* entry = FindPluginOfKind(pluginid, PluginKind::CustomGui))
+    {
+        if (!onMain("GeDialog::AddCustomGui"))
+            return nullptr;
+        iCustomGui* gui = entry->customGui->Alloc(customdata);
+        if (gui == nullptr)
+        {
+            HostState::get().console("The custom GUI " + std::to_string(pluginid) + " could not be made");
+            return nullptr;
+        }
+        C4DGadget* g = add(GadgetKind::CustomGui, id, flags, minw, minh, name, new HeldCustomGui(gui, entry->customGui));
+        g->customGuiId = pluginid;
+        g->settings = customdata;
+        gui->id = id, gui->kind = GadgetKind::CustomGui, gui->customGuiId = pluginid, gui->parent = g;
+        gui->HostBuildInside(*this);
+        return gui;
+    }
     C4DGadget* made = pluginid == CUSTOMGUI_BITMAPBUTTON ? static_cast<C4DGadget*>(new BitmapButtonCustomGui())
-                      : pluginid == CUSTOMGUI_TREEVIEW  ? static_cast<C4DGadget*>(new TreeViewCustomGui())
-                                                        : new BaseCustomGui();
+                      : pluginid == CUSTOMGUI_TREEVIEW    ? static_cast<C4DGadget*>(new TreeViewCustomGui())
+                      : pluginid == CUSTOMGUI_DESCRIPTION ? static_cast<C4DGadget*>(new DescriptionCustomGui())
+                      : pluginid == CUSTOMGUI_HTMLVIEWER  ? static_cast<C4DGadget*>(new HtmlViewerCustomGui())
+                                                          : new BaseCustomGui();
     C4DGadget* g = add(GadgetKind::CustomGui, id, flags, minw, minh, name, made);
     if (g)
     {
@@ -507,7 +554,21 @@ Bool GeDialog::AttachUserArea(GeUserArea& ua, Int32 id, Int32 userareaflags)
 
 C4DGadget* GeDialog::AddListView(Int32 id, Int32 flags, Int32 initw, Int32 inith)
 {
-    return add(GadgetKind::ListView, id, flags, initw, inith);
+    return add(GadgetKind::ListView, id, flags, initw, inith, String(), new ListViewGadget());
+}
+
+C4DGadget* GeDialog::AddColorChooser(Int32 id, Int32 flags, Int32 initw, Int32 inith, Int32 layoutflags, const BaseContainer& settings)
+{
+    C4DGadget* g = add(GadgetKind::ColorChooser, id, flags, initw, inith);
+    if (g)
+    {
+        g->styleFlags = layoutflags;
+        g->settings = settings;
+        g->value = GeData(Vector64());
+        g->step = 1.0;
+        g->maximum = 1.0;
+    }
+    return g;
 }
 
 C4DGadget* GeDialog::FindCustomGui(Int32 id, Int32 pluginid)
@@ -515,7 +576,41 @@ C4DGadget* GeDialog::FindCustomGui(Int32 id, Int32 pluginid)
     if (!onMain("GeDialog::FindCustomGui"))
         return nullptr;
     C4DGadget* g = HostGadget(id);
-    return g && g->kind == GadgetKind::CustomGui && g->customGuiId == pluginid ? g : nullptr;
+    if (g == nullptr || g->kind != GadgetKind::CustomGui || g->customGuiId != pluginid)
+        return nullptr;
+    if (iCustomGui* held = g->HostHeldGui())
+        return held;
+    return g;
+}
+
+Bool GeDialog::HostBuildInside(GeDialog& parent)
+{
+    parent_ = &parent;
+    built_ = true;
+    if (!CreateLayout())
+        return false;
+    InitValues();
+    forEachGadget(*root_, [](C4DGadget& g) {
+        if (g.userArea)
+            g.userArea->InitValues();
+    });
+    return true;
+}
+
+Int32 GeDialog::Message(const BaseContainer& msg, BaseContainer& result)
+{
+    if (msg.GetId() != BFM_ACTION)
+        return 0;
+    return Command(msg.GetInt32(BFM_ACTION_ID), msg) ? 1 : 0;
+}
+
+Bool GeDialog::SendParentMessage(const BaseContainer& msg)
+{
+    if (parent_ == nullptr)
+        return false;
+    BaseContainer result;
+    parent_->Message(msg, result);
+    return true;
 }
 
 Bool GeDialog::MenuFlushAll()
@@ -608,7 +703,16 @@ Bool GeDialog::MenuInitString(Int32 id, Bool enabled, Bool value)
         return false;
     entry->SetBool(2, enabled);
     entry->SetBool(3, value);
+    HostState::get().record("GeDialog::MenuInitString", {id, enabled ? 1 : 0, value ? 1 : 0}, title_.GetStdString());
     return true;
+}
+
+Int32 GeDialog::HostMenuCheck(Int32 id) const
+{
+    const BaseContainer* entry = findMenuString(const_cast<BaseContainer&>(menu_), id);
+    if (entry == nullptr)
+        return -1;
+    return (entry->GetBool(3) ? 1 : 0) + (entry->GetBool(2) ? 0 : 2);
 }
 
 C4DGadget* GeDialog::gadget(Int32 id, const char* what) const
@@ -789,4 +893,92 @@ Bool GeDialog::SetDragDestination(Int32 cursor, Int32 gadgetid)
 {
     HostState::get().record("drag destination", {cursor, gadgetid});
     return true;
+}
+
+namespace {
+bool weighted(const C4DGadget* g)
+{
+    return g && (g->kind == GadgetKind::Group || g->kind == GadgetKind::Root) && (g->styleFlags & BFV_GRIDGROUP_ALLOW_WEIGHTS) != 0;
+}
+} // namespace
+
+Bool GeDialog::GroupWeightsSave(Int32 id, BaseContainer& weights)
+{
+    C4DGadget* g = gadget(id, "GeDialog::GroupWeightsSave");
+    if (!weighted(g))
+        return false;
+    if (g->weights.empty() && g->trackSizes.empty() && built_)
+        HostPaint();
+    weights.FlushAll();
+    if (!g->weights.empty())
+    {
+        weights.SetInt32(GROUPWEIGHTS_PERCENT_W_CNT, Int32(g->weights.size()));
+        for (size_t i = 0; i < g->weights.size(); ++i)
+            weights.SetFloat(GROUPWEIGHTS_PERCENT_W_VAL + Int32(i), g->weights[i]);
+        return true;
+    }
+    weights.SetInt32(GROUPWEIGHTS_PERCENT_W_CNT, Int32(g->trackSizes.size()));
+    for (size_t i = 0; i < g->trackSizes.size(); ++i)
+        weights.SetFloat(GROUPWEIGHTS_PERCENT_W_VAL + Int32(i), Float(g->trackSizes[i]));
+    return true;
+}
+
+Bool GeDialog::GroupWeightsLoad(Int32 id, const BaseContainer& weights)
+{
+    C4DGadget* g = gadget(id, "GeDialog::GroupWeightsLoad");
+    if (!weighted(g))
+        return false;
+    // A count from a stored container is bounded by what a group can hold.
+    const Int32 count = std::clamp(weights.GetInt32(GROUPWEIGHTS_PERCENT_W_CNT), 0, 1024);
+    g->weights.clear();
+    for (Int32 i = 0; i < count; ++i)
+    {
+        const Float w = weights.GetFloat(GROUPWEIGHTS_PERCENT_W_VAL + i);
+        g->weights.push_back(std::isfinite(w) && w > 0.0 ? w : 0.0);
+    }
+    return true;
+}
+
+Bool GeDialog::HostDragWeights(Int32 id, const std::vector<Float>& weights)
+{
+    BaseContainer bc;
+    bc.SetInt32(GROUPWEIGHTS_PERCENT_W_CNT, Int32(weights.size()));
+    for (size_t i = 0; i < weights.size(); ++i)
+        bc.SetFloat(GROUPWEIGHTS_PERCENT_W_VAL + Int32(i), weights[i]);
+    if (!GroupWeightsLoad(id, bc))
+        return false;
+    BaseContainer msg(BFM_WEIGHTS_CHANGED);
+    msg.SetInt32(BFM_ACTION_ID, id);
+    BaseContainer result;
+    Message(msg, result);
+    return true;
+}
+
+Bool GeDialog::HostScroll(Int32 id, Int32 dx, Int32 dy)
+{
+    C4DGadget* g = gadget(id, "a scroll");
+    if (g == nullptr || g->kind != GadgetKind::ScrollGroup)
+        return false;
+    // How far it may scroll is known once the group was laid out.
+    if (g->viewW == 0 && g->viewH == 0 && built_)
+        HostPaint();
+    g->scrollX = std::clamp(g->scrollX + dx, 0, std::max(0, g->contentW - g->viewW));
+    g->scrollY = std::clamp(g->scrollY + dy, 0, std::max(0, g->contentH - g->viewH));
+    if (window_)
+        window_->repaint();
+    return true;
+}
+
+Bool GeDialog::HostWheel(Int32 x, Int32 y, Int32 delta)
+{
+    // The last scroll group laid out around the point is the innermost one.
+    const C4DGadget* found = nullptr;
+    for (const auto& l : laidOut_)
+    {
+        const C4DGadget* g = HostGadget(l.first);
+        if (g && g->kind == GadgetKind::ScrollGroup && l.second.contains(x, y))
+            found = g;
+    }
+    // Stand-in choice: one wheel notch (120) scrolls three lines.
+    return found && HostScroll(found->id, 0, -delta / 120 * 3 * hosttheme::kLine);
 }

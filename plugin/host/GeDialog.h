@@ -14,10 +14,12 @@
 class GeDialog;
 class BaseBitmap;
 class HostWindow;
+class iCustomGui;
 
 enum class GadgetKind : Int32 {
     Root, Group, ScrollGroup, TabGroup, StaticText, EditText, EditNumber, EditNumberArrows, EditSlider, Slider, Button,
     Checkbox, RadioGroup, ComboBox, PopupButton, SeparatorH, SeparatorV, ColorField, CustomGui, UserArea, ListView,
+    ColorChooser,
 };
 
 // One gadget of a dialog's tree. Custom GUIs derive from it, so the pointer AddCustomGui
@@ -44,9 +46,18 @@ public:
     GeUserArea* userArea = nullptr;
     C4DGadget* parent = nullptr;
     std::vector<std::unique_ptr<C4DGadget>> children;
+    // A group's weights as loaded or dragged by the user (empty: the layout shares the room).
+    std::vector<Float> weights;
+    // Host side, from the last picture: a weighted group's column (or row) sizes; a scroll
+    // group's position, the part of it shown and the size of what it holds.
+    std::vector<Int32> trackSizes;
+    Int32 scrollX = 0, scrollY = 0;
+    Int32 viewW = 0, viewH = 0, contentW = 0, contentH = 0;
 
     // Depth first, this gadget first; null when none has the id.
     C4DGadget* Find(Int32 gadgetId);
+    // The plug-in's own GUI this gadget holds (see iCustomGui.h); null for the host's gadgets.
+    virtual iCustomGui* HostHeldGui() const { return nullptr; }
 };
 
 class BaseCustomGui : public C4DGadget
@@ -58,6 +69,10 @@ public:
         return true;
     }
     virtual GeData GetData() const { return value; }
+    // Host side: GUIs the host draws as labelled fields give a title and their fields
+    // (label, value); a GUI without a title draws as a field with its name.
+    virtual String HostTitle() const { return String(); }
+    virtual std::vector<std::pair<String, String>> HostFields() const { return {}; }
 };
 
 // The bitmap button (1000479): images per state and the toggle state, kept for drawing later.
@@ -98,7 +113,12 @@ public:
     virtual Bool AskClose() { return false; }
     virtual void Timer(const BaseContainer& msg) {}
     virtual void DestroyWindow() {}
-    virtual Int32 Message(const BaseContainer& msg, BaseContainer& result) { return 0; }
+    // The host's default: an action message ('bACT') goes to Command with the sender's id
+    // ('meid'); the answer is then 1, else 0.
+    virtual Int32 Message(const BaseContainer& msg, BaseContainer& result);
+    // A sub-dialog (a custom GUI of the plug-in's) sends to the dialog that holds it; false
+    // for a dialog that nobody holds.
+    Bool SendParentMessage(const BaseContainer& msg);
 
     // The first open builds the layout (CreateLayout, then InitValues). A modal type (10, 11)
     // runs the session's script for the dialog and returns once it is closed; without a script
@@ -132,6 +152,13 @@ public:
     Bool GroupBorderNoTitle(UInt32 borderstyle);
     Bool GroupBorderSpace(Int32 left, Int32 top, Int32 right, Int32 bottom);
     Bool GroupSpace(Int32 spacex, Int32 spacey);
+    // The weights of a group that allows them (group flag BFV_GRIDGROUP_ALLOW_WEIGHTS): the
+    // count under GROUPWEIGHTS_PERCENT_W_CNT, then one weight per column of a group with more
+    // than one column, else per row. Saved weights are those loaded or dragged last; before
+    // any, the tracks' pixel sizes in the dialog's picture (stand-in choice). A weight of 0
+    // collapses its column; columns past the loaded count keep their minimum size.
+    Bool GroupWeightsSave(Int32 id, BaseContainer& weights);
+    Bool GroupWeightsLoad(Int32 id, const BaseContainer& weights);
     Bool ScrollGroupBegin(Int32 id, Int32 flags, Int32 scrollflags, Int32 initw = 0, Int32 inith = 0);
     Bool TabGroupBegin(Int32 id, Int32 flags, Int32 tabtype = 0);
     C4DGadget* AddStaticText(Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& name, Int32 borderstyle);
@@ -149,11 +176,16 @@ public:
     Bool FreeChildren(Int32 id);
     C4DGadget* AddComboBox(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0, Bool specialalign = false);
     C4DGadget* AddPopupButton(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0);
-    C4DGadget* AddSeparatorH(Int32 initw, Int32 flags = 3);
-    C4DGadget* AddSeparatorV(Int32 inith, Int32 flags = 24);
+    C4DGadget* AddSeparatorH(Int32 initw, Int32 flags = BFH_FIT);
+    C4DGadget* AddSeparatorV(Int32 inith, Int32 flags = BFV_FIT);
     C4DGadget* AddColorField(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0, Int32 colorflags = 0);
-    // The bitmap button (1000479) is held as a BitmapButtonCustomGui; other GUIs keep their
-    // settings and value in a BaseCustomGui.
+    // The host's colour chooser: a swatch and a bar per channel; its colour and brightness are
+    // set and read as a colour field's. The layout flags and settings are kept.
+    C4DGadget* AddColorChooser(Int32 id, Int32 flags, Int32 initw, Int32 inith, Int32 layoutflags, const BaseContainer& settings);
+    // The host's GUIs are held as their classes (BitmapButtonCustomGui, TreeViewCustomGui,
+    // DescriptionCustomGui, HtmlViewerCustomGui); a GUI the plug-in registered is made by its
+    // registration and returned as the plug-in's class (iCustomGui.h), null with a console line
+    // when it could not be made; other ids keep their settings and value in a BaseCustomGui.
     C4DGadget* AddCustomGui(Int32 id, Int32 pluginid, const String& name, Int32 flags, Int32 minw, Int32 minh, const BaseContainer& customdata);
     C4DGadget* AddUserArea(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0);
     Bool AttachUserArea(GeUserArea& ua, Int32 id, Int32 userareaflags = 0);
@@ -173,6 +205,8 @@ public:
     Bool MenuAddString(Int32 id, const String& string);
     Bool MenuAddSeparator();
     Bool MenuFinished();
+    // Sets the entry's enabled state and check mark (recorded as "GeDialog::MenuInitString");
+    // false when the menu has no such entry.
     Bool MenuInitString(Int32 id, Bool enabled, Bool value);
 
     Bool SetInt32(Int32 id, Int32 value, Int32 min = -2147483647 - 1, Int32 max = 2147483647, Int32 step = 1);
@@ -190,6 +224,9 @@ public:
     const C4DGadget& HostRoot() const { return *root_; }
     C4DGadget* HostGadget(Int32 id) const { return root_->Find(id); }
     const BaseContainer& HostMenu() const { return menu_; }
+    // The check mark of the menu entry: 1 checked, 0 not, -1 when the menu has no such entry;
+    // a disabled entry adds 2.
+    Int32 HostMenuCheck(Int32 id) const;
     const DialogOpenArgs& HostOpenArgs() const { return openArgs_; }
     Int32 HostOpenCount() const { return openCount_; }
     Int32 HostTimer() const { return timerMs_; }
@@ -200,9 +237,14 @@ public:
     bool HostSavePng(const Filename& file);
     // Where the gadget with the id lay in the last picture; empty when it was not laid out.
     HostRect HostGadgetRect(Int32 id) const;
+    // A sub-dialog learns where its gadgets lay in its parent's picture.
+    void HostSetLayout(std::vector<std::pair<Int32, HostRect>> laidOut) { laidOut_ = std::move(laidOut); }
     // The X window the dialog is shown in (0 when the session shows none).
     unsigned long HostWindowId() const;
     bool HostWindowMapped() const;
+    // What the dialog's real window shows, read back from the display, as a PNG in the sandbox;
+    // false (with a console line) without a mapped window or when refused or failed.
+    bool HostSaveWindowPng(const Filename& file);
     // A drag over the dialog as the user makes it: Message with a drag-receive container (the
     // pointer in screen pixels, finished on the drop); the dialog's answer.
     Int32 HostDrag(Int32 type, void* object, Int32 x, Int32 y, bool drop);
@@ -210,6 +252,15 @@ public:
     BaseContainer HostCursorInfo(Int32 x, Int32 y);
     // A user area of the dialog asked to be drawn again.
     void HostAreaRedrawn(GeUserArea& area);
+    // The user drags a weighted group's separators to these weights: Message then hears
+    // BFM_WEIGHTS_CHANGED with the group's id under BFM_ACTION_ID.
+    Bool HostDragWeights(Int32 id, const std::vector<Float>& weights);
+    // The user scrolls the scroll group by (dx, dy) pixels, kept inside what it holds; false
+    // for an id that names no scroll group.
+    Bool HostScroll(Int32 id, Int32 dx, Int32 dy);
+    // The wheel at (x, y) of the dialog's picture scrolls the innermost scroll group there;
+    // false when none lies there.
+    Bool HostWheel(Int32 x, Int32 y, Int32 delta);
     // The user changes a gadget: the value is set, then Command(id) runs with the value under
     // BFM_ACTION_VALUE.
     Bool HostSetValueAndCommand(Int32 id, const GeData& value);
@@ -217,6 +268,11 @@ public:
     static void HostDeliverCore(Int32 id, const BaseContainer& msg);
     // The script a session runs for the next modal dialog; it closes the dialog when done.
     static void HostSetModalScript(std::function<void(GeDialog&)> script);
+    // Builds the dialog as a sub-dialog of parent: its layout, then its values.
+    Bool HostBuildInside(GeDialog& parent);
+    GeDialog* HostParent() const { return parent_; }
+    // Tells this dialog from a later one at the same address.
+    Int64 HostSerial() const { return liveSerial_; }
 
 private:
     C4DGadget* add(GadgetKind kind, Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& text = String(), C4DGadget* made = nullptr);
@@ -240,6 +296,7 @@ private:
     DialogOpenArgs openArgs_;
     std::vector<std::pair<Int32, HostRect>> laidOut_;
     std::unique_ptr<HostWindow> window_;
+    GeDialog* parent_ = nullptr;
     Int64 liveSerial_ = 0;
     Int32 dragType_ = 0;
     void* dragObject_ = nullptr;

@@ -278,3 +278,40 @@ TEST_F(HostTest, DragsReachTheDialogWithTheirObjectAndTheDropPoint)
 }
 
 } // namespace hosttest
+
+namespace hosttest {
+
+// Check marks as the plug-in's windows set them from their switches, and the pointer shapes its
+// drags show; both are recorded for tests and scenarios to look at.
+TEST_F(HostTest, MenuCheckMarksAndPointerShapesAreRecorded)
+{
+    TestDialog d;
+    ASSERT_TRUE(d.Open(DLG_TYPE_ASYNC, 0));
+    const struct
+    {
+        Int32 id;
+        Bool enabled, checked;
+        Bool known;
+        Int32 state;
+    } marks[] = {{501, true, true, true, 1}, {501, true, false, true, 0}, {501, false, true, true, 3}, {777, true, true, false, -1}};
+    for (const auto& m : marks)
+    {
+        EXPECT_EQ(d.MenuInitString(m.id, m.enabled, m.checked), m.known) << m.id;
+        EXPECT_EQ(d.HostMenuCheck(m.id), m.state) << m.id;
+    }
+    const auto recorded = session->recorded("GeDialog::MenuInitString");
+    ASSERT_EQ(recorded.size(), 3u) << "an unknown entry changes nothing";
+    EXPECT_EQ(recorded[2].args, (std::vector<Int64> {501, 0, 1}));
+    EXPECT_EQ(recorded[2].text, "Test");
+
+    EXPECT_EQ(HostPointerShape(), 2) << "the arrow before any change";
+    for (Int32 shape : {40, 10, 2})
+        GeShowMouse(shape);
+    EXPECT_EQ(HostPointerShape(), 2);
+    std::vector<Int64> shown;
+    for (const RecordedCall& c : session->recorded("GeShowMouse"))
+        shown.push_back(c.args.at(0));
+    EXPECT_EQ(shown, (std::vector<Int64> {40, 10, 2}));
+}
+
+} // namespace hosttest

@@ -13,9 +13,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr char kPresetScheme[] = "preset://";
+
 fs::path toPath(const Filename& f)
 {
-    return fs::path(f.GetString().GetStdString());
+    const std::string raw = f.GetString().GetStdString();
+    const Filename& presets = HostState::get().presetFolder;
+    if (presets.Content() && raw.rfind(kPresetScheme, 0) == 0)
+        return fs::path(presets.GetString().GetStdString()) / raw.substr(sizeof kPresetScheme - 1);
+    return fs::path(raw);
 }
 
 // The path with symbolic links of its existing part resolved, so that a link inside the
@@ -264,7 +270,7 @@ Bool BaseFile::Open(const Filename& name, FILEOPEN mode, FILEDIALOG error_dialog
         error_ = FILEERROR_OPEN;
         return false;
     }
-    file_ = std::fopen(name.GetString().GetStdString().c_str(), how);
+    file_ = std::fopen(toPath(name).c_str(), how);
     if (file_ == nullptr)
         error_ = FILEERROR_OPEN;
     return file_ != nullptr;

@@ -1,6 +1,7 @@
 // Files and folders of the host. Everything the host writes, copies, moves or deletes lies
 // below the session's sandbox root; anything else is refused with a console line. Reads may
-// come from anywhere.
+// come from anywhere. Paths of the preset library ("preset://...") name files of
+// HostState::presetFolder.
 #pragma once
 
 #include <string>

@@ -77,6 +77,24 @@ TEST_F(HostFilesTest, InsideTheSandboxTheyWork)
     EXPECT_EQ(GeGetC4DPath(C4D_PATH_PREFS).GetString(), String((fs::path(rootPath) / "prefs").string()));
 }
 
+// The preset library is read like any folder; its files can be copied out of it.
+TEST_F(HostFilesTest, PresetPathsNameFilesOfThePresetLibrary)
+{
+    const fs::path lib = fs::path(HostState::get().presetFolder.GetString().GetStdString()) / "wood.lib4d";
+    fs::create_directories(lib);
+    std::ofstream(lib / "oak.png") << "oak";
+    const Filename preset("preset://wood.lib4d/oak.png");
+    EXPECT_TRUE(GeFExist(preset));
+    EXPECT_FALSE(GeFExist(Filename("preset://wood.lib4d/ash.png")));
+    BaseFile file;
+    ASSERT_TRUE(file.Open(preset));
+    EXPECT_EQ(file.GetLength(), 3);
+    file.Close();
+    ASSERT_TRUE(GeFCopyFile(preset, in("oak.png"), 0));
+    std::ifstream copied(fs::path(rootPath) / "oak.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), "oak");
+}
+
 TEST_F(HostFilesTest, FoldersBrowseInNameOrderAndTexturesResolveByTheHostsRules)
 {
     const fs::path docDir = fs::path(rootPath) / "scene";

@@ -85,3 +85,15 @@ Bool GeIsMainThread()
 {
     return HostState::get().isMainThread();
 }
+
+void GeShowMouse(Int32 pointer)
+{
+    if (HostState::get().requireMainThread("GeShowMouse"))
+        HostState::get().record("GeShowMouse", {pointer});
+}
+
+Int32 HostPointerShape()
+{
+    const auto shown = HostState::get().recorded("GeShowMouse");
+    return shown.empty() ? 2 : Int32(shown.back().args.at(0));
+}

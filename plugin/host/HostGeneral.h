@@ -48,3 +48,9 @@ void GeSleep(Int32 milliseconds);
 Int32 GeGetTimer();
 Float GeGetMilliSeconds();
 Bool GeIsMainThread();
+
+// The pointer shape the host shows, by the ids plug-ins give (2 is the normal arrow). Stand-in
+// choice: the shape is recorded ("GeShowMouse") and a shown window keeps its arrow. Main thread.
+void GeShowMouse(Int32 pointer);
+// Host side: the shape shown last in this session, 2 before any.
+Int32 HostPointerShape();

@@ -327,18 +327,30 @@ enum : Int32 { PLUGINFLAG_HIDE = 0x10000000 };
 // Commands the host carries out itself (recorded only).
 enum : Int32 { CMD_HOST_12104 = 12104, CMD_REMOVE_DUPLICATE_MATERIALS = 12211 };
 
-// Layout flags of dialog gadgets: three bits across, then three bits down (63: fill both ways).
+// Layout flags of dialog gadgets: three bits down, then three bits across (56 fills across, 63
+// both ways).
 enum : Int32 {
-    BFH_CENTER = 0,
-    BFH_LEFT = 1,
-    BFH_RIGHT = 2,
-    BFH_FIT = 3,
-    BFH_SCALE = 4,
-    BFH_SCALEFIT = 7,
     BFV_CENTER = 0,
-    BFV_TOP = 8,
-    BFV_BOTTOM = 16,
-    BFV_FIT = 24,
-    BFV_SCALE = 32,
-    BFV_SCALEFIT = 56,
+    BFV_TOP = 1,
+    BFV_BOTTOM = 2,
+    BFV_FIT = 3,
+    BFV_SCALE = 4,
+    BFV_SCALEFIT = 7,
+    BFH_CENTER = 0,
+    BFH_LEFT = 8,
+    BFH_RIGHT = 16,
+    BFH_FIT = 24,
+    BFH_SCALE = 32,
+    BFH_SCALEFIT = 56,
+};
+
+// Group flags, and the weights container of GroupWeightsSave and GroupWeightsLoad: the count,
+// then one weight per column (or per row of a one-column group).
+enum : Int32 {
+    BFV_GRIDGROUP_ALLOW_WEIGHTS = 0x10000,
+    GROUPWEIGHTS_PERCENT_W_CNT = 2000,
+    GROUPWEIGHTS_PERCENT_W_VAL = 2001,
+    BFM_WEIGHTS_CHANGED = HostFourCC("wChg"),
+    BFM_ACTION = HostFourCC("bACT"),
+    BFM_ACTION_ID = HostFourCC("meid"),
 };

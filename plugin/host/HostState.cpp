@@ -161,7 +161,7 @@ void HostState::reset()
     shaderEvaluators.clear();
     renderColor = Vector64(0.5, 0.5, 0.5);
     textureFolders.clear();
-    sandboxRoot = prefsFolder = startupWriteFolder = pluginFolder = Filename();
+    sandboxRoot = prefsFolder = startupWriteFolder = pluginFolder = presetFolder = Filename();
     release = 17;
     os = 3;
     versionType = 8;

@@ -75,6 +75,9 @@ public:
     Filename prefsFolder;
     Filename startupWriteFolder;
     Filename pluginFolder;
+    // The host's preset library: a path "preset://REST" names REST below this folder (stand-in
+    // choice of where the library lies; the session's folder "presets").
+    Filename presetFolder;
     // The X display dialogs are shown on; empty: dialogs stay off screen.
     std::string showDisplay;
     std::vector<Filename> textureFolders;

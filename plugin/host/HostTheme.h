@@ -12,6 +12,7 @@ constexpr double kFontSize = 11.0;
 constexpr Int32 kLine = 18;       // height of a one-line gadget
 constexpr Int32 kMenuBar = 20;    // height of the menu row
 constexpr Int32 kTabBar = 20;
+constexpr Int32 kScrollBar = 10;  // thickness of a scroll group's bars
 constexpr Int32 kSpacing = 4;     // between the cells of a group
 constexpr Int32 kMargin = 4;      // around the dialog's gadgets
 

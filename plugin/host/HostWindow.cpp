@@ -12,6 +12,7 @@
 #include "HostInput.h"
 #include "HostState.h"
 #include "MainLoop.h"
+#include "iCustomGui.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -33,6 +34,8 @@ GeUserArea* areaAt(const C4DGadget& g, int x, int y)
 {
     if (g.kind == GadgetKind::UserArea && g.userArea && g.userArea->HostRectInWindow().contains(x, y))
         return g.userArea;
+    if (const iCustomGui* held = g.HostHeldGui())
+        return areaAt(held->HostRoot(), x, y);
     for (const auto& c : g.children)
         if (!c->hidden)
             if (GeUserArea* a = areaAt(*c, x, y))
@@ -154,6 +157,22 @@ void HostWindow::repaint()
     XFlush(x_->display);
 }
 
+bool HostWindow::saveShot(const std::string& path)
+{
+    if (!mapped_ || x_->width <= 0 || x_->height <= 0)
+        return false;
+    XSync(x_->display, False);
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, x_->width, x_->height);
+    cairo_t* cr = cairo_create(image);
+    cairo_set_source_surface(cr, x_->surface, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const bool ok = cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && cairo_surface_write_to_png(image, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(image);
+    return ok;
+}
+
 void HostWindow::pump()
 {
     while (XPending(x_->display) > 0)
@@ -188,9 +207,14 @@ void HostWindow::dispatch(void* event)
         if (e.xbutton.button >= Button1 && e.xbutton.button <= Button3)
             deliverPress(int(e.xbutton.button), e.xbutton.x, e.xbutton.y, e.xbutton.state);
         else if (e.xbutton.button == Button4 || e.xbutton.button == Button5)
+        {
+            const Int32 delta = e.xbutton.button == Button4 ? 120 : -120;
+            // The wheel goes to the user area under the pointer, else scrolls the group there.
             if (GeUserArea* area = areaAt(dialog_->HostRoot(), e.xbutton.x, e.xbutton.y))
-                area->InputEvent(HostInput::event(BFM_INPUT_MOUSE, BFM_INPUT_MOUSEWHEEL, e.xbutton.x, e.xbutton.y,
-                                                  e.xbutton.button == Button4 ? 120 : -120, qualifierOf(e.xbutton.state)));
+                area->InputEvent(HostInput::event(BFM_INPUT_MOUSE, BFM_INPUT_MOUSEWHEEL, e.xbutton.x, e.xbutton.y, delta, qualifierOf(e.xbutton.state)));
+            else
+                dialog_->HostWheel(e.xbutton.x, e.xbutton.y, delta);
+        }
         break;
     case MotionNotify: HostInput::get().setPointer(e.xmotion.x, e.xmotion.y); break;
     case KeyPress:

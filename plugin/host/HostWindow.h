@@ -27,6 +27,9 @@ public:
     // Whether the window manager has mapped the window (as far as the events handled so far say).
     bool mapped() const { return mapped_; }
     void repaint();
+    // The window's pixels as the X server holds them, read back into a PNG; false when the
+    // window is not mapped or the file cannot be written.
+    bool saveShot(const std::string& path);
     // Handles the window's events that arrived.
     void pump();
 

@@ -1,5 +1,8 @@
 // Compiled outside the unity batches: the display support includes Xlib.
+#include <cstdio>
 #include <filesystem>
+
+#include <unistd.h>
 
 #include "testing/HostTestFixture.h"
 #include "testing/SketchDialog.h"
@@ -50,6 +53,46 @@ TEST(HostWindowTest, ShownDialogTakesARealGesture)
     EXPECT_EQ(dialog.area.fineBits, 0);
     EXPECT_TRUE(dialog.Close());
     EXPECT_EQ(dialog.HostWindowId(), 0u);
+}
+
+// The driver as a user runs it with --show: the sketch dialog in a real window on the display,
+// its shot read back from the display, and a drag by xdotool reaching the plug-in side's loop.
+TEST(HostWindowTest, DriverShowsADialogAndTakesADragOnTheDisplay)
+{
+    testDisplay::VirtualDisplay& display = testDisplay::VirtualDisplay::instance();
+    ASSERT_TRUE(display.ready()) << "Xvfb with openbox did not start";
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / ("host_driver_show_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    const std::string command = std::string(ZIZUZA_HOSTDRIVER) + " --plugin " + ZIZUZA_HOST_PLUGINS + "/hostsample/hostsample.so --scenario sketch-window --show " +
+                                display.name() + " --root " + root.string() + " 2>&1";
+    FILE* driver = popen(command.c_str(), "r");
+    ASSERT_NE(driver, nullptr);
+    std::string all;
+    char line[512];
+    bool dragged = false;
+    unsigned long window = 0;
+    int x = 0, y = 0, w = 0, h = 0;
+    // Each line arrives as the driver prints it; the driver bounds its own waits.
+    while (fgets(line, sizeof line, driver))
+    {
+        all += line;
+        if (std::sscanf(line, "sketch: window %lu %d %d %d %d", &window, &x, &y, &w, &h) == 5 && !dragged)
+        {
+            dragged = true;
+            const auto at = [&](int dx, int dy) { return " mousemove --window " + std::to_string(window) + " " + std::to_string(x + dx) + " " + std::to_string(y + dy); };
+            EXPECT_EQ(display.run("xdotool" + at(10, 10) + " mousedown 1" + at(25, 20) + at(50, 35) + " mouseup 1 >/dev/null 2>&1"), 0);
+        }
+    }
+    const int status = pclose(driver);
+    EXPECT_EQ(status, 0) << all;
+    EXPECT_TRUE(dragged) << all;
+    EXPECT_NE(all.find("sketch: dragged to 50 35"), std::string::npos) << all;
+    const std::string shot = (root / "sketch-window.png").string();
+    ASSERT_TRUE(std::filesystem::exists(shot)) << all;
+    EXPECT_NE(runAndRead("pngcheck " + shot).find("OK"), std::string::npos);
+    EXPECT_EQ(windowPixel(shot, x + 30, y + 30), "255,0") << "the user area's clamped pen, as the display shows it";
+    std::filesystem::copy_file(shot, std::filesystem::temp_directory_path() / "host_driver_window_shot.png", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove_all(root);
 }
 
 } // namespace hosttest

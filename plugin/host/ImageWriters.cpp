@@ -1,6 +1,7 @@
 #include "ImageWriters.h"
 
 #include <FreeImage.h>
+#include <png.h>
 #include <Imath/half.h>
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFrameBuffer.h>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <set>
 
 #include "HostIds.h"
@@ -21,6 +24,44 @@ void readPixel(const BaseBitmap& bmp, Int32 x, Int32 y, float out[4])
     bmp.HostGet(x, y, out);
     const BaseBitmap* a = bmp.GetInternalChannel();
     out[3] = a ? bmp.HostAlpha(a, x, y) : 1.0f;
+}
+
+// FreeImage writes a 32-bit image whose alpha is opaque everywhere as RGB; the host keeps the
+// alpha channel it was asked for, so 8-bit PNGs with alpha go through libpng.
+IMAGERESULT writePngWithAlpha(const std::string& path, const BaseBitmap& bmp, std::string* why)
+{
+    const int w = bmp.GetBw(), h = bmp.GetBh();
+    std::vector<png_byte> pixels;
+    try
+    {
+        pixels.resize(size_t(w) * size_t(h) * 4);
+    }
+    catch (const std::bad_alloc&)
+    {
+        *why = "out of memory";
+        return IMAGERESULT_OUTOFMEMORY;
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            float p[4];
+            readPixel(bmp, x, y, p);
+            for (int c = 0; c < 4; ++c)
+                pixels[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)] = png_byte(std::lround(HostClamp01(p[c]) * 255.0f));
+        }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(w);
+    image.height = png_uint_32(h);
+    image.format = PNG_FORMAT_RGBA;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr))
+    {
+        *why = image.message;
+        png_image_free(&image);
+        return IMAGERESULT_FILEERROR;
+    }
+    return IMAGERESULT_OK;
 }
 
 // The bitmap as a FreeImage image of the depth asked for (8, 16 or 32 bits a channel).
@@ -115,6 +156,8 @@ IMAGERESULT writeFreeImage(Int32 format, const std::string& path, const ImageSav
         }
         return IMAGERESULT_OK;
     }
+    if (format == FILTER_PNG && bits == 8 && alpha)
+        return writePngWithAlpha(path, *r.layers.front().bitmap, why);
     FIBITMAP* dib = makeDib(*r.layers.front().bitmap, bits, alpha);
     if (dib == nullptr)
     {

@@ -41,12 +41,36 @@ public:
     virtual Bool CoreMessage(Int32 id, const BaseContainer& bc) { return true; }
 };
 
-// A custom GUI plug-in: the host keeps its registration (drawing it is not done here).
+class iCustomGui;
+
+// One property a custom GUI takes from descriptions: its kind, container id and resource name;
+// a list of them ends with an entry of kind 0.
+struct CustomProperty
+{
+    Int32 type = 0;
+    Int32 id = 0;
+    const char* ident = nullptr;
+};
+
+// A custom GUI plug-in. A dialog that adds a gadget of the GUI's id gets the GUI Alloc makes
+// from the gadget's settings; when the dialog goes, the host hands it to Free (both arguments
+// the GUI). The resource calls serve descriptions and are kept as registered.
 class CustomGuiData
 {
 public:
     virtual ~CustomGuiData() = default;
     virtual Int32 GetId() { return 0; }
+    virtual iCustomGui* Alloc(const BaseContainer& settings) { return nullptr; }
+    virtual void Free(iCustomGui* dialog, void* object);
+    virtual const char* GetResourceSym() { return nullptr; }
+    virtual CustomProperty* GetProperties() { return nullptr; }
+    // The data types the GUI shows: table points at them, the count is returned.
+    virtual Int32 GetResourceDataType(Int32*& table)
+    {
+        table = nullptr;
+        return 0;
+    }
+    virtual Bool GetDefaultProperties(BaseContainer* properties) { return true; }
 };
 
 // Function tables that plug-ins publish for one another.

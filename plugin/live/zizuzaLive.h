@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "c4d.h"
+#include "core/ApiChecker.h"
 #include "core/myApiWrapper.h"
 #include "core/myTimer.h"
 
@@ -128,6 +129,8 @@ public:
     // User messages not yet shown; guarded by lockMessages.
     std::vector<String> statusLines;
     myApiWrapper apiWrapper;
+    // The engine items of the last export, asked before stored handles are used.
+    ApiChecker checker;
 
 private:
     myTimer updateTimer;

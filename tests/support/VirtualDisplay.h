@@ -1,51 +1,17 @@
-// A display of its own for a test process that shows real windows, without any GUI toolkit: a
-// virtual X server (Xvfb) on a display number it picks itself (-displayfd), a window manager
-// (openbox) that the display is ready with once it manages windows (started again should it
-// exit while the machine is swamped), and a process-wide X error handler that ignores errors
-// about windows that vanished between a request and its handling (a window manager and the
-// screenshot and input tools make those) while every other error goes on to the handler that
-// was there before. The process's environment is left alone: tools run with the display named
-// on their command line.
+// The shared test display (DisplayServer.h) for a process that talks to it through Xlib itself:
+// a process-wide X error handler ignores errors about windows that vanished between a request and
+// its handling (a window manager and the screenshot and input tools make those), while every
+// other error goes on to the handler that was there before. The process's environment is left
+// alone. Xlib's macros clash with a toolkit's names: include this only where Xlib is wanted.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include <X11/Xlib.h>
 
-namespace testDisplay {
+#include "support/DisplayServer.h"
 
-// Runs a program with its arguments (on the display, when one is named), its output silenced;
-// its process id (or -1).
-inline pid_t spawn(const std::vector<std::string>& arguments, int keepDescriptor = -1, const std::string& display = std::string())
-{
-    const pid_t child = fork();
-    if (child != 0)
-        return child;
-    if (!display.empty())
-        setenv("DISPLAY", display.c_str(), 1);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, STDOUT_FILENO);
-    dup2(quiet, STDERR_FILENO);
-    for (int fd = 3; fd < 256; ++fd)
-        if (fd != keepDescriptor)
-            close(fd);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
+namespace testDisplay {
 
 inline XErrorHandler& previousErrorHandler()
 {
@@ -79,55 +45,14 @@ public:
         return display;
     }
 
-    bool ready() const { return !name_.empty() && managed_; }
-    const std::string& name() const { return name_; }
-    // Runs a shell command with this display; its exit status.
-    int run(const std::string& command) const { return std::system(("DISPLAY=" + name_ + " " + command).c_str()); }
-
-    ~VirtualDisplay()
-    {
-        for (pid_t child : {windowManager_, server_})
-            if (child > 0)
-            {
-                kill(child, SIGTERM);
-                waitpid(child, nullptr, 0);
-            }
-    }
+    bool ready() const { return server.ready(); }
+    const std::string& name() const { return server.name(); }
+    int run(const std::string& command) const { return server.run(command); }
 
 private:
-    VirtualDisplay()
-    {
-        int channel[2];
-        if (pipe(channel) != 0)
-            return;
-        server_ = spawn({"Xvfb", "-displayfd", std::to_string(channel[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, channel[1]);
-        close(channel[1]);
-        std::string number;
-        char c;
-        while (read(channel[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(channel[0]);
-        if (number.empty())
-            return;
-        name_ = ":" + number;
-        ignoreVanishedWindowErrors();
-        windowManager_ = spawn({"openbox", "--sm-disable"}, -1, name_);
-        // openbox announces itself on the root window once it manages windows; on a loaded
-        // machine that can take a minute and more.
-        for (int attempt = 0; attempt < 3600 && !managed_; ++attempt)
-        {
-            if (waitpid(windowManager_, nullptr, WNOHANG) == windowManager_)
-                windowManager_ = spawn({"openbox", "--sm-disable"}, -1, name_);
-            managed_ = run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
-            if (!managed_)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
+    VirtualDisplay() : server(DisplayServer::instance([](const std::string&) { ignoreVanishedWindowErrors(); })) {}
 
-    std::string name_;
-    bool managed_ = false;
-    pid_t server_ = -1;
-    pid_t windowManager_ = -1;
+    DisplayServer& server;
 };
 
 } // namespace testDisplay

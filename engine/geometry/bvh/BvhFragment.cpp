@@ -34,6 +34,9 @@ struct Pending
     int side;
 };
 
+// Top entries laid out between two looks at the cancel byte; each part is a look of its own.
+constexpr size_t cancelBatch = 4096;
+
 int32_t rebased(int32_t value, size_t nodeBase, size_t indexBase)
 {
     return value >= 0 ? int32_t(size_t(value) + 4 * nodeBase) : ~int32_t(size_t(~value) + indexBase);
@@ -42,9 +45,9 @@ int32_t rebased(int32_t value, size_t nodeBase, size_t indexBase)
 class Layout
 {
 public:
-    Layout(const Fragment& top, std::vector<Fragment>& parts, bool meshFormat, std::vector<VNode>& nodes,
-           std::vector<uint32_t>& indices)
-        : top(top), parts(parts), meshFormat(meshFormat), nodes(nodes), indices(indices)
+    Layout(const Fragment& top, std::vector<Fragment>& parts, bool meshFormat, const Cancelable& cancel,
+           std::vector<VNode>& nodes, std::vector<uint32_t>& indices)
+        : top(top), parts(parts), meshFormat(meshFormat), cancel(cancel), nodes(nodes), indices(indices)
     {
     }
 
@@ -68,9 +71,11 @@ public:
         else
             stack.push_back({Kind::topLeaf, size_t(~top.rootValue), -1, 0});
         bool atRoot = true;
-        while (!stack.empty())
+        for (size_t step = 0; !stack.empty(); ++step)
         {
             const Pending entry = stack.back();
+            if ((entry.kind == Kind::part || step % cancelBatch == 0) && cancel.isCanceled())
+                return;
             stack.pop_back();
             int32_t value = 0;
             switch (entry.kind)
@@ -153,6 +158,7 @@ private:
     const Fragment& top;
     std::vector<Fragment>& parts;
     bool meshFormat;
+    const Cancelable& cancel;
     std::vector<VNode>& nodes;
     std::vector<uint32_t>& indices;
     std::vector<Pending> stack;
@@ -160,8 +166,8 @@ private:
 } // namespace fragmentLayout
 
 void layOut(const Fragment& top, std::vector<Fragment>& parts, bool rootSlotZeroFirst, bool meshFormat,
-            std::vector<VNode>& nodes, std::vector<uint32_t>& indices)
+            const Cancelable& cancel, std::vector<VNode>& nodes, std::vector<uint32_t>& indices)
 {
-    fragmentLayout::Layout(top, parts, meshFormat, nodes, indices).run(rootSlotZeroFirst);
+    fragmentLayout::Layout(top, parts, meshFormat, cancel, nodes, indices).run(rootSlotZeroFirst);
 }
 } // namespace Bvh

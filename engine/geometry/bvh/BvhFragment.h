@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "geometry/BvhNode.h"
+#include "geometry/Cancelable.h"
 
 namespace Bvh
 {
@@ -38,7 +39,10 @@ private:
 // depth first, the child in slot 1 before the one in slot 0 except at a root whose slot 0 a
 // one-thread build visits first (rootSlotZeroFirst), each part as one block, emptied once laid
 // out so that the tree is not held twice. meshFormat: a leaf's entries end with 0xFFFFFFFF;
-// otherwise with its first inverted entry.
+// otherwise with its first inverted entry. A large tree takes a loaded machine hundreds of
+// milliseconds to lay out: the cancel byte is read before every part and every few thousand top
+// entries, and a cancelled layout stops with nodes and indices incomplete, for the caller to
+// discard.
 void layOut(const Fragment& top, std::vector<Fragment>& parts, bool rootSlotZeroFirst, bool meshFormat,
-            std::vector<VNode>& nodes, std::vector<uint32_t>& indices);
+            const Cancelable& cancel, std::vector<VNode>& nodes, std::vector<uint32_t>& indices);
 } // namespace Bvh

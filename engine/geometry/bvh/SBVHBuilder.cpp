@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "base/Log.h"
+#include "geometry/DeferredRelease.h"
 #include "geometry/bvh/BuildWorkers.h"
 #include "geometry/primitives/GeoPrimitive.h"
 
@@ -21,6 +22,10 @@ constexpr int32_t maxLeafDepth = 24;
 constexpr int32_t straddleDepth = 9;
 // Ranges binned by the workers together come in chunks of this many references.
 constexpr int32_t binChunk = 2048;
+// References boxed, clipped or partitioned between two looks at the cancel byte: a loaded machine
+// takes a few milliseconds over them (the first pass over a mesh's references touches their
+// fresh pages).
+constexpr int32_t cancelBatch = 1 << 14;
 
 // n × 1.3 in float32, truncated: the spare room for duplicates.
 int32_t grownSize(int32_t n)
@@ -95,8 +100,11 @@ SBVHBuilder::SBVHBuilder(Bvh::Builder& builder, const std::vector<GeoPrimitive*>
     SbvhRef* refs = allocateRefs(top, size);
     int32_t kept = 0;
     Aabb bounds;
-    for (GeoPrimitive* primitive : primitives)
+    for (size_t i = 0; i < primitives.size(); ++i)
     {
+        if (i % cancelBatch == 0 && builder.isCanceled())
+            break;
+        GeoPrimitive* primitive = primitives[i];
         Aabb box;
         primitive->bounds(box);
         // Flat boxes (and NaN) cannot be hit from a box walk; they stay out.
@@ -108,10 +116,14 @@ SBVHBuilder::SBVHBuilder(Bvh::Builder& builder, const std::vector<GeoPrimitive*>
     builder.bounds = bounds;
     const SbvhItem root{kept, size, refs, bounds, 1, buildRoot, 0};
     const int workers = std::min(Bvh::Builder::splitThreadCount(primitives.size()), int(builder.threadLimit));
-    if (workers <= 1)
+    if (workers <= 1 && !builder.isCanceled())
         runAlone(top, root);
-    else
+    else if (!builder.isCanceled())
         runThreaded(top, root, workers);
+    // A cancelled build's references are given back on the release helper: the cancel does not
+    // wait for them.
+    if (builder.isCanceled())
+        DeferredRelease::hand(std::move(top));
 }
 
 SBVHBuilder::~SBVHBuilder() = default;
@@ -178,12 +190,17 @@ void SBVHBuilder::runThreaded(Part& top, const SbvhItem& root, int threadCount)
         },
         [this] { reportProgress(); });
     if (builder.isCanceled())
+    {
+        DeferredRelease::hand(std::move(parts));
         return;
+    }
     std::vector<Bvh::Fragment> fragments;
     fragments.reserve(parts.size());
     for (Part& part : parts)
         fragments.push_back(std::move(part.out));
-    Bvh::layOut(top.out, fragments, false, true, builder.nodes, builder.indices);
+    Bvh::layOut(top.out, fragments, false, true, Cancelable(builder.cancelFlag), builder.nodes, builder.indices);
+    if (builder.isCanceled())
+        DeferredRelease::hand(std::move(fragments));
 }
 
 void SBVHBuilder::reportProgress() const
@@ -374,8 +391,8 @@ void SBVHBuilder::splitItem(SbvhItem item, Part& part, Stack& stack, BuildWorker
         Log::warning("SBVHBuilder: left element count is zero\n");
     if (choice.right == 0)
         Log::warning("SBVHBuilder: right element count is zero\n");
-    if (choice.axis >= 0)
-        duplicateAndPartition(item, choice, part);
+    if (choice.axis >= 0 && !duplicateAndPartition(item, choice, part))
+        return;
     const int32_t l = choice.left, r = choice.right;
     const int32_t k = shareCapacity(item.first, l, r, item.capacity);
     const Aabb leftBox = l > 0 ? choice.leftBox : Bvh::zeroBox();
@@ -399,7 +416,7 @@ int32_t SBVHBuilder::shareCapacity(SbvhRef* first, int32_t left, int32_t right, 
     return k;
 }
 
-void SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Part& part)
+bool SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Part& part)
 {
     const int axis = choice.axis;
     const int32_t j = choice.plane;
@@ -420,6 +437,8 @@ void SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Par
         int32_t appended = item.count;
         for (int32_t r = 0; r < item.count && appended < t; ++r)
         {
+            if (r % cancelBatch == 0 && builder.isCanceled())
+                return false;
             SbvhRef& ref = item.first[r];
             if (!(ref.startPlane[axis] < j && j < ref.endPlane[axis]))
                 continue;
@@ -436,8 +455,10 @@ void SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Par
     }
     // Left side first: two cursors swapping misplaced references.
     int32_t front = 0, back = item.count - 1;
-    while (true)
+    for (int32_t swaps = 1;; ++swaps)
     {
+        if (swaps % cancelBatch == 0 && builder.isCanceled())
+            return false;
         while (front <= back && item.first[front].startPlane[axis] < j)
             ++front;
         while (back >= front && !(item.first[back].startPlane[axis] < j))
@@ -449,6 +470,7 @@ void SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Par
     // The counts come from the walk: they equal the binned ones unless a part clipped away.
     choice.left = front;
     choice.right = item.count - front;
+    return true;
 }
 
 void SBVHBuilder::writeChild(Bvh::Fragment& out, int32_t parent, int32_t side, int32_t value)

@@ -79,7 +79,8 @@ private:
     // build was cancelled.
     bool binRange(const SbvhItem& item, int32_t begin, int32_t end, AxisBins* bins) const;
     static void chooseOnAxis(const SbvhItem& item, int axis, const AxisBins& bins, SplitChoice& best);
-    void duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Part& part);
+    // False when the build was cancelled on the way; the item is then left half partitioned.
+    bool duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Part& part);
     void makeLeaf(const SbvhItem& item, Bvh::Fragment& out);
     static void writeChild(Bvh::Fragment& out, int32_t parent, int32_t side, int32_t value);
     void reportProgress() const;

@@ -195,7 +195,8 @@ private:
         });
         if (builder.isCanceled())
             return;
-        Bvh::layOut(top, parts, splitsAtTheRoot(), false, builder.nodes, builder.indices);
+        Bvh::layOut(top, parts, splitsAtTheRoot(), false, Cancelable(builder.cancelFlag), builder.nodes,
+                    builder.indices);
     }
 
     // False when the build was cancelled.

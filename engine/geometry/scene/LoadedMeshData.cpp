@@ -364,6 +364,9 @@ void LoadedMeshData::buildVertexAdjacency()
     adjacencyBuilt = true;
     const size_t vertexCount = positions->size();
     faceNormals.assign(size_t(polygonLimit), Vec3f{0.0f, 0.0f, 0.0f});
+    // Room for every corner's link at once: growing a chain array of millions mid-walk would
+    // copy it, which the walk's cancel checks cannot split.
+    adjacency.reserve(vertexCount + vertexIndices->size());
     adjacency.assign(vertexCount, {-1, -1});
     std::vector<int32_t> tails(vertexCount);
     for (size_t v = 0; v < vertexCount; ++v)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/Log.h"
+#include "geometry/DeferredRelease.h"
 #include "geometry/bvh/InstanceTransform.h"
 #include "geometry/scene/GroupSceneGraphNode.h"
 #include "geometry/scene/LoadedMeshData.h"
@@ -121,6 +122,24 @@ const RefVector<T>* arrayOf(const VersionedRef<RefVector<T>>& ref)
     return ref.ref.get();
 }
 
+// Elements copied into the combined arrays between two looks at the cancel byte: a millisecond
+// or so of copying, which a loaded machine stretches to a few.
+constexpr size_t copyBatch = size_t(1) << 16;
+
+// Appends in batches; false, with part of in appended, when the compile was cancelled.
+template <typename T>
+bool appendInBatches(RefVector<T>& out, const RefVector<T>& in, const Cancelable& cancel)
+{
+    for (size_t first = 0; first < in.size(); first += copyBatch)
+    {
+        if (cancel.isCanceled())
+            return false;
+        out.insert(out.end(), in.begin() + std::ptrdiff_t(first),
+                   in.begin() + std::ptrdiff_t(std::min(in.size(), first + copyBatch)));
+    }
+    return true;
+}
+
 template <typename T>
 size_t lengthOf(const VersionedRef<RefVector<T>>& ref)
 {
@@ -167,9 +186,11 @@ void SceneGeometry::compile(uint32_t buildMode, const CancelFlag* flag, const Di
     else
         compileGeneralCase(buildMode);
 
-    if (buildMode == 1 && !isCanceled())
-        root.reset();
+    // Read once: a cancel between dropping the tree and a second look would leave a compile
+    // that is not done and has no tree to run again from.
     done = !isCanceled();
+    if (buildMode == 1 && done)
+        root.reset();
 }
 
 // One instance with one identity sample in the scene's first slots: its own record is the scene.
@@ -244,9 +265,10 @@ void SceneGeometry::compileGeneralCase(uint32_t buildMode)
     builder.clear();
     fullBuild = buildMode;
     writeMeshOffsets();
-    appendMeshNodes();
-    appendPrimitiveRefs();
-    gatherPrimitiveData();
+    // The combined arrays of a cancelled compile are left incomplete: done stays false, and the
+    // next compile writes them all again.
+    if (appendMeshNodes() && appendPrimitiveRefs())
+        gatherPrimitiveData();
 }
 
 bool SceneGeometry::fitsLimits() const
@@ -396,7 +418,10 @@ RefPtr<TriangleMesh> SceneGeometry::compileMesh(const MeshGeometryKey& key, cons
     source.setCancelFlag(cancelFlag);
     if (!mesh->compile(source, nullptr, 0, cancelFlag, displacementCache, source.materialSlotCount()))
     {
+        // Nothing of a failed or cancelled compile stays in the entry; its arrays are given back
+        // on the release helper, so that a cancel is not held up by them.
         value->mesh.reset();
+        DeferredRelease::hand(std::move(mesh));
         return nullptr;
     }
     return mesh;
@@ -556,7 +581,7 @@ void SceneGeometry::writeMeshOffsets()
     }
 }
 
-void SceneGeometry::appendMeshNodes()
+bool SceneGeometry::appendMeshNodes()
 {
     RefVector<Bvh::VNode>& out = nodes.write();
     out.reserve(size_t(totalNodes));
@@ -567,15 +592,18 @@ void SceneGeometry::appendMeshNodes()
             continue;
         for (size_t j = 1; j < meshNodes->size(); ++j)
         {
+            if (j % copyBatch == 0 && isCanceled())
+                return false;
             Bvh::VNode node = (*meshNodes)[j];
             for (int32_t& child : node.child)
                 child = rebased(child, mesh.second);
             out.push_back(node);
         }
     }
+    return !isCanceled();
 }
 
-void SceneGeometry::appendPrimitiveRefs()
+bool SceneGeometry::appendPrimitiveRefs()
 {
     RefVector<uint32_t>& out = primitiveRefs.write();
     out.reserve(size_t(totalPrimitiveRefs));
@@ -585,9 +613,15 @@ void SceneGeometry::appendPrimitiveRefs()
         if (!references)
             continue;
         const uint32_t shift = uint32_t(8 * mesh.second.primitiveDataOffset);
-        for (uint32_t reference : *references)
+        for (size_t j = 0; j < references->size(); ++j)
+        {
+            if (j % copyBatch == 0 && isCanceled())
+                return false;
+            const uint32_t reference = (*references)[j];
             out.push_back(reference == Bvh::emptyChild ? reference : reference + shift);
+        }
     }
+    return !isCanceled();
 }
 
 void SceneGeometry::gatherPrimitiveData()
@@ -598,12 +632,14 @@ void SceneGeometry::gatherPrimitiveData()
     uvs.clear();
     primitives.reserve(size_t(totalPrimitiveFloat4s));
     uvs.reserve(size_t(totalUvFloat2s));
+    const Cancelable cancel(cancelFlag);
     for (const auto& mesh : instances.meshes)
     {
-        if (const RefVector<Float4>* meshPrimitives = arrayOf(mesh.second.geometry.primitiveData))
-            primitives.insert(primitives.end(), meshPrimitives->begin(), meshPrimitives->end());
-        if (const RefVector<Float2>* meshUvs = arrayOf(mesh.second.geometry.uvData))
-            uvs.insert(uvs.end(), meshUvs->begin(), meshUvs->end());
+        const RefVector<Float4>* meshPrimitives = arrayOf(mesh.second.geometry.primitiveData);
+        const RefVector<Float2>* meshUvs = arrayOf(mesh.second.geometry.uvData);
+        if ((meshPrimitives && !appendInBatches(primitives, *meshPrimitives, cancel))
+            || (meshUvs && !appendInBatches(uvs, *meshUvs, cancel)))
+            return;
     }
 }
 

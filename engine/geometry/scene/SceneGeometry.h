@@ -117,7 +117,8 @@ private:
     void assignMeshOffsets(const Bvh::Builder& builder);
     void buildTopLevelBvh(const Bvh::Builder& builder);
     void writeMeshOffsets();
-    void appendMeshNodes();
-    void appendPrimitiveRefs();
+    // False when the compile was cancelled on the way.
+    bool appendMeshNodes();
+    bool appendPrimitiveRefs();
     void gatherPrimitiveData();
 };

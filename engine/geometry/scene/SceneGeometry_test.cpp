@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -335,6 +336,58 @@ TEST(SceneGeometry, CancelledSubdivisionLeavesNothingForTheNextCompileToReuse)
     // Six quads, 16 each at level 2, two triangles a quad.
     EXPECT_EQ(data.triangleCount, 192u);
     EXPECT_EQ(BvhValidator::checkSceneGeometry(data), "");
+}
+
+// Cancels land wherever the compile is when the test thread gets to them (the records, the
+// hierarchies, the combined arrays): a compile that says it is not done leaves the shared entry
+// either empty or with its whole mesh, and the compile after it gives the never-cancelled arrays.
+TEST(SceneGeometry, CancelsAtAnyPointLeaveNothingHalfDoneForTheNextCompile)
+{
+    const MeshAttributes mesh = grid(60, 40);
+    RefPtr<MeshSceneGraphNode> node = meshNode(mesh);
+    RefPtr<GroupSceneGraphNode> root = groupNode({transformNode(node.get(), {translation(-70, 0, 0)}).get(),
+                                                  transformNode(node.get(), {translation(10, 0, 0)}).get()});
+    const Compiled reference = compileScene(root.get());
+    // Counted once a mesh, not once an instance.
+    const uint32_t meshTriangles = reference.data.triangleCount;
+    bool finishedFirst = false;
+    for (size_t yields = 0; !finishedFirst && yields < (size_t(1) << 24); yields = 2 * yields + 1)
+    {
+        node->key.value()->mesh.reset();
+        SceneGeometry scene(root.get(), 16, 7);
+        CancelFlag cancel{0};
+        std::atomic<bool> returned{false};
+        std::thread compiler([&] {
+            scene.compile(1, &cancel, nullptr);
+            returned = true;
+        });
+        for (size_t i = 0; i < yields && !returned; ++i)
+            std::this_thread::yield();
+        cancel = 1;
+        compiler.join();
+        // A finished compile has let its tree go; it is compared as it is.
+        finishedFirst = scene.done;
+        if (!finishedFirst)
+        {
+            const RefPtr<RefCounter>& kept = node->key.value()->mesh;
+            if (kept)
+                EXPECT_EQ(static_cast<TriangleMesh*>(kept.get())->triangleCount, meshTriangles) << yields;
+            cancel = 0;
+            scene.compile(1, &cancel, nullptr);
+            ASSERT_TRUE(scene.done);
+        }
+        GeometryData data;
+        scene.toGeometryData(data);
+        EXPECT_TRUE(elements(data.primitiveRefs) == elements(reference.data.primitiveRefs)) << yields;
+        const std::vector<Bvh::VNode> nodes = elements(data.bvhNodes), expected = elements(reference.data.bvhNodes);
+        ASSERT_EQ(nodes.size(), expected.size()) << yields;
+        for (size_t i = 0; i < nodes.size(); ++i)
+            ASSERT_TRUE(sameNode(nodes[i], expected[i])) << yields << " " << i;
+        const std::vector<Float4> records = elements(data.primitiveData), expectedRecords = elements(reference.data.primitiveData);
+        ASSERT_EQ(records.size(), expectedRecords.size()) << yields;
+        EXPECT_EQ(std::memcmp(records.data(), expectedRecords.data(), records.size() * sizeof(Float4)), 0) << yields;
+    }
+    EXPECT_TRUE(finishedFirst);
 }
 
 // Two render targets compile subdivided meshes at once, each with its cancel byte: the one

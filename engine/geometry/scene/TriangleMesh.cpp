@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "base/Log.h"
+#include "geometry/DeferredRelease.h"
 #include "geometry/GeoMath.h"
 #include "geometry/primitives/CompiledTriangle.h"
 #include "geometry/primitives/DisplacementTriangle.h"
@@ -189,6 +190,14 @@ public:
         owned.clear();
         flat.clear();
     }
+    // A cancelled compile leaves its flat triangles' blocks to the release helper; they are
+    // bytes only. Hair and displaced primitives, which may share data with others, go here.
+    void dropPrimitivesLater()
+    {
+        DeferredRelease::hand(std::make_pair(std::move(primitives), std::move(flat)));
+        primitives.clear();
+        owned.clear();
+    }
 
 private:
     static EmitterTriangle emitterRecord(const SourceTriangle& source, const GeoPrimitive& primitive)
@@ -281,7 +290,10 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
         compilation.readHair(source, cancel);
         compilation.readTriangles(source, displacementCache, cancel);
         if (cancel.isCanceled())
+        {
+            compilation.dropPrimitivesLater();
             return false;
+        }
         if (compilation.empty())
         {
             reportError("This source doesn't contain any primitives!");
@@ -296,9 +308,13 @@ bool TriangleMesh::compile(TriangleSource& source, Bvh::ProgressCallback progres
         builder.cancelFlag = cancelFlag;
         builder.method = Bvh::Builder::SPLIT;
         compilation.buildHierarchy(builder, progress, progressData);
-        compilation.dropPrimitives();
         if (builder.isCanceled())
+        {
+            compilation.dropPrimitivesLater();
+            DeferredRelease::hand(std::make_pair(std::move(builder.nodes), std::move(builder.indices)));
             return false;
+        }
+        compilation.dropPrimitives();
         static_cast<std::vector<Bvh::VNode>&>(bvhNodes.write()) = std::move(builder.nodes);
         static_cast<std::vector<uint32_t>&>(primitiveRefs.write()) = std::move(builder.indices);
         bounds = builder.bounds;

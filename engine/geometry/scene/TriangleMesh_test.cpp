@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
+#include "geometry/DeferredRelease.h"
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/primitives/DisplacementDataCache.h"
 #include "geometry/scene/MeshTestSupport.h"
@@ -63,6 +65,33 @@ public:
 private:
     int reads = 0;
 };
+
+// A source that raises the compile's cancel byte as it hands out its given triangle (from 1).
+class CancellingSource : public VectorSource
+{
+public:
+    CancellingSource(VectorSource source, size_t cancelAt, CancelFlag& cancel)
+        : VectorSource(std::move(source)), cancelAt(cancelAt), cancel(cancel)
+    {
+    }
+    const SourceTriangle* nextTriangle() override
+    {
+        if (++reads == cancelAt)
+            cancel = 1;
+        return VectorSource::nextTriangle();
+    }
+
+private:
+    size_t reads = 0;
+    size_t cancelAt;
+    CancelFlag& cancel;
+};
+
+template <typename T>
+std::vector<T> arrayOf(const TrackedArray<T>& array)
+{
+    return array.get() ? std::vector<T>(array.get()->begin(), array.get()->end()) : std::vector<T>();
+}
 
 template <typename T>
 uint64_t levelOf(const TrackedArray<T>& array)
@@ -233,6 +262,37 @@ TEST(TriangleMesh, ACancelledCompileLeavesTheHierarchyAndBoundsAlone)
     EXPECT_FALSE(result.mesh->compile(again, nullptr, 0, &cancel, nullptr, 8));
     EXPECT_TRUE(meshTest::sameBox(result.mesh->bounds, bounds));
     EXPECT_EQ(result.mesh->bvhNodes.get()->size(), nodeCount);
+}
+
+// A compile cancelled while it writes its records, at the first one or after several cancel
+// batches, returns false; the same mesh compiled again matches one that was never cancelled.
+TEST(TriangleMesh, ACompileCancelledWhileWritingRecordsLeavesNothingInTheNextOne)
+{
+    const VectorSource soup = meshTest::triangleSoup(5000, 21, true);
+    const Compiled reference = compiled(soup);
+    ASSERT_TRUE(reference.ok);
+    for (size_t cancelAt : {size_t(1), size_t(3500)})
+    {
+        RefPtr<TriangleMesh> mesh(new TriangleMesh());
+        CancelFlag cancel{0};
+        CancellingSource cancelled(soup, cancelAt, cancel);
+        EXPECT_FALSE(mesh->compile(cancelled, nullptr, 0, &cancel, nullptr, 8)) << cancelAt;
+        cancel = 0;
+        VectorSource again = soup;
+        ASSERT_TRUE(mesh->compile(again, nullptr, 0, &cancel, nullptr, 8)) << cancelAt;
+        EXPECT_EQ(mesh->triangleCount, reference.mesh->triangleCount);
+        const std::vector<Float4> records = arrayOf(mesh->primitiveData), expected = arrayOf(reference.mesh->primitiveData);
+        ASSERT_EQ(records.size(), expected.size()) << cancelAt;
+        EXPECT_EQ(std::memcmp(records.data(), expected.data(), records.size() * sizeof(Float4)), 0) << cancelAt;
+        const std::vector<Bvh::VNode> nodes = arrayOf(mesh->bvhNodes), expectedNodes = arrayOf(reference.mesh->bvhNodes);
+        ASSERT_EQ(nodes.size(), expectedNodes.size()) << cancelAt;
+        EXPECT_EQ(std::memcmp(nodes.data(), expectedNodes.data(), nodes.size() * sizeof(Bvh::VNode)), 0) << cancelAt;
+        EXPECT_EQ(arrayOf(mesh->primitiveRefs), arrayOf(reference.mesh->primitiveRefs)) << cancelAt;
+        EXPECT_EQ(arrayOf(mesh->materialAreas), arrayOf(reference.mesh->materialAreas)) << cancelAt;
+        EXPECT_EQ(mesh->triangleAreas, reference.mesh->triangleAreas) << cancelAt;
+    }
+    // What the cancelled compiles left to the release helper is dropped without touching them.
+    DeferredRelease::waitUntilDropped();
 }
 
 TEST(TriangleMesh, MaterialIndicesOutsideTheSlotsCompileAsZeroWithOneLine)

@@ -370,6 +370,20 @@ TEST_F(RenderModuleTest, AnInjectedDriverFailureFailsStartAndLeavesRenderingPaus
     EXPECT_TRUE(ApiRenderEngine::isRenderingPaused());
 }
 
+TEST_F(RenderModuleTest, AStartOnADeviceThatAlreadyFailedFailsAtOnce)
+{
+    // The device fails while the target renders for somebody else, before the script starts: its
+    // failure is told once, and nobody listened for it.
+    cudaStandIn::failLaunch("do_wireframe", 1);
+    setMaxSamples(100000);
+    ASSERT_TRUE(ApiRenderEngine::setRenderTargetNode(target));
+    ASSERT_TRUE(renderEngineTest::pumpUntil([] { return ApiRenderEngine::isRenderFailure(); }));
+    // Bounded, so that a start that waits for the failure fails here instead of hanging.
+    EXPECT_EQ(run("zizuza.render.start{renderTargetNode = target, maxRenderTime = 60}"),
+              "error: render engine failure");
+    EXPECT_TRUE(ApiRenderEngine::isRenderingPaused());
+}
+
 TEST_F(RenderModuleTest, StartRefusesWhatCannotRender)
 {
     ApiNode* bare = ApiNode::create(NT_RENDERTARGET, *ApiProjectManager::rootNodeGraph(), false);

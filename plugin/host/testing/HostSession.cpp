@@ -51,7 +51,8 @@ HostSession::HostSession(HostSessionOptions options) : options_(std::move(option
     host.prefsFolder = host.sandboxRoot + Filename("prefs");
     host.startupWriteFolder = host.sandboxRoot + Filename("startup");
     host.pluginFolder = host.sandboxRoot + Filename("plugins");
-    for (const Filename& f : {host.prefsFolder, host.startupWriteFolder, host.pluginFolder})
+    host.presetFolder = host.sandboxRoot + Filename("presets");
+    for (const Filename& f : {host.prefsFolder, host.startupWriteFolder, host.pluginFolder, host.presetFolder})
         fs::create_directories(f.GetString().GetStdString(), ec);
 }
 

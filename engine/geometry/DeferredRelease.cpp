@@ -1,0 +1,87 @@
+#include "geometry/DeferredRelease.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace deferredReleaseDetail
+{
+class Helper
+{
+public:
+    static Helper& instance()
+    {
+        static Helper helper;
+        return helper;
+    }
+
+    ~Helper()
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            stopping = true;
+        }
+        changed.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void push(std::unique_ptr<DeferredRelease::Item> item)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            queue.push_back(std::move(item));
+            ++handed;
+            if (!thread.joinable())
+                thread = std::thread([this] { run(); });
+        }
+        changed.notify_all();
+    }
+
+    void waitUntilDropped()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        const uint64_t target = handed;
+        changed.wait(hold, [&] { return dropped >= target; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;)
+        {
+            changed.wait(hold, [this] { return stopping || !queue.empty(); });
+            if (queue.empty())
+                return;
+            std::unique_ptr<DeferredRelease::Item> item = std::move(queue.front());
+            queue.pop_front();
+            hold.unlock();
+            item.reset();
+            hold.lock();
+            ++dropped;
+            changed.notify_all();
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::unique_ptr<DeferredRelease::Item>> queue;
+    uint64_t handed = 0;
+    uint64_t dropped = 0;
+    bool stopping = false;
+    std::thread thread;
+};
+} // namespace deferredReleaseDetail
+
+void DeferredRelease::push(std::unique_ptr<Item> item)
+{
+    deferredReleaseDetail::Helper::instance().push(std::move(item));
+}
+
+void DeferredRelease::waitUntilDropped()
+{
+    deferredReleaseDetail::Helper::instance().waitUntilDropped();
+}

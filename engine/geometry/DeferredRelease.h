@@ -1,0 +1,38 @@
+#pragma once
+// What a cancelled compile built, dropped on a thread of its own. Giving hundreds of megabytes of
+// touched pages back to the system takes a loaded machine from tens to hundreds of milliseconds,
+// which the cancelled compile would otherwise spend before it returns. One helper thread drops
+// what it is handed, in order; it starts with the first hand-over, and at exit it drops what is
+// still queued and is joined.
+
+#include <memory>
+#include <utility>
+
+class DeferredRelease
+{
+public:
+    // The object must own all it holds: nothing it refers to may end before the helper drops it.
+    template <typename T>
+    static void hand(T owned)
+    {
+        push(std::make_unique<Held<T>>(std::move(owned)));
+    }
+
+    // Returns once everything handed before the call has been dropped.
+    static void waitUntilDropped();
+
+    struct Item
+    {
+        virtual ~Item() = default;
+    };
+
+private:
+    template <typename T>
+    struct Held : Item
+    {
+        explicit Held(T value) : value(std::move(value)) {}
+        T value;
+    };
+
+    static void push(std::unique_ptr<Item> item);
+};

@@ -1,0 +1,107 @@
+#include "ui/grapheditor/ConnectorComponent.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/grapheditor/NodeGraphEditorPanel.h"
+
+namespace connectorComponentDetail
+{
+// Presses this near an end reach the pin, not the wire.
+constexpr float endClearance = 7.0f;
+} // namespace connectorComponentDetail
+
+using namespace connectorComponentDetail;
+
+ConnectorComponent::ConnectorComponent(NodeGraphEditorPanel& panel, juce::Colour wireColour)
+    : NGEComponent(panel), colour(wireColour)
+{
+}
+
+ConnectorComponent::~ConnectorComponent()
+{
+    repaint();
+}
+
+void ConnectorComponent::setStartPoint(juce::Point<float> point)
+{
+    start = point;
+    rebuildPath();
+}
+
+void ConnectorComponent::setEndPoint(juce::Point<float> point)
+{
+    end = point;
+    rebuildPath();
+}
+
+void ConnectorComponent::setBothEnds(juce::Point<float> point)
+{
+    start = point;
+    end = point;
+    rebuildPath();
+}
+
+void ConnectorComponent::setPendingStyle(bool dashedStyle, bool translucentStyle)
+{
+    dashed = dashedStyle;
+    translucent = translucentStyle;
+    repaint();
+}
+
+std::pair<float, float> ConnectorComponent::getDistancesToEnds(float x, float y) const
+{
+    const juce::Point<float> point(x, y);
+    return {point.getDistanceFrom(start), point.getDistanceFrom(end)};
+}
+
+void ConnectorComponent::rebuildPath()
+{
+    repaint();
+    const float c = juce::jlimit(-20.0f, 20.0f, end.y - start.y);
+    curve.clear();
+    curve.startNewSubPath(start);
+    curve.cubicTo(start.x, start.y + c, end.x, end.y - c, end.x, end.y);
+    hitArea.clear();
+    juce::PathStrokeType(10.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+        .createStrokedPath(hitArea, curve, {}, 1.0f);
+    repaint();
+}
+
+bool ConnectorComponent::hitTest(float x, float y)
+{
+    const auto [toStart, toEnd] = getDistancesToEnds(x, y);
+    return hitArea.contains(x, y, 1.0f) && toStart > endClearance && toEnd > endClearance;
+}
+
+float ConnectorComponent::lineWidth(float zoom) const
+{
+    return std::min(2.0f * zoom, 1.5f) + (highlighted ? 1.5f : 0.0f);
+}
+
+juce::Rectangle<int> ConnectorComponent::getBounds()
+{
+    const float e = std::min(2.0f * panel->getZoom(), 1.5f) + 1.5f;
+    return grownPixelBounds(curve.getBoundsTransformed(panel->getViewTransform()), e);
+}
+
+void ConnectorComponent::paint(juce::Graphics& g)
+{
+    if (!g.clipRegionIntersects(getBounds()))
+        return;
+    const juce::AffineTransform toScreen = panel->getViewTransform();
+    const juce::PathStrokeType stroke(lineWidth(panel->getZoom()), juce::PathStrokeType::mitered,
+                                      juce::PathStrokeType::butt);
+    g.setColour(colour);
+    if (translucent)
+        g.setOpacity(0.25f);
+    if (dashed || translucent)
+    {
+        const float lengths[] = {5.0f, 2.0f};
+        juce::Path dashes;
+        stroke.createDashedStroke(dashes, curve, lengths, 2, toScreen, 1.0f);
+        g.fillPath(dashes);
+    }
+    else
+        g.strokePath(curve, stroke, toScreen);
+}

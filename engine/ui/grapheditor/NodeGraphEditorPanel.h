@@ -1,0 +1,138 @@
+#pragma once
+// The canvas of the node graph editor: one node graph shown as boxes, pins and wires that follow
+// every change event of the graph, the change manager's selection mirrored, wheel zoom and
+// scroll, an overview square in the top-left corner, the delete keys and pin tooltips.
+//
+// Graph units map to panel pixels as pixel = graph * zoom + view offset. The drawn elements
+// (NGEComponent) are owned here and painted inside this component's paint call.
+//
+// Threads: change events arrive on whatever thread edits the graph, inside the change manager's
+// delivery and under its lock. The component lists change only there (or on the message thread
+// holding that lock), and painting, hit tests and the wheel hold the same lock, so a client
+// thread's edit never meets a paint half-way. A delivery off the message thread never takes the
+// toolkit's message-manager lock (the message thread may be waiting for the change manager's
+// lock): it posts one coalesced repaint to the message thread instead.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "nodes/ChangeEvent.h"
+#include "ui/WorkPaneRegistry.h"
+
+class ConnectionCutter;
+class ConnectorComponent;
+class NodeItemComponent;
+class NodeLasso;
+class PinComponent;
+
+class NodeGraphEditorPanel : public GraphEditorPane,
+                             public SelectionObserver,
+                             public juce::TooltipClient,
+                             public NodeItemObserver
+{
+public:
+    // A null graph shows the node system's empty null graph.
+    explicit NodeGraphEditorPanel(NodeGraph* graph);
+    ~NodeGraphEditorPanel() override;
+
+    // What the delete keys do (the application's "delete the selected items"); registered by the
+    // application at start, since it lies above this layer. Null: the keys do nothing.
+    static void setDeleteAction(std::function<void()> action);
+
+    void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    void enablementChanged() override { repaint(); }
+    void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void resized() override;
+    juce::String getTooltip() override;
+    void notify(const ChangeEvent& event, void* userData) override;
+    void selectionChanged(bool flag) override;
+
+    NodeGraph* shownGraph() const override { return graph; }
+    Zizuza::Vec2<float> mouseGraphPosition() const override;
+    Zizuza::Vec2<float> visibleCentre() const override;
+    void showItem(NodeGraph* shown, NodeItem* item) override;
+
+    float getZoom() const { return zoom; }
+    juce::Point<float> getViewOffset() const { return viewOffset; }
+    juce::AffineTransform getViewTransform() const;
+    // Sets zoom and offset (the gestures' pan and zoom) and repaints.
+    void setView(float newZoom, juce::Point<float> newOffset);
+    NodeGraph* getGraph() const { return graph; }
+    juce::Point<float> viewToGraph(juce::Point<float> view) const;
+    juce::Point<float> graphToView(juce::Point<float> graphPoint) const;
+    NodeItemComponent* findComponent(const NodeItem* item) const;
+    // The box that a graph point hits; boxes drawn later (selected ones) are hit first.
+    NodeItemComponent* findComponentAt(juce::Point<float> graphPoint) const;
+
+    void zoomToFit();
+    void arrangeItems(bool unfold);
+    void showItem(NodeItem* item);
+
+    // For the drawn elements.
+    void updateConnectorEnds(const NodeItemComponent& component);
+    void removeConnectorsOfPin(const PinComponent& pin);
+    void refreshConnectorsOfItem(const NodeItem* item);
+    // The rectangle now when on the message thread; else the whole panel, later, on it.
+    void repaintArea(juce::Rectangle<int> area);
+    void repaintFromAnyThread();
+
+    // Boxes in paint order and wires, for the gestures and tests.
+    struct ConnectorEntry
+    {
+        std::unique_ptr<ConnectorComponent> connector;
+        PinComponent* input;
+        PinComponent* output;
+    };
+    std::vector<NodeItemComponent*> itemComponents() const;
+    const std::vector<ConnectorEntry>& connectors() const { return connectorEntries; }
+    ConnectorComponent* findConnector(const NodePin* input) const;
+    float getOverviewSize() const { return overviewSize; }
+    float getOverviewScale() const { return overviewScale; }
+    juce::Point<float> getOverviewOffset() const { return overviewOffset; }
+    NodeLasso& getLasso() { return *lasso; }
+    ConnectionCutter& getCutter() { return *cutter; }
+
+private:
+    juce::Point<float> viewOffset{100.0f, 0.0f};
+    bool needsFirstScroll = true;
+    float overviewSize = 100.0f;
+    float overviewScale = 1.0f;
+    juce::Point<float> overviewOffset;
+    NodeGraph* graph;
+    std::vector<std::pair<NodeItem*, std::unique_ptr<NodeItemComponent>>> itemEntries;
+    std::unordered_map<const NodeItem*, size_t> itemIndex;
+    std::vector<ConnectorEntry> connectorEntries;
+    std::unordered_map<const NodePin*, size_t> connectorIndex;
+    std::unique_ptr<NodeLasso> lasso;
+    std::unique_ptr<ConnectionCutter> cutter;
+    float zoom = 1.0f;
+    std::atomic<bool> repaintPosted{false};
+
+    std::unique_ptr<NodeItemComponent> createComponentFor(NodeItem* item);
+    void addItem(NodeItem* item);
+    void addConnector(PinComponent& input, PinComponent& output);
+    NodeItemComponent* componentForSource(NodeItem* source) const;
+    NodeItemComponent* componentForReader(NodeItem* reader) const;
+    void connectInputs(NodeItemComponent& component);
+    void connectOutputs(NodeItemComponent& component);
+    void removeConnector(const NodePin* input);
+    void removeConnectorsOf(const NodeItemComponent& component);
+    void removeItem(NodeItem* item);
+    void connectionChanged(NodePin* pin);
+    void itemMoved(NodeItem* item);
+    void syncSelection();
+    void reindexItems(size_t from);
+    void reindexConnectors(size_t from);
+    juce::Rectangle<float> itemsBox() const;
+    void scrollToShow(juce::Rectangle<float> box);
+    void updateOverview();
+    void repaintOverview();
+    void paintOverview(juce::Graphics& g);
+    bool scrollWheelZooms(const juce::ModifierKeys& mods) const;
+};

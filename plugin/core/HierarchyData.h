@@ -1,0 +1,89 @@
+// The record of one host object met by a walk of the document, and the shared walk helpers.
+// Records go down a walk by value: a child starts as its parent's copy and inherits what it
+// does not set itself. Pointers are borrowed from the document the record was taken from.
+#pragma once
+
+#include <vector>
+
+#include "c4d.h"
+
+namespace Zizuza {
+class ApiNode;
+}
+class MgHelper;
+
+// The plug-in's object tag and the mesh groups of the export.
+enum : Int32 {
+    ID_ZIZUZA_OBJECT_TAG = 1029603,
+    ID_INSTANCER_OBJECT = 1035961,
+    MESH_GROUP_COUNT = 8,
+};
+
+class HierarchyData
+{
+public:
+    explicit HierarchyData(Int32 v) : cameraVisible(v), shadowVisible(v), renderVisible(v) {}
+
+    Int32 cameraVisible;
+    Int32 shadowVisible;
+    Int32 needsObjectLayer = 0;
+    Int32 noTagMaterial = 0;
+    Int32 renderVisible;
+    Int32 matchByPath = 1;
+    Int32 renderAsHair = 0;
+    Int32 tagSwitch1304 = 0;
+    // Always 0 to MESH_GROUP_COUNT - 1: the export indexes its group arrays with it.
+    Int32 group = 0;
+    Int32 subdivisionLevel = 0;
+    Int32 motionBlurType = 0;
+    Int32 layerId = 1;
+    Int32 tagNumber1310 = 1;
+    Int32 cloneIndex = -1;
+    Int32 seenCount = 0;
+    Int32 particleMode = 0;
+    Int32 checkGeometry = 0;
+    Int32 dataDirty = 0;
+    Int32 matrixDirty = 0;
+    Int32 textureTagDirty = 0;
+    Int32 tagDirty = 0;
+    Float visibility = 1.0;
+    Float subdivisionSharpness = 0.0;
+    UInt64 guidSum = 0;
+    Vector64 relativeRotation;
+    Vector64 checksum;
+    BaseObject* object = nullptr;
+    BaseObject* reachedFrom = nullptr;
+    MgHelper* mgHelper = nullptr;
+    TextureTag* textureTag = nullptr;
+    BaseTag* objectTag = nullptr;
+    BaseMaterial* material = nullptr;
+    Matrix64 matrix;
+    Matrix64 textureMatrix;
+    String path;
+    String name;
+};
+
+// The mesh group the object tag asks for, clamped to the export's groups.
+Int32 meshGroupOf(BaseTag& objectTag);
+
+// Fills the visibility, texture and object tag fields of rec from op; rec.matrix must hold the
+// object's matrix already.
+void setHDATAVisibility(BaseDocument* doc, BaseObject* op, HierarchyData& rec);
+// One record per object, parents first; type -1 takes all, another type restricts the top level.
+void collectRealObjects(BaseDocument* doc, std::vector<HierarchyData>* list, Int32 type);
+void collectChilds(std::vector<HierarchyData>* list, BaseObject* first, HierarchyData rec, Int32 type);
+// op and its descendants (not its siblings) with full visibility, of the type (-1: any).
+void realObjCollector(BaseDocument* doc, GeDynamicArray<HierarchyData>* list, BaseObject* op, HierarchyData rec, Int32 type);
+// The MoGraph clone index of the record's object, else of its cache parent.
+void findCloneIndex(HierarchyData* rec);
+// Prepends the object's path ("2.0.5." style, from the top) to path.
+void calcIP(BaseObject* op, String& path);
+void recIP(BaseObject* op, String& path);
+// Each record's object name followed by ", ".
+String getObjeNames(GeDynamicArray<HierarchyData>& list);
+// The first object of the active document that is an instance of the type.
+BaseObject* findFirstObject(Int32 type);
+String getTypeName(Zizuza::ApiNode* node);
+// Sphere primitives render as polygons in the engine: their render-perfect option goes off.
+void changeRenderPerfects(BaseDocument* doc);
+void iterateRP(BaseObject* op);

@@ -1,0 +1,80 @@
+#include <filesystem>
+
+#include "testing/HostTestFixture.h"
+#include "testing/PanelsDialog.h"
+
+namespace hosttest {
+
+::testing::AssertionResult imagesClose(const Filename& actual, const Filename& golden, Int32 tol);
+
+// The plug-in's GUI is made by its registration, built as a sub-dialog in its gadget's place,
+// handed the values the user sets, heard through its parent messages and freed by its
+// registration when the dialog goes.
+TEST_F(HostTest, PlugInCustomGuiIsASubDialogOfTheDialogThatAddsIt)
+{
+    ASSERT_TRUE(registerPanels());
+    {
+        PanelsDialog d;
+        ASSERT_TRUE(d.Open(DLG_TYPE_ASYNC, 0, -1, -1, 420, 0));
+        ASSERT_EQ(swatchCounts.made, 1);
+        auto* gui = static_cast<SwatchGui*>(d.FindCustomGui(40, kSwatchGui));
+        ASSERT_NE(gui, nullptr);
+        EXPECT_EQ(gui->HostParent(), &d);
+        EXPECT_EQ(gui->layouts, 1);
+        EXPECT_EQ(gui->inits, 1);
+        EXPECT_NE(gui->HostGadget(1001), nullptr);
+        EXPECT_EQ(d.HostGadget(1001), nullptr) << "the sub-dialog's gadgets are its own";
+
+        d.HostPaint();
+        const HostRect place = d.HostGadgetRect(40), swatch = gui->area.HostRectInWindow();
+        EXPECT_GE(place.h, 24) << "at least the GUI's own height";
+        EXPECT_GT(swatch.w, 32);
+        EXPECT_TRUE(place.contains(swatch.x, swatch.y) && place.contains(swatch.x + swatch.w - 1, swatch.y + swatch.h - 1))
+            << "the swatch lies inside the GUI's place in the dialog's picture";
+        EXPECT_EQ(gui->HostGadgetRect(1002).x, swatch.x) << "the sub-dialog answers where its own gadgets lie";
+        EXPECT_EQ(gui->HostGadgetRect(1002).w, swatch.w);
+
+        // The host sets the value; the GUI's own field tells the parent through an action message.
+        EXPECT_TRUE(session->setGadget(d, 40, GeData(0.75)));
+        EXPECT_EQ(gui->GetData().GetFloat(), 0.75);
+        EXPECT_TRUE(session->setGadget(*gui, 1001, GeData(0.3)));
+        EXPECT_EQ(d.actions, (std::vector<std::pair<Int32, Float>> {{40, 0.75}, {40, 0.3}}));
+        EXPECT_EQ(swatchCounts.freed, 0);
+    }
+    EXPECT_EQ(swatchCounts.freed, 1) << "the registration freed its GUI with the dialog";
+
+    swatchCounts.refuse = true;
+    PanelsDialog refused;
+    ASSERT_TRUE(refused.Open(DLG_TYPE_ASYNC, 0));
+    EXPECT_EQ(refused.FindCustomGui(40, kSwatchGui), nullptr);
+    EXPECT_TRUE(session->consoleHas("The custom GUI " + std::to_string(kSwatchGui) + " could not be made"));
+    EXPECT_NE(refused.HostPaint(), nullptr);
+}
+
+// The panels' picture: weighted columns, labelled fields of the attribute panel and the HTML
+// viewer's address, the colour chooser's swatch and bars, list lines with check boxes, a scroll
+// group with its bar, and the plug-in's GUI.
+TEST_F(HostTest, PanelsDialogMatchesItsGolden)
+{
+    ASSERT_TRUE(registerPanels());
+    PanelsDialog dialog;
+    ASSERT_TRUE(dialog.Open(DLG_TYPE_ASYNC, 0, -1, -1, 420, 0));
+    BaseShader* shader = BaseShader::Alloc(kPanelShader);
+    shader->SetName(String("Wood"));
+    static_cast<DescriptionCustomGui*>(dialog.FindCustomGui(1121, CUSTOMGUI_DESCRIPTION))->SetObject(shader);
+    static_cast<HtmlViewerCustomGui*>(dialog.FindCustomGui(5000, CUSTOMGUI_HTMLVIEWER))->SetUrl(String("manual/html/intro.html"));
+    session->setGadget(dialog, 40, GeData(0.8));
+    dialog.HostScroll(30, 0, 20);
+    const Filename png = session->root() + Filename("panels.png");
+    ASSERT_TRUE(dialog.HostSavePng(png));
+    BaseShader::Free(shader);
+    const Filename golden(String(ZIZUZA_HOST_GOLDEN "/panels_dialog.png"));
+    if (!imagesClose(png, golden, 8))
+    {
+        const auto kept = std::filesystem::temp_directory_path() / "host_panels_dialog_actual.png";
+        std::filesystem::copy_file(png.GetString().GetStdString(), kept, std::filesystem::copy_options::overwrite_existing);
+        ADD_FAILURE() << imagesClose(png, golden, 8).message() << "; the picture is kept at " << kept;
+    }
+}
+
+} // namespace hosttest
