@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 class Node;
 
