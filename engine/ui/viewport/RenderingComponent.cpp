@@ -19,6 +19,8 @@
 #include "nodes/UndoManager.h"
 #include "project/ProjectManager.h"
 #include "render/CameraNavigator.h"
+#include "base/MainWindow.h"
+#include "ui/grapheditor/NodeDragSource.h"
 #include "ui/viewport/OpenGlRenderComponent.h"
 #include "ui/viewport/SimpleRenderComponent.h"
 
@@ -957,6 +959,38 @@ bool RenderingComponent::isInterestedInDragSource(const SourceDetails& details)
 
 void RenderingComponent::itemDropped(const SourceDetails& details)
 {
-    if (details.description.toString() != "Node")
+    NodeDragSource* source = NodeDragSource::current();
+    if (details.description.toString() != "Node" || source == nullptr || !imageDrawer)
         return;
+    const juce::Point<int> onDrawer = imageDrawer->getLocalPoint(this, details.localPosition);
+    const Pixel pixel = pixelAt(float(onDrawer.x), float(onDrawer.y));
+    if (!insideImage(pixel))
+        return;
+    NodePin* pin = pickSelect(pixel, 0, false);
+    if (pin == nullptr)
+        return;
+    // What the new node replaces, and where it is made.
+    Node* connected = pin->connectedItem();
+    NodeItemOwner* owner = pin;
+    NodeItem* replaced = nullptr;
+    if (connected != nullptr && !connected->isLinker())
+    {
+        replaced = connected;
+        owner = connected->owner();
+    }
+    else if (connected != nullptr && connected->owner() != nullptr && !connected->owner()->isPin)
+    {
+        auto* graph = static_cast<NodeGraph*>(connected->owner());
+        replaced = graph;
+        owner = graph->owner();
+    }
+    NodeItem* made = NodeDragSource::createItem(*source, owner, replaced, pin, {0.0f, 0.0f});
+    if (MainWindow* window = mainWindow())
+    {
+        const juce::String input = juce::String::fromUTF8(pin->name());
+        window->showStatusMessage(made != nullptr ? "Dropped " + juce::String(made->name()) + " on material input " +
+                                                        input + "."
+                                                  : "Can't drop this item on material input " + input + ".",
+                                  5000);
+    }
 }
