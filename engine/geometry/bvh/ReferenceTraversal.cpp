@@ -181,14 +181,8 @@ TraversalHit ReferenceTraversal::closestHit(const TraversalRay& ray) const
     float tMax = ray.tMax;
     walk(ray, tMax, [&](uint32_t primitive, const TraversalRay& current, uint32_t instance) {
         float t;
-        if (intersect(primitive, current, instance, tMax, t)
-            && (best.improves(t, primitive) || (t == best.t && primitive == best.primitive && instance < best.instance)))
-        {
-            best.t = t;
-            best.primitive = primitive;
-            best.instance = instance;
+        if (intersect(primitive, current, instance, tMax, t) && best.take(t, primitive, instance))
             tMax = t;
-        }
         return false;
     });
     return best;

@@ -25,11 +25,23 @@ struct TraversalHit
     uint32_t instance = 0xFFFFFFFFu;
 
     bool isHit() const { return primitive != 0xFFFFFFFFu; }
-    // Of two hits at the same distance the smaller reference wins, so any visiting order
-    // reports the same primitive.
-    bool improves(float otherT, uint32_t otherPrimitive) const
+    // Of two hits at the same distance the smaller reference wins, and of one primitive met twice
+    // at the same distance (in two instances of its mesh) the smaller record offset, so any
+    // visiting order reports the same hit.
+    bool improves(float otherT, uint32_t otherPrimitive, uint32_t otherInstance = 0xFFFFFFFFu) const
     {
-        return otherT < t || (otherT == t && otherPrimitive < primitive);
+        return otherT < t || (otherT == t && (otherPrimitive < primitive ||
+                                              (otherPrimitive == primitive && otherInstance < instance)));
+    }
+    // Keeps the other hit when it improves on this one; true when it did.
+    bool take(float otherT, uint32_t otherPrimitive, uint32_t otherInstance)
+    {
+        if (!improves(otherT, otherPrimitive, otherInstance))
+            return false;
+        t = otherT;
+        primitive = otherPrimitive;
+        instance = otherInstance;
+        return true;
     }
 };
 
@@ -67,6 +79,9 @@ public:
 
     TraversalHit closestHit(const TraversalRay& ray) const;
     bool anyHit(const TraversalRay& ray) const;
+    // One primitive reference met by a ray in its own space; instance (a transform record offset,
+    // or 0xFFFFFFFF in the world) leads displaced triangles to their material slots.
+    bool intersect(uint32_t primitive, const TraversalRay& ray, uint32_t instance, float tMax, float& t) const;
 
     // The entry distance of the ray into box within [tMin, tMax], widened by a small relative margin so
     // that a primitive inside the box is never skipped for rounding; false when it misses.
@@ -74,7 +89,6 @@ public:
                         float& entry);
 
 private:
-    bool intersect(uint32_t primitive, const TraversalRay& ray, uint32_t instance, float tMax, float& t) const;
     template <typename OnPrimitive>
     void walk(const TraversalRay& ray, float& tMax, OnPrimitive onPrimitive) const;
 

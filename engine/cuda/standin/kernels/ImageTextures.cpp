@@ -275,7 +275,11 @@ Float4 TextureEvaluator::environment(std::uint16_t index, const Float3& directio
     const ShaderEntry entry = program.entry(index);
     if (entry.word[0] != shaderCode::environment)
         return zero;
-    const Float4 value = evaluateAt(entry.word[2], TexturePoint::ofDirection(direction), 1);
+    // A plain colour reads no coordinates: only a texture that does gets the direction's.
+    const std::uint16_t texture = entry.word[2];
+    const std::uint16_t textureCode = texture == shaderCode::none ? shaderCode::none : program.entry(texture).word[0];
+    const bool plain = textureCode == shaderCode::rgbTexture || textureCode == shaderCode::floatTexture;
+    const Float4 value = evaluateAt(texture, plain ? TexturePoint() : TexturePoint::ofDirection(direction), 1);
     const float power = scalarOperand(entry.word[3], 1.0f);
     return {value.x * power, value.y * power, value.z * power, value.w};
 }

@@ -222,12 +222,8 @@ inline ExpectedHit bruteForce(const InstanceListInfo& instances, const Traversal
             const std::uint32_t global = reference + 8u * std::uint32_t(instance.entry->primitiveDataOffset);
             if (reference == 0xFFFFFFFFu ||
                 !primitiveRecord::intersect(mesh.primitiveData.get()->data(), reference, local, best.hit.t, t) ||
-                !(best.hit.improves(t, global) ||
-                  (t == best.hit.t && global == best.hit.primitive && instance.transformRecordOffset < best.hit.instance)))
+                !best.hit.take(t, global, instance.transformRecordOffset))
                 continue;
-            best.hit.primitive = global;
-            best.hit.t = t;
-            best.hit.instance = instance.transformRecordOffset;
             best.instance = &instance;
             best.meshReference = reference;
         }

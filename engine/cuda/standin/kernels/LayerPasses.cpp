@@ -131,7 +131,7 @@ void LayerPasses::shadowsAlong(const Float3& origin, const Light& light, float t
             const float present = clamp01(visibility.general);
             if (present > 0.0f && visibility.shadow)
             {
-                const shading::SurfaceClosure closure = context.shading.evaluateSurface(blocker);
+                const shading::SurfaceClosure closure = context.shading.evaluateSurface(blocker, visibility);
                 if (!closure.portal)
                 {
                     const float opacity = present * (context.batch.alphaShadows ? clamp01(closure.opacity) : 1.0f);

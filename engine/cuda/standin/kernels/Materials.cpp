@@ -377,16 +377,21 @@ ShadingContext::~ShadingContext() = default;
 
 SurfaceClosure ShadingContext::evaluateSurface(const SurfaceHit& hit) const
 {
-    const Visibility layer = visibility(hit);
+    return evaluateSurface(hit, visibility(hit));
+}
+
+SurfaceClosure ShadingContext::evaluateSurface(const SurfaceHit& hit, const Visibility& layer) const
+{
     const TexturePoint point = pointOf(hit, layer);
     SurfaceClosure closure = SurfaceClosure::at(hit);
     closure.visibility = layer;
     MaterialBuilder builder(*this, program->evaluator, colours, hit, point, closure);
+    // One closure returned on every path, so that it is built in the caller's place, not copied.
     if (!builder.addMaterial(hit.materialEntry, 1.0f, 0))
     {
-        SurfaceClosure fallback = SurfaceClosure::diffuse(hit, Spectrum::constant(builtInAlbedo));
-        fallback.visibility = layer;
-        return fallback;
+        closure = SurfaceClosure::diffuse(hit, Spectrum::constant(builtInAlbedo));
+        closure.visibility = layer;
+        return closure;
     }
     // Portals let everything through; the rest of the opacity is the materials'.
     closure.opacity = clampUnit(builder.opacity);

@@ -52,16 +52,19 @@ public:
         const std::uint32_t d = dimension++;
         if (d >= kernelParams::sampleBlockWords)
             return tail.next();
-        const double shift = double(traceKernels::SampleRandom::mix(pixelKey + d * 0x9E3779B9u)) / 4294967296.0;
-        double base;
+        const std::uint32_t shiftWord = traceKernels::SampleRandom::mix(pixelKey + d * 0x9E3779B9u);
         if (batch.hasSampleBlock)
-            base = double(batch.sampleBlock[d]) / 4294967296.0;
-        else
-            base = double(pass) * latticeStep(d);
-        double value = base + shift;
+            return ofWord(batch.sampleBlock[d] + shiftWord);
+        double value = double(pass) * latticeStep(d) + double(shiftWord) / 4294967296.0;
         value -= std::floor(value);
         return float(std::min(value, 0.99999994));
     }
+
+
+    // A block word plus a pixel's shift word as a fraction in [0, 1): the 32-bit sum wraps as the
+    // shifted point does around 1, and one rounding to float gives what the sum of the two
+    // fractions modulo 1 gives in doubles, without their floor.
+    static float ofWord(std::uint32_t word) { return std::min(float(word) * 0x1p-32f, 0x1.fffffep-1f); }
 
 private:
     // What varies the per-pixel pattern between renders: the device's seed without a sample

@@ -2,6 +2,7 @@
 // seed, and the pattern follows the host's sample blocks, so that unmasked blocks (static noise)
 // give the very same image again while masked ones give a new one.
 
+#include "cuda/standin/kernels/PathSamples.h"
 #include "cuda/standin/kernels/PathTraceTestSupport.h"
 #include "render/ShuffledSobolSequence.h"
 
@@ -66,4 +67,23 @@ TEST_F(PathSamplesTest, StaticNoiseRepeatsTheImageWhateverTheDeviceSeed)
         else
             EXPECT_LT(equal, images[0].size() / 4);
     }
+}
+
+TEST(PathSamplesWords, ShiftedBlockWordsRoundAsTheirExactFraction)
+{
+    // The fraction (block + shift) mod 1 in doubles, as the samples were drawn before whole words.
+    auto exact = [](std::uint32_t block, std::uint32_t shift) {
+        double value = double(block) / 4294967296.0 + double(shift) / 4294967296.0;
+        value -= std::floor(value);
+        return float(std::min(value, 0.99999994));
+    };
+    const std::uint32_t words[] = {0u,          1u,          0x7FFFFFFFu, 0x80000000u, 0xFFFFFF00u, 0xFFFFFF7Fu,
+                                   0xFFFFFF80u, 0xFFFFFF81u, 0xFFFFFFBFu, 0xFFFFFFC0u, 0xFFFFFFFFu, 0x12345678u};
+    for (std::uint32_t block : words)
+        for (std::uint32_t shift : words)
+        {
+            const float value = cudaStandIn::PathSamples::ofWord(block + shift);
+            EXPECT_EQ(value, exact(block, shift)) << std::hex << block << " + " << shift;
+            EXPECT_LT(value, 1.0f);
+        }
 }

@@ -212,16 +212,20 @@ bool PathTracer::inScene(const SceneHit& hit) const
     return RenderLayer(context.batch.screen, context.scene).exists(hit.objectLayerSlot);
 }
 
-shading::SurfaceClosure PathTracer::closureAt(const shading::SurfaceHit& hit) const
+shading::SurfaceClosure PathTracer::closureAt(const shading::SurfaceHit& hit, const shading::Visibility& visibility) const
 {
-    shading::SurfaceClosure closure = context.shading.evaluateSurface(hit);
-    if (context.batch.clayMode == 0)
-        return closure;
-    // Clay: every surface a grey diffuse, keeping what it emits and where it is seen.
-    shading::SurfaceClosure clay = shading::SurfaceClosure::diffuse(hit, Spectrum::constant(clayAlbedo));
-    clay.emission = closure.emission;
-    clay.visibility = closure.visibility;
-    return clay;
+    // One closure returned on every path, so that it is built in the caller's place, not copied.
+    shading::SurfaceClosure closure = context.shading.evaluateSurface(hit, visibility);
+    if (context.batch.clayMode != 0)
+    {
+        // Clay: every surface a grey diffuse, keeping what it emits and where it is seen.
+        const shading::SurfaceEmission emission = closure.emission;
+        const shading::Visibility seen = closure.visibility;
+        closure = shading::SurfaceClosure::diffuse(hit, Spectrum::constant(clayAlbedo));
+        closure.emission = emission;
+        closure.visibility = seen;
+    }
+    return closure;
 }
 
 void PathTracer::record(Path& path, const Spectrum& radiance, int lightSlot, bool environmentLight) const
@@ -325,7 +329,7 @@ shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& 
         const float present = std::min(1.0f, std::max(0.0f, visibility.general));
         if (present > 0.0f && visibility.shadow)
         {
-            const shading::SurfaceClosure closure = context.shading.evaluateSurface(surface);
+            const shading::SurfaceClosure closure = context.shading.evaluateSurface(surface, visibility);
             if (!closure.portal)
             {
                 const float opacity =
@@ -541,20 +545,23 @@ FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samp
         const bool hidden = absent || (path.cameraChain ? !visibility.camera || !onActiveLayer(hit) : !inScene(hit));
         if (hidden && !absent && path.cameraChain && visibility.camera && !layerSample.met && layerPasses.wanted())
             layerSample = layerPasses.at(surface, path.time, samples);
-        shading::SurfaceClosure closure;
-        bool passThrough = hidden;
-        if (!hidden)
-        {
-            closure = closureAt(surface);
-            if (path.diffuseEvents > 0)
-                blurCaustics(closure, batch.causticBlur);
-            const float opacity = std::min(1.0f, std::max(0.0f, closure.opacity));
-            passThrough = closure.portal || (opacity < 1.0f && samples.next() >= opacity);
-        }
-        if (passThrough)
-        {
+        auto passThrough = [&] {
             ray.origin = offsetAlong(surface.position, surface.geometricNormal, ray.direction, epsilon);
             ray.tMin = 0.0f;
+        };
+        if (hidden)
+        {
+            passThrough();
+            continue;
+        }
+        // Built in place rather than default-built and copied over: a closure is large.
+        shading::SurfaceClosure closure = closureAt(surface, visibility);
+        if (path.diffuseEvents > 0)
+            blurCaustics(closure, batch.causticBlur);
+        const float opacity = std::min(1.0f, std::max(0.0f, closure.opacity));
+        if (closure.portal || (opacity < 1.0f && samples.next() >= opacity))
+        {
+            passThrough();
             continue;
         }
         if (path.cameraChain && !covered)

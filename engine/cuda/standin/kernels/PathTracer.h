@@ -88,7 +88,7 @@ private:
     MediumEvent crossMedium(Path& path, TraversalRay& ray, float tHit, PathSamples& samples) const;
     // Russian roulette past the first events; false when the path ends.
     bool survives(Path& path, PathSamples& samples) const;
-    shading::SurfaceClosure closureAt(const shading::SurfaceHit& hit) const;
+    shading::SurfaceClosure closureAt(const shading::SurfaceHit& hit, const shading::Visibility& visibility) const;
     void record(Path& path, const shading::Spectrum& radiance, int lightSlot, bool environmentLight) const;
     bool onActiveLayer(const SceneHit& hit) const;
     // Whether rays after the camera's meet the hit's object (render layers may take it out).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "cuda/standin/kernels/Bsdf.h"
 #include "cuda/standin/kernels/DeviceScene.h"
@@ -215,7 +216,8 @@ void SurfaceClosure::addLobe(const Lobe& lobe)
 {
     if (count == maxLobes)
         return;
-    lobes[count++] = lobe;
+    new (&lobes[count].lobe) Lobe(lobe);
+    ++count;
     normaliseSelection();
 }
 
@@ -223,9 +225,12 @@ void SurfaceClosure::normaliseSelection()
 {
     float total = 0.0f;
     for (int i = 0; i < count; ++i)
-        total += std::max(0.0f, lobes[i].selection);
+        total += std::max(0.0f, lobes[i].lobe.selection);
     for (int i = 0; i < count; ++i)
-        lobes[i].selection = total > 0.0f ? std::max(0.0f, lobes[i].selection) / total : 1.0f / float(count);
+    {
+        float& selection = lobes[i].lobe.selection;
+        selection = total > 0.0f ? std::max(0.0f, selection) / total : 1.0f / float(count);
+    }
 }
 
 ClosureEval SurfaceClosure::eval(const Float3& wi, const Float3& wo) const
@@ -246,9 +251,9 @@ ClosureEval SurfaceClosure::eval(const Float3& wi, const Float3& wo) const
         return result;
     for (int i = 0; i < count; ++i)
     {
-        const LobeEval e = evalLobe(lobes[i], li, lo, &wavelengths);
+        const LobeEval e = evalLobe(lobes[i].lobe, li, lo, &wavelengths);
         result.value = result.value + e.value;
-        result.pdf += lobes[i].selection * e.pdf;
+        result.pdf += lobes[i].lobe.selection * e.pdf;
     }
     return result;
 }
@@ -267,14 +272,14 @@ ClosureSample SurfaceClosure::sample(const Float3& wo, const Float3& u) const
     int chosen = count - 1;
     float start = 0.0f;
     for (int i = 0; i < count; ++i)
-        if (u.x < start + lobes[i].selection || i == count - 1)
+        if (u.x < start + lobes[i].lobe.selection || i == count - 1)
         {
             chosen = i;
             break;
         }
         else
-            start += lobes[i].selection;
-    const float selection = lobes[chosen].selection;
+            start += lobes[i].lobe.selection;
+    const float selection = lobes[chosen].lobe.selection;
     if (!(selection > 0.0f))
         return result;
     const float reused = std::min(0.99999994f, std::max(0.0f, (u.x - start) / selection));
@@ -283,7 +288,7 @@ ClosureSample SurfaceClosure::sample(const Float3& wo, const Float3& u) const
     const bool flipped = lo.z < 0.0f;
     if (flipped)
         lo.z = -lo.z;
-    const LobeSample s = sampleLobe(lobes[chosen], lo, u.y, u.z, reused, &wavelengths);
+    const LobeSample s = sampleLobe(lobes[chosen].lobe, lo, u.y, u.z, reused, &wavelengths);
     if (s.flags == 0)
         return result;
     Float3 li = s.direction;
@@ -314,7 +319,10 @@ Spectrum SurfaceClosure::albedo() const
 {
     Spectrum total;
     for (int i = 0; i < count; ++i)
-        total = total + lobes[i].weight + (lobes[i].kind == Lobe::Kind::Dielectric ? lobes[i].transmission : Spectrum{});
+    {
+        const Lobe& lobe = lobes[i].lobe;
+        total = total + lobe.weight + (lobe.kind == Lobe::Kind::Dielectric ? lobe.transmission : Spectrum{});
+    }
     return total;
 }
 

@@ -242,8 +242,8 @@ public:
     // viewer below the surface.
     void orient(const Float3& shadingNormal);
     int lobeCount() const { return count; }
-    const Lobe& lobe(int i) const { return lobes[i]; }
-    Lobe& lobe(int i) { return lobes[i]; }
+    const Lobe& lobe(int i) const { return lobes[i].lobe; }
+    Lobe& lobe(int i) { return lobes[i].lobe; }
 
     // The frame the lobes are defined in.
     Float3 normal{0, 0, 1};
@@ -269,7 +269,14 @@ public:
 
 private:
     void normaliseSelection();
-    Lobe lobes[maxLobes];
+    // Only the first count lobes are read, each after addLobe built it: the others stay unbuilt,
+    // as building all of them was a large share of every hit's shading.
+    union LobeSlot
+    {
+        LobeSlot() {}
+        Lobe lobe;
+    };
+    LobeSlot lobes[maxLobes];
     int count = 0;
 };
 
@@ -316,6 +323,9 @@ public:
     // The closure of the hit's material; the built-in diffuse (albedo 0.8) when the program
     // has no material there.
     SurfaceClosure evaluateSurface(const SurfaceHit& hit) const;
+    // The same with the hit's visibility as visibility() gave it, which a caller that asked
+    // already need not have worked out again.
+    SurfaceClosure evaluateSurface(const SurfaceHit& hit, const Visibility& layer) const;
     // The hit's object layer; everything visible without one.
     Visibility visibility(const SurfaceHit& hit) const;
     // A medium entry (a material's medium word) at a point; not present for none or another

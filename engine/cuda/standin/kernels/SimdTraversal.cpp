@@ -174,32 +174,14 @@ void SimdTraversal::walk(const TraversalRay& ray, float& tMax, OnPrimitive onPri
     }
 }
 
-bool SimdTraversal::intersect(uint32_t primitive, const TraversalRay& ray, uint32_t instance, float tMax,
-                              float& t) const
-{
-    if (!arrays.displacement.isPresent())
-        return primitiveRecord::intersect(arrays.primitives, primitive, ray, tMax, t);
-    // Displaced triangles find their heights through their instance's material slots.
-    uint32_t materialBase = 0;
-    if (instance != 0xFFFFFFFFu && instance < arrays.instanceTransformCount)
-        materialBase = uint32_t(instanceTransform::readHeader(arrays.instanceTransforms + instance).materialBase);
-    return primitiveRecord::intersect(arrays.primitives, primitive, ray, tMax, t, &arrays.displacement, materialBase);
-}
-
 TraversalHit SimdTraversal::closestHit(const TraversalRay& ray) const
 {
     TraversalHit best;
     float tMax = ray.tMax;
     walk(ray, tMax, [&](uint32_t primitive, const TraversalRay& traced, uint32_t instance) {
         float t;
-        if (intersect(primitive, traced, instance, tMax, t) &&
-            (best.improves(t, primitive) || (t == best.t && primitive == best.primitive && instance < best.instance)))
-        {
-            best.t = t;
-            best.primitive = primitive;
-            best.instance = instance;
+        if (reference.intersect(primitive, traced, instance, tMax, t) && best.take(t, primitive, instance))
             tMax = t;
-        }
         return false;
     });
     return best;
@@ -211,7 +193,7 @@ bool SimdTraversal::anyHit(const TraversalRay& ray) const
     bool found = false;
     walk(ray, tMax, [&](uint32_t primitive, const TraversalRay& traced, uint32_t instance) {
         float t;
-        found = intersect(primitive, traced, instance, tMax, t);
+        found = reference.intersect(primitive, traced, instance, tMax, t);
         return found;
     });
     return found;

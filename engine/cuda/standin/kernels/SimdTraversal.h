@@ -22,12 +22,11 @@ public:
     bool anyHit(const TraversalRay& ray) const;
 
 private:
-    bool intersect(uint32_t primitive, const TraversalRay& ray, uint32_t instance, float tMax, float& t) const;
     template <typename OnPrimitive>
     void walk(const TraversalRay& ray, float& tMax, OnPrimitive onPrimitive) const;
 
     ReferenceTraversal::Arrays arrays;
-    // Maps rays into instances exactly as the reference walk does.
+    // Maps rays into instances and meets primitives exactly as the reference walk does.
     ReferenceTraversal reference;
 };
 
