@@ -890,17 +890,18 @@ NodePin* RenderingComponent::pickSelect(Pixel pixel, std::uint32_t kind, bool po
     return nullptr;
 }
 
+Node* RenderingComponent::pickOnCamera(Pixel pixel, bool popup, RenderTarget::PickIntersection& hit)
+{
+    if (!pick(pixel, 0, popup, false, false, hit))
+        return nullptr;
+    const LockedTarget locked(*this);
+    return locked.get() != nullptr ? locked.get()->cameraNode() : nullptr;
+}
+
 void RenderingComponent::pickFocus(Pixel pixel, bool popup)
 {
     RenderTarget::PickIntersection hit;
-    if (!pick(pixel, 0, popup, false, false, hit))
-        return;
-    Node* camera = nullptr;
-    if (RenderTarget* shown = lockTarget())
-    {
-        camera = shown->cameraNode();
-        unlockTarget();
-    }
+    Node* camera = pickOnCamera(pixel, popup, hit);
     NodePin* depth = camera != nullptr ? camera->findPin(P_FOCAL_DEPTH) : nullptr;
     if (depth == nullptr || !(hit.distance > 0.0f))
         return;
@@ -935,14 +936,7 @@ void RenderingComponent::pickWhitePoint(Pixel pixel)
 void RenderingComponent::pickTarget(Pixel pixel, bool popup)
 {
     RenderTarget::PickIntersection hit;
-    if (!pick(pixel, 0, popup, false, false, hit))
-        return;
-    Node* camera = nullptr;
-    if (RenderTarget* shown = lockTarget())
-    {
-        camera = shown->cameraNode();
-        unlockTarget();
-    }
+    Node* camera = pickOnCamera(pixel, popup, hit);
     if (NodePin* targetPin = camera != nullptr ? camera->findPin(P_TARGET) : nullptr)
     {
         recordPinValue(*camera, P_TARGET);

@@ -169,6 +169,8 @@ private:
     bool pick(viewportNavigation::Pixel pixel, std::uint32_t kind, bool popup, bool filterDuplicates,
               bool selectPreview, RenderTarget::PickIntersection& hit);
     NodePin* pickSelect(viewportNavigation::Pixel pixel, std::uint32_t kind, bool popup);
+    // The camera of the target after a pick there; null when nothing was hit.
+    Node* pickOnCamera(viewportNavigation::Pixel pixel, bool popup, RenderTarget::PickIntersection& hit);
     void pickFocus(viewportNavigation::Pixel pixel, bool popup);
     void pickWhitePoint(viewportNavigation::Pixel pixel);
     void pickTarget(viewportNavigation::Pixel pixel, bool popup);
