@@ -42,6 +42,7 @@ class EnvironmentSettings;
 class ImagerSettings;
 class KernelSettings;
 class Node;
+class NodePin;
 class PostProcSettings;
 class RenderDataCompiler;
 class RenderEngine;
@@ -75,6 +76,8 @@ public:
     {
         Node* materialNode = nullptr;
         Node* geometryNode = nullptr;
+        // The input whose material (or object layer) was hit, or null.
+        NodePin* materialPin = nullptr;
         float distance = 0.0f;
         Zizuza::Vec3<float> position{0, 0, 0};
         Zizuza::Vec3<float> geometricNormal{0, 0, 0};

@@ -38,10 +38,12 @@ bool hasImage(const RenderResult& result)
     return result.pixels() != nullptr && result.width() > 0 && result.height() > 0;
 }
 
-RenderTarget::PickIntersection intersectionOf(const PickHit& hit, Node* material, Node* geometry)
+RenderTarget::PickIntersection intersectionOf(const PickHit& hit, Node* material, Node* geometry,
+                                              NodePin* materialPin = nullptr)
 {
     RenderTarget::PickIntersection intersection;
     intersection.materialNode = material;
+    intersection.materialPin = material != nullptr ? materialPin : nullptr;
     intersection.geometryNode = geometry;
     intersection.distance = hit.distance;
     intersection.position = {hit.position[0], hit.position[1], hit.position[2]};
@@ -55,6 +57,11 @@ Node* slotNode(const std::vector<ShaderSystem::Slot>& slots, std::uint32_t index
     if (index >= slots.size() || slots[index].entry == nullptr)
         return nullptr;
     return slots[index].entry->node;
+}
+
+NodePin* slotPin(const std::vector<ShaderSystem::Slot>& slots, std::uint32_t index)
+{
+    return index < slots.size() ? slots[index].pin : nullptr;
 }
 
 RootNodeGraph* projectRootGraph()
@@ -300,7 +307,9 @@ Node* RenderTarget::mapPickHits(const std::vector<PickHit>& hits, bool objectLay
             geometry = owners[hit.objectIndex];
         if (filterDuplicates && !returned.insert(material != nullptr ? material : geometry).second)
             continue;
-        intersections.push_back(intersectionOf(hit, material, geometry));
+        const auto& slots = objectLayers ? shaders.objectLayerSlotList() : shaders.materialSlotList();
+        intersections.push_back(
+            intersectionOf(hit, material, geometry, slotPin(slots, objectLayers ? hit.objectIndex : hit.materialIndex)));
     }
     return nullptr;
 }
