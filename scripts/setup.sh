@@ -17,7 +17,7 @@ packages=(
   xvfb openbox imagemagick x11-utils python3 python3-lz4 gzip pngcheck openexr
   assimp-testmodels libxml2-utils curl openssl
   libgsl-dev libtinyexr-dev libfreeimageplus-dev xdotool assimp-utils lua-dkjson libeigen3-dev
-  xclip liblcms2-dev libcairo2-dev fonts-dejavu-core libtiff-tools
+  xclip liblcms2-dev libcairo2-dev fonts-dejavu-core libtiff-tools libgl1-mesa-dri
 )
 # Peers that only the benchmarks link or run (blender renders the path tracing comparison);
 # never installed by the test command.
