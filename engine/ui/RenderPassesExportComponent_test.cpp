@@ -136,6 +136,24 @@ bool clickButtonUntil(const juce::String& text, std::function<bool()> shows)
     return shown && clickButton<Window>(text) && waitOnScreen(shows);
 }
 
+// Waits until the window manager shows the window of the type in front, raising it first: a
+// message box opened while a chooser closes can end up behind the dialog it belongs to, where a
+// user would see nothing to click.
+template <typename Window>
+bool bringToFront()
+{
+    const bool raised = askMessageThread<bool>([] {
+                            Window* window = topWindow<Window>();
+                            if (window != nullptr)
+                                window->toFront(true);
+                            return window != nullptr;
+                        }).value_or(false);
+    return raised && waitOnScreen([] {
+               Window* window = topWindow<Window>();
+               return window != nullptr && guiTest::windowIsActive(*window);
+           });
+}
+
 RenderPassesExportComponent* exportDialog()
 {
     auto* dialog = topWindow<juce::DialogWindow>("Render Passes Export");
@@ -254,6 +272,7 @@ TEST_F(RenderPassesExportDialogTest, AUserExportsNothingThenCancelsThenExportsEv
             }
             return true;
         });
+        bringToFront<juce::AlertWindow>();
         clickButtonUntil<juce::AlertWindow>("OK", [] { return topWindow<juce::AlertWindow>() == nullptr; });
 
         // A cancelled chooser: no export and no message.
@@ -281,10 +300,14 @@ TEST_F(RenderPassesExportDialogTest, AUserExportsNothingThenCancelsThenExportsEv
         // A failed step must not leave a window that blocks the test for good.
         for (int attempt = 0; attempt < 3 && !dialogGone(); ++attempt)
         {
+            bringToFront<juce::AlertWindow>();
             clickButton<juce::AlertWindow>("OK");
             clickButton<juce::FileChooserDialogBox>("Cancel");
             clickButton<juce::DialogWindow>("Close");
         }
+        // The user is done: what still waits for them ends, so the test fails rather than waits.
+        if (!dialogGone())
+            juce::MessageManager::callAsync([] { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); });
     });
     showRenderPassesExportDialog();
     user.join();
