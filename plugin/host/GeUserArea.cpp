@@ -269,11 +269,13 @@ Bool GeUserArea::Local2Screen(Int32* x, Int32* y) const
 
 Bool GeUserArea::GetDragPosition(const BaseContainer& msg, Int32* x, Int32* y) const
 {
+    // A drag message gives the pointer on the screen; an input event in the window.
+    const bool onScreen = msg.GetData(BFM_DRAG_SCREENX).GetType() != GeData::DA_NIL_ID;
     if (x)
-        *x = Int32(msg.GetFloat(BFM_INPUT_X));
+        *x = onScreen ? msg.GetInt32(BFM_DRAG_SCREENX) : Int32(msg.GetFloat(BFM_INPUT_X));
     if (y)
-        *y = Int32(msg.GetFloat(BFM_INPUT_Y));
-    return Global2Local(x, y);
+        *y = onScreen ? msg.GetInt32(BFM_DRAG_SCREENY) : Int32(msg.GetFloat(BFM_INPUT_Y));
+    return onScreen ? Screen2Local(x, y) : Global2Local(x, y);
 }
 
 Bool GeUserArea::SendParentMessage(const BaseContainer& msg)

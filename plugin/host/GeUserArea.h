@@ -102,7 +102,7 @@ public:
     Bool Local2Global(Int32* x, Int32* y) const;
     Bool Screen2Local(Int32* x, Int32* y) const;
     Bool Local2Screen(Int32* x, Int32* y) const;
-    // The position of a drag message in area pixels.
+    // The position of a drag or cursor message (or of an input event) in area pixels.
     Bool GetDragPosition(const BaseContainer& msg, Int32* x, Int32* y) const;
     // To the dialog's Message (an action message then reaches its Command).
     Bool SendParentMessage(const BaseContainer& msg);

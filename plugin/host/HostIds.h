@@ -283,6 +283,16 @@ enum : Int32 {
     BITMAPBUTTON_ICONSIZE = HostFourCC("size"),
 };
 
+// Number formats of number fields and sliders.
+enum : Int32 {
+    FORMAT_FLOAT = HostFourCC("frea"),
+    FORMAT_INT = HostFourCC("flng"),
+    FORMAT_METER = HostFourCC("fmet"),
+};
+
+// Tab group types: a row of tabs, or one page at a time chosen from a drop-down.
+enum : Int32 { TAB_TABS = 0, TAB_CYCLE = 2 };
+
 // Dialogs.
 enum : Int32 {
     DLG_TYPE_MODAL = 10,

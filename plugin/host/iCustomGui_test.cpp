@@ -36,7 +36,7 @@ TEST_F(HostTest, PlugInCustomGuiIsASubDialogOfTheDialogThatAddsIt)
 
         // The host sets the value; the GUI's own field tells the parent through an action message.
         EXPECT_TRUE(session->setGadget(d, 40, GeData(0.75)));
-        EXPECT_EQ(gui->GetData().GetFloat(), 0.75);
+        EXPECT_EQ(gui->GetData().GetValue().GetFloat(), 0.75);
         EXPECT_TRUE(session->setGadget(*gui, 1001, GeData(0.3)));
         EXPECT_EQ(d.actions, (std::vector<std::pair<Int32, Float>> {{40, 0.75}, {40, 0.3}}));
         EXPECT_EQ(swatchCounts.freed, 0);

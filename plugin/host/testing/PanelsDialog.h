@@ -94,14 +94,14 @@ public:
     }
     Int32 CustomGuiWidth() override { return 120; }
     Int32 CustomGuiHeight() override { return 24; }
-    Bool SetData(const GeData& data) override
+    Bool SetData(const TriState<GeData>& data) override
     {
-        area.level = data.GetFloat();
+        area.level = data.GetValue().GetFloat();
         SetFloat(1001, area.level);
         area.Redraw();
         return true;
     }
-    GeData GetData() const override { return GeData(area.level); }
+    TriState<GeData> GetData() const override { return TriState<GeData>(GeData(area.level)); }
 };
 
 struct SwatchGuiCounts
