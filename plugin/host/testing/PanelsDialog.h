@@ -129,12 +129,16 @@ public:
     }
 };
 
-// Registers the shader and the GUI the dialog needs; once per session.
+// Registers the shader and the GUI the dialog needs, the GUI with its library block as plug-ins
+// install it; once per session.
 inline bool registerPanels()
 {
     swatchCounts = SwatchGuiCounts();
+    static BaseCustomGuiLib library;
+    library = BaseCustomGuiLib();
+    FillBaseCustomGui(library);
     return RegisterShaderPlugin(kPanelShader, String("Panel Shader"), 0, PanelShader::Alloc, String(), 0) &&
-           RegisterCustomGuiPlugin(String("Swatch"), 0, new SwatchGuiData());
+           InstallLibrary(kSwatchGui, &library, 1000, sizeof(library)) && RegisterCustomGuiPlugin(String("Swatch"), 0, new SwatchGuiData());
 }
 
 class PanelsDialog : public GeDialog
