@@ -1001,6 +1001,8 @@ Bool GeDialog::HostClick(Int32 x, Int32 y)
             }
             return page && group && p.owner->HostSetValueAndCommand(group->id, GeData(page->id));
         }
+        if (g.kind == GadgetKind::CustomGui && g.customGuiId == CUSTOMGUI_TREEVIEW)
+            return const_cast<TreeViewCustomGui&>(static_cast<const TreeViewCustomGui&>(g)).HostPress(x - p.rect.x, y - p.rect.y, BFM_INPUT_MOUSELEFT);
         const bool clickable = g.kind == GadgetKind::Button || g.kind == GadgetKind::Checkbox ||
                                (g.kind == GadgetKind::CustomGui && g.customGuiId == CUSTOMGUI_BITMAPBUTTON);
         if (clickable)

@@ -327,8 +327,8 @@ public:
     // missing, disabled or hidden.
     Bool HostPress(Int32 id);
     // A click at (x, y) of the last picture: presses the button, check box or bitmap button
-    // there, or shows the tab page whose tab lies there (then Command of the tab group); false
-    // when none lies there.
+    // there, presses the tree view's row there, or shows the tab page whose tab lies there (then
+    // Command of the tab group); false when none lies there.
     Bool HostClick(Int32 x, Int32 y);
     // The menu entry with the id is picked: a string entry reaches Command(id); a command entry
     // runs the command. False when the menu has no such entry or it is disabled.
