@@ -4,6 +4,7 @@
 
 #include "BaseBitmap.h"
 #include "GeDialog.h"
+#include "HostFiles.h"
 #include "HostLiveSet.h"
 #include "HostState.h"
 #include "HostTheme.h"
@@ -77,6 +78,21 @@ void GeUserArea::HostPaint(HostCanvas& canvas, Int32 reason)
     while (clipDepth_ > 0)
         ClearClippingRegion();
     canvas_ = nullptr;
+}
+
+bool GeUserArea::HostSavePng(const Filename& file)
+{
+    if (!HostFiles::writeAllowed(file, "Saving a user area picture"))
+        return false;
+    HostCanvas canvas(width_, height_);
+    if (canvas.valid())
+        HostPaint(canvas);
+    if (!canvas.valid() || !canvas.savePng(file.GetString().GetStdString()))
+    {
+        HostState::get().console("Saving the user area picture " + file.GetString().GetStdString() + " failed");
+        return false;
+    }
+    return true;
 }
 
 bool GeUserArea::drawing(const char* what) const

@@ -24,6 +24,7 @@ enum : Int32 {
 
 class GeDialog;
 class BaseBitmap;
+class Filename;
 
 // A rectangle of pixels: left, top, width, height.
 struct HostRect
@@ -113,6 +114,9 @@ public:
     void HostPlace(const HostRect& rect);
     // Runs DrawMsg into the canvas (the area's size); the draw reason goes under id 7 of msg.
     void HostPaint(HostCanvas& canvas, Int32 reason = 0);
+    // The area drawn alone at its size, as a PNG in the sandbox; false (with a console line) when
+    // refused, failed, or the area has no size yet.
+    bool HostSavePng(const Filename& file);
 
 private:
     friend class GeDialog;

@@ -62,6 +62,16 @@ TEST_F(HostTest, DialogWithCustomGuisAndUserAreaMatchesItsGolden)
     EXPECT_EQ((std::vector<int> {rgba[0], rgba[1], rgba[2]}), (std::vector<int> {0, 255, 255}));
     picture->pixel(area.x + 40, area.y + 30, rgba);
     EXPECT_EQ(rgba[1], 0) << "the clip held the NaN pen's rectangle to 20 by 20";
+    // The area alone, as its own picture.
+    const Filename alone = session->root() + Filename("area.png");
+    ASSERT_TRUE(dialog.area.HostSavePng(alone));
+    AutoAlloc<BaseBitmap> read;
+    ASSERT_EQ(read->Init(alone), IMAGERESULT_OK);
+    EXPECT_EQ(read->GetBw(), area.w);
+    UInt16 r, g, b;
+    read->GetPixel(30, 30, &r, &g, &b);
+    EXPECT_EQ((std::vector<UInt16> {r, g, b}), (std::vector<UInt16> {255, 0, 128}));
+    EXPECT_FALSE(dialog.area.HostSavePng(Filename("/tmp/zizuza-host-area.png"))) << "outside the sandbox";
 
     // The tree view walked the plug-in's entries: the open one's children, then its sibling.
     auto* tree = static_cast<TreeViewCustomGui*>(dialog.FindCustomGui(106, CUSTOMGUI_TREEVIEW));

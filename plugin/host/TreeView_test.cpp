@@ -124,6 +124,15 @@ TEST_F(HostTest, TreeViewDrawsItsHeaderAndColumnsAndTakesPresses)
     const HostRect place = d.HostGadgetRect(12352);
     EXPECT_TRUE(d.HostClick(place.x + nameX, place.y + header + line + 3));
     EXPECT_EQ(d.functions.selects.back(), "Planks:0");
+
+    // The selected entry's shader is shown in the attribute manager, as the texture manager asks.
+    BaseShader* shader = BaseShader::Alloc(Xbitmap);
+    shader->SetName(String("Planks"));
+    EXPECT_TRUE(FindInManager(shader));
+    EXPECT_FALSE(FindInManager(nullptr));
+    EXPECT_EQ(session->recorded("FindInManager").size(), 1u);
+    EXPECT_EQ(session->recorded("FindInManager").front().text, "Planks");
+    BaseShader::Free(shader);
 }
 
 } // namespace hosttest
