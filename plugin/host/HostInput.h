@@ -28,6 +28,7 @@ enum : Int32 {
     BFM_INPUT_MOUSERIGHT = 2,
     BFM_INPUT_MOUSEMIDDLE = 3,
     BFM_INPUT_MOUSEWHEEL = 100,  // stand-in choice; the value is the wheel's delta
+    KEY_DELETE = 61823,  // the key channels of letters are their capitals, 'A' ... 'Z'
     QSHIFT = 1,
     QCTRL = 2,
     QALT = 4,

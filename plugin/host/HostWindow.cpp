@@ -16,6 +16,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
 
@@ -24,10 +25,23 @@ namespace {
 // A held button with no pointer event for this long is taken as released, so that a drag
 // loop of the plug-in cannot hang on a lost release.
 constexpr auto kLiveGestureBound = std::chrono::seconds(60);
+// A window manager that is still starting can lose a map request (openbox does, now and then,
+// right after it announced itself): a window not yet mapped asks again this often.
+constexpr auto kMapAgain = std::chrono::seconds(2);
 
 Int32 qualifierOf(unsigned state)
 {
     return ((state & ShiftMask) ? QSHIFT : 0) | ((state & ControlMask) ? QCTRL : 0) | ((state & Mod1Mask) ? QALT : 0);
+}
+
+// The host's key channel of an X key: letters as their capitals, the delete key as the host's.
+Int32 keyChannel(KeySym sym)
+{
+    if (sym >= XK_a && sym <= XK_z)
+        return Int32('A' + (sym - XK_a));
+    if (sym == XK_Delete || sym == XK_KP_Delete)
+        return KEY_DELETE;
+    return Int32(sym);
 }
 
 } // namespace
@@ -66,6 +80,7 @@ std::unique_ptr<HostWindow> HostWindow::open(GeDialog& dialog, const std::string
     w->x_->surface = cairo_xlib_surface_create(d, w->window_, DefaultVisual(d, screen), w->x_->width, w->x_->height);
     XMapWindow(d, w->window_);
     XFlush(d);
+    w->mapAsked_ = std::chrono::steady_clock::now();
     HostState::get().record("window", {Int64(w->window_), w->x_->width, w->x_->height}, dialog.GetTitle().GetStdString());
 
     if (pipe(w->wakeFd_) != 0)
@@ -172,6 +187,12 @@ void HostWindow::pump()
         dispatch(&e);
     }
     dispatching_ = false;
+    if (dialog_ != nullptr && !everMapped_ && std::chrono::steady_clock::now() - mapAsked_ > kMapAgain)
+    {
+        XMapWindow(x_->display, window_);
+        XFlush(x_->display);
+        mapAsked_ = std::chrono::steady_clock::now();
+    }
     pumpAsked_ = false;
     if (wakeFd_[1] >= 0)
         (void)write(wakeFd_[1], "p", 1);
@@ -185,7 +206,7 @@ void HostWindow::dispatch(void* event)
     switch (e.type)
     {
     case MapNotify:
-        mapped_ = true;
+        mapped_ = everMapped_ = true;
         HostState::get().record("window mapped", {Int64(window_)});
         repaint();
         break;
@@ -218,8 +239,11 @@ void HostWindow::dispatch(void* event)
         char text[8] = {0};
         KeySym sym = 0;
         XLookupString(&e.xkey, text, sizeof text - 1, &sym, nullptr);
+        // Shift, Control and Alt alone are qualifiers of the keys and buttons, not keys.
+        if (IsModifierKey(sym))
+            break;
         if (GeUserArea* area = HostAreaAt(dialog_->HostRoot(), e.xkey.x, e.xkey.y))
-            area->InputEvent(HostInput::event(BFM_INPUT_KEYBOARD, Int32(sym), e.xkey.x, e.xkey.y, 1, qualifierOf(e.xkey.state)));
+            area->InputEvent(HostInput::event(BFM_INPUT_KEYBOARD, keyChannel(sym), e.xkey.x, e.xkey.y, 1, qualifierOf(e.xkey.state)));
         break;
     }
     case ClientMessage:

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -52,6 +53,8 @@ private:
     unsigned long window_ = 0;
     bool mapped_ = false;
     bool dispatching_ = false;
+    bool everMapped_ = false;
+    std::chrono::steady_clock::time_point mapAsked_;
     int liveButton_ = 0;
     HostInput::Press lastPress_;
     // A watcher thread sees the connection readable and asks the main loop to pump.

@@ -61,6 +61,13 @@ TEST(HostWindowTest, ShownDialogTakesARealGesture)
     ASSERT_TRUE(session.runUntil([&] { return !dialog.commands.empty(); }, 120000)) << "the click did not reach the dialog";
     EXPECT_EQ(dialog.commands, std::vector<Int32> {104});
     EXPECT_TRUE(static_cast<BitmapButtonCustomGui*>(dialog.FindCustomGui(104, CUSTOMGUI_BITMAPBUTTON))->GetToggleState());
+
+    // Keys over the area reach it by the host's key channels: capitals and the delete key.
+    dialog.area.events.clear();
+    ASSERT_EQ(display.run("xdotool" + at(60, 40) + " key ctrl+a Delete >/dev/null 2>&1"), 0);
+    ASSERT_TRUE(session.runUntil([&] { return dialog.area.events.size() >= 2; }, 120000)) << "the keys did not arrive";
+    EXPECT_EQ(dialog.area.events[0], (std::vector<Int32> {BFM_INPUT_KEYBOARD, 'A', 1, QCTRL}));
+    EXPECT_EQ(dialog.area.events[1], (std::vector<Int32> {BFM_INPUT_KEYBOARD, KEY_DELETE, 1, 0}));
     EXPECT_TRUE(dialog.Close());
     EXPECT_EQ(dialog.HostWindowId(), 0u);
 }
