@@ -77,7 +77,38 @@ private:
         return g.kind == GadgetKind::Root || g.kind == GadgetKind::Group || g.kind == GadgetKind::ScrollGroup || g.kind == GadgetKind::TabGroup ||
                g.kind == GadgetKind::MenuLine;
     }
-    void placeTab(const C4DGadget& g, const HostRect& r) { placed_.push_back(HostPlacedGadget {&g, r, owner_, true}); }
+    // A group's title frames it; a tab page's title is its tab instead.
+    static bool titled(const C4DGadget& g)
+    {
+        return g.kind != GadgetKind::Root && !g.text.GetStdString().empty() && !(g.parent && g.parent->kind == GadgetKind::TabGroup);
+    }
+    // The part of r inside the groups and views around it.
+    HostRect visible(const HostRect& r) const
+    {
+        if (clips_.empty())
+            return r;
+        const HostRect& c = clips_.back();
+        const Int32 x1 = std::max(r.x, c.x), y1 = std::max(r.y, c.y), x2 = std::min(r.x + r.w, c.x + c.w), y2 = std::min(r.y + r.h, c.y + c.h);
+        return {x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1)};
+    }
+    // Where a click reaches the gadget: its place cut to the groups and views around it.
+    void place(const C4DGadget& g, const HostRect& r, bool tab)
+    {
+        const HostRect v = visible(r);
+        if (v.w > 0 && v.h > 0)
+            placed_.push_back(HostPlacedGadget {&g, v, owner_, tab});
+    }
+    void placeTab(const C4DGadget& g, const HostRect& r) { place(g, r, true); }
+    void pushClip(const HostRect& r)
+    {
+        canvas_.pushClip(r.x, r.y, r.w, r.h);
+        clips_.push_back(visible(r));
+    }
+    void popClip()
+    {
+        canvas_.popClip();
+        clips_.pop_back();
+    }
     void paintTabs(const C4DGadget& g, HostRect& r);
     void paintLines(const String& text, const HostRect& r, const CanvasColor& ink);
     Size measureLeaf(const C4DGadget& g);
@@ -93,6 +124,7 @@ private:
     std::vector<std::pair<Int32, HostRect>>& laidOut_;
     std::vector<HostPlacedGadget>& placed_;
     GeDialog* owner_;
+    std::vector<HostRect> clips_;
 };
 
 std::vector<C4DGadget*> Painter::visibleChildren(const C4DGadget& g) const
@@ -219,9 +251,9 @@ Size Painter::measure(const C4DGadget& g)
     // A scroll group needs no more than its minimum visible area; without one it shows all.
     if (g.kind == GadgetKind::ScrollGroup)
         return {g.initw > 0 ? g.initw : s.w, g.inith > 0 ? g.inith : s.h};
-    const Int32 frame = g.kind == GadgetKind::Root ? kMargin : (g.text.GetStdString().empty() ? 0 : 2);
+    const Int32 frame = g.kind == GadgetKind::Root ? kMargin : (titled(g) ? 2 : 0);
     s.w += 2 * frame;
-    s.h += 2 * frame + (g.text.GetStdString().empty() || g.kind == GadgetKind::Root ? 0 : kLine) + (g.kind == GadgetKind::TabGroup ? kTabBar + 2 : 0);
+    s.h += 2 * frame + (titled(g) ? kLine : 0) + (g.kind == GadgetKind::TabGroup ? kTabBar + 2 : 0);
     s.w = std::max(s.w, g.initw);
     s.h = std::max(s.h, g.inith);
     return s;
@@ -250,10 +282,9 @@ void Painter::box(const HostRect& r, const CanvasColor& fill, bool raised)
 void Painter::layoutGroup(C4DGadget& g, const HostRect& outer)
 {
     HostRect r = outer;
-    const bool titled = g.kind != GadgetKind::Root && !g.text.GetStdString().empty();
     if (g.kind == GadgetKind::Root)
         r = {r.x + kMargin, r.y + kMargin, r.w - 2 * kMargin, r.h - 2 * kMargin};
-    else if (titled)
+    else if (titled(g))
     {
         canvas_.setColor(edgeLight());
         canvas_.strokeRect(r.x, r.y + kLine / 2, r.x + r.w - 1, r.y + r.h - 1);
@@ -313,9 +344,9 @@ void Painter::layoutScrolled(C4DGadget& g, const HostRect& r)
     g.viewW = view.w, g.viewH = view.h, g.contentW = content.w, g.contentH = content.h;
     g.scrollX = std::clamp(g.scrollX, 0, std::max(0, content.w - view.w));
     g.scrollY = std::clamp(g.scrollY, 0, std::max(0, content.h - view.h));
-    canvas_.pushClip(view.x, view.y, view.w, view.h);
+    pushClip(view);
     layoutCells(g, {view.x - g.scrollX, view.y - g.scrollY, std::max(content.w, view.w), std::max(content.h, view.h)});
-    canvas_.popClip();
+    popClip();
     const auto bar = [this](const HostRect& track, Int32 along, Int32 shown, Int32 total, Int32 offset, bool vertical) {
         box(track, field(), false);
         const Int32 thumb = std::max(8, Int32(Int64(along) * shown / std::max(1, total)));
@@ -422,18 +453,14 @@ void Painter::paint(C4DGadget& g, const HostRect& r)
     if (g.kind != GadgetKind::Root)
     {
         laidOut_.emplace_back(g.id, r);
-        placed_.push_back(HostPlacedGadget {&g, r, owner_, false});
+        place(g, r, false);
     }
+    pushClip(r);
     if (isGroup(g))
-    {
-        canvas_.pushClip(r.x, r.y, r.w, r.h);
         layoutGroup(g, r);
-        canvas_.popClip();
-        return;
-    }
-    canvas_.pushClip(r.x, r.y, r.w, r.h);
-    paintLeaf(g, r);
-    canvas_.popClip();
+    else
+        paintLeaf(g, r);
+    popClip();
 }
 
 void Painter::paintLeaf(const C4DGadget& g, const HostRect& r)
@@ -538,6 +565,7 @@ void Painter::paintLeaf(const C4DGadget& g, const HostRect& r)
             // they lie is the sub-dialog's to answer, since its ids are its own.
             std::vector<std::pair<Int32, HostRect>> inner;
             Painter sub(canvas_, inner, placed_, held);
+            sub.clips_ = clips_;
             sub.layoutCells(const_cast<C4DGadget&>(held->HostRoot()), r);
             held->HostSetLayout(std::move(inner));
         }

@@ -20,6 +20,7 @@ public:
         GroupEnd();
         ScrollGroupBegin(30, BFH_SCALEFIT | BFV_SCALEFIT, 4252, 64, 64);
         GroupBegin(31, BFH_SCALEFIT, 1, 0, String(), 0);
+        AddCheckbox(399, BFH_LEFT, 0, 0, String("First row"));
         for (Int32 i = 0; i < 10; ++i)
             AddStaticText(300 + i, BFH_LEFT, 0, 0, String("Row ") + String::IntToString(i), 0);
         GroupEnd();
@@ -105,7 +106,7 @@ TEST_F(HostTest, ScrollGroupsShowAPartOfWhatTheyHoldAndScrollWithinIt)
     d.HostPaint();
     const HostRect view = d.HostGadgetRect(30);
     EXPECT_EQ(view.h, 64) << "the minimum visible area, not the ten rows";
-    const Int32 firstY = d.HostGadgetRect(300).y;
+    const Int32 firstY = d.HostGadgetRect(399).y;
     EXPECT_EQ(firstY, view.y);
 
     const C4DGadget* group = d.HostGadget(30);
@@ -121,7 +122,7 @@ TEST_F(HostTest, ScrollGroupsShowAPartOfWhatTheyHoldAndScrollWithinIt)
         ASSERT_TRUE(d.HostScroll(30, 0, s.dy));
         d.HostPaint();
         EXPECT_EQ(group->scrollY, s.expected) << s.dy;
-        EXPECT_EQ(d.HostGadgetRect(300).y, firstY - s.expected) << s.dy;
+        EXPECT_EQ(d.HostGadgetRect(399).y, firstY - s.expected) << s.dy;
     }
     // A wheel notch up over the group scrolls back three lines; elsewhere nothing.
     const Int32 before = group->scrollY;
@@ -129,6 +130,18 @@ TEST_F(HostTest, ScrollGroupsShowAPartOfWhatTheyHoldAndScrollWithinIt)
     EXPECT_EQ(group->scrollY, std::max(0, before - 54));
     EXPECT_FALSE(d.HostWheel(view.x + 5, view.y + view.h + 20, -120));
     EXPECT_FALSE(d.HostScroll(10, 0, 10)) << "not a scroll group";
+
+    // A click reaches only what the view shows: scrolled up out of it, the first row lies over
+    // the gadgets above the view and takes no click there.
+    d.HostScroll(30, 0, -100000);
+    for (Int32 dy : {26, -26})
+    {
+        d.HostScroll(30, 0, dy);
+        d.HostPaint();
+        const HostRect first = d.HostGadgetRect(399);
+        ASSERT_GE(first.y, 0);
+        EXPECT_EQ(d.HostClick(first.x + 3, first.y + 5), dy < 0) << dy;
+    }
 }
 
 } // namespace hosttest
