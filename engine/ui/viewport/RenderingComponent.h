@@ -148,6 +148,8 @@ private:
         bool wheel = false;
         viewportNavigation::Input input;
         float x = 0, y = 0, dx = 0, dy = 0;
+        // When the wheel event began.
+        juce::Time time;
     };
 
     void layOut();
@@ -158,7 +160,7 @@ private:
     void repaintDrawer();
 
     void panImage(float dx, float dy);
-    void zoomImage(float x, float y, float delta);
+    void zoomImage(float x, float y, float delta, juce::Time time);
     void navigate(const Movement& movement);
     void moveCamera(viewportNavigation::Action action, const Movement& movement, float imageWidth);
     RefPtr<CameraNavigator> cameraNavigator();

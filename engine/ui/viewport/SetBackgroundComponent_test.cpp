@@ -192,6 +192,26 @@ TEST_F(SetBackgroundComponentTest, ImageFilesAreDrawnCompositedOverBlack)
     }
 }
 
+// The context of a hidden drawer closes; the one made when it shows again still draws the
+// project's background, not the checkerboard.
+TEST_F(SetBackgroundComponentTest, TheOpenGlDrawerKeepsTheBackgroundWhenShownAgain)
+{
+    const std::string png = imageFile("blue.png", "-size 16x16 xc:'rgb(0,0,255)'");
+    showTransparentImage(openGlMode);
+    AttributeContainer& attributes = settings()->attributes();
+    attributes.valueById(A_USE_BACKGROUND_IMAGE).setBool(true);
+    attributes.valueById(A_BACKGROUND_IMAGE_PATH).setString(png.c_str());
+    viewport->updateBackground(settings());
+    const auto blue = [](juce::Colour c) { return near(c, 0, 0, 255); };
+    ASSERT_TRUE(blue(shownAt(1, 1, blue)));
+    window->setVisible(false);
+    // The closing context gives up its image.
+    ASSERT_TRUE(guiTest::pumpUntil([&] { return viewport->drawer()->imageSize().x == 0; }));
+    window->setVisible(true);
+    window->toFront(true);
+    EXPECT_TRUE(blue(shownAt(1, 1, blue))) << "the background after the window was shown again";
+}
+
 TEST_F(SetBackgroundComponentTest, TheDialogIsModalAndEscapeWritesNothing)
 {
     guiTest::ModalWatchdog watchdog(guiTest::displayWait);
