@@ -42,14 +42,20 @@ bool entryPointsLoaded()
            glUnmapBuffer != nullptr && glDeleteBuffers != nullptr;
 }
 
-bool pixelBuffersSupported()
+// The context's version, or its extension for what that version made core.
+bool supports(int major, int minor, const char* extension)
 {
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    int major = 0, minor = 0;
-    if (version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
-        (major > 2 || (major == 2 && minor >= 1)))
+    int hasMajor = 0, hasMinor = 0;
+    if (version != nullptr && std::sscanf(version, "%d.%d", &hasMajor, &hasMinor) == 2 &&
+        (hasMajor > major || (hasMajor == major && hasMinor >= minor)))
         return true;
-    return juce::OpenGLHelpers::isExtensionSupported("GL_ARB_pixel_buffer_object");
+    return juce::OpenGLHelpers::isExtensionSupported(extension);
+}
+
+bool pixelBuffersSupported()
+{
+    return supports(2, 1, "GL_ARB_pixel_buffer_object");
 }
 
 // Once per process: the entry points the drawer calls, and pixel buffer support.
@@ -201,6 +207,8 @@ void OpenGlRenderComponent::newOpenGLContextCreated()
                                       "Could not set up OpenGL background texture");
     glBindTexture(GL_TEXTURE_2D, 0);
     textureWidth = textureHeight = 0;
+    bufferBytes = 0;
+    rangeMapping = glMapBufferRange != nullptr && supports(3, 0, "GL_ARB_map_buffer_range");
     {
         const std::lock_guard<std::mutex> lock(backgroundMutex);
         backgroundChanged = true;
@@ -224,6 +232,7 @@ void OpenGlRenderComponent::openGLContextClosing()
         }
     pixelBuffer = imageTexture = backgroundTexture = 0;
     textureWidth = textureHeight = 0;
+    bufferBytes = 0;
     setHeldSize(0, 0);
     markNewImage();
     const std::lock_guard<std::mutex> lock(backgroundMutex);
@@ -283,10 +292,27 @@ bool OpenGlRenderComponent::uploadImage(RenderTarget& target)
     // losing them gets a few tries, not an endless loop.
     for (int attempt = 0; attempt < 4 && !copied; ++attempt)
     {
-        glBufferData(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(bytes), nullptr, GL_DYNAMIC_DRAW);
-        if (glFailed())
-            return fail("Could not allocate OpenGL buffer", true);
-        void* mapped = glMapBuffer(GL_PIXEL_UNPACK_BUFFER, GL_WRITE_ONLY);
+        void* mapped = nullptr;
+        // The previous image's storage is given up, since the driver may still be reading it.
+        // Where a range can be mapped, invalidating it lets the driver keep storage it is done
+        // with: a software driver would otherwise give every frame fresh memory to fault in.
+        if (rangeMapping && attempt == 0 && bufferBytes == bytes)
+        {
+            mapped = glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, GLsizeiptr(bytes),
+                                      GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+            // Refused: new storage, as without range mapping.
+            if (mapped == nullptr || glFailed())
+                continue;
+        }
+        else
+        {
+            bufferBytes = 0;
+            glBufferData(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(bytes), nullptr, GL_DYNAMIC_DRAW);
+            if (glFailed())
+                return fail("Could not allocate OpenGL buffer", true);
+            bufferBytes = bytes;
+            mapped = glMapBuffer(GL_PIXEL_UNPACK_BUFFER, GL_WRITE_ONLY);
+        }
         if (mapped == nullptr || glFailed())
             return fail("Could not copy render image to OpenGL buffer", true);
         copyPixels(*result, static_cast<unsigned char*>(mapped), std::size_t(width) * 4, PixelOrder::rgba,

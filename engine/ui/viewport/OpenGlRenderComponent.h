@@ -5,6 +5,7 @@
 // the toolkit's loader; they are checked once per process.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -32,8 +33,6 @@ public:
     std::uint32_t framesDrawn() const { return frames.load(); }
 
 private:
-    bool createObjects();
-    void deleteObjects();
     void uploadBackground();
     // False after the failure was logged; the frame then stops.
     bool uploadImage(RenderTarget& target);
@@ -47,6 +46,9 @@ private:
     std::uint32_t imageTexture = 0;
     std::uint32_t backgroundTexture = 0;
     std::uint32_t textureWidth = 0, textureHeight = 0;
+    // The bytes the pixel buffer holds storage for, and whether the context maps buffer ranges.
+    std::size_t bufferBytes = 0;
+    bool rangeMapping = false;
     bool showTransparency = false;
     bool premultiplied = false;
 
