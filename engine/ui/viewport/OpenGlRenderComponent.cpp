@@ -379,26 +379,26 @@ void OpenGlRenderComponent::renderOpenGL()
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    // One reading of zoom, pan and region for the whole frame.
+    const RenderingComponent::ViewState view = owner.viewState();
     if (imageSize().x > 0 && imageSize().y > 0)
-        drawImage(width, height);
+        drawImage(width, height, view);
     glDisable(GL_TEXTURE_2D);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
 
-    const RenderingComponent::ViewState view = owner.viewState();
     if (view.regionDragging)
-        drawRegion(width, height, view.regionMin, view.regionMax, true);
+        drawRegion(width, height, view, view.regionMin, view.regionMax, true);
     bool active = false;
     Zizuza::Vec2<std::uint32_t> minimum{0, 0}, maximum{0, 0};
     target->renderRegion(active, minimum, maximum);
     if (active)
-        drawRegion(width, height, {std::int32_t(minimum.x), std::int32_t(minimum.y)},
+        drawRegion(width, height, view, {std::int32_t(minimum.x), std::int32_t(minimum.y)},
                    {std::int32_t(maximum.x), std::int32_t(maximum.y)}, false);
 }
 
-void OpenGlRenderComponent::drawImage(float width, float height)
+void OpenGlRenderComponent::drawImage(float width, float height, const RenderingComponent::ViewState& view)
 {
-    const RenderingComponent::ViewState view = owner.viewState();
-    const float s = owner.displayScale();
+    const float s = RenderingComponent::displayScale(view.zoom);
     const Zizuza::Vec2<std::uint32_t> size = imageSize();
     const float displayWidth = s * float(size.x), displayHeight = s * float(size.y);
     const float cx = width * 0.5f + float(view.panX) + 0.75f;
@@ -431,11 +431,11 @@ void OpenGlRenderComponent::drawImage(float width, float height)
         glDisable(GL_BLEND);
 }
 
-void OpenGlRenderComponent::drawRegion(float width, float height, Zizuza::Vec2<std::int32_t> minimum,
-                                       Zizuza::Vec2<std::int32_t> maximum, bool highlighted) const
+void OpenGlRenderComponent::drawRegion(float width, float height, const RenderingComponent::ViewState& view,
+                                       Zizuza::Vec2<std::int32_t> minimum, Zizuza::Vec2<std::int32_t> maximum,
+                                       bool highlighted) const
 {
-    const RenderingComponent::ViewState view = owner.viewState();
-    const float s = owner.displayScale();
+    const float s = RenderingComponent::displayScale(view.zoom);
     const Zizuza::Vec2<std::uint32_t> size = imageSize();
     const float halfWidth = s * float(size.x) / 2.0f, halfHeight = s * float(size.y) / 2.0f;
     const float a = width * 0.5f + float(view.panX), b = height * 0.5f + float(view.panY);

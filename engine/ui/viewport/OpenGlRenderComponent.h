@@ -13,6 +13,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include "ui/viewport/RenderComponentBase.h"
+#include "ui/viewport/RenderingComponent.h"
 
 class OpenGlRenderComponent : public RenderComponentBase, public juce::OpenGLRenderer
 {
@@ -36,9 +37,9 @@ private:
     void uploadBackground();
     // False after the failure was logged; the frame then stops.
     bool uploadImage(RenderTarget& target);
-    void drawImage(float width, float height);
-    void drawRegion(float width, float height, Zizuza::Vec2<std::int32_t> minimum, Zizuza::Vec2<std::int32_t> maximum,
-                    bool highlighted) const;
+    void drawImage(float width, float height, const RenderingComponent::ViewState& view);
+    void drawRegion(float width, float height, const RenderingComponent::ViewState& view,
+                    Zizuza::Vec2<std::int32_t> minimum, Zizuza::Vec2<std::int32_t> maximum, bool highlighted) const;
     void setHeldSize(std::uint32_t width, std::uint32_t height);
 
     juce::OpenGLContext context;

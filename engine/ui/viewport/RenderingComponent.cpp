@@ -373,10 +373,10 @@ void RenderingComponent::layOut()
     clampPan();
 }
 
-float RenderingComponent::displayScale() const
+float RenderingComponent::displayScale(float zoom)
 {
     const float global = juce::Desktop::getInstance().getGlobalScaleFactor();
-    return viewState().zoom / (global > 0.0f ? global : 1.0f);
+    return zoom / (global > 0.0f ? global : 1.0f);
 }
 
 void RenderingComponent::clampPan()

@@ -105,8 +105,10 @@ public:
     // Any thread: lays out and repaints on the message thread.
     void requestLayout() { postAsyncMessage(0); }
     void clampPan();
-    // Image pixels to view pixels: the zoom over the desktop's global scale; any thread.
-    float displayScale() const;
+    // Image pixels to view pixels: the zoom over the desktop's global scale; any thread. A
+    // drawer reads the view state once per frame and takes the scale of that state's zoom.
+    float displayScale() const { return displayScale(viewState().zoom); }
+    static float displayScale(float zoom);
 
     RenderComponentBase* drawer() const { return imageDrawer.get(); }
     bool drawsInSoftware() const { return softwareDrawing; }
