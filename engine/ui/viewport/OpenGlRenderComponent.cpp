@@ -259,6 +259,7 @@ void OpenGlRenderComponent::uploadBackground()
     glBindTexture(GL_TEXTURE_2D, backgroundTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(backgroundWidth), GLsizei(backgroundHeight), 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, backgroundPixels.data());
+    textureHoldsUserBackground = userBackground;
     if (glFailed())
         Log::error("Could not use new OpenGL background buffer");
 }
@@ -410,14 +411,9 @@ void OpenGlRenderComponent::drawImage(float width, float height, const Rendering
     {
         if (backgroundTexture != 0)
         {
-            bool user = false;
-            {
-                const std::lock_guard<std::mutex> lock(backgroundMutex);
-                user = userBackground;
-            }
             glBindTexture(GL_TEXTURE_2D, backgroundTexture);
-            const float u = user ? 1.0f : displayWidth * checkerRepeat;
-            const float v = user ? 1.0f : displayHeight * checkerRepeat;
+            const float u = textureHoldsUserBackground ? 1.0f : displayWidth * checkerRepeat;
+            const float v = textureHoldsUserBackground ? 1.0f : displayHeight * checkerRepeat;
             texturedQuad(left, top, right, bottom, u, v);
         }
         glEnable(GL_BLEND);

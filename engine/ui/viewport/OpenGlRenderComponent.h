@@ -52,6 +52,9 @@ private:
     bool rangeMapping = false;
     bool showTransparency = false;
     bool premultiplied = false;
+    // What the background texture was last given: the user's image (drawn once over the image)
+    // or the checkerboard (repeated); the context's thread only.
+    bool textureHoldsUserBackground = false;
 
     // The background as the message thread hands it over: guarded, since the flag alone would
     // order nothing between the two threads.
