@@ -211,6 +211,12 @@ enum : Int32 {
     PARTICLEOBJECT_COUNT = 1040,
     PARTICLEOBJECT_SPACING = 1041,
     PARTICLEOBJECT_VELOCITY = 1042,
+    // The host's preferences: the colour profile of its colour management. Stand-in choice of
+    // the values: 0 (also when absent) the default sRGB profile, 1 the default linear one, any
+    // other a profile of the user's.
+    WPREF_COLOR_PROFILE = 1086,
+    WPREF_COLOR_PROFILE_SRGB = 0,
+    WPREF_COLOR_PROFILE_LINEAR = 1,
     ID_USERDATA = 700,
     ID_DEFAULT_GROUP = 802,
 };
@@ -239,6 +245,7 @@ enum : Int32 {
     DTYPE_FILENAME = 131,
     DTYPE_BUTTON = 8,
     DTYPE_BASELISTLINK = 133,
+    DTYPE_STATICTEXT = 12,
     DTYPE_BOOL = 400006001,
 };
 
