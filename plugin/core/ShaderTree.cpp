@@ -129,7 +129,7 @@ void freeShadersOfType(GeListNode* owner, Int32 type)
     for (BaseShader* s : held)
     {
         bool belowDoomed = false;
-        for (GeListNode* up = s->GetUp(); up != nullptr && !belowDoomed; up = up->GetUp())
+        for (GeListNode* up = static_cast<GeListNode*>(s)->GetUp(); up != nullptr && !belowDoomed; up = up->GetUp())
             belowDoomed = doomed.count(up) > 0;
         if (doomed.count(s) > 0 && !belowDoomed)
             tops.push_back(s);

@@ -138,13 +138,13 @@ std::vector<ShaderMember> makeFamily()
     };
 }
 
-Bool registerMember(Int32 id)
+} // namespace
+
+Bool registerShaderMember(Int32 id)
 {
     const ShaderMember* m = findShaderMember(id);
     return m != nullptr && RegisterShaderPlugin(m->id, GeLoadString(m->label), m->info, m->alloc, String(m->description), 0);
 }
-
-} // namespace
 
 const std::vector<ShaderMember>& shaderFamily()
 {
@@ -289,32 +289,32 @@ Bool ZizuzaDisplacement::GetDDescription(GeListNode* node, Description* descript
     return ShaderData::GetDDescription(node, description, flags);
 }
 
-Bool RegisterRgbSpectrum() { return registerMember(ID_RGB_SPECTRUM); }
-Bool RegisterFalloff() { return registerMember(ID_FALLOFF_MAP); }
-Bool RegisterMixTexture() { return registerMember(ID_MIX_TEXTURE); }
-Bool RegisterChecksMixTexture() { return registerMember(ID_CHECKS_MIX_TEXTURE); }
-Bool RegisterClampTexture() { return registerMember(ID_CLAMP_TEXTURE); }
-Bool RegisterColorCorrectionTexture() { return registerMember(ID_COLOR_CORRECTION_TEXTURE); }
-Bool RegisterCosinemixTexture() { return registerMember(ID_COSINEMIX_TEXTURE); }
-Bool RegisterFloatTexture() { return registerMember(ID_FLOAT_TEXTURE); }
-Bool RegisterGaussianSpectrum() { return registerMember(ID_GAUSSIAN_SPECTRUM); }
-Bool RegisterGradientTexture() { return registerMember(ID_GRADIENT_TEXTURE); }
-Bool RegisterImageTexture() { return registerMember(ID_IMAGE_TEXTURE); }
-Bool RegisterInvertTexture() { return registerMember(ID_INVERT_TEXTURE); }
-Bool RegisterMarbleTexture() { return registerMember(ID_MARBLE_TEXTURE); }
-Bool RegisterMultiplyTexture() { return registerMember(ID_MULTIPLY_TEXTURE); }
-Bool RegisterRidgedFractal() { return registerMember(ID_RIDGED_FRACTAL); }
-Bool RegisterSineWave() { return registerMember(ID_SINE_WAVE_TEXTURE); }
-Bool RegisterTurbulence() { return registerMember(ID_TURBULENCE_TEXTURE); }
-Bool RegisterAbsorptionMedium() { return registerMember(ID_ABSORPTION_MEDIUM); }
-Bool RegisterScatteringMedium() { return registerMember(ID_SCATTERING_MEDIUM); }
-Bool RegisterBlackBodyEmission() { return registerMember(ID_BLACK_BODY_EMISSION); }
-Bool RegisterTextureEmission() { return registerMember(ID_TEXTURE_EMISSION); }
-Bool RegisterDirtTexture() { return registerMember(ID_DIRT_TEXTURE); }
-Bool RegisterZizuzaDisplacement() { return registerMember(ID_ZIZUZA_DISPLACEMENT); }
-Bool RegisterTransform() { return registerMember(ID_TRANSFORM); }
-Bool RegisterTextureProjection() { return registerMember(ID_TEXTURE_PROJECTION); }
-Bool RegisterReferanceShader() { return registerMember(ID_REF_SHADER); }
-Bool RegisterRandomColor() { return registerMember(ID_RANDOM_COLOR); }
-Bool RegisterPolygonSide() { return registerMember(ID_POLYGON_SIDE); }
-Bool RegisterNoise() { return registerMember(ID_NOISE_TEXTURE); }
+Bool RegisterRgbSpectrum() { return registerShaderMember(ID_RGB_SPECTRUM); }
+Bool RegisterFalloff() { return registerShaderMember(ID_FALLOFF_MAP); }
+Bool RegisterMixTexture() { return registerShaderMember(ID_MIX_TEXTURE); }
+Bool RegisterChecksMixTexture() { return registerShaderMember(ID_CHECKS_MIX_TEXTURE); }
+Bool RegisterClampTexture() { return registerShaderMember(ID_CLAMP_TEXTURE); }
+Bool RegisterColorCorrectionTexture() { return registerShaderMember(ID_COLOR_CORRECTION_TEXTURE); }
+Bool RegisterCosinemixTexture() { return registerShaderMember(ID_COSINEMIX_TEXTURE); }
+Bool RegisterFloatTexture() { return registerShaderMember(ID_FLOAT_TEXTURE); }
+Bool RegisterGaussianSpectrum() { return registerShaderMember(ID_GAUSSIAN_SPECTRUM); }
+Bool RegisterGradientTexture() { return registerShaderMember(ID_GRADIENT_TEXTURE); }
+Bool RegisterImageTexture() { return registerShaderMember(ID_IMAGE_TEXTURE); }
+Bool RegisterInvertTexture() { return registerShaderMember(ID_INVERT_TEXTURE); }
+Bool RegisterMarbleTexture() { return registerShaderMember(ID_MARBLE_TEXTURE); }
+Bool RegisterMultiplyTexture() { return registerShaderMember(ID_MULTIPLY_TEXTURE); }
+Bool RegisterRidgedFractal() { return registerShaderMember(ID_RIDGED_FRACTAL); }
+Bool RegisterSineWave() { return registerShaderMember(ID_SINE_WAVE_TEXTURE); }
+Bool RegisterTurbulence() { return registerShaderMember(ID_TURBULENCE_TEXTURE); }
+Bool RegisterAbsorptionMedium() { return registerShaderMember(ID_ABSORPTION_MEDIUM); }
+Bool RegisterScatteringMedium() { return registerShaderMember(ID_SCATTERING_MEDIUM); }
+Bool RegisterBlackBodyEmission() { return registerShaderMember(ID_BLACK_BODY_EMISSION); }
+Bool RegisterTextureEmission() { return registerShaderMember(ID_TEXTURE_EMISSION); }
+Bool RegisterDirtTexture() { return registerShaderMember(ID_DIRT_TEXTURE); }
+Bool RegisterZizuzaDisplacement() { return registerShaderMember(ID_ZIZUZA_DISPLACEMENT); }
+Bool RegisterTransform() { return registerShaderMember(ID_TRANSFORM); }
+Bool RegisterTextureProjection() { return registerShaderMember(ID_TEXTURE_PROJECTION); }
+Bool RegisterReferanceShader() { return registerShaderMember(ID_REF_SHADER); }
+Bool RegisterRandomColor() { return registerShaderMember(ID_RANDOM_COLOR); }
+Bool RegisterPolygonSide() { return registerShaderMember(ID_POLYGON_SIDE); }
+Bool RegisterNoise() { return registerShaderMember(ID_NOISE_TEXTURE); }

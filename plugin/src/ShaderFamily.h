@@ -7,6 +7,7 @@
 // gradient).
 #pragma once
 
+#include <new>
 #include <vector>
 
 #include "ParameterDefaults.h"
@@ -130,7 +131,11 @@ public:
     Bool GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) override;
 };
 
-// One registration per member, each with the host's RegisterShaderPlugin.
+// The host's RegisterShaderPlugin for the member: its id, label string, info flags, class and
+// description; false for an id of no member or when the host refuses.
+Bool registerShaderMember(Int32 id);
+
+// One registration per member.
 Bool RegisterRgbSpectrum();
 Bool RegisterFalloff();
 Bool RegisterMixTexture();

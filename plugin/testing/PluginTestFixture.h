@@ -16,6 +16,10 @@
 #include "core/Logging.h"
 #include "core/Main.h"
 #include "live/zizuzaLive.h"
+#include "src/ShaderFamily.h"
+#include "src/pluginDiffuseMaterial.h"
+#include "src/pluginMixMaterial.h"
+#include "src/pluginPortalMaterial.h"
 
 namespace plugintest {
 
@@ -32,7 +36,25 @@ inline void copyPluginTexts()
     std::error_code ec;
     const std::filesystem::path res = std::filesystem::path(GeGetPluginPath().GetString().GetStdString()) / "res";
     std::filesystem::create_directories(res, ec);
-    std::filesystem::copy(ZIZUZA_SOURCE_DIR "/plugin/res", res, std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::copy(ZIZUZA_SOURCE_DIR "/plugin/res", res, std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive, ec);
+}
+
+// The plug-in's materials and shaders, registered as the plug-in's start registers them but
+// without the live controller and the engine; their names come from the plug-in's texts.
+inline bool registerMaterialsAndShaders()
+{
+    bool ok = PluginMessage(C4DPL_INIT_SYS, nullptr) && RegisterZizuzaDiffuseMaterial() && RegisterZizuzaMixMaterial() &&
+              RegisterZizuzaPortalMaterial();
+    for (const ShaderMember& m : shaderFamily())
+        ok = registerShaderMember(m.id) && ok;
+    return ok;
+}
+
+// A plug-in node of the type, made as the host makes one (its Init has run).
+template <typename T = BaseList2D>
+T* makeNode(Int32 type)
+{
+    return static_cast<T*>(BaseList2D::Alloc(type));
 }
 
 // Sends the host's command line to the plug-in; entries it consumed come back empty.
