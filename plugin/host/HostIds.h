@@ -159,6 +159,7 @@ enum : Int32 {
     RDATA_XRES = 5008,
     RDATA_YRES = 5009,
     RDATA_FRAMERATE = 5020,
+    RDATA_MODE_5002 = 5002,         // the name is ours: material previews render with it at 1
     RDATA_MULTIPASS_ENABLE = 5202,
     MOGRAPH_CLONE_INDEX = 440000062,
     ID_BASEOBJECT_GENERATOR_FLAG = 906,

@@ -7,7 +7,7 @@ namespace {
 constexpr Int32 kPortalMaterialLabel = 10034;
 constexpr Int32 kPortalOn = 1096;
 constexpr Float kPreviewObjectScale = 0.1;
-enum : Int32 { RDATA_RENDERMODE_1 = 5002, RDATA_EDITOR_PREVIEW = 5300 };
+enum : Int32 { RDATA_EDITOR_PREVIEW = 5300 };
 
 BaseObject* findObjectNamed(BaseObject* op, const String& name)
 {
@@ -30,7 +30,7 @@ void renderPreview(MatPreviewGenerateImage* request)
     BaseContainer settings = rd != nullptr ? rd->GetData() : BaseContainer();
     settings.SetFloat(RDATA_XRES, Float(bmp->GetBw()));
     settings.SetFloat(RDATA_YRES, Float(bmp->GetBh()));
-    settings.SetInt32(RDATA_RENDERMODE_1, 1);
+    settings.SetInt32(RDATA_MODE_5002, 1);
     if (request->editorPreview)
         settings.SetBool(RDATA_EDITOR_PREVIEW, true);
     bmp->Clear(0, 0, 0);
