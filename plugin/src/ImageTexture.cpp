@@ -14,13 +14,13 @@ namespace {
 constexpr const char* kImageHelpPage = "tex_image.html";
 
 enum : Int32 {
-    FILE_NAME = 1108,
-    RELOAD = 1114,
-    BUTTON_RELOAD = 1116,
-    BUTTON_EDIT = 1117,
-    BUTTON_HELP = 1126,
-    SEQUENCE_TIMING = 2004,
-    SEQUENCE_TIMING_RANGE = 2,
+    IMAGE_FILE_NAME = 1108,
+    IMAGE_RELOAD = 1114,
+    IMAGE_BUTTON_RELOAD = 1116,
+    IMAGE_BUTTON_EDIT = 1117,
+    IMAGE_BUTTON_HELP = 1126,
+    IMAGE_SEQUENCE_TIMING = 2004,
+    IMAGE_SEQUENCE_TIMING_RANGE = 2,
 };
 constexpr Int32 kRangeElements[] = {2006, 2007, 2003};
 constexpr Int32 kHelpButtonSize = 32;
@@ -42,8 +42,8 @@ Int32 pixelIndex(Float x, Int32 n)
 // 1108 takes 1100 when only the text is there.
 void fillFileName(BaseContainer* bc)
 {
-    if (bc != nullptr && !bc->GetFilename(FILE_NAME).Content() && bc->GetString(IMAGETEXTURE_FILE).Content())
-        bc->SetFilename(FILE_NAME, Filename(bc->GetString(IMAGETEXTURE_FILE)));
+    if (bc != nullptr && !bc->GetFilename(IMAGE_FILE_NAME).Content() && bc->GetString(IMAGETEXTURE_FILE).Content())
+        bc->SetFilename(IMAGE_FILE_NAME, Filename(bc->GetString(IMAGETEXTURE_FILE)));
 }
 
 void editImage(const String& text)
@@ -62,7 +62,7 @@ void renameTexture(GeListNode* node, BaseContainer* bc, RenameTextureMessage* re
     if (rename == nullptr || bc->GetString(IMAGETEXTURE_FILE) != rename->oldname.GetString())
         return;
     bc->SetString(IMAGETEXTURE_FILE, rename->newname.GetString());
-    bc->SetFilename(FILE_NAME, rename->newname);
+    bc->SetFilename(IMAGE_FILE_NAME, rename->newname);
     ++rename->changecnt;
     node->SetDirty(DIRTYFLAGS_DATA);
 }
@@ -89,9 +89,9 @@ Bool ImageTexture::GetDDescription(GeListNode* node, Description* description, D
 {
     if (node == nullptr || description == nullptr || !description->LoadDescription(node->GetType()))
         return false;
-    addBitmapButton(BUTTON_HELP, description, kHelpButtonSize);
+    addBitmapButton(IMAGE_BUTTON_HELP, description, kHelpButtonSize);
     showInputs(node, description);
-    const bool range = getParameterLong(*node, SEQUENCE_TIMING, 0) == SEQUENCE_TIMING_RANGE;
+    const bool range = getParameterLong(*node, IMAGE_SEQUENCE_TIMING, 0) == IMAGE_SEQUENCE_TIMING_RANGE;
     for (Int32 id : kRangeElements)
         hideTab(description, description->GetSingleDescID(), id, range ? 0 : 1);
     callHelpFor(kImageHelpPage);
@@ -101,7 +101,7 @@ Bool ImageTexture::GetDDescription(GeListNode* node, Description* description, D
 
 Bool ImageTexture::GetDParameter(GeListNode* node, const DescID& id, GeData& t_data, DESCFLAGS_GET& flags)
 {
-    if (id[0].id == BUTTON_HELP)
+    if (id[0].id == IMAGE_BUTTON_HELP)
     {
         t_data = GeData(CUSTOMDATATYPE_BITMAPBUTTON, BitmapButtonStruct(static_cast<BaseList2D*>(node), id, 0));
         flags |= DESCFLAGS_GET_PARAM_GET;
@@ -111,7 +111,7 @@ Bool ImageTexture::GetDParameter(GeListNode* node, const DescID& id, GeData& t_d
 
 Bool ImageTexture::SetDParameter(GeListNode* node, const DescID& id, const GeData& t_data, DESCFLAGS_SET& flags)
 {
-    if (id[0].id == BUTTON_HELP)
+    if (id[0].id == IMAGE_BUTTON_HELP)
         flags |= DESCFLAGS_SET_PARAM_SET;
     return ShaderData::SetDParameter(node, id, t_data, flags);
 }
@@ -126,7 +126,7 @@ Bool ImageTexture::Message(GeListNode* node, Int32 type, void* data)
         return ShaderData::Message(node, type, data);
     switch (type)
     {
-    case MSG_DESCRIPTION_GETBITMAP: setBitmapButton(BUTTON_HELP, String("helpWCmd.png"), type, data); break;
+    case MSG_DESCRIPTION_GETBITMAP: setBitmapButton(IMAGE_BUTTON_HELP, String("helpWCmd.png"), type, data); break;
     case MSG_GETALLASSETS:
         if (bc->GetString(IMAGETEXTURE_FILE).Content())
             static_cast<AssetData*>(data)->Add(Filename(bc->GetString(IMAGETEXTURE_FILE)), shader, 0);
@@ -136,14 +136,14 @@ Bool ImageTexture::Message(GeListNode* node, Int32 type, void* data)
     case MSG_DESCRIPTION_COMMAND:
     {
         const Int32 button = static_cast<DescriptionCommand*>(data)->id[0].id;
-        if (button == BUTTON_RELOAD)
+        if (button == IMAGE_BUTTON_RELOAD)
         {
-            bc->SetBool(RELOAD, true);
+            bc->SetBool(IMAGE_RELOAD, true);
             node->SetDirty(DIRTYFLAGS_ALL);
         }
-        else if (button == BUTTON_EDIT)
+        else if (button == IMAGE_BUTTON_EDIT)
             editImage(bc->GetString(IMAGETEXTURE_FILE));
-        else if (button == BUTTON_HELP)
+        else if (button == IMAGE_BUTTON_HELP)
             SpecialEventAdd(MSG_ZIZUZA_OPEN_HELP, UInt(reinterpret_cast<uintptr_t>(kImageHelpPage)), 0);
         else
             pressAddButton(node, button);

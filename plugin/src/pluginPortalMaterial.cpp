@@ -7,7 +7,7 @@ namespace {
 constexpr Int32 kPortalMaterialLabel = 10034;
 constexpr Int32 kPortalOn = 1096;
 constexpr Float kPreviewObjectScale = 0.1;
-enum : Int32 { RDATA_EDITOR_PREVIEW = 5300 };
+enum : Int32 { PORTAL_EDITOR_PREVIEW_SETTING = 5300 };
 
 BaseObject* findObjectNamed(BaseObject* op, const String& name)
 {
@@ -32,7 +32,7 @@ void renderPreview(MatPreviewGenerateImage* request)
     settings.SetFloat(RDATA_YRES, Float(bmp->GetBh()));
     settings.SetInt32(RDATA_MODE_5002, 1);
     if (request->editorPreview)
-        settings.SetBool(RDATA_EDITOR_PREVIEW, true);
+        settings.SetBool(PORTAL_EDITOR_PREVIEW_SETTING, true);
     bmp->Clear(0, 0, 0);
     request->result = RenderDocument(request->doc, settings, nullptr, nullptr, bmp, RENDERFLAGS_EXTERNAL | RENDERFLAGS_NODOCUMENTCLONE,
                                      request->thread, nullptr, nullptr);
