@@ -73,6 +73,11 @@ Bool FindInManager(BaseList2D* node)
     return true;
 }
 
+BaseContainer* GetWorldContainerInstance()
+{
+    return &HostState::get().worldPreferences;
+}
+
 BaseContainer* GetWorldPluginData(Int32 id)
 {
     auto& data = HostState::get().worldPluginData;
