@@ -30,8 +30,9 @@ using namespace nodeItemComponentDetail;
 float NodeItemComponent::nameWidth(const std::string& text)
 {
     // The font engine measures from the font files alone; no display or window is involved.
+    // Whole pixels, so that box sizes are whole graph units.
     static const juce::Font interfaceFont(13.0f);
-    return interfaceFont.getStringWidthFloat(utf8ToJuceString(text.c_str()));
+    return float(interfaceFont.getStringWidth(utf8ToJuceString(text.c_str())));
 }
 
 Zizuza::Vec2<float> NodeItemComponent::preferredSize(const NodeItem* item)

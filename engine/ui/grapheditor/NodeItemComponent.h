@@ -24,7 +24,7 @@ public:
     // 200 x 25 for annotations; else 25 high and wide enough for the pins, the outputs and the
     // name in the interface font.
     static Zizuza::Vec2<float> preferredSize(const NodeItem* item);
-    // The width of a text in the interface font (13 point, plain).
+    // The width of a text in the interface font (13 point, plain), in whole pixels.
     static float nameWidth(const std::string& text);
 
     void paint(juce::Graphics& g) override;
