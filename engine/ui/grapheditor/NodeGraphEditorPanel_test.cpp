@@ -268,15 +268,20 @@ TEST_F(GraphEditorTest, EditsThroughTheNodeSystemKeepBoxesAndWiresInStep)
     }
 
     // An input linker sorted between two: its pin between theirs, the wires at the new places.
+    in2->pinByIndex(0)->connectTo(m, 0);
+    const juce::Point<float> in2WireEnd = panel->findConnector(in2->pinByIndex(0))->getEndPoint();
     Node* middle = linker(*g, false, PT_FLOAT, 50, "middle");
     ASSERT_EQ(box(g).getPinComponents().size(), 3u);
     EXPECT_EQ(box(g).getPinComponents()[1]->getNode(), middle);
-    middle->pinByIndex(0)->connectTo(a, 0);
     expectWireAtPins(*panel, in1->pinByIndex(0));
+    expectWireAtPins(*panel, in2->pinByIndex(0));
+    EXPECT_NE(panel->findConnector(in2->pinByIndex(0))->getEndPoint(), in2WireEnd) << "the wire moved with its pin";
+    middle->pinByIndex(0)->connectTo(a, 0);
     expectWireAtPins(*panel, middle->pinByIndex(0));
     in2->setPosition({-10, 0});
     EXPECT_EQ(box(g).getPinComponents()[0]->getNode(), in2) << "moved to the front of the linker order";
     expectWireAtPins(*panel, in1->pinByIndex(0));
+    expectWireAtPins(*panel, in2->pinByIndex(0));
 
     // A value put into an input linker's pin takes the outer wire away.
     ASSERT_NE(panel->findConnector(in1->pinByIndex(0)), nullptr);

@@ -71,6 +71,18 @@ protected:
     juce::Path well;
     // The size the paths were built for: they depend on nothing else.
     juce::Point<float> pathSize;
+    // The outline stroked at the screen size and line width it was last drawn with, at the
+    // origin: a stroke does not change with where it is drawn, so only a zoom or a resize makes
+    // it again, and a pan or a repaint of a still view reuses it.
+    juce::Path strokedOutline;
+    juce::Point<float> strokedSize;
+    float strokedWidth = 0.0f;
+    // The icon resampled at its drawn scale and sub-pixel offset, for the same reason: drawn at
+    // a whole pixel, it costs the renderer a plain copy.
+    juce::Image scaledIcon;
+    juce::Image scaledIconSource;
+    float scaledIconScale = 0.0f;
+    juce::Point<float> scaledIconFraction;
     bool selected = false;
 
     // Box and well in box units, made at the start of a paint when the size changed.
@@ -80,4 +92,8 @@ protected:
     // Paints box, name and icon but not the pins (annotations paint their text after it).
     void paintBox(juce::Graphics& g);
     void paintPins(juce::Graphics& g);
+    // Draws the icon scaled with its top-left corner at the pixel point.
+    void paintIcon(juce::Graphics& g, const juce::Image& icon, float scale, juce::Point<float> at);
+    // Strokes the outline, w x h pixels at (x, y), with the line width.
+    void strokeOutline(juce::Graphics& g, float x, float y, float w, float h, float lineWidth);
 };
