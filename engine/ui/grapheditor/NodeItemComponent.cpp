@@ -321,6 +321,12 @@ void NodeItemComponent::paintIcon(juce::Graphics& g, const juce::Image& icon, fl
 {
     const juce::Point<float> whole(std::floor(at.x), std::floor(at.y));
     const juce::Point<float> fraction = at - whole;
+    if (scale == 1.0f && fraction.isOrigin())
+    {
+        scaledIcon = scaledIconSource = juce::Image();
+        g.drawImageAt(icon, int(whole.x), int(whole.y));
+        return;
+    }
     if (scaledIconSource != icon || scaledIconScale != scale || scaledIconFraction != fraction)
     {
         scaledIconSource = icon;

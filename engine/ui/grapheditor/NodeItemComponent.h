@@ -78,7 +78,8 @@ protected:
     juce::Point<float> strokedSize;
     float strokedWidth = 0.0f;
     // The icon resampled at its drawn scale and sub-pixel offset, for the same reason: drawn at
-    // a whole pixel, it costs the renderer a plain copy.
+    // a whole pixel, it costs the renderer a plain copy. None while the icon is drawn unscaled
+    // at a whole pixel (about zoom 1), which is a plain copy already.
     juce::Image scaledIcon;
     juce::Image scaledIconSource;
     float scaledIconScale = 0.0f;
