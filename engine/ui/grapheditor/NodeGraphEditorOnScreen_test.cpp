@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/ApplicationActions.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/ChangeManager.h"
@@ -251,5 +252,26 @@ TEST_F(GraphEditorOnScreenTest, APinShowsItsNameInATooltip)
     settledScreenshot("tooltip");
     moveTo(*panel, {700, 550});
     EXPECT_EQ(panel->getTooltip(), "") << "none away from the pins";
+}
+// The panel is the graph editor that the paste action finds under the pointer.
+TEST_F(GraphEditorOnScreenTest, ACopyPastedOverThePanelLandsUnderThePointerWithItsWire)
+{
+    centreOn(mixer);
+    changes().select(mixer, false, true);
+    ASSERT_EQ(ApplicationActions::copySelectedItems(), 1);
+    const juce::Point<int> pointer(600, 450);
+    moveTo(*panel, pointer);
+    const size_t boxes = panel->itemComponents().size();
+    ApplicationActions::pasteFromClipboardInto(nullptr, ApplicationActions::noPosition());
+    ASSERT_EQ(panel->itemComponents().size(), boxes + 1);
+    NodeItemComponent& pasted = *panel->itemComponents().back();
+    ASSERT_NE(pasted.getItem(), mixer);
+    ASSERT_TRUE(changes().isSelected(pasted.getItem())) << "the copy, selected, is drawn last";
+    EXPECT_NEAR(panel->graphToView(pasted.getCentre()).x, float(pointer.x), 1.0f);
+    EXPECT_NEAR(panel->graphToView(pasted.getCentre()).y, float(pointer.y), 1.0f);
+    auto& copy = static_cast<Node&>(*pasted.getItem());
+    EXPECT_EQ(copy.pin(P_AMOUNT).connectedItem(), plain);
+    EXPECT_NE(panel->findConnector(&copy.pin(P_AMOUNT)), nullptr) << "its wire from the plain node";
+    settledScreenshot("pasted");
 }
 } // namespace nodeGraphEditorOnScreenTest
