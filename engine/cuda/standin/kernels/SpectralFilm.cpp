@@ -1,6 +1,7 @@
 #include "cuda/standin/kernels/SpectralFilm.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "cuda/standin/kernels/KernelFormats.h"
 
@@ -27,17 +28,6 @@ float binWidthNm(int bin)
 {
     return float(transferBinFirstEntry(bin + 1, observerCount) - transferBinFirstEntry(bin, observerCount)) *
            observerStepNm;
-}
-
-// Which mask bit a slot's pass has: the slot for the beauty passes, the shared shadow bits for
-// the layer shadow slot, the slot plus 1 beyond.
-std::uint32_t maskOfSlot(int slot)
-{
-    if (slot < passSlot::layerShadows)
-        return 1u << slot;
-    if (slot == passSlot::layerShadows)
-        return passMaskBit::layerBlackShadows | passMaskBit::layerColourShadows;
-    return 1u << (slot + 1);
 }
 
 // Adds to the alpha buffer of a slot, when it has one; false when its address is not device
@@ -110,11 +100,18 @@ void FilmSample::add(int slot, const float xyz[3])
 
 bool FilmSample::isFinite() const
 {
-    for (const auto& v : value)
-        for (float c : v)
-            if (!std::isfinite(c))
-                return false;
-    return std::isfinite(alpha) && std::isfinite(layerShadowAlpha);
+    // A float is not finite when its exponent bits are all set, and only then does adding one
+    // to the lowest of them carry into the sign bit: one pass of plain integer steps over every
+    // value, which the compiler does in vector lanes, instead of a branch per value.
+    constexpr std::uint32_t exponent = 0x7f800000u, exponentOne = 0x00800000u, carry = 0x80000000u;
+    std::uint32_t bits[passSlot::count * 3 + 2];
+    std::memcpy(bits, value, sizeof value);
+    std::memcpy(bits + passSlot::count * 3, &alpha, 4);
+    std::memcpy(bits + passSlot::count * 3 + 1, &layerShadowAlpha, 4);
+    std::uint32_t carried = 0;
+    for (std::uint32_t b : bits)
+        carried |= (b & exponent) + exponentOne;
+    return (carried & carry) == 0;
 }
 
 void countDroppedSample(const BlockContext& block)
@@ -122,11 +119,6 @@ void countDroppedSample(const BlockContext& block)
     std::size_t bytes = 0;
     if (unsigned char* global = block.global(droppedGlobal, &bytes); global != nullptr && bytes >= 8)
         __atomic_fetch_add(reinterpret_cast<std::uint64_t*>(global), std::uint64_t{1}, __ATOMIC_RELAXED);
-}
-
-std::uint32_t passMaskOfSlot(int slot)
-{
-    return maskOfSlot(slot);
 }
 
 std::uint64_t droppedSampleCount(const BlockContext& block)
@@ -153,11 +145,10 @@ bool splat(const BlockContext& block, const PathTraceBatch& batch, std::uint32_t
         for (std::uint32_t dx = 0; dx < s && x + dx < batch.screen.filmWidth; ++dx)
         {
             const std::uint64_t row = std::uint64_t(y + dy), column = std::uint64_t(x + dx);
-            for (int slot = 0; slot < passSlot::count; ++slot)
+            for (std::uint32_t slots = batch.filmSlots; slots != 0; slots &= slots - 1)
             {
+                const int slot = __builtin_ctz(slots);
                 const CUdeviceptr buffer = batch.passBuffers[slot];
-                if (buffer == 0 || (slot != passSlot::beauty && (batch.passMask & maskOfSlot(slot)) == 0))
-                    continue;
                 auto* pixel = block.deviceArray<FilmPixel>(buffer + row * batch.passPitch + column * 16, 1);
                 if (pixel == nullptr)
                     return false;

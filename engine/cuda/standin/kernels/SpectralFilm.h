@@ -49,8 +49,6 @@ struct FilmSample
 std::uint64_t droppedSampleCount(const BlockContext& block);
 // Counts one sample dropped by a kernel that splats on its own.
 void countDroppedSample(const BlockContext& block);
-// The pass mask bit (or bits) that selects a slot's buffer.
-std::uint32_t passMaskOfSlot(int slot);
 
 // Adds the sample to the s × s block of pixels at (x, y): BEAUTY with its weight, every other
 // slot whose buffer is given and whose pass the mask holds. False when a buffer address is not
