@@ -1,5 +1,6 @@
 #include "cuda/standin/kernels/SpectralFilm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -75,16 +76,34 @@ void XyzTransfer::sampleWavelengths(float u, float* wavelengthsNm, int count)
 
 void XyzTransfer::toXyz(const float* values, const float* wavelengthsNm, int count, float xyz[3]) const
 {
-    xyz[0] = xyz[1] = xyz[2] = 0.0f;
-    if (!isReady() || count <= 0)
-        return;
-    for (int k = 0; k < count; ++k)
+    toXyz(values, binsOf(wavelengthsNm, count), xyz);
+}
+
+XyzTransfer::Bins XyzTransfer::binsOf(const float* wavelengthsNm, int count)
+{
+    Bins bins;
+    bins.count = std::max(0, std::min(count, Bins::most));
+    for (int k = 0; k < bins.count; ++k)
     {
-        const int bin = binOf(wavelengthsNm[k]);
+        bins.bin[k] = binOf(wavelengthsNm[k]);
+        if (bins.bin[k] >= 0)
+            bins.divisor[k] = binWidthNm(bins.bin[k]) * float(count);
+    }
+    return bins;
+}
+
+void XyzTransfer::toXyz(const float* values, const Bins& bins, float xyz[3]) const
+{
+    xyz[0] = xyz[1] = xyz[2] = 0.0f;
+    if (!isReady())
+        return;
+    for (int k = 0; k < bins.count; ++k)
+    {
+        const int bin = bins.bin[k];
         if (bin < 0)
             continue;
         // The table holds the bin's integral: per nm it is the weight over the bin's width.
-        const float scale = values[k] * sampledRangeNm / (binWidthNm(bin) * float(count));
+        const float scale = values[k] * sampledRangeNm / bins.divisor[k];
         for (int c = 0; c < 3; ++c)
             xyz[c] += tables[c][bin] * scale;
     }
