@@ -180,7 +180,7 @@ TraversalHit SimdTraversal::closestHit(const TraversalRay& ray) const
     float tMax = ray.tMax;
     walk(ray, tMax, [&](uint32_t primitive, const TraversalRay& traced, uint32_t instance) {
         float t;
-        if (reference.intersect(primitive, traced, instance, tMax, t) && best.take(t, primitive, instance))
+        if (meets(primitive, traced, instance, tMax, t) && best.take(t, primitive, instance))
             tMax = t;
         return false;
     });
@@ -193,7 +193,7 @@ bool SimdTraversal::anyHit(const TraversalRay& ray) const
     bool found = false;
     walk(ray, tMax, [&](uint32_t primitive, const TraversalRay& traced, uint32_t instance) {
         float t;
-        found = reference.intersect(primitive, traced, instance, tMax, t);
+        found = meets(primitive, traced, instance, tMax, t);
         return found;
     });
     return found;

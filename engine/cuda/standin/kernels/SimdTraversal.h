@@ -24,6 +24,14 @@ public:
 private:
     template <typename OnPrimitive>
     void walk(const TraversalRay& ray, float& tMax, OnPrimitive onPrimitive) const;
+    // The reference walk's primitive test; static triangles, most of any scene, without the
+    // dispatch over every kind.
+    bool meets(uint32_t primitive, const TraversalRay& ray, uint32_t instance, float tMax, float& t) const
+    {
+        if ((primitive & 7u) == primitiveRecord::staticTriangleKind)
+            return primitiveRecord::intersectStaticTriangle(arrays.primitives, primitive, ray, tMax, t);
+        return reference.intersect(primitive, ray, instance, tMax, t);
+    }
 
     ReferenceTraversal::Arrays arrays;
     // Maps rays into instances and meets primitives exactly as the reference walk does.
