@@ -145,11 +145,22 @@ KernelShaderProgram::KernelShaderProgram(const BlockContext& block)
     : nodes(block.texture("nodes_tex")), floats(block.texture("floatdata_tex")),
       colours(block.texture("rgbdata_tex")), matrices(block.texture("matrixdata_tex"))
 {
+    if (nodes.kind == TextureView::Kind::Linear && nodes.format == CU_AD_FORMAT_UNSIGNED_INT16 && nodes.channels == 4 &&
+        nodes.data != nullptr)
+    {
+        plainWords = reinterpret_cast<const std::uint16_t*>(nodes.data);
+        plainEntries = nodes.width / 2;
+    }
 }
 
 ShaderEntry KernelShaderProgram::entry(std::uint16_t index) const
 {
     ShaderEntry entry;
+    if (index < plainEntries)
+    {
+        std::memcpy(entry.word, plainWords + std::size_t{index} * 8, sizeof entry.word);
+        return entry;
+    }
     const long long first = 2LL * index;
     if (nodes.kind != TextureView::Kind::Linear || static_cast<std::size_t>(first + 1) >= nodes.width)
         return entry;

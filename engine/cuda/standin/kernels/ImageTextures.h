@@ -115,6 +115,10 @@ private:
     const TextureView& floats;
     const TextureView& colours;
     const TextureView& matrices;
+    // The entries' words as they lie when the program is bound the shader system's way (two
+    // four-channel 16-bit texels an entry), found once for the launch; none for another binding.
+    const std::uint16_t* plainWords = nullptr;
+    std::size_t plainEntries = 0;
 };
 
 class TextureEvaluator

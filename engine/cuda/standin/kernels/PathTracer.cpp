@@ -358,10 +358,13 @@ shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& 
 void PathTracer::sampleEnvironment(Path& path, const ScatteringVertex& vertex, const Float3& wo,
                                    PathSamples& samples) const
 {
-    const float u1 = samples.next(), u2 = samples.next(), u3 = samples.next();
     const EnvironmentLight& environment = context.environment;
     if (!sampledDirectly(environment))
+    {
+        samples.skip(3);
         return;
+    }
+    const float u1 = samples.next(), u2 = samples.next(), u3 = samples.next();
     const EnvironmentSample light = environment.sample(u1, u2, u3);
     if (!(light.pdf > 0.0f))
         return;
@@ -398,9 +401,12 @@ void PathTracer::sampleEnvironment(Path& path, const ScatteringVertex& vertex, c
 void PathTracer::sampleEmitters(Path& path, const ScatteringVertex& vertex, const Float3& wo,
                                 PathSamples& samples) const
 {
-    const float u1 = samples.next(), u2 = samples.next(), u3 = samples.next(), u4 = samples.next();
     if (context.emitters.isEmpty())
+    {
+        samples.skip(4);
         return;
+    }
+    const float u1 = samples.next(), u2 = samples.next(), u3 = samples.next(), u4 = samples.next();
     const EmitterPoint point = context.emitters.sample(u1, u2, u3, u4, path.time);
     if (!point.valid())
         return;
