@@ -1,6 +1,7 @@
 #include "cuda/standin/kernels/SimdTraversal.h"
 
 #include <emmintrin.h>
+#include <cfloat>
 
 #include "geometry/bvh/BvhBuilder.h"
 
@@ -103,6 +104,8 @@ void SimdTraversal::walk(const TraversalRay& ray, float& tMax, OnPrimitive onPri
         int32_t reference;
         // The node index of the instance root above, or -1 in the world.
         int32_t instanceRoot;
+        // Where the ray enters the entry's box (widened as the box test widens it).
+        float entry;
     };
     Entry stack[stackSize];
     int depth = 0;
@@ -124,7 +127,7 @@ void SimdTraversal::walk(const TraversalRay& ray, float& tMax, OnPrimitive onPri
         return true;
     };
 
-    Entry current{0, -1};
+    Entry current{0, -1, -FLT_MAX};
     for (;;)
     {
         if (current.reference < 0)
@@ -157,20 +160,27 @@ void SimdTraversal::walk(const TraversalRay& ray, float& tMax, OnPrimitive onPri
                     // The nearer child goes on at once, so the farther one is often cut by its hit.
                     const int first = entries[1] < entries[0] ? 1 : 0;
                     if (depth < stackSize)
-                        stack[depth++] = {node.child[1 - first], instanceRoot};
-                    current = {node.child[first], instanceRoot};
+                        stack[depth++] = {node.child[1 - first], instanceRoot, entries[1 - first]};
+                    current = {node.child[first], instanceRoot, entries[first]};
                     continue;
                 }
                 if (hits != 0u)
                 {
-                    current = {node.child[hits == 2u ? 1 : 0], instanceRoot};
+                    const int only = hits == 2u ? 1 : 0;
+                    current = {node.child[only], instanceRoot, entries[only]};
                     continue;
                 }
             }
         }
-        if (depth == 0)
-            return;
-        current = stack[--depth];
+        // A stacked box that the ray now enters beyond its nearest hit so far would fail the
+        // box test the walk made when it stacked it, had the walk made it now: nothing in it
+        // can be nearer.
+        do
+        {
+            if (depth == 0)
+                return;
+            current = stack[--depth];
+        } while (current.entry > tMax);
     }
 }
 

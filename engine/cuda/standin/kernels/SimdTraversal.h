@@ -4,8 +4,9 @@
 // same boxes accepted with the same entry distances, the same visiting order, the same hits),
 // only faster. Both child boxes of a node are tested at once in SSE lanes against the ray's
 // reciprocal direction, which is worked out once per ray and once per instance entered instead
-// of once per node; the nearer child is walked on at once and only the farther one is stacked;
-// an any-hit query ends at its first hit.
+// of once per node; the nearer child is walked on at once and only the farther one is stacked,
+// with its entry distance, so that it is dropped unvisited once a nearer hit is found; an any-hit
+// query ends at its first hit.
 
 #include <cstdint>
 
