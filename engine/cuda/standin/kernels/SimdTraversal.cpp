@@ -18,6 +18,8 @@ constexpr float slabMargin = 1e-5f;
 struct RaySlabs
 {
     __m128 originXY, originZ, inverseXY, inverseZ;
+    // The constants of every box test, kept beside the ray rather than made again at each node.
+    __m128 signBit = _mm_set1_ps(-0.0f), margin = _mm_set1_ps(slabMargin);
 
     explicit RaySlabs(const TraversalRay& ray) { set(ray); }
 
@@ -32,25 +34,22 @@ struct RaySlabs
     }
 };
 
-inline __m128 absolute(__m128 v)
-{
-    return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
-}
 
 // One axis pair of the slab test, rounding step for rounding step as ReferenceTraversal::hitsBox
 // does it. The operand order of min and max is chosen so that a NaN never limits the span: a
 // slab distance 0 × inf (the ray runs in the slab's plane) turns both of its lanes into NaNs by
 // the unordered mask, and max(NaN, near) keeps near as std::max(near, NaN) does.
-inline void clipBySlabs(__m128 lower, __m128 upper, __m128 origin, __m128 inverse, __m128& nearT, __m128& farT)
+inline void clipBySlabs(__m128 lower, __m128 upper, __m128 origin, __m128 inverse, const RaySlabs& ray, __m128& nearT,
+                        __m128& farT)
 {
     const __m128 t0 = _mm_mul_ps(_mm_sub_ps(lower, origin), inverse);
     const __m128 t1 = _mm_mul_ps(_mm_sub_ps(upper, origin), inverse);
     const __m128 unordered = _mm_cmpunord_ps(t0, t1);
     __m128 entry = _mm_or_ps(_mm_min_ps(t1, t0), unordered);
     __m128 exit = _mm_or_ps(_mm_max_ps(t0, t1), unordered);
-    const __m128 margin = _mm_set1_ps(slabMargin);
-    entry = _mm_sub_ps(entry, _mm_mul_ps(absolute(entry), margin));
-    exit = _mm_add_ps(exit, _mm_mul_ps(absolute(exit), margin));
+    // Widened by the share of their magnitude (the sign bit cleared).
+    entry = _mm_sub_ps(entry, _mm_mul_ps(_mm_andnot_ps(ray.signBit, entry), ray.margin));
+    exit = _mm_add_ps(exit, _mm_mul_ps(_mm_andnot_ps(ray.signBit, exit), ray.margin));
     nearT = _mm_max_ps(entry, nearT);
     farT = _mm_min_ps(exit, farT);
 }
@@ -74,8 +73,8 @@ inline unsigned childrenHit(const Bvh::VNode& node, const RaySlabs& ray, float t
                                        _mm_shuffle_ps(b, c, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(2, 0, 2, 0));
 
     __m128 nearT = _mm_set1_ps(tMin), farT = _mm_set1_ps(tMax);
-    clipBySlabs(minXY, maxXY, ray.originXY, ray.inverseXY, nearT, farT);
-    clipBySlabs(minZ, maxZ, ray.originZ, ray.inverseZ, nearT, farT);
+    clipBySlabs(minXY, maxXY, ray.originXY, ray.inverseXY, ray, nearT, farT);
+    clipBySlabs(minZ, maxZ, ray.originZ, ray.inverseZ, ray, nearT, farT);
     nearT = _mm_max_ps(nearT, _mm_movehl_ps(nearT, nearT));
     farT = _mm_min_ps(farT, _mm_movehl_ps(farT, farT));
     const unsigned met = unsigned(_mm_movemask_ps(_mm_cmple_ps(nearT, farT)));
@@ -83,10 +82,8 @@ inline unsigned childrenHit(const Bvh::VNode& node, const RaySlabs& ray, float t
     const unsigned empty = unsigned(_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(minXY, maxXY), _mm_cmpgt_ps(minZ, maxZ))));
     const unsigned point = unsigned(_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(minXY, maxXY), _mm_cmpeq_ps(minZ, maxZ))));
     const unsigned unusable = empty | (empty >> 2) | (point & (point >> 2));
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, nearT);
-    entries[0] = lanes[0];
-    entries[1] = lanes[1];
+    entries[0] = _mm_cvtss_f32(nearT);
+    entries[1] = _mm_cvtss_f32(_mm_shuffle_ps(nearT, nearT, _MM_SHUFFLE(1, 1, 1, 1)));
     return met & ~unusable & 3u;
 }
 
