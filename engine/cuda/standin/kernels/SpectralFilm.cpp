@@ -17,18 +17,42 @@ constexpr int observerCount = 900;
 constexpr float sampledRangeNm = XyzTransfer::longestNm - XyzTransfer::shortestNm;
 constexpr const char* droppedGlobal = "cuDroppedSamples";
 
+// The bin of every observer entry and the width of every bin, worked out once.
+struct BinTables
+{
+    std::int16_t binOfEntry[observerCount];
+    float widthNm[transferBins];
+
+    BinTables()
+    {
+        for (int entry = 0; entry < observerCount; ++entry)
+            binOfEntry[entry] = std::int16_t(std::int64_t(entry) * transferBins / observerCount);
+        for (int bin = 0; bin < transferBins; ++bin)
+            widthNm[bin] =
+                float(transferBinFirstEntry(bin + 1, observerCount) - transferBinFirstEntry(bin, observerCount)) *
+                observerStepNm;
+    }
+};
+
+const BinTables& binTables()
+{
+    static const BinTables tables;
+    return tables;
+}
+
 int binOf(float wavelengthNm)
 {
-    const float entry = std::floor((observerFirstNm - wavelengthNm) / observerStepNm + 0.5f);
-    if (!(entry >= 0.0f) || entry >= float(observerCount))
+    // The nearest observer entry: its floor, which for the values in range (from 0 on) is the
+    // value cut to an integer.
+    const float position = (observerFirstNm - wavelengthNm) / observerStepNm + 0.5f;
+    if (!(position >= 0.0f) || position >= float(observerCount))
         return -1;
-    return int(std::int64_t(entry) * transferBins / observerCount);
+    return binTables().binOfEntry[int(position)];
 }
 
 float binWidthNm(int bin)
 {
-    return float(transferBinFirstEntry(bin + 1, observerCount) - transferBinFirstEntry(bin, observerCount)) *
-           observerStepNm;
+    return binTables().widthNm[bin];
 }
 
 // Adds to the alpha buffer of a slot, when it has one; false when its address is not device
