@@ -45,9 +45,28 @@ NodeStackContainerComponent::~NodeStackContainerComponent()
         changes->removeSelectionObserver(this);
         changes->stopObserving(this);
     }
+    cancelPendingUpdate();
     item = nullptr;
     pin = nullptr;
     root.reset();
+    retired.clear();
+}
+
+void NodeStackContainerComponent::retire(std::unique_ptr<NodeStackItemComponent> entry)
+{
+    removeChildComponent(entry.get());
+    retired.push_back(std::move(entry));
+    triggerAsyncUpdate();
+}
+
+void NodeStackContainerComponent::handleAsyncUpdate()
+{
+    retired.clear();
+}
+
+void NodeStackContainerComponent::dropRoot()
+{
+    NodeStackItemComponent::discard(std::move(root), this);
 }
 
 bool NodeStackContainerComponent::acceptsInput() const
@@ -126,7 +145,7 @@ void NodeStackContainerComponent::clear()
     item = nullptr;
     pin = nullptr;
     shownDeleted = false;
-    root.reset();
+    dropRoot();
     resized();
 }
 
@@ -140,7 +159,7 @@ void NodeStackContainerComponent::watchShown()
 
 void NodeStackContainerComponent::show(NodeItem* shownItem, NodePin* shownPin)
 {
-    root.reset();
+    dropRoot();
     if (ChangeManager* changes = ChangeManager::instance())
         changes->stopObserving(this);
     shownDeleted = false;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,7 +21,10 @@ class NodeItem;
 class NodePin;
 class NodeStackItemComponent;
 
-class NodeStackContainerComponent : public juce::Component, public SelectionObserver, public NodeItemObserver
+class NodeStackContainerComponent : public juce::Component,
+                                    public SelectionObserver,
+                                    public NodeItemObserver,
+                                    private juce::AsyncUpdater
 {
 public:
     // Requests from other threads.
@@ -53,15 +57,20 @@ public:
     std::shared_ptr<MessageThreadPost> updatePost() const { return updates; }
     // False while an edit of another thread waits to be carried out here.
     bool acceptsInput() const;
+    // Keeps an entry taken out of the stack until the running call has returned.
+    void retire(std::unique_ptr<NodeStackItemComponent> entry);
 
 private:
     NodeItem* item = nullptr;
     NodePin* pin = nullptr;
     std::unique_ptr<NodeStackItemComponent> root;
+    std::vector<std::unique_ptr<NodeStackItemComponent>> retired;
     std::shared_ptr<MessageThreadPost> updates;
     // Set when the shown item went away on another thread: it must not be asked about again.
     std::atomic<bool> shownDeleted{false};
 
+    void handleAsyncUpdate() override;
+    void dropRoot();
     void clear();
     void watchShown();
     void applyUpdates(int requests);

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "base/ResourceData.h"
+#include "nodes/ChangeManager.h"
 #include "nodes/Node.h"
 #include "nodes/NodeGraph.h"
 #include "nodes/NodePin.h"
@@ -140,18 +141,50 @@ NodeStackItemComponent::~NodeStackItemComponent()
     header.reset();
     compactEditor.reset();
     editor.reset();
-    deleteChildEntries();
+    for (NodeStackItemComponent* child : children)
+        delete child;
+    children.clear();
     data.reset();
 }
 
 void NodeStackItemComponent::deleteChildEntries()
 {
     for (NodeStackItemComponent* child : children)
-    {
-        removeChildComponent(child);
-        delete child;
-    }
+        discardChild(child);
     children.clear();
+}
+
+void NodeStackItemComponent::discardChild(NodeStackItemComponent* child)
+{
+    removeChildComponent(child);
+    discard(std::unique_ptr<NodeStackItemComponent>(child), stackContainer());
+}
+
+void NodeStackItemComponent::stopObservingAll()
+{
+    ChangeManager* changes = ChangeManager::instance();
+    if (changes == nullptr)
+        return;
+    changes->stopObserving(data.get());
+    for (NodeStackItemComponent* child : children)
+        child->stopObservingAll();
+    for (juce::Component* part : {editor.get(), compactEditor.get()})
+        if (auto* observer = dynamic_cast<NodeItemObserver*>(part))
+            changes->stopObserving(observer);
+}
+
+void NodeStackItemComponent::discard(std::unique_ptr<NodeStackItemComponent> entry, NodeStackContainerComponent* stack)
+{
+    if (entry == nullptr)
+        return;
+    if (stack == nullptr)
+        return;
+    entry->stopObservingAll();
+    entry->retired = true;
+    entry->setVisible(false);
+    entry->parent = nullptr;
+    entry->container = nullptr;
+    stack->retire(std::move(entry));
 }
 
 bool NodeStackItemComponent::repeatsAncestor() const
@@ -181,6 +214,8 @@ std::shared_ptr<MessageThreadPost> NodeStackItemComponent::updatePost() const
 
 bool NodeStackItemComponent::acceptsInput() const
 {
+    if (retired)
+        return false;
     NodeStackContainerComponent* stack = stackContainer();
     return stack == nullptr || stack->acceptsInput();
 }
@@ -263,10 +298,7 @@ void NodeStackItemComponent::syncChildren()
     for (const auto& [pin, entry] : lookup)
         surplus.push_back(entry);
     for (NodeStackItemComponent* entry : surplus)
-    {
-        removeChildComponent(entry);
-        delete entry;
-    }
+        discardChild(entry);
 }
 
 // --- Reactions -----------------------------------------------------------------------------------

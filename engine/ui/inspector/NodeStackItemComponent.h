@@ -70,6 +70,11 @@ public:
     void buildContents();
     void updateShapes();
 
+    // Takes the entry out of the stack: it and everything in it stop observing at once, and it is
+    // deleted once the running call has returned (a control inside it may be in its own
+    // callback); without a container it is deleted at once.
+    static void discard(std::unique_ptr<NodeStackItemComponent> entry, NodeStackContainerComponent* stack);
+
     // The inspector's channel from other threads, through the root's container.
     std::shared_ptr<MessageThreadPost> updatePost() const;
     NodeStackContainerComponent* stackContainer() const;
@@ -100,6 +105,8 @@ private:
     NodeStackContainerComponent* container;
     NodeStackItemComponent* parent;
     bool stale = false;
+    // Taken out of the stack, waiting to be deleted.
+    bool retired = false;
     RefPtr<NodeStackData> data;
     int level;
     int autoExpandDepth;
@@ -128,6 +135,8 @@ private:
     void layoutHeader(int width, int x0);
     int layoutContents(int width, int y);
     void deleteChildEntries();
+    void discardChild(NodeStackItemComponent* child);
+    void stopObservingAll();
     void toggleExpanded();
     bool acceptsInput() const;
     void showContextMenu();
