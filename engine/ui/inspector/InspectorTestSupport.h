@@ -132,6 +132,15 @@ private:
     static int64_t read() { return now(); }
 };
 
+// The child entry of the pin, or null.
+inline NodeStackItemComponent* childFor(const NodeStackItemComponent& entry, const NodePin* pin)
+{
+    for (NodeStackItemComponent* child : entry.childEntries())
+        if (child->rowData().pin() == pin)
+            return child;
+    return nullptr;
+}
+
 class InspectorTest : public appTest::StartedAppTest
 {
 protected:
@@ -182,13 +191,5 @@ protected:
         changes().setSelection(items, pins, false, false);
     }
 
-    // The child entry of the pin, or null.
-    static NodeStackItemComponent* childFor(const NodeStackItemComponent& entry, const NodePin* pin)
-    {
-        for (NodeStackItemComponent* child : entry.childEntries())
-            if (child->rowData().pin() == pin)
-                return child;
-        return nullptr;
-    }
 };
 } // namespace inspectorTest
