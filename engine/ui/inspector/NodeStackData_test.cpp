@@ -174,6 +174,12 @@ TEST_F(NodeStackDataTest, DeletingTheNodeIsOneUndoStepAndARefusedChoiceChangesNo
     EXPECT_EQ(appTest::countLinesContaining("Unknown creator index 100000"), 1);
     EXPECT_EQ(amount.inputNode(), before);
     EXPECT_FALSE(UndoManager::canUndo()) << "an empty transaction is dropped";
+
+    // An empty pin's "Default setting" makes the pin's default node.
+    ASSERT_TRUE(restored->typeSelected(NodeStackData::DELETE_ITEM_ID));
+    EXPECT_TRUE(rowFor(&amount)->typeSelected(NodeStackData::DEFAULT_SETTING_ID));
+    ASSERT_NE(amount.ownedItem(), nullptr);
+    EXPECT_EQ(asNode(amount.ownedItem()).type(), NT_FLOAT);
 }
 
 TEST_F(NodeStackDataTest, AValueNodeAloneWorksWithinEveryPinItFeeds)

@@ -13,6 +13,7 @@
 #include "ui/inspector/InspectorTestSupport.h"
 #include "ui/inspector/NodeStackLayout.h"
 #include "ui/inspector/PinGroupHeader.h"
+#include "ui/inspector/ValueComponent.h"
 
 namespace nodeStackItemTest
 {
@@ -226,6 +227,46 @@ TEST_F(NodeStackItemTest, HeaderControlsAnEntryLacksTakeNoSpace)
     ASSERT_NE(root()->headerButtonComponent(), nullptr);
     EXPECT_EQ(root()->logToggleButton(), nullptr);
     EXPECT_EQ(root()->typeSelector().getX(), root()->headerComponent()->getWidth() - 130);
+}
+
+TEST_F(NodeStackItemTest, AValueChangeReloadsTheEditorAndRebuildsNoEntry)
+{
+    showPane();
+    Node* consumer = add(scene(), IN_CONSUMER, "consumer");
+    select({consumer});
+    std::vector<const juce::Component*> before;
+    for (const NodeStackItemComponent* child : root()->childEntries())
+        before.insert(before.end(), {child, child->editorComponent()});
+    NodeItem* value = consumer->pin(P_SIZE).ownedItem();
+    AttributeValue& stored = value->attributes().valueById(A_VALUE);
+    stored.setFloat3({0.25f, 0.0f, 0.0f});
+    value->attributes().noteWrite(stored);
+    value->evaluate(true);
+    std::vector<const juce::Component*> after;
+    for (const NodeStackItemComponent* child : root()->childEntries())
+        after.insert(after.end(), {child, child->editorComponent()});
+    EXPECT_EQ(after, before);
+    auto* editor = dynamic_cast<ValueComponent*>(childFor(*root(), &consumer->pin(P_SIZE))->editorComponent());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->box(0)->getValue(), 0.25);
+}
+
+TEST_F(NodeStackItemTest, ARefusedTypeChoiceResetsTheSelectorAndKeepsTheSelection)
+{
+    showPane();
+    NodeGraph* graph = scene().createGraph(GT_STANDARD, 0, "graph", false, {0, 0});
+    Node* output = graph->createNode(linkerType(true, PT_FLOAT), 0, "out", false, false, {0.0f, 0.0f});
+    select({output});
+    NodeStackItemComponent* shownRoot = root();
+    ASSERT_NE(shownRoot, nullptr);
+    juce::ComboBox& selector = shownRoot->typeSelector();
+    const int before = selector.getSelectedId();
+    const int other = selector.getItemId(0) != before ? selector.getItemId(0) : selector.getItemId(1);
+    selector.setSelectedId(other, juce::sendNotificationSync);
+    EXPECT_EQ(appTest::countLinesContaining("Linker nodes can't be replaced."), 1);
+    EXPECT_EQ(root(), shownRoot);
+    EXPECT_EQ(selector.getSelectedId(), before);
+    EXPECT_TRUE(changes().isSelected(output));
 }
 
 TEST_F(NodeStackItemTest, AValueNodesEntryIsRebuiltWhenItsChainChanges)
