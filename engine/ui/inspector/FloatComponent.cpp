@@ -11,21 +11,6 @@
 #include "nodes/UndoManager.h"
 #include "ui/MiniIconButton.h"
 
-namespace floatComponentDetail
-{
-float& floatComponentAt(Zizuza::Vec3<float>& value, int index)
-{
-    return index == 0 ? value.x : index == 1 ? value.y : value.z;
-}
-
-NodePin* floatPinOrNull(NodePin* pin)
-{
-    return pin != nullptr ? pin : &nullNodePin();
-}
-} // namespace floatComponentDetail
-
-using namespace floatComponentDetail;
-
 FloatComponent::FloatComponent(const FloatRangeInfo& merged, Node* node) : ValueComponent(node, nullptr), range(&merged)
 {
     logToggleAllowed = range->logarithmicAllowed;
@@ -35,7 +20,7 @@ FloatComponent::FloatComponent(const FloatRangeInfo& merged, Node* node) : Value
 }
 
 FloatComponent::FloatComponent(NodePin* flagsPin, Node* node)
-    : ValueComponent(node, floatPinOrNull(flagsPin)), range(&pin->info().floatRange)
+    : ValueComponent(node, flagsPin != nullptr ? flagsPin : &nullNodePin()), range(&pin->info().floatRange)
 {
     logToggleAllowed = range->logarithmicAllowed;
     logarithmic = pin->isLogarithmic();
@@ -45,16 +30,8 @@ FloatComponent::FloatComponent(NodePin* flagsPin, Node* node)
 
 void FloatComponent::buildBoxes(const Zizuza::Vec3<float>& value)
 {
-    const int count = std::min<int>(range->count, 3);
-    Zizuza::Vec3<float> shown = value;
-    std::vector<RowSettings> rows;
-    for (int i = 0; i < count; ++i)
-    {
-        const FloatRangeComponent& c = range->components[i];
-        rows.push_back({c.label, c.step, c.minimum, c.maximum, c.sliderMinimum, c.sliderMaximum, floatComponentAt(shown, i)});
-    }
-    buildRows(rows);
-    if (count >= 2 && aspectLockAvailable)
+    buildRowsOf(*range, value);
+    if (rowCount() >= 2 && aspectLockAvailable)
         addLockButton();
 }
 
@@ -62,7 +39,7 @@ Zizuza::Vec3<float> FloatComponent::clamped(Zizuza::Vec3<float> value) const
 {
     for (int i = 0; i < 3; ++i)
     {
-        float& v = floatComponentAt(value, i);
+        float& v = componentAt(value, i);
         const bool hasRow = i < rowCount();
         const float minimum = hasRow ? range->components[i].minimum : 0.0f;
         const float maximum = hasRow ? range->components[i].maximum : 0.0f;
@@ -81,7 +58,7 @@ void FloatComponent::itemChanged(const ChangeEvent&)
     const Zizuza::Vec3<float> value = clamped(item().attributes().valueById(A_VALUE).getFloat3());
     Zizuza::Vec3<float> shown = value;
     for (int i = 0; i < rowCount(); ++i)
-        box(i)->setValue(floatComponentAt(shown, i), false);
+        box(i)->setValue(componentAt(shown, i), false);
 }
 
 void FloatComponent::numericBoxValueChanged(NumericBox* changed)
@@ -92,7 +69,7 @@ void FloatComponent::numericBoxValueChanged(NumericBox* changed)
     {
         if (const int row = rowOf(changed); row >= 0)
         {
-            float& old = floatComponentAt(value, row);
+            float& old = componentAt(value, row);
             const float typed = float(changed->getValue());
             // A stored 0, NaN or infinity scales nothing: the floatComponentAt is set alone and the lock
             // is let go (the pin keeps its stored flag), so a bad value never spreads to the others.
@@ -110,7 +87,7 @@ void FloatComponent::numericBoxValueChanged(NumericBox* changed)
     }
     else
         for (int i = 0; i < rowCount(); ++i)
-            floatComponentAt(value, i) = float(box(i)->getValue());
+            componentAt(value, i) = float(box(i)->getValue());
     value = clamped(value);
 
     UndoManager::beginMergeableTransaction(this, mergeWindow(changed), 0);

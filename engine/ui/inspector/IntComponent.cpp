@@ -11,16 +11,6 @@
 #include "nodes/NullObjects.h"
 #include "nodes/UndoManager.h"
 
-namespace intComponentDetail
-{
-int& intComponentAt(Zizuza::Vec3<int>& value, int index)
-{
-    return index == 0 ? value.x : index == 1 ? value.y : value.z;
-}
-} // namespace intComponentDetail
-
-using namespace intComponentDetail;
-
 IntComponent::IntComponent(const IntRangeInfo& merged, Node* node) : ValueComponent(node, nullptr), range(&merged)
 {
     logToggleAllowed = range->logarithmicAllowed;
@@ -38,16 +28,7 @@ IntComponent::IntComponent(NodePin* flagsPin, Node* node)
 
 void IntComponent::buildBoxes(const Zizuza::Vec3<int>& value)
 {
-    const int count = std::min<int>(range->count, 3);
-    Zizuza::Vec3<int> shown = value;
-    std::vector<RowSettings> rows;
-    for (int i = 0; i < count; ++i)
-    {
-        const IntRangeComponent& c = range->components[i];
-        rows.push_back({c.label, c.step, double(c.minimum), double(c.maximum), double(c.sliderMinimum),
-                        double(c.sliderMaximum), double(intComponentAt(shown, i))});
-    }
-    buildRows(rows);
+    buildRowsOf(*range, value);
 }
 
 int32_t IntComponent::truncated(double value)
@@ -71,7 +52,7 @@ void IntComponent::itemChanged(const ChangeEvent&)
 {
     Zizuza::Vec3<int> value = item().attributes().valueById(A_VALUE).getInt3();
     for (int i = 0; i < rowCount(); ++i)
-        box(i)->setValue(double(clampedRow(i, intComponentAt(value, i))), false);
+        box(i)->setValue(double(clampedRow(i, componentAt(value, i))), false);
 }
 
 void IntComponent::numericBoxValueChanged(NumericBox* changed)
@@ -86,7 +67,7 @@ void IntComponent::numericBoxValueChanged(NumericBox* changed)
         return;
     Zizuza::Vec3<int> value{0, 0, 0};
     for (int i = 0; i < rows; ++i)
-        intComponentAt(value, i) = clampedRow(i, truncated(box(i)->getValue()));
+        componentAt(value, i) = clampedRow(i, truncated(box(i)->getValue()));
     AttributeValue& stored = target.attributes().valueById(A_VALUE);
     if (rows == 3)
         stored.setInt3(value);

@@ -7,6 +7,7 @@
 #include "nodes/NodePinInfo.h"
 #include "nodes/NodeTypeRegistry.h"
 #include "nodes/NullObjects.h"
+#include "nodes/UndoManager.h"
 #include "ui/inspector/MessageThreadPost.h"
 #include "ui/inspector/NodeStackContainerComponent.h"
 #include "ui/inspector/NodeStackItemComponent.h"
@@ -117,12 +118,71 @@ void NodeStackData::observe(NodeItem* item, int eventMask)
         changes->observe(item, this, eventMask, nullptr);
 }
 
+std::unique_ptr<juce::ComboBox> NodeStackData::createItemTypeComboBox(const char* name, NodePinType outType,
+                                                                     NodeType nodeType, NodeGraphType graphType,
+                                                                     const char* deleteText) const
+{
+    auto box = std::make_unique<juce::ComboBox>(name);
+    fillTypeComboBox(outType, nodeType, graphType, *box);
+    if (pin() != nullptr)
+    {
+        box->addSeparator();
+        if (isOwnedByPin())
+            box->addItem(deleteText, DELETE_ITEM_ID);
+        else
+            box->addItem("Disconnect", DISCONNECT_ID);
+    }
+    return box;
+}
+
+bool NodeStackData::itemTypeSelected(int itemId, NodeItem& shown)
+{
+    NodePin* shownPin = pin();
+    UndoManager::beginTransaction(0);
+    bool done = false;
+    if (itemId == DISCONNECT_ID && shownPin != nullptr)
+    {
+        UndoManager::recordConnectionChange(shownPin, 0);
+        shownPin->connectTo(nullptr, 4);
+        done = true;
+    }
+    else if (itemId == DELETE_ITEM_ID && shownPin != nullptr)
+    {
+        // The deletion is recorded before the item goes, so one undo brings it back.
+        UndoManager::recordItemDeleted(&shown, 0);
+        if (NodeItemOwner* owner = shown.owner())
+            owner->destroyItem(&shown, true);
+        done = true;
+    }
+    else if (itemId >= FIRST_CREATOR_ID)
+        done = NodeTypeRegistry::instance().replace(uint32_t(itemId - FIRST_CREATOR_ID), &shown, true, true) != nullptr;
+    UndoManager::endTransaction(0);
+    return done;
+}
+
 void NodeStackData::setPinTexts(const NodePin& pin)
 {
     titleText = juce::String::fromUTF8(pin.label() != nullptr ? pin.label() : "");
     const NodePinInfo& info = pin.info();
     groupNameText = juce::String::fromUTF8(info.groupName != nullptr ? info.groupName : "");
     descriptionText = juce::String::fromUTF8(info.description != nullptr ? info.description : "");
+}
+
+void NodeStackData::setItemTexts(const NodeItem& shown)
+{
+    const juce::String name = juce::String::fromUTF8(shown.name().c_str());
+    const NodePin* shownPin = pin();
+    if (shownPin == nullptr)
+    {
+        titleText.clear();
+        groupNameText.clear();
+        itemNameText = name;
+        descriptionText = name;
+        return;
+    }
+    setPinTexts(*shownPin);
+    const bool namedByPin = isOwnedByPin() && !shownPin->hasOwnName();
+    itemNameText = namedByPin ? juce::String() : name;
 }
 
 void NodeStackData::refreshOwner()

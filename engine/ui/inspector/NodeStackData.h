@@ -90,8 +90,18 @@ protected:
     virtual void handleChange(const ChangeEvent& event) = 0;
 
     void observe(NodeItem* item, int eventMask);
+    // The selector of a row that shows an item: the creators of the item's output type, then,
+    // under a pin, "Disconnect" or, when the pin owns the item, its delete entry.
+    std::unique_ptr<juce::ComboBox> createItemTypeComboBox(const char* name, NodePinType outType, NodeType nodeType,
+                                                          NodeGraphType graphType, const char* deleteText) const;
+    // The choices of such a selector: disconnect the pin, delete the item it owns, or replace the
+    // item by the creator's; inside one undo transaction.
+    bool itemTypeSelected(int itemId, NodeItem& shown);
     // The texts of an entry that stands for a pin (title, group and description from its info).
     void setPinTexts(const NodePin& pin);
+    // The texts of a row that shows the item, under its pin or on its own: a static pin that
+    // owns the item names it itself.
+    void setItemTexts(const NodeItem& shown);
 
     // The entry's reactions; each may delete this row data with the entry.
     void refreshOwner();

@@ -582,13 +582,8 @@ void NodeStackItemComponent::paint(juce::Graphics& g)
 
     if (level > 0 && data->isExpandable())
     {
-        juce::Path arrow;
-        if (expanded)
-            arrow.addTriangle(27.5f, 7.0f, 36.5f, 7.0f, 32.0f, 16.0f);
-        else
-            arrow.addTriangle(27.5f, 7.0f, 36.5f, 11.5f, 27.5f, 16.0f);
         g.setColour(entryTriangle);
-        g.fillPath(arrow);
+        g.fillPath(nodeStackLayout::disclosureTriangle({27.5f, 7.0f, 9.0f, 9.0f}, expanded));
     }
 }
 

@@ -11,3 +11,13 @@ int nodeStackLayout::pinLabelWidth(double pinNatural, double nameNatural, int av
     const int width = int(std::floor(pinNatural * share + 1e-9));
     return std::max(0, std::min(width, available));
 }
+
+juce::Path nodeStackLayout::disclosureTriangle(juce::Rectangle<float> box, bool open)
+{
+    juce::Path triangle;
+    if (open)
+        triangle.addTriangle(box.getTopLeft(), box.getTopRight(), {box.getCentreX(), box.getBottom()});
+    else
+        triangle.addTriangle(box.getTopLeft(), {box.getRight(), box.getCentreY()}, box.getBottomLeft());
+    return triangle;
+}

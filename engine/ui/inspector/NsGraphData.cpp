@@ -5,9 +5,7 @@
 #include "nodes/NodeGraph.h"
 #include "nodes/NodeInfo.h"
 #include "nodes/NodePin.h"
-#include "nodes/NodeTypeRegistry.h"
 #include "nodes/NullObjects.h"
-#include "nodes/UndoManager.h"
 #include "ui/MiniIconButton.h"
 #include "ui/inspector/InspectorEditorFactory.h"
 
@@ -65,40 +63,12 @@ Node* NsGraphData::readLinker() const
 
 std::unique_ptr<juce::ComboBox> NsGraphData::createTypeComboBox()
 {
-    auto box = std::make_unique<juce::ComboBox>("Graph Type");
-    fillTypeComboBox(graph->outType(), NT_UNKNOWN, graph->type(), *box);
-    if (shownPin != nullptr)
-    {
-        box->addSeparator();
-        if (isOwnedByPin())
-            box->addItem("Delete Graph", DELETE_ITEM_ID);
-        else
-            box->addItem("Disconnect", DISCONNECT_ID);
-    }
-    return box;
+    return createItemTypeComboBox("Graph Type", graph->outType(), NT_UNKNOWN, graph->type(), "Delete Graph");
 }
 
 bool NsGraphData::typeSelected(int itemId)
 {
-    UndoManager::beginTransaction(0);
-    bool done = false;
-    if (itemId == DISCONNECT_ID && shownPin != nullptr)
-    {
-        UndoManager::recordConnectionChange(shownPin, 0);
-        shownPin->connectTo(nullptr, 4);
-        done = true;
-    }
-    else if (itemId == DELETE_ITEM_ID && shownPin != nullptr)
-    {
-        UndoManager::recordItemDeleted(graph, 0);
-        if (NodeItemOwner* owner = graph->owner())
-            owner->destroyItem(graph, true);
-        done = true;
-    }
-    else if (itemId >= FIRST_CREATOR_ID)
-        done = NodeTypeRegistry::instance().replace(uint32_t(itemId - FIRST_CREATOR_ID), graph, true, true) != nullptr;
-    UndoManager::endTransaction(0);
-    return done;
+    return itemTypeSelected(itemId, *graph);
 }
 
 std::unique_ptr<juce::Component> NsGraphData::createEditor()
@@ -159,17 +129,7 @@ void NsGraphData::rename(const char* utf8Name)
 
 void NsGraphData::updateTexts()
 {
-    const juce::String name = juce::String::fromUTF8(graph->name().c_str());
-    if (shownPin == nullptr)
-    {
-        titleText.clear();
-        groupNameText.clear();
-        itemNameText = name;
-        descriptionText = name;
-        return;
-    }
-    setPinTexts(*shownPin);
-    itemNameText = isOwnedByPin() && !shownPin->hasOwnName() ? juce::String() : name;
+    setItemTexts(*graph);
 }
 
 NodeItem* NsGraphData::item() const

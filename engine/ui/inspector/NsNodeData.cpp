@@ -5,9 +5,7 @@
 #include "nodes/Node.h"
 #include "nodes/NodeInfo.h"
 #include "nodes/NodePin.h"
-#include "nodes/NodeTypeRegistry.h"
 #include "nodes/NullObjects.h"
-#include "nodes/UndoManager.h"
 #include "ui/inspector/InspectorEditorFactory.h"
 
 namespace nsNodeDataDetail
@@ -58,40 +56,12 @@ void NsNodeData::observeNodeAndDestinations()
 
 std::unique_ptr<juce::ComboBox> NsNodeData::createTypeComboBox()
 {
-    auto box = std::make_unique<juce::ComboBox>("Node Type");
-    fillTypeComboBox(node->outType(), node->type(), GT_UNKNOWN, *box);
-    if (shownPin != nullptr)
-    {
-        box->addSeparator();
-        if (isOwnedByPin())
-            box->addItem("Delete node", DELETE_ITEM_ID);
-        else
-            box->addItem("Disconnect", DISCONNECT_ID);
-    }
-    return box;
+    return createItemTypeComboBox("Node Type", node->outType(), node->type(), GT_UNKNOWN, "Delete node");
 }
 
 bool NsNodeData::typeSelected(int itemId)
 {
-    UndoManager::beginTransaction(0);
-    bool done = false;
-    if (itemId == DISCONNECT_ID && shownPin != nullptr)
-    {
-        UndoManager::recordConnectionChange(shownPin, 0);
-        shownPin->connectTo(nullptr, 4);
-        done = true;
-    }
-    else if (itemId == DELETE_ITEM_ID && shownPin != nullptr)
-    {
-        UndoManager::recordItemDeleted(node, 0);
-        if (NodeItemOwner* owner = node->owner())
-            owner->destroyItem(node, true);
-        done = true;
-    }
-    else if (itemId >= FIRST_CREATOR_ID)
-        done = NodeTypeRegistry::instance().replace(uint32_t(itemId - FIRST_CREATOR_ID), node, true, true) != nullptr;
-    UndoManager::endTransaction(0);
-    return done;
+    return itemTypeSelected(itemId, *node);
 }
 
 std::unique_ptr<juce::Component> NsNodeData::createEditor()
@@ -126,18 +96,7 @@ void NsNodeData::rename(const char* utf8Name)
 
 void NsNodeData::updateTexts()
 {
-    const juce::String name = juce::String::fromUTF8(node->name().c_str());
-    if (shownPin == nullptr)
-    {
-        titleText.clear();
-        groupNameText.clear();
-        itemNameText = name;
-        descriptionText = name;
-        return;
-    }
-    setPinTexts(*shownPin);
-    const bool namedByPin = isOwnedByPin() && !shownPin->hasOwnName();
-    itemNameText = namedByPin ? juce::String() : name;
+    setItemTexts(*node);
 }
 
 NodeItem* NsNodeData::item() const

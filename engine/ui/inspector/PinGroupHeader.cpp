@@ -5,6 +5,7 @@
 #include "ui/AppLookAndFeel.h"
 #include "ui/inspector/NodeStackData.h"
 #include "ui/inspector/NodeStackItemComponent.h"
+#include "ui/inspector/NodeStackLayout.h"
 
 namespace pinGroupHeaderDetail
 {
@@ -59,12 +60,7 @@ void PinGroupHeader::paint(juce::Graphics& g)
         g.fillRect(2, 2, getWidth() - 4, 20);
     }
     g.setColour(groupTextColour);
-    juce::Path arrow;
-    if (expanded)
-        arrow.addTriangle(8.0f, 8.0f, 16.0f, 8.0f, 12.0f, 16.0f);
-    else
-        arrow.addTriangle(8.0f, 8.0f, 16.0f, 12.0f, 8.0f, 16.0f);
-    g.fillPath(arrow);
+    g.fillPath(nodeStackLayout::disclosureTriangle({8.0f, 8.0f, 8.0f, 8.0f}, expanded));
     g.setFont(AppLookAndFeel::get().getUiFont(1.04f).boldened());
     g.drawText(name, 20, 0, getWidth() - 20, 24, juce::Justification::centredLeft, true);
 }

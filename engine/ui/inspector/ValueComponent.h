@@ -5,9 +5,11 @@
 // apart. The derived editors build the rows and write the edits; this base lays them out, keeps
 // the pin's stored flags (aspect lock, logarithmic mode) and ends a drag's merged undo step.
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "base/ApiRecords.h"
 #include "ui/NumericBox.h"
 #include "ui/inspector/ItemSubComponent.h"
 
@@ -46,6 +48,25 @@ protected:
         double value;
     };
     void buildRows(const std::vector<RowSettings>& rows);
+    // One row per component of a float or int range (at most three), showing the value.
+    template <typename Range, typename T>
+    void buildRowsOf(const Range& range, const Zizuza::Vec3<T>& value)
+    {
+        std::vector<RowSettings> rows;
+        Zizuza::Vec3<T> shown = value;
+        for (int i = 0; i < std::min<int>(range.count, 3); ++i)
+        {
+            const auto& c = range.components[i];
+            rows.push_back({c.label, double(c.step), double(c.minimum), double(c.maximum), double(c.sliderMinimum),
+                            double(c.sliderMaximum), double(componentAt(shown, i))});
+        }
+        buildRows(rows);
+    }
+    template <typename T>
+    static T& componentAt(Zizuza::Vec3<T>& value, int index)
+    {
+        return index == 0 ? value.x : index == 1 ? value.y : value.z;
+    }
     // The "Lock aspect ratio" button, on when the pin stores the lock as on.
     void addLockButton();
     // The row of the box, or -1.
