@@ -7,8 +7,10 @@
 
 #include "base/TestPatience.h"
 #include "ui/NumericBox.h"
+#include "ui/WorkPaneRegistry.h"
 #include "ui/inspector/FloatComponent.h"
 #include "ui/inspector/InspectorTestSupport.h"
+#include "ui/inspector/NodeStackResizerBar.h"
 #include "ui/inspector/NsPinData.h"
 
 namespace nodeStackContainerTest
@@ -229,5 +231,40 @@ TEST_F(NodeStackContainerTest, EditsOfAClientThreadReachTheStackOnTheMessageThre
     deleter.join();
     EXPECT_TRUE(testPatience::pumpUntil([&] { return root() == nullptr; }));
     EXPECT_TRUE(stack().acceptsInput());
+}
+} // namespace nodeStackContainerTest
+
+namespace nodeStackContainerTest
+{
+TEST_F(NodeStackContainerTest, ThePaneStandsInTheWorkPaneRegistryWhileItExists)
+{
+    WorkPaneRegistry* registry = WorkPaneRegistry::instance();
+    ASSERT_NE(registry, nullptr);
+    showPane();
+    EXPECT_EQ(registry->findFirst(WORK_PANE_INSPECTOR), pane.get());
+    pane.reset();
+    EXPECT_EQ(registry->findFirst(WORK_PANE_INSPECTOR), nullptr);
+}
+
+TEST_F(NodeStackContainerTest, AResizerBarKeepsItsParentWithinItsLimits)
+{
+    juce::Component parent;
+    parent.setSize(200, 100);
+    NodeStackResizerBar bar;
+    parent.addAndMakeVisible(bar);
+    bar.setHeightLimits(50, 150);
+    const juce::Point<int> start(5, 5);
+    bar.mouseDown(mouseEventAt(bar, start));
+    struct Case
+    {
+        int dragY;
+        int height;
+    };
+    for (const Case test : {Case{-80, 50}, Case{30, 130}, Case{300, 150}, Case{0, 100}})
+    {
+        bar.mouseDrag(mouseEventAt(bar, start + juce::Point<int>(0, test.dragY), juce::ModifierKeys::leftButtonModifier, start));
+        EXPECT_EQ(parent.getHeight(), test.height) << test.dragY;
+        EXPECT_EQ(parent.getWidth(), 200);
+    }
 }
 } // namespace nodeStackContainerTest
