@@ -48,7 +48,6 @@ public:
 
 struct Scene
 {
-    juce::ScopedJuceInitialiser_GUI toolkit;
     std::vector<AttributeInfo> value{AttributeInfo::makeFloat3(A_VALUE, "", {0.5f, 0.5f, 0.5f})};
     std::unique_ptr<NodeInfo> info;
     std::unique_ptr<NodePinInfo> pinInfo;
@@ -71,11 +70,13 @@ struct Scene
         ChangeManager::instance()->setSelection({holder}, {}, false, true);
     }
 
-    static Scene& get()
+    // Made in main, within the toolkit's lifetime, and gone before the toolkit shuts down.
+    static std::unique_ptr<Scene>& instance()
     {
-        static Scene scene;
+        static std::unique_ptr<Scene> scene;
         return scene;
     }
+    static Scene& get() { return *instance(); }
 };
 
 // 1,000 rows of a label and a slider, 19 pixels apart, in a plain viewport.
@@ -189,4 +190,16 @@ void BM_InspectorValueChange(benchmark::State& state)
 BENCHMARK(BM_InspectorShow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareViewport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InspectorValueChange)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    Scene::instance() = std::make_unique<Scene>();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Scene::instance().reset();
+    return 0;
+}

@@ -169,7 +169,9 @@ void NodeStackContainerComponent::show(NodeItem* shownItem, NodePin* shownPin)
     watchShown();
     root = std::make_unique<NodeStackItemComponent>(this, nullptr, shownItem, shownPin, 0, depth);
     addAndMakeVisible(*root);
-    root->layout(getWidth());
+    // A stack without width yet is laid out once it gets one.
+    if (getWidth() > 0)
+        root->layout(getWidth());
     resized();
 }
 
