@@ -82,6 +82,21 @@ const std::vector<PassRowDef>& passTable()
     return rows;
 }
 
+// A value as the model keeps its kind: floats in 32 bits, integers whole, bools 0 or 1.
+double kept(const SettingDef& def, double v)
+{
+    switch (def.kind)
+    {
+    case SettingKind::Int:
+        return saturatingInt(v);
+    case SettingKind::Float:
+        return float(v);
+    case SettingKind::Bool:
+        return v != 0.0 ? 1.0 : 0.0;
+    }
+    return 0.0;
+}
+
 void writeValue(BaseContainer& bc, const SettingDef& def, double v, SettingStore store)
 {
     if (def.kind == SettingKind::Bool)
@@ -206,7 +221,7 @@ void Settings::reset()
 {
     Lock lock(mutex_);
     for (size_t i = 0; i < kSettingCount; ++i)
-        values_[i] = kSettingDefs[i].resetValue;
+        values_[i] = kept(kSettingDefs[i], kSettingDefs[i].resetValue);
     passFlags_.fill(false);
     renderPassesOn_ = false;
     kernelType_ = KERNEL_DIRECT_LIGHTING;
@@ -529,17 +544,23 @@ BaseObject* Settings::getParameterObject()
             ++count;
             kept = op;
         }
-    // The host's delete command belongs to the main thread; elsewhere the duplicates wait
-    // for the next look from there.
-    if (count < 2 || !GeIsMainThread())
+    if (count < 2)
         return kept;
+    // The host's delete command works on the active document from the main thread; other
+    // documents and threads lose their duplicates directly.
+    const bool byCommand = GeIsMainThread() && document_ == GetActiveDocument();
     for (BaseObject* op = document_->GetFirstObject(); op != nullptr;)
     {
         BaseObject* next = op->GetNext();
         if (op != kept && isLegacyObject(op))
         {
-            document_->SetActiveObject(op, SELECTION_NEW);
-            CallCommand(kCommandDeleteActiveObject);
+            if (byCommand)
+            {
+                document_->SetActiveObject(op, SELECTION_NEW);
+                CallCommand(kCommandDeleteActiveObject);
+            }
+            else
+                BaseObject::Free(op);
         }
         op = next;
     }
