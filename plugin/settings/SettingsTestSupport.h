@@ -8,6 +8,7 @@
 
 #include "c4d.h"
 #include "settings/Settings.h"
+#include "settings/SettingsDialog.h"
 #include "testing/PluginTestFixture.h"
 
 namespace plugintest {
@@ -59,6 +60,47 @@ inline void storeSettings(BaseDocument* doc, const BaseContainer& settings)
 {
     doc->GetDataInstance()->SetContainer(ID_SETTINGS_CONTAINER, settings);
 }
+
+// A settings dialog held headless with the gadgets the tests look at: sliders are the float
+// slider's custom GUI, as the dialog's layout makes them.
+class SettingsGadgets : public SettingsDialog
+{
+public:
+    static constexpr Int32 kSliders[] = {12205, 12153, 12226, 12249};
+    static constexpr Int32 kChecks[] = {12187, 12074, 12001, 12002, 12017, 12018};
+    static constexpr Int32 kNumbers[] = {10265, 10283, 12071, 12158, 12191, 12047, 12240};
+
+    Bool CreateLayout() override
+    {
+        for (Int32 id : kSliders)
+            AddCustomGui(id, ID_FLOAT_SLIDER_GUI, String(), 0, 0, 0, BaseContainer());
+        for (Int32 id : kChecks)
+            AddCheckbox(id, 0, 0, 0, String());
+        for (Int32 id : kNumbers)
+            AddComboBox(id, 0);
+        AddColorField(12167, 0);
+        return true;
+    }
+    void updatePassControls() override { ++passControlUpdates; }
+    void callHelp() override { ++helpCalls; }
+
+    Float slider(Int32 id) { return static_cast<BaseCustomGui*>(FindCustomGui(id, ID_FLOAT_SLIDER_GUI))->GetData().GetFloat(); }
+    Int32 number(Int32 id) const
+    {
+        Int32 v = -1;
+        GetInt32(id, v);
+        return v;
+    }
+    Bool check(Int32 id) const
+    {
+        Bool v = false;
+        GetBool(id, v);
+        return v;
+    }
+
+    int passControlUpdates = 0;
+    int helpCalls = 0;
+};
 
 inline UInt32 key(const char (&k)[5])
 {
