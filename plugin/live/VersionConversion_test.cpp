@@ -40,10 +40,11 @@ public:
         heights.SetFloat(2053, 0.1);
         BaseContainer entry;
         entry.SetFloat(2581, 0.5);
-        scene.material("Main", TEST_MAIN_MATERIAL, entry).shader(1100, TEST_DISPLACEMENT_SHADER, heights).shader(1101, Xbase);
+        scene.material("Main", TEST_MAIN_MATERIAL, entry).shader(1100, TEST_DISPLACEMENT_SHADER, heights).shader(1101, Xcolor);
         // A displacement below another shader is found too.
         BaseShader* nested = BaseShader::Alloc(TEST_DISPLACEMENT_SHADER);
         nested->GetDataInstance()->MergeContainer(heights);
+        EXPECT_EQ(scene.lastShader()->GetType(), Xcolor);
         nested->InsertUnder(scene.lastShader());
         scene.material("Standard", Mmaterial, entry);
 
