@@ -1,6 +1,7 @@
 #include "DeviceManager.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "api/zizuza.h"
 #include "core/CoreMessages.h"
@@ -168,28 +169,35 @@ bool DeviceManager::checkGpus()
         info(String("There is no CUDA device which is supported by Zizuza Render..."));
         return false;
     }
-    String report;
-    Int32 active = 0;
+    std::vector<DeviceState> devices;
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (!ApiRenderEngine::getRenderDeviceActivity(i))
+        const char* name = ApiRenderEngine::getDeviceName(i);
+        devices.push_back({String(name != nullptr ? name : ""), ApiRenderEngine::getRenderDeviceActivity(i), ApiRenderEngine::isSupportedDevice(i)});
+    }
+    const DeviceVerdict verdict = judgeDevices(devices);
+    if (verdict.dialog.Content())
+        showMessage(verdict.dialog);
+    return verdict.renders;
+}
+
+DeviceVerdict judgeDevices(const std::vector<DeviceState>& devices)
+{
+    String report;
+    Int32 active = 0;
+    for (const DeviceState& d : devices)
+    {
+        if (!d.active)
             continue;
         ++active;
-        if (!ApiRenderEngine::isSupportedDevice(i))
-        {
-            const char* name = ApiRenderEngine::getDeviceName(i);
-            report += String(name != nullptr ? name : "") + String(" is not supported by Zizuza Render.\n");
-        }
+        if (!d.supported)
+            report += d.name + String(" is not supported by Zizuza Render.\n");
     }
     if (report.Content())
-    {
-        showMessage(report);
-        return false;
-    }
+        return {false, report};
     if (active > 0)
-        return true;
-    showMessage(String("There is no CUDA device which is selected..."));
-    return false;
+        return {true, String()};
+    return {false, String("There is no CUDA device which is selected...")};
 }
 
 bool DeviceManager::activitySaved() const

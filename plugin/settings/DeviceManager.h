@@ -5,10 +5,28 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <mutex>
+#include <vector>
 
 #include "c4d.h"
+
+// One engine device as the check before a render sees it.
+struct DeviceState
+{
+    String name;
+    bool active;
+    bool supported;
+};
+
+// The check's verdict on devices the engine has: whether rendering may start and the text of
+// the message dialog (empty: none). An active device that is not supported fails the check,
+// whatever else is active; an inactive one is not reported.
+struct DeviceVerdict
+{
+    bool renders;
+    String dialog;
+};
+DeviceVerdict judgeDevices(const std::vector<DeviceState>& devices);
 
 class DeviceManager
 {

@@ -226,4 +226,28 @@ TEST_F(DeviceManagerTest, DevicesBeyondTheSixteenSlotsAreLeftAsTheEngineHasThem)
     });
 }
 
+// The engine never activates a device it does not support, so the report of such devices is
+// judged on the states alone.
+TEST(DeviceVerdict, ActiveUnsupportedDevicesAreReportedOneLineEach)
+{
+    const struct
+    {
+        std::vector<DeviceState> devices;
+        bool renders;
+        const char* dialog;
+    } cases[] = {
+        {{{String("Old"), true, false}, {String("New"), true, true}}, false, "Old is not supported by Zizuza Render.\n"},
+        {{{String("A"), true, false}, {String("B"), true, false}}, false, "A is not supported by Zizuza Render.\nB is not supported by Zizuza Render.\n"},
+        {{{String("Old"), false, false}, {String("New"), true, true}}, true, ""},
+        {{{String("New"), false, true}}, false, "There is no CUDA device which is selected..."},
+        {{{String("New"), true, true}}, true, ""},
+    };
+    for (const auto& c : cases)
+    {
+        const DeviceVerdict verdict = judgeDevices(c.devices);
+        EXPECT_EQ(verdict.renders, c.renders) << c.dialog;
+        EXPECT_EQ(verdict.dialog.GetStdString(), c.dialog);
+    }
+}
+
 } // namespace plugintest
