@@ -33,6 +33,7 @@ protected:
     {
         ASSERT_TRUE(PluginStart());
         ASSERT_EQ(RVLLIVE->interfaceReady.load(), 1);
+        ASSERT_NE(mySettings, nullptr) << "the controller's model of the active document";
         root = Zizuza::ApiProjectManager::rootNodeGraph();
         rt = ApiNode::create(NT_RENDERTARGET, *root, true);
         ASSERT_NE(rt, nullptr);
