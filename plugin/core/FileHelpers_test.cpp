@@ -149,9 +149,13 @@ TEST_F(PluginTest, PassFilesAreSavedOpaqueWhateverTheSourcesAlpha)
             ASSERT_EQ(std::vector<Int32>({r, g, b, a}), std::vector<Int32>({x * 30, y * 40, 200, 255})) << x << "," << y;
         }
     if (toolFound("pngcheck"))
+    {
         EXPECT_EQ(hosttest::runAndRead("pngcheck -q " + path + " 2>&1"), "");
+    }
     if (toolFound("identify"))
+    {
         EXPECT_EQ(hosttest::runAndRead("identify -format '%[channels] %[fx:minima.a*255]' " + path), "srgba 255");
+    }
     EXPECT_EQ(SavePngWithAlpha(nullptr, String(path), FILTER_PNG, SAVEBIT_ALPHA), IMAGERESULT_MISC_ERROR);
 }
 
