@@ -31,10 +31,13 @@ TEST_F(PluginTest, EditsCopiesAndReadsFromSeveralThreadsStayWhole)
             live.setParameter(String("pass"), 12292, double(i % 2), 0);
         }
     });
+    // The final render's copy works on the document it renders.
+    BaseDocument* rendered = BaseDocument::Alloc();
     std::thread frames([&] {
         for (int i = 0; i < kRounds; ++i)
         {
             Settings frame(live);
+            frame.setDocs(rendered, false);
             check(frame.value(3063));
             frame.setParameter(String("pass"), 12261, 1.0, 0);
         }
@@ -54,6 +57,9 @@ TEST_F(PluginTest, EditsCopiesAndReadsFromSeveralThreadsStayWhole)
     EXPECT_EQ(live.value(3063), kRounds);
     EXPECT_EQ(settingsContainer(doc)->GetInt32(3063), kRounds);
     EXPECT_FALSE(live.getPassDef(RENDER_PASS_EMIT)->flag()) << "the frames' copies wrote their own flags";
+    EXPECT_FALSE(settingsContainer(doc)->GetBool(3301));
+    EXPECT_TRUE(settingsContainer(rendered)->GetBool(3301));
+    BaseDocument::Free(rendered);
     EXPECT_TRUE(session->violations().empty());
 }
 
