@@ -167,6 +167,16 @@ Bool InstallLibrary(Int32 id, C4DLibrary* lib, Int32 version, Int32 size)
     return add(std::move(e));
 }
 
+namespace {
+void baseCustomGuiSlot() {}
+} // namespace
+
+void FillBaseCustomGui(BaseCustomGuiLib& lib)
+{
+    for (void*& slot : lib.functions)
+        slot = reinterpret_cast<void*>(&baseCustomGuiSlot);
+}
+
 Bool RegisterIcon(Int32 id, BaseBitmap* bmp, Int32 x, Int32 y, Int32 w, Int32 h)
 {
     if (bmp == nullptr)
