@@ -23,7 +23,8 @@ using Zizuza::ApiRenderEngine;
 class DeviceManagerTest : public PluginEngineTest
 {
 protected:
-    // Runs the body in a new process of this test binary; its failures are the test's.
+    // Runs the body in a new process of this test binary; its failures are the test's. This
+    // process keeps its driver as it is: the device layer holds the devices it enumerated.
     template <typename Body>
     void inFreshProcess(Body body)
     {
@@ -43,13 +44,6 @@ protected:
                 std::_Exit(failures.size() == 0 ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "");
-    }
-
-    ~DeviceManagerTest() override
-    {
-        if (Zizuza::apiMode_Shared_isStarted())
-            Zizuza::apiMode_Shared_exit();
-        cudaStandIn::reset();
     }
 
     // Starts the engine on these devices; supported is a compute model the kernels know.

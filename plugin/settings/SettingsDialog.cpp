@@ -12,5 +12,5 @@ void sendReal(GeDialog* dialog, Int32 gadget, double value, double, double, doub
         return;
     // Every custom GUI gadget is a BaseCustomGui; the slider takes its value through SetData.
     if (C4DGadget* slider = dialog->FindCustomGui(gadget, ID_FLOAT_SLIDER_GUI))
-        static_cast<BaseCustomGui*>(slider)->SetData(GeData(Float(value)));
+        static_cast<BaseCustomGui*>(slider)->SetData(TriState<GeData>(GeData(Float(value))));
 }

@@ -84,7 +84,7 @@ public:
     void updatePassControls() override { ++passControlUpdates; }
     void callHelp() override { ++helpCalls; }
 
-    Float slider(Int32 id) { return static_cast<BaseCustomGui*>(FindCustomGui(id, ID_FLOAT_SLIDER_GUI))->GetData().GetFloat(); }
+    Float slider(Int32 id) { return static_cast<BaseCustomGui*>(FindCustomGui(id, ID_FLOAT_SLIDER_GUI))->GetData().GetValue().GetFloat(); }
     Int32 number(Int32 id) const
     {
         Int32 v = -1;
