@@ -9,6 +9,7 @@
 #include "core/HostParameters.h"
 #include "core/Logging.h"
 #include "core/MaterialHousekeeping.h"
+#include "core/PluginIds.h"
 #include "core/ShaderTree.h"
 #include "core/SpaceConversion.h"
 #include "settings/SettingsTable.h"
@@ -18,8 +19,6 @@ namespace {
 enum : Int32 {
     ID_DAYLIGHT_TAG = 1029754,
     ID_LIGHT_TAG = 1029526,
-    ID_DISPLACEMENT_SHADER = 1031901,
-    ID_MAIN_MATERIAL = 1029501,
     ID_VIDEO_POST_RENDERER = 1029525,
     RDATA_RENDER_ENGINE = 5300,
     LIGHT_TYPE_DISTANT = 3,
@@ -97,7 +96,7 @@ void convertDisplacements(BaseMaterial* material, Float exportScale)
     for (GeListNode* node : shaders)
     {
         auto* shader = static_cast<BaseList2D*>(node);
-        if (shader->GetType() != ID_DISPLACEMENT_SHADER)
+        if (shader->GetType() != ID_ZIZUZA_DISPLACEMENT)
             continue;
         const Float height = getParameterReal(*shader, DISPLACEMENT_HEIGHT, 0.0) / exportScale;
         const Float offset = getParameterReal(*shader, DISPLACEMENT_OFFSET, 0.0) / exportScale;
@@ -118,7 +117,7 @@ void convertMaterials(BaseDocument* doc)
     {
         convertDisplacements(material, scale);
         // Only the plug-in's main material has this entry; another type's 2581 means something else.
-        if (material->GetType() != ID_MAIN_MATERIAL)
+        if (material->GetType() != ID_ZIZUZA_MATERIAL)
             continue;
         const Float entry = getParameterReal(*material, MATERIAL_ENTRY_2581, 0.0);
         if (entry != 0.0)
