@@ -2,9 +2,12 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "BaseBitmap.h"
 #include "BaseDocument.h"
+#include "BaseObject.h"
+#include "HostGeneral.h"
 #include "HostState.h"
 
 void hostAddSceneHooksToAllDocuments();
@@ -234,11 +237,51 @@ void UnregisterAllPlugins()
     entries().clear();
 }
 
+namespace {
+
+// The topmost active objects below first: an active object's children go with it.
+void collectActiveObjects(BaseObject* first, std::vector<BaseObject*>& found)
+{
+    for (BaseObject* op = first; op != nullptr; op = op->GetNext())
+    {
+        if (op->GetBit(BIT_ACTIVE))
+            found.push_back(op);
+        else
+            collectActiveObjects(op->GetDown(), found);
+    }
+}
+
+void deleteActiveObjects()
+{
+    BaseDocument* doc = GetActiveDocument();
+    if (doc == nullptr)
+        return;
+    std::vector<BaseObject*> active;
+    collectActiveObjects(doc->GetFirstObject(), active);
+    if (active.empty())
+        return;
+    doc->StartUndo();
+    for (BaseObject* op : active)
+    {
+        doc->AddUndo(UNDOTYPE_DELETE, op);
+        BaseObject::Free(op);
+    }
+    doc->EndUndo();
+    EventAdd();
+}
+
+} // namespace
+
 void CallCommand(Int32 id, Int32 subid)
 {
     if (!HostState::get().requireMainThread("CallCommand"))
         return;
     HostState::get().record("CallCommand", {id, subid});
+    if (id == CMD_DELETE_ACTIVE_OBJECTS)
+    {
+        deleteActiveObjects();
+        return;
+    }
     const PluginEntry* p = FindPluginOfKind(id, PluginKind::Command);
     if (p == nullptr || p->command == nullptr)
         return;
