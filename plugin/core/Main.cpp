@@ -1,9 +1,15 @@
 #include "Main.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Logging.h"
 #include "live/zizuzaLive.h"
+#include "settings/ZizuzaPrefs.h"
+#include "src/ColorGui.h"
+#include "src/Float3Slider.h"
+#include "src/FloatSlider.h"
 #include "src/ShaderFamily.h"
 #include "src/pluginDiffuseMaterial.h"
 #include "src/pluginMixMaterial.h"
@@ -14,6 +20,14 @@ namespace {
 constexpr Int32 kWaitStepMs = 50;
 
 GeResource resource;
+
+#if HOST_RELEASE >= 15
+// Only a client host has the preferences page; elsewhere it is skipped, which is no failure.
+Bool registerPrefsOnClients()
+{
+    return !IsClient() || RegisterZizuzaPrefs();
+}
+#endif
 
 // The registrations in their order; each later class adds its own at its place.
 struct Registration
@@ -50,8 +64,14 @@ const Registration kRegistrations[] = {
     {"RegisterSineWave", RegisterSineWave},
     {"RegisterTransform", RegisterTransform},
     {"RegisterTextureProjection", RegisterTextureProjection},
+    {"RegisterFloatSlider", RegisterFloatSlider},
+    {"RegisterZizuzaColorGui", RegisterZizuzaColorGui},
+    {"RegisterZizuzaFloat3Slider", RegisterZizuzaFloat3Slider},
     {"RegisterGradientTexture", RegisterGradientTexture},
     {"RegisterReferanceShader", RegisterReferanceShader},
+#if HOST_RELEASE >= 15
+    {"RegisterZizuzaPrefs", registerPrefsOnClients},
+#endif
     {"RegisterZizuzaDisplacement", RegisterZizuzaDisplacement},
     {"RegisterRandomColor", RegisterRandomColor},
     {"RegisterPolygonSide", RegisterPolygonSide},
@@ -84,6 +104,15 @@ Bool PluginStart()
 
 void PluginEnd()
 {
+    FreeSliderImages();
+}
+
+std::vector<std::string> pluginRegistrationNames()
+{
+    std::vector<std::string> names;
+    for (const Registration& r : kRegistrations)
+        names.emplace_back(r.name);
+    return names;
 }
 
 void takeExportSwitch(C4DPL_CommandLineArgs& args)

@@ -1,6 +1,9 @@
 // The plug-in's entry: registration at load, the host's plug-in messages, the end.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "c4d.h"
 
 Bool PluginStart();
@@ -13,3 +16,5 @@ Bool IsClient();
 #endif
 // Takes "-exportDRUX PATH" out of the host's arguments; the last path wins.
 void takeExportSwitch(C4DPL_CommandLineArgs& args);
+// The registrations PluginStart calls, in its order (this build's release).
+std::vector<std::string> pluginRegistrationNames();
