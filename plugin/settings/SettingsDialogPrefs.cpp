@@ -239,7 +239,8 @@ bool SettingsDialog::preferenceCommand(Int32 id, const BaseContainer& msg)
             GeSyncMessage(MSG_REDRAW_VIEWER, 0, 0, 0);
             break;
         case After::OutOfCore:
-            if (mySettings != nullptr)
+            // The engine hears them once it runs; its start passes them on from the record.
+            if (mySettings != nullptr && RVLLIVE != nullptr && RVLLIVE->interfaceReady.load() != 0)
                 mySettings->applyOutOfCoreParams(prefs);
             GeSyncMessage(MSG_REDRAW_VIEWER, 0, 0, 0);
             break;
@@ -280,7 +281,8 @@ bool SettingsDialog::preferenceCommand(Int32 id, const BaseContainer& msg)
         return true;
     }
     case SETDLG_SHOW_RENDER_LOG:
-        Zizuza::ApiLogManager::openZizuzaLogWindow();
+        if (Zizuza::apiMode_Shared_isStarted())
+            Zizuza::ApiLogManager::openZizuzaLogWindow();
         return true;
     case SETDLG_APPLICATION_BROWSE:
     {
