@@ -21,14 +21,6 @@ constexpr Int32 kWaitStepMs = 50;
 
 GeResource resource;
 
-#if HOST_RELEASE >= 15
-// Only a client host has the preferences page; elsewhere it is skipped, which is no failure.
-Bool registerPrefsOnClients()
-{
-    return !IsClient() || RegisterZizuzaPrefs();
-}
-#endif
-
 // The registrations in their order; each later class adds its own at its place.
 struct Registration
 {
@@ -89,6 +81,13 @@ void copyVideoPostDescription()
 Bool IsClient()
 {
     return GeGetVersionType() == VERSIONTYPE_CLIENT;
+}
+#endif
+
+#if HOST_RELEASE >= 15
+Bool registerPrefsOnClients()
+{
+    return !IsClient() || RegisterZizuzaPrefs();
 }
 #endif
 

@@ -13,6 +13,8 @@ void EnhanceMainMenu();
 #if HOST_RELEASE >= 15
 // True on a client host (GeGetVersionType answers 8); R14 has no such test.
 Bool IsClient();
+// Only a client host has the preferences page; elsewhere it is skipped, which is no failure.
+Bool registerPrefsOnClients();
 #endif
 // Takes "-exportDRUX PATH" out of the host's arguments; the last path wins.
 void takeExportSwitch(C4DPL_CommandLineArgs& args);

@@ -281,7 +281,8 @@ TEST_F(SettingsPresetsTest, EditingRenamesOnEveryChangeAndRemoves)
         ASSERT_TRUE(session->setGadget(p, PRESETDLG_NAME, GeData(String("slow"))));
         EXPECT_EQ(listed(p), std::vector<std::string> {"fast"}) << "nothing is selected after a remove";
     });
-    EXPECT_TRUE(std::any_of(session->console().begin(), session->console().end(),
+    const std::vector<std::string> console = session->console();
+    EXPECT_TRUE(std::any_of(console.begin(), console.end(),
                             [](const std::string& l) { return l.rfind("CheckBox changed, id: 1, col: 1667785579, val: 0x", 0) == 0; }));
     EXPECT_EQ(menuText(SETDLG_MENU_FIRST_PRESET), "fast");
     EXPECT_EQ(menuText(SETDLG_MENU_FIRST_PRESET + 1), "");
