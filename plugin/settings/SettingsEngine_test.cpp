@@ -9,6 +9,7 @@
 
 #include "core/ChangeFlush.h"
 #include "core/MyPrefs.h"
+#include "live/SettingsMessages.h"
 #include "settings/SettingsTestSupport.h"
 
 namespace plugintest {
@@ -259,6 +260,43 @@ TEST_F(SettingsEngineTest, ARenderLayerMaskReturnsOnceItsImageCameAndLeavesWhenN
     RVLLIVE->updateInProgress.store(0);
     ApiRenderEngine::setRenderTargetNode(nullptr);
     RVLLIVE->setStatus(RENDERSTATUS_READY, 0);
+}
+
+} // namespace plugintest
+
+namespace plugintest {
+
+// Command 1031195 opens the settings dialog on a running engine: its device rows name the
+// engine's devices, and an edit reaches the engine's kernel only for the controller's document.
+TEST_F(SettingsEngineTest, TheSettingsDialogEditsTheRunningEngineOnlyForTheControllersDocument)
+{
+    ASSERT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_READY);
+    RVLLIVE->activeDocLink->SetLink(doc);
+    mySettings->setDocs(doc, true);
+    mySettings->init(rt, rvlPrefs);
+    session->callCommand(ID_OPEN_SETTINGS);
+    ASSERT_NE(setDlg, nullptr);
+    ASSERT_TRUE(setDlg->IsOpen());
+    String label;
+    setDlg->GetString(SETDLG_DEVICE_ACTIVE, label);
+    EXPECT_EQ(label.GetStdString(), std::string("Gpu0:") + ApiRenderEngine::getDeviceName(0));
+    EXPECT_TRUE(setDlg->IsEnabled(SETDLG_DEVICE_ACTIVE));
+    EXPECT_EQ(setDlg->HostGadget(SETDLG_DEVICE_ACTIVE + 1), nullptr) << "one row per engine device";
+
+    setDlg->HostPaint();
+    auto* samples = dynamic_cast<ZizuzaFloatSlider*>(setDlg->FindCustomGui(12185, ID_FLOAT_SLIDER_GUI));
+    ASSERT_NE(samples, nullptr);
+    ApiNode* kernel = rt->inputNode(P_KERNEL);
+    ASSERT_NE(kernel, nullptr);
+    ASSERT_EQ(kernel->type(), NT_KERN_DIRECTLIGHTING);
+    ASSERT_TRUE(session->setGadget(*samples, SLIDER_NUMBER, GeData(Float(512))));
+    EXPECT_EQ(kernel->getPinInt(P_MAX_SAMPLES), 512) << "live";
+
+    RVLLIVE->activeDocLink->SetLink(session->newDocument());
+    ASSERT_TRUE(session->setGadget(*samples, SLIDER_NUMBER, GeData(Float(256))));
+    EXPECT_EQ(mySettings->value(3003), 256.0);
+    EXPECT_EQ(kernel->getPinInt(P_MAX_SAMPLES), 512) << "another document: the model only";
+    closeSettingsDialog();
 }
 
 } // namespace plugintest
