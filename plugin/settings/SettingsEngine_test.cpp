@@ -296,6 +296,24 @@ TEST_F(SettingsEngineTest, TheSettingsDialogEditsTheRunningEngineOnlyForTheContr
     ASSERT_TRUE(session->setGadget(*samples, SLIDER_NUMBER, GeData(Float(256))));
     EXPECT_EQ(mySettings->value(3003), 256.0);
     EXPECT_EQ(kernel->getPinInt(P_MAX_SAMPLES), 512) << "another document: the model only";
+
+    // "Reset" sets the imager's gamma to 1 in the model; the engine hears it only when live.
+    // (The model follows the host's active document, so that is the controller's again.)
+    ApiNode* imager = rt->inputNode(P_IMAGER);
+    ASSERT_NE(imager, nullptr);
+    SetActiveDocument(doc);
+    RVLLIVE->activeDocLink->SetLink(doc);
+    auto* gamma = dynamic_cast<ZizuzaFloatSlider*>(setDlg->FindCustomGui(12156, ID_FLOAT_SLIDER_GUI));
+    ASSERT_NE(gamma, nullptr);
+    ASSERT_TRUE(session->setGadget(*gamma, SLIDER_NUMBER, GeData(Float(2.0))));
+    ASSERT_FLOAT_EQ(imager->getPinFloat(P_GAMMA), 2.0f);
+    RVLLIVE->finalRenderActive.store(1);
+    ASSERT_TRUE(session->pickMenu(*setDlg, SETDLG_MENU_RESET));
+    EXPECT_EQ(mySettings->value(3044), 1.0);
+    EXPECT_FLOAT_EQ(imager->getPinFloat(P_GAMMA), 2.0f) << "during a final render the engine keeps its gamma";
+    RVLLIVE->finalRenderActive.store(0);
+    ASSERT_TRUE(session->pickMenu(*setDlg, SETDLG_MENU_RESET));
+    EXPECT_FLOAT_EQ(imager->getPinFloat(P_GAMMA), 1.0f);
     closeSettingsDialog();
 }
 
