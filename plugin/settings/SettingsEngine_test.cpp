@@ -314,6 +314,20 @@ TEST_F(SettingsEngineTest, TheSettingsDialogEditsTheRunningEngineOnlyForTheContr
     RVLLIVE->finalRenderActive.store(0);
     ASSERT_TRUE(session->pickMenu(*setDlg, SETDLG_MENU_RESET));
     EXPECT_FLOAT_EQ(imager->getPinFloat(P_GAMMA), 1.0f);
+
+    // So does a chosen preset's camera imager.
+    BaseContainer warm;
+    warm.SetString(PRESET_NAME, String("warm"));
+    warm.SetFloat(3044, 2.5);
+    setDlg->presets.Push(warm);
+    setDlg->createMenu();
+    RVLLIVE->finalRenderActive.store(1);
+    ASSERT_TRUE(session->pickMenu(*setDlg, SETDLG_MENU_FIRST_PRESET));
+    EXPECT_FLOAT_EQ(float(mySettings->value(3044)), 2.5f);
+    EXPECT_FLOAT_EQ(imager->getPinFloat(P_GAMMA), 1.0f) << "during a final render the engine keeps its gamma";
+    RVLLIVE->finalRenderActive.store(0);
+    ASSERT_TRUE(session->pickMenu(*setDlg, SETDLG_MENU_FIRST_PRESET));
+    EXPECT_FLOAT_EQ(imager->getPinFloat(P_GAMMA), 2.5f);
     closeSettingsDialog();
 }
 
