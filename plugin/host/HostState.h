@@ -96,6 +96,8 @@ public:
     std::set<Int32> absentLibraries;
     std::map<Int32, std::function<Vector64(BaseShader*, ChannelData*)>> shaderEvaluators;
     Vector64 renderColor {0.5, 0.5, 0.5};
+    // The file of the texture selected for painting; empty while none is.
+    Filename paintTextureFile;
 
     // Forgets everything a session left: lines, records, answers, checks, world data.
     void reset();
