@@ -86,8 +86,7 @@ TEST_F(HostTest, ThePaintedTextureIsTheSelectedFile)
     PaintTexture::HostSelect(file);
     ASSERT_NE(PaintTexture::GetSelectedTexture(), nullptr);
     EXPECT_EQ(PaintTexture::GetSelectedTexture()->GetFilename().GetString(), file.GetString());
-    session.reset();
-    session = std::make_unique<HostSession>(failingOnViolations());
+    PaintTexture::HostSelect(Filename());
     EXPECT_EQ(PaintTexture::GetSelectedTexture(), nullptr);
 }
 

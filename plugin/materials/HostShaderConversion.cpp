@@ -6,7 +6,8 @@
 #include "ImageSequence.h"
 #include "ShaderConversion.h"
 
-namespace {
+// Unity batches join anonymous namespaces: the converters keep a namespace of their own.
+namespace hostShaderConversion {
 
 constexpr Float kPi = 3.14159265358979323846;
 
@@ -173,11 +174,11 @@ const struct
     {Xmultiply, multiplyShader},
 };
 
-} // namespace
+} // namespace hostShaderConversion
 
 ShaderConverter hostShaderConverter(Int32 type)
 {
-    for (const auto& s : kHostShaders)
+    for (const auto& s : hostShaderConversion::kHostShaders)
         if (s.type == type)
             return s.convert;
     return nullptr;

@@ -8,11 +8,11 @@
 
 namespace {
 
-enum Timing : Int32 { TIMING_DOCUMENT = 0, TIMING_OWN_RATE = 1, TIMING_RANGE = 2 };
-enum Mode : Int32 { MODE_ONCE = 0, MODE_LOOP = 1, MODE_PING_PONG = 2 };
+enum SequenceTiming : Int32 { SEQUENCE_DOCUMENT_FRAMES = 0, SEQUENCE_OWN_RATE = 1, SEQUENCE_TIME_RANGE = 2 };
+enum SequenceMode : Int32 { SEQUENCE_ONCE = 0, SEQUENCE_LOOP = 1, SEQUENCE_PING_PONG = 2 };
 
 // The raw frame of a time range: 0 before it, the last frame of the last loop after it.
-Int64 rangeFrame(C4DAtom& shader, Float t, Float fps, Int64 count, Int32 mode)
+Int64 sequenceRangeFrame(C4DAtom& shader, Float t, Float fps, Int64 count, Int32 mode)
 {
     const Float start = getParameterTime(shader, BITMAP_RANGE_START, BaseTime()).Get();
     const Float end = getParameterTime(shader, BITMAP_RANGE_END, BaseTime()).Get();
@@ -20,8 +20,8 @@ Int64 rangeFrame(C4DAtom& shader, Float t, Float fps, Int64 count, Int32 mode)
     if (t <= start)
         return 0;
     if (t >= end)
-        return SaturateToInt64(mode == MODE_PING_PONG ? Float(count - 1) * Float(loops) : Float(count) * Float(loops) - 1.0);
-    const Float frames = Float(mode == MODE_PING_PONG ? count - 1 : count);
+        return SaturateToInt64(mode == SEQUENCE_PING_PONG ? Float(count - 1) * Float(loops) : Float(count) * Float(loops) - 1.0);
+    const Float frames = Float(mode == SEQUENCE_PING_PONG ? count - 1 : count);
     return BaseTime(frames / fps * Float(loops) * (t - start) / (end - start)).GetFrame(fps);
 }
 
@@ -62,22 +62,22 @@ Int32 determineCurrentFrame(BaseDocument* doc, BaseList2D* shader)
     const Int64 count = last - first + 1;
     const Float t = doc->GetTime().Get();
     const Float fps = doc->GetFps();
-    Int32 mode = MODE_ONCE, timing = TIMING_DOCUMENT;
+    Int32 mode = SEQUENCE_ONCE, timing = SEQUENCE_DOCUMENT_FRAMES;
     if (first < last)
     {
-        mode = getParameterLong(*shader, BITMAP_MODE, MODE_ONCE);
-        timing = getParameterLong(*shader, BITMAP_TIMING, TIMING_DOCUMENT);
+        mode = getParameterLong(*shader, BITMAP_MODE, SEQUENCE_ONCE);
+        timing = getParameterLong(*shader, BITMAP_TIMING, SEQUENCE_DOCUMENT_FRAMES);
     }
     Int64 n = 0;
     switch (timing)
     {
-    case TIMING_OWN_RATE: n = BaseTime(t).GetFrame(getParameterReal(*shader, BITMAP_FRAME_RATE, fps)); break;
-    case TIMING_RANGE: n = rangeFrame(*shader, t, fps, count, mode); break;
+    case SEQUENCE_OWN_RATE: n = BaseTime(t).GetFrame(getParameterReal(*shader, BITMAP_FRAME_RATE, fps)); break;
+    case SEQUENCE_TIME_RANGE: n = sequenceRangeFrame(*shader, t, fps, count, mode); break;
     default: n = BaseTime(t).GetFrame(fps); break;
     }
-    if (mode == MODE_LOOP)
+    if (mode == SEQUENCE_LOOP)
         n %= count;
-    else if (mode == MODE_PING_PONG)
+    else if (mode == SEQUENCE_PING_PONG)
     {
         const Int64 d = count - 1;
         n = (n / d) % 2 != 0 ? d - n % d : n % d;

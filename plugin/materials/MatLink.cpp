@@ -1,12 +1,43 @@
 #include "MatLink.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "ImageSequence.h"
 #include "MaterialIds.h"
 #include "core/ApiChecker.h"
 #include "core/ChangeFlush.h"
+
+namespace {
+
+std::mutex ownRootsMutex;
+std::vector<const Zizuza::ApiNodeGraph*>& ownRoots()
+{
+    static std::vector<const Zizuza::ApiNodeGraph*> roots;
+    return roots;
+}
+
+bool isOwnRoot(const Zizuza::ApiNodeGraph* graph)
+{
+    std::lock_guard<std::mutex> guard(ownRootsMutex);
+    return std::find(ownRoots().begin(), ownRoots().end(), graph) != ownRoots().end();
+}
+
+} // namespace
+
+void noteOwnRootGraph(const Zizuza::ApiNodeGraph* graph)
+{
+    std::lock_guard<std::mutex> guard(ownRootsMutex);
+    if (graph != nullptr && std::find(ownRoots().begin(), ownRoots().end(), graph) == ownRoots().end())
+        ownRoots().push_back(graph);
+}
+
+void forgetOwnRootGraph(const Zizuza::ApiNodeGraph* graph)
+{
+    std::lock_guard<std::mutex> guard(ownRootsMutex);
+    ownRoots().erase(std::remove(ownRoots().begin(), ownRoots().end(), graph), ownRoots().end());
+}
 
 MatLink::MatLink() = default;
 
@@ -89,7 +120,8 @@ Zizuza::ApiNode* MatLink::findZizuza(Zizuza::NodeType type, const BaseList2D* ho
             continue;
         // A node the user deleted in the engine, or one of another type, ends the search: what
         // follows would belong to another request.
-        if (!itemIsValid(graph, e.node) || e.node->type() != type)
+        Zizuza::ApiNodeGraph* owner = liveGraph();
+        if (owner == nullptr || !itemIsValid(owner, e.node) || e.node->type() != type)
             return nullptr;
         e.taken = 1;
         return e.node;
@@ -155,9 +187,11 @@ void MatLink::deleteLinkedNodes()
 
 void MatLink::destroyOwned(const GeDynamicArray<NodeLink>& entries, const std::function<bool(const NodeLink&)>& wanted) const
 {
+    Zizuza::ApiNodeGraph* owner = liveGraph();
+    if (owner == nullptr)
+        return;
     Zizuza::ApiItemArray items;
-    if (Zizuza::ApiNodeGraph* owner = graphOrRoot())
-        owner->getOwnedItems(items);
+    owner->getOwnedItems(items);
     // A node recorded twice goes once.
     std::vector<Zizuza::ApiNode*> gone;
     for (const NodeLink& e : entries)
@@ -178,7 +212,9 @@ void MatLink::deleteZizuzaMat()
     materialNode = nullptr;
 }
 
-Zizuza::ApiNodeGraph* MatLink::graphOrRoot() const
+Zizuza::ApiNodeGraph* MatLink::liveGraph() const
 {
-    return graph != nullptr ? graph : Zizuza::ApiProjectManager::rootNodeGraph();
+    if (graph == nullptr)
+        return Zizuza::ApiProjectManager::rootNodeGraph();
+    return isOwnRoot(graph) || itemIsValid(nullptr, graph) ? graph : nullptr;
 }

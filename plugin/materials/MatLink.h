@@ -33,6 +33,11 @@ struct NodeLink
     Vector64 bakeSize;
 };
 
+// Root graphs the plug-in made itself (a preview's own scene): links into them count as alive
+// until they are forgotten. Any other graph of a link must lie in the project's root graph.
+void noteOwnRootGraph(const Zizuza::ApiNodeGraph* graph);
+void forgetOwnRootGraph(const Zizuza::ApiNodeGraph* graph);
+
 // A value record: copies share the host link to the material. resetLink frees that link for
 // every copy at once (a copy then resolves nothing), and the last copy to go frees it too.
 class MatLink
@@ -75,8 +80,9 @@ public:
     // Destroys the material's graph, or its material node, when the root graph still holds it.
     void deleteZizuzaMat();
 
-    // The link's graph, or the engine's root graph for a link without one.
-    Zizuza::ApiNodeGraph* graphOrRoot() const;
+    // The link's graph, or the engine's root graph for a link without one; null when the graph
+    // is gone (the engine or the user deleted it): then nothing is made or taken there.
+    Zizuza::ApiNodeGraph* liveGraph() const;
 
     GeDynamicArray<NodeLink> nodes;
     GeDynamicArray<NodeLink> prevNodes;

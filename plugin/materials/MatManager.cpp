@@ -212,7 +212,7 @@ Zizuza::ApiNode* MatManager::createApiNode(MatLink* link, BaseList2D* hostNode, 
     Zizuza::ApiNode* node = link->findZizuza(type, hostNode, index);
     if (node == nullptr || !reuseNodes)
     {
-        Zizuza::ApiNodeGraph* graph = link->graphOrRoot();
+        Zizuza::ApiNodeGraph* graph = link->liveGraph();
         node = graph != nullptr ? Zizuza::ApiNode::create(type, *graph, true) : nullptr;
     }
     // A node that could not be made is not recorded: an entry without node ends every walk.

@@ -8,13 +8,13 @@
 
 namespace {
 
-constexpr Int kBlockBytes = MATERIAL_ID_SLOTS * Int(sizeof(Int64));
+constexpr Int kIdBlockBytes = MATERIAL_ID_SLOTS * Int(sizeof(Int64));
 
-struct FreeLink
+struct FreeTokenLink
 {
     void operator()(BaseLink* link) const { BaseLink::Free(link); }
 };
-using OwnedLink = std::unique_ptr<BaseLink, FreeLink>;
+using OwnedTokenLink = std::unique_ptr<BaseLink, FreeTokenLink>;
 
 // Tokens of this run: each is owned by the node a link points at. A token read from a node
 // that this run never issued, or whose owner is gone, names nothing.
@@ -34,7 +34,7 @@ public:
             if (e.owner->ForceGetLink() == node)
                 return e.token;
         dropFreedOwners();
-        OwnedLink owner(BaseLink::Alloc());
+        OwnedTokenLink owner(BaseLink::Alloc());
         if (owner == nullptr)
             return 0;
         owner->SetLink(node);
@@ -57,7 +57,7 @@ private:
     struct Entry
     {
         Int64 token;
-        OwnedLink owner;
+        OwnedTokenLink owner;
     };
 
     // A random start for every run, so a token stored by an earlier run matches none of ours;
@@ -97,13 +97,13 @@ void writeMatIDs(BaseList2D* node, Int32 slot, Int64 value)
 {
     if (node == nullptr || slot < 0 || slot >= MATERIAL_ID_SLOTS)
         return;
-    Char block[kBlockBytes] = {};
+    Char block[kIdBlockBytes] = {};
     const Char* mem = nullptr;
     Int bytes = 0;
     if (node->FindUniqueID(MATERIAL_IDS_APP, mem, bytes) && mem != nullptr && bytes > 0)
-        std::memcpy(block, mem, size_t(std::min(bytes, kBlockBytes)));
+        std::memcpy(block, mem, size_t(std::min(bytes, kIdBlockBytes)));
     std::memcpy(block + slot * sizeof(Int64), &value, sizeof value);
-    node->AddUniqueID(MATERIAL_IDS_APP, block, kBlockBytes);
+    node->AddUniqueID(MATERIAL_IDS_APP, block, kIdBlockBytes);
 }
 
 Int64 materialToken(BaseList2D* node)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ApiChecker.h"
+#include "core/ChangeFlush.h"
 #include "core/PluginIds.h"
 #include "materials/MatManager.h"
 #include "testing/PluginTestFixture.h"
@@ -118,6 +119,7 @@ protected:
         doc->InsertMaterial(material);
         manager = matManager;
         manager->setDocs(doc, doc);
+        resetID();
         link = manager->addLink(MatLink(material, nullptr, NT_MAT_DIFFUSE));
     }
 

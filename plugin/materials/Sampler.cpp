@@ -2,10 +2,10 @@
 
 namespace {
 
-constexpr Int32 kLastChannel = 12;
-constexpr Int32 kChannelOffset = 1003;
-constexpr Int32 kTextureProjectionUvw = 6;
-constexpr Int32 kPolygonObjectKind = 3;
+constexpr Int32 kSamplerLastChannel = 12;
+constexpr Int32 kSamplerChannelOffset = 1003;
+constexpr Int32 kSamplerUvwProjection = 6;
+constexpr Int32 kSamplerPolygonKind = 3;
 
 } // namespace
 
@@ -21,7 +21,7 @@ Sampler::Sampler()
     if (rayObject_ == nullptr)
         return;
     texData_->Init();
-    texData_->proj = kTextureProjectionUvw;
+    texData_->proj = kSamplerUvwProjection;
     texData_->texflag = 1;
     texData_->ox = offset_[0];
     texData_->oy = offset_[1];
@@ -91,7 +91,7 @@ Int32 Sampler::Init(BaseMaterial* material, BaseShader* shader, Float, BaseDocum
 
 Int32 Sampler::Init(BaseMaterial* material, Int32 channelIndex, Float, BaseDocument* document, BaseObject* object)
 {
-    if (material == nullptr || document == nullptr || channelIndex < 0 || channelIndex > kLastChannel || recordsMissing())
+    if (material == nullptr || document == nullptr || channelIndex < 0 || channelIndex > kSamplerLastChannel || recordsMissing())
         return NO_RECORD;
     Free();
     BaseChannel* channel = material->GetChannel(channelIndex);
@@ -115,12 +115,12 @@ Int32 Sampler::Init(BaseMaterial* material, Int32 channelIndex, Float, BaseDocum
             ro.pcnt = polygons->GetPointCount();
             ro.vadr = polygons->GetPolygonR();
             ro.vcnt = polygons->GetPolygonCount();
-            ro.type = kPolygonObjectKind;
+            ro.type = kSamplerPolygonKind;
         }
     }
     prepareRender(material, document);
     channel_ = ChannelData(volumeData_);
-    channel_.off = channel->GetData().GetFloat(kChannelOffset);
+    channel_.off = channel->GetData().GetFloat(kSamplerChannelOffset);
     channel_.scale = 0.0;
     channel_.d = Vector64();
     channel_.n = Vector64(0.0, 1.0, 0.0);

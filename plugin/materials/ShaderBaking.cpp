@@ -20,13 +20,13 @@
 namespace {
 
 constexpr Int32 kPreviewBakeSize = 128;
-constexpr Float kGammaLinear = 1.0;
-constexpr Float kGammaSrgb = 2.2;
+constexpr Float kImageGammaLinear = 1.0;
+constexpr Float kImageGammaSrgb = 2.2;
 constexpr Int32 kLinearColourProfile = 2;
 constexpr const char* kBakeMaterialName = "xxx";
 
 // Bytes clamp to 0..255 before the conversion (NaN gives 0), and truncate.
-UChar toByte(Float value)
+UChar bakedByte(Float value)
 {
     const Float scaled = value * 255.0;
     if (!(scaled > 0.0))
@@ -46,9 +46,9 @@ void bakeGrid(Int32 width, Int32 height, Float range, COLORSPACETRANSFORMATION t
             const size_t at = (size_t(x) + size_t(y) * size_t(width)) * 4;
             if (bytes != nullptr)
             {
-                bytes[at] = toByte(colour.x);
-                bytes[at + 1] = toByte(colour.y);
-                bytes[at + 2] = toByte(colour.z);
+                bytes[at] = bakedByte(colour.x);
+                bytes[at + 1] = bakedByte(colour.y);
+                bytes[at + 2] = bakedByte(colour.z);
                 bytes[at + 3] = 255;
             }
             else
@@ -66,7 +66,7 @@ bool bakeTargetValid(const UChar* bytes, const Float32* floats, Int32 width, Int
     return (bytes != nullptr || floats != nullptr) && width > 0 && height > 0;
 }
 
-String milliseconds(Int32 since)
+String elapsedMilliseconds(Int32 since)
 {
     return String::IntToString(GeGetTimer() - since);
 }
@@ -79,7 +79,7 @@ UChar bitmapByte(const BaseBitmap* bmp, UInt16 value)
 
 // A buffer that may fail to allocate: a bake too large for memory fails instead of throwing.
 template <typename T>
-bool allocate(std::vector<T>& buffer, size_t count)
+bool allocateBake(std::vector<T>& buffer, size_t count)
 {
     try
     {
@@ -117,7 +117,7 @@ Int32 MatManager::RenderShader(BaseMaterial* material, BaseShader* shader, UChar
         return 0;
     bakeGrid(width, height, range, transform, bytes, floats, [&](const Vector64& uv) { return sampler.SampleUV(uv, time); });
     const String name = shader->GetName();
-    userMsg(String("Shader to texture:") + name + String("  ") + milliseconds(start) + String("ms. ") + name + String(" w:") + String::IntToString(width));
+    userMsg(String("Shader to texture:") + name + String("  ") + elapsedMilliseconds(start) + String("ms. ") + name + String(" w:") + String::IntToString(width));
     return 1;
 }
 
@@ -132,7 +132,7 @@ Int32 MatManager::RenderChannel(BaseMaterial* material, BaseDocument* document, 
     if (sampler.Init(material, channel, time, document, nullptr) != Sampler::READY)
         return 0;
     bakeGrid(width, height, range, transform, bytes, floats, [&](const Vector64& uv) { return sampler.SampleUV(uv, time); });
-    userMsg(String("Channel to texture:") + String::IntToString(channel) + String("  ") + milliseconds(start) + String("ms. ") + material->GetName() +
+    userMsg(String("Channel to texture:") + String::IntToString(channel) + String("  ") + elapsedMilliseconds(start) + String("ms. ") + material->GetName() +
             String(" w:") + String::IntToString(width));
     return 1;
 }
@@ -174,7 +174,7 @@ Int32 MatManager::RenderShaderMultiCore(BaseMaterial*, BaseShader* shader, UChar
     BaseShader::Free(copy);
     VolumeData::Free(irs.vd);
     const Int32 cores = rvlPrefs != nullptr ? rvlPrefs->cpuCores : 1;
-    userMsg(String("Shader to texture ") + milliseconds(start) + String("ms. ") + shader->GetName() + String(":") +
+    userMsg(String("Shader to texture ") + elapsedMilliseconds(start) + String("ms. ") + shader->GetName() + String(":") +
             String::HexToString(UInt64(reinterpret_cast<uintptr_t>(shader)), true) + String(" size:") + String::IntToString(width) + String(" cores:") +
             String::IntToString(cores));
     return 1;
@@ -193,7 +193,8 @@ Zizuza::ApiNode* MatManager::convertC4DShaderToImage(MatLink* link, BaseList2D* 
     Vector64 previousSize;
     if (NodeLink* previous = link->getNodeLink(shader))
     {
-        skip = skip || (previous->dirty == dirty && reuseNodes && itemIsValid(link->graph, previous->node) && previous->node->type() == NT_TEX_IMAGE);
+        skip = skip || (previous->dirty == dirty && reuseNodes && link->liveGraph() != nullptr && itemIsValid(link->liveGraph(), previous->node) &&
+                       previous->node->type() == NT_TEX_IMAGE);
         previous->dirty = dirty;
         previousBaked = previous->baked;
         previousSize = previous->bakeSize;
@@ -204,7 +205,7 @@ Zizuza::ApiNode* MatManager::convertC4DShaderToImage(MatLink* link, BaseList2D* 
     std::vector<Float32> floats;
     if (!skip)
     {
-        if (!(asFloats ? allocate(floats, values) : allocate(bytes, values)))
+        if (!(asFloats ? allocateBake(floats, values) : allocateBake(bytes, values)))
             return nullptr;
         auto* material = link->getC4Dmat();
         auto* target = static_cast<BaseShader*>(shader);
@@ -240,7 +241,7 @@ Zizuza::ApiNode* MatManager::convertC4DShaderToImage(MatLink* link, BaseList2D* 
         entry->baked = 1;
         entry->bakeSize = Vector64(size, size, asFloats ? 128 : 32);
     }
-    node->setPinValue(P_GAMMA, float(kGammaLinear), true);
+    node->setPinValue(P_GAMMA, float(kImageGammaLinear), true);
     node->evaluate();
     return node;
 }
@@ -275,7 +276,7 @@ Zizuza::ApiNode* MatManager::XBitmapToImageTexture(MatLink* link, BaseList2D* sh
     else
         setFileName(node, path);
     node->connectTo(P_POWER, makeFloatTexture(link, String("bmpPower"), 0, texturePower()), true, false);
-    node->setPinValue(P_GAMMA, float(profile == 1 || colourProfile == kLinearColourProfile ? kGammaLinear : kGammaSrgb), true);
+    node->setPinValue(P_GAMMA, float(profile == 1 || colourProfile == kLinearColourProfile ? kImageGammaLinear : kImageGammaSrgb), true);
     return node;
 }
 
@@ -295,7 +296,7 @@ Zizuza::ApiNode* MatManager::makeTextureFromXBitmap(BaseDocument* document, MatL
     const BaseBitmap* bmp = bitmapShader->GetBitmap();
     std::vector<UChar> bytes;
     const Int32 width = bmp != nullptr ? bmp->GetBw() : 0, height = bmp != nullptr ? bmp->GetBh() : 0;
-    if (bmp == nullptr || width <= 0 || height <= 0 || !allocate(bytes, size_t(width) * size_t(height) * 4))
+    if (bmp == nullptr || width <= 0 || height <= 0 || !allocateBake(bytes, size_t(width) * size_t(height) * 4))
     {
         bitmapShader->FreeRender();
         return nullptr;

@@ -29,7 +29,8 @@ private:
     std::vector<const BaseList2D*>& path_;
 };
 
-namespace {
+// Unity batches join anonymous namespaces: the converters keep a namespace of their own.
+namespace pluginShaderConversion {
 
 constexpr Int32 kBypass = 991;
 
@@ -535,11 +536,11 @@ const struct
     {ID_INVERT_TEXTURE, 1110, P_TEXTURE},
 };
 
-} // namespace
+} // namespace pluginShaderConversion
 
 ShaderConverter pluginShaderConverter(Int32 type)
 {
-    for (const auto& s : kPluginShaders)
+    for (const auto& s : pluginShaderConversion::kPluginShaders)
         if (s.type == type)
             return s.convert;
     return nullptr;
@@ -557,15 +558,15 @@ Zizuza::ApiNode* MatManager::convertZizuzaNodes(Zizuza::ApiNode* node, Zizuza::P
         return nullptr;
     if (ConversionPath::contains(*this, shader))
     {
-        reportCycle(shader);
+        pluginShaderConversion::reportCycle(shader);
         return nullptr;
     }
     const ConversionPath step(*this, shader);
     const ShaderConversion c {*this, node, pin, shader, link};
     const Int32 type = shader->GetType();
-    if (c.boolean(kBypass, false))
+    if (c.boolean(pluginShaderConversion::kBypass, false))
     {
-        for (const auto& b : kBypassInputs)
+        for (const auto& b : pluginShaderConversion::kBypassInputs)
             if (b.type == type)
                 return convertZizuzaNodes(nullptr, b.pin, c.linked(b.input), link);
         return nullptr;

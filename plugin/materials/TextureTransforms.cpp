@@ -13,7 +13,7 @@ struct TransformValues
     Zizuza::Vec3<float> translation;
 };
 
-Zizuza::Vec3<float> readVector(C4DAtom& shader, Int32 x, Int32 y, Int32 z)
+Zizuza::Vec3<float> readTransformVector(C4DAtom& shader, Int32 x, Int32 y, Int32 z)
 {
     return Zizuza::Vec3<float>::make(float(getParameterReal(shader, x, 1.0)), float(getParameterReal(shader, y, 1.0)),
                                       float(getParameterReal(shader, z, 1.0)));
@@ -65,9 +65,9 @@ void MatManager::setTransformValues(BaseList2D* shader, BaseList2D* object, Zizu
     if (shader == nullptr || node == nullptr)
         return;
     TransformValues v;
-    v.rotation = readVector(*shader, rotationX, rotationY, rotationZ);
-    v.scale = readVector(*shader, scaleX, scaleY, scaleZ);
-    v.translation = readVector(*shader, translationX, translationY, translationZ);
+    v.rotation = readTransformVector(*shader, rotationX, rotationY, rotationZ);
+    v.scale = readTransformVector(*shader, scaleX, scaleY, scaleZ);
+    v.translation = readTransformVector(*shader, translationX, translationY, translationZ);
     if (getParameterBool(*shader, uniformScale, 1))
         v.scale.y = v.scale.z = v.scale.x;
     if (object != nullptr && object->IsInstanceOf(Obase))
@@ -106,9 +106,9 @@ void MatManager::applyCameraMapping(BaseList2D* shader, BaseList2D* camera, Zizu
     if (shader == nullptr || node == nullptr)
         return;
     TransformValues v;
-    v.rotation = readVector(*shader, rotationX, rotationY, rotationZ);
-    v.scale = readVector(*shader, scaleX, scaleY, scaleZ);
-    v.translation = readVector(*shader, translationX, translationY, translationZ);
+    v.rotation = readTransformVector(*shader, rotationX, rotationY, rotationZ);
+    v.scale = readTransformVector(*shader, scaleX, scaleY, scaleZ);
+    v.translation = readTransformVector(*shader, translationX, translationY, translationZ);
     if (camera != nullptr && camera->IsInstanceOf(Obase))
         takeObjectPlacement(camera, v);
     writeValueTransform(node, v);
