@@ -164,11 +164,7 @@ Zizuza::ApiNode* multiplyShader(const ShaderConversion& c)
     return n;
 }
 
-const struct
-{
-    Int32 type;
-    ShaderConverter convert;
-} kHostShaders[] = {
+const ShaderConverterEntry kHostShaders[] = {
     {Xcolor, colourShader},       {Xbitmap, bitmapShader},        {Xfalloff, falloffShader},  {Xfusion, fusionShader},
     {Xcolorizer, gradientShader}, {Xfilter, filterShader},        {Xmgcolor, cloneColourShader}, {Xmgmulti, shaderList},
     {Xmultiply, multiplyShader},
@@ -178,8 +174,5 @@ const struct
 
 ShaderConverter hostShaderConverter(Int32 type)
 {
-    for (const auto& s : hostShaderConversion::kHostShaders)
-        if (s.type == type)
-            return s.convert;
-    return nullptr;
+    return converterOf(hostShaderConversion::kHostShaders, type);
 }

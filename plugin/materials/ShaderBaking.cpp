@@ -61,6 +61,19 @@ void bakeGrid(Int32 width, Int32 height, Float range, COLORSPACETRANSFORMATION t
         }
 }
 
+// Bakes through a sampler that init starts (given the document's time); false when it cannot.
+template <typename Start>
+bool bakeThroughSampler(BaseDocument* document, Start start, Int32 width, Int32 height, Float range, COLORSPACETRANSFORMATION transform, UChar* bytes,
+                        Float32* floats)
+{
+    const Float time = document->GetTime().Get();
+    Sampler sampler;
+    if (start(sampler, time) != Sampler::READY)
+        return false;
+    bakeGrid(width, height, range, transform, bytes, floats, [&](const Vector64& uv) { return sampler.SampleUV(uv, time); });
+    return true;
+}
+
 bool bakeTargetValid(const UChar* bytes, const Float32* floats, Int32 width, Int32 height)
 {
     return (bytes != nullptr || floats != nullptr) && width > 0 && height > 0;
@@ -111,11 +124,9 @@ Int32 MatManager::RenderShader(BaseMaterial* material, BaseShader* shader, UChar
     if (document == nullptr)
         return 0;
     const Int32 start = GeGetTimer();
-    const Float time = document->GetTime().Get();
-    Sampler sampler;
-    if (sampler.Init(material, shader, time, document) != Sampler::READY)
+    const auto init = [&](Sampler& sampler, Float time) { return sampler.Init(material, shader, time, document); };
+    if (!bakeThroughSampler(document, init, width, height, range, transform, bytes, floats))
         return 0;
-    bakeGrid(width, height, range, transform, bytes, floats, [&](const Vector64& uv) { return sampler.SampleUV(uv, time); });
     const String name = shader->GetName();
     userMsg(String("Shader to texture:") + name + String("  ") + elapsedMilliseconds(start) + String("ms. ") + name + String(" w:") + String::IntToString(width));
     return 1;
@@ -127,11 +138,9 @@ Int32 MatManager::RenderChannel(BaseMaterial* material, BaseDocument* document, 
     if (document == nullptr || material == nullptr || !bakeTargetValid(bytes, floats, width, height))
         return 0;
     const Int32 start = GeGetTimer();
-    const Float time = document->GetTime().Get();
-    Sampler sampler;
-    if (sampler.Init(material, channel, time, document, nullptr) != Sampler::READY)
+    const auto init = [&](Sampler& sampler, Float time) { return sampler.Init(material, channel, time, document, nullptr); };
+    if (!bakeThroughSampler(document, init, width, height, range, transform, bytes, floats))
         return 0;
-    bakeGrid(width, height, range, transform, bytes, floats, [&](const Vector64& uv) { return sampler.SampleUV(uv, time); });
     userMsg(String("Channel to texture:") + String::IntToString(channel) + String("  ") + elapsedMilliseconds(start) + String("ms. ") + material->GetName() +
             String(" w:") + String::IntToString(width));
     return 1;

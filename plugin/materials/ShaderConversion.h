@@ -46,6 +46,22 @@ struct ShaderConversion
 
 using ShaderConverter = Zizuza::ApiNode* (*)(const ShaderConversion&);
 
+struct ShaderConverterEntry
+{
+    Int32 type;
+    ShaderConverter convert;
+};
+
+// The converter of a type in a table; null when the table lacks it.
+template <size_t N>
+ShaderConverter converterOf(const ShaderConverterEntry (&table)[N], Int32 type)
+{
+    for (const ShaderConverterEntry& e : table)
+        if (e.type == type)
+            return e.convert;
+    return nullptr;
+}
+
 // The converter of a plug-in or host shader type; null for a type of neither list.
 ShaderConverter pluginShaderConverter(Int32 type);
 ShaderConverter hostShaderConverter(Int32 type);

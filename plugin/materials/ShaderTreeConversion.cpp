@@ -488,11 +488,7 @@ Zizuza::ApiNode* polygonSide(const ShaderConversion& c)
     return n;
 }
 
-const struct
-{
-    Int32 type;
-    ShaderConverter convert;
-} kPluginShaders[] = {
+const ShaderConverterEntry kPluginShaders[] = {
     {ID_FALLOFF_MAP, falloff},
     {ID_RGB_SPECTRUM, rgbSpectrum},
     {ID_MIX_TEXTURE, mixTexture},
@@ -540,10 +536,7 @@ const struct
 
 ShaderConverter pluginShaderConverter(Int32 type)
 {
-    for (const auto& s : pluginShaderConversion::kPluginShaders)
-        if (s.type == type)
-            return s.convert;
-    return nullptr;
+    return converterOf(pluginShaderConversion::kPluginShaders, type);
 }
 
 Zizuza::NodeType transformTypeOf(Int32 kind)

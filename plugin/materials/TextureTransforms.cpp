@@ -19,6 +19,16 @@ Zizuza::Vec3<float> readTransformVector(C4DAtom& shader, Int32 x, Int32 y, Int32
                                       float(getParameterReal(shader, z, 1.0)));
 }
 
+TransformValues readTransform(C4DAtom& shader, Int32 rotationX, Int32 rotationY, Int32 rotationZ, Int32 scaleX, Int32 scaleY, Int32 scaleZ,
+                              Int32 translationX, Int32 translationY, Int32 translationZ)
+{
+    TransformValues v;
+    v.rotation = readTransformVector(shader, rotationX, rotationY, rotationZ);
+    v.scale = readTransformVector(shader, scaleX, scaleY, scaleZ);
+    v.translation = readTransformVector(shader, translationX, translationY, translationZ);
+    return v;
+}
+
 // An object's place in engine space: translation scaled and z negated, heading, pitch and bank
 // as (pitch, heading, -bank) in degrees.
 void takeObjectPlacement(BaseList2D* object, TransformValues& v)
@@ -64,10 +74,7 @@ void MatManager::setTransformValues(BaseList2D* shader, BaseList2D* object, Zizu
 {
     if (shader == nullptr || node == nullptr)
         return;
-    TransformValues v;
-    v.rotation = readTransformVector(*shader, rotationX, rotationY, rotationZ);
-    v.scale = readTransformVector(*shader, scaleX, scaleY, scaleZ);
-    v.translation = readTransformVector(*shader, translationX, translationY, translationZ);
+    TransformValues v = readTransform(*shader, rotationX, rotationY, rotationZ, scaleX, scaleY, scaleZ, translationX, translationY, translationZ);
     if (getParameterBool(*shader, uniformScale, 1))
         v.scale.y = v.scale.z = v.scale.x;
     if (object != nullptr && object->IsInstanceOf(Obase))
@@ -105,10 +112,7 @@ void MatManager::applyCameraMapping(BaseList2D* shader, BaseList2D* camera, Zizu
 {
     if (shader == nullptr || node == nullptr)
         return;
-    TransformValues v;
-    v.rotation = readTransformVector(*shader, rotationX, rotationY, rotationZ);
-    v.scale = readTransformVector(*shader, scaleX, scaleY, scaleZ);
-    v.translation = readTransformVector(*shader, translationX, translationY, translationZ);
+    TransformValues v = readTransform(*shader, rotationX, rotationY, rotationZ, scaleX, scaleY, scaleZ, translationX, translationY, translationZ);
     if (camera != nullptr && camera->IsInstanceOf(Obase))
         takeObjectPlacement(camera, v);
     writeValueTransform(node, v);
