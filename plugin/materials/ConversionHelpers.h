@@ -1,4 +1,4 @@
-// Small pieces the material conversion shares between its makers, its shader trees and its
+// Helpers the material conversion shares between its makers, its shader trees and its
 // bakes.
 #pragma once
 
