@@ -7,6 +7,7 @@
 #include "core/MyPrefs.h"
 #include "core/ResponseTable.h"
 #include "core/TextureFolders.h"
+#include "materials/MatManager.h"
 #include "settings/Settings.h"
 
 zizuzaLive* RVLLIVE = nullptr;
@@ -159,6 +160,28 @@ Zizuza::PinId zizuzaLive::getDisplayPassPinID() const
     return passPinOf(getDisplayPass());
 }
 
+void zizuzaLive::createZizuzaDefaults()
+{
+    Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph();
+    if (root == nullptr)
+        return;
+    renderTarget = Zizuza::ApiNode::create(NT_RENDERTARGET, *root, true);
+    Zizuza::ApiNode* material = Zizuza::ApiNode::create(NT_MAT_DIFFUSE, *root, true);
+    if (matManager != nullptr)
+        matManager->defaultMaterial = material;
+    if (material != nullptr)
+        if (Zizuza::ApiNode* colour = material->createInternal(P_DIFFUSE, NT_TEX_RGB, true, true))
+            colour->set(A_VALUE, Zizuza::Vec3<float>::make(0.8f, 0.8f, 0.8f), true);
+    if (renderTarget == nullptr)
+        return;
+    if (Zizuza::ApiNode* camera = renderTarget->inputNode(P_CAMERA))
+    {
+        camera->setPinValue(P_TARGET, Zizuza::Vec3<float>::make(0.0f, 0.0f, 0.0f), true);
+        camera->setPinValue(P_POSITION, Zizuza::Vec3<float>::make(4.0f, 1.0f, 0.0f), true);
+    }
+    renderTarget->setPinValue(P_RESOLUTION, Zizuza::Vec2<int>::make(width, height), true);
+}
+
 BaseDocument* zizuzaLive::getActDoc()
 {
     return activeDocLink ? static_cast<BaseDocument*>(activeDocLink->ForceGetLink()) : nullptr;
@@ -187,10 +210,16 @@ void zizuzaLive::closeAll()
     renderBreak.store(1);
     writeMyPrefs(rvlPrefs);
     removeCopyedDoc();
+    delete matManager;
+    matManager = nullptr;
+    delete prevMatMgr;
+    prevMatMgr = nullptr;
     delete rvlPrefs;
     rvlPrefs = nullptr;
     delete lastDocLink;
     lastDocLink = nullptr;
+    delete lightMatManager;
+    lightMatManager = nullptr;
     delete mySettings;
     mySettings = nullptr;
     LOGOUT.store(0);
@@ -263,6 +292,12 @@ Bool RegisterZizuzaLive()
     if (!registerCommand(ID_OPEN_SETTINGS, 10054, "setCmd.png", "Open Zizuza Settings", new OpenSettingsCmd()))
         GeConsoleOut(String("Register OPEN_SETTINGS ERROR!!!!"));
     lastDocLink = new DocLinker();
+    matManager = new MatManager();
+    prevMatMgr = new MatManager();
+    lightMatManager = new MatManager();
+    matManager->debugName = String("matMngr");
+    prevMatMgr->debugName = String("prevMatMngr");
+    lightMatManager->debugName = String("lghtMatMngr");
     if (mySettings == nullptr)
         mySettings = new Settings();
     getallSubDirs();
