@@ -149,6 +149,7 @@ TEST_F(PluginEngineTest, StartRegistersTheTagsAndTheScatterObjectInTheirOrder)
             placed.push_back(e->id);
     EXPECT_EQ(placed, (std::vector<Int32> {1029622, 1029524, 1029504, 1029642, 1029643, 1029754, 1029975, 200000000, 1029526, 1029520,
                                            1031460, 1029603, 1029513, 1034143, 1035961}));
+    const size_t consoleBefore = session->console().size();
     const std::pair<Int32, Int32> flags[] = {{1029524, 137}, {1029526, 13}, {1029603, 133}, {1029643, 9}, {1029754, 9}, {1035961, 4}};
     for (const auto& [id, info] : flags)
     {
@@ -160,6 +161,7 @@ TEST_F(PluginEngineTest, StartRegistersTheTagsAndTheScatterObjectInTheirOrder)
         AutoAlloc<Description> description;
         EXPECT_TRUE(description->LoadDescription(id)) << id;
     }
+    EXPECT_EQ(session->console().size(), consoleBefore) << "descriptions load without a fault";
     EXPECT_EQ(FindPlugin(1035961)->name, String("Zizuza Scatter"));
     EXPECT_EQ(FindPlugin(1029526)->description, String("ZizuzaLightTag"));
     EXPECT_EQ(generationTagFlags(1029524), 137);

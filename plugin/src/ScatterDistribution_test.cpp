@@ -88,4 +88,40 @@ TEST_F(PluginTest, PolygonsOutsideTheirPointsGetNoInstances)
     }
 }
 
+// A point that no polygon uses has no UV position: the shaders leave it alone (its kind is its
+// random one) while the points of the polygon take the density shader's kind.
+TEST_F(PluginTest, APointWithoutPolygonsHasNoUvPosition)
+{
+    ASSERT_TRUE(registerTagsAndScatter());
+    SceneBuilder scene(session->newDocument());
+    scene.polygon("Surface", {Vector64(0, 0, 0), Vector64(10, 0, 0), Vector64(10, 0, -10), Vector64(50, 0, 50)}, {CPolygon(0, 1, 2)});
+    BaseObject* surface = scene.objectNamed("Surface");
+    UVWTag* uvw = UVWTag::Alloc(1);
+    UVWTag::Set(uvw->GetDataAddressW(), 0, UVWStruct {Vector64(0, 0, 0), Vector64(1, 0, 0), Vector64(1, 1, 0), Vector64(1, 1, 0)});
+    surface->InsertTag(uvw);
+    scene.object(ID_INSTANCER_OBJECT, "Scatter").begin().null("A").null("B").null("C").end();
+    BaseObject* op = scene.objectNamed("Scatter");
+    BaseShader* density = BaseShader::Alloc(Xcolor);
+    density->GetDataInstance()->SetVector(COLORSHADER_COLOR, Vector64(0.5));
+    op->InsertShader(density);
+    op->SetParameter(DescID(10007), GeData(static_cast<BaseList2D*>(density)), DESCFLAGS_SET_0);
+    op->SetParameter(DescID(10000), GeData(static_cast<BaseList2D*>(surface)), DESCFLAGS_SET_0);
+    scene.document()->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+    AutoAlloc<Stratified2DRandom> sequence;
+    sequence->Init(12345, true);
+    Float x = 0, y = 0;
+    for (int draw = 0; draw < 4; ++draw)
+        sequence->GetNext(&x, &y);
+    const size_t lonelyKind = size_t(Int32(3 * 0.999 * x));
+    auto* data = op->GetNodeData<InstancerObject>();
+    std::vector<size_t> counts;
+    for (Int32 k = 0; k < 3; ++k)
+        counts.push_back(data->instancesOfKind(k).size());
+    std::vector<size_t> expected = {0, 3, 0};
+    ++expected[lonelyKind];
+    EXPECT_EQ(counts, expected);
+    const std::vector<Matrix64>& kind = data->instancesOfKind(Int32(lonelyKind));
+    EXPECT_TRUE(std::any_of(kind.begin(), kind.end(), [](const Matrix64& m) { return m.off == Vector64(50, 0, 50); }));
+}
+
 } // namespace plugintest

@@ -131,6 +131,8 @@ bool parseInstanceLine(const char* line, Float (&fields)[kFileFields])
 
 InstancerObject::InstancerObject() : generatorA_(Stratified2DRandom::Alloc()), generatorB_(Stratified2DRandom::Alloc())
 {
+    // A copy of an object gets no Init: its first evaluation rebuilds all the same.
+    childrenDirty_ = surfaceDirty_ = kUnbuilt;
 }
 
 InstancerObject::~InstancerObject()

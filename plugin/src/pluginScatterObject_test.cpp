@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/PluginIds.h"
+#include "support/CommaDecimalLocale.h"
 #include "testing/PluginTestFixture.h"
 #include "testing/SceneBuilder.h"
 
@@ -303,6 +304,24 @@ TEST_F(ScatterTest, ChangeCountersDecideTheRebuild)
     EXPECT_EQ(data->generateInstances(op), 0);
 }
 
+// A new surface link takes the new surface's point normals, also when its change counters
+// happen to equal the old one's: both planes here were made alike.
+TEST_F(ScatterTest, ANewSurfaceBringsItsOwnNormals)
+{
+    BaseObject* small = plane("Small", 2);
+    BaseObject* large = plane("Large", 4);
+    BaseObject* op = scatter("Scatter", small, 0, 0);
+    evaluate();
+    ASSERT_EQ(record(op)->instancesOfKind(0).size(), 9u);
+    ASSERT_EQ(small->GetDirty(DIRTYFLAGS_ALL), large->GetDirty(DIRTYFLAGS_ALL));
+    set(op, 10000, GeData(static_cast<BaseList2D*>(large)));
+    evaluate();
+    const std::vector<Matrix64>& placed = record(op)->instancesOfKind(0);
+    ASSERT_EQ(placed.size(), 25u);
+    for (const Matrix64& m : placed)
+        EXPECT_TRUE(near(m.v2, Vector64(0, 1, 0), 1e-9)) << "upright on the large plane's normals";
+}
+
 // The view draws every fourth instance of a kind at display ratio 0.25, starting with the
 // fourth, as one point array; lines draw one call each. More than eight kinds draw in one
 // colour of their own, so the eight colour parameters are never read past.
@@ -399,14 +418,42 @@ TEST_F(ScatterTest, KindIndexesStayInRange)
         }
 }
 
+// The offset, scale and rotation shaders act at each instance's UV position: the offset
+// distance times the offset shader along the instance's direction, the scale times the scale
+// shader and the density (scale by density), the angle about the direction times the rotation
+// shader.
+TEST_F(ScatterTest, ShadersMoveScaleAndTurnTheInstances)
+{
+    BaseObject* surface = plane("Plane", 1);
+    BaseObject* op = scatter("Scatter", surface, 2, 0);
+    set(op, 10043, GeData(Vector64(0, 10, 0)));
+    set(op, 10028, GeData(Vector64(PI, 0, 0)));
+    set(op, 10027, GeData(Int32(1)));
+    linkColour(op, 10007, 0.5);
+    linkColour(op, 10045, 0.5);
+    linkColour(op, 10046, 3.0);
+    linkColour(op, 10047, 0.5);
+    evaluate();
+    const auto* source = static_cast<PolygonObject*>(surface->GetCache());
+    ASSERT_NE(source, nullptr);
+    const CPolygon& p = source->GetPolygonR()[0];
+    const Vector64 middle = (source->GetPointR()[p.a] + source->GetPointR()[p.b]) * 0.5;
+    ASSERT_EQ(record(op)->instancesOfKind(0).size(), 1u);
+    const Matrix64 m = record(op)->instancesOfKind(0)[0];
+    EXPECT_TRUE(near(m.off, middle + Vector64(0, 5, 0)));
+    EXPECT_TRUE(near(m.v1, Vector64(0, 0, -1.5))) << "turned by pi / 2 about the up direction, scaled 3 x 0.5";
+    EXPECT_TRUE(near(m.v2, Vector64(0, 1.5, 0)));
+}
+
 // The instance file: twelve numbers a line, the third row negated and only the position
 // scaled; a trailing comma changes nothing, a last line without a line break keeps its last
 // character, lines of 10 or 13 commas are skipped, and a line longer than 999 characters is
-// read in pieces. Every instance goes to the first child.
+// read in pieces. Every instance goes to the first child. A process in a comma-decimal locale
+// reads the same numbers.
 TEST_F(ScatterTest, InstanceFileLinesBecomeMatrices)
 {
     const std::string path = root() + "/instances.csv";
-    std::ofstream(path) << "1,0,0,0,0,1,0,0,0,0,1,5\n"
+    std::ofstream(path) << "1,0,0,0.25,0,1,0,0,0,0,1,5\n"
                         << "1,0,0,1,0,1,0,2,0,0,1,3,\n"
                         << "1,2,3,4,5,6,7,8,9,10,11\n"
                         << "1,0,0,0,0,1,0,0,0,0,1,5,6,7\n"
@@ -415,7 +462,12 @@ TEST_F(ScatterTest, InstanceFileLinesBecomeMatrices)
     BaseObject* op = scatter("Scatter", nullptr, 3, 2);
     set(op, 10048, GeData(2.0));
     set(op, 10042, GeData(Filename(String(path.c_str()))));
-    evaluate();
+    {
+        testLocale::CommaDecimalLocale locale;
+        if (!locale.active())
+            std::cout << "no comma-decimal locale: the file is read in the C locale only\n";
+        evaluate();
+    }
     const Instances in = instances(op);
     ASSERT_EQ(in.size(), 2u);
     EXPECT_TRUE(in[1].empty());
@@ -424,7 +476,7 @@ TEST_F(ScatterTest, InstanceFileLinesBecomeMatrices)
     EXPECT_EQ(first.v1, Vector64(1, 0, 0));
     EXPECT_EQ(first.v2, Vector64(0, 1, 0));
     EXPECT_EQ(first.v3, Vector64(0, 0, -1));
-    const Vector64 offsets[] = {Vector64(0, 0, -10), Vector64(2, 4, -6), Vector64(14, 0, 0), Vector64(8, 0, -18)};
+    const Vector64 offsets[] = {Vector64(0.5, 0, -10), Vector64(2, 4, -6), Vector64(14, 0, 0), Vector64(8, 0, -18)};
     for (size_t j = 0; j < 4; ++j)
         EXPECT_EQ(in[0][j].off, offsets[j]) << j;
     EXPECT_EQ(in[0][2].v1, Vector64(0, 0, 1)) << "the long line's second piece";
@@ -455,6 +507,13 @@ TEST_F(ScatterTest, TheReloadButtonReadsTheFileAgain)
     const std::vector<Matrix64>& read = record(op)->instancesOfKind(0);
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[1].off, Vector64(20, 5, 0)) << "scaled, then moved by the effector";
+    // The button alone, with no other change, reads the file again.
+    std::ofstream(path) << "1,0,0,1,0,1,0,0,0,0,1,0\n1,0,0,2,0,1,0,0,0,0,1,0\n1,0,0,3,0,1,0,0,0,0,1,0\n";
+    evaluate();
+    EXPECT_EQ(record(op)->instancesOfKind(0).size(), 2u);
+    session->pressDescriptionButton(op, 10060);
+    evaluate();
+    EXPECT_EQ(record(op)->instancesOfKind(0).size(), 3u);
     set(op, 10042, GeData(Filename(String((root() + "/missing.csv").c_str()))));
     evaluate();
     EXPECT_TRUE(record(op)->instancesOfKind(0).empty());
