@@ -37,6 +37,7 @@
 #include "ui/UserInterfaceStart.h"
 #include "ui/WorkPaneRegistry.h"
 #include "ui/XErrorHandler.h"
+#include "ui/grapheditor/ItemMenuEntries.h"
 #include "ui/grapheditor/NodeGraphEditorPanel.h"
 
 std::atomic<int> ZizuzaApp::instanceCount{0};
@@ -180,6 +181,8 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
     startUserInterface();
     // The graph editor's delete keys delete the selection as the menus do.
     NodeGraphEditorPanel::setDeleteAction(&ApplicationActions::deleteSelectedItems);
+    // The views' item menus copy, paste and show items through the application.
+    setItemMenuServices(&ApplicationActions::itemMenuServices());
     // Every layer asks for its files through the application's choosers.
     setFileBrowser([this](const FileBrowseRequest& request) {
         if (request.directory)
@@ -191,6 +194,7 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
     previewJobs = std::make_unique<PreviewJobManager>();
     PreviewJobManager::setInstance(previewJobs.get());
     workPanes = std::make_unique<WorkPaneRegistry>(rootSplitPaneNode(appSettings.get()));
+    WorkPaneRegistry::setInstance(workPanes.get());
     return true;
 }
 
@@ -249,6 +253,7 @@ void ZizuzaApp::stop()
     ::setMainWindow(nullptr);
     window.reset();
     RenderEngine::stopRendering();
+    WorkPaneRegistry::setInstance(nullptr);
     workPanes.reset();
     ProjectManager::deleteInstance();
     PreviewJobManager::setInstance(nullptr);
@@ -256,6 +261,7 @@ void ZizuzaApp::stop()
     if (ownsRenderTargetManager)
     {
         NodeGraphEditorPanel::setDeleteAction(nullptr);
+        setItemMenuServices(nullptr);
         stopUserInterface();
     }
     ownsRenderTargetManager = false;

@@ -446,3 +446,55 @@ Vector64 TransformColor(const Vector64& input, COLORSPACETRANSFORMATION t)
     default: return input;
     }
 }
+
+Vector64 RGBToHSV(const Vector64& c)
+{
+    const Float hi = std::max({c.x, c.y, c.z}), lo = std::min({c.x, c.y, c.z}), span = hi - lo;
+    Float h = 0.0;
+    if (span > 0.0)
+    {
+        if (hi == c.x)
+            h = (c.y - c.z) / span;
+        else if (hi == c.y)
+            h = 2.0 + (c.z - c.x) / span;
+        else
+            h = 4.0 + (c.x - c.y) / span;
+        h /= 6.0;
+        if (h < 0.0)
+            h += 1.0;
+    }
+    return Vector64(h, hi > 0.0 ? span / hi : 0.0, hi);
+}
+
+Vector64 HSVToRGB(const Vector64& c)
+{
+    const Float s = c.y, v = c.z;
+    if (!std::isfinite(c.x) || s <= 0.0)
+        return Vector64(v, v, v);
+    const Float h = (c.x - std::floor(c.x)) * 6.0;
+    const Int32 sector = std::min(5, Int32(h));
+    const Float f = h - sector, p = v * (1.0 - s), q = v * (1.0 - s * f), t = v * (1.0 - s * (1.0 - f));
+    switch (sector)
+    {
+    case 0: return Vector64(v, t, p);
+    case 1: return Vector64(q, v, p);
+    case 2: return Vector64(p, v, t);
+    case 3: return Vector64(p, q, v);
+    case 4: return Vector64(t, p, v);
+    default: return Vector64(v, p, q);
+    }
+}
+
+Bool ShowBitmap(const BaseBitmap* bm)
+{
+    if (bm == nullptr || !HostState::get().requireMainThread("ShowBitmap"))
+        return false;
+    HostState::get().shownPicture = std::shared_ptr<BaseBitmap>(bm->GetClone(), [](BaseBitmap* b) { BaseBitmap::Free(b); });
+    HostState::get().record("ShowBitmap", {bm->GetBw(), bm->GetBh()});
+    return true;
+}
+
+const BaseBitmap* HostShownBitmap()
+{
+    return HostState::get().shownPicture.get();
+}

@@ -105,3 +105,13 @@ private:
 
 // Host colour transformations of a colour (sRGB is the IEC 61966-2-1 curve; the view is sRGB).
 Vector64 TransformColor(const Vector64& input, COLORSPACETRANSFORMATION colortransformation);
+// RGB to hue, saturation and value, each 0..1 (a grey has hue and saturation 0), and back; the
+// hue wraps around, saturation and value are taken as they are.
+Vector64 RGBToHSV(const Vector64& color);
+Vector64 HSVToRGB(const Vector64& color);
+
+// The host's picture viewer. Stand-in choice: nothing is shown; the picture is recorded
+// ("ShowBitmap": width, height) and a copy kept for the session to look at. False for null.
+Bool ShowBitmap(const BaseBitmap* bm);
+// Host side: the last picture shown, null before any.
+const BaseBitmap* HostShownBitmap();

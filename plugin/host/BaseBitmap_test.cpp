@@ -167,6 +167,29 @@ TEST(HostTransformColorTest, SrgbCurve)
     EXPECT_EQ(TransformColor(Vector64(0.3), COLORSPACETRANSFORMATION_NONE), Vector64(0.3));
 }
 
+// Hue, saturation and value as Python's colorsys gives them, and back; a hue past 1 wraps.
+TEST(HostTransformColorTest, HsvBothWays)
+{
+    const struct
+    {
+        Vector64 rgb, hsv;
+    } rows[] = {
+        {{0.5, 0.5, 0.5}, {0.0, 0.0, 0.5}},           {{1.0, 0.0, 0.0}, {0.0, 1.0, 1.0}},
+        {{0.2, 0.4, 0.8}, {0.6111111111, 0.75, 0.8}}, {{0.9, 0.7, 0.1}, {0.125, 0.8888888889, 0.9}},
+        {{0.3, 0.05, 0.6}, {0.7424242424, 0.9166666667, 0.6}}, {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}},
+    };
+    for (const auto& r : rows)
+    {
+        const Vector64 hsv = RGBToHSV(r.rgb), rgb = HSVToRGB(r.hsv);
+        EXPECT_NEAR(hsv.x, r.hsv.x, 1e-9) << r.rgb.x << " " << r.rgb.y << " " << r.rgb.z;
+        EXPECT_NEAR(hsv.y, r.hsv.y, 1e-9);
+        EXPECT_NEAR(hsv.z, r.hsv.z, 1e-9);
+        EXPECT_NEAR((rgb - r.rgb).GetLength(), 0.0, 1e-9);
+    }
+    EXPECT_NEAR((HSVToRGB(Vector64(1.125, 0.8888888889, 0.9)) - Vector64(0.9, 0.7, 0.1)).GetLength(), 0.0, 1e-9);
+    EXPECT_EQ(HSVToRGB(Vector64(std::nan(""), 1.0, 0.4)), Vector64(0.4)) << "no hue: a grey of the value";
+}
+
 // The sRGB curve against Little CMS: its built-in sRGB profile and a linear profile of the same
 // white and primaries, so that only the curve differs.
 TEST(HostTransformColorTest, MatchesLittleCmsOverARamp)

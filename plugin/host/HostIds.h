@@ -291,6 +291,16 @@ enum : Int32 {
     BITMAPBUTTON_ICONSIZE = HostFourCC("size"),
 };
 
+// Number formats of number fields and sliders.
+enum : Int32 {
+    FORMAT_FLOAT = HostFourCC("frea"),
+    FORMAT_INT = HostFourCC("flng"),
+    FORMAT_METER = HostFourCC("fmet"),
+};
+
+// Tab group types: a row of tabs, or one page at a time chosen from a drop-down.
+enum : Int32 { TAB_TABS = 0, TAB_CYCLE = 2 };
+
 // Dialogs.
 enum : Int32 {
     DLG_TYPE_MODAL = 10,
@@ -332,8 +342,9 @@ enum : Int32 { VERSIONTYPE_CLIENT = 8, VERSIONTYPE_STUDIO = 1 };
 // Plug-in info flags the host reads.
 enum : Int32 { PLUGINFLAG_HIDE = 0x10000000 };
 
-// Commands the host carries out itself (recorded only).
-enum : Int32 { CMD_HOST_12104 = 12104, CMD_REMOVE_DUPLICATE_MATERIALS = 12211 };
+// Commands the host carries out itself (recorded only), and the one it runs: the delete of the
+// active document's active objects (with their children, as one undo step).
+enum : Int32 { CMD_HOST_12104 = 12104, CMD_REMOVE_DUPLICATE_MATERIALS = 12211, CMD_DELETE_ACTIVE_OBJECTS = 12109 };
 
 // Layout flags of dialog gadgets: three bits down, then three bits across (56 fills across, 63
 // both ways).

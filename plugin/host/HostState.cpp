@@ -161,6 +161,7 @@ void HostState::reset()
     absentLibraries.clear();
     shaderEvaluators.clear();
     renderColor = Vector64(0.5, 0.5, 0.5);
+    shownPicture.reset();
     textureFolders.clear();
     sandboxRoot = prefsFolder = startupWriteFolder = pluginFolder = presetFolder = Filename();
     release = 17;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "BaseContainer.h"
 #include "Filename.h"
 
+class BaseBitmap;
 class BaseDocument;
 class GeDialog;
 class BaseShader;
@@ -96,6 +98,8 @@ public:
     std::set<Int32> absentLibraries;
     std::map<Int32, std::function<Vector64(BaseShader*, ChannelData*)>> shaderEvaluators;
     Vector64 renderColor {0.5, 0.5, 0.5};
+    // The picture the picture viewer was asked to show last (ShowBitmap).
+    std::shared_ptr<BaseBitmap> shownPicture;
 
     // Forgets everything a session left: lines, records, answers, checks, world data.
     void reset();

@@ -116,6 +116,16 @@ Bool RegisterShaderPlugin(Int32 id, const String& str, Int32 info, DataAllocator
 Bool RegisterObjectPlugin(Int32 id, const String& str, Int32 info, DataAllocator* g, const String& description, BaseBitmap* icon, Int32 disklevel);
 Bool RegisterCustomGuiPlugin(const String& str, Int32 info, CustomGuiData* dat);
 Bool InstallLibrary(Int32 id, C4DLibrary* lib, Int32 version, Int32 size);
+
+// The function block every custom GUI's library starts with (520 bytes, as plug-ins install
+// it). Stand-in choice: the host fills the slots but calls none of them; GUIs reach the host
+// through their registration.
+struct BaseCustomGuiLib : public C4DLibrary
+{
+    void* functions[63] = {};
+};
+static_assert(sizeof(BaseCustomGuiLib) == 520, "the block plug-ins install");
+void FillBaseCustomGui(BaseCustomGuiLib& lib);
 Bool RegisterIcon(Int32 id, BaseBitmap* bmp, Int32 x = 0, Int32 y = 0, Int32 w = -1, Int32 h = -1);
 // Stand-in choice: the preview scene is recorded; the host renders no previews of its own.
 Bool AddUserPreviewScene(const Filename& file, Int32 id, String* name);

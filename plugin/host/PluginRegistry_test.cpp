@@ -261,4 +261,46 @@ TEST_F(HostRegistryTest, RegistrationsCommandsSceneHooksAndMenus)
     EXPECT_EQ(GetMenuResource(String("M_OTHER")), nullptr);
 }
 
+// The host's delete command: the active document's active objects go with their children, as
+// one undo step; other documents and inactive objects stay.
+TEST_F(HostRegistryTest, TheDeleteCommandRemovesTheActiveObjectsAsOneUndoStep)
+{
+    BaseDocument* other = session->newDocument();
+    BaseObject* elsewhere = BaseObject::Alloc(Onull);
+    other->InsertObject(elsewhere, nullptr, nullptr);
+    other->SetActiveObject(elsewhere);
+    BaseDocument* doc = session->newDocument();
+    ASSERT_EQ(GetActiveDocument(), doc);
+    std::vector<BaseObject*> made;
+    for (const char* name : {"A", "B", "C"})
+    {
+        made.push_back(BaseObject::Alloc(Onull));
+        made.back()->SetName(String(name));
+        doc->InsertObject(made.back(), nullptr, made.size() > 1 ? made[made.size() - 2] : nullptr);
+    }
+    BaseObject* child = BaseObject::Alloc(Onull);
+    doc->InsertObject(child, made[0], nullptr);
+    doc->SetActiveObject(made[0], SELECTION_NEW);
+    doc->SetActiveObject(made[2], SELECTION_ADD);
+    AutoAlloc<BaseLink> childLink;
+    childLink->SetLink(child);
+
+    session->callCommand(CMD_DELETE_ACTIVE_OBJECTS);
+    ASSERT_EQ(doc->GetFirstObject(), made[1]);
+    EXPECT_EQ(made[1]->GetNext(), nullptr);
+    EXPECT_EQ(childLink->GetLink(doc), nullptr) << "the child went with its parent";
+    EXPECT_EQ(other->GetFirstObject(), elsewhere);
+    EXPECT_EQ(doc->HostUndoStepCount(), 1);
+
+    session->callCommand(CMD_DELETE_ACTIVE_OBJECTS);
+    EXPECT_EQ(doc->HostUndoStepCount(), 1) << "nothing active, nothing done";
+
+    ASSERT_TRUE(doc->DoUndo());
+    std::vector<std::string> names;
+    for (BaseObject* op = doc->GetFirstObject(); op != nullptr; op = op->GetNext())
+        names.push_back(op->GetName().GetStdString());
+    EXPECT_EQ(names, (std::vector<std::string> {"A", "B", "C"}));
+    EXPECT_EQ(childLink->GetLink(doc), child);
+}
+
 } // namespace hosttest

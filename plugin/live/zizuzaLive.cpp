@@ -8,12 +8,16 @@
 #include "core/MyPrefs.h"
 #include "core/ResponseTable.h"
 #include "core/TextureFolders.h"
+#include "settings/Settings.h"
 
 zizuzaLive* RVLLIVE = nullptr;
 MyPrefs* rvlPrefs = nullptr;
 DocLinker* lastDocLink = nullptr;
 RenderDialog* renderDlg = nullptr;
 EnvironmentLinker* envLinker = nullptr;
+Settings* mySettings = nullptr;
+std::atomic<Int32> useCameraImager {0};
+std::atomic<Int32> useCameraPost {0};
 Float sceneScale = 0.01;
 Int32 pluginFinished = 0;
 Bool closing = false;
@@ -143,6 +147,11 @@ void zizuzaLive::initZizuzaLive()
         setStatus(RENDERSTATUS_READY, 0);
 }
 
+Zizuza::PinId zizuzaLive::getDisplayPassPinID() const
+{
+    return passPinOf(getDisplayPass());
+}
+
 BaseDocument* zizuzaLive::getActDoc()
 {
     return activeDocLink ? static_cast<BaseDocument*>(activeDocLink->ForceGetLink()) : nullptr;
@@ -175,6 +184,8 @@ void zizuzaLive::closeAll()
     rvlPrefs = nullptr;
     delete lastDocLink;
     lastDocLink = nullptr;
+    delete mySettings;
+    mySettings = nullptr;
     LOGOUT.store(0);
     exportBusy.store(0);
     interfaceReady.store(0);
@@ -245,6 +256,8 @@ Bool RegisterZizuzaLive()
     if (!registerCommand(ID_OPEN_SETTINGS, 10054, "setCmd.png", "Open Zizuza Settings", new OpenSettingsCmd()))
         GeConsoleOut(String("Register OPEN_SETTINGS ERROR!!!!"));
     lastDocLink = new DocLinker();
+    if (mySettings == nullptr)
+        mySettings = new Settings();
     getallSubDirs();
     if (RVLLIVE != nullptr)
         RVLLIVE->cursorInViewport = 0;
