@@ -3,6 +3,7 @@
 #include "DocLinker.h"
 #include "api/zizuza.h"
 #include "core/CoreMessages.h"
+#include "core/FileHelpers.h"
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
 #include "core/ResponseTable.h"
@@ -37,18 +38,10 @@ namespace {
 // How long the shutdown waits for a running export, in one-second steps.
 constexpr Int32 kExportWaitSeconds = 60;
 
-BaseBitmap* loadIcon(const char* name)
-{
-    BaseBitmap* icon = BaseBitmap::Alloc();
-    if (icon != nullptr && icon->Init(GeGetPluginPath() + Filename("res") + Filename(name)) != IMAGERESULT_OK)
-        BaseBitmap::Free(icon);
-    return icon;
-}
-
 // The host keeps a copy of the icon, so ours goes right after the registration.
 Bool registerCommand(Int32 id, Int32 nameId, const char* iconFile, const char* help, CommandData* command)
 {
-    BaseBitmap* icon = loadIcon(iconFile);
+    BaseBitmap* icon = loadResourceImage(iconFile);
     const Bool registered = RegisterCommandPlugin(id, GeLoadString(nameId), 0, icon, String(help), command);
     BaseBitmap::Free(icon);
     return registered;
