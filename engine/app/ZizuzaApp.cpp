@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "api/ApiWindows.h"
 #include "app/ApplicationActions.h"
 #include "app/Clipboard.h"
 #include "base/FileBrowser.h"
@@ -37,6 +38,7 @@
 #include "ui/UserInterfaceStart.h"
 #include "ui/WorkPaneRegistry.h"
 #include "ui/XErrorHandler.h"
+#include "ui/windows/LibraryWindows.h"
 #include "ui/grapheditor/NodeGraphEditorPanel.h"
 
 std::atomic<int> ZizuzaApp::instanceCount{0};
@@ -51,6 +53,11 @@ FileName& libraryDirectoryOverride()
 
 // Constructed while the library loads, destroyed when it is unloaded.
 ZizuzaApp theApplication;
+
+// The windows the exported interface opens.
+const ApiWindowCalls libraryWindowCalls = {
+    &runNodeGraphWindow, &closeNodeGraphWindow, &showDbWindow, &closeDbWindow, &showLogWindow,
+};
 
 } // namespace
 
@@ -191,6 +198,8 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
     previewJobs = std::make_unique<PreviewJobManager>();
     PreviewJobManager::setInstance(previewJobs.get());
     workPanes = std::make_unique<WorkPaneRegistry>(rootSplitPaneNode(appSettings.get()));
+    WorkPaneRegistry::setInstance(workPanes.get());
+    setApiWindowCalls(&libraryWindowCalls);
     return true;
 }
 
@@ -249,6 +258,10 @@ void ZizuzaApp::stop()
     ::setMainWindow(nullptr);
     window.reset();
     RenderEngine::stopRendering();
+    // The log window closes as its close button closes it; the database window goes with it.
+    setApiWindowCalls(nullptr);
+    stopLibraryWindows();
+    WorkPaneRegistry::setInstance(nullptr);
     workPanes.reset();
     ProjectManager::deleteInstance();
     PreviewJobManager::setInstance(nullptr);
