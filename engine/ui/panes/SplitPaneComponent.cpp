@@ -56,7 +56,7 @@ SplitPaneComponent::~SplitPaneComponent()
 
 Node& SplitPaneComponent::shownNode() const
 {
-    return splitNode != nullptr ? *splitNode : nullNode();
+    return splitNode != nullptr ? *splitNode : NullNode::instance();
 }
 
 int SplitPaneComponent::dividerPosition() const

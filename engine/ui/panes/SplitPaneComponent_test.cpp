@@ -76,8 +76,9 @@ TEST_F(SplitPaneTest, AValueWrittenOnAClientThreadMovesTheDividerOnTheMessageThr
     pane->setSize(1000, 300);
     std::thread client([node] { setFloat(*node, A_SPLIT_VALUE, 0.25f); });
     client.join();
-    EXPECT_TRUE(pumpUntil([&] { return static_cast<SplitPaneComponent&>(*pane).dividerPosition() == 250; }));
-    EXPECT_EQ(static_cast<SplitPaneComponent&>(*pane).firstChild()->getWidth(), 248);
+    juce::Component& first = *static_cast<SplitPaneComponent&>(*pane).firstChild();
+    EXPECT_EQ(first.getWidth(), 498) << "the client thread touched no component";
+    EXPECT_TRUE(pumpUntil([&] { return first.getWidth() == 248; }));
 }
 
 TEST_F(SplitPaneTest, DraggingTheDividerBeyondAnEdgeStoresExactlyZeroOrOne)

@@ -44,7 +44,7 @@ std::unique_ptr<juce::Component> makeGraphEditor(NodeGraph* graph)
 Node& localPreferences()
 {
     Node* local = localPreferencesNode();
-    return local != nullptr ? *local : nullNode();
+    return local != nullptr ? *local : NullNode::instance();
 }
 
 bool isVerticalPlacement(int placement)
@@ -69,7 +69,7 @@ Node& WorkPaneComponent::projectSettings()
     Node* settings = manager != nullptr && manager->project && manager->project->settingsGraph
                          ? manager->project->settingsGraph->projectSettingsNode()
                          : nullptr;
-    return settings != nullptr ? *settings : nullNode();
+    return settings != nullptr ? *settings : NullNode::instance();
 }
 
 WorkPaneComponent::WorkPaneComponent(Node* node, NodeGraph* graph) : paneNode(node)
@@ -86,7 +86,7 @@ WorkPaneComponent::WorkPaneComponent(Node* node, NodeGraph* graph) : paneNode(no
         return;
     observedPreferences = localPreferencesNode();
     Node* settings = &projectSettings();
-    observedProjectSettings = settings != &nullNode() ? settings : nullptr;
+    observedProjectSettings = settings != &NullNode::instance() ? settings : nullptr;
     for (Node* observed : {node, localPreferencesNode(), observedProjectSettings != nullptr ? settings : nullptr})
         if (observed != nullptr)
             changes->observe(observed, this, ITEM_VALUE_CHANGED, nullptr);
@@ -103,7 +103,7 @@ WorkPaneComponent::~WorkPaneComponent()
 
 int WorkPaneComponent::kind() const
 {
-    Node& shown = paneNode != nullptr ? *paneNode : nullNode();
+    Node& shown = paneNode != nullptr ? *paneNode : NullNode::instance();
     return shown.attributes().valueById(A_TYPE).getInt();
 }
 
@@ -163,7 +163,7 @@ void WorkPaneComponent::resized()
 
 int WorkPaneComponent::toolbarPlacement() const
 {
-    Node& shown = paneNode != nullptr ? *paneNode : nullNode();
+    Node& shown = paneNode != nullptr ? *paneNode : NullNode::instance();
     return shown.attributes().valueById(A_TOOLBAR_PLACEMENT).getInt();
 }
 

@@ -176,3 +176,140 @@ TEST_F(WorkPaneTest, TheCustomiseDialogOpensBesideTheToolbarOnTheSideWithRoom)
             << c.toolbar.toString();
 }
 } // namespace workPaneComponentTest
+
+namespace workPaneComponentTest
+{
+// The item of the id among the component's descendants (a palette's or a toolbar's), or null.
+juce::ToolbarItemComponent* itemWithId(juce::Component& parent, int id)
+{
+    for (juce::Component* child : parent.getChildren())
+    {
+        if (auto* item = dynamic_cast<juce::ToolbarItemComponent*>(child); item != nullptr && item->getItemId() == id)
+            return item;
+        if (juce::ToolbarItemComponent* deeper = itemWithId(*child, id))
+            return deeper;
+    }
+    return nullptr;
+}
+
+int countOf(const juce::Array<int>& ids, int id)
+{
+    return int(std::count(ids.begin(), ids.end(), id));
+}
+
+// A drag: pressed on the item, moved in steps to the point (in the item's coordinates) and let go
+// there once the toolkit's drag has arrived at it; the drag has ended once the release has reached
+// the item's window (or deleted the item) and no drag is active.
+struct Drag
+{
+    // A palette item dropped on the toolbar is the toolbar's when its release comes; an item
+    // dragged off the toolbar is deleted by its release.
+    std::shared_ptr<MouseEventWatch> sourceWindow;
+    std::shared_ptr<MouseEventWatch> toolbarWindow;
+    juce::DragAndDropContainer* container;
+    juce::Component::SafePointer<juce::Component> item;
+    bool ended() const
+    {
+        return (sourceWindow->releases + toolbarWindow->releases > 0 || item == nullptr) && container != nullptr &&
+               !container->isDragAndDropActive();
+    }
+};
+
+Drag drag(juce::Component& item, juce::Point<int> to, juce::Component& toolbar)
+{
+    Drag started{std::make_shared<MouseEventWatch>(*item.getTopLevelComponent()),
+                 std::make_shared<MouseEventWatch>(*toolbar.getTopLevelComponent()),
+                 juce::DragAndDropContainer::findParentDragContainerFor(&item), &item};
+    const juce::Point<int> from = item.localPointToGlobal(item.getLocalBounds().getCentre());
+    const juce::Point<int> target = item.localPointToGlobal(to);
+    std::string command = "mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) + " mousedown 1";
+    for (int step = 1; step <= 8; ++step)
+    {
+        const juce::Point<int> at = from + (target - from) * step / 8;
+        command += " mousemove " + std::to_string(at.x) + " " + std::to_string(at.y);
+    }
+    xdotool(command);
+    // As a user does, the button is let go once the drag has reached the point.
+    juce::DragAndDropContainer* container = started.container;
+    actWhen(
+        [container, target] {
+            return container != nullptr && container->isDragAndDropActive() &&
+                   juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == target;
+        },
+        [] { xdotool("mouseup 1"); }, "the drag at its point");
+    return started;
+}
+
+TEST_F(WorkPaneTest, CustomisingKeepsTheCustomiseItemAddsNoSecondCopyAndEveryPaneOfTheKindFollows)
+{
+    WorkPaneComponent other(workPaneNode(*layout, 1), nullptr);
+    WorkPaneComponent pane(workPaneNode(*layout, 1), nullptr);
+    TestWindow window(pane, 500, 300);
+    WorkPaneToolbar& toolbar = pane.toolbar();
+    ASSERT_EQ(toolbar.itemIds(), juce::Array<int>({1002, -1, 3005, 3006, -1, -3, 1003}));
+    ModalWatchdog watchdog(12 * displayWait);
+    // Each step runs once the one before it has landed, inside the dialog's modal loop.
+    auto steps = std::make_shared<std::vector<std::function<Drag()>>>();
+    juce::Component::SafePointer<WorkPaneToolbar> bar(&toolbar);
+    auto onToolbar = [bar](juce::Component& item) {
+        return item.getLocalPoint(bar.getComponent(), juce::Point<int>(bar->getWidth() / 2, bar->getHeight() / 2));
+    };
+    int afterCustomise = 0;
+    int afterPaletteCopy = 0;
+    int separatorsAfterDrop = 0;
+    actOnDialog<WorkPaneToolbarCustomiseDialog>(
+        [&, steps, bar, onToolbar](WorkPaneToolbarCustomiseDialog& dialog) {
+            juce::Component::SafePointer<WorkPaneToolbarCustomiseDialog> shown(&dialog);
+            *steps = {
+                // The customise item dragged off the toolbar stays.
+                [bar] { return drag(*itemWithId(*bar, 1003), {0, 200}, *bar); },
+                // A second copy of an item on the toolbar is refused.
+                [&, bar, shown, onToolbar] {
+                    afterCustomise = countOf(bar->itemIds(), 1003);
+                    juce::ToolbarItemComponent* fromPalette = itemWithId(*findChild<juce::ToolbarItemPalette>(*shown), 1002);
+                    return drag(*fromPalette, onToolbar(*fromPalette), *bar);
+                },
+                // Separators can be added any number of times.
+                [&, bar, shown, onToolbar] {
+                    afterPaletteCopy = countOf(bar->itemIds(), 1002);
+                    juce::ToolbarItemComponent* fromPalette = itemWithId(*findChild<juce::ToolbarItemPalette>(*shown), -1);
+                    return drag(*fromPalette, onToolbar(*fromPalette), *bar);
+                },
+                // An item dragged off the toolbar goes.
+                [&, bar] {
+                    separatorsAfterDrop = countOf(bar->itemIds(), -1);
+                    return drag(*itemWithId(*bar, 3006), {0, 200}, *bar);
+                },
+            };
+            // The runner lives until the test ends: each step starts the next one.
+            auto* next = &keepRunning(std::make_shared<std::function<void(size_t)>>());
+            *next = [steps, next, shown](size_t index) {
+                if (index == steps->size())
+                {
+                    if (shown != nullptr)
+                        clickDialogButton(*shown, "OK");
+                    return;
+                }
+                const Drag started = (*steps)[index]();
+                actWhen([started] { return started.ended(); }, [next, index] { (*next)(index + 1); },
+                        "the drag " + std::to_string(index));
+            };
+            (*next)(0);
+        },
+        300);
+    clickAt(*itemWithId(toolbar, 1003), itemWithId(toolbar, 1003)->getLocalBounds().getCentre());
+    ASSERT_TRUE(pumpUntil([] { return shownDialog<WorkPaneToolbarCustomiseDialog>() == nullptr &&
+                                      findOnDesktop<WorkPaneToolbarCustomiseDialog>() == nullptr; },
+                          10 * displayWait));
+    EXPECT_EQ(afterCustomise, 1);
+    EXPECT_EQ(afterPaletteCopy, 1);
+    EXPECT_EQ(separatorsAfterDrop, 3);
+    const juce::Array<int> shown = toolbar.itemIds();
+    EXPECT_EQ(countOf(shown, 1003), 1);
+    EXPECT_FALSE(shown.contains(3006));
+    const juce::String stored =
+        juce::String::fromUTF8(localPreferencesNode()->attributes().valueById(A_NODE_GRAPH_EDITOR_TOOLBAR).getString());
+    EXPECT_TRUE(stored.endsWith("tbOut: 3006")) << stored;
+    EXPECT_EQ(other.toolbar().itemIds(), shown);
+}
+} // namespace workPaneComponentTest

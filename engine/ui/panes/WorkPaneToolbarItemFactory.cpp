@@ -168,7 +168,7 @@ WorkPaneToolbarItemFactory::~WorkPaneToolbarItemFactory() = default;
 
 int WorkPaneToolbarItemFactory::paneKind() const
 {
-    Node& shown = node != nullptr ? *node : nullNode();
+    Node& shown = node != nullptr ? *node : NullNode::instance();
     return shown.attributes().valueById(A_TYPE).getInt();
 }
 

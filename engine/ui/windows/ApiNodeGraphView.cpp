@@ -17,7 +17,7 @@ constexpr int firstHeight = 800;
 
 NodeGraph* shownGraph(NodeItem& item)
 {
-    return item.isGraph() && &item != &nullNodeGraph() ? static_cast<NodeGraph*>(&item) : nullptr;
+    return item.isGraph() && &item != &NullNodeGraph::instance() ? static_cast<NodeGraph*>(&item) : nullptr;
 }
 
 Node* createPane(RootNodeGraph& graph, int kind)

@@ -129,7 +129,7 @@ TEST_F(LibraryWindowsTest, ANodeGraphWindowClosedByItsButtonOpensTheNextOneThere
             "the first node graph window");
     runNodeGraphWindow(scene, false);
     const juce::String stored = ApiNodeGraphView::windowState();
-    EXPECT_TRUE(stored.endsWith("700 500")) << stored;
+    EXPECT_TRUE(stored.startsWith("50 60 700 500")) << stored;
     actWhen([] { auto* w = findOnDesktop<ApiNodeGraphView>(); return w != nullptr && w->isShowing(); },
             [] {
                 auto* w = findOnDesktop<ApiNodeGraphView>();

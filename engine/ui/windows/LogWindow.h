@@ -27,7 +27,7 @@ public:
     CodeEditorComponent::ColourScheme getDefaultColourScheme() override;
 };
 
-class LogComponent : public Component, private Timer, private Button::Listener
+class LogComponent : public Component, public Timer, public Button::Listener
 {
 public:
     LogComponent();
@@ -52,9 +52,11 @@ private:
     std::unique_ptr<CodeEditorComponent> textEditor;
     int lastCount = 0;
 
+    void saveToFile();
+
+public:
     void timerCallback() override { refresh(); }
     void buttonClicked(Button* button) override;
-    void saveToFile();
 };
 } // namespace juce
 

@@ -112,23 +112,27 @@ TEST_F(LogWindowTest, SaveWritesTheBufferAndAFileThatCannotBeReplacedAsksAgain)
               "zizuza 2.25 240309 070503.log");
     const juce::File folder = juce::File::createTempFile("logwindow");
     ASSERT_TRUE(folder.createDirectory());
-    // The user is root here, whom no file mode keeps out: a folder with something in it is what
-    // cannot be replaced.
-    const juce::File blocked = folder.getChildFile("blocked.log");
-    ASSERT_TRUE(blocked.getChildFile("inside").create());
+    // The user is root here, whom no file mode keeps out: a file of the kernel's is what cannot be
+    // replaced. The chooser asks before it overwrites any file.
+    const juce::File blocked("/proc/version");
     const juce::File saved = folder.getChildFile("saved.log");
     Log::info("a line with ümlauts for the file");
     showLogWindow();
-    ModalWatchdog watchdog(6 * displayWait);
+    ModalWatchdog watchdog(8 * displayWait);
     bool warned = false;
-    actOnDialog<juce::FileChooserDialogBox>([&](juce::FileChooserDialogBox& chooser) {
-        typePathIntoChooser(chooser, blocked, [](juce::FileChooserDialogBox& shown) { clickDialogButton(shown, "Save"); });
-        actOnDialog<juce::AlertWindow>([&](juce::AlertWindow& box) {
-            warned = box.getName() == "File Error";
-            clickDialogButton(box, "OK");
-            actOnDialog<juce::FileChooserDialogBox>([&](juce::FileChooserDialogBox& again) {
-                typePathIntoChooser(again, saved, [](juce::FileChooserDialogBox& shown) { clickDialogButton(shown, "Save"); });
-            });
+    auto save = [](juce::FileChooserDialogBox& shown) { clickDialogButton(shown, "Save"); };
+    actOnDialog<juce::FileChooserDialogBox>([&, save](juce::FileChooserDialogBox& chooser) {
+        typePathIntoChooser(chooser, blocked, save);
+        actOnDialog<juce::AlertWindow>([&, save](juce::AlertWindow& overwrite) {
+            clickDialogButton(overwrite, "Overwrite");
+            actWhen([] { auto* box = shownDialog<juce::AlertWindow>(); return box != nullptr && box->getName() == "File Error"; },
+                    [&, save] {
+                        warned = true;
+                        clickDialogButton(*shownDialog<juce::AlertWindow>(), "OK");
+                        actOnDialog<juce::FileChooserDialogBox>(
+                            [saved, save](juce::FileChooserDialogBox& again) { typePathIntoChooser(again, saved, save); });
+                    },
+                    "the File Error box");
         });
     });
     findChild<juce::TextButton>(component(), "save")->triggerClick();
