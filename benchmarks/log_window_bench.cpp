@@ -2,8 +2,9 @@
 // logs 1,000 lines a second, beside a bare toolkit code editor that appends the same lines and
 // drops as many from the top. Every 250 ms (the window's refresh interval) both bring their view
 // up to the buffer, and both are painted once, as a display would, in the same run; the refresh
-// should stay within twice the bare editor's time. Without a display: the components are painted
-// into images.
+// should stay within twice the bare editor's time. The window is measured without the prefix
+// column (the default: nothing coloured) and with it (error lines coloured). Without a
+// display: the components are painted into images.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -16,6 +17,7 @@
 
 #include "app/ZizuzaApp.h"
 #include "base/Log.h"
+#include "base/LogFlags.h"
 #include "ui/windows/LogWindow.h"
 
 namespace
@@ -27,18 +29,22 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The buffer's last `count` lines, with their line ends.
+// The buffer's last `count` lines.
 juce::String lastLines(const juce::String& text, int count)
 {
-    int at = text.length();
-    for (int found = 0; found < count && at > 0; ++found)
-        at = text.substring(0, at).lastIndexOfChar('\n');
-    return at <= 0 ? text : text.substring(at + 1);
+    const std::string bytes = text.toStdString();
+    size_t at = bytes.size();
+    for (int found = 0; found < count && at != std::string::npos && at > 0; ++found)
+        at = bytes.rfind('\n', at - 1);
+    if (at == std::string::npos || at == 0)
+        return text;
+    return juce::String::fromUTF8(bytes.data() + at + 1, int(bytes.size() - at - 1));
 }
 
 struct Figures
 {
     std::vector<double> ours;
+    std::vector<double> coloured;
     std::vector<double> bare;
 };
 
@@ -70,8 +76,12 @@ int main(int argc, char** argv)
         for (int i = 0; i < 5000; ++i)
             Log::info("filling line %d of the buffer before the measurement starts", i);
         juce::LogComponent window;
-        window.stopTimer();
-        window.refresh();
+        juce::LogComponent colouredWindow;
+        for (juce::LogComponent* view : {&window, &colouredWindow})
+        {
+            view->stopTimer();
+            view->refresh();
+        }
 
         juce::CodeDocument bareDocument;
         juce::CodeEditorComponent bare(bareDocument, nullptr);
@@ -110,12 +120,20 @@ int main(int argc, char** argv)
             window.editor().createComponentSnapshot(window.editor().getLocalBounds());
             figures.ours.push_back(millisecondsSince(start));
 
+            LogFlags::logPrefix = 1;
+            start = Clock::now();
+            colouredWindow.refresh();
+            colouredWindow.editor().createComponentSnapshot(colouredWindow.editor().getLocalBounds());
+            figures.coloured.push_back(millisecondsSince(start));
+            LogFlags::logPrefix = 0;
+
             start = Clock::now();
             bareDocument.insertText(juce::CodeDocument::Position(bareDocument, bareDocument.getNumCharacters()),
                                     "\n" + fresh);
             bareDocument.deleteSection(0, juce::CodeDocument::Position(bareDocument, added, 0).getPosition());
             bareDocument.getUndoManager().clearUndoHistory();
-            bare.scrollToLine(bareDocument.getNumLines());
+            // The tail in view, a full page of it as the window shows.
+            bare.scrollToLine(std::max(0, bareDocument.getNumLines() - bare.getNumLinesOnScreen()));
             bare.createComponentSnapshot(bare.getLocalBounds());
             figures.bare.push_back(millisecondsSince(start));
         }
@@ -126,9 +144,13 @@ int main(int argc, char** argv)
                     figures.ours.size());
         std::printf("| view | median ms | mean ms |\n|---|---|---|\n");
         std::printf("| log window (refresh + paint) | %.2f | %.2f |\n", median(figures.ours), mean(figures.ours));
+        std::printf("| log window with the prefix column, error lines coloured | %.2f | %.2f |\n",
+                    median(figures.coloured), mean(figures.coloured));
         std::printf("| bare code editor (append, drop, paint) | %.2f | %.2f |\n", median(figures.bare),
                     mean(figures.bare));
-        std::printf("ratio of the medians: %.2f\n", median(figures.ours) / std::max(1e-9, median(figures.bare)));
+        const double bareMedian = std::max(1e-9, median(figures.bare));
+        std::printf("ratio of the medians to the bare editor: %.2f, with colouring %.2f\n", median(figures.ours) / bareMedian,
+                    median(figures.coloured) / bareMedian);
     }
     zizuzaApp().stop();
     return 0;

@@ -64,18 +64,19 @@ int LogColourScheme::readNextToken(CodeDocument::Iterator& source)
 {
     if (source.isEOF())
         return warningToken;
-    const bool prefixed = LogFlags::logPrefix != 0;
-    juce::String start;
-    while (!source.isEOF() && start.length() < 5)
+    // The editor tokenises every line up to the ones it shows after each change: no allocation.
+    static constexpr char errorPrefix[] = "ERROR";
+    bool error = LogFlags::logPrefix != 0;
+    int matched = 0;
+    for (; error && matched < 5 && !source.isEOF(); ++matched)
     {
-        const juce_wchar c = source.peekNextChar();
-        if (c == '\n' || c == '\r')
-            break;
-        start += juce::String::charToString(source.nextChar());
+        if (source.peekNextChar() != juce_wchar(errorPrefix[matched]))
+            error = false;
+        else
+            source.skip();
     }
-    const bool error = prefixed && start == "ERROR";
     source.skipToEndOfLine();
-    return error ? errorToken : plainToken;
+    return error && matched == 5 ? errorToken : plainToken;
 }
 
 CodeEditorComponent::ColourScheme LogColourScheme::getDefaultColourScheme()
@@ -141,15 +142,48 @@ void LogComponent::refresh()
     Log::memoryLogTextAndCount(text, count);
     const int oldCount = lastCount;
     lastCount = count;
-    document.replaceAllContent(text);
-    // The view is rebuilt from the buffer each time: nothing is to be undone, and a history
-    // of whole buffers would only grow.
+    std::string bytes = text.toStdString();
+    if (!updateInPlace(bytes, count - oldCount))
+        document.replaceAllContent(text);
+    shownText = std::move(bytes);
+    // The view only follows the buffer: nothing is to be undone, and the history would only grow.
     document.getUndoManager().clearUndoHistory();
     const int newLines = document.getNumLines();
     if (oldLines == 0 || bottomLine == oldLines - 1)
         view.moveCaretTo(CodeDocument::Position(document, newLines - 1, 0), false);
     else
         view.scrollToLine(std::max(0, topLine + (newLines - oldLines) - (count - oldCount)));
+}
+
+// The document becomes the buffer's text by dropping the lines that left the buffer's front and
+// appending the new ones, when that is what happened (the text the document holds, less some
+// first lines, is what the new text holds before its added lines); false otherwise (a clear, a
+// first fill), and the caller replaces the whole text. Replacing 5000 lines four times a second
+// would cost the message thread far more than the edit.
+bool LogComponent::updateInPlace(const std::string& text, int addedLines)
+{
+    if (addedLines <= 0 || shownText.empty())
+        return false;
+    size_t tailStart = text.size();
+    for (int found = 0; found < addedLines; ++found)
+    {
+        if (tailStart == 0 || (tailStart = text.rfind('\n', tailStart - 1)) == std::string::npos)
+            return false;
+    }
+    // text = kept + "\n" + the added lines.
+    const size_t keptLength = tailStart;
+    if (keptLength == 0 || keptLength > shownText.size())
+        return false;
+    const size_t dropped = shownText.size() - keptLength;
+    if (shownText.compare(dropped, keptLength, text, 0, keptLength) != 0 ||
+        (dropped > 0 && shownText[dropped - 1] != '\n'))
+        return false;
+    const int droppedLines = int(std::count(shownText.begin(), shownText.begin() + std::ptrdiff_t(dropped), '\n'));
+    if (droppedLines > 0)
+        document.deleteSection(CodeDocument::Position(document, 0, 0), CodeDocument::Position(document, droppedLines, 0));
+    document.insertText(CodeDocument::Position(document, document.getNumCharacters()),
+                        String::fromUTF8(text.data() + tailStart, int(text.size() - tailStart)));
+    return true;
 }
 
 File LogComponent::defaultSaveFile(const Time& now)

@@ -8,6 +8,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <memory>
+#include <string>
 
 // Opens the window, or brings the open one to the front.
 void showLogWindow();
@@ -51,6 +52,10 @@ private:
     std::unique_ptr<TextButton> copyButton;
     std::unique_ptr<CodeEditorComponent> textEditor;
     int lastCount = 0;
+    // The buffer text the document holds, in UTF-8.
+    std::string shownText;
+
+    bool updateInPlace(const std::string& text, int addedLines);
 
     void saveToFile();
 

@@ -80,6 +80,8 @@ TEST_F(LogWindowTest, OpenedTwiceItIsOneWindowThatFollowsTheTailAndKeepsAScrolle
     ASSERT_NE(clear, nullptr);
     clear->triggerClick();
     EXPECT_TRUE(pumpUntil([] { return shownText().isEmpty(); }));
+    logLines(6000, 3);
+    EXPECT_TRUE(pumpUntil(showsTheBuffer));
 }
 
 TEST_F(LogWindowTest, ErrorLinesAreRedOnlyWhenLinesCarryTheirPrefix)
