@@ -175,6 +175,36 @@ TEST_F(WorkPaneTest, TheCustomiseDialogOpensBesideTheToolbarOnTheSideWithRoom)
         EXPECT_EQ(WorkPaneToolbarCustomiseDialog::placeBeside(c.toolbar, c.vertical, {600, 250}, monitor), c.at)
             << c.toolbar.toString();
 }
+
+TEST_F(WorkPaneTest, TheCustomiseDialogOpensLeftOfAToolbarAtTheRightEdgeAndAboveOneNearTheBottom)
+{
+    // A pane with its toolbar on its right, in a window at the screen's right edge; then a
+    // toolbar at the bottom of a window near the screen's bottom.
+    struct Case
+    {
+        int placement;
+        juce::Point<int> windowAt;
+    };
+    const juce::Rectangle<int> screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    const Case cases[] = {{2, {screen.getRight() - 300, 100}}, {4, {100, screen.getBottom() - 200}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.placement);
+        WorkPaneComponent pane(workPaneNode(*layout, 1, c.placement), nullptr);
+        TestWindow window(pane, 300, 150);
+        window.setTopLeftPosition(c.windowAt);
+        ASSERT_TRUE(pumpUntil([&] { return window.getScreenPosition() == c.windowAt; }));
+        const juce::Rectangle<int> bar = pane.toolbar().getScreenBounds();
+        WorkPaneToolbarCustomiseDialog dialog(pane.itemFactory(), pane.toolbar());
+        const juce::Rectangle<int> placed(dialog.getX(), dialog.getY(), WorkPaneToolbarCustomiseDialog::width,
+                                          WorkPaneToolbarCustomiseDialog::height);
+        if (c.placement == 2)
+            EXPECT_EQ(placed.getRight(), bar.getX() - 10);
+        else
+            EXPECT_EQ(placed.getBottom(), bar.getY() - 10);
+        EXPECT_TRUE(screen.contains(placed)) << placed.toString();
+    }
+}
 } // namespace workPaneComponentTest
 
 namespace workPaneComponentTest
