@@ -109,19 +109,21 @@ int WorkPaneComponent::kind() const
 
 void WorkPaneComponent::createContent(int paneKind, NodeGraph* graph)
 {
-    const auto maker = contentMakers().find(paneKind);
-    const bool known = paneKind >= 1 && paneKind <= 4;
+    // Any kind but the four is shown as a graph editor.
+    const int shownKind = paneKind >= 1 && paneKind <= 4 ? paneKind : 1;
+    const auto maker = contentMakers().find(shownKind);
     if (maker != contentMakers().end())
         paneContent = maker->second(graph);
-    else if (paneKind == 1 || !known)
+    else if (shownKind == 1)
         paneContent = makeGraphEditor(graph);
-    else
+    const bool view = paneContent != nullptr;
+    if (!view)
         paneContent = std::make_unique<juce::Component>();
     // Views that others look for (a graph editor for a drop, an outliner to reveal a pin) are
-    // found through the registry while their pane shows them.
+    // found through the registry while their pane shows them; render viewports are not.
     WorkPaneRegistry* registry = WorkPaneRegistry::instance();
-    if (registry != nullptr && (maker != contentMakers().end() || paneKind == 1 || !known))
-        registry->add(known ? paneKind : 1, paneContent.get());
+    if (registry != nullptr && view && shownKind != 3)
+        registry->add(shownKind, paneContent.get());
     addAndMakeVisible(*paneContent);
 }
 
