@@ -23,6 +23,8 @@ const Icon kIcons[] = {
     {"convCmd.png", FIF_PNG, 32, 60, 140, 200},
     {"setCmd.png", FIF_PNG, 32, 120, 120, 120},
     {"helpWCmd.png", FIF_PNG, 32, 70, 170, 90},
+    {"ALghtCmd.png", FIF_PNG, 32, 230, 200, 60},
+    {"ALghtICmd.png", FIF_PNG, 32, 230, 120, 40},
 };
 
 bool draw(const Icon& icon, const std::string& folder)

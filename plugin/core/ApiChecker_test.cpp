@@ -56,6 +56,10 @@ TEST_F(PluginEngineTest, StoredHandlesAreCheckedAgainstWhatTheEngineHolds)
         EXPECT_EQ(nodeIsValid(c.graph, c.node, c.type), c.nodeValid) << c.what;
         EXPECT_EQ(itemIsValid(c.graph, c.node), c.itemValid) << c.what;
     }
+    Zizuza::ApiItemArray owned;
+    root->getOwnedItems(owned);
+    EXPECT_TRUE(itemIsValid(owned, mesh));
+    EXPECT_FALSE(itemIsValid(owned, inner));
     EXPECT_EQ(findNode(root, NT_GEO_MESH), mesh);
     EXPECT_EQ(findNode(root, NT_GEO_SCATTER), nullptr);
     EXPECT_TRUE(getTypeName(mesh).Content());
@@ -83,12 +87,17 @@ TEST_F(PluginEngineTest, MeshesAreCollectedThroughScattersAndGroupsInPinOrder)
     group->connectToIx(0, first, true, true);
     group->connectToIx(2, third, true, true);
     scatter->connectTo(P_GEOMETRY, group, true, true);
+    // The first mesh a second time, through another group.
+    ApiNode* outer = ApiNode::create(NT_GEO_GROUP, *root, true);
+    outer->set(A_PIN_COUNT, 2, true);
+    outer->connectToIx(0, group, true, true);
+    outer->connectToIx(1, first, true, true);
 
     const struct
     {
         ApiNode* start;
         std::vector<ApiNode*> meshes;
-    } cases[] = {{scatter, {first, third}}, {group, {first, third}}, {first, {first}}, {nullptr, {}}};
+    } cases[] = {{scatter, {first, third}}, {group, {first, third}}, {outer, {first, third, first}}, {first, {first}}, {nullptr, {}}};
     for (const auto& c : cases)
     {
         std::vector<ApiNode*> meshes;
@@ -136,6 +145,31 @@ TEST_F(PluginTest, PreviewSamplesAndSizeFallBackToThePreferencesAndThenTheirDefa
     rvlPrefs = nullptr;
 }
 
+// Red, green, blue and alpha of every pixel, row by row.
+std::vector<Int32> pixelsOf(BaseBitmap& bmp)
+{
+    std::vector<Int32> out;
+    BaseBitmap* alpha = bmp.GetChannelNum(0);
+    for (Int32 y = 0; y < bmp.GetBh(); ++y)
+        for (Int32 x = 0; x < bmp.GetBw(); ++x)
+        {
+            UInt16 r = 0, g = 0, b = 0, a = 0;
+            bmp.GetPixel(x, y, &r, &g, &b);
+            if (alpha != nullptr)
+                bmp.GetAlphaPixel(alpha, x, y, &a);
+            out.insert(out.end(), {r, g, b, a});
+        }
+    return out;
+}
+
+std::vector<Int32> previewPixels(ApiNode* material, Int32 samples, COLORSPACETRANSFORMATION transform)
+{
+    AutoAlloc<BaseBitmap> bmp;
+    bmp->Init(24, 16);
+    EXPECT_TRUE(makePreview(material, bmp, 0, samples, transform)) << samples << " samples";
+    return pixelsOf(*bmp);
+}
+
 // The material renders on the CPU device into a bitmap that had no alpha, with the preferences'
 // samples at 0 (so 64); the picture is kept in the test's temporary folder to be looked at.
 TEST_F(PluginEngineTest, APreviewRendersIntoTheBitmapWithAnAlphaChannel)
@@ -170,6 +204,21 @@ TEST_F(PluginEngineTest, APreviewRendersIntoTheBitmapWithAnAlphaChannel)
     std::error_code ec;
     std::filesystem::copy_file(file.GetString().GetStdString(), ::testing::TempDir() + "plugin-material-preview.png",
                                std::filesystem::copy_options::overwrite_existing, ec);
+
+    // Samples 0 with the preference at 0 render as 64 samples do, and unlike a single sample; the
+    // colours go through the document's transformation, the alpha unchanged.
+    const std::vector<Int32> byDefault = previewPixels(material, 0, COLORSPACETRANSFORMATION_NONE);
+    EXPECT_EQ(byDefault, previewPixels(material, 64, COLORSPACETRANSFORMATION_NONE));
+    EXPECT_NE(byDefault, previewPixels(material, 1, COLORSPACETRANSFORMATION_NONE));
+    const std::vector<Int32> linear = previewPixels(material, 64, COLORSPACETRANSFORMATION_SRGB_TO_LINEAR);
+    ASSERT_EQ(linear.size(), byDefault.size());
+    for (size_t i = 0; i < linear.size(); ++i)
+    {
+        const bool isAlpha = i % 4 == 3;
+        const Int32 expected =
+            isAlpha ? byDefault[i] : Int32(TransformColor(Vector64(byDefault[i] / 255.0), COLORSPACETRANSFORMATION_SRGB_TO_LINEAR).x * 255.0);
+        ASSERT_EQ(linear[i], expected) << "value " << i;
+    }
 
     // Without a device the engine refuses: the bitmap then holds the cleared buffer.
     Zizuza::ApiRenderEngine::setRenderDeviceActivity(0, false);

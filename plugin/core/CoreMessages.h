@@ -9,6 +9,8 @@ enum : Int32 {
     // The main thread asks the engine error questions that engine threads queued; the id has
     // no other poster and no other effect.
     MSG_ZIZUZA_ENGINE_ERROR_QUESTION = 18014,
-    // The help window opens at a page (p1: the page name, a constant text).
+    // An open help window shows a page (p1: the page name, a constant text).
     MSG_ZIZUZA_HELP = 18011,
+    // The help window opens, when it is not open, at a page (p1 as above).
+    MSG_ZIZUZA_OPEN_HELP = 18010,
 };

@@ -172,10 +172,12 @@ void collectChilds(std::vector<HierarchyData>* list, BaseObject* first, Hierarch
         return;
     for (BaseObject* op = first; op != nullptr; op = op->GetNext())
     {
-        takeGroup(op, rec);
-        rec.object = op;
-        list->push_back(rec);
-        collectChilds(list, op->GetDown(), rec, type);
+        // Each sibling starts from the parent's record: a sibling's tag must not reach the next.
+        HierarchyData own = rec;
+        takeGroup(op, own);
+        own.object = op;
+        list->push_back(own);
+        collectChilds(list, op->GetDown(), own, type);
     }
 }
 

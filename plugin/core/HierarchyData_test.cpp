@@ -178,7 +178,8 @@ TEST_F(PluginTest, ObjectPathsNamesAndWalks)
 {
     registerPlainObjectTag();
     SceneBuilder scene;
-    scene.null("Cube").tag(objectTagWith({{1281, GeData(Int32(3))}})).begin().null("A").null("B").end();
+    scene.null("Cube").tag(objectTagWith({{1281, GeData(Int32(3))}})).begin();
+    scene.null("A").tag(objectTagWith({{1281, GeData(Int32(5))}})).null("B").end();
     scene.object(Osphere, "Sphere", [] {
         BaseContainer bc;
         bc.SetInt32(1113, 1);
@@ -209,7 +210,7 @@ TEST_F(PluginTest, ObjectPathsNamesAndWalks)
     std::vector<std::pair<std::string, Int32>> seen;
     for (const HierarchyData& rec : all)
         seen.emplace_back(rec.object->GetName().GetStdString(), rec.group);
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, Int32>> {{"Cube", 3}, {"A", 3}, {"B", 3}, {"Sphere", 0}, {"Third", 0}, {"Inner", 0}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, Int32>> {{"Cube", 3}, {"A", 5}, {"B", 3}, {"Sphere", 0}, {"Third", 0}, {"Inner", 0}}));
     // The type restricts the top level only: children of other objects come all the same.
     std::vector<HierarchyData> spheres;
     collectRealObjects(scene.document(), &spheres, Osphere);

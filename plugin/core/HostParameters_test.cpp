@@ -223,7 +223,9 @@ TEST_F(PluginTest, BitmapButtonsAnswerOnlyTheirOwnImageRequest)
         setBitmapButton(500, String("button.png"), c.message, &request);
         ASSERT_EQ(request.bmp != nullptr, c.answered) << c.what;
         if (request.bmp)
+        {
             EXPECT_EQ(request.bmp->GetBw() * 100 + request.bmp->GetBh(), 1210);
+        }
     }
 }
 

@@ -4,6 +4,10 @@
 
 #include "Logging.h"
 #include "live/zizuzaLive.h"
+#include "src/ShaderFamily.h"
+#include "src/pluginDiffuseMaterial.h"
+#include "src/pluginMixMaterial.h"
+#include "src/pluginPortalMaterial.h"
 
 namespace {
 
@@ -19,6 +23,38 @@ struct Registration
 };
 const Registration kRegistrations[] = {
     {"RegisterZizuzaLive", RegisterZizuzaLive},
+    {"RegisterZizuzaDiffuseMaterial", RegisterZizuzaDiffuseMaterial},
+    {"RegisterZizuzaMixMaterial", RegisterZizuzaMixMaterial},
+    {"RegisterRgbSpectrum", RegisterRgbSpectrum},
+    {"RegisterGaussianSpectrum", RegisterGaussianSpectrum},
+    {"RegisterFloatTexture", RegisterFloatTexture},
+    {"RegisterImageTexture", RegisterImageTexture},
+    {"RegisterFalloff", RegisterFalloff},
+    {"RegisterRidgedFractal", RegisterRidgedFractal},
+    {"RegisterTurbulence", RegisterTurbulence},
+    {"RegisterNoise", RegisterNoise},
+    {"RegisterMarbleTexture", RegisterMarbleTexture},
+    {"RegisterMixTexture", RegisterMixTexture},
+    {"RegisterClampTexture", RegisterClampTexture},
+    {"RegisterColorCorrectionTexture", RegisterColorCorrectionTexture},
+    {"RegisterChecksMixTexture", RegisterChecksMixTexture},
+    {"RegisterCosinemixTexture", RegisterCosinemixTexture},
+    {"RegisterMultiplyTexture", RegisterMultiplyTexture},
+    {"RegisterInvertTexture", RegisterInvertTexture},
+    {"RegisterZizuzaPortalMaterial", RegisterZizuzaPortalMaterial},
+    {"RegisterAbsorptionMedium", RegisterAbsorptionMedium},
+    {"RegisterScatteringMedium", RegisterScatteringMedium},
+    {"RegisterBlackBodyEmission", RegisterBlackBodyEmission},
+    {"RegisterTextureEmission", RegisterTextureEmission},
+    {"RegisterDirtTexture", RegisterDirtTexture},
+    {"RegisterSineWave", RegisterSineWave},
+    {"RegisterTransform", RegisterTransform},
+    {"RegisterTextureProjection", RegisterTextureProjection},
+    {"RegisterGradientTexture", RegisterGradientTexture},
+    {"RegisterReferanceShader", RegisterReferanceShader},
+    {"RegisterZizuzaDisplacement", RegisterZizuzaDisplacement},
+    {"RegisterRandomColor", RegisterRandomColor},
+    {"RegisterPolygonSide", RegisterPolygonSide},
 };
 
 void copyVideoPostDescription()

@@ -36,6 +36,11 @@ public:
     BaseBitmap* GetClone() const;
     Bool CopyTo(BaseBitmap* dst) const;
     void Clear(Int32 r, Int32 g, Int32 b);
+    // Scales this image over the whole of dst, its colours times intens / 256: bilinear with
+    // sample, else the nearest pixel. Stand-in choice: the image fills dst whatever the
+    // proportions (nprop is taken and not used), dst's first alpha channel takes this image's
+    // first one (opaque without), and an empty image leaves dst black and transparent.
+    void ScaleIt(BaseBitmap* dst, Int32 intens, Bool sample, Bool nprop) const;
 
     // 8-bit values for 8-bit bitmaps, else 0..65535; outside the bitmap reads 0, writes nothing.
     void GetPixel(Int32 x, Int32 y, UInt16* r, UInt16* g, UInt16* b) const;

@@ -98,6 +98,59 @@ TEST_F(HostTest, BitmapRefusalsAndResults)
 }
 
 // The sRGB curve of IEC 61966-2-1, both ways; the view is sRGB.
+// Scaling a two-pixel image (black, white with alpha 0) over four by two pixels.
+TEST_F(HostTest, ScaleItFillsTheTargetWithColoursAndAlpha)
+{
+    AutoAlloc<BaseBitmap> src;
+    ASSERT_EQ(src->Init(2, 1, 32), IMAGERESULT_OK);
+    src->SetPixel(1, 0, 255, 255, 255);
+    src->SetAlphaPixel(src->GetInternalChannel(), 1, 0, 0);
+    struct Case
+    {
+        const char* what;
+        Int32 intensity;
+        Bool sample;
+        std::vector<UInt16> row;    // red of the four pixels of row 1
+        std::vector<UInt16> alpha;  // alpha of the four pixels of row 1
+    };
+    const Case cases[] = {
+        {"nearest", 256, false, {0, 0, 255, 255}, {255, 255, 0, 0}},
+        {"bilinear", 256, true, {0, 64, 191, 255}, {255, 191, 64, 0}},
+        {"half intensity", 128, false, {0, 0, 128, 128}, {255, 255, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AutoAlloc<BaseBitmap> dst;
+        ASSERT_EQ(dst->Init(4, 2, 32), IMAGERESULT_OK);
+        src->ScaleIt(dst, c.intensity, c.sample, true);
+        std::vector<UInt16> row, alpha;
+        for (Int32 x = 0; x < 4; ++x)
+        {
+            UInt16 r, g, b, a;
+            dst->GetPixel(x, 1, &r, &g, &b);
+            dst->GetAlphaPixel(dst->GetInternalChannel(), x, 1, &a);
+            row.push_back(r);
+            alpha.push_back(a);
+        }
+        EXPECT_EQ(row, c.row);
+        EXPECT_EQ(alpha, c.alpha);
+    }
+    // An image without pixels leaves the target black and transparent; one without alpha opaque.
+    AutoAlloc<BaseBitmap> empty, opaque, dst;
+    ASSERT_EQ(dst->Init(2, 2, 32), IMAGERESULT_OK);
+    dst->Clear(9, 9, 9);
+    empty->ScaleIt(dst, 256, true, true);
+    UInt16 r, g, b, a;
+    dst->GetPixel(1, 1, &r, &g, &b);
+    dst->GetAlphaPixel(dst->GetInternalChannel(), 1, 1, &a);
+    EXPECT_EQ((std::vector<UInt16> {r, a}), (std::vector<UInt16> {0, 0}));
+    ASSERT_EQ(opaque->Init(1, 1, 24), IMAGERESULT_OK);
+    opaque->ScaleIt(dst, 256, true, true);
+    dst->GetAlphaPixel(dst->GetInternalChannel(), 0, 0, &a);
+    EXPECT_EQ(a, 255);
+}
+
 TEST(HostTransformColorTest, SrgbCurve)
 {
     struct Row

@@ -64,6 +64,11 @@ Bool GeExecuteFile(const Filename& path)
     return true;
 }
 
+BaseContainer* GetWorldContainerInstance()
+{
+    return &HostState::get().worldPreferences;
+}
+
 BaseContainer* GetWorldPluginData(Int32 id)
 {
     auto& data = HostState::get().worldPluginData;

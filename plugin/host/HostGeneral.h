@@ -32,6 +32,10 @@ BaseContainer* GetWorldPluginData(Int32 id);
 // With add the container is merged into the one stored, else it replaces it.
 Bool SetWorldPluginData(Int32 id, const BaseContainer& bc, Bool add = true);
 
+// The host's preferences, the host's to keep: of them the plug-in reads the colour profile
+// (WPREF_COLOR_PROFILE).
+BaseContainer* GetWorldContainerInstance();
+
 // Posts a core message; from any thread. p1 and p2 reach the receivers as the container's
 // 'Mci1' and 'Mci2' (GetVoid).
 Bool SpecialEventAdd(Int32 messageid, UInt p1 = 0, UInt p2 = 0);

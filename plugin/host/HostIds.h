@@ -159,6 +159,7 @@ enum : Int32 {
     RDATA_XRES = 5008,
     RDATA_YRES = 5009,
     RDATA_FRAMERATE = 5020,
+    RDATA_MODE_5002 = 5002,         // the name is ours: material previews render with it at 1
     RDATA_MULTIPASS_ENABLE = 5202,
     MOGRAPH_CLONE_INDEX = 440000062,
     ID_BASEOBJECT_GENERATOR_FLAG = 906,
@@ -211,6 +212,12 @@ enum : Int32 {
     PARTICLEOBJECT_COUNT = 1040,
     PARTICLEOBJECT_SPACING = 1041,
     PARTICLEOBJECT_VELOCITY = 1042,
+    // The host's preferences: the colour profile of its colour management. Stand-in choice of
+    // the values: 0 (also when absent) the default sRGB profile, 1 the default linear one, any
+    // other a profile of the user's.
+    WPREF_COLOR_PROFILE = 1086,
+    WPREF_COLOR_PROFILE_SRGB = 0,
+    WPREF_COLOR_PROFILE_LINEAR = 1,
     ID_USERDATA = 700,
     ID_DEFAULT_GROUP = 802,
 };
@@ -239,6 +246,7 @@ enum : Int32 {
     DTYPE_FILENAME = 131,
     DTYPE_BUTTON = 8,
     DTYPE_BASELISTLINK = 133,
+    DTYPE_STATICTEXT = 12,
     DTYPE_BOOL = 400006001,
 };
 

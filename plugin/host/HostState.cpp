@@ -157,6 +157,7 @@ void HostState::reset()
     violationHandler_ = nullptr;
     hasMainThread_ = false;
     worldPluginData.clear();
+    worldPreferences.FlushAll();
     absentLibraries.clear();
     shaderEvaluators.clear();
     renderColor = Vector64(0.5, 0.5, 0.5);

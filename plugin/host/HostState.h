@@ -88,6 +88,8 @@ public:
     Int32 screenWidth = 1920, screenHeight = 1080;
 
     std::map<Int32, BaseContainer> worldPluginData;
+    // The host's own preferences (GetWorldContainerInstance).
+    BaseContainer worldPreferences;
 
     // Render-time stand-ins: libraries of other firms' plug-ins switched off, what host shader
     // types sample (by type), the colour RenderDocument fills.

@@ -210,6 +210,16 @@ TEST_F(HostRegistryTest, DescriptionsLoadFromOurResourceFormat)
     EXPECT_FALSE(resource.Init(session->root() + Filename("nowhere")));
 }
 
+// Descriptions built in code start from the host's default element of a type.
+TEST_F(HostRegistryTest, DefaultElementsOfCustomTypesAndStaticTexts)
+{
+    EXPECT_EQ(GetCustomDataTypeDefault(CUSTOMDATATYPE_BITMAPBUTTON).GetInt32(DESC_CUSTOMGUI), CUSTOMGUI_BITMAPBUTTON);
+    const BaseContainer text = GetCustomDataTypeDefault(DTYPE_STATICTEXT);
+    EXPECT_NE(text.GetDataPointer(DESC_NAME), nullptr);
+    EXPECT_EQ(text.GetDataPointer(DESC_CUSTOMGUI), nullptr);
+    EXPECT_EQ(GetCustomDataTypeDefault(DTYPE_REAL).GetDataCount(), 0) << "no other plain type";
+}
+
 TEST_F(HostRegistryTest, RegistrationsCommandsSceneHooksAndMenus)
 {
     EXPECT_FALSE(RegisterMaterialPlugin(kTestMaterial, String("Again"), 0, TestMaterial::Alloc, String(), 0));

@@ -22,6 +22,10 @@ std::atomic<Int32> renderBreak {0};
 std::atomic<Int32> newImage {0};
 std::atomic<Int32> renderFailure {0};
 std::atomic<Int32> renderError {0};
+std::atomic<Int32> matHandled {0};
+std::atomic<Int32> oglHandled {0};
+std::atomic<Int32> enablePrevs {1};
+std::atomic<Int32> enableOpengl {1};
 
 namespace {
 

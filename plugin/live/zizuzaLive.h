@@ -190,6 +190,14 @@ extern std::atomic<Int32> renderBreak;
 extern std::atomic<Int32> newImage;
 extern std::atomic<Int32> renderFailure;
 extern std::atomic<Int32> renderError;
+// Raised by the material plug-ins when the host updates a material or asks for its viewport
+// texture; the scene hook's viewport drawing consumes them.
+extern std::atomic<Int32> matHandled;
+extern std::atomic<Int32> oglHandled;
+// The live viewer's switches of the material previews and of the viewport textures of the
+// plug-in's materials; on at load.
+extern std::atomic<Int32> enablePrevs;
+extern std::atomic<Int32> enableOpengl;
 
 // The plug-in's host ids and version record.
 enum : Int32 {

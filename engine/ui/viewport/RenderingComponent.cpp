@@ -373,10 +373,10 @@ void RenderingComponent::layOut()
     clampPan();
 }
 
-float RenderingComponent::displayScale() const
+float RenderingComponent::displayScale(float zoom)
 {
     const float global = juce::Desktop::getInstance().getGlobalScaleFactor();
-    return viewState().zoom / (global > 0.0f ? global : 1.0f);
+    return zoom / (global > 0.0f ? global : 1.0f);
 }
 
 void RenderingComponent::clampPan()
@@ -476,9 +476,9 @@ void RenderingComponent::panImage(float dx, float dy)
     repaintDrawer();
 }
 
-void RenderingComponent::zoomImage(float x, float y, float delta)
+void RenderingComponent::zoomImage(float x, float y, float delta, juce::Time time)
 {
-    if (!wheelIntegrator.add(delta, juce::Time::getCurrentTime()) || !imageDrawer)
+    if (!wheelIntegrator.add(delta, time) || !imageDrawer)
         return;
     const Zizuza::Vec2<std::uint32_t> size = imageDrawer->imageSize();
     const float w = float(imageDrawer->getWidth()), h = float(imageDrawer->getHeight());
@@ -612,7 +612,8 @@ void RenderingComponent::navigate(const Movement& movement)
         break;
     }
     case Action::imageZoom:
-        zoomImage(scaled.x, scaled.y, bindings.of(action).invert ? -scaled.dy : scaled.dy);
+        zoomImage(scaled.x, scaled.y, bindings.of(action).invert ? -scaled.dy : scaled.dy,
+                  movement.wheel ? movement.time : juce::Time::getCurrentTime());
         break;
     case Action::none:
         break;
@@ -787,12 +788,14 @@ void RenderingComponent::mouseWheelMove(const juce::MouseEvent& event, const juc
         return;
     Movement movement;
     movement.wheel = true;
+    movement.time = juce::Time::getCurrentTime();
     movement.input = Input::from(event.mods, true);
     movement.x = event.position.x;
     movement.y = event.position.y;
     movement.dx = wheelFactor * wheel.deltaX;
     movement.dy = wheelFactor * wheel.deltaY;
     navigate(movement);
+    wheelIntegrator.noteWheel(movement.time);
 }
 
 // --- Picks -------------------------------------------------------------------------------------

@@ -105,8 +105,10 @@ public:
     // Any thread: lays out and repaints on the message thread.
     void requestLayout() { postAsyncMessage(0); }
     void clampPan();
-    // Image pixels to view pixels: the zoom over the desktop's global scale; any thread.
-    float displayScale() const;
+    // Image pixels to view pixels: the zoom over the desktop's global scale; any thread. A
+    // drawer reads the view state once per frame and takes the scale of that state's zoom.
+    float displayScale() const { return displayScale(viewState().zoom); }
+    static float displayScale(float zoom);
 
     RenderComponentBase* drawer() const { return imageDrawer.get(); }
     bool drawsInSoftware() const { return softwareDrawing; }
@@ -148,6 +150,8 @@ private:
         bool wheel = false;
         viewportNavigation::Input input;
         float x = 0, y = 0, dx = 0, dy = 0;
+        // When the wheel event began.
+        juce::Time time;
     };
 
     void layOut();
@@ -158,7 +162,7 @@ private:
     void repaintDrawer();
 
     void panImage(float dx, float dy);
-    void zoomImage(float x, float y, float delta);
+    void zoomImage(float x, float y, float delta, juce::Time time);
     void navigate(const Movement& movement);
     void moveCamera(viewportNavigation::Action action, const Movement& movement, float imageWidth);
     RefPtr<CameraNavigator> cameraNavigator();

@@ -211,6 +211,44 @@ protected:
         return settledScreenshot(*drawer, [&](const juce::Image& shot) { return !shows || shows(shot); }, keepAs);
     }
 
+    // A drag with the button from the drawer's point by the offset, with the keys held: the
+    // pointer goes half the way, then the rest, each move waited for (a move of one pixel stays
+    // one).
+    void drag(juce::Point<int> from, juce::Point<int> by, int button, const std::string& keys = {})
+    {
+        RenderComponentBase& drawer = *viewport->drawer();
+        guiTest::moveTo(drawer, from);
+        if (!keys.empty())
+            guiTest::xdotool("keydown " + keys);
+        guiTest::pressOrRelease(drawer, "mousedown " + std::to_string(button));
+        guiTest::MouseEventWatch watch(drawer);
+        for (const juce::Point<int> step : {from + juce::Point<int>(by.x / 2, by.y / 2), from + by})
+        {
+            const juce::Point<int> screen = drawer.localPointToGlobal(step);
+            if (screen == guiTest::pointerOnScreen())
+                continue;
+            guiTest::xdotool("mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y));
+            EXPECT_TRUE(guiTest::pumpUntil([&] { return watch.lastScreenPosition == screen; })) << "drag not handled";
+        }
+        guiTest::pressOrRelease(drawer, "mouseup " + std::to_string(button));
+        if (!keys.empty())
+            guiTest::xdotool("keyup " + keys);
+        guiTest::handlePostedMessages();
+    }
+
+    // Turns the wheel with Ctrl held over the drawer's centre until the image zoom is the one
+    // asked for: within a second of a zoom step the next needs more wheel.
+    void zoomImageTo(float zoom)
+    {
+        for (int click = 0; click < 16 && viewport->zoom() != zoom; ++click)
+        {
+            guiTest::clickAt(*viewport->drawer(), {viewWidth / 2, viewHeight / 2}, zoom > viewport->zoom() ? 4 : 5,
+                             "ctrl");
+            guiTest::handlePostedMessages();
+        }
+        ASSERT_EQ(viewport->zoom(), zoom);
+    }
+
     // The drawer's view point of an image pixel's centre at the current zoom and pan.
     juce::Point<int> viewPointOf(int x, int y) const
     {

@@ -1,0 +1,184 @@
+#include "pluginMixMaterial.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "ParameterDefaults.h"
+#include "core/CoreMessages.h"
+#include "core/DescriptionHelpers.h"
+#include "core/FileHelpers.h"
+#include "core/HostParameters.h"
+#include "core/Logging.h"
+#include "core/PluginIds.h"
+#include "core/ShaderTree.h"
+#include "live/zizuzaLive.h"
+#include "pluginDiffuseMaterial.h"
+
+namespace {
+
+constexpr Int32 kMixMaterialLabel = 10035;
+constexpr Int32 kMixMaterialInfo = INT32_MIN | 1;  // 0x80000001
+// The host's volume information: 0x200000 | 0x80000000 | 0x4000000 | 0x2000000.
+constexpr Int32 kMixMaterialRenderInfo = 0x200000 | INT32_MIN | 0x4000000 | 0x2000000;
+constexpr Int32 kMaterialIdsApp = 1036442;
+constexpr Float kMixStartAmount = 0.5;
+constexpr Int32 kMixHelpFilter = 1333;
+
+const std::vector<ParameterDefault> kMixDefaults = {
+    {MIX_AMOUNT, EntryKind::Float, kMixStartAmount}, {MIX_PREVIEW, EntryKind::Preview}, {1283, EntryKind::Bool, 1.0}, {1285, EntryKind::Bool, 1.0}};
+
+} // namespace
+
+BaseMaterial* materialOfSlot0(const BaseList2D* node, BaseDocument* doc)
+{
+    const Char* mem = nullptr;
+    Int bytes = 0;
+    if (node == nullptr || doc == nullptr || !node->FindUniqueID(kMaterialIdsApp, mem, bytes) || bytes < Int(sizeof(UInt64)))
+        return nullptr;
+    UInt64 slot = 0;
+    std::memcpy(&slot, mem, sizeof slot);
+    if (slot == 0)
+        return nullptr;
+    for (BaseMaterial* m = doc->GetFirstMaterial(); m != nullptr; m = m->GetNext())
+        if (UInt64(reinterpret_cast<uintptr_t>(m)) == slot)
+            return m;
+    return nullptr;
+}
+
+Bool ZizuzaMixMaterial::Init(GeListNode* node)
+{
+    if (LOGOUT.load() != 0)
+        GeConsoleOut(String("---------------INIT MIX MATERIAL------------ ") + String::PtrToString(node));
+    updateCount_ = 0;
+    lastMaterial_ = nullptr;
+    return node != nullptr && writeDefaults(static_cast<BaseList2D*>(node)->GetDataInstance(), kMixDefaults);
+}
+
+Bool ZizuzaMixMaterial::CopyTo(NodeData* dest, GeListNode* snode, GeListNode* dnode, COPYFLAGS flags, AliasTrans* trn)
+{
+    if (auto* d = dynamic_cast<ZizuzaMixMaterial*>(dest))
+    {
+        d->updateCount_ = updateCount_;
+        d->lastMaterial_ = lastMaterial_;
+    }
+    return MaterialData::CopyTo(dest, snode, dnode, flags, trn);
+}
+
+Bool ZizuzaMixMaterial::GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags)
+{
+    if (node == nullptr || description == nullptr || !description->LoadDescription(node->GetType()))
+        return false;
+    flags |= DESCFLAGS_DESC_LOADED;
+    const DescID* asked = description->GetSingleDescID();
+    switchTextureCTRLS(node, description, asked, MIX_AMOUNT_GROUP, MIX_AMOUNT_TEXTURE);
+    if (asked == nullptr || DescID(kMixHelpFilter).IsPartOf(*asked, nullptr))
+        callHelpFor("mat-mix.html");
+    return true;
+}
+
+Bool ZizuzaMixMaterial::GetDParameter(GeListNode* node, const DescID& id, GeData& t_data, DESCFLAGS_GET& flags)
+{
+    if (node != nullptr && id[0].id == MIX_PREVIEW)
+    {
+        auto* material = static_cast<BaseMaterial*>(node);
+        return GetDParameterPreview(material->GetDataInstance(), &t_data, flags, MIX_PREVIEW, updateCount_, material);
+    }
+    return MaterialData::GetDParameter(node, id, t_data, flags);
+}
+
+Bool ZizuzaMixMaterial::SetDParameter(GeListNode* node, const DescID& id, const GeData& t_data, DESCFLAGS_SET& flags)
+{
+    ++updateCount_;
+    if (node != nullptr && id[0].id == MIX_PREVIEW)
+        return SetDParameterPreview(static_cast<BaseList2D*>(node)->GetDataInstance(), &t_data, flags, MIX_PREVIEW);
+    return MaterialData::SetDParameter(node, id, t_data, flags);
+}
+
+Int32 ZizuzaMixMaterial::GetRenderInfo(BaseMaterial*)
+{
+    return kMixMaterialRenderInfo;
+}
+
+INITRENDERRESULT ZizuzaMixMaterial::InitRender(BaseMaterial* mat, const InitRenderStruct&)
+{
+    color_ = Vector64(1.0);
+    if (LOGOUT.load() != 0 && mat != nullptr)
+        info(String("INITRENDER MAT:") + String::PtrToString(mat) + String("  ") + mat->GetName());
+    return INITRENDERRESULT_OK;
+}
+
+void ZizuzaMixMaterial::CalcSurface(BaseMaterial*, VolumeData* vd)
+{
+    calcZizuzaSurface(vd, color_);
+}
+
+void ZizuzaMixMaterial::takeLinkedMaterial(GeListNode* node)
+{
+    if (BaseMaterial* m = materialOfSlot0(static_cast<BaseList2D*>(node), GetActiveDocument()))
+        lastMaterial_ = m;
+}
+
+Bool ZizuzaMixMaterial::InitGLImage(BaseMaterial* mat, BaseDocument*, BaseThread*, BaseBitmap*, Int32, Bool)
+{
+    takeLinkedMaterial(mat);
+    oglHandled.store(2);
+    if (enableOpengl.load() == 0)
+        return true;
+    // The engine draws viewport textures through the preview material manager; without it
+    // the host keeps its own image.
+    return false;
+}
+
+Bool ZizuzaMixMaterial::Message(GeListNode* node, Int32 type, void* data)
+{
+    if (node == nullptr || static_cast<BaseList2D*>(node)->GetDataInstance() == nullptr)
+        return true;
+    takeLinkedMaterial(node);
+    if (type == MSG_UPDATE)
+    {
+        if (matHandled.load() <= 0)
+            matHandled.store(1);
+        else
+            ++matHandled;
+    }
+    if (enablePrevs.load() == 0)
+        return true;
+    switch (type)
+    {
+    case MSG_DESCRIPTION_COMMAND:
+        if (data != nullptr && static_cast<DescriptionCommand*>(data)->id[0].id == MIX_ADD_AMOUNT_TEXTURE &&
+            getParameterLink(*node, MIX_AMOUNT_TEXTURE, Xbase) == nullptr)
+            addFloatTextureToNode(node, MIX_AMOUNT_TEXTURE, kMixStartAmount);
+        return true;
+    // The live controller takes a mix material up through the scene material manager; the
+    // host never draws the preview itself.
+    case MATPREVIEW_CAN_GENERATE: return false;
+    case MATPREVIEW_GET_PREVIEW_ID:
+        if (data != nullptr)
+            static_cast<MatPreviewGetPreviewId*>(data)->id = MIX_PREVIEW;
+        return true;
+    case MATPREVIEW_GET_OBJECT_INFO:
+        if (data != nullptr)
+            *static_cast<MatPreviewObjectInfo*>(data) = MatPreviewObjectInfo {1, 0, 0, 0};
+        return true;
+    // Rendered through the preview material manager; without it there is no preview.
+    case MATPREVIEW_GENERATE_IMAGE: return false;
+    case MSG_MARKMATERIALS:
+    {
+        const BaseContainer* bc = static_cast<BaseList2D*>(node)->GetDataInstance();
+        BaseDocument* doc = node->GetDocument();
+        for (Int32 id : {MIX_FIRST_MATERIAL, MIX_SECOND_MATERIAL})
+            if (BaseList2D* m = bc->GetLink(id, doc, Mbase))
+                m->SetBit(BIT_MATMARK);
+        return MaterialData::Message(node, type, data);
+    }
+    default: return MaterialData::Message(node, type, data);
+    }
+}
+
+Bool RegisterZizuzaMixMaterial()
+{
+    const Filename scene = GeGetPluginPath() + Filename("res") + Filename("scene") + Filename("Stairs.c4d");
+    AddUserPreviewScene(scene, ID_ZIZUZA_MIX_MATERIAL, nullptr);
+    return RegisterMaterialPlugin(ID_ZIZUZA_MIX_MATERIAL, GeLoadString(kMixMaterialLabel), kMixMaterialInfo, ZizuzaMixMaterial::Alloc, String("ZizuzaMixMaterial"), 0);
+}
