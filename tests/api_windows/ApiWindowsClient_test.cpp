@@ -90,6 +90,15 @@ Geometry geometryOf(const std::string& window)
     return g;
 }
 
+std::string describe(const Geometry& shown, const Geometry& expected)
+{
+    auto text = [](const Geometry& g) {
+        return std::to_string(g.x) + "," + std::to_string(g.y) + " " + std::to_string(g.width) + "x" +
+               std::to_string(g.height);
+    };
+    return "shown at " + text(shown) + ", expected at " + text(expected);
+}
+
 std::string theWindowNamed(const std::string& title)
 {
     std::vector<std::string> found;
@@ -172,9 +181,14 @@ TEST_F(ApiWindowsClientTest, TheNodeGraphWindowRunsUntilClosedAndTheNextOneOpens
         // An item the client destroys while the window shows it.
         spare->destroy();
         screenshot("node_graph_window");
+        const Geometry opened = geometryOf(window);
         display().run("xdotool windowmove " + window + " 40 60 windowsize " + window + " 900 600");
-        ASSERT_TRUE(waitUntil([&] { return geometryOf(window).width == 900 && geometryOf(window).height == 600; }));
-        userPlace = geometryOf(window);
+        // Both the move and the resize have been done (the window manager does them apart).
+        ASSERT_TRUE(waitUntil([&] {
+            userPlace = geometryOf(window);
+            return userPlace.width == 900 && userPlace.height == 600 &&
+                   (userPlace.x != opened.x || userPlace.y != opened.y);
+        }));
         // Closed through the window manager, as a user closes it.
         display().run("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
         EXPECT_TRUE(waitUntil([&] { return first.returned.load(); }));
@@ -182,7 +196,7 @@ TEST_F(ApiWindowsClientTest, TheNodeGraphWindowRunsUntilClosedAndTheNextOneOpens
     {
         WindowCall second(scene, false);
         const std::string window = theWindowNamed(title);
-        EXPECT_TRUE(waitUntil([&] { return geometryOf(window) == userPlace; }));
+        EXPECT_TRUE(waitUntil([&] { return geometryOf(window) == userPlace; })) << describe(geometryOf(window), userPlace);
         // Moved again, but ended by closeWindow: the place is not remembered.
         display().run("xdotool windowmove " + window + " 300 200");
         EXPECT_TRUE(waitUntil([&] { return !(geometryOf(window) == userPlace); }));
@@ -192,7 +206,7 @@ TEST_F(ApiWindowsClientTest, TheNodeGraphWindowRunsUntilClosedAndTheNextOneOpens
     {
         WindowCall third(scene, false);
         const std::string window = theWindowNamed(title);
-        EXPECT_TRUE(waitUntil([&] { return geometryOf(window) == userPlace; }));
+        EXPECT_TRUE(waitUntil([&] { return geometryOf(window) == userPlace; })) << describe(geometryOf(window), userPlace);
         ApiNodeGraph::closeWindow();
         EXPECT_TRUE(waitUntil([&] { return third.returned.load(); }));
     }
