@@ -247,7 +247,8 @@ TEST_F(ApiWindowsClientTest, TheLogWindowOpensOnce)
     ApiLogManager::openZizuzaLogWindow();
     const std::string window = theWindowNamed("^Log$");
     EXPECT_EQ(windowsNamed("^Log$").size(), 1u);
-    EXPECT_TRUE(waitUntil([&] { return geometryOf(window).width == 760 && geometryOf(window).height == 600; }));
+    EXPECT_TRUE(waitUntil([&] { return geometryOf(window).width == 760 && geometryOf(window).height == 600; }))
+        << describe(geometryOf(window), {-1, -1, 760, 600});
     ApiLogManager::log("ERROR     a line the window shows");
     screenshot("log_window");
 }

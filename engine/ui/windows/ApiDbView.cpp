@@ -27,7 +27,7 @@ ApiDbView::ApiDbView(int, Callback callbackIn, void* userDataIn, bool)
 {
     AppLookAndFeel::setUpDocumentWindow(*this, true);
     if (windowState().isNotEmpty())
-        restoreWindowStateFromString(windowState());
+        restore = std::make_unique<WindowStateRestore>(*this, windowState());
     else
         centreAroundComponent(juce::TopLevelWindow::getActiveTopLevelWindow(), 400, 800);
     setContentNonOwned(&content, false);
@@ -43,6 +43,7 @@ ApiDbView::ApiDbView(int, Callback callbackIn, void* userDataIn, bool)
 
 ApiDbView::~ApiDbView()
 {
+    restore.reset();
     clearContentComponent();
 }
 

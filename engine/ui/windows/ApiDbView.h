@@ -5,6 +5,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
+#include "ui/windows/WindowStateRestore.h"
+
 class ApiDbInternalView : public juce::Component
 {
 public:
@@ -38,4 +42,5 @@ private:
     ApiDbInternalView content;
     Callback callback;
     void* userData;
+    std::unique_ptr<WindowStateRestore> restore;
 };

@@ -52,7 +52,7 @@ ApiNodeGraphView::ApiNodeGraphView(NodeItem& item, bool unfold)
     NodeGraph* graph = shownGraph(item);
     buildLayout(graph, unfold);
     if (windowState().isNotEmpty())
-        restoreWindowStateFromString(windowState());
+        restore = std::make_unique<WindowStateRestore>(*this, windowState());
     else
         centreAroundComponent(juce::TopLevelWindow::getActiveTopLevelWindow(), firstWidth, firstHeight);
     toFront(true);
@@ -60,6 +60,7 @@ ApiNodeGraphView::ApiNodeGraphView(NodeItem& item, bool unfold)
 
 ApiNodeGraphView::~ApiNodeGraphView()
 {
+    restore.reset();
     // The panes go before the layout nodes they observe.
     clearContentComponent();
 }

@@ -7,7 +7,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 #include "nodes/RootNodeGraph.h"
+#include "ui/windows/WindowStateRestore.h"
 
 class NodeItem;
 
@@ -28,6 +31,7 @@ public:
 
 private:
     RootNodeGraph layoutGraph;
+    std::unique_ptr<WindowStateRestore> restore;
 
     void buildLayout(NodeGraph* graph, bool unfold);
 };

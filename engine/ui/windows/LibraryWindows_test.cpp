@@ -118,27 +118,30 @@ TEST_F(LibraryWindowsTest, ANodeGraphWindowClosedByItsButtonOpensTheNextOneThere
     RootNodeGraph scene;
     ModalWatchdog watchdog(4 * displayWait);
     // First window: 1280 x 800; closed through its close button after a move.
-    actWhen([] { auto* w = findOnDesktop<ApiNodeGraphView>(); return w != nullptr && w->isShowing(); },
+    auto shownAt = [](int width, int height) {
+        return [width, height] {
+            auto* w = findOnDesktop<ApiNodeGraphView>();
+            return w != nullptr && w->isShowing() && w->getWidth() == width && w->getHeight() == height;
+        };
+    };
+    actWhen(shownAt(1280, 800),
             [] {
                 auto* w = findOnDesktop<ApiNodeGraphView>();
-                EXPECT_EQ(w->getWidth(), 1280);
-                EXPECT_EQ(w->getHeight(), 800);
                 w->setBounds(50, 60, 700, 500);
                 w->closeButtonPressed();
             },
-            "the first node graph window");
+            "the first node graph window, 1280 x 800");
     runNodeGraphWindow(scene, false);
     const juce::String stored = ApiNodeGraphView::windowState();
     EXPECT_TRUE(stored.startsWith("50 60 700 500")) << stored;
-    actWhen([] { auto* w = findOnDesktop<ApiNodeGraphView>(); return w != nullptr && w->isShowing(); },
+    actWhen(shownAt(700, 500),
             [] {
                 auto* w = findOnDesktop<ApiNodeGraphView>();
-                EXPECT_EQ(w->getWidth(), 700);
                 w->setSize(900, 650);
                 closeNodeGraphWindow();
                 EXPECT_EQ(w->getContentComponent(), nullptr) << "the panes go at once";
             },
-            "the second node graph window");
+            "the second node graph window where the first was left");
     runNodeGraphWindow(scene, false);
     EXPECT_EQ(ApiNodeGraphView::windowState(), stored);
     EXPECT_EQ(findOnDesktop<ApiNodeGraphView>(), nullptr);

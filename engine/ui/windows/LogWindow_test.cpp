@@ -37,6 +37,22 @@ protected:
             Log::info("line %d", i);
     }
 
+    // Answers the alert of the title with Return (its first button) once the window manager has
+    // made it the active window with the keys, then goes on.
+    static void answerAlert(const juce::String& title, std::function<void()> then)
+    {
+        auto alert = [title] {
+            auto* box = shownDialog<juce::AlertWindow>();
+            return box != nullptr && box->getName() == title && windowIsActive(*box) && applicationHasKeys();
+        };
+        actWhen(alert,
+                [then] {
+                    xdotool("key Return");
+                    then();
+                },
+                "the alert '" + title.toStdString() + "'");
+    }
+
     static int lastLineOnScreen()
     {
         juce::CodeEditorComponent& view = component().editor();
@@ -125,16 +141,12 @@ TEST_F(LogWindowTest, SaveWritesTheBufferAndAFileThatCannotBeReplacedAsksAgain)
     auto save = [](juce::FileChooserDialogBox& shown) { clickDialogButton(shown, "Save"); };
     actOnDialog<juce::FileChooserDialogBox>([&, save](juce::FileChooserDialogBox& chooser) {
         typePathIntoChooser(chooser, blocked, save);
-        actOnDialog<juce::AlertWindow>([&, save](juce::AlertWindow& overwrite) {
-            clickDialogButton(overwrite, "Overwrite");
-            actWhen([] { auto* box = shownDialog<juce::AlertWindow>(); return box != nullptr && box->getName() == "File Error"; },
-                    [&, save] {
-                        warned = true;
-                        clickDialogButton(*shownDialog<juce::AlertWindow>(), "OK");
-                        actOnDialog<juce::FileChooserDialogBox>(
-                            [saved, save](juce::FileChooserDialogBox& again) { typePathIntoChooser(again, saved, save); });
-                    },
-                    "the File Error box");
+        answerAlert("File already exists", [&, save] {
+            answerAlert("File Error", [&, save] {
+                warned = true;
+                actOnDialog<juce::FileChooserDialogBox>(
+                    [saved, save](juce::FileChooserDialogBox& again) { typePathIntoChooser(again, saved, save); });
+            });
         });
     });
     findChild<juce::TextButton>(component(), "save")->triggerClick();
