@@ -7,8 +7,10 @@
 
 #include "nodes/ApplicationSettings.h"
 #include "ui/GuiDialogTestSupport.h"
+#include "ui/UserInterfaceStart.h"
 #include "ui/WorkPaneRegistry.h"
 #include "ui/grapheditor/NodeGraphEditorPanel.h"
+#include "ui/inspector/NodeStackComponent.h"
 #include "ui/panes/PaneTestSupport.h"
 #include "ui/panes/WorkPaneToolbar.h"
 #include "ui/panes/WorkPaneToolbarCustomiseDialog.h"
@@ -83,6 +85,7 @@ TEST_F(WorkPaneTest, ThePlacementPutsTheToolbarOnItsEdgeAndTopForAnyOtherValue)
 
 TEST_F(WorkPaneTest, KindsWithoutTheirViewShowAnEmptyPaneUntilOneIsRegistered)
 {
+    WorkPaneComponent::setContentMaker(2, nullptr);
     WorkPaneComponent editor(workPaneNode(*layout, 1), nullptr);
     EXPECT_NE(dynamic_cast<NodeGraphEditorPanel*>(editor.content()), nullptr);
     EXPECT_EQ(WorkPaneRegistry::instance()->findFirst(1), editor.content());
@@ -101,6 +104,26 @@ TEST_F(WorkPaneTest, KindsWithoutTheirViewShowAnEmptyPaneUntilOneIsRegistered)
     EXPECT_NE(dynamic_cast<CountingView*>(editor.content()), nullptr);
     EXPECT_EQ(editor.toolbar().itemIds(), juce::Array<int>({4002, 4001, -1, -3, 1003}));
     EXPECT_EQ(WorkPaneRegistry::instance()->findFirst(1), nullptr);
+}
+
+// The user interface's start registers the node inspector as the view of inspector panes (the
+// node graph window's right side); its stop takes it back.
+TEST_F(WorkPaneTest, WhileTheUserInterfaceRunsInspectorPanesShowTheNodeInspector)
+{
+    stopUserInterface();
+    startUserInterface();
+    {
+        WorkPaneComponent inspector(workPaneNode(*layout, 2), nullptr);
+        EXPECT_NE(dynamic_cast<NodeStackComponent*>(inspector.content()), nullptr);
+        EXPECT_NE(dynamic_cast<CollapsibleWorkPaneContent*>(inspector.content()), nullptr)
+            << "the collapse and expand items reach its entries";
+    }
+    stopUserInterface();
+    {
+        WorkPaneComponent empty(workPaneNode(*layout, 2), nullptr);
+        EXPECT_EQ(typeid(*empty.content()), typeid(juce::Component));
+    }
+    startUserInterface();
 }
 
 TEST_F(WorkPaneTest, TheItemsFitArrangeCollapseAndExpand)

@@ -5,6 +5,7 @@
 #include "nodes/NodeGraph.h"
 #include "ui/GuiDialogTestSupport.h"
 #include "ui/grapheditor/NodeGraphEditorPanel.h"
+#include "ui/inspector/NodeStackComponent.h"
 #include "ui/panes/SplitPaneComponent.h"
 #include "ui/panes/WorkPaneComponent.h"
 #include "ui/panes/WorkPaneToolbar.h"
@@ -94,9 +95,8 @@ TEST_F(LibraryWindowsTest, TheNodeGraphWindowShowsTheGraphLeftOfTheInspectorWith
     auto* panel = dynamic_cast<NodeGraphEditorPanel*>(editor->content());
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->shownGraph(), &scene);
-    // The inspector's kind shows an empty pane while no inspector view is registered.
     EXPECT_EQ(inspector->node()->attributes().valueById(A_TYPE).getInt(), 2);
-    EXPECT_EQ(typeid(*inspector->content()), typeid(juce::Component));
+    EXPECT_NE(dynamic_cast<NodeStackComponent*>(inspector->content()), nullptr) << "the node inspector";
     window.setSize(1000, 600);
     window.getContentComponent()->setBounds(0, 0, 1000, 600);
     EXPECT_EQ(split->dividerPosition(), 700);
