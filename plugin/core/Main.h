@@ -16,6 +16,9 @@ Bool IsClient();
 // Only a client host has the preferences page; elsewhere it is skipped, which is no failure.
 Bool registerPrefsOnClients();
 #endif
+// The info flags this host release's build registers the tag with, for the tags whose flags
+// differ by release (the camera and object tags); 0 for any other id.
+Int32 generationTagFlags(Int32 tagId);
 // Takes "-exportDRUX PATH" out of the host's arguments; the last path wins.
 void takeExportSwitch(C4DPL_CommandLineArgs& args);
 // The registrations PluginStart calls, in its order (this build's release).

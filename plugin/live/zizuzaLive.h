@@ -75,6 +75,9 @@ public:
     // Starts the engine when needed and prepares the live state; retried after a failure.
     void initZizuzaLive();
     void initZizuzaAPI();
+    // The engine scene's defaults: the render target (its camera at (4, 1, 0) looking at the
+    // origin, the render size) and the scene manager's default material, a 0.8 grey diffuse.
+    void createZizuzaDefaults();
     // Frees the plug-in's state; returns at once while it runs.
     void closeAll();
 
@@ -143,6 +146,8 @@ public:
     ApiChecker checker;
     DeviceManager deviceManager;
     std::atomic<Int32> displayPass {0};
+    // The engine's render target node; null until the defaults exist.
+    Zizuza::ApiNode* renderTarget = nullptr;
 
 private:
     myTimer updateTimer;
