@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ApiChecker.h"
+#include "core/ChangeFlush.h"
 #include "core/PluginIds.h"
 #include "materials/MatManager.h"
 #include "testing/PluginTestFixture.h"

@@ -396,6 +396,10 @@ Zizuza::ApiNode* HairManager::generateHairs(BaseDocument* doc, Zizuza::ApiNode* 
                 info(String("Getting the vertex anim. buffer is failed!!!"));
                 node->removeAnimatedVertexBuffer();
             }
+            else
+                // The transfer kept the samples where the strands move: the buffer's first
+                // vertices x kept samples entries are the animation.
+                node->animatedCount = Int64(node->getVertCount()) * Int64(node->sampling.count());
         }
         else
             node->removeAnimatedVertexBuffer();

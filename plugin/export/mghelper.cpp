@@ -28,7 +28,7 @@ Vector64 noNegatives(const Vector64& c)
 
 bool coloursClones(BaseList2D* effector)
 {
-    return effector != nullptr && getParameterBool(*effector, ID_MG_EFFECTOR_ENABLE, 0) &&
+    return effector != nullptr && getParameterBool(*effector, ID_MG_EFFECTOR_ENABLE, 1) &&
            getParameterLong(*effector, ID_MG_EFFECTOR_COLORMODE, 0) != 0;
 }
 
