@@ -9,6 +9,9 @@
 #include "core/MyPrefs.h"
 #include "core/ResponseTable.h"
 #include "core/TextureFolders.h"
+#include "export/hairmanager.h"
+#include "export/meshcollector.h"
+#include "export/mghelper.h"
 #include "materials/MatManager.h"
 #include "settings/Settings.h"
 
@@ -215,6 +218,14 @@ void zizuzaLive::closeAll()
     lastDocLink = nullptr;
     delete lightMatManager;
     lightMatManager = nullptr;
+    delete meshCollector;
+    meshCollector = nullptr;
+    delete mgManager;
+    mgManager = nullptr;
+    delete hairMngr;
+    hairMngr = nullptr;
+    motionProcessor.free();
+    cameraMotion.removeAllStates();
     delete mySettings;
     mySettings = nullptr;
     LOGOUT.store(0);
@@ -300,6 +311,9 @@ Bool RegisterZizuzaLive()
     matManager->debugName = String("matMngr");
     prevMatMgr->debugName = String("prevMatMngr");
     lightMatManager->debugName = String("lghtMatMngr");
+    meshCollector = new MeshCollector();
+    mgManager = new MgManager();
+    hairMngr = new HairManager();
     if (mySettings == nullptr)
         mySettings = new Settings();
     getallSubDirs();

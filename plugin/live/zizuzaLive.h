@@ -11,6 +11,7 @@
 #include "core/ApiChecker.h"
 #include "core/myApiWrapper.h"
 #include "core/myTimer.h"
+#include "export/motionprocessor.h"
 #include "settings/DeviceManager.h"
 
 class MyPrefs;
@@ -80,6 +81,9 @@ public:
     void createZizuzaDefaults();
     // Frees the plug-in's state; returns at once while it runs.
     void closeAll();
+    // The motion-blur switches and shutter settings of the camera tag on camera (null: the
+    // render camera of the controller's document).
+    void checkMotionBlur(BaseObject* camera);
 
     BaseDocument* getActDoc();
     BaseDocument* activeDoc() { return activeDocument; }
@@ -148,6 +152,19 @@ public:
     std::atomic<Int32> displayPass {0};
     // The engine's render target node; null until the defaults exist.
     Zizuza::ApiNode* renderTarget = nullptr;
+
+    // Motion blur: the switches and the camera tag's shutter (seconds), offset (frames),
+    // alignment (1 before, 2 symmetric, 3 after) and preroll (frames); the final render's mode
+    // (2: objects follow the camera's switch); the sampler and the camera's samples.
+    Int32 cameraMotionBlur = 0;
+    Int32 objectMotionBlur = 0;
+    Int32 finalBlurMode = 0;
+    Float shutterTime = 0.0;
+    Float shutterOffset = 0.0;
+    Int32 shutterAlignment = 1;
+    Int32 prerollFrames = 25;
+    MotionProcessor motionProcessor;
+    MotionHolder cameraMotion;
 
 private:
     myTimer updateTimer;
