@@ -122,6 +122,8 @@ public:
     std::atomic<Int32> updateInProgress {0};
     std::atomic<Int32> interfaceReady {0};
     std::atomic<Int32> finalRenderActive {0};
+    // The final render's video-post option 1024: materials no object uses stay out.
+    Int32 leaveUnusedMaterialsOut = 0;
     Int32 engineStarted = 0;
     Int32 exportRequested = 0;
     String exportPath;
