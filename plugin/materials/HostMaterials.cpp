@@ -2,6 +2,7 @@
 // material channel by channel, the materials of another firm's renderer, and the host's hair
 // material.
 #include "ConversionHelpers.h"
+#include "MaterialParameters.h"
 #include "MatManager.h"
 #include "ReflectanceLayers.h"
 #include "core/HostParameters.h"
@@ -11,18 +12,6 @@
 
 namespace hostMaterials {
 
-enum : Int32 {
-    CH_COLOUR = 0,
-    CH_LUMINANCE = 1,
-    CH_TRANSPARENCY = 2,
-    CH_REFLECTION = 3,
-    CH_BUMP = 6,
-    CH_ALPHA = 7,
-    CH_SPECULAR = 8,
-    CH_SPECULAR_COLOUR = 9,
-    CH_DISPLACEMENT = 11,
-    CH_NORMAL = 13,
-};
 
 // The kinds an input goes to, in order of preference: the node is one kind, so an input reaches
 // it when its kind is among them.
@@ -64,7 +53,7 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
     // Colour.
     if (targets(type, {NT_MAT_GLOSSY, NT_MAT_DIFFUSE}))
     {
-        if (material->GetChannelState(CH_COLOUR))
+        if (material->GetChannelState(CHANNEL_COLOR))
         {
             const Vector64 colour = transformed(colourOf(2100, Vector64(1.0))) * real(2101, 1.0);
             if (BaseList2D* shader = shaderAt(8000))
@@ -77,7 +66,7 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
     }
 
     // Luminance.
-    if (material->GetChannelState(CH_LUMINANCE))
+    if (material->GetChannelState(CHANNEL_LUMINANCE))
     {
         Zizuza::ApiNode* emission = createApiNode(link, nullptr, String("lumi"), 2300, NT_EMIS_TEXTURE);
         const Float brightness = real(2301, 1.0);
@@ -99,7 +88,7 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
 
     const bool opacityTarget = targets(type, {NT_MAT_DIFFUSE, NT_MAT_SPECULAR, NT_MAT_GLOSSY});
     // Alpha.
-    const bool alphaOn = material->GetChannelState(CH_ALPHA);
+    const bool alphaOn = material->GetChannelState(CHANNEL_ALPHA);
     if (alphaOn)
         if (BaseList2D* shader = shaderAt(8007))
         {
@@ -121,7 +110,7 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
         }
 
     // Transparency.
-    if (material->GetChannelState(CH_TRANSPARENCY))
+    if (material->GetChannelState(CHANNEL_TRANSPARENCY))
     {
         const Vector64 colour = colourOf(2400, Vector64(1.0));
         const Float brightness = real(2401, 1.0);
@@ -148,7 +137,7 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
     }
 
     // Bump.
-    if (material->GetChannelState(CH_BUMP))
+    if (material->GetChannelState(CHANNEL_BUMP))
         if (BaseList2D* shader = shaderAt(8006))
         {
             Zizuza::ApiNode* multiply = createApiNode(link, nullptr, String("bmpMulTex"), 0, NT_TEX_MULTIPLY);
@@ -163,7 +152,7 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
         }
 
     // Displacement.
-    if (material->GetChannelState(CH_DISPLACEMENT))
+    if (material->GetChannelState(CHANNEL_DISPLACEMENT))
         if (BaseList2D* shader = shaderAt(8009))
         {
             displacementInput = 1;
@@ -179,7 +168,7 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
         }
 
     // Normal.
-    if (material->GetChannelState(CH_NORMAL))
+    if (material->GetChannelState(CHANNEL_NORMAL))
         if (Zizuza::ApiNode* texture = makeImageTexture(link, material, String("norm"), 8012, 0))
         {
             if (texture->type() == NT_TEX_IMAGE)
@@ -203,7 +192,7 @@ void MatManager::convertStandardReflection(Material* material, MatLink* link, Zi
     if (hostHasReflectanceLayers())
     {
         Int32 b = 0;
-        if (!material->GetChannelState(CH_REFLECTION) || !firstReflectanceLayerId(material, b))
+        if (!material->GetChannelState(CHANNEL_REFLECTION) || !firstReflectanceLayerId(material, b))
             return;
         const Vector64 colour = transformed(getParameterVector(*material, b + 65, Vector64(1.0)) * real(b + 66, 1.0) * real(b + 37, 1.0));
         roughness = real(b + 32, 0.0);
@@ -212,7 +201,7 @@ void MatManager::convertStandardReflection(Material* material, MatLink* link, Zi
         else
             texture = makeRGBSpectrumTexture(link, String("reflclr"), 2500, colour);
     }
-    else if (material->GetChannelState(CH_REFLECTION))
+    else if (material->GetChannelState(CHANNEL_REFLECTION))
     {
         const Vector64 colour = transformed(getParameterVector(*material, 2500, Vector64(1.0)) * real(2501, 1.0));
         roughness = real(8021, 0.0);
@@ -227,14 +216,14 @@ void MatManager::convertStandardReflection(Material* material, MatLink* link, Zi
         roughness = 0.05;
         roughnessIndex = 1016;
         bool specular = false;
-        if (material->GetChannelState(CH_SPECULAR))
+        if (material->GetChannelState(CHANNEL_SPECULAR))
         {
             width = real(1017, 1.0);
             const Float r = real(1016, 0.5);
             roughness = r * r;
             specular = true;
         }
-        if (material->GetChannelState(CH_SPECULAR_COLOUR))
+        if (material->GetChannelState(CHANNEL_SPECULARCOLOR))
         {
             const Vector64 colour = transformed(getParameterVector(*material, 3100, Vector64(1.0)) * (width * real(3101, 0.5)));
             if (BaseList2D* shader = getParameterLink(*material, 8008, Xbase))

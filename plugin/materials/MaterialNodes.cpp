@@ -6,6 +6,7 @@
 #include "MatManager.h"
 #include "ConversionHelpers.h"
 #include "MaterialIds.h"
+#include "MaterialParameters.h"
 #include "src/pluginMixMaterial.h"
 #include "core/ApiChecker.h"
 #include "core/HostParameters.h"
@@ -16,16 +17,8 @@
 namespace materialNodes {
 
 enum : Int32 {
-    KIND = 2509,
-    KIND_DIFFUSE = 2510,
-    KIND_GLOSSY = 2511,
-    KIND_SPECULAR = 2513,
     MIX_DISPLACEMENT_LINK = 1276,
     MIX_DISPLACEMENT_ON = 1285,
-    HOST_TRANSPARENCY_CHANNEL = 2,
-    HOST_LUMINANCE_CHANNEL = 1,
-    HOST_SPECULAR_CHANNEL = 8,
-    HOST_REFLECTION_CHANNEL = 3,
     HOST_REFRACTION = 1005,
     HOST_HAIR_MATERIAL = 1017730,
     MATTE = 2558,
@@ -33,11 +26,6 @@ enum : Int32 {
 };
 
 constexpr Int32 kVrayGlossyFlags[] = {2003, 2005, 2006, 2007, 2010, 2011};
-
-bool isVray(Int32 type)
-{
-    return type == 1020295 || type == 1022115 || type == 1022116 || type == 1024192;
-}
 
 Zizuza::NodeType vrayType(BaseMaterial& material)
 {
@@ -52,11 +40,11 @@ Zizuza::NodeType vrayType(BaseMaterial& material)
 Zizuza::NodeType standardType(BaseMaterial& material)
 {
     auto* m = static_cast<Material*>(&material);
-    if (m->GetChannelState(HOST_TRANSPARENCY_CHANNEL) && getParameterReal(material, HOST_REFRACTION, 1.0) != 1.0)
+    if (m->GetChannelState(CHANNEL_TRANSPARENCY) && getParameterReal(material, HOST_REFRACTION, 1.0) != 1.0)
         return NT_MAT_SPECULAR;
-    if (m->GetChannelState(HOST_LUMINANCE_CHANNEL))
+    if (m->GetChannelState(CHANNEL_LUMINANCE))
         return NT_MAT_DIFFUSE;
-    if (m->GetChannelState(HOST_SPECULAR_CHANNEL) || m->GetChannelState(HOST_REFLECTION_CHANNEL))
+    if (m->GetChannelState(CHANNEL_SPECULAR) || m->GetChannelState(CHANNEL_REFLECTION))
         return NT_MAT_GLOSSY;
     return NT_MAT_DIFFUSE;
 }
@@ -116,10 +104,10 @@ Zizuza::NodeType MatManager::neededZizuzaType(BaseMaterial* material)
     const Int32 type = material->GetType();
     if (type == ID_ZIZUZA_MATERIAL)
     {
-        switch (getParameterLong(*material, KIND, KIND_DIFFUSE))
+        switch (getParameterLong(*material, MAIN_KIND, MAIN_KIND_DIFFUSE))
         {
-        case KIND_GLOSSY: return NT_MAT_GLOSSY;
-        case KIND_SPECULAR: return NT_MAT_SPECULAR;
+        case MAIN_KIND_GLOSSY: return NT_MAT_GLOSSY;
+        case MAIN_KIND_SPECULAR: return NT_MAT_SPECULAR;
         default: return NT_MAT_DIFFUSE;
         }
     }
@@ -127,7 +115,7 @@ Zizuza::NodeType MatManager::neededZizuzaType(BaseMaterial* material)
         return NT_MAT_MIX;
     if (type == ID_ZIZUZA_PORTAL_MATERIAL)
         return NT_MAT_PORTAL;
-    if (isVray(type))
+    if (isVrayMaterial(type))
         return vrayType(*material);
     if (type == HOST_HAIR_MATERIAL)
         return NT_MAT_GLOSSY;
@@ -225,7 +213,7 @@ void MatManager::convertC4dMaterialToZizuza(BaseMaterial* material, MatLink* lin
         convertMainMaterial(material, link, type);
     else if (hostType == Mmaterial)
         convertStandardMaterial(static_cast<Material*>(material), link, type);
-    else if (isVray(hostType))
+    else if (isVrayMaterial(hostType))
         convertVrayMaterial(material, link, type);
     else if (hostType == HOST_HAIR_MATERIAL)
         convertHairMaterial(material, link);
