@@ -196,7 +196,6 @@ private:
     void connectMaterialInput(Zizuza::ApiNode* node, Zizuza::PinId pin, BaseMaterial* component);
     Vector64 transformed(const Vector64& colour) const;
     void collectMaterials(BaseMaterial* material, GeDynamicArray<BaseMaterial*>& list, Int32 mark, std::vector<const BaseMaterial*>& visiting);
-    bool previewDevicesReady();
     // The shaders whose conversion is running, outermost first.
     std::vector<const BaseList2D*> conversionPath_;
 };

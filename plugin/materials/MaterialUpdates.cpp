@@ -10,6 +10,7 @@
 #include "core/ApiChecker.h"
 #include "core/ChangeFlush.h"
 #include "core/HostParameters.h"
+#include "core/MaterialHousekeeping.h"
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
 #include "core/PluginIds.h"
@@ -72,12 +73,7 @@ Int32 MatManager::countSceneMaterials() const
 
 bool MatManager::c4dmatIsValid(BaseDocument* document, BaseMaterial* material)
 {
-    if (document == nullptr || material == nullptr)
-        return false;
-    for (BaseMaterial* m = document->GetFirstMaterial(); m != nullptr; m = m->GetNext())
-        if (m == material)
-            return true;
-    return false;
+    return ::c4dmatIsValid(document, material);
 }
 
 void MatManager::recursiveAddMaterials(BaseMaterial* material, GeDynamicArray<BaseMaterial*>& list, Int32 mark)
@@ -243,14 +239,6 @@ bool MatManager::checkAndUpdate(ApiChecker* checker, Int32)
     return changed;
 }
 
-bool MatManager::previewDevicesReady()
-{
-    zizuzaLive* live = RVLLIVE;
-    if (live != nullptr && live->deviceManager.activeGpuCount() == 0)
-        live->deviceManager.restoreDeviceActivity(live->getStatus());
-    return Zizuza::ApiRenderEngine::getDeviceCount() > 0 && (live == nullptr || live->deviceManager.activeGpuCount() > 0);
-}
-
 bool MatManager::createApiMaterialForPreview(ApiChecker*, BaseMaterial* material, BaseBitmap* bitmap, Int32 kind, Int32 samples,
                                              COLORSPACETRANSFORMATION transform)
 {
@@ -263,7 +251,7 @@ bool MatManager::createApiMaterialForPreview(ApiChecker*, BaseMaterial* material
     zizuzaLive* live = RVLLIVE;
     if (material == nullptr || bitmap == nullptr || (live != nullptr && live->updateInProgress.load()) || doc == nullptr || previewMode || busy)
         return false;
-    if (!previewDevicesReady())
+    if (!checkActivateGPUS())
         return false;
     reset();
     // The reset forgot the document: the preview reads the one it was given.
