@@ -327,7 +327,7 @@ void MatManager::convertMainMaterial(BaseMaterial* material, MatLink* link, Zizu
             makeFloatTexInternal(node, in.pin, getParameterReal(*material, in.value, in.valuePreset));
     };
     auto optional = [&](const OptionalInput& in) {
-        if (!on(in.onOff))
+        if (!on(in.onOff) || !node->hasPin(in.pin))
             return;
         if (BaseList2D* shader = shaderAt(in.link))
         {

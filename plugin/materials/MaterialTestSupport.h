@@ -83,6 +83,23 @@ inline bool registerRecordingShader()
     return RegisterShaderPlugin(kRecordingShader, String("Recording shader"), 0, RecordingShader::Alloc, String(), 0);
 }
 
+// The materials of another firm's renderer, as its plug-in registers them: plain containers.
+class OtherRendererMaterial final : public MaterialData
+{
+public:
+    static NodeData* Alloc() { return new OtherRendererMaterial(); }
+};
+
+inline bool registerOtherRendererMaterials()
+{
+    bool ok = true;
+    for (Int32 id : {1020295, 1022115, 1022116, 1024192})
+        ok = (FindPlugin(id) != nullptr ||
+              RegisterMaterialPlugin(id, String("Other renderer material"), 0, OtherRendererMaterial::Alloc, String(), 0)) &&
+             ok;
+    return ok;
+}
+
 // A shader of the type below owner (in a material's shader list, else as a child), linked at
 // the owner's parameter and given the values.
 inline BaseShader* addShader(BaseList2D* owner, Int32 linkId, Int32 type, const std::function<void(BaseContainer&)>& values = {})
@@ -110,6 +127,7 @@ protected:
         ASSERT_TRUE(PluginStart());
         ASSERT_NE(matManager, nullptr);
         ASSERT_TRUE(registerRecordingShader());
+        ASSERT_TRUE(registerOtherRendererMaterials());
         root = Zizuza::ApiProjectManager::rootNodeGraph();
         ASSERT_NE(root, nullptr);
         doc = session->newDocument();
