@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ChangeFlush.h"
+#include "api/zizuza.h"
 #include "HierarchyData.h"
 #include "HostParameters.h"
 #include "Logging.h"
@@ -215,7 +216,9 @@ void assignMaterialToObject(BaseDocument* doc, BaseObject* object, BaseMaterial*
     }
     doc->EndUndo();
     EventAdd();
-    ApiUpdate(true, String("PR"));
+    // Nothing to flush before the engine runs; a flush then would only build its singletons.
+    if (Zizuza::apiMode_Shared_isStarted())
+        ApiUpdate(true, String("PR"));
 }
 
 bool c4dmatIsValid(BaseDocument* doc, BaseMaterial* material)
