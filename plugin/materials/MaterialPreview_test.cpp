@@ -120,4 +120,46 @@ TEST_F(MaterialPreviewTest, AMixPreviewConvertsItsMaterialsFirst)
     Zizuza::ApiRenderEngine::setRenderDeviceActivity(0, true);
 }
 
+// The engine's viewport texture: a plane rendered by the preview manager for the material that
+// slot 0 names; the scene's link lets the change the preview makes pass unconverted.
+TEST_F(MaterialPreviewTest, ViewportTexturesRenderAPlaneForTheMaterialOfSlot0)
+{
+    rvlPrefs->useZizuzaGlPreviews = true;
+    ASSERT_TRUE(prevMatMgr->correctMaterialPointers());
+    auto* copy = static_cast<BaseMaterial*>(material->GetClone(COPYFLAGS_0, nullptr));
+    AutoAlloc<BaseBitmap> bmp;
+    bmp->Init(16, 16);
+    auto* gl = copy->GetNodeData<ZizuzaDiffuseMaterial>();
+    EXPECT_TRUE(gl->InitGLImage(copy, doc, nullptr, bmp, 0, true));
+    EXPECT_EQ(statusCount("Create preview:Converted samples:"), 1) << "the document's material, not the copy";
+    EXPECT_EQ(statusCount("Opengl Preview Converted"), 1);
+    EXPECT_EQ(manager->getLink(material)->skipOnce, 1);
+    UInt16 r = 0, g = 0, b = 0;
+    bmp->GetPixel(8, 8, &r, &g, &b);
+    EXPECT_GT(r, b) << "the plane shows the orange";
+    BaseMaterial::Free(copy);
+}
+
+// A mix material the scene manager does not know asks the live controller to take it up while
+// the host asks whether it may draw; the controller queues it and its materials.
+TEST_F(MaterialPreviewTest, AMixUnknownToTheSceneIsTakenUp)
+{
+    BaseMaterial* mix = BaseMaterial::Alloc(ID_ZIZUZA_MIX_MATERIAL);
+    mix->GetDataInstance()->SetLink(1271, material);
+    doc->InsertMaterial(mix);
+    ASSERT_TRUE(prevMatMgr->correctMaterialPointers());
+    std::vector<UInt> posted;
+    auto* recorder = new CoreMessageRecorder([&](Int32 id) {
+        if (id == MSG_ZIZUZA_ADD_MATERIAL)
+            posted.push_back(1);
+    });
+    ASSERT_TRUE(RegisterMessagePlugin(1000905, String(), 0, recorder));
+    EXPECT_FALSE(mix->Message(MATPREVIEW_CAN_GENERATE, nullptr)) << "the host never draws a mix";
+    EXPECT_TRUE(waitFor([&] { return !posted.empty(); }));
+    takeUpMaterial(UInt(reinterpret_cast<uintptr_t>(mix)));
+    EXPECT_EQ(manager->queuedMaterials.Find(mix), 1) << "after the material it mixes";
+    takeUpMaterial(UInt(0x10));
+    EXPECT_EQ(manager->queuedMaterials.GetCount(), 2) << "a number that is no material of the document is ignored";
+}
+
 } // namespace plugintest

@@ -138,6 +138,18 @@ TEST_F(MaterialScanTest, SkipOnceAndAnimatedMaterials)
     EXPECT_EQ(changes("B"), 2);
 }
 
+// The host's update of a material touches the mixes that use it; their scene links let that
+// touch pass unconverted.
+TEST_F(MaterialScanTest, MixesTouchedByTheirMaterialsPassOnce)
+{
+    a->Message(MSG_UPDATE);
+    EXPECT_EQ(manager->getLink(mix)->skipOnce, 1);
+    EXPECT_EQ(manager->getLink(b)->skipOnce, 0);
+    scan();
+    EXPECT_EQ(changes("Mix"), 0);
+    EXPECT_EQ(manager->getLink(mix)->skipOnce, 0);
+}
+
 // A mix that reaches itself through another mix is collected once, its components first.
 TEST_F(MaterialScanTest, CollectionEndsOnMixesThatContainThemselves)
 {
