@@ -78,8 +78,8 @@ void calcZizuzaSurface(VolumeData* vd, const Vector64& color);
 
 // The request's result when a preview was not rendered.
 constexpr Int32 kPreviewNotRendered = RENDERRESULT_ASSETMISSING;
-// The preview material manager may render now: the live controller is up and not exporting or
-// updating the scene, and the scene manager is neither busy nor previewing.
+// Previews may be drawn now: the live controller is up and not exporting or updating the scene,
+// and the scene manager (when there is one) is neither busy nor previewing.
 bool previewsMayRun(bool askSceneBusy);
 
 Bool RegisterZizuzaDiffuseMaterial();

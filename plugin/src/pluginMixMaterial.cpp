@@ -178,7 +178,7 @@ Bool ZizuzaMixMaterial::Message(GeListNode* node, Int32 type, void* data)
         return true;
     // Never drawn by the host: the live controller is asked to take the material up first.
     case MATPREVIEW_CAN_GENERATE:
-        if (previewsMayRun(true) && lastMaterial_ != nullptr)
+        if (matManager != nullptr && previewsMayRun(true) && lastMaterial_ != nullptr)
             SpecialEventAdd(MSG_ZIZUZA_ADD_MATERIAL, UInt(reinterpret_cast<uintptr_t>(lastMaterial_)), 0);
         return false;
     case MATPREVIEW_GET_PREVIEW_ID:

@@ -276,12 +276,12 @@ void ZizuzaDiffuseMaterial::CalcSurface(BaseMaterial*, VolumeData* vd)
 bool previewsMayRun(bool askSceneBusy)
 {
     zizuzaLive* live = RVLLIVE;
-    if (live == nullptr || matManager == nullptr || prevMatMgr == nullptr)
+    if (live == nullptr)
         return false;
     const Int32 status = live->getStatus();
     if (status == RENDERSTATUS_NOT_INITIALISED || status == RENDERSTATUS_EXPORTING || live->updateInProgress.load())
         return false;
-    return !(askSceneBusy && matManager->busy) && !matManager->previewMode;
+    return matManager == nullptr || (!(askSceneBusy && matManager->busy) && !matManager->previewMode);
 }
 
 Bool ZizuzaDiffuseMaterial::InitGLImage(BaseMaterial* mat, BaseDocument* doc, BaseThread*, BaseBitmap* bmp, Int32, Bool)
@@ -296,7 +296,7 @@ Bool ZizuzaDiffuseMaterial::openglPreview(BaseMaterial* mat, BaseBitmap* bmp)
 {
     if (enableOpengl.load() == 0)
         return true;
-    if (mat == nullptr || mat->GetDataInstance() == nullptr || !previewsMayRun(true))
+    if (mat == nullptr || mat->GetDataInstance() == nullptr || matManager == nullptr || prevMatMgr == nullptr || !previewsMayRun(true))
         return false;
     BaseDocument* active = GetActiveDocument();
     if (BaseMaterial* source = materialOfSlot0(mat, active))
@@ -341,7 +341,7 @@ Bool ZizuzaDiffuseMaterial::renderPreview(GeListNode* node, MatPreviewGenerateIm
     if (request == nullptr || RVLLIVE == nullptr || prevMatMgr == nullptr)
         return false;
     request->result = kPreviewNotRendered;
-    if (!checkActivateGPUS() || !previewsMayRun(true))
+    if (!checkActivateGPUS() || matManager == nullptr || !previewsMayRun(true))
         return false;
     MatLink* link = matManager->getLink(lastMaterial_);
     if (LOGOUT.load() != 0)
