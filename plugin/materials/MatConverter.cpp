@@ -149,8 +149,9 @@ BaseMaterial* MatConverter::stdMaterialToZizuzaMat(BaseMaterial* source)
 {
     if (source == nullptr)
         return nullptr;
-    MatManager kinds;
-    const Int32 kind = kindOf(kinds.neededZizuzaType(source));
+    // Asked of the type rule alone: a manager made for the call would delete the temporary
+    // textures of the live render as it goes.
+    const Int32 kind = kindOf(MatManager::neededZizuzaType(source));
     BaseMaterial* material = newMainMaterial(prefix + source->GetName());
     if (material == nullptr)
         return nullptr;
@@ -327,8 +328,7 @@ BaseMaterial* MatConverter::vrayToStandart(BaseMaterial* source)
     auto colourOf = [&](Int32 id, const Vector64& preset) { return getParameterVector(*source, id, preset); };
     auto linkOf = [&](Int32 from, Int32 to, Int32 instanceType) { linkShader(material, to, convertedShader(material, source, from, instanceType, from, 0)); };
 
-    MatManager kinds;
-    if (const Int32 kind = kindOf(kinds.neededZizuzaType(source)))
+    if (const Int32 kind = kindOf(MatManager::neededZizuzaType(source)))
         d->SetInt32(MAIN_KIND, kind);
     d->SetFloat(2551, 1.0);
     if (on(2000))

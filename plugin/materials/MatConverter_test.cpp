@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "core/MaterialHousekeeping.h"
 #include "core/PluginIds.h"
@@ -48,7 +50,13 @@ TEST_F(MatConverterTest, SelectedMaterialsBecomePluginMaterialsAndTagsFollow)
     doc->SetActiveMaterial(named("Wood"), SELECTION_ADD);
     doc->SetActiveMaterial(named("Own"), SELECTION_ADD);
 
+    // A baked texture of the live render, which the conversion must leave where it is.
+    const std::filesystem::path baked = std::filesystem::path(GeGetC4DPath(C4D_PATH_STARTUPWRITE).GetString().GetStdString()) / "tex" / "tmp" / "baked.png";
+    std::filesystem::create_directories(baked.parent_path());
+    std::ofstream(baked) << "baked";
+
     CallCommand(ID_MATERIAL_CONVERT, 0);
+    EXPECT_TRUE(std::filesystem::exists(baked));
     EXPECT_EQ(statusCount("Material convert is started..."), 1);
     EXPECT_EQ(statusCount("Converted oldmat:Brick ->>  newmat:Brick"), 1);
     EXPECT_EQ(statusCount("Converted oldmat:Wood ->>  newmat:Wood"), 1);

@@ -90,7 +90,7 @@ public:
     Zizuza::ApiNode* convertZizuzaNodes(Zizuza::ApiNode* node, Zizuza::PinId pin, BaseList2D* shader, MatLink* link);
 
     // Engine material nodes of host materials.
-    Zizuza::NodeType neededZizuzaType(BaseMaterial* material);
+    static Zizuza::NodeType neededZizuzaType(BaseMaterial* material);
     // A node of the needed type in the graph (null: the project's root graph); the material's
     // name becomes the node's and the given graph's.
     Zizuza::ApiNode* makeApiMaterial(Zizuza::ApiNodeGraph* graph, BaseMaterial* material, Zizuza::NodeType& type);
