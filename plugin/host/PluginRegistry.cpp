@@ -20,7 +20,9 @@ std::vector<std::unique_ptr<PluginEntry>>& entries()
     return list;
 }
 
-const char* kindName(PluginKind k)
+} // namespace
+
+const char* PluginKindName(PluginKind k)
 {
     switch (k)
     {
@@ -39,6 +41,8 @@ const char* kindName(PluginKind k)
     }
     return "plug-in";
 }
+
+namespace {
 
 // Icons and libraries have ids of their own; everything else shares one id space.
 bool taken(Int32 id, PluginKind kind)
@@ -75,7 +79,7 @@ Bool add(PluginEntry e)
         problem = "no message data";
     if (!problem.empty())
     {
-        HostState::get().console(std::string("Registering the ") + kindName(e.kind) + " " + std::to_string(e.id) + " failed: " + problem);
+        HostState::get().console(std::string("Registering the ") + PluginKindName(e.kind) + " " + std::to_string(e.id) + " failed: " + problem);
         // The host owns what it was handed, registered or not.
         delete e.command;
         delete e.message;
@@ -222,6 +226,14 @@ std::vector<const PluginEntry*> PluginsOfKind(PluginKind kind)
     for (const auto& e : entries())
         if (e->kind == kind)
             out.push_back(e.get());
+    return out;
+}
+
+std::vector<const PluginEntry*> PluginsInRegistrationOrder()
+{
+    std::vector<const PluginEntry*> out;
+    for (const auto& e : entries())
+        out.push_back(e.get());
     return out;
 }
 

@@ -245,6 +245,11 @@ TEST_F(HostRegistryTest, RegistrationsCommandsSceneHooksAndMenus)
     const auto registered = session->recorded("Register");
     ASSERT_GE(registered.size(), 4u);
     EXPECT_EQ(registered[1].args, (std::vector<Int64> {Int64(PluginKind::Tag), kTestTag, 137}));
+    std::vector<Int32> order;
+    for (const PluginEntry* e : PluginsInRegistrationOrder())
+        order.push_back(e->id);
+    EXPECT_EQ(order, (std::vector<Int32> {kTestMaterial, kTestTag, kTestHook, kTestCommand}));
+    EXPECT_STREQ(PluginKindName(PluginKind::Tag), "tag");
 
     BaseContainer* menu = GetMenuResource(String("M_EDITOR"));
     ASSERT_NE(menu, nullptr);

@@ -1,8 +1,10 @@
 #include "zizuzaLive.h"
 
 #include "DocLinker.h"
+#include "SettingsMessages.h"
 #include "api/zizuza.h"
 #include "core/CoreMessages.h"
+#include "core/FileHelpers.h"
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
 #include "core/ResponseTable.h"
@@ -38,18 +40,10 @@ namespace {
 // How long the shutdown waits for a running export, in one-second steps.
 constexpr Int32 kExportWaitSeconds = 60;
 
-BaseBitmap* loadIcon(const char* name)
-{
-    BaseBitmap* icon = BaseBitmap::Alloc();
-    if (icon != nullptr && icon->Init(GeGetPluginPath() + Filename("res") + Filename(name)) != IMAGERESULT_OK)
-        BaseBitmap::Free(icon);
-    return icon;
-}
-
 // The host keeps a copy of the icon, so ours goes right after the registration.
 Bool registerCommand(Int32 id, Int32 nameId, const char* iconFile, const char* help, CommandData* command)
 {
-    BaseBitmap* icon = loadIcon(iconFile);
+    BaseBitmap* icon = loadResourceImage(iconFile);
     const Bool registered = RegisterCommandPlugin(id, GeLoadString(nameId), 0, icon, String(help), command);
     BaseBitmap::Free(icon);
     return registered;
@@ -209,6 +203,7 @@ void zizuzaLive::closeAll()
     GeConsoleOut(String("Closing Zizuza"));
     closing = true;
     renderBreak.store(1);
+    closeSettingsDialog();
     writeMyPrefs(rvlPrefs);
     removeCopyedDoc();
     delete matManager;
@@ -238,6 +233,13 @@ Bool zizuzaLive::Execute(BaseDocument*)
     width = 400;
     height = 300;
     initZizuzaLive();
+    return true;
+}
+
+Bool OpenSettingsCmd::Execute(BaseDocument*)
+{
+    if (RVLLIVE != nullptr)
+        openSettingsDialog();
     return true;
 }
 
