@@ -102,10 +102,7 @@ void MatManager::collectMaterials(BaseMaterial* material, GeDynamicArray<BaseMat
         }
         visiting.push_back(material);
         for (BaseMaterial* component : {first, second})
-            if (std::find(visiting.begin(), visiting.end(), component) == visiting.end())
-                collectMaterials(component, list, mark, visiting);
-            else if (component != nullptr)
-                info(String("Mix material ") + component->GetName() + String(" contains itself; the collection stops there"));
+            collectMaterials(component, list, mark, visiting);
         visiting.pop_back();
     }
     if (list.Find(material) < 0)
