@@ -110,6 +110,45 @@ TEST_F(MaterialNodesTest, AMainMaterialConvertsInputByInput)
     EXPECT_EQ(l->materialNode->connectedNode(P_TRANSMISSION), nullptr);
 }
 
+// The glossy and specular kinds take the inputs of their own: specular, film and refraction
+// indexes on the glossy node; reflection, dispersion, fake shadows and refraction alpha on the
+// specular one. Switched-off inputs get their fixed values, a black colour gives way to the value.
+TEST_F(MaterialNodesTest, GlossyAndSpecularKindsTakeTheirInputs)
+{
+    BaseMaterial* glossy = addMaterial(ID_ZIZUZA_MATERIAL, "Glossy", [](BaseContainer& bc) {
+        bc.SetInt32(2509, 2511);
+        bc.SetBool(2563, false);                    // diffuse off: 0
+        bc.SetVector(2522, Vector64(0.5, 0.5, 0.25)); // specular colour, no shader
+        bc.SetFloat(2547, 0.6);                      // opacity: black colour, the value
+        bc.SetFloat(2544, 0.5);                      // normal value without shader
+        bc.SetFloat(2538, 1.4);
+        bc.SetFloat(2551, 1.3);
+        bc.SetBool(2559, false);
+    });
+    expectGolden("main_glossy", graphDump(converted(glossy)->outputNode));
+
+    BaseMaterial* specular = addMaterial(ID_ZIZUZA_MATERIAL, "Specular", [](BaseContainer& bc) {
+        bc.SetInt32(2509, 2513);
+        bc.SetFloat(2529, 1.0);     // the reflection shader itself
+        bc.SetBool(2565, false);    // roughness off: 0
+        bc.SetFloat(2551, 1.5);
+        bc.SetFloat(2552, 0.02);
+        bc.SetBool(2562, true);
+        bc.SetBool(2583, true);
+        bc.SetBool(2571, false);    // opacity off: 1
+    });
+    addShader(specular, 2528, ID_FLOAT_TEXTURE, [](BaseContainer& bc) { bc.SetFloat(FLOATTEXTURE_VALUE, 0.9); });
+    addShader(specular, 2555, ID_RGB_SPECTRUM, [](BaseContainer& bc) { bc.SetVector(1200, Vector64(0.1, 0.2, 0.3)); });
+    MatLink* l = converted(specular);
+    expectGolden("main_specular", graphDump(l->outputNode));
+    // Dispersion only while its switch is on.
+    specular->GetDataInstance()->SetBool(2572, false);
+    l->prepareCheck();
+    manager->convertC4dMaterialToZizuza(specular, l);
+    l->endCheck(false);
+    EXPECT_FLOAT_EQ(l->materialNode->connectedNode(P_DISPERSION_COEFFICIENT_B)->getFloat3(A_VALUE).x, 0.0f);
+}
+
 // Mix and portal materials; a mix finds its components' graphs, keeps a pin whose component has
 // no link yet and empties one with no component.
 TEST_F(MaterialNodesTest, MixAndPortalMaterials)
