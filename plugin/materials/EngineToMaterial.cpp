@@ -15,6 +15,8 @@
 
 namespace engineToMaterial {
 
+using namespace mainKinds;
+
 enum : Int32 {
     SET_FLAGS_LINK = 0x80,
     SET_FLAGS_MATERIAL = 4,
@@ -68,7 +70,6 @@ constexpr SlotRow kReflection = {P_REFLECTION, 2527, 2526, 2529, 2528};
 constexpr SlotRow kRoughness = {P_ROUGHNESS, 2532, 2531, 2534, 2533};
 
 // Value pins written whatever feeds them, for the kinds named.
-enum Kinds : unsigned { GLOSSY = 1, DIFFUSE = 2, SPECULAR = 4, ALL = 7 };
 struct ValueRow
 {
     Zizuza::PinId pin;
@@ -84,17 +85,6 @@ constexpr ValueRow kValues[] = {
     {P_MATTE, DIFFUSE, true, 2558},
     {P_SMOOTH, ALL, true, 2559},
 };
-
-unsigned kindBit(Zizuza::NodeType type)
-{
-    switch (type)
-    {
-    case NT_MAT_GLOSSY: return GLOSSY;
-    case NT_MAT_DIFFUSE: return DIFFUSE;
-    case NT_MAT_SPECULAR: return SPECULAR;
-    default: return 0;
-    }
-}
 
 // Inputs with a float when a float texture feeds them, else a converted shader.
 struct FloatOrShaderRow

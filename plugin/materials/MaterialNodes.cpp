@@ -16,6 +16,8 @@
 
 namespace materialNodes {
 
+using namespace mainKinds;
+
 enum : Int32 {
     MIX_DISPLACEMENT_LINK = 1276,
     MIX_DISPLACEMENT_ON = 1285,
@@ -47,20 +49,6 @@ Zizuza::NodeType standardType(BaseMaterial& material)
     if (m->GetChannelState(CHANNEL_SPECULAR) || m->GetChannelState(CHANNEL_REFLECTION))
         return NT_MAT_GLOSSY;
     return NT_MAT_DIFFUSE;
-}
-
-// The applies-to column of the main material's inputs.
-enum Kinds : unsigned { GLOSSY = 1, DIFFUSE = 2, SPECULAR = 4, ALL = 7 };
-
-unsigned kindBit(Zizuza::NodeType type)
-{
-    switch (type)
-    {
-    case NT_MAT_GLOSSY: return GLOSSY;
-    case NT_MAT_DIFFUSE: return DIFFUSE;
-    case NT_MAT_SPECULAR: return SPECULAR;
-    default: return 0;
-    }
 }
 
 // One input of the main material whose rule is "shader, else colour, else value", with the

@@ -2,6 +2,7 @@
 // materials are another firm's renderer's.
 #pragma once
 
+#include "api/zizuza.h"
 #include "c4d.h"
 
 enum : Int32 {
@@ -11,6 +12,23 @@ enum : Int32 {
     MAIN_KIND_SPECULAR = 2513,
 };
 
+// The engine kinds of the main material as bits, for the kinds an input applies to.
+namespace mainKinds {
+
+enum : unsigned { GLOSSY = 1, DIFFUSE = 2, SPECULAR = 4, ALL = 7 };
+
+inline unsigned kindBit(Zizuza::NodeType type)
+{
+    switch (type)
+    {
+    case NT_MAT_GLOSSY: return GLOSSY;
+    case NT_MAT_DIFFUSE: return DIFFUSE;
+    case NT_MAT_SPECULAR: return SPECULAR;
+    default: return 0;
+    }
+}
+
+} // namespace mainKinds
 
 // The materials of another firm's renderer, read through their containers.
 inline bool isVrayMaterial(Int32 type)
