@@ -28,19 +28,7 @@ protected:
             m->SetChannelState(c, true);
         return m;
     }
-    BaseMaterial* other(Int32 type, const std::function<void(BaseContainer&)>& values)
-    {
-        BaseMaterial* m = BaseMaterial::Alloc(type);
-        doc->InsertMaterial(m);
-        values(*m->GetDataInstance());
-        return m;
-    }
-    MatLink* converted(BaseMaterial* m)
-    {
-        MatLink* l = manager->createApiMaterialWithLink(m);
-        manager->convertC4dMaterialToZizuza(m, l);
-        return l;
-    }
+    BaseMaterial* other(Int32 type, const std::function<void(BaseContainer&)>& values) { return addMaterial(type, "Other", values); }
     static BaseShader* floatShader(BaseList2D* owner, Int32 linkId, Float value)
     {
         return addShader(owner, linkId, ID_FLOAT_TEXTURE, [value](BaseContainer& bc) { bc.SetFloat(FLOATTEXTURE_VALUE, value); });

@@ -9,22 +9,6 @@ namespace plugintest {
 // Host materials converted by the scene manager into material graphs of their own.
 class MaterialNodesTest : public MaterialEngineTest
 {
-protected:
-    BaseMaterial* addMaterial(Int32 type, const char* name, const std::function<void(BaseContainer&)>& values = {})
-    {
-        BaseMaterial* m = BaseMaterial::Alloc(type);
-        m->SetName(String(name));
-        doc->InsertMaterial(m);
-        if (values)
-            values(*m->GetDataInstance());
-        return m;
-    }
-    MatLink* converted(BaseMaterial* m)
-    {
-        MatLink* l = manager->createApiMaterialWithLink(m);
-        manager->convertC4dMaterialToZizuza(m, l);
-        return l;
-    }
 };
 
 // The engine type of every kind of host material.

@@ -141,6 +141,23 @@ protected:
         link = manager->addLink(MatLink(material, nullptr, NT_MAT_DIFFUSE));
     }
 
+    // A material of the type in the document, named and given the values.
+    BaseMaterial* addMaterial(Int32 type, const char* name, const std::function<void(BaseContainer&)>& values = {})
+    {
+        BaseMaterial* m = BaseMaterial::Alloc(type);
+        m->SetName(String(name));
+        doc->InsertMaterial(m);
+        if (values)
+            values(*m->GetDataInstance());
+        return m;
+    }
+    // The material's link in the scene manager, converted once.
+    MatLink* converted(BaseMaterial* m)
+    {
+        MatLink* l = manager->createApiMaterialWithLink(m);
+        manager->convertC4dMaterialToZizuza(m, l);
+        return l;
+    }
     Zizuza::ApiNode* convert(BaseList2D* shader, Zizuza::ApiNode* owner = nullptr, Zizuza::PinId pin = P_UNKNOWN)
     {
         return manager->convertZizuzaNodes(owner, pin, shader, link);
