@@ -8,6 +8,7 @@
 #include "core/PluginIds.h"
 #include "materials/MaterialIds.h"
 #include "materials/MaterialTestSupport.h"
+#include "src/pluginMixMaterial.h"
 
 namespace plugintest {
 
@@ -83,7 +84,7 @@ TEST_F(MaterialPreviewTest, AMainMaterialPreviewRendersThroughTheEngine)
 }
 
 // A mix preview converts its materials first and renders the mix; without an active device the
-// request fails and tells the host so.
+// request fails and tells the host so, as do the viewport textures.
 TEST_F(MaterialPreviewTest, AMixPreviewConvertsItsMaterialsFirst)
 {
     BaseMaterial* second = BaseMaterial::Alloc(ID_ZIZUZA_MATERIAL);
@@ -114,6 +115,10 @@ TEST_F(MaterialPreviewTest, AMixPreviewConvertsItsMaterialsFirst)
         EXPECT_NE(result, RENDERRESULT_OK);
         EXPECT_FALSE(request(material, bmp, result));
         EXPECT_NE(result, RENDERRESULT_OK);
+        // Nor are viewport textures drawn: the host keeps its own.
+        rvlPrefs->useZizuzaGlPreviews = true;
+        EXPECT_FALSE(material->GetNodeData<ZizuzaDiffuseMaterial>()->InitGLImage(material, doc, nullptr, bmp, 0, true));
+        EXPECT_FALSE(mix->GetNodeData<ZizuzaMixMaterial>()->InitGLImage(mix, doc, nullptr, bmp, 0, true));
     }
     else
         ADD_FAILURE() << "the device manager brought a device back";
