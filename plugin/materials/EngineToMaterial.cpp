@@ -4,6 +4,8 @@
 // conversion, with the same shader types and parameter ids.
 #include "MatConverter.h"
 
+#include <algorithm>
+
 #include "ConversionHelpers.h"
 #include "MatManager.h"
 #include "MaterialParameters.h"
@@ -106,6 +108,34 @@ constexpr ProjectionKind kProjections[] = {
     {NT_PROJ_BOX, 0}, {NT_PROJ_CYLINDRICAL, 1}, {NT_PROJ_UVW, 2}, {NT_PROJ_PERSPECTIVE, 3}, {NT_PROJ_SPHERICAL, 4}, {NT_PROJ_LINEAR, 5},
 };
 
+// Marks an engine node as under conversion for the scope. The engine keeps graphs whose
+// connections lead back into themselves (a loaded package may hold one): a node met again on
+// its own path is not entered, and that input is left out.
+class EngineNodePath
+{
+public:
+    EngineNodePath(std::vector<const Zizuza::ApiNode*>& path, const Zizuza::ApiNode* node)
+        : path_(path), entered_(std::find(path.begin(), path.end(), node) == path.end())
+    {
+        if (entered_)
+            path_.push_back(node);
+        else
+            info(String("Engine node ") + String(node->name()) + String(" leads back into itself; that input is left out"));
+    }
+    ~EngineNodePath()
+    {
+        if (entered_)
+            path_.pop_back();
+    }
+    EngineNodePath(const EngineNodePath&) = delete;
+    EngineNodePath& operator=(const EngineNodePath&) = delete;
+    bool entered() const { return entered_; }
+
+private:
+    std::vector<const Zizuza::ApiNode*>& path_;
+    const bool entered_;
+};
+
 } // namespace engineToMaterial
 
 using namespace engineToMaterial;
@@ -140,6 +170,9 @@ BaseMaterial* MatConverter::createC4DmatFromApiNode(Zizuza::ApiNode* node, Strin
         return material;
     }
     if (type != NT_MAT_MIX)
+        return nullptr;
+    const EngineNodePath step(path_, node);
+    if (!step.entered())
         return nullptr;
     BaseMaterial* mix = BaseMaterial::Alloc(ID_ZIZUZA_MIX_MATERIAL);
     if (mix == nullptr)
@@ -650,6 +683,9 @@ BaseShader* MatConverter::makeShader(BaseMaterial* material, Zizuza::ApiNode* no
 BaseShader* MatConverter::apiNodeToZizuzaNodes(BaseMaterial* material, BaseContainer* target, Zizuza::ApiNode* node, int valueId)
 {
     if (node == nullptr || material == nullptr)
+        return nullptr;
+    const EngineNodePath step(path_, node);
+    if (!step.entered())
         return nullptr;
     const Zizuza::NodeType type = node->type();
     // A linker stands for what feeds it.

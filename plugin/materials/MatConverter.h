@@ -61,6 +61,9 @@ private:
     void linkPin(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node, Zizuza::PinId pin, Int32 linkId, Int32 valueId = 0,
                  bool throughLinkers = false);
     void gradientKnots(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node);
+
+    // The engine nodes whose conversion runs, outermost first.
+    std::vector<const Zizuza::ApiNode*> path_;
 };
 
 // The plug-in's Transform shader from an engine transform node, and a projection shader's

@@ -149,6 +149,44 @@ TEST_F(MatConverterTest, SlotsTakeValuesStraight)
     EXPECT_EQ(converter.convertSlot(material, text, image, 2518, 2515, 2519, 2517), 0) << "an image is for the caller";
 }
 
+// Engine graphs may lead back into themselves (a loaded package can hold such a graph): the
+// conversion cuts the way back and keeps the rest.
+TEST_F(MatConverterTest, GraphsThatLeadBackIntoThemselvesAreCut)
+{
+    SetActiveDocument(doc);
+    Zizuza::ApiNode* diffuse = make(NT_MAT_DIFFUSE, *root);
+    diffuse->setName("Looped");
+    Zizuza::ApiNode* multiply = make(NT_TEX_MULTIPLY, *root);
+    Zizuza::ApiNode* invert = make(NT_TEX_INVERT, *root);
+    multiply->connectTo(P_TEXTURE1, invert, true, false);
+    invert->connectTo(P_TEXTURE, multiply, true, false);
+    diffuse->connectTo(P_DIFFUSE, multiply, true, false);
+    Zizuza::ApiNode* outer = make(NT_MAT_MIX, *root);
+    Zizuza::ApiNode* inner = make(NT_MAT_MIX, *root);
+    outer->connectTo(P_MATERIAL1, inner, true, false);
+    outer->connectTo(P_MATERIAL2, diffuse, true, false);
+    inner->connectTo(P_MATERIAL1, outer, true, false);
+    ASSERT_EQ(inner->connectedNode(P_MATERIAL1), outer) << "the engine keeps the loop";
+
+    MatConverter converter;
+    BaseMaterial* mix = converter.createC4DmatFromApiNode(outer, String());
+    ASSERT_NE(mix, nullptr);
+    const BaseContainer& m = *mix->GetDataInstance();
+    auto* innerMix = static_cast<BaseMaterial*>(m.GetLink(1271, doc));
+    ASSERT_NE(innerMix, nullptr);
+    EXPECT_EQ(innerMix->GetType(), ID_ZIZUZA_MIX_MATERIAL);
+    EXPECT_EQ(innerMix->GetDataInstance()->GetLink(1271, doc), nullptr) << "the way back to the outer mix";
+    auto* looped = static_cast<BaseMaterial*>(m.GetLink(1272, doc));
+    ASSERT_NE(looped, nullptr);
+    BaseList2D* product = looped->GetDataInstance()->GetLink(2517, doc);
+    ASSERT_NE(product, nullptr);
+    EXPECT_EQ(product->GetType(), ID_MULTIPLY_TEXTURE);
+    BaseList2D* inverted = product->GetDataInstance()->GetLink(1140, doc);
+    ASSERT_NE(inverted, nullptr);
+    EXPECT_EQ(inverted->GetType(), ID_INVERT_TEXTURE);
+    EXPECT_EQ(inverted->GetDataInstance()->GetLink(1110, doc), nullptr) << "the way back to the product";
+}
+
 // A 2D transform and a gradient with a knot that has no colour.
 TEST_F(MatConverterTest, TransformsAndGradients)
 {
