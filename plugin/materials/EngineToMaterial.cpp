@@ -108,6 +108,11 @@ constexpr ProjectionKind kProjections[] = {
     {NT_PROJ_BOX, 0}, {NT_PROJ_CYLINDRICAL, 1}, {NT_PROJ_UVW, 2}, {NT_PROJ_PERSPECTIVE, 3}, {NT_PROJ_SPHERICAL, 4}, {NT_PROJ_LINEAR, 5},
 };
 
+// A conversion makes at most this many shaders. A node that feeds several inputs is converted
+// anew for each, so a package whose nodes feed each other many times over would otherwise make
+// exponentially many.
+constexpr size_t kMaxShadersPerConversion = 4096;
+
 // Marks an engine node as under conversion for the scope. The engine keeps graphs whose
 // connections lead back into themselves (a loaded package may hold one): a node met again on
 // its own path is not entered, and that input is left out.
@@ -140,10 +145,19 @@ private:
 
 using namespace engineToMaterial;
 
+void MatConverter::startConversion()
+{
+    if (!path_.empty())
+        return;
+    shadersMade_ = 0;
+    shaderBudgetReported_ = false;
+}
+
 BaseMaterial* MatConverter::createC4DmatFromApiNode(Zizuza::ApiNode* node, String text)
 {
     if (node == nullptr)
         return nullptr;
+    startConversion();
     userMsg(String("create C4Dmat FromApiNode ") + text + String("  ") + handleText(node) + String(" mat:") + String(node->name()) +
             String(" tip:") + getTypeName(node));
     if (node->type() == NT_OUT_MATERIAL)
@@ -192,6 +206,7 @@ void MatConverter::modifyC4DmatFromApiNode(BaseMaterial* material, Zizuza::ApiNo
 {
     if (material == nullptr || node == nullptr || material->GetDataInstance() == nullptr)
         return;
+    startConversion();
     const std::vector<BaseShader*> old = topShaders(material);
     BaseContainer* bc = material->GetDataInstance();
     auto input = [&](Zizuza::PinId pin) { return node->hasPin(pin) ? node->connectedNode(pin) : nullptr; };
@@ -380,7 +395,11 @@ void MatConverter::gradientKnots(BaseMaterial* material, BaseShader* shader, Ziz
 BaseShader* MatConverter::makeShader(BaseMaterial* material, Zizuza::ApiNode* node, bool internal, BaseContainer* target, int valueId)
 {
     const Zizuza::NodeType type = node->type();
-    auto make = [](Int32 id) { return BaseShader::Alloc(id); };
+    auto make = [this](Int32 id) {
+        BaseShader* made = BaseShader::Alloc(id);
+        shadersMade_ += made != nullptr ? 1 : 0;
+        return made;
+    };
     BaseShader* s = nullptr;
     auto bc = [&]() { return s->GetDataInstance(); };
     auto pin = [&](Zizuza::PinId p, Int32 link, Int32 value = 0) { linkPin(material, s, node, p, link, value); };
@@ -684,6 +703,14 @@ BaseShader* MatConverter::apiNodeToZizuzaNodes(BaseMaterial* material, BaseConta
 {
     if (node == nullptr || material == nullptr)
         return nullptr;
+    if (shadersMade_ >= kMaxShadersPerConversion)
+    {
+        if (!shaderBudgetReported_)
+            info(String("The engine material makes more than ") + String::IntToString(Int32(kMaxShadersPerConversion)) +
+                 String(" shaders; the rest is left out"));
+        shaderBudgetReported_ = true;
+        return nullptr;
+    }
     const EngineNodePath step(path_, node);
     if (!step.entered())
         return nullptr;

@@ -62,8 +62,13 @@ private:
                  bool throughLinkers = false);
     void gradientKnots(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node);
 
-    // The engine nodes whose conversion runs, outermost first.
+    // A conversion from the engine that no other one runs around starts its shader count anew.
+    void startConversion();
+
+    // The engine nodes whose conversion runs, outermost first, and the shaders made so far.
     std::vector<const Zizuza::ApiNode*> path_;
+    size_t shadersMade_ = 0;
+    bool shaderBudgetReported_ = false;
 };
 
 // The plug-in's Transform shader from an engine transform node, and a projection shader's

@@ -187,6 +187,32 @@ TEST_F(MatConverterTest, GraphsThatLeadBackIntoThemselvesAreCut)
     EXPECT_EQ(inverted->GetDataInstance()->GetLink(1110, doc), nullptr) << "the way back to the product";
 }
 
+// Nodes that feed both inputs of the node above them, level by level: each is converted anew
+// for every way it is reached, so the shaders made stop at a bound instead of doubling per level.
+TEST_F(MatConverterTest, SharedNodesMakeABoundedNumberOfShaders)
+{
+    SetActiveDocument(doc);
+    Zizuza::ApiNode* below = make(NT_TEX_FLOAT, *root);
+    for (int level = 0; level < 30; ++level)
+    {
+        Zizuza::ApiNode* product = make(NT_TEX_MULTIPLY, *root);
+        product->connectTo(P_TEXTURE1, below, true, false);
+        product->connectTo(P_TEXTURE2, below, true, false);
+        below = product;
+    }
+    Zizuza::ApiNode* diffuse = make(NT_MAT_DIFFUSE, *root);
+    diffuse->connectTo(P_DIFFUSE, below, true, false);
+    MatConverter converter;
+    BaseMaterial* material = converter.createC4DmatFromApiNode(diffuse, String());
+    ASSERT_NE(material, nullptr);
+    int shaders = 0;
+    for (BaseShader* s = material->GetFirstShader(); s != nullptr; s = s->GetNext())
+        ++shaders;
+    EXPECT_EQ(shaders, 4096);
+    EXPECT_EQ(consoleCount("The engine material makes more than 4096 shaders; the rest is left out"), 1);
+    EXPECT_NE(material->GetDataInstance()->GetLink(2517, doc), nullptr) << "what was made stays linked";
+}
+
 // A 2D transform and a gradient with a knot that has no colour.
 TEST_F(MatConverterTest, TransformsAndGradients)
 {

@@ -131,6 +131,11 @@ TEST_F(MaterialPreviewTest, ViewportTexturesRenderAPlaneForTheMaterialOfSlot0)
 {
     rvlPrefs->useZizuzaGlPreviews = true;
     ASSERT_TRUE(prevMatMgr->correctMaterialPointers());
+    // The identity mark is this run's token, the one slot 0 holds, never the address.
+    const BaseContainer& marks = *material->GetDataInstance();
+    EXPECT_EQ(marks.GetInt64(99004), readMatIDs(material, MATERIAL_ID_SOURCE));
+    EXPECT_NE(marks.GetInt64(99004), Int64(reinterpret_cast<uintptr_t>(material)));
+    EXPECT_EQ(marks.GetInt32(99002), 0);
     auto* copy = static_cast<BaseMaterial*>(material->GetClone(COPYFLAGS_0, nullptr));
     AutoAlloc<BaseBitmap> bmp;
     bmp->Init(16, 16);
