@@ -175,7 +175,7 @@ BaseMaterial* MatConverter::createC4DmatFromApiNode(Zizuza::ApiNode* node, Strin
         BaseMaterial* material = BaseMaterial::Alloc(ID_ZIZUZA_MATERIAL);
         if (material == nullptr)
             return nullptr;
-        material->GetDataInstance()->SetInt32(MAIN_KIND, type == NT_MAT_DIFFUSE ? 2510 : type == NT_MAT_GLOSSY ? 2511 : 2513);
+        material->GetDataInstance()->SetInt32(MAIN_KIND, mainKindOf(type));
         material->SetName(prefix + String(node->name()));
         doc->InsertMaterial(material);
         material->Message(MSG_UPDATE);

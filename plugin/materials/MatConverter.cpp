@@ -14,21 +14,9 @@
 
 namespace matConverter {
 
-
 bool isPluginMaterial(Int32 type)
 {
     return type == ID_ZIZUZA_MATERIAL || type == ID_ZIZUZA_MIX_MATERIAL || type == ID_ZIZUZA_PORTAL_MATERIAL;
-}
-
-Int32 kindOf(Zizuza::NodeType type)
-{
-    switch (type)
-    {
-    case NT_MAT_DIFFUSE: return MAIN_KIND_DIFFUSE;
-    case NT_MAT_GLOSSY: return MAIN_KIND_GLOSSY;
-    case NT_MAT_SPECULAR: return MAIN_KIND_SPECULAR;
-    default: return 0;
-    }
 }
 
 // A new plug-in main material in the active document, named and updated as the host wants.
@@ -151,7 +139,7 @@ BaseMaterial* MatConverter::stdMaterialToZizuzaMat(BaseMaterial* source)
         return nullptr;
     // Asked of the type rule alone: a manager made for the call would delete the temporary
     // textures of the live render as it goes.
-    const Int32 kind = kindOf(MatManager::neededZizuzaType(source));
+    const Int32 kind = mainKindOf(MatManager::neededZizuzaType(source));
     BaseMaterial* material = newMainMaterial(prefix + source->GetName());
     if (material == nullptr)
         return nullptr;
@@ -328,7 +316,7 @@ BaseMaterial* MatConverter::vrayToStandart(BaseMaterial* source)
     auto colourOf = [&](Int32 id, const Vector64& preset) { return getParameterVector(*source, id, preset); };
     auto linkOf = [&](Int32 from, Int32 to, Int32 instanceType) { linkShader(material, to, convertedShader(material, source, from, instanceType, from, 0)); };
 
-    if (const Int32 kind = kindOf(MatManager::neededZizuzaType(source)))
+    if (const Int32 kind = mainKindOf(MatManager::neededZizuzaType(source)))
         d->SetInt32(MAIN_KIND, kind);
     d->SetFloat(2551, 1.0);
     if (on(2000))

@@ -12,6 +12,18 @@ enum : Int32 {
     MAIN_KIND_SPECULAR = 2513,
 };
 
+// The main material's kind for an engine material type; 0 for the types it has no kind for.
+inline Int32 mainKindOf(Zizuza::NodeType type)
+{
+    switch (type)
+    {
+    case NT_MAT_DIFFUSE: return MAIN_KIND_DIFFUSE;
+    case NT_MAT_GLOSSY: return MAIN_KIND_GLOSSY;
+    case NT_MAT_SPECULAR: return MAIN_KIND_SPECULAR;
+    default: return 0;
+    }
+}
+
 // The engine kinds of the main material as bits, for the kinds an input applies to.
 namespace mainKinds {
 
