@@ -38,13 +38,7 @@ protected:
         doc->InsertMaterial(m, doc->GetFirstMaterial() != nullptr ? lastMaterial() : nullptr);
         return m;
     }
-    BaseMaterial* lastMaterial() const
-    {
-        BaseMaterial* m = doc->GetFirstMaterial();
-        while (m != nullptr && m->GetNext() != nullptr)
-            m = m->GetNext();
-        return m;
-    }
+    BaseMaterial* lastMaterial() const { return lastMaterialOf(doc); }
     // A user's edit: the parameter through the host, so that the dirty count moves.
     static void edit(BaseMaterial* m, Int32 id, const GeData& value) { m->SetParameter(DescID(id), value, DESCFLAGS_SET_0); }
     bool scan() { return manager->checkAndUpdate(&RVLLIVE->checker, 0); }
