@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/CoreMessages.h"
 #include "core/MyPrefs.h"
 #include "core/PluginIds.h"
 #include "materials/MaterialIds.h"
