@@ -20,6 +20,7 @@
 #include "project/Package.h"
 #include "project/RvsReader.h"
 #include "ui/WorkPaneRegistry.h"
+#include "ui/grapheditor/ItemMenuEntries.h"
 
 namespace {
 
@@ -373,6 +374,37 @@ bool undoOrRedo(bool redo)
     }
     showStatus(redo ? "No actions to redo" : "No actions to undo");
     return false;
+}
+
+ItemMenuServices& itemMenuServices()
+{
+    class Services : public ItemMenuServices
+    {
+    public:
+        bool canPaste() const override
+        {
+            Clipboard* clipboard = zizuzaApp().clipboard();
+            return clipboard != nullptr && clipboard->canPaste();
+        }
+        NodeGraph* clipboardGraph() const override
+        {
+            Clipboard* clipboard = zizuzaApp().clipboard();
+            return clipboard != nullptr ? clipboard->graph() : nullptr;
+        }
+        void copyToClipboard(const std::vector<NodeItem*>& items) override
+        {
+            if (Clipboard* clipboard = zizuzaApp().clipboard())
+                clipboard->copy(items);
+        }
+        void showInOutliner(NodeItem* item, NodePin* pin) override { ApplicationActions::showInOutliner(item, pin); }
+        void showInGraphEditor(NodeItem* item, NodePin* pin) override
+        {
+            ApplicationActions::showInGraphEditor(item, pin);
+        }
+        void showInLuaApiBrowser(NodeItem* item) override { ApplicationActions::showInLuaApiBrowser(item); }
+    };
+    static Services services;
+    return services;
 }
 
 } // namespace ApplicationActions

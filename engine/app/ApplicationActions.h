@@ -14,6 +14,7 @@
 namespace juce { class File; }
 
 class FileName;
+class ItemMenuServices;
 class NodeGraph;
 class NodeItem;
 class NodePin;
@@ -52,4 +53,6 @@ void destroyLuaApiBrowser();
 // Deletes the script editor's window, if there is one, unsaved changes or not.
 void deleteScriptEditor();
 bool undoOrRedo(bool redo);
+// The clipboard and the "Show in" actions, as the views' shared item menus reach them.
+ItemMenuServices& itemMenuServices();
 } // namespace ApplicationActions

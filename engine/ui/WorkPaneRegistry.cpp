@@ -2,9 +2,24 @@
 
 #include <algorithm>
 
+namespace
+{
+WorkPaneRegistry* registeredInstance = nullptr;
+} // namespace
+
+WorkPaneRegistry* WorkPaneRegistry::instance()
+{
+    return registeredInstance;
+}
+
+void WorkPaneRegistry::setInstance(WorkPaneRegistry* registry)
+{
+    registeredInstance = registry;
+}
+
 void WorkPaneRegistry::add(int type, juce::Component* pane)
 {
-    if (pane != nullptr)
+    if (pane != nullptr && std::find(panes.begin(), panes.end(), std::make_pair(type, pane)) == panes.end())
         panes.emplace_back(type, pane);
 }
 

@@ -48,7 +48,12 @@ public:
     WorkPaneRegistry(const WorkPaneRegistry&) = delete;
     WorkPaneRegistry& operator=(const WorkPaneRegistry&) = delete;
 
+    // The application's registry while it runs, or null.
+    static WorkPaneRegistry* instance();
+    static void setInstance(WorkPaneRegistry* registry);
+
     Node* rootSplitPaneNode() const { return root; }
+    // A pane stands under a type once, however often it is added.
     void add(int type, juce::Component* pane);
     void remove(juce::Component* pane);
     // The first pane registered under the type, or null.

@@ -11,6 +11,33 @@ enum : Int32 {
     MSG_ZIZUZA_ENGINE_ERROR_QUESTION = 18014,
     // An open help window shows a page (p1: the page name, a constant text).
     MSG_ZIZUZA_HELP = 18011,
+    // The live viewer flushes the scene's changes to the engine.
+    MSG_ZIZUZA_FLUSH_CHANGES = 18009,
+    // The hub flushes the engine.
+    MSG_ZIZUZA_ENGINE_FLUSH = 18052,
+    // The main thread shows the device check's messages that other threads queued; the id has
+    // no other poster and no other effect.
+    MSG_ZIZUZA_DEVICE_MESSAGE = 18024,
+    // The scene material manager takes up a material it has no link for (p1: the material).
+    MSG_ZIZUZA_ADD_MATERIAL = 18042,
     // The help window opens, when it is not open, at a page (p1 as above).
     MSG_ZIZUZA_OPEN_HELP = 18010,
+
+    // The settings dialog's requests of the hub.
+    // The device manager reads the device gadgets and restores the devices (also 18061).
+    MSG_SETTINGS_DEVICES = 18021,
+    MSG_SETTINGS_DEVICE_PRIORITY = 18061,
+    // The render kernel switches (p1: kernel type, p2: info channel type or -1 to keep it).
+    MSG_SETTINGS_KERNEL = 18022,
+    // The settings dialog opens at pages (p1: of the main tab group, p2: of the "Settings"
+    // page; 0 keeps one).
+    MSG_SETTINGS_SHOW = 18034,
+    // The settings dialog asked to close: the controller frees it.
+    MSG_SETTINGS_CLOSED = 18035,
+    MSG_SETTINGS_FACTORY_RESET = 18057,
+    // The scene's render settings into the settings clipboard, and back.
+    MSG_SETTINGS_COPY = 18058,
+    MSG_SETTINGS_PASTE = 18059,
+    // The scene's render settings into the video-post renderers of the active render data.
+    MSG_SETTINGS_TO_VIDEOPOST = 18060,
 };

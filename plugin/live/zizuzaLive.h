@@ -11,11 +11,14 @@
 #include "core/ApiChecker.h"
 #include "core/myApiWrapper.h"
 #include "core/myTimer.h"
+#include "export/motionprocessor.h"
+#include "settings/DeviceManager.h"
 
 class MyPrefs;
 class DocLinker;
 class RenderDialog;
 class EnvironmentLinker;
+class Settings;
 
 // The render status word of the controller.
 enum RenderStatus : Int32 {
@@ -73,8 +76,14 @@ public:
     // Starts the engine when needed and prepares the live state; retried after a failure.
     void initZizuzaLive();
     void initZizuzaAPI();
+    // The engine scene's defaults: the render target (its camera at (4, 1, 0) looking at the
+    // origin, the render size) and the scene manager's default material, a 0.8 grey diffuse.
+    void createZizuzaDefaults();
     // Frees the plug-in's state; returns at once while it runs.
     void closeAll();
+    // The motion-blur switches and shutter settings of the camera tag on camera (null: the
+    // render camera of the controller's document).
+    void checkMotionBlur(BaseObject* camera);
 
     BaseDocument* getActDoc();
     BaseDocument* activeDoc() { return activeDocument; }
@@ -104,11 +113,23 @@ public:
     void endUpdateTimer();
     Float updateMilliseconds();
 
+    // The render pass the live viewer shows (0: the beauty image) and its pin on the render
+    // passes node.
+    Zizuza::RenderPassId getDisplayPass() const { return Zizuza::RenderPassId(displayPass.load()); }
+    Zizuza::PinId getDisplayPassPinID() const;
+    // Rewrites what changed its meaning since the plug-in version that saved the document:
+    // tags, displacement shaders, materials and the video-post settings of that document.
+    static void doVersionConvertion(BaseDocument* doc, Int32 version);
+
     std::atomic<Int32> status {RENDERSTATUS_NOT_INITIALISED};
     std::atomic<Int32> exportBusy {0};
     std::atomic<Int32> updateInProgress {0};
     std::atomic<Int32> interfaceReady {0};
     std::atomic<Int32> finalRenderActive {0};
+    // The final render's video-post option 1024: materials no object uses stay out.
+    Int32 leaveUnusedMaterialsOut = 0;
+    // The live render checks materials: material previews may show the live scene's materials.
+    Int32 materialCheck = 0;
     Int32 engineStarted = 0;
     Int32 exportRequested = 0;
     String exportPath;
@@ -131,6 +152,23 @@ public:
     myApiWrapper apiWrapper;
     // The engine items of the last export, asked before stored handles are used.
     ApiChecker checker;
+    DeviceManager deviceManager;
+    std::atomic<Int32> displayPass {0};
+    // The engine's render target node; null until the defaults exist.
+    Zizuza::ApiNode* renderTarget = nullptr;
+
+    // Motion blur: the switches and the camera tag's shutter (seconds), offset (frames),
+    // alignment (1 before, 2 symmetric, 3 after) and preroll (frames); the final render's mode
+    // (2: objects follow the camera's switch); the sampler and the camera's samples.
+    Int32 cameraMotionBlur = 0;
+    Int32 objectMotionBlur = 0;
+    Int32 finalBlurMode = 0;
+    Float shutterTime = 0.0;
+    Float shutterOffset = 0.0;
+    Int32 shutterAlignment = 1;
+    Int32 prerollFrames = 25;
+    MotionProcessor motionProcessor;
+    MotionHolder cameraMotion;
 
 private:
     myTimer updateTimer;
@@ -155,10 +193,11 @@ public:
     Bool Execute(BaseDocument* doc) override { return true; }
 };
 
+// Opens the settings dialog when the controller exists.
 class OpenSettingsCmd : public CommandData
 {
 public:
-    Bool Execute(BaseDocument* doc) override { return true; }
+    Bool Execute(BaseDocument* doc) override;
 };
 
 // Always true; failures are console lines.
@@ -168,6 +207,12 @@ Bool RegisterZizuzaLive();
 void writeVersionRecord();
 // The shutdown at the end of activity; sets pluginFinished on every path.
 Bool closeZizuzaLive();
+// Devices for the engine's previews: a saved device selection is restored when none is active;
+// true when the engine has a device and one is active.
+bool checkActivateGPUS();
+// Core message 18042 (p1: a material of the active document): the scene manager takes the
+// material up when it has no link for it. A material no longer in the document is ignored.
+void takeUpMaterial(UInt p1);
 // Engine callbacks.
 void newImageCallBack(void* userData);
 void renderFailureCallBack(void* userData);
@@ -179,6 +224,11 @@ extern MyPrefs* rvlPrefs;
 extern DocLinker* lastDocLink;
 extern RenderDialog* renderDlg;
 extern EnvironmentLinker* envLinker;
+// The render settings of the active document.
+extern Settings* mySettings;
+// Set while a camera supplies its own imager or post-processing values.
+extern std::atomic<Int32> useCameraImager;
+extern std::atomic<Int32> useCameraPost;
 extern Int32 SLIDERMODE;
 extern Int32 COLORGUIMODE;
 extern Float sceneScale;

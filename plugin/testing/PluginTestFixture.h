@@ -18,11 +18,25 @@
 #include "core/Main.h"
 #include "live/zizuzaLive.h"
 #include "src/ShaderFamily.h"
+#include "src/pluginCameraTag.h"
 #include "src/pluginDiffuseMaterial.h"
+#include "src/pluginEnvironmentTags.h"
+#include "src/pluginLightTag.h"
 #include "src/pluginMixMaterial.h"
+#include "src/pluginObjectTag.h"
 #include "src/pluginPortalMaterial.h"
+#include "src/pluginScatterObject.h"
 
 namespace plugintest {
+
+// The document's last material; null without materials.
+inline BaseMaterial* lastMaterialOf(BaseDocument* doc)
+{
+    BaseMaterial* m = doc->GetFirstMaterial();
+    while (m != nullptr && m->GetNext() != nullptr)
+        m = m->GetNext();
+    return m;
+}
 
 // How often the host's console shows the line.
 inline int consoleCount(const std::string& line)
@@ -72,6 +86,14 @@ inline bool registerMaterialsAndShaders()
     return ok;
 }
 
+// The tags and the scatter object as the plug-in's start registers them, with the materials
+// and shaders their buttons make.
+inline bool registerTagsAndScatter()
+{
+    return registerMaterialsAndShaders() && RegisterZizuzaCamera() && RegisterZizuzaEnvironmentTag() && RegisterZizuzaDayLightTag() &&
+           RegisterZizuzaLightTag() && RegisterZizuzaObjectTag() && RegisterScatterObject();
+}
+
 // A plug-in node of the type, made as the host makes one (its Init has run).
 template <typename T = BaseList2D>
 T* makeNode(Int32 type)
@@ -84,6 +106,19 @@ inline void keepToLookAt(const Filename& file, const std::string& name)
 {
     std::error_code ec;
     std::filesystem::copy_file(file.GetString().GetStdString(), ::testing::TempDir() + name, std::filesystem::copy_options::overwrite_existing, ec);
+}
+
+// The picture matches the plug-in's golden of that name within a tolerance; otherwise the
+// picture is kept in the test's temporary folder under the golden's name, to be looked at (and,
+// once looked at, to become the golden).
+inline ::testing::AssertionResult matchesGolden(const Filename& png, const std::string& name)
+{
+    keepToLookAt(png, "plugin-golden-" + name);
+    const Filename golden(String(std::string(ZIZUZA_PLUGIN_GOLDEN) + "/" + name));
+    ::testing::AssertionResult close = hosttest::imagesClose(png, golden, 8);
+    if (!close)
+        close << "; the picture is kept at " << ::testing::TempDir() + "plugin-golden-" + name;
+    return close;
 }
 
 // Sends the host's command line to the plug-in; entries it consumed come back empty.
