@@ -38,8 +38,9 @@ void NodeGraphEditorPanel::performPanelMenuEntry(int id, juce::Point<float> grap
     else if (id >= ITEM_MENU_FIRST_CREATOR)
     {
         UndoManager::beginTransaction(0);
-        NodeTypeRegistry::instance().create(uint32_t(id - ITEM_MENU_FIRST_CREATOR), true, graph, "", false,
-                                            menuPoint(graphPoint));
+        if (NodeItem* created = NodeTypeRegistry::instance().create(uint32_t(id - ITEM_MENU_FIRST_CREATOR), true, graph,
+                                                                    "", false, menuPoint(graphPoint)))
+            UndoManager::recordItemCreated(created, 0);
         UndoManager::endTransaction(0);
     }
 }
