@@ -223,18 +223,20 @@ TEST_F(GraphEditorOnScreenTest, DeleteAndKeypadDeleteDeleteTheSelectionAndBacksp
 {
     const size_t boxes = panel->itemComponents().size();
     centreOn(mixer);
-    changes().select(plain, false, true);
-    settledScreenshot("before_delete");
+    // The click that gives the panel the keys selects what it lands on: the selection comes after
+    // it.
     focusPanel();
+    changes().setSelection({plain}, {}, false, true);
+    settledScreenshot("before_delete");
     pressKeysAndWait(*panel, "Delete");
     EXPECT_EQ(panel->itemComponents().size(), boxes - 1);
     EXPECT_EQ(panel->findConnector(&mixer->pin(P_AMOUNT)), nullptr) << "its wires went with it";
 
-    changes().select(mixer, false, true);
     focusPanel();
+    changes().setSelection({mixer}, {}, false, true);
     pressKeysAndWait(*panel, "BackSpace");
     EXPECT_NE(panel->findComponent(mixer), nullptr) << "Backspace does nothing";
-    focusPanel();
+    EXPECT_TRUE(changes().isSelected(mixer));
     pressKeysAndWait(*panel, "KP_Delete");
     EXPECT_EQ(panel->findComponent(mixer), nullptr);
     EXPECT_EQ(panel->itemComponents().size(), boxes - 2);
