@@ -791,6 +791,11 @@ OutlinerComponent::~OutlinerComponent()
         registry->remove(WORK_PANE_OUTLINER, this);
 }
 
+std::unique_ptr<juce::Component> OutlinerComponent::make(NodeGraph*)
+{
+    return std::make_unique<OutlinerComponent>();
+}
+
 void OutlinerComponent::paint(juce::Graphics& g)
 {
     g.setColour(AppLookAndFeel::get().panelColour);

@@ -23,6 +23,7 @@
 #include "nodes/ChangeEvent.h"
 #include "project/ProjectManager.h"
 #include "ui/WorkPaneRegistry.h"
+#include "ui/panes/WorkPaneComponent.h"
 
 class Node;
 class NodeGraph;
@@ -170,18 +171,20 @@ public:
     void currentTabChanged(int, const juce::String&) override {}
 };
 
-class OutlinerComponent : public OutlinerPane
+class OutlinerComponent : public OutlinerPane, public CollapsibleWorkPaneContent
 {
 public:
     OutlinerComponent();
     ~OutlinerComponent() override;
+    // A work pane's maker of its content; the outliner shows the project's scene, not the graph.
+    static std::unique_ptr<juce::Component> make(NodeGraph* graph);
 
     void paint(juce::Graphics& g) override;
     void resized() override;
     void reveal(NodeItem* item, NodePin* pin) override { showItem(item, pin); }
 
-    void collapseAll();
-    void expandAll();
+    void collapseAll() override;
+    void expandAll() override;
     void showItem(NodeItem* item, NodePin* pin);
     SceneOutlinerComponent& getScene() { return *scene; }
     OutlineTabComponent& getTabs() { return tabs; }
