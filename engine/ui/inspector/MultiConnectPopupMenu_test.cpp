@@ -54,7 +54,9 @@ TEST_F(MultiConnectTest, EveryCompatibleInputIsAToggleWithAPreviewThatTheButtons
             EXPECT_EQ(menu.getCandidates()[i].target->isHighlighted(), empty);
         }
         if (filled != nullptr)
+        {
             EXPECT_LT(panel->getPreviewConnectors().size(), compatible);
+        }
         std::vector<std::pair<NodePin*, NodeItem*>> chosen;
         menu.chosenConnections(chosen);
         EXPECT_TRUE(chosen.empty()) << "nothing without \"Connect\"";
@@ -86,11 +88,17 @@ TEST_F(MultiConnectTest, TogglesLayOutInColumnsOfTenOrOfTwentyAboveAHundred)
         }
         EXPECT_EQ(int(xs.size()), columns) << count;
         if (count == 0)
+        {
             EXPECT_EQ(group.getBounds(), juce::Rectangle<int>(0, 0, 10, 0));
+        }
         if (count == 101)
+        {
             EXPECT_EQ(group.getHeight(), 20 * 25);
+        }
         if (count > 0)
+        {
             EXPECT_EQ(buttons[0]->getWidth(), 100) << "a wide text is cut to 100";
+        }
     }
 }
 } // namespace multiConnectPopupMenuTest
