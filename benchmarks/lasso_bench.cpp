@@ -11,7 +11,10 @@
 
 #include "app/ZizuzaApp.h"
 #include "nodes/ChangeManager.h"
+#include "nodes/Node.h"
 #include "nodes/NodeGraph.h"
+#include "nodes/RootNodeGraph.h"
+#include "project/Project.h"
 #include "project/ProjectManager.h"
 #include "ui/grapheditor/NodeGraphEditorPanel.h"
 #include "ui/grapheditor/NodeItemComponent.h"
@@ -76,14 +79,18 @@ void BM_LassoStepOverHalfTheBoxes(benchmark::State& state)
     const juce::Point<float> corner{-150.0f, -60.0f};
     const juce::Point<float> down = s.panel->graphToView(corner);
     s.panel->mouseDown(s.event(corner, down));
+    int outlined = 0;
     for (auto _ : state)
     {
         // Over the left half of the columns, then back to an empty rectangle.
         s.panel->mouseDrag(s.event({float(columns / 2) * 200.0f - 150.0f, float(rows) * 100.0f}, down));
+        outlined = s.outliner->getScene().getTree().getNumSelectedItems();
         s.panel->mouseDrag(s.event(corner, down));
     }
     s.panel->mouseUp(s.event(corner, down));
     state.counters["boxes"] = double(s.half.size());
+    // The outliner's rows the lasso marked: it answered every step.
+    state.counters["rows"] = double(outlined);
 }
 BENCHMARK(BM_LassoStepOverHalfTheBoxes)->Unit(benchmark::kMillisecond);
 

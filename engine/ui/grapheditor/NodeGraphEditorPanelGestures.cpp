@@ -478,6 +478,8 @@ void NodeGraphEditorPanel::lassoStep(juce::Point<float> at)
     ChangeManager* changes = ChangeManager::instance();
     if (changes == nullptr)
         return;
+    // The panel and the outliner answer once for the whole step.
+    const ChangeManager::SelectionBatch batch(*changes);
     for (NodeItem* item : deselected)
         changes->deselect(item);
     for (NodeItem* item : selected)

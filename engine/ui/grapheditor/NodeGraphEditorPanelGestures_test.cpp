@@ -231,14 +231,25 @@ TEST_F(GraphEditorGestureTest, AShiftLassoKeepsTheEarlierSelectionAndAPlainOneCl
     Node* b = node(*root, TV_FLOAT, "b", {150, 0});
     showAtZoomOne();
     changes().setSelection({kept}, {}, true, true);
+    // The selection's observers hear once for every step that changed it, not once for each box.
+    struct : SelectionObserver
+    {
+        int changes = 0;
+        void selectionChanged(bool) override { ++changes; }
+    } observer;
+    changes().addSelectionObserver(&observer);
     mouse->press(view({-60, -60}), shiftLeft);
     ASSERT_EQ(panel->getState(), LASSO_STATE);
     mouse->drag(view({250, 60}));
     EXPECT_EQ(selection(), (std::vector<NodeItem*>{kept, a, b}));
+    EXPECT_EQ(observer.changes, 1) << "two boxes selected in one step";
     // Back over a alone: b leaves, kept stays though the lasso never touched it.
     mouse->drag(view({60, 60}));
-    mouse->release(view({60, 60}));
+    mouse->drag(view({60, 61}));
+    mouse->release(view({60, 61}));
     EXPECT_EQ(selection(), (std::vector<NodeItem*>{kept, a}));
+    EXPECT_EQ(observer.changes, 2) << "a step that changes nothing tells nothing";
+    changes().removeSelectionObserver(&observer);
     EXPECT_FALSE(panel->getLasso().isActive());
 
     mouse->press(view({100, -60}), left);
