@@ -17,14 +17,17 @@ namespace graphEditorScreenTest
 using namespace guiTest;
 
 // The whole display as ImageMagick's import sees it, kept in the temporary folder as
-// grapheditor_<name>.png.
+// grapheditor_<name>.png. It is read back from a file of its own: another run of these tests
+// may write the kept name meanwhile.
 inline juce::Image screenshot(const std::string& name)
 {
-    const juce::File file =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("grapheditor_" + name + ".png");
+    const juce::File file = juce::File::createTempFile(".png");
+    juce::Image image;
+    if (std::system(("import -window root '" + file.getFullPathName().toStdString() + "' >/dev/null 2>&1").c_str()) == 0)
+        image = juce::ImageFileFormat::loadFrom(file);
+    file.copyFileTo(juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("grapheditor_" + name + ".png"));
     file.deleteFile();
-    std::system(("import -window root '" + file.getFullPathName().toStdString() + "' >/dev/null 2>&1").c_str());
-    return juce::ImageFileFormat::loadFrom(file);
+    return image;
 }
 
 inline bool sameImages(const juce::Image& a, const juce::Image& b)
