@@ -7,10 +7,24 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "nodes/ChangeLinks.h"
 #include "project/ProjectCache.h"
 #include "project/Project.h"
+
+// Told, on the thread that replaces the project, when the current project is about to go (its
+// graphs still live) and when a new one has become current. The views that show a project's
+// graphs drop what they hold of the old one and build again for the new one.
+class ProjectObserver
+{
+public:
+    virtual void projectClosing() = 0;
+    virtual void projectOpened() = 0;
+
+protected:
+    ~ProjectObserver() = default;
+};
 
 class ProjectManager : public ProjectLink
 {
@@ -62,8 +76,16 @@ public:
     ProjectCache* scaleImageCache() const { return scaleImages.get(); }
     void setScaleImageCache(std::unique_ptr<ProjectCache> cache) { scaleImages = std::move(cache); }
 
+    // Not owned; an observer removed while the others are told is not told afterwards.
+    void addProjectObserver(ProjectObserver* observer);
+    void removeProjectObserver(ProjectObserver* observer);
+
 private:
     std::unique_ptr<ProjectCache> scaleImages;
+    std::vector<ProjectObserver*> projectObservers;
     std::function<void()> workStop;
     FileName openingFile;
+
+    template <typename Call>
+    void tellProjectObservers(Call call);
 };

@@ -4,6 +4,7 @@
 #include "nodes/NodeBoxMeasure.h"
 #include "ui/AppLookAndFeel.h"
 #include "ui/grapheditor/NodeItemComponent.h"
+#include "ui/grapheditor/OutlinerComponent.h"
 #include "ui/inspector/NodeStackComponent.h"
 #include "ui/panes/WorkPaneComponent.h"
 #include "ui/RenderTargetManager.h"
@@ -30,7 +31,8 @@ void uninstallLookAndFeel(std::unique_ptr<AppLookAndFeel>& look)
 void startUserInterface()
 {
     setNodeBoxMeasure(&NodeItemComponent::preferredSize);
-    WorkPaneComponent::setContentMaker(2, &NodeStackComponent::make);
+    WorkPaneComponent::setContentMaker(WORK_PANE_NODE_INSPECTOR, &NodeStackComponent::make);
+    WorkPaneComponent::setContentMaker(WORK_PANE_OUTLINER, &OutlinerComponent::make);
     RenderTargetManager::createInstance();
     setFileDialogs(&fileDialogsOfToolkit);
 }
@@ -40,6 +42,7 @@ void stopUserInterface()
     if (fileDialogs() == &fileDialogsOfToolkit)
         setFileDialogs(nullptr);
     RenderTargetManager::deleteInstance();
-    WorkPaneComponent::setContentMaker(2, nullptr);
+    WorkPaneComponent::setContentMaker(WORK_PANE_OUTLINER, nullptr);
+    WorkPaneComponent::setContentMaker(WORK_PANE_NODE_INSPECTOR, nullptr);
     setNodeBoxMeasure(nullptr);
 }

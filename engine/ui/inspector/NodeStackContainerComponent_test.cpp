@@ -241,9 +241,9 @@ TEST_F(NodeStackContainerTest, ThePaneStandsInTheWorkPaneRegistryWhileItExists)
     WorkPaneRegistry* registry = WorkPaneRegistry::instance();
     ASSERT_NE(registry, nullptr);
     showPane();
-    EXPECT_EQ(registry->findFirst(WORK_PANE_INSPECTOR), pane.get());
+    EXPECT_EQ(registry->findFirst(WORK_PANE_NODE_INSPECTOR), pane.get());
     pane.reset();
-    EXPECT_EQ(registry->findFirst(WORK_PANE_INSPECTOR), nullptr);
+    EXPECT_EQ(registry->findFirst(WORK_PANE_NODE_INSPECTOR), nullptr);
 }
 
 TEST_F(NodeStackContainerTest, AResizerBarKeepsItsParentWithinItsLimits)

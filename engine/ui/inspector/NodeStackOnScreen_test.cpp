@@ -29,19 +29,15 @@ void screenshot(const std::string& name)
     std::system(("import -window root '" + path + "' >/dev/null 2>&1").c_str());
 }
 
-// The graph editor on the left, the inspector on the right. A press on a box selects its item:
-// the graph editor's own click gestures are not part of the panel yet, so the host stands in for
-// them.
+// The graph editor on the left, the inspector on the right.
 class InspectorHost : public juce::Component
 {
 public:
-    explicit InspectorHost(NodeGraph& graph) : panel(&graph), clicks(panel)
+    explicit InspectorHost(NodeGraph& graph) : panel(&graph)
     {
         addAndMakeVisible(panel);
         addAndMakeVisible(inspector);
-        panel.addMouseListener(&clicks, false);
     }
-    ~InspectorHost() override { panel.removeMouseListener(&clicks); }
 
     void resized() override
     {
@@ -51,19 +47,6 @@ public:
 
     NodeGraphEditorPanel panel;
     NodeStackComponent inspector;
-
-private:
-    struct BoxClicks : juce::MouseListener
-    {
-        explicit BoxClicks(NodeGraphEditorPanel& shown) : editor(shown) {}
-        void mouseDown(const juce::MouseEvent& event) override
-        {
-            NodeItemComponent* box = editor.findComponentAt(editor.viewToGraph(event.position));
-            if (box != nullptr)
-                ChangeManager::instance()->setSelection({box->getItem()}, {}, false, true);
-        }
-        NodeGraphEditorPanel& editor;
-    } clicks;
 };
 
 // The pop-up menu on the screen, or null.
@@ -112,7 +95,9 @@ protected:
         inspectorTest::inspectorTypes();
         UndoManager::reset();
         RootNodeGraph& scene = *ProjectManager::instance()->project->sceneGraph;
-        consumer = scene.createNode(IN_CONSUMER, 0, "Consumer", false, true, {0.0f, 0.0f});
+        // Clear of the overview square in the panel's top left corner, which takes the clicks
+        // that fall into it.
+        consumer = scene.createNode(IN_CONSUMER, 0, "Consumer", false, true, {250.0f, 200.0f});
         host = std::make_unique<InspectorHost>(scene);
         window = std::make_unique<TestWindow>(*host, 1000, 640);
     }

@@ -14,7 +14,7 @@
 #include "ui/AppLookAndFeel.h"
 #include "ui/MyToolbarButton.h"
 #include "ui/WorkPaneRegistry.h"
-#include "ui/grapheditor/NodeGraphEditorPanel.h"
+#include "ui/grapheditor/NodeGraphEditor.h"
 #include "ui/panes/PaneMessageThread.h"
 #include "ui/panes/WorkPaneToolbar.h"
 #include "ui/panes/WorkPaneToolbarCustomiseDialog.h"
@@ -38,7 +38,7 @@ std::map<int, WorkPaneComponent::ContentMaker>& contentMakers()
 
 std::unique_ptr<juce::Component> makeGraphEditor(NodeGraph* graph)
 {
-    return std::make_unique<NodeGraphEditorPanel>(graph);
+    return std::make_unique<NodeGraphEditor>(graph);
 }
 
 Node& localPreferences()
@@ -122,8 +122,9 @@ void WorkPaneComponent::createContent(int paneKind, NodeGraph* graph)
     // Views that others look for (a graph editor for a drop, an outliner to reveal a pin) are
     // found through the registry while their pane shows them; render viewports are not.
     WorkPaneRegistry* registry = WorkPaneRegistry::instance();
-    if (registry != nullptr && view && shownKind != 3)
-        registry->add(shownKind, paneContent.get());
+    registeredKind = view && shownKind != 3 ? shownKind : 0;
+    if (registry != nullptr && registeredKind != 0)
+        registry->add(registeredKind, paneContent.get());
     addAndMakeVisible(*paneContent);
 }
 
@@ -132,7 +133,8 @@ void WorkPaneComponent::removeContent()
     if (paneContent == nullptr)
         return;
     if (WorkPaneRegistry* registry = WorkPaneRegistry::instance())
-        registry->remove(paneContent.get());
+        registry->remove(registeredKind, paneContent.get());
+    registeredKind = 0;
     removeChildComponent(paneContent.get());
     paneContent.reset();
 }
@@ -231,7 +233,7 @@ void WorkPaneComponent::buttonClicked(juce::Button* button)
     switch (kind())
     {
     case 1:
-        if (auto* editor = dynamic_cast<NodeGraphEditorPanel*>(paneContent.get()))
+        if (auto* editor = dynamic_cast<NodeGraphEditor*>(paneContent.get()))
         {
             if (id == workPaneItem::recenterView)
                 editor->zoomToFit();

@@ -72,6 +72,8 @@ private:
     std::unique_ptr<WorkPaneToolbarItemFactory> factory;
     std::unique_ptr<WorkPaneToolbar> paneToolbar;
     std::unique_ptr<juce::Component> paneContent;
+    // The work-pane type the content stands under in the registry; 0 for none.
+    int registeredKind = 0;
     // Compared with events only, never read.
     const NodeItem* observedPreferences = nullptr;
     const NodeItem* observedProjectSettings = nullptr;
