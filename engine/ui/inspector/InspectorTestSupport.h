@@ -20,6 +20,7 @@
 #include "nodes/NodePinInfo.h"
 #include "nodes/RootNodeGraph.h"
 #include "nodes/TestNodeTypeIds.h"
+#include "nodes/UndoActions.h"
 #include "nodes/UndoManager.h"
 #include "project/Project.h"
 #include "project/ProjectManager.h"
@@ -48,12 +49,14 @@ public:
 
 // The consumer's pins, in order: "Amount" (a float vector 0..100 with the aspect lock and the
 // logarithmic toggle), "Power" (int 0..10), "Size" and "Width" (floats of the group "Shape"),
-// "Brightness" (a float after the group) and "Texture" (no default node).
+// "Brightness" (a float after the group) and "Texture" (no default node). Entries of these values
+// have one-line editors, so they stay closed until opened; a text's entry has none.
 struct InspectorTypes
 {
     std::vector<AttributeInfo> value{AttributeInfo::makeFloat3(A_VALUE, "", {0.5f, 0.5f, 0.5f})};
     std::vector<NodePinInfo> consumerPins;
     NodePinInfo dynamicFloat;
+    NodePinInfo dynamicText{NodePinInfo::makeStringPin(P_UNKNOWN, "Text", "", NT_STRING, StringPinSettings())};
     std::unique_ptr<NodeInfo> consumer;
     std::unique_ptr<NodeInfo> holder;
     std::unique_ptr<NodeInfo> probe;
@@ -167,13 +170,38 @@ protected:
         return owner.createNode(type, 0, name, false, true, {0.0f, 0.0f});
     }
 
-    // A holder node with the count of dynamic float pins, each with its float value node.
-    static Node* holderWithPins(int count)
+    // A holder node with the count of dynamic pins (float ones unless told), each with its value
+    // node.
+    static Node* holderWithPins(int count, const NodePinInfo& pinInfo = inspectorTypes().dynamicFloat)
     {
         Node* holder = add(scene(), IN_PIN_HOLDER, "holder");
         for (int i = 0; i < count; ++i)
-            holder->addDynamicPin(inspectorTypes().dynamicFloat, "Value " + std::to_string(i + 1), true, false);
+            holder->addDynamicPin(pinInfo, "Value " + std::to_string(i + 1), true, false);
         return holder;
+    }
+
+    // A click on the entry's tab and triangle, which opens or closes it and stores that in its
+    // item.
+    static void clickTriangle(NodeStackItemComponent& entry)
+    {
+        entry.mouseDown(mouseEventAt(entry, {30, 10}));
+    }
+
+    // The entry, opened by a click on its triangle when it was closed.
+    static NodeStackItemComponent* opened(NodeStackItemComponent* entry)
+    {
+        if (entry != nullptr && !entry->isExpanded())
+            clickTriangle(*entry);
+        return entry;
+    }
+
+    // Undo steps: each begins with the entry that opened its transaction.
+    static size_t undoSteps()
+    {
+        size_t steps = 0;
+        for (const UndoAction* entry : UndoManager::undoEntries())
+            steps += entry->beginsTransaction ? 1 : 0;
+        return steps;
     }
 
     NodeStackComponent& showPane(int width = 420, int height = 700)

@@ -147,10 +147,14 @@ TEST_F(NodeStackOnScreenTest, AUserInspectsANodeAndEditsItsValues)
     pump(300);
     screenshot("selected");
 
-    // Close and open the "Amount" entry with its triangle; the item remembers.
+    // Open, close and open the "Amount" entry with its triangle (it shows its one-line editor
+    // while closed); the item remembers.
     NodeStackItemComponent* entry = entryOf(P_AMOUNT);
     ASSERT_NE(entry, nullptr);
     NodeItem* value = consumer->pin(P_AMOUNT).ownedItem();
+    EXPECT_FALSE(entry->isExpanded());
+    clickAt(*entry, {31, 11});
+    EXPECT_TRUE(pumpUntil([&] { return entry->isExpanded() && value->collapseState() == 2; }));
     clickAt(*entry, {31, 11});
     EXPECT_TRUE(pumpUntil([&] { return !entry->isExpanded() && value->collapseState() == 1; }));
     pump(200);
@@ -208,7 +212,10 @@ TEST_F(NodeStackOnScreenTest, AnEntrysMenuAndItsTypeSelectorAct)
         << titles.joinIntoString(", ").toStdString();
     EXPECT_NE(consumer->pin(P_AMOUNT).ownedItem(), nullptr);
 
-    // Another float type picked in the selector replaces the value node; the entry follows.
+    // Another float type picked in the selector (in the header of the opened entry) replaces the
+    // value node; the entry follows.
+    clickAt(*entry, {31, 11});
+    ASSERT_TRUE(pumpUntil([&] { return entry->isExpanded(); }));
     std::string picked;
     for (const auto& [name, entryInfo] : NodeTypeRegistry::instance().creatorsForPinType(PT_FLOAT))
         if (name != "Float value")
