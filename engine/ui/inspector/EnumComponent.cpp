@@ -22,7 +22,9 @@ EnumComponent::EnumComponent(const EnumPinInfo& merged, Node* node)
 EnumComponent::EnumComponent(NodePin* valuePin, Node* node)
     : ItemSubComponent(node), pin(valuePin != nullptr ? valuePin : &nullNodePin()), entries(pin->info().enumeration)
 {
-    buildControls(pin->readInt());
+    // The stored value as it is: the pin's reader would give a listed one, and an unlisted value
+    // is shown unsnapped until the first reload.
+    buildControls(item().attributes().valueById(A_VALUE).getInt());
 }
 
 EnumComponent::~EnumComponent()

@@ -34,6 +34,10 @@ namespace inspectorTest
 constexpr NodeType IN_CONSUMER = NodeType(testNodeTypeIds::INSPECTOR_CONSUMER);
 constexpr NodeType IN_PIN_HOLDER = NodeType(testNodeTypeIds::INSPECTOR_PIN_HOLDER);
 constexpr NodeType IN_PROBE = NodeType(testNodeTypeIds::INSPECTOR_PROBE);
+constexpr NodeType IN_VALUE_KINDS = NodeType(testNodeTypeIds::INSPECTOR_VALUE_KINDS);
+
+// The value kinds' enum lists -2, 0, 1 and 5, whose label opens two sub-menus.
+inline constexpr EnumEntry valueKindsEnum[] = {{-2, "Minus two"}, {0, "Zero"}, {1, "One"}, {5, "Deep|Deeper|Five"}};
 
 class InspectorNode : public Node
 {
@@ -57,9 +61,11 @@ struct InspectorTypes
     std::vector<NodePinInfo> consumerPins;
     NodePinInfo dynamicFloat;
     NodePinInfo dynamicText{NodePinInfo::makeStringPin(P_UNKNOWN, "Text", "", NT_STRING, StringPinSettings())};
+    std::vector<NodePinInfo> valueKindsPins;
     std::unique_ptr<NodeInfo> consumer;
     std::unique_ptr<NodeInfo> holder;
     std::unique_ptr<NodeInfo> probe;
+    std::unique_ptr<NodeInfo> valueKinds;
 
     InspectorTypes() : dynamicFloat(floatPin(P_UNKNOWN, "Value", ""))
     {
@@ -83,6 +89,37 @@ struct InspectorTypes
         probe = std::make_unique<NodeInfo>(IN_PROBE, PT_FLOAT, "|Inspector tests|Probe", "Probe", 0,
                                            NodeInfo::INTERNAL, &InspectorNode::create, nullptr, 0, value.data(),
                                            uint32_t(value.size()));
+        addValueKindsPins();
+        valueKinds = std::make_unique<NodeInfo>(IN_VALUE_KINDS, PT_FLOAT, "|Inspector tests|Value kinds", "Value kinds",
+                                                0, internal, &InspectorNode::create, valueKindsPins.data(),
+                                                uint32_t(valueKindsPins.size()), value.data(), uint32_t(value.size()));
+    }
+
+    // "Enabled" (bool), "Model" (the enum above), "Details" (multi-line text), "Target" (a line
+    // of text), "Mesh" (a file of "*.obj"), "Placement" (a spatial transform), "UV" (a 2D
+    // transform), "Opacity" (a float texture 0..1), "Colour" (an RGB texture), "Resolution"
+    // (an image resolution).
+    void addValueKindsPins()
+    {
+        StringPinSettings multiLine, oneLine, mesh;
+        FilePinInfo::set(multiLine, "", FilePinInfo::MULTI_LINE);
+        FilePinInfo::set(oneLine, "", 0);
+        FilePinInfo::setFilePattern(mesh, "", 0, "*.obj");
+        IntRangeInfo resolution;
+        resolution.setVec2(640, 480, 1, 16384, 0, 1, 4096);
+        valueKindsPins = {
+            NodePinInfo::makeBoolPin(P_ENABLED, "Enabled", "", NT_BOOL, true),
+            NodePinInfo::makeEnumPin(P_MODEL, "Model", "", NT_ENUM,
+                                     EnumPinInfo(valueKindsEnum, uint32_t(std::size(valueKindsEnum)), 0)),
+            NodePinInfo::makeStringPin(P_DETAILS, "Details", "", NT_STRING, multiLine),
+            NodePinInfo::makeStringPin(P_TARGET, "Target", "", NT_STRING, oneLine),
+            NodePinInfo::makeStringPin(P_MESH, "Mesh", "", NT_FILE, mesh),
+            NodePinInfo::makeTransformPin(P_ROTATION, "Placement", "", NT_TRANSFORM_VALUE, ValueRangeDefaults(3)),
+            NodePinInfo::makeTransformPin(P_SCALE, "UV", "", NT_TRANSFORM_VALUE, ValueRangeDefaults(2)),
+            NodePinInfo::makeTexturePin(P_OPACITY, "Opacity", "", true, TexturePinDefault(true, 0.5f)),
+            NodePinInfo::makeTexturePin(P_DIFFUSE, "Colour", "", true, TexturePinDefault(0.8f, 0.2f, 0.1f)),
+            NodePinInfo::makeIntPin(P_RESOLUTION, "Resolution", "", NT_IMAGE_RESOLUTION, resolution),
+        };
     }
 
     static NodePinInfo floatPin(PinId id, const char* label, const char* group)
@@ -193,6 +230,20 @@ protected:
         if (entry != nullptr && !entry->isExpanded())
             clickTriangle(*entry);
         return entry;
+    }
+
+    // A node of the test type with one pin of every value kind, and the value node behind one.
+    static Node* valueKindsNode() { return add(scene(), IN_VALUE_KINDS, "kinds"); }
+    static Node* valueOf(Node& node, PinId pin) { return node.pin(pin).inputNode(); }
+
+    // Writes an attribute as another view would, and evaluates the item with the flush.
+    template <typename Write>
+    static void storeAttribute(NodeItem* item, AttributeId id, Write write)
+    {
+        AttributeValue& stored = item->attributes().valueById(id);
+        write(stored);
+        item->attributes().noteWrite(stored);
+        item->evaluate(true);
     }
 
     // Undo steps: each begins with the entry that opened its transaction.

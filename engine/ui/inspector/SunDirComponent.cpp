@@ -12,7 +12,6 @@
 
 namespace sunDirComponentDetail
 {
-constexpr int sunMapImage = 139;
 // Without its image the map keeps the proportions the image has.
 constexpr int sunMapFallbackWidth = 360;
 constexpr int sunMapFallbackHeight = 180;
@@ -36,7 +35,7 @@ SunDirComponent::SunDirComponent(Node* shown)
 {
     setOpaque(false);
     setInterceptsMouseClicks(true, true);
-    const juce::Image map = resourceImage(sunMapImage);
+    const juce::Image map = resourceImage(ResourceSlot::sunDirectionMap);
     imageWidth = map.isValid() ? map.getWidth() : sunMapFallbackWidth;
     imageHeight = map.isValid() ? map.getHeight() : sunMapFallbackHeight;
     aspect = float(imageHeight) / float(imageWidth);
@@ -75,7 +74,7 @@ int SunDirComponent::getPreferredHeight() const
 
 void SunDirComponent::paint(juce::Graphics& g)
 {
-    const juce::Image map = resourceImage(sunMapImage);
+    const juce::Image map = resourceImage(ResourceSlot::sunDirectionMap);
     if (map.isValid())
         g.drawImage(map, 0, 0, displayWidth, displayHeight, 0, 0, map.getWidth(), map.getHeight(), false);
     g.setColour(sunMapFrame);
@@ -109,10 +108,11 @@ void SunDirComponent::mouseDrag(const juce::MouseEvent& event)
     const int x = std::min(at.x, displayWidth - 1);
     const int y = std::min(at.y, displayHeight - 1);
     // A map narrower or lower than two pixels puts the cross-hair at its first edge.
-    longitude = float(std::max(x, 0)) / float(std::max(displayWidth - 1, 1));
-    latitude = float(std::max(y, 0)) / float(std::max(displayHeight - 1, 1));
-    writeDegrees(node.pin(P_LONGITUDE), longitude * 180.0f + (1.0f - longitude) * -180.0f);
-    writeDegrees(node.pin(P_LATITUDE), latitude * -90.0f + (1.0f - latitude) * 90.0f);
+    const float across = float(std::max(x, 0)) / float(std::max(displayWidth - 1, 1));
+    const float down = float(std::max(y, 0)) / float(std::max(displayHeight - 1, 1));
+    // The first write reloads the fractions from the pins: both come from the mouse first.
+    writeDegrees(node.pin(P_LONGITUDE), across * 180.0f + (1.0f - across) * -180.0f);
+    writeDegrees(node.pin(P_LATITUDE), down * -90.0f + (1.0f - down) * 90.0f);
     UndoManager::endTransaction(0);
     // One flush for both writes.
     ChangeManager::update();
