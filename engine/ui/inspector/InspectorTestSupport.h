@@ -172,6 +172,15 @@ private:
     static int64_t read() { return now(); }
 };
 
+// Undo steps: each begins with the entry that opened its transaction.
+inline size_t undoSteps()
+{
+    size_t steps = 0;
+    for (const UndoAction* entry : UndoManager::undoEntries())
+        steps += entry->beginsTransaction ? 1 : 0;
+    return steps;
+}
+
 // The child entry of the pin, or null.
 inline NodeStackItemComponent* childFor(const NodeStackItemComponent& entry, const NodePin* pin)
 {
@@ -246,14 +255,7 @@ protected:
         item->evaluate(true);
     }
 
-    // Undo steps: each begins with the entry that opened its transaction.
-    static size_t undoSteps()
-    {
-        size_t steps = 0;
-        for (const UndoAction* entry : UndoManager::undoEntries())
-            steps += entry->beginsTransaction ? 1 : 0;
-        return steps;
-    }
+
 
     NodeStackComponent& showPane(int width = 420, int height = 700)
     {

@@ -8,6 +8,7 @@
 #include "app/ApplicationActions.h"
 #include "nodes/NodeTypeRegistry.h"
 #include "ui/GuiDialogTestSupport.h"
+#include "ui/GuiMenuTestSupport.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/grapheditor/NodeGraphEditorPanel.h"
 #include "ui/grapheditor/NodeItemComponent.h"
@@ -65,39 +66,6 @@ private:
         NodeGraphEditorPanel& editor;
     } clicks;
 };
-
-// The pop-up menu on the screen, or null.
-juce::Component* shownMenu(const juce::Component& window)
-{
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-    {
-        juce::Component* top = juce::Desktop::getInstance().getComponent(i);
-        if (top != &window && top->isShowing() && top->isCurrentlyModal(false))
-            return top;
-    }
-    return nullptr;
-}
-
-// The menu's item of the title (menu items name themselves to accessibility clients), or null.
-juce::Component* menuItem(juce::Component& component, const juce::String& title)
-{
-    if (auto* handler = component.getAccessibilityHandler())
-        if (handler->getRole() == juce::AccessibilityRole::menuItem && handler->getTitle() == title)
-            return &component;
-    for (juce::Component* child : component.getChildren())
-        if (juce::Component* found = menuItem(*child, title))
-            return found;
-    return nullptr;
-}
-
-void collectMenuTitles(juce::Component& component, juce::StringArray& titles)
-{
-    if (auto* handler = component.getAccessibilityHandler())
-        if (handler->getRole() == juce::AccessibilityRole::menuItem)
-            titles.add(handler->getTitle());
-    for (juce::Component* child : component.getChildren())
-        collectMenuTitles(*child, titles);
-}
 
 class NodeStackOnScreenTest : public GuiAppTest
 {
