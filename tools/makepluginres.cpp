@@ -25,6 +25,14 @@ const Icon kIcons[] = {
     {"helpWCmd.png", FIF_PNG, 32, 70, 170, 90},
     {"ALghtCmd.png", FIF_PNG, 32, 230, 200, 60},
     {"ALghtICmd.png", FIF_PNG, 32, 230, 120, 40},
+    {"envGryCmd.png", FIF_PNG, 32, 150, 150, 150},
+    {"envHdrCmd.png", FIF_PNG, 32, 240, 170, 60},
+    {"rvlCameraTag.png", FIF_PNG, 32, 60, 90, 200},
+    {"rvlLightTag.png", FIF_PNG, 32, 250, 220, 90},
+    {"rvlObjectTag.png", FIF_PNG, 32, 110, 180, 110},
+    {"rvlEnvTag.png", FIF_PNG, 32, 90, 170, 230},
+    {"rvlDayLightTag.png", FIF_PNG, 32, 250, 160, 40},
+    {"sctrObj.tif", FIF_TIFF, 32, 126, 171, 58},
 };
 
 bool draw(const Icon& icon, const std::string& folder)

@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "api/ApiWindows.h"
 #include "app/ApplicationActions.h"
 #include "app/Clipboard.h"
 #include "base/FileBrowser.h"
@@ -38,6 +39,7 @@
 #include "ui/WorkPaneRegistry.h"
 #include "ui/XErrorHandler.h"
 #include "ui/grapheditor/ItemMenuEntries.h"
+#include "ui/windows/LibraryWindows.h"
 #include "ui/grapheditor/NodeGraphEditorPanel.h"
 
 std::atomic<int> ZizuzaApp::instanceCount{0};
@@ -52,6 +54,11 @@ FileName& libraryDirectoryOverride()
 
 // Constructed while the library loads, destroyed when it is unloaded.
 ZizuzaApp theApplication;
+
+// The windows the exported interface opens.
+const ApiWindowCalls libraryWindowCalls = {
+    &runNodeGraphWindow, &closeNodeGraphWindow, &showDbWindow, &closeDbWindow, &showLogWindow,
+};
 
 } // namespace
 
@@ -195,6 +202,7 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
     PreviewJobManager::setInstance(previewJobs.get());
     workPanes = std::make_unique<WorkPaneRegistry>(rootSplitPaneNode(appSettings.get()));
     WorkPaneRegistry::setInstance(workPanes.get());
+    setApiWindowCalls(&libraryWindowCalls);
     return true;
 }
 
@@ -253,6 +261,9 @@ void ZizuzaApp::stop()
     ::setMainWindow(nullptr);
     window.reset();
     RenderEngine::stopRendering();
+    // The log window closes as its close button closes it; the database window goes with it.
+    setApiWindowCalls(nullptr);
+    stopLibraryWindows();
     WorkPaneRegistry::setInstance(nullptr);
     workPanes.reset();
     ProjectManager::deleteInstance();

@@ -4,6 +4,8 @@
 #include "nodes/NodeBoxMeasure.h"
 #include "ui/AppLookAndFeel.h"
 #include "ui/grapheditor/NodeItemComponent.h"
+#include "ui/inspector/NodeStackComponent.h"
+#include "ui/panes/WorkPaneComponent.h"
 #include "ui/RenderTargetManager.h"
 #include "ui/ToolkitFileDialogs.h"
 
@@ -28,6 +30,7 @@ void uninstallLookAndFeel(std::unique_ptr<AppLookAndFeel>& look)
 void startUserInterface()
 {
     setNodeBoxMeasure(&NodeItemComponent::preferredSize);
+    WorkPaneComponent::setContentMaker(2, &NodeStackComponent::make);
     RenderTargetManager::createInstance();
     setFileDialogs(&fileDialogsOfToolkit);
 }
@@ -37,5 +40,6 @@ void stopUserInterface()
     if (fileDialogs() == &fileDialogsOfToolkit)
         setFileDialogs(nullptr);
     RenderTargetManager::deleteInstance();
+    WorkPaneComponent::setContentMaker(2, nullptr);
     setNodeBoxMeasure(nullptr);
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "PluginIds.h"
 #include "c4d.h"
 
 namespace Zizuza {
@@ -12,12 +13,8 @@ class ApiNode;
 }
 class MgHelper;
 
-// The plug-in's object tag and the mesh groups of the export.
-enum : Int32 {
-    ID_ZIZUZA_OBJECT_TAG = 1029603,
-    ID_INSTANCER_OBJECT = 1035961,
-    MESH_GROUP_COUNT = 8,
-};
+// The mesh groups of the export.
+enum : Int32 { MESH_GROUP_COUNT = 8 };
 
 class HierarchyData
 {

@@ -3,11 +3,17 @@
 #include <cstring>
 
 #include "Logging.h"
+#include "PluginIds.h"
 #include "live/zizuzaLive.h"
 #include "src/ShaderFamily.h"
+#include "src/pluginCameraTag.h"
 #include "src/pluginDiffuseMaterial.h"
+#include "src/pluginEnvironmentTags.h"
+#include "src/pluginLightTag.h"
 #include "src/pluginMixMaterial.h"
+#include "src/pluginObjectTag.h"
 #include "src/pluginPortalMaterial.h"
+#include "src/pluginScatterObject.h"
 
 namespace {
 
@@ -25,6 +31,7 @@ const Registration kRegistrations[] = {
     {"RegisterZizuzaLive", RegisterZizuzaLive},
     {"RegisterZizuzaDiffuseMaterial", RegisterZizuzaDiffuseMaterial},
     {"RegisterZizuzaMixMaterial", RegisterZizuzaMixMaterial},
+    {"RegisterZizuzaCamera", RegisterZizuzaCamera},
     {"RegisterRgbSpectrum", RegisterRgbSpectrum},
     {"RegisterGaussianSpectrum", RegisterGaussianSpectrum},
     {"RegisterFloatTexture", RegisterFloatTexture},
@@ -46,16 +53,31 @@ const Registration kRegistrations[] = {
     {"RegisterScatteringMedium", RegisterScatteringMedium},
     {"RegisterBlackBodyEmission", RegisterBlackBodyEmission},
     {"RegisterTextureEmission", RegisterTextureEmission},
+    {"RegisterZizuzaEnvironmentTag", RegisterZizuzaEnvironmentTag},
+    {"RegisterZizuzaDayLightTag", RegisterZizuzaDayLightTag},
     {"RegisterDirtTexture", RegisterDirtTexture},
+    {"RegisterZizuzaLightTag", RegisterZizuzaLightTag},
     {"RegisterSineWave", RegisterSineWave},
     {"RegisterTransform", RegisterTransform},
     {"RegisterTextureProjection", RegisterTextureProjection},
+    {"RegisterZizuzaObjectTag", RegisterZizuzaObjectTag},
     {"RegisterGradientTexture", RegisterGradientTexture},
     {"RegisterReferanceShader", RegisterReferanceShader},
     {"RegisterZizuzaDisplacement", RegisterZizuzaDisplacement},
     {"RegisterRandomColor", RegisterRandomColor},
     {"RegisterPolygonSide", RegisterPolygonSide},
+    {"RegisterScatterObject", RegisterScatterObject},
 };
+
+// The tags whose info flags differ by host release: R17 adds 128 to the visible-tag, the
+// expression (camera) and the hierarchical (object) flags.
+struct TagFlagsOfRelease
+{
+    Int32 release;
+    Int32 cameraTag;
+    Int32 objectTag;
+};
+constexpr TagFlagsOfRelease kTagFlags[] = {{17, 137, 133}, {16, 9, 5}, {15, 9, 5}, {14, 9, 5}};
 
 void copyVideoPostDescription()
 {
@@ -71,6 +93,14 @@ Bool IsClient()
     return GeGetVersionType() == VERSIONTYPE_CLIENT;
 }
 #endif
+
+Int32 generationTagFlags(Int32 tagId)
+{
+    for (const TagFlagsOfRelease& r : kTagFlags)
+        if (r.release == HOST_RELEASE)
+            return tagId == ID_ZIZUZA_CAMERA_TAG ? r.cameraTag : (tagId == ID_ZIZUZA_OBJECT_TAG ? r.objectTag : 0);
+    return 0;
+}
 
 Bool PluginStart()
 {

@@ -11,5 +11,8 @@ void EnhanceMainMenu();
 // True on a client host (GeGetVersionType answers 8); R14 has no such test.
 Bool IsClient();
 #endif
+// The info flags this host release's build registers the tag with, for the tags whose flags
+// differ by release (the camera and object tags); 0 for any other id.
+Int32 generationTagFlags(Int32 tagId);
 // Takes "-exportDRUX PATH" out of the host's arguments; the last path wins.
 void takeExportSwitch(C4DPL_CommandLineArgs& args);

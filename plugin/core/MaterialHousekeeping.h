@@ -1,5 +1,5 @@
 // Material housekeeping: the simple illumination model through which the host's own renderer
-// lights the plug-in's materials.
+// lights the plug-in's materials, and the copy of container ranges.
 #pragma once
 
 #include "c4d.h"
@@ -10,3 +10,7 @@
 // of diffuse and specular light times the light colours go into the cache. data is not used.
 // Render threads call it at once; it writes only into rlc.
 void SimpleIllumModel(VolumeData* vd, RayLightCache* rlc, void* data);
+
+// Copies the entries with ids firstId to lastId (both included) that from holds into to;
+// false when either container is null.
+bool copyBaseContainer(const BaseContainer* from, BaseContainer* to, Int32 firstId, Int32 lastId);

@@ -127,4 +127,22 @@ TEST_F(IlluminationTest, TheMainMaterialsSurfaceForTheHostsRenderer)
     BaseMaterial::Free(material);
 }
 
+TEST_F(PluginTest, ContainerRangesAreCopiedWithBothEnds)
+{
+    BaseContainer from, to;
+    for (Int32 id : {2999, 3000, 3500, 4000, 4001})
+        from.SetInt32(id, id);
+    to.SetString(3500, String("old"));
+    to.SetInt32(10, 1);
+    EXPECT_TRUE(copyBaseContainer(&from, &to, 3000, 4000));
+    EXPECT_EQ(to.GetDataPointer(2999), nullptr);
+    EXPECT_EQ(to.GetInt32(3000), 3000);
+    EXPECT_EQ(to.GetInt32(3500), 3500) << "an entry there is overwritten";
+    EXPECT_EQ(to.GetInt32(4000), 4000);
+    EXPECT_EQ(to.GetDataPointer(4001), nullptr);
+    EXPECT_EQ(to.GetInt32(10), 1);
+    EXPECT_FALSE(copyBaseContainer(nullptr, &to, 0, 1));
+    EXPECT_FALSE(copyBaseContainer(&from, nullptr, 0, 1));
+}
+
 } // namespace plugintest

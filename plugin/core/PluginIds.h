@@ -1,4 +1,4 @@
-// The host plug-in ids of the plug-in's materials and shaders, and the parameter ids that code
+// The host plug-in ids of the plug-in's materials, shaders, tags and scatter object, and the parameter ids that code
 // outside a class writes into its container. Host documents store these numbers; the material
 // conversion reads them.
 #pragma once
@@ -42,6 +42,15 @@ enum : Int32 {
 
     // The fog volume object of another plug-in, whose shaders this plug-in sets up.
     ID_FOG_VOLUME = 1035792,
+
+    ID_ZIZUZA_CAMERA_TAG = 1029524,
+    ID_ZIZUZA_LIGHT_TAG = 1029526,
+    ID_ZIZUZA_OBJECT_TAG = 1029603,
+    ID_ZIZUZA_ENVIRONMENT_TAG = 1029643,
+    ID_ZIZUZA_DAYLIGHT_TAG = 1029754,
+    ID_INSTANCER_OBJECT = 1035961,
+    // The host icon the light tag's registration makes of the help button's image.
+    ID_HELP_ICON = 200000000,
 };
 
 // Parameters the shader tree helpers and the set-up functions fill.

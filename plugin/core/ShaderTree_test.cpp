@@ -245,4 +245,37 @@ TEST_F(PluginTest, AFailedReplacementLeavesTheOldShadersLinked)
     EXPECT_EQ(consoleCount("Remove  from:"), 0);
 }
 
+// The material's list holds X (with A, which holds A1, and B as children), then Y.
+TEST_F(PluginTest, ShaderTreesAreCollectedParentsFirstInListOrder)
+{
+    BaseMaterial* owner = BaseMaterial::Alloc(Mmaterial);
+    BaseShader* x = namedShader(Xcolor, "X");
+    BaseShader* y = namedShader(Xcolor, "Y");
+    owner->InsertShader(x);
+    owner->InsertShader(y, x);
+    BaseShader* a = namedShader(Xcolor, "A");
+    a->InsertUnder(x);
+    namedShader(Xcolor, "B")->InsertUnderLast(x);
+    namedShader(Xcolor, "A1")->InsertUnder(a);
+    const auto names = [](const GeDynamicArray<GeListNode*>& list) {
+        std::vector<std::string> out;
+        for (GeListNode* n : list)
+            out.push_back(static_cast<BaseList2D*>(n)->GetName().GetStdString());
+        return out;
+    };
+
+    GeDynamicArray<GeListNode*> list;
+    collectAllShaders(list, owner, 1);
+    EXPECT_EQ(names(list), (std::vector<std::string> {"X", "A", "A1", "B", "Y"}));
+    list.FreeArray();
+    collectAllShaders(list, a, 0);
+    EXPECT_EQ(names(list), (std::vector<std::string> {"A", "A1", "B"})) << "the node, its siblings and their children";
+    list.FreeArray();
+    collectAllShaders(list, x, 1);
+    EXPECT_EQ(list.GetCount(), 0) << "a shader keeps its sub-shaders as children";
+    collectAllShaders(list, nullptr, 1);
+    EXPECT_EQ(list.GetCount(), 0);
+    BaseMaterial::Free(owner);
+}
+
 } // namespace plugintest

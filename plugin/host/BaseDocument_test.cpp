@@ -141,4 +141,21 @@ TEST_F(HostDocumentCloneTest, ObjectsSitWhereTheyAreInsertedAndNeverBelowThemsel
     EXPECT_EQ(box->GetMl().off, Vector64(-9, 1, 1));
 }
 
+// Rotations and scales are the object's own, whatever its parents do.
+TEST_F(HostDocumentCloneTest, AbsoluteRotationAndScaleAreTheObjectsOwn)
+{
+    BaseObject* group = doc->GetFirstObject();
+    group->SetRelRot(Vector64(0.5, 0, 0));
+    group->SetRelScale(Vector64(2, 2, 2));
+    box->SetRelRot(Vector64(PI / 2, 0, -PI / 6));
+    box->SetRelScale(Vector64(3, 4, 5));
+    const Vector64 rotation = box->GetAbsRot(), scale = box->GetAbsScale();
+    EXPECT_NEAR(rotation.x, PI / 2, 1e-12);
+    EXPECT_NEAR(rotation.y, 0.0, 1e-12);
+    EXPECT_NEAR(rotation.z, -PI / 6, 1e-12);
+    EXPECT_NEAR(scale.x, 3.0, 1e-12);
+    EXPECT_NEAR(scale.y, 4.0, 1e-12);
+    EXPECT_NEAR(scale.z, 5.0, 1e-12);
+}
+
 } // namespace hosttest

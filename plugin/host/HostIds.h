@@ -342,8 +342,9 @@ enum : Int32 { VERSIONTYPE_CLIENT = 8, VERSIONTYPE_STUDIO = 1 };
 // Plug-in info flags the host reads.
 enum : Int32 { PLUGINFLAG_HIDE = 0x10000000 };
 
-// Commands the host carries out itself (recorded only).
-enum : Int32 { CMD_HOST_12104 = 12104, CMD_REMOVE_DUPLICATE_MATERIALS = 12211 };
+// Commands the host carries out itself (recorded only), and the one it runs: the delete of the
+// active document's active objects (with their children, as one undo step).
+enum : Int32 { CMD_HOST_12104 = 12104, CMD_REMOVE_DUPLICATE_MATERIALS = 12211, CMD_DELETE_ACTIVE_OBJECTS = 12109 };
 
 // Layout flags of dialog gadgets: three bits down, then three bits across (56 fills across, 63
 // both ways).

@@ -162,6 +162,7 @@ void HostState::reset()
     shaderEvaluators.clear();
     renderColor = Vector64(0.5, 0.5, 0.5);
     shownPicture.reset();
+    paintTextureFile = Filename();
     textureFolders.clear();
     sandboxRoot = prefsFolder = startupWriteFolder = pluginFolder = presetFolder = Filename();
     release = 17;

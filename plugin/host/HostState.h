@@ -100,6 +100,8 @@ public:
     Vector64 renderColor {0.5, 0.5, 0.5};
     // The picture the picture viewer was asked to show last (ShowBitmap).
     std::shared_ptr<BaseBitmap> shownPicture;
+    // The file of the texture selected for painting; empty while none is.
+    Filename paintTextureFile;
 
     // Forgets everything a session left: lines, records, answers, checks, world data.
     void reset();

@@ -141,6 +141,9 @@ const PluginEntry* FindPlugin(Int32 id);
 const PluginEntry* FindPluginOfKind(Int32 id, PluginKind kind);
 // In registration order.
 std::vector<const PluginEntry*> PluginsOfKind(PluginKind kind);
+std::vector<const PluginEntry*> PluginsInRegistrationOrder();
+// "command", "tag", "shader" ...
+const char* PluginKindName(PluginKind kind);
 // Frees what the host took over from the plug-in (commands, message data, icons) and forgets
 // every registration; before the plug-in's code is unloaded.
 void UnregisterAllPlugins();

@@ -3,16 +3,22 @@
 #include "DocLinker.h"
 #include "api/zizuza.h"
 #include "core/CoreMessages.h"
+#include "core/FileHelpers.h"
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
 #include "core/ResponseTable.h"
 #include "core/TextureFolders.h"
+#include "materials/MatManager.h"
+#include "settings/Settings.h"
 
 zizuzaLive* RVLLIVE = nullptr;
 MyPrefs* rvlPrefs = nullptr;
 DocLinker* lastDocLink = nullptr;
 RenderDialog* renderDlg = nullptr;
 EnvironmentLinker* envLinker = nullptr;
+Settings* mySettings = nullptr;
+std::atomic<Int32> useCameraImager {0};
+std::atomic<Int32> useCameraPost {0};
 Float sceneScale = 0.01;
 Int32 pluginFinished = 0;
 Bool closing = false;
@@ -32,18 +38,10 @@ namespace {
 // How long the shutdown waits for a running export, in one-second steps.
 constexpr Int32 kExportWaitSeconds = 60;
 
-BaseBitmap* loadIcon(const char* name)
-{
-    BaseBitmap* icon = BaseBitmap::Alloc();
-    if (icon != nullptr && icon->Init(GeGetPluginPath() + Filename("res") + Filename(name)) != IMAGERESULT_OK)
-        BaseBitmap::Free(icon);
-    return icon;
-}
-
 // The host keeps a copy of the icon, so ours goes right after the registration.
 Bool registerCommand(Int32 id, Int32 nameId, const char* iconFile, const char* help, CommandData* command)
 {
-    BaseBitmap* icon = loadIcon(iconFile);
+    BaseBitmap* icon = loadResourceImage(iconFile);
     const Bool registered = RegisterCommandPlugin(id, GeLoadString(nameId), 0, icon, String(help), command);
     BaseBitmap::Free(icon);
     return registered;
@@ -150,6 +148,33 @@ void zizuzaLive::initZizuzaLive()
         setStatus(RENDERSTATUS_READY, 0);
 }
 
+Zizuza::PinId zizuzaLive::getDisplayPassPinID() const
+{
+    return passPinOf(getDisplayPass());
+}
+
+void zizuzaLive::createZizuzaDefaults()
+{
+    Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph();
+    if (root == nullptr)
+        return;
+    renderTarget = Zizuza::ApiNode::create(NT_RENDERTARGET, *root, true);
+    Zizuza::ApiNode* material = Zizuza::ApiNode::create(NT_MAT_DIFFUSE, *root, true);
+    if (matManager != nullptr)
+        matManager->defaultMaterial = material;
+    if (material != nullptr)
+        if (Zizuza::ApiNode* colour = material->createInternal(P_DIFFUSE, NT_TEX_RGB, true, true))
+            colour->set(A_VALUE, Zizuza::Vec3<float>::make(0.8f, 0.8f, 0.8f), true);
+    if (renderTarget == nullptr)
+        return;
+    if (Zizuza::ApiNode* camera = renderTarget->inputNode(P_CAMERA))
+    {
+        camera->setPinValue(P_TARGET, Zizuza::Vec3<float>::make(0.0f, 0.0f, 0.0f), true);
+        camera->setPinValue(P_POSITION, Zizuza::Vec3<float>::make(4.0f, 1.0f, 0.0f), true);
+    }
+    renderTarget->setPinValue(P_RESOLUTION, Zizuza::Vec2<int>::make(width, height), true);
+}
+
 BaseDocument* zizuzaLive::getActDoc()
 {
     return activeDocLink ? static_cast<BaseDocument*>(activeDocLink->ForceGetLink()) : nullptr;
@@ -178,10 +203,18 @@ void zizuzaLive::closeAll()
     renderBreak.store(1);
     writeMyPrefs(rvlPrefs);
     removeCopyedDoc();
+    delete matManager;
+    matManager = nullptr;
+    delete prevMatMgr;
+    prevMatMgr = nullptr;
     delete rvlPrefs;
     rvlPrefs = nullptr;
     delete lastDocLink;
     lastDocLink = nullptr;
+    delete lightMatManager;
+    lightMatManager = nullptr;
+    delete mySettings;
+    mySettings = nullptr;
     LOGOUT.store(0);
     exportBusy.store(0);
     interfaceReady.store(0);
@@ -252,6 +285,14 @@ Bool RegisterZizuzaLive()
     if (!registerCommand(ID_OPEN_SETTINGS, 10054, "setCmd.png", "Open Zizuza Settings", new OpenSettingsCmd()))
         GeConsoleOut(String("Register OPEN_SETTINGS ERROR!!!!"));
     lastDocLink = new DocLinker();
+    matManager = new MatManager();
+    prevMatMgr = new MatManager();
+    lightMatManager = new MatManager();
+    matManager->debugName = String("matMngr");
+    prevMatMgr->debugName = String("prevMatMngr");
+    lightMatManager->debugName = String("lghtMatMngr");
+    if (mySettings == nullptr)
+        mySettings = new Settings();
     getallSubDirs();
     if (RVLLIVE != nullptr)
         RVLLIVE->cursorInViewport = 0;

@@ -11,11 +11,13 @@
 #include "core/ApiChecker.h"
 #include "core/myApiWrapper.h"
 #include "core/myTimer.h"
+#include "settings/DeviceManager.h"
 
 class MyPrefs;
 class DocLinker;
 class RenderDialog;
 class EnvironmentLinker;
+class Settings;
 
 // The render status word of the controller.
 enum RenderStatus : Int32 {
@@ -73,6 +75,9 @@ public:
     // Starts the engine when needed and prepares the live state; retried after a failure.
     void initZizuzaLive();
     void initZizuzaAPI();
+    // The engine scene's defaults: the render target (its camera at (4, 1, 0) looking at the
+    // origin, the render size) and the scene manager's default material, a 0.8 grey diffuse.
+    void createZizuzaDefaults();
     // Frees the plug-in's state; returns at once while it runs.
     void closeAll();
 
@@ -104,6 +109,14 @@ public:
     void endUpdateTimer();
     Float updateMilliseconds();
 
+    // The render pass the live viewer shows (0: the beauty image) and its pin on the render
+    // passes node.
+    Zizuza::RenderPassId getDisplayPass() const { return Zizuza::RenderPassId(displayPass.load()); }
+    Zizuza::PinId getDisplayPassPinID() const;
+    // Rewrites what changed its meaning since the plug-in version that saved the document:
+    // tags, displacement shaders, materials and the video-post settings of that document.
+    static void doVersionConvertion(BaseDocument* doc, Int32 version);
+
     std::atomic<Int32> status {RENDERSTATUS_NOT_INITIALISED};
     std::atomic<Int32> exportBusy {0};
     std::atomic<Int32> updateInProgress {0};
@@ -131,6 +144,10 @@ public:
     myApiWrapper apiWrapper;
     // The engine items of the last export, asked before stored handles are used.
     ApiChecker checker;
+    DeviceManager deviceManager;
+    std::atomic<Int32> displayPass {0};
+    // The engine's render target node; null until the defaults exist.
+    Zizuza::ApiNode* renderTarget = nullptr;
 
 private:
     myTimer updateTimer;
@@ -179,6 +196,11 @@ extern MyPrefs* rvlPrefs;
 extern DocLinker* lastDocLink;
 extern RenderDialog* renderDlg;
 extern EnvironmentLinker* envLinker;
+// The render settings of the active document.
+extern Settings* mySettings;
+// Set while a camera supplies its own imager or post-processing values.
+extern std::atomic<Int32> useCameraImager;
+extern std::atomic<Int32> useCameraPost;
 extern Int32 SLIDERMODE;
 extern Int32 COLORGUIMODE;
 extern Float sceneScale;

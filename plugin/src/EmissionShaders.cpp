@@ -53,12 +53,7 @@ Bool EmissionShader::GetDDescription(GeListNode* node, Description* description,
 
 Bool EmissionShader::GetDParameter(GeListNode* node, const DescID& id, GeData& t_data, DESCFLAGS_GET& flags)
 {
-    const Int32 asked = id[0].id;
-    if (asked == ids_.help || asked == ids_.standard || asked == ids_.ies)
-    {
-        t_data = GeData(CUSTOMDATATYPE_BITMAPBUTTON, BitmapButtonStruct(static_cast<BaseList2D*>(node), id, 0));
-        flags |= DESCFLAGS_GET_PARAM_GET;
-    }
+    getBitmapButtonParameter(node, id, t_data, flags, {ids_.help, ids_.standard, ids_.ies});
     return ShaderData::GetDParameter(node, id, t_data, flags);
 }
 

@@ -1,7 +1,6 @@
 #include "pluginMixMaterial.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "ParameterDefaults.h"
 #include "core/CoreMessages.h"
@@ -12,6 +11,7 @@
 #include "core/PluginIds.h"
 #include "core/ShaderTree.h"
 #include "live/zizuzaLive.h"
+#include "materials/MaterialIds.h"
 #include "pluginDiffuseMaterial.h"
 
 namespace {
@@ -20,7 +20,6 @@ constexpr Int32 kMixMaterialLabel = 10035;
 constexpr Int32 kMixMaterialInfo = INT32_MIN | 1;  // 0x80000001
 // The host's volume information: 0x200000 | 0x80000000 | 0x4000000 | 0x2000000.
 constexpr Int32 kMixMaterialRenderInfo = 0x200000 | INT32_MIN | 0x4000000 | 0x2000000;
-constexpr Int32 kMaterialIdsApp = 1036442;
 constexpr Float kMixStartAmount = 0.5;
 constexpr Int32 kMixHelpFilter = 1333;
 
@@ -28,22 +27,6 @@ const std::vector<ParameterDefault> kMixDefaults = {
     {MIX_AMOUNT, EntryKind::Float, kMixStartAmount}, {MIX_PREVIEW, EntryKind::Preview}, {1283, EntryKind::Bool, 1.0}, {1285, EntryKind::Bool, 1.0}};
 
 } // namespace
-
-BaseMaterial* materialOfSlot0(const BaseList2D* node, BaseDocument* doc)
-{
-    const Char* mem = nullptr;
-    Int bytes = 0;
-    if (node == nullptr || doc == nullptr || !node->FindUniqueID(kMaterialIdsApp, mem, bytes) || bytes < Int(sizeof(UInt64)))
-        return nullptr;
-    UInt64 slot = 0;
-    std::memcpy(&slot, mem, sizeof slot);
-    if (slot == 0)
-        return nullptr;
-    for (BaseMaterial* m = doc->GetFirstMaterial(); m != nullptr; m = m->GetNext())
-        if (UInt64(reinterpret_cast<uintptr_t>(m)) == slot)
-            return m;
-    return nullptr;
-}
 
 Bool ZizuzaMixMaterial::Init(GeListNode* node)
 {

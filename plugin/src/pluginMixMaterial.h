@@ -45,8 +45,4 @@ private:
     Int32 glDirty_ = 0;
 };
 
-// The material that slot 0 of the node's material ids (application id 1036442) names, when it
-// is one of doc's materials; the stored number is compared with them, never followed.
-BaseMaterial* materialOfSlot0(const BaseList2D* node, BaseDocument* doc);
-
 Bool RegisterZizuzaMixMaterial();

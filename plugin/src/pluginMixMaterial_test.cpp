@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/PluginIds.h"
+#include "materials/MaterialIds.h"
 #include "src/pluginMixMaterial.h"
 #include "src/pluginPortalMaterial.h"
 #include "testing/PluginTestFixture.h"
@@ -89,23 +90,24 @@ TEST_F(MixAndPortalTest, MixMaterialMessages)
     EXPECT_EQ(matHandled.load(), 1);
 }
 
-// Slot 0 of a material's ids names a material by its address: only a material of the active
-// document is taken, never a number that names nothing there.
+// Slot 0 of a material's ids names the material it was marked as: only a material of the active
+// document that owns the token is taken, never a number (an address) that names nothing there.
 TEST_F(MixAndPortalTest, TheMaterialOfSlot0IsOneOfTheActiveDocument)
 {
     BaseMaterial* named = newMaterial(ID_ZIZUZA_MATERIAL);
-    const auto store = [this](UInt64 value) {
+    const auto store = [this](Int64 value) {
         Char slots[64] = {};
         std::memcpy(slots, &value, sizeof value);
         mix->AddUniqueID(1036442, slots, sizeof slots);
     };
     EXPECT_EQ(materialOfSlot0(mix, doc), nullptr) << "no ids";
-    store(UInt64(reinterpret_cast<uintptr_t>(named)));
+    writeMaterialToken(named);
+    store(readMatIDs(named, 0));
     EXPECT_EQ(materialOfSlot0(mix, doc), named);
     mix->Message(MSG_UPDATE);
     EXPECT_EQ(mix->GetNodeData<ZizuzaMixMaterial>()->lastMaterial(), named);
-    store(0x1234);
-    EXPECT_EQ(materialOfSlot0(mix, doc), nullptr);
+    store(Int64(reinterpret_cast<uintptr_t>(named)));
+    EXPECT_EQ(materialOfSlot0(mix, doc), nullptr) << "an address is no token";
     mix->Message(MSG_UPDATE);
     EXPECT_EQ(mix->GetNodeData<ZizuzaMixMaterial>()->lastMaterial(), named) << "kept";
 }

@@ -18,9 +18,14 @@
 #include "core/Main.h"
 #include "live/zizuzaLive.h"
 #include "src/ShaderFamily.h"
+#include "src/pluginCameraTag.h"
 #include "src/pluginDiffuseMaterial.h"
+#include "src/pluginEnvironmentTags.h"
+#include "src/pluginLightTag.h"
 #include "src/pluginMixMaterial.h"
+#include "src/pluginObjectTag.h"
 #include "src/pluginPortalMaterial.h"
+#include "src/pluginScatterObject.h"
 
 namespace plugintest {
 
@@ -70,6 +75,14 @@ inline bool registerMaterialsAndShaders()
     for (const ShaderMember& m : shaderFamily())
         ok = registerShaderMember(m.id) && ok;
     return ok;
+}
+
+// The tags and the scatter object as the plug-in's start registers them, with the materials
+// and shaders their buttons make.
+inline bool registerTagsAndScatter()
+{
+    return registerMaterialsAndShaders() && RegisterZizuzaCamera() && RegisterZizuzaEnvironmentTag() && RegisterZizuzaDayLightTag() &&
+           RegisterZizuzaLightTag() && RegisterZizuzaObjectTag() && RegisterScatterObject();
 }
 
 // A plug-in node of the type, made as the host makes one (its Init has run).

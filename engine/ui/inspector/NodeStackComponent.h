@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/panes/WorkPaneComponent.h"
+
 class NodeGraph;
 class NodeStackContainerComponent;
 
@@ -29,7 +31,7 @@ private:
     NodeStackContainerComponent* container;
 };
 
-class NodeStackComponent : public juce::Component
+class NodeStackComponent : public juce::Component, public CollapsibleWorkPaneContent
 {
 public:
     NodeStackComponent();
@@ -41,8 +43,8 @@ public:
     void resized() override;
 
     // The pane toolbar's "collapse all" and "expand all".
-    void collapseAll();
-    void expandAll();
+    void collapseAll() override;
+    void expandAll() override;
 
     NodeStackViewPortComponent& viewport() const { return *view; }
     NodeStackContainerComponent& stack() const { return view->stack(); }

@@ -61,6 +61,14 @@ std::vector<Entry>& scenarios()
              s.runFor(1000);
              return true;
          }},
+        {"plugins", "as idle, then a console line for every registration in its order: \"registered\", the kind, the id, \"info\" and the flags",
+         [](HostSession& s) {
+             s.runFor(1000);
+             for (const PluginEntry* p : PluginsInRegistrationOrder())
+                 GeConsoleOut(String(("registered " + std::string(PluginKindName(p->kind)) + " " + std::to_string(p->id) + " info " +
+                                      std::to_string(p->info)).c_str()));
+             return true;
+         }},
         {"commands", "calls every registered command once, in registration order",
          [](HostSession& s) {
              for (const PluginEntry* p : PluginsOfKind(PluginKind::Command))
