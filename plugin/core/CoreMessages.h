@@ -20,4 +20,22 @@ enum : Int32 {
     MSG_ZIZUZA_DEVICE_MESSAGE = 18024,
     // The help window opens, when it is not open, at a page (p1 as above).
     MSG_ZIZUZA_OPEN_HELP = 18010,
+
+    // The settings dialog's requests of the hub.
+    // The device manager reads the device gadgets and restores the devices (also 18061).
+    MSG_SETTINGS_DEVICES = 18021,
+    MSG_SETTINGS_DEVICE_PRIORITY = 18061,
+    // The render kernel switches (p1: kernel type, p2: info channel type or -1 to keep it).
+    MSG_SETTINGS_KERNEL = 18022,
+    // The settings dialog opens at pages (p1: of the main tab group, p2: of the "Settings"
+    // page; 0 keeps one).
+    MSG_SETTINGS_SHOW = 18034,
+    // The settings dialog asked to close: the controller frees it.
+    MSG_SETTINGS_CLOSED = 18035,
+    MSG_SETTINGS_FACTORY_RESET = 18057,
+    // The scene's render settings into the settings clipboard, and back.
+    MSG_SETTINGS_COPY = 18058,
+    MSG_SETTINGS_PASTE = 18059,
+    // The scene's render settings into the video-post renderers of the active render data.
+    MSG_SETTINGS_TO_VIDEOPOST = 18060,
 };

@@ -1,10 +1,16 @@
 #include "Main.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Logging.h"
 #include "PluginIds.h"
 #include "live/zizuzaLive.h"
+#include "settings/ZizuzaPrefs.h"
+#include "src/ColorGui.h"
+#include "src/Float3Slider.h"
+#include "src/FloatSlider.h"
 #include "src/ShaderFamily.h"
 #include "src/pluginCameraTag.h"
 #include "src/pluginDiffuseMaterial.h"
@@ -61,8 +67,14 @@ const Registration kRegistrations[] = {
     {"RegisterTransform", RegisterTransform},
     {"RegisterTextureProjection", RegisterTextureProjection},
     {"RegisterZizuzaObjectTag", RegisterZizuzaObjectTag},
+    {"RegisterFloatSlider", RegisterFloatSlider},
+    {"RegisterZizuzaColorGui", RegisterZizuzaColorGui},
+    {"RegisterZizuzaFloat3Slider", RegisterZizuzaFloat3Slider},
     {"RegisterGradientTexture", RegisterGradientTexture},
     {"RegisterReferanceShader", RegisterReferanceShader},
+#if HOST_RELEASE >= 15
+    {"RegisterZizuzaPrefs", registerPrefsOnClients},
+#endif
     {"RegisterZizuzaDisplacement", RegisterZizuzaDisplacement},
     {"RegisterRandomColor", RegisterRandomColor},
     {"RegisterPolygonSide", RegisterPolygonSide},
@@ -94,6 +106,13 @@ Bool IsClient()
 }
 #endif
 
+#if HOST_RELEASE >= 15
+Bool registerPrefsOnClients()
+{
+    return !IsClient() || RegisterZizuzaPrefs();
+}
+#endif
+
 Int32 generationTagFlags(Int32 tagId)
 {
     for (const TagFlagsOfRelease& r : kTagFlags)
@@ -114,6 +133,15 @@ Bool PluginStart()
 
 void PluginEnd()
 {
+    FreeSliderImages();
+}
+
+std::vector<std::string> pluginRegistrationNames()
+{
+    std::vector<std::string> names;
+    for (const Registration& r : kRegistrations)
+        names.emplace_back(r.name);
+    return names;
 }
 
 void takeExportSwitch(C4DPL_CommandLineArgs& args)

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "MenuResource.h"
+#include "settings/ZizuzaPrefs.h"
 #include "testing/PluginTestFixture.h"
 
 namespace plugintest {
@@ -181,6 +182,59 @@ TEST_F(PluginEngineTest, WithoutTheHelpImageTheStartEndsAtTheLightTag)
     EXPECT_EQ(FindPluginOfKind(200000000, PluginKind::Icon), nullptr);
     EXPECT_EQ(FindPlugin(1029520), nullptr) << "nothing after it";
     EXPECT_EQ(FindPlugin(1035961), nullptr);
+}
+
+} // namespace plugintest
+
+namespace plugintest {
+
+// The registrations in the order of the plug-in's start (R17, a client host: with the
+// preferences page). The classes of other parts of the plug-in join at their places as they are
+// built; what is there keeps this order.
+const char* const kRegistrationOrder[] = {
+    "RegisterZizuzaLive", "RegisterMySceneHook", "RegisterVpRenderer", "RegisterZizuzaDiffuseMaterial", "RegisterZizuzaMixMaterial",
+    "RegisterZizuzaCamera", "RegisterRgbSpectrum", "RegisterGaussianSpectrum", "RegisterFloatTexture", "RegisterImageTexture",
+    "RegisterFalloff", "RegisterRidgedFractal", "RegisterTurbulence", "RegisterNoise", "RegisterMarbleTexture", "RegisterMixTexture",
+    "RegisterClampTexture", "RegisterColorCorrectionTexture", "RegisterChecksMixTexture", "RegisterCosinemixTexture",
+    "RegisterMultiplyTexture", "RegisterInvertTexture", "RegisterZizuzaPortalMaterial", "RegisterAbsorptionMedium",
+    "RegisterScatteringMedium", "RegisterBlackBodyEmission", "RegisterTextureEmission", "RegisterZizuzaEnvironmentTag",
+    "RegisterZizuzaDayLightTag", "RegisterDirtTexture", "RegisterZizuzaLightTag", "RegisterSineWave", "RegisterTransform",
+    "RegisterTextureProjection", "RegisterZizuzaObjectTag", "RegisterFloatSlider", "RegisterZizuzaColorGui",
+    "RegisterZizuzaFloat3Slider", "RegisterGradientTexture", "RegisterReferanceShader", "RegisterZizuzaPrefs",
+    "RegisterZizuzaDisplacement", "RegisterRandomColor", "RegisterPolygonSide", "RegisterScatterObject",
+};
+
+TEST(PluginStartOrder, RegistrationsKeepTheStartsOrder)
+{
+    ASSERT_EQ(std::size(kRegistrationOrder), 45u);
+    const std::vector<std::string> names = pluginRegistrationNames();
+    size_t next = 0;
+    for (const std::string& n : names)
+    {
+        while (next < std::size(kRegistrationOrder) && n != kRegistrationOrder[next])
+            ++next;
+        ASSERT_LT(next, std::size(kRegistrationOrder)) << n << " out of order";
+        ++next;
+    }
+    for (const char* ours : {"RegisterFloatSlider", "RegisterZizuzaColorGui", "RegisterZizuzaFloat3Slider", "RegisterZizuzaPrefs"})
+        EXPECT_NE(std::find(names.begin(), names.end(), ours), names.end()) << ours;
+}
+
+// Only a client host gets the preferences page, and a host that is none still starts.
+TEST_F(PluginTest, PreferencesPageOnlyOnClientHosts)
+{
+    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+    HostState::get().versionType = VERSIONTYPE_STUDIO;
+    ASSERT_TRUE(registerPrefsOnClients());
+    EXPECT_EQ(FindPluginOfKind(ID_ZIZUZA_PREFS, PluginKind::PrefsPage), nullptr);
+    HostState::get().versionType = VERSIONTYPE_CLIENT;
+    ASSERT_TRUE(registerPrefsOnClients());
+    const PluginEntry* page = FindPluginOfKind(ID_ZIZUZA_PREFS, PluginKind::PrefsPage);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->sortId, 10000070);
+    EXPECT_EQ(page->description.GetStdString(), "ZizuzaPrefs");
+    EXPECT_EQ(page->name.GetStdString(), "Zizuza Render");
+    EXPECT_TRUE(RegisterZizuzaPrefs()) << "true whatever the host answers";
 }
 
 } // namespace plugintest

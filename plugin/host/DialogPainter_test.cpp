@@ -31,7 +31,7 @@ public:
     {
         if (msg.GetId() == BFM_WEIGHTS_CHANGED)
             weightMessages.push_back(msg.GetInt32(BFM_ACTION_ID));
-        return 0;
+        return GeDialog::Message(msg, result);
     }
 };
 

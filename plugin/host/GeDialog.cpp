@@ -953,9 +953,7 @@ Bool GeDialog::HostSetValueAndCommand(Int32 id, const GeData& value)
         store(*g, value);
     if (isNumberField(*g))
         g->text = String();
-    BaseContainer msg(id);
-    msg.SetData(BFM_ACTION_VALUE, value);
-    return Command(id, msg);
+    return deliverAction(id, value);
 }
 
 Bool GeDialog::HostPress(Int32 id)
@@ -970,9 +968,18 @@ Bool GeDialog::HostPress(Int32 id)
     if (toggles)
         store(*g, GeData(Int32(valueOf(*g).GetBool() ? 0 : 1)));
     HostState::get().record("gadget press", {id});
-    BaseContainer msg(id);
-    msg.SetData(BFM_ACTION_VALUE, valueOf(*g));
-    return Command(id, msg);
+    return deliverAction(id, valueOf(*g));
+}
+
+Bool GeDialog::deliverAction(Int32 id, const GeData& value)
+{
+    // As the host reports a gadget's change: an action message, which the default Message
+    // hands to Command.
+    BaseContainer action(BFM_ACTION);
+    action.SetInt32(BFM_ACTION_ID, id);
+    action.SetData(BFM_ACTION_VALUE, value);
+    BaseContainer result;
+    return Message(action, result) != 0;
 }
 
 Bool GeDialog::HostClick(Int32 x, Int32 y)

@@ -319,12 +319,13 @@ public:
     // The wheel at (x, y) of the dialog's picture scrolls the innermost scroll group there;
     // false when none lies there.
     Bool HostWheel(Int32 x, Int32 y, Int32 delta);
-    // The user changes a gadget: the value is set, then Command(id) runs with the value under
-    // BFM_ACTION_VALUE.
+    // The user changes a gadget: the value is set, then Message hears the action message
+    // (BFM_ACTION: the id under BFM_ACTION_ID, the value under BFM_ACTION_VALUE), which the
+    // default Message hands to Command(id); the answer is whether that took it.
     Bool HostSetValueAndCommand(Int32 id, const GeData& value);
     // The user presses a gadget: a check box or a toggling bitmap button flips its state, then
-    // Command(id) runs with the gadget's value; false (and no Command) for a gadget that is
-    // missing, disabled or hidden.
+    // the action message carries the gadget's value as above; false (and no message) for a
+    // gadget that is missing, disabled or hidden.
     Bool HostPress(Int32 id);
     // A click at (x, y) of the last picture: presses the button, check box or bitmap button
     // there, presses the tree view's row there, or shows the tab page whose tab lies there (then
@@ -351,6 +352,7 @@ private:
     // The gadget with the id on the main thread; null elsewhere (a broken rule) or when none has it.
     C4DGadget* gadget(Int32 id, const char* what) const;
     Bool setValue(Int32 id, const char* what, const GeData& value, Float min, Float max, Float step);
+    Bool deliverAction(Int32 id, const GeData& value);
 
     std::unique_ptr<C4DGadget> root_;
     C4DGadget* current_;

@@ -5,8 +5,6 @@
 
 namespace hosttest {
 
-::testing::AssertionResult imagesClose(const Filename& actual, const Filename& golden, Int32 tol);
-
 // The plug-in's GUI is made by its registration, built as a sub-dialog in its gadget's place,
 // handed the values the user sets, heard through its parent messages and freed by its
 // registration when the dialog goes.

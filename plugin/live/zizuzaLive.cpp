@@ -1,6 +1,7 @@
 #include "zizuzaLive.h"
 
 #include "DocLinker.h"
+#include "SettingsMessages.h"
 #include "api/zizuza.h"
 #include "core/CoreMessages.h"
 #include "core/FileHelpers.h"
@@ -201,6 +202,7 @@ void zizuzaLive::closeAll()
     GeConsoleOut(String("Closing Zizuza"));
     closing = true;
     renderBreak.store(1);
+    closeSettingsDialog();
     writeMyPrefs(rvlPrefs);
     removeCopyedDoc();
     delete matManager;
@@ -230,6 +232,13 @@ Bool zizuzaLive::Execute(BaseDocument*)
     width = 400;
     height = 300;
     initZizuzaLive();
+    return true;
+}
+
+Bool OpenSettingsCmd::Execute(BaseDocument*)
+{
+    if (RVLLIVE != nullptr)
+        openSettingsDialog();
     return true;
 }
 

@@ -172,10 +172,11 @@ public:
     Bool Execute(BaseDocument* doc) override { return true; }
 };
 
+// Opens the settings dialog when the controller exists.
 class OpenSettingsCmd : public CommandData
 {
 public:
-    Bool Execute(BaseDocument* doc) override { return true; }
+    Bool Execute(BaseDocument* doc) override;
 };
 
 // Always true; failures are console lines.

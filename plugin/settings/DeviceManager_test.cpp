@@ -14,6 +14,7 @@
 #include "api/zizuza.h"
 #include "core/CoreMessages.h"
 #include "cuda/standin/DriverControl.h"
+#include "live/SettingsMessages.h"
 #include "settings/SettingsTestSupport.h"
 
 namespace plugintest {
@@ -242,6 +243,43 @@ TEST(DeviceVerdict, ActiveUnsupportedDevicesAreReportedOneLineEach)
         EXPECT_EQ(verdict.renders, c.renders) << c.dialog;
         EXPECT_EQ(verdict.dialog.GetStdString(), c.dialog);
     }
+}
+
+} // namespace plugintest
+
+namespace plugintest {
+
+// The settings dialog shows a row per engine device up to 16, where its two id ranges would
+// meet; a toggled row reaches the engine through the hub's device message.
+TEST_F(DeviceManagerTest, TheSettingsDialogShowsSixteenDeviceRowsAtMost)
+{
+    inFreshProcess([&] {
+        startWith(std::vector<bool>(17, true));
+        ASSERT_TRUE(RegisterFloatSlider());
+        RVLLIVE = new zizuzaLive();
+        RVLLIVE->interfaceReady.store(1);
+        RVLLIVE->setStatus(RENDERSTATUS_READY, 0);
+        ASSERT_TRUE(openSettingsDialog());
+        Int32 rows = 0;
+        for (Int32 i = 0; i < 17; ++i)
+        {
+            const C4DGadget* active = setDlg->HostGadget(SETDLG_DEVICE_ACTIVE + i);
+            if (active != nullptr && active->text.GetStdString().rfind("Gpu", 0) == 0)
+                ++rows;
+        }
+        EXPECT_EQ(rows, 16);
+        EXPECT_EQ(setDlg->HostGadget(SETDLG_DEVICE_PRIORITY)->text.GetStdString(), "Use Pri.") << "the first row's own box";
+
+        Bool shown = false;
+        setDlg->GetBool(SETDLG_DEVICE_ACTIVE + 1, shown);
+        EXPECT_EQ(ApiRenderEngine::getRenderDeviceActivity(1), shown) << "the row shows the engine's state";
+        ASSERT_TRUE(session->pressGadget(*setDlg, SETDLG_DEVICE_ACTIVE + 1));
+        SettingsMessages hub;
+        EXPECT_TRUE(hub.coreMessage(MSG_SETTINGS_DEVICES, BaseContainer()));
+        EXPECT_EQ(ApiRenderEngine::getRenderDeviceActivity(1), !shown);
+        closeSettingsDialog();
+        delete RVLLIVE;
+    });
 }
 
 } // namespace plugintest

@@ -9,6 +9,7 @@
 
 #include "core/ChangeFlush.h"
 #include "core/MyPrefs.h"
+#include "live/SettingsMessages.h"
 #include "settings/SettingsTestSupport.h"
 
 namespace plugintest {
@@ -259,6 +260,75 @@ TEST_F(SettingsEngineTest, ARenderLayerMaskReturnsOnceItsImageCameAndLeavesWhenN
     RVLLIVE->updateInProgress.store(0);
     ApiRenderEngine::setRenderTargetNode(nullptr);
     RVLLIVE->setStatus(RENDERSTATUS_READY, 0);
+}
+
+} // namespace plugintest
+
+namespace plugintest {
+
+// Command 1031195 opens the settings dialog on a running engine: its device rows name the
+// engine's devices, and an edit reaches the engine's kernel only for the controller's document.
+TEST_F(SettingsEngineTest, TheSettingsDialogEditsTheRunningEngineOnlyForTheControllersDocument)
+{
+    ASSERT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_READY);
+    RVLLIVE->activeDocLink->SetLink(doc);
+    mySettings->setDocs(doc, true);
+    mySettings->init(rt, rvlPrefs);
+    session->callCommand(ID_OPEN_SETTINGS);
+    ASSERT_NE(setDlg, nullptr);
+    ASSERT_TRUE(setDlg->IsOpen());
+    String label;
+    setDlg->GetString(SETDLG_DEVICE_ACTIVE, label);
+    EXPECT_EQ(label.GetStdString(), std::string("Gpu0:") + ApiRenderEngine::getDeviceName(0));
+    EXPECT_TRUE(setDlg->IsEnabled(SETDLG_DEVICE_ACTIVE));
+    EXPECT_EQ(setDlg->HostGadget(SETDLG_DEVICE_ACTIVE + 1), nullptr) << "one row per engine device";
+
+    setDlg->HostPaint();
+    auto* samples = dynamic_cast<ZizuzaFloatSlider*>(setDlg->FindCustomGui(12185, ID_FLOAT_SLIDER_GUI));
+    ASSERT_NE(samples, nullptr);
+    ApiNode* kernel = rt->inputNode(P_KERNEL);
+    ASSERT_NE(kernel, nullptr);
+    ASSERT_EQ(kernel->type(), NT_KERN_DIRECTLIGHTING);
+    ASSERT_TRUE(session->setGadget(*samples, SLIDER_NUMBER, GeData(Float(512))));
+    EXPECT_EQ(kernel->getPinInt(P_MAX_SAMPLES), 512) << "live";
+
+    RVLLIVE->activeDocLink->SetLink(session->newDocument());
+    ASSERT_TRUE(session->setGadget(*samples, SLIDER_NUMBER, GeData(Float(256))));
+    EXPECT_EQ(mySettings->value(3003), 256.0);
+    EXPECT_EQ(kernel->getPinInt(P_MAX_SAMPLES), 512) << "another document: the model only";
+
+    // "Reset" sets the imager's gamma to 1 in the model; the engine hears it only when live.
+    // (The model follows the host's active document, so that is the controller's again.)
+    ApiNode* imager = rt->inputNode(P_IMAGER);
+    ASSERT_NE(imager, nullptr);
+    SetActiveDocument(doc);
+    RVLLIVE->activeDocLink->SetLink(doc);
+    auto* gamma = dynamic_cast<ZizuzaFloatSlider*>(setDlg->FindCustomGui(12156, ID_FLOAT_SLIDER_GUI));
+    ASSERT_NE(gamma, nullptr);
+    ASSERT_TRUE(session->setGadget(*gamma, SLIDER_NUMBER, GeData(Float(2.0))));
+    ASSERT_FLOAT_EQ(imager->getPinFloat(P_GAMMA), 2.0f);
+    RVLLIVE->finalRenderActive.store(1);
+    ASSERT_TRUE(session->pickMenu(*setDlg, SETDLG_MENU_RESET));
+    EXPECT_EQ(mySettings->value(3044), 1.0);
+    EXPECT_FLOAT_EQ(imager->getPinFloat(P_GAMMA), 2.0f) << "during a final render the engine keeps its gamma";
+    RVLLIVE->finalRenderActive.store(0);
+    ASSERT_TRUE(session->pickMenu(*setDlg, SETDLG_MENU_RESET));
+    EXPECT_FLOAT_EQ(imager->getPinFloat(P_GAMMA), 1.0f);
+
+    // So does a chosen preset's camera imager.
+    BaseContainer warm;
+    warm.SetString(PRESET_NAME, String("warm"));
+    warm.SetFloat(3044, 2.5);
+    setDlg->presets.Push(warm);
+    setDlg->createMenu();
+    RVLLIVE->finalRenderActive.store(1);
+    ASSERT_TRUE(session->pickMenu(*setDlg, SETDLG_MENU_FIRST_PRESET));
+    EXPECT_FLOAT_EQ(float(mySettings->value(3044)), 2.5f);
+    EXPECT_FLOAT_EQ(imager->getPinFloat(P_GAMMA), 1.0f) << "during a final render the engine keeps its gamma";
+    RVLLIVE->finalRenderActive.store(0);
+    ASSERT_TRUE(session->pickMenu(*setDlg, SETDLG_MENU_FIRST_PRESET));
+    EXPECT_FLOAT_EQ(imager->getPinFloat(P_GAMMA), 2.5f);
+    closeSettingsDialog();
 }
 
 } // namespace plugintest

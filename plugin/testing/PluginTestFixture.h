@@ -99,6 +99,19 @@ inline void keepToLookAt(const Filename& file, const std::string& name)
     std::filesystem::copy_file(file.GetString().GetStdString(), ::testing::TempDir() + name, std::filesystem::copy_options::overwrite_existing, ec);
 }
 
+// The picture matches the plug-in's golden of that name within a tolerance; otherwise the
+// picture is kept in the test's temporary folder under the golden's name, to be looked at (and,
+// once looked at, to become the golden).
+inline ::testing::AssertionResult matchesGolden(const Filename& png, const std::string& name)
+{
+    keepToLookAt(png, "plugin-golden-" + name);
+    const Filename golden(String(std::string(ZIZUZA_PLUGIN_GOLDEN) + "/" + name));
+    ::testing::AssertionResult close = hosttest::imagesClose(png, golden, 8);
+    if (!close)
+        close << "; the picture is kept at " << ::testing::TempDir() + "plugin-golden-" + name;
+    return close;
+}
+
 // Sends the host's command line to the plug-in; entries it consumed come back empty.
 inline void sendCommandLine(std::vector<std::string>& args)
 {
