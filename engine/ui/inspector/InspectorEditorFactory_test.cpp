@@ -131,8 +131,10 @@ TEST_F(InspectorEditorFactoryTest, EveryValueKindGetsItsEditorAndTheSimpleOnesAO
         EXPECT_TRUE(test.editor(editor.get())) << test.what;
         EXPECT_TRUE(test.compact(compact.get())) << test.what;
         if (auto* line = dynamic_cast<CompactValueComponent*>(compact.get()))
+        {
             EXPECT_EQ(line->nameLabel().getText(), (pin != nullptr ? juce::String(pin->label()) : juce::String(test.what)) + ":")
                 << test.what;
+        }
     }
 }
 } // namespace inspectorEditorFactoryTest

@@ -54,7 +54,7 @@ TEST_F(StringComponentTest, ReturnStoresTheTextAndStartsANewLineOnlyInAMultiLine
         bool multiLine;
         juce::String shown;
     };
-    for (const Case test : {Case{P_DETAILS, true, "ab\n"}, Case{P_TARGET, false, "ab"}})
+    for (const Case& test : {Case{P_DETAILS, true, "ab\n"}, Case{P_TARGET, false, "ab"}})
     {
         UndoManager::reset();
         Node* value = valueOf(*kinds, test.pin);
