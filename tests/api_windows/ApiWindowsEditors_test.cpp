@@ -533,5 +533,33 @@ TEST_F(ApiWindowsEditorsTest, TheInspectorOfTheNodeGraphWindowTakesAUsersClicksD
     screenshot("picker");
     xdotool("mousemove " + at(holder.right + 30, holder.bottom - 10) + " click 1");
     EXPECT_TRUE(waitUntil([&] { return screen.popups().empty(); }));
+
+    // The rotation order: a root entry's editor starts where the map did (inside its frame's
+    // corner); the order box sits 123 pixels in. "XYZ" turned to "ZYX", the last of the six
+    // orders, keeps the transform and shows other angles (from "YXZ", the default, these two
+    // angles would stay).
+    ApiNode* transform = kinds[8].second;
+    transform->set(A_ROTATION_ORDER, 0, true);
+    transform->set(A_ROTATION, Vec3<float>{30, 45, 0}, true);
+    const Matrix<float> matrix = transform->getMatrix(A_TRANSFORM);
+    const int editorX = map.left - 1, editorY = map.top - 1;
+    const size_t shown = screen.digest(inspector);
+    transform->select();
+    ASSERT_TRUE(waitUntil([&] { return screen.digest(inspector) != shown; }));
+    xdotool("mousemove " + at(editorX + 143, editorY + 8) + " click 1");
+    std::vector<Box> menu;
+    ASSERT_TRUE(waitUntil([&] { return !(menu = screen.popups()).empty(); }));
+    // A menu takes no click in its first quarter second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    xdotool("mousemove " + at(menu.front().centreX(), menu.front().bottom - 8) + " click 1");
+    EXPECT_TRUE(waitUntil([&] {
+        const Vec3<float> angles = transform->getFloat3(A_ROTATION);
+        return transform->getInt(A_ROTATION_ORDER) == 5 && (std::fabs(angles.x - 30) > 1 || std::fabs(angles.y - 45) > 1);
+    })) << transform->getInt(A_ROTATION_ORDER);
+    const Matrix<float> reordered = transform->getMatrix(A_TRANSFORM);
+    for (unsigned row = 0; row < 3; ++row)
+        for (unsigned column = 0; column < 4; ++column)
+            EXPECT_NEAR(reordered.m[row][column], matrix.m[row][column], 1e-5f) << row << " " << column;
+    screenshot("rotation_order");
 }
 } // namespace apiWindowsEditorsTest
