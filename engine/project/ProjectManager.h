@@ -12,6 +12,9 @@
 #include "project/ProjectCache.h"
 #include "project/Project.h"
 
+namespace juce { class Component; }
+class Node;
+
 class ProjectManager : public ProjectLink
 {
 public:
@@ -62,8 +65,20 @@ public:
     ProjectCache* scaleImageCache() const { return scaleImages.get(); }
     void setScaleImageCache(std::unique_ptr<ProjectCache> cache) { scaleImages = std::move(cache); }
 
+    // The component the project's dialogs centre on: the main window's, none without one.
+    juce::Component* dialogParent() const { return parentOfDialogs; }
+    void setDialogParent(juce::Component* parent) { parentOfDialogs = parent; }
+    // The background image dialog of the user interface, registered at its start; it runs
+    // modally on the project settings node, centred on the component.
+    using BackgroundDialog = void (*)(Node* projectSettings, juce::Component* centreAround);
+    static void setBackgroundDialog(BackgroundDialog dialog);
+    // Lets the user choose the current project's background image; nothing without a dialog
+    // parent.
+    void chooseBackgroundImage();
+
 private:
     std::unique_ptr<ProjectCache> scaleImages;
+    juce::Component* parentOfDialogs = nullptr;
     std::function<void()> workStop;
     FileName openingFile;
 };

@@ -2,12 +2,17 @@
 
 #include "base/FileDialogs.h"
 #include "nodes/NodeBoxMeasure.h"
+#include "project/ProjectManager.h"
+#include "render/RenderEngine.h"
 #include "ui/AppLookAndFeel.h"
 #include "ui/grapheditor/NodeItemComponent.h"
 #include "ui/inspector/NodeStackComponent.h"
 #include "ui/panes/WorkPaneComponent.h"
 #include "ui/RenderTargetManager.h"
 #include "ui/ToolkitFileDialogs.h"
+#include "ui/viewport/RenderViewComponent.h"
+#include "ui/viewport/RenderViewportContent.h"
+#include "ui/viewport/SetBackgroundComponent.h"
 
 namespace {
 ToolkitFileDialogs fileDialogsOfToolkit;
@@ -31,6 +36,9 @@ void startUserInterface()
 {
     setNodeBoxMeasure(&NodeItemComponent::preferredSize);
     WorkPaneComponent::setContentMaker(2, &NodeStackComponent::make);
+    WorkPaneComponent::setContentMaker(3, &RenderViewportContent::make);
+    RenderEngine::setRenderViewMaker(&RenderViewComponent::make);
+    ProjectManager::setBackgroundDialog(&SetBackgroundComponent::showDialog);
     RenderTargetManager::createInstance();
     setFileDialogs(&fileDialogsOfToolkit);
 }
@@ -40,6 +48,9 @@ void stopUserInterface()
     if (fileDialogs() == &fileDialogsOfToolkit)
         setFileDialogs(nullptr);
     RenderTargetManager::deleteInstance();
+    ProjectManager::setBackgroundDialog(nullptr);
+    RenderEngine::setRenderViewMaker(nullptr);
+    WorkPaneComponent::setContentMaker(3, nullptr);
     WorkPaneComponent::setContentMaker(2, nullptr);
     setNodeBoxMeasure(nullptr);
 }

@@ -95,6 +95,7 @@ public:
     void setLocked(bool locked);
     bool isLocked() const { return locked; }
     void setFitToViewport(bool fit);
+    bool fitsToViewport() const { return fitToViewport; }
 
     // Any thread.
     ViewState viewState() const;
