@@ -179,9 +179,15 @@ void TimeComponent::ueberSliderValueChanged(UeberSlider*)
     time = timeMode.getSelectedId() == timeInFrames ? float(value) / framesPerSecond() + spanStart : float(value);
     UndoManager::beginMergeableTransaction(this, 1000, 0);
     if (RootNodeGraph* scene = sceneGraph())
+    {
+        UndoManager::recordTimeChange(scene, 0);
         scene->updateTime(time, false);
+    }
     if (RootNodeGraph* settingsTree = settingsGraph())
+    {
+        UndoManager::recordTimeChange(settingsTree, 0);
         settingsTree->updateTime(time, true);
+    }
     UndoManager::endTransaction(0);
 }
 
