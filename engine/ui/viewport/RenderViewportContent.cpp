@@ -242,6 +242,7 @@ void RenderViewportContent::applyCameraPreset(int menuId)
     UndoManager::beginTransaction(0);
     if (const RefPtr<CameraNavigator> navigator = CameraNavigator::create(target->cameraNode()))
     {
+        RenderingComponent::recordNavigatedPins(navigator->camera());
         if (menuId <= 6)
             navigator->applyViewPreset(menuId - 1, target);
         else
