@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/ZizuzaApp.h"
@@ -175,6 +176,34 @@ TEST_F(MainWindowTest, WithTheInterfaceDisabledMenusKeysAndCloseDoNothing)
     window->setUiEnabled(true);
     window->menuItemSelected(KWMainWindow::deleteItems, 1);
     EXPECT_EQ(nodeCount(), before - 1);
+}
+
+TEST_F(MainWindowTest, UserScriptsRunOnTheirKeysAndTheScriptMenuNamesTheKeys)
+{
+    const juce::File folder = juce::File::createTempFile("scripts");
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::File marks = folder.getChildFile("marks.txt");
+    const auto script = [&](const char* name, const char* shortcut) {
+        folder.getChildFile(juce::String(name) + ".lua")
+            .replaceWithText(juce::String("-- @shortcut ") + shortcut + "\nlocal f = io.open('" +
+                                 marks.getFullPathName() + "', 'a')\nf:write('" + name + " ')\nf:close()\n",
+                             false, false, "\n");
+    };
+    script("marker", "shift + M");
+    script("numbered", "ctrl + 1");
+    writeLocalPreference(A_SCRIPT_DIRECTORY,
+                         [&](AttributeValue& value) { value.setString(folder.getFullPathName().toRawUTF8()); });
+    window->menuItemSelected(KWMainWindow::reloadScripts, 2);
+    const std::vector<juce::String> menu = itemTexts(window->getMenuForIndex(2, "Script"));
+    const juce::String listed = juce::String("numbered [") + juce::KeyPress('1', juce::ModifierKeys::ctrlModifier, 0).getTextDescription() + "]";
+    EXPECT_NE(std::find(menu.begin(), menu.end(), listed), menu.end()) << listed;
+
+    pressKeysAndWait(*window, "shift+m");
+    EXPECT_TRUE(pumpUntil([&] { return marks.loadFileAsString() == "marker "; })) << marks.loadFileAsString();
+    pressKeysAndWait(*window, "ctrl+1");
+    EXPECT_TRUE(pumpUntil([&] { return marks.loadFileAsString() == "marker numbered "; })) << marks.loadFileAsString();
+    EXPECT_TRUE(window->isUiEnabled()) << "enabled again after the run";
+    folder.deleteRecursively();
 }
 
 TEST_F(MainWindowTest, TheManualOpensInTheDefaultBrowser)

@@ -323,10 +323,17 @@ void RenderViewComponent::updateBackground(const Node* projectSettings)
 
 DeviceMemoryStatistics RenderViewComponent::memoryStatistics(std::uint64_t& available, std::uint64_t& total)
 {
-    std::lock_guard<std::mutex> lock(statisticsMutex);
-    if (target == nullptr)
+    // The engine's device list waits for the engine's mutex, under which the engine connects
+    // the view: it is read without the view's lock.
+    if (renderTarget() == nullptr)
         if (RenderEngine* engine = RenderEngine::instance())
-            figures.memory = DeviceMemoryStatistics::combine(engine->activeDevices());
+        {
+            const DeviceMemoryStatistics combined = DeviceMemoryStatistics::combine(engine->activeDevices());
+            const std::lock_guard<std::mutex> lock(statisticsMutex);
+            if (target == nullptr)
+                figures.memory = combined;
+        }
+    const std::lock_guard<std::mutex> lock(statisticsMutex);
     available = figures.memory.usedMemory + figures.memory.freeMemory;
     total = figures.memory.totalMemory;
     return figures.memory;
