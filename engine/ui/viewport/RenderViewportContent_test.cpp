@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <thread>
 
 #include "nodes/NodePin.h"
 #include "nodes/NodeTypes.h"
@@ -174,6 +175,23 @@ TEST_F(ViewportPaneTest, ThePaneShowsTheEnginesViewAndItsItemsFollowTargetLockAn
     click(Item::stopRender);
     EXPECT_EQ(view()->renderTarget(), nullptr);
     EXPECT_FALSE(item(Item::stopRender).isEnabled());
+}
+
+TEST_F(ViewportPaneTest, ATargetMadeOnAnotherThreadIsFollowedAtOnceAndReachesTheToolbarOnTheMessageThread)
+{
+    openPane();
+    RenderTarget* made = nullptr;
+    // As the engine makes a target for a preview request of a client thread.
+    std::thread client([&] { made = RenderEngine::instance()->renderTarget(); });
+    client.join();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(view()->renderTarget(), made);
+    EXPECT_EQ(view()->passesStatus().renderTarget(), made);
+    EXPECT_TRUE(guiTest::pumpUntil([&] { return item(Item::stopRender).isEnabled(); }));
+    std::thread stopper([] { RenderEngine::stopRendering(); });
+    stopper.join();
+    EXPECT_EQ(view()->renderTarget(), nullptr) << "let go before the target went";
+    EXPECT_TRUE(guiTest::pumpUntil([&] { return !item(Item::stopRender).isEnabled(); }));
 }
 
 TEST_F(ViewportPaneTest, TheCombosWriteTheProjectSettingsAndTheEngine)
