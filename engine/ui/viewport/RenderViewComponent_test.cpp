@@ -7,6 +7,7 @@
 #include "nodes/RegularAnimator.h"
 #include "ui/viewport/RenderPassesStatusComponent.h"
 #include "ui/viewport/TimeComponent.h"
+#include "ui/GuiDialogTestSupport.h"
 #include "ui/viewport/ViewportTestSupport.h"
 
 namespace renderViewComponentTest
@@ -216,6 +217,55 @@ TEST_F(RenderViewTest, TimeControlsShowWhileTheProjectHasAnAnimationSpan)
     animated->setAnimator(A_VALUE, nullptr, 0);
     EXPECT_TRUE(guiTest::pumpUntil([&] { return !view->timeControls().isVisible(); }));
     EXPECT_EQ(view->renderingComponent().getHeight(), imageHeight);
+}
+
+// The label of the open memory popup, if any.
+juce::Label* memoryPopupLabel()
+{
+    juce::Desktop& desktop = juce::Desktop::getInstance();
+    for (int index = 0; index < desktop.getNumComponents(); ++index)
+    {
+        std::vector<juce::Component*> pending{desktop.getComponent(index)};
+        while (!pending.empty())
+        {
+            juce::Component* component = pending.back();
+            pending.pop_back();
+            if (auto* label = dynamic_cast<juce::Label*>(component); label && label->getText().startsWith("GPU Memory:"))
+                return label;
+            for (juce::Component* child : component->getChildren())
+                pending.push_back(child);
+        }
+    }
+    return nullptr;
+}
+
+juce::MouseEvent pressAt(juce::Component& component, int x, int y)
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {float(x), float(y)}, {}, 0.0f, 0.0f,
+                            0.0f, 0.0f, 0.0f, &component, &component, juce::Time::getCurrentTime(),
+                            {float(x), float(y)}, juce::Time::getCurrentTime(), 1, false);
+}
+
+TEST_F(RenderViewTest, APressOnTheStatusLineOpensTheMemoryPopupOnce)
+{
+    makeView();
+    const int statusY = 240 - RenderViewComponent::statusHeight + 5;
+    view->mouseDown(pressAt(*view, 50, statusY - RenderViewComponent::statusHeight));
+    EXPECT_EQ(memoryPopupLabel(), nullptr) << "above the status line";
+
+    guiTest::ModalWatchdog watchdog(guiTest::displayWait);
+    juce::String shown;
+    guiTest::actWhen([] { return memoryPopupLabel() != nullptr && memoryPopupLabel()->isShowing(); },
+                     [&] {
+                         shown = memoryPopupLabel()->getText();
+                         // A second press while it is open opens nothing (it would not return).
+                         view->mouseDown(pressAt(*view, 50, statusY));
+                         guiTest::xdotool("key Escape");
+                     },
+                     "the memory popup");
+    view->mouseDown(pressAt(*view, 50, statusY));
+    EXPECT_TRUE(shown.startsWith("GPU Memory:\n")) << shown;
+    EXPECT_TRUE(shown.contains("Textures used:")) << shown;
 }
 
 } // namespace renderViewComponentTest
