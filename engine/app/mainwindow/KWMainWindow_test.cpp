@@ -11,6 +11,7 @@
 #include "nodes/RootNodeGraph.h"
 #include "nodes/UndoManager.h"
 #include "project/ProjectManager.h"
+#include "ui/GuiDialogTestSupport.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/StatusBarComponent.h"
 #include "render/RenderEngine.h"
@@ -203,6 +204,36 @@ TEST_F(MainWindowTest, UserScriptsRunOnTheirKeysAndTheScriptMenuNamesTheKeys)
     pressKeysAndWait(*window, "ctrl+1");
     EXPECT_TRUE(pumpUntil([&] { return marks.loadFileAsString() == "marker numbered "; })) << marks.loadFileAsString();
     EXPECT_TRUE(window->isUiEnabled()) << "enabled again after the run";
+    folder.deleteRecursively();
+}
+
+TEST_F(MainWindowTest, AFailedScriptShowsScriptErrorWhileOnlyItsStatusItemTakesInput)
+{
+    const juce::File folder = juce::File::createTempFile("scripts");
+    ASSERT_TRUE(folder.createDirectory());
+    folder.getChildFile("broken.lua").replaceWithText("-- @shortcut ctrl + 2\nerror('out of cheese')\n", false, false, "\n");
+    writeLocalPreference(A_SCRIPT_DIRECTORY,
+                         [&](AttributeValue& value) { value.setString(folder.getFullPathName().toRawUTF8()); });
+    window->menuItemSelected(KWMainWindow::reloadScripts, 2);
+
+    ModalWatchdog watchdog(displayWait);
+    juce::String title;
+    int buttons = 0;
+    bool enabledMeanwhile = true;
+    actWhen([] { return findOnDesktop<juce::AlertWindow>() != nullptr && findOnDesktop<juce::AlertWindow>()->isShowing(); },
+            [&] {
+                juce::AlertWindow* box = findOnDesktop<juce::AlertWindow>();
+                title = box->getName();
+                buttons = box->getNumButtons();
+                enabledMeanwhile = window->isUiEnabled();
+                box->exitModalState(0);
+            },
+            "the script error");
+    window->menuItemSelected(KWMainWindow::firstUserScript, 2);
+    EXPECT_EQ(title, "Script Error");
+    EXPECT_EQ(buttons, 1);
+    EXPECT_FALSE(enabledMeanwhile);
+    EXPECT_TRUE(window->isUiEnabled());
     folder.deleteRecursively();
 }
 
