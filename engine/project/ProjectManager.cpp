@@ -9,11 +9,13 @@
 #include "nodes/ApplicationSettings.h"
 #include "nodes/AttributeIds.h"
 #include "nodes/ChangeManager.h"
+#include "nodes/ProjectSettingsGraph.h"
 
 namespace projectManagerDetail
 {
 ProjectManager* theProjectManager = nullptr;
-}
+ProjectManager::BackgroundDialog backgroundDialog = nullptr;
+} // namespace projectManagerDetail
 
 ProjectManager* ProjectManager::instance()
 {
@@ -35,6 +37,19 @@ void ProjectManager::deleteInstance()
     // project is destroyed reach nobody.
     ChangeManager::removeProjectLink(manager);
     delete manager;
+}
+
+void ProjectManager::setBackgroundDialog(BackgroundDialog dialog)
+{
+    projectManagerDetail::backgroundDialog = dialog;
+}
+
+void ProjectManager::chooseBackgroundImage()
+{
+    if (parentOfDialogs == nullptr || projectManagerDetail::backgroundDialog == nullptr)
+        return;
+    Node* settings = project && project->settingsGraph ? project->settingsGraph->projectSettingsNode() : nullptr;
+    projectManagerDetail::backgroundDialog(settings, parentOfDialogs);
 }
 
 ProjectManager::~ProjectManager()

@@ -13,6 +13,9 @@
 #include "project/ProjectCache.h"
 #include "project/Project.h"
 
+namespace juce { class Component; }
+class Node;
+
 // Told, on the thread that replaces the project, when the current project is about to go (its
 // graphs still live) and when a new one has become current. The views that show a project's
 // graphs drop what they hold of the old one and build again for the new one.
@@ -80,9 +83,21 @@ public:
     void addProjectObserver(ProjectObserver* observer);
     void removeProjectObserver(ProjectObserver* observer);
 
+    // The component the project's dialogs centre on: the main window's, none without one.
+    juce::Component* dialogParent() const { return parentOfDialogs; }
+    void setDialogParent(juce::Component* parent) { parentOfDialogs = parent; }
+    // The background image dialog of the user interface, registered at its start; it runs
+    // modally on the project settings node, centred on the component.
+    using BackgroundDialog = void (*)(Node* projectSettings, juce::Component* centreAround);
+    static void setBackgroundDialog(BackgroundDialog dialog);
+    // Lets the user choose the current project's background image; nothing without a dialog
+    // parent.
+    void chooseBackgroundImage();
+
 private:
     std::unique_ptr<ProjectCache> scaleImages;
     std::vector<ProjectObserver*> projectObservers;
+    juce::Component* parentOfDialogs = nullptr;
     std::function<void()> workStop;
     FileName openingFile;
 

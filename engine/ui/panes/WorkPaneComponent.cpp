@@ -126,6 +126,8 @@ void WorkPaneComponent::createContent(int paneKind, NodeGraph* graph)
     if (registry != nullptr && registeredKind != 0)
         registry->add(registeredKind, paneContent.get());
     addAndMakeVisible(*paneContent);
+    if (auto* commanded = dynamic_cast<CommandedWorkPaneContent*>(paneContent.get()))
+        commanded->attachToPane(*this);
 }
 
 void WorkPaneComponent::removeContent()
@@ -208,12 +210,38 @@ void WorkPaneComponent::setItemState(int itemId, bool toggled, bool enabled)
     item->setEnabled(enabled);
 }
 
+void WorkPaneComponent::setItemSelection(int itemId, int selectedId, bool enabled)
+{
+    juce::ToolbarItemComponent* item = paneToolbar->findItem(itemId);
+    if (item == nullptr)
+        return;
+    if (auto* combo = dynamic_cast<ToolbarComboBox*>(item))
+        combo->comboBox().setSelectedId(selectedId, juce::dontSendNotification);
+    item->setEnabled(enabled);
+}
+
+void WorkPaneComponent::setItemTooltip(int itemId, const juce::String& tooltip)
+{
+    if (juce::ToolbarItemComponent* item = paneToolbar->findItem(itemId))
+        item->setTooltip(tooltip);
+}
+
+CommandedWorkPaneContent* WorkPaneComponent::commandedContent() const
+{
+    return kind() == 3 ? dynamic_cast<CommandedWorkPaneContent*>(paneContent.get()) : nullptr;
+}
+
 void WorkPaneComponent::updateToolbar()
 {
+    // The content may ask while the pane is still being built.
+    if (!paneToolbar)
+        return;
     setItemState(workPaneItem::customise, true, true);
-    // The render viewport's own states come with its content.
     if (kind() == 1)
         setItemState(workPaneItem::recenterView, true, true);
+    // The render viewport's own states come with its content.
+    if (CommandedWorkPaneContent* commanded = commandedContent())
+        commanded->updatePaneToolbar(*this);
 }
 
 void WorkPaneComponent::buttonClicked(juce::Button* button)
@@ -252,6 +280,10 @@ void WorkPaneComponent::buttonClicked(juce::Button* button)
                 collapsible->expandAll();
         }
         break;
+    case 3:
+        if (CommandedWorkPaneContent* commanded = commandedContent(); commanded != nullptr && item != nullptr)
+            commanded->paneButtonClicked(*this, *item);
+        break;
     default:
         break;
     }
@@ -265,6 +297,8 @@ void WorkPaneComponent::toolbarComboChanged(ToolbarComboBox& combo)
     case workPaneItem::clayMode:
     case workPaneItem::renderPriority:
         // The render viewport's choices: its content carries them out.
+        if (CommandedWorkPaneContent* commanded = commandedContent())
+            commanded->paneComboChanged(*this, combo.getItemId(), combo.comboBox().getSelectedId());
         break;
     default:
         reportError("invalid toolbar item id");
