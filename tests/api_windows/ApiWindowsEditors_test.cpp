@@ -17,32 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "ClientDisplaySupport.h"
 #include "api/zizuza.h"
-#include "support/VirtualDisplay.h"
 
 namespace apiWindowsEditorsTest
 {
 using namespace Zizuza;
-
-constexpr auto patience = std::chrono::seconds(180);
-
-template <typename Condition>
-bool waitUntil(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-testDisplay::VirtualDisplay& display()
-{
-    return testDisplay::VirtualDisplay::instance();
-}
+using namespace clientDisplay;
 
 void xdotool(const std::string& arguments)
 {
@@ -262,46 +243,20 @@ Box textFieldIn(const Screen& screen, Box pane)
     return found;
 }
 
-std::string output(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = popen(("DISPLAY=" + display().name() + " " + command + " 2>/dev/null").c_str(), "r"))
-    {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-            text += buffer;
-        pclose(pipe);
-    }
-    return text;
-}
-
 // The shown window of the title by its id, as xdotool names windows; empty while none shows.
 std::string windowIdNamed(const std::string& title)
 {
-    std::string quoted;
-    for (char c : title)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    std::istringstream ids(output("xdotool search --onlyvisible --name '" + quoted + "'"));
-    std::string id;
-    ids >> id;
-    return id;
+    const std::vector<std::string> found = windowsNamed(title);
+    return found.empty() ? std::string() : found.front();
 }
 
 // The window as the window manager framed it.
 Box boxOf(const std::string& id)
 {
+    const Geometry g = geometryOf(id);
     Box box;
-    int x = -1, y = -1, width = -1, height = -1;
-    std::istringstream lines(output("xwininfo -id " + id));
-    for (std::string line; std::getline(lines, line);)
-    {
-        std::sscanf(line.c_str(), "  Absolute upper-left X: %d", &x);
-        std::sscanf(line.c_str(), "  Absolute upper-left Y: %d", &y);
-        std::sscanf(line.c_str(), "  Width: %d", &width);
-        std::sscanf(line.c_str(), "  Height: %d", &height);
-    }
-    if (width > 0 && height > 0)
-        box = {x, y, x + width - 1, y + height - 1};
+    if (g.width > 0 && g.height > 0)
+        box = {g.x, g.y, g.x + g.width - 1, g.y + g.height - 1};
     return box;
 }
 
@@ -331,19 +286,8 @@ void dragAlong(const std::vector<std::pair<int, int>>& points)
 class ApiWindowsEditorsTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(display().ready()) << "no test display (Xvfb and openbox are test packages)";
-        setenv("DISPLAY", display().name().c_str(), 1);
-        const char* error = nullptr;
-        ASSERT_TRUE(apiMode_Shared_start("inspector client", true, &error)) << error;
-    }
-
-    static void TearDownTestSuite()
-    {
-        if (apiMode_Shared_isStarted())
-            apiMode_Shared_exit();
-    }
+    static void SetUpTestSuite() { startLibraryOnTheTestDisplay("inspector client"); }
+    static void TearDownTestSuite() { stopLibraryIfStarted(); }
 
     Screen screen;
 
