@@ -28,6 +28,8 @@ public:
     Int32 renderVisible;
     Int32 matchByPath = 1;
     Int32 renderAsHair = 0;
+    // Set by the change check when the object's export (a hair mesh) must be built again.
+    Int32 changed = 0;
     Int32 tagSwitch1304 = 0;
     // Always 0 to MESH_GROUP_COUNT - 1: the export indexes its group arrays with it.
     Int32 group = 0;

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/PluginTestFixture.h"
-#include "testing/SceneBuilder.h"
+#include <cmath>
+
+#include "export/ExportTestSupport.h"
 
 namespace plugintest {
 
@@ -60,6 +61,75 @@ TEST_F(PluginTest, TheUvwMapFindsOrGeneratesTheTagsCoordinates)
     myUVWTexMap none(nullptr, Matrix64());
     none.init(box, box->GetMg(), nullptr);
     EXPECT_EQ(none.uvwTag(), nullptr);
+}
+
+} // namespace plugintest
+
+namespace plugintest {
+
+using exporttest::float3s;
+using exporttest::texts;
+
+// The sphere of the light shapes: radius 0.5 times the scale, 48 segments around (24 down, the
+// pole rows triangles); setDataToZizuza writes it unchanged with the one material name.
+TEST_F(ExportEngineTest, MeshDataCachesAPrimitiveOnce)
+{
+    MeshData sphere;
+    ASSERT_TRUE(sphere.make(Osphere, 0.04));
+    EXPECT_EQ(sphere.arrays.polygonOffset, 48 * 24);
+    EXPECT_EQ(sphere.arrays.triangleCount, 2 * (48 * 24 - 2 * 48) + 2 * 48);
+    Float32 farthest = 0.0f;
+    for (Int64 i = 0; i < sphere.arrays.vertexOffset; ++i)
+    {
+        const auto& v = sphere.arrays.vertices[i];
+        farthest = std::max(farthest, std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+    }
+    EXPECT_NEAR(farthest, 0.02f, 1e-7);
+
+    Zizuza::ApiNode* mesh = Zizuza::ApiNode::create(NT_GEO_MESH, *root, true);
+    sphere.setDataToZizuza(mesh, nullptr);
+    const auto sent = float3s(mesh, A_VERTICES);
+    ASSERT_EQ(Int64(sent.size()), sphere.arrays.vertexOffset);
+    EXPECT_EQ(sent[7].x, sphere.arrays.vertices[7].x);
+    EXPECT_EQ(sent[7].z, sphere.arrays.vertices[7].z);
+    EXPECT_EQ(texts(mesh, A_MATERIAL_NAMES), (std::vector<std::string> {"lightmat"}));
+    EXPECT_EQ(mesh->connectedNodeIx(0), nullptr) << "no material, no connection";
+
+    // Scale 2 and a size object of (1, 0.5, 3): x times 2, y times 1, z times 6.
+    BaseObject* size = BaseObject::Alloc(Onull);
+    size->GetDataInstance()->SetFloat(100010, 1.0);
+    size->GetDataInstance()->SetFloat(100011, 0.5);
+    size->GetDataInstance()->SetFloat(100012, 3.0);
+    sphere.sendDataToZizuza(size, mesh, matManager->defaultMaterial, 2.0);
+    BaseList2D::Free(size);
+    const auto scaled = float3s(mesh, A_VERTICES);
+    EXPECT_FLOAT_EQ(scaled[7].x, 2.0f * sphere.arrays.vertices[7].x);
+    EXPECT_FLOAT_EQ(scaled[7].y, sphere.arrays.vertices[7].y);
+    EXPECT_FLOAT_EQ(scaled[7].z, 6.0f * sphere.arrays.vertices[7].z);
+    EXPECT_EQ(mesh->connectedNodeIx(0), matManager->defaultMaterial);
+}
+
+// UVWs go in as they are with v flipped; a type without polygons leaves the record empty, and
+// make says so.
+TEST_F(PluginTest, MeshDataFlipsVAndReportsAnEmptyCache)
+{
+    SceneBuilder scene(session->newDocument());
+    scene.polygon("Tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {CPolygon(0, 1, 2)});
+    BaseObject* tri = scene.objectNamed("Tri");
+    UVWTag* uvw = UVWTag::Alloc(1);
+    uvw->GetDataAddressW()[0] = UVWStruct {{0.25, 0.75, 0}, {0.5, 0.5, 0}, {0, 0, 0}, {}};
+    tri->InsertTag(uvw);
+    scene.tag(texture("none"));
+    MeshData data;
+    ASSERT_TRUE(data.genAndCachePolygons(tri, tri->GetTag(Ttexture), 1.0f));
+    // Corner a is emitted last.
+    EXPECT_FLOAT_EQ(data.arrays.uvws[2].x, 0.25f);
+    EXPECT_FLOAT_EQ(data.arrays.uvws[2].y, 0.25f);
+    EXPECT_EQ(data.arrays.polyMaterialIndices[0], 0);
+
+    MeshData none;
+    EXPECT_FALSE(none.make(Onull, 1.0));
+    EXPECT_TRUE(none.empty());
 }
 
 } // namespace plugintest

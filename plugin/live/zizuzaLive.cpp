@@ -9,6 +9,10 @@
 #include "core/MyPrefs.h"
 #include "core/ResponseTable.h"
 #include "core/TextureFolders.h"
+#include "export/hairmanager.h"
+#include "export/meshcollector.h"
+#include "export/mghelper.h"
+#include "materials/MatConverter.h"
 #include "materials/MatManager.h"
 #include "settings/Settings.h"
 
@@ -215,6 +219,14 @@ void zizuzaLive::closeAll()
     lastDocLink = nullptr;
     delete lightMatManager;
     lightMatManager = nullptr;
+    delete meshCollector;
+    meshCollector = nullptr;
+    delete mgManager;
+    mgManager = nullptr;
+    delete hairMngr;
+    hairMngr = nullptr;
+    motionProcessor.free();
+    cameraMotion.removeAllStates();
     delete mySettings;
     mySettings = nullptr;
     LOGOUT.store(0);
@@ -246,8 +258,36 @@ Bool MaterialConvertCmd::Execute(BaseDocument*)
 {
     converting.store(1);
     userMsg(String("Material convert is started..."));
+    std::vector<BaseMaterial*> oldMaterials, newMaterials;
+    MatConverter converter;
+    converter.convertSelectedMaterials(GetActiveDocument(), oldMaterials, newMaterials);
     converting.store(0);
     return true;
+}
+
+bool checkActivateGPUS()
+{
+    zizuzaLive* live = RVLLIVE;
+    if (live == nullptr)
+        return false;
+    if (live->deviceManager.activeGpuCount() == 0)
+        live->deviceManager.restoreDeviceActivity(live->getStatus());
+    return Zizuza::ApiRenderEngine::getDeviceCount() > 0 && live->deviceManager.activeGpuCount() > 0;
+}
+
+void takeUpMaterial(UInt p1)
+{
+    BaseDocument* doc = GetActiveDocument();
+    if (matManager == nullptr || doc == nullptr)
+        return;
+    // The number is only compared with the document's materials, never followed first.
+    for (BaseMaterial* m = doc->GetFirstMaterial(); m != nullptr; m = m->GetNext())
+        if (reinterpret_cast<UInt>(m) == p1)
+        {
+            if (matManager->getLink(m) == nullptr)
+                matManager->addNewMaterial(m, doc);
+            return;
+        }
 }
 
 void newImageCallBack(void*)
@@ -300,6 +340,9 @@ Bool RegisterZizuzaLive()
     matManager->debugName = String("matMngr");
     prevMatMgr->debugName = String("prevMatMngr");
     lightMatManager->debugName = String("lghtMatMngr");
+    meshCollector = new MeshCollector();
+    mgManager = new MgManager();
+    hairMngr = new HairManager();
     if (mySettings == nullptr)
         mySettings = new Settings();
     getallSubDirs();

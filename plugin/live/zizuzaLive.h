@@ -11,6 +11,7 @@
 #include "core/ApiChecker.h"
 #include "core/myApiWrapper.h"
 #include "core/myTimer.h"
+#include "export/motionprocessor.h"
 #include "settings/DeviceManager.h"
 
 class MyPrefs;
@@ -80,6 +81,9 @@ public:
     void createZizuzaDefaults();
     // Frees the plug-in's state; returns at once while it runs.
     void closeAll();
+    // The motion-blur switches and shutter settings of the camera tag on camera (null: the
+    // render camera of the controller's document).
+    void checkMotionBlur(BaseObject* camera);
 
     BaseDocument* getActDoc();
     BaseDocument* activeDoc() { return activeDocument; }
@@ -122,6 +126,10 @@ public:
     std::atomic<Int32> updateInProgress {0};
     std::atomic<Int32> interfaceReady {0};
     std::atomic<Int32> finalRenderActive {0};
+    // The final render's video-post option 1024: materials no object uses stay out.
+    Int32 leaveUnusedMaterialsOut = 0;
+    // The live render checks materials: material previews may show the live scene's materials.
+    Int32 materialCheck = 0;
     Int32 engineStarted = 0;
     Int32 exportRequested = 0;
     String exportPath;
@@ -148,6 +156,19 @@ public:
     std::atomic<Int32> displayPass {0};
     // The engine's render target node; null until the defaults exist.
     Zizuza::ApiNode* renderTarget = nullptr;
+
+    // Motion blur: the switches and the camera tag's shutter (seconds), offset (frames),
+    // alignment (1 before, 2 symmetric, 3 after) and preroll (frames); the final render's mode
+    // (2: objects follow the camera's switch); the sampler and the camera's samples.
+    Int32 cameraMotionBlur = 0;
+    Int32 objectMotionBlur = 0;
+    Int32 finalBlurMode = 0;
+    Float shutterTime = 0.0;
+    Float shutterOffset = 0.0;
+    Int32 shutterAlignment = 1;
+    Int32 prerollFrames = 25;
+    MotionProcessor motionProcessor;
+    MotionHolder cameraMotion;
 
 private:
     myTimer updateTimer;
@@ -186,6 +207,12 @@ Bool RegisterZizuzaLive();
 void writeVersionRecord();
 // The shutdown at the end of activity; sets pluginFinished on every path.
 Bool closeZizuzaLive();
+// Devices for the engine's previews: a saved device selection is restored when none is active;
+// true when the engine has a device and one is active.
+bool checkActivateGPUS();
+// Core message 18042 (p1: a material of the active document): the scene manager takes the
+// material up when it has no link for it. A material no longer in the document is ignored.
+void takeUpMaterial(UInt p1);
 // Engine callbacks.
 void newImageCallBack(void* userData);
 void renderFailureCallBack(void* userData);
