@@ -875,18 +875,21 @@ class TestWindow : public juce::DocumentWindow
 {
 public:
     TestWindow(juce::Component& content, int width, int height)
-        : juce::DocumentWindow("test", juce::Colour(0xff454545), 0, true)
+        : juce::DocumentWindow("test", juce::Colour(0xff454545), 0, false)
     {
+        // The X window is made only once the window has its size and place: one made at once
+        // would start at the smallest size a document window allows (128 x 128), and on a loaded
+        // machine such a window was seen back at that size after it had shown at its own.
         setUsingNativeTitleBar(true);
         content.setSize(width, height);
         setContentNonOwned(&content, true);
         setTopLeftPosition(100, 100);
+        addToDesktop();
         setVisible(true);
         toFront(true);
-        // The window manager may answer the first map with another size, and the toolkit may take
-        // in a late report of an earlier size (the window starts at the smallest size a document
-        // window allows); the content is set again until the X server, the toolkit and the content
-        // agree on the size, with no X event left unhandled that could still change it.
+        // The window manager may answer the first map with another size; the content is set again
+        // until the X server, the toolkit and the content agree on the size, with no X event left
+        // unhandled that could still change it.
         const bool shown = pumpUntil([&] {
             juce::ComponentPeer* peer = getPeer();
             if (!isShowing() || peer == nullptr || peer->getFrameSize().getTop() == 0 || !windowIsActive(*this))

@@ -19,13 +19,16 @@ using namespace guiTest;
 using namespace liveGraphTest;
 
 // The whole display as ImageMagick's import sees it, kept in the temporary folder under the name.
+// Shot into a file of its own first: another run of these tests (another build's, say) keeps its
+// shots under the same names, and a shot read while the other run writes it is broken.
 juce::Image screenshot(const std::string& name)
 {
-    const juce::File file =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("grapheditor_" + name + ".png");
-    file.deleteFile();
-    std::system(("import -window root '" + file.getFullPathName().toStdString() + "' >/dev/null 2>&1").c_str());
-    return juce::ImageFileFormat::loadFrom(file);
+    const juce::File shot = juce::File::createTempFile(".png");
+    std::system(("import -window root '" + shot.getFullPathName().toStdString() + "' >/dev/null 2>&1").c_str());
+    const juce::Image image = juce::ImageFileFormat::loadFrom(shot);
+    shot.moveFileTo(juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("grapheditor_" + name + ".png"));
+    shot.deleteFile();
+    return image;
 }
 
 bool sameImages(const juce::Image& a, const juce::Image& b)
