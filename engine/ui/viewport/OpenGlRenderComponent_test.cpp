@@ -220,7 +220,12 @@ TEST_F(OpenGlRenderComponentTest, AFailedInitialisationShowsOnlyTheClearColourAn
     show(makeResult(LDR_RGBA, 64, 48, [](unsigned, unsigned, float* rgba) { rgba[0] = 255; }));
     auto* drawer = dynamic_cast<OpenGlRenderComponent*>(viewport->drawer());
     ASSERT_NE(drawer, nullptr);
-    ASSERT_TRUE(guiTest::pumpUntil([&] { return drawer->framesDrawn() > 2; }));
+    // The context draws a frame when asked to repaint, and a loaded machine merges the requests
+    // that come by themselves into fewer frames: the test asks until it has its frames.
+    ASSERT_TRUE(guiTest::pumpUntil([&] {
+        drawer->repaint();
+        return drawer->framesDrawn() > 2;
+    })) << drawer->framesDrawn() << " frames";
     const auto allGrey = [](const juce::Image& s) {
         for (int y = 0; y < s.getHeight(); y += 3)
             for (int x = 0; x < s.getWidth(); x += 3)

@@ -178,7 +178,7 @@ TEST_F(RenderingComponentTest, APickClickMayMoveOnePixelAndTwoNavigate)
 {
     viewport->setPickMode(RenderingComponent::PICK_MATERIAL);
     ChangeManager::instance()->clearSelection();
-    drag(centre(), {1, 0}, 1);
+    clickMoving(centre(), {1, 0}, 1);
     const std::vector<NodePin*> picked = selectedPins();
     ASSERT_EQ(picked.size(), 1u) << "a click that moved one pixel picks";
     EXPECT_EQ(picked.front()->connectedItem(), boxMaterial());
@@ -409,9 +409,7 @@ TEST_F(RenderingComponentTest, ANodeDroppedOnAMaterialInputReplacesItsMaterialIn
         area.sourceArea.source.makes = c.makes;
         area.sourceArea.started = false;
         const juce::Point<int> onImage = area.getLocalPoint(viewport->drawer(), centre());
-        guiTest::PointerGesture(area).move({50, 90}).press().move({60, 95}).move({110, 90}).move(onImage).perform();
-        ASSERT_TRUE(guiTest::pumpUntil([&] { return area.isDragAndDropActive(); })) << "no drag started";
-        guiTest::PointerGesture(area).move(onImage + juce::Point<int>(1, 0)).release().perform();
+        ASSERT_TRUE(guiTest::dragAndDrop(area, {50, 90}, {{60, 95}, {110, 90}, onImage}, onImage + juce::Point<int>(1, 0)));
         ASSERT_TRUE(guiTest::pumpUntil([&] { return !messages.empty(); })) << "no drop reached the viewport";
         EXPECT_EQ(messages.front(), std::make_pair(c.message, 5000));
         Node* shown = input->connectedItem();

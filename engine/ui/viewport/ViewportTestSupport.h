@@ -236,6 +236,23 @@ protected:
         guiTest::handlePostedMessages();
     }
 
+    // A click whose pointer moves by the offset between its press and its release, sent as one
+    // command, as a hand makes it: the toolkit takes a press held longer than 300 ms (by the
+    // events' own times) for a drag however little it moved, and separate commands can lie that
+    // far apart on a loaded machine.
+    void clickMoving(juce::Point<int> at, juce::Point<int> by, int button)
+    {
+        RenderComponentBase& drawer = *viewport->drawer();
+        guiTest::moveTo(drawer, at);
+        guiTest::MouseEventWatch watch(drawer);
+        const juce::Point<int> to = drawer.localPointToGlobal(at + by);
+        const std::string pressed = std::to_string(button);
+        guiTest::xdotool("mousedown " + pressed + " mousemove " + std::to_string(to.x) + " " + std::to_string(to.y) +
+                         " mouseup " + pressed);
+        EXPECT_TRUE(guiTest::pumpUntil([&] { return watch.releases > 0; })) << "the click was not handled";
+        guiTest::handlePostedMessages();
+    }
+
     // Turns the wheel with Ctrl held over the drawer's centre until the image zoom is the one
     // asked for: within a second of a zoom step the next needs more wheel.
     void zoomImageTo(float zoom)
