@@ -58,6 +58,12 @@ enum UpdateFlag : Int32 {
     UPDATEFLAG_PARTICLES = 0x200,
 };
 
+// The camera's field of view in degrees: from film width and focal length, or 29 / zoom for a
+// parallel projection (a zoom of 0 counting as 1e-9).
+Float cameraFieldOfView(Float filmWidth, Float focalLength, bool orthographic, Float zoom);
+// The camera tag's exposure; scenes of plug-in versions before 2.16 had it in f-stops and ISO.
+float cameraExposure(Float exposure, Float fStop, Float iso, Int32 sceneVersion);
+
 // The status word of a render status; empty for 1, which keeps the word shown before.
 String renderStatusWord(Int32 status);
 
