@@ -57,6 +57,11 @@ void setFloat3IfDifferent(Zizuza::ApiNode* node, Zizuza::PinId pin, const Zizuza
 
 } // namespace
 
+Zizuza::Vec2<float> skyRotation(const Vector64& offset)
+{
+    return Zizuza::Vec2<float>::make(float(offset.x * kTwoPi), float(offset.y * kTwoPi));
+}
+
 EnvironmentLinker::EnvironmentLinker()
 {
     reset();
@@ -162,7 +167,7 @@ void EnvironmentLinker::checkSkyMat()
         if (tag->IsInstanceOf(Ttexture))
         {
             textureTag = static_cast<TextureTag*>(tag);
-            if (auto* m = static_cast<BaseMaterial*>(getParameterLink(*tag, TEXTURETAG_MATERIAL, Mbase)))
+            if (BaseMaterial* m = textureTag->GetMaterial())
                 material = m;
         }
     skyTextureTag = textureTag;
@@ -285,7 +290,9 @@ void EnvironmentLinker::convertSkyToZizuza(BaseObject* sky)
         skyOffset = getSkyOffset();
         skyTexture = diffuse;
         textureEnvironment->connectTo(P_TEXTURE, diffuse, true, false);
-        textureEnvironment->setPinValue(P_ROTATION, Zizuza::Vec2<float>::make(float(skyOffset.x * kTwoPi), float(skyOffset.y * kTwoPi)), true);
+        // Engines of this version dropped the pin (their scenes turn the texture's projection).
+        if (textureEnvironment->hasPin(P_ROTATION))
+            textureEnvironment->setPinValue(P_ROTATION, skyRotation(skyOffset), true);
         textureEnvironment->setPinValue(P_POWER, 1.0f, true);
         textureEnvironment->setPinValue(P_IMPORTANCE_SAMPLING, true, true);
         envType = String("Texture");

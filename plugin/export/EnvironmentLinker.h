@@ -64,4 +64,7 @@ private:
     void connectEnvironment(Zizuza::ApiNode* environment);
 };
 
+// The texture environment's rotation for the sky texture tag's offsets: a whole turn each.
+Zizuza::Vec2<float> skyRotation(const Vector64& offset);
+
 extern EnvironmentLinker* envLinker;
