@@ -58,6 +58,8 @@ void SendThread::serveStart()
         startRequested.store(0);
     }
     (void)mode;
+    // Busy from here on, so nobody sees the start taken and the export not yet running.
+    live->exportBusy.store(1);
     startsServed.fetch_add(1);
     live->SendAndStartRender(doc, copy, 0, nullptr);
     live->setInteractive(1);

@@ -505,6 +505,8 @@ bool zizuzaLive::transferScene(BaseDocument* doc, BaseDocument* render, Int32 si
     if (settings == nullptr)
         settings = mySettings;
     initZizuzaLive();
+    // The initialisation clears the busy flag; the export is still running.
+    exportBusy.store(1);
     if (Zizuza::ApiRenderEngine::clayMode() != Zizuza::ClayMode(clayMode.load()))
         Zizuza::ApiRenderEngine::setClayMode(Zizuza::ClayMode(clayMode.load()));
     exportTimer.startTime(true);

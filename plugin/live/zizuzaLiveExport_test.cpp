@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/CoreMessages.h"
+#include "cuda/standin/DriverControl.h"
 #include "core/MyPrefs.h"
 #include "export/EnvironmentLinker.h"
 #include "export/updatemanager.h"
@@ -118,6 +119,23 @@ TEST_F(SceneExportTest, AnEmptyDocumentGivesEightEmptyGroups)
     EXPECT_EQ(inputs[0], "-");
     for (int g = 0; g < 8; ++g)
         EXPECT_EQ(inputs[size_t(1 + g)], "Group_" + std::to_string(g));
+}
+
+} // namespace plugintest
+
+namespace plugintest {
+
+TEST_F(SceneExportTest, ARenderFailureEndsTheWaitUnfinished)
+{
+    ASSERT_NE(session->openScene("empty"), nullptr);
+    // The first launch of the scene's kernel fails on the device.
+    cudaStandIn::failLaunch("do_directlighting", 1);
+    ASSERT_TRUE(startAndWait(*this, *session, 0));
+    cudaStandIn::clearFaults();
+    EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_FINISHED);
+    EXPECT_EQ(RVLLIVE->exportBusy.load(), 0);
+    const std::vector<std::string> lines = session->statusLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Zizuza:Render Error"), lines.end());
 }
 
 } // namespace plugintest
