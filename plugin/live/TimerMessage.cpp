@@ -368,12 +368,14 @@ void TimerMessage::exportPackage()
         translator->Translate(true);
         changeRenderPerfects(copy);
         copy->ExecutePasses(nullptr, true, true, true, BUILDFLAGS(2));
+        live->deviceManager.restoreDeviceStates(live->getStatus());
         if (live->transferScene(active, copy, 0, nullptr))
-        {
             saved = Zizuza::ApiProjectManager::saveProject(path.GetString().GetStdString().c_str());
-            live->exportBusy.store(0);
-            live->setStatus(RENDERSTATUS_IDLE, 0);
-        }
+        // The package is what was asked for: nothing goes on rendering the copy.
+        Zizuza::ApiRenderEngine::stopRendering();
+        live->deviceManager.disableAllDevices();
+        live->exportBusy.store(0);
+        live->setStatus(RENDERSTATUS_IDLE, 0);
         live->setDocument(active, nullptr);
         BaseDocument::Free(copy);
     }

@@ -139,3 +139,30 @@ TEST_F(SceneExportTest, ARenderFailureEndsTheWaitUnfinished)
 }
 
 } // namespace plugintest
+
+namespace plugintest {
+
+TEST_F(SceneExportTest, TheCommandLineExportWritesAPackageTheEngineLoadsBack)
+{
+    std::vector<std::string> args = {"c4d", "-exportDRUX", "scene.drux"};
+    sendCommandLine(args);
+    ASSERT_EQ(RVLLIVE->exportRequested, 1);
+    ASSERT_NE(session->openScene("empty"), nullptr);
+    EXPECT_TRUE(timerMessage->CoreMessage(1685218156, BaseContainer()));
+    EXPECT_EQ(RVLLIVE->exportRequested, 0);
+    const Filename file = GeGetC4DPath(C4D_PATH_STARTUPWRITE) + Filename("scene.drux");
+    EXPECT_TRUE(session->consoleHas("Start Drux Export...."));
+    EXPECT_TRUE(session->consoleHas("Drux exported: " + file.GetString().GetStdString()));
+    ASSERT_TRUE(GeFExist(file));
+    EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_IDLE);
+    EXPECT_EQ(session->recorded("CallCommand").size(), 1u) << "the host's command after the export";
+
+    ASSERT_TRUE(Zizuza::ApiProjectManager::loadProject(file.GetString().GetStdString().c_str()));
+    Zizuza::ApiItemArray found;
+    Zizuza::ApiProjectManager::rootNodeGraph()->findItemsByName("Main Group", found, true);
+    EXPECT_EQ(found.size(), 1u);
+    Zizuza::ApiProjectManager::rootNodeGraph()->findItemsByName("Group_7", found, true);
+    EXPECT_EQ(found.size(), 1u);
+}
+
+} // namespace plugintest
