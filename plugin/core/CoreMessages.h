@@ -26,6 +26,8 @@ enum : Int32 {
     // The main thread shows the device check's messages that other threads queued; the id has
     // no other poster and no other effect.
     MSG_ZIZUZA_DEVICE_MESSAGE = 18024,
+    // The scene material manager takes up a material it has no link for (p1: the material).
+    MSG_ZIZUZA_ADD_MATERIAL = 18042,
     // The help window opens, when it is not open, at a page (p1 as above).
     MSG_ZIZUZA_OPEN_HELP = 18010,
 

@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "core/PluginIds.h"
 #include "testing/PluginTestFixture.h"
+#include "testing/SceneBuilder.h"
 
 namespace plugintest {
 
@@ -143,6 +145,131 @@ TEST_F(PluginTest, ContainerRangesAreCopiedWithBothEnds)
     EXPECT_EQ(to.GetInt32(10), 1);
     EXPECT_FALSE(copyBaseContainer(nullptr, &to, 0, 1));
     EXPECT_FALSE(copyBaseContainer(&from, nullptr, 0, 1));
+}
+
+// A scene of materials and the objects that carry them.
+class HousekeepingTest : public PluginTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(registerMaterialsAndShaders());
+        doc = scene.document();
+        SetActiveDocument(doc);
+    }
+    BaseMaterial* named(const char* name) const
+    {
+        for (BaseMaterial* m = doc->GetFirstMaterial(); m != nullptr; m = m->GetNext())
+            if (m->GetName() == String(name))
+                return m;
+        return nullptr;
+    }
+    std::vector<std::string> names(const GeDynamicArray<BaseMaterial*>& list) const
+    {
+        std::vector<std::string> out;
+        for (BaseMaterial* m : list)
+            out.push_back(m->GetName().GetStdString());
+        return out;
+    }
+    std::vector<std::string> documentMaterials() const
+    {
+        GeDynamicArray<BaseMaterial*> all;
+        for (BaseMaterial* m = doc->GetFirstMaterial(); m != nullptr; m = m->GetNext())
+            all.Push(m);
+        return names(all);
+    }
+    std::vector<std::string> unused(Int32 renderVisibleOnly)
+    {
+        GeDynamicArray<BaseMaterial*> found, second;
+        findUsedMaterials(doc, found, second, renderVisibleOnly, 0);
+        return names(found);
+    }
+
+    SceneBuilder scene {session->newDocument()};
+    BaseDocument* doc = nullptr;
+};
+
+// A material of an object hidden for rendering is unused for the export, yet used once a visible
+// instance refers to the object; a used mix keeps its materials; a loop of instances ends.
+TEST_F(HousekeepingTest, UsedMaterialsFollowInstancesAndMixes)
+{
+    scene.material("Hidden").material("A", ID_ZIZUZA_MATERIAL).material("B", ID_ZIZUZA_MATERIAL).material("Mix", ID_ZIZUZA_MIX_MATERIAL)
+        .material("Orphan");
+    named("Mix")->GetDataInstance()->SetLink(1271, named("A"));
+    named("Mix")->GetDataInstance()->SetLink(1272, named("B"));
+    scene.box("Source", Vector64(1)).tag(texture("Hidden")).box("Mixed", Vector64(1)).tag(texture("Mix"));
+    BaseObject* source = scene.objectNamed("Source");
+    source->SetRenderMode(MODE_OFF);
+    EXPECT_EQ(unused(1), (std::vector<std::string> {"Hidden", "Orphan"}));
+    EXPECT_EQ(unused(0), (std::vector<std::string> {"Orphan"}));
+
+    BaseObject* instance = BaseObject::Alloc(Oinstance);
+    instance->GetDataInstance()->SetLink(INSTANCEOBJECT_LINK, source);
+    doc->InsertObject(instance, nullptr, nullptr);
+    BaseObject* loop = BaseObject::Alloc(Oinstance);
+    loop->GetDataInstance()->SetLink(INSTANCEOBJECT_LINK, instance);
+    instance->GetDataInstance()->SetLink(INSTANCEOBJECT_LINK, loop);
+    doc->InsertObject(loop, nullptr, nullptr);
+    instance->GetDataInstance()->SetLink(INSTANCEOBJECT_LINK, source);
+    EXPECT_EQ(unused(1), (std::vector<std::string> {"Orphan"})) << "the instance's record decides";
+    instance->GetDataInstance()->SetLink(INSTANCEOBJECT_LINK, loop);
+    EXPECT_EQ(unused(1), (std::vector<std::string> {"Hidden", "Orphan"})) << "two instances naming each other";
+}
+
+// The unused materials go in one undo step and come back with one undo; the mix family a tag
+// carries stays.
+TEST_F(HousekeepingTest, UnusedMaterialsGoInOneUndoStep)
+{
+    scene.material("A", ID_ZIZUZA_MATERIAL).material("B", ID_ZIZUZA_MATERIAL).material("Mix", ID_ZIZUZA_MIX_MATERIAL).material("Gone1").material("Gone2");
+    named("Mix")->GetDataInstance()->SetLink(1271, named("A"));
+    named("Mix")->GetDataInstance()->SetLink(1272, named("B"));
+    scene.box("Box", Vector64(1)).tag(texture("Mix"));
+    const Int32 steps = doc->HostUndoStepCount();
+    removeUnusedMaterials();
+    EXPECT_EQ(documentMaterials(), (std::vector<std::string> {"A", "B", "Mix"}));
+    EXPECT_EQ(doc->HostUndoStepCount(), steps + 1);
+    EXPECT_EQ(consoleCount("------- UNUSED MATERIALS -------"), 1);
+    EXPECT_TRUE(doc->DoUndo());
+    EXPECT_EQ(documentMaterials(), (std::vector<std::string> {"A", "B", "Mix", "Gone1", "Gone2"}));
+}
+
+// Three equal materials: every ordered pair is one line.
+TEST_F(HousekeepingTest, EqualMaterialsAreListedFromEachSide)
+{
+    scene.material("One").material("Two").material("Three").material("Other");
+    named("Other")->GetDataInstance()->SetFloat(2101, 0.5);
+    findDoubleMaterials();
+    int doubles = 0;
+    for (const std::string& line : HostState::get().consoleLines())
+        doubles += line.rfind("DOUBLE ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(doubles, 6);
+    EXPECT_EQ(consoleCount("DOUBLE One = Two"), 1);
+    EXPECT_EQ(consoleCount("DOUBLE Two = One"), 1);
+}
+
+// A material put on an object without texture tags comes in a new UVW tag, active, and one undo
+// takes the tag away again; an existing tag of the old material is re-pointed.
+TEST_F(HousekeepingTest, AssigningAMaterialAddsAUvwTagInOneUndoStep)
+{
+    scene.material("Old").material("New").box("Bare", Vector64(1)).box("Tagged", Vector64(1)).tag(texture("Old"));
+    BaseObject* bare = scene.objectNamed("Bare");
+    const Int32 steps = doc->HostUndoStepCount();
+    assignMaterialToObject(doc, bare, nullptr, named("New"));
+    auto* tag = static_cast<TextureTag*>(bare->GetFirstTag());
+    ASSERT_NE(tag, nullptr);
+    EXPECT_TRUE(tag->IsInstanceOf(Ttexture));
+    EXPECT_EQ(tag->GetMaterial(), named("New"));
+    EXPECT_EQ(tag->GetDataInstance()->GetInt32(TEXTURETAG_PROJECTION), TEXTURETAG_PROJECTION_UVW);
+    EXPECT_EQ(doc->GetActiveTag(), tag);
+    EXPECT_EQ(doc->GetActiveObject(), bare);
+    EXPECT_EQ(doc->HostUndoStepCount(), steps + 1);
+    EXPECT_TRUE(doc->DoUndo());
+    EXPECT_EQ(scene.objectNamed("Bare")->GetFirstTag(), nullptr);
+
+    BaseObject* tagged = scene.objectNamed("Tagged");
+    assignMaterialToObject(doc, tagged, named("Old"), named("New"));
+    EXPECT_EQ(static_cast<TextureTag*>(tagged->GetFirstTag())->GetMaterial(), named("New"));
+    EXPECT_EQ(tagged->GetFirstTag()->GetNext(), nullptr);
 }
 
 } // namespace plugintest

@@ -63,7 +63,7 @@ TEST_F(ExportEngineTest, HairObjectsAndLinesBecomeStrands)
     asHair.SetInt32(1303, 1);
     asHair.SetFloat(1305, 4.0);
     asHair.SetFloat(1306, 2.0);
-    scene.hair("Hair", 1000, 4, 10.0);
+    scene.hair("Hair", 1000, 4, 10.0).hair("Full", 1000, 4, 10.0);
     HairGuides* guides = static_cast<HairObject*>(scene.objectNamed("Hair"))->GetDynamicGuides();
     for (Int32 k = 0; k < 5; ++k)
         guides->GetPoints()[7 * 5 + k] = Vector64(7, 0, 0);
@@ -80,11 +80,12 @@ TEST_F(ExportEngineTest, HairObjectsAndLinesBecomeStrands)
     records.Push(hairRecord(doc, scene.objectNamed("Hair"), "0."));
     records.Push(hairRecord(doc, loop, "1."));
     records.Push(hairRecord(doc, scene.objectNamed("Rows"), "2."));
+    records.Push(hairRecord(doc, scene.objectNamed("Full"), "3."));
     HairManager manager;
     Zizuza::ApiNode* group = manager.generateHairs(doc, nullptr, 11, 0.5, 0, 0, records, false);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->type(), NT_GEO_GROUP);
-    EXPECT_EQ(group->getInt(A_PIN_COUNT), 3);
+    EXPECT_EQ(group->getInt(A_PIN_COUNT), 4);
 
     Zizuza::ApiNode* hair = group->connectedNodeIx(0);
     ASSERT_NE(hair, nullptr);
@@ -123,6 +124,12 @@ TEST_F(ExportEngineTest, HairObjectsAndLinesBecomeStrands)
     EXPECT_EQ(floats(rows, A_HAIR_THICKNESS), (std::vector<float> {2.0f, 2.0f, 1.5f, 1.0f, 2.0f, 1.0f}))
         << "root 4 x 0.5 to tip 2 x 0.5; one point: the root";
     EXPECT_FLOAT_EQ(exporttest::float3s(rows, A_HAIR_VERTICES)[0].z, -50.0f) << "lines go through the object's matrix";
+
+    Zizuza::ApiNode* full = group->connectedNodeIx(3);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(ints(full, A_VERTICES_PER_HAIR), std::vector<int>(1000, 5));
+    EXPECT_EQ(exporttest::float3s(full, A_HAIR_VERTICES).size(), 5000u);
+    EXPECT_EQ(floats(full, A_HAIR_THICKNESS).size(), 5000u);
 }
 
 // A later export with fewer records destroys the surplus meshes and lowers the pin count; an

@@ -197,12 +197,16 @@ TEST_F(ExportEngineTest, UnusableObjectsAreSkippedOrRefused)
     scene.polygon("Dot", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {CPolygon(0, 1, 2)});
     scene.polygon("Far", {{5, 5, 5}, {5, 5, 5}, {5, 5, 5}}, {CPolygon(0, 1, 2)});
     scene.box("Box", Vector64(1, 1, 1));
+    scene.polygon("Huge", {{0, 0, 0}, {1e38, 0, 0}, {0, 1, 0}}, {CPolygon(0, 1, 2)});
     const exporttest::ConsoleMark mark;
     HierarchyData dot = recordOf(doc, scene.objectNamed("Dot"));
     MeshCollector single;
     EXPECT_EQ(single.createSingleObjectMesh(&dot, 1.0f, false, 0), nullptr);
     EXPECT_EQ(mark.count("Dot ZERO SIZE !!!!!!!!"), 1);
     EXPECT_FALSE(single.sendSingleMeshData());
+    HierarchyData huge = recordOf(doc, scene.objectNamed("Huge"));
+    EXPECT_EQ(single.createSingleObjectMesh(&huge, 1.0f, false, 0), nullptr);
+    EXPECT_EQ(mark.count("Huge floating point error. Export ignored!"), 1);
 
     GeDynamicArray<HierarchyData> only;
     only.Push(recordOf(doc, scene.objectNamed("Far")));

@@ -154,7 +154,8 @@ MgHelper* MgManager::addGenerator(HierarchyData* rec)
     entry.colourFlag = 1;
     entry.firstClone = currentFirstClone;
     rec->mgHelper = &entry;
-    cloneTotal += entry.cloneCount;
+    // The scene's clone numbers are 32-bit: the total stops at the export's limit.
+    cloneTotal = Int32(std::min<Int64>(Int64(cloneTotal) + entry.cloneCount, kMaxExportElements));
     return &entry;
 }
 

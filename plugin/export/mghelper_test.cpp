@@ -45,6 +45,13 @@ TEST_F(ExportEngineTest, CloneColoursFillOneImageAThousandWide)
     ASSERT_NE(projection, nullptr);
     EXPECT_EQ(projection->type(), NT_PROJ_UVW);
     EXPECT_EQ(projection->getPinInt(P_UV_SET), 3);
+
+    // Too many pixels for the engine's sizes: nothing is written and the log says so.
+    Zizuza::ApiNode* huge = Zizuza::ApiNode::create(NT_TEX_IMAGE, *root, true);
+    const exporttest::ConsoleMark mark;
+    makeTextureColorArray(huge, colours, 1000, 3000000, 2500);
+    EXPECT_TRUE(mark.any("Clone colour image of 1000 x 3000000 pixels cannot be made"));
+    EXPECT_EQ(huge->getByteArray(A_BUFFER).size, 0u);
 }
 
 // Generators with a colouring effector register, numbered on from the clones before them; one

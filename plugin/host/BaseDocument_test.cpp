@@ -158,4 +158,28 @@ TEST_F(HostDocumentCloneTest, AbsoluteRotationAndScaleAreTheObjectsOwn)
     EXPECT_NEAR(scale.z, 5.0, 1e-12);
 }
 
+// Every active material comes back in document order: a new selection replaces the old one, an
+// added one joins it.
+TEST_F(HostDocumentCloneTest, TheActiveMaterialsAreListedInDocumentOrder)
+{
+    BaseMaterial* red = doc->GetFirstMaterial();
+    BaseMaterial* blue = red->GetNext();
+    BaseMaterial* green = BaseMaterial::Alloc(Mmaterial);
+    doc->InsertMaterial(green, blue);
+    AtomArray selection;
+    selection.Append(red);
+    doc->GetActiveMaterials(selection);
+    EXPECT_EQ(selection.GetCount(), 0);
+    doc->SetActiveMaterial(green, SELECTION_NEW);
+    doc->SetActiveMaterial(red, SELECTION_ADD);
+    doc->GetActiveMaterials(selection);
+    ASSERT_EQ(selection.GetCount(), 2);
+    EXPECT_EQ(selection.GetIndex(0), red);
+    EXPECT_EQ(selection.GetIndex(1), green);
+    doc->SetActiveMaterial(blue, SELECTION_NEW);
+    doc->GetActiveMaterials(selection);
+    ASSERT_EQ(selection.GetCount(), 1);
+    EXPECT_EQ(selection.GetIndex(0), blue);
+}
+
 } // namespace hosttest

@@ -17,6 +17,7 @@
 #include "export/updatemanager.h"
 #include "export/meshcollector.h"
 #include "export/mghelper.h"
+#include "materials/MatConverter.h"
 #include "materials/MatManager.h"
 #include "settings/Settings.h"
 
@@ -287,8 +288,36 @@ Bool MaterialConvertCmd::Execute(BaseDocument*)
 {
     converting.store(1);
     userMsg(String("Material convert is started..."));
+    std::vector<BaseMaterial*> oldMaterials, newMaterials;
+    MatConverter converter;
+    converter.convertSelectedMaterials(GetActiveDocument(), oldMaterials, newMaterials);
     converting.store(0);
     return true;
+}
+
+bool checkActivateGPUS()
+{
+    zizuzaLive* live = RVLLIVE;
+    if (live == nullptr)
+        return false;
+    if (live->deviceManager.activeGpuCount() == 0)
+        live->deviceManager.restoreDeviceActivity(live->getStatus());
+    return Zizuza::ApiRenderEngine::getDeviceCount() > 0 && live->deviceManager.activeGpuCount() > 0;
+}
+
+void takeUpMaterial(UInt p1)
+{
+    BaseDocument* doc = GetActiveDocument();
+    if (matManager == nullptr || doc == nullptr)
+        return;
+    // The number is only compared with the document's materials, never followed first.
+    for (BaseMaterial* m = doc->GetFirstMaterial(); m != nullptr; m = m->GetNext())
+        if (reinterpret_cast<UInt>(m) == p1)
+        {
+            if (matManager->getLink(m) == nullptr)
+                matManager->addNewMaterial(m, doc);
+            return;
+        }
 }
 
 void newImageCallBack(void*)

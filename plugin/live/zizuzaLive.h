@@ -171,6 +171,10 @@ public:
     std::atomic<Int32> updateInProgress {0};
     std::atomic<Int32> interfaceReady {0};
     std::atomic<Int32> finalRenderActive {0};
+    // The final render's video-post option 1024: materials no object uses stay out.
+    Int32 leaveUnusedMaterialsOut = 0;
+    // The live render checks materials: material previews may show the live scene's materials.
+    Int32 materialCheck = 0;
     Int32 engineStarted = 0;
     Int32 exportRequested = 0;
     String exportPath;
@@ -282,6 +286,12 @@ Bool RegisterZizuzaLive();
 void writeVersionRecord();
 // The shutdown at the end of activity; sets pluginFinished on every path.
 Bool closeZizuzaLive();
+// Devices for the engine's previews: a saved device selection is restored when none is active;
+// true when the engine has a device and one is active.
+bool checkActivateGPUS();
+// Core message 18042 (p1: a material of the active document): the scene manager takes the
+// material up when it has no link for it. A material no longer in the document is ignored.
+void takeUpMaterial(UInt p1);
 // Engine callbacks.
 void newImageCallBack(void* userData);
 void renderFailureCallBack(void* userData);

@@ -26,3 +26,20 @@ Zizuza::Vec3<float> engineColour(const Vector64& colour)
 {
     return Zizuza::Vec3<float>::make(float(colour.x), float(colour.y), float(colour.z));
 }
+
+String handleText(const void* handle)
+{
+    return String::HexToString(UInt64(reinterpret_cast<uintptr_t>(handle)), true);
+}
+
+bool containerBool(const BaseList2D& node, Int32 id)
+{
+    const BaseContainer* bc = node.GetDataInstance();
+    return bc != nullptr && bc->GetBool(id, false);
+}
+
+Float containerReal(const BaseList2D& node, Int32 id, Float preset)
+{
+    const BaseContainer* bc = node.GetDataInstance();
+    return bc != nullptr ? bc->GetFloat(id, preset) : preset;
+}

@@ -13,3 +13,8 @@ void setFileName(Zizuza::ApiNode* node, const String& path);
 // The "Texture Power" preference given to image textures.
 Float texturePower();
 Zizuza::Vec3<float> engineColour(const Vector64& colour);
+// An engine handle as hexadecimal text for the log lines.
+String handleText(const void* handle);
+// Entries of the node's own container; the preset without one.
+bool containerBool(const BaseList2D& node, Int32 id);
+Float containerReal(const BaseList2D& node, Int32 id, Float preset);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "MatLink.h"
+#include "core/ApiChecker.h"
 #include "api/zizuza.h"
 #include "c4d.h"
 
@@ -88,6 +89,44 @@ public:
     // are made inside its pin. A shader met again on its own conversion path is left out.
     Zizuza::ApiNode* convertZizuzaNodes(Zizuza::ApiNode* node, Zizuza::PinId pin, BaseList2D* shader, MatLink* link);
 
+    // Engine material nodes of host materials.
+    static Zizuza::NodeType neededZizuzaType(BaseMaterial* material);
+    // A node of the needed type in the graph (null: the project's root graph); the material's
+    // name becomes the node's and the given graph's.
+    Zizuza::ApiNode* makeApiMaterial(Zizuza::ApiNodeGraph* graph, BaseMaterial* material, Zizuza::NodeType& type);
+    // A node in a material graph of its own (a mix material's lies in the root graph), recorded
+    // in a new link; null for a null material.
+    MatLink* createApiMaterialWithLink(BaseMaterial* material);
+    MatLink* createApiMaterialInRootGraphWithLink(Zizuza::ApiRootNodeGraph* root, BaseMaterial* material);
+    // The host dirty count plus the hierarchical one, all flags.
+    static Int32 GetHDirtyBits(BaseMaterial* material);
+    void convertC4dMaterialToZizuza(BaseMaterial* material, MatLink* link);
+    // A node of the now needed type takes the old one's place in the meshes; true when a mesh
+    // input was re-pointed.
+    bool changeMaterialType(BaseMaterial* material, MatLink* link);
+    // The texture, or a mix of the material's colour and the texture by the material's mix.
+    Zizuza::ApiNode* mixTextureAndColor2(BaseList2D* material, MatLink* link, String label, Int32 colourId, Int32 mixId, Zizuza::ApiNode* texture);
+    Zizuza::ApiNode* mixTextureAndFloat(MatLink* link, String label, Int32 valueId, Zizuza::ApiNode* texture, Float mix, Float value);
+
+    // The change scan: new materials get links, changed ones are converted again, links of
+    // deleted ones go. True when a material was converted again.
+    bool checkAndUpdate(ApiChecker* checker, Int32 unused);
+    // Queues the material and the materials it mixes for the next scan; false when it is queued
+    // or linked already.
+    bool addNewMaterial(BaseMaterial* material, BaseDocument* document);
+    // The material (after the materials it mixes) in a root graph of its own, rendered into
+    // the bitmap as a sphere (kind 0) or plane (1). True only when the engine rendered it.
+    bool createApiMaterialForPreview(ApiChecker* checker, BaseMaterial* material, BaseBitmap* bitmap, Int32 kind, Int32 samples,
+                                     COLORSPACETRANSFORMATION transform);
+    // Marks every material of the active document as the source of its copies; false without
+    // an active document.
+    bool correctMaterialPointers();
+    Int32 countSceneMaterials() const;
+    static bool c4dmatIsValid(BaseDocument* document, BaseMaterial* material);
+    // The material's mixed materials first (depth first), then the material; each once. A mix
+    // naming itself adds nothing; one that reaches itself through others stops there.
+    void recursiveAddMaterials(BaseMaterial* material, GeDynamicArray<BaseMaterial*>& list, Int32 mark);
+
     // Pin helpers.
     static Zizuza::NodeType getProjectionType(Int32 type);
     void makeTEXPROJECTION(Zizuza::ApiNode* node, BaseList2D* projection, MatLink* link, Zizuza::NodeType type, Zizuza::Vec3<float> value);
@@ -138,8 +177,25 @@ public:
     // The texture the host paints on; its bitmap shaders are copied from the host's bitmap.
     PaintTexture* paintTexture = nullptr;
 
+    // The colour transformation of the material being converted (a COLORSPACETRANSFORMATION).
+    Int32 colourTransform = 0;
+    Float lastFrame = 0.0;
+    GeDynamicArray<BaseMaterial*> queuedMaterials;
+    GeDynamicArray<BaseDocument*> queuedDocuments;
+    // Materials no object uses, filled by the export of a final render.
+    GeDynamicArray<BaseMaterial*> unusedMaterials;
+
 private:
     friend class ConversionPath;
+    void convertMixMaterial(BaseMaterial* material, MatLink* link);
+    void convertMainMaterial(BaseMaterial* material, MatLink* link, Zizuza::NodeType type);
+    void convertStandardMaterial(Material* material, MatLink* link, Zizuza::NodeType type);
+    void convertStandardReflection(Material* material, MatLink* link, Zizuza::NodeType type);
+    void convertVrayMaterial(BaseMaterial* material, MatLink* link, Zizuza::NodeType type);
+    void convertHairMaterial(BaseMaterial* material, MatLink* link);
+    void connectMaterialInput(Zizuza::ApiNode* node, Zizuza::PinId pin, BaseMaterial* component);
+    Vector64 transformed(const Vector64& colour) const;
+    void collectMaterials(BaseMaterial* material, GeDynamicArray<BaseMaterial*>& list, Int32 mark, std::vector<const BaseMaterial*>& visiting);
     // The shaders whose conversion is running, outermost first.
     std::vector<const BaseList2D*> conversionPath_;
 };
@@ -152,6 +208,9 @@ void takeMaterialBakeSize(BaseList2D* material);
 // Bakes are square and never larger than this a side (a float bake of it holds 256 MiB).
 constexpr Int32 kMaxBakeExponent = 12;
 constexpr Int32 kMaxBakeSize = 1 << kMaxBakeExponent;
+
+// The level of detail of a displacement baked at the size: how often it halves while above 1.
+Int32 displacementLevelOfDetail(Int32 size);
 
 extern MatManager* matManager;
 extern MatManager* prevMatMgr;

@@ -29,13 +29,7 @@ protected:
         doc->InsertMaterial(m, doc->GetFirstMaterial() ? lastMaterial() : nullptr);
         return m;
     }
-    BaseMaterial* lastMaterial() const
-    {
-        BaseMaterial* m = doc->GetFirstMaterial();
-        while (m != nullptr && m->GetNext() != nullptr)
-            m = m->GetNext();
-        return m;
-    }
+    BaseMaterial* lastMaterial() const { return lastMaterialOf(doc); }
     static void storeBlock(BaseList2D* node, const std::vector<Int64>& slots)
     {
         node->AddUniqueID(MATERIAL_IDS_APP, reinterpret_cast<const Char*>(slots.data()), Int(slots.size() * sizeof(Int64)));

@@ -83,6 +83,23 @@ inline bool registerRecordingShader()
     return RegisterShaderPlugin(kRecordingShader, String("Recording shader"), 0, RecordingShader::Alloc, String(), 0);
 }
 
+// The materials of another firm's renderer, as its plug-in registers them: plain containers.
+class OtherRendererMaterial final : public MaterialData
+{
+public:
+    static NodeData* Alloc() { return new OtherRendererMaterial(); }
+};
+
+inline bool registerOtherRendererMaterials()
+{
+    bool ok = true;
+    for (Int32 id : {1020295, 1022115, 1022116, 1024192})
+        ok = (FindPlugin(id) != nullptr ||
+              RegisterMaterialPlugin(id, String("Other renderer material"), 0, OtherRendererMaterial::Alloc, String(), 0)) &&
+             ok;
+    return ok;
+}
+
 // A shader of the type below owner (in a material's shader list, else as a child), linked at
 // the owner's parameter and given the values.
 inline BaseShader* addShader(BaseList2D* owner, Int32 linkId, Int32 type, const std::function<void(BaseContainer&)>& values = {})
@@ -110,6 +127,7 @@ protected:
         ASSERT_TRUE(PluginStart());
         ASSERT_NE(matManager, nullptr);
         ASSERT_TRUE(registerRecordingShader());
+        ASSERT_TRUE(registerOtherRendererMaterials());
         root = Zizuza::ApiProjectManager::rootNodeGraph();
         ASSERT_NE(root, nullptr);
         doc = session->newDocument();
@@ -123,6 +141,23 @@ protected:
         link = manager->addLink(MatLink(material, nullptr, NT_MAT_DIFFUSE));
     }
 
+    // A material of the type in the document, named and given the values.
+    BaseMaterial* addMaterial(Int32 type, const char* name, const std::function<void(BaseContainer&)>& values = {})
+    {
+        BaseMaterial* m = BaseMaterial::Alloc(type);
+        m->SetName(String(name));
+        doc->InsertMaterial(m);
+        if (values)
+            values(*m->GetDataInstance());
+        return m;
+    }
+    // The material's link in the scene manager, converted once.
+    MatLink* converted(BaseMaterial* m)
+    {
+        MatLink* l = manager->createApiMaterialWithLink(m);
+        manager->convertC4dMaterialToZizuza(m, l);
+        return l;
+    }
     Zizuza::ApiNode* convert(BaseList2D* shader, Zizuza::ApiNode* owner = nullptr, Zizuza::PinId pin = P_UNKNOWN)
     {
         return manager->convertZizuzaNodes(owner, pin, shader, link);

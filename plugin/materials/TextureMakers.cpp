@@ -13,7 +13,7 @@ namespace {
 
 enum : Int32 {
     COLOUR_CHANNEL_SHADER = 8000,
-    COLOUR_CHANNEL_COLOUR = 2100,
+    COLOUR_CHANNEL_COLOR = 2100,
     COLOUR_CHANNEL_BRIGHTNESS = 2101,
     COLOUR_CHANNEL_MIX = 2102,
 };
@@ -108,10 +108,10 @@ Zizuza::ApiNode* MatManager::makeC4DdiffuseNode(Material* material, MatLink* lin
     if (material == nullptr)
         return nullptr;
     BaseList2D* shader = getParameterLink(*material, COLOUR_CHANNEL_SHADER, Xbase);
-    const Vector64 colour = getParameterVector(*material, COLOUR_CHANNEL_COLOUR, Vector64());
+    const Vector64 colour = getParameterVector(*material, COLOUR_CHANNEL_COLOR, Vector64());
     const Float brightness = getParameterReal(*material, COLOUR_CHANNEL_BRIGHTNESS, 1.0);
     const Float mix = getParameterReal(*material, COLOUR_CHANNEL_MIX, 1.0);
     if (shader != nullptr)
-        return mixTextureAndColor(link, String("difLnk"), COLOUR_CHANNEL_COLOUR, convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link), mix, colour);
-    return makeRGBSpectrumTexture(link, String("difClr"), COLOUR_CHANNEL_COLOUR, colour * brightness);
+        return mixTextureAndColor(link, String("difLnk"), COLOUR_CHANNEL_COLOR, convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link), mix, colour);
+    return makeRGBSpectrumTexture(link, String("difClr"), COLOUR_CHANNEL_COLOR, colour * brightness);
 }

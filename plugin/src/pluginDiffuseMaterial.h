@@ -9,6 +9,8 @@
 
 #include "c4d.h"
 
+class MatLink;
+
 enum : Int32 {
     MATERIAL_KIND = 2509,
     MATERIAL_KIND_DIFFUSE = 2510,
@@ -43,8 +45,13 @@ public:
     Bool openglSWPreview(BaseMaterial* mat, BaseDocument* doc, BaseBitmap* bmp);
     // Scales the image of an image texture or host bitmap shader into target.
     static void bitmapToGL(BaseList2D* shader, BaseBitmap* target);
-    // Mix materials of the node's document that mix the node get the update message.
+    // Mix materials of the node's document that mix the node get the update message; the scene
+    // manager records that their next change needs no conversion.
     static void forceMixmatUpdates(GeListNode* node, Bool a, Bool b);
+    // The engine's image of the live scene's converted material, when it is ready.
+    Bool generatePreview(BaseDocument* doc, BaseBitmap* bmp, MatLink* link);
+    // The engine's viewport texture of the material, rendered as a plane by the preview manager.
+    Bool openglPreview(BaseMaterial* mat, BaseBitmap* bmp);
 
     Int32 lastKindShown() const { return lastKind_; }
     Int32 updateCount() const { return updateCount_; }
@@ -52,7 +59,10 @@ public:
 private:
     // The kind's tabs, help page and, on a switch to specular, its start values.
     void describeKind(GeListNode* node, Description* description, Int32 kind);
-    Bool openglPreview(BaseMaterial* mat);
+    // The host's material preview request (1011148): the live material's image, else one of
+    // a temporary conversion. False, with the request's result not OK, whenever nothing was
+    // rendered, so the host keeps its own preview.
+    Bool renderPreview(GeListNode* node, MatPreviewGenerateImage* request);
 
     BaseShader* glShader_ = nullptr;
     Vector64 color_;
@@ -65,5 +75,11 @@ private:
 // The host's renderer surface of a material of colour A: A x (D + ambient) + S, with the
 // multipass buffers when the host passes them.
 void calcZizuzaSurface(VolumeData* vd, const Vector64& color);
+
+// The request's result when a preview was not rendered.
+constexpr Int32 kPreviewNotRendered = RENDERRESULT_ASSETMISSING;
+// Previews may be drawn now: the live controller is up and not exporting or updating the scene,
+// and the scene manager (when there is one) is neither busy nor previewing.
+bool previewsMayRun(bool askSceneBusy);
 
 Bool RegisterZizuzaDiffuseMaterial();

@@ -8,9 +8,11 @@
 #include "core/FileHelpers.h"
 #include "core/HostParameters.h"
 #include "core/Logging.h"
+#include "core/MyPrefs.h"
 #include "core/PluginIds.h"
 #include "core/ShaderTree.h"
 #include "live/zizuzaLive.h"
+#include "materials/MatManager.h"
 #include "materials/MaterialIds.h"
 #include "pluginDiffuseMaterial.h"
 
@@ -101,15 +103,56 @@ void ZizuzaMixMaterial::takeLinkedMaterial(GeListNode* node)
         lastMaterial_ = m;
 }
 
-Bool ZizuzaMixMaterial::InitGLImage(BaseMaterial* mat, BaseDocument*, BaseThread*, BaseBitmap*, Int32, Bool)
+Bool ZizuzaMixMaterial::InitGLImage(BaseMaterial* mat, BaseDocument*, BaseThread*, BaseBitmap* bmp, Int32, Bool)
 {
+    // Without a device nothing is drawn: the host keeps its own texture.
+    if (!checkActivateGPUS())
+        return false;
     takeLinkedMaterial(mat);
     oglHandled.store(2);
+    return openglPreview(mat, bmp);
+}
+
+Bool ZizuzaMixMaterial::openglPreview(BaseMaterial* mat, BaseBitmap* bmp)
+{
     if (enableOpengl.load() == 0)
         return true;
-    // The engine draws viewport textures through the preview material manager; without it
-    // the host keeps its own image.
-    return false;
+    if (mat == nullptr || matManager == nullptr || prevMatMgr == nullptr || matManager->busy || matManager->previewMode)
+        return false;
+    MatLink* link = matManager->getLink(mat);
+    const Int32 dirty = Int32(mat->GetHDirty(HDIRTYFLAGS_ALL));
+    if (link != nullptr)
+        link->skipOnce = 1;
+    zizuzaLive* live = RVLLIVE;
+    if (live == nullptr || live->getStatus() == RENDERSTATUS_NOT_INITIALISED)
+        return false;
+    live->checker.collectApiNodes(String("openglPreview"));
+    BaseDocument* active = GetActiveDocument();
+    prevMatMgr->setDocs(active, active);
+    const bool rendered = prevMatMgr->createApiMaterialForPreview(&live->checker, mat, bmp, 1, rvlPrefs != nullptr ? rvlPrefs->openglSamples : 0,
+                                                                  COLORSPACETRANSFORMATION_SRGB_TO_LINEAR);
+    matHandled.store(1);
+    if (rendered && dirty != glDirty_ && bmp != nullptr)
+        bmp->SetDirty();
+    glDirty_ = dirty;
+    return rendered;
+}
+
+Bool ZizuzaMixMaterial::renderPreview(GeListNode* node, MatPreviewGenerateImage* request)
+{
+    if (request == nullptr || RVLLIVE == nullptr || matManager == nullptr || matManager->previewMode || prevMatMgr == nullptr)
+        return false;
+    request->result = kPreviewNotRendered;
+    if (!checkActivateGPUS() || !previewsMayRun(false))
+        return false;
+    BaseDocument* active = GetActiveDocument();
+    BaseMaterial* material = MatManager::c4dmatIsValid(active, lastMaterial_) ? lastMaterial_ : static_cast<BaseMaterial*>(node);
+    prevMatMgr->setDocs(active, active);
+    const bool rendered = prevMatMgr->createApiMaterialForPreview(&RVLLIVE->checker, material, request->bmp, 0,
+                                                                  rvlPrefs != nullptr ? rvlPrefs->previewSamples : 0, COLORSPACETRANSFORMATION_NONE);
+    if (rendered)
+        request->result = RENDERRESULT_OK;
+    return rendered;
 }
 
 Bool ZizuzaMixMaterial::Message(GeListNode* node, Int32 type, void* data)
@@ -133,9 +176,11 @@ Bool ZizuzaMixMaterial::Message(GeListNode* node, Int32 type, void* data)
             getParameterLink(*node, MIX_AMOUNT_TEXTURE, Xbase) == nullptr)
             addFloatTextureToNode(node, MIX_AMOUNT_TEXTURE, kMixStartAmount);
         return true;
-    // The live controller takes a mix material up through the scene material manager; the
-    // host never draws the preview itself.
-    case MATPREVIEW_CAN_GENERATE: return false;
+    // Never drawn by the host: the live controller is asked to take the material up first.
+    case MATPREVIEW_CAN_GENERATE:
+        if (matManager != nullptr && previewsMayRun(true) && lastMaterial_ != nullptr)
+            SpecialEventAdd(MSG_ZIZUZA_ADD_MATERIAL, UInt(reinterpret_cast<uintptr_t>(lastMaterial_)), 0);
+        return false;
     case MATPREVIEW_GET_PREVIEW_ID:
         if (data != nullptr)
             static_cast<MatPreviewGetPreviewId*>(data)->id = MIX_PREVIEW;
@@ -144,8 +189,7 @@ Bool ZizuzaMixMaterial::Message(GeListNode* node, Int32 type, void* data)
         if (data != nullptr)
             *static_cast<MatPreviewObjectInfo*>(data) = MatPreviewObjectInfo {1, 0, 0, 0};
         return true;
-    // Rendered through the preview material manager; without it there is no preview.
-    case MATPREVIEW_GENERATE_IMAGE: return false;
+    case MATPREVIEW_GENERATE_IMAGE: return renderPreview(node, static_cast<MatPreviewGenerateImage*>(data));
     case MSG_MARKMATERIALS:
     {
         const BaseContainer* bc = static_cast<BaseList2D*>(node)->GetDataInstance();

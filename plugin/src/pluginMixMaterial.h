@@ -38,6 +38,10 @@ public:
 private:
     // Slot 0 of the node's material ids, when it names a material of the active document.
     void takeLinkedMaterial(GeListNode* node);
+    // The preview request (1011148) and the viewport texture, both rendered by the preview
+    // manager; false, with the request's result not OK, when nothing was rendered.
+    Bool renderPreview(GeListNode* node, MatPreviewGenerateImage* request);
+    Bool openglPreview(BaseMaterial* mat, BaseBitmap* bmp);
 
     BaseMaterial* lastMaterial_ = nullptr;
     Vector64 color_ {1.0, 1.0, 1.0};

@@ -12,7 +12,10 @@
 #include "core/MaterialHousekeeping.h"
 #include "core/MyPrefs.h"
 #include "core/PluginIds.h"
+#include "core/PreviewBitmap.h"
 #include "live/zizuzaLive.h"
+#include "materials/MatManager.h"
+#include "materials/MaterialIds.h"
 #include "pluginDiffuseMaterial.h"
 
 namespace {
@@ -270,22 +273,101 @@ void ZizuzaDiffuseMaterial::CalcSurface(BaseMaterial*, VolumeData* vd)
     calcZizuzaSurface(vd, color_);
 }
 
+bool previewsMayRun(bool askSceneBusy)
+{
+    zizuzaLive* live = RVLLIVE;
+    if (live == nullptr)
+        return false;
+    const Int32 status = live->getStatus();
+    if (status == RENDERSTATUS_NOT_INITIALISED || status == RENDERSTATUS_EXPORTING || live->updateInProgress.load())
+        return false;
+    return matManager == nullptr || (!(askSceneBusy && matManager->busy) && !matManager->previewMode);
+}
+
 Bool ZizuzaDiffuseMaterial::InitGLImage(BaseMaterial* mat, BaseDocument* doc, BaseThread*, BaseBitmap* bmp, Int32, Bool)
 {
     oglHandled.store(2);
     if (rvlPrefs == nullptr || rvlPrefs->useZizuzaGlPreviews)
-        return openglPreview(mat);
+        return openglPreview(mat, bmp);
     return openglSWPreview(mat, doc, bmp);
 }
 
-Bool ZizuzaDiffuseMaterial::openglPreview(BaseMaterial* mat)
+Bool ZizuzaDiffuseMaterial::openglPreview(BaseMaterial* mat, BaseBitmap* bmp)
 {
     if (enableOpengl.load() == 0)
         return true;
-    // The engine draws viewport textures through the preview material manager; without it
-    // the host keeps its own image.
-    (void)mat;
-    return false;
+    if (mat == nullptr || mat->GetDataInstance() == nullptr || matManager == nullptr || prevMatMgr == nullptr || !previewsMayRun(true))
+        return false;
+    BaseDocument* active = GetActiveDocument();
+    if (BaseMaterial* source = materialOfSlot0(mat, active))
+        lastMaterial_ = source;
+    if (!MatManager::c4dmatIsValid(active, lastMaterial_))
+        return false;
+    MatLink* link = matManager->getLink(lastMaterial_);
+    if (LOGOUT.load() != 0)
+        info(String("OPENGLPREVIEW ") + mat->GetName() + String(" ") + String::PtrToString(mat) + String(" baseMat:") +
+             String::PtrToString(lastMaterial_) + String(" curLink:") + String::PtrToString(link));
+    Int32 dirty = Int32(mat->GetHDirty(HDIRTYFLAGS_ALL));
+    if (link != nullptr)
+    {
+        dirty = link->dirtyCount;
+        link->skipOnce = 1;
+    }
+    // Without a device nothing is drawn: the host keeps its own texture.
+    if (!checkActivateGPUS())
+        return false;
+    prevMatMgr->setDocs(active, active);
+    const bool rendered = prevMatMgr->createApiMaterialForPreview(&RVLLIVE->checker, lastMaterial_, bmp, 1,
+                                                                  rvlPrefs != nullptr ? rvlPrefs->openglSamples : 0, COLORSPACETRANSFORMATION_SRGB_TO_LINEAR);
+    userMsg(String("Opengl Preview ") + mat->GetName());
+    if (rendered && dirty != glDirty_ && bmp != nullptr)
+        bmp->SetDirty();
+    glDirty_ = dirty;
+    return rendered;
+}
+
+Bool ZizuzaDiffuseMaterial::generatePreview(BaseDocument*, BaseBitmap* bmp, MatLink* link)
+{
+    if (enablePrevs.load() == 0)
+        return true;
+    zizuzaLive* live = RVLLIVE;
+    if (link == nullptr || live == nullptr || live->getStatus() == RENDERSTATUS_NOT_INITIALISED || !link->ready || link->materialNode == nullptr)
+        return false;
+    return makePreview(link->materialNode, bmp, 0, rvlPrefs != nullptr ? rvlPrefs->previewSamples : 0, COLORSPACETRANSFORMATION_NONE);
+}
+
+Bool ZizuzaDiffuseMaterial::renderPreview(GeListNode* node, MatPreviewGenerateImage* request)
+{
+    if (request == nullptr || RVLLIVE == nullptr || prevMatMgr == nullptr)
+        return false;
+    request->result = kPreviewNotRendered;
+    if (!checkActivateGPUS() || matManager == nullptr || !previewsMayRun(true))
+        return false;
+    MatLink* link = matManager->getLink(lastMaterial_);
+    if (LOGOUT.load() != 0)
+        info(String("******MATPREVIEW_GENERATE_IMAGE*******  basemat:") + String::PtrToString(lastMaterial_));
+    zizuzaLive* live = RVLLIVE;
+    const bool liveUsable = link != nullptr && link->graph != nullptr && live->checker.isValid(link->graph);
+    if (link != nullptr && renderDlg != nullptr && live->materialCheck && liveUsable)
+    {
+        if (!generatePreview(request->doc, request->bmp, link))
+            return false;
+        request->result = RENDERRESULT_OK;
+        return true;
+    }
+    const Int32 started = GeGetTimer();
+    BaseDocument* active = GetActiveDocument();
+    prevMatMgr->setDocs(active, active);
+    BaseMaterial* material = lastMaterial_ != nullptr ? lastMaterial_ : static_cast<BaseMaterial*>(node);
+    const bool rendered = prevMatMgr->createApiMaterialForPreview(&live->checker, material, request->bmp, 0,
+                                                                  rvlPrefs != nullptr ? rvlPrefs->previewSamples : 0, COLORSPACETRANSFORMATION_NONE);
+    if (LOGOUT.load() != 0)
+        info(String("MATPREVIEW ") + material->GetName() + String(" pMat:") + String::PtrToString(material) + String(" curLink:") +
+             String::PtrToString(link) + String(" tm:") + String::IntToString(GeGetTimer() - started) + String("ms.  ret:") +
+             String::IntToString(rendered ? 1 : 0));
+    if (rendered)
+        request->result = RENDERRESULT_OK;
+    return rendered;
 }
 
 Bool ZizuzaDiffuseMaterial::openglSWPreview(BaseMaterial* mat, BaseDocument* doc, BaseBitmap* bmp)
@@ -380,6 +462,9 @@ void ZizuzaDiffuseMaterial::forceMixmatUpdates(GeListNode* node, Bool a, Bool b)
         const BaseContainer* bc = m->GetDataInstance();
         if (bc->GetLink(1271, doc) != node && bc->GetLink(1272, doc) != node)
             continue;
+        if (matManager != nullptr)
+            if (MatLink* link = matManager->getLink(m))
+                link->skipOnce = 1;
         m->Message(MSG_UPDATE);
         m->SetDirty(DIRTYFLAGS_ALL);
         m->Update(a, b);
@@ -413,11 +498,7 @@ Bool ZizuzaDiffuseMaterial::Message(GeListNode* node, Int32 type, void* data)
         if (static_cast<DescriptionCommand*>(data)->id[0].id == MATERIAL_HELP)
             SpecialEventAdd(MSG_ZIZUZA_OPEN_HELP, UInt(reinterpret_cast<uintptr_t>("mat.html")), 0);
         return MaterialData::Message(node, type, data);
-    case MATPREVIEW_CAN_GENERATE:
-    {
-        const Int32 status = RVLLIVE != nullptr ? RVLLIVE->getStatus() : RENDERSTATUS_NOT_INITIALISED;
-        return status != RENDERSTATUS_NOT_INITIALISED && status != RENDERSTATUS_EXPORTING;
-    }
+    case MATPREVIEW_CAN_GENERATE: return previewsMayRun(true);
     case MATPREVIEW_GET_PREVIEW_ID:
         if (data != nullptr)
             static_cast<MatPreviewGetPreviewId*>(data)->id = MATERIAL_PREVIEW;
@@ -427,9 +508,7 @@ Bool ZizuzaDiffuseMaterial::Message(GeListNode* node, Int32 type, void* data)
             return false;
         *static_cast<MatPreviewObjectInfo*>(data) = MatPreviewObjectInfo {1, 0, 0, 0};
         return true;
-    // The engine renders previews through the preview material manager; without it the host
-    // keeps its own preview.
-    case MATPREVIEW_GENERATE_IMAGE: return true;
+    case MATPREVIEW_GENERATE_IMAGE: return renderPreview(node, static_cast<MatPreviewGenerateImage*>(data));
     case MATPREVIEW_PREPARE_SCENE: return true;
     default: return MaterialData::Message(node, type, data);
     }

@@ -29,6 +29,15 @@
 
 namespace plugintest {
 
+// The document's last material; null without materials.
+inline BaseMaterial* lastMaterialOf(BaseDocument* doc)
+{
+    BaseMaterial* m = doc->GetFirstMaterial();
+    while (m != nullptr && m->GetNext() != nullptr)
+        m = m->GetNext();
+    return m;
+}
+
 // How often the host's console shows the line.
 inline int consoleCount(const std::string& line)
 {

@@ -29,7 +29,10 @@ ApiDbView::ApiDbView(int, Callback callbackIn, void* userDataIn, bool)
     if (windowState().isNotEmpty())
         restore = std::make_unique<WindowStateRestore>(*this, windowState());
     else
+    {
         centreAroundComponent(juce::TopLevelWindow::getActiveTopLevelWindow(), 400, 800);
+        restore = std::make_unique<WindowStateRestore>(*this);
+    }
     setContentNonOwned(&content, false);
     for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
         if (juce::TopLevelWindow* window = juce::TopLevelWindow::getTopLevelWindow(i);

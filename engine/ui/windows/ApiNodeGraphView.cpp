@@ -54,7 +54,10 @@ ApiNodeGraphView::ApiNodeGraphView(NodeItem& item, bool unfold)
     if (windowState().isNotEmpty())
         restore = std::make_unique<WindowStateRestore>(*this, windowState());
     else
+    {
         centreAroundComponent(juce::TopLevelWindow::getActiveTopLevelWindow(), firstWidth, firstHeight);
+        restore = std::make_unique<WindowStateRestore>(*this);
+    }
     toFront(true);
 }
 

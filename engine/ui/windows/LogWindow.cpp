@@ -241,10 +241,12 @@ LogWindow::LogWindow()
     AppLookAndFeel::setUpDocumentWindow(*this, true);
     setContentOwned(new juce::LogComponent(), true);
     centreAroundComponent(juce::TopLevelWindow::getActiveTopLevelWindow(), getWidth(), getHeight());
+    openingPlace = std::make_unique<WindowStateRestore>(*this);
 }
 
 LogWindow::~LogWindow()
 {
+    openingPlace.reset();
     if (openWindow == this)
         openWindow = nullptr;
 }

@@ -7,6 +7,8 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "ui/windows/WindowStateRestore.h"
+
 #include <memory>
 #include <string>
 
@@ -75,4 +77,7 @@ public:
 
     // The open window, or null.
     static LogWindow* current();
+
+private:
+    std::unique_ptr<WindowStateRestore> openingPlace;
 };

@@ -4,6 +4,9 @@
 // takes the stored size with or without the frame as it knows the frame or not yet: on a busy
 // display the window could open smaller by its frame. The state is applied again once the frame
 // is known, so the window opens at the stored place and size.
+// A window without a stored state keeps the place it opens at the same way: a window manager that
+// frames the window before it has taken the window's own size (seen on a loaded display) frames it
+// at the corner at its minimum size, and the toolkit would adopt that.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,6 +20,12 @@ public:
             return;
         window.restoreWindowStateFromString(state);
         startTimer(checkMilliseconds);
+    }
+    // Keeps the place and size the window has now, before it is shown (the window's own state
+    // text holds its last shown place, which a window not yet shown has not got).
+    explicit WindowStateRestore(juce::ResizableWindow& opened)
+        : WindowStateRestore(opened, opened.getBounds().toString())
+    {
     }
     ~WindowStateRestore() override { stopTimer(); }
     WindowStateRestore(const WindowStateRestore&) = delete;
