@@ -325,6 +325,7 @@ bool TimerMessage::addMaterial(BaseMaterial* material, Int32 status)
     {
         if (live->copyDoc() == nullptr)
             live->setCopyDoc(active);
+        matManager->addNewMaterial(material, active);
         matManager->setDocs(active, live->copyDoc());
         EventAdd();
     }

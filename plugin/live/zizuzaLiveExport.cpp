@@ -18,6 +18,7 @@
 #include "export/mghelper.h"
 #include "export/updatemanager.h"
 #include "materials/MatManager.h"
+#include "materials/MaterialIds.h"
 #include "settings/Settings.h"
 
 Int32 SLOT_AREALIGHT = 0;
@@ -214,8 +215,21 @@ void zizuzaLive::createMaterials()
     matManager->reset();
     matManager->setDocs(activeDocument, renderDoc);
     userMsg(String("Create Materials...."));
-    // The conversions of the host's and the plug-in's materials join here; until then every
-    // polygon takes the default material of the scene's defaults.
+    // The rendered copy's material at the same place takes the same link id, so the meshes of
+    // the copy find the converted material.
+    BaseMaterial* copied = renderDoc != activeDocument ? renderDoc->GetFirstMaterial() : nullptr;
+    for (BaseMaterial* m = activeDocument->GetFirstMaterial(); m != nullptr; m = m->GetNext())
+    {
+        if (MatLink* link = matManager->createApiMaterialWithLink(m); link != nullptr && copied != nullptr)
+            writeMatIDs(copied, MATERIAL_ID_LINK, readMatIDs(m, MATERIAL_ID_LINK));
+        if (copied != nullptr)
+            copied = copied->GetNext();
+        if (sendBreak.load())
+            return;
+    }
+    for (Int32 i = 0; i < matManager->getLinkCount(); ++i)
+        if (MatLink* link = matManager->getMatLink(i))
+            matManager->convertC4dMaterialToZizuza(link->getC4Dmat(), link);
 }
 
 void zizuzaLive::collectRecursive(BaseObject* from, BaseObject* op, HierarchyData rec, Int32 index)

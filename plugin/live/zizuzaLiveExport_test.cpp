@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/CoreMessages.h"
 #include "cuda/standin/DriverControl.h"
 #include "core/MyPrefs.h"
@@ -99,6 +102,30 @@ TEST_F(SceneExportTest, TheBoxRoomRendersItsFirstImageWithoutTheLiveViewer)
     const float linear = float(TransformColor(Vector64(0.7, 0.7, 0.7), COLORSPACETRANSFORMATION_SRGB_TO_LINEAR).x);
     EXPECT_NEAR(colour.x, linear, 1e-6f);
     EXPECT_LT(colour.x, 0.7f) << "made linear";
+
+    // The image shows the room: a wall pixel is not the environment's grey.
+    ApiRenderImage image {};
+    ASSERT_TRUE(session->runUntil([&] {
+        ApiRenderEngine::freeRenderImage(image);
+        return ApiRenderEngine::synchronousTonemap(RenderPassId(0), HDR_TONEMAP_LINEAR, image) && image.calculatedSamples >= 16.0f;
+    }, 120000));
+    ASSERT_EQ(image.type, HDR_RGBA);
+    const auto* centre = reinterpret_cast<const float*>(static_cast<const char*>(image.buffer) + size_t(image.size.y / 2) * image.pitch) +
+                         4 * (image.size.x / 2);
+    EXPECT_GT(std::abs(centre[0] - linear), 0.02f) << centre[0];
+    AutoAlloc<BaseBitmap> picture;
+    ASSERT_EQ(picture->Init(Int32(image.size.x), Int32(image.size.y), 24), IMAGERESULT_OK);
+    for (uint32_t y = 0; y < image.size.y; ++y)
+        for (uint32_t x = 0; x < image.size.x; ++x)
+        {
+            const float* p = reinterpret_cast<const float*>(static_cast<const char*>(image.buffer) + size_t(y) * image.pitch) + 4 * x;
+            auto byte = [](float v) { return Int32(std::lround(std::clamp(std::pow(v, 1.0f / 2.2f), 0.0f, 1.0f) * 255.0f)); };
+            picture->SetPixel(Int32(x), Int32(y), byte(p[0]), byte(p[1]), byte(p[2]));
+        }
+    ApiRenderEngine::freeRenderImage(image);
+    const Filename shot = session->root() + Filename("box-room.png");
+    ASSERT_EQ(picture->Save(shot, FILTER_PNG, nullptr, SAVEBIT_0), IMAGERESULT_OK);
+    keepToLookAt(shot, "plugin-box-room.png");
 
     // The copy rendered, never the user's document.
     ASSERT_NE(timerMessage->documentCopy(), nullptr);
