@@ -154,3 +154,22 @@ TEST_F(HubTest, ADocumentSwitchReloadsTheSettings)
 }
 
 } // namespace plugintest
+
+namespace plugintest {
+
+TEST_F(HubTest, TheLayoutRestoresTheSettingsDialogAndNothingFor11996)
+{
+    Int32 record[2] = {11996, 0};
+    EXPECT_TRUE(RVLLIVE->RestoreLayout(record));
+    EXPECT_EQ(setDlg, nullptr);
+    EXPECT_EQ(delivered(), std::vector<Int32> {});
+    record[0] = 11993;
+    EXPECT_TRUE(RVLLIVE->RestoreLayout(record));
+    EXPECT_NE(setDlg, nullptr);
+    EXPECT_EQ(hub->refreshSetting, 1);
+    const std::vector<Int32> ids = delivered();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 18034), 1) << "the settings dialog shows the preferences";
+    closeSettingsDialog();
+}
+
+} // namespace plugintest

@@ -76,6 +76,11 @@ public:
     // CommandData: the command that opens the live viewer.
     Bool Execute(BaseDocument* doc) override;
     Int32 GetState(BaseDocument* doc) override { return 0x40000000; }
+    // The host's saved layout: data's first int is the dialog's layout sub-id; 11996 and
+    // unknown ids restore nothing.
+    Bool RestoreLayout(void* data) override;
+    // Engine start and scene defaults for a dialog the layout brings back.
+    Bool InitFromRestoreLayout();
 
     void resetParams();
     // Redraws the host's views while the engine image is their overlay.
