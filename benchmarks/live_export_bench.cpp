@@ -46,47 +46,81 @@ BaseDocument* generatedScene()
     return scene.release();
 }
 
-// One node of the exported graph and where its pins' inputs come from.
-struct NodeRecord
+// The exported project as graphs and nodes: each with the graph that owns it (-1: the root),
+// and each node's pin inputs among the recorded nodes.
+struct ExportedGraph
+{
+    Zizuza::NodeGraphType type;
+    int owner;
+};
+struct ExportedNode
 {
     Zizuza::NodeType type;
+    int owner;
     std::vector<std::pair<unsigned, size_t>> inputs;
 };
-
-std::vector<NodeRecord> recordGraph()
+struct ExportedProject
 {
-    Zizuza::ApiNodeArray nodes;
-    Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph();
-    std::vector<NodeRecord> records;
-    std::map<Zizuza::ApiNode*, size_t> index;
+    std::vector<ExportedGraph> graphs;
+    std::vector<ExportedNode> nodes;
+};
+
+void recordItems(Zizuza::ApiNodeGraph* graph, int owner, ExportedProject& project, std::map<Zizuza::ApiNode*, size_t>& index)
+{
     Zizuza::ApiItemArray items;
-    root->getOwnedItems(items);
+    graph->getOwnedItems(items);
     for (size_t i = 0; i < items.size(); ++i)
-        if (Zizuza::ApiItem* item = items.get(i); item != nullptr && !item->isGraph())
+    {
+        Zizuza::ApiItem* item = items.get(i);
+        if (item == nullptr)
+            continue;
+        if (Zizuza::ApiNodeGraph* inner = item->toGraph())
         {
-            auto* node = static_cast<Zizuza::ApiNode*>(item);
-            index[node] = records.size();
-            records.push_back({node->type(), {}});
+            project.graphs.push_back({inner->type(), owner});
+            recordItems(inner, int(project.graphs.size()) - 1, project, index);
+            continue;
         }
+        auto* node = static_cast<Zizuza::ApiNode*>(item);
+        index[node] = project.nodes.size();
+        project.nodes.push_back({node->type(), owner, {}});
+    }
+}
+
+ExportedProject recordProject()
+{
+    ExportedProject project;
+    std::map<Zizuza::ApiNode*, size_t> index;
+    recordItems(Zizuza::ApiProjectManager::rootNodeGraph(), -1, project, index);
     for (const auto& [node, at] : index)
         for (unsigned p = 0; p < node->pinCount(); ++p)
             if (Zizuza::ApiNode* input = node->connectedNodeIx(p); input != nullptr && index.count(input) != 0)
-                records[at].inputs.emplace_back(p, index[input]);
-    return records;
+                project.nodes[at].inputs.emplace_back(p, index[input]);
+    return project;
 }
 
-double buildDirectly(const std::vector<NodeRecord>& records)
+double buildDirectly(const ExportedProject& project)
 {
     Zizuza::ApiProjectManager::resetProject();
     Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph();
     const Clock::time_point start = Clock::now();
+    std::vector<Zizuza::ApiNodeGraph*> graphs;
+    graphs.reserve(project.graphs.size());
+    const auto ownerOf = [&](int owner) -> Zizuza::ApiNodeGraph* { return owner < 0 ? root : graphs[size_t(owner)]; };
+    for (const ExportedGraph& g : project.graphs)
+    {
+        Zizuza::ApiNodeGraph* owner = ownerOf(g.owner);
+        graphs.push_back(owner != nullptr ? Zizuza::ApiNodeGraph::create(g.type, *owner) : nullptr);
+    }
     std::vector<Zizuza::ApiNode*> made;
-    made.reserve(records.size());
-    for (const NodeRecord& r : records)
-        made.push_back(Zizuza::ApiNode::create(r.type, *root, true));
-    for (size_t i = 0; i < records.size(); ++i)
+    made.reserve(project.nodes.size());
+    for (const ExportedNode& n : project.nodes)
+    {
+        Zizuza::ApiNodeGraph* owner = ownerOf(n.owner);
+        made.push_back(owner != nullptr ? Zizuza::ApiNode::create(n.type, *owner, true) : nullptr);
+    }
+    for (size_t i = 0; i < project.nodes.size(); ++i)
         if (made[i] != nullptr)
-            for (const auto& [pin, from] : records[i].inputs)
+            for (const auto& [pin, from] : project.nodes[i].inputs)
                 made[i]->connectToIx(pin, made[from], true, false);
     Zizuza::ApiChangeManager::update();
     return secondsSince(start);
@@ -114,7 +148,7 @@ int main()
                 kLights, kRepeats);
     double exportBest = 1e300, directBest = 1e300;
     size_t nodes = 0;
-    std::vector<NodeRecord> records;
+    ExportedProject project;
     for (int r = 0; r < kRepeats; ++r)
     {
         const Clock::time_point start = Clock::now();
@@ -126,11 +160,12 @@ int main()
             std::printf("the export gave up\n");
             return 1;
         }
-        records = recordGraph();
-        nodes = records.size();
+        project = recordProject();
+        nodes = project.nodes.size();
     }
     for (int r = 0; r < kRepeats; ++r)
-        directBest = std::min(directBest, buildDirectly(records));
+        directBest = std::min(directBest, buildDirectly(project));
+    std::printf("%zu graphs\n", project.graphs.size());
     std::printf("%10s %12s %12s %16s %16s %8s\n", "nodes", "export s", "direct s", "export nodes/s", "direct nodes/s", "ratio");
     std::printf("%10zu %12.3f %12.3f %16.0f %16.0f %8.2f\n", nodes, exportBest, directBest, double(nodes) / exportBest, double(nodes) / directBest,
                 exportBest / directBest);

@@ -193,3 +193,22 @@ TEST_F(SceneExportTest, TheCommandLineExportWritesAPackageTheEngineLoadsBack)
 }
 
 } // namespace plugintest
+
+namespace plugintest {
+
+TEST_F(SceneExportTest, OnlyTheCopyLosesRenderPerfectSpheres)
+{
+    BaseDocument* doc = session->newDocument();
+    BaseContainer perfect;
+    perfect.SetInt32(1113, 1);
+    BaseObject* sphere = BaseObject::Alloc(Osphere);
+    sphere->GetDataInstance()->MergeContainer(perfect);
+    doc->InsertObject(sphere, nullptr, nullptr);
+    SetActiveDocument(doc);
+    ASSERT_TRUE(startAndWait(*this, *session, 0));
+    ASSERT_NE(timerMessage->documentCopy(), nullptr);
+    EXPECT_EQ(sphere->GetDataInstance()->GetInt32(1113), 1) << "the user's sphere keeps it";
+    EXPECT_EQ(timerMessage->documentCopy()->GetFirstObject()->GetDataInstance()->GetInt32(1113), 0);
+}
+
+} // namespace plugintest
