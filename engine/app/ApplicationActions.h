@@ -44,6 +44,9 @@ void groupSelectedItems(NodeGraph* graph);
 void ungroupGraph(NodeGraph* graph);
 void importSceneFile(const juce::File& file, NodeGraph* target, Zizuza::Vec2<float> position);
 void openSceneFile(Zizuza::Vec2<float> position);
+// Asks for a scene, material or package file and imports it into the target (null: the graph
+// editor's graph).
+void openSceneFileInto(NodeGraph* target, Zizuza::Vec2<float> position);
 void showInGraphEditor(NodeItem* item, NodePin* pin);
 void showInOutliner(NodeItem* item, NodePin* pin);
 // Opens the API browser at the item's node type, or at its graph type for a graph.

@@ -63,6 +63,8 @@ enum : int
     INSPECTOR_CONSUMER = 19350,
     INSPECTOR_PIN_HOLDER,
     INSPECTOR_PROBE,
+    // The inspector editors' tests: a node with one pin of every value kind.
+    INSPECTOR_VALUE_KINDS,
     // New test types take the next free id here.
 };
 }

@@ -13,82 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "ClientDisplaySupport.h"
 #include "api/zizuza.h"
-#include "support/VirtualDisplay.h"
 
 namespace apiWindowsClientTest
 {
 using namespace Zizuza;
-
-constexpr auto patience = std::chrono::seconds(180);
-
-template <typename Condition>
-bool waitUntil(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-testDisplay::VirtualDisplay& display()
-{
-    return testDisplay::VirtualDisplay::instance();
-}
-
-// A command's standard output, run on the test display.
-std::string output(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = popen(("DISPLAY=" + display().name() + " " + command + " 2>/dev/null").c_str(), "r"))
-    {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-            text += buffer;
-        pclose(pipe);
-    }
-    return text;
-}
-
-// The shown windows of the title (a regular expression), by X window id.
-std::vector<std::string> windowsNamed(const std::string& title)
-{
-    std::string quoted;
-    for (char c : title)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    std::istringstream ids(output("xdotool search --onlyvisible --name '" + quoted + "'"));
-    std::vector<std::string> found;
-    for (std::string id; ids >> id;)
-        found.push_back(id);
-    return found;
-}
-
-struct Geometry
-{
-    int x = -1, y = -1, width = -1, height = -1;
-    bool operator==(const Geometry& other) const
-    {
-        return x == other.x && y == other.y && width == other.width && height == other.height;
-    }
-};
-
-Geometry geometryOf(const std::string& window)
-{
-    Geometry g;
-    std::istringstream lines(output("xwininfo -id " + window));
-    for (std::string line; std::getline(lines, line);)
-    {
-        std::sscanf(line.c_str(), "  Absolute upper-left X: %d", &g.x);
-        std::sscanf(line.c_str(), "  Absolute upper-left Y: %d", &g.y);
-        std::sscanf(line.c_str(), "  Width: %d", &g.width);
-        std::sscanf(line.c_str(), "  Height: %d", &g.height);
-    }
-    return g;
-}
+using namespace clientDisplay;
 
 std::string describe(const Geometry& shown, const Geometry& expected)
 {
@@ -127,19 +58,8 @@ struct Closes
 class ApiWindowsClientTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(display().ready()) << "no test display (Xvfb and openbox are test packages)";
-        setenv("DISPLAY", display().name().c_str(), 1);
-        const char* error = nullptr;
-        ASSERT_TRUE(apiMode_Shared_start("windows client", true, &error)) << error;
-    }
-
-    static void TearDownTestSuite()
-    {
-        if (apiMode_Shared_isStarted())
-            apiMode_Shared_exit();
-    }
+    static void SetUpTestSuite() { startLibraryOnTheTestDisplay("windows client"); }
+    static void TearDownTestSuite() { stopLibraryIfStarted(); }
 };
 
 // The node graph window runs modally on a client thread of its own; the thread ends with it.

@@ -1,9 +1,12 @@
 #include "ui/grapheditor/ItemMenuEntries.h"
 
+#include "base/IconSet.h"
+#include "base/Log.h"
 #include "nodes/NodeGraph.h"
 #include "nodes/NodeInfo.h"
 #include "nodes/NodePin.h"
 #include "nodes/NodePinInfo.h"
+#include "nodes/NodeTypeRegistry.h"
 #include "nodes/NullObjects.h"
 #include "nodes/UndoManager.h"
 
@@ -40,6 +43,22 @@ void deleteItem(NodeItem* item)
     }
     if (NodeItemOwner* owner = item->owner())
         owner->destroyItem(item, true);
+}
+
+bool clipboardHasContent()
+{
+    ItemMenuServices* services = registeredServices();
+    return services != nullptr && services->clipboardHasContent();
+}
+
+juce::Image creatorIcon(int32_t iconId)
+{
+    // The set logs an id outside it and answers its blank image.
+    if (const IconSet* icons = IconSet::instance())
+        return icons->icon(iconId);
+    if (iconId < 0 || iconId >= IconSet::iconCount)
+        reportError("Unknown icon ID %d", int(iconId));
+    return {};
 }
 
 void pasteInto(NodePin& pin)
@@ -132,4 +151,45 @@ bool performShowInEntry(int id, NodeItem* item, NodePin* pin)
     else
         services->showInLuaApiBrowser(item != nullptr ? item : pin != nullptr ? pin->node() : nullptr);
     return true;
+}
+
+void buildCreateNodeMenu(juce::PopupMenu& menu, const ItemCategory& category)
+{
+    for (const auto& [name, sub] : category.subCategories)
+    {
+        juce::PopupMenu subMenu;
+        buildCreateNodeMenu(subMenu, sub);
+        menu.addSubMenu(juce::String::fromUTF8(name.c_str()), subMenu, true);
+    }
+    for (const auto& [name, entry] : category.items)
+    {
+        juce::PopupMenu::Item item(juce::String::fromUTF8(name.c_str()));
+        item.itemID = ITEM_MENU_FIRST_CREATOR + int(entry.creatorIndex);
+        const juce::Image icon = creatorIcon(entry.iconId);
+        if (icon.isValid())
+            item.image = std::make_unique<juce::DrawableImage>(icon);
+        menu.addItem(std::move(item));
+    }
+}
+
+void buildPanelMenu(juce::PopupMenu& menu)
+{
+    buildCreateNodeMenu(menu, NodeTypeRegistry::instance().rootCategory());
+    menu.addSeparator();
+    menu.addItem(PANEL_MENU_IMPORT, juce::String::fromUTF8("Import\u2026"));
+    menu.addSeparator();
+    menu.addItem(PANEL_MENU_PASTE, "Paste", clipboardHasContent());
+}
+
+void buildItemMenu(juce::PopupMenu& menu, NodeItem* item)
+{
+    addItemMenuEntries(menu);
+    menu.addSeparator();
+    menu.addItem(ITEM_MENU_GROUP, "Group items");
+    if (item != nullptr && item->isGraph())
+    {
+        const auto* graph = static_cast<const NodeGraph*>(item);
+        if (graph->isInspectable() && graph->type() != GT_SCRIPTED)
+            menu.addItem(ITEM_MENU_UNGROUP, "Ungroup");
+    }
 }

@@ -9,16 +9,20 @@
 // application registers at start; without it, "Paste" stays disabled and the clipboard and
 // "Show in" commands do nothing.
 //
-// This file holds what the node inspector needs of the shared menus; the graph editor's own menus
-// (the empty-canvas menu with its node creation entries, grouping) are to join it.
+// The graph editor's own menus are built here too: the empty-canvas menu (the node creation
+// entries of the type registry's categories, "Import…", "Paste") and the item menu (the shared
+// entries, "Group items", "Ungroup").
 
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "base/ApiRecords.h"
+
 class NodeGraph;
 class NodeItem;
 class NodePin;
+struct ItemCategory;
 
 enum ItemMenuId : int
 {
@@ -31,6 +35,17 @@ enum ItemMenuId : int
     ITEM_MENU_SHOW_IN_OUTLINER = 8,
     ITEM_MENU_SHOW_IN_LUA_API_BROWSER = 9,
     ITEM_MENU_SHOW_IN_GRAPH_EDITOR = 10,
+    ITEM_MENU_GROUP = 11,
+    ITEM_MENU_UNGROUP = 12,
+    // The node creation entries: 100 + the creator's index.
+    ITEM_MENU_FIRST_CREATOR = 100,
+};
+
+// The empty-canvas menu's own ids (2 is "Paste" there; the two menus never meet).
+enum PanelMenuId : int
+{
+    PANEL_MENU_IMPORT = 1,
+    PANEL_MENU_PASTE = 2,
 };
 
 // The application's side of the shared menus.
@@ -45,6 +60,20 @@ public:
     virtual void showInOutliner(NodeItem* item, NodePin* pin) = 0;
     virtual void showInGraphEditor(NodeItem* item, NodePin* pin) = 0;
     virtual void showInLuaApiBrowser(NodeItem* item) = 0;
+    // The graph editor's menus and drops need these too; by default they do nothing, for the
+    // views that use the shared entries only.
+    // Whether the clipboard holds anything at all.
+    virtual bool clipboardHasContent() const { return false; }
+    // The editing commands of the graph editor's menus, on the change manager's selection.
+    virtual void copySelectedItems() {}
+    virtual void deleteSelectedItems() {}
+    virtual void pasteInto(NodeGraph*, Zizuza::Vec2<float>) {}
+    virtual void groupSelectedItems(NodeGraph*) {}
+    virtual void ungroupGraph(NodeGraph*) {}
+    // Asks for a scene, material or package file and imports it into the graph at the position.
+    virtual void importWithFileChooser(NodeGraph*, Zizuza::Vec2<float>) {}
+    // Imports a scene, material or package file into the graph at the position.
+    virtual void importFileInto(const juce::String&, NodeGraph*, Zizuza::Vec2<float>) {}
 
 protected:
     ~ItemMenuServices() = default;
@@ -64,3 +93,11 @@ bool performItemMenuEntry(int id, NodeItem* item, NodePin* pin);
 // The "Show in" ids 8 to 10: reveals the item, or the pin when there is no item, in the view;
 // false for any other id.
 bool performShowInEntry(int id, NodeItem* item, NodePin* pin);
+
+// Fills the menu from one category: its sub-categories (as sub-menus) and then its entries, each
+// in byte order of the names.
+void buildCreateNodeMenu(juce::PopupMenu& menu, const ItemCategory& category);
+// The graph editor's menus: on empty canvas, and on an item (a graph offers "Ungroup" when it is
+// inspectable and not scripted).
+void buildPanelMenu(juce::PopupMenu& menu);
+void buildItemMenu(juce::PopupMenu& menu, NodeItem* item);

@@ -2,12 +2,11 @@
 
 #include "ui/grapheditor/NodeGraphEditorPanel.h"
 
-#include <cstring>
-
 #include "app/ApplicationActions.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/ChangeManager.h"
+#include "ui/grapheditor/GraphEditorScreenSupport.h"
 #include "ui/grapheditor/GraphEditorTestSupport.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/grapheditor/NodeItemComponent.h"
@@ -16,26 +15,8 @@
 namespace nodeGraphEditorOnScreenTest
 {
 using namespace guiTest;
+using namespace graphEditorScreenTest;
 using namespace liveGraphTest;
-
-// The whole display as ImageMagick's import sees it, kept in the temporary folder under the name.
-juce::Image screenshot(const std::string& name)
-{
-    const juce::File file =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("grapheditor_" + name + ".png");
-    file.deleteFile();
-    std::system(("import -window root '" + file.getFullPathName().toStdString() + "' >/dev/null 2>&1").c_str());
-    return juce::ImageFileFormat::loadFrom(file);
-}
-
-bool sameImages(const juce::Image& a, const juce::Image& b)
-{
-    if (!a.isValid() || !b.isValid() || a.getBounds() != b.getBounds())
-        return false;
-    const juce::Image::BitmapData left(a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData right(b, juce::Image::BitmapData::readOnly);
-    return left.size == right.size && std::memcmp(left.data, right.data, left.size) == 0;
-}
 
 // Connects the first pin of the reader whose type the source's output has.
 void connectFirstFitting(Node& reader, Node& source)
@@ -56,20 +37,6 @@ bool closeTo(juce::uint32 argb, juce::uint32 expected)
     return std::abs(a.getRed() - b.getRed()) <= 2 && std::abs(a.getGreen() - b.getGreen()) <= 2 &&
            std::abs(a.getBlue() - b.getBlue()) <= 2 && a.getAlpha() == b.getAlpha();
 }
-
-// Counts its paints, so that a screenshot can wait for the paint it needs.
-class PaintCountingPanel : public NodeGraphEditorPanel
-{
-public:
-    using NodeGraphEditorPanel::NodeGraphEditorPanel;
-    int paints = 0;
-
-    void paint(juce::Graphics& g) override
-    {
-        NodeGraphEditorPanel::paint(g);
-        ++paints;
-    }
-};
 
 class GraphEditorOnScreenTest : public GuiAppTest
 {
@@ -140,23 +107,6 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return panel->hasKeyboardFocus(false) && applicationHasKeys(); }));
     }
 
-    // A screenshot of the panel as it stands, painted whole: after a fresh paint, once two in a
-    // row are alike.
-    juce::Image settledScreenshot(const std::string& name)
-    {
-        const int before = panel->paints;
-        panel->repaint();
-        EXPECT_TRUE(pumpUntil([&] { return panel->paints > before; })) << "the panel did not paint for " << name;
-        juce::Image shot, previous;
-        const bool settled = pumpUntil([&] {
-            previous = shot;
-            shot = screenshot(name);
-            return sameImages(shot, previous);
-        });
-        EXPECT_TRUE(settled) << "the display did not settle for " << name;
-        return shot;
-    }
-
     void centreOn(const NodeItem* item)
     {
         panel->setView(1.0f, juce::Point<float>(400, 300) - box(item).getCentre());
@@ -168,7 +118,7 @@ TEST_F(GraphEditorOnScreenTest, ShowsTheGraphAndReadsBackItsColoursFromTheScreen
     EXPECT_TRUE(box(plain).getPinComponents().empty());
     EXPECT_EQ(box(dirt).getPinComponents().size(), 5u);
     EXPECT_EQ(box(dirt).getSize().x, 120.0f) << "5 pins and a short name";
-    settledScreenshot("panel");
+    panel->freshScreenshot("panel");
 
     // The diffuse node near the middle, the visible area's corner in the overview on whole pixels.
     const float scale = panel->getOverviewScale();
@@ -207,7 +157,7 @@ TEST_F(GraphEditorOnScreenTest, WheelZoomsAboutThePointerOrTheCentreOverTheOverv
     ASSERT_TRUE(pumpUntil([&] { return panel->getZoom() < 1.0f; })) << "the wheel zooms out";
     EXPECT_NEAR(panel->graphToView(under).x, float(pointer.x), 1.0f);
     EXPECT_NEAR(panel->graphToView(under).y, float(pointer.y), 1.0f);
-    settledScreenshot("zoomed_out");
+    panel->freshScreenshot("zoomed_out");
 
     const float zoom = panel->getZoom();
     const juce::Point<float> centre(400, 300);
@@ -216,29 +166,31 @@ TEST_F(GraphEditorOnScreenTest, WheelZoomsAboutThePointerOrTheCentreOverTheOverv
     ASSERT_TRUE(pumpUntil([&] { return panel->getZoom() > zoom; })) << "the wheel zooms in over the overview";
     EXPECT_NEAR(panel->graphToView(atCentre).x, centre.x, 1.0f);
     EXPECT_NEAR(panel->graphToView(atCentre).y, centre.y, 1.0f);
-    settledScreenshot("zoomed_in");
+    panel->freshScreenshot("zoomed_in");
 }
 
 TEST_F(GraphEditorOnScreenTest, DeleteAndKeypadDeleteDeleteTheSelectionAndBackspaceDoesNot)
 {
     const size_t boxes = panel->itemComponents().size();
     centreOn(mixer);
-    changes().select(plain, false, true);
-    settledScreenshot("before_delete");
+    // The click that gives the panel the keys selects what it lands on: the selection comes after
+    // it.
     focusPanel();
+    changes().setSelection({plain}, {}, false, true);
+    panel->freshScreenshot("before_delete");
     pressKeysAndWait(*panel, "Delete");
     EXPECT_EQ(panel->itemComponents().size(), boxes - 1);
     EXPECT_EQ(panel->findConnector(&mixer->pin(P_AMOUNT)), nullptr) << "its wires went with it";
 
-    changes().select(mixer, false, true);
     focusPanel();
+    changes().setSelection({mixer}, {}, false, true);
     pressKeysAndWait(*panel, "BackSpace");
     EXPECT_NE(panel->findComponent(mixer), nullptr) << "Backspace does nothing";
-    focusPanel();
+    EXPECT_TRUE(changes().isSelected(mixer));
     pressKeysAndWait(*panel, "KP_Delete");
     EXPECT_EQ(panel->findComponent(mixer), nullptr);
     EXPECT_EQ(panel->itemComponents().size(), boxes - 2);
-    settledScreenshot("deleted");
+    panel->freshScreenshot("deleted");
 }
 
 TEST_F(GraphEditorOnScreenTest, APinShowsItsNameInATooltip)
@@ -249,7 +201,7 @@ TEST_F(GraphEditorOnScreenTest, APinShowsItsNameInATooltip)
     moveTo(*panel, onScreen(amount.getPosition()));
     ASSERT_TRUE(pumpUntil([&] { return tips.isShowing(); })) << "no tooltip over the pin";
     EXPECT_EQ(tips.getTipFor(*panel), juce::String(mixer->pin(P_AMOUNT).name()));
-    settledScreenshot("tooltip");
+    panel->freshScreenshot("tooltip");
     moveTo(*panel, {700, 550});
     EXPECT_EQ(panel->getTooltip(), "") << "none away from the pins";
 }
@@ -272,6 +224,6 @@ TEST_F(GraphEditorOnScreenTest, ACopyPastedOverThePanelLandsUnderThePointerWithI
     auto& copy = static_cast<Node&>(*pasted.getItem());
     EXPECT_EQ(copy.pin(P_AMOUNT).connectedItem(), plain);
     EXPECT_NE(panel->findConnector(&copy.pin(P_AMOUNT)), nullptr) << "its wire from the plain node";
-    settledScreenshot("pasted");
+    panel->freshScreenshot("pasted");
 }
 } // namespace nodeGraphEditorOnScreenTest

@@ -20,6 +20,7 @@
 #include "nodes/NodePinInfo.h"
 #include "nodes/RootNodeGraph.h"
 #include "nodes/TestNodeTypeIds.h"
+#include "nodes/UndoActions.h"
 #include "nodes/UndoManager.h"
 #include "project/Project.h"
 #include "project/ProjectManager.h"
@@ -33,6 +34,10 @@ namespace inspectorTest
 constexpr NodeType IN_CONSUMER = NodeType(testNodeTypeIds::INSPECTOR_CONSUMER);
 constexpr NodeType IN_PIN_HOLDER = NodeType(testNodeTypeIds::INSPECTOR_PIN_HOLDER);
 constexpr NodeType IN_PROBE = NodeType(testNodeTypeIds::INSPECTOR_PROBE);
+constexpr NodeType IN_VALUE_KINDS = NodeType(testNodeTypeIds::INSPECTOR_VALUE_KINDS);
+
+// The value kinds' enum lists -2, 0, 1 and 5, whose label opens two sub-menus.
+inline constexpr EnumEntry valueKindsEnum[] = {{-2, "Minus two"}, {0, "Zero"}, {1, "One"}, {5, "Deep|Deeper|Five"}};
 
 class InspectorNode : public Node
 {
@@ -48,15 +53,19 @@ public:
 
 // The consumer's pins, in order: "Amount" (a float vector 0..100 with the aspect lock and the
 // logarithmic toggle), "Power" (int 0..10), "Size" and "Width" (floats of the group "Shape"),
-// "Brightness" (a float after the group) and "Texture" (no default node).
+// "Brightness" (a float after the group) and "Texture" (no default node). Entries of these values
+// have one-line editors, so they stay closed until opened; a text's entry has none.
 struct InspectorTypes
 {
     std::vector<AttributeInfo> value{AttributeInfo::makeFloat3(A_VALUE, "", {0.5f, 0.5f, 0.5f})};
     std::vector<NodePinInfo> consumerPins;
     NodePinInfo dynamicFloat;
+    NodePinInfo dynamicText{NodePinInfo::makeStringPin(P_UNKNOWN, "Text", "", NT_STRING, StringPinSettings())};
+    std::vector<NodePinInfo> valueKindsPins;
     std::unique_ptr<NodeInfo> consumer;
     std::unique_ptr<NodeInfo> holder;
     std::unique_ptr<NodeInfo> probe;
+    std::unique_ptr<NodeInfo> valueKinds;
 
     InspectorTypes() : dynamicFloat(floatPin(P_UNKNOWN, "Value", ""))
     {
@@ -80,6 +89,37 @@ struct InspectorTypes
         probe = std::make_unique<NodeInfo>(IN_PROBE, PT_FLOAT, "|Inspector tests|Probe", "Probe", 0,
                                            NodeInfo::INTERNAL, &InspectorNode::create, nullptr, 0, value.data(),
                                            uint32_t(value.size()));
+        addValueKindsPins();
+        valueKinds = std::make_unique<NodeInfo>(IN_VALUE_KINDS, PT_FLOAT, "|Inspector tests|Value kinds", "Value kinds",
+                                                0, internal, &InspectorNode::create, valueKindsPins.data(),
+                                                uint32_t(valueKindsPins.size()), value.data(), uint32_t(value.size()));
+    }
+
+    // "Enabled" (bool), "Model" (the enum above), "Details" (multi-line text), "Target" (a line
+    // of text), "Mesh" (a file of "*.obj"), "Placement" (a spatial transform), "UV" (a 2D
+    // transform), "Opacity" (a float texture 0..1), "Colour" (an RGB texture), "Resolution"
+    // (an image resolution).
+    void addValueKindsPins()
+    {
+        StringPinSettings multiLine, oneLine, mesh;
+        FilePinInfo::set(multiLine, "", FilePinInfo::MULTI_LINE);
+        FilePinInfo::set(oneLine, "", 0);
+        FilePinInfo::setFilePattern(mesh, "", 0, "*.obj");
+        IntRangeInfo resolution;
+        resolution.setVec2(640, 480, 1, 16384, 0, 1, 4096);
+        valueKindsPins = {
+            NodePinInfo::makeBoolPin(P_ENABLED, "Enabled", "", NT_BOOL, true),
+            NodePinInfo::makeEnumPin(P_MODEL, "Model", "", NT_ENUM,
+                                     EnumPinInfo(valueKindsEnum, uint32_t(std::size(valueKindsEnum)), 0)),
+            NodePinInfo::makeStringPin(P_DETAILS, "Details", "", NT_STRING, multiLine),
+            NodePinInfo::makeStringPin(P_TARGET, "Target", "", NT_STRING, oneLine),
+            NodePinInfo::makeStringPin(P_MESH, "Mesh", "", NT_FILE, mesh),
+            NodePinInfo::makeTransformPin(P_ROTATION, "Placement", "", NT_TRANSFORM_VALUE, ValueRangeDefaults(3)),
+            NodePinInfo::makeTransformPin(P_SCALE, "UV", "", NT_TRANSFORM_VALUE, ValueRangeDefaults(2)),
+            NodePinInfo::makeTexturePin(P_OPACITY, "Opacity", "", true, TexturePinDefault(true, 0.5f)),
+            NodePinInfo::makeTexturePin(P_DIFFUSE, "Colour", "", true, TexturePinDefault(0.8f, 0.2f, 0.1f)),
+            NodePinInfo::makeIntPin(P_RESOLUTION, "Resolution", "", NT_IMAGE_RESOLUTION, resolution),
+        };
     }
 
     static NodePinInfo floatPin(PinId id, const char* label, const char* group)
@@ -132,6 +172,15 @@ private:
     static int64_t read() { return now(); }
 };
 
+// Undo steps: each begins with the entry that opened its transaction.
+inline size_t undoSteps()
+{
+    size_t steps = 0;
+    for (const UndoAction* entry : UndoManager::undoEntries())
+        steps += entry->beginsTransaction ? 1 : 0;
+    return steps;
+}
+
 // The child entry of the pin, or null.
 inline NodeStackItemComponent* childFor(const NodeStackItemComponent& entry, const NodePin* pin)
 {
@@ -167,14 +216,46 @@ protected:
         return owner.createNode(type, 0, name, false, true, {0.0f, 0.0f});
     }
 
-    // A holder node with the count of dynamic float pins, each with its float value node.
-    static Node* holderWithPins(int count)
+    // A holder node with the count of dynamic pins (float ones unless told), each with its value
+    // node.
+    static Node* holderWithPins(int count, const NodePinInfo& pinInfo = inspectorTypes().dynamicFloat)
     {
         Node* holder = add(scene(), IN_PIN_HOLDER, "holder");
         for (int i = 0; i < count; ++i)
-            holder->addDynamicPin(inspectorTypes().dynamicFloat, "Value " + std::to_string(i + 1), true, false);
+            holder->addDynamicPin(pinInfo, "Value " + std::to_string(i + 1), true, false);
         return holder;
     }
+
+    // A click on the entry's tab and triangle, which opens or closes it and stores that in its
+    // item.
+    static void clickTriangle(NodeStackItemComponent& entry)
+    {
+        entry.mouseDown(mouseEventAt(entry, {30, 10}));
+    }
+
+    // The entry, opened by a click on its triangle when it was closed.
+    static NodeStackItemComponent* opened(NodeStackItemComponent* entry)
+    {
+        if (entry != nullptr && !entry->isExpanded())
+            clickTriangle(*entry);
+        return entry;
+    }
+
+    // A node of the test type with one pin of every value kind, and the value node behind one.
+    static Node* valueKindsNode() { return add(scene(), IN_VALUE_KINDS, "kinds"); }
+    static Node* valueOf(Node& node, PinId pin) { return node.pin(pin).inputNode(); }
+
+    // Writes an attribute as another view would, and evaluates the item with the flush.
+    template <typename Write>
+    static void storeAttribute(NodeItem* item, AttributeId id, Write write)
+    {
+        AttributeValue& stored = item->attributes().valueById(id);
+        write(stored);
+        item->attributes().noteWrite(stored);
+        item->evaluate(true);
+    }
+
+
 
     NodeStackComponent& showPane(int width = 420, int height = 700)
     {

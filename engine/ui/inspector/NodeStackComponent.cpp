@@ -35,13 +35,13 @@ NodeStackComponent::NodeStackComponent() : view(std::make_unique<NodeStackViewPo
 {
     addAndMakeVisible(*view);
     if (WorkPaneRegistry* registry = WorkPaneRegistry::instance())
-        registry->add(WORK_PANE_INSPECTOR, this);
+        registry->add(WORK_PANE_NODE_INSPECTOR, this);
 }
 
 NodeStackComponent::~NodeStackComponent()
 {
     if (WorkPaneRegistry* registry = WorkPaneRegistry::instance())
-        registry->remove(this);
+        registry->remove(WORK_PANE_NODE_INSPECTOR, this);
     view.reset();
 }
 

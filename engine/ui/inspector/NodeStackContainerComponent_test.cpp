@@ -113,6 +113,7 @@ TEST_F(NodeStackContainerTest, ExtendingASelectionThatKeepsTheShownItemChangesNo
     Node* consumer = add(scene(), IN_CONSUMER, "consumer");
     Node* other = add(scene(), IN_CONSUMER, "other");
     select({consumer});
+    stack().expandAll();
     NodeStackItemComponent* shownRoot = root();
     ASSERT_NE(shownRoot, nullptr);
     const std::vector<NodeStackItemComponent*> entries = shownRoot->childEntries();
@@ -131,7 +132,8 @@ TEST_F(NodeStackContainerTest, AHundredPinsOpenByThemselvesAndOneMoreDoNot)
     showPane();
     for (const int count : {100, 101})
     {
-        Node* holder = holderWithPins(count);
+        // Text values have no one-line editor, which would keep their entries closed.
+        Node* holder = holderWithPins(count, inspectorTypes().dynamicText);
         select({holder});
         ASSERT_NE(root(), nullptr);
         ASSERT_EQ(root()->childEntries().size(), size_t(count));
@@ -170,7 +172,7 @@ TEST_F(NodeStackContainerTest, ItemsDeletedWhileTheirEditorWritesLeaveNothingBeh
         NodePin* amount = &consumer->pin(P_AMOUNT);
         NodeItem* value = amount->ownedItem();
         select({consumer});
-        FloatComponent* editor = floatEditorOf(childFor(*root(), amount));
+        FloatComponent* editor = floatEditorOf(opened(childFor(*root(), amount)));
         ASSERT_NE(editor, nullptr) << test.what;
         FlushAction deleter([&] {
             if (test.deleteConsumer)
@@ -215,7 +217,7 @@ TEST_F(NodeStackContainerTest, EditsOfAClientThreadReachTheStackOnTheMessageThre
     Node* consumer = add(scene(), IN_CONSUMER, "consumer");
     NodePin* amount = &consumer->pin(P_AMOUNT);
     select({consumer});
-    FloatComponent* editor = floatEditorOf(childFor(*root(), amount));
+    FloatComponent* editor = floatEditorOf(opened(childFor(*root(), amount)));
     ASSERT_NE(editor, nullptr);
 
     std::thread writer([&] {
@@ -241,9 +243,9 @@ TEST_F(NodeStackContainerTest, ThePaneStandsInTheWorkPaneRegistryWhileItExists)
     WorkPaneRegistry* registry = WorkPaneRegistry::instance();
     ASSERT_NE(registry, nullptr);
     showPane();
-    EXPECT_EQ(registry->findFirst(WORK_PANE_INSPECTOR), pane.get());
+    EXPECT_EQ(registry->findFirst(WORK_PANE_NODE_INSPECTOR), pane.get());
     pane.reset();
-    EXPECT_EQ(registry->findFirst(WORK_PANE_INSPECTOR), nullptr);
+    EXPECT_EQ(registry->findFirst(WORK_PANE_NODE_INSPECTOR), nullptr);
 }
 
 TEST_F(NodeStackContainerTest, AResizerBarKeepsItsParentWithinItsLimits)

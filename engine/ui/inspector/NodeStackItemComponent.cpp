@@ -52,11 +52,6 @@ void entryCorner(juce::Path& path, juce::Point<float> from, juce::Point<float> c
     constexpr float k = 0.45f;
     path.cubicTo(cornerPoint + (from - cornerPoint) * k, cornerPoint + (to - cornerPoint) * k, to);
 }
-
-bool isEntryPopupClick(const juce::MouseEvent& event)
-{
-    return event.mods.isRightButtonDown() || event.mods.isCtrlDown();
-}
 } // namespace nodeStackItemDetail
 
 using namespace nodeStackItemDetail;
@@ -168,8 +163,11 @@ void NodeStackItemComponent::stopObservingAll()
     changes->stopObserving(data.get());
     for (NodeStackItemComponent* child : children)
         child->stopObservingAll();
+    // The editors store what they still hold while their items surely live.
     for (juce::Component* part : {editor.get(), compactEditor.get()})
-        if (auto* observer = dynamic_cast<NodeItemObserver*>(part))
+        if (auto* itemEditor = dynamic_cast<ItemEditorComponent*>(part))
+            itemEditor->closeEditing();
+        else if (auto* observer = dynamic_cast<NodeItemObserver*>(part))
             changes->stopObserving(observer);
 }
 
@@ -591,7 +589,7 @@ void NodeStackItemComponent::mouseDown(const juce::MouseEvent& event)
 {
     if (!acceptsInput())
         return;
-    if (isEntryPopupClick(event))
+    if (ItemEditorComponent::isPopupClick(event))
     {
         showContextMenu();
         return;

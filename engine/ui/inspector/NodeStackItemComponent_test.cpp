@@ -22,12 +22,6 @@ using namespace inspectorTest;
 class NodeStackItemTest : public InspectorTest
 {
 protected:
-    // A click on the entry's tab and triangle.
-    static void clickTriangle(NodeStackItemComponent& entry)
-    {
-        entry.mouseDown(mouseEventAt(entry, {30, 10}));
-    }
-
     static std::vector<int> menuIds(const juce::PopupMenu& menu)
     {
         std::vector<int> ids;
@@ -57,7 +51,11 @@ TEST_F(NodeStackItemTest, TheTriangleStoresTheStateInTheItemForEveryLevelAndLate
     select({inner});
     NodeStackItemComponent* amount = childFor(*root(), &inner->pin(P_AMOUNT));
     ASSERT_NE(amount, nullptr);
-    EXPECT_TRUE(amount->isExpanded()) << "level 1 opens by itself";
+    EXPECT_FALSE(amount->isExpanded()) << "with a one-line editor level 1 stays closed by itself";
+    EXPECT_NE(amount->compactEditorComponent(), nullptr);
+    clickTriangle(*amount);
+    EXPECT_TRUE(amount->isExpanded());
+    EXPECT_EQ(innerAmount->collapseState(), 2);
     clickTriangle(*amount);
     EXPECT_FALSE(amount->isExpanded());
     EXPECT_EQ(innerAmount->collapseState(), 1);
@@ -65,7 +63,7 @@ TEST_F(NodeStackItemTest, TheTriangleStoresTheStateInTheItemForEveryLevelAndLate
     // Under the outer consumer the same value stands at level 2 and stays closed as stored; a
     // click opens it there and stores that.
     select({outer});
-    NodeStackItemComponent* innerEntry = childFor(*root(), &outer->pin(P_BRIGHTNESS));
+    NodeStackItemComponent* innerEntry = opened(childFor(*root(), &outer->pin(P_BRIGHTNESS)));
     ASSERT_NE(innerEntry, nullptr);
     NodeStackItemComponent* deep = childFor(*innerEntry, &inner->pin(P_AMOUNT));
     ASSERT_NE(deep, nullptr);
@@ -81,7 +79,13 @@ TEST_F(NodeStackItemTest, TheTriangleStoresTheStateInTheItemForEveryLevelAndLate
     select({outer});
     select({inner});
     EXPECT_TRUE(childFor(*root(), &inner->pin(P_AMOUNT))->isExpanded());
-    EXPECT_TRUE(childFor(*root(), &inner->pin(P_POWER))->isExpanded()) << "never stored: opens by itself";
+    EXPECT_FALSE(childFor(*root(), &inner->pin(P_POWER))->isExpanded()) << "never stored: closed by itself";
+
+    // Without a one-line editor a level-1 entry that never stored a state opens by itself.
+    select({holderWithPins(1, inspectorTypes().dynamicText)});
+    ASSERT_EQ(root()->childEntries().size(), 1u);
+    EXPECT_TRUE(root()->childEntries().front()->isExpanded());
+    EXPECT_EQ(root()->childEntries().front()->compactEditorComponent(), nullptr);
 }
 
 TEST_F(NodeStackItemTest, ThePinLabelShrinksWithTheNameButKeeps71Percent)
@@ -218,7 +222,7 @@ TEST_F(NodeStackItemTest, HeaderControlsAnEntryLacksTakeNoSpace)
     EXPECT_EQ(root()->logToggleButton(), nullptr);
     EXPECT_EQ(root()->typeSelector().getX(), header->getWidth() - 110);
     // "Amount" has the toggle and nothing else.
-    NodeStackItemComponent* amount = childFor(*root(), &consumer->pin(P_AMOUNT));
+    NodeStackItemComponent* amount = opened(childFor(*root(), &consumer->pin(P_AMOUNT)));
     ASSERT_NE(amount->logToggleButton(), nullptr);
     EXPECT_EQ(amount->logToggleButton()->getX(), amount->headerComponent()->getWidth() - 20);
     EXPECT_EQ(amount->typeSelector().getX(), amount->headerComponent()->getWidth() - 130);
@@ -234,6 +238,7 @@ TEST_F(NodeStackItemTest, AValueChangeReloadsTheEditorAndRebuildsNoEntry)
     showPane();
     Node* consumer = add(scene(), IN_CONSUMER, "consumer");
     select({consumer});
+    stack().expandAll();
     std::vector<const juce::Component*> before;
     for (const NodeStackItemComponent* child : root()->childEntries())
         before.insert(before.end(), {child, child->editorComponent()});
@@ -313,6 +318,7 @@ TEST_F(NodeStackItemTest, ASavedSceneKeepsTheEntriesStates)
     showPane();
     Node* consumer = add(scene(), IN_CONSUMER, "consumer");
     select({consumer});
+    // Opened: by itself it would stay closed with its one-line editor.
     clickTriangle(*childFor(*root(), &consumer->pin(P_AMOUNT)));
     PinGroupHeader* shape = root()->groupHeader("Shape");
     shape->mouseDown(mouseEventAt(*shape, {40, 10}));
@@ -335,7 +341,7 @@ TEST_F(NodeStackItemTest, ASavedSceneKeepsTheEntriesStates)
             }
             return out.substr(0, out.find_last_not_of('\n') + 1);
         };
-        EXPECT_EQ(query("//node[@name='consumer']/pin[@name='" + amountPin + "']/node/@collapse"), "1");
+        EXPECT_EQ(query("//node[@name='consumer']/pin[@name='" + amountPin + "']/node/@collapse"), "2");
         EXPECT_EQ(query("//node[@name='consumer']/@pinGroups"), "\"Shape\" 1");
     }
 
@@ -346,8 +352,8 @@ TEST_F(NodeStackItemTest, ASavedSceneKeepsTheEntriesStates)
     ASSERT_EQ(found.size(), 1u);
     Node* loaded = static_cast<Node*>(found.front());
     select({loaded});
-    EXPECT_FALSE(childFor(*root(), &loaded->pin(P_AMOUNT))->isExpanded());
-    EXPECT_TRUE(childFor(*root(), &loaded->pin(P_POWER))->isExpanded());
+    EXPECT_TRUE(childFor(*root(), &loaded->pin(P_AMOUNT))->isExpanded());
+    EXPECT_FALSE(childFor(*root(), &loaded->pin(P_POWER))->isExpanded());
     EXPECT_FALSE(root()->groupHeader("Shape")->isGroupExpanded());
 }
 } // namespace nodeStackItemTest

@@ -8,6 +8,7 @@
 #include "app/ApplicationActions.h"
 #include "nodes/NodeTypeRegistry.h"
 #include "ui/GuiDialogTestSupport.h"
+#include "ui/GuiMenuTestSupport.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/grapheditor/NodeGraphEditorPanel.h"
 #include "ui/grapheditor/NodeItemComponent.h"
@@ -29,19 +30,15 @@ void screenshot(const std::string& name)
     std::system(("import -window root '" + path + "' >/dev/null 2>&1").c_str());
 }
 
-// The graph editor on the left, the inspector on the right. A press on a box selects its item:
-// the graph editor's own click gestures are not part of the panel yet, so the host stands in for
-// them.
+// The graph editor on the left, the inspector on the right.
 class InspectorHost : public juce::Component
 {
 public:
-    explicit InspectorHost(NodeGraph& graph) : panel(&graph), clicks(panel)
+    explicit InspectorHost(NodeGraph& graph) : panel(&graph)
     {
         addAndMakeVisible(panel);
         addAndMakeVisible(inspector);
-        panel.addMouseListener(&clicks, false);
     }
-    ~InspectorHost() override { panel.removeMouseListener(&clicks); }
 
     void resized() override
     {
@@ -51,53 +48,7 @@ public:
 
     NodeGraphEditorPanel panel;
     NodeStackComponent inspector;
-
-private:
-    struct BoxClicks : juce::MouseListener
-    {
-        explicit BoxClicks(NodeGraphEditorPanel& shown) : editor(shown) {}
-        void mouseDown(const juce::MouseEvent& event) override
-        {
-            NodeItemComponent* box = editor.findComponentAt(editor.viewToGraph(event.position));
-            if (box != nullptr)
-                ChangeManager::instance()->setSelection({box->getItem()}, {}, false, true);
-        }
-        NodeGraphEditorPanel& editor;
-    } clicks;
 };
-
-// The pop-up menu on the screen, or null.
-juce::Component* shownMenu(const juce::Component& window)
-{
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-    {
-        juce::Component* top = juce::Desktop::getInstance().getComponent(i);
-        if (top != &window && top->isShowing() && top->isCurrentlyModal(false))
-            return top;
-    }
-    return nullptr;
-}
-
-// The menu's item of the title (menu items name themselves to accessibility clients), or null.
-juce::Component* menuItem(juce::Component& component, const juce::String& title)
-{
-    if (auto* handler = component.getAccessibilityHandler())
-        if (handler->getRole() == juce::AccessibilityRole::menuItem && handler->getTitle() == title)
-            return &component;
-    for (juce::Component* child : component.getChildren())
-        if (juce::Component* found = menuItem(*child, title))
-            return found;
-    return nullptr;
-}
-
-void collectMenuTitles(juce::Component& component, juce::StringArray& titles)
-{
-    if (auto* handler = component.getAccessibilityHandler())
-        if (handler->getRole() == juce::AccessibilityRole::menuItem)
-            titles.add(handler->getTitle());
-    for (juce::Component* child : component.getChildren())
-        collectMenuTitles(*child, titles);
-}
 
 class NodeStackOnScreenTest : public GuiAppTest
 {
@@ -112,7 +63,9 @@ protected:
         inspectorTest::inspectorTypes();
         UndoManager::reset();
         RootNodeGraph& scene = *ProjectManager::instance()->project->sceneGraph;
-        consumer = scene.createNode(IN_CONSUMER, 0, "Consumer", false, true, {0.0f, 0.0f});
+        // Clear of the overview square in the panel's top left corner, which takes the clicks
+        // that fall into it.
+        consumer = scene.createNode(IN_CONSUMER, 0, "Consumer", false, true, {250.0f, 200.0f});
         host = std::make_unique<InspectorHost>(scene);
         window = std::make_unique<TestWindow>(*host, 1000, 640);
     }
@@ -147,10 +100,14 @@ TEST_F(NodeStackOnScreenTest, AUserInspectsANodeAndEditsItsValues)
     pump(300);
     screenshot("selected");
 
-    // Close and open the "Amount" entry with its triangle; the item remembers.
+    // Open, close and open the "Amount" entry with its triangle (it shows its one-line editor
+    // while closed); the item remembers.
     NodeStackItemComponent* entry = entryOf(P_AMOUNT);
     ASSERT_NE(entry, nullptr);
     NodeItem* value = consumer->pin(P_AMOUNT).ownedItem();
+    EXPECT_FALSE(entry->isExpanded());
+    clickAt(*entry, {31, 11});
+    EXPECT_TRUE(pumpUntil([&] { return entry->isExpanded() && value->collapseState() == 2; }));
     clickAt(*entry, {31, 11});
     EXPECT_TRUE(pumpUntil([&] { return !entry->isExpanded() && value->collapseState() == 1; }));
     pump(200);
@@ -208,7 +165,10 @@ TEST_F(NodeStackOnScreenTest, AnEntrysMenuAndItsTypeSelectorAct)
         << titles.joinIntoString(", ").toStdString();
     EXPECT_NE(consumer->pin(P_AMOUNT).ownedItem(), nullptr);
 
-    // Another float type picked in the selector replaces the value node; the entry follows.
+    // Another float type picked in the selector (in the header of the opened entry) replaces the
+    // value node; the entry follows.
+    clickAt(*entry, {31, 11});
+    ASSERT_TRUE(pumpUntil([&] { return entry->isExpanded(); }));
     std::string picked;
     for (const auto& [name, entryInfo] : NodeTypeRegistry::instance().creatorsForPinType(PT_FLOAT))
         if (name != "Float value")

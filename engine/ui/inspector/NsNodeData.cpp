@@ -69,10 +69,20 @@ std::unique_ptr<juce::Component> NsNodeData::createEditor()
     return createEditorFor(shownPin, node);
 }
 
+bool NsNodeData::isPinAware(const NodePin* pin) const
+{
+    return pin != nullptr && pin->node() != nullptr && !pin->node()->isLinker();
+}
+
 std::unique_ptr<juce::Component> NsNodeData::createEditorFor(NodePin* pin, Node* shown) const
 {
-    const bool pinAware = pin != nullptr && pin->node() != nullptr && !pin->node()->isLinker();
-    return createInspectorEditor(pinAware ? pin : nullptr, shown != nullptr ? *shown : nullNode(), *this);
+    return createInspectorEditor(isPinAware(pin) ? pin : nullptr, shown != nullptr ? *shown : nullNode(), *this);
+}
+
+std::unique_ptr<juce::Component> NsNodeData::createCompactEditor()
+{
+    const juce::String label = titleText.isNotEmpty() ? titleText : itemNameText;
+    return createCompactInspectorEditor(isPinAware(shownPin) ? shownPin : nullptr, shownPin, *node, label, *this);
 }
 
 std::vector<NodePin*> NsNodeData::childPins() const

@@ -18,6 +18,7 @@ public:
     std::unique_ptr<juce::ComboBox> createTypeComboBox() override;
     bool typeSelected(int itemId) override;
     std::unique_ptr<juce::Component> createEditor() override;
+    std::unique_ptr<juce::Component> createCompactEditor() override;
     std::vector<NodePin*> childPins() const override;
     bool hasPreview() const override;
     void rename(const char* utf8Name) override;
@@ -49,4 +50,6 @@ private:
     StringPinSettings fileInfo;
 
     void observeNodeAndDestinations();
+    // Whether the editors read the pin's own info: a pin of a node that is no linker.
+    bool isPinAware(const NodePin* pin) const;
 };

@@ -39,15 +39,6 @@ protected:
         item->evaluate(true);
     }
 
-    // Undo steps: each begins with the entry that opened its transaction.
-    static size_t undoSteps()
-    {
-        size_t steps = 0;
-        for (const UndoAction* entry : UndoManager::undoEntries())
-            steps += entry->beginsTransaction ? 1 : 0;
-        return steps;
-    }
-
     static void undoAll()
     {
         while (UndoManager::canUndo())

@@ -14,7 +14,7 @@
 #include "ui/AppLookAndFeel.h"
 #include "ui/MyToolbarButton.h"
 #include "ui/WorkPaneRegistry.h"
-#include "ui/grapheditor/NodeGraphEditorPanel.h"
+#include "ui/grapheditor/NodeGraphEditor.h"
 #include "ui/panes/PaneMessageThread.h"
 #include "ui/panes/WorkPaneToolbar.h"
 #include "ui/panes/WorkPaneToolbarCustomiseDialog.h"
@@ -38,7 +38,7 @@ std::map<int, WorkPaneComponent::ContentMaker>& contentMakers()
 
 std::unique_ptr<juce::Component> makeGraphEditor(NodeGraph* graph)
 {
-    return std::make_unique<NodeGraphEditorPanel>(graph);
+    return std::make_unique<NodeGraphEditor>(graph);
 }
 
 Node& localPreferences()
@@ -122,9 +122,12 @@ void WorkPaneComponent::createContent(int paneKind, NodeGraph* graph)
     // Views that others look for (a graph editor for a drop, an outliner to reveal a pin) are
     // found through the registry while their pane shows them; render viewports are not.
     WorkPaneRegistry* registry = WorkPaneRegistry::instance();
-    if (registry != nullptr && view && shownKind != 3)
-        registry->add(shownKind, paneContent.get());
+    registeredKind = view && shownKind != 3 ? shownKind : 0;
+    if (registry != nullptr && registeredKind != 0)
+        registry->add(registeredKind, paneContent.get());
     addAndMakeVisible(*paneContent);
+    if (auto* commanded = dynamic_cast<CommandedWorkPaneContent*>(paneContent.get()))
+        commanded->attachToPane(*this);
 }
 
 void WorkPaneComponent::removeContent()
@@ -132,7 +135,8 @@ void WorkPaneComponent::removeContent()
     if (paneContent == nullptr)
         return;
     if (WorkPaneRegistry* registry = WorkPaneRegistry::instance())
-        registry->remove(paneContent.get());
+        registry->remove(registeredKind, paneContent.get());
+    registeredKind = 0;
     removeChildComponent(paneContent.get());
     paneContent.reset();
 }
@@ -206,12 +210,38 @@ void WorkPaneComponent::setItemState(int itemId, bool toggled, bool enabled)
     item->setEnabled(enabled);
 }
 
+void WorkPaneComponent::setItemSelection(int itemId, int selectedId, bool enabled)
+{
+    juce::ToolbarItemComponent* item = paneToolbar->findItem(itemId);
+    if (item == nullptr)
+        return;
+    if (auto* combo = dynamic_cast<ToolbarComboBox*>(item))
+        combo->comboBox().setSelectedId(selectedId, juce::dontSendNotification);
+    item->setEnabled(enabled);
+}
+
+void WorkPaneComponent::setItemTooltip(int itemId, const juce::String& tooltip)
+{
+    if (juce::ToolbarItemComponent* item = paneToolbar->findItem(itemId))
+        item->setTooltip(tooltip);
+}
+
+CommandedWorkPaneContent* WorkPaneComponent::commandedContent() const
+{
+    return kind() == 3 ? dynamic_cast<CommandedWorkPaneContent*>(paneContent.get()) : nullptr;
+}
+
 void WorkPaneComponent::updateToolbar()
 {
+    // The content may ask while the pane is still being built.
+    if (!paneToolbar)
+        return;
     setItemState(workPaneItem::customise, true, true);
-    // The render viewport's own states come with its content.
     if (kind() == 1)
         setItemState(workPaneItem::recenterView, true, true);
+    // The render viewport's own states come with its content.
+    if (CommandedWorkPaneContent* commanded = commandedContent())
+        commanded->updatePaneToolbar(*this);
 }
 
 void WorkPaneComponent::buttonClicked(juce::Button* button)
@@ -231,7 +261,7 @@ void WorkPaneComponent::buttonClicked(juce::Button* button)
     switch (kind())
     {
     case 1:
-        if (auto* editor = dynamic_cast<NodeGraphEditorPanel*>(paneContent.get()))
+        if (auto* editor = dynamic_cast<NodeGraphEditor*>(paneContent.get()))
         {
             if (id == workPaneItem::recenterView)
                 editor->zoomToFit();
@@ -250,6 +280,10 @@ void WorkPaneComponent::buttonClicked(juce::Button* button)
                 collapsible->expandAll();
         }
         break;
+    case 3:
+        if (CommandedWorkPaneContent* commanded = commandedContent(); commanded != nullptr && item != nullptr)
+            commanded->paneButtonClicked(*this, *item);
+        break;
     default:
         break;
     }
@@ -263,6 +297,8 @@ void WorkPaneComponent::toolbarComboChanged(ToolbarComboBox& combo)
     case workPaneItem::clayMode:
     case workPaneItem::renderPriority:
         // The render viewport's choices: its content carries them out.
+        if (CommandedWorkPaneContent* commanded = commandedContent())
+            commanded->paneComboChanged(*this, combo.getItemId(), combo.comboBox().getSelectedId());
         break;
     default:
         reportError("invalid toolbar item id");

@@ -32,6 +32,23 @@ protected:
     ~CollapsibleWorkPaneContent() = default;
 };
 
+class WorkPaneComponent;
+
+// Content that keeps its pane's items in step and carries out their commands itself (the render
+// viewport's).
+class CommandedWorkPaneContent
+{
+public:
+    // The pane took the content.
+    virtual void attachToPane(WorkPaneComponent& pane) = 0;
+    virtual void updatePaneToolbar(WorkPaneComponent& pane) = 0;
+    virtual void paneButtonClicked(WorkPaneComponent& pane, juce::ToolbarItemComponent& item) = 0;
+    virtual void paneComboChanged(WorkPaneComponent& pane, int itemId, int selectedId) = 0;
+
+protected:
+    ~CommandedWorkPaneContent() = default;
+};
+
 class WorkPaneComponent : public juce::Component, public juce::Button::Listener, public NodeItemObserver
 {
 public:
@@ -62,6 +79,11 @@ public:
     void customiseToolbar();
     void toolbarComboChanged(ToolbarComboBox& combo);
 
+    // An item's toggle (a combo: its selected id) and enabled state; items not shown are skipped.
+    void setItemState(int itemId, bool toggled, bool enabled);
+    void setItemSelection(int itemId, int selectedId, bool enabled);
+    void setItemTooltip(int itemId, const juce::String& tooltip);
+
     // The current project's settings node, or the null node.
     static Node& projectSettings();
 
@@ -72,6 +94,8 @@ private:
     std::unique_ptr<WorkPaneToolbarItemFactory> factory;
     std::unique_ptr<WorkPaneToolbar> paneToolbar;
     std::unique_ptr<juce::Component> paneContent;
+    // The work-pane type the content stands under in the registry; 0 for none.
+    int registeredKind = 0;
     // Compared with events only, never read.
     const NodeItem* observedPreferences = nullptr;
     const NodeItem* observedProjectSettings = nullptr;
@@ -80,6 +104,6 @@ private:
     void createContent(int paneKind, NodeGraph* graph);
     void removeContent();
     void reloadToolbar();
-    void setItemState(int itemId, bool toggled, bool enabled);
+    CommandedWorkPaneContent* commandedContent() const;
     void applyChange(const NodeItem* item, bool kindChanged);
 };

@@ -9,7 +9,9 @@
 #include "ui/GuiDialogTestSupport.h"
 #include "ui/UserInterfaceStart.h"
 #include "ui/WorkPaneRegistry.h"
+#include "ui/grapheditor/NodeGraphEditor.h"
 #include "ui/grapheditor/NodeGraphEditorPanel.h"
+#include "ui/grapheditor/OutlinerComponent.h"
 #include "ui/inspector/NodeStackComponent.h"
 #include "ui/panes/PaneTestSupport.h"
 #include "ui/panes/WorkPaneToolbar.h"
@@ -87,7 +89,7 @@ TEST_F(WorkPaneTest, KindsWithoutTheirViewShowAnEmptyPaneUntilOneIsRegistered)
 {
     WorkPaneComponent::setContentMaker(2, nullptr);
     WorkPaneComponent editor(workPaneNode(*layout, 1), nullptr);
-    EXPECT_NE(dynamic_cast<NodeGraphEditorPanel*>(editor.content()), nullptr);
+    EXPECT_NE(dynamic_cast<NodeGraphEditor*>(editor.content()), nullptr);
     EXPECT_EQ(WorkPaneRegistry::instance()->findFirst(1), editor.content());
     WorkPaneComponent inspector(workPaneNode(*layout, 2), nullptr);
     EXPECT_EQ(typeid(*inspector.content()), typeid(juce::Component));
@@ -106,22 +108,28 @@ TEST_F(WorkPaneTest, KindsWithoutTheirViewShowAnEmptyPaneUntilOneIsRegistered)
     EXPECT_EQ(WorkPaneRegistry::instance()->findFirst(1), nullptr);
 }
 
-// The user interface's start registers the node inspector as the view of inspector panes (the
-// node graph window's right side); its stop takes it back.
-TEST_F(WorkPaneTest, WhileTheUserInterfaceRunsInspectorPanesShowTheNodeInspector)
+// The user interface's start registers the node inspector and the outliner as the views of their
+// panes (the node graph window's right side is an inspector); its stop takes them back.
+TEST_F(WorkPaneTest, WhileTheUserInterfaceRunsInspectorAndOutlinerPanesShowTheirViews)
 {
     stopUserInterface();
     startUserInterface();
     {
         WorkPaneComponent inspector(workPaneNode(*layout, 2), nullptr);
         EXPECT_NE(dynamic_cast<NodeStackComponent*>(inspector.content()), nullptr);
-        EXPECT_NE(dynamic_cast<CollapsibleWorkPaneContent*>(inspector.content()), nullptr)
-            << "the collapse and expand items reach its entries";
+        WorkPaneComponent outliner(workPaneNode(*layout, 4), nullptr);
+        EXPECT_NE(dynamic_cast<OutlinerComponent*>(outliner.content()), nullptr);
+        EXPECT_EQ(WorkPaneRegistry::instance()->findFirst(4), outliner.content());
+        for (WorkPaneComponent* pane : {&inspector, &outliner})
+            EXPECT_NE(dynamic_cast<CollapsibleWorkPaneContent*>(pane->content()), nullptr)
+                << "the collapse and expand items reach its entries";
     }
+    EXPECT_EQ(WorkPaneRegistry::instance()->findFirst(4), nullptr);
     stopUserInterface();
+    for (int kind : {2, 4})
     {
-        WorkPaneComponent empty(workPaneNode(*layout, 2), nullptr);
-        EXPECT_EQ(typeid(*empty.content()), typeid(juce::Component));
+        WorkPaneComponent empty(workPaneNode(*layout, kind), nullptr);
+        EXPECT_EQ(typeid(*empty.content()), typeid(juce::Component)) << kind;
     }
     startUserInterface();
 }
@@ -133,7 +141,9 @@ TEST_F(WorkPaneTest, TheItemsFitArrangeCollapseAndExpand)
         scene.createNode(NT_FLOAT, 0, "", false, true, {0.0f, 0.0f});
     WorkPaneComponent editorPane(workPaneNode(*layout, 1), &scene);
     editorPane.setSize(800, 600);
-    auto& panel = dynamic_cast<NodeGraphEditorPanel&>(*editorPane.content());
+    NodeGraphEditorPanel* shown = dynamic_cast<NodeGraphEditor&>(*editorPane.content()).currentPanel();
+    ASSERT_NE(shown, nullptr);
+    NodeGraphEditorPanel& panel = *shown;
     panel.setView(3.0f, {500.0f, 500.0f});
     click(editorPane, 1002);
     EXPECT_LE(panel.getZoom(), 1.0f);

@@ -286,6 +286,12 @@ void RenderingComponent::updateBackground(const Node* projectSettings)
     imageDrawer->setBackgroundImage(image.get());
 }
 
+void RenderingComponent::recordNavigatedPins(Node& camera)
+{
+    for (const PinId pin : navigatedPins)
+        recordPinValue(camera, pin);
+}
+
 void RenderingComponent::refreshBackgrounds(const Node* projectSettings)
 {
     for (RenderingComponent* viewport : liveViewports())
@@ -583,8 +589,7 @@ void RenderingComponent::navigate(const Movement& movement)
     case Action::cameraZoom: {
         const Binding& binding = bindings.of(action);
         UndoManager::beginMergeableTransaction(this, movement.wheel ? 1000 : 0, int(action) + 1);
-        for (const PinId pin : navigatedPins)
-            recordPinValue(navigator->camera(), pin);
+        recordNavigatedPins(navigator->camera());
         if (action == Action::cameraRotate)
         {
             const float f = binding.invert ? -orbitPerPixel : orbitPerPixel;

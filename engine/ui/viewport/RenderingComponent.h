@@ -87,6 +87,8 @@ public:
     void updateViewportMode();
     // Loads the background the project settings node describes into the drawer.
     void updateBackground(const Node* projectSettings);
+    // Records for undo what a camera navigator writes of the camera.
+    static void recordNavigatedPins(Node& camera);
     // Every viewport reloads its background from the node; message thread.
     static void refreshBackgrounds(const Node* projectSettings);
     void setPickMode(std::int32_t mode);
@@ -95,6 +97,7 @@ public:
     void setLocked(bool locked);
     bool isLocked() const { return locked; }
     void setFitToViewport(bool fit);
+    bool fitsToViewport() const { return fitToViewport; }
 
     // Any thread.
     ViewState viewState() const;

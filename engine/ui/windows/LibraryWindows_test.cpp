@@ -4,6 +4,7 @@
 
 #include "nodes/NodeGraph.h"
 #include "ui/GuiDialogTestSupport.h"
+#include "ui/grapheditor/NodeGraphEditor.h"
 #include "ui/grapheditor/NodeGraphEditorPanel.h"
 #include "ui/inspector/NodeStackComponent.h"
 #include "ui/panes/SplitPaneComponent.h"
@@ -92,9 +93,11 @@ TEST_F(LibraryWindowsTest, TheNodeGraphWindowShowsTheGraphLeftOfTheInspectorWith
     auto* editor = dynamic_cast<WorkPaneComponent*>(split->firstChild());
     auto* inspector = dynamic_cast<WorkPaneComponent*>(split->secondChild());
     ASSERT_TRUE(editor != nullptr && inspector != nullptr);
-    auto* panel = dynamic_cast<NodeGraphEditorPanel*>(editor->content());
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->shownGraph(), &scene);
+    auto* graphEditor = dynamic_cast<NodeGraphEditor*>(editor->content());
+    ASSERT_NE(graphEditor, nullptr);
+    EXPECT_EQ(graphEditor->shownGraph(), &scene);
+    ASSERT_NE(graphEditor->currentPanel(), nullptr);
+    EXPECT_EQ(graphEditor->currentPanel()->shownGraph(), &scene);
     EXPECT_EQ(inspector->node()->attributes().valueById(A_TYPE).getInt(), 2);
     EXPECT_NE(dynamic_cast<NodeStackComponent*>(inspector->content()), nullptr) << "the node inspector";
     window.setSize(1000, 600);
