@@ -62,6 +62,23 @@ TEST_F(SendThreadTest, FlushesRunOnTheThreadAndPostTheRefresh)
     EXPECT_TRUE(sendThread->isFree());
 }
 
+TEST_F(SendThreadTest, AFlushTheEngineRefusesIsTriedAgain)
+{
+    // A change the engine has no image of yet, while the last flush is still running.
+    ApiRenderEngine::setRenderTargetNode(nullptr);
+    ApiNode::create(NT_GEO_GROUP, *ApiProjectManager::rootNodeGraph(), true);
+    ApiChangeManager::update();
+    ASSERT_LT(ApiRenderEngine::getRenderImageChangeLevel(), ApiRenderEngine::getCurrentChangeLevel());
+    RVLLIVE->updateInProgress.store(1);
+    sendThread->requestFlush();
+    session->runFor(100);
+    EXPECT_EQ(sendThread->flushesServed.load(), 0);
+    EXPECT_FALSE(sendThread->isFree()) << "still asked for";
+    RVLLIVE->updateInProgress.store(0);
+    ASSERT_TRUE(waitFor([] { return sendThread->flushesServed.load() == 1; }));
+    EXPECT_TRUE(sendThread->isFree());
+}
+
 TEST_F(SendThreadTest, ClosingDuringAnExportEndsWithinItsBound)
 {
     rvlPrefs->allMovable = false;
