@@ -1,7 +1,15 @@
 // The plug-in's own core message ids that the units of this folder post.
 #pragma once
 
+#include "BaseContainer.h"
+#include "HostIds.h"
 #include "HostTypes.h"
+
+// A core message's number as the poster gave it (which: BFM_CORE_PAR1 or BFM_CORE_PAR2).
+inline Int32 coreMessageValue(const BaseContainer& msg, Int32 which)
+{
+    return Int32(reinterpret_cast<intptr_t>(msg.GetVoid(which)));
+}
 
 enum : Int32 {
     // The live viewer redraws its image (p1: refresh mode).
@@ -22,6 +30,25 @@ enum : Int32 {
     MSG_ZIZUZA_ADD_MATERIAL = 18042,
     // The help window opens, when it is not open, at a page (p1 as above).
     MSG_ZIZUZA_OPEN_HELP = 18010,
+
+    // The message hub's own vocabulary.
+    // The interactive render start (p1: 1 renders for the host viewport without the viewer).
+    MSG_ZIZUZA_START_RENDER = 18016,
+    MSG_ZIZUZA_RESTART = 18017,
+    // The live size (p1 width, p2 height).
+    MSG_ZIZUZA_SIZE = 18020,
+    // The dialogs refresh their buttons.
+    MSG_ZIZUZA_REFRESH_BUTTONS = 18030,
+    MSG_ZIZUZA_UPDATE_FINISHED = 18015,
+    MSG_ZIZUZA_LOCK_RESOLUTION = 18029,
+    MSG_ZIZUZA_CLAY_MODE = 18040,
+    MSG_ZIZUZA_SCENE_INFO = 18044,
+    // The live viewer and the main dialog asked to close.
+    MSG_ZIZUZA_VIEWER_CLOSED = 18045,
+    MSG_ZIZUZA_REDRAW_VIEWS = 18046,
+    MSG_ZIZUZA_MAIN_DIALOG_CLOSED = 18047,
+    // The display mode of the live viewer (p1: 0 to 9).
+    MSG_ZIZUZA_DISPLAY_MODE = 18053,
 
     // The settings dialog's requests of the hub.
     // The device manager reads the device gadgets and restores the devices (also 18061).

@@ -18,11 +18,6 @@ namespace {
 constexpr Int32 kVideoPostRenderer = 1029525;
 
 // A core message's numbers as the poster gave them.
-Int32 parameter(const BaseContainer& msg, Int32 which)
-{
-    return Int32(reinterpret_cast<intptr_t>(msg.GetVoid(which)));
-}
-
 bool engineRunning()
 {
     return RVLLIVE != nullptr && RVLLIVE->interfaceReady.load() != 0;
@@ -86,7 +81,7 @@ bool SettingsMessages::coreMessage(Int32 id, const BaseContainer& msg)
         }
         return true;
     case MSG_SETTINGS_KERNEL:
-        switchKernel(parameter(msg, BFM_CORE_PAR1), parameter(msg, BFM_CORE_PAR2));
+        switchKernel(coreMessageValue(msg, BFM_CORE_PAR1), coreMessageValue(msg, BFM_CORE_PAR2));
         return true;
     case MSG_SETTINGS_SHOW:
     {
@@ -95,7 +90,7 @@ bool SettingsMessages::coreMessage(Int32 id, const BaseContainer& msg)
             return true;
         setDlg->assignPrefsToSettingDlg(rvlPrefs);
         setDlg->Activate(SETDLG_NODES);
-        const Int32 mainPage = parameter(msg, BFM_CORE_PAR1), settingsPage = parameter(msg, BFM_CORE_PAR2);
+        const Int32 mainPage = coreMessageValue(msg, BFM_CORE_PAR1), settingsPage = coreMessageValue(msg, BFM_CORE_PAR2);
         if (mainPage != 0)
             setDlg->SetInt32(SETDLG_MAIN_TABS, mainPage);
         if (settingsPage != 0)

@@ -9,7 +9,12 @@
 #include "core/MyPrefs.h"
 #include "core/ResponseTable.h"
 #include "core/TextureFolders.h"
+#include "TimerMessage.h"
+#include "export/EnvironmentLinker.h"
+#include "export/LightCollector.h"
+#include "export/ObjectLinker.h"
 #include "export/hairmanager.h"
+#include "export/updatemanager.h"
 #include "export/meshcollector.h"
 #include "export/mghelper.h"
 #include "materials/MatConverter.h"
@@ -93,7 +98,6 @@ void zizuzaLive::resetParams()
     savedHeight = 300;
     dropMaterialIndex = -1;
     renderDlg = nullptr;
-    envLinker = nullptr;
 }
 
 void zizuzaLive::ticketForOverlay()
@@ -137,9 +141,13 @@ void zizuzaLive::initZizuzaLive()
         initZizuzaAPI();
         if (interfaceReady.load())
         {
+            if (!deviceManager.activitySaved())
+                deviceManager.saveDeviceActivity();
             Zizuza::ApiRenderEngine::setOnNewImageAvailableCallback(newImageCallBack, nullptr);
             Zizuza::ApiRenderEngine::setOnRenderFailureCallback(renderFailureCallBack, nullptr);
             Zizuza::ApiLogManager::registerLogCallbackProc(zizuzaErrorLogMessage);
+            // Nothing renders until a render starts.
+            deviceManager.disableAllDevices();
         }
     }
     if (guardTaken)
@@ -149,6 +157,9 @@ void zizuzaLive::initZizuzaLive()
         info(String("Initialization error!!!!"));
         return;
     }
+    deviceManager.saveDevicePriority();
+    if (envLinker == nullptr)
+        envLinker = new EnvironmentLinker();
     if (getStatus() == RENDERSTATUS_NOT_INITIALISED)
         setStatus(RENDERSTATUS_READY, 0);
 }
@@ -206,6 +217,17 @@ void zizuzaLive::closeAll()
     GeConsoleOut(String("Closing Zizuza"));
     closing = true;
     renderBreak.store(1);
+    sendBreak.store(1);
+    // The send thread may be inside an export: it ends at its next stage, and is joined before
+    // anything it uses goes.
+    if (sendThread != nullptr)
+    {
+        sendThread->resetObjectLinks();
+        sendThread->stop();
+        sendThread->End(true);
+        delete sendThread;
+        sendThread = nullptr;
+    }
     closeSettingsDialog();
     writeMyPrefs(rvlPrefs);
     removeCopyedDoc();
@@ -221,6 +243,14 @@ void zizuzaLive::closeAll()
     lightMatManager = nullptr;
     delete meshCollector;
     meshCollector = nullptr;
+    if (lightCollector != nullptr)
+        lightCollector->clear();
+    delete lightCollector;
+    lightCollector = nullptr;
+    delete objectLinker;
+    objectLinker = nullptr;
+    delete envLinker;
+    envLinker = nullptr;
     delete mgManager;
     mgManager = nullptr;
     delete hairMngr;
@@ -341,6 +371,16 @@ Bool RegisterZizuzaLive()
     prevMatMgr->debugName = String("prevMatMngr");
     lightMatManager->debugName = String("lghtMatMngr");
     meshCollector = new MeshCollector();
+    objectLinker = new ObjectLinker();
+    lightCollector = new LightCollector();
+    lightCollector->prepareLightCaches(100.0 * sceneScale);
+    if (!RegisterTimerMessage())
+        GeConsoleOut(String("Register TimerMessage ERROR!!!!"));
+    if (sendThread == nullptr)
+    {
+        sendThread = new SendThread();
+        sendThread->Start(THREADMODE_ASYNC, THREADPRIORITY_LOWEST);
+    }
     mgManager = new MgManager();
     hairMngr = new HairManager();
     if (mySettings == nullptr)

@@ -110,6 +110,8 @@ TEST_F(MaterialPreviewTest, AMixPreviewConvertsItsMaterialsFirst)
 
     Zizuza::ApiRenderEngine::setRenderDeviceActivity(0, false);
     RVLLIVE->deviceManager.disableAllDevices();
+    // The saved selection holds no device either (the plug-in's start saved the active ones).
+    RVLLIVE->deviceManager.saveDeviceActivity();
     if (RVLLIVE->deviceManager.activeGpuCount() == 0 && !checkActivateGPUS())
     {
         EXPECT_FALSE(request(mix, bmp, result));

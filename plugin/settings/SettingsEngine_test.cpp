@@ -247,6 +247,8 @@ TEST_F(SettingsEngineTest, ARenderLayerMaskReturnsOnceItsImageCameAndLeavesWhenN
     // Rendering: the call returns once the image has caught up.
     ASSERT_TRUE(ApiRenderEngine::setRenderTargetNode(rt));
     RVLLIVE->setStatus(RENDERSTATUS_RENDERING, 0);
+    // As a render start does: the plug-in's start left every device off.
+    RVLLIVE->deviceManager.restoreDeviceStates(RENDERSTATUS_RENDERING);
     ASSERT_TRUE(waitFor([] { return ApiRenderEngine::getRenderImageChangeLevel() >= ApiRenderEngine::getCurrentChangeLevel(); }));
     model.activateRenderLayerMask(1, 4, 1, 0);
     EXPECT_GE(ApiRenderEngine::getRenderImageChangeLevel(), ApiRenderEngine::getCurrentChangeLevel());

@@ -4,7 +4,9 @@
 # only its loader entry; R14 has no client test and no preferences page, the others register
 # it; the camera and object tags register with the flags of their release (R17 137 and 133, the
 # older releases 9 and 5), the three custom GUIs with their own; and R17 runs every registered
-# command once, 1031195 opening the settings dialog.
+# command once, 1031195 opening the settings dialog. Each run's command-line export writes its
+# package into the host's user folder; R17 starts a render of the box room without the live
+# viewer, whose first image pngcheck reads.
 # Usage: plugin_driver_test.sh HOSTDRIVER PLUGINS_FOLDER
 set -u
 driver=$1
@@ -24,13 +26,14 @@ run() {
     status=$?
     echo "$out"
     [ $status -eq 0 ] || fail "R$1 ($2) ended with status $status"
-    for line in "Zizuza Render for Cinema 4D 2.25 R2.1" "Export Drux: out.drux" "Closing Zizuza" "Closed Zizuza Live..."; do
+    for line in "Zizuza Render for Cinema 4D 2.25 R2.1" "Export Drux: out.drux" "Start Drux Export...." "Closing Zizuza" "Closed Zizuza Live..."; do
         echo "$out" | grep -qxF "$line" || fail "R$1 ($2): no console line \"$line\""
     done
     if echo "$out" | grep -q -e "Initialization error" -e "^ERROR:" -e "register ERROR"; then
         fail "R$1 ($2) did not start cleanly"
     fi
     [ "$(echo "$out" | grep -cxF "Closed Zizuza Live...")" -eq 1 ] || fail "R$1 ($2) closed more than once"
+    [ -s "$root/r$1-$2/startup/out.drux" ] || fail "R$1 ($2) wrote no package"
 }
 
 for release in 17 16 15 14; do
@@ -47,6 +50,9 @@ for release in 17 16 15 14; do
     [ "$exported" = "c4d_main" ] || fail "R$release exports $exported"
 done
 run 17 commands
+run 17 render-start
+echo "$out" | grep -q "^render-start: first image " || fail "R17 rendered no first image"
+pngcheck -q "$root/r17-render-start/first-image.png" || fail "the first image is no valid PNG"
 
 nm -C "$plugins/c4dzizuza_R17/c4dzizuza_R17.so" | grep -q "IsClient()" || fail "R17 has no client test"
 if nm -C "$plugins/c4dzizuza_R14/c4dzizuza_R14.so" | grep -q "IsClient()"; then

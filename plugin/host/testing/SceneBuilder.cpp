@@ -89,7 +89,12 @@ SceneBuilder& SceneBuilder::light(const std::string& name, Int32 lightType)
 {
     BaseObject* op = BaseObject::Alloc(Olight);
     if (op)
+    {
+        // A new host light shines white at full brightness.
         op->GetDataInstance()->SetInt32(LIGHT_TYPE, lightType);
+        op->GetDataInstance()->SetVector(LIGHT_COLOR, Vector64(1.0, 1.0, 1.0));
+        op->GetDataInstance()->SetFloat(LIGHT_BRIGHTNESS, 1.0);
+    }
     return place(op, name);
 }
 
