@@ -164,9 +164,12 @@ TEST_F(LogWindowTest, CopyPutsTheBufferOnTheClipboardForOtherPrograms)
     Log::info("a line to copy");
     showLogWindow();
     findChild<juce::TextButton>(component(), "copy")->triggerClick();
+    const juce::String expected = Log::memoryLogText();
+    // The click is delivered as a message: the window owns the clipboard only once it has been
+    // handled, and another program asking before then finds nothing to paste.
+    ASSERT_TRUE(pumpUntil([&] { return juce::SystemClipboard::getTextFromClipboard() == expected; }));
     const juce::File out = juce::File::createTempFile("clip");
     runInBackground("xclip -o -selection clipboard > '" + out.getFullPathName().toStdString() + "'");
-    const juce::String expected = Log::memoryLogText();
     EXPECT_TRUE(pumpUntil([&] { return out.loadFileAsString() == expected; }));
     out.deleteFile();
 }
