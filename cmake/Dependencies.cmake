@@ -36,7 +36,8 @@ find_path(TCLAP_INCLUDE_DIR tclap/CmdLine.h REQUIRED)
 add_library(zizuza_tclap INTERFACE)
 target_include_directories(zizuza_tclap INTERFACE ${TCLAP_INCLUDE_DIR})
 
-if(ZIZUZA_TESTS)
+# The plug-in benchmarks start the plug-in through the plug-in tests' fixture, which needs GTest.
+if(ZIZUZA_TESTS OR ZIZUZA_BENCHMARKS)
   find_package(GTest REQUIRED)
 endif()
 if(ZIZUZA_BENCHMARKS)
