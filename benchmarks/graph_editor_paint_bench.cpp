@@ -146,6 +146,12 @@ public:
 void paintInto(juce::Component& component, benchmark::State& state)
 {
     juce::Image image(juce::Image::ARGB, width, height, true);
+    // What is timed is a repaint of a still view; the first paint of a zoom makes what the boxes
+    // keep for it.
+    {
+        juce::Graphics g(image);
+        component.paintEntireComponent(g, false);
+    }
     for (auto _ : state)
     {
         juce::Graphics g(image);

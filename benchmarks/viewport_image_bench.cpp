@@ -236,7 +236,6 @@ public:
             glDisable(GL_TEXTURE_2D);
             ++uploads;
         }
-        glFinish();
     }
     void openGLContextClosing() override { glDeleteTextures(1, &texture); }
 
@@ -379,17 +378,22 @@ int run(int rounds)
             bareWindow.setVisible(true);
             BareTextureRenderer bare(bareComponent);
             std::vector<unsigned char> rows8;
+            // One peer after the other, so that neither context's deferred work (the drawing the
+            // swap completes) falls into the other's frames. A frame ends when its renderer
+            // returns; the swap after it delays the next frame, which is measured.
             for (int round = 0; round < rounds && drawer != nullptr; ++round)
             {
                 const std::uint32_t frames = drawer->framesDrawn();
-                auto start = Clock::now();
+                const auto start = Clock::now();
                 deliver(target, *viewport, ldr[round % 2]);
                 // The frame that took the image has ended.
                 pumpUntil([&] { return drawer->framesDrawn() >= frames + 1; });
                 rows[3].figures.samples.push_back(milliseconds(Clock::now() - start));
-
+            }
+            for (int round = 0; round < rounds; ++round)
+            {
                 const int uploads = bare.uploads.load();
-                start = Clock::now();
+                const auto start = Clock::now();
                 bare.upload(*ldr[round % 2], rows8);
                 pumpUntil([&] { return bare.uploads.load() > uploads; });
                 rows[4].figures.samples.push_back(milliseconds(Clock::now() - start));

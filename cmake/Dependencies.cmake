@@ -12,7 +12,6 @@ find_package(HDF5 REQUIRED COMPONENTS C)
 
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
-pkg_check_modules(GLEW REQUIRED IMPORTED_TARGET glew)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 # The host stand-in draws its dialogs with Cairo, text through FreeType and fontconfig.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft fontconfig)

@@ -15,7 +15,7 @@ set(ZIZUZA_ENGINE_LAYERS
     "cuda: base nodes image shaders geometry render"
     "api: base nodes image project nodetypes render cuda"
     "net: base nodes project api"
-    "ui: base nodes image project render"
+    "ui: base nodes image project import nodetypes render"
     "lua: base nodes image project render api ui"
     "app: base nodes image project import shaders geometry nodetypes render cuda api net ui lua")
 

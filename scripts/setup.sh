@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git
   juce-modules-source libfreetype-dev libpng-dev libjpeg-dev libx11-dev libxext-dev
   libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
-  libboost-all-dev libssl-dev libcurl4-openssl-dev libglew-dev libfreeimage-dev zlib1g-dev
+  libboost-all-dev libssl-dev libcurl4-openssl-dev libfreeimage-dev zlib1g-dev
   liblz4-dev libluajit-5.1-dev libhdf5-dev libopenexr-dev libimath-dev libosd-dev
   libtinyxml2-dev libtclap-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox imagemagick x11-utils python3 python3-lz4 gzip pngcheck openexr

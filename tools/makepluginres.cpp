@@ -1,6 +1,6 @@
 // Draws the host plug-in's images into the res/ folder given as the only argument: small
 // icons, each a flat badge of its own colour with a lighter ring, so that every image the
-// plug-in loads exists and can be told apart in a screenshot.
+// plug-in loads exists and can be told apart in a screenshot, and the colour sliders' gradients.
 #include <FreeImage.h>
 
 #include <cmath>
@@ -23,6 +23,16 @@ const Icon kIcons[] = {
     {"convCmd.png", FIF_PNG, 32, 60, 140, 200},
     {"setCmd.png", FIF_PNG, 32, 120, 120, 120},
     {"helpWCmd.png", FIF_PNG, 32, 70, 170, 90},
+    {"ALghtCmd.png", FIF_PNG, 32, 230, 200, 60},
+    {"ALghtICmd.png", FIF_PNG, 32, 230, 120, 40},
+    {"envGryCmd.png", FIF_PNG, 32, 150, 150, 150},
+    {"envHdrCmd.png", FIF_PNG, 32, 240, 170, 60},
+    {"rvlCameraTag.png", FIF_PNG, 32, 60, 90, 200},
+    {"rvlLightTag.png", FIF_PNG, 32, 250, 220, 90},
+    {"rvlObjectTag.png", FIF_PNG, 32, 110, 180, 110},
+    {"rvlEnvTag.png", FIF_PNG, 32, 90, 170, 230},
+    {"rvlDayLightTag.png", FIF_PNG, 32, 250, 160, 40},
+    {"sctrObj.tif", FIF_TIFF, 32, 126, 171, 58},
 };
 
 bool draw(const Icon& icon, const std::string& folder)
@@ -54,6 +64,58 @@ bool draw(const Icon& icon, const std::string& folder)
     return saved;
 }
 
+// The colour GUI's slider tracks: red, green and blue from black to full, and the hue circle.
+struct Gradient
+{
+    const char* file;
+    int channel;  // 0 red, 1 green, 2 blue, 3 hue
+};
+const Gradient kGradients[] = {{"grad-r.png", 0}, {"grad-g.png", 1}, {"grad-b.png", 2}, {"grad-h2.png", 3}};
+constexpr int kGradientWidth = 256;
+constexpr int kGradientHeight = 4;
+
+// Full saturation and value at hue h (0 to 1).
+void hueColour(double h, double rgb[3])
+{
+    const double sector = h * 6.0;
+    const int i = int(sector) % 6;
+    const double f = sector - int(sector);
+    const double up = f, down = 1.0 - f;
+    const double table[6][3] = {{1, up, 0}, {down, 1, 0}, {0, 1, up}, {0, down, 1}, {up, 0, 1}, {1, 0, down}};
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = table[i][c];
+}
+
+bool drawGradient(const Gradient& gradient, const std::string& folder)
+{
+    FIBITMAP* bitmap = FreeImage_Allocate(kGradientWidth, kGradientHeight, 24);
+    if (bitmap == nullptr)
+        return false;
+    for (int y = 0; y < kGradientHeight; ++y)
+    {
+        BYTE* row = FreeImage_GetScanLine(bitmap, y);
+        for (int x = 0; x < kGradientWidth; ++x)
+        {
+            const double t = x / double(kGradientWidth - 1);
+            double rgb[3] = {0, 0, 0};
+            if (gradient.channel == 3)
+                hueColour(x / double(kGradientWidth), rgb);
+            else
+                rgb[gradient.channel] = t;
+            BYTE* p = row + 3 * x;
+            p[FI_RGBA_RED] = BYTE(std::lround(255 * rgb[0]));
+            p[FI_RGBA_GREEN] = BYTE(std::lround(255 * rgb[1]));
+            p[FI_RGBA_BLUE] = BYTE(std::lround(255 * rgb[2]));
+        }
+    }
+    const std::string path = folder + "/" + gradient.file;
+    const bool saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0) != 0;
+    FreeImage_Unload(bitmap);
+    if (!saved)
+        std::fprintf(stderr, "makepluginres: cannot write %s\n", path.c_str());
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,6 +129,8 @@ int main(int argc, char** argv)
     bool ok = true;
     for (const Icon& icon : kIcons)
         ok = draw(icon, argv[1]) && ok;
+    for (const Gradient& gradient : kGradients)
+        ok = drawGradient(gradient, argv[1]) && ok;
     FreeImage_DeInitialise();
     return ok ? 0 : 1;
 }

@@ -120,7 +120,7 @@ const IconRow iconRows[] = {
     {132, Glyph::Unlock, valueGrey, 0},        {133, Glyph::Checkbox, valueGrey, 0},
     {134, Glyph::Number, valueGrey, 0},        {135, Glyph::List, valueGrey, 0},
     {136, Glyph::Generic, texturePurple, 0},   {137, Glyph::Gear, valueGrey, 0},
-    {138, Glyph::Text, valueGrey, 0},          {139, Glyph::Dots, valueGrey, 0},
+    {138, Glyph::Text, valueGrey, 0},
 };
 
 constexpr int iconSize = 24;
@@ -780,6 +780,126 @@ juce::Image drawLogoTexture()
     return image;
 }
 
+// The sun direction editor's world map: the continents of our own coarse outlines (degrees of
+// longitude and latitude) on an equirectangular grid, twice as wide as high, with the meridians
+// and parallels every 30 degrees.
+struct MapOutline
+{
+    std::vector<float> lonLat; // pairs
+    bool water;                // drawn over land: inland seas
+};
+
+const std::vector<MapOutline>& worldOutlines()
+{
+    static const std::vector<MapOutline> outlines = {
+        // North and Central America
+        {{-168, 66, -162, 70, -156, 71, -140, 70, -128, 70, -115, 68, -95, 72, -85, 70, -80, 64, -95, 60, -92, 57,
+          -82, 55, -79, 52, -78, 60, -70, 60, -64, 58, -60, 55, -56, 52, -60, 47, -66, 44, -70, 42, -74, 40, -76, 35,
+          -81, 31, -80, 25, -82, 27, -84, 30, -90, 29, -97, 27, -97, 22, -95, 18, -90, 21, -87, 21, -88, 16, -84, 15,
+          -83, 10, -79, 9, -77, 8, -80, 7, -85, 10, -88, 13, -92, 15, -96, 16, -105, 20, -106, 23, -110, 24, -112, 29,
+          -115, 30, -117, 33, -121, 35, -124, 40, -124, 47, -127, 51, -133, 56, -138, 59, -146, 61, -152, 59, -158, 57,
+          -164, 55, -160, 59, -165, 62},
+         false},
+        // Arctic islands of the north
+        {{-120, 72, -100, 74, -80, 73, -70, 77, -80, 81, -100, 79, -120, 76}, false},
+        {{-80, 63, -62, 66, -68, 70, -78, 72, -88, 70}, false},
+        // Greenland and Iceland
+        {{-73, 78, -60, 82, -30, 83, -20, 80, -20, 72, -25, 70, -32, 68, -40, 65, -44, 60, -50, 62, -54, 67, -58, 75},
+         false},
+        {{-24, 64, -22, 66, -15, 66.5f, -13, 65, -18, 63.5f}, false},
+        // South America
+        {{-80, 9, -75, 11, -70, 12, -62, 11, -58, 7, -52, 5, -50, 0, -44, -2, -38, -4, -35, -8, -37, -13, -39, -18,
+          -41, -22, -45, -24, -48, -27, -53, -34, -58, -38, -62, -39, -65, -42, -66, -47, -69, -51, -68, -55, -72, -54,
+          -75, -50, -74, -42, -73, -37, -71, -30, -70, -20, -76, -14, -80, -6, -81, -2, -80, 1, -78, 3, -77, 7},
+         false},
+        // Africa and Madagascar
+        {{-17, 21, -13, 28, -9, 32, -6, 36, 0, 36, 10, 37, 11, 33, 20, 31, 25, 32, 32, 31, 34, 28, 38, 20, 43, 12,
+          51, 12, 48, 5, 41, -2, 40, -10, 40, -16, 35, -24, 32, -29, 28, -33, 20, -35, 18, -32, 15, -27, 12, -18,
+          13, -10, 9, -2, 9, 4, 5, 6, -4, 5, -8, 4, -13, 8, -17, 14},
+         false},
+        {{44, -25, 47, -25, 50, -15, 49, -12, 44, -16}, false},
+        // Europe and Asia
+        {{-9, 38, -9, 43, -2, 44, -1, 46, -4, 48, 2, 51, 5, 53, 8, 54, 8, 57, 11, 56, 13, 55, 20, 55, 22, 58, 24, 60,
+          22, 64, 25, 66, 21, 69, 16, 68, 12, 65, 5, 62, 6, 58, 11, 59, 15, 66, 20, 70, 28, 71, 40, 68, 44, 66, 55, 69,
+          68, 69, 73, 73, 80, 73, 87, 75, 100, 78, 113, 74, 130, 71, 142, 73, 160, 70, 170, 70, 180, 68, 180, 65,
+          178, 64, 173, 61, 163, 60, 160, 54, 156, 51, 156, 57, 162, 62, 155, 60, 143, 59, 136, 54, 141, 52, 140, 48,
+          135, 43, 130, 42, 129, 35, 126, 35, 126, 38, 121, 40, 118, 39, 122, 37, 120, 32, 122, 30, 119, 25, 111, 21,
+          108, 22, 106, 19, 109, 12, 105, 9, 103, 11, 100, 13, 100, 7, 103, 2, 101, 3, 98, 8, 98, 15, 94, 17, 92, 22,
+          88, 22, 82, 16, 80, 11, 77, 8, 73, 16, 72, 21, 67, 25, 62, 25, 57, 26, 56, 24, 59, 22, 55, 17, 52, 16, 45, 13,
+          43, 14, 39, 21, 35, 28, 34, 30, 35, 34, 36, 36, 30, 36, 27, 37, 26, 40, 23, 38, 22, 37, 19, 40, 16, 38, 16, 41,
+          12, 44, 14, 45, 12, 45, 9, 44, 5, 43, 3, 42, 0, 39, -2, 37, -6, 36},
+         false},
+        {{-180, 68, -170, 66, -180, 64}, false},
+        // Black Sea and Caspian Sea
+        {{28, 41, 28, 46, 33, 46, 37, 47, 41, 42, 35, 42}, true},
+        {{47, 45, 50, 47, 53, 45, 54, 38, 50, 37, 49, 40}, true},
+        // British Isles
+        {{-5, 50, 1, 51, 2, 53, -1, 55, -2, 57, -3, 59, -6, 58, -5, 55, -3, 54, -5, 52}, false},
+        {{-10, 52, -6, 52, -6, 55, -8, 55, -10, 54}, false},
+        // Japan
+        {{130, 31, 132, 34, 135, 34, 140, 35, 141, 38, 142, 41, 140, 41, 139, 38, 136, 36, 133, 35, 130, 33}, false},
+        {{140, 42, 145, 43, 142, 45}, false},
+        // The islands of south-east Asia
+        {{95, 5, 98, 4, 104, -2, 106, -6, 102, -4, 96, 2}, false},
+        {{105, -6, 114, -7, 114, -8.5f, 106, -7}, false},
+        {{109, 2, 112, 3, 117, 7, 119, 5, 117, 1, 116, -4, 110, -3}, false},
+        {{120, 18, 122, 18, 124, 12, 126, 7, 122, 7, 121, 13}, false},
+        {{131, -1, 138, -2, 145, -5, 150, -10, 144, -9, 141, -9, 138, -8, 132, -4}, false},
+        // Australia, Tasmania and New Zealand
+        {{114, -22, 114, -26, 115, -34, 118, -35, 124, -34, 131, -31, 135, -35, 138, -35, 140, -38, 146, -39, 150, -37,
+          153, -32, 153, -25, 150, -22, 146, -19, 145, -15, 142, -11, 141, -13, 141, -17, 136, -16, 136, -12, 131, -11,
+          127, -14, 122, -17, 118, -20},
+         false},
+        {{145, -41, 148, -41, 147, -43.5f}, false},
+        {{173, -35, 176, -37, 178, -38, 175, -41, 174, -39}, false},
+        {{172, -41, 174, -41, 171, -44, 167, -46, 169, -44}, false},
+        // Antarctica
+        {{-180, -90, -180, -78, -160, -77, -150, -76, -100, -73, -75, -72, -60, -64, -57, -64, -65, -70, -60, -75,
+          -40, -78, -20, -72, 0, -70, 30, -69, 60, -67, 90, -66, 120, -66, 150, -68, 165, -72, 170, -78, 180, -78,
+          180, -90},
+         false},
+    };
+    return outlines;
+}
+
+juce::Image drawWorldMap()
+{
+    constexpr int width = 720, height = 360;
+    juce::Image image(juce::Image::RGB, width, height, true);
+    juce::Graphics g(image);
+    const juce::Colour ocean(0xff24425f), land(0xff6b8a55);
+    g.fillAll(ocean);
+    const auto toPixel = [&](float lon, float lat) {
+        return juce::Point<float>((lon + 180.0f) / 360.0f * float(width), (90.0f - lat) / 180.0f * float(height));
+    };
+    for (const MapOutline& outline : worldOutlines())
+    {
+        juce::Path shape;
+        for (size_t i = 0; i + 1 < outline.lonLat.size(); i += 2)
+        {
+            const juce::Point<float> at = toPixel(outline.lonLat[i], outline.lonLat[i + 1]);
+            if (i == 0)
+                shape.startNewSubPath(at);
+            else
+                shape.lineTo(at);
+        }
+        shape.closeSubPath();
+        g.setColour(outline.water ? ocean : land);
+        g.fillPath(shape);
+    }
+    for (int degrees = -150; degrees < 180; degrees += 30)
+    {
+        g.setColour(juce::Colours::white.withAlpha(degrees == 0 ? 0.35f : 0.15f));
+        g.drawVerticalLine(juce::roundToInt(toPixel(float(degrees), 0).x), 0.0f, float(height));
+    }
+    for (int degrees = -60; degrees <= 60; degrees += 30)
+    {
+        g.setColour(juce::Colours::white.withAlpha(degrees == 0 ? 0.35f : 0.15f));
+        g.drawHorizontalLine(juce::roundToInt(toPixel(0, float(degrees)).y), 0.0f, float(width));
+    }
+    return image;
+}
+
 std::string encodePng(const juce::Image& image)
 {
     juce::MemoryOutputStream png;
@@ -969,6 +1089,7 @@ std::vector<std::string> assembleSlots(const juce::File& sourceFolder, std::map<
     pictures[ResourceSlot::splashImage] = drawSplashImage();
     pictures[ResourceSlot::previewLogoImage] = drawLogoTexture();
     pictures[ResourceSlot::previewFloorImage] = drawFloorTexture();
+    pictures[ResourceSlot::sunDirectionMap] = drawWorldMap();
     for (const auto& [slot, picture] : pictures)
         slots[static_cast<std::size_t>(slot)] = encodePng(picture);
 

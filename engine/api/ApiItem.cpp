@@ -2,10 +2,14 @@
 #include <cinttypes>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 
+#include <juce_events/juce_events.h>
+
 #include "api/ApiItemAccess.h"
+#include "api/ApiWindows.h"
 #include "api/ClientRootGraphs.h"
 #include "api/zizuza.h"
 #include "base/Log.h"
@@ -393,6 +397,12 @@ void ApiItem::destroy()
     if (NodeItemOwner* owner = item->owner())
     {
         logInfo("destroying %s", item);
+        // The node graph window's panes work on the graph on the message thread: while it runs
+        // the deletion holds the message manager's lock, taken before the change manager's
+        // mutex as the message thread takes them.
+        std::optional<juce::MessageManagerLock> windowLock;
+        if (apiWindows::nodeGraphWindowOpen())
+            windowLock.emplace();
         owner->destroyItem(item, false);
         return;
     }

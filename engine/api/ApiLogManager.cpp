@@ -20,12 +20,6 @@ bool ApiLogManager::unregisterLogCallbackProc(void (*proc)(const char* line))
     return Log::removeCallback(proc);
 }
 
-void ApiLogManager::openZizuzaLogWindow()
-{
-    // The log window belongs to the main window's subsystem, which this build does not have.
-    Log::error("Can't open the log window: this build has no main window");
-}
-
 void ApiLogManager::log(const char* text)
 {
     Log::info("%s", text != nullptr ? text : "(null)");

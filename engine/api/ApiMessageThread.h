@@ -1,22 +1,26 @@
 #pragma once
-// Work that must run on the engine's message thread: there it runs at once; from any other
-// thread it is posted and the caller waits for it. Without a running message manager nothing
-// runs and the answer is false.
+// Work of the exported interface that must run on the engine's message thread: there it runs at
+// once; from any other thread it is handed over and the caller waits for it, with the bound of
+// the message thread call (a message thread that does not take the call within it gives the
+// call up, and the work never runs). Without a running message manager nothing runs and the
+// answer is false.
 
-#include <juce_events/juce_events.h>
+#include "base/MessageThreadCall.h"
 
 namespace apiMessageThread
 {
+// The work's answer, or false when it did not run.
 template <typename Work>
 bool run(Work work)
 {
-    juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
-    if (manager == nullptr)
-        return false;
-    if (manager->isThisTheMessageThread())
-        return work();
-    void* result = manager->callFunctionOnMessageThread(
-        [](void* context) -> void* { return (*static_cast<Work*>(context))() ? context : nullptr; }, &work);
-    return result != nullptr;
+    bool answer = false;
+    const bool ran = messageThreadCall::call([&] { answer = work(); },
+                                             messageThreadCall::WithoutMessageManager::refuse);
+    return ran && answer;
 }
+
+// For the window calls, which answer nothing: an error line says why the window work did not
+// run ("Can't <what>: ..."): the library is not running, or the message thread did not take the
+// call in time.
+void runWindowWork(const char* what, const std::function<void()>& work);
 } // namespace apiMessageThread

@@ -308,16 +308,4 @@ void ApiNodeGraph::unfold(bool recursive)
     else
         GraphUnfoldLayout::layoutItems(*graph);
 }
-
-void ApiNodeGraph::showWindow(bool)
-{
-    // The window hosts the graph editor and the node inspector, which this build does not have.
-    Log::error("Can't show the node graph window of %s: this build has no graph editor",
-               describeHandle(this).c_str());
-}
-
-void ApiNodeGraph::closeWindow()
-{
-    // No graph window can be open without the graph editor: nothing to close.
-}
 } // namespace Zizuza

@@ -1,5 +1,5 @@
 // The node graph interface: finding items, the three copies with their copy reports and owner
-// checks, grouping and ungrouping, clearing, and the window calls of a build without windows.
+// checks, grouping and ungrouping, clearing, and the window calls without a running library.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -157,7 +157,7 @@ TEST_F(ApiNodeGraphTest, GroupingAndUngroupingKeepTheDataFlow)
     EXPECT_EQ(pinGraph, reader->ownedItem(P_TEXTURE2));
 }
 
-TEST_F(ApiNodeGraphTest, ClearRecenterAndWindowsWithoutTheEditor)
+TEST_F(ApiNodeGraphTest, ClearRecenterAndTheWindowCallsWithoutTheLibrary)
 {
     a->setPosition({0.0f, 0.0f});
     b->setPosition({10.0f, 0.0f});
@@ -171,8 +171,10 @@ TEST_F(ApiNodeGraphTest, ClearRecenterAndWindowsWithoutTheEditor)
     EXPECT_EQ(0u, items.size());
     group->unfold(true);
     log.clear();
+    // Without the library's message thread the window call only says so.
     group->showWindow(true);
     ApiNodeGraph::closeWindow();
     EXPECT_EQ(1u, lines().size());
+    EXPECT_TRUE(logged("Can't show the node graph window: "));
 }
 } // namespace apiNodeGraphTest

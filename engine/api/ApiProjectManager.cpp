@@ -2,6 +2,7 @@
 
 #include "api/ApiMessageThread.h"
 #include "api/ApiPinAccess.h"
+#include "api/ApiWindows.h"
 #include "api/zizuza.h"
 #include "base/FileName.h"
 #include "nodes/ApplicationSettings.h"
@@ -79,7 +80,7 @@ const char* ApiProjectManager::getCurrentProject()
 bool ApiProjectManager::resetProject()
 {
     logProjectLine("Resetting project");
-    // The graph and material database windows do not exist in this build: nothing to close.
+    apiWindows::closeProjectWindows();
     return apiMessageThread::run([] {
         ProjectManager* manager = ProjectManager::instance();
         if (manager == nullptr)

@@ -53,15 +53,4 @@ TimeSpan ApiRootNodeGraph::animationTimeSpan() const
     const Vec2<float> span = root ? root->animationTimeSpan() : Vec2<float>{0.0f, 0.0f};
     return {span.x, span.y};
 }
-
-void ApiRootNodeGraph::showDbWindow(void (*)(void*, bool), void*, bool)
-{
-    // The window shows the material database of the main window, which this build does not have.
-    Log::error("Can't show the material database window: this build has no main window");
-}
-
-void ApiRootNodeGraph::closeDbWindow(bool)
-{
-    // Without the window there is nothing to close.
-}
 } // namespace Zizuza

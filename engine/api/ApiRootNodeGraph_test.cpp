@@ -1,5 +1,5 @@
 // The root graph interface apart from scene files: creation and initialisation with the version
-// limit, conversion, time updates and the database window calls of a build without windows.
+// limit, conversion, time updates and the database window calls without a running library.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,12 +69,12 @@ TEST_F(ApiRootNodeGraphTest, TimeUpdatesApplyAnimationsAndNullGraphsAnswerEmptyS
     none->init(2250000);
 }
 
-TEST_F(ApiRootNodeGraphTest, DatabaseWindowCallsDoNotCallBackWithoutTheWindow)
+TEST_F(ApiRootNodeGraphTest, DatabaseWindowCallsDoNotCallBackWithoutTheLibrary)
 {
     int calls = 0;
     root->showDbWindow([](void* count, bool) { ++*static_cast<int*>(count); }, &calls, false);
     ApiRootNodeGraph::closeDbWindow(true);
     EXPECT_EQ(0, calls);
-    EXPECT_EQ(1u, lines().size());
+    EXPECT_TRUE(logged("Can't show the material database window: "));
 }
 } // namespace apiRootNodeGraphTest

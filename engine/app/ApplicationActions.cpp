@@ -20,6 +20,7 @@
 #include "project/Package.h"
 #include "project/RvsReader.h"
 #include "ui/WorkPaneRegistry.h"
+#include "ui/grapheditor/ItemMenuEntries.h"
 
 namespace {
 
@@ -283,13 +284,18 @@ void importSceneFile(const juce::File& file, NodeGraph* target, Zizuza::Vec2<flo
 
 void openSceneFile(Zizuza::Vec2<float> position)
 {
+    openSceneFileInto(nullptr, position);
+}
+
+void openSceneFileInto(NodeGraph* target, Zizuza::Vec2<float> position)
+{
     const FileName chosen = zizuzaApp().browseForFile("Open Zizuza File\u2026", "*.rvs;*.rvm;*.drux", true,
                                                       A_LAST_PROJECT_DIRECTORY, FileName());
     if (chosen.isEmpty())
         return;
     if (chosen.isAbsolute() && chosen.existsAsFile())
     {
-        importSceneFile(chosen.toJuceFile(), nullptr, position);
+        importSceneFile(chosen.toJuceFile(), target, position);
         return;
     }
     if (!chosen.isAbsolute())
@@ -373,6 +379,58 @@ bool undoOrRedo(bool redo)
     }
     showStatus(redo ? "No actions to redo" : "No actions to undo");
     return false;
+}
+
+ItemMenuServices& itemMenuServices()
+{
+    class Services : public ItemMenuServices
+    {
+    public:
+        bool canPaste() const override
+        {
+            Clipboard* clipboard = zizuzaApp().clipboard();
+            return clipboard != nullptr && clipboard->canPaste();
+        }
+        NodeGraph* clipboardGraph() const override
+        {
+            Clipboard* clipboard = zizuzaApp().clipboard();
+            return clipboard != nullptr ? clipboard->graph() : nullptr;
+        }
+        void copyToClipboard(const std::vector<NodeItem*>& items) override
+        {
+            if (Clipboard* clipboard = zizuzaApp().clipboard())
+                clipboard->copy(items);
+        }
+        void showInOutliner(NodeItem* item, NodePin* pin) override { ApplicationActions::showInOutliner(item, pin); }
+        void showInGraphEditor(NodeItem* item, NodePin* pin) override
+        {
+            ApplicationActions::showInGraphEditor(item, pin);
+        }
+        void showInLuaApiBrowser(NodeItem* item) override { ApplicationActions::showInLuaApiBrowser(item); }
+        bool clipboardHasContent() const override
+        {
+            Clipboard* clipboard = zizuzaApp().clipboard();
+            return clipboard != nullptr && clipboard->hasContent();
+        }
+        void copySelectedItems() override { ApplicationActions::copySelectedItems(); }
+        void deleteSelectedItems() override { ApplicationActions::deleteSelectedItems(); }
+        void pasteInto(NodeGraph* graph, Zizuza::Vec2<float> position) override
+        {
+            ApplicationActions::pasteFromClipboardInto(graph, position);
+        }
+        void groupSelectedItems(NodeGraph* graph) override { ApplicationActions::groupSelectedItems(graph); }
+        void ungroupGraph(NodeGraph* graph) override { ApplicationActions::ungroupGraph(graph); }
+        void importWithFileChooser(NodeGraph* graph, Zizuza::Vec2<float> position) override
+        {
+            ApplicationActions::openSceneFileInto(graph, position);
+        }
+        void importFileInto(const juce::String& path, NodeGraph* graph, Zizuza::Vec2<float> position) override
+        {
+            ApplicationActions::importSceneFile(juce::File(path), graph, position);
+        }
+    };
+    static Services services;
+    return services;
 }
 
 } // namespace ApplicationActions

@@ -14,6 +14,7 @@
 namespace juce { class File; }
 
 class FileName;
+class ItemMenuServices;
 class NodeGraph;
 class NodeItem;
 class NodePin;
@@ -43,6 +44,9 @@ void groupSelectedItems(NodeGraph* graph);
 void ungroupGraph(NodeGraph* graph);
 void importSceneFile(const juce::File& file, NodeGraph* target, Zizuza::Vec2<float> position);
 void openSceneFile(Zizuza::Vec2<float> position);
+// Asks for a scene, material or package file and imports it into the target (null: the graph
+// editor's graph).
+void openSceneFileInto(NodeGraph* target, Zizuza::Vec2<float> position);
 void showInGraphEditor(NodeItem* item, NodePin* pin);
 void showInOutliner(NodeItem* item, NodePin* pin);
 // Opens the API browser at the item's node type, or at its graph type for a graph.
@@ -52,4 +56,6 @@ void destroyLuaApiBrowser();
 // Deletes the script editor's window, if there is one, unsaved changes or not.
 void deleteScriptEditor();
 bool undoOrRedo(bool redo);
+// The clipboard and the "Show in" actions, as the views' shared item menus reach them.
+ItemMenuServices& itemMenuServices();
 } // namespace ApplicationActions

@@ -280,7 +280,7 @@ TEST_F(ApplicationActionsTest, WithoutATargetTheFirstEditorTakesPastesAtItsCentr
     ASSERT_EQ(editor.shown.size(), 1u);
     EXPECT_EQ(editor.shown[0], mixer);
     EXPECT_TRUE(changes().isPinSelected(&mixer->pin(P_AMOUNT)));
-    zizuzaApp().workPaneRegistry()->remove(&editor);
+    zizuzaApp().workPaneRegistry()->remove(WORK_PANE_GRAPH_EDITOR, &editor);
 }
 
 TEST_F(ApplicationActionsTest, UndoWithNothingToUndoShowsTheStatusText)

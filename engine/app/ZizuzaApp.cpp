@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "api/ApiWindows.h"
 #include "app/ApplicationActions.h"
 #include "app/Clipboard.h"
 #include "base/FileBrowser.h"
@@ -37,6 +38,8 @@
 #include "ui/UserInterfaceStart.h"
 #include "ui/WorkPaneRegistry.h"
 #include "ui/XErrorHandler.h"
+#include "ui/grapheditor/ItemMenuEntries.h"
+#include "ui/windows/LibraryWindows.h"
 #include "ui/grapheditor/NodeGraphEditorPanel.h"
 
 std::atomic<int> ZizuzaApp::instanceCount{0};
@@ -51,6 +54,11 @@ FileName& libraryDirectoryOverride()
 
 // Constructed while the library loads, destroyed when it is unloaded.
 ZizuzaApp theApplication;
+
+// The windows the exported interface opens.
+const ApiWindowCalls libraryWindowCalls = {
+    &runNodeGraphWindow, &closeNodeGraphWindow, &showDbWindow, &closeDbWindow, &showLogWindow,
+};
 
 } // namespace
 
@@ -180,6 +188,8 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
     startUserInterface();
     // The graph editor's delete keys delete the selection as the menus do.
     NodeGraphEditorPanel::setDeleteAction(&ApplicationActions::deleteSelectedItems);
+    // The views' item menus copy, paste and show items through the application.
+    setItemMenuServices(&ApplicationActions::itemMenuServices());
     // Every layer asks for its files through the application's choosers.
     setFileBrowser([this](const FileBrowseRequest& request) {
         if (request.directory)
@@ -191,6 +201,8 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
     previewJobs = std::make_unique<PreviewJobManager>();
     PreviewJobManager::setInstance(previewJobs.get());
     workPanes = std::make_unique<WorkPaneRegistry>(rootSplitPaneNode(appSettings.get()));
+    WorkPaneRegistry::setInstance(workPanes.get());
+    setApiWindowCalls(&libraryWindowCalls);
     return true;
 }
 
@@ -249,6 +261,10 @@ void ZizuzaApp::stop()
     ::setMainWindow(nullptr);
     window.reset();
     RenderEngine::stopRendering();
+    // The log window closes as its close button closes it; the database window goes with it.
+    setApiWindowCalls(nullptr);
+    stopLibraryWindows();
+    WorkPaneRegistry::setInstance(nullptr);
     workPanes.reset();
     ProjectManager::deleteInstance();
     PreviewJobManager::setInstance(nullptr);
@@ -256,6 +272,7 @@ void ZizuzaApp::stop()
     if (ownsRenderTargetManager)
     {
         NodeGraphEditorPanel::setDeleteAction(nullptr);
+        setItemMenuServices(nullptr);
         stopUserInterface();
     }
     ownsRenderTargetManager = false;

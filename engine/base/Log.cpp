@@ -20,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class Log::LogFlushTimer : public juce::Timer
@@ -480,10 +481,18 @@ void Log::memoryLogTextAndCount(juce::String& text, int& changeCount)
         if (lineCount > 0)
         {
             const size_t expectedLength = lineCount + memory.gMemLogBufferSize - 1;
-            text = memory.lines[memory.ringStart];
-            text.preallocateBytes(expectedLength + 1);
-            for (size_t i = 1; i < lineCount; ++i)
-                text << "\n" << memory.lines[(i + memory.ringStart) % lineCount];
+            // Joined as bytes: each append to a toolkit string measures the whole string again,
+            // which made a full buffer cost the log window's refresh quadratic time.
+            std::string joined;
+            joined.reserve(expectedLength + 1);
+            for (size_t i = 0; i < lineCount; ++i)
+            {
+                const juce::String& line = memory.lines[(i + memory.ringStart) % lineCount];
+                if (i > 0)
+                    joined += '\n';
+                joined.append(line.toRawUTF8(), line.getNumBytesAsUTF8());
+            }
+            text = juce::String::fromUTF8(joined.data(), int(joined.size()));
             consistent = static_cast<size_t>(text.length()) == expectedLength;
         }
     }

@@ -16,10 +16,12 @@ constexpr const char* resourceDataFileName = "zizuza.dat";
 constexpr std::uint8_t resourceRecordMarker = 0xFF;
 constexpr int resourceRecordHeaderSize = 5;
 
-// Slots whose content is not an interface image.
+// Slots whose content is not one of the small interface images.
 namespace ResourceSlot {
 constexpr int certificateBundle = 70;
 constexpr int splashImage = 114;
+// The sun direction editor's world map, twice as wide as high.
+constexpr int sunDirectionMap = 139;
 constexpr int viewerText = 141;
 constexpr int batchRenderingScript = 143;
 constexpr int commonExtensionScript = 144;

@@ -3,7 +3,9 @@
 namespace waitDialogDetail {
 
 constexpr int pollMs = 200;
-constexpr int cancelTimeoutMs = 10000;
+// The window's stop of its worker: a negative time waits for it to end (it looks at the exit
+// flag every poll), where a positive one would kill a worker that missed it.
+constexpr int cancelTimeoutMs = -1;
 
 bool isIntegerConversion(juce::juce_wchar c) { return c == 'd' || c == 'i' || c == 'u'; }
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/CommaDecimalLocale.h"
+
 namespace {
 
 struct XmlDoc
@@ -19,43 +21,6 @@ struct XmlDoc
 };
 
 XmlDoc elementWithText(const char* text) { return XmlDoc(std::string("<v a=\"") + text + "\">" + text + "</v>"); }
-
-// Switches the process to a locale whose decimal separator is a comma, building one in a
-// private folder when the machine has none installed; restores the C locale when destroyed.
-class CommaDecimalLocale
-{
-public:
-    CommaDecimalLocale()
-    {
-        if (trySet())
-            return;
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("xmlLocale", "");
-        folder.createDirectory();
-        const auto target = folder.getChildFile("de_DE.UTF-8").getFullPathName();
-        const std::string command = "localedef -i de_DE -f UTF-8 '" + target.toStdString() + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) == 0)
-        {
-            setenv("LOCPATH", folder.getFullPathName().toRawUTF8(), 1);
-            trySet();
-        }
-    }
-    ~CommaDecimalLocale()
-    {
-        std::setlocale(LC_ALL, "C");
-        if (folder != juce::File())
-            folder.deleteRecursively();
-    }
-    bool active() const { return isSet; }
-
-private:
-    bool trySet()
-    {
-        isSet = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr && std::localeconv()->decimal_point[0] == ',';
-        return isSet;
-    }
-    juce::File folder;
-    bool isSet = false;
-};
 
 } // namespace
 
@@ -159,7 +124,7 @@ TEST(XmlReaders, VectorReadersStopAtTheFirstBadNumber)
 
 TEST(XmlReaders, NumbersReadTheSameUnderACommaDecimalLocale)
 {
-    CommaDecimalLocale locale;
+    testLocale::CommaDecimalLocale locale;
     if (!locale.active())
         GTEST_SKIP() << "no locale with a decimal comma can be set up here";
     const XmlDoc xml("<v a=\"2.5\">0.1 2.5</v>");

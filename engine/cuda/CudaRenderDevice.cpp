@@ -5,6 +5,7 @@
 #include "cuda/CudaKernelSet.h"
 #include "cuda/CudaRenderThread.h"
 #include "cuda/DeviceDataTextures.h"
+#include "cuda/OutOfCoreMemory.h"
 #include "cuda/PmcHostBuffers.h"
 #include "cuda/RenderPassBuffers.h"
 #include "render/EnvironmentState.h"
@@ -467,4 +468,9 @@ std::uint64_t CudaRenderDevice::filmBufferBytes() const
     for (const DeviceMemory& buffer : postProcessing)
         bytes += buffer.size;
     return bytes;
+}
+
+std::uint64_t CudaRenderDevice::hostOutOfCoreMemoryUsed() const
+{
+    return outOfCoreMemoryUsed();
 }

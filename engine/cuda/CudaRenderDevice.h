@@ -67,6 +67,7 @@ public:
     std::uint64_t nodeMemory() const override { return publishedFigures().nodes; }
     std::uint64_t imageTextureMemory() const override { return publishedFigures().imageTextures; }
     std::uint64_t outOfCoreImageMemory() const override { return publishedFigures().outOfCoreImages; }
+    std::uint64_t hostOutOfCoreMemoryUsed() const override;
     RenderThread* createRenderThread(RenderTarget& target) override;
     void deleteRenderThread() override;
 

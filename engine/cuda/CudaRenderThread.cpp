@@ -1,5 +1,6 @@
 #include "cuda/CudaRenderThread.h"
 
+#include "base/ThreadStop.h"
 #include "cuda/CudaRenderDevice.h"
 #include "cuda/DeviceDataTextures.h"
 #include "cuda/KernelParams.h"
@@ -71,9 +72,7 @@ CudaRenderThread::CudaRenderThread(CudaRenderDevice& device, RenderTarget& targe
 
 CudaRenderThread::~CudaRenderThread()
 {
-    signalThreadShouldExit();
-    notify();
-    stopThread(20000);
+    stopThreadWithoutKill(*this);
 }
 
 void CudaRenderThread::run()

@@ -194,13 +194,6 @@ void BlendableImage::copyToLdr(BlendableImage& target) const
     if (!target.resize(colour ? LDR_RGBA : LDR_MONO, linear, size()))
         return;
     target.blendWeight = blendWeight;
-    // Clamped first, then rounded; NaN becomes 0.
-    const auto quantise = [](float v) -> unsigned char {
-        const float scaled = 255.0f * v;
-        if (!(scaled > 0.0f))
-            return 0;
-        return scaled >= 255.0f ? 255 : static_cast<unsigned char>(std::nearbyint(scaled));
-    };
     const size_t valuesPerRow = size_t(imageWidth) * (colour ? 4 : 1);
     for (unsigned y = 0; y < imageHeight; ++y)
     {
@@ -208,7 +201,7 @@ void BlendableImage::copyToLdr(BlendableImage& target) const
         unsigned char* out = target.block.get() + size_t(y) * target.rowPitch;
         std::memset(out, 0, target.rowPitch);
         for (size_t i = 0; i < valuesPerRow; ++i)
-            out[i] = quantise(in[i]);
+            out[i] = toByte(in[i]);
     }
 }
 

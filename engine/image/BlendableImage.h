@@ -57,6 +57,20 @@ public:
     void moveFrom(BlendableImage& source);
     // The 8-bit version of this image; this image stays as it is.
     void copyToLdr(BlendableImage& target) const;
+    // One float channel as copyToLdr makes it a byte: clamped to 0..1, times 255, rounded to the
+    // nearest integer (halves to even); NaN gives 0.
+    static unsigned char toByte(float value)
+    {
+        const float scaled = 255.0f * value;
+        if (!(scaled > 0.0f))
+            return 0;
+        if (scaled >= 255.0f)
+            return 255;
+        // Below 2^23, adding 2^23 leaves no bits for a fraction: the float addition itself rounds,
+        // to nearest with halves to even, as nearbyint does, without a library call.
+        constexpr float noFraction = 8388608.0f;
+        return static_cast<unsigned char>((scaled + noFraction) - noFraction);
+    }
 
     // Sets this image to the weighted average of the sources; false after an error line, with
     // this image unchanged.

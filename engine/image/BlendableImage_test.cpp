@@ -279,6 +279,28 @@ TEST(BlendableImage, CopyToLdrClampsRoundsAndZeroesNaN)
     EXPECT_TRUE(target.isLinear());
 }
 
+TEST(BlendableImage, ByteConversionRoundsAsTheLibraryDoes)
+{
+    // Every float on a fine grid over and beyond 0..1, and the halves between two bytes.
+    int wrong = 0;
+    for (int i = -20000; i <= 1020000; ++i)
+    {
+        const float v = float(i) / 1000000.0f;
+        const float scaled = 255.0f * v;
+        const int expected = !(scaled > 0.0f) ? 0 : scaled >= 255.0f ? 255 : int(std::nearbyint(scaled));
+        wrong += BlendableImage::toByte(v) != expected;
+    }
+    for (int n = 0; n < 255; ++n)
+    {
+        const float half = (float(n) + 0.5f) / 255.0f;
+        wrong += BlendableImage::toByte(half) != int(std::nearbyint(255.0f * half));
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(BlendableImage::toByte(std::nanf("")), 0);
+    EXPECT_EQ(BlendableImage::toByte(INFINITY), 255);
+    EXPECT_EQ(BlendableImage::toByte(-INFINITY), 0);
+}
+
 TEST(BlendableImage, ImpossibleSizesLeaveAnEmptyImage)
 {
     RefPtr<BlendableImage> image = hdr(1.0f, 1.0f, true);

@@ -12,6 +12,7 @@
 #include "base/FileLock.h"
 #include "base/FileName.h"
 #include "base/MainWindow.h"
+#include "base/ThreadStop.h"
 #include "image/ImageSaveJob.h"
 
 namespace imageSaveQueueDetail
@@ -55,7 +56,7 @@ struct IdentityOrder
 // Touched only on the message thread, apart from the pool itself.
 struct QueueState
 {
-    std::unique_ptr<juce::ThreadPool> savePool;
+    JoiningThreadPool savePool;
     std::multiset<RefPtr<ImageSaveJob>, IdentityOrder> pendingSaves;
     std::map<JuceImageSaveJob*, std::unique_ptr<JuceImageSaveJob>> liveJobs;
     juce::AlertWindow* saveWaitWindow = nullptr;
@@ -148,7 +149,7 @@ void startImageSaveQueue(int threadCount)
     const int threads = std::max(1, threadCount);
     if (queue.savePool)
         stopImageSaveQueue();
-    queue.savePool = std::make_unique<juce::ThreadPool>(threads);
+    queue.savePool = makeJoiningThreadPool(threads);
     Imf::setGlobalThreadCount(threads);
 }
 
@@ -157,8 +158,7 @@ void stopImageSaveQueue()
     QueueState& queue = state();
     if (!queue.savePool)
         return;
-    // Waits for running saves; queued ones are taken off the pool unstarted.
-    queue.savePool->removeAllJobs(true, -1);
+    // Waits for running saves and the pool's threads; queued saves are taken off it unstarted.
     queue.savePool.reset();
     for (auto it = queue.liveJobs.begin(); it != queue.liveJobs.end();)
     {

@@ -1,6 +1,6 @@
-// The save queue's waiting window on a real display: the test starts Xvfb and openbox (JUCE
-// windows need a window manager there) and runs the window part in a fresh process of this
-// test binary, whose toolkit sees the display from its start.
+// The save queue's waiting window on a real display: the test process's shared test display
+// (Xvfb with openbox: JUCE windows need a window manager there) and the window part in a fresh
+// process of this test binary, whose toolkit sees the display from its start.
 
 #include "image/ImageSaveQueue.h"
 
@@ -25,6 +25,7 @@
 #include "base/FileName.h"
 #include "image/ImageFileTestSupport.h"
 #include "image/ImageSaveJob.h"
+#include "support/DisplayServer.h"
 
 extern char** environ;
 
@@ -95,49 +96,14 @@ std::string readAll(int fd)
     return text;
 }
 
-// The display number Xvfb reports once it accepts clients; empty when it did not start.
-std::string startDisplay(std::unique_ptr<Child>& server)
-{
-    int numberPipe[2];
-    if (pipe2(numberPipe, O_CLOEXEC) != 0)
-        return {};
-    server = std::make_unique<Child>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-        std::vector<std::string>{}, std::vector<std::pair<int, int>>{{numberPipe[1], 3}});
-    close(numberPipe[1]);
-    // Xvfb keeps the descriptor open: the number ends at the line's end, not at end of file.
-    std::string number;
-    char c = 0;
-    while (read(numberPipe[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(numberPipe[0]);
-    return number.empty() ? number : ":" + number;
-}
-
-bool waitForWindowManager(const std::string& display)
-{
-    const std::string probe = "xprop -display " + display + " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
-    // Up to three minutes: on a loaded machine openbox can be slow, and a window made before it
-    // manages the screen misses the atoms it sets up.
-    for (int attempt = 0; attempt < 3600; ++attempt)
-    {
-        if (std::system(probe.c_str()) == 0)
-            return true;
-        usleep(50000);
-    }
-    return false;
-}
-
 TEST(ImageSaveQueueWindow, WaitingWindowFollowsThePendingSaves)
 {
     if (!haveTool("Xvfb") || !haveTool("openbox") || !haveTool("xprop"))
         GTEST_SKIP() << "needs Xvfb, openbox and xprop";
-    std::unique_ptr<Child> server;
-    const std::string display = startDisplay(server);
-    ASSERT_FALSE(display.empty());
-    Child windowManager({"openbox", "--sm-disable"}, {"DISPLAY=" + display});
-    ASSERT_TRUE(windowManager.started());
-    ASSERT_TRUE(waitForWindowManager(display)) << "openbox never managed " << display;
+    // The process's shared test display; only the window part's process talks to it.
+    const testDisplay::DisplayServer& server = testDisplay::DisplayServer::instance();
+    ASSERT_TRUE(server.ready()) << "no virtual display with a window manager";
+    const std::string& display = server.name();
 
     const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                                   .getNonexistentChildFile("zizuza_save_window", "", false);

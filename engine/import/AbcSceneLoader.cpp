@@ -9,7 +9,7 @@
 #include "base/MatrixConversion.h"
 #include "base/Utf8Text.h"
 #include "import/AbcMeshLoaderThread.h"
-#include "import/AbcMessageThreadCall.h"
+#include "base/MessageThreadCall.h"
 #include "import/AbcSceneImport.h"
 #include "import/AlembicCamera.h"
 #include "import/AlembicTransformReader.h"
@@ -105,7 +105,7 @@ bool AbcSceneLoader::onMessageThread(const std::function<void()>& work)
 {
     if (cancelled)
         return false;
-    if (abcMessageThread::call(work))
+    if (messageThreadCall::call(work))
         return true;
     Log::error("The Alembic load of %s was stopped: the message thread did not take its node changes.", name.c_str());
     cancelled = 1;

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "import/AbcImportTestSupport.h"
-#include "import/AbcMessageThreadCall.h"
+#include "base/MessageThreadCall.h"
 #include "import/AlembicCamera.h"
 #include "import/AlembicMeshAnimator.h"
 #include "nodes/LiveGraphTestSupport.h"
@@ -299,16 +299,16 @@ TEST_F(AbcSceneLoading, AStoppedLoadRemovesOnlyItsOwnNodes)
 TEST_F(AbcSceneLoading, ACallToAMessageThreadWithoutLoopIsBounded)
 {
     juce::MessageManager::getInstance();
-    const int previous = abcMessageThread::waitLimitMilliseconds();
-    abcMessageThread::setWaitLimitMilliseconds(100);
+    const int previous = messageThreadCall::waitLimitMilliseconds();
+    messageThreadCall::setWaitLimitMilliseconds(100);
     bool ran = false;
     bool answered = true;
-    std::thread caller([&] { answered = abcMessageThread::call([&] { ran = true; }); });
+    std::thread caller([&] { answered = messageThreadCall::call([&] { ran = true; }); });
     caller.join();
     EXPECT_FALSE(answered);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_FALSE(ran) << "a call given up never runs";
-    abcMessageThread::setWaitLimitMilliseconds(previous);
+    messageThreadCall::setWaitLimitMilliseconds(previous);
     juce::MessageManager::deleteInstance();
 }
 

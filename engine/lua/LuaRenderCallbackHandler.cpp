@@ -48,6 +48,7 @@ bool LuaRenderCallbackHandler::start(const LuaRenderProperties& settings, LuaRen
         return false;
     }
     result = LuaRenderResult();
+    deliveredSamples = -1.0f;
     failed = false;
     reason.clear();
     control->setLevel(0);
@@ -140,7 +141,7 @@ void LuaRenderCallbackHandler::onNewImage()
         stop(false, "max samples reached");
     else if (result.renderTime() >= properties.maxRenderTime())
         stop(false, "max render time reached");
-    else
+    else if (result.samples() > deliveredSamples)
         callScript();
 }
 
@@ -148,13 +149,17 @@ void LuaRenderCallbackHandler::callScript()
 {
     inCallback = true;
     imageDuringCallback = false;
+    deliveredSamples = result.samples();
     context->callRenderCallback(properties.callback(), result);
     inCallback = false;
     if (!isRendering())
         return;
     // Scene changes the callback made raise the engine's level: only images of the new state
-    // count from now on.
-    control->setLevel(Zizuza::ApiRenderEngine::getCurrentChangeLevel());
+    // count from now on, from their first sample.
+    const uint64_t level = Zizuza::ApiRenderEngine::getCurrentChangeLevel();
+    if (level != control->level())
+        deliveredSamples = -1.0f;
+    control->setLevel(level);
     waitStart = luaRenderCallbackHandler::nowMilliseconds();
     if (imageDuringCallback)
         control->post(false);

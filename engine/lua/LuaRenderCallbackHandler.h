@@ -54,6 +54,9 @@ private:
     std::string reason;
     bool inCallback = false;
     bool imageDuringCallback = false;
+    // The samples of the last result the script's callback got at the level waited for: the
+    // engine may announce one image again (a blend asked for again), which the script has seen.
+    float deliveredSamples = -1.0f;
     // Milliseconds of the high resolution counter when the loop began to wait for its next
     // result.
     double waitStart = 0.0;

@@ -17,6 +17,15 @@ class RenderCallbackHandlerTest : public luaRenderTest::ScriptRenderTest
 {
 };
 
+// The handler of the test's script, for the Lua functions a test gives it.
+LuaRenderCallbackHandler& announcedHandler(LuaRenderCallbackHandler* set = nullptr)
+{
+    static LuaRenderCallbackHandler* handler = nullptr;
+    if (set != nullptr)
+        handler = set;
+    return *handler;
+}
+
 TEST_F(RenderCallbackHandlerTest, MessagesQueuedForAGoneHandlerDoNothing)
 {
     setMaxSamples(100000);
@@ -35,6 +44,34 @@ TEST_F(RenderCallbackHandlerTest, MessagesQueuedForAGoneHandlerDoNothing)
     EXPECT_EQ(control->handler(), nullptr);
     EXPECT_FALSE(control->holdsEngineCallbacks());
     pumpMessages(50);
+}
+
+// Announces the image the callback just got again, twice (as the engine does when it blends
+// one image again), and then ends the loop once those announcements were handled.
+int announceTheImageAgain(lua_State*)
+{
+    ApiRenderEngine::pauseRendering();
+    LuaRenderCallbackHandler& handler = announcedHandler();
+    handler.renderControl()->post(false);
+    handler.renderControl()->post(false);
+    juce::MessageManager::callAsync([&handler] { handler.stop(false, "announced twice"); });
+    return 0;
+}
+
+TEST_F(RenderCallbackHandlerTest, AnImageAnnouncedAgainDoesNotReachTheCallbackTwice)
+{
+    setMaxSamples(100000);
+    announcedHandler(&script->apiContext()->renderCallbackHandler());
+    setGlobal("announceTheImageAgain", announceTheImageAgain);
+    EXPECT_EQ(run(R"(
+        local calls = 0
+        zizuza.render.start{renderTargetNode = target, callback = function(r)
+            calls = calls + 1
+            if calls == 1 then announceTheImageAgain() end
+        end}
+        print(calls)
+    )"), "1");
+    EXPECT_EQ(script->apiContext()->renderCallbackHandler().stopMessage(), "announced twice");
 }
 
 TEST_F(RenderCallbackHandlerTest, OnlyTheBlockHoldingTheEngineCallbacksReleasesThem)

@@ -170,7 +170,7 @@ void RenderCloudManager::setInstance(RenderCloudManager* manager)
 }
 
 RenderCloudManager::RenderCloudManager(std::shared_ptr<SystemBrowser> browser, PreferencesSource localPreferences)
-    : queue(std::make_unique<juce::ThreadPool>(1)),
+    : queue(makeJoiningThreadPool(1)),
       browser(browser ? std::move(browser) : std::make_shared<DefaultSystemBrowser>()),
       localPreferences(localPreferences ? std::move(localPreferences) : [] { return localPreferencesNode(); })
 {
@@ -182,7 +182,7 @@ RenderCloudManager::~RenderCloudManager()
         std::lock_guard<std::mutex> guard(uploadPoolLock);
         assetUploadPool.reset();
     }
-    queue->removeAllJobs(true, stopTimeoutMilliseconds);
+    // Running uploads are asked to stop and waited for however long they take.
     queue.reset();
 }
 
@@ -315,7 +315,7 @@ juce::ThreadPoolJob* RenderCloudManager::uploadPool(const std::string& sceneName
         if (!assetUploadPool || size != uploadPoolSize)
         {
             uploadPoolSize = size;
-            assetUploadPool = std::make_shared<juce::ThreadPool>(size);
+            assetUploadPool = makeSharedJoiningThreadPool(size);
         }
     }
     auto* job = new UploadSceneJob(assetUploadPool, sceneName, std::move(scene), animation, guids, accessToken,

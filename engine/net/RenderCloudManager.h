@@ -5,6 +5,7 @@
 // application creates one at start and deletes it at stop; deleting it ends pending and
 // running uploads without finish reports.
 
+#include "base/ThreadStop.h"
 #include "base/ThreadWithStatus.h"
 
 #include <array>
@@ -102,7 +103,7 @@ private:
                                     std::shared_ptr<UploadFinishListener> finishListener);
     std::shared_ptr<SystemBrowser> currentBrowser();
 
-    std::unique_ptr<juce::ThreadPool> queue;
+    JoiningThreadPool queue;
     std::shared_ptr<juce::ThreadPool> assetUploadPool;
     std::shared_ptr<SystemBrowser> browser;
     std::mutex browserLock;

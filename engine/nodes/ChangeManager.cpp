@@ -125,6 +125,10 @@ struct ChangeManager::Impl
     std::set<UpdateObserver*> updateObservers;
     std::set<SelectionObserver*> selectionObservers;
     Selection selection;
+    // Open selection batches, and what the changes they hold back will tell the observers.
+    int selectionBatches = 0;
+    bool heldSelectionChange = false;
+    bool heldSelectionFlag = false;
 
     void dispatch(const ChangeEvent& event, NodeItem* target);
     void notifySelectionChanged(bool flag);
@@ -164,6 +168,12 @@ void ChangeManager::Impl::dispatch(const ChangeEvent& event, NodeItem* target)
 
 void ChangeManager::Impl::notifySelectionChanged(bool flag)
 {
+    if (selectionBatches > 0)
+    {
+        heldSelectionChange = true;
+        heldSelectionFlag = heldSelectionFlag || flag;
+        return;
+    }
     notifyAll(selectionPool, selectionObservers, [flag](SelectionObserver* o) { o->selectionChanged(flag); });
 }
 
@@ -538,6 +548,19 @@ void ChangeManager::setSelection(const std::vector<NodeItem*>& items, const std:
         if (item)
             impl->selection.addToSelection(item, withConnections);
     impl->notifySelectionChanged(flag);
+}
+
+ChangeManager::SelectionBatch::SelectionBatch(ChangeManager& changes) : manager(changes), guard(changes.impl->lock)
+{
+    ++manager.impl->selectionBatches;
+}
+
+ChangeManager::SelectionBatch::~SelectionBatch()
+{
+    Impl& impl = *manager.impl;
+    if (--impl.selectionBatches > 0 || !std::exchange(impl.heldSelectionChange, false))
+        return;
+    impl.notifySelectionChanged(std::exchange(impl.heldSelectionFlag, false));
 }
 
 void ChangeManager::select(NodeItem* item, bool withConnections, bool flag)

@@ -81,6 +81,24 @@ public:
     void selectPin(NodePin* pin, bool alsoSource);
     void deselect(NodeItem* item);
     void deselectPin(NodePin* pin);
+    // Holds the selection observers back while it lives: the selection edits made meanwhile reach
+    // them as one change when the outermost batch ends, if any of them changed the selection (the
+    // flag is true when any edit's was). A gesture that selects item by item, as the graph
+    // editor's lasso does, so costs every observer one answer instead of one per item. The batch
+    // holds the change manager's lock, so no other thread's edits land inside it.
+    class SelectionBatch
+    {
+    public:
+        explicit SelectionBatch(ChangeManager& manager);
+        ~SelectionBatch();
+        SelectionBatch(const SelectionBatch&) = delete;
+        SelectionBatch& operator=(const SelectionBatch&) = delete;
+
+    private:
+        ChangeManager& manager;
+        std::unique_lock<std::recursive_mutex> guard;
+    };
+
     // Called by owners after they replaced an item by a node or graph of another type.
     static void itemReplaced(NodeItem* oldItem, NodeItem* newItem);
 

@@ -197,6 +197,40 @@ TEST_F(ChangeManagerTest, FlushCallsUpdateObserversOverACopy)
     changes().removeUpdateObserver(&second);
 }
 
+TEST_F(ChangeManagerTest, ASelectionBatchTellsItsObserversOnceWhenTheOutermostEnds)
+{
+    TestNode* a = node(*root, TV_MIXER, "a");
+    TestNode* b = node(*root, TV_FLOAT, "b");
+    struct : SelectionObserver
+    {
+        std::vector<bool> flags;
+        void selectionChanged(bool flag) override { flags.push_back(flag); }
+    } observer;
+    changes().addSelectionObserver(&observer);
+    {
+        const ChangeManager::SelectionBatch outer(changes());
+        changes().selectPin(&a->pin(P_AMOUNT), false);
+        {
+            const ChangeManager::SelectionBatch inner(changes());
+            changes().select(a, false, false);
+            changes().select(b, false, true);
+        }
+        EXPECT_TRUE(observer.flags.empty()) << "held until the outer batch ends";
+        changes().deselect(b);
+        EXPECT_FALSE(changes().isSelected(b)) << "the selection itself changes at once";
+    }
+    EXPECT_EQ(observer.flags, std::vector<bool>{true}) << "one change, flagged as one of its edits was";
+    {
+        const ChangeManager::SelectionBatch unchanged(changes());
+        changes().select(a, false, true);
+        changes().deselect(b);
+    }
+    EXPECT_EQ(observer.flags.size(), 1u) << "a batch that changed nothing tells nothing";
+    changes().clearSelection();
+    EXPECT_EQ(observer.flags, (std::vector<bool>{true, false})) << "no change held back after a batch";
+    changes().removeSelectionObserver(&observer);
+}
+
 TEST_F(ChangeManagerTest, NullArgumentsAreRefusedWithTheirLines)
 {
     NodesTestLog log;

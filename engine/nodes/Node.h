@@ -125,6 +125,8 @@ public:
 
     int pinGroupState(const std::string& group) const;
     void setPinGroupState(const std::string& group, int state);
+    // Every stored pin-group state by group name (for the scene files).
+    const std::map<std::string, int>& pinGroupStateMap() const { return pinGroupStates; }
 
     // Connections to other nodes are left to the graph copy. The copy map, when given, also
     // learns the copies of the items the pins own, at any depth.

@@ -56,6 +56,11 @@ public:
     const std::vector<Node*>& inputLinkers() const { return inputs; }
     const std::vector<Node*>& outputLinkers() const { return outputs; }
 
+    // What the node inspector lists of the graph: 0 not yet decided, 1 its input linkers, 2 its
+    // output linkers. Only the inspector reads or writes it; it lasts as long as the graph object
+    // and is not saved.
+    int inspectorViewMode = 0;
+
     void findNodes(NodeType type, std::vector<Node*>& out, bool recursive) const;
     Node* findFirstNode(NodeType type) const;
     NodeGraph* findFirstGraph(NodeGraphType type) const;

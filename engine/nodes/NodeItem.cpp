@@ -71,6 +71,34 @@ bool isOnWalk(const std::vector<EvaluationFrame>& stack, const NodeItem* item)
 {
     return std::any_of(stack.begin(), stack.end(), [item](const EvaluationFrame& frame) { return frame.item == item; });
 }
+
+// The walks running on this thread: an observer told of a value change may delete any item, the
+// one being evaluated too, and a walk must not touch it after that.
+using EvaluationStack = std::vector<EvaluationFrame>;
+thread_local std::vector<EvaluationStack*> runningWalks;
+
+class RunningWalk
+{
+public:
+    explicit RunningWalk(EvaluationStack& stack) { runningWalks.push_back(&stack); }
+    ~RunningWalk() { runningWalks.pop_back(); }
+    RunningWalk(const RunningWalk&) = delete;
+    RunningWalk& operator=(const RunningWalk&) = delete;
+};
+
+// Clears every place a running walk holds the item.
+void forgetOnRunningWalks(const NodeItem* item)
+{
+    for (EvaluationStack* stack : runningWalks)
+        for (EvaluationFrame& frame : *stack)
+        {
+            if (frame.item == item)
+                frame.item = nullptr;
+            for (Node*& destination : frame.destinations)
+                if (static_cast<const NodeItem*>(destination) == item)
+                    destination = nullptr;
+        }
+}
 } // namespace nodeItemDetail
 
 namespace nodeItemDetail
@@ -132,6 +160,8 @@ NodeItem::~NodeItem()
     if (itemFileData && fileDataUser)
         itemFileData->removeUser(fileDataUser);
     UndoManager::itemDestroyed(this);
+    if (!nodeItemDetail::runningWalks.empty())
+        nodeItemDetail::forgetOnRunningWalks(this);
     // The root graph counts the animators of its tree; a dying item withdraws its own.
     if (RootNodeGraph* root = itemOwner ? rootGraph() : nullptr)
         for (uint32_t i = 0; i < attributeValues->count(); ++i)
@@ -303,10 +333,12 @@ void NodeItem::evaluate(bool flush)
         }
         item->flags |= EVALUATING;
         stack.push_back({item, {}, 0});
-        if (!item->onEvaluate())
+        if (!item->onEvaluate() || stack.back().item == nullptr)
             return;
         if (!item->isLinker())
             ChangeManager::sendValueChanged(item);
+        if (stack.back().item == nullptr)
+            return;
         if (item->isNode())
         {
             std::vector<Node*>& destinations = stack.back().destinations;
@@ -317,6 +349,7 @@ void NodeItem::evaluate(bool flush)
         }
     };
 
+    const nodeItemDetail::RunningWalk running(stack);
     enter(this);
     const bool evaluated = !stack.empty();
     while (!stack.empty())
@@ -324,11 +357,14 @@ void NodeItem::evaluate(bool flush)
         nodeItemDetail::EvaluationFrame& frame = stack.back();
         if (frame.next < frame.destinations.size())
         {
-            enter(frame.destinations[frame.next++]);
+            if (Node* destination = frame.destinations[frame.next++])
+                enter(destination);
             continue;
         }
         NodeItem* item = frame.item;
         stack.pop_back();
+        if (item == nullptr)
+            continue;
         item->flags &= uint8_t(~EVALUATING);
         item->attributeValues->clearDirtyFlags();
         if (item->isNode())

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/NullObjects.h"
 
@@ -153,6 +155,64 @@ TEST_F(NodeItemTest, AHundredThousandLinkedNodesEvaluateWithoutDeepRecursion)
     EXPECT_EQ(chain.back()->evaluations, 1);
     EXPECT_EQ(chain[count / 2]->evaluations, 1);
     root->clear(false);
+}
+
+// When the watched item announces its new value, deletes an item of the root graph once.
+class DeletingObserver : public NodeItemObserver
+{
+public:
+    NodeGraph* graph = nullptr;
+    NodeItem* victim = nullptr;
+
+    void notify(const ChangeEvent& event, void*) override
+    {
+        if (event.type == ITEM_VALUE_CHANGED && victim != nullptr)
+            graph->destroyItem(std::exchange(victim, nullptr), false);
+    }
+};
+
+// value feeds first and second; first feeds third. An observer of one item's value change
+// deletes an item the walk holds: the item itself, a reader not yet reached, or a reader further
+// up the walk. The walk goes on with what is left, clean under AddressSanitizer.
+TEST_F(NodeItemTest, AnObserverDeletingItemsOfTheWalkLeavesTheRestEvaluated)
+{
+    enum Name { value, first, second, third };
+    struct Case
+    {
+        const char* what;
+        Name watched, deleted;
+        int secondEvaluations, thirdEvaluations;
+    };
+    const Case cases[] = {
+        {"the evaluated item itself: its readers evaluate once, as it lets them go", value, value, 1, 1},
+        {"a reader the walk has collected but not reached", first, second, 0, 1},
+        {"a reader further up the walk, whose reader is being evaluated", third, first, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestNode* nodes[] = {node(*root, TV_FLOAT, "value"), node(*root, TV_MIXER, "first"),
+                             node(*root, TV_MIXER, "second"), node(*root, TV_MIXER, "third")};
+        nodes[first]->pin(P_AMOUNT).connectTo(nodes[value], 0);
+        nodes[second]->pin(P_AMOUNT).connectTo(nodes[value], 0);
+        nodes[third]->pin(P_AMOUNT).connectTo(nodes[first], 0);
+        for (TestNode* item : nodes)
+            item->clearPinChanges();
+        DeletingObserver observer;
+        observer.graph = root.get();
+        observer.victim = nodes[c.deleted];
+        changes().observe(nodes[c.watched], &observer, ITEM_VALUE_CHANGED, nullptr);
+        if (c.deleted != c.watched)
+            nodes[c.deleted] = nullptr;
+        nodes[value]->attributes().anyDirty = true;
+        nodes[value]->evaluate(true);
+        if (nodes[second] != nullptr)
+            EXPECT_EQ(nodes[second]->evaluations, c.secondEvaluations);
+        if (nodes[third] != nullptr)
+            EXPECT_EQ(nodes[third]->evaluations, c.thirdEvaluations);
+        changes().stopObserving(&observer);
+        root->clear(false);
+    }
 }
 
 TEST_F(NodeItemTest, ACyclicGraphNeitherHangsNorCrashesAnyWalk)

@@ -58,6 +58,13 @@ enum : int
     API_PIN_VALUES = 19200,
     // Texture compiler tests: a falloff map stand-in whose pins take any value.
     SHADER_WIDE_FALLOFF = 19330,
+    // The node inspector's tests: a node with grouped value pins, one whose pins are added in
+    // tests, and a value probe without creator.
+    INSPECTOR_CONSUMER = 19350,
+    INSPECTOR_PIN_HOLDER,
+    INSPECTOR_PROBE,
+    // The inspector editors' tests: a node with one pin of every value kind.
+    INSPECTOR_VALUE_KINDS,
     // New test types take the next free id here.
 };
 }

@@ -53,8 +53,16 @@ Entries& listFor(UndoListSelector selector)
     return selector == 1 ? state().redoList : state().undoList;
 }
 
+UndoManager::Clock& mergeClock()
+{
+    static UndoManager::Clock clock = nullptr;
+    return clock;
+}
+
 int64_t nowMilliseconds()
 {
+    if (UndoManager::Clock clock = mergeClock())
+        return clock();
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
@@ -176,6 +184,11 @@ void UndoManager::resetMerge()
     s.mergeComponent = nullptr;
     s.mergeDeadline = -1;
     s.mergeKey = 0;
+}
+
+void UndoManager::setClock(Clock clock)
+{
+    undoManagerDetail::mergeClock() = clock;
 }
 
 void UndoManager::beginTransaction(UndoListSelector selector)

@@ -45,6 +45,10 @@ public:
     static void restoreMode(int mode);
 
     static void resetMerge();
+    // The clock of the merge deadlines, in milliseconds; null restores the system clock. Tests
+    // set one of their own so that they need not wait for a merge window to pass.
+    using Clock = int64_t (*)();
+    static void setClock(Clock clock);
     static void beginTransaction(UndoListSelector selector);
     // Changes of one attribute or position by the same component within the time merge into the
     // transaction that began the interaction.

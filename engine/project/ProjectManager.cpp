@@ -1,5 +1,6 @@
 #include "project/ProjectManager.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/FileBrowser.h"
@@ -8,11 +9,13 @@
 #include "nodes/ApplicationSettings.h"
 #include "nodes/AttributeIds.h"
 #include "nodes/ChangeManager.h"
+#include "nodes/ProjectSettingsGraph.h"
 
 namespace projectManagerDetail
 {
 ProjectManager* theProjectManager = nullptr;
-}
+ProjectManager::BackgroundDialog backgroundDialog = nullptr;
+} // namespace projectManagerDetail
 
 ProjectManager* ProjectManager::instance()
 {
@@ -36,6 +39,19 @@ void ProjectManager::deleteInstance()
     delete manager;
 }
 
+void ProjectManager::setBackgroundDialog(BackgroundDialog dialog)
+{
+    projectManagerDetail::backgroundDialog = dialog;
+}
+
+void ProjectManager::chooseBackgroundImage()
+{
+    if (parentOfDialogs == nullptr || projectManagerDetail::backgroundDialog == nullptr)
+        return;
+    Node* settings = project && project->settingsGraph ? project->settingsGraph->projectSettingsNode() : nullptr;
+    projectManagerDetail::backgroundDialog(settings, parentOfDialogs);
+}
+
 ProjectManager::~ProjectManager()
 {
     closeProject();
@@ -51,6 +67,7 @@ void ProjectManager::newProject()
     }
     project = std::make_unique<Project>();
     project->modified = false;
+    tellProjectObservers([](ProjectObserver& observer) { observer.projectOpened(); });
 }
 
 bool ProjectManager::openProject(const FileName& file, const Project::ItemFiles& itemFiles)
@@ -69,6 +86,7 @@ bool ProjectManager::openProject(const FileName& file, const Project::ItemFiles&
     project = std::make_unique<Project>(file, itemFiles);
     if (Node* preferences = applicationSettingsGraph() != nullptr ? localPreferencesNode() : nullptr)
         addRecentFile(*preferences, A_RECENT_PROJECT_FILES, file);
+    tellProjectObservers([](ProjectObserver& observer) { observer.projectOpened(); });
     return !project->loadFailed();
 }
 
@@ -126,7 +144,30 @@ void ProjectManager::closeProject()
         workStop();
     if (scaleImages)
         scaleImages->clear();
+    if (project)
+        tellProjectObservers([](ProjectObserver& observer) { observer.projectClosing(); });
     project.reset();
+}
+
+void ProjectManager::addProjectObserver(ProjectObserver* observer)
+{
+    if (observer != nullptr && std::find(projectObservers.begin(), projectObservers.end(), observer) == projectObservers.end())
+        projectObservers.push_back(observer);
+}
+
+void ProjectManager::removeProjectObserver(ProjectObserver* observer)
+{
+    projectObservers.erase(std::remove(projectObservers.begin(), projectObservers.end(), observer), projectObservers.end());
+}
+
+template <typename Call>
+void ProjectManager::tellProjectObservers(Call call)
+{
+    // Over a copy: an observer may remove itself, or another, while it is told.
+    const std::vector<ProjectObserver*> observers = projectObservers;
+    for (ProjectObserver* observer : observers)
+        if (std::find(projectObservers.begin(), projectObservers.end(), observer) != projectObservers.end())
+            call(*observer);
 }
 
 void ProjectManager::itemChanged(NodeItem* target)

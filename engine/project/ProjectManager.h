@@ -7,10 +7,27 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "nodes/ChangeLinks.h"
 #include "project/ProjectCache.h"
 #include "project/Project.h"
+
+namespace juce { class Component; }
+class Node;
+
+// Told, on the thread that replaces the project, when the current project is about to go (its
+// graphs still live) and when a new one has become current. The views that show a project's
+// graphs drop what they hold of the old one and build again for the new one.
+class ProjectObserver
+{
+public:
+    virtual void projectClosing() = 0;
+    virtual void projectOpened() = 0;
+
+protected:
+    ~ProjectObserver() = default;
+};
 
 class ProjectManager : public ProjectLink
 {
@@ -62,8 +79,28 @@ public:
     ProjectCache* scaleImageCache() const { return scaleImages.get(); }
     void setScaleImageCache(std::unique_ptr<ProjectCache> cache) { scaleImages = std::move(cache); }
 
+    // Not owned; an observer removed while the others are told is not told afterwards.
+    void addProjectObserver(ProjectObserver* observer);
+    void removeProjectObserver(ProjectObserver* observer);
+
+    // The component the project's dialogs centre on: the main window's, none without one.
+    juce::Component* dialogParent() const { return parentOfDialogs; }
+    void setDialogParent(juce::Component* parent) { parentOfDialogs = parent; }
+    // The background image dialog of the user interface, registered at its start; it runs
+    // modally on the project settings node, centred on the component.
+    using BackgroundDialog = void (*)(Node* projectSettings, juce::Component* centreAround);
+    static void setBackgroundDialog(BackgroundDialog dialog);
+    // Lets the user choose the current project's background image; nothing without a dialog
+    // parent.
+    void chooseBackgroundImage();
+
 private:
     std::unique_ptr<ProjectCache> scaleImages;
+    std::vector<ProjectObserver*> projectObservers;
+    juce::Component* parentOfDialogs = nullptr;
     std::function<void()> workStop;
     FileName openingFile;
+
+    template <typename Call>
+    void tellProjectObservers(Call call);
 };

@@ -40,6 +40,9 @@ constexpr const char* inspectable = "inspectable";
 constexpr const char* position = "position";
 constexpr const char* collapse = "collapse";
 constexpr const char* pluginData = "pluginData";
+// A node's pin-group states: pairs of a quoted group name (inner quotes doubled) and its state,
+// 1 collapsed or 2 expanded, separated by blanks.
+constexpr const char* pinGroups = "pinGroups";
 constexpr const char* dynamicType = "dynamicType";
 constexpr const char* connect = "connect";
 constexpr const char* animatorId = "animatorId";

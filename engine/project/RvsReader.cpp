@@ -213,11 +213,26 @@ private:
         if (element.QueryIntAttribute(Rvs::Attribute::collapse, &collapse) == tinyxml2::XML_WRONG_ATTRIBUTE_TYPE)
             Log::error("%sattribute has the wrong type", indent().c_str());
         item.setCollapseState(collapse);
+        if (item.isNode())
+            readPinGroupStates(static_cast<Node&>(item), element.Attribute(Rvs::Attribute::pinGroups));
         if (const char* data = element.Attribute(Rvs::Attribute::pluginData))
             item.pluginDataStr = data;
         reader.createdItems.insert(&item);
         if (!reader.itemsById.emplace(id, &item).second)
             Log::error("duplicate item with id %d", int(id));
+    }
+
+    // Pairs of a group name and its state; a state other than 1 or 2, or a name without a state,
+    // is left out.
+    static void readPinGroupStates(Node& node, const char* text)
+    {
+        const std::vector<std::string> items = splitStringItems(text);
+        for (size_t i = 0; i + 1 < items.size(); i += 2)
+        {
+            const std::string& state = items[i + 1];
+            if (!items[i].empty() && (state == "1" || state == "2"))
+                node.setPinGroupState(items[i], state[0] - '0');
+        }
     }
 
     void enterGraph(const tinyxml2::XMLElement& element)

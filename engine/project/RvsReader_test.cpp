@@ -87,6 +87,7 @@ TEST_F(RvsReaderTest, ReadSceneKeepsValuesSharingAndAnimators)
     ASSERT_NE(consumer, nullptr);
     EXPECT_EQ(consumer->pin(P_INPUT).connectedItem(), item(copy, "later"));
     EXPECT_EQ(consumer->collapseState(), 5);
+    EXPECT_EQ(consumer->pinGroupStateMap(), (std::map<std::string, int>{{"Base", 2}, {"Group \"one\" & <two>", 1}}));
     EXPECT_EQ(consumer->pluginDataStr, "client 'text'");
     ASSERT_NE(consumer->dynamicPinNamed("extra"), nullptr);
     Node* second = static_cast<Node*>(item(copy, "second"));
@@ -165,6 +166,33 @@ TEST_F(RvsReaderTest, UnknownContentIsSkippedAndMissingRequiredAttributesFail)
     Node* after = static_cast<Node*>(item(scene, "after"));
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->attributes().valueById(A_VALUE).getFloat(), 0.25f) << "applied with the attribute's own type";
+}
+
+TEST_F(RvsReaderTest, PinGroupStatesKeepOnlyWholePairsOfKnownStates)
+{
+    struct Case
+    {
+        const char* text;
+        std::map<std::string, int> states;
+    };
+    const Case cases[] = {
+        {"&quot;A&quot; 1 &quot;B b&quot; 2", {{"A", 1}, {"B b", 2}}},
+        {"&quot;A&quot; 7 &quot;B&quot; 0 &quot;C&quot; -1 &quot;D&quot; 1x", {}},
+        {"&quot;A&quot; 2 &quot;dangling&quot;", {{"A", 2}}},
+        {"&quot;&quot; 1 &quot;unclosed 2", {}},
+        {"", {}},
+    };
+    for (const Case& test : cases)
+    {
+        RootNodeGraph graph;
+        const std::string text = document(" <graph id='1' type='1' name='Root'>\n  <node id='2' type='" +
+                                          std::to_string(int(SF_VALUES)) + "' name='v' pinGroups='" + test.text +
+                                          "'>\n  </node>\n </graph>\n");
+        EXPECT_EQ(read(text, graph), RvsReader::OK) << test.text;
+        Node* values = static_cast<Node*>(item(graph, "v"));
+        ASSERT_NE(values, nullptr) << test.text;
+        EXPECT_EQ(values->pinGroupStateMap(), test.states) << test.text;
+    }
 }
 
 TEST_F(RvsReaderTest, ASecondElementForAFilledPinIsRefused)

@@ -164,9 +164,28 @@ void RvsWriter::writeItemFrame(const NodeItem& item, const char* element, uint32
         NumberText::writeInt(out, item.collapseState());
         out << '\'';
     }
+    if (item.isNode())
+        writePinGroupStates(static_cast<const Node&>(item));
     if (!item.pluginDataStr.empty())
         out << " pluginData='" << escapeXml(item.pluginDataStr, false) << '\'';
     out << ">\n";
+}
+
+void RvsWriter::writePinGroupStates(const Node& node)
+{
+    const char* separator = "";
+    for (const auto& [group, state] : node.pinGroupStateMap())
+    {
+        if (group.empty() || (state != 1 && state != 2))
+            continue;
+        if (*separator == '\0')
+            out << ' ' << Rvs::Attribute::pinGroups << "='";
+        out << separator << "&quot;" << escapeXml(group, true) << "&quot; ";
+        NumberText::writeInt(out, state);
+        separator = " ";
+    }
+    if (*separator != '\0')
+        out << '\'';
 }
 
 void RvsWriter::writeGraph(NodeGraph& graph)

@@ -95,6 +95,7 @@ private:
     void writeGraph(NodeGraph& graph);
     void writeNode(Node& node);
     void writeItemFrame(const NodeItem& item, const char* element, uint32_t type, bool inspectable);
+    void writePinGroupStates(const Node& node);
     void writeAttributes(NodeItem& item);
     void writePins(Node& node);
     void writePin(NodePin& pin);

@@ -128,6 +128,8 @@ inline void buildRichScene(RootNodeGraph& root)
     registerSceneFileTypes();
     Node* consumer = createNode(root, SF_CONSUMER, "consumer <&'\">", {1.5f, -2.25f});
     consumer->setCollapseState(5);
+    consumer->setPinGroupState("Base", 2);
+    consumer->setPinGroupState("Group \"one\" & <two>", 1);
     consumer->pluginDataStr = "client 'text'";
     Node* values = createNode(root, SF_VALUES, "values", {0.1f, 100000.0f});
     AttributeContainer& attributes = values->attributes();

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/Log.h"
+#include "base/ThreadStop.h"
 #include "geometry/scene/SceneGeometry.h"
 #include "geometry/scene/SceneGraph.h"
 #include "render/RenderTarget.h"
@@ -14,7 +15,7 @@ namespace renderDataCompilerDetail
 // surface-area heuristic.
 constexpr uint32_t emptySceneBuild = 0;
 constexpr uint32_t fullSceneBuild = 1;
-constexpr int stopTimeoutMs = 3000;
+constexpr int stopReportMs = 3000;
 constexpr int idleWaitMs = 1000;
 } // namespace renderDataCompilerDetail
 
@@ -34,9 +35,9 @@ RenderDataCompiler::~RenderDataCompiler()
     // taken after it, so the thread ends within one poll of the running step.
     signalThreadShouldExit();
     cancel();
-    notify();
-    if (!stopThread(stopTimeoutMs))
-        reportError("The render data compiler did not stop within %d ms.", stopTimeoutMs);
+    stopThreadWithoutKill(*this, stopReportMs, [](int waitedMs) {
+        reportError("The render data compiler did not stop within %d ms; still waiting for it.", waitedMs);
+    });
 }
 
 bool RenderDataCompiler::compileAsync(SceneGraph& graph, uint64_t level)

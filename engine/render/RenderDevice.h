@@ -66,6 +66,8 @@ public:
     virtual std::uint64_t nodeMemory() const = 0;
     virtual std::uint64_t imageTextureMemory() const = 0;
     virtual std::uint64_t outOfCoreImageMemory() const = 0;
+    // Host memory in use for out-of-core textures, shared by every device of the kind.
+    virtual std::uint64_t hostOutOfCoreMemoryUsed() const { return 0; }
     virtual RenderThread* createRenderThread(RenderTarget& target) = 0;
     virtual void deleteRenderThread() = 0;
 

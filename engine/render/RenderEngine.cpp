@@ -11,6 +11,7 @@
 #include "render/RenderDevice.h"
 #include "render/RenderTarget.h"
 #include "render/RenderThread.h"
+#include "render/RenderView.h"
 #include "render/SpectralTables.h"
 
 #include <algorithm>
@@ -54,6 +55,8 @@ bool listed(const std::vector<std::uint32_t>& indices, std::uint32_t index)
 {
     return std::find(indices.begin(), indices.end(), index) != indices.end();
 }
+
+std::atomic<RenderViewMaker> registeredViewMaker{nullptr};
 } // namespace
 
 std::recursive_mutex& RenderEngine::globalMutex()
@@ -309,30 +312,62 @@ void RenderEngine::createRenderTarget()
         if (slot.renderThread == nullptr)
             deactivate(index);
     }
+    if (RenderView* shown = renderView())
+        shown->setRenderTarget(target.get());
 }
 
-RenderViewComponent* RenderEngine::createRenderView()
+void RenderEngine::setRenderViewMaker(RenderViewMaker maker)
 {
-    return view.load();
+    registeredViewMaker.store(maker);
 }
 
-void RenderEngine::releaseRenderView(RenderViewComponent* released)
+RenderView* RenderEngine::createRenderView()
 {
     std::lock_guard<std::recursive_mutex> guard(engineMutex);
-    RenderViewComponent* own = view.load();
-    if (released == own)
-        view.store(nullptr);
+    if (view == nullptr)
+    {
+        const RenderViewMaker maker = registeredViewMaker.load();
+        RenderView* made = maker != nullptr ? maker() : nullptr;
+        if (made == nullptr)
+            return nullptr;
+        {
+            const std::lock_guard<std::mutex> viewGuard(viewMutex);
+            view = made;
+        }
+        if (target)
+            made->setRenderTarget(target.get());
+    }
+    return view;
+}
+
+RenderView* RenderEngine::renderView() const
+{
+    const std::lock_guard<std::mutex> viewGuard(viewMutex);
+    return view;
+}
+
+void RenderEngine::releaseRenderView(RenderView* released)
+{
+    std::lock_guard<std::recursive_mutex> guard(engineMutex);
+    const std::lock_guard<std::mutex> viewGuard(viewMutex);
+    if (released == view)
+        view = nullptr;
     else
         Log::warning("Trying to release render view that wasn't created in engine.");
 }
 
 void RenderEngine::updateRenderView()
 {
-    // Nothing to refresh while the engine has no view.
+    const std::lock_guard<std::mutex> viewGuard(viewMutex);
+    if (view != nullptr)
+        view->refreshStatistics();
 }
 
 void RenderEngine::stop()
 {
+    // The view lets go of the target before anything of it is taken down.
+    if (RenderView* shown = renderView())
+        shown->setRenderTarget(nullptr);
     for (DeviceSlot& slot : slots)
         if (slot.renderThread != nullptr)
             slot.renderThread->signalThreadShouldExit();

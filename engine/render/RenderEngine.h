@@ -9,10 +9,11 @@
 #include <mutex>
 #include <vector>
 
+#include "render/RenderView.h"
+
 class RenderDevice;
 class RenderTarget;
 class RenderThread;
-class RenderViewComponent;
 
 class RenderEngine
 {
@@ -81,14 +82,18 @@ public:
     // Wakes the render threads of the render target, or creates it when none exists.
     void wakeRenderTarget();
 
-    // The engine has no render view yet: the viewport that creates one comes later. Until then
-    // createRenderView and renderView answer null and updateRenderView does nothing.
-    RenderViewComponent* createRenderView();
-    RenderViewComponent* renderView() const { return view.load(); }
+    // How the engine makes its render view: the windows register the maker at start and remove
+    // it (null) at stop. Without a maker createRenderView answers null.
+    static void setRenderViewMaker(RenderViewMaker maker);
+    // The engine's one render view, made on the first call and connected to the render target
+    // when one exists. The engine never deletes it: its owner does, and releases it first.
+    RenderView* createRenderView();
+    RenderView* renderView() const;
     // Forgets the view when it is the engine's own; any other pointer only gives a warning.
-    void releaseRenderView(RenderViewComponent* released);
+    void releaseRenderView(RenderView* released);
     // Called by a render thread whose device failed to initialise, possibly while the engine
-    // holds its mutex to delete that very thread: it never waits for the engine's mutex.
+    // holds its mutex to delete that very thread: it never waits for the engine's mutex, only
+    // for the small lock that keeps the view from going while it is refreshed.
     void updateRenderView();
 
 private:
@@ -111,6 +116,8 @@ private:
     std::uint32_t activeCount = 0;
     std::unique_ptr<RenderTarget> target;
     std::atomic<std::uint32_t> priority{PRIORITY_HIGH};
-    std::atomic<RenderViewComponent*> view{nullptr};
     mutable std::recursive_mutex engineMutex;
+    // Taken after the engine's mutex, or alone; guards the view pointer.
+    mutable std::mutex viewMutex;
+    RenderView* view = nullptr;
 };

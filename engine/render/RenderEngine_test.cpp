@@ -10,6 +10,7 @@
 #include "cuda/CudaRenderDeviceTestSupport.h"
 #include "cuda/CudaTestSupport.h"
 #include "render/RenderTarget.h"
+#include "render/RenderView.h"
 #include "base/TestPatience.h"
 
 #include <gmock/gmock.h>
@@ -232,18 +233,84 @@ TEST_F(EngineDevicesTest, WithoutDriverTheEngineHasNoDevicesAndStillARenderTarge
     EXPECT_NE(engine.renderTarget(), nullptr) << "a new target after the stop";
 }
 
+// A render view that notes what the engine tells it; the maker counts the views it made.
+class RecordingView final : public RenderView
+{
+public:
+    void setRenderTarget(RenderTarget* target) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        targets.push_back(target);
+    }
+    void refreshStatistics() override { ++refreshes; }
+
+    std::vector<RenderTarget*> connections()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return targets;
+    }
+
+    static RenderView* make()
+    {
+        ++made;
+        return new RecordingView;
+    }
+    static inline std::atomic<int> made{0};
+
+    std::atomic<int> refreshes{0};
+
+private:
+    std::mutex lock;
+    std::vector<RenderTarget*> targets;
+};
+
+// Registers the recording maker for one test and deletes the view it made.
+struct RecordingViewMaker
+{
+    RecordingViewMaker()
+    {
+        RecordingView::made = 0;
+        RenderEngine::setRenderViewMaker(&RecordingView::make);
+    }
+    ~RecordingViewMaker()
+    {
+        RenderEngine::setRenderViewMaker(nullptr);
+        if (RenderEngine* engine = RenderEngine::instance(); engine->renderView() != nullptr)
+        {
+            RenderView* view = engine->renderView();
+            engine->releaseRenderView(view);
+            delete static_cast<RecordingView*>(view);
+        }
+    }
+};
+
+TEST_F(EngineDevicesTest, WithoutAMakerThereIsNoRenderView)
+{
+    RenderEngine& engine = engineWith({5});
+    EXPECT_EQ(engine.createRenderView(), nullptr);
+    EXPECT_EQ(engine.renderView(), nullptr);
+    engine.releaseRenderView(nullptr);
+    engine.updateRenderView();
+    EXPECT_THAT(lines(), IsEmpty());
+}
+
 TEST_F(EngineDevicesTest, ReleasingAForeignRenderViewChangesNothing)
 {
     // The release warns through Log::warning, which this library's log does not write.
+    RecordingViewMaker maker;
     RenderEngine& engine = engineWith({5});
-    EXPECT_EQ(engine.createRenderView(), nullptr) << "no view exists before the viewport";
-    RenderViewComponent* foreign = reinterpret_cast<RenderViewComponent*>(&engine);
-    engine.releaseRenderView(foreign);
-    EXPECT_EQ(engine.renderView(), nullptr);
+    RenderView* own = engine.createRenderView();
+    ASSERT_NE(own, nullptr);
+    RecordingView foreign;
+    engine.releaseRenderView(&foreign);
     engine.releaseRenderView(nullptr);
-    EXPECT_EQ(engine.renderView(), nullptr);
+    EXPECT_EQ(engine.renderView(), own);
     engine.updateRenderView();
-    EXPECT_THAT(lines(), IsEmpty());
+    EXPECT_EQ(static_cast<RecordingView*>(own)->refreshes.load(), 1);
+    EXPECT_EQ(foreign.refreshes.load(), 0);
+    engine.releaseRenderView(own);
+    EXPECT_EQ(engine.renderView(), nullptr);
+    delete static_cast<RecordingView*>(own);
 }
 
 // The engine's render threads on the CPU driver: created and started with the render target for
@@ -306,6 +373,35 @@ TEST_F(EngineThreadsTest, StopRenderingThenRenderTargetGivesNewThreadsForTheSame
     EXPECT_EQ(failed, 0u);
 }
 
+TEST_F(EngineThreadsTest, TheOneRenderViewFollowsEveryRenderTargetAndLetsGoAtTheStop)
+{
+    RecordingViewMaker maker;
+    RenderEngine& engine = engineWith({5});
+    RenderView* view = engine.createRenderView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(engine.createRenderView(), view) << "one view per engine";
+    EXPECT_EQ(RecordingView::made.load(), 1);
+    auto& recorded = *static_cast<RecordingView*>(view);
+    EXPECT_THAT(recorded.connections(), IsEmpty()) << "no target to connect to yet";
+
+    RenderTarget* first = engine.renderTarget();
+    EXPECT_THAT(recorded.connections(), ElementsAre(first));
+    RenderEngine::stopRendering();
+    EXPECT_THAT(recorded.connections(), ElementsAre(first, nullptr)) << "disconnected before the target went";
+    RenderTarget* second = engine.renderTarget();
+    EXPECT_THAT(recorded.connections(), ElementsAre(first, nullptr, second));
+}
+
+TEST_F(EngineThreadsTest, ARenderViewMadeWhileATargetExistsIsConnectedAtOnce)
+{
+    RecordingViewMaker maker;
+    RenderEngine& engine = engineWith({5});
+    RenderTarget* target = engine.renderTarget();
+    auto* view = static_cast<RecordingView*>(engine.createRenderView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_THAT(view->connections(), ElementsAre(target));
+}
+
 TEST_F(EngineThreadsTest, DeactivationDeletesTheThreadAndActivationStartsOne)
 {
     RenderEngine& engine = engineWith({5, 5});
@@ -324,7 +420,9 @@ TEST_F(EngineThreadsTest, DeactivationDeletesTheThreadAndActivationStartsOne)
 
 TEST_F(EngineThreadsTest, ADeviceThatCannotBeBoundCountsAsFailedWhileItStaysActive)
 {
+    RecordingViewMaker maker;
     RenderEngine& engine = engineWith({5, 5});
+    auto* view = static_cast<RecordingView*>(engine.createRenderView());
     cudaStandIn::failCall("cuCtxCreate", 1, CUDA_ERROR_OUT_OF_MEMORY);
     engine.renderTarget();
     unsigned failed = 0;
@@ -334,6 +432,7 @@ TEST_F(EngineThreadsTest, ADeviceThatCannotBeBoundCountsAsFailedWhileItStaysActi
     }));
     EXPECT_EQ(engine.activeDeviceCount(), 2u);
     EXPECT_THAT(engine.activeDeviceIndices(), ElementsAre(0u, 1u));
+    EXPECT_TRUE(waitFor([&] { return view->refreshes.load() == 1; })) << "the failed thread asks the view to show it";
 }
 
 TEST_F(EngineThreadsTest, ADeviceWhoseThreadCannotBeCreatedIsDeactivatedWithTheTarget)

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/TestPatience.h"
+#include "base/ThreadStop.h"
 #include "cuda/KernelSetStandIns.h"
 #include "render/RenderEngine.h"
 #include "render/RenderTarget.h"
@@ -32,9 +34,7 @@ public:
     }
     ~IdleRenderThread() override
     {
-        signalThreadShouldExit();
-        notify();
-        stopThread(20000);
+        stopThreadWithoutKill(*this);
     }
 
 protected:
@@ -63,7 +63,7 @@ public:
     {
         script = std::move(steps);
         startThread();
-        ASSERT_TRUE(waitForThreadToExit(4000));
+        ASSERT_TRUE(waitForThreadToExit(testPatience::milliseconds));
     }
 
 private:

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/Log.h"
+#include "base/ThreadStop.h"
 #include "geometry/scene/SceneGraph.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeIds.h"
@@ -138,9 +139,7 @@ RenderTarget::~RenderTarget()
     {
         const std::lock_guard<std::mutex> waitForCallback(pollCallbackMutex);
     }
-    signalThreadShouldExit();
-    wakeBlendThread();
-    stopThread(5000);
+    stopThreadWithoutKill(*this);
     // The compiler reports a finished compile under the target mutex: ended first for the same
     // reason.
     compiler.reset();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ThreadStop.h"
 #include "render/RenderDevice.h"
 #include "geometry/BvhNode.h"
 #include "render/CameraSettingsData.h"
@@ -155,9 +156,7 @@ public:
     }
     ~ScriptedRenderThread() override
     {
-        signalThreadShouldExit();
-        notify();
-        stopThread(20000);
+        stopThreadWithoutKill(*this);
     }
 
     using RenderThread::answerResultRequest;

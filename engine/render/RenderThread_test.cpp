@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TestPatience.h"
 #include "render/RenderTargetTestRig.h"
 #include "render/RenderThreadTestSupport.h"
 
@@ -95,17 +96,11 @@ namespace renderThreadLoopTest
 {
 using namespace renderThreadTest;
 
-// Polls until the condition holds; false after two seconds.
+// Polls until the condition holds; false once the tests' patience is spent.
 template <typename Condition>
 bool eventually(Condition condition)
 {
-    for (int i = 0; i < 200; ++i)
-    {
-        if (condition())
-            return true;
-        juce::Thread::sleep(10);
-    }
-    return condition();
+    return testPatience::waitUntil(condition);
 }
 
 TEST(RenderThreadLoop, AppliesAHandedOverSnapshotAndAnswersTheRequestOfItsLevel)
@@ -132,7 +127,7 @@ TEST(RenderThreadLoop, ThreadWhoseDeviceCannotBindEndsWithoutTouchingTheDeviceAg
     device.failOn("bind");
     ScriptedRenderThread thread(device, target.target);
     thread.startThread();
-    ASSERT_TRUE(thread.waitForThreadToExit(2000));
+    ASSERT_TRUE(thread.waitForThreadToExit(testPatience::milliseconds));
     EXPECT_EQ(thread.renderStatus(), 7);
     EXPECT_EQ(device.calls(), std::vector<std::string>{"bind"});
     EXPECT_EQ(target.target.renderThreadCount(), 0u);
@@ -148,7 +143,7 @@ TEST(RenderThreadLoop, StoppingEndsTheIdleWaitAndUnbindsTheDevice)
         ASSERT_TRUE(eventually([&] { return !device.calls().empty(); }));
         thread.signalThreadShouldExit();
         thread.notify();
-        ASSERT_TRUE(thread.waitForThreadToExit(2000));
+        ASSERT_TRUE(thread.waitForThreadToExit(testPatience::milliseconds));
     }
     EXPECT_EQ(device.calls().back(), "unbind");
 }

@@ -45,7 +45,8 @@ void ColorSwatch::paint(juce::Graphics& g)
 
 void ColorSwatch::mouseDown(const juce::MouseEvent& event)
 {
-    if (event.mods.isCtrlDown() || event.mods.isRightButtonDown())
+    // The toolkit's popup click: the right button here, since Ctrl is the command modifier.
+    if (event.mods.isPopupMenu())
     {
         if (modifierClickTarget != nullptr)
             modifierClickTarget->mouseDown(event.getEventRelativeTo(modifierClickTarget));

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -52,11 +51,18 @@ void ignoreVanishedWindowErrors();
 bool windowManagerMadeActive(unsigned long window);
 // The window that has the keys.
 unsigned long focusedWindow();
-// Sends the window a message that nothing acts on: its arrival makes the toolkit read its
-// connection (see ToolkitWaker).
-void wakeToolkit(unsigned long window);
+// Where the X server has the window (an X window id) on the screen, and how large.
+juce::Rectangle<int> windowBoundsOnScreen(unsigned long window);
+// How many X events the toolkit has read from its connection and not handled yet (see
+// ToolkitWaker); and runs the toolkit's handler of its connection when there are any.
+int unhandledToolkitEvents();
+void handleQueuedToolkitEvents();
 // Where the pointer is.
 juce::Point<int> pointerOnScreen();
+// What the X server and the window manager make of the window (an X window id), for a failure's
+// message: whether it is mapped and framed, what is under the pointer, which window the window
+// manager made active and which one has the keys.
+std::string windowStateOnScreen(unsigned long window);
 
 // The process's display: the shared test display, named in the environment for the toolkit.
 class VirtualDisplay
@@ -517,7 +523,11 @@ private:
         if (juce::Time::getMillisecondCounter() - since > juce::uint32(displayWait))
         {
             failure = describe() + ": not handled within " + std::to_string(displayWait / 1000) + " s" + pointerState() +
-                      (component != nullptr && !windowIsActive(*component) ? ", its window not the active one" : "");
+                      (component != nullptr && !windowIsActive(*component) ? ", its window not the active one" : "") +
+                      (component != nullptr && component->getPeer() != nullptr
+                           ? "; the toolkit has its window at " + component->getPeer()->getBounds().toString().toStdString() +
+                                 windowStateOnScreen(reinterpret_cast<unsigned long>(component->getPeer()->getNativeHandle()))
+                           : std::string());
             stopTimer();
             if (!performing)
                 ADD_FAILURE() << failure;
@@ -558,11 +568,15 @@ private:
     }
 };
 
-// Wakes the toolkit's event loop twenty times a second. The loop waits for its X connection to
-// have something to read; but a question asked on that connection (whether a window is minimised,
-// where the pointer is: the toolkit asks such questions itself, as isShowing does) reads the events
-// that have come meanwhile into Xlib's queue, where they stay until the next event arrives. A
-// user's pointer and keys keep events coming; a test sends a message that no window acts on.
+// Wakes the toolkit's event loop twenty times a second. The loop handles X events only when its
+// connection has something to read; but a question asked on that connection (whether a window is
+// minimised, where the pointer is: the toolkit asks such questions itself, as isShowing does) and
+// the toolkit's wait for its last picture to be drawn (many times a second while it repaints)
+// read the events that have come meanwhile into Xlib's queue, where they stay until more arrive.
+// A user's pointer and keys keep events coming. A message sent to wake it does not do for a test:
+// on a loaded machine the timers run in bunches, and the next repaint reads that message into the
+// queue too, before the loop looks; hundreds of events were seen stuck so. So the waker runs the
+// toolkit's own handler of its connection whenever Xlib's queue holds events.
 class ToolkitWaker : private juce::Timer
 {
 public:
@@ -574,8 +588,7 @@ public:
 private:
     void timerCallback() override
     {
-        if (juce::ComponentPeer::getNumPeers() > 0)
-            wakeToolkit(reinterpret_cast<unsigned long>(juce::ComponentPeer::getPeer(0)->getNativeHandle()));
+        handleQueuedToolkitEvents();
     }
 };
 
@@ -666,6 +679,48 @@ inline PointerGesture& startGesture(std::shared_ptr<PointerGesture> gesture)
 inline void moveTo(juce::Component& component, juce::Point<int> local)
 {
     PointerGesture(component).move(local).perform();
+}
+
+// A drag and drop of the toolkit's inside one container (a component that is a
+// DragAndDropContainer), made as a user makes it: the button pressed at `from`, the pointer moved
+// through `path` (the first move starts the drag), `meanwhile` run while the drag lasts, and the
+// button released at `to`; every point in the container's coordinates. The toolkit deletes a
+// dropped drag's image only from a timer that finds no button held, and starts no drag from a
+// source component whose image is still there: on a loaded machine that timer can be late for
+// the next press, and that drag would not start. So a drag starts only once the container's last
+// one has ended, and the drop has been handled once the drag has ended too. False, with a test
+// failure that says which step did not come, when one did not.
+template <typename Container>
+bool dragAndDrop(Container& container, juce::Point<int> from, const std::vector<juce::Point<int>>& path,
+                 juce::Point<int> to, const std::function<void()>& meanwhile = {})
+{
+    juce::DragAndDropContainer& drags = container;
+    if (!pumpUntil([&] { return !drags.isDragAndDropActive(); }))
+    {
+        ADD_FAILURE() << "the last drag did not end";
+        return false;
+    }
+    PointerGesture pick(container);
+    pick.move(from).press();
+    for (juce::Point<int> point : path)
+        pick.move(point);
+    if (!pick.perform())
+        return false;
+    if (!pumpUntil([&] { return drags.isDragAndDropActive(); }))
+    {
+        ADD_FAILURE() << "no drag started";
+        return false;
+    }
+    if (meanwhile)
+        meanwhile();
+    if (!PointerGesture(container).move(to).release().perform())
+        return false;
+    if (!pumpUntil([&] { return !drags.isDragAndDropActive(); }))
+    {
+        ADD_FAILURE() << "the drag did not end";
+        return false;
+    }
+    return true;
 }
 
 // Presses ("mousedown 1") or releases ("mouseup 1") a button where the pointer is and waits until
@@ -820,23 +875,32 @@ class TestWindow : public juce::DocumentWindow
 {
 public:
     TestWindow(juce::Component& content, int width, int height)
-        : juce::DocumentWindow("test", juce::Colour(0xff454545), 0, true)
+        : juce::DocumentWindow("test", juce::Colour(0xff454545), 0, false)
     {
+        // The X window is made only once the window has its size and place: one made at once
+        // would start at the smallest size a document window allows (128 x 128), and on a loaded
+        // machine such a window was seen back at that size after it had shown at its own.
         setUsingNativeTitleBar(true);
         content.setSize(width, height);
         setContentNonOwned(&content, true);
         setTopLeftPosition(100, 100);
+        addToDesktop();
         setVisible(true);
         toFront(true);
         // The window manager may answer the first map with another size; the content is set again
-        // until the window keeps it.
+        // until the X server, the toolkit and the content agree on the size, with no X event left
+        // unhandled that could still change it.
         const bool shown = pumpUntil([&] {
             juce::ComponentPeer* peer = getPeer();
             if (!isShowing() || peer == nullptr || peer->getFrameSize().getTop() == 0 || !windowIsActive(*this))
                 return false;
-            if (content.getWidth() == width && content.getHeight() == height)
+            const juce::Rectangle<int> onScreen =
+                windowBoundsOnScreen(reinterpret_cast<unsigned long>(peer->getNativeHandle()));
+            if (content.getWidth() == width && content.getHeight() == height && onScreen == peer->getBounds() &&
+                onScreen.getWidth() == width && onScreen.getHeight() == height && unhandledToolkitEvents() == 0)
                 return true;
-            setContentComponentSize(width, height);
+            if (content.getWidth() != width || content.getHeight() != height)
+                setContentComponentSize(width, height);
             return false;
         });
         EXPECT_TRUE(shown) << "the window manager did not make the test window, at its size, the active one";

@@ -6,8 +6,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "support/VirtualDisplay.h"
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#include <juce_gui_basics/native/x11/juce_linux_XWindowSystem.h>
 
 #include <gtest/gtest.h>
 
@@ -47,23 +50,35 @@ Display* display()
 
 } // namespace ownConnection
 
-bool windowManagerMadeActive(unsigned long window)
+namespace windowState
 {
-    Display* display = ownConnection::display();
-    if (display == nullptr)
-        return false;
+
+// The window the window manager made the active one (_NET_ACTIVE_WINDOW), or 0.
+Window activeWindow(Display* display)
+{
     const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
+    Window window = 0;
     if (XGetWindowProperty(display, DefaultRootWindow(display), active, 0, 1, False, XA_WINDOW, &type, &format,
-                           &count, &after, &data) != Success ||
-        data == nullptr)
-        return false;
-    const bool made = count == 1 && *reinterpret_cast<Window*>(data) == window;
-    XFree(data);
-    return made;
+                           &count, &after, &data) == Success &&
+        data != nullptr)
+    {
+        if (count == 1)
+            window = *reinterpret_cast<Window*>(data);
+        XFree(data);
+    }
+    return window;
+}
+
+} // namespace windowState
+
+bool windowManagerMadeActive(unsigned long window)
+{
+    Display* display = ownConnection::display();
+    return display != nullptr && window != 0 && windowState::activeWindow(display) == window;
 }
 
 unsigned long focusedWindow()
@@ -87,18 +102,123 @@ juce::Point<int> pointerOnScreen()
     return {x, y};
 }
 
-void wakeToolkit(unsigned long window)
+juce::Rectangle<int> windowBoundsOnScreen(unsigned long window)
 {
     Display* display = ownConnection::display();
+    XWindowAttributes attributes{};
+    if (display == nullptr || window == 0 || XGetWindowAttributes(display, window, &attributes) == 0)
+        return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+}
+
+namespace toolkitConnection
+{
+::Display* display()
+{
+    juce::XWindowSystem* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    return system != nullptr ? system->getDisplay() : nullptr;
+}
+} // namespace toolkitConnection
+
+int unhandledToolkitEvents()
+{
+    ::Display* toolkit = toolkitConnection::display();
+    return toolkit != nullptr ? XQLength(toolkit) : 0;
+}
+
+void handleQueuedToolkitEvents()
+{
+    ::Display* toolkit = toolkitConnection::display();
+    if (toolkit != nullptr && XQLength(toolkit) > 0)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(toolkit));
+}
+
+namespace windowState
+{
+
+// The window's ancestor that is a child of the root: the window manager's frame of a managed
+// window, the window itself of one not managed.
+Window topLevelOf(Display* display, Window window)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    while (window != 0 && XQueryTree(display, window, &root, &parent, &children, &count) != 0)
+    {
+        if (children != nullptr)
+            XFree(children);
+        if (parent == root)
+            return window;
+        window = parent;
+    }
+    return 0;
+}
+
+std::string nameOf(Display* display, Window window)
+{
+    XTextProperty name{};
+    if (window == 0 || XGetWMName(display, window, &name) == 0 || name.value == nullptr)
+        return {};
+    std::string text(reinterpret_cast<const char*>(name.value), name.nitems);
+    XFree(name.value);
+    return text;
+}
+
+// The name of the application window in the subtree (a frame holds one), or the window's id.
+std::string clientNameIn(Display* display, Window window)
+{
+    if (const std::string name = nameOf(display, window); !name.empty())
+        return "'" + name + "'";
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::string found;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count && found.empty(); ++i)
+            if (const std::string name = nameOf(display, children[i]); !name.empty())
+                found = "'" + name + "'";
+        if (children != nullptr)
+            XFree(children);
+    }
+    return !found.empty() ? found : "window " + std::to_string(window);
+}
+
+} // namespace windowState
+
+std::string windowStateOnScreen(unsigned long window)
+{
+    using namespace windowState;
+    Display* display = ownConnection::display();
     if (display == nullptr || window == 0)
-        return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "ZIZUZA_TEST_WAKE", False);
-    event.xclient.format = 32;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
+        return "; no window on the screen";
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0)
+        return "; its window is gone from the screen";
+    static const char* const mapStates[] = {"unmapped", "mapped under an unmapped parent", "viewable"};
+    const Window frame = topLevelOf(display, window);
+    Window root = 0, underPointer = 0;
+    int x = 0, y = 0, windowX = 0, windowY = 0;
+    unsigned int buttons = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &underPointer, &x, &y, &windowX, &windowY, &buttons);
+    const Window active = activeWindow(display);
+    const Window focused = focusedWindow();
+    const auto named = [&](Window shown) {
+        return shown == 0 ? std::string("none") : topLevelOf(display, shown) == frame ? std::string("it")
+                                                                                        : clientNameIn(display, shown);
+    };
+    const juce::Rectangle<int> bounds = windowBoundsOnScreen(window);
+    const std::string geometry = " at " + std::to_string(bounds.getX()) + "," + std::to_string(bounds.getY()) + " " +
+                                 std::to_string(bounds.getWidth()) + "x" + std::to_string(bounds.getHeight());
+    const int unhandled = unhandledToolkitEvents();
+    const std::string queued = unhandled > 0 ? ", " + std::to_string(unhandled) + " X events unhandled" : "";
+    return queued + "; on the screen its window is " + std::string(mapStates[attributes.map_state % 3]) + geometry + ", " +
+           (frame != window ? "framed" : "not framed") + " by the window manager, under the pointer " +
+           (underPointer == 0 ? std::string("the desktop") : named(underPointer)) + ", active " + named(active) +
+           ", the keys with " + named(focused);
 }
 
 #ifdef ZIZUZA_GUI_SUPPORT_TESTS

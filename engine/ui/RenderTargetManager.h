@@ -21,6 +21,9 @@ public:
     // The renderable node that stands for an item (texture, material, geometry or render
     // target; a graph's one such output linker), or null.
     static NodeItem* findRenderable(NodeItem* item);
+    // Renders the node on the engine's target: a render target node itself, a texture or material
+    // on the preview ball, a geometry node alone. Unforced, only kinds the project settings
+    // switch on are shown.
     void showItem(NodeItem* item, bool force);
     void itemReplaced(NodeItem* oldItem, NodeItem* newItem) override;
     // The item last shown; only compared, never read through.

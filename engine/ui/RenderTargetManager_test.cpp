@@ -1,6 +1,7 @@
 #include "ui/RenderTargetManager.h"
 
 #include "nodes/LiveGraphTestSupport.h"
+#include "render/RenderEngine.h"
 #include "ui/UserInterfaceStart.h"
 
 namespace liveGraphTest
@@ -19,6 +20,9 @@ protected:
 
     void TearDown() override
     {
+        // The shown items went to the engine's render target: it goes before the items do.
+        RenderEngine::stopRendering();
+        RenderEngine::destroyInstance();
         stopUserInterface();
         LiveGraphTest::TearDown();
     }

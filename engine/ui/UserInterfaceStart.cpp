@@ -2,10 +2,18 @@
 
 #include "base/FileDialogs.h"
 #include "nodes/NodeBoxMeasure.h"
+#include "project/ProjectManager.h"
+#include "render/RenderEngine.h"
 #include "ui/AppLookAndFeel.h"
 #include "ui/grapheditor/NodeItemComponent.h"
+#include "ui/grapheditor/OutlinerComponent.h"
+#include "ui/inspector/NodeStackComponent.h"
+#include "ui/panes/WorkPaneComponent.h"
 #include "ui/RenderTargetManager.h"
 #include "ui/ToolkitFileDialogs.h"
+#include "ui/viewport/RenderViewComponent.h"
+#include "ui/viewport/RenderViewportContent.h"
+#include "ui/viewport/SetBackgroundComponent.h"
 
 namespace {
 ToolkitFileDialogs fileDialogsOfToolkit;
@@ -28,6 +36,11 @@ void uninstallLookAndFeel(std::unique_ptr<AppLookAndFeel>& look)
 void startUserInterface()
 {
     setNodeBoxMeasure(&NodeItemComponent::preferredSize);
+    WorkPaneComponent::setContentMaker(WORK_PANE_NODE_INSPECTOR, &NodeStackComponent::make);
+    WorkPaneComponent::setContentMaker(WORK_PANE_OUTLINER, &OutlinerComponent::make);
+    WorkPaneComponent::setContentMaker(WORK_PANE_RENDER_VIEWPORT, &RenderViewportContent::make);
+    RenderEngine::setRenderViewMaker(&RenderViewComponent::make);
+    ProjectManager::setBackgroundDialog(&SetBackgroundComponent::showDialog);
     RenderTargetManager::createInstance();
     setFileDialogs(&fileDialogsOfToolkit);
 }
@@ -37,5 +50,10 @@ void stopUserInterface()
     if (fileDialogs() == &fileDialogsOfToolkit)
         setFileDialogs(nullptr);
     RenderTargetManager::deleteInstance();
+    ProjectManager::setBackgroundDialog(nullptr);
+    RenderEngine::setRenderViewMaker(nullptr);
+    WorkPaneComponent::setContentMaker(WORK_PANE_RENDER_VIEWPORT, nullptr);
+    WorkPaneComponent::setContentMaker(WORK_PANE_OUTLINER, nullptr);
+    WorkPaneComponent::setContentMaker(WORK_PANE_NODE_INSPECTOR, nullptr);
     setNodeBoxMeasure(nullptr);
 }

@@ -1,23 +1,41 @@
 #include "ui/WorkPaneRegistry.h"
 
-#include <algorithm>
+namespace
+{
+WorkPaneRegistry* registeredInstance = nullptr;
+} // namespace
+
+WorkPaneRegistry* WorkPaneRegistry::instance()
+{
+    return registeredInstance;
+}
+
+void WorkPaneRegistry::setInstance(WorkPaneRegistry* registry)
+{
+    registeredInstance = registry;
+}
 
 void WorkPaneRegistry::add(int type, juce::Component* pane)
 {
     if (pane != nullptr)
-        panes.emplace_back(type, pane);
+        panes.emplace(type, pane);
 }
 
-void WorkPaneRegistry::remove(juce::Component* pane)
+void WorkPaneRegistry::remove(int type, juce::Component* pane)
 {
-    panes.erase(std::remove_if(panes.begin(), panes.end(), [pane](const auto& entry) { return entry.second == pane; }),
-                panes.end());
+    panes.erase({type, pane});
 }
 
 juce::Component* WorkPaneRegistry::findFirst(int type) const
 {
-    for (const auto& entry : panes)
-        if (entry.first == type)
-            return entry.second;
-    return nullptr;
+    const auto first = panes.lower_bound({type, nullptr});
+    return first != panes.end() && first->first == type ? first->second : nullptr;
+}
+
+std::set<juce::Component*> WorkPaneRegistry::findAll(int type) const
+{
+    std::set<juce::Component*> found;
+    for (auto entry = panes.lower_bound({type, nullptr}); entry != panes.end() && entry->first == type; ++entry)
+        found.insert(entry->second);
+    return found;
 }

@@ -5,21 +5,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <vector>
+#include <set>
+#include <utility>
 
 #include "base/ApiRecords.h"
+#include "nodetypes/WorkPaneType.h"
 
 class Node;
 class NodeGraph;
 class NodeItem;
 class NodePin;
-
-enum WorkPaneType : int
-{
-    WORK_PANE_GRAPH_EDITOR = 1,
-    WORK_PANE_INSPECTOR = 2,
-    WORK_PANE_OUTLINER = 4,
-};
 
 // What the editing actions ask of a graph editor pane.
 class GraphEditorPane : public juce::Component
@@ -48,13 +43,23 @@ public:
     WorkPaneRegistry(const WorkPaneRegistry&) = delete;
     WorkPaneRegistry& operator=(const WorkPaneRegistry&) = delete;
 
+    // The application's registry while it runs, or null.
+    static WorkPaneRegistry* instance();
+    static void setInstance(WorkPaneRegistry* registry);
+
     Node* rootSplitPaneNode() const { return root; }
+    // A pane stands under a type once, however often it is added; one pane may stand under
+    // several types.
     void add(int type, juce::Component* pane);
-    void remove(juce::Component* pane);
-    // The first pane registered under the type, or null.
+    // Removes exactly that pair; a missing one is no error.
+    void remove(int type, juce::Component* pane);
+    // The pane of the type at the lowest address, or null.
     juce::Component* findFirst(int type) const;
+    // The panes of the type, by address.
+    std::set<juce::Component*> findAll(int type) const;
 
 private:
     Node* root;
-    std::vector<std::pair<int, juce::Component*>> panes;
+    // By type, then by address.
+    std::set<std::pair<int, juce::Component*>> panes;
 };

@@ -177,6 +177,8 @@ TEST_F(PluginEngineTest, APreviewRendersIntoTheBitmapWithAnAlphaChannel)
     ASSERT_TRUE(PluginStart());
     ASSERT_NE(rvlPrefs, nullptr);
     rvlPrefs->previewSamples = 0;
+    // The plug-in's start leaves every device off; a preview's caller brings the saved ones back.
+    RVLLIVE->deviceManager.restoreDeviceActivity(RVLLIVE->getStatus());
     Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph();
     ApiNode* material = ApiNode::create(NT_MAT_DIFFUSE, *root, true);
     ASSERT_NE(material, nullptr);

@@ -39,6 +39,18 @@ Bool addBitmapButton(Int32 id, Description* description, Int32 size)
     return description->SetParameter(DescID(DescLevel(id, CUSTOMDATATYPE_BITMAPBUTTON, 0)), element, DescID(DescLevel(ID_DEFAULT_GROUP)));
 }
 
+Bool getBitmapButtonParameter(GeListNode* node, const DescID& id, GeData& data, DESCFLAGS_GET& flags, std::initializer_list<Int32> buttons)
+{
+    for (Int32 button : buttons)
+        if (id[0].id == button)
+        {
+            data = GeData(CUSTOMDATATYPE_BITMAPBUTTON, BitmapButtonStruct(static_cast<BaseList2D*>(node), id, 0));
+            flags |= DESCFLAGS_GET_PARAM_GET;
+            return true;
+        }
+    return false;
+}
+
 void setBitmapButton(Int32 id, String image, Int32 messageId, void* data)
 {
     if (messageId != MSG_DESCRIPTION_GETBITMAP || data == nullptr)

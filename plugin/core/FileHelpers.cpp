@@ -81,6 +81,14 @@ void readTextFile(String path, String& text)
     text = String(buffer.data(), length, STRINGENCODING_UTF8);
 }
 
+BaseBitmap* loadResourceImage(const char* name)
+{
+    BaseBitmap* image = BaseBitmap::Alloc();
+    if (image != nullptr && image->Init(GeGetPluginPath() + Filename("res") + Filename(name)) != IMAGERESULT_OK)
+        BaseBitmap::Free(image);
+    return image;
+}
+
 Bool callHelpFor(const char* topic)
 {
     return SpecialEventAdd(MSG_ZIZUZA_HELP, UInt(reinterpret_cast<uintptr_t>(topic)), 0);

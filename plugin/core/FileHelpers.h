@@ -12,6 +12,8 @@ String correctFilePath(BaseDocument* doc, const Filename& path);
 // The file's first kTextFileLimit bytes as UTF-8, a character cut at the limit left out; text
 // stays as it was when the file cannot be opened.
 void readTextFile(String path, String& text);
+// The image of the plug-in's "res" folder, the caller's to free; null when it does not load.
+BaseBitmap* loadResourceImage(const char* name);
 // Asks the core message hub for the help page; topic must outlive the message.
 Bool callHelpFor(const char* topic);
 // An 8-bit RGB copy of source, fully opaque when bits asks for alpha; the host's image result.

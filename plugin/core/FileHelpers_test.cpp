@@ -159,25 +159,13 @@ TEST_F(PluginTest, PassFilesAreSavedOpaqueWhateverTheSourcesAlpha)
     EXPECT_EQ(SavePngWithAlpha(nullptr, String(path), FILTER_PNG, SAVEBIT_ALPHA), IMAGERESULT_MISC_ERROR);
 }
 
-class HelpRequests : public MessageData
-{
-public:
-    std::vector<std::string> topics;
-    Bool CoreMessage(Int32 id, const BaseContainer& bc) override
-    {
-        if (id == MSG_ZIZUZA_HELP)
-            topics.emplace_back(static_cast<const char*>(bc.GetVoid(BFM_CORE_PAR1)));
-        return true;
-    }
-};
-
 TEST_F(PluginTest, HelpPagesAreAskedForThroughTheHub)
 {
-    auto* hub = new HelpRequests();
-    ASSERT_TRUE(RegisterMessagePlugin(1000903, String(), 0, hub));
+    HelpPages* hub = watchHelpPages();
+    ASSERT_NE(hub, nullptr);
     EXPECT_TRUE(callHelpFor("cam.html"));
     session->runPending();
-    EXPECT_EQ(hub->topics, std::vector<std::string> {"cam.html"});
+    EXPECT_EQ(hub->of(MSG_ZIZUZA_HELP), std::vector<std::string> {"cam.html"});
 }
 
 } // namespace plugintest

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "PluginIds.h"
 #include "c4d.h"
 
 namespace Zizuza {
@@ -12,12 +13,8 @@ class ApiNode;
 }
 class MgHelper;
 
-// The plug-in's object tag and the mesh groups of the export.
-enum : Int32 {
-    ID_ZIZUZA_OBJECT_TAG = 1029603,
-    ID_INSTANCER_OBJECT = 1035961,
-    MESH_GROUP_COUNT = 8,
-};
+// The mesh groups of the export.
+enum : Int32 { MESH_GROUP_COUNT = 8 };
 
 class HierarchyData
 {
@@ -31,6 +28,8 @@ public:
     Int32 renderVisible;
     Int32 matchByPath = 1;
     Int32 renderAsHair = 0;
+    // Set by the change check when the object's export (a hair mesh) must be built again.
+    Int32 changed = 0;
     Int32 tagSwitch1304 = 0;
     // Always 0 to MESH_GROUP_COUNT - 1: the export indexes its group arrays with it.
     Int32 group = 0;

@@ -19,6 +19,8 @@ constexpr Int32 LOGOUT_ALL = 65535;
 
 // Read by every thread that logs; set by the settings and cleared by the controller.
 extern std::atomic<Int32> LOGOUT;
+// The debug lines are written only while every kind is logged.
+inline bool logsEverything() { return LOGOUT.load() == LOGOUT_ALL; }
 // Held while a thread appends to or empties the controller's status lines.
 extern std::atomic_flag lockMessages;
 

@@ -1,9 +1,25 @@
 #include "Main.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Logging.h"
+#include "PluginIds.h"
 #include "live/zizuzaLive.h"
+#include "settings/ZizuzaPrefs.h"
+#include "src/ColorGui.h"
+#include "src/Float3Slider.h"
+#include "src/FloatSlider.h"
+#include "src/ShaderFamily.h"
+#include "src/pluginCameraTag.h"
+#include "src/pluginDiffuseMaterial.h"
+#include "src/pluginEnvironmentTags.h"
+#include "src/pluginLightTag.h"
+#include "src/pluginMixMaterial.h"
+#include "src/pluginObjectTag.h"
+#include "src/pluginPortalMaterial.h"
+#include "src/pluginScatterObject.h"
 
 namespace {
 
@@ -19,7 +35,61 @@ struct Registration
 };
 const Registration kRegistrations[] = {
     {"RegisterZizuzaLive", RegisterZizuzaLive},
+    {"RegisterZizuzaDiffuseMaterial", RegisterZizuzaDiffuseMaterial},
+    {"RegisterZizuzaMixMaterial", RegisterZizuzaMixMaterial},
+    {"RegisterZizuzaCamera", RegisterZizuzaCamera},
+    {"RegisterRgbSpectrum", RegisterRgbSpectrum},
+    {"RegisterGaussianSpectrum", RegisterGaussianSpectrum},
+    {"RegisterFloatTexture", RegisterFloatTexture},
+    {"RegisterImageTexture", RegisterImageTexture},
+    {"RegisterFalloff", RegisterFalloff},
+    {"RegisterRidgedFractal", RegisterRidgedFractal},
+    {"RegisterTurbulence", RegisterTurbulence},
+    {"RegisterNoise", RegisterNoise},
+    {"RegisterMarbleTexture", RegisterMarbleTexture},
+    {"RegisterMixTexture", RegisterMixTexture},
+    {"RegisterClampTexture", RegisterClampTexture},
+    {"RegisterColorCorrectionTexture", RegisterColorCorrectionTexture},
+    {"RegisterChecksMixTexture", RegisterChecksMixTexture},
+    {"RegisterCosinemixTexture", RegisterCosinemixTexture},
+    {"RegisterMultiplyTexture", RegisterMultiplyTexture},
+    {"RegisterInvertTexture", RegisterInvertTexture},
+    {"RegisterZizuzaPortalMaterial", RegisterZizuzaPortalMaterial},
+    {"RegisterAbsorptionMedium", RegisterAbsorptionMedium},
+    {"RegisterScatteringMedium", RegisterScatteringMedium},
+    {"RegisterBlackBodyEmission", RegisterBlackBodyEmission},
+    {"RegisterTextureEmission", RegisterTextureEmission},
+    {"RegisterZizuzaEnvironmentTag", RegisterZizuzaEnvironmentTag},
+    {"RegisterZizuzaDayLightTag", RegisterZizuzaDayLightTag},
+    {"RegisterDirtTexture", RegisterDirtTexture},
+    {"RegisterZizuzaLightTag", RegisterZizuzaLightTag},
+    {"RegisterSineWave", RegisterSineWave},
+    {"RegisterTransform", RegisterTransform},
+    {"RegisterTextureProjection", RegisterTextureProjection},
+    {"RegisterZizuzaObjectTag", RegisterZizuzaObjectTag},
+    {"RegisterFloatSlider", RegisterFloatSlider},
+    {"RegisterZizuzaColorGui", RegisterZizuzaColorGui},
+    {"RegisterZizuzaFloat3Slider", RegisterZizuzaFloat3Slider},
+    {"RegisterGradientTexture", RegisterGradientTexture},
+    {"RegisterReferanceShader", RegisterReferanceShader},
+#if HOST_RELEASE >= 15
+    {"RegisterZizuzaPrefs", registerPrefsOnClients},
+#endif
+    {"RegisterZizuzaDisplacement", RegisterZizuzaDisplacement},
+    {"RegisterRandomColor", RegisterRandomColor},
+    {"RegisterPolygonSide", RegisterPolygonSide},
+    {"RegisterScatterObject", RegisterScatterObject},
 };
+
+// The tags whose info flags differ by host release: R17 adds 128 to the visible-tag, the
+// expression (camera) and the hierarchical (object) flags.
+struct TagFlagsOfRelease
+{
+    Int32 release;
+    Int32 cameraTag;
+    Int32 objectTag;
+};
+constexpr TagFlagsOfRelease kTagFlags[] = {{17, 137, 133}, {16, 9, 5}, {15, 9, 5}, {14, 9, 5}};
 
 void copyVideoPostDescription()
 {
@@ -36,6 +106,21 @@ Bool IsClient()
 }
 #endif
 
+#if HOST_RELEASE >= 15
+Bool registerPrefsOnClients()
+{
+    return !IsClient() || RegisterZizuzaPrefs();
+}
+#endif
+
+Int32 generationTagFlags(Int32 tagId)
+{
+    for (const TagFlagsOfRelease& r : kTagFlags)
+        if (r.release == HOST_RELEASE)
+            return tagId == ID_ZIZUZA_CAMERA_TAG ? r.cameraTag : (tagId == ID_ZIZUZA_OBJECT_TAG ? r.objectTag : 0);
+    return 0;
+}
+
 Bool PluginStart()
 {
     resetEngineErrorQuestions();
@@ -48,6 +133,15 @@ Bool PluginStart()
 
 void PluginEnd()
 {
+    FreeSliderImages();
+}
+
+std::vector<std::string> pluginRegistrationNames()
+{
+    std::vector<std::string> names;
+    for (const Registration& r : kRegistrations)
+        names.emplace_back(r.name);
+    return names;
 }
 
 void takeExportSwitch(C4DPL_CommandLineArgs& args)

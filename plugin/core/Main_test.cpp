@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "MenuResource.h"
+#include "settings/ZizuzaPrefs.h"
 #include "testing/PluginTestFixture.h"
 
 namespace plugintest {
@@ -132,6 +135,106 @@ TEST_F(PluginTest, EndOfActivityWithoutControllerFinishesAtOnce)
     pluginFinished = 0;
     EXPECT_FALSE(PluginMessage(C4DPL_ENDACTIVITY, nullptr));
     EXPECT_EQ(pluginFinished, 1);
+}
+
+// The plug-in's start registers the tags and the scatter object at their places among the
+// materials and shaders, with the flags of this host release, and descriptions that load.
+TEST_F(PluginEngineTest, StartRegistersTheTagsAndTheScatterObjectInTheirOrder)
+{
+    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+    ASSERT_TRUE(PluginStart());
+    std::vector<Int32> placed;
+    for (const PluginEntry* e : PluginsInRegistrationOrder())
+        if (e->kind == PluginKind::Tag || e->kind == PluginKind::Object || e->kind == PluginKind::Icon || e->id == 1029622 || e->id == 1029504 || e->id == 1029642 ||
+            e->id == 1029975 || e->id == 1029520 || e->id == 1031460 || e->id == 1029513 || e->id == 1034143)
+            placed.push_back(e->id);
+    EXPECT_EQ(placed, (std::vector<Int32> {1029622, 1029524, 1029504, 1029642, 1029643, 1029754, 1029975, 200000000, 1029526, 1029520,
+                                           1031460, 1029603, 1029513, 1034143, 1035961}));
+    const size_t consoleBefore = session->console().size();
+    const std::pair<Int32, Int32> flags[] = {{1029524, 137}, {1029526, 13}, {1029603, 133}, {1029643, 9}, {1029754, 9}, {1035961, 4}};
+    for (const auto& [id, info] : flags)
+    {
+        const PluginEntry* e = FindPlugin(id);
+        ASSERT_NE(e, nullptr) << id;
+        EXPECT_EQ(e->info, info) << id;
+        EXPECT_NE(e->icon, nullptr) << id << " has its icon";
+        EXPECT_TRUE(e->name.Content()) << id;
+        AutoAlloc<Description> description;
+        EXPECT_TRUE(description->LoadDescription(id)) << id;
+    }
+    EXPECT_EQ(session->console().size(), consoleBefore) << "descriptions load without a fault";
+    EXPECT_EQ(FindPlugin(1035961)->name, String("Zizuza Scatter"));
+    EXPECT_EQ(FindPlugin(1029526)->description, String("ZizuzaLightTag"));
+    EXPECT_EQ(generationTagFlags(1029524), 137);
+    EXPECT_EQ(generationTagFlags(1029603), 133);
+    EXPECT_EQ(generationTagFlags(1029526), 0);
+}
+
+// Without the help button's image the light tag does not register and the start stops there.
+TEST_F(PluginEngineTest, WithoutTheHelpImageTheStartEndsAtTheLightTag)
+{
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(GeGetPluginPath().GetString().GetStdString()) / "res" / "helpWCmd.png", ec);
+    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+    EXPECT_FALSE(PluginStart());
+    EXPECT_NE(FindPlugin(1029975), nullptr) << "the registrations before it ran";
+    EXPECT_EQ(FindPlugin(1029526), nullptr);
+    EXPECT_EQ(FindPluginOfKind(200000000, PluginKind::Icon), nullptr);
+    EXPECT_EQ(FindPlugin(1029520), nullptr) << "nothing after it";
+    EXPECT_EQ(FindPlugin(1035961), nullptr);
+}
+
+} // namespace plugintest
+
+namespace plugintest {
+
+// The registrations in the order of the plug-in's start (R17, a client host: with the
+// preferences page). The classes of other parts of the plug-in join at their places as they are
+// built; what is there keeps this order.
+const char* const kRegistrationOrder[] = {
+    "RegisterZizuzaLive", "RegisterMySceneHook", "RegisterVpRenderer", "RegisterZizuzaDiffuseMaterial", "RegisterZizuzaMixMaterial",
+    "RegisterZizuzaCamera", "RegisterRgbSpectrum", "RegisterGaussianSpectrum", "RegisterFloatTexture", "RegisterImageTexture",
+    "RegisterFalloff", "RegisterRidgedFractal", "RegisterTurbulence", "RegisterNoise", "RegisterMarbleTexture", "RegisterMixTexture",
+    "RegisterClampTexture", "RegisterColorCorrectionTexture", "RegisterChecksMixTexture", "RegisterCosinemixTexture",
+    "RegisterMultiplyTexture", "RegisterInvertTexture", "RegisterZizuzaPortalMaterial", "RegisterAbsorptionMedium",
+    "RegisterScatteringMedium", "RegisterBlackBodyEmission", "RegisterTextureEmission", "RegisterZizuzaEnvironmentTag",
+    "RegisterZizuzaDayLightTag", "RegisterDirtTexture", "RegisterZizuzaLightTag", "RegisterSineWave", "RegisterTransform",
+    "RegisterTextureProjection", "RegisterZizuzaObjectTag", "RegisterFloatSlider", "RegisterZizuzaColorGui",
+    "RegisterZizuzaFloat3Slider", "RegisterGradientTexture", "RegisterReferanceShader", "RegisterZizuzaPrefs",
+    "RegisterZizuzaDisplacement", "RegisterRandomColor", "RegisterPolygonSide", "RegisterScatterObject",
+};
+
+TEST(PluginStartOrder, RegistrationsKeepTheStartsOrder)
+{
+    ASSERT_EQ(std::size(kRegistrationOrder), 45u);
+    const std::vector<std::string> names = pluginRegistrationNames();
+    size_t next = 0;
+    for (const std::string& n : names)
+    {
+        while (next < std::size(kRegistrationOrder) && n != kRegistrationOrder[next])
+            ++next;
+        ASSERT_LT(next, std::size(kRegistrationOrder)) << n << " out of order";
+        ++next;
+    }
+    for (const char* ours : {"RegisterFloatSlider", "RegisterZizuzaColorGui", "RegisterZizuzaFloat3Slider", "RegisterZizuzaPrefs"})
+        EXPECT_NE(std::find(names.begin(), names.end(), ours), names.end()) << ours;
+}
+
+// Only a client host gets the preferences page, and a host that is none still starts.
+TEST_F(PluginTest, PreferencesPageOnlyOnClientHosts)
+{
+    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+    HostState::get().versionType = VERSIONTYPE_STUDIO;
+    ASSERT_TRUE(registerPrefsOnClients());
+    EXPECT_EQ(FindPluginOfKind(ID_ZIZUZA_PREFS, PluginKind::PrefsPage), nullptr);
+    HostState::get().versionType = VERSIONTYPE_CLIENT;
+    ASSERT_TRUE(registerPrefsOnClients());
+    const PluginEntry* page = FindPluginOfKind(ID_ZIZUZA_PREFS, PluginKind::PrefsPage);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->sortId, 10000070);
+    EXPECT_EQ(page->description.GetStdString(), "ZizuzaPrefs");
+    EXPECT_EQ(page->name.GetStdString(), "Zizuza Render");
+    EXPECT_TRUE(RegisterZizuzaPrefs()) << "true whatever the host answers";
 }
 
 } // namespace plugintest

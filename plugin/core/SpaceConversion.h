@@ -4,10 +4,11 @@
 #pragma once
 
 #include "api/zizuza.h"
+#include "PluginIds.h"
 #include "c4d.h"
 
-// The plug-in's camera tag and its focus distance (0: the camera's target distance).
-enum : Int32 { ID_ZIZUZA_CAMERA_TAG = 1029524, CAMERATAG_FOCUS_DISTANCE = 1418 };
+// The camera tag's focus distance (0: the camera's target distance).
+enum : Int32 { CAMERATAG_FOCUS_DISTANCE = 1418 };
 
 // Scales m's axes by scale in place (the caller keeps the change), then writes the engine's
 // rows: x and y components as they are, z components negated, the offset times exportScale.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "ColorProfile.h"
 #include "HostFiles.h"
@@ -147,6 +148,52 @@ void BaseBitmap::Clear(Int32 r, Int32 g, Int32 b)
         rgb_[i + 2] = HostClamp01(Float32(b) / m);
     }
     ++dirty_;
+}
+
+namespace {
+
+// One value of a plane of w by h values at the source position (sx, sy) in pixel units, pixel
+// centres at whole numbers plus a half; positions outside take the nearest edge.
+Float32 samplePlane(const std::vector<Float32>& plane, Int32 w, Int32 h, Int32 stride, Int32 offset, Float sx, Float sy, bool bilinear)
+{
+    const auto at = [&](Int32 x, Int32 y) {
+        x = std::clamp(x, 0, w - 1);
+        y = std::clamp(y, 0, h - 1);
+        return plane[(size_t(y) * size_t(w) + size_t(x)) * size_t(stride) + size_t(offset)];
+    };
+    if (!bilinear)
+        return at(Int32(std::floor(sx)), Int32(std::floor(sy)));
+    const Float fx = sx - 0.5, fy = sy - 0.5;
+    const Int32 x0 = Int32(std::floor(fx)), y0 = Int32(std::floor(fy));
+    const Float32 tx = Float32(fx - x0), ty = Float32(fy - y0);
+    const Float32 top = at(x0, y0) * (1 - tx) + at(x0 + 1, y0) * tx;
+    const Float32 bottom = at(x0, y0 + 1) * (1 - tx) + at(x0 + 1, y0 + 1) * tx;
+    return top * (1 - ty) + bottom * ty;
+}
+
+} // namespace
+
+void BaseBitmap::ScaleIt(BaseBitmap* dst, Int32 intens, Bool sample, Bool) const
+{
+    if (dst == nullptr || dst == this || dst->width_ <= 0 || dst->height_ <= 0)
+        return;
+    BaseBitmap* dstAlpha = dst->GetChannelNum(0);
+    const BaseBitmap* srcAlpha = GetChannelNum(0);
+    const bool empty = width_ <= 0 || height_ <= 0;
+    const Float32 gain = Float32(intens) / 256.0f;
+    const Float32 top = dst->depth_ <= 32 ? 1.0f : std::numeric_limits<Float32>::max();
+    for (Int32 y = 0; y < dst->height_; ++y)
+        for (Int32 x = 0; x < dst->width_; ++x)
+        {
+            const size_t i = size_t(y) * size_t(dst->width_) + size_t(x);
+            const Float sx = (x + 0.5) * Float(width_) / Float(dst->width_);
+            const Float sy = (y + 0.5) * Float(height_) / Float(dst->height_);
+            for (Int32 c = 0; c < 3; ++c)
+                dst->rgb_[i * 3 + size_t(c)] = empty ? 0.0f : std::clamp(samplePlane(rgb_, width_, height_, 3, c, sx, sy, sample) * gain, 0.0f, top);
+            if (dstAlpha != nullptr && dstAlpha->plane_.size() == size_t(dst->width_) * size_t(dst->height_))
+                dstAlpha->plane_[i] = empty ? 0.0f : (srcAlpha ? samplePlane(srcAlpha->plane_, width_, height_, 1, 0, sx, sy, sample) : 1.0f);
+        }
+    ++dst->dirty_;
 }
 
 void BaseBitmap::GetPixel(Int32 x, Int32 y, UInt16* r, UInt16* g, UInt16* b) const
@@ -398,4 +445,56 @@ Vector64 TransformColor(const Vector64& input, COLORSPACETRANSFORMATION t)
     case COLORSPACETRANSFORMATION_SRGB_TO_LINEAR: return each(input, srgbToLinear);
     default: return input;
     }
+}
+
+Vector64 RGBToHSV(const Vector64& c)
+{
+    const Float hi = std::max({c.x, c.y, c.z}), lo = std::min({c.x, c.y, c.z}), span = hi - lo;
+    Float h = 0.0;
+    if (span > 0.0)
+    {
+        if (hi == c.x)
+            h = (c.y - c.z) / span;
+        else if (hi == c.y)
+            h = 2.0 + (c.z - c.x) / span;
+        else
+            h = 4.0 + (c.x - c.y) / span;
+        h /= 6.0;
+        if (h < 0.0)
+            h += 1.0;
+    }
+    return Vector64(h, hi > 0.0 ? span / hi : 0.0, hi);
+}
+
+Vector64 HSVToRGB(const Vector64& c)
+{
+    const Float s = c.y, v = c.z;
+    if (!std::isfinite(c.x) || s <= 0.0)
+        return Vector64(v, v, v);
+    const Float h = (c.x - std::floor(c.x)) * 6.0;
+    const Int32 sector = std::min(5, Int32(h));
+    const Float f = h - sector, p = v * (1.0 - s), q = v * (1.0 - s * f), t = v * (1.0 - s * (1.0 - f));
+    switch (sector)
+    {
+    case 0: return Vector64(v, t, p);
+    case 1: return Vector64(q, v, p);
+    case 2: return Vector64(p, v, t);
+    case 3: return Vector64(p, q, v);
+    case 4: return Vector64(t, p, v);
+    default: return Vector64(v, p, q);
+    }
+}
+
+Bool ShowBitmap(const BaseBitmap* bm)
+{
+    if (bm == nullptr || !HostState::get().requireMainThread("ShowBitmap"))
+        return false;
+    HostState::get().shownPicture = std::shared_ptr<BaseBitmap>(bm->GetClone(), [](BaseBitmap* b) { BaseBitmap::Free(b); });
+    HostState::get().record("ShowBitmap", {bm->GetBw(), bm->GetBh()});
+    return true;
+}
+
+const BaseBitmap* HostShownBitmap()
+{
+    return HostState::get().shownPicture.get();
 }

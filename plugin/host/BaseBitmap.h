@@ -36,6 +36,11 @@ public:
     BaseBitmap* GetClone() const;
     Bool CopyTo(BaseBitmap* dst) const;
     void Clear(Int32 r, Int32 g, Int32 b);
+    // Scales this image over the whole of dst, its colours times intens / 256: bilinear with
+    // sample, else the nearest pixel. Stand-in choice: the image fills dst whatever the
+    // proportions (nprop is taken and not used), dst's first alpha channel takes this image's
+    // first one (opaque without), and an empty image leaves dst black and transparent.
+    void ScaleIt(BaseBitmap* dst, Int32 intens, Bool sample, Bool nprop) const;
 
     // 8-bit values for 8-bit bitmaps, else 0..65535; outside the bitmap reads 0, writes nothing.
     void GetPixel(Int32 x, Int32 y, UInt16* r, UInt16* g, UInt16* b) const;
@@ -100,3 +105,13 @@ private:
 
 // Host colour transformations of a colour (sRGB is the IEC 61966-2-1 curve; the view is sRGB).
 Vector64 TransformColor(const Vector64& input, COLORSPACETRANSFORMATION colortransformation);
+// RGB to hue, saturation and value, each 0..1 (a grey has hue and saturation 0), and back; the
+// hue wraps around, saturation and value are taken as they are.
+Vector64 RGBToHSV(const Vector64& color);
+Vector64 HSVToRGB(const Vector64& color);
+
+// The host's picture viewer. Stand-in choice: nothing is shown; the picture is recorded
+// ("ShowBitmap": width, height) and a copy kept for the session to look at. False for null.
+Bool ShowBitmap(const BaseBitmap* bm);
+// Host side: the last picture shown, null before any.
+const BaseBitmap* HostShownBitmap();

@@ -98,6 +98,59 @@ TEST_F(HostTest, BitmapRefusalsAndResults)
 }
 
 // The sRGB curve of IEC 61966-2-1, both ways; the view is sRGB.
+// Scaling a two-pixel image (black, white with alpha 0) over four by two pixels.
+TEST_F(HostTest, ScaleItFillsTheTargetWithColoursAndAlpha)
+{
+    AutoAlloc<BaseBitmap> src;
+    ASSERT_EQ(src->Init(2, 1, 32), IMAGERESULT_OK);
+    src->SetPixel(1, 0, 255, 255, 255);
+    src->SetAlphaPixel(src->GetInternalChannel(), 1, 0, 0);
+    struct Case
+    {
+        const char* what;
+        Int32 intensity;
+        Bool sample;
+        std::vector<UInt16> row;    // red of the four pixels of row 1
+        std::vector<UInt16> alpha;  // alpha of the four pixels of row 1
+    };
+    const Case cases[] = {
+        {"nearest", 256, false, {0, 0, 255, 255}, {255, 255, 0, 0}},
+        {"bilinear", 256, true, {0, 64, 191, 255}, {255, 191, 64, 0}},
+        {"half intensity", 128, false, {0, 0, 128, 128}, {255, 255, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AutoAlloc<BaseBitmap> dst;
+        ASSERT_EQ(dst->Init(4, 2, 32), IMAGERESULT_OK);
+        src->ScaleIt(dst, c.intensity, c.sample, true);
+        std::vector<UInt16> row, alpha;
+        for (Int32 x = 0; x < 4; ++x)
+        {
+            UInt16 r, g, b, a;
+            dst->GetPixel(x, 1, &r, &g, &b);
+            dst->GetAlphaPixel(dst->GetInternalChannel(), x, 1, &a);
+            row.push_back(r);
+            alpha.push_back(a);
+        }
+        EXPECT_EQ(row, c.row);
+        EXPECT_EQ(alpha, c.alpha);
+    }
+    // An image without pixels leaves the target black and transparent; one without alpha opaque.
+    AutoAlloc<BaseBitmap> empty, opaque, dst;
+    ASSERT_EQ(dst->Init(2, 2, 32), IMAGERESULT_OK);
+    dst->Clear(9, 9, 9);
+    empty->ScaleIt(dst, 256, true, true);
+    UInt16 r, g, b, a;
+    dst->GetPixel(1, 1, &r, &g, &b);
+    dst->GetAlphaPixel(dst->GetInternalChannel(), 1, 1, &a);
+    EXPECT_EQ((std::vector<UInt16> {r, a}), (std::vector<UInt16> {0, 0}));
+    ASSERT_EQ(opaque->Init(1, 1, 24), IMAGERESULT_OK);
+    opaque->ScaleIt(dst, 256, true, true);
+    dst->GetAlphaPixel(dst->GetInternalChannel(), 0, 0, &a);
+    EXPECT_EQ(a, 255);
+}
+
 TEST(HostTransformColorTest, SrgbCurve)
 {
     struct Row
@@ -112,6 +165,29 @@ TEST(HostTransformColorTest, SrgbCurve)
     }
     EXPECT_EQ(TransformColor(Vector64(0.3), COLORSPACETRANSFORMATION_SRGB_TO_VIEW), Vector64(0.3));
     EXPECT_EQ(TransformColor(Vector64(0.3), COLORSPACETRANSFORMATION_NONE), Vector64(0.3));
+}
+
+// Hue, saturation and value as Python's colorsys gives them, and back; a hue past 1 wraps.
+TEST(HostTransformColorTest, HsvBothWays)
+{
+    const struct
+    {
+        Vector64 rgb, hsv;
+    } rows[] = {
+        {{0.5, 0.5, 0.5}, {0.0, 0.0, 0.5}},           {{1.0, 0.0, 0.0}, {0.0, 1.0, 1.0}},
+        {{0.2, 0.4, 0.8}, {0.6111111111, 0.75, 0.8}}, {{0.9, 0.7, 0.1}, {0.125, 0.8888888889, 0.9}},
+        {{0.3, 0.05, 0.6}, {0.7424242424, 0.9166666667, 0.6}}, {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}},
+    };
+    for (const auto& r : rows)
+    {
+        const Vector64 hsv = RGBToHSV(r.rgb), rgb = HSVToRGB(r.hsv);
+        EXPECT_NEAR(hsv.x, r.hsv.x, 1e-9) << r.rgb.x << " " << r.rgb.y << " " << r.rgb.z;
+        EXPECT_NEAR(hsv.y, r.hsv.y, 1e-9);
+        EXPECT_NEAR(hsv.z, r.hsv.z, 1e-9);
+        EXPECT_NEAR((rgb - r.rgb).GetLength(), 0.0, 1e-9);
+    }
+    EXPECT_NEAR((HSVToRGB(Vector64(1.125, 0.8888888889, 0.9)) - Vector64(0.9, 0.7, 0.1)).GetLength(), 0.0, 1e-9);
+    EXPECT_EQ(HSVToRGB(Vector64(std::nan(""), 1.0, 0.4)), Vector64(0.4)) << "no hue: a grey of the value";
 }
 
 // The sRGB curve against Little CMS: its built-in sRGB profile and a linear profile of the same

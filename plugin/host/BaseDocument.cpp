@@ -1,5 +1,7 @@
 #include "BaseDocument.h"
 
+#include "GeDynamicArray.h"
+
 #include "BaseMaterial.h"
 #include "BaseObject.h"
 #include "BaseTag.h"
@@ -204,6 +206,14 @@ BaseMaterial* BaseDocument::GetActiveMaterial() const
         if (m->GetBit(BIT_ACTIVE))
             return m;
     return nullptr;
+}
+
+void BaseDocument::GetActiveMaterials(AtomArray& selection) const
+{
+    selection.Flush();
+    for (BaseMaterial* m = GetFirstMaterial(); m; m = m->GetNext())
+        if (m->GetBit(BIT_ACTIVE))
+            selection.Append(m);
 }
 
 void BaseDocument::SetActiveMaterial(BaseMaterial* mat, Int32 mode)

@@ -7,6 +7,7 @@
 
 class BaseObject;
 class BaseMaterial;
+class AtomArray;
 class BaseTag;
 class BaseDraw;
 class RenderData;
@@ -43,6 +44,8 @@ public:
     BaseObject* GetActiveObject() const;
     void SetActiveObject(BaseObject* op, Int32 mode = 0);
     BaseMaterial* GetActiveMaterial() const;
+    // Every active material, in document order; the array is emptied first.
+    void GetActiveMaterials(AtomArray& selection) const;
     void SetActiveMaterial(BaseMaterial* mat, Int32 mode = 0);
     BaseTag* GetActiveTag() const;
     void SetActiveTag(BaseTag* tag, Int32 mode = 0);

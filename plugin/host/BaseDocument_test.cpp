@@ -141,4 +141,45 @@ TEST_F(HostDocumentCloneTest, ObjectsSitWhereTheyAreInsertedAndNeverBelowThemsel
     EXPECT_EQ(box->GetMl().off, Vector64(-9, 1, 1));
 }
 
+// Rotations and scales are the object's own, whatever its parents do.
+TEST_F(HostDocumentCloneTest, AbsoluteRotationAndScaleAreTheObjectsOwn)
+{
+    BaseObject* group = doc->GetFirstObject();
+    group->SetRelRot(Vector64(0.5, 0, 0));
+    group->SetRelScale(Vector64(2, 2, 2));
+    box->SetRelRot(Vector64(PI / 2, 0, -PI / 6));
+    box->SetRelScale(Vector64(3, 4, 5));
+    const Vector64 rotation = box->GetAbsRot(), scale = box->GetAbsScale();
+    EXPECT_NEAR(rotation.x, PI / 2, 1e-12);
+    EXPECT_NEAR(rotation.y, 0.0, 1e-12);
+    EXPECT_NEAR(rotation.z, -PI / 6, 1e-12);
+    EXPECT_NEAR(scale.x, 3.0, 1e-12);
+    EXPECT_NEAR(scale.y, 4.0, 1e-12);
+    EXPECT_NEAR(scale.z, 5.0, 1e-12);
+}
+
+// Every active material comes back in document order: a new selection replaces the old one, an
+// added one joins it.
+TEST_F(HostDocumentCloneTest, TheActiveMaterialsAreListedInDocumentOrder)
+{
+    BaseMaterial* red = doc->GetFirstMaterial();
+    BaseMaterial* blue = red->GetNext();
+    BaseMaterial* green = BaseMaterial::Alloc(Mmaterial);
+    doc->InsertMaterial(green, blue);
+    AtomArray selection;
+    selection.Append(red);
+    doc->GetActiveMaterials(selection);
+    EXPECT_EQ(selection.GetCount(), 0);
+    doc->SetActiveMaterial(green, SELECTION_NEW);
+    doc->SetActiveMaterial(red, SELECTION_ADD);
+    doc->GetActiveMaterials(selection);
+    ASSERT_EQ(selection.GetCount(), 2);
+    EXPECT_EQ(selection.GetIndex(0), red);
+    EXPECT_EQ(selection.GetIndex(1), green);
+    doc->SetActiveMaterial(blue, SELECTION_NEW);
+    doc->GetActiveMaterials(selection);
+    ASSERT_EQ(selection.GetCount(), 1);
+    EXPECT_EQ(selection.GetIndex(0), blue);
+}
+
 } // namespace hosttest

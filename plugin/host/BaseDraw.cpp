@@ -3,6 +3,7 @@
 #include "BaseDocument.h"
 #include "BaseObject.h"
 #include "HostIds.h"
+#include "NodeData.h"
 #include "NodeInternals.h"
 #include "RenderData.h"
 
@@ -143,4 +144,30 @@ void BaseDraw::DrawPointArray(Int32 cnt, const Vector32* vp, const Float32* vc, 
 void BaseDraw::HostAddPick(Int32 x, Int32 y, BaseObject* op, Float z)
 {
     picks_.push_back(Pick {x, y, targetOf(op), z});
+}
+
+namespace {
+
+void drawObjects(BaseObject* first, BaseDraw* bd, BaseDrawHelp* bh)
+{
+    for (BaseObject* op = first; op != nullptr; op = op->GetNext())
+    {
+        if (auto* od = dynamic_cast<ObjectData*>(op->Record().nodeData))
+            od->Draw(op, DRAWPASS_OBJECT, bd, bh);
+        drawObjects(op->GetDown(), bd, bh);
+    }
+}
+
+} // namespace
+
+void HostDrawDocument(BaseDocument* doc)
+{
+    if (doc == nullptr)
+        return;
+    for (Int32 i = 0; i < doc->GetBaseDrawCount(); ++i)
+    {
+        BaseDraw* bd = doc->GetBaseDraw(i);
+        BaseDrawHelp bh(bd, doc);
+        drawObjects(doc->GetFirstObject(), bd, &bh);
+    }
 }

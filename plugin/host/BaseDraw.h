@@ -74,3 +74,21 @@ private:
 };
 
 using BaseView = BaseDraw;
+
+// What the host hands a drawing object besides its view.
+class BaseDrawHelp
+{
+public:
+    BaseDrawHelp(BaseDraw* bd, BaseDocument* doc) : bd_(bd), doc_(doc) {}
+    BaseDocument* GetDocument() const { return doc_; }
+    BaseDraw* GetBaseDraw() const { return bd_; }
+
+private:
+    BaseDraw* bd_;
+    BaseDocument* doc_;
+};
+
+// Host internal (DrawViews on the main thread): every view of the document draws the plug-in
+// objects of the document's object tree, parents before their children, in the object pass.
+// Stand-in choice: the host's own objects draw nothing and no other pass runs.
+void HostDrawDocument(BaseDocument* doc);

@@ -7,7 +7,9 @@
 class BaseShader;
 class LayerObject;
 
-enum : Int32 { BIT_ACTIVE = 2, BIT_ACTIVE2 = 4 };  // stand-in choice
+// BIT_MATMARK: a material the scene uses, set on the host's request to mark used materials
+// (0x40000004); the other values are stand-in choices.
+enum : Int32 { BIT_ACTIVE = 2, BIT_MATMARK = 4, BIT_ACTIVE2 = 8 };
 
 class BaseList2D : public GeListNode
 {

@@ -52,6 +52,16 @@ Vector64 sampleBitmap(const BaseBitmap* bmp, const Vector64& uv)
 
 } // namespace
 
+Bool HandleInitialChannel(GeListNode*, Int32, Int32, void*)
+{
+    return true;
+}
+
+Bool HandleShaderMessage(GeListNode*, BaseShader*, Int32, void*)
+{
+    return true;
+}
+
 void HostRegisterShaderEvaluator(Int32 type, HostShaderEvaluator evaluator)
 {
     HostState::get().shaderEvaluators[type] = std::move(evaluator);

@@ -129,6 +129,12 @@ protected:
     BaseShader() = default;
 };
 
+// A shader's messages on behalf of the shader it links at a parameter: the link's first filling
+// and the messages the linked shader must see. Stand-in choice: both answer true and do
+// nothing, as the host walks shader trees itself where it needs them.
+Bool HandleInitialChannel(GeListNode* node, Int32 bitmapId, Int32 type, void* data);
+Bool HandleShaderMessage(GeListNode* node, BaseShader* shader, Int32 type, void* data);
+
 // Tests give a host shader type the colour it samples.
 using HostShaderEvaluator = std::function<Vector64(BaseShader* shader, ChannelData* cd)>;
 void HostRegisterShaderEvaluator(Int32 type, HostShaderEvaluator evaluator);

@@ -78,4 +78,16 @@ TEST_F(HostTest, StandardMaterialChannelsLayersAndLayerShaders)
     BaseMaterial::Free(copy);
 }
 
+// The painted texture is the host's selection, and a session starts without one.
+TEST_F(HostTest, ThePaintedTextureIsTheSelectedFile)
+{
+    EXPECT_EQ(PaintTexture::GetSelectedTexture(), nullptr);
+    const Filename file = session->root() + Filename("tex") + Filename("wood.png");
+    PaintTexture::HostSelect(file);
+    ASSERT_NE(PaintTexture::GetSelectedTexture(), nullptr);
+    EXPECT_EQ(PaintTexture::GetSelectedTexture()->GetFilename().GetString(), file.GetString());
+    PaintTexture::HostSelect(Filename());
+    EXPECT_EQ(PaintTexture::GetSelectedTexture(), nullptr);
+}
+
 } // namespace hosttest

@@ -70,6 +70,10 @@ public:
     Vector64 GetRelScale() const;
     void SetRelScale(const Vector64& v);
     Vector64 GetAbsPos() const { return GetRelPos(); }
+    // Stand-in choice: objects have no frozen transformation, so the absolute rotation and
+    // scale are the relative ones.
+    Vector64 GetAbsRot() const { return GetRelRot(); }
+    Vector64 GetAbsScale() const { return GetRelScale(); }
 
     Int32 GetRenderMode() const;
     void SetRenderMode(Int32 mode);

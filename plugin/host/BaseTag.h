@@ -7,6 +7,12 @@
 class BaseObject;
 class BaseMaterial;
 
+// Plug-in tag info flags: shown in the tag list, kept by the children of the object (the
+// exports read them), and run by ExecutePasses (Execute), which gives the tag its priority
+// parameter 1000998 (priority data 1009369) before its Init.
+enum : Int32 { TAG_VISIBLE = 1, TAG_MULTIPLE = 2, TAG_HIERARCHICAL = 4, TAG_EXPRESSION = 8 };
+enum : Int32 { EXPRESSION_PRIORITY = 1000998 };
+
 class BaseTag : public BaseList2D
 {
 public:

@@ -8,6 +8,7 @@
 #include "BaseDocument.h"
 #include "BaseMaterial.h"
 #include "BaseTag.h"
+#include "CustomDataTypes.h"
 #include "DocumentRecord.h"
 #include "DynamicDescription.h"
 #include "HostIds.h"
@@ -365,6 +366,8 @@ C4DAtom* allocNode(Int32 type, bool init)
         r.plugin = p;
         r.name = p->name;
         r.nodeData = p->alloc ? p->alloc() : nullptr;
+        if (p->kind == PluginKind::Tag && (p->info & TAG_EXPRESSION))
+            r.data.SetData(EXPRESSION_PRIORITY, GeData(CUSTOMDATATYPE_PRIORITY, DEFAULTVALUE));
         if (r.nodeData == nullptr || (init && !r.nodeData->Init(static_cast<GeListNode*>(a))))
         {
             destroyNode(a);

@@ -106,6 +106,11 @@ void RegisterHostCustomDataTypes()
 BaseContainer GetCustomDataTypeDefault(Int32 type)
 {
     BaseContainer bc;
+    if (type == DTYPE_STATICTEXT)
+    {
+        bc.SetString(DESC_NAME, String());
+        return bc;
+    }
     if (!IsCustomDataTypeRegistered(type))
         return bc;
     bc.SetInt32(DESC_CUSTOMGUI, type == CUSTOMDATATYPE_BITMAPBUTTON ? Int32(CUSTOMGUI_BITMAPBUTTON) : type);

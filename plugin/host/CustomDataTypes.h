@@ -171,7 +171,8 @@ public:
     BaseContainer settings;
 };
 
-// The host's default settings container of a custom data type, for descriptions.
+// The host's default settings container of a custom data type, or of a static text (12), for
+// descriptions; empty for any other type.
 BaseContainer GetCustomDataTypeDefault(Int32 type);
 // Registers the host's own types once; the registry calls it.
 void RegisterHostCustomDataTypes();

@@ -5,7 +5,8 @@
 // columns (or rows) by them instead; a scroll group shows the part of its grid at its scroll
 // position, with bars when the grid is larger. The host's panels (attribute panel, HTML viewer)
 // draw as labelled fields, a plug-in's GUI as its own gadgets in its place. Every size and colour
-// here is a stand-in choice.
+// here is a stand-in choice. A tab group shows the page it names, under a row of tabs or, for a
+// cycle, under a drop-down header; a menu-line group lies at the right end of the menu row.
 #include <algorithm>
 #include <cmath>
 
@@ -55,11 +56,15 @@ bool shareByWeights(std::vector<Int32>& extent, const std::vector<Float>& weight
 class Painter
 {
 public:
-    Painter(HostCanvas& canvas, std::vector<std::pair<Int32, HostRect>>& laidOut) : canvas_(canvas), laidOut_(laidOut) {}
+    Painter(HostCanvas& canvas, std::vector<std::pair<Int32, HostRect>>& laidOut, std::vector<HostPlacedGadget>& placed, GeDialog* owner)
+        : canvas_(canvas), laidOut_(laidOut), placed_(placed), owner_(owner)
+    {
+    }
 
     Size measure(const C4DGadget& g);
     void paint(C4DGadget& g, const HostRect& r);
-    void paintMenu(const BaseContainer& menu, Int32 width);
+    // The menu titles from the left; the menu-line group in the room they leave.
+    void paintMenu(const BaseContainer& menu, C4DGadget* menuLine, Int32 width);
 
 private:
     Int32 textWidth(const String& s) { return canvas_.textWidth(s.GetStdString()); }
@@ -69,8 +74,43 @@ private:
     Int32 columnsOf(const C4DGadget& g, size_t count) const;
     bool isGroup(const C4DGadget& g) const
     {
-        return g.kind == GadgetKind::Root || g.kind == GadgetKind::Group || g.kind == GadgetKind::ScrollGroup || g.kind == GadgetKind::TabGroup;
+        return g.kind == GadgetKind::Root || g.kind == GadgetKind::Group || g.kind == GadgetKind::ScrollGroup || g.kind == GadgetKind::TabGroup ||
+               g.kind == GadgetKind::MenuLine;
     }
+    // A group's title frames it; a tab page's title is its tab instead.
+    static bool titled(const C4DGadget& g)
+    {
+        return g.kind != GadgetKind::Root && !g.text.GetStdString().empty() && !(g.parent && g.parent->kind == GadgetKind::TabGroup);
+    }
+    // The part of r inside the groups and views around it.
+    HostRect visible(const HostRect& r) const
+    {
+        if (clips_.empty())
+            return r;
+        const HostRect& c = clips_.back();
+        const Int32 x1 = std::max(r.x, c.x), y1 = std::max(r.y, c.y), x2 = std::min(r.x + r.w, c.x + c.w), y2 = std::min(r.y + r.h, c.y + c.h);
+        return {x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1)};
+    }
+    // Where a click reaches the gadget: its place cut to the groups and views around it.
+    void place(const C4DGadget& g, const HostRect& r, bool tab)
+    {
+        const HostRect v = visible(r);
+        if (v.w > 0 && v.h > 0)
+            placed_.push_back(HostPlacedGadget {&g, v, owner_, tab});
+    }
+    void placeTab(const C4DGadget& g, const HostRect& r) { place(g, r, true); }
+    void pushClip(const HostRect& r)
+    {
+        canvas_.pushClip(r.x, r.y, r.w, r.h);
+        clips_.push_back(visible(r));
+    }
+    void popClip()
+    {
+        canvas_.popClip();
+        clips_.pop_back();
+    }
+    void paintTabs(const C4DGadget& g, HostRect& r);
+    void paintLines(const String& text, const HostRect& r, const CanvasColor& ink);
     Size measureLeaf(const C4DGadget& g);
     Size measureGrid(const C4DGadget& g);
     void layoutGroup(C4DGadget& g, const HostRect& r);
@@ -82,17 +122,23 @@ private:
 
     HostCanvas& canvas_;
     std::vector<std::pair<Int32, HostRect>>& laidOut_;
+    std::vector<HostPlacedGadget>& placed_;
+    GeDialog* owner_;
+    std::vector<HostRect> clips_;
 };
 
 std::vector<C4DGadget*> Painter::visibleChildren(const C4DGadget& g) const
 {
     std::vector<C4DGadget*> out;
+    if (g.kind == GadgetKind::TabGroup)
+    {
+        if (C4DGadget* page = g.ShownPage())
+            out.push_back(page);
+        return out;
+    }
     for (const auto& c : g.children)
-        if (!c->hidden)
+        if (!c->hidden && c->kind != GadgetKind::MenuLine)
             out.push_back(c.get());
-    // A tab group shows its first page.
-    if (g.kind == GadgetKind::TabGroup && out.size() > 1)
-        out.resize(1);
     return out;
 }
 
@@ -113,6 +159,7 @@ Size Painter::measureLeaf(const C4DGadget& g)
     case GadgetKind::Button: s = {textWidth(g.text) + 20, kLine + 2}; break;
     case GadgetKind::Checkbox: s = {textWidth(g.text) + 22, kLine}; break;
     case GadgetKind::EditText:
+    case GadgetKind::MultiLineText:
     case GadgetKind::EditNumber:
     case GadgetKind::EditNumberArrows:
     case GadgetKind::EditSlider:
@@ -193,12 +240,20 @@ Size Painter::measure(const C4DGadget& g)
     if (!isGroup(g))
         return measureLeaf(g);
     Size s = measureGrid(g);
+    // A tab group is as large as its largest page, so that changing the page moves nothing.
+    if (g.kind == GadgetKind::TabGroup)
+        for (const auto& c : g.children)
+            if (!c->hidden)
+            {
+                const Size page = measure(*c);
+                s = {std::max(s.w, page.w), std::max(s.h, page.h)};
+            }
     // A scroll group needs no more than its minimum visible area; without one it shows all.
     if (g.kind == GadgetKind::ScrollGroup)
         return {g.initw > 0 ? g.initw : s.w, g.inith > 0 ? g.inith : s.h};
-    const Int32 frame = g.kind == GadgetKind::Root ? kMargin : (g.text.GetStdString().empty() ? 0 : 2);
+    const Int32 frame = g.kind == GadgetKind::Root ? kMargin : (titled(g) ? 2 : 0);
     s.w += 2 * frame;
-    s.h += 2 * frame + (g.text.GetStdString().empty() || g.kind == GadgetKind::Root ? 0 : kLine) + (g.kind == GadgetKind::TabGroup ? kTabBar : 0);
+    s.h += 2 * frame + (titled(g) ? kLine : 0) + (g.kind == GadgetKind::TabGroup ? kTabBar + 2 : 0);
     s.w = std::max(s.w, g.initw);
     s.h = std::max(s.h, g.inith);
     return s;
@@ -227,10 +282,9 @@ void Painter::box(const HostRect& r, const CanvasColor& fill, bool raised)
 void Painter::layoutGroup(C4DGadget& g, const HostRect& outer)
 {
     HostRect r = outer;
-    const bool titled = g.kind != GadgetKind::Root && !g.text.GetStdString().empty();
     if (g.kind == GadgetKind::Root)
         r = {r.x + kMargin, r.y + kMargin, r.w - 2 * kMargin, r.h - 2 * kMargin};
-    else if (titled)
+    else if (titled(g))
     {
         canvas_.setColor(edgeLight());
         canvas_.strokeRect(r.x, r.y + kLine / 2, r.x + r.w - 1, r.y + r.h - 1);
@@ -239,23 +293,45 @@ void Painter::layoutGroup(C4DGadget& g, const HostRect& outer)
         label(g.text, r.x + 8, r.y);
         r = {r.x + 2, r.y + kLine + 2, r.w - 4, r.h - kLine - 4};
     }
-    const auto kids = visibleChildren(g);
     if (g.kind == GadgetKind::TabGroup)
-    {
-        Int32 x = r.x;
-        for (const auto& c : g.children)
-        {
-            const HostRect tab {x, r.y, textWidth(c->text) + 16, kTabBar};
-            box(tab, c.get() == (kids.empty() ? nullptr : kids[0]) ? button() : field(), true);
-            label(c->text, tab.x + 8, tab.y + 1);
-            x += tab.w + 2;
-        }
-        r = {r.x, r.y + kTabBar, r.w, r.h - kTabBar};
-    }
+        paintTabs(g, r);
     if (g.kind == GadgetKind::ScrollGroup)
         layoutScrolled(g, r);
     else
         layoutCells(g, r);
+}
+
+// Tabs of every page, the shown one raised; a cycle shows the shown page's title with an arrow.
+void Painter::paintTabs(const C4DGadget& g, HostRect& r)
+{
+    const C4DGadget* shown = g.ShownPage();
+    if (g.styleFlags == TAB_CYCLE)
+    {
+        const HostRect header {r.x, r.y, std::min(r.w, std::max(60, (shown ? textWidth(shown->text) : 0) + 28)), kTabBar};
+        box(header, button(), true);
+        if (shown)
+            label(shown->text, header.x + 6, header.y + 1);
+        canvas_.setColor(text());
+        const double ax = header.x + header.w - 12, ay = header.y + header.h / 2 - 2;
+        const double arrow[] = {ax + 3, ay + 4, ax + 3, ay + 4, ax + 6, ay, ax + 6, ay, ax, ay, ax, ay};
+        canvas_.bezier(ax, ay, arrow, 2, true, true);
+        placeTab(g, header);
+    }
+    else
+    {
+        Int32 x = r.x;
+        for (const auto& c : g.children)
+        {
+            if (c->hidden)
+                continue;
+            const HostRect tab {x, r.y, textWidth(c->text) + 16, kTabBar};
+            box(tab, c.get() == shown ? button() : field(), true);
+            label(c->text, tab.x + 8, tab.y + 1, c.get() == shown ? text() : dimText());
+            placeTab(*c, tab);
+            x += tab.w + 2;
+        }
+    }
+    r = {r.x, r.y + kTabBar + 2, r.w, r.h - kTabBar - 2};
 }
 
 void Painter::layoutScrolled(C4DGadget& g, const HostRect& r)
@@ -268,9 +344,9 @@ void Painter::layoutScrolled(C4DGadget& g, const HostRect& r)
     g.viewW = view.w, g.viewH = view.h, g.contentW = content.w, g.contentH = content.h;
     g.scrollX = std::clamp(g.scrollX, 0, std::max(0, content.w - view.w));
     g.scrollY = std::clamp(g.scrollY, 0, std::max(0, content.h - view.h));
-    canvas_.pushClip(view.x, view.y, view.w, view.h);
+    pushClip(view);
     layoutCells(g, {view.x - g.scrollX, view.y - g.scrollY, std::max(content.w, view.w), std::max(content.h, view.h)});
-    canvas_.popClip();
+    popClip();
     const auto bar = [this](const HostRect& track, Int32 along, Int32 shown, Int32 total, Int32 offset, bool vertical) {
         box(track, field(), false);
         const Int32 thumb = std::max(8, Int32(Int64(along) * shown / std::max(1, total)));
@@ -323,6 +399,13 @@ void Painter::layoutCells(C4DGadget& g, const HostRect& r)
     const bool rowsWeighed = weighted && !byColumns && shareByWeights(rowH, g.weights, roomH);
     if (!columnsWeighed)
         share(colW, colScale, roomW);
+    // The menu line gives its gadgets what the menu titles leave and cuts them from the right.
+    if (g.kind == GadgetKind::MenuLine)
+    {
+        Int32 left = roomW;
+        for (Int32& w : colW)
+            left -= (w = std::min(w, std::max(0, left)));
+    }
     if (!rowsWeighed)
         share(rowH, rowScale, roomH);
     if (weighted)
@@ -344,7 +427,7 @@ void Painter::layoutCells(C4DGadget& g, const HostRect& r)
                 x += colW[size_t(col)] + kSpacing;
                 continue;
             }
-            HostRect at {cell.x, cell.y, sizes[i].w, sizes[i].h};
+            HostRect at {cell.x, cell.y, std::min(sizes[i].w, g.kind == GadgetKind::MenuLine ? cell.w : sizes[i].w), sizes[i].h};
             const Int32 h = k.flags & BFH_FIT, v = k.flags & BFV_FIT;
             if (h == BFH_FIT)
                 at.w = cell.w;
@@ -368,17 +451,16 @@ void Painter::layoutCells(C4DGadget& g, const HostRect& r)
 void Painter::paint(C4DGadget& g, const HostRect& r)
 {
     if (g.kind != GadgetKind::Root)
-        laidOut_.emplace_back(g.id, r);
-    if (isGroup(g))
     {
-        canvas_.pushClip(r.x, r.y, r.w, r.h);
-        layoutGroup(g, r);
-        canvas_.popClip();
-        return;
+        laidOut_.emplace_back(g.id, r);
+        place(g, r, false);
     }
-    canvas_.pushClip(r.x, r.y, r.w, r.h);
-    paintLeaf(g, r);
-    canvas_.popClip();
+    pushClip(r);
+    if (isGroup(g))
+        layoutGroup(g, r);
+    else
+        paintLeaf(g, r);
+    popClip();
 }
 
 void Painter::paintLeaf(const C4DGadget& g, const HostRect& r)
@@ -401,20 +483,20 @@ void Painter::paintLeaf(const C4DGadget& g, const HostRect& r)
         label(g.text, r.x + 18, r.y, ink);
         break;
     case GadgetKind::EditText:
+        box(r, field(), false);
+        label(g.value.GetType() == DA_STRING ? g.value.GetString() : String(), r.x + 4, r.y, ink);
+        break;
+    case GadgetKind::MultiLineText:
+        box(r, field(), false);
+        paintLines(g.value.GetType() == DA_STRING ? g.value.GetString() : String(), r, ink);
+        break;
     case GadgetKind::EditNumber:
     case GadgetKind::EditNumberArrows:
     case GadgetKind::EditSlider:
     case GadgetKind::Slider:
-    {
         box(r, field(), false);
-        const GeData& v = g.value;
-        const std::string shown = v.GetType() == DA_STRING ? v.GetString().GetStdString()
-                                  : v.GetType() == DA_REAL  ? String::FloatToString(v.GetFloat()).GetStdString()
-                                  : v.GetType() == DA_LONG  ? std::to_string(v.GetInt32())
-                                                            : std::string();
-        label(String(shown), r.x + 4, r.y, ink);
+        label(g.text.GetStdString().empty() ? HostNumberText(g) : g.text, r.x + 4, r.y, ink);
         break;
-    }
     case GadgetKind::ComboBox:
     case GadgetKind::PopupButton:
     {
@@ -482,7 +564,8 @@ void Painter::paintLeaf(const C4DGadget& g, const HostRect& r)
             // The sub-dialog's gadgets lie in the gadget's place, in the same picture; where
             // they lie is the sub-dialog's to answer, since its ids are its own.
             std::vector<std::pair<Int32, HostRect>> inner;
-            Painter sub(canvas_, inner);
+            Painter sub(canvas_, inner, placed_, held);
+            sub.clips_ = clips_;
             sub.layoutCells(const_cast<C4DGadget&>(held->HostRoot()), r);
             held->HostSetLayout(std::move(inner));
         }
@@ -517,6 +600,19 @@ void Painter::paintLeaf(const C4DGadget& g, const HostRect& r)
         }
         break;
     default: break;
+    }
+}
+
+// The text's lines from the top, as many as the box holds.
+void Painter::paintLines(const String& all, const HostRect& r, const CanvasColor& ink)
+{
+    const std::string text = all.GetStdString();
+    Int32 y = r.y + 1;
+    for (size_t from = 0; from <= text.size() && y + kLine <= r.y + r.h; y += kLine - 4)
+    {
+        const size_t end = std::min(text.find('\n', from), text.size());
+        label(String(text.substr(from, end - from)), r.x + 4, y, ink);
+        from = end + 1;
     }
 }
 
@@ -588,7 +684,7 @@ void Painter::paintList(const ListViewGadget& g, const HostRect& r)
     }
 }
 
-void Painter::paintMenu(const BaseContainer& menu, Int32 width)
+void Painter::paintMenu(const BaseContainer& menu, C4DGadget* menuLine, Int32 width)
 {
     canvas_.setColor(menuBar());
     canvas_.fillRect(0, 0, width - 1, kMenuBar - 1);
@@ -603,11 +699,23 @@ void Painter::paintMenu(const BaseContainer& menu, Int32 width)
         label(title, x, 1);
         x += textWidth(title) + 16;
     }
+    if (menuLine == nullptr)
+        return;
+    const Int32 room = std::max(0, width - kMargin - x);
+    const Int32 w = std::min(room, measure(*menuLine).w);
+    paint(*menuLine, HostRect {width - kMargin - w, 1, w, kMenuBar - 2});
 }
 
-bool hasMenu(const BaseContainer& menu)
+C4DGadget* menuLineOf(const C4DGadget& g)
 {
-    return menu.GetDataCount() > 0;
+    for (const auto& c : g.children)
+    {
+        if (c->kind == GadgetKind::MenuLine && !c->hidden)
+            return c.get();
+        if (C4DGadget* inner = menuLineOf(*c))
+            return inner;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -617,19 +725,22 @@ std::unique_ptr<HostCanvas> GeDialog::HostPaint()
     if (!onMain("GeDialog drawing"))
         return nullptr;
     laidOut_.clear();
+    placed_.clear();
     HostCanvas scratch(1, 1);
     scratch.setFontSize(kFontSize);
     std::vector<std::pair<Int32, HostRect>> ignored;
-    Painter measurer(scratch, ignored);
+    std::vector<HostPlacedGadget> ignoredPlaces;
+    Painter measurer(scratch, ignored, ignoredPlaces, this);
     const Size min = measurer.measure(*root_);
-    const Int32 menuH = hasMenu(menu_) ? kMenuBar : 0;
+    C4DGadget* menuLine = menuLineOf(*root_);
+    const Int32 menuH = menu_.GetDataCount() > 0 || menuLine ? kMenuBar : 0;
     const Int32 w = std::max(min.w, openArgs_.width), h = std::max(min.h + menuH, openArgs_.height);
     auto canvas = std::make_unique<HostCanvas>(w, h);
     canvas->setFontSize(kFontSize);
     canvas->clear(background());
-    Painter painter(*canvas, laidOut_);
+    Painter painter(*canvas, laidOut_, placed_, this);
     if (menuH > 0)
-        painter.paintMenu(menu_, w);
+        painter.paintMenu(menu_, menuLine, w);
     painter.paint(*root_, HostRect {0, menuH, w, h - menuH});
     return canvas;
 }

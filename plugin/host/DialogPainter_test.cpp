@@ -20,6 +20,7 @@ public:
         GroupEnd();
         ScrollGroupBegin(30, BFH_SCALEFIT | BFV_SCALEFIT, 4252, 64, 64);
         GroupBegin(31, BFH_SCALEFIT, 1, 0, String(), 0);
+        AddCheckbox(399, BFH_LEFT, 0, 0, String("First row"));
         for (Int32 i = 0; i < 10; ++i)
             AddStaticText(300 + i, BFH_LEFT, 0, 0, String("Row ") + String::IntToString(i), 0);
         GroupEnd();
@@ -30,7 +31,7 @@ public:
     {
         if (msg.GetId() == BFM_WEIGHTS_CHANGED)
             weightMessages.push_back(msg.GetInt32(BFM_ACTION_ID));
-        return 0;
+        return GeDialog::Message(msg, result);
     }
 };
 
@@ -105,7 +106,7 @@ TEST_F(HostTest, ScrollGroupsShowAPartOfWhatTheyHoldAndScrollWithinIt)
     d.HostPaint();
     const HostRect view = d.HostGadgetRect(30);
     EXPECT_EQ(view.h, 64) << "the minimum visible area, not the ten rows";
-    const Int32 firstY = d.HostGadgetRect(300).y;
+    const Int32 firstY = d.HostGadgetRect(399).y;
     EXPECT_EQ(firstY, view.y);
 
     const C4DGadget* group = d.HostGadget(30);
@@ -121,7 +122,7 @@ TEST_F(HostTest, ScrollGroupsShowAPartOfWhatTheyHoldAndScrollWithinIt)
         ASSERT_TRUE(d.HostScroll(30, 0, s.dy));
         d.HostPaint();
         EXPECT_EQ(group->scrollY, s.expected) << s.dy;
-        EXPECT_EQ(d.HostGadgetRect(300).y, firstY - s.expected) << s.dy;
+        EXPECT_EQ(d.HostGadgetRect(399).y, firstY - s.expected) << s.dy;
     }
     // A wheel notch up over the group scrolls back three lines; elsewhere nothing.
     const Int32 before = group->scrollY;
@@ -129,6 +130,18 @@ TEST_F(HostTest, ScrollGroupsShowAPartOfWhatTheyHoldAndScrollWithinIt)
     EXPECT_EQ(group->scrollY, std::max(0, before - 54));
     EXPECT_FALSE(d.HostWheel(view.x + 5, view.y + view.h + 20, -120));
     EXPECT_FALSE(d.HostScroll(10, 0, 10)) << "not a scroll group";
+
+    // A click reaches only what the view shows: scrolled up out of it, the first row lies over
+    // the gadgets above the view and takes no click there.
+    d.HostScroll(30, 0, -100000);
+    for (Int32 dy : {26, -26})
+    {
+        d.HostScroll(30, 0, dy);
+        d.HostPaint();
+        const HostRect first = d.HostGadgetRect(399);
+        ASSERT_GE(first.y, 0);
+        EXPECT_EQ(d.HostClick(first.x + 3, first.y + 5), dy < 0) << dy;
+    }
 }
 
 } // namespace hosttest
@@ -161,6 +174,91 @@ TEST_F(HostTest, LayoutFlagsPlaceGadgetsAcrossAndDownAsGiven)
     EXPECT_LT(left.w, column.w) << "8 keeps its width at the left";
     EXPECT_EQ(right.x + right.w, column.x + column.w) << "16 at the right";
     EXPECT_LT(down.w, column.w) << "3 fills down, not across";
+}
+
+} // namespace hosttest
+
+namespace hosttest {
+
+// Pages as the settings window has them (ordinary tabs, and kernel pages chosen from a
+// drop-down), a status text in the menu line as the Live Viewer has it, and the licence window's
+// multi-line text.
+class PagesDialog : public GeDialog
+{
+public:
+    std::vector<std::pair<Int32, Int32>> commands;  // id, value
+
+    Bool CreateLayout() override
+    {
+        MenuFlushAll();
+        MenuSubBegin(String("Settings"));
+        MenuAddString(10212, String("Reset"));
+        MenuSubEnd();
+        MenuFinished();
+        GroupBeginInMenuLine();
+        AddStaticText(10281, BFV_FIT, SizeChr(200), 0, String("..........."), 0);
+        GroupEnd();
+        TabGroupBegin(12054, BFH_SCALEFIT | BFV_SCALEFIT, TAB_TABS);
+        GroupBegin(12046, BFH_SCALEFIT | BFV_SCALEFIT, 1, 0, String("Kernels"), 0);
+        TabGroupBegin(12047, BFH_SCALEFIT | BFV_SCALEFIT, TAB_CYCLE);
+        for (const auto& page : {std::make_pair(12049, "Infochannels"), std::make_pair(12048, "Directlighting"), std::make_pair(12050, "Pathtracing")})
+        {
+            GroupBegin(page.first, BFH_SCALEFIT, 1, 0, String(page.second), 0);
+            AddStaticText(page.first + 1000, BFH_LEFT, 0, 0, String(page.second), 0);
+            GroupEnd();
+        }
+        GroupEnd();
+        GroupEnd();
+        GroupBegin(12045, BFH_SCALEFIT | BFV_SCALEFIT, 1, 0, String("Settings"), 0);
+        AddMultiLineEditText(10088, BFH_SCALEFIT | BFV_SCALEFIT, 300, 80, 272);
+        GroupEnd();
+        GroupEnd();
+        return true;
+    }
+    Bool InitValues() override { return SetString(10088, String("Licence\nSecond line\nThird line")); }
+    Bool Command(Int32 id, const BaseContainer& msg) override
+    {
+        commands.emplace_back(id, msg.GetInt32(BFM_ACTION_VALUE));
+        return true;
+    }
+};
+
+TEST_F(HostTest, TabGroupsShowTheChosenPageAndTheMenuLineHoldsItsGroup)
+{
+    PagesDialog d;
+    ASSERT_TRUE(d.Open(DLG_TYPE_ASYNC, 0, -1, -1, 420, 0));
+    ASSERT_TRUE(d.HostSavePng(session->root() + Filename("pages.png")));
+    const auto shown = [&d](Int32 id) { return d.HostGadgetRect(id).w > 0; };
+    Int32 page = 0;
+    EXPECT_TRUE(d.GetInt32(12054, page));
+    EXPECT_EQ(page, 12046) << "the first page before any is chosen";
+    EXPECT_TRUE(shown(13049));
+    EXPECT_FALSE(shown(10088)) << "a page not shown is not laid out";
+
+    // The status text lies in the menu row, right of the titles, cut to the room left there.
+    const HostRect status = d.HostGadgetRect(10281);
+    EXPECT_LT(status.y + status.h, 21);
+    EXPECT_GT(status.x, 60);
+    EXPECT_LE(status.x + status.w, 420);
+
+    // The plug-in chooses pages; the user clicks a tab, or the drop-down's header for the next.
+    EXPECT_TRUE(d.SetInt32(12047, 12048));
+    EXPECT_TRUE(d.SetInt32(12054, 12045));
+    d.HostPaint();
+    EXPECT_TRUE(shown(10088));
+    EXPECT_FALSE(shown(13048));
+    const HostRect tabs = d.HostGadgetRect(12054);
+    EXPECT_TRUE(d.HostClick(tabs.x + 8, tabs.y + 5)) << "the first tab";
+    d.HostPaint();
+    EXPECT_TRUE(shown(13048)) << "the kernel page the plug-in chose";
+    const HostRect cycle = d.HostGadgetRect(12047);
+    EXPECT_TRUE(d.HostClick(cycle.x + 8, cycle.y + 5));
+    d.HostPaint();
+    EXPECT_TRUE(shown(13050));
+    EXPECT_EQ(d.commands, (std::vector<std::pair<Int32, Int32>> {{12054, 12046}, {12047, 12050}}));
+    EXPECT_TRUE(d.GetInt32(12047, page));
+    EXPECT_EQ(page, 12050);
+    EXPECT_FALSE(d.HostClick(tabs.x + tabs.w - 2, tabs.y + tabs.h - 2)) << "nothing to press there";
 }
 
 } // namespace hosttest

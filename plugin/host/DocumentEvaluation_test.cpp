@@ -232,6 +232,64 @@ TEST_F(HostTest, ExpressionsRunByPriorityAndGeneratorsBuildOnChange)
     EXPECT_TRUE(consoleHasPrefix("Generator \"G\" answered itself"));
 }
 
+// A tag registered as an expression finds its priority data in its Init; the views of the
+// active document draw its plug-in objects in the object pass when the views are drawn.
+struct SeenPriority
+{
+    bool inInit = false;
+    std::vector<std::string> drawn;
+};
+SeenPriority seen;
+
+class ExpressionTag : public TagData
+{
+public:
+    static NodeData* Alloc() { return new ExpressionTag(); }
+    Bool Init(GeListNode* node) override
+    {
+        GeData d;
+        seen.inInit = static_cast<BaseList2D*>(node)->GetParameter(DescID(EXPRESSION_PRIORITY), d, DESCFLAGS_GET_0) &&
+                      d.GetType() == CUSTOMDATATYPE_PRIORITY;
+        return true;
+    }
+};
+
+class DrawingObject : public ObjectData
+{
+public:
+    static NodeData* Alloc() { return new DrawingObject(); }
+    DRAWRESULT Draw(BaseObject* op, DRAWPASS pass, BaseDraw* bd, BaseDrawHelp* bh) override
+    {
+        seen.drawn.push_back(op->GetName().GetStdString() + (pass == DRAWPASS_OBJECT && bh->GetBaseDraw() == bd ? "" : "?"));
+        bd->DrawLine(Vector64(), Vector64(1, 0, 0), 0);
+        return DRAWRESULT_OK;
+    }
+};
+
+TEST_F(HostTest, ExpressionTagsGetTheirPriorityAndViewsDrawPlugInObjects)
+{
+    ASSERT_TRUE(RegisterTagPlugin(2300004, String("Expression"), TAG_VISIBLE | TAG_EXPRESSION, ExpressionTag::Alloc, String(), nullptr, 0));
+    ASSERT_TRUE(RegisterTagPlugin(2300006, String("Plain"), TAG_VISIBLE, ExpressionTag::Alloc, String(), nullptr, 0));
+    ASSERT_TRUE(RegisterObjectPlugin(2300005, String("Drawing"), 0, DrawingObject::Alloc, String(), nullptr, 0));
+    seen = SeenPriority();
+    BaseTag* tag = BaseTag::Alloc(2300004);
+    ASSERT_NE(tag, nullptr);
+    EXPECT_TRUE(seen.inInit);
+    BaseTag::Free(tag);
+    tag = BaseTag::Alloc(2300006);
+    EXPECT_FALSE(seen.inInit) << "a tag that is no expression has no priority";
+    BaseTag::Free(tag);
+
+    BaseDocument* doc = session->newDocument();
+    SceneBuilder b(doc);
+    b.object(2300005, "Parent").begin().object(2300005, "Child").end().null("N");
+    session->runPending();
+    doc->GetActiveBaseDraw()->HostClearDrawCalls();
+    DrawViews(DRAWFLAGS_0);
+    EXPECT_EQ(seen.drawn, (std::vector<std::string> {"Parent", "Child"}));
+    EXPECT_EQ(doc->GetActiveBaseDraw()->HostDrawCalls().size(), 2u);
+}
+
 TEST_F(HostTest, SplinesEvaluateToLines)
 {
     SceneBuilder b(session->newDocument());

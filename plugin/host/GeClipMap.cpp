@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "BaseContainer.h"
 #include "HostCanvas.h"
 
 GeClipMap* GeClipMap::Alloc()
@@ -44,10 +45,39 @@ IMAGERESULT GeClipMap::Init(Int32 w, Int32 h, Int32 bits)
     return IMAGERESULT_OK;
 }
 
+IMAGERESULT GeClipMap::Init(BaseBitmap* bm, BaseBitmap* alphaChannel)
+{
+    Destroy();
+    if (bm == nullptr)
+        return IMAGERESULT_MISC_ERROR;
+    BaseBitmap* alpha = alphaChannel ? alphaChannel : bm->GetInternalChannel();
+    const IMAGERESULT r = Init(bm->GetBw(), bm->GetBh(), alpha ? 32 : 24);
+    if (r != IMAGERESULT_OK)
+        return r;
+    // The canvas reads the bitmap's own alpha; a separate channel is laid in first.
+    std::unique_ptr<BaseBitmap, void (*)(BaseBitmap*)> start(bm->GetClone(), [](BaseBitmap* b) { BaseBitmap::Free(b); });
+    if (alphaChannel)
+    {
+        BaseBitmap* own = start->GetInternalChannel() ? start->GetInternalChannel() : start->AddChannel(true, false);
+        for (Int32 y = 0; own && y < start->GetBh(); ++y)
+            for (Int32 x = 0; x < start->GetBw(); ++x)
+            {
+                UInt16 v = 0;
+                bm->GetAlphaPixel(alphaChannel, x, y, &v);
+                start->SetAlphaPixel(own, x, y, v);
+            }
+    }
+    canvas_->fromBitmap(*start);
+    target_ = bm;
+    targetAlpha_ = alpha;
+    return IMAGERESULT_OK;
+}
+
 void GeClipMap::Destroy()
 {
     canvas_.reset();
     BaseBitmap::Free(bitmap_);
+    target_ = targetAlpha_ = nullptr;
     drawing_ = false;
 }
 
@@ -68,7 +98,24 @@ void GeClipMap::BeginDraw()
 
 void GeClipMap::EndDraw()
 {
+    if (drawing_ && target_)
+        writeBack();
     drawing_ = false;
+}
+
+void GeClipMap::writeBack()
+{
+    for (Int32 y = 0; y < GetBh(); ++y)
+        for (Int32 x = 0; x < GetBw(); ++x)
+        {
+            Int32 r, g, b, a;
+            GetPixelRGBA(x, y, &r, &g, &b, &a);
+            const Float32 rgb[3] = {r / 255.0f, g / 255.0f, b / 255.0f};
+            target_->HostSet(x, y, rgb);
+            if (targetAlpha_)
+                target_->SetAlphaPixel(targetAlpha_, x, y, a);
+        }
+    target_->SetDirty();
 }
 
 void GeClipMap::SetDrawMode(GE_CM_DRAWMODE mode, Int32 opacity)
@@ -84,6 +131,14 @@ void GeClipMap::SetColor(Int32 r, Int32 g, Int32 b, Int32 a)
     color_[0] = r, color_[1] = g, color_[2] = b, color_[3] = a;
     if (canvas_)
         canvas_->setColor(CanvasColor::from255(r, g, b, a * opacity_));
+}
+
+Bool GeClipMap::GetDefaultFont(Int32, BaseContainer* font)
+{
+    if (font == nullptr)
+        return false;
+    font->SetString(500, String("DejaVu Sans"));
+    return true;
 }
 
 Bool GeClipMap::SetFont(BaseContainer*, Float size)
@@ -140,6 +195,8 @@ BaseBitmap* GeClipMap::GetBitmap()
 {
     if (!canvas_)
         return nullptr;
+    if (target_)
+        return target_;
     if (bitmap_ == nullptr)
         bitmap_ = BaseBitmap::Alloc();
     if (alpha_)

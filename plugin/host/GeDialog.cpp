@@ -37,6 +37,30 @@ bool isModal(Int32 type)
     return type == DLG_TYPE_MODAL || type == DLG_TYPE_MODAL_RESIZEABLE;
 }
 
+bool isNumberField(const C4DGadget& g)
+{
+    return g.kind == GadgetKind::EditNumber || g.kind == GadgetKind::EditNumberArrows || g.kind == GadgetKind::EditSlider ||
+           g.kind == GadgetKind::Slider;
+}
+
+// A custom GUI's value is its own (GetData, SetData); every other gadget keeps its value.
+GeData valueOf(const C4DGadget& g)
+{
+    if (g.kind == GadgetKind::CustomGui)
+        return static_cast<const BaseCustomGui&>(g).GetData().GetValue();
+    if (g.kind == GadgetKind::TabGroup)
+        return GeData(Int32(g.ShownPage() ? g.ShownPage()->id : 0));
+    return g.value;
+}
+
+void store(C4DGadget& g, const GeData& value)
+{
+    if (g.kind == GadgetKind::CustomGui)
+        static_cast<BaseCustomGui&>(g).SetData(TriState<GeData>(value));
+    else
+        g.value = value;
+}
+
 void forEachGadget(C4DGadget& g, const std::function<void(C4DGadget&)>& f)
 {
     f(g);
@@ -58,6 +82,23 @@ C4DGadget* C4DGadget::Find(Int32 gadgetId)
     return nullptr;
 }
 
+C4DGadget* C4DGadget::ShownPage() const
+{
+    if (kind != GadgetKind::TabGroup)
+        return nullptr;
+    C4DGadget* first = nullptr;
+    for (const auto& c : children)
+    {
+        if (c->hidden)
+            continue;
+        if (value.GetType() == GeData::DA_LONG_ID && c->id == value.GetInt32())
+            return c.get();
+        if (first == nullptr)
+            first = c.get();
+    }
+    return first;
+}
+
 BitmapButtonCustomGui::~BitmapButtonCustomGui()
 {
     for (BaseBitmap*& b : image)
@@ -73,7 +114,39 @@ void BitmapButtonCustomGui::SetImage(BaseBitmap* bmp, Bool copyBitmap, Bool seco
 
 void BitmapButtonCustomGui::SetImage(const Filename& file, Bool copyBitmap, Bool secondState)
 {
-    imageFile[secondState ? 1 : 0] = file;
+    const Int32 state = secondState ? 1 : 0;
+    imageFile[state] = file;
+    BaseBitmap::Free(image[state]);
+    image[state] = BaseBitmap::Alloc();
+    if (image[state]->Init(file) != IMAGERESULT_OK)
+        BaseBitmap::Free(image[state]);
+}
+
+String HostNumberText(const C4DGadget& g)
+{
+    const GeData& v = g.value;
+    if (v.GetType() == GeData::DA_LONG_ID || g.format == FORMAT_INT)
+        return String::IntToString(v.GetInt32());
+    if (v.GetType() != GeData::DA_REAL_ID)
+        return String();
+    const String number = String::FloatToString(v.GetFloat());
+    return g.format == FORMAT_METER ? number + String(" m") : number;
+}
+
+GeUserArea* HostAreaAt(const C4DGadget& g, Int32 x, Int32 y)
+{
+    if (g.hidden)
+        return nullptr;
+    if (g.kind == GadgetKind::UserArea && g.userArea && g.userArea->HostRectInWindow().contains(x, y))
+        return g.userArea;
+    if (const iCustomGui* held = g.HostHeldGui())
+        return HostAreaAt(held->HostRoot(), x, y);
+    if (g.kind == GadgetKind::TabGroup)
+        return g.ShownPage() ? HostAreaAt(*g.ShownPage(), x, y) : nullptr;
+    for (const auto& c : g.children)
+        if (GeUserArea* a = HostAreaAt(*c, x, y))
+            return a;
+    return nullptr;
 }
 
 GeDialog::GeDialog() : root_(std::make_unique<C4DGadget>()), current_(root_.get())
@@ -88,7 +161,21 @@ GeDialog::~GeDialog()
     auto& open = openDialogs();
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
     MainLoop::get().forgetDialog(this);
-    window_.reset();
+    releaseWindow();
+}
+
+void GeDialog::releaseWindow()
+{
+    if (!window_ || !window_->dispatching())
+    {
+        window_.reset();
+        return;
+    }
+    // Closed from inside one of the window's own events: the window goes once that event's
+    // handling has returned to the main loop.
+    window_->orphan();
+    std::shared_ptr<HostWindow> later(window_.release());
+    MainLoop::get().postCall([later] {});
 }
 
 bool GeDialog::onMain(const char* what) const
@@ -161,7 +248,7 @@ Bool GeDialog::Close()
     auto& open = openDialogs();
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
     MainLoop::get().forgetDialog(this);
-    window_.reset();
+    releaseWindow();
     DestroyWindow();
     return true;
 }
@@ -356,6 +443,14 @@ Bool GeDialog::TabGroupBegin(Int32 id, Int32 flags, Int32 tabtype)
     return true;
 }
 
+Bool GeDialog::GroupBeginInMenuLine()
+{
+    if (!begin(GadgetKind::MenuLine, 0, BFH_RIGHT | BFV_FIT, 0, 0, String()))
+        return false;
+    current_->columns = 0;
+    return true;
+}
+
 C4DGadget* GeDialog::AddStaticText(Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& name, Int32 borderstyle)
 {
     C4DGadget* g = add(GadgetKind::StaticText, id, flags, initw, inith, name);
@@ -380,7 +475,13 @@ C4DGadget* GeDialog::AddEditText(Int32 id, Int32 flags, Int32 initw, Int32 inith
 
 C4DGadget* GeDialog::AddMultiLineEditText(Int32 id, Int32 flags, Int32 initw, Int32 inith, Int32 style)
 {
-    return AddEditText(id, flags, initw, inith, style);
+    C4DGadget* g = add(GadgetKind::MultiLineText, id, flags, initw, inith);
+    if (g)
+    {
+        g->styleFlags = style;
+        g->value = GeData(String());
+    }
+    return g;
 }
 
 C4DGadget* GeDialog::AddEditNumber(Int32 id, Int32 flags, Int32 initw, Int32 inith)
@@ -486,8 +587,8 @@ public:
     HeldCustomGui(iCustomGui* gui, CustomGuiData* plugin) : gui_(gui), plugin_(plugin) {}
     ~HeldCustomGui() override { plugin_->Free(gui_, gui_); }
     iCustomGui* HostHeldGui() const override { return gui_; }
-    Bool SetData(const GeData& data) override { return gui_->SetData(data); }
-    GeData GetData() const override { return gui_->GetData(); }
+    Bool SetData(const TriState<GeData>& data) override { return gui_->SetData(data); }
+    TriState<GeData> GetData() const override { return gui_->GetData(); }
 
 private:
     iCustomGui* gui_;
@@ -678,6 +779,20 @@ Bool GeDialog::MenuFinished()
 }
 
 namespace {
+bool menuHoldsCommand(const BaseContainer& menu, Int32 id)
+{
+    for (Int32 i = 0; i < menu.GetDataCount(); ++i)
+    {
+        const GeData* d = menu.GetIndexData(i);
+        if (menu.GetIndexId(i) == MENURESOURCE_COMMAND && d->GetInt32() == id)
+            return true;
+        if (const BaseContainer* sub = const_cast<GeData*>(d)->GetContainer())
+            if (menuHoldsCommand(*sub, id))
+                return true;
+    }
+    return false;
+}
+
 BaseContainer* findMenuString(BaseContainer& menu, Int32 id)
 {
     for (Int32 i = 0; i < menu.GetDataCount(); ++i)
@@ -725,10 +840,13 @@ Bool GeDialog::setValue(Int32 id, const char* what, const GeData& value, Float m
     C4DGadget* g = gadget(id, what);
     if (g == nullptr)
         return false;
-    g->value = value;
+    store(*g, value);
     g->minimum = min;
     g->maximum = max;
     g->step = step;
+    // A number set anew shows as a number again.
+    if (isNumberField(*g))
+        g->text = String();
     return true;
 }
 
@@ -741,20 +859,24 @@ Bool GeDialog::GetInt32(Int32 id, Int32& value) const
 {
     const C4DGadget* g = gadget(id, "GeDialog::GetInt32");
     if (g)
-        value = g->value.GetInt32();
+        value = valueOf(*g).GetInt32();
     return g != nullptr;
 }
 
-Bool GeDialog::SetFloat(Int32 id, Float value, Float min, Float max, Float step)
+Bool GeDialog::SetFloat(Int32 id, Float value, Float min, Float max, Float step, Int32 format, Float min2, Float max2, Bool quadscale,
+                        Bool tristate)
 {
-    return setValue(id, "GeDialog::SetFloat", GeData(value), min, max, step);
+    if (!setValue(id, "GeDialog::SetFloat", GeData(value), min, max, step))
+        return false;
+    HostGadget(id)->format = format;
+    return true;
 }
 
 Bool GeDialog::GetFloat(Int32 id, Float& value) const
 {
     const C4DGadget* g = gadget(id, "GeDialog::GetFloat");
     if (g)
-        value = g->value.GetFloat();
+        value = valueOf(*g).GetFloat();
     return g != nullptr;
 }
 
@@ -762,7 +884,7 @@ Bool GeDialog::SetBool(Int32 id, Bool value)
 {
     C4DGadget* g = gadget(id, "GeDialog::SetBool");
     if (g)
-        g->value = GeData(Int32(value ? 1 : 0));
+        store(*g, GeData(Int32(value ? 1 : 0)));
     return g != nullptr;
 }
 
@@ -770,7 +892,7 @@ Bool GeDialog::GetBool(Int32 id, Bool& value) const
 {
     const C4DGadget* g = gadget(id, "GeDialog::GetBool");
     if (g)
-        value = g->value.GetBool();
+        value = valueOf(*g).GetBool();
     return g != nullptr;
 }
 
@@ -779,7 +901,12 @@ Bool GeDialog::SetString(Int32 id, const String& value)
     C4DGadget* g = gadget(id, "GeDialog::SetString");
     if (g == nullptr)
         return false;
-    g->value = GeData(value);
+    if (isNumberField(*g))
+    {
+        g->text = value;
+        return true;
+    }
+    store(*g, GeData(value));
     if (g->kind == GadgetKind::StaticText || g->kind == GadgetKind::Checkbox || g->kind == GadgetKind::Button)
         g->text = value;
     return true;
@@ -788,9 +915,14 @@ Bool GeDialog::SetString(Int32 id, const String& value)
 Bool GeDialog::GetString(Int32 id, String& value) const
 {
     const C4DGadget* g = gadget(id, "GeDialog::GetString");
-    if (g)
-        value = g->value.GetType() == GeData::DA_STRING_ID ? g->value.GetString() : g->text;
-    return g != nullptr;
+    if (g == nullptr)
+        return false;
+    const GeData v = valueOf(*g);
+    if (isNumberField(*g))
+        value = g->text.GetStdString().empty() ? HostNumberText(*g) : g->text;
+    else
+        value = v.GetType() == GeData::DA_STRING_ID ? v.GetString() : g->text;
+    return true;
 }
 
 Bool GeDialog::SetColorField(Int32 id, const Vector64& color, Float brightness, Float maxbrightness, Int32 flags)
@@ -804,7 +936,7 @@ Bool GeDialog::GetColorField(Int32 id, Vector64& color, Float& brightness) const
     const C4DGadget* g = gadget(id, "GeDialog::GetColorField");
     if (g)
     {
-        color = g->value.GetVector();
+        color = valueOf(*g).GetVector();
         brightness = g->step;
     }
     return g != nullptr;
@@ -817,13 +949,92 @@ Bool GeDialog::HostSetValueAndCommand(Int32 id, const GeData& value)
     C4DGadget* g = HostGadget(id);
     if (g == nullptr)
         return false;
-    if (g->kind == GadgetKind::CustomGui)
-        static_cast<BaseCustomGui*>(g)->SetData(value);
-    else if (value.GetType() != GeData::DA_NIL_ID)
-        g->value = value;
-    BaseContainer msg(id);
-    msg.SetData(BFM_ACTION_VALUE, value);
-    return Command(id, msg);
+    if (value.GetType() != GeData::DA_NIL_ID)
+        store(*g, value);
+    if (isNumberField(*g))
+        g->text = String();
+    return deliverAction(id, value);
+}
+
+Bool GeDialog::HostPress(Int32 id)
+{
+    if (!onMain("a gadget press"))
+        return false;
+    C4DGadget* g = HostGadget(id);
+    if (g == nullptr || !g->enabled || g->hidden)
+        return false;
+    const bool toggles = g->kind == GadgetKind::Checkbox ||
+                         (g->kind == GadgetKind::CustomGui && g->customGuiId == CUSTOMGUI_BITMAPBUTTON && g->settings.GetBool(BITMAPBUTTON_TOGGLE));
+    if (toggles)
+        store(*g, GeData(Int32(valueOf(*g).GetBool() ? 0 : 1)));
+    HostState::get().record("gadget press", {id});
+    return deliverAction(id, valueOf(*g));
+}
+
+Bool GeDialog::deliverAction(Int32 id, const GeData& value)
+{
+    // As the host reports a gadget's change: an action message, which the default Message
+    // hands to Command.
+    BaseContainer action(BFM_ACTION);
+    action.SetInt32(BFM_ACTION_ID, id);
+    action.SetData(BFM_ACTION_VALUE, value);
+    BaseContainer result;
+    return Message(action, result) != 0;
+}
+
+Bool GeDialog::HostClick(Int32 x, Int32 y)
+{
+    if (!onMain("a click in a dialog"))
+        return false;
+    for (auto it = placed_.rbegin(); it != placed_.rend(); ++it)
+    {
+        const HostPlacedGadget& p = *it;
+        if (!p.rect.contains(x, y))
+            continue;
+        const C4DGadget& g = *p.gadget;
+        if (p.tab)
+        {
+            // A tab shows its page; the header of a cycle shows the page after the one shown.
+            const C4DGadget* group = g.kind == GadgetKind::TabGroup ? &g : g.parent;
+            const C4DGadget* page = &g;
+            if (g.kind == GadgetKind::TabGroup)
+            {
+                std::vector<const C4DGadget*> pages;
+                for (const auto& c : g.children)
+                    if (!c->hidden)
+                        pages.push_back(c.get());
+                const auto at = std::find(pages.begin(), pages.end(), g.ShownPage());
+                page = pages.empty() ? nullptr : (at == pages.end() || at + 1 == pages.end() ? pages.front() : *(at + 1));
+            }
+            return page && group && p.owner->HostSetValueAndCommand(group->id, GeData(page->id));
+        }
+        if (g.kind == GadgetKind::CustomGui && g.customGuiId == CUSTOMGUI_TREEVIEW)
+            return const_cast<TreeViewCustomGui&>(static_cast<const TreeViewCustomGui&>(g)).HostPress(x - p.rect.x, y - p.rect.y, BFM_INPUT_MOUSELEFT);
+        const bool clickable = g.kind == GadgetKind::Button || g.kind == GadgetKind::Checkbox ||
+                               (g.kind == GadgetKind::CustomGui && g.customGuiId == CUSTOMGUI_BITMAPBUTTON);
+        if (clickable)
+            return p.owner->HostPress(g.id);
+    }
+    return false;
+}
+
+Bool GeDialog::HostPickMenu(Int32 id)
+{
+    if (!onMain("a menu pick"))
+        return false;
+    if (const BaseContainer* entry = findMenuString(menu_, id))
+    {
+        if (!entry->GetBool(2))
+            return false;
+        HostState::get().record("menu pick", {id}, title_.GetStdString());
+        BaseContainer msg(id);
+        return Command(id, msg);
+    }
+    if (!menuHoldsCommand(menu_, id))
+        return false;
+    HostState::get().record("menu pick", {id}, title_.GetStdString());
+    CallCommand(id);
+    return true;
 }
 
 std::vector<GeDialog*> GeDialog::HostOpenDialogs()
@@ -874,8 +1085,11 @@ BaseContainer GeDialog::HostCursorInfo(Int32 x, Int32 y)
     BaseContainer msg(BFM_GETCURSORINFO);
     msg.SetInt32(BFM_DRAG_SCREENX, x);
     msg.SetInt32(BFM_DRAG_SCREENY, y);
+    BaseContainer areaResult;
+    if (GeUserArea* area = HostAreaAt(HostRoot(), x, y))
+        area->Message(msg, areaResult);
     Message(msg, result);
-    return result;
+    return areaResult.GetId() != 0 ? areaResult : result;
 }
 
 Bool GeDialog::GetDragObject(const BaseContainer& msg, Int32* type, void** object)

@@ -17,9 +17,33 @@ class HostWindow;
 class iCustomGui;
 
 enum class GadgetKind : Int32 {
-    Root, Group, ScrollGroup, TabGroup, StaticText, EditText, EditNumber, EditNumberArrows, EditSlider, Slider, Button,
-    Checkbox, RadioGroup, ComboBox, PopupButton, SeparatorH, SeparatorV, ColorField, CustomGui, UserArea, ListView,
-    ColorChooser,
+    Root, Group, ScrollGroup, TabGroup, MenuLine, StaticText, EditText, MultiLineText, EditNumber, EditNumberArrows,
+    EditSlider, Slider, Button, Checkbox, RadioGroup, ComboBox, PopupButton, SeparatorH, SeparatorV, ColorField, CustomGui,
+    UserArea, ListView, ColorChooser,
+};
+
+// A value as a GUI shows it for one or several objects: tri when they do not agree.
+template <class T>
+class TriState
+{
+public:
+    TriState() = default;
+    TriState(const T& value) : value_(value), populated_(true) {}
+    void Add(const T& value)
+    {
+        if (!populated_)
+            value_ = value, populated_ = true;
+        else if (!(value == value_))
+            tri_ = true;
+    }
+    const T& GetValue() const { return value_; }
+    Bool GetTri() const { return tri_; }
+    Bool IsPopulated() const { return populated_; }
+
+private:
+    T value_ {};
+    Bool populated_ = false;
+    Bool tri_ = false;
 };
 
 // One gadget of a dialog's tree. Custom GUIs derive from it, so the pointer AddCustomGui
@@ -35,7 +59,10 @@ public:
     Int32 initw = 0, inith = 0;
     Int32 columns = 0, rows = 0;
     Int32 styleFlags = 0;  // group, edit, colour, scroll or tab flags as given
-    String text;           // label, title or button text
+    // Label, title or button text; of a number field the text set over its number (empty: the
+    // number is shown in its format).
+    String text;
+    Int32 format = 0;  // a number field's format (FORMAT_FLOAT ...)
     Int32 customGuiId = 0;
     BaseContainer settings;
     GeData value;
@@ -56,6 +83,9 @@ public:
 
     // Depth first, this gadget first; null when none has the id.
     C4DGadget* Find(Int32 gadgetId);
+    // Of a tab group: the page it shows, the one its value names (the first shown page when
+    // the value names none of its pages); null for other gadgets and empty groups.
+    C4DGadget* ShownPage() const;
     // The plug-in's own GUI this gadget holds (see iCustomGui.h); null for the host's gadgets.
     virtual iCustomGui* HostHeldGui() const { return nullptr; }
 };
@@ -63,12 +93,12 @@ public:
 class BaseCustomGui : public C4DGadget
 {
 public:
-    virtual Bool SetData(const GeData& data)
+    virtual Bool SetData(const TriState<GeData>& data)
     {
-        value = data;
+        value = data.GetValue();
         return true;
     }
-    virtual GeData GetData() const { return value; }
+    virtual TriState<GeData> GetData() const { return TriState<GeData>(value); }
     // Host side: GUIs the host draws as labelled fields give a title and their fields
     // (label, value); a GUI without a title draws as a field with its name.
     virtual String HostTitle() const { return String(); }
@@ -76,11 +106,13 @@ public:
 };
 
 // The bitmap button (1000479): images per state and the toggle state, kept for drawing later.
+// A press of a button whose settings ask for a toggle (BITMAPBUTTON_TOGGLE) flips the state.
 class BitmapButtonCustomGui : public BaseCustomGui
 {
 public:
     ~BitmapButtonCustomGui() override;
-    // A bitmap is copied; a file name is kept as it is (the second state is the pressed one).
+    // A bitmap is copied; a file is read for drawing and its name kept (a file that does not
+    // read leaves the state without an image). The second state is the pressed one.
     void SetImage(BaseBitmap* bmp, Bool copyBitmap = true, Bool secondState = false);
     void SetImage(const Filename& file, Bool copyBitmap = true, Bool secondState = false);
     void SetToggleState(Bool on) { value = GeData(Int32(on ? 1 : 0)); }
@@ -89,6 +121,21 @@ public:
 
     Filename imageFile[2];
     BaseBitmap* image[2] = {nullptr, nullptr};
+};
+
+// Host side: the text a number field shows for its value in its format, and the user area
+// whose place in the last picture holds (x, y) (also inside a plug-in GUI), or null.
+String HostNumberText(const C4DGadget& g);
+GeUserArea* HostAreaAt(const C4DGadget& root, Int32 x, Int32 y);
+
+// Host side: where the last picture of a dialog put one of its gadgets (or of a plug-in GUI in
+// it: the owner is then that GUI), or the tab of a tab group's page (the header of a cycle).
+struct HostPlacedGadget
+{
+    const C4DGadget* gadget = nullptr;
+    HostRect rect;
+    GeDialog* owner = nullptr;
+    bool tab = false;
 };
 
 // The arguments of the last GeDialog::Open.
@@ -160,7 +207,12 @@ public:
     Bool GroupWeightsSave(Int32 id, BaseContainer& weights);
     Bool GroupWeightsLoad(Int32 id, const BaseContainer& weights);
     Bool ScrollGroupBegin(Int32 id, Int32 flags, Int32 scrollflags, Int32 initw = 0, Int32 inith = 0);
+    // Its pages are the groups in it; SetInt32 with a page's id shows that page (the first one
+    // before), GetInt32 answers the page shown. TAB_CYCLE chooses the page from a drop-down.
     Bool TabGroupBegin(Int32 id, Int32 flags, Int32 tabtype = 0);
+    // A group at the right end of the menu row (ended by GroupEnd); its gadgets get the room
+    // the menu titles leave, and what does not fit is cut.
+    Bool GroupBeginInMenuLine();
     C4DGadget* AddStaticText(Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& name, Int32 borderstyle);
     C4DGadget* AddEditText(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0, Int32 editflags = 0);
     C4DGadget* AddMultiLineEditText(Int32 id, Int32 flags, Int32 initw = 0, Int32 inith = 0, Int32 style = 0);
@@ -211,10 +263,14 @@ public:
 
     Bool SetInt32(Int32 id, Int32 value, Int32 min = -2147483647 - 1, Int32 max = 2147483647, Int32 step = 1);
     Bool GetInt32(Int32 id, Int32& value) const;
-    Bool SetFloat(Int32 id, Float value, Float min = -1e308, Float max = 1e308, Float step = 1.0);
+    // A number field shows the value in its format (FORMAT_METER adds " m"); the second range,
+    // the quadratic scale and the tri-state are kept as given (stand-in choice: not drawn).
+    Bool SetFloat(Int32 id, Float value, Float min = -1e308, Float max = 1e308, Float step = 1.0, Int32 format = FORMAT_FLOAT,
+                  Float min2 = 0.0, Float max2 = 0.0, Bool quadscale = false, Bool tristate = false);
     Bool GetFloat(Int32 id, Float& value) const;
     Bool SetBool(Int32 id, Bool value);
     Bool GetBool(Int32 id, Bool& value) const;
+    // Of a number field: the text it shows over its number, which keeps its value.
     Bool SetString(Int32 id, const String& value);
     Bool GetString(Int32 id, String& value) const;
     Bool SetColorField(Int32 id, const Vector64& color, Float brightness, Float maxbrightness, Int32 flags);
@@ -248,7 +304,9 @@ public:
     // A drag over the dialog as the user makes it: Message with a drag-receive container (the
     // pointer in screen pixels, finished on the drop); the dialog's answer.
     Int32 HostDrag(Int32 type, void* object, Int32 x, Int32 y, bool drop);
-    // The host asks for the cursor information at (x, y): the dialog's result container.
+    // The host asks for the cursor information at (x, y) of the dialog's window (which lies at
+    // the screen's origin): the user area there hears it first, then the dialog; the answer is
+    // the area's result when it gave one (an id), else the dialog's.
     BaseContainer HostCursorInfo(Int32 x, Int32 y);
     // A user area of the dialog asked to be drawn again.
     void HostAreaRedrawn(GeUserArea& area);
@@ -261,9 +319,21 @@ public:
     // The wheel at (x, y) of the dialog's picture scrolls the innermost scroll group there;
     // false when none lies there.
     Bool HostWheel(Int32 x, Int32 y, Int32 delta);
-    // The user changes a gadget: the value is set, then Command(id) runs with the value under
-    // BFM_ACTION_VALUE.
+    // The user changes a gadget: the value is set, then Message hears the action message
+    // (BFM_ACTION: the id under BFM_ACTION_ID, the value under BFM_ACTION_VALUE), which the
+    // default Message hands to Command(id); the answer is whether that took it.
     Bool HostSetValueAndCommand(Int32 id, const GeData& value);
+    // The user presses a gadget: a check box or a toggling bitmap button flips its state, then
+    // the action message carries the gadget's value as above; false (and no message) for a
+    // gadget that is missing, disabled or hidden.
+    Bool HostPress(Int32 id);
+    // A click at (x, y) of the last picture: presses the button, check box or bitmap button
+    // there, presses the tree view's row there, or shows the tab page whose tab lies there (then
+    // Command of the tab group); false when none lies there.
+    Bool HostClick(Int32 x, Int32 y);
+    // The menu entry with the id is picked: a string entry reaches Command(id); a command entry
+    // runs the command. False when the menu has no such entry or it is disabled.
+    Bool HostPickMenu(Int32 id);
     static std::vector<GeDialog*> HostOpenDialogs();
     static void HostDeliverCore(Int32 id, const BaseContainer& msg);
     // The script a session runs for the next modal dialog; it closes the dialog when done.
@@ -278,9 +348,11 @@ private:
     C4DGadget* add(GadgetKind kind, Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& text = String(), C4DGadget* made = nullptr);
     Bool begin(GadgetKind kind, Int32 id, Int32 flags, Int32 initw, Int32 inith, const String& title);
     bool onMain(const char* what) const;
+    void releaseWindow();
     // The gadget with the id on the main thread; null elsewhere (a broken rule) or when none has it.
     C4DGadget* gadget(Int32 id, const char* what) const;
     Bool setValue(Int32 id, const char* what, const GeData& value, Float min, Float max, Float step);
+    Bool deliverAction(Int32 id, const GeData& value);
 
     std::unique_ptr<C4DGadget> root_;
     C4DGadget* current_;
@@ -295,6 +367,7 @@ private:
     Int64 lastSerial_ = 0;
     DialogOpenArgs openArgs_;
     std::vector<std::pair<Int32, HostRect>> laidOut_;
+    std::vector<HostPlacedGadget> placed_;  // in painting order: the innermost last
     std::unique_ptr<HostWindow> window_;
     GeDialog* parent_ = nullptr;
     Int64 liveSerial_ = 0;

@@ -315,3 +315,125 @@ TEST_F(HostTest, MenuCheckMarksAndPointerShapesAreRecorded)
 }
 
 } // namespace hosttest
+
+namespace hosttest {
+
+// The user presses gadgets (a check box and a toggling bitmap button flip), clicks them where
+// the picture shows them, and picks menu entries; disabled ones take nothing.
+TEST_F(HostTest, PressesClicksAndMenuPicksReachCommand)
+{
+    AutoAlloc<BaseBitmap> icon;
+    ASSERT_EQ(icon->Init(12, 10, 24), IMAGERESULT_OK);
+    const Filename iconFile = session->root() + Filename("pause1.png");
+    ASSERT_EQ(icon->Save(iconFile, FILTER_PNG, nullptr, SAVEBIT_0), IMAGERESULT_OK);
+    TestDialog d;
+    ASSERT_TRUE(d.Open(DLG_TYPE_ASYNC, 0));
+    auto* button = static_cast<BitmapButtonCustomGui*>(d.FindCustomGui(104, CUSTOMGUI_BITMAPBUTTON));
+    EXPECT_EQ(button->image[0], nullptr) << "help.png does not exist";
+    button->SetImage(iconFile, false, false);
+    ASSERT_NE(button->image[0], nullptr) << "a file's image is read for drawing";
+    EXPECT_EQ(button->image[0]->GetBw(), 12);
+
+    const struct
+    {
+        Int32 id;
+        bool accepted;
+        Int32 value;  // the gadget's value Command hears
+    } presses[] = {{102, true, 0}, {102, true, 1}, {104, true, 1}, {104, true, 0}, {999, false, 0}};
+    for (const auto& p : presses)
+    {
+        d.commands.clear();
+        EXPECT_EQ(session->pressGadget(d, p.id), p.accepted) << p.id;
+        ASSERT_EQ(d.commands.size(), p.accepted ? 1u : 0u) << p.id;
+        if (p.accepted)
+            EXPECT_EQ(d.commands[0].second.GetInt32(), p.value) << p.id;
+    }
+    d.Enable(102, false);
+    EXPECT_FALSE(session->pressGadget(d, 102)) << "a disabled gadget takes no press";
+    d.Enable(102, true);
+
+    d.commands.clear();
+    d.HostPaint();
+    const HostRect box = d.HostGadgetRect(102), bitmap = d.HostGadgetRect(104);
+    EXPECT_TRUE(d.HostClick(box.x + 2, box.y + 2));
+    EXPECT_TRUE(d.HostClick(bitmap.x + bitmap.w / 2, bitmap.y + bitmap.h / 2));
+    EXPECT_FALSE(d.HostClick(d.HostGadgetRect(103).x + 2, d.HostGadgetRect(103).y + 2)) << "a text field is no button";
+    ASSERT_EQ(d.commands.size(), 2u);
+    EXPECT_EQ(d.commands[0].first, 102);
+    EXPECT_TRUE(button->GetToggleState());
+
+    // Menu entries: a string entry reaches Command, a command entry runs the command.
+    d.commands.clear();
+    EXPECT_TRUE(session->pickMenu(d, 501));
+    EXPECT_TRUE(session->pickMenu(d, 1033873));
+    EXPECT_EQ(session->recorded("CallCommand").size(), 1u);
+    d.MenuInitString(501, false, false);
+    EXPECT_FALSE(session->pickMenu(d, 501)) << "disabled";
+    EXPECT_FALSE(session->pickMenu(d, 777));
+    ASSERT_EQ(d.commands.size(), 1u);
+    EXPECT_EQ(d.commands[0].first, 501);
+}
+
+} // namespace hosttest
+
+namespace hosttest {
+
+// A user area that answers the cursor information over its left half, as the node editor's
+// graph area does, with the pointer in its own pixels.
+class HintArea : public GeUserArea
+{
+public:
+    std::vector<std::pair<Int32, Int32>> asked;
+    Bool GetMinSize(Int32& w, Int32& h) override
+    {
+        w = 100, h = 40;
+        return true;
+    }
+    Int32 Message(const BaseContainer& msg, BaseContainer& result) override
+    {
+        if (msg.GetId() != BFM_GETCURSORINFO)
+            return 0;
+        Int32 x = 0, y = 0;
+        GetDragPosition(msg, &x, &y);
+        asked.emplace_back(x, y);
+        if (x >= 50)
+            return 0;
+        result.SetId(1);
+        result.SetString(2, String("Change Size"));
+        return 1;
+    }
+};
+
+class HintDialog : public DropDialog
+{
+public:
+    HintArea area;
+    Bool CreateLayout() override
+    {
+        AddStaticText(1, BFH_LEFT, 0, 0, String("Graph"), 0);
+        AddUserArea(2, BFH_LEFT);
+        return AttachUserArea(area, 2);
+    }
+};
+
+TEST_F(HostTest, CursorInformationAsksTheAreaUnderThePointerFirst)
+{
+    HintDialog d;
+    ASSERT_TRUE(d.Open(DLG_TYPE_ASYNC, 0));
+    d.HostPaint();
+    const HostRect at = d.HostGadgetRect(2);
+    EXPECT_EQ(d.HostCursorInfo(at.x + 10, at.y + 5).GetString(2), String("Change Size")) << "the area's answer";
+    EXPECT_EQ(d.HostCursorInfo(at.x + 80, at.y + 5).GetString(2), String("Drop images here")) << "the area gave none: the dialog's";
+    EXPECT_EQ(d.HostCursorInfo(at.x + 10, at.y + at.h + 30).GetString(2), String("Drop images here")) << "no area there";
+    EXPECT_EQ(d.area.asked, (std::vector<std::pair<Int32, Int32>> {{10, 5}, {80, 5}})) << "area pixels";
+
+    // A drop's position in the area's pixels.
+    BaseContainer drop(BFM_DRAGRECEIVE);
+    drop.SetInt32(BFM_DRAG_SCREENX, at.x + 7);
+    drop.SetInt32(BFM_DRAG_SCREENY, at.y + 9);
+    Int32 x = -1, y = -1;
+    d.area.GetDragPosition(drop, &x, &y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(7, 9));
+}
+
+} // namespace hosttest

@@ -4,6 +4,7 @@
 
 #include "BaseBitmap.h"
 #include "GeDialog.h"
+#include "HostFiles.h"
 #include "HostLiveSet.h"
 #include "HostState.h"
 #include "HostTheme.h"
@@ -77,6 +78,21 @@ void GeUserArea::HostPaint(HostCanvas& canvas, Int32 reason)
     while (clipDepth_ > 0)
         ClearClippingRegion();
     canvas_ = nullptr;
+}
+
+bool GeUserArea::HostSavePng(const Filename& file)
+{
+    if (!HostFiles::writeAllowed(file, "Saving a user area picture"))
+        return false;
+    HostCanvas canvas(width_, height_);
+    if (canvas.valid())
+        HostPaint(canvas);
+    if (!canvas.valid() || !canvas.savePng(file.GetString().GetStdString()))
+    {
+        HostState::get().console("Saving the user area picture " + file.GetString().GetStdString() + " failed");
+        return false;
+    }
+    return true;
 }
 
 bool GeUserArea::drawing(const char* what) const
@@ -269,11 +285,13 @@ Bool GeUserArea::Local2Screen(Int32* x, Int32* y) const
 
 Bool GeUserArea::GetDragPosition(const BaseContainer& msg, Int32* x, Int32* y) const
 {
+    // A drag message gives the pointer on the screen; an input event in the window.
+    const bool onScreen = msg.GetData(BFM_DRAG_SCREENX).GetType() != GeData::DA_NIL_ID;
     if (x)
-        *x = Int32(msg.GetFloat(BFM_INPUT_X));
+        *x = onScreen ? msg.GetInt32(BFM_DRAG_SCREENX) : Int32(msg.GetFloat(BFM_INPUT_X));
     if (y)
-        *y = Int32(msg.GetFloat(BFM_INPUT_Y));
-    return Global2Local(x, y);
+        *y = onScreen ? msg.GetInt32(BFM_DRAG_SCREENY) : Int32(msg.GetFloat(BFM_INPUT_Y));
+    return onScreen ? Screen2Local(x, y) : Global2Local(x, y);
 }
 
 Bool GeUserArea::SendParentMessage(const BaseContainer& msg)

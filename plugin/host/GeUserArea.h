@@ -24,6 +24,7 @@ enum : Int32 {
 
 class GeDialog;
 class BaseBitmap;
+class Filename;
 
 // A rectangle of pixels: left, top, width, height.
 struct HostRect
@@ -102,7 +103,7 @@ public:
     Bool Local2Global(Int32* x, Int32* y) const;
     Bool Screen2Local(Int32* x, Int32* y) const;
     Bool Local2Screen(Int32* x, Int32* y) const;
-    // The position of a drag message in area pixels.
+    // The position of a drag or cursor message (or of an input event) in area pixels.
     Bool GetDragPosition(const BaseContainer& msg, Int32* x, Int32* y) const;
     // To the dialog's Message (an action message then reaches its Command).
     Bool SendParentMessage(const BaseContainer& msg);
@@ -113,6 +114,9 @@ public:
     void HostPlace(const HostRect& rect);
     // Runs DrawMsg into the canvas (the area's size); the draw reason goes under id 7 of msg.
     void HostPaint(HostCanvas& canvas, Int32 reason = 0);
+    // The area drawn alone at its size, as a PNG in the sandbox; false (with a console line) when
+    // refused, failed, or the area has no size yet.
+    bool HostSavePng(const Filename& file);
 
 private:
     friend class GeDialog;

@@ -6,34 +6,6 @@
 
 namespace hosttest {
 
-// Pixels of two PNGs of one size agree within tol on each channel, except at most a few.
-::testing::AssertionResult imagesClose(const Filename& actual, const Filename& golden, Int32 tol)
-{
-    AutoAlloc<BaseBitmap> a, g;
-    if (a->Init(actual) != IMAGERESULT_OK || g->Init(golden) != IMAGERESULT_OK)
-        return ::testing::AssertionFailure() << "cannot read " << golden.GetString().GetStdString();
-    if (a->GetBw() != g->GetBw() || a->GetBh() != g->GetBh())
-        return ::testing::AssertionFailure() << "size " << a->GetBw() << "x" << a->GetBh() << ", golden " << g->GetBw() << "x" << g->GetBh();
-    Int32 off = 0;
-    for (Int32 y = 0; y < a->GetBh(); ++y)
-        for (Int32 x = 0; x < a->GetBw(); ++x)
-        {
-            UInt16 p[3], q[3];
-            a->GetPixel(x, y, &p[0], &p[1], &p[2]);
-            g->GetPixel(x, y, &q[0], &q[1], &q[2]);
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(Int32(p[c]) - Int32(q[c])) > tol)
-                {
-                    ++off;
-                    break;
-                }
-        }
-    // Antialiased edges may move by a shade between library builds.
-    if (off > a->GetBw() * a->GetBh() / 200)
-        return ::testing::AssertionFailure() << off << " pixels differ by more than " << tol;
-    return ::testing::AssertionSuccess();
-}
-
 TEST_F(HostTest, DialogWithCustomGuisAndUserAreaMatchesItsGolden)
 {
     SketchDialog dialog;
@@ -62,6 +34,16 @@ TEST_F(HostTest, DialogWithCustomGuisAndUserAreaMatchesItsGolden)
     EXPECT_EQ((std::vector<int> {rgba[0], rgba[1], rgba[2]}), (std::vector<int> {0, 255, 255}));
     picture->pixel(area.x + 40, area.y + 30, rgba);
     EXPECT_EQ(rgba[1], 0) << "the clip held the NaN pen's rectangle to 20 by 20";
+    // The area alone, as its own picture.
+    const Filename alone = session->root() + Filename("area.png");
+    ASSERT_TRUE(dialog.area.HostSavePng(alone));
+    AutoAlloc<BaseBitmap> read;
+    ASSERT_EQ(read->Init(alone), IMAGERESULT_OK);
+    EXPECT_EQ(read->GetBw(), area.w);
+    UInt16 r, g, b;
+    read->GetPixel(30, 30, &r, &g, &b);
+    EXPECT_EQ((std::vector<UInt16> {r, g, b}), (std::vector<UInt16> {255, 0, 128}));
+    EXPECT_FALSE(dialog.area.HostSavePng(Filename("/tmp/zizuza-host-area.png"))) << "outside the sandbox";
 
     // The tree view walked the plug-in's entries: the open one's children, then its sibling.
     auto* tree = static_cast<TreeViewCustomGui*>(dialog.FindCustomGui(106, CUSTOMGUI_TREEVIEW));
@@ -95,6 +77,27 @@ TEST_F(HostTest, GesturesEndInAReleaseThatEndsPollingLoops)
             EXPECT_EQ(dialog.area.dragged.back(), std::make_pair(c.samples[c.held - 1].x, c.samples[c.held - 1].y)) << "area pixels";
         EXPECT_EQ(dialog.area.fineBits, QALT);
     }
+    // The second press of a double click says so; a held host hotkey reads as held.
+    session->holdHotkey(13563, true);
+    EXPECT_TRUE(session->playGesture(dialog, 105, BFM_INPUT_MOUSELEFT, {{5, 5, false}}, 0, true));
+    session->holdHotkey(13563, false);
+    EXPECT_TRUE(session->playGesture(dialog, 105, BFM_INPUT_MOUSELEFT, {{5, 5, false}}));
+    EXPECT_EQ(dialog.area.doubleClicks, 1);
+    EXPECT_EQ(dialog.area.panKeyPresses, 1);
+    // A real window's presses: the same button soon and near is a double click.
+    const HostInput::Press first {BFM_INPUT_MOUSELEFT, 10, 10, 1000};
+    const struct
+    {
+        HostInput::Press second;
+        bool doubleClick;
+    } presses[] = {{{BFM_INPUT_MOUSELEFT, 12, 9, 1300}, true},
+                   {{BFM_INPUT_MOUSELEFT, 12, 9, 1500}, false},
+                   {{BFM_INPUT_MOUSERIGHT, 10, 10, 1100}, false},
+                   {{BFM_INPUT_MOUSELEFT, 30, 10, 1100}, false},
+                   {{BFM_INPUT_MOUSELEFT, 10, 10, 900}, false}};
+    for (const auto& p : presses)
+        EXPECT_EQ(HostInput::doubleClick(first, p.second), p.doubleClick) << p.second.x << " at " << p.second.timeMs;
+
     // After the gesture the button reads released.
     BaseContainer state;
     ASSERT_TRUE(dialog.area.GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT, state));
@@ -180,6 +183,52 @@ TEST_F(HostTest, ClipMapDrawsAndReadsBack)
     UInt16 pr, pg, pb;
     bmp->GetPixel(10, 18, &pr, &pg, &pb);
     EXPECT_EQ((std::vector<UInt16> {pr, pg, pb}), (std::vector<UInt16> {255, 40, 0}));
+}
+
+} // namespace hosttest
+
+namespace hosttest {
+
+// A clip map opened on a bitmap starts with its pixels and alpha and leaves what was drawn in
+// it, as the owner-drawn buttons and overlay bars draw; the bitmap then goes to the picture
+// viewer, which keeps it.
+TEST_F(HostTest, ClipMapDrawsOnABitmapAndTheViewerKeepsIt)
+{
+    AutoAlloc<BaseBitmap> bar;
+    ASSERT_EQ(bar->Init(40, 10, 32), IMAGERESULT_OK);
+    bar->Clear(0, 0, 200);
+    BaseBitmap* alpha = bar->GetInternalChannel();
+    for (Int32 y = 0; y < 10; ++y)
+        for (Int32 x = 0; x < 40; ++x)
+            bar->SetAlphaPixel(alpha, x, y, 128);
+    std::unique_ptr<GeClipMap, void (*)(GeClipMap*)> map(GeClipMap::Alloc(), [](GeClipMap* m) { GeClipMap::Free(m); });
+    EXPECT_EQ(map->Init(nullptr), IMAGERESULT_MISC_ERROR);
+    ASSERT_EQ(map->Init(bar), IMAGERESULT_OK);
+    BaseContainer font;
+    EXPECT_TRUE(GeClipMap::GetDefaultFont(0, &font));
+    EXPECT_TRUE(map->SetFont(&font, 8.0));
+    map->BeginDraw();
+    map->SetDrawMode(GE_CM_DRAWMODE_COPY, 256);
+    map->SetColor(255, 170, 24, 255);
+    map->FillRect(0, 0, 9, 9);
+    map->EndDraw();
+    EXPECT_EQ(map->GetBitmap(), static_cast<BaseBitmap*>(bar));
+    UInt16 r, g, b, a;
+    bar->GetPixel(5, 5, &r, &g, &b);
+    bar->GetAlphaPixel(alpha, 5, 5, &a);
+    EXPECT_EQ((std::vector<UInt16> {r, g, b, a}), (std::vector<UInt16> {255, 170, 24, 255})) << "drawn";
+    bar->GetPixel(30, 5, &r, &g, &b);
+    bar->GetAlphaPixel(alpha, 30, 5, &a);
+    EXPECT_NEAR(b, 200, 1) << "kept (Cairo's premultiplied pixels may move a translucent one by a shade)";
+    EXPECT_NEAR(a, 128, 1);
+
+    EXPECT_FALSE(ShowBitmap(nullptr));
+    EXPECT_TRUE(ShowBitmap(bar));
+    bar->Clear(0, 0, 0);
+    ASSERT_NE(HostShownBitmap(), nullptr);
+    HostShownBitmap()->GetPixel(5, 5, &r, &g, &b);
+    EXPECT_EQ(r, 255) << "the viewer holds its own copy";
+    EXPECT_EQ(session->recorded("ShowBitmap").front().args, (std::vector<Int64> {40, 10}));
 }
 
 } // namespace hosttest

@@ -149,4 +149,15 @@ TEST_F(HostTest, WorldPluginDataIsNullUntilSetAndMergesWhenAdded)
     EXPECT_EQ(GetWorldPluginData(1031195), nullptr) << "empty world data reads as none";
 }
 
+// The host's own preferences are one container that every session starts empty.
+TEST_F(HostTest, WorldPreferencesStartEmptyInEverySession)
+{
+    ASSERT_EQ(GetWorldContainerInstance(), GetWorldContainerInstance());
+    EXPECT_EQ(GetWorldContainerInstance()->GetDataCount(), 0);
+    GetWorldContainerInstance()->SetInt32(WPREF_COLOR_PROFILE, WPREF_COLOR_PROFILE_LINEAR);
+    session.reset();
+    session = std::make_unique<HostSession>(failingOnViolations());
+    EXPECT_EQ(GetWorldContainerInstance()->GetInt32(WPREF_COLOR_PROFILE, -1), -1);
+}
+
 } // namespace hosttest

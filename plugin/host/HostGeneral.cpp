@@ -1,5 +1,6 @@
 #include "HostGeneral.h"
 
+#include "BaseList2D.h"
 #include "HostState.h"
 
 void GePrint(const String& text)
@@ -62,6 +63,19 @@ Bool GeExecuteFile(const Filename& path)
 {
     HostState::get().record("GeExecuteFile", {}, path.GetString().GetStdString());
     return true;
+}
+
+Bool FindInManager(BaseList2D* node)
+{
+    if (node == nullptr || !HostState::get().requireMainThread("FindInManager"))
+        return false;
+    HostState::get().record("FindInManager", {}, node->GetName().GetStdString());
+    return true;
+}
+
+BaseContainer* GetWorldContainerInstance()
+{
+    return &HostState::get().worldPreferences;
 }
 
 BaseContainer* GetWorldPluginData(Int32 id)

@@ -6,6 +6,7 @@
 #include "Filename.h"
 
 class BaseDraw;
+class BaseList2D;
 
 void GePrint(const String& text);
 void GeConsoleOut(const String& text);
@@ -26,11 +27,18 @@ struct ScreenDimensions
 Bool GeGetScreenDimensions(Int32 x, Int32 y, Bool wholeScreen, ScreenDimensions* dims);
 // Recorded only: the host opens no files with other programs.
 Bool GeExecuteFile(const Filename& path);
+// Shows the node in the host's attribute manager. Recorded only ("FindInManager" with the
+// node's name); false for null. Main thread.
+Bool FindInManager(BaseList2D* node);
 
 // The host-owned container under the id, null when there is none (also when it is empty).
 BaseContainer* GetWorldPluginData(Int32 id);
 // With add the container is merged into the one stored, else it replaces it.
 Bool SetWorldPluginData(Int32 id, const BaseContainer& bc, Bool add = true);
+
+// The host's preferences, the host's to keep: of them the plug-in reads the colour profile
+// (WPREF_COLOR_PROFILE).
+BaseContainer* GetWorldContainerInstance();
 
 // Posts a core message; from any thread. p1 and p2 reach the receivers as the container's
 // 'Mci1' and 'Mci2' (GetVoid).

@@ -153,12 +153,19 @@ enum : Int32 {
     CAMERAOBJECT_TARGETDISTANCE = 1010,
     INSTANCEOBJECT_LINK = 1001,
     LIGHT_TYPE = 90002,
+    LIGHT_COLOR = 90000,
+    LIGHT_BRIGHTNESS = 90001,
+    LIGHT_TYPE_DISTANT = 3,
+    LIGHT_TYPE_AREA = 8,
+    LIGHT_AREADETAILS_SHAPE = 100015,
+    LIGHT_AREADETAILS_SHOWINRENDER = 100021,
     DOCUMENT_COLORPROFILE = 2101,
     DOCUMENT_LINEARWORKFLOW = 2102,
     DOCUMENT_DOCUNIT = 2117,
     RDATA_XRES = 5008,
     RDATA_YRES = 5009,
     RDATA_FRAMERATE = 5020,
+    RDATA_MODE_5002 = 5002,         // the name is ours: material previews render with it at 1
     RDATA_MULTIPASS_ENABLE = 5202,
     MOGRAPH_CLONE_INDEX = 440000062,
     ID_BASEOBJECT_GENERATOR_FLAG = 906,
@@ -211,6 +218,12 @@ enum : Int32 {
     PARTICLEOBJECT_COUNT = 1040,
     PARTICLEOBJECT_SPACING = 1041,
     PARTICLEOBJECT_VELOCITY = 1042,
+    // The host's preferences: the colour profile of its colour management. Stand-in choice of
+    // the values: 0 (also when absent) the default sRGB profile, 1 the default linear one, any
+    // other a profile of the user's.
+    WPREF_COLOR_PROFILE = 1086,
+    WPREF_COLOR_PROFILE_SRGB = 0,
+    WPREF_COLOR_PROFILE_LINEAR = 1,
     ID_USERDATA = 700,
     ID_DEFAULT_GROUP = 802,
 };
@@ -239,6 +252,7 @@ enum : Int32 {
     DTYPE_FILENAME = 131,
     DTYPE_BUTTON = 8,
     DTYPE_BASELISTLINK = 133,
+    DTYPE_STATICTEXT = 12,
     DTYPE_BOOL = 400006001,
 };
 
@@ -283,6 +297,16 @@ enum : Int32 {
     BITMAPBUTTON_ICONSIZE = HostFourCC("size"),
 };
 
+// Number formats of number fields and sliders.
+enum : Int32 {
+    FORMAT_FLOAT = HostFourCC("frea"),
+    FORMAT_INT = HostFourCC("flng"),
+    FORMAT_METER = HostFourCC("fmet"),
+};
+
+// Tab group types: a row of tabs, or one page at a time chosen from a drop-down.
+enum : Int32 { TAB_TABS = 0, TAB_CYCLE = 2 };
+
 // Dialogs.
 enum : Int32 {
     DLG_TYPE_MODAL = 10,
@@ -324,8 +348,9 @@ enum : Int32 { VERSIONTYPE_CLIENT = 8, VERSIONTYPE_STUDIO = 1 };
 // Plug-in info flags the host reads.
 enum : Int32 { PLUGINFLAG_HIDE = 0x10000000 };
 
-// Commands the host carries out itself (recorded only).
-enum : Int32 { CMD_HOST_12104 = 12104, CMD_REMOVE_DUPLICATE_MATERIALS = 12211 };
+// Commands the host carries out itself (recorded only), and the one it runs: the delete of the
+// active document's active objects (with their children, as one undo step).
+enum : Int32 { CMD_HOST_12104 = 12104, CMD_REMOVE_DUPLICATE_MATERIALS = 12211, CMD_DELETE_ACTIVE_OBJECTS = 12109 };
 
 // Layout flags of dialog gadgets: three bits down, then three bits across (56 fills across, 63
 // both ways).

@@ -1,6 +1,9 @@
 #include "HostInput.h"
 
 #include <algorithm>
+#include <cstdlib>
+
+#include "HostState.h"
 
 HostInput& HostInput::get()
 {
@@ -42,7 +45,26 @@ void HostInput::endGesture()
     qualifier_ = 0;
 }
 
-BaseContainer HostInput::event(Int32 device, Int32 channel, Int32 x, Int32 y, Int32 value, Int32 qualifier)
+void HostInput::holdHotkey(Int32 hotkey, bool held)
+{
+    if (held)
+        hotkeys_.insert(hotkey);
+    else
+        hotkeys_.erase(hotkey);
+}
+
+bool HostInput::doubleClick(const Press& before, const Press& now)
+{
+    return before.channel != 0 && before.channel == now.channel && now.timeMs >= before.timeMs && now.timeMs - before.timeMs <= 400 &&
+           std::abs(now.x - before.x) <= 4 && std::abs(now.y - before.y) <= 4;
+}
+
+Bool IsHotkeyDown(Int32 hotkey)
+{
+    return HostState::get().requireMainThread("IsHotkeyDown") && HostInput::get().hotkeyHeld(hotkey);
+}
+
+BaseContainer HostInput::event(Int32 device, Int32 channel, Int32 x, Int32 y, Int32 value, Int32 qualifier, bool doubleClick)
 {
     BaseContainer msg(BFM_INPUT);
     msg.SetInt32(BFM_INPUT_DEVICE, device);
@@ -51,6 +73,8 @@ BaseContainer HostInput::event(Int32 device, Int32 channel, Int32 x, Int32 y, In
     msg.SetFloat(BFM_INPUT_Y, Float(y));
     msg.SetInt32(BFM_INPUT_VALUE, value);
     msg.SetInt32(BFM_INPUT_QUALIFIER, qualifier);
+    if (doubleClick)
+        msg.SetBool(BFM_INPUT_DOUBLECLICK, true);
     return msg;
 }
 

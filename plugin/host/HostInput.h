@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "BaseContainer.h"
@@ -19,6 +20,7 @@ enum : Int32 {
     BFM_INPUT_Y = HostFourCC("ipvy"),
     BFM_INPUT_QUALIFIER = HostFourCC("ipqa"),
     BFM_INPUT_VALUE = HostFourCC("ipva"),
+    BFM_INPUT_DOUBLECLICK = HostFourCC("ipdc"),  // stand-in choice: true in the press of a double click
     BFM_INPUT_MOUSE = HostFourCC("mous"),
     BFM_INPUT_KEYBOARD = HostFourCC("keyb"),
     BFM_INPUT_CHANNEL_QUALIFIERS = HostFourCC("kasc"),
@@ -26,6 +28,7 @@ enum : Int32 {
     BFM_INPUT_MOUSERIGHT = 2,
     BFM_INPUT_MOUSEMIDDLE = 3,
     BFM_INPUT_MOUSEWHEEL = 100,  // stand-in choice; the value is the wheel's delta
+    KEY_DELETE = 61823,  // the key channels of letters are their capitals, 'A' ... 'Z'
     QSHIFT = 1,
     QCTRL = 2,
     QALT = 4,
@@ -52,10 +55,22 @@ public:
     void endGesture();
     void setPointer(Int32 x, Int32 y) { pointerX_ = x, pointerY_ = y; }
     void setQualifier(Int32 q) { qualifier_ = q; }
+    // Host hotkeys (by their command ids) the user holds down.
+    void holdHotkey(Int32 hotkey, bool held);
+    bool hotkeyHeld(Int32 hotkey) const { return hotkeys_.count(hotkey) != 0; }
     // The state as GetInputState answers it (window coordinates).
     void state(Int32 device, Int32 channel, BaseContainer& res);
     // An event's container.
-    static BaseContainer event(Int32 device, Int32 channel, Int32 x, Int32 y, Int32 value, Int32 qualifier);
+    static BaseContainer event(Int32 device, Int32 channel, Int32 x, Int32 y, Int32 value, Int32 qualifier, bool doubleClick = false);
+    // Whether a press of a real window continues the press before it as a double click: the
+    // same button, at most 400 ms of the display's time later and 4 pixels away (stand-in
+    // choice of both).
+    struct Press
+    {
+        Int32 channel = 0, x = 0, y = 0;
+        unsigned long timeMs = 0;
+    };
+    static bool doubleClick(const Press& before, const Press& now);
 
 private:
     std::vector<GestureSample> samples_;
@@ -64,4 +79,9 @@ private:
     Int32 channel_ = 0;
     Int32 qualifier_ = 0;
     Int32 pointerX_ = 0, pointerY_ = 0;
+    std::set<Int32> hotkeys_;
 };
+
+// Whether the user holds the host hotkey down (as the host's view keys pan and zoom while held).
+// Main thread.
+Bool IsHotkeyDown(Int32 hotkey);

@@ -77,6 +77,8 @@ struct FluidState : HostNodeState
 struct MoGraphState : HostNodeState
 {
     std::unique_ptr<MoData> data = std::make_unique<MoData>();
+    bool handOut = false;
+    const MoData* lastHandedOut = nullptr;  // not owned: alive only while it is registered
     std::unique_ptr<HostNodeState> clone() const override { return std::make_unique<MoGraphState>(); }
 };
 

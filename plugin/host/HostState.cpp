@@ -157,9 +157,12 @@ void HostState::reset()
     violationHandler_ = nullptr;
     hasMainThread_ = false;
     worldPluginData.clear();
+    worldPreferences.FlushAll();
     absentLibraries.clear();
     shaderEvaluators.clear();
     renderColor = Vector64(0.5, 0.5, 0.5);
+    shownPicture.reset();
+    paintTextureFile = Filename();
     textureFolders.clear();
     sandboxRoot = prefsFolder = startupWriteFolder = pluginFolder = presetFolder = Filename();
     release = 17;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "BaseContainer.h"
 #include "Filename.h"
 
+class BaseBitmap;
 class BaseDocument;
 class GeDialog;
 class BaseShader;
@@ -88,12 +90,18 @@ public:
     Int32 screenWidth = 1920, screenHeight = 1080;
 
     std::map<Int32, BaseContainer> worldPluginData;
+    // The host's own preferences (GetWorldContainerInstance).
+    BaseContainer worldPreferences;
 
     // Render-time stand-ins: libraries of other firms' plug-ins switched off, what host shader
     // types sample (by type), the colour RenderDocument fills.
     std::set<Int32> absentLibraries;
     std::map<Int32, std::function<Vector64(BaseShader*, ChannelData*)>> shaderEvaluators;
     Vector64 renderColor {0.5, 0.5, 0.5};
+    // The picture the picture viewer was asked to show last (ShowBitmap).
+    std::shared_ptr<BaseBitmap> shownPicture;
+    // The file of the texture selected for painting; empty while none is.
+    Filename paintTextureFile;
 
     // Forgets everything a session left: lines, records, answers, checks, world data.
     void reset();

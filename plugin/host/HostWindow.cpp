@@ -16,6 +16,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
 
@@ -24,23 +25,23 @@ namespace {
 // A held button with no pointer event for this long is taken as released, so that a drag
 // loop of the plug-in cannot hang on a lost release.
 constexpr auto kLiveGestureBound = std::chrono::seconds(60);
+// A window manager that is still starting can lose a map request (openbox does, now and then,
+// right after it announced itself): a window not yet mapped asks again this often.
+constexpr auto kMapAgain = std::chrono::seconds(2);
 
 Int32 qualifierOf(unsigned state)
 {
     return ((state & ShiftMask) ? QSHIFT : 0) | ((state & ControlMask) ? QCTRL : 0) | ((state & Mod1Mask) ? QALT : 0);
 }
 
-GeUserArea* areaAt(const C4DGadget& g, int x, int y)
+// The host's key channel of an X key: letters as their capitals, the delete key as the host's.
+Int32 keyChannel(KeySym sym)
 {
-    if (g.kind == GadgetKind::UserArea && g.userArea && g.userArea->HostRectInWindow().contains(x, y))
-        return g.userArea;
-    if (const iCustomGui* held = g.HostHeldGui())
-        return areaAt(held->HostRoot(), x, y);
-    for (const auto& c : g.children)
-        if (!c->hidden)
-            if (GeUserArea* a = areaAt(*c, x, y))
-                return a;
-    return nullptr;
+    if (sym >= XK_a && sym <= XK_z)
+        return Int32('A' + (sym - XK_a));
+    if (sym == XK_Delete || sym == XK_KP_Delete)
+        return KEY_DELETE;
+    return Int32(sym);
 }
 
 } // namespace
@@ -79,6 +80,7 @@ std::unique_ptr<HostWindow> HostWindow::open(GeDialog& dialog, const std::string
     w->x_->surface = cairo_xlib_surface_create(d, w->window_, DefaultVisual(d, screen), w->x_->width, w->x_->height);
     XMapWindow(d, w->window_);
     XFlush(d);
+    w->mapAsked_ = std::chrono::steady_clock::now();
     HostState::get().record("window", {Int64(w->window_), w->x_->width, w->x_->height}, dialog.GetTitle().GetStdString());
 
     if (pipe(w->wakeFd_) != 0)
@@ -139,6 +141,8 @@ HostWindow::~HostWindow()
 
 void HostWindow::repaint()
 {
+    if (dialog_ == nullptr)
+        return;
     const std::unique_ptr<HostCanvas> picture = dialog_->HostPaint();
     if (!picture || !picture->surface())
         return;
@@ -175,13 +179,19 @@ bool HostWindow::saveShot(const std::string& path)
 
 void HostWindow::pump()
 {
-    while (XPending(x_->display) > 0)
+    dispatching_ = true;
+    while (dialog_ != nullptr && XPending(x_->display) > 0)
     {
         XEvent e;
         XNextEvent(x_->display, &e);
         dispatch(&e);
-        if (!x_)
-            return;
+    }
+    dispatching_ = false;
+    if (dialog_ != nullptr && !everMapped_ && std::chrono::steady_clock::now() - mapAsked_ > kMapAgain)
+    {
+        XMapWindow(x_->display, window_);
+        XFlush(x_->display);
+        mapAsked_ = std::chrono::steady_clock::now();
     }
     pumpAsked_ = false;
     if (wakeFd_[1] >= 0)
@@ -191,10 +201,12 @@ void HostWindow::pump()
 void HostWindow::dispatch(void* event)
 {
     XEvent& e = *static_cast<XEvent*>(event);
+    if (dialog_ == nullptr)
+        return;
     switch (e.type)
     {
     case MapNotify:
-        mapped_ = true;
+        mapped_ = everMapped_ = true;
         HostState::get().record("window mapped", {Int64(window_)});
         repaint();
         break;
@@ -205,25 +217,33 @@ void HostWindow::dispatch(void* event)
         break;
     case ButtonPress:
         if (e.xbutton.button >= Button1 && e.xbutton.button <= Button3)
-            deliverPress(int(e.xbutton.button), e.xbutton.x, e.xbutton.y, e.xbutton.state);
+            deliverPress(int(e.xbutton.button), e.xbutton.x, e.xbutton.y, e.xbutton.state, e.xbutton.time);
         else if (e.xbutton.button == Button4 || e.xbutton.button == Button5)
         {
             const Int32 delta = e.xbutton.button == Button4 ? 120 : -120;
             // The wheel goes to the user area under the pointer, else scrolls the group there.
-            if (GeUserArea* area = areaAt(dialog_->HostRoot(), e.xbutton.x, e.xbutton.y))
+            if (GeUserArea* area = HostAreaAt(dialog_->HostRoot(), e.xbutton.x, e.xbutton.y))
                 area->InputEvent(HostInput::event(BFM_INPUT_MOUSE, BFM_INPUT_MOUSEWHEEL, e.xbutton.x, e.xbutton.y, delta, qualifierOf(e.xbutton.state)));
             else
                 dialog_->HostWheel(e.xbutton.x, e.xbutton.y, delta);
         }
         break;
-    case MotionNotify: HostInput::get().setPointer(e.xmotion.x, e.xmotion.y); break;
+    case MotionNotify:
+        // The pointer moved over the window without a held button: the host asks for the
+        // cursor information there.
+        HostInput::get().setPointer(e.xmotion.x, e.xmotion.y);
+        dialog_->HostCursorInfo(e.xmotion.x, e.xmotion.y);
+        break;
     case KeyPress:
     {
         char text[8] = {0};
         KeySym sym = 0;
         XLookupString(&e.xkey, text, sizeof text - 1, &sym, nullptr);
-        if (GeUserArea* area = areaAt(dialog_->HostRoot(), e.xkey.x, e.xkey.y))
-            area->InputEvent(HostInput::event(BFM_INPUT_KEYBOARD, Int32(sym), e.xkey.x, e.xkey.y, 1, qualifierOf(e.xkey.state)));
+        // Shift, Control and Alt alone are qualifiers of the keys and buttons, not keys.
+        if (IsModifierKey(sym))
+            break;
+        if (GeUserArea* area = HostAreaAt(dialog_->HostRoot(), e.xkey.x, e.xkey.y))
+            area->InputEvent(HostInput::event(BFM_INPUT_KEYBOARD, keyChannel(sym), e.xkey.x, e.xkey.y, 1, qualifierOf(e.xkey.state)));
         break;
     }
     case ClientMessage:
@@ -234,13 +254,21 @@ void HostWindow::dispatch(void* event)
     }
 }
 
-void HostWindow::deliverPress(int button, int x, int y, unsigned state)
+void HostWindow::deliverPress(int button, int x, int y, unsigned state, unsigned long time)
 {
-    GeUserArea* area = areaAt(dialog_->HostRoot(), x, y);
-    if (area == nullptr)
-        return;
     // X numbers the buttons left 1, middle 2, right 3; the host left 1, right 2, middle 3.
     const Int32 channel = button == Button1 ? BFM_INPUT_MOUSELEFT : (button == Button3 ? BFM_INPUT_MOUSERIGHT : BFM_INPUT_MOUSEMIDDLE);
+    const HostInput::Press press {channel, x, y, time};
+    const bool doubleClick = HostInput::doubleClick(lastPress_, press);
+    lastPress_ = doubleClick ? HostInput::Press() : press;
+    GeUserArea* area = HostAreaAt(dialog_->HostRoot(), x, y);
+    if (area == nullptr)
+    {
+        // Outside the user areas the left button presses the dialog's own gadgets.
+        if (channel == BFM_INPUT_MOUSELEFT)
+            dialog_->HostClick(x, y);
+        return;
+    }
     const Int32 qualifier = qualifierOf(state);
     liveButton_ = button;
     HostInput& input = HostInput::get();
@@ -254,14 +282,14 @@ void HostWindow::deliverPress(int button, int x, int y, unsigned state)
             s.held = false;
     });
     HostState::get().record("window press", {channel, x, y});
-    area->InputEvent(HostInput::event(BFM_INPUT_MOUSE, channel, x, y, 1, qualifier));
+    area->InputEvent(HostInput::event(BFM_INPUT_MOUSE, channel, x, y, 1, qualifier, doubleClick));
     input.endGesture();
     liveButton_ = 0;
 }
 
 bool HostWindow::nextLiveSample(int& x, int& y, bool& held)
 {
-    if (liveButton_ == 0)
+    if (liveButton_ == 0 || dialog_ == nullptr)
         return false;
     const auto giveUp = std::chrono::steady_clock::now() + kLiveGestureBound;
     while (std::chrono::steady_clock::now() < giveUp)

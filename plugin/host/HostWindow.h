@@ -8,9 +8,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include "HostInput.h"
 
 class GeDialog;
 
@@ -32,19 +35,28 @@ public:
     bool saveShot(const std::string& path);
     // Handles the window's events that arrived.
     void pump();
+    // Whether one of the window's events is being handled (a dialog closed from there lets go
+    // of the window only once the handling returned).
+    bool dispatching() const { return dispatching_; }
+    // The dialog let go of the window: no event reaches it any more.
+    void orphan() { dialog_ = nullptr; }
 
 private:
     struct X;
     HostWindow() = default;
     void dispatch(void* event);
-    void deliverPress(int button, int x, int y, unsigned state);
+    void deliverPress(int button, int x, int y, unsigned state, unsigned long time);
     bool nextLiveSample(int& x, int& y, bool& held);
 
     std::unique_ptr<X> x_;
     GeDialog* dialog_ = nullptr;
     unsigned long window_ = 0;
     bool mapped_ = false;
+    bool dispatching_ = false;
+    bool everMapped_ = false;
+    std::chrono::steady_clock::time_point mapAsked_;
     int liveButton_ = 0;
+    HostInput::Press lastPress_;
     // A watcher thread sees the connection readable and asks the main loop to pump.
     std::thread watcher_;
     std::atomic<bool> stop_ {false};

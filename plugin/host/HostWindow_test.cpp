@@ -51,8 +51,58 @@ TEST(HostWindowTest, ShownDialogTakesARealGesture)
     ASSERT_FALSE(dialog.area.dragged.empty());
     EXPECT_EQ(dialog.area.dragged.back(), std::make_pair(40, 30)) << "area pixels of the last move";
     EXPECT_EQ(dialog.area.fineBits, 0);
+    EXPECT_GT(dialog.area.cursorQueries, 0) << "the pointer's moves over the area asked it for the cursor information";
+
+    // A click on the bitmap button outside the user area presses it.
+    const HostRect button = dialog.HostGadgetRect(104);
+    ASSERT_EQ(display.run("xdotool mousemove --window " + window + " " + std::to_string(button.x + button.w / 2) + " " +
+                          std::to_string(button.y + button.h / 2) + " click 1 >/dev/null 2>&1"),
+              0);
+    ASSERT_TRUE(session.runUntil([&] { return !dialog.commands.empty(); }, 120000)) << "the click did not reach the dialog";
+    EXPECT_EQ(dialog.commands, std::vector<Int32> {104});
+    EXPECT_TRUE(static_cast<BitmapButtonCustomGui*>(dialog.FindCustomGui(104, CUSTOMGUI_BITMAPBUTTON))->GetToggleState());
+
+    // Keys over the area reach it by the host's key channels: capitals and the delete key.
+    dialog.area.events.clear();
+    ASSERT_EQ(display.run("xdotool" + at(60, 40) + " key ctrl+a Delete >/dev/null 2>&1"), 0);
+    ASSERT_TRUE(session.runUntil([&] { return dialog.area.events.size() >= 2; }, 120000)) << "the keys did not arrive";
+    EXPECT_EQ(dialog.area.events[0], (std::vector<Int32> {BFM_INPUT_KEYBOARD, 'A', 1, QCTRL}));
+    EXPECT_EQ(dialog.area.events[1], (std::vector<Int32> {BFM_INPUT_KEYBOARD, KEY_DELETE, 1, 0}));
     EXPECT_TRUE(dialog.Close());
     EXPECT_EQ(dialog.HostWindowId(), 0u);
+}
+
+// A dialog whose button closes it, as the licence window's does: the click's own handling closes
+// the window it came from, which goes once that handling is done.
+TEST(HostWindowTest, AButtonClosesItsOwnWindow)
+{
+    class ClosingDialog : public GeDialog
+    {
+    public:
+        Bool CreateLayout() override
+        {
+            SetTitle(String("Licence"));
+            return AddButton(10220, BFH_FIT, 120, 40, String("Close")) != nullptr;
+        }
+        Bool Command(Int32 id, const BaseContainer&) override { return id != 10220 || Close(); }
+    };
+    testDisplay::VirtualDisplay& display = testDisplay::VirtualDisplay::instance();
+    ASSERT_TRUE(display.ready()) << "Xvfb with openbox did not start";
+    HostSessionOptions o;
+    o.virtualClock = false;
+    o.showDisplay = display.name();
+    o.onViolation = [](const std::string& what) { ADD_FAILURE() << "host rule broken: " << what; };
+    HostSession session(o);
+    ClosingDialog dialog;
+    ASSERT_TRUE(dialog.Open(DLG_TYPE_ASYNC, 0));
+    ASSERT_TRUE(session.runUntil([&] { return dialog.HostWindowMapped(); }, 120000)) << "the window was not mapped";
+    const HostRect button = dialog.HostGadgetRect(10220);
+    ASSERT_EQ(display.run("xdotool mousemove --window " + std::to_string(dialog.HostWindowId()) + " " + std::to_string(button.x + 20) + " " +
+                          std::to_string(button.y + 10) + " click 1 >/dev/null 2>&1"),
+              0);
+    ASSERT_TRUE(session.runUntil([&] { return !dialog.IsOpen(); }, 120000)) << "the button did not close the dialog";
+    EXPECT_EQ(dialog.HostWindowId(), 0u);
+    session.runPending();
 }
 
 // The driver as a user runs it with --show: the sketch dialog in a real window on the display,

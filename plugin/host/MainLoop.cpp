@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "BaseDraw.h"
+#include "BaseDocument.h"
 #include "GeDialog.h"
 #include "HostClock.h"
 #include "HostGeneral.h"
@@ -253,5 +255,7 @@ Bool GeSyncMessage(Int32 messageid, Int32 destid, UInt p1, UInt p2)
 Bool DrawViews(DRAWFLAGS flags, BaseDraw* bd)
 {
     HostState::get().record("DrawViews", {Int64(flags), bd ? 1 : 0});
+    if (HostState::get().isMainThread())
+        HostDrawDocument(GetActiveDocument());
     return true;
 }

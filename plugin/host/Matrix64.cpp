@@ -59,27 +59,27 @@ Matrix64 MatrixRotZ(Float a)
 
 Matrix64 HPBToMatrix(const Vector64& hpb)
 {
-    return MatrixRotY(hpb.x) * MatrixRotX(hpb.y) * MatrixRotZ(hpb.z);
+    return MatrixRotY(-hpb.x) * MatrixRotX(-hpb.y) * MatrixRotZ(-hpb.z);
 }
 
 Vector64 MatrixToHPB(const Matrix64& m)
 {
-    // With R = RotY(h) RotX(p) RotZ(b) the z axis is (sin h cos p, -sin p, cos h cos p) and the
-    // x axis' y component is cos p sin b, the y axis' y component cos p cos b.
+    // With R = RotY(-h) RotX(-p) RotZ(-b) the z axis is (-sin h cos p, sin p, cos h cos p), the
+    // x axis' y component is -cos p sin b and the y axis' y component cos p cos b.
     const Matrix64 n = m.GetNormalized();
-    const Float sp = -n.v3.y;
+    const Float sp = n.v3.y;
     const Float p = std::asin(sp < -1.0 ? -1.0 : (sp > 1.0 ? 1.0 : sp));
     Float h, b;
     if (std::fabs(sp) < 0.9999999)
     {
-        h = std::atan2(n.v3.x, n.v3.z);
-        b = std::atan2(n.v1.y, n.v2.y);
+        h = std::atan2(-n.v3.x, n.v3.z);
+        b = std::atan2(-n.v1.y, n.v2.y);
     }
     else
     {
         // Looking straight up or down: heading and bank turn about the same axis; put it all into h.
         b = 0.0;
-        h = std::atan2(-n.v1.z, n.v1.x);
+        h = std::atan2(n.v1.z, n.v1.x);
     }
     return Vector64(h, p, b);
 }
@@ -89,7 +89,7 @@ Vector64 VectorToHPB(const Vector64& d)
     if (d.IsZero())
         return Vector64();
     const Vector64 n = d.GetNormalized();
-    return Vector64(std::atan2(n.x, n.z), std::asin(-n.y < -1.0 ? -1.0 : (-n.y > 1.0 ? 1.0 : -n.y)), 0.0);
+    return Vector64(std::atan2(-n.x, n.z), std::asin(n.y < -1.0 ? -1.0 : (n.y > 1.0 ? 1.0 : n.y)), 0.0);
 }
 
 Matrix64 HPBToMatrix(const Vector64& hpb, ROTATIONORDER order)

@@ -34,8 +34,12 @@ Matrix64 MatrixScale(const Vector64& scale);
 Matrix64 MatrixRotX(Float angle);
 Matrix64 MatrixRotY(Float angle);
 Matrix64 MatrixRotZ(Float angle);
-// Heading about y, pitch about x, bank about z, applied bank first: HPBToMatrix(h, p, b) ==
-// RotY(h) * RotX(p) * RotZ(b). Stand-in choice of the order; MatrixToHPB inverts it.
+// Heading about y, pitch about x, bank about z, applied bank first, each turning the host's
+// way round: HPBToMatrix(h, p, b) == RotY(-h) * RotX(-p) * RotZ(-b). A positive heading turns
+// the z axis towards -x, a positive pitch lifts it, a positive bank turns the x axis down;
+// so a pitch of -90 degrees makes an object look straight down, and lowering the pitch that
+// VectorToHPB gives by 90 degrees stands the y axis along the direction. MatrixToHPB inverts
+// it.
 Matrix64 HPBToMatrix(const Vector64& hpb);
 Vector64 MatrixToHPB(const Matrix64& m);
 // The heading and pitch that turn the z axis onto the direction; bank 0.

@@ -1,11 +1,64 @@
 #include "MoData.h"
 
+#include <mutex>
+#include <set>
+
 #include "BaseObject.h"
+#include "BaseTag.h"
 #include "HostIds.h"
 #include "HostNodeStates.h"
 #include "NodeInternals.h"
 
 using namespace hostnodes;
+
+namespace {
+
+// The datas that tags handed out and their callers have not freed yet.
+struct HandedOut
+{
+    std::mutex mutex;
+    std::set<const MoData*> alive;
+};
+HandedOut& handedOut()
+{
+    static HandedOut h;
+    return h;
+}
+
+bool isHandedOut(const MoData* md)
+{
+    std::lock_guard<std::mutex> lock(handedOut().mutex);
+    return handedOut().alive.count(md) != 0;
+}
+
+} // namespace
+
+MoData::~MoData()
+{
+    std::lock_guard<std::mutex> lock(handedOut().mutex);
+    handedOut().alive.erase(this);
+}
+
+MoData* MoData::HostCopy() const
+{
+    auto* copy = new MoData();
+    copy->count_ = count_;
+    for (const auto& a : arrays_)
+        copy->arrays_.push_back(std::make_unique<Array>(*a));
+    return copy;
+}
+
+Int HostHandedOutMoDataCount()
+{
+    std::lock_guard<std::mutex> lock(handedOut().mutex);
+    return Int(handedOut().alive.size());
+}
+
+void HostSetMoDataHandOut(BaseTag* tag, Bool handOut)
+{
+    if (tag != nullptr && tag->GetType() == Tmgmograph)
+        stateOf<MoGraphState>(tag->Record()).handOut = handOut;
+}
 
 Bool MoData::SetCount(Int count)
 {
@@ -127,8 +180,22 @@ Bool hostTypeMessage(C4DAtom* node, Int32 type, void* data)
         auto* msg = static_cast<GetMoDataMessage*>(data);
         if (msg == nullptr)
             return false;
-        msg->modata = stateOf<MoGraphState>(node->Record()).data.get();
-        msg->user_owned = false;
+        MoGraphState& state = stateOf<MoGraphState>(node->Record());
+        if (!state.handOut)
+        {
+            msg->modata = state.data.get();
+            msg->user_owned = false;
+            return true;
+        }
+        const MoData* source = isHandedOut(state.lastHandedOut) ? state.lastHandedOut : state.data.get();
+        MoData* copy = source->HostCopy();
+        {
+            std::lock_guard<std::mutex> lock(handedOut().mutex);
+            handedOut().alive.insert(copy);
+        }
+        state.lastHandedOut = copy;
+        msg->modata = copy;
+        msg->user_owned = true;
         return true;
     }
     if (nodeType == Omgplain && type == MSG_EXECUTE_EFFECTOR)

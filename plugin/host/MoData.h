@@ -65,6 +65,10 @@ private:
 class MoData
 {
 public:
+    MoData() = default;
+    ~MoData();
+    MoData(const MoData&) = delete;
+    MoData& operator=(const MoData&) = delete;
     static MoData* Alloc() { return new MoData(); }
     static void Free(MoData*& md)
     {
@@ -87,6 +91,8 @@ public:
     MDArray<Float> GetRealArray(Int32 id, Float def = 0.0);
     // The cloners' arrays: matrix, colour (white), flags (clone on) and weight (1).
     void HostAddDefaultArrays();
+    // Host internal: a new data with the same count and arrays.
+    MoData* HostCopy() const;
 
 private:
     struct Array
@@ -105,7 +111,9 @@ private:
 
 // Message 1019522 to a MoGraph data tag (1018625): the tag answers with its object's MoGraph
 // data. Stand-in choice: the data stays the tag's (user_owned false) and lives as long as the
-// tag; its object's cache builds refill it in place.
+// tag; its object's cache builds refill it in place. A tag switched to hand out its data
+// (HostSetMoDataHandOut) answers each request with a new data the caller owns and frees with
+// MoData::Free: a copy of the one it handed out last while that one lives, else of its own.
 struct GetMoDataMessage
 {
     MoData* modata = nullptr;
@@ -123,3 +131,9 @@ struct Effector_PassData
 };
 
 enum : Int32 { MSG_GET_MODATA = 1019522, MSG_EXECUTE_EFFECTOR = 1018630 };
+
+class BaseTag;
+// Host internal, for tests: switches the MoGraph data tag's answers to handed-out copies.
+void HostSetMoDataHandOut(BaseTag* tag, Bool handOut);
+// How many handed-out datas are alive (not yet freed).
+Int HostHandedOutMoDataCount();

@@ -98,4 +98,40 @@ TEST_F(HostTest, MoGraphDataStaysWithItsTag)
     EXPECT_EQ(moDataOf(b.objectNamed("Owner")), nullptr);
 }
 
+// A tag that hands its data out answers each request with a new data of the caller's, copied
+// from the one it handed out last while that one lives: an effector's changes to the first
+// show in the second. Every copy is the caller's to free.
+TEST_F(HostTest, HandedOutMoGraphDataIsTheCallersCopy)
+{
+    SceneBuilder b(session->newDocument());
+    b.null("Owner");
+    BaseTag* tag = b.objectNamed("Owner")->MakeTag(Tmgmograph);
+    ASSERT_NE(tag, nullptr);
+    HostSetMoDataHandOut(tag, true);
+    GetMoDataMessage first, second, third;
+    ASSERT_TRUE(tag->Message(MSG_GET_MODATA, &first));
+    ASSERT_NE(first.modata, nullptr);
+    EXPECT_TRUE(first.user_owned);
+    first.modata->SetCount(2);
+    first.modata->AddArray(MODATA_MATRIX, DA_MATRIX, String("Matrix"));
+    first.modata->GetMatrixArray(MODATA_MATRIX)[1] = MatrixMove(Vector64(1, 2, 3));
+    ASSERT_TRUE(tag->Message(MSG_GET_MODATA, &second));
+    EXPECT_NE(second.modata, first.modata);
+    EXPECT_TRUE(second.user_owned);
+    EXPECT_EQ(second.modata->GetMatrixArray(MODATA_MATRIX)[1].off, Vector64(1, 2, 3));
+    EXPECT_EQ(HostHandedOutMoDataCount(), 2);
+    MoData::Free(first.modata);
+    MoData::Free(second.modata);
+    EXPECT_EQ(HostHandedOutMoDataCount(), 0);
+    // Once the copies are gone the next one starts from the tag's own data.
+    ASSERT_TRUE(tag->Message(MSG_GET_MODATA, &third));
+    EXPECT_EQ(third.modata->GetCount(), 0);
+    MoData::Free(third.modata);
+    HostSetMoDataHandOut(tag, false);
+    GetMoDataMessage own;
+    ASSERT_TRUE(tag->Message(MSG_GET_MODATA, &own));
+    EXPECT_FALSE(own.user_owned);
+    EXPECT_EQ(HostHandedOutMoDataCount(), 0);
+}
+
 } // namespace hosttest

@@ -2,6 +2,8 @@
 // the host calls its slots. The defaults do what the host does without a plug-in.
 #pragma once
 
+#include <vector>
+
 #include "BaseContainer.h"
 #include "DescID.h"
 
@@ -159,6 +161,37 @@ struct DescriptionGetBitmap
     BaseBitmap* bmp = nullptr;
     Int32 bmpflags = 0;
     ~DescriptionGetBitmap();
+};
+
+// The asset collection (112004): every node adds the files it uses.
+struct AssetEntry
+{
+    Filename file;
+    BaseList2D* node = nullptr;
+    Int32 parameterId = 0;
+};
+
+class AssetData
+{
+public:
+    // Stand-in choice: every call adds an entry; the host asks each node once.
+    Bool Add(const Filename& file, BaseList2D* node, Int32 parameterId = -1)
+    {
+        entries.push_back({file, node, parameterId});
+        return true;
+    }
+
+    // Host side.
+    std::vector<AssetEntry> entries;
+};
+
+// The renaming of a texture file (112010): nodes that use the old file take the new one and
+// raise the counter.
+struct RenameTextureMessage
+{
+    Filename oldname;
+    Filename newname;
+    Int32 changecnt = 0;
 };
 
 struct DocumentInfoData

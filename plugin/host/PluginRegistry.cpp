@@ -2,9 +2,12 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "BaseBitmap.h"
 #include "BaseDocument.h"
+#include "BaseObject.h"
+#include "HostGeneral.h"
 #include "HostState.h"
 
 void hostAddSceneHooksToAllDocuments();
@@ -17,7 +20,9 @@ std::vector<std::unique_ptr<PluginEntry>>& entries()
     return list;
 }
 
-const char* kindName(PluginKind k)
+} // namespace
+
+const char* PluginKindName(PluginKind k)
 {
     switch (k)
     {
@@ -36,6 +41,8 @@ const char* kindName(PluginKind k)
     }
     return "plug-in";
 }
+
+namespace {
 
 // Icons and libraries have ids of their own; everything else shares one id space.
 bool taken(Int32 id, PluginKind kind)
@@ -72,7 +79,7 @@ Bool add(PluginEntry e)
         problem = "no message data";
     if (!problem.empty())
     {
-        HostState::get().console(std::string("Registering the ") + kindName(e.kind) + " " + std::to_string(e.id) + " failed: " + problem);
+        HostState::get().console(std::string("Registering the ") + PluginKindName(e.kind) + " " + std::to_string(e.id) + " failed: " + problem);
         // The host owns what it was handed, registered or not.
         delete e.command;
         delete e.message;
@@ -164,6 +171,16 @@ Bool InstallLibrary(Int32 id, C4DLibrary* lib, Int32 version, Int32 size)
     return add(std::move(e));
 }
 
+namespace {
+void baseCustomGuiSlot() {}
+} // namespace
+
+void FillBaseCustomGui(BaseCustomGuiLib& lib)
+{
+    for (void*& slot : lib.functions)
+        slot = reinterpret_cast<void*>(&baseCustomGuiSlot);
+}
+
 Bool RegisterIcon(Int32 id, BaseBitmap* bmp, Int32 x, Int32 y, Int32 w, Int32 h)
 {
     if (bmp == nullptr)
@@ -212,6 +229,14 @@ std::vector<const PluginEntry*> PluginsOfKind(PluginKind kind)
     return out;
 }
 
+std::vector<const PluginEntry*> PluginsInRegistrationOrder()
+{
+    std::vector<const PluginEntry*> out;
+    for (const auto& e : entries())
+        out.push_back(e.get());
+    return out;
+}
+
 void UnregisterAllPlugins()
 {
     for (auto& e : entries())
@@ -224,11 +249,51 @@ void UnregisterAllPlugins()
     entries().clear();
 }
 
+namespace {
+
+// The topmost active objects below first: an active object's children go with it.
+void collectActiveObjects(BaseObject* first, std::vector<BaseObject*>& found)
+{
+    for (BaseObject* op = first; op != nullptr; op = op->GetNext())
+    {
+        if (op->GetBit(BIT_ACTIVE))
+            found.push_back(op);
+        else
+            collectActiveObjects(op->GetDown(), found);
+    }
+}
+
+void deleteActiveObjects()
+{
+    BaseDocument* doc = GetActiveDocument();
+    if (doc == nullptr)
+        return;
+    std::vector<BaseObject*> active;
+    collectActiveObjects(doc->GetFirstObject(), active);
+    if (active.empty())
+        return;
+    doc->StartUndo();
+    for (BaseObject* op : active)
+    {
+        doc->AddUndo(UNDOTYPE_DELETE, op);
+        BaseObject::Free(op);
+    }
+    doc->EndUndo();
+    EventAdd();
+}
+
+} // namespace
+
 void CallCommand(Int32 id, Int32 subid)
 {
     if (!HostState::get().requireMainThread("CallCommand"))
         return;
     HostState::get().record("CallCommand", {id, subid});
+    if (id == CMD_DELETE_ACTIVE_OBJECTS)
+    {
+        deleteActiveObjects();
+        return;
+    }
     const PluginEntry* p = FindPluginOfKind(id, PluginKind::Command);
     if (p == nullptr || p->command == nullptr)
         return;

@@ -116,6 +116,16 @@ Bool RegisterShaderPlugin(Int32 id, const String& str, Int32 info, DataAllocator
 Bool RegisterObjectPlugin(Int32 id, const String& str, Int32 info, DataAllocator* g, const String& description, BaseBitmap* icon, Int32 disklevel);
 Bool RegisterCustomGuiPlugin(const String& str, Int32 info, CustomGuiData* dat);
 Bool InstallLibrary(Int32 id, C4DLibrary* lib, Int32 version, Int32 size);
+
+// The function block every custom GUI's library starts with (520 bytes, as plug-ins install
+// it). Stand-in choice: the host fills the slots but calls none of them; GUIs reach the host
+// through their registration.
+struct BaseCustomGuiLib : public C4DLibrary
+{
+    void* functions[63] = {};
+};
+static_assert(sizeof(BaseCustomGuiLib) == 520, "the block plug-ins install");
+void FillBaseCustomGui(BaseCustomGuiLib& lib);
 Bool RegisterIcon(Int32 id, BaseBitmap* bmp, Int32 x = 0, Int32 y = 0, Int32 w = -1, Int32 h = -1);
 // Stand-in choice: the preview scene is recorded; the host renders no previews of its own.
 Bool AddUserPreviewScene(const Filename& file, Int32 id, String* name);
@@ -131,6 +141,9 @@ const PluginEntry* FindPlugin(Int32 id);
 const PluginEntry* FindPluginOfKind(Int32 id, PluginKind kind);
 // In registration order.
 std::vector<const PluginEntry*> PluginsOfKind(PluginKind kind);
+std::vector<const PluginEntry*> PluginsInRegistrationOrder();
+// "command", "tag", "shader" ...
+const char* PluginKindName(PluginKind kind);
 // Frees what the host took over from the plug-in (commands, message data, icons) and forgets
 // every registration; before the plug-in's code is unloaded.
 void UnregisterAllPlugins();

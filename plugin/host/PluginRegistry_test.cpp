@@ -210,6 +210,16 @@ TEST_F(HostRegistryTest, DescriptionsLoadFromOurResourceFormat)
     EXPECT_FALSE(resource.Init(session->root() + Filename("nowhere")));
 }
 
+// Descriptions built in code start from the host's default element of a type.
+TEST_F(HostRegistryTest, DefaultElementsOfCustomTypesAndStaticTexts)
+{
+    EXPECT_EQ(GetCustomDataTypeDefault(CUSTOMDATATYPE_BITMAPBUTTON).GetInt32(DESC_CUSTOMGUI), CUSTOMGUI_BITMAPBUTTON);
+    const BaseContainer text = GetCustomDataTypeDefault(DTYPE_STATICTEXT);
+    EXPECT_NE(text.GetDataPointer(DESC_NAME), nullptr);
+    EXPECT_EQ(text.GetDataPointer(DESC_CUSTOMGUI), nullptr);
+    EXPECT_EQ(GetCustomDataTypeDefault(DTYPE_REAL).GetDataCount(), 0) << "no other plain type";
+}
+
 TEST_F(HostRegistryTest, RegistrationsCommandsSceneHooksAndMenus)
 {
     EXPECT_FALSE(RegisterMaterialPlugin(kTestMaterial, String("Again"), 0, TestMaterial::Alloc, String(), 0));
@@ -235,6 +245,11 @@ TEST_F(HostRegistryTest, RegistrationsCommandsSceneHooksAndMenus)
     const auto registered = session->recorded("Register");
     ASSERT_GE(registered.size(), 4u);
     EXPECT_EQ(registered[1].args, (std::vector<Int64> {Int64(PluginKind::Tag), kTestTag, 137}));
+    std::vector<Int32> order;
+    for (const PluginEntry* e : PluginsInRegistrationOrder())
+        order.push_back(e->id);
+    EXPECT_EQ(order, (std::vector<Int32> {kTestMaterial, kTestTag, kTestHook, kTestCommand}));
+    EXPECT_STREQ(PluginKindName(PluginKind::Tag), "tag");
 
     BaseContainer* menu = GetMenuResource(String("M_EDITOR"));
     ASSERT_NE(menu, nullptr);
@@ -244,6 +259,48 @@ TEST_F(HostRegistryTest, RegistrationsCommandsSceneHooksAndMenus)
     HostResetMenus(false);
     EXPECT_EQ(SearchPluginMenuResource(), nullptr);
     EXPECT_EQ(GetMenuResource(String("M_OTHER")), nullptr);
+}
+
+// The host's delete command: the active document's active objects go with their children, as
+// one undo step; other documents and inactive objects stay.
+TEST_F(HostRegistryTest, TheDeleteCommandRemovesTheActiveObjectsAsOneUndoStep)
+{
+    BaseDocument* other = session->newDocument();
+    BaseObject* elsewhere = BaseObject::Alloc(Onull);
+    other->InsertObject(elsewhere, nullptr, nullptr);
+    other->SetActiveObject(elsewhere);
+    BaseDocument* doc = session->newDocument();
+    ASSERT_EQ(GetActiveDocument(), doc);
+    std::vector<BaseObject*> made;
+    for (const char* name : {"A", "B", "C"})
+    {
+        made.push_back(BaseObject::Alloc(Onull));
+        made.back()->SetName(String(name));
+        doc->InsertObject(made.back(), nullptr, made.size() > 1 ? made[made.size() - 2] : nullptr);
+    }
+    BaseObject* child = BaseObject::Alloc(Onull);
+    doc->InsertObject(child, made[0], nullptr);
+    doc->SetActiveObject(made[0], SELECTION_NEW);
+    doc->SetActiveObject(made[2], SELECTION_ADD);
+    AutoAlloc<BaseLink> childLink;
+    childLink->SetLink(child);
+
+    session->callCommand(CMD_DELETE_ACTIVE_OBJECTS);
+    ASSERT_EQ(doc->GetFirstObject(), made[1]);
+    EXPECT_EQ(made[1]->GetNext(), nullptr);
+    EXPECT_EQ(childLink->GetLink(doc), nullptr) << "the child went with its parent";
+    EXPECT_EQ(other->GetFirstObject(), elsewhere);
+    EXPECT_EQ(doc->HostUndoStepCount(), 1);
+
+    session->callCommand(CMD_DELETE_ACTIVE_OBJECTS);
+    EXPECT_EQ(doc->HostUndoStepCount(), 1) << "nothing active, nothing done";
+
+    ASSERT_TRUE(doc->DoUndo());
+    std::vector<std::string> names;
+    for (BaseObject* op = doc->GetFirstObject(); op != nullptr; op = op->GetNext())
+        names.push_back(op->GetName().GetStdString());
+    EXPECT_EQ(names, (std::vector<std::string> {"A", "B", "C"}));
+    EXPECT_EQ(childLink->GetLink(doc), child);
 }
 
 } // namespace hosttest

@@ -88,7 +88,7 @@ Bool LayerObject::SetLayerData(BaseDocument* doc, const LayerData& data)
 RENDERRESULT RenderDocument(BaseDocument* doc, const BaseContainer& rdata, ProgressHook* prog, void* privateData, BaseBitmap* bmp,
                             RENDERFLAGS renderflags, BaseThread* th, WriteProgressHook* wprog, void* data)
 {
-    HostState::get().record("RenderDocument", {Int64(rdata.GetFloat(RDATA_XRES)), Int64(rdata.GetFloat(RDATA_YRES)), Int64(renderflags)},
+    HostState::get().record("RenderDocument", {Int64(rdata.GetFloat(RDATA_XRES)), Int64(rdata.GetFloat(RDATA_YRES)), Int64(renderflags), Int64(rdata.GetInt32(RDATA_MODE_5002))},
                             doc ? doc->GetDocumentName().GetString().GetStdString() : std::string());
     if (doc == nullptr || bmp == nullptr)
         return RENDERRESULT_OUTOFMEMORY;

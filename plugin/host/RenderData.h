@@ -60,8 +60,8 @@ using ProgressHook = void(Float progress, Int32 type, void* privateData);
 using WriteProgressHook = void(Int32 mode, void* data);
 
 // The host renders nothing: the call is recorded ("RenderDocument": width 5008, height 5009,
-// flags) and the bitmap is filled with the session's flat colour (mid grey unless set). A null
-// document or bitmap gives RENDERRESULT_OUTOFMEMORY (stand-in choice), anything else
-// RENDERRESULT_OK.
+// flags, setting 5002) and the bitmap is filled with the session's flat colour (mid grey
+// unless set). A null document or bitmap gives RENDERRESULT_OUTOFMEMORY (stand-in choice),
+// anything else RENDERRESULT_OK.
 RENDERRESULT RenderDocument(BaseDocument* doc, const BaseContainer& rdata, ProgressHook* prog, void* privateData, BaseBitmap* bmp,
                             RENDERFLAGS renderflags, BaseThread* th, WriteProgressHook* wprog = nullptr, void* data = nullptr);

@@ -59,4 +59,39 @@ TEST(HostMatrixHelpersTest, AxisRotationsAndTheNonNegativeModulo)
     EXPECT_DOUBLE_EQ(Deg(Rad(80.0)), 80.0);
 }
 
+// The host's rotation senses: a positive heading turns the z axis towards -x, a positive
+// pitch lifts it and a positive bank turns the x axis down; VectorToHPB aims the z axis, and
+// its pitch lowered by 90 degrees stands the y axis along the direction.
+TEST(HostMatrixHelpersTest, RotationsTurnTheHostsWay)
+{
+    const Float q = PI / 2;
+    const struct
+    {
+        Vector64 hpb;
+        Vector64 x, z;
+    } turns[] = {
+        {Vector64(q, 0, 0), Vector64(0, 0, 1), Vector64(-1, 0, 0)},
+        {Vector64(0, q, 0), Vector64(1, 0, 0), Vector64(0, 1, 0)},
+        {Vector64(0, -q, 0), Vector64(1, 0, 0), Vector64(0, -1, 0)},
+        {Vector64(0, 0, q), Vector64(0, -1, 0), Vector64(0, 0, 1)},
+    };
+    for (const auto& t : turns)
+    {
+        const Matrix64 m = HPBToMatrix(t.hpb);
+        EXPECT_NEAR((m.v1 - t.x).GetLength(), 0.0, 1e-12) << t.hpb.x << " " << t.hpb.y << " " << t.hpb.z;
+        EXPECT_NEAR((m.v3 - t.z).GetLength(), 0.0, 1e-12) << t.hpb.x << " " << t.hpb.y << " " << t.hpb.z;
+    }
+    for (const Vector64& hpb : {Vector64(0.3, -0.5, 0.2), Vector64(-2.0, 1.1, -0.7), Vector64(1.0, 0.0, 3.0)})
+    {
+        const Vector64 back = MatrixToHPB(HPBToMatrix(hpb));
+        EXPECT_NEAR((back - hpb).GetLength(), 0.0, 1e-9);
+    }
+    for (const Vector64& d : {Vector64(0, 1, 0), Vector64(0, -1, 0), Vector64(1, 2, -3), Vector64(-0.2, 0.1, 0.9)})
+    {
+        const Vector64 hpb = VectorToHPB(d);
+        EXPECT_NEAR((HPBToMatrix(hpb).v3 - d.GetNormalized()).GetLength(), 0.0, 1e-12);
+        EXPECT_NEAR((HPBToMatrix(hpb - Vector64(0, q, 0)).v2 - d.GetNormalized()).GetLength(), 0.0, 1e-12);
+    }
+}
+
 } // namespace hosttest

@@ -1,8 +1,12 @@
 // The tree view custom GUI (1000475): rows of the plug-in's own entries, walked through its
 // TreeViewFunctions from the root it sets, in the columns its layout names. The host draws the
 // tree column (indent, open mark, the entry's name) and hands every other cell to DrawCell with
-// a user area to draw into. Signatures are stand-in choices; every call belongs to the main
-// thread.
+// a user area to draw into; with a header (TREEVIEW_HAS_HEADER) each column's header cell goes to
+// DrawHeaderCell. A column is as wide as the widest its rows and header ask for (the tree column
+// at least as wide as its widest name). A press on a row is offered to MouseDown (DoubleClick for
+// the second press of a double click); unless that takes it, a press on the open mark opens or
+// closes the entry and any other selects it alone (Select, SELECTION_NEW). Signatures are
+// stand-in choices; every call belongs to the main thread.
 #pragma once
 
 #include "GeDialog.h"
@@ -16,6 +20,9 @@ struct DrawInfo
 
 // Column kinds of the layout: the tree column; others are drawn by the plug-in.
 enum : Int32 { LV_TREE = 0, LV_USER = 9, LV_USERTREE = 10 };
+
+// Settings of the tree view the host reads: a header row.
+enum : Int32 { TREEVIEW_HAS_HEADER = HostFourCC("tvhh") };
 
 class TreeViewFunctions
 {
@@ -56,9 +63,20 @@ public:
     // Host side: the visible rows (depth first, open entries expanded) with their depth.
     std::vector<std::pair<void*, Int32>> HostRows() const;
     GeUserArea& HostArea();
+    // The user presses a button (1 left, 2 right) at (x, y) of the view; false when no row
+    // lies there.
+    Bool HostPress(Int32 x, Int32 y, Int32 channel, Bool doubleClick = false);
 
 private:
     class Area;
+    struct Geometry
+    {
+        Int32 headerHeight = 0;
+        std::vector<Int32> columnX, columnW;
+        std::vector<std::pair<void*, Int32>> rows;
+        std::vector<Int32> rowY, rowH;
+    };
+    Geometry geometry(GeUserArea& area) const;
     std::unique_ptr<Area> area_;
     void* root_ = nullptr;
     void* userdata_ = nullptr;

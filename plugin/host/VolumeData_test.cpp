@@ -246,7 +246,7 @@ TEST_F(HostTest, MaterialPreviewsAskTheMaterialAndRenderDocumentFillsTheBitmap)
     EXPECT_EQ(PreviewMaterial::polygon, "Polygon");
     const auto rendered = session->recorded("RenderDocument");
     ASSERT_EQ(rendered.size(), 1u);
-    EXPECT_EQ(rendered[0].args, (std::vector<Int64> {8, 4, 9}));
+    EXPECT_EQ(rendered[0].args, (std::vector<Int64> {8, 4, 9, 0}));
     ASSERT_EQ(session->recorded("material preview").size(), 1u);
     EXPECT_EQ(session->recorded("material preview")[0].args, (std::vector<Int64> {1, 2561, RENDERRESULT_OK}));
     UInt16 r = 0, g = 0, bl = 0;

@@ -45,6 +45,7 @@
 #include "MultipassBitmap.h"
 #include "Neighbor.h"
 #include "NodeData.h"
+#include "PaintTexture.h"
 #include "ParticleObject.h"
 #include "PluginRegistry.h"
 #include "PolygonObject.h"

@@ -22,6 +22,8 @@ public:
     virtual Int32 CustomGuiHeight() { return 0; }
     virtual void CustomGuiRedraw() {}
     virtual Bool SupportLayoutSwitch() { return false; }
+    // Stand-in choice: the host has no resource editor and never calls it.
+    virtual Bool SetDefaultForResEdit() { return true; }
 
     CustomGuiData* HostPlugin() const { return plugin_; }
 

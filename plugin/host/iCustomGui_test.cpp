@@ -5,8 +5,6 @@
 
 namespace hosttest {
 
-::testing::AssertionResult imagesClose(const Filename& actual, const Filename& golden, Int32 tol);
-
 // The plug-in's GUI is made by its registration, built as a sub-dialog in its gadget's place,
 // handed the values the user sets, heard through its parent messages and freed by its
 // registration when the dialog goes.
@@ -36,7 +34,7 @@ TEST_F(HostTest, PlugInCustomGuiIsASubDialogOfTheDialogThatAddsIt)
 
         // The host sets the value; the GUI's own field tells the parent through an action message.
         EXPECT_TRUE(session->setGadget(d, 40, GeData(0.75)));
-        EXPECT_EQ(gui->GetData().GetFloat(), 0.75);
+        EXPECT_EQ(gui->GetData().GetValue().GetFloat(), 0.75);
         EXPECT_TRUE(session->setGadget(*gui, 1001, GeData(0.3)));
         EXPECT_EQ(d.actions, (std::vector<std::pair<Int32, Float>> {{40, 0.75}, {40, 0.3}}));
         EXPECT_EQ(swatchCounts.freed, 0);
@@ -49,6 +47,51 @@ TEST_F(HostTest, PlugInCustomGuiIsASubDialogOfTheDialogThatAddsIt)
     EXPECT_EQ(refused.FindCustomGui(40, kSwatchGui), nullptr);
     EXPECT_TRUE(session->consoleHas("The custom GUI " + std::to_string(kSwatchGui) + " could not be made"));
     EXPECT_NE(refused.HostPaint(), nullptr);
+}
+
+// A GUI's value is its own: the dialog's value calls reach its SetData and GetData as tri-states.
+// A number field keeps its number under the text a GUI writes over it.
+TEST_F(HostTest, CustomGuiValuesAreTheGuisOwnAndNumberFieldsKeepTheirNumber)
+{
+    ASSERT_TRUE(registerPanels());
+    PanelsDialog d;
+    ASSERT_TRUE(d.Open(DLG_TYPE_ASYNC, 0));
+    auto* gui = static_cast<SwatchGui*>(d.FindCustomGui(40, kSwatchGui));
+    ASSERT_NE(gui, nullptr);
+    EXPECT_TRUE(d.SetFloat(40, 0.6));
+    EXPECT_EQ(gui->area.level, 0.6);
+    gui->area.level = 0.25;
+    Float read = 0.0;
+    EXPECT_TRUE(d.GetFloat(40, read));
+    EXPECT_EQ(read, 0.25);
+
+    const struct
+    {
+        Int32 format;
+        const char* over;  // the text written over the number, or null
+        const char* shown;
+    } fields[] = {{FORMAT_FLOAT, nullptr, "1.5"}, {FORMAT_METER, nullptr, "1.5 m"}, {FORMAT_INT, nullptr, "1"}, {FORMAT_FLOAT, "1.5 (fine)", "1.5 (fine)"}};
+    for (const auto& f : fields)
+    {
+        ASSERT_TRUE(gui->SetFloat(1001, 1.5, 0.0, 10.0, 0.01, f.format));
+        if (f.over)
+            gui->SetString(1001, String(f.over));
+        String shown;
+        gui->GetString(1001, shown);
+        EXPECT_EQ(shown.GetStdString(), f.shown);
+        read = 0.0;
+        gui->GetFloat(1001, read);
+        EXPECT_EQ(read, 1.5) << "the number stays under the text";
+    }
+
+    TriState<GeData> values(GeData(0.5));
+    values.Add(GeData(0.5));
+    EXPECT_FALSE(values.GetTri());
+    values.Add(GeData(0.7));
+    EXPECT_TRUE(values.GetTri());
+    EXPECT_EQ(values.GetValue().GetFloat(), 0.5);
+    EXPECT_FALSE(TriState<GeData>().IsPopulated());
+    EXPECT_NE(FindPluginOfKind(kSwatchGui, PluginKind::Library), nullptr) << "the GUI's library block installed";
 }
 
 // The panels' picture: weighted columns, labelled fields of the attribute panel and the HTML

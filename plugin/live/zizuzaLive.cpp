@@ -1,18 +1,34 @@
 #include "zizuzaLive.h"
 
 #include "DocLinker.h"
+#include "SettingsMessages.h"
 #include "api/zizuza.h"
 #include "core/CoreMessages.h"
+#include "core/FileHelpers.h"
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
 #include "core/ResponseTable.h"
 #include "core/TextureFolders.h"
+#include "TimerMessage.h"
+#include "export/EnvironmentLinker.h"
+#include "export/LightCollector.h"
+#include "export/ObjectLinker.h"
+#include "export/hairmanager.h"
+#include "export/updatemanager.h"
+#include "export/meshcollector.h"
+#include "export/mghelper.h"
+#include "materials/MatConverter.h"
+#include "materials/MatManager.h"
+#include "settings/Settings.h"
 
 zizuzaLive* RVLLIVE = nullptr;
 MyPrefs* rvlPrefs = nullptr;
 DocLinker* lastDocLink = nullptr;
 RenderDialog* renderDlg = nullptr;
 EnvironmentLinker* envLinker = nullptr;
+Settings* mySettings = nullptr;
+std::atomic<Int32> useCameraImager {0};
+std::atomic<Int32> useCameraPost {0};
 Float sceneScale = 0.01;
 Int32 pluginFinished = 0;
 Bool closing = false;
@@ -22,24 +38,20 @@ std::atomic<Int32> renderBreak {0};
 std::atomic<Int32> newImage {0};
 std::atomic<Int32> renderFailure {0};
 std::atomic<Int32> renderError {0};
+std::atomic<Int32> matHandled {0};
+std::atomic<Int32> oglHandled {0};
+std::atomic<Int32> enablePrevs {1};
+std::atomic<Int32> enableOpengl {1};
 
 namespace {
 
 // How long the shutdown waits for a running export, in one-second steps.
 constexpr Int32 kExportWaitSeconds = 60;
 
-BaseBitmap* loadIcon(const char* name)
-{
-    BaseBitmap* icon = BaseBitmap::Alloc();
-    if (icon != nullptr && icon->Init(GeGetPluginPath() + Filename("res") + Filename(name)) != IMAGERESULT_OK)
-        BaseBitmap::Free(icon);
-    return icon;
-}
-
 // The host keeps a copy of the icon, so ours goes right after the registration.
 Bool registerCommand(Int32 id, Int32 nameId, const char* iconFile, const char* help, CommandData* command)
 {
-    BaseBitmap* icon = loadIcon(iconFile);
+    BaseBitmap* icon = loadResourceImage(iconFile);
     const Bool registered = RegisterCommandPlugin(id, GeLoadString(nameId), 0, icon, String(help), command);
     BaseBitmap::Free(icon);
     return registered;
@@ -86,7 +98,6 @@ void zizuzaLive::resetParams()
     savedHeight = 300;
     dropMaterialIndex = -1;
     renderDlg = nullptr;
-    envLinker = nullptr;
 }
 
 void zizuzaLive::ticketForOverlay()
@@ -130,9 +141,13 @@ void zizuzaLive::initZizuzaLive()
         initZizuzaAPI();
         if (interfaceReady.load())
         {
+            if (!deviceManager.activitySaved())
+                deviceManager.saveDeviceActivity();
             Zizuza::ApiRenderEngine::setOnNewImageAvailableCallback(newImageCallBack, nullptr);
             Zizuza::ApiRenderEngine::setOnRenderFailureCallback(renderFailureCallBack, nullptr);
             Zizuza::ApiLogManager::registerLogCallbackProc(zizuzaErrorLogMessage);
+            // Nothing renders until a render starts.
+            deviceManager.disableAllDevices();
         }
     }
     if (guardTaken)
@@ -142,8 +157,38 @@ void zizuzaLive::initZizuzaLive()
         info(String("Initialization error!!!!"));
         return;
     }
+    deviceManager.saveDevicePriority();
+    if (envLinker == nullptr)
+        envLinker = new EnvironmentLinker();
     if (getStatus() == RENDERSTATUS_NOT_INITIALISED)
         setStatus(RENDERSTATUS_READY, 0);
+}
+
+Zizuza::PinId zizuzaLive::getDisplayPassPinID() const
+{
+    return passPinOf(getDisplayPass());
+}
+
+void zizuzaLive::createZizuzaDefaults()
+{
+    Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph();
+    if (root == nullptr)
+        return;
+    renderTarget = Zizuza::ApiNode::create(NT_RENDERTARGET, *root, true);
+    Zizuza::ApiNode* material = Zizuza::ApiNode::create(NT_MAT_DIFFUSE, *root, true);
+    if (matManager != nullptr)
+        matManager->defaultMaterial = material;
+    if (material != nullptr)
+        if (Zizuza::ApiNode* colour = material->createInternal(P_DIFFUSE, NT_TEX_RGB, true, true))
+            colour->set(A_VALUE, Zizuza::Vec3<float>::make(0.8f, 0.8f, 0.8f), true);
+    if (renderTarget == nullptr)
+        return;
+    if (Zizuza::ApiNode* camera = renderTarget->inputNode(P_CAMERA))
+    {
+        camera->setPinValue(P_TARGET, Zizuza::Vec3<float>::make(0.0f, 0.0f, 0.0f), true);
+        camera->setPinValue(P_POSITION, Zizuza::Vec3<float>::make(4.0f, 1.0f, 0.0f), true);
+    }
+    renderTarget->setPinValue(P_RESOLUTION, Zizuza::Vec2<int>::make(width, height), true);
 }
 
 BaseDocument* zizuzaLive::getActDoc()
@@ -172,12 +217,48 @@ void zizuzaLive::closeAll()
     GeConsoleOut(String("Closing Zizuza"));
     closing = true;
     renderBreak.store(1);
+    sendBreak.store(1);
+    // The send thread may be inside an export: it ends at its next stage, and is joined before
+    // anything it uses goes.
+    if (sendThread != nullptr)
+    {
+        sendThread->resetObjectLinks();
+        sendThread->stop();
+        sendThread->End(true);
+        delete sendThread;
+        sendThread = nullptr;
+    }
+    closeSettingsDialog();
     writeMyPrefs(rvlPrefs);
     removeCopyedDoc();
+    delete matManager;
+    matManager = nullptr;
+    delete prevMatMgr;
+    prevMatMgr = nullptr;
     delete rvlPrefs;
     rvlPrefs = nullptr;
     delete lastDocLink;
     lastDocLink = nullptr;
+    delete lightMatManager;
+    lightMatManager = nullptr;
+    delete meshCollector;
+    meshCollector = nullptr;
+    if (lightCollector != nullptr)
+        lightCollector->clear();
+    delete lightCollector;
+    lightCollector = nullptr;
+    delete objectLinker;
+    objectLinker = nullptr;
+    delete envLinker;
+    envLinker = nullptr;
+    delete mgManager;
+    mgManager = nullptr;
+    delete hairMngr;
+    hairMngr = nullptr;
+    motionProcessor.free();
+    cameraMotion.removeAllStates();
+    delete mySettings;
+    mySettings = nullptr;
     LOGOUT.store(0);
     exportBusy.store(0);
     interfaceReady.store(0);
@@ -196,12 +277,47 @@ Bool zizuzaLive::Execute(BaseDocument*)
     return true;
 }
 
+Bool OpenSettingsCmd::Execute(BaseDocument*)
+{
+    if (RVLLIVE != nullptr)
+        openSettingsDialog();
+    return true;
+}
+
 Bool MaterialConvertCmd::Execute(BaseDocument*)
 {
     converting.store(1);
     userMsg(String("Material convert is started..."));
+    std::vector<BaseMaterial*> oldMaterials, newMaterials;
+    MatConverter converter;
+    converter.convertSelectedMaterials(GetActiveDocument(), oldMaterials, newMaterials);
     converting.store(0);
     return true;
+}
+
+bool checkActivateGPUS()
+{
+    zizuzaLive* live = RVLLIVE;
+    if (live == nullptr)
+        return false;
+    if (live->deviceManager.activeGpuCount() == 0)
+        live->deviceManager.restoreDeviceActivity(live->getStatus());
+    return Zizuza::ApiRenderEngine::getDeviceCount() > 0 && live->deviceManager.activeGpuCount() > 0;
+}
+
+void takeUpMaterial(UInt p1)
+{
+    BaseDocument* doc = GetActiveDocument();
+    if (matManager == nullptr || doc == nullptr)
+        return;
+    // The number is only compared with the document's materials, never followed first.
+    for (BaseMaterial* m = doc->GetFirstMaterial(); m != nullptr; m = m->GetNext())
+        if (reinterpret_cast<UInt>(m) == p1)
+        {
+            if (matManager->getLink(m) == nullptr)
+                matManager->addNewMaterial(m, doc);
+            return;
+        }
 }
 
 void newImageCallBack(void*)
@@ -248,6 +364,27 @@ Bool RegisterZizuzaLive()
     if (!registerCommand(ID_OPEN_SETTINGS, 10054, "setCmd.png", "Open Zizuza Settings", new OpenSettingsCmd()))
         GeConsoleOut(String("Register OPEN_SETTINGS ERROR!!!!"));
     lastDocLink = new DocLinker();
+    matManager = new MatManager();
+    prevMatMgr = new MatManager();
+    lightMatManager = new MatManager();
+    matManager->debugName = String("matMngr");
+    prevMatMgr->debugName = String("prevMatMngr");
+    lightMatManager->debugName = String("lghtMatMngr");
+    meshCollector = new MeshCollector();
+    objectLinker = new ObjectLinker();
+    lightCollector = new LightCollector();
+    lightCollector->prepareLightCaches(100.0 * sceneScale);
+    if (!RegisterTimerMessage())
+        GeConsoleOut(String("Register TimerMessage ERROR!!!!"));
+    if (sendThread == nullptr)
+    {
+        sendThread = new SendThread();
+        sendThread->Start(THREADMODE_ASYNC, THREADPRIORITY_LOWEST);
+    }
+    mgManager = new MgManager();
+    hairMngr = new HairManager();
+    if (mySettings == nullptr)
+        mySettings = new Settings();
     getallSubDirs();
     if (RVLLIVE != nullptr)
         RVLLIVE->cursorInViewport = 0;

@@ -11,11 +11,15 @@
 #include "core/ApiChecker.h"
 #include "core/myApiWrapper.h"
 #include "core/myTimer.h"
+#include "core/HierarchyData.h"
+#include "export/motionprocessor.h"
+#include "settings/DeviceManager.h"
 
 class MyPrefs;
 class DocLinker;
 class RenderDialog;
 class EnvironmentLinker;
+class Settings;
 
 // The render status word of the controller.
 enum RenderStatus : Int32 {
@@ -54,6 +58,12 @@ enum UpdateFlag : Int32 {
     UPDATEFLAG_PARTICLES = 0x200,
 };
 
+// The camera's field of view in degrees: from film width and focal length, or 29 / zoom for a
+// parallel projection (a zoom of 0 counting as 1e-9).
+Float cameraFieldOfView(Float filmWidth, Float focalLength, bool orthographic, Float zoom);
+// The camera tag's exposure; scenes of plug-in versions before 2.16 had it in f-stops and ISO.
+float cameraExposure(Float exposure, Float fStop, Float iso, Int32 sceneVersion);
+
 // The status word of a render status; empty for 1, which keeps the word shown before.
 String renderStatusWord(Int32 status);
 
@@ -66,6 +76,11 @@ public:
     // CommandData: the command that opens the live viewer.
     Bool Execute(BaseDocument* doc) override;
     Int32 GetState(BaseDocument* doc) override { return 0x40000000; }
+    // The host's saved layout: data's first int is the dialog's layout sub-id; 11996 and
+    // unknown ids restore nothing.
+    Bool RestoreLayout(void* data) override;
+    // Engine start and scene defaults for a dialog the layout brings back.
+    Bool InitFromRestoreLayout();
 
     void resetParams();
     // Redraws the host's views while the engine image is their overlay.
@@ -73,8 +88,52 @@ public:
     // Starts the engine when needed and prepares the live state; retried after a failure.
     void initZizuzaLive();
     void initZizuzaAPI();
+    // The engine scene's defaults: the render target (its camera at (4, 1, 0) looking at the
+    // origin, the render size) and the scene manager's default material, a 0.8 grey diffuse.
+    void createZizuzaDefaults();
     // Frees the plug-in's state; returns at once while it runs.
     void closeAll();
+    // The motion-blur switches and shutter settings of the camera tag on camera (null: the
+    // render camera of the controller's document).
+    void checkMotionBlur(BaseObject* camera);
+
+    // The scene export: the whole export and render start (on the send thread for an
+    // interactive render), its scene transfer, the walk into the lists below and the geometry
+    // under the "Main Group". singleMesh 0 merges only mesh group 0; the others are the object
+    // pass's.
+    void SendAndStartRender(BaseDocument* doc, BaseDocument* render, Int32 singleMesh, Settings* settings);
+    void sendSceneToVazivuDodaro(Int32 singleMesh, Settings* settings);
+    // The export up to the flush of the new scene; false (status 6, not busy) when it gave up.
+    bool transferScene(BaseDocument* doc, BaseDocument* render, Int32 singleMesh, Settings* settings);
+    void giveUpExport();
+    // Empties the engine project and every list, link and collector of the export.
+    void ResetAndInit(bool createDefaults);
+    void createMaterials();
+    void collectRecursive(BaseObject* from, BaseObject* op, HierarchyData rec, Int32 index);
+    void exportObjectToSingleMesh(Int32 singleMesh);
+    void recreateLightGeometry();
+    Int32 getTriangleCount();
+    void ResetCaches();
+    void setDocument(BaseDocument* active, BaseDocument* render);
+    void setResolution(Int32 w, Int32 h)
+    {
+        width = w;
+        height = h;
+    }
+    // Also the render target's resolution, once it exists.
+    void setSize(Int32 w, Int32 h);
+    void setResolutionFromRenderSettings(BaseDocument* doc);
+    // Render controls; each does nothing while an export runs.
+    void StopAndResetRender();
+    void StopRender();
+    void PauseRender(Int32 pause);
+    void setInteractive(Int32 on);
+
+    // The camera of the render target from the document's render camera and its tag.
+    void updateCamera(Settings* settings, Int32 force);
+    void calculateCamera(BaseObject* camera, Settings* settings, Int32 force);
+    // True when a conversion is due; with update it acknowledges what it found.
+    bool isCameraChanged(Int32 update);
 
     BaseDocument* getActDoc();
     BaseDocument* activeDoc() { return activeDocument; }
@@ -104,11 +163,23 @@ public:
     void endUpdateTimer();
     Float updateMilliseconds();
 
+    // The render pass the live viewer shows (0: the beauty image) and its pin on the render
+    // passes node.
+    Zizuza::RenderPassId getDisplayPass() const { return Zizuza::RenderPassId(displayPass.load()); }
+    Zizuza::PinId getDisplayPassPinID() const;
+    // Rewrites what changed its meaning since the plug-in version that saved the document:
+    // tags, displacement shaders, materials and the video-post settings of that document.
+    static void doVersionConvertion(BaseDocument* doc, Int32 version);
+
     std::atomic<Int32> status {RENDERSTATUS_NOT_INITIALISED};
     std::atomic<Int32> exportBusy {0};
     std::atomic<Int32> updateInProgress {0};
     std::atomic<Int32> interfaceReady {0};
     std::atomic<Int32> finalRenderActive {0};
+    // The final render's video-post option 1024: materials no object uses stay out.
+    Int32 leaveUnusedMaterialsOut = 0;
+    // The live render checks materials: material previews may show the live scene's materials.
+    Int32 materialCheck = 0;
     Int32 engineStarted = 0;
     Int32 exportRequested = 0;
     String exportPath;
@@ -131,6 +202,57 @@ public:
     myApiWrapper apiWrapper;
     // The engine items of the last export, asked before stored handles are used.
     ApiChecker checker;
+    DeviceManager deviceManager;
+    std::atomic<Int32> displayPass {0};
+    // The engine's render target node; null until the defaults exist.
+    Zizuza::ApiNode* renderTarget = nullptr;
+
+    // Motion blur: the switches and the camera tag's shutter (seconds), offset (frames),
+    // alignment (1 before, 2 symmetric, 3 after) and preroll (frames); the final render's mode
+    // (2: objects follow the camera's switch); the sampler and the camera's samples.
+    Int32 cameraMotionBlur = 0;
+    Int32 objectMotionBlur = 0;
+    Int32 finalBlurMode = 0;
+    Float shutterTime = 0.0;
+    Float shutterOffset = 0.0;
+    Int32 shutterAlignment = 1;
+    Int32 prerollFrames = 25;
+    MotionProcessor motionProcessor;
+    MotionHolder cameraMotion;
+
+    // The camera conversion's memory: the camera and dirty sums last seen and acknowledged,
+    // and the vectors of the last conversion (export-scaled, z not negated).
+    BaseObject* lastCamera = nullptr;
+    Int32 cameraDirty = 0, cameraDirtyDone = 0;
+    Int32 cameraTagDirty = 0, cameraTagDirtyDone = 0;
+    Matrix64 lastCameraMatrix;
+    BaseTime lastBlurTime, cameraTime;
+    Vector64 cameraPos, cameraTarget, cameraUp;
+    Int32 cameraPost = 0;
+    Int32 cameraMotionBlurDone = 0;
+
+    // The export's lists, filled by the walk and kept until the next reset.
+    GeDynamicArray<HierarchyData> groupObjects[MESH_GROUP_COUNT];
+    Int32 groupNeedsLayers[MESH_GROUP_COUNT] = {};
+    std::vector<HierarchyData> instances;
+    Int32 instanceCount = 0;
+    GeDynamicArray<HierarchyData> lights, areaLights, skyObjects, hairObjects;
+    Int32 areaLightCount = 0;
+    BaseObject* backgroundObject = nullptr;
+    BaseObject* foregroundObject = nullptr;
+    std::vector<Zizuza::ApiNode*> staticMeshNodes;
+    std::atomic<Int32> interactive {0};
+    Int32 dialogsLocked = 1;
+    Int32 usedMaterialsOnly = 0;
+    Int32 analyzerInUse = 0;
+    Int32 updateCount = 0;
+    // The live viewer's own image size while the resolution is not locked.
+    Int32 viewerWidth = 0, viewerHeight = 0;
+    Int32 copyDocumentHeld = 0;
+    // The render region of the live viewer (0 everywhere: none).
+    Int32 regionLeft = 0, regionRight = 0, regionTop = 0, regionBottom = 0;
+    // The longest wait for the engine's first image of an export.
+    Int32 firstImageWaitMilliseconds = 120000;
 
 private:
     myTimer updateTimer;
@@ -155,10 +277,11 @@ public:
     Bool Execute(BaseDocument* doc) override { return true; }
 };
 
+// Opens the settings dialog when the controller exists.
 class OpenSettingsCmd : public CommandData
 {
 public:
-    Bool Execute(BaseDocument* doc) override { return true; }
+    Bool Execute(BaseDocument* doc) override;
 };
 
 // Always true; failures are console lines.
@@ -168,6 +291,12 @@ Bool RegisterZizuzaLive();
 void writeVersionRecord();
 // The shutdown at the end of activity; sets pluginFinished on every path.
 Bool closeZizuzaLive();
+// Devices for the engine's previews: a saved device selection is restored when none is active;
+// true when the engine has a device and one is active.
+bool checkActivateGPUS();
+// Core message 18042 (p1: a material of the active document): the scene manager takes the
+// material up when it has no link for it. A material no longer in the document is ignored.
+void takeUpMaterial(UInt p1);
 // Engine callbacks.
 void newImageCallBack(void* userData);
 void renderFailureCallBack(void* userData);
@@ -179,6 +308,11 @@ extern MyPrefs* rvlPrefs;
 extern DocLinker* lastDocLink;
 extern RenderDialog* renderDlg;
 extern EnvironmentLinker* envLinker;
+// The render settings of the active document.
+extern Settings* mySettings;
+// Set while a camera supplies its own imager or post-processing values.
+extern std::atomic<Int32> useCameraImager;
+extern std::atomic<Int32> useCameraPost;
 extern Int32 SLIDERMODE;
 extern Int32 COLORGUIMODE;
 extern Float sceneScale;
@@ -190,6 +324,20 @@ extern std::atomic<Int32> renderBreak;
 extern std::atomic<Int32> newImage;
 extern std::atomic<Int32> renderFailure;
 extern std::atomic<Int32> renderError;
+// The clay mode wanted for the engine (0 off, 1 grey, 2 grey with textures).
+extern std::atomic<Int32> clayMode;
+extern std::atomic<Int32> inColProf;
+extern std::atomic<Int32> inDragCheck;
+extern Int32 SLOT_AREALIGHT;
+extern Int32 lightMeshNo;
+// Raised by the material plug-ins when the host updates a material or asks for its viewport
+// texture; the scene hook's viewport drawing consumes them.
+extern std::atomic<Int32> matHandled;
+extern std::atomic<Int32> oglHandled;
+// The live viewer's switches of the material previews and of the viewport textures of the
+// plug-in's materials; on at load.
+extern std::atomic<Int32> enablePrevs;
+extern std::atomic<Int32> enableOpengl;
 
 // The plug-in's host ids and version record.
 enum : Int32 {

@@ -8,6 +8,9 @@
 #include "core/Main.h"
 #include "core/MyPrefs.h"
 #include "core/ResponseTable.h"
+#include "export/hairmanager.h"
+#include "export/meshcollector.h"
+#include "export/mghelper.h"
 #include "live/DocLinker.h"
 #include "testing/PluginTestFixture.h"
 
@@ -289,6 +292,11 @@ TEST_F(PluginEngineTest, StartsTheEngineOnceAndStopsItAtTheEnd)
     EXPECT_NE(std::find(status.begin(), status.end(), "Zizuza:Plugin initialized send stats:1"), status.end());
     ASSERT_NE(GetWorldPluginData(1031195), nullptr);
     EXPECT_EQ(GetWorldPluginData(1031195)->GetInt32(5000), 2250002);
+    EXPECT_NE(meshCollector, nullptr);
+    EXPECT_NE(mgManager, nullptr);
+    EXPECT_NE(hairMngr, nullptr);
+    // A document copy of the motion sampler left over from an export goes with the end.
+    ASSERT_EQ(RVLLIVE->motionProcessor.init(session->newDocument()), 1);
 
     // The command again: the engine is up, nothing starts twice.
     LOGOUT.store(LOGOUT_ALL);
@@ -302,6 +310,9 @@ TEST_F(PluginEngineTest, StartsTheEngineOnceAndStopsItAtTheEnd)
     EXPECT_FALSE(Zizuza::apiMode_Shared_isStarted());
     EXPECT_EQ(rvlPrefs, nullptr);
     EXPECT_EQ(lastDocLink, nullptr);
+    EXPECT_EQ(meshCollector, nullptr);
+    EXPECT_EQ(mgManager, nullptr);
+    EXPECT_EQ(hairMngr, nullptr);
     EXPECT_EQ(consoleCount("Closing Zizuza"), 2);
     EXPECT_EQ(consoleCount("Closed Zizuza Live..."), 1);
     // The preferences were stored on the way out.

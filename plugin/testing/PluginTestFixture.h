@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,8 +17,26 @@
 #include "core/Logging.h"
 #include "core/Main.h"
 #include "live/zizuzaLive.h"
+#include "src/ShaderFamily.h"
+#include "src/pluginCameraTag.h"
+#include "src/pluginDiffuseMaterial.h"
+#include "src/pluginEnvironmentTags.h"
+#include "src/pluginLightTag.h"
+#include "src/pluginMixMaterial.h"
+#include "src/pluginObjectTag.h"
+#include "src/pluginPortalMaterial.h"
+#include "src/pluginScatterObject.h"
 
 namespace plugintest {
+
+// The document's last material; null without materials.
+inline BaseMaterial* lastMaterialOf(BaseDocument* doc)
+{
+    BaseMaterial* m = doc->GetFirstMaterial();
+    while (m != nullptr && m->GetNext() != nullptr)
+        m = m->GetNext();
+    return m;
+}
 
 // How often the host's console shows the line.
 inline int consoleCount(const std::string& line)
@@ -26,13 +45,80 @@ inline int consoleCount(const std::string& line)
     return int(std::count(lines.begin(), lines.end(), line));
 }
 
-// The plug-in folder of the session gets the plug-in's texts, as a deliverable's folder has.
+// The images the build draws into a deliverable's res/, drawn once per test process.
+inline const std::string& pluginImages()
+{
+    static const std::string folder = [] {
+#ifdef ZIZUZA_MAKEPLUGINRES
+        const std::string f = ::testing::TempDir() + "plugin-res-images";
+        std::error_code ec;
+        std::filesystem::create_directories(f, ec);
+        const std::string command = std::string(ZIZUZA_MAKEPLUGINRES) + " '" + f + "'";
+        return std::system(command.c_str()) == 0 ? f : std::string();
+#else
+        return std::string();
+#endif
+    }();
+    return folder;
+}
+
+// The plug-in folder of the session gets the plug-in's texts, descriptions and images, as a
+// deliverable's folder has.
 inline void copyPluginTexts()
 {
     std::error_code ec;
     const std::filesystem::path res = std::filesystem::path(GeGetPluginPath().GetString().GetStdString()) / "res";
     std::filesystem::create_directories(res, ec);
-    std::filesystem::copy(ZIZUZA_SOURCE_DIR "/plugin/res", res, std::filesystem::copy_options::overwrite_existing, ec);
+    const auto options = std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive;
+    std::filesystem::copy(ZIZUZA_SOURCE_DIR "/plugin/res", res, options, ec);
+    if (!pluginImages().empty())
+        std::filesystem::copy(pluginImages(), res, options, ec);
+}
+
+// The plug-in's materials and shaders, registered as the plug-in's start registers them but
+// without the live controller and the engine; their names come from the plug-in's texts.
+inline bool registerMaterialsAndShaders()
+{
+    bool ok = PluginMessage(C4DPL_INIT_SYS, nullptr) && RegisterZizuzaDiffuseMaterial() && RegisterZizuzaMixMaterial() &&
+              RegisterZizuzaPortalMaterial();
+    for (const ShaderMember& m : shaderFamily())
+        ok = registerShaderMember(m.id) && ok;
+    return ok;
+}
+
+// The tags and the scatter object as the plug-in's start registers them, with the materials
+// and shaders their buttons make.
+inline bool registerTagsAndScatter()
+{
+    return registerMaterialsAndShaders() && RegisterZizuzaCamera() && RegisterZizuzaEnvironmentTag() && RegisterZizuzaDayLightTag() &&
+           RegisterZizuzaLightTag() && RegisterZizuzaObjectTag() && RegisterScatterObject();
+}
+
+// A plug-in node of the type, made as the host makes one (its Init has run).
+template <typename T = BaseList2D>
+T* makeNode(Int32 type)
+{
+    return static_cast<T*>(BaseList2D::Alloc(type));
+}
+
+// A picture of the session's sandbox kept in the test's temporary folder, to be looked at.
+inline void keepToLookAt(const Filename& file, const std::string& name)
+{
+    std::error_code ec;
+    std::filesystem::copy_file(file.GetString().GetStdString(), ::testing::TempDir() + name, std::filesystem::copy_options::overwrite_existing, ec);
+}
+
+// The picture matches the plug-in's golden of that name within a tolerance; otherwise the
+// picture is kept in the test's temporary folder under the golden's name, to be looked at (and,
+// once looked at, to become the golden).
+inline ::testing::AssertionResult matchesGolden(const Filename& png, const std::string& name)
+{
+    keepToLookAt(png, "plugin-golden-" + name);
+    const Filename golden(String(std::string(ZIZUZA_PLUGIN_GOLDEN) + "/" + name));
+    ::testing::AssertionResult close = hosttest::imagesClose(png, golden, 8);
+    if (!close)
+        close << "; the picture is kept at " << ::testing::TempDir() + "plugin-golden-" + name;
+    return close;
 }
 
 // Sends the host's command line to the plug-in; entries it consumed come back empty.
@@ -113,5 +199,35 @@ public:
 private:
     std::function<void(Int32)> onMessage_;
 };
+
+// A message plug-in of the test that keeps the help pages asked for: the page to open (18010)
+// and the page an open help window switches to (18011), in order.
+class HelpPages : public MessageData
+{
+public:
+    std::vector<std::pair<Int32, std::string>> pages;
+    Bool CoreMessage(Int32 id, const BaseContainer& bc) override
+    {
+        if (id == 18010 || id == 18011)
+            pages.emplace_back(id, static_cast<const char*>(bc.GetVoid(BFM_CORE_PAR1)));
+        return true;
+    }
+    // The pages of one message id.
+    std::vector<std::string> of(Int32 id) const
+    {
+        std::vector<std::string> out;
+        for (const auto& p : pages)
+            if (p.first == id)
+                out.push_back(p.second);
+        return out;
+    }
+};
+
+// Registers a HelpPages under a test's own message plug-in id; the host owns it.
+inline HelpPages* watchHelpPages()
+{
+    auto* pages = new HelpPages();
+    return RegisterMessagePlugin(1000904, String(), 0, pages) ? pages : nullptr;
+}
 
 } // namespace plugintest

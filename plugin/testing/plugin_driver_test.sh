@@ -1,7 +1,12 @@
 #!/bin/sh
-# The deliverables run as a user runs them: the driver loads R17 and R14, each starts the engine
-# once and closes it at the end of activity; the export switch is taken; each exports only its
-# loader entry, and R14 has no client test.
+# The deliverables run as a user runs them: the driver loads each of R17 to R14, which starts the
+# engine once and closes it at the end of activity; the export switch is taken; each exports
+# only its loader entry; R14 has no client test and no preferences page, the others register
+# it; the camera and object tags register with the flags of their release (R17 137 and 133, the
+# older releases 9 and 5), the three custom GUIs with their own; and R17 runs every registered
+# command once, 1031195 opening the settings dialog. Each run's command-line export writes its
+# package into the host's user folder; R17 starts a render of the box room without the live
+# viewer, whose first image pngcheck reads.
 # Usage: plugin_driver_test.sh HOSTDRIVER PLUGINS_FOLDER
 set -u
 driver=$1
@@ -13,23 +18,41 @@ fail() {
     exit 1
 }
 
-for release in 17 14; do
-    lib="$plugins/c4dzizuza_R$release/c4dzizuza_R$release.so"
+# A run of the release with the scenario; its console in $out.
+run() {
+    lib="$plugins/c4dzizuza_R$1/c4dzizuza_R$1.so"
     [ -f "$lib" ] || fail "no deliverable $lib"
-    out=$("$driver" --plugin "$lib" --release $release --scene box-room --scenario idle --root "$root/r$release" -- -exportDRUX out.drux)
+    out=$("$driver" --plugin "$lib" --release $1 --scene box-room --scenario $2 --root "$root/r$1-$2" -- -exportDRUX out.drux)
     status=$?
     echo "$out"
-    [ $status -eq 0 ] || fail "R$release ended with status $status"
-    for line in "Zizuza Render for Cinema 4D 2.25 R2.1" "Export Drux: out.drux" "Closing Zizuza" "Closed Zizuza Live..."; do
+    [ $status -eq 0 ] || fail "R$1 ($2) ended with status $status"
+    for line in "Zizuza Render for Cinema 4D 2.25 R2.1" "Export Drux: out.drux" "Start Drux Export...." "Closing Zizuza" "Closed Zizuza Live..."; do
+        echo "$out" | grep -qxF "$line" || fail "R$1 ($2): no console line \"$line\""
+    done
+    if echo "$out" | grep -q -e "Initialization error" -e "^ERROR:" -e "register ERROR"; then
+        fail "R$1 ($2) did not start cleanly"
+    fi
+    [ "$(echo "$out" | grep -cxF "Closed Zizuza Live...")" -eq 1 ] || fail "R$1 ($2) closed more than once"
+    [ -s "$root/r$1-$2/startup/out.drux" ] || fail "R$1 ($2) wrote no package"
+}
+
+for release in 17 16 15 14; do
+    run $release plugins
+    if [ $release -eq 17 ]; then camera=137; object=133; else camera=9; object=5; fi
+    for line in "registered tag 1029524 info $camera" "registered tag 1029603 info $object" "registered object 1035961 info 4" \
+        "registered custom GUI 1030680 info 0" "registered custom GUI 1029945 info 536870912" "registered custom GUI 1030909 info 536870912"; do
         echo "$out" | grep -qxF "$line" || fail "R$release: no console line \"$line\""
     done
-    if echo "$out" | grep -q -e "Initialization error" -e "ERROR:" -e "register ERROR"; then
-        fail "R$release did not start cleanly"
-    fi
-    [ "$(echo "$out" | grep -cxF "Closed Zizuza Live...")" -eq 1 ] || fail "R$release closed more than once"
+    prefs=$(echo "$out" | grep -cxF "registered preferences page 1035356 info 0")
+    if [ $release -eq 14 ]; then [ "$prefs" -eq 0 ] || fail "R14 registers the preferences page"; else
+        [ "$prefs" -eq 1 ] || fail "R$release does not register the preferences page"; fi
     exported=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TW]$/ {print $3}')
     [ "$exported" = "c4d_main" ] || fail "R$release exports $exported"
 done
+run 17 commands
+run 17 render-start
+echo "$out" | grep -q "^render-start: first image " || fail "R17 rendered no first image"
+pngcheck -q "$root/r17-render-start/first-image.png" || fail "the first image is no valid PNG"
 
 nm -C "$plugins/c4dzizuza_R17/c4dzizuza_R17.so" | grep -q "IsClient()" || fail "R17 has no client test"
 if nm -C "$plugins/c4dzizuza_R14/c4dzizuza_R14.so" | grep -q "IsClient()"; then

@@ -637,7 +637,7 @@ const TextureView& BlockContext::texture(const char* name) const
 
 unsigned char* BlockContext::global(const char* name, std::size_t* bytes) const
 {
-    const auto found = module.globals.find(name == nullptr ? std::string() : std::string(name));
+    const auto found = module.globals.find(name == nullptr ? std::string_view() : std::string_view(name));
     if (found == module.globals.end())
         return nullptr;
     if (bytes != nullptr)

@@ -121,7 +121,7 @@ ModuleInstance::ModuleInstance(CUctx_st* owner, const ModuleDescriptor& moduleDe
 const TextureView& ModuleInstance::textureView(const char* name) const
 {
     static const TextureView unbound;
-    const auto found = textures.find(name == nullptr ? std::string() : std::string(name));
+    const auto found = textures.find(name == nullptr ? std::string_view() : std::string_view(name));
     return found == textures.end() ? unbound : found->second->view;
 }
 

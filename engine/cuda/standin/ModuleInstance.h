@@ -7,9 +7,11 @@
 #include "cuda/standin/ModuleDescriptor.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -89,8 +91,10 @@ public:
     CUctx_st* const context;
     const ModuleDescriptor descriptor;
 
-    std::map<std::string, ModuleGlobalStorage> globals;
-    std::map<std::string, std::unique_ptr<CUtexref_st>> textures;
+    // Looked up by the kernels' own names at every block: std::less<> finds a name without
+    // building a string of it.
+    std::map<std::string, ModuleGlobalStorage, std::less<>> globals;
+    std::map<std::string, std::unique_ptr<CUtexref_st>, std::less<>> textures;
     std::map<std::string, std::unique_ptr<CUfunc_st>> functions;
 
     const TextureView& textureView(const char* name) const;

@@ -61,6 +61,8 @@ bool fits(size_t size, const Float4* data, uint32_t reference)
     return minimum > 0 && index + minimum <= size && prefixFloat4s(data, size, reference) <= index;
 }
 
+static_assert(staticTriangleKind == STATIC_TRIANGLE, "the static triangle kind of the inline test");
+
 Triangle triangleAt(const Float4* data, uint32_t reference, float time)
 {
     const Float4* r = data + indexOf(reference);
@@ -84,28 +86,6 @@ Aabb triangleBounds(const Float4* data, uint32_t reference)
         box.grow(add(triangle.a, triangle.edge2));
     }
     return box;
-}
-
-bool intersectTriangle(const Triangle& triangle, const TraversalRay& ray, float tMax, float& t)
-{
-    const Float3 p = cross(ray.direction, triangle.edge2);
-    const float det = dot(triangle.edge1, p);
-    if (det == 0.0f || !std::isfinite(det))
-        return false;
-    const float inverse = 1.0f / det;
-    const Float3 s = sub(ray.origin, triangle.a);
-    const float u = dot(s, p) * inverse;
-    if (u < 0.0f || u > 1.0f)
-        return false;
-    const Float3 q = cross(s, triangle.edge1);
-    const float v = dot(ray.direction, q) * inverse;
-    if (v < 0.0f || u + v > 1.0f)
-        return false;
-    const float hit = dot(triangle.edge2, q) * inverse;
-    if (!(hit >= ray.tMin && hit <= tMax))
-        return false;
-    t = hit;
-    return true;
 }
 
 struct HairSegment
@@ -282,9 +262,12 @@ public:
         return {dot(xyz(r[7]), p) + r[7].w, dot(xyz(r[8]), p) + r[8].w, dot(xyz(r[9]), p) + r[9].w};
     }
 
-    // The barycentrics and height of a mapped point.
+    // The barycentrics and height of a mapped point; where the mapping cannot be solved they stay
+    // the mapped point's own, those of height zero.
     void split(const Float3& m, float& x, float& y, float& s) const
     {
+        x = m.x;
+        y = m.y;
         s = m.z;
         for (int i = 0; i < 6; ++i)
         {
@@ -450,15 +433,6 @@ T readAt(const Float4* record, size_t byteOffset)
     return value;
 }
 
-Float3 halfVectorAt(const Float4* record, size_t byteOffset)
-{
-    half values[3];
-    std::memcpy(values, reinterpret_cast<const unsigned char*>(record) + byteOffset, sizeof values);
-    float out[3];
-    halfToFloat(out, values, 3);
-    return {out[0], out[1], out[2]};
-}
-
 Float3 unitOr(const Float3& v, const Float3& fallback)
 {
     const float l = length(v);
@@ -495,10 +469,15 @@ SurfacePoint triangleSurface(const Float4* data, uint32_t reference, const Trave
     const float w = 1.0f - surface.u - surface.v;
     // A moving triangle stores its normals relative to the geometric normal, which turns with it.
     const Float3 base = kindOf(reference) == MOVING_TRIANGLE ? g : Float3{0, 0, 0};
-    const Float3 na = add(halfVectorAt(record, 56), base), nb = add(halfVectorAt(record, 62), base),
-                 nc = add(halfVectorAt(record, 68), base);
+    // The three vertex normals and the tangent lie one after the other: twelve halves at once.
+    half halves[12];
+    std::memcpy(halves, reinterpret_cast<const unsigned char*>(record) + 56, sizeof halves);
+    float vectors[12];
+    halfToFloat(vectors, halves, 12);
+    const auto vectorAt = [&](int i) { return Float3{vectors[3 * i], vectors[3 * i + 1], vectors[3 * i + 2]}; };
+    const Float3 na = add(vectorAt(0), base), nb = add(vectorAt(1), base), nc = add(vectorAt(2), base);
     surface.vertexNormal = unitOr(add(add(scale(na, w), scale(nb, surface.u)), scale(nc, surface.v)), g);
-    surface.tangent = unitOr(halfVectorAt(record, 74), anyPerpendicular(g));
+    surface.tangent = unitOr(vectorAt(3), anyPerpendicular(g));
     surface.uv = mix3(readAt<Float2>(record, 80), readAt<Float2>(record, 88), readAt<Float2>(record, 96), surface.u,
                       surface.v);
     surface.materialIndex = readAt<uint32_t>(record, 48);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "geometry/GeoMath.h"
 #include "geometry/GeometryTypes.h"
 
 struct TraversalRay
@@ -52,6 +53,43 @@ struct Triangle
 };
 // The triangle of a kind 0 or 3 record at the shutter time.
 Triangle triangleAt(const Float4* data, uint32_t reference, float time);
+
+// The reference kind of a static triangle, whose record starts with Pa, A and B.
+constexpr uint32_t staticTriangleKind = 0;
+
+// The triangle test of every triangle record (Moeller-Trumbore): the hit within [ray.tMin, tMax]
+// inside the triangle. Inline, so that the walks meet a static triangle without a call.
+inline bool intersectTriangle(const Triangle& triangle, const TraversalRay& ray, float tMax, float& t)
+{
+    using namespace geomath;
+    const Float3 p = cross(ray.direction, triangle.edge2);
+    const float det = dot(triangle.edge1, p);
+    if (det == 0.0f || !std::isfinite(det))
+        return false;
+    const float inverse = 1.0f / det;
+    const Float3 s = sub(ray.origin, triangle.a);
+    const float u = dot(s, p) * inverse;
+    if (u < 0.0f || u > 1.0f)
+        return false;
+    const Float3 q = cross(s, triangle.edge1);
+    const float v = dot(ray.direction, q) * inverse;
+    if (v < 0.0f || u + v > 1.0f)
+        return false;
+    const float hit = dot(triangle.edge2, q) * inverse;
+    if (!(hit >= ray.tMin && hit <= tMax))
+        return false;
+    t = hit;
+    return true;
+}
+
+// intersect() for a static triangle reference, the same test without the kind's dispatch.
+inline bool intersectStaticTriangle(const Float4* data, uint32_t reference, const TraversalRay& ray, float tMax,
+                                    float& t)
+{
+    const Float4* r = data + (reference >> 3);
+    return intersectTriangle({{r[0].x, r[0].y, r[0].z}, {r[1].x, r[1].y, r[1].z}, {r[2].x, r[2].y, r[2].z}}, ray,
+                             tMax, t);
+}
 // The box a triangle record covers over the whole shutter.
 Aabb triangleBounds(const Float4* data, uint32_t reference);
 

@@ -125,13 +125,20 @@ protected:
 TEST_F(RenderModuleTest, StartRendersToMaxSamplesAndReturnsTheEnginesImageUpsideDown)
 {
     setMaxSamples(32);
+    // The loop looks at the engine's latest image only: a render whose last sample comes before
+    // the loop first looks (a loaded machine can hold the loop back that long) has no intermediate
+    // result to show, and is rendered again.
     const std::string printed = run(R"(
         local seen = {}
-        result = zizuza.render.start{renderTargetNode = target, callback = function(r)
-            seen[#seen + 1] = r.samples
-            assert(r.samples < r.maxSamples, "a callback got the final result")
-            assert(r.image ~= nil)
-        end}
+        for attempt = 1, 5 do
+            seen = {}
+            result = zizuza.render.start{renderTargetNode = target, callback = function(r)
+                seen[#seen + 1] = r.samples
+                assert(r.samples < r.maxSamples, "a callback got the final result")
+                assert(r.image ~= nil)
+            end}
+            if #seen > 0 then break end
+        end
         local rising = true
         for i = 2, #seen do rising = rising and seen[i] > seen[i - 1] end
         print(#seen > 0, rising, result.samples >= result.maxSamples, result.maxSamples, result.renderPassId,

@@ -110,11 +110,7 @@ protected:
     // releases there.
     void dragToTarget(const std::function<void()>& meanwhile = {})
     {
-        PointerGesture(*area).move({70, 70}).press().move({90, 80}).move({200, 90}).move({390, 110}).perform();
-        ASSERT_TRUE(pumpUntil([&] { return area->isDragAndDropActive(); })) << "no drag started";
-        if (meanwhile)
-            meanwhile();
-        PointerGesture(*area).move({400, 120}).release().perform();
+        ASSERT_TRUE(dragAndDrop(*area, {70, 70}, {{90, 80}, {200, 90}, {390, 110}}, {400, 120}, meanwhile));
     }
 };
 

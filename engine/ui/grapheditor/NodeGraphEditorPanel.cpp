@@ -20,6 +20,7 @@
 #include "ui/grapheditor/GraphComponent.h"
 #include "ui/grapheditor/NodeComponent.h"
 #include "ui/grapheditor/NodeLasso.h"
+#include "ui/grapheditor/OurToolTipWindow.h"
 #include "ui/grapheditor/PinComponent.h"
 
 namespace nodeGraphEditorPanelDetail
@@ -75,6 +76,7 @@ NodeGraphEditorPanel::NodeGraphEditorPanel(NodeGraph* shown) : graph(shown != nu
     auto lock = ChangeManager::holdLock();
     lasso = std::make_unique<NodeLasso>(*this);
     cutter = std::make_unique<ConnectionCutter>(*this);
+    dragTooltip = std::make_unique<OurToolTipWindow>();
     if (ChangeManager* changes = ChangeManager::instance())
     {
         changes->observe(graph, this, ITEM_ADDED, nullptr);
@@ -96,6 +98,9 @@ NodeGraphEditorPanel::~NodeGraphEditorPanel()
         changes->stopObserving(this);
         changes->removeSelectionObserver(this);
     }
+    dragTooltip.reset();
+    ownedPendingConnector.reset();
+    pendingConnector = nullptr;
     connectorEntries.clear();
     connectorIndex.clear();
     itemEntries.clear();
@@ -276,6 +281,8 @@ void NodeGraphEditorPanel::removeConnector(const NodePin* input)
     if (found == connectorIndex.end())
         return;
     const size_t index = found->second;
+    if (pendingConnector == connectorEntries[index].connector.get())
+        pendingConnector = nullptr;
     connectorIndex.erase(found);
     connectorEntries.erase(connectorEntries.begin() + std::ptrdiff_t(index));
     reindexConnectors(index);
@@ -341,6 +348,7 @@ void NodeGraphEditorPanel::removeItem(NodeItem* item)
     itemEntries.erase(itemEntries.begin() + std::ptrdiff_t(index));
     reindexItems(index);
     removeConnectorsOf(*component);
+    forgetGestureParts(*component);
     if (ChangeManager* changes = ChangeManager::instance())
         changes->stopObserving(item, this);
     component.reset();
@@ -402,6 +410,7 @@ void NodeGraphEditorPanel::notify(const ChangeEvent& event, void*)
         if (auto* component = dynamic_cast<NodeComponent*>(findComponent(event.item)))
         {
             removeConnectorsOf(*component);
+            forgetGestureParts(*component);
             component->rebuildPins();
             connectInputs(*component);
             connectOutputs(*component);
@@ -417,6 +426,25 @@ void NodeGraphEditorPanel::notify(const ChangeEvent& event, void*)
     default:
         break;
     }
+}
+
+void NodeGraphEditorPanel::forgetGestureParts(const NodeItemComponent& component)
+{
+    if (pressedItem == &component)
+        pressedItem = nullptr;
+    if (pendingInputPin != nullptr && pendingInputPin->getOwnerComponent() == &component)
+        pendingInputPin = nullptr;
+    if (pendingOutputPin != nullptr && pendingOutputPin->getOwnerComponent() == &component)
+        pendingOutputPin = nullptr;
+}
+
+void NodeGraphEditorPanel::forgetGraph()
+{
+    auto lock = ChangeManager::holdLock();
+    if (ChangeManager* changes = ChangeManager::instance())
+        changes->stopObserving(graph, this);
+    graph = &nullNodeGraph();
+    deletedGraph = true;
 }
 
 void NodeGraphEditorPanel::selectionChanged(bool)
@@ -660,6 +688,10 @@ void NodeGraphEditorPanel::paint(juce::Graphics& g)
         entry.second->paint(g);
     for (const ConnectorEntry& entry : connectorEntries)
         entry.connector->paint(g);
+    if (ownedPendingConnector != nullptr)
+        ownedPendingConnector->paint(g);
+    for (ConnectorComponent* preview : previewConnectors)
+        preview->paint(g);
     if (lasso->isActive())
         lasso->paint(g);
     if (cutter->isActive())

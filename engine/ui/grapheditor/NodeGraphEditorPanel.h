@@ -1,7 +1,13 @@
 #pragma once
 // The canvas of the node graph editor: one node graph shown as boxes, pins and wires that follow
 // every change event of the graph, the change manager's selection mirrored, wheel zoom and
-// scroll, an overview square in the top-left corner, the delete keys and pin tooltips.
+// scroll, an overview square in the top-left corner, the delete keys and pin tooltips; the mouse
+// gestures (select, move, connect, cut, lasso, pan, open sub-graphs, connect one output to many
+// inputs), the right-button menus, and drops of nodes and files.
+//
+// Gestures: a press chooses a state and the drags and the release act by it. Wire drags, cuts
+// and multi-connect change connections without undo steps; an item drag is one mergeable undo
+// step; menu commands and drops are one transaction each.
 //
 // Graph units map to panel pixels as pixel = graph * zoom + view offset. The drawn elements
 // (NGEComponent) are owned here and painted inside this component's paint call.
@@ -16,6 +22,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -27,12 +35,27 @@ class ConnectionCutter;
 class ConnectorComponent;
 class NodeItemComponent;
 class NodeLasso;
+class OurToolTipWindow;
 class PinComponent;
+
+enum InteractionState : int
+{
+    UNKNOWN_STATE,
+    MAP_STATE,
+    CONNECTOR_STATE,
+    ITEM_STATE,
+    CUTTER_STATE,
+    LASSO_STATE,
+    PAN_STATE,
+    RMB_STATE,
+};
 
 class NodeGraphEditorPanel : public GraphEditorPane,
                              public SelectionObserver,
                              public juce::TooltipClient,
-                             public NodeItemObserver
+                             public NodeItemObserver,
+                             public juce::DragAndDropTarget,
+                             public juce::FileDragAndDropTarget
 {
 public:
     // A null graph shows the node system's empty null graph.
@@ -52,6 +75,16 @@ public:
     juce::String getTooltip() override;
     void notify(const ChangeEvent& event, void* userData) override;
     void selectionChanged(bool flag) override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+    bool isInterestedInDragSource(const SourceDetails& details) override;
+    void itemDropped(const SourceDetails& details) override;
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    // Posts the import to the message thread; nothing else happens during the drop.
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+    // Creates the files' items in a column below the view point, one undo step for the drop.
+    void importFiles(const juce::StringArray& files, juce::Point<int> viewPosition);
 
     NodeGraph* shownGraph() const override { return graph; }
     Zizuza::Vec2<float> mouseGraphPosition() const override;
@@ -73,6 +106,32 @@ public:
     void zoomToFit();
     void arrangeItems(bool unfold);
     void showItem(NodeItem* item);
+    // The shown graph was deleted (on another thread): the panel shows the empty null graph until
+    // its tab goes.
+    void forgetGraph();
+    bool graphWasDeleted() const { return deletedGraph; }
+
+    // The right-button menus, shown at the event.
+    void showPanelMenu(const juce::MouseEvent& event);
+    void showItemMenu(const juce::MouseEvent& event, NodeItem* item);
+    // What the menus' entries do at a graph point (for the menus, and for tests).
+    void performPanelMenuEntry(int id, juce::Point<float> graphPoint);
+    void performItemMenuCommand(int id, NodeItem* item, juce::Point<float> graphPoint);
+
+    // The gestures' parts.
+    void selectByClick(NodeItem* item, const juce::MouseEvent& event);
+    void startWireDrag(PinComponent& pin);
+    void updateWireDrag(const juce::MouseEvent& event);
+    void finishWireDrag();
+    void moveSelectedItems(juce::Point<float> graphPoint);
+    void autoScroll(const juce::MouseEvent& event);
+    void openGraph(NodeItemComponent& component);
+
+    InteractionState getState() const { return state; }
+    ConnectorComponent* getPendingConnector() const { return pendingConnector; }
+    // The dashed wires the multi-connect menu shows; painted over the others.
+    std::vector<ConnectorComponent*>& getPreviewConnectors() { return previewConnectors; }
+    OurToolTipWindow& getDragTooltip() { return *dragTooltip; }
 
     // For the drawn elements.
     void updateConnectorEnds(const NodeItemComponent& component);
@@ -98,6 +157,11 @@ public:
     NodeLasso& getLasso() { return *lasso; }
     ConnectionCutter& getCutter() { return *cutter; }
 
+protected:
+    // The image question of a drop: the node type for its images (colour, grayscale or alpha
+    // image texture), or 0 when dismissed. A menu at the mouse.
+    virtual int askImageNodeType();
+
 private:
     juce::Point<float> viewOffset{100.0f, 0.0f};
     bool needsFirstScroll = true;
@@ -113,6 +177,24 @@ private:
     std::unique_ptr<ConnectionCutter> cutter;
     float zoom = 1.0f;
     std::atomic<bool> repaintPosted{false};
+    bool deletedGraph = false;
+
+    InteractionState state = UNKNOWN_STATE;
+    juce::Point<float> dragStart;
+    NodeItemComponent* pressedItem = nullptr;
+    bool pressedItemWasSelected = false;
+    juce::Point<int> lastMousePosition;
+    ConnectorComponent* pendingConnector = nullptr;
+    std::unique_ptr<ConnectorComponent> ownedPendingConnector;
+    PinComponent* pendingInputPin = nullptr;
+    PinComponent* pendingOutputPin = nullptr;
+    bool multiConnectUsed = false;
+    std::set<NodeItem*> lassoKeptItems;
+    std::vector<NodePin*> cutPins;
+    std::vector<ConnectorComponent*> previewConnectors;
+    std::unique_ptr<OurToolTipWindow> dragTooltip;
+    // The lock a drag holds, which a modal loop inside it lets go.
+    std::unique_lock<std::recursive_mutex>* gestureLock = nullptr;
 
     std::unique_ptr<NodeItemComponent> createComponentFor(NodeItem* item);
     void addItem(NodeItem* item);
@@ -135,4 +217,26 @@ private:
     void repaintOverview();
     void paintOverview(juce::Graphics& g);
     bool scrollWheelZooms(const juce::ModifierKeys& mods) const;
+
+    bool pressOnOverview(const juce::MouseEvent& event);
+    bool pressOnConnector(const juce::MouseEvent& event, juce::Point<float> at);
+    bool pressOnItemOrPin(const juce::MouseEvent& event, juce::Point<float> at);
+    void pressOnCanvas(const juce::MouseEvent& event, juce::Point<float> at);
+    void popupPress(const juce::MouseEvent& event, juce::Point<float> at);
+    void centreOnOverviewPoint(juce::Point<float> at);
+    void wireStep(const juce::MouseEvent& event);
+    void takeConnectionOff(juce::Point<float> at);
+    void runMultiConnect(NodeItemComponent& target);
+    void cutterStep(juce::Point<float> at);
+    void lassoStep(juce::Point<float> at);
+    void panStep(const juce::MouseEvent& event);
+    void itemDragEnd(const juce::MouseEvent& event);
+    void cutterEnd();
+    void setPendingConnector(std::unique_ptr<ConnectorComponent> connector);
+    // A gesture lets go of a box, its pins or a wire that goes away under it.
+    void forgetGestureParts(const NodeItemComponent& component);
+    bool pinsTakePresses() const;
+    // One dropped file's item (null when it gives none); imageType holds the drop's answer to the
+    // image question.
+    NodeItem* importFile(const juce::String& path, juce::Point<float> at, int& imageType);
 };

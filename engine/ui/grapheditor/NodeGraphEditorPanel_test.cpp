@@ -108,6 +108,99 @@ TEST_F(GraphEditorTest, WheelZoomsAboutTheMouseOrScrollsByThePreference)
     guiTest::setLocalPreference(A_NODE_GRAPH_EDITOR_SCROLL_ACTION, 1);
 }
 
+TEST_F(GraphEditorTest, ZoomToFitCentresTheBoxesAndShowItemScrollsTheLeastAtZoomOne)
+{
+    showPanel();
+    // The empty graph fits the box (0, 0)-(100, 100).
+    const struct
+    {
+        int width, height;
+        float zoom;
+        juce::Point<float> offset;
+    } empty[] = {{1000, 800, 1.0f, {450, 350}}, {50, 40, 0.4f, {5, 0}}};
+    for (const auto& c : empty)
+    {
+        panel->setSize(c.width, c.height);
+        panel->zoomToFit();
+        EXPECT_FLOAT_EQ(panel->getZoom(), c.zoom) << c.width << "x" << c.height;
+        EXPECT_EQ(panel->getViewOffset(), c.offset) << c.width << "x" << c.height;
+    }
+
+    // A very wide spread fits below the wheel's least zoom; a wheel step either way then gives it.
+    panel->setSize(1000, 800);
+    node(*root, TV_FLOAT, "left", {0, 0});
+    node(*root, TV_FLOAT, "right", {100000, 0});
+    for (const float step : {-1.0f, 1.0f})
+    {
+        panel->zoomToFit();
+        EXPECT_LT(panel->getZoom(), 0.05f);
+        EXPECT_NEAR(panel->graphToView({50000, 0}).x, 500.0f, 1e-2f) << "centred";
+        wheel(*panel, {500, 400}, 0, step);
+        EXPECT_FLOAT_EQ(panel->getZoom(), 0.05f) << "step " << step;
+    }
+
+    // Shown at zoom 1, moved the least that brings the box 30 pixels inside the panel.
+    const struct
+    {
+        Vec2f at;
+        float zoom;
+        juce::Point<float> offset;
+        juce::Rectangle<float> onScreen;
+    } shown[] = {
+        {{2000, 2000}, 0.5f, {0, 0}, {895, 745, 75, 25}},        // right and below: at the far margins
+        {{-3000, -2000}, 0.5f, {0, 0}, {30, 30, 75, 25}},        // left and above: at the near ones
+        {{0, 0}, 1.0f, {500, 400}, {462.5f, 387.5f, 75, 25}},    // in view already: it stays put
+    };
+    for (const auto& c : shown)
+    {
+        TestNode* item = node(*root, TV_FLOAT, "s", c.at); // 75 x 25
+        panel->setView(c.zoom, c.offset);
+        panel->showItem(item);
+        EXPECT_EQ(panel->getZoom(), 1.0f);
+        const juce::Point<float> corner = panel->graphToView(box(item).getPosition());
+        EXPECT_EQ(juce::Rectangle<float>(corner.x, corner.y, 75, 25), c.onScreen) << c.at.x << "," << c.at.y;
+        root->destroyItem(item, false);
+    }
+
+    // Arranged: laid out anew, then every box in view.
+    panel->arrangeItems(false);
+    for (NodeItemComponent* component : panel->itemComponents())
+    {
+        const juce::Point<float> low = panel->graphToView(component->getPosition());
+        const juce::Point<float> high = panel->graphToView(component->getPosition() + component->getSize());
+        EXPECT_TRUE(panel->getLocalBounds().toFloat().contains(juce::Rectangle<float>(low, high)))
+            << component->getItem()->name();
+    }
+}
+
+TEST_F(GraphEditorTest, DeleteKeysDeleteTheSelectionUnlessThePanelIsDisabled)
+{
+    TestNode* a = node(*root, TV_FLOAT, "a", {0, 0});
+    TestNode* b = node(*root, TV_FLOAT, "b", {0, 100});
+    showPanel(400, 300);
+    const juce::Colour panelColour(0xff454545);
+    const juce::Colour dimmed = panelColour.overlaidWith(panelColour.darker(0.4f).withAlpha(0.8f));
+
+    changes().select(a, false, true);
+    EXPECT_FALSE(panel->keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey))) << "not consumed";
+    EXPECT_NE(panel->findComponent(a), nullptr);
+    EXPECT_TRUE(panel->keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
+    EXPECT_EQ(panel->findComponent(a), nullptr);
+
+    changes().select(b, false, true);
+    panel->setEnabled(false);
+    EXPECT_FALSE(panel->keyPressed(juce::KeyPress(juce::KeyPress::numberPadDelete)));
+    EXPECT_NE(panel->findComponent(b), nullptr) << "a disabled panel ignores the keys";
+    const juce::Colour overlay(argbAt(paintedPanel(), 390, 290));
+    EXPECT_NEAR(overlay.getRed(), dimmed.getRed(), 1) << "and is drawn dimmed: " << overlay.toDisplayString(true);
+    EXPECT_NEAR(overlay.getBlue(), dimmed.getBlue(), 1);
+
+    panel->setEnabled(true);
+    EXPECT_EQ(argbAt(paintedPanel(), 390, 290), 0xff454545u);
+    EXPECT_TRUE(panel->keyPressed(juce::KeyPress(juce::KeyPress::numberPadDelete)));
+    EXPECT_EQ(panel->findComponent(b), nullptr);
+}
+
 TEST_F(GraphEditorTest, ASelectedBoxAmongOverlappingOnesIsDrawnOnTopAndHitFirst)
 {
     TestNode* under = node(*root, TV_FLOAT, "under", {0, 0});
@@ -167,19 +260,28 @@ TEST_F(GraphEditorTest, EditsThroughTheNodeSystemKeepBoxesAndWiresInStep)
     m2->pin(P_AMOUNT).connectTo(out, 0);
     EXPECT_EQ(panel->findConnector(&m2->pin(P_AMOUNT)) != nullptr, true);
     for (const auto& entry : panel->connectors())
+    {
         if (entry.input->getPin() == &m2->pin(P_AMOUNT))
+        {
             EXPECT_EQ(entry.output->getOwnerComponent(), &box(g));
+        }
+    }
 
     // An input linker sorted between two: its pin between theirs, the wires at the new places.
+    in2->pinByIndex(0)->connectTo(m, 0);
+    const juce::Point<float> in2WireEnd = panel->findConnector(in2->pinByIndex(0))->getEndPoint();
     Node* middle = linker(*g, false, PT_FLOAT, 50, "middle");
     ASSERT_EQ(box(g).getPinComponents().size(), 3u);
     EXPECT_EQ(box(g).getPinComponents()[1]->getNode(), middle);
-    middle->pinByIndex(0)->connectTo(a, 0);
     expectWireAtPins(*panel, in1->pinByIndex(0));
+    expectWireAtPins(*panel, in2->pinByIndex(0));
+    EXPECT_NE(panel->findConnector(in2->pinByIndex(0))->getEndPoint(), in2WireEnd) << "the wire moved with its pin";
+    middle->pinByIndex(0)->connectTo(a, 0);
     expectWireAtPins(*panel, middle->pinByIndex(0));
     in2->setPosition({-10, 0});
     EXPECT_EQ(box(g).getPinComponents()[0]->getNode(), in2) << "moved to the front of the linker order";
     expectWireAtPins(*panel, in1->pinByIndex(0));
+    expectWireAtPins(*panel, in2->pinByIndex(0));
 
     // A value put into an input linker's pin takes the outer wire away.
     ASSERT_NE(panel->findConnector(in1->pinByIndex(0)), nullptr);

@@ -30,8 +30,9 @@ using namespace nodeItemComponentDetail;
 float NodeItemComponent::nameWidth(const std::string& text)
 {
     // The font engine measures from the font files alone; no display or window is involved.
+    // Whole pixels, so that box sizes are whole graph units.
     static const juce::Font interfaceFont(13.0f);
-    return interfaceFont.getStringWidthFloat(utf8ToJuceString(text.c_str()));
+    return float(interfaceFont.getStringWidth(utf8ToJuceString(text.c_str())));
 }
 
 Zizuza::Vec2<float> NodeItemComponent::preferredSize(const NodeItem* item)
@@ -264,16 +265,15 @@ void NodeItemComponent::paintBox(juce::Graphics& g)
         g.fillPath(well, toScreen);
     }
 
-    const juce::PathStrokeType::JointStyle mitered = juce::PathStrokeType::mitered;
     if (selected)
     {
         g.setColour(AppLookAndFeel::get().accentColour);
-        g.strokePath(outline, juce::PathStrokeType(1.0f + z, mitered, juce::PathStrokeType::butt), toScreen);
+        strokeOutline(g, x, y, w, h, 1.0f + z);
     }
     else if (s >= 0.3f)
     {
         g.setColour(unselectedOutline);
-        g.strokePath(outline, juce::PathStrokeType(z, mitered, juce::PathStrokeType::butt), toScreen);
+        strokeOutline(g, x, y, w, h, z);
     }
     if (s < 0.2f)
         return;
@@ -299,7 +299,46 @@ void NodeItemComponent::paintBox(juce::Graphics& g)
     float k = (size.y / 2 - std::min(iconWidth / 2, 8.0f)) * z;
     if (snap)
         k = std::floor(k) + 0.5f;
-    g.drawImageTransformed(icon, juce::AffineTransform::scale((h - 2 * k) / iconWidth).translated(x + k, y + k));
+    paintIcon(g, icon, (h - 2 * k) / iconWidth, {x + k, y + k});
+}
+
+void NodeItemComponent::strokeOutline(juce::Graphics& g, float x, float y, float w, float h, float lineWidth)
+{
+    // Its shape in pixels depends on these alone: the corners' radius is a quarter of h.
+    if (strokedSize != juce::Point<float>(w, h) || strokedWidth != lineWidth || strokedOutline.isEmpty())
+    {
+        strokedSize = {w, h};
+        strokedWidth = lineWidth;
+        strokedOutline.clear();
+        juce::PathStrokeType(lineWidth, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+            .createStrokedPath(strokedOutline, outline, juce::AffineTransform::scale(w / size.x, h / size.y),
+                               g.getInternalContext().getPhysicalPixelScaleFactor());
+    }
+    g.fillPath(strokedOutline, juce::AffineTransform::translation(x, y));
+}
+
+void NodeItemComponent::paintIcon(juce::Graphics& g, const juce::Image& icon, float scale, juce::Point<float> at)
+{
+    const juce::Point<float> whole(std::floor(at.x), std::floor(at.y));
+    const juce::Point<float> fraction = at - whole;
+    if (scale == 1.0f && fraction.isOrigin())
+    {
+        scaledIcon = scaledIconSource = juce::Image();
+        g.drawImageAt(icon, int(whole.x), int(whole.y));
+        return;
+    }
+    if (scaledIconSource != icon || scaledIconScale != scale || scaledIconFraction != fraction)
+    {
+        scaledIconSource = icon;
+        scaledIconScale = scale;
+        scaledIconFraction = fraction;
+        const int width = std::max(1, int(std::ceil(fraction.x + float(icon.getWidth()) * scale)));
+        const int height = std::max(1, int(std::ceil(fraction.y + float(icon.getHeight()) * scale)));
+        scaledIcon = juce::Image(juce::Image::ARGB, width, height, true);
+        juce::Graphics resampled(scaledIcon);
+        resampled.drawImageTransformed(icon, juce::AffineTransform::scale(scale).translated(fraction));
+    }
+    g.drawImageAt(scaledIcon, int(whole.x), int(whole.y));
 }
 
 void NodeItemComponent::paintPins(juce::Graphics& g)

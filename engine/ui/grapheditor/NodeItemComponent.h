@@ -24,7 +24,7 @@ public:
     // 200 x 25 for annotations; else 25 high and wide enough for the pins, the outputs and the
     // name in the interface font.
     static Zizuza::Vec2<float> preferredSize(const NodeItem* item);
-    // The width of a text in the interface font (13 point, plain).
+    // The width of a text in the interface font (13 point, plain), in whole pixels.
     static float nameWidth(const std::string& text);
 
     void paint(juce::Graphics& g) override;
@@ -71,6 +71,19 @@ protected:
     juce::Path well;
     // The size the paths were built for: they depend on nothing else.
     juce::Point<float> pathSize;
+    // The outline stroked at the screen size and line width it was last drawn with, at the
+    // origin: a stroke does not change with where it is drawn, so only a zoom or a resize makes
+    // it again, and a pan or a repaint of a still view reuses it.
+    juce::Path strokedOutline;
+    juce::Point<float> strokedSize;
+    float strokedWidth = 0.0f;
+    // The icon resampled at its drawn scale and sub-pixel offset, for the same reason: drawn at
+    // a whole pixel, it costs the renderer a plain copy. None while the icon is drawn unscaled
+    // at a whole pixel (about zoom 1), which is a plain copy already.
+    juce::Image scaledIcon;
+    juce::Image scaledIconSource;
+    float scaledIconScale = 0.0f;
+    juce::Point<float> scaledIconFraction;
     bool selected = false;
 
     // Box and well in box units, made at the start of a paint when the size changed.
@@ -80,4 +93,8 @@ protected:
     // Paints box, name and icon but not the pins (annotations paint their text after it).
     void paintBox(juce::Graphics& g);
     void paintPins(juce::Graphics& g);
+    // Draws the icon scaled with its top-left corner at the pixel point.
+    void paintIcon(juce::Graphics& g, const juce::Image& icon, float scale, juce::Point<float> at);
+    // Strokes the outline, w x h pixels at (x, y), with the line width.
+    void strokeOutline(juce::Graphics& g, float x, float y, float w, float h, float lineWidth);
 };

@@ -27,6 +27,7 @@ TEST_F(NodeItemComponentTest, WidthFollowsPinsOutputsAndName)
     EXPECT_EQ(NodeItemComponent::preferredSize(manyPins).x, 20.0f * 6 + 20);
 
     const float measured = NodeItemComponent::nameWidth("A name of medium length");
+    EXPECT_EQ(measured, std::floor(measured)) << "whole pixels, so boxes are whole units wide";
     EXPECT_GT(measured, NodeItemComponent::nameWidth("A name"));
     TestNode* medium = node(*root, TV_FLOAT, "A name of medium length");
     EXPECT_FLOAT_EQ(NodeItemComponent::preferredSize(medium).x, std::max(75.0f, measured + 47));
@@ -135,6 +136,30 @@ TEST_F(GraphEditorTest, ASelectedBoxIsOutlinedInTheAccentColour)
     image = paintedPanel();
     EXPECT_NE(argbAt(image, 200, 137), 0xff9f7f00u);
 }
+// Above zoom 0.75 (at desktop scale 1) box edges are snapped to half pixels: the selected
+// outline then covers one pixel row whole. The view puts the unsnapped top edge on row 100's top.
+TEST_F(GraphEditorTest, BoxEdgesFallOnHalfPixelsOnlyAboveZoomPointSevenFive)
+{
+    TestNode* shown = node(*root, TV_FLOAT, "a", {0, 0});
+    showPanel(400, 300);
+    changes().select(shown, false, true);
+    ASSERT_EQ(juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f);
+    const struct
+    {
+        float zoom;
+        bool crisp;
+    } cases[] = {{0.8f, true}, {0.75f, false}, {1.0f, true}, {0.5f, false}};
+    for (const auto& c : cases)
+    {
+        panel->setView(c.zoom, {200.0f, 100.0f + 12.5f * c.zoom});
+        const juce::Image image = paintedPanel();
+        int fullRows = 0;
+        for (int y = 95; y < 105; ++y)
+            fullRows += argbAt(image, 200, y) == 0xff9f7f00u ? 1 : 0;
+        EXPECT_EQ(fullRows > 0, c.crisp) << "zoom " << c.zoom;
+    }
+}
+
 TEST_F(GraphEditorTest, AnAnnotationsBoundsReachBelowItsBoxUntilItsTextIsMeasured)
 {
     Node* note = root->createNode(NT_ANNOTATION, 0, "note", false, true, {0, 0});

@@ -42,14 +42,20 @@ bool entryPointsLoaded()
            glUnmapBuffer != nullptr && glDeleteBuffers != nullptr;
 }
 
-bool pixelBuffersSupported()
+// The context's version, or its extension for what that version made core.
+bool supports(int major, int minor, const char* extension)
 {
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    int major = 0, minor = 0;
-    if (version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
-        (major > 2 || (major == 2 && minor >= 1)))
+    int hasMajor = 0, hasMinor = 0;
+    if (version != nullptr && std::sscanf(version, "%d.%d", &hasMajor, &hasMinor) == 2 &&
+        (hasMajor > major || (hasMajor == major && hasMinor >= minor)))
         return true;
-    return juce::OpenGLHelpers::isExtensionSupported("GL_ARB_pixel_buffer_object");
+    return juce::OpenGLHelpers::isExtensionSupported(extension);
+}
+
+bool pixelBuffersSupported()
+{
+    return supports(2, 1, "GL_ARB_pixel_buffer_object");
 }
 
 // Once per process: the entry points the drawer calls, and pixel buffer support.
@@ -201,6 +207,8 @@ void OpenGlRenderComponent::newOpenGLContextCreated()
                                       "Could not set up OpenGL background texture");
     glBindTexture(GL_TEXTURE_2D, 0);
     textureWidth = textureHeight = 0;
+    bufferBytes = 0;
+    rangeMapping = glMapBufferRange != nullptr && supports(3, 0, "GL_ARB_map_buffer_range");
     {
         const std::lock_guard<std::mutex> lock(backgroundMutex);
         backgroundChanged = true;
@@ -224,6 +232,7 @@ void OpenGlRenderComponent::openGLContextClosing()
         }
     pixelBuffer = imageTexture = backgroundTexture = 0;
     textureWidth = textureHeight = 0;
+    bufferBytes = 0;
     setHeldSize(0, 0);
     markNewImage();
     const std::lock_guard<std::mutex> lock(backgroundMutex);
@@ -250,6 +259,7 @@ void OpenGlRenderComponent::uploadBackground()
     glBindTexture(GL_TEXTURE_2D, backgroundTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(backgroundWidth), GLsizei(backgroundHeight), 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, backgroundPixels.data());
+    textureHoldsUserBackground = userBackground;
     if (glFailed())
         Log::error("Could not use new OpenGL background buffer");
 }
@@ -283,10 +293,27 @@ bool OpenGlRenderComponent::uploadImage(RenderTarget& target)
     // losing them gets a few tries, not an endless loop.
     for (int attempt = 0; attempt < 4 && !copied; ++attempt)
     {
-        glBufferData(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(bytes), nullptr, GL_DYNAMIC_DRAW);
-        if (glFailed())
-            return fail("Could not allocate OpenGL buffer", true);
-        void* mapped = glMapBuffer(GL_PIXEL_UNPACK_BUFFER, GL_WRITE_ONLY);
+        void* mapped = nullptr;
+        // The previous image's storage is given up, since the driver may still be reading it.
+        // Where a range can be mapped, invalidating it lets the driver keep storage it is done
+        // with: a software driver would otherwise give every frame fresh memory to fault in.
+        if (rangeMapping && attempt == 0 && bufferBytes == bytes)
+        {
+            mapped = glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, GLsizeiptr(bytes),
+                                      GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+            // Refused: new storage, as without range mapping.
+            if (mapped == nullptr || glFailed())
+                continue;
+        }
+        else
+        {
+            bufferBytes = 0;
+            glBufferData(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(bytes), nullptr, GL_DYNAMIC_DRAW);
+            if (glFailed())
+                return fail("Could not allocate OpenGL buffer", true);
+            bufferBytes = bytes;
+            mapped = glMapBuffer(GL_PIXEL_UNPACK_BUFFER, GL_WRITE_ONLY);
+        }
         if (mapped == nullptr || glFailed())
             return fail("Could not copy render image to OpenGL buffer", true);
         copyPixels(*result, static_cast<unsigned char*>(mapped), std::size_t(width) * 4, PixelOrder::rgba,
@@ -353,26 +380,26 @@ void OpenGlRenderComponent::renderOpenGL()
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    // One reading of zoom, pan and region for the whole frame.
+    const RenderingComponent::ViewState view = owner.viewState();
     if (imageSize().x > 0 && imageSize().y > 0)
-        drawImage(width, height);
+        drawImage(width, height, view);
     glDisable(GL_TEXTURE_2D);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
 
-    const RenderingComponent::ViewState view = owner.viewState();
     if (view.regionDragging)
-        drawRegion(width, height, view.regionMin, view.regionMax, true);
+        drawRegion(width, height, view, view.regionMin, view.regionMax, true);
     bool active = false;
     Zizuza::Vec2<std::uint32_t> minimum{0, 0}, maximum{0, 0};
     target->renderRegion(active, minimum, maximum);
     if (active)
-        drawRegion(width, height, {std::int32_t(minimum.x), std::int32_t(minimum.y)},
+        drawRegion(width, height, view, {std::int32_t(minimum.x), std::int32_t(minimum.y)},
                    {std::int32_t(maximum.x), std::int32_t(maximum.y)}, false);
 }
 
-void OpenGlRenderComponent::drawImage(float width, float height)
+void OpenGlRenderComponent::drawImage(float width, float height, const RenderingComponent::ViewState& view)
 {
-    const RenderingComponent::ViewState view = owner.viewState();
-    const float s = owner.displayScale();
+    const float s = RenderingComponent::displayScale(view.zoom);
     const Zizuza::Vec2<std::uint32_t> size = imageSize();
     const float displayWidth = s * float(size.x), displayHeight = s * float(size.y);
     const float cx = width * 0.5f + float(view.panX) + 0.75f;
@@ -384,14 +411,9 @@ void OpenGlRenderComponent::drawImage(float width, float height)
     {
         if (backgroundTexture != 0)
         {
-            bool user = false;
-            {
-                const std::lock_guard<std::mutex> lock(backgroundMutex);
-                user = userBackground;
-            }
             glBindTexture(GL_TEXTURE_2D, backgroundTexture);
-            const float u = user ? 1.0f : displayWidth * checkerRepeat;
-            const float v = user ? 1.0f : displayHeight * checkerRepeat;
+            const float u = textureHoldsUserBackground ? 1.0f : displayWidth * checkerRepeat;
+            const float v = textureHoldsUserBackground ? 1.0f : displayHeight * checkerRepeat;
             texturedQuad(left, top, right, bottom, u, v);
         }
         glEnable(GL_BLEND);
@@ -405,11 +427,11 @@ void OpenGlRenderComponent::drawImage(float width, float height)
         glDisable(GL_BLEND);
 }
 
-void OpenGlRenderComponent::drawRegion(float width, float height, Zizuza::Vec2<std::int32_t> minimum,
-                                       Zizuza::Vec2<std::int32_t> maximum, bool highlighted) const
+void OpenGlRenderComponent::drawRegion(float width, float height, const RenderingComponent::ViewState& view,
+                                       Zizuza::Vec2<std::int32_t> minimum, Zizuza::Vec2<std::int32_t> maximum,
+                                       bool highlighted) const
 {
-    const RenderingComponent::ViewState view = owner.viewState();
-    const float s = owner.displayScale();
+    const float s = RenderingComponent::displayScale(view.zoom);
     const Zizuza::Vec2<std::uint32_t> size = imageSize();
     const float halfWidth = s * float(size.x) / 2.0f, halfHeight = s * float(size.y) / 2.0f;
     const float a = width * 0.5f + float(view.panX), b = height * 0.5f + float(view.panY);

@@ -5,6 +5,7 @@
 // the toolkit's loader; they are checked once per process.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include "ui/viewport/RenderComponentBase.h"
+#include "ui/viewport/RenderingComponent.h"
 
 class OpenGlRenderComponent : public RenderComponentBase, public juce::OpenGLRenderer
 {
@@ -32,14 +34,12 @@ public:
     std::uint32_t framesDrawn() const { return frames.load(); }
 
 private:
-    bool createObjects();
-    void deleteObjects();
     void uploadBackground();
     // False after the failure was logged; the frame then stops.
     bool uploadImage(RenderTarget& target);
-    void drawImage(float width, float height);
-    void drawRegion(float width, float height, Zizuza::Vec2<std::int32_t> minimum, Zizuza::Vec2<std::int32_t> maximum,
-                    bool highlighted) const;
+    void drawImage(float width, float height, const RenderingComponent::ViewState& view);
+    void drawRegion(float width, float height, const RenderingComponent::ViewState& view,
+                    Zizuza::Vec2<std::int32_t> minimum, Zizuza::Vec2<std::int32_t> maximum, bool highlighted) const;
     void setHeldSize(std::uint32_t width, std::uint32_t height);
 
     juce::OpenGLContext context;
@@ -47,8 +47,14 @@ private:
     std::uint32_t imageTexture = 0;
     std::uint32_t backgroundTexture = 0;
     std::uint32_t textureWidth = 0, textureHeight = 0;
+    // The bytes the pixel buffer holds storage for, and whether the context maps buffer ranges.
+    std::size_t bufferBytes = 0;
+    bool rangeMapping = false;
     bool showTransparency = false;
     bool premultiplied = false;
+    // What the background texture was last given: the user's image (drawn once over the image)
+    // or the checkerboard (repeated); the context's thread only.
+    bool textureHoldsUserBackground = false;
 
     // The background as the message thread hands it over: guarded, since the flag alone would
     // order nothing between the two threads.

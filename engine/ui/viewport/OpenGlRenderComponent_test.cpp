@@ -31,17 +31,20 @@ struct DrawingCase
     ImageType type;
     bool alpha;
     bool premultiplied;
-    // The colour of every pixel (0..255; HDR may leave the range), and what the view shows.
+    // The colour of the first pixel (0..255; HDR may leave the range), and what the view shows.
     float rgba[4];
     int expected[3];
+    // Green rising to the right and blue downwards from there, so that a drawer that flips or
+    // shifts the image differs from the other.
+    bool gradient;
 };
 
 // Over the checkerboard's light square (138) where transparent.
 const DrawingCase drawingCases[] = {
-    {"opaque", LDR_RGBA, false, false, {200, 100, 50, 10}, {200, 100, 50}},
-    {"unpremultiplied alpha", LDR_RGBA, true, false, {200, 100, 50, 128}, {169, 119, 94}},
-    {"premultiplied", LDR_RGBA, true, true, {100, 50, 25, 128}, {169, 119, 94}},
-    {"HDR clamped to 0..1", HDR_RGBA, false, false, {600, -40, 127.5, 255}, {255, 0, 128}},
+    {"opaque", LDR_RGBA, false, false, {200, 100, 50, 10}, {200, 100, 50}, true},
+    {"unpremultiplied alpha", LDR_RGBA, true, false, {200, 100, 50, 128}, {169, 119, 94}, false},
+    {"premultiplied", LDR_RGBA, true, true, {100, 50, 25, 128}, {169, 119, 94}, false},
+    {"HDR clamped to 0..1", HDR_RGBA, false, false, {600, -40, 127.5, 255}, {255, 0, 128}, true},
 };
 
 class OpenGlRenderComponentTest : public ViewportTest
@@ -49,8 +52,13 @@ class OpenGlRenderComponentTest : public ViewportTest
 protected:
     static RefPtr<RenderResult> uniform(const DrawingCase& c)
     {
-        RefPtr<RenderResult> result = makeResult(c.type, 64, 48, [&](unsigned, unsigned, float* rgba) {
+        RefPtr<RenderResult> result = makeResult(c.type, 64, 48, [&](unsigned x, unsigned y, float* rgba) {
             std::copy(std::begin(c.rgba), std::end(c.rgba), rgba);
+            if (c.gradient)
+            {
+                rgba[1] += 2.0f * float(x);
+                rgba[2] += 3.0f * float(y);
+            }
         });
         result->alphaChannel = c.alpha;
         result->premultipliedAlpha = c.premultiplied;
@@ -102,14 +110,12 @@ TEST_F(OpenGlRenderComponentTest, TheCheckerboardHasEightPixelSquaresAtAnyZoom)
     clear->alphaChannel = true;
     show(clear);
     ASSERT_TRUE(guiTest::pumpUntil([&] { return viewport->drawer()->imageSize().x == 64; }));
-    for (const float zoom : {1.0f, 2.0f})
+    for (const float zoom : {1.0f, 2.0f, 0.5f})
     {
-        if (zoom > viewport->zoom())
-        {
-            // Ctrl and the wheel zoom the image in.
-            guiTest::clickAt(*viewport->drawer(), {viewWidth / 2, viewHeight / 2}, 4, "ctrl");
-            ASSERT_TRUE(guiTest::pumpUntil([&] { return viewport->zoom() == zoom; }));
-        }
+        zoomImageTo(zoom);
+        ASSERT_FALSE(HasFatalFailure());
+        // Squares within the image's first 40 x 40 view pixels.
+        const int extentX = std::min(40, int(zoom * 64.0f)), extentY = std::min(40, int(zoom * 48.0f));
         for (const std::int32_t mode : {softwareMode, openGlMode})
         {
             SCOPED_TRACE(std::string(mode == softwareMode ? "software" : "OpenGL") + " at zoom " +
@@ -121,8 +127,8 @@ TEST_F(OpenGlRenderComponentTest, TheCheckerboardHasEightPixelSquaresAtAnyZoom)
             const int half = int(zoom / 2.0f);
             const juce::Point<int> origin = viewPointOf(0, 0) - juce::Point<int>(half, half);
             int wrong = 0;
-            for (int y = std::max(0, origin.y); y < std::min(shot.getHeight(), origin.y + 40); ++y)
-                for (int x = std::max(0, origin.x); x < std::min(shot.getWidth(), origin.x + 40); ++x)
+            for (int y = std::max(0, origin.y); y < std::min(shot.getHeight(), origin.y + extentY); ++y)
+                for (int x = std::max(0, origin.x); x < std::min(shot.getWidth(), origin.x + extentX); ++x)
                 {
                     const int grey = (((x - origin.x) / 8) + ((y - origin.y) / 8)) % 2 == 0 ? 138 : 118;
                     wrong += near(shot.getPixelAt(x, y), grey, grey, grey, 1) ? 0 : 1;
@@ -140,8 +146,7 @@ TEST_F(OpenGlRenderComponentTest, MagnifiedPixelsStaySharp)
         rgba[0] = rgba[1] = rgba[2] = x % 2 == 0 ? 0.0f : 255.0f;
     }));
     ASSERT_TRUE(guiTest::pumpUntil([&] { return viewport->drawer()->imageSize().x == 64; }));
-    guiTest::clickAt(*viewport->drawer(), {viewWidth / 2, viewHeight / 2}, 4, "ctrl");
-    ASSERT_TRUE(guiTest::pumpUntil([&] { return viewport->zoom() == 2.0f; }));
+    zoomImageTo(2.0f);
     for (const std::int32_t mode : {softwareMode, openGlMode})
     {
         SCOPED_TRACE(mode == softwareMode ? "software" : "OpenGL");
@@ -215,7 +220,12 @@ TEST_F(OpenGlRenderComponentTest, AFailedInitialisationShowsOnlyTheClearColourAn
     show(makeResult(LDR_RGBA, 64, 48, [](unsigned, unsigned, float* rgba) { rgba[0] = 255; }));
     auto* drawer = dynamic_cast<OpenGlRenderComponent*>(viewport->drawer());
     ASSERT_NE(drawer, nullptr);
-    ASSERT_TRUE(guiTest::pumpUntil([&] { return drawer->framesDrawn() > 2; }));
+    // The context draws a frame when asked to repaint, and a loaded machine merges the requests
+    // that come by themselves into fewer frames: the test asks until it has its frames.
+    ASSERT_TRUE(guiTest::pumpUntil([&] {
+        drawer->repaint();
+        return drawer->framesDrawn() > 2;
+    })) << drawer->framesDrawn() << " frames";
     const auto allGrey = [](const juce::Image& s) {
         for (int y = 0; y < s.getHeight(); y += 3)
             for (int x = 0; x < s.getWidth(); x += 3)
@@ -240,10 +250,12 @@ TEST_F(OpenGlRenderComponentTest, ANewViewportModeSwapsTheDrawerKeepingTheView)
     show(makeResult(LDR_RGBA, 64, 48, [](unsigned, unsigned, float* rgba) { rgba[1] = 255; }));
     ASSERT_TRUE(guiTest::pumpUntil([&] { return viewport->drawer()->imageSize().x == 64; }));
     viewport->setPickMode(RenderingComponent::PICK_FOCUS);
-    // Ctrl and the wheel zoom the image in; ctrl and a left drag pan it.
-    guiTest::clickAt(*viewport->drawer(), {viewWidth / 2, viewHeight / 2}, 4, "ctrl");
-    ASSERT_TRUE(guiTest::pumpUntil([&] { return viewport->zoom() == 2.0f; }));
+    // Ctrl and the wheel zoom the image in; Ctrl and a left drag pan it.
+    zoomImageTo(2.0f);
+    drag({viewWidth / 2, viewHeight / 2}, {-14, 8}, 1, "ctrl");
     const RenderingComponent::ViewState before = viewport->viewState();
+    ASSERT_EQ(before.panX, -14);
+    ASSERT_EQ(before.panY, 8);
     switchMode(openGlMode);
     EXPECT_NE(dynamic_cast<OpenGlRenderComponent*>(viewport->drawer()), nullptr);
     const RenderingComponent::ViewState after = viewport->viewState();

@@ -1,5 +1,7 @@
 #include "ui/viewport/RenderComponentBase.h"
 
+#include <cstring>
+
 #include "image/RenderResult.h"
 #include "render/RenderResultGroup.h"
 #include "render/RenderTarget.h"
@@ -24,11 +26,7 @@ RefPtr<RenderResult> RenderComponentBase::displayResult(RenderPassId pass, const
     RefPtr<RenderResult> result = results.find(pass);
     if (!result || result->pixels() == nullptr || result->width() == 0 || result->height() == 0)
         return nullptr;
-    if (!result->isHdr())
-        return result;
-    RefPtr<RenderResult> converted(new RenderResult);
-    result->copyToLdr(*converted);
-    return converted->pixels() != nullptr ? converted : nullptr;
+    return result;
 }
 
 bool RenderComponentBase::showsTransparency(const RenderResult& result)
@@ -36,12 +34,50 @@ bool RenderComponentBase::showsTransparency(const RenderResult& result)
     return result.alphaChannel && !result.keepEnvironment;
 }
 
-void RenderComponentBase::copyPixels(const RenderResult& result, unsigned char* destination,
-                                     std::size_t destinationStride, PixelOrder order, AlphaHandling alpha)
+namespace renderComponentDetail
 {
-    // A one-channel pass shows as opaque grey.
-    const bool grey = result.type() == LDR_MONO;
-    const int red = order == PixelOrder::rgba ? 0 : 2;
+
+// The pixel x of a row as 8-bit R, G, B, A, for each kind of result: float channels become bytes
+// as an 8-bit copy of the result would hold them (clamped to 0..1); one-channel passes show as
+// opaque grey.
+struct ReadRgba
+{
+    void operator()(const unsigned char* row, unsigned x, unsigned char* out) const
+    {
+        std::memcpy(out, row + 4 * std::size_t(x), 4);
+    }
+};
+struct ReadMono
+{
+    void operator()(const unsigned char* row, unsigned x, unsigned char* out) const
+    {
+        out[0] = out[1] = out[2] = row[x];
+        out[3] = 255;
+    }
+};
+struct ReadFloatRgba
+{
+    void operator()(const unsigned char* row, unsigned x, unsigned char* out) const
+    {
+        const auto* in = reinterpret_cast<const float*>(row) + 4 * std::size_t(x);
+        for (int c = 0; c < 4; ++c)
+            out[c] = BlendableImage::toByte(in[c]);
+    }
+};
+struct ReadFloatMono
+{
+    void operator()(const unsigned char* row, unsigned x, unsigned char* out) const
+    {
+        out[0] = out[1] = out[2] = BlendableImage::toByte(reinterpret_cast<const float*>(row)[x]);
+        out[3] = 255;
+    }
+};
+
+// One pass over the rows, so a float result needs no 8-bit copy of its own first.
+template <typename Read>
+void copyRows(const RenderResult& result, unsigned char* destination, std::size_t destinationStride, int red,
+              bool opaque, bool premultiply, Read read)
+{
     const int blue = 2 - red;
     for (unsigned y = 0; y < result.height(); ++y)
     {
@@ -49,30 +85,50 @@ void RenderComponentBase::copyPixels(const RenderResult& result, unsigned char* 
         unsigned char* out = destination + std::size_t(y) * destinationStride;
         for (unsigned x = 0; x < result.width(); ++x, out += 4)
         {
-            unsigned char r, g, b, a;
-            if (grey)
-            {
-                r = g = b = in[x];
-                a = 255;
-            }
-            else
-            {
-                const unsigned char* p = in + 4 * std::size_t(x);
-                r = p[0];
-                g = p[1];
-                b = p[2];
-                a = alpha == AlphaHandling::opaque ? 255 : p[3];
-                if (alpha == AlphaHandling::premultiply)
-                {
-                    r = static_cast<unsigned char>(unsigned(r) * a / 255u);
-                    g = static_cast<unsigned char>(unsigned(g) * a / 255u);
-                    b = static_cast<unsigned char>(unsigned(b) * a / 255u);
-                }
-            }
-            out[red] = r;
-            out[1] = g;
-            out[blue] = b;
-            out[3] = a;
+            unsigned char p[4];
+            read(in, x, p);
+            if (opaque)
+                p[3] = 255;
+            else if (premultiply)
+                for (int c = 0; c < 3; ++c)
+                    p[c] = static_cast<unsigned char>(unsigned(p[c]) * p[3] / 255u);
+            out[red] = p[0];
+            out[1] = p[1];
+            out[blue] = p[2];
+            out[3] = p[3];
         }
+    }
+}
+
+} // namespace renderComponentDetail
+
+void RenderComponentBase::copyPixels(const RenderResult& result, unsigned char* destination,
+                                     std::size_t destinationStride, PixelOrder order, AlphaHandling alpha)
+{
+    using namespace renderComponentDetail;
+    const int red = order == PixelOrder::rgba ? 0 : 2;
+    const bool opaque = alpha == AlphaHandling::opaque, premultiply = alpha == AlphaHandling::premultiply;
+    switch (result.type())
+    {
+    case LDR_RGBA:
+        if (order == PixelOrder::rgba && alpha == AlphaHandling::copy)
+        {
+            // The result's own layout: whole rows at once.
+            for (unsigned y = 0; y < result.height(); ++y)
+                std::memcpy(destination + std::size_t(y) * destinationStride,
+                            result.pixels() + std::size_t(y) * result.pitch(), std::size_t(result.width()) * 4);
+            return;
+        }
+        copyRows(result, destination, destinationStride, red, opaque, premultiply, ReadRgba{});
+        return;
+    case LDR_MONO:
+        copyRows(result, destination, destinationStride, red, opaque, premultiply, ReadMono{});
+        return;
+    case HDR_RGBA:
+        copyRows(result, destination, destinationStride, red, opaque, premultiply, ReadFloatRgba{});
+        return;
+    case HDR_MONO:
+        copyRows(result, destination, destinationStride, red, opaque, premultiply, ReadFloatMono{});
+        return;
     }
 }

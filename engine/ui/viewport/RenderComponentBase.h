@@ -34,10 +34,11 @@ public:
     Zizuza::Vec2<std::uint32_t> imageSize() const;
 
 protected:
-    // The display pass as 8-bit pixels (float passes converted, clamped to 0..1), or null when
-    // there is none with pixels. Called with the target and its results locked.
+    // The display pass, or null when there is none with pixels. Called with the target and its
+    // results locked.
     static RefPtr<RenderResult> displayResult(RenderPassId pass, const RenderResultGroup& results);
-    // Rows of 8-bit RGBA (or grey) result pixels to 8-bit pixels, R, G, B, A or B, G, R, A.
+    // The result's rows as 8-bit pixels, R, G, B, A or B, G, R, A: float results clamped to 0..1,
+    // one-channel results as opaque grey.
     enum class PixelOrder
     {
         rgba,

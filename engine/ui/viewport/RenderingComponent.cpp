@@ -286,6 +286,12 @@ void RenderingComponent::updateBackground(const Node* projectSettings)
     imageDrawer->setBackgroundImage(image.get());
 }
 
+void RenderingComponent::recordNavigatedPins(Node& camera)
+{
+    for (const PinId pin : navigatedPins)
+        recordPinValue(camera, pin);
+}
+
 void RenderingComponent::refreshBackgrounds(const Node* projectSettings)
 {
     for (RenderingComponent* viewport : liveViewports())
@@ -373,10 +379,10 @@ void RenderingComponent::layOut()
     clampPan();
 }
 
-float RenderingComponent::displayScale() const
+float RenderingComponent::displayScale(float zoom)
 {
     const float global = juce::Desktop::getInstance().getGlobalScaleFactor();
-    return viewState().zoom / (global > 0.0f ? global : 1.0f);
+    return zoom / (global > 0.0f ? global : 1.0f);
 }
 
 void RenderingComponent::clampPan()
@@ -476,9 +482,9 @@ void RenderingComponent::panImage(float dx, float dy)
     repaintDrawer();
 }
 
-void RenderingComponent::zoomImage(float x, float y, float delta)
+void RenderingComponent::zoomImage(float x, float y, float delta, juce::Time time)
 {
-    if (!wheelIntegrator.add(delta, juce::Time::getCurrentTime()) || !imageDrawer)
+    if (!wheelIntegrator.add(delta, time) || !imageDrawer)
         return;
     const Zizuza::Vec2<std::uint32_t> size = imageDrawer->imageSize();
     const float w = float(imageDrawer->getWidth()), h = float(imageDrawer->getHeight());
@@ -583,8 +589,7 @@ void RenderingComponent::navigate(const Movement& movement)
     case Action::cameraZoom: {
         const Binding& binding = bindings.of(action);
         UndoManager::beginMergeableTransaction(this, movement.wheel ? 1000 : 0, int(action) + 1);
-        for (const PinId pin : navigatedPins)
-            recordPinValue(navigator->camera(), pin);
+        recordNavigatedPins(navigator->camera());
         if (action == Action::cameraRotate)
         {
             const float f = binding.invert ? -orbitPerPixel : orbitPerPixel;
@@ -612,7 +617,8 @@ void RenderingComponent::navigate(const Movement& movement)
         break;
     }
     case Action::imageZoom:
-        zoomImage(scaled.x, scaled.y, bindings.of(action).invert ? -scaled.dy : scaled.dy);
+        zoomImage(scaled.x, scaled.y, bindings.of(action).invert ? -scaled.dy : scaled.dy,
+                  movement.wheel ? movement.time : juce::Time::getCurrentTime());
         break;
     case Action::none:
         break;
@@ -787,12 +793,14 @@ void RenderingComponent::mouseWheelMove(const juce::MouseEvent& event, const juc
         return;
     Movement movement;
     movement.wheel = true;
+    movement.time = juce::Time::getCurrentTime();
     movement.input = Input::from(event.mods, true);
     movement.x = event.position.x;
     movement.y = event.position.y;
     movement.dx = wheelFactor * wheel.deltaX;
     movement.dy = wheelFactor * wheel.deltaY;
     navigate(movement);
+    wheelIntegrator.noteWheel(movement.time);
 }
 
 // --- Picks -------------------------------------------------------------------------------------

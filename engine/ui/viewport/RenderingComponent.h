@@ -87,6 +87,8 @@ public:
     void updateViewportMode();
     // Loads the background the project settings node describes into the drawer.
     void updateBackground(const Node* projectSettings);
+    // Records for undo what a camera navigator writes of the camera.
+    static void recordNavigatedPins(Node& camera);
     // Every viewport reloads its background from the node; message thread.
     static void refreshBackgrounds(const Node* projectSettings);
     void setPickMode(std::int32_t mode);
@@ -95,6 +97,7 @@ public:
     void setLocked(bool locked);
     bool isLocked() const { return locked; }
     void setFitToViewport(bool fit);
+    bool fitsToViewport() const { return fitToViewport; }
 
     // Any thread.
     ViewState viewState() const;
@@ -105,8 +108,10 @@ public:
     // Any thread: lays out and repaints on the message thread.
     void requestLayout() { postAsyncMessage(0); }
     void clampPan();
-    // Image pixels to view pixels: the zoom over the desktop's global scale; any thread.
-    float displayScale() const;
+    // Image pixels to view pixels: the zoom over the desktop's global scale; any thread. A
+    // drawer reads the view state once per frame and takes the scale of that state's zoom.
+    float displayScale() const { return displayScale(viewState().zoom); }
+    static float displayScale(float zoom);
 
     RenderComponentBase* drawer() const { return imageDrawer.get(); }
     bool drawsInSoftware() const { return softwareDrawing; }
@@ -148,6 +153,8 @@ private:
         bool wheel = false;
         viewportNavigation::Input input;
         float x = 0, y = 0, dx = 0, dy = 0;
+        // When the wheel event began.
+        juce::Time time;
     };
 
     void layOut();
@@ -158,7 +165,7 @@ private:
     void repaintDrawer();
 
     void panImage(float dx, float dy);
-    void zoomImage(float x, float y, float delta);
+    void zoomImage(float x, float y, float delta, juce::Time time);
     void navigate(const Movement& movement);
     void moveCamera(viewportNavigation::Action action, const Movement& movement, float imageWidth);
     RefPtr<CameraNavigator> cameraNavigator();

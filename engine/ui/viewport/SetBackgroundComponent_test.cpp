@@ -119,18 +119,27 @@ TEST_F(SetBackgroundComponentTest, AChosenFileTicksTheToggleAndCancelLeavesTheNo
 
 TEST_F(SetBackgroundComponentTest, AMissingFileGivesAFileError)
 {
-    const std::string missing = folder.getFile().getChildFile("gone.png").getFullPathName().toStdString();
-    answerBrowseWith(missing);
-    SetBackgroundComponent dialog(settings());
-    click(dialog, "setbutton");
-    juce::AlertWindow* alert = nullptr;
-    ASSERT_TRUE(guiTest::pumpUntil([&] { return (alert = guiTest::findOnDesktop<juce::AlertWindow>()) != nullptr; }));
-    EXPECT_EQ(alert->getName(), "File Error");
-    EXPECT_EQ(alert->getDescription(), "File Error. Could not find file '" + juce::String(missing) + "'.");
-    EXPECT_FALSE(child<juce::ToggleButton>(dialog, "usetickbox").getToggleState());
-    EXPECT_EQ(dialog.path(), "");
-    alert->exitModalState(0);
-    guiTest::pumpUntil([] { return guiTest::findOnDesktop<juce::AlertWindow>() == nullptr; });
+    const char* const relativeError = "FileName::existsAsFile() can be called only on absolute file names";
+    // A relative name is no file either, and says why in the log.
+    for (const std::string& missing :
+         {folder.getFile().getChildFile("gone.png").getFullPathName().toStdString(), std::string("gone.png")})
+    {
+        SCOPED_TRACE(missing);
+        renderEngineTest::LineLog::instance().clear();
+        answerBrowseWith(missing);
+        SetBackgroundComponent dialog(settings());
+        click(dialog, "setbutton");
+        juce::AlertWindow* alert = nullptr;
+        ASSERT_TRUE(
+            guiTest::pumpUntil([&] { return (alert = guiTest::findOnDesktop<juce::AlertWindow>()) != nullptr; }));
+        EXPECT_EQ(alert->getName(), "File Error");
+        EXPECT_EQ(alert->getDescription(), "File Error. Could not find file '" + juce::String(missing) + "'.");
+        EXPECT_FALSE(child<juce::ToggleButton>(dialog, "usetickbox").getToggleState());
+        EXPECT_EQ(dialog.path(), "");
+        EXPECT_EQ(renderEngineTest::LineLog::instance().count(relativeError), missing[0] == '/' ? 0 : 1);
+        alert->exitModalState(0);
+        guiTest::pumpUntil([] { return guiTest::findOnDesktop<juce::AlertWindow>() == nullptr; });
+    }
 }
 
 TEST_F(SetBackgroundComponentTest, ToggleOffAndApplyKeepsThePathAndShowsTheCheckerboard)
@@ -190,6 +199,26 @@ TEST_F(SetBackgroundComponentTest, ImageFilesAreDrawnCompositedOverBlack)
         }
         closeViewport();
     }
+}
+
+// The context of a hidden drawer closes; the one made when it shows again still draws the
+// project's background, not the checkerboard.
+TEST_F(SetBackgroundComponentTest, TheOpenGlDrawerKeepsTheBackgroundWhenShownAgain)
+{
+    const std::string png = imageFile("blue.png", "-size 16x16 xc:'rgb(0,0,255)'");
+    showTransparentImage(openGlMode);
+    AttributeContainer& attributes = settings()->attributes();
+    attributes.valueById(A_USE_BACKGROUND_IMAGE).setBool(true);
+    attributes.valueById(A_BACKGROUND_IMAGE_PATH).setString(png.c_str());
+    viewport->updateBackground(settings());
+    const auto blue = [](juce::Colour c) { return near(c, 0, 0, 255); };
+    ASSERT_TRUE(blue(shownAt(1, 1, blue)));
+    window->setVisible(false);
+    // The closing context gives up its image.
+    ASSERT_TRUE(guiTest::pumpUntil([&] { return viewport->drawer()->imageSize().x == 0; }));
+    window->setVisible(true);
+    window->toFront(true);
+    EXPECT_TRUE(blue(shownAt(1, 1, blue))) << "the background after the window was shown again";
 }
 
 TEST_F(SetBackgroundComponentTest, TheDialogIsModalAndEscapeWritesNothing)

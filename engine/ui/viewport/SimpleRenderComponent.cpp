@@ -100,7 +100,7 @@ void SimpleRenderComponent::paint(juce::Graphics& g)
     if (!displayImage.isValid())
         return;
     const RenderingComponent::ViewState view = owner.viewState();
-    const float s = owner.displayScale();
+    const float s = RenderingComponent::displayScale(view.zoom);
     const float displayWidth = s * float(displayImage.getWidth());
     const float displayHeight = s * float(displayImage.getHeight());
     const int x0 = int(std::trunc(float(view.panX) + (float(getWidth() / 2) - displayWidth / 2.0f)));

@@ -96,6 +96,9 @@ class WheelIntegrator
 public:
     // True when this step zooms.
     bool add(float delta, juce::Time now);
+    // Every wheel event counts for the time, whatever it moved: steps of the image zoom that
+    // follow camera zoom steps within a second go on with the same threshold.
+    void noteWheel(juce::Time when) { last = when; }
 
 private:
     juce::Time last;

@@ -101,6 +101,10 @@ TEST(ViewportNavigation, WheelStepsZoomOncePerFlick)
     // A pause of more than a second starts over at 2.
     EXPECT_TRUE(wheel.add(2.5f, at(1600)));
     EXPECT_FALSE(wheel.add(1.0f, at(3000)));
+    // A wheel step that zoomed the camera in between counts for the time too.
+    EXPECT_TRUE(wheel.add(2.5f, at(5000)));
+    wheel.noteWheel(at(5800));
+    EXPECT_FALSE(wheel.add(2.5f, at(6500)));
 }
 
 TEST(ViewportNavigation, ZoomStaysAPowerOfTwoWithinItsLimits)

@@ -211,6 +211,61 @@ protected:
         return settledScreenshot(*drawer, [&](const juce::Image& shot) { return !shows || shows(shot); }, keepAs);
     }
 
+    // A drag with the button from the drawer's point by the offset, with the keys held: the
+    // pointer goes half the way, then the rest, each move waited for (a move of one pixel stays
+    // one).
+    void drag(juce::Point<int> from, juce::Point<int> by, int button, const std::string& keys = {})
+    {
+        RenderComponentBase& drawer = *viewport->drawer();
+        guiTest::moveTo(drawer, from);
+        if (!keys.empty())
+            guiTest::xdotool("keydown " + keys);
+        guiTest::pressOrRelease(drawer, "mousedown " + std::to_string(button));
+        guiTest::MouseEventWatch watch(drawer);
+        for (const juce::Point<int> step : {from + juce::Point<int>(by.x / 2, by.y / 2), from + by})
+        {
+            const juce::Point<int> screen = drawer.localPointToGlobal(step);
+            if (screen == guiTest::pointerOnScreen())
+                continue;
+            guiTest::xdotool("mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y));
+            EXPECT_TRUE(guiTest::pumpUntil([&] { return watch.lastScreenPosition == screen; })) << "drag not handled";
+        }
+        guiTest::pressOrRelease(drawer, "mouseup " + std::to_string(button));
+        if (!keys.empty())
+            guiTest::xdotool("keyup " + keys);
+        guiTest::handlePostedMessages();
+    }
+
+    // A click whose pointer moves by the offset between its press and its release, sent as one
+    // command, as a hand makes it: the toolkit takes a press held longer than 300 ms (by the
+    // events' own times) for a drag however little it moved, and separate commands can lie that
+    // far apart on a loaded machine.
+    void clickMoving(juce::Point<int> at, juce::Point<int> by, int button)
+    {
+        RenderComponentBase& drawer = *viewport->drawer();
+        guiTest::moveTo(drawer, at);
+        guiTest::MouseEventWatch watch(drawer);
+        const juce::Point<int> to = drawer.localPointToGlobal(at + by);
+        const std::string pressed = std::to_string(button);
+        guiTest::xdotool("mousedown " + pressed + " mousemove " + std::to_string(to.x) + " " + std::to_string(to.y) +
+                         " mouseup " + pressed);
+        EXPECT_TRUE(guiTest::pumpUntil([&] { return watch.releases > 0; })) << "the click was not handled";
+        guiTest::handlePostedMessages();
+    }
+
+    // Turns the wheel with Ctrl held over the drawer's centre until the image zoom is the one
+    // asked for: within a second of a zoom step the next needs more wheel.
+    void zoomImageTo(float zoom)
+    {
+        for (int click = 0; click < 16 && viewport->zoom() != zoom; ++click)
+        {
+            guiTest::clickAt(*viewport->drawer(), {viewWidth / 2, viewHeight / 2}, zoom > viewport->zoom() ? 4 : 5,
+                             "ctrl");
+            guiTest::handlePostedMessages();
+        }
+        ASSERT_EQ(viewport->zoom(), zoom);
+    }
+
     // The drawer's view point of an image pixel's centre at the current zoom and pan.
     juce::Point<int> viewPointOf(int x, int y) const
     {

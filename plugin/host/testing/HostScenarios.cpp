@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "api/zizuza.h"
 #include "testing/HostSession.h"
 #include "testing/SketchDialog.h"
 
@@ -45,6 +46,54 @@ bool sketchWindow(HostSession& s)
     return dialog.Close();
 }
 
+// The beauty pass of the engine's render as 8-bit pixels, once it has enough samples of the
+// scene as it stands (its change level is the engine's current one) to be looked at: a
+// spectral image of a few samples is colour noise.
+bool takeFirstImage(BaseBitmap& bitmap, Int64& samples, float wantedSamples)
+{
+    Zizuza::ApiNode* target = Zizuza::ApiRenderEngine::getRenderTargetNode();
+    if (target == nullptr || target->inputNode(P_MESH) == nullptr ||
+        Zizuza::ApiRenderEngine::getRenderImageChangeLevel() < Zizuza::ApiRenderEngine::getCurrentChangeLevel())
+        return false;
+    Zizuza::ApiRenderImage image {};
+    if (!Zizuza::ApiRenderEngine::synchronousTonemap(Zizuza::RenderPassId(0), Zizuza::LDR_TONEMAP, image))
+        return false;
+    const bool current = image.calculatedSamples >= wantedSamples && image.changeLevel >= Zizuza::ApiRenderEngine::getCurrentChangeLevel() &&
+                         image.type == LDR_RGBA && image.size.x > 0 && image.size.y > 0;
+    if (current && bitmap.Init(Int32(image.size.x), Int32(image.size.y), 24) == IMAGERESULT_OK)
+    {
+        for (uint32_t y = 0; y < image.size.y; ++y)
+        {
+            const auto* row = static_cast<const unsigned char*>(image.buffer) + size_t(y) * image.pitch;
+            for (uint32_t x = 0; x < image.size.x; ++x)
+                bitmap.SetPixel(Int32(x), Int32(y), row[4 * x], row[4 * x + 1], row[4 * x + 2]);
+        }
+        samples = Int64(image.calculatedSamples);
+    }
+    Zizuza::ApiRenderEngine::freeRenderImage(image);
+    return current;
+}
+
+// A render started as the plug-in's start controls start one without its live viewer (core
+// message 18016 with p1 1); the engine's first image of the scene with 64 samples goes to
+// first-image.png in the sandbox. At most two minutes.
+bool renderStart(HostSession& s)
+{
+    SpecialEventAdd(18016, 1, 0);
+    AutoAlloc<BaseBitmap> bitmap;
+    Int64 samples = 0;
+    if (!s.runUntil([&] { return takeFirstImage(*bitmap, samples, 64.0f); }, 120000))
+    {
+        GePrint(String("render-start: no image of the scene"));
+        return false;
+    }
+    const Filename file = s.root() + Filename("first-image.png");
+    if (bitmap->Save(file, FILTER_PNG, nullptr, SAVEBIT_0) != IMAGERESULT_OK)
+        return false;
+    GePrint(String(("render-start: first image " + numbersText({bitmap->GetBw(), bitmap->GetBh(), samples}) + " in first-image.png").c_str()));
+    return true;
+}
+
 struct Entry
 {
     std::string name;
@@ -61,6 +110,14 @@ std::vector<Entry>& scenarios()
              s.runFor(1000);
              return true;
          }},
+        {"plugins", "as idle, then a console line for every registration in its order: \"registered\", the kind, the id, \"info\" and the flags",
+         [](HostSession& s) {
+             s.runFor(1000);
+             for (const PluginEntry* p : PluginsInRegistrationOrder())
+                 GeConsoleOut(String(("registered " + std::string(PluginKindName(p->kind)) + " " + std::to_string(p->id) + " info " +
+                                      std::to_string(p->info)).c_str()));
+             return true;
+         }},
         {"commands", "calls every registered command once, in registration order",
          [](HostSession& s) {
              for (const PluginEntry* p : PluginsOfKind(PluginKind::Command))
@@ -70,6 +127,8 @@ std::vector<Entry>& scenarios()
              }
              return true;
          }},
+        {"render-start", "posts core message 18016 (1, 0), the plug-in's render start without its live viewer, waits up to two minutes for the engine's first image of the scene with 64 samples and saves it as first-image.png in the sandbox",
+         renderStart},
         {"sketch-window", "shows a sketch dialog in a real window (with --show), saves its shot as sketch-window.png in the sandbox and waits up to a minute for a drag in its user area",
          sketchWindow},
     };

@@ -229,7 +229,12 @@ void HostSession::callCommand(Int32 id, Int32 subid)
 
 bool HostSession::pressGadget(GeDialog& dialog, Int32 id)
 {
-    return dialog.HostSetValueAndCommand(id, GeData());
+    return dialog.HostPress(id);
+}
+
+bool HostSession::pickMenu(GeDialog& dialog, Int32 id)
+{
+    return dialog.HostPickMenu(id);
 }
 
 bool HostSession::setGadget(GeDialog& dialog, Int32 id, const GeData& value)
@@ -395,7 +400,8 @@ GeUserArea* areaOf(GeDialog& dialog, Int32 areaId)
 
 } // namespace
 
-bool HostSession::playGesture(GeDialog& dialog, Int32 areaId, Int32 channel, const std::vector<GestureSample>& samples, Int32 qualifier)
+bool HostSession::playGesture(GeDialog& dialog, Int32 areaId, Int32 channel, const std::vector<GestureSample>& samples, Int32 qualifier,
+                              bool doubleClick)
 {
     GeUserArea* area = areaOf(dialog, areaId);
     if (area == nullptr || samples.empty())
@@ -406,7 +412,8 @@ bool HostSession::playGesture(GeDialog& dialog, Int32 areaId, Int32 channel, con
     HostInput& input = HostInput::get();
     input.startGesture(channel, qualifier, inWindow);
     HostState::get().record("gesture", {areaId, channel, Int64(samples.size())});
-    const bool used = area->InputEvent(HostInput::event(BFM_INPUT_MOUSE, channel, inWindow.front().x, inWindow.front().y, 1, qualifier));
+    const bool used =
+        area->InputEvent(HostInput::event(BFM_INPUT_MOUSE, channel, inWindow.front().x, inWindow.front().y, 1, qualifier, doubleClick));
     input.endGesture();
     return used;
 }

@@ -62,7 +62,10 @@ public:
 
     // The user's actions.
     void callCommand(Int32 id, Int32 subid = 0);
+    // A press of the gadget (GeDialog::HostPress): false for a missing, disabled or hidden one.
     bool pressGadget(GeDialog& dialog, Int32 id);
+    // The entry of the dialog's menu bar (GeDialog::HostPickMenu).
+    bool pickMenu(GeDialog& dialog, Int32 id);
     bool setGadget(GeDialog& dialog, Int32 id, const GeData& value);
     // As the attribute manager edits a parameter: SetParameter, then messages 19 and 17.
     void setParameter(BaseList2D* node, const DescID& id, const GeData& value);
@@ -93,7 +96,11 @@ public:
     // samples in area pixels, a release added when the last still holds the button. The area
     // gets the press as an input event; while it handles it, each input state it reads is the
     // next sample, and past the end the release. The area's answer.
-    bool playGesture(GeDialog& dialog, Int32 areaId, Int32 channel, const std::vector<GestureSample>& samples, Int32 qualifier = 0);
+    // With doubleClick the press is the second of a double click.
+    bool playGesture(GeDialog& dialog, Int32 areaId, Int32 channel, const std::vector<GestureSample>& samples, Int32 qualifier = 0,
+                     bool doubleClick = false);
+    // The user holds a host hotkey down, or lets it go (IsHotkeyDown).
+    void holdHotkey(Int32 hotkey, bool held) { HostInput::get().holdHotkey(hotkey, held); }
     // One input event for the area (a key: keyboard device and the key as channel; the wheel:
     // mouse device, channel 100, the delta as value), at (x, y) in area pixels.
     bool sendInput(GeDialog& dialog, Int32 areaId, Int32 device, Int32 channel, Int32 value, Int32 x = 0, Int32 y = 0, Int32 qualifier = 0);

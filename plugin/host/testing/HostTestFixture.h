@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "c4d.h"
 #include "testing/HostSession.h"
 
 namespace hosttest {
@@ -23,6 +25,34 @@ inline std::string runAndRead(const std::string& command)
         pclose(p);
     }
     return out;
+}
+
+// Pixels of two PNGs of one size agree within tol on each channel, except at most a few.
+inline ::testing::AssertionResult imagesClose(const Filename& actual, const Filename& golden, Int32 tol)
+{
+    AutoAlloc<BaseBitmap> a, g;
+    if (a->Init(actual) != IMAGERESULT_OK || g->Init(golden) != IMAGERESULT_OK)
+        return ::testing::AssertionFailure() << "cannot read " << golden.GetString().GetStdString();
+    if (a->GetBw() != g->GetBw() || a->GetBh() != g->GetBh())
+        return ::testing::AssertionFailure() << "size " << a->GetBw() << "x" << a->GetBh() << ", golden " << g->GetBw() << "x" << g->GetBh();
+    Int32 off = 0;
+    for (Int32 y = 0; y < a->GetBh(); ++y)
+        for (Int32 x = 0; x < a->GetBw(); ++x)
+        {
+            UInt16 p[3], q[3];
+            a->GetPixel(x, y, &p[0], &p[1], &p[2]);
+            g->GetPixel(x, y, &q[0], &q[1], &q[2]);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(Int32(p[c]) - Int32(q[c])) > tol)
+                {
+                    ++off;
+                    break;
+                }
+        }
+    // Antialiased edges may move by a shade between library builds.
+    if (off > a->GetBw() * a->GetBh() / 200)
+        return ::testing::AssertionFailure() << off << " pixels differ by more than " << tol;
+    return ::testing::AssertionSuccess();
 }
 
 inline HostSessionOptions failingOnViolations()

@@ -94,14 +94,14 @@ public:
     }
     Int32 CustomGuiWidth() override { return 120; }
     Int32 CustomGuiHeight() override { return 24; }
-    Bool SetData(const GeData& data) override
+    Bool SetData(const TriState<GeData>& data) override
     {
-        area.level = data.GetFloat();
+        area.level = data.GetValue().GetFloat();
         SetFloat(1001, area.level);
         area.Redraw();
         return true;
     }
-    GeData GetData() const override { return GeData(area.level); }
+    TriState<GeData> GetData() const override { return TriState<GeData>(GeData(area.level)); }
 };
 
 struct SwatchGuiCounts
@@ -129,12 +129,16 @@ public:
     }
 };
 
-// Registers the shader and the GUI the dialog needs; once per session.
+// Registers the shader and the GUI the dialog needs, the GUI with its library block as plug-ins
+// install it; once per session.
 inline bool registerPanels()
 {
     swatchCounts = SwatchGuiCounts();
+    static BaseCustomGuiLib library;
+    library = BaseCustomGuiLib();
+    FillBaseCustomGui(library);
     return RegisterShaderPlugin(kPanelShader, String("Panel Shader"), 0, PanelShader::Alloc, String(), 0) &&
-           RegisterCustomGuiPlugin(String("Swatch"), 0, new SwatchGuiData());
+           InstallLibrary(kSwatchGui, &library, 1000, sizeof(library)) && RegisterCustomGuiPlugin(String("Swatch"), 0, new SwatchGuiData());
 }
 
 class PanelsDialog : public GeDialog

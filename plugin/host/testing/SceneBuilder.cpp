@@ -40,15 +40,15 @@ SceneBuilder& SceneBuilder::place(BaseObject* op, const std::string& name)
     op->SetName(String(name));
     BaseObject* parent = parents_.empty() ? nullptr : parents_.back();
     BaseObject* pred = nullptr;
-    if (last_ && last_->GetUp() == parent && last_->GetDocument() == doc_)
-        pred = last_;
+    if (last() && last()->GetUp() == parent && last()->GetDocument() == doc_)
+        pred = last();
     else if (parent)
         pred = parent->GetDownLast();
     else
         for (BaseObject* o = doc_->GetFirstObject(); o; o = o->GetNext())
             pred = o;
     doc_->InsertObject(op, parent, pred);
-    last_ = op;
+    last_.SetLink(op);
     objects_[name] = op;
     return *this;
 }
@@ -89,7 +89,12 @@ SceneBuilder& SceneBuilder::light(const std::string& name, Int32 lightType)
 {
     BaseObject* op = BaseObject::Alloc(Olight);
     if (op)
+    {
+        // A new host light shines white at full brightness.
         op->GetDataInstance()->SetInt32(LIGHT_TYPE, lightType);
+        op->GetDataInstance()->SetVector(LIGHT_COLOR, Vector64(1.0, 1.0, 1.0));
+        op->GetDataInstance()->SetFloat(LIGHT_BRIGHTNESS, 1.0);
+    }
     return place(op, name);
 }
 
@@ -103,8 +108,8 @@ SceneBuilder& SceneBuilder::object(Int32 type, const std::string& name, const Ba
 
 SceneBuilder& SceneBuilder::begin()
 {
-    if (last_)
-        parents_.push_back(last_);
+    if (last())
+        parents_.push_back(last());
     return *this;
 }
 
@@ -112,7 +117,7 @@ SceneBuilder& SceneBuilder::end()
 {
     if (!parents_.empty())
     {
-        last_ = parents_.back();
+        last_.SetLink(parents_.back());
         parents_.pop_back();
     }
     return *this;
@@ -120,26 +125,26 @@ SceneBuilder& SceneBuilder::end()
 
 SceneBuilder& SceneBuilder::at(const Vector64& position)
 {
-    if (last_)
-        last_->SetRelPos(position);
+    if (last())
+        last()->SetRelPos(position);
     return *this;
 }
 
 SceneBuilder& SceneBuilder::rotated(const Vector64& hpb)
 {
-    if (last_)
-        last_->SetRelRot(hpb);
+    if (last())
+        last()->SetRelRot(hpb);
     return *this;
 }
 
 SceneBuilder& SceneBuilder::tag(const TagSpec& spec)
 {
-    if (last_ == nullptr)
+    if (last() == nullptr)
         return *this;
     BaseTag* pred = nullptr;
-    for (BaseTag* t = last_->GetFirstTag(); t; t = t->GetNext())
+    for (BaseTag* t = last()->GetFirstTag(); t; t = t->GetNext())
         pred = t;
-    BaseTag* tag = last_->MakeTag(spec.type, pred);
+    BaseTag* tag = last()->MakeTag(spec.type, pred);
     if (tag == nullptr)
         return *this;
     tag->GetDataInstance()->MergeContainer(spec.data);
@@ -220,11 +225,11 @@ SceneBuilder& SceneBuilder::sky(const std::string& name)
 
 SceneBuilder& SceneBuilder::animate(const std::vector<std::pair<Float, Vector64>>& path)
 {
-    if (last_ == nullptr || path.empty())
+    if (last() == nullptr || path.empty())
         return *this;
     const Float fps = Float(doc_->GetFps());
-    const Matrix64 base = last_->GetMl();
-    HostAnimateMatrix(last_, [path, fps, base](Float seconds) {
+    const Matrix64 base = last()->GetMl();
+    HostAnimateMatrix(last(), [path, fps, base](Float seconds) {
         const Float frame = seconds * fps;
         Vector64 at = path.front().second;
         for (size_t i = 0; i < path.size(); ++i)
@@ -247,15 +252,15 @@ SceneBuilder& SceneBuilder::animate(const std::vector<std::pair<Float, Vector64>
 
 SceneBuilder& SceneBuilder::animateParameter(Int32 id, std::function<GeData(Float)> value)
 {
-    if (last_)
-        HostAnimateParameter(last_, id, std::move(value));
+    if (last())
+        HostAnimateParameter(last(), id, std::move(value));
     return *this;
 }
 
 SceneBuilder& SceneBuilder::deform(std::function<Vector64(const Vector64&, Float)> point)
 {
-    if (last_)
-        HostDeform(last_, std::move(point));
+    if (last())
+        HostDeform(last(), std::move(point));
     return *this;
 }
 
@@ -315,12 +320,12 @@ SceneBuilder& SceneBuilder::hair(const std::string& name, Int32 count, Int32 seg
 
 SceneBuilder& SceneBuilder::hairMaterial(const std::string& name, Float root, Float tip)
 {
-    BaseObject* target = last_;
+    BaseObject* target = last();
     BaseContainer data;
     data.SetFloat(HAIRMATERIAL_THICKNESS_ROOT, root);
     data.SetFloat(HAIRMATERIAL_THICKNESS_TIP, tip);
     material(name, Mhair, data);
-    last_ = target;
+    last_.SetLink(target);
     BaseContainer link;
     link.SetLink(HAIRMATERIALTAG_LINK, materialNamed(name));
     return tag(tagOf(Thairmaterial, link));

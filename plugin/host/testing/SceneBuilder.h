@@ -91,14 +91,15 @@ public:
     // What the builder made by that name, else the first node of the document by that name.
     BaseObject* objectNamed(const std::string& name) const;
     BaseMaterial* materialNamed(const std::string& name) const;
-    BaseObject* last() const { return last_; }
+    // The object made last, null once it is gone (a test may free it).
+    BaseObject* last() const { return static_cast<BaseObject*>(last_.ForceGetLink()); }
 
 private:
     SceneBuilder& place(BaseObject* op, const std::string& name);
 
     BaseDocument* doc_;
     bool own_;
-    BaseObject* last_ = nullptr;
+    BaseLink last_;
     BaseMaterial* lastMaterial_ = nullptr;
     BaseShader* lastShader_ = nullptr;
     std::vector<BaseShader*> shaderHolders_;

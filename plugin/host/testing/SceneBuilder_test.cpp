@@ -105,4 +105,17 @@ TEST_F(HostTest, SettingTheTimeTellsTheHostsReceivers)
     EXPECT_EQ(session->recorded("DrawViews").size(), 1u);
 }
 
+// A test may free the object the builder made last: the next one goes to the end of its level.
+TEST_F(HostTest, TheBuilderOutlivesAFreedLastObject)
+{
+    SceneBuilder b(session->newDocument());
+    b.null("First").null("Second");
+    BaseObject* second = b.last();
+    second->Remove();
+    BaseObject::Free(second);
+    EXPECT_EQ(b.last(), nullptr);
+    b.null("Third");
+    EXPECT_EQ(b.document()->GetFirstObject()->GetNext(), b.objectNamed("Third"));
+}
+
 } // namespace hosttest

@@ -17,6 +17,7 @@ public:
     std::vector<std::vector<Int32>> events;        // device, channel, value, qualifier
     Int32 fineBits = -1;
     Int32 presses = 0, releases = 0;
+    Int32 doubleClicks = 0, panKeyPresses = 0, cursorQueries = 0;
 
     Bool GetMinSize(Int32& w, Int32& h) override
     {
@@ -59,6 +60,8 @@ public:
                           msg.GetInt32(BFM_INPUT_QUALIFIER)});
         if (msg.GetInt32(BFM_INPUT_DEVICE) != BFM_INPUT_MOUSE || msg.GetInt32(BFM_INPUT_CHANNEL) == BFM_INPUT_MOUSEWHEEL)
             return true;
+        doubleClicks += msg.GetBool(BFM_INPUT_DOUBLECLICK) ? 1 : 0;
+        panKeyPresses += IsHotkeyDown(13563) ? 1 : 0;  // the host's view pan key
         BaseContainer keys;
         GetInputState(BFM_INPUT_KEYBOARD, BFM_INPUT_CHANNEL_QUALIFIERS, keys);
         fineBits = keys.GetInt32(BFM_INPUT_QUALIFIER) & QALT;
@@ -74,6 +77,12 @@ public:
         }
         ++releases;
         return true;
+    }
+
+    Int32 Message(const BaseContainer& msg, BaseContainer&) override
+    {
+        cursorQueries += msg.GetId() == BFM_GETCURSORINFO ? 1 : 0;
+        return 0;
     }
 };
 
@@ -131,7 +140,9 @@ public:
         AutoAlloc<BaseBitmap> icon;
         icon->Init(16, 16, 24);
         icon->Clear(230, 120, 30);
-        auto* button = static_cast<BitmapButtonCustomGui*>(AddCustomGui(104, CUSTOMGUI_BITMAPBUTTON, String(), 0, 24, 24, BaseContainer()));
+        BaseContainer toggle;
+        toggle.SetBool(BITMAPBUTTON_TOGGLE, true);
+        auto* button = static_cast<BitmapButtonCustomGui*>(AddCustomGui(104, CUSTOMGUI_BITMAPBUTTON, String(), 0, 24, 24, toggle));
         button->SetImage(icon, true);
         AddComboBox(101, BFH_SCALEFIT);
         AddChild(101, 0, String("Diffuse"));
@@ -148,6 +159,13 @@ public:
         return true;
     }
     Bool InitValues() override { return SetInt32(101, 1); }
+    Bool Command(Int32 id, const BaseContainer&) override
+    {
+        commands.push_back(id);
+        return true;
+    }
+
+    std::vector<Int32> commands;
 };
 
 } // namespace hosttest

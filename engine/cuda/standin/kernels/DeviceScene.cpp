@@ -154,9 +154,11 @@ Float2 DeviceScene::uvSet(const SceneHit& hit, int set) const
 {
     if (set <= 0 || set > 2)
         return hit.uv;
+    if (extraUvs == nullptr)
+        return {0, 0};
     const uint32_t reference = hit.where.primitive;
     const uint32_t kind = reference & 7u;
-    if (!hit.isHit() || (kind != STATIC_TRIANGLE && kind != MOVING_TRIANGLE) || extraUvs == nullptr)
+    if (!hit.isHit() || (kind != STATIC_TRIANGLE && kind != MOVING_TRIANGLE))
         return {0, 0};
     int32_t first;
     std::memcpy(&first, reinterpret_cast<const unsigned char*>(arrays.primitives + (reference >> 3)) + 104, 4);

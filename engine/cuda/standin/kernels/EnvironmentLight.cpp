@@ -91,6 +91,12 @@ EnvironmentLight::EnvironmentLight(const BlockContext& block) : textures(block)
     if (shaderIndex == blackIndex)
         return;
     kind = Kind::Texture;
+    if (textures.environmentIsUniform(shaderIndex))
+    {
+        const Float4 value = textures.environment(shaderIndex, {0, 0, 1});
+        uniformRadiance = {value.x, value.y, value.z};
+        uniformSky = true;
+    }
     // The table is used only when the bound texture holds all of it.
     const TextureView& view = block.texture("sky_cdf_tex");
     const std::size_t floats = environmentTable::floatCount(width, height);
@@ -145,6 +151,8 @@ Float3 EnvironmentLight::skyRadiance(const Float3& direction) const
     switch (kind)
     {
     case Kind::Texture: {
+        if (uniformSky)
+            return uniformRadiance;
         const Float4 value = textures.environment(shaderIndex, direction);
         return {value.x, value.y, value.z};
     }

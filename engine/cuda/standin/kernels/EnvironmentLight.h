@@ -73,6 +73,10 @@ private:
     std::uint32_t width = 0, height = 0;
     const float* table = nullptr;
     TextureEvaluator textures;
+    // The radiance of a texture environment that is the same in every direction, worked out
+    // once instead of at every miss.
+    bool uniformSky = false;
+    Float3 uniformRadiance{0, 0, 0};
     SunSky sky;
 };
 

@@ -179,7 +179,9 @@ protected:
     }
 
     // Binds a response curve as the render device's data textures do: a one-dimensional array,
-    // clamped, point-sampled, unnormalised.
+    // clamped, point-sampled, unnormalised (normalised when curvesNormalised is set, which the
+    // kernels read through the driver's sampling instead of the elements as they are).
+    bool curvesNormalised = false;
     bool bindCurve(const char* name, const float* values, std::uint64_t length)
     {
         for (const TextureReference& reference : dataTextures)
@@ -190,8 +192,8 @@ protected:
                 return device().uploadArray(arrays.back(), values, std::uint32_t(reference.format), 1,
                                             length * sizeof(float)) &&
                        device().initTexture(*bindings.back()) &&
-                       device().bindTextureToArray(*bindings.back(), arrays.back(), textureMode::addressClamp, false,
-                                                   textureMode::filterPoint);
+                       device().bindTextureToArray(*bindings.back(), arrays.back(), textureMode::addressClamp,
+                                                   curvesNormalised, textureMode::filterPoint);
             }
         return false;
     }

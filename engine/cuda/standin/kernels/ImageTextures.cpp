@@ -145,11 +145,22 @@ KernelShaderProgram::KernelShaderProgram(const BlockContext& block)
     : nodes(block.texture("nodes_tex")), floats(block.texture("floatdata_tex")),
       colours(block.texture("rgbdata_tex")), matrices(block.texture("matrixdata_tex"))
 {
+    if (nodes.kind == TextureView::Kind::Linear && nodes.format == CU_AD_FORMAT_UNSIGNED_INT16 && nodes.channels == 4 &&
+        nodes.data != nullptr)
+    {
+        plainWords = reinterpret_cast<const std::uint16_t*>(nodes.data);
+        plainEntries = nodes.width / 2;
+    }
 }
 
 ShaderEntry KernelShaderProgram::entry(std::uint16_t index) const
 {
     ShaderEntry entry;
+    if (index < plainEntries)
+    {
+        std::memcpy(entry.word, plainWords + std::size_t{index} * 8, sizeof entry.word);
+        return entry;
+    }
     const long long first = 2LL * index;
     if (nodes.kind != TextureView::Kind::Linear || static_cast<std::size_t>(first + 1) >= nodes.width)
         return entry;
@@ -268,6 +279,22 @@ float TextureEvaluator::scalarOperand(std::uint16_t index, float fallback) const
     return program.floatData(entry.word[1]);
 }
 
+namespace {
+bool isPlainColour(const KernelShaderProgram& program, std::uint16_t texture)
+{
+    const std::uint16_t code = texture == shaderCode::none ? shaderCode::none : program.entry(texture).word[0];
+    return code == shaderCode::rgbTexture || code == shaderCode::floatTexture;
+}
+} // namespace
+
+bool TextureEvaluator::environmentIsUniform(std::uint16_t index) const
+{
+    if (index == shaderCode::none)
+        return true;
+    const ShaderEntry entry = program.entry(index);
+    return entry.word[0] != shaderCode::environment || isPlainColour(program, entry.word[2]);
+}
+
 Float4 TextureEvaluator::environment(std::uint16_t index, const Float3& direction) const
 {
     if (index == shaderCode::none)
@@ -277,8 +304,7 @@ Float4 TextureEvaluator::environment(std::uint16_t index, const Float3& directio
         return zero;
     // A plain colour reads no coordinates: only a texture that does gets the direction's.
     const std::uint16_t texture = entry.word[2];
-    const std::uint16_t textureCode = texture == shaderCode::none ? shaderCode::none : program.entry(texture).word[0];
-    const bool plain = textureCode == shaderCode::rgbTexture || textureCode == shaderCode::floatTexture;
+    const bool plain = isPlainColour(program, texture);
     const Float4 value = evaluateAt(texture, plain ? TexturePoint() : TexturePoint::ofDirection(direction), 1);
     const float power = scalarOperand(entry.word[3], 1.0f);
     return {value.x * power, value.y * power, value.z * power, value.w};

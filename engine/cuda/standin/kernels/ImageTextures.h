@@ -115,6 +115,10 @@ private:
     const TextureView& floats;
     const TextureView& colours;
     const TextureView& matrices;
+    // The entries' words as they lie when the program is bound the shader system's way (two
+    // four-channel 16-bit texels an entry), found once for the launch; none for another binding.
+    const std::uint16_t* plainWords = nullptr;
+    std::size_t plainEntries = 0;
 };
 
 class TextureEvaluator
@@ -130,6 +134,9 @@ public:
     // The radiance of an environment entry seen in a direction; zero for none or a black
     // environment.
     Float4 environment(std::uint16_t index, const Float3& direction) const;
+    // Whether that radiance is the same in every direction: no entry, or a plain colour that
+    // reads no coordinates.
+    bool environmentIsUniform(std::uint16_t index) const;
     // The texture coordinates a projection entry gives the point (UV set 1 for none).
     Float3 textureCoordinates(std::uint16_t projection, const TexturePoint& point) const;
     // The filtered texel of an image at (u, v) after the border mode, before gamma, invert and

@@ -404,16 +404,21 @@ SurfaceClosure ShadingContext::evaluateSurface(const SurfaceHit& hit, const Visi
 
 Visibility ShadingContext::visibility(const SurfaceHit& hit) const
 {
+    if (hit.objectLayerEntry == lastLayerEntry)
+        return lastVisibility;
     Visibility result;
     const ShaderEntry entry = program->evaluator.shaderProgram().entry(hit.objectLayerEntry);
-    if (entry.word[0] != shaderCode::objectLayer)
-        return result;
-    result.general = clampUnit(program->evaluator.value(entry.word[1], 1.0f));
-    result.camera = entry.word[2] != 0;
-    result.shadow = entry.word[3] != 0;
-    const float seed = program->evaluator.value(entry.word[4], 0.0f);
-    result.randomSeed = std::isfinite(seed) ? seed : 0.0f;
-    result.layerId = entry.word[5] == shaderCode::none ? 1 : entry.word[5];
+    if (entry.word[0] == shaderCode::objectLayer)
+    {
+        result.general = clampUnit(program->evaluator.value(entry.word[1], 1.0f));
+        result.camera = entry.word[2] != 0;
+        result.shadow = entry.word[3] != 0;
+        const float seed = program->evaluator.value(entry.word[4], 0.0f);
+        result.randomSeed = std::isfinite(seed) ? seed : 0.0f;
+        result.layerId = entry.word[5] == shaderCode::none ? 1 : entry.word[5];
+    }
+    lastLayerEntry = hit.objectLayerEntry;
+    lastVisibility = result;
     return result;
 }
 

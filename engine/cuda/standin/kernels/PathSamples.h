@@ -60,6 +60,18 @@ public:
         return float(std::min(value, 0.99999994));
     }
 
+    // Passes over the next count dimensions as next() would, without working out the numbers a
+    // path has no use for: a source still gives each one, and the hashed tail still draws them,
+    // so every later dimension is what it would have been.
+    void skip(std::uint32_t count)
+    {
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (source != nullptr || dimension >= kernelParams::sampleBlockWords)
+                next();
+            else
+                ++dimension;
+    }
+
 
     // A block word plus a pixel's shift word as a fraction in [0, 1): the 32-bit sum wraps as the
     // shifted point does around 1, and one rounding to float gives what the sum of the two

@@ -87,3 +87,43 @@ TEST(PathSamplesWords, ShiftedBlockWordsRoundAsTheirExactFraction)
             EXPECT_LT(value, 1.0f);
         }
 }
+
+TEST(PathSamplesSkip, SkippedDimensionsLeaveTheLaterOnesAsDrawingThemWould)
+{
+    // A source that counts what it gives: a skip still takes each of its numbers.
+    struct CountingSource : cudaStandIn::PrimarySampleSource
+    {
+        std::uint32_t given = 0;
+        float next() override { return float(++given % 1000) / 1000.0f; }
+    };
+    constexpr std::uint32_t words = std::uint32_t(kernelParams::sampleBlockWords);
+    struct Case
+    {
+        bool block;
+        bool source;
+        std::uint32_t drawnFirst, skipped;
+    };
+    const Case cases[] = {{true, false, 0, 7},          {false, false, 3, 4},          {true, false, words - 2, 5},
+                          {false, false, words + 1, 3}, {true, true, 2, 6}};
+    for (const Case& c : cases)
+    {
+        cudaStandIn::PathTraceBatch batch;
+        batch.screen.seed = 1234;
+        batch.screen.sampleIndex = 5;
+        batch.hasSampleBlock = c.block;
+        for (std::uint32_t w = 0; w < words; ++w)
+            batch.sampleBlock[w] = w * 0x9E3779B9u;
+        CountingSource drawnSource, skippedSource;
+        cudaStandIn::PathSamples drawn = c.source ? cudaStandIn::PathSamples(batch, drawnSource)
+                                                  : cudaStandIn::PathSamples(batch, 17, 29);
+        cudaStandIn::PathSamples skipping = c.source ? cudaStandIn::PathSamples(batch, skippedSource)
+                                                     : cudaStandIn::PathSamples(batch, 17, 29);
+        for (std::uint32_t i = 0; i < c.drawnFirst; ++i)
+            EXPECT_EQ(drawn.next(), skipping.next());
+        for (std::uint32_t i = 0; i < c.skipped; ++i)
+            drawn.next();
+        skipping.skip(c.skipped);
+        for (std::uint32_t i = 0; i < 12; ++i)
+            EXPECT_EQ(drawn.next(), skipping.next()) << c.drawnFirst << " + " << c.skipped << ", then " << i;
+    }
+}

@@ -39,6 +39,17 @@ constexpr std::uint32_t layerBlackShadows = 1024;
 constexpr std::uint32_t layerColourShadows = 2048;
 } // namespace passMaskBit
 
+// Which mask bit a slot's pass has: the slot for the beauty passes, the shared shadow bits for
+// the layer shadow slot, the slot plus 1 beyond.
+constexpr std::uint32_t passMaskOfSlot(int slot)
+{
+    if (slot < passSlot::layerShadows)
+        return 1u << slot;
+    if (slot == passSlot::layerShadows)
+        return passMaskBit::layerBlackShadows | passMaskBit::layerColourShadows;
+    return 1u << (slot + 1);
+}
+
 struct PathTraceBatch
 {
     traceKernels::BatchParams screen;
@@ -59,6 +70,9 @@ struct PathTraceBatch
     std::uint32_t passPitch = 0;
     std::uint64_t alphaBuffers[kernelParams::passSlots] = {};
     std::uint32_t alphaPitch = 0;
+    // The slots a sample is added to (bit per slot): BEAUTY and every other slot whose buffer is
+    // given and whose pass the mask holds.
+    std::uint32_t filmSlots = 0;
     // The batch's point of the sample sequence, when the host gave one.
     bool hasSampleBlock = false;
     std::uint32_t sampleBlock[kernelParams::sampleBlockWords] = {};
@@ -100,6 +114,9 @@ inline PathTraceBatch PathTraceBatch::read(const unsigned char* p, bool directLi
         b.alphaBuffers[slot] = read<std::uint64_t>(p, kp::floatBuffers + 8 * slot);
     }
     b.passPitch = read<std::uint32_t>(p, kp::float4Pitch);
+    for (int slot = 0; slot < passSlot::count; ++slot)
+        if (b.passBuffers[slot] != 0 && (slot == passSlot::beauty || (b.passMask & passMaskOfSlot(slot)) != 0))
+            b.filmSlots |= 1u << slot;
     b.alphaPitch = read<std::uint32_t>(p, kp::floatPitch);
     // Bytes nobody wrote keep the filler: a block of filler words is no block.
     b.hasSampleBlock = false;

@@ -21,6 +21,7 @@ constexpr int maxSegments = 256;
 // Pass-throughs a shadow ray makes before it counts as blocked.
 constexpr int maxShadowCrossings = 16;
 constexpr int rouletteStart = 3;
+static_assert(shading::spectralSamples <= XyzTransfer::Bins::most, "a path's wavelengths fit its transfer bins");
 constexpr float minimumSurvival = 0.05f;
 constexpr float clayAlbedo = 0.7f;
 // Below this GGX alpha shading treats a lobe as a mirror or clear refraction.
@@ -125,6 +126,7 @@ using namespace pathTracerDetail;
 struct PathTracer::Path
 {
     shading::Wavelengths wavelengths;
+    XyzTransfer::Bins bins;
     Spectrum throughput = Spectrum::constant(1.0f);
     FilmSample film;
     float time = 0.0f;
@@ -231,7 +233,7 @@ shading::SurfaceClosure PathTracer::closureAt(const shading::SurfaceHit& hit, co
 void PathTracer::record(Path& path, const Spectrum& radiance, int lightSlot, bool environmentLight) const
 {
     float xyz[3];
-    context.transfer.toXyz(radiance.v, path.wavelengths.nm, shading::spectralSamples, xyz);
+    context.transfer.toXyz(radiance.v, path.bins, xyz);
     int slot = environmentLight ? passSlot::environment : passSlot::emit;
     if (!path.cameraChain)
     {
@@ -356,10 +358,13 @@ shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& 
 void PathTracer::sampleEnvironment(Path& path, const ScatteringVertex& vertex, const Float3& wo,
                                    PathSamples& samples) const
 {
-    const float u1 = samples.next(), u2 = samples.next(), u3 = samples.next();
     const EnvironmentLight& environment = context.environment;
     if (!sampledDirectly(environment))
+    {
+        samples.skip(3);
         return;
+    }
+    const float u1 = samples.next(), u2 = samples.next(), u3 = samples.next();
     const EnvironmentSample light = environment.sample(u1, u2, u3);
     if (!(light.pdf > 0.0f))
         return;
@@ -396,9 +401,12 @@ void PathTracer::sampleEnvironment(Path& path, const ScatteringVertex& vertex, c
 void PathTracer::sampleEmitters(Path& path, const ScatteringVertex& vertex, const Float3& wo,
                                 PathSamples& samples) const
 {
-    const float u1 = samples.next(), u2 = samples.next(), u3 = samples.next(), u4 = samples.next();
     if (context.emitters.isEmpty())
+    {
+        samples.skip(4);
         return;
+    }
+    const float u1 = samples.next(), u2 = samples.next(), u3 = samples.next(), u4 = samples.next();
     const EmitterPoint point = context.emitters.sample(u1, u2, u3, u4, path.time);
     if (!point.valid())
         return;
@@ -508,6 +516,7 @@ FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samp
 {
     Path path;
     XyzTransfer::sampleWavelengths(samples.next(), path.wavelengths.nm, shading::spectralSamples);
+    path.bins = XyzTransfer::binsOf(path.wavelengths.nm, shading::spectralSamples);
     const CameraSample cameraPoint = cameraSample(x, y, samples);
     const CameraRay cameraRay = context.camera.ray(cameraPoint);
     if (!cameraRay.valid)

@@ -343,6 +343,11 @@ private:
     struct Program; // the interpreter's state stays out of this header
     ColourSpectra colours;
     std::unique_ptr<Program> program;
+    // An object layer's visibility reads only constants of the program, and a block's hits
+    // mostly meet one layer after another of few: the last one found is kept. A context serves
+    // one block on one thread, so nothing else reads these while they change.
+    mutable std::uint32_t lastLayerEntry = 0xFFFFFFFFu;
+    mutable Visibility lastVisibility;
 };
 
 } // namespace shading

@@ -1,6 +1,7 @@
 #include "cuda/standin/kernels/SimdTraversal.h"
 
 #include <emmintrin.h>
+#include <cfloat>
 
 #include "geometry/bvh/BvhBuilder.h"
 
@@ -17,6 +18,8 @@ constexpr float slabMargin = 1e-5f;
 struct RaySlabs
 {
     __m128 originXY, originZ, inverseXY, inverseZ;
+    // The constants of every box test, kept beside the ray rather than made again at each node.
+    __m128 signBit = _mm_set1_ps(-0.0f), margin = _mm_set1_ps(slabMargin);
 
     explicit RaySlabs(const TraversalRay& ray) { set(ray); }
 
@@ -31,25 +34,22 @@ struct RaySlabs
     }
 };
 
-inline __m128 absolute(__m128 v)
-{
-    return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
-}
 
 // One axis pair of the slab test, rounding step for rounding step as ReferenceTraversal::hitsBox
 // does it. The operand order of min and max is chosen so that a NaN never limits the span: a
 // slab distance 0 × inf (the ray runs in the slab's plane) turns both of its lanes into NaNs by
 // the unordered mask, and max(NaN, near) keeps near as std::max(near, NaN) does.
-inline void clipBySlabs(__m128 lower, __m128 upper, __m128 origin, __m128 inverse, __m128& nearT, __m128& farT)
+inline void clipBySlabs(__m128 lower, __m128 upper, __m128 origin, __m128 inverse, const RaySlabs& ray, __m128& nearT,
+                        __m128& farT)
 {
     const __m128 t0 = _mm_mul_ps(_mm_sub_ps(lower, origin), inverse);
     const __m128 t1 = _mm_mul_ps(_mm_sub_ps(upper, origin), inverse);
     const __m128 unordered = _mm_cmpunord_ps(t0, t1);
     __m128 entry = _mm_or_ps(_mm_min_ps(t1, t0), unordered);
     __m128 exit = _mm_or_ps(_mm_max_ps(t0, t1), unordered);
-    const __m128 margin = _mm_set1_ps(slabMargin);
-    entry = _mm_sub_ps(entry, _mm_mul_ps(absolute(entry), margin));
-    exit = _mm_add_ps(exit, _mm_mul_ps(absolute(exit), margin));
+    // Widened by the share of their magnitude (the sign bit cleared).
+    entry = _mm_sub_ps(entry, _mm_mul_ps(_mm_andnot_ps(ray.signBit, entry), ray.margin));
+    exit = _mm_add_ps(exit, _mm_mul_ps(_mm_andnot_ps(ray.signBit, exit), ray.margin));
     nearT = _mm_max_ps(entry, nearT);
     farT = _mm_min_ps(exit, farT);
 }
@@ -73,8 +73,8 @@ inline unsigned childrenHit(const Bvh::VNode& node, const RaySlabs& ray, float t
                                        _mm_shuffle_ps(b, c, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(2, 0, 2, 0));
 
     __m128 nearT = _mm_set1_ps(tMin), farT = _mm_set1_ps(tMax);
-    clipBySlabs(minXY, maxXY, ray.originXY, ray.inverseXY, nearT, farT);
-    clipBySlabs(minZ, maxZ, ray.originZ, ray.inverseZ, nearT, farT);
+    clipBySlabs(minXY, maxXY, ray.originXY, ray.inverseXY, ray, nearT, farT);
+    clipBySlabs(minZ, maxZ, ray.originZ, ray.inverseZ, ray, nearT, farT);
     nearT = _mm_max_ps(nearT, _mm_movehl_ps(nearT, nearT));
     farT = _mm_min_ps(farT, _mm_movehl_ps(farT, farT));
     const unsigned met = unsigned(_mm_movemask_ps(_mm_cmple_ps(nearT, farT)));
@@ -82,10 +82,8 @@ inline unsigned childrenHit(const Bvh::VNode& node, const RaySlabs& ray, float t
     const unsigned empty = unsigned(_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(minXY, maxXY), _mm_cmpgt_ps(minZ, maxZ))));
     const unsigned point = unsigned(_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(minXY, maxXY), _mm_cmpeq_ps(minZ, maxZ))));
     const unsigned unusable = empty | (empty >> 2) | (point & (point >> 2));
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, nearT);
-    entries[0] = lanes[0];
-    entries[1] = lanes[1];
+    entries[0] = _mm_cvtss_f32(nearT);
+    entries[1] = _mm_cvtss_f32(_mm_shuffle_ps(nearT, nearT, _MM_SHUFFLE(1, 1, 1, 1)));
     return met & ~unusable & 3u;
 }
 
@@ -103,6 +101,8 @@ void SimdTraversal::walk(const TraversalRay& ray, float& tMax, OnPrimitive onPri
         int32_t reference;
         // The node index of the instance root above, or -1 in the world.
         int32_t instanceRoot;
+        // Where the ray enters the entry's box (widened as the box test widens it).
+        float entry;
     };
     Entry stack[stackSize];
     int depth = 0;
@@ -124,7 +124,7 @@ void SimdTraversal::walk(const TraversalRay& ray, float& tMax, OnPrimitive onPri
         return true;
     };
 
-    Entry current{0, -1};
+    Entry current{0, -1, -FLT_MAX};
     for (;;)
     {
         if (current.reference < 0)
@@ -157,20 +157,27 @@ void SimdTraversal::walk(const TraversalRay& ray, float& tMax, OnPrimitive onPri
                     // The nearer child goes on at once, so the farther one is often cut by its hit.
                     const int first = entries[1] < entries[0] ? 1 : 0;
                     if (depth < stackSize)
-                        stack[depth++] = {node.child[1 - first], instanceRoot};
-                    current = {node.child[first], instanceRoot};
+                        stack[depth++] = {node.child[1 - first], instanceRoot, entries[1 - first]};
+                    current = {node.child[first], instanceRoot, entries[first]};
                     continue;
                 }
                 if (hits != 0u)
                 {
-                    current = {node.child[hits == 2u ? 1 : 0], instanceRoot};
+                    const int only = hits == 2u ? 1 : 0;
+                    current = {node.child[only], instanceRoot, entries[only]};
                     continue;
                 }
             }
         }
-        if (depth == 0)
-            return;
-        current = stack[--depth];
+        // A stacked box that the ray now enters beyond its nearest hit so far would fail the
+        // box test the walk made when it stacked it, had the walk made it now: nothing in it
+        // can be nearer.
+        do
+        {
+            if (depth == 0)
+                return;
+            current = stack[--depth];
+        } while (current.entry > tMax);
     }
 }
 
@@ -180,7 +187,7 @@ TraversalHit SimdTraversal::closestHit(const TraversalRay& ray) const
     float tMax = ray.tMax;
     walk(ray, tMax, [&](uint32_t primitive, const TraversalRay& traced, uint32_t instance) {
         float t;
-        if (reference.intersect(primitive, traced, instance, tMax, t) && best.take(t, primitive, instance))
+        if (meets(primitive, traced, instance, tMax, t) && best.take(t, primitive, instance))
             tMax = t;
         return false;
     });
@@ -193,7 +200,7 @@ bool SimdTraversal::anyHit(const TraversalRay& ray) const
     bool found = false;
     walk(ray, tMax, [&](uint32_t primitive, const TraversalRay& traced, uint32_t instance) {
         float t;
-        found = reference.intersect(primitive, traced, instance, tMax, t);
+        found = meets(primitive, traced, instance, tMax, t);
         return found;
     });
     return found;

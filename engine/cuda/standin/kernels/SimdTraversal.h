@@ -4,8 +4,9 @@
 // same boxes accepted with the same entry distances, the same visiting order, the same hits),
 // only faster. Both child boxes of a node are tested at once in SSE lanes against the ray's
 // reciprocal direction, which is worked out once per ray and once per instance entered instead
-// of once per node; the nearer child is walked on at once and only the farther one is stacked;
-// an any-hit query ends at its first hit.
+// of once per node; the nearer child is walked on at once and only the farther one is stacked,
+// with its entry distance, so that it is dropped unvisited once a nearer hit is found; an any-hit
+// query ends at its first hit.
 
 #include <cstdint>
 
@@ -24,6 +25,14 @@ public:
 private:
     template <typename OnPrimitive>
     void walk(const TraversalRay& ray, float& tMax, OnPrimitive onPrimitive) const;
+    // The reference walk's primitive test; static triangles, most of any scene, without the
+    // dispatch over every kind.
+    bool meets(uint32_t primitive, const TraversalRay& ray, uint32_t instance, float tMax, float& t) const
+    {
+        if ((primitive & 7u) == primitiveRecord::staticTriangleKind)
+            return primitiveRecord::intersectStaticTriangle(arrays.primitives, primitive, ray, tMax, t);
+        return reference.intersect(primitive, ray, instance, tMax, t);
+    }
 
     ReferenceTraversal::Arrays arrays;
     // Maps rays into instances and meets primitives exactly as the reference walk does.

@@ -1,6 +1,8 @@
 #include "cuda/standin/kernels/SpectralFilm.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "cuda/standin/kernels/KernelFormats.h"
 
@@ -15,29 +17,42 @@ constexpr int observerCount = 900;
 constexpr float sampledRangeNm = XyzTransfer::longestNm - XyzTransfer::shortestNm;
 constexpr const char* droppedGlobal = "cuDroppedSamples";
 
+// The bin of every observer entry and the width of every bin, worked out once.
+struct BinTables
+{
+    std::int16_t binOfEntry[observerCount];
+    float widthNm[transferBins];
+
+    BinTables()
+    {
+        for (int entry = 0; entry < observerCount; ++entry)
+            binOfEntry[entry] = std::int16_t(std::int64_t(entry) * transferBins / observerCount);
+        for (int bin = 0; bin < transferBins; ++bin)
+            widthNm[bin] =
+                float(transferBinFirstEntry(bin + 1, observerCount) - transferBinFirstEntry(bin, observerCount)) *
+                observerStepNm;
+    }
+};
+
+const BinTables& binTables()
+{
+    static const BinTables tables;
+    return tables;
+}
+
 int binOf(float wavelengthNm)
 {
-    const float entry = std::floor((observerFirstNm - wavelengthNm) / observerStepNm + 0.5f);
-    if (!(entry >= 0.0f) || entry >= float(observerCount))
+    // The nearest observer entry: its floor, which for the values in range (from 0 on) is the
+    // value cut to an integer.
+    const float position = (observerFirstNm - wavelengthNm) / observerStepNm + 0.5f;
+    if (!(position >= 0.0f) || position >= float(observerCount))
         return -1;
-    return int(std::int64_t(entry) * transferBins / observerCount);
+    return binTables().binOfEntry[int(position)];
 }
 
 float binWidthNm(int bin)
 {
-    return float(transferBinFirstEntry(bin + 1, observerCount) - transferBinFirstEntry(bin, observerCount)) *
-           observerStepNm;
-}
-
-// Which mask bit a slot's pass has: the slot for the beauty passes, the shared shadow bits for
-// the layer shadow slot, the slot plus 1 beyond.
-std::uint32_t maskOfSlot(int slot)
-{
-    if (slot < passSlot::layerShadows)
-        return 1u << slot;
-    if (slot == passSlot::layerShadows)
-        return passMaskBit::layerBlackShadows | passMaskBit::layerColourShadows;
-    return 1u << (slot + 1);
+    return binTables().widthNm[bin];
 }
 
 // Adds to the alpha buffer of a slot, when it has one; false when its address is not device
@@ -85,16 +100,34 @@ void XyzTransfer::sampleWavelengths(float u, float* wavelengthsNm, int count)
 
 void XyzTransfer::toXyz(const float* values, const float* wavelengthsNm, int count, float xyz[3]) const
 {
-    xyz[0] = xyz[1] = xyz[2] = 0.0f;
-    if (!isReady() || count <= 0)
-        return;
-    for (int k = 0; k < count; ++k)
+    toXyz(values, binsOf(wavelengthsNm, count), xyz);
+}
+
+XyzTransfer::Bins XyzTransfer::binsOf(const float* wavelengthsNm, int count)
+{
+    Bins bins;
+    bins.count = std::max(0, std::min(count, Bins::most));
+    for (int k = 0; k < bins.count; ++k)
     {
-        const int bin = binOf(wavelengthsNm[k]);
+        bins.bin[k] = binOf(wavelengthsNm[k]);
+        if (bins.bin[k] >= 0)
+            bins.divisor[k] = binWidthNm(bins.bin[k]) * float(count);
+    }
+    return bins;
+}
+
+void XyzTransfer::toXyz(const float* values, const Bins& bins, float xyz[3]) const
+{
+    xyz[0] = xyz[1] = xyz[2] = 0.0f;
+    if (!isReady())
+        return;
+    for (int k = 0; k < bins.count; ++k)
+    {
+        const int bin = bins.bin[k];
         if (bin < 0)
             continue;
         // The table holds the bin's integral: per nm it is the weight over the bin's width.
-        const float scale = values[k] * sampledRangeNm / (binWidthNm(bin) * float(count));
+        const float scale = values[k] * sampledRangeNm / bins.divisor[k];
         for (int c = 0; c < 3; ++c)
             xyz[c] += tables[c][bin] * scale;
     }
@@ -110,11 +143,18 @@ void FilmSample::add(int slot, const float xyz[3])
 
 bool FilmSample::isFinite() const
 {
-    for (const auto& v : value)
-        for (float c : v)
-            if (!std::isfinite(c))
-                return false;
-    return std::isfinite(alpha) && std::isfinite(layerShadowAlpha);
+    // A float is not finite when its exponent bits are all set, and only then does adding one
+    // to the lowest of them carry into the sign bit: one pass of plain integer steps over every
+    // value, which the compiler does in vector lanes, instead of a branch per value.
+    constexpr std::uint32_t exponent = 0x7f800000u, exponentOne = 0x00800000u, carry = 0x80000000u;
+    std::uint32_t bits[passSlot::count * 3 + 2];
+    std::memcpy(bits, value, sizeof value);
+    std::memcpy(bits + passSlot::count * 3, &alpha, 4);
+    std::memcpy(bits + passSlot::count * 3 + 1, &layerShadowAlpha, 4);
+    std::uint32_t carried = 0;
+    for (std::uint32_t b : bits)
+        carried |= (b & exponent) + exponentOne;
+    return (carried & carry) == 0;
 }
 
 void countDroppedSample(const BlockContext& block)
@@ -122,11 +162,6 @@ void countDroppedSample(const BlockContext& block)
     std::size_t bytes = 0;
     if (unsigned char* global = block.global(droppedGlobal, &bytes); global != nullptr && bytes >= 8)
         __atomic_fetch_add(reinterpret_cast<std::uint64_t*>(global), std::uint64_t{1}, __ATOMIC_RELAXED);
-}
-
-std::uint32_t passMaskOfSlot(int slot)
-{
-    return maskOfSlot(slot);
 }
 
 std::uint64_t droppedSampleCount(const BlockContext& block)
@@ -153,11 +188,10 @@ bool splat(const BlockContext& block, const PathTraceBatch& batch, std::uint32_t
         for (std::uint32_t dx = 0; dx < s && x + dx < batch.screen.filmWidth; ++dx)
         {
             const std::uint64_t row = std::uint64_t(y + dy), column = std::uint64_t(x + dx);
-            for (int slot = 0; slot < passSlot::count; ++slot)
+            for (std::uint32_t slots = batch.filmSlots; slots != 0; slots &= slots - 1)
             {
+                const int slot = __builtin_ctz(slots);
                 const CUdeviceptr buffer = batch.passBuffers[slot];
-                if (buffer == 0 || (slot != passSlot::beauty && (batch.passMask & maskOfSlot(slot)) == 0))
-                    continue;
                 auto* pixel = block.deviceArray<FilmPixel>(buffer + row * batch.passPitch + column * 16, 1);
                 if (pixel == nullptr)
                     return false;

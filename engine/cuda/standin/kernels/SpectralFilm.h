@@ -24,9 +24,21 @@ public:
     // `count` wavelengths stratified over the range from one number in [0, 1): the first at u,
     // the others rotated by equal steps.
     static void sampleWavelengths(float u, float* wavelengthsNm, int count);
-    // The XYZ estimate of a spectrum known at `count` wavelengths (nm) drawn by
+    // The XYZ estimate of a spectrum known at `count` (up to four) wavelengths (nm) drawn by
     // sampleWavelengths; zero without the tables.
     void toXyz(const float* values, const float* wavelengthsNm, int count, float xyz[3]) const;
+    // The table bin of each wavelength and the divisor of its share, found once for a path
+    // that records light many times.
+    struct Bins
+    {
+        static constexpr int most = 4;
+        int count = 0;
+        int bin[most] = {-1, -1, -1, -1};
+        float divisor[most] = {1, 1, 1, 1};
+    };
+    static Bins binsOf(const float* wavelengthsNm, int count);
+    // The same estimate as toXyz for the wavelengths the bins were found for.
+    void toXyz(const float* values, const Bins& bins, float xyz[3]) const;
     bool isReady() const { return tables[0] != nullptr; }
 
 private:
@@ -49,8 +61,6 @@ struct FilmSample
 std::uint64_t droppedSampleCount(const BlockContext& block);
 // Counts one sample dropped by a kernel that splats on its own.
 void countDroppedSample(const BlockContext& block);
-// The pass mask bit (or bits) that selects a slot's buffer.
-std::uint32_t passMaskOfSlot(int slot);
 
 // Adds the sample to the s × s block of pixels at (x, y): BEAUTY with its weight, every other
 // slot whose buffer is given and whose pass the mask holds. False when a buffer address is not

@@ -168,6 +168,7 @@ struct CameraToneMap
     std::int32_t pass = 0;
     HalfBuffer glow; // accumulated post-processing, or none
     const TextureView* response[3] = {nullptr, nullptr, nullptr}; // curves, when the block has them
+    const float* responseElements[3] = {nullptr, nullptr, nullptr}; // their elements, when read as they are
     std::uint32_t filmWidth = 0;
     std::uint32_t outputWidth = 0;
     std::uint32_t outputHeight = 0;
@@ -194,7 +195,18 @@ float curveTexel(const TextureView& curve, std::size_t index)
     return sample1D(curve, curve.normalisedCoordinates ? centre / static_cast<float>(curve.width) : centre).f[0];
 }
 
-float responseValue(const TextureView& curve, float value)
+// The elements of a curve bound as the render device binds them (a one-channel float array,
+// point filtering, unnormalised coordinates): a read at a texel's centre is then that element as
+// it is, whatever the address mode. Null for any other binding, which curveTexel samples.
+const float* plainCurveElements(const TextureView& curve)
+{
+    const bool plain = curve.kind == TextureView::Kind::Array1D && curve.format == CU_AD_FORMAT_FLOAT &&
+                       curve.channels == 1 && curve.filterMode == CU_TR_FILTER_MODE_POINT &&
+                       !curve.normalisedCoordinates && curve.data != nullptr;
+    return plain ? reinterpret_cast<const float*>(curve.data) : nullptr;
+}
+
+float responseValue(const TextureView& curve, const float* elements, float value)
 {
     const std::size_t samples = curve.width;
     if (samples < 2)
@@ -202,6 +214,8 @@ float responseValue(const TextureView& curve, float value)
     const float position = std::clamp(value, 0.0f, 1.0f) * static_cast<float>(samples - 1);
     const auto below = std::min(static_cast<std::size_t>(position), samples - 2);
     const float t = position - static_cast<float>(below);
+    if (elements != nullptr)
+        return elements[below] * (1.0f - t) + elements[below + 1] * t;
     return curveTexel(curve, below) * (1.0f - t) + curveTexel(curve, below + 1) * t;
 }
 
@@ -230,7 +244,7 @@ Rgb displayColour(const CameraToneMap& tone, Rgb rgb, std::uint32_t x, std::uint
     }
     for (int c = 0; c < 3; ++c)
         if (tone.response[c] != nullptr)
-            rgb[c] = responseValue(*tone.response[c], rgb[c]);
+            rgb[c] = responseValue(*tone.response[c], tone.responseElements[c], rgb[c]);
     const float inverseGamma = imagerValue<float>(imagerData, imager::inverseGamma);
     for (float& c : rgb)
         c = c > 0.0f ? std::pow(c, inverseGamma) : 0.0f;
@@ -289,7 +303,10 @@ void cameraToneMap(BlockContext& block, void* const* arguments)
     const bool dithering = argument<std::uint32_t>(arguments, 11) != 0;
     if (imagerValue<std::uint8_t>(tone.source.imager, imager::responsePresent) != 0)
         for (int c = 0; c < 3; ++c)
+        {
             tone.response[c] = &block.texture(responseTextures[c]);
+            tone.responseElements[c] = plainCurveElements(*tone.response[c]);
+        }
     target.floatOutput = imagerValue<std::uint8_t>(tone.source.imager, imager::hdrOutput) != 0;
     if (tone.outputWidth == 0 || tone.outputHeight == 0)
         return;

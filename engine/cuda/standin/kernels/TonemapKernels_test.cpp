@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace tonemapKernelsTest {
@@ -199,6 +200,18 @@ TEST_F(TonemapKernelsTest, GammaResponseAndAlphaFollowTheBlock)
                 }
             }
     }
+
+    // The curves read through the driver's sampling give the same image to the bit.
+    ImagerSettingsFields settings = neutralImager();
+    settings.gamma = 2.2f;
+    settings.response = 99;
+    setImager(settings, 0, true, true, true);
+    const std::vector<Rgba> plain = toneMap();
+    curvesNormalised = true;
+    setImager(settings, 0, true, true, true);
+    const std::vector<Rgba> sampled = toneMap();
+    ASSERT_EQ(plain.size(), sampled.size());
+    EXPECT_EQ(std::memcmp(plain.data(), sampled.data(), plain.size() * sizeof(Rgba)), 0);
 }
 
 TEST_F(TonemapKernelsTest, EachImagerValueActsAsTheBlockSays)

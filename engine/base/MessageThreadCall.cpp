@@ -1,4 +1,4 @@
-#include "import/AbcMessageThreadCall.h"
+#include "base/MessageThreadCall.h"
 
 #include <juce_events/juce_events.h>
 
@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-namespace abcMessageThreadDetail
+namespace messageThreadCallDetail
 {
 std::atomic<int> waitLimit{60000};
 
@@ -42,24 +42,26 @@ void runPosted(const std::shared_ptr<PendingCall>& call)
     call->work = nullptr;
     call->changed.notify_all();
 }
-} // namespace abcMessageThreadDetail
+} // namespace messageThreadCallDetail
 
-namespace abcMessageThread
+namespace messageThreadCall
 {
 int waitLimitMilliseconds()
 {
-    return abcMessageThreadDetail::waitLimit.load();
+    return messageThreadCallDetail::waitLimit.load();
 }
 
 void setWaitLimitMilliseconds(int milliseconds)
 {
-    abcMessageThreadDetail::waitLimit.store(milliseconds);
+    messageThreadCallDetail::waitLimit.store(milliseconds);
 }
 
-bool call(const std::function<void()>& work)
+bool call(const std::function<void()>& work, WithoutMessageManager without)
 {
-    using abcMessageThreadDetail::PendingCall;
+    using messageThreadCallDetail::PendingCall;
     juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr && without == WithoutMessageManager::refuse)
+        return false;
     if (manager == nullptr || manager->isThisTheMessageThread() || manager->currentThreadHasLockedMessageManager())
     {
         work();
@@ -67,7 +69,7 @@ bool call(const std::function<void()>& work)
     }
     auto pending = std::make_shared<PendingCall>();
     pending->work = work;
-    if (!juce::MessageManager::callAsync([pending] { abcMessageThreadDetail::runPosted(pending); }))
+    if (!juce::MessageManager::callAsync([pending] { messageThreadCallDetail::runPosted(pending); }))
         return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitLimitMilliseconds());
     std::unique_lock<std::mutex> guard(pending->lock);
@@ -85,4 +87,4 @@ bool call(const std::function<void()>& work)
     }
     return true;
 }
-} // namespace abcMessageThread
+} // namespace messageThreadCall

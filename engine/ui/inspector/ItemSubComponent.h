@@ -1,0 +1,28 @@
+#pragma once
+// The base of every value editor of an open inspector row: it shows the item's values in child
+// controls and writes user edits through one protocol (ItemEdit): open an undo transaction,
+// record the old values, write, evaluate the item with the flush, close the transaction; the
+// item's value event then reloads every editor of the item, and a reload sets the controls
+// without notification, so it never writes again. Clicks on the editor's own background fall
+// through to its row; its controls take theirs.
+
+#include <memory>
+
+#include "ui/inspector/ItemEditorComponent.h"
+
+class ItemSubComponent : public ItemEditorComponent
+{
+public:
+    // A null item stands for the node system's null item.
+    explicit ItemSubComponent(NodeItem* item) : ItemEditorComponent(item) {}
+
+    // The default sizes the editor to its preferred height.
+    virtual void setWidth(int width);
+    virtual bool hasLogarithmicToggle() const { return false; }
+    virtual bool isLogarithmic() const { return false; }
+    virtual void toggleLogarithmic() {}
+    virtual int getPreferredHeight() const = 0;
+
+    // A label named "Lbl" that lets clicks through; owned by the caller.
+    static std::unique_ptr<juce::Label> createLabel(const juce::String& text, juce::Justification justification);
+};

@@ -1,0 +1,130 @@
+#include "MeshArrays.h"
+
+#include <cmath>
+
+namespace {
+
+Zizuza::Vec3<float> engineUnit(Float32 x, Float32 y, Float32 z)
+{
+    const Float32 length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > 0.0f))
+        return Zizuza::Vec3<float>::make(x, y, -z);
+    return Zizuza::Vec3<float>::make(x / length, y / length, -z / length);
+}
+
+} // namespace
+
+Int64 cornerCountOf(const PolygonObject* source)
+{
+    if (source == nullptr)
+        return 0;
+    const CPolygon* polys = source->GetPolygonR();
+    Int64 corners = 0;
+    for (Int32 i = 0; i < source->GetPolygonCount(); ++i)
+        corners += cornersOf(polys[i]);
+    return corners;
+}
+
+bool MeshArrays::allocate(Int64 polygons, Int64 vertexCount, Int64 corners)
+{
+    release();
+    const bool ok = verticesPerPoly.allocate(polygons) && polyMaterialIndices.allocate(polygons) && polyObjectIndices.allocate(polygons) &&
+                    polyVertexIndices.allocate(corners) && polyNormalIndices.allocate(corners) && polyUvwIndices.allocate(corners) &&
+                    vertices.allocate(vertexCount) && normals.allocate(corners) && uvws.allocate(corners);
+    if (!ok)
+    {
+        release();
+        return false;
+    }
+    polygonTotal = polygons;
+    vertexTotal = vertexCount;
+    cornerTotal = corners;
+    return true;
+}
+
+void MeshArrays::release()
+{
+    for (ExportBuffer<Int32>* b : {&verticesPerPoly, &polyVertexIndices, &polyNormalIndices, &polyUvwIndices, &polyMaterialIndices, &polyObjectIndices})
+        b->release();
+    for (ExportBuffer<Zizuza::Vec3<float>>* b : {&vertices, &normals, &uvws})
+        b->release();
+    polygonTotal = vertexTotal = cornerTotal = 0;
+    polygonOffset = vertexOffset = cornerOffset = 0;
+}
+
+bool MeshArrays::fits(Int64 polygons, Int64 vertexCount, Int64 corners) const
+{
+    return polygonOffset + polygons <= polygonTotal && vertexOffset + vertexCount <= vertexTotal && cornerOffset + corners <= cornerTotal;
+}
+
+void MeshArrays::appendObject(const PolygonObject* source, Int32 objectIndex, const Matrix64* world, Float32 scale, const Vector32* phong,
+                              const mFace* faces, Float32 vBase)
+{
+    // Normals go through the transpose of the inverse of the matrix's 3 x 3 part, taken in
+    // double precision and used in single precision.
+    Float32 n[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    if (world != nullptr)
+    {
+        const Matrix64 inverse = ~*world;
+        const Vector64* rows[3] = {&inverse.v1, &inverse.v2, &inverse.v3};
+        for (Int32 r = 0; r < 3; ++r)
+        {
+            n[3 * r] = Float32(rows[r]->x);
+            n[3 * r + 1] = Float32(rows[r]->y);
+            n[3 * r + 2] = Float32(rows[r]->z);
+        }
+    }
+    const auto normalOf = [&n](const Vector32& v) {
+        return engineUnit(n[0] * v.x + n[1] * v.y + n[2] * v.z, n[3] * v.x + n[4] * v.y + n[5] * v.z, n[6] * v.x + n[7] * v.y + n[8] * v.z);
+    };
+
+    const Int32 pointCount = source->GetPointCount();
+    const Vector64* points = source->GetPointR();
+    for (Int32 i = 0; i < pointCount; ++i)
+    {
+        const Vector64 p = world != nullptr ? *world * points[i] : points[i];
+        vertices[vertexOffset + i] = Zizuza::Vec3<float>::make(Float32(p.x) * scale, Float32(p.y) * scale, -Float32(p.z) * scale);
+    }
+
+    const Int32 polygonCount = source->GetPolygonCount();
+    const CPolygon* polys = source->GetPolygonR();
+    const Int32 base = Int32(vertexOffset);
+    Int64 k = cornerOffset;
+    for (Int32 p = 0; p < polygonCount; ++p)
+    {
+        const CPolygon& poly = polys[p];
+        const Int64 at = polygonOffset + p;
+        const mFace& face = faces[p];
+        polyMaterialIndices[at] = face.materialIndex;
+        polyObjectIndices[at] = objectIndex;
+        const Int32 corners = cornersOf(poly);
+        const Int32 point[4] = {poly.a, poly.b, poly.c, poly.d};
+        verticesPerPoly[at] = corners;
+        for (Int32 c = 0; c < corners; ++c)
+        {
+            // Engine corner c is host corner corners - 1 - c.
+            const Int32 host = corners - 1 - c;
+            normals[k + c] = normalOf(phong[size_t(p) * 4 + size_t(c)]);
+            polyVertexIndices[k + c] = base + point[host];
+            polyNormalIndices[k + c] = Int32(k) + host;
+            const Vector64& uvw = face.uvw[host];
+            uvws[k + c] = Zizuza::Vec3<float>::make(Float32(uvw.x), vBase - Float32(uvw.y), Float32(uvw.z));
+            polyUvwIndices[k + c] = Int32(k + c);
+        }
+        triangleCount += corners == 3 ? 1 : 2;
+        k += corners;
+    }
+    polygonOffset += polygonCount;
+    vertexOffset += pointCount;
+    cornerOffset = k;
+}
+
+void MeshArrays::sendPolygons(Zizuza::ApiNode* mesh) const
+{
+    mesh->set(A_VERTICES_PER_POLY, verticesPerPoly.get(), size_t(polygonOffset), true);
+    mesh->set(A_POLY_VERTEX_INDICES, polyVertexIndices.get(), size_t(cornerOffset), true);
+    mesh->set(A_NORMALS, normals.get(), size_t(cornerOffset), true);
+    mesh->set(A_POLY_NORMAL_INDICES, polyNormalIndices.get(), size_t(cornerOffset), true);
+    mesh->set(A_UVWS, uvws.get(), size_t(cornerOffset), true);
+    mesh->set(A_POLY_UVW_INDICES, polyUvwIndices.get(), size_t(cornerOffset), true);
+}

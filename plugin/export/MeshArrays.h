@@ -1,0 +1,50 @@
+// The engine arrays of a polygon mesh as the export builds them: counted first, allocated once,
+// then filled object after object. Points and normals become (x, y, -z) and every polygon's
+// corners go in reverse order (c, b, a or d, c, b, a), so that faces keep their orientation;
+// normals stay in host corner order with reversed indices, UVWs in emitted order.
+#pragma once
+
+#include "ExportBuffers.h"
+#include "api/zizuza.h"
+#include "c4d.h"
+
+// One polygon's material pin (0 the default material, n pin n) and corner UVWs (a, b, c, d).
+struct mFace
+{
+    Int32 materialIndex = 0;
+    Vector64 uvw[4];
+};
+
+// The corners of the host polygon: 3 for a triangle (c == d), else 4.
+inline Int32 cornersOf(const CPolygon& p)
+{
+    return p.c == p.d ? 3 : 4;
+}
+Int64 cornerCountOf(const PolygonObject* source);
+
+class MeshArrays
+{
+public:
+    // Sizes from the counting pass; false (and nothing kept) when they cannot be allocated.
+    bool allocate(Int64 polygons, Int64 vertexCount, Int64 corners);
+    void release();
+    bool allocated() const { return bool(vertices); }
+    // Whether an object of that size still fits the counted totals.
+    bool fits(Int64 polygons, Int64 vertexCount, Int64 corners) const;
+
+    // Appends the source's points (times world when given, then times scale), polygons, phong
+    // normals (four per polygon; through the transpose of world's inverse) and face UVWs, each
+    // stored as (u, vBase - v, w).
+    void appendObject(const PolygonObject* source, Int32 objectIndex, const Matrix64* world, Float32 scale, const Vector32* phong, const mFace* faces,
+                      Float32 vBase);
+    // Vertices per polygon, vertex indices, normals and their indices, UVWs and their indices.
+    void sendPolygons(Zizuza::ApiNode* mesh) const;
+
+    ExportBuffer<Int32> verticesPerPoly, polyVertexIndices, polyNormalIndices, polyUvwIndices, polyMaterialIndices, polyObjectIndices;
+    ExportBuffer<Zizuza::Vec3<float>> vertices, normals, uvws;
+    // Totals allocated and the running offsets written (what is sent).
+    Int64 polygonTotal = 0, vertexTotal = 0, cornerTotal = 0;
+    Int64 polygonOffset = 0, vertexOffset = 0, cornerOffset = 0;
+    // One per triangle, two per quadrangle.
+    Int64 triangleCount = 0;
+};

@@ -1,0 +1,98 @@
+// The links between host objects and the engine nodes made for them. A link remembers the
+// state its nodes were made in (dirty counts, matrix, visibility); a linker is one table of
+// links with the lookups and the pass bookkeeping. The live controller keeps one table for the
+// group meshes of its first export, the send thread one per mesh group.
+#pragma once
+
+#include <vector>
+
+#include "api/zizuza.h"
+#include "c4d.h"
+#include "core/HierarchyData.h"
+
+class ObjectLink
+{
+public:
+    ObjectLink() = default;
+    ObjectLink(BaseObject* op, Zizuza::ApiNode* meshNode);
+
+    String name;
+    String ipPath;
+    Matrix64 sentMatrix;
+    // The record of the current walk; valid until the next check.
+    HierarchyData* record = nullptr;
+    Int32 updated = 0;
+    Int32 matrixChanged = 0;
+    Int32 needsObjectLayer = 0;
+    // 0: a group link of the controller; 2: an object link of the send thread.
+    Int32 kind = 0;
+    Int32 cameraVisible = 0;
+    Int32 shadowVisible = 0;
+    Int32 needChecksum = 0;
+    Int32 triangleCount = 0;
+    Float cloneRatio = 0.0;
+    Int32 dirtySum = 0;
+    Int32 matrixDirty = 0;
+    Int32 shaderDirty = 0;
+    Int32 tagDirty = 0;
+    Vector64 checksum;
+    Float generalVisibility = 0.0;
+    Int32 passStamp = 0;
+    BaseObject* object = nullptr;
+    BaseObject* resolvedObject = nullptr;
+    BaseMaterial* material = nullptr;
+    // Owned by the table's entry: copies share the pointer and never free it.
+    BaseLink* hostLink = nullptr;
+    Zizuza::ApiNode* mesh = nullptr;
+    Zizuza::ApiNode* scatter = nullptr;
+    Zizuza::ApiNode* layerMap = nullptr;
+    Matrix64 lastMatrix;
+    MgHelper* mgHelper = nullptr;
+    // Every engine node of a merged group mesh.
+    std::vector<Zizuza::ApiNode*> nodes;
+};
+
+class ObjectLinker
+{
+public:
+    ObjectLinker() = default;
+    ~ObjectLinker() { reset(); }
+    ObjectLinker(const ObjectLinker&) = delete;
+    ObjectLinker& operator=(const ObjectLinker&) = delete;
+
+    void setDocument(BaseDocument* doc) { document = doc; }
+    // Every link's resolvedObject: its host link resolved in the table's document.
+    void calcC4dObjects();
+    // Lookups start at the last hit, run to the end and wrap round to it; a hit is stored in
+    // index. Null (index untouched) when nothing matches.
+    ObjectLink* findLink2(BaseObject* op, Int32& index);
+    ObjectLink* findLink(BaseObject* op, Int32& index);
+    ObjectLink* findLinkByIP(const String& path, Int32& index);
+    ObjectLink* findLinkByMesh(Zizuza::ApiNode* meshNode);
+    BaseObject* getC4DbyZizuza(Zizuza::ApiNode* meshNode);
+
+    // The appended link: a host link to the cache parent, else to the object, and the object's
+    // dirty counts. The trailing numbers are the caller's and unused here.
+    ObjectLink* addLink(Int32 kind, BaseObject* cacheParent, BaseObject* op, Zizuza::ApiNode* meshNode, const Matrix64& matrix, Int32, Int32);
+    // Drops links without a host link, gone from the document or not seen in the pass of the
+    // stamp; those that held a mesh wait in the removed list.
+    void removeEmpty(Int32 stamp);
+    void resetRemoveList() { removed.clear(); }
+    void reset();
+    Int32 GetCount() const { return Int32(links.size()); }
+    ObjectLink& operator[](Int32 index) { return links[size_t(index)]; }
+    Int32 triangleTotal() const;
+
+    std::vector<ObjectLink> links;
+    std::vector<ObjectLink> removed;
+    BaseDocument* document = nullptr;
+    Int32 lastCount = 0;
+    Int32 searchHint = 0;
+
+private:
+    template <class Match>
+    ObjectLink* search(Match match, Int32* index);
+};
+
+// The controller's table of group meshes.
+extern ObjectLinker* objectLinker;

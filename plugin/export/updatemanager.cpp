@@ -1,0 +1,195 @@
+#include "updatemanager.h"
+
+#include "core/ChangeFlush.h"
+#include "core/CoreMessages.h"
+#include "live/zizuzaLive.h"
+
+SendThread* sendThread = nullptr;
+
+namespace {
+
+// The loop's turn.
+constexpr Int32 kTurnMilliseconds = 10;
+
+} // namespace
+
+SendThread::SendThread()
+{
+    for (Int32& state : groupState)
+        state = 2;
+}
+
+SendThread::~SendThread()
+{
+    stop();
+    End(true);
+}
+
+void SendThread::Main()
+{
+    running.store(1);
+    for (Int32& state : groupState)
+        state = 2;
+    while (running.load() && !TestBreak())
+    {
+        GeSleep(kTurnMilliseconds);
+        if (!running.load())
+            break;
+        serveStart();
+        serveFlush();
+    }
+}
+
+void SendThread::serveStart()
+{
+    zizuzaLive* live = RVLLIVE;
+    if (!startRequested.load() || busy.load() || live == nullptr || live->exportBusy.load())
+        return;
+    BaseDocument* doc = nullptr;
+    BaseDocument* copy = nullptr;
+    Int32 mode = 0;
+    {
+        std::lock_guard<std::mutex> guard(requestMutex);
+        if (documentCopy == nullptr)
+            return;
+        doc = document;
+        copy = documentCopy;
+        mode = startMode;
+        startRequested.store(0);
+    }
+    (void)mode;
+    // Busy from here on, so nobody sees the start taken and the export not yet running.
+    live->exportBusy.store(1);
+    startsServed.fetch_add(1);
+    live->SendAndStartRender(doc, copy, 0, nullptr);
+    live->setInteractive(1);
+}
+
+void SendThread::serveFlush()
+{
+    if (!flushRequested.load())
+        return;
+    // A flush the engine refuses stays asked for and is tried again next turn.
+    if (!ApiAsyncUpdate(false, String("SendThread callUpdate")))
+        return;
+    flushRequested.store(0);
+    flushesServed.fetch_add(1);
+    SpecialEventAdd(MSG_ZIZUZA_REFRESH_VIEW, 1, 0);
+}
+
+void SendThread::StartRender(BaseDocument* doc, BaseDocument* copy, Int32 mode)
+{
+    std::lock_guard<std::mutex> guard(requestMutex);
+    startMode = mode;
+    document = doc;
+    documentCopy = copy;
+    startRequested.store(1);
+}
+
+bool SendThread::isFree() const
+{
+    return !startRequested.load() && !busy.load() && !flushRequested.load();
+}
+
+bool SendThread::beginPass()
+{
+    Int32 expected = 0;
+    return busy.compare_exchange_strong(expected, 1);
+}
+
+void SendThread::resetValues()
+{
+    for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
+    {
+        groupState[g] = 2;
+        groupNodes[g].clear();
+    }
+}
+
+void SendThread::resetObjectLinks()
+{
+    for (ObjectLinker& linker : linkers)
+        linker.reset();
+}
+
+Int32 SendThread::needFixOp(BaseDocument* doc) const
+{
+    zizuzaLive* live = RVLLIVE;
+    if (live != nullptr && live->finalRenderActive.load())
+        return 0;
+    return doc != document ? 1 : 0;
+}
+
+BaseObject* SendThread::getC4DbyZizuza(Zizuza::ApiNode* meshNode)
+{
+    for (ObjectLinker& linker : linkers)
+        if (BaseObject* op = linker.getC4DbyZizuza(meshNode))
+            return op;
+    return nullptr;
+}
+
+Int32 SendThread::getTriCount() const
+{
+    Int32 total = 0;
+    for (const ObjectLinker& linker : linkers)
+        total += linker.triangleTotal();
+    return total;
+}
+
+Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32, Int32)
+{
+    if (!beginPass())
+        return 0;
+    for (ObjectLinker& linker : linkers)
+        linker.setDocument(doc);
+    {
+        std::lock_guard<std::mutex> guard(requestMutex);
+        document = doc;
+    }
+    endPass();
+    return 0;
+}
+
+Bool SendThread::GenerateObjectsNEW(BaseDocument*, Int32, Int32, Int32)
+{
+    if (!beginPass())
+        return false;
+    endPass();
+    return true;
+}
+
+void SendThread::deleteNode(Zizuza::ApiNodeArray& snapshot, Zizuza::ApiNode* node)
+{
+    if (node == nullptr)
+        return;
+    for (size_t i = 0; i < snapshot.size(); ++i)
+        if (snapshot.get(i) == node)
+        {
+            node->destroy();
+            return;
+        }
+}
+
+bool hasNullMeshNode(Zizuza::ApiNode* node)
+{
+    if (node == nullptr)
+        return true;
+    switch (node->type())
+    {
+    case NT_GEO_MESH:
+        return false;
+    case NT_OBJECTLAYER_MAP:
+    case NT_GEO_SCATTER:
+        return hasNullMeshNode(node->connectedNode(P_GEOMETRY));
+    case NT_GEO_GROUP:
+    {
+        const Int32 pins = node->getInt(A_PIN_COUNT);
+        for (Int32 i = 0; i < pins; ++i)
+            if (hasNullMeshNode(node->connectedNodeIx(unsigned(i))))
+                return true;
+        return false;
+    }
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,175 @@
+#include "live/TimerMessage.h"
+
+#include <gtest/gtest.h>
+
+#include "core/CoreMessages.h"
+#include "core/MyPrefs.h"
+#include "export/updatemanager.h"
+#include "settings/Settings.h"
+#include "testing/PluginTestFixture.h"
+
+namespace plugintest {
+
+BaseContainer values(Int64 p1 = 0, Int64 p2 = 0)
+{
+    BaseContainer bc;
+    bc.SetVoid(BFM_CORE_PAR1, reinterpret_cast<void*>(intptr_t(p1)));
+    bc.SetVoid(BFM_CORE_PAR2, reinterpret_cast<void*>(intptr_t(p2)));
+    return bc;
+}
+
+TEST_F(PluginTest, TheHubDoesNothingBeforeTheEngineStarted)
+{
+    TimerMessage hub;
+    for (Int32 id : {18016, 18017, 18029, 604, 1685218156})
+        EXPECT_FALSE(hub.CoreMessage(id, values(1))) << id;
+    zizuzaLive live;
+    RVLLIVE = &live;
+    EXPECT_FALSE(hub.CoreMessage(18016, values(1)));
+    EXPECT_EQ(live.getStatus(), RENDERSTATUS_NOT_INITIALISED);
+    RVLLIVE = nullptr;
+}
+
+class HubTest : public PluginEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+        ASSERT_TRUE(PluginStart());
+        ASSERT_NE(timerMessage, nullptr);
+        ASSERT_TRUE(RegisterMessagePlugin(1000906, String(), 0, new CoreMessageRecorder([this](Int32 id) { posted.push_back(id); })));
+        hub = timerMessage;
+    }
+    void TearDown() override { RVLLIVE->setStatus(RENDERSTATUS_IDLE, 0); }
+
+    // What the hub posted while the messages so far were delivered.
+    std::vector<Int32> delivered()
+    {
+        posted.clear();
+        session->runPending();
+        std::vector<Int32> ids;
+        for (Int32 id : posted)
+            if (id >= 18009 && id <= 18069)
+                ids.push_back(id);
+        return ids;
+    }
+
+    TimerMessage* hub = nullptr;
+    std::vector<Int32> posted;
+};
+
+TEST_F(HubTest, DuringAFinalRenderOnlyFiveMessagesAreHandled)
+{
+    RVLLIVE->finalRenderActive.store(1);
+    for (Int32 id : {18046, 18047, 18052})
+        EXPECT_TRUE(hub->CoreMessage(id, values())) << id;
+    // 18015 and 18045 take effect, then go on to the final render's refusal.
+    EXPECT_FALSE(hub->CoreMessage(18015, values()));
+    EXPECT_TRUE(session->consoleHas("MSG_APIUPDATE_FINISHED"));
+    for (Int32 id : {18016, 18017, 18020, 18029, 18053, 1685218156, 604})
+        EXPECT_FALSE(hub->CoreMessage(id, values())) << id;
+    EXPECT_EQ(hub->msgChange0, 0);
+    RVLLIVE->finalRenderActive.store(0);
+    EXPECT_TRUE(hub->CoreMessage(604, values()));
+    EXPECT_EQ(hub->msgChange0, 1);
+    EXPECT_EQ(hub->needCheck, 1);
+}
+
+TEST_F(HubTest, ARenderStartWhileTheSendThreadIsBusyIsDropped)
+{
+    ASSERT_NE(session->openScene("empty"), nullptr);
+    ASSERT_TRUE(sendThread->beginPass());
+    const Int32 status = RVLLIVE->getStatus();
+    EXPECT_TRUE(hub->CoreMessage(18016, values(1)));
+    EXPECT_EQ(hub->documentCopy(), nullptr) << "no copy made";
+    EXPECT_EQ(RVLLIVE->getStatus(), status);
+    sendThread->endPass();
+    session->runFor(100);
+    EXPECT_EQ(sendThread->startsServed.load(), 0) << "not queued";
+
+    // While an export runs (status 4) a start is ignored.
+    RVLLIVE->setStatus(RENDERSTATUS_EXPORTING, 0);
+    EXPECT_TRUE(hub->CoreMessage(18016, values(1)));
+    EXPECT_EQ(hub->documentCopy(), nullptr);
+}
+
+TEST_F(HubTest, DisplayModesSwitchTheKernelAndAlwaysAskForAFlush)
+{
+    RVLLIVE->setStatus(RENDERSTATUS_RENDERING, 0);
+    RVLLIVE->setInteractive(1);
+    EXPECT_TRUE(hub->CoreMessage(18053, values(4)));
+    EXPECT_EQ(hub->showAlpha, 1);
+    EXPECT_EQ(delivered(), (std::vector<Int32> {18022, 18009}));
+    EXPECT_TRUE(hub->CoreMessage(18053, values(10)));
+    EXPECT_EQ(delivered(), (std::vector<Int32> {18009})) << "no kernel change above 9";
+}
+
+TEST_F(HubTest, TheResolutionLockTogglesBack)
+{
+    ASSERT_NE(mySettings, nullptr);
+    RVLLIVE->setStatus(RENDERSTATUS_RENDERING, 0);
+    const bool locked = mySettings->lockResolution();
+    EXPECT_TRUE(hub->CoreMessage(18029, values()));
+    EXPECT_NE(mySettings->lockResolution(), locked);
+    EXPECT_TRUE(hub->CoreMessage(18029, values()));
+    EXPECT_EQ(mySettings->lockResolution(), locked);
+}
+
+TEST_F(HubTest, ARenderFailureIsShownOnceAndFinishedTurnsBackToRendering)
+{
+    auto failureLines = [this] {
+        const std::vector<std::string> lines = session->statusLines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("Render Failure...") != std::string::npos; });
+    };
+    renderFailure.store(1);
+    renderError.store(0);
+    RVLLIVE->setStatus(RENDERSTATUS_RENDERING, 0);
+    EXPECT_TRUE(hub->CoreMessage(18016, values()));
+    EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_IDLE);
+    EXPECT_EQ(renderError.load(), 1);
+    EXPECT_TRUE(hub->CoreMessage(604, values()));
+    EXPECT_EQ(hub->msgChange0, 1) << "later messages are processed";
+    EXPECT_EQ(failureLines(), 1);
+    renderFailure.store(0);
+    renderError.store(0);
+
+    // Finished, while the engine samples pass 0 again (here: it reports no samples at all).
+    RVLLIVE->setStatus(RENDERSTATUS_FINISHED, 0);
+    RVLLIVE->setInteractive(1);
+    EXPECT_TRUE(hub->CoreMessage(112008, values()) == false);
+    EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_RENDERING);
+}
+
+TEST_F(HubTest, ADocumentSwitchReloadsTheSettings)
+{
+    BaseDocument* first = session->openScene("empty");
+    EXPECT_TRUE(hub->CoreMessage(1685218156, values()));
+    EXPECT_EQ(hub->lastDoc, first);
+    EXPECT_EQ(mySettings->document(), first);
+    BaseDocument* second = session->openScene("box-room");
+    EXPECT_TRUE(hub->CoreMessage(1685218156, values()));
+    EXPECT_EQ(hub->lastDoc, second);
+    EXPECT_EQ(mySettings->document(), second);
+}
+
+} // namespace plugintest
+
+namespace plugintest {
+
+TEST_F(HubTest, TheLayoutRestoresTheSettingsDialogAndNothingFor11996)
+{
+    Int32 record[2] = {11996, 0};
+    EXPECT_TRUE(RVLLIVE->RestoreLayout(record));
+    EXPECT_EQ(setDlg, nullptr);
+    EXPECT_EQ(delivered(), std::vector<Int32> {});
+    record[0] = 11993;
+    EXPECT_TRUE(RVLLIVE->RestoreLayout(record));
+    EXPECT_NE(setDlg, nullptr);
+    EXPECT_EQ(hub->refreshSetting, 1);
+    const std::vector<Int32> ids = delivered();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 18034), 1) << "the settings dialog shows the preferences";
+    closeSettingsDialog();
+}
+
+} // namespace plugintest

@@ -1,0 +1,603 @@
+// The scene export: a host document becomes the engine's scene (materials, the merged static
+// mesh, area lights, the mesh groups' placeholders, camera and environment) and the render
+// starts; and the controller's small render controls.
+#include "zizuzaLive.h"
+
+#include "core/ChangeFlush.h"
+#include "core/HostParameters.h"
+#include "core/Logging.h"
+#include "core/MyPrefs.h"
+#include "core/SpaceConversion.h"
+#include "core/StatisticsTexts.h"
+#include "core/TextureFolders.h"
+#include "export/EnvironmentLinker.h"
+#include "export/LightCollector.h"
+#include "export/ObjectLinker.h"
+#include "export/hairmanager.h"
+#include "export/meshcollector.h"
+#include "export/mghelper.h"
+#include "export/updatemanager.h"
+#include "materials/MatManager.h"
+#include "materials/MaterialIds.h"
+#include "settings/Settings.h"
+
+Int32 SLOT_AREALIGHT = 0;
+Int32 lightMeshNo = 0;
+std::atomic<Int32> inDragCheck {1};
+std::atomic<Int32> inColProf {0};
+std::atomic<Int32> clayMode {0};
+
+namespace {
+
+// The main group's inputs: area lights, the eight mesh groups, instances, particles, hair.
+enum : Int32 {
+    MAIN_GROUP_PINS = 12,
+    MAIN_GROUP_FIRST_MESH = 1,
+    MAIN_GROUP_INSTANCES = 9,
+    MAIN_GROUP_PARTICLES = 10,
+    MAIN_GROUP_HAIR = 11,
+};
+
+// Host types the walk sorts.
+enum : Int32 {
+    Obackground = 5122,
+    Oforeground = 5121,
+    HOST_BIT_NOT_EXPORTED = 512,
+    HOST_BIT_WALKED = 256,
+    HAIR_RENDER_SWITCH = 1031,
+};
+
+constexpr Int32 kInstanceGrowth = 50000;
+// The host command that reports an engine that did not start.
+constexpr Int32 kEngineMissingCommand = 430000731;
+// The wait for the first image polls at this step and refreshes the stage once a second.
+constexpr Int32 kFirstImagePollMilliseconds = 50;
+
+bool isMoGraphGenerator(Int32 type)
+{
+    return type == 1018544 || type == 1018791 || type == 1019268 || type == 1018957;
+}
+
+// The object's enabled switch (parameter 906).
+bool enabled(BaseObject* op)
+{
+    return op->GetDeformMode() != 0;
+}
+
+Zizuza::ApiNode* mainGroupOf(Zizuza::ApiNode* renderTarget)
+{
+    Zizuza::ApiNode* group = renderTarget != nullptr ? renderTarget->inputNode(P_MESH) : nullptr;
+    return group != nullptr && group->type() == NT_GEO_GROUP ? group : nullptr;
+}
+
+Zizuza::ApiNode* newGroup(const std::string& name)
+{
+    Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph();
+    Zizuza::ApiNode* group = root != nullptr ? Zizuza::ApiNode::create(NT_GEO_GROUP, *root, true) : nullptr;
+    if (group != nullptr)
+        group->setName(name.c_str());
+    return group;
+}
+
+} // namespace
+
+void zizuzaLive::setDocument(BaseDocument* active, BaseDocument* render)
+{
+    activeDocLink->SetLink(active);
+    activeDocument = active;
+    renderDoc = render;
+}
+
+void zizuzaLive::setSize(Int32 w, Int32 h)
+{
+    width = w;
+    height = h;
+    if (renderTarget != nullptr)
+        renderTarget->setPinValue(P_RESOLUTION, Zizuza::Vec2<int>::make(w, h), true);
+}
+
+void zizuzaLive::setResolutionFromRenderSettings(BaseDocument* doc)
+{
+    RenderData* rd = doc != nullptr ? doc->GetActiveRenderData() : nullptr;
+    if (rd == nullptr)
+        return;
+    const BaseContainer* data = rd->GetDataInstance();
+    width = Int32(data->GetFloat(RDATA_XRES, Float(data->GetInt32(RDATA_XRES, width))));
+    height = Int32(data->GetFloat(RDATA_YRES, Float(data->GetInt32(RDATA_YRES, height))));
+}
+
+void zizuzaLive::setInteractive(Int32 on)
+{
+    interactive.store(on);
+    dialogsLocked = on ? 0 : 1;
+}
+
+void zizuzaLive::StopRender()
+{
+    if (getStatus() == RENDERSTATUS_EXPORTING)
+        return;
+    Zizuza::ApiRenderEngine::stopRendering();
+    setInteractive(0);
+    setStatus(RENDERSTATUS_IDLE, 0);
+}
+
+void zizuzaLive::StopAndResetRender()
+{
+    if (getStatus() == RENDERSTATUS_EXPORTING)
+        return;
+    overlayActive = 0;
+    if (matManager != nullptr)
+        matManager->reset();
+    ResetAndInit(false);
+    Zizuza::ApiRenderEngine::pauseRendering();
+    Zizuza::ApiProjectManager::resetProject();
+    setInteractive(0);
+    setStatus(RENDERSTATUS_IDLE, 0);
+    deviceManager.disableAllDevices();
+}
+
+void zizuzaLive::PauseRender(Int32 pause)
+{
+    if (getStatus() == RENDERSTATUS_EXPORTING)
+        return;
+    if (pause && !apiWrapper.isRenderingPaused())
+    {
+        apiWrapper.pauseRendering();
+        setStatus(RENDERSTATUS_IDLE, 0);
+    }
+    else if (!pause && apiWrapper.isRenderingPaused())
+    {
+        apiWrapper.continueRendering();
+        setStatus(RENDERSTATUS_RENDERING, 0);
+    }
+}
+
+Int32 zizuzaLive::getTriangleCount()
+{
+    return sendThread != nullptr ? sendThread->getTriCount() : 0;
+}
+
+void zizuzaLive::ResetCaches()
+{
+    if (objectLinker != nullptr)
+        objectLinker->reset();
+    for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
+    {
+        groupNeedsLayers[g] = 0;
+        groupObjects[g].FreeArray();
+    }
+    instances.clear();
+    instanceCount = 0;
+    areaLights.FreeArray();
+    lights.FreeArray();
+    skyObjects.FreeArray();
+    hairObjects.FreeArray();
+    backgroundObject = nullptr;
+    foregroundObject = nullptr;
+    if (lightCollector != nullptr)
+        lightCollector->clear();
+    motionProcessor.free();
+}
+
+void zizuzaLive::ResetAndInit(bool createDefaults)
+{
+    sendBreak.store(0);
+    resetID();
+    if (envLinker != nullptr)
+    {
+        envLinker->reset();
+        envLinker->setDocs(activeDocument);
+    }
+    if (lightCollector != nullptr)
+        lightCollector->clear();
+    if (mgManager != nullptr)
+        mgManager->reset();
+    renderTarget = nullptr;
+    userMsg(String("RESET PROJECT"));
+    Zizuza::ApiRenderEngine::setRenderTargetNode(nullptr);
+    if (Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph())
+        root->clear();
+    ApiUpdate(true, String("RESET"));
+    setStatus(RENDERSTATUS_EXPORTING, 0);
+    userMsg(String("Init defaults"));
+    if (createDefaults)
+        createZizuzaDefaults();
+    ResetCaches();
+}
+
+void zizuzaLive::createMaterials()
+{
+    if (matManager == nullptr || activeDocument == nullptr || renderDoc == nullptr || !interfaceReady.load())
+        return;
+    if (logsEverything())
+        info(String("******* createMaterials *******"));
+    setExportStatus(EXPORTSTATUS_MATERIALS, 0, true);
+    matManager->reset();
+    matManager->setDocs(activeDocument, renderDoc);
+    userMsg(String("Create Materials...."));
+    // The rendered copy's material at the same place takes the same link id, so the meshes of
+    // the copy find the converted material.
+    BaseMaterial* copied = renderDoc != activeDocument ? renderDoc->GetFirstMaterial() : nullptr;
+    for (BaseMaterial* m = activeDocument->GetFirstMaterial(); m != nullptr; m = m->GetNext())
+    {
+        if (MatLink* link = matManager->createApiMaterialWithLink(m); link != nullptr && copied != nullptr)
+            writeMatIDs(copied, MATERIAL_ID_LINK, readMatIDs(m, MATERIAL_ID_LINK));
+        if (copied != nullptr)
+            copied = copied->GetNext();
+        if (sendBreak.load())
+            return;
+    }
+    for (Int32 i = 0; i < matManager->getLinkCount(); ++i)
+        if (MatLink* link = matManager->getMatLink(i))
+            matManager->convertC4dMaterialToZizuza(link->getC4Dmat(), link);
+}
+
+void zizuzaLive::collectRecursive(BaseObject* from, BaseObject* op, HierarchyData rec, Int32 index)
+{
+    if (op == nullptr)
+        return;
+    rec.object = op;
+    rec.matrix = op->GetMg();
+    rec.guidSum = op->GetGUID() + (from != nullptr ? from->GetGUID() : 0);
+    const bool notExported = op->GetBit(HOST_BIT_NOT_EXPORTED) != 0;
+    const Int32 type = op->GetType();
+    setHDATAVisibility(renderDoc, op, rec);
+    if (objectMotionBlur || analyzerInUse)
+        rec.path += String::IntToString(index) + String(".");
+    if (rec.needsObjectLayer)
+        groupNeedsLayers[rec.group] = 1;
+    if (notExported && isMoGraphGenerator(type) && mgManager != nullptr)
+        mgManager->addGenerator(&rec);
+    if (type == Ohair && enabled(op) && rec.renderVisible && getParameterLong(*op, HAIR_RENDER_SWITCH, 0) == 0)
+    {
+        if (rec.material == nullptr)
+            if (BaseTag* hairTag = getTag(op, Thairmaterial))
+                rec.material = static_cast<BaseMaterial*>(getParameterLink(*hairTag, 1000, Mbase));
+        hairObjects.Push(rec);
+    }
+    if (type == Oline && !notExported && rec.renderAsHair && rec.renderVisible)
+        hairObjects.Push(rec);
+    if (rec.mgHelper != nullptr)
+        findCloneIndex(&rec);
+
+    Int32 c = 0;
+    if (BaseObject* deformed = op->GetDeformCache())
+        collectRecursive(op, deformed, rec, c++);
+    else if (BaseObject* cache = op->GetCache())
+        collectRecursive(op, cache, rec, c++);
+    else
+    {
+        rec.relativeRotation += op->GetRelRot();
+        if (rec.renderVisible && !notExported)
+        {
+            if (rec.cloneIndex != -1 && rec.mgHelper != nullptr)
+                rec.cloneIndex += rec.mgHelper->firstClone;
+            if (type == Opolygon)
+                groupObjects[rec.group].Push(rec);
+            else if (type == Oinstance && enabled(op))
+            {
+                if (instanceCount >= Int32(instances.size()))
+                    instances.resize(instances.size() + kInstanceGrowth, HierarchyData(1));
+                instances[size_t(instanceCount++)] = rec;
+            }
+            else if (type == Olight && enabled(op))
+            {
+                if (getParameterLong(*op, LIGHT_TYPE, -1) == LIGHT_TYPE_AREA)
+                    areaLights.Push(rec);
+                else
+                    lights.Push(rec);
+            }
+            else if (type == Osky)
+                skyObjects.Push(rec);
+            else if (type == Obackground && backgroundObject == nullptr)
+                backgroundObject = op;
+            else if (type == Oforeground && foregroundObject == nullptr)
+                foregroundObject = op;
+        }
+    }
+    for (BaseObject* child = op->GetDown(); child != nullptr; child = child->GetNext())
+        collectRecursive(op, child, rec, c++);
+}
+
+void zizuzaLive::recreateLightGeometry()
+{
+    Zizuza::ApiNode* mainGroup = mainGroupOf(renderTarget);
+    if (mainGroup == nullptr || lightCollector == nullptr)
+        return;
+    Zizuza::ApiNode* node = nullptr;
+    if (areaLights.GetCount() > 0)
+    {
+        Int32 flags = 0;
+        node = lightCollector->createLightMeshes(activeDocument, mainGroup->connectedNodeIx(0), areaLights, float(sceneScale), flags);
+    }
+    if (mainGroup->connectedNodeIx(unsigned(SLOT_AREALIGHT)) != node)
+        mainGroup->connectToIx(unsigned(SLOT_AREALIGHT), node, true, false);
+}
+
+void zizuzaLive::exportObjectToSingleMesh(Int32 singleMesh)
+{
+    Zizuza::ApiNode* mainGroup = newGroup("Main Group");
+    if (mainGroup == nullptr || renderTarget == nullptr)
+        return;
+    mainGroup->set(A_PIN_COUNT, Int32(MAIN_GROUP_PINS), true);
+    renderTarget->connectTo(P_MESH, mainGroup, true, false);
+    SLOT_AREALIGHT = 0;
+    mainGroup->connectToIx(0, nullptr, true, false);
+    if (areaLights.GetCount() > 0)
+    {
+        lightMeshNo = 1;
+        if (lightCollector != nullptr)
+            lightCollector->clear();
+        recreateLightGeometry();
+    }
+    const Int32 links = matManager != nullptr ? matManager->getLinkCount() + 1 : 1;
+    for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
+    {
+        const unsigned input = unsigned(MAIN_GROUP_FIRST_MESH + g);
+        if (groupObjects[g].GetCount() == 0 || (g > 0 && singleMesh == 0) || meshCollector == nullptr)
+        {
+            if (logsEverything())
+                info(String("MESH null [") + String::IntToString(g) + String("] geoSlot:") + String::IntToString(input));
+            if (objectLinker != nullptr)
+                objectLinker->addLink(0, nullptr, nullptr, nullptr, Matrix64(), links, -1);
+            mainGroup->connectToIx(input, newGroup("Group_" + std::to_string(g)), true, false);
+            continue;
+        }
+        meshCollector->freeBuffer();
+        meshCollector->setNodeGraph(nullptr);
+        if (sendBreak.load())
+            return;
+        Zizuza::ApiNode* mesh = meshCollector->createCollectedMesh(groupObjects[g], float(sceneScale), 1);
+        if (sendBreak.load())
+            return;
+        meshCollector->finishAndSendCollectedMesh();
+        if (mesh == nullptr)
+            continue;
+        Zizuza::ApiNode* input_node = mesh;
+        if (groupNeedsLayers[g])
+            if (Zizuza::ApiNode* map = Zizuza::ApiNode::create(NT_OBJECTLAYER_MAP, *Zizuza::ApiProjectManager::rootNodeGraph(), true))
+            {
+                map->connectTo(P_GEOMETRY, mesh, true, false);
+                map->evaluate();
+                for (Int32 i = 0; i < groupObjects[g].GetCount(); ++i)
+                {
+                    const HierarchyData& entry = groupObjects[g][i];
+                    if (!entry.needsObjectLayer)
+                        continue;
+                    if (Zizuza::ApiNode* layer = map->createInternalIx(unsigned(i + 1), NT_OBJECTLAYER, true, true))
+                    {
+                        layer->setPinValue(P_GENERAL_VISIBILITY, float(entry.visibility), true);
+                        layer->setPinValue(P_CAMERA_VISIBILITY, entry.cameraVisible != 0, true);
+                        layer->setPinValue(P_SHADOW_VISIBILITY, entry.shadowVisible != 0, true);
+                    }
+                }
+                input_node = map;
+            }
+        mainGroup->connectToIx(input, input_node, true, false);
+        if (objectLinker != nullptr)
+        {
+            ObjectLink* link = objectLinker->addLink(0, nullptr, nullptr, mesh, Matrix64(), links, -1);
+            link->triangleCount = Int32(meshCollector->triangleCount());
+            link->nodes.push_back(mesh);
+            for (Int32 i = 0; i < meshCollector->materialNodes.GetCount(); ++i)
+                link->nodes.push_back(meshCollector->materialNodes[i]);
+            staticMeshNodes = link->nodes;
+        }
+    }
+    if (sendThread != nullptr)
+    {
+        sendThread->resetValues();
+        sendThread->resetObjectLinks();
+        if (singleMesh == 0 && sendThread->checkObjectsNEW(renderDoc, 1, objectMotionBlur))
+            sendThread->GenerateObjectsNEW(renderDoc, 1, objectMotionBlur, 0);
+    }
+    if (singleMesh != 0 && hairMngr != nullptr && hairObjects.GetCount() > 0)
+    {
+        Zizuza::ApiNode* hair = hairMngr->generateHairs(renderDoc, mainGroup, MAIN_GROUP_HAIR, sceneScale, finalRenderActive.load(), 1, hairObjects,
+                                                        objectMotionBlur != 0);
+        if (hair != nullptr)
+        {
+            hair->setName("Hair Group");
+            mainGroup->connectToIx(MAIN_GROUP_HAIR, hair, true, false);
+        }
+        hairMngr->reset();
+    }
+    if (logsEverything())
+        userMsg(String("TOTAL OBJ:") + String::IntToString(groupObjects[0].GetCount()) + String(" CONVERTED OBJ:") +
+                String::IntToString(MAIN_GROUP_HAIR));
+    checker.collectApiNodes(String("export to single mesh"));
+}
+
+void zizuzaLive::sendSceneToVazivuDodaro(Int32 singleMesh, Settings* settings)
+{
+    if (!interfaceReady.load())
+        return;
+    userMsg(String("Sending scene data....."));
+    info(String("--------------------------- EXPORT LOG ---------------------------"));
+    ResetAndInit(true);
+    if (renderTarget == nullptr)
+    {
+        sendBreak.store(1);
+        MessageDialog(String("Render target is null. \nTry to restart render or check the content of scene."));
+        return;
+    }
+    updateInProgress.store(0);
+    if (settings != nullptr)
+    {
+        settings->reset();
+        settings->setDocs(activeDocument, interfaceReady.load() != 0);
+        settings->readParametersFromScene(1);
+        settings->init(renderTarget, rvlPrefs);
+    }
+    checker.collectApiNodes(String("send scene to zizuza"));
+
+    materialTimer.startTime(true);
+    userMsg(String("Creating materials....."));
+    createMaterials();
+    if (sendBreak.load())
+        return;
+    materialTimer.endTime();
+    info(String("Export materials time= ") + String::FloatToString(materialTimer.getTimer()) + String(" ms"));
+
+    collectTimer.startTime(true);
+    setExportStatus(EXPORTSTATUS_COLLECT, 0, true);
+    checkMotionBlur(nullptr);
+    userMsg(String("Collecting objects....."));
+    instanceCount = 0;
+    Int32 i = 0;
+    for (BaseObject* op = renderDoc != nullptr ? renderDoc->GetFirstObject() : nullptr; op != nullptr; op = op->GetNext(), ++i)
+    {
+        op->SetBit(HOST_BIT_WALKED);
+        HierarchyData rec(1);
+        rec.matrix = op->GetMg();
+        setHDATAVisibility(renderDoc, op, rec);
+        collectRecursive(nullptr, op, rec, i);
+    }
+    instances.resize(size_t(instanceCount), HierarchyData(1));
+    if (mgManager != nullptr)
+        mgManager->generateColors(inColProf.load());
+    collectTimer.endTime();
+    info(String("Collect objects time= ") + String::FloatToString(collectTimer.getTimer()) + String(" ms"));
+
+    myTimer meshTimer;
+    meshTimer.startTime(true);
+    userMsg(String("Creating meshes....."));
+    setExportStatus(EXPORTSTATUS_GEOMETRY, 0, true);
+    exportObjectToSingleMesh(singleMesh);
+    meshTimer.endTime();
+    info(String("Mesh creation time = ") + String::FloatToString(meshTimer.getTimer()) + String(" ms."));
+    if (sendBreak.load())
+        return;
+
+    setExportStatus(EXPORTSTATUS_LIGHTS, 0, true);
+    if (envLinker != nullptr)
+    {
+        for (Int32 s = 0; s < skyObjects.GetCount(); ++s)
+            if (skyObjects[s].object != nullptr && skyObjects[s].object->GetType() == Osky)
+            {
+                envLinker->setSkyObject(skyObjects[s].object);
+                break;
+            }
+        for (Int32 l = 0; l < lights.GetCount(); ++l)
+        {
+            BaseObject* op = lights[l].object;
+            if (op != nullptr && op->GetType() == Olight && getParameterLong(*op, LIGHT_TYPE, -1) == LIGHT_TYPE_DISTANT &&
+                enabled(op))
+            {
+                envLinker->setSunObject(op);
+                break;
+            }
+        }
+    }
+    if (logsEverything() && objectLinker != nullptr)
+        for (const ObjectLink& link : objectLinker->links)
+            GePrint(String("LINK:") + (link.object != nullptr ? link.object->GetName() : String("......")) + String("  ptr:") +
+                    String::PtrToString(link.object) + String(" >> ") + String::PtrToString(link.mesh));
+    updateCamera(settings, 0);
+    if (envLinker != nullptr)
+        envLinker->update(false, renderTarget);
+}
+
+bool zizuzaLive::transferScene(BaseDocument* doc, BaseDocument* render, Int32 singleMesh, Settings* settings)
+{
+    setStatus(RENDERSTATUS_EXPORTING, 0);
+    if (logsEverything())
+        info(String("StartRender w,h:") + String::IntToString(width) + String(",") + String::IntToString(height));
+    exportBusy.store(1);
+    renderBreak.store(0);
+    renderError.store(0);
+    renderFailure.store(0);
+    inDragCheck.store(1);
+    if (!deviceManager.checkGpus())
+    {
+        renderError.store(1);
+        giveUpExport();
+        return false;
+    }
+    updateCount = 0;
+    getProjectSubDirs();
+    if (settings == nullptr)
+        settings = mySettings;
+    initZizuzaLive();
+    // The initialisation clears the busy flag; the export is still running.
+    exportBusy.store(1);
+    if (Zizuza::ApiRenderEngine::clayMode() != Zizuza::ClayMode(clayMode.load()))
+        Zizuza::ApiRenderEngine::setClayMode(Zizuza::ClayMode(clayMode.load()));
+    exportTimer.startTime(true);
+    if (settings != nullptr && settings->lockResolution() && (width == 0 || height == 0))
+        setResolutionFromRenderSettings(doc);
+    if (!interfaceReady.load())
+    {
+        CallCommand(kEngineMissingCommand);
+        setInteractive(1);
+        giveUpExport();
+        return false;
+    }
+    setDocument(doc, render);
+    if (render != nullptr)
+        sceneScale = getExportScale(render);
+    inColProf.store(getSceneColorProfile(render));
+    SpecialEventAdd(MSG_ZIZUZA_REFRESH_BUTTONS, 0, 0);
+    sendSceneToVazivuDodaro(singleMesh, settings);
+    if (sendBreak.load() || renderBreak.load())
+    {
+        giveUpExport();
+        userMsg(String("Render Breaked...."));
+        setInteractive(1);
+        return false;
+    }
+    updateCamera(settings, 1);
+    info(String("Triangle count:") + LSS(getTriangleCount()));
+    if (!Zizuza::ApiRenderEngine::setRenderTargetNode(renderTarget))
+        info(String("renderTarget FALSE"));
+    userMsg(String("Update started"));
+    setExportStatus(EXPORTSTATUS_UPDATING, 0, true);
+    ApiUpdate(true, String("SendAndStartRender"));
+    return true;
+}
+
+void zizuzaLive::giveUpExport()
+{
+    setStatus(RENDERSTATUS_FINISHED, 0);
+    exportBusy.store(0);
+}
+
+void zizuzaLive::SendAndStartRender(BaseDocument* doc, BaseDocument* render, Int32 singleMesh, Settings* settings)
+{
+    if (!transferScene(doc, render, singleMesh, settings))
+        return;
+    // The first image of the new scene, or a stop, a failure or the bound ends the wait.
+    const uint64_t level = Zizuza::ApiRenderEngine::getCurrentChangeLevel();
+    const Int32 started = GeGetTimer();
+    Int32 lastRefresh = started;
+    bool failed = false;
+    while (Zizuza::ApiRenderEngine::getRenderImageChangeLevel() < level)
+    {
+        failed = renderError.load() || renderFailure.load() || Zizuza::ApiRenderEngine::isRenderFailure();
+        if (failed || sendBreak.load() || renderBreak.load() || GeGetTimer() - started > firstImageWaitMilliseconds)
+            break;
+        if (GeGetTimer() - lastRefresh > 1000)
+        {
+            setExportStatus(EXPORTSTATUS_UPDATING, 0, true);
+            lastRefresh = GeGetTimer();
+        }
+        GeSleep(kFirstImagePollMilliseconds);
+    }
+    const bool imageArrived = Zizuza::ApiRenderEngine::getRenderImageChangeLevel() >= level;
+    setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, true);
+    exportTimer.endTime();
+    const String total = String("Total export Time = ") + String::FloatToString(exportTimer.getTimer()) + String(" ms");
+    info(total);
+    userMsg(total);
+    if (!imageArrived)
+    {
+        // A failure, a stop or no image within the bound: the render did not start.
+        userMsg(String(failed ? "Render Error" : "Render Breaked...."));
+        giveUpExport();
+        SpecialEventAdd(MSG_ZIZUZA_REFRESH_BUTTONS, 0, 0);
+        return;
+    }
+    setStatus(RENDERSTATUS_RENDERING, 0);
+    SpecialEventAdd(MSG_ZIZUZA_REFRESH_BUTTONS, 0, 0);
+    exportBusy.store(0);
+}

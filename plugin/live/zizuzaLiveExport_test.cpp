@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/CoreMessages.h"
+#include "cuda/standin/DriverControl.h"
+#include "core/MyPrefs.h"
+#include "export/EnvironmentLinker.h"
+#include "export/updatemanager.h"
+#include "live/TimerMessage.h"
+#include "testing/PluginTestFixture.h"
+
+namespace plugintest {
+
+using namespace Zizuza;
+
+// The render start as the user's start controls post it, on the scene; true once the export
+// ended (its status word is no longer 4).
+bool startAndWait(PluginEngineTest& test, HostSession& session, Int32 viewportOnly)
+{
+    session.postCore(MSG_ZIZUZA_START_RENDER, UInt(viewportOnly), 0);
+    session.runPending();
+    return session.runUntil([] { return RVLLIVE->getStatus() != RENDERSTATUS_EXPORTING && !RVLLIVE->exportBusy.load() && sendThread->isFree(); },
+                            120000);
+}
+
+std::vector<std::string> inputNames(ApiNode* group)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < group->getInt(A_PIN_COUNT); ++i)
+    {
+        ApiNode* n = group->connectedNodeIx(unsigned(i));
+        names.push_back(n == nullptr ? "-" : n->name());
+    }
+    return names;
+}
+
+class SceneExportTest : public PluginEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+        ASSERT_TRUE(PluginStart());
+        ASSERT_EQ(RVLLIVE->interfaceReady.load(), 1);
+        ASSERT_NE(sendThread, nullptr);
+        ASSERT_NE(timerMessage, nullptr);
+    }
+};
+
+TEST_F(SceneExportTest, TheBoxRoomRendersItsFirstImageWithoutTheLiveViewer)
+{
+    // The user's "All Movable" off: the room and the box are static, merged into one mesh.
+    rvlPrefs->allMovable = false;
+    // The environment colour a stored preferences record gives (a first start has 0.6).
+    rvlPrefs->envColor = Vector64(0.7, 0.7, 0.7);
+    BaseDocument* doc = session->openScene("box-room");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(startAndWait(*this, *session, 1));
+    EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_RENDERING);
+    EXPECT_EQ(sendThread->startsServed.load(), 1);
+
+    ApiNode* target = ApiRenderEngine::getRenderTargetNode();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target, RVLLIVE->renderTarget);
+    ApiNode* main = target->inputNode(P_MESH);
+    ASSERT_NE(main, nullptr);
+    EXPECT_STREQ(main->name(), "Main Group");
+    const std::vector<std::string> inputs = inputNames(main);
+    ASSERT_EQ(inputs.size(), 12u);
+    EXPECT_EQ(inputs[0], "Light Group");
+    for (int g = 1; g < 8; ++g)
+        EXPECT_EQ(inputs[size_t(1 + g)], "Group_" + std::to_string(g));
+    ApiNode* merged = main->connectedNodeIx(1);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->type(), NT_GEO_MESH);
+
+    // The area light: its own graph at input 0 of the light group, an emitting material.
+    ApiNode* lightGroup = main->connectedNodeIx(0);
+    ASSERT_EQ(lightGroup->getInt(A_PIN_COUNT), 1);
+    ApiNode* lightOutput = lightGroup->connectedNodeIx(0);
+    ASSERT_NE(lightOutput, nullptr);
+    EXPECT_EQ(lightOutput->type(), NT_OUT_GEOMETRY);
+    ASSERT_NE(lightOutput->graphOwner(), nullptr);
+    EXPECT_STREQ(lightOutput->graphOwner()->name(), "Light");
+
+    ApiNode* camera = target->inputNode(P_CAMERA);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->type(), NT_CAM_THINLENS);
+    EXPECT_NEAR(camera->getPinFloat(P_FOV), 53.1301f, 1e-3f);
+    const Vec3<float> position = camera->getPinFloat3(P_POSITION);
+    EXPECT_NEAR(position.y, 1.2f, 1e-5f);
+    EXPECT_NEAR(position.z, 2.5f, 1e-5f) << "z is negated";
+
+    ApiNode* environment = target->inputNode(P_ENVIRONMENT);
+    ASSERT_NE(environment, nullptr);
+    EXPECT_EQ(environment->type(), NT_ENV_TEXTURE);
+    ApiNode* sky = environment->inputNode(P_TEXTURE);
+    ASSERT_NE(sky, nullptr);
+    const Vec3<float> colour = sky->getFloat3(A_VALUE);
+    const float linear = float(TransformColor(Vector64(0.7, 0.7, 0.7), COLORSPACETRANSFORMATION_SRGB_TO_LINEAR).x);
+    EXPECT_NEAR(colour.x, linear, 1e-6f);
+    EXPECT_LT(colour.x, 0.7f) << "made linear";
+
+    // The image shows the room: a wall pixel is not the environment's grey.
+    ApiRenderImage image {};
+    ASSERT_TRUE(session->runUntil([&] {
+        ApiRenderEngine::freeRenderImage(image);
+        return ApiRenderEngine::synchronousTonemap(RenderPassId(0), HDR_TONEMAP_LINEAR, image) && image.calculatedSamples >= 16.0f;
+    }, 120000));
+    ASSERT_EQ(image.type, HDR_RGBA);
+    const auto* centre = reinterpret_cast<const float*>(static_cast<const char*>(image.buffer) + size_t(image.size.y / 2) * image.pitch) +
+                         4 * (image.size.x / 2);
+    EXPECT_GT(std::abs(centre[0] - linear), 0.02f) << centre[0];
+    AutoAlloc<BaseBitmap> picture;
+    ASSERT_EQ(picture->Init(Int32(image.size.x), Int32(image.size.y), 24), IMAGERESULT_OK);
+    for (uint32_t y = 0; y < image.size.y; ++y)
+        for (uint32_t x = 0; x < image.size.x; ++x)
+        {
+            const float* p = reinterpret_cast<const float*>(static_cast<const char*>(image.buffer) + size_t(y) * image.pitch) + 4 * x;
+            auto byte = [](float v) { return Int32(std::lround(std::clamp(std::pow(v, 1.0f / 2.2f), 0.0f, 1.0f) * 255.0f)); };
+            picture->SetPixel(Int32(x), Int32(y), byte(p[0]), byte(p[1]), byte(p[2]));
+        }
+    ApiRenderEngine::freeRenderImage(image);
+    const Filename shot = session->root() + Filename("box-room.png");
+    ASSERT_EQ(picture->Save(shot, FILTER_PNG, nullptr, SAVEBIT_0), IMAGERESULT_OK);
+    keepToLookAt(shot, "plugin-box-room.png");
+
+    // The copy rendered, never the user's document.
+    ASSERT_NE(timerMessage->documentCopy(), nullptr);
+    EXPECT_NE(timerMessage->documentCopy(), doc);
+    EXPECT_EQ(RVLLIVE->activeDoc(), doc);
+    EXPECT_EQ(RVLLIVE->copyDoc(), timerMessage->documentCopy());
+}
+
+TEST_F(SceneExportTest, AnEmptyDocumentGivesEightEmptyGroups)
+{
+    ASSERT_NE(session->openScene("empty"), nullptr);
+    ASSERT_TRUE(startAndWait(*this, *session, 0));
+    EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_RENDERING);
+    ApiNode* main = RVLLIVE->renderTarget->inputNode(P_MESH);
+    ASSERT_NE(main, nullptr);
+    const std::vector<std::string> inputs = inputNames(main);
+    ASSERT_EQ(inputs.size(), 12u);
+    EXPECT_EQ(inputs[0], "-");
+    for (int g = 0; g < 8; ++g)
+        EXPECT_EQ(inputs[size_t(1 + g)], "Group_" + std::to_string(g));
+}
+
+} // namespace plugintest
+
+namespace plugintest {
+
+TEST_F(SceneExportTest, ARenderFailureEndsTheWaitUnfinished)
+{
+    ASSERT_NE(session->openScene("empty"), nullptr);
+    // The first launch of the scene's kernel fails on the device.
+    cudaStandIn::failLaunch("do_directlighting", 1);
+    ASSERT_TRUE(startAndWait(*this, *session, 0));
+    cudaStandIn::clearFaults();
+    EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_FINISHED);
+    EXPECT_EQ(RVLLIVE->exportBusy.load(), 0);
+    const std::vector<std::string> lines = session->statusLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Zizuza:Render Error"), lines.end());
+}
+
+} // namespace plugintest
+
+namespace plugintest {
+
+TEST_F(SceneExportTest, TheCommandLineExportWritesAPackageTheEngineLoadsBack)
+{
+    std::vector<std::string> args = {"c4d", "-exportDRUX", "scene.drux"};
+    sendCommandLine(args);
+    ASSERT_EQ(RVLLIVE->exportRequested, 1);
+    ASSERT_NE(session->openScene("empty"), nullptr);
+    EXPECT_TRUE(timerMessage->CoreMessage(1685218156, BaseContainer()));
+    EXPECT_EQ(RVLLIVE->exportRequested, 0);
+    const Filename file = GeGetC4DPath(C4D_PATH_STARTUPWRITE) + Filename("scene.drux");
+    EXPECT_TRUE(session->consoleHas("Start Drux Export...."));
+    EXPECT_TRUE(session->consoleHas("Drux exported: " + file.GetString().GetStdString()));
+    ASSERT_TRUE(GeFExist(file));
+    EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_IDLE);
+    EXPECT_EQ(session->recorded("CallCommand").size(), 1u) << "the host's command after the export";
+
+    ASSERT_TRUE(Zizuza::ApiProjectManager::loadProject(file.GetString().GetStdString().c_str()));
+    Zizuza::ApiItemArray found;
+    Zizuza::ApiProjectManager::rootNodeGraph()->findItemsByName("Main Group", found, true);
+    EXPECT_EQ(found.size(), 1u);
+    Zizuza::ApiProjectManager::rootNodeGraph()->findItemsByName("Group_7", found, true);
+    EXPECT_EQ(found.size(), 1u);
+}
+
+} // namespace plugintest
+
+namespace plugintest {
+
+TEST_F(SceneExportTest, OnlyTheCopyLosesRenderPerfectSpheres)
+{
+    BaseDocument* doc = session->newDocument();
+    BaseContainer perfect;
+    perfect.SetInt32(1113, 1);
+    BaseObject* sphere = BaseObject::Alloc(Osphere);
+    sphere->GetDataInstance()->MergeContainer(perfect);
+    doc->InsertObject(sphere, nullptr, nullptr);
+    SetActiveDocument(doc);
+    ASSERT_TRUE(startAndWait(*this, *session, 0));
+    ASSERT_NE(timerMessage->documentCopy(), nullptr);
+    EXPECT_EQ(sphere->GetDataInstance()->GetInt32(1113), 1) << "the user's sphere keeps it";
+    EXPECT_EQ(timerMessage->documentCopy()->GetFirstObject()->GetDataInstance()->GetInt32(1113), 0);
+}
+
+} // namespace plugintest

@@ -1,0 +1,797 @@
+// Engine material graphs back into plug-in materials: a material node and the texture,
+// emission, medium, projection and transform nodes that feed it become a plug-in material
+// whose slots hold plain values or links to plug-in shaders. The reverse of the shader tree
+// conversion, with the same shader types and parameter ids.
+#include "MatConverter.h"
+
+#include <algorithm>
+
+#include "ConversionHelpers.h"
+#include "MatManager.h"
+#include "MaterialParameters.h"
+#include "core/HierarchyData.h"
+#include "core/HostParameters.h"
+#include "core/Logging.h"
+#include "core/PluginIds.h"
+#include "core/ShaderTree.h"
+
+namespace engineToMaterial {
+
+using namespace mainKinds;
+
+enum : Int32 {
+    SET_FLAGS_LINK = 0x80,
+    SET_FLAGS_MATERIAL = 4,
+};
+
+Float pinFloat(Zizuza::ApiNode* node, Zizuza::PinId pin)
+{
+    return Float(node->getPinFloat(pin));
+}
+
+Vector64 vectorOf(const Zizuza::Vec3<float>& v)
+{
+    return Vector64(v.x, v.y, v.z);
+}
+
+// The value of a value or float texture node, read as its first attribute.
+Float firstValue(Zizuza::ApiNode* node)
+{
+    return Float(node->getFloatIx(0));
+}
+
+bool isType(Zizuza::ApiNode* node, Zizuza::NodeType type)
+{
+    return node != nullptr && node->type() == type;
+}
+
+void logNode(Zizuza::ApiNode* node, const String& label)
+{
+    if (LOGOUT.load() != 0)
+        info(String("ApiNode:") + String(node->name()) + label);
+}
+
+// The shaders at the top level of the material, in order.
+std::vector<BaseShader*> topShaders(BaseList2D* material)
+{
+    std::vector<BaseShader*> shaders;
+    for (BaseShader* s = material->GetFirstShader(); s != nullptr; s = s->GetNext())
+        shaders.push_back(s);
+    return shaders;
+}
+
+struct SlotRow
+{
+    Zizuza::PinId pin;
+    int floatId, colourId, mixId, linkId;
+};
+constexpr SlotRow kDiffuse = {P_DIFFUSE, 2518, 2515, 2519, 2517};
+constexpr SlotRow kOpacity = {P_OPACITY, 2547, 2546, 2548, 2545};
+constexpr SlotRow kSpecular = {P_SPECULAR, 2523, 2522, 2525, 2524};
+constexpr SlotRow kReflection = {P_REFLECTION, 2527, 2526, 2529, 2528};
+constexpr SlotRow kRoughness = {P_ROUGHNESS, 2532, 2531, 2534, 2533};
+
+// Value pins written whatever feeds them, for the kinds named.
+struct ValueRow
+{
+    Zizuza::PinId pin;
+    unsigned kinds;
+    bool boolean;
+    Int32 id;
+};
+constexpr ValueRow kValues[] = {
+    {P_INDEX, GLOSSY | SPECULAR, false, 2551},
+    {P_FILM_INDEX, GLOSSY | SPECULAR, false, 2538},
+    {P_DISPERSION_COEFFICIENT_B, SPECULAR, false, 2552},
+    {P_FAKE_SHADOWS, SPECULAR, true, 2562},
+    {P_MATTE, DIFFUSE, true, 2558},
+    {P_SMOOTH, ALL, true, 2559},
+};
+
+// Inputs with a float when a float texture feeds them, else a converted shader.
+struct FloatOrShaderRow
+{
+    Zizuza::PinId pin;
+    int floatId, linkId;
+};
+constexpr FloatOrShaderRow kFilmWidth = {P_FILM_WIDTH, 2537, 2535};
+constexpr FloatOrShaderRow kNormal = {P_NORMAL, 2544, 2542};
+constexpr FloatOrShaderRow kBump = {P_BUMP, 2541, 2539};
+
+// The projection kinds of the projection shader by engine type; the UVW projection is 2.
+struct ProjectionKind
+{
+    Zizuza::NodeType type;
+    Int32 kind;
+};
+constexpr ProjectionKind kProjections[] = {
+    {NT_PROJ_BOX, 0}, {NT_PROJ_CYLINDRICAL, 1}, {NT_PROJ_UVW, 2}, {NT_PROJ_PERSPECTIVE, 3}, {NT_PROJ_SPHERICAL, 4}, {NT_PROJ_LINEAR, 5},
+};
+
+// A conversion makes at most this many shaders. A node that feeds several inputs is converted
+// anew for each, so a package whose nodes feed each other many times over would otherwise make
+// exponentially many.
+constexpr size_t kMaxShadersPerConversion = 4096;
+
+// Marks an engine node as under conversion for the scope. The engine keeps graphs whose
+// connections lead back into themselves (a loaded package may hold one): a node met again on
+// its own path is not entered, and that input is left out.
+class EngineNodePath
+{
+public:
+    EngineNodePath(std::vector<const Zizuza::ApiNode*>& path, const Zizuza::ApiNode* node)
+        : path_(path), entered_(std::find(path.begin(), path.end(), node) == path.end())
+    {
+        if (entered_)
+            path_.push_back(node);
+        else
+            info(String("Engine node ") + String(node->name()) + String(" leads back into itself; that input is left out"));
+    }
+    ~EngineNodePath()
+    {
+        if (entered_)
+            path_.pop_back();
+    }
+    EngineNodePath(const EngineNodePath&) = delete;
+    EngineNodePath& operator=(const EngineNodePath&) = delete;
+    bool entered() const { return entered_; }
+
+private:
+    std::vector<const Zizuza::ApiNode*>& path_;
+    const bool entered_;
+};
+
+} // namespace engineToMaterial
+
+using namespace engineToMaterial;
+
+void MatConverter::startConversion()
+{
+    if (!path_.empty())
+        return;
+    shadersMade_ = 0;
+    shaderBudgetReported_ = false;
+}
+
+BaseMaterial* MatConverter::createC4DmatFromApiNode(Zizuza::ApiNode* node, String text)
+{
+    if (node == nullptr)
+        return nullptr;
+    startConversion();
+    userMsg(String("create C4Dmat FromApiNode ") + text + String("  ") + handleText(node) + String(" mat:") + String(node->name()) +
+            String(" tip:") + getTypeName(node));
+    if (node->type() == NT_OUT_MATERIAL)
+    {
+        node = node->connectedNode(P_INPUT);
+        if (node == nullptr)
+            return nullptr;
+    }
+    BaseDocument* doc = GetActiveDocument();
+    if (doc == nullptr)
+        return nullptr;
+    const Zizuza::NodeType type = node->type();
+    if (type == NT_MAT_DIFFUSE || type == NT_MAT_GLOSSY || type == NT_MAT_SPECULAR)
+    {
+        BaseMaterial* material = BaseMaterial::Alloc(ID_ZIZUZA_MATERIAL);
+        if (material == nullptr)
+            return nullptr;
+        material->GetDataInstance()->SetInt32(MAIN_KIND, mainKindOf(type));
+        material->SetName(prefix + String(node->name()));
+        doc->InsertMaterial(material);
+        material->Message(MSG_UPDATE);
+        material->Update(true, false);
+        modifyC4DmatFromApiNode(material, node, text);
+        return material;
+    }
+    if (type != NT_MAT_MIX)
+        return nullptr;
+    const EngineNodePath step(path_, node);
+    if (!step.entered())
+        return nullptr;
+    BaseMaterial* mix = BaseMaterial::Alloc(ID_ZIZUZA_MIX_MATERIAL);
+    if (mix == nullptr)
+        return nullptr;
+    removeShaders(mix, ID_FLOAT_TEXTURE);
+    if (Zizuza::ApiNode* amount = node->connectedNode(P_AMOUNT))
+        mix->SetParameter(DescID(1270), GeData(apiNodeToZizuzaNodes(mix, nullptr, amount, 0)), DESCFLAGS_SET(SET_FLAGS_LINK));
+    mix->SetParameter(DescID(1271), GeData(createC4DmatFromApiNode(node->connectedNode(P_MATERIAL1), text)), DESCFLAGS_SET(SET_FLAGS_MATERIAL));
+    mix->SetParameter(DescID(1272), GeData(createC4DmatFromApiNode(node->connectedNode(P_MATERIAL2), text)), DESCFLAGS_SET(SET_FLAGS_MATERIAL));
+    doc->InsertMaterial(mix);
+    mix->Message(MSG_UPDATE);
+    mix->Update(true, false);
+    return mix;
+}
+
+void MatConverter::modifyC4DmatFromApiNode(BaseMaterial* material, Zizuza::ApiNode* node, String text)
+{
+    if (material == nullptr || node == nullptr || material->GetDataInstance() == nullptr)
+        return;
+    startConversion();
+    const std::vector<BaseShader*> old = topShaders(material);
+    BaseContainer* bc = material->GetDataInstance();
+    auto input = [&](Zizuza::PinId pin) { return node->hasPin(pin) ? node->connectedNode(pin) : nullptr; };
+    auto slot = [&](const SlotRow& row) {
+        Zizuza::ApiNode* in = input(row.pin);
+        if (in == nullptr || convertSlot(material, text, in, row.floatId, row.colourId, row.mixId, row.linkId))
+            return;
+        bc->SetLink(row.linkId, apiNodeToZizuzaNodes(material, nullptr, in, row.floatId));
+    };
+    auto floatOrShader = [&](const FloatOrShaderRow& row) {
+        Zizuza::ApiNode* in = input(row.pin);
+        if (in == nullptr)
+            return;
+        if (in->type() == NT_TEX_FLOAT)
+            bc->SetFloat(row.floatId, Float(in->getFloat(A_VALUE)));
+        else
+            bc->SetLink(row.linkId, apiNodeToZizuzaNodes(material, nullptr, in, row.floatId));
+    };
+
+    slot(kDiffuse);
+    slot(kOpacity);
+    slot(kSpecular);
+    const unsigned kind = kindBit(node->type());
+    for (const ValueRow& row : kValues)
+        if (kind & row.kinds)
+        {
+            if (row.boolean)
+                bc->SetBool(row.id, node->getPinBool(row.pin));
+            else
+                bc->SetFloat(row.id, pinFloat(node, row.pin));
+        }
+    slot(kReflection);
+    slot(kRoughness);
+    floatOrShader(kFilmWidth);
+    if (Zizuza::ApiNode* in = input(P_TRANSMISSION))
+    {
+        if (in->type() == NT_TEX_FLOAT)
+        {
+            const Float value = Float(in->getFloat(A_VALUE));
+            bc->SetFloat(2556, value);
+            if (value == 0.0)
+                bc->SetVector(2554, Vector64());
+        }
+        else if (in->type() == NT_TEX_RGB)
+            bc->SetVector(2554, vectorOf(in->getFloat3(A_VALUE)));
+        else
+            bc->SetLink(2555, apiNodeToZizuzaNodes(material, nullptr, in, 2556));
+    }
+    floatOrShader(kNormal);
+    floatOrShader(kBump);
+    if (Zizuza::ApiNode* in = input(P_MEDIUM))
+        bc->SetLink(2560, apiNodeToZizuzaNodes(material, nullptr, in, 0));
+    if (Zizuza::ApiNode* in = input(P_EMISSION))
+        bc->SetLink(2557, apiNodeToZizuzaNodes(material, nullptr, in, 0));
+    for (BaseShader* s : old)
+    {
+        s->Remove();
+        BaseShader::Free(s);
+    }
+}
+
+int MatConverter::convertSlot(BaseMaterial* material, String&, Zizuza::ApiNode* input, int floatId, int colourId, int mixId, int linkId)
+{
+    if (material == nullptr || input == nullptr)
+        return 0;
+    BaseContainer* bc = material->GetDataInstance();
+    switch (input->type())
+    {
+    case NT_TEX_FLOAT:
+    {
+        const Float value = Float(input->getFloat(A_VALUE));
+        bc->SetFloat(floatId, value);
+        if (value == 0.0)
+            bc->SetVector(colourId, Vector64());
+        return 1;
+    }
+    case NT_TEX_RGB: bc->SetVector(colourId, vectorOf(input->getFloat3(A_VALUE))); return 1;
+    case NT_TEX_MIX:
+    {
+        Zizuza::ApiNode* amount = input->connectedNode("amount");
+        Zizuza::ApiNode* first = input->connectedNode(P_TEXTURE1);
+        if (!isType(amount, NT_TEX_FLOAT) || !isType(first, NT_TEX_RGB))
+            return 0;
+        bc->SetFloat(mixId, Float(amount->getFloat(A_VALUE)));
+        bc->SetVector(colourId, vectorOf(first->getFloat3(A_VALUE)));
+        if (BaseShader* second = apiNodeToZizuzaNodes(material, nullptr, input->connectedNode(P_TEXTURE2), 0))
+            bc->SetLink(linkId, second);
+        return 1;
+    }
+    default: return 0;
+    }
+}
+
+void MatConverter::setTexPIN(BaseMaterial* material, BaseContainer* target, Zizuza::ApiNode* input, int floatId, int linkId)
+{
+    if (target == nullptr)
+        return;
+    if (input != nullptr && (input->type() == NT_FLOAT || input->type() == NT_TEX_FLOAT) && !input->graphOwned())
+    {
+        target->SetFloat(floatId, Float(input->getFloat(A_VALUE)));
+        return;
+    }
+    target->SetLink(linkId, apiNodeToZizuzaNodes(material, target, input, floatId));
+}
+
+std::array<float, 3> MatConverter::getTransform(Zizuza::ApiNode* node, const char* pinName)
+{
+    std::array<float, 3> result {1.0f, 1.0f, 1.0f};
+    Zizuza::ApiNode* transform = node != nullptr ? node->connectedNode(P_TRANSFORM) : nullptr;
+    unsigned index = 0;
+    if (transform == nullptr || !transform->findPin(pinName, index))
+        return result;
+    Zizuza::ApiNode* value = transform->connectedNodeIx(index);
+    if (!isType(value, NT_FLOAT))
+        return result;
+    // The value node's own kind tells how many components the pin has.
+    switch (value->attrType(A_VALUE))
+    {
+    case AT_FLOAT:
+    {
+        const float v = transform->getPinFloatIx(index);
+        result = {v, v, v};
+        break;
+    }
+    case AT_FLOAT2:
+    {
+        const Zizuza::Vec2<float> v = transform->getPinFloat2Ix(index);
+        result = {v.x, v.y, 0.0f};
+        break;
+    }
+    case AT_FLOAT3:
+    {
+        const Zizuza::Vec3<float> v = transform->getPinFloat3Ix(index);
+        result = {v.x, v.y, v.z};
+        break;
+    }
+    default: break;
+    }
+    return result;
+}
+
+void MatConverter::linkPin(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node, Zizuza::PinId pin, Int32 linkId, Int32 valueId,
+                           bool throughLinkers)
+{
+    BaseContainer* bc = shader->GetDataInstance();
+    Zizuza::ApiNode* input = throughLinkers ? node->inputNode(pin) : node->connectedNode(pin);
+    bc->SetLink(linkId, apiNodeToZizuzaNodes(material, valueId != 0 ? bc : nullptr, input, valueId));
+}
+
+void MatConverter::gradientKnots(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node)
+{
+    BaseContainer* bc = shader->GetDataInstance();
+    linkPin(material, shader, node, P_INPUT, 1130);
+    auto* gradient = static_cast<Gradient*>(bc->GetCustomDataType(1131, CUSTOMDATATYPE_GRADIENT));
+    Gradient fresh;
+    if (gradient == nullptr)
+        gradient = &fresh;
+    gradient->FlushKnots();
+    const unsigned base = unsigned(node->staticPinCount());
+    const unsigned knots = unsigned(node->dynPinCount() / 2);
+    Int32 inserted = 0;
+    for (unsigned k = 0; k < knots; ++k)
+    {
+        Zizuza::ApiNode* colour = node->connectedNodeIx(base + 2 * k + 1);
+        if (colour == nullptr)
+            continue;
+        bc->SetLink(1141 + Int32(k), apiNodeToZizuzaNodes(material, nullptr, colour, 0));
+        GradientKnot knot;
+        knot.pos = Float(node->getPinFloatIx(base + 2 * k));
+        knot.col = colour->type() == NT_TEX_RGB ? TransformColor(vectorOf(colour->getFloat3(A_VALUE)), COLORSPACETRANSFORMATION_LINEAR_TO_SRGB)
+                                                : Vector64(1.0);
+        gradient->InsertKnot(knot);
+        ++inserted;
+    }
+    if (gradient == &fresh)
+        bc->SetData(1131, GeData(CUSTOMDATATYPE_GRADIENT, fresh));
+    if (node->connectedNode(P_MIN) != nullptr)
+        linkPin(material, shader, node, P_MIN, 1133);
+    if (node->connectedNode(P_MAX) != nullptr)
+        linkPin(material, shader, node, P_MAX, 1135);
+    bc->SetInt32(1138, 1);
+    bc->SetBool(1300, node->getPinBool(P_SMOOTH));
+    logNode(node, String(" GRADIENT_TEXTURE knot:") + String::IntToString(Int32(knots)) + String("  ") + String::IntToString(inserted));
+}
+
+BaseShader* MatConverter::makeShader(BaseMaterial* material, Zizuza::ApiNode* node, bool internal, BaseContainer* target, int valueId)
+{
+    const Zizuza::NodeType type = node->type();
+    auto make = [this](Int32 id) {
+        BaseShader* made = BaseShader::Alloc(id);
+        shadersMade_ += made != nullptr ? 1 : 0;
+        return made;
+    };
+    BaseShader* s = nullptr;
+    auto bc = [&]() { return s->GetDataInstance(); };
+    auto pin = [&](Zizuza::PinId p, Int32 link, Int32 value = 0) { linkPin(material, s, node, p, link, value); };
+    auto real = [&](Zizuza::PinId p, Int32 id) { bc()->SetFloat(id, pinFloat(node, p)); };
+    auto boolean = [&](Zizuza::PinId p, Int32 id) { bc()->SetBool(id, node->getPinBool(p)); };
+    auto integer = [&](Zizuza::PinId p, Int32 id) { bc()->SetInt32(id, node->getPinInt(p)); };
+    auto integerAsReal = [&](Zizuza::PinId p, Int32 id) { bc()->SetFloat(id, Float(node->getPinInt(p))); };
+    auto dropFloats = [&]() { removeShaders(s, ID_FLOAT_TEXTURE); };
+
+    switch (type)
+    {
+    case NT_TEX_FLOAT:
+        if (internal && target != nullptr && valueId != 0)
+        {
+            target->SetFloat(valueId, firstValue(node));
+            return nullptr;
+        }
+        if ((s = make(ID_FLOAT_TEXTURE)) != nullptr)
+            bc()->SetFloat(FLOATTEXTURE_VALUE, Float(node->getFloat(A_VALUE)));
+        return s;
+    case NT_TEX_RGB:
+        if ((s = make(ID_RGB_SPECTRUM)) != nullptr)
+            bc()->SetVector(RGBSPECTRUM_COLOR, tc(vectorOf(node->getFloat3(A_VALUE))));
+        return s;
+    case NT_TEX_GAUSSIANSPECTRUM:
+        if ((s = make(ID_GAUSSIAN_SPECTRUM)) != nullptr)
+        {
+            pin(P_WAVELENGTH, 1090, 1093);
+            pin(P_WIDTH, 1091, 1094);
+            pin(P_POWER, 1092, 1095);
+        }
+        return s;
+    case NT_TEX_IMAGE:
+    case NT_TEX_ALPHAIMAGE:
+    case NT_TEX_FLOATIMAGE:
+        if ((s = make(ID_IMAGE_TEXTURE)) != nullptr)
+        {
+            String file = String(node->getString(A_FILENAME));
+            BaseDocument* doc = GetActiveDocument();
+            if (doc != nullptr && doc->GetDocumentPath().Content())
+                file = Filename(file).GetFileString();
+            bc()->SetString(IMAGETEXTURE_FILE, file);
+            bc()->SetFilename(1108, Filename(file));
+            pin(P_POWER, 1101, 1109);
+            real(P_GAMMA, IMAGETEXTURE_GAMMA);
+            boolean(P_INVERT, 1104);
+            pin(P_TRANSFORM, 1110);
+            pin(P_PROJECTION, IMAGETEXTURE_PROJECTION);
+            bc()->SetInt32(1105, type == NT_TEX_IMAGE ? 0 : type == NT_TEX_ALPHAIMAGE ? 2 : 1);
+        }
+        return s;
+    case NT_TEX_MIX:
+        if ((s = make(ID_MIX_TEXTURE)) != nullptr)
+        {
+            pin(P_AMOUNT, 1130, 1133);
+            pin(P_TEXTURE1, 1131);
+            pin(P_TEXTURE2, 1132);
+        }
+        return s;
+    case NT_TEX_MULTIPLY:
+        logNode(node, String(" MULTIPLY_TEXTURE "));
+        if ((s = make(ID_MULTIPLY_TEXTURE)) != nullptr)
+        {
+            linkPin(material, s, node, P_TEXTURE1, 1140, 0, true);
+            linkPin(material, s, node, P_TEXTURE2, 1141, 0, true);
+        }
+        return s;
+    case NT_TEX_COSINEMIX:
+        logNode(node, String(" TEXTURE_MIX "));
+        if ((s = make(ID_COSINEMIX_TEXTURE)) != nullptr)
+        {
+            pin(P_AMOUNT, 1060, 1063);
+            pin(P_TEXTURE1, 1061);
+            pin(P_TEXTURE2, 1062);
+        }
+        return s;
+    case NT_TEX_CLAMP:
+        if ((s = make(ID_CLAMP_TEXTURE)) != nullptr)
+        {
+            pin(P_INPUT, 1040, 1043);
+            pin(P_MIN, 1041, 1044);
+            pin(P_MAX, 1042, 1045);
+        }
+        return s;
+    case NT_TEX_SINEWAVE:
+    case NT_TEX_TRIANGLEWAVE:
+    case NT_TEX_SAWWAVE:
+        if ((s = make(ID_SINE_WAVE_TEXTURE)) != nullptr)
+        {
+            dropFloats();
+            pin(P_OFFSET, 1250);
+            bc()->SetInt32(1261, type == NT_TEX_SINEWAVE ? 0 : type == NT_TEX_TRIANGLEWAVE ? 1 : 2);
+            pin(P_TRANSFORM, 1262);
+            pin(P_PROJECTION, 1263);
+        }
+        return s;
+    case NT_TEX_CHECKS:
+        if ((s = make(ID_CHECKS_MIX_TEXTURE)) != nullptr)
+        {
+            removeShaders(s, ID_TRANSFORM);
+            pin(P_TRANSFORM, 1033);
+            pin(P_PROJECTION, 1034);
+            const auto scale = getTransform(node, "scale"), rotation = getTransform(node, "rotation"), translation = getTransform(node, "translation");
+            bc()->SetVector(1030, Vector64(scale[0], scale[1], scale[2]));
+            bc()->SetVector(1031, Vector64(rotation[0], rotation[1], rotation[2]));
+            bc()->SetVector(1032, Vector64(translation[0], translation[1], translation[2]));
+        }
+        return s;
+    case NT_TEX_INVERT:
+        logNode(node, String(" INVERT_TEXTURE "));
+        if ((s = make(ID_INVERT_TEXTURE)) != nullptr)
+            pin(P_TEXTURE, 1110);
+        return s;
+    case NT_TEX_MARBLE:
+        logNode(node, String(" MARBLE_TEXTURE "));
+        if ((s = make(ID_MARBLE_TEXTURE)) != nullptr)
+        {
+            pin(P_POWER, 1120, 1131);
+            pin(P_OFFSET, 1122, 1132);
+            integerAsReal(P_OCTAVES, 1123);
+            pin(P_OMEGA, 1124, 1133);
+            pin(P_VARIANCE, 1125, 1134);
+            pin(P_TRANSFORM, 1130);
+            pin(P_PROJECTION, 1135);
+        }
+        return s;
+    case NT_TEX_RGFRACTAL:
+    case NT_TEX_TURBULENCE:
+    {
+        const bool fractal = type == NT_TEX_RGFRACTAL;
+        logNode(node, String(fractal ? " RGFRACTAL " : ""));
+        if ((s = make(fractal ? ID_RIDGED_FRACTAL : ID_TURBULENCE_TEXTURE)) == nullptr)
+            return s;
+        setTexPIN(material, bc(), node->connectedNode(P_POWER), fractal ? 1219 : 1232, fractal ? 1210 : 1220);
+        setTexPIN(material, bc(), node->connectedNode(P_OFFSET), fractal ? 1220 : 1233, fractal ? 1211 : 1221);
+        if (fractal)
+            setTexPIN(material, bc(), node->connectedNode(P_LACUNARITY), 1221, 1214);
+        else
+            setTexPIN(material, bc(), node->connectedNode(P_OMEGA), 1234, 1224);
+        integerAsReal(P_OCTAVES, fractal ? 1212 : 1222);
+        if (!fractal)
+        {
+            real(P_GAMMA, 1239);
+            boolean(P_INVERT, 1238);
+            boolean(P_TURBULENCE, 1237);
+        }
+        pin(P_TRANSFORM, fractal ? 1218 : 1228);
+        pin(P_PROJECTION, fractal ? 1222 : 1231);
+        const auto scale = getTransform(node, "scale");
+        const Int32 first = fractal ? 1215 : 1225;
+        for (Int32 i = 0; i < 3; ++i)
+            bc()->SetFloat(first + i, scale[size_t(i)]);
+        return s;
+    }
+    case NT_TEX_GRADIENT:
+        if ((s = make(ID_GRADIENT_TEXTURE)) != nullptr)
+            gradientKnots(material, s, node);
+        return s;
+    case NT_TEX_FALLOFF:
+        if ((s = make(ID_FALLOFF_MAP)) != nullptr)
+        {
+            real(P_NORMAL, 1160);
+            real(P_GRAZING, 1161);
+            real(P_FALLOFF, 1162);
+        }
+        return s;
+    case NT_TEX_COLORCORRECTION:
+        if ((s = make(ID_COLOR_CORRECTION_TEXTURE)) != nullptr)
+        {
+            pin(P_TEXTURE, 1050);
+            pin(P_BRIGHTNESS, 1052, 1057);
+            boolean(P_INVERT, 1051);
+            real(P_BRIGHTNESS_SCALE, 1053);
+            real(P_BLACK_LEVEL, 1054);
+            real(P_GAMMA, 1055);
+            real(P_CONTRAST, 1060);
+            real(P_HUE, 1058);
+            real(P_SATURATION, 1059);
+        }
+        return s;
+    case NT_TEX_DIRT:
+        logNode(node, String(" DIRT "));
+        if ((s = make(ID_DIRT_TEXTURE)) != nullptr)
+        {
+            real(P_STRENGTH, 1240);
+            real(P_DETAILS, 1241);
+            real(P_RADIUS, 1242);
+            boolean(P_INVERT_NORMAL, 1243);
+        }
+        return s;
+    case NT_TEX_RANDOMCOLOR:
+        if ((s = make(ID_RANDOM_COLOR)) != nullptr)
+            real(P_RANDOM_SEED, 1500);
+        return s;
+    case NT_TEX_NOISE:
+        if ((s = make(ID_NOISE_TEXTURE)) != nullptr)
+        {
+            pin(P_TRANSFORM, 1223);
+            pin(P_PROJECTION, 1224);
+            real(P_GAMMA, 1231);
+            real(P_CONTRAST, 1232);
+            real(P_OMEGA, 1230);
+            integer(P_OCTAVES, 1225);
+            integer(P_NOISE_TYPE, 1226);
+            boolean(P_INVERT, 1227);
+        }
+        return s;
+    case NT_TEX_SIDE:
+        if ((s = make(ID_POLYGON_SIDE)) != nullptr)
+            boolean(P_INVERT, 3020);
+        return s;
+    case NT_EMIS_BLACKBODY:
+        if ((s = make(ID_BLACK_BODY_EMISSION)) != nullptr)
+        {
+            dropFloats();
+            real(P_TEMPERATURE, 2020);
+            real(P_POWER, 2021);
+            boolean(P_NORMALIZE, 2022);
+            boolean(P_SURFACE_BRIGHTNESS, 2027);
+            boolean(P_ILLUMINATION, 2028);
+            pin(P_DISTRIBUTION, 2023);
+            pin(P_TEX_OR_EFF, 2024);
+            real(P_SAMPLING_RATE, 2026);
+            integer(P_LIGHT_PASS_ID, 2029);
+        }
+        return s;
+    case NT_EMIS_TEXTURE:
+        if ((s = make(ID_TEXTURE_EMISSION)) != nullptr)
+        {
+            dropFloats();
+            real(P_POWER, 2171);
+            pin(P_DISTRIBUTION, 2172);
+            pin(P_TEX_OR_EFF, 2170);
+            real(P_SAMPLING_RATE, 2174);
+            boolean(P_SURFACE_BRIGHTNESS, 2175);
+            boolean(P_ILLUMINATION, 2176);
+            integer(P_LIGHT_PASS_ID, 2177);
+        }
+        return s;
+    case NT_MED_ABSORPTION:
+        logNode(node, String(" MEDIUM_ABSORPTION "));
+        if ((s = make(ID_ABSORPTION_MEDIUM)) != nullptr)
+        {
+            dropFloats();
+            pin(P_ABSORPTION, 2000);
+            real(P_SCALE, 2001);
+        }
+        return s;
+    case NT_MED_SCATTERING:
+        logNode(node, String(" MEDIUM_SCATTERING "));
+        if ((s = make(ID_SCATTERING_MEDIUM)) != nullptr)
+        {
+            dropFloats();
+            pin(P_ABSORPTION, 2020);
+            pin(P_SCATTERING, 2021);
+            Zizuza::ApiNode* phase = node->connectedNode(P_PHASE);
+            bc()->SetFloat(2022, phase != nullptr ? Float(phase->getPinFloatIx(0)) : 0.0);
+            pin(P_EMISSION, 2023);
+            real(P_SCALE, 2024);
+        }
+        return s;
+    case NT_TRANSFORM_VALUE:
+    case NT_TRANSFORM_3D:
+    case NT_TRANSFORM_SCALE:
+    case NT_TRANSFORM_ROTATION:
+    case NT_TRANSFORM_2D:
+        if ((s = make(ID_TRANSFORM)) != nullptr)
+            setTransformData(s, node);
+        return s;
+    case NT_PROJ_UVW:
+        if (internal)
+            return nullptr;
+        [[fallthrough]];
+    case NT_PROJ_BOX:
+    case NT_PROJ_CYLINDRICAL:
+    case NT_PROJ_PERSPECTIVE:
+    case NT_PROJ_SPHERICAL:
+    case NT_PROJ_LINEAR:
+        if ((s = make(ID_TEXTURE_PROJECTION)) != nullptr)
+        {
+            for (const ProjectionKind& k : kProjections)
+                if (k.type == type)
+                    bc()->SetInt32(PROJECTION_KIND, k.kind);
+            if (type != NT_PROJ_UVW)
+            {
+                const Int32 position = node->hasPin(P_POSITION_TYPE) ? node->getPinInt(P_POSITION_TYPE) : 0;
+                if (position == 1 || position == 3 || position == 4)
+                    bc()->SetInt32(1361, position == 1 ? 0 : position == 3 ? 1 : 2);
+                setProjectionTransformData(s, node->connectedNode(P_TRANSFORM));
+            }
+        }
+        return s;
+    case NT_BOOL:
+        logNode(node, String(" tip:BOOL val=") + String::FloatToString(Float(node->getFloat(A_VALUE))));
+        return nullptr;
+    default: return nullptr;
+    }
+}
+
+BaseShader* MatConverter::apiNodeToZizuzaNodes(BaseMaterial* material, BaseContainer* target, Zizuza::ApiNode* node, int valueId)
+{
+    if (node == nullptr || material == nullptr)
+        return nullptr;
+    if (shadersMade_ >= kMaxShadersPerConversion)
+    {
+        if (!shaderBudgetReported_)
+            info(String("The engine material makes more than ") + String::IntToString(Int32(kMaxShadersPerConversion)) +
+                 String(" shaders; the rest is left out"));
+        shaderBudgetReported_ = true;
+        return nullptr;
+    }
+    const EngineNodePath step(path_, node);
+    if (!step.entered())
+        return nullptr;
+    const Zizuza::NodeType type = node->type();
+    // A linker stands for what feeds it.
+    if (type == NT_IN_TRANSFORM || type == NT_IN_TEXTURE)
+        return apiNodeToZizuzaNodes(material, nullptr, node->connectedNode(P_INPUT), valueId);
+    const bool internal = !node->graphOwned();
+    BaseShader* shader = makeShader(material, node, internal, target, valueId);
+    if (shader == nullptr)
+        return nullptr;
+    material->InsertShader(shader);
+    if (matManager != nullptr)
+        if (MatLink* link = matManager->getLink(material))
+            if (NodeLink* entry = link->getNodeLink(static_cast<const Zizuza::ApiNode*>(node)))
+                entry->hostNode = shader;
+    return shader;
+}
+
+void setTransformData(BaseShader* shader, Zizuza::ApiNode* node)
+{
+    if (shader == nullptr || node == nullptr)
+        return;
+    Zizuza::Vec3<float> rotation = Zizuza::Vec3<float>::make(0, 0, 0), scale = Zizuza::Vec3<float>::make(1, 1, 1),
+                        translation = Zizuza::Vec3<float>::make(0, 0, 0);
+    Int32 mode = 0;
+    switch (node->type())
+    {
+    case NT_TRANSFORM_VALUE:
+        mode = 4;
+        rotation = node->getFloat3(A_ROTATION);
+        scale = node->getFloat3(A_SCALE);
+        translation = node->getFloat3(A_TRANSLATION);
+        break;
+    case NT_TRANSFORM_3D:
+        mode = 3;
+        rotation = node->getPinFloat3(P_ROTATION);
+        scale = node->getPinFloat3(P_SCALE);
+        translation = node->getPinFloat3(P_TRANSLATION);
+        break;
+    case NT_TRANSFORM_SCALE:
+        mode = 2;
+        scale = node->getPinFloat3(P_SCALE);
+        break;
+    case NT_TRANSFORM_ROTATION:
+        mode = 1;
+        rotation = node->getPinFloat3(P_ROTATION);
+        break;
+    case NT_TRANSFORM_2D:
+    {
+        mode = 0;
+        rotation = Zizuza::Vec3<float>::make(0, 0, node->getPinFloat(P_ROTATION));
+        const Zizuza::Vec2<float> s = node->getPinFloat2(P_SCALE), t = node->getPinFloat2(P_TRANSLATION);
+        scale = Zizuza::Vec3<float>::make(s.x, s.y, 1);
+        translation = Zizuza::Vec3<float>::make(t.x, t.y, 0);
+        break;
+    }
+    default: return;
+    }
+    BaseContainer* bc = shader->GetDataInstance();
+    bc->SetInt32(1264, mode);
+    const float values[9] = {rotation.x, rotation.y, rotation.z, scale.x, scale.y, scale.z, translation.x, translation.y, translation.z};
+    for (Int32 i = 0; i < 9; ++i)
+        bc->SetFloat(1266 + i, values[i]);
+}
+
+void setProjectionTransformData(BaseShader* shader, Zizuza::ApiNode* transformNode)
+{
+    if (shader == nullptr || transformNode == nullptr)
+        return;
+    int order = 0;
+    Zizuza::Vec3<float> rotation = Zizuza::Vec3<float>::make(0, 0, 0), translation = rotation, scale = rotation;
+    transformNode->get(A_ROTATION_ORDER, order);
+    transformNode->get(A_ROTATION, rotation);
+    transformNode->get(A_TRANSLATION, translation);
+    transformNode->get(A_SCALE, scale);
+    BaseContainer* bc = shader->GetDataInstance();
+    bc->SetInt32(1367, 4);
+    bc->SetInt32(1363, order);
+    const float values[9] = {scale.x, scale.y, scale.z, rotation.x, rotation.y, rotation.z, translation.x, translation.y, translation.z};
+    const Int32 ids[9] = {1372, 1373, 1374, 1369, 1370, 1371, 1375, 1376, 1377};
+    for (Int32 i = 0; i < 9; ++i)
+        bc->SetFloat(ids[i], values[i]);
+}

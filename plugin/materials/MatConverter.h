@@ -1,0 +1,77 @@
+// The material converter: host materials (the standard material, another firm's renderer's
+// materials) into the plug-in's own main material with a tree of the plug-in's shaders; engine
+// material graphs back into plug-in materials; and DRUX packages imported as plug-in materials.
+// A converter is made on the stack for one call and owns nothing: what it makes belongs to the
+// host document or to the material or shader it is inserted under.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "api/zizuza.h"
+#include "c4d.h"
+
+class MatConverter
+{
+public:
+    MatConverter() = default;
+
+    static int findIndex(std::vector<BaseMaterial*> list, BaseMaterial* material);
+
+    // Host to plug-in. The selected materials of doc become plug-in materials (the plug-in's own
+    // are left alone); the pairs are appended, and the texture tags of the active document take
+    // the new materials.
+    void convertSelectedMaterials(BaseDocument* doc, std::vector<BaseMaterial*>& oldMaterials, std::vector<BaseMaterial*>& newMaterials);
+    BaseMaterial* stdMaterialToZizuzaMat(BaseMaterial* source);
+    BaseMaterial* vrayToStandart(BaseMaterial* source);
+    // The plug-in shader (or a copy of the host shader) that stands for the host shader, not yet
+    // inserted anywhere; null for none.
+    BaseShader* convertC4dShaders(BaseMaterial* newMaterial, BaseMaterial* sourceMaterial, BaseList2D* hostShader, int channelId, int alphaImage);
+
+    // Engine to plug-in. A new material in the active document from a material node (or the
+    // node a material output linker is fed by); null for other nodes.
+    BaseMaterial* createC4DmatFromApiNode(Zizuza::ApiNode* node, String text);
+    // Rewrites a plug-in main material from its material node; its old shaders go.
+    void modifyC4DmatFromApiNode(BaseMaterial* material, Zizuza::ApiNode* node, String text);
+    // 1 when the input went straight into the slot's float, colour and mix; 0 otherwise.
+    int convertSlot(BaseMaterial* material, String& text, Zizuza::ApiNode* input, int floatId, int colourId, int mixId, int linkId);
+    // The plug-in shader for the node, inserted into the material; null where none stands for
+    // it. An internal float with a value target writes the value there instead.
+    BaseShader* apiNodeToZizuzaNodes(BaseMaterial* material, BaseContainer* target, Zizuza::ApiNode* node, int valueId);
+    void setTexPIN(BaseMaterial* material, BaseContainer* target, Zizuza::ApiNode* input, int floatId, int linkId);
+    // The value of the named pin of the node feeding P_TRANSFORM; (1, 1, 1) without one.
+    std::array<float, 3> getTransform(Zizuza::ApiNode* node, const char* pinName);
+
+    // DRUX packages. With an empty file the user picks one; an empty target folder is the
+    // document's (or the host's folder 8) "tex" folder.
+    BaseMaterial* importDRUX(Filename file, String targetFolder);
+    static Zizuza::ApiNode* findMatNodeFromNodeGraph(Zizuza::ApiNodeGraph* graph);
+
+    // A host COLORSPACETRANSFORMATION applied to the colours written; set by
+    // convertSelectedMaterials only.
+    Int32 colourTransform = 0;
+    String prefix;
+
+private:
+    Vector64 tc(const Vector64& colour) const;
+    BaseShader* convertedShader(BaseMaterial* newMaterial, BaseMaterial* source, Int32 linkId, Int32 instanceType, Int32 channelId, Int32 alphaImage);
+    void linkShader(BaseMaterial* material, Int32 id, BaseShader* shader);
+    BaseShader* makeShader(BaseMaterial* material, Zizuza::ApiNode* node, bool internal, BaseContainer* target, int valueId);
+    // P → L (V): the node at the pin converted with the shader's container as value target.
+    void linkPin(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node, Zizuza::PinId pin, Int32 linkId, Int32 valueId = 0,
+                 bool throughLinkers = false);
+    void gradientKnots(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node);
+
+    // A conversion from the engine that no other one runs around starts its shader count anew.
+    void startConversion();
+
+    // The engine nodes whose conversion runs, outermost first, and the shaders made so far.
+    std::vector<const Zizuza::ApiNode*> path_;
+    size_t shadersMade_ = 0;
+    bool shaderBudgetReported_ = false;
+};
+
+// The plug-in's Transform shader from an engine transform node, and a projection shader's
+// transform from the node feeding a projection.
+void setTransformData(BaseShader* shader, Zizuza::ApiNode* node);
+void setProjectionTransformData(BaseShader* shader, Zizuza::ApiNode* transformNode);

@@ -1,0 +1,691 @@
+// The shader tree conversion: the entry rules and the plug-in's own shader types. The host's own
+// shader types and the fallback for the others are in HostShaderConversion.cpp.
+#include <algorithm>
+
+#include "settings/Settings.h"
+#include "ConversionHelpers.h"
+#include "ImageSequence.h"
+#include "ShaderConversion.h"
+#include "core/HostParameters.h"
+#include "core/Logging.h"
+#include "core/PluginIds.h"
+#include "live/zizuzaLive.h"
+
+// Keeps the shaders whose conversion runs, so that a tree that leads back into itself is cut.
+class ConversionPath
+{
+public:
+    ConversionPath(MatManager& manager, const BaseList2D* shader) : path_(manager.conversionPath_) { path_.push_back(shader); }
+    ~ConversionPath() { path_.pop_back(); }
+    ConversionPath(const ConversionPath&) = delete;
+    ConversionPath& operator=(const ConversionPath&) = delete;
+
+    static bool contains(const MatManager& manager, const BaseList2D* shader)
+    {
+        return std::find(manager.conversionPath_.begin(), manager.conversionPath_.end(), shader) != manager.conversionPath_.end();
+    }
+
+private:
+    std::vector<const BaseList2D*>& path_;
+};
+
+// Unity batches join anonymous namespaces: the converters keep a namespace of their own.
+namespace pluginShaderConversion {
+
+constexpr Int32 kBypass = 991;
+
+void reportCycle(const BaseList2D* shader)
+{
+    info(String("Shader ") + shader->GetName() + String(" leads back into its own tree; that link is left out"));
+}
+
+// ---- The plug-in's shader types, by their parameters.
+
+Zizuza::ApiNode* falloff(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.freeNode(NT_TEX_FALLOFF, "foffTx");
+    c.setReal(n, P_NORMAL, 1160, 0.0);
+    c.setReal(n, P_GRAZING, 1161, 1.0);
+    c.setReal(n, P_FALLOFF, 1162, 2.0);
+    return n;
+}
+
+Zizuza::ApiNode* rgbSpectrum(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.pinOwnedOrFree(NT_TEX_RGB, "", RGBSPECTRUM_COLOR);
+    if (n != nullptr)
+        n->set(A_VALUE, engineColour(c.vector(RGBSPECTRUM_COLOR, Vector64())), true);
+    return n;
+}
+
+Zizuza::ApiNode* mixTexture(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.freeNode(NT_TEX_MIX, "mixTx");
+    c.textureOrValue(n, P_AMOUNT, 1133, 1130);
+    c.texture(n, P_TEXTURE1, 1131);
+    c.texture(n, P_TEXTURE2, 1132);
+    return n;
+}
+
+Zizuza::ApiNode* floatTexture(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.pinOwnedOrFree(NT_TEX_FLOAT, "", FLOATTEXTURE_VALUE);
+    if (n != nullptr)
+        n->set(A_VALUE, float(c.real(FLOATTEXTURE_VALUE, 0.0)), true);
+    return n;
+}
+
+Zizuza::ApiNode* gaussianSpectrum(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.pinOwnedOrFree(NT_TEX_GAUSSIANSPECTRUM, "gausTx");
+    c.textureOrValue(n, P_WAVELENGTH, 1093, 1090);
+    c.textureOrValue(n, P_WIDTH, 1094, 1091);
+    c.textureOrValue(n, P_POWER, 1095, 1092);
+    return n;
+}
+
+Zizuza::ApiNode* imageTexture(const ShaderConversion& c)
+{
+    if (!c.link->imagesEnabled)
+        return nullptr;
+    BaseDocument* doc = c.manager.doc;
+    const String text = c.shader->GetDataInstance() != nullptr ? getParameterString(*c.shader, IMAGETEXTURE_FILE) : String();
+    String path = texturePathFor(doc, Filename(text));
+    bool fromBitmap = false;
+    if (isAnimatedBitmap(c.shader))
+    {
+        c.link->animated = 1;
+        if (isMovie(path))
+            fromBitmap = true;
+        else
+            path = getImageSekansName(doc, c.shader, path);
+    }
+    if (LOGOUT.load() & LOGTYPE_MATERIAL)
+        info(String("IMAGE=") + text);
+    static constexpr Zizuza::NodeType kImageTypes[] = {NT_TEX_IMAGE, NT_TEX_FLOATIMAGE, NT_TEX_ALPHAIMAGE};
+    const Int32 kind = c.integer(1105, 0);
+    if (kind < 0 || kind > 2)
+        return nullptr;
+    Zizuza::ApiNode* n = c.freeNode(kImageTypes[kind], "imgTx");
+    if (n == nullptr)
+        return nullptr;
+    if (fromBitmap)
+        c.manager.makeTextureFromXBitmap(doc, c.link, c.shader, 0, n);
+    else
+        setFileName(n, path);
+    c.textureOrValue(n, P_POWER, 1109, 1101);
+    const bool reload = c.boolean(1114, false);
+    n->set(A_RELOAD, reload, true);
+    c.setReal(n, P_GAMMA, IMAGETEXTURE_GAMMA, 2.2);
+    c.setBool(n, P_INVERT, 1104, false);
+    c.setInteger(n, P_BORDER_MODE, 1112, 0);
+    c.transform(n, 1110);
+    c.projection(n, IMAGETEXTURE_PROJECTION);
+    // The engine reloads the file once.
+    if (reload)
+        c.shader->SetParameter(DescID(1114), GeData(Int32(0)), DESCFLAGS_SET(128));
+    return n;
+}
+
+Zizuza::ApiNode* scatteringMedium(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.pinOwnedOrFree(NT_MED_SCATTERING, "sctMed");
+    const struct
+    {
+        Zizuza::PinId pin;
+        Int32 link;
+    } inputs[] = {{P_ABSORPTION, 2020}, {P_SCATTERING, 2021}, {P_EMISSION, 2023}};
+    for (const auto& in : inputs)
+    {
+        if (c.linked(in.link) == nullptr)
+            continue;
+        if (c.owner != nullptr)
+            c.converted(in.link, n, in.pin);
+        else
+            n->connectTo(in.pin, c.converted(in.link), true, false);
+    }
+    if (Zizuza::ApiNode* phase = n->createInternal(P_PHASE, NT_PHASE_SCHLICK, true, true))
+        c.setReal(phase, P_SCATTERING_DIRECTION, 2022, 0.0);
+    c.setReal(n, P_SCALE, 2024, 0.0);
+    return n;
+}
+
+Zizuza::ApiNode* absorptionMedium(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.freeNode(NT_MED_ABSORPTION, "absMed");
+    if (c.linked(2000) != nullptr)
+        n->connectTo(P_ABSORPTION, c.converted(2000), true, false);
+    c.setReal(n, P_SCALE, 2001, 0.0);
+    return n;
+}
+
+Zizuza::ApiNode* clampTexture(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.freeNode(NT_TEX_CLAMP, "clmpTx");
+    c.textureOrValue(n, P_INPUT, 1043, 1040);
+    c.textureOrValue(n, P_MIN, 1044, 1041);
+    c.textureOrValue(n, P_MAX, 1045, 1042);
+    return n;
+}
+
+Zizuza::ApiNode* colorCorrection(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.freeNode(NT_TEX_COLORCORRECTION, "ccTx");
+    c.texture(n, P_TEXTURE, 1050);
+    c.textureOrValue(n, P_BRIGHTNESS, 1057, 1052);
+    c.setBool(n, P_INVERT, 1051, false);
+    c.setReal(n, P_HUE, 1058, 0.0);
+    c.setReal(n, P_SATURATION, 1059, 1.0);
+    c.setReal(n, P_CONTRAST, 1060, 0.01);
+    c.setReal(n, P_GAMMA, 1055, 1.0);
+    return n;
+}
+
+Zizuza::ApiNode* gradientTexture(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.freeNode(NT_TEX_GRADIENT, "gradTx");
+    if (n == nullptr)
+        return nullptr;
+    const bool knotTextures = c.integer(1138, 0) != 0;
+    const auto* knots = static_cast<const Gradient*>(c.shader->GetDataInstance()->GetCustomDataType(1131, CUSTOMDATATYPE_GRADIENT));
+    std::vector<BaseList2D*> knotShaders;
+    if (knots != nullptr)
+    {
+        n->set(A_NUM_CONTROLPOINTS, int(knots->GetKnotCount()), true);
+        n->evaluate();
+        n->connectTo(P_INPUT, c.converted(1130, nullptr, P_TEXTURE), true, false);
+        if (Zizuza::ApiNode* smooth = n->connectedNode(P_SMOOTH))
+            smooth->set(A_VALUE, c.boolean(1300, true), true);
+        if (knotTextures)
+            for (Int32 i = 0; i < knots->GetKnotCount(); ++i)
+                knotShaders.push_back(c.linked(1141 + i));
+    }
+    const KnotEnds ends = writeGradientKnots(c, n, knots, knotShaders);
+    const struct
+    {
+        Zizuza::PinId pin;
+        Int32 link;
+        Int32 colour;
+        Vector64 knot;
+    } limits[] = {{P_MIN, 1133, 1134, ends.first}, {P_MAX, 1135, 1136, ends.last}};
+    for (const auto& l : limits)
+    {
+        if (knotTextures && c.linked(l.link) != nullptr)
+            n->connectTo(l.pin, c.converted(l.link), true, false);
+        else if (Zizuza::ApiNode* rgb = n->createInternal(l.pin, NT_TEX_RGB, true, true))
+            rgb->set(A_VALUE, engineColour(ends.count > 0 ? l.knot : c.vector(l.colour, Vector64())), true);
+    }
+    return n;
+}
+
+Zizuza::ApiNode* invertTexture(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.pinOwnedOrFree(NT_TEX_INVERT, "invTx");
+    c.texture(n, P_TEXTURE, 1110);
+    return n;
+}
+
+Zizuza::ApiNode* cosineMix(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.freeNode(NT_TEX_COSINEMIX, "cosmTx");
+    c.textureOrValue(n, P_AMOUNT, 1063, 1060);
+    c.texture(n, P_TEXTURE1, 1061);
+    c.texture(n, P_TEXTURE2, 1062);
+    return n;
+}
+
+Zizuza::ApiNode* multiplyTexture(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.freeNode(NT_TEX_MULTIPLY, "multTx");
+    c.texture(n, P_TEXTURE1, 1140);
+    c.texture(n, P_TEXTURE2, 1141);
+    return n;
+}
+
+Zizuza::ApiNode* checks(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.freeNode(NT_TEX_CHECKS, "chkTx");
+    c.transform(n, 1033);
+    c.projection(n, 1034);
+    return n;
+}
+
+Zizuza::ApiNode* ridgedFractal(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.freeNode(NT_TEX_RGFRACTAL, "rdgFrcTx");
+    c.textureOrValue(n, P_POWER, 1219, 1210);
+    c.textureOrValue(n, P_OFFSET, 1220, 1211);
+    c.textureOrValue(n, P_LACUNARITY, 1221, 1214);
+    n->setPinValue(P_OCTAVES, int(c.realAsInteger(1212)), true);
+    c.transform(n, 1218);
+    c.projection(n, 1222);
+    return n;
+}
+
+Zizuza::ApiNode* sineWave(const ShaderConversion& c)
+{
+    static constexpr Zizuza::NodeType kWaves[] = {NT_TEX_SINEWAVE, NT_TEX_TRIANGLEWAVE, NT_TEX_SAWWAVE};
+    const Int32 kind = c.integer(1261, 0);
+    if (kind < 0 || kind > 2)
+        return nullptr;
+    Zizuza::ApiNode* n = c.freeNode(kWaves[kind], "wave");
+    // Without an offset shader the pin ends empty.
+    n->connectTo(P_OFFSET, c.converted(1250, n, P_OFFSET), true, false);
+    c.transform(n, 1262);
+    c.projection(n, 1263);
+    return n;
+}
+
+Zizuza::ApiNode* turbulence(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.freeNode(NT_TEX_TURBULENCE, "turbTx");
+    c.textureOrValue(n, P_POWER, 1232, 1220);
+    c.textureOrValue(n, P_OFFSET, 1233, 1221);
+    c.textureOrValue(n, P_OMEGA, 1234, 1224);
+    c.setReal(n, P_GAMMA, 1239, 1.0);
+    c.setBool(n, P_INVERT, 1238, false);
+    c.setBool(n, P_TURBULENCE, 1237, true);
+    n->setPinValue(P_OCTAVES, int(c.realAsInteger(1222)), true);
+    c.transform(n, 1228);
+    c.projection(n, 1231);
+    return n;
+}
+
+Zizuza::ApiNode* marble(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.freeNode(NT_TEX_MARBLE, "marblTx");
+    c.textureOrValue(n, P_POWER, 1131, 1120);
+    c.textureOrValue(n, P_OFFSET, 1132, 1122);
+    c.textureOrValue(n, P_OMEGA, 1133, 1124);
+    c.textureOrValue(n, P_VARIANCE, 1134, 1125);
+    n->setPinValue(P_OCTAVES, int(c.realAsInteger(1123)), true);
+    c.transform(n, 1130);
+    c.projection(n, 1135);
+    return n;
+}
+
+// Texture and distribution inputs of both emissions: a pin-owned float texture without a
+// shader. The black body converts a linked shader into its own pin when it is itself pin-owned
+// and connects it otherwise; the texture emission always connects a free conversion.
+void emissionInput(const ShaderConversion& c, Zizuza::ApiNode* emission, Zizuza::PinId pin, Int32 linkId, Float preset, bool alwaysConnect)
+{
+    if (c.linked(linkId) == nullptr)
+    {
+        c.manager.makeFloatTexInternal(emission, pin, preset);
+        return;
+    }
+    if (c.owner != nullptr)
+        c.converted(linkId, emission, pin);
+    if (c.owner == nullptr || alwaysConnect)
+        emission->connectTo(pin, c.converted(linkId), true, false);
+}
+
+constexpr Float kDistribution = 1.0;
+constexpr Float kEfficiency = 0.025;
+
+Zizuza::ApiNode* emissionNode(const ShaderConversion& c, Zizuza::NodeType type, const char* label)
+{
+    return c.owner != nullptr ? c.owner->createInternal(P_EMISSION, type, true, true) : c.freeNode(type, label);
+}
+
+Zizuza::ApiNode* blackBodyEmission(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = emissionNode(c, NT_EMIS_BLACKBODY, "bbEmis");
+    if (n == nullptr)
+        return nullptr;
+    c.setReal(n, P_TEMPERATURE, 2020, 0.0);
+    c.setReal(n, P_POWER, 2021, 0.0);
+    c.setBool(n, P_NORMALIZE, 2022, false);
+    c.setBool(n, P_SURFACE_BRIGHTNESS, 2027, false);
+    c.setBool(n, P_ILLUMINATION, 2028, false);
+    c.setReal(n, P_SAMPLING_RATE, 2026, 0.0);
+    c.setInteger(n, P_LIGHT_PASS_ID, 2029, 1);
+    emissionInput(c, n, P_DISTRIBUTION, 2023, kDistribution, false);
+    emissionInput(c, n, P_TEX_OR_EFF, 2024, kEfficiency, false);
+    return n;
+}
+
+Zizuza::ApiNode* textureEmission(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = emissionNode(c, NT_EMIS_TEXTURE, "txEmis");
+    if (n == nullptr)
+        return nullptr;
+    c.setReal(n, P_POWER, 2171, 0.0);
+    c.setReal(n, P_SAMPLING_RATE, 2174, 0.0);
+    c.setBool(n, P_SURFACE_BRIGHTNESS, 2175, false);
+    c.setBool(n, P_ILLUMINATION, 2176, false);
+    c.setInteger(n, P_LIGHT_PASS_ID, 2177, 1);
+    emissionInput(c, n, P_DISTRIBUTION, 2172, kDistribution, true);
+    emissionInput(c, n, P_TEX_OR_EFF, 2170, kEfficiency, true);
+    return n;
+}
+
+Zizuza::ApiNode* dirtTexture(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.pinOwnedOrFree(NT_TEX_DIRT, "dirtTx");
+    c.setReal(n, P_STRENGTH, 1240, 1.0);
+    c.setReal(n, P_DETAILS, 1241, 1.0);
+    n->setPinValue(P_RADIUS, float(sceneScale * c.real(1242, 1.0)), true);
+    c.setReal(n, P_TOLERANCE, 1244, 0.0);
+    c.setBool(n, P_INVERT_NORMAL, 1243, false);
+    return n;
+}
+
+Zizuza::ApiNode* transformShader(const ShaderConversion& c)
+{
+    const Zizuza::NodeType type = transformTypeOf(c.integer(1264, 0));
+    if (type == 0)
+        return nullptr;
+    Zizuza::ApiNode* n = c.freeNode(type, "transform");
+    c.manager.setTransformValues(c.shader, nullptr, n, type, 1266, 1267, 1268, 1275, 1269, 1270, 1271, 1272, 1273, 1274);
+    return n;
+}
+
+Zizuza::ApiNode* textureProjection(const ShaderConversion& c)
+{
+    BaseList2D* transformShader = c.linked(1365);
+    BaseList2D* object = getParameterLink(*c.shader, 1387, Obase);
+    const Int32 space = c.integer(1361, 0);
+    const Int32 uvSet = c.integer(1388, 1);
+    const Zizuza::NodeType type = MatManager::getProjectionType(c.integer(PROJECTION_KIND, 2));
+    if (c.owner != nullptr)
+    {
+        Zizuza::ApiNode* previous = c.owner->inputNode(P_PROJECTION);
+        if (previous != nullptr && !previous->graphOwned())
+            previous->destroy();
+    }
+    if (type == 0)
+        return nullptr;
+    Zizuza::ApiNode* n = c.freeNode(type, "proj");
+    if (n == nullptr)
+        return nullptr;
+    if (type == NT_PROJ_UVW)
+        n->setPinValue(P_UV_SET, int(uvSet), true);
+    else if (space >= 0 && space <= 2)
+    {
+        static constexpr int kPositionTypes[] = {1, 3, 4};
+        n->setPinValue(P_POSITION_TYPE, kPositionTypes[space], true);
+    }
+    if (transformShader != nullptr)
+        n->connectTo(P_TRANSFORM, c.manager.convertZizuzaNodes(nullptr, P_TRANSFORM, transformShader, c.link), true, false);
+    else if (type != NT_PROJ_UVW)
+    {
+        const Zizuza::NodeType transformType = transformTypeOf(c.integer(1367, 4));
+        const Zizuza::NodeType chosen = transformType != 0 ? transformType : NT_TRANSFORM_VALUE;
+        Zizuza::ApiNode* t = n->createInternal(P_TRANSFORM, chosen, true, true);
+        if (object != nullptr)
+            c.link->objectDependent = 1;
+        if (type == NT_PROJ_PERSPECTIVE && object != nullptr)
+            c.manager.applyCameraMapping(c.shader, object, t, chosen, PROJECTION_ROTATION_X, PROJECTION_ROTATION_X + 1, PROJECTION_ROTATION_X + 2,
+                                         PROJECTION_SCALE_X, PROJECTION_SCALE_X + 1, PROJECTION_SCALE_X + 2, PROJECTION_TRANSLATION_X,
+                                         PROJECTION_TRANSLATION_X + 1, PROJECTION_TRANSLATION_X + 2);
+        else
+            c.manager.setTransformValues(c.shader, object, t, chosen, PROJECTION_ROTATION_X, PROJECTION_ROTATION_X + 1, PROJECTION_ROTATION_X + 2, 1389,
+                                         PROJECTION_SCALE_X, PROJECTION_SCALE_X + 1, PROJECTION_SCALE_X + 2, PROJECTION_TRANSLATION_X,
+                                         PROJECTION_TRANSLATION_X + 1, PROJECTION_TRANSLATION_X + 2);
+    }
+    return n;
+}
+
+Zizuza::ApiNode* refShader(const ShaderConversion& c)
+{
+    BaseList2D* referenced = c.linked(1400);
+    if (referenced == nullptr)
+        return nullptr;
+    // The very node of this conversion, shared; but never one whose conversion is still running,
+    // which would feed itself.
+    if (ConversionPath::contains(c.manager, referenced))
+    {
+        reportCycle(referenced);
+        return nullptr;
+    }
+    if (Zizuza::ApiNode* earlier = c.link->findZizuza(referenced))
+        return earlier;
+    return c.converted(1400);
+}
+
+Zizuza::ApiNode* displacement(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.freeNode(NT_DISPLACEMENT, "disp");
+    n->setPinValue(P_SHIFT, float(sceneScale * c.real(2053, 0.0)), true);
+    n->setPinValue(P_AMOUNT, float(sceneScale * c.real(2052, 0.0)), true);
+    const Int32 detail = c.integer(2051, 0);
+    n->setPinValue(P_LEVEL_OF_DETAIL, int(detail), true);
+    // The height texture bakes at 2 to the level of detail (within the bake limits).
+    const Int32 savedSize = shdTextSize.load(), savedMaterialSize = matShdTexSize.load();
+    shdTextSize.store(Int32(1) << std::clamp(detail, 0, kMaxBakeExponent));
+    n->connectTo(P_TEXTURE, c.converted(2050), true, false);
+    shdTextSize.store(savedSize);
+    matShdTexSize.store(savedMaterialSize);
+    return n;
+}
+
+Zizuza::ApiNode* randomColor(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.pinOwnedOrFree(NT_TEX_RANDOMCOLOR, "", 1500);
+    n->setPinValue(P_RANDOM_SEED, int(c.realAsInteger(1500)), true);
+    return n;
+}
+
+Zizuza::ApiNode* noise(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.freeNode(NT_TEX_NOISE, "noise");
+    c.setBool(n, P_INVERT, 1227, false);
+    c.setReal(n, P_GAMMA, 1231, 1.0);
+    c.setReal(n, P_CONTRAST, 1232, 0.01);
+    c.setReal(n, P_OMEGA, 1230, 0.5);
+    c.setInteger(n, P_OCTAVES, 1225, 5);
+    c.setInteger(n, P_NOISE_TYPE, 1226, 0);
+    c.transform(n, 1223);
+    c.projection(n, 1224);
+    return n;
+}
+
+Zizuza::ApiNode* polygonSide(const ShaderConversion& c)
+{
+    Zizuza::ApiNode* n = c.freeNode(NT_TEX_SIDE, "sideTx");
+    c.setBool(n, P_INVERT, 3020, false);
+    return n;
+}
+
+const ShaderConverterEntry kPluginShaders[] = {
+    {ID_FALLOFF_MAP, falloff},
+    {ID_RGB_SPECTRUM, rgbSpectrum},
+    {ID_MIX_TEXTURE, mixTexture},
+    {ID_FLOAT_TEXTURE, floatTexture},
+    {ID_GAUSSIAN_SPECTRUM, gaussianSpectrum},
+    {ID_IMAGE_TEXTURE, imageTexture},
+    {ID_SCATTERING_MEDIUM, scatteringMedium},
+    {ID_ABSORPTION_MEDIUM, absorptionMedium},
+    {ID_CLAMP_TEXTURE, clampTexture},
+    {ID_COLOR_CORRECTION_TEXTURE, colorCorrection},
+    {ID_GRADIENT_TEXTURE, gradientTexture},
+    {ID_INVERT_TEXTURE, invertTexture},
+    {ID_COSINEMIX_TEXTURE, cosineMix},
+    {ID_MULTIPLY_TEXTURE, multiplyTexture},
+    {ID_CHECKS_MIX_TEXTURE, checks},
+    {ID_RIDGED_FRACTAL, ridgedFractal},
+    {ID_SINE_WAVE_TEXTURE, sineWave},
+    {ID_TURBULENCE_TEXTURE, turbulence},
+    {ID_MARBLE_TEXTURE, marble},
+    {ID_BLACK_BODY_EMISSION, blackBodyEmission},
+    {ID_TEXTURE_EMISSION, textureEmission},
+    {ID_DIRT_TEXTURE, dirtTexture},
+    {ID_TRANSFORM, transformShader},
+    {ID_TEXTURE_PROJECTION, textureProjection},
+    {ID_REF_SHADER, refShader},
+    {ID_ZIZUZA_DISPLACEMENT, displacement},
+    {ID_RANDOM_COLOR, randomColor},
+    {ID_NOISE_TEXTURE, noise},
+    {ID_POLYGON_SIDE, polygonSide},
+};
+
+// With the bypass set, the colour correction, clamp and invert shaders stand for their input.
+const struct
+{
+    Int32 type;
+    Int32 input;
+    Zizuza::PinId pin;
+} kBypassInputs[] = {
+    {ID_COLOR_CORRECTION_TEXTURE, 1050, P_TEXTURE},
+    {ID_CLAMP_TEXTURE, 1040, P_INPUT},
+    {ID_INVERT_TEXTURE, 1110, P_TEXTURE},
+};
+
+} // namespace pluginShaderConversion
+
+ShaderConverter pluginShaderConverter(Int32 type)
+{
+    return converterOf(pluginShaderConversion::kPluginShaders, type);
+}
+
+Zizuza::NodeType transformTypeOf(Int32 kind)
+{
+    static constexpr Zizuza::NodeType kTransforms[] = {NT_TRANSFORM_2D, NT_TRANSFORM_ROTATION, NT_TRANSFORM_SCALE, NT_TRANSFORM_3D, NT_TRANSFORM_VALUE};
+    return kind >= 0 && kind < Int32(std::size(kTransforms)) ? kTransforms[kind] : Zizuza::NodeType(0);
+}
+
+Zizuza::ApiNode* MatManager::convertZizuzaNodes(Zizuza::ApiNode* node, Zizuza::PinId pin, BaseList2D* shader, MatLink* link)
+{
+    if (shader == nullptr || link == nullptr || sendBreak.load() != 0 || shader->GetDataInstance() == nullptr)
+        return nullptr;
+    if (ConversionPath::contains(*this, shader))
+    {
+        pluginShaderConversion::reportCycle(shader);
+        return nullptr;
+    }
+    const ConversionPath step(*this, shader);
+    const ShaderConversion c {*this, node, pin, shader, link};
+    const Int32 type = shader->GetType();
+    if (c.boolean(pluginShaderConversion::kBypass, false))
+    {
+        for (const auto& b : pluginShaderConversion::kBypassInputs)
+            if (b.type == type)
+                return convertZizuzaNodes(nullptr, b.pin, c.linked(b.input), link);
+        return nullptr;
+    }
+    if (ShaderConverter convert = pluginShaderConverter(type))
+        return convert(c);
+    if (ShaderConverter convert = hostShaderConverter(type))
+        return convert(c);
+    return SHADERTOTEXTURE.load() ? convertC4DShaderToImage(link, shader) : nullptr;
+}
+
+// ---- The conversion step's helpers.
+
+Float ShaderConversion::real(Int32 id, Float preset) const
+{
+    return getParameterReal(*shader, id, preset);
+}
+
+Int32 ShaderConversion::integer(Int32 id, Int32 preset) const
+{
+    return getParameterLong(*shader, id, preset);
+}
+
+bool ShaderConversion::boolean(Int32 id, bool preset) const
+{
+    return getParameterBool(*shader, id, preset ? 1 : 0);
+}
+
+Vector64 ShaderConversion::vector(Int32 id, const Vector64& preset) const
+{
+    return getParameterVector(*shader, id, preset);
+}
+
+BaseList2D* ShaderConversion::linked(Int32 id) const
+{
+    return getParameterLink(*shader, id, Xbase);
+}
+
+Int32 ShaderConversion::realAsInteger(Int32 id) const
+{
+    return SaturateToInt32(real(id, 0.0));
+}
+
+Zizuza::ApiNode* ShaderConversion::freeNode(Zizuza::NodeType type, const char* label, Int32 index) const
+{
+    return manager.createApiNode(link, shader, String(label), index, type);
+}
+
+Zizuza::ApiNode* ShaderConversion::pinOwnedOrFree(Zizuza::NodeType type, const char* label, Int32 index) const
+{
+    return owner != nullptr ? owner->createInternal(pin, type, true, true) : freeNode(type, label, index);
+}
+
+Zizuza::ApiNode* ShaderConversion::converted(Int32 linkId, Zizuza::ApiNode* resultOwner, Zizuza::PinId resultPin) const
+{
+    return manager.convertZizuzaNodes(resultOwner, resultPin, linked(linkId), link);
+}
+
+void ShaderConversion::setReal(Zizuza::ApiNode* node, Zizuza::PinId target, Int32 id, Float preset) const
+{
+    node->setPinValue(target, float(real(id, preset)), true);
+}
+
+void ShaderConversion::setBool(Zizuza::ApiNode* node, Zizuza::PinId target, Int32 id, bool preset) const
+{
+    node->setPinValue(target, boolean(id, preset), true);
+}
+
+void ShaderConversion::setInteger(Zizuza::ApiNode* node, Zizuza::PinId target, Int32 id, Int32 preset) const
+{
+    node->setPinValue(target, int(integer(id, preset)), true);
+}
+
+void ShaderConversion::texture(Zizuza::ApiNode* node, Zizuza::PinId target, Int32 linkId) const
+{
+    manager.setTexturePIN(node, target, linkId, shader, link);
+}
+
+void ShaderConversion::textureOrValue(Zizuza::ApiNode* node, Zizuza::PinId target, Int32 valueId, Int32 linkId) const
+{
+    manager.setTexOrFloatPIN(node, target, valueId, linkId, shader, link);
+}
+
+void ShaderConversion::transform(Zizuza::ApiNode* node, Int32 linkId) const
+{
+    if (BaseList2D* t = linked(linkId))
+        node->connectTo(P_TRANSFORM, manager.convertZizuzaNodes(nullptr, P_TRANSFORM, t, link), true, false);
+}
+
+void ShaderConversion::projection(Zizuza::ApiNode* node, Int32 linkId) const
+{
+    manager.makeTEXPROJECTION(node, linked(linkId), link, Zizuza::NodeType(0), Zizuza::Vec3<float>::make(1.0f, 1.0f, 1.0f));
+}
+
+KnotEnds writeGradientKnots(const ShaderConversion& c, Zizuza::ApiNode* gradient, const Gradient* knots, const std::vector<BaseList2D*>& knotShaders)
+{
+    KnotEnds ends;
+    if (knots == nullptr || gradient == nullptr)
+        return ends;
+    std::vector<GradientKnot> sorted;
+    for (Int32 i = 0; i < knots->GetKnotCount(); ++i)
+    {
+        const GradientKnot k = knots->GetKnot(i);
+        size_t at = 0;
+        for (size_t j = 0; j < sorted.size(); ++j)
+            if (sorted[j].pos < k.pos)
+                at = j + 1;
+        sorted.insert(sorted.begin() + std::ptrdiff_t(at), k);
+    }
+    // As many knots as the node took: it bounds its control points.
+    const unsigned base = unsigned(gradient->staticPinCount());
+    const size_t count = std::min(sorted.size(), gradient->dynPinCount() / 2);
+    for (size_t k = 0; k < count; ++k)
+    {
+        const Vector64 colour = TransformColor(sorted[k].col, COLORSPACETRANSFORMATION_SRGB_TO_LINEAR);
+        if (k == 0)
+            ends.first = colour;
+        ends.last = colour;
+        const unsigned position = base + unsigned(2 * k);
+        if (Zizuza::ApiNode* p = gradient->createInternalIx(position, NT_FLOAT, true, true))
+            p->set(A_VALUE, float(sorted[k].pos), true);
+        if (k < knotShaders.size() && knotShaders[k] != nullptr)
+            gradient->connectToIx(position + 1, c.manager.convertZizuzaNodes(nullptr, P_UNKNOWN, knotShaders[k], c.link), true, false);
+        else if (Zizuza::ApiNode* rgb = gradient->createInternalIx(position + 1, NT_TEX_RGB, true, true))
+            rgb->set(A_VALUE, engineColour(colour), true);
+    }
+    ends.count = Int32(count);
+    return ends;
+}
