@@ -158,7 +158,10 @@ private:
     void runThreaded(int threadCount)
     {
         BuildWorkers workers("Sah thread ", threadCount, builder.workerNames);
-        const size_t deferLimit = std::max<size_t>(refs.size() / (size_t(threadCount) * 16), 64);
+        // Each level of the top passes over every reference with a wake-up and a merge per job,
+        // which costs more than a worker building a subtree whole; no subtree holds more than
+        // half of one thread's share, so one large subtree cannot keep the others waiting long.
+        const size_t deferLimit = std::max<size_t>(refs.size() / (size_t(threadCount) * 2), 64);
         Bvh::Fragment top;
         Stack stack, deferred;
         pushInitialItems(top, stack);
