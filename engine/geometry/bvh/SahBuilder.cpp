@@ -87,7 +87,8 @@ struct Split
 class SahBuildState
 {
 public:
-    SahBuildState(Bvh::Builder& builder, const Aabb* boxes, size_t count) : builder(builder), refs(count)
+    SahBuildState(Bvh::Builder& builder, const Aabb* boxes, size_t count)
+        : builder(builder), refs(count), scratch(count)
     {
         const float largeArea = largeShare * Bvh::halfArea(builder.bounds);
         size_t front = 0, back = count;
@@ -157,7 +158,10 @@ private:
     void runThreaded(int threadCount)
     {
         BuildWorkers workers("Sah thread ", threadCount, builder.workerNames);
-        const size_t deferLimit = std::max<size_t>(refs.size() / (size_t(threadCount) * 16), 64);
+        // Each level of the top passes over every reference with a wake-up and a merge per job,
+        // which costs more than a worker building a subtree whole; no subtree holds more than
+        // half of one thread's share, so one large subtree cannot keep the others waiting long.
+        const size_t deferLimit = std::max<size_t>(refs.size() / (size_t(threadCount) * 2), 64);
         Bvh::Fragment top;
         Stack stack, deferred;
         pushInitialItems(top, stack);
@@ -294,18 +298,69 @@ private:
         return best;
     }
 
-    // Moves the references right of the split to the back; returns the end of the left part.
-    size_t partition(const SahItem& item, const Split& split)
+    bool goesRight(const SahRef& ref, const SahItem& item, const Split& split) const
     {
-        size_t walk = item.begin, last = item.end;
-        while (walk < last)
+        return binOf(centreOn(ref, split.axis), item.box.min[split.axis], split.scale) > split.position;
+    }
+
+    // Moves the references right of the split behind those left of it, both sides keeping their
+    // order, so that a threaded and a one-thread build lay out the same tree; returns the end of
+    // the left part. Ranges stay inside scratch's part of [begin, end), which no other task of a
+    // threaded build touches.
+    size_t partition(const SahItem& item, const Split& split, BuildWorkers* workers)
+    {
+        if (workers && item.end - item.begin >= 2 * binChunk)
+            return partitionTogether(item, split, *workers);
+        size_t left = item.begin, right = item.begin;
+        for (size_t i = item.begin; i < item.end; ++i)
         {
-            if (binOf(centreOn(refs[walk], split.axis), item.box.min[split.axis], split.scale) > split.position)
-                std::swap(refs[walk], refs[--last]);
+            if (goesRight(refs[i], item, split))
+                scratch[right++] = refs[i];
             else
-                ++walk;
+                refs[left++] = refs[i];
         }
-        return walk;
+        std::copy(scratch.begin() + ptrdiff_t(item.begin), scratch.begin() + ptrdiff_t(right),
+                  refs.begin() + ptrdiff_t(left));
+        return left;
+    }
+
+    // The same partition by the workers: each chunk counts its left references, then writes both
+    // sides at the places the counts before it give, and the result is copied back.
+    size_t partitionTogether(const SahItem& item, const Split& split, BuildWorkers& workers)
+    {
+        const size_t n = item.end - item.begin;
+        const size_t chunks = (n + binChunk - 1) / binChunk;
+        std::vector<size_t> lefts(chunks);
+        auto chunkBegin = [&](size_t c) { return item.begin + c * binChunk; };
+        auto chunkEnd = [&](size_t c) { return std::min(chunkBegin(c) + binChunk, item.end); };
+        workers.run(chunks, [&](size_t c) {
+            size_t count = 0;
+            for (size_t i = chunkBegin(c); i < chunkEnd(c); ++i)
+                count += goesRight(refs[i], item, split) ? 0 : 1;
+            lefts[c] = count;
+        });
+        std::vector<size_t> leftStart(chunks), rightStart(chunks);
+        size_t leftTotal = 0;
+        for (size_t c = 0; c < chunks; ++c)
+        {
+            leftStart[c] = leftTotal;
+            leftTotal += lefts[c];
+        }
+        for (size_t c = 0, rights = 0; c < chunks; ++c)
+        {
+            rightStart[c] = leftTotal + rights;
+            rights += (chunkEnd(c) - chunkBegin(c)) - lefts[c];
+        }
+        workers.run(chunks, [&](size_t c) {
+            size_t left = item.begin + leftStart[c], right = item.begin + rightStart[c];
+            for (size_t i = chunkBegin(c); i < chunkEnd(c); ++i)
+                scratch[goesRight(refs[i], item, split) ? right++ : left++] = refs[i];
+        });
+        workers.run(chunks, [&](size_t c) {
+            std::copy(scratch.begin() + ptrdiff_t(chunkBegin(c)), scratch.begin() + ptrdiff_t(chunkEnd(c)),
+                      refs.begin() + ptrdiff_t(chunkBegin(c)));
+        });
+        return item.begin + leftTotal;
     }
 
     size_t medianSplit(const SahItem& item)
@@ -336,7 +391,7 @@ private:
         size_t middle = item.begin;
         if (split.axis >= 0)
         {
-            middle = partition(item, split);
+            middle = partition(item, split, workers);
             if (middle == item.begin || middle == item.end)
                 split.axis = -1;
         }
@@ -385,6 +440,8 @@ private:
 
     Bvh::Builder& builder;
     std::vector<SahRef> refs;
+    // Room for one side of a partition, at the places of the range being partitioned.
+    std::vector<SahRef> scratch;
     size_t smallCount = 0;
 };
 
