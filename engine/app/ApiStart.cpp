@@ -4,10 +4,15 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include "api/ApiRenderCallbackHandler.h"
 #include "app/ZizuzaApp.h"
@@ -19,6 +24,50 @@ namespace {
 bool libraryStarted = false;
 bool ownMessageThread = false;
 std::thread messageThread;
+std::atomic<bool> messageLoopEnded{false};
+
+// The toolkit's dispatch loop on Linux can miss the quit: when a loop nested inside a message
+// (a modal loop, a wait that runs the message loop) handles the quit message and its last round
+// found nothing, the outer loop is left waiting for an event that never comes, and once the quit
+// is posted no other message may be posted. The stopping thread sends this descriptor of our
+// own until the message thread has left its loop.
+class MessageThreadWaker
+{
+public:
+    // On the message thread, once the toolkit's run loop exists.
+    void listen()
+    {
+        descriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (descriptor >= 0)
+            juce::LinuxEventLoop::registerFdCallback(descriptor, [](int fd) {
+                eventfd_t count = 0;
+                eventfd_read(fd, &count);
+            });
+    }
+    // On the message thread, after its loop.
+    void stopListening() const
+    {
+        if (descriptor >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback(descriptor);
+    }
+    void wake() const
+    {
+        if (descriptor >= 0)
+            eventfd_write(descriptor, 1);
+    }
+    // Once the message thread has ended.
+    void close()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        descriptor = -1;
+    }
+
+private:
+    int descriptor = -1;
+};
+
+MessageThreadWaker messageThreadWaker;
 
 std::string& libraryErrorText()
 {
@@ -49,7 +98,12 @@ void apiMessageThreadMain(StartRecord* record)
     }
     if (started)
         if (juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating())
+        {
+            messageThreadWaker.listen();
             messages->runDispatchLoop();
+            messageThreadWaker.stopListening();
+        }
+    messageLoopEnded.store(true);
 }
 
 bool startInOwnThread(const char* clientIdentifier)
@@ -58,6 +112,7 @@ bool startInOwnThread(const char* clientIdentifier)
     record.clientIdentifier = clientIdentifier != nullptr ? clientIdentifier : "";
     record.errorText = &libraryErrorText();
     std::unique_lock<std::mutex> lock(record.mutex);
+    messageLoopEnded.store(false);
     messageThread = std::thread(apiMessageThreadMain, &record);
     record.reportedCondition.wait(lock, [&record] { return record.reported; });
     if (!record.result)
@@ -138,7 +193,13 @@ void apiMode_Shared_exit()
     {
         if (juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating())
             messages->stopDispatchLoop();
+        while (!messageLoopEnded.load())
+        {
+            messageThreadWaker.wake();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         messageThread.join();
+        messageThreadWaker.close();
         zizuzaApp().stop();
         ownMessageThread = false;
     }

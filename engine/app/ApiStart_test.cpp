@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/Clipboard.h"
 #include "app/ZizuzaApp.h"
 #include "base/Log.h"
+#include "base/TestPatience.h"
 #include "nodes/ChangeManager.h"
 #include "project/ProjectManager.h"
 
@@ -126,6 +128,33 @@ TEST(ApiStart, AFailedStartInItsOwnThreadReturnsItsReasonAndRunsNoLoop)
     EXPECT_FALSE(Zizuza::apiMode_Shared_isStarted());
     EXPECT_EQ(zizuzaApp().clipboard(), nullptr);
     folder.deleteRecursively();
+}
+
+// A message whose handler runs the message loop for a while (a wait that keeps the windows
+// alive) and the stop's quit message behind it in the same queue: the toolkit's outer loop then
+// finds its last round empty and would wait for an event that never comes. The stop still ends.
+TEST(ApiStart, AStopQueuedBehindAMessageThatRanTheLoopEndsTheMessageThread)
+{
+    ASSERT_TRUE(Zizuza::apiMode_Shared_start("api test", true, nullptr));
+    std::atomic<bool> nestedLoopRan{false};
+    juce::MessageManager::callAsync([&nestedLoopRan] {
+        juce::MessageManager* messages = juce::MessageManager::getInstance();
+        messages->runDispatchLoopUntil(20);
+        nestedLoopRan = true;
+        testPatience::waitUntil([messages] { return messages->hasStopMessageBeenSent(); });
+    });
+    ASSERT_TRUE(testPatience::waitUntil([&] { return nestedLoopRan.load(); }));
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&stopped] {
+        Zizuza::apiMode_Shared_exit();
+        stopped = true;
+    });
+    EXPECT_TRUE(testPatience::waitUntil([&] { return stopped.load(); }));
+    if (stopped.load())
+        stopper.join();
+    else
+        stopper.detach();
+    EXPECT_FALSE(Zizuza::apiMode_Shared_isStarted());
 }
 
 } // namespace apiStartTest
