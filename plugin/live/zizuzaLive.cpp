@@ -9,6 +9,7 @@
 #include "core/MyPrefs.h"
 #include "core/ResponseTable.h"
 #include "core/TextureFolders.h"
+#include "RenderDialog.h"
 #include "TimerMessage.h"
 #include "export/EnvironmentLinker.h"
 #include "export/LightCollector.h"
@@ -229,6 +230,8 @@ void zizuzaLive::closeAll()
         sendThread = nullptr;
     }
     closeSettingsDialog();
+    closeZizuzaDialog();
+    closeRenderDialog();
     writeMyPrefs(rvlPrefs);
     removeCopyedDoc();
     delete matManager;
@@ -267,13 +270,18 @@ void zizuzaLive::closeAll()
 
 Bool zizuzaLive::Execute(BaseDocument*)
 {
+    if (renderDlg != nullptr && renderDlg->IsOpen())
+        return true;
+    closeRenderDialog();
     if (finalRenderActive.load())
         return false;
     initResponseValues();
     LOGOUT.store(0);
     width = 400;
     height = 300;
+    setResolutionFromRenderSettings(GetActiveDocument());
     initZizuzaLive();
+    openRenderDialog();
     return true;
 }
 
