@@ -147,8 +147,8 @@ void cRenderArea::calcSafeArea(Int32 x1, Int32 y1, Int32 x2, Int32 y2)
     if (b - t <= 0 || r - l <= 0)
         return;
     const double aspect = double(r - l) / double(b - t);
-    safeHeight = Int32(double(x2 - x1) / aspect);
-    safeBand = (y2 - y1) - safeHeight;
+    safeHeight = Int32(double(x2 - x1 + 1) / aspect);
+    safeBand = (y2 - y1 + 1) - safeHeight;
     live->safeAreaBorder = safeBand;
 }
 
@@ -206,10 +206,11 @@ void cRenderArea::DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseCont
     if (live == nullptr || live->finalRenderActive.load() || reason == kGotFocus || reason == kLostFocus)
         return;
     live->drawRenderImage(viewBitmap);
-    areaWidth = x2 - x1;
-    areaHeight = y2 - y1;
+    // The host's corners are both inside the area.
+    areaWidth = x2 - x1 + 1;
+    areaHeight = y2 - y1 + 1;
     checkBuffer();
-    OffScreenOn(x1, y1, x2 - x1, y2 - y1);
+    OffScreenOn(x1, y1, x2 - x1 + 1, y2 - y1 + 1);
     DrawSetPen(Vector64(0, 0, 0));
     DrawRectangle(x1, y1, x2, y2);
     float progress = 0.0f;

@@ -157,7 +157,7 @@ void cRenderArea::drawRenderInfo(float progress, Int32 x1, Int32, Int32 x2, Int3
         return;
     GeClipMap::GetDefaultFont(0, &fontSettings);
     const Int32 bw = overlay.line->GetBw(), bh = overlay.line->GetBh();
-    const double s = overlayScale(x2 - x1, bw);
+    const double s = overlayScale(x2 - x1 + 1, bw);
     buttonScale = 2.2 * s;
     DrawSetPen(Vector64(0.4, 0.48, 0.4));
     // Without the statistics bar the other bars start at the bottom edge.

@@ -48,7 +48,10 @@ Int32 cRegion::ProcessMouseOnBox(MouseEvent& event, double, double, double)
 
 bool cRegion::mouseOverFuncBox(double px, double py, double margin) const
 {
-    return x - margin <= px && px <= x + width + margin && y - margin <= py && py <= y + height + margin;
+    // A region dragged to the left or upwards has a negative extent: test its normalised box.
+    const double left = std::min(x, x + width), right = std::max(x, x + width);
+    const double top = std::min(y, y + height), bottom = std::max(y, y + height);
+    return left - margin <= px && px <= right + margin && top - margin <= py && py <= bottom + margin;
 }
 
 String cRegion::label(double offsetX, double offsetY) const
