@@ -122,8 +122,10 @@ struct Bar
 {
     const char* file;
     int width, height;
+    unsigned char grey;
 };
-const Bar kBars[] = {{"info-bar-line.png", 800, 56}, {"info-bar-memory.png", 560, 68}, {"info-bar-gpu.png", 400, 30}};
+// The device bar is lighter: an idle device's name is dark, an active one's light.
+const Bar kBars[] = {{"info-bar-line.png", 800, 56, 32}, {"info-bar-memory.png", 560, 68, 32}, {"info-bar-gpu.png", 400, 30, 96}};
 
 bool drawBar(const Bar& bar, const std::string& folder)
 {
@@ -138,9 +140,9 @@ bool drawBar(const Bar& bar, const std::string& folder)
         for (int x = 0; x < bar.width; ++x)
         {
             BYTE* p = row + 4 * x;
-            p[FI_RGBA_RED] = edge ? 120 : 30;
-            p[FI_RGBA_GREEN] = edge ? 140 : 36;
-            p[FI_RGBA_BLUE] = edge ? 120 : 32;
+            p[FI_RGBA_RED] = edge ? 120 : bar.grey;
+            p[FI_RGBA_GREEN] = edge ? 140 : BYTE(bar.grey + 6);
+            p[FI_RGBA_BLUE] = edge ? 120 : bar.grey;
             p[FI_RGBA_ALPHA] = edge ? 255 : 170;
         }
     }

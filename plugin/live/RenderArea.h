@@ -92,7 +92,7 @@ private:
     bool lockResolution() const;
     void drawImage(Int32 x1, Int32 y1, Int32 x2, Int32 y2);
     void drawStatus();
-    void drawStatusLine(Int32 y2);
+    void drawStatusLine();
     // Draws the bar bitmap scaled at (x, y) and returns its scaled height.
     Int32 drawBar(BaseBitmap* bar, Int32 y, double s);
     bool pickColour();

@@ -117,7 +117,7 @@ Int32 cRenderArea::drawBar(BaseBitmap* bar, Int32 y, double s)
     return h;
 }
 
-void cRenderArea::drawStatusLine(Int32)
+void cRenderArea::drawStatusLine()
 {
     zizuzaLive* live = RVLLIVE;
     if (rvlPrefs == nullptr || !rvlPrefs->checkGeometry || !rvlPrefs->renderStats)
@@ -144,14 +144,16 @@ void cRenderArea::drawStatusLine(Int32)
     DrawText(text, 0, 0);
 }
 
-void cRenderArea::drawRenderInfo(float progress, Int32 x1, Int32, Int32 x2, Int32 y2)
+void cRenderArea::drawRenderInfo(float progress, Int32 x1, Int32, Int32 x2, Int32 lastRow)
 {
     zizuzaLive* live = RVLLIVE;
+    // The host's corners are inside the area: the bars end on its last row.
+    const Int32 y2 = lastRow + 1;
     if (live == nullptr || rvlPrefs == nullptr)
         return;
     DrawSetPen(Vector64(1, 1, 1));
     Int32 buttonX = 4, buttonY = y2 - fontSize();
-    drawStatusLine(y2);
+    drawStatusLine();
     const Int32 infoLevel = rvlPrefs->infoMode;
     if (infoLevel == 0 || overlay.line == nullptr)
         return;
