@@ -20,6 +20,7 @@
 #include "src/pluginObjectTag.h"
 #include "src/pluginPortalMaterial.h"
 #include "src/pluginScatterObject.h"
+#include "src/ZizuzaVpRenderer.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ struct Registration
 };
 const Registration kRegistrations[] = {
     {"RegisterZizuzaLive", RegisterZizuzaLive},
+    {"RegisterVpRenderer", RegisterVpRenderer},
     {"RegisterZizuzaDiffuseMaterial", RegisterZizuzaDiffuseMaterial},
     {"RegisterZizuzaMixMaterial", RegisterZizuzaMixMaterial},
     {"RegisterZizuzaCamera", RegisterZizuzaCamera},
