@@ -123,6 +123,11 @@ Int32 generationTagFlags(Int32 tagId)
     return 0;
 }
 
+Bool cloneListFollowsCharacterTags()
+{
+    return HOST_RELEASE >= 15;
+}
+
 Bool PluginStart()
 {
     resetEngineErrorQuestions();
