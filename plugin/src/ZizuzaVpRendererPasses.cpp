@@ -191,7 +191,8 @@ void ZizuzaVpRenderer::drawInfo(GeClipMap* stamp, float progress, Int32 width, I
         return;
     stamp->Init(width, height, 24);
     stamp->BeginDraw();
-    stamp->SetColor(0, 192, 66, 0);
+    // Opaque: a bar drawn with alpha 0 would not show.
+    stamp->SetColor(0, 192, 66, 255);
     stamp->FillRect(0, height - 4, Int32(std::clamp(progress, 0.0f, 1.0f) * float(width)), height);
     RenderInfo record;
     String progressText, speed, time, samples, textures;
@@ -283,9 +284,14 @@ Bool ZizuzaVpRenderer::processZizuzaPasses(BaseVideoPost* videoPost, VideoPostSt
             userMsg(String("Activate render layer mask") + String::IntToString(n));
             if (renderSettings != nullptr)
                 renderSettings->activateRenderLayerMask(1, n, 0, 0);
+            // The statistics count for the mask once the engine has an image of it.
+            const uint64_t level = Zizuza::ApiRenderEngine::getCurrentChangeLevel();
+            const Float maskStarted = GeGetMilliSeconds();
+            while (Zizuza::ApiRenderEngine::getRenderImageChangeLevel() < level && !finalRenderBroken(call) && !renderError.load() &&
+                   GeGetMilliSeconds() - maskStarted < kVpPassWaitLimitMs)
+                GeSleep(kVpPassWaitMs);
             unsigned int samples = 0, maximum = 0;
             renderFinished(Zizuza::RenderPassId(100013), progress, samples, maximum);
-            const Float maskStarted = GeGetMilliSeconds();
             // A mask without a sample target counts as finished.
             while (maximum != 0 && progress < 1.0f && !renderBreak.load() && !renderError.load() &&
                    GeGetMilliSeconds() - maskStarted < kVpPassWaitLimitMs)
