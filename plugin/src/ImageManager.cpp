@@ -23,9 +23,15 @@ bool renderImageRow(const Zizuza::ApiRenderImage& image, uint32_t y, std::vector
     const uint32_t w = image.size.x;
     if (image.buffer == nullptr || y >= image.size.y)
         return false;
+    const int type = int(image.type);
+    if (type != LDR_RGBA && type != LDR_MONO && type != HDR_RGBA && type != HDR_MONO)
+    {
+        info(String("render image of unknown type ") + String::IntToString(Int32(type)) + String(" ignored"));
+        return false;
+    }
     rgba.resize(size_t(w) * 4);
     const unsigned char* row = rowStart(image, y);
-    switch (int(image.type))
+    switch (type)
     {
     case LDR_RGBA:
         for (size_t i = 0; i < size_t(w) * 4; ++i)
@@ -51,9 +57,7 @@ bool renderImageRow(const Zizuza::ApiRenderImage& image, uint32_t y, std::vector
             rgba[4 * x + 3] = 1.0f;
         }
         return true;
-    default:
-        info(String("render image of unknown type ") + String::IntToString(Int32(image.type)) + String(" ignored"));
-        return false;
+    default: return false;
     }
 }
 

@@ -241,12 +241,17 @@ TEST_F(FinalRenderTest, PassFilesLayeredAndPerPass)
         EXPECT_TRUE(GeFExist(Filename(String((out + "/" + s + "/shot_" + s + "_0012.png").c_str())))) << s;
     }
 
-    // A layered PSD that ImageMagick lists.
+    // A layered PSD that ImageMagick lists: with the beauty pass, the engine's images
+    // [beauty, emit, environment] become the layers environment, emit, beauty.
     data()->SetInt32(VP_PASS_FORMAT, 2);
     data()->SetBool(VP_LAYERED_FILE, true);
+    data()->SetBool(VP_INCLUDE_BEAUTY, true);
+    for (Int32 id : {3303, 3335, 3346})
+        data()->SetBool(id, false);
     ASSERT_EQ(session->renderFrames(doc, {3}, 8, 6).result, RENDERRESULT_OK);
-    const std::string listed = toolOutput("identify -format '%m %w %h|' " + out + "/shot0003.psd");
-    EXPECT_EQ(listed.rfind("PSD 8 6|PSD 8 6|", 0), 0u) << listed;
+    const auto name = [](Int32 pass) { return getPassName(pass).GetStdString(); };
+    const std::string listed = toolOutput("identify -format '%m %w %h %l|' " + out + "/shot0003.psd");
+    EXPECT_EQ(listed, "PSD 8 6 |PSD 8 6 " + name(2) + "|PSD 8 6 " + name(1) + "|PSD 8 6 " + name(0) + "|");
 }
 
 TEST_F(FinalRenderTest, AFailedLayeredSaveIsLogged)
