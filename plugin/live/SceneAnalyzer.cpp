@@ -19,7 +19,6 @@ enum : Int32 {
 };
 // The host bit of objects that walks leave out (their caches and children are walked).
 constexpr Int32 kAnalyzerHiddenBit = 0x200;
-constexpr Int32 kAnalyzerInstanceType = 5155;
 
 Int32 analyzerHasZizuzaThings(BaseMaterial* material, std::set<BaseMaterial*>& visiting)
 {
@@ -252,12 +251,13 @@ void SceneAnalyzer::collectRec(GeDynamicArray<HierarchyData>& list, BaseObject* 
         list.Push(rec);
         ++collectedCount;
     }
+    // The caches are walked as the export's walk does (the deform cache, else the cache), so
+    // that both give an object the same path.
     Int32 next = 0;
-    if (op->IsInstanceOf(kAnalyzerInstanceType))
-    {
-        collectRec(list, op, op->GetCache(), rec, next++);
-        collectRec(list, op, op->GetDeformCache(), rec, next++);
-    }
+    if (BaseObject* deformed = op->GetDeformCache())
+        collectRec(list, op, deformed, rec, next++);
+    else if (BaseObject* cache = op->GetCache())
+        collectRec(list, op, cache, rec, next++);
     for (BaseObject* child = op->GetDown(); child != nullptr; child = child->GetNext())
         collectRec(list, nullptr, child, rec, next++);
 }
