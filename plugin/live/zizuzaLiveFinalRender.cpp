@@ -64,6 +64,7 @@ Int32 zizuzaLive::initVpRender(BaseDocument* doc, BaseContainer* data, Int32 w, 
         else
             sceneAnalyzer.setAllMovable(0);
     }
+    const Int32 wasInteractive = interactive.load();
     setInteractive(0);
     savedWidth = width;
     savedHeight = height;
@@ -77,7 +78,7 @@ Int32 zizuzaLive::initVpRender(BaseDocument* doc, BaseContainer* data, Int32 w, 
         analyzerInUse = 0;
         vpDoc = nullptr;
         setResolution(savedWidth, savedHeight);
-        setInteractive(1);
+        setInteractive(wasInteractive);
         return 0;
     }
     return interfaceReady.load();

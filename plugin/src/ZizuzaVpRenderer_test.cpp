@@ -6,7 +6,6 @@
 #include "ImageManager.h"
 #include "ZizuzaVpRenderer.h"
 #include "export/updatemanager.h"
-#include "settings/SettingsTestSupport.h"
 #include "testing/PluginTestFixture.h"
 
 namespace finalrendertest {
@@ -200,6 +199,22 @@ TEST_F(FinalRenderTest, ABrokenIncrementalFrameLeavesStatusFinished)
     RVLLIVE->VpRenderFinished();
     EXPECT_LT(GeGetMilliSeconds() - started, RVLLIVE->exportWaitLimitMs);
     EXPECT_EQ(RVLLIVE->finalRenderActive.load(), 0);
+}
+
+// A controller whose engine cannot start (the library runs for the plug-in's controller
+// already) refuses the render and gives its state back.
+TEST_F(FinalRenderTest, ARefusedOpenUndoesTheFinalRenderState)
+{
+    zizuzaLive other;
+    other.setInteractive(1);
+    other.setResolution(31, 17);
+    BaseContainer settings = *data();
+    EXPECT_EQ(other.initVpRender(doc, &settings, 8, 6, 2), 0);
+    EXPECT_EQ(other.finalRenderActive.load(), 0);
+    EXPECT_EQ(other.analyzerInUse, 0);
+    EXPECT_EQ(other.interactive.load(), 1);
+    EXPECT_EQ(other.width, 31);
+    EXPECT_EQ(other.height, 17);
 }
 
 TEST_F(FinalRenderTest, PassFilesLayeredAndPerPass)
