@@ -145,6 +145,9 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
         return false;
     }
     started = true;
+    // Interface calls made before the start created an engine whose devices were listed before
+    // the resource data bound their kernels: the start begins with a fresh one.
+    RenderEngine::destroyInstance();
 
     FreeImage_Initialise(FALSE);
     installXErrorHandler();

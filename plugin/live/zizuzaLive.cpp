@@ -17,6 +17,7 @@
 #include "export/hairmanager.h"
 #include "export/updatemanager.h"
 #include "export/meshcollector.h"
+#include "src/ImageManager.h"
 #include "export/mghelper.h"
 #include "materials/MatConverter.h"
 #include "materials/MatManager.h"
@@ -252,6 +253,8 @@ void zizuzaLive::closeAll()
     lightCollector = nullptr;
     delete objectLinker;
     objectLinker = nullptr;
+    delete imgMngr;
+    imgMngr = nullptr;
     delete envLinker;
     envLinker = nullptr;
     delete mgManager;
@@ -382,6 +385,7 @@ Bool RegisterZizuzaLive()
     objectLinker = new ObjectLinker();
     lightCollector = new LightCollector();
     lightCollector->prepareLightCaches(100.0 * sceneScale);
+    imgMngr = new ImageManager();
     if (!RegisterTimerMessage())
         GeConsoleOut(String("Register TimerMessage ERROR!!!!"));
     if (sendThread == nullptr)
