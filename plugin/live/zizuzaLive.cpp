@@ -1,5 +1,7 @@
 #include "zizuzaLive.h"
 
+#include "nodeeditor/NodeEditorDlg.h"
+
 #include "DocLinker.h"
 #include "SettingsMessages.h"
 #include "api/zizuza.h"
@@ -229,6 +231,7 @@ void zizuzaLive::closeAll()
         sendThread = nullptr;
     }
     closeSettingsDialog();
+    closeNodeEditor();
     writeMyPrefs(rvlPrefs);
     removeCopyedDoc();
     delete matManager;
