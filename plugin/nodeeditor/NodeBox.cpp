@@ -555,9 +555,7 @@ void cFuncBox::renderBox(GeUserArea* area, double z, double panX, double panY)
             area->DrawBitmap(bmp, Int32(p.screenPos.x - S / 2), Int32(p.screenPos.y - S / 2), Int32(S), Int32(S), 0, 0, bmp->GetBw(),
                              bmp->GetBh(), 256);
     });
-    resizeIconSize = stateIconSize = 8;
-    resizeIconPos = {pos.x + size.x - 10, pos.y + size.y - 10};
-    stateIconPos = {pos.x + 2, pos.y + 4};
+    placeHandles();
     auto drawIcon = [&](BaseBitmap* bmp, const GraphPoint& at) {
         if (bmp == nullptr)
             return;
@@ -566,6 +564,13 @@ void cFuncBox::renderBox(GeUserArea* area, double z, double panX, double panY)
     };
     drawIcon(icon.resize, resizeIconPos);
     drawIcon(state == BOX_COLLAPSED ? icon.state2 : icon.state1, stateIconPos);
+}
+
+void cFuncBox::placeHandles()
+{
+    resizeIconSize = stateIconSize = 8;
+    resizeIconPos = {pos.x + size.x - 10, pos.y + size.y - 10};
+    stateIconPos = {pos.x + 2, pos.y + 4};
 }
 
 Int32 cFuncBox::ProcessMouseOnBox(const PointerEvent& event, double z, const GraphPoint& panNow, Int32 allowResize)

@@ -148,6 +148,8 @@ public:
     void changePreviewSize(double s);
 
     void renderBox(GeUserArea* area, double zoom, double panX, double panY);
+    // The resize and state handles' places, as the drawing sets them.
+    void placeHandles();
     // One pointer event on a selected box: move, resize or state switch; 1 for a handled left press.
     struct PointerEvent
     {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "materials/ReflectanceLayers.h"
+
 namespace {
 
 constexpr Int32 T = CAT_GENERATOR | CAT_TEXTURE | CAT_MAP;  // every texture box
@@ -117,4 +119,31 @@ Int32 creationType(Int32 commandId)
         if (c.id == commandId)
             return c.type;
     return 0;
+}
+
+namespace {
+
+cPin textureInput(const char* name, Int32 paramId)
+{
+    return cPin(String(name), PIN_INPUT, nullptr, paramId, T);
+}
+
+} // namespace
+
+std::vector<cPin> standardMaterialPins(BaseMaterial* material)
+{
+    if (!hostHasReflectanceLayers())
+        return {textureInput("Color", 8000),   textureInput("Diffusion", 8001), textureInput("Luminance", 8002), textureInput("Transparency", 8003),
+                textureInput("Reflection", 8004), textureInput("Environment", 8005), textureInput("Bump", 8006), textureInput("Normal", 8012),
+                textureInput("Alpha", 8007),   textureInput("Specular", 8008), textureInput("Displacement", 8009)};
+    std::vector<cPin> pins = {textureInput("Color", 8000), textureInput("Diffusion", 8001), textureInput("Luminance", 8002),
+                              textureInput("Transparency", 8003)};
+    Int32 layer = 0;
+    // The reflectance layer's shader link lies 67 past its data id.
+    if (material != nullptr && material->GetType() == ID_HOST_STANDARD_MATERIAL && firstReflectanceLayerId(material, layer))
+        pins.push_back(textureInput("Reflectance", layer + 67));
+    for (const cPin& p : {textureInput("Environment", 8005), textureInput("Bump", 8006), textureInput("Normal", 8012),
+                          textureInput("Alpha", 8007), textureInput("Displacement", 8009)})
+        pins.push_back(p);
+    return pins;
 }

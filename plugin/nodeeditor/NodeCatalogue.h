@@ -28,7 +28,8 @@ const CatalogueEntry* catalogueEntry(Int32 type);
 // The input pins of a box of the type, in order; the host standard material asks the material
 // for its reflectance layer where the host release has them.
 std::vector<cPin> cataloguePins(Int32 type, BaseMaterial* material);
-// The standard material's pins of this host release (compiled per release).
+// The standard material's pins: from R16 on the reflectance pin follows the material's first
+// reflectance layer, earlier releases have fixed channel pins.
 std::vector<cPin> standardMaterialPins(BaseMaterial* material);
 
 struct PaletteEntry
