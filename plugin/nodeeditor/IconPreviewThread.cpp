@@ -107,7 +107,8 @@ void IconPreviewThread::step()
     }
     NodeGraphArea* a = area.load();
     PreviewJob job;
-    cFuncBox* box = a != nullptr ? a->claimForPreview(id, job) : nullptr;
+    bool inUse = false;
+    cFuncBox* box = a != nullptr ? a->claimForPreview(id, job, inUse) : nullptr;
     bool done = true;
     if (box != nullptr)
     {
@@ -123,7 +124,7 @@ void IconPreviewThread::step()
         a->finishPreview(box, done ? picture : nullptr);
         BaseBitmap::Free(picture);
     }
-    else if (a != nullptr && a->boxIsPreviewBusy(id))
+    else if (inUse)
         done = false;  // being drawn: stays at the head of the queue
     std::lock_guard<std::mutex> lock(queueMutex_);
     if (done && !queue_.empty() && queue_.front() == id)

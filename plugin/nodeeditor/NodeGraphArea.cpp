@@ -438,15 +438,21 @@ void NodeGraphArea::refreshPreviews()
         assignToPreview(b);
 }
 
-cFuncBox* NodeGraphArea::claimForPreview(Int32 id, PreviewJob& job)
+cFuncBox* NodeGraphArea::claimForPreview(Int32 id, PreviewJob& job, bool& inUse)
 {
     std::lock_guard<std::mutex> lock(boxesMutex_);
     cFuncBox* box = nullptr;
     for (cFuncBox* b : boxes)
         if (b->id == id)
             box = b;
-    if (box == nullptr || !box->claimPreview())
+    inUse = false;
+    if (box == nullptr)
         return nullptr;
+    if (!box->claimPreview())
+    {
+        inUse = true;
+        return nullptr;
+    }
     box->previewDirty.store(0);
     job.node = box->apiNode;
     job.hasLink = box->matLink != nullptr;
@@ -461,13 +467,4 @@ void NodeGraphArea::finishPreview(cFuncBox* box, const BaseBitmap* picture)
     if (picture != nullptr && box->previewBitmap != nullptr)
         picture->CopyTo(box->previewBitmap);
     box->releasePreview();
-}
-
-bool NodeGraphArea::boxIsPreviewBusy(Int32 id)
-{
-    std::lock_guard<std::mutex> lock(boxesMutex_);
-    for (cFuncBox* b : boxes)
-        if (b->id == id)
-            return b->previewBusy.load() != 0;
-    return false;
 }

@@ -149,10 +149,9 @@ public:
     void refreshPreviews();
     IconPreviewThread* preview() const { return previewThread.get(); }
     // Preview thread: takes the box's preview hand-off and copies what the preview needs; null
-    // when the box is gone or its pictures are in use.
-    cFuncBox* claimForPreview(Int32 id, PreviewJob& job);
+    // when the box is gone or its pictures are in use (then inUse is set).
+    cFuncBox* claimForPreview(Int32 id, PreviewJob& job, bool& inUse);
     void finishPreview(cFuncBox* box, const BaseBitmap* picture);
-    bool boxIsPreviewBusy(Int32 id);
 
     // Palette.
     void initCommands();
