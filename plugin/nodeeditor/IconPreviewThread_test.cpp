@@ -158,3 +158,75 @@ TEST_F(NodePreviewTest, BoxesRenderThroughTheEngineOnThePreviewThread)
 }
 
 } // namespace plugintest
+
+namespace plugintest {
+
+// The hub opens the editor on 18027 and, when the user closes it, frees it on the 18048 the
+// closing window posted; the graph area and its temporary material go first. A popup asked for
+// a box that is gone shows the creation popup.
+TEST_F(NodePreviewTest, TheHubOpensAndFreesTheEditor)
+{
+    SetActiveDocument(doc);
+    doc->SetActiveMaterial(material);
+    session->postCore(MSG_NODE_EDITOR_OPEN);
+    ASSERT_TRUE(waitFor([] { return nodeDlg != nullptr && nodeDlg->IsOpen(); }));
+    NodeEditorDlg* dlg = nodeDlg;
+    EXPECT_EQ(dlg->HostOpenArgs().subId, 11998);
+    ASSERT_NE(dlg->graphArea->findBoxByBaseList(material), nullptr);
+    ASSERT_NE(dlg->graphArea->getTempMaterial(), nullptr);
+
+    session->answerNextPopup(0);
+    session->postCore(MSG_NODE_POPUP, 4711);
+    session->runPending();
+    ASSERT_FALSE(session->questions().empty());
+    EXPECT_EQ(session->questions().back().first, "ShowPopupMenu");
+    EXPECT_NE(session->questions().back().second.find("10158 Zizuza material"), std::string::npos);
+
+    EXPECT_TRUE(dlg->Close());
+    EXPECT_EQ(dlg->graphArea, nullptr);
+    ASSERT_TRUE(waitFor([] { return nodeDlg == nullptr; }));
+    for (BaseMaterial* m = doc->GetFirstMaterial(); m != nullptr; m = m->GetNext())
+        EXPECT_NE(m->GetName().GetStdString(), kTempMaterialName);
+}
+
+} // namespace plugintest
+
+namespace plugintest {
+
+// Scripted edits on the main thread while the preview thread renders: boxes made, connected,
+// redrawn, deleted and reset under it (the thread sanitizer's run watches this one).
+TEST_F(NodePreviewTest, EditsWhilePreviewsRender)
+{
+    SetActiveDocument(doc);
+    BaseMaterial* m = addMaterial(ID_ZIZUZA_MATERIAL, "Edited");
+    converted(m);
+    doc->SetActiveMaterial(m);
+    ASSERT_TRUE(checkActivateGPUS());
+    ASSERT_TRUE(openNodeEditor());
+    NodeEditorDlg* dlg = nodeDlg;
+    NodeGraphArea& area = *dlg->graphArea;
+    matHandled.store(0);
+    for (int round = 0; round < 6; ++round)
+    {
+        cFuncBox* root = area.findBoxByBaseList(m);
+        ASSERT_NE(root, nullptr);
+        cFuncBox* marble = dlg->createGuiBox(nullptr, nullptr, ID_MARBLE_TEXTURE, {0, 0}, {80, 120});
+        ASSERT_NE(marble, nullptr);
+        area.connectBoxes(marble->id, root->id, 0, 1);
+        // The connection's host update counts as a pending material edit; the plug-in's
+        // material check would have taken it up by now.
+        matHandled.store(0);
+        dlg->HostPaint();
+        area.refreshPreviews();
+        session->runUntil([&] { return area.preview()->isBusy(); }, 2000);
+        dlg->HostPaint();
+        marble->selectBox(1);
+        area.deleteSelBoxes();
+        if (round % 2 == 1)
+            dlg->displayGraphForMaterial(m, 1, 0);
+    }
+    matHandled.store(0);
+    ASSERT_TRUE(waitFor([&] { return area.preview()->hasQueue() == 0 && !area.preview()->isBusy(); }));
+}
+
+} // namespace plugintest
