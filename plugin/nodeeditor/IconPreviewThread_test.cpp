@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/CoreMessages.h"
 #include "core/MyPrefs.h"
 #include "materials/MatLink.h"
 #include "materials/MaterialTestSupport.h"
@@ -181,6 +182,16 @@ TEST_F(NodePreviewTest, TheHubOpensAndFreesTheEditor)
     ASSERT_FALSE(session->questions().empty());
     EXPECT_EQ(session->questions().back().first, "ShowPopupMenu");
     EXPECT_NE(session->questions().back().second.find("10158 Zizuza material"), std::string::npos);
+
+    // A render start disables the editor until the scene is interactive again.
+    RVLLIVE->interactive.store(0);
+    EXPECT_FALSE(nodeEditorCoreMessage(MSG_ZIZUZA_START_RENDER)) << "the hub goes on with the start";
+    EXPECT_EQ(dlg->disabled, 1);
+    BaseContainer none;
+    EXPECT_FALSE(dlg->CoreMessage(MSG_NODE_PREVIEW_DONE, none));
+    RVLLIVE->interactive.store(1);
+    EXPECT_TRUE(dlg->CoreMessage(MSG_NODE_PREVIEW_DONE, none));
+    EXPECT_EQ(dlg->disabled, 0);
 
     EXPECT_TRUE(dlg->Close());
     EXPECT_EQ(dlg->graphArea, nullptr);

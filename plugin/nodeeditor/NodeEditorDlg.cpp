@@ -25,6 +25,7 @@ constexpr Int32 kDefaultWidth = 80, kDefaultHeight = 120;
 constexpr Int32 kPreviewSize = 32;
 constexpr Int32 kHostActiveMaterialChanged = -1009;
 constexpr Int32 kNodeEditorPluginId = 1029499;
+constexpr Int32 kActiveDocumentChanged = HostFourCC("drcl");
 
 enum : Int32 {
     GROUP_CONTROLS = 10302,
@@ -635,6 +636,12 @@ Int32 NodeEditorDlg::Message(const BaseContainer& msg, BaseContainer& result)
 
 Bool NodeEditorDlg::CoreMessage(Int32 id, const BaseContainer& msg)
 {
+    // The render that disabled the editor has become interactive.
+    if (disabled && RVLLIVE != nullptr && RVLLIVE->interactive.load() && !exporting())
+        enable();
+    // Another document became active: the previews of this one are not wanted any more.
+    if (id == kActiveDocumentChanged)
+        ResetPreviews();
     BaseDocument* active = GetActiveDocument();
     if (graphArea == nullptr || disabled || exporting() || active == nullptr)
         return false;
@@ -727,6 +734,10 @@ void closeNodeEditor()
 
 bool nodeEditorCoreMessage(Int32 id)
 {
+    // A render start leaves the editor alone until the scene is interactive again; the hub
+    // goes on with the start.
+    if (id == MSG_ZIZUZA_START_RENDER && nodeDlg != nullptr)
+        nodeDlg->disable();
     if (id == MSG_NODE_EDITOR_OPEN)
     {
         openNodeEditor();
