@@ -1,5 +1,6 @@
 #include "NodeEditorDlg.h"
 
+#include "DescriptionCustomGui.h"
 #include "LayerShader.h"
 #include "NodeCatalogue.h"
 #include "core/ApiChecker.h"
@@ -10,6 +11,7 @@
 #include "core/PluginIds.h"
 #include "core/ShaderTree.h"
 #include "live/zizuzaLive.h"
+#include "materials/MatConverter.h"
 #include "materials/MatLink.h"
 #include "materials/MatManager.h"
 
@@ -105,6 +107,32 @@ const std::vector<Menu>& creationPopup()
 MyPrefs* writablePrefs()
 {
     return rvlPrefs;
+}
+
+// The engine graph of the box's material in the engine's node graph window, on a copy that
+// is destroyed when the window closes; edits there stay in the copy.
+void showEngineGraph(cFuncBox& box)
+{
+    BaseMaterial* material = box.getC4DMaterial();
+    MatLink* link = material != nullptr && matManager != nullptr ? matManager->getLink(material) : nullptr;
+    if (link == nullptr)
+        return;
+    Zizuza::ApiNode* node = itemIsValid(nullptr, link->materialNode) ? link->materialNode : nullptr;
+    if (node == nullptr && itemIsValid(nullptr, box.apiNode))
+        node = box.apiNode;
+    if (node == nullptr)
+        return;
+    Zizuza::ApiRootNodeGraph* copy = Zizuza::ApiRootNodeGraph::create(2250000);
+    if (copy == nullptr)
+        return;
+    copy->copyItemTree(*node);
+    Zizuza::ApiItemArray items;
+    copy->getOwnedItems(items);
+    for (size_t i = 0; i < items.size(); ++i)
+        if (Zizuza::ApiItem* item = items.get(i); item != nullptr && item->isGraph())
+            item->toGraph()->unfold(true);
+    copy->showWindow(true);
+    copy->destroy();
 }
 
 bool exporting()
@@ -406,6 +434,14 @@ Bool NodeEditorDlg::Command(Int32 id, const BaseContainer&)
     case 10133:
         GeExecuteFile(GeGetPluginPath() + Filename("manual") + Filename("c4dzizuza-manual.pdf"));
         break;
+    case 10141:
+        if (cFuncBox* box = graphArea != nullptr ? graphArea->getSelBox() : nullptr)
+            if (box->apiNode != nullptr)
+            {
+                MatConverter converter;
+                converter.createC4DmatFromApiNode(box->apiNode, String());
+            }
+        break;
     case 10142:
         if (graphArea != nullptr)
         {
@@ -533,6 +569,10 @@ void NodeEditorDlg::CheckMenuCommands(Int32 id)
     case 10208:
         if (box != nullptr)
             graphArea->selectChildBoxes(box, 1);
+        break;
+    case 10209:
+        if (box != nullptr)
+            showEngineGraph(*box);
         break;
     default:
         break;
@@ -679,8 +719,18 @@ Bool NodeEditorDlg::CoreMessage(Int32 id, const BaseContainer& msg)
     switch (id)
     {
     case MSG_NODE_SELECTION_CHANGED:
-        if (nodePrefs().editControls)
+        if (auto* panel = nodePrefs().editControls ? static_cast<DescriptionCustomGui*>(FindCustomGui(ATTRIBUTE_PANEL, 1000469)) : nullptr)
+        {
+            AtomArray shown;
+            panel->GetObjectList(shown);
+            cFuncBox* box = graphArea->getSelBox();
+            BaseList2D* node = box != nullptr ? box->getC4Dnode() : nullptr;
+            if (node != nullptr && (shown.GetCount() != 1 || shown.GetIndex(0) != node))
+                panel->SetObject(node);
+            else if (box == nullptr && shown.GetCount() != 0)
+                panel->SetObject(nullptr);
             Activate(NODE_EDITOR_AREA);
+        }
         break;
     case MSG_NODE_PREVIEW_DONE:
         graphArea->Redraw();

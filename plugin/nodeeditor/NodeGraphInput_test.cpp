@@ -1,6 +1,7 @@
 // Gestures played through the host on the editor's graph area, as a user makes them.
 #include <algorithm>
 
+#include "DescriptionCustomGui.h"
 #include "core/HostParameters.h"
 #include "nodeeditor/NodeEditorTestSupport.h"
 
@@ -187,6 +188,26 @@ TEST_F(NodeGraphInputTest, TheWindowMatchesItsGolden)
     paint();
     ASSERT_TRUE(dlg->HostSavePng(png));
     EXPECT_TRUE(matchesGolden(png, "node-editor.png"));
+}
+
+} // namespace plugintest
+
+namespace plugintest {
+
+// A click that selects a box shows its host node in the attribute panel (18063); a click on
+// empty space empties the panel.
+TEST_F(NodeGraphInputTest, TheAttributePanelFollowsTheSelection)
+{
+    auto* panel = static_cast<DescriptionCustomGui*>(dlg->FindCustomGui(1121, 1000469));
+    ASSERT_NE(panel, nullptr);
+    gesture({at(area->p2s(rgb->pos + GraphPoint {40, 10}), false)});
+    AtomArray shown;
+    panel->GetObjectList(shown);
+    ASSERT_EQ(shown.GetCount(), 1);
+    EXPECT_EQ(shown.GetIndex(0), rgb->getC4Dnode());
+    gesture({at({700, 500}, false)});
+    panel->GetObjectList(shown);
+    EXPECT_EQ(shown.GetCount(), 0);
 }
 
 } // namespace plugintest
