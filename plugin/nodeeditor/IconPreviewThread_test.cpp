@@ -128,7 +128,13 @@ TEST_F(NodePreviewTest, BoxesRenderThroughTheEngineOnThePreviewThread)
     ASSERT_TRUE(checkActivateGPUS());
     matHandled.store(0);
     area.refreshPreviews();
-    auto rendered = [](cFuncBox* b) { return b->previewBusy.load() == 0 && b->previewBitmap->GetBw() > 1; };
+    auto rendered = [](cFuncBox* b) {
+        if (!b->claimPreview())
+            return false;
+        const bool sized = b->previewBitmap->GetBw() > 1;
+        b->releasePreview();
+        return sized;
+    };
     ASSERT_TRUE(waitFor([&] { return rendered(materialBox) && rendered(marbleBox) && area.preview()->hasQueue() == 0 && finished > 0; }));
 
     struct Case

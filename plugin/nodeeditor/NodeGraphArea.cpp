@@ -291,6 +291,7 @@ void NodeGraphArea::destroyBox(cFuncBox* box)
     {
         std::lock_guard<std::mutex> lock(boxesMutex_);
         boxes.erase(std::remove(boxes.begin(), boxes.end(), box), boxes.end());
+        jobs_.erase(box->id);
     }
     // Out of the list the preview thread can no longer claim it; wait for a claim in progress.
     for (Int32 i = 0; i < kPreviewWaits && box->previewBusy.load(); ++i)
@@ -364,6 +365,7 @@ Int32 NodeGraphArea::fonkBoxSil(Int32 id)
     {
         std::lock_guard<std::mutex> lock(boxesMutex_);
         boxes.erase(std::remove(boxes.begin(), boxes.end(), box), boxes.end());
+        jobs_.erase(box->id);
     }
     // The selection may still hold it during a gesture: freed with the retired boxes.
     if (box == lastSelectedBox)
@@ -428,6 +430,16 @@ void NodeGraphArea::assignToPreview(cFuncBox* box)
 {
     if (box == nullptr || !box->showPreview || !box->previewVisible || box->name == String(kTempMaterialName) || !previewThread)
         return;
+    PreviewJob job;
+    job.node = box->apiNode;
+    job.hasLink = box->matLink != nullptr;
+    job.linkItem = box->matLink != nullptr ? box->matLink->graph : nullptr;
+    job.edge = Int32(box->zoom * box->previewSize);
+    job.name = box->name;
+    {
+        std::lock_guard<std::mutex> lock(boxesMutex_);
+        jobs_[box->id] = job;
+    }
     previewThread->setArea(this);
     previewThread->addToPreviewQueue(box);
 }
@@ -454,11 +466,13 @@ cFuncBox* NodeGraphArea::claimForPreview(Int32 id, PreviewJob& job, bool& inUse)
         return nullptr;
     }
     box->previewDirty.store(0);
-    job.node = box->apiNode;
-    job.hasLink = box->matLink != nullptr;
-    job.linkItem = box->matLink != nullptr ? box->matLink->graph : nullptr;
-    job.edge = Int32(box->zoom * box->previewSize);
-    job.name = box->name;
+    auto it = jobs_.find(id);
+    if (it == jobs_.end())
+    {
+        box->releasePreview();
+        return nullptr;
+    }
+    job = it->second;
     return box;
 }
 

@@ -5,6 +5,7 @@
 // the preview hand-off (claimForPreview, finishPreview, boxIsPreviewBusy).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -209,8 +210,10 @@ private:
     void drawConnectionLines();
     void drawSpline(const GraphPoint& a, const GraphPoint& b);
 
-    // Guards the box list against the preview thread's lookups.
+    // Guards the box list and the preview jobs against the preview thread's lookups.
     mutable std::mutex boxesMutex_;
+    // What each queued box's preview is made from, copied when it was queued.
+    std::map<Int32, PreviewJob> jobs_;
     std::unique_ptr<IconPreviewThread> previewThread;
     // Boxes taken out of the graph whose pictures were still in use; freed once they are not.
     std::vector<cFuncBox*> retired_;
