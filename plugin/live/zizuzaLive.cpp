@@ -1,5 +1,7 @@
 #include "zizuzaLive.h"
 
+#include "nodeeditor/NodeEditorDlg.h"
+
 #include "DocLinker.h"
 #include "SettingsMessages.h"
 #include "api/zizuza.h"
@@ -233,6 +235,7 @@ void zizuzaLive::closeAll()
     closeSettingsDialog();
     closeZizuzaDialog();
     closeRenderDialog();
+    closeNodeEditor();
     writeMyPrefs(rvlPrefs);
     removeCopyedDoc();
     delete matManager;
