@@ -295,8 +295,23 @@ void NodePreviewComponent::rerender()
         requestPreview();
 }
 
+bool NodePreviewComponent::postedToMessageThread(void (NodePreviewComponent::*call)())
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return false;
+    // A flush on another thread: the call follows on the message thread, unless the component
+    // went meanwhile.
+    juce::MessageManager::callAsync([target = self, call] {
+        if (auto* preview = dynamic_cast<NodePreviewComponent*>(target.get()))
+            (preview->*call)();
+    });
+    return true;
+}
+
 void NodePreviewComponent::itemChanged()
 {
+    if (postedToMessageThread(&NodePreviewComponent::itemChanged))
+        return;
     rerender();
     repaintMarker();
 }
@@ -318,6 +333,8 @@ void NodePreviewComponent::setPixelsPerMetre(float value)
 
 void NodePreviewComponent::preferencesChanged()
 {
+    if (postedToMessageThread(&NodePreviewComponent::preferencesChanged))
+        return;
     if (customResolution->getToggleState())
         return;
     const float preferred = preferredDensity();

@@ -50,9 +50,11 @@ public:
     // Its item's deletion: the component shows nothing from then on.
     void notify(const ChangeEvent& event, void* userData) override;
 
-    // The item's preview shader system was recompiled.
+    // The item's preview shader system was recompiled. From another thread (a flush there) the
+    // call is carried over to the message thread.
     void itemChanged();
-    // The local preferences changed: without a custom resolution, it follows theirs.
+    // The local preferences changed: without a custom resolution, it follows theirs. As above
+    // from another thread.
     void preferencesChanged();
     // The two names of the previous two, as the inspector's map calls them.
     void restartRender() { itemChanged(); }
@@ -119,6 +121,7 @@ private:
     void repaintMarker() { repaint(markerX, markerY, markerSize, markerSize); }
     void repaintScale() { repaint(getHeight() + 18, 4, 25, getHeight() - 8); }
     void adoptDensity(float value);
+    bool postedToMessageThread(void (NodePreviewComponent::*call)());
     static float preferredDensity();
     static PreviewJobManager* jobs();
     static PreviewSettingsMap* settingsMap();

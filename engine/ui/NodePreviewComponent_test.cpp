@@ -6,6 +6,8 @@
 
 #include "render/RenderEngineTestSupport.h"
 
+#include <thread>
+
 #include "base/TestPatience.h"
 #include "nodes/ApplicationSettings.h"
 #include "nodes/ChangeManager.h"
@@ -155,6 +157,22 @@ TEST_F(NodePreviewTest, DeletingAComponentWhileItsJobRendersGivesNoCallbackAndTh
     // The next component's job is rendered and delivered; whatever the first posted finds no one.
     NodePreviewComponent next(material, false);
     ASSERT_TRUE(delivered(next));
+}
+
+TEST_F(NodePreviewTest, AFlushOnAnotherThreadRendersAgainOnTheMessageThread)
+{
+    Node* material = node(NT_MAT_DIFFUSE);
+    NodePreviewComponent preview(material, false);
+    ASSERT_TRUE(delivered(preview));
+    material->pin(P_DIFFUSE).writeFloat3({0.1f, 0.8f, 0.1f}, 2);
+    std::thread flush([] { ChangeManager::update(); });
+    flush.join();
+    // The component hears of it through a message: nothing of it changed on the other thread,
+    // and it renders once the loop runs.
+    EXPECT_EQ(preview.currentJob(), 0u);
+    EXPECT_FALSE(preview.isDirty());
+    ASSERT_TRUE(pumpUntil([&] { return preview.currentJob() != 0 || preview.isDirty(); }));
+    ASSERT_TRUE(delivered(preview));
 }
 
 TEST_F(NodePreviewTest, EntriesShareAShaderSystemUntilTheFlushAfterTheLastComponent)
