@@ -141,6 +141,17 @@ TEST_F(NodeGraphWindowInspectorTest, AMaterialPreviewsOnItsSphereAndATextureOnIt
     ASSERT_TRUE(pumpUntil([&] { return entry->previewComponent() == nullptr; }));
     EXPECT_FALSE(PreviewSettingsMap::instance()->isExpanded(texture));
     EXPECT_TRUE(PreviewSettingsMap::instance()->isExpanded(material));
+
+    // The material's entry, built again, opens its preview by itself, above its editor.
+    entry = show(material);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->previewComponent(), nullptr);
+    EXPECT_TRUE(entry->previewToggleButton()->getToggleState());
+    const juce::Rectangle<int> shown = entry->previewComponent()->getBounds();
+    EXPECT_EQ(shown.getX(), 12);
+    EXPECT_EQ(shown.getWidth(), entry->getWidth() - 17);
+    ASSERT_NE(entry->childEntries().size(), 0u);
+    EXPECT_EQ(entry->childEntries().front()->getY(), shown.getBottom() + 4 + 4);
 }
 
 TEST_F(NodeGraphWindowInspectorTest, AScriptIsLoadedAndRunAndAScatterListTypedIn)
