@@ -295,23 +295,21 @@ void NodePreviewComponent::rerender()
         requestPreview();
 }
 
-bool NodePreviewComponent::postedToMessageThread(void (NodePreviewComponent::*call)())
+void NodePreviewComponent::later(void (NodePreviewComponent::*call)())
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        return false;
-    // A flush on another thread: the call follows on the message thread, unless the component
-    // went meanwhile.
     juce::MessageManager::callAsync([target = self, call] {
         if (auto* preview = dynamic_cast<NodePreviewComponent*>(target.get()))
             (preview->*call)();
     });
-    return true;
 }
 
 void NodePreviewComponent::itemChanged()
 {
-    if (postedToMessageThread(&NodePreviewComponent::itemChanged))
-        return;
+    later(&NodePreviewComponent::renderChangedItem);
+}
+
+void NodePreviewComponent::renderChangedItem()
+{
     rerender();
     repaintMarker();
 }
@@ -333,8 +331,11 @@ void NodePreviewComponent::setPixelsPerMetre(float value)
 
 void NodePreviewComponent::preferencesChanged()
 {
-    if (postedToMessageThread(&NodePreviewComponent::preferencesChanged))
-        return;
+    later(&NodePreviewComponent::followPreferences);
+}
+
+void NodePreviewComponent::followPreferences()
+{
     if (customResolution->getToggleState())
         return;
     const float preferred = preferredDensity();

@@ -50,11 +50,13 @@ public:
     // Its item's deletion: the component shows nothing from then on.
     void notify(const ChangeEvent& event, void* userData) override;
 
-    // The item's preview shader system was recompiled. From another thread (a flush there) the
-    // call is carried over to the message thread.
+    // The item's preview shader system was recompiled: it renders again. The map calls it from
+    // the flush, under the change manager's lock, on whichever thread flushed; the render starts
+    // from the message loop, so no job is filed under that lock (the render engine takes it
+    // after the job manager's when it builds its target).
     void itemChanged();
-    // The local preferences changed: without a custom resolution, it follows theirs. As above
-    // from another thread.
+    // The local preferences changed: without a custom resolution it follows theirs, as above
+    // from the message loop.
     void preferencesChanged();
     // The two names of the previous two, as the inspector's map calls them.
     void restartRender() { itemChanged(); }
@@ -121,7 +123,10 @@ private:
     void repaintMarker() { repaint(markerX, markerY, markerSize, markerSize); }
     void repaintScale() { repaint(getHeight() + 18, 4, 25, getHeight() - 8); }
     void adoptDensity(float value);
-    bool postedToMessageThread(void (NodePreviewComponent::*call)());
+    // Calls the member from the message loop, unless the component has gone by then.
+    void later(void (NodePreviewComponent::*call)());
+    void renderChangedItem();
+    void followPreferences();
     static float preferredDensity();
     static PreviewJobManager* jobs();
     static PreviewSettingsMap* settingsMap();

@@ -6,6 +6,8 @@
 
 #include "render/RenderEngineTestSupport.h"
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include "base/TestPatience.h"
@@ -41,6 +43,14 @@ protected:
     static bool delivered(NodePreviewComponent& preview)
     {
         return pumpUntil([&] { return preview.currentJob() == 0 && preview.image().isValid() && !preview.isDirty(); });
+    }
+
+    // Every message posted so far has been handled.
+    static void handlePosted()
+    {
+        auto handled = std::make_shared<std::atomic<bool>>(false);
+        juce::MessageManager::callAsync([handled] { *handled = true; });
+        ASSERT_TRUE(pumpUntil([&] { return handled->load(); }));
     }
 
     bool anyThreadPreviewing()
@@ -111,6 +121,15 @@ TEST_F(NodePreviewTest, AMaterialRendersItsImageAndTheLayoutFollowsTheWidth)
     preview.setSize(500, 68);
     ASSERT_TRUE(delivered(preview));
     EXPECT_EQ(preview.image().getWidth(), 60);
+
+    // Without a custom resolution it follows the preference.
+    Node* local = localPreferencesNode();
+    local->attributes().valueById(A_MAT_PREVIEW_DPI).setFloat(1000.0f);
+    local->attributes().noteWrite(local->attributes().valueById(A_MAT_PREVIEW_DPI));
+    local->evaluate(true);
+    ASSERT_TRUE(pumpUntil([&] { return preview.pixelsPerMetre() == 1000.0f; }));
+    EXPECT_NEAR(preview.resolutionBox().getValue(), 25.4, 1e-4);
+    ASSERT_TRUE(delivered(preview));
 }
 
 TEST_F(NodePreviewTest, FewerSamplesStartNothingAndMoreStartOrRaiseAJob)
@@ -223,10 +242,14 @@ TEST_F(NodePreviewTest, SettingsLastPerItemUntilItGoesAndOnlyRealChangesRenderAg
         ASSERT_TRUE(delivered(preview));
         // A flush that changes nothing of the material renders nothing.
         ChangeManager::update();
+        handlePosted();
         EXPECT_EQ(preview.currentJob(), 0u);
-        // A changed colour recompiles it: the component renders again.
+        EXPECT_FALSE(preview.isDirty());
+        // A changed colour recompiles it: the component renders again, from the message loop.
         material->pin(P_DIFFUSE).writeFloat3({0.9f, 0.1f, 0.1f}, 2);
         ChangeManager::update();
+        EXPECT_EQ(preview.currentJob(), 0u);
+        handlePosted();
         EXPECT_TRUE(preview.currentJob() != 0u || preview.isDirty());
         ASSERT_TRUE(delivered(preview));
         preview.setPreviewSize(80);
