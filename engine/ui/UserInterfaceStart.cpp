@@ -8,6 +8,7 @@
 #include "ui/grapheditor/NodeItemComponent.h"
 #include "ui/grapheditor/OutlinerComponent.h"
 #include "ui/inspector/NodeStackComponent.h"
+#include "ui/inspector/PreviewSettingsMap.h"
 #include "ui/panes/WorkPaneComponent.h"
 #include "ui/RenderTargetManager.h"
 #include "ui/ToolkitFileDialogs.h"
@@ -17,6 +18,7 @@
 
 namespace {
 ToolkitFileDialogs fileDialogsOfToolkit;
+std::unique_ptr<PreviewSettingsMap> previewSettings;
 } // namespace
 
 std::unique_ptr<AppLookAndFeel> installLookAndFeel()
@@ -43,10 +45,14 @@ void startUserInterface()
     ProjectManager::setBackgroundDialog(&SetBackgroundComponent::showDialog);
     RenderTargetManager::createInstance();
     setFileDialogs(&fileDialogsOfToolkit);
+    previewSettings = std::make_unique<PreviewSettingsMap>();
+    PreviewSettingsMap::setInstance(previewSettings.get());
 }
 
 void stopUserInterface()
 {
+    PreviewSettingsMap::setInstance(nullptr);
+    previewSettings.reset();
     if (fileDialogs() == &fileDialogsOfToolkit)
         setFileDialogs(nullptr);
     RenderTargetManager::deleteInstance();
