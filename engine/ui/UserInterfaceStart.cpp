@@ -1,6 +1,8 @@
 #include "ui/UserInterfaceStart.h"
 
 #include "base/FileDialogs.h"
+#include "import/FileMesh.h"
+#include "nodetypes/GeometryArchive.h"
 #include "nodes/NodeBoxMeasure.h"
 #include "project/ProjectManager.h"
 #include "render/RenderEngine.h"
@@ -9,6 +11,7 @@
 #include "ui/grapheditor/OutlinerComponent.h"
 #include "ui/inspector/NodeStackComponent.h"
 #include "ui/panes/WorkPaneComponent.h"
+#include "ui/preferences/GeometryPreferencesPanel.h"
 #include "ui/RenderTargetManager.h"
 #include "ui/ToolkitFileDialogs.h"
 #include "ui/viewport/RenderViewComponent.h"
@@ -43,10 +46,14 @@ void startUserInterface()
     ProjectManager::setBackgroundDialog(&SetBackgroundComponent::showDialog);
     RenderTargetManager::createInstance();
     setFileDialogs(&fileDialogsOfToolkit);
+    FileMesh::setSettingsEditor(&GeometryPreferencesPanel::editFileSettings);
+    GeometryArchive::setImportSettingsEditor(&GeometryPreferencesPanel::editItemSettings);
 }
 
 void stopUserInterface()
 {
+    GeometryArchive::setImportSettingsEditor(nullptr);
+    FileMesh::setSettingsEditor(nullptr);
     if (fileDialogs() == &fileDialogsOfToolkit)
         setFileDialogs(nullptr);
     RenderTargetManager::deleteInstance();
