@@ -20,9 +20,12 @@ namespace preferencesTest
 class ImportAttributes
 {
 public:
-    explicit ImportAttributes(std::initializer_list<const AttributeInfoSet*> sets)
+    explicit ImportAttributes(const std::vector<const AttributeInfoSet*>& sets)
     {
-        for (const AttributeInfo& info : joinAttributeInfos(sets))
+        std::vector<AttributeInfo> joined;
+        for (const AttributeInfoSet* set : sets)
+            joined.insert(joined.end(), set->data(), set->data() + set->count());
+        for (const AttributeInfo& info : joined)
         {
             bool seen = false;
             for (const AttributeInfo& kept : infos)
