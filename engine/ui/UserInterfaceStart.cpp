@@ -12,6 +12,7 @@
 #include "ui/inspector/NodeStackComponent.h"
 #include "ui/panes/WorkPaneComponent.h"
 #include "ui/preferences/GeometryPreferencesPanel.h"
+#include "ui/preferences/PreferencePanelComponent.h"
 #include "ui/RenderTargetManager.h"
 #include "ui/ToolkitFileDialogs.h"
 #include "ui/viewport/RenderViewComponent.h"
@@ -48,10 +49,12 @@ void startUserInterface()
     setFileDialogs(&fileDialogsOfToolkit);
     FileMesh::setSettingsEditor(&GeometryPreferencesPanel::editFileSettings);
     GeometryArchive::setImportSettingsEditor(&GeometryPreferencesPanel::editItemSettings);
+    ProjectManager::setPreferencesDialog(&PreferencePanelComponent::showDialog);
 }
 
 void stopUserInterface()
 {
+    ProjectManager::setPreferencesDialog(nullptr);
     GeometryArchive::setImportSettingsEditor(nullptr);
     FileMesh::setSettingsEditor(nullptr);
     if (fileDialogs() == &fileDialogsOfToolkit)
