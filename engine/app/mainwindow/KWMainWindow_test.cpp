@@ -16,6 +16,7 @@
 #include "ui/StatusBarComponent.h"
 #include "render/RenderEngine.h"
 #include "ui/WorkPaneRegistry.h"
+#include "ui/preferences/SettingsDialogWindow.h"
 #include "ui/viewport/RenderViewComponent.h"
 
 namespace mainWindowTest
@@ -254,6 +255,40 @@ TEST_F(MainWindowTest, TheManualOpensInTheDefaultBrowser)
         << opened.loadFileAsString();
     setenv("PATH", previous.c_str(), 1);
     folder.deleteRecursively();
+}
+
+// Ctrl+, and Edit's last item open the Preferences dialog centred on the window.
+TEST_F(MainWindowTest, PreferencesOpenCentredOnTheWindow)
+{
+    for (const bool fromTheMenu : {false, true})
+    {
+        ModalWatchdog watchdog(displayWait);
+        juce::Rectangle<int> shown;
+        std::string title;
+        actWhen(
+            [] {
+                auto* dialog = shownDialog<SettingsDialogWindow>();
+                return dialog != nullptr && windowIsActive(*dialog);
+            },
+            [&] {
+                auto* dialog = shownDialog<SettingsDialogWindow>();
+                shown = dialog->getScreenBounds();
+                title = dialog->getName().toStdString();
+                xdotool("key Escape");
+            },
+            "the preferences dialog");
+        if (fromTheMenu)
+            window->menuItemSelected(KWMainWindow::preferences, 1);
+        else
+            xdotool("key ctrl+comma");
+        EXPECT_TRUE(pumpUntil([&] { return !shown.isEmpty() && shownDialog<SettingsDialogWindow>() == nullptr; }));
+        EXPECT_FALSE(watchdog.fired()) << "Escape cancels the dialog, whatever has the focus";
+        EXPECT_EQ(title, "Preferences") << fromTheMenu;
+        const juce::Point<int> centre = window->getContentComponent()->getScreenBounds().getCentre();
+        EXPECT_NEAR(shown.getCentreX(), centre.x, 2) << fromTheMenu;
+        EXPECT_NEAR(shown.getCentreY(), centre.y, 40) << fromTheMenu;
+        endRunningActions();
+    }
 }
 
 } // namespace mainWindowTest

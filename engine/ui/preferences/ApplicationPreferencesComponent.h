@@ -11,6 +11,7 @@
 
 #include "ui/NumericBox.h"
 #include "ui/preferences/PreferenceControls.h"
+#include "ui/preferences/SettingsComponent.h"
 
 class Node;
 
@@ -43,8 +44,9 @@ private:
     std::vector<std::unique_ptr<juce::ToggleButton>> toggles;
     std::vector<std::unique_ptr<NumericBox>> boxes;
     juce::ToggleButton statistics{"Enable statistics"};
-    juce::TextEditor scriptDirectory;
-    juce::TextEditor localDatabase;
+    // Return and Escape in the fields go on to the dialog's buttons.
+    SettingsTextEditor scriptDirectory;
+    SettingsTextEditor localDatabase;
     juce::TextButton browse{"browse"};
     juce::TextButton localDatabaseBrowse{"browse"};
     juce::TextButton calculate;

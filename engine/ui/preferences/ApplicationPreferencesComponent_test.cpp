@@ -114,6 +114,7 @@ TEST_F(ApplicationPreferencesTest, EscapeFromTheCalculatorStillCopiesItsValue)
         "the calculator");
     page.calculateButton().triggerClick();
     guiTest::pumpUntil([&] { return page.boxFor(A_MAT_PREVIEW_DPI)->getValue() == 150; });
+    EXPECT_FALSE(watchdog.fired());
     EXPECT_EQ(title, "Calculate pixel density");
     EXPECT_EQ(page.boxFor(A_MAT_PREVIEW_DPI)->getValue(), 150);
 }

@@ -34,6 +34,7 @@ TEST_F(ArgumentErrorDialogTest, TheMessageShowsReadOnlyAndOkEndsTheDialogWithZer
                      },
                      "the argument error dialog");
     EXPECT_EQ(window->runModalLoop(), 0);
+    EXPECT_FALSE(watchdog.fired());
     EXPECT_EQ(shown, "unknown option --frobnicate");
     EXPECT_TRUE(readOnly);
 }

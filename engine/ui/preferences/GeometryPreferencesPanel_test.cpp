@@ -236,6 +236,7 @@ TEST_F(GeometryPreferencesPanelTest, TheFileSettingsDialogStoresOnlyOnOk)
             keys);
         EXPECT_EQ(GeometryPreferencesPanel::editFileSettings(*file, true, "Import settings for box.obj", *target),
                   confirmed);
+        EXPECT_FALSE(watchdog.fired()) << keys;
         EXPECT_EQ(title, "Import settings for box.obj");
         EXPECT_TRUE(compact) << "a file with materials shows only the smoothing toggle of the OBJ options";
         EXPECT_EQ(target->valueById(A_OBJIMP_SMOOTH_GROUPS_AS_BOUNDARIES).getBool(), confirmed) << keys;
@@ -267,6 +268,7 @@ TEST_F(GeometryPreferencesPanelTest, ANewArchiveAsksForItsSettingsWhenThePrefere
             },
             keys);
         EXPECT_EQ(archive->confirmSettingsOfNewArchive(), confirmed) << keys;
+        EXPECT_FALSE(watchdog.fired()) << keys;
         EXPECT_EQ(title, "Import settings for scene.abc");
         EXPECT_EQ(archive->attributes().valueById(A_ABCIMP_SUBDIV_ALL_MESHES).getBool(), confirmed) << keys;
         guiTest::endRunningActions();

@@ -76,6 +76,7 @@ protected:
         ProjectManager::instance()->setDialogParent(&host);
         ProjectManager::instance()->showPreferences();
         ProjectManager::instance()->setDialogParent(nullptr);
+        EXPECT_FALSE(watchdog.fired()) << "the test's input ended the dialog";
         guiTest::endRunningActions();
     }
 };

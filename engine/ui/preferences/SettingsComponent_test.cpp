@@ -108,6 +108,7 @@ TEST_F(SettingsComponentTest, ReturnConfirmsEscapeCancelsAndClosingGivesZero)
             c.keys);
         EXPECT_EQ(SettingsDialogWindow::showModal(frame, nullptr, "Keys", false), c.result) << c.keys;
         EXPECT_EQ(content.editor.getText(), c.text) << c.keys;
+        EXPECT_FALSE(watchdog.fired()) << c.keys;
         guiTest::endRunningActions();
     }
 
