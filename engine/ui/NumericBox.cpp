@@ -133,9 +133,9 @@ void NumericBox::setStep(double stepValue)
 
 void NumericBox::setValue(double newValue, bool notify)
 {
-    // Compared once clamped: a box whose range was set after its value clamps that value too.
+    // The same value again changes nothing, unless the range was set after it and excludes it.
     const double clamped = newValue < minimum ? minimum : std::min(maximum, newValue);
-    if (float(clamped) == float(value))
+    if (float(newValue) == float(value) && float(clamped) == float(value))
         return;
     value = clamped;
     const AppLookAndFeel& look = AppLookAndFeel::get();
