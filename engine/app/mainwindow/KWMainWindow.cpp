@@ -513,7 +513,10 @@ void KWMainWindow::menuItemSelected(int id, int)
             projects->resetProject();
         return;
     case openProject: loadProject({}); return;
-    case preferences: return; // the preferences dialog is not part of this window yet
+    case preferences:
+        if (projects != nullptr)
+            projects->showPreferences();
+        return;
     case cut:
         ApplicationActions::copySelectedItems();
         ApplicationActions::deleteSelectedItems();
@@ -589,7 +592,10 @@ bool KWMainWindow::keyPressed(const juce::KeyPress& key, juce::Component*)
         ProjectManager* projects = ProjectManager::instance();
         switch (letter)
         {
-        case ',': return true; // the preferences dialog is not part of this window yet
+        case ',':
+            if (projects != nullptr)
+                projects->showPreferences();
+            return true;
         case 'C': copyWithMessage(); return true;
         case 'F': return true;
         case 'N':

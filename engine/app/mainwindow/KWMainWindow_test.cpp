@@ -24,6 +24,7 @@
 #include "ui/panes/WorkPaneComponent.h"
 #include "ui/panes/WorkPaneToolbar.h"
 #include "ui/panes/WorkPaneToolbarItemFactory.h"
+#include "ui/preferences/SettingsDialogWindow.h"
 #include "ui/viewport/RenderViewComponent.h"
 
 namespace mainWindowTest
@@ -504,6 +505,40 @@ TEST_F(MaximisedPaneTest, PanesOutsideASplitAreRefusedAndAStoredMaximisedPaneIsS
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->node()->attributes().valueById(A_TYPE).getInt(), 2);
     EXPECT_EQ(again->getParentComponent(), &area());
+}
+
+// Ctrl+, and Edit's last item open the Preferences dialog centred on the window.
+TEST_F(MainWindowTest, PreferencesOpenCentredOnTheWindow)
+{
+    for (const bool fromTheMenu : {false, true})
+    {
+        ModalWatchdog watchdog(displayWait);
+        juce::Rectangle<int> shown;
+        std::string title;
+        actWhen(
+            [] {
+                auto* dialog = shownDialog<SettingsDialogWindow>();
+                return dialog != nullptr && windowIsActive(*dialog);
+            },
+            [&] {
+                auto* dialog = shownDialog<SettingsDialogWindow>();
+                shown = dialog->getScreenBounds();
+                title = dialog->getName().toStdString();
+                xdotool("key Escape");
+            },
+            "the preferences dialog");
+        if (fromTheMenu)
+            window->menuItemSelected(KWMainWindow::preferences, 1);
+        else
+            xdotool("key ctrl+comma");
+        EXPECT_TRUE(pumpUntil([&] { return !shown.isEmpty() && shownDialog<SettingsDialogWindow>() == nullptr; }));
+        EXPECT_FALSE(watchdog.fired()) << "Escape cancels the dialog, whatever has the focus";
+        EXPECT_EQ(title, "Preferences") << fromTheMenu;
+        const juce::Point<int> centre = window->getContentComponent()->getScreenBounds().getCentre();
+        EXPECT_NEAR(shown.getCentreX(), centre.x, 2) << fromTheMenu;
+        EXPECT_NEAR(shown.getCentreY(), centre.y, 40) << fromTheMenu;
+        endRunningActions();
+    }
 }
 
 } // namespace mainWindowTest
