@@ -1,21 +1,9 @@
 #include "ui/inspector/GeometryArchiveComponent.h"
 
-#include <atomic>
-
-#include "nodes/NodeGraph.h"
+#include "nodetypes/GeometryArchive.h"
 #include "ui/MiniIconButton.h"
 #include "ui/inspector/FileButtonIcons.h"
 #include "ui/inspector/ItemEdit.h"
-
-namespace geometryArchiveComponentDetail
-{
-std::atomic<GeometryArchiveComponent::SettingsEditor> settingsEditor{nullptr};
-} // namespace geometryArchiveComponentDetail
-
-void GeometryArchiveComponent::setSettingsEditor(SettingsEditor editor)
-{
-    geometryArchiveComponentDetail::settingsEditor = editor;
-}
 
 GeometryArchiveComponent::GeometryArchiveComponent(NodeGraph* archive) : ItemSubComponent(archive)
 {
@@ -53,9 +41,8 @@ void GeometryArchiveComponent::buttonClicked(juce::Button* button)
         ItemEdit::loadChosenFile(item(), true);
     else if (button == edit.get())
     {
-        auto* archive = dynamic_cast<NodeGraph*>(&item());
-        const SettingsEditor editor = geometryArchiveComponentDetail::settingsEditor;
-        if (archive != nullptr && editor != nullptr && editor(*archive))
+        auto* archive = dynamic_cast<GeometryArchive*>(&item());
+        if (archive != nullptr && archive->editImportSettings())
             archive->evaluate(true);
     }
 }

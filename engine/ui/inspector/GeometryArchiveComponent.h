@@ -13,11 +13,6 @@ class NodeGraph;
 class GeometryArchiveComponent : public ItemSubComponent, public juce::Button::Listener
 {
 public:
-    // Shows the archive's import settings dialog and applies it; true when confirmed. The
-    // archive's own dialog is registered at the user interface's start.
-    using SettingsEditor = bool (*)(NodeGraph& archive);
-    static void setSettingsEditor(SettingsEditor editor);
-
     explicit GeometryArchiveComponent(NodeGraph* archive);
     ~GeometryArchiveComponent() override;
 

@@ -13,6 +13,7 @@
 #include "project/Package.h"
 #include "project/ProjectTestSupport.h"
 #include "ui/MiniIconButton.h"
+#include "nodetypes/GeometryArchive.h"
 #include "ui/inspector/GeometryArchiveComponent.h"
 #include "ui/inspector/InspectorEditorFactory.h"
 #include "ui/inspector/InspectorTestSupport.h"
@@ -228,6 +229,19 @@ TEST_F(MeshComponentTest, TheArchiveEditorNeedsAFileToEditItsSettings)
     });
     press(editor.loadButton());
     EXPECT_EQ(title.rfind("Select archive file", 0), 0u) << title;
+    EXPECT_EQ(undoSteps(), 0u);
+
+    // The settings button opens the archive's own import settings dialog (registered by the
+    // user interface's start); a cancelled dialog changes nothing.
+    static int shown = 0;
+    shown = 0;
+    GeometryArchive::setImportSettingsEditor([](NodeItem&, const std::string& dialogTitle) {
+        shown += dialogTitle.rfind("Import settings for", 0) == 0 ? 1 : 100;
+        return false;
+    });
+    editor.buttonClicked(&editor.editButton());
+    GeometryArchive::setImportSettingsEditor(nullptr);
+    EXPECT_EQ(shown, 1);
     EXPECT_EQ(undoSteps(), 0u);
 }
 } // namespace meshComponentTest
