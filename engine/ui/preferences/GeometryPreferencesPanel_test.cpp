@@ -215,12 +215,29 @@ TEST_F(GeometryPreferencesPanelTest, ApplyingToANodeCopiesWithoutEvaluating)
         << "taken over, still waiting for an evaluation";
 }
 
+// A dialog answered by a key: each in a test of its own, since openbox, activating a dialog
+// just after another one closed, may hand the keys from it on to another window.
+struct KeyAnswer
+{
+    const char* keys;
+    bool confirmed;
+};
+
+class DialogKeyTest : public GeometryPreferencesPanelTest, public ::testing::WithParamInterface<KeyAnswer>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(ReturnAndEscape, DialogKeyTest,
+                         ::testing::Values(KeyAnswer{"Escape", false}, KeyAnswer{"Return", true}),
+                         [](const ::testing::TestParamInfo<KeyAnswer>& info) { return std::string(info.param.keys); });
+
 // The mesh's settings dialog as the hook opens it: Return stores, Escape leaves the target.
-TEST_F(GeometryPreferencesPanelTest, TheFileSettingsDialogStoresOnlyOnOk)
+TEST_P(DialogKeyTest, TheFileSettingsDialogStoresOnlyOnOk)
 {
     ImportAttributes file = bothSets();
     file->valueById(A_OBJIMP_SMOOTH_GROUPS_AS_BOUNDARIES).setBool(true);
-    for (const auto& [keys, confirmed] : {std::pair<const char*, bool>{"Escape", false}, {"Return", true}})
+    const char* keys = GetParam().keys;
+    const bool confirmed = GetParam().confirmed;
     {
         guiTest::ModalWatchdog watchdog(guiTest::displayWait);
         ImportAttributes target = bothSets();
@@ -245,7 +262,7 @@ TEST_F(GeometryPreferencesPanelTest, TheFileSettingsDialogStoresOnlyOnOk)
 }
 
 // A new archive asks first only when the local preference says so; cancelling drops it.
-TEST_F(GeometryPreferencesPanelTest, ANewArchiveAsksForItsSettingsWhenThePreferenceIsOn)
+TEST_P(DialogKeyTest, ANewArchiveAsksForItsSettingsWhenThePreferenceIsOn)
 {
     NodeGraph* graph = ProjectManager::instance()->project->sceneGraph.get();
     auto* archive = dynamic_cast<GeometryArchive*>(graph->createGraph(GT_GEOMETRYARCHIVE, 0, "scene", false, {0, 0}));
@@ -254,7 +271,8 @@ TEST_F(GeometryPreferencesPanelTest, ANewArchiveAsksForItsSettingsWhenThePrefere
     EXPECT_TRUE(archive->confirmSettingsOfNewArchive()) << "the preference is off by default";
 
     guiTest::setLocalPreference(A_GEOIMP_EDIT_PREFS_FOR_NEW_GEOMETRY, true);
-    for (const auto& [keys, confirmed] : {std::pair<const char*, bool>{"Escape", false}, {"Return", true}})
+    const char* keys = GetParam().keys;
+    const bool confirmed = GetParam().confirmed;
     {
         guiTest::ModalWatchdog watchdog(guiTest::displayWait);
         archive->attributes().valueById(A_ABCIMP_SUBDIV_ALL_MESHES).setBool(false);
