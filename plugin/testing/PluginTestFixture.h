@@ -165,6 +165,9 @@ void inFreshProcess(Body body)
         ::testing::ExitedWithCode(0), "");
 }
 
+// The render settings' key of "Lock resolution".
+constexpr UInt32 kLockResolutionKey = 1279478610;  // 'LCKR'
+
 // A session on the virtual clock: no engine thread may run in it.
 class PluginTest : public ::testing::Test
 {
