@@ -2,7 +2,8 @@
 // the calling thread, as the engine calls it) through the core message, the copy of the
 // engine's image into the view buffer and the redraw, to the end of the image area's DrawMsg.
 // Beside it, a memcpy of the same image's bytes. Both in milliseconds and refreshes per second,
-// in one run.
+// in one run. The render is paused while the refresh is measured, so that the engine's
+// threads leave the processors to it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -55,6 +56,8 @@ int main()
         std::printf("no image of %d x %d reached the viewer\n", kWidth, kHeight);
         return 1;
     }
+    // The engine's threads would share the processors with the refresh: the image stays lent.
+    Zizuza::ApiRenderEngine::pauseRendering();
     renderDlg->HostPaint();
     const HostRect rect = renderDlg->HostGadgetRect(RenderDialog::ID_AREA);
     HostCanvas canvas(std::max(rect.w, 1), std::max(rect.h, 1));
