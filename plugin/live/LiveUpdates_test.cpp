@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "core/CoreMessages.h"
 #include "core/MyPrefs.h"
 #include "cuda/standin/DriverControl.h"
@@ -189,6 +192,37 @@ TEST_F(LiveUpdateTest, InFullScreenModeBesideTheSmallWindowTheViewerOpensAsAPopU
     EXPECT_EQ(renderDlg->HostGadget(RenderDialog::ID_STATUS), nullptr) << "no status text in the menu line";
     EXPECT_EQ(renderDlg->renderArea.fitSafeFrame, 0);
     live->fullScreen = 0;
+}
+
+// The engine's callback, the send thread and the export status reach the viewer from other
+// threads: what they ask for is kept and drawn by the main thread.
+TEST_F(LiveUpdateTest, ExportMessagesAndRefreshesFromOtherThreadsAreDrawnOnTheMainThread)
+{
+    renderDlg->HostPaint();
+    std::atomic<bool> done {false};
+    std::thread other([&] {
+        for (int i = 0; i < 50; ++i)
+        {
+            renderDlg->setExportMessage(String("Updating") + String::IntToString(i), true);
+            renderDlg->refreshRenderView(1);
+            live->setExportStatus(EXPORTSTATUS_UPDATING, UPDATEFLAG_CAMERA, true);
+        }
+        done.store(true);
+    });
+    // The main thread draws meanwhile.
+    while (!done.load())
+    {
+        renderDlg->HostPaint();
+        session->runPending();
+    }
+    other.join();
+    EXPECT_TRUE(renderDlg->needRefresh.load()) << "the copy waits for the main thread";
+    session->runPending();
+    renderDlg->HostPaint();
+    EXPECT_TRUE(session->violations().empty());
+    // The newest message of any thread is the one drawn.
+    EXPECT_FALSE(renderDlg->renderArea.exportMessageText().GetStdString().empty());
+    EXPECT_EQ(renderDlg->renderArea.exportMessageText(), live->pendingExportMessage(nullptr));
 }
 
 } // namespace plugintest
