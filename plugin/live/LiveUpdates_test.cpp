@@ -5,6 +5,7 @@
 
 #include "core/CoreMessages.h"
 #include "core/MyPrefs.h"
+#include "core/PluginIds.h"
 #include "cuda/standin/DriverControl.h"
 #include "live/LiveUpdates.h"
 #include "live/RenderDialog.h"
@@ -70,6 +71,16 @@ TEST_F(LiveUpdateTest, SlowScansScanOnlyMaterialsAndTheCamera)
     inDragCheck.store(1);
     ProcessUpdate(29, 0);
     EXPECT_EQ(lastScanFlags, 29);
+}
+
+TEST_F(LiveUpdateTest, AnEditedObjectWithThePluginsTagScansTheGeometryAtOnce)
+{
+    BaseObject* cube = BaseObject::Alloc(Ocube);
+    doc->InsertObject(cube, nullptr, nullptr);
+    ASSERT_NE(cube->MakeTag(ID_ZIZUZA_OBJECT_TAG), nullptr);
+    lastScanFlags = 0;
+    session->objectEdited(cube);
+    EXPECT_EQ(lastScanFlags, UPDATEFLAG_GEOMETRY);
 }
 
 TEST_F(LiveUpdateTest, AScanOverTheLimitThrottlesFullScansForTenTimesItsLength)
