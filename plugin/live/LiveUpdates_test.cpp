@@ -83,6 +83,41 @@ TEST_F(LiveUpdateTest, AnEditedObjectWithThePluginsTagScansTheGeometryAtOnce)
     EXPECT_EQ(lastScanFlags, UPDATEFLAG_GEOMETRY);
 }
 
+TEST_F(LiveUpdateTest, TheViewerTakesDropsOfFilesAndOfOneMaterialOnly)
+{
+    renderDlg->HostPaint();
+    BaseMaterial* material = BaseMaterial::Alloc(Mmaterial);
+    doc->InsertMaterial(material);
+    BaseObject* cube = BaseObject::Alloc(Ocube);
+    doc->InsertObject(cube, nullptr, nullptr);
+    AutoAlloc<AtomArray> one, object, two;
+    one->Append(material);
+    object->Append(cube);
+    two->Append(material);
+    two->Append(material);
+    struct Case
+    {
+        const char* what;
+        Int32 type;
+        void* dragged;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"one material", 201, one, true}, {"one object", 201, object, false}, {"two materials", 201, two, false},
+        {"files", 202, nullptr, true},    {"browser items", 1017705, nullptr, true}, {"another drag", 204, nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        const size_t before = session->recorded("drag destination").size();
+        renderDlg->HostDrag(c.type, c.dragged, 30, 40, false);
+        EXPECT_EQ(session->recorded("drag destination").size() > before, c.taken) << c.what;
+    }
+    renderDlg->HostDrag(202, nullptr, 30, 70, true);
+    const HostRect area = renderDlg->HostGadgetRect(RenderDialog::ID_AREA);
+    EXPECT_EQ(cx, 30 - area.x);
+    EXPECT_EQ(cy, 70 - area.y) << "the drop point in the image area's pixels";
+}
+
 TEST_F(LiveUpdateTest, AScanOverTheLimitThrottlesFullScansForTenTimesItsLength)
 {
     const SubSampleMode before = ApiRenderEngine::getSubSampleMode();
