@@ -127,6 +127,19 @@ bool liveViewer(HostSession& s)
         viewer->HostSaveWindowPng(s.root() + Filename("live-viewer-window.png"));
     GePrint(String(("live-viewer: image " + numbersText({image->GetBw(), image->GetBh(), samples}) + " in live-viewer.png").c_str()));
     return true;
+// A final render as a user starts one with the plug-in's video post (1029525) in the render
+// settings: frames 1 to 3 at 32 x 24 through the host's render pipeline, their images in the
+// sandbox folder "render".
+bool finalRender(HostSession& s)
+{
+    BaseDocument* doc = s.activeDocument();
+    RenderData* rd = doc != nullptr ? doc->GetActiveRenderData() : nullptr;
+    if (rd == nullptr)
+        return false;
+    rd->InsertVideoPostLast(BaseVideoPost::Alloc(1029525));
+    const RenderRun run = s.renderFrames(doc, {1, 2, 3}, 32, 24);
+    GePrint(String(("final-render: " + std::to_string(run.frames.size()) + " frames, result " + std::to_string(Int32(run.result))).c_str()));
+    return run.result == RENDERRESULT_OK;
 }
 
 struct Entry
@@ -166,6 +179,8 @@ std::vector<Entry>& scenarios()
          renderStart},
         {"live-viewer", "calls command 1029499, which opens the plug-in's live viewer, posts 18016 (0, 0), its render start, waits up to two minutes for the engine's image with 16 samples, posts 18023 and saves the viewer's picture as live-viewer.png in the sandbox (with --show also its window's shot, live-viewer-window.png)",
          liveViewer},
+        {"final-render", "adds the plug-in's video post 1029525 to the active render settings and renders frames 1 to 3 at 32 x 24 into the sandbox folder render",
+         finalRender},
         {"sketch-window", "shows a sketch dialog in a real window (with --show), saves its shot as sketch-window.png in the sandbox and waits up to a minute for a drag in its user area",
          sketchWindow},
     };
