@@ -127,6 +127,8 @@ bool liveViewer(HostSession& s)
         viewer->HostSaveWindowPng(s.root() + Filename("live-viewer-window.png"));
     GePrint(String(("live-viewer: image " + numbersText({image->GetBw(), image->GetBh(), samples}) + " in live-viewer.png").c_str()));
     return true;
+}
+
 // A final render as a user starts one with the plug-in's video post (1029525) in the render
 // settings: frames 1 to 3 at 32 x 24 through the host's render pipeline, their images in the
 // sandbox folder "render".
