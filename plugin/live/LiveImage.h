@@ -20,6 +20,9 @@ struct LiveComposition
     bool checker = false;
 };
 
+// What the displayed pass changes: an info pass (ids from 100000) shows the checkerboard, and
+// any pass but the beauty pass hides the pictures.
+void applyDisplayPass(LiveComposition& c, int32_t renderPassId);
 // The checkerboard's grey at a pixel: 140 on even cells, 159 on odd ones.
 Int32 checkerGrey(Int32 column, Int32 row);
 // One row of width pixels, 4 bytes each, from the engine's row into out.

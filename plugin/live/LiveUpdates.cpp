@@ -187,7 +187,7 @@ Int32 CheckZizuzaCoreMessage(GeDialog* dialog, Int32 id, const BaseContainer& ms
 Int32 checkASyncUpdates()
 {
     zizuzaLive* live = RVLLIVE;
-    if (live == nullptr || !updateCompleted() ||
+    if (live == nullptr || !live->interfaceReady.load() || !updateCompleted() ||
         Zizuza::ApiRenderEngine::getCurrentChangeLevel() != Zizuza::ApiRenderEngine::getRenderImageChangeLevel())
         return 0;
     live->updateInProgress.store(0);
@@ -239,7 +239,8 @@ Int32 ProcessUpdate(Int32 flags, Int32 async)
 {
     zizuzaLive* live = RVLLIVE;
     setNeedCheck(0);
-    if (live == nullptr)
+    // Without the engine there is nothing to update, and nothing to ask it.
+    if (live == nullptr || !live->interfaceReady.load())
         return 0;
     if (!updateCompleted())
     {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "core/CoreMessages.h"
 #include "core/MyPrefs.h"
+#include "core/PluginIds.h"
 #include "cuda/standin/DriverControl.h"
 #include "live/LiveUpdates.h"
 #include "live/RenderDialog.h"
@@ -67,6 +71,51 @@ TEST_F(LiveUpdateTest, SlowScansScanOnlyMaterialsAndTheCamera)
     inDragCheck.store(1);
     ProcessUpdate(29, 0);
     EXPECT_EQ(lastScanFlags, 29);
+}
+
+TEST_F(LiveUpdateTest, AnEditedObjectWithThePluginsTagScansTheGeometryAtOnce)
+{
+    BaseObject* cube = BaseObject::Alloc(Ocube);
+    doc->InsertObject(cube, nullptr, nullptr);
+    ASSERT_NE(cube->MakeTag(ID_ZIZUZA_OBJECT_TAG), nullptr);
+    lastScanFlags = 0;
+    session->objectEdited(cube);
+    EXPECT_EQ(lastScanFlags, UPDATEFLAG_GEOMETRY);
+}
+
+TEST_F(LiveUpdateTest, TheViewerTakesDropsOfFilesAndOfOneMaterialOnly)
+{
+    renderDlg->HostPaint();
+    BaseMaterial* material = BaseMaterial::Alloc(Mmaterial);
+    doc->InsertMaterial(material);
+    BaseObject* cube = BaseObject::Alloc(Ocube);
+    doc->InsertObject(cube, nullptr, nullptr);
+    AutoAlloc<AtomArray> one, object, two;
+    one->Append(material);
+    object->Append(cube);
+    two->Append(material);
+    two->Append(material);
+    struct Case
+    {
+        const char* what;
+        Int32 type;
+        void* dragged;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"one material", 201, one, true}, {"one object", 201, object, false}, {"two materials", 201, two, false},
+        {"files", 202, nullptr, true},    {"browser items", 1017705, nullptr, true}, {"another drag", 204, nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        const size_t before = session->recorded("drag destination").size();
+        renderDlg->HostDrag(c.type, c.dragged, 30, 40, false);
+        EXPECT_EQ(session->recorded("drag destination").size() > before, c.taken) << c.what;
+    }
+    renderDlg->HostDrag(202, nullptr, 30, 70, true);
+    const HostRect area = renderDlg->HostGadgetRect(RenderDialog::ID_AREA);
+    EXPECT_EQ(cx, 30 - area.x);
+    EXPECT_EQ(cy, 70 - area.y) << "the drop point in the image area's pixels";
 }
 
 TEST_F(LiveUpdateTest, AScanOverTheLimitThrottlesFullScansForTenTimesItsLength)
@@ -189,6 +238,37 @@ TEST_F(LiveUpdateTest, InFullScreenModeBesideTheSmallWindowTheViewerOpensAsAPopU
     EXPECT_EQ(renderDlg->HostGadget(RenderDialog::ID_STATUS), nullptr) << "no status text in the menu line";
     EXPECT_EQ(renderDlg->renderArea.fitSafeFrame, 0);
     live->fullScreen = 0;
+}
+
+// The engine's callback, the send thread and the export status reach the viewer from other
+// threads: what they ask for is kept and drawn by the main thread.
+TEST_F(LiveUpdateTest, ExportMessagesAndRefreshesFromOtherThreadsAreDrawnOnTheMainThread)
+{
+    renderDlg->HostPaint();
+    std::atomic<bool> done {false};
+    std::thread other([&] {
+        for (int i = 0; i < 50; ++i)
+        {
+            renderDlg->setExportMessage(String("Updating") + String::IntToString(i), true);
+            renderDlg->refreshRenderView(1);
+            live->setExportStatus(EXPORTSTATUS_UPDATING, UPDATEFLAG_CAMERA, true);
+        }
+        done.store(true);
+    });
+    // The main thread draws meanwhile.
+    while (!done.load())
+    {
+        renderDlg->HostPaint();
+        session->runPending();
+    }
+    other.join();
+    EXPECT_TRUE(renderDlg->needRefresh.load()) << "the copy waits for the main thread";
+    session->runPending();
+    renderDlg->HostPaint();
+    EXPECT_TRUE(session->violations().empty());
+    // The newest message of any thread is the one drawn.
+    EXPECT_FALSE(renderDlg->renderArea.exportMessageText().GetStdString().empty());
+    EXPECT_EQ(renderDlg->renderArea.exportMessageText(), live->pendingExportMessage(nullptr));
 }
 
 } // namespace plugintest

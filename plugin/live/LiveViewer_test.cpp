@@ -14,7 +14,6 @@ namespace plugintest {
 
 using namespace Zizuza;
 
-constexpr UInt32 kLockResolution = 1279478610;  // 'LCKR'
 constexpr Int32 kVideoPost = 1029525;
 
 struct EngineRegionNow
@@ -214,7 +213,7 @@ protected:
 
 TEST_F(ImageAreaTest, WithLockedResolutionTheImageIsCentredAndPannedAndPressesMapBack)
 {
-    mySettings->setParameterL(String(), kLockResolution, 1.0, 0);
+    mySettings->setParameterL(String(), kLockResolutionKey, 1.0, 0);
     paintSplitImage();
     area.panX = 30;
     HostCanvas canvas(1000, 500);
@@ -226,7 +225,7 @@ TEST_F(ImageAreaTest, WithLockedResolutionTheImageIsCentredAndPannedAndPressesMa
     EXPECT_GT(left[2], 200);
     EXPECT_GT(right[0], 200);
     EXPECT_EQ(area.convMouse2BufferPos(Point2(500, 250)).x, 960.0 - 30.0);
-    mySettings->setParameterL(String(), kLockResolution, 0.0, 0);
+    mySettings->setParameterL(String(), kLockResolutionKey, 0.0, 0);
     EXPECT_EQ(area.convMouse2BufferPos(Point2(500, 250)).x, 470.0) << "unlocked, the image sits at the area's origin";
 }
 

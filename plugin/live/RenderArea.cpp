@@ -290,7 +290,6 @@ Bool cRenderArea::InputEvent(const BaseContainer& msg)
     zizuzaLive* live = RVLLIVE;
     if (live == nullptr || !live->interfaceReady.load() || !live->interactive.load())
         return false;
-    const Int32 device = msg.GetInt32(BFM_INPUT_DEVICE);
     const Int32 button = channelButton(msg.GetInt32(BFM_INPUT_CHANNEL));
     const Int32 qualifier = msg.GetInt32(BFM_INPUT_QUALIFIER);
     pressX = Int32(msg.GetFloat(BFM_INPUT_X));
@@ -327,7 +326,6 @@ Bool cRenderArea::InputEvent(const BaseContainer& msg)
         callHelpFor("live.html");
         Redraw();
     }
-    (void)device;
     return false;
 }
 

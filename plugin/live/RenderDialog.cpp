@@ -304,6 +304,7 @@ Bool openRenderDialog()
     {
         mySettings->reset();
         mySettings->setDocs(GetActiveDocument(), live->interfaceReady.load() != 0);
+        mySettings->readParametersFromScene(0);
     }
     renderDlg->setSize(live->width, live->height);
     const bool popUp = zizuzaDlg != nullptr && live->fullScreen;

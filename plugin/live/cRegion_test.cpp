@@ -85,6 +85,26 @@ TEST_F(LiveImageTest, TransparentPixelsShowTheCheckerboardOrTheBackground)
     EXPECT_EQ(out[0], 200);
 }
 
+TEST_F(LiveImageTest, AnInfoPassShowsTheCheckerboardAndOnlyTheBeautyPassThePictures)
+{
+    AutoAlloc<BaseBitmap> picture;
+    ASSERT_EQ(picture->Init(2, 2, 24), IMAGERESULT_OK);
+    struct Case
+    {
+        int32_t pass;
+        bool checker, pictures;
+    };
+    for (const Case& k : {Case {0, false, true}, Case {3, false, false}, Case {100000, true, false}, Case {100004, true, false}})
+    {
+        LiveComposition c;
+        c.background = c.foreground = picture;
+        applyDisplayPass(c, k.pass);
+        EXPECT_EQ(c.checker, k.checker) << k.pass;
+        EXPECT_EQ(c.background != nullptr, k.pictures) << k.pass;
+        EXPECT_EQ(c.foreground != nullptr, k.pictures) << k.pass;
+    }
+}
+
 TEST_F(LiveImageTest, TheForegroundBlendsByItsAlphaAndTheAlphaViewShowsTheEngineAlpha)
 {
     AutoAlloc<BaseBitmap> foreground;

@@ -59,6 +59,14 @@ Int32 checkerGrey(Int32 column, Int32 row)
     return (column / kCheckerCell + row / kCheckerCell) % 2 == 0 ? 140 : 159;
 }
 
+void applyDisplayPass(LiveComposition& c, int32_t renderPassId)
+{
+    if (renderPassId >= int32_t(kFirstInfoPass))
+        c.checker = true;
+    if (renderPassId != 0)
+        c.background = c.foreground = c.foregroundAlpha = nullptr;
+}
+
 void composeLiveRow(const uint8_t* engineRow, Int32 width, Int32 row, const LiveComposition& c, uint8_t* out)
 {
     const Int32 pictureRow = row - c.pictureOffset;
@@ -261,8 +269,8 @@ bool zizuzaLive::drawRenderImage(BaseBitmap* bitmap)
     timer.startTime(true);
     LiveComposition c;
     c.checker = mySettings != nullptr && mySettings->hasAlpha() && rvlPrefs != nullptr && rvlPrefs->lvShowAlpha != 0;
-    bool background = backgroundLoaded != 0 && backgroundPicture != nullptr;
-    bool foreground = foregroundLoaded != 0 && foregroundPicture != nullptr;
+    const bool background = backgroundLoaded != 0 && backgroundPicture != nullptr;
+    const bool foreground = foregroundLoaded != 0 && foregroundPicture != nullptr;
     if (Zizuza::ApiRenderEngine::asyncTonemapType() != Zizuza::TonemapType(0))
         Zizuza::ApiRenderEngine::setAsyncTonemapType(Zizuza::TonemapType(0));
     Zizuza::ApiArray<Zizuza::ApiRenderImage> images {};
@@ -280,15 +288,12 @@ bool zizuzaLive::drawRenderImage(BaseBitmap* bitmap)
     const Zizuza::ApiRenderImage& image = images.data[0];
     imageWidth = Int32(image.size.x);
     imageHeight = Int32(image.size.y);
-    if (image.renderPassId >= kFirstInfoPass)
-        c.checker = true;
-    if (image.renderPassId != Zizuza::RenderPassId(0))
-        background = foreground = false;
     if (bitmap->GetBw() != imageWidth || bitmap->GetBh() != imageHeight)
         bitmap->Init(imageWidth, imageHeight, 32, INITBITMAPFLAGS_0);
     c.background = background ? backgroundPicture : nullptr;
     c.foreground = foreground ? foregroundPicture : nullptr;
     c.foregroundAlpha = foreground ? foregroundPicture->GetInternalChannel() : nullptr;
+    applyDisplayPass(c, int32_t(image.renderPassId));
     c.pictureOffset = safeAreaBorder / 2;
     c.showAlpha = timerMessage != nullptr && timerMessage->showAlpha != 0;
     std::vector<uint8_t> row(size_t(std::max(imageWidth, 0)) * 4);

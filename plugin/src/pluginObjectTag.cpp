@@ -11,6 +11,8 @@
 #include "core/Main.h"
 #include "core/PluginIds.h"
 #include "core/ShaderTree.h"
+#include "live/LiveUpdates.h"
+#include "live/zizuzaLive.h"
 
 namespace {
 
@@ -156,6 +158,9 @@ Bool ZizuzaObjectTag::SetDParameter(GeListNode* node, const DescID& id, const Ge
 
 Bool ZizuzaObjectTag::Message(GeListNode* node, Int32 type, void* data)
 {
+    // A changed object reaches the live render at once, not through the send thread.
+    if (type == MSG_NODE_CHANGED)
+        ProcessUpdate(UPDATEFLAG_GEOMETRY, 0);
     if (type == MSG_DESCRIPTION_GETBITMAP)
         setBitmapButton(OBJTAG_HELP, String("helpWCmd.png"), type, data);
     else if (type == MSG_DESCRIPTION_COMMAND && data != nullptr && static_cast<DescriptionCommand*>(data)->id[0].id == OBJTAG_HELP)

@@ -165,6 +165,9 @@ void inFreshProcess(Body body)
         ::testing::ExitedWithCode(0), "");
 }
 
+// The render settings' key of "Lock resolution".
+constexpr UInt32 kLockResolutionKey = 1279478610;  // 'LCKR'
+
 // A session on the virtual clock: no engine thread may run in it.
 // A benchmark's start: a real-clock session with the plug-in's texts and the plug-in started in
 // it as the plug-in tests start it; null, after a line, when the start failed or ready says the

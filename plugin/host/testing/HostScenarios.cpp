@@ -94,6 +94,41 @@ bool renderStart(HostSession& s)
     return true;
 }
 
+// The plug-in's live viewer as a user starts it: command 1029499 opens the viewer (the
+// plug-in's dialog of layout sub-id 11999), its start posts 18016 (0, 0); once the engine's
+// image of the scene has 16 samples, 18023 has the viewer show it, and the viewer's picture goes
+// to live-viewer.png in the sandbox (with --show, its window's shot too). At most two minutes.
+bool liveViewer(HostSession& s)
+{
+    s.callCommand(1029499);
+    s.runPending();
+    GeDialog* viewer = nullptr;
+    for (GeDialog* d : GeDialog::HostOpenDialogs())
+        if (d->HostOpenArgs().pluginId == 1029499 && d->HostOpenArgs().subId == 11999)
+            viewer = d;
+    if (viewer == nullptr)
+    {
+        GePrint(String("live-viewer: the command opened no live viewer"));
+        return false;
+    }
+    SpecialEventAdd(18016, 0, 0);
+    AutoAlloc<BaseBitmap> image;
+    Int64 samples = 0;
+    if (!s.runUntil([&] { return takeFirstImage(*image, samples, 16.0f); }, 120000))
+    {
+        GePrint(String("live-viewer: no image of the scene"));
+        return false;
+    }
+    SpecialEventAdd(18023, 0, 0);
+    s.runPending();
+    if (!viewer->HostSavePng(s.root() + Filename("live-viewer.png")))
+        return false;
+    if (viewer->HostWindowId() != 0 && s.runUntil([&] { return viewer->HostWindowMapped(); }, 60000))
+        viewer->HostSaveWindowPng(s.root() + Filename("live-viewer-window.png"));
+    GePrint(String(("live-viewer: image " + numbersText({image->GetBw(), image->GetBh(), samples}) + " in live-viewer.png").c_str()));
+    return true;
+}
+
 // A final render as a user starts one with the plug-in's video post (1029525) in the render
 // settings: frames 1 to 3 at 32 x 24 through the host's render pipeline, their images in the
 // sandbox folder "render".
@@ -144,6 +179,8 @@ std::vector<Entry>& scenarios()
          }},
         {"render-start", "posts core message 18016 (1, 0), the plug-in's render start without its live viewer, waits up to two minutes for the engine's first image of the scene with 64 samples and saves it as first-image.png in the sandbox",
          renderStart},
+        {"live-viewer", "calls command 1029499, which opens the plug-in's live viewer, posts 18016 (0, 0), its render start, waits up to two minutes for the engine's image with 16 samples, posts 18023 and saves the viewer's picture as live-viewer.png in the sandbox (with --show also its window's shot, live-viewer-window.png)",
+         liveViewer},
         {"final-render", "adds the plug-in's video post 1029525 to the active render settings and renders frames 1 to 3 at 32 x 24 into the sandbox folder render",
          finalRender},
         {"sketch-window", "shows a sketch dialog in a real window (with --show), saves its shot as sketch-window.png in the sandbox and waits up to a minute for a drag in its user area",

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "core/CoreMessages.h"
+#include "core/MyPrefs.h"
+#include "export/updatemanager.h"
+#include "live/LiveUpdates.h"
+#include "live/RenderDialog.h"
+#include "live/TimerMessage.h"
+#include "settings/Settings.h"
+#include "testing/PluginTestFixture.h"
+
+namespace plugintest {
+
+using namespace Zizuza;
+
+
+// Samples of the beauty pass the engine has blended so far.
+float beautySamples()
+{
+    Vec2<uint32_t> size {};
+    uint64_t level = 0;
+    ApiArray<RenderPassStats> passes {};
+    ApiRenderEngine::getAllRenderPassesStatistics(size, level, passes);
+    float samples = 0.0f;
+    for (size_t i = 0; i < passes.size; ++i)
+        if (passes.data[i].renderPassId == 0)
+            samples = passes.data[i].blendedSamples;
+    ApiRenderEngine::freeRenderPassStatistics(passes);
+    return samples;
+}
+
+class LiveViewerRenderTest : public PluginEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+        ASSERT_TRUE(PluginStart());
+    }
+};
+
+// The user's road: the command opens the live viewer, the render starts, and each new-image
+// message brings the engine's image into the viewer, centred in its grey frame. (The box room's
+// objects are movable: their groups are placeholders still, so the camera sees the grey
+// environment.)
+TEST_F(LiveViewerRenderTest, TheViewerShowsTheEnginesImageCentredInItsFrame)
+{
+    BaseDocument* doc = session->openScene("box-room");
+    ASSERT_NE(doc, nullptr);
+    BaseContainer* rd = doc->GetActiveRenderData()->GetDataInstance();
+    rd->SetInt32(RDATA_XRES, 160);
+    rd->SetInt32(RDATA_YRES, 120);
+    session->callCommand(ID_ZIZUZA_LIVE);
+    ASSERT_NE(renderDlg, nullptr);
+    EXPECT_EQ(renderDlg->HostOpenArgs().type, DLG_TYPE_ASYNC);
+    EXPECT_EQ(renderDlg->HostOpenArgs().subId, 11999);
+    EXPECT_EQ(renderDlg->GetTitle(), String("Live Viewer 2.25 R2.1"));
+    // The toolbar's "Lock resolution", once the viewer read the scene's settings; then the
+    // user makes the window larger than the locked image.
+    mySettings->setParameterL(String(), kLockResolutionKey, 1.0, 0);
+    rvlPrefs->infoMode = 1;
+    renderDlg->Open(DLG_TYPE_ASYNC, ID_ZIZUZA_LIVE, 400, 400, 320, 260, 11999);
+    renderDlg->HostPaint();
+
+    session->postCore(MSG_ZIZUZA_START_RENDER, 0, 0);
+    cRenderArea& area = renderDlg->renderArea;
+    ASSERT_TRUE(waitFor([&] {
+        return RVLLIVE->getStatus() == RENDERSTATUS_RENDERING && sendThread->isFree() && beautySamples() >= 16.0f &&
+               area.viewBitmap->GetBw() == 160;
+    }));
+    const Int32 redraws = area.HostRedrawCount();
+    session->postCore(MSG_ZIZUZA_REFRESH_VIEW, 0, 0);
+    ASSERT_TRUE(waitFor([&] { return area.HostRedrawCount() > redraws; }));
+    EXPECT_EQ(area.viewBitmap->GetBh(), 120);
+    EXPECT_FALSE(renderDlg->needRefresh.load());
+
+    const Filename shot = session->root() + Filename("live-viewer.png");
+    ASSERT_TRUE(renderDlg->HostSavePng(shot));
+    keepToLookAt(shot, "live-viewer.png");
+    std::unique_ptr<HostCanvas> picture = renderDlg->HostPaint();
+    const HostRect at = renderDlg->HostGadgetRect(RenderDialog::ID_AREA);
+    const Int32 ix = at.x + (at.w - 160) / 2, iy = at.y + (at.h - 120) / 2;
+    int centre[4] = {}, frame[4] = {}, outside[4] = {};
+    picture->pixel(ix + 80, iy + 60, centre);
+    picture->pixel(ix - 2, iy + 60, frame);
+    picture->pixel(ix - 8, iy + 60, outside);
+    EXPECT_GT(centre[0] + centre[1] + centre[2], 300) << "the grey environment";
+    EXPECT_NEAR(frame[0], 77, 2) << "the grey frame";
+    EXPECT_EQ(frame[0], frame[2]);
+    EXPECT_LT(outside[0] + outside[1] + outside[2], 10) << "black around the frame";
+}
+
+} // namespace plugintest
