@@ -1,6 +1,7 @@
 #include "TimerMessage.h"
 
 #include "DocLinker.h"
+#include "MySceneHook.h"
 #include "api/zizuza.h"
 #include "core/ChangeFlush.h"
 #include "core/CoreMessages.h"
@@ -207,6 +208,7 @@ bool TimerMessage::startRender(Int32 viewportOnly, Int32 status)
     if (sendThread == nullptr || !sendThread->isFree() || !live->interfaceReady.load())
         return true;
     live->regionLeft = live->regionRight = live->regionTop = live->regionBottom = 0;
+    actBd = nullptr;
     live->setStatus(RENDERSTATUS_EXPORTING, 0);
     live->setInteractive(0);
     if (live->copyDocumentHeld)

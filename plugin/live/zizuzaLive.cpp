@@ -1,8 +1,10 @@
 #include "zizuzaLive.h"
 
 #include "DocLinker.h"
+#include "MySceneHook.h"
 #include "SettingsMessages.h"
 #include "api/zizuza.h"
+#include "core/Commands.h"
 #include "core/CoreMessages.h"
 #include "core/FileHelpers.h"
 #include "core/Logging.h"
@@ -231,6 +233,7 @@ void zizuzaLive::closeAll()
     closeSettingsDialog();
     writeMyPrefs(rvlPrefs);
     removeCopyedDoc();
+    deleteStoredCopyMats();
     delete matManager;
     matManager = nullptr;
     delete prevMatMgr;
@@ -376,6 +379,7 @@ Bool RegisterZizuzaLive()
     lightCollector->prepareLightCaches(100.0 * sceneScale);
     if (!RegisterTimerMessage())
         GeConsoleOut(String("Register TimerMessage ERROR!!!!"));
+    registerCommands();
     if (sendThread == nullptr)
     {
         sendThread = new SendThread();
