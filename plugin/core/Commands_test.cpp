@@ -9,7 +9,7 @@ namespace plugintest {
 
 namespace {
 
-std::vector<std::pair<std::string, std::string>> questionsOf(const HostSession& session, const std::string& kind)
+std::vector<std::pair<std::string, std::string>> commandQuestionsOf(const HostSession& session, const std::string& kind)
 {
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& q : session.questions())
@@ -84,7 +84,7 @@ TEST_F(CommandsTest, SubIdsCreationAndCommandsWithoutAController)
     registerCommands();
     for (Int32 subid : {1000, 1001, 7})
         session->callCommand(ID_CMD_DAYLIGHT, subid);
-    const auto said = questionsOf(*session, "GeOutString");
+    const auto said = commandQuestionsOf(*session, "GeOutString");
     ASSERT_EQ(said.size(), 2u);
     EXPECT_EQ(said[0].second, "Hello");
     EXPECT_EQ(said[1].second, "World");
@@ -115,7 +115,7 @@ TEST_F(CommandsTest, KiteDbIsRefusedDuringAFinalRender)
     RVLLIVE = new zizuzaLive();
     RVLLIVE->finalRenderActive.store(1);
     EXPECT_FALSE(FindPlugin(ID_CMD_KITEDB)->command->Execute(doc));
-    const auto boxes = questionsOf(*session, "MessageDialog");
+    const auto boxes = commandQuestionsOf(*session, "MessageDialog");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].second, "You can't use the KiteDb while Zizuza is rendering in Picture Viewer!");
 }
