@@ -22,7 +22,7 @@ BaseDraw* actBd = nullptr;
 namespace {
 
 constexpr Int32 kRenumberMessage = 11;
-constexpr Int32 kTextureTagMaterial = 1010;
+constexpr Int32 kHookTagMaterial = 1010;
 constexpr Int32 kNestingMark = 99002;
 // Check flags of the update processing.
 enum : Int32 { CHECK_MATERIALS = 1, CHECK_OBJECTS = 4, CHECK_OTHERS = 8, CHECK_CAMERA = 16, CHECK_ALL_BUT_LIGHTS = 29 };
@@ -87,7 +87,7 @@ std::vector<BaseMaterial*> copiedMaterials(const AtomArray* items)
     for (const HierarchyData& rec : objects)
         for (BaseTag* tag = rec.object != nullptr ? rec.object->GetFirstTag() : nullptr; tag != nullptr; tag = tag->GetNext())
             if (tag->IsInstanceOf(Ttexture))
-                addOnce(materials, static_cast<BaseMaterial*>(getParameterLink(*tag, kTextureTagMaterial, Mbase)));
+                addOnce(materials, static_cast<BaseMaterial*>(getParameterLink(*tag, kHookTagMaterial, Mbase)));
     return materials;
 }
 
