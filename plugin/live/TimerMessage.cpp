@@ -2,6 +2,7 @@
 
 #include "DocLinker.h"
 #include "MySceneHook.h"
+#include "ToolWindows.h"
 #include "api/zizuza.h"
 #include "core/ChangeFlush.h"
 #include "core/CoreMessages.h"
@@ -132,6 +133,9 @@ bool TimerMessage::dispatch(Int32 id, const BaseContainer& msg, Int32 status)
         return true;
     if (settings_.coreMessage(id, msg))
         return true;
+    Bool toolAnswer = true;
+    if (toolWindowMessage(id, msg, toolAnswer))
+        return toolAnswer;
     switch (id)
     {
     case MSG_ZIZUZA_START_RENDER:

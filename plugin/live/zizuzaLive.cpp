@@ -2,6 +2,7 @@
 
 #include "DocLinker.h"
 #include "MySceneHook.h"
+#include "ToolWindows.h"
 #include "SettingsMessages.h"
 #include "api/zizuza.h"
 #include "core/Commands.h"
@@ -231,6 +232,7 @@ void zizuzaLive::closeAll()
         sendThread = nullptr;
     }
     closeSettingsDialog();
+    closeToolWindows();
     writeMyPrefs(rvlPrefs);
     removeCopyedDoc();
     deleteStoredCopyMats();
