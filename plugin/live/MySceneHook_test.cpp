@@ -47,6 +47,8 @@ protected:
     {
         ASSERT_TRUE(registerMaterialsAndShaders());
         ASSERT_TRUE(RegisterMySceneHook());
+        matHandled.store(0);
+        oglHandled.store(0);
         RVLLIVE = new zizuzaLive();
         rvlPrefs = new MyPrefs();
         sendThread = new SendThread();

@@ -57,6 +57,12 @@ constexpr DisplayMode kDisplayModes[] = {
 
 } // namespace
 
+TimerMessage::~TimerMessage()
+{
+    if (timerMessage == this)
+        timerMessage = nullptr;
+}
+
 Bool RegisterTimerMessage()
 {
     timerMessage = new TimerMessage();
