@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginIds.h"
+#include "materials/MatLink.h"
+#include "materials/MatManager.h"
 #include "testing/PluginTestFixture.h"
 #include "testing/SceneBuilder.h"
 
