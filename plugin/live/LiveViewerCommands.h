@@ -79,6 +79,9 @@ struct LiveViewerActions
     // The chosen file; false when nothing was saved.
     bool (*savePassesAsExr)(const Filename& file) = nullptr;
     bool (*savePassesAsPsd)() = nullptr;
+    // A copy of the Live Viewer's image for the picture viewer (the caller frees it); null
+    // without an image.
+    BaseBitmap* (*copyLiveImage)() = nullptr;
 };
 extern LiveViewerActions liveViewerActions;
 
