@@ -1,5 +1,8 @@
 #include "LiveViewerCommands.h"
 
+#include "LiveUpdates.h"
+#include "MySceneHook.h"
+#include "RenderDialog.h"
 #include "SceneFileLoad.h"
 #include "api/zizuza.h"
 #include "core/Commands.h"
@@ -14,19 +17,50 @@
 #include "materials/MatConverter.h"
 #include "settings/Settings.h"
 
-// The Live Viewer's own definitions of these take their place where the viewer is built in.
-__attribute__((weak)) Int32 pickMode = 0;
-__attribute__((weak)) bool checkCamera = true;
-__attribute__((weak)) bool checkMaterial = true;
-__attribute__((weak)) bool checkLight = true;
 Int32 clay = 0;
 Int32 iconsOnRvlDlg = 1, menuOnRvlDlg = 1;
-Int32 fullScreen = 0;
 GeDialog* liveViewerWindow = nullptr;
 GeDialog* smallRenderWindow = nullptr;
-LiveViewerActions liveViewerActions;
 
 namespace {
+
+// The Live Viewer's region switch and image refresh, while it exists.
+void switchViewerRegion()
+{
+    zizuzaLive* live = RVLLIVE;
+    if (renderDlg == nullptr || live == nullptr)
+        return;
+    renderDlg->renderArea.SwitchRenderRegion(live->regionsEnabled);
+    live->processRegions();
+    renderDlg->refreshRenderView(0);
+}
+
+void refreshViewer()
+{
+    if (renderDlg != nullptr)
+        renderDlg->refreshRenderView(0);
+}
+
+// What the scene hook asks of the Live Viewer.
+class ViewerHookLink : public LiveViewerLink
+{
+public:
+    bool refreshPending() override { return renderDlg != nullptr && renderDlg->needRefresh.load(); }
+    void refreshImage() override
+    {
+        if (renderDlg == nullptr)
+            return;
+        renderDlg->needRefresh.store(false);
+        renderDlg->refreshRenderView(0);
+    }
+    bool timeChanged() override { return msgTimeChange != 0; }
+    bool processUpdate(Int32 flags, Int32 async) override
+    {
+        ProcessUpdate(flags, async);
+        return true;
+    }
+};
+ViewerHookLink viewerHookLink;
 
 struct ToolbarButton
 {
@@ -111,7 +145,7 @@ BitmapButtonCustomGui* toolbarButton(GeDialog* dialog, Int32 id)
     return dialog != nullptr ? static_cast<BitmapButtonCustomGui*>(dialog->FindCustomGui(id, CUSTOMGUI_BITMAPBUTTON)) : nullptr;
 }
 
-Int32 checkInterval()
+Int32 commandCheckInterval()
 {
     return rvlPrefs != nullptr ? rvlPrefs->lvRefreshTime : 50;
 }
@@ -209,7 +243,8 @@ bool firstPhase(GeDialog* dialog, Int32 id)
     case LV_NETWORK_SETTINGS:
     case LV_GPU_INFO: return true;
     case LV_FULL_SCREEN:
-        fullScreen ^= 1;
+        if (live != nullptr)
+            live->fullScreen ^= 1;
         updateMenus();
         MessageDialog(String("Live Viewer will be closed.\nYou should re-open the Live Viewer."));
         // The viewer closes as its close button closes it: it asks the controller, which frees
@@ -247,7 +282,7 @@ bool firstPhase(GeDialog* dialog, Int32 id)
             liveViewerActions.switchRegion();
         updateButtons(dialog);
         return true;
-    default: (void)live; return false;
+    default: return false;
     }
 }
 
@@ -260,7 +295,7 @@ Int32 lastPhase(GeDialog* dialog, Int32 id, const BaseContainer& msg)
     {
     case LV_RESTART:
         SpecialEventAdd(MSG_ZIZUZA_RESTART, UInt(reinterpret_cast<uintptr_t>(GetActiveDocument())), 0);
-        setTimers(checkInterval());
+        setTimers(commandCheckInterval());
         break;
     case LV_SAVE_EXR:
     {
@@ -279,7 +314,7 @@ Int32 lastPhase(GeDialog* dialog, Int32 id, const BaseContainer& msg)
         if (live->interfaceReady.load())
         {
             live->PauseRender(Zizuza::ApiRenderEngine::isRenderingPaused() ? 0 : 1);
-            setTimers(Zizuza::ApiRenderEngine::isRenderingPaused() ? 0 : checkInterval());
+            setTimers(Zizuza::ApiRenderEngine::isRenderingPaused() ? 0 : commandCheckInterval());
             updateButtons(dialog);
         }
         break;
@@ -308,6 +343,21 @@ Int32 lastPhase(GeDialog* dialog, Int32 id, const BaseContainer& msg)
 }
 
 } // namespace
+
+LiveViewerActions liveViewerActions {SetTimers, switchViewerRegion, refreshViewer, nullptr, nullptr, nullptr};
+
+void liveViewerOpened(GeDialog* viewer)
+{
+    liveViewerWindow = viewer;
+    liveViewerLink = &viewerHookLink;
+}
+
+void liveViewerClosed()
+{
+    liveViewerWindow = nullptr;
+    if (liveViewerLink == &viewerHookLink)
+        liveViewerLink = nullptr;
+}
 
 void createIcons(GeDialog* dialog)
 {
@@ -398,7 +448,7 @@ void updateMenu(GeDialog* dialog)
         {LV_GEOMETRY_ENABLED, p.checkGeometry}, {LV_ALL_MOVABLE, p.allMovable},         {LV_PAINT_TEXTURES, p.checkPaintTextures},
         {LV_CAMERA_BLUR, p.cameraMotionBlur},  {LV_SHOW_ALPHA, p.lvShowAlpha != 0},   {LV_OBJECT_BLUR, p.objectMotionBlur},
         {LV_VERTEX_BLUR, p.vertexMotionBlur},  {LV_NETWORK_ENABLED, false},           {LV_MATERIAL_PREVIEWS, enablePrevs.load() != 0},
-        {LV_OPENGL_PREVIEWS, enableOpengl.load() != 0}, {LV_FULL_SCREEN, fullScreen != 0},
+        {LV_OPENGL_PREVIEWS, enableOpengl.load() != 0}, {LV_FULL_SCREEN, RVLLIVE != nullptr && RVLLIVE->fullScreen != 0},
     };
     for (const auto& m : marks)
         dialog->MenuInitString(m.first, true, m.second);
@@ -426,7 +476,7 @@ Int32 CheckCommand(GeDialog* dialog, Int32 id, const BaseContainer& msg)
     {
         const bool viewportOnly = liveViewerWindow == nullptr && rvlPrefs != nullptr && rvlPrefs->overlayPower > 0.0;
         SpecialEventAdd(MSG_ZIZUZA_START_RENDER, viewportOnly ? 1 : 0, 0);
-        setTimers(checkInterval());
+        setTimers(commandCheckInterval());
         return 1;
     }
     if (live->dialogsLocked)

@@ -54,23 +54,20 @@ enum : Int32 {
     LV_SHOW_GRAPH = 10256,
 };
 
-// The flags the toolbar and menu show.
-extern Int32 pickMode;
-extern bool checkCamera, checkMaterial, checkLight;
 // The clay mode the clay button shows (0, 1, 2).
 extern Int32 clay;
 // The small render window's toolbar and menu.
 extern Int32 iconsOnRvlDlg, menuOnRvlDlg;
-// The Live Viewer is freed and opened again full screen.
-extern Int32 fullScreen;
-
-// The two windows while they exist; the windows set them when they open and clear them when
-// they go.
+// The two windows while they exist; their openers and closers set them.
 extern GeDialog* liveViewerWindow;
 extern GeDialog* smallRenderWindow;
+// The Live Viewer opened or went: the commands and the scene hook follow it.
+void liveViewerOpened(GeDialog* viewer);
+void liveViewerClosed();
 
 // What the windows offer the commands: their check timers (0 stops them), the image area's
-// region switch, the image refresh, and the render-pass files. Null: nothing happens.
+// region switch, the image refresh, and the render-pass files (which the final frames' pass
+// images provide). Null: nothing happens.
 struct LiveViewerActions
 {
     void (*setTimers)(Int32 ms) = nullptr;

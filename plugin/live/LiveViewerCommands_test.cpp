@@ -222,13 +222,13 @@ TEST_F(ViewerCommandsTest, FullScreenClosesTheViewerWithoutFreeingItInItsCommand
 {
     liveViewerWindow = &window;
     ASSERT_TRUE(session->pickMenu(window, LV_FULL_SCREEN));
-    EXPECT_EQ(fullScreen, 1);
+    EXPECT_EQ(RVLLIVE->fullScreen, 1);
     EXPECT_FALSE(window.IsOpen());
     bool told = false;
     for (const auto& q : session->questions())
         told = told || q.second == "Live Viewer will be closed.\nYou should re-open the Live Viewer.";
     EXPECT_TRUE(told);
-    fullScreen = 0;
+    RVLLIVE->fullScreen = 0;
 }
 
 } // namespace plugintest

@@ -89,6 +89,12 @@ void setImageFile(BaseList2D* texture, const String& file)
 
 } // namespace
 
+ImageAreaPick& liveImagePick()
+{
+    static ImageAreaPick pick;
+    return pick;
+}
+
 BaseContainer contextMenu(const ContextMenuState& s)
 {
     BaseContainer menu;

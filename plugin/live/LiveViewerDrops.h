@@ -63,6 +63,8 @@ struct ImageAreaPick
     Int32 infoLevel = 0;
 };
 
+// The Live Viewer image's pick state, kept across presses (the held material).
+ImageAreaPick& liveImagePick();
 // The context menu of a right press with the hit of that press; the chosen entry runs.
 void showPopup(Int32 hit, ImageAreaPick& area);
 // A file dropped (202 a file list, 205 another file, 204 a scene file) at the position; a null

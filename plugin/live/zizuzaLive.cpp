@@ -12,6 +12,7 @@
 #include "core/MyPrefs.h"
 #include "core/ResponseTable.h"
 #include "core/TextureFolders.h"
+#include "RenderDialog.h"
 #include "TimerMessage.h"
 #include "export/EnvironmentLinker.h"
 #include "export/LightCollector.h"
@@ -232,6 +233,8 @@ void zizuzaLive::closeAll()
         sendThread = nullptr;
     }
     closeSettingsDialog();
+    closeZizuzaDialog();
+    closeRenderDialog();
     closeToolWindows();
     writeMyPrefs(rvlPrefs);
     removeCopyedDoc();
@@ -272,13 +275,18 @@ void zizuzaLive::closeAll()
 
 Bool zizuzaLive::Execute(BaseDocument*)
 {
+    if (renderDlg != nullptr && renderDlg->IsOpen())
+        return true;
+    closeRenderDialog();
     if (finalRenderActive.load())
         return false;
     initResponseValues();
     LOGOUT.store(0);
     width = 400;
     height = 300;
+    setResolutionFromRenderSettings(GetActiveDocument());
     initZizuzaLive();
+    openRenderDialog();
     return true;
 }
 
