@@ -159,7 +159,9 @@ TEST_F(SceneExportTest, ARenderFailureEndsTheWaitUnfinished)
     cudaStandIn::failLaunch("do_directlighting", 1);
     ASSERT_TRUE(startAndWait(*this, *session, 0));
     cudaStandIn::clearFaults();
-    EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_FINISHED);
+    // The hub's timer may have answered the failure already, which leaves the render idle.
+    const Int32 status = RVLLIVE->getStatus();
+    EXPECT_TRUE(status == RENDERSTATUS_FINISHED || status == RENDERSTATUS_IDLE) << status;
     EXPECT_EQ(RVLLIVE->exportBusy.load(), 0);
     const std::vector<std::string> lines = session->statusLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Zizuza:Render Error"), lines.end());
