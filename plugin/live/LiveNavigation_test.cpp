@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "HostInput.h"
+#include "core/MyPrefs.h"
+#include "live/zizuzaLivePicking.h"
 #include "settings/Settings.h"
 #include "testing/PluginTestFixture.h"
 #include "testing/SceneBuilder.h"
@@ -12,6 +14,20 @@
 namespace plugintest {
 
 namespace {
+
+Zizuza::ApiNode* pickedMesh = nullptr;
+
+// The engine sees the mesh 1 unit (100 host units) ahead of the camera.
+uint32_t meshAhead(uint32_t, uint32_t, bool, Zizuza::ApiRenderEngine::PickIntersection* hits, uint32_t size)
+{
+    if (pickedMesh == nullptr || size < 1)
+        return 0;
+    hits[0] = Zizuza::ApiRenderEngine::PickIntersection {};
+    hits[0].node = pickedMesh;
+    hits[0].depth = 1.0f;
+    hits[0].position = Zizuza::Vec3<float>::make(0.0f, 0.0f, -1.0f);
+    return 1;
+}
 
 // An image area that hands its input to the navigation, as the Live Viewer's does last.
 class NavigationArea : public GeUserArea
@@ -22,6 +38,7 @@ public:
         state.pressX = Int32(msg.GetFloat(BFM_INPUT_X));
         state.pressY = Int32(msg.GetFloat(BFM_INPUT_Y));
         Global2Local(&state.pressX, &state.pressY);
+        state.viewX = state.pressX, state.viewY = state.pressY;
         lastAnswer = navigateLiveImage(*this, msg, state);
         return lastAnswer;
     }
@@ -146,6 +163,37 @@ TEST_F(NavigationTest, PanIsClampedToHalfTheImage)
     EXPECT_DOUBLE_EQ(window.area.state.panX, 100.0);
     EXPECT_DOUBLE_EQ(window.area.state.panY, -50.0);
     EXPECT_EQ(position(), Vector64(0, 0, 0));
+}
+
+// Shift selects the object under the press; with "Experimental" the drag moves it in the
+// camera's plane: dx along the camera's x axis plus dy along its y axis, scaled to the hit's
+// depth; without it the object only gets selected.
+TEST_F(NavigationTest, ShiftDragMovesThePickedObjectAlongTheCamerasAxes)
+{
+    SceneBuilder scene(doc);
+    scene.box("Box", Vector64(10)).at(Vector64(0, 0, 100));
+    BaseObject* box = scene.objectNamed("Box");
+    doc->GetRenderBaseDraw()->HostAddPick(200, 150, box);
+    pickedMesh = Zizuza::ApiNode::create(NT_GEO_MESH, *Zizuza::ApiProjectManager::rootNodeGraph(), true);
+    livePick = meshAhead;
+    window.area.state.areaWidth = 400;
+
+    rvlPrefs->experimental = false;
+    EXPECT_FALSE(drag(BFM_INPUT_MOUSELEFT, 40, -20, QSHIFT));
+    EXPECT_EQ(doc->GetActiveObject(), box);
+    EXPECT_EQ(box->GetMg().off, Vector64(0, 0, 100)) << "selected only";
+
+    rvlPrefs->experimental = true;
+    EXPECT_FALSE(drag(BFM_INPUT_MOUSELEFT, 40, -20, QSHIFT));
+    const Float aperture = camera->GetDataInstance()->GetFloat(1006, 36.0), focal = camera->GetDataInstance()->GetFloat(500, 36.0);
+    const Float fov = std::atan(0.5 * aperture / focal) / 3.1415927 * 360.0;
+    const Float k = 2.0 * std::tan(0.5 * fov * 0.017453292) * 100.0 / 400.0;
+    EXPECT_NEAR(box->GetMg().off.x, 40.0 * k, 1e-6);
+    EXPECT_NEAR(box->GetMg().off.y, 20.0 * k, 1e-6);
+    EXPECT_NEAR(box->GetMg().off.z, 100.0, 1e-6) << "the camera's plane: nothing along its view";
+    rvlPrefs->experimental = false;
+    livePick = Zizuza::ApiRenderEngine::pick;
+    pickedMesh = nullptr;
 }
 
 } // namespace plugintest
