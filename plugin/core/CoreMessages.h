@@ -30,6 +30,14 @@ enum : Int32 {
     MSG_ZIZUZA_ADD_MATERIAL = 18042,
     // The help window opens, when it is not open, at a page (p1 as above).
     MSG_ZIZUZA_OPEN_HELP = 18010,
+    // The node editor and the texture manager open.
+    MSG_ZIZUZA_NODE_EDITOR = 18027,
+    MSG_ZIZUZA_TEXTURE_MANAGER = 18028,
+    // The help window and the texture manager asked to close: the controller frees them.
+    MSG_ZIZUZA_HELP_CLOSED = 18036,
+    MSG_ZIZUZA_TEXTURE_MANAGER_CLOSED = 18037,
+    // The texture manager's entry was selected (p1: the entry).
+    MSG_ZIZUZA_TEXTURE_SELECTED = 18013,
 
     // The message hub's own vocabulary.
     // The interactive render start (p1: 1 renders for the host viewport without the viewer).

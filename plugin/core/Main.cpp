@@ -6,6 +6,7 @@
 
 #include "Logging.h"
 #include "PluginIds.h"
+#include "live/MySceneHook.h"
 #include "live/zizuzaLive.h"
 #include "settings/ZizuzaPrefs.h"
 #include "src/ColorGui.h"
@@ -36,6 +37,7 @@ struct Registration
 };
 const Registration kRegistrations[] = {
     {"RegisterZizuzaLive", RegisterZizuzaLive},
+    {"RegisterMySceneHook", RegisterMySceneHook},
     {"RegisterVpRenderer", RegisterVpRenderer},
     {"RegisterZizuzaDiffuseMaterial", RegisterZizuzaDiffuseMaterial},
     {"RegisterZizuzaMixMaterial", RegisterZizuzaMixMaterial},

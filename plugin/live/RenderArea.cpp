@@ -1,5 +1,9 @@
 #include "RenderArea.h"
 
+#include "LiveNavigation.h"
+#include "LiveViewerDrops.h"
+#include "zizuzaLivePicking.h"
+
 #include "core/ApiChecker.h"
 #include "core/CoreMessages.h"
 #include "core/FileHelpers.h"
@@ -326,7 +330,42 @@ Bool cRenderArea::InputEvent(const BaseContainer& msg)
         callHelpFor("live.html");
         Redraw();
     }
-    return false;
+    if (button == BFM_INPUT_MOUSERIGHT && (qualifier & (QALT | QCTRL)) == 0)
+    {
+        ImageAreaPick& picks = liveImagePick();
+        picks.bufferX = bufferPos.x, picks.bufferY = bufferPos.y;
+        picks.viewX = screenPickPoint.x, picks.viewY = screenPickPoint.y;
+        picks.infoLevel = rvlPrefs != nullptr ? rvlPrefs->infoMode : 0;
+        Zizuza::ApiRenderEngine::PickIntersection pressed {};
+        showPopup(getPickIntersection(pressed, bufferPos.x, bufferPos.y), picks);
+        if (rvlPrefs != nullptr)
+            rvlPrefs->infoMode = picks.infoLevel;
+        Redraw();
+        return true;
+    }
+    (void)device;
+    return navigate(msg, button != 0);
+}
+
+Bool cRenderArea::navigate(const BaseContainer& msg, bool pressed)
+{
+    NavigationState nav;
+    nav.pressX = pressX, nav.pressY = pressY;
+    nav.areaWidth = areaWidth;
+    nav.panX = panX, nav.panY = panY;
+    nav.bufferWidth = viewBitmap != nullptr ? viewBitmap->GetBw() : 0;
+    nav.bufferHeight = viewBitmap != nullptr ? viewBitmap->GetBh() : 0;
+    nav.bufferX = bufferPos.x, nav.bufferY = bufferPos.y;
+    nav.viewX = screenPickPoint.x, nav.viewY = screenPickPoint.y;
+    if (pressed)
+    {
+        Zizuza::ApiRenderEngine::PickIntersection hit {};
+        nav.pressHit = getPickIntersection(hit, bufferPos.x, bufferPos.y) != 0;
+        nav.hitDepth = hit.depth;
+    }
+    const Bool answer = navigateLiveImage(*this, msg, nav);
+    panX = nav.panX, panY = nav.panY;
+    return answer;
 }
 
 void cRenderArea::SwitchRenderRegion(Int32)

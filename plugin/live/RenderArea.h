@@ -45,6 +45,8 @@ public:
     void Sized(Int32 w, Int32 h) override;
     void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
     Bool InputEvent(const BaseContainer& msg) override;
+    // The last stage of the input: camera, object and image navigation.
+    Bool navigate(const BaseContainer& msg, bool pressed);
     Int32 Message(const BaseContainer& msg, BaseContainer& result) override;
 
     void checkBuffer();

@@ -1,5 +1,8 @@
 #include "RenderDialog.h"
 
+#include "LiveViewerCommands.h"
+#include "LiveViewerDrops.h"
+
 #include "LiveUpdates.h"
 #include "SettingsMessages.h"
 #include "core/CoreMessages.h"
@@ -102,17 +105,18 @@ Bool RenderDialog::CreateLayout()
     zizuzaLive* live = RVLLIVE;
     const bool fullScreen = live != nullptr && live->fullScreen;
     SetTitle(String("Live Viewer ") + String(kPluginVersionText));
-    // The plug-in menu and its check marks join here, unless in full-screen mode.
+    if (!fullScreen)
+        createZizuzaMenu(this, rvlPrefs == nullptr || rvlPrefs->lvMenu ? 1 : 0);
     if (showStatusLine)
     {
         GroupBeginInMenuLine();
         AddStaticText(ID_STATUS, BFV_SCALEFIT, SizeChr(200), 0, String("..........."), 0);
         GroupEnd();
     }
-    // The toolbar's row: its buttons come with the viewer's commands.
     if (rvlPrefs != nullptr && rvlPrefs->lvIcons && !fullScreen)
     {
         GroupBegin(ID_TOOLBAR_ROW, BFH_SCALEFIT, 0, 1, String(), 0);
+        createIcons(this);
         GroupEnd();
     }
     GroupBegin(ID_AREA_GROUP, BFH_SCALEFIT | BFV_SCALEFIT, 1, 0, String("Live Viewer"), 0);
@@ -173,8 +177,16 @@ Int32 RenderDialog::Message(const BaseContainer& msg, BaseContainer& result)
                 cx = msg.GetInt32(BFM_DRAG_SCREENX);
                 cy = msg.GetInt32(BFM_DRAG_SCREENY);
                 renderArea.Screen2Local(&cx, &cy);
-                // The file and material drops onto the image come with the context menu.
-                if (type == kDragBrowser)
+                const Point2 local(cx, cy);
+                const Point2 buffer = renderArea.convMouse2BufferPos(local), view = renderArea.calculateScreenPickPoint(local);
+                if (type == kDragFiles)
+                    DropFileToLV(type, static_cast<const Filename*>(object), buffer.x, buffer.y, view.x, view.y);
+                else if (type == kDragAtoms)
+                {
+                    auto* material = static_cast<BaseMaterial*>(static_cast<AtomArray*>(object)->GetIndex(0));
+                    DropMaterialToLV(nullptr, material, buffer.x, buffer.y, view.x, view.y);
+                }
+                else if (type == kDragBrowser)
                     info(String("Content browser drop at ") + String::IntToString(cx) + String(", ") + String::IntToString(cy));
             }
             return SetDragDestination(kDragCursor);
@@ -190,12 +202,12 @@ Bool RenderDialog::CoreMessage(Int32 id, const BaseContainer& msg)
     return CheckZizuzaCoreMessage(this, id, msg) != 0;
 }
 
-Bool RenderDialog::Command(Int32, const BaseContainer&)
+Bool RenderDialog::Command(Int32 id, const BaseContainer& msg)
 {
     if (RVLLIVE == nullptr)
         return false;
     callHelpFor("live.html");
-    // The shared command handler of the toolbar and menus joins here.
+    CheckCommand(this, id, msg);
     return true;
 }
 
@@ -246,10 +258,14 @@ Bool ZizuzaDialog::CreateLayout()
     if (!GeDialog::CreateLayout())
         return false;
     SetTitle(String("Zizuza Render For Cinema 4D ") + String(kPluginVersionText));
-    // The plug-in menu, its toolbar and check marks come with the viewer's commands; the
-    // toolbar's group is here already.
-    GroupBegin(ID_TOOLBAR_GROUP, BFH_SCALEFIT, 0, 1, String(), 0);
-    GroupEnd();
+    createZizuzaMenu(this, menuOnRvlDlg);
+    if (iconsOnRvlDlg)
+        createIcons(this);
+    else
+    {
+        GroupBegin(ID_TOOLBAR_GROUP, BFH_SCALEFIT, 0, 1, String(), 0);
+        GroupEnd();
+    }
     return true;
 }
 
@@ -270,11 +286,12 @@ Bool ZizuzaDialog::CoreMessage(Int32 id, const BaseContainer& msg)
     return true;
 }
 
-Bool ZizuzaDialog::Command(Int32, const BaseContainer&)
+Bool ZizuzaDialog::Command(Int32 id, const BaseContainer& msg)
 {
     if (RVLLIVE == nullptr)
         return false;
     callHelpFor("rvldlg.html");
+    CheckCommand(this, id, msg);
     return true;
 }
 
@@ -312,6 +329,9 @@ Bool openRenderDialog()
     renderDlg->renderArea.fitSafeFrame = popUp ? 0 : 1;
     renderDlg->Open(popUp ? DLG_TYPE_ASYNC_POPUP_RESIZEABLE : DLG_TYPE_ASYNC, kDialogPlugin, kDialogPosition, kDialogPosition, live->width,
                     live->height, kViewerSubId);
+    liveViewerOpened(renderDlg);
+    updateButtons(renderDlg);
+    updateMenus();
     live->deviceManager.restoreDeviceStates(live->getStatus());
     if (!lockMessages.test_and_set(std::memory_order_acquire))
     {
@@ -327,6 +347,7 @@ void closeRenderDialog()
         return;
     if (sendThread != nullptr)
         sendThread->resetObjectLinks();
+    liveViewerClosed();
     renderDlg->KillEvents();
     renderDlg->DestroyWindow();
     delete renderDlg;
@@ -347,6 +368,9 @@ Bool openZizuzaDialog()
     if (zizuzaDlg == nullptr)
         zizuzaDlg = new ZizuzaDialog();
     zizuzaDlg->Open(DLG_TYPE_ASYNC, kDialogPlugin, kDialogPosition, kDialogPosition, 0, 0, kMainDialogSubId);
+    smallRenderWindow = zizuzaDlg;
+    updateButtons(zizuzaDlg);
+    updateMenus();
     live->deviceManager.restoreDeviceStates(live->getStatus());
     return true;
 }
@@ -356,6 +380,7 @@ void closeZizuzaDialog()
     zizuzaLive* live = RVLLIVE;
     if (zizuzaDlg == nullptr)
         return;
+    smallRenderWindow = nullptr;
     zizuzaDlg->KillEvents();
     zizuzaDlg->DestroyWindow();
     delete zizuzaDlg;

@@ -1,6 +1,8 @@
 #include "TimerMessage.h"
 
 #include "DocLinker.h"
+#include "MySceneHook.h"
+#include "ToolWindows.h"
 #include "api/zizuza.h"
 #include "core/ChangeFlush.h"
 #include "core/CoreMessages.h"
@@ -56,6 +58,12 @@ constexpr DisplayMode kDisplayModes[] = {
 };
 
 } // namespace
+
+TimerMessage::~TimerMessage()
+{
+    if (timerMessage == this)
+        timerMessage = nullptr;
+}
 
 Bool RegisterTimerMessage()
 {
@@ -135,6 +143,9 @@ bool TimerMessage::dispatch(Int32 id, const BaseContainer& msg, Int32 status)
         return true;
     if (nodeEditorCoreMessage(id))
         return true;
+    Bool toolAnswer = true;
+    if (toolWindowMessage(id, msg, toolAnswer))
+        return toolAnswer;
     switch (id)
     {
     case MSG_ZIZUZA_START_RENDER:
@@ -217,6 +228,7 @@ bool TimerMessage::startRender(Int32 viewportOnly, Int32 status)
     if (sendThread == nullptr || !sendThread->isFree() || !live->interfaceReady.load())
         return true;
     live->regionLeft = live->regionRight = live->regionTop = live->regionBottom = 0;
+    actBd = nullptr;
     live->setStatus(RENDERSTATUS_EXPORTING, 0);
     live->setInteractive(0);
     if (live->copyDocumentHeld)

@@ -11,6 +11,8 @@
 class TimerMessage : public MessageData
 {
 public:
+    // The host deletes the hub when it forgets the registration; the global goes with it.
+    ~TimerMessage() override;
     Int32 GetTimer() override { return 500; }
     Bool CoreMessage(Int32 id, const BaseContainer& msg) override;
 

@@ -3,8 +3,11 @@
 #include "nodeeditor/NodeEditorDlg.h"
 
 #include "DocLinker.h"
+#include "MySceneHook.h"
+#include "ToolWindows.h"
 #include "SettingsMessages.h"
 #include "api/zizuza.h"
+#include "core/Commands.h"
 #include "core/CoreMessages.h"
 #include "core/FileHelpers.h"
 #include "core/Logging.h"
@@ -236,8 +239,10 @@ void zizuzaLive::closeAll()
     closeZizuzaDialog();
     closeRenderDialog();
     closeNodeEditor();
+    closeToolWindows();
     writeMyPrefs(rvlPrefs);
     removeCopyedDoc();
+    deleteStoredCopyMats();
     delete matManager;
     matManager = nullptr;
     delete prevMatMgr;
@@ -391,6 +396,7 @@ Bool RegisterZizuzaLive()
     imgMngr = new ImageManager();
     if (!RegisterTimerMessage())
         GeConsoleOut(String("Register TimerMessage ERROR!!!!"));
+    registerCommands();
     if (sendThread == nullptr)
     {
         sendThread = new SendThread();

@@ -281,7 +281,9 @@ TEST_F(PluginEngineTest, StartsTheEngineOnceAndStopsItAtTheEnd)
     ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
     ASSERT_TRUE(PluginStart());
     ASSERT_NE(RVLLIVE, nullptr);
-    EXPECT_EQ(commandIds(), (std::vector<Int32> {1029499, 1029770, 1031193, 1031195}));
+    const std::vector<Int32> commands = commandIds();
+    ASSERT_EQ(commands.size(), 26u) << "the controller's four, then the 22 small commands";
+    EXPECT_EQ(std::vector<Int32>(commands.begin(), commands.begin() + 4), (std::vector<Int32> {1029499, 1029770, 1031193, 1031195}));
     EXPECT_TRUE(Zizuza::apiMode_Shared_isStarted());
     EXPECT_EQ(RVLLIVE->interfaceReady.load(), 1);
     EXPECT_EQ(RVLLIVE->engineStarted, 1);

@@ -67,7 +67,6 @@ void MatManager::reset()
         l.resetLink();
     links.FreeArray();
     clearAllApiNodes();
-    textures.clear();
     deleteTemporaryTextures();
     busy = 0;
 }

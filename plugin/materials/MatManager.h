@@ -18,12 +18,6 @@
 
 class Material;
 
-// A texture the manager knows of; nothing fills the list yet.
-struct TextureInfo
-{
-    String file;
-};
-
 class MatManager
 {
 public:
@@ -157,7 +151,6 @@ public:
     Int32 colourProfile = 0;
     BaseDocument* doc = nullptr;
     BaseDocument* renderDoc = nullptr;
-    std::vector<TextureInfo> textures;
     AutoAlloc<BaseLink> liveDoc;
     Int32 previewMode = 0;
     Int32 busy = 0;

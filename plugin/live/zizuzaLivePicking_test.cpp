@@ -1,0 +1,208 @@
+#include "live/zizuzaLivePicking.h"
+
+#include <gtest/gtest.h>
+
+#include "core/PluginIds.h"
+#include "export/updatemanager.h"
+#include "materials/MatManager.h"
+#include "testing/PluginTestFixture.h"
+#include "testing/SceneBuilder.h"
+
+namespace plugintest {
+
+namespace {
+
+// What the pickScript engine pick answers; nothing hit while node is null.
+Zizuza::ApiRenderEngine::PickIntersection pickScript {};
+std::vector<std::pair<uint32_t, uint32_t>> pickedPixels;
+
+uint32_t scriptedPick(uint32_t x, uint32_t y, bool filter, Zizuza::ApiRenderEngine::PickIntersection* hits, uint32_t size)
+{
+    pickedPixels.emplace_back(x, y);
+    if (!filter || size != 1 || pickScript.node == nullptr)
+        return 0;
+    hits[0] = pickScript;
+    return 1;
+}
+
+} // namespace
+
+// The engine runs for its nodes; the send thread's link table and the material manager's links
+// are filled as an export fills them, and the engine pick is pickScript.
+class PickingTest : public PluginEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+        ASSERT_TRUE(PluginStart());
+        ASSERT_EQ(RVLLIVE->interfaceReady.load(), 1);
+        RVLLIVE->createZizuzaDefaults();
+        doc = session->newDocument();
+        SetActiveDocument(doc);
+        RVLLIVE->setDocument(doc, doc);
+        livePick = scriptedPick;
+        pickedPixels.clear();
+        pickScript = {};
+        root = Zizuza::ApiProjectManager::rootNodeGraph();
+        mesh = Zizuza::ApiNode::create(NT_GEO_MESH, *root, true);
+        const char* names[] = {"default", "mat0"};
+        mesh->set(A_MATERIAL_NAMES, names, 2, true);
+    }
+    void TearDown() override { livePick = Zizuza::ApiRenderEngine::pick; }
+
+    // A host material converted into the engine and connected to the mesh's second input.
+    BaseMaterial* linkedMaterial(const char* name)
+    {
+        BaseMaterial* m = BaseMaterial::Alloc(ID_ZIZUZA_MATERIAL);
+        m->SetName(String(name));
+        doc->InsertMaterial(m);
+        MatLink* link = matManager->createApiMaterialWithLink(m);
+        mesh->connectToIx(1, link->outputNode != nullptr ? link->outputNode : link->materialNode, true, false);
+        return m;
+    }
+    static BaseObject* firstClone(BaseObject* generator)
+    {
+        for (BaseObject* op = generator->GetCache(); op != nullptr; op = op->GetDown() != nullptr ? op->GetDown() : op->GetNext())
+            if (op->GetCacheParent() == generator && op->GetDown() == nullptr)
+                return op;
+        return nullptr;
+    }
+    void hitMesh(float depth = 1.0f)
+    {
+        pickScript.node = mesh;
+        pickScript.pinIndex = 1;
+        pickScript.depth = depth;
+        pickScript.position = Zizuza::Vec3<float>::make(1.0f, 2.0f, 3.0f);
+    }
+
+    BaseDocument* doc = nullptr;
+    Zizuza::ApiRootNodeGraph* root = nullptr;
+    Zizuza::ApiNode* mesh = nullptr;
+};
+
+// The kinds of hit, the material of the hit input (selecting the linked object's generator),
+// and the picks that find nothing.
+TEST_F(PickingTest, HitsMapToLinkedObjectsAndMaterials)
+{
+    SceneBuilder scene(doc);
+    scene.cloner("Cloner", 2, Vector64(10, 0, 0)).begin().box("Source", Vector64(1)).end();
+    doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
+    BaseObject* cloner = scene.objectNamed("Cloner");
+    BaseObject* clone = firstClone(cloner);
+    ASSERT_NE(clone, nullptr);
+    ASSERT_EQ(clone->GetCacheParent(), cloner);
+    BaseMaterial* wood = linkedMaterial("Wood");
+    Zizuza::ApiRenderEngine::PickIntersection out {};
+
+    EXPECT_EQ(getPickIntersection(out, 10.7, 20.2), 0) << "the environment";
+    EXPECT_EQ(pickMaterial(10.0, 20.0), nullptr);
+    ASSERT_FALSE(pickedPixels.empty());
+    EXPECT_EQ(pickedPixels.front(), (std::pair<uint32_t, uint32_t>(10, 20))) << "pixels by truncation";
+    pickedPixels.clear();
+    EXPECT_EQ(getPickIntersection(out, -1.0, 5.0), 0);
+    EXPECT_EQ(getPickIntersection(out, std::nan(""), 5.0), 0);
+    EXPECT_TRUE(pickedPixels.empty()) << "no pixel is pickedPixels for outside the image";
+
+    hitMesh();
+    EXPECT_EQ(getPickIntersection(out, 10.0, 20.0), 2) << "a mesh without a host object";
+    EXPECT_EQ(out.node, mesh);
+    EXPECT_EQ(pickMaterial(10.0, 20.0), wood);
+    EXPECT_EQ(doc->GetActiveObject(), nullptr) << "no linked object: the selection stays";
+
+    // A clone's mesh: its link names the cloner, which becomes the selection.
+    sendThread->linkers[0].addLink(2, cloner, clone, mesh, clone->GetMg(), 0, 0);
+    sendThread->linkers[0].setDocument(doc);
+    sendThread->linkers[0].calcC4dObjects();
+    EXPECT_EQ(getPickIntersection(out, 10.0, 20.0), 1);
+    EXPECT_EQ(pickMaterial(10.0, 20.0), wood);
+    EXPECT_EQ(doc->GetActiveObject(), cloner);
+
+    // A drop on a clone that the viewport pick finds goes to the cloner.
+    sendThread->resetObjectLinks();
+    doc->GetRenderBaseDraw()->HostAddPick(30, 40, clone);
+    BaseMaterial* metal = BaseMaterial::Alloc(ID_ZIZUZA_MATERIAL);
+    doc->InsertMaterial(metal);
+    pickAndReplaceMaterial(10.0, 20.0, 30.0, 40.0, metal, nullptr);
+    ASSERT_NE(cloner->GetTag(Ttexture), nullptr);
+    EXPECT_EQ(static_cast<TextureTag*>(cloner->GetTag(Ttexture))->GetMaterial(), metal);
+
+    pickScript.node = Zizuza::ApiNode::create(NT_MAT_DIFFUSE, *root, true);
+    EXPECT_EQ(getPickIntersection(out, 10.0, 20.0), 0) << "a node that is no mesh";
+    EXPECT_EQ(pickMaterial(10.0, 20.0), nullptr);
+}
+
+// A focus pick at depth 2.5 with the scale 0.01 writes 250 into the tag and the camera and 2.5
+// into the engine camera's focal depth; a miss only switches autofocus off.
+TEST_F(PickingTest, FocusPickWritesTheDepthInHostUnits)
+{
+    SceneBuilder scene(doc);
+    scene.camera("Cam").tag(TagSpec {ID_ZIZUZA_CAMERA_TAG}).sceneCamera("Cam");
+    BaseObject* camera = scene.objectNamed("Cam");
+    BaseTag* tag = camera->GetTag(ID_ZIZUZA_CAMERA_TAG);
+    ASSERT_NE(tag, nullptr);
+    Zizuza::ApiNode* engineCamera = RVLLIVE->renderTarget->inputNode(P_CAMERA);
+    ASSERT_NE(engineCamera, nullptr);
+    engineCamera->setPinValue(P_AUTOFOCUS, true, true);
+    engineCamera->setPinValue(P_FOCAL_DEPTH, 7.0f, true);
+    ASSERT_DOUBLE_EQ(sceneScale, 0.01);
+
+    EXPECT_EQ(pickFocus(5.0, 5.0), 0);
+    EXPECT_FALSE(engineCamera->getPinBool(P_AUTOFOCUS));
+    EXPECT_FLOAT_EQ(engineCamera->getPinFloat(P_FOCAL_DEPTH), 7.0f) << "a miss keeps the depth";
+
+    hitMesh(2.5f);
+    EXPECT_EQ(pickFocus(5.0, 5.0), 1);
+    EXPECT_FLOAT_EQ(engineCamera->getPinFloat(P_FOCAL_DEPTH), 2.5f);
+    EXPECT_DOUBLE_EQ(tag->GetDataInstance()->GetFloat(1418), 250.0);
+    EXPECT_DOUBLE_EQ(camera->GetDataInstance()->GetFloat(1010), 250.0);
+}
+
+// selectObject through the host's viewport pick: with select 0 nothing changes; selecting the
+// active object adds no undo step. A drop on an object the engine knows assigns without a
+// restart; on one found only by the viewport pick it restarts the render.
+TEST_F(PickingTest, SelectionAndDropsThroughTheViewportPick)
+{
+    SceneBuilder scene(doc);
+    scene.box("Box", Vector64(1)).box("Other", Vector64(1));
+    BaseObject* box = scene.objectNamed("Box");
+    doc->GetRenderBaseDraw()->HostAddPick(100, 50, box);
+    BaseMaterial* wood = linkedMaterial("Wood");
+    hitMesh();
+
+    Vector64 hitPos;
+    const Int32 steps = doc->HostUndoStepCount();
+    EXPECT_EQ(selectObject(1.0, 1.0, 100.0, 50.0, 0, hitPos), box);
+    EXPECT_EQ(hitPos, Vector64(1.0, 2.0, -3.0));
+    EXPECT_EQ(doc->GetActiveObject(), nullptr);
+    EXPECT_EQ(selectObject(1.0, 1.0, 100.0, 50.0, 1, hitPos), box);
+    EXPECT_EQ(doc->GetActiveObject(), box);
+    EXPECT_EQ(doc->HostUndoStepCount(), steps + 1);
+    EXPECT_EQ(selectObject(1.0, 1.0, 100.0, 50.0, 1, hitPos), box);
+    EXPECT_EQ(doc->HostUndoStepCount(), steps + 1) << "already active";
+    EXPECT_EQ(selectObject(1.0, 1.0, 300.0, 300.0, 1, hitPos), nullptr) << "the view shows nothing there";
+
+    std::vector<Int32> messages;
+    ASSERT_TRUE(RegisterMessagePlugin(1000906, String(), 0, new CoreMessageRecorder([&](Int32 id) { messages.push_back(id); })));
+    BaseMaterial* metal = BaseMaterial::Alloc(ID_ZIZUZA_MATERIAL);
+    doc->InsertMaterial(metal);
+    pickAndReplaceMaterial(1.0, 1.0, 100.0, 50.0, metal, nullptr);
+    auto* texture = static_cast<TextureTag*>(box->GetTag(Ttexture));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetMaterial(), metal);
+    session->runPending();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), 18016), 1) << "found only by the viewport pick";
+
+    messages.clear();
+    BaseObject* other = scene.objectNamed("Other");
+    sendThread->linkers[0].addLink(2, nullptr, other, mesh, other->GetMg(), 0, 0);
+    sendThread->linkers[0].setDocument(doc);
+    sendThread->linkers[0].calcC4dObjects();
+    pickAndReplaceMaterial(1.0, 1.0, 100.0, 50.0, wood, nullptr);
+    ASSERT_NE(other->GetTag(Ttexture), nullptr);
+    EXPECT_EQ(static_cast<TextureTag*>(other->GetTag(Ttexture))->GetMaterial(), wood);
+    session->runPending();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), 18016), 0) << "the engine knows the object";
+}
+
+} // namespace plugintest
