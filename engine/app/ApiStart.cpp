@@ -37,34 +37,40 @@ public:
     // On the message thread, once the toolkit's run loop exists.
     void listen()
     {
-        descriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (descriptor >= 0)
-            juce::LinuxEventLoop::registerFdCallback(descriptor, [](int fd) {
-                eventfd_t count = 0;
-                eventfd_read(fd, &count);
-            });
+        const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (fd < 0)
+            return;
+        juce::LinuxEventLoop::registerFdCallback(fd, [](int ready) {
+            eventfd_t count = 0;
+            eventfd_read(ready, &count);
+        });
+        descriptor.store(fd);
     }
     // On the message thread, after its loop.
     void stopListening() const
     {
-        if (descriptor >= 0)
-            juce::LinuxEventLoop::unregisterFdCallback(descriptor);
+        const int fd = descriptor.load();
+        if (fd >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback(fd);
     }
+    // From the stopping thread, which may come before the message thread has listened: the
+    // descriptor is published once it is ready.
     void wake() const
     {
-        if (descriptor >= 0)
-            eventfd_write(descriptor, 1);
+        const int fd = descriptor.load();
+        if (fd >= 0)
+            eventfd_write(fd, 1);
     }
     // Once the message thread has ended.
     void close()
     {
-        if (descriptor >= 0)
-            ::close(descriptor);
-        descriptor = -1;
+        const int fd = descriptor.exchange(-1);
+        if (fd >= 0)
+            ::close(fd);
     }
 
 private:
-    int descriptor = -1;
+    std::atomic<int> descriptor{-1};
 };
 
 MessageThreadWaker messageThreadWaker;

@@ -56,7 +56,8 @@ Int32 zizuzaLive::initVpRender(BaseDocument* doc, BaseContainer* data, Int32 w, 
     finalRenderActive.store(1);
     vpFirstFrame = 1;
     analyzerInUse = 0;
-    vpFullFrames = vpIncrementalFrames = 0;
+    vpFullFrames.store(0);
+    vpIncrementalFrames.store(0);
     if (data != nullptr && data->GetInt32(VPDATA_UPDATE_MODE, 1) == 1)
     {
         if (movableMode == 1 || movableMode == 2)
