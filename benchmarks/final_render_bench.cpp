@@ -1,8 +1,9 @@
 // The final render of the "animated" scene through the host's render pipeline and the plug-in's
-// video post, frame by frame to a sample target, beside the same engine render driven through
-// the exported interface in-process: the scene exported once, then per frame a restart of the
-// engine and a wait (1 ms polls) until the beauty pass reaches the same target. Wall seconds per
-// frame of each, and the video post's overhead per frame, in one run.
+// video post, frame by frame to a sample target (each frame exported in full), beside the same
+// engine render driven through the exported interface in-process: the scene exported once, then
+// per frame a restart of the engine and a wait (1 ms polls) until the beauty pass reaches the
+// same target. Wall seconds per frame of each, and the video post's overhead per frame, in one
+// run.
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -45,6 +46,8 @@ double directPerFrame(BaseDocument* doc)
 {
     BaseDocument* copy = static_cast<BaseDocument*>(doc->GetClone(COPYFLAGS_0, nullptr));
     RVLLIVE->setResolution(kWidth, kHeight);
+    // The final render's close left every device off, as it does for the live render.
+    RVLLIVE->deviceManager.restoreDeviceStates(RVLLIVE->getStatus());
     if (!RVLLIVE->transferScene(copy, copy, 1, mySettings))
         return -1.0;
     RVLLIVE->giveUpExport();
@@ -74,7 +77,11 @@ int main()
     if (session == nullptr)
         return 1;
     BaseDocument* doc = session->openScene("animated");
-    doc->GetActiveRenderData()->InsertVideoPostLast(BaseVideoPost::Alloc(ID_ZIZUZA_VIDEO_POST));
+    BaseVideoPost* post = BaseVideoPost::Alloc(ID_ZIZUZA_VIDEO_POST);
+    // Every frame exported in full: each frame renders anew (the incremental object pass that
+    // would restart the engine for a moved object is not built yet).
+    post->GetDataInstance()->SetInt32(VP_UPDATE_MODE, 0);
+    doc->GetActiveRenderData()->InsertVideoPostLast(post);
     mySettings->setDocs(doc, true);
     mySettings->readParametersFromScene(1);
     doc->GetDataInstance()->GetContainerInstance(ID_SETTINGS_CONTAINER)->SetInt32(3003, kSamples);
@@ -91,7 +98,7 @@ int main()
         return 1;
     }
     const double direct = directPerFrame(doc);
-    std::printf("final render of %d frames of \"animated\" at %dx%d to %d samples (frame 1 exported, the others updated)\n", kFrames, kWidth,
+    std::printf("final render of %d frames of \"animated\" at %dx%d to %d samples, each frame exported\n", kFrames, kWidth,
                 kHeight, kSamples);
     std::printf("%16s %16s %16s\n", "video post s/f", "direct s/f", "overhead s/f");
     std::printf("%16.3f %16.3f %16.3f\n", videoPost, direct, videoPost - direct);

@@ -43,7 +43,6 @@ public:
                 eventfd_t count = 0;
                 eventfd_read(ready, &count);
             });
-        // The stopping thread reads it: published once the descriptor is ready.
         descriptor.store(fd, std::memory_order_release);
     }
     // On the message thread, after its loop.
@@ -53,6 +52,8 @@ public:
         if (fd >= 0)
             juce::LinuxEventLoop::unregisterFdCallback(fd);
     }
+    // From the stopping thread, which may come before the message thread has listened: the
+    // descriptor is published once it is ready.
     void wake() const
     {
         const int fd = descriptor.load(std::memory_order_acquire);

@@ -313,7 +313,7 @@ public:
     Float32 motionSampleFactor = 1.0f;
     Int32 clayModeOld = 0;
     SceneAnalyzer sceneAnalyzer;
-    Int32 vpFullFrames = 0, vpIncrementalFrames = 0;
+    std::atomic<Int32> vpFullFrames {0}, vpIncrementalFrames {0};
     // The longest waits of a final frame (host milliseconds): the engine's image of an update,
     // the material previews, an export still running at the close.
     Float imageWaitLimitMs = 120000.0;

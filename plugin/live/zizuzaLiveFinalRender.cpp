@@ -56,7 +56,8 @@ Int32 zizuzaLive::initVpRender(BaseDocument* doc, BaseContainer* data, Int32 w, 
     finalRenderActive.store(1);
     vpFirstFrame = 1;
     analyzerInUse = 0;
-    vpFullFrames = vpIncrementalFrames = 0;
+    vpFullFrames.store(0);
+    vpIncrementalFrames.store(0);
     if (data != nullptr && data->GetInt32(VPDATA_UPDATE_MODE, 1) == 1)
     {
         if (movableMode == 1 || movableMode == 2)
@@ -98,6 +99,7 @@ Int32 zizuzaLive::startVpRender(BaseDocument* doc, Float frame, BaseContainer* d
     const bool materialRecheck = data->GetBool(VPDATA_MATERIAL_RECHECK, true);
     const bool allDevices = data->GetBool(VPDATA_ALL_DEVICES);
     usedMaterialsOnly = data->GetBool(VPDATA_USED_MATERIALS) ? 1 : 0;
+    leaveUnusedMaterialsOut = usedMaterialsOnly;
     const Int32 regenerationMode = data->GetInt32(VPDATA_REGENERATION_MODE);
     clayModeOld = Int32(Zizuza::ApiRenderEngine::clayMode());
     clayMode.store(data->GetInt32(VPDATA_CLAY_MODE));
@@ -171,8 +173,9 @@ Int32 zizuzaLive::startVpRender(BaseDocument* doc, Float frame, BaseContainer* d
         matManager->busy = 0;
     if (usedMaterialsOnly && matManager != nullptr)
     {
-        GeDynamicArray<BaseMaterial*> used, second;
-        findUsedMaterials(activeDocument, used, second, 1, 0);
+        GeDynamicArray<BaseMaterial*> second;
+        matManager->unusedMaterials.FreeArray();
+        findUsedMaterials(activeDocument, matManager->unusedMaterials, second, 1, 0);
     }
     if (materialRecheck && matManager != nullptr)
         matManager->checkAndUpdate(&checker, renderCopies ? 1 : 0);
@@ -233,6 +236,7 @@ void zizuzaLive::VpRenderFinished()
     userMsg(String("Render finished..."));
     renderBreak.store(1);
     analyzerInUse = 0;
+    leaveUnusedMaterialsOut = 0;
     const Float started = GeGetMilliSeconds();
     while (getStatus() == RENDERSTATUS_EXPORTING && GeGetMilliSeconds() - started < exportWaitLimitMs)
     {

@@ -4,8 +4,8 @@
 
 #include "ImageManager.h"
 #include "core/ChangeFlush.h"
-#include "core/CoreMessages.h"
 #include "core/DescriptionHelpers.h"
+#include "core/FileHelpers.h"
 #include "core/Logging.h"
 #include "core/StatisticsTexts.h"
 #include "live/zizuzaLive.h"
@@ -238,7 +238,7 @@ Bool ZizuzaVpRenderer::Message(GeListNode* node, Int32 type, void* data)
                     container->SetFloat(VP_REGION_LEFT + i, v);
             }
             break;
-        case VP_HELP: SpecialEventAdd(MSG_ZIZUZA_OPEN_HELP, 0, 0); break;
+        case VP_HELP: callHelpFor("render.html"); break;
         case VP_BEAUTY_PASSES_OFF: selectAllPasses(container, 0, 10, false); break;
         case VP_BEAUTY_PASSES_ON: selectAllPasses(container, 0, 10, true); break;
         default: break;
