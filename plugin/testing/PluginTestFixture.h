@@ -139,6 +139,15 @@ inline void sendCommandLine(std::vector<std::string>& args)
             args[i].clear();
 }
 
+// A session on the real clock whose dialogs open in real windows on the display.
+inline HostSessionOptions realWindowOptions(const std::string& display)
+{
+    HostSessionOptions o = hosttest::failingOnViolations();
+    o.virtualClock = false;
+    o.showDisplay = display;
+    return o;
+}
+
 // A session on the virtual clock: no engine thread may run in it.
 class PluginTest : public ::testing::Test
 {

@@ -6,7 +6,8 @@
 # older releases 9 and 5), the three custom GUIs with their own; and R17 runs every registered
 # command once, 1031195 opening the settings dialog. Each run's command-line export writes its
 # package into the host's user folder; R17 starts a render of the box room without the live
-# viewer, whose first image pngcheck reads.
+# viewer, whose first image pngcheck reads, and opens the node editor on the shader tree of the
+# active material, whose picture pngcheck reads.
 # Usage: plugin_driver_test.sh HOSTDRIVER PLUGINS_FOLDER
 set -u
 driver=$1
@@ -22,7 +23,7 @@ fail() {
 run() {
     lib="$plugins/c4dzizuza_R$1/c4dzizuza_R$1.so"
     [ -f "$lib" ] || fail "no deliverable $lib"
-    out=$("$driver" --plugin "$lib" --release $1 --scene box-room --scenario $2 --root "$root/r$1-$2" -- -exportDRUX out.drux)
+    out=$("$driver" --plugin "$lib" --release $1 --scene "${scene:-box-room}" --scenario $2 --root "$root/r$1-$2" -- -exportDRUX out.drux)
     status=$?
     echo "$out"
     [ $status -eq 0 ] || fail "R$1 ($2) ended with status $status"
@@ -53,6 +54,10 @@ run 17 commands
 run 17 render-start
 echo "$out" | grep -q "^render-start: first image " || fail "R17 rendered no first image"
 pngcheck -q "$root/r17-render-start/first-image.png" || fail "the first image is no valid PNG"
+scene=shader-tree
+run 17 node-editor
+echo "$out" | grep -qxF "node-editor: Zizuza Node Editor (WIP) in node-editor.png" || fail "R17 opened no node editor"
+pngcheck -q "$root/r17-node-editor/node-editor.png" || fail "the node editor's picture is no valid PNG"
 
 nm -C "$plugins/c4dzizuza_R17/c4dzizuza_R17.so" | grep -q "IsClient()" || fail "R17 has no client test"
 if nm -C "$plugins/c4dzizuza_R14/c4dzizuza_R14.so" | grep -q "IsClient()"; then

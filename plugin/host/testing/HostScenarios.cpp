@@ -94,6 +94,28 @@ bool renderStart(HostSession& s)
     return true;
 }
 
+// The plug-in's node editor as its opener asks for it (core message 18027): the first dialog
+// that opens is saved as node-editor.png in the sandbox (its real window's shot with --show).
+bool nodeEditor(HostSession& s)
+{
+    const size_t before = GeDialog::HostOpenDialogs().size();
+    SpecialEventAdd(18027, 0, 0);
+    if (!s.runUntil([&] { return GeDialog::HostOpenDialogs().size() > before; }, 60000))
+    {
+        GePrint(String("node-editor: no dialog opened"));
+        return false;
+    }
+    GeDialog* dialog = GeDialog::HostOpenDialogs().back();
+    if (dialog->HostWindowId() != 0 && !s.runUntil([&] { return dialog->HostWindowMapped(); }, 60000))
+        return false;
+    s.runFor(200);
+    const Filename file = s.root() + Filename("node-editor.png");
+    if (!(dialog->HostWindowId() != 0 ? dialog->HostSaveWindowPng(file) : dialog->HostSavePng(file)))
+        return false;
+    GePrint(String("node-editor: ") + dialog->GetTitle() + String(" in node-editor.png"));
+    return true;
+}
+
 struct Entry
 {
     std::string name;
@@ -129,6 +151,8 @@ std::vector<Entry>& scenarios()
          }},
         {"render-start", "posts core message 18016 (1, 0), the plug-in's render start without its live viewer, waits up to two minutes for the engine's first image of the scene with 64 samples and saves it as first-image.png in the sandbox",
          renderStart},
+        {"node-editor", "posts core message 18027, the plug-in's node editor opener, and saves the dialog that opens as node-editor.png in the sandbox",
+         nodeEditor},
         {"sketch-window", "shows a sketch dialog in a real window (with --show), saves its shot as sketch-window.png in the sandbox and waits up to a minute for a drag in its user area",
          sketchWindow},
     };
