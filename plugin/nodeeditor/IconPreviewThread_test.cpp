@@ -126,6 +126,8 @@ TEST_F(NodePreviewTest, BoxesRenderThroughTheEngineOnThePreviewThread)
     // The devices run, as while the live render runs; pending material edits hold the
     // previews back, and none are pending now.
     ASSERT_TRUE(checkActivateGPUS());
+    // The document's activation reaches the editor first (it drops the queue).
+    session->runPending();
     matHandled.store(0);
     area.refreshPreviews();
     auto rendered = [](cFuncBox* b) {
@@ -135,7 +137,16 @@ TEST_F(NodePreviewTest, BoxesRenderThroughTheEngineOnThePreviewThread)
         b->releasePreview();
         return sized;
     };
-    ASSERT_TRUE(waitFor([&] { return rendered(materialBox) && rendered(marbleBox) && area.preview()->hasQueue() == 0 && finished > 0; }));
+    // A host event may drop the queue meanwhile (another document, a render start): boxes not
+    // rendered yet are queued again, as the editor queues boxes whose look may have changed.
+    ASSERT_TRUE(waitFor([&] {
+        const bool done = rendered(materialBox) && rendered(marbleBox);
+        if (!done && area.preview()->hasQueue() == 0)
+            area.refreshPreviews();
+        return done && area.preview()->hasQueue() == 0 && finished > 0;
+    }))
+        << "material " << rendered(materialBox) << ", marble " << rendered(marbleBox) << ", queued " << area.preview()->hasQueue()
+        << ", posted " << finished << ", pending edits " << matHandled.load() << ", loop " << area.preview()->isRunningLoop();
 
     struct Case
     {

@@ -13,7 +13,7 @@ constexpr double kLineHeight = 11.0;
 constexpr double kMinWidth = 50.0;
 constexpr double kMinHeight = 24.0;
 
-// The five icons, read once from the plug-in's res folder.
+// The five icons, read once from the plug-in's res folder and freed with the plug-in.
 struct BoxIcons
 {
     BaseBitmap* emptyPin = nullptr;
@@ -21,6 +21,14 @@ struct BoxIcons
     BaseBitmap* resize = nullptr;
     BaseBitmap* state1 = nullptr;
     BaseBitmap* state2 = nullptr;
+    BoxIcons() = default;
+    BoxIcons(const BoxIcons&) = delete;
+    BoxIcons& operator=(const BoxIcons&) = delete;
+    ~BoxIcons()
+    {
+        for (BaseBitmap** b : {&emptyPin, &connectedPin, &resize, &state1, &state2})
+            BaseBitmap::Free(*b);
+    }
 };
 
 BaseBitmap* loadIcon(const char* file)
@@ -36,15 +44,16 @@ BaseBitmap* loadIcon(const char* file)
 
 const BoxIcons& icons()
 {
-    static const BoxIcons loaded = [] {
-        BoxIcons i;
-        i.emptyPin = loadIcon("nodes_emptypin.png");
-        i.connectedPin = loadIcon("nodes_conpin.png");
-        i.resize = loadIcon("node_resize.png");
-        i.state1 = loadIcon("nodeState1.png");
-        i.state2 = loadIcon("nodeState2.png");
-        return i;
+    static BoxIcons loaded;
+    static const bool read = [] {
+        loaded.emptyPin = loadIcon("nodes_emptypin.png");
+        loaded.connectedPin = loadIcon("nodes_conpin.png");
+        loaded.resize = loadIcon("node_resize.png");
+        loaded.state1 = loadIcon("nodeState1.png");
+        loaded.state2 = loadIcon("nodeState2.png");
+        return true;
     }();
+    (void)read;
     return loaded;
 }
 
@@ -59,11 +68,12 @@ struct CategoryColour
     Vector64 MyPrefs::*colour;
 };
 
-const CategoryColour kHeadColours[] = {
-    {CAT_GENERATOR, &MyPrefs::generatorsColor},     {CAT_TEXTURE, &MyPrefs::texturesColor},
-    {CAT_MAP, &MyPrefs::mappingsColor},             {CAT_TRANSFORM, &MyPrefs::transProjColor},
-    {CAT_PROJECTION, &MyPrefs::transProjColor},     {CAT_MATERIAL, &MyPrefs::materialsColor},
-    {CAT_EMISSION, &MyPrefs::emissionsColor},       {CAT_MEDIUM, &MyPrefs::mediumsColor},
+// In the order in which the palette tries a button's category bits.
+const CategoryColour kCategoryColours[] = {
+    {CAT_MATERIAL, &MyPrefs::materialsColor},   {CAT_GENERATOR, &MyPrefs::generatorsColor},
+    {CAT_TEXTURE, &MyPrefs::texturesColor},     {CAT_MAP, &MyPrefs::mappingsColor},
+    {CAT_TRANSFORM, &MyPrefs::transProjColor},  {CAT_PROJECTION, &MyPrefs::transProjColor},
+    {CAT_EMISSION, &MyPrefs::emissionsColor},   {CAT_MEDIUM, &MyPrefs::mediumsColor},
     {CAT_DISPLACEMENT, &MyPrefs::displacementsColor},
 };
 
@@ -438,14 +448,18 @@ void cFuncBox::pinDuzenle(Int32 adjustHeight)
         outPin.relPos = {1 - 6 / w, 0.5 * headerHeight / h};
 }
 
+const Vector64* categoryColour(Int32 category, bool anyBit)
+{
+    for (const CategoryColour& c : kCategoryColours)
+        if (anyBit ? (category & c.category) != 0 : category == c.category)
+            return &(nodePrefs().*c.colour);
+    return nullptr;
+}
+
 void cFuncBox::applyColors()
 {
-    for (const CategoryColour& c : kHeadColours)
-        if (c.category == category)
-        {
-            headColor = nodePrefs().*c.colour;
-            return;
-        }
+    if (const Vector64* colour = categoryColour(category, false))
+        headColor = *colour;
 }
 
 void cFuncBox::renderBox(GeUserArea* area, double z, double panX, double panY)

@@ -207,6 +207,11 @@ private:
     void init();
 };
 
+// The preference colour of a category (0 to 1), null for one without: the category itself, or
+// with anyBit its first bit in the order materials, generators, textures, maps, transforms,
+// projections, emissions, mediums, displacements.
+const Vector64* categoryColour(Int32 category, bool anyBit);
+
 // The node editor's preferences, or their defaults when the plug-in has none loaded.
 class MyPrefs;
 const MyPrefs& nodePrefs();

@@ -430,10 +430,12 @@ void NodeGraphArea::assignToPreview(cFuncBox* box)
 {
     if (box == nullptr || !box->showPreview || !box->previewVisible || box->name == String(kTempMaterialName) || !previewThread)
         return;
+    // A link the manager no longer holds is not followed.
+    MatLink* link = box->matLink != nullptr && matManager != nullptr && matManager->matLinkIsValid(box->matLink) ? box->matLink : nullptr;
     PreviewJob job;
     job.node = box->apiNode;
-    job.hasLink = box->matLink != nullptr;
-    job.linkItem = box->matLink != nullptr ? box->matLink->graph : nullptr;
+    job.hasLink = link != nullptr;
+    job.linkItem = link != nullptr ? link->graph : nullptr;
     job.edge = Int32(box->zoom * box->previewSize);
     job.name = box->name;
     {

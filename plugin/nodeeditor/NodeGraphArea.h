@@ -131,6 +131,9 @@ public:
     // View.
     double getZoom() const { return zoom; }
     void calculate();
+    // Every box's material link and engine node looked up again (the manager's links move when
+    // it adds one); a box that found its engine node is queued for its preview.
+    void refreshEngineLinks();
     Int32 checkUpdates();
     void applyAllBoxes(Int32 selectedOnly, Int32 showPreview);
     void frameAll(Int32 selectedOnly);

@@ -217,6 +217,7 @@ Int32 NodeGraphArea::connectBoxes(Int32 from, Int32 to, Int32 pin, Int32 writeHo
             if (matManager != nullptr)
             {
                 matManager->checkAndUpdate(RVLLIVE != nullptr ? &RVLLIVE->checker : nullptr, 0);
+                refreshEngineLinks();
                 if (MatLink* link = matManager->getLinkBySearchNodes(sourceNode))
                 {
                     source->apiNode = link->findZizuza(sourceNode);

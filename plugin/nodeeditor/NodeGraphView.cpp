@@ -125,6 +125,11 @@ void NodeGraphArea::calculate()
         pin->source = &from->outPin;
         pin->sourceId = from->id;
     }
+    refreshEngineLinks();
+}
+
+void NodeGraphArea::refreshEngineLinks()
+{
     if (matManager == nullptr)
         return;
     for (cFuncBox* b : boxes)

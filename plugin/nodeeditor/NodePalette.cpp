@@ -18,25 +18,10 @@ const CategoryButton kCategoryButtons[] = {
     {"Oth", CAT_TRANSFORM | CAT_PROJECTION | CAT_DISPLACEMENT}, {"Ems", CAT_EMISSION}, {"Med", CAT_MEDIUM}, {"C4D", CAT_C4D},
 };
 
-struct HeadColour
-{
-    Int32 bit;
-    Vector64 MyPrefs::*colour;
-};
-const HeadColour kButtonHeads[] = {
-    {CAT_MATERIAL, &MyPrefs::materialsColor},   {CAT_GENERATOR, &MyPrefs::generatorsColor},
-    {CAT_TEXTURE, &MyPrefs::texturesColor},     {CAT_MAP, &MyPrefs::mappingsColor},
-    {CAT_TRANSFORM, &MyPrefs::transProjColor},  {CAT_PROJECTION, &MyPrefs::transProjColor},
-    {CAT_EMISSION, &MyPrefs::emissionsColor},   {CAT_MEDIUM, &MyPrefs::mediumsColor},
-    {CAT_DISPLACEMENT, &MyPrefs::displacementsColor},
-};
-
 Vector64 headColourOf(Int32 category)
 {
-    for (const HeadColour& h : kButtonHeads)
-        if (category & h.bit)
-            return nodePrefs().*h.colour;
-    return nodePrefs().buttonFillColor;
+    const Vector64* colour = categoryColour(category, true);
+    return colour != nullptr ? *colour : nodePrefs().buttonFillColor;
 }
 
 Vector64 to255(const Vector64& c)

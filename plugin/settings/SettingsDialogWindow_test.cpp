@@ -13,10 +13,7 @@ TEST(SettingsDialogWindow, CommandOpensTheRealWindowThatTakesAClick)
 {
     testDisplay::VirtualDisplay& display = testDisplay::VirtualDisplay::instance();
     ASSERT_TRUE(display.ready()) << "Xvfb with openbox did not start";
-    HostSessionOptions o = hosttest::failingOnViolations();
-    o.virtualClock = false;
-    o.showDisplay = display.name();
-    auto session = std::make_unique<HostSession>(o);
+    auto session = std::make_unique<HostSession>(realWindowOptions(display.name()));
     copyPluginTexts();
     ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
     ASSERT_TRUE(RegisterFloatSlider());

@@ -168,6 +168,15 @@ void inFreshProcess(Body body)
 // The render settings' key of "Lock resolution".
 constexpr UInt32 kLockResolutionKey = 1279478610;  // 'LCKR'
 
+// A session on the real clock whose dialogs open in real windows on the display.
+inline HostSessionOptions realWindowOptions(const std::string& display)
+{
+    HostSessionOptions o = hosttest::failingOnViolations();
+    o.virtualClock = false;
+    o.showDisplay = display;
+    return o;
+}
+
 // A session on the virtual clock: no engine thread may run in it.
 // A benchmark's start: a real-clock session with the plug-in's texts and the plug-in started in
 // it as the plug-in tests start it; null, after a line, when the start failed or ready says the

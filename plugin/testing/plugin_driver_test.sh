@@ -7,8 +7,9 @@
 # command once, 1031195 opening the settings dialog. Each run's command-line export writes its
 # package into the host's user folder; R17 starts a render of the box room without the live
 # viewer, whose first image pngcheck reads, opens the live viewer by its command, starts the
-# render there and saves the viewer's picture, which pngcheck reads, and renders three final
-# frames through the plug-in's video post, whose images pngcheck reads.
+# render there and saves the viewer's picture, which pngcheck reads, renders three final
+# frames through the plug-in's video post, whose images pngcheck reads, and opens the node
+# editor on the shader tree of the active material, whose picture pngcheck reads.
 # Usage: plugin_driver_test.sh HOSTDRIVER PLUGINS_FOLDER
 set -u
 driver=$1
@@ -24,7 +25,7 @@ fail() {
 run() {
     lib="$plugins/c4dzizuza_R$1/c4dzizuza_R$1.so"
     [ -f "$lib" ] || fail "no deliverable $lib"
-    out=$("$driver" --plugin "$lib" --release $1 --scene box-room --scenario $2 --root "$root/r$1-$2" -- -exportDRUX out.drux)
+    out=$("$driver" --plugin "$lib" --release $1 --scene "${scene:-box-room}" --scenario $2 --root "$root/r$1-$2" -- -exportDRUX out.drux)
     status=$?
     echo "$out"
     [ $status -eq 0 ] || fail "R$1 ($2) ended with status $status"
@@ -61,6 +62,10 @@ pngcheck -q "$root/r17-live-viewer/live-viewer.png" || fail "the live viewer's p
 run 17 final-render
 echo "$out" | grep -qxF "final-render: 3 frames, result 0" || fail "R17 rendered no final frames"
 pngcheck -q "$root"/r17-final-render/render/*.png || fail "a final frame is no valid PNG"
+scene=shader-tree
+run 17 node-editor
+echo "$out" | grep -qxF "node-editor: Zizuza Node Editor (WIP) in node-editor.png" || fail "R17 opened no node editor"
+pngcheck -q "$root/r17-node-editor/node-editor.png" || fail "the node editor's picture is no valid PNG"
 
 nm -C "$plugins/c4dzizuza_R17/c4dzizuza_R17.so" | grep -q "IsClient()" || fail "R17 has no client test"
 if nm -C "$plugins/c4dzizuza_R14/c4dzizuza_R14.so" | grep -q "IsClient()"; then

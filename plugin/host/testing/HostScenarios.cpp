@@ -144,6 +144,28 @@ bool finalRender(HostSession& s)
     return run.result == RENDERRESULT_OK;
 }
 
+// The plug-in's node editor as its opener asks for it (core message 18027): the first dialog
+// that opens is saved as node-editor.png in the sandbox (its real window's shot with --show).
+bool nodeEditor(HostSession& s)
+{
+    const size_t before = GeDialog::HostOpenDialogs().size();
+    SpecialEventAdd(18027, 0, 0);
+    if (!s.runUntil([&] { return GeDialog::HostOpenDialogs().size() > before; }, 60000))
+    {
+        GePrint(String("node-editor: no dialog opened"));
+        return false;
+    }
+    GeDialog* dialog = GeDialog::HostOpenDialogs().back();
+    if (dialog->HostWindowId() != 0 && !s.runUntil([&] { return dialog->HostWindowMapped(); }, 60000))
+        return false;
+    s.runFor(200);
+    const Filename file = s.root() + Filename("node-editor.png");
+    if (!(dialog->HostWindowId() != 0 ? dialog->HostSaveWindowPng(file) : dialog->HostSavePng(file)))
+        return false;
+    GePrint(String("node-editor: ") + dialog->GetTitle() + String(" in node-editor.png"));
+    return true;
+}
+
 struct Entry
 {
     std::string name;
@@ -183,6 +205,8 @@ std::vector<Entry>& scenarios()
          liveViewer},
         {"final-render", "adds the plug-in's video post 1029525 to the active render settings and renders frames 1 to 3 at 32 x 24 into the sandbox folder render",
          finalRender},
+        {"node-editor", "posts core message 18027, the plug-in's node editor opener, and saves the dialog that opens as node-editor.png in the sandbox",
+         nodeEditor},
         {"sketch-window", "shows a sketch dialog in a real window (with --show), saves its shot as sketch-window.png in the sandbox and waits up to a minute for a drag in its user area",
          sketchWindow},
     };

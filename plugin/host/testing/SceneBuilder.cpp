@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "LayerShader.h"
+
 TagSpec texture(const std::string& material, Int32 projection)
 {
     TagSpec t;
@@ -506,10 +508,34 @@ BaseDocument* BuildNamedScene(const std::string& name)
         b.document()->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_0);
         return b.release();
     }
+    if (name == "shader-tree")
+    {
+        // The box room with the box's standard material made of a shader tree, active: a
+        // layer shader in the colour whose first layer is an image and whose second layer holds
+        // a gradient, and a noise in the diffusion.
+        BaseDocument* doc = BuildNamedScene("box-room");
+        BaseMaterial* box = doc->GetFirstMaterial() ? doc->GetFirstMaterial()->GetNext() : nullptr;
+        auto* layers = box ? static_cast<LayerShader*>(BaseShader::Alloc(Xlayer)) : nullptr;
+        BaseShader* gradient = BaseShader::Alloc(Xgradient);
+        BaseShader* noise = BaseShader::Alloc(Xnoise);
+        if (layers == nullptr || gradient == nullptr || noise == nullptr)
+            return doc;
+        box->InsertShader(layers);
+        box->InsertShader(noise, layers);
+        gradient->InsertUnderLast(layers);
+        box->GetDataInstance()->SetLink(8000, layers);
+        box->GetDataInstance()->SetLink(8001, noise);
+        layers->HostAddLayer(TypeImage, BaseContainer());
+        BaseContainer shaderLayer;
+        shaderLayer.SetLink(LAYER_S_PARAM_SHADER_LINK, gradient);
+        layers->HostAddLayer(TypeShader, shaderLayer);
+        doc->SetActiveMaterial(box);
+        return doc;
+    }
     return nullptr;
 }
 
 std::vector<std::string> NamedScenes()
 {
-    return {"empty", "box-room", "instances", "cloner", "hair", "animated"};
+    return {"empty", "box-room", "instances", "cloner", "hair", "animated", "shader-tree"};
 }

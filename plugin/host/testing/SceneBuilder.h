@@ -108,7 +108,8 @@ private:
     std::map<std::string, BaseMaterial*> materials_;
 };
 
-// "empty", "box-room", "instances", "cloner", "hair", "animated"; null for any other name.
+// "empty", "box-room", "instances", "cloner", "hair", "animated", "shader-tree" (the box room whose
+// box material is an active shader tree); null for any other name.
 // The caller owns the document.
 BaseDocument* BuildNamedScene(const std::string& name);
 std::vector<std::string> NamedScenes();
