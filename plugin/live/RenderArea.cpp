@@ -343,7 +343,6 @@ Bool cRenderArea::InputEvent(const BaseContainer& msg)
         Redraw();
         return true;
     }
-    (void)device;
     return navigate(msg, button != 0);
 }
 

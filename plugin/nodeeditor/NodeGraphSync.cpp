@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "LayerShader.h"
+#include "NodeCatalogue.h"
 #include "NodeGraphArea.h"
 #include "NodeGraphSync.h"
 #include "core/HostParameters.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "NodeCatalogue.h"
 #include "NodeGraphArea.h"
 #include "core/ApiChecker.h"
 #include "core/ChangeFlush.h"
