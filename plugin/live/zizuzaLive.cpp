@@ -11,6 +11,7 @@
 #include "core/TextureFolders.h"
 #include "TimerMessage.h"
 #include "export/EnvironmentLinker.h"
+#include "export/InstanceCollector.h"
 #include "export/LightCollector.h"
 #include "export/ObjectLinker.h"
 #include "export/hairmanager.h"
@@ -255,6 +256,8 @@ void zizuzaLive::closeAll()
     mgManager = nullptr;
     delete hairMngr;
     hairMngr = nullptr;
+    delete instanceCollector;
+    instanceCollector = nullptr;
     motionProcessor.free();
     cameraMotion.removeAllStates();
     delete mySettings;
@@ -383,6 +386,7 @@ Bool RegisterZizuzaLive()
     }
     mgManager = new MgManager();
     hairMngr = new HairManager();
+    instanceCollector = new InstanceCollector();
     if (mySettings == nullptr)
         mySettings = new Settings();
     getallSubDirs();
