@@ -208,6 +208,10 @@ Int32 ObjectLink::checkUpdate(Int32 cloneTotal, BaseObject* op)
         shaderDirty = r.shaderDirty;
         tagDirty = r.tagDirty;
         mgHelper = r.mgHelper;
+        // The rebuild writes the record's visibility too: the next calls must not report it.
+        generalVisibility = r.visibility;
+        cameraVisible = r.cameraVisible;
+        shadowVisible = r.shadowVisible;
         if (cloneTotal > 0)
             cloneRatio = ratio;
         code = 5;

@@ -106,8 +106,10 @@ void SendThread::objectCollector(std::vector<HierarchyData>& list, BaseObject* c
     Int32 shaderDirty = Int32(op->GetHDirty(HDIRTYFLAGS_SHADER));
     Int32 tagDirty = Int32(op->GetHDirty(HDIRTYFLAGS_TAG));
     const Int32 matrixDirty = Int32(op->GetHDirty(HDIRTYFLAGS_OBJECT_MATRIX));
+    // The inherited texture tag's own edits; its holder's moves are the matrix's business, and
+    // counting them here would rebuild a mesh that only moved.
     if (rec.textureTag != nullptr)
-        tagDirty += Int32(rec.textureTag->GetHDirty(HDIRTYFLAGS_ALL));
+        tagDirty += Int32(rec.textureTag->GetHDirty(HDIRTYFLAGS(HDIRTYFLAGS_ALL & ~HDIRTYFLAGS_OBJECT_MATRIX)));
 
     if (matchByPath)
     {
