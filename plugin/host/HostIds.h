@@ -90,6 +90,8 @@ enum : Int32 {
     Olight = 5102,
     Ocamera = 5103,
     Osky = 5105,
+    Obackground = 5122,
+    Oforeground = 5121,
     Oparticle = 5109,
     Oinstance = 5126,
     Oline = 5137,

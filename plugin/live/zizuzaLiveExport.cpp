@@ -31,12 +31,8 @@ std::atomic<Int32> clayMode {0};
 
 namespace {
 
-// Host types the walk sorts.
-enum : Int32 {
-    Obackground = 5122,
-    Oforeground = 5121,
-    HOST_BIT_WALKED = 256,
-};
+// Top-level objects the export walked.
+enum : Int32 { HOST_BIT_WALKED = 256 };
 
 constexpr Int32 kInstanceGrowth = 50000;
 // The host command that reports an engine that did not start.
@@ -152,8 +148,8 @@ void zizuzaLive::ResetCaches()
     lights.FreeArray();
     skyObjects.FreeArray();
     hairObjects.FreeArray();
-    backgroundObject = nullptr;
-    foregroundObject = nullptr;
+    background.reset();
+    foreground.reset();
     if (lightCollector != nullptr)
         lightCollector->clear();
     // The engine project was reset with the scene: the collectors forget their nodes.
@@ -279,10 +275,10 @@ void zizuzaLive::collectRecursive(BaseObject* from, BaseObject* op, HierarchyDat
             }
             else if (type == Osky)
                 skyObjects.Push(rec);
-            else if (type == Obackground && backgroundObject == nullptr)
-                backgroundObject = op;
-            else if (type == Oforeground && foregroundObject == nullptr)
-                foregroundObject = op;
+            else if (type == Obackground && background.object() == nullptr)
+                background.setObject(op);
+            else if (type == Oforeground && foreground.object() == nullptr)
+                foreground.setObject(op);
         }
     }
     for (BaseObject* child = op->GetDown(); child != nullptr; child = child->GetNext())
@@ -417,6 +413,8 @@ void zizuzaLive::sendSceneToVazivuDodaro(Int32 singleMesh, Settings* settings)
     userMsg(String("Sending scene data....."));
     info(String("--------------------------- EXPORT LOG ---------------------------"));
     ResetAndInit(true);
+    background.setSize(width, height);
+    foreground.setSize(width, height);
     if (renderTarget == nullptr)
     {
         sendBreak.store(1);
