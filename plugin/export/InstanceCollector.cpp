@@ -229,12 +229,13 @@ Int32 InstanceCollector::checkBaseChilds(BaseDocument*, std::vector<HierarchyDat
         {
             HierarchyData& entry = n.hierarchy[i];
             entry.changed = force;
-            if (i >= m)
-                continue;
             ObjectLink& link = n.links[size_t(i)];
             link.record = &entry;
             link.name = entry.object->GetName();
-            if (link.checkUpdate(1, entry.object) != 0 || structural || force)
+            // A new link takes its part's state at once, so the next check of an unchanged
+            // base finds nothing; its part is built as new.
+            const bool fresh = i >= m;
+            if (link.checkUpdate(1, entry.object) != 0 || structural || force || fresh)
             {
                 entry.changed = 1;
                 link.dirtySum = entry.dataDirty;
