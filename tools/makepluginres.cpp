@@ -116,6 +116,44 @@ bool drawGradient(const Gradient& gradient, const std::string& folder)
     return saved;
 }
 
+// The live viewer's overlay bars: translucent dark strips with a lighter top edge, sized so
+// that the overlay's texts and progress stripe fit (the viewer scales them to its width).
+struct Bar
+{
+    const char* file;
+    int width, height;
+    unsigned char grey;
+};
+// The device bar is lighter: an idle device's name is dark, an active one's light.
+const Bar kBars[] = {{"info-bar-line.png", 800, 56, 32}, {"info-bar-memory.png", 560, 68, 32}, {"info-bar-gpu.png", 400, 30, 96}};
+
+bool drawBar(const Bar& bar, const std::string& folder)
+{
+    FIBITMAP* bitmap = FreeImage_Allocate(bar.width, bar.height, 32);
+    if (bitmap == nullptr)
+        return false;
+    for (int y = 0; y < bar.height; ++y)
+    {
+        // FreeImage's rows run bottom up: the last row is the top edge.
+        const bool edge = y == bar.height - 1;
+        BYTE* row = FreeImage_GetScanLine(bitmap, y);
+        for (int x = 0; x < bar.width; ++x)
+        {
+            BYTE* p = row + 4 * x;
+            p[FI_RGBA_RED] = edge ? 120 : bar.grey;
+            p[FI_RGBA_GREEN] = edge ? 140 : BYTE(bar.grey + 6);
+            p[FI_RGBA_BLUE] = edge ? 120 : bar.grey;
+            p[FI_RGBA_ALPHA] = edge ? 255 : 170;
+        }
+    }
+    const std::string path = folder + "/" + bar.file;
+    const bool saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0) != 0;
+    FreeImage_Unload(bitmap);
+    if (!saved)
+        std::fprintf(stderr, "makepluginres: cannot write %s\n", path.c_str());
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -131,6 +169,8 @@ int main(int argc, char** argv)
         ok = draw(icon, argv[1]) && ok;
     for (const Gradient& gradient : kGradients)
         ok = drawGradient(gradient, argv[1]) && ok;
+    for (const Bar& bar : kBars)
+        ok = drawBar(bar, argv[1]) && ok;
     FreeImage_DeInitialise();
     return ok ? 0 : 1;
 }

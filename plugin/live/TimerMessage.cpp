@@ -11,6 +11,7 @@
 #include "export/EnvironmentLinker.h"
 #include "export/hairmanager.h"
 #include "export/updatemanager.h"
+#include "live/RenderDialog.h"
 #include "live/zizuzaLive.h"
 #include "materials/MatManager.h"
 #include "settings/Settings.h"
@@ -165,12 +166,15 @@ bool TimerMessage::dispatch(Int32 id, const BaseContainer& msg, Int32 status)
 
 bool TimerMessage::closeViewer()
 {
-    // The live viewer joins the hub with its own dialog; without one there is nothing open.
     zizuzaLive* live = RVLLIVE;
+    // Freed only once the host has closed the window.
+    if (renderDlg != nullptr && renderDlg->IsOpen())
+        return true;
+    if (!live->finalRenderActive.load() && !live->apiWrapper.isRenderingPaused())
+        live->apiWrapper.pauseRendering();
+    closeRenderDialog();
     if (live->finalRenderActive.load())
         return true;
-    if (!live->apiWrapper.isRenderingPaused())
-        live->apiWrapper.pauseRendering();
     if (sendThread != nullptr)
         sendThread->resetObjectLinks();
     live->deviceManager.disableAllDevices();
@@ -184,6 +188,9 @@ bool TimerMessage::closeViewer()
 bool TimerMessage::closeMainDialog()
 {
     zizuzaLive* live = RVLLIVE;
+    if (zizuzaDlg != nullptr && zizuzaDlg->IsOpen())
+        return true;
+    closeZizuzaDialog();
     if (live->finalRenderActive.load() || renderDlg != nullptr)
         return true;
     if (!live->apiWrapper.isRenderingPaused())

@@ -9,6 +9,7 @@
 #include "core/MyPrefs.h"
 #include "core/ResponseTable.h"
 #include "core/TextureFolders.h"
+#include "RenderDialog.h"
 #include "TimerMessage.h"
 #include "export/EnvironmentLinker.h"
 #include "export/InstanceCollector.h"
@@ -230,6 +231,8 @@ void zizuzaLive::closeAll()
         sendThread = nullptr;
     }
     closeSettingsDialog();
+    closeZizuzaDialog();
+    closeRenderDialog();
     writeMyPrefs(rvlPrefs);
     removeCopyedDoc();
     delete matManager;
@@ -270,13 +273,18 @@ void zizuzaLive::closeAll()
 
 Bool zizuzaLive::Execute(BaseDocument*)
 {
+    if (renderDlg != nullptr && renderDlg->IsOpen())
+        return true;
+    closeRenderDialog();
     if (finalRenderActive.load())
         return false;
     initResponseValues();
     LOGOUT.store(0);
     width = 400;
     height = 300;
+    setResolutionFromRenderSettings(GetActiveDocument());
     initZizuzaLive();
+    openRenderDialog();
     return true;
 }
 

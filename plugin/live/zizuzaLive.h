@@ -15,6 +15,7 @@
 #include "export/motionprocessor.h"
 #include "live/DirtyChecker.h"
 #include "settings/DeviceManager.h"
+#include "live/cRegion.h"
 
 class MyPrefs;
 class DocLinker;
@@ -266,6 +267,37 @@ public:
     // The longest wait for the engine's first image of an export.
     Int32 firstImageWaitMilliseconds = 120000;
 
+    // The live viewer's render regions and its image (zizuzaLiveRegions.cpp).
+    // The display pass and its pin; the engine tonemaps the pass for the viewer.
+    void setDisplayPass(Zizuza::RenderPassId pass, Zizuza::PinId pin);
+    void enableDisplayPass(Zizuza::RenderPassId pass);
+    // The render settings' region into the engine; 1 when the engine's region changed.
+    Int32 setRenderRegionFromRenderSettings(BaseContainer* renderData);
+    // The viewer's rectangles into the engine and the video posts; restarts on a change.
+    void processRegions();
+    // The kernel's maximum samples scaled by the region's share of the image.
+    void normalizeRegionSamples();
+    // The engine's display image into the bitmap, over the pictures and the checkerboard.
+    bool drawRenderImage(BaseBitmap* bitmap);
+    GeDynamicArray<cRegion> regions;
+    Int32 regionsEnabled = 0;
+    Int32 settingsRegion = 0;
+    // Both letterbox bands of the viewer together, in pixels.
+    Int32 safeAreaBorder = 0;
+    Int32 imageWidth = 0, imageHeight = 0;
+    // Pictures behind and in front of the render, not owned; used while their flag is set.
+    BaseBitmap* backgroundPicture = nullptr;
+    BaseBitmap* foregroundPicture = nullptr;
+    Int32 backgroundLoaded = 0, foregroundLoaded = 0;
+    // Milliseconds spent copying images into the viewer, accumulated.
+    Float drawTimer = 0.0;
+    // The live viewer without menu and toolbar, opened as a pop-up beside the small window.
+    Int32 fullScreen = 0;
+    // A scan was refused because the engine had not taken the last change.
+    Int32 updatePending = 0;
+    // The last core message was the host's interaction message 200000073.
+    Int32 hostInteraction = 0;
+
 private:
     myTimer updateTimer;
     std::mutex updateTimerMutex;
@@ -286,7 +318,8 @@ public:
 class OpenZizuzaDialogCmd : public CommandData
 {
 public:
-    Bool Execute(BaseDocument* doc) override { return true; }
+    // Opens the small render window.
+    Bool Execute(BaseDocument* doc) override;
 };
 
 // Opens the settings dialog when the controller exists.

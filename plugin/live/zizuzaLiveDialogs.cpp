@@ -1,6 +1,8 @@
 // The host's saved layout bringing the plug-in's dialogs back at host start.
 #include "zizuzaLive.h"
 
+#include "RenderDialog.h"
+
 #include "SettingsMessages.h"
 #include "TimerMessage.h"
 #include "core/ChangeFlush.h"
@@ -46,12 +48,29 @@ Bool zizuzaLive::RestoreLayout(void* data)
     switch (subId)
     {
     case LAYOUT_LIVE_VIEWER:
-    case LAYOUT_MAIN_DIALOG:
-        // The live viewer and the main dialog come back with their own dialogs; without the
-        // engine neither can.
+    {
+        // Without the engine the live viewer cannot come back.
         if (!interfaceReady.load())
             InitFromRestoreLayout();
-        return false;
+        if (!interfaceReady.load())
+            return false;
+        if (renderDlg == nullptr)
+            renderDlg = new RenderDialog();
+        renderDlg->restoredFromLayout = true;
+        const Bool restored = renderDlg->RestoreLayout(ID_ZIZUZA_LIVE, LAYOUT_LIVE_VIEWER, data);
+        setInteractive(1);
+        return restored;
+    }
+    case LAYOUT_MAIN_DIALOG:
+        if (!interfaceReady.load())
+            InitFromRestoreLayout();
+        if (!interfaceReady.load())
+            return false;
+        if (zizuzaDlg == nullptr)
+            zizuzaDlg = new ZizuzaDialog();
+        zizuzaDlg->RestoreLayout(ID_ZIZUZA_LIVE, LAYOUT_MAIN_DIALOG, data);
+        deviceManager.disableAllDevices();
+        return true;
     case LAYOUT_SETTINGS:
         if (!interfaceReady.load())
             InitFromRestoreLayout();

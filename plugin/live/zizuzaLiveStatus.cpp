@@ -1,6 +1,8 @@
 // The controller's export message, render status word and user message display.
 #include "zizuzaLive.h"
 
+#include "RenderDialog.h"
+
 #include "core/CoreMessages.h"
 #include "core/Logging.h"
 
@@ -110,6 +112,7 @@ void zizuzaLive::displayRenderStatus(Int32)
     if (getStatus() != RENDERSTATUS_NOT_INITIALISED)
         statusWord = renderStatusWord(getStatus());
     takeNewestStatusLine(lastStatusLine);
+    renderDlg->SetString(RenderDialog::ID_STATUS, statusWord + String("  ") + lastStatusLine);
 }
 
 void zizuzaLive::startUpdateTimer()

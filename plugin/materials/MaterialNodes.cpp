@@ -353,7 +353,7 @@ void MatManager::convertMainMaterial(BaseMaterial* material, MatLink* link, Zizu
     else
         makeFloatTexInternal(node, P_ROUGHNESS, getParameterReal(*material, 2532, 0.0));
 
-    optional(kFilmWidth);
+    optional(materialNodes::kFilmWidth);
 
     if (kind & (DIFFUSE | SPECULAR))
     {
@@ -378,8 +378,8 @@ void MatManager::convertMainMaterial(BaseMaterial* material, MatLink* link, Zizu
     if (kind & DIFFUSE)
         shaderOnly(P_EMISSION, 2557, 2575, false);
     if (kind & SPECULAR)
-        mixed(kReflection);
-    mixed(kOpacity);
+        mixed(materialNodes::kReflection);
+    mixed(materialNodes::kOpacity);
     shaderOnly(P_BUMP, 2539, 2569, true);
 
     if (on(2578, 0))
@@ -389,7 +389,7 @@ void MatManager::convertMainMaterial(BaseMaterial* material, MatLink* link, Zizu
         connect(P_DISPLACEMENT, shader != nullptr ? converted(shader) : nullptr);
         displacementInput = 0;
     }
-    optional(kNormal);
+    optional(materialNodes::kNormal);
 
     makeFloatInternal(node, P_EDGES_ROUNDING, sceneScale * getParameterReal(*material, EDGES_ROUNDING, 0.0));
     const bool smooth = getParameterBool(*material, 2559, 0) != 0;

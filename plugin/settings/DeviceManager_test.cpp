@@ -4,7 +4,6 @@
 // own, started afresh for the one test.
 #include "settings/DeviceManager.h"
 
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,29 +23,6 @@ using Zizuza::ApiRenderEngine;
 class DeviceManagerTest : public PluginEngineTest
 {
 protected:
-    // Runs the body in a new process of this test binary; its failures are the test's. This
-    // process keeps its driver as it is: the device layer holds the devices it enumerated.
-    template <typename Body>
-    void inFreshProcess(Body body)
-    {
-        ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-        EXPECT_EXIT(
-            {
-                // The child reports nothing itself: its failures go to the standard error,
-                // which the parent shows.
-                ::testing::TestPartResultArray failures;
-                {
-                    ::testing::ScopedFakeTestPartResultReporter reporter(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
-                    body();
-                }
-                for (int i = 0; i < failures.size(); ++i)
-                    std::fprintf(stderr, "%s:%d: %s\n", failures.GetTestPartResult(i).file_name(), failures.GetTestPartResult(i).line_number(),
-                                 failures.GetTestPartResult(i).message());
-                std::_Exit(failures.size() == 0 ? 0 : 1);
-            },
-            ::testing::ExitedWithCode(0), "");
-    }
-
     // Starts the engine on these devices; supported is a compute model the kernels know.
     void startWith(const std::vector<bool>& supported)
     {

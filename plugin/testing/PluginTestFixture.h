@@ -2,9 +2,11 @@
 // the test binary, so a test calls PluginStart and the internal functions directly.
 #pragma once
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -137,6 +139,30 @@ inline void sendCommandLine(std::vector<std::string>& args)
     for (size_t i = 0; i < args.size(); ++i)
         if (argv[i] == nullptr)
             args[i].clear();
+}
+
+// Runs the body in a new process of this test binary; its failures are the test's. The device
+// layer enumerates the driver's devices once per process, as a program does with a GPU driver:
+// a test that shapes the devices runs afresh in a child, and this process keeps its driver.
+template <typename Body>
+void inFreshProcess(Body body)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            // The child reports nothing itself: its failures go to the standard error, which
+            // the parent shows.
+            ::testing::TestPartResultArray failures;
+            {
+                ::testing::ScopedFakeTestPartResultReporter reporter(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+                body();
+            }
+            for (int i = 0; i < failures.size(); ++i)
+                std::fprintf(stderr, "%s:%d: %s\n", failures.GetTestPartResult(i).file_name(), failures.GetTestPartResult(i).line_number(),
+                             failures.GetTestPartResult(i).message());
+            std::_Exit(failures.size() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A session on the virtual clock: no engine thread may run in it.

@@ -1,0 +1,338 @@
+#include "LiveUpdates.h"
+
+#include "RenderDialog.h"
+#include "TimerMessage.h"
+#include "core/ChangeFlush.h"
+#include "core/CoreMessages.h"
+#include "core/Logging.h"
+#include "core/MyPrefs.h"
+#include "export/updatemanager.h"
+#include "live/zizuzaLive.h"
+#include "materials/MatManager.h"
+#include "settings/Settings.h"
+
+bool checkCamera = true, checkMaterial = true, checkLight = true;
+bool checkInProgress = false;
+Int32 checkBusy = 0;
+Float checkTime = 0.0;
+Int32 msgChange = 0, msgTimeChange = 0, msgAsyncEditor = 0;
+Int32 waitIndragTime = 1000;
+Int32 cx = 0, cy = 0;
+Int32 lastScanFlags = 0;
+Int32 lastUpdateMilliseconds = 0;
+
+namespace {
+
+constexpr Int32 kHostInteraction = 200000073;
+constexpr Int32 kDocumentChanged = 604;
+constexpr Int32 kEditorMove = 1701080438;  // 'edmv'
+constexpr Int32 kTimeChanged = 1952671847; // 'tchg'
+// While a scan is too slow, an update step scans only materials and the camera.
+constexpr Int32 kQuickScan = UPDATEFLAG_MATERIALS | UPDATEFLAG_CAMERA;
+// The scan of a document change while geometry updates are synchronous.
+constexpr Int32 kSyncScan = UPDATEFLAG_OTHERS | UPDATEFLAG_CAMERA;
+constexpr Int32 kSlowScanFactor = 10;
+constexpr Int32 kSlowScanSubSampling = 2;
+
+// The scene checks of the scan. The controller's walk of the other scene items and its dirty
+// checker come with the incremental sync; until then they find nothing. The send thread's
+// object pass is called from objectChanges only.
+Int32 otherItemChanges(zizuzaLive*, BaseDocument*)
+{
+    return 0;
+}
+
+Int32 dirtyKinds(zizuzaLive*, BaseDocument*)
+{
+    return 0;
+}
+
+// The send thread's object check and regeneration; true when objects were regenerated, with
+// the kinds found.
+bool objectChanges(zizuzaLive* live, BaseDocument* doc, Int32& found)
+{
+    found = 0;
+    if (sendThread == nullptr || rvlPrefs == nullptr || !rvlPrefs->checkGeometry || !sendThread->isFree())
+        return false;
+    const Int32 motion = rvlPrefs->objectMotionBlur ? live->objectMotionBlur : 0;
+    found = sendThread->checkObjectsNEW(doc, 0, motion);
+    if (found == 0 && !(msgTimeChange != 0 && motion != 0))
+        return false;
+    return sendThread->GenerateObjectsNEW(doc, 1, motion, 1) != 0;
+}
+
+bool materialsChanged(zizuzaLive* live)
+{
+    return matManager != nullptr && matManager->checkAndUpdate(&live->checker, 0);
+}
+
+Int32 checkInterval()
+{
+    return rvlPrefs != nullptr ? rvlPrefs->lvRefreshTime : 50;
+}
+
+bool syncOnGeometry()
+{
+    return rvlPrefs != nullptr && rvlPrefs->syncOnGeometryUpdates;
+}
+
+Int32& msgChange0()
+{
+    static Int32 none = 0;
+    return timerMessage != nullptr ? timerMessage->msgChange0 : none;
+}
+
+void setNeedCheck(Int32 value)
+{
+    if (timerMessage != nullptr)
+        timerMessage->needCheck = value;
+}
+
+bool renderingStatus(Int32 status)
+{
+    return status > RENDERSTATUS_IDLE && status != RENDERSTATUS_EXPORTING;
+}
+
+// Full scans go off while a scan takes longer than the limit, for ten times as long, with the
+// engine sub-sampling; they come back with the first quick enough scan after that.
+void throttleScans(Int32 elapsed)
+{
+    static Zizuza::SubSampleMode sampMod = Zizuza::SS_1X1;
+    const Int32 limit = rvlPrefs != nullptr ? rvlPrefs->performanceTimer : 50;
+    const Int32 now = GeGetTimer();
+    if (elapsed > limit && inDragCheck.load())
+    {
+        userMsg(String("1- disable indrag for time:") + String::IntToString(elapsed) + String(" ms."));
+        inDragCheck.store(0);
+        waitIndragTime = now + kSlowScanFactor * elapsed;
+        sampMod = Zizuza::ApiRenderEngine::getSubSampleMode();
+        Zizuza::ApiRenderEngine::setSubSampleMode(Zizuza::SubSampleMode(kSlowScanSubSampling));
+    }
+    else if (elapsed <= limit && !inDragCheck.load() && now > waitIndragTime)
+    {
+        userMsg(String("   2- Enable indrag"));
+        inDragCheck.store(1);
+        Zizuza::ApiRenderEngine::setSubSampleMode(sampMod);
+    }
+}
+
+} // namespace
+
+void SetTimers(Int32 ms)
+{
+    if (zizuzaDlg != nullptr)
+        zizuzaDlg->SetTimer(ms);
+    if (renderDlg != nullptr)
+        renderDlg->SetTimer(ms);
+}
+
+void OnTimer(const BaseContainer&)
+{
+    zizuzaLive* live = RVLLIVE;
+    if (live == nullptr || renderDlg == nullptr || live->exportBusy.load() || live->finalRenderActive.load() ||
+        live->getStatus() < RENDERSTATUS_IDLE)
+        return;
+    if (renderDlg->needRefresh.load())
+        renderDlg->refreshRenderView(0);
+}
+
+Int32 CheckZizuzaCoreMessage(GeDialog* dialog, Int32 id, const BaseContainer& msg)
+{
+    zizuzaLive* live = RVLLIVE;
+    if (live == nullptr || live->finalRenderActive.load())
+        return 0;
+    live->hostInteraction = id == kHostInteraction ? 1 : 0;
+    switch (id)
+    {
+    case MSG_ZIZUZA_FLUSH_CHANGES:
+        if (live->getStatus() != RENDERSTATUS_NOT_INITIALISED && live->getStatus() != RENDERSTATUS_EXPORTING)
+            ApiUpdate(true, String("Core1"));
+        return 1;
+    case kDocumentChanged:
+        if (msgTimeChange == 0 && dialog != nullptr && dialog->CheckCoreMessage(msg))
+        {
+            ++msgChange;
+            setNeedCheck(1);
+            if (syncOnGeometry() && !live->updateInProgress.load())
+                ProcessUpdate(kSyncScan, 0);
+        }
+        break;
+    case MSG_ZIZUZA_REFRESH_VIEW:
+        if (renderDlg != nullptr)
+            renderDlg->refreshRenderView(coreMessageValue(msg, BFM_CORE_PAR1));
+        return 1;
+    case MSG_ZIZUZA_REFRESH_BUTTONS:
+        // The toolbar buttons of both windows come with the viewer's commands.
+        break;
+    case kEditorMove:
+        if (GetActiveDocument() == nullptr)
+            return 0;
+        if (inDragCheck.load())
+            setNeedCheck(1);
+        ++msgAsyncEditor;
+        break;
+    case kTimeChanged:
+        setNeedCheck(1);
+        ++msgChange;
+        ++msgTimeChange;
+        break;
+    default:
+        break;
+    }
+    if ((msgAsyncEditor != 0 || msgChange != 0 || msgTimeChange != 0) && !syncOnGeometry())
+        checkASyncUpdates();
+    return 1;
+}
+
+Int32 checkASyncUpdates()
+{
+    zizuzaLive* live = RVLLIVE;
+    if (live == nullptr || !updateCompleted() ||
+        Zizuza::ApiRenderEngine::getCurrentChangeLevel() != Zizuza::ApiRenderEngine::getRenderImageChangeLevel())
+        return 0;
+    live->updateInProgress.store(0);
+    if (checkBusy)
+        return 0;
+    checkBusy = 1;
+    Int32 result = 0;
+    if ((renderDlg != nullptr || live->overlayActive) && GeGetTimer() - checkTime >= checkInterval())
+    {
+        Int32 changed = 0;
+        const Int32 status = live->getStatus();
+        if (renderingStatus(status))
+        {
+            if (syncOnGeometry())
+            {
+                Int32 kinds = 0;
+                changed = checkAllUpdates(UPDATEFLAG_MATERIALS | UPDATEFLAG_OTHERS, kinds);
+            }
+            else
+            {
+                const Int32 dirty = dirtyKinds(live, live->getActDoc());
+                Int32 flags = UPDATEFLAG_CAMERA | dirty;
+                if (msgChange != 0 || msgTimeChange != 0 || (dirty & UPDATEFLAG_GEOMETRY))
+                    flags |= UPDATEFLAG_MATERIALS;
+                if (msgTimeChange != 0)
+                    flags |= UPDATEFLAG_GEOMETRY;
+                changed = ProcessUpdate(flags, 1);
+            }
+        }
+        if (changed)
+        {
+            if (sendThread != nullptr)
+                sendThread->requestFlush();
+            if (renderDlg != nullptr)
+                renderDlg->needRefresh.store(true);
+            live->ticketForOverlay();
+        }
+        else
+            live->materialCheck = 0;
+        msgTimeChange = msgChange = msgAsyncEditor = 0;
+        checkTime = GeGetTimer();
+        result = 1;
+    }
+    checkBusy = 0;
+    return result;
+}
+
+Int32 ProcessUpdate(Int32 flags, Int32 async)
+{
+    zizuzaLive* live = RVLLIVE;
+    setNeedCheck(0);
+    if (live == nullptr)
+        return 0;
+    if (!updateCompleted())
+    {
+        live->updatePending = 1;
+        return 0;
+    }
+    if (renderDlg == nullptr || live->finalRenderActive.load() || !renderingStatus(live->getStatus()))
+        return 0;
+    const Int32 started = GeGetTimer();
+    if (msgTimeChange == 0 && inDragCheck.load() == 0 && msgChange0() == 0)
+        flags = kQuickScan;
+    Int32 kinds = 0;
+    const Int32 changed = checkAllUpdates(flags, kinds);
+    live->updatePending = 0;
+    const Int32 elapsed = GeGetTimer() - started;
+    lastUpdateMilliseconds = elapsed;
+    if (changed)
+    {
+        msgChange0() = 0;
+        msgTimeChange = msgAsyncEditor = 0;
+        live->setExportStatus(EXPORTSTATUS_UPDATING, kinds, true);
+        if (renderError.load())
+        {
+            renderFailure.store(0);
+            renderError.store(0);
+        }
+        if (async)
+        {
+            if (sendThread != nullptr)
+                sendThread->requestFlush();
+            renderDlg->needRefresh.store(true);
+        }
+        else
+            ApiUpdate(false, String("ProcessUpdate"));
+    }
+    throttleScans(elapsed);
+    return changed;
+}
+
+Int32 checkAllUpdates(Int32 flags, Int32& changed)
+{
+    zizuzaLive* live = RVLLIVE;
+    if (live == nullptr)
+        return 0;
+    changed = 0;
+    // A nested call leaves the running scan's flag to the call that set it.
+    if (checkInProgress)
+        return 0;
+    lastScanFlags = flags;
+    BaseDocument* doc = live->getActDoc();
+    const Int32 status = live->getStatus();
+    if (!live->interfaceReady.load() || live->exportBusy.load() || status == RENDERSTATUS_EXPORTING ||
+        status == RENDERSTATUS_NOT_INITIALISED || live->finalRenderActive.load() || doc == nullptr || doc != GetActiveDocument())
+        return 0;
+    checkInProgress = true;
+    Int32 result = 0;
+    if (!live->apiWrapper.isRenderingPaused())
+    {
+        live->checker.collectApiNodes(String("check all updates"));
+        ++live->updateCount;
+        if ((flags & UPDATEFLAG_OTHERS) && checkLight)
+        {
+            const Int32 kinds = otherItemChanges(live, doc);
+            changed |= kinds;
+            result |= kinds != 0;
+        }
+        if ((flags & UPDATEFLAG_CAMERA) && checkCamera && live->isCameraChanged(1))
+        {
+            live->updateCamera(mySettings, 0);
+            changed |= UPDATEFLAG_CAMERA;
+            result = 1;
+        }
+        if ((flags & UPDATEFLAG_MATERIALS) && checkMaterial && (matManager == nullptr || !matManager->busy))
+        {
+            live->materialCheck = 1;
+            if (materialsChanged(live))
+            {
+                changed |= UPDATEFLAG_MATERIALS;
+                result = 1;
+            }
+        }
+        if (flags & UPDATEFLAG_GEOMETRY)
+        {
+            if (sendThread != nullptr && sendThread->meshesUpdated())
+                result = 1;
+            Int32 found = 0;
+            if (objectChanges(live, doc, found))
+            {
+                changed |= found;
+                result = 1;
+            }
+        }
+    }
+    checkInProgress = false;
+    return result;
+}

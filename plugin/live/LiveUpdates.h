@@ -1,0 +1,34 @@
+// The live viewer's interactive update logic, shared by the live viewer, the small render
+// window, the scene hook, the settings dialog and the plug-in's tags: when host edits are
+// scanned, which kinds of scene items (the update flags: 1 materials, 2 lights, 4 geometry,
+// 8 other items, 16 camera), and whether the engine changes are flushed at once or handed to
+// the send thread. Main thread only; the flags guard against re-entry through nested host
+// event handling, not against other threads.
+#pragma once
+
+#include "c4d.h"
+
+extern bool checkCamera, checkMaterial, checkLight;
+extern bool checkInProgress;
+extern Int32 checkBusy;
+extern Float checkTime;
+extern Int32 msgChange, msgTimeChange, msgAsyncEditor;
+extern Int32 waitIndragTime;
+// The pointer position of the last drop or cursor message, in image-area pixels.
+extern Int32 cx, cy;
+// The kinds the last scan was asked for, and how long the last update step took.
+extern Int32 lastScanFlags;
+extern Int32 lastUpdateMilliseconds;
+
+// Both windows' timers at the interval; 0 stops them.
+void SetTimers(Int32 ms);
+void OnTimer(const BaseContainer& msg);
+// The core messages of the live viewer or, while it exists, the small render window.
+Int32 CheckZizuzaCoreMessage(GeDialog* dialog, Int32 id, const BaseContainer& msg);
+// The throttled asynchronous check; 1 when a check ran.
+Int32 checkASyncUpdates();
+// One update step; non-zero when something changed.
+Int32 ProcessUpdate(Int32 flags, Int32 async);
+// The change scan: 1 when something changed, changed gets the kinds that did. A call while a
+// scan runs answers 0 and leaves the running scan's state alone.
+Int32 checkAllUpdates(Int32 flags, Int32& changed);

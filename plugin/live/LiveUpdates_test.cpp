@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "core/CoreMessages.h"
+#include "core/MyPrefs.h"
+#include "cuda/standin/DriverControl.h"
+#include "live/LiveUpdates.h"
+#include "live/RenderDialog.h"
+#include "live/TimerMessage.h"
+#include "testing/PluginTestFixture.h"
+
+namespace plugintest {
+
+using namespace Zizuza;
+
+constexpr Int32 kTimeChanged = 1952671847;  // 'tchg'
+
+bool statusLineHas(HostSession& session, const std::string& line)
+{
+    const std::vector<std::string> lines = session.statusLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The plug-in started with the engine; the live viewer open on the active document as a
+// render would leave it (status 5), without a render running.
+class LiveUpdateTest : public PluginEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+        ASSERT_TRUE(PluginStart());
+        live = RVLLIVE;
+        doc = session->openScene("empty");
+        ASSERT_NE(doc, nullptr);
+        live->setDocument(doc, nullptr);
+        ASSERT_TRUE(openRenderDialog());
+        live->setStatus(RENDERSTATUS_RENDERING, 0);
+        inDragCheck.store(1);
+        msgTimeChange = msgChange = msgAsyncEditor = 0;
+        timerMessage->msgChange0 = 0;
+    }
+    void TearDown() override
+    {
+        inDragCheck.store(1);
+        msgTimeChange = msgChange = msgAsyncEditor = 0;
+        checkInProgress = false;
+    }
+
+    zizuzaLive* live = nullptr;
+    BaseDocument* doc = nullptr;
+};
+
+TEST_F(LiveUpdateTest, SlowScansScanOnlyMaterialsAndTheCamera)
+{
+    inDragCheck.store(0);
+    ProcessUpdate(UPDATEFLAG_MATERIALS | UPDATEFLAG_LIGHTS | UPDATEFLAG_GEOMETRY | UPDATEFLAG_OTHERS | UPDATEFLAG_CAMERA, 0);
+    EXPECT_EQ(lastScanFlags, 17);
+    // A pending full scan, or a time change, keeps the kinds asked for.
+    timerMessage->msgChange0 = 1;
+    ProcessUpdate(29, 0);
+    EXPECT_EQ(lastScanFlags, 29);
+    timerMessage->msgChange0 = 0;
+    msgTimeChange = 1;
+    ProcessUpdate(29, 0);
+    EXPECT_EQ(lastScanFlags, 29);
+    msgTimeChange = 0;
+    inDragCheck.store(1);
+    ProcessUpdate(29, 0);
+    EXPECT_EQ(lastScanFlags, 29);
+}
+
+TEST_F(LiveUpdateTest, AScanOverTheLimitThrottlesFullScansForTenTimesItsLength)
+{
+    const SubSampleMode before = ApiRenderEngine::getSubSampleMode();
+    rvlPrefs->performanceTimer = -1;  // every scan is too slow
+    const Int32 started = GeGetTimer();
+    ProcessUpdate(29, 0);
+    const Int32 ended = GeGetTimer();
+    EXPECT_EQ(inDragCheck.load(), 0);
+    EXPECT_EQ(ApiRenderEngine::getSubSampleMode(), SubSampleMode(2));
+    EXPECT_GE(waitIndragTime, started + 10 * lastUpdateMilliseconds);
+    EXPECT_LE(waitIndragTime, ended + 10 * lastUpdateMilliseconds);
+    EXPECT_TRUE(statusLineHas(*session, "Zizuza:1- disable indrag for time:" + std::to_string(lastUpdateMilliseconds) + " ms."));
+
+    rvlPrefs->performanceTimer = 1000000;
+    ASSERT_TRUE(waitFor([] { return GeGetTimer() > waitIndragTime; }));
+    ProcessUpdate(29, 0);
+    EXPECT_EQ(inDragCheck.load(), 1);
+    EXPECT_EQ(ApiRenderEngine::getSubSampleMode(), before);
+    EXPECT_TRUE(statusLineHas(*session, "Zizuza:   2- Enable indrag"));
+}
+
+TEST_F(LiveUpdateTest, ScansAreRefusedWhileTheEngineHasNotTakenTheLastChangeOrAScanRuns)
+{
+    // A scan inside a scan answers 0 and leaves the running scan's flag set.
+    checkInProgress = true;
+    Int32 changed = -1;
+    EXPECT_EQ(checkAllUpdates(31, changed), 0);
+    EXPECT_EQ(changed, 0);
+    EXPECT_TRUE(checkInProgress);
+    checkInProgress = false;
+    checkAllUpdates(31, changed);
+    EXPECT_FALSE(checkInProgress) << "the call that set it cleared it";
+
+    // A document that is not the host's active one is not scanned.
+    live->updateCount = 0;
+    BaseDocument* other = BaseDocument::Alloc();
+    live->setDocument(other, nullptr);
+    checkAllUpdates(31, changed);
+    EXPECT_EQ(live->updateCount, 0);
+    live->setDocument(doc, nullptr);
+    checkAllUpdates(31, changed);
+    EXPECT_EQ(live->updateCount, 1);
+    BaseDocument::Free(other);
+}
+
+TEST_F(LiveUpdateTest, ClosingIsRefusedDuringAnExportAndWhileAFlushIsInFlight)
+{
+    RenderDialog* viewer = renderDlg;
+    live->setStatus(RENDERSTATUS_EXPORTING, 0);
+    EXPECT_FALSE(viewer->Close());
+    EXPECT_TRUE(session->questions().empty()) << "refused without a message";
+    live->setStatus(RENDERSTATUS_RENDERING, 0);
+    live->updateInProgress.store(1);
+    EXPECT_FALSE(viewer->Close());
+    ASSERT_EQ(session->questions().size(), 1u);
+    EXPECT_EQ(session->questions()[0].second, "Please wait until update progress is completed...");
+    live->updateInProgress.store(0);
+    EXPECT_TRUE(viewer->Close());
+    EXPECT_EQ(renderDlg, viewer) << "freed only by the controller, after the host closed it";
+    session->runPending();
+    EXPECT_EQ(renderDlg, nullptr);
+    EXPECT_EQ(live->getStatus(), RENDERSTATUS_IDLE);
+}
+
+TEST_F(LiveUpdateTest, TheSmallWindowTakesTheCoreMessagesAndItsLockStopsBothTimers)
+{
+    ASSERT_TRUE(openZizuzaDialog());
+    ASSERT_NE(zizuzaDlg, nullptr);
+    rvlPrefs->syncOnGeometryUpdates = true;
+    session->postCore(kTimeChanged);
+    session->runPending();
+    EXPECT_EQ(msgTimeChange, 1) << "one window handled the time change";
+    // The live viewer's own handler does nothing while the small window exists.
+    EXPECT_TRUE(renderDlg->CoreMessage(kTimeChanged, BaseContainer()));
+    EXPECT_EQ(msgTimeChange, 1);
+
+    rvlPrefs->lvRefreshTime = 70;
+    zizuzaDlg->SetLocked(true);
+    EXPECT_EQ(live->dialogsLocked, 1);
+    EXPECT_EQ(zizuzaDlg->HostTimer(), 0);
+    EXPECT_EQ(renderDlg->HostTimer(), 0);
+    zizuzaDlg->SetLocked(false);
+    EXPECT_EQ(zizuzaDlg->HostTimer(), 70);
+    EXPECT_EQ(renderDlg->HostTimer(), 70);
+}
+
+TEST_F(LiveUpdateTest, ClosingTheSmallWindowDuringAnExportTellsNobody)
+{
+    std::vector<Int32> seen;
+    ASSERT_TRUE(RegisterMessagePlugin(1999001, String(), 0, new CoreMessageRecorder([&](Int32 id) { seen.push_back(id); })));
+    ASSERT_TRUE(openZizuzaDialog());
+    ZizuzaDialog* small = zizuzaDlg;
+    live->setStatus(RENDERSTATUS_EXPORTING, 0);
+    EXPECT_TRUE(small->Close());
+    session->runPending();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), MSG_ZIZUZA_MAIN_DIALOG_CLOSED), 0);
+    EXPECT_EQ(zizuzaDlg, small) << "the controller keeps the object to open again";
+    live->setStatus(RENDERSTATUS_RENDERING, 0);
+    ASSERT_TRUE(openZizuzaDialog());
+    EXPECT_TRUE(zizuzaDlg->Close());
+    session->runPending();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), MSG_ZIZUZA_MAIN_DIALOG_CLOSED), 1);
+    EXPECT_EQ(zizuzaDlg, nullptr);
+}
+
+TEST_F(LiveUpdateTest, InFullScreenModeBesideTheSmallWindowTheViewerOpensAsAPopUp)
+{
+    EXPECT_EQ(renderDlg->HostOpenArgs().type, DLG_TYPE_ASYNC);
+    EXPECT_EQ(renderDlg->HostOpenArgs().subId, 11999);
+    closeRenderDialog();
+    live->fullScreen = 1;
+    ASSERT_TRUE(openRenderDialog());
+    EXPECT_EQ(renderDlg->HostOpenArgs().type, DLG_TYPE_ASYNC) << "full screen needs the small window";
+    closeRenderDialog();
+    ASSERT_TRUE(openZizuzaDialog());
+    ASSERT_TRUE(openRenderDialog());
+    EXPECT_EQ(renderDlg->HostOpenArgs().type, DLG_TYPE_ASYNC_POPUP_RESIZEABLE);
+    EXPECT_EQ(renderDlg->HostGadget(RenderDialog::ID_STATUS), nullptr) << "no status text in the menu line";
+    EXPECT_EQ(renderDlg->renderArea.fitSafeFrame, 0);
+    live->fullScreen = 0;
+}
+
+} // namespace plugintest

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/CoreMessages.h"
+#include "core/MyPrefs.h"
+#include "live/LiveUpdates.h"
+#include "live/RenderDialog.h"
+#include "live/TimerMessage.h"
+#include "settings/Settings.h"
+#include "testing/PluginTestFixture.h"
+
+namespace plugintest {
+
+using namespace Zizuza;
+
+constexpr UInt32 kLockResolution = 1279478610;  // 'LCKR'
+constexpr Int32 kVideoPost = 1029525;
+
+struct EngineRegionNow
+{
+    bool active = false;
+    Vec2<uint32_t> lo {}, hi {};
+    EngineRegionNow() { ApiRenderEngine::getRenderRegion(active, lo, hi); }
+};
+
+cRegion regionOf(Int32 x, Int32 y, Int32 w, Int32 h)
+{
+    cRegion r;
+    r.x = x, r.y = y, r.width = w, r.height = h, r.initialised = 1;
+    return r;
+}
+
+// The plug-in's video post on the document's render settings; a plain one where the plug-in
+// registers none.
+class PlainPost : public VideoPostData
+{
+public:
+    static NodeData* Alloc() { return new PlainPost(); }
+};
+
+BaseVideoPost* addVideoPost(BaseDocument* doc)
+{
+    BaseVideoPost* vp = BaseVideoPost::Alloc(kVideoPost);
+    if (vp == nullptr && RegisterVideoPostPlugin(kVideoPost, String("Zizuza Renderer"), 0, PlainPost::Alloc, String(), 0, 0))
+        vp = BaseVideoPost::Alloc(kVideoPost);
+    if (vp != nullptr)
+        doc->GetActiveRenderData()->InsertVideoPostLast(vp);
+    return vp;
+}
+
+// The plug-in started with the engine, as the host starts it; no render runs.
+class LiveViewerTest : public PluginEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+        ASSERT_TRUE(PluginStart());
+        live = RVLLIVE;
+        ASSERT_EQ(live->interfaceReady.load(), 1);
+        doc = session->openScene("empty");
+        ASSERT_NE(doc, nullptr);
+        live->setDocument(doc, nullptr);
+    }
+    void TearDown() override { pickMode = 0; }
+
+    zizuzaLive* live = nullptr;
+    BaseDocument* doc = nullptr;
+};
+
+TEST_F(LiveViewerTest, TheRenderSettingsRegionReachesTheEngineCrossedOrEmpty)
+{
+    live->width = 1000;
+    live->height = 500;
+    BaseContainer rd;
+    rd.SetBool(1017, true);
+    rd.SetFloat(1018, 0.6);
+    rd.SetFloat(1020, 0.5);
+    EXPECT_EQ(live->setRenderRegionFromRenderSettings(&rd), 1);
+    EXPECT_EQ(live->regionLeft, 484);
+    EXPECT_EQ(live->regionRight, 516);
+    EngineRegionNow crossed;
+    EXPECT_TRUE(crossed.active);
+    EXPECT_EQ(crossed.lo.x, 484u);
+    EXPECT_EQ(crossed.hi.y, 500u);
+    EXPECT_EQ(live->setRenderRegionFromRenderSettings(&rd), 0) << "nothing changed";
+
+    // No width left after clamping: the engine keeps its region.
+    live->width = 0;
+    EXPECT_EQ(live->setRenderRegionFromRenderSettings(&rd), 0);
+    EXPECT_EQ(EngineRegionNow().lo.x, 484u);
+    live->width = 1000;
+    rd.SetBool(1017, false);
+    EXPECT_EQ(live->setRenderRegionFromRenderSettings(&rd), 1);
+    EXPECT_FALSE(EngineRegionNow().active);
+    EXPECT_EQ(live->setRenderRegionFromRenderSettings(nullptr), 0);
+}
+
+TEST_F(LiveViewerTest, ViewerRegionsAreNormalisedTrimmedAndWrittenToTheVideoPost)
+{
+    BaseVideoPost* vp = addVideoPost(doc);
+    ASSERT_NE(vp, nullptr);
+    BaseContainer* rd = doc->GetActiveRenderData()->GetDataInstance();
+    rd->SetInt32(RDATA_XRES, 2000);
+    rd->SetInt32(RDATA_YRES, 1000);
+    live->width = 1000;
+    live->height = 500;
+    live->regionsEnabled = 1;
+    live->regions.Push(regionOf(300, 200, -200, -150));
+    live->processRegions();
+    EngineRegionNow dragged;
+    EXPECT_TRUE(dragged.active);
+    EXPECT_EQ(dragged.lo.x, 100u);
+    EXPECT_EQ(dragged.lo.y, 50u);
+    EXPECT_EQ(dragged.hi.x, 300u);
+    EXPECT_EQ(dragged.hi.y, 200u);
+    BaseContainer* post = vp->GetDataInstance();
+    EXPECT_DOUBLE_EQ(post->GetFloat(1031), 0.1);
+    EXPECT_DOUBLE_EQ(post->GetFloat(1032), 0.1);
+    EXPECT_DOUBLE_EQ(post->GetFloat(1033), 0.7);
+    EXPECT_DOUBLE_EQ(post->GetFloat(1034), 0.6);
+
+    // A click-sized rectangle goes; a narrow but tall one stays, behind the first.
+    live->regions.Push(regionOf(600, 100, 10, 10));
+    live->processRegions();
+    EXPECT_EQ(live->regions.GetCount(), 1);
+    live->regions.Push(regionOf(600, 100, 10, 40));
+    live->processRegions();
+    EXPECT_EQ(live->regions.GetCount(), 2);
+    EXPECT_EQ(EngineRegionNow().lo.x, 100u) << "the region nearest the front stays in the engine";
+
+    // A viewer with no height below its letterbox leaves the video post as it was.
+    post->SetFloat(1031, -1.0);
+    live->safeAreaBorder = 500;
+    live->processRegions();
+    EXPECT_EQ(post->GetFloat(1031), -1.0);
+    EXPECT_FALSE(std::isnan(post->GetFloat(1032)));
+    live->safeAreaBorder = 0;
+
+    live->regionsEnabled = 0;
+    live->processRegions();
+    EngineRegionNow off;
+    EXPECT_FALSE(off.active);
+    EXPECT_EQ(off.lo.x, 100u) << "switched off, the corners stay";
+}
+
+TEST_F(LiveViewerTest, ARegionsSampleBudgetFollowsItsShareOfTheImage)
+{
+    live->setResolution(1000, 1000);
+    live->createZizuzaDefaults();
+    ApiRenderEngine::setRenderTargetNode(live->renderTarget);
+    ApiNode* kernel = live->renderTarget->inputNode(P_KERNEL);
+    ASSERT_NE(kernel, nullptr);
+    kernel->setPinValue(P_MAX_SAMPLES, 1000, true);
+    ApiRenderEngine::setRenderRegion(true, Vec2<uint32_t>::make(0, 0), Vec2<uint32_t>::make(500, 500));
+    live->normalizeRegionSamples();
+    EXPECT_EQ(kernel->getPinInt(P_MAX_SAMPLES), 250);
+    // A region of no area leaves the budget alone.
+    ApiRenderEngine::setRenderRegion(true, Vec2<uint32_t>::make(10, 0), Vec2<uint32_t>::make(10, 500));
+    live->normalizeRegionSamples();
+    EXPECT_EQ(kernel->getPinInt(P_MAX_SAMPLES), 250);
+}
+
+TEST_F(LiveViewerTest, SwitchingRegionsOnMakesTheFirstRegionOnceAndKeepsIt)
+{
+    cRenderArea area;
+    area.SwitchRenderRegion(0);
+    ASSERT_EQ(live->regionsEnabled, 1);
+    ASSERT_EQ(live->regions.GetCount(), 1);
+    const cRegion& first = live->regions[0];
+    EXPECT_EQ(first.x, 100);
+    EXPECT_EQ(first.y, 100);
+    EXPECT_EQ(first.width, 100);
+    EXPECT_EQ(first.height, 100);
+    live->processRegions();
+    area.SwitchRenderRegion(0);
+    EXPECT_EQ(live->regionsEnabled, 0);
+    live->regions[0].x = 120;
+    live->processRegions();
+    area.SwitchRenderRegion(0);
+    EXPECT_EQ(live->regionsEnabled, 1);
+    EXPECT_EQ(live->regions.GetCount(), 1);
+    EXPECT_EQ(live->regions[0].x, 120);
+}
+
+// The area placed alone at 1000 × 500, its view buffer a 1920 × 1080 image whose columns left
+// of 460 are blue and the rest red.
+class ImageAreaTest : public LiveViewerTest
+{
+protected:
+    void SetUp() override
+    {
+        LiveViewerTest::SetUp();
+        area.HostPlace(HostRect {0, 0, 1000, 500});
+        live->interactive.store(1);
+        rvlPrefs->infoMode = 0;
+    }
+    void paintSplitImage()
+    {
+        ASSERT_EQ(area.viewBitmap->Init(1920, 1080, 32), IMAGERESULT_OK);
+        for (Int32 y = 0; y < 1080; y += 1)
+            for (Int32 x = 0; x < 1920; ++x)
+                area.viewBitmap->SetPixel(x, y, x < 460 ? 0 : 255, 0, x < 460 ? 255 : 0);
+    }
+    bool press(Int32 x, Int32 y, Int32 channel = BFM_INPUT_MOUSELEFT)
+    {
+        HostInput::get().endGesture();
+        return area.InputEvent(HostInput::event(BFM_INPUT_MOUSE, channel, x, y, 1, 0));
+    }
+
+    cRenderArea area;
+};
+
+TEST_F(ImageAreaTest, WithLockedResolutionTheImageIsCentredAndPannedAndPressesMapBack)
+{
+    mySettings->setParameterL(String(), kLockResolution, 1.0, 0);
+    paintSplitImage();
+    area.panX = 30;
+    HostCanvas canvas(1000, 500);
+    area.HostPaint(canvas);
+    int left[4] = {}, right[4] = {};
+    // Drawn at -460 + 30: area column 29 shows image column 459, column 30 shows 460.
+    canvas.pixel(29, 250, left);
+    canvas.pixel(30, 250, right);
+    EXPECT_GT(left[2], 200);
+    EXPECT_GT(right[0], 200);
+    EXPECT_EQ(area.convMouse2BufferPos(Point2(500, 250)).x, 960.0 - 30.0);
+    mySettings->setParameterL(String(), kLockResolution, 0.0, 0);
+    EXPECT_EQ(area.convMouse2BufferPos(Point2(500, 250)).x, 470.0) << "unlocked, the image sits at the area's origin";
+}
+
+TEST_F(ImageAreaTest, PlainClicksCycleTheInfoLevelAboveTheOverlayBand)
+{
+    area.areaWidth = 1000;
+    area.areaHeight = 500;
+    rvlPrefs->infoMode = 50;
+    std::vector<Int32> levels;
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_FALSE(press(200, 100)) << "the click goes on to the navigation";
+        levels.push_back(rvlPrefs->infoMode);
+    }
+    EXPECT_EQ(levels, (std::vector<Int32> {1, 2, 3, 1}));
+    press(200, 400);
+    EXPECT_EQ(rvlPrefs->infoMode, 1) << "a click in the bottom 100 pixels";
+}
+
+TEST_F(ImageAreaTest, APressOnAPassButtonSelectsThatPassAfterAnyOtherClick)
+{
+    const std::vector<PassPer> rows = mySettings->passRows();
+    ASSERT_FALSE(rows.empty());
+    const PassPer& row = rows.back();
+    area.areaWidth = 1000;
+    area.areaHeight = 500;
+    rvlPrefs->infoMode = 2;
+    cButton* beauty = area.addButton(String("B"), 0, 0, 40, 20, 0);
+    beauty->screenLeft = 10, beauty->screenTop = 460, beauty->screenRight = 50, beauty->screenBottom = 480;
+    beauty->active = 1;
+    cButton* pass = area.addButton(String("P"), 0, 0, 40, 20, Int32(row.passId));
+    pass->screenLeft = 60, pass->screenTop = 460, pass->screenRight = 100, pass->screenBottom = 480;
+    press(300, 100);
+    EXPECT_TRUE(press(100, 480)) << "the button's bottom right corner";
+    EXPECT_EQ(live->getDisplayPass(), row.passId);
+    EXPECT_EQ(area.buttons[0].active, 0);
+    EXPECT_EQ(area.buttons[1].active, 1);
+    EXPECT_EQ(rvlPrefs->infoMode, 3) << "only the click beside the buttons cycled the level";
+}
+
+TEST_F(ImageAreaTest, ColourPickingReadsOnlyInsideTheImage)
+{
+    ASSERT_EQ(area.viewBitmap->Init(10, 10, 32), IMAGERESULT_OK);
+    area.viewBitmap->SetPixel(2, 3, 10, 20, 30);
+    pickMode = 3;
+    EXPECT_TRUE(press(2, 3));
+    EXPECT_TRUE(session->consoleHas("Picked color RGB:10,20,30"));
+    EXPECT_EQ(area.pickedColor, Vector64(10, 20, 30));
+    EXPECT_TRUE(press(50, 50));
+    EXPECT_EQ(area.pickedColor, Vector64(10, 20, 30)) << "outside the image nothing is read";
+    EXPECT_EQ(consoleCount("Picked color RGB:10,20,30"), 1);
+}
+
+TEST_F(LiveViewerTest, ARegionDragInTheViewerIsConsumedAndAClickIsNot)
+{
+    ASSERT_TRUE(openRenderDialog());
+    ASSERT_NE(renderDlg, nullptr);
+    renderDlg->HostPaint();
+    live->interactive.store(1);
+    live->regionsEnabled = 1;
+    rvlPrefs->infoMode = 1;
+    EXPECT_TRUE(session->playGesture(*renderDlg, RenderDialog::ID_AREA, BFM_INPUT_MOUSELEFT, {{300, 200}, {200, 120}, {100, 50}}));
+    ASSERT_EQ(live->regions.GetCount(), 1);
+    EngineRegionNow dragged;
+    EXPECT_TRUE(dragged.active);
+    EXPECT_EQ(dragged.lo.x, 100u);
+    EXPECT_EQ(dragged.lo.y, 50u);
+    EXPECT_EQ(dragged.hi.x, 300u);
+    EXPECT_EQ(dragged.hi.y, 200u);
+    EXPECT_EQ(rvlPrefs->infoMode, 1);
+    EXPECT_FALSE(session->playGesture(*renderDlg, RenderDialog::ID_AREA, BFM_INPUT_MOUSELEFT, {{150, 100}}));
+    EXPECT_EQ(rvlPrefs->infoMode, 2) << "the click went on to the info level";
+}
+
+} // namespace plugintest
