@@ -214,7 +214,28 @@ bool TimerMessage::startRender(Int32 viewportOnly, Int32 status)
     if (sendThread == nullptr || !sendThread->isFree() || !live->interfaceReady.load())
         return true;
     live->regionLeft = live->regionRight = live->regionTop = live->regionBottom = 0;
+    // The live viewer: a closed one is made again; without one, only a start for the viewer
+    // (not for the host's viewport) opens it.
+    if (renderDlg != nullptr && !renderDlg->IsOpen())
+    {
+        closeRenderDialog();
+        openRenderDialog();
+    }
+    else if (renderDlg == nullptr && viewportOnly == 0)
+        openRenderDialog();
+    const bool locked = mySettings != nullptr && mySettings->lockResolution();
+    if (renderDlg != nullptr && !locked)
+    {
+        Int32 w = 0, h = 0;
+        renderDlg->getSize(w, h);
+        live->setSize(w, h);
+    }
     live->setStatus(RENDERSTATUS_EXPORTING, 0);
+    const Int32 refresh = rvlPrefs != nullptr ? rvlPrefs->lvRefreshTime : 50;
+    if (zizuzaDlg != nullptr)
+        zizuzaDlg->SetTimer(refresh);
+    if (renderDlg != nullptr)
+        renderDlg->SetTimer(refresh);
     live->setInteractive(0);
     if (live->copyDocumentHeld)
     {
@@ -262,6 +283,10 @@ bool TimerMessage::startRender(Int32 viewportOnly, Int32 status)
     else if (viewportOnly == 0 && mySettings != nullptr && mySettings->lockResolution())
         live->setResolutionFromRenderSettings(cDoc);
     live->setDocument(active, cDoc);
+    if (zizuzaDlg != nullptr)
+        zizuzaDlg->setDocument(active, cDoc);
+    if (renderDlg != nullptr)
+        renderDlg->setDocument(active, cDoc);
     if (hairMngr != nullptr)
         hairMngr->reset();
     live->deviceManager.restoreDeviceStates(live->getStatus());

@@ -247,9 +247,8 @@ public:
     Int32 instanceCount = 0;
     GeDynamicArray<HierarchyData> lights, areaLights, skyObjects, hairObjects;
     Int32 areaLightCount = 0;
-    // The live viewer's background and foreground images, and whether their last reload made one.
+    // The live viewer's background and foreground images (their pictures below).
     ImageObject background, foreground;
-    Int32 backgroundLoaded = 0, foregroundLoaded = 0;
     // The scan of the live update and what the walk of checkOtherUpdates found.
     DirtyChecker dirtyChecker;
     Int32 sunFound = 0, skyFound = 0, backgroundFound = 0, foregroundFound = 0;

@@ -347,4 +347,6 @@ void zizuzaLive::loadBackandForeBitmaps(Int32 smooth, BaseDocument* doc)
     foregroundLoaded = backgroundLoaded = 0;
     foregroundLoaded = foreground.reload(doc, smooth);
     backgroundLoaded = background.reload(doc, smooth);
+    foregroundPicture = foreground.bitmap;
+    backgroundPicture = background.bitmap;
 }
