@@ -1,7 +1,7 @@
 // The send thread's object pass after one object moved: the check (the walk, the grouping, the
-// links compared) and the regeneration (one transform write) in scenes of 1,000, 10,000 and
-// 100,000 movable objects; beside it, in the same run, one A_TRANSFORMS write and flush through
-// the exported interface, which is all the engine must be told.
+// links compared), the regeneration (one transform write) and the flush of that change, in scenes
+// of 1,000, 10,000 and 100,000 movable objects; beside them, in the same run, one A_TRANSFORMS
+// write and flush through the exported interface, which is all the engine must be told.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -54,7 +54,7 @@ int main()
     rvlPrefs->allMovable = true;
     RVLLIVE->deviceManager.restoreDeviceStates(RVLLIVE->getStatus());
     std::printf("check and regeneration after one object moved (best of %d), beside one transform write and flush\n", kRepeats);
-    std::printf("%10s %12s %12s %12s %14s\n", "objects", "check ms", "regen ms", "pass ms", "write+flush ms");
+    std::printf("%10s %10s %10s %10s %10s %16s\n", "objects", "check ms", "regen ms", "pass ms", "flush ms", "write+flush ms");
     for (int objects : {1000, 10000, 100000})
     {
         BaseDocument* doc = generatedScene(objects);
@@ -76,7 +76,7 @@ int main()
         for (ObjectLink& l : sendThread->linkers[1].links)
             if (l.object == moved)
                 link = &l;
-        double checkBest = 1e300, regenBest = 1e300, writeBest = 1e300;
+        double checkBest = 1e300, regenBest = 1e300, flushBest = 1e300, writeBest = 1e300;
         for (int r = 0; r < kRepeats; ++r)
         {
             moved->SetRelPos(Vector64(Float(r + 1) * 5.0, 0, 0));
@@ -85,8 +85,10 @@ int main()
             checkBest = std::min(checkBest, millisecondsSince(start));
             start = Clock::now();
             const bool changed = sendThread->GenerateObjectsNEW(doc, 1, 0, 1);
-            ApiUpdate(true, String("bench"));
             regenBest = std::min(regenBest, millisecondsSince(start));
+            start = Clock::now();
+            ApiUpdate(true, String("bench"));
+            flushBest = std::min(flushBest, millisecondsSince(start));
             if (flags != UPDATEFLAG_GEOMETRY || !changed)
             {
                 std::printf("the move was not seen (flags %d)\n", flags);
@@ -101,7 +103,7 @@ int main()
                 writeBest = std::min(writeBest, millisecondsSince(start));
             }
         }
-        std::printf("%10d %12.3f %12.3f %12.3f %14.3f\n", objects, checkBest, regenBest, checkBest + regenBest, writeBest);
+        std::printf("%10d %10.3f %10.3f %10.3f %10.3f %16.3f\n", objects, checkBest, regenBest, checkBest + regenBest, flushBest, writeBest);
         Zizuza::ApiRenderEngine::stopRendering();
         RVLLIVE->StopAndResetRender();
         BaseDocument::Free(copy);

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "export/ExportIds.h"
-#include "testing/PluginTestFixture.h"
-#include "testing/SceneBuilder.h"
+#include "export/ExportTestSupport.h"
 
 namespace plugintest {
 
@@ -12,25 +10,12 @@ using namespace Zizuza;
 
 // The collector on the real engine's root graph: instances of boxes, checked and generated as
 // the object pass does.
-class InstanceBaseTest : public PluginEngineTest
+class InstanceBaseTest : public MainGroupEngineTest
 {
 protected:
-    BaseDocument* doc = nullptr;
-    ApiNode* main = nullptr;
     InstanceCollector collector;
     std::vector<HierarchyData> instances;
     std::vector<HierarchyData> none;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
-        ASSERT_TRUE(PluginStart());
-        doc = session->newDocument();
-        main = createRootNode(NT_GEO_GROUP, "Main Group");
-        ASSERT_NE(main, nullptr);
-        main->set(A_PIN_COUNT, Int32(MAIN_GROUP_PINS), true);
-        sceneScale = 0.01;
-    }
     BaseObject* instanceOf(SceneBuilder& scene, const std::string& base, const std::string& name, const Vector64& at)
     {
         BaseContainer link;

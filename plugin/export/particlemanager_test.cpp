@@ -4,34 +4,18 @@
 
 #include "TFDFluidContainer.h"
 #include "XPEmitterObject.h"
-#include "export/ExportIds.h"
-#include "testing/PluginTestFixture.h"
-#include "testing/SceneBuilder.h"
+#include "export/ExportTestSupport.h"
 
 namespace plugintest {
 
 using namespace Zizuza;
 
 // The manager on the real engine's root graph, with a main group of its own.
-class ParticleSourceTest : public PluginEngineTest
+class ParticleSourceTest : public MainGroupEngineTest
 {
 protected:
-    BaseDocument* doc = nullptr;
-    ApiNode* main = nullptr;
     ParticleManager manager;
     Int32 pass = 0;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
-        ASSERT_TRUE(PluginStart());
-        ASSERT_EQ(RVLLIVE->interfaceReady.load(), 1);
-        doc = session->newDocument();
-        main = createRootNode(NT_GEO_GROUP, "Main Group");
-        ASSERT_NE(main, nullptr);
-        main->set(A_PIN_COUNT, Int32(MAIN_GROUP_PINS), true);
-        sceneScale = 0.01;
-    }
     void TearDown() override { manager.reset(); }
 
     // The object tag that makes op a source, with the clones of its list.

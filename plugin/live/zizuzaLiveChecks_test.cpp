@@ -75,6 +75,19 @@ TEST_F(DirtyScanTest, DeletingTheFirstObjectChangesTheEntryCount)
     EXPECT_EQ(checker.checkScene(doc), 0);
 }
 
+// A background object whose material's colour shows a small picture in the sandbox.
+bool addBackdrop(HostSession& session, BaseDocument* doc)
+{
+    AutoAlloc<BaseBitmap> picture;
+    const Filename file = session.root() + Filename("backdrop.png");
+    if (picture->Init(4, 4, 24) != IMAGERESULT_OK || picture->Save(file, FILTER_PNG, nullptr, SAVEBIT_0) != IMAGERESULT_OK)
+        return false;
+    BaseContainer bitmap;
+    bitmap.SetFilename(BITMAPSHADER_FILENAME, file);
+    SceneBuilder(doc).material("Backdrop").shader(8000, Xbitmap, bitmap).object(Obackground, "Background").tag(texture("Backdrop"));
+    return doc->GetFirstObject() != nullptr;
+}
+
 class ImageObjectTest : public PluginTest
 {
 protected:
@@ -85,13 +98,7 @@ protected:
     void SetUp() override
     {
         doc = session->newDocument();
-        AutoAlloc<BaseBitmap> picture;
-        ASSERT_EQ(picture->Init(4, 4, 24), IMAGERESULT_OK);
-        const Filename file = session->root() + Filename("backdrop.png");
-        ASSERT_EQ(picture->Save(file, FILTER_PNG, nullptr, SAVEBIT_0), IMAGERESULT_OK);
-        BaseContainer bitmap;
-        bitmap.SetFilename(BITMAPSHADER_FILENAME, file);
-        SceneBuilder(doc).material("Backdrop").shader(8000, Xbitmap, bitmap).object(Obackground, "Background").tag(texture("Backdrop"));
+        ASSERT_TRUE(addBackdrop(*session, doc));
         backdrop = doc->GetFirstObject();
         image.setObject(backdrop);
         image.setSize(8, 6);
@@ -148,13 +155,8 @@ protected:
 TEST_F(OtherChecksTest, TheBackgroundImageFollowsItsObject)
 {
     BaseDocument* doc = session->newDocument();
-    AutoAlloc<BaseBitmap> picture;
-    ASSERT_EQ(picture->Init(4, 4, 24), IMAGERESULT_OK);
-    const Filename file = session->root() + Filename("backdrop.png");
-    ASSERT_EQ(picture->Save(file, FILTER_PNG, nullptr, SAVEBIT_0), IMAGERESULT_OK);
-    BaseContainer bitmap;
-    bitmap.SetFilename(BITMAPSHADER_FILENAME, file);
-    SceneBuilder(doc).renderSize(32, 24).material("Backdrop").shader(8000, Xbitmap, bitmap).object(Obackground, "Background").tag(texture("Backdrop"));
+    SceneBuilder(doc).renderSize(32, 24);
+    ASSERT_TRUE(addBackdrop(*session, doc));
     SetActiveDocument(doc);
     ASSERT_TRUE(startAndWait(*this, *session, 1));
 
