@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ObjectLinker.h"
@@ -105,7 +107,23 @@ public:
 
 private:
     void serveStart();
-    void linkGroup(Int32 g);
+    // Where each table's links stand, by resolved object and (on a first pass) by path: a walk
+    // of many new objects would otherwise scan every table once per object.
+    struct LinkIndex
+    {
+        // The links of one object in table order (a generator's links: one per object of its
+        // cache), taken in turn as the walk meets them.
+        struct Slots
+        {
+            std::vector<Int32> links;
+            size_t next = 0;
+        };
+        std::unordered_map<const BaseObject*, Slots> byObject;
+        std::unordered_map<std::string, Int32> byPath;
+        void build(const ObjectLinker& table, bool withPaths);
+        Int32 take(const BaseObject* op);
+    };
+    void linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT]);
     void removeLinkedNodes();
     bool generateCollectedGroup(Int32 g, Zizuza::ApiNode* mainGroup);
     bool generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int32 motion, Int32 update);

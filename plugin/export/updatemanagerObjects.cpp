@@ -291,9 +291,15 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
     }
     instanceRecords.resize(size_t(instanceCount), HierarchyData(1));
 
+    LinkIndex index[MESH_GROUP_COUNT];
+    for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
+    {
+        linkers[g].calcC4dObjects();
+        index[g].build(linkers[g], firstPass);
+    }
     for (Int32 g = 1; g < MESH_GROUP_COUNT; ++g)
         if (groupRecords[g].GetCount() > 0)
-            linkGroup(g);
+            linkGroup(g, index);
     for (ObjectLinker& linker : linkers)
         linker.removeEmpty(passCounter);
     for (Int32 g = 1; g < MESH_GROUP_COUNT; ++g)
@@ -334,10 +340,33 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
     return result;
 }
 
-void SendThread::linkGroup(Int32 g)
+void SendThread::LinkIndex::build(const ObjectLinker& table, bool withPaths)
+{
+    byObject.clear();
+    byPath.clear();
+    // The first link of a path wins, as a scan from the start would find it.
+    for (Int32 i = table.GetCount() - 1; i >= 0; --i)
+        if (withPaths)
+            byPath[table.links[size_t(i)].ipPath.GetStdString()] = i;
+    for (Int32 i = 0; i < table.GetCount(); ++i)
+        if (const BaseObject* op = table.links[size_t(i)].resolvedObject)
+            byObject[op].links.push_back(i);
+}
+
+Int32 SendThread::LinkIndex::take(const BaseObject* op)
+{
+    const auto it = op != nullptr ? byObject.find(op) : byObject.end();
+    if (it == byObject.end() || it->second.links.empty())
+        return -1;
+    Slots& slots = it->second;
+    const Int32 found = slots.links[slots.next % slots.links.size()];
+    ++slots.next;
+    return found;
+}
+
+void SendThread::linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT])
 {
     ObjectLinker& table = linkers[g];
-    table.calcC4dObjects();
     const bool firstPass = !finalRenderRunning() && passCounter == 0;
     for (Int32 k = 0; k < groupRecords[g].GetCount(); ++k)
     {
@@ -346,37 +375,39 @@ void SendThread::linkGroup(Int32 g)
             continue;
         if (r.needsObjectLayer)
             groupNeedsLayer[g] = 1;
-        Int32 index = 0;
-        ObjectLink* link = nullptr;
+        Int32 found = -1;
         if (firstPass)
-            link = table.findLinkByIP(r.path, index);
+        {
+            const auto it = index[g].byPath.find(r.path.GetStdString());
+            found = it != index[g].byPath.end() ? it->second : -1;
+        }
         else
         {
-            link = table.findLink2(r.object, index);
-            if (link == nullptr && r.reachedFrom != nullptr)
-                link = table.findLink2(r.reachedFrom, index);
+            found = index[g].take(r.object);
+            if (found < 0 && r.reachedFrom != nullptr)
+                found = index[g].take(r.reachedFrom);
         }
+        ObjectLink* link = found >= 0 ? &table[found] : nullptr;
         if (link == nullptr)
         {
             // Moved in from another group: the old link leaves with its nodes, a fresh one
             // without nodes takes over its host link here.
             for (Int32 h = 0; h < MESH_GROUP_COUNT && link == nullptr; ++h)
             {
-                if (h == g)
+                const Int32 from = h == g ? -1 : index[h].take(r.reachedFrom != nullptr ? r.reachedFrom : r.object);
+                if (from < 0)
                     continue;
-                Int32 at = 0;
-                ObjectLink* old = linkers[h].findLink(r.object, at);
-                if (old == nullptr)
-                    continue;
-                ObjectLink leaving = *old;
+                ObjectLink& old = linkers[h][from];
+                ObjectLink leaving = old;
                 leaving.releaseHostLink();
                 linkers[h].removed.push_back(leaving);
-                ObjectLink fresh = *old;
+                ObjectLink fresh = old;
                 fresh.ipPath = r.path;
                 fresh.mesh = fresh.scatter = fresh.layerMap = nullptr;
                 fresh.nodes.clear();
                 fresh.updated = 0;
-                linkers[h].detach(at);
+                linkers[h].detach(from);
+                index[h].build(linkers[h], firstPass);
                 table.links.push_back(fresh);
                 link = &table.links.back();
                 groupState[g] = 1;
@@ -385,10 +416,8 @@ void SendThread::linkGroup(Int32 g)
         if (link == nullptr)
         {
             link = table.addLink(2, r.reachedFrom, r.object, nullptr, r.matrix, 0, k);
-            link->record = &r;
             link->ipPath = r.path;
             link->updated = 1;
-            link->passStamp = passCounter;
             groupState[g] = 1;
         }
         else if (firstPass && link->hostLink != nullptr)
