@@ -589,6 +589,9 @@ bool SendThread::buildMesh(ObjectLink& link, HierarchyData& rec, Int32 vertexMot
     }
     collector.sendSingleMeshData();
     link.triangleCount = Int32(collector.triangleCount());
+    // The geometry the mesh was built from: a later data edit that leaves it as it is (a new
+    // name, say) keeps the mesh.
+    link.checksum = collector.calcCheckSum(&rec);
     if (rec.mgHelper != nullptr)
         collector.assignUVWSet(cloneTotal, rec.cloneIndex);
     ++updatedMeshCount;

@@ -145,6 +145,21 @@ TEST_F(ObjectPassTest, EditsReachTheEngineAsSmallChanges)
         EXPECT_NEAR(sent.m[0].w, float(box->GetMg().off.x * sceneScale), 1e-5f);
     }
 
+    // A data edit that leaves the geometry as it is keeps the mesh; one that moves a point
+    // rebuilds it, and the mesh it replaced goes.
+    box->SetName(String("Renamed Box"));
+    EXPECT_EQ(check(doc), UPDATEFLAG_GEOMETRY);
+    regenerate(doc);
+    EXPECT_EQ(boxScatter->connectedNode(P_GEOMETRY), boxMesh) << "the checksum kept the mesh";
+    auto* polygon = static_cast<PolygonObject*>(box);
+    polygon->GetPointW()[0] += Vector64(0, -5, 0);
+    polygon->Message(MSG_UPDATE);
+    EXPECT_EQ(check(doc), UPDATEFLAG_GEOMETRY);
+    EXPECT_TRUE(regenerate(doc));
+    ASSERT_NE(boxScatter->connectedNode(P_GEOMETRY), nullptr);
+    EXPECT_NE(boxScatter->connectedNode(P_GEOMETRY), boxMesh) << "rebuilt";
+    EXPECT_FALSE(itemIsValid(static_cast<ApiNodeGraph*>(nullptr), boxMesh)) << "the replaced mesh went";
+
     // From group 2 to group 3: one removal with its nodes, a fresh link, a rebuild there.
     setGroup(box, 2);
     EXPECT_NE(check(doc) & UPDATEFLAG_GEOMETRY, 0);
