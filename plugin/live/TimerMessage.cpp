@@ -11,6 +11,7 @@
 #include "export/EnvironmentLinker.h"
 #include "export/hairmanager.h"
 #include "export/updatemanager.h"
+#include "live/LiveUpdates.h"
 #include "live/RenderDialog.h"
 #include "live/zizuzaLive.h"
 #include "materials/MatManager.h"
@@ -66,6 +67,31 @@ Bool RegisterTimerMessage()
     return false;
 }
 
+// The dirty count of the paint texture at the last check.
+static UInt32 paintBits = 0;
+
+void checkPaintTextures()
+{
+    PaintTexture* texture = PaintTexture::GetSelectedTexture();
+    if (texture == nullptr)
+        return;
+    if (texture->GetDirty(-1) == paintBits)
+        return;
+    texture->UpdateRefreshAll(0x11E, false);
+    BaseDocument* doc = GetActiveDocument();
+    if (BaseMaterial* material = doc != nullptr ? doc->GetActiveMaterial() : nullptr)
+    {
+        // The stroke reaches the engine as a change of the material being painted.
+        material->SetHDirty(HDIRTYFLAGS_ALL);
+        material->Message(MSG_UPDATE);
+        material->Update(true, true);
+        EventAdd();
+        Int32 changed = 0;
+        checkAllUpdates(UPDATEFLAG_MATERIALS, changed);
+    }
+    paintBits = texture->GetDirty(-1);
+}
+
 Bool TimerMessage::CoreMessage(Int32 id, const BaseContainer& msg)
 {
     zizuzaLive* live = RVLLIVE;
@@ -85,6 +111,8 @@ Bool TimerMessage::CoreMessage(Int32 id, const BaseContainer& msg)
         return true;
     }
     const Int32 status = live->getStatus();
+    if (rvlPrefs != nullptr && rvlPrefs->checkPaintTextures)
+        checkPaintTextures();
     if (status == RENDERSTATUS_FINISHED && live->interactive.load() && !renderError.load() && !live->finalRenderActive.load() &&
         !renderFinished(Zizuza::RenderPassId(0), renderComplete))
         live->setStatus(RENDERSTATUS_RENDERING, 0);
