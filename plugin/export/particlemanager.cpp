@@ -686,8 +686,16 @@ Int32 ParticleManager::updateManager(BaseDocument* doc, Zizuza::ApiNode* mainGro
     {
         RVLLIVE->motionProcessor.calcFrameRangeForObjects(doc, Float(currentFrame), RVLLIVE->shutterOffset, RVLLIVE->shutterAlignment, startFrame,
                                                           endFrame);
-        for (Float32 t = startFrame; t <= endFrame + 0.0001f && Int32(sampleTimes.size()) < kMaxParticleSamples; t += 1.0f)
+        for (Float32 t = startFrame; t <= endFrame + 0.0001f; t += 1.0f)
+        {
+            if (Int32(sampleTimes.size()) == kMaxParticleSamples)
+            {
+                info(String("Particle motion from frame ") + String::FloatToString(startFrame) + String(" to ") + String::FloatToString(endFrame) +
+                     String(" is cut at ") + String::IntToString(kMaxParticleSamples) + String(" samples"));
+                break;
+            }
             sampleTimes.push_back(t / fps);
+        }
         sampleCount = Int32(sampleTimes.size());
         sampling = Zizuza::ApiTimeSampling(sampleTimes.data(), sampleTimes.size(), 0.0f);
     }

@@ -135,6 +135,8 @@ TEST_F(ParticleSourceTest, AMotionRangeIsCutAtItsSampleLimit)
     RVLLIVE->shutterTime = 30.0;
     runPass({emitter}, 1);
     EXPECT_EQ(manager.sampleCount, kMaxParticleSamples);
+    const std::vector<std::string> lines = HostState::get().consoleLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Particle motion", 0) == 0 && l.find("is cut at 500 samples") != std::string::npos; }), 1);
     ApiTimeSampling times;
     size_t perElement = 0;
     ApiArray<Zizuza::Matrix<float>> m;
