@@ -177,17 +177,11 @@ Figures measure(BaseDocument* doc, Int64 triangles)
 
 int main()
 {
-    HostSessionOptions options;
-    options.virtualClock = false;
-    HostSession session(options);
-    plugintest::copyPluginTexts();
-    if (!PluginStart() || RVLLIVE == nullptr || matManager == nullptr || meshCollector == nullptr)
-    {
-        std::printf("the plug-in did not start\n");
+    const std::unique_ptr<HostSession> session = plugintest::benchmarkPluginSession([] { return matManager != nullptr && meshCollector != nullptr; });
+    if (session == nullptr)
         return 1;
-    }
     RVLLIVE->createZizuzaDefaults();
-    BaseDocument* doc = session.newDocument();
+    BaseDocument* doc = session->newDocument();
     matManager->setDocs(doc, doc);
 
     std::printf("collected export of %d grid objects against the same arrays set directly (best of %d each)\n", kObjects, kRepeats);

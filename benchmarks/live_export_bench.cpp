@@ -130,15 +130,9 @@ double buildDirectly(const ExportedProject& project)
 
 int main()
 {
-    HostSessionOptions options;
-    options.virtualClock = false;
-    HostSession session(options);
-    plugintest::copyPluginTexts();
-    if (!PluginStart() || RVLLIVE == nullptr || rvlPrefs == nullptr)
-    {
-        std::printf("the plug-in did not start\n");
+    const std::unique_ptr<HostSession> session = plugintest::benchmarkPluginSession([] { return rvlPrefs != nullptr; });
+    if (session == nullptr)
         return 1;
-    }
     // Static objects, merged as the first export merges mesh group 0.
     rvlPrefs->allMovable = false;
     RVLLIVE->deviceManager.restoreDeviceStates(RVLLIVE->getStatus());

@@ -52,6 +52,11 @@ struct Timing
 {
     bool ok = false;
     double seconds = 0;
+    // Ours only: the device's launches, of them tone mappings, and the time spent inside them
+    // (the rest of the render is the compile and the render thread's work between launches).
+    int launches = 0;
+    int toneMappings = 0;
+    double launchSeconds = 0;
 };
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -174,7 +179,13 @@ Timing ourRenderWithThreads(const std::filesystem::path& obj, int samples, int t
         std::fprintf(stderr, "the application did not start: %s\n", errorText.c_str());
         return {};
     }
-    const Timing ours = ourRender(obj, samples);
+    Timing ours = ourRender(obj, samples);
+    for (const cudaStandIn::LaunchRecord& launch : cudaStandIn::launchLog())
+    {
+        ++ours.launches;
+        ours.toneMappings += launch.kernel.find("tonemap") != std::string::npos ? 1 : 0;
+        ours.launchSeconds += launch.seconds;
+    }
     zizuzaApp().stop();
     return ours;
 }
@@ -218,9 +229,10 @@ int main(int argc, char** argv)
 
     const double pixelSamples = double(width) * height * samples;
     std::printf("| %d x %d, %d samples, %d bounces, load average %.1f at the start | Cycles s | ours s | Cycles pixel "
-                "samples / s | ours pixel samples / s | ours / Cycles (goal >= 0.5) |\n",
+                "samples / s | ours pixel samples / s | ours / Cycles (goal >= 0.5) | our launches (tone mappings) | ours s in "
+                "launches |\n",
                 width, height, samples, bounces, loadAverage());
-    std::printf("|---|---|---|---|---|---|\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
     for (int threads : counts)
     {
@@ -236,8 +248,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "our render did not finish\n");
             return 1;
         }
-        std::printf("| %d threads | %.2f | %.2f | %.3g | %.3g | %.2f |\n", threads, cycles.seconds, ours.seconds,
-                    pixelSamples / cycles.seconds, pixelSamples / ours.seconds, cycles.seconds / ours.seconds);
+        std::printf("| %d threads | %.2f | %.2f | %.3g | %.3g | %.2f | %d (%d) | %.2f |\n", threads, cycles.seconds,
+                    ours.seconds, pixelSamples / cycles.seconds, pixelSamples / ours.seconds,
+                    cycles.seconds / ours.seconds, ours.launches, ours.toneMappings, ours.launchSeconds);
         std::fflush(stdout);
     }
     return 0;

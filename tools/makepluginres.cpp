@@ -33,6 +33,11 @@ const Icon kIcons[] = {
     {"rvlEnvTag.png", FIF_PNG, 32, 90, 170, 230},
     {"rvlDayLightTag.png", FIF_PNG, 32, 250, 160, 40},
     {"sctrObj.tif", FIF_TIFF, 32, 126, 171, 58},
+    {"nodes_emptypin.png", FIF_PNG, 16, 90, 90, 90},
+    {"nodes_conpin.png", FIF_PNG, 16, 248, 169, 0},
+    {"node_resize.png", FIF_PNG, 16, 160, 160, 160},
+    {"nodeState1.png", FIF_PNG, 16, 120, 200, 120},
+    {"nodeState2.png", FIF_PNG, 16, 200, 120, 120},
 };
 
 bool draw(const Icon& icon, const std::string& folder)

@@ -17,6 +17,7 @@
 #include "image/ImageSaveQueue.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaScriptManager.h"
+#include "lua/editor/LuaScriptingWindow.h"
 #include "net/NetSettings.h"
 #include "net/RenderCloudManager.h"
 #include "nodes/ApplicationSettings.h"
@@ -41,6 +42,7 @@
 #include "ui/grapheditor/ItemMenuEntries.h"
 #include "ui/windows/LibraryWindows.h"
 #include "ui/grapheditor/NodeGraphEditorPanel.h"
+#include "ui/inspector/ScriptComponent.h"
 
 std::atomic<int> ZizuzaApp::instanceCount{0};
 
@@ -145,6 +147,9 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
         return false;
     }
     started = true;
+    // Interface calls made before the start created an engine whose devices were listed before
+    // the resource data bound their kernels: the start begins with a fresh one.
+    RenderEngine::destroyInstance();
 
     FreeImage_Initialise(FALSE);
     installXErrorHandler();
@@ -190,6 +195,9 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
     NodeGraphEditorPanel::setDeleteAction(&ApplicationActions::deleteSelectedItems);
     // The views' item menus copy, paste and show items through the application.
     setItemMenuServices(&ApplicationActions::itemMenuServices());
+    // The inspector's scripted graphs open their scripts in the script editor (a handle is its item).
+    ScriptComponent::setScriptEditor(
+        [](NodeItem& graph) { return editNodeItemScript(reinterpret_cast<Zizuza::ApiItem*>(&graph)); });
     // Every layer asks for its files through the application's choosers.
     setFileBrowser([this](const FileBrowseRequest& request) {
         if (request.directory)
@@ -273,6 +281,7 @@ void ZizuzaApp::stop()
     {
         NodeGraphEditorPanel::setDeleteAction(nullptr);
         setItemMenuServices(nullptr);
+        ScriptComponent::setScriptEditor(nullptr);
         stopUserInterface();
     }
     ownsRenderTargetManager = false;

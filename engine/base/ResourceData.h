@@ -22,6 +22,7 @@ constexpr int certificateBundle = 70;
 constexpr int splashImage = 114;
 // The sun direction editor's world map, twice as wide as high.
 constexpr int sunDirectionMap = 139;
+// The licence text, shown by the main window's read-only viewer.
 constexpr int viewerText = 141;
 constexpr int batchRenderingScript = 143;
 constexpr int commonExtensionScript = 144;

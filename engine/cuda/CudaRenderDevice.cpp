@@ -135,6 +135,12 @@ HandleList& handleList()
 // The render engine takes its devices from the driver's device list.
 const bool cudaDevicesRegistered = (setRenderDeviceEnumeration(&enumerateRenderDevices), true);
 
+RenderDriverVersions cudaDriverVersions()
+{
+    return {cudaDriverVersion(), requiredCudaDriverVersion()};
+}
+const bool cudaDriverVersionsRegistered = (setRenderDriverVersionQuery(&cudaDriverVersions), true);
+
 } // namespace
 
 std::vector<std::unique_ptr<RenderDevice>> enumerateRenderDevices()
@@ -468,6 +474,21 @@ std::uint64_t CudaRenderDevice::filmBufferBytes() const
     for (const DeviceMemory& buffer : postProcessing)
         bytes += buffer.size;
     return bytes;
+}
+
+RenderDeviceProperties CudaRenderDevice::properties() const
+{
+    RenderDeviceProperties figures;
+    figures.hasComputeModel = true;
+    figures.major = computeMajor();
+    figures.minor = computeMinor();
+    figures.totalMemory = totalMemory();
+    figures.multiprocessors = multiprocessorCount();
+    figures.cores = coreCount();
+    figures.clockKhz = clockRate();
+    figures.runTimeLimit = kernelExecTimeout();
+    figures.integrated = integrated();
+    return figures;
 }
 
 std::uint64_t CudaRenderDevice::hostOutOfCoreMemoryUsed() const

@@ -60,6 +60,7 @@ public:
     bool isSupported() const override { return kernelBinary != nullptr; }
     unsigned index() const override { return CudaDevice::index(); }
     std::string name() const override { return CudaDevice::name(); }
+    RenderDeviceProperties properties() const override;
     DeviceMemoryStatistics memoryStatistics() override;
     std::uint64_t runtimeDataMemory() const override { return publishedFigures().runtimeData; }
     std::uint64_t filmBufferMemory() const override { return publishedFigures().filmBuffers; }

@@ -2,6 +2,7 @@
 #include "base/Utf8Text.h"
 #include "nodetypes/GeometryFileChooser.h"
 
+#include <atomic>
 #include <vector>
 
 #include "base/FileName.h"
@@ -9,7 +10,9 @@
 #include "import/AbcSceneImport.h"
 #include "import/AlembicArchive.h"
 #include "import/GeometryImportPreferences.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/AttributeContainer.h"
+#include "nodes/Node.h"
 #include "nodes/NodeInfo.h"
 #include "nodes/NodePin.h"
 #include "nodetypes/TextAttribute.h"
@@ -59,6 +62,8 @@ const AttributeId importAttributes[] = {
 };
 
 constexpr int32_t windingOrderVersion = 2020000;
+
+std::atomic<GeometryArchive::ImportSettingsEditor> importSettingsEditor{nullptr};
 } // namespace geometryArchiveDetail
 
 NodeGraph* GeometryArchive::createInteractively(const NodeGraphInfo& info, NodeItemOwner* owner,
@@ -75,6 +80,11 @@ NodeGraph* GeometryArchive::createInteractively(const NodeGraphInfo& info, NodeI
     }
     AttributeContainer& values = archive->attributes();
     setTextAttribute(values, A_FILENAME, chosen.toString());
+    if (!archive->confirmSettingsOfNewArchive())
+    {
+        delete archive;
+        return nullptr;
+    }
     archive->evaluate(false);
     if (AlembicFileArchive* loaded = archive->archiveFile())
     {
@@ -86,6 +96,28 @@ NodeGraph* GeometryArchive::createInteractively(const NodeGraphInfo& info, NodeI
                 nullptr, MessageType::Error);
     delete archive;
     return nullptr;
+}
+
+void GeometryArchive::setImportSettingsEditor(ImportSettingsEditor editor)
+{
+    geometryArchiveDetail::importSettingsEditor = editor;
+}
+
+bool GeometryArchive::editImportSettings()
+{
+    const ImportSettingsEditor editor = geometryArchiveDetail::importSettingsEditor;
+    if (editor == nullptr)
+        return false;
+    const FileName file(attributes().valueById(A_FILENAME).getString());
+    return editor(*this, "Import settings for " + file.fileName());
+}
+
+bool GeometryArchive::confirmSettingsOfNewArchive()
+{
+    Node* preferences = localPreferencesNode();
+    if (preferences == nullptr || !preferences->attributes().valueById(A_GEOIMP_EDIT_PREFS_FOR_NEW_GEOMETRY).getBool())
+        return true;
+    return editImportSettings();
 }
 
 GeometryArchive::GeometryArchive(const NodeGraphInfo& info, NodeItemOwner* owner, const std::string& name,

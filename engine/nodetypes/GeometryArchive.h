@@ -3,6 +3,8 @@
 // the archive file and the graph's own import settings, and rebuilt when either changes. Only
 // its linker nodes are stored with a scene; the first evaluation after loading imports again.
 
+#include <string>
+
 #include "nodes/NodeGraph.h"
 
 class AlembicFileArchive;
@@ -15,6 +17,11 @@ public:
     static NodeGraph* createInteractively(const NodeGraphInfo& info, NodeItemOwner* owner, const std::string& name,
                                           bool interactive, Vec2f position);
 
+    // The import settings dialog of the user interface, registered at its start: shows the
+    // archive's import settings under the title and applies them to it when confirmed (true).
+    using ImportSettingsEditor = bool (*)(NodeItem& archive, const std::string& title);
+    static void setImportSettingsEditor(ImportSettingsEditor editor);
+
     GeometryArchive(const NodeGraphInfo& info, NodeItemOwner* owner, const std::string& name, Vec2f position);
 
     // The undo system strips the archive: the content goes and the next evaluation imports again.
@@ -24,6 +31,13 @@ public:
     bool onEvaluate() override;
     bool isItemSaved(const NodeItem* item) const override;
     void upgradeFromVersion(int32_t oldVersion, const AttributeContainer& oldAttributes) override;
+
+    // The dialog over the archive's import settings, titled by its file; false when cancelled
+    // or without a dialog.
+    bool editImportSettings();
+    // Whether a new archive goes on to load: when the local preferences ask for the settings of
+    // new geometry, the dialog decides.
+    bool confirmSettingsOfNewArchive();
 
     // Removes every item but the linker nodes and drops the archive.
     void clear();

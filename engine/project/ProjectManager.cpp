@@ -15,6 +15,7 @@ namespace projectManagerDetail
 {
 ProjectManager* theProjectManager = nullptr;
 ProjectManager::BackgroundDialog backgroundDialog = nullptr;
+ProjectManager::PreferencesDialog preferencesDialog = nullptr;
 } // namespace projectManagerDetail
 
 ProjectManager* ProjectManager::instance()
@@ -50,6 +51,17 @@ void ProjectManager::chooseBackgroundImage()
         return;
     Node* settings = project && project->settingsGraph ? project->settingsGraph->projectSettingsNode() : nullptr;
     projectManagerDetail::backgroundDialog(settings, parentOfDialogs);
+}
+
+void ProjectManager::setPreferencesDialog(PreferencesDialog dialog)
+{
+    projectManagerDetail::preferencesDialog = dialog;
+}
+
+void ProjectManager::showPreferences()
+{
+    if (parentOfDialogs != nullptr && projectManagerDetail::preferencesDialog != nullptr)
+        projectManagerDetail::preferencesDialog(parentOfDialogs);
 }
 
 ProjectManager::~ProjectManager()

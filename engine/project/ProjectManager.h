@@ -93,6 +93,12 @@ public:
     // Lets the user choose the current project's background image; nothing without a dialog
     // parent.
     void chooseBackgroundImage();
+    // The preferences dialog of the user interface, registered at its start; it runs modally,
+    // centred on the component.
+    using PreferencesDialog = void (*)(juce::Component* centreAround);
+    static void setPreferencesDialog(PreferencesDialog dialog);
+    // Shows the preferences; nothing without a dialog parent.
+    void showPreferences();
 
 private:
     std::unique_ptr<ProjectCache> scaleImages;

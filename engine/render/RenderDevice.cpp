@@ -72,6 +72,12 @@ ProcessHook<RenderDeviceEnumeration>& enumeration()
     static ProcessHook<RenderDeviceEnumeration> registered;
     return registered;
 }
+
+ProcessHook<RenderDriverVersionQuery>& driverVersionQuery()
+{
+    static ProcessHook<RenderDriverVersionQuery> registered;
+    return registered;
+}
 } // namespace renderDeviceDetail
 
 void setRenderDeviceEnumeration(RenderDeviceEnumeration enumeration)
@@ -83,4 +89,15 @@ std::vector<std::unique_ptr<RenderDevice>> createRenderDevices()
 {
     const RenderDeviceEnumeration enumeration = renderDeviceDetail::enumeration().get();
     return enumeration != nullptr ? enumeration() : std::vector<std::unique_ptr<RenderDevice>>();
+}
+
+void setRenderDriverVersionQuery(RenderDriverVersionQuery query)
+{
+    renderDeviceDetail::driverVersionQuery().set(query);
+}
+
+RenderDriverVersions renderDriverVersions()
+{
+    const RenderDriverVersionQuery query = renderDeviceDetail::driverVersionQuery().get();
+    return query != nullptr ? query() : RenderDriverVersions{};
 }

@@ -46,6 +46,26 @@ struct FilmRegion
     std::uint32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
 
+// What the preferences show of a device; a device without a compute model has no figures.
+struct RenderDeviceProperties
+{
+    bool hasComputeModel = false;
+    int major = 0, minor = 0;
+    std::uint64_t totalMemory = 0;
+    int multiprocessors = 0;
+    int cores = 0; // 0 when unknown for the compute model
+    int clockKhz = 0;
+    bool runTimeLimit = false;
+    bool integrated = false;
+};
+
+// The installed driver's version and the oldest one the devices need, as major x 100 + minor.
+struct RenderDriverVersions
+{
+    std::uint32_t installed = 0;
+    std::uint32_t required = 0;
+};
+
 class RenderDevice
 {
 public:
@@ -68,6 +88,7 @@ public:
     virtual std::uint64_t outOfCoreImageMemory() const = 0;
     // Host memory in use for out-of-core textures, shared by every device of the kind.
     virtual std::uint64_t hostOutOfCoreMemoryUsed() const { return 0; }
+    virtual RenderDeviceProperties properties() const { return {}; }
     virtual RenderThread* createRenderThread(RenderTarget& target) = 0;
     virtual void deleteRenderThread() = 0;
 
@@ -114,3 +135,8 @@ void deleteRenderDevices(std::vector<std::unique_ptr<RenderDevice>>& devices);
 using RenderDeviceEnumeration = std::vector<std::unique_ptr<RenderDevice>> (*)();
 void setRenderDeviceEnumeration(RenderDeviceEnumeration enumeration);
 std::vector<std::unique_ptr<RenderDevice>> createRenderDevices();
+// How to ask for the driver's versions, registered by the device layer in the same way; both 0
+// without a registration.
+using RenderDriverVersionQuery = RenderDriverVersions (*)();
+void setRenderDriverVersionQuery(RenderDriverVersionQuery query);
+RenderDriverVersions renderDriverVersions();

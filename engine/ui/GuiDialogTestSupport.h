@@ -127,10 +127,16 @@ public:
     ModalWatchdog(const ModalWatchdog&) = delete;
     ModalWatchdog& operator=(const ModalWatchdog&) = delete;
 
+    // The time ran out: what ended the dialogs was the watchdog, not the test's input.
+    bool fired() const { return hasFired; }
+
 private:
+    bool hasFired = false;
+
     void timerCallback() override
     {
         stopTimer();
+        hasFired = true;
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     }
 };

@@ -133,9 +133,11 @@ void NumericBox::setStep(double stepValue)
 
 void NumericBox::setValue(double newValue, bool notify)
 {
-    if (float(newValue) == float(value))
+    // The same value again changes nothing, unless the range was set after it and excludes it.
+    const double clamped = newValue < minimum ? minimum : std::min(maximum, newValue);
+    if (float(newValue) == float(value) && float(clamped) == float(value))
         return;
-    value = newValue < minimum ? minimum : std::min(maximum, newValue);
+    value = clamped;
     const AppLookAndFeel& look = AppLookAndFeel::get();
     const bool outside = sliderRangeBounded() && (value > sliderMaximum || value < sliderMinimum);
     setTextColour(outside ? look.contrastingTextColour(outOfRangeRed) : look.textColour);

@@ -97,6 +97,8 @@ TEST_F(NumericBoxTest, SetValueIgnoresSinglePrecisionEqualsAndClampsOthers)
 
     box.setRange(0.5, 0.9, 0.5, 0.9);
     EXPECT_DOUBLE_EQ(box.getValue(), 0.2) << "a new range does not re-clamp";
+    box.setValue(0.2, false);
+    EXPECT_DOUBLE_EQ(box.getValue(), 0.5) << "but the same value set again is clamped to it";
 }
 
 TEST_F(NumericBoxTest, FaultyRangesAndDuplicateListenersAreReportedAndKept)

@@ -1,6 +1,8 @@
 #include "ui/UserInterfaceStart.h"
 
 #include "base/FileDialogs.h"
+#include "import/FileMesh.h"
+#include "nodetypes/GeometryArchive.h"
 #include "nodes/NodeBoxMeasure.h"
 #include "project/ProjectManager.h"
 #include "render/RenderEngine.h"
@@ -8,7 +10,10 @@
 #include "ui/grapheditor/NodeItemComponent.h"
 #include "ui/grapheditor/OutlinerComponent.h"
 #include "ui/inspector/NodeStackComponent.h"
+#include "ui/inspector/PreviewSettingsMap.h"
 #include "ui/panes/WorkPaneComponent.h"
+#include "ui/preferences/GeometryPreferencesPanel.h"
+#include "ui/preferences/PreferencePanelComponent.h"
 #include "ui/RenderTargetManager.h"
 #include "ui/ToolkitFileDialogs.h"
 #include "ui/viewport/RenderViewComponent.h"
@@ -17,6 +22,7 @@
 
 namespace {
 ToolkitFileDialogs fileDialogsOfToolkit;
+std::unique_ptr<PreviewSettingsMap> previewSettings;
 } // namespace
 
 std::unique_ptr<AppLookAndFeel> installLookAndFeel()
@@ -43,10 +49,20 @@ void startUserInterface()
     ProjectManager::setBackgroundDialog(&SetBackgroundComponent::showDialog);
     RenderTargetManager::createInstance();
     setFileDialogs(&fileDialogsOfToolkit);
+    previewSettings = std::make_unique<PreviewSettingsMap>();
+    PreviewSettingsMap::setInstance(previewSettings.get());
+    FileMesh::setSettingsEditor(&GeometryPreferencesPanel::editFileSettings);
+    GeometryArchive::setImportSettingsEditor(&GeometryPreferencesPanel::editItemSettings);
+    ProjectManager::setPreferencesDialog(&PreferencePanelComponent::showDialog);
 }
 
 void stopUserInterface()
 {
+    PreviewSettingsMap::setInstance(nullptr);
+    previewSettings.reset();
+    ProjectManager::setPreferencesDialog(nullptr);
+    GeometryArchive::setImportSettingsEditor(nullptr);
+    FileMesh::setSettingsEditor(nullptr);
     if (fileDialogs() == &fileDialogsOfToolkit)
         setFileDialogs(nullptr);
     RenderTargetManager::deleteInstance();

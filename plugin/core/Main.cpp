@@ -20,6 +20,7 @@
 #include "src/pluginObjectTag.h"
 #include "src/pluginPortalMaterial.h"
 #include "src/pluginScatterObject.h"
+#include "src/ZizuzaVpRenderer.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ struct Registration
 };
 const Registration kRegistrations[] = {
     {"RegisterZizuzaLive", RegisterZizuzaLive},
+    {"RegisterVpRenderer", RegisterVpRenderer},
     {"RegisterZizuzaDiffuseMaterial", RegisterZizuzaDiffuseMaterial},
     {"RegisterZizuzaMixMaterial", RegisterZizuzaMixMaterial},
     {"RegisterZizuzaCamera", RegisterZizuzaCamera},
@@ -119,6 +121,11 @@ Int32 generationTagFlags(Int32 tagId)
         if (r.release == HOST_RELEASE)
             return tagId == ID_ZIZUZA_CAMERA_TAG ? r.cameraTag : (tagId == ID_ZIZUZA_OBJECT_TAG ? r.objectTag : 0);
     return 0;
+}
+
+Bool cloneListFollowsCharacterTags()
+{
+    return HOST_RELEASE >= 15;
 }
 
 Bool PluginStart()

@@ -23,3 +23,5 @@ Int32 generationTagFlags(Int32 tagId);
 void takeExportSwitch(C4DPL_CommandLineArgs& args);
 // The registrations PluginStart calls, in its order (this build's release).
 std::vector<std::string> pluginRegistrationNames();
+// Whether the camera blur's clone list follows the links of tag 1028270 (not on R14).
+Bool cloneListFollowsCharacterTags();

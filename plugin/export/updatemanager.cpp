@@ -55,11 +55,12 @@ void SendThread::serveStart()
         doc = document;
         copy = documentCopy;
         mode = startMode;
+        // Busy before the request is taken, so nobody sees the start taken and the export
+        // not yet running.
+        live->exportBusy.store(1);
         startRequested.store(0);
     }
     (void)mode;
-    // Busy from here on, so nobody sees the start taken and the export not yet running.
-    live->exportBusy.store(1);
     startsServed.fetch_add(1);
     live->SendAndStartRender(doc, copy, 0, nullptr);
     live->setInteractive(1);

@@ -39,6 +39,14 @@ Bool LayerShaderLayer::GetParameter(Int32 id, GeData& d) const
     return true;
 }
 
+String LayerShaderLayer::GetName(BaseDocument*) const
+{
+    GeData name;
+    if (GetParameter(LAYER_S_PARAM_NAME, name) && name.GetType() == GeData::DA_STRING_ID)
+        return name.GetString();
+    return String("Layer ") + String::IntToString(index_ + 1);
+}
+
 Bool LayerShaderLayer::SetParameter(Int32 id, const GeData& d)
 {
     BaseContainer* layer = shader_->GetDataInstance()->GetContainerInstance(kLayerCountId + 1 + index_);

@@ -8,7 +8,7 @@
 
 // Layer types. Stand-in choice of the values but 2, a layer that holds a shader (link 2002).
 enum LayerType : Int32 { TypeUnknown = 0, TypeImage = 1, TypeShader = 2, TypeFolder = 3 };
-enum : Int32 { LAYER_S_PARAM_SHADER_LINK = 2002 };
+enum : Int32 { LAYER_S_PARAM_SHADER_LINK = 2002, LAYER_S_PARAM_NAME = 1 };
 
 class LayerShaderLayer
 {
@@ -18,6 +18,10 @@ public:
     // False when the layer has no such parameter.
     Bool GetParameter(Int32 id, GeData& d) const;
     Bool SetParameter(Int32 id, const GeData& d);
+    // Stand-in choice: the name is the layer's text parameter 1, "Layer N" (N from 1) without one.
+    String GetName(BaseDocument* doc) const;
+    // Stand-in choice: a key that names the layer within its shader, its position from 1.
+    Int32 HostKey() const { return index_ + 1; }
 
     // Host side.
     LayerShaderLayer(BaseShader* shader, Int32 index) : shader_(shader), index_(index) {}

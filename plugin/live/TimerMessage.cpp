@@ -4,6 +4,7 @@
 #include "api/zizuza.h"
 #include "core/ChangeFlush.h"
 #include "core/CoreMessages.h"
+#include "nodeeditor/NodeEditorDlg.h"
 #include "core/HierarchyData.h"
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
@@ -159,6 +160,8 @@ bool TimerMessage::dispatch(Int32 id, const BaseContainer& msg, Int32 status)
     if (id < kFirstPluginMessage || id > kLastPluginMessage)
         return true;
     if (settings_.coreMessage(id, msg))
+        return true;
+    if (nodeEditorCoreMessage(id))
         return true;
     switch (id)
     {

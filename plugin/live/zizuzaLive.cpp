@@ -1,5 +1,7 @@
 #include "zizuzaLive.h"
 
+#include "nodeeditor/NodeEditorDlg.h"
+
 #include "DocLinker.h"
 #include "SettingsMessages.h"
 #include "api/zizuza.h"
@@ -18,6 +20,7 @@
 #include "export/hairmanager.h"
 #include "export/updatemanager.h"
 #include "export/meshcollector.h"
+#include "src/ImageManager.h"
 #include "export/mghelper.h"
 #include "materials/MatConverter.h"
 #include "materials/MatManager.h"
@@ -233,6 +236,7 @@ void zizuzaLive::closeAll()
     closeSettingsDialog();
     closeZizuzaDialog();
     closeRenderDialog();
+    closeNodeEditor();
     writeMyPrefs(rvlPrefs);
     removeCopyedDoc();
     delete matManager;
@@ -253,6 +257,8 @@ void zizuzaLive::closeAll()
     lightCollector = nullptr;
     delete objectLinker;
     objectLinker = nullptr;
+    delete imgMngr;
+    imgMngr = nullptr;
     delete envLinker;
     envLinker = nullptr;
     delete mgManager;
@@ -385,6 +391,7 @@ Bool RegisterZizuzaLive()
     objectLinker = new ObjectLinker();
     lightCollector = new LightCollector();
     lightCollector->prepareLightCaches(100.0 * sceneScale);
+    imgMngr = new ImageManager();
     if (!RegisterTimerMessage())
         GeConsoleOut(String("Register TimerMessage ERROR!!!!"));
     if (sendThread == nullptr)

@@ -14,6 +14,7 @@
 #include "core/HierarchyData.h"
 #include "export/motionprocessor.h"
 #include "live/DirtyChecker.h"
+#include "live/SceneAnalyzer.h"
 #include "settings/DeviceManager.h"
 #include "live/cRegion.h"
 
@@ -137,6 +138,25 @@ public:
     void StopRender();
     void PauseRender(Int32 pause);
     void setInteractive(Int32 on);
+
+    // The final render on the host's render thread: the sequence's open (0 when the engine is
+    // not ready), each frame's start (1 when the frame's scene was sent or updated) and the
+    // sequence's close, which gives the live render its state back.
+    Int32 initVpRender(BaseDocument* doc, BaseContainer* data, Int32 w, Int32 h, Int32 movableMode);
+    Int32 startVpRender(BaseDocument* doc, Float frame, BaseContainer* data, VideoPostStruct* call, Settings* settings, Float factor,
+                        Int32 movableMode);
+    void VpRenderFinished();
+    // The objects of an incremental frame: the send thread's object pass in the regeneration
+    // mode of the video post (0 or 1; others regenerate nothing).
+    void updateFrameObjects(BaseDocument* doc, Int32 regenerationMode);
+
+    // Camera motion blur: the camera pins become animations over the shutter interval, sampled
+    // in a proxy document (live) or from the motion sampler's camera vectors (final render).
+    Int32 generateCameraMoBlur(BaseObject* camera, BaseTag* cameraTag, Zizuza::ApiNode* cameraNode, Float focalDepth, Float32 shutter,
+                               Int32 alignment);
+    Int32 makeProxyScene(BaseDocument* doc, BaseObject* camera, Float start, Float end, GeDynamicArray<Float>& frames,
+                         Zizuza::Vec3<float>* positions, Zizuza::Vec3<float>* targets, Zizuza::Vec3<float>* ups);
+    void addToCloneList(GeDynamicArray<BaseObject*>& list, BaseObject* object, AliasTrans& aliasTrans);
 
     // The camera of the render target from the document's render camera and its tag.
     void updateCamera(Settings* settings, Int32 force);
@@ -296,6 +316,23 @@ public:
     Int32 updatePending = 0;
     // The last core message was the host's interaction message 200000073.
     Int32 hostInteraction = 0;
+    // The final render: the frame's record (null outside a frame), the first frame still to
+    // come, the motion sample factor, the engine's clay mode before the render, the analyzer,
+    // and the frames exported in full and updated since the sequence opened.
+    VideoPostStruct* vpStruct = nullptr;
+    Int32 vpFirstFrame = 0;
+    Float32 motionSampleFactor = 1.0f;
+    Int32 clayModeOld = 0;
+    SceneAnalyzer sceneAnalyzer;
+    Int32 vpFullFrames = 0, vpIncrementalFrames = 0;
+    // The longest waits of a final frame (host milliseconds): the engine's image of an update,
+    // the material previews, an export still running at the close.
+    Float imageWaitLimitMs = 120000.0;
+    Float previewWaitLimitMs = 60000.0;
+    Float exportWaitLimitMs = 100000.0;
+    // The sample times of the last camera blur export (seconds).
+    static constexpr Int32 kMaxCameraSamples = 500;
+    Float32 sampleTimes[kMaxCameraSamples] = {};
 
 private:
     myTimer updateTimer;
@@ -341,6 +378,8 @@ bool checkActivateGPUS();
 // Core message 18042 (p1: a material of the active document): the scene manager takes the
 // material up when it has no link for it. A material no longer in the document is ignored.
 void takeUpMaterial(UInt p1);
+// The first video post of the plug-in in the active render data; null without one.
+BaseVideoPost* getZizuzaVpData();
 // Engine callbacks.
 void newImageCallBack(void* userData);
 void renderFailureCallBack(void* userData);
@@ -354,6 +393,8 @@ extern RenderDialog* renderDlg;
 extern EnvironmentLinker* envLinker;
 // The render settings of the active document.
 extern Settings* mySettings;
+// The document of the final render, from its open to its close.
+extern BaseDocument* vpDoc;
 // Set while a camera supplies its own imager or post-processing values.
 extern std::atomic<Int32> useCameraImager;
 extern std::atomic<Int32> useCameraPost;

@@ -350,6 +350,8 @@ void zizuzaLive::calculateCamera(BaseObject* camera, Settings* settings, Int32 f
     writer.vector(P_POSITION, engineColour(Vector64(pos.x, pos.y, -pos.z)));
     writer.vector(P_TARGET, engineColour(Vector64(target.x, target.y, -target.z)));
     writer.vector(P_UP, engineColour(Vector64(up.x, up.y, -up.z)));
+    if (cameraMotionBlur)
+        generateCameraMoBlur(camera, tag, node, focalDepth, Float32(shutterTime), shutterAlignment);
     if (!cameraMotionBlur && cameraMotionBlurDone != cameraMotionBlur && Zizuza::ApiRenderEngine::shutterTime() != 0.0f)
         Zizuza::ApiRenderEngine::setShutterTime(0.0f);
     cameraMotionBlurDone = cameraMotionBlur;

@@ -225,6 +225,9 @@ void zizuzaLive::collectRecursive(BaseObject* from, BaseObject* op, HierarchyDat
     setHDATAVisibility(renderDoc, op, rec);
     if (objectMotionBlur || analyzerInUse)
         rec.path += String::IntToString(index) + String(".");
+    // The final render's analysis decides which objects are movable.
+    if (analyzerInUse)
+        rec.group = sceneAnalyzer.getMeshNo(rec.path);
     if (rec.needsObjectLayer)
         groupNeedsLayers[rec.group] = 1;
     if (notExported && isMoGraphGenerator(type) && mgManager != nullptr)

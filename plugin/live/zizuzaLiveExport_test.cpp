@@ -160,7 +160,10 @@ TEST_F(SceneExportTest, ARenderFailureEndsTheWaitUnfinished)
     cudaStandIn::failLaunch("do_directlighting", 1);
     ASSERT_TRUE(startAndWait(*this, *session, 0));
     cudaStandIn::clearFaults();
-    EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_FINISHED);
+    // The export ends its wait unfinished; the hub's timer, when it saw the engine's failure
+    // after that, turns the status to idle. Either way nothing renders on.
+    const Int32 status = RVLLIVE->getStatus();
+    EXPECT_TRUE(status == RENDERSTATUS_FINISHED || status == RENDERSTATUS_IDLE) << status;
     EXPECT_EQ(RVLLIVE->exportBusy.load(), 0);
     const std::vector<std::string> lines = session->statusLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Zizuza:Render Error"), lines.end());

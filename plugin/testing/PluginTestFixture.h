@@ -166,6 +166,23 @@ void inFreshProcess(Body body)
 }
 
 // A session on the virtual clock: no engine thread may run in it.
+// A benchmark's start: a real-clock session with the plug-in's texts and the plug-in started in
+// it as the plug-in tests start it; null, after a line, when the start failed or ready says the
+// plug-in lacks what the benchmark needs.
+inline std::unique_ptr<HostSession> benchmarkPluginSession(const std::function<bool()>& ready)
+{
+    HostSessionOptions options;
+    options.virtualClock = false;
+    auto session = std::make_unique<HostSession>(options);
+    copyPluginTexts();
+    if (!PluginStart() || RVLLIVE == nullptr || !ready())
+    {
+        std::printf("the plug-in did not start\n");
+        return nullptr;
+    }
+    return session;
+}
+
 class PluginTest : public ::testing::Test
 {
 protected:

@@ -6,7 +6,8 @@
 # older releases 9 and 5), the three custom GUIs with their own; and R17 runs every registered
 # command once, 1031195 opening the settings dialog. Each run's command-line export writes its
 # package into the host's user folder; R17 starts a render of the box room without the live
-# viewer, whose first image pngcheck reads.
+# viewer, whose first image pngcheck reads, and renders three final frames through the plug-in's
+# video post, whose images pngcheck reads.
 # Usage: plugin_driver_test.sh HOSTDRIVER PLUGINS_FOLDER
 set -u
 driver=$1
@@ -53,6 +54,9 @@ run 17 commands
 run 17 render-start
 echo "$out" | grep -q "^render-start: first image " || fail "R17 rendered no first image"
 pngcheck -q "$root/r17-render-start/first-image.png" || fail "the first image is no valid PNG"
+run 17 final-render
+echo "$out" | grep -qxF "final-render: 3 frames, result 0" || fail "R17 rendered no final frames"
+pngcheck -q "$root"/r17-final-render/render/*.png || fail "a final frame is no valid PNG"
 
 nm -C "$plugins/c4dzizuza_R17/c4dzizuza_R17.so" | grep -q "IsClient()" || fail "R17 has no client test"
 if nm -C "$plugins/c4dzizuza_R14/c4dzizuza_R14.so" | grep -q "IsClient()"; then

@@ -3,6 +3,7 @@
 #include "app/ApplicationActions.h"
 #include "app/Clipboard.h"
 #include "app/ZizuzaApp.h"
+#include "app/mainwindow/LicenseComponent.h"
 #include "base/IconSet.h"
 #include "base/Log.h"
 #include "lua/LuaScriptManager.h"
@@ -21,9 +22,11 @@
 #include "project/ProjectManager.h"
 #include "render/RenderEngine.h"
 #include "ui/AppLookAndFeel.h"
+#include "ui/SearchBox.h"
 #include "ui/StatusBarComponent.h"
 #include "ui/WorkPaneRegistry.h"
 #include "ui/panes/SplitPaneComponent.h"
+#include "ui/panes/WorkPaneComponent.h"
 #include "ui/viewport/RenderViewComponent.h"
 #include "ui/windows/LogWindow.h"
 
@@ -32,6 +35,9 @@ namespace mainWindowDetail
 constexpr int initialWidth = 1024;
 constexpr int initialHeight = 768;
 constexpr int statusMilliseconds = 5000;
+constexpr int searchBoxWidth = 400;
+constexpr int searchBoxHeight = 200;
+const juce::Colour licenceDialogBackground{0xff484848};
 // Where the online manual lives; the path below it is fixed.
 constexpr const char* documentationServer = "https://docs.vazivudodaro.com";
 
@@ -121,6 +127,17 @@ void ensureLayout(Node* root)
     workPaneIn(*root, P_RIGHT_WORK_PANE, 2);
 }
 
+// The first work pane below the component whose node the stored layout left maximised.
+WorkPaneComponent* storedMaximisedPane(juce::Component& component)
+{
+    if (auto* pane = dynamic_cast<WorkPaneComponent*>(&component))
+        return pane->node() != nullptr && pane->node()->attributes().valueById(A_MAXIMIZED).getBool() ? pane : nullptr;
+    for (juce::Component* child : component.getChildren())
+        if (WorkPaneComponent* found = storedMaximisedPane(*child))
+            return found;
+    return nullptr;
+}
+
 void loadProject(const std::string& path)
 {
     if (ProjectManager* manager = ProjectManager::instance())
@@ -140,9 +157,45 @@ KWMainComponent::KWMainComponent()
     root = std::make_unique<SplitPaneComponent>(layout, nullptr);
     addAndMakeVisible(*root);
     root->setBounds(0, 0, initialWidth, initialHeight);
+    if (WorkPaneComponent* stored = storedMaximisedPane(*root))
+        setMaximisedPane(stored);
 }
 
-KWMainComponent::~KWMainComponent() = default;
+KWMainComponent::~KWMainComponent()
+{
+    // The split that owns a maximised pane deletes it with the rest; the layout keeps it
+    // maximised for the next window.
+    removeAllChildren();
+}
+
+WorkPaneComponent* KWMainComponent::setMaximisedPane(WorkPaneComponent* pane)
+{
+    if (pane == maximised)
+        return maximised;
+    if (maximised != nullptr)
+    {
+        removeAllChildren();
+        maximisedParent->restoreChild(maximised);
+        maximised = nullptr;
+        maximisedParent = nullptr;
+        addAndMakeVisible(*root);
+        resized();
+    }
+    if (pane == nullptr)
+        return nullptr;
+    auto* split = dynamic_cast<SplitPaneComponent*>(pane->getParentComponent());
+    if (split == nullptr)
+    {
+        reportError("work pane component doesn't have parent");
+        return nullptr;
+    }
+    maximised = pane;
+    maximisedParent = split;
+    removeAllChildren();
+    addAndMakeVisible(*pane);
+    resized();
+    return pane;
+}
 
 void KWMainComponent::paint(juce::Graphics& g)
 {
@@ -151,7 +204,10 @@ void KWMainComponent::paint(juce::Graphics& g)
 
 void KWMainComponent::resized()
 {
-    root->setBounds(getLocalBounds());
+    if (maximised != nullptr)
+        maximised->setBounds(getLocalBounds());
+    else
+        root->setBounds(getLocalBounds());
 }
 
 // --- KWMainWindowComponent -----------------------------------------------------------------------
@@ -236,6 +292,7 @@ KWMainWindow::~KWMainWindow()
         manager->setDialogParent(nullptr);
     setMenuBar(nullptr);
     removeKeyListener(this);
+    search.reset();
     clearContentComponent();
 }
 
@@ -296,6 +353,70 @@ void KWMainWindow::runScript(int index, bool userScript)
     item->exitModalState(0);
     statusBar().removeItem(item.get());
     setUiEnabled(true);
+}
+
+void KWMainWindow::showSearchBox(std::unique_ptr<SearchBox> box)
+{
+    endSearch();
+    if (box == nullptr)
+        return;
+    search = std::move(box);
+    search->setListener(this);
+    search->setSize(searchBoxWidth, searchBoxHeight);
+    // Over the content, not as it: the window's own child.
+    juce::Component::addAndMakeVisible(*search);
+    placeSearchBox();
+    search->textField().grabKeyboardFocus();
+}
+
+void KWMainWindow::placeSearchBox()
+{
+    if (search != nullptr)
+        search->setCentrePosition(getLocalBounds().getCentre());
+}
+
+void KWMainWindow::endSearch()
+{
+    if (search == nullptr)
+        return;
+    // The box may be in the middle of its own key, click or focus handling: it is taken off the
+    // window now and deleted once that is over.
+    std::shared_ptr<SearchBox> ended(search.release());
+    ended->setListener(nullptr);
+    juce::Component::removeChildComponent(ended.get());
+    juce::MessageManager::callAsync([ended] {});
+}
+
+void KWMainWindow::searchResultChosen(RefPtr<SearchIndexEntry> entry)
+{
+    if (entry)
+        entry->activate();
+    endSearch();
+}
+
+void KWMainWindow::searchDismissed()
+{
+    endSearch();
+}
+
+void KWMainWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    placeSearchBox();
+}
+
+void KWMainWindow::showLicenceDialog()
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setOwned(new LicenseComponent());
+    options.dialogTitle = {};
+    options.dialogBackgroundColour = licenceDialogBackground;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = true;
+    options.useBottomRightCornerResizer = false;
+    options.componentToCentreAround = nullptr;
+    options.runModal();
 }
 
 void KWMainWindow::closeButtonPressed()
@@ -371,6 +492,7 @@ juce::PopupMenu KWMainWindow::getMenuForIndex(int index, const juce::String&)
     case 3:
         menu.addItem(openManual, juce::String(juce::CharPointer_UTF8("Open Online Manual\xe2\x80\xa6")));
         menu.addItem(openLog, juce::String(juce::CharPointer_UTF8("Open Log\xe2\x80\xa6")));
+        menu.addItem(showLicence, juce::String(juce::CharPointer_UTF8("Show License\xe2\x80\xa6")));
         menu.addSeparator();
         menu.addItem(about, "About VazivuDodaro");
         break;
@@ -391,7 +513,10 @@ void KWMainWindow::menuItemSelected(int id, int)
             projects->resetProject();
         return;
     case openProject: loadProject({}); return;
-    case preferences: return; // the preferences dialog is not part of this window yet
+    case preferences:
+        if (projects != nullptr)
+            projects->showPreferences();
+        return;
     case cut:
         ApplicationActions::copySelectedItems();
         ApplicationActions::deleteSelectedItems();
@@ -409,6 +534,7 @@ void KWMainWindow::menuItemSelected(int id, int)
     case openManual: manualAddress().launchInDefaultBrowser(); return;
     case openApiBrowser: showLuaApiBrowser(this); return;
     case openLog: showLogWindow(); return;
+    case showLicence: showLicenceDialog(); return;
     case about:
         if (std::unique_ptr<juce::SplashScreen> splash = createSplashScreen())
             splash.release()->deleteAfterDelay(juce::RelativeTime::minutes(5), true);
@@ -466,7 +592,10 @@ bool KWMainWindow::keyPressed(const juce::KeyPress& key, juce::Component*)
         ProjectManager* projects = ProjectManager::instance();
         switch (letter)
         {
-        case ',': return true; // the preferences dialog is not part of this window yet
+        case ',':
+            if (projects != nullptr)
+                projects->showPreferences();
+            return true;
         case 'C': copyWithMessage(); return true;
         case 'F': return true;
         case 'N':

@@ -12,12 +12,17 @@
 #include "base/FileLock.h"
 #include "base/FileName.h"
 #include "base/MainWindow.h"
+#include "ui/SearchBoxListener.h"
+#include "ui/panes/MaximisingPaneArea.h"
 
+class SearchBox;
 class SplitPaneComponent;
 class StatusBarComponent;
+class WorkPaneComponent;
 
-// The pane area: the root split of the work pane registry's layout.
-class KWMainComponent : public juce::Component, public juce::DragAndDropContainer
+// The pane area: the root split of the work pane registry's layout, or one of its work panes
+// alone. A pane the stored layout left maximised is shown alone again.
+class KWMainComponent : public juce::Component, public juce::DragAndDropContainer, public MaximisingPaneArea
 {
 public:
     KWMainComponent();
@@ -25,11 +30,18 @@ public:
 
     SplitPaneComponent* rootPane() const { return root.get(); }
 
+    // A pane that no split holds is refused with "work pane component doesn't have parent".
+    WorkPaneComponent* setMaximisedPane(WorkPaneComponent* pane) override;
+    WorkPaneComponent* maximisedPane() const override { return maximised; }
+
     void paint(juce::Graphics& g) override;
     void resized() override;
 
 private:
     std::unique_ptr<SplitPaneComponent> root;
+    // Still owned by its split, which takes it back on restore.
+    WorkPaneComponent* maximised = nullptr;
+    SplitPaneComponent* maximisedParent = nullptr;
 };
 
 // The window's content: the pane area over the status bar.
@@ -56,6 +68,7 @@ class KWMainWindow : public juce::DocumentWindow,
                      public juce::MenuBarModel,
                      public juce::KeyListener,
                      public juce::FileDragAndDropTarget,
+                     public SearchBoxListener,
                      public MainWindow
 {
 public:
@@ -77,6 +90,7 @@ public:
         openApiBrowser = 20,
         openLog = 21,
         about = 22,
+        showLicence = 23,
         firstRecentFile = 1000,
         firstBuiltinScript = 2000,
         firstUserScript = 10000,
@@ -103,7 +117,14 @@ public:
     bool isUiEnabled() const override { return uiEnabled; }
     void setUiEnabled(bool enabled) override;
 
+    // Shows the box centred over the window until the search ends; a box shown before goes.
+    void showSearchBox(std::unique_ptr<SearchBox> box);
+    SearchBox* searchBox() const { return search.get(); }
+    // The licence text in a modal dialog; returns when it is closed.
+    static void showLicenceDialog();
+
     // juce::DocumentWindow
+    void resized() override;
     void closeButtonPressed() override;
     juce::BorderSize<int> getBorderThickness() override { return {}; }
 
@@ -119,6 +140,10 @@ public:
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
     void filesDropped(const juce::StringArray& files, int x, int y) override;
 
+    // SearchBoxListener: the chosen entry is activated; either way the box goes.
+    void searchResultChosen(RefPtr<SearchIndexEntry> entry) override;
+    void searchDismissed() override;
+
 private:
     void copyWithMessage();
     bool togglePickModeFor(const juce::KeyPress& key);
@@ -127,6 +152,10 @@ private:
     juce::TooltipWindow tooltips{nullptr, 700};
     bool uiEnabled = true;
     KWMainWindowComponent* contentComponent = nullptr;
+    std::unique_ptr<SearchBox> search;
+
+    void placeSearchBox();
+    void endSearch();
 };
 
 // Carries a dropped file to the window, holding a shared read lock on it until it is loaded.

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "app/ZizuzaApp.h"
+#include "app/mainwindow/LicenseComponent.h"
+#include "base/ResourceData.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/NodeTypes.h"
 #include "nodes/RootNodeGraph.h"
@@ -13,9 +15,16 @@
 #include "project/ProjectManager.h"
 #include "ui/GuiDialogTestSupport.h"
 #include "ui/GuiTestSupport.h"
+#include "ui/SearchBox.h"
+#include "ui/SearchIndex.h"
 #include "ui/StatusBarComponent.h"
 #include "render/RenderEngine.h"
 #include "ui/WorkPaneRegistry.h"
+#include "ui/panes/SplitPaneComponent.h"
+#include "ui/panes/WorkPaneComponent.h"
+#include "ui/panes/WorkPaneToolbar.h"
+#include "ui/panes/WorkPaneToolbarItemFactory.h"
+#include "ui/preferences/SettingsDialogWindow.h"
 #include "ui/viewport/RenderViewComponent.h"
 
 namespace mainWindowTest
@@ -254,6 +263,282 @@ TEST_F(MainWindowTest, TheManualOpensInTheDefaultBrowser)
         << opened.loadFileAsString();
     setenv("PATH", previous.c_str(), 1);
     folder.deleteRecursively();
+}
+
+TEST_F(MainWindowTest, ShowLicenseOpensTheShippedLicenceTextUntilOkOrEscapeClosesIt)
+{
+    const std::vector<juce::String> help = itemTexts(window->getMenuForIndex(3, "Help"));
+    EXPECT_NE(std::find(help.begin(), help.end(), juce::String(juce::CharPointer_UTF8("Show License\xe2\x80\xa6"))),
+              help.end());
+    const juce::String shipped = juce::String::fromUTF8(resourceSlots[ResourceSlot::viewerText].text().c_str());
+    ASSERT_TRUE(shipped.contains("licence")) << "the resource data holds the licence text";
+
+    const juce::File screenshot =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("main_window_licence.png");
+    ModalWatchdog watchdog(displayWait);
+    struct Seen
+    {
+        juce::String text, title;
+        bool readOnly = false, centred = false, saved = false;
+        juce::Rectangle<int> size, textBounds, buttonBounds;
+    } seen;
+    actOnDialog<juce::DialogWindow>([&](juce::DialogWindow& dialog) {
+        auto* viewer = dynamic_cast<LicenseComponent*>(dialog.getContentComponent());
+        if (viewer == nullptr)
+            return;
+        seen.text = viewer->textViewer().getText();
+        seen.readOnly = viewer->textViewer().isReadOnly();
+        seen.title = dialog.getName();
+        seen.size = viewer->getLocalBounds();
+        seen.textBounds = viewer->textViewer().getBounds();
+        seen.buttonBounds = viewer->closeButton().getBounds();
+        const auto* screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        if (screen == nullptr)
+            return;
+        // Where the window manager's frame leaves it.
+        const juce::Point<int> offCentre = dialog.getScreenBounds().getCentre() - screen->userArea.getCentre();
+        seen.centred = std::abs(offCentre.x) < 64 && std::abs(offCentre.y) < 64;
+        screenshot.deleteFile();
+        juce::FileOutputStream out(screenshot);
+        seen.saved = out.openedOk() &&
+                     juce::PNGImageFormat().writeImageToStream(dialog.createComponentSnapshot(dialog.getLocalBounds()), out);
+        clickDialogButton(*viewer, "OK");
+    }, 300);
+    window->menuItemSelected(KWMainWindow::showLicence, 3);
+    EXPECT_EQ(seen.text, shipped);
+    EXPECT_TRUE(seen.readOnly);
+    EXPECT_EQ(seen.title, "");
+    // At least its own size (the window manager's frame may add to it), laid out to fit.
+    EXPECT_GE(seen.size.getWidth(), 760);
+    EXPECT_GE(seen.size.getHeight(), 600);
+    EXPECT_EQ(seen.textBounds, juce::Rectangle<int>(8, 8, seen.size.getWidth() - 16, seen.size.getHeight() - 54));
+    EXPECT_EQ(seen.buttonBounds, juce::Rectangle<int>(seen.size.getWidth() / 2 - 75, seen.size.getHeight() - 38, 150, 24));
+    EXPECT_TRUE(seen.centred) << "centred on the screen";
+    EXPECT_TRUE(seen.saved);
+    std::cout << "licence dialog screenshot: " << screenshot.getFullPathName() << std::endl;
+
+    // Escape closes it even while the text viewer has the keys.
+    bool viewerHadKeys = false;
+    actOnDialog<juce::DialogWindow>([&](juce::DialogWindow& dialog) {
+        auto* viewer = dynamic_cast<LicenseComponent*>(dialog.getContentComponent());
+        if (viewer == nullptr)
+            return;
+        juce::Component::SafePointer<juce::TextEditor> text(&viewer->textViewer());
+        clickPart(*text);
+        actWhen([text] { return text != nullptr && text->hasKeyboardFocus(false) && applicationHasKeys(); },
+                [&viewerHadKeys] {
+                    viewerHadKeys = true;
+                    xdotool("key Escape");
+                },
+                "the licence text with the keyboard");
+    });
+    window->menuItemSelected(KWMainWindow::showLicence, 3);
+    EXPECT_TRUE(viewerHadKeys);
+    EXPECT_EQ(findOnDesktop<LicenseComponent>(), nullptr);
+}
+
+// A search entry that counts its activations.
+class CountedEntry : public SearchIndexEntry
+{
+public:
+    CountedEntry(const std::string& text, int& activationCount) : SearchIndexEntry(text), count(activationCount) {}
+    const std::string& getDisplayText() const override { return searchText(); }
+    void activate() override { ++count; }
+
+private:
+    int& count;
+};
+
+TEST_F(MainWindowTest, ASearchBoxSitsCentredOverTheWindowUntilAChoiceOrEscapeEndsIt)
+{
+    std::unique_ptr<SearchIndex> index = SearchIndex::create();
+    int activations = 0;
+    index->addEntry(RefPtr<SearchIndexEntry>(new CountedEntry("Turntable animation", activations)));
+    // The window manager may still hand the keys to the window just made active, which would end
+    // the search at once: the box opens once the window has held them for a while.
+    juce::uint32 keysSince = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        const juce::uint32 now = juce::Time::getMillisecondCounter();
+        if (!window->hasKeyboardFocus(true) || !applicationHasKeys())
+            keysSince = 0;
+        else if (keysSince == 0)
+            keysSince = now;
+        return keysSince != 0 && now - keysSince > 300;
+    }));
+    const auto open = [&] {
+        window->showSearchBox(std::make_unique<SearchBox>(*index));
+        juce::Component::SafePointer<SearchBox> box(window->searchBox());
+        EXPECT_TRUE(pumpUntil([&] { return box != nullptr && box->textField().hasKeyboardFocus(false) && applicationHasKeys(); }));
+        return box;
+    };
+
+    juce::Component::SafePointer<SearchBox> box = open();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getParentComponent(), window);
+    EXPECT_EQ(box->getBounds().getCentre(), window->getLocalBounds().getCentre());
+    xdotool("type --delay 10 'table'");
+    ASSERT_TRUE(pumpUntil([&] { return box != nullptr && box->resultList().getNumSelectedRows() == 1; }));
+    xdotool("key Return");
+    EXPECT_TRUE(pumpUntil([&] { return box == nullptr; })) << "the box goes once chosen";
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(window->searchBox(), nullptr);
+
+    box = open();
+    xdotool("key Escape");
+    EXPECT_TRUE(pumpUntil([&] { return box == nullptr; })) << "and once dismissed";
+    EXPECT_EQ(activations, 1);
+
+    // The window lays it out again at once (the window manager's answer to the resize may move
+    // the keyboard focus, which ends the search as any focus change does).
+    box = open();
+    window->setSize(900, 700);
+    EXPECT_EQ(box->getBounds().getCentre(), window->getLocalBounds().getCentre());
+    window->searchDismissed();
+    EXPECT_TRUE(pumpUntil([&] { return box == nullptr; }));
+    SearchIndex::destroy(std::move(index));
+}
+
+class MaximisedPaneTest : public MainWindowTest
+{
+protected:
+    KWMainComponent& area() { return *window->windowContent().mainComponent(); }
+
+    WorkPaneComponent* paneOfKind(int kind)
+    {
+        for (WorkPaneComponent* pane : panes(*area().rootPane()))
+            if (pane->node()->attributes().valueById(A_TYPE).getInt() == kind)
+                return pane;
+        return nullptr;
+    }
+
+    static std::vector<WorkPaneComponent*> panes(juce::Component& under)
+    {
+        std::vector<WorkPaneComponent*> found;
+        if (auto* pane = dynamic_cast<WorkPaneComponent*>(&under))
+            found.push_back(pane);
+        for (juce::Component* child : under.getChildren())
+            for (WorkPaneComponent* pane : panes(*child))
+                found.push_back(pane);
+        return found;
+    }
+
+    static bool maximisedFlag(WorkPaneComponent& pane)
+    {
+        return pane.node()->attributes().valueById(A_MAXIMIZED).getBool();
+    }
+
+    // The graph editors' maximise button, in the layout a customised toolbar stores.
+    static juce::ToolbarItemComponent* maximiseButton(WorkPaneComponent& pane)
+    {
+        writeLocalPreference(A_NODE_GRAPH_EDITOR_TOOLBAR,
+                             [](AttributeValue& value) { value.setString("tbIn: 1002 -1 3005 3006 -1 1004 -3 1003 tbOut:"); });
+        return pane.toolbar().findItem(workPaneItem::maximise);
+    }
+};
+
+TEST_F(MaximisedPaneTest, ThePaneMaximiseItemShowsOnePaneAloneAndTheSameClickRestoresTheLayout)
+{
+    WorkPaneComponent* editor = paneOfKind(1);
+    WorkPaneComponent* inspector = paneOfKind(2);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(inspector, nullptr);
+    juce::Array<int> offered;
+    editor->itemFactory().getAllToolbarItemIds(offered);
+    EXPECT_TRUE(offered.contains(workPaneItem::maximise)) << "the main window's panes offer the item";
+    juce::Component* editorSplit = editor->getParentComponent();
+
+    juce::ToolbarItemComponent* button = maximiseButton(*editor);
+    ASSERT_NE(button, nullptr);
+    clickAt(*button, button->getLocalBounds().getCentre());
+    ASSERT_TRUE(pumpUntil([&] { return area().maximisedPane() == editor; }));
+    EXPECT_EQ(editor->getParentComponent(), &area());
+    EXPECT_EQ(editor->getBounds(), area().getLocalBounds()) << "the pane fills the area";
+    EXPECT_FALSE(area().rootPane()->isShowing());
+    EXPECT_TRUE(maximisedFlag(*editor));
+    EXPECT_TRUE(editor->toolbar().findItem(workPaneItem::maximise)->getToggleState());
+
+    // Another pane maximised from code gives the first one back to its split.
+    EXPECT_EQ(area().setMaximisedPane(inspector), inspector);
+    EXPECT_EQ(editor->getParentComponent(), editorSplit);
+    EXPECT_FALSE(maximisedFlag(*editor));
+    EXPECT_TRUE(area().setMaximisedPane(nullptr) == nullptr);
+    EXPECT_TRUE(area().rootPane()->isShowing());
+
+    area().setMaximisedPane(editor);
+    button = editor->toolbar().findItem(workPaneItem::maximise);
+    ASSERT_NE(button, nullptr);
+    clickAt(*button, button->getLocalBounds().getCentre());
+    ASSERT_TRUE(pumpUntil([&] { return area().maximisedPane() == nullptr; }));
+    EXPECT_EQ(editor->getParentComponent(), editorSplit);
+    EXPECT_EQ(area().rootPane()->getBounds(), area().getLocalBounds());
+    EXPECT_FALSE(maximisedFlag(*editor));
+    EXPECT_FALSE(editor->toolbar().findItem(workPaneItem::maximise)->getToggleState());
+}
+
+TEST_F(MaximisedPaneTest, PanesOutsideASplitAreRefusedAndAStoredMaximisedPaneIsShownAloneAgain)
+{
+    RootNodeGraph layout;
+    Node* node = layout.createNode(NT_WORK_PANE, 0, "", false, true, {0.0f, 0.0f});
+    WorkPaneComponent loose(node, nullptr);
+    EXPECT_EQ(area().setMaximisedPane(&loose), nullptr);
+    EXPECT_EQ(appTest::countLinesContaining("work pane component doesn't have parent"), 1);
+    EXPECT_TRUE(area().rootPane()->isShowing()) << "nothing changed";
+    juce::Array<int> offered;
+    loose.itemFactory().getAllToolbarItemIds(offered);
+    EXPECT_FALSE(offered.contains(workPaneItem::maximise)) << "outside the main window";
+
+    auto* split = dynamic_cast<SplitPaneComponent*>(paneOfKind(2)->getParentComponent());
+    ASSERT_NE(split, nullptr);
+    EXPECT_FALSE(split->restoreChild(&loose));
+    EXPECT_EQ(appTest::countLinesContaining("invalid restore"), 1);
+
+    // The layout keeps the maximised pane: the next window shows it alone.
+    area().setMaximisedPane(paneOfKind(2));
+    WorkPaneComponent* shown = area().maximisedPane();
+    ASSERT_NE(shown, nullptr);
+    AttributeValue& flag = shown->node()->attributes().valueById(A_MAXIMIZED);
+    flag.setBool(true);
+    shown->node()->attributes().noteWrite(flag);
+    shown->node()->evaluate(false);
+    window->windowContent().createMainComponent();
+    WorkPaneComponent* again = area().maximisedPane();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->node()->attributes().valueById(A_TYPE).getInt(), 2);
+    EXPECT_EQ(again->getParentComponent(), &area());
+}
+
+// Ctrl+, and Edit's last item open the Preferences dialog centred on the window.
+TEST_F(MainWindowTest, PreferencesOpenCentredOnTheWindow)
+{
+    for (const bool fromTheMenu : {false, true})
+    {
+        ModalWatchdog watchdog(displayWait);
+        juce::Rectangle<int> shown;
+        std::string title;
+        actWhen(
+            [] {
+                auto* dialog = shownDialog<SettingsDialogWindow>();
+                return dialog != nullptr && windowIsActive(*dialog);
+            },
+            [&] {
+                auto* dialog = shownDialog<SettingsDialogWindow>();
+                shown = dialog->getScreenBounds();
+                title = dialog->getName().toStdString();
+                xdotool("key Escape");
+            },
+            "the preferences dialog");
+        if (fromTheMenu)
+            window->menuItemSelected(KWMainWindow::preferences, 1);
+        else
+            xdotool("key ctrl+comma");
+        EXPECT_TRUE(pumpUntil([&] { return !shown.isEmpty() && shownDialog<SettingsDialogWindow>() == nullptr; }));
+        EXPECT_FALSE(watchdog.fired()) << "Escape cancels the dialog, whatever has the focus";
+        EXPECT_EQ(title, "Preferences") << fromTheMenu;
+        const juce::Point<int> centre = window->getContentComponent()->getScreenBounds().getCentre();
+        EXPECT_NEAR(shown.getCentreX(), centre.x, 2) << fromTheMenu;
+        EXPECT_NEAR(shown.getCentreY(), centre.y, 40) << fromTheMenu;
+        endRunningActions();
+    }
 }
 
 } // namespace mainWindowTest

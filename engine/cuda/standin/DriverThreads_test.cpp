@@ -4,9 +4,12 @@
 #include "cuda/standin/CudaDriver.h"
 #include "cuda/standin/DriverControl.h"
 #include "cuda/standin/ModuleDescriptor.h"
+#include "cuda/standin/WorkerPool.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <random>
 #include <set>
 #include <thread>
@@ -92,4 +95,28 @@ TEST(StandInDriverThreadsTest, TwoDevicesLaunchAtOnce)
     EXPECT_EQ(devices, (std::set<CUdevice>{0, 1}));
     EXPECT_TRUE(cudaStandIn::leaks().empty());
     cudaStandIn::reset();
+}
+
+// Launches far shorter than a worker's wake-up: most workers arrive after the blocks are all
+// taken, some only once a later launch has begun. Each launch runs each of its blocks once, on
+// its own task, and a launch that abandons keeps the blocks not yet taken out.
+TEST(StandInDriverThreadsTest, ShortLaunchesRunEachBlockOnceWhateverTheWorkersArriveLate)
+{
+    cudaStandIn::WorkerPool pool(8);
+    std::vector<std::atomic<int>> runs(3);
+    for (int launch = 0; launch < 2000; ++launch)
+    {
+        const std::size_t blocks = std::size_t(launch % 3) + 1;
+        for (auto& count : runs)
+            count = 0;
+        const std::function<void(std::size_t)> task = [&runs](std::size_t index) { ++runs[index]; };
+        ASSERT_TRUE(pool.run(blocks, task));
+        for (std::size_t index = 0; index < runs.size(); ++index)
+            ASSERT_EQ(runs[index].load(), index < blocks ? 1 : 0) << "launch " << launch << ", block " << index;
+    }
+    std::atomic<int> started{0};
+    const std::function<void(std::size_t)> task = [&started](std::size_t) { ++started; };
+    const std::function<bool()> abandonAtOnce = [] { return true; };
+    EXPECT_FALSE(pool.run(1000, task, &abandonAtOnce));
+    EXPECT_EQ(started.load(), 0);
 }

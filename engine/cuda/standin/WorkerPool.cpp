@@ -30,12 +30,15 @@ bool WorkerPool::run(std::size_t blockCount, const std::function<void(std::size_
         abandoned.store(false);
         count = blockCount;
         next.store(0);
-        busyWorkers = static_cast<unsigned>(workers.size());
+        busyWorkers = 0;
+        open = true;
         ++generation;
     }
     wake.notify_all();
     takeBlocks();
     std::unique_lock<std::mutex> guard(lock);
+    // Every block is taken (or the rest abandoned): no worker joins any more.
+    open = false;
     finished.wait(guard, [this] { return busyWorkers == 0; });
     task = nullptr;
     abandon = nullptr;
@@ -52,6 +55,9 @@ void WorkerPool::workerLoop()
         if (stopping)
             return;
         seen = generation;
+        if (!open)
+            continue;
+        ++busyWorkers;
         guard.unlock();
         takeBlocks();
         guard.lock();

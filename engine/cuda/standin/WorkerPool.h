@@ -1,7 +1,9 @@
 #pragma once
 // The threads that run one device's blocks: a launch hands its block count to the pool and the
 // calling thread works along until every block is done, or until the launch's abandon check
-// answers true: each thread asks it before it takes its next block.
+// answers true: each thread asks it before it takes its next block. A launch waits only for the
+// workers that joined it: one that the system has not run yet when the blocks are all taken
+// stays out, rather than holding up the launch's end until it gets a core.
 
 #include <atomic>
 #include <condition_variable>
@@ -38,7 +40,8 @@ private:
     std::atomic<bool> abandoned{false};
     std::size_t count = 0;
     std::atomic<std::size_t> next{0};
-    unsigned busyWorkers = 0;
+    unsigned busyWorkers = 0; // workers that joined the launch and have not left it
+    bool open = false;        // workers may still join the launch
     unsigned long long generation = 0;
     bool stopping = false;
 

@@ -13,6 +13,7 @@
 #include "nodes/NodeGraph.h"
 #include "nodes/NodePin.h"
 #include "nodes/NullObjects.h"
+#include "nodetypes/GeometryArchive.h"
 #include "nodes/UndoManager.h"
 #include "project/FileReference.h"
 #include "ui/grapheditor/ItemMenuEntries.h"
@@ -160,6 +161,12 @@ NodeItem* NodeGraphEditorPanel::importFile(const juce::String& path, juce::Point
     {
         NodeGraph* archive = graph->createGraph(GT_GEOMETRYARCHIVE, 0, nodeName, false, position);
         setFileName(*archive, path);
+        // Cancelled settings of a new archive drop it quietly.
+        if (auto* asked = dynamic_cast<GeometryArchive*>(archive); asked != nullptr && !asked->confirmSettingsOfNewArchive())
+        {
+            destroyThroughOwner(archive);
+            return nullptr;
+        }
         archive->evaluate(false);
         if (archive->fileData())
             return archive;

@@ -15,14 +15,6 @@ namespace imageTextureComponentDetail
 {
 constexpr int imageLoadImage = 25;
 constexpr int imageReloadImage = 86;
-
-std::unique_ptr<MiniIconButton> smallButton(int image, const char* tooltip, juce::Button::Listener* listener)
-{
-    auto button = std::make_unique<MiniIconButton>(resourceImage(image), juce::Image());
-    button->setTooltip(tooltip);
-    button->addListener(listener);
-    return button;
-}
 } // namespace imageTextureComponentDetail
 
 using namespace imageTextureComponentDetail;
@@ -34,9 +26,9 @@ ImageTextureComponent::ImageTextureComponent(Node* node) : ItemSubComponent(node
     addAndMakeVisible(*name);
     info = createLabel({}, juce::Justification::centredLeft);
     addAndMakeVisible(*info);
-    load = smallButton(imageLoadImage, "Load new image", this);
+    load = createIconButton(imageLoadImage, "Load new image", this);
     addAndMakeVisible(*load);
-    reload = smallButton(imageReloadImage, "Reload image", this);
+    reload = createIconButton(imageReloadImage, "Reload image", this);
     addAndMakeVisible(*reload);
     itemChanged(ChangeEvent{});
 }
@@ -91,32 +83,7 @@ void ImageTextureComponent::itemChanged(const ChangeEvent&)
 void ImageTextureComponent::buttonClicked(juce::Button* button)
 {
     if (button == load.get())
-        loadAnotherFile();
+        ItemEdit::loadChosenFile(item(), true);
     else if (button == reload.get())
-    {
-        // The node loads its file again and clears the flag: nothing to undo.
-        NodeItem& node = item();
-        AttributeValue& flag = node.attributes().valueById(A_RELOAD);
-        flag.setBool(true);
-        node.attributes().noteWrite(flag);
-        node.evaluate(true);
-    }
-}
-
-void ImageTextureComponent::loadAnotherFile()
-{
-    NodeItem& node = item();
-    const FileName chosen = node.chooseFile("");
-    if (chosen.isEmpty())
-        return;
-    // Without the package the new file is taken from disk even when the old one came from a
-    // package; animations of the two names end with the load.
-    ItemEdit edit(node);
-    edit.record(A_PACKAGE);
-    node.setAnimator(A_PACKAGE, nullptr, 0);
-    edit.setString(A_PACKAGE, "");
-    edit.record(A_FILENAME);
-    node.setAnimator(A_FILENAME, nullptr, 0);
-    edit.setString(A_FILENAME, chosen.toString());
-    edit.finish();
+        ItemEdit::reloadFile(item());
 }

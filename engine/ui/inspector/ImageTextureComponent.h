@@ -35,6 +35,4 @@ private:
     std::unique_ptr<MiniIconButton> load;
     std::unique_ptr<MiniIconButton> reload;
     std::unique_ptr<juce::Label> name;
-
-    void loadAnotherFile();
 };

@@ -17,12 +17,17 @@
 #include "ui/inspector/FileComponent.h"
 #include "ui/inspector/FloatComponent.h"
 #include "ui/inspector/FloatTextureComponent.h"
+#include "ui/inspector/GeometryArchiveComponent.h"
+#include "ui/inspector/GeometryGroupComponent.h"
+#include "ui/inspector/GeometryScatterComponent.h"
 #include "ui/inspector/GradientTextureComponent.h"
 #include "ui/inspector/ImageResolutionComponent.h"
 #include "ui/inspector/ImageTextureComponent.h"
 #include "ui/inspector/IntComponent.h"
+#include "ui/inspector/MeshComponent.h"
 #include "ui/inspector/NsNodeData.h"
 #include "ui/inspector/RgbTextureComponent.h"
+#include "ui/inspector/ScriptComponent.h"
 #include "ui/inspector/StringComponent.h"
 #include "ui/inspector/SunDirComponent.h"
 #include "ui/inspector/TransformComponent.h"
@@ -79,6 +84,26 @@ const EditorEntry editorEntries[] = {
      [](const NsNodeData& row, Node* node) -> Made {
          return std::make_unique<TransformComponent>(row.mergedTransformRanges(), node);
      }},
+    {NT_GEO_MESH, nullptr, &editorOfNode<MeshComponent>},
+    {NT_GEO_SCATTER, nullptr, &editorOfNode<GeometryScatterComponent>},
+    {NT_GEO_GROUP, nullptr, &editorOfNode<GeometryGroupComponent>},
+};
+
+struct GraphEditorEntry
+{
+    NodeGraphType type;
+    Made (*make)(NodeGraph* graph);
+};
+
+template <typename Editor>
+Made editorOfGraph(NodeGraph* graph)
+{
+    return std::make_unique<Editor>(graph);
+}
+
+const GraphEditorEntry graphEditorEntries[] = {
+    {GT_GEOMETRYARCHIVE, &editorOfGraph<GeometryArchiveComponent>},
+    {GT_SCRIPTED, &editorOfGraph<ScriptComponent>},
 };
 
 const EditorEntry* findEditorEntry(NodeType type)
@@ -112,9 +137,12 @@ std::unique_ptr<juce::Component> createInspectorEditor(NodePin* pin, Node& node,
     return entry->merged(row, &node);
 }
 
-std::unique_ptr<juce::Component> createInspectorGraphEditor(NodeGraph&)
+std::unique_ptr<juce::Component> createInspectorGraphEditor(NodeGraph& graph)
 {
-    // The geometry archive's and the scripted graph's editors join here.
+    using namespace inspectorEditorFactoryDetail;
+    for (const GraphEditorEntry& entry : graphEditorEntries)
+        if (entry.type == graph.type())
+            return entry.make(&graph);
     return nullptr;
 }
 

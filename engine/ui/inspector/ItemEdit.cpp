@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/FileName.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/NodeItem.h"
@@ -70,6 +71,39 @@ ItemEdit& ItemEdit::setFloat3(AttributeId id, Zizuza::Vec3<float> value)
 ItemEdit& ItemEdit::setString(AttributeId id, const std::string& utf8)
 {
     return write(id, [&utf8](AttributeValue& stored) { stored.setString(utf8.c_str()); });
+}
+
+ItemEdit& ItemEdit::setMatrices(AttributeId id, const RefPtr<ConstRefArray<Zizuza::Matrix<float>>>& matrices)
+{
+    return write(id, [&matrices](AttributeValue& stored) { stored.setMatrixArray(matrices); });
+}
+
+ItemEdit& ItemEdit::setFixedString(AttributeId id, const std::string& utf8)
+{
+    record(id);
+    item.setAnimator(id, nullptr, 0);
+    return setString(id, utf8);
+}
+
+void ItemEdit::loadChosenFile(NodeItem& item, bool endAnimations)
+{
+    const FileName chosen = item.chooseFile("");
+    if (chosen.isEmpty())
+        return;
+    ItemEdit edit(item);
+    if (endAnimations)
+        edit.setFixedString(A_PACKAGE, "").setFixedString(A_FILENAME, chosen.toString());
+    else
+        edit.setString(A_PACKAGE, "").setString(A_FILENAME, chosen.toString());
+    edit.finish();
+}
+
+void ItemEdit::reloadFile(NodeItem& item)
+{
+    AttributeValue& flag = item.attributes().valueById(A_RELOAD);
+    flag.setBool(true);
+    item.attributes().noteWrite(flag);
+    item.evaluate(true);
 }
 
 void ItemEdit::finish()

@@ -11,7 +11,10 @@
 
 #include "base/ApiRecords.h"
 #include "nodes/AttributeIds.h"
+#include "nodes/RefCounter.h"
 
+template <typename T>
+class ConstRefArray;
 class NodeItem;
 
 class ItemEdit
@@ -37,6 +40,11 @@ public:
     ItemEdit& setFloat(AttributeId id, float value);
     ItemEdit& setFloat3(AttributeId id, Zizuza::Vec3<float> value);
     ItemEdit& setString(AttributeId id, const std::string& utf8);
+    // An empty list leaves the attribute empty.
+    ItemEdit& setMatrices(AttributeId id, const RefPtr<ConstRefArray<Zizuza::Matrix<float>>>& matrices);
+    // Records the attribute, ends its animation and sets the text: the names of a file, which a
+    // load replaces for good.
+    ItemEdit& setFixedString(AttributeId id, const std::string& utf8);
     // Records the attribute only, before a change the caller makes another way.
     ItemEdit& record(AttributeId id);
 
@@ -45,6 +53,14 @@ public:
     // A committed text, as one step, only when it differs from the stored one: a text committed
     // again (a row closed, a field left) adds no step.
     static void storeChangedText(NodeItem& item, AttributeId id, const std::string& utf8);
+
+    // The file buttons of the editors of file-backed items. Load asks the item for another file
+    // (the item's own dialog) and, unless cancelled, names it in one undo step that restores the
+    // file and package names; without the package the file comes from disk even when the old
+    // one came from a package. endAnimations: the two names' animators end with the load.
+    // Reload has the item read its file again: nothing to undo.
+    static void loadChosenFile(NodeItem& item, bool endAnimations);
+    static void reloadFile(NodeItem& item);
 
 private:
     NodeItem& item;

@@ -10,6 +10,8 @@
 
 #include "ui/inspector/ItemEditorComponent.h"
 
+class MiniIconButton;
+
 class ItemSubComponent : public ItemEditorComponent
 {
 public:
@@ -25,4 +27,10 @@ public:
 
     // A label named "Lbl" that lets clicks through; owned by the caller.
     static std::unique_ptr<juce::Label> createLabel(const juce::String& text, juce::Justification justification);
+    // A button of one image of the resource data (no toggled image, clicks do not toggle).
+    static std::unique_ptr<MiniIconButton> createIconButton(int resourceSlot, const juce::String& tooltip,
+                                                            juce::Button::Listener* listener);
+    // The short name of the file the item holds (a file on disk by its path, a package entry as
+    // the package's path, "::" and the entry's name); false without file.
+    static bool heldFileName(const NodeItem& item, juce::String& text);
 };

@@ -15,6 +15,7 @@
 #include "project/ProjectManager.h"
 #include "ui/AppLookAndFeel.h"
 #include "ui/MiniIconButton.h"
+#include "ui/NodePreviewComponent.h"
 #include "ui/grapheditor/ItemMenuEntries.h"
 #include "ui/inspector/ItemSubComponent.h"
 #include "ui/inspector/MessageThreadPost.h"
@@ -22,6 +23,7 @@
 #include "ui/inspector/NodeStackData.h"
 #include "ui/inspector/NodeStackLayout.h"
 #include "ui/inspector/PinGroupHeader.h"
+#include "ui/inspector/PreviewSettingsMap.h"
 
 namespace nodeStackItemDetail
 {
@@ -38,6 +40,7 @@ constexpr int entryChildSpacing = 4;
 constexpr int entryGroupHeaderHeight = 22;
 constexpr int entryLogImage = 45;
 constexpr int entryLogToggledImage = 47;
+constexpr int entryPreviewImage = 52;
 // Entries past this many child pins open none of them by themselves.
 constexpr size_t entryMaxAutoExpandedPins = 1000;
 
@@ -119,6 +122,18 @@ NodeStackItemComponent::NodeStackItemComponent(NodeStackContainerComponent* stac
         headerButton->addListener(this);
         header->addAndMakeVisible(*headerButton);
     }
+    if (data->hasPreview() && shownItem != nullptr)
+    {
+        const PreviewSettingsMap* previews = PreviewSettingsMap::instance();
+        previewExpanded = previews != nullptr && previews->isExpanded(shownItem);
+        previewToggle = std::make_unique<MiniIconButton>(resourceImage(entryPreviewImage), juce::Image());
+        header->addAndMakeVisible(*previewToggle);
+        previewToggle->addListener(this);
+        previewToggle->setTooltip("Collapse/expand inline node preview");
+        previewToggle->setClickingTogglesState(true);
+        previewToggle->setToggleState(previewExpanded, juce::dontSendNotification);
+        updatePreview();
+    }
     if (data->iconId() != 0 && shownItem != nullptr)
         iconImage = shownItem->icon();
     if (expanded)
@@ -129,12 +144,14 @@ NodeStackItemComponent::~NodeStackItemComponent()
 {
     groupHeaders.clear();
     logToggle.reset();
+    previewToggle.reset();
     headerButton.reset();
     pinLabel.reset();
     nameLabel.reset();
     typeBox.reset();
     header.reset();
     compactEditor.reset();
+    preview.reset();
     editor.reset();
     for (NodeStackItemComponent* child : children)
         delete child;
@@ -299,6 +316,21 @@ void NodeStackItemComponent::syncChildren()
         discardChild(entry);
 }
 
+void NodeStackItemComponent::updatePreview()
+{
+    const bool wanted = previewExpanded && expanded;
+    if (wanted && preview == nullptr)
+    {
+        preview = std::make_unique<NodePreviewComponent>(data->item(), true);
+        addAndMakeVisible(*preview);
+    }
+    else if (!wanted && preview != nullptr)
+    {
+        removeChildComponent(preview.get());
+        preview.reset();
+    }
+}
+
 // --- Reactions -----------------------------------------------------------------------------------
 
 void NodeStackItemComponent::refresh()
@@ -356,6 +388,7 @@ void NodeStackItemComponent::collapseAll()
     if (parent != nullptr)
     {
         expanded = false;
+        updatePreview();
         layout(getWidth());
     }
     else
@@ -373,6 +406,7 @@ void NodeStackItemComponent::expandAll()
         child->expandAll();
     for (auto& [name, group] : groupHeaders)
         group->setExpanded(true);
+    updatePreview();
     if (parent != nullptr)
         layout(getWidth());
     else
@@ -416,6 +450,11 @@ void NodeStackItemComponent::layout(int width)
         compactEditor->setVisible(true);
     }
     int y = headerHeight;
+    if (preview != nullptr)
+    {
+        preview->setBounds(entryContentLeft, headerHeight, width - 17, preview->getHeight());
+        y = preview->getHeight() + 26;
+    }
     for (auto& [name, group] : groupHeaders)
         group->setVisible(false);
     if (expanded)
@@ -436,6 +475,15 @@ void NodeStackItemComponent::layoutHeader(int width, int x0)
     header->setBounds(x0, 0, width - x0, headerHeight);
     int w = width - x0;
     // Buttons the entry lacks take no space.
+    if (previewToggle != nullptr)
+    {
+        previewToggle->setVisible(expanded);
+        if (expanded)
+        {
+            w -= entryButtonPitch;
+            previewToggle->setBounds(w, entryControlTop, entryButtonSize, entryButtonSize);
+        }
+    }
     if (logToggle != nullptr)
     {
         w -= entryButtonPitch;
@@ -602,6 +650,7 @@ void NodeStackItemComponent::mouseDown(const juce::MouseEvent& event)
 void NodeStackItemComponent::toggleExpanded()
 {
     expanded = !expanded;
+    updatePreview();
     if (NodeItem* shown = data->item())
         shown->setCollapseState(expanded ? 2 : 1);
     if (expanded && !contentsBuilt)
@@ -667,6 +716,15 @@ void NodeStackItemComponent::buttonClicked(juce::Button* button)
             values->toggleLogarithmic();
             logToggle->setToggleState(values->isLogarithmic(), juce::dontSendNotification);
         }
+    }
+    else if (button == previewToggle.get())
+    {
+        previewExpanded = previewToggle->getToggleState();
+        updatePreview();
+        if (PreviewSettingsMap* previews = PreviewSettingsMap::instance())
+            previews->setExpanded(data->item(), previewExpanded);
+        relayoutStack(this);
+        previewToggle->setToggleState(previewExpanded, juce::dontSendNotification);
     }
     else if (button == headerButton.get())
     {

@@ -24,6 +24,7 @@ class MiniIconButton;
 class NodeItem;
 class NodePin;
 class NodeStackContainerComponent;
+class NodePreviewComponent;
 class NodeStackData;
 class PinGroupHeader;
 
@@ -68,6 +69,8 @@ public:
     void expandAll();
     void syncChildren();
     void buildContents();
+    // Shows the inline preview while the entry is open and its preview is wanted.
+    void updatePreview();
     void updateShapes();
 
     // Takes the entry out of the stack: it and everything in it stop observing at once, and it is
@@ -99,6 +102,8 @@ public:
     juce::Component* editorComponent() const { return editor.get(); }
     MiniIconButton* logToggleButton() const { return logToggle.get(); }
     MiniIconButton* headerButtonComponent() const { return headerButton.get(); }
+    MiniIconButton* previewToggleButton() const { return previewToggle.get(); }
+    NodePreviewComponent* previewComponent() const { return preview.get(); }
     PinGroupHeader* groupHeader(const juce::String& name) const;
 
 private:
@@ -120,7 +125,10 @@ private:
     std::unique_ptr<juce::Component> compactEditor;
     std::unique_ptr<juce::Component> header;
     std::unique_ptr<MiniIconButton> logToggle;
+    std::unique_ptr<MiniIconButton> previewToggle;
     std::unique_ptr<MiniIconButton> headerButton;
+    bool previewExpanded = false;
+    std::unique_ptr<NodePreviewComponent> preview;
     std::vector<NodeStackItemComponent*> children;
     std::unique_ptr<juce::Component> editor;
     bool contentsBuilt = false;

@@ -11,6 +11,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "base/ApiRecords.h"
 #include "nodes/AttributeIds.h"
 #include "ui/NumericBox.h"
 

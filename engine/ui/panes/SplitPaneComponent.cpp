@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/Log.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/ChangeManager.h"
@@ -88,6 +89,25 @@ void SplitPaneComponent::resized()
         first->setBounds(before);
     if (second != nullptr)
         second->setBounds(after);
+}
+
+bool SplitPaneComponent::restoreChild(juce::Component* child)
+{
+    if (child == nullptr || (child != first.get() && child != second.get()))
+    {
+        reportError("invalid restore");
+        return false;
+    }
+    addAndMakeVisible(child);
+    if (auto* pane = dynamic_cast<WorkPaneComponent*>(child); pane != nullptr && pane->node() != nullptr)
+    {
+        AttributeValue& value = pane->node()->attributes().valueById(A_MAXIMIZED);
+        value.setBool(false);
+        pane->node()->attributes().noteWrite(value);
+        pane->node()->evaluate(false);
+    }
+    resized();
+    return true;
 }
 
 void SplitPaneComponent::paint(juce::Graphics& g)

@@ -29,6 +29,10 @@ public:
     juce::Component* secondChild() const { return second.get(); }
     // Where the divider's gap begins, along the split.
     int dividerPosition() const;
+    // Takes back one of its own two children, shown alone elsewhere meanwhile, and writes false
+    // to its node's A_MAXIMIZED; any other component is refused with "invalid restore". The split
+    // owns its children throughout, so one that is shown elsewhere is still deleted with it.
+    bool restoreChild(juce::Component* child);
 
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;

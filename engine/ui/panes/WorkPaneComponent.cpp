@@ -15,6 +15,7 @@
 #include "ui/MyToolbarButton.h"
 #include "ui/WorkPaneRegistry.h"
 #include "ui/grapheditor/NodeGraphEditor.h"
+#include "ui/panes/MaximisingPaneArea.h"
 #include "ui/panes/PaneMessageThread.h"
 #include "ui/panes/WorkPaneToolbar.h"
 #include "ui/panes/WorkPaneToolbarCustomiseDialog.h"
@@ -167,6 +168,12 @@ void WorkPaneComponent::resized()
         paneContent->setBounds(area);
 }
 
+void WorkPaneComponent::parentHierarchyChanged()
+{
+    if (paneToolbar != nullptr && offersMaximise != factory->offersMaximise())
+        reloadToolbar();
+}
+
 int WorkPaneComponent::toolbarPlacement() const
 {
     Node& shown = paneNode != nullptr ? *paneNode : NullNode::instance();
@@ -192,6 +199,7 @@ void WorkPaneComponent::reloadToolbar()
     const juce::String layout = attribute != layoutAttributes.end()
                                     ? juce::String::fromUTF8(localPreferences().attributes().valueById(attribute->second).getString())
                                     : juce::String();
+    offersMaximise = factory->offersMaximise();
     paneToolbar->clearFixedItems();
     paneToolbar->addFixedItem(workPaneItem::customise);
     paneToolbar->restoreFromLayoutString(*factory, layout);
@@ -237,6 +245,8 @@ void WorkPaneComponent::updateToolbar()
     if (!paneToolbar)
         return;
     setItemState(workPaneItem::customise, true, true);
+    Node& shown = paneNode != nullptr ? *paneNode : NullNode::instance();
+    setItemState(workPaneItem::maximise, shown.attributes().valueById(A_MAXIMIZED).getBool(), true);
     if (kind() == 1)
         setItemState(workPaneItem::recenterView, true, true);
     // The render viewport's own states come with its content.
@@ -248,13 +258,18 @@ void WorkPaneComponent::buttonClicked(juce::Button* button)
 {
     auto* item = dynamic_cast<juce::ToolbarItemComponent*>(button);
     const int id = item != nullptr ? item->getItemId() : 0;
-    if (id == workPaneItem::customise)
+    if (id == workPaneItem::customise || id == workPaneItem::maximise)
     {
-        // The dialog can replace every item, the clicked one too: it runs once the click is over.
+        // Both rebuild every item, the clicked one too (the dialog, or the node's change): they
+        // run once the click is over.
         juce::Component::SafePointer<WorkPaneComponent> pane(this);
-        juce::MessageManager::callAsync([pane] {
-            if (pane != nullptr)
+        juce::MessageManager::callAsync([pane, id] {
+            if (pane == nullptr)
+                return;
+            if (id == workPaneItem::customise)
                 pane->customiseToolbar();
+            else
+                pane->toggleMaximised();
         });
         return;
     }
@@ -324,6 +339,20 @@ void WorkPaneComponent::customiseToolbar()
         local->evaluate(true);
     }
     updateToolbar();
+}
+
+void WorkPaneComponent::toggleMaximised()
+{
+    auto* area = findParentComponentOfClass<MaximisingPaneArea>();
+    if (area == nullptr || paneNode == nullptr)
+        return;
+    const bool maximise = area->maximisedPane() != this;
+    AttributeValue& value = paneNode->attributes().valueById(A_MAXIMIZED);
+    value.setBool(maximise);
+    paneNode->attributes().noteWrite(value);
+    paneNode->evaluate(false);
+    // Restoring writes false again through the split that takes the pane back.
+    area->setMaximisedPane(maximise ? this : nullptr);
 }
 
 void WorkPaneComponent::notify(const ChangeEvent& event, void*)

@@ -68,6 +68,9 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    // A pane built before it joined an area that shows one pane alone offers the maximise item
+    // from then on (a stored layout that holds it is read again).
+    void parentHierarchyChanged() override;
     void notify(const ChangeEvent& event, void* userData) override;
     void buttonClicked(juce::Button* button) override;
 
@@ -77,6 +80,9 @@ public:
     void setToolbarPlacement(int placement);
     // Runs the customisation dialog modally, then stores the layout for every pane of the kind.
     void customiseToolbar();
+    // Inside an area that shows one pane alone: shows this pane alone, or the whole layout again
+    // when it already is, and records that in A_MAXIMIZED. Elsewhere nothing happens.
+    void toggleMaximised();
     void toolbarComboChanged(ToolbarComboBox& combo);
 
     // An item's toggle (a combo: its selected id) and enabled state; items not shown are skipped.
@@ -96,6 +102,7 @@ private:
     std::unique_ptr<juce::Component> paneContent;
     // The work-pane type the content stands under in the registry; 0 for none.
     int registeredKind = 0;
+    bool offersMaximise = false;
     // Compared with events only, never read.
     const NodeItem* observedPreferences = nullptr;
     const NodeItem* observedProjectSettings = nullptr;

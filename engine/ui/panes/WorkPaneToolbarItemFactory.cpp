@@ -11,6 +11,7 @@
 #include "nodes/NullObjects.h"
 #include "render/RenderEngine.h"
 #include "ui/MyToolbarButton.h"
+#include "ui/panes/MaximisingPaneArea.h"
 #include "ui/panes/WorkPaneComponent.h"
 
 namespace workPaneToolbarItemFactoryDetail
@@ -28,6 +29,7 @@ struct ButtonRecord
 const ButtonRecord buttonRecords[] = {
     {1002, "Recenter view", 85, -1, true, "Recenter view"},
     {1003, "Customize pane/menu", 15, -1, true, "Customize this pane/menu"},
+    {1004, "Pane maximize", 39, 57, true, "Maximize this pane"},
     {2002, "Restart render", 94, -1, true, "Restart render"},
     {2003, "Pause render", 72, -1, false, "Pause render"},
     {2004, "Start render", 79, -1, false, nullptr},
@@ -191,13 +193,22 @@ void WorkPaneToolbarItemFactory::getAllToolbarItemIds(juce::Array<int>& ids)
     for (int id : defaults)
         if (id != sep && id != spc && id != flex)
             ids.add(id);
+    if (offersMaximise())
+        ids.add(workPaneItem::maximise);
     ids.add(sep);
     ids.add(spc);
     ids.add(flex);
 }
 
+bool WorkPaneToolbarItemFactory::offersMaximise() const
+{
+    return pane != nullptr && pane->findParentComponentOfClass<MaximisingPaneArea>() != nullptr;
+}
+
 juce::ToolbarItemComponent* WorkPaneToolbarItemFactory::createItem(int itemId)
 {
+    if (itemId == workPaneItem::maximise && !offersMaximise())
+        return nullptr;
     if (findButton(itemId) != nullptr)
         return createButton(itemId);
     if (findCombo(itemId) != nullptr)

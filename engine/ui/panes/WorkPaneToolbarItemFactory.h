@@ -16,6 +16,8 @@ namespace workPaneItem
 {
 constexpr int recenterView = 1002;
 constexpr int customise = 1003;
+// Offered only to panes of an area that can show one pane alone.
+constexpr int maximise = 1004;
 constexpr int subsampling = 2013;
 constexpr int clayMode = 2017;
 constexpr int renderPriority = 2023;
@@ -58,6 +60,8 @@ public:
     juce::ToolbarItemComponent* createItem(int itemId) override;
 
     WorkPaneComponent* workPane() const { return pane; }
+    // Whether the pane lies in an area that can show it alone.
+    bool offersMaximise() const;
 
 private:
     Node* node;

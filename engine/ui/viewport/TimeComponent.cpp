@@ -87,8 +87,8 @@ TimeComponent::TimeComponent(RenderViewComponent& owner) : view(owner)
     shutterMode.addItem("Shutter interval (%):", shutterPercent);
     timeMode.addItem("Time:", timeInSeconds);
     timeMode.addItem("Frame:", timeInFrames);
-    timeMode.setSelectedId(valueOf(localPreferences(), A_TIME_DISPLAY).getInt(), juce::dontSendNotification);
-    shutterMode.setSelectedId(valueOf(localPreferences(), A_SHUTTER_TIME_DISPLAY).getInt(), juce::dontSendNotification);
+    timeMode.setSelectedId(valueOf(timeComponentDetail::localPreferences(), A_TIME_DISPLAY).getInt(), juce::dontSendNotification);
+    shutterMode.setSelectedId(valueOf(timeComponentDetail::localPreferences(), A_SHUTTER_TIME_DISPLAY).getInt(), juce::dontSendNotification);
     alignment.setSelectedId(valueOf(node, A_SHUTTER_ALIGNMENT).getInt(), juce::dontSendNotification);
     for (juce::ComboBox* box : {&alignment, &shutterMode, &timeMode})
         box->addListener(this);
@@ -246,7 +246,7 @@ void TimeComponent::shutterChanged()
 
 void TimeComponent::storeDisplayMode(AttributeId id, int mode)
 {
-    Node& local = localPreferences();
+    Node& local = timeComponentDetail::localPreferences();
     UndoManager::beginTransaction(0);
     UndoManager::recordAttributeChange(&local, id, 0);
     AttributeValue& value = valueOf(local, id);

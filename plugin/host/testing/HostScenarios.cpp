@@ -94,6 +94,21 @@ bool renderStart(HostSession& s)
     return true;
 }
 
+// A final render as a user starts one with the plug-in's video post (1029525) in the render
+// settings: frames 1 to 3 at 32 x 24 through the host's render pipeline, their images in the
+// sandbox folder "render".
+bool finalRender(HostSession& s)
+{
+    BaseDocument* doc = s.activeDocument();
+    RenderData* rd = doc != nullptr ? doc->GetActiveRenderData() : nullptr;
+    if (rd == nullptr)
+        return false;
+    rd->InsertVideoPostLast(BaseVideoPost::Alloc(1029525));
+    const RenderRun run = s.renderFrames(doc, {1, 2, 3}, 32, 24);
+    GePrint(String(("final-render: " + std::to_string(run.frames.size()) + " frames, result " + std::to_string(Int32(run.result))).c_str()));
+    return run.result == RENDERRESULT_OK;
+}
+
 struct Entry
 {
     std::string name;
@@ -129,6 +144,8 @@ std::vector<Entry>& scenarios()
          }},
         {"render-start", "posts core message 18016 (1, 0), the plug-in's render start without its live viewer, waits up to two minutes for the engine's first image of the scene with 64 samples and saves it as first-image.png in the sandbox",
          renderStart},
+        {"final-render", "adds the plug-in's video post 1029525 to the active render settings and renders frames 1 to 3 at 32 x 24 into the sandbox folder render",
+         finalRender},
         {"sketch-window", "shows a sketch dialog in a real window (with --show), saves its shot as sketch-window.png in the sandbox and waits up to a minute for a drag in its user area",
          sketchWindow},
     };

@@ -1,0 +1,213 @@
+// Gestures played through the host on the editor's graph area, as a user makes them.
+#include <algorithm>
+
+#include "DescriptionCustomGui.h"
+#include "core/HostParameters.h"
+#include "nodeeditor/NodeEditorTestSupport.h"
+
+namespace plugintest {
+
+namespace {
+
+GestureSample at(const GraphPoint& p, bool held = true)
+{
+    return {Int32(p.x), Int32(p.y), held};
+}
+
+} // namespace
+
+class NodeGraphInputTest : public NodeEditorTest
+{
+protected:
+    NodeGraphArea* area = nullptr;
+    cFuncBox* material = nullptr;
+    cFuncBox* rgb = nullptr;
+    cFuncBox* medium = nullptr;
+
+    void SetUp() override
+    {
+        NodeEditorTest::SetUp();
+        area = &openEditor();
+        area->resetNodes();
+        material = create(*area, ID_ZIZUZA_MATERIAL, {420, 40});
+        rgb = create(*area, 1029504, {200, 40});
+        medium = create(*area, 1029510, {200, 250});
+        paint();
+    }
+    void paint() { dlg->HostPaint(); }
+    bool gesture(std::vector<GestureSample> samples, Int32 channel = BFM_INPUT_MOUSELEFT, Int32 qualifier = 0, bool doubleClick = false)
+    {
+        const bool used = session->playGesture(*dlg, NODE_EDITOR_AREA, channel, samples, qualifier, doubleClick);
+        session->runPending();
+        paint();
+        return used;
+    }
+    // A drag from the first point to the second in steps, released at the end.
+    static std::vector<GestureSample> drag(const GraphPoint& from, const GraphPoint& to)
+    {
+        std::vector<GestureSample> s;
+        for (int i = 0; i <= 8; ++i)
+            s.push_back(at(from + (to - from) * (i / 8.0)));
+        s.push_back(at(to, false));
+        return s;
+    }
+    BaseList2D* diffuseLink() { return getParameterLink(material->getC4Dnode(), 2517); }
+    PaletteButton& button(const char* name)
+    {
+        auto it = std::find_if(area->buttons.begin(), area->buttons.end(), [&](const PaletteButton& b) { return b.name == String(name); });
+        EXPECT_NE(it, area->buttons.end()) << name;
+        return *it;
+    }
+    static GraphPoint centre(const PaletteButton& b) { return {b.x + b.w / 2.0, b.y + b.h / 2.0}; }
+    cFuncBox* boxOfType(Int32 type)
+    {
+        for (cFuncBox* b : area->boxes)
+            if (b->type == type)
+                return b;
+        return nullptr;
+    }
+};
+
+// Connecting by dragging an output onto an input; a medium into a texture pin connects
+// nothing; picking the connection up and letting it go more than 11 pixels away removes it;
+// a double click on a line removes it. Every change is in the host and undone by its undo.
+TEST_F(NodeGraphInputTest, ConnectPickUpAndDoubleClickEditTheHostLinks)
+{
+    ASSERT_TRUE(gesture(drag(medium->outPin.screenPos, material->pins[0].screenPos)));
+    EXPECT_TRUE(area->lines.empty()) << "a category mismatch connects nothing";
+    EXPECT_EQ(diffuseLink(), nullptr);
+
+    gesture(drag(rgb->outPin.screenPos, material->pins[0].screenPos));
+    ASSERT_EQ(area->lines.size(), 1u);
+    EXPECT_EQ(diffuseLink(), rgb->getC4Dnode());
+    EXPECT_EQ(area->mouseMode, 0);
+
+    // Picked up and dropped on empty space more than 11 pixels away: removed.
+    const GraphPoint input = material->pins[0].screenPos;
+    gesture(drag(input, input + GraphPoint {-30, 160}));
+    EXPECT_TRUE(area->lines.empty());
+    EXPECT_EQ(diffuseLink(), nullptr);
+    EXPECT_TRUE(doc->DoUndo());
+    EXPECT_NE(diffuseLink(), nullptr) << "the host's undo brings the link back";
+
+    // Connected again, then a double click on the line.
+    BaseMaterial* host = material->getC4DMaterial();
+    dlg->displayGraphForMaterial(host, 1, 0);
+    material = area->findBoxByBaseList(host);
+    ASSERT_NE(material, nullptr);
+    paint();
+    ASSERT_EQ(area->lines.size(), 1u);
+    const GraphPoint onLine = area->lines[0].points[12];
+    gesture({at(onLine, false)}, BFM_INPUT_MOUSELEFT, 0, true);
+    EXPECT_TRUE(area->lines.empty());
+    EXPECT_EQ(diffuseLink(), nullptr);
+}
+
+// A lasso selects the boxes it crosses; a Control-drag under 10 pixels does nothing, a longer
+// one drops a copy of the selection.
+TEST_F(NodeGraphInputTest, LassoAndControlDrag)
+{
+    gesture(drag({180, 20}, {560, 200}));
+    EXPECT_TRUE(material->selected && rgb->selected);
+    EXPECT_FALSE(medium->selected);
+    EXPECT_EQ(area->selectedBoxes.size(), 2u);
+
+    const GraphPoint before = rgb->pos;
+    const GraphPoint inside = area->p2s(rgb->pos + GraphPoint {40, 10});
+    gesture(drag(inside, inside + GraphPoint {5, 5}), BFM_INPUT_MOUSELEFT, QCTRL);
+    EXPECT_EQ(area->boxes.size(), 3u);
+    EXPECT_DOUBLE_EQ(rgb->pos.x, before.x);
+    EXPECT_DOUBLE_EQ(rgb->pos.y, before.y);
+
+    gesture(drag(inside, inside + GraphPoint {60, 300}), BFM_INPUT_MOUSELEFT, QCTRL);
+    EXPECT_EQ(area->boxes.size(), 5u) << "the two selected boxes copied";
+    EXPECT_EQ(area->getCopyedBoxCount(), 0) << "a copy-drag empties the copy buffer";
+}
+
+// The palette: a left press toggles a category, a right press solos it, a right press on
+// another moves the solo, a second right press leaves it; an entry dragged into the graph
+// posts 18069 and the box made connects to the pin under the drop; dropped on a line it
+// splits the line; a drag under 10 pixels makes nothing.
+TEST_F(NodeGraphInputTest, ThePaletteFiltersAndCreatesConnectedBoxes)
+{
+    ASSERT_EQ(area->paletteShown, 1);
+    const auto visible = [&](const char* name) { return button(name).visible != 0; };
+    gesture({at(centre(button("Tex")), false)});
+    EXPECT_FALSE(visible("Float") || visible("Rgb Spectrum") || visible("Image Texture"));
+    EXPECT_TRUE(visible("Marble"));
+    gesture({at(centre(button("Tex")), false)});
+    EXPECT_TRUE(visible("Float"));
+    gesture({at(centre(button("Tex")), false)}, BFM_INPUT_MOUSERIGHT);
+    EXPECT_EQ(area->soloCategory, CAT_TEXTURE);
+    EXPECT_TRUE(visible("Float"));
+    EXPECT_FALSE(visible("Marble"));
+    gesture({at(centre(button("Gen")), false)}, BFM_INPUT_MOUSERIGHT);
+    EXPECT_EQ(area->soloCategory, CAT_GENERATOR);
+    EXPECT_TRUE(visible("Marble"));
+    EXPECT_FALSE(visible("Float"));
+    gesture({at(centre(button("Gen")), false)}, BFM_INPUT_MOUSERIGHT);
+    EXPECT_EQ(area->soloCategory, -1);
+    EXPECT_TRUE(visible("Float") && visible("Marble"));
+
+    std::vector<Int32> posted;
+    RegisterMessagePlugin(1000905, String(), 0, new CoreMessageRecorder([&](Int32 id) {
+                              if (id == MSG_NODE_CREATE_AT_POINTER)
+                                  posted.push_back(id);
+                          }));
+    const GraphPoint floatEntry = centre(button("Float"));
+    gesture(drag(floatEntry, floatEntry + GraphPoint {6, 2}));
+    EXPECT_TRUE(posted.empty()) << "under 10 pixels";
+    EXPECT_EQ(area->boxes.size(), 3u);
+
+    gesture(drag(floatEntry, material->pins[0].screenPos));
+    EXPECT_EQ(posted.size(), 1u);
+    cFuncBox* made = boxOfType(1029506);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(diffuseLink(), made->getC4Dnode()) << "connected to the pin under the drop";
+    EXPECT_DOUBLE_EQ(made->pos.x, material->pos.x - made->size.x - 10);
+
+    // Onto the line's middle: the new box splits the connection.
+    ASSERT_EQ(area->lines.size(), 1u);
+    paint();
+    const GraphPoint middle = area->lines[0].points[12];
+    const GraphPoint invertEntry = centre(button("Invert"));
+    gesture(drag(invertEntry, middle));
+    cFuncBox* invert = boxOfType(1029514);
+    ASSERT_NE(invert, nullptr);
+    EXPECT_EQ(diffuseLink(), invert->getC4Dnode());
+    EXPECT_EQ(getParameterLink(invert->getC4Dnode(), 1110), made->getC4Dnode());
+    EXPECT_EQ(area->lines.size(), 2u);
+}
+
+// The window as the user sees it: grid, boxes, Bezier lines and palette, against the golden.
+TEST_F(NodeGraphInputTest, TheWindowMatchesItsGolden)
+{
+    ASSERT_EQ(area->connectBoxes(rgb->id, material->id, 0, 1), 1);
+    rgb->name = String("A texture with a title far too long for its box");
+    const Filename png = session->root() + Filename("node-editor.png");
+    paint();
+    ASSERT_TRUE(dlg->HostSavePng(png));
+    EXPECT_TRUE(matchesGolden(png, "node-editor.png"));
+}
+
+} // namespace plugintest
+
+namespace plugintest {
+
+// A click that selects a box shows its host node in the attribute panel (18063); a click on
+// empty space empties the panel.
+TEST_F(NodeGraphInputTest, TheAttributePanelFollowsTheSelection)
+{
+    auto* panel = static_cast<DescriptionCustomGui*>(dlg->FindCustomGui(1121, 1000469));
+    ASSERT_NE(panel, nullptr);
+    gesture({at(area->p2s(rgb->pos + GraphPoint {40, 10}), false)});
+    AtomArray shown;
+    panel->GetObjectList(shown);
+    ASSERT_EQ(shown.GetCount(), 1);
+    EXPECT_EQ(shown.GetIndex(0), rgb->getC4Dnode());
+    gesture({at({700, 500}, false)});
+    panel->GetObjectList(shown);
+    EXPECT_EQ(shown.GetCount(), 0);
+}
+
+} // namespace plugintest
