@@ -4,6 +4,7 @@
 #include "zizuzaLive.h"
 
 #include "core/ChangeFlush.h"
+#include "core/CoreMessages.h"
 #include "core/HostParameters.h"
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
