@@ -45,6 +45,7 @@ public:
     Int32 matrixDirty = 0;
     Int32 textureTagDirty = 0;
     Int32 tagDirty = 0;
+    Int32 shaderDirty = 0;
     Float visibility = 1.0;
     Float subdivisionSharpness = 0.0;
     UInt64 guidSum = 0;

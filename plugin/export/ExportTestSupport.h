@@ -11,6 +11,8 @@
 #include "core/ApiChecker.h"
 #include "core/ChangeFlush.h"
 #include "core/PluginIds.h"
+#include "export/ExportIds.h"
+#include "live/zizuzaLive.h"
 #include "materials/MatManager.h"
 #include "testing/PluginTestFixture.h"
 #include "testing/SceneBuilder.h"
@@ -92,6 +94,27 @@ private:
 };
 
 } // namespace exporttest
+
+// The started plug-in, a document and a main group of the test's own in the engine's root graph,
+// at the export scale 0.01: the collectors of instances and particles fill its inputs.
+class MainGroupEngineTest : public PluginEngineTest
+{
+protected:
+    BaseDocument* doc = nullptr;
+    Zizuza::ApiNode* main = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+        ASSERT_TRUE(PluginStart());
+        ASSERT_EQ(RVLLIVE->interfaceReady.load(), 1);
+        doc = session->newDocument();
+        main = createRootNode(NT_GEO_GROUP, "Main Group");
+        ASSERT_NE(main, nullptr);
+        main->set(A_PIN_COUNT, Int32(MAIN_GROUP_PINS), true);
+        sceneScale = 0.01;
+    }
+};
 
 // The started plug-in, its scene defaults (the default material) and a document the scene
 // manager converts from.

@@ -186,9 +186,12 @@ Zizuza::ApiNode* myLight::createLightMaterial()
         emission->connectTo(P_TEX_OR_EFF, texture != nullptr ? texture : colorNode, true, false);
         emission->connectTo(P_DISTRIBUTION, distribution, true, false);
         emission->setPinValue(P_POWER, power, true);
+        // Only the black-body emission has a temperature and its normalisation.
         if (emission->type() == NT_EMIS_BLACKBODY)
+        {
             emission->setPinValue(P_TEMPERATURE, temperature, true);
-        emission->setPinValue(P_NORMALIZE, normalize, true);
+            emission->setPinValue(P_NORMALIZE, normalize, true);
+        }
         emission->setPinValue(P_SURFACE_BRIGHTNESS, surfaceBrightness, true);
         emission->setPinValue(P_SAMPLING_RATE, samplingRate, true);
         emission->setPinValue(P_LIGHT_PASS_ID, lightPassId, true);

@@ -1,5 +1,8 @@
 #include "ObjectLinker.h"
 
+#include "core/HostParameters.h"
+#include "meshcollector.h"
+
 ObjectLinker* objectLinker = nullptr;
 
 ObjectLink::ObjectLink(BaseObject* op, Zizuza::ApiNode* meshNode) : object(op), mesh(meshNode)
@@ -118,4 +121,152 @@ Int32 ObjectLinker::triangleTotal() const
     for (const ObjectLink& link : links)
         total += link.triangleCount;
     return total;
+}
+
+namespace {
+
+// The object's own texture tag, or its generator's for an object inside a cache.
+bool ownsTextureTag(const HierarchyData& rec, BaseObject* op)
+{
+    BaseObject* holder = rec.reachedFrom != nullptr ? rec.reachedFrom : op;
+    return holder != nullptr && holder->GetTag(Ttexture) != nullptr;
+}
+
+// A texture projection other than UVW mapping moves with the object: its coordinates change
+// when the object moves.
+bool projectsFromAncestor(const HierarchyData& rec, BaseObject* op)
+{
+    if (rec.textureTag == nullptr || ownsTextureTag(rec, op))
+        return false;
+    return getParameterLong(*rec.textureTag, TEXTURETAG_PROJECTION, TEXTURETAG_PROJECTION_UVW) != TEXTURETAG_PROJECTION_UVW;
+}
+
+} // namespace
+
+Int32 ObjectLink::checkUpdate(Int32 cloneTotal, BaseObject* op)
+{
+    needChecksum = 0;
+    if (record == nullptr)
+        return 0;
+    const HierarchyData& r = *record;
+    bool rebuild = false;
+    Int32 code = 0;
+    if (matrixDirty != r.matrixDirty || !(r.matrix == lastMatrix))
+    {
+        if (projectsFromAncestor(r, op))
+        {
+            rebuild = true;
+            needChecksum = 1;
+        }
+        matrixChanged = r.matrix == lastMatrix ? 0 : 1;
+        matrixDirty = r.matrixDirty;
+        lastMatrix = r.matrix;
+        code = 1;
+    }
+    const Float ratio = cloneTotal > 0 ? Float(r.cloneIndex) / Float(cloneTotal) : 0.0;
+    if (cloneTotal > 0 && cloneRatio != ratio)
+        rebuild = true;
+    if (dirtySum != r.dataDirty || op != object)
+    {
+        rebuild = true;
+        needChecksum = 1;
+        code = 1;
+    }
+    const bool sameLook = tagDirty == r.tagDirty && shaderDirty == r.shaderDirty && material == r.material &&
+                          needsObjectLayer == r.needsObjectLayer && mgHelper == r.mgHelper;
+    if (sameLook)
+    {
+        if (generalVisibility != r.visibility)
+        {
+            generalVisibility = r.visibility;
+            code = 2;
+        }
+        else if (cameraVisible != r.cameraVisible)
+        {
+            cameraVisible = r.cameraVisible;
+            code = 3;
+        }
+        else if (shadowVisible != r.shadowVisible)
+        {
+            shadowVisible = r.shadowVisible;
+            code = 4;
+        }
+    }
+    else
+    {
+        rebuild = true;
+        needChecksum = 0;
+        code = 2;
+    }
+    if (rebuild)
+    {
+        updated = 1;
+        object = op;
+        needsObjectLayer = r.needsObjectLayer;
+        dirtySum = r.dataDirty;
+        material = r.material;
+        shaderDirty = r.shaderDirty;
+        tagDirty = r.tagDirty;
+        mgHelper = r.mgHelper;
+        // The rebuild writes the record's visibility too: the next calls must not report it.
+        generalVisibility = r.visibility;
+        cameraVisible = r.cameraVisible;
+        shadowVisible = r.shadowVisible;
+        if (cloneTotal > 0)
+            cloneRatio = ratio;
+        code = 5;
+    }
+    else
+        updated = 0;
+    object = op;
+    return code;
+}
+
+Int32 ObjectLinker::checkUpdates(Int32 finalRender, Int32 cloneTotal)
+{
+    Int32 result = 0;
+    for (ObjectLink& link : links)
+    {
+        BaseObject* op = link.hostLink != nullptr ? static_cast<BaseObject*>(link.hostLink->GetLink(document)) : nullptr;
+        if (op == nullptr)
+        {
+            // Gone since the last removeEmpty: the next check drops it; the others still count.
+            link.object = nullptr;
+            continue;
+        }
+        // A link's object is the cache object itself, its host link the generator's.
+        BaseObject* current = link.record != nullptr && link.record->object != nullptr ? link.record->object : op;
+        if (link.checkUpdate(cloneTotal, current) != 0)
+            result = 1;
+        if (finalRender && link.record != nullptr && link.record->checkGeometry)
+        {
+            MeshCollector collector;
+            const Vector64 sum = collector.calcCheckSum(link.record);
+            if ((sum - link.checksum).GetSquaredLength() > 1e-6)
+            {
+                link.checksum = sum;
+                link.updated = 1;
+                link.needChecksum = 0;
+                result = 1;
+            }
+        }
+    }
+    if (lastCount != GetCount())
+        result = 1;
+    lastCount = GetCount();
+    return result;
+}
+
+void ObjectLinker::resetUpdates()
+{
+    for (ObjectLink& link : links)
+        link.updated = 0;
+}
+
+void ObjectLinker::detach(Int32 index)
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    links[size_t(index)].releaseHostLink();
+    links.erase(links.begin() + index);
 }

@@ -50,6 +50,18 @@ public:
     MgHelper* mgHelper = nullptr;
     // Every engine node of a merged group mesh.
     std::vector<Zizuza::ApiNode*> nodes;
+
+    // Compares the link with its record and takes what it saw: 0 nothing changed, 1 moved,
+    // 2, 3, 4 general, camera or shadow visibility changed (one of them a call), 5 the mesh
+    // must be rebuilt (`updated` 1). op is the object the record stands for now.
+    Int32 checkUpdate(Int32 cloneTotal, BaseObject* op);
+    // The host link leaves the record: the caller owns it from here on.
+    BaseLink* releaseHostLink()
+    {
+        BaseLink* link = hostLink;
+        hostLink = nullptr;
+        return link;
+    }
 };
 
 class ObjectLinker
@@ -78,6 +90,13 @@ public:
     // stamp; those that held a mesh wait in the removed list.
     void removeEmpty(Int32 stamp);
     void resetRemoveList() { removed.clear(); }
+    // 1 when a link changed (checkUpdate) or the link count differs from the last call. Links
+    // whose host object is gone are skipped; during a final render links that compare geometry
+    // are rebuilt when their checksum moved.
+    Int32 checkUpdates(Int32 finalRender, Int32 cloneTotal);
+    void resetUpdates();
+    // Takes the link out of the table without freeing its host link (it moved elsewhere).
+    void detach(Int32 index);
     void reset();
     Int32 GetCount() const { return Int32(links.size()); }
     ObjectLink& operator[](Int32 index) { return links[size_t(index)]; }

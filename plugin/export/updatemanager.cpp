@@ -137,28 +137,6 @@ Int32 SendThread::getTriCount() const
     return total;
 }
 
-Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32, Int32)
-{
-    if (!beginPass())
-        return 0;
-    for (ObjectLinker& linker : linkers)
-        linker.setDocument(doc);
-    {
-        std::lock_guard<std::mutex> guard(requestMutex);
-        document = doc;
-    }
-    endPass();
-    return 0;
-}
-
-Bool SendThread::GenerateObjectsNEW(BaseDocument*, Int32, Int32, Int32)
-{
-    if (!beginPass())
-        return false;
-    endPass();
-    return true;
-}
-
 void SendThread::deleteNode(Zizuza::ApiNodeArray& snapshot, Zizuza::ApiNode* node)
 {
     if (node == nullptr)

@@ -10,12 +10,17 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ObjectLinker.h"
 #include "api/zizuza.h"
 #include "c4d.h"
 #include "core/HierarchyData.h"
+#include "core/myTimer.h"
+#include "meshcollector.h"
+#include "particlemanager.h"
 
 class SendThread : public C4DThread
 {
@@ -52,14 +57,46 @@ public:
     Int32 getTriCount() const;
     bool meshesUpdated() const { return false; }
 
-    // The object pass of the live update. Until it is built the scene's movable objects stay in
-    // the placeholders of the first export: the check finds no work.
+    // The object pass. The check walks the document into records, sorts them into the mesh
+    // groups and the instance list, links every record of groups 1 to 7 and compares the links
+    // with their records; it returns the update flags of what changed (4 objects, 32 and 64
+    // instances, 512 particles) and builds no engine node. The regeneration then brings the
+    // engine in line: one mesh per object placed by its own scatter node (perObject 1) or one
+    // merged mesh per group (0); an object that only moved costs one transform write. It
+    // returns whether anything in the engine changed.
     Int32 checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 motionBlur);
     Bool GenerateObjectsNEW(BaseDocument* doc, Int32 perObject, Int32 motionBlur, Int32 update);
+    // The check's walk of one object, its caches and its children; rec is the parent's copy.
+    void objectCollector(std::vector<HierarchyData>& list, BaseObject* cacheParent, BaseObject* op, HierarchyData rec, Int32 index);
 
     // Destroys the node only when the snapshot (of the root graph's nodes of its type) holds
     // it, so a node the engine already deleted is never touched.
     static void deleteNode(Zizuza::ApiNodeArray& snapshot, Zizuza::ApiNode* node);
+
+    // The records of the last check: the walk, per group, the instances, particle sources, hair.
+    std::vector<HierarchyData> records;
+    Int32 recordCount = 0;
+    GeDynamicArray<HierarchyData> groupRecords[MESH_GROUP_COUNT];
+    std::vector<HierarchyData> instanceRecords;
+    Int32 instanceCount = 0;
+    std::vector<HierarchyData> particleRecords;
+    GeDynamicArray<HierarchyData> hairRecords;
+    Int32 groupNeedsLayer[MESH_GROUP_COUNT] = {};
+    // Checks on one document; 0 makes the next check a first pass (links matched by path).
+    Int32 passCounter = 0;
+    Int32 matchByPath = 0;
+    Int32 motionBlur = 0;
+    Int32 cloneTotal = 0;
+    Int32 instancesChanged = 0;
+    Int32 instancesMoved = 0;
+    Int32 particlesChanged = 0;
+    Int32 updatedMeshCount = 0;
+    Int32 generatedCount = 0;
+    Int32 previousGeneratedCount = 0;
+    MeshCollector groupCollectors[MESH_GROUP_COUNT];
+    ParticleManager ownParticleManager;
+    ParticleManager* const particleManager = &ownParticleManager;
+    myTimer checkTimer, collectTimer, generateTimer;
 
     Int32 groupState[MESH_GROUP_COUNT] = {};
     std::vector<Zizuza::ApiNode*> groupNodes[MESH_GROUP_COUNT];
@@ -70,10 +107,39 @@ public:
 
 private:
     void serveStart();
+    // Where each table's links stand, by resolved object and (on a first pass) by path: a walk
+    // of many new objects would otherwise scan every table once per object.
+    struct LinkIndex
+    {
+        // The links of one object in table order (a generator's links: one per object of its
+        // cache), taken in turn as the walk meets them.
+        struct Slots
+        {
+            std::vector<Int32> links;
+            size_t next = 0;
+        };
+        std::unordered_map<const BaseObject*, Slots> byObject;
+        std::unordered_map<std::string, Int32> byPath;
+        void build(const ObjectLinker& table, bool withPaths);
+        Int32 take(const BaseObject* op);
+    };
+    void linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT]);
+    void removeLinkedNodes();
+    bool generateCollectedGroup(Int32 g, Zizuza::ApiNode* mainGroup);
+    bool generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int32 motion, Int32 update);
+    bool sendTransform(ObjectLink& link, HierarchyData& rec, bool marked, Int32 motion, Int32 update, Int32 vertexMotion);
+    bool buildMesh(ObjectLink& link, HierarchyData& rec, Int32 vertexMotion);
+    bool keepObjectLayer(ObjectLink& link, const HierarchyData& rec);
+    bool generateHair(Zizuza::ApiNode* mainGroup, Int32 motion, Int32 update);
+
     void serveFlush();
 
     std::mutex requestMutex;
     BaseDocument* document = nullptr;
+    // The pass's frame range and rate (motion blur).
+    Float32 firstFrame = 0.0f, lastFrame = 0.0f;
+    Float framesPerSecond = 30.0;
+    Float currentFrame = 0.0;
     BaseDocument* documentCopy = nullptr;
     Int32 startMode = 0;
     std::atomic<Int32> startRequested {0};

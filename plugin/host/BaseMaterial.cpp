@@ -30,7 +30,7 @@ namespace {
 
 // The shader link of each standard-material channel (0 for the specular channel, which has none).
 constexpr Int32 kChannelLinks[14] = {8000, 8002, 8003, 8004, 8005, 8010, 8006, 8007, 0, 8008, 8011, 8009, 8001, 8012};
-constexpr Int32 kChannelStateBase = 1900;
+constexpr Int32 kChannelStateBase = MATERIAL_CHANNEL_STATE_FIRST;
 constexpr Int32 kChannelDataBase = 1950;
 constexpr Int32 kLayerCount = 1999;
 constexpr Int32 kLayerDataBase = 100000;

@@ -80,6 +80,8 @@ const HostType kHostTypes[] = {
     {Olight, NodeKind::Object, "Light"},
     {Ocamera, NodeKind::Object, "Camera"},
     {Osky, NodeKind::Object, "Sky"},
+    {Obackground, NodeKind::Object, "Background"},
+    {Oforeground, NodeKind::Object, "Foreground"},
     {Oparticle, NodeKind::ParticleObject, "Emitter"},
     {Ohair, NodeKind::HairObject, "Hair"},
     {Omgcloner, NodeKind::Object, "Cloner"},

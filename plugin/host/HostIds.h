@@ -90,6 +90,8 @@ enum : Int32 {
     Olight = 5102,
     Ocamera = 5103,
     Osky = 5105,
+    Obackground = 5122,
+    Oforeground = 5121,
     Oparticle = 5109,
     Oinstance = 5126,
     Oline = 5137,
@@ -144,6 +146,8 @@ enum : Int32 {
 // Parameters of host types.
 enum : Int32 {
     ID_BASELIST_NAME = 900,  // stand-in choice
+    MATERIAL_CHANNEL_STATE_FIRST = 1900,  // stand-in choice: channel n's switch at 1900 + n
+    MATERIAL_COLOR_COLOR = 2100,
     TEXTURETAG_PROJECTION = 1004,
     TEXTURETAG_RESTRICTION = 1006,
     TEXTURETAG_MATERIAL = 1010,

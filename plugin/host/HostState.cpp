@@ -163,6 +163,8 @@ void HostState::reset()
     renderColor = Vector64(0.5, 0.5, 0.5);
     shownPicture.reset();
     paintTextureFile = Filename();
+    paintTextureDirty = 0;
+    paintTextureRefreshes.clear();
     textureFolders.clear();
     sandboxRoot = prefsFolder = startupWriteFolder = pluginFolder = presetFolder = Filename();
     release = 17;

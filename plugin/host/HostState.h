@@ -102,6 +102,9 @@ public:
     std::shared_ptr<BaseBitmap> shownPicture;
     // The file of the texture selected for painting; empty while none is.
     Filename paintTextureFile;
+    // Strokes painted on the selected texture, and its refreshes with their flags.
+    UInt32 paintTextureDirty = 0;
+    std::vector<Int32> paintTextureRefreshes;
 
     // Forgets everything a session left: lines, records, answers, checks, world data.
     void reset();

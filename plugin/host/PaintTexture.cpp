@@ -18,3 +18,18 @@ void PaintTexture::HostSelect(const Filename& file)
 {
     HostState::get().paintTextureFile = file;
 }
+
+UInt32 PaintTexture::GetDirty(Int32) const
+{
+    return HostState::get().paintTextureDirty;
+}
+
+void PaintTexture::UpdateRefreshAll(Int32 flags, Bool)
+{
+    HostState::get().paintTextureRefreshes.push_back(flags);
+}
+
+void PaintTexture::HostPaintStroke()
+{
+    ++HostState::get().paintTextureDirty;
+}

@@ -34,17 +34,16 @@ constexpr Int32 kSyncScan = UPDATEFLAG_OTHERS | UPDATEFLAG_CAMERA;
 constexpr Int32 kSlowScanFactor = 10;
 constexpr Int32 kSlowScanSubSampling = 2;
 
-// The scene checks of the scan. The controller's walk of the other scene items and its dirty
-// checker come with the incremental sync; until then they find nothing. The send thread's
-// object pass is called from objectChanges only.
-Int32 otherItemChanges(zizuzaLive*, BaseDocument*)
+// The scene checks of the scan: the controller's walk of the other scene items and its dirty
+// scan. The send thread's object pass is called from objectChanges only.
+Int32 otherItemChanges(zizuzaLive* live, BaseDocument* doc)
 {
-    return 0;
+    return live->checkOtherUpdates(doc);
 }
 
-Int32 dirtyKinds(zizuzaLive*, BaseDocument*)
+Int32 dirtyKinds(zizuzaLive* live, BaseDocument* doc)
 {
-    return 0;
+    return live->dirtyChecker.checkScene(doc);
 }
 
 // The send thread's object check and regeneration; true when objects were regenerated, with

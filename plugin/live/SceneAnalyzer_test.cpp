@@ -4,6 +4,7 @@
 #include "core/PluginIds.h"
 #include "live/zizuzaLive.h"
 #include "testing/PluginTestFixture.h"
+#include "testing/SceneBuilder.h"
 
 namespace analyzertest {
 

@@ -14,6 +14,7 @@
 #include "export/EnvironmentLinker.h"
 #include "export/hairmanager.h"
 #include "export/updatemanager.h"
+#include "live/LiveUpdates.h"
 #include "live/RenderDialog.h"
 #include "live/zizuzaLive.h"
 #include "materials/MatManager.h"
@@ -75,6 +76,31 @@ Bool RegisterTimerMessage()
     return false;
 }
 
+// The dirty count of the paint texture at the last check.
+static UInt32 paintBits = 0;
+
+void checkPaintTextures()
+{
+    PaintTexture* texture = PaintTexture::GetSelectedTexture();
+    if (texture == nullptr)
+        return;
+    if (texture->GetDirty(-1) == paintBits)
+        return;
+    texture->UpdateRefreshAll(0x11E, false);
+    BaseDocument* doc = GetActiveDocument();
+    if (BaseMaterial* material = doc != nullptr ? doc->GetActiveMaterial() : nullptr)
+    {
+        // The stroke reaches the engine as a change of the material being painted.
+        material->SetHDirty(HDIRTYFLAGS_ALL);
+        material->Message(MSG_UPDATE);
+        material->Update(true, true);
+        EventAdd();
+        Int32 changed = 0;
+        checkAllUpdates(UPDATEFLAG_MATERIALS, changed);
+    }
+    paintBits = texture->GetDirty(-1);
+}
+
 Bool TimerMessage::CoreMessage(Int32 id, const BaseContainer& msg)
 {
     zizuzaLive* live = RVLLIVE;
@@ -94,6 +120,8 @@ Bool TimerMessage::CoreMessage(Int32 id, const BaseContainer& msg)
         return true;
     }
     const Int32 status = live->getStatus();
+    if (rvlPrefs != nullptr && rvlPrefs->checkPaintTextures)
+        checkPaintTextures();
     if (status == RENDERSTATUS_FINISHED && live->interactive.load() && !renderError.load() && !live->finalRenderActive.load() &&
         !renderFinished(Zizuza::RenderPassId(0), renderComplete))
         live->setStatus(RENDERSTATUS_RENDERING, 0);
@@ -229,7 +257,28 @@ bool TimerMessage::startRender(Int32 viewportOnly, Int32 status)
         return true;
     live->regionLeft = live->regionRight = live->regionTop = live->regionBottom = 0;
     actBd = nullptr;
+    // The live viewer: a closed one is made again; without one, only a start for the viewer
+    // (not for the host's viewport) opens it.
+    if (renderDlg != nullptr && !renderDlg->IsOpen())
+    {
+        closeRenderDialog();
+        openRenderDialog();
+    }
+    else if (renderDlg == nullptr && viewportOnly == 0)
+        openRenderDialog();
+    const bool locked = mySettings != nullptr && mySettings->lockResolution();
+    if (renderDlg != nullptr && !locked)
+    {
+        Int32 w = 0, h = 0;
+        renderDlg->getSize(w, h);
+        live->setSize(w, h);
+    }
     live->setStatus(RENDERSTATUS_EXPORTING, 0);
+    const Int32 refresh = rvlPrefs != nullptr ? rvlPrefs->lvRefreshTime : 50;
+    if (zizuzaDlg != nullptr)
+        zizuzaDlg->SetTimer(refresh);
+    if (renderDlg != nullptr)
+        renderDlg->SetTimer(refresh);
     live->setInteractive(0);
     if (live->copyDocumentHeld)
     {
@@ -277,6 +326,10 @@ bool TimerMessage::startRender(Int32 viewportOnly, Int32 status)
     else if (viewportOnly == 0 && mySettings != nullptr && mySettings->lockResolution())
         live->setResolutionFromRenderSettings(cDoc);
     live->setDocument(active, cDoc);
+    if (zizuzaDlg != nullptr)
+        zizuzaDlg->setDocument(active, cDoc);
+    if (renderDlg != nullptr)
+        renderDlg->setDocument(active, cDoc);
     if (hairMngr != nullptr)
         hairMngr->reset();
     live->deviceManager.restoreDeviceStates(live->getStatus());

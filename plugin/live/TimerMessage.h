@@ -51,5 +51,10 @@ private:
 };
 
 extern TimerMessage* timerMessage;
+
+// With the preference "Check Paint Textures": a stroke on the texture the host's paint tools
+// selected marks the active material changed and runs the material scan. Run by the hub on
+// every core message.
+void checkPaintTextures();
 // Registers the hub as message plug-in 1029500.
 Bool RegisterTimerMessage();

@@ -173,3 +173,45 @@ TEST_F(HubTest, TheLayoutRestoresTheSettingsDialogAndNothingFor11996)
 }
 
 } // namespace plugintest
+
+namespace plugintest {
+
+TEST_F(HubTest, AStrokeOnThePaintTextureChangesTheActiveMaterialOnce)
+{
+    BaseDocument* doc = session->newDocument();
+    SetActiveDocument(doc);
+    BaseMaterial* painted = BaseMaterial::Alloc(Mmaterial);
+    doc->InsertMaterial(painted, nullptr);
+    doc->SetActiveMaterial(painted);
+    PaintTexture::HostSelect(session->root() + Filename("paint.png"));
+    const auto materialDirty = [&] { return painted->GetHDirty(HDIRTYFLAGS_ALL); };
+
+    struct Step
+    {
+        const char* what;
+        bool preference, stroke, changes;
+    };
+    const Step steps[] = {
+        {"a stroke with the preference off", false, true, false},
+        {"the preference on: the stroke not yet seen", true, false, true},
+        {"nothing painted since", true, false, false},
+        {"another stroke", true, true, true},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        rvlPrefs->checkPaintTextures = step.preference;
+        if (step.stroke)
+            PaintTexture::HostPaintStroke();
+        const UInt32 before = materialDirty();
+        const size_t refreshes = HostState::get().paintTextureRefreshes.size();
+        hub->CoreMessage(MSG_ZIZUZA_REFRESH_BUTTONS, values());
+        EXPECT_EQ(materialDirty() != before, step.changes);
+        EXPECT_EQ(HostState::get().paintTextureRefreshes.size() - refreshes, step.changes ? 1u : 0u);
+    }
+    EXPECT_EQ(HostState::get().paintTextureRefreshes.back(), 0x11E);
+    rvlPrefs->checkPaintTextures = false;
+    PaintTexture::HostSelect(Filename());
+}
+
+} // namespace plugintest

@@ -17,6 +17,7 @@
 #include "RenderDialog.h"
 #include "TimerMessage.h"
 #include "export/EnvironmentLinker.h"
+#include "export/InstanceCollector.h"
 #include "export/LightCollector.h"
 #include "export/ObjectLinker.h"
 #include "export/hairmanager.h"
@@ -269,6 +270,8 @@ void zizuzaLive::closeAll()
     mgManager = nullptr;
     delete hairMngr;
     hairMngr = nullptr;
+    delete instanceCollector;
+    instanceCollector = nullptr;
     motionProcessor.free();
     cameraMotion.removeAllStates();
     delete mySettings;
@@ -404,6 +407,7 @@ Bool RegisterZizuzaLive()
     }
     mgManager = new MgManager();
     hairMngr = new HairManager();
+    instanceCollector = new InstanceCollector();
     if (mySettings == nullptr)
         mySettings = new Settings();
     getallSubDirs();

@@ -13,6 +13,7 @@
 #include "core/myTimer.h"
 #include "core/HierarchyData.h"
 #include "export/motionprocessor.h"
+#include "live/DirtyChecker.h"
 #include "live/SceneAnalyzer.h"
 #include "settings/DeviceManager.h"
 #include "live/cRegion.h"
@@ -111,6 +112,13 @@ public:
     // Empties the engine project and every list, link and collector of the export.
     void ResetAndInit(bool createDefaults);
     void createMaterials();
+    // The change checks of the live update: materials through the material manager (1 when one
+    // changed), and the area lights, sun, sky, environment and images of the active document
+    // (update flags 2, 128, 256 and the light collector's).
+    Int32 checkMaterialUpdates();
+    Int32 checkOtherUpdates(BaseDocument* doc);
+    void collectOthers(BaseDocument* doc, BaseObject* op, HierarchyData rec);
+    void loadBackandForeBitmaps(Int32 smooth, BaseDocument* doc);
     void collectRecursive(BaseObject* from, BaseObject* op, HierarchyData rec, Int32 index);
     void exportObjectToSingleMesh(Int32 singleMesh);
     void recreateLightGeometry();
@@ -259,8 +267,11 @@ public:
     Int32 instanceCount = 0;
     GeDynamicArray<HierarchyData> lights, areaLights, skyObjects, hairObjects;
     Int32 areaLightCount = 0;
-    BaseObject* backgroundObject = nullptr;
-    BaseObject* foregroundObject = nullptr;
+    // The live viewer's background and foreground images (their pictures below).
+    ImageObject background, foreground;
+    // The scan of the live update and what the walk of checkOtherUpdates found.
+    DirtyChecker dirtyChecker;
+    Int32 sunFound = 0, skyFound = 0, backgroundFound = 0, foregroundFound = 0;
     std::vector<Zizuza::ApiNode*> staticMeshNodes;
     std::atomic<Int32> interactive {0};
     Int32 dialogsLocked = 1;

@@ -12,6 +12,8 @@
 #include "core/StatisticsTexts.h"
 #include "core/TextureFolders.h"
 #include "export/EnvironmentLinker.h"
+#include "export/ExportIds.h"
+#include "export/InstanceCollector.h"
 #include "export/LightCollector.h"
 #include "export/ObjectLinker.h"
 #include "export/hairmanager.h"
@@ -30,23 +32,8 @@ std::atomic<Int32> clayMode {0};
 
 namespace {
 
-// The main group's inputs: area lights, the eight mesh groups, instances, particles, hair.
-enum : Int32 {
-    MAIN_GROUP_PINS = 12,
-    MAIN_GROUP_FIRST_MESH = 1,
-    MAIN_GROUP_INSTANCES = 9,
-    MAIN_GROUP_PARTICLES = 10,
-    MAIN_GROUP_HAIR = 11,
-};
-
-// Host types the walk sorts.
-enum : Int32 {
-    Obackground = 5122,
-    Oforeground = 5121,
-    HOST_BIT_NOT_EXPORTED = 512,
-    HOST_BIT_WALKED = 256,
-    HAIR_RENDER_SWITCH = 1031,
-};
+// Top-level objects the export walked.
+enum : Int32 { HOST_BIT_WALKED = 256 };
 
 constexpr Int32 kInstanceGrowth = 50000;
 // The host command that reports an engine that did not start.
@@ -54,21 +41,10 @@ constexpr Int32 kEngineMissingCommand = 430000731;
 // The wait for the first image polls at this step and refreshes the stage once a second.
 constexpr Int32 kFirstImagePollMilliseconds = 50;
 
-bool isMoGraphGenerator(Int32 type)
-{
-    return type == 1018544 || type == 1018791 || type == 1019268 || type == 1018957;
-}
-
 // The object's enabled switch (parameter 906).
 bool enabled(BaseObject* op)
 {
     return op->GetDeformMode() != 0;
-}
-
-Zizuza::ApiNode* mainGroupOf(Zizuza::ApiNode* renderTarget)
-{
-    Zizuza::ApiNode* group = renderTarget != nullptr ? renderTarget->inputNode(P_MESH) : nullptr;
-    return group != nullptr && group->type() == NT_GEO_GROUP ? group : nullptr;
 }
 
 Zizuza::ApiNode* newGroup(const std::string& name)
@@ -173,10 +149,15 @@ void zizuzaLive::ResetCaches()
     lights.FreeArray();
     skyObjects.FreeArray();
     hairObjects.FreeArray();
-    backgroundObject = nullptr;
-    foregroundObject = nullptr;
+    background.reset();
+    foreground.reset();
     if (lightCollector != nullptr)
         lightCollector->clear();
+    // The engine project was reset with the scene: the collectors forget their nodes.
+    if (instanceCollector != nullptr)
+        instanceCollector->reset();
+    if (sendThread != nullptr)
+        sendThread->particleManager->reset();
     motionProcessor.free();
 }
 
@@ -263,6 +244,11 @@ void zizuzaLive::collectRecursive(BaseObject* from, BaseObject* op, HierarchyDat
         hairObjects.Push(rec);
     if (rec.mgHelper != nullptr)
         findCloneIndex(&rec);
+    if (type == ID_INSTANCER_OBJECT)
+        rec.particleMode = 1;
+    const bool particleSource = type == ID_INSTANCER_OBJECT || type == Oxpemitter || type == Oparticle || type == Oparticlesource;
+    if (particleSource && rec.particleMode != 0 && rec.renderVisible && enabled(op) && sendThread != nullptr)
+        sendThread->particleManager->addParticleObje(rec, 0, 0);
 
     Int32 c = 0;
     if (BaseObject* deformed = op->GetDeformCache())
@@ -293,10 +279,10 @@ void zizuzaLive::collectRecursive(BaseObject* from, BaseObject* op, HierarchyDat
             }
             else if (type == Osky)
                 skyObjects.Push(rec);
-            else if (type == Obackground && backgroundObject == nullptr)
-                backgroundObject = op;
-            else if (type == Oforeground && foregroundObject == nullptr)
-                foregroundObject = op;
+            else if (type == Obackground && background.object() == nullptr)
+                background.setObject(op);
+            else if (type == Oforeground && foreground.object() == nullptr)
+                foreground.setObject(op);
         }
     }
     for (BaseObject* child = op->GetDown(); child != nullptr; child = child->GetNext())
@@ -395,6 +381,18 @@ void zizuzaLive::exportObjectToSingleMesh(Int32 singleMesh)
         if (singleMesh == 0 && sendThread->checkObjectsNEW(renderDoc, 1, objectMotionBlur))
             sendThread->GenerateObjectsNEW(renderDoc, 1, objectMotionBlur, 0);
     }
+    if (singleMesh != 0 && instanceCollector != nullptr && !instances.empty())
+    {
+        instanceCollector->deleteNodes();
+        instanceCollector->generate(renderDoc, mainGroup, MAIN_GROUP_INSTANCES, objectLinker, instances, objectMotionBlur, 0);
+        instanceCollector->finishAndSend(mainGroup, instances, objectMotionBlur);
+    }
+    if (singleMesh != 0 && sendThread != nullptr && sendThread->particleManager->getCount() > 0)
+    {
+        ParticleManager& particles = *sendThread->particleManager;
+        particles.checkUpdate(renderDoc, 0);
+        particles.updateManager(renderDoc, mainGroup, MAIN_GROUP_PARTICLES, objectMotionBlur, 0);
+    }
     if (singleMesh != 0 && hairMngr != nullptr && hairObjects.GetCount() > 0)
     {
         Zizuza::ApiNode* hair = hairMngr->generateHairs(renderDoc, mainGroup, MAIN_GROUP_HAIR, sceneScale, finalRenderActive.load(), 1, hairObjects,
@@ -419,6 +417,8 @@ void zizuzaLive::sendSceneToVazivuDodaro(Int32 singleMesh, Settings* settings)
     userMsg(String("Sending scene data....."));
     info(String("--------------------------- EXPORT LOG ---------------------------"));
     ResetAndInit(true);
+    background.setSize(width, height);
+    foreground.setSize(width, height);
     if (renderTarget == nullptr)
     {
         sendBreak.store(1);

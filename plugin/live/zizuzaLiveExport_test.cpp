@@ -8,6 +8,7 @@
 #include "core/MyPrefs.h"
 #include "export/EnvironmentLinker.h"
 #include "export/updatemanager.h"
+#include "live/RenderDialog.h"
 #include "live/TimerMessage.h"
 #include "testing/PluginTestFixture.h"
 
@@ -212,6 +213,32 @@ TEST_F(SceneExportTest, OnlyTheCopyLosesRenderPerfectSpheres)
     ASSERT_NE(timerMessage->documentCopy(), nullptr);
     EXPECT_EQ(sphere->GetDataInstance()->GetInt32(1113), 1) << "the user's sphere keeps it";
     EXPECT_EQ(timerMessage->documentCopy()->GetFirstObject()->GetDataInstance()->GetInt32(1113), 0);
+}
+
+} // namespace plugintest
+
+namespace plugintest {
+
+TEST_F(SceneExportTest, AStartForTheViewerOpensItWithTheDocumentsAndItsImageSize)
+{
+    BaseDocument* doc = session->openScene("empty");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(renderDlg, nullptr);
+    ASSERT_TRUE(startAndWait(*this, *session, 0));
+    ASSERT_NE(renderDlg, nullptr);
+    EXPECT_TRUE(renderDlg->IsOpen());
+    Int32 w = 0, h = 0;
+    renderDlg->getSize(w, h);
+    EXPECT_EQ(RVLLIVE->width, w);
+    EXPECT_EQ(RVLLIVE->height, h);
+    EXPECT_EQ(renderDlg->liveDoc, doc);
+    EXPECT_EQ(renderDlg->renderDoc, RVLLIVE->copyDoc());
+
+    // A start for the host's viewport leaves an open viewer as it is.
+    RenderDialog* viewer = renderDlg;
+    ASSERT_TRUE(startAndWait(*this, *session, 1));
+    EXPECT_EQ(renderDlg, viewer);
+    EXPECT_EQ(renderDlg->renderDoc, RVLLIVE->copyDoc()) << "the new copy";
 }
 
 } // namespace plugintest

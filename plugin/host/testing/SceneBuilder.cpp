@@ -411,6 +411,19 @@ BaseMaterial* SceneBuilder::materialNamed(const std::string& name) const
     return nullptr;
 }
 
+namespace {
+
+// A standard material's colour channel, switched on with the colour.
+BaseContainer colourChannel(const Vector64& colour)
+{
+    BaseContainer data;
+    data.SetInt32(MATERIAL_CHANNEL_STATE_FIRST + CHANNEL_COLOR, 1);
+    data.SetVector(MATERIAL_COLOR_COLOR, colour);
+    return data;
+}
+
+} // namespace
+
 BaseDocument* BuildNamedScene(const std::string& name)
 {
     if (name == "empty")
@@ -418,11 +431,11 @@ BaseDocument* BuildNamedScene(const std::string& name)
     if (name == "box-room")
     {
         // A room of 600 x 300 x 600 seen from inside, a box on its floor, a camera in front of
-        // the box and an area light under the ceiling.
+        // the box and an area light under the ceiling between them.
         SceneBuilder b;
         b.renderSize(320, 240)
-            .material("Walls")
-            .material("Box")
+            .material("Walls", Mmaterial, colourChannel(Vector64(0.8, 0.8, 0.8)))
+            .material("Box", Mmaterial, colourChannel(Vector64(0.8, 0.3, 0.2)))
             .box("Room", Vector64(600, 300, 600), true)
             .at(Vector64(0, 150, 0))
             .tag(texture("Walls"))
@@ -433,8 +446,10 @@ BaseDocument* BuildNamedScene(const std::string& name)
             .camera("Camera")
             .at(Vector64(0, 120, -250))
             .light("Light", 8)
-            .at(Vector64(0, 290, 0))
+            .at(Vector64(0, 290, -150))
             .sceneCamera("Camera");
+        // Bright enough to light the room for the eye (brightness 1 is one watt in the engine).
+        b.objectNamed("Light")->GetDataInstance()->SetFloat(LIGHT_BRIGHTNESS, 40.0);
         return b.release();
     }
     if (name == "instances")

@@ -1,0 +1,148 @@
+#include "export/ObjectLinker.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "testing/PluginTestFixture.h"
+#include "testing/SceneBuilder.h"
+
+namespace plugintest {
+
+// A link taken from the record of a box: its state is the record's, so the next comparison
+// sees only what a case changes.
+class ObjectLinkTest : public PluginTest
+{
+public:
+    BaseDocument* doc = nullptr;
+    BaseObject* parent = nullptr;
+    BaseObject* box = nullptr;
+    BaseMaterial* first = nullptr;
+    BaseMaterial* second = nullptr;
+    ObjectLinker table;
+    HierarchyData rec {1};
+
+    void SetUp() override
+    {
+        doc = session->newDocument();
+        SceneBuilder(doc).material("First").material("Second").null("Parent").tag(texture("First", 3)).begin().box("Box", Vector64(10, 10, 10)).end();
+        rec = HierarchyData(1);
+        table.reset();
+        parent = doc->GetFirstObject();
+        box = parent->GetDown();
+        first = doc->GetFirstMaterial();
+        second = first->GetNext();
+        table.setDocument(doc);
+        rec.object = box;
+        rec.matrix = box->GetMg();
+        rec.material = first;
+        ObjectLink* link = table.addLink(2, nullptr, box, nullptr, rec.matrix, 0, 0);
+        link->record = &rec;
+        link->checkUpdate(0, box);
+    }
+    ObjectLink& link() { return table[0]; }
+};
+
+TEST_F(ObjectLinkTest, EachKindOfEditGivesItsCode)
+{
+    struct Case
+    {
+        const char* edit;
+        std::function<void(ObjectLinkTest&)> apply;
+        Int32 code, updated, needChecksum, matrixChanged;
+    };
+    const Case cases[] = {
+        {"unchanged", [](ObjectLinkTest&) {}, 0, 0, 0, 0},
+        {"moved", [](ObjectLinkTest& t) { t.rec.matrix.off = Vector64(5, 0, 0); }, 1, 0, 0, 1},
+        {"moved under an inherited spherical projection",
+         [](ObjectLinkTest& t) {
+             t.rec.textureTag = static_cast<TextureTag*>(t.parent->GetTag(Ttexture));
+             t.link().checkUpdate(0, t.box);
+             t.rec.matrix.off = Vector64(5, 0, 0);
+         },
+         5, 1, 1, 1},
+        {"another material", [](ObjectLinkTest& t) { t.rec.material = t.second; }, 5, 1, 0, 0},
+        {"hidden from the camera", [](ObjectLinkTest& t) { t.rec.cameraVisible = 0; }, 3, 0, 0, 0},
+        {"half visible", [](ObjectLinkTest& t) { t.rec.visibility = 0.5; }, 2, 0, 0, 0},
+        {"no shadow", [](ObjectLinkTest& t) { t.rec.shadowVisible = 0; }, 4, 0, 0, 0},
+        {"its data edited", [](ObjectLinkTest& t) { t.rec.dataDirty += 3; }, 5, 1, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.edit);
+        SetUp();
+        c.apply(*this);
+        EXPECT_EQ(link().checkUpdate(0, box), c.code);
+        EXPECT_EQ(link().updated, c.updated);
+        EXPECT_EQ(link().needChecksum, c.needChecksum);
+        EXPECT_EQ(link().matrixChanged, c.matrixChanged);
+        EXPECT_EQ(link().checkUpdate(0, box), 0) << "the link took what it saw";
+    }
+}
+
+TEST_F(ObjectLinkTest, TwoVisibilityChangesAreTakenOneACall)
+{
+    rec.cameraVisible = 0;
+    rec.shadowVisible = 0;
+    EXPECT_EQ(link().checkUpdate(0, box), 3);
+    EXPECT_EQ(link().checkUpdate(0, box), 4);
+    EXPECT_EQ(link().checkUpdate(0, box), 0);
+}
+
+TEST_F(ObjectLinkTest, CheckUpdatesSkipsALinkWhoseObjectIsGoneAndComparesTheRest)
+{
+    // The first link's object goes, the second's (the box) moves.
+    BaseObject* other = BaseObject::Alloc(Onull);
+    doc->InsertObject(other, nullptr, nullptr);
+    table.reset();
+    table.addLink(2, nullptr, other, nullptr, Matrix64(), 0, 0);
+    table.addLink(2, nullptr, box, nullptr, rec.matrix, 0, 1)->record = &rec;
+    table.checkUpdates(0, 0);
+    EXPECT_EQ(table.checkUpdates(0, 0), 0);
+    other->Remove();
+    BaseObject::Free(other);
+    rec.matrix.off = Vector64(0, 7, 0);
+    EXPECT_EQ(table.checkUpdates(0, 0), 1) << "the moved box is still seen";
+    EXPECT_EQ(table[0].object, nullptr);
+    EXPECT_EQ(table[1].matrixChanged, 1);
+    EXPECT_EQ(table.checkUpdates(0, 0), 0);
+
+    // removeEmpty then drops the gone link; the count change alone is a change.
+    table[1].passStamp = 4;
+    table.removeEmpty(4);
+    EXPECT_EQ(table.GetCount(), 1);
+    EXPECT_EQ(table.checkUpdates(0, 0), 1);
+    EXPECT_EQ(table.checkUpdates(0, 0), 0);
+}
+
+TEST_F(ObjectLinkTest, LookupsStartAtTheLastHitAndRemovalsKeepTheirNodesWithoutTheHostLink)
+{
+    BaseObject* a = BaseObject::Alloc(Onull);
+    BaseObject* b = BaseObject::Alloc(Onull);
+    doc->InsertObject(a, nullptr, nullptr);
+    doc->InsertObject(b, nullptr, nullptr);
+    table.addLink(2, nullptr, a, nullptr, Matrix64(), 0, 0)->ipPath = String("1.");
+    table.addLink(2, nullptr, b, nullptr, Matrix64(), 0, 0)->mesh = reinterpret_cast<Zizuza::ApiNode*>(0x10);
+    table.calcC4dObjects();
+    Int32 index = -1;
+    EXPECT_EQ(table.findLink2(nullptr, index), nullptr);
+    EXPECT_EQ(index, -1) << "a miss leaves the index";
+    ASSERT_NE(table.findLink2(b, index), nullptr);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(table.searchHint, 2);
+    ASSERT_NE(table.findLinkByIP(String("1."), index), nullptr) << "the search wraps round";
+    EXPECT_EQ(index, 1);
+    ObjectLink* unnamed = table.findLinkByIP(String(), index);
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(unnamed->ipPath, String());
+
+    // A stamp no link carries removes every link; the one with a mesh waits in removed, and
+    // only the table's own copy freed its host link.
+    table.removeEmpty(99);
+    EXPECT_EQ(table.GetCount(), 0);
+    ASSERT_EQ(table.removed.size(), 1u);
+    EXPECT_EQ(table.removed[0].hostLink, nullptr);
+    EXPECT_EQ(table.removed[0].mesh, reinterpret_cast<Zizuza::ApiNode*>(0x10));
+}
+
+} // namespace plugintest

@@ -1,0 +1,791 @@
+// The send thread's object pass: the check that finds what changed per mesh group and the
+// regeneration that rebuilds only that.
+#include "updatemanager.h"
+
+#include "ExportIds.h"
+#include "InstanceCollector.h"
+#include "TFDFluidContainer.h"
+#include "XPEmitterObject.h"
+#include "hairmanager.h"
+#include "mghelper.h"
+#include "particlemanager.h"
+#include "core/ApiChecker.h"
+#include "core/HostParameters.h"
+#include "core/Logging.h"
+#include "core/MyPrefs.h"
+#include "core/SpaceConversion.h"
+#include "live/zizuzaLive.h"
+
+namespace {
+
+enum : Int32 { RECORD_GROWTH = 1000, INSTANCE_GROWTH = 10000 };
+
+bool isParticleSource(Int32 type)
+{
+    return type == Oxpemitter || type == Otfdcontainer || type == Oparticlesource;
+}
+
+// The object kinds that get a link of their group.
+bool isLinkedKind(BaseObject* op)
+{
+    return op != nullptr && (op->IsInstanceOf(Opolygon) || op->IsInstanceOf(Ohair) || op->IsInstanceOf(Oline));
+}
+
+bool finalRenderRunning()
+{
+    return RVLLIVE != nullptr && RVLLIVE->finalRenderActive.load() != 0;
+}
+
+// Connects input index of node to target unless it is there already; true when it changed.
+bool connectInput(Zizuza::ApiNode* node, unsigned index, Zizuza::ApiNode* target)
+{
+    if (node->connectedNodeIx(index) == target)
+        return false;
+    node->connectToIx(index, target, true, false);
+    return true;
+}
+
+bool connectPin(Zizuza::ApiNode* node, PinId pin, Zizuza::ApiNode* target)
+{
+    if (node->connectedNode(pin) == target)
+        return false;
+    node->connectTo(pin, target, true, false);
+    return true;
+}
+
+// The four pins of an object layer from the record; true when one changed.
+bool setLayerPins(Zizuza::ApiNode* layer, const HierarchyData& rec)
+{
+    bool changed = false;
+    if (layer->getPinFloat(P_GENERAL_VISIBILITY) != float(rec.visibility))
+    {
+        layer->setPinValue(P_GENERAL_VISIBILITY, float(rec.visibility), true);
+        changed = true;
+    }
+    if (layer->getPinBool(P_CAMERA_VISIBILITY) != (rec.cameraVisible != 0))
+    {
+        layer->setPinValue(P_CAMERA_VISIBILITY, rec.cameraVisible != 0, true);
+        changed = true;
+    }
+    if (layer->getPinBool(P_SHADOW_VISIBILITY) != (rec.shadowVisible != 0))
+    {
+        layer->setPinValue(P_SHADOW_VISIBILITY, rec.shadowVisible != 0, true);
+        changed = true;
+    }
+    if (layer->getPinInt(P_LAYER_ID) != rec.layerId)
+    {
+        layer->setPinValue(P_LAYER_ID, rec.layerId, true);
+        changed = true;
+    }
+    return changed;
+}
+
+// Destroys a stored handle only while the engine still holds it.
+void destroyIfValid(Zizuza::ApiNode*& node)
+{
+    if (node != nullptr && itemIsValid(static_cast<Zizuza::ApiNodeGraph*>(nullptr), node))
+        node->destroy();
+    node = nullptr;
+}
+
+} // namespace
+
+void SendThread::objectCollector(std::vector<HierarchyData>& list, BaseObject* cacheParent, BaseObject* op, HierarchyData rec, Int32 index)
+{
+    if (op == nullptr)
+        return;
+    const bool notExported = op->GetBit(HOST_BIT_NOT_EXPORTED) != 0;
+    if (notExported && rvlPrefs != nullptr && rvlPrefs->useViewportSolo && !finalRenderRunning() && op->GetNBit(NODE_BIT_HIDDEN))
+        return;
+    rec.reachedFrom = cacheParent;
+    rec.object = op;
+    rec.matrix = op->GetMg();
+    rec.guidSum = op->GetGUID() + (cacheParent != nullptr ? cacheParent->GetGUID() : 0);
+
+    Int32 dataDirty = 2 * Int32(op->GetHDirty(HDIRTYFLAGS_OBJECT)) + Int32(op->GetHDirty(HDIRTYFLAGS_TAG)) + Int32(op->GetDirty(DIRTYFLAGS_CACHE));
+    Int32 shaderDirty = Int32(op->GetHDirty(HDIRTYFLAGS_SHADER));
+    Int32 tagDirty = Int32(op->GetHDirty(HDIRTYFLAGS_TAG));
+    const Int32 matrixDirty = Int32(op->GetHDirty(HDIRTYFLAGS_OBJECT_MATRIX));
+    // The inherited texture tag's own edits; its holder's moves are the matrix's business, and
+    // counting them here would rebuild a mesh that only moved.
+    if (rec.textureTag != nullptr)
+        tagDirty += Int32(rec.textureTag->GetHDirty(HDIRTYFLAGS(HDIRTYFLAGS_ALL & ~HDIRTYFLAGS_OBJECT_MATRIX)));
+
+    if (matchByPath)
+    {
+        rec.path += String::IntToString(index) + String(".");
+        const Int32 type = op->GetType();
+        if (type == 1001414 || type == Oparticle || type == 1028886)
+            rec.matchByPath = 0;
+    }
+    setHDATAVisibility(document, op, rec);
+    if (cacheParent != nullptr)
+    {
+        dataDirty += rec.dataDirty;
+        shaderDirty += rec.shaderDirty;
+        tagDirty += rec.tagDirty;
+    }
+    rec.matrixDirty = matrixDirty;
+    rec.dataDirty = dataDirty;
+    rec.shaderDirty = shaderDirty;
+    rec.tagDirty = tagDirty;
+    if (recordCount >= Int32(list.size()))
+        list.resize(list.size() + RECORD_GROWTH, HierarchyData(1));
+    if (rec.mgHelper != nullptr)
+        findCloneIndex(&rec);
+
+    // An object with a deform cache is shown by that cache: its own record would add its
+    // undeformed geometry a second time.
+    const bool shownByDeformCache = op->GetDeformCache() != nullptr;
+    const Int32 type = op->GetType();
+    HierarchyData down = rec;
+    if (type < 10000)
+    {
+        if (!notExported && !shownByDeformCache)
+        {
+            if ((type == Opolygon || type == Oinstance) && rec.renderVisible && op->GetDeformMode())
+            {
+                if (rec.cloneIndex != -1 && rec.mgHelper != nullptr)
+                    rec.cloneIndex += rec.mgHelper->firstClone;
+                if (rec.particleMode == 0)
+                {
+                    list[size_t(recordCount++)] = rec;
+                    down = rec;
+                    down.dataDirty = 0;
+                }
+            }
+            else if (type == Oline && rec.renderAsHair && rec.renderVisible)
+            {
+                list[size_t(recordCount++)] = rec;
+                hairRecords.Push(rec);
+            }
+            else if (type == Oparticle && rec.renderVisible && op->GetDeformMode())
+                particleRecords.push_back(rec);
+        }
+    }
+    else if (isMoGraphGenerator(type))
+    {
+        if (notExported && mgManager != nullptr)
+            mgManager->addGenerator(&rec);
+        down = rec;
+    }
+    else if (type == Ohair)
+    {
+        if (op->GetDeformMode() && rec.renderVisible && getParameterLong(*op, HAIR_RENDER_SWITCH, 0) == 0)
+        {
+            if (BaseTag* tag = op->GetTag(HAIR_MATERIAL_TAG); tag != nullptr && rec.material == nullptr)
+                rec.material = static_cast<BaseMaterial*>(getParameterLink(*tag, HAIR_MATERIAL_LINK, Mbase));
+            rec.dataDirty = Int32(op->GetDirty(DIRTYFLAGS_ALL));
+            list[size_t(recordCount++)] = rec;
+            rec.changed = 0;
+            hairRecords.Push(rec);
+            down = rec;
+        }
+    }
+    else
+    {
+        if (type == ID_INSTANCER_OBJECT)
+            rec.particleMode = 1;
+        else if (type == ID_FOG_VOLUME)
+            rec.particleMode = 2;
+        if ((type == ID_INSTANCER_OBJECT || type == ID_FOG_VOLUME || isParticleSource(type)) && rec.renderVisible && op->GetDeformMode())
+            particleRecords.push_back(rec);
+        down = rec;
+    }
+
+    Int32 k = 0;
+    if (BaseObject* cache = op->GetCache())
+        objectCollector(list, op, cache, down, k++);
+    if (BaseObject* deformed = op->GetDeformCache())
+        objectCollector(list, op, deformed, down, k++);
+    for (BaseObject* child = op->GetDown(); child != nullptr; child = child->GetNext())
+        objectCollector(list, nullptr, child, down, k++);
+}
+
+Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
+{
+    zizuzaLive* live = RVLLIVE;
+    if (busy.load() || live == nullptr || !live->interfaceReady.load() || doc == nullptr || renderBreak.load())
+        return 0;
+    if (!beginPass())
+        return 0;
+    motionBlur = blur;
+    {
+        std::lock_guard<std::mutex> guard(requestMutex);
+        if (doc != document)
+            passCounter = 0;
+        document = doc;
+    }
+    generateTimer.resetTimer();
+    checkTimer.startTime(true);
+    userMsg(String("Check started"));
+    matchByPath = 0;
+    Int32 result = 0;
+    particlesChanged = 0;
+    updatedMeshCount = 0;
+    hairRecords.FreeArray();
+    particleRecords.clear();
+    if (mgManager != nullptr)
+        mgManager->reset();
+    records.resize(size_t(recordCount), HierarchyData(1));
+    if (instanceRecords.size() < INSTANCE_GROWTH)
+        instanceRecords.resize(INSTANCE_GROWTH, HierarchyData(1));
+    const Int32 previousInstances = instanceCount;
+    instanceCount = recordCount = instancesMoved = instancesChanged = 0;
+    for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
+    {
+        groupState[g] = 0;
+        linkers[g].setDocument(doc);
+        groupRecords[g].FreeArray();
+        linkers[g].resetRemoveList();
+        groupNeedsLayer[g] = 0;
+    }
+    const bool firstPass = !finalRenderRunning() && passCounter == 0;
+    if (motionBlur || live->analyzerInUse || firstPass)
+        matchByPath = 1;
+
+    collectTimer.startTime(true);
+    Int32 i = 0;
+    for (BaseObject* op = doc->GetFirstObject(); op != nullptr; op = op->GetNext(), ++i)
+    {
+        HierarchyData rec(1);
+        rec.matrix = op->GetMg();
+        setHDATAVisibility(document, op, rec);
+        objectCollector(records, nullptr, op, rec, i);
+    }
+    if (particleManager != nullptr)
+    {
+        const Int32 firstFill = particleManager->getCount() != 0 && passCounter == 0 ? 1 : 0;
+        for (HierarchyData& rec : particleRecords)
+            if (rec.particleMode != 0)
+                particleManager->addParticleObje(rec, passCounter, firstFill);
+    }
+    if (mgManager != nullptr)
+    {
+        mgManager->generateColors(inColProf.load());
+        cloneTotal = mgManager->cloneTotal;
+    }
+    records.resize(size_t(recordCount), HierarchyData(1));
+    collectTimer.endTime();
+
+    for (HierarchyData& rec : records)
+    {
+        if (renderBreak.load())
+        {
+            endPass();
+            return 0;
+        }
+        const Int32 g = std::clamp(rec.group, Int32(0), Int32(MESH_GROUP_COUNT - 1));
+        if (rec.object == nullptr || !rec.object->IsInstanceOf(Oinstance))
+        {
+            groupRecords[g].Push(rec);
+            continue;
+        }
+        if (instanceCount >= Int32(instanceRecords.size()))
+            instanceRecords.resize(instanceRecords.size() + INSTANCE_GROWTH, HierarchyData(1));
+        HierarchyData& slot = instanceRecords[size_t(instanceCount)];
+        if (!instancesMoved && g != 0 && instanceCount < previousInstances && !(slot.matrix == rec.matrix))
+            instancesMoved = 1;
+        slot = rec;
+        ++instanceCount;
+    }
+    instanceRecords.resize(size_t(instanceCount), HierarchyData(1));
+
+    LinkIndex index[MESH_GROUP_COUNT];
+    for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
+    {
+        linkers[g].calcC4dObjects();
+        index[g].build(linkers[g], firstPass);
+    }
+    for (Int32 g = 1; g < MESH_GROUP_COUNT; ++g)
+        if (groupRecords[g].GetCount() > 0)
+            linkGroup(g, index);
+    for (ObjectLinker& linker : linkers)
+        linker.removeEmpty(passCounter);
+    for (Int32 g = 1; g < MESH_GROUP_COUNT; ++g)
+        if (linkers[g].checkUpdates(finalRenderRunning() ? 1 : 0, cloneTotal))
+            result |= UPDATEFLAG_GEOMETRY;
+
+    if (instanceCollector != nullptr && instanceCollector->findAndCheckBaseObjects(document, instanceRecords, full))
+    {
+        instancesChanged = 1;
+        result |= UPDATEFLAG_INSTANCES;
+    }
+    else if (result != 0)
+    {
+        Zizuza::ApiNode* main = mainGroupOf(live->renderTarget);
+        if (main != nullptr && hasNullMeshNode(main->connectedNodeIx(MAIN_GROUP_INSTANCES)))
+            instancesChanged = 1;
+    }
+    if (firstPass)
+        for (Int32 g = 1; g < MESH_GROUP_COUNT; ++g)
+            linkers[g].resetUpdates();
+    if (full || instancesMoved || instanceCount != previousInstances)
+    {
+        result |= instancesMoved ? UPDATEFLAG_INSTANCES_AGAIN : UPDATEFLAG_INSTANCES;
+        instancesChanged = 1;
+        instancesMoved = 1;
+    }
+    if (particleManager != nullptr && particleManager->checkUpdate(document, passCounter))
+    {
+        particlesChanged = 1;
+        result |= UPDATEFLAG_PARTICLES;
+    }
+    endPass();
+    checkTimer.endTime();
+    userMsg(String("Collect time:") + String::FloatToString(collectTimer.getTimer()) + String(" ms.  Check time:") +
+            String::FloatToString(checkTimer.getTimer()) + String(" ms.  chk:") + String::IntToString(live->updateCount) +
+            String("  instUpd:") + String::IntToString(instancesChanged) + String("  cnt:") + String::IntToString(Int32(records.size())));
+    ++passCounter;
+    return result;
+}
+
+void SendThread::LinkIndex::build(const ObjectLinker& table, bool withPaths)
+{
+    byObject.clear();
+    byPath.clear();
+    // The first link of a path wins, as a scan from the start would find it.
+    for (Int32 i = table.GetCount() - 1; i >= 0; --i)
+        if (withPaths)
+            byPath[table.links[size_t(i)].ipPath.GetStdString()] = i;
+    for (Int32 i = 0; i < table.GetCount(); ++i)
+        if (const BaseObject* op = table.links[size_t(i)].resolvedObject)
+            byObject[op].links.push_back(i);
+}
+
+Int32 SendThread::LinkIndex::take(const BaseObject* op)
+{
+    const auto it = op != nullptr ? byObject.find(op) : byObject.end();
+    if (it == byObject.end() || it->second.links.empty())
+        return -1;
+    Slots& slots = it->second;
+    const Int32 found = slots.links[slots.next % slots.links.size()];
+    ++slots.next;
+    return found;
+}
+
+void SendThread::linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT])
+{
+    ObjectLinker& table = linkers[g];
+    const bool firstPass = !finalRenderRunning() && passCounter == 0;
+    for (Int32 k = 0; k < groupRecords[g].GetCount(); ++k)
+    {
+        HierarchyData& r = groupRecords[g][k];
+        if (!isLinkedKind(r.object))
+            continue;
+        if (r.needsObjectLayer)
+            groupNeedsLayer[g] = 1;
+        Int32 found = -1;
+        if (firstPass)
+        {
+            const auto it = index[g].byPath.find(r.path.GetStdString());
+            found = it != index[g].byPath.end() ? it->second : -1;
+        }
+        else
+        {
+            found = index[g].take(r.object);
+            if (found < 0 && r.reachedFrom != nullptr)
+                found = index[g].take(r.reachedFrom);
+        }
+        ObjectLink* link = found >= 0 ? &table[found] : nullptr;
+        if (link == nullptr)
+        {
+            // Moved in from another group: the old link leaves with its nodes, a fresh one
+            // without nodes takes over its host link here.
+            for (Int32 h = 0; h < MESH_GROUP_COUNT && link == nullptr; ++h)
+            {
+                const Int32 from = h == g ? -1 : index[h].take(r.reachedFrom != nullptr ? r.reachedFrom : r.object);
+                if (from < 0)
+                    continue;
+                ObjectLink& old = linkers[h][from];
+                ObjectLink leaving = old;
+                leaving.releaseHostLink();
+                linkers[h].removed.push_back(leaving);
+                ObjectLink fresh = old;
+                fresh.ipPath = r.path;
+                fresh.mesh = fresh.scatter = fresh.layerMap = nullptr;
+                fresh.nodes.clear();
+                fresh.updated = 0;
+                linkers[h].detach(from);
+                index[h].build(linkers[h], firstPass);
+                table.links.push_back(fresh);
+                link = &table.links.back();
+                groupState[g] = 1;
+            }
+        }
+        if (link == nullptr)
+        {
+            link = table.addLink(2, r.reachedFrom, r.object, nullptr, r.matrix, 0, k);
+            link->ipPath = r.path;
+            link->updated = 1;
+            groupState[g] = 1;
+        }
+        else if (firstPass && link->hostLink != nullptr)
+        {
+            link->hostLink->SetLink(r.reachedFrom != nullptr ? r.reachedFrom : r.object);
+            link->object = r.object;
+        }
+        const bool hairKind = r.object->IsInstanceOf(Ohair) || r.object->IsInstanceOf(Oline);
+        if (hairKind && link->dirtySum != r.dataDirty)
+            for (HierarchyData& hair : hairRecords)
+                if (hair.object == r.object)
+                    hair.changed = 1;
+        link->record = &r;
+        link->passStamp = passCounter;
+    }
+}
+
+void SendThread::removeLinkedNodes()
+{
+    bool any = false;
+    for (const ObjectLinker& linker : linkers)
+        any = any || !linker.removed.empty();
+    if (!any)
+        return;
+    Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph();
+    if (root == nullptr)
+        return;
+    Zizuza::ApiNodeArray scatters, meshes, maps, layers;
+    root->findNodes(NT_GEO_SCATTER, scatters, false);
+    root->findNodes(NT_GEO_MESH, meshes, false);
+    root->findNodes(NT_OBJECTLAYER_MAP, maps, false);
+    root->findNodes(NT_OBJECTLAYER, layers, false);
+    for (ObjectLinker& linker : linkers)
+        for (ObjectLink& link : linker.removed)
+        {
+            deleteNode(scatters, link.scatter);
+            if (instanceCollector == nullptr || !instanceCollector->usesMesh(link.mesh))
+                deleteNode(meshes, link.mesh);
+            deleteNode(maps, link.layerMap);
+            link.scatter = link.mesh = link.layerMap = nullptr;
+        }
+}
+
+bool SendThread::generateCollectedGroup(Int32 g, Zizuza::ApiNode* mainGroup)
+{
+    for (Zizuza::ApiNode*& node : groupNodes[g])
+        destroyIfValid(node);
+    groupNodes[g].clear();
+    Zizuza::ApiNode* input = nullptr;
+    if (groupRecords[g].GetCount() > 0)
+    {
+        MeshCollector& collector = groupCollectors[g];
+        collector.freeBuffer();
+        Zizuza::ApiNode* mesh = collector.createCollectedMesh(groupRecords[g], float(sceneScale), 1);
+        collector.finishAndSendCollectedMesh();
+        if (mesh != nullptr)
+        {
+            groupNodes[g].push_back(mesh);
+            input = mesh;
+            if (groupNeedsLayer[g])
+                if (Zizuza::ApiNode* map = createRootNode(NT_OBJECTLAYER_MAP))
+                {
+                    groupNodes[g].push_back(map);
+                    map->connectTo(P_GEOMETRY, mesh, true, false);
+                    map->evaluate();
+                    for (Int32 k = 0; k < groupRecords[g].GetCount(); ++k)
+                        if (groupRecords[g][k].needsObjectLayer)
+                            if (Zizuza::ApiNode* layer = map->createInternalIx(unsigned(k + 1), NT_OBJECTLAYER, true, true))
+                                setLayerPins(layer, groupRecords[g][k]);
+                    input = map;
+                }
+        }
+    }
+    return connectInput(mainGroup, unsigned(g + 1), input) || input != nullptr;
+}
+
+bool SendThread::sendTransform(ObjectLink& link, HierarchyData& rec, bool marked, Int32 motion, Int32 update, Int32 vertexMotion)
+{
+    Zizuza::ApiNode* scatter = link.scatter;
+    if (!motion || rec.motionBlurType == 0)
+    {
+        if (!marked)
+            return false;
+        Matrix64 m = rec.matrix;
+        Zizuza::Matrix<float> transform;
+        matrixToZizuza(m, Vector64(1, 1, -1), &transform, float(sceneScale));
+        scatter->set(A_TRANSFORMS, &transform, 1, true);
+        link.sentMatrix = m;
+        return true;
+    }
+    MotionProcessor& processor = RVLLIVE->motionProcessor;
+    MotionHolder* holder = rec.matchByPath ? processor.findMotionData(&rec, 0) : processor.findMotionDataByGUIDs(&rec);
+    const String name = rec.object->GetName();
+    if (update)
+    {
+        if (holder == nullptr)
+        {
+            holder = processor.addMoHolder(&rec);
+            info(LOGTYPE_MOTION, String("ADD MotionDATA  >>> ") + name + String(" [") + rec.object->GetTypeName() + String("]  IP:") +
+                                  rec.path + String(" useIP:") + String::IntToString(rec.matchByPath));
+        }
+        else
+        {
+            holder->object = rec.object;
+            holder->savePoseAndMatrix(currentFrame, rec.matrix, vertexMotion);
+        }
+    }
+    // Dynamic buffers: a long shutter interval gives as many samples as it holds.
+    MotionSampling sampling;
+    std::vector<Zizuza::Matrix<float>> transforms;
+    if (holder == nullptr)
+        info(LOGTYPE_MOTION, String(" cannot GET motion ") + name + String(" GUID:") + String::UIntToString(rec.guidSum) + String(" IP:") +
+                              rec.path + String(" useIP:") + String::IntToString(rec.matchByPath));
+    else
+    {
+        holder->removePreviousStates(firstFrame - 1.0f);
+        if (update)
+            holder->removeNextStates(lastFrame);
+        const Float32 step = 1.0f / std::max(processor.samplesPerFrame, 1e-3f);
+        for (Float32 t = firstFrame; t <= lastFrame + 0.0001f; t += step)
+        {
+            Matrix64 sample;
+            if (!holder->getMatrix(t, sample))
+            {
+                info(LOGTYPE_MOTION, String("cannot get matrix on time:") + String::FloatToString(t) + String(" for ") + name);
+                continue;
+            }
+            sampling.times.push_back(Float32(t / framesPerSecond));
+            transforms.push_back(engineMatrix(sample));
+        }
+    }
+    if (transforms.empty())
+    {
+        const Zizuza::Matrix<float> transform = engineMatrix(rec.matrix);
+        scatter->set(A_TRANSFORMS, &transform, 1, true);
+    }
+    else
+        scatter->setAnim(A_TRANSFORMS, sampling.record(), transforms.data(), transforms.size(), true);
+    return true;
+}
+
+bool SendThread::buildMesh(ObjectLink& link, HierarchyData& rec, Int32 vertexMotion)
+{
+    MeshCollector collector;
+    MotionSampling wholeFrames;
+    if (vertexMotion)
+    {
+        for (Float32 t = firstFrame; t <= lastFrame + 0.0001f; t += 1.0f)
+            wholeFrames.times.push_back(Float32(t / framesPerSecond));
+        collector.setAnimParams(&wholeFrames, currentFrame, framesPerSecond);
+    }
+    Zizuza::ApiNode* previous = link.mesh;
+    Zizuza::ApiNode* mesh = collector.createSingleObjectMesh(&rec, float(sceneScale), false, vertexMotion);
+    // The mesh a rebuild replaces goes, unless the instance collector still shows it.
+    if (previous != nullptr && previous != mesh && (instanceCollector == nullptr || !instanceCollector->usesMesh(previous)))
+        destroyIfValid(previous);
+    link.mesh = mesh;
+    if (mesh == nullptr)
+    {
+        destroyIfValid(link.scatter);
+        destroyIfValid(link.layerMap);
+        return true;
+    }
+    if (rec.subdivisionLevel != 0)
+    {
+        mesh->set(A_SUBD_LEVEL, rec.subdivisionLevel, true);
+        mesh->set(A_SUBD_SHARPNESS, float(rec.subdivisionSharpness), true);
+        mesh->set(A_SUBD_CORNER_SHARPNESS, float(rec.subdivisionSharpness), true);
+    }
+    collector.sendSingleMeshData();
+    link.triangleCount = Int32(collector.triangleCount());
+    // The geometry the mesh was built from: a later data edit that leaves it as it is (a new
+    // name, say) keeps the mesh.
+    link.checksum = collector.calcCheckSum(&rec);
+    if (rec.mgHelper != nullptr)
+        collector.assignUVWSet(cloneTotal, rec.cloneIndex);
+    ++updatedMeshCount;
+    return true;
+}
+
+bool SendThread::keepObjectLayer(ObjectLink& link, const HierarchyData& rec)
+{
+    bool changed = false;
+    if (!rec.needsObjectLayer && link.layerMap != nullptr)
+    {
+        destroyIfValid(link.layerMap);
+        changed = true;
+    }
+    else if (rec.needsObjectLayer && link.layerMap == nullptr)
+    {
+        link.layerMap = createRootNode(NT_OBJECTLAYER_MAP);
+        changed = link.layerMap != nullptr;
+    }
+    if (link.layerMap == nullptr)
+        return connectPin(link.scatter, P_GEOMETRY, link.mesh) || changed;
+    if (connectPin(link.layerMap, P_GEOMETRY, link.mesh))
+    {
+        link.layerMap->evaluate();
+        changed = true;
+    }
+    Zizuza::ApiNode* layer = link.layerMap->connectedNodeIx(1);
+    if (layer == nullptr)
+    {
+        layer = link.layerMap->createInternalIx(1, NT_OBJECTLAYER, true, true);
+        if (layer != nullptr)
+            layer->setName("objlayer");
+        changed = true;
+    }
+    if (layer != nullptr && setLayerPins(layer, rec))
+        changed = true;
+    return connectPin(link.scatter, P_GEOMETRY, link.layerMap) || changed;
+}
+
+bool SendThread::generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int32 motion, Int32 update)
+{
+    bool changed = false;
+    ObjectLinker& table = linkers[g];
+    Zizuza::ApiNode* group = mainGroup->connectedNodeIx(unsigned(g + 1));
+    if (group != nullptr && group->type() != NT_GEO_GROUP)
+        group = nullptr;
+    const Int32 n = table.GetCount();
+    if (n > 0)
+    {
+        if (group == nullptr)
+        {
+            group = createRootNode(NT_GEO_GROUP);
+            changed = true;
+        }
+        if (group == nullptr)
+            return changed;
+        if (group->getInt(A_PIN_COUNT) != n)
+        {
+            group->set(A_PIN_COUNT, n, true);
+            changed = true;
+        }
+        Int32 input = 0;
+        for (ObjectLink& link : table.links)
+        {
+            HierarchyData* rec = link.record;
+            if (rec == nullptr || rec->object == nullptr || !(rec->object->IsInstanceOf(Opolygon) || rec->object->IsInstanceOf(Ohair)))
+                continue;
+            bool rebuild = link.updated != 0;
+            if (link.needChecksum && !finalRenderRunning())
+            {
+                MeshCollector sums;
+                rec->checksum = sums.calcCheckSum(rec);
+                if ((rec->checksum - link.checksum).GetSquaredLength() <= 1e-6 && link.mesh != nullptr)
+                    rebuild = false;
+                link.checksum = rec->checksum;
+            }
+            bool marked = link.matrixChanged != 0;
+            if (link.scatter == nullptr)
+            {
+                link.scatter = createRootNode(NT_GEO_SCATTER);
+                marked = true;
+            }
+            Int32 vertexMotion = motion && rec->motionBlurType == 2 ? 1 : 0;
+            if (update && !(rvlPrefs != nullptr && rvlPrefs->vertexMotionBlur))
+                vertexMotion = 0;
+            if (link.scatter != nullptr && sendTransform(link, *rec, marked, motion, update, vertexMotion))
+                changed = true;
+            if (link.mesh == nullptr || rebuild)
+                changed = buildMesh(link, *rec, vertexMotion) || changed;
+            if (link.scatter != nullptr && link.mesh != nullptr && keepObjectLayer(link, *rec))
+                changed = true;
+            ++generatedCount;
+            if (connectInput(group, unsigned(input), link.scatter))
+                changed = true;
+            ++input;
+        }
+        if (group->getInt(A_PIN_COUNT) != input)
+        {
+            group->set(A_PIN_COUNT, input, true);
+            changed = true;
+        }
+    }
+    if (group != nullptr && connectInput(mainGroup, unsigned(g + 1), group))
+        changed = true;
+    return changed;
+}
+
+bool SendThread::generateHair(Zizuza::ApiNode* mainGroup, Int32 motion, Int32 update)
+{
+    if (hairMngr == nullptr)
+        return false;
+    if (hairRecords.GetCount() == 0)
+    {
+        if (!update)
+            return false;
+        Zizuza::ApiNode* hair = mainGroup->connectedNodeIx(MAIN_GROUP_HAIR);
+        if (hair == nullptr)
+            return false;
+        const Int32 pins = hair->getInt(A_PIN_COUNT);
+        for (Int32 i = 0; i < pins; ++i)
+            if (Zizuza::ApiNode* node = hair->connectedNodeIx(unsigned(i)))
+                node->destroy();
+        hair->destroy();
+        hairMngr->reset();
+        return true;
+    }
+    Zizuza::ApiNode* hair = hairMngr->generateHairs(document, mainGroup, MAIN_GROUP_HAIR, sceneScale, finalRenderRunning() ? 1 : 0, 0,
+                                                    hairRecords, motion != 0);
+    if (hair != nullptr)
+    {
+        hair->setName("Hair Group");
+        connectInput(mainGroup, MAIN_GROUP_HAIR, hair);
+    }
+    return true;
+}
+
+Bool SendThread::GenerateObjectsNEW(BaseDocument* doc, Int32 perObject, Int32 motion, Int32 update)
+{
+    zizuzaLive* live = RVLLIVE;
+    {
+        std::lock_guard<std::mutex> guard(requestMutex);
+        document = documentCopy = doc;
+    }
+    if (busy.load() || live == nullptr || doc == nullptr)
+        return false;
+    generateTimer.startTime(true);
+    userMsg(String("Generate mesh data...."));
+    framesPerSecond = Float(std::max(doc->GetFps(), Int32(1)));
+    currentFrame = Float(doc->GetTime().GetFrame(doc->GetFps()));
+    if (motion)
+        live->motionProcessor.calcFrameRangeForObjects(doc, currentFrame, live->shutterOffset, live->shutterAlignment, firstFrame, lastFrame);
+    else
+        firstFrame = lastFrame = Float32(currentFrame);
+    Zizuza::ApiNode* main = mainGroupOf(live->renderTarget);
+    if (main == nullptr || !beginPass())
+        return false;
+    bool changed = false;
+    removeLinkedNodes();
+    generatedCount = 0;
+    for (Int32 g = 1; g < MESH_GROUP_COUNT; ++g)
+    {
+        if (renderBreak.load())
+        {
+            endPass();
+            return changed;
+        }
+        if (LOGOUT.load() != 0 && (groupState[g] == 1 || groupState[g] == 2))
+            info(String(groupState[g] == 1 ? "MESH MATRIX UPDATED grp:" : "MESH OBJE COUNT CHANGED grp:") + String::IntToString(g) +
+                 String(" cnt:") + String::IntToString(linkers[g].GetCount()) + String(" UPD:") + String::IntToString(groupState[g]));
+        if (perObject)
+            changed = generateGroupPerObject(g, main, motion, update) || changed;
+        else
+            changed = generateCollectedGroup(g, main) || changed;
+    }
+    bool instancesRebuilt = false;
+    if (instancesChanged && instanceCollector != nullptr)
+    {
+        instancesRebuilt = instanceCollector->generateBaseMeshes(document, MAIN_GROUP_INSTANCES, objectLinker, instanceRecords, records, motion,
+                                                                 update) != 0 ||
+                           instancesMoved;
+        instanceCollector->generateInstances(document, main, MAIN_GROUP_INSTANCES, objectLinker, instanceRecords, motion);
+        instanceCollector->finishAndSend(main, instanceRecords, motion);
+    }
+    if (particlesChanged && particleManager != nullptr)
+        particleManager->updateManager(document, main, MAIN_GROUP_PARTICLES, motion, passCounter - 1);
+    changed = generateHair(main, motion, update) || changed;
+    if (generatedCount != previousGeneratedCount)
+    {
+        changed = true;
+        previousGeneratedCount = generatedCount;
+    }
+    if (mgManager != nullptr && mgManager->colourUsed)
+        changed = true;
+    generateTimer.endTime();
+    endPass();
+    return changed || particlesChanged || instancesRebuilt;
+}

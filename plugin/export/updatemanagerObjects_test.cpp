@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/ApiChecker.h"
+#include "core/ChangeFlush.h"
+#include "core/MyPrefs.h"
+#include "export/ExportIds.h"
+#include "export/InstanceCollector.h"
+#include "export/updatemanager.h"
+#include "testing/PluginTestFixture.h"
+#include "testing/SceneBuilder.h"
+
+namespace plugintest {
+
+using namespace Zizuza;
+
+// Defined beside the scene export's tests: the render start as the start controls post it.
+bool startAndWait(PluginEngineTest& test, HostSession& session, Int32 viewportOnly);
+
+// Counts the value changes the engine reports for each observed node.
+class ValueChanges
+{
+public:
+    void observe(ApiNode* node)
+    {
+        observers_.emplace_back(new Entry {this, node});
+        ApiChangeManager::observeApiItem(*node, observers_.back()->observer, ApiChangeManager::ITEM_VALUE_CHANGED);
+    }
+    ~ValueChanges()
+    {
+        for (auto& e : observers_)
+            if (itemIsValid(static_cast<ApiNodeGraph*>(nullptr), e->node))
+                ApiChangeManager::stopObserving(*e->node, e->observer);
+    }
+    std::map<ApiNode*, int> counts;
+
+private:
+    struct Entry
+    {
+        ValueChanges* owner;
+        ApiNode* node;
+        ApiChangeManager::Observer observer {&Entry::called, this};
+        static void called(const ApiChangeManager::ChangeEvent&, void* self)
+        {
+            auto* e = static_cast<Entry*>(self);
+            ++e->owner->counts[e->node];
+        }
+    };
+    std::vector<std::unique_ptr<Entry>> observers_;
+};
+
+class ObjectPassTest : public PluginEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+        ASSERT_TRUE(PluginStart());
+        // A new session's preference: every object is movable, in mesh group 1.
+        rvlPrefs->allMovable = true;
+    }
+
+    ApiNode* mainGroup() { return mainGroupOf(RVLLIVE->renderTarget); }
+    // The user's document as the live update sees it after an edit: evaluated, then checked
+    // and regenerated.
+    Int32 check(BaseDocument* doc) { return sendThread->checkObjectsNEW(doc, 0, 0); }
+    bool regenerate(BaseDocument* doc) { return sendThread->GenerateObjectsNEW(doc, 1, 0, 1); }
+    ObjectLink* linkOf(Int32 group, BaseObject* op)
+    {
+        for (ObjectLink& l : sendThread->linkers[group].links)
+            if (l.object == op)
+                return &l;
+        return nullptr;
+    }
+    void setGroup(BaseObject* op, Int32 group)
+    {
+        BaseTag* tag = op->GetTag(ID_ZIZUZA_OBJECT_TAG);
+        if (tag == nullptr)
+            tag = op->MakeTag(ID_ZIZUZA_OBJECT_TAG);
+        ASSERT_NE(tag, nullptr);
+        tag->SetParameter(DescID(1281), GeData(group), DESCFLAGS_SET_0);
+    }
+};
+
+TEST_F(ObjectPassTest, EditsReachTheEngineAsSmallChanges)
+{
+    BaseDocument* doc = session->openScene("box-room");
+    ASSERT_TRUE(startAndWait(*this, *session, 1));
+    ASSERT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_RENDERING);
+    ApiNode* main = mainGroup();
+    ASSERT_NE(main, nullptr);
+
+    // The first export gave the room and the box a mesh each in group 1, at main input 2.
+    ApiNode* group = main->connectedNodeIx(2);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->type(), NT_GEO_GROUP);
+    ASSERT_EQ(group->getInt(A_PIN_COUNT), 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        ApiNode* scatter = group->connectedNodeIx(unsigned(i));
+        ASSERT_NE(scatter, nullptr);
+        EXPECT_EQ(scatter->type(), NT_GEO_SCATTER);
+        ASSERT_NE(scatter->connectedNode(P_GEOMETRY), nullptr);
+        EXPECT_EQ(scatter->connectedNode(P_GEOMETRY)->type(), NT_GEO_MESH);
+    }
+    BaseObject* room = doc->GetFirstObject();
+    BaseObject* box = room->GetNext();
+
+    // The user's document is not the rendered copy: the first check rebinds the links by path
+    // and rebuilds nothing.
+    ApiNode* roomMesh = group->connectedNodeIx(0)->connectedNode(P_GEOMETRY);
+    ApiNode* boxScatter = group->connectedNodeIx(1)->connectedNode(P_GEOMETRY) != nullptr ? group->connectedNodeIx(1) : nullptr;
+    ASSERT_NE(boxScatter, nullptr);
+    ApiNode* boxMesh = boxScatter->connectedNode(P_GEOMETRY);
+    check(doc);
+    EXPECT_FALSE(regenerate(doc));
+    ASSERT_NE(linkOf(1, box), nullptr) << "rebound to the user's box";
+    EXPECT_EQ(linkOf(1, box)->mesh, boxMesh);
+    EXPECT_EQ(linkOf(1, room)->mesh, roomMesh);
+
+    // Unchanged: nothing to do, and the engine's change level stays.
+    const uint64_t level = ApiRenderEngine::getCurrentChangeLevel();
+    EXPECT_EQ(check(doc) & UPDATEFLAG_GEOMETRY, 0);
+    EXPECT_FALSE(regenerate(doc));
+    ApiUpdate(true, String("test"));
+    EXPECT_EQ(ApiRenderEngine::getCurrentChangeLevel(), level);
+
+    // A move writes the box's transform and nothing else.
+    {
+        ValueChanges changes;
+        for (int i = 0; i < 2; ++i)
+        {
+            changes.observe(group->connectedNodeIx(unsigned(i)));
+            changes.observe(group->connectedNodeIx(unsigned(i))->connectedNode(P_GEOMETRY));
+        }
+        changes.observe(group);
+        box->SetRelPos(box->GetRelPos() + Vector64(40, 0, 0));
+        EXPECT_EQ(check(doc), UPDATEFLAG_GEOMETRY);
+        EXPECT_TRUE(regenerate(doc));
+        EXPECT_EQ(changes.counts[boxScatter], 1);
+        EXPECT_EQ(changes.counts.size(), 1u) << "only the box's scatter node changed";
+        EXPECT_EQ(boxScatter->connectedNode(P_GEOMETRY), boxMesh) << "the mesh is kept";
+        const Zizuza::Matrix<float> sent = boxScatter->getMatrixArray(A_TRANSFORMS).data[0];
+        EXPECT_NEAR(sent.m[0].w, float(box->GetMg().off.x * sceneScale), 1e-5f);
+    }
+
+    // A data edit that leaves the geometry as it is keeps the mesh; one that moves a point
+    // rebuilds it, and the mesh it replaced goes.
+    box->SetName(String("Renamed Box"));
+    EXPECT_EQ(check(doc), UPDATEFLAG_GEOMETRY);
+    regenerate(doc);
+    EXPECT_EQ(boxScatter->connectedNode(P_GEOMETRY), boxMesh) << "the checksum kept the mesh";
+    auto* polygon = static_cast<PolygonObject*>(box);
+    polygon->GetPointW()[0] += Vector64(0, -5, 0);
+    polygon->Message(MSG_UPDATE);
+    EXPECT_EQ(check(doc), UPDATEFLAG_GEOMETRY);
+    EXPECT_TRUE(regenerate(doc));
+    ASSERT_NE(boxScatter->connectedNode(P_GEOMETRY), nullptr);
+    EXPECT_NE(boxScatter->connectedNode(P_GEOMETRY), boxMesh) << "rebuilt";
+    EXPECT_FALSE(itemIsValid(static_cast<ApiNodeGraph*>(nullptr), boxMesh)) << "the replaced mesh went";
+
+    // From group 2 to group 3: one removal with its nodes, a fresh link, a rebuild there.
+    setGroup(box, 2);
+    EXPECT_NE(check(doc) & UPDATEFLAG_GEOMETRY, 0);
+    EXPECT_TRUE(regenerate(doc));
+    ASSERT_NE(linkOf(2, box), nullptr);
+    ApiNode* meshInTwo = linkOf(2, box)->mesh;
+    ASSERT_NE(meshInTwo, nullptr);
+    EXPECT_EQ(main->connectedNodeIx(3)->getInt(A_PIN_COUNT), 1);
+    setGroup(box, 3);
+    EXPECT_NE(check(doc) & UPDATEFLAG_GEOMETRY, 0);
+    ASSERT_EQ(sendThread->linkers[2].removed.size(), 1u);
+    EXPECT_EQ(sendThread->linkers[2].removed[0].mesh, meshInTwo);
+    EXPECT_EQ(sendThread->linkers[2].GetCount(), 0);
+    ASSERT_NE(linkOf(3, box), nullptr);
+    EXPECT_EQ(linkOf(3, box)->mesh, nullptr);
+    EXPECT_TRUE(regenerate(doc));
+    EXPECT_NE(linkOf(3, box)->mesh, nullptr);
+    EXPECT_FALSE(itemIsValid(static_cast<ApiNodeGraph*>(nullptr), meshInTwo)) << "the old mesh went";
+    EXPECT_EQ(main->connectedNodeIx(4)->connectedNodeIx(0)->connectedNode(P_GEOMETRY), linkOf(3, box)->mesh);
+    EXPECT_EQ(main->connectedNodeIx(3)->getInt(A_PIN_COUNT), 1) << "an emptied group keeps its pin count";
+}
+
+TEST_F(ObjectPassTest, InstancesOfOneBaseShareOneGroupAndReportAddsAndMoves)
+{
+    BaseDocument* doc = session->newDocument();
+    SceneBuilder scene(doc);
+    scene.renderSize(64, 48).box("Box", Vector64(50, 50, 50));
+    BaseContainer link;
+    link.SetLink(INSTANCEOBJECT_LINK, scene.objectNamed("Box"));
+    for (int i = 1; i <= 3; ++i)
+        scene.object(Oinstance, "Instance " + std::to_string(i), link).at(Vector64(100.0 * i, 0, 0));
+    scene.camera("Camera").at(Vector64(0, 50, -400)).sceneCamera("Camera");
+    SetActiveDocument(doc);
+    ASSERT_TRUE(startAndWait(*this, *session, 1));
+    ApiNode* main = mainGroup();
+    ASSERT_NE(main, nullptr);
+
+    ApiNode* instances = main->connectedNodeIx(MAIN_GROUP_INSTANCES);
+    ASSERT_NE(instances, nullptr);
+    EXPECT_STREQ(instances->name(), "instGroup");
+    ASSERT_EQ(instances->getInt(A_PIN_COUNT), 1);
+    ApiNode* baseScatter = instances->connectedNodeIx(0);
+    ASSERT_NE(baseScatter, nullptr);
+    EXPECT_STREQ(baseScatter->name(), "BaseSct");
+    EXPECT_EQ(baseScatter->getMatrixArray(A_TRANSFORMS).size, 3u);
+    ApiNode* childGroup = baseScatter->connectedNode(P_GEOMETRY);
+    ASSERT_NE(childGroup, nullptr);
+    EXPECT_STREQ(childGroup->name(), "childGrp");
+    ASSERT_EQ(childGroup->getInt(A_PIN_COUNT), 1);
+    EXPECT_STREQ(childGroup->connectedNodeIx(0)->name(), "SCT");
+    const float third = baseScatter->getMatrixArray(A_TRANSFORMS).data[2].m[0].w;
+    EXPECT_NEAR(third, 300.0f * float(sceneScale), 1e-4f);
+
+    check(doc);
+    regenerate(doc);
+    EXPECT_EQ(check(doc) & (UPDATEFLAG_INSTANCES | UPDATEFLAG_INSTANCES_AGAIN), 0);
+    BaseObject* moved = scene.objectNamed("Instance 2");
+    moved->SetRelPos(Vector64(200, 80, 0));
+    EXPECT_EQ(check(doc) & (UPDATEFLAG_INSTANCES | UPDATEFLAG_INSTANCES_AGAIN), UPDATEFLAG_INSTANCES_AGAIN);
+    regenerate(doc);
+    EXPECT_NEAR(baseScatter->getMatrixArray(A_TRANSFORMS).data[1].m[1].w, 80.0f * float(sceneScale), 1e-4f);
+    scene.object(Oinstance, "Instance 4", link);
+    EXPECT_EQ(check(doc) & (UPDATEFLAG_INSTANCES | UPDATEFLAG_INSTANCES_AGAIN), UPDATEFLAG_INSTANCES);
+    regenerate(doc);
+    EXPECT_EQ(baseScatter->getMatrixArray(A_TRANSFORMS).size, 4u);
+}
+
+} // namespace plugintest
