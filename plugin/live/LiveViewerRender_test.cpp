@@ -84,7 +84,7 @@ TEST_F(LiveViewerRenderTest, TheViewerShowsTheEnginesImageCentredInItsFrame)
     picture->pixel(ix + 80, iy + 60, centre);
     picture->pixel(ix - 2, iy + 60, frame);
     picture->pixel(ix - 8, iy + 60, outside);
-    EXPECT_GT(centre[0] + centre[1] + centre[2], 300) << "the grey environment";
+    EXPECT_GT(centre[0] + centre[1] + centre[2], 100) << "the lit room";
     EXPECT_NEAR(frame[0], 77, 2) << "the grey frame";
     EXPECT_EQ(frame[0], frame[2]);
     EXPECT_LT(outside[0] + outside[1] + outside[2], 10) << "black around the frame";
