@@ -118,8 +118,8 @@ TEST_F(ApiWindowsClientTest, TheNodeGraphWindowRunsUntilClosedAndTheNextOneOpens
         const std::string window = theWindowNamed(title);
         EXPECT_TRUE(waitUntil([&] { return geometryOf(window) == userPlace; })) << describe(geometryOf(window), userPlace);
         // Moved again, but ended by closeWindow: the place is not remembered.
-        display().run("xdotool windowmove " + window + " 300 200");
-        EXPECT_TRUE(waitUntil([&] { return !(geometryOf(window) == userPlace); }));
+        EXPECT_TRUE(requestUntil([&] { display().run("xdotool windowmove " + window + " 300 200"); },
+                                 [&] { return !(geometryOf(window) == userPlace); }));
         ApiNodeGraph::closeWindow();
         EXPECT_TRUE(waitUntil([&] { return second.returned.load(); }));
     }

@@ -21,9 +21,9 @@ namespace clientDisplay
 constexpr auto patience = std::chrono::seconds(180);
 
 template <typename Condition>
-bool waitUntil(Condition condition)
+bool waitUntil(Condition condition, std::chrono::milliseconds bound = patience)
 {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!condition())
     {
         if (std::chrono::steady_clock::now() >= deadline)
@@ -31,6 +31,22 @@ bool waitUntil(Condition condition)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+// Runs a request to the window manager (an xdotool command line) until its effect shows: on a
+// loaded display openbox now and then drops a request for a window it is still taking on, and a
+// user would move the window again.
+template <typename Run, typename Condition>
+bool requestUntil(Run run, Condition condition)
+{
+    constexpr int attempts = 4;
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        run();
+        if (waitUntil(condition, std::chrono::duration_cast<std::chrono::milliseconds>(patience) / attempts))
+            return true;
+    }
+    return false;
 }
 
 inline testDisplay::VirtualDisplay& display()
