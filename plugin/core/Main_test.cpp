@@ -189,8 +189,7 @@ TEST_F(PluginEngineTest, WithoutTheHelpImageTheStartEndsAtTheLightTag)
 namespace plugintest {
 
 // The registrations in the order of the plug-in's start (R17, a client host: with the
-// preferences page). The classes of other parts of the plug-in join at their places as they are
-// built; what is there keeps this order.
+// preferences page).
 const char* const kRegistrationOrder[] = {
     "RegisterZizuzaLive", "RegisterMySceneHook", "RegisterVpRenderer", "RegisterZizuzaDiffuseMaterial", "RegisterZizuzaMixMaterial",
     "RegisterZizuzaCamera", "RegisterRgbSpectrum", "RegisterGaussianSpectrum", "RegisterFloatTexture", "RegisterImageTexture",
@@ -216,8 +215,8 @@ TEST(PluginStartOrder, RegistrationsKeepTheStartsOrder)
         ASSERT_LT(next, std::size(kRegistrationOrder)) << n << " out of order";
         ++next;
     }
-    for (const char* ours : {"RegisterFloatSlider", "RegisterZizuzaColorGui", "RegisterZizuzaFloat3Slider", "RegisterZizuzaPrefs"})
-        EXPECT_NE(std::find(names.begin(), names.end(), ours), names.end()) << ours;
+    EXPECT_EQ(names, std::vector<std::string>(std::begin(kRegistrationOrder), std::end(kRegistrationOrder)))
+        << "every registration, each once";
 }
 
 // Only a client host gets the preferences page, and a host that is none still starts.
