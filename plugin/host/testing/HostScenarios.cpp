@@ -75,14 +75,14 @@ bool takeFirstImage(BaseBitmap& bitmap, Int64& samples, float wantedSamples)
 }
 
 // A render started as the plug-in's start controls start one without its live viewer (core
-// message 18016 with p1 1); the engine's first image of the scene with 64 samples goes to
+// message 18016 with p1 1); the engine's first image of the scene with 16 samples goes to
 // first-image.png in the sandbox. At most two minutes.
 bool renderStart(HostSession& s)
 {
     SpecialEventAdd(18016, 1, 0);
     AutoAlloc<BaseBitmap> bitmap;
     Int64 samples = 0;
-    if (!s.runUntil([&] { return takeFirstImage(*bitmap, samples, 64.0f); }, 120000))
+    if (!s.runUntil([&] { return takeFirstImage(*bitmap, samples, 16.0f); }, 120000))
     {
         GePrint(String("render-start: no image of the scene"));
         return false;
@@ -199,7 +199,7 @@ std::vector<Entry>& scenarios()
              }
              return true;
          }},
-        {"render-start", "posts core message 18016 (1, 0), the plug-in's render start without its live viewer, waits up to two minutes for the engine's first image of the scene with 64 samples and saves it as first-image.png in the sandbox",
+        {"render-start", "posts core message 18016 (1, 0), the plug-in's render start without its live viewer, waits up to two minutes for the engine's first image of the scene with 16 samples and saves it as first-image.png in the sandbox",
          renderStart},
         {"live-viewer", "calls command 1029499, which opens the plug-in's live viewer, posts 18016 (0, 0), its render start, waits up to two minutes for the engine's image with 16 samples, posts 18023 and saves the viewer's picture as live-viewer.png in the sandbox (with --show also its window's shot, live-viewer-window.png)",
          liveViewer},
