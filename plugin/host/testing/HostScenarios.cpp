@@ -74,15 +74,19 @@ bool takeFirstImage(BaseBitmap& bitmap, Int64& samples, float wantedSamples)
     return current;
 }
 
+// The longest wait for the engine's first image of the box room: a sanitizer build on two busy
+// cores takes about a minute for it.
+constexpr Int32 kFirstImageBound = 600000;
+
 // A render started as the plug-in's start controls start one without its live viewer (core
 // message 18016 with p1 1); the engine's first image of the scene with 16 samples goes to
-// first-image.png in the sandbox. At most two minutes.
+// first-image.png in the sandbox. At most ten minutes.
 bool renderStart(HostSession& s)
 {
     SpecialEventAdd(18016, 1, 0);
     AutoAlloc<BaseBitmap> bitmap;
     Int64 samples = 0;
-    if (!s.runUntil([&] { return takeFirstImage(*bitmap, samples, 16.0f); }, 120000))
+    if (!s.runUntil([&] { return takeFirstImage(*bitmap, samples, 16.0f); }, kFirstImageBound))
     {
         GePrint(String("render-start: no image of the scene"));
         return false;
@@ -97,7 +101,7 @@ bool renderStart(HostSession& s)
 // The plug-in's live viewer as a user starts it: command 1029499 opens the viewer (the
 // plug-in's dialog of layout sub-id 11999), its start posts 18016 (0, 0); once the engine's
 // image of the scene has 16 samples, 18023 has the viewer show it, and the viewer's picture goes
-// to live-viewer.png in the sandbox (with --show, its window's shot too). At most two minutes.
+// to live-viewer.png in the sandbox (with --show, its window's shot too). At most ten minutes.
 bool liveViewer(HostSession& s)
 {
     s.callCommand(1029499);
@@ -114,7 +118,7 @@ bool liveViewer(HostSession& s)
     SpecialEventAdd(18016, 0, 0);
     AutoAlloc<BaseBitmap> image;
     Int64 samples = 0;
-    if (!s.runUntil([&] { return takeFirstImage(*image, samples, 16.0f); }, 120000))
+    if (!s.runUntil([&] { return takeFirstImage(*image, samples, 16.0f); }, kFirstImageBound))
     {
         GePrint(String("live-viewer: no image of the scene"));
         return false;
@@ -199,9 +203,9 @@ std::vector<Entry>& scenarios()
              }
              return true;
          }},
-        {"render-start", "posts core message 18016 (1, 0), the plug-in's render start without its live viewer, waits up to two minutes for the engine's first image of the scene with 16 samples and saves it as first-image.png in the sandbox",
+        {"render-start", "posts core message 18016 (1, 0), the plug-in's render start without its live viewer, waits up to ten minutes for the engine's first image of the scene with 16 samples and saves it as first-image.png in the sandbox",
          renderStart},
-        {"live-viewer", "calls command 1029499, which opens the plug-in's live viewer, posts 18016 (0, 0), its render start, waits up to two minutes for the engine's image with 16 samples, posts 18023 and saves the viewer's picture as live-viewer.png in the sandbox (with --show also its window's shot, live-viewer-window.png)",
+        {"live-viewer", "calls command 1029499, which opens the plug-in's live viewer, posts 18016 (0, 0), its render start, waits up to ten minutes for the engine's image with 16 samples, posts 18023 and saves the viewer's picture as live-viewer.png in the sandbox (with --show also its window's shot, live-viewer-window.png)",
          liveViewer},
         {"final-render", "adds the plug-in's video post 1029525 to the active render settings and renders frames 1 to 3 at 32 x 24 into the sandbox folder render",
          finalRender},
