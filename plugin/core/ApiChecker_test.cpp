@@ -195,10 +195,17 @@ TEST_F(PluginEngineTest, APreviewRendersIntoTheBitmapWithAnAlphaChannel)
     bmp->GetAlphaPixel(alpha, 24, 16, &a);
     EXPECT_GT(r, b) << "the sphere's orange at the centre";
     EXPECT_EQ(a, 255);
-    // The corner shows the preview scene's grey checker, opaque as the whole preview is.
-    bmp->GetPixel(0, 0, &r, &g, &b);
+    // The corner shows the preview scene's grey checker, opaque as the whole preview is; a
+    // preview of few samples is noisy, so the corner's 4 x 4 pixels are averaged.
+    Int32 redMinusBlue = 0;
+    for (Int32 y = 0; y < 4; ++y)
+        for (Int32 x = 0; x < 4; ++x)
+        {
+            bmp->GetPixel(x, y, &r, &g, &b);
+            redMinusBlue += Int32(r) - Int32(b);
+        }
+    EXPECT_LT(std::abs(redMinusBlue) / 16, 20);
     bmp->GetAlphaPixel(alpha, 0, 0, &a);
-    EXPECT_LT(std::abs(Int32(r) - Int32(b)), 20);
     EXPECT_EQ(a, 255);
 
     const Filename file = session->root() + Filename("preview.png");
