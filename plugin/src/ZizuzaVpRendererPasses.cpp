@@ -67,6 +67,16 @@ bool isLayeredFormat(Int32 format)
     return format == FILTER_PSD || format == FILTER_TIF || format == FILTER_EXR || format == FILTER_PSB;
 }
 
+// A pixel of the engine's row as a buffer takes it: made linear when the buffer needs it, or the
+// stamp's colour in the stamp rows (`stamp` is null elsewhere).
+Vector64 composedColour(const float* source, bool linear, const float* stamp)
+{
+    if (stamp != nullptr)
+        return Vector64(stamp[0], stamp[1], stamp[2]);
+    const Vector64 c(source[0], source[1], source[2]);
+    return linear ? TransformColor(c, COLORSPACETRANSFORMATION_SRGB_TO_LINEAR) : c;
+}
+
 } // namespace
 
 void ZizuzaVpRenderer::copyBuffer(VPBuffer* buffer, VideoPostStruct* call, bool stamp, Int32 a, Int32 b)
@@ -125,12 +135,8 @@ void ZizuzaVpRenderer::copyHdrBuffer(VPBuffer* buffer, VideoPostStruct*, bool st
         for (Int32 x = 0; x < w; ++x)
         {
             const float* s = &source[size_t(x) * 4];
-            Vector64 c(s[0], s[1], s[2]);
-            if (linear)
-                c = TransformColor(c, COLORSPACETRANSFORMATION_SRGB_TO_LINEAR);
-            float values[4] = {float(c.x), float(c.y), float(c.z), s[3]};
-            if (stamped)
-                std::copy_n(stampRows.row(stampY) + size_t(x) * 3, 3, values);
+            const Vector64 c = composedColour(s, linear, stamped ? stampRows.row(stampY) + size_t(x) * 3 : nullptr);
+            const float values[4] = {float(c.x), float(c.y), float(c.z), s[3]};
             std::copy_n(values, std::min(cpp, 4), &row[size_t(x) * size_t(cpp)]);
         }
         buffer->SetLine(0, y, w, row.data(), 32, false);
@@ -166,11 +172,7 @@ void ZizuzaVpRenderer::copy8BitBuffer(VPBuffer* buffer, VideoPostStruct*, bool s
             for (Int32 x = 0; x < w; ++x)
             {
                 const float* s = &source[size_t(x) * 4];
-                Vector64 c(s[0], s[1], s[2]);
-                if (linear)
-                    c = TransformColor(c, COLORSPACETRANSFORMATION_SRGB_TO_LINEAR);
-                if (stamped)
-                    c = Vector64(stampRows.row(stampY)[x * 3], stampRows.row(stampY)[x * 3 + 1], stampRows.row(stampY)[x * 3 + 2]);
+                const Vector64 c = composedColour(s, linear, stamped ? stampRows.row(stampY) + size_t(x) * 3 : nullptr);
                 const UChar values[4] = {vpByte(c.x * 255.0), vpByte(c.y * 255.0), vpByte(c.z * 255.0),
                                          vpByte(s[3] * 255.0 + 0.5)};
                 std::copy_n(values, std::min(cpp, 4), &row[size_t(x) * size_t(cpp)]);
