@@ -88,6 +88,7 @@ TEST_F(ApiWindowsClientTest, TheNodeGraphWindowRunsUntilClosedAndTheNextOneOpens
     ApiNode* spare = ApiNode::create(NT_TEX_FLOAT, *scene, true);
     material->connectTo(P_DIFFUSE, texture, true, true);
     const std::string title = "^NodeGraph 'client scene'$";
+    auto gone = [&] { return waitUntil([&] { return windowsNamed(title).empty(); }); };
     Geometry userPlace;
     {
         WindowCall first(scene, true);
@@ -112,6 +113,8 @@ TEST_F(ApiWindowsClientTest, TheNodeGraphWindowRunsUntilClosedAndTheNextOneOpens
         // Closed through the window manager, as a user closes it.
         display().run("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+F4");
         EXPECT_TRUE(waitUntil([&] { return first.returned.load(); }));
+        // The next search must not find this window on its way off the screen.
+        EXPECT_TRUE(gone());
     }
     {
         WindowCall second(scene, false);
@@ -122,6 +125,7 @@ TEST_F(ApiWindowsClientTest, TheNodeGraphWindowRunsUntilClosedAndTheNextOneOpens
                                  [&] { return !(geometryOf(window) == userPlace); }));
         ApiNodeGraph::closeWindow();
         EXPECT_TRUE(waitUntil([&] { return second.returned.load(); }));
+        EXPECT_TRUE(gone());
     }
     {
         WindowCall third(scene, false);
@@ -129,8 +133,8 @@ TEST_F(ApiWindowsClientTest, TheNodeGraphWindowRunsUntilClosedAndTheNextOneOpens
         EXPECT_TRUE(waitUntil([&] { return geometryOf(window) == userPlace; })) << describe(geometryOf(window), userPlace);
         ApiNodeGraph::closeWindow();
         EXPECT_TRUE(waitUntil([&] { return third.returned.load(); }));
+        EXPECT_TRUE(gone());
     }
-    EXPECT_TRUE(windowsNamed(title).empty());
 }
 
 TEST_F(ApiWindowsClientTest, TheDatabaseWindowHidesOnEscapeAndTellsItsClientWhenAnotherGraphOrAResetClosesIt)

@@ -279,32 +279,43 @@ TEST_F(MainWindowTest, ShowLicenseOpensTheShippedLicenceTextUntilOkOrEscapeClose
     struct Seen
     {
         juce::String text, title;
-        bool readOnly = false, centred = false, saved = false;
+        bool shown = false, readOnly = false, saved = false;
         juce::Rectangle<int> size, textBounds, buttonBounds;
     } seen;
-    actOnDialog<juce::DialogWindow>([&](juce::DialogWindow& dialog) {
-        auto* viewer = dynamic_cast<LicenseComponent*>(dialog.getContentComponent());
-        if (viewer == nullptr)
-            return;
-        seen.text = viewer->textViewer().getText();
-        seen.readOnly = viewer->textViewer().isReadOnly();
-        seen.title = dialog.getName();
-        seen.size = viewer->getLocalBounds();
-        seen.textBounds = viewer->textViewer().getBounds();
-        seen.buttonBounds = viewer->closeButton().getBounds();
+    // Where the window manager's frame leaves it: it places the dialog after the dialog shows.
+    auto centredOnTheScreen = [](juce::Component& dialog) {
         const auto* screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
         if (screen == nullptr)
-            return;
-        // Where the window manager's frame leaves it.
+            return false;
         const juce::Point<int> offCentre = dialog.getScreenBounds().getCentre() - screen->userArea.getCentre();
-        seen.centred = std::abs(offCentre.x) < 64 && std::abs(offCentre.y) < 64;
-        screenshot.deleteFile();
-        juce::FileOutputStream out(screenshot);
-        seen.saved = out.openedOk() &&
-                     juce::PNGImageFormat().writeImageToStream(dialog.createComponentSnapshot(dialog.getLocalBounds()), out);
-        clickDialogButton(*viewer, "OK");
-    }, 300);
+        return std::abs(offCentre.x) < 64 && std::abs(offCentre.y) < 64;
+    };
+    actWhen(
+        [centredOnTheScreen] {
+            auto* dialog = shownDialog<juce::DialogWindow>();
+            return dialog != nullptr && windowIsActive(*dialog) && centredOnTheScreen(*dialog);
+        },
+        [&] {
+            juce::DialogWindow& dialog = *shownDialog<juce::DialogWindow>();
+            auto* viewer = dynamic_cast<LicenseComponent*>(dialog.getContentComponent());
+            if (viewer == nullptr)
+                return;
+            seen.shown = true;
+            seen.text = viewer->textViewer().getText();
+            seen.readOnly = viewer->textViewer().isReadOnly();
+            seen.title = dialog.getName();
+            seen.size = viewer->getLocalBounds();
+            seen.textBounds = viewer->textViewer().getBounds();
+            seen.buttonBounds = viewer->closeButton().getBounds();
+            screenshot.deleteFile();
+            juce::FileOutputStream out(screenshot);
+            seen.saved = out.openedOk() && juce::PNGImageFormat().writeImageToStream(
+                                               dialog.createComponentSnapshot(dialog.getLocalBounds()), out);
+            clickDialogButton(*viewer, "OK");
+        },
+        "the licence dialog, active and centred on the screen", 300);
     window->menuItemSelected(KWMainWindow::showLicence, 3);
+    EXPECT_TRUE(seen.shown);
     EXPECT_EQ(seen.text, shipped);
     EXPECT_TRUE(seen.readOnly);
     EXPECT_EQ(seen.title, "");
@@ -313,7 +324,6 @@ TEST_F(MainWindowTest, ShowLicenseOpensTheShippedLicenceTextUntilOkOrEscapeClose
     EXPECT_GE(seen.size.getHeight(), 600);
     EXPECT_EQ(seen.textBounds, juce::Rectangle<int>(8, 8, seen.size.getWidth() - 16, seen.size.getHeight() - 54));
     EXPECT_EQ(seen.buttonBounds, juce::Rectangle<int>(seen.size.getWidth() / 2 - 75, seen.size.getHeight() - 38, 150, 24));
-    EXPECT_TRUE(seen.centred) << "centred on the screen";
     EXPECT_TRUE(seen.saved);
     std::cout << "licence dialog screenshot: " << screenshot.getFullPathName() << std::endl;
 

@@ -275,7 +275,10 @@ TEST_F(MediumTransportTest, TheSssPassHoldsWhatADenseMediumScattersAndTheBeautyG
                 }
         EXPECT_GT(scattered, 0.0);
         EXPECT_GE(unscattered, -1e-4 * scattered);
-        EXPECT_LT(unscattered, 0.02 * scattered);
+        // Each render draws other numbers (the device seeds itself): over 400 renders of 16
+        // samples the share was 0.4 % at the median and 2.4 % at most. Without the pass it is
+        // nearly all of what the sphere shows.
+        EXPECT_LT(unscattered, 0.08 * scattered);
         EXPECT_EQ(background, 0.0) << "the sky scatters in no volume";
     });
 }
