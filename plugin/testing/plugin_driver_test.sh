@@ -5,7 +5,8 @@
 # it; the camera and object tags register with the flags of their release (R17 137 and 133, the
 # older releases 9 and 5), the three custom GUIs with their own; and R17 runs every registered
 # command once, 1031195 opening the settings dialog. Each run's command-line export writes its
-# package into the host's user folder; R17 starts a render of the box room without the live
+# package into the host's user folder; R16 to R14 render the box room once (their first image,
+# which pngcheck reads); R17 starts a render of the box room without the live
 # viewer, whose first image pngcheck reads, opens the live viewer by its command, starts the
 # render there and saves the viewer's picture, which pngcheck reads, renders three final
 # frames through the plug-in's video post, whose images pngcheck reads, and opens the node
@@ -51,6 +52,12 @@ for release in 17 16 15 14; do
         [ "$prefs" -eq 1 ] || fail "R$release does not register the preferences page"; fi
     exported=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TW]$/ {print $3}')
     [ "$exported" = "c4d_main" ] || fail "R$release exports $exported"
+    # R17 renders it at 16 samples below; the older releases render the box room once.
+    if [ $release -ne 17 ]; then
+        run $release render-once
+        echo "$out" | grep -q "^render-once: first image " || fail "R$release rendered no image"
+        pngcheck -q "$root/r$release-render-once/first-image.png" || fail "R$release's first image is no valid PNG"
+    fi
 done
 run 17 commands
 run 17 render-start

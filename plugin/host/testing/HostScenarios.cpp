@@ -79,22 +79,22 @@ bool takeFirstImage(BaseBitmap& bitmap, Int64& samples, float wantedSamples)
 constexpr Int32 kFirstImageBound = 600000;
 
 // A render started as the plug-in's start controls start one without its live viewer (core
-// message 18016 with p1 1); the engine's first image of the scene with 16 samples goes to
-// first-image.png in the sandbox. At most ten minutes.
-bool renderStart(HostSession& s)
+// message 18016 with p1 1); the engine's first image of the scene with the wanted samples goes
+// to first-image.png in the sandbox. At most ten minutes.
+bool renderStart(HostSession& s, const std::string& scenario, float wantedSamples)
 {
     SpecialEventAdd(18016, 1, 0);
     AutoAlloc<BaseBitmap> bitmap;
     Int64 samples = 0;
-    if (!s.runUntil([&] { return takeFirstImage(*bitmap, samples, 16.0f); }, kFirstImageBound))
+    if (!s.runUntil([&] { return takeFirstImage(*bitmap, samples, wantedSamples); }, kFirstImageBound))
     {
-        GePrint(String("render-start: no image of the scene"));
+        GePrint(String((scenario + ": no image of the scene").c_str()));
         return false;
     }
     const Filename file = s.root() + Filename("first-image.png");
     if (bitmap->Save(file, FILTER_PNG, nullptr, SAVEBIT_0) != IMAGERESULT_OK)
         return false;
-    GePrint(String(("render-start: first image " + numbersText({bitmap->GetBw(), bitmap->GetBh(), samples}) + " in first-image.png").c_str()));
+    GePrint(String((scenario + ": first image " + numbersText({bitmap->GetBw(), bitmap->GetBh(), samples}) + " in first-image.png").c_str()));
     return true;
 }
 
@@ -204,7 +204,9 @@ std::vector<Entry>& scenarios()
              return true;
          }},
         {"render-start", "posts core message 18016 (1, 0), the plug-in's render start without its live viewer, waits up to ten minutes for the engine's first image of the scene with 16 samples and saves it as first-image.png in the sandbox",
-         renderStart},
+         [](HostSession& s) { return renderStart(s, "render-start", 16.0f); }},
+        {"render-once", "as render-start, but takes the engine's first image of the scene with any samples",
+         [](HostSession& s) { return renderStart(s, "render-once", 1.0f); }},
         {"live-viewer", "calls command 1029499, which opens the plug-in's live viewer, posts 18016 (0, 0), its render start, waits up to ten minutes for the engine's image with 16 samples, posts 18023 and saves the viewer's picture as live-viewer.png in the sandbox (with --show also its window's shot, live-viewer-window.png)",
          liveViewer},
         {"final-render", "adds the plug-in's video post 1029525 to the active render settings and renders frames 1 to 3 at 32 x 24 into the sandbox folder render",
