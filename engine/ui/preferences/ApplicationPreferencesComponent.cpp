@@ -282,24 +282,15 @@ void ApplicationPreferencesComponent::chooseScriptDirectory()
 
 preferences::ValueComboBox* ApplicationPreferencesComponent::comboFor(AttributeId id) const
 {
-    for (size_t i = 0; i < combos.size(); ++i)
-        if (ap::comboRows[i].id == id)
-            return combos[i].get();
-    return nullptr;
+    return preferences::controlFor(ap::comboRows, combos, id);
 }
 
 juce::ToggleButton* ApplicationPreferencesComponent::toggleFor(AttributeId id) const
 {
-    for (size_t i = 0; i < toggles.size(); ++i)
-        if (ap::toggleRows[i].id == id)
-            return toggles[i].get();
-    return nullptr;
+    return preferences::controlFor(ap::toggleRows, toggles, id);
 }
 
 NumericBox* ApplicationPreferencesComponent::boxFor(AttributeId id) const
 {
-    for (size_t i = 0; i < boxes.size(); ++i)
-        if (ap::boxRows[i].id == id)
-            return boxes[i].get();
-    return nullptr;
+    return preferences::controlFor(ap::boxRows, boxes, id);
 }

@@ -193,18 +193,12 @@ void CommonGeometryImportPrefsComponent::comboBoxChanged(juce::ComboBox* box)
 
 ValueComboBox* CommonGeometryImportPrefsComponent::comboFor(AttributeId id) const
 {
-    for (size_t i = 0; i < combos.size(); ++i)
-        if (commonImport::comboRows[i].id == id)
-            return combos[i].get();
-    return nullptr;
+    return preferences::controlFor(commonImport::comboRows, combos, id);
 }
 
 NumericBox* CommonGeometryImportPrefsComponent::boxFor(AttributeId id) const
 {
-    for (size_t i = 0; i < boxes.size(); ++i)
-        if (commonImport::boxRows[i].id == id)
-            return boxes[i].get();
-    return nullptr;
+    return preferences::controlFor(commonImport::boxRows, boxes, id);
 }
 
 void CommonGeometryImportPrefsComponent::updatePropagateCorners()

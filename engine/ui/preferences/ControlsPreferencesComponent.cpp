@@ -336,18 +336,12 @@ void ControlsPreferencesComponent::buttonClicked(juce::Button* button)
 
 preferences::ValueComboBox* ControlsPreferencesComponent::comboFor(AttributeId id) const
 {
-    for (size_t i = 0; i < combos.size(); ++i)
-        if (cp::comboRows[i].id == id)
-            return combos[i].get();
-    return nullptr;
+    return preferences::controlFor(cp::comboRows, combos, id);
 }
 
 juce::ToggleButton* ControlsPreferencesComponent::toggleFor(AttributeId id) const
 {
-    for (size_t i = 0; i < toggles.size(); ++i)
-        if (cp::toggleRows[i].id == id)
-            return toggles[i].get();
-    return nullptr;
+    return preferences::controlFor(cp::toggleRows, toggles, id);
 }
 
 NumericBox* ControlsPreferencesComponent::boxFor(AttributeId id) const

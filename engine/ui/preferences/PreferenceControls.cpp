@@ -173,9 +173,6 @@ void ToggleTable::layOut(int pageWidth)
 
 juce::ToggleButton* ToggleTable::toggleFor(AttributeId id) const
 {
-    for (size_t i = 0; i < toggles.size(); ++i)
-        if (rows[i].id == id)
-            return toggles[i].get();
-    return nullptr;
+    return preferences::controlFor(rows, toggles, id);
 }
 } // namespace preferences

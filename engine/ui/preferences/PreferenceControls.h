@@ -55,6 +55,17 @@ private:
     int32_t kept = 0;
 };
 
+// The control made for the attribute's row, controls[i] standing for rows[i]; null for an
+// attribute no row holds.
+template <typename Rows, typename Control>
+Control* controlFor(const Rows& rows, const std::vector<std::unique_ptr<Control>>& controls, AttributeId id)
+{
+    for (size_t i = 0; i < controls.size(); ++i)
+        if (rows[i].id == id)
+            return controls[i].get();
+    return nullptr;
+}
+
 void styleGroup(juce::GroupComponent& group);
 // Plain 13-point (or bold) white text on the left, not editable.
 void styleLabel(juce::Label& label, bool bold = false);
