@@ -10,6 +10,7 @@
 
 #include "base/FileName.h"
 #include "nodes/ConstRefArray.h"
+#include "nodes/UndoManager.h"
 #include "project/ProjectTestSupport.h"
 #include "support/VirtualDisplay.h"
 #include "ui/GuiDialogTestSupport.h"
@@ -18,6 +19,7 @@
 #include "ui/inspector/GeometryScatterComponent.h"
 #include "ui/inspector/NodeStackComponent.h"
 #include "ui/inspector/NodeStackContainerComponent.h"
+#include "ui/inspector/NodeStackData.h"
 #include "ui/inspector/NodeStackItemComponent.h"
 #include "ui/inspector/PreviewSettingsMap.h"
 #include "ui/inspector/ScriptComponent.h"
