@@ -9,6 +9,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "BenchNodeTypes.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/EngineVersion.h"
 #include "nodes/Node.h"
@@ -20,8 +21,7 @@
 
 namespace
 {
-// Types of this program's own (benchmarks are programs apart from the tests): boxes with three
-// float pins, whose default values are pinless value nodes.
+// Boxes with three float pins.
 constexpr NodeType benchNodeType = NodeType(19341);
 constexpr NodeType benchValueType = NodeType(19342);
 constexpr int columns = 100;
@@ -29,44 +29,12 @@ constexpr int rows = 100;
 constexpr int width = 1920;
 constexpr int height = 1080;
 
-class BenchNode : public Node
-{
-public:
-    using Node::Node;
-
-    static Node* create(const NodeInfo& info, NodeItemOwner* owner, const std::string& name, bool, bool configure,
-                        Vec2f position)
-    {
-        return new BenchNode(info, owner, name, configure, position);
-    }
-};
-
-struct BenchType
-{
-    std::vector<AttributeInfo> value{AttributeInfo::makeFloat3(A_VALUE, "", {0.5f, 0.5f, 0.5f})};
-    std::vector<NodePinInfo> pins;
-    std::unique_ptr<NodeInfo> info;
-    std::unique_ptr<NodeInfo> valueInfo;
-
-    BenchType()
-    {
-        FloatRangeInfo range;
-        range.setScalar(0, 0.5f, 0.0f, 1.0f, 0.0f, 1.0f, 0.01f);
-        pins.push_back(NodePinInfo::makeFloatPin(P_AMOUNT, "Amount", "", benchValueType, range));
-        pins.push_back(NodePinInfo::makeFloatPin(P_POWER, "Power", "", benchValueType, range));
-        pins.push_back(NodePinInfo::makeFloatPin(P_SIZE, "Size", "", benchValueType, range));
-        valueInfo = std::make_unique<NodeInfo>(benchValueType, PT_FLOAT, "", "Value", 0, 4, &BenchNode::create, nullptr,
-                                               0, value.data(), uint32_t(value.size()));
-        info = std::make_unique<NodeInfo>(benchNodeType, PT_FLOAT, "", "Bench", 0, 8, &BenchNode::create, pins.data(),
-                                          uint32_t(pins.size()), value.data(), uint32_t(value.size()));
-    }
-};
-
 // Everything both painters need, made once.
 struct Scene
 {
     juce::ScopedJuceInitialiser_GUI toolkit;
-    BenchType type;
+    benchNodes::FloatBoxTypes type{benchValueType, benchNodeType, "Bench",
+                                   {{P_AMOUNT, "Amount"}, {P_POWER, "Power"}, {P_SIZE, "Size"}}};
     std::unique_ptr<NodeGraph> graph;
     std::vector<Node*> nodes;
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchNodeTypes.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/EngineVersion.h"
 #include "nodes/Node.h"
@@ -17,39 +18,6 @@ namespace
 constexpr NodeType benchValueType = NodeType(19101);
 constexpr NodeType benchMixerType = NodeType(19102);
 constexpr int nodeCount = 10000;
-
-class BenchNode : public Node
-{
-public:
-    using Node::Node;
-
-    static Node* create(const NodeInfo& info, NodeItemOwner* owner, const std::string& name, bool, bool configure,
-                        Vec2f position)
-    {
-        return new BenchNode(info, owner, name, configure, position);
-    }
-};
-
-struct BenchTypes
-{
-    std::vector<AttributeInfo> value{AttributeInfo::makeFloat3(A_VALUE, "", {0.5f, 0.5f, 0.5f})};
-    std::vector<NodePinInfo> pins;
-    std::unique_ptr<NodeInfo> valueInfo;
-    std::unique_ptr<NodeInfo> mixerInfo;
-
-    BenchTypes()
-    {
-        FloatRangeInfo range;
-        range.setScalar(0, 0.5f, 0.0f, 1.0f, 0.0f, 1.0f, 0.01f);
-        pins.push_back(NodePinInfo::makeFloatPin(P_AMOUNT, "Amount", "", benchValueType, range));
-        pins.push_back(NodePinInfo::makeFloatPin(P_POWER, "Power", "", benchValueType, range));
-        valueInfo = std::make_unique<NodeInfo>(benchValueType, PT_FLOAT, "", "Value", 0, 4, &BenchNode::create,
-                                               nullptr, 0, value.data(), uint32_t(value.size()));
-        mixerInfo = std::make_unique<NodeInfo>(benchMixerType, PT_FLOAT, "", "Mixer", 0, 8, &BenchNode::create,
-                                               pins.data(), uint32_t(pins.size()), value.data(),
-                                               uint32_t(value.size()));
-    }
-};
 
 class CountingObserver : public NodeItemObserver
 {
@@ -68,7 +36,8 @@ struct BenchScene
 
     BenchScene()
     {
-        static const BenchTypes types;
+        static const benchNodes::FloatBoxTypes types{benchValueType, benchMixerType, "Mixer",
+                                                     {{P_AMOUNT, "Amount"}, {P_POWER, "Power"}}};
         ChangeManager::createInstance();
         ProjectManager::createInstance();
         ProjectManager::instance()->newProject();
