@@ -185,6 +185,8 @@ Timing ourRenderWithThreads(const std::filesystem::path& obj, int samples, int t
         ++ours.launches;
         ours.toneMappings += launch.kernel.find("tonemap") != std::string::npos ? 1 : 0;
         ours.launchSeconds += launch.seconds;
+        if (std::getenv("ZZ_LAUNCHES"))
+            std::fprintf(stderr, "%s %ux%u %ux%u %.4f\n", launch.kernel.c_str(), launch.grid[0], launch.grid[1], launch.block[0], launch.block[1], launch.seconds);
     }
     zizuzaApp().stop();
     return ours;

@@ -3,6 +3,7 @@
 
 #include "DescriptionCustomGui.h"
 #include "core/HostParameters.h"
+#include "core/ShaderTree.h"
 #include "nodeeditor/NodeEditorTestSupport.h"
 
 namespace plugintest {
@@ -208,6 +209,102 @@ TEST_F(NodeGraphInputTest, TheAttributePanelFollowsTheSelection)
     gesture({at({700, 500}, false)});
     panel->GetObjectList(shown);
     EXPECT_EQ(shown.GetCount(), 0);
+}
+
+// The keys of the graph area: Ctrl+A marks every box and Ctrl+Shift+A none (A alone is not the
+// area's); H frames every box and S the selection; Ctrl+C and Ctrl+V copy the selection to the
+// pointer; Delete removes the selection in one host undo step.
+TEST_F(NodeGraphInputTest, KeysSelectFrameCopyAndDelete)
+{
+    const auto key = [&](Int32 channel, Int32 qualifier = 0, GraphPoint pointer = {0, 0}) {
+        const bool used = session->sendInput(*dlg, NODE_EDITOR_AREA, BFM_INPUT_KEYBOARD, channel, 0, Int32(pointer.x),
+                                             Int32(pointer.y), qualifier);
+        paint();
+        return used;
+    };
+    const auto marked = [&] {
+        return std::count_if(area->boxes.begin(), area->boxes.end(), [](const cFuncBox* b) { return b->selected != 0; });
+    };
+    EXPECT_FALSE(key('A'));
+    EXPECT_EQ(marked(), 0);
+    EXPECT_TRUE(key('A', QCTRL));
+    EXPECT_EQ(marked(), 3);
+    EXPECT_TRUE(key('A', QCTRL | QSHIFT));
+    EXPECT_EQ(marked(), 0);
+
+    // Far off the screen, then framed back: every box inside the view.
+    area->pan = {-5000, -5000};
+    EXPECT_TRUE(key('H'));
+    for (const cFuncBox* b : area->boxes)
+    {
+        const GraphPoint topLeft = area->p2s(b->pos), bottomRight = area->p2s(b->pos + b->size);
+        EXPECT_TRUE(topLeft.x >= 0 && topLeft.y >= 0 && bottomRight.x <= area->viewSize.x && bottomRight.y <= area->viewSize.y)
+            << "box " << b->id << " at " << topLeft.x << ", " << topLeft.y;
+    }
+    // The selection alone, framed: the medium's box in the middle of the view.
+    gesture({at(area->p2s(medium->pos + GraphPoint {40, 10}), false)});
+    ASSERT_NE(medium->selected, 0);
+    EXPECT_TRUE(key('S'));
+    const GraphPoint middle = area->p2s(medium->pos + medium->size * 0.5);
+    const double side = nodePrefs().sideMenu ? nodePrefs().buttonSize : 0;
+    EXPECT_NEAR(middle.x, (area->viewSize.x + side) / 2, 1.0);
+    EXPECT_NEAR(middle.y, area->viewSize.y / 2, 1.0);
+
+    // The selected medium copied and pasted where the pointer is.
+    EXPECT_TRUE(key('C', QCTRL, {100, 100}));
+    EXPECT_EQ(area->getCopyedBoxCount(), 1);
+    EXPECT_TRUE(key('V', QCTRL, {300, 200}));
+    ASSERT_EQ(area->boxes.size(), 4u);
+    const cFuncBox* pasted = area->boxes.back();
+    EXPECT_EQ(pasted->type, medium->type);
+    EXPECT_NE(pasted->getC4Dnode(), medium->getC4Dnode());
+
+    // Delete: the selection goes, one undo step brings it back in the host.
+    const Int32 steps = doc->HostUndoStepCount();
+    gesture({at(area->p2s(rgb->pos + GraphPoint {40, 10}), false)});
+    BaseList2D* rgbNode = rgb->getC4Dnode();
+    EXPECT_TRUE(key(KEY_DELETE));
+    EXPECT_EQ(boxOfType(1029504), nullptr);
+    EXPECT_EQ(doc->HostUndoStepCount(), steps + 1);
+    EXPECT_TRUE(doc->DoUndo());
+    EXPECT_TRUE(findShaderInMaterial(area->getTempMaterial(), rgbNode));
+}
+
+// The wheel zooms by a tenth a notch about the point under the pointer, within its limits; over
+// the palette it scrolls the palette instead.
+TEST_F(NodeGraphInputTest, TheWheelZoomsAboutThePointerWithinItsLimits)
+{
+    const auto notch = [&](Int32 delta, GraphPoint pointer) {
+        session->sendInput(*dlg, NODE_EDITOR_AREA, BFM_INPUT_MOUSE, BFM_INPUT_MOUSEWHEEL, delta, Int32(pointer.x), Int32(pointer.y));
+        paint();
+    };
+    const GraphPoint pointer {600, 300};
+    const GraphPoint under = area->s2p(pointer);
+    const double zoom = area->zoom;
+    notch(120, pointer);
+    EXPECT_NEAR(area->zoom, zoom + 0.1, 1e-9);
+    // The graph point under the pointer stays there (to the pixel: the anchor is whole units).
+    const GraphPoint still = area->p2s(under);
+    EXPECT_NEAR(still.x, pointer.x, area->zoom);
+    EXPECT_NEAR(still.y, pointer.y, area->zoom);
+    notch(-120, pointer);
+    EXPECT_NEAR(area->zoom, zoom, 1e-9);
+    // A step is taken while the zoom is below 2 or above 0.2, so the sums of tenths end within
+    // a step beyond.
+    for (int i = 0; i < 30; ++i)
+        notch(120, pointer);
+    EXPECT_GE(area->zoom, 2.0 - 1e-9);
+    EXPECT_LE(area->zoom, 2.1 + 1e-9);
+    for (int i = 0; i < 30; ++i)
+        notch(-120, pointer);
+    EXPECT_GE(area->zoom, 0.1 - 1e-9);
+    EXPECT_LE(area->zoom, 0.2 + 1e-9);
+
+    ASSERT_EQ(area->paletteShown, 1);
+    const double zoomBefore = area->zoom;
+    const PaletteButton& first = area->buttons.front();
+    notch(-120, centre(first));
+    EXPECT_DOUBLE_EQ(area->zoom, zoomBefore) << "the wheel over the palette leaves the zoom";
 }
 
 } // namespace plugintest
