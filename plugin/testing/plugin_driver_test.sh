@@ -2,15 +2,16 @@
 # The deliverables run as a user runs them: the driver loads each of R17 to R14, which starts the
 # engine once and closes it at the end of activity; the export switch is taken; each exports
 # only its loader entry; R14 has no client test and no preferences page, the others register
-# it; the camera and object tags register with the flags of their release (R17 137 and 133, the
-# older releases 9 and 5), the three custom GUIs with their own; and R17 runs every registered
-# command once, 1031195 opening the settings dialog. Each run's command-line export writes its
-# package into the host's user folder; R16 to R14 render the box room once (their first image,
-# which pngcheck reads); R17 starts a render of the box room without the live
-# viewer, whose first image pngcheck reads, opens the live viewer by its command, starts the
-# render there and saves the viewer's picture, which pngcheck reads, renders three final
-# frames through the plug-in's video post, whose images pngcheck reads, and opens the node
-# editor on the shader tree of the active material, whose picture pngcheck reads.
+# it, and every release makes as many registrations besides; the camera and object tags
+# register with the flags of their release (R17 137 and 133, the older releases 9 and 5), the
+# three custom GUIs with their own; and R17 runs every registered command once, 1031195 opening
+# the settings dialog. Each run's command-line export writes its package into the host's user
+# folder; R16 to R14 render the box room once (their first image, which pngcheck reads); R17
+# starts a render of the box room without the live viewer, whose first image pngcheck reads,
+# opens the live viewer by its command, starts the render there and saves the viewer's
+# picture, which pngcheck reads, renders three final frames through the plug-in's video post,
+# whose images pngcheck reads, and opens the node editor on the shader tree of the active
+# material, whose picture pngcheck reads.
 # Usage: plugin_driver_test.sh HOSTDRIVER PLUGINS_FOLDER
 set -u
 driver=$1
@@ -47,6 +48,10 @@ for release in 17 16 15 14; do
         "registered custom GUI 1030680 info 0" "registered custom GUI 1029945 info 536870912" "registered custom GUI 1030909 info 536870912"; do
         echo "$out" | grep -qxF "$line" || fail "R$release: no console line \"$line\""
     done
+    registrations=$(echo "$out" | grep -c "^registered ")
+    if [ $release -eq 17 ]; then newest=$registrations; elif [ $release -eq 14 ]; then
+        [ "$registrations" -eq $((newest - 1)) ] || fail "R14 makes $registrations registrations, R17 $newest"
+    else [ "$registrations" -eq "$newest" ] || fail "R$release makes $registrations registrations, R17 $newest"; fi
     prefs=$(echo "$out" | grep -cxF "registered preferences page 1035356 info 0")
     if [ $release -eq 14 ]; then [ "$prefs" -eq 0 ] || fail "R14 registers the preferences page"; else
         [ "$prefs" -eq 1 ] || fail "R$release does not register the preferences page"; fi
