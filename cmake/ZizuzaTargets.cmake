@@ -11,7 +11,13 @@ if(ZIZUZA_SANITIZE)
   foreach(_lang C CXX)
     string(REPLACE "-O2 -g" "-O1 -g1" CMAKE_${_lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${_lang}_FLAGS_RELWITHDEBINFO}")
   endforeach()
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # Of the undefined-behaviour checks, those on every pointer use (null, alignment, object size,
+  # pointer overflow) and the dynamic type check (vptr) cost the most to compile: with them a
+  # library batch took 61 to 65 s, without them 36 s, against 37 s for AddressSanitizer alone;
+  # AddressSanitizer still finds bad accesses, a null one crashes anyway. The checks on
+  # arithmetic, shifts, bounds, enums, bools and returns stay.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr,alignment,null,object-size,pointer-overflow
+                      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 # A separate build directory for data-race checks of the threaded parts (the CPU driver's
