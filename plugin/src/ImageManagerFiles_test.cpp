@@ -116,7 +116,7 @@ TEST_F(LiveViewerPassFilesTest, SaveAsExrWritesEveryPassAsAFloatLayer)
     renderAllPasses();
     // The user picks a file without its suffix: the dialog adds it.
     session->answerNext(true, inRoot("lv-passes"));
-    EXPECT_EQ(CheckCommand(renderDlg, LV_SAVE_EXR, actionValue(0)), 1);
+    EXPECT_TRUE(renderDlg->HostPickMenu(LV_SAVE_EXR));
     const std::vector<std::pair<std::string, std::string>> asked = session->questions();
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back(), (std::pair<std::string, std::string>("FileSelect", "Save all passes as exr")));
@@ -156,7 +156,7 @@ TEST_F(LiveViewerPassFilesTest, SaveAsPsdListsEveryPassAsALayer)
 {
     renderAllPasses();
     session->answerNext(true, inRoot("lv-passes"));
-    EXPECT_EQ(CheckCommand(renderDlg, LV_SAVE_PSD, actionValue(0)), 1);
+    EXPECT_TRUE(renderDlg->HostPickMenu(LV_SAVE_PSD));
     EXPECT_EQ(session->questions().back(), (std::pair<std::string, std::string>("FileSelect", "Save all passes as psd")));
 
     const std::string file = inRoot("lv-passes.psd");
@@ -186,9 +186,10 @@ TEST_F(LiveViewerPassFilesTest, NothingIsWrittenWhenTheSaveCannotBeDone)
 
     renderAllPasses();
     EXPECT_EQ(CheckCommand(renderDlg, LV_SAVE_EXR, actionValue(0)), 0) << "dialog cancelled";
-    EXPECT_EQ(CheckCommand(renderDlg, LV_SAVE_PSD, actionValue(0)), 1) << "dialog cancelled";
+    renderDlg->HostPickMenu(LV_SAVE_PSD);
+    EXPECT_EQ(session->questions().back().first, "FileSelect") << "asked, and cancelled";
     session->answerNext(true, "/nonexistent-folder/passes");
-    EXPECT_EQ(CheckCommand(renderDlg, LV_SAVE_PSD, actionValue(0)), 1);
+    renderDlg->HostPickMenu(LV_SAVE_PSD);
     EXPECT_TRUE(consoleHas("Image:/nonexistent-folder/passes.psd could'nt be saved!!!!"));
 
     cImageState state;
