@@ -2,6 +2,9 @@
 // image writers. The final frames and the Live Viewer's menu both save through these.
 #include "ImageManager.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/FileHelpers.h"
 #include "core/Logging.h"
 #include "settings/Settings.h"
@@ -30,6 +33,25 @@ String layerShortName(const MultipassBitmap& layer)
     return name;
 }
 
+// A PSD's composite image is what most viewers show of the file: the top layer (the last one
+// saved), as flattening the opaque layers gives it, rather than the empty base image.
+void compositeFromTopLayer(MultipassBitmap& bitmap)
+{
+    MultipassBitmap* top = nullptr;
+    for (Int32 i = 0; i < bitmap.GetLayerCount(); ++i)
+        if (MultipassBitmap* layer = bitmap.GetLayerNum(i); layer != nullptr && layer->GetParameter(MPBTYPE_SAVE).GetBool())
+            top = layer;
+    if (top == nullptr)
+        return;
+    const Int32 w = bitmap.GetBw();
+    std::vector<float> row(size_t(std::max(w, 0)) * 4);
+    for (Int32 y = 0; y < bitmap.GetBh(); ++y)
+    {
+        top->GetPixelCnt(0, y, w, reinterpret_cast<UChar*>(row.data()), 16, COLORMODE_ARGBf, PIXELCNT_0);
+        bitmap.SetPixelCnt(0, y, w, reinterpret_cast<UChar*>(row.data()), 16, COLORMODE_ARGBf, PIXELCNT_0);
+    }
+}
+
 } // namespace
 
 BaseContainer exrSaveOptions(PassExrCompression compression, bool half)
@@ -56,6 +78,8 @@ bool cImageState::saveAsAllPasses(String name, int format, String extension, SAV
         return false;
     if (profile != nullptr)
         multiBitmap->SetColorProfile(profile);
+    if (format == FILTER_PSD || format == FILTER_PSB)
+        compositeFromTopLayer(*multiBitmap);
     if (multiBitmap->Save(file, format, options, bits | SAVEBIT_MULTILAYER) != IMAGERESULT_OK)
     {
         logNotSaved(file.GetString());

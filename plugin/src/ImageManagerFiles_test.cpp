@@ -164,10 +164,14 @@ TEST_F(LiveViewerPassFilesTest, SaveAsPsdListsEveryPassAsALayer)
     for (const std::string& name : passNamesAsLayered())
         expected += "PSD 24 16 " + name + "|";
     EXPECT_EQ(toolOutput("identify -format '%m %w %h %l|' " + file), expected);
-    // The beauty layer, the last, shows the lit room.
-    const std::string last = std::to_string(passNamesAsLayered().size());
-    const double mean = std::atof(toolOutput("convert '" + file + "[" + last + "]' -format '%[fx:mean]' info:").c_str());
-    EXPECT_GT(mean, 0.02);
+    // The beauty layer, the top one, shows the lit room; the composite that viewers show is the
+    // same picture.
+    const auto mean = [&](size_t index) {
+        return std::atof(toolOutput("convert '" + file + "[" + std::to_string(index) + "]' -format '%[fx:mean]' info:").c_str());
+    };
+    const double beauty = mean(passNamesAsLayered().size());
+    EXPECT_GT(beauty, 0.02);
+    EXPECT_NEAR(mean(0), beauty, 0.002);
 }
 
 // What does not save: the dialogs cancelled, nothing rendered, a file outside the host's
