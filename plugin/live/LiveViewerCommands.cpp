@@ -16,6 +16,7 @@
 #include "live/zizuzaLive.h"
 #include "materials/MatConverter.h"
 #include "settings/Settings.h"
+#include "src/ImageManager.h"
 
 Int32 clay = 0;
 Int32 iconsOnRvlDlg = 1, menuOnRvlDlg = 1;
@@ -344,7 +345,7 @@ Int32 lastPhase(GeDialog* dialog, Int32 id, const BaseContainer& msg)
 
 } // namespace
 
-LiveViewerActions liveViewerActions {SetTimers, switchViewerRegion, refreshViewer, nullptr, nullptr, nullptr};
+LiveViewerActions liveViewerActions {SetTimers, switchViewerRegion, refreshViewer, saveLiveViewerPassesAsExr, saveLiveViewerPassesAsPsd, nullptr};
 
 void liveViewerOpened(GeDialog* viewer)
 {

@@ -66,8 +66,8 @@ void liveViewerOpened(GeDialog* viewer);
 void liveViewerClosed();
 
 // What the windows offer the commands: their check timers (0 stops them), the image area's
-// region switch, the image refresh, and the render-pass files (which the final frames' pass
-// images provide). Null: nothing happens.
+// region switch, the image refresh, and the render-pass files (written as the final frames'
+// pass files are). Null: nothing happens.
 struct LiveViewerActions
 {
     void (*setTimers)(Int32 ms) = nullptr;

@@ -3,6 +3,7 @@
 // image as a host bitmap.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "api/zizuza.h"
@@ -12,6 +13,12 @@
 // mono image gives its value as grey with alpha 1), each read with the stride of its type.
 // False, with a log line, for a type this does not know; rgba then keeps its content.
 bool renderImageRow(const Zizuza::ApiRenderImage& image, uint32_t y, std::vector<float>& rgba);
+
+// EXR compressions as the engine numbers them (the Live Viewer saves with ZIP).
+enum class PassExrCompression : Int32 { NO_COMPRESSION = 1, RLE = 2, ZIPS = 3, ZIP = 4, PIZ = 5, PXR24 = 6, B44 = 7, B44A = 8 };
+// The host's EXR save options, {0: {0: compression, 1: half floats}}; the host numbers the
+// compressions as OpenEXR does (0 none, 1 RLE, 2 ZIPS, 3 ZIP, 4 PIZ ...). An unknown one is ZIP.
+BaseContainer exrSaveOptions(PassExrCompression compression, bool half);
 
 // One set of tonemapped render images and the multi-layer bitmap built from them, for one job
 // on one thread.
@@ -38,6 +45,26 @@ public:
     // Cropped to the smaller of the two sizes; a buffer of fewer channels keeps the leading ones.
     void copyRenderImageToVPBuffer(VPBuffer* buffer, Zizuza::ApiRenderImage image, Zizuza::TonemapType tonemap, int opaque);
     void freeRenderImages();
+
+    // The stored layers as one layered file of the host format. An empty name asks the user
+    // for the file (the host's save dialog for images, "Save all passes as " + extension, the
+    // suffix forced); false when cancelled. The bitmap gets profile (null: it keeps its own);
+    // options go to the host's save. A failed save, or nothing stored, logs
+    // "Image:" + path + " could'nt be saved!!!!" and answers false.
+    bool saveAsAllPasses(String name, int format, String extension, SAVEBIT bits, BaseContainer* options = nullptr,
+                         const ColorProfile* profile = nullptr);
+    // Every pass of the engine's render target as one layered EXR of 32-bit floats with alpha
+    // (the passes are stored first when nothing is): false, with the line above, when the
+    // render target is not the engine's or the file could not be written.
+    bool savePassesAsZizuzaEXR(Zizuza::ApiNode* renderTarget, String path, PassExrCompression compression);
+    // One file per stored layer, the last one too, named by fileFor from the layer's short
+    // pass name (with "_" and its sub-id unless that is 0). With makeFolders the file's folder
+    // is made when missing. A PNG of a pass id from 100000 goes through the plug-in's opaque
+    // PNG. stop is asked before each layer; true skips the rest. Each failure logs the line
+    // above. The number of files written.
+    Int32 savePassFiles(const std::function<Filename(const String& shortName)>& fileFor, Int32 format, SAVEBIT bits,
+                        const ColorProfile* profile, bool makeFolders, const std::function<bool()>& stop);
+
     MultipassBitmap* getMultiBitmap() { return multiBitmap; }
     Int32 imageCount() const { return Int32(images.size); }
 
@@ -54,6 +81,12 @@ public:
     // RGBA one. The image array and its lock are returned either way.
     int copyLVRenderBuffer(BaseBitmap* bitmap);
 };
+
+// The Live Viewer's "Save Render Passes As EXR" into the chosen file and "... As PSD" (which
+// asks for its file): a fresh state stores every pass, the beauty included, HDR tonemapped with
+// alpha, and writes it. False when nothing was written.
+bool saveLiveViewerPassesAsExr(const Filename& file);
+bool saveLiveViewerPassesAsPsd();
 
 // The plug-in's image manager, from the live controller's registration to its closeAll.
 extern ImageManager* imgMngr;

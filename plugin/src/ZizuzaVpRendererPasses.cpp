@@ -62,6 +62,13 @@ UChar vpByte(Float v)
     return v > 0.0 ? UChar(std::min(v, 255.0)) : UChar(0);
 }
 
+// The video post's compression choice (0 none, 1 ZIP, 2 PIZ); others are ZIP.
+PassExrCompression vpExrCompression(Int32 choice)
+{
+    static const PassExrCompression kChoices[] = {PassExrCompression::NO_COMPRESSION, PassExrCompression::ZIP, PassExrCompression::PIZ};
+    return choice >= 0 && choice < Int32(std::size(kChoices)) ? kChoices[choice] : PassExrCompression::ZIP;
+}
+
 bool isLayeredFormat(Int32 format)
 {
     return format == FILTER_PSD || format == FILTER_TIF || format == FILTER_EXR || format == FILTER_PSB;
@@ -319,51 +326,17 @@ Bool ZizuzaVpRenderer::processZizuzaPasses(BaseVideoPost* videoPost, VideoPostSt
         if (layered && passFile.GetString().Content())
         {
             const Filename path = layeredPassFile(passFile, frame);
-            MultipassBitmap* bitmap = passState->getMultiBitmap();
-            IMAGERESULT saved = IMAGERESULT_MISC_ERROR;
-            if (bitmap != nullptr)
-            {
-                bitmap->SetColorProfile(fileProfile);
-                BaseContainer options, exr;
-                exr.SetInt32(0, exrCompression);
-                exr.SetBool(1, passDepth != 2);
-                options.SetContainer(0, exr);
-                saved = bitmap->Save(path, passFormat, passFormat == FILTER_EXR ? &options : nullptr, SAVEBIT(saveBits));
-            }
-            if (saved != IMAGERESULT_OK)
-                info(String("Image:") + path.GetString() + String(" could'nt be saved!!!!"));
-            else if (!renderBreak.load())
+            BaseContainer options = exrSaveOptions(vpExrCompression(exrCompression), passDepth != 2);
+            if (passState->saveAsAllPasses(path.GetString(), passFormat, String(passFormatExtension(passFormat)), SAVEBIT(saveBits),
+                                           passFormat == FILTER_EXR ? &options : nullptr, fileProfile) &&
+                !renderBreak.load())
                 finalRenderStatus(call, String("Passes is saved to:") + path.GetString() + String(" in:") +
                                      String::FloatToString(GeGetMilliSeconds() - stored) + String(" ms."));
         }
     }
-    MultipassBitmap* bitmap = passState->getMultiBitmap();
-    if (!layered && passFile.GetString().Content() && bitmap != nullptr)
-    {
-        // Every layer gets its file, the last one too.
-        for (Int32 i = 0; i < bitmap->GetLayerCount(); ++i)
-        {
-            MultipassBitmap* layer = bitmap->GetLayerNum(i);
-            if (layer == nullptr || finalRenderBroken(call))
-                continue;
-            const Int32 passId = layer->GetParameter(MPBTYPE_USERID).GetInt32();
-            const Int32 subId = layer->GetParameter(MPBTYPE_USERSUBID).GetInt32();
-            String shortName = String(Zizuza::ApiInfo::renderPassShortName(Zizuza::RenderPassId(passId)));
-            if (subId != 0)
-                shortName += String("_") + String::IntToString(subId);
-            const Filename path = separatePassFile(passFile, shortName, frame);
-            if (perPassFolders && !GeFExist(path.GetDirectory(), true))
-                GeFCreateDir(path.GetDirectory());
-            layer->SetColorProfile(fileProfile);
-            bool ok;
-            if (passId >= 100000 && passFormat == FILTER_PNG)
-                ok = SavePngWithAlpha(layer, path.GetString(), passFormat, SAVEBIT(saveBits)) == IMAGERESULT_OK;
-            else
-                ok = layer->Save(path, passFormat, nullptr, SAVEBIT(saveBits)) == IMAGERESULT_OK;
-            if (!ok)
-                info(String("Image:") + path.GetString() + String(" could'nt be saved!!!!"));
-        }
-    }
+    if (!layered && passFile.GetString().Content())
+        passState->savePassFiles([&](const String& shortName) { return separatePassFile(passFile, shortName, frame); }, passFormat,
+                                 SAVEBIT(saveBits), fileProfile, perPassFolders != 0, [call] { return finalRenderBroken(call); });
     passState.reset();
     return true;
 }

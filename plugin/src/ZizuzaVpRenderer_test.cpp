@@ -238,6 +238,7 @@ TEST_F(FinalRenderTest, PassFilesLayeredAndPerPass)
     const std::string header = toolOutput("exrheader " + out + "/shot0007.exr");
     for (const char* layer : {"RLMask2", "RLMask5"})
         EXPECT_NE(header.find(layer), std::string::npos) << layer << " in\n" << header;
+    EXPECT_NE(header.find("compression (type compression): zip"), std::string::npos) << "the default choice, ZIP";
 
     // Per-pass folders of PNG files: every layer gets its file.
     data()->SetInt32(VP_PASS_FORMAT, 6);
@@ -278,6 +279,31 @@ TEST_F(FinalRenderTest, AFailedLayeredSaveIsLogged)
     data()->SetFilename(VP_PASS_FILE, Filename(String("/nonexistent-folder/shot")));
     ASSERT_EQ(session->renderFrames(doc, {1}, 8, 6).result, RENDERRESULT_OK);
     EXPECT_TRUE(consoleHas("could'nt be saved!!!!"));
+}
+
+// A pass folder that cannot be made (a file of its name is in the way) costs that pass its file,
+// with the line, and no other pass.
+TEST_F(FinalRenderTest, AFailedPassFileIsLoggedAndTheOthersAreWritten)
+{
+    const std::string out = session->root().GetString().GetStdString() + "/out";
+    data()->SetBool(VP_PASSES_ON, true);
+    data()->SetInt32(3356, 4);
+    data()->SetFilename(VP_PASS_FILE, Filename(String((out + "/shot").c_str())));
+    for (Int32 id : {3301, 3303})
+        data()->SetBool(id, true);
+    data()->SetInt32(VP_PASS_FORMAT, 6);
+    data()->SetBool(VP_LAYERED_FILE, false);
+    data()->SetBool(VP_PER_PASS_FOLDERS, true);
+    GeFCreateDir(Filename(String(out.c_str())));
+    const std::string blocked = Zizuza::ApiInfo::renderPassShortName(Zizuza::RenderPassId(3));
+    std::FILE* inTheWay = std::fopen((out + "/" + blocked).c_str(), "w");
+    ASSERT_NE(inTheWay, nullptr);
+    std::fclose(inTheWay);
+
+    ASSERT_EQ(session->renderFrames(doc, {12}, 8, 6).result, RENDERRESULT_OK);
+    EXPECT_TRUE(consoleHas("Image:" + out + "/" + blocked + "/shot_" + blocked + "_0012.png could'nt be saved!!!!"));
+    const std::string emit = Zizuza::ApiInfo::renderPassShortName(Zizuza::RenderPassId(1));
+    EXPECT_EQ(toolOutput("pngcheck -q " + out + "/" + emit + "/shot_" + emit + "_0012.png"), "");
 }
 
 TEST(VpRendererNames, PassFileNamesAreSafe)
