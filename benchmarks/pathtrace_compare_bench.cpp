@@ -8,7 +8,9 @@
 // handing the render target its node to the blended image with every sample (the scene compile
 // included), at high render priority (no pause after a launch), as Cycles renders without one.
 // Both give pixel samples per second from their own times. Prints a Markdown table with the load
-// average at the start.
+// average at the start, and the processor time each used (ours: every thread of this process over
+// the render; Blender's: its whole process, start-up and scene export included), which a loaded
+// machine stretches less than the times.
 //
 //   pathtrace_compare_bench [samples per pixel (16)] [blender executable ("blender")] [thread counts ("1,4,all")]
 
@@ -24,6 +26,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "app/ZizuzaApp.h"
 #include "cuda/CudaRenderDevice.h"
@@ -57,9 +61,20 @@ struct Timing
     int launches = 0;
     int toneMappings = 0;
     double launchSeconds = 0;
+    // Processor time, user and system (see the head of the file).
+    double cpuSeconds = 0;
 };
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// User and system time of this process (RUSAGE_SELF) or of its children it has waited for.
+double cpuSecondsOf(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -72,6 +87,7 @@ Timing cyclesRender(const std::string& blender, const std::filesystem::path& fol
                                 quoted(folder.string()) + " " + std::to_string(width) + " " + std::to_string(height) +
                                 " " + std::to_string(samples) + " " + std::to_string(threads) + " 2>&1";
     Timing timing;
+    const double cpuBefore = cpuSecondsOf(RUSAGE_CHILDREN);
     FILE* output = popen(command.c_str(), "r");
     if (output == nullptr)
         return timing;
@@ -87,6 +103,7 @@ Timing cyclesRender(const std::string& blender, const std::filesystem::path& fol
         }
     }
     timing.ok = pclose(output) == 0 && timing.ok;
+    timing.cpuSeconds = cpuSecondsOf(RUSAGE_CHILDREN) - cpuBefore;
     return timing;
 }
 
@@ -154,9 +171,11 @@ Timing ourRender(const std::filesystem::path& obj, int samples)
     RenderEngine::instance()->setRenderPriority(RenderEngine::PRIORITY_HIGH);
     RenderTarget* target = RenderEngine::instance()->renderTarget();
     const Clock::time_point start = Clock::now();
+    const double cpuBefore = cpuSecondsOf(RUSAGE_SELF);
     target->setRenderTargetNode(renderTargetNode, nullptr, nullptr, nullptr);
     timing.ok = pumpUntil([&] { return blendedSamples(*target) >= float(samples); }, 3600.0);
     timing.seconds = secondsSince(start);
+    timing.cpuSeconds = cpuSecondsOf(RUSAGE_SELF) - cpuBefore;
     RenderEngine::stopRendering();
     return timing;
 }
@@ -232,9 +251,9 @@ int main(int argc, char** argv)
     const double pixelSamples = double(width) * height * samples;
     std::printf("| %d x %d, %d samples, %d bounces, load average %.1f at the start | Cycles s | ours s | Cycles pixel "
                 "samples / s | ours pixel samples / s | ours / Cycles (goal >= 0.5) | our launches (tone mappings) | ours s in "
-                "launches |\n",
+                "launches | Blender processor s | ours processor s |\n",
                 width, height, samples, bounces, loadAverage());
-    std::printf("|---|---|---|---|---|---|---|---|\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
     for (int threads : counts)
     {
@@ -250,9 +269,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "our render did not finish\n");
             return 1;
         }
-        std::printf("| %d threads | %.2f | %.2f | %.3g | %.3g | %.2f | %d (%d) | %.2f |\n", threads, cycles.seconds,
-                    ours.seconds, pixelSamples / cycles.seconds, pixelSamples / ours.seconds,
-                    cycles.seconds / ours.seconds, ours.launches, ours.toneMappings, ours.launchSeconds);
+        std::printf("| %d threads | %.2f | %.2f | %.3g | %.3g | %.2f | %d (%d) | %.2f | %.2f | %.2f |\n", threads,
+                    cycles.seconds, ours.seconds, pixelSamples / cycles.seconds, pixelSamples / ours.seconds,
+                    cycles.seconds / ours.seconds, ours.launches, ours.toneMappings, ours.launchSeconds,
+                    cycles.cpuSeconds, ours.cpuSeconds);
         std::fflush(stdout);
     }
     return 0;

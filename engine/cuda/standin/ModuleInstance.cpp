@@ -107,6 +107,9 @@ ModuleInstance::ModuleInstance(CUctx_st* owner, const ModuleDescriptor& moduleDe
     for (std::size_t kind = 0; kind < slots.size(); ++kind)
         for (int slot = 0; slot < slots[kind]; ++slot)
             addTexture(imageTexturePrefixes[kind] + std::to_string(slot));
+    textureViews.reserve(textures.size());
+    for (const auto& [name, texture] : textures)
+        textureViews.emplace(std::string_view(name), &texture->view);
 
     for (const char* entry : entryNames(descriptor.optionalEntries))
         if (const KernelDeclaration* kernel = findKernel(entry))
@@ -121,8 +124,8 @@ ModuleInstance::ModuleInstance(CUctx_st* owner, const ModuleDescriptor& moduleDe
 const TextureView& ModuleInstance::textureView(const char* name) const
 {
     static const TextureView unbound;
-    const auto found = textures.find(name == nullptr ? std::string_view() : std::string_view(name));
-    return found == textures.end() ? unbound : found->second->view;
+    const auto found = textureViews.find(name == nullptr ? std::string_view() : std::string_view(name));
+    return found == textureViews.end() ? unbound : *found->second;
 }
 
 // --------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 struct CUctx_st
@@ -103,6 +104,12 @@ public:
     static std::vector<int> imageSlots(std::uint32_t computeModel);
     // Every entry name this module could offer, whether or not its kernel has landed.
     static std::vector<const char*> entryNames(std::uint32_t optionalEntries);
+
+private:
+    // The views by name, for the blocks' lookups: a hash finds one of the hundreds of image
+    // slots without a string comparison per level of the map. Filled once the textures are all
+    // made (a module makes them all at its start), so its keys are the map's own strings.
+    std::unordered_map<std::string_view, const TextureView*> textureViews;
 };
 
 } // namespace cudaStandIn

@@ -65,6 +65,16 @@ using namespace cameraRaysDetail;
 CameraRays::CameraRays(const unsigned char* blockBytes)
 {
     std::memcpy(static_cast<void*>(&camera), blockBytes, KernelCamera::kernelImageSize);
+    for (int eye = 0; eye < 2; ++eye)
+        restingAxes[eye] = normalizeOr(toFloat3(camera.frames[eye].a), {0, 0, 1});
+}
+
+Float3 CameraRays::viewAxis(const KernelCamera::Frame& frame, int eye) const
+{
+    if (camera.moving)
+        return normalizeOr(toFloat3(frame.a), {0, 0, 1});
+    // The frame a resting camera gives an eye, as frameAt picks it.
+    return restingAxes[camera.isPanoramic() || camera.stereoOutput == KernelCamera::DISABLED ? 0 : eye];
 }
 
 KernelCamera::Frame CameraRays::frameAt(int eye, float time) const
@@ -183,7 +193,7 @@ CameraRay CameraRays::thinLensRay(const EyePoint& point, const CameraSample& sam
 {
     const KernelCamera::RaySetup setup = setupAt(point.eye, sample.time);
     const KernelCamera::Frame frame = frameAt(point.eye, sample.time);
-    const Float3 axis = normalizeOr(toFloat3(frame.a), {0, 0, 1});
+    const Float3 axis = viewAxis(frame, point.eye);
     // The set-up names the centre of pixel (0, 0), half a step inside the film's corner.
     const Float3 onFilm = add(toFloat3(setup.origin), add(scale(toFloat3(setup.xStep), point.x - 0.5f),
                                                           scale(toFloat3(setup.yStep), point.y - 0.5f)));

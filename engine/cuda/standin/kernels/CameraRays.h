@@ -72,8 +72,11 @@ private:
     CameraRay panoramicRay(const EyePoint& point, const CameraSample& sample) const;
     bool panoramicDirection(float x, float y, Float3& local) const;
     KernelCamera::RaySetup setupAt(int eye, float time) const;
+    // The unit view axis of an eye's frame; worked out once for a camera that does not move.
+    Float3 viewAxis(const KernelCamera::Frame& frame, int eye) const;
 
     KernelCamera camera;
+    Float3 restingAxes[2] = {{0, 0, 1}, {0, 0, 1}};
 };
 
 } // namespace cudaStandIn

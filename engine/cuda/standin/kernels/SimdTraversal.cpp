@@ -77,14 +77,17 @@ inline unsigned childrenHit(const Bvh::VNode& node, const RaySlabs& ray, float t
     clipBySlabs(minZ, maxZ, ray.originZ, ray.inverseZ, ray, nearT, farT);
     nearT = _mm_max_ps(nearT, _mm_movehl_ps(nearT, nearT));
     farT = _mm_min_ps(farT, _mm_movehl_ps(farT, farT));
-    const unsigned met = unsigned(_mm_movemask_ps(_mm_cmple_ps(nearT, farT)));
+    const unsigned met = unsigned(_mm_movemask_ps(_mm_cmple_ps(nearT, farT))) & 3u;
+    // A box the ray misses needs no check of its shape.
+    if (met == 0)
+        return 0;
 
     const unsigned empty = unsigned(_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(minXY, maxXY), _mm_cmpgt_ps(minZ, maxZ))));
     const unsigned point = unsigned(_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(minXY, maxXY), _mm_cmpeq_ps(minZ, maxZ))));
     const unsigned unusable = empty | (empty >> 2) | (point & (point >> 2));
     entries[0] = _mm_cvtss_f32(nearT);
     entries[1] = _mm_cvtss_f32(_mm_shuffle_ps(nearT, nearT, _MM_SHUFFLE(1, 1, 1, 1)));
-    return met & ~unusable & 3u;
+    return met & ~unusable;
 }
 
 } // namespace simdTraversalDetail

@@ -34,10 +34,13 @@ struct BinTables
     }
 };
 
+// Made at load rather than on first use: a wavelength's bin is looked up four times a path, and
+// a function's own static is checked for being made at every call.
+const BinTables binTablesMade;
+
 const BinTables& binTables()
 {
-    static const BinTables tables;
-    return tables;
+    return binTablesMade;
 }
 
 int binOf(float wavelengthNm)
@@ -147,13 +150,16 @@ bool FilmSample::isFinite() const
     // to the lowest of them carry into the sign bit: one pass of plain integer steps over every
     // value, which the compiler does in vector lanes, instead of a branch per value.
     constexpr std::uint32_t exponent = 0x7f800000u, exponentOne = 0x00800000u, carry = 0x80000000u;
-    std::uint32_t bits[passSlot::count * 3 + 2];
-    std::memcpy(bits, value, sizeof value);
-    std::memcpy(bits + passSlot::count * 3, &alpha, 4);
-    std::memcpy(bits + passSlot::count * 3 + 1, &layerShadowAlpha, 4);
-    std::uint32_t carried = 0;
-    for (std::uint32_t b : bits)
-        carried |= (b & exponent) + exponentOne;
+    // Each value's bits are read where they lie, without a copy of all of them first.
+    auto carriedOf = [](const float& number) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &number, 4);
+        return (bits & exponent) + exponentOne;
+    };
+    std::uint32_t carried = carriedOf(alpha) | carriedOf(layerShadowAlpha);
+    const float* values = &value[0][0];
+    for (int i = 0; i < passSlot::count * 3; ++i)
+        carried |= carriedOf(values[i]);
     return (carried & carry) == 0;
 }
 
