@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -80,6 +81,48 @@ inline void clickDialogButton(juce::Component& dialog, const juce::String& text)
 inline void pressKeysWhenTheApplicationHasThem(const std::string& keys)
 {
     actWhen(applicationHasKeys, [keys] { xdotool("key " + keys); }, "the keyboard for: " + keys);
+}
+
+// Presses the keys while the dialog is open, again every two seconds, each time once the
+// application has the keyboard: as a user presses again when a key went nowhere. The window
+// manager sometimes hands a dialog that has just opened no key events though it reports the
+// dialog active.
+class KeysUntilClosed : private juce::Timer
+{
+public:
+    KeysUntilClosed(juce::Component& dialog, std::string keysIn) : shown(&dialog), keys(std::move(keysIn))
+    {
+        startTimer(20);
+    }
+    ~KeysUntilClosed() override { stopTimer(); }
+    KeysUntilClosed(const KeysUntilClosed&) = delete;
+    KeysUntilClosed& operator=(const KeysUntilClosed&) = delete;
+
+private:
+    static constexpr juce::uint32 pressAgainAfter = 2000;
+    juce::Component::SafePointer<juce::Component> shown;
+    std::string keys;
+    std::optional<juce::uint32> pressedAt;
+
+    void timerCallback() override
+    {
+        if (shown == nullptr || !shown->isShowing())
+        {
+            stopTimer();
+            return;
+        }
+        const juce::uint32 now = juce::Time::getMillisecondCounter();
+        if (applicationHasKeys() && (!pressedAt || now - *pressedAt >= pressAgainAfter))
+        {
+            xdotool("key " + keys);
+            pressedAt = now;
+        }
+    }
+};
+
+inline void pressKeysUntilClosed(juce::Component& dialog, const std::string& keys)
+{
+    keepRunning(std::make_shared<KeysUntilClosed>(dialog, keys));
 }
 
 // Types the file's path into the chooser's file name box and presses Return, which moves the

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "testing/HostTestFixture.h"
 #include "api/zizuza.h"
 #include "core/Logging.h"
@@ -47,21 +49,34 @@ inline int consoleCount(const std::string& line)
     return int(std::count(lines.begin(), lines.end(), line));
 }
 
-// The images the build draws into a deliverable's res/, drawn once per test process.
+// The images the build draws into a deliverable's res/, drawn once per test process into a
+// folder of its own: test processes that run at the same time would otherwise copy images
+// another one is rewriting. Removed when the process ends.
 inline const std::string& pluginImages()
 {
-    static const std::string folder = [] {
+    struct Images
+    {
+        std::string folder;
+        Images()
+        {
 #ifdef ZIZUZA_MAKEPLUGINRES
-        const std::string f = ::testing::TempDir() + "plugin-res-images";
-        std::error_code ec;
-        std::filesystem::create_directories(f, ec);
-        const std::string command = std::string(ZIZUZA_MAKEPLUGINRES) + " '" + f + "'";
-        return std::system(command.c_str()) == 0 ? f : std::string();
-#else
-        return std::string();
+            const std::string f = ::testing::TempDir() + "plugin-res-images-" + std::to_string(getpid());
+            std::error_code ec;
+            std::filesystem::create_directories(f, ec);
+            const std::string command = std::string(ZIZUZA_MAKEPLUGINRES) + " '" + f + "'";
+            if (std::system(command.c_str()) == 0)
+                folder = f;
 #endif
-    }();
-    return folder;
+        }
+        ~Images()
+        {
+            std::error_code ec;
+            if (!folder.empty())
+                std::filesystem::remove_all(folder, ec);
+        }
+    };
+    static const Images images;
+    return images.folder;
 }
 
 // The plug-in folder of the session gets the plug-in's texts, descriptions and images, as a

@@ -109,7 +109,7 @@ TEST_F(ApplicationPreferencesTest, EscapeFromTheCalculatorStillCopiesItsValue)
             auto* dialog = guiTest::findOnDesktop<juce::DialogWindow>();
             title = dialog->getName().toStdString();
             guiTest::findChild<ResolutionCalculatorComponent>(*dialog)->densityBox().setValue(150, true);
-            guiTest::xdotool("key Escape");
+            guiTest::pressKeysUntilClosed(*dialog, "Escape");
         },
         "the calculator");
     page.calculateButton().triggerClick();

@@ -115,7 +115,7 @@ TEST_F(PreferencePanelTest, CancelChangesNothingAndOkStoresEveryPage)
     guiTest::TestWindow window(host, 800, 700);
     const auto before = allValues();
 
-    runDialog(host, [](SettingsDialogWindow&, PreferencePanelComponent& panel) {
+    runDialog(host, [](SettingsDialogWindow& dialog, PreferencePanelComponent& panel) {
         PreferencesTabComponent& tabs = panel.tabComponent();
         for (int tab = 0; tab < tabs.getNumTabs(); ++tab)
             tabs.setCurrentTabIndex(tab);
@@ -124,7 +124,7 @@ TEST_F(PreferencePanelTest, CancelChangesNothingAndOkStoresEveryPage)
         panel.outOfCorePage().enableToggle().triggerClick();
         panel.editBeforeLoading().setToggleState(true, juce::sendNotification);
         panel.objImport().common().comboFor(A_GEOIMP_SCALE_UNIT)->setSelectedId(2, juce::sendNotification);
-        guiTest::xdotool("key Escape");
+        guiTest::pressKeysUntilClosed(dialog, "Escape");
     });
     EXPECT_EQ(allValues(), before) << "Cancel after edits on every page";
 
