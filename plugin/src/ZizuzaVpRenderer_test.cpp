@@ -5,8 +5,10 @@
 
 #include "ImageManager.h"
 #include "ZizuzaVpRenderer.h"
+#include "export/ExportIds.h"
 #include "export/updatemanager.h"
 #include "testing/PluginTestFixture.h"
+#include "testing/ValueChanges.h"
 
 namespace finalrendertest {
 
@@ -34,6 +36,73 @@ class BreakingThread : public BaseThread
 {
 public:
     Bool TestBreak() override { return true; }
+};
+
+// A video post after the plug-in's, as another plug-in of the host would add one: at each
+// frame's inner render, once the plug-in's has rendered, it looks at the engine nodes of the
+// object named "Mover" while the render's object links still hold them.
+struct MoverSeen
+{
+    Int32 frame = 0;
+    Int32 fullFrames = 0, incrementalFrames = 0;
+    Zizuza::ApiNode* mesh = nullptr;
+    Zizuza::ApiNode* scatter = nullptr;
+    bool meshValid = false;
+    float sentX = 0.0f;
+    Float hostX = 0.0;
+    int meshChanges = 0, scatterChanges = 0;
+};
+
+struct MoverProbeLog
+{
+    std::vector<MoverSeen> frames;
+    std::unique_ptr<ValueChanges> changes;
+};
+MoverProbeLog moverProbe;
+
+constexpr Int32 kMoverProbe = 2300077;
+
+class MoverProbe : public VideoPostData
+{
+public:
+    static NodeData* Alloc() { return new MoverProbe(); }
+    RENDERRESULT Execute(BaseVideoPost*, VideoPostStruct* call) override
+    {
+        if (call->vp != VIDEOPOSTCALL_INNER || !call->open)
+            return RENDERRESULT_OK;
+        MoverSeen seen;
+        seen.frame = Int32(call->time.GetFrame(Float(call->fps)));
+        seen.fullFrames = RVLLIVE->vpFullFrames;
+        seen.incrementalFrames = RVLLIVE->vpIncrementalFrames;
+        for (const ObjectLinker& linker : sendThread->linkers)
+            for (const ObjectLink& link : linker.links)
+        for (const ObjectLinker& linker : sendThread->linkers)
+            for (const ObjectLink& link : linker.links)
+                if (link.name == String("Mover"))
+                {
+                    seen.mesh = link.mesh;
+                    seen.scatter = link.scatter;
+                }
+        if (seen.scatter != nullptr)
+        {
+            seen.meshValid = itemIsValid(static_cast<Zizuza::ApiNodeGraph*>(nullptr), seen.mesh);
+            seen.sentX = seen.scatter->getMatrixArray(A_TRANSFORMS).data[0].m[0].w;
+            BaseObject* mover = call->doc->GetFirstObject();
+            while (mover != nullptr && mover->GetName() != String("Mover"))
+                mover = mover->GetNext();
+            seen.hostX = mover != nullptr ? mover->GetMg().off.x * sceneScale : -1.0;
+            if (!moverProbe.changes)
+            {
+                moverProbe.changes = std::make_unique<ValueChanges>();
+                moverProbe.changes->observe(seen.mesh);
+                moverProbe.changes->observe(seen.scatter);
+            }
+            seen.meshChanges = moverProbe.changes->count(seen.mesh);
+            seen.scatterChanges = moverProbe.changes->count(seen.scatter);
+        }
+        moverProbe.frames.push_back(seen);
+        return RENDERRESULT_OK;
+    }
 };
 
 // The "animated" scene with the plug-in's video post and a sample target of 4, as a user sets
@@ -113,6 +182,39 @@ TEST_F(FinalRenderTest, ThreeFramesExportOnceUpdateTwiceAndGiveTheLiveStateBack)
     UInt16 r, g, b;
     image->GetPixel(15, 4, &r, &g, &b);
     EXPECT_LT(g, 150) << "above the bar";
+}
+
+// Frames 2 and 3 of an incremental render keep the moving box's engine mesh and scatter node:
+// its move costs a transform write, and the transform follows the box.
+TEST_F(FinalRenderTest, FollowingFramesMoveTheBoxByItsTransformOnly)
+{
+    ASSERT_TRUE(RegisterVideoPostPlugin(kMoverProbe, String("Mover probe"), 0, MoverProbe::Alloc, String(), 0, 0));
+    moverProbe = MoverProbeLog();
+    doc->GetActiveRenderData()->InsertVideoPostLast(BaseVideoPost::Alloc(kMoverProbe));
+    ASSERT_EQ(data()->GetInt32(VP_UPDATE_MODE), 1);
+
+    const RenderRun run = session->renderFrames(doc, {1, 2, 3}, 16, 10);
+    ASSERT_EQ(run.result, RENDERRESULT_OK);
+    ASSERT_EQ(moverProbe.frames.size(), 3u);
+    const MoverSeen& first = moverProbe.frames[0];
+    EXPECT_EQ(first.fullFrames, 1);
+    ASSERT_NE(first.scatter, nullptr) << "the box is movable: it has its own link";
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const MoverSeen& seen = moverProbe.frames[i];
+        SCOPED_TRACE(seen.frame);
+        EXPECT_EQ(seen.fullFrames, 1) << "no frame after the first is exported";
+        EXPECT_EQ(seen.incrementalFrames, Int32(i));
+        EXPECT_EQ(seen.scatter, first.scatter);
+        EXPECT_EQ(seen.mesh, first.mesh);
+        EXPECT_TRUE(seen.meshValid);
+        EXPECT_NEAR(seen.sentX, float(seen.hostX), 1e-4f);
+        EXPECT_EQ(seen.meshChanges, 0) << "the mesh is not written again";
+        if (i > 0)
+            EXPECT_GT(seen.scatterChanges, moverProbe.frames[i - 1].scatterChanges) << "the transform is written";
+    }
+    EXPECT_GT(moverProbe.frames[2].sentX, moverProbe.frames[0].sentX) << "the box moved along x";
+    moverProbe.changes.reset();
 }
 
 TEST_F(FinalRenderTest, EveryFrameInFullWhenChangesAreNotUpdated)
