@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "ImageManager.h"
@@ -421,6 +422,59 @@ TEST_F(FinalRenderTest, TheLiveViewerShowsTheRendersStatisticsAfterIt)
     const std::string shown = renderDlg->HostGadget(RenderDialog::ID_STATUS)->text.GetStdString();
     ASSERT_GE(shown.size(), statistics.size());
     EXPECT_EQ(shown.substr(shown.size() - statistics.size()), statistics) << shown;
+}
+
+// The description as the attribute manager shows it: the cycles offer what the values allow
+// and the groups of the video post's own settings show only with them.
+TEST_F(FinalRenderTest, TheDescriptionOffersWhatTheValuesAllow)
+{
+    const auto build = [&] {
+        std::unique_ptr<Description> d(Description::Alloc());
+        EXPECT_TRUE(HostBuildDescription(post, d.get(), DESCFLAGS_DESC_0));
+        return d;
+    };
+    const auto entries = [](const Description& d, Int32 id) {
+        BaseContainer element;
+        std::vector<Int32> values;
+        if (!d.GetParameter(DescID(DescLevel(id, DTYPE_LONG, 0)), element, nullptr))
+            return values;
+        if (const BaseContainer* cycle = element.GetContainerInstance(DESC_CYCLE))
+            for (Int32 i = 0; i < 10; ++i)
+                if (cycle->GetDataPointer(i) != nullptr)
+                    values.push_back(i);
+        return values;
+    };
+    const auto hidden = [](const Description& d, Int32 id, Int32 dtype) { return d.HostIsHidden(DescID(DescLevel(id, dtype, 0))); };
+
+    // Depths by pass format: JPEG and TGA 8 bits, PNG 8 and 16, EXR 16 and 32, TIFF all.
+    const std::pair<Int32, std::vector<Int32>> depths[] = {{4, {0}}, {5, {0}}, {6, {0, 1}}, {3, {1, 2}}, {1, {0, 1, 2}}};
+    for (const auto& [format, offered] : depths)
+    {
+        data()->SetInt32(VP_PASS_FORMAT, format);
+        const auto d = build();
+        EXPECT_EQ(entries(*d, VP_PASS_DEPTH), offered) << format;
+        EXPECT_EQ(hidden(*d, VP_EXR_COMPRESSION, DTYPE_LONG), format != 3) << format;
+        EXPECT_EQ(d->HostGroupOf(DescID(DescLevel(VP_PASS_DEPTH, DTYPE_LONG, 0))), DescID(DescLevel(VP_PASS_GROUP)));
+    }
+
+    // Full motion blur only while the frames after the first are updated.
+    data()->SetInt32(VP_UPDATE_MODE, 0);
+    EXPECT_EQ(entries(*build(), VP_BLUR_MODE), (std::vector<Int32> {0, 1}));
+    data()->SetInt32(VP_UPDATE_MODE, 1);
+    EXPECT_EQ(entries(*build(), VP_BLUR_MODE), (std::vector<Int32> {0, 1, 2}));
+
+    // The kernel groups: none without own settings; with them the chosen kernel's.
+    data()->SetBool(VP_OWN_SETTINGS, false);
+    auto d = build();
+    EXPECT_TRUE(hidden(*d, VP_KERNEL_TYPE, DTYPE_LONG));
+    for (Int32 group = VP_KERNEL_GROUP_FIRST; group <= VP_POST_GROUP; ++group)
+        EXPECT_TRUE(hidden(*d, group, DTYPE_GROUP)) << group;
+    data()->SetBool(VP_OWN_SETTINGS, true);
+    data()->SetInt32(VP_KERNEL_TYPE, 2);
+    d = build();
+    EXPECT_FALSE(hidden(*d, VP_KERNEL_TYPE, DTYPE_LONG));
+    for (Int32 group = VP_KERNEL_GROUP_FIRST; group <= VP_POST_GROUP; ++group)
+        EXPECT_EQ(hidden(*d, group, DTYPE_GROUP), group < VP_IMAGER_GROUP && group != VP_KERNEL_GROUP_FIRST + 2) << group;
 }
 
 TEST_F(FinalRenderTest, EveryFrameInFullWhenChangesAreNotUpdated)
