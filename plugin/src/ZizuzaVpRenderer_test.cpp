@@ -411,6 +411,9 @@ TEST_F(FinalRenderTest, TheLiveViewerShowsTheRendersStatisticsAfterIt)
     ASSERT_TRUE(openRenderDialog());
     ASSERT_NE(renderDlg, nullptr);
     ASSERT_NE(renderDlg->HostGadget(RenderDialog::ID_STATUS), nullptr);
+    // The viewer's opening sets the live size through the hub; it is done before the render
+    // reads it.
+    session->runPending();
     ASSERT_EQ(session->renderFrames(doc, {1}, 8, 6).result, RENDERRESULT_OK);
     session->runPending();
     const std::vector<std::string> lines = HostState::get().statusLines();
