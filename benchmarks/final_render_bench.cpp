@@ -1,9 +1,9 @@
 // The final render of the "animated" scene through the host's render pipeline and the plug-in's
-// video post, frame by frame to a sample target (each frame exported in full), beside the same
-// engine render driven through the exported interface in-process: the scene exported once, then
-// per frame a restart of the engine and a wait (1 ms polls) until the beauty pass reaches the
-// same target. Wall seconds per frame of each, and the video post's overhead per frame, in one
-// run.
+// video post, frame by frame to a sample target (each frame exported in full, and then the first
+// frame exported and the others updated), beside the same engine render driven through the
+// exported interface in-process: the scene exported once, then per frame a restart of the engine
+// and a wait (1 ms polls) until the beauty pass reaches the same target. Wall seconds per frame
+// of each, and the video post's overhead per frame, in one run.
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -78,9 +78,6 @@ int main()
         return 1;
     BaseDocument* doc = session->openScene("animated");
     BaseVideoPost* post = BaseVideoPost::Alloc(ID_ZIZUZA_VIDEO_POST);
-    // Every frame exported in full: each frame renders anew (the incremental object pass that
-    // would restart the engine for a moved object is not built yet).
-    post->GetDataInstance()->SetInt32(VP_UPDATE_MODE, 0);
     doc->GetActiveRenderData()->InsertVideoPostLast(post);
     mySettings->setDocs(doc, true);
     mySettings->readParametersFromScene(1);
@@ -89,19 +86,26 @@ int main()
     std::vector<Int32> frames;
     for (int f = 1; f <= kFrames; ++f)
         frames.push_back(f);
-    const Clock::time_point start = Clock::now();
-    const RenderRun run = session->renderFrames(doc, frames, kWidth, kHeight);
-    const double videoPost = secondsSince(start) / kFrames;
-    if (run.result != RENDERRESULT_OK)
+    // Update mode 0 exports every frame in full; 1 exports the first and updates the others.
+    double videoPost[2] = {0.0, 0.0};
+    for (Int32 mode : {0, 1})
     {
-        std::printf("the final render failed: %d\n", int(run.result));
-        return 1;
+        post->GetDataInstance()->SetInt32(VP_UPDATE_MODE, mode);
+        const Clock::time_point start = Clock::now();
+        const RenderRun run = session->renderFrames(doc, frames, kWidth, kHeight);
+        videoPost[mode] = secondsSince(start) / kFrames;
+        if (run.result != RENDERRESULT_OK)
+        {
+            std::printf("the final render failed: %d\n", int(run.result));
+            return 1;
+        }
     }
     const double direct = directPerFrame(doc);
-    std::printf("final render of %d frames of \"animated\" at %dx%d to %d samples, each frame exported\n", kFrames, kWidth,
-                kHeight, kSamples);
-    std::printf("%16s %16s %16s\n", "video post s/f", "direct s/f", "overhead s/f");
-    std::printf("%16.3f %16.3f %16.3f\n", videoPost, direct, videoPost - direct);
+    std::printf("final render of %d frames of \"animated\" at %dx%d to %d samples\n", kFrames, kWidth, kHeight, kSamples);
+    std::printf("%24s %16s %16s %16s\n", "", "video post s/f", "direct s/f", "overhead s/f");
+    const char* names[2] = {"every frame exported", "frames after 1 updated"};
+    for (int mode : {0, 1})
+        std::printf("%24s %16.3f %16.3f %16.3f\n", names[mode], videoPost[mode], direct, videoPost[mode] - direct);
     closeZizuzaLive();
     return 0;
 }

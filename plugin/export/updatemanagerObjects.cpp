@@ -117,6 +117,9 @@ void SendThread::objectCollector(std::vector<HierarchyData>& list, BaseObject* c
         const Int32 type = op->GetType();
         if (type == 1001414 || type == Oparticle || type == 1028886)
             rec.matchByPath = 0;
+        // The final render's analysis decides which objects are movable, as in the export.
+        if (RVLLIVE != nullptr && RVLLIVE->analyzerInUse)
+            rec.group = RVLLIVE->sceneAnalyzer.getMeshNo(rec.path);
     }
     setHDATAVisibility(document, op, rec);
     if (cacheParent != nullptr)

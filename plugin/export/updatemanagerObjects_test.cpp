@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "core/ApiChecker.h"
 #include "core/ChangeFlush.h"
 #include "core/MyPrefs.h"
@@ -10,6 +8,7 @@
 #include "export/updatemanager.h"
 #include "testing/PluginTestFixture.h"
 #include "testing/SceneBuilder.h"
+#include "testing/ValueChanges.h"
 
 namespace plugintest {
 
@@ -17,38 +16,6 @@ using namespace Zizuza;
 
 // Defined beside the scene export's tests: the render start as the start controls post it.
 bool startAndWait(PluginEngineTest& test, HostSession& session, Int32 viewportOnly);
-
-// Counts the value changes the engine reports for each observed node.
-class ValueChanges
-{
-public:
-    void observe(ApiNode* node)
-    {
-        observers_.emplace_back(new Entry {this, node});
-        ApiChangeManager::observeApiItem(*node, observers_.back()->observer, ApiChangeManager::ITEM_VALUE_CHANGED);
-    }
-    ~ValueChanges()
-    {
-        for (auto& e : observers_)
-            if (itemIsValid(static_cast<ApiNodeGraph*>(nullptr), e->node))
-                ApiChangeManager::stopObserving(*e->node, e->observer);
-    }
-    std::map<ApiNode*, int> counts;
-
-private:
-    struct Entry
-    {
-        ValueChanges* owner;
-        ApiNode* node;
-        ApiChangeManager::Observer observer {&Entry::called, this};
-        static void called(const ApiChangeManager::ChangeEvent&, void* self)
-        {
-            auto* e = static_cast<Entry*>(self);
-            ++e->owner->counts[e->node];
-        }
-    };
-    std::vector<std::unique_ptr<Entry>> observers_;
-};
 
 class ObjectPassTest : public PluginEngineTest
 {
@@ -138,8 +105,8 @@ TEST_F(ObjectPassTest, EditsReachTheEngineAsSmallChanges)
         box->SetRelPos(box->GetRelPos() + Vector64(40, 0, 0));
         EXPECT_EQ(check(doc), UPDATEFLAG_GEOMETRY);
         EXPECT_TRUE(regenerate(doc));
-        EXPECT_EQ(changes.counts[boxScatter], 1);
-        EXPECT_EQ(changes.counts.size(), 1u) << "only the box's scatter node changed";
+        EXPECT_EQ(changes.count(boxScatter), 1);
+        EXPECT_EQ(changes.changedNodes(), 1u) << "only the box's scatter node changed";
         EXPECT_EQ(boxScatter->connectedNode(P_GEOMETRY), boxMesh) << "the mesh is kept";
         const Zizuza::Matrix<float> sent = boxScatter->getMatrixArray(A_TRANSFORMS).data[0];
         EXPECT_NEAR(sent.m[0].w, float(box->GetMg().off.x * sceneScale), 1e-5f);

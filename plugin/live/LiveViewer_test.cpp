@@ -82,7 +82,8 @@ TEST_F(LiveViewerTest, TheRenderSettingsRegionReachesTheEngineCrossedOrEmpty)
     EngineRegionNow crossed;
     EXPECT_TRUE(crossed.active);
     EXPECT_EQ(crossed.lo.x, 484u);
-    EXPECT_EQ(crossed.hi.y, 500u);
+    EXPECT_EQ(crossed.hi.x, 515u) << "the engine's region ends on its last pixel";
+    EXPECT_EQ(crossed.hi.y, 499u);
     EXPECT_EQ(live->setRenderRegionFromRenderSettings(&rd), 0) << "nothing changed";
 
     // No width left after clamping: the engine keeps its region.
@@ -112,8 +113,8 @@ TEST_F(LiveViewerTest, ViewerRegionsAreNormalisedTrimmedAndWrittenToTheVideoPost
     EXPECT_TRUE(dragged.active);
     EXPECT_EQ(dragged.lo.x, 100u);
     EXPECT_EQ(dragged.lo.y, 50u);
-    EXPECT_EQ(dragged.hi.x, 300u);
-    EXPECT_EQ(dragged.hi.y, 200u);
+    EXPECT_EQ(dragged.hi.x, 299u);
+    EXPECT_EQ(dragged.hi.y, 199u);
     BaseContainer* post = vp->GetDataInstance();
     EXPECT_DOUBLE_EQ(post->GetFloat(1031), 0.1);
     EXPECT_DOUBLE_EQ(post->GetFloat(1032), 0.1);
@@ -152,13 +153,13 @@ TEST_F(LiveViewerTest, ARegionsSampleBudgetFollowsItsShareOfTheImage)
     ApiNode* kernel = live->renderTarget->inputNode(P_KERNEL);
     ASSERT_NE(kernel, nullptr);
     kernel->setPinValue(P_MAX_SAMPLES, 1000, true);
-    ApiRenderEngine::setRenderRegion(true, Vec2<uint32_t>::make(0, 0), Vec2<uint32_t>::make(500, 500));
+    ApiRenderEngine::setRenderRegion(true, Vec2<uint32_t>::make(0, 0), Vec2<uint32_t>::make(499, 499));
     live->normalizeRegionSamples();
     EXPECT_EQ(kernel->getPinInt(P_MAX_SAMPLES), 250);
-    // A region of no area leaves the budget alone.
-    ApiRenderEngine::setRenderRegion(true, Vec2<uint32_t>::make(10, 0), Vec2<uint32_t>::make(10, 500));
+    // A region of one pixel keeps one sample: none would count as finished.
+    ApiRenderEngine::setRenderRegion(true, Vec2<uint32_t>::make(10, 10), Vec2<uint32_t>::make(10, 10));
     live->normalizeRegionSamples();
-    EXPECT_EQ(kernel->getPinInt(P_MAX_SAMPLES), 250);
+    EXPECT_EQ(kernel->getPinInt(P_MAX_SAMPLES), 1);
 }
 
 TEST_F(LiveViewerTest, SwitchingRegionsOnMakesTheFirstRegionOnceAndKeepsIt)
@@ -293,8 +294,8 @@ TEST_F(LiveViewerTest, ARegionDragInTheViewerIsConsumedAndAClickIsNot)
     EXPECT_TRUE(dragged.active);
     EXPECT_EQ(dragged.lo.x, 100u);
     EXPECT_EQ(dragged.lo.y, 50u);
-    EXPECT_EQ(dragged.hi.x, 300u);
-    EXPECT_EQ(dragged.hi.y, 200u);
+    EXPECT_EQ(dragged.hi.x, 299u);
+    EXPECT_EQ(dragged.hi.y, 199u);
     EXPECT_EQ(rvlPrefs->infoMode, 1);
     EXPECT_FALSE(session->playGesture(*renderDlg, RenderDialog::ID_AREA, BFM_INPUT_MOUSELEFT, {{150, 100}}));
     EXPECT_EQ(rvlPrefs->infoMode, 2) << "the click went on to the info level";

@@ -149,6 +149,8 @@ public:
     // The objects of an incremental frame: the send thread's object pass in the regeneration
     // mode of the video post (0 or 1; others regenerate nothing).
     void updateFrameObjects(BaseDocument* doc, Int32 regenerationMode);
+    // The material links of a render copy's frame point at its materials, position by position.
+    void rebindMaterialLinks(BaseDocument* doc);
 
     // Camera motion blur: the camera pins become animations over the shutter interval, sampled
     // in a proxy document (live) or from the motion sampler's camera vectors (final render).
@@ -184,6 +186,8 @@ public:
     // another thread.
     String pendingExportMessage(Bool* fromOtherThread);
     void displayRenderStatus(Int32 unused);
+    // The text as the live viewer's newest status line, shown from any thread.
+    void showInViewerStatus(const String& text);
     // The newest user message, when the message lock is free at once; the list is emptied.
     Bool takeNewestStatusLine(String& line);
 

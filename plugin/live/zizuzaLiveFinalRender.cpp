@@ -9,7 +9,10 @@
 #include "core/MaterialHousekeeping.h"
 #include "core/MyPrefs.h"
 #include "core/StatisticsTexts.h"
+#include "RenderDialog.h"
 #include "export/EnvironmentLinker.h"
+#include "export/InstanceCollector.h"
+#include "export/LightCollector.h"
 #include "export/updatemanager.h"
 #include "materials/MatManager.h"
 #include "settings/Settings.h"
@@ -139,6 +142,7 @@ Int32 zizuzaLive::startVpRender(BaseDocument* doc, Float frame, BaseContainer* d
             }
         }
         sendThread->resetValues();
+        setRenderRegionFromRenderSettings(data);
         SendAndStartRender(vpDoc, vpDoc, fullExport, settings);
         info(String(" movable:") + String::IntToString(movable) + String("  Nodes:") + String::IntToString(Int64(checker.getNodeCount())) + blurFlags);
         ++vpFullFrames;
@@ -165,6 +169,7 @@ Int32 zizuzaLive::startVpRender(BaseDocument* doc, Float frame, BaseContainer* d
         const Float started = GeGetMilliSeconds();
         while (matManager->previewMode != 0 && !vpFrameBroken(call) && GeGetMilliSeconds() - started < previewWaitLimitMs)
             GeSleep(kPreviewPollMs);
+        rebindMaterialLinks(vpDoc);
     }
     checker.collectApiNodes(String("start vprender"));
     if (cameraMotionBlur || objectMotionBlur)
@@ -182,6 +187,7 @@ Int32 zizuzaLive::startVpRender(BaseDocument* doc, Float frame, BaseContainer* d
     if (vpFrameBroken(call))
         return brokenOff();
     updateCamera(settings, 1);
+    checkOtherUpdates(vpDoc);
     updateFrameObjects(vpDoc, regenerationMode);
     if (settings != nullptr)
     {
@@ -190,6 +196,14 @@ Int32 zizuzaLive::startVpRender(BaseDocument* doc, Float frame, BaseContainer* d
     }
     if (vpFrameBroken(call))
         return brokenOff();
+    const Int32 regionChanged = setRenderRegionFromRenderSettings(data);
+    normalizeRegionSamples();
+    if (regionChanged && renderTarget != nullptr)
+    {
+        // The engine renders the new region only once its target was taken away and given back.
+        Zizuza::ApiRenderEngine::setRenderTargetNode(nullptr);
+        Zizuza::ApiRenderEngine::setRenderTargetNode(renderTarget);
+    }
     ApiUpdate(true, String("startVpRender"));
     const uint64_t target = Zizuza::ApiRenderEngine::getCurrentChangeLevel();
     const Float started = GeGetMilliSeconds();
@@ -215,6 +229,21 @@ Int32 zizuzaLive::startVpRender(BaseDocument* doc, Float frame, BaseContainer* d
     ++vpIncrementalFrames;
     vpFirstFrame = 0;
     return 1;
+}
+
+void zizuzaLive::rebindMaterialLinks(BaseDocument* doc)
+{
+    if (matManager == nullptr || doc == nullptr)
+        return;
+    // A render copy's materials stand where the originals stood: the links follow them there.
+    BaseMaterial* material = doc->GetFirstMaterial();
+    for (Int32 i = 0; i < matManager->getLinkCount() && material != nullptr; ++i, material = material->GetNext())
+        if (MatLink* link = matManager->getMatLink(i))
+        {
+            link->material = material;
+            if (BaseLink* hostLink = link->materialLink())
+                hostLink->SetLink(material);
+        }
 }
 
 void zizuzaLive::updateFrameObjects(BaseDocument* doc, Int32 regenerationMode)
@@ -263,10 +292,18 @@ void zizuzaLive::VpRenderFinished()
     renderTarget = nullptr;
     if (envLinker != nullptr)
         envLinker->reset();
+    if (instanceCollector != nullptr)
+        instanceCollector->reset();
+    if (lightCollector != nullptr)
+        lightCollector->clear();
     motionSampleFactor = 1.0f;
+    if (zizuzaDlg != nullptr)
+        zizuzaDlg->setDocument(active, nullptr);
     checker.collectApiNodes(String("vprender finish"));
     SpecialEventAdd(MSG_ZIZUZA_SIZE, UInt(savedWidth), UInt(savedHeight));
     setResolution(savedWidth, savedHeight);
+    background.reset();
+    foreground.reset();
     RenderInfo record;
     String progress, speed, time, samples, textures;
     const String statistics =
@@ -277,6 +314,7 @@ void zizuzaLive::VpRenderFinished()
     // The live viewer keeps the engine's asynchronous tonemapping at LDR.
     Zizuza::ApiRenderEngine::setAsyncTonemapType(Zizuza::LDR_TONEMAP);
     StatusSetText(String("Render finished:") + statistics);
+    showInViewerStatus(statistics);
     deviceManager.disableAllDevices();
     setStatus(RENDERSTATUS_FINISHED, 0);
     finalRenderActive.store(0);

@@ -30,6 +30,18 @@ Zizuza::Vec2<uint32_t> corner(Int32 x, Int32 y)
     return Zizuza::Vec2<uint32_t>::make(uint32_t(std::max(0, x)), uint32_t(std::max(0, y)));
 }
 
+// The engine's region holds its last pixel, where the plug-in's rectangles end one past it:
+// a region to the image's right or bottom edge ends on the image's last pixel.
+Zizuza::Vec2<uint32_t> lastPixel(Int32 xEnd, Int32 yEnd)
+{
+    return corner(xEnd - 1, yEnd - 1);
+}
+
+void setEngineRegion(Int32 x0, Int32 y0, Int32 xEnd, Int32 yEnd)
+{
+    Zizuza::ApiRenderEngine::setRenderRegion(true, corner(x0, y0), lastPixel(xEnd, yEnd));
+}
+
 struct EngineRegion
 {
     bool active = false;
@@ -43,7 +55,8 @@ struct EngineRegion
     }
     bool same(bool on, Int32 x0, Int32 y0, Int32 x1, Int32 y1) const
     {
-        return active == on && Int32(min.x) == x0 && Int32(min.y) == y0 && Int32(max.x) == x1 && Int32(max.y) == y1;
+        const Zizuza::Vec2<uint32_t> last = lastPixel(x1, y1);
+        return active == on && Int32(min.x) == x0 && Int32(min.y) == y0 && max.x == last.x && max.y == last.y;
     }
 };
 
@@ -180,7 +193,7 @@ Int32 zizuzaLive::setRenderRegionFromRenderSettings(BaseContainer* renderData)
     if (!engine.same(true, regionLeft, regionTop, regionRight, regionBottom))
         changed = true;
     if (changed)
-        Zizuza::ApiRenderEngine::setRenderRegion(true, corner(regionLeft, regionTop), corner(regionRight, regionBottom));
+        setEngineRegion(regionLeft, regionTop, regionRight, regionBottom);
     return changed ? 1 : 0;
 }
 
@@ -234,7 +247,7 @@ void zizuzaLive::processRegions()
         }
         if (!engine.same(true, x0, y0, x1, y1))
         {
-            Zizuza::ApiRenderEngine::setRenderRegion(true, corner(x0, y0), corner(x1, y1));
+            setEngineRegion(x0, y0, x1, y1);
             apiWrapper.restartRendering();
             engine = EngineRegion::read();
         }
@@ -250,14 +263,15 @@ void zizuzaLive::normalizeRegionSamples()
     if (target == nullptr)
         return;
     const Zizuza::Vec2<int> resolution = target->getPinInt2(P_RESOLUTION);
-    const uint32_t area = (engine.max.x - engine.min.x) * (engine.max.y - engine.min.y);
+    const uint64_t area = uint64_t(engine.max.x - engine.min.x + 1) * uint64_t(engine.max.y - engine.min.y + 1);
     const float pixels = float(resolution.x) * float(resolution.y);
     Zizuza::ApiNode* kernel = target->inputNode(P_KERNEL);
-    // Without an image or a region area there is no share to scale by.
-    if (kernel == nullptr || pixels <= 0.0f || area == 0)
+    // Without an image there is no share to scale by.
+    if (kernel == nullptr || pixels <= 0.0f)
         return;
     const float ratio = float(area) / pixels;
-    kernel->setPinValue(P_MAX_SAMPLES, int(ratio * float(kernel->getPinInt(P_MAX_SAMPLES))), true);
+    // A small region keeps one sample: a maximum of 0 would count as finished at once.
+    kernel->setPinValue(P_MAX_SAMPLES, std::max(1, int(ratio * float(kernel->getPinInt(P_MAX_SAMPLES)))), true);
 }
 
 bool zizuzaLive::drawRenderImage(BaseBitmap* bitmap)

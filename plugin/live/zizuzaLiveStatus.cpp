@@ -109,10 +109,26 @@ void zizuzaLive::displayRenderStatus(Int32)
 {
     if (!interfaceReady.load() || renderDlg == nullptr)
         return;
+    // The viewer's gadgets belong to the main thread: the hub shows the status at its next
+    // core message.
+    if (!GeIsMainThread())
+    {
+        SpecialEventAdd(MSG_ZIZUZA_REFRESH_BUTTONS, 0, 0);
+        return;
+    }
     if (getStatus() != RENDERSTATUS_NOT_INITIALISED)
         statusWord = renderStatusWord(getStatus());
     takeNewestStatusLine(lastStatusLine);
     renderDlg->SetString(RenderDialog::ID_STATUS, statusWord + String("  ") + lastStatusLine);
+}
+
+void zizuzaLive::showInViewerStatus(const String& text)
+{
+    while (lockMessages.test_and_set(std::memory_order_acquire))
+        GeSleep(1);
+    statusLines.push_back(text);
+    lockMessages.clear(std::memory_order_release);
+    displayRenderStatus(0);
 }
 
 void zizuzaLive::startUpdateTimer()

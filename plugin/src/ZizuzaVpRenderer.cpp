@@ -1,6 +1,8 @@
 #include "ZizuzaVpRenderer.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 #include "ImageManager.h"
 #include "core/ChangeFlush.h"
@@ -254,14 +256,89 @@ Bool ZizuzaVpRenderer::GetDDescription(GeListNode* node, Description* descriptio
         return false;
     BaseContainer* data = list->GetDataInstance();
     renderMode = data->GetInt32(VP_UPDATE_MODE, 1);
+    const Int32 kernelType = data->GetInt32(VP_KERNEL_TYPE, 1);
+    const bool own = data->GetBool(VP_OWN_SETTINGS);
+    const DescID* single = description->GetSingleDescID();
     setMultiPass(node, data);
-    hideTab(description, nullptr, VP_MOVABLE_MODE, renderMode == 0);
-    hideTab(description, nullptr, VP_PER_PASS_FOLDERS, data->GetBool(VP_LAYERED_FILE));
+    hideTab(description, single, VP_MOVABLE_MODE, renderMode == 0);
+    setMblurCombo(description, 0, single);
+    hidePopup(description, DTYPE_BOOL, single, VP_PER_PASS_FOLDERS, data->GetBool(VP_LAYERED_FILE));
     const Int32 format = data->GetInt32(VP_PASS_FORMAT, 3);
-    hideTab(description, nullptr, VP_EXR_COMPRESSION, format != 3);
-    hideTab(description, nullptr, VP_LAYERED_FILE, format < 1 || format > 3);
+    hidePopup(description, DTYPE_LONG, single, VP_EXR_COMPRESSION, format != 3);
+    hidePopup(description, DTYPE_BOOL, single, VP_LAYERED_FILE, format < 1 || format > 3);
+    setSaveDepthCombo(description, single, format);
+    for (Int32 group = VP_KERNEL_GROUP_FIRST; group < VP_KERNEL_GROUP_FIRST + 4; ++group)
+        hideTab(description, single, group, 1);
+    hidePopup(description, DTYPE_LONG, single, VP_KERNEL_TYPE, !own);
+    hideTab(description, single, VP_IMAGER_GROUP, !own);
+    hideTab(description, single, VP_POST_GROUP, !own);
+    if (own && kernelType >= 0 && kernelType < 4)
+        hideTab(description, single, VP_KERNEL_GROUP_FIRST + kernelType, 0);
     flags = DESCFLAGS_DESC(flags | DESCFLAGS_DESC_LOADED);
     return true;
+}
+
+void ZizuzaVpRenderer::hideTab(Description* description, const DescID* single, Int32 id, Int32 hide)
+{
+    ::hideTab(description, single, id, hide);
+}
+
+void ZizuzaVpRenderer::hidePopup(Description* description, Int32 dtype, const DescID* single, Int32 id, Int32 hide)
+{
+    if (description == nullptr)
+        return;
+    const DescID parameter(DescLevel(id, dtype, 0));
+    if (single != nullptr && !parameter.IsPartOf(*single, nullptr))
+        return;
+    if (BaseContainer* element = description->GetParameterI(parameter, nullptr))
+        element->SetBool(DESC_HIDE, hide != 0);
+}
+
+namespace {
+
+// The host's custom GUI that shows an int parameter as a cycle.
+constexpr Int32 kCycleGui = 200000180;
+
+// A cycle parameter of the description built anew in its group: its name and entries.
+void setCycle(Description* description, const DescID* single, Int32 id, const char* name, Int32 group,
+              std::initializer_list<std::pair<Int32, const char*>> entries)
+{
+    const DescID parameter(DescLevel(id, DTYPE_LONG, 0));
+    if (description == nullptr || (single != nullptr && !parameter.IsPartOf(*single, nullptr)))
+        return;
+    BaseContainer element = GetCustomDataTypeDefault(DTYPE_LONG);
+    element.SetString(DESC_NAME, String(name));
+    element.SetString(DESC_SHORT_NAME, String(name));
+    element.SetInt32(DESC_CUSTOMGUI, kCycleGui);
+    BaseContainer cycle;
+    for (const auto& [value, text] : entries)
+        cycle.SetString(value, String(text));
+    element.SetContainer(DESC_CYCLE, cycle);
+    description->SetParameter(parameter, element, DescID(DescLevel(group)));
+}
+
+} // namespace
+
+void ZizuzaVpRenderer::setMblurCombo(Description* description, Int32, const DescID* single)
+{
+    if (renderMode == 1)
+        setCycle(description, single, VP_BLUR_MODE, "Motion blur", VP_BLUR_GROUP,
+                 {{0, "Disabled"}, {1, "Camera motion blur"}, {2, "Full motion blur"}});
+    else
+        setCycle(description, single, VP_BLUR_MODE, "Motion blur", VP_BLUR_GROUP, {{0, "Disabled"}, {1, "Camera motion blur"}});
+}
+
+void ZizuzaVpRenderer::setSaveDepthCombo(Description* description, const DescID* single, Int32 format)
+{
+    constexpr std::pair<Int32, const char*> bits8 {0, "8 Bit/Channel"}, bits16 {1, "16 Bit/Channel"}, bits32 {2, "32 Bit/Channel"};
+    switch (format)
+    {
+    case 4:
+    case 5: setCycle(description, single, VP_PASS_DEPTH, "Depth", VP_PASS_GROUP, {bits8}); break;
+    case 6: setCycle(description, single, VP_PASS_DEPTH, "Depth", VP_PASS_GROUP, {bits8, bits16}); break;
+    case 3: setCycle(description, single, VP_PASS_DEPTH, "Depth", VP_PASS_GROUP, {bits16, bits32}); break;
+    default: setCycle(description, single, VP_PASS_DEPTH, "Depth", VP_PASS_GROUP, {bits8, bits16, bits32}); break;
+    }
 }
 
 void ZizuzaVpRenderer::setMultiPass(GeListNode* node, BaseContainer* container)

@@ -34,6 +34,11 @@ enum : Int32 {
     VP_BEAUTY_PASSES_OFF = 1059,
     VP_BEAUTY_PASSES_ON = 1060,
     VP_KERNEL_TYPE = 3001,
+    VP_BLUR_GROUP = 1037,
+    VP_KERNEL_GROUP_FIRST = 1041,
+    VP_IMAGER_GROUP = 1045,
+    VP_POST_GROUP = 1046,
+    VP_PASS_GROUP = 1050,
     VP_PASSES_ON = 3280,
     VP_PASS_FILE = 3281,
     VP_LAYERED_FILE = 3283,
@@ -86,6 +91,14 @@ public:
     Bool RenderEngineCheck(BaseVideoPost*, Int32) override { return true; }
 
     void selectAllPasses(BaseContainer* container, Int32 firstPass, Int32 lastPass, bool on);
+    // The hide flag of a parameter or group by id, or by id and data type (400006001 bool,
+    // 15 int), when the host asks for all parameters or for that one.
+    void hideTab(Description* description, const DescID* single, Int32 id, Int32 hide);
+    void hidePopup(Description* description, Int32 dtype, const DescID* single, Int32 id, Int32 hide);
+    // The motion blur cycle (1013) in group 1037: full motion blur only while changes are
+    // updated; the depth cycle (3285) in group 1050 with the depths the pass format can hold.
+    void setMblurCombo(Description* description, Int32 unused, const DescID* single);
+    void setSaveDepthCombo(Description* description, const DescID* single, Int32 format);
     void applyParamsToMySettings(BaseContainer* container, Int32 kernel, Int32 imager, Int32 post, Int32 passes);
     void ApplyVPSettings(BaseVideoPost* videoPost);
     // The post-effects multipass channel of the render settings, with passes on.

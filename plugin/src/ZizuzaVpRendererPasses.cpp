@@ -1,6 +1,7 @@
 // The final frame's images: the engine's image into the host's RGBA buffer (with the
 // information stamp), the passes into the post-effect buffers, and the pass files.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "ImageManager.h"
@@ -82,6 +83,18 @@ Vector64 composedColour(const float* source, bool linear, const float* stamp)
         return Vector64(stamp[0], stamp[1], stamp[2]);
     const Vector64 c(source[0], source[1], source[2]);
     return linear ? TransformColor(c, COLORSPACETRANSFORMATION_SRGB_TO_LINEAR) : c;
+}
+
+// An 8-bit render pixel (channels 0 to 1) over the background picture's pixel by its alpha,
+// each channel truncated to a byte as the picture's are; the result is opaque.
+void blendOverBackground(float* rgba, const BaseBitmap& background, Int32 x, Int32 y)
+{
+    UInt16 picture[3] = {0, 0, 0};
+    background.GetPixel(x, y, &picture[0], &picture[1], &picture[2]);
+    const double f = std::round(rgba[3] * 255.0) / 255.0;
+    for (int k = 0; k < 3; ++k)
+        rgba[k] = float(vpByte(std::round(rgba[k] * 255.0) * f + (1.0 - f) * picture[k])) / 255.0f;
+    rgba[3] = 1.0f;
 }
 
 } // namespace
@@ -169,6 +182,10 @@ void ZizuzaVpRenderer::copy8BitBuffer(VPBuffer* buffer, VideoPostStruct*, bool s
         const Int32 cpp = std::max(1, buffer->GetCpp());
         const StampRows stampRows = stamp ? drawStamp(*this, w) : StampRows();
         const bool linear = bufferNeedsLinearColours(buffer, Zizuza::LDR_TONEMAP);
+        // The live viewer's background picture shows where the render is transparent.
+        zizuzaLive* live = RVLLIVE;
+        const BaseBitmap* background =
+            live != nullptr && live->backgroundLoaded != 0 && live->backgroundPicture != nullptr ? live->backgroundPicture : nullptr;
         std::vector<float> source;
         std::vector<UChar> row(size_t(std::max({Int32(image.size.x), buffer->GetBw(), 1})) * size_t(std::max(cpp, 4)));
         for (Int32 y = 0; y < rows; ++y)
@@ -178,7 +195,10 @@ void ZizuzaVpRenderer::copy8BitBuffer(VPBuffer* buffer, VideoPostStruct*, bool s
             const bool stamped = !stampRows.rgb.empty() && stampY >= 0;
             for (Int32 x = 0; x < w; ++x)
             {
-                const float* s = &source[size_t(x) * 4];
+                float s[4];
+                std::copy_n(&source[size_t(x) * 4], 4, s);
+                if (background != nullptr && x < background->GetBw() && y < background->GetBh())
+                    blendOverBackground(s, *background, x, y);
                 const Vector64 c = composedColour(s, linear, stamped ? stampRows.row(stampY) + size_t(x) * 3 : nullptr);
                 const UChar values[4] = {vpByte(c.x * 255.0), vpByte(c.y * 255.0), vpByte(c.z * 255.0),
                                          vpByte(s[3] * 255.0 + 0.5)};

@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "ImageManager.h"
 #include "ZizuzaVpRenderer.h"
+#include "core/StatisticsTexts.h"
+#include "export/ExportIds.h"
+#include "export/LightCollector.h"
+#include "live/RenderDialog.h"
+#include "materials/MatManager.h"
 #include "export/updatemanager.h"
 #include "testing/PluginTestFixture.h"
+#include "testing/ValueChanges.h"
 
 namespace finalrendertest {
 
@@ -35,6 +44,80 @@ class BreakingThread : public BaseThread
 public:
     Bool TestBreak() override { return true; }
 };
+
+// A video post after the plug-in's, as another plug-in of the host would add one: at each
+// frame's inner render, once the plug-in's has rendered, it hands the frame to the test while
+// the render's engine scene is still in place.
+std::function<void(VideoPostStruct*)> probeFrame;
+constexpr Int32 kFrameProbe = 2300077;
+
+class FrameProbe : public VideoPostData
+{
+public:
+    static NodeData* Alloc() { return new FrameProbe(); }
+    RENDERRESULT Execute(BaseVideoPost*, VideoPostStruct* call) override
+    {
+        if (call->vp == VIDEOPOSTCALL_INNER && call->open && probeFrame)
+            probeFrame(call);
+        return RENDERRESULT_OK;
+    }
+};
+
+Int32 frameOf(const VideoPostStruct* call)
+{
+    return Int32(std::lround(call->time.Get() * Float(call->fps)));
+}
+
+BaseObject* topObjectNamed(BaseDocument* doc, const char* name)
+{
+    BaseObject* op = doc->GetFirstObject();
+    while (op != nullptr && op->GetName() != String(name))
+        op = op->GetNext();
+    return op;
+}
+
+// What the probe saw of the object named "Mover" at one frame.
+struct MoverSeen
+{
+    Int32 frame = 0;
+    Int32 fullFrames = 0, incrementalFrames = 0;
+    Zizuza::ApiNode* mesh = nullptr;
+    Zizuza::ApiNode* scatter = nullptr;
+    bool meshValid = false;
+    float sentX = 0.0f;
+    Float hostX = 0.0;
+    int meshChanges = 0, scatterChanges = 0;
+};
+
+MoverSeen seeMover(VideoPostStruct* call, std::unique_ptr<ValueChanges>& changes)
+{
+    MoverSeen seen;
+    seen.frame = frameOf(call);
+    seen.fullFrames = RVLLIVE->vpFullFrames;
+    seen.incrementalFrames = RVLLIVE->vpIncrementalFrames;
+    for (const ObjectLinker& linker : sendThread->linkers)
+        for (const ObjectLink& link : linker.links)
+            if (link.name == String("Mover"))
+            {
+                seen.mesh = link.mesh;
+                seen.scatter = link.scatter;
+            }
+    BaseObject* mover = topObjectNamed(call->doc, "Mover");
+    if (seen.scatter == nullptr || mover == nullptr)
+        return seen;
+    seen.meshValid = itemIsValid(static_cast<Zizuza::ApiNodeGraph*>(nullptr), seen.mesh);
+    seen.sentX = seen.scatter->getMatrixArray(A_TRANSFORMS).data[0].m[0].w;
+    seen.hostX = mover->GetMg().off.x * sceneScale;
+    if (!changes)
+    {
+        changes = std::make_unique<ValueChanges>();
+        changes->observe(seen.mesh);
+        changes->observe(seen.scatter);
+    }
+    seen.meshChanges = changes->count(seen.mesh);
+    seen.scatterChanges = changes->count(seen.scatter);
+    return seen;
+}
 
 // The "animated" scene with the plug-in's video post and a sample target of 4, as a user sets
 // it up for a final render.
@@ -69,6 +152,19 @@ protected:
     }
 
     BaseContainer* data() { return post->GetDataInstance(); }
+
+    // A probe video post after the plug-in's, called at every frame of the next renders.
+    void probeWith(std::function<void(VideoPostStruct*)> probe)
+    {
+        ASSERT_TRUE(RegisterVideoPostPlugin(kFrameProbe, String("Frame probe"), 0, FrameProbe::Alloc, String(), 0, 0));
+        probeFrame = std::move(probe);
+        doc->GetActiveRenderData()->InsertVideoPostLast(BaseVideoPost::Alloc(kFrameProbe));
+    }
+    void TearDown() override
+    {
+        probeFrame = nullptr;
+        PluginEngineTest::TearDown();
+    }
 };
 
 TEST_F(FinalRenderTest, ThreeFramesExportOnceUpdateTwiceAndGiveTheLiveStateBack)
@@ -113,6 +209,275 @@ TEST_F(FinalRenderTest, ThreeFramesExportOnceUpdateTwiceAndGiveTheLiveStateBack)
     UInt16 r, g, b;
     image->GetPixel(15, 4, &r, &g, &b);
     EXPECT_LT(g, 150) << "above the bar";
+}
+
+// Frames 2 and 3 of an incremental render keep the moving box's engine mesh and scatter node:
+// its move costs a transform write, and the transform follows the box.
+TEST_F(FinalRenderTest, FollowingFramesMoveTheBoxByItsTransformOnly)
+{
+    std::vector<MoverSeen> frames;
+    std::unique_ptr<ValueChanges> changes;
+    probeWith([&](VideoPostStruct* call) { frames.push_back(seeMover(call, changes)); });
+    ASSERT_EQ(data()->GetInt32(VP_UPDATE_MODE), 1);
+
+    const RenderRun run = session->renderFrames(doc, {1, 2, 3}, 16, 10);
+    ASSERT_EQ(run.result, RENDERRESULT_OK);
+    ASSERT_EQ(frames.size(), 3u);
+    const MoverSeen& first = frames[0];
+    EXPECT_EQ(first.fullFrames, 1);
+    ASSERT_NE(first.scatter, nullptr) << "the box is movable: it has its own link";
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const MoverSeen& seen = frames[i];
+        SCOPED_TRACE(seen.frame);
+        EXPECT_EQ(seen.fullFrames, 1) << "no frame after the first is exported";
+        EXPECT_EQ(seen.incrementalFrames, Int32(i));
+        EXPECT_EQ(seen.scatter, first.scatter);
+        EXPECT_EQ(seen.mesh, first.mesh);
+        EXPECT_TRUE(seen.meshValid);
+        EXPECT_NEAR(seen.sentX, float(seen.hostX), 1e-4f);
+        EXPECT_EQ(seen.meshChanges, 0) << "the mesh is not written again";
+        if (i > 0)
+            EXPECT_GT(seen.scatterChanges, frames[i - 1].scatterChanges) << "the transform is written";
+    }
+    EXPECT_GT(frames[2].sentX, frames[0].sentX) << "the box moved along x";
+}
+
+// A render region in the video post reaches the engine with its share of the samples; a
+// region changed between frames is rendered from the next frame on, and the share is taken of
+// the settings' samples each frame, not of the last frame's.
+TEST_F(FinalRenderTest, TheVideoPostsRegionIsRenderedAndFollowedFromFrameToFrame)
+{
+    data()->SetBool(VP_REGION_ON, true);
+    const Float borders[4] = {0.5, 0.0, 0.0, 0.0};
+    for (Int32 i = 0; i < 4; ++i)
+        data()->SetFloat(VP_REGION_LEFT + i, borders[i]);
+    struct Seen
+    {
+        bool active = false;
+        Zizuza::Vec2<uint32_t> min {}, max {};
+        int maxSamples = 0;
+        float progress = 0.0f;
+    };
+    std::vector<Seen> frames;
+    probeWith([&](VideoPostStruct* call) {
+        Seen seen;
+        Zizuza::ApiRenderEngine::getRenderRegion(seen.active, seen.min, seen.max);
+        Zizuza::ApiNode* target = Zizuza::ApiRenderEngine::getRenderTargetNode();
+        Zizuza::ApiNode* kernel = target != nullptr ? target->inputNode(P_KERNEL) : nullptr;
+        seen.maxSamples = kernel != nullptr ? kernel->getPinInt(P_MAX_SAMPLES) : -1;
+        renderFinished(Zizuza::RenderPassId(0), seen.progress);
+        frames.push_back(seen);
+        // The user widens the region in the render's own settings after frame 1.
+        if (frameOf(call) == 1)
+            for (BaseVideoPost* vp = call->doc->GetActiveRenderData()->GetFirstVideoPost(); vp != nullptr; vp = vp->GetNext())
+                if (vp->IsInstanceOf(ID_ZIZUZA_VIDEO_POST))
+                    vp->GetDataInstance()->SetFloat(VP_REGION_LEFT, 0.25);
+    });
+    const RenderRun run = session->renderFrames(doc, {1, 2, 3}, 16, 10);
+    ASSERT_EQ(run.result, RENDERRESULT_OK);
+    ASSERT_EQ(frames.size(), 3u);
+    const Int32 left[3] = {8, 4, 4};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i + 1);
+        EXPECT_TRUE(frames[i].active);
+        EXPECT_EQ(frames[i].min.x, uint32_t(left[i]));
+        EXPECT_EQ(frames[i].min.y, 0u);
+        EXPECT_EQ(frames[i].max.x, 15u) << "the engine's region ends on the image's last pixel";
+        EXPECT_EQ(frames[i].max.y, 9u);
+        EXPECT_GE(frames[i].progress, 1.0f) << "the frame rendered its region to the end";
+    }
+    EXPECT_EQ(frames[1].maxSamples, 3) << "three quarters of the image, three quarters of 4 samples";
+    EXPECT_EQ(frames[2].maxSamples, 3);
+}
+
+// An area light the render's document gains between frames shines from the next frame on.
+TEST_F(FinalRenderTest, AnAreaLightAddedBetweenFramesIsInTheNextFrame)
+{
+    struct Seen
+    {
+        Int32 lights = 0;
+        Zizuza::ApiNode* lightGroup = nullptr;
+    };
+    std::vector<Seen> frames;
+    probeWith([&](VideoPostStruct* call) {
+        Zizuza::ApiNode* main = mainGroupOf(RVLLIVE->renderTarget);
+        frames.push_back({lightCollector->getLightCount(), main != nullptr ? main->connectedNodeIx(unsigned(SLOT_AREALIGHT)) : nullptr});
+        if (frameOf(call) != 1)
+            return;
+        BaseObject* light = BaseObject::Alloc(Olight);
+        light->GetDataInstance()->SetInt32(LIGHT_TYPE, LIGHT_TYPE_AREA);
+        light->GetDataInstance()->SetVector(LIGHT_COLOR, Vector64(1.0, 1.0, 1.0));
+        light->GetDataInstance()->SetFloat(LIGHT_BRIGHTNESS, 1.0);
+        light->SetName(String("Panel"));
+        call->doc->InsertObject(light, nullptr, nullptr);
+    });
+    const RenderRun run = session->renderFrames(doc, {1, 2, 3}, 16, 10);
+    ASSERT_EQ(run.result, RENDERRESULT_OK);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].lights, 0);
+    for (size_t i = 1; i < 3; ++i)
+    {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(frames[i].lights, 1);
+        EXPECT_NE(frames[i].lightGroup, nullptr) << "the light's geometry is in the scene";
+    }
+    EXPECT_EQ(frames[2].lightGroup, frames[1].lightGroup) << "an unchanged light is not made again";
+}
+
+// A frame of a render copy (the host renders a copy of the document per frame) takes the
+// material links over to the copy's materials, position by position, instead of converting
+// its materials anew.
+TEST_F(FinalRenderTest, ARenderCopyFrameBindsTheMaterialLinksToItsOwnMaterials)
+{
+    for (const char* name : {"Second", "First"})
+    {
+        BaseMaterial* material = BaseMaterial::Alloc(Mmaterial);
+        material->SetName(String(name));
+        doc->InsertMaterial(material);
+    }
+    BaseContainer settings = *data();
+    ASSERT_TRUE(RVLLIVE->initVpRender(doc, &settings, 8, 6, 2));
+    VideoPostStruct call;
+    call.doc = doc;
+    call.fps = doc->GetFps();
+    call.time = BaseTime(1.0, Float(call.fps));
+    EXPECT_EQ(RVLLIVE->startVpRender(doc, 1.0, &settings, &call, mySettings, 1.0, 2), 1);
+    ASSERT_TRUE(waitFor([] { return sendThread->isFree(); }));
+    const Int32 links = matManager->getLinkCount();
+    ASSERT_GE(links, 2);
+
+    auto* copy = static_cast<BaseDocument*>(doc->GetClone(COPYFLAGS_0, nullptr));
+    ASSERT_NE(copy, nullptr);
+    call.doc = copy;
+    call.renderCopies = 2;
+    call.renderCopyIndex = 1;
+    call.time = BaseTime(2.0, Float(call.fps));
+    EXPECT_EQ(RVLLIVE->startVpRender(copy, 2.0, &settings, &call, mySettings, 1.0, 2), 1);
+    EXPECT_EQ(matManager->getLinkCount(), links) << "no material was converted anew";
+    Int32 i = 0;
+    for (BaseMaterial* m = copy->GetFirstMaterial(); m != nullptr && i < links; m = m->GetNext(), ++i)
+    {
+        const MatLink* link = matManager->getMatLink(i);
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->material, m) << i;
+        EXPECT_EQ(link->getC4Dmat(), m) << i;
+    }
+    RVLLIVE->VpRenderFinished();
+    BaseDocument::Free(copy);
+}
+
+// The 8-bit copy shows the live viewer's background picture where the render is transparent,
+// opaque, and leaves the pixels beside the picture as the render made them.
+TEST_F(FinalRenderTest, AnEightBitCopyShowsTheBackgroundPictureWhereTheRenderIsTransparent)
+{
+    BaseContainer* storage = doc->GetDataInstance()->GetContainerInstance(ID_SETTINGS_CONTAINER);
+    for (Int32 alphaChannel : {3004, 3026, 3066})
+        storage->SetBool(alphaChannel, true);
+    data()->SetInt32(VP_COPY_MODE, 0);
+    AutoAlloc<BaseBitmap> picture;
+    ASSERT_EQ(picture->Init(8, 10, 24), IMAGERESULT_OK);
+    for (Int32 y = 0; y < 10; ++y)
+        for (Int32 x = 0; x < 8; ++x)
+            picture->SetPixel(x, y, 255, 0, 0);
+    RVLLIVE->backgroundPicture = picture;
+    RVLLIVE->backgroundLoaded = 1;
+    std::vector<float> top(16 * 4);
+    probeWith([&](VideoPostStruct* call) { call->render->GetBuffer(VPBUFFER_RGBA, 0)->GetLine(0, 0, 16, top.data(), 32, false); });
+    const RenderRun run = session->renderFrames(doc, {1}, 16, 10);
+    RVLLIVE->backgroundLoaded = 0;
+    RVLLIVE->backgroundPicture = nullptr;
+    ASSERT_EQ(run.result, RENDERRESULT_OK);
+    // The top row looks at the empty sky above the scene.
+    for (Int32 x = 0; x < 16; ++x)
+    {
+        const float* p = &top[size_t(x) * 4];
+        if (x < 8)
+        {
+            EXPECT_FLOAT_EQ(p[0], 1.0f) << x;
+            EXPECT_FLOAT_EQ(p[1], 0.0f) << x;
+            EXPECT_FLOAT_EQ(p[3], 1.0f) << x;
+        }
+        else
+            EXPECT_FLOAT_EQ(p[3], 0.0f) << x << ": no picture there, the render's transparency stays";
+    }
+}
+
+// The close of a final render puts its statistics into the open live viewer's status line,
+// on the main thread.
+TEST_F(FinalRenderTest, TheLiveViewerShowsTheRendersStatisticsAfterIt)
+{
+    ASSERT_TRUE(openRenderDialog());
+    ASSERT_NE(renderDlg, nullptr);
+    ASSERT_NE(renderDlg->HostGadget(RenderDialog::ID_STATUS), nullptr);
+    // The viewer's opening sets the live size through the hub; it is done before the render
+    // reads it.
+    session->runPending();
+    ASSERT_EQ(session->renderFrames(doc, {1}, 8, 6).result, RENDERRESULT_OK);
+    session->runPending();
+    const std::vector<std::string> lines = HostState::get().statusLines();
+    const std::string prefix = "Render finished:";
+    const auto finished = std::find_if(lines.rbegin(), lines.rend(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    ASSERT_NE(finished, lines.rend());
+    const std::string statistics = finished->substr(prefix.size());
+    ASSERT_FALSE(statistics.empty());
+    const std::string shown = renderDlg->HostGadget(RenderDialog::ID_STATUS)->text.GetStdString();
+    ASSERT_GE(shown.size(), statistics.size());
+    EXPECT_EQ(shown.substr(shown.size() - statistics.size()), statistics) << shown;
+}
+
+// The description as the attribute manager shows it: the cycles offer what the values allow
+// and the groups of the video post's own settings show only with them.
+TEST_F(FinalRenderTest, TheDescriptionOffersWhatTheValuesAllow)
+{
+    const auto build = [&] {
+        std::unique_ptr<Description> d(Description::Alloc());
+        EXPECT_TRUE(HostBuildDescription(post, d.get(), DESCFLAGS_DESC_0));
+        return d;
+    };
+    const auto entries = [](const Description& d, Int32 id) {
+        BaseContainer element;
+        std::vector<Int32> values;
+        if (!d.GetParameter(DescID(DescLevel(id, DTYPE_LONG, 0)), element, nullptr))
+            return values;
+        if (const BaseContainer* cycle = element.GetContainerInstance(DESC_CYCLE))
+            for (Int32 i = 0; i < 10; ++i)
+                if (cycle->GetDataPointer(i) != nullptr)
+                    values.push_back(i);
+        return values;
+    };
+    const auto hidden = [](const Description& d, Int32 id, Int32 dtype) { return d.HostIsHidden(DescID(DescLevel(id, dtype, 0))); };
+
+    // Depths by pass format: JPEG and TGA 8 bits, PNG 8 and 16, EXR 16 and 32, TIFF all.
+    const std::pair<Int32, std::vector<Int32>> depths[] = {{4, {0}}, {5, {0}}, {6, {0, 1}}, {3, {1, 2}}, {1, {0, 1, 2}}};
+    for (const auto& [format, offered] : depths)
+    {
+        data()->SetInt32(VP_PASS_FORMAT, format);
+        const auto d = build();
+        EXPECT_EQ(entries(*d, VP_PASS_DEPTH), offered) << format;
+        EXPECT_EQ(hidden(*d, VP_EXR_COMPRESSION, DTYPE_LONG), format != 3) << format;
+        EXPECT_EQ(d->HostGroupOf(DescID(DescLevel(VP_PASS_DEPTH, DTYPE_LONG, 0))), DescID(DescLevel(VP_PASS_GROUP)));
+    }
+
+    // Full motion blur only while the frames after the first are updated.
+    data()->SetInt32(VP_UPDATE_MODE, 0);
+    EXPECT_EQ(entries(*build(), VP_BLUR_MODE), (std::vector<Int32> {0, 1}));
+    data()->SetInt32(VP_UPDATE_MODE, 1);
+    EXPECT_EQ(entries(*build(), VP_BLUR_MODE), (std::vector<Int32> {0, 1, 2}));
+
+    // The kernel groups: none without own settings; with them the chosen kernel's.
+    data()->SetBool(VP_OWN_SETTINGS, false);
+    auto d = build();
+    EXPECT_TRUE(hidden(*d, VP_KERNEL_TYPE, DTYPE_LONG));
+    for (Int32 group = VP_KERNEL_GROUP_FIRST; group <= VP_POST_GROUP; ++group)
+        EXPECT_TRUE(hidden(*d, group, DTYPE_GROUP)) << group;
+    data()->SetBool(VP_OWN_SETTINGS, true);
+    data()->SetInt32(VP_KERNEL_TYPE, 2);
+    d = build();
+    EXPECT_FALSE(hidden(*d, VP_KERNEL_TYPE, DTYPE_LONG));
+    for (Int32 group = VP_KERNEL_GROUP_FIRST; group <= VP_POST_GROUP; ++group)
+        EXPECT_EQ(hidden(*d, group, DTYPE_GROUP), group < VP_IMAGER_GROUP && group != VP_KERNEL_GROUP_FIRST + 2) << group;
 }
 
 TEST_F(FinalRenderTest, EveryFrameInFullWhenChangesAreNotUpdated)

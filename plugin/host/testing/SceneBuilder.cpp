@@ -506,10 +506,12 @@ BaseDocument* BuildNamedScene(const std::string& name)
     if (name == "animated")
     {
         // Over frames 0 to 20 at 30 frames per second: a box moves 200 along x, a sphere's
-        // segments go from 24 to 48 at frame 11, a plane waves (deform cache).
+        // segments go from 24 to 48 at frame 11, a plane waves (deform cache). The box and the
+        // sphere carry the phong tag that the host gives its primitives.
         SceneBuilder b;
         b.renderSize(320, 240)
             .box("Mover", Vector64(20, 20, 20))
+            .tag(tagOf(Tphong))
             .animate({{0.0, Vector64(0, 0, 0)}, {20.0, Vector64(200, 0, 0)}})
             .object(Osphere, "Sphere", BaseContainer())
             .tag(tagOf(Tphong))
