@@ -160,6 +160,21 @@ public:
         return hash;
     }
 
+    // The area has stopped changing: the same picture in three looks a fifth of a second apart
+    // (a newly shown editor is laid out and painted in several steps).
+    bool settled(const Box& area) const
+    {
+        size_t last = digest(area);
+        int same = 0;
+        return waitUntil([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const size_t now = digest(area);
+            same = now == last ? same + 1 : 0;
+            last = now;
+            return same >= 2;
+        });
+    }
+
     // The shown windows that lie over everything without the window manager (menus, call-outs).
     std::vector<Box> popups() const
     {
@@ -490,9 +505,11 @@ TEST_F(ApiWindowsEditorsTest, TheInspectorOfTheNodeGraphWindowTakesAUsersClicksD
     const size_t shown = screen.digest(inspector);
     transform->select();
     ASSERT_TRUE(waitUntil([&] { return screen.digest(inspector) != shown; }));
-    xdotool("mousemove " + at(editorX + 143, editorY + 8) + " click 1");
+    ASSERT_TRUE(screen.settled(inspector));
+    // Clicked again should the display have dropped the click.
     std::vector<Box> menu;
-    ASSERT_TRUE(waitUntil([&] { return !(menu = screen.popups()).empty(); }));
+    ASSERT_TRUE(requestUntil([&] { xdotool("mousemove " + at(editorX + 143, editorY + 8) + " click 1"); },
+                             [&] { return !(menu = screen.popups()).empty(); }));
     // A menu takes no click in its first quarter second.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     xdotool("mousemove " + at(menu.front().centreX(), menu.front().bottom - 8) + " click 1");
