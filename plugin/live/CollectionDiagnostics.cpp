@@ -122,6 +122,12 @@ void testHdata(int n)
         RVLLIVE->setDocument(doc, doc);
     BaseObject* first = doc->GetFirstObject();
     BaseMaterial* material = lastMaterial(doc);
+    if (RVLLIVE != nullptr)
+    {
+        const Float started = GeGetMilliSeconds();
+        RVLLIVE->checkOtherUpdates(doc);
+        info(String(" checkOtherUpdates time:") + milliseconds(GeGetMilliSeconds() - started));
+    }
     {
         const Float started = GeGetMilliSeconds();
         volatile Int64 sink = 0;

@@ -52,4 +52,22 @@ TEST_F(PluginTest, TimingLinesPerStepAndNothingChanges)
     EXPECT_EQ(doc->GetFirstObject()->GetDirty(DIRTYFLAGS_ALL), dirty);
 }
 
+// With the controller running, the benchmark first times one check of the document's other
+// items (it finds the sky) and leaves the controller on the active document.
+TEST_F(PluginEngineTest, TheOtherItemsCheckIsTimedOnTheActiveDocument)
+{
+    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+    ASSERT_TRUE(PluginStart());
+    RVLLIVE->createZizuzaDefaults();
+    SceneBuilder scene(session->newDocument());
+    scene.sky("Sky");
+    SetActiveDocument(scene.document());
+    testHdata(3);
+    const std::vector<std::string> lines = linesStarting(" checkOtherUpdates time:");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 4), " ms.");
+    EXPECT_EQ(RVLLIVE->skyFound, 1);
+    EXPECT_EQ(RVLLIVE->activeDocument, scene.document());
+}
+
 } // namespace plugintest
