@@ -320,4 +320,18 @@ TEST_F(ViewerPickingTest, CtrlClicksCopyAndPasteMaterialsAndThePickModeSelectsTh
     EXPECT_FALSE(click(BFM_INPUT_MOUSELEFT, 0)) << "nothing to pick: the event goes on";
 }
 
+// The right button opens the context menu with Shift or without a qualifier; with Alt it
+// belongs to the navigation and with Ctrl to the paste.
+TEST_F(ViewerPickingTest, TheRightButtonOpensTheMenuUnlessAltOrCtrlIsHeld)
+{
+    for (const auto& [qualifier, opens] : std::vector<std::pair<Int32, bool>> {{0, true}, {QSHIFT, true}, {QALT, false}, {QCTRL, false}})
+    {
+        const size_t menus = session->recorded("ShowPopupMenu").size();
+        if (opens)
+            session->answerNextPopup(0);
+        EXPECT_TRUE(click(BFM_INPUT_MOUSERIGHT, qualifier) || !opens) << "qualifier " << qualifier;
+        EXPECT_EQ(session->recorded("ShowPopupMenu").size(), menus + (opens ? 1 : 0)) << "qualifier " << qualifier;
+    }
+}
+
 } // namespace plugintest
