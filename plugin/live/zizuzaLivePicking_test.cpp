@@ -8,6 +8,7 @@
 #include "live/RenderArea.h"
 #include "live/RenderDialog.h"
 #include "materials/MatManager.h"
+#include "nodeeditor/NodeEditorDlg.h"
 #include "testing/PluginTestFixture.h"
 #include "testing/SceneBuilder.h"
 
@@ -281,10 +282,10 @@ TEST_F(ViewerPickingTest, FocusClicksWriteTheDepthInHostUnits)
     }
 }
 
-// Ctrl+left copies the material under the pointer (it becomes the active one), Ctrl+right
-// pastes it onto the object under the pointer; both end the event, found or not, and the pointer
-// shows whether a material is held. In the material pick mode a click on a material selects it
-// and a click on the background goes on.
+// Ctrl+left copies the material under the pointer (it becomes the active one and the open node
+// editor shows it), Ctrl+right pastes it onto the object under the pointer; both end the event,
+// found or not, and the pointer shows whether a material is held. In the material pick mode a
+// click on a material selects it and a click on the background goes on.
 TEST_F(ViewerPickingTest, CtrlClicksCopyAndPasteMaterialsAndThePickModeSelectsThem)
 {
     SceneBuilder scene(doc);
@@ -301,8 +302,11 @@ TEST_F(ViewerPickingTest, CtrlClicksCopyAndPasteMaterialsAndThePickModeSelectsTh
     EXPECT_EQ(pointerShapes(), (std::vector<Int64> {41, 41}));
 
     hitMesh();
+    ASSERT_TRUE(openNodeEditor(stone));
     EXPECT_TRUE(click(BFM_INPUT_MOUSELEFT, QCTRL));
     EXPECT_EQ(doc->GetActiveMaterial(), wood);
+    EXPECT_EQ(nodeDlg->shownMaterial, wood) << "the open node editor shows the copied material";
+    closeNodeEditor();
     sendThread->linkers[0].addLink(2, nullptr, other, mesh, other->GetMg(), 0, 0);
     sendThread->linkers[0].setDocument(doc);
     sendThread->linkers[0].calcC4dObjects();
