@@ -12,6 +12,8 @@
 #include "core/PluginIds.h"
 #include "core/ShaderTree.h"
 #include "core/StatisticsTexts.h"
+#include "export/updatemanager.h"
+#include "live/LiveUpdates.h"
 #include "live/zizuzaLive.h"
 #include "materials/MatLink.h"
 #include "materials/MatManager.h"
@@ -435,14 +437,17 @@ void TextureDialog::addBakedEntries(BaseMaterial* material, const MatLink& link,
     }
 }
 
-void TextureDialog::evaluateC4Dshader(BaseMaterial* material, Int32 used)
+bool TextureDialog::evaluateC4Dshader(BaseMaterial* material, Int32 used)
 {
     doc = GetActiveDocument();
-    if (RVLLIVE != nullptr)
-        RVLLIVE->checker.collectApiNodes(String("x"));
+    // The engine item snapshot belongs to an export while one runs on the send thread.
+    zizuzaLive* live = RVLLIVE;
+    if (live == nullptr || !sceneChecksMayRun(live, doc) || (sendThread != nullptr && !sendThread->isFree()))
+        return false;
+    live->checker.collectApiNodes(String("x"));
     Zizuza::ApiRootNodeGraph* root = Zizuza::ApiRootNodeGraph::create(kSideGraphVersion);
     if (root == nullptr)
-        return;
+        return true;
     MatManager side;
     side.makeScratch();
     side.setDocs(doc, doc);
@@ -461,6 +466,7 @@ void TextureDialog::evaluateC4Dshader(BaseMaterial* material, Int32 used)
         each->resetLink();
     }
     side.reset();
+    return true;
 }
 
 void TextureDialog::updateList()
@@ -485,7 +491,7 @@ void TextureDialog::updateList()
             record = &materialRecords.back();
             record->material.SetLink(m);
         }
-        const Int32 dirty = dirtyOf(m);
+        Int32 dirty = dirtyOf(m);
         const Int32 used = unused.Find(m) < 0 ? 1 : 0;
         GeDynamicArray<GeListNode*> shaders;
         collectAllShaders(shaders, m, 1);
@@ -497,8 +503,8 @@ void TextureDialog::updateList()
         }
         if (const MatLink* live = matManager != nullptr ? matManager->findMatLink(m) : nullptr)
             addBakedEntries(m, *live, used);
-        else if (record->dirtyStamp != dirty)
-            evaluateC4Dshader(m, used);
+        else if (record->dirtyStamp != dirty && !evaluateC4Dshader(m, used))
+            dirty = record->dirtyStamp;  // looked at again by the next refresh
         record->dirtyStamp = dirty;
         record->pass = updatePass;
     }

@@ -124,8 +124,9 @@ private:
     // Entries for the baked shaders of the material's link.
     void addBakedEntries(BaseMaterial* material, const MatLink& link, Int32 used);
     // A material the live material manager does not know is converted on the side, in a root
-    // graph of its own, to find its baked shaders; the engine keeps nothing of it.
-    void evaluateC4Dshader(BaseMaterial* material, Int32 used);
+    // graph of its own, to find its baked shaders; the engine keeps nothing of it. False, and
+    // nothing done, while an export runs.
+    bool evaluateC4Dshader(BaseMaterial* material, Int32 used);
 
     DescriptionCustomGui* attributePanel = nullptr;
     BaseDocument* doc = nullptr;
