@@ -302,3 +302,9 @@ Bool GeUserArea::SendParentMessage(const BaseContainer& msg)
     dialog_->Message(msg, result);
     return true;
 }
+
+void GeUserArea::SetMousePointer(Int32 pointer)
+{
+    if (HostState::get().requireMainThread("GeUserArea::SetMousePointer"))
+        HostState::get().record("mouse pointer", {pointer});
+}

@@ -107,6 +107,9 @@ public:
     Bool GetDragPosition(const BaseContainer& msg, Int32* x, Int32* y) const;
     // To the dialog's Message (an action message then reaches its Command).
     Bool SendParentMessage(const BaseContainer& msg);
+    // The pointer's shape over the area by host pointer id (40, 41 ...). Stand-in choice: the
+    // shape is recorded as "mouse pointer" and not drawn.
+    void SetMousePointer(Int32 pointer);
 
     // Host side.
     const HostRect& HostRectInWindow() const { return rect_; }

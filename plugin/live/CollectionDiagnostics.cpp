@@ -4,6 +4,8 @@
 
 #include "core/HostParameters.h"
 #include "core/Logging.h"
+#include "export/updatemanager.h"
+#include "live/LiveUpdates.h"
 #include "live/zizuzaLive.h"
 #include "materials/MatManager.h"
 
@@ -122,6 +124,15 @@ void testHdata(int n)
         RVLLIVE->setDocument(doc, doc);
     BaseObject* first = doc->GetFirstObject();
     BaseMaterial* material = lastMaterial(doc);
+    // The check rebuilds what an export builds: while one runs (on the send thread) it waits.
+    if (RVLLIVE != nullptr && sceneChecksMayRun(RVLLIVE, doc) && (sendThread == nullptr || sendThread->isFree()))
+    {
+        const Float started = GeGetMilliSeconds();
+        RVLLIVE->checkOtherUpdates(doc);
+        info(String(" checkOtherUpdates time:") + milliseconds(GeGetMilliSeconds() - started));
+    }
+    else if (RVLLIVE != nullptr)
+        info(String(" checkOtherUpdates skipped: the scene is being exported"));
     {
         const Float started = GeGetMilliSeconds();
         volatile Int64 sink = 0;

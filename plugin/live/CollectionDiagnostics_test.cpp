@@ -52,4 +52,32 @@ TEST_F(PluginTest, TimingLinesPerStepAndNothingChanges)
     EXPECT_EQ(doc->GetFirstObject()->GetDirty(DIRTYFLAGS_ALL), dirty);
 }
 
+// With the controller running, the benchmark first times one check of the document's other
+// items (it finds the sky) and leaves the controller on the active document; while an export
+// runs the check is skipped with a line, as it would rebuild what the export builds.
+TEST_F(PluginEngineTest, TheOtherItemsCheckIsTimedOnTheActiveDocument)
+{
+    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+    ASSERT_TRUE(PluginStart());
+    RVLLIVE->createZizuzaDefaults();
+    SceneBuilder scene(session->newDocument());
+    scene.sky("Sky");
+    SetActiveDocument(scene.document());
+    testHdata(3);
+    const std::vector<std::string> lines = linesStarting(" checkOtherUpdates time:");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 4), " ms.");
+    EXPECT_EQ(RVLLIVE->skyFound, 1);
+    EXPECT_EQ(RVLLIVE->activeDocument, scene.document());
+
+    RVLLIVE->setStatus(RENDERSTATUS_EXPORTING, 0);
+    RVLLIVE->skyFound = 0;
+    testHdata(3);
+    EXPECT_EQ(linesStarting(" checkOtherUpdates time:").size(), 1u);
+    EXPECT_EQ(linesStarting(" checkOtherUpdates skipped: the scene is being exported").size(), 1u);
+    EXPECT_EQ(RVLLIVE->skyFound, 0);
+    // The end of activity waits for an export: none runs.
+    RVLLIVE->setStatus(RENDERSTATUS_IDLE, 0);
+}
+
 } // namespace plugintest

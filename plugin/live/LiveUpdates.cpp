@@ -279,6 +279,13 @@ Int32 ProcessUpdate(Int32 flags, Int32 async)
     return changed;
 }
 
+bool sceneChecksMayRun(zizuzaLive* live, BaseDocument* doc)
+{
+    const Int32 status = live->getStatus();
+    return live->interfaceReady.load() && !live->exportBusy.load() && status != RENDERSTATUS_EXPORTING &&
+           status != RENDERSTATUS_NOT_INITIALISED && !live->finalRenderActive.load() && doc != nullptr && doc == GetActiveDocument();
+}
+
 Int32 checkAllUpdates(Int32 flags, Int32& changed)
 {
     zizuzaLive* live = RVLLIVE;
@@ -290,9 +297,7 @@ Int32 checkAllUpdates(Int32 flags, Int32& changed)
         return 0;
     lastScanFlags = flags;
     BaseDocument* doc = live->getActDoc();
-    const Int32 status = live->getStatus();
-    if (!live->interfaceReady.load() || live->exportBusy.load() || status == RENDERSTATUS_EXPORTING ||
-        status == RENDERSTATUS_NOT_INITIALISED || live->finalRenderActive.load() || doc == nullptr || doc != GetActiveDocument())
+    if (!sceneChecksMayRun(live, doc))
         return 0;
     checkInProgress = true;
     Int32 result = 0;

@@ -8,6 +8,8 @@
 
 #include "c4d.h"
 
+class zizuzaLive;
+
 extern bool checkCamera, checkMaterial, checkLight;
 extern bool checkInProgress;
 extern Int32 checkBusy;
@@ -32,3 +34,7 @@ Int32 ProcessUpdate(Int32 flags, Int32 async);
 // The change scan: 1 when something changed, changed gets the kinds that did. A call while a
 // scan runs answers 0 and leaves the running scan's state alone.
 Int32 checkAllUpdates(Int32 flags, Int32& changed);
+// Whether the scene checks may walk the controller's document now: the engine is ready, no
+// export or final render runs (they rebuild what the checks rebuild) and the document is the
+// active one.
+bool sceneChecksMayRun(zizuzaLive* live, BaseDocument* doc);

@@ -186,11 +186,7 @@ void showPopup(Int32 hit, ImageAreaPick& area)
         break;
     }
     case LVMENU_PICK_DOF:
-        if (pickFocus(area.bufferX, area.bufferY))
-        {
-            ApiUpdate(true, String("PickDOF"));
-            GeSyncMessage(MSG_ZIZUZA_REFRESH_VIEW, 0, 0, 0);
-        }
+        pickFocusAndRefresh(area.bufferX, area.bufferY);
         break;
     case LVMENU_COLOR_PICKING:
         pickMode = pickMode == 3 ? 0 : 3;

@@ -47,6 +47,9 @@ TEST_F(PluginEngineTest, TheViewerCarriesTheToolbarMenusAndContextMenu)
     session->answerNextPopup(LVMENU_TOGGLE_INFO);
     EXPECT_TRUE(session->playGesture(*renderDlg, RenderDialog::ID_AREA, BFM_INPUT_MOUSERIGHT, {{150, 100}}));
     EXPECT_EQ(rvlPrefs->infoMode, 0) << "the right button's menu hid the overlay";
+    session->answerNextPopup(LVMENU_PICTURE_VIEWER);
+    EXPECT_TRUE(session->playGesture(*renderDlg, RenderDialog::ID_AREA, BFM_INPUT_MOUSERIGHT, {{150, 100}}));
+    EXPECT_EQ(HostShownBitmap(), nullptr) << "the engine has no image to show";
     livePick = Zizuza::ApiRenderEngine::pick;
 
     closeRenderDialog();

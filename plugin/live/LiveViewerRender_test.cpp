@@ -4,6 +4,7 @@
 #include "core/MyPrefs.h"
 #include "export/updatemanager.h"
 #include "live/LiveUpdates.h"
+#include "live/LiveViewerDrops.h"
 #include "live/RenderDialog.h"
 #include "live/TimerMessage.h"
 #include "settings/Settings.h"
@@ -88,6 +89,18 @@ TEST_F(LiveViewerRenderTest, TheViewerShowsTheEnginesImageCentredInItsFrame)
     EXPECT_NEAR(frame[0], 77, 2) << "the grey frame";
     EXPECT_EQ(frame[0], frame[2]);
     EXPECT_LT(outside[0] + outside[1] + outside[2], 10) << "black around the frame";
+
+    // The image's context menu shows the engine's image in the host's picture viewer.
+    session->answerNextPopup(LVMENU_PICTURE_VIEWER);
+    RVLLIVE->interactive.store(1);
+    EXPECT_TRUE(session->playGesture(*renderDlg, RenderDialog::ID_AREA, BFM_INPUT_MOUSERIGHT, {{at.w / 2, at.h / 2}}));
+    const BaseBitmap* shown = HostShownBitmap();
+    ASSERT_NE(shown, nullptr) << "nothing reached the picture viewer";
+    EXPECT_EQ(shown->GetBw(), 160);
+    EXPECT_EQ(shown->GetBh(), 120);
+    UInt16 r = 0, g = 0, b = 0;
+    shown->GetPixel(80, 60, &r, &g, &b);
+    EXPECT_GT(r + g + b, 100) << "the lit room";
 }
 
 } // namespace plugintest

@@ -10,6 +10,7 @@
 #include "core/MyPrefs.h"
 #include "core/StatisticsTexts.h"
 #include "live/zizuzaLive.h"
+#include "nodeeditor/NodeEditorDlg.h"
 #include "settings/Settings.h"
 
 Int32 pickMode = 0;
@@ -27,7 +28,12 @@ constexpr Int32 kMaxInfoLevel = 3;
 constexpr Int64 kTriangleHintLimit = 17000000;
 constexpr Int64 kNodeHintLimit = 32000;
 constexpr Int32 kDragPollMs = 10;
+constexpr Int32 kPickFocus = 1;
+constexpr Int32 kPickMaterial = 2;
 constexpr Int32 kPickColour = 3;
+// Host pointer shapes of the Ctrl picks: a material held for pasting, none held.
+constexpr Int32 kPointerPaste = 40;
+constexpr Int32 kPointerCopy = 41;
 
 Int32 channelButton(Int32 channel)
 {
@@ -289,6 +295,74 @@ bool cRenderArea::pickColour()
     return true;
 }
 
+// The picked material is the one the user works on: the node editor, when open, shows its
+// graph and it becomes the active document's active material.
+void cRenderArea::showPickedMaterial(BaseMaterial* material)
+{
+    if (nodeDlg != nullptr && nodeDlg->IsOpen())
+        nodeDlg->displayGraphForMaterial(material, 1, 0);
+    if (BaseDocument* doc = GetActiveDocument())
+        doc->SetActiveMaterial(material, SELECTION_NEW);
+    EventAdd();
+}
+
+// Ctrl with the left button copies the material under the pointer, with the right one pastes
+// the held material there, with the middle one picks the focus. The answer tells whether the
+// event ends here.
+bool cRenderArea::ctrlPick(Int32 button)
+{
+    ImageAreaPick& held = liveImagePick();
+    BaseMaterial* copied = static_cast<BaseMaterial*>(held.copiedMaterial.GetLink(GetActiveDocument(), Mbase));
+    SetMousePointer(copied != nullptr ? kPointerPaste : kPointerCopy);
+    if (button == BFM_INPUT_MOUSELEFT)
+    {
+        if (BaseMaterial* m = pickMaterial(bufferPos.x, bufferPos.y))
+        {
+            showPickedMaterial(m);
+            held.copiedMaterial.SetLink(m);
+            SetMousePointer(kPointerCopy);
+        }
+        return true;
+    }
+    if (button == BFM_INPUT_MOUSERIGHT)
+    {
+        if (copied != nullptr)
+        {
+            pickAndReplaceMaterial(bufferPos.x, bufferPos.y, screenPickPoint.x, screenPickPoint.y, copied, nullptr);
+            SetMousePointer(kPointerPaste);
+        }
+        return true;
+    }
+    if (button == BFM_INPUT_MOUSEMIDDLE)
+        pickFocusAndRefresh(bufferPos.x, bufferPos.y);
+    return false;
+}
+
+// A plain left click in one of the pick modes; false when the event goes on.
+bool cRenderArea::modePick(Bool& answer)
+{
+    switch (pickMode)
+    {
+    case kPickMaterial:
+    {
+        BaseMaterial* m = pickMaterial(bufferPos.x, bufferPos.y);
+        if (m != nullptr)
+            showPickedMaterial(m);
+        answer = m != nullptr;
+        return true;
+    }
+    case kPickFocus:
+        pickFocusAndRefresh(bufferPos.x, bufferPos.y);
+        answer = true;
+        return true;
+    case kPickColour:
+        pickColour();
+        answer = true;
+        return true;
+    default: return false;
+    }
+}
+
 Bool cRenderArea::InputEvent(const BaseContainer& msg)
 {
     zizuzaLive* live = RVLLIVE;
@@ -299,11 +373,13 @@ Bool cRenderArea::InputEvent(const BaseContainer& msg)
     pressX = Int32(msg.GetFloat(BFM_INPUT_X));
     pressY = Int32(msg.GetFloat(BFM_INPUT_Y));
     Global2Local(&pressX, &pressY);
+    pressHit = 0;
     if (button != 0)
     {
         mousePos = getMouseCoord(msg);
         bufferPos = convMouse2BufferPos(Point2(pressX, pressY));
         screenPickPoint = calculateScreenPickPoint(Point2(pressX, pressY));
+        pressHit = getPickIntersection(pick, bufferPos.x, bufferPos.y);
         mouseEvent.process(msg, mousePos);
         const bool taken = processMouseInputs(mouseEvent);
         // The host hands the area one message per press; its release ends the press here, so
@@ -317,12 +393,23 @@ Bool cRenderArea::InputEvent(const BaseContainer& msg)
     }
     if (qualifier == 0 && editRegions(msg, button))
         return true;
-    // The context menu, the Ctrl picks and the navigation join here with the viewer's commands.
-    if (qualifier == 0 && button == BFM_INPUT_MOUSELEFT && viewBitmap != nullptr && pickMode == kPickColour)
+    if (button == BFM_INPUT_MOUSERIGHT && (qualifier & (QALT | QCTRL)) == 0)
     {
-        pickColour();
+        ImageAreaPick& picks = liveImagePick();
+        picks.bufferX = bufferPos.x, picks.bufferY = bufferPos.y;
+        picks.viewX = screenPickPoint.x, picks.viewY = screenPickPoint.y;
+        picks.infoLevel = rvlPrefs != nullptr ? rvlPrefs->infoMode : 0;
+        showPopup(pressHit, picks);
+        if (rvlPrefs != nullptr)
+            rvlPrefs->infoMode = picks.infoLevel;
+        Redraw();
         return true;
     }
+    if ((qualifier & QCTRL) != 0 && ctrlPick(button))
+        return true;
+    Bool answer = false;
+    if (qualifier == 0 && button == BFM_INPUT_MOUSELEFT && viewBitmap != nullptr && modePick(answer))
+        return answer;
     if (qualifier == 0 && button == BFM_INPUT_MOUSELEFT && pickMode == 0 && bufferPos.y < areaHeight - kOverlayBand && rvlPrefs != nullptr)
     {
         if (++rvlPrefs->infoMode > kMaxInfoLevel)
@@ -330,23 +417,10 @@ Bool cRenderArea::InputEvent(const BaseContainer& msg)
         callHelpFor("live.html");
         Redraw();
     }
-    if (button == BFM_INPUT_MOUSERIGHT && (qualifier & (QALT | QCTRL)) == 0)
-    {
-        ImageAreaPick& picks = liveImagePick();
-        picks.bufferX = bufferPos.x, picks.bufferY = bufferPos.y;
-        picks.viewX = screenPickPoint.x, picks.viewY = screenPickPoint.y;
-        picks.infoLevel = rvlPrefs != nullptr ? rvlPrefs->infoMode : 0;
-        Zizuza::ApiRenderEngine::PickIntersection pressed {};
-        showPopup(getPickIntersection(pressed, bufferPos.x, bufferPos.y), picks);
-        if (rvlPrefs != nullptr)
-            rvlPrefs->infoMode = picks.infoLevel;
-        Redraw();
-        return true;
-    }
-    return navigate(msg, button != 0);
+    return navigate(msg);
 }
 
-Bool cRenderArea::navigate(const BaseContainer& msg, bool pressed)
+Bool cRenderArea::navigate(const BaseContainer& msg)
 {
     NavigationState nav;
     nav.pressX = pressX, nav.pressY = pressY;
@@ -356,12 +430,8 @@ Bool cRenderArea::navigate(const BaseContainer& msg, bool pressed)
     nav.bufferHeight = viewBitmap != nullptr ? viewBitmap->GetBh() : 0;
     nav.bufferX = bufferPos.x, nav.bufferY = bufferPos.y;
     nav.viewX = screenPickPoint.x, nav.viewY = screenPickPoint.y;
-    if (pressed)
-    {
-        Zizuza::ApiRenderEngine::PickIntersection hit {};
-        nav.pressHit = getPickIntersection(hit, bufferPos.x, bufferPos.y) != 0;
-        nav.hitDepth = hit.depth;
-    }
+    nav.pressHit = pressHit != 0;
+    nav.hitDepth = pressHit != 0 ? pick.depth : 0.0f;
     const Bool answer = navigateLiveImage(*this, msg, nav);
     panX = nav.panX, panY = nav.panY;
     return answer;

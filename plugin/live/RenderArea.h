@@ -1,12 +1,14 @@
 // The live viewer's image area: the user area that shows the engine's image centred on black
 // with a grey frame, the letterbox lines of the render safe frame, the information overlay with
 // its render-pass buttons, a status and a failure line, and the render regions; its pointer
-// input chooses the displayed pass, edits regions, cycles the overlay's level and reads colours.
+// input chooses the displayed pass, edits regions, cycles the overlay's level, picks materials
+// (Ctrl+left copies, Ctrl+right pastes), the focus (Ctrl+middle) and colours, and navigates.
 // Main thread only; other threads reach it through core messages or a threaded redraw.
 #pragma once
 
 #include <mutex>
 
+#include "api/zizuza.h"
 #include "c4d.h"
 #include "core/RenderInfo.h"
 #include "cRegion.h"
@@ -46,7 +48,7 @@ public:
     void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
     Bool InputEvent(const BaseContainer& msg) override;
     // The last stage of the input: camera, object and image navigation.
-    Bool navigate(const BaseContainer& msg, bool pressed);
+    Bool navigate(const BaseContainer& msg);
     Int32 Message(const BaseContainer& msg, BaseContainer& result) override;
 
     void checkBuffer();
@@ -86,6 +88,10 @@ public:
     GeDynamicArray<cButton> buttons;
     double buttonScale = 1.0;
     Int32 pressX = 0, pressY = 0;
+    // The engine's pick at the last press and its kind (0 nothing, 1 a mesh of a linked host
+    // object, 2 another mesh); its depth steers the navigation.
+    Zizuza::ApiRenderEngine::PickIntersection pick {};
+    Int32 pressHit = 0;
     OverlayImages overlay;
     // The top of the last drawn info bar and the bottom of the bar stack, for tests.
     Int32 infoBarTop = 0, stackTop = 0;
@@ -98,6 +104,9 @@ private:
     // Draws the bar bitmap scaled at (x, y) and returns its scaled height.
     Int32 drawBar(BaseBitmap* bar, Int32 y, double s);
     bool pickColour();
+    void showPickedMaterial(BaseMaterial* material);
+    bool ctrlPick(Int32 button);
+    bool modePick(Bool& answer);
 
     std::mutex exportMessageMutex_;
     String exportMessage_;

@@ -12,12 +12,23 @@
 #include "export/updatemanager.h"
 #include "live/zizuzaLive.h"
 #include "settings/Settings.h"
+#include "src/ImageManager.h"
 
 ZizuzaDialog* zizuzaDlg = nullptr;
 
 namespace {
 
 constexpr Int32 kDialogPlugin = ID_ZIZUZA_LIVE;
+
+// The engine's current image for the host's picture viewer; null while the engine has none.
+BaseBitmap* copyViewerImage()
+{
+    BaseBitmap* image = BaseBitmap::Alloc();
+    if (image != nullptr && (imgMngr == nullptr || imgMngr->copyLVRenderBuffer(image) == 0))
+        BaseBitmap::Free(image);
+    return image;
+}
+
 constexpr Int32 kViewerSubId = 11999;
 constexpr Int32 kMainDialogSubId = 11992;
 constexpr Int32 kDialogPosition = 400;
@@ -330,6 +341,7 @@ Bool openRenderDialog()
     renderDlg->Open(popUp ? DLG_TYPE_ASYNC_POPUP_RESIZEABLE : DLG_TYPE_ASYNC, kDialogPlugin, kDialogPosition, kDialogPosition, live->width,
                     live->height, kViewerSubId);
     liveViewerOpened(renderDlg);
+    liveViewerActions.copyLiveImage = copyViewerImage;
     updateButtons(renderDlg);
     updateMenus();
     live->deviceManager.restoreDeviceStates(live->getStatus());
@@ -347,6 +359,7 @@ void closeRenderDialog()
         return;
     if (sendThread != nullptr)
         sendThread->resetObjectLinks();
+    liveViewerActions.copyLiveImage = nullptr;
     liveViewerClosed();
     renderDlg->KillEvents();
     renderDlg->DestroyWindow();

@@ -12,9 +12,12 @@
 #include "core/PluginIds.h"
 #include "core/ShaderTree.h"
 #include "core/StatisticsTexts.h"
+#include "export/updatemanager.h"
+#include "live/LiveUpdates.h"
 #include "live/zizuzaLive.h"
 #include "materials/MatLink.h"
 #include "materials/MatManager.h"
+#include "materials/MaterialIds.h"
 
 Int32 showInMngr = 0, showAttribs = 1, autoUpdate = 0;
 
@@ -25,6 +28,8 @@ constexpr Int32 kImageTextureKind = 1105;
 constexpr Int32 kDocumentRecalculated = 1685218156; // 'drcl'
 constexpr Int32 kTimerMs = 2000;
 const char* const kBakedPath = "[Shd->Tex]";
+// The version of the root graph a material is converted in on the side.
+constexpr unsigned kSideGraphVersion = 2250000;
 
 // The tree's columns, left to right.
 enum : Int32 {
@@ -416,12 +421,9 @@ TextureDialog::MaterialRecord* TextureDialog::getLink(BaseMaterial* material)
     return nullptr;
 }
 
-void TextureDialog::addBakedEntries(BaseMaterial* material, Int32 used)
+void TextureDialog::addBakedEntries(BaseMaterial* material, const MatLink& link, Int32 used)
 {
-    MatLink* link = matManager != nullptr ? matManager->findMatLink(material) : nullptr;
-    if (link == nullptr)
-        return;
-    for (const NodeLink& n : link->nodes)
+    for (const NodeLink& n : link.nodes)
     {
         if (!n.baked || n.hostNode == nullptr)
             continue;
@@ -433,6 +435,38 @@ void TextureDialog::addBakedEntries(BaseMaterial* material, Int32 used)
         e->found = 1;
         e->used = used;
     }
+}
+
+bool TextureDialog::evaluateC4Dshader(BaseMaterial* material, Int32 used)
+{
+    doc = GetActiveDocument();
+    // The engine item snapshot belongs to an export while one runs on the send thread.
+    zizuzaLive* live = RVLLIVE;
+    if (live == nullptr || !sceneChecksMayRun(live, doc) || (sendThread != nullptr && !sendThread->isFree()))
+        return false;
+    live->checker.collectApiNodes(String("x"));
+    Zizuza::ApiRootNodeGraph* root = Zizuza::ApiRootNodeGraph::create(kSideGraphVersion);
+    if (root == nullptr)
+        return true;
+    MatManager side;
+    side.makeScratch();
+    side.setDocs(doc, doc);
+    noteOwnRootGraph(root);
+    // The live manager finds materials by the link id in their slot 1: it stays as it was.
+    const Int64 liveId = readMatIDs(material, MATERIAL_ID_LINK);
+    MatLink* link = side.createApiMaterialInRootGraphWithLink(root, material);
+    side.convertC4dMaterialToZizuza(material, link);
+    writeMatIDs(material, MATERIAL_ID_LINK, liveId);
+    forgetOwnRootGraph(root);
+    root->destroy();
+    for (Int32 i = side.getLinkCount() - 1; i >= 0; --i)
+    {
+        MatLink* each = side.getMatLink(i);
+        addBakedEntries(material, *each, used);
+        each->resetLink();
+    }
+    side.reset();
+    return true;
 }
 
 void TextureDialog::updateList()
@@ -457,7 +491,7 @@ void TextureDialog::updateList()
             record = &materialRecords.back();
             record->material.SetLink(m);
         }
-        const Int32 dirty = dirtyOf(m);
+        Int32 dirty = dirtyOf(m);
         const Int32 used = unused.Find(m) < 0 ? 1 : 0;
         GeDynamicArray<GeListNode*> shaders;
         collectAllShaders(shaders, m, 1);
@@ -467,7 +501,10 @@ void TextureDialog::updateList()
             if (isTextureShader(shader))
                 AddItem(m, textures, shader, shader->GetName(), updatePass)->used = used;
         }
-        addBakedEntries(m, used);
+        if (const MatLink* live = matManager != nullptr ? matManager->findMatLink(m) : nullptr)
+            addBakedEntries(m, *live, used);
+        else if (record->dirtyStamp != dirty && !evaluateC4Dshader(m, used))
+            dirty = record->dirtyStamp;  // looked at again by the next refresh
         record->dirtyStamp = dirty;
         record->pass = updatePass;
     }

@@ -12,6 +12,7 @@
 #include "c4d.h"
 
 class ListHeader2;
+class MatLink;
 class TreeViewCustomGui;
 class DescriptionCustomGui;
 
@@ -120,7 +121,12 @@ private:
         Int32 pass = 0;
     };
     MaterialRecord* getLink(BaseMaterial* material);
-    void addBakedEntries(BaseMaterial* material, Int32 used);
+    // Entries for the baked shaders of the material's link.
+    void addBakedEntries(BaseMaterial* material, const MatLink& link, Int32 used);
+    // A material the live material manager does not know is converted on the side, in a root
+    // graph of its own, to find its baked shaders; the engine keeps nothing of it. False, and
+    // nothing done, while an export runs.
+    bool evaluateC4Dshader(BaseMaterial* material, Int32 used);
 
     DescriptionCustomGui* attributePanel = nullptr;
     BaseDocument* doc = nullptr;

@@ -7,6 +7,10 @@
 #include "core/CoreMessages.h"
 #include "core/PluginIds.h"
 #include "live/ToolWindows.h"
+#include "materials/MatManager.h"
+#include "materials/MaterialIds.h"
+#include "materials/MaterialTestSupport.h"
+#include "settings/Settings.h"
 #include "testing/PluginTestFixture.h"
 #include "testing/SceneBuilder.h"
 
@@ -204,6 +208,44 @@ TEST_F(TextureManagerTest, TreeRowsGolden)
     const Filename png = session->root() + Filename("texture-manager.png");
     ASSERT_TRUE(dialog.HostSavePng(png));
     EXPECT_TRUE(matchesGolden(png, "texture-manager.png"));
+}
+
+// A material the live material manager has not converted gets its baked shaders by a
+// conversion on the side: the host noise shader in its diffuse slot is listed as baked, while
+// the live manager and the material's link id stay as they were.
+TEST_F(PluginEngineTest, TheManagerFindsTheBakedShadersOfAMaterialNotConvertedYet)
+{
+    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+    ASSERT_TRUE(PluginStart());
+    SceneBuilder scene(session->newDocument());
+    SetActiveDocument(scene.document());
+    scene.material("Noisy", ID_ZIZUZA_MATERIAL);
+    BaseMaterial* noisy = scene.materialNamed("Noisy");
+    BaseShader* noise = addShader(noisy, 2517, Xnoise);
+    ASSERT_NE(noise, nullptr);
+    noise->SetName(String("Noise"));
+    const bool bakes = SHADERTOTEXTURE.load();
+    SHADERTOTEXTURE.store(true);
+    const Int32 liveLinks = matManager->getLinkCount();
+    const Int64 linkId = readMatIDs(noisy, MATERIAL_ID_LINK);
+
+    BaseContainer msg(MSG_ZIZUZA_TEXTURE_MANAGER);
+    Bool answer = false;
+    toolWindowMessage(MSG_ZIZUZA_TEXTURE_MANAGER, msg, answer);
+    ASSERT_NE(textureDlg, nullptr);
+    const TextureInfo* baked = nullptr;
+    for (const TextureInfo* e : textureDlg->entries())
+        if (e->baked)
+            baked = e;
+    ASSERT_NE(baked, nullptr) << "no baked entry";
+    EXPECT_EQ(baked->name.GetStdString(), "Noise");
+    EXPECT_EQ(baked->path.GetStdString(), "[Shd->Tex]");
+    EXPECT_EQ(baked->found, 1);
+    EXPECT_GT(baked->vram, 0);
+    EXPECT_EQ(matManager->getLinkCount(), liveLinks);
+    EXPECT_EQ(readMatIDs(noisy, MATERIAL_ID_LINK), linkId);
+    closeToolWindows();
+    SHADERTOTEXTURE.store(bakes);
 }
 
 } // namespace plugintest

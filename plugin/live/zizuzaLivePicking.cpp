@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/ChangeFlush.h"
 #include "core/CoreMessages.h"
 #include "core/MaterialHousekeeping.h"
 #include "core/SpaceConversion.h"
@@ -167,5 +168,15 @@ Int32 pickFocus(double x, double y)
         tag->Message(MSG_UPDATE);
         EventAdd();
     }
+    return 1;
+}
+
+Int32 pickFocusAndRefresh(double x, double y)
+{
+    if (!pickFocus(x, y))
+        return 0;
+    if (updateCompleted())
+        ApiUpdate(true, String("PickDOF"));
+    GeSyncMessage(MSG_ZIZUZA_REFRESH_VIEW, 0, 0, 0);
     return 1;
 }

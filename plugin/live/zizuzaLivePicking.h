@@ -28,3 +28,6 @@ void pickAndReplaceMaterial(double x, double y, double viewX, double viewY, Base
 // 1 when a focus depth was picked and written to the camera tag, else 0; autofocus goes off
 // in any case once the engine is ready.
 Int32 pickFocus(double x, double y);
+// The viewer's focus pick: on success the engine takes the new focus (once it has taken the
+// previous change) and the image refreshes at once. The answer is pickFocus's.
+Int32 pickFocusAndRefresh(double x, double y);

@@ -4,7 +4,11 @@
 
 #include "core/PluginIds.h"
 #include "export/updatemanager.h"
+#include "live/LiveViewerDrops.h"
+#include "live/RenderArea.h"
+#include "live/RenderDialog.h"
 #include "materials/MatManager.h"
+#include "nodeeditor/NodeEditorDlg.h"
 #include "testing/PluginTestFixture.h"
 #include "testing/SceneBuilder.h"
 
@@ -203,6 +207,135 @@ TEST_F(PickingTest, SelectionAndDropsThroughTheViewportPick)
     EXPECT_EQ(static_cast<TextureTag*>(other->GetTag(Ttexture))->GetMaterial(), wood);
     session->runPending();
     EXPECT_EQ(std::count(messages.begin(), messages.end(), 18016), 0) << "the engine knows the object";
+}
+
+// The Live Viewer open on the document, its image area clicked as a user clicks it: with the
+// resolution unlocked an area pixel is the same pixel of the engine image.
+class ViewerPickingTest : public PickingTest
+{
+protected:
+    void SetUp() override
+    {
+        PickingTest::SetUp();
+        ASSERT_TRUE(openRenderDialog());
+        renderDlg->HostPaint();
+        RVLLIVE->interactive.store(1);
+        liveImagePick().copiedMaterial.SetLink(nullptr);
+    }
+    void TearDown() override
+    {
+        pickMode = 0;
+        closeRenderDialog();
+        PickingTest::TearDown();
+    }
+    bool click(Int32 channel, Int32 qualifier, Int32 x = 120, Int32 y = 80)
+    {
+        return session->playGesture(*renderDlg, RenderDialog::ID_AREA, channel, {{x, y}}, qualifier);
+    }
+    std::vector<Int64> pointerShapes() const
+    {
+        std::vector<Int64> shapes;
+        for (const auto& call : session->recorded("mouse pointer"))
+            shapes.push_back(call.args.front());
+        return shapes;
+    }
+};
+
+// Ctrl+middle and a click in the focus pick mode: a miss only switches autofocus off; a hit at
+// depth 2.5 with the scale 0.01 writes 250 into the tag and the camera and 2.5 into the engine
+// camera, from the engine's pick at the clicked pixel.
+TEST_F(ViewerPickingTest, FocusClicksWriteTheDepthInHostUnits)
+{
+    SceneBuilder scene(doc);
+    scene.camera("Cam").tag(TagSpec {ID_ZIZUZA_CAMERA_TAG}).sceneCamera("Cam");
+    BaseObject* camera = scene.objectNamed("Cam");
+    BaseTag* tag = camera->GetTag(ID_ZIZUZA_CAMERA_TAG);
+    Zizuza::ApiNode* engineCamera = RVLLIVE->renderTarget->inputNode(P_CAMERA);
+    ASSERT_NE(engineCamera, nullptr);
+    struct Case
+    {
+        const char* name;
+        Int32 channel, qualifier, mode;
+        bool handled;
+    };
+    // The Ctrl pick goes on to the navigation, which takes nothing before the render runs.
+    for (const Case& c : {Case {"Ctrl+middle", BFM_INPUT_MOUSEMIDDLE, QCTRL, 0, false}, Case {"focus mode", BFM_INPUT_MOUSELEFT, 0, 1, true}})
+    {
+        pickMode = c.mode;
+        pickScript = {};
+        engineCamera->setPinValue(P_AUTOFOCUS, true, true);
+        engineCamera->setPinValue(P_FOCAL_DEPTH, 7.0f, true);
+        tag->SetParameter(DescID(1418), GeData(1.0), DESCFLAGS_SET_0);
+        pickedPixels.clear();
+        EXPECT_EQ(click(c.channel, c.qualifier), c.handled) << c.name;
+        EXPECT_FALSE(engineCamera->getPinBool(P_AUTOFOCUS)) << c.name;
+        EXPECT_FLOAT_EQ(engineCamera->getPinFloat(P_FOCAL_DEPTH), 7.0f) << c.name << ": a miss keeps the depth";
+        EXPECT_DOUBLE_EQ(tag->GetDataInstance()->GetFloat(1418), 1.0) << c.name;
+        ASSERT_FALSE(pickedPixels.empty()) << c.name;
+        EXPECT_EQ(pickedPixels.back(), (std::pair<uint32_t, uint32_t>(120, 80))) << c.name;
+
+        hitMesh(2.5f);
+        EXPECT_EQ(click(c.channel, c.qualifier), c.handled) << c.name;
+        EXPECT_FLOAT_EQ(engineCamera->getPinFloat(P_FOCAL_DEPTH), 2.5f) << c.name;
+        EXPECT_DOUBLE_EQ(tag->GetDataInstance()->GetFloat(1418), 250.0) << c.name;
+        EXPECT_DOUBLE_EQ(camera->GetDataInstance()->GetFloat(1010), 250.0) << c.name;
+    }
+}
+
+// Ctrl+left copies the material under the pointer (it becomes the active one and the open node
+// editor shows it), Ctrl+right pastes it onto the object under the pointer; both end the event,
+// found or not, and the pointer shows whether a material is held. In the material pick mode a
+// click on a material selects it and a click on the background goes on.
+TEST_F(ViewerPickingTest, CtrlClicksCopyAndPasteMaterialsAndThePickModeSelectsThem)
+{
+    SceneBuilder scene(doc);
+    scene.box("Other", Vector64(1));
+    BaseObject* other = scene.objectNamed("Other");
+    BaseMaterial* wood = linkedMaterial("Wood");
+    BaseMaterial* stone = BaseMaterial::Alloc(ID_ZIZUZA_MATERIAL);
+    doc->InsertMaterial(stone);
+    doc->SetActiveMaterial(stone, SELECTION_NEW);
+
+    EXPECT_TRUE(click(BFM_INPUT_MOUSERIGHT, QCTRL)) << "nothing held";
+    EXPECT_TRUE(click(BFM_INPUT_MOUSELEFT, QCTRL)) << "the background";
+    EXPECT_EQ(doc->GetActiveMaterial(), stone);
+    EXPECT_EQ(pointerShapes(), (std::vector<Int64> {41, 41}));
+
+    hitMesh();
+    ASSERT_TRUE(openNodeEditor(stone));
+    EXPECT_TRUE(click(BFM_INPUT_MOUSELEFT, QCTRL));
+    EXPECT_EQ(doc->GetActiveMaterial(), wood);
+    EXPECT_EQ(nodeDlg->shownMaterial, wood) << "the open node editor shows the copied material";
+    closeNodeEditor();
+    sendThread->linkers[0].addLink(2, nullptr, other, mesh, other->GetMg(), 0, 0);
+    sendThread->linkers[0].setDocument(doc);
+    sendThread->linkers[0].calcC4dObjects();
+    EXPECT_TRUE(click(BFM_INPUT_MOUSERIGHT, QCTRL));
+    auto* texture = static_cast<TextureTag*>(other->GetTag(Ttexture));
+    ASSERT_NE(texture, nullptr) << "the held material went to the object under the pointer";
+    EXPECT_EQ(texture->GetMaterial(), wood);
+    EXPECT_EQ(pointerShapes(), (std::vector<Int64> {41, 41, 41, 41, 40, 40}));
+
+    pickMode = 2;
+    doc->SetActiveMaterial(stone, SELECTION_NEW);
+    EXPECT_TRUE(click(BFM_INPUT_MOUSELEFT, 0));
+    EXPECT_EQ(doc->GetActiveMaterial(), wood);
+    pickScript = {};
+    EXPECT_FALSE(click(BFM_INPUT_MOUSELEFT, 0)) << "nothing to pick: the event goes on";
+}
+
+// The right button opens the context menu with Shift or without a qualifier; with Alt it
+// belongs to the navigation and with Ctrl to the paste.
+TEST_F(ViewerPickingTest, TheRightButtonOpensTheMenuUnlessAltOrCtrlIsHeld)
+{
+    for (const auto& [qualifier, opens] : std::vector<std::pair<Int32, bool>> {{0, true}, {QSHIFT, true}, {QALT, false}, {QCTRL, false}})
+    {
+        const size_t menus = session->recorded("ShowPopupMenu").size();
+        if (opens)
+            session->answerNextPopup(0);
+        EXPECT_TRUE(click(BFM_INPUT_MOUSERIGHT, qualifier) || !opens) << "qualifier " << qualifier;
+        EXPECT_EQ(session->recorded("ShowPopupMenu").size(), menus + (opens ? 1 : 0)) << "qualifier " << qualifier;
+    }
 }
 
 } // namespace plugintest

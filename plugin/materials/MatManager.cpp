@@ -67,7 +67,8 @@ void MatManager::reset()
         l.resetLink();
     links.FreeArray();
     clearAllApiNodes();
-    deleteTemporaryTextures();
+    if (!scratch)
+        deleteTemporaryTextures();
     busy = 0;
 }
 

@@ -26,9 +26,12 @@ public:
     MatManager(const MatManager&) = delete;
     MatManager& operator=(const MatManager&) = delete;
 
-    // Forgets every link (their engine nodes stay in the engine) and deletes the folder of
-    // temporary baked textures below the host's folder 8.
+    // Forgets every link (their engine nodes stay in the engine) and, unless the manager is a
+    // scratch one, deletes the folder of temporary baked textures below the host's folder 8.
     void reset();
+    // A scratch manager (a conversion made only to look at its links) leaves the folder of
+    // temporary baked textures to the live manager, whose images lie there too.
+    void makeScratch() { scratch = true; }
     void clearAllApiNodes() {}
 
     // The live and render documents; the colour profile is the live document's.
@@ -154,6 +157,7 @@ public:
     AutoAlloc<BaseLink> liveDoc;
     Int32 previewMode = 0;
     Int32 busy = 0;
+    bool scratch = false;
     GeDynamicArray<MatLink> links;
     // 0: conversions never take previous nodes over.
     Int32 reuseNodes = 1;

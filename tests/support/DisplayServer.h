@@ -11,7 +11,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +45,23 @@ inline pid_t spawn(const std::vector<std::string>& arguments, int keepDescriptor
             close(fd);
     execvp(argv[0], argv.data());
     _exit(127);
+}
+
+// openbox keeps the Alt buttons and the Alt wheel over any window for itself (move, resize,
+// lower, switch desktops), so a window never sees them. The test display's openbox runs on a
+// copy of the system's configuration without those bindings, written to path; false (and the
+// system's configuration stays in use) when there is none to copy.
+inline bool writeWindowManagerConfig(const std::string& path)
+{
+    std::ifstream system("/etc/xdg/openbox/rc.xml");
+    if (!system)
+        return false;
+    std::stringstream text;
+    text << system.rdbuf();
+    static const std::regex altBinding(R"(<mousebind button="[^"]*A-[^"]*"[^>]*>[\s\S]*?</mousebind>)");
+    std::ofstream copy(path);
+    copy << std::regex_replace(text.str(), altBinding, "");
+    return bool(copy);
 }
 
 class DisplayServer
@@ -72,6 +94,8 @@ public:
                 kill(child, SIGTERM);
                 waitpid(child, nullptr, 0);
             }
+        if (!windowManagerConfig_.empty())
+            std::remove(windowManagerConfig_.c_str());
     }
 
 private:
@@ -94,13 +118,19 @@ private:
         name_ = ":" + number;
         if (prepare != nullptr)
             prepare(name_);
-        windowManager_ = spawn({"openbox", "--sm-disable"}, -1, name_);
+        const std::string config = (std::filesystem::temp_directory_path() / ("openbox-rc-" + std::to_string(getpid()) + ".xml")).string();
+        if (writeWindowManagerConfig(config))
+        {
+            windowManagerConfig_ = config;
+            windowManagerArguments_.insert(windowManagerArguments_.end(), {"--config-file", config});
+        }
+        windowManager_ = spawn(windowManagerArguments_, -1, name_);
         // openbox announces itself on the root window once it manages windows (its atoms exist by
         // then); on a loaded machine that can take a minute and more.
         for (int attempt = 0; attempt < 3600 && !managed_; ++attempt)
         {
             if (waitpid(windowManager_, nullptr, WNOHANG) == windowManager_)
-                windowManager_ = spawn({"openbox", "--sm-disable"}, -1, name_);
+                windowManager_ = spawn(windowManagerArguments_, -1, name_);
             managed_ = run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
             if (!managed_)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -108,6 +138,8 @@ private:
     }
 
     std::string name_;
+    std::vector<std::string> windowManagerArguments_ {"openbox", "--sm-disable"};
+    std::string windowManagerConfig_;
     bool managed_ = false;
     pid_t server_ = -1;
     pid_t windowManager_ = -1;
