@@ -219,7 +219,9 @@ public:
     Int32 overlayActive = 0;
     Int32 cursorInViewport = 0;
     Int32 dropMaterialIndex = -1;
-    Int32 width = 400, height = 300;
+    // The live size: set by the windows' size message on the main thread, read by a final
+    // render's start on the host's render thread.
+    std::atomic<Int32> width {400}, height {300};
     Int32 savedWidth = 400, savedHeight = 300;
     std::atomic<Int32> exportDots {0};
     std::atomic<Int32> exportStage {0};

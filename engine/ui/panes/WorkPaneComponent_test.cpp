@@ -320,8 +320,24 @@ TEST_F(WorkPaneTest, CustomisingKeepsTheCustomiseItemAddsNoSecondCopyAndEveryPan
     int afterCustomise = 0;
     int afterPaletteCopy = 0;
     int separatorsAfterDrop = 0;
+    // The drags need the toolbar in sight: now and then the window manager places the dialog
+    // itself, over the toolbar, and a user would move it aside first.
+    auto clearOfTheToolbar = [bar](juce::Component& dialog) {
+        return bar != nullptr && !dialog.getScreenBounds().intersects(bar->getScreenBounds());
+    };
     actOnDialog<WorkPaneToolbarCustomiseDialog>(
-        [&, steps, bar, onToolbar](WorkPaneToolbarCustomiseDialog& dialog) {
+        [clearOfTheToolbar, bar](WorkPaneToolbarCustomiseDialog& dialog) {
+            if (!clearOfTheToolbar(dialog))
+                dialog.setTopLeftPosition(bar->getScreenX(), bar->getScreenBounds().getBottom() + 10);
+        },
+        300);
+    actWhen(
+        [clearOfTheToolbar] {
+            auto* dialog = shownDialog<WorkPaneToolbarCustomiseDialog>();
+            return dialog != nullptr && clearOfTheToolbar(*dialog);
+        },
+        [&, steps, bar, onToolbar] {
+            WorkPaneToolbarCustomiseDialog& dialog = *shownDialog<WorkPaneToolbarCustomiseDialog>();
             juce::Component::SafePointer<WorkPaneToolbarCustomiseDialog> shown(&dialog);
             *steps = {
                 // The customise item dragged off the toolbar stays.
@@ -359,7 +375,7 @@ TEST_F(WorkPaneTest, CustomisingKeepsTheCustomiseItemAddsNoSecondCopyAndEveryPan
             };
             (*next)(0);
         },
-        300);
+        "the customise dialog clear of the toolbar", 300);
     clickAt(*itemWithId(toolbar, 1003), itemWithId(toolbar, 1003)->getLocalBounds().getCentre());
     ASSERT_TRUE(pumpUntil([] { return shownDialog<WorkPaneToolbarCustomiseDialog>() == nullptr &&
                                       findOnDesktop<WorkPaneToolbarCustomiseDialog>() == nullptr; },
