@@ -57,6 +57,46 @@ inline juce::TextButton* buttonOf(juce::Component& dialog, const juce::String& t
     return nullptr;
 }
 
+// Does the user's act while the dialog is open, and again after a pause while it stays open, as
+// a user presses or clicks again when the first went nowhere: the window manager sometimes hands
+// a dialog that has just opened no key events though it reports the dialog active, and a loaded
+// display can lose a click. Each time waits for its condition (the keyboard, the last click done).
+class AgainUntilClosed : private juce::Timer
+{
+public:
+    AgainUntilClosed(juce::Component& dialog, juce::uint32 pauseIn, std::function<bool()> mayActIn,
+                     std::function<void()> actIn)
+        : shown(&dialog), pause(pauseIn), mayAct(std::move(mayActIn)), act(std::move(actIn))
+    {
+        startTimer(20);
+    }
+    ~AgainUntilClosed() override { stopTimer(); }
+    AgainUntilClosed(const AgainUntilClosed&) = delete;
+    AgainUntilClosed& operator=(const AgainUntilClosed&) = delete;
+
+private:
+    juce::Component::SafePointer<juce::Component> shown;
+    juce::uint32 pause;
+    std::function<bool()> mayAct;
+    std::function<void()> act;
+    std::optional<juce::uint32> actedAt;
+
+    void timerCallback() override
+    {
+        if (shown == nullptr || !shown->isShowing())
+        {
+            stopTimer();
+            return;
+        }
+        const juce::uint32 now = juce::Time::getMillisecondCounter();
+        if ((!actedAt || now - *actedAt >= pause) && mayAct())
+        {
+            act();
+            actedAt = now;
+        }
+    }
+};
+
 // Clicks the middle of the part as a user would, from the message loop: the gesture waits for its
 // own arrival, and aims again should the window manager move the dialog under the pointer.
 inline std::shared_ptr<PointerGesture> clickPart(juce::Component& part)
@@ -76,6 +116,26 @@ inline void clickDialogButton(juce::Component& dialog, const juce::String& text)
         ADD_FAILURE() << "no button '" << text << "' in the dialog '" << dialog.getName() << "'";
 }
 
+// Clicks the dialog's button of the text while the dialog is open, again five seconds after a
+// click that has ended and left it open.
+inline void clickDialogButtonUntilClosed(juce::Component& dialog, const juce::String& text)
+{
+    juce::TextButton* found = buttonOf(dialog, text);
+    if (found == nullptr)
+    {
+        ADD_FAILURE() << "no button '" << text << "' in the dialog '" << dialog.getName() << "'";
+        return;
+    }
+    juce::Component::SafePointer<juce::TextButton> button(found);
+    auto last = std::make_shared<std::shared_ptr<PointerGesture>>();
+    keepRunning(std::make_shared<AgainUntilClosed>(
+        dialog, 5000, [last] { return *last == nullptr || (*last)->finished(); },
+        [button, last] {
+            if (button != nullptr)
+                *last = clickPart(*button);
+        }));
+}
+
 // Presses the keys once the application has the keyboard (a key pressed while another window has
 // it goes there), from the message loop.
 inline void pressKeysWhenTheApplicationHasThem(const std::string& keys)
@@ -84,45 +144,10 @@ inline void pressKeysWhenTheApplicationHasThem(const std::string& keys)
 }
 
 // Presses the keys while the dialog is open, again every two seconds, each time once the
-// application has the keyboard: as a user presses again when a key went nowhere. The window
-// manager sometimes hands a dialog that has just opened no key events though it reports the
-// dialog active.
-class KeysUntilClosed : private juce::Timer
-{
-public:
-    KeysUntilClosed(juce::Component& dialog, std::string keysIn) : shown(&dialog), keys(std::move(keysIn))
-    {
-        startTimer(20);
-    }
-    ~KeysUntilClosed() override { stopTimer(); }
-    KeysUntilClosed(const KeysUntilClosed&) = delete;
-    KeysUntilClosed& operator=(const KeysUntilClosed&) = delete;
-
-private:
-    static constexpr juce::uint32 pressAgainAfter = 2000;
-    juce::Component::SafePointer<juce::Component> shown;
-    std::string keys;
-    std::optional<juce::uint32> pressedAt;
-
-    void timerCallback() override
-    {
-        if (shown == nullptr || !shown->isShowing())
-        {
-            stopTimer();
-            return;
-        }
-        const juce::uint32 now = juce::Time::getMillisecondCounter();
-        if (applicationHasKeys() && (!pressedAt || now - *pressedAt >= pressAgainAfter))
-        {
-            xdotool("key " + keys);
-            pressedAt = now;
-        }
-    }
-};
-
+// application has the keyboard.
 inline void pressKeysUntilClosed(juce::Component& dialog, const std::string& keys)
 {
-    keepRunning(std::make_shared<KeysUntilClosed>(dialog, keys));
+    keepRunning(std::make_shared<AgainUntilClosed>(dialog, 2000, applicationHasKeys, [keys] { xdotool("key " + keys); }));
 }
 
 // Types the file's path into the chooser's file name box and presses Return, which moves the

@@ -1,6 +1,7 @@
 // Compiled outside the unity batches: the display support includes Xlib.
 #include <gtest/gtest.h>
 
+#include "live/LiveNavigationTestSupport.h"
 #include "live/RenderArea.h"
 #include "live/RenderDialog.h"
 #include "settings/Settings.h"
@@ -26,16 +27,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(display.ready()) << "Xvfb with openbox did not start";
-        ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
-        ASSERT_TRUE(PluginStart());
-        RVLLIVE->createZizuzaDefaults();
-        SceneBuilder scene(session->newDocument());
-        doc = scene.document();
-        SetActiveDocument(doc);
-        scene.camera("Cam").sceneCamera("Cam");
-        camera = scene.objectNamed("Cam");
-        camera->SetParameter(DescID(1010), GeData(100.0), DESCFLAGS_SET_0);
-        RVLLIVE->setDocument(doc, doc);
+        const NavigationScene scene = startWithTheNavigationCamera(*session);
+        ASSERT_NE(scene.camera, nullptr) << "the plug-in did not start";
+        doc = scene.doc;
+        camera = scene.camera;
         ASSERT_TRUE(openRenderDialog());
         ASSERT_TRUE(session->runUntil([] { return renderDlg->HostWindowMapped(); }, 120000)) << "the window was not mapped";
         RVLLIVE->interactive.store(1);

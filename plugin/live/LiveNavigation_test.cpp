@@ -6,6 +6,7 @@
 
 #include "HostInput.h"
 #include "core/MyPrefs.h"
+#include "live/LiveNavigationTestSupport.h"
 #include "live/zizuzaLivePicking.h"
 #include "settings/Settings.h"
 #include "testing/PluginTestFixture.h"
@@ -67,16 +68,10 @@ class NavigationTest : public PluginEngineTest
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
-        ASSERT_TRUE(PluginStart());
-        RVLLIVE->createZizuzaDefaults();
-        SceneBuilder scene(session->newDocument());
-        doc = scene.document();
-        SetActiveDocument(doc);
-        scene.camera("Cam").sceneCamera("Cam");
-        camera = scene.objectNamed("Cam");
-        camera->SetParameter(DescID(1010), GeData(100.0), DESCFLAGS_SET_0);
-        RVLLIVE->setDocument(doc, doc);
+        const NavigationScene scene = startWithTheNavigationCamera(*session);
+        ASSERT_NE(scene.camera, nullptr) << "the plug-in did not start";
+        doc = scene.doc;
+        camera = scene.camera;
         RVLLIVE->setStatus(RENDERSTATUS_RENDERING, 0);
         ASSERT_TRUE(window.Open(DLG_TYPE_ASYNC, 1000910, -1, -1, 400, 300));
         window.HostPaint();

@@ -534,7 +534,7 @@ TEST_F(MainWindowTest, PreferencesOpenCentredOnTheWindow)
                 auto* dialog = shownDialog<SettingsDialogWindow>();
                 shown = dialog->getScreenBounds();
                 title = dialog->getName().toStdString();
-                xdotool("key Escape");
+                pressKeysUntilClosed(*dialog, "Escape");
             },
             "the preferences dialog");
         if (fromTheMenu)

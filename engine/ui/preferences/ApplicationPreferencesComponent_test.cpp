@@ -8,19 +8,8 @@
 
 namespace applicationPreferencesTest
 {
-class ApplicationPreferencesTest : public guiTest::GuiAppTest
+class ApplicationPreferencesTest : public preferencesTest::LocalPreferencesTest
 {
-protected:
-    Node* local = nullptr;
-
-    void SetUp() override
-    {
-        guiTest::GuiAppTest::SetUp();
-        local = localPreferencesNode();
-        ASSERT_NE(local, nullptr);
-    }
-
-    AttributeValue& stored(AttributeId id) { return local->attributes().valueById(id); }
 };
 
 TEST_F(ApplicationPreferencesTest, AFreshNodeShowsTheDefaults)

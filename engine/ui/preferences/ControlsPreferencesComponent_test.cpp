@@ -7,20 +7,9 @@
 
 namespace controlsPreferencesTest
 {
-class ControlsPreferencesTest : public guiTest::GuiAppTest
+class ControlsPreferencesTest : public preferencesTest::LocalPreferencesTest
 {
 protected:
-    Node* local = nullptr;
-
-    void SetUp() override
-    {
-        guiTest::GuiAppTest::SetUp();
-        local = localPreferencesNode();
-        ASSERT_NE(local, nullptr);
-    }
-
-    AttributeValue& stored(AttributeId id) { return local->attributes().valueById(id); }
-
     struct Binding
     {
         AttributeId button, key, invert;

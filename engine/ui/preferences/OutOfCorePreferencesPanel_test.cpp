@@ -11,19 +11,8 @@ namespace outOfCorePanelTest
 using Figures = OutOfCorePreferencesPanel::MemoryFigures;
 constexpr std::uint64_t gigabyte = 1ull << 30;
 
-class OutOfCorePanelTest : public guiTest::GuiAppTest
+class OutOfCorePanelTest : public preferencesTest::LocalPreferencesTest
 {
-protected:
-    Node* local = nullptr;
-
-    void SetUp() override
-    {
-        guiTest::GuiAppTest::SetUp();
-        local = localPreferencesNode();
-        ASSERT_NE(local, nullptr);
-    }
-
-    AttributeValue& stored(AttributeId id) { return local->attributes().valueById(id); }
 };
 
 TEST_F(OutOfCorePanelTest, DefaultsShowAndStoreBackUnchanged)

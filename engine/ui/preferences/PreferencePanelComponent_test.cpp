@@ -64,7 +64,8 @@ protected:
     // dialog is the active window.
     static void runDialog(juce::Component& host, std::function<void(SettingsDialogWindow&, PreferencePanelComponent&)> act)
     {
-        guiTest::ModalWatchdog watchdog(guiTest::displayWait);
+        // Generous: the first dialog builds every page, which a loaded machine takes long over.
+        guiTest::ModalWatchdog watchdog(3 * guiTest::displayWait);
         preferencesTest::whenSettingsDialogIsActive(
             [act](SettingsDialogWindow& dialog) {
                 if (auto* panel = guiTest::findChild<PreferencePanelComponent>(dialog))
@@ -131,7 +132,7 @@ TEST_F(PreferencePanelTest, CancelChangesNothingAndOkStoresEveryPage)
     juce::Rectangle<int> dialogBounds;
     runDialog(host, [&dialogBounds](SettingsDialogWindow& dialog, PreferencePanelComponent&) {
         dialogBounds = dialog.getScreenBounds();
-        guiTest::clickDialogButton(dialog, "OK");
+        guiTest::clickDialogButtonUntilClosed(dialog, "OK");
     });
     EXPECT_EQ(allValues(), before) << "OK without edits writes every value back as it was";
     const juce::Point<int> hostCentre = host.getScreenBounds().getCentre();
@@ -142,7 +143,7 @@ TEST_F(PreferencePanelTest, CancelChangesNothingAndOkStoresEveryPage)
         panel.editBeforeLoading().setToggleState(true, juce::sendNotification);
         panel.objImport().common().comboFor(A_GEOIMP_SCALE_UNIT)->setSelectedId(2, juce::sendNotification);
         panel.controlsPage().comboFor(A_CAM_ZOOM_MOUSE_BUTTON)->setSelectedId(2, juce::sendNotification);
-        guiTest::clickDialogButton(dialog, "OK");
+        guiTest::clickDialogButtonUntilClosed(dialog, "OK");
     });
     Node* local = localPreferencesNode();
     Node* obj = objImportPreferencesNode();

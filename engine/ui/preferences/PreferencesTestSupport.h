@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "import/GeometryImportPreferences.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeInfoSet.h"
 #include "nodes/EngineVersion.h"
@@ -44,6 +45,22 @@ private:
     std::vector<AttributeInfo> infos;
     std::unique_ptr<AttributeInfoSet> set;
     std::unique_ptr<AttributeContainer> container;
+};
+
+// A page's test with the started application's local preferences node.
+class LocalPreferencesTest : public guiTest::GuiAppTest
+{
+protected:
+    Node* local = nullptr;
+
+    void SetUp() override
+    {
+        guiTest::GuiAppTest::SetUp();
+        local = localPreferencesNode();
+        ASSERT_NE(local, nullptr);
+    }
+
+    AttributeValue& stored(AttributeId id) { return local->attributes().valueById(id); }
 };
 
 // The settings dialog on the screen, once it is the active window.

@@ -297,8 +297,9 @@ TEST_F(ViewportPaneTest, TheBackgroundItemOpensTheDialogOnlyBesideADialogParent)
             return window != nullptr && window->isShowing() && guiTest::windowIsActive(*window);
         },
         [&] {
-            title = guiTest::findOnDesktop<juce::DialogWindow>()->getName().toStdString();
-            guiTest::xdotool("key Escape");
+            auto* window = guiTest::findOnDesktop<juce::DialogWindow>();
+            title = window->getName().toStdString();
+            guiTest::pressKeysUntilClosed(*window, "Escape");
         },
         "the background dialog");
     click(Item::setBackground);

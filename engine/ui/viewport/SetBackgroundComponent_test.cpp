@@ -234,7 +234,7 @@ TEST_F(SetBackgroundComponentTest, TheDialogIsModalAndEscapeWritesNothing)
             auto* window = guiTest::findOnDesktop<juce::DialogWindow>();
             title = window->getName().toStdString();
             EXPECT_FALSE(window->isResizable());
-            guiTest::xdotool("key Escape");
+            guiTest::pressKeysUntilClosed(*window, "Escape");
         },
         "the background dialog");
     SetBackgroundComponent::showDialog(settings(), nullptr);

@@ -1,0 +1,34 @@
+#pragma once
+// The scene the navigation tests work in: the plug-in started with its defaults, and a document
+// whose camera "Cam" looks along +z from the origin with its target 100 units ahead, handed to
+// the live controller.
+
+#include "testing/PluginTestFixture.h"
+#include "testing/SceneBuilder.h"
+
+namespace plugintest {
+
+struct NavigationScene
+{
+    BaseDocument* doc = nullptr;
+    BaseObject* camera = nullptr;
+};
+
+// Null members when the plug-in did not start.
+inline NavigationScene startWithTheNavigationCamera(HostSession& session)
+{
+    NavigationScene made;
+    if (!PluginMessage(C4DPL_INIT_SYS, nullptr) || !PluginStart())
+        return made;
+    RVLLIVE->createZizuzaDefaults();
+    SceneBuilder scene(session.newDocument());
+    made.doc = scene.document();
+    SetActiveDocument(made.doc);
+    scene.camera("Cam").sceneCamera("Cam");
+    made.camera = scene.objectNamed("Cam");
+    made.camera->SetParameter(DescID(1010), GeData(100.0), DESCFLAGS_SET_0);
+    RVLLIVE->setDocument(made.doc, made.doc);
+    return made;
+}
+
+} // namespace plugintest
