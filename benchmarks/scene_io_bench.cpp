@@ -14,6 +14,7 @@
 #include <boost/filesystem.hpp>
 #include <tinyxml2.h>
 
+#include "BenchNodeTypes.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/Node.h"
@@ -31,17 +32,7 @@ namespace sceneIoBench
 constexpr NodeType benchType = NodeType(testNodeTypeIds::SCENE_IO_BENCH);
 constexpr int nodeCount = 100000;
 
-class BenchNode : public Node
-{
-public:
-    using Node::Node;
-
-    static Node* create(const NodeInfo& info, NodeItemOwner* owner, const std::string& name, bool, bool configure,
-                        Vec2f position)
-    {
-        return new BenchNode(info, owner, name, configure, position);
-    }
-};
+using benchNodes::BenchNode;
 
 struct BenchType
 {

@@ -153,6 +153,18 @@ protected:
 
     BaseContainer* data() { return post->GetDataInstance(); }
 
+    // An 8 x 6 incremental final render opened with the settings, its frame at 1 s started
+    // through call and the send thread done with it.
+    void startFirstFrame(BaseContainer& settings, VideoPostStruct& call)
+    {
+        ASSERT_TRUE(RVLLIVE->initVpRender(doc, &settings, 8, 6, 2));
+        call.doc = doc;
+        call.fps = doc->GetFps();
+        call.time = BaseTime(1.0, Float(call.fps));
+        EXPECT_EQ(RVLLIVE->startVpRender(doc, 1.0, &settings, &call, mySettings, 1.0, 2), 1);
+        ASSERT_TRUE(waitFor([] { return sendThread->isFree(); }));
+    }
+
     // A probe video post after the plug-in's, called at every frame of the next renders.
     void probeWith(std::function<void(VideoPostStruct*)> probe)
     {
@@ -338,13 +350,8 @@ TEST_F(FinalRenderTest, ARenderCopyFrameBindsTheMaterialLinksToItsOwnMaterials)
         doc->InsertMaterial(material);
     }
     BaseContainer settings = *data();
-    ASSERT_TRUE(RVLLIVE->initVpRender(doc, &settings, 8, 6, 2));
     VideoPostStruct call;
-    call.doc = doc;
-    call.fps = doc->GetFps();
-    call.time = BaseTime(1.0, Float(call.fps));
-    EXPECT_EQ(RVLLIVE->startVpRender(doc, 1.0, &settings, &call, mySettings, 1.0, 2), 1);
-    ASSERT_TRUE(waitFor([] { return sendThread->isFree(); }));
+    ASSERT_NO_FATAL_FAILURE(startFirstFrame(settings, call));
     const Int32 links = matManager->getLinkCount();
     ASSERT_GE(links, 2);
 
@@ -545,13 +552,8 @@ TEST_F(FinalRenderTest, ABreakDuringFrameTwoEndsTheRunAtOnce)
 TEST_F(FinalRenderTest, ABrokenIncrementalFrameLeavesStatusFinished)
 {
     BaseContainer settings = *data();
-    ASSERT_TRUE(RVLLIVE->initVpRender(doc, &settings, 8, 6, 2));
     VideoPostStruct call;
-    call.doc = doc;
-    call.fps = doc->GetFps();
-    call.time = BaseTime(1.0, Float(call.fps));
-    EXPECT_EQ(RVLLIVE->startVpRender(doc, 1.0, &settings, &call, mySettings, 1.0, 2), 1);
-    ASSERT_TRUE(waitFor([] { return sendThread->isFree(); }));
+    ASSERT_NO_FATAL_FAILURE(startFirstFrame(settings, call));
 
     BreakingThread breaking;
     call.thread = &breaking;
