@@ -13,6 +13,9 @@
 // machine stretches less than the times.
 //
 //   pathtrace_compare_bench [samples per pixel (16)] [blender executable ("blender")] [thread counts ("1,4,all")]
+//
+// With "none" for the executable only ours renders, the OBJ an earlier run exported: for
+// comparing two builds of our kernels, or profiling them, without Blender in the process tree.
 
 #include <juce_events/juce_events.h>
 
@@ -257,7 +260,13 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     for (int threads : counts)
     {
-        const Timing cycles = cyclesRender(blender, folder, samples, threads);
+        const bool oursOnly = blender == "none";
+        if (oursOnly && !std::filesystem::exists(folder / "scene.obj"))
+        {
+            std::fprintf(stderr, "no %s: run once with Blender first\n", (folder / "scene.obj").c_str());
+            return 1;
+        }
+        const Timing cycles = oursOnly ? Timing{true, 0.0} : cyclesRender(blender, folder, samples, threads);
         if (!cycles.ok)
         {
             std::fprintf(stderr, "Cycles did not render (is Debian's blender installed?)\n");
@@ -271,7 +280,7 @@ int main(int argc, char** argv)
         }
         std::printf("| %d threads | %.2f | %.2f | %.3g | %.3g | %.2f | %d (%d) | %.2f | %.2f | %.2f |\n", threads,
                     cycles.seconds, ours.seconds, pixelSamples / cycles.seconds, pixelSamples / ours.seconds,
-                    cycles.seconds / ours.seconds, ours.launches, ours.toneMappings, ours.launchSeconds,
+                    oursOnly ? 0.0 : cycles.seconds / ours.seconds, ours.launches, ours.toneMappings, ours.launchSeconds,
                     cycles.cpuSeconds, ours.cpuSeconds);
         std::fflush(stdout);
     }
