@@ -38,43 +38,77 @@ inline bool blockPixels(const BlockContext& block, std::uint32_t originX, std::u
     return true;
 }
 
-// Where a texel of a float film texture lies, when a point-sampled read at its centre is that
-// element as it is (the films' own binding: unnormalised coordinates, point filtering, inside
-// the texture); null when the read needs the driver's sampling.
-inline const unsigned char* filmElement(const TextureView& texture, unsigned channels, std::uint32_t x,
-                                        std::uint32_t y)
+// The texels of a float film texture, read straight from its memory when a point-sampled read
+// at a texel's centre is that element as it is (the films' own binding: unnormalised
+// coordinates, point filtering, inside the texture), else through the driver's sampling. Worked
+// out once for a texture, so that each read only checks its bounds.
+class FilmTexels
 {
-    const bool twoDimensional =
-        texture.kind == TextureView::Kind::Pitched2D || texture.kind == TextureView::Kind::Array2D;
-    if (!twoDimensional || texture.format != CU_AD_FORMAT_FLOAT || texture.channels != channels ||
-        texture.filterMode != CU_TR_FILTER_MODE_POINT || texture.normalisedCoordinates || texture.data == nullptr ||
-        x >= texture.width || y >= texture.height)
-        return nullptr;
-    return texture.data + std::size_t{y} * texture.pitch + std::size_t{x} * channels * sizeof(float);
-}
+public:
+    FilmTexels(const TextureView& texture, unsigned channels) : texture(&texture), channels(channels)
+    {
+        const bool twoDimensional =
+            texture.kind == TextureView::Kind::Pitched2D || texture.kind == TextureView::Kind::Array2D;
+        if (twoDimensional && texture.format == CU_AD_FORMAT_FLOAT && texture.channels == channels &&
+            texture.filterMode == CU_TR_FILTER_MODE_POINT && !texture.normalisedCoordinates)
+            data = texture.data;
+    }
 
-// A texel of a film texture as a point-sampled, border-addressed 2D read.
+    // Null when the read needs the driver's sampling.
+    const unsigned char* element(std::uint32_t x, std::uint32_t y) const
+    {
+        if (data == nullptr || x >= texture->width || y >= texture->height)
+            return nullptr;
+        return data + std::size_t{y} * texture->pitch + std::size_t{x} * channels * sizeof(float);
+    }
+
+    // A texel as a point-sampled, border-addressed 2D read.
+    kernelFormats::FilmPixel pixel(std::uint32_t x, std::uint32_t y) const
+    {
+        if (const unsigned char* at = element(x, y))
+        {
+            float values[4];
+            std::memcpy(values, at, sizeof values);
+            return {values[0], values[1], values[2], values[3]};
+        }
+        const Texel texel = sample2D(*texture, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+        return {texel.f[0], texel.f[1], texel.f[2], texel.f[3]};
+    }
+
+    // The first channel of a texel.
+    float value(std::uint32_t x, std::uint32_t y) const
+    {
+        if (const unsigned char* at = element(x, y))
+        {
+            float v;
+            std::memcpy(&v, at, sizeof v);
+            return v;
+        }
+        return sample2D(*texture, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f).f[0];
+    }
+
+    // True when both read the same texels straight from the same memory.
+    bool sameTexelsAs(const FilmTexels& other) const
+    {
+        return data != nullptr && data == other.data && channels == other.channels &&
+               texture->pitch == other.texture->pitch && texture->width == other.texture->width &&
+               texture->height == other.texture->height;
+    }
+
+private:
+    const TextureView* texture;
+    unsigned channels;
+    const unsigned char* data = nullptr;
+};
+
 inline kernelFormats::FilmPixel filmTexel(const TextureView& texture, std::uint32_t x, std::uint32_t y)
 {
-    if (const unsigned char* element = filmElement(texture, 4, x, y))
-    {
-        float values[4];
-        std::memcpy(values, element, sizeof values);
-        return {values[0], values[1], values[2], values[3]};
-    }
-    const Texel texel = sample2D(texture, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
-    return {texel.f[0], texel.f[1], texel.f[2], texel.f[3]};
+    return FilmTexels(texture, 4).pixel(x, y);
 }
 
 inline float alphaTexel(const TextureView& texture, std::uint32_t x, std::uint32_t y)
 {
-    if (const unsigned char* element = filmElement(texture, 1, x, y))
-    {
-        float value;
-        std::memcpy(&value, element, sizeof value);
-        return value;
-    }
-    return sample2D(texture, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f).f[0];
+    return FilmTexels(texture, 1).value(x, y);
 }
 
 // The module's copy of the imager block (all zero when the module lacks it).
@@ -92,14 +126,40 @@ T imagerValue(const unsigned char* imager, std::size_t offset)
     return kernelFormats::readBlock<T>(imager, offset);
 }
 
-// Linear RGB of a film pixel given its weight sum: the imager's matrix applied to the mean XYZ.
+// The imager's matrix from XYZ to linear RGB, read once: products summed in the order
+// xyzToRgb sums them.
+struct ColourMatrix
+{
+    float rows[3][3];
+
+    explicit ColourMatrix(const unsigned char* imager)
+    {
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                rows[row][column] =
+                    kernelFormats::readBlock<float>(imager, kernelFormats::imager::colourMatrix + 4 * (3 * column + row));
+    }
+
+    // Linear RGB of a film pixel given its weight sum: the matrix applied to the mean XYZ.
+    Rgb linearRgb(const kernelFormats::FilmPixel& pixel, float weightSum) const
+    {
+        float xyz[3];
+        kernelFormats::resolvePixel(pixel, weightSum, xyz);
+        Rgb rgb;
+        for (int row = 0; row < 3; ++row)
+        {
+            float sum = 0;
+            for (int column = 0; column < 3; ++column)
+                sum += rows[row][column] * xyz[column];
+            rgb[row] = sum;
+        }
+        return rgb;
+    }
+};
+
 inline Rgb linearRgb(const unsigned char* imager, const kernelFormats::FilmPixel& pixel, float weightSum)
 {
-    float xyz[3];
-    kernelFormats::resolvePixel(pixel, weightSum, xyz);
-    Rgb rgb;
-    kernelFormats::xyzToRgb(imager, xyz, rgb.data());
-    return rgb;
+    return ColourMatrix(imager).linearRgb(pixel, weightSum);
 }
 
 // White balance and exposure, the scale every displayed and glowing colour gets.

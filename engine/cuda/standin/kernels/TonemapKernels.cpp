@@ -5,6 +5,7 @@
 #include "cuda/standin/kernels/ImageKernelSupport.h"
 
 #include <cmath>
+#include <optional>
 
 namespace cudaStandIn {
 
@@ -162,28 +163,57 @@ void simpleToneMap(BlockContext& block, void* const* arguments)
 // ---------------------------------------------------------------------------------------------
 // Colour passes
 
-struct CameraToneMap
+// The imager block's values every pixel of a colour pass reads, read once a block.
+struct DisplaySettings
 {
-    FilmSource source;
-    std::int32_t pass = 0;
-    HalfBuffer glow; // accumulated post-processing, or none
-    const TextureView* response[3] = {nullptr, nullptr, nullptr}; // curves, when the block has them
-    const float* responseElements[3] = {nullptr, nullptr, nullptr}; // their elements, when read as they are
-    std::uint32_t filmWidth = 0;
-    std::uint32_t outputWidth = 0;
-    std::uint32_t outputHeight = 0;
+    ColourMatrix matrix;
+    Rgb scale;
+    bool toneMapping;
+    bool coverageWeighted; // without the environment the film's colour is already weighted by coverage
+    bool premultiplied;
+    float vignetting, saturation, knee, toWhite, inverseGamma;
+
+    DisplaySettings(const unsigned char* imagerData, bool withAlpha)
+        : matrix(imagerData),
+          scale(exposureScale(imagerData)),
+          toneMapping(imagerValue<std::uint8_t>(imagerData, imager::applyToneMapping) != 0),
+          coverageWeighted(withAlpha && imagerValue<std::uint8_t>(imagerData, imager::keepEnvironment) == 0),
+          premultiplied(imagerValue<std::uint8_t>(imagerData, imager::premultipliedAlpha) != 0),
+          vignetting(imagerValue<float>(imagerData, imager::vignetting)),
+          saturation(imagerValue<float>(imagerData, imager::saturation)),
+          toWhite(imagerValue<float>(imagerData, imager::saturateToWhite)),
+          inverseGamma(imagerValue<float>(imagerData, imager::inverseGamma))
+    {
+        const float compression = imagerValue<float>(imagerData, imager::highlightCompression);
+        knee = compression > 1.0f ? 1.0f - 1.0f / compression : 0.0f;
+    }
 };
 
-float vignettingFactor(const CameraToneMap& tone, std::uint32_t x, std::uint32_t y, float vignetting)
+// Darkening towards the corners: 1 - vignetting * (squared distance from the centre relative to
+// the half diagonal's), clamped at 0.
+class Vignette
 {
-    if (vignetting == 0.0f)
-        return 1.0f;
-    const float halfWidth = 0.5f * static_cast<float>(tone.outputWidth);
-    const float halfHeight = 0.5f * static_cast<float>(tone.outputHeight);
-    const float dx = static_cast<float>(x) + 0.5f - halfWidth, dy = static_cast<float>(y) + 0.5f - halfHeight;
-    const float r2 = (dx * dx + dy * dy) / (halfWidth * halfWidth + halfHeight * halfHeight);
-    return std::max(0.0f, 1.0f - vignetting * r2);
-}
+public:
+    Vignette(float vignetting, std::uint32_t width, std::uint32_t height)
+        : vignetting(vignetting),
+          halfWidth(0.5f * static_cast<float>(width)),
+          halfHeight(0.5f * static_cast<float>(height)),
+          halfDiagonalSquared(halfWidth * halfWidth + halfHeight * halfHeight)
+    {
+    }
+
+    bool darkens() const { return vignetting != 0.0f; }
+
+    float factor(std::uint32_t x, std::uint32_t y) const
+    {
+        const float dx = static_cast<float>(x) + 0.5f - halfWidth, dy = static_cast<float>(y) + 0.5f - halfHeight;
+        const float r2 = (dx * dx + dy * dy) / halfDiagonalSquared;
+        return std::max(0.0f, 1.0f - vignetting * r2);
+    }
+
+private:
+    float vignetting, halfWidth, halfHeight, halfDiagonalSquared;
+};
 
 // The render device binds the curves as one-dimensional arrays (tex1D), which fetch1D does not
 // read; linear memory is read as well.
@@ -206,80 +236,133 @@ const float* plainCurveElements(const TextureView& curve)
     return plain ? reinterpret_cast<const float*>(curve.data) : nullptr;
 }
 
-float responseValue(const TextureView& curve, const float* elements, float value)
+// One channel's response curve: linear between its samples over [0, 1].
+class ResponseCurve
 {
-    const std::size_t samples = curve.width;
-    if (samples < 2)
-        return value;
-    const float position = std::clamp(value, 0.0f, 1.0f) * static_cast<float>(samples - 1);
-    const auto below = std::min(static_cast<std::size_t>(position), samples - 2);
-    const float t = position - static_cast<float>(below);
-    if (elements != nullptr)
-        return elements[below] * (1.0f - t) + elements[below + 1] * t;
-    return curveTexel(curve, below) * (1.0f - t) + curveTexel(curve, below + 1) * t;
-}
+public:
+    explicit ResponseCurve(const TextureView& curve)
+        : curve(&curve),
+          elements(plainCurveElements(curve)),
+          samples(curve.width),
+          lastStart(samples >= 2 ? samples - 2 : 0),
+          lastPosition(static_cast<float>(samples >= 2 ? samples - 1 : 0)),
+          lastStartPosition(static_cast<float>(lastStart))
+    {
+    }
+
+    float operator()(float value) const
+    {
+        if (samples < 2)
+            return value;
+        const float position = std::clamp(value, 0.0f, 1.0f) * lastPosition;
+        // The sample below, the last but one at the top (and for NaN, which stays NaN).
+        const std::size_t below =
+            position < lastStartPosition
+                ? std::min(static_cast<std::size_t>(static_cast<std::int64_t>(position)), lastStart)
+                : lastStart;
+        const float t = position - static_cast<float>(static_cast<std::int64_t>(below));
+        if (elements != nullptr)
+            return elements[below] * (1.0f - t) + elements[below + 1] * t;
+        return curveTexel(*curve, below) * (1.0f - t) + curveTexel(*curve, below + 1) * t;
+    }
+
+private:
+    const TextureView* curve;
+    const float* elements; // read as they are, when bound so
+    std::size_t samples, lastStart;
+    float lastPosition, lastStartPosition;
+};
+
+struct CameraToneMap
+{
+    CameraToneMap(BlockContext& block, void* const* arguments)
+        : pass(argument<std::int32_t>(arguments, 0)),
+          glow(halfBuffer(block, argument<DeviceMemory>(arguments, 3))),
+          filmWidth(argument<std::uint32_t>(arguments, 4)),
+          outputWidth(argument<std::uint32_t>(arguments, 6)),
+          outputHeight(argument<std::uint32_t>(arguments, 7)),
+          source(filmSource(block, argument<std::int32_t>(arguments, 9), argument<std::uint32_t>(arguments, 12))),
+          settings(source.imager, source.alpha != nullptr),
+          vignette(settings.vignetting, outputWidth, outputHeight),
+          film(*source.film, 4),
+          weights(*source.weights, 4),
+          alpha(source.alpha != nullptr ? *source.alpha : *source.film, 1),
+          weightsInFilm(weights.sameTexelsAs(film)),
+          blackImage(pass == layerShadowsPass || pass == layerBlackShadowsPass)
+    {
+        if (imagerValue<std::uint8_t>(source.imager, imager::responsePresent) != 0)
+            for (int c = 0; c < 3; ++c)
+                response[c].emplace(block.texture(responseTextures[c]));
+    }
+
+    std::int32_t pass;
+    HalfBuffer glow; // accumulated post-processing, or none
+    std::uint32_t filmWidth, outputWidth, outputHeight;
+    FilmSource source;
+    DisplaySettings settings;
+    Vignette vignette;
+    FilmTexels film, weights, alpha;
+    bool weightsInFilm; // the weight sums are the film's own fourth channel
+    bool blackImage;    // the shadow passes: the shadow is the alpha of a black image
+    std::optional<ResponseCurve> response[3]; // curves, when the block has them
+};
 
 // The display steps on a straight (not premultiplied) linear colour.
 Rgb displayColour(const CameraToneMap& tone, Rgb rgb, std::uint32_t x, std::uint32_t y)
 {
-    const unsigned char* imagerData = tone.source.imager;
-    const float vignette = vignettingFactor(tone, x, y, imagerValue<float>(imagerData, imager::vignetting));
-    const float saturation = imagerValue<float>(imagerData, imager::saturation);
-    const float compression = imagerValue<float>(imagerData, imager::highlightCompression);
-    const float knee = compression > 1.0f ? 1.0f - 1.0f / compression : 0.0f;
-    const float toWhite = imagerValue<float>(imagerData, imager::saturateToWhite);
-    for (float& c : rgb)
-        c *= vignette;
+    const DisplaySettings& settings = tone.settings;
+    if (tone.vignette.darkens()) // a factor of 1 changes nothing
+    {
+        const float vignette = tone.vignette.factor(x, y);
+        for (float& c : rgb)
+            c *= vignette;
+    }
     const float luma = lumaRed * rgb[0] + lumaGreen * rgb[1] + lumaBlue * rgb[2];
     for (float& c : rgb)
-        c = std::max(0.0f, luma + (c - luma) * saturation);
+        c = std::max(0.0f, luma + (c - luma) * settings.saturation);
     for (float& c : rgb)
-        c = c / (1.0f + c * knee);
+        c = c / (1.0f + c * settings.knee);
     const float brightest = std::max({rgb[0], rgb[1], rgb[2]});
-    if (brightest > 1.0f && toWhite > 0.0f)
+    if (brightest > 1.0f && settings.toWhite > 0.0f)
     {
-        const float t = std::min(1.0f, toWhite * (brightest - 1.0f));
+        const float t = std::min(1.0f, settings.toWhite * (brightest - 1.0f));
         for (float& c : rgb)
             c += (brightest - c) * t;
     }
     for (int c = 0; c < 3; ++c)
-        if (tone.response[c] != nullptr)
-            rgb[c] = responseValue(*tone.response[c], tone.responseElements[c], rgb[c]);
-    const float inverseGamma = imagerValue<float>(imagerData, imager::inverseGamma);
+        if (tone.response[c])
+            rgb[c] = (*tone.response[c])(rgb[c]);
     for (float& c : rgb)
-        c = c > 0.0f ? std::pow(c, inverseGamma) : 0.0f;
+        c = c > 0.0f ? std::pow(c, settings.inverseGamma) : 0.0f;
     return rgb;
 }
 
 OutputPixel cameraPixel(const CameraToneMap& tone, std::uint32_t x, std::uint32_t y)
 {
     OutputPixel pixel;
-    const FilmSource& source = tone.source;
-    const std::uint32_t xs = subsampleBlockOrigin(x, source.subsample), ys = subsampleBlockOrigin(y, source.subsample);
-    const float weightSum = filmTexel(*source.weights, xs, ys).w;
-    Rgb rgb = linearRgb(source.imager, filmTexel(*source.film, xs, ys), weightSum);
-    const Rgb scale = exposureScale(source.imager);
+    const DisplaySettings& settings = tone.settings;
+    const std::uint32_t xs = subsampleBlockOrigin(x, tone.source.subsample);
+    const std::uint32_t ys = subsampleBlockOrigin(y, tone.source.subsample);
+    const FilmPixel filmPixel = tone.film.pixel(xs, ys);
+    const float weightSum = tone.weightsInFilm ? filmPixel.w : tone.weights.pixel(xs, ys).w;
+    Rgb rgb = settings.matrix.linearRgb(filmPixel, weightSum);
     const std::uint64_t glowIndex = postProcessingSumIndex(x, y, tone.filmWidth, 0);
+    const bool glowing = tone.glow.holds(glowIndex + 2);
     for (int c = 0; c < 3; ++c)
     {
-        rgb[c] *= scale[c];
-        if (tone.glow.holds(glowIndex + 2))
+        rgb[c] *= settings.scale[c];
+        if (glowing)
             rgb[c] += static_cast<float>(tone.glow.data[glowIndex + c]);
     }
-    if (tone.pass == layerShadowsPass || tone.pass == layerBlackShadowsPass)
-        rgb = {0, 0, 0}; // the shadow is the alpha of a black image
-    const float alpha = source.alpha != nullptr ? resolveAlpha(alphaTexel(*source.alpha, xs, ys), weightSum)
-                                                : 1.0f;
-    // Without the environment the film's colour is already weighted by coverage.
-    const bool coverageWeighted =
-        source.alpha != nullptr && imagerValue<std::uint8_t>(source.imager, imager::keepEnvironment) == 0;
-    const bool premultiplied = imagerValue<std::uint8_t>(source.imager, imager::premultipliedAlpha) != 0;
-    if (coverageWeighted)
+    if (tone.blackImage)
+        rgb = {0, 0, 0};
+    const float alpha = tone.source.alpha != nullptr ? resolveAlpha(tone.alpha.value(xs, ys), weightSum) : 1.0f;
+    if (settings.coverageWeighted)
         for (float& c : rgb)
             c = alpha > 0.0f ? c / alpha : 0.0f;
-    if (imagerValue<std::uint8_t>(source.imager, imager::applyToneMapping) != 0)
+    if (settings.toneMapping)
         rgb = displayColour(tone, rgb, x, y);
-    if (coverageWeighted && premultiplied)
+    if (settings.coverageWeighted && settings.premultiplied)
         for (float& c : rgb)
             c *= alpha;
     std::copy(rgb.begin(), rgb.end(), pixel.rgba);
@@ -289,24 +372,12 @@ OutputPixel cameraPixel(const CameraToneMap& tone, std::uint32_t x, std::uint32_
 
 void cameraToneMap(BlockContext& block, void* const* arguments)
 {
-    CameraToneMap tone;
-    tone.pass = argument<std::int32_t>(arguments, 0);
+    const CameraToneMap tone(block, arguments);
     SliceTarget target;
     target.output = argument<PitchedDeviceMemory>(arguments, 1);
     target.pitch = argument<std::uint32_t>(arguments, 2);
-    tone.glow = halfBuffer(block, argument<DeviceMemory>(arguments, 3));
-    tone.filmWidth = argument<std::uint32_t>(arguments, 4);
-    tone.outputWidth = argument<std::uint32_t>(arguments, 6);
-    tone.outputHeight = argument<std::uint32_t>(arguments, 7);
     target.columnOffset = argument<std::uint32_t>(arguments, 8);
-    tone.source = filmSource(block, argument<std::int32_t>(arguments, 9), argument<std::uint32_t>(arguments, 12));
     const bool dithering = argument<std::uint32_t>(arguments, 11) != 0;
-    if (imagerValue<std::uint8_t>(tone.source.imager, imager::responsePresent) != 0)
-        for (int c = 0; c < 3; ++c)
-        {
-            tone.response[c] = &block.texture(responseTextures[c]);
-            tone.responseElements[c] = plainCurveElements(*tone.response[c]);
-        }
     target.floatOutput = imagerValue<std::uint8_t>(tone.source.imager, imager::hdrOutput) != 0;
     if (tone.outputWidth == 0 || tone.outputHeight == 0)
         return;

@@ -132,6 +132,59 @@ const auto unitWeight = [](std::uint32_t, std::uint32_t) { return 1.0f; };
 // Weights that differ per pixel, so that a missing division shows.
 const auto varyingWeight = [](std::uint32_t x, std::uint32_t y) { return 0.5f + 0.25f * ((x + 2 * y) % 7); };
 
+// The colour pass steps of one pixel as plainly as they are stated, every value read from the
+// block where it is used and no step skipped: the kernel's shortcuts must give these bits.
+Rgba plainCameraPixel(const unsigned char* b, const FilmPixel& film, const float* alphaSum, std::uint32_t x,
+                      std::uint32_t y, std::uint32_t width, std::uint32_t height, const CameraResponsePreset& curves)
+{
+    namespace imager = kernelFormats::imager;
+    using kernelFormats::readBlock;
+    float xyz[3], rgb[3];
+    kernelFormats::resolvePixel(film, film.w, xyz);
+    kernelFormats::xyzToRgb(b, xyz, rgb);
+    for (int c = 0; c < 3; ++c)
+        rgb[c] *= readBlock<float>(b, imager::exposure) * readBlock<float>(b, imager::whiteBalance + 4 * c);
+    const float alpha = alphaSum != nullptr ? kernelFormats::resolveAlpha(*alphaSum, film.w) : 1.0f;
+    const bool weighted = alphaSum != nullptr && readBlock<std::uint8_t>(b, imager::keepEnvironment) == 0;
+    for (float& c : rgb)
+        c = weighted ? (alpha > 0.0f ? c / alpha : 0.0f) : c;
+    if (readBlock<std::uint8_t>(b, imager::applyToneMapping) != 0)
+    {
+        const float halfWidth = 0.5f * static_cast<float>(width), halfHeight = 0.5f * static_cast<float>(height);
+        const float dx = static_cast<float>(x) + 0.5f - halfWidth, dy = static_cast<float>(y) + 0.5f - halfHeight;
+        const float r2 = (dx * dx + dy * dy) / (halfWidth * halfWidth + halfHeight * halfHeight);
+        const float vignette = std::max(0.0f, 1.0f - readBlock<float>(b, imager::vignetting) * r2);
+        for (float& c : rgb)
+            c *= vignette;
+        const float luma = 0.2126f * rgb[0] + 0.7152f * rgb[1] + 0.0722f * rgb[2];
+        for (float& c : rgb)
+            c = std::max(0.0f, luma + (c - luma) * readBlock<float>(b, imager::saturation));
+        const float compression = readBlock<float>(b, imager::highlightCompression);
+        const float knee = compression > 1.0f ? 1.0f - 1.0f / compression : 0.0f;
+        for (float& c : rgb)
+            c = c / (1.0f + c * knee);
+        const float brightest = std::max({rgb[0], rgb[1], rgb[2]});
+        const float toWhite = readBlock<float>(b, imager::saturateToWhite);
+        if (brightest > 1.0f && toWhite > 0.0f)
+            for (float& c : rgb)
+                c += (brightest - c) * std::min(1.0f, toWhite * (brightest - 1.0f));
+        const float* curve[3] = {curves.red, curves.green, curves.blue};
+        for (int c = 0; c < 3 && readBlock<std::uint8_t>(b, imager::responsePresent) != 0; ++c)
+        {
+            const float position = std::clamp(rgb[c], 0.0f, 1.0f) * static_cast<float>(curves.sampleCount - 1);
+            const auto below = std::min(static_cast<std::size_t>(position), std::size_t{curves.sampleCount - 2});
+            const float t = position - static_cast<float>(below);
+            rgb[c] = curve[c][below] * (1.0f - t) + curve[c][below + 1] * t;
+        }
+        for (float& c : rgb)
+            c = c > 0.0f ? std::pow(c, readBlock<float>(b, imager::inverseGamma)) : 0.0f;
+    }
+    if (weighted && readBlock<std::uint8_t>(b, imager::premultipliedAlpha) != 0)
+        for (float& c : rgb)
+            c *= alpha;
+    return {rgb[0], rgb[1], rgb[2], alpha};
+}
+
 TEST_F(TonemapKernelsTest, NeutralSettingsGiveTheMatrixRgbAsFloatsAndBytes)
 {
     setFilm(xyzAt, varyingWeight);
@@ -266,6 +319,78 @@ TEST_F(TonemapKernelsTest, EachImagerValueActsAsTheBlockSays)
         const auto expected = c.expected(matrixTimes(c.xyz));
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_NEAR(pixel[channel], std::max(0.0f, expected[channel]), 1e-5f) << c.name << " " << channel;
+    }
+}
+
+TEST_F(TonemapKernelsTest, SettingsThatChangeNothingGiveTheBitsOfEveryStepWorkedOut)
+{
+    // Colours up to about 5 (knee, saturation to white, clamps), a negative one, empty pixels.
+    const auto xyz = [](std::uint32_t x, std::uint32_t y) {
+        return Xyz{x == 3 ? -0.2f : 0.05f + 0.25f * x, 0.04f + 0.4f * y, 0.3f + 0.1f * (x + y)};
+    };
+    const auto weight = [](std::uint32_t x, std::uint32_t y) { return (x + y) % 9 == 4 ? 0.0f : varyingWeight(x, y); };
+    const auto coverage = [](std::uint32_t x, std::uint32_t y) { return x == 0 ? 0.0f : 0.1f * ((x + y) % 10) + 0.1f; };
+    const auto everyStep = [](ImagerSettingsFields& s) {
+        s.exposure = 1.7f;
+        s.whiteBalance[0] = 0.8f;
+        s.whiteBalance[2] = 1.3f;
+        s.gamma = 2.2f;
+        s.highlightCompression = 4.0f;
+        s.vignetting = 0.6f;
+        s.saturation = 0.4f;
+        s.saturateToWhite = 0.5f;
+        s.response = 99;
+    };
+    const auto identities = [](ImagerSettingsFields&) {}; // saturation and gamma 1, no knee, vignetting or curve
+    const struct Case
+    {
+        const char* name;
+        std::function<void(ImagerSettingsFields&)> set;
+        bool tone, alphaChannel, keepEnvironment, premultiplied;
+        std::int32_t subsample;
+    } cases[] = {
+        {"identities", identities, true, false, false, false, 1},
+        {"every step", everyStep, true, false, false, false, 1},
+        {"identities with coverage", identities, true, true, false, true, 1},
+        {"every step with coverage, premultiplied", everyStep, true, true, false, true, 1},
+        {"every step with coverage and environment", everyStep, true, true, true, false, 1},
+        {"every step subsampled", everyStep, true, true, false, false, 2},
+        {"linear output", everyStep, false, true, false, false, 1},
+    };
+    const CameraResponsePreset* curves = cameraResponsePreset(99);
+    ASSERT_NE(curves, nullptr);
+    setFilm(xyz, weight);
+    for (const Case& c : cases)
+    {
+        alphaFilm = {};
+        if (c.alphaChannel)
+            setAlpha(coverage, weight);
+        for (bool hdr : {true, false})
+        {
+            ImagerSettingsFields settings = neutralImager();
+            c.set(settings);
+            settings.premultipliedAlpha = c.premultiplied;
+            setImager(settings, 0, hdr, c.tone, c.alphaChannel, c.keepEnvironment);
+            const std::vector<Rgba> image = toneMap(0, c.subsample);
+            for (std::uint32_t y = 0; y < height; ++y)
+                for (std::uint32_t x = 0; x < width; ++x)
+                {
+                    const std::uint32_t xs = x - x % c.subsample, ys = y - y % c.subsample;
+                    const float w = weight(xs, ys);
+                    const Xyz v = xyz(xs, ys);
+                    const float alphaSum = w * coverage(xs, ys);
+                    Rgba expected = plainCameraPixel(block.data(), {w * v[0], w * v[1], w * v[2], w},
+                                                     c.alphaChannel ? &alphaSum : nullptr, x, y, width, height, *curves);
+                    if (!hdr)
+                        for (float& channel : expected)
+                            channel = static_cast<float>(std::clamp(std::floor(channel * 255.0f + 0.5f), 0.0f, 255.0f));
+                    const Rgba pixel = at(image, x, y);
+                    EXPECT_EQ(std::memcmp(pixel.data(), expected.data(), sizeof pixel), 0)
+                        << c.name << (hdr ? " float " : " 8-bit ") << x << "," << y << ": " << pixel[0] << " "
+                        << pixel[1] << " " << pixel[2] << " " << pixel[3] << " instead of " << expected[0] << " "
+                        << expected[1] << " " << expected[2] << " " << expected[3];
+                }
+        }
     }
 }
 
