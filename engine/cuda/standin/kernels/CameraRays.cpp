@@ -67,6 +67,18 @@ CameraRays::CameraRays(const unsigned char* blockBytes)
     std::memcpy(static_cast<void*>(&camera), blockBytes, KernelCamera::kernelImageSize);
     for (int eye = 0; eye < 2; ++eye)
         restingAxes[eye] = normalizeOr(toFloat3(camera.frames[eye].a), {0, 0, 1});
+    if (!camera.isPanoramic() && !camera.moving)
+        for (int eye = 0; eye < 2; ++eye)
+            restingViews[eye] = lensViewAt(eye, 0.0f);
+    lensExponent = 1.0f / (1.0f + std::max(camera.apertureEdge, 0.0f));
+}
+
+CameraRays::LensView CameraRays::lensViewAt(int eye, float time) const
+{
+    const KernelCamera::RaySetup setup = setupAt(eye, time);
+    const KernelCamera::Frame frame = frameAt(eye, time);
+    return {toFloat3(frame.position), toFloat3(frame.b),       toFloat3(frame.c),      viewAxis(frame, eye),
+            toFloat3(setup.origin),  toFloat3(setup.xStep), toFloat3(setup.yStep)};
 }
 
 Float3 CameraRays::viewAxis(const KernelCamera::Frame& frame, int eye) const
@@ -191,12 +203,17 @@ bool CameraRays::project(const Float3& point, int eye, float time, float& filmX,
 
 CameraRay CameraRays::thinLensRay(const EyePoint& point, const CameraSample& sample) const
 {
-    const KernelCamera::RaySetup setup = setupAt(point.eye, sample.time);
-    const KernelCamera::Frame frame = frameAt(point.eye, sample.time);
-    const Float3 axis = viewAxis(frame, point.eye);
+    if (camera.moving)
+        return thinLensRay(point, sample, lensViewAt(point.eye, sample.time));
+    return thinLensRay(point, sample, restingViews[camera.stereoOutput == KernelCamera::DISABLED ? 0 : point.eye]);
+}
+
+CameraRay CameraRays::thinLensRay(const EyePoint& point, const CameraSample& sample, const LensView& view) const
+{
+    const Float3& axis = view.axis;
     // The set-up names the centre of pixel (0, 0), half a step inside the film's corner.
-    const Float3 onFilm = add(toFloat3(setup.origin), add(scale(toFloat3(setup.xStep), point.x - 0.5f),
-                                                          scale(toFloat3(setup.yStep), point.y - 0.5f)));
+    const Float3 onFilm =
+        add(view.origin, add(scale(view.xStep, point.x - 0.5f), scale(view.yStep, point.y - 0.5f)));
     CameraRay ray;
     if (camera.orthographic)
     {
@@ -212,7 +229,7 @@ CameraRay CameraRays::thinLensRay(const EyePoint& point, const CameraSample& sam
         const Float3 offset = sub(direction, scale(axis, dot(direction, axis)));
         direction = add(scale(axis, dot(direction, axis)), scale(offset, 1.0f + camera.distortion * dot(offset, offset)));
     }
-    ray.origin = toFloat3(frame.position);
+    ray.origin = view.position;
     ray.direction = normalizeOr(direction, axis);
     if (camera.aperture > 0.0f && camera.focalDepth > 0.0f)
     {
@@ -220,10 +237,11 @@ CameraRay CameraRays::thinLensRay(const EyePoint& point, const CameraSample& sam
         const float along = dot(ray.direction, axis);
         const Float3 focus = add(ray.origin, scale(ray.direction, camera.focalDepth / along));
         // An edge of 1 spreads the lens points evenly over the disc; larger values push them outward.
-        const float radius = std::pow(std::clamp(sample.lensU, 0.0f, 1.0f), 1.0f / (1.0f + std::max(camera.apertureEdge, 0.0f)));
+        const float u = std::clamp(sample.lensU, 0.0f, 1.0f);
+        const float radius = lensExponent == 1.0f ? u : std::pow(u, lensExponent); // pow(u, 1) is u
         const float angle = 2.0f * pi * sample.lensV;
-        const Float3 lens = add(ray.origin, add(scale(toFloat3(frame.c), radius * std::cos(angle) * camera.aperture),
-                                                scale(toFloat3(frame.b), radius * std::sin(angle) * camera.apertureScaled)));
+        const Float3 lens = add(ray.origin, add(scale(view.c, radius * std::cos(angle) * camera.aperture),
+                                                scale(view.b, radius * std::sin(angle) * camera.apertureScaled)));
         ray.origin = lens;
         ray.direction = normalizeOr(sub(focus, lens), ray.direction);
     }

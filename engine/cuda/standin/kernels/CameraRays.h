@@ -75,8 +75,21 @@ private:
     // The unit view axis of an eye's frame; worked out once for a camera that does not move.
     Float3 viewAxis(const KernelCamera::Frame& frame, int eye) const;
 
+    // What a thin lens ray of one eye at one time reads: its frame, unit view axis and ray set-up.
+    struct LensView
+    {
+        Float3 position, b, c, axis;
+        Float3 origin, xStep, yStep;
+    };
+    LensView lensViewAt(int eye, float time) const;
+    CameraRay thinLensRay(const EyePoint& point, const CameraSample& sample, const LensView& view) const;
+
     KernelCamera camera;
     Float3 restingAxes[2] = {{0, 0, 1}, {0, 0, 1}};
+    // The lens views of a camera that does not move, one an eye.
+    LensView restingViews[2];
+    // Maps the unit square's u onto the lens radius: the aperture edge's exponent.
+    float lensExponent = 1.0f;
 };
 
 } // namespace cudaStandIn

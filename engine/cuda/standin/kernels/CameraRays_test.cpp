@@ -150,6 +150,29 @@ TEST(CameraRaysTest, LensRaysOfOnePixelMeetOnTheFocalPlane)
     EXPECT_GT(widest, 0.1f);
 }
 
+TEST(CameraRaysTest, TheApertureEdgeSpreadsLensPointsByItsPowerOfU)
+{
+    // Edge 0 keeps u as the radius, larger edges push the lens points outward.
+    for (float edge : {0.0f, 0.5f, 1.0f, 2.0f})
+    {
+        CameraSettingsFields settings = thinLens({1, 0, 0}, {1, 0, -5}, 50);
+        settings.aperture = 0.2f;
+        settings.focalDepth = 4.0f;
+        settings.apertureEdge = edge;
+        const CameraRays rays = raysOf(settings, 32, 24);
+        for (float u : {0.0f, 0.3f, 0.8f, 1.0f})
+            for (float v : {0.1f, 0.6f})
+            {
+                CameraSample sample;
+                sample.lensU = u;
+                sample.lensV = v;
+                const CameraRay ray = rays.ray(sample);
+                EXPECT_NEAR(length(sub(ray.origin, {1, 0, 0})), 0.2f * std::pow(u, 1.0f / (1.0f + edge)), 1e-6f)
+                    << edge << " " << u << " " << v;
+            }
+    }
+}
+
 TEST(CameraRaysTest, OrthographicRaysAreParallelAndSpreadOverTheViewWidth)
 {
     CameraSettingsFields settings = thinLens({0, 0, 5}, {0, 0, 0}, 45);
