@@ -124,13 +124,16 @@ bool clickButton(const juce::String& text)
 }
 
 // Clicks the button once its window shows it, and waits until the screen shows the click's effect.
+// A message box lays its buttons out as it grows to its final size: until the button lies inside
+// the window's bounds a click at its place lands on whatever is behind.
 template <typename Window>
 bool clickButtonUntil(const juce::String& text, std::function<bool()> shows)
 {
     const bool shown = waitOnScreen([text] {
         Window* window = topWindow<Window>();
-        return window != nullptr && partIn<juce::Button>(*window, [text](juce::Button& button) {
-                                        return button.isShowing() && button.getButtonText() == text;
+        return window != nullptr && partIn<juce::Button>(*window, [text, window](juce::Button& button) {
+                                        return button.isShowing() && button.getButtonText() == text &&
+                                               window->getScreenBounds().contains(button.getScreenBounds());
                                     }) != nullptr;
     });
     return shown && clickButton<Window>(text) && waitOnScreen(shows);
