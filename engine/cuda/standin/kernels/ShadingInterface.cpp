@@ -119,20 +119,12 @@ float ColourSpectra::reflectance(const Float3& rgb, float wavelengthNm) const
     return wavelengthNm >= 500.0f ? colour[1] : colour[2];
 }
 
-Spectrum ColourSpectra::of(const Float3& rgb, const Wavelengths& wavelengths) const
+Spectrum ColourSpectra::ofColour(const Float3& rgb, const Wavelengths& wavelengths) const
 {
     Spectrum s;
-    // A grey needs no curves: it is flat, exactly, whatever the tables' rounding.
-    if (rgb.x == rgb.y && rgb.y == rgb.z)
-        return Spectrum::constant(std::isfinite(rgb.x) ? rgb.x : 0.0f);
     for (int i = 0; i < spectralSamples; ++i)
         s[i] = reflectance(rgb, wavelengths.nm[i]);
     return s;
-}
-
-Spectrum ColourSpectra::of(const Float4& rgb, const Wavelengths& wavelengths) const
-{
-    return of(Float3{rgb.x, rgb.y, rgb.z}, wavelengths);
 }
 
 SurfaceHit SurfaceHit::of(const DeviceScene& scene, const SceneHit& hit, const Float3& rayDirection,
