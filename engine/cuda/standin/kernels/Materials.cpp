@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "cuda/standin/kernels/RoundedEdges.h"
 #include "cuda/standin/kernels/ShaderProgram.h"
@@ -186,8 +187,8 @@ class MaterialBuilder
 {
 public:
     MaterialBuilder(const ShadingContext& context, const ShaderProgramEvaluator& evaluator, const ColourSpectra& colours,
-                    MaterialParts& kept, const SurfaceHit& hit, const TexturePoint& point, SurfaceClosure& closure)
-        : context(context), evaluator(evaluator), colours(colours), kept(kept), hit(hit), point(point), closure(closure)
+                    MaterialParts& kept, const SurfaceHit& hit, const Visibility& layer, SurfaceClosure& closure)
+        : context(context), evaluator(evaluator), colours(colours), kept(kept), hit(hit), layer(layer), closure(closure)
     {
     }
 
@@ -210,7 +211,7 @@ public:
         case MaterialKind::Specular: addSpecular(entry, weight); break;
         case MaterialKind::Portal: addPortal(entry, weight); break;
         case MaterialKind::Mix: {
-            const float amount = clampUnit(evaluator.scalar(entry.word[2], point, 0.5f));
+            const float amount = clampUnit(evaluator.scalar(entry.word[2], point(), 0.5f));
             // A sub-material that is none, or no material, leaves its share black.
             addMaterial(entry.word[3], weight * (1.0f - amount), depth + 1);
             addMaterial(entry.word[4], weight * amount, depth + 1);
@@ -226,9 +227,16 @@ public:
     float portalWeight = 0.0f, mediumWeight = 0.0f;
 
 private:
+    const TexturePoint& point() const
+    {
+        if (!where)
+            where = pointOf(hit, layer);
+        return *where;
+    }
+
     Spectrum spectrum(std::uint16_t index) const
     {
-        return clampSpectrum(evaluator.spectrum(index, point, hit.wavelengths, colours), 0.0f, 1e30f);
+        return clampSpectrum(evaluator.spectrum(index, point(), hit.wavelengths, colours), 0.0f, 1e30f);
     }
 
     void addLobe(const Lobe& unweighted, float weight)
@@ -244,7 +252,7 @@ private:
     // A surface material's share of coverage: 1 unless its opacity flag names an operand.
     float opacityShare(const ShaderEntry& entry) const
     {
-        return has(entry.word[0], materialBit::opacity) ? clampUnit(evaluator.scalar(entry.word[7], point, 1.0f)) : 1.0f;
+        return has(entry.word[0], materialBit::opacity) ? clampUnit(evaluator.scalar(entry.word[7], point(), 1.0f)) : 1.0f;
     }
 
     // Opacity, smoothing and the surface normal of a surface material.
@@ -272,7 +280,7 @@ private:
 
     void applyNormalMap(std::uint16_t index)
     {
-        const Float4 c = evaluator.evaluate(index, point);
+        const Float4 c = evaluator.evaluate(index, point());
         const Float3 local{2.0f * c.x - 1.0f, 2.0f * c.y - 1.0f, 2.0f * c.z - 1.0f};
         const Float3 n = add(add(scale(closure.tangent, local.x), scale(closure.bitangent, local.y)),
                              scale(closure.normal, local.z));
@@ -282,9 +290,9 @@ private:
 
     void applyBump(std::uint16_t index)
     {
-        const float h = evaluator.scalar(index, point, 0.0f);
+        const float h = evaluator.scalar(index, point(), 0.0f);
         auto shifted = [&](const Float3& along, float du, float dv) {
-            TexturePoint p = point;
+            TexturePoint p = point();
             p.position = add(p.position, scale(along, bumpStep));
             p.objectPosition = add(p.objectPosition, scale(along, bumpStep));
             for (Float3& uv : p.uvw)
@@ -340,7 +348,7 @@ private:
         }
         parts.reflection.kind = Lobe::Kind::Diffuse;
         parts.reflection.weight = albedo;
-        parts.reflection.roughness = clampUnit(evaluator.scalar(entry.word[1], point, 0.0f));
+        parts.reflection.roughness = clampUnit(evaluator.scalar(entry.word[1], point(), 0.0f));
         parts.transmission.kind = Lobe::Kind::Transmissive;
         parts.transmission.weight = transmission;
         return parts;
@@ -380,7 +388,7 @@ private:
 
     Spectrum filmThickness(std::uint16_t index) const
     {
-        const float width = evaluator.scalar(index, point, 0.0f);
+        const float width = evaluator.scalar(index, point(), 0.0f);
         return Spectrum::constant(std::isfinite(width) && width > 0.0f ? width * filmNanometresPerUnit : 0.0f);
     }
 
@@ -395,7 +403,7 @@ private:
         Lobe coat;
         coat.kind = Lobe::Kind::Microfacet;
         coat.weight = specular;
-        coat.roughness = clampUnit(evaluator.scalar(entry.word[1], point, 0.0632f));
+        coat.roughness = clampUnit(evaluator.scalar(entry.word[1], point(), 0.0632f));
         coat.ior = Spectrum::constant(ior);
         coat.filmThickness = filmThickness(entry.word[4]);
         coat.filmIor = std::max(1.0f, evaluator.value(entry.word[5], 1.45f));
@@ -421,7 +429,7 @@ private:
         glass.kind = Lobe::Kind::Dielectric;
         glass.weight = clampSpectrum(spectrum(entry.word[2]), 0.0f, 1.0f);
         glass.transmission = clampSpectrum(spectrum(entry.word[3]), 0.0f, 1.0f);
-        glass.roughness = clampUnit(evaluator.scalar(extension.word[2], point, 0.0f));
+        glass.roughness = clampUnit(evaluator.scalar(extension.word[2], point(), 0.0f));
         glass.dispersive = std::isfinite(cauchyB) && cauchyB != 0.0f;
         for (int i = 0; i < spectralSamples; ++i)
         {
@@ -461,7 +469,9 @@ private:
     const ColourSpectra& colours;
     MaterialParts& kept;
     const SurfaceHit& hit;
-    const TexturePoint& point;
+    const Visibility& layer;
+    // Where textures are read, made at the first read: a material of plain values reads none.
+    mutable std::optional<TexturePoint> where;
     SurfaceClosure& closure;
     bool oriented = false;
 };
@@ -491,10 +501,9 @@ SurfaceClosure ShadingContext::evaluateSurface(const SurfaceHit& hit) const
 
 SurfaceClosure ShadingContext::evaluateSurface(const SurfaceHit& hit, const Visibility& layer) const
 {
-    const TexturePoint point = pointOf(hit, layer);
     SurfaceClosure closure = SurfaceClosure::at(hit);
     closure.visibility = layer;
-    MaterialBuilder builder(*this, program->evaluator, colours, program->kept, hit, point, closure);
+    MaterialBuilder builder(*this, program->evaluator, colours, program->kept, hit, layer, closure);
     // One closure returned on every path, so that it is built in the caller's place, not copied.
     if (!builder.addMaterial(hit.materialEntry, 1.0f, 0))
     {
