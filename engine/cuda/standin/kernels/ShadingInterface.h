@@ -282,6 +282,8 @@ public:
 
 private:
     void normaliseSelection();
+    // eval with wo in the frame and the side of wi known to agree with the geometric normal.
+    ClosureEval evalLocal(const Float3& wi, Float3 woLocal, bool transmission) const;
     // Only the first count lobes are read, each after addLobe built it: the others stay unbuilt,
     // as building all of them was a large share of every hit's shading.
     union LobeSlot
