@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <type_traits>
 
 #include "cuda/standin/kernels/RoundedEdges.h"
 #include "cuda/standin/kernels/ShaderProgram.h"
@@ -145,16 +147,22 @@ public:
     {
         Slot& slot = slots[index % slotCount];
         slot.entry = index;
-        slot.parts = parts;
+        new (&slot.parts) DiffuseParts(parts);
     }
 
 private:
     static constexpr int slotCount = 16;
+    // A context is made for every block: the parts are built only when kept.
     struct Slot
     {
+        Slot() {}
         std::uint32_t entry = 0xFFFFFFFFu; // no index is this
-        DiffuseParts parts;
+        union
+        {
+            DiffuseParts parts;
+        };
     };
+    static_assert(std::is_trivially_destructible<DiffuseParts>::value, "kept parts are overwritten in place");
     Slot slots[slotCount];
 };
 
