@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <optional>
+#include <type_traits>
 
 #include "cuda/standin/kernels/RoundedEdges.h"
 #include "cuda/standin/kernels/ShaderProgram.h"
@@ -109,7 +112,6 @@ TexturePoint pointOf(const SurfaceHit& hit, const Visibility& visibility)
     return point;
 }
 
-// Adds the materials of one program entry, weighted, to a closure.
 // The edge rounding radius of a material's extension entry; 0 for none or nonsense.
 float edgeRadiusOf(const ShaderProgramEvaluator& evaluator, const ShaderEntry& extension)
 {
@@ -117,12 +119,84 @@ float edgeRadiusOf(const ShaderProgramEvaluator& evaluator, const ShaderEntry& e
     return std::isfinite(radius) && radius > 0.0f ? radius : 0.0f;
 }
 
+// What every hit of a diffuse material shares: the material's words, its extension's, and the
+// values of its operands.
+struct DiffuseParts
+{
+    ShaderEntry entry;
+    ShaderEntry extension;
+    float opacity = 1.0f; // its share of coverage (1 without the opacity flag)
+    float edgeRadius = 0.0f;
+    Lobe reflection;      // Diffuse, unweighted
+    Lobe transmission;    // Transmissive, unweighted; black for none
+};
+
+// A material's parts that depend on nothing a hit gives (plain values and grey colours, which
+// reflect alike at every wavelength) are worked out at its first hit in a context and kept, so
+// that the later hits skip reading and converting its operands. Direct mapped by entry.
+class MaterialParts
+{
+public:
+    // The kept parts of the diffuse material at index, or null.
+    const DiffuseParts* diffuse(std::uint16_t index) const
+    {
+        const Slot& slot = slots[index % slotCount];
+        return slot.entry == index ? &slot.parts : nullptr;
+    }
+    void keep(std::uint16_t index, const DiffuseParts& parts)
+    {
+        Slot& slot = slots[index % slotCount];
+        slot.entry = index;
+        new (&slot.parts) DiffuseParts(parts);
+    }
+
+private:
+    static constexpr int slotCount = 16;
+    // A context is made for every block: the parts are built only when kept.
+    struct Slot
+    {
+        Slot() {}
+        std::uint32_t entry = 0xFFFFFFFFu; // no index is this
+        union
+        {
+            DiffuseParts parts;
+        };
+    };
+    static_assert(std::is_trivially_destructible<DiffuseParts>::value, "kept parts are overwritten in place");
+    Slot slots[slotCount];
+};
+
+// Operands whose value reads nothing of the hit: none and the plain value entries.
+bool isPlainScalar(const KernelShaderProgram& program, std::uint16_t index)
+{
+    if (index == shaderCode::none)
+        return true;
+    const std::uint16_t code = program.entry(index).word[0];
+    return code == shaderCode::none || code == shaderCode::floatTexture || code == shaderCode::rgbTexture;
+}
+
+// Colour operands that give the same spectrum at every hit and wavelength: none, a value and a
+// grey colour.
+bool isPlainGrey(const KernelShaderProgram& program, std::uint16_t index)
+{
+    if (index == shaderCode::none)
+        return true;
+    const ShaderEntry entry = program.entry(index);
+    if (entry.word[0] == shaderCode::floatTexture)
+        return true;
+    if (entry.word[0] != shaderCode::rgbTexture)
+        return false;
+    const Float4 colour = program.vec4Data(entry.word[1]);
+    return colour.x == colour.y && colour.y == colour.z;
+}
+
+// Adds the materials of one program entry, weighted, to a closure.
 class MaterialBuilder
 {
 public:
     MaterialBuilder(const ShadingContext& context, const ShaderProgramEvaluator& evaluator, const ColourSpectra& colours,
-                    const SurfaceHit& hit, const TexturePoint& point, SurfaceClosure& closure)
-        : context(context), evaluator(evaluator), colours(colours), hit(hit), point(point), closure(closure)
+                    MaterialParts& kept, const SurfaceHit& hit, const Visibility& layer, SurfaceClosure& closure)
+        : context(context), evaluator(evaluator), colours(colours), kept(kept), hit(hit), layer(layer), closure(closure)
     {
     }
 
@@ -131,16 +205,21 @@ public:
     {
         if (depth > deepestMix || !(weight > 0.0f))
             return depth <= deepestMix;
+        if (const DiffuseParts* parts = kept.diffuse(index))
+        {
+            addDiffuse(*parts, weight);
+            return true;
+        }
         const ShaderEntry entry = evaluator.shaderProgram().entry(index);
         const std::uint16_t word = entry.word[0];
         switch (materialKind(word))
         {
-        case MaterialKind::Diffuse: addDiffuse(entry, weight); break;
+        case MaterialKind::Diffuse: addDiffuse(index, entry, weight); break;
         case MaterialKind::Glossy: addGlossy(entry, weight); break;
         case MaterialKind::Specular: addSpecular(entry, weight); break;
         case MaterialKind::Portal: addPortal(entry, weight); break;
         case MaterialKind::Mix: {
-            const float amount = clampUnit(evaluator.scalar(entry.word[2], point, 0.5f));
+            const float amount = clampUnit(evaluator.scalar(entry.word[2], point(), 0.5f));
             // A sub-material that is none, or no material, leaves its share black.
             addMaterial(entry.word[3], weight * (1.0f - amount), depth + 1);
             addMaterial(entry.word[4], weight * amount, depth + 1);
@@ -156,13 +235,21 @@ public:
     float portalWeight = 0.0f, mediumWeight = 0.0f;
 
 private:
-    Spectrum spectrum(std::uint16_t index) const
+    const TexturePoint& point() const
     {
-        return clampSpectrum(evaluator.spectrum(index, point, hit.wavelengths, colours), 0.0f, 1e30f);
+        if (!where)
+            where = pointOf(hit, layer);
+        return *where;
     }
 
-    void addLobe(Lobe lobe, float weight)
+    Spectrum spectrum(std::uint16_t index) const
     {
+        return clampSpectrum(evaluator.spectrum(index, point(), hit.wavelengths, colours), 0.0f, 1e30f);
+    }
+
+    void addLobe(const Lobe& unweighted, float weight)
+    {
+        Lobe lobe = unweighted;
         lobe.weight = weight * lobe.weight;
         lobe.transmission = weight * lobe.transmission;
         lobe.selection = lobe.weight.average() + lobe.transmission.average();
@@ -170,29 +257,38 @@ private:
             closure.addLobe(lobe);
     }
 
+    // A surface material's share of coverage: 1 unless its opacity flag names an operand.
+    float opacityShare(const ShaderEntry& entry) const
+    {
+        return has(entry.word[0], materialBit::opacity) ? clampUnit(evaluator.scalar(entry.word[7], point(), 1.0f)) : 1.0f;
+    }
+
     // Opacity, smoothing and the surface normal of a surface material.
     void addSurfaceFlags(const ShaderEntry& entry, const ShaderEntry& extension, float weight)
     {
-        const std::uint16_t word = entry.word[0];
-        opacity += weight * (has(word, materialBit::opacity) ? clampUnit(evaluator.scalar(entry.word[7], point, 1.0f)) : 1.0f);
+        addSurfaceFlags(entry.word[0], opacityShare(entry), edgeRadiusOf(evaluator, extension), extension.word[3], weight);
+    }
+
+    void addSurfaceFlags(std::uint16_t word, float share, float edgeRadius, std::uint16_t normalOperand, float weight)
+    {
+        opacity += weight * share;
         if (oriented)
             return;
         oriented = true;
         if (!has(word, materialBit::smooth))
             closure.orient(hit.geometricNormal);
         // Edges round the surface the maps then perturb.
-        const float radius = edgeRadiusOf(evaluator, extension);
-        if (radius > 0.0f)
-            closure.orient(context.roundedNormal(hit, radius, closure.normal));
+        if (edgeRadius > 0.0f)
+            closure.orient(context.roundedNormal(hit, edgeRadius, closure.normal));
         if (has(word, materialBit::normalMap))
-            applyNormalMap(extension.word[3]);
+            applyNormalMap(normalOperand);
         else if (has(word, materialBit::bump))
-            applyBump(extension.word[3]);
+            applyBump(normalOperand);
     }
 
     void applyNormalMap(std::uint16_t index)
     {
-        const Float4 c = evaluator.evaluate(index, point);
+        const Float4 c = evaluator.evaluate(index, point());
         const Float3 local{2.0f * c.x - 1.0f, 2.0f * c.y - 1.0f, 2.0f * c.z - 1.0f};
         const Float3 n = add(add(scale(closure.tangent, local.x), scale(closure.bitangent, local.y)),
                              scale(closure.normal, local.z));
@@ -202,9 +298,9 @@ private:
 
     void applyBump(std::uint16_t index)
     {
-        const float h = evaluator.scalar(index, point, 0.0f);
+        const float h = evaluator.scalar(index, point(), 0.0f);
         auto shifted = [&](const Float3& along, float du, float dv) {
-            TexturePoint p = point;
+            TexturePoint p = point();
             p.position = add(p.position, scale(along, bumpStep));
             p.objectPosition = add(p.objectPosition, scale(along, bumpStep));
             for (Float3& uv : p.uvw)
@@ -237,10 +333,15 @@ private:
         }
     }
 
-    void addDiffuse(const ShaderEntry& entry, float weight)
+    // The parts of a diffuse material at this hit, as every hit shares them when its operands
+    // are plain.
+    DiffuseParts diffuseParts(const ShaderEntry& entry) const
     {
-        const ShaderEntry extension = evaluator.shaderProgram().entry(entry.word[6]);
-        addSurfaceFlags(entry, extension, weight);
+        DiffuseParts parts;
+        parts.entry = entry;
+        parts.extension = evaluator.shaderProgram().entry(entry.word[6]);
+        parts.opacity = opacityShare(entry);
+        parts.edgeRadius = edgeRadiusOf(evaluator, parts.extension);
         Spectrum albedo = spectrum(entry.word[2]);
         Spectrum transmission = spectrum(entry.word[3]);
         // Reflection and transmission together never pass on more light than arrives.
@@ -253,28 +354,49 @@ private:
                 transmission[i] /= total;
             }
         }
-        Lobe diffuse;
-        diffuse.kind = Lobe::Kind::Diffuse;
-        diffuse.weight = albedo;
-        diffuse.roughness = clampUnit(evaluator.scalar(entry.word[1], point, 0.0f));
-        addLobe(diffuse, weight);
-        if (!transmission.isBlack())
+        parts.reflection.kind = Lobe::Kind::Diffuse;
+        parts.reflection.weight = albedo;
+        parts.reflection.roughness = clampUnit(evaluator.scalar(entry.word[1], point(), 0.0f));
+        parts.transmission.kind = Lobe::Kind::Transmissive;
+        parts.transmission.weight = transmission;
+        return parts;
+    }
+
+    bool partsArePlain(const ShaderEntry& entry) const
+    {
+        const KernelShaderProgram& program = evaluator.shaderProgram();
+        return isPlainGrey(program, entry.word[2]) && isPlainGrey(program, entry.word[3]) &&
+               isPlainScalar(program, entry.word[1]) &&
+               (!has(entry.word[0], materialBit::opacity) || isPlainScalar(program, entry.word[7]));
+    }
+
+    void addDiffuse(std::uint16_t index, const ShaderEntry& entry, float weight)
+    {
+        const DiffuseParts parts = diffuseParts(entry);
+        if (partsArePlain(entry))
+            kept.keep(index, parts);
+        addDiffuse(parts, weight);
+    }
+
+    void addDiffuse(const DiffuseParts& parts, float weight)
+    {
+        const std::uint16_t word = parts.entry.word[0];
+        addSurfaceFlags(word, parts.opacity, parts.edgeRadius, parts.extension.word[3], weight);
+        addLobe(parts.reflection, weight);
+        if (!parts.transmission.weight.isBlack())
         {
-            Lobe through;
-            through.kind = Lobe::Kind::Transmissive;
-            through.weight = transmission;
-            addLobe(through, weight);
-            addMedium(extension.word[0], weight);
+            addLobe(parts.transmission, weight);
+            addMedium(parts.extension.word[0], weight);
         }
-        if (has(entry.word[0], materialBit::emission))
-            addEmission(entry.word[4], weight);
-        if (has(entry.word[0], materialBit::matte))
+        if (has(word, materialBit::emission))
+            addEmission(parts.entry.word[4], weight);
+        if (has(word, materialBit::matte))
             matte += weight;
     }
 
     Spectrum filmThickness(std::uint16_t index) const
     {
-        const float width = evaluator.scalar(index, point, 0.0f);
+        const float width = evaluator.scalar(index, point(), 0.0f);
         return Spectrum::constant(std::isfinite(width) && width > 0.0f ? width * filmNanometresPerUnit : 0.0f);
     }
 
@@ -289,7 +411,7 @@ private:
         Lobe coat;
         coat.kind = Lobe::Kind::Microfacet;
         coat.weight = specular;
-        coat.roughness = clampUnit(evaluator.scalar(entry.word[1], point, 0.0632f));
+        coat.roughness = clampUnit(evaluator.scalar(entry.word[1], point(), 0.0632f));
         coat.ior = Spectrum::constant(ior);
         coat.filmThickness = filmThickness(entry.word[4]);
         coat.filmIor = std::max(1.0f, evaluator.value(entry.word[5], 1.45f));
@@ -315,7 +437,7 @@ private:
         glass.kind = Lobe::Kind::Dielectric;
         glass.weight = clampSpectrum(spectrum(entry.word[2]), 0.0f, 1.0f);
         glass.transmission = clampSpectrum(spectrum(entry.word[3]), 0.0f, 1.0f);
-        glass.roughness = clampUnit(evaluator.scalar(extension.word[2], point, 0.0f));
+        glass.roughness = clampUnit(evaluator.scalar(extension.word[2], point(), 0.0f));
         glass.dispersive = std::isfinite(cauchyB) && cauchyB != 0.0f;
         for (int i = 0; i < spectralSamples; ++i)
         {
@@ -353,8 +475,11 @@ private:
     const ShadingContext& context;
     const ShaderProgramEvaluator& evaluator;
     const ColourSpectra& colours;
+    MaterialParts& kept;
     const SurfaceHit& hit;
-    const TexturePoint& point;
+    const Visibility& layer;
+    // Where textures are read, made at the first read: a material of plain values reads none.
+    mutable std::optional<TexturePoint> where;
     SurfaceClosure& closure;
     bool oriented = false;
 };
@@ -366,6 +491,8 @@ struct ShadingContext::Program
     Program(const BlockContext& block, const DeviceScene* scene) : evaluator(block, scene), scene(scene) {}
     ShaderProgramEvaluator evaluator;
     const DeviceScene* scene;
+    // Filled as hits meet materials; a context serves one block on one thread.
+    MaterialParts kept;
 };
 
 ShadingContext::ShadingContext(const BlockContext& block, const DeviceScene* scene)
@@ -382,10 +509,9 @@ SurfaceClosure ShadingContext::evaluateSurface(const SurfaceHit& hit) const
 
 SurfaceClosure ShadingContext::evaluateSurface(const SurfaceHit& hit, const Visibility& layer) const
 {
-    const TexturePoint point = pointOf(hit, layer);
     SurfaceClosure closure = SurfaceClosure::at(hit);
     closure.visibility = layer;
-    MaterialBuilder builder(*this, program->evaluator, colours, hit, point, closure);
+    MaterialBuilder builder(*this, program->evaluator, colours, program->kept, hit, layer, closure);
     // One closure returned on every path, so that it is built in the caller's place, not copied.
     if (!builder.addMaterial(hit.materialEntry, 1.0f, 0))
     {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -451,6 +452,119 @@ TEST_F(MaterialsTest, ADistributionImageShapesEmissionOverTheHemisphere)
         hit.rayDirection = {-std::cos(elevation), 0.0f, -std::sin(elevation)};
         const float v = 0.5f + 10.0f / 180.0f;
         EXPECT_NEAR(context.evaluateSurface(hit).emission.radiance[0], 2.0f * (v - 0.25f) / 0.5f, 1e-3f);
+    });
+}
+
+// A grey that rises from black to white along x.
+void setRamp(Node& node, PinId pin)
+{
+    Node* mix = put(node, pin, NT_TEX_MIX);
+    setColour(*mix, P_TEXTURE1, 0.0f, 0.0f, 0.0f);
+    setColour(*mix, P_TEXTURE2, 1.0f, 1.0f, 1.0f);
+    setGrey(*put(*mix, P_AMOUNT, NT_TEX_SAWWAVE), P_OFFSET, 0.0f);
+}
+
+void expectSameClosure(const SurfaceClosure& a, const SurfaceClosure& b, const std::string& name)
+{
+    SCOPED_TRACE(name);
+    ASSERT_EQ(a.lobeCount(), b.lobeCount());
+    for (int i = 0; i < a.lobeCount(); ++i)
+    {
+        EXPECT_EQ(a.lobe(i).kind, b.lobe(i).kind);
+        EXPECT_EQ(a.lobe(i).roughness, b.lobe(i).roughness);
+        EXPECT_EQ(a.lobe(i).selection, b.lobe(i).selection);
+        for (int w = 0; w < spectralSamples; ++w)
+        {
+            EXPECT_EQ(a.lobe(i).weight[w], b.lobe(i).weight[w]);
+            EXPECT_EQ(a.lobe(i).transmission[w], b.lobe(i).transmission[w]);
+        }
+    }
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        EXPECT_EQ(a.normal[axis], b.normal[axis]);
+        EXPECT_EQ(a.tangent[axis], b.tangent[axis]);
+    }
+    EXPECT_EQ(a.opacity, b.opacity);
+    EXPECT_EQ(a.medium, b.medium);
+    EXPECT_EQ(a.matte, b.matte);
+}
+
+// A context keeps what the hits of a material share; every later hit must still get exactly the
+// closure a context that never met the material gives it, whatever varies with the hit.
+TEST_F(MaterialsTest, AMaterialMetAgainGivesEachHitItsOwnClosure)
+{
+    ShaderSystem system;
+    Node* grey = diffuse(scene, 0.5f);
+    setColour(*grey, P_TRANSMISSION, 0.7f, 0.7f, 0.7f); // capped with the albedo
+    setGrey(*grey, P_OPACITY, 0.3f);
+    setGrey(*grey, P_ROUGHNESS, 0.4f);
+    Node* red = scene.make(NT_MAT_DIFFUSE);
+    setColour(*red, P_DIFFUSE, 0.9f, 0.1f, 0.0f);
+    Node* ramp = scene.make(NT_MAT_DIFFUSE);
+    setRamp(*ramp, P_DIFFUSE);
+    Node* rampOpacity = diffuse(scene, 0.5f);
+    setRamp(*rampOpacity, P_OPACITY);
+    Node* mix = scene.make(NT_MAT_MIX);
+    mix->pin(P_MATERIAL1).connectTo(diffuse(scene, 0.25f), 0);
+    Node* mixedRamp = scene.make(NT_MAT_DIFFUSE);
+    setRamp(*mixedRamp, P_DIFFUSE);
+    mix->pin(P_MATERIAL2).connectTo(mixedRamp, 0);
+    setGrey(*mix, P_AMOUNT, 0.5f);
+    struct Case
+    {
+        const char* name;
+        std::uint16_t material;
+        bool varies; // the two hits' closures differ
+    };
+    const Case cases[] = {
+        {"grey", system.compileMaterial(grey, noneOperand), false},
+        {"coloured", system.compileMaterial(red, noneOperand), true},
+        {"textured", system.compileMaterial(ramp, noneOperand), true},
+        {"textured opacity", system.compileMaterial(rampOpacity, noneOperand), true},
+        {"mix", system.compileMaterial(mix, noneOperand), true},
+    };
+    withUploadedProgram(system, [&](KernelReads& reads) {
+        for (const Case& c : cases)
+        {
+            SurfaceHit first = cudaStandIn::closureTests::tiltedHit();
+            first.materialEntry = c.material;
+            first.position = first.objectPosition = first.uvw[0] = {0.2f, 0.0f, 0.0f};
+            SurfaceHit second = hitOn(c.material);
+            second.position = second.objectPosition = second.uvw[0] = {0.7f, 0.3f, 0.0f};
+            second.rayDirection = geomath::normalize(Float3{-0.5f, 0.2f, -1.0f});
+            second.wavelengths = {{620.0f, 560.0f, 450.0f, 700.0f}};
+            const ShadingContext shared(reads.context);
+            const SurfaceClosure atFirst = shared.evaluateSurface(first);
+            const SurfaceClosure again = shared.evaluateSurface(second);
+            const ShadingContext fresh(reads.context);
+            expectSameClosure(again, fresh.evaluateSurface(second), c.name);
+            expectSameClosure(atFirst, fresh.evaluateSurface(first), c.name);
+            bool differ = atFirst.opacity != again.opacity;
+            for (int i = 0; i < std::min(atFirst.lobeCount(), again.lobeCount()); ++i)
+                differ = differ || atFirst.lobe(i).weight[0] != again.lobe(i).weight[0];
+            EXPECT_EQ(differ, c.varies) << c.name;
+        }
+    });
+}
+
+// More materials than a context keeps at once, met in turns: each keeps its own albedo.
+TEST_F(MaterialsTest, ManyMaterialsMetInTurnsKeepTheirOwnAlbedo)
+{
+    ShaderSystem system;
+    std::vector<std::uint16_t> materials;
+    for (int i = 0; i < 40; ++i)
+        materials.push_back(system.compileMaterial(diffuse(scene, float(i) / 40.0f), noneOperand));
+    withProgram(system, [&](const ShadingContext& context) {
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < 40; ++i)
+            {
+                const SurfaceClosure closure = context.evaluateSurface(hitOn(materials[i]));
+                ASSERT_EQ(closure.lobeCount(), i == 0 ? 0 : 1) << i;
+                if (i > 0)
+                {
+                    EXPECT_EQ(closure.lobe(0).weight[0], float(i) / 40.0f) << i;
+                }
+            }
     });
 }
 

@@ -119,20 +119,12 @@ float ColourSpectra::reflectance(const Float3& rgb, float wavelengthNm) const
     return wavelengthNm >= 500.0f ? colour[1] : colour[2];
 }
 
-Spectrum ColourSpectra::of(const Float3& rgb, const Wavelengths& wavelengths) const
+Spectrum ColourSpectra::ofColour(const Float3& rgb, const Wavelengths& wavelengths) const
 {
     Spectrum s;
-    // A grey needs no curves: it is flat, exactly, whatever the tables' rounding.
-    if (rgb.x == rgb.y && rgb.y == rgb.z)
-        return Spectrum::constant(std::isfinite(rgb.x) ? rgb.x : 0.0f);
     for (int i = 0; i < spectralSamples; ++i)
         s[i] = reflectance(rgb, wavelengths.nm[i]);
     return s;
-}
-
-Spectrum ColourSpectra::of(const Float4& rgb, const Wavelengths& wavelengths) const
-{
-    return of(Float3{rgb.x, rgb.y, rgb.z}, wavelengths);
 }
 
 SurfaceHit SurfaceHit::of(const DeviceScene& scene, const SceneHit& hit, const Float3& rayDirection,
@@ -235,12 +227,17 @@ void SurfaceClosure::normaliseSelection()
 
 ClosureEval SurfaceClosure::eval(const Float3& wi, const Float3& wo) const
 {
-    ClosureEval result;
     const bool transmission = dot(wi, geometricNormal) * dot(wo, geometricNormal) < 0.0f;
     if (!consistentSides(*this, wi, wo, transmission))
-        return result;
+        return ClosureEval{};
+    return evalLocal(wi, toLocal(*this, wo), transmission);
+}
+
+ClosureEval SurfaceClosure::evalLocal(const Float3& wi, Float3 lo, bool transmission) const
+{
+    ClosureEval result;
     // The frame faces the viewer so that every lobe sees wo on +z.
-    Float3 li = toLocal(*this, wi), lo = toLocal(*this, wo);
+    Float3 li = toLocal(*this, wi);
     if (lo.z < 0.0f)
     {
         li.z = -li.z;
@@ -284,7 +281,8 @@ ClosureSample SurfaceClosure::sample(const Float3& wo, const Float3& u) const
         return result;
     const float reused = std::min(0.99999994f, std::max(0.0f, (u.x - start) / selection));
 
-    Float3 lo = toLocal(*this, wo);
+    const Float3 woLocal = toLocal(*this, wo);
+    Float3 lo = woLocal;
     const bool flipped = lo.z < 0.0f;
     if (flipped)
         lo.z = -lo.z;
@@ -306,8 +304,8 @@ ClosureSample SurfaceClosure::sample(const Float3& wo, const Float3& u) const
         return result;
     }
     // Every smooth lobe could have made this direction: weight by the closure's whole value
-    // and mixture pdf.
-    const ClosureEval all = eval(wi, wo);
+    // and mixture pdf. The sides were checked above, as eval would check them.
+    const ClosureEval all = evalLocal(wi, woLocal, transmission);
     if (!(all.pdf > 0.0f))
         return ClosureSample{};
     result.pdf = all.pdf;

@@ -20,6 +20,7 @@
 //   emitter's area and the power per area are the emitter sampler's, which reads the emitter
 //   records. Surfaces emit from their front only (the side their geometric normal faces).
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -117,10 +118,22 @@ class ColourSpectra
 public:
     explicit ColourSpectra(const BlockContext& block);
     float reflectance(const Float3& rgb, float wavelengthNm) const;
-    Spectrum of(const Float3& rgb, const Wavelengths& wavelengths) const;
-    Spectrum of(const Float4& rgb, const Wavelengths& wavelengths) const;
+    // Inline for greys (a white sky is converted at every miss).
+    Spectrum of(const Float3& rgb, const Wavelengths& wavelengths) const
+    {
+        // A grey needs no curves: it is flat, exactly, whatever the tables' rounding.
+        if (rgb.x == rgb.y && rgb.y == rgb.z)
+            return Spectrum::constant(std::isfinite(rgb.x) ? rgb.x : 0.0f);
+        return ofColour(rgb, wavelengths);
+    }
+    Spectrum of(const Float4& rgb, const Wavelengths& wavelengths) const
+    {
+        return of(Float3{rgb.x, rgb.y, rgb.z}, wavelengths);
+    }
 
 private:
+    Spectrum ofColour(const Float3& rgb, const Wavelengths& wavelengths) const;
+
     const float* curves[7] = {};
     bool complete = false;
 };
@@ -269,6 +282,8 @@ public:
 
 private:
     void normaliseSelection();
+    // eval with wo in the frame and the side of wi known to agree with the geometric normal.
+    ClosureEval evalLocal(const Float3& wi, Float3 woLocal, bool transmission) const;
     // Only the first count lobes are read, each after addLobe built it: the others stay unbuilt,
     // as building all of them was a large share of every hit's shading.
     union LobeSlot
