@@ -34,13 +34,14 @@ class PathSamples
 public:
     // Every dimension from the source, which must outlive the samples.
     PathSamples(const PathTraceBatch& batch, PrimarySampleSource& source)
-        : batch(batch), pixelKey(0), pass(0), tail(batch.screen.seed, 0, 0, 0), source(&source)
+        : batch(batch), pixelKey(0), pass(0), tail(batch.screen.seed, 0, 0, 0), tailSeeded(true), source(&source)
     {
     }
 
+    // The hashed tail is seeded when a path first reaches it: few paths go that deep.
     PathSamples(const PathTraceBatch& batch, std::uint32_t x, std::uint32_t y)
         : batch(batch), pixelKey(traceKernels::SampleRandom::mix(x * 0x8DA6B343u ^ y * 0xD8163841u ^ noiseKey(batch))),
-          pass(std::uint32_t(std::max(0.0f, batch.screen.sampleIndex))), tail(tailKey(batch), x, y, pass)
+          pass(std::uint32_t(std::max(0.0f, batch.screen.sampleIndex))), x(x), y(y), tail(0, 0, 0, 0)
     {
     }
 
@@ -51,7 +52,7 @@ public:
             return source->next();
         const std::uint32_t d = dimension++;
         if (d >= kernelParams::sampleBlockWords)
-            return tail.next();
+            return tailNext();
         const std::uint32_t shiftWord = traceKernels::SampleRandom::mix(pixelKey + d * 0x9E3779B9u);
         if (batch.hasSampleBlock)
             return ofWord(batch.sampleBlock[d] + shiftWord);
@@ -79,6 +80,16 @@ public:
     static float ofWord(std::uint32_t word) { return std::min(float(word) * 0x1p-32f, 0x1.fffffep-1f); }
 
 private:
+    float tailNext()
+    {
+        if (!tailSeeded)
+        {
+            tail = traceKernels::SampleRandom(tailKey(batch), x, y, pass);
+            tailSeeded = true;
+        }
+        return tail.next();
+    }
+
     // What varies the per-pixel pattern between renders: the device's seed without a sample
     // block; with one, the block's masks do that.
     static std::uint32_t noiseKey(const PathTraceBatch& batch) { return batch.hasSampleBlock ? 0u : batch.screen.seed; }
@@ -121,7 +132,9 @@ private:
     std::uint32_t pixelKey;
     std::uint32_t pass;
     std::uint32_t dimension = 0;
+    std::uint32_t x = 0, y = 0;
     traceKernels::SampleRandom tail;
+    bool tailSeeded = false;
     PrimarySampleSource* source = nullptr;
 };
 

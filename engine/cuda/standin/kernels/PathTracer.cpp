@@ -125,10 +125,14 @@ using namespace pathTracerDetail;
 
 struct PathTracer::Path
 {
+    explicit Path(FilmSample& film) : film(film) {}
+
     shading::Wavelengths wavelengths;
     XyzTransfer::Bins bins;
     Spectrum throughput = Spectrum::constant(1.0f);
-    FilmSample film;
+    // The caller's sample, written in place: it is large, and a copy out costs a path more than
+    // most of its steps.
+    FilmSample& film;
     float time = 0.0f;
     // Scattering events so far, all and by kind.
     int events = 0;
@@ -514,13 +518,21 @@ PathTracer::MediumEvent PathTracer::crossMedium(Path& path, TraversalRay& ray, f
 
 FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samples) const
 {
-    Path path;
+    FilmSample film;
+    film.writtenSlots = 0;
+    traceInto(x, y, samples, film);
+    return film;
+}
+
+void PathTracer::traceInto(std::uint32_t x, std::uint32_t y, PathSamples& samples, FilmSample& film) const
+{
+    Path path(film);
     XyzTransfer::sampleWavelengths(samples.next(), path.wavelengths.nm, shading::spectralSamples);
     path.bins = XyzTransfer::binsOf(path.wavelengths.nm, shading::spectralSamples);
     const CameraSample cameraPoint = cameraSample(x, y, samples);
     const CameraRay cameraRay = context.camera.ray(cameraPoint);
     if (!cameraRay.valid)
-        return path.film;
+        return;
     path.time = cameraRay.time;
     if (cameraRay.filter.x != 1.0f || cameraRay.filter.y != 1.0f || cameraRay.filter.z != 1.0f)
         path.throughput = context.shading.spectra().of(cameraRay.filter, path.wavelengths);
@@ -625,7 +637,6 @@ FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samp
         ray.tMax = 3.0e38f;
     }
     layerPasses.record(layerSample, path.wavelengths, path.film);
-    return path.film;
 }
 
 } // namespace cudaStandIn

@@ -59,6 +59,8 @@ public:
 
     // One sample of the pixel block at (x, y).
     FilmSample trace(std::uint32_t x, std::uint32_t y, PathSamples& samples) const;
+    // The same into a sample that holds nothing yet, with no slot marked written.
+    void traceInto(std::uint32_t x, std::uint32_t y, PathSamples& samples, FilmSample& film) const;
 
 private:
     struct Path;

@@ -58,6 +58,19 @@ float binWidthNm(int bin)
     return binTables().widthNm[bin];
 }
 
+XyzTransfer::Bins binsFor(const float* wavelengthsNm, int count)
+{
+    XyzTransfer::Bins bins;
+    bins.count = std::max(0, std::min(count, XyzTransfer::Bins::most));
+    for (int k = 0; k < bins.count; ++k)
+    {
+        bins.bin[k] = binOf(wavelengthsNm[k]);
+        if (bins.bin[k] >= 0)
+            bins.divisor[k] = binWidthNm(bins.bin[k]) * float(count);
+    }
+    return bins;
+}
+
 // Adds to the alpha buffer of a slot, when it has one; false when its address is not device
 // memory.
 bool addAlpha(const BlockContext& block, const PathTraceBatch& batch, int slot, std::uint64_t row,
@@ -91,16 +104,6 @@ XyzTransfer::XyzTransfer(const BlockContext& block)
     }
 }
 
-void XyzTransfer::sampleWavelengths(float u, float* wavelengthsNm, int count)
-{
-    for (int k = 0; k < count; ++k)
-    {
-        float t = u + float(k) / float(count);
-        t -= std::floor(t);
-        wavelengthsNm[k] = shortestNm + t * sampledRangeNm;
-    }
-}
-
 void XyzTransfer::toXyz(const float* values, const float* wavelengthsNm, int count, float xyz[3]) const
 {
     toXyz(values, binsOf(wavelengthsNm, count), xyz);
@@ -108,15 +111,10 @@ void XyzTransfer::toXyz(const float* values, const float* wavelengthsNm, int cou
 
 XyzTransfer::Bins XyzTransfer::binsOf(const float* wavelengthsNm, int count)
 {
-    Bins bins;
-    bins.count = std::max(0, std::min(count, Bins::most));
-    for (int k = 0; k < bins.count; ++k)
-    {
-        bins.bin[k] = binOf(wavelengthsNm[k]);
-        if (bins.bin[k] >= 0)
-            bins.divisor[k] = binWidthNm(bins.bin[k]) * float(count);
-    }
-    return bins;
+    // A path's four wavelengths take a copy of the steps with the count known.
+    if (count == Bins::most)
+        return binsFor(wavelengthsNm, Bins::most);
+    return binsFor(wavelengthsNm, count);
 }
 
 void XyzTransfer::toXyz(const float* values, const Bins& bins, float xyz[3]) const
@@ -124,6 +122,9 @@ void XyzTransfer::toXyz(const float* values, const Bins& bins, float xyz[3]) con
     xyz[0] = xyz[1] = xyz[2] = 0.0f;
     if (!isReady())
         return;
+    // Summed in locals, in the same order: the output may lie over the values for all the
+    // compiler knows, which would otherwise store and load every step.
+    float x = 0.0f, y = 0.0f, z = 0.0f;
     for (int k = 0; k < bins.count; ++k)
     {
         const int bin = bins.bin[k];
@@ -131,17 +132,13 @@ void XyzTransfer::toXyz(const float* values, const Bins& bins, float xyz[3]) con
             continue;
         // The table holds the bin's integral: per nm it is the weight over the bin's width.
         const float scale = values[k] * sampledRangeNm / bins.divisor[k];
-        for (int c = 0; c < 3; ++c)
-            xyz[c] += tables[c][bin] * scale;
+        x += tables[0][bin] * scale;
+        y += tables[1][bin] * scale;
+        z += tables[2][bin] * scale;
     }
-}
-
-void FilmSample::add(int slot, const float xyz[3])
-{
-    if (slot < 0 || slot >= passSlot::count)
-        return;
-    for (int c = 0; c < 3; ++c)
-        value[slot][c] += xyz[c];
+    xyz[0] = x;
+    xyz[1] = y;
+    xyz[2] = z;
 }
 
 bool FilmSample::isFinite() const
@@ -157,9 +154,19 @@ bool FilmSample::isFinite() const
         return (bits & exponent) + exponentOne;
     };
     std::uint32_t carried = carriedOf(alpha) | carriedOf(layerShadowAlpha);
-    const float* values = &value[0][0];
-    for (int i = 0; i < passSlot::count * 3; ++i)
-        carried |= carriedOf(values[i]);
+    if ((writtenSlots & allSlots) == allSlots)
+    {
+        const float* values = &value[0][0];
+        for (int i = 0; i < passSlot::count * 3; ++i)
+            carried |= carriedOf(values[i]);
+        return (carried & carry) == 0;
+    }
+    // A path writes a few slots: the others hold the zeros they started with.
+    for (std::uint32_t slots = writtenSlots & allSlots; slots != 0; slots &= slots - 1)
+    {
+        const float* xyz = value[__builtin_ctz(slots)];
+        carried |= carriedOf(xyz[0]) | carriedOf(xyz[1]) | carriedOf(xyz[2]);
+    }
     return (carried & carry) == 0;
 }
 

@@ -5,6 +5,7 @@
 // value is dropped whole and counted in the module global cuDroppedSamples (a u64), so that one
 // bad path never spoils a pixel for the rest of the render.
 
+#include <cmath>
 #include <cstdint>
 
 #include "cuda/standin/KernelApi.h"
@@ -23,7 +24,21 @@ public:
 
     // `count` wavelengths stratified over the range from one number in [0, 1): the first at u,
     // the others rotated by equal steps.
-    static void sampleWavelengths(float u, float* wavelengthsNm, int count);
+    // Inline: a path draws its wavelengths first of all, and the count is then known.
+    static void sampleWavelengths(float u, float* wavelengthsNm, int count)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            float t = u + float(k) / float(count);
+            // The fractional part: the rotations of a u in [0, 1) need at most one step down,
+            // exactly what taking the floor gives there.
+            if (t >= 1.0f && t < 2.0f)
+                t -= 1.0f;
+            else if (!(t >= 0.0f && t < 1.0f))
+                t -= std::floor(t);
+            wavelengthsNm[k] = shortestNm + t * (longestNm - shortestNm);
+        }
+    }
     // The XYZ estimate of a spectrum known at `count` (up to four) wavelengths (nm) drawn by
     // sampleWavelengths; zero without the tables.
     void toXyz(const float* values, const float* wavelengthsNm, int count, float xyz[3]) const;
@@ -48,12 +63,24 @@ private:
 // One sample's values per pass slot (XYZ) and its coverage.
 struct FilmSample
 {
+    static constexpr std::uint32_t allSlots = (1u << passSlot::count) - 1;
+
     float value[passSlot::count][3] = {};
     float alpha = 0.0f;
     // Coverage of the black image of the render layer shadow passes.
     float layerShadowAlpha = 0.0f;
+    // The slots that may hold anything but zero (bit per slot), which are all that isFinite
+    // looks at: add() marks its slot; who writes `value` directly leaves every slot marked.
+    std::uint32_t writtenSlots = allSlots;
 
-    void add(int slot, const float xyz[3]);
+    void add(int slot, const float xyz[3])
+    {
+        if (slot < 0 || slot >= passSlot::count)
+            return;
+        writtenSlots |= 1u << slot;
+        for (int c = 0; c < 3; ++c)
+            value[slot][c] += xyz[c];
+    }
     bool isFinite() const;
 };
 
