@@ -53,7 +53,7 @@ public:
         const std::uint32_t d = dimension++;
         if (d >= kernelParams::sampleBlockWords)
             return tailNext();
-        const std::uint32_t shiftWord = traceKernels::SampleRandom::mix(pixelKey + d * 0x9E3779B9u);
+        const std::uint32_t shiftWord = shiftWordOf(d);
         if (batch.hasSampleBlock)
             return ofWord(batch.sampleBlock[d] + shiftWord);
         double value = double(pass) * latticeStep(d) + double(shiftWord) / 4294967296.0;
@@ -61,11 +61,31 @@ public:
         return float(std::min(value, 0.99999994));
     }
 
+    // The next count dimensions in order, as that many calls of next() give them; a run inside
+    // the sample block is read with the checks made once.
+    void take(float* numbers, std::uint32_t count)
+    {
+        if (source == nullptr && batch.hasSampleBlock &&
+            count <= blockLeft())
+        {
+            for (std::uint32_t i = 0; i < count; ++i, ++dimension)
+                numbers[i] = ofWord(batch.sampleBlock[dimension] + shiftWordOf(dimension));
+            return;
+        }
+        for (std::uint32_t i = 0; i < count; ++i)
+            numbers[i] = next();
+    }
+
     // Passes over the next count dimensions as next() would, without working out the numbers a
     // path has no use for: a source still gives each one, and the hashed tail still draws them,
     // so every later dimension is what it would have been.
     void skip(std::uint32_t count)
     {
+        if (source == nullptr && count <= blockLeft())
+        {
+            dimension += count;
+            return;
+        }
         for (std::uint32_t i = 0; i < count; ++i)
             if (source != nullptr || dimension >= kernelParams::sampleBlockWords)
                 next();
@@ -80,6 +100,14 @@ public:
     static float ofWord(std::uint32_t word) { return std::min(float(word) * 0x1p-32f, 0x1.fffffep-1f); }
 
 private:
+    // Dimensions left in the sample block (or the lattice that stands in for it).
+    std::uint32_t blockLeft() const
+    {
+        constexpr std::uint32_t words = std::uint32_t(kernelParams::sampleBlockWords);
+        return dimension < words ? words - dimension : 0;
+    }
+    std::uint32_t shiftWordOf(std::uint32_t d) const { return traceKernels::SampleRandom::mix(pixelKey + d * 0x9E3779B9u); }
+
     float tailNext()
     {
         if (!tailSeeded)

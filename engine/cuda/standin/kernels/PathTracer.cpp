@@ -197,13 +197,15 @@ CameraSample PathTracer::cameraSample(std::uint32_t x, std::uint32_t y, PathSamp
 {
     const traceKernels::BatchParams& screen = context.batch.screen;
     const float s = float(screen.subsample);
+    // Film x and y, lens u and v, time.
+    float u[5];
+    samples.take(u, 5);
     CameraSample sample;
-    sample.filmX = float(x) + 0.5f * s + (2.0f * samples.next() - 1.0f) * screen.filterRadius * s;
-    sample.filmY = float(y) + 0.5f * s + (2.0f * samples.next() - 1.0f) * screen.filterRadius * s;
-    sample.lensU = samples.next();
-    sample.lensV = samples.next();
-    const float time = samples.next();
-    sample.time = screen.motionBlur ? time : 0.0f;
+    sample.filmX = float(x) + 0.5f * s + (2.0f * u[0] - 1.0f) * screen.filterRadius * s;
+    sample.filmY = float(y) + 0.5f * s + (2.0f * u[1] - 1.0f) * screen.filterRadius * s;
+    sample.lensU = u[2];
+    sample.lensV = u[3];
+    sample.time = screen.motionBlur ? u[4] : 0.0f;
     sample.eyeChoice = std::uint32_t(screen.sampleIndex) & 1u;
     return sample;
 }
@@ -368,8 +370,9 @@ void PathTracer::sampleEnvironment(Path& path, const ScatteringVertex& vertex, c
         samples.skip(3);
         return;
     }
-    const float u1 = samples.next(), u2 = samples.next(), u3 = samples.next();
-    const EnvironmentSample light = environment.sample(u1, u2, u3);
+    float u[3];
+    samples.take(u, 3);
+    const EnvironmentSample light = environment.sample(u[0], u[1], u[2]);
     if (!(light.pdf > 0.0f))
         return;
     const shading::ClosureEval scattered = vertex.eval(light.direction, wo);
@@ -410,8 +413,9 @@ void PathTracer::sampleEmitters(Path& path, const ScatteringVertex& vertex, cons
         samples.skip(4);
         return;
     }
-    const float u1 = samples.next(), u2 = samples.next(), u3 = samples.next(), u4 = samples.next();
-    const EmitterPoint point = context.emitters.sample(u1, u2, u3, u4, path.time);
+    float u[4];
+    samples.take(u, 4);
+    const EmitterPoint point = context.emitters.sample(u[0], u[1], u[2], u[3], path.time);
     if (!point.valid())
         return;
     const Float3 origin0 = vertex.position;
@@ -610,7 +614,9 @@ void PathTracer::traceInto(std::uint32_t x, std::uint32_t y, PathSamples& sample
             sampleEmitters(path, vertex, wo, samples);
             sampleEnvironment(path, vertex, wo, samples);
         }
-        const Float3 u{samples.next(), samples.next(), samples.next()};
+        float numbers[3];
+        samples.take(numbers, 3);
+        const Float3 u{numbers[0], numbers[1], numbers[2]};
         const shading::ClosureSample scattered = closure.sample(wo, u);
         if (!scattered.valid() || scattered.weight.isBlack())
             break;
