@@ -114,6 +114,10 @@ bool sampledDirectly(const EnvironmentLight& environment)
     return !environment.isBlack() && (environment.isDaylight() || environment.hasTable());
 }
 
+// Where a path is in no medium. A stack is large: a path makes its own only when it enters a
+// medium, and a shadow ray copies one only when it crosses into another.
+const MediumStack noMedia;
+
 int lightPassSlot(std::uint16_t lightPassId)
 {
     return lightPassId >= 1 && lightPassId <= passSlot::lightPasses ? passSlot::firstLight + lightPassId - 1 : -1;
@@ -146,7 +150,10 @@ struct PathTracer::Path
     bool gatherOnly = false;
     // Every event so far was a mirror or a clear refraction: what scatters next is seen.
     bool clearChain = true;
-    MediumStack media;
+    std::optional<MediumStack> media;
+
+    const MediumStack& mediaNow() const { return media ? *media : noMedia; }
+    bool inMedium() const { return media && !media->empty(); }
 };
 
 bool PathTracer::lightAllowed(const Path& path, bool diffuseVertex) const
@@ -274,7 +281,11 @@ void PathTracer::gatherMiss(Path& path, const Float3& direction) const
     const shading::ColourSpectra& spectra = context.shading.spectra();
     const Spectrum factor = weight * path.throughput;
     const Spectrum sky = factor * spectra.of(environment.skyRadiance(direction), path.wavelengths);
-    const Spectrum sun = factor * spectra.of(environment.sunRadiance(direction), path.wavelengths);
+    // A sky without a sun gives it no light, and no spectrum to work out. A factor that is not
+    // finite spoils the sample all the same: the sky's share, recorded first, carries it.
+    Spectrum sun;
+    if (environment.hasSun())
+        sun = factor * spectra.of(environment.sunRadiance(direction), path.wavelengths);
     const int skySlot = path.cameraChain ? -1 : passSlot::ambientLight;
     const int sunSlot = path.cameraChain ? -1 : passSlot::sunlight;
     if (!sky.isBlack())
@@ -297,8 +308,10 @@ void PathTracer::gatherEmission(Path& path, const shading::SurfaceClosure& closu
 
 shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& direction, float tMax,
                                             const shading::Wavelengths& wavelengths, float time, SceneHit* target,
-                                            MediumStack media) const
+                                            const MediumStack& startMedia) const
 {
+    const MediumStack* media = &startMedia;
+    std::optional<MediumStack> crossedMedia;
     Spectrum kept = Spectrum::constant(1.0f);
     const float epsilon = std::max(context.batch.screen.rayEpsilon, 1e-5f);
     TraversalRay ray;
@@ -316,7 +329,7 @@ shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& 
         if (!(ray.tMax > 0.0f))
             return target != nullptr ? Spectrum() : kept;
         const SceneHit hit = context.scene.closestHit(ray);
-        if (const shading::MediumProperties* medium = media.current())
+        if (const shading::MediumProperties* medium = media->current())
             kept = kept * shading::transmittance(*medium, hit.isHit() ? hit.where.t : ray.tMax);
         if (!hit.isHit())
             return target != nullptr ? Spectrum() : kept;
@@ -346,7 +359,13 @@ shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& 
                 if (closure.fakeShadows)
                 {
                     through = through + opacity * closure.shadowTransmission;
-                    media.cross(closure.medium, context.shading.medium(closure.medium, surface), surface.backface);
+                    if (!crossedMedia)
+                    {
+                        crossedMedia.emplace(*media);
+                        media = &*crossedMedia;
+                    }
+                    crossedMedia->cross(closure.medium, context.shading.medium(closure.medium, surface),
+                                        surface.backface);
                 }
                 kept = kept * through;
                 if (kept.isBlack())
@@ -384,15 +403,18 @@ void PathTracer::sampleEnvironment(Path& path, const ScatteringVertex& vertex, c
     if (ambient && batch.aoDistance > 0.0f)
         reach = batch.aoDistance;
     const Float3 origin = vertex.rayOrigin(light.direction, batch.screen.rayEpsilon);
+    std::optional<MediumStack> crossed;
     const Spectrum kept = transmittance(origin, light.direction, reach, path.wavelengths, path.time, nullptr,
-                                        mediaTowards(path, vertex, light.direction));
+                                        mediaTowards(path, vertex, light.direction, crossed));
     if (kept.isBlack())
         return;
     const float weight = powerHeuristic(light.pdf, scattered.pdf) / light.pdf;
     const shading::ColourSpectra& spectra = context.shading.spectra();
     const Spectrum factor = weight * (path.throughput * scattered.value * kept);
     const Spectrum sky = factor * spectra.of(environment.skyRadiance(light.direction), path.wavelengths);
-    const Spectrum sun = factor * spectra.of(environment.sunRadiance(light.direction), path.wavelengths);
+    Spectrum sun; // as at a miss
+    if (environment.hasSun())
+        sun = factor * spectra.of(environment.sunRadiance(light.direction), path.wavelengths);
     Path& p = path;
     const bool wasCamera = p.cameraChain;
     p.cameraChain = false;
@@ -433,8 +455,9 @@ void PathTracer::sampleEmitters(Path& path, const ScatteringVertex& vertex, cons
     const Float3 origin = vertex.rayOrigin(direction, context.batch.screen.rayEpsilon);
     const float reach = length(sub(point.position, origin));
     SceneHit target;
+    std::optional<MediumStack> crossed;
     const Spectrum kept = transmittance(origin, direction, reach, path.wavelengths, path.time, &target,
-                                        mediaTowards(path, vertex, direction));
+                                        mediaTowards(path, vertex, direction, crossed));
     if (kept.isBlack() || !target.isHit())
         return;
     const shading::SurfaceHit emitterHit = shading::SurfaceHit::of(context.scene, target, direction, path.wavelengths);
@@ -465,18 +488,20 @@ bool PathTracer::survives(Path& path, PathSamples& samples) const
     return !path.throughput.isBlack();
 }
 
-MediumStack PathTracer::mediaTowards(const Path& path, const ScatteringVertex& vertex, const Float3& direction) const
+const MediumStack& PathTracer::mediaTowards(const Path& path, const ScatteringVertex& vertex, const Float3& direction,
+                                            std::optional<MediumStack>& crossed) const
 {
-    MediumStack media = path.media;
-    if (vertex.crossesSurface(direction))
-        media.cross(vertex.closure->medium, context.shading.medium(vertex.closure->medium, *vertex.surface),
-                    vertex.surface->backface);
-    return media;
+    if (!vertex.crossesSurface(direction))
+        return path.mediaNow();
+    crossed.emplace(path.mediaNow());
+    crossed->cross(vertex.closure->medium, context.shading.medium(vertex.closure->medium, *vertex.surface),
+                   vertex.surface->backface);
+    return *crossed;
 }
 
 PathTracer::MediumEvent PathTracer::crossMedium(Path& path, TraversalRay& ray, float tHit, PathSamples& samples) const
 {
-    const shading::MediumProperties& medium = *path.media.current();
+    const shading::MediumProperties& medium = *path.media->current();
     const Spectrum emitted = emittedAlong(medium, tHit);
     if (!emitted.isBlack())
         record(path, path.throughput * emitted, -1, false);
@@ -550,7 +575,7 @@ void PathTracer::traceInto(std::uint32_t x, std::uint32_t y, PathSamples& sample
     for (int segment = 0; segment < maxSegments; ++segment)
     {
         const SceneHit hit = context.scene.closestHit(ray);
-        if (!path.media.empty())
+        if (path.inMedium())
         {
             const MediumEvent event = crossMedium(path, ray, hit.isHit() ? hit.where.t : ray.tMax, samples);
             if (event == MediumEvent::Ended)
@@ -634,7 +659,12 @@ void PathTracer::traceInto(std::uint32_t x, std::uint32_t y, PathSamples& sample
         path.clearChain = path.clearChain && path.lastDelta;
         ++path.events;
         if (scattered.flags & shading::lobeFlag::transmission)
-            path.media.cross(closure.medium, context.shading.medium(closure.medium, surface), surface.backface);
+        {
+            const shading::MediumProperties& properties = context.shading.medium(closure.medium, surface);
+            if (!path.media)
+                path.media.emplace();
+            path.media->cross(closure.medium, properties, surface.backface);
+        }
         if (!survives(path, samples))
             break;
         ray.origin = offsetAlong(surface.position, surface.geometricNormal, direction, epsilon);
