@@ -117,30 +117,6 @@ XyzTransfer::Bins XyzTransfer::binsOf(const float* wavelengthsNm, int count)
     return binsFor(wavelengthsNm, count);
 }
 
-void XyzTransfer::toXyz(const float* values, const Bins& bins, float xyz[3]) const
-{
-    xyz[0] = xyz[1] = xyz[2] = 0.0f;
-    if (!isReady())
-        return;
-    // Summed in locals, in the same order: the output may lie over the values for all the
-    // compiler knows, which would otherwise store and load every step.
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    for (int k = 0; k < bins.count; ++k)
-    {
-        const int bin = bins.bin[k];
-        if (bin < 0)
-            continue;
-        // The table holds the bin's integral: per nm it is the weight over the bin's width.
-        const float scale = values[k] * sampledRangeNm / bins.divisor[k];
-        x += tables[0][bin] * scale;
-        y += tables[1][bin] * scale;
-        z += tables[2][bin] * scale;
-    }
-    xyz[0] = x;
-    xyz[1] = y;
-    xyz[2] = z;
-}
-
 bool FilmSample::isFinite() const
 {
     // A float is not finite when its exponent bits are all set, and only then does adding one

@@ -60,6 +60,31 @@ private:
     const float* tables[3] = {nullptr, nullptr, nullptr};
 };
 
+// Inline: a path records its light through this at every light it meets.
+inline void XyzTransfer::toXyz(const float* values, const Bins& bins, float xyz[3]) const
+{
+    xyz[0] = xyz[1] = xyz[2] = 0.0f;
+    if (!isReady())
+        return;
+    // Summed in locals, in the same order: the output may lie over the values for all the
+    // compiler knows, which would otherwise store and load every step.
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    for (int k = 0; k < bins.count; ++k)
+    {
+        const int bin = bins.bin[k];
+        if (bin < 0)
+            continue;
+        // The table holds the bin's integral: per nm it is the weight over the bin's width.
+        const float scale = values[k] * (longestNm - shortestNm) / bins.divisor[k];
+        x += tables[0][bin] * scale;
+        y += tables[1][bin] * scale;
+        z += tables[2][bin] * scale;
+    }
+    xyz[0] = x;
+    xyz[1] = y;
+    xyz[2] = z;
+}
+
 // One sample's values per pass slot (XYZ) and its coverage.
 struct FilmSample
 {
