@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "cuda/standin/kernels/KernelFormats.h"
 
@@ -115,35 +114,6 @@ XyzTransfer::Bins XyzTransfer::binsOf(const float* wavelengthsNm, int count)
     if (count == Bins::most)
         return binsFor(wavelengthsNm, Bins::most);
     return binsFor(wavelengthsNm, count);
-}
-
-bool FilmSample::isFinite() const
-{
-    // A float is not finite when its exponent bits are all set, and only then does adding one
-    // to the lowest of them carry into the sign bit: one pass of plain integer steps over every
-    // value, which the compiler does in vector lanes, instead of a branch per value.
-    constexpr std::uint32_t exponent = 0x7f800000u, exponentOne = 0x00800000u, carry = 0x80000000u;
-    // Each value's bits are read where they lie, without a copy of all of them first.
-    auto carriedOf = [](const float& number) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &number, 4);
-        return (bits & exponent) + exponentOne;
-    };
-    std::uint32_t carried = carriedOf(alpha) | carriedOf(layerShadowAlpha);
-    if ((writtenSlots & allSlots) == allSlots)
-    {
-        const float* values = &value[0][0];
-        for (int i = 0; i < passSlot::count * 3; ++i)
-            carried |= carriedOf(values[i]);
-        return (carried & carry) == 0;
-    }
-    // A path writes a few slots: the others hold the zeros they started with.
-    for (std::uint32_t slots = writtenSlots & allSlots; slots != 0; slots &= slots - 1)
-    {
-        const float* xyz = value[__builtin_ctz(slots)];
-        carried |= carriedOf(xyz[0]) | carriedOf(xyz[1]) | carriedOf(xyz[2]);
-    }
-    return (carried & carry) == 0;
 }
 
 void countDroppedSample(const BlockContext& block)

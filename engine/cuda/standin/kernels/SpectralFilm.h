@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/PathTraceBatch.h"
@@ -108,6 +109,37 @@ struct FilmSample
     }
     bool isFinite() const;
 };
+
+// Inline: the film asks it of every sample.
+inline bool FilmSample::isFinite() const
+{
+    // A float is not finite when its exponent bits are all set, and only then does adding one
+    // to the lowest of them carry into the sign bit: one pass of plain integer steps over every
+    // value, which the compiler does in vector lanes, instead of a branch per value.
+    constexpr std::uint32_t exponent = 0x7f800000u, exponentOne = 0x00800000u, carry = 0x80000000u;
+    // Each value's bits are read where they lie, without a copy of all of them first.
+    auto carriedOf = [](const float& number) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &number, 4);
+        return (bits & exponent) + exponentOne;
+    };
+    std::uint32_t carried = carriedOf(alpha) | carriedOf(layerShadowAlpha);
+    if ((writtenSlots & allSlots) == allSlots)
+    {
+        const float* values = &value[0][0];
+        for (int i = 0; i < passSlot::count * 3; ++i)
+            carried |= carriedOf(values[i]);
+        return (carried & carry) == 0;
+    }
+    // A path writes a few slots: the others hold the zeros they started with.
+    for (std::uint32_t slots = writtenSlots & allSlots; slots != 0; slots &= slots - 1)
+    {
+        const float* xyz = value[__builtin_ctz(slots)];
+        carried |= carriedOf(xyz[0]) | carriedOf(xyz[1]) | carriedOf(xyz[2]);
+    }
+    return (carried & carry) == 0;
+}
+
 
 // The module's count of dropped samples; the global is optional.
 std::uint64_t droppedSampleCount(const BlockContext& block);
