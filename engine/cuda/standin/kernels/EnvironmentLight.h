@@ -39,6 +39,8 @@ public:
     bool isDaylight() const { return kind == Kind::Daylight; }
     // Whether the texture environment is sampled through its table rather than uniformly.
     bool hasTable() const { return table != nullptr; }
+    // Whether any direction meets a sun: elsewhere sunRadiance is black.
+    bool hasSun() const { return kind == Kind::Daylight && sky.sunVisible; }
 
     // Sky and sun (or texture) radiance seen in a direction; sun and sky apart for the passes.
     Float3 radiance(const Float3& direction) const;

@@ -19,7 +19,6 @@ constexpr int maxShadowCrossings = 16;
 // bounces than that is left out of the reflection pass.
 constexpr int maxLayerBounces = 4;
 constexpr std::uint32_t reflectionsBit = 4096;
-constexpr std::uint32_t shadowBits = passMaskBit::layerBlackShadows | passMaskBit::layerColourShadows;
 
 float clamp01(float value) { return std::min(1.0f, std::max(0.0f, value)); }
 
@@ -36,11 +35,6 @@ Float3 cosineDirection(const Float3& n, float u1, float u2)
 } // namespace layerPassesDetail
 
 using namespace layerPassesDetail;
-
-LayerPasses::LayerPasses(const TransportScene& context)
-    : context(context), layer(context.batch.screen, context.scene)
-{
-}
 
 bool LayerPasses::wanted() const
 {
@@ -199,7 +193,8 @@ Spectrum LayerPasses::reflectedFromLayer(const shading::SurfaceHit& surface, flo
     return gathered;
 }
 
-void LayerPasses::record(const LayerSample& sample, const shading::Wavelengths& wavelengths, FilmSample& film) const
+void LayerPasses::recordPasses(const LayerSample& sample, const shading::Wavelengths& wavelengths,
+                               FilmSample& film) const
 {
     const std::uint32_t mask = context.batch.passMask;
     float xyz[3];

@@ -29,15 +29,23 @@ struct LayerSample
 class LayerPasses
 {
 public:
-    explicit LayerPasses(const TransportScene& context);
+    explicit LayerPasses(const TransportScene& context) : context(context), layer(context.batch.screen, context.scene) {}
 
     // Whether the batch wants a render layer pass that the kernels can fill.
     bool wanted() const;
     // At a surface off the active layer that the camera sees at `time`.
     LayerSample at(const shading::SurfaceHit& surface, float time, PathSamples& samples) const;
-    void record(const LayerSample& sample, const shading::Wavelengths& wavelengths, FilmSample& film) const;
+    // Inline: every sample comes here, and most have nothing to record.
+    void record(const LayerSample& sample, const shading::Wavelengths& wavelengths, FilmSample& film) const
+    {
+        if (sample.met || (context.batch.passMask & shadowBits) != 0)
+            recordPasses(sample, wavelengths, film);
+    }
 
 private:
+    static constexpr std::uint32_t shadowBits = passMaskBit::layerBlackShadows | passMaskBit::layerColourShadows;
+
+    void recordPasses(const LayerSample& sample, const shading::Wavelengths& wavelengths, FilmSample& film) const;
     struct Light
     {
         Float3 direction{0, 0, 1};

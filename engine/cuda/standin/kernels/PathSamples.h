@@ -34,13 +34,14 @@ class PathSamples
 public:
     // Every dimension from the source, which must outlive the samples.
     PathSamples(const PathTraceBatch& batch, PrimarySampleSource& source)
-        : batch(batch), pixelKey(0), pass(0), tail(batch.screen.seed, 0, 0, 0), source(&source)
+        : batch(batch), pixelKey(0), pass(0), tail(batch.screen.seed, 0, 0, 0), tailSeeded(true), source(&source)
     {
     }
 
+    // The hashed tail is seeded when a path first reaches it: few paths go that deep.
     PathSamples(const PathTraceBatch& batch, std::uint32_t x, std::uint32_t y)
         : batch(batch), pixelKey(traceKernels::SampleRandom::mix(x * 0x8DA6B343u ^ y * 0xD8163841u ^ noiseKey(batch))),
-          pass(std::uint32_t(std::max(0.0f, batch.screen.sampleIndex))), tail(tailKey(batch), x, y, pass)
+          pass(std::uint32_t(std::max(0.0f, batch.screen.sampleIndex))), x(x), y(y), tail(0, 0, 0, 0)
     {
     }
 
@@ -51,8 +52,8 @@ public:
             return source->next();
         const std::uint32_t d = dimension++;
         if (d >= kernelParams::sampleBlockWords)
-            return tail.next();
-        const std::uint32_t shiftWord = traceKernels::SampleRandom::mix(pixelKey + d * 0x9E3779B9u);
+            return tailNext();
+        const std::uint32_t shiftWord = shiftWordOf(d);
         if (batch.hasSampleBlock)
             return ofWord(batch.sampleBlock[d] + shiftWord);
         double value = double(pass) * latticeStep(d) + double(shiftWord) / 4294967296.0;
@@ -60,11 +61,31 @@ public:
         return float(std::min(value, 0.99999994));
     }
 
+    // The next count dimensions in order, as that many calls of next() give them; a run inside
+    // the sample block is read with the checks made once.
+    void take(float* numbers, std::uint32_t count)
+    {
+        if (source == nullptr && batch.hasSampleBlock &&
+            count <= blockLeft())
+        {
+            for (std::uint32_t i = 0; i < count; ++i, ++dimension)
+                numbers[i] = ofWord(batch.sampleBlock[dimension] + shiftWordOf(dimension));
+            return;
+        }
+        for (std::uint32_t i = 0; i < count; ++i)
+            numbers[i] = next();
+    }
+
     // Passes over the next count dimensions as next() would, without working out the numbers a
     // path has no use for: a source still gives each one, and the hashed tail still draws them,
     // so every later dimension is what it would have been.
     void skip(std::uint32_t count)
     {
+        if (source == nullptr && count <= blockLeft())
+        {
+            dimension += count;
+            return;
+        }
         for (std::uint32_t i = 0; i < count; ++i)
             if (source != nullptr || dimension >= kernelParams::sampleBlockWords)
                 next();
@@ -79,6 +100,24 @@ public:
     static float ofWord(std::uint32_t word) { return std::min(float(word) * 0x1p-32f, 0x1.fffffep-1f); }
 
 private:
+    // Dimensions left in the sample block (or the lattice that stands in for it).
+    std::uint32_t blockLeft() const
+    {
+        constexpr std::uint32_t words = std::uint32_t(kernelParams::sampleBlockWords);
+        return dimension < words ? words - dimension : 0;
+    }
+    std::uint32_t shiftWordOf(std::uint32_t d) const { return traceKernels::SampleRandom::mix(pixelKey + d * 0x9E3779B9u); }
+
+    float tailNext()
+    {
+        if (!tailSeeded)
+        {
+            tail = traceKernels::SampleRandom(tailKey(batch), x, y, pass);
+            tailSeeded = true;
+        }
+        return tail.next();
+    }
+
     // What varies the per-pixel pattern between renders: the device's seed without a sample
     // block; with one, the block's masks do that.
     static std::uint32_t noiseKey(const PathTraceBatch& batch) { return batch.hasSampleBlock ? 0u : batch.screen.seed; }
@@ -121,7 +160,9 @@ private:
     std::uint32_t pixelKey;
     std::uint32_t pass;
     std::uint32_t dimension = 0;
+    std::uint32_t x = 0, y = 0;
     traceKernels::SampleRandom tail;
+    bool tailSeeded = false;
     PrimarySampleSource* source = nullptr;
 };
 

@@ -127,3 +127,45 @@ TEST(PathSamplesSkip, SkippedDimensionsLeaveTheLaterOnesAsDrawingThemWould)
             EXPECT_EQ(drawn.next(), skipping.next()) << c.drawnFirst << " + " << c.skipped << ", then " << i;
     }
 }
+
+TEST(PathSamplesTake, TakenRunsAreTheNumbersNextWouldGive)
+{
+    struct CountingSource : cudaStandIn::PrimarySampleSource
+    {
+        std::uint32_t given = 0;
+        float next() override { return float(++given % 1000) / 1000.0f; }
+    };
+    constexpr std::uint32_t words = std::uint32_t(kernelParams::sampleBlockWords);
+    struct Case
+    {
+        bool block;
+        bool source;
+        std::uint32_t drawnFirst, taken;
+    };
+    // Inside the block, up to its end, across it into the hashed tail, and within the tail.
+    const Case cases[] = {{true, false, 0, 5},          {true, false, words - 3, 3}, {true, false, words - 2, 4},
+                          {true, false, words + 4, 3},  {false, false, 6, 5},        {true, true, 1, 4}};
+    for (const Case& c : cases)
+    {
+        cudaStandIn::PathTraceBatch batch;
+        batch.screen.seed = 99;
+        batch.screen.sampleIndex = 3;
+        batch.hasSampleBlock = c.block;
+        for (std::uint32_t w = 0; w < words; ++w)
+            batch.sampleBlock[w] = w * 0x85EBCA6Bu + 7u;
+        CountingSource drawnSource, takenSource;
+        cudaStandIn::PathSamples drawn =
+            c.source ? cudaStandIn::PathSamples(batch, drawnSource) : cudaStandIn::PathSamples(batch, 40, 3);
+        cudaStandIn::PathSamples taking =
+            c.source ? cudaStandIn::PathSamples(batch, takenSource) : cudaStandIn::PathSamples(batch, 40, 3);
+        for (std::uint32_t i = 0; i < c.drawnFirst; ++i)
+            drawn.next();
+        taking.skip(c.drawnFirst);
+        float numbers[8] = {};
+        taking.take(numbers, c.taken);
+        for (std::uint32_t i = 0; i < c.taken; ++i)
+            EXPECT_EQ(numbers[i], drawn.next()) << c.drawnFirst << " + " << i;
+        for (std::uint32_t i = 0; i < 6; ++i)
+            EXPECT_EQ(taking.next(), drawn.next()) << c.drawnFirst << " + " << c.taken << ", then " << i;
+    }
+}

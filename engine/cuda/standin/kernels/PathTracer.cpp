@@ -114,6 +114,10 @@ bool sampledDirectly(const EnvironmentLight& environment)
     return !environment.isBlack() && (environment.isDaylight() || environment.hasTable());
 }
 
+// Where a path is in no medium. A stack is large: a path makes its own only when it enters a
+// medium, and a shadow ray copies one only when it crosses into another.
+const MediumStack noMedia;
+
 int lightPassSlot(std::uint16_t lightPassId)
 {
     return lightPassId >= 1 && lightPassId <= passSlot::lightPasses ? passSlot::firstLight + lightPassId - 1 : -1;
@@ -125,10 +129,14 @@ using namespace pathTracerDetail;
 
 struct PathTracer::Path
 {
+    explicit Path(FilmSample& film) : film(film) {}
+
     shading::Wavelengths wavelengths;
     XyzTransfer::Bins bins;
     Spectrum throughput = Spectrum::constant(1.0f);
-    FilmSample film;
+    // The caller's sample, written in place: it is large, and a copy out costs a path more than
+    // most of its steps.
+    FilmSample& film;
     float time = 0.0f;
     // Scattering events so far, all and by kind.
     int events = 0;
@@ -142,7 +150,10 @@ struct PathTracer::Path
     bool gatherOnly = false;
     // Every event so far was a mirror or a clear refraction: what scatters next is seen.
     bool clearChain = true;
-    MediumStack media;
+    std::optional<MediumStack> media;
+
+    const MediumStack& mediaNow() const { return media ? *media : noMedia; }
+    bool inMedium() const { return media && !media->empty(); }
 };
 
 bool PathTracer::lightAllowed(const Path& path, bool diffuseVertex) const
@@ -193,13 +204,15 @@ CameraSample PathTracer::cameraSample(std::uint32_t x, std::uint32_t y, PathSamp
 {
     const traceKernels::BatchParams& screen = context.batch.screen;
     const float s = float(screen.subsample);
+    // Film x and y, lens u and v, time.
+    float u[5];
+    samples.take(u, 5);
     CameraSample sample;
-    sample.filmX = float(x) + 0.5f * s + (2.0f * samples.next() - 1.0f) * screen.filterRadius * s;
-    sample.filmY = float(y) + 0.5f * s + (2.0f * samples.next() - 1.0f) * screen.filterRadius * s;
-    sample.lensU = samples.next();
-    sample.lensV = samples.next();
-    const float time = samples.next();
-    sample.time = screen.motionBlur ? time : 0.0f;
+    sample.filmX = float(x) + 0.5f * s + (2.0f * u[0] - 1.0f) * screen.filterRadius * s;
+    sample.filmY = float(y) + 0.5f * s + (2.0f * u[1] - 1.0f) * screen.filterRadius * s;
+    sample.lensU = u[2];
+    sample.lensV = u[3];
+    sample.time = screen.motionBlur ? u[4] : 0.0f;
     sample.eyeChoice = std::uint32_t(screen.sampleIndex) & 1u;
     return sample;
 }
@@ -268,7 +281,11 @@ void PathTracer::gatherMiss(Path& path, const Float3& direction) const
     const shading::ColourSpectra& spectra = context.shading.spectra();
     const Spectrum factor = weight * path.throughput;
     const Spectrum sky = factor * spectra.of(environment.skyRadiance(direction), path.wavelengths);
-    const Spectrum sun = factor * spectra.of(environment.sunRadiance(direction), path.wavelengths);
+    // A sky without a sun gives it no light, and no spectrum to work out. A factor that is not
+    // finite spoils the sample all the same: the sky's share, recorded first, carries it.
+    Spectrum sun;
+    if (environment.hasSun())
+        sun = factor * spectra.of(environment.sunRadiance(direction), path.wavelengths);
     const int skySlot = path.cameraChain ? -1 : passSlot::ambientLight;
     const int sunSlot = path.cameraChain ? -1 : passSlot::sunlight;
     if (!sky.isBlack())
@@ -291,8 +308,10 @@ void PathTracer::gatherEmission(Path& path, const shading::SurfaceClosure& closu
 
 shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& direction, float tMax,
                                             const shading::Wavelengths& wavelengths, float time, SceneHit* target,
-                                            MediumStack media) const
+                                            const MediumStack& startMedia) const
 {
+    const MediumStack* media = &startMedia;
+    std::optional<MediumStack> crossedMedia;
     Spectrum kept = Spectrum::constant(1.0f);
     const float epsilon = std::max(context.batch.screen.rayEpsilon, 1e-5f);
     TraversalRay ray;
@@ -310,7 +329,7 @@ shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& 
         if (!(ray.tMax > 0.0f))
             return target != nullptr ? Spectrum() : kept;
         const SceneHit hit = context.scene.closestHit(ray);
-        if (const shading::MediumProperties* medium = media.current())
+        if (const shading::MediumProperties* medium = media->current())
             kept = kept * shading::transmittance(*medium, hit.isHit() ? hit.where.t : ray.tMax);
         if (!hit.isHit())
             return target != nullptr ? Spectrum() : kept;
@@ -340,7 +359,13 @@ shading::Spectrum PathTracer::transmittance(const Float3& origin, const Float3& 
                 if (closure.fakeShadows)
                 {
                     through = through + opacity * closure.shadowTransmission;
-                    media.cross(closure.medium, context.shading.medium(closure.medium, surface), surface.backface);
+                    if (!crossedMedia)
+                    {
+                        crossedMedia.emplace(*media);
+                        media = &*crossedMedia;
+                    }
+                    crossedMedia->cross(closure.medium, context.shading.medium(closure.medium, surface),
+                                        surface.backface);
                 }
                 kept = kept * through;
                 if (kept.isBlack())
@@ -364,8 +389,9 @@ void PathTracer::sampleEnvironment(Path& path, const ScatteringVertex& vertex, c
         samples.skip(3);
         return;
     }
-    const float u1 = samples.next(), u2 = samples.next(), u3 = samples.next();
-    const EnvironmentSample light = environment.sample(u1, u2, u3);
+    float u[3];
+    samples.take(u, 3);
+    const EnvironmentSample light = environment.sample(u[0], u[1], u[2]);
     if (!(light.pdf > 0.0f))
         return;
     const shading::ClosureEval scattered = vertex.eval(light.direction, wo);
@@ -377,15 +403,18 @@ void PathTracer::sampleEnvironment(Path& path, const ScatteringVertex& vertex, c
     if (ambient && batch.aoDistance > 0.0f)
         reach = batch.aoDistance;
     const Float3 origin = vertex.rayOrigin(light.direction, batch.screen.rayEpsilon);
+    std::optional<MediumStack> crossed;
     const Spectrum kept = transmittance(origin, light.direction, reach, path.wavelengths, path.time, nullptr,
-                                        mediaTowards(path, vertex, light.direction));
+                                        mediaTowards(path, vertex, light.direction, crossed));
     if (kept.isBlack())
         return;
     const float weight = powerHeuristic(light.pdf, scattered.pdf) / light.pdf;
     const shading::ColourSpectra& spectra = context.shading.spectra();
     const Spectrum factor = weight * (path.throughput * scattered.value * kept);
     const Spectrum sky = factor * spectra.of(environment.skyRadiance(light.direction), path.wavelengths);
-    const Spectrum sun = factor * spectra.of(environment.sunRadiance(light.direction), path.wavelengths);
+    Spectrum sun; // as at a miss
+    if (environment.hasSun())
+        sun = factor * spectra.of(environment.sunRadiance(light.direction), path.wavelengths);
     Path& p = path;
     const bool wasCamera = p.cameraChain;
     p.cameraChain = false;
@@ -406,8 +435,9 @@ void PathTracer::sampleEmitters(Path& path, const ScatteringVertex& vertex, cons
         samples.skip(4);
         return;
     }
-    const float u1 = samples.next(), u2 = samples.next(), u3 = samples.next(), u4 = samples.next();
-    const EmitterPoint point = context.emitters.sample(u1, u2, u3, u4, path.time);
+    float u[4];
+    samples.take(u, 4);
+    const EmitterPoint point = context.emitters.sample(u[0], u[1], u[2], u[3], path.time);
     if (!point.valid())
         return;
     const Float3 origin0 = vertex.position;
@@ -425,8 +455,9 @@ void PathTracer::sampleEmitters(Path& path, const ScatteringVertex& vertex, cons
     const Float3 origin = vertex.rayOrigin(direction, context.batch.screen.rayEpsilon);
     const float reach = length(sub(point.position, origin));
     SceneHit target;
+    std::optional<MediumStack> crossed;
     const Spectrum kept = transmittance(origin, direction, reach, path.wavelengths, path.time, &target,
-                                        mediaTowards(path, vertex, direction));
+                                        mediaTowards(path, vertex, direction, crossed));
     if (kept.isBlack() || !target.isHit())
         return;
     const shading::SurfaceHit emitterHit = shading::SurfaceHit::of(context.scene, target, direction, path.wavelengths);
@@ -457,18 +488,20 @@ bool PathTracer::survives(Path& path, PathSamples& samples) const
     return !path.throughput.isBlack();
 }
 
-MediumStack PathTracer::mediaTowards(const Path& path, const ScatteringVertex& vertex, const Float3& direction) const
+const MediumStack& PathTracer::mediaTowards(const Path& path, const ScatteringVertex& vertex, const Float3& direction,
+                                            std::optional<MediumStack>& crossed) const
 {
-    MediumStack media = path.media;
-    if (vertex.crossesSurface(direction))
-        media.cross(vertex.closure->medium, context.shading.medium(vertex.closure->medium, *vertex.surface),
-                    vertex.surface->backface);
-    return media;
+    if (!vertex.crossesSurface(direction))
+        return path.mediaNow();
+    crossed.emplace(path.mediaNow());
+    crossed->cross(vertex.closure->medium, context.shading.medium(vertex.closure->medium, *vertex.surface),
+                   vertex.surface->backface);
+    return *crossed;
 }
 
 PathTracer::MediumEvent PathTracer::crossMedium(Path& path, TraversalRay& ray, float tHit, PathSamples& samples) const
 {
-    const shading::MediumProperties& medium = *path.media.current();
+    const shading::MediumProperties& medium = *path.media->current();
     const Spectrum emitted = emittedAlong(medium, tHit);
     if (!emitted.isBlack())
         record(path, path.throughput * emitted, -1, false);
@@ -514,13 +547,21 @@ PathTracer::MediumEvent PathTracer::crossMedium(Path& path, TraversalRay& ray, f
 
 FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samples) const
 {
-    Path path;
+    FilmSample film;
+    film.writtenSlots = 0;
+    traceInto(x, y, samples, film);
+    return film;
+}
+
+void PathTracer::traceInto(std::uint32_t x, std::uint32_t y, PathSamples& samples, FilmSample& film) const
+{
+    Path path(film);
     XyzTransfer::sampleWavelengths(samples.next(), path.wavelengths.nm, shading::spectralSamples);
     path.bins = XyzTransfer::binsOf(path.wavelengths.nm, shading::spectralSamples);
     const CameraSample cameraPoint = cameraSample(x, y, samples);
     const CameraRay cameraRay = context.camera.ray(cameraPoint);
     if (!cameraRay.valid)
-        return path.film;
+        return;
     path.time = cameraRay.time;
     if (cameraRay.filter.x != 1.0f || cameraRay.filter.y != 1.0f || cameraRay.filter.z != 1.0f)
         path.throughput = context.shading.spectra().of(cameraRay.filter, path.wavelengths);
@@ -534,7 +575,7 @@ FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samp
     for (int segment = 0; segment < maxSegments; ++segment)
     {
         const SceneHit hit = context.scene.closestHit(ray);
-        if (!path.media.empty())
+        if (path.inMedium())
         {
             const MediumEvent event = crossMedium(path, ray, hit.isHit() ? hit.where.t : ray.tMax, samples);
             if (event == MediumEvent::Ended)
@@ -598,7 +639,9 @@ FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samp
             sampleEmitters(path, vertex, wo, samples);
             sampleEnvironment(path, vertex, wo, samples);
         }
-        const Float3 u{samples.next(), samples.next(), samples.next()};
+        float numbers[3];
+        samples.take(numbers, 3);
+        const Float3 u{numbers[0], numbers[1], numbers[2]};
         const shading::ClosureSample scattered = closure.sample(wo, u);
         if (!scattered.valid() || scattered.weight.isBlack())
             break;
@@ -616,7 +659,12 @@ FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samp
         path.clearChain = path.clearChain && path.lastDelta;
         ++path.events;
         if (scattered.flags & shading::lobeFlag::transmission)
-            path.media.cross(closure.medium, context.shading.medium(closure.medium, surface), surface.backface);
+        {
+            const shading::MediumProperties& properties = context.shading.medium(closure.medium, surface);
+            if (!path.media)
+                path.media.emplace();
+            path.media->cross(closure.medium, properties, surface.backface);
+        }
         if (!survives(path, samples))
             break;
         ray.origin = offsetAlong(surface.position, surface.geometricNormal, direction, epsilon);
@@ -625,7 +673,6 @@ FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samp
         ray.tMax = 3.0e38f;
     }
     layerPasses.record(layerSample, path.wavelengths, path.film);
-    return path.film;
 }
 
 } // namespace cudaStandIn

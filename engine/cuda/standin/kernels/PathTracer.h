@@ -15,6 +15,7 @@
 // light surfaces by the environment with occlusion tested up to the AO distance.
 
 #include <cstdint>
+#include <optional>
 
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/CameraRays.h"
@@ -59,6 +60,8 @@ public:
 
     // One sample of the pixel block at (x, y).
     FilmSample trace(std::uint32_t x, std::uint32_t y, PathSamples& samples) const;
+    // The same into a sample that holds nothing yet, with no slot marked written.
+    void traceInto(std::uint32_t x, std::uint32_t y, PathSamples& samples, FilmSample& film) const;
 
 private:
     struct Path;
@@ -79,9 +82,11 @@ private:
     // With `target`, the surface met at tMax (the sampled emitter) comes back there.
     shading::Spectrum transmittance(const Float3& origin, const Float3& direction, float tMax,
                                     const shading::Wavelengths& wavelengths, float time, SceneHit* target,
-                                    MediumStack media = {}) const;
-    // The media a shadow ray from the vertex towards `direction` starts in.
-    MediumStack mediaTowards(const Path& path, const ScatteringVertex& vertex, const Float3& direction) const;
+                                    const MediumStack& media) const;
+    // The media a shadow ray from the vertex towards `direction` starts in: the path's own, or,
+    // when the ray crosses the surface, theirs crossed, made in `crossed`.
+    const MediumStack& mediaTowards(const Path& path, const ScatteringVertex& vertex, const Float3& direction,
+                                    std::optional<MediumStack>& crossed) const;
     // The path's segment up to the surface at tHit inside its innermost medium: Scattered turns
     // the ray to the new direction from the scattering point; Ended when nothing is left.
     enum class MediumEvent { Passed, Scattered, Ended };

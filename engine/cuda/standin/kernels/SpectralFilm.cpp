@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "cuda/standin/kernels/KernelFormats.h"
 
@@ -58,6 +57,19 @@ float binWidthNm(int bin)
     return binTables().widthNm[bin];
 }
 
+XyzTransfer::Bins binsFor(const float* wavelengthsNm, int count)
+{
+    XyzTransfer::Bins bins;
+    bins.count = std::max(0, std::min(count, XyzTransfer::Bins::most));
+    for (int k = 0; k < bins.count; ++k)
+    {
+        bins.bin[k] = binOf(wavelengthsNm[k]);
+        if (bins.bin[k] >= 0)
+            bins.divisor[k] = binWidthNm(bins.bin[k]) * float(count);
+    }
+    return bins;
+}
+
 // Adds to the alpha buffer of a slot, when it has one; false when its address is not device
 // memory.
 bool addAlpha(const BlockContext& block, const PathTraceBatch& batch, int slot, std::uint64_t row,
@@ -91,16 +103,6 @@ XyzTransfer::XyzTransfer(const BlockContext& block)
     }
 }
 
-void XyzTransfer::sampleWavelengths(float u, float* wavelengthsNm, int count)
-{
-    for (int k = 0; k < count; ++k)
-    {
-        float t = u + float(k) / float(count);
-        t -= std::floor(t);
-        wavelengthsNm[k] = shortestNm + t * sampledRangeNm;
-    }
-}
-
 void XyzTransfer::toXyz(const float* values, const float* wavelengthsNm, int count, float xyz[3]) const
 {
     toXyz(values, binsOf(wavelengthsNm, count), xyz);
@@ -108,59 +110,10 @@ void XyzTransfer::toXyz(const float* values, const float* wavelengthsNm, int cou
 
 XyzTransfer::Bins XyzTransfer::binsOf(const float* wavelengthsNm, int count)
 {
-    Bins bins;
-    bins.count = std::max(0, std::min(count, Bins::most));
-    for (int k = 0; k < bins.count; ++k)
-    {
-        bins.bin[k] = binOf(wavelengthsNm[k]);
-        if (bins.bin[k] >= 0)
-            bins.divisor[k] = binWidthNm(bins.bin[k]) * float(count);
-    }
-    return bins;
-}
-
-void XyzTransfer::toXyz(const float* values, const Bins& bins, float xyz[3]) const
-{
-    xyz[0] = xyz[1] = xyz[2] = 0.0f;
-    if (!isReady())
-        return;
-    for (int k = 0; k < bins.count; ++k)
-    {
-        const int bin = bins.bin[k];
-        if (bin < 0)
-            continue;
-        // The table holds the bin's integral: per nm it is the weight over the bin's width.
-        const float scale = values[k] * sampledRangeNm / bins.divisor[k];
-        for (int c = 0; c < 3; ++c)
-            xyz[c] += tables[c][bin] * scale;
-    }
-}
-
-void FilmSample::add(int slot, const float xyz[3])
-{
-    if (slot < 0 || slot >= passSlot::count)
-        return;
-    for (int c = 0; c < 3; ++c)
-        value[slot][c] += xyz[c];
-}
-
-bool FilmSample::isFinite() const
-{
-    // A float is not finite when its exponent bits are all set, and only then does adding one
-    // to the lowest of them carry into the sign bit: one pass of plain integer steps over every
-    // value, which the compiler does in vector lanes, instead of a branch per value.
-    constexpr std::uint32_t exponent = 0x7f800000u, exponentOne = 0x00800000u, carry = 0x80000000u;
-    // Each value's bits are read where they lie, without a copy of all of them first.
-    auto carriedOf = [](const float& number) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &number, 4);
-        return (bits & exponent) + exponentOne;
-    };
-    std::uint32_t carried = carriedOf(alpha) | carriedOf(layerShadowAlpha);
-    const float* values = &value[0][0];
-    for (int i = 0; i < passSlot::count * 3; ++i)
-        carried |= carriedOf(values[i]);
-    return (carried & carry) == 0;
+    // A path's four wavelengths take a copy of the steps with the count known.
+    if (count == Bins::most)
+        return binsFor(wavelengthsNm, Bins::most);
+    return binsFor(wavelengthsNm, count);
 }
 
 void countDroppedSample(const BlockContext& block)

@@ -5,7 +5,9 @@
 // value is dropped whole and counted in the module global cuDroppedSamples (a u64), so that one
 // bad path never spoils a pixel for the rest of the render.
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/PathTraceBatch.h"
@@ -23,7 +25,21 @@ public:
 
     // `count` wavelengths stratified over the range from one number in [0, 1): the first at u,
     // the others rotated by equal steps.
-    static void sampleWavelengths(float u, float* wavelengthsNm, int count);
+    // Inline: a path draws its wavelengths first of all, and the count is then known.
+    static void sampleWavelengths(float u, float* wavelengthsNm, int count)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            float t = u + float(k) / float(count);
+            // The fractional part: the rotations of a u in [0, 1) need at most one step down,
+            // exactly what taking the floor gives there.
+            if (t >= 1.0f && t < 2.0f)
+                t -= 1.0f;
+            else if (!(t >= 0.0f && t < 1.0f))
+                t -= std::floor(t);
+            wavelengthsNm[k] = shortestNm + t * (longestNm - shortestNm);
+        }
+    }
     // The XYZ estimate of a spectrum known at `count` (up to four) wavelengths (nm) drawn by
     // sampleWavelengths; zero without the tables.
     void toXyz(const float* values, const float* wavelengthsNm, int count, float xyz[3]) const;
@@ -45,17 +61,85 @@ private:
     const float* tables[3] = {nullptr, nullptr, nullptr};
 };
 
+// Inline: a path records its light through this at every light it meets.
+inline void XyzTransfer::toXyz(const float* values, const Bins& bins, float xyz[3]) const
+{
+    xyz[0] = xyz[1] = xyz[2] = 0.0f;
+    if (!isReady())
+        return;
+    // Summed in locals, in the same order: the output may lie over the values for all the
+    // compiler knows, which would otherwise store and load every step.
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    for (int k = 0; k < bins.count; ++k)
+    {
+        const int bin = bins.bin[k];
+        if (bin < 0)
+            continue;
+        // The table holds the bin's integral: per nm it is the weight over the bin's width.
+        const float scale = values[k] * (longestNm - shortestNm) / bins.divisor[k];
+        x += tables[0][bin] * scale;
+        y += tables[1][bin] * scale;
+        z += tables[2][bin] * scale;
+    }
+    xyz[0] = x;
+    xyz[1] = y;
+    xyz[2] = z;
+}
+
 // One sample's values per pass slot (XYZ) and its coverage.
 struct FilmSample
 {
+    static constexpr std::uint32_t allSlots = (1u << passSlot::count) - 1;
+
     float value[passSlot::count][3] = {};
     float alpha = 0.0f;
     // Coverage of the black image of the render layer shadow passes.
     float layerShadowAlpha = 0.0f;
+    // The slots that may hold anything but zero (bit per slot), which are all that isFinite
+    // looks at: add() marks its slot; who writes `value` directly leaves every slot marked.
+    std::uint32_t writtenSlots = allSlots;
 
-    void add(int slot, const float xyz[3]);
+    void add(int slot, const float xyz[3])
+    {
+        if (slot < 0 || slot >= passSlot::count)
+            return;
+        writtenSlots |= 1u << slot;
+        for (int c = 0; c < 3; ++c)
+            value[slot][c] += xyz[c];
+    }
     bool isFinite() const;
 };
+
+// Inline: the film asks it of every sample.
+inline bool FilmSample::isFinite() const
+{
+    // A float is not finite when its exponent bits are all set, and only then does adding one
+    // to the lowest of them carry into the sign bit: one pass of plain integer steps over every
+    // value, which the compiler does in vector lanes, instead of a branch per value.
+    constexpr std::uint32_t exponent = 0x7f800000u, exponentOne = 0x00800000u, carry = 0x80000000u;
+    // Each value's bits are read where they lie, without a copy of all of them first.
+    auto carriedOf = [](const float& number) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &number, 4);
+        return (bits & exponent) + exponentOne;
+    };
+    std::uint32_t carried = carriedOf(alpha) | carriedOf(layerShadowAlpha);
+    if ((writtenSlots & allSlots) == allSlots)
+    {
+        const float* values = &value[0][0];
+        for (int i = 0; i < passSlot::count * 3; ++i)
+            carried |= carriedOf(values[i]);
+        return (carried & carry) == 0;
+    }
+    // A path writes a few slots: the others hold the zeros they started with.
+    for (std::uint32_t slots = writtenSlots & allSlots; slots != 0; slots &= slots - 1)
+    {
+        const float* xyz = value[__builtin_ctz(slots)];
+        carried |= carriedOf(xyz[0]) | carriedOf(xyz[1]) | carriedOf(xyz[2]);
+    }
+    return (carried & carry) == 0;
+}
+
 
 // The module's count of dropped samples; the global is optional.
 std::uint64_t droppedSampleCount(const BlockContext& block);

@@ -2,7 +2,10 @@
 // its light pass id as well as in BEAUTY, so that on a scene lit only by emitters the light
 // passes add up to the beauty pass and a pass of an id no emitter has stays empty.
 
+#include <limits>
+
 #include "cuda/standin/kernels/PathTraceTestSupport.h"
+#include "cuda/standin/kernels/SpectralFilm.h"
 
 namespace spectralFilmTest
 {
@@ -62,4 +65,47 @@ TEST_F(SpectralFilmTest, EachEmittersLightLandsInTheLightPassOfItsId)
         EXPECT_GT(perPass[1], 0.0);
         EXPECT_GT(perPass[2], 0.0);
     });
+}
+
+TEST(FilmSampleFinite, ANonFiniteValueWhereverItLiesDropsTheSample)
+{
+    using cudaStandIn::FilmSample;
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        bool addedOnly; // the slots written through add() alone, as a path writes them
+        int slot;
+        float value;
+        bool finite;
+    };
+    const Case cases[] = {
+        {"finite values in added slots", true, 4, 2.5f, true},
+        {"NaN added to a slot", true, 13, nan, false},
+        {"infinity added to the last slot", true, cudaStandIn::passSlot::count - 1, -inf, false},
+        {"NaN written straight into a slot", false, 7, nan, false},
+        {"infinity written straight into BEAUTY", false, 0, inf, false},
+        {"largest finite written straight", false, 9, std::numeric_limits<float>::max(), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FilmSample sample;
+        if (c.addedOnly)
+            sample.writtenSlots = 0;
+        const float xyz[3] = {1.0f, 0.5f, 0.25f};
+        sample.add(cudaStandIn::passSlot::beauty, xyz);
+        if (c.addedOnly)
+        {
+            const float bad[3] = {0.0f, c.value, 0.0f};
+            sample.add(c.slot, bad);
+        }
+        else
+            sample.value[c.slot][2] = c.value;
+        EXPECT_EQ(sample.isFinite(), c.finite);
+        // The coverage values count as much as the slots.
+        sample.alpha = nan;
+        EXPECT_FALSE(sample.isFinite());
+    }
 }
