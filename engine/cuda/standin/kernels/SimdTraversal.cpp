@@ -94,80 +94,59 @@ inline unsigned childrenHit(const Bvh::VNode& node, const RaySlabs& ray, float t
 
 using namespace simdTraversalDetail;
 
-template <typename OnPrimitive>
-void SimdTraversal::walk(const TraversalRay& ray, float& tMax, OnPrimitive onPrimitive) const
+// The farther children waiting to be walked; `floor` is the depth below which the entries belong
+// to the walk of the space outside the current one.
+struct SimdTraversal::Stack
 {
-    if (arrays.nodeCount == 0)
-        return;
-    struct Entry
-    {
-        int32_t reference;
-        // The node index of the instance root above, or -1 in the world.
-        int32_t instanceRoot;
-        // Where the ray enters the entry's box (widened as the box test widens it).
-        float entry;
-    };
-    Entry stack[stackSize];
+    Pending entries[stackSize];
     int depth = 0;
-    const RaySlabs worldSlabs(ray);
-    // The ray of the instance last entered, kept while its subtree is walked.
-    int32_t localRoot = -1;
-    TraversalRay local = ray;
-    RaySlabs localSlabs(ray);
-    uint32_t localInstance = 0xFFFFFFFFu;
-    auto enter = [&](int32_t instanceRoot) {
-        if (instanceRoot < 0 || instanceRoot == localRoot)
-            return true;
-        const Bvh::VNode& root = arrays.nodes[size_t(instanceRoot)];
-        if (!reference.instanceRay(uint32_t(root.instanceSlot), root.instanceFlag == 1, ray, local))
-            return false;
-        localRoot = instanceRoot;
-        localInstance = uint32_t(root.instanceSlot);
-        localSlabs.set(local);
-        return true;
-    };
+};
 
-    Entry current{0, -1, -FLT_MAX};
+template <bool inInstance, typename OnPrimitive>
+bool SimdTraversal::walkFrom(Pending current, const TraversalRay& traced, uint32_t instance, Stack& stack, float& tMax,
+                             OnPrimitive& onPrimitive) const
+{
+    // Held in registers over the whole walk of this space.
+    const RaySlabs slabs(traced);
+    const int floor = stack.depth;
     for (;;)
     {
         if (current.reference < 0)
         {
-            if (enter(current.instanceRoot))
-            {
-                const bool inWorld = current.instanceRoot < 0;
-                const TraversalRay& traced = inWorld ? ray : local;
-                const uint32_t instance = inWorld ? 0xFFFFFFFFu : localInstance;
-                for (size_t i = size_t(~current.reference);
-                     i < arrays.referenceCount && arrays.references[i] != Bvh::emptyChild; ++i)
-                    if (onPrimitive(arrays.references[i], traced, instance))
-                        return;
-            }
+            for (size_t i = size_t(~current.reference);
+                 i < arrays.referenceCount && arrays.references[i] != Bvh::emptyChild; ++i)
+                if (onPrimitive(arrays.references[i], traced, instance))
+                    return true;
         }
         else if (const size_t index = size_t(current.reference) / 4; index < arrays.nodeCount)
         {
             const Bvh::VNode& node = arrays.nodes[index];
-            int32_t instanceRoot = current.instanceRoot;
-            if (instanceRoot < 0 && node.instanceSlot >= 0)
-                instanceRoot = int32_t(index);
-            if (enter(instanceRoot))
+            if (!inInstance && node.instanceSlot >= 0)
             {
-                const bool inWorld = instanceRoot < 0;
+                // An instance root: its subtree is walked with the ray in the mesh's space, on the
+                // same stack, and the world walk goes on where that walk falls back to it.
+                TraversalRay local;
+                if (reference.instanceRay(uint32_t(node.instanceSlot), node.instanceFlag == 1, traced, local) &&
+                    walkFrom<true>(current, local, uint32_t(node.instanceSlot), stack, tMax, onPrimitive))
+                    return true;
+            }
+            else
+            {
                 float entries[2];
-                const unsigned hits =
-                    childrenHit(node, inWorld ? worldSlabs : localSlabs, (inWorld ? ray : local).tMin, tMax, entries);
+                const unsigned hits = childrenHit(node, slabs, traced.tMin, tMax, entries);
                 if (hits == 3u)
                 {
                     // The nearer child goes on at once, so the farther one is often cut by its hit.
                     const int first = entries[1] < entries[0] ? 1 : 0;
-                    if (depth < stackSize)
-                        stack[depth++] = {node.child[1 - first], instanceRoot, entries[1 - first]};
-                    current = {node.child[first], instanceRoot, entries[first]};
+                    if (stack.depth < stackSize)
+                        stack.entries[stack.depth++] = {node.child[1 - first], entries[1 - first]};
+                    current = {node.child[first], entries[first]};
                     continue;
                 }
                 if (hits != 0u)
                 {
                     const int only = hits == 2u ? 1 : 0;
-                    current = {node.child[only], instanceRoot, entries[only]};
+                    current = {node.child[only], entries[only]};
                     continue;
                 }
             }
@@ -177,11 +156,20 @@ void SimdTraversal::walk(const TraversalRay& ray, float& tMax, OnPrimitive onPri
         // can be nearer.
         do
         {
-            if (depth == 0)
-                return;
-            current = stack[--depth];
+            if (stack.depth == floor)
+                return false;
+            current = stack.entries[--stack.depth];
         } while (current.entry > tMax);
     }
+}
+
+template <typename OnPrimitive>
+void SimdTraversal::walk(const TraversalRay& ray, float& tMax, OnPrimitive onPrimitive) const
+{
+    if (arrays.nodeCount == 0)
+        return;
+    Stack stack;
+    walkFrom<false>({0, -FLT_MAX}, ray, 0xFFFFFFFFu, stack, tMax, onPrimitive);
 }
 
 TraversalHit SimdTraversal::closestHit(const TraversalRay& ray) const

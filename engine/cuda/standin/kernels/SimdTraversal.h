@@ -23,8 +23,21 @@ public:
     bool anyHit(const TraversalRay& ray) const;
 
 private:
+    // A box still to be walked: its node or leaf reference and where the ray enters it.
+    struct Pending
+    {
+        int32_t reference;
+        float entry;
+    };
+    struct Stack;
     template <typename OnPrimitive>
     void walk(const TraversalRay& ray, float& tMax, OnPrimitive onPrimitive) const;
+    // Walks on from `current` with the ray in one space (the world, or the mesh space of the
+    // instance whose root lies at or above it) until the stack falls back to its depth at the
+    // start; true when onPrimitive ended the walk.
+    template <bool inInstance, typename OnPrimitive>
+    bool walkFrom(Pending current, const TraversalRay& traced, uint32_t instance, Stack& stack, float& tMax,
+                  OnPrimitive& onPrimitive) const;
     // The reference walk's primitive test; static triangles, most of any scene, without the
     // dispatch over every kind.
     bool meets(uint32_t primitive, const TraversalRay& ray, uint32_t instance, float tMax, float& t) const
