@@ -54,6 +54,25 @@ inline void clipBySlabs(__m128 lower, __m128 upper, __m128 origin, __m128 invers
     farT = _mm_min_ps(exit, farT);
 }
 
+// The children whose boxes are usable, by the lane masks of childrenHit: bits 0-3 where a box's
+// minimum exceeds its maximum on x or z (child 0 x, child 1 x, child 0 y, child 1 y), bits 4-7
+// where they are equal on x and z. A box is left out when it is empty on any axis or a point.
+struct UsableChildren
+{
+    uint8_t bits[256];
+
+    constexpr UsableChildren() : bits()
+    {
+        for (unsigned lanes = 0; lanes < 256; ++lanes)
+        {
+            const unsigned empty = lanes & 15u, point = lanes >> 4;
+            const unsigned unusable = empty | (empty >> 2) | (point & (point >> 2));
+            bits[lanes] = uint8_t(~unusable & 3u);
+        }
+    }
+};
+constexpr UsableChildren usableChildren;
+
 // Bit c is set when child c's box is usable (not empty, not a point) and the ray meets it within
 // [tMin, tMax]; entries[c] is then where it enters.
 inline unsigned childrenHit(const Bvh::VNode& node, const RaySlabs& ray, float tMin, float tMax, float entries[2])
@@ -84,10 +103,9 @@ inline unsigned childrenHit(const Bvh::VNode& node, const RaySlabs& ray, float t
 
     const unsigned empty = unsigned(_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(minXY, maxXY), _mm_cmpgt_ps(minZ, maxZ))));
     const unsigned point = unsigned(_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(minXY, maxXY), _mm_cmpeq_ps(minZ, maxZ))));
-    const unsigned unusable = empty | (empty >> 2) | (point & (point >> 2));
     entries[0] = _mm_cvtss_f32(nearT);
     entries[1] = _mm_cvtss_f32(_mm_shuffle_ps(nearT, nearT, _MM_SHUFFLE(1, 1, 1, 1)));
-    return met & ~unusable;
+    return met & usableChildren.bits[empty | point << 4];
 }
 
 } // namespace simdTraversalDetail
