@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 #include <cfloat>
+#include <cmath>
+#include <cstddef>
 
 #include "geometry/bvh/BvhBuilder.h"
 
@@ -13,6 +15,12 @@ namespace simdTraversalDetail {
 constexpr int stackSize = 256;
 constexpr float slabMargin = 1e-5f;
 
+// A ray's origin and direction in the first three lanes of a register; the fourth holds the next
+// member's word, which no lane of a result used by the tests is made from.
+static_assert(offsetof(TraversalRay, direction) == 12 && sizeof(TraversalRay) >= 28, "a ray's words in order");
+inline __m128 originOf(const TraversalRay& ray) { return _mm_loadu_ps(&ray.origin.x); }
+inline __m128 directionOf(const TraversalRay& ray) { return _mm_loadu_ps(&ray.direction.x); }
+
 // A ray's origin and reciprocal direction laid out for the lanes of childrenHit: x in the two
 // low lanes (child 0, child 1) and y in the two high ones; z in all four.
 struct RaySlabs
@@ -21,19 +29,15 @@ struct RaySlabs
     // The constants of every box test, kept beside the ray rather than made again at each node.
     __m128 signBit = _mm_set1_ps(-0.0f), margin = _mm_set1_ps(slabMargin);
 
-    explicit RaySlabs(const TraversalRay& ray) { set(ray); }
-
-    void set(const TraversalRay& ray)
+    explicit RaySlabs(const TraversalRay& ray)
     {
-        const Float3& o = ray.origin;
-        const Float3 inverse{1.0f / ray.direction.x, 1.0f / ray.direction.y, 1.0f / ray.direction.z};
-        originXY = _mm_setr_ps(o.x, o.x, o.y, o.y);
-        originZ = _mm_set1_ps(o.z);
-        inverseXY = _mm_setr_ps(inverse.x, inverse.x, inverse.y, inverse.y);
-        inverseZ = _mm_set1_ps(inverse.z);
+        const __m128 origin = originOf(ray), inverse = _mm_div_ps(_mm_set1_ps(1.0f), directionOf(ray));
+        originXY = _mm_unpacklo_ps(origin, origin);
+        originZ = _mm_shuffle_ps(origin, origin, _MM_SHUFFLE(2, 2, 2, 2));
+        inverseXY = _mm_unpacklo_ps(inverse, inverse);
+        inverseZ = _mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(2, 2, 2, 2));
     }
 };
-
 
 // One axis pair of the slab test, rounding step for rounding step as ReferenceTraversal::hitsBox
 // does it. The operand order of min and max is chosen so that a NaN never limits the span: a
@@ -108,9 +112,77 @@ inline unsigned childrenHit(const Bvh::VNode& node, const RaySlabs& ray, float t
     return met & usableChildren.bits[empty | point << 4];
 }
 
+constexpr int turnedOnce = _MM_SHUFFLE(0, 0, 2, 1), turnedTwice = _MM_SHUFFLE(0, 1, 0, 2);
+
+// A ray's origin and direction for the triangle test, with the direction's components also
+// turned once (y, z, x) and twice (z, x, y) for the cross products.
+struct TriangleRay
+{
+    __m128 origin, direction, directionYzx, directionZxy;
+
+    explicit TriangleRay(const TraversalRay& ray)
+        : origin(originOf(ray)), direction(directionOf(ray)),
+          directionYzx(_mm_shuffle_ps(direction, direction, turnedOnce)),
+          directionZxy(_mm_shuffle_ps(direction, direction, turnedTwice))
+    {
+    }
+};
+
+// a × b from the turned components, lane for lane the products and differences of geomath::cross.
+inline __m128 crossOf(__m128 aYzx, __m128 aZxy, __m128 b)
+{
+    return _mm_sub_ps(_mm_mul_ps(aYzx, _mm_shuffle_ps(b, b, turnedTwice)),
+                      _mm_mul_ps(aZxy, _mm_shuffle_ps(b, b, turnedOnce)));
+}
+
+// primitiveRecord::intersectStaticTriangle with the same roundings in the same order, its four
+// dot products summed at once, each as (x + y) + z.
+inline bool meetsStaticTriangle(const Float4* record, const TriangleRay& ray, float tMin, float tMax, float& t)
+{
+    const float* words = reinterpret_cast<const float*>(record);
+    const __m128 a = _mm_loadu_ps(words), edge1 = _mm_loadu_ps(words + 4), edge2 = _mm_loadu_ps(words + 8);
+    const __m128 p = crossOf(ray.directionYzx, ray.directionZxy, edge2);
+    const __m128 s = _mm_sub_ps(ray.origin, a);
+    const __m128 q = crossOf(_mm_shuffle_ps(s, s, turnedOnce), _mm_shuffle_ps(s, s, turnedTwice), edge1);
+    // Lanes: the determinant, then the numerators of u, v and the distance.
+    const __m128 m1 = _mm_mul_ps(edge1, p), m2 = _mm_mul_ps(s, p), m3 = _mm_mul_ps(ray.direction, q),
+                 m4 = _mm_mul_ps(edge2, q);
+    const __m128 low12 = _mm_unpacklo_ps(m1, m2), low34 = _mm_unpacklo_ps(m3, m4);
+    const __m128 high12 = _mm_unpackhi_ps(m1, m2), high34 = _mm_unpackhi_ps(m3, m4);
+    const __m128 sums = _mm_add_ps(_mm_add_ps(_mm_movelh_ps(low12, low34), _mm_movehl_ps(low34, low12)),
+                                   _mm_movelh_ps(high12, high34));
+    const float det = _mm_cvtss_f32(sums);
+    if (det == 0.0f || !std::isfinite(det))
+        return false;
+    float scaled[4];
+    _mm_storeu_ps(scaled, _mm_mul_ps(sums, _mm_set1_ps(1.0f / det)));
+    const float u = scaled[1], v = scaled[2], hit = scaled[3];
+    if (u < 0.0f || u > 1.0f || v < 0.0f || u + v > 1.0f || !(hit >= tMin && hit <= tMax))
+        return false;
+    t = hit;
+    return true;
+}
+
 } // namespace simdTraversalDetail
 
 using namespace simdTraversalDetail;
+
+struct SimdTraversal::RaySpace
+{
+    const TraversalRay& ray;
+    RaySlabs slabs;
+    TriangleRay triangle;
+
+    explicit RaySpace(const TraversalRay& ray) : ray(ray), slabs(ray), triangle(ray) {}
+};
+
+inline bool SimdTraversal::meets(uint32_t primitive, const RaySpace& space, uint32_t instance, float tMax,
+                                 float& t) const
+{
+    if ((primitive & 7u) == primitiveRecord::staticTriangleKind)
+        return meetsStaticTriangle(arrays.primitives + (primitive >> 3), space.triangle, space.ray.tMin, tMax, t);
+    return reference.intersect(primitive, space.ray, instance, tMax, t);
+}
 
 // The farther children waiting to be walked; `floor` is the depth below which the entries belong
 // to the walk of the space outside the current one.
@@ -125,7 +197,7 @@ bool SimdTraversal::walkFrom(Pending current, const TraversalRay& traced, uint32
                              OnPrimitive& onPrimitive) const
 {
     // Held in registers over the whole walk of this space.
-    const RaySlabs slabs(traced);
+    const RaySpace space(traced);
     const int floor = stack.depth;
     for (;;)
     {
@@ -133,7 +205,7 @@ bool SimdTraversal::walkFrom(Pending current, const TraversalRay& traced, uint32
         {
             for (size_t i = size_t(~current.reference);
                  i < arrays.referenceCount && arrays.references[i] != Bvh::emptyChild; ++i)
-                if (onPrimitive(arrays.references[i], traced, instance))
+                if (onPrimitive(arrays.references[i], space, instance))
                     return true;
         }
         else if (const size_t index = size_t(current.reference) / 4; index < arrays.nodeCount)
@@ -151,7 +223,7 @@ bool SimdTraversal::walkFrom(Pending current, const TraversalRay& traced, uint32
             else
             {
                 float entries[2];
-                const unsigned hits = childrenHit(node, slabs, traced.tMin, tMax, entries);
+                const unsigned hits = childrenHit(node, space.slabs, traced.tMin, tMax, entries);
                 if (hits == 3u)
                 {
                     // The nearer child goes on at once, so the farther one is often cut by its hit.
@@ -194,9 +266,9 @@ TraversalHit SimdTraversal::closestHit(const TraversalRay& ray) const
 {
     TraversalHit best;
     float tMax = ray.tMax;
-    walk(ray, tMax, [&](uint32_t primitive, const TraversalRay& traced, uint32_t instance) {
+    walk(ray, tMax, [&](uint32_t primitive, const RaySpace& space, uint32_t instance) {
         float t;
-        if (meets(primitive, traced, instance, tMax, t) && best.take(t, primitive, instance))
+        if (meets(primitive, space, instance, tMax, t) && best.take(t, primitive, instance))
             tMax = t;
         return false;
     });
@@ -207,9 +279,9 @@ bool SimdTraversal::anyHit(const TraversalRay& ray) const
 {
     float tMax = ray.tMax;
     bool found = false;
-    walk(ray, tMax, [&](uint32_t primitive, const TraversalRay& traced, uint32_t instance) {
+    walk(ray, tMax, [&](uint32_t primitive, const RaySpace& space, uint32_t instance) {
         float t;
-        found = meets(primitive, traced, instance, tMax, t);
+        found = meets(primitive, space, instance, tMax, t);
         return found;
     });
     return found;

@@ -38,14 +38,11 @@ private:
     template <bool inInstance, typename OnPrimitive>
     bool walkFrom(Pending current, const TraversalRay& traced, uint32_t instance, Stack& stack, float& tMax,
                   OnPrimitive& onPrimitive) const;
-    // The reference walk's primitive test; static triangles, most of any scene, without the
-    // dispatch over every kind.
-    bool meets(uint32_t primitive, const TraversalRay& ray, uint32_t instance, float tMax, float& t) const
-    {
-        if ((primitive & 7u) == primitiveRecord::staticTriangleKind)
-            return primitiveRecord::intersectStaticTriangle(arrays.primitives, primitive, ray, tMax, t);
-        return reference.intersect(primitive, ray, instance, tMax, t);
-    }
+    // The ray of one space laid out for the box and triangle tests.
+    struct RaySpace;
+    // The reference walk's primitive test; static triangles, most of any scene, in SSE lanes and
+    // without the dispatch over every kind.
+    bool meets(uint32_t primitive, const RaySpace& space, uint32_t instance, float tMax, float& t) const;
 
     ReferenceTraversal::Arrays arrays;
     // Maps rays into instances and meets primitives exactly as the reference walk does.
