@@ -28,8 +28,12 @@ struct RaySlabs
     __m128 originXY, originZ, inverseXY, inverseZ;
     // The constants of every box test, kept beside the ray rather than made again at each node.
     __m128 signBit = _mm_set1_ps(-0.0f), margin = _mm_set1_ps(slabMargin);
+    // The margin for a register of two entries and two exits.
+    __m128 spanMargin = _mm_setr_ps(-slabMargin, -slabMargin, slabMargin, slabMargin);
+    // Where the ray's window starts, in every lane.
+    __m128 tMin;
 
-    explicit RaySlabs(const TraversalRay& ray)
+    explicit RaySlabs(const TraversalRay& ray) : tMin(_mm_set1_ps(ray.tMin))
     {
         const __m128 origin = originOf(ray), inverse = _mm_div_ps(_mm_set1_ps(1.0f), directionOf(ray));
         originXY = _mm_unpacklo_ps(origin, origin);
@@ -79,7 +83,7 @@ constexpr UsableChildren usableChildren;
 
 // Bit c is set when child c's box is usable (not empty, not a point) and the ray meets it within
 // [tMin, tMax]; entries[c] is then where it enters.
-inline unsigned childrenHit(const Bvh::VNode& node, const RaySlabs& ray, float tMin, float tMax, float entries[2])
+inline unsigned childrenHit(const Bvh::VNode& node, const RaySlabs& ray, float tMax, float entries[2])
 {
     // The 12 box floats: child 0's minimum and maximum, then child 1's.
     const float* bounds = reinterpret_cast<const float*>(&node);
@@ -89,22 +93,31 @@ inline unsigned childrenHit(const Bvh::VNode& node, const RaySlabs& ray, float t
     const __m128 minXY = _mm_shuffle_ps(lowAB, lowAB, _MM_SHUFFLE(3, 1, 2, 0));
     const __m128 maxXY = _mm_shuffle_ps(_mm_shuffle_ps(a, c, _MM_SHUFFLE(1, 1, 3, 3)),
                                         _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
-    // Lanes: child 0 z, child 1 z, twice.
-    const __m128 minZ = _mm_shuffle_ps(_mm_shuffle_ps(a, c, _MM_SHUFFLE(0, 0, 2, 2)),
-                                       _mm_shuffle_ps(a, c, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 maxZ = _mm_shuffle_ps(_mm_shuffle_ps(b, c, _MM_SHUFFLE(3, 3, 1, 1)),
-                                       _mm_shuffle_ps(b, c, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(2, 0, 2, 0));
+    // Lanes: child 0 z minimum, child 1 z minimum, child 0 z maximum, child 1 z maximum.
+    const __m128 boundsZ = _mm_shuffle_ps(_mm_shuffle_ps(a, c, _MM_SHUFFLE(0, 0, 2, 2)),
+                                          _mm_shuffle_ps(b, c, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(2, 0, 2, 0));
 
-    __m128 nearT = _mm_set1_ps(tMin), farT = _mm_set1_ps(tMax);
+    __m128 nearT = ray.tMin, farT = _mm_set1_ps(tMax);
     clipBySlabs(minXY, maxXY, ray.originXY, ray.inverseXY, ray, nearT, farT);
-    clipBySlabs(minZ, maxZ, ray.originZ, ray.inverseZ, ray, nearT, farT);
     nearT = _mm_max_ps(nearT, _mm_movehl_ps(nearT, nearT));
     farT = _mm_min_ps(farT, _mm_movehl_ps(farT, farT));
+    // The z slabs of both children in one register: their entries in the low lanes and their
+    // exits in the high ones, with the operand orders, the NaN lanes and the widening of
+    // clipBySlabs (entry - |entry| m is entry + |entry| (-m) to the bit).
+    const __m128 tZ = _mm_mul_ps(_mm_sub_ps(boundsZ, ray.originZ), ray.inverseZ);
+    const __m128 tZSwapped = _mm_shuffle_ps(tZ, tZ, _MM_SHUFFLE(1, 0, 3, 2));
+    __m128 spanZ = _mm_or_ps(_mm_shuffle_ps(_mm_min_ps(tZSwapped, tZ), _mm_max_ps(tZSwapped, tZ), _MM_SHUFFLE(3, 2, 1, 0)),
+                             _mm_cmpunord_ps(tZ, tZSwapped));
+    spanZ = _mm_add_ps(spanZ, _mm_mul_ps(_mm_andnot_ps(ray.signBit, spanZ), ray.spanMargin));
+    nearT = _mm_max_ps(spanZ, nearT);
+    farT = _mm_min_ps(_mm_movehl_ps(spanZ, spanZ), farT);
     const unsigned met = unsigned(_mm_movemask_ps(_mm_cmple_ps(nearT, farT))) & 3u;
     // A box the ray misses needs no check of its shape.
     if (met == 0)
         return 0;
 
+    // Lanes: child 0 z, child 1 z, twice.
+    const __m128 minZ = _mm_movelh_ps(boundsZ, boundsZ), maxZ = _mm_movehl_ps(boundsZ, boundsZ);
     const unsigned empty = unsigned(_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(minXY, maxXY), _mm_cmpgt_ps(minZ, maxZ))));
     const unsigned point = unsigned(_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(minXY, maxXY), _mm_cmpeq_ps(minZ, maxZ))));
     entries[0] = _mm_cvtss_f32(nearT);
@@ -223,7 +236,7 @@ bool SimdTraversal::walkFrom(Pending current, const TraversalRay& traced, uint32
             else
             {
                 float entries[2];
-                const unsigned hits = childrenHit(node, space.slabs, traced.tMin, tMax, entries);
+                const unsigned hits = childrenHit(node, space.slabs, tMax, entries);
                 if (hits == 3u)
                 {
                     // The nearer child goes on at once, so the farther one is often cut by its hit.
