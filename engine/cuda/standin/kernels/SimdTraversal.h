@@ -6,7 +6,8 @@
 // reciprocal direction, which is worked out once per ray and once per instance entered instead
 // of once per node; the nearer child is walked on at once and only the farther one is stacked,
 // with its entry distance, so that it is dropped unvisited once a nearer hit is found; an any-hit
-// query ends at its first hit.
+// query ends at its first hit. The world and each instance entered are walked by loops of their
+// own over one stack, and static triangles are met in SSE lanes with the scalar test's roundings.
 
 #include <cstdint>
 
