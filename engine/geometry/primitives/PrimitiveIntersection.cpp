@@ -433,10 +433,18 @@ T readAt(const Float4* record, size_t byteOffset)
     return value;
 }
 
-Float3 unitOr(const Float3& v, const Float3& fallback)
+// The unit vector along v, or what makeFallback gives where v has no usable length; the
+// fallback is made only then.
+template <typename MakeFallback>
+Float3 unitOrElse(const Float3& v, MakeFallback makeFallback)
 {
     const float l = length(v);
-    return l > 0.0f && std::isfinite(l) ? scale(v, 1.0f / l) : fallback;
+    return l > 0.0f && std::isfinite(l) ? scale(v, 1.0f / l) : makeFallback();
+}
+
+Float3 unitOr(const Float3& v, const Float3& fallback)
+{
+    return unitOrElse(v, [&] { return fallback; });
 }
 
 Float2 mix3(const Float2& a, const Float2& b, const Float2& c, float u, float v)
@@ -453,7 +461,9 @@ Float3 anyPerpendicular(const Float3& n)
 SurfacePoint triangleSurface(const Float4* data, uint32_t reference, const TraversalRay& ray, float t)
 {
     const Float4* record = data + indexOf(reference);
-    const Triangle triangle = triangleAt(data, reference, ray.time);
+    // Static triangles, most of any scene, read their corner and edges in place.
+    const Triangle triangle = kindOf(reference) == MOVING_TRIANGLE ? triangleAt(data, reference, ray.time)
+                                                                   : Triangle{xyz(record[0]), xyz(record[1]), xyz(record[2])};
     SurfacePoint surface;
     const Float3 g = unitOr(cross(triangle.edge1, triangle.edge2), {0, 0, 1});
     surface.geometricNormal = g;
@@ -477,7 +487,7 @@ SurfacePoint triangleSurface(const Float4* data, uint32_t reference, const Trave
     const auto vectorAt = [&](int i) { return Float3{vectors[3 * i], vectors[3 * i + 1], vectors[3 * i + 2]}; };
     const Float3 na = add(vectorAt(0), base), nb = add(vectorAt(1), base), nc = add(vectorAt(2), base);
     surface.vertexNormal = unitOr(add(add(scale(na, w), scale(nb, surface.u)), scale(nc, surface.v)), g);
-    surface.tangent = unitOr(vectorAt(3), anyPerpendicular(g));
+    surface.tangent = unitOrElse(vectorAt(3), [&] { return anyPerpendicular(g); });
     surface.uv = mix3(readAt<Float2>(record, 80), readAt<Float2>(record, 88), readAt<Float2>(record, 96), surface.u,
                       surface.v);
     surface.materialIndex = readAt<uint32_t>(record, 48);
@@ -494,7 +504,8 @@ SurfacePoint hairSurface(const Float4* record, const TraversalRay& ray, float t)
     const float along = lengthSquared > 0.0f ? dot(sub(hit, hair.p0), dir) / lengthSquared : 0.0f;
     SurfacePoint surface;
     surface.tangent = unitOr(dir, {0, 1, 0});
-    surface.geometricNormal = unitOr(sub(hit, add(hair.p0, scale(dir, along))), anyPerpendicular(surface.tangent));
+    surface.geometricNormal =
+        unitOrElse(sub(hit, add(hair.p0, scale(dir, along))), [&] { return anyPerpendicular(surface.tangent); });
     surface.vertexNormal = surface.geometricNormal;
     surface.u = along;
     surface.uv = readAt<Float2>(record, 88);

@@ -6,7 +6,8 @@
 // reciprocal direction, which is worked out once per ray and once per instance entered instead
 // of once per node; the nearer child is walked on at once and only the farther one is stacked,
 // with its entry distance, so that it is dropped unvisited once a nearer hit is found; an any-hit
-// query ends at its first hit.
+// query ends at its first hit. The world and each instance entered are walked by loops of their
+// own over one stack, and static triangles are met in SSE lanes with the scalar test's roundings.
 
 #include <cstdint>
 
@@ -23,16 +24,26 @@ public:
     bool anyHit(const TraversalRay& ray) const;
 
 private:
+    // A box still to be walked: its node or leaf reference and where the ray enters it.
+    struct Pending
+    {
+        int32_t reference;
+        float entry;
+    };
+    struct Stack;
     template <typename OnPrimitive>
     void walk(const TraversalRay& ray, float& tMax, OnPrimitive onPrimitive) const;
-    // The reference walk's primitive test; static triangles, most of any scene, without the
-    // dispatch over every kind.
-    bool meets(uint32_t primitive, const TraversalRay& ray, uint32_t instance, float tMax, float& t) const
-    {
-        if ((primitive & 7u) == primitiveRecord::staticTriangleKind)
-            return primitiveRecord::intersectStaticTriangle(arrays.primitives, primitive, ray, tMax, t);
-        return reference.intersect(primitive, ray, instance, tMax, t);
-    }
+    // Walks on from `current` with the ray in one space (the world, or the mesh space of the
+    // instance whose root lies at or above it) until the stack falls back to its depth at the
+    // start; true when onPrimitive ended the walk.
+    template <bool inInstance, typename OnPrimitive>
+    bool walkFrom(Pending current, const TraversalRay& traced, uint32_t instance, Stack& stack, float& tMax,
+                  OnPrimitive& onPrimitive) const;
+    // The ray of one space laid out for the box and triangle tests.
+    struct RaySpace;
+    // The reference walk's primitive test; static triangles, most of any scene, in SSE lanes and
+    // without the dispatch over every kind.
+    bool meets(uint32_t primitive, const RaySpace& space, uint32_t instance, float tMax, float& t) const;
 
     ReferenceTraversal::Arrays arrays;
     // Maps rays into instances and meets primitives exactly as the reference walk does.

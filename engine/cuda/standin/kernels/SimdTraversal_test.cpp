@@ -207,3 +207,69 @@ TEST(SimdTraversal, LeavesOutTheBoxesTheReferenceLeavesOut)
                 EXPECT_EQ(hit.t, 5.0f);
         }
 }
+
+TEST(SimdTraversal, MeetsTrianglesOnTheirEdgesAndCornersAsTheReferenceWalkDoes)
+{
+    // The triangle test in SSE lanes against the scalar one of the reference walk: rays through
+    // corners and edges (u, v and u + v exactly 0 or 1), in and along the triangle's plane (a
+    // zero determinant), from behind, at windows that end exactly at the hit, for a triangle of
+    // large coordinates (an infinite determinant) and for ones without area.
+    struct Shape
+    {
+        const char* name;
+        Float3 a, b, c;
+        // Whether any ray meets it: no determinant of the last two is finite and not 0.
+        bool met;
+    };
+    const Shape shapes[] = {
+        {"a right triangle", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, true},
+        {"a tilted triangle", {-0.3f, 0.2f, 0.1f}, {0.7f, -0.4f, 0.9f}, {0.2f, 0.8f, -0.5f}, true},
+        {"a triangle of large coordinates", {-3e19f, -3e19f, 0}, {3e19f, -3e19f, 1e19f}, {0, 3e19f, -1e19f}, false},
+        {"a triangle folded into a line", {0, 0, 0}, {1, 1, 0}, {2, 2, 0}, false},
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Shape& shape : shapes)
+    {
+        SCOPED_TRACE(shape.name);
+        // The static triangle record as it starts: the first corner and the two edges from it (the
+        // compile drops triangles without area, so the record is written here).
+        const Float3 edge1 = geomath::sub(shape.b, shape.a), edge2 = geomath::sub(shape.c, shape.a);
+        const std::vector<Float4> primitives{{shape.a.x, shape.a.y, shape.a.z, 0}, {edge1.x, edge1.y, edge1.z, 0},
+                                             {edge2.x, edge2.y, edge2.z, 0}, {}, {}, {}, {}};
+        const uint32_t triangle = primitiveRecord::staticTriangleKind;
+        const std::vector<uint32_t> references{triangle, Bvh::emptyChild};
+        Bvh::VNode root;
+        Bvh::setChildBox(root, 0, primitiveRecord::triangleBounds(primitives.data(), triangle));
+        root.child[0] = ~0;
+        root.child[1] = int32_t(Bvh::emptyChild);
+        const ReferenceTraversal::Arrays arrays{&root, 1, references.data(), references.size(), primitives.data(),
+                                                primitives.size(), nullptr, 0, {}};
+
+        const Float3 corners[] = {shape.a, shape.b, shape.c};
+        std::vector<Float3> targets(std::begin(corners), std::end(corners));
+        for (int i = 0; i < 3; ++i)
+        {
+            const Float3 &p = corners[i], &q = corners[(i + 1) % 3];
+            targets.push_back({0.5f * (p.x + q.x), 0.5f * (p.y + q.y), 0.5f * (p.z + q.z)});
+        }
+        targets.push_back({(shape.a.x + shape.b.x + shape.c.x) / 3, (shape.a.y + shape.b.y + shape.c.y) / 3,
+                           (shape.a.z + shape.b.z + shape.c.z) / 3});
+        std::vector<TraversalRay> rays;
+        const Float3 approaches[] = {{0, 0, -1}, {0, 0, 1}, {0.3f, -0.2f, -1}, {1, 0, 0}, {0, -1, 0}, {1, 1, 0}};
+        for (const Float3& target : targets)
+            for (const Float3& d : approaches)
+            {
+                const Float3 origin{target.x - 4 * d.x, target.y - 4 * d.y, target.z - 4 * d.z};
+                rays.push_back(rayOf(origin, d));
+                // A window that ends where the ray meets the plane, and one that starts there.
+                rays.push_back(rayOf(origin, d, 0.0f, 0.0f, 4.0f));
+                rays.push_back(rayOf(origin, d, 0.0f, 4.0f));
+                rays.push_back(rayOf(target, d));
+            }
+        rays.push_back(rayOf({0.2f, 0.2f, 1}, {nan, 0, -1}));
+        rays.push_back(rayOf({0.2f, 0.2f, 1}, {0, 0, -1}, 0.0f, nan));
+        int hits = 0;
+        EXPECT_EQ(disagreements(arrays, rays, hits), 0);
+        EXPECT_EQ(hits > int(rays.size() / 10), shape.met) << hits << " of " << rays.size() << " rays meet it";
+    }
+}
