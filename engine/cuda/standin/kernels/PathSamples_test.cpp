@@ -14,6 +14,28 @@ class PathSamplesTest : public PathTraceSceneTest
 {
 };
 
+// A source that counts what it gives: a skip still takes each of its numbers.
+struct CountingSource : cudaStandIn::PrimarySampleSource
+{
+    std::uint32_t given = 0;
+    float next() override { return float(++given % 1000) / 1000.0f; }
+};
+
+constexpr std::uint32_t blockWords = std::uint32_t(kernelParams::sampleBlockWords);
+
+// A batch with a sample block of made-up words (or none).
+cudaStandIn::PathTraceBatch batchWithBlock(bool block, std::uint32_t seed, std::uint32_t sampleIndex,
+                                           std::uint32_t factor, std::uint32_t offset)
+{
+    cudaStandIn::PathTraceBatch batch;
+    batch.screen.seed = seed;
+    batch.screen.sampleIndex = sampleIndex;
+    batch.hasSampleBlock = block;
+    for (std::uint32_t w = 0; w < blockWords; ++w)
+        batch.sampleBlock[w] = w * factor + offset;
+    return batch;
+}
+
 } // namespace pathSamplesTest
 
 using namespace pathSamplesTest;
@@ -90,13 +112,7 @@ TEST(PathSamplesWords, ShiftedBlockWordsRoundAsTheirExactFraction)
 
 TEST(PathSamplesSkip, SkippedDimensionsLeaveTheLaterOnesAsDrawingThemWould)
 {
-    // A source that counts what it gives: a skip still takes each of its numbers.
-    struct CountingSource : cudaStandIn::PrimarySampleSource
-    {
-        std::uint32_t given = 0;
-        float next() override { return float(++given % 1000) / 1000.0f; }
-    };
-    constexpr std::uint32_t words = std::uint32_t(kernelParams::sampleBlockWords);
+    constexpr std::uint32_t words = blockWords;
     struct Case
     {
         bool block;
@@ -107,12 +123,7 @@ TEST(PathSamplesSkip, SkippedDimensionsLeaveTheLaterOnesAsDrawingThemWould)
                           {false, false, words + 1, 3}, {true, true, 2, 6}};
     for (const Case& c : cases)
     {
-        cudaStandIn::PathTraceBatch batch;
-        batch.screen.seed = 1234;
-        batch.screen.sampleIndex = 5;
-        batch.hasSampleBlock = c.block;
-        for (std::uint32_t w = 0; w < words; ++w)
-            batch.sampleBlock[w] = w * 0x9E3779B9u;
+        const cudaStandIn::PathTraceBatch batch = batchWithBlock(c.block, 1234, 5, 0x9E3779B9u, 0);
         CountingSource drawnSource, skippedSource;
         cudaStandIn::PathSamples drawn = c.source ? cudaStandIn::PathSamples(batch, drawnSource)
                                                   : cudaStandIn::PathSamples(batch, 17, 29);
@@ -130,12 +141,7 @@ TEST(PathSamplesSkip, SkippedDimensionsLeaveTheLaterOnesAsDrawingThemWould)
 
 TEST(PathSamplesTake, TakenRunsAreTheNumbersNextWouldGive)
 {
-    struct CountingSource : cudaStandIn::PrimarySampleSource
-    {
-        std::uint32_t given = 0;
-        float next() override { return float(++given % 1000) / 1000.0f; }
-    };
-    constexpr std::uint32_t words = std::uint32_t(kernelParams::sampleBlockWords);
+    constexpr std::uint32_t words = blockWords;
     struct Case
     {
         bool block;
@@ -147,12 +153,7 @@ TEST(PathSamplesTake, TakenRunsAreTheNumbersNextWouldGive)
                           {true, false, words + 4, 3},  {false, false, 6, 5},        {true, true, 1, 4}};
     for (const Case& c : cases)
     {
-        cudaStandIn::PathTraceBatch batch;
-        batch.screen.seed = 99;
-        batch.screen.sampleIndex = 3;
-        batch.hasSampleBlock = c.block;
-        for (std::uint32_t w = 0; w < words; ++w)
-            batch.sampleBlock[w] = w * 0x85EBCA6Bu + 7u;
+        const cudaStandIn::PathTraceBatch batch = batchWithBlock(c.block, 99, 3, 0x85EBCA6Bu, 7u);
         CountingSource drawnSource, takenSource;
         cudaStandIn::PathSamples drawn =
             c.source ? cudaStandIn::PathSamples(batch, drawnSource) : cudaStandIn::PathSamples(batch, 40, 3);
