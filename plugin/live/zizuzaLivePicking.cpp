@@ -34,12 +34,23 @@ bool pixelOf(double v, uint32_t& pixel)
     return true;
 }
 
-// 0 nothing hit, 1 a node was hit (out filled).
+// An export on the send thread clears the engine's graphs and builds them again: a node a pick
+// answered meanwhile may be freed before it is read. Only this thread asks the send thread for
+// its passes, so one that is free now stays free for the rest of the pick.
+bool engineNodesSteady()
+{
+    const zizuzaLive* live = RVLLIVE;
+    if (live != nullptr && (live->exportBusy.load() || live->getStatus() == RENDERSTATUS_EXPORTING))
+        return false;
+    return sendThread == nullptr || sendThread->isFree();
+}
+
+// 0 nothing hit, 1 a node was hit (out filled). Nothing is hit while an export runs.
 bool pickAt(Zizuza::ApiRenderEngine::PickIntersection& out, double x, double y)
 {
     uint32_t px = 0, py = 0;
     out = Zizuza::ApiRenderEngine::PickIntersection {};
-    if (!pixelOf(x, px) || !pixelOf(y, py) || livePick == nullptr)
+    if (!pixelOf(x, px) || !pixelOf(y, py) || livePick == nullptr || !engineNodesSteady())
         return false;
     return livePick(px, py, true, &out, 1) > 0 && out.node != nullptr;
 }
@@ -146,7 +157,8 @@ void pickAndReplaceMaterial(double x, double y, double viewX, double viewY, Base
 Int32 pickFocus(double x, double y)
 {
     zizuzaLive* live = RVLLIVE;
-    if (live == nullptr || !live->interfaceReady.load() || live->activeDocument == nullptr)
+    // During an export the render target and its camera are being made anew: nothing changes.
+    if (live == nullptr || !live->interfaceReady.load() || live->activeDocument == nullptr || !engineNodesSteady())
         return 0;
     Zizuza::ApiNode* camera = live->renderTarget != nullptr ? live->renderTarget->inputNode(P_CAMERA) : nullptr;
     if (camera != nullptr)

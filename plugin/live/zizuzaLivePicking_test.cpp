@@ -49,6 +49,11 @@ protected:
         pickedPixels.clear();
         pickScript = {};
         root = Zizuza::ApiProjectManager::rootNodeGraph();
+        makeMesh();
+    }
+    // The mesh the engine pick answers, with the default and one material input.
+    void makeMesh()
+    {
         mesh = Zizuza::ApiNode::create(NT_GEO_MESH, *root, true);
         const char* names[] = {"default", "mat0"};
         mesh->set(A_MATERIAL_NAMES, names, 2, true);
@@ -136,6 +141,35 @@ TEST_F(PickingTest, HitsMapToLinkedObjectsAndMaterials)
     EXPECT_EQ(pickMaterial(10.0, 20.0), nullptr);
 }
 
+// While an export runs on the send thread it clears and rebuilds the engine's graphs, so no pick
+// asks the engine or reads a node it answered: every pick is a miss that changes nothing.
+TEST_F(PickingTest, NoPickReachesTheEngineWhileAnExportRuns)
+{
+    SceneBuilder scene(doc);
+    scene.box("Box", Vector64(1));
+    BaseObject* box = scene.objectNamed("Box");
+    doc->GetRenderBaseDraw()->HostAddPick(100, 50, box);
+    linkedMaterial("Wood");
+    hitMesh();
+    BaseMaterial* metal = BaseMaterial::Alloc(ID_ZIZUZA_MATERIAL);
+    doc->InsertMaterial(metal);
+
+    RVLLIVE->exportBusy.store(1);
+    Zizuza::ApiRenderEngine::PickIntersection out {};
+    Vector64 hitPos;
+    EXPECT_EQ(getPickIntersection(out, 1.0, 1.0), 0);
+    EXPECT_EQ(pickMaterial(1.0, 1.0), nullptr);
+    EXPECT_EQ(selectObject(1.0, 1.0, 100.0, 50.0, 1, hitPos), nullptr);
+    EXPECT_EQ(pickFocus(1.0, 1.0), 0);
+    pickAndReplaceMaterial(1.0, 1.0, 100.0, 50.0, metal, nullptr);
+    EXPECT_TRUE(pickedPixels.empty()) << "the engine was asked";
+    EXPECT_EQ(box->GetTag(Ttexture), nullptr);
+    EXPECT_EQ(doc->GetActiveObject(), nullptr);
+
+    RVLLIVE->exportBusy.store(0);
+    EXPECT_EQ(getPickIntersection(out, 1.0, 1.0), 2) << "after the export the pick answers again";
+}
+
 // A focus pick at depth 2.5 with the scale 0.01 writes 250 into the tag and the camera and 2.5
 // into the engine camera's focal depth; a miss only switches autofocus off.
 TEST_F(PickingTest, FocusPickWritesTheDepthInHostUnits)
@@ -196,6 +230,11 @@ TEST_F(PickingTest, SelectionAndDropsThroughTheViewportPick)
     EXPECT_EQ(texture->GetMaterial(), metal);
     session->runPending();
     EXPECT_EQ(std::count(messages.begin(), messages.end(), 18016), 1) << "found only by the viewport pick";
+    // The restart exports the document, and the export clears the root graph with the mesh the
+    // engine pick answered: the next drop waits for it to end and picks a mesh of its own.
+    ASSERT_TRUE(waitFor([] { return RVLLIVE->getStatus() != RENDERSTATUS_EXPORTING && !RVLLIVE->exportBusy.load() && sendThread->isFree(); }));
+    makeMesh();
+    hitMesh();
 
     messages.clear();
     BaseObject* other = scene.objectNamed("Other");
