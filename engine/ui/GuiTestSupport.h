@@ -384,6 +384,8 @@ private:
     juce::Point<int> aimedAt;
     int countBefore = 0;
     juce::uint32 since = 0;
+    // When the current action was last sent to the display.
+    juce::uint32 sentAt = 0;
     int releasesAtSend = 0;
     int releasesAwaited = 0;
     // A gesture that runs by itself reports its own failure; perform() reports it for the caller.
@@ -494,6 +496,7 @@ private:
         else
             xdotool(command());
         sent = true;
+        sentAt = juce::Time::getMillisecondCounter();
         return true;
     }
 
@@ -551,6 +554,15 @@ private:
             // Back to the move before a click, so that the click lands where the window is now.
             if (current().kind == Kind::click)
                 --next;
+            sent = false;
+            return;
+        }
+        // A move the toolkit has not seen a while after it was sent goes again: once a window on
+        // a busy display saw none of a move's events, with the pointer on the screen already over
+        // its target. Moves change nothing but where the pointer is, so a second one is harmless.
+        constexpr juce::uint32 moveResendMs = 5000;
+        if (current().kind == Kind::move && !hasArrived() && juce::Time::getMillisecondCounter() - sentAt > moveResendMs)
+        {
             sent = false;
             return;
         }
