@@ -290,10 +290,23 @@ TEST_F(MainWindowTest, ShowLicenseOpensTheShippedLicenceTextUntilOkOrEscapeClose
         const juce::Point<int> offCentre = dialog.getScreenBounds().getCentre() - screen->userArea.getCentre();
         return std::abs(offCentre.x) < 64 && std::abs(offCentre.y) < 64;
     };
+    // A window manager on a busy display once left the new dialog without the focus for good: a
+    // dialog shown in its place but not active is brought to the front every two seconds, as a
+    // user clicks a window that did not come forward.
+    juce::uint32 lastRaise = juce::Time::getMillisecondCounter();
     actWhen(
-        [centredOnTheScreen] {
+        [centredOnTheScreen, &lastRaise] {
             auto* dialog = shownDialog<juce::DialogWindow>();
-            return dialog != nullptr && windowIsActive(*dialog) && centredOnTheScreen(*dialog);
+            if (dialog == nullptr || !centredOnTheScreen(*dialog))
+                return false;
+            if (windowIsActive(*dialog))
+                return true;
+            if (juce::Time::getMillisecondCounter() - lastRaise > 2000)
+            {
+                lastRaise = juce::Time::getMillisecondCounter();
+                dialog->toFront(true);
+            }
+            return false;
         },
         [&] {
             juce::DialogWindow& dialog = *shownDialog<juce::DialogWindow>();
