@@ -31,4 +31,14 @@ inline NavigationScene startWithTheNavigationCamera(HostSession& session)
     return made;
 }
 
+// A camera matrix banked by 0.3 and scaled by 2, which an orbit drops.
+inline Matrix64 bankedAndScaled()
+{
+    Matrix64 banked = HPBToMatrix(Vector64(0.0, 0.0, 0.3));
+    banked.v1 = banked.v1 * 2.0;
+    banked.v2 = banked.v2 * 2.0;
+    banked.v3 = banked.v3 * 2.0;
+    return banked;
+}
+
 } // namespace plugintest

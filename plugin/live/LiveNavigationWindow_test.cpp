@@ -87,10 +87,7 @@ TEST_F(NavigationWindowTest, AltWheelNotchesMoveTheCamera)
 // bank and scale it had.
 TEST_F(NavigationWindowTest, AnAltDragOrbitsAndDropsBankAndScale)
 {
-    Matrix64 banked = HPBToMatrix(Vector64(0.0, 0.0, 0.3));
-    banked.v1 = banked.v1 * 2.0;
-    banked.v2 = banked.v2 * 2.0;
-    banked.v3 = banked.v3 * 2.0;
+    const Matrix64 banked = bankedAndScaled();
     camera->SetMg(banked);
     ASSERT_EQ(xdotool(at(100, 100) + " keydown alt mousedown 1 sleep 0.1" + at(120, 110) + " sleep 0.1" + at(140, 120) +
                       " sleep 0.1 mouseup 1 keyup alt"),

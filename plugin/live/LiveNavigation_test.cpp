@@ -118,10 +118,7 @@ TEST_F(NavigationTest, WheelNotchesMoveAFifthOfTheWayToThePivot)
 // move only with Alt but end as handled either way.
 TEST_F(NavigationTest, OrbitDropsBankAndScaleAndButtonsNeedAlt)
 {
-    Matrix64 banked = HPBToMatrix(Vector64(0.0, 0.0, 0.3));
-    banked.v1 = banked.v1 * 2.0;
-    banked.v2 = banked.v2 * 2.0;
-    banked.v3 = banked.v3 * 2.0;
+    const Matrix64 banked = bankedAndScaled();
     camera->SetMg(banked);
     const Vector64 pivot = banked.v3.GetNormalized() * 100.0;
     EXPECT_FALSE(drag(BFM_INPUT_MOUSELEFT, 40, 20, QALT));

@@ -126,40 +126,19 @@ T imagerValue(const unsigned char* imager, std::size_t offset)
     return kernelFormats::readBlock<T>(imager, offset);
 }
 
-// The imager's matrix from XYZ to linear RGB, read once: products summed in the order
-// xyzToRgb sums them.
-struct ColourMatrix
+// Linear RGB of a film pixel given its weight sum: the imager's matrix applied to the mean XYZ.
+inline Rgb linearRgb(const kernelFormats::ColourMatrix& matrix, const kernelFormats::FilmPixel& pixel, float weightSum)
 {
-    float rows[3][3];
-
-    explicit ColourMatrix(const unsigned char* imager)
-    {
-        for (int row = 0; row < 3; ++row)
-            for (int column = 0; column < 3; ++column)
-                rows[row][column] =
-                    kernelFormats::readBlock<float>(imager, kernelFormats::imager::colourMatrix + 4 * (3 * column + row));
-    }
-
-    // Linear RGB of a film pixel given its weight sum: the matrix applied to the mean XYZ.
-    Rgb linearRgb(const kernelFormats::FilmPixel& pixel, float weightSum) const
-    {
-        float xyz[3];
-        kernelFormats::resolvePixel(pixel, weightSum, xyz);
-        Rgb rgb;
-        for (int row = 0; row < 3; ++row)
-        {
-            float sum = 0;
-            for (int column = 0; column < 3; ++column)
-                sum += rows[row][column] * xyz[column];
-            rgb[row] = sum;
-        }
-        return rgb;
-    }
-};
+    float xyz[3];
+    kernelFormats::resolvePixel(pixel, weightSum, xyz);
+    Rgb rgb;
+    matrix.apply(xyz, rgb.data());
+    return rgb;
+}
 
 inline Rgb linearRgb(const unsigned char* imager, const kernelFormats::FilmPixel& pixel, float weightSum)
 {
-    return ColourMatrix(imager).linearRgb(pixel, weightSum);
+    return linearRgb(kernelFormats::ColourMatrix(imager), pixel, weightSum);
 }
 
 // White balance and exposure, the scale every displayed and glowing colour gets.

@@ -111,16 +111,35 @@ T readBlock(const unsigned char* block, std::size_t offset)
     return value;
 }
 
+// The imager's matrix from CIE XYZ to linear RGB of its colour space, read from the block once
+// for a run of pixels.
+struct ColourMatrix
+{
+    float rows[3][3];
+
+    explicit ColourMatrix(const unsigned char* block)
+    {
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                rows[row][column] = readBlock<float>(block, imager::colourMatrix + 4 * (3 * column + row));
+    }
+
+    void apply(const float xyz[3], float rgb[3]) const
+    {
+        for (int row = 0; row < 3; ++row)
+        {
+            float sum = 0;
+            for (int column = 0; column < 3; ++column)
+                sum += rows[row][column] * xyz[column];
+            rgb[row] = sum;
+        }
+    }
+};
+
 // Linear RGB of the imager's colour space from CIE XYZ.
 inline void xyzToRgb(const unsigned char* block, const float xyz[3], float rgb[3])
 {
-    for (int row = 0; row < 3; ++row)
-    {
-        float sum = 0;
-        for (int column = 0; column < 3; ++column)
-            sum += readBlock<float>(block, imager::colourMatrix + 4 * (3 * column + row)) * xyz[column];
-        rgb[row] = sum;
-    }
+    ColourMatrix(block).apply(xyz, rgb);
 }
 
 // Luminance weights of linear Rec. 709 RGB (the imager's primaries): saturation and highlight

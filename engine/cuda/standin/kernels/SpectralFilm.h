@@ -89,6 +89,7 @@ inline void XyzTransfer::toXyz(const float* values, const Bins& bins, float xyz[
 // One sample's values per pass slot (XYZ) and its coverage.
 struct FilmSample
 {
+    static_assert(passSlot::count < 32, "a bit per slot in writtenSlots");
     static constexpr std::uint32_t allSlots = (1u << passSlot::count) - 1;
 
     float value[passSlot::count][3] = {};
@@ -139,7 +140,6 @@ inline bool FilmSample::isFinite() const
     }
     return (carried & carry) == 0;
 }
-
 
 // The module's count of dropped samples; the global is optional.
 std::uint64_t droppedSampleCount(const BlockContext& block);

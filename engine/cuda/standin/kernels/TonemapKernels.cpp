@@ -345,7 +345,7 @@ OutputPixel cameraPixel(const CameraToneMap& tone, std::uint32_t x, std::uint32_
     const std::uint32_t ys = subsampleBlockOrigin(y, tone.source.subsample);
     const FilmPixel filmPixel = tone.film.pixel(xs, ys);
     const float weightSum = tone.weightsInFilm ? filmPixel.w : tone.weights.pixel(xs, ys).w;
-    Rgb rgb = settings.matrix.linearRgb(filmPixel, weightSum);
+    Rgb rgb = linearRgb(settings.matrix, filmPixel, weightSum);
     const std::uint64_t glowIndex = postProcessingSumIndex(x, y, tone.filmWidth, 0);
     const bool glowing = tone.glow.holds(glowIndex + 2);
     for (int c = 0; c < 3; ++c)
