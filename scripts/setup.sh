@@ -43,15 +43,27 @@ case "$mode" in
     ./build/bin/zizuza_example --script resources/scripts/scriptgraph_example.lua
     ;;
   test)
+    # Two roads: the sanitizer build (Ninja, with AddressSanitizer's initialisation-order checks in
+    # every entry), then the build a user makes with CMake's default generator in Release. Both
+    # run every test; the run fails when either fails.
     started=$SECONDS
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZUZA_SANITIZE=ON
     cmake --build build-test -j "$jobs"
     built=$SECONDS
-    echo "configure and build: $((built - started)) s"
-    cd build-test
+    echo "sanitizer build, configure and build: $((built - started)) s"
     status=0
-    ctest --output-on-failure -j "$jobs" || status=$?
-    echo "configure and build: $((built - started)) s, tests: $((SECONDS - built)) s"
+    (cd build-test && ctest --output-on-failure -j "$jobs") || status=$?
+    tested=$SECONDS
+    echo "sanitizer build: configure and build $((built - started)) s, tests $((tested - built)) s"
+    cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
+    cmake --build build-release -j "$jobs"
+    release_built=$SECONDS
+    release_out=$(mktemp -d)
+    ./build-release/bin/zizuza_example /usr/share/assimp/models/OBJ/box.obj -o "$release_out" || status=$?
+    rm -rf "$release_out"
+    (cd build-release && ctest --output-on-failure -j "$jobs") || status=$?
+    echo "sanitizer build: configure and build $((built - started)) s, tests $((tested - built)) s;" \
+         "release build: configure and build $((release_built - tested)) s, tests $((SECONDS - release_built)) s"
     exit "$status"
     ;;
   bench)

@@ -2,6 +2,7 @@
 
 #include "base/HalfFloat.h"
 #include "base/Log.h"
+#include "base/NeverDestroyed.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,8 +49,9 @@ void HalfFloatImageCache::Lease::reset()
 
 HalfFloatImageCache& HalfFloatImageCache::shared()
 {
-    static HalfFloatImageCache instance;
-    return instance;
+    // Device uploads lease from it until the library's stop at process exit has joined them.
+    static NeverDestroyed<HalfFloatImageCache> instance;
+    return *instance;
 }
 
 HalfFloatImageCache::Lease HalfFloatImageCache::lease(const ImagePixels& floatPixels)

@@ -1,6 +1,7 @@
 #include "cuda/OutOfCoreMemory.h"
 
 #include "base/Log.h"
+#include "base/NeverDestroyed.h"
 #include "cuda/standin/CudaDriver.h"
 
 #include <map>
@@ -29,8 +30,9 @@ struct Registry
 
 Registry& registry()
 {
-    static Registry instance;
-    return instance;
+    // Render threads map their handles until the library's stop at process exit has joined them.
+    static NeverDestroyed<Registry> instance;
+    return *instance;
 }
 
 const unsigned char* keyOf(const OutOfCoreHandle& handle)

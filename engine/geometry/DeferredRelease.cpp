@@ -74,6 +74,10 @@ private:
     bool stopping = false;
     std::thread thread;
 };
+
+// Built while the library loads, so that it is destroyed (and its thread joined) only after the
+// library's stop at process exit, which may still hand it what a cancelled compile built.
+const bool builtAtLoad = (Helper::instance(), true);
 } // namespace deferredReleaseDetail
 
 void DeferredRelease::push(std::unique_ptr<Item> item)

@@ -1,6 +1,8 @@
 // A client that ends its process while the library renders, without apiMode_Shared_exit: the
 // library stops its own threads before the static data they use is torn down, says so, and the
-// process ends with the client's status. Each case runs in a child process of its own.
+// process ends with the client's status. Each case runs in a child process of its own, for every
+// kind of scene whose compile and kernels keep data of their own (image textures, hair,
+// displacement, media) and with several devices.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,8 +11,12 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "api/zizuza.h"
+// The stand-in driver's device list is shaped as a fixture, the way a machine with two GPUs
+// would present itself.
+#include "cuda/standin/DriverControl.h"
 
 namespace apiClientExitTest
 {
@@ -28,19 +34,120 @@ void countImage(void*)
     ++images;
 }
 
-// Starts the library and renders the assimp box, then ends the process as the client's main
-// would, with the library still rendering.
-[[noreturn]] void renderAndLeave(bool ownMessageThread)
+enum class SceneKind
 {
+    Box,
+    Textured,
+    Hair,
+    Displaced,
+    Medium,
+};
+
+struct ExitCase
+{
+    const char* name;
+    SceneKind scene;
+    int devices;
+};
+
+const ExitCase exitCases[] = {
+    {"image textures", SceneKind::Textured, 1},
+    {"hair", SceneKind::Hair, 1},
+    {"displacement", SceneKind::Displaced, 1},
+    {"a medium", SceneKind::Medium, 1},
+    {"image textures on two devices", SceneKind::Textured, 2},
+};
+
+ApiNode* imageTexture(ApiNode& owner, PinId pin)
+{
+    ApiNode* image = owner.createInternal(pin, NT_TEX_IMAGE, true, true);
+    image->set(A_FILENAME, ZIZUZA_TEXTURE_FILE, true);
+    return image;
+}
+
+ApiNode* materialFor(ApiRootNodeGraph& scene, SceneKind kind)
+{
+    if (kind == SceneKind::Medium)
+    {
+        ApiNode* glass = ApiNode::create(NT_MAT_SPECULAR, scene, true);
+        ApiNode* medium = glass->createInternal(P_MEDIUM, NT_MED_SCATTERING, true, true);
+        medium->setPinValue(P_SCALE, 4.0f, true);
+        return glass;
+    }
+    ApiNode* diffuse = ApiNode::create(NT_MAT_DIFFUSE, scene, true);
+    imageTexture(*diffuse, P_DIFFUSE);
+    if (kind == SceneKind::Displaced)
+    {
+        ApiNode* displacement = diffuse->createInternal(P_DISPLACEMENT, NT_DISPLACEMENT, true, true);
+        imageTexture(*displacement, P_TEXTURE);
+        displacement->setPinValue(P_AMOUNT, 0.05f, true);
+    }
+    return diffuse;
+}
+
+// Strands standing on a square, a few segments each.
+void makeHair(ApiNode& mesh)
+{
+    std::vector<Vec3<float>> points;
+    std::vector<int> perStrand;
+    for (int s = 0; s < 10; ++s)
+    {
+        perStrand.push_back(5);
+        for (int p = 0; p < 5; ++p)
+            points.push_back({0.1f * float(s) - 0.5f, 0.2f * float(p) - 0.5f, 0.05f * float(p)});
+    }
+    const float thickness[] = {0.04f};
+    mesh.set(A_VERTICES_PER_HAIR, perStrand.data(), perStrand.size(), false);
+    mesh.set(A_HAIR_VERTICES, points.data(), points.size(), false);
+    mesh.set(A_HAIR_THICKNESS, thickness, 1, true);
+}
+
+// A square of two triangles with one material and UVs, facing the camera.
+void makeSquare(ApiRootNodeGraph& scene, ApiNode& mesh, SceneKind kind)
+{
+    const Vec3<float> vertices[] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    const Vec3<float> uvs[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const int counts[] = {4};
+    const int indices[] = {0, 1, 2, 3};
+    mesh.set(A_VERTICES, vertices, 4, false);
+    mesh.set(A_VERTICES_PER_POLY, counts, 1, false);
+    mesh.set(A_POLY_VERTEX_INDICES, indices, 4, false);
+    mesh.set(A_UVWS, uvs, 4, false);
+    mesh.set(A_POLY_UVW_INDICES, indices, 4, false);
+    const ApiItem::TextPointer materials[] = {"surface"};
+    const int polygonMaterials[] = {0};
+    mesh.set(A_MATERIAL_NAMES, materials, 1, false);
+    mesh.set(A_POLY_MATERIAL_INDICES, polygonMaterials, 1, true);
+    mesh.connectTo("surface", materialFor(scene, kind), true, true);
+}
+
+ApiNode* buildGeometry(ApiRootNodeGraph& scene, SceneKind kind)
+{
+    ApiNode* mesh = ApiNode::create(NT_GEO_MESH, scene, true);
+    if (kind == SceneKind::Box)
+        mesh->set(A_FILENAME, (std::string(ZIZUZA_OBJ_MODELS) + "/OBJ/box.obj").c_str(), true);
+    else if (kind == SceneKind::Hair)
+        makeHair(*mesh);
+    else
+        makeSquare(scene, *mesh, kind);
+    return mesh;
+}
+
+// Starts the library and renders the scene, then ends the process as the client's main would
+// on its return, with the library still rendering.
+[[noreturn]] void renderAndLeave(bool ownMessageThread, SceneKind kind, int devices)
+{
+    std::vector<cudaStandIn::DeviceConfig> configs;
+    for (int d = 0; d < devices; ++d)
+        configs.push_back(cudaStandIn::defaultDevice(d));
+    cudaStandIn::setDevices(configs);
     const char* error = nullptr;
     if (!apiMode_Shared_start("api client exit test", ownMessageThread, &error))
         std::_Exit(3);
     ApiLogManager::registerLogCallbackProc(printLine);
     ApiRootNodeGraph* scene = ApiProjectManager::rootNodeGraph();
     ApiNode* target = ApiNode::create(NT_RENDERTARGET, *scene, true);
-    ApiNode* mesh = ApiNode::create(NT_GEO_MESH, *scene, true);
-    mesh->set(A_FILENAME, (std::string(ZIZUZA_OBJ_MODELS) + "/OBJ/box.obj").c_str(), true);
-    target->connectTo(P_MESH, mesh, true, true);
+    target->connectTo(P_MESH, buildGeometry(*scene, kind), true, true);
     target->setPinValue(P_RESOLUTION, Vec2<int>{64, 48}, true);
     ApiNode* camera = target->inputNode(P_CAMERA);
     camera->setPinValue(P_POSITION, Vec3<float>{2.0f, 1.5f, 3.0f}, true);
@@ -51,13 +158,15 @@ void countImage(void*)
     ApiRenderEngine::setOnNewImageAvailableCallback(countImage, nullptr);
     if (!ApiRenderEngine::setRenderTargetNode(target))
         std::_Exit(4);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (images.load() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (images.load() == 0)
         std::_Exit(5);
     std::exit(0);
 }
+
+const char* const stopLine = "The process ends without apiMode_Shared_exit: stopping the library first";
 
 } // namespace apiClientExitTest
 
@@ -69,7 +178,18 @@ TEST(ApiClientExit, AProcessEndingWhileTheLibraryRendersStopsItFirstAndExitsClea
     for (bool ownMessageThread : {true, false})
     {
         SCOPED_TRACE(ownMessageThread ? "own message thread" : "caller's thread");
-        EXPECT_EXIT(renderAndLeave(ownMessageThread), ::testing::ExitedWithCode(0),
-                    "The process ends without apiMode_Shared_exit: stopping the library first");
+        EXPECT_EXIT(renderAndLeave(ownMessageThread, SceneKind::Box, 1), ::testing::ExitedWithCode(0), stopLine);
+    }
+}
+
+// Render workers read tables the kernels build on first use, in the middle of the render: they
+// must still be there when the stop at exit joins the workers.
+TEST(ApiClientExit, EveryKindOfSceneStopsBeforeTheDataItsWorkersReadIsGone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const ExitCase& c : exitCases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(renderAndLeave(true, c.scene, c.devices), ::testing::ExitedWithCode(0), stopLine);
     }
 }

@@ -7,6 +7,7 @@
 
 #include <boost/unordered_map.hpp>
 
+#include "base/NeverDestroyed.h"
 #include "import/GeometryImportPreferences.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeInfoSet.h"
@@ -64,10 +65,11 @@ const AttributeLayout* storedLayout()
     static const AttributeInfo windingOrder[] = {AttributeInfo::makeInt(
         A_WINDING_ORDER,
         "The order of the vertices in polygons, as seen from the side where the normal is pointing.", 1)};
-    static const AttributeInfoSet windingSet(windingOrder, 1);
-    static const AttributeInfoSet meshAndImport(meshAttributeInfos(), geometryImportAttributeInfos());
-    static const AttributeInfoSet stored(meshAndImport, windingSet);
-    return stored.layoutForVersion(currentEngineVersion);
+    // The compiler thread reads these until the library's stop at process exit has joined it.
+    static const NeverDestroyed<AttributeInfoSet> windingSet(windingOrder, 1u);
+    static const NeverDestroyed<AttributeInfoSet> meshAndImport(meshAttributeInfos(), geometryImportAttributeInfos());
+    static const NeverDestroyed<AttributeInfoSet> stored(*meshAndImport, *windingSet);
+    return stored->layoutForVersion(currentEngineVersion);
 }
 
 // The single values a stored key keeps (subdivision, winding, smoothing, scale, topology ...):
@@ -91,8 +93,8 @@ struct Settings
 
     static const Settings& instance()
     {
-        static const Settings settings;
-        return settings;
+        static const NeverDestroyed<Settings> settings;
+        return *settings;
     }
 
     const AttributeValue& valueOf(const AttributeContainer& attributes, size_t i) const
@@ -182,8 +184,8 @@ struct MeshGeometryTable
 
     static MeshGeometryTable& instance()
     {
-        static MeshGeometryTable table;
-        return table;
+        static NeverDestroyed<MeshGeometryTable> table;
+        return *table;
     }
 
     MeshGeometryEntry* find(const MeshGeometryKey& key)

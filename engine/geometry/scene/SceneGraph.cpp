@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Log.h"
+#include "base/NeverDestroyed.h"
 #include "geometry/scene/PlacementMotion.h"
 #include "geometry/scene/GroupSceneGraphNode.h"
 #include "geometry/scene/MeshSceneGraphNode.h"
@@ -99,8 +100,9 @@ void offerPins(Node& node, size_t first, NodePinType type, std::vector<NodePin*>
 
 const MaterialRecord& recordOf(const ShaderSystem::Slot& slot)
 {
-    static const MaterialRecord none;
-    return slot.entry && slot.entry->material ? *slot.entry->material : none;
+    // Read by the compiler thread until the library's stop at process exit has joined it.
+    static const NeverDestroyed<MaterialRecord> none;
+    return slot.entry && slot.entry->material ? *slot.entry->material : *none;
 }
 } // namespace sceneGraphDetail
 

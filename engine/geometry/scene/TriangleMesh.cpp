@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "base/Log.h"
+#include "base/NeverDestroyed.h"
 #include "geometry/DeferredRelease.h"
 #include "geometry/GeoMath.h"
 #include "geometry/primitives/CompiledTriangle.h"
@@ -407,9 +408,9 @@ void TriangleMesh::fillEmitterData(const std::vector<EmitterMaterialData>& emitt
     RefVector<float>& cdf = out.cdf.write();
     RefVector<Float2>& emitters = out.emitters.write();
     RefVector<Float2>& weights = out.materialWeights.write();
-    static const EmitterMaterialData notEmitting;
+    static const NeverDestroyed<EmitterMaterialData> notEmitting;
     auto materialOf = [&](size_t index) -> const EmitterMaterialData& {
-        return index < emitterMaterials.size() ? emitterMaterials[index] : notEmitting;
+        return index < emitterMaterials.size() ? emitterMaterials[index] : *notEmitting;
     };
     const size_t materialCount = materialAreas.size();
     size_t emitterCount = 0;

@@ -811,6 +811,10 @@ private:
     std::thread thread;
     bool busy = false;
 };
+
+// Built while the library loads, so that it is destroyed (and its thread joined) only after the
+// library's stop at process exit, which may still be waiting on a subdivision.
+const bool subdivisionHelperBuiltAtLoad = (SubdivisionHelper::instance(), true);
 } // namespace subdividerDetail
 
 Subdivider::Subdivider() : ownBackend(std::make_shared<OpenSubdiv3Backend>()), backend(ownBackend.get()) {}

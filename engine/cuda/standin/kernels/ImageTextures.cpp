@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/NeverDestroyed.h"
 #include "geometry/GeoMath.h"
 
 namespace cudaStandIn {
@@ -45,14 +46,17 @@ bool isImageCode(std::uint16_t code)
 
 const char* slotName(ImageKind kind, unsigned slot)
 {
-    static const std::vector<std::vector<std::string>> names = [] {
-        std::vector<std::vector<std::string>> tables(std::size(slotPrefixes));
+    using SlotNames = std::vector<std::vector<std::string>>;
+    // Render workers look names up until the library's stop at process exit has joined them.
+    static const NeverDestroyed<SlotNames> names([] {
+        SlotNames tables(std::size(slotPrefixes));
         for (std::size_t k = 0; k < tables.size(); ++k)
             for (unsigned s = 0; s < slotCounts[k]; ++s)
                 tables[k].push_back(slotPrefixes[k] + std::to_string(s));
         return tables;
-    }();
-    return slot < names[kind].size() ? names[kind][slot].c_str() : nullptr;
+    }());
+    const SlotNames& tables = *names;
+    return slot < tables[kind].size() ? tables[kind][slot].c_str() : nullptr;
 }
 
 float wrapCoordinate(float x)
