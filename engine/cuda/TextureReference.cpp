@@ -1,7 +1,9 @@
 #include "cuda/TextureReference.h"
 
 #include "base/Log.h"
+#include "base/NeverDestroyed.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -164,8 +166,16 @@ std::vector<TextureReference> buildImageTable(int kind)
     return table;
 }
 
-const std::vector<TextureReference> imageTables[imageTextureKinds] = {buildImageTable(0), buildImageTable(1),
-                                                                       buildImageTable(2), buildImageTable(3)};
+using ImageTables = std::array<std::vector<TextureReference>, imageTextureKinds>;
+
+// Built on first use, so that devices set up from another file's initialiser find it filled, and
+// never destroyed, since render threads bind through it until the library's stop at process exit.
+const ImageTables& imageTables()
+{
+    static const NeverDestroyed<ImageTables> tables(
+        ImageTables{buildImageTable(0), buildImageTable(1), buildImageTable(2), buildImageTable(3)});
+    return *tables;
+}
 
 } // namespace
 
@@ -173,5 +183,6 @@ ImageTextureTable imageTextureTable(int kind)
 {
     if (kind < 0 || kind >= imageTextureKinds)
         return {};
-    return {imageTables[kind].data(), static_cast<int>(imageTables[kind].size())};
+    const std::vector<TextureReference>& table = imageTables()[static_cast<std::size_t>(kind)];
+    return {table.data(), static_cast<int>(table.size())};
 }
