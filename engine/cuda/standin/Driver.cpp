@@ -2,6 +2,8 @@
 // allocations this file tracks, and a launch runs the kernel's block function over the
 // device's worker pool. Bookkeeping happens under one mutex; kernels run outside it.
 #include "cuda/standin/DriverControl.h"
+
+#include "base/UsableCpus.h"
 #include "cuda/standin/ModuleInstance.h"
 #include "cuda/standin/WorkerPool.h"
 
@@ -409,10 +411,10 @@ void snapshotTextures(DriverState& s, ModuleInstance& module)
     }
 }
 
+// The processors this process may use (taskset, CPU sets, a container's quota), not the machine's.
 unsigned machineCores()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : cores;
+    return usableCpus::count();
 }
 
 // Each thread's own: the render thread of one device never waits for another device's restart.
