@@ -370,6 +370,12 @@ RenderedPasses passesSoFar(const char* reason)
     return rendered;
 }
 
+bool everyPassHasSamples(const std::vector<RenderPassStats>& statistics)
+{
+    return !statistics.empty() && std::all_of(statistics.begin(), statistics.end(),
+                                               [](const RenderPassStats& pass) { return pass.calculatedSamples > 0.0f; });
+}
+
 // Waits until every pass of the current scene has its samples, printing a progress line a second
 // and a line for each pass as it finishes. A time limit (0: none) or an interrupt ends the wait
 // early with the passes so far; a failure gives none.
@@ -403,7 +409,9 @@ RenderedPasses waitForPasses(size_t passCount, int timeLimit)
             return rendered;
         if (interrupted != 0)
             return passesSoFar("interrupted");
-        if (timeLimit > 0 && secondsSince(start) >= double(timeLimit))
+        // A limit that comes before the first samples (a slow compile) waits for them: the user
+        // asked for images, and one sample of each pass follows soon.
+        if (timeLimit > 0 && secondsSince(start) >= double(timeLimit) && everyPassHasSamples(statistics))
             return passesSoFar(("time limit of " + std::to_string(timeLimit) + " s reached").c_str());
         if (std::chrono::steady_clock::now() >= nextProgress)
         {
@@ -721,7 +729,7 @@ Arguments parseArguments(int argc, char** argv)
                                 commandLine);
     TCLAP::ValueArg<int> timeLimit("t", "time-limit",
                                    "Seconds the render may take; then the passes are saved with the samples they "
-                                   "have. 0, the default, waits for all samples.",
+                                   "have (at least one). 0, the default, waits for all samples.",
                                    false, 0, "seconds", commandLine);
     TCLAP::SwitchArg package("", "package",
                              "Save a small scene as a package into the output folder and load it back instead.",
