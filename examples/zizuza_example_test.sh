@@ -84,6 +84,7 @@ check_render "no model" "$work/user/zizuza_renders" preview $? "$work/preview.tx
 
 run "$work/model.txt" "$example" "$model" -o "$work/model" -W 160 -H 120 -s 16
 check_render "OBJ model" "$work/model" "$(basename "$model" .obj)" $? "$work/model.txt"
+grep -qE "^reading .*/$(basename "$model"): done in [0-9.]+ s$" "$work/model.txt" || fail "OBJ model: no line on the read"
 
 run "$work/missing.txt" "$example" "$work/no such model.obj" -o "$work/missing"
 check_refused "missing OBJ" "$work/missing" $? "$work/missing.txt" "cannot read the OBJ file"
