@@ -553,8 +553,8 @@ public:
     // The material database window of this graph, opened on the message thread (the caller
     // waits for that, not for the window to close); one window at a time: another graph's call
     // closes the showing one. The callback runs on the message thread, with closed true when the
-    // window is closed. Without a display, before the
-    // start or after the stop, an error line and nothing else.
+    // window is closed. Without a display, before the start or after the stop, an error line and
+    // nothing else.
     void showDbWindow(void (*callback)(void* userData, bool closed), void* userData, bool flag);
     // Hides the window (destroy: deletes it).
     static void closeDbWindow(bool destroy);
@@ -654,7 +654,8 @@ struct ApiRenderImage
 // stay valid until then.
 //
 // Rendering starts when setRenderTargetNode names a render target node, and again after every
-// ApiChangeManager::update that changes what it shows; each update raises the change level.
+// ApiChangeManager::update that changes what it shows; every change it takes (and a restart)
+// raises the change level.
 // A render is finished when getAllRenderPassesStatistics reports the current change level
 // (getCurrentChangeLevel) and every pass in it is finished(): poll both (or check them from
 // the new image callback) until then, and stop on isRenderFailure. Statistics of an older level
@@ -718,8 +719,8 @@ public:
     static bool setAsyncTonemapRenderPasses(const ApiArray<RenderPassId>& passes);
     static void asyncTonemapRenderPasses(ApiArray<RenderPassId>& passes);
     static void freeTonemapPasses(ApiArray<RenderPassId>& passes);
-    // The level of the latest ApiChangeManager::update the render target took; images and
-    // statistics say which level they show.
+    // The render target's latest change level; images and statistics say which level they show,
+    // so a client that compares knows whether they already show its last edits.
     static uint64_t getCurrentChangeLevel();
     static uint64_t getRenderImageChangeLevel();
     static uint64_t getRenderRestartedChangeLevel();

@@ -14,15 +14,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.txt"
+# C++11, the oldest standard the header promises.
 cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$work/prefix" \
   -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-  >"$work/configure.txt"
+  -DCMAKE_CXX_STANDARD=11 -DCMAKE_CXX_EXTENSIONS=OFF >"$work/configure.txt"
 cmake --build "$work/build" >"$work/build.txt"
 # The header comes from the prefix, nothing from the source tree.
 project=$(cd "$source/../.." && pwd)
 commands="$work/build/compile_commands.json"
-if grep -qF "$project/engine" "$commands" || ! grep -qF "$work/prefix/include/zizuza" "$commands"; then
-  echo "FAIL: the client was not compiled against the installed header alone"
+if grep -qF "$project/engine" "$commands" || ! grep -qF "$work/prefix/include/zizuza" "$commands" ||
+  ! grep -qF -- "-std=c++11" "$commands"; then
+  echo "FAIL: the client was not compiled as C++11 against the installed header alone"
   cat "$commands"
   exit 1
 fi
