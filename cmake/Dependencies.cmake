@@ -4,11 +4,12 @@ find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(CURL REQUIRED)
-find_package(Boost 1.74 REQUIRED COMPONENTS thread system filesystem date_time iostreams)
+# The one Boost library the build links; the rest of Boost it uses (asio, iostreams streams,
+# multi_index, uuid, random) is header-only and comes with the component's headers.
+find_package(Boost 1.74 REQUIRED COMPONENTS filesystem)
 find_package(Imath CONFIG REQUIRED)
 find_package(OpenEXR CONFIG REQUIRED)
 find_package(tinyxml2 CONFIG REQUIRED)
-find_package(HDF5 REQUIRED COMPONENTS C)
 
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)

@@ -1,6 +1,6 @@
 # The layers of the engine, bottom to top: each folder of engine/ with the folders its code may
 # include besides its own (and libraries/). A folder names only folders listed before it, so no
-# two folders include each other, directly or through others. The README's layout table lists
+# two folders include each other, directly or through others. docs/architecture.md lists
 # the folders in this order.
 set(ZIZUZA_ENGINE_LAYERS
     "base:"

@@ -1,11 +1,17 @@
 // A client of the engine library that renders as a host program does. Without arguments it shows
 // a material on the material ball of the library's preview scene, as the viewport shows a
 // material; given an OBJ file it renders that file with its MTL materials under a daylight sky,
-// through a camera that frames the model. It waits until every render pass has its samples,
-// prints a line per pass and writes the passes as one multi-layer EXR file and one PNG per pass.
-// "--package" runs the older demonstration instead: a small scene saved as a package and loaded
-// back. "--script FILE" loads a Lua script into a scripted graph, drives the graph's first input
-// with a few values and prints what the script computed for each.
+// through a camera that frames the model. It prints a progress line a second while it reads,
+// compiles and renders, and a line per pass once it has its samples, then writes the passes as one
+// multi-layer EXR file and one PNG per pass. A time limit (--time-limit) or an interrupt (Ctrl-C)
+// ends the render early: the passes are written with the samples they have.
+// "--package" runs the older demonstration instead: a small scene saved as a package into the
+// output folder and loaded back. "--script FILE" loads a Lua script into a scripted graph, drives
+// the graph's first input with a few values and prints what the script computed for each.
+//
+// The output folder is checked before anything renders: a path that is not a folder is refused,
+// and a folder that cannot be written is found at once. The client removes only what it created
+// itself (its staging folder, and the output folder when it made it and the run failed).
 //
 // Scenes are built and rendered through the exported interface (api/zizuza.h) alone, with two
 // exceptions that it has no form for, both reached through the library's internal access header
@@ -16,18 +22,24 @@
 
 #include <algorithm>
 #include <cctype>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "api/ApiRenderEngineAccess.h"
 #include "api/zizuza.h"
@@ -186,26 +198,85 @@ void frameBounds(ApiNode& camera, const Bounds& bounds, const RenderOptions& opt
     camera.setPinValue(P_UP, Vec3<float>{0.0f, 1.0f, 0.0f}, true);
 }
 
-// The sky model's luminance is in candela per square metre: at the sky's smallest power and this
-// exposure the sky shows at about unit brightness and sunlit surfaces below one.
+// Set by an interrupt: the render ends as at its time limit.
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void noteInterrupt(int)
+{
+    interrupted = 1;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// While a step that gives no progress of its own runs (reading a model), a line a second says
+// that it still runs; the last line says how long it took.
+class StepTicker
+{
+public:
+    explicit StepTicker(std::string what) : step(std::move(what)), ticker([this] { tick(); })
+    {
+        std::printf("%s\n", step.c_str());
+    }
+
+    ~StepTicker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        wake.notify_all();
+        ticker.join();
+        std::printf("%s: done in %.1f s\n", step.c_str(), secondsSince(start));
+    }
+
+    StepTicker(const StepTicker&) = delete;
+    StepTicker& operator=(const StepTicker&) = delete;
+
+private:
+    void tick()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (int seconds = 1; !wake.wait_for(lock, std::chrono::seconds(1), [this] { return done; }); ++seconds)
+            std::printf("%s: %d s\n", step.c_str(), seconds);
+    }
+
+    const std::string step;
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::thread ticker; // last: it starts once the rest is in place
+};
+
+// The sky's light is in candela per square metre (api/zizuza.h): this power and exposure show a
+// daylight scene without burning it out.
 constexpr float daylightPower = 0.001f;
-constexpr float daylightExposure = 0.1f;
+constexpr float daylightExposure = 0.03f;
+
+bool objFileReadable(const fs::path& objFile)
+{
+    if (std::ifstream(objFile).good() && !fs::is_directory(objFile))
+        return true;
+    std::fprintf(stderr, "error: cannot read the OBJ file %s\n", objFile.string().c_str());
+    return false;
+}
 
 // The OBJ file as the render target's mesh, framed by its camera under a daylight sky; false
-// after an error line when the file cannot be read or holds no geometry.
+// after an error line when the file holds no geometry.
 bool showObjScene(const fs::path& objFile, const RenderOptions& options)
 {
-    if (!std::ifstream(objFile).good() || fs::is_directory(objFile))
-    {
-        std::fprintf(stderr, "error: cannot read the OBJ file %s\n", objFile.string().c_str());
-        return false;
-    }
     ApiRootNodeGraph& root = *ApiProjectManager::rootNodeGraph();
     ApiNode* mesh = ApiNode::create(NT_GEO_MESH, root, true);
     if (mesh == nullptr)
         return false;
     mesh->setName(objFile.stem().string().c_str());
-    mesh->set(A_FILENAME, fs::absolute(objFile).string().c_str(), true);
+    {
+        const StepTicker reading("reading " + objFile.string());
+        mesh->set(A_FILENAME, fs::absolute(objFile).string().c_str(), true);
+    }
     const ApiArray<Vec3<float>> vertices = mesh->getFloat3Array(A_VERTICES);
     if (vertices.size == 0 || mesh->getIntArray(A_VERTICES_PER_POLY).size == 0)
     {
@@ -231,13 +302,89 @@ bool showObjScene(const fs::path& objFile, const RenderOptions& options)
     return ApiRenderEngine::setRenderTargetNode(target);
 }
 
-// Waits until every pass of the current scene has its samples, printing a line for each pass as
-// it finishes; the passes in the target's order, or nothing after a failure or the time limit.
-std::vector<RenderPassId> waitForPasses(size_t passCount, std::chrono::seconds limit)
+// The passes a render ended with; partial when a time limit or an interrupt ended it first.
+struct RenderedPasses
+{
+    std::vector<RenderPassId> passes;
+    bool partial = false;
+};
+
+// The statistics of the current scene; empty while the engine reports an older change level
+// (the scene before the last edits) or nothing at all.
+std::vector<RenderPassStats> currentStatistics(Vec2<uint32_t>& size)
+{
+    uint64_t level = 0;
+    ApiArray<RenderPassStats> statistics;
+    ApiRenderEngine::getAllRenderPassesStatistics(size, level, statistics);
+    std::vector<RenderPassStats> current;
+    if (level == ApiRenderEngine::getCurrentChangeLevel())
+        current.assign(statistics.data, statistics.data + statistics.size);
+    ApiRenderEngine::freeRenderPassStatistics(statistics);
+    return current;
+}
+
+// One line on the slowest pass: its samples, the time so far and an estimate of what remains.
+void printProgress(const std::vector<RenderPassStats>& statistics, Vec2<uint32_t> size, double elapsed)
+{
+    const RenderPassStats* slowest = nullptr;
+    for (const RenderPassStats& pass : statistics)
+        if (!pass.finished() && (slowest == nullptr || pass.calculatedProgress() < slowest->calculatedProgress()))
+            slowest = &pass;
+    if (slowest == nullptr && !statistics.empty())
+        return;
+    if (slowest == nullptr)
+    {
+        std::printf("progress: compiling the scene, %.0f s\n", elapsed);
+        return;
+    }
+    // The rate counts the samples of all pixels.
+    const double remaining = double(slowest->maxSamples - slowest->calculatedSamples) * size.x * size.y;
+    std::printf("progress: %.0f of %.0f samples, %.0f s", double(slowest->calculatedSamples),
+                double(slowest->maxSamples), elapsed);
+    if (slowest->samplesPerSecond > 0.0f)
+        std::printf(", about %.0f s left\n", remaining / double(slowest->samplesPerSecond));
+    else
+        std::printf("\n");
+}
+
+// The passes that have samples, for a render that ends early; the render is paused first so that
+// the files agree with each other.
+RenderedPasses passesSoFar(const char* reason)
+{
+    ApiRenderEngine::pauseRendering();
+    Vec2<uint32_t> size{0, 0};
+    RenderedPasses rendered;
+    rendered.partial = true;
+    float fewest = 0.0f, maximum = 0.0f;
+    for (const RenderPassStats& pass : currentStatistics(size))
+        if (pass.calculatedSamples > 0.0f)
+        {
+            fewest = rendered.passes.empty() ? pass.calculatedSamples : std::min(fewest, pass.calculatedSamples);
+            maximum = pass.maxSamples;
+            rendered.passes.push_back(RenderPassId(pass.renderPassId));
+        }
+    if (rendered.passes.empty())
+        std::fprintf(stderr, "error: %s before the first samples: nothing to save\n", reason);
+    else
+        std::printf("%s: saving the passes with %.0f of %.0f samples\n", reason, double(fewest), double(maximum));
+    return rendered;
+}
+
+bool everyPassHasSamples(const std::vector<RenderPassStats>& statistics)
+{
+    return !statistics.empty() && std::all_of(statistics.begin(), statistics.end(),
+                                               [](const RenderPassStats& pass) { return pass.calculatedSamples > 0.0f; });
+}
+
+// Waits until every pass of the current scene has its samples, printing a progress line a second
+// and a line for each pass as it finishes. A time limit (0: none) or an interrupt ends the wait
+// early with the passes so far; a failure gives none.
+RenderedPasses waitForPasses(size_t passCount, int timeLimit)
 {
     const auto start = std::chrono::steady_clock::now();
+    auto nextProgress = start + std::chrono::seconds(1);
     std::map<int32_t, bool> reported;
-    while (std::chrono::steady_clock::now() - start < limit)
+    for (;;)
     {
         if (ApiRenderEngine::isRenderFailure())
         {
@@ -245,31 +392,34 @@ std::vector<RenderPassId> waitForPasses(size_t passCount, std::chrono::seconds l
             return {};
         }
         Vec2<uint32_t> size{0, 0};
-        uint64_t level = 0;
-        ApiArray<RenderPassStats> statistics;
-        ApiRenderEngine::getAllRenderPassesStatistics(size, level, statistics);
-        std::vector<RenderPassId> passes;
-        const bool current = level == ApiRenderEngine::getCurrentChangeLevel();
-        for (size_t i = 0; current && i < statistics.size; ++i)
+        const std::vector<RenderPassStats> statistics = currentStatistics(size);
+        RenderedPasses rendered;
+        for (const RenderPassStats& pass : statistics)
         {
-            const RenderPassStats& pass = statistics.data[i];
-            if (!pass.finished() || pass.maxSamples <= 0.0f)
+            if (!pass.finished())
                 continue;
-            passes.push_back(RenderPassId(pass.renderPassId));
+            rendered.passes.push_back(RenderPassId(pass.renderPassId));
             if (!reported[pass.renderPassId])
-                std::printf("%-18s %4.0f of %.0f samples, %u x %u, %.2f s\n", renderPassName(passes.back()),
+                std::printf("%-18s %4.0f of %.0f samples, %u x %u, %.2f s\n", renderPassName(rendered.passes.back()),
                             double(pass.calculatedSamples), double(pass.maxSamples), size.x, size.y,
                             double(pass.renderTime));
             reported[pass.renderPassId] = true;
         }
-        ApiRenderEngine::freeRenderPassStatistics(statistics);
-        if (passes.size() >= passCount)
-            return passes;
+        if (rendered.passes.size() >= passCount)
+            return rendered;
+        if (interrupted != 0)
+            return passesSoFar("interrupted");
+        // A limit that comes before the first samples (a slow compile) waits for them: the user
+        // asked for images, and one sample of each pass follows soon.
+        if (timeLimit > 0 && secondsSince(start) >= double(timeLimit) && everyPassHasSamples(statistics))
+            return passesSoFar(("time limit of " + std::to_string(timeLimit) + " s reached").c_str());
+        if (std::chrono::steady_clock::now() >= nextProgress)
+        {
+            printProgress(statistics, size, secondsSince(start));
+            nextProgress += std::chrono::seconds(1);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::fprintf(stderr, "error: the passes did not reach their samples within %lld s\n",
-                 static_cast<long long>(limit.count()));
-    return {};
 }
 
 bool runExporter(RenderPassesExporter& exporter, const std::vector<RenderPassId>& passes)
@@ -285,64 +435,140 @@ bool runExporter(RenderPassesExporter& exporter, const std::vector<RenderPassId>
     return false;
 }
 
-// Moves the staged files into the output folder. After a failure the files already moved are
-// removed again: the folder gets all files of the render or none.
-bool moveIntoPlace(const fs::path& staging, const fs::path& outputFolder, std::vector<fs::path>& moved)
+// The folder a run writes into. It is checked, and made where it is missing, before anything
+// renders; files are written into a staging folder of this run inside it and moved into place
+// only when all were written (files of the same names in the folder are replaced). What the run
+// did not create is never removed: after a failure only the staging folder and the folders the
+// run made go again.
+class OutputFolder
 {
-    std::error_code error;
-    std::vector<fs::path> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(staging, error))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    for (const fs::path& name : names)
+public:
+    OutputFolder() = default;
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    ~OutputFolder()
     {
-        fs::rename(staging / name, outputFolder / name, error);
-        if (error)
+        std::error_code error;
+        if (!staging.empty())
+            fs::remove_all(staging, error);
+        if (!kept)
+            for (const fs::path& made : created)
+                fs::remove(made, error); // only while empty
+    }
+
+    // False after an error line when the path names something other than a folder or the folder
+    // cannot be made or written.
+    bool prepare(const fs::path& path)
+    {
+        folder = path;
+        if (!createMissing())
+            return false;
+        std::error_code error;
+        const fs::path candidate =
+            folder / (".zizuza_example." + std::to_string(static_cast<long long>(::getpid())) + ".partial");
+        if (!fs::create_directory(candidate, error))
         {
-            std::fprintf(stderr, "error: cannot move %s into %s\n", name.string().c_str(),
-                         outputFolder.string().c_str());
-            for (const fs::path& file : moved)
-                fs::remove(file, error);
-            moved.clear();
+            std::fprintf(stderr, "error: cannot write into %s: %s\n", folder.string().c_str(),
+                         error ? error.message().c_str() : "a file of the staging folder's name is in the way");
             return false;
         }
-        moved.push_back(outputFolder / name);
+        staging = candidate;
+        return true;
     }
-    return !moved.empty();
-}
 
-// Writes the passes into a fresh folder inside the output folder and moves them into place only
-// when every file was written: a failed run leaves nothing behind.
-bool writePasses(const std::vector<RenderPassId>& passes, const fs::path& outputFolder, const std::string& baseName)
+    const fs::path& stagingPath() const { return staging; }
+
+    // Moves the staged files into the folder, in name order; after a failure the files moved so
+    // far go again, so that the folder gets all files of the run or none.
+    bool commit(std::vector<fs::path>& moved)
+    {
+        std::error_code error;
+        std::vector<fs::path> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(staging, error))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        for (const fs::path& name : names)
+        {
+            fs::rename(staging / name, folder / name, error);
+            if (error)
+            {
+                std::fprintf(stderr, "error: cannot move %s into %s: %s\n", name.string().c_str(),
+                             folder.string().c_str(), error.message().c_str());
+                for (const fs::path& file : moved)
+                    fs::remove(file, error);
+                moved.clear();
+                return false;
+            }
+            moved.push_back(folder / name);
+        }
+        kept = !moved.empty();
+        return kept;
+    }
+
+private:
+    // Makes the missing folders of the path from the outside in, noting each; an existing path
+    // that is not a folder, or a file among its parents, is refused before anything is made.
+    bool createMissing()
+    {
+        std::error_code error;
+        std::vector<fs::path> missing;
+        fs::path existing = folder;
+        while (!existing.empty() && !fs::exists(fs::symlink_status(existing, error)))
+        {
+            missing.push_back(existing);
+            const fs::path parent = existing.parent_path();
+            existing = parent == existing ? fs::path() : parent;
+        }
+        if (!existing.empty() && !fs::is_directory(existing, error))
+        {
+            std::fprintf(stderr, "error: %s is not a folder: the output goes into a folder\n",
+                         existing.string().c_str());
+            return false;
+        }
+        for (auto step = missing.rbegin(); step != missing.rend(); ++step)
+        {
+            if (!fs::create_directory(*step, error))
+            {
+                std::fprintf(stderr, "error: cannot create the folder %s: %s\n", step->string().c_str(),
+                             error ? error.message().c_str() : "it appeared meanwhile");
+                return false;
+            }
+            created.insert(created.begin(), *step);
+        }
+        return true;
+    }
+
+    fs::path folder;
+    fs::path staging;
+    std::vector<fs::path> created; // innermost first
+    bool kept = false;
+};
+
+// Writes the passes into the staging folder and moves them into place when every file was
+// written.
+bool writePasses(const std::vector<RenderPassId>& passes, OutputFolder& output, const std::string& baseName)
 {
-    std::error_code error;
-    const bool folderExisted = fs::is_directory(outputFolder, error);
-    fs::create_directories(outputFolder, error);
-    const fs::path staging = outputFolder / (".zizuza_example." + baseName + ".partial");
-    fs::remove_all(staging, error);
-    bool written = fs::create_directory(staging, error);
-    if (!written)
-        std::fprintf(stderr, "error: cannot write into %s\n", outputFolder.string().c_str());
+    const fs::path& staging = output.stagingPath();
     RenderTarget& target = apiRenderEngineAccess::target();
     MultiLayerExrExporter exr(target, FileName((staging / (baseName + ".exr")).string()), false,
                               ExrCompressionType::ZIP, true, {"software", ApiInfo::zizuzaName()}, false);
     DiscreteFileExporter png(target, FileName(staging.string()), baseName + "-%l.%e",
                              RenderPassesExporter::LDR_TONEMAP, false, ExrCompressionType::ZIP, false, false);
     std::vector<fs::path> moved;
-    written = written && runExporter(exr, passes) && runExporter(png, passes) &&
-              moveIntoPlace(staging, outputFolder, moved);
-    fs::remove_all(staging, error);
-    if (!written && !folderExisted)
-        fs::remove(outputFolder, error);
+    const bool written = runExporter(exr, passes) && runExporter(png, passes) && output.commit(moved);
     for (const fs::path& file : moved)
         std::printf("wrote %s\n", file.string().c_str());
     return written;
 }
 
 // The older demonstration: a diffuse and a glossy material mixed on one triangle whose placement
-// moves over one second, saved as a package beside the system's temporary files, and loaded back.
-bool saveAndReload()
+// moves over one second, saved as a package into the output folder, and loaded back.
+bool saveAndReload(const std::string& outputFolder)
 {
+    OutputFolder output;
+    if (!output.prepare(outputFolder))
+        return false;
     ApiRootNodeGraph& root = *ApiProjectManager::rootNodeGraph();
     ApiNode* material = createVarnishedClay(root);
     ApiNode* mesh = ApiNode::create(NT_GEO_MESH, root, false);
@@ -366,17 +592,22 @@ bool saveAndReload()
     const TimeSpan span = root.animationTimeSpan();
     std::printf("built %s, animated from %.1f s to %.1f s\n", material->name(), double(span.start), double(span.end));
 
-    std::error_code error;
-    const std::string package = (fs::temp_directory_path(error) / "zizuza_example.drux").string();
-    if (error || !ApiProjectManager::saveProject(package.c_str()))
+    const std::string name = "zizuza_example.drux";
+    if (!ApiProjectManager::saveProject(fs::absolute(output.stagingPath() / name).string().c_str()))
+    {
+        std::fprintf(stderr, "error: cannot save the package into %s\n", outputFolder.c_str());
         return false;
+    }
+    std::vector<fs::path> moved;
+    if (!output.commit(moved))
+        return false;
+    const std::string package = fs::absolute(moved.front()).string();
     ApiProjectManager::resetProject();
     const bool loaded = ApiProjectManager::loadProject(package.c_str());
     ApiNode* reloaded = ApiProjectManager::rootNodeGraph()->findFirstNode(NT_MAT_MIX);
     std::printf("saved %s and loaded it back: %s, material \"%s\" at %.2f\n", package.c_str(),
                 loaded ? "ok" : "failed", reloaded != nullptr ? reloaded->name() : "(none)",
                 reloaded != nullptr ? double(reloaded->getPinFloat(P_AMOUNT)) : 0.0);
-    fs::remove(package, error);
     return loaded && reloaded != nullptr;
 }
 
@@ -463,25 +694,45 @@ struct Arguments
     std::string objFile;
     std::string outputFolder;
     RenderOptions options;
+    int timeLimit = 0;
     bool package = false;
     std::string script;
     std::vector<float> inputs;
 };
 
+// The value within [low, high]; a value outside says which it took instead.
+int clampedOption(const TCLAP::ValueArg<int>& option, int low, int high)
+{
+    const int value = option.getValue();
+    const int clamped = std::clamp(value, low, high);
+    if (clamped != value)
+        std::fprintf(stderr, "note: --%s %d is outside %d to %d: using %d\n", option.getName().c_str(), value, low,
+                     high, clamped);
+    return clamped;
+}
+
 Arguments parseArguments(int argc, char** argv)
 {
     TCLAP::CmdLine commandLine("Renders the material preview scene, or an OBJ file, to EXR and PNG files.", ' ',
-                               "1.0");
+                               ApiInfo::zizuzaName());
     TCLAP::UnlabeledValueArg<std::string> objFile(
         "obj", "OBJ file to render (its MTL materials included); without it the material preview scene renders.",
         false, "", "file.obj", commandLine);
-    TCLAP::ValueArg<std::string> output("o", "output", "Folder the EXR and PNG files go to.", false,
-                                        "zizuza_renders", "folder", commandLine);
-    TCLAP::ValueArg<int> samples("s", "samples", "Samples per pixel of every pass.", false, 64, "count",
+    TCLAP::ValueArg<std::string> output("o", "output",
+                                        "Folder the EXR and PNG files (or the package) go to; made when missing. "
+                                        "Files of the same names in it are replaced.",
+                                        false, "zizuza_renders", "folder", commandLine);
+    TCLAP::ValueArg<int> samples("s", "samples", "Samples per pixel of every pass (1 to 256000).", false, 64, "count",
                                  commandLine);
-    TCLAP::ValueArg<int> width("W", "width", "Image width in pixels.", false, 320, "pixels", commandLine);
-    TCLAP::ValueArg<int> height("H", "height", "Image height in pixels.", false, 240, "pixels", commandLine);
-    TCLAP::SwitchArg package("", "package", "Save a small scene as a package and load it back instead.",
+    TCLAP::ValueArg<int> width("W", "width", "Image width in pixels (4 to 4096).", false, 320, "pixels", commandLine);
+    TCLAP::ValueArg<int> height("H", "height", "Image height in pixels (4 to 4096).", false, 240, "pixels",
+                                commandLine);
+    TCLAP::ValueArg<int> timeLimit("t", "time-limit",
+                                   "Seconds the render may take; then the passes are saved with the samples they "
+                                   "have (at least one). 0, the default, waits for all samples.",
+                                   false, 0, "seconds", commandLine);
+    TCLAP::SwitchArg package("", "package",
+                             "Save a small scene as a package into the output folder and load it back instead.",
                              commandLine);
     TCLAP::ValueArg<std::string> script("", "script",
                                         "Load a Lua script into a scripted graph, drive its first input and "
@@ -493,8 +744,9 @@ Arguments parseArguments(int argc, char** argv)
     Arguments arguments;
     arguments.objFile = objFile.getValue();
     arguments.outputFolder = output.getValue();
-    arguments.options = {std::clamp(width.getValue(), 4, 4096), std::clamp(height.getValue(), 4, 4096),
-                         std::clamp(samples.getValue(), 1, 65536)};
+    arguments.options = {clampedOption(width, 4, 4096), clampedOption(height, 4, 4096),
+                         clampedOption(samples, 1, 256000)};
+    arguments.timeLimit = clampedOption(timeLimit, 0, std::numeric_limits<int>::max());
     arguments.package = package.getValue();
     arguments.script = script.getValue();
     arguments.inputs = inputs.getValue();
@@ -517,6 +769,11 @@ std::string fileBaseName(const std::string& objFile)
 int render(const Arguments& arguments)
 {
     const bool preview = arguments.objFile.empty();
+    if (!preview && !objFileReadable(arguments.objFile))
+        return 1;
+    OutputFolder output;
+    if (!output.prepare(arguments.outputFolder))
+        return 1;
     const bool shown = preview ? showPreviewScene(arguments.options)
                                : showObjScene(arguments.objFile, arguments.options);
     if (!shown)
@@ -524,17 +781,21 @@ int render(const Arguments& arguments)
     std::printf("rendering %s at %d x %d, %d samples\n",
                 preview ? "the material preview scene" : arguments.objFile.c_str(), arguments.options.width,
                 arguments.options.height, arguments.options.samples);
-    const std::vector<RenderPassId> passes = waitForPasses(1 + std::size(extraPasses), std::chrono::seconds(600));
-    if (passes.empty())
+    const RenderedPasses rendered = waitForPasses(1 + std::size(extraPasses), arguments.timeLimit);
+    if (rendered.passes.empty())
         return 1;
     const std::string baseName = preview ? "preview" : fileBaseName(arguments.objFile);
-    return writePasses(passes, arguments.outputFolder, baseName) ? 0 : 1;
+    return writePasses(rendered.passes, output, baseName) ? 0 : 1;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Line by line also into a pipe or a log file, so that progress shows while it happens.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const Arguments arguments = parseArguments(argc, argv);
+    std::signal(SIGINT, noteInterrupt);
+    std::signal(SIGTERM, noteInterrupt);
     // Registered before the start: the library's log reaches this client from its first line. The
     // library's stop drops every callback, so a client registers again before a later start.
     ApiLogManager::registerLogCallbackProc(printLogLine);
@@ -548,7 +809,7 @@ int main(int argc, char** argv)
     if (!arguments.script.empty())
         result = runScript(arguments.script, arguments.inputs) ? 0 : 1;
     else
-        result = arguments.package ? (saveAndReload() ? 0 : 1) : render(arguments);
+        result = arguments.package ? (saveAndReload(arguments.outputFolder) ? 0 : 1) : render(arguments);
     ApiRenderEngine::setRenderTargetNode(nullptr);
     ApiRenderEngine::stopRendering();
     apiMode_Shared_exit();

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the example client as a user would: without arguments (the material preview scene into
-# the default folder), with an OBJ model, with a missing and with a broken OBJ file, in its
-# package mode, and with a graph script, a broken and a missing one. Written files must satisfy exrheader and pngcheck and the EXR file must hold the
-# beauty layer and the three extra passes; failing runs must exit non-zero and write nothing.
+# the default folder), with an OBJ model, with a missing and with a broken OBJ file, with an
+# output path that is a file, ended by its time limit and by an interrupt, in its package mode,
+# and with a graph script, a broken and a missing one. Written files must satisfy exrheader and
+# pngcheck and the EXR file must hold the beauty layer and the three extra passes; failing runs
+# must exit non-zero, write nothing and remove nothing they did not create.
 #
 # Usage: zizuza_example_test.sh EXAMPLE_BINARY MODEL_OBJ BROKEN_OBJ SCRIPT BROKEN_SCRIPT
 set -u
@@ -25,14 +27,20 @@ exr_channels() {
   exrheader "$1" | awk '/^channels/ {inside = 1; next} inside && /^    / {sub(/,.*/, ""); sub(/^ +/, ""); print; next} {inside = 0}'
 }
 
-# A successful render: exit 0, one progress line per pass, the EXR with every layer and one
-# valid PNG per pass, each named in a "wrote" line; a beauty image that is not flat.
+# A render to the end: a line for each pass with all its samples, and its files.
 check_render() {
-  local name=$1 folder=$2 base=$3 status=$4 output=$5
-  [ "$status" -eq 0 ] || { fail "$name: exit status $status"; return; }
+  local name=$1 output=$5
   local lines
-  lines=$(grep -c " of .* samples" "$output")
-  [ "$lines" -eq 4 ] || fail "$name: $lines progress lines instead of 4"
+  lines=$(grep -v "^progress:" "$output" | grep -c " of .* samples")
+  [ "$lines" -eq 4 ] || fail "$name: $lines finished passes instead of 4"
+  check_files "$@"
+}
+
+# A successful run: exit 0, the EXR with every layer and one valid PNG per pass, each named in a
+# "wrote" line; a beauty image that is not flat; beside them only the entries the folder had.
+check_files() {
+  local name=$1 folder=$2 base=$3 status=$4 output=$5 others=${6:-0}
+  [ "$status" -eq 0 ] || { fail "$name: exit status $status"; return; }
   local exr="$folder/$base.exr"
   exrheader "$exr" >/dev/null 2>&1 || fail "$name: exrheader refuses $exr"
   local expected="A B Diffuse direct.A Diffuse direct.B Diffuse direct.G Diffuse direct.R Diffuse indirect.A"
@@ -52,7 +60,7 @@ check_render() {
   awk -v s="${spread:-0}" 'BEGIN {exit !(s > 0.05)}' || fail "$name: the beauty image is flat (deviation ${spread:-none})"
   local count
   count=$(find "$folder" -mindepth 1 | wc -l)
-  [ "$count" -eq 5 ] || fail "$name: $count entries in $folder instead of 5"
+  [ "$count" -eq $((5 + others)) ] || fail "$name: $count entries in $folder instead of $((5 + others))"
 }
 
 # A refused run: non-zero exit, the expected error line, and no output folder at all.
@@ -76,6 +84,7 @@ check_render "no model" "$work/user/zizuza_renders" preview $? "$work/preview.tx
 
 run "$work/model.txt" "$example" "$model" -o "$work/model" -W 160 -H 120 -s 16
 check_render "OBJ model" "$work/model" "$(basename "$model" .obj)" $? "$work/model.txt"
+grep -qE "^reading .*/$(basename "$model"): done in [0-9.]+ s$" "$work/model.txt" || fail "OBJ model: no line on the read"
 
 run "$work/missing.txt" "$example" "$work/no such model.obj" -o "$work/missing"
 check_refused "missing OBJ" "$work/missing" $? "$work/missing.txt" "cannot read the OBJ file"
@@ -90,9 +99,69 @@ run "$work/infinite.txt" "$example" "$work/infinite.obj" -o "$work/infinite"
 check_refused "infinite OBJ" "$work/infinite" $? "$work/infinite.txt" "holds no geometry"
 grep -qF "line 2: Badly formatted vertex" "$work/infinite.txt" || fail "infinite OBJ: no line names the vertex"
 
-run "$work/package.txt" "$example" --package
+# A file where the output folder should be: refused before anything renders, the file kept.
+printf 'keep me\n' >"$work/notes.txt"
+for target in "$work/notes.txt" "$work/notes.txt/renders"; do
+  run "$work/file_output.txt" "$example" "$model" -o "$target" -W 16 -H 16 -s 1
+  status=$?
+  [ "$status" -ne 0 ] || fail "output $target: exit status 0"
+  grep -qF "$work/notes.txt is not a folder" "$work/file_output.txt" || fail "output $target: no line says so"
+  grep -q "^rendering" "$work/file_output.txt" && fail "output $target: rendered before the refusal"
+  [ "$(cat "$work/notes.txt" 2>/dev/null)" = "keep me" ] || fail "output $target: the file was changed or removed"
+done
+
+# A folder of the user's own: a failed run leaves it and its file; a render adds its files.
+mkdir "$work/own"
+printf 'mine\n' >"$work/own/mine.txt"
+run "$work/own_broken.txt" "$example" "$broken" -o "$work/own"
+[ -f "$work/own/mine.txt" ] && [ "$(find "$work/own" -mindepth 1 | wc -l)" -eq 1 ] || fail "own folder: changed by a failed run"
+run "$work/own_model.txt" "$example" "$model" -o "$work/own" -W 32 -H 24 -s 4
+check_render "own folder" "$work/own" "$(basename "$model" .obj)" $? "$work/own_model.txt" 1
+
+# The time limit ends a render of far more samples than it can take: the passes are saved with
+# the samples they have.
+run "$work/limit.txt" "$example" "$model" -o "$work/limit" -W 32 -H 24 -s 256000 --time-limit 2
+status=$?
+grep -qE "^time limit of 2 s reached: saving the passes with [0-9]+ of 256000 samples" "$work/limit.txt" ||
+  fail "time limit: no line says it ended the render"
+check_files "time limit" "$work/limit" "$(basename "$model" .obj)" $status "$work/limit.txt"
+
+# Progress reaches a pipe while the render runs (the client is still there when the line comes),
+# and an interrupt saves the passes so far.
+mkfifo "$work/pipe"
+# The time limit only ends a run that never shows progress.
+"$example" "$model" -o "$work/interrupted" -W 32 -H 24 -s 256000 --time-limit 120 >"$work/pipe" 2>&1 &
+pid=$!
+seen=""
+while IFS= read -r line; do
+  printf '%s\n' "$line" >>"$work/interrupted.txt"
+  if [ -z "$seen" ] && [[ $line == progress:*samples* ]]; then
+    kill -0 "$pid" 2>/dev/null && seen=running || seen=gone
+    kill -INT "$pid"
+  fi
+done <"$work/pipe"
+wait "$pid"
+status=$?
+[ "$seen" = running ] || fail "interrupt: no progress line while the render ran (${seen:-none})"
+grep -q "^interrupted: saving the passes" "$work/interrupted.txt" || fail "interrupt: no line says it saved"
+check_files "interrupt" "$work/interrupted" "$(basename "$model" .obj)" $status "$work/interrupted.txt"
+
+# The package goes into the output folder and stays; options out of range say what they became.
+mkdir "$work/tmp"
+TMPDIR="$work/tmp" run "$work/package.txt" "$example" --package -o "$work/package" -W 0 -H 100000 -s -1
 status=$?
 [ "$status" -eq 0 ] && grep -q "loaded it back: ok" "$work/package.txt" || fail "package mode: exit status $status"
+[ -s "$work/package/zizuza_example.drux" ] || fail "package mode: no package in the output folder"
+[ "$(find "$work/package" "$work/tmp" -mindepth 1 | wc -l)" -eq 1 ] || fail "package mode: other files written"
+for note in "--width 0 is outside 4 to 4096: using 4" "--height 100000 is outside 4 to 4096: using 4096" \
+  "--samples -1 is outside 1 to 256000: using 1"; do
+  grep -qF -- "note: $note" "$work/package.txt" || fail "package mode: no line '$note'"
+done
+
+# One name and version: the program's, the EXR files' and the log's.
+"$example" --version >"$work/version.txt" 2>&1
+grep -qF "version: VazivuDodaro 2.25" "$work/version.txt" || fail "version: $(cat "$work/version.txt")"
+exrheader "$work/model/$(basename "$model" .obj).exr" | grep -qF '"VazivuDodaro 2.25"' || fail "version: not in the EXR file"
 
 # The graph script doubles its input: one line per input value, nothing written.
 (cd "$work/user" && run "$work/script.txt" "$example" --script "$script" -i 1.5 -i 4)

@@ -7,22 +7,33 @@ mode=${1:-main}
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
+# What the build (library, tools, host stand-in, plug-in, example client) links or compiles
+# against, and what the example client's runs read; the fonts give the resource file's pictures
+# their texts. Only the Boost component the build links is named; its headers come with it.
 packages=(
-  build-essential cmake ninja-build pkg-config ccache git
+  build-essential cmake ninja-build pkg-config
   juce-modules-source libfreetype-dev libpng-dev libjpeg-dev libx11-dev libxext-dev
   libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
-  libboost-all-dev libssl-dev libcurl4-openssl-dev libfreeimage-dev zlib1g-dev
-  liblz4-dev libluajit-5.1-dev libhdf5-dev libopenexr-dev libimath-dev libosd-dev
-  libtinyxml2-dev libtclap-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb openbox imagemagick x11-utils python3 python3-lz4 gzip pngcheck openexr
-  assimp-testmodels libxml2-utils curl openssl
-  libgsl-dev libtinyexr-dev libfreeimageplus-dev xdotool assimp-utils lua-dkjson libeigen3-dev
-  xclip liblcms2-dev libcairo2-dev fonts-dejavu-core libtiff-tools libgl1-mesa-dri
+  libboost-dev libboost-filesystem-dev libssl-dev libcurl4-openssl-dev libfreeimage-dev libfreeimageplus-dev
+  zlib1g-dev liblz4-dev libluajit-5.1-dev libopenexr-dev libimath-dev libosd-dev libtinyxml2-dev libtclap-dev
+  libcairo2-dev fonts-dejavu-core assimp-testmodels
 )
-# Peers that only the benchmarks link or run (blender renders the path tracing comparison);
-# never installed by the test command.
-bench_packages=(libzstd-dev liblzma-dev libtinyobjloader-dev libopenimageio-dev libembree-dev blender)
-if [ "$mode" = bench ]; then
+# What only the tests build against or run: GoogleTest, the reference libraries they compare
+# with, the test displays and window tools, the file checkers and the network peers.
+test_packages=(
+  ccache git libgtest-dev libgmock-dev libgsl-dev libtinyexr-dev libeigen3-dev liblcms2-dev
+  xvfb openbox x11-utils xdotool xclip libgl1-mesa-dri imagemagick pngcheck openexr libtiff-tools
+  libxml2-utils assimp-utils python3 python3-lz4 gzip lua-dkjson curl openssl
+)
+# Peers that only the benchmarks link or run (blender renders the path tracing comparison), and
+# the benchmark frameworks; never installed by the test command.
+bench_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libzstd-dev liblzma-dev libtinyobjloader-dev libopenimageio-dev libembree-dev blender
+)
+if [ "$mode" = test ]; then
+  packages+=("${test_packages[@]}")
+elif [ "$mode" = bench ]; then
   packages+=("${bench_packages[@]}")
 fi
 if [ "${ZIZUZA_SKIP_INSTALL:-0}" != 1 ]; then

@@ -580,6 +580,7 @@ TEST_F(ApiRenderEngineTest, OutOfCoreSettingsLiveInTheLocalPreferences)
     EXPECT_FALSE(ApiRenderEngine::outOfCoreEnabled());
 }
 
+// 0 of 0 is the record before anything rendered: not finished, or a client stops at once.
 TEST(ApiRenderPassStats, ProgressIsLimitedAndZeroWithoutAMaximum)
 {
     struct Case
@@ -587,7 +588,7 @@ TEST(ApiRenderPassStats, ProgressIsLimitedAndZeroWithoutAMaximum)
         float calculated, maximum, progress;
         bool finished;
     };
-    const Case cases[] = {{5, 0, 0, true}, {20, 10, 1, true}, {5, 10, 0.5f, false}, {10, 10, 1, true}};
+    const Case cases[] = {{5, 0, 0, false}, {0, 0, 0, false}, {20, 10, 1, true}, {5, 10, 0.5f, false}, {10, 10, 1, true}};
     for (const Case& c : cases)
     {
         RenderPassStats stats;

@@ -3,12 +3,38 @@
 // records (ApiRecords.h, ApiInfoRecords.h) and the handle arrays cross it; nothing is thrown
 // across it.
 //
+// Building a client: the header compiles as C++11 or later (the library itself is C++17) and
+// includes the engine's record headers by their paths below the engine folder ("base/...",
+// "image/...", "nodes/...", "render/..."). `cmake --install` puts this header and those records
+// under <prefix>/include/zizuza (this one as api/zizuza.h), the library and its resource file
+// zizuza.dat into <prefix>/lib (the library reads the file beside itself) and a CMake package:
+//     find_package(zizuza REQUIRED)
+//     target_link_libraries(client PRIVATE zizuza::zizuza)   // and #include <api/zizuza.h>
+// examples/client/main.cpp is a complete client built that way.
+//
 // Item handles (ApiItem, ApiNode, ApiNodeGraph, ApiRootNodeGraph) are the engine's own items
 // seen through these classes: there is no wrapper and no handle table. Every member accepts a
 // null handle: it logs "Tried to access null item" and works on the engine's null node, so a
 // client never crashes on a handle it did not check. Texts and arrays read from an item point
 // into the item's own storage: never free them, never write through them, and fetch them again
-// after the value changes.
+// after the value changes. Items are not locked for clients: build and edit a scene from one
+// thread at a time; rendering runs on the library's own threads.
+//
+// Units and usable values:
+// - Distances and positions are metres (the camera's P_POSITION and P_TARGET, P_FOCAL_DEPTH),
+//   the camera's field of view P_FOV is the horizontal angle in degrees, times are seconds.
+// - The film holds light as the sky delivers it: the daylight environment (NT_ENV_DAYLIGHT) at
+//   P_POWER 1 is the sky model's luminance in candela per square metre: the sunlit faces of a
+//   light grey box come out near 24000, its faces in the shade of the sun near 1500. P_POWER
+//   scales sun and sky (0.001 to 1000).
+// - Emitting materials: P_POWER (default 100) is the emitter's total power in watts, spread over
+//   its area; with P_SURFACE_BRIGHTNESS on it is the brightness of each square metre instead.
+// - The imager (P_IMAGER of the render target, NT_IMAGER_CAMERA) multiplies the film by
+//   P_EXPOSURE (0.001 to 4096, default 1) and its white point P_WHITE_BALANCE; a displayed
+//   value of 1 is white. With the defaults (power 1, exposure 1) every daylight render is pure
+//   white: for daylight choose power x exposure near 3e-5, e.g. P_POWER 0.001 on the sky and
+//   P_EXPOSURE 0.03 on the imager (sunlit light grey then shows at about 0.85 of white).
+//   Note the sky is black below the horizon.
 
 #include <cstddef>
 #include <cstdint>
@@ -486,8 +512,12 @@ public:
     ApiNodeGraph* groupItems(ApiItem* const* items, size_t count, bool sendUpdate);
     void ungroup(bool sendUpdate, ApiItemArray* ungrouped);
     void unfold(bool recursive);
-    // The modal node graph window; in this build without the graph editor it logs and returns.
+    // Runs the modal node graph window of this graph on the message thread and blocks until it is
+    // closed; a second call while it is open returns at once. Without a display, before the start
+    // or after the stop, an error line and nothing else. Never call it from the message thread's
+    // own callbacks of a client that dispatches the library's messages itself.
     void showWindow(bool unfold);
+    // Ends the running node graph window; any thread.
     static void closeWindow();
 };
 
@@ -520,17 +550,32 @@ public:
     bool import(const char* data, size_t length, const char* baseFileName, unsigned int& version);
     // The graph as RVS text, valid until the next call.
     const char* exportToString(const char* basePath, bool relativePaths) const;
-    // The material database window; in this build without it the calls log and return.
+    // The material database window of this graph, opened on the message thread (the caller
+    // waits for that, not for the window to close); one window at a time: another graph's call
+    // closes the showing one. The callback runs on the message thread, with closed true when the
+    // window is closed. Without a display, before the start or after the stop, an error line and
+    // nothing else.
     void showDbWindow(void (*callback)(void* userData, bool closed), void* userData, bool flag);
+    // Hides the window (destroy: deletes it).
     static void closeDbWindow(bool destroy);
 };
 
-// How the images delivered while rendering are tonemapped.
+// How the images delivered while rendering are tonemapped. Every kind has the primaries of
+// Rec. 709 (sRGB) with an equal-energy white point (illuminant E, not D65): a white surface under
+// the film's white light has R = G = B. Exposure and white balance apply to all three.
 enum TonemapType : int32_t
 {
+    // 8-bit RGBA (LDR_RGBA) of display values: exposure, white balance, the imager's response
+    // curve, gamma, saturation, vignetting and highlight handling, clamped to 0..255.
     LDR_TONEMAP = 0,
+    // Float RGBA (HDR_RGBA) of the same display values, not clamped: above 1 where the response
+    // curve is "Linear/Off" and a pixel is brighter than white; never negative.
     HDR_TONEMAP = 1,
-    // HDR with the pixels left in linear colour space.
+    // Float RGBA (HDR_RGBA) of the linear film: film x exposure x white balance (plus the
+    // post-processing glow on the beauty pass), without response curve, gamma, saturation or
+    // vignetting. Colours outside the Rec. 709 gamut (the sky's deep blue) keep small negative
+    // channels; nothing is clamped. Info passes (depth, normals, ...) are their raw values.
+    // The library's EXR files of such images carry no chromaticities attribute.
     HDR_TONEMAP_LINEAR = 2,
 };
 
@@ -563,14 +608,21 @@ enum PreviewType : int32_t
 };
 
 // One image of one render pass. Pixels of images from getAndLockAllRenderImages stay valid until
-// the matching unlockRenderImages; those of a synchronous tonemap until freeRenderImage.
+// the matching unlockRenderImages; those of a synchronous tonemap until freeRenderImage. Never
+// write through buffer.
+//
+// Layout: size.y rows, the top row of the image first; row y starts at buffer + y * pitch and
+// holds size.x pixels of 4 bytes (LDR_RGBA: R, G, B, A) or 16 bytes (HDR_RGBA: four floats
+// R, G, B, A); the bytes between the last pixel and the next row belong to nobody.
 struct ApiRenderImage
 {
+    // LDR_RGBA after LDR_TONEMAP, HDR_RGBA after HDR_TONEMAP and HDR_TONEMAP_LINEAR.
     ImageType type;
     // Tonemapped with HDR_TONEMAP_LINEAR.
     bool isLinear;
     Vec2<uint32_t> size;
-    // Bytes from one row to the next; rows are 16-byte aligned.
+    // Bytes from one row to the next, at least size.x times the pixel's bytes; rows are 16-byte
+    // aligned.
     uint32_t pitch;
     const void* buffer;
     RenderPassId renderPassId;
@@ -579,9 +631,11 @@ struct ApiRenderImage
     // 0 when the region covers the whole image.
     float regionSamples;
     float maxSamples;
+    // Samples of all pixels together per second.
     float samplesPerSecond;
     // Seconds.
     float renderTime;
+    // The change level the image shows (see getCurrentChangeLevel).
     uint64_t changeLevel;
     uint32_t subSampleMode;
     bool alphaChannel;
@@ -596,7 +650,17 @@ struct ApiRenderImage
 // members are static and may be called from any thread; none throws. Callbacks come on a
 // notification thread of the library with no engine lock held, so they may call back into this
 // interface; a callback replaced or removed is not called again once the setter has returned
-// (except from inside that very callback, whose call is already running).
+// (except from inside that very callback, whose call is already running). The user data must
+// stay valid until then.
+//
+// Rendering starts when setRenderTargetNode names a render target node, and again after every
+// ApiChangeManager::update that changes what it shows; every change it takes (and a restart)
+// raises the change level.
+// A render is finished when getAllRenderPassesStatistics reports the current change level
+// (getCurrentChangeLevel) and every pass in it is finished(): poll both (or check them from
+// the new image callback) until then, and stop on isRenderFailure. Statistics of an older level
+// describe the scene before the last edits; before the first samples the list is empty or its
+// passes are at 0 of 0 samples, which is not finished. examples/client/main.cpp waits so.
 class ZIZUZA_API ApiRenderEngine
 {
 public:
@@ -655,6 +719,8 @@ public:
     static bool setAsyncTonemapRenderPasses(const ApiArray<RenderPassId>& passes);
     static void asyncTonemapRenderPasses(ApiArray<RenderPassId>& passes);
     static void freeTonemapPasses(ApiArray<RenderPassId>& passes);
+    // The render target's latest change level; images and statistics say which level they show,
+    // so a client that compares knows whether they already show its last edits.
     static uint64_t getCurrentChangeLevel();
     static uint64_t getRenderImageChangeLevel();
     static uint64_t getRenderRestartedChangeLevel();
@@ -683,6 +749,8 @@ public:
     static bool synchronousTonemapAllRenderPasses(TonemapType type, ApiArray<ApiRenderImage>& images);
     static void freeRenderImage(ApiRenderImage& image);
     static void freeRenderImages(ApiArray<ApiRenderImage>& images);
+    // The image size, the change level the statistics describe (0 before any result) and one
+    // record per rendered pass, into an array the library allocates.
     static void getAllRenderPassesStatistics(Vec2<uint32_t>& size, uint64_t& changeLevel,
                                              ApiArray<RenderPassStats>& statistics);
     static void freeRenderPassStatistics(ApiArray<RenderPassStats>& statistics);
@@ -847,10 +915,14 @@ class ZIZUZA_API ApiLogManager
 public:
     ApiLogManager() = delete;
     // At most 16 procedures (the library's own sinks count); each gets every finished line on the
-    // thread that wrote it, under the log lock. A procedure registered twice is one entry.
+    // thread that wrote it (render and message threads too), under the log lock: keep it short;
+    // the line is valid during the call. A procedure registered twice is one entry. The stop
+    // (apiMode_Shared_exit) drops every procedure.
     static bool registerLogCallbackProc(void (*proc)(const char* line));
     static bool unregisterLogCallbackProc(void (*proc)(const char* line));
-    // The log window comes with the main window; in this build the call logs and returns.
+    // Opens the library's log window (one for the process) and brings it to the front, on the
+    // message thread; any thread, the caller waits. Without a display, before the start or after
+    // the stop, an error line and nothing else.
     static void openZizuzaLogWindow();
     // The text as one line, unchanged (never read as a format).
     static void log(const char* text);

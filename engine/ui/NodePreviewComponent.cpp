@@ -152,17 +152,17 @@ NodePreviewComponent::~NodePreviewComponent()
 {
     if (ChangeManager* changes = ChangeManager::instance())
         changes->stopObserving(this);
-    if (PreviewSettingsMap* map = settingsMap())
+    // Once the item is deleted the map has dropped its entry, with this component in it: there
+    // is nothing left to store or remove.
+    PreviewSettingsMap* map = settingsMap();
+    if (NodeItem* shownItem = item(); map != nullptr && shownItem != nullptr)
     {
-        if (NodeItem* shownItem = item())
-        {
-            NodePreviewSettings last;
-            last.shape = currentShape();
-            last.imageSize = getHeight() - 8;
-            last.resolution = customResolution->getToggleState() ? density : 0.0f;
-            last.samplesPerPixel = samplesRendered;
-            map->setSettings(shownItem, last);
-        }
+        NodePreviewSettings last;
+        last.shape = currentShape();
+        last.imageSize = getHeight() - 8;
+        last.resolution = customResolution->getToggleState() ? density : 0.0f;
+        last.samplesPerPixel = samplesRendered;
+        map->setSettings(shownItem, last);
         map->removeComponent(this);
     }
     // Under the manager's lock: no callback comes after this.

@@ -178,6 +178,22 @@ TEST_F(NodePreviewTest, DeletingAComponentWhileItsJobRendersGivesNoCallbackAndTh
     ASSERT_TRUE(delivered(next));
 }
 
+TEST_F(NodePreviewTest, DeletingTheMaterialItShowsAndThenTheComponentLogsNoError)
+{
+    Node* material = node(NT_MAT_DIFFUSE);
+    const size_t entries = map().entryCount();
+    auto preview = std::make_unique<NodePreviewComponent>(material, false);
+    ASSERT_TRUE(delivered(*preview));
+    EXPECT_EQ(map().entryCount(), entries + 1);
+    renderEngineTest::LineLog::instance().clear();
+    material->owner()->destroyItem(material, true);
+    EXPECT_EQ(preview->item(), nullptr);
+    EXPECT_EQ(map().entryCount(), entries);
+    preview.reset();
+    EXPECT_EQ(renderEngineTest::LineLog::instance().count("can't remove component from preview settings map"), 0);
+    EXPECT_EQ(map().entryCount(), entries) << "the gone component left no entry behind";
+}
+
 TEST_F(NodePreviewTest, AFlushOnAnotherThreadRendersAgainOnTheMessageThread)
 {
     Node* material = node(NT_MAT_DIFFUSE);

@@ -30,7 +30,7 @@ TEST(StatisticsTexts, PassesNearTheirTargetCountAsFinished)
         float calculated, maximum;
         bool finished;
     };
-    const Case cases[] = {{10, 10, true}, {30, 31, true}, {15, 16, false}, {29, 31, false}, {0, 0, true}, {5, 4, true}};
+    const Case cases[] = {{10, 10, true}, {30, 31, true}, {15, 16, false}, {29, 31, false}, {0, 0, false}, {5, 4, true}};
     for (const Case& c : cases)
     {
         Zizuza::RenderPassStats pass;
