@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "core/CoreMessages.h"
 #include "core/MyPrefs.h"
@@ -299,6 +300,83 @@ TEST_F(LiveViewerTest, ARegionDragInTheViewerIsConsumedAndAClickIsNot)
     EXPECT_EQ(rvlPrefs->infoMode, 1);
     EXPECT_FALSE(session->playGesture(*renderDlg, RenderDialog::ID_AREA, BFM_INPUT_MOUSELEFT, {{150, 100}}));
     EXPECT_EQ(rvlPrefs->infoMode, 2) << "the click went on to the info level";
+}
+
+TEST_F(LiveViewerTest, ARegionDraggedPastTheImageEdgeIsClampedAndDrawnAsRendered)
+{
+    ASSERT_TRUE(openRenderDialog());
+    ASSERT_NE(renderDlg, nullptr);
+    renderDlg->HostPaint();
+    live->interactive.store(1);
+    live->regionsEnabled = 1;
+    rvlPrefs->infoMode = 1;
+    const Int32 w = live->width, h = live->height;
+    ASSERT_GT(w, 200);
+    ASSERT_GT(h, 100);
+    EXPECT_TRUE(session->playGesture(*renderDlg, RenderDialog::ID_AREA, BFM_INPUT_MOUSELEFT,
+                                     {{w - 150, h - 80}, {w, h}, {w + 40, h + 30}}));
+    ASSERT_EQ(live->regions.GetCount(), 1);
+    EngineRegionNow dragged;
+    EXPECT_TRUE(dragged.active);
+    EXPECT_EQ(dragged.lo.x, uint32_t(w - 150));
+    EXPECT_EQ(dragged.lo.y, uint32_t(h - 80));
+    EXPECT_EQ(dragged.hi.x, uint32_t(w - 1)) << "the region ends on the image's last column";
+    EXPECT_EQ(dragged.hi.y, uint32_t(h - 1));
+    const cRegion& drawn = live->regions[0];
+    EXPECT_EQ(drawn.x, w - 150);
+    EXPECT_EQ(drawn.y, h - 80);
+    EXPECT_EQ(drawn.x + drawn.width, w) << "the drawn box is the rendered one";
+    EXPECT_EQ(drawn.y + drawn.height, h);
+
+    // Dragged up and left beyond the origin, and wholly outside: the first is clamped, the
+    // second has nothing to render and goes.
+    live->regions.FreeArray();
+    live->regions.Push(regionOf(100, 60, -300, -200));
+    live->processRegions();
+    ASSERT_EQ(live->regions.GetCount(), 1);
+    EXPECT_EQ(EngineRegionNow().lo.x, 0u);
+    EXPECT_EQ(EngineRegionNow().hi.x, 99u);
+    EXPECT_EQ(live->regions[0].x, 0);
+    EXPECT_EQ(live->regions[0].height, 60);
+    live->regions.Push(regionOf(w + 10, 10, 50, 50));
+    live->processRegions();
+    EXPECT_EQ(live->regions.GetCount(), 1);
+    EXPECT_EQ(EngineRegionNow().hi.x, 99u);
+}
+
+TEST_F(LiveViewerTest, RenderSettingsRegionFractionsThatAreNoNumbersOrHugeStayInsideTheImage)
+{
+    live->width = 472;
+    live->height = 240;
+    struct Case
+    {
+        double left, top, right, bottom;
+        Int32 x0, y0, x1, y1;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {nan, nan, nan, nan, 0, 0, 472, 240},
+        {0.5, nan, std::numeric_limits<double>::infinity(), 0.0, 236, 0, 472, 240},
+        // Crossed far outside: nothing of it is left to render.
+        {-1e30, -1e30, 1e30, 0.25, 0, 0, 0, 180},
+    };
+    for (const Case& c : cases)
+    {
+        BaseContainer rd;
+        rd.SetBool(1017, true);
+        rd.SetFloat(1018, c.left);
+        rd.SetFloat(1019, c.top);
+        rd.SetFloat(1020, c.right);
+        rd.SetFloat(1021, c.bottom);
+        live->setRenderRegionFromRenderSettings(&rd);
+        EXPECT_EQ(live->regionLeft, c.x0) << c.left;
+        EXPECT_EQ(live->regionTop, c.y0) << c.top;
+        EXPECT_EQ(live->regionRight, c.x1) << c.right;
+        EXPECT_EQ(live->regionBottom, c.y1) << c.bottom;
+        EngineRegionNow engine;
+        EXPECT_LT(engine.hi.x, 472u);
+        EXPECT_LT(engine.hi.y, 240u);
+    }
 }
 
 } // namespace plugintest
