@@ -327,6 +327,9 @@ TEST_F(LiveViewerTest, ARegionDraggedPastTheImageEdgeIsClampedAndDrawnAsRendered
     EXPECT_EQ(drawn.y, h - 80);
     EXPECT_EQ(drawn.x + drawn.width, w) << "the drawn box is the rendered one";
     EXPECT_EQ(drawn.y + drawn.height, h);
+    const Filename shot = session->root() + Filename("live-viewer-region.png");
+    ASSERT_TRUE(renderDlg->HostSavePng(shot));
+    keepToLookAt(shot, "plugin-live-viewer-region.png");
 
     // Dragged up and left beyond the origin, and wholly outside: the first is clamped, the
     // second has nothing to render and goes.
