@@ -11,6 +11,7 @@
 #include "export/hairmanager.h"
 #include "export/meshcollector.h"
 #include "export/mghelper.h"
+#include "export/updatemanager.h"
 #include "live/DocLinker.h"
 #include "testing/PluginTestFixture.h"
 
@@ -320,6 +321,23 @@ TEST_F(PluginEngineTest, StartsTheEngineOnceAndStopsItAtTheEnd)
     // The preferences were stored on the way out.
     EXPECT_NE(GetWorldPluginData(1029499), nullptr);
     EXPECT_TRUE(RunningHostThreads().empty());
+}
+
+// The start prepares the send thread's particle caches; a message plug-in id the host already
+// holds is told on the console in the registration's own words.
+TEST_F(PluginEngineTest, StartPreparesTheParticleCachesAndTellsARefusedTimer)
+{
+    class Holder : public MessageData
+    {
+    public:
+        Bool CoreMessage(Int32, const BaseContainer&) override { return true; }
+    };
+    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+    ASSERT_TRUE(RegisterMessagePlugin(1029500, String(), 0, new Holder()));
+    ASSERT_TRUE(PluginStart());
+    EXPECT_EQ(consoleCount("Register MESSAGEPLUGIN ERROR!!!!"), 1);
+    ASSERT_NE(sendThread, nullptr);
+    EXPECT_EQ(sendThread->particleManager->cachesReady, 1);
 }
 
 TEST_F(PluginEngineTest, AFailedStartShowsTheLibrarysReasonAndTheNextCommandStartsAgain)
