@@ -69,6 +69,8 @@ float cameraExposure(Float exposure, Float fStop, Float iso, Int32 sceneVersion)
 
 // The status word of a render status; empty for 1, which keeps the word shown before.
 String renderStatusWord(Int32 status);
+// The letters of the update flags set, in their fixed order ("CM" for camera and materials).
+String updateFlagLetters(Int32 flags);
 
 class zizuzaLive : public CommandData
 {

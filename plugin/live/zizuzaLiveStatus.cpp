@@ -33,6 +33,15 @@ String renderStatusWord(Int32 status)
     return status >= RENDERSTATUS_READY && status <= RENDERSTATUS_FINISHED ? String(kStatusWords[status]) : String();
 }
 
+String updateFlagLetters(Int32 flags)
+{
+    String letters;
+    for (const Letter& l : kLetters)
+        if (flags & l.bit)
+            letters += String(l.letter);
+    return letters;
+}
+
 void zizuzaLive::exportMessage(Int32 flags, String& letters, String& text)
 {
     if (flags != 0)
@@ -40,9 +49,7 @@ void zizuzaLive::exportMessage(Int32 flags, String& letters, String& text)
     letters = String();
     text = String();
     if (lastUpdateFlags.load() != 0)
-        for (const Letter& l : kLetters)
-            if (flags & l.bit)
-                letters += String(l.letter);
+        letters = updateFlagLetters(flags);
     if (letters.Content())
         letters = String("[") + letters + String("] ");
     const Int32 stage = exportStage.load();
