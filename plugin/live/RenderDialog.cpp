@@ -11,6 +11,7 @@
 #include "core/MyPrefs.h"
 #include "export/updatemanager.h"
 #include "live/zizuzaLive.h"
+#include "materials/MatManager.h"
 #include "settings/Settings.h"
 #include "src/ImageManager.h"
 
@@ -176,6 +177,17 @@ Int32 RenderDialog::Message(const BaseContainer& msg, BaseContainer& result)
         cx = msg.GetInt32(BFM_DRAG_SCREENX);
         cy = msg.GetInt32(BFM_DRAG_SCREENY);
         renderArea.Screen2Local(&cx, &cy);
+        if (live != nullptr && live->draggedMaterial != nullptr)
+        {
+            BaseMaterial* material = live->draggedMaterial;
+            live->draggedMaterial = nullptr;
+            // The drag is held across host events: a material deleted meanwhile is not dropped.
+            if (!MatManager::c4dmatIsValid(live->getActDoc(), material))
+                return GeDialog::Message(msg, result);
+            const Point2 local(cx, cy);
+            const Point2 buffer = renderArea.convMouse2BufferPos(local), view = renderArea.calculateScreenPickPoint(local);
+            DropMaterialToLV(nullptr, material, buffer.x, buffer.y, view.x, view.y);
+        }
     }
     else if (msg.GetId() == BFM_DRAGRECEIVE)
     {

@@ -221,6 +221,9 @@ public:
     Int32 overlayActive = 0;
     Int32 cursorInViewport = 0;
     Int32 dropMaterialIndex = -1;
+    // A host material dragged out of the node editor with Control and Alt held, not owned: the
+    // Live Viewer drops it where the pointer enters its image and forgets it.
+    BaseMaterial* draggedMaterial = nullptr;
     // The live size: set by the windows' size message on the main thread, read by a final
     // render's start on the host's render thread.
     std::atomic<Int32> width {400}, height {300};
