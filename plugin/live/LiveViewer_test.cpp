@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "BrowserContent.h"
 #include "core/CoreMessages.h"
 #include "core/MyPrefs.h"
 #include "live/LiveUpdates.h"
@@ -380,6 +381,43 @@ TEST_F(LiveViewerTest, RenderSettingsRegionFractionsThatAreNoNumbersOrHugeStayIn
         EXPECT_LT(engine.hi.x, 472u);
         EXPECT_LT(engine.hi.y, 240u);
     }
+}
+
+// Content-browser items dropped on the viewer are only described in the log: several by their
+// count, one by its name, type and file once its link is resolved, a dead link as such.
+TEST_F(LiveViewerTest, ContentBrowserDropsAreDescribedInTheLog)
+{
+    ASSERT_TRUE(openRenderDialog());
+    renderDlg->HostPaint();
+    const HostRect area = renderDlg->HostGadgetRect(RenderDialog::ID_AREA);
+    auto drop = [&](const BrowserDragInfo& drag) {
+        return renderDlg->HostDrag(DRAGTYPE_BROWSER, const_cast<BrowserDragInfo*>(&drag), area.x + 50, area.y + 40, true);
+    };
+    BrowserContentNode wood;
+    wood.name = String("Wood"), wood.typeName = String("Material"), wood.typeId = 5703;
+    wood.file = Filename(String("presets/wood.mat")), wood.preset = true;
+    BrowserDragInfo two;
+    two.items = {wood, wood};
+    drop(two);
+    EXPECT_EQ(consoleCount("2 browser object(s)"), 1);
+
+    BrowserContentNode dead;
+    dead.name = String("Old link"), dead.link = true;
+    BrowserDragInfo deadOne;
+    deadOne.items = {dead};
+    drop(deadOne);
+    EXPECT_EQ(consoleCount("Old link is a dead link"), 1);
+    EXPECT_EQ(consoleCount("Name: Old link"), 0);
+
+    BrowserContentNode toWood;
+    toWood.name = String("Shortcut"), toWood.link = true, toWood.linkTarget = &wood;
+    BrowserDragInfo linked;
+    linked.items = {toWood};
+    drop(linked);
+    EXPECT_EQ(consoleCount("Wood is a preset"), 1);
+    EXPECT_EQ(consoleCount("Name: Wood"), 1);
+    EXPECT_EQ(consoleCount("Type: Material (5703)"), 1);
+    EXPECT_EQ(consoleCount("File: presets/wood.mat"), 1);
 }
 
 } // namespace plugintest
