@@ -188,6 +188,12 @@ public:
     // another thread.
     String pendingExportMessage(Bool* fromOtherThread);
     void displayRenderStatus(Int32 unused);
+    // The diagnostic scene report into the open settings dialog's text 10083, in the mode its
+    // gadget 12067 shows (else the one given; -1 counts as 0); nothing without the dialog.
+    void showSceneInfo(Int32 mode);
+    // The report itself: 0 scene materials and the material manager, 1 the manager with each
+    // link's nodes, 2 the engine nodes, 3 the object links and the send thread's meshes.
+    String sceneInfoReport(Int32 mode);
     // The text as the live viewer's newest status line, shown from any thread.
     void showInViewerStatus(const String& text);
     // The newest user message, when the message lock is free at once; the list is emptied.
