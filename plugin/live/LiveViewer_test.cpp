@@ -65,6 +65,17 @@ protected:
         live->setDocument(doc, nullptr);
     }
     void TearDown() override { pickMode = 0; }
+    // The Live Viewer laid out, taking input, in region mode at the first info level.
+    bool openViewerInRegionMode()
+    {
+        if (!openRenderDialog() || renderDlg == nullptr)
+            return false;
+        renderDlg->HostPaint();
+        live->interactive.store(1);
+        live->regionsEnabled = 1;
+        rvlPrefs->infoMode = 1;
+        return true;
+    }
 
     zizuzaLive* live = nullptr;
     BaseDocument* doc = nullptr;
@@ -284,12 +295,7 @@ TEST_F(ImageAreaTest, ColourPickingReadsOnlyInsideTheImage)
 
 TEST_F(LiveViewerTest, ARegionDragInTheViewerIsConsumedAndAClickIsNot)
 {
-    ASSERT_TRUE(openRenderDialog());
-    ASSERT_NE(renderDlg, nullptr);
-    renderDlg->HostPaint();
-    live->interactive.store(1);
-    live->regionsEnabled = 1;
-    rvlPrefs->infoMode = 1;
+    ASSERT_TRUE(openViewerInRegionMode());
     EXPECT_TRUE(session->playGesture(*renderDlg, RenderDialog::ID_AREA, BFM_INPUT_MOUSELEFT, {{300, 200}, {200, 120}, {100, 50}}));
     ASSERT_EQ(live->regions.GetCount(), 1);
     EngineRegionNow dragged;
@@ -305,12 +311,7 @@ TEST_F(LiveViewerTest, ARegionDragInTheViewerIsConsumedAndAClickIsNot)
 
 TEST_F(LiveViewerTest, ARegionDraggedPastTheImageEdgeIsClampedAndDrawnAsRendered)
 {
-    ASSERT_TRUE(openRenderDialog());
-    ASSERT_NE(renderDlg, nullptr);
-    renderDlg->HostPaint();
-    live->interactive.store(1);
-    live->regionsEnabled = 1;
-    rvlPrefs->infoMode = 1;
+    ASSERT_TRUE(openViewerInRegionMode());
     const Int32 w = live->width, h = live->height;
     ASSERT_GT(w, 200);
     ASSERT_GT(h, 100);
