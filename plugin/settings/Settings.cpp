@@ -367,7 +367,8 @@ void Settings::readParamsFromBC(const BaseContainer* bc, Int32 general, Int32 ke
     {
         readGroup(*bc, SettingGroup::Imager);
         const Vector64 balance = bc->GetVector(SETTING_WHITE_BALANCE, Vector64(1.0, 1.0, 1.0));
-        whiteBalance_ = std::isfinite(balance.x + balance.y + balance.z) ? balance : Vector64(1.0, 1.0, 1.0);
+        const bool finite = std::isfinite(balance.x) && std::isfinite(balance.y) && std::isfinite(balance.z);
+        whiteBalance_ = finite ? balance : Vector64(1.0, 1.0, 1.0);
     }
     if (post != 0)
         readGroup(*bc, SettingGroup::Post);

@@ -362,6 +362,9 @@ TEST_F(SettingsEngineTest, SettingsThatAreNoNumberOrOutOfRangeNeverReachTheEngin
     EXPECT_FLOAT_EQ(kernel->getPinFloat(P_AO_DISTANCE), 7.0f);
     EXPECT_EQ(mySettings->value(3044), 2.0);
     EXPECT_FLOAT_EQ(float(mySettings->value(3002)), 7.0f);
+    ASSERT_TRUE(session->setGadget(*setDlg, 12167, GeData(Vector64(0.9, 0.8, 0.7))));
+    session->setGadget(*setDlg, 12167, GeData(Vector64(0.5, nan, 0.5)));
+    EXPECT_EQ(mySettings->whiteBalance(), Vector64(0.9, 0.8, 0.7)) << "a white balance with no number is refused";
 
     BaseContainer wild;
     wild.SetString(PRESET_NAME, String("wild"));

@@ -413,7 +413,7 @@ void Settings::setParameter(const String& group, Int32 keyId, double v, Int32 ap
 
 void Settings::setParameter(const String& group, const String& name, const Vector64& v, Int32 apply)
 {
-    if (refusedAsNoNumber(group, name, v.x + v.y + v.z))
+    if (refusedAsNoNumber(group, name, v.x) || refusedAsNoNumber(group, name, v.y) || refusedAsNoNumber(group, name, v.z))
         return;
     Lock lock(mutex_);
     const bool imagerGroup = group == String("Ci");
