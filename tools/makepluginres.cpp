@@ -1,13 +1,18 @@
 // Draws the host plug-in's images into the res/ folder given as the only argument: small
 // icons, each a flat badge of its own colour with a lighter ring, so that every image the
-// plug-in loads exists and can be told apart in a screenshot, and the colour sliders' gradients.
+// plug-in loads exists and can be told apart in a screenshot; the Live Viewer's toolbar buttons
+// with a white symbol of what they do on a rounded square; and the colour sliders' gradients.
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 namespace {
+
+// What a toolbar button shows; None: the plain badge with its ring.
+enum class Glyph { None, Play, Restart, Pause, Stop, Gear, Lock, Clay, Region, Focus, Drop };
 
 struct Icon
 {
@@ -15,6 +20,7 @@ struct Icon
     FREE_IMAGE_FORMAT format;
     int size;
     unsigned char red, green, blue;
+    Glyph glyph = Glyph::None;
 };
 
 // The images the plug-in loads at registration.
@@ -57,27 +63,94 @@ const Icon kIcons[] = {
     {"resetCmd.png", FIF_PNG, 32, 160, 60, 100},
     {"testCmd.png", FIF_PNG, 32, 100, 100, 100},
     // The Live Viewer's toolbar and the texture manager's marks.
-    {"send1.png", FIF_PNG, 24, 120, 160, 120},
-    {"send2.png", FIF_PNG, 24, 60, 200, 90},
-    {"restart.png", FIF_PNG, 24, 90, 170, 210},
-    {"pause1.png", FIF_PNG, 24, 230, 200, 120},
-    {"pause2.png", FIF_PNG, 24, 250, 150, 40},
-    {"reset1.png", FIF_PNG, 24, 200, 60, 60},
-    {"set1.png", FIF_PNG, 24, 120, 120, 120},
-    {"lock1.png", FIF_PNG, 24, 150, 150, 90},
-    {"lock2.png", FIF_PNG, 24, 230, 230, 90},
-    {"clay0.png", FIF_PNG, 24, 110, 110, 110},
-    {"clay1.png", FIF_PNG, 24, 170, 170, 170},
-    {"clay2.png", FIF_PNG, 24, 230, 230, 230},
-    {"reg1.png", FIF_PNG, 24, 90, 140, 90},
-    {"reg2.png", FIF_PNG, 24, 120, 230, 120},
-    {"pickFcs1.png", FIF_PNG, 24, 140, 90, 90},
-    {"pickFcs2.png", FIF_PNG, 24, 240, 90, 90},
-    {"pickMat1.png", FIF_PNG, 24, 90, 90, 140},
-    {"pickMat2.png", FIF_PNG, 24, 90, 90, 240},
+    {"send1.png", FIF_PNG, 24, 120, 160, 120, Glyph::Play},
+    {"send2.png", FIF_PNG, 24, 60, 200, 90, Glyph::Play},
+    {"restart.png", FIF_PNG, 24, 90, 170, 210, Glyph::Restart},
+    {"pause1.png", FIF_PNG, 24, 230, 200, 120, Glyph::Pause},
+    {"pause2.png", FIF_PNG, 24, 250, 150, 40, Glyph::Pause},
+    {"reset1.png", FIF_PNG, 24, 200, 60, 60, Glyph::Stop},
+    {"set1.png", FIF_PNG, 24, 120, 120, 120, Glyph::Gear},
+    {"lock1.png", FIF_PNG, 24, 150, 150, 90, Glyph::Lock},
+    {"lock2.png", FIF_PNG, 24, 230, 230, 90, Glyph::Lock},
+    {"clay0.png", FIF_PNG, 24, 110, 110, 110, Glyph::Clay},
+    {"clay1.png", FIF_PNG, 24, 170, 170, 170, Glyph::Clay},
+    {"clay2.png", FIF_PNG, 24, 230, 230, 230, Glyph::Clay},
+    {"reg1.png", FIF_PNG, 24, 90, 140, 90, Glyph::Region},
+    {"reg2.png", FIF_PNG, 24, 120, 230, 120, Glyph::Region},
+    {"pickFcs1.png", FIF_PNG, 24, 140, 90, 90, Glyph::Focus},
+    {"pickFcs2.png", FIF_PNG, 24, 240, 90, 90, Glyph::Focus},
+    {"pickMat1.png", FIF_PNG, 24, 90, 90, 140, Glyph::Drop},
+    {"pickMat2.png", FIF_PNG, 24, 90, 90, 240, Glyph::Drop},
     {"ok.png", FIF_PNG, 16, 60, 190, 60},
     {"cancel.png", FIF_PNG, 16, 210, 50, 50},
 };
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Whether the symbol covers the point (u right, v down, both -1 to 1 across the icon).
+bool glyphCovers(Glyph glyph, double u, double v)
+{
+    const double r = std::hypot(u, v);
+    const double angle = std::atan2(-v, u) * 180.0 / kPi;  // counter-clockwise from the right
+    switch (glyph)
+    {
+    case Glyph::Play: return u >= -0.45 && u <= 0.6 && std::fabs(v) <= 0.6 * (0.6 - u) / 1.05;
+    case Glyph::Restart:
+        // A circular arrow: a ring open at the top right, its head at the opening's lower end.
+        return (r >= 0.38 && r <= 0.62 && !(angle > 20.0 && angle < 95.0)) ||
+               (v >= -0.05 && v <= 0.4 - 2.0 * std::fabs(u - 0.5) && v <= 0.35 && u >= 0.2 && u <= 0.8 && v >= -0.05);
+    case Glyph::Pause: return std::fabs(v) <= 0.6 && std::fabs(u) >= 0.15 && std::fabs(u) <= 0.5;
+    case Glyph::Stop: return std::fabs(u) <= 0.5 && std::fabs(v) <= 0.5;
+    case Glyph::Gear:
+    {
+        const bool tooth = std::cos(8.0 * std::atan2(v, u)) > 0.0;
+        return r >= 0.2 && r <= (tooth ? 0.7 : 0.5);
+    }
+    case Glyph::Lock:
+    {
+        const bool body = std::fabs(u) <= 0.5 && v >= 0.0 && v <= 0.65;
+        const double shackle = std::hypot(u, v);
+        return body || (v < 0.0 && shackle >= 0.3 && shackle <= 0.46);
+    }
+    case Glyph::Clay: return r <= 0.62 && std::hypot(u + 0.22, v + 0.22) > 0.2;
+    case Glyph::Region:
+    {
+        // The corners of a frame.
+        const double edge = std::max(std::fabs(u), std::fabs(v));
+        return edge >= 0.5 && edge <= 0.64 && std::fabs(u) >= 0.2 && std::fabs(v) >= 0.2;
+    }
+    case Glyph::Focus:
+        return (r >= 0.36 && r <= 0.48) || (std::fabs(u) <= 0.07 && r <= 0.75 && r >= 0.2) ||
+               (std::fabs(v) <= 0.07 && r <= 0.75 && r >= 0.2);
+    case Glyph::Drop: return std::hypot(u, v - 0.2) <= 0.42 || (v >= -0.7 && v <= 0.2 && std::fabs(u) <= 0.42 * (v + 0.7) / 0.9);
+    case Glyph::None: break;
+    }
+    return false;
+}
+
+// A toolbar button: the symbol in white on a rounded square of the icon's colour.
+void drawGlyphIcon(const Icon& icon, FIBITMAP* bitmap)
+{
+    const double centre = (icon.size - 1) / 2.0;
+    for (int y = 0; y < icon.size; ++y)
+    {
+        BYTE* row = FreeImage_GetScanLine(bitmap, y);
+        // FreeImage's rows run bottom up.
+        const double v = (icon.size - 1 - y - centre) / centre;
+        for (int x = 0; x < icon.size; ++x)
+        {
+            const double u = (x - centre) / centre;
+            const double corner = std::hypot(std::max(std::fabs(u) - 0.7, 0.0), std::max(std::fabs(v) - 0.7, 0.0));
+            const bool inside = corner <= 0.3;
+            const bool mark = glyphCovers(icon.glyph, u, v);
+            BYTE* p = row + 4 * x;
+            p[FI_RGBA_RED] = mark ? 255 : icon.red;
+            p[FI_RGBA_GREEN] = mark ? 255 : icon.green;
+            p[FI_RGBA_BLUE] = mark ? 255 : icon.blue;
+            p[FI_RGBA_ALPHA] = inside ? 255 : 0;
+        }
+    }
+}
 
 bool draw(const Icon& icon, const std::string& folder)
 {
@@ -85,7 +158,7 @@ bool draw(const Icon& icon, const std::string& folder)
     if (bitmap == nullptr)
         return false;
     const double centre = (icon.size - 1) / 2.0;
-    for (int y = 0; y < icon.size; ++y)
+    for (int y = 0; y < icon.size && icon.glyph == Glyph::None; ++y)
     {
         BYTE* row = FreeImage_GetScanLine(bitmap, y);
         for (int x = 0; x < icon.size; ++x)
@@ -100,6 +173,8 @@ bool draw(const Icon& icon, const std::string& folder)
             p[FI_RGBA_ALPHA] = inside ? 255 : 0;
         }
     }
+    if (icon.glyph != Glyph::None)
+        drawGlyphIcon(icon, bitmap);
     const std::string path = folder + "/" + icon.file;
     const bool saved = FreeImage_Save(icon.format, bitmap, path.c_str(), 0) != 0;
     FreeImage_Unload(bitmap);

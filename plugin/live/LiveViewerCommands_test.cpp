@@ -135,6 +135,33 @@ TEST_F(ViewerCommandsTest, ClayCyclesWithItsImagesAndPicksFollowTheirButtons)
     EXPECT_EQ(pickMode, 0);
 }
 
+// The ten toolbar buttons show ten different symbols in white, not one badge in ten colours.
+TEST_F(ViewerCommandsTest, EveryToolbarButtonShowsItsOwnSymbol)
+{
+    const Int32 buttons[] = {LV_SEND, LV_RESTART, LV_PAUSE,  LV_STOP_RESET,  LV_SETTINGS,
+                             LV_LOCK, LV_CLAY,    LV_REGION, LV_PICK_FOCUS, LV_PICK_MATERIAL};
+    std::vector<std::vector<bool>> symbols;
+    for (Int32 id : buttons)
+    {
+        auto* button = static_cast<BitmapButtonCustomGui*>(window.FindCustomGui(id, CUSTOMGUI_BITMAPBUTTON));
+        ASSERT_NE(button, nullptr) << id;
+        const BaseBitmap* image = button->image[0];
+        ASSERT_NE(image, nullptr) << id;
+        std::vector<bool> symbol;
+        for (Int32 y = 0; y < image->GetBh(); ++y)
+            for (Int32 x = 0; x < image->GetBw(); ++x)
+            {
+                UInt16 r = 0, g = 0, b = 0;
+                image->GetPixel(x, y, &r, &g, &b);
+                symbol.push_back(r > 240 && g > 240 && b > 240);
+            }
+        EXPECT_GT(std::count(symbol.begin(), symbol.end(), true), 24) << id << " shows no symbol";
+        for (size_t i = 0; i < symbols.size(); ++i)
+            EXPECT_NE(symbol, symbols[i]) << id << " shows the symbol of button " << buttons[i];
+        symbols.push_back(symbol);
+    }
+}
+
 // The send button: without a Live Viewer and with "Overlay Power" above 0 the render runs for
 // the host's viewport (p1 1), else in the viewer (p1 0).
 TEST_F(ViewerCommandsTest, SendRendersForTheViewportOnlyWithoutAViewerAndWithOverlayPower)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
+#include "BrowserContent.h"
 #include "core/CoreMessages.h"
 #include "core/MyPrefs.h"
 #include "live/LiveUpdates.h"
@@ -63,6 +65,17 @@ protected:
         live->setDocument(doc, nullptr);
     }
     void TearDown() override { pickMode = 0; }
+    // The Live Viewer laid out, taking input, in region mode at the first info level.
+    bool openViewerInRegionMode()
+    {
+        if (!openRenderDialog() || renderDlg == nullptr)
+            return false;
+        renderDlg->HostPaint();
+        live->interactive.store(1);
+        live->regionsEnabled = 1;
+        rvlPrefs->infoMode = 1;
+        return true;
+    }
 
     zizuzaLive* live = nullptr;
     BaseDocument* doc = nullptr;
@@ -282,12 +295,7 @@ TEST_F(ImageAreaTest, ColourPickingReadsOnlyInsideTheImage)
 
 TEST_F(LiveViewerTest, ARegionDragInTheViewerIsConsumedAndAClickIsNot)
 {
-    ASSERT_TRUE(openRenderDialog());
-    ASSERT_NE(renderDlg, nullptr);
-    renderDlg->HostPaint();
-    live->interactive.store(1);
-    live->regionsEnabled = 1;
-    rvlPrefs->infoMode = 1;
+    ASSERT_TRUE(openViewerInRegionMode());
     EXPECT_TRUE(session->playGesture(*renderDlg, RenderDialog::ID_AREA, BFM_INPUT_MOUSELEFT, {{300, 200}, {200, 120}, {100, 50}}));
     ASSERT_EQ(live->regions.GetCount(), 1);
     EngineRegionNow dragged;
@@ -299,6 +307,118 @@ TEST_F(LiveViewerTest, ARegionDragInTheViewerIsConsumedAndAClickIsNot)
     EXPECT_EQ(rvlPrefs->infoMode, 1);
     EXPECT_FALSE(session->playGesture(*renderDlg, RenderDialog::ID_AREA, BFM_INPUT_MOUSELEFT, {{150, 100}}));
     EXPECT_EQ(rvlPrefs->infoMode, 2) << "the click went on to the info level";
+}
+
+TEST_F(LiveViewerTest, ARegionDraggedPastTheImageEdgeIsClampedAndDrawnAsRendered)
+{
+    ASSERT_TRUE(openViewerInRegionMode());
+    const Int32 w = live->width, h = live->height;
+    ASSERT_GT(w, 200);
+    ASSERT_GT(h, 100);
+    EXPECT_TRUE(session->playGesture(*renderDlg, RenderDialog::ID_AREA, BFM_INPUT_MOUSELEFT,
+                                     {{w - 150, h - 80}, {w, h}, {w + 40, h + 30}}));
+    ASSERT_EQ(live->regions.GetCount(), 1);
+    EngineRegionNow dragged;
+    EXPECT_TRUE(dragged.active);
+    EXPECT_EQ(dragged.lo.x, uint32_t(w - 150));
+    EXPECT_EQ(dragged.lo.y, uint32_t(h - 80));
+    EXPECT_EQ(dragged.hi.x, uint32_t(w - 1)) << "the region ends on the image's last column";
+    EXPECT_EQ(dragged.hi.y, uint32_t(h - 1));
+    const cRegion& drawn = live->regions[0];
+    EXPECT_EQ(drawn.x, w - 150);
+    EXPECT_EQ(drawn.y, h - 80);
+    EXPECT_EQ(drawn.x + drawn.width, w) << "the drawn box is the rendered one";
+    EXPECT_EQ(drawn.y + drawn.height, h);
+    const Filename shot = session->root() + Filename("live-viewer-region.png");
+    ASSERT_TRUE(renderDlg->HostSavePng(shot));
+    keepToLookAt(shot, "plugin-live-viewer-region.png");
+
+    // Dragged up and left beyond the origin, and wholly outside: the first is clamped, the
+    // second has nothing to render and goes.
+    live->regions.FreeArray();
+    live->regions.Push(regionOf(100, 60, -300, -200));
+    live->processRegions();
+    ASSERT_EQ(live->regions.GetCount(), 1);
+    EXPECT_EQ(EngineRegionNow().lo.x, 0u);
+    EXPECT_EQ(EngineRegionNow().hi.x, 99u);
+    EXPECT_EQ(live->regions[0].x, 0);
+    EXPECT_EQ(live->regions[0].height, 60);
+    live->regions.Push(regionOf(w + 10, 10, 50, 50));
+    live->processRegions();
+    EXPECT_EQ(live->regions.GetCount(), 1);
+    EXPECT_EQ(EngineRegionNow().hi.x, 99u);
+}
+
+TEST_F(LiveViewerTest, RenderSettingsRegionFractionsThatAreNoNumbersOrHugeStayInsideTheImage)
+{
+    live->width = 472;
+    live->height = 240;
+    struct Case
+    {
+        double left, top, right, bottom;
+        Int32 x0, y0, x1, y1;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {nan, nan, nan, nan, 0, 0, 472, 240},
+        {0.5, nan, std::numeric_limits<double>::infinity(), 0.0, 236, 0, 472, 240},
+        // Crossed far outside: nothing of it is left to render.
+        {-1e30, -1e30, 1e30, 0.25, 0, 0, 0, 180},
+    };
+    for (const Case& c : cases)
+    {
+        BaseContainer rd;
+        rd.SetBool(1017, true);
+        rd.SetFloat(1018, c.left);
+        rd.SetFloat(1019, c.top);
+        rd.SetFloat(1020, c.right);
+        rd.SetFloat(1021, c.bottom);
+        live->setRenderRegionFromRenderSettings(&rd);
+        EXPECT_EQ(live->regionLeft, c.x0) << c.left;
+        EXPECT_EQ(live->regionTop, c.y0) << c.top;
+        EXPECT_EQ(live->regionRight, c.x1) << c.right;
+        EXPECT_EQ(live->regionBottom, c.y1) << c.bottom;
+        EngineRegionNow engine;
+        EXPECT_LT(engine.hi.x, 472u);
+        EXPECT_LT(engine.hi.y, 240u);
+    }
+}
+
+// Content-browser items dropped on the viewer are only described in the log: several by their
+// count, one by its name, type and file once its link is resolved, a dead link as such.
+TEST_F(LiveViewerTest, ContentBrowserDropsAreDescribedInTheLog)
+{
+    ASSERT_TRUE(openRenderDialog());
+    renderDlg->HostPaint();
+    const HostRect area = renderDlg->HostGadgetRect(RenderDialog::ID_AREA);
+    auto drop = [&](const BrowserDragInfo& drag) {
+        return renderDlg->HostDrag(DRAGTYPE_BROWSER, const_cast<BrowserDragInfo*>(&drag), area.x + 50, area.y + 40, true);
+    };
+    BrowserContentNode wood;
+    wood.name = String("Wood"), wood.typeName = String("Material"), wood.typeId = 5703;
+    wood.file = Filename(String("presets/wood.mat")), wood.preset = true;
+    BrowserDragInfo two;
+    two.items = {wood, wood};
+    drop(two);
+    EXPECT_EQ(consoleCount("2 browser object(s)"), 1);
+
+    BrowserContentNode dead;
+    dead.name = String("Old link"), dead.link = true;
+    BrowserDragInfo deadOne;
+    deadOne.items = {dead};
+    drop(deadOne);
+    EXPECT_EQ(consoleCount("Old link is a dead link"), 1);
+    EXPECT_EQ(consoleCount("Name: Old link"), 0);
+
+    BrowserContentNode toWood;
+    toWood.name = String("Shortcut"), toWood.link = true, toWood.linkTarget = &wood;
+    BrowserDragInfo linked;
+    linked.items = {toWood};
+    drop(linked);
+    EXPECT_EQ(consoleCount("Wood is a preset"), 1);
+    EXPECT_EQ(consoleCount("Name: Wood"), 1);
+    EXPECT_EQ(consoleCount("Type: Material (5703)"), 1);
+    EXPECT_EQ(consoleCount("File: presets/wood.mat"), 1);
 }
 
 } // namespace plugintest

@@ -96,6 +96,9 @@ public:
     // The top of the last drawn info bar and the bottom of the bar stack, for tests.
     Int32 infoBarTop = 0, stackTop = 0;
 
+    // The status line's text from the controller's export stage, timers and counts.
+    static String statusLineText();
+
 private:
     bool lockResolution() const;
     void drawImage(Int32 x1, Int32 y1, Int32 x2, Int32 y2);

@@ -6,6 +6,7 @@
 #include "RenderArea.h"
 #include "core/MyPrefs.h"
 #include "core/StatisticsTexts.h"
+#include "export/updatemanager.h"
 #include "live/zizuzaLive.h"
 
 namespace {
@@ -117,11 +118,9 @@ Int32 cRenderArea::drawBar(BaseBitmap* bar, Int32 y, double s)
     return h;
 }
 
-void cRenderArea::drawStatusLine()
+String cRenderArea::statusLineText()
 {
     zizuzaLive* live = RVLLIVE;
-    if (rvlPrefs == nullptr || !rvlPrefs->checkGeometry || !rvlPrefs->renderStats)
-        return;
     const Int32 es = live->exportStatus();
     String text = String(" Check:") + time2str(live->othersTimer.getTimer()) + String("/") + time2str(live->collectTimer.getTimer());
     if (es == EXPORTSTATUS_MATERIALS)
@@ -134,14 +133,29 @@ void cRenderArea::drawStatusLine()
         text = text + String(" Updating");
     if (es >= EXPORTSTATUS_UPDATE_DONE)
     {
-        String letters, stage;
         text = text + String(" Update");
-        live->exportMessage(0, letters, stage);
-        text = text + letters + time2str(live->updateMilliseconds());
-        text = text + String(" Nodes:") + String::IntToString(Int64(live->checker.getNodeCount()));
+        const Int32 flags = live->lastUpdateFlags.load();
+        if (flags != 0)
+            text = text + String("[") + updateFlagLetters(flags) + String("]:");
+        text = text + time2str(live->updateMilliseconds());
     }
+    const Int32 meshes = sendThread != nullptr ? sendThread->updatedMeshCount : 0;
+    if (meshes != 0 && es >= EXPORTSTATUS_GEOMETRY)
+        text = text + String(" Mesh:") + String::IntToString(meshes);
+    if (es >= EXPORTSTATUS_UPDATE_DONE)
+        text = text + String(" Nodes:") + String::IntToString(Int64(live->checker.getNodeCount()));
+    const Int32 motionSamples = live->motionProcessor.holderCount();
+    if (motionSamples != 0)
+        text = text + String(" Mot:") + String::IntToString(motionSamples);
+    return text;
+}
+
+void cRenderArea::drawStatusLine()
+{
+    if (rvlPrefs == nullptr || !rvlPrefs->checkGeometry || !rvlPrefs->renderStats)
+        return;
     DrawSetTextCol(Vector64(0.6, 0.3, 0.0), COLOR_TRANS);
-    DrawText(text, 0, 0);
+    DrawText(statusLineText(), 0, 0);
 }
 
 void cRenderArea::drawRenderInfo(float progress, Int32 x1, Int32, Int32 x2, Int32 lastRow)

@@ -3,6 +3,7 @@
 #include "core/FileHelpers.h"
 #include "core/MyPrefs.h"
 #include "cuda/standin/DriverControl.h"
+#include "export/updatemanager.h"
 #include "live/RenderArea.h"
 #include "testing/PluginTestFixture.h"
 
@@ -77,6 +78,34 @@ TEST_F(OverlayTest, EachInfoLevelAddsItsBars)
         BaseBitmap::Free(gpuBar);
         BaseBitmap::Free(memoryBar);
     });
+}
+
+// The status line over the image tells the update's kinds, the meshes the send thread built
+// in its last pass and the motion samples the controller holds.
+TEST_F(PluginEngineTest, TheOverlayStatusLineCountsMeshesAndMotionSamples)
+{
+    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+    ASSERT_TRUE(PluginStart());
+    zizuzaLive* live = RVLLIVE;
+    ASSERT_NE(sendThread, nullptr);
+    live->exportStage.store(EXPORTSTATUS_UPDATE_DONE);
+    live->lastUpdateFlags.store(UPDATEFLAG_CAMERA | UPDATEFLAG_MATERIALS);
+    sendThread->updatedMeshCount = 3;
+    live->motionProcessor.addMoHolder(nullptr);
+    live->motionProcessor.addMoHolder(nullptr);
+    const std::string text = cRenderArea::statusLineText().GetStdString();
+    EXPECT_NE(text.find(" Update[CM]:"), std::string::npos) << text;
+    EXPECT_NE(text.find(" Mesh:3"), std::string::npos) << text;
+    EXPECT_NE(text.find(" Mot:2"), std::string::npos) << text;
+    EXPECT_LT(text.find(" Mesh:3"), text.find(" Nodes:")) << "in the order of the line";
+
+    // Before the geometry stage no mesh count; without samples no motion count.
+    live->exportStage.store(EXPORTSTATUS_MATERIALS);
+    live->motionProcessor.free();
+    const std::string early = cRenderArea::statusLineText().GetStdString();
+    EXPECT_EQ(early.find(" Mesh:"), std::string::npos) << early;
+    EXPECT_EQ(early.find(" Mot:"), std::string::npos) << early;
+    sendThread->updatedMeshCount = 0;
 }
 
 } // namespace plugintest

@@ -1,5 +1,6 @@
 #include "RenderDialog.h"
 
+#include "BrowserContent.h"
 #include "LiveViewerCommands.h"
 #include "LiveViewerDrops.h"
 
@@ -11,6 +12,7 @@
 #include "core/MyPrefs.h"
 #include "export/updatemanager.h"
 #include "live/zizuzaLive.h"
+#include "materials/MatManager.h"
 #include "settings/Settings.h"
 #include "src/ImageManager.h"
 
@@ -53,6 +55,31 @@ bool acceptedDrag(Int32 type, void* object)
         return false;
     const auto* atoms = static_cast<AtomArray*>(object);
     return atoms->GetCount() == 1 && atoms->GetIndex(0) != nullptr && atoms->GetIndex(0)->IsInstanceOf(kBaseMaterial);
+}
+
+// Content-browser items are only described in the log: how many, or the one item's name, type
+// and file once its link is resolved.
+void describeBrowserDrop(const BrowserDragInfo* drag)
+{
+    if (drag == nullptr || drag->GetItemCount() == 0)
+        return;
+    if (drag->GetItemCount() > 1)
+    {
+        info(String::IntToString(drag->GetItemCount()) + String(" browser object(s)"));
+        return;
+    }
+    const BrowserContentNode* dropped = drag->GetItem(0);
+    const BrowserContentNode* item = dropped->Resolve();
+    if (item == nullptr)
+    {
+        info(dropped->name + String(" is a dead link"));
+        return;
+    }
+    if (item->preset)
+        info(item->name + String(" is a preset"));
+    info(String("Name: ") + item->name);
+    info(String("Type: ") + item->typeName + String(" (") + String::IntToString(item->typeId) + String(")"));
+    info(String("File: ") + item->file.GetString());
 }
 
 } // namespace
@@ -176,6 +203,17 @@ Int32 RenderDialog::Message(const BaseContainer& msg, BaseContainer& result)
         cx = msg.GetInt32(BFM_DRAG_SCREENX);
         cy = msg.GetInt32(BFM_DRAG_SCREENY);
         renderArea.Screen2Local(&cx, &cy);
+        if (live != nullptr && live->draggedMaterial != nullptr)
+        {
+            BaseMaterial* material = live->draggedMaterial;
+            live->draggedMaterial = nullptr;
+            // The drag is held across host events: a material deleted meanwhile is not dropped.
+            if (!MatManager::c4dmatIsValid(live->getActDoc(), material))
+                return GeDialog::Message(msg, result);
+            const Point2 local(cx, cy);
+            const Point2 buffer = renderArea.convMouse2BufferPos(local), view = renderArea.calculateScreenPickPoint(local);
+            DropMaterialToLV(nullptr, material, buffer.x, buffer.y, view.x, view.y);
+        }
     }
     else if (msg.GetId() == BFM_DRAGRECEIVE)
     {
@@ -198,7 +236,7 @@ Int32 RenderDialog::Message(const BaseContainer& msg, BaseContainer& result)
                     DropMaterialToLV(nullptr, material, buffer.x, buffer.y, view.x, view.y);
                 }
                 else if (type == kDragBrowser)
-                    info(String("Content browser drop at ") + String::IntToString(cx) + String(", ") + String::IntToString(cy));
+                    describeBrowserDrop(static_cast<const BrowserDragInfo*>(object));
             }
             return SetDragDestination(kDragCursor);
         }

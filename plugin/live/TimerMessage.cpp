@@ -198,6 +198,7 @@ bool TimerMessage::dispatch(Int32 id, const BaseContainer& msg, Int32 status)
     case MSG_ZIZUZA_ADD_MATERIAL:
         return addMaterial(static_cast<BaseMaterial*>(msg.GetVoid(BFM_CORE_PAR1)), status);
     case MSG_ZIZUZA_SCENE_INFO:
+        live->showSceneInfo(coreMessageValue(msg, BFM_CORE_PAR1));
         return true;
     case MSG_ZIZUZA_DISPLAY_MODE:
         return displayMode(coreMessageValue(msg, BFM_CORE_PAR1), status);

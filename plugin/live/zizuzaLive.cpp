@@ -398,13 +398,14 @@ Bool RegisterZizuzaLive()
     lightCollector->prepareLightCaches(100.0 * sceneScale);
     imgMngr = new ImageManager();
     if (!RegisterTimerMessage())
-        GeConsoleOut(String("Register TimerMessage ERROR!!!!"));
+        GeConsoleOut(String("Register MESSAGEPLUGIN ERROR!!!!"));
     registerCommands();
     if (sendThread == nullptr)
     {
         sendThread = new SendThread();
         sendThread->Start(THREADMODE_ASYNC, THREADPRIORITY_LOWEST);
     }
+    sendThread->particleManager->preparePrimitiveCaches(sceneScale);
     mgManager = new MgManager();
     hairMngr = new HairManager();
     instanceCollector = new InstanceCollector();

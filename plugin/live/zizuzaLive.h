@@ -69,6 +69,8 @@ float cameraExposure(Float exposure, Float fStop, Float iso, Int32 sceneVersion)
 
 // The status word of a render status; empty for 1, which keeps the word shown before.
 String renderStatusWord(Int32 status);
+// The letters of the update flags set, in their fixed order ("CM" for camera and materials).
+String updateFlagLetters(Int32 flags);
 
 class zizuzaLive : public CommandData
 {
@@ -186,6 +188,12 @@ public:
     // another thread.
     String pendingExportMessage(Bool* fromOtherThread);
     void displayRenderStatus(Int32 unused);
+    // The diagnostic scene report into the open settings dialog's text 10083, in the mode its
+    // gadget 12067 shows (else the one given; -1 counts as 0); nothing without the dialog.
+    void showSceneInfo(Int32 mode);
+    // The report itself: 0 scene materials and the material manager, 1 the manager with each
+    // link's nodes, 2 the engine nodes, 3 the object links and the send thread's meshes.
+    String sceneInfoReport(Int32 mode);
     // The text as the live viewer's newest status line, shown from any thread.
     void showInViewerStatus(const String& text);
     // The newest user message, when the message lock is free at once; the list is emptied.
@@ -219,6 +227,9 @@ public:
     Int32 overlayActive = 0;
     Int32 cursorInViewport = 0;
     Int32 dropMaterialIndex = -1;
+    // A host material dragged out of the node editor with Control and Alt held, not owned: the
+    // Live Viewer drops it where the pointer enters its image and forgets it.
+    BaseMaterial* draggedMaterial = nullptr;
     // The live size: set by the windows' size message on the main thread, read by a final
     // render's start on the host's render thread.
     std::atomic<Int32> width {400}, height {300};

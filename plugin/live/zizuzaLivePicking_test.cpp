@@ -377,4 +377,41 @@ TEST_F(ViewerPickingTest, TheRightButtonOpensTheMenuUnlessAltOrCtrlIsHeld)
     }
 }
 
+// A material dragged out of the node editor drops onto the object under the pointer once the
+// pointer enters the Live Viewer's image, and only once; one deleted meanwhile is not dropped.
+TEST_F(ViewerPickingTest, AMaterialDraggedFromTheNodeEditorDropsWhereThePointerEnters)
+{
+    SceneBuilder scene(doc);
+    scene.box("Target", Vector64(1));
+    BaseObject* target = scene.objectNamed("Target");
+    sendThread->linkers[0].addLink(2, target, target, mesh, target->GetMg(), 0, 0);
+    sendThread->linkers[0].setDocument(doc);
+    sendThread->linkers[0].calcC4dObjects();
+    linkedMaterial("Wood");
+    BaseMaterial* metal = BaseMaterial::Alloc(ID_ZIZUZA_MATERIAL);
+    doc->InsertMaterial(metal);
+    hitMesh();
+    const HostRect area = renderDlg->HostGadgetRect(RenderDialog::ID_AREA);
+    ASSERT_GT(area.w, 120);
+
+    RVLLIVE->draggedMaterial = metal;
+    renderDlg->HostCursorInfo(area.x + 120, area.y + 80);
+    EXPECT_EQ(RVLLIVE->draggedMaterial, nullptr);
+    auto* texture = static_cast<TextureTag*>(target->GetTag(Ttexture));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetMaterial(), metal);
+    ASSERT_FALSE(pickedPixels.empty());
+    EXPECT_EQ(pickedPixels.back(), (std::pair<uint32_t, uint32_t>(120, 80)));
+
+    pickedPixels.clear();
+    renderDlg->HostCursorInfo(area.x + 120, area.y + 80);
+    EXPECT_TRUE(pickedPixels.empty()) << "dropped once";
+    BaseMaterial* gone = BaseMaterial::Alloc(ID_ZIZUZA_MATERIAL);
+    RVLLIVE->draggedMaterial = gone;
+    renderDlg->HostCursorInfo(area.x + 120, area.y + 80);
+    EXPECT_TRUE(pickedPixels.empty()) << "a material outside the document is not dropped";
+    EXPECT_EQ(RVLLIVE->draggedMaterial, nullptr);
+    BaseMaterial::Free(gone);
+}
+
 } // namespace plugintest

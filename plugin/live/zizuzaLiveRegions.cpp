@@ -2,6 +2,7 @@
 #include "zizuzaLive.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "LiveImage.h"
@@ -59,6 +60,13 @@ struct EngineRegion
         return active == on && Int32(min.x) == x0 && Int32(min.y) == y0 && max.x == last.x && max.y == last.y;
     }
 };
+
+// A fraction of the frame from the render settings; a value that is no number counts as none.
+double frameFraction(const BaseContainer* data, Int32 id)
+{
+    const double v = data->GetFloat(id);
+    return std::isfinite(v) ? v : 0.0;
+}
 
 Int32 byte(double v)
 {
@@ -167,9 +175,10 @@ Int32 zizuzaLive::setRenderRegionFromRenderSettings(BaseContainer* renderData)
             Zizuza::ApiRenderEngine::setRenderRegion(false, corner(0, 0), corner(0, 0));
         return changed ? 1 : 0;
     }
-    double left = width * renderData->GetFloat(RDATA_REGION_LEFT), top = height * renderData->GetFloat(RDATA_REGION_TOP);
-    double right = width - width * renderData->GetFloat(RDATA_REGION_RIGHT);
-    double bottom = height - height * renderData->GetFloat(RDATA_REGION_BOTTOM);
+    double left = width * frameFraction(renderData, RDATA_REGION_LEFT);
+    double top = height * frameFraction(renderData, RDATA_REGION_TOP);
+    double right = width - width * frameFraction(renderData, RDATA_REGION_RIGHT);
+    double bottom = height - height * frameFraction(renderData, RDATA_REGION_BOTTOM);
     if (left >= right)
     {
         left = right - kCrossedHalf;
@@ -180,10 +189,11 @@ Int32 zizuzaLive::setRenderRegionFromRenderSettings(BaseContainer* renderData)
         top = bottom - kCrossedHalf;
         bottom = bottom + kCrossedHalf;
     }
-    left = std::max(left, 0.0);
-    top = std::max(top, 0.0);
-    right = std::min(right, double(width));
-    bottom = std::min(bottom, double(height));
+    // Every border inside the image, so the integer corners below exist for any fraction.
+    left = std::clamp(left, 0.0, double(width));
+    top = std::clamp(top, 0.0, double(height));
+    right = std::clamp(right, 0.0, double(width));
+    bottom = std::clamp(bottom, 0.0, double(height));
     regionLeft = Int32(left);
     regionTop = Int32(top);
     regionRight = Int32(right);
@@ -216,10 +226,20 @@ void zizuzaLive::processRegions()
             regions.Remove(i);
             continue;
         }
-        x0 = std::max(x0, 0);
-        y0 = std::max(y0, 0);
-        x1 = std::max(x1, 0);
-        y1 = std::max(y1, 0);
+        // The engine refuses corners outside its image and would keep its old region while the
+        // viewer draws the new one: clamp to the image and draw what is rendered.
+        const Int32 w = width, h = height;
+        x0 = std::clamp(x0, 0, std::max(w, 0));
+        x1 = std::clamp(x1, 0, std::max(w, 0));
+        y0 = std::clamp(y0, 0, std::max(h, 0));
+        y1 = std::clamp(y1, 0, std::max(h, 0));
+        if (x1 <= x0 || y1 <= y0)
+        {
+            regions.Remove(i);
+            continue;
+        }
+        cRegion& drawn = regions[i];
+        drawn.x = x0, drawn.y = y0, drawn.width = x1 - x0, drawn.height = y1 - y0;
         BaseDocument* doc = getActDoc();
         RenderData* renderData = doc != nullptr ? doc->GetActiveRenderData() : nullptr;
         if (renderData != nullptr)

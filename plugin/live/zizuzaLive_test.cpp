@@ -11,7 +11,9 @@
 #include "export/hairmanager.h"
 #include "export/meshcollector.h"
 #include "export/mghelper.h"
+#include "export/updatemanager.h"
 #include "live/DocLinker.h"
+#include "materials/MatManager.h"
 #include "testing/PluginTestFixture.h"
 
 namespace plugintest {
@@ -320,6 +322,67 @@ TEST_F(PluginEngineTest, StartsTheEngineOnceAndStopsItAtTheEnd)
     // The preferences were stored on the way out.
     EXPECT_NE(GetWorldPluginData(1029499), nullptr);
     EXPECT_TRUE(RunningHostThreads().empty());
+}
+
+// The start prepares the send thread's particle caches; a message plug-in id the host already
+// holds is told on the console in the registration's own words.
+TEST_F(PluginEngineTest, StartPreparesTheParticleCachesAndTellsARefusedTimer)
+{
+    class Holder : public MessageData
+    {
+    public:
+        Bool CoreMessage(Int32, const BaseContainer&) override { return true; }
+    };
+    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+    ASSERT_TRUE(RegisterMessagePlugin(1029500, String(), 0, new Holder()));
+    ASSERT_TRUE(PluginStart());
+    EXPECT_EQ(consoleCount("Register MESSAGEPLUGIN ERROR!!!!"), 1);
+    ASSERT_NE(sendThread, nullptr);
+    EXPECT_EQ(sendThread->particleManager->cachesReady, 1);
+}
+
+// The scene report lists the scene's materials and the material manager's links (a deleted
+// material's as broken), the engine's nodes, and the object links with the meshes.
+TEST_F(PluginEngineTest, TheSceneReportListsMaterialsLinksAndEngineNodes)
+{
+    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
+    ASSERT_TRUE(PluginStart());
+    BaseDocument* doc = session->newDocument();
+    SetActiveDocument(doc);
+    RVLLIVE->setDocument(doc, doc);
+    matManager->setDocs(doc, doc);
+    BaseMaterial* wood = BaseMaterial::Alloc(ID_ZIZUZA_MATERIAL);
+    wood->SetName(String("Wood"));
+    doc->InsertMaterial(wood);
+    ASSERT_NE(matManager->createApiMaterialWithLink(wood), nullptr);
+
+    const std::string scene = RVLLIVE->sceneInfoReport(0).GetStdString();
+    EXPECT_EQ(scene.rfind("ACTDOC:", 0), 0u) << scene;
+    EXPECT_NE(scene.find("---------- SCENE MATERIALS -----------\nSCENEMAT: "), std::string::npos) << scene;
+    EXPECT_NE(scene.find("  name:Wood matLink:"), std::string::npos) << scene;
+    EXPECT_NE(scene.find("Api collection count="), std::string::npos) << scene;
+    EXPECT_NE(scene.find("*---------- MATERIAL MANAGER -----------1\n matLink:"), std::string::npos) << scene;
+    EXPECT_NE(scene.find(" orjMat:"), std::string::npos) << scene;
+    EXPECT_EQ(scene.find("SUBNODE LIST"), std::string::npos) << "only in mode 1";
+    EXPECT_NE(RVLLIVE->sceneInfoReport(1).GetStdString().find("SUBNODE LIST"), std::string::npos);
+    Zizuza::ApiNode* probe = Zizuza::ApiNode::create(NT_MAT_DIFFUSE, *Zizuza::ApiProjectManager::rootNodeGraph(), true);
+    ASSERT_NE(probe, nullptr);
+    probe->setName("probe");
+    const std::string nodes = RVLLIVE->sceneInfoReport(2).GetStdString();
+    EXPECT_NE(nodes.find("*---------- API NODE COLLECTION-----------\n"), std::string::npos) << nodes;
+    EXPECT_NE(nodes.find(") name:probe type:" + std::to_string(int(NT_MAT_DIFFUSE)) + " Ptr:"), std::string::npos) << nodes;
+    EXPECT_EQ(nodes.find("SCENEMAT"), std::string::npos);
+    const std::string objects = RVLLIVE->sceneInfoReport(3).GetStdString();
+    EXPECT_NE(objects.find("---------- OBJECT LINK MANAGER -----------"), std::string::npos) << objects;
+    EXPECT_NE(objects.find("---------- ZIZUZA MESHES -----------"), std::string::npos) << objects;
+
+    wood->Remove();
+    BaseMaterial::Free(wood);
+    EXPECT_NE(RVLLIVE->sceneInfoReport(0).GetStdString().find("  Broken link"), std::string::npos);
+    // The settings dialog is closed: the hub's message shows nothing and asks nothing.
+    SpecialEventAdd(MSG_ZIZUZA_SCENE_INFO, UInt(-1), 0);
+    session->runPending();
+    EXPECT_TRUE(session->questions().empty());
 }
 
 TEST_F(PluginEngineTest, AFailedStartShowsTheLibrarysReasonAndTheNextCommandStartsAgain)

@@ -16,7 +16,6 @@
 #include "materials/MatManager.h"
 
 NodeEditorDlg* nodeDlg = nullptr;
-BaseMaterial* nodeDraggedMaterial = nullptr;
 
 namespace {
 
@@ -234,7 +233,8 @@ void NodeEditorDlg::initAll()
 {
     disabled = 0;
     displaying = 0;
-    nodeDraggedMaterial = nullptr;
+    if (RVLLIVE != nullptr)
+        RVLLIVE->draggedMaterial = nullptr;
 }
 
 void NodeEditorDlg::ResetPreviews()

@@ -21,7 +21,6 @@ enum : Int32 {
 
 // The material dragged out of the editor with Control and Alt, for the Live Viewer to drop;
 // null when none.
-extern BaseMaterial* nodeDraggedMaterial;
 
 // The temporary material's name.
 extern const char* const kTempMaterialName;

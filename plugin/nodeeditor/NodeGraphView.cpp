@@ -600,7 +600,8 @@ Int32 NodeGraphArea::processMouseInputs(const NodePointer& event)
             return 1;
         GeShowMouse(10);
         mouseMode = 13;
-        nodeDraggedMaterial = box->getC4DMaterial();
+        if (RVLLIVE != nullptr)
+            RVLLIVE->draggedMaterial = box->getC4DMaterial();
     }
     if (ctrlDown && !altDown && mouseMode != 12 && event.left(&NodePointer::held))
     {

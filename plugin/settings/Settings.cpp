@@ -329,7 +329,8 @@ void Settings::readGroup(const BaseContainer& bc, SettingGroup group)
             v = saturatingInt(bc.GetFloat(def.id, def.readDefault));
         else
             v = bc.GetInt32(def.id, Int32(def.readDefault));
-        values_[i] = v;
+        // A stored value that is no number (or beyond a float) reads as the setting's default.
+        values_[i] = std::isfinite(v) ? v : def.readDefault;
     }
 }
 
@@ -365,7 +366,9 @@ void Settings::readParamsFromBC(const BaseContainer* bc, Int32 general, Int32 ke
     if (imager != 0)
     {
         readGroup(*bc, SettingGroup::Imager);
-        whiteBalance_ = bc->GetVector(SETTING_WHITE_BALANCE, Vector64(1.0, 1.0, 1.0));
+        const Vector64 balance = bc->GetVector(SETTING_WHITE_BALANCE, Vector64(1.0, 1.0, 1.0));
+        const bool finite = std::isfinite(balance.x) && std::isfinite(balance.y) && std::isfinite(balance.z);
+        whiteBalance_ = finite ? balance : Vector64(1.0, 1.0, 1.0);
     }
     if (post != 0)
         readGroup(*bc, SettingGroup::Post);

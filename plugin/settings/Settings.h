@@ -104,6 +104,10 @@ public:
     void setParameter(const String& group, Int32 keyId, double value, Int32 apply);
     void setParameter(const String& group, const String& name, const Vector64& value, Int32 apply);
     void assignParametersToGUI(SettingsDialog* dialog) const;
+    // A preset before it reaches the scene: values beyond the settings dialog's ranges are
+    // clamped to them and values that are no number are taken out, so the scene keeps its own.
+    // Returns how many values were mended.
+    static Int32 keepWithinDialogRanges(BaseContainer& preset);
 
 private:
     using Lock = std::lock_guard<std::recursive_mutex>;

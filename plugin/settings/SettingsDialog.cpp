@@ -161,6 +161,23 @@ GeDynamicArray<String> entriesOf(const settingsrows::LayoutRow& row)
 
 } // namespace
 
+const settingsrows::LayoutRow* renderSettingRow(Int32 gadget)
+{
+    using namespace settingsrows;
+    auto find = [gadget](const RowsPage& page) -> const LayoutRow* {
+        for (const LayoutRow& r : page.rows)
+            if (r.id == gadget)
+                return &r;
+        return nullptr;
+    };
+    for (const RowsPage& page : kKernelPages)
+        if (const LayoutRow* r = find(page))
+            return r;
+    if (const LayoutRow* r = find(kImagerPage))
+        return r;
+    return find(kPostPage);
+}
+
 void SettingsLayoutBuilder::rows(SettingsDialog& d, const settingsrows::Rows& rows, Int32 labelWidth, const BaseContainer& prefs)
 {
     using settingsrows::RowKind;
@@ -230,7 +247,9 @@ void SettingsDialog::addMyCheckbox(Int32 id, const String& label, Bool value)
 void SettingsDialog::addMyCombo(Int32 id, Int32 labelWidth, const String& label, const GeDynamicArray<String>& entries, Int32 flags)
 {
     GroupBegin(0, 56, 2, 0, String(), 0);
-    AddStaticText(0, 24, SizeChr(labelWidth), 0, label, 0);
+    // The label width is in pixels, as the slider rows' beside it: taken as characters it put
+    // the combo some 1400 pixels right and widened every row of the page with it.
+    AddStaticText(0, 24, labelWidth, 0, label, 0);
     AddComboBox(id, flags, 50, 0, true);
     for (Int i = 0; i < entries.GetCount(); ++i)
         AddChild(id, Int32(i), entries[i]);

@@ -5,6 +5,7 @@
 
 #include "core/ChangeFlush.h"
 #include "core/CoreMessages.h"
+#include "core/Logging.h"
 #include "core/MaterialHousekeeping.h"
 #include "core/MyPrefs.h"
 #include "core/ResponseTable.h"
@@ -165,7 +166,13 @@ void SettingsDialog::choosePreset(Int32 index, bool live)
     // lets changes through.
     mySettings->setParameter(String("Ci"), String("gamma"), 1.0, live ? 1 : 0);
     scene = mySettings->getSceneStorage();
-    copyBaseContainer(&presets[selectedPreset], scene, 3001, 4000);
+    // A preset file is edited outside the dialog: what its gadgets could not hold is mended
+    // before it reaches the scene, the sliders and the engine.
+    BaseContainer chosen = presets[selectedPreset];
+    if (const Int32 mended = Settings::keepWithinDialogRanges(chosen))
+        info(String("Preset \"") + chosen.GetString(PRESET_NAME) + String("\": ") + String::IntToString(mended) +
+             String(" values outside the dialog's ranges were mended"));
+    copyBaseContainer(&chosen, scene, 3001, 4000);
     mySettings->readParametersFromScene(1);
     mySettings->assignParametersToGUI(this);
     for (Int32 i = 0; i < kChoosablePresets; ++i)

@@ -320,6 +320,43 @@ TEST_F(SettingsDialogTest, EachPageAsksForItsHelpTopic)
     EXPECT_EQ(pages->of(18010), std::vector<std::string> {"set.html"});
 }
 
+// The rows of every page fit the dialog's opening width: labels, combos and slider tracks. The
+// widest row of fixed sizes, the node colours' two columns of a 160-pixel label and a colour
+// field, needs 20 pixels more at the stand-in's font, which the scroll group scrolls.
+TEST_F(SettingsDialogTest, EveryPagesRowsFitTheDialogsWidth)
+{
+    SettingsDialog* d = openDialog();
+    ASSERT_NE(d, nullptr);
+    constexpr Int32 kNodeColoursOverhang = 20;
+    const Int32 width = d->HostOpenArgs().width + kNodeColoursOverhang;
+    struct Page
+    {
+        Int32 main, sub;
+        std::vector<Int32> gadgets;
+    } pages[] = {
+        {SETDLG_KERNELS, SETDLG_INFOCHANNELS, {12240, 12242, 12254}},
+        {SETDLG_KERNELS, SETDLG_DIRECTLIGHTING, {12191, 12185, 12183}},
+        {SETDLG_CAMERAIMAGER, 0, {SETDLG_RESPONSE, 12153, 12156}},
+        {SETDLG_SETTINGS, SETDLG_DEVICES, {SETDLG_RENDER_PRIORITY}},
+        {SETDLG_SETTINGS, SETDLG_OTHER, {SETDLG_LOG_OUTPUT, SETDLG_SLIDER_TYPE, 12090, SETDLG_APPLICATION_BROWSE}},
+        {SETDLG_SETTINGS, SETDLG_NODES, {12117, 12118, 12120}},
+    };
+    for (const Page& p : pages)
+    {
+        d->SetInt32(SETDLG_MAIN_TABS, p.main);
+        if (p.sub != 0)
+            d->SetInt32(p.main == SETDLG_KERNELS ? SETDLG_KERNEL_TABS : SETDLG_SETTINGS_TABS, p.sub);
+        d->HostPaint();
+        for (Int32 id : p.gadgets)
+        {
+            const HostRect r = d->HostGadgetRect(id);
+            EXPECT_GT(r.w, 0) << id;
+            EXPECT_GE(r.x, 0) << id;
+            EXPECT_LE(r.x + r.w, width) << id << " ends right of the dialog";
+        }
+    }
+}
+
 // Each page as the user sees it at the dialog's size, against its golden.
 TEST_F(SettingsDialogTest, EveryPageMatchesItsGolden)
 {

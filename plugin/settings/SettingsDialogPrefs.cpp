@@ -135,7 +135,7 @@ void storePreference(MyPrefs* prefs, Int32 pref, const GeData& value)
 void choiceRow(SettingsDialog& d, Int32 columns, Int32 id, const char* label, const Choice* choices, size_t count)
 {
     d.GroupBegin(0, 56, columns, 0, String(), 0);
-    d.AddStaticText(0, 24, d.SizeChr(160), 0, String(label), 0);
+    d.AddStaticText(0, 24, 160, 0, String(label), 0);
     d.AddComboBox(id, 24, 50, 0, true);
     for (size_t i = 0; i < count; ++i)
         d.AddChild(id, choices[i].id, String(choices[i].text));

@@ -111,5 +111,8 @@ struct SettingsLayoutBuilder
     static void page(SettingsDialog& d, const settingsrows::RowsPage& p, const BaseContainer& prefs);
 };
 
+// The kernel, camera imager and post pages' row of a gadget; null for any other gadget.
+const settingsrows::LayoutRow* renderSettingRow(Int32 gadget);
+
 // The preference pages' rows that stand for preferences, for the commands that store them.
 const settingsrows::LayoutRow* preferenceRow(Int32 gadget);

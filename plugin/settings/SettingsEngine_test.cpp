@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "core/ChangeFlush.h"
 #include "core/MyPrefs.h"
@@ -331,6 +332,68 @@ TEST_F(SettingsEngineTest, TheSettingsDialogEditsTheRunningEngineOnlyForTheContr
     ASSERT_TRUE(session->pickMenu(*setDlg, SETDLG_MENU_FIRST_PRESET));
     EXPECT_FLOAT_EQ(imager->getPinFloat(P_GAMMA), 2.5f);
     closeSettingsDialog();
+}
+
+// Values that are no number, typed or stored in a preset file, never reach an engine pin; a
+// preset's values beyond the dialog's ranges arrive clamped to them, told in one log line.
+TEST_F(SettingsEngineTest, SettingsThatAreNoNumberOrOutOfRangeNeverReachTheEngineAsSuch)
+{
+    RVLLIVE->activeDocLink->SetLink(doc);
+    SetActiveDocument(doc);
+    mySettings->setDocs(doc, true);
+    mySettings->init(rt, rvlPrefs);
+    session->callCommand(ID_OPEN_SETTINGS);
+    ASSERT_NE(setDlg, nullptr);
+    setDlg->HostPaint();
+    ApiNode* imager = rt->inputNode(P_IMAGER);
+    ApiNode* kernel = rt->inputNode(P_KERNEL);
+    ASSERT_NE(imager, nullptr);
+    ASSERT_NE(kernel, nullptr);
+    auto typeInto = [&](Int32 gadget, double v) {
+        auto* s = dynamic_cast<ZizuzaFloatSlider*>(setDlg->FindCustomGui(gadget, ID_FLOAT_SLIDER_GUI));
+        return s != nullptr && session->setGadget(*s, SLIDER_NUMBER, GeData(Float(v)));
+    };
+    ASSERT_TRUE(typeInto(12156, 2.0));
+    ASSERT_TRUE(typeInto(12183, 7.0));
+    const double nan = std::nan("");
+    typeInto(12156, nan);
+    typeInto(12183, std::numeric_limits<double>::infinity());
+    EXPECT_FLOAT_EQ(imager->getPinFloat(P_GAMMA), 2.0f);
+    EXPECT_FLOAT_EQ(kernel->getPinFloat(P_AO_DISTANCE), 7.0f);
+    EXPECT_EQ(mySettings->value(3044), 2.0);
+    EXPECT_FLOAT_EQ(float(mySettings->value(3002)), 7.0f);
+    ASSERT_TRUE(session->setGadget(*setDlg, 12167, GeData(Vector64(0.9, 0.8, 0.7))));
+    session->setGadget(*setDlg, 12167, GeData(Vector64(0.5, nan, 0.5)));
+    EXPECT_EQ(mySettings->whiteBalance(), Vector64(0.9, 0.8, 0.7)) << "a white balance with no number is refused";
+
+    BaseContainer wild;
+    wild.SetString(PRESET_NAME, String("wild"));
+    wild.SetFloat(3041, -1e30);
+    wild.SetInt32(3003, -7);
+    wild.SetInt32(3001, 99);
+    wild.SetInt32(3012, 1000);
+    wild.SetFloat(3002, nan);
+    wild.SetFloat(3044, 2.5);
+    setDlg->presets.Push(wild);
+    setDlg->createMenu();
+    ASSERT_TRUE(session->pickMenu(*setDlg, SETDLG_MENU_FIRST_PRESET));
+    EXPECT_EQ(consoleCount("Preset \"wild\": 5 values outside the dialog's ranges were mended"), 1);
+    EXPECT_FLOAT_EQ(float(mySettings->value(3041)), 0.001f) << "exposure at the slider's least";
+    EXPECT_EQ(mySettings->value(3003), 1.0) << "max samples";
+    EXPECT_EQ(mySettings->getKernelType(), KERNEL_PMC);
+    EXPECT_EQ(mySettings->value(3012), 4.0) << "the last GI mode";
+    EXPECT_FLOAT_EQ(float(mySettings->value(3002)), 7.0f) << "no number: the scene kept its AO distance";
+    auto* exposure = dynamic_cast<ZizuzaFloatSlider*>(setDlg->FindCustomGui(12153, ID_FLOAT_SLIDER_GUI));
+    ASSERT_NE(exposure, nullptr);
+    EXPECT_FLOAT_EQ(float(exposure->value), 0.001f);
+    EXPECT_FLOAT_EQ(imager->getPinFloat(P_GAMMA), 2.5f);
+    EXPECT_TRUE(std::isfinite(imager->getPinFloat(P_EXPOSURE)));
+    closeSettingsDialog();
+
+    // A scene whose stored values are no number reads them as the defaults.
+    storeAndRead({{3044, GeData(Float(nan))}, {3002, GeData(Float(1e300))}});
+    EXPECT_EQ(model.value(3044), 1.0);
+    EXPECT_EQ(model.value(3002), 5.0);
 }
 
 } // namespace plugintest

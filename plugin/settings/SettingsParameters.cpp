@@ -2,10 +2,14 @@
 // rows by their key id, and the transfer of the model into the settings dialog's gadgets.
 #include "Settings.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/Logging.h"
 #include "core/ResponseTable.h"
 #include "live/zizuzaLive.h"
 #include "settings/SettingsDialog.h"
+#include "settings/SettingsDialogRows.h"
 
 namespace {
 
@@ -217,6 +221,50 @@ bool useCamera(const std::atomic<Int32>& flag)
     return flag.load() != 0;
 }
 
+// A value that is no number would reach the engine's pins and the integer conversions: it is
+// refused with one log line, and the model keeps what it had.
+bool refusedAsNoNumber(const String& group, const String& what, double v)
+{
+    if (std::isfinite(v))
+        return false;
+    info(String("Setting ") + group + String(" ") + what + String(" refused: not a finite number"));
+    return true;
+}
+
+String keyText(UInt32 key)
+{
+    const char chars[5] = {char(key >> 24), char(key >> 16), char(key >> 8), char(key), 0};
+    return String(chars);
+}
+
+// The range the settings dialog gives a setting's gadget: a slider's limits, a combo's entries,
+// the kernel pages; false for a setting without such a gadget.
+bool dialogRange(const GadgetSetting& g, double& lo, double& hi)
+{
+    if (g.kind == Gadget::KernelPage)
+    {
+        lo = KERNEL_INFO_CHANNELS, hi = KERNEL_PMC;
+        return true;
+    }
+    // Check boxes take any number; the response combo's entries come from its table.
+    if (g.kind != Gadget::Integer && g.kind != Gadget::Slider)
+        return false;
+    const settingsrows::LayoutRow* row = renderSettingRow(g.gadget);
+    if (row == nullptr)
+        return false;
+    if (row->kind == settingsrows::RowKind::Slider)
+    {
+        lo = row->minimum, hi = row->maximum;
+        return true;
+    }
+    if (row->kind == settingsrows::RowKind::Combo && row->entryCount > 0)
+    {
+        lo = 0, hi = row->entryCount - 1;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void Settings::store(Int32 id, double v)
@@ -294,6 +342,8 @@ void Settings::applyGroup(const String& group)
 
 void Settings::setParameterL(const String& group, UInt32 key, double v, Int32 apply)
 {
+    if (refusedAsNoNumber(group, keyText(key), v))
+        return;
     Lock lock(mutex_);
     if (LOGOUT.load() == LOGOUT_ALL)
         info(group + String(" param:") + String::UIntToString(key) + String(" val:") + String::IntToString(truncatedFloat(v)));
@@ -309,6 +359,8 @@ void Settings::setParameterL(const String& group, UInt32 key, double v, Int32 ap
 
 void Settings::setParameter(const String& group, const String& name, double v, Int32 apply)
 {
+    if (refusedAsNoNumber(group, name, v))
+        return;
     Lock lock(mutex_);
     if (LOGOUT.load() == LOGOUT_ALL)
         info(group + String(" param:") + name + String(" val:") + String::IntToString(truncatedFloat(v)));
@@ -345,6 +397,8 @@ void Settings::setParameter(const String& group, const String& name, double v, I
 
 void Settings::setParameter(const String& group, Int32 keyId, double v, Int32 apply)
 {
+    if (refusedAsNoNumber(group, String::IntToString(keyId), v))
+        return;
     Lock lock(mutex_);
     const bool passGroup = group == String("pass");
     prepareSceneStorage();
@@ -359,6 +413,8 @@ void Settings::setParameter(const String& group, Int32 keyId, double v, Int32 ap
 
 void Settings::setParameter(const String& group, const String& name, const Vector64& v, Int32 apply)
 {
+    if (refusedAsNoNumber(group, name, v.x) || refusedAsNoNumber(group, name, v.y) || refusedAsNoNumber(group, name, v.z))
+        return;
     Lock lock(mutex_);
     const bool imagerGroup = group == String("Ci");
     prepareSceneStorage();
@@ -419,4 +475,35 @@ void Settings::assignParametersToGUI(SettingsDialog* dialog) const
     }
     dialog->updatePassControls();
     dialog->callHelp();
+}
+
+Int32 Settings::keepWithinDialogRanges(BaseContainer& preset)
+{
+    Int32 mended = 0;
+    for (const GadgetSetting& g : kGadgets)
+    {
+        double lo = 0.0, hi = 0.0;
+        const GeData* entry = preset.GetDataPointer(g.setting);
+        if (entry == nullptr || !dialogRange(g, lo, hi))
+            continue;
+        const Int32 type = entry->GetType();
+        if (type != GeData::DA_LONG_ID && type != GeData::DA_REAL_ID)
+            continue;
+        const double v = type == GeData::DA_LONG_ID ? double(entry->GetInt32()) : entry->GetFloat();
+        if (!std::isfinite(v))
+        {
+            preset.RemoveData(g.setting);
+            ++mended;
+            continue;
+        }
+        const double clamped = std::clamp(v, lo, hi);
+        if (clamped == v)
+            continue;
+        if (type == GeData::DA_LONG_ID)
+            preset.SetInt32(g.setting, saturatingInt(clamped));
+        else
+            preset.SetFloat(g.setting, clamped);
+        ++mended;
+    }
+    return mended;
 }

@@ -347,7 +347,9 @@ Bool ZizuzaFloatSlider::CreateLayout()
     else
     {
         AddEditNumberArrows(SLIDER_NUMBER, 0, 72, 12);
-        AddUserArea(SLIDER_AREA, BFH_SCALEFIT | BFV_SCALEFIT, 200, 12);
+        // The track fills what its row leaves; a 200-pixel least width pushed the settings
+        // dialog's rows (a 180-pixel label, the number field) past its 400-pixel window.
+        AddUserArea(SLIDER_AREA, BFH_SCALEFIT | BFV_SCALEFIT, 100, 12);
         area.channel = 0;
         area.logarithmic = logarithmic != 0;
         AttachUserArea(area, SLIDER_AREA, 4);
