@@ -126,7 +126,7 @@ TEST_F(ApiItemTest, ItemIdsTellANewItemAtADeletedOnesAddressApart)
     for (int i = 0; i < 10000 && newcomer == nullptr; ++i)
     {
         ApiItem* made = node(apiTestTypes::valuesType());
-        EXPECT_GT(made->itemId(), lastId);
+        ASSERT_GT(made->itemId(), lastId);
         lastId = made->itemId();
         if (static_cast<const void*>(made) == oldAddress)
             newcomer = made;
@@ -134,7 +134,9 @@ TEST_F(ApiItemTest, ItemIdsTellANewItemAtADeletedOnesAddressApart)
             made->destroy();
     }
     if (newcomer != nullptr)
+    {
         EXPECT_NE(oldId, newcomer->itemId());
+    }
 
     const int32_t nullId = nullNode().id();
     log.clear();
