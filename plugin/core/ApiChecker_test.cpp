@@ -9,6 +9,7 @@
 #include "core/HierarchyData.h"
 #include "core/MyPrefs.h"
 #include "core/PreviewBitmap.h"
+#include "testing/AddressReuse.h"
 #include "testing/PluginTestFixture.h"
 
 namespace plugintest {
@@ -91,18 +92,8 @@ TEST_F(PluginEngineTest, AKeptHandleIsRefusedOnceANewItemTakesItsAddress)
     EXPECT_TRUE(itemIsValid(nullptr, kept));
     EXPECT_TRUE(nodeIsValid(nullptr, kept, NT_GEO_MESH));
 
-    const void* address = kept.get();
     kept->destroy();
-    ApiNode* newcomer = nullptr;
-    for (int i = 0; i < 10000 && newcomer == nullptr; ++i)
-    {
-        ApiNode* made = ApiNode::create(NT_GEO_MESH, *root, true);
-        ASSERT_NE(made, nullptr);
-        if (static_cast<const void*>(made) == address)
-            newcomer = made;
-        else
-            made->destroy();
-    }
+    ApiNode* newcomer = nodeAtAddress(kept.get(), NT_GEO_MESH, *root);
     checker.collectApiNodes(String("test"));
     Zizuza::ApiItemArray owned;
     root->getOwnedItems(owned);

@@ -70,7 +70,7 @@ void MatLink::resetLink()
     hostLink_.reset();
 }
 
-bool MatLink::hasApiNode(const Zizuza::ApiNode* node) const
+bool MatLink::hasApiNode(const KeptNode& node) const
 {
     for (const NodeLink& e : nodes)
         if (e.node == node)
@@ -78,7 +78,7 @@ bool MatLink::hasApiNode(const Zizuza::ApiNode* node) const
     return false;
 }
 
-NodeLink* MatLink::getNodeLink(const Zizuza::ApiNode* node)
+NodeLink* MatLink::getNodeLink(const KeptNode& node)
 {
     for (NodeLink& e : nodes)
         if (e.node == node)

@@ -54,9 +54,10 @@ public:
     BaseLink* materialLink() const { return hostLink_ ? hostLink_->link : nullptr; }
     void resetLink();
 
-    bool hasApiNode(const Zizuza::ApiNode* node) const;
+    // By identity: an entry whose node was deleted never stands for a new node at its address.
+    bool hasApiNode(const KeptNode& node) const;
     // The first entry of nodes with the engine node; valid until nodes changes.
-    NodeLink* getNodeLink(const Zizuza::ApiNode* node);
+    NodeLink* getNodeLink(const KeptNode& node);
     // The first entry of prevNodes with the host node; the search ends at an entry without
     // engine node.
     NodeLink* getNodeLink(const BaseList2D* hostNode);

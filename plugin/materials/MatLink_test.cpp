@@ -5,6 +5,7 @@
 #include "core/ChangeFlush.h"
 #include "materials/MaterialIds.h"
 #include "materials/MaterialTestSupport.h"
+#include "testing/AddressReuse.h"
 
 namespace plugintest {
 
@@ -179,6 +180,31 @@ TEST_F(MatLinkTest, LookupsPreferTheHostLinkOverTheId)
     EXPECT_EQ(manager->getLink(copy), link) << "by id, the first link of that id";
     manager->writeZizuzaLINKID(copy, -1);
     EXPECT_EQ(manager->getLink(copy), nullptr);
+}
+
+// A recorded node the user deleted never stands for a new node at its address: lookups by engine
+// node find neither its entry nor its link, and the end of a check leaves the newcomer alone.
+TEST_F(MatLinkTest, ADeletedRecordedNodeNeverStandsForANewNodeAtItsAddress)
+{
+    ApiNode* n = convert(mix);
+    ASSERT_NE(n, nullptr);
+    const KeptNode deleted = n;
+    n->destroy();
+    ApiNode* newcomer = nodeAtAddress(deleted.get(), NT_TEX_MIX, *root);
+    if (newcomer == nullptr)
+        newcomer = ApiNode::create(NT_TEX_MIX, *root, true);
+    ASSERT_NE(newcomer, nullptr);
+    EXPECT_EQ(link->getNodeLink(newcomer), nullptr);
+    EXPECT_FALSE(link->hasApiNode(newcomer));
+    EXPECT_EQ(manager->getLinkByApiNode(newcomer), nullptr);
+
+    link->prepareCheck();
+    EXPECT_EQ(link->findZizuza(NT_TEX_MIX, mix, 0), nullptr) << "the deleted node is not taken over";
+    const KeptNode fresh = convert(mix);
+    link->endCheck(false);
+    EXPECT_TRUE(alive(fresh));
+    EXPECT_NE(fresh, KeptNode(newcomer));
+    EXPECT_TRUE(alive(newcomer)) << "never the link's: not destroyed with its untaken nodes";
 }
 
 // What a link made goes only while the engine still holds it.
