@@ -617,6 +617,11 @@ int ApiItem::version() const
     return itemOf(this).version();
 }
 
+int32_t ApiItem::itemId() const
+{
+    return itemOf(this).id();
+}
+
 void ApiItem::setPluginData(void* data)
 {
     NodeItem* item = changeableItem(this);

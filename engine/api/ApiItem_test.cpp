@@ -6,6 +6,7 @@
 #include "nodes/LinkerNode.h"
 #include "nodes/Node.h"
 #include "nodes/NodeGraph.h"
+#include "nodes/NullObjects.h"
 #include "nodes/RootNodeGraph.h"
 
 namespace apiItemTest
@@ -105,6 +106,42 @@ TEST_F(ApiItemTest, DestroyDisconnectsUsers)
     connect(material, P_AMOUNT, value);
     value->destroy();
     EXPECT_EQ(nullptr, internalNode(material).pin(P_AMOUNT).connectedItem());
+}
+
+// A client keeps handles across edits: the id tells a deleted item from a newcomer that took its
+// address, which the allocator hands out again once the sanitizers' quarantine is gone.
+TEST_F(ApiItemTest, ItemIdsTellANewItemAtADeletedOnesAddressApart)
+{
+    ApiItem* first = node(apiTestTypes::valuesType());
+    ApiItem* second = node(apiTestTypes::valuesType());
+    EXPECT_EQ(internalNode(first).id(), first->itemId());
+    EXPECT_GT(second->itemId(), first->itemId());
+    EXPECT_GT(root->itemId(), 0);
+
+    const void* oldAddress = first;
+    const int32_t oldId = first->itemId();
+    first->destroy();
+    int32_t lastId = second->itemId();
+    ApiItem* newcomer = nullptr;
+    for (int i = 0; i < 10000 && newcomer == nullptr; ++i)
+    {
+        ApiItem* made = node(apiTestTypes::valuesType());
+        ASSERT_GT(made->itemId(), lastId);
+        lastId = made->itemId();
+        if (static_cast<const void*>(made) == oldAddress)
+            newcomer = made;
+        else
+            made->destroy();
+    }
+    if (newcomer != nullptr)
+    {
+        EXPECT_NE(oldId, newcomer->itemId());
+    }
+
+    const int32_t nullId = nullNode().id();
+    log.clear();
+    EXPECT_EQ(nullId, nullHandle->itemId());
+    EXPECT_EQ((std::vector<std::string>{"Tried to access null item"}), lines());
 }
 
 TEST_F(ApiItemTest, DestroyRefusesRootGraphsTheLibraryOwns)

@@ -274,6 +274,11 @@ public:
     void collectItemTree(ApiItemArray& items);
     void deleteUnconnectedItems() const;
     int version() const;
+    // The item's creation id: the first item the library makes gets 1, each later one the next,
+    // so no two items of a process share it. A handle kept across edits still names its item
+    // only while this id is the one kept with it: a new item may take a deleted one's address.
+    // The null node's id for a null handle.
+    int32_t itemId() const;
     void setPluginData(void* data);
     void* pluginData() const;
     void setPluginDataStr(const char* text);

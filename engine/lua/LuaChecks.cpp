@@ -29,6 +29,21 @@ void pushPointerUserdata(lua_State* L, void* pointer, const char* metatable)
     lua_setmetatable(L, -2);
 }
 
+// A script may keep a handle after its item is deleted, and a new item may then take the
+// address: the handle keeps the id of the item it was made for, and names nothing else.
+struct ItemUserdata
+{
+    void* pointer; // first, as in every pointer userdata
+    int32_t itemId;
+};
+
+void pushItemUserdata(lua_State* L, Zizuza::ApiItem* item, void* pointer, const char* metatable)
+{
+    *static_cast<ItemUserdata*>(lua_newuserdata(L, sizeof(ItemUserdata))) = ItemUserdata{pointer, item->itemId()};
+    luaL_getmetatable(L, metatable);
+    lua_setmetatable(L, -2);
+}
+
 template <typename T>
 T* userdataPointer(lua_State* L, int index, const char* metatable)
 {
@@ -129,7 +144,7 @@ void luaPushNode(lua_State* L, Zizuza::ApiNode* node)
         lua_pushnil(L);
         return;
     }
-    pushPointerUserdata(L, node, nodeMetatable);
+    pushItemUserdata(L, node, node, nodeMetatable);
     if (LuaApiContext* context = LuaApiContext::get(L))
         context->trackItem(node, false);
 }
@@ -141,7 +156,7 @@ void luaPushNodeGraph(lua_State* L, Zizuza::ApiNodeGraph* graph)
         lua_pushnil(L);
         return;
     }
-    pushPointerUserdata(L, graph, graphMetatable);
+    pushItemUserdata(L, graph, graph, graphMetatable);
     if (LuaApiContext* context = LuaApiContext::get(L))
         context->trackItem(graph, false);
 }
@@ -268,16 +283,24 @@ T* handlePointer(lua_State* L, int index)
     return static_cast<T*>(*static_cast<void**>(lua_touserdata(L, index)));
 }
 
-Zizuza::ApiNode* liveNode(lua_State* L, const LuaApiContext& context, Zizuza::ApiNode* node)
+// Only for a handle whose item is tracked, so alive.
+bool sameItem(lua_State* L, int index, const Zizuza::ApiItem* item)
 {
-    if (!context.isTrackedNode(node))
+    return static_cast<const ItemUserdata*>(lua_touserdata(L, index))->itemId == item->itemId();
+}
+
+Zizuza::ApiNode* liveNode(lua_State* L, const LuaApiContext& context, int index)
+{
+    auto* node = handlePointer<Zizuza::ApiNode>(L, index);
+    if (!context.isTrackedNode(node) || !sameItem(L, index, node))
         raiseText(L, "node is already destroyed.");
     return node;
 }
 
-Zizuza::ApiNodeGraph* liveGraph(lua_State* L, const LuaApiContext& context, Zizuza::ApiNodeGraph* graph)
+Zizuza::ApiNodeGraph* liveGraph(lua_State* L, const LuaApiContext& context, int index)
 {
-    if (!context.isTrackedGraph(graph))
+    auto* graph = handlePointer<Zizuza::ApiNodeGraph>(L, index);
+    if (!context.isTrackedGraph(graph) || !sameItem(L, index, graph))
         raiseText(L, "graph is already destroyed.");
     return graph;
 }
@@ -293,7 +316,7 @@ Zizuza::ApiNode* luaCheckNode(lua_State* L, int index)
         luaL_checkudata(L, index, nodeMetatable);
     if (context == nullptr)
         raiseText(L, "node is already destroyed.");
-    return checksDetail::liveNode(L, *context, checksDetail::handlePointer<Zizuza::ApiNode>(L, index));
+    return checksDetail::liveNode(L, *context, index);
 }
 
 Zizuza::ApiNodeGraph* luaCheckNodeGraph(lua_State* L, int index)
@@ -303,7 +326,7 @@ Zizuza::ApiNodeGraph* luaCheckNodeGraph(lua_State* L, int index)
         luaL_checkudata(L, index, graphMetatable);
     if (context == nullptr)
         raiseText(L, "graph is already destroyed.");
-    return checksDetail::liveGraph(L, *context, checksDetail::handlePointer<Zizuza::ApiNodeGraph>(L, index));
+    return checksDetail::liveGraph(L, *context, index);
 }
 
 namespace luaChecksDetail
@@ -317,9 +340,9 @@ Zizuza::ApiItem* checkItem(lua_State* L, int index, const LuaApiContext* context
         switch (kindOf(*context))
         {
         case checksDetail::HandleKind::NODE:
-            return checksDetail::liveNode(L, *context, checksDetail::handlePointer<Zizuza::ApiNode>(L, index));
+            return checksDetail::liveNode(L, *context, index);
         case checksDetail::HandleKind::GRAPH:
-            return checksDetail::liveGraph(L, *context, checksDetail::handlePointer<Zizuza::ApiNodeGraph>(L, index));
+            return checksDetail::liveGraph(L, *context, index);
         case checksDetail::HandleKind::OTHER: break;
         }
     }
@@ -349,7 +372,7 @@ Zizuza::ApiItem* luaCheckItemWithMetatable(lua_State* L, int index, const void* 
         lua_type(L, index) == LUA_TUSERDATA)
     {
         auto* node = checksDetail::handlePointer<Zizuza::ApiNode>(L, index);
-        if (context->isTrackedNode(node))
+        if (context->isTrackedNode(node) && checksDetail::sameItem(L, index, node))
             return node;
     }
     return checksDetail::checkItem(L, index, context, [L, index, metatable](const LuaApiContext& context) {

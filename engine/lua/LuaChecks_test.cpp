@@ -171,6 +171,13 @@ int destroyAddress(lua_State* L)
     return 0;
 }
 
+// The address a handle holds, unchecked, as a light userdata the script can compare.
+int addressOf(lua_State* L)
+{
+    lua_pushlightuserdata(L, *static_cast<void**>(lua_touserdata(L, 1)));
+    return 1;
+}
+
 int newNode(lua_State* L)
 {
     LuaApiContext* context = LuaApiContext::get(L);
@@ -268,7 +275,7 @@ const int testModuleRegistered = [] {
         {"itemName", itemName},     {"nodeName", nodeName},
         {"componentName", componentName}, {"rootGraph", rootGraph},
         {"unpushedRootGraph", unpushedRootGraph}, {"destroyItem", destroyItem},
-        {"destroyAddress", destroyAddress}, {"newNode", newNode},
+        {"destroyAddress", destroyAddress}, {"addressOf", addressOf}, {"newNode", newNode},
         {"newNodeInPin", newNodeInPin}, {"newComponent", newComponent},
         {"newImage", newImage},     {"pushSharedImage", pushSharedImage},
         {"imageCount", imageCount}, {"pushNull", pushNull},
@@ -395,6 +402,34 @@ TEST_F(LuaTrackingTest, ObjectHandlesAreCheckedAgainstTheRunsRecords)
               "false graph is already destroyed.\n"
               "false node is already destroyed.");
     EXPECT_EQ(TestComponent::alive, destroyedBefore) << "the run deletes its components";
+}
+
+// A new node may take a deleted one's address and be handed to the script: the old handle still
+// names the deleted node. Whether or not the address came back (the sanitizers' quarantine keeps
+// it away), the old handle is refused and the newcomer's works.
+TEST_F(LuaTrackingTest, AHandleOfADeletedNodeIsRefusedWhenANewNodeTakesItsAddress)
+{
+    EXPECT_EQ(run(R"(
+        local graph = t.rootGraph()
+        local old = t.newNode(6, graph)
+        local address = t.addressOf(old)
+        t.destroyItem(old)
+        local newcomer = nil
+        for i = 1, 10000 do
+            local made = t.newNode(6, graph)
+            if t.addressOf(made) == address then
+                newcomer = made
+                break
+            end
+            t.destroyItem(made)
+        end
+        print(pcall(t.nodeName, old))
+        print(pcall(t.itemName, old))
+        print(newcomer == nil or t.nodeName(newcomer) == t.itemName(newcomer))
+    )"),
+              "false node is already destroyed.\n"
+              "false node is already destroyed.\n"
+              "true");
 }
 
 TEST_F(LuaTrackingTest, RootGraphsOfTheRunGoWithItUnlessDeletedBefore)

@@ -204,11 +204,12 @@ TEST(RenderPassesInfoScheduler, SettingChangesRestartOnlyWhatTheyConcern)
         // Three samples a pass: a batch of one, then one of two, pass after pass.
         for (int i = 0; i < 10; ++i)
             runOne(scheduler);
-        std::vector<const RenderResult*> results;
+        // Held, so that a restart's new result can never take an old one's address.
+        std::vector<RefPtr<RenderResult>> results;
         for (RenderPassId pass : all)
         {
             ASSERT_GT(samplesOf(scheduler, pass), 0.0f);
-            results.push_back(scheduler.entry(pass)->result.get());
+            results.push_back(scheduler.entry(pass)->result);
         }
 
         RefPtr<RenderPassNoWipeData> after = nodeSettings({all[0], all[1], all[2], all[3], all[4]}, 3);
@@ -222,7 +223,7 @@ TEST(RenderPassesInfoScheduler, SettingChangesRestartOnlyWhatTheyConcern)
             const RenderPassId pass = all[i];
             const bool restarted = std::find(c.restarted.begin(), c.restarted.end(), pass) != c.restarted.end();
             const InfoPassEntry& entry = *scheduler.entry(pass);
-            EXPECT_EQ(entry.result.get() == results[i], !restarted) << pass;
+            EXPECT_EQ(entry.result.get() == results[i].get(), !restarted) << pass;
             EXPECT_EQ(entry.result->samples > 0.0f, !restarted) << pass;
             EXPECT_EQ(entry.result->changeLevel, 2u) << pass;
             EXPECT_FLOAT_EQ(entry.result->maxSamples, float(after->maxSamplesFor(pass))) << pass;

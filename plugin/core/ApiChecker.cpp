@@ -85,11 +85,22 @@ void ApiChecker::collectApiNodes(String)
         root->getOwnedItems(items_);
     else
         items_.init(0);
+    ids_.clear();
+    for (size_t i = 0; i < items_.size(); ++i)
+        ids_.push_back(items_.get(i) != nullptr ? items_.get(i)->itemId() : 0);
 }
 
 bool ApiChecker::isValid(ApiItem* item) const
 {
     return item != nullptr && contains(items_, item);
+}
+
+bool ApiChecker::holds(const ApiItem* item, int32_t id) const
+{
+    for (size_t i = 0; i < items_.size() && i < ids_.size(); ++i)
+        if (items_.get(i) == item && ids_[i] == id)
+            return item != nullptr;
+    return false;
 }
 
 bool nodeIsValid(ApiNodeGraph* graph, ApiNode* node, NodeType type)

@@ -9,6 +9,7 @@
 #include "core/HierarchyData.h"
 #include "core/MyPrefs.h"
 #include "core/PreviewBitmap.h"
+#include "testing/AddressReuse.h"
 #include "testing/PluginTestFixture.h"
 
 namespace plugintest {
@@ -64,13 +65,50 @@ TEST_F(PluginEngineTest, StoredHandlesAreCheckedAgainstWhatTheEngineHolds)
     EXPECT_EQ(findNode(root, NT_GEO_SCATTER), nullptr);
     EXPECT_TRUE(getTypeName(mesh).Content());
 
-    // Deleted after the snapshot: still in it (only compared), gone from the next one.
+    // Deleted after the snapshot: still in it (only compared, with the snapshot's own ids), gone
+    // from the next one.
+    const KeptNode keptMesh = mesh;
     mesh->destroy();
     EXPECT_TRUE(checker.isValid(mesh));
-    EXPECT_FALSE(itemIsValid(nullptr, mesh));
+    EXPECT_TRUE(checker.isValid(keptMesh));
+    EXPECT_FALSE(itemIsValid(nullptr, keptMesh));
     checker.collectApiNodes(String("test"));
-    EXPECT_FALSE(checker.isValid(mesh));
+    EXPECT_FALSE(checker.isValid(keptMesh));
     EXPECT_TRUE(checker.isValid(nested));
+}
+
+// The engine frees a deleted item for real, and a new item may take its address. A kept handle
+// still names the deleted item: every check refuses it, whether or not the address was taken
+// again (the sanitizers' quarantine keeps freed addresses from coming back soon).
+TEST_F(PluginEngineTest, AKeptHandleIsRefusedOnceANewItemTakesItsAddress)
+{
+    ASSERT_TRUE(PluginStart());
+    Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph();
+    const KeptNode kept = ApiNode::create(NT_GEO_MESH, *root, true);
+    ASSERT_NE(kept, nullptr);
+    ApiChecker checker;
+    checker.collectApiNodes(String("test"));
+    EXPECT_TRUE(checker.isValid(kept));
+    EXPECT_TRUE(itemIsValid(nullptr, kept));
+    EXPECT_TRUE(nodeIsValid(nullptr, kept, NT_GEO_MESH));
+
+    kept->destroy();
+    ApiNode* newcomer = nodeAtAddress(kept.get(), NT_GEO_MESH, *root);
+    checker.collectApiNodes(String("test"));
+    Zizuza::ApiItemArray owned;
+    root->getOwnedItems(owned);
+    EXPECT_FALSE(checker.isValid(kept));
+    EXPECT_FALSE(itemIsValid(nullptr, kept));
+    EXPECT_FALSE(itemIsValid(owned, kept));
+    EXPECT_FALSE(nodeIsValid(nullptr, kept, NT_GEO_MESH));
+    if (newcomer == nullptr)
+        return;
+    const KeptNode fresh = newcomer;
+    EXPECT_NE(fresh, kept);
+    EXPECT_TRUE(checker.isValid(fresh));
+    EXPECT_TRUE(itemIsValid(nullptr, fresh));
+    EXPECT_TRUE(nodeIsValid(nullptr, fresh, NT_GEO_MESH));
+    EXPECT_TRUE(itemIsValid(nullptr, newcomer)) << "a plain handle is only an address";
 }
 
 TEST_F(PluginEngineTest, MeshesAreCollectedThroughScattersAndGroupsInPinOrder)

@@ -467,12 +467,11 @@ Int32 InstanceCollector::generateBaseMeshes(BaseDocument* doc, Int32 inputSlot, 
                 }
             }
         }
+        if (n.baseGroup == nullptr)
+            n.baseGroup = createRootNode(NT_GEO_GROUP, "childGrp");
         Zizuza::ApiNode* group = n.baseGroup;
         if (group == nullptr)
-            group = createRootNode(NT_GEO_GROUP, "childGrp");
-        if (group == nullptr)
             continue;
-        n.baseGroup = group;
         const Int32 pins = group->getInt(A_PIN_COUNT);
         if (pins < n.hierarchy.GetCount())
             group->set(A_PIN_COUNT, Int32(n.hierarchy.GetCount()), true);

@@ -12,6 +12,7 @@
 #include "api/zizuza.h"
 #include "c4d.h"
 #include "core/HierarchyData.h"
+#include "core/KeptItem.h"
 #include "core/myTimer.h"
 #include "motionprocessor.h"
 
@@ -36,8 +37,8 @@ public:
     void appendTransform(const Zizuza::Matrix<float>& m);
     void trimTransforms() { transforms.resize(size_t(count)); }
 
-    Zizuza::ApiNode* scatter = nullptr;
-    Zizuza::ApiNode* baseGroup = nullptr;
+    KeptNode scatter;
+    KeptNode baseGroup;
     GeDynamicArray<HierarchyData> hierarchy;
     GeDynamicArray<Vector64> checksums;
     std::vector<ObjectLink> links;

@@ -38,7 +38,8 @@ BaseTag* enabledLightTag(BaseObject* op)
     return tag != nullptr && getParameterBool(*tag, LIGHTTAG_ENABLED, 1) ? tag : nullptr;
 }
 
-bool stillExists(Zizuza::ApiItem* item)
+template <typename Item>
+bool stillExists(const Item& item)
 {
     return item != nullptr && itemIsValid(Zizuza::ApiProjectManager::rootNodeGraph(), item);
 }

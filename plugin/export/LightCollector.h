@@ -43,8 +43,8 @@ public:
     Zizuza::ApiNode* outputNode = nullptr;
     Zizuza::ApiNode* meshNode = nullptr;
     Zizuza::ApiNode* materialOutput = nullptr;
-    Zizuza::ApiNode* scatterNode = nullptr;
-    Zizuza::ApiNodeGraph* lightGraph = nullptr;
+    KeptNode scatterNode;
+    KeptGraph lightGraph;
     Zizuza::ApiNodeGraph* materialGraph = nullptr;
     BaseObject* object = nullptr;
     BaseObject* resolvedObject = nullptr;

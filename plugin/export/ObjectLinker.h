@@ -9,6 +9,7 @@
 #include "api/zizuza.h"
 #include "c4d.h"
 #include "core/HierarchyData.h"
+#include "core/KeptItem.h"
 
 class ObjectLink
 {
@@ -43,9 +44,9 @@ public:
     BaseMaterial* material = nullptr;
     // Owned by the table's entry: copies share the pointer and never free it.
     BaseLink* hostLink = nullptr;
-    Zizuza::ApiNode* mesh = nullptr;
-    Zizuza::ApiNode* scatter = nullptr;
-    Zizuza::ApiNode* layerMap = nullptr;
+    KeptNode mesh;
+    KeptNode scatter;
+    KeptNode layerMap;
     Matrix64 lastMatrix;
     MgHelper* mgHelper = nullptr;
     // Every engine node of a merged group mesh.

@@ -122,7 +122,12 @@ TEST_F(ObjectLinkTest, LookupsStartAtTheLastHitAndRemovalsKeepTheirNodesWithoutT
     doc->InsertObject(a, nullptr, nullptr);
     doc->InsertObject(b, nullptr, nullptr);
     table.addLink(2, nullptr, a, nullptr, Matrix64(), 0, 0)->ipPath = String("1.");
-    table.addLink(2, nullptr, b, nullptr, Matrix64(), 0, 0)->mesh = reinterpret_cast<Zizuza::ApiNode*>(0x10);
+    // A graph of the test's own: nothing here starts the scene's engine graphs.
+    Zizuza::ApiRootNodeGraph* scratch = Zizuza::ApiRootNodeGraph::create(2250000);
+    ASSERT_NE(scratch, nullptr);
+    const KeptNode mesh = Zizuza::ApiNode::create(NT_GEO_MESH, *scratch, false);
+    ASSERT_NE(mesh, nullptr);
+    table.addLink(2, nullptr, b, nullptr, Matrix64(), 0, 0)->mesh = mesh;
     table.calcC4dObjects();
     Int32 index = -1;
     EXPECT_EQ(table.findLink2(nullptr, index), nullptr);
@@ -142,7 +147,8 @@ TEST_F(ObjectLinkTest, LookupsStartAtTheLastHitAndRemovalsKeepTheirNodesWithoutT
     EXPECT_EQ(table.GetCount(), 0);
     ASSERT_EQ(table.removed.size(), 1u);
     EXPECT_EQ(table.removed[0].hostLink, nullptr);
-    EXPECT_EQ(table.removed[0].mesh, reinterpret_cast<Zizuza::ApiNode*>(0x10));
+    EXPECT_EQ(table.removed[0].mesh, mesh);
+    scratch->destroy();
 }
 
 } // namespace plugintest

@@ -147,16 +147,16 @@ TEST_F(ExportEngineTest, HairGroupsFollowTheirRecords)
     ASSERT_NE(group, nullptr);
     main->connectToIx(11, group, true, false);
     hairMngr->reset();
-    Zizuza::ApiNode* first = group->connectedNodeIx(0);
-    Zizuza::ApiNode* second = group->connectedNodeIx(1);
-    Zizuza::ApiNode* third = group->connectedNodeIx(2);
+    const KeptNode first = group->connectedNodeIx(0);
+    const KeptNode second = group->connectedNodeIx(1);
+    const KeptNode third = group->connectedNodeIx(2);
 
     records.Remove(2);
     records[0].changed = 0;
     EXPECT_EQ(hairMngr->generateHairs(doc, main, 11, 1.0, 0, 0, records, false), group);
     EXPECT_EQ(group->getInt(A_PIN_COUNT), 2);
-    EXPECT_EQ(group->connectedNodeIx(0), first) << "unchanged";
-    EXPECT_NE(group->connectedNodeIx(1), second);
+    EXPECT_EQ(KeptNode(group->connectedNodeIx(0)), first) << "unchanged";
+    EXPECT_NE(KeptNode(group->connectedNodeIx(1)), second);
     EXPECT_FALSE(itemIsValid(nullptr, second));
     EXPECT_FALSE(itemIsValid(nullptr, third));
     EXPECT_TRUE(itemIsValid(nullptr, group->connectedNodeIx(1)));

@@ -137,12 +137,12 @@ Int32 SendThread::getTriCount() const
     return total;
 }
 
-void SendThread::deleteNode(Zizuza::ApiNodeArray& snapshot, Zizuza::ApiNode* node)
+void SendThread::deleteNode(Zizuza::ApiNodeArray& snapshot, const KeptNode& node)
 {
     if (node == nullptr)
         return;
     for (size_t i = 0; i < snapshot.size(); ++i)
-        if (snapshot.get(i) == node)
+        if (node.names(snapshot.get(i)))
         {
             node->destroy();
             return;

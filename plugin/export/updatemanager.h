@@ -71,7 +71,7 @@ public:
 
     // Destroys the node only when the snapshot (of the root graph's nodes of its type) holds
     // it, so a node the engine already deleted is never touched.
-    static void deleteNode(Zizuza::ApiNodeArray& snapshot, Zizuza::ApiNode* node);
+    static void deleteNode(Zizuza::ApiNodeArray& snapshot, const KeptNode& node);
 
     // The records of the last check: the walk, per group, the instances, particle sources, hair.
     std::vector<HierarchyData> records;
@@ -99,7 +99,7 @@ public:
     myTimer checkTimer, collectTimer, generateTimer;
 
     Int32 groupState[MESH_GROUP_COUNT] = {};
-    std::vector<Zizuza::ApiNode*> groupNodes[MESH_GROUP_COUNT];
+    std::vector<KeptNode> groupNodes[MESH_GROUP_COUNT];
     ObjectLinker linkers[MESH_GROUP_COUNT];
     // Render starts the loop ran; read by tests and the statistics.
     std::atomic<Int32> startsServed {0};

@@ -81,7 +81,7 @@ bool setLayerPins(Zizuza::ApiNode* layer, const HierarchyData& rec)
 }
 
 // Destroys a stored handle only while the engine still holds it.
-void destroyIfValid(Zizuza::ApiNode*& node)
+void destroyIfValid(KeptNode& node)
 {
     if (node != nullptr && itemIsValid(static_cast<Zizuza::ApiNodeGraph*>(nullptr), node))
         node->destroy();
@@ -466,7 +466,7 @@ void SendThread::removeLinkedNodes()
 
 bool SendThread::generateCollectedGroup(Int32 g, Zizuza::ApiNode* mainGroup)
 {
-    for (Zizuza::ApiNode*& node : groupNodes[g])
+    for (KeptNode& node : groupNodes[g])
         destroyIfValid(node);
     groupNodes[g].clear();
     Zizuza::ApiNode* input = nullptr;
@@ -572,7 +572,7 @@ bool SendThread::buildMesh(ObjectLink& link, HierarchyData& rec, Int32 vertexMot
             wholeFrames.times.push_back(Float32(t / framesPerSecond));
         collector.setAnimParams(&wholeFrames, currentFrame, framesPerSecond);
     }
-    Zizuza::ApiNode* previous = link.mesh;
+    KeptNode previous = link.mesh;
     Zizuza::ApiNode* mesh = collector.createSingleObjectMesh(&rec, float(sceneScale), false, vertexMotion);
     // The mesh a rebuild replaces goes, unless the instance collector still shows it.
     if (previous != nullptr && previous != mesh && (instanceCollector == nullptr || !instanceCollector->usesMesh(previous)))

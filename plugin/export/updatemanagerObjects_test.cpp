@@ -79,7 +79,7 @@ TEST_F(ObjectPassTest, EditsReachTheEngineAsSmallChanges)
     ApiNode* roomMesh = group->connectedNodeIx(0)->connectedNode(P_GEOMETRY);
     ApiNode* boxScatter = group->connectedNodeIx(1)->connectedNode(P_GEOMETRY) != nullptr ? group->connectedNodeIx(1) : nullptr;
     ASSERT_NE(boxScatter, nullptr);
-    ApiNode* boxMesh = boxScatter->connectedNode(P_GEOMETRY);
+    const KeptNode boxMesh = boxScatter->connectedNode(P_GEOMETRY);
     check(doc);
     EXPECT_FALSE(regenerate(doc));
     ASSERT_NE(linkOf(1, box), nullptr) << "rebound to the user's box";
@@ -107,7 +107,7 @@ TEST_F(ObjectPassTest, EditsReachTheEngineAsSmallChanges)
         EXPECT_TRUE(regenerate(doc));
         EXPECT_EQ(changes.count(boxScatter), 1);
         EXPECT_EQ(changes.changedNodes(), 1u) << "only the box's scatter node changed";
-        EXPECT_EQ(boxScatter->connectedNode(P_GEOMETRY), boxMesh) << "the mesh is kept";
+        EXPECT_EQ(KeptNode(boxScatter->connectedNode(P_GEOMETRY)), boxMesh) << "the mesh is kept";
         const Zizuza::Matrix<float> sent = boxScatter->getMatrixArray(A_TRANSFORMS).data[0];
         EXPECT_NEAR(sent.m[0].w, float(box->GetMg().off.x * sceneScale), 1e-5f);
     }
@@ -117,14 +117,14 @@ TEST_F(ObjectPassTest, EditsReachTheEngineAsSmallChanges)
     box->SetName(String("Renamed Box"));
     EXPECT_EQ(check(doc), UPDATEFLAG_GEOMETRY);
     regenerate(doc);
-    EXPECT_EQ(boxScatter->connectedNode(P_GEOMETRY), boxMesh) << "the checksum kept the mesh";
+    EXPECT_EQ(KeptNode(boxScatter->connectedNode(P_GEOMETRY)), boxMesh) << "the checksum kept the mesh";
     auto* polygon = static_cast<PolygonObject*>(box);
     polygon->GetPointW()[0] += Vector64(0, -5, 0);
     polygon->Message(MSG_UPDATE);
     EXPECT_EQ(check(doc), UPDATEFLAG_GEOMETRY);
     EXPECT_TRUE(regenerate(doc));
     ASSERT_NE(boxScatter->connectedNode(P_GEOMETRY), nullptr);
-    EXPECT_NE(boxScatter->connectedNode(P_GEOMETRY), boxMesh) << "rebuilt";
+    EXPECT_NE(KeptNode(boxScatter->connectedNode(P_GEOMETRY)), boxMesh) << "rebuilt";
     EXPECT_FALSE(itemIsValid(static_cast<ApiNodeGraph*>(nullptr), boxMesh)) << "the replaced mesh went";
 
     // From group 2 to group 3: one removal with its nodes, a fresh link, a rebuild there.
@@ -132,7 +132,7 @@ TEST_F(ObjectPassTest, EditsReachTheEngineAsSmallChanges)
     EXPECT_NE(check(doc) & UPDATEFLAG_GEOMETRY, 0);
     EXPECT_TRUE(regenerate(doc));
     ASSERT_NE(linkOf(2, box), nullptr);
-    ApiNode* meshInTwo = linkOf(2, box)->mesh;
+    const KeptNode meshInTwo = linkOf(2, box)->mesh;
     ASSERT_NE(meshInTwo, nullptr);
     EXPECT_EQ(main->connectedNodeIx(3)->getInt(A_PIN_COUNT), 1);
     setGroup(box, 3);

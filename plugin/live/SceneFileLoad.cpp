@@ -69,7 +69,7 @@ Zizuza::ApiNodeGraph* graphToShow()
     BaseDocument* doc = GetActiveDocument();
     BaseMaterial* material = doc != nullptr ? doc->GetActiveMaterial() : nullptr;
     MatLink* link = material != nullptr && matManager != nullptr ? matManager->getLink(material) : nullptr;
-    Zizuza::ApiNodeGraph* graph = link != nullptr ? link->graph : nullptr;
+    KeptGraph graph = link != nullptr ? link->graph : nullptr;
     if (graph != nullptr && itemIsValid(nullptr, graph))
         return graph;
     return Zizuza::ApiProjectManager::rootNodeGraph();

@@ -725,7 +725,7 @@ BaseShader* MatConverter::apiNodeToZizuzaNodes(BaseMaterial* material, BaseConta
     material->InsertShader(shader);
     if (matManager != nullptr)
         if (MatLink* link = matManager->getLink(material))
-            if (NodeLink* entry = link->getNodeLink(static_cast<const Zizuza::ApiNode*>(node)))
+            if (NodeLink* entry = link->getNodeLink(KeptNode(node)))
                 entry->hostNode = shader;
     return shader;
 }

@@ -70,7 +70,7 @@ void MatLink::resetLink()
     hostLink_.reset();
 }
 
-bool MatLink::hasApiNode(const Zizuza::ApiNode* node) const
+bool MatLink::hasApiNode(const KeptNode& node) const
 {
     for (const NodeLink& e : nodes)
         if (e.node == node)
@@ -78,7 +78,7 @@ bool MatLink::hasApiNode(const Zizuza::ApiNode* node) const
     return false;
 }
 
-NodeLink* MatLink::getNodeLink(const Zizuza::ApiNode* node)
+NodeLink* MatLink::getNodeLink(const KeptNode& node)
 {
     for (NodeLink& e : nodes)
         if (e.node == node)
@@ -98,7 +98,7 @@ NodeLink* MatLink::getNodeLink(const BaseList2D* hostNode)
     return nullptr;
 }
 
-Zizuza::ApiNode* MatLink::findZizuza(const BaseList2D* hostNode) const
+KeptNode MatLink::findZizuza(const BaseList2D* hostNode) const
 {
     for (const NodeLink& e : nodes)
     {
@@ -137,7 +137,7 @@ String MatLink::getNodesString() const
         if (e.node == nullptr)
             return String();
         if (e.hostNode != nullptr)
-            text += e.hostNode->GetName() + String(":") + String::HexToString(UInt64(reinterpret_cast<uintptr_t>(e.node)), true);
+            text += e.hostNode->GetName() + String(":") + String::HexToString(UInt64(reinterpret_cast<uintptr_t>(e.node.get())), true);
     }
     return text;
 }
@@ -196,7 +196,7 @@ void MatLink::destroyOwned(const GeDynamicArray<NodeLink>& entries, const std::f
     std::vector<Zizuza::ApiNode*> gone;
     for (const NodeLink& e : entries)
     {
-        if (e.node == nullptr || !wanted(e) || !itemIsValid(items, e.node) || std::find(gone.begin(), gone.end(), e.node) != gone.end())
+        if (e.node == nullptr || !wanted(e) || std::find(gone.begin(), gone.end(), e.node) != gone.end() || !itemIsValid(items, e.node))
             continue;
         gone.push_back(e.node);
         e.node->destroy();

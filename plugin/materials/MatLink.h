@@ -9,11 +9,12 @@
 
 #include "api/zizuza.h"
 #include "c4d.h"
+#include "core/KeptItem.h"
 
 // One engine node recorded in a link.
 struct NodeLink
 {
-    Zizuza::ApiNode* node = nullptr;
+    KeptNode node;
     // The host material or shader the node was made for; null for mixing and value nodes.
     BaseList2D* hostNode = nullptr;
     // Tells apart several nodes made for one host node: as a rule the host parameter served.
@@ -53,15 +54,16 @@ public:
     BaseLink* materialLink() const { return hostLink_ ? hostLink_->link : nullptr; }
     void resetLink();
 
-    bool hasApiNode(const Zizuza::ApiNode* node) const;
+    // By identity: an entry whose node was deleted never stands for a new node at its address.
+    bool hasApiNode(const KeptNode& node) const;
     // The first entry of nodes with the engine node; valid until nodes changes.
-    NodeLink* getNodeLink(const Zizuza::ApiNode* node);
+    NodeLink* getNodeLink(const KeptNode& node);
     // The first entry of prevNodes with the host node; the search ends at an entry without
     // engine node.
     NodeLink* getNodeLink(const BaseList2D* hostNode);
     // The engine node of the first entry of nodes made for the host node; the search ends at an
     // entry without engine node.
-    Zizuza::ApiNode* findZizuza(const BaseList2D* hostNode) const;
+    KeptNode findZizuza(const BaseList2D* hostNode) const;
     // Takes over the previous node made for (host node, index) when it is still an item of the
     // link's graph and of the type; each previous node at most once. The walk ends at the first
     // entry without engine node and at the first matching entry that cannot be taken.
@@ -102,11 +104,11 @@ public:
     Zizuza::NodeType nodeType = Zizuza::NodeType(0);
     // Only compared, never followed.
     BaseMaterial* material = nullptr;
-    Zizuza::ApiNode* materialNode = nullptr;
+    KeptNode materialNode;
     // Null: the engine's root graph.
-    Zizuza::ApiNodeGraph* graph = nullptr;
+    KeptGraph graph;
     // Used in place of materialNode when set.
-    Zizuza::ApiNode* outputNode = nullptr;
+    KeptNode outputNode;
 
 private:
     void destroyOwned(const GeDynamicArray<NodeLink>& entries, const std::function<bool(const NodeLink&)>& wanted) const;

@@ -5,6 +5,7 @@
 #include "core/ChangeFlush.h"
 #include "materials/MaterialIds.h"
 #include "materials/MaterialTestSupport.h"
+#include "testing/AddressReuse.h"
 
 namespace plugintest {
 
@@ -47,12 +48,12 @@ TEST_F(MatLinkTest, AReconversionReusesItsNodesAndDestroysOnlyUntakenOnes)
     link->materialNode = ApiNode::create(NT_MAT_DIFFUSE, *root, true);
     kept = manager->makeRGBInternal(link, P_DIFFUSE, 2100, Vector64(1, 0, 0));
     ASSERT_NE(kept, nullptr);
-    const std::vector<ApiNode*> before = recorded();
+    const std::vector<KeptNode> before = recorded();
     ASSERT_EQ(before.size(), 4u);
     const size_t owned = ownedCount();
 
     EXPECT_EQ(reconvert(), n);
-    EXPECT_EQ(recorded(), std::vector<ApiNode*>(before.begin(), before.begin() + 3)) << "the same nodes in the same order";
+    EXPECT_EQ(recorded(), std::vector<KeptNode>(before.begin(), before.begin() + 3)) << "the same nodes in the same order";
     EXPECT_EQ(ownedCount(), owned);
     EXPECT_EQ(link->materialNode->inputNode(P_DIFFUSE), kept) << "a pin's node is never destroyed at the end of a check";
     EXPECT_EQ(link->prevNodes.GetCount(), 0);
@@ -60,14 +61,14 @@ TEST_F(MatLinkTest, AReconversionReusesItsNodesAndDestroysOnlyUntakenOnes)
     // The colour goes: its node stays when the check is told to keep, but is no longer
     // recorded; a colour asked for again gets a new node, which goes with the next removal.
     mix->GetDataInstance()->RemoveData(1132);
-    ApiNode* colour = before[2];
+    const KeptNode colour = before[2];
     EXPECT_EQ(reconvert(true), n);
     EXPECT_TRUE(alive(colour));
     EXPECT_EQ(recorded().size(), 2u);
     mix->GetDataInstance()->SetLink(1132, second);
     reconvert();
     ASSERT_EQ(recorded().size(), 3u);
-    ApiNode* newColour = recorded()[2];
+    const KeptNode newColour = recorded()[2];
     EXPECT_NE(newColour, colour);
     mix->GetDataInstance()->RemoveData(1132);
     reconvert();
@@ -82,7 +83,7 @@ TEST_F(MatLinkTest, AReconversionReusesItsNodesAndDestroysOnlyUntakenOnes)
 TEST_F(MatLinkTest, WithoutReuseNewNodesAreMadeAndMatchedOnesSurvive)
 {
     ApiNode* n = convert(mix);
-    const std::vector<ApiNode*> before = recorded();
+    const std::vector<KeptNode> before = recorded();
     mix->GetDataInstance()->RemoveData(1131);
     manager->reuseNodes = 0;
     ApiNode* again = reconvert();
@@ -91,7 +92,7 @@ TEST_F(MatLinkTest, WithoutReuseNewNodesAreMadeAndMatchedOnesSurvive)
     EXPECT_TRUE(alive(n)) << "matched: taken, so not destroyed";
     EXPECT_TRUE(alive(before[2]));
     EXPECT_FALSE(alive(before[1])) << "the float texture no longer asked for";
-    for (ApiNode* made : recorded())
+    for (const KeptNode& made : recorded())
         EXPECT_TRUE(made != before[0] && made != before[2]);
 }
 
@@ -149,9 +150,9 @@ TEST_F(MatLinkTest, LookupsPreferTheHostLinkOverTheId)
     MatLink outside;
     EXPECT_FALSE(manager->matLinkIsValid(&outside));
     EXPECT_EQ(link->getNodesString(), mix->GetName() + String(":") + String::HexToString(UInt64(reinterpret_cast<uintptr_t>(n)), true) +
-                                          first->GetName() + String(":") + String::HexToString(UInt64(reinterpret_cast<uintptr_t>(recorded()[1])), true) +
+                                          first->GetName() + String(":") + String::HexToString(UInt64(reinterpret_cast<uintptr_t>(recorded()[1].get())), true) +
                                           second->GetName() + String(":") +
-                                          String::HexToString(UInt64(reinterpret_cast<uintptr_t>(recorded()[2])), true));
+                                          String::HexToString(UInt64(reinterpret_cast<uintptr_t>(recorded()[2].get())), true));
     const String listed = link->getNodesString();
     manager->makeFloatTexture(link, String("mixed"), 0, 0.5);
     EXPECT_EQ(link->nodes.GetCount(), 4);
@@ -181,11 +182,36 @@ TEST_F(MatLinkTest, LookupsPreferTheHostLinkOverTheId)
     EXPECT_EQ(manager->getLink(copy), nullptr);
 }
 
+// A recorded node the user deleted never stands for a new node at its address: lookups by engine
+// node find neither its entry nor its link, and the end of a check leaves the newcomer alone.
+TEST_F(MatLinkTest, ADeletedRecordedNodeNeverStandsForANewNodeAtItsAddress)
+{
+    ApiNode* n = convert(mix);
+    ASSERT_NE(n, nullptr);
+    const KeptNode deleted = n;
+    n->destroy();
+    ApiNode* newcomer = nodeAtAddress(deleted.get(), NT_TEX_MIX, *root);
+    if (newcomer == nullptr)
+        newcomer = ApiNode::create(NT_TEX_MIX, *root, true);
+    ASSERT_NE(newcomer, nullptr);
+    EXPECT_EQ(link->getNodeLink(newcomer), nullptr);
+    EXPECT_FALSE(link->hasApiNode(newcomer));
+    EXPECT_EQ(manager->getLinkByApiNode(newcomer), nullptr);
+
+    link->prepareCheck();
+    EXPECT_EQ(link->findZizuza(NT_TEX_MIX, mix, 0), nullptr) << "the deleted node is not taken over";
+    const KeptNode fresh = convert(mix);
+    link->endCheck(false);
+    EXPECT_TRUE(alive(fresh));
+    EXPECT_NE(fresh, KeptNode(newcomer));
+    EXPECT_TRUE(alive(newcomer)) << "never the link's: not destroyed with its untaken nodes";
+}
+
 // What a link made goes only while the engine still holds it.
 TEST_F(MatLinkTest, DeletingDestroysOnlyWhatTheEngineStillHolds)
 {
     convert(mix);
-    const std::vector<ApiNode*> made = recorded();
+    const std::vector<KeptNode> made = recorded();
     made[1]->destroy();
     link->deleteLinkedNodes();
     EXPECT_EQ(link->nodes.GetCount(), 0);
@@ -193,7 +219,7 @@ TEST_F(MatLinkTest, DeletingDestroysOnlyWhatTheEngineStillHolds)
     EXPECT_FALSE(alive(made[2]));
 
     // The material's own graph goes with everything in it.
-    Zizuza::ApiNodeGraph* graph = Zizuza::ApiNodeGraph::create(GT_STANDARD, *root);
+    KeptGraph graph = Zizuza::ApiNodeGraph::create(GT_STANDARD, *root);
     ASSERT_NE(graph, nullptr);
     link->graph = graph;
     link->materialNode = ApiNode::create(NT_MAT_DIFFUSE, *graph, true);
@@ -236,7 +262,7 @@ TEST_F(MatLinkTest, DeletingDestroysOnlyWhatTheEngineStillHolds)
     EXPECT_EQ(convert(mix), nullptr);
 
     link->graph = nullptr;
-    ApiNode* lone = ApiNode::create(NT_MAT_DIFFUSE, *root, true);
+    const KeptNode lone = ApiNode::create(NT_MAT_DIFFUSE, *root, true);
     link->materialNode = lone;
     link->deleteZizuzaMat();
     EXPECT_FALSE(alive(lone));

@@ -162,7 +162,7 @@ MatLink* MatManager::findMatLink(BaseMaterial* material)
     return nullptr;
 }
 
-MatLink* MatManager::getLinkByApiNode(Zizuza::ApiNode* node)
+MatLink* MatManager::getLinkByApiNode(const KeptNode& node)
 {
     for (MatLink& l : links)
         if (l.materialNode == node)

@@ -53,7 +53,7 @@ public:
     Int32 getIndex(BaseMaterial* material);
     // By the raw material pointer the link was made with.
     MatLink* findMatLink(BaseMaterial* material);
-    MatLink* getLinkByApiNode(Zizuza::ApiNode* node);
+    MatLink* getLinkByApiNode(const KeptNode& node);
     MatLink* getLinkBySearchNodes(BaseList2D* hostNode);
     BaseMaterial* getMatByName(const String& name);
     void writeZizuzaLINKID(BaseMaterial* material, Int32 id);

@@ -421,7 +421,7 @@ bool MatManager::changeMaterialType(BaseMaterial* material, MatLink* link)
 {
     if (material == nullptr || link == nullptr)
         return false;
-    Zizuza::ApiNode* old = link->materialNode;
+    KeptNode old = link->materialNode;
     Zizuza::NodeType type = link->nodeType;
     Zizuza::ApiNode* node = makeApiMaterial(link->graph, material, type);
     if (link->outputNode != nullptr)
@@ -439,7 +439,7 @@ bool MatManager::changeMaterialType(BaseMaterial* material, MatLink* link)
         collectZizuzaMeshes(live->renderTarget->connectedNode(P_MESH), meshes);
         for (Zizuza::ApiNode* mesh : meshes)
             for (unsigned i = 0; mesh->hasPinIx(i) && mesh->connectedNodeIx(i) != nullptr; ++i)
-                if (mesh->connectedNodeIx(i) == old)
+                if (old.names(mesh->connectedNodeIx(i)))
                 {
                     mesh->connectToIx(i, node, true, false);
                     repointed = true;

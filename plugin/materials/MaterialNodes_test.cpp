@@ -190,8 +190,8 @@ TEST_F(MaterialNodesTest, AChangedKindRepointsTheMeshesAndDestroysTheOldNode)
     MatLink* l = manager->createApiMaterialInRootGraphWithLink(root, direct);
     manager->convertC4dMaterialToZizuza(direct, l);
     MatLink* g = manager->getLink(inGraph);
-    Zizuza::ApiNode* oldDirect = l->materialNode;
-    Zizuza::ApiNode* oldInGraph = g->materialNode;
+    const KeptNode oldDirect = l->materialNode;
+    const KeptNode oldInGraph = g->materialNode;
     mesh->connectToIx(0, oldDirect, true, false);
     mesh->connectToIx(1, g->outputNode, true, false);
     mesh->connectToIx(2, oldDirect, true, false);

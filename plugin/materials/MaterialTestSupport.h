@@ -163,9 +163,9 @@ protected:
         return manager->convertZizuzaNodes(owner, pin, shader, link);
     }
     // The engine nodes the link recorded, in order.
-    std::vector<Zizuza::ApiNode*> recorded() const
+    std::vector<KeptNode> recorded() const
     {
-        std::vector<Zizuza::ApiNode*> nodes;
+        std::vector<KeptNode> nodes;
         for (const NodeLink& e : link->nodes)
             nodes.push_back(e.node);
         return nodes;
@@ -176,7 +176,8 @@ protected:
         root->getOwnedItems(items);
         return items.size();
     }
-    static bool alive(Zizuza::ApiItem* item) { return itemIsValid(nullptr, item); }
+    // Kept while alive: a deleted item's address may belong to a new one by the time of the check.
+    static bool alive(const KeptApiItem& item) { return itemIsValid(nullptr, item); }
 
     Zizuza::ApiRootNodeGraph* root = nullptr;
     BaseDocument* doc = nullptr;

@@ -76,7 +76,7 @@ TEST_F(MaterialScanTest, AnEditConvertsOnlyItsMaterial)
 TEST_F(MaterialScanTest, AKindChangeReplacesTheNodeAndConvertsItsMixes)
 {
     MatLink* link = manager->getLink(a);
-    Zizuza::ApiNode* old = link->materialNode;
+    const KeptNode old = link->materialNode;
     Zizuza::ApiNode* output = link->outputNode;
     edit(a, 2509, GeData(Int32(2511)));
     EXPECT_TRUE(scan());
@@ -92,7 +92,7 @@ TEST_F(MaterialScanTest, AKindChangeReplacesTheNodeAndConvertsItsMixes)
 // for the queue.
 TEST_F(MaterialScanTest, DeletedMaterialsLoseTheirLinksAndQueuedOnesGetOne)
 {
-    Zizuza::ApiNodeGraph* graph = manager->getLink(b)->graph;
+    const KeptGraph graph = manager->getLink(b)->graph;
     b->Remove();
     BaseMaterial::Free(b);
     BaseMaterial* c = addMain("C");

@@ -284,7 +284,7 @@ TEST_F(ShaderConversionTest, EveryShaderTypeBecomesItsEngineNode)
 
     // Converted again unchanged, as the update scan does: every node is taken over, nothing is
     // made or destroyed.
-    const std::vector<ApiNode*> before = recorded();
+    const std::vector<KeptNode> before = recorded();
     const size_t owned = ownedCount();
     link->prepareCheck();
     for (size_t i = 0; i < converted.size(); ++i)

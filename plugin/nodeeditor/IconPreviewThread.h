@@ -47,8 +47,8 @@ private:
 // What the preview of a box is made from, copied on the preview thread under the area's lock.
 struct PreviewJob
 {
-    Zizuza::ApiNode* node = nullptr;
-    Zizuza::ApiItem* linkItem = nullptr;  // the material link's engine item, null without one
+    KeptNode node;
+    KeptApiItem linkItem;  // the material link's engine item, null without one
     bool hasLink = false;
     Int32 edge = 0;                       // pixels
     String name;

@@ -9,6 +9,7 @@
 
 #include "api/zizuza.h"
 #include "c4d.h"
+#include "core/KeptItem.h"
 
 class MatLink;
 class GeClipMap;
@@ -180,7 +181,7 @@ public:
     BaseBitmap* previewDrawBitmap = nullptr;
     BaseLink* hostLink = nullptr;
     BaseDocument* doc = nullptr;
-    Zizuza::ApiNode* apiNode = nullptr;
+    KeptNode apiNode;
     MatLink* matLink = nullptr;
     Int32 isMaterial = 0;
     Int32 disabled = 0;

@@ -139,7 +139,7 @@ void NodeGraphArea::refreshEngineLinks()
         if (node == nullptr)
             continue;
         MatLink* link = b->isMaterial ? matManager->getLink(node) : matManager->getLinkBySearchNodes(node);
-        Zizuza::ApiNode* engineNode = link == nullptr ? nullptr : b->isMaterial ? link->materialNode : link->findZizuza(node);
+        const KeptNode engineNode = link == nullptr ? KeptNode() : b->isMaterial ? link->materialNode : link->findZizuza(node);
         const bool found = b->apiNode == nullptr && engineNode != nullptr;
         b->apiNode = engineNode;
         b->matLink = link;

@@ -13,6 +13,7 @@
 
 #include "api/zizuza.h"
 #include "c4d.h"
+#include "core/KeptItem.h"
 #include "settings/PassPer.h"
 #include "settings/SettingsTable.h"
 
@@ -145,7 +146,7 @@ private:
     bool engineAvailable_ = false;
     bool versionCheckPending_ = true;
     BaseDocument* document_ = nullptr;
-    Zizuza::ApiNode* renderTarget_ = nullptr;
+    KeptNode renderTarget_;
     std::array<Zizuza::ApiNode*, 4> kernels_ {};
     Zizuza::ApiNode* imager_ = nullptr;
     Zizuza::ApiNode* post_ = nullptr;

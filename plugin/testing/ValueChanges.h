@@ -47,7 +47,7 @@ private:
     struct Entry
     {
         explicit Entry(Zizuza::ApiNode* n) : node(n) {}
-        Zizuza::ApiNode* node;
+        KeptNode node;
         std::atomic<int> count {0};
         Zizuza::ApiChangeManager::Observer observer {&Entry::called, this};
         static void called(const Zizuza::ApiChangeManager::ChangeEvent&, void* self) { ++static_cast<Entry*>(self)->count; }
