@@ -145,6 +145,8 @@ void SendThread::deleteNode(Zizuza::ApiNodeArray& snapshot, const KeptNode& node
         if (node.names(snapshot.get(i)))
         {
             node->destroy();
+            // Two removed links may share a node: the snapshot must not offer it again.
+            snapshot.items()[i] = nullptr;
             return;
         }
 }
