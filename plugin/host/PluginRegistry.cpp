@@ -8,6 +8,7 @@
 #include "BaseDocument.h"
 #include "BaseObject.h"
 #include "HostGeneral.h"
+#include "HostIds.h"
 #include "HostState.h"
 
 void hostAddSceneHooksToAllDocuments();

@@ -10,6 +10,7 @@
 #include "core/PluginIds.h"
 #include "core/ShaderTree.h"
 #include "live/zizuzaLive.h"
+#include "live/RenderArea.h"
 #include "live/zizuzaLivePicking.h"
 #include "materials/MatConverter.h"
 

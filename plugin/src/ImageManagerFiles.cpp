@@ -7,6 +7,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/Logging.h"
+#include "live/zizuzaLive.h"
 #include "settings/Settings.h"
 
 namespace {

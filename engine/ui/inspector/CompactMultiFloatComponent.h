@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 
+#include "base/ApiRecords.h"
 #include "ui/NumericBox.h"
 #include "ui/inspector/CompactValueComponent.h"
 

@@ -18,8 +18,8 @@
 #include "nodes/ChangeEvent.h"
 #include "nodes/NodeTypes.h"
 #include "nodes/RefCounter.h"
+#include "ui/MiniIconButton.h"
 
-class MiniIconButton;
 class Node;
 class NodeItem;
 class NodePin;
