@@ -79,9 +79,10 @@ endfunction()
 # Compile options of test sources.
 function(zizuza_test_options target)
   target_compile_definitions(${target} PRIVATE ZIZUZA_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  if(ZIZUZA_SANITIZE)
+  if(ZIZUZA_SANITIZE OR CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
     # Test sources are mostly assertion macros, which the optimiser is slow on: -Og compiles
-    # them in about half the time of -O1, and the work they drive runs in the library.
+    # them in about half the time of -O1 (a fraction of -O3's), and the work they drive runs in
+    # the library, which keeps the build type's optimisation.
     target_compile_options(${target} PRIVATE -Og)
   endif()
 endfunction()
