@@ -1,5 +1,6 @@
 #include "testing/HostScenarios.h"
 
+#include <algorithm>
 #include <map>
 
 #include "api/zizuza.h"
@@ -203,10 +204,32 @@ const std::vector<LiveEdit>& liveEditSteps()
 // The longest wait for an edit to reach the engine and for the engine's image of it.
 constexpr Int32 kEditBound = 120000;
 
-// The live viewer started on the box room, then each edit of liveEditSteps: how long after its
-// change event the engine's scene changed ("reached the engine in N ms"), and the engine's image
-// of the edited scene with 16 samples, saved as live-edits-N-NAME.png (N from 1; the start's
-// image is live-edits-0-start.png).
+// The edit as the user makes it, then the waits until its change reached the engine (the time
+// after the edit goes to the console: "SCENARIO: NAME reached the engine in N ms") and for the
+// engine's image of it with 16 samples. False, with a console line, when either did not come
+// within two minutes.
+bool editAndWait(HostSession& s, const std::string& scenario, const LiveEdit& edit, BaseBitmap& image, Int64& samples)
+{
+    const uint64_t before = Zizuza::ApiRenderEngine::getCurrentChangeLevel();
+    const Int32 started = GeGetTimer();
+    edit.apply(s, s.activeDocument());
+    if (!s.runUntil([&] { return Zizuza::ApiRenderEngine::getCurrentChangeLevel() > before; }, kEditBound))
+    {
+        GePrint(String((scenario + ": the " + edit.name + " never reached the engine").c_str()));
+        return false;
+    }
+    GePrint(String((scenario + ": " + edit.name + " reached the engine in " + std::to_string(GeGetTimer() - started) + " ms").c_str()));
+    if (!s.runUntil([&] { return takeFirstImage(image, samples, 16.0f); }, kEditBound))
+    {
+        GePrint(String((scenario + ": no image after the " + edit.name).c_str()));
+        return false;
+    }
+    return true;
+}
+
+// The live viewer started on the box room, then each edit of liveEditSteps with editAndWait; the
+// engine's image after each is saved as live-edits-N-NAME.png (N from 1; the start's image is
+// live-edits-0-start.png).
 bool liveEdits(HostSession& s)
 {
     AutoAlloc<BaseBitmap> image;
@@ -222,30 +245,12 @@ bool liveEdits(HostSession& s)
     };
     if (!save(0, "start"))
         return false;
-    BaseDocument* doc = s.activeDocument();
     // A host redraws its views while the render starts, not only on change events: that first
     // draw binds the plug-in's object checks to the document the user edits.
     DrawViews(DRAWFLAGS_0);
     for (size_t i = 0; i < liveEditSteps().size(); ++i)
-    {
-        const LiveEdit& edit = liveEditSteps()[i];
-        const uint64_t before = Zizuza::ApiRenderEngine::getCurrentChangeLevel();
-        const Int32 started = GeGetTimer();
-        edit.apply(s, doc);
-        if (!s.runUntil([&] { return Zizuza::ApiRenderEngine::getCurrentChangeLevel() > before; }, kEditBound))
-        {
-            GePrint(String(("live-edits: the " + std::string(edit.name) + " never reached the engine").c_str()));
+        if (!editAndWait(s, "live-edits", liveEditSteps()[i], *image, samples) || !save(i + 1, liveEditSteps()[i].name))
             return false;
-        }
-        GePrint(String(("live-edits: " + std::string(edit.name) + " reached the engine in " + std::to_string(GeGetTimer() - started) + " ms").c_str()));
-        if (!s.runUntil([&] { return takeFirstImage(*image, samples, 16.0f); }, kEditBound))
-        {
-            GePrint(String(("live-edits: no image after the " + std::string(edit.name)).c_str()));
-            return false;
-        }
-        if (!save(i + 1, edit.name))
-            return false;
-    }
     return true;
 }
 
@@ -277,16 +282,16 @@ bool liveRegion(HostSession& s)
         return false;
     }
     GePrint(String(("live-region: region " + numbersText({Int64(lo.x), Int64(lo.y), Int64(hi.x), Int64(hi.y)})).c_str()));
-    const uint64_t before = Zizuza::ApiRenderEngine::getCurrentChangeLevel();
-    for (const LiveEdit& edit : liveEditSteps())
-        if (std::string(edit.name) == "colour")
-            edit.apply(s, s.activeDocument());
-    if (!s.runUntil([&] { return Zizuza::ApiRenderEngine::getCurrentChangeLevel() > before; }, kEditBound) ||
-        !s.runUntil([&] { return takeFirstImage(*image, samples, 16.0f); }, kEditBound))
+    // The user sees the region render before editing: an edit made before the engine took the
+    // region over waits for the next redraw of the views.
+    if (!s.runUntil([&] { return takeFirstImage(*image, samples, 16.0f); }, kEditBound))
     {
-        GePrint(String("live-region: no image of the edit"));
+        GePrint(String("live-region: no image of the region"));
         return false;
     }
+    const auto colour = std::find_if(liveEditSteps().begin(), liveEditSteps().end(), [](const LiveEdit& e) { return std::string(e.name) == "colour"; });
+    if (colour == liveEditSteps().end() || !editAndWait(s, "live-region", *colour, *image, samples))
+        return false;
     if (image->Save(s.root() + Filename("live-region.png"), FILTER_PNG, nullptr, SAVEBIT_0) != IMAGERESULT_OK)
         return false;
     GePrint(String(("live-region: image " + numbersText({image->GetBw(), image->GetBh(), samples}) + " in live-region.png").c_str()));
