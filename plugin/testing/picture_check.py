@@ -268,6 +268,14 @@ def region(checks, path, x0, y0, x1, y1):
 
 def main(argv):
     checks = Checks()
+    try:
+        return run(checks, argv)
+    except (OSError, ValueError, zlib.error) as e:
+        print('picture: cannot read: %s' % e)
+        return 1
+
+
+def run(checks, argv):
     if len(argv) >= 3 and argv[1] == 'varied':
         for path in argv[2:]:
             check_varied(checks, path, read_png(path)[2])
