@@ -2,9 +2,11 @@
 
 #include "BaseDocument.h"
 #include "BaseObject.h"
+#include "C4DThread.h"
 #include "HostIds.h"
 #include "NodeData.h"
 #include "NodeInternals.h"
+#include "PluginRegistry.h"
 #include "RenderData.h"
 
 using namespace hostnodes;
@@ -158,6 +160,18 @@ void drawObjects(BaseObject* first, BaseDraw* bd, BaseDrawHelp* bh)
     }
 }
 
+// The scene hooks of the document, in registration order, in the view's draw pass.
+void drawSceneHooks(BaseDocument* doc, BaseDraw* bd, BaseDrawHelp* bh)
+{
+    BaseThread drawThread;
+    for (const PluginEntry* p : PluginsOfKind(PluginKind::SceneHook))
+    {
+        BaseSceneHook* hook = doc->FindSceneHook(p->id);
+        if (auto* data = hook != nullptr ? dynamic_cast<SceneHookData*>(hook->Record().nodeData) : nullptr)
+            data->Draw(hook, doc, bd, bh, &drawThread, SCENEHOOKDRAW_DRAW_PASS);
+    }
+}
+
 } // namespace
 
 void HostDrawDocument(BaseDocument* doc)
@@ -169,5 +183,6 @@ void HostDrawDocument(BaseDocument* doc)
         BaseDraw* bd = doc->GetBaseDraw(i);
         BaseDrawHelp bh(bd, doc);
         drawObjects(doc->GetFirstObject(), bd, &bh);
+        drawSceneHooks(doc, bd, &bh);
     }
 }

@@ -88,7 +88,8 @@ private:
     BaseDocument* doc_;
 };
 
-// Host internal (DrawViews on the main thread): every view of the document draws the plug-in
-// objects of the document's object tree, parents before their children, in the object pass.
-// Stand-in choice: the host's own objects draw nothing and no other pass runs.
+// Host internal (DrawViews, and the redraw after each change event, on the main thread): every
+// view of the document draws the plug-in objects of the document's object tree, parents before
+// their children, in the object pass, then the document's scene hooks in registration order in
+// the draw pass. Stand-in choice: the host's own objects draw nothing and no other pass runs.
 void HostDrawDocument(BaseDocument* doc);

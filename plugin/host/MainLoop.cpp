@@ -177,6 +177,9 @@ Int32 MainLoop::runOnce()
             e.call();
         else
             deliverCore(e.id, e.p1, e.p2);
+        // As a host does, the views show the change once every receiver has heard of it.
+        if (e.id == EVMSG_CHANGE && !e.call)
+            HostDrawDocument(GetActiveDocument());
         if (e.done)
         {
             HostClock& c = HostClock::get();

@@ -1,6 +1,8 @@
 // The host's main loop: posted core messages in posting order, the merged change event (604),
 // marshalled calls, the timers of message plug-ins and dialogs. Core messages go to the
-// message plug-ins in registration order, then to the open dialogs in opening order.
+// message plug-ins in registration order, then to the open dialogs in opening order. After the
+// change event has gone to all of them, the active document's views redraw (scene hooks
+// included).
 // Internal to the host and its session; runs on the main thread.
 #pragma once
 

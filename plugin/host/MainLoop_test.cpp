@@ -164,4 +164,67 @@ TEST_F(HostTest, CheckCoreMessageAnswersOncePerBroadcast)
     EXPECT_EQ(d.fresh, 2);
 }
 
+// What scene hooks were asked to draw: the document, the view and the pass.
+struct HookDraw
+{
+    BaseDocument* doc;
+    BaseDraw* view;
+    Int32 flags;
+    bool operator==(const HookDraw& o) const { return doc == o.doc && view == o.view && flags == o.flags; }
+};
+std::vector<HookDraw>& hookDraws()
+{
+    static std::vector<HookDraw> draws;
+    return draws;
+}
+
+struct DrawRecordingHook : SceneHookData
+{
+    static NodeData* Alloc() { return new DrawRecordingHook(); }
+    Bool Draw(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, BaseDrawHelp* bh, BaseThread* bt, SCENEHOOKDRAW flags) override
+    {
+        if (node != nullptr && bh != nullptr && bh->GetBaseDraw() == bd && bt != nullptr)
+            hookDraws().push_back({doc, bd, Int32(flags)});
+        return true;
+    }
+};
+
+// A host redraws the active document's views once the change event has reached every receiver,
+// and its scene hooks draw in that pass; other core messages redraw nothing.
+TEST_F(HostTest, ChangeEventsRedrawTheActiveViewsWithTheirSceneHooks)
+{
+    hookDraws().clear();
+    BaseDocument* other = session->newDocument();
+    BaseDocument* doc = session->newDocument();
+    SetActiveDocument(doc);
+    ASSERT_TRUE(RegisterSceneHookPlugin(2000010, String("Recorder"), 0, DrawRecordingHook::Alloc, 100, 0));
+    ASSERT_NE(other->FindSceneHook(2000010), nullptr);
+    struct Hub : MessageData
+    {
+        std::vector<size_t> drawsWhenHeard;
+        Bool CoreMessage(Int32 id, const BaseContainer&) override
+        {
+            if (id == EVMSG_CHANGE)
+                drawsWhenHeard.push_back(hookDraws().size());
+            return true;
+        }
+    };
+    auto* hub = new Hub();
+    ASSERT_TRUE(RegisterMessagePlugin(2000011, String(), 0, hub));
+    EventAdd();
+    EventAdd();
+    session->runPending();
+    const HookDraw activeView {doc, doc->GetActiveBaseDraw(), Int32(SCENEHOOKDRAW_DRAW_PASS)};
+    EXPECT_EQ(hookDraws(), std::vector<HookDraw> {activeView}) << "one redraw for the merged change events";
+    EXPECT_EQ(hub->drawsWhenHeard, std::vector<size_t> {0}) << "the receivers hear of the change before the views redraw";
+
+    session->postCore(18030);
+    session->runPending();
+    EXPECT_EQ(hookDraws().size(), 1u) << "no redraw for other core messages";
+    DrawViews(DRAWFLAGS_0);
+    EXPECT_EQ(hookDraws().size(), 2u);
+    EXPECT_EQ(hookDraws().back(), activeView);
+    hookDraws().clear();
+}
+
 } // namespace hosttest

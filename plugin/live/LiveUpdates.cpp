@@ -266,14 +266,15 @@ Int32 ProcessUpdate(Int32 flags, Int32 async)
             renderFailure.store(0);
             renderError.store(0);
         }
-        if (async)
+        // A synchronous flush is skipped while the engine switches back from asynchronous
+        // updates (the next one flushes) or has not taken the last flush over: then the send
+        // thread flushes as soon as it can, or the change would wait for the next edit.
+        if (async || (!ApiUpdate(false, String("ProcessUpdate")) && !ApiUpdate(false, String("ProcessUpdate"))))
         {
             if (sendThread != nullptr)
                 sendThread->requestFlush();
             renderDlg->needRefresh.store(true);
         }
-        else
-            ApiUpdate(false, String("ProcessUpdate"));
     }
     throttleScans(elapsed);
     return changed;

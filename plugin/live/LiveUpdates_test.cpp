@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "core/ChangeFlush.h"
 #include "core/CoreMessages.h"
 #include "core/MyPrefs.h"
 #include "core/PluginIds.h"
@@ -10,6 +11,7 @@
 #include "live/LiveUpdates.h"
 #include "live/RenderDialog.h"
 #include "live/TimerMessage.h"
+#include "materials/MatManager.h"
 #include "testing/PluginTestFixture.h"
 
 namespace plugintest {
@@ -81,6 +83,27 @@ TEST_F(LiveUpdateTest, AnEditedObjectWithThePluginsTagScansTheGeometryAtOnce)
     lastScanFlags = 0;
     session->objectEdited(cube);
     EXPECT_EQ(lastScanFlags, UPDATEFLAG_GEOMETRY);
+}
+
+// The engine skips the synchronous flush that switches it back from asynchronous updates (an
+// object edit went the asynchronous way before): the material edit of that scan still reaches
+// the engine, not only with the next edit.
+TEST_F(LiveUpdateTest, AMaterialEditAfterAnAsynchronousFlushReachesTheEngine)
+{
+    BaseMaterial* material = BaseMaterial::Alloc(Mmaterial);
+    material->GetDataInstance()->SetInt32(MATERIAL_CHANNEL_STATE_FIRST + CHANNEL_COLOR, 1);
+    doc->InsertMaterial(material);
+    matManager->setDocs(doc, doc);
+    ASSERT_NE(ProcessUpdate(UPDATEFLAG_MATERIALS, 0), 0) << "the new material was converted";
+    for (const Vector64& colour : {Vector64(0.2, 0.3, 0.8), Vector64(0.9, 0.1, 0.1)})
+    {
+        ApiRenderEngine::setAsyncUpdateCallback(asyncCallback, nullptr);
+        ASSERT_TRUE(ApiRenderEngine::updatesAreAsync());
+        session->setParameter(material, DescID(MATERIAL_COLOR_COLOR), GeData(colour));
+        ASSERT_NE(ProcessUpdate(UPDATEFLAG_MATERIALS, 0), 0) << "the edit was found";
+        EXPECT_EQ(live->exportStatus(), EXPORTSTATUS_UPDATE_DONE) << "and flushed";
+        EXPECT_FALSE(ApiRenderEngine::updatesAreAsync());
+    }
 }
 
 TEST_F(LiveUpdateTest, TheViewerTakesDropsOfFilesAndOfOneMaterialOnly)

@@ -16,7 +16,6 @@
 #include "src/pluginMixMaterial.h"
 
 LiveViewerLink* liveViewerLink = nullptr;
-Int32 (*sceneDirtyCheck)(BaseDocument* doc) = nullptr;
 BaseDraw* actBd = nullptr;
 
 namespace {
@@ -173,8 +172,8 @@ Bool MySceneHook::Draw(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, Bas
         Int32 check = CHECK_CAMERA;
         if (bd == actBd)
         {
-            if (sceneDirtyCheck != nullptr)
-                check |= sceneDirtyCheck(active) & (CHECK_OBJECTS | CHECK_OTHERS);
+            // The geometry road of this mode: nothing else looks at moved, added or removed objects.
+            check |= live->dirtyChecker.checkScene(active) & (CHECK_OBJECTS | CHECK_OTHERS);
             if (viewer->timeChanged() || sendThread->getDoc() != active)
                 check |= CHECK_OBJECTS | CHECK_OTHERS;
             ++hook.drawCount;

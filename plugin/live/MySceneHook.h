@@ -28,10 +28,6 @@ public:
 };
 extern LiveViewerLink* liveViewerLink;
 
-// The scene's dirty check (4 objects, 8 other items) of the active document, which the change
-// checks provide; null: nothing is reported dirty.
-extern Int32 (*sceneDirtyCheck)(BaseDocument* doc);
-
 // The view that last had mouse input or cursor movement; cleared by each render start.
 extern BaseDraw* actBd;
 

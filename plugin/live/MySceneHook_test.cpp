@@ -47,6 +47,8 @@ protected:
     {
         ASSERT_TRUE(registerMaterialsAndShaders());
         ASSERT_TRUE(RegisterMySceneHook());
+        // The host's redraws in earlier tests may have left the hook a view of theirs.
+        actBd = nullptr;
         matHandled.store(0);
         oglHandled.store(0);
         RVLLIVE = new zizuzaLive();
@@ -172,6 +174,33 @@ TEST_F(SceneHookTest, StatusRefreshOtherDocumentAndPendingUpdates)
     EXPECT_EQ(viewer.take(), (Updates {{17, 0}, {29, 1}, {17, 0}})) << "the update that did not run comes back whole";
 }
 
+// With geometry synchronised by drawing, the draw of the triggering view is the only road a
+// moved, added or deleted object has to the engine: each such edit asks for the object check
+// on the asynchronous path once, and a frame without edits asks for camera and materials only.
+TEST_F(SceneHookTest, AnObjectEditAsksForTheObjectCheckOnce)
+{
+    rvlPrefs->syncOnGeometryUpdates = true;
+    first = doc->GetRenderBaseDraw();
+    liveViewerLink = &viewer;
+    BaseObject* box = BaseObject::Alloc(Ocube);
+    doc->InsertObject(box, nullptr, nullptr);
+    draw(first);
+    EXPECT_EQ(viewer.take(), (Updates {{21, 1}})) << "a new object";
+    draw(first);
+    EXPECT_EQ(viewer.take(), (Updates {{17, 0}})) << "nothing changed";
+
+    box->SetRelPos(Vector64(10.0, 0.0, 0.0));
+    draw(first);
+    draw(first);
+    EXPECT_EQ(viewer.take(), (Updates {{21, 1}, {17, 0}})) << "a move";
+    box->SetRelRot(Vector64(0.5, 0.0, 0.0));
+    draw(first);
+    EXPECT_EQ(viewer.take(), (Updates {{21, 1}})) << "a rotation";
+    box->Remove();
+    BaseObject::Free(box);
+    draw(first);
+    EXPECT_EQ(viewer.take(), (Updates {{21, 1}})) << "a deletion";
+}
 class MaterialCopyTest : public SceneHookTest
 {
 protected:

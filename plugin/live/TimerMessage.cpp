@@ -103,6 +103,13 @@ void checkPaintTextures()
 
 Bool TimerMessage::CoreMessage(Int32 id, const BaseContainer& msg)
 {
+    // Engine threads queue their error lines whatever the render state: they are asked here,
+    // on the main thread, before anything of the live render is looked at.
+    if (id == MSG_ZIZUZA_ENGINE_ERROR_QUESTION)
+    {
+        askEngineErrorQuestions();
+        return true;
+    }
     zizuzaLive* live = RVLLIVE;
     if (live == nullptr || !live->engineStarted)
         return false;

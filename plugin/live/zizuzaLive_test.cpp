@@ -406,15 +406,12 @@ TEST_F(PluginEngineTest, AFailedStartShowsTheLibrarysReasonAndTheNextCommandStar
     EXPECT_FALSE(Zizuza::apiMode_Shared_isStarted());
 }
 
-// Engine log lines come on engine threads inside the engine's log lock: the question goes to
-// the main thread, and once answered yes no further question is asked.
+// Engine log lines come on engine threads inside the engine's log lock: the plug-in's own
+// message hub asks the question on the main thread, and once answered yes no further question
+// is asked.
 TEST_F(PluginEngineTest, EngineErrorsAskOnTheMainThreadUntilAnsweredYes)
 {
     ASSERT_TRUE(PluginStart());
-    ASSERT_TRUE(RegisterMessagePlugin(1000902, String(), 0, new CoreMessageRecorder([](Int32 id) {
-                                          if (id == MSG_ZIZUZA_ENGINE_ERROR_QUESTION)
-                                              askEngineErrorQuestions();
-                                      })));
     const auto logFromAThread = [](const char* text) {
         std::thread t([text] { Zizuza::ApiLogManager::log(text); });
         t.join();
@@ -439,6 +436,29 @@ TEST_F(PluginEngineTest, EngineErrorsAskOnTheMainThreadUntilAnsweredYes)
     session->runPending();
     EXPECT_EQ(questionsAbout("third trouble"), 0);
     EXPECT_EQ(consoleCount("ZIZUZA API ERROR:third trouble"), 1);
+}
+
+// A storm of engine lines: every queued line is asked, and the queue does not stay full.
+TEST_F(PluginEngineTest, AStormOfEngineErrorsIsAskedAndTheQueueEmpties)
+{
+    ASSERT_TRUE(PluginStart());
+    session->runPending();
+    std::thread storm([] {
+        for (int i = 0; i < 40; ++i)
+            Zizuza::ApiLogManager::log(("storm " + std::to_string(i)).c_str());
+    });
+    storm.join();
+    session->runPending();
+    const auto stormQuestions = [this] {
+        int n = 0;
+        for (const auto& q : session->questions())
+            n += q.first == "QuestionDialog" && q.second.find("ZIZUZA API ERROR:storm ") != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(stormQuestions(), 32) << "the lines beyond the bound reach the console only";
+    Zizuza::ApiLogManager::log("after the storm");
+    session->runPending();
+    EXPECT_TRUE(asked(*session, "QuestionDialog", "ZIZUZA API ERROR:after the storm\nDisable error message?"));
 }
 
 } // namespace plugintest

@@ -6,16 +6,23 @@
 # register with the flags of their release (R17 137 and 133, the older releases 9 and 5), the
 # three custom GUIs with their own; and R17 runs every registered command once, 1031195 opening
 # the settings dialog. Each run's command-line export writes its package into the host's user
-# folder; R16 to R14 render the box room once (their first image, which pngcheck reads); R17
-# starts a render of the box room without the live viewer, whose first image pngcheck reads,
-# opens the live viewer by its command, starts the render there and saves the viewer's
-# picture, which pngcheck reads, renders three final frames through the plug-in's video post,
-# whose images pngcheck reads, and opens the node editor on the shader tree of the active
-# material, whose picture pngcheck reads.
+# folder. Every picture a run saves is looked at (picture_check.py), not only read as a PNG:
+# R16 to R14 render the box room once, and their first image shows its red box where the camera
+# sees it; R17 starts a render of the box room without the live viewer, whose first image shows
+# the box so, opens the live viewer by its command, starts the render there and saves the
+# viewer's picture, which shows the box below the toolbar, renders three final frames through
+# the plug-in's video post, each showing the box where the camera sees it, and opens the node
+# editor on the shader tree of the active material, whose picture is not of one colour. Every
+# release plays the user's edits in the live viewer (live-edits): each edit reaches the engine
+# (the time after its change event is printed) and each image shows the box moved, turned,
+# blue, gone and back as the edits make it. R17's live viewer renders a region (its region
+# button) and, after the box turned blue, only the part of the box inside the region is blue.
 # Usage: plugin_driver_test.sh HOSTDRIVER PLUGINS_FOLDER
 set -u
 driver=$1
 plugins=$2
+here=$(dirname "$0")
+pictures() { /usr/bin/python3 "$here/picture_check.py" "$@"; }
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 fail() {
@@ -62,22 +69,38 @@ for release in 17 16 15 14; do
         run $release render-once
         echo "$out" | grep -q "^render-once: first image " || fail "R$release rendered no image"
         pngcheck -q "$root/r$release-render-once/first-image.png" || fail "R$release's first image is no valid PNG"
+        pictures box-room "$root/r$release-render-once/first-image.png" || fail "R$release's first image does not show the box room"
     fi
+    run $release live-edits
+    for edit in move rotate colour delete undo; do
+        echo "$out" | grep -q "^live-edits: $edit reached the engine in [0-9]* ms$" || fail "R$release: the $edit did not reach the engine"
+    done
+    pictures live-edits "$root/r$release-live-edits" || fail "R$release's live viewer did not show the edits"
 done
 run 17 commands
 run 17 render-start
 echo "$out" | grep -q "^render-start: first image " || fail "R17 rendered no first image"
 pngcheck -q "$root/r17-render-start/first-image.png" || fail "the first image is no valid PNG"
+pictures box-room "$root/r17-render-start/first-image.png" || fail "the first image does not show the box room"
 run 17 live-viewer
 echo "$out" | grep -q "^live-viewer: image " || fail "R17's live viewer showed no image"
 pngcheck -q "$root/r17-live-viewer/live-viewer.png" || fail "the live viewer's picture is no valid PNG"
+pictures viewer "$root/r17-live-viewer/live-viewer.png" || fail "the live viewer's picture does not show the box"
+run 17 live-region
+corners=$(echo "$out" | sed -n 's/^live-region: region \([0-9]* [0-9]* [0-9]* [0-9]*\)$/\1/p')
+[ -n "$corners" ] || fail "R17's live viewer rendered no region"
+pictures region "$root/r17-live-region/live-region.png" $corners || fail "R17's region rendered outside itself or not at all"
 run 17 final-render
 echo "$out" | grep -qxF "final-render: 3 frames, result 0" || fail "R17 rendered no final frames"
 pngcheck -q "$root"/r17-final-render/render/*.png || fail "a final frame is no valid PNG"
+for frame in "$root"/r17-final-render/render/*.png; do
+    pictures box-room "$frame" || fail "the final frame $(basename "$frame") does not show the box room"
+done
 scene=shader-tree
 run 17 node-editor
 echo "$out" | grep -qxF "node-editor: Zizuza Node Editor (WIP) in node-editor.png" || fail "R17 opened no node editor"
 pngcheck -q "$root/r17-node-editor/node-editor.png" || fail "the node editor's picture is no valid PNG"
+pictures varied "$root/r17-node-editor/node-editor.png" || fail "the node editor's picture is of one colour"
 
 nm -C "$plugins/c4dzizuza_R17/c4dzizuza_R17.so" | grep -q "IsClient()" || fail "R17 has no client test"
 if nm -C "$plugins/c4dzizuza_R14/c4dzizuza_R14.so" | grep -q "IsClient()"; then

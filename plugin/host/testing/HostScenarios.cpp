@@ -1,9 +1,11 @@
 #include "testing/HostScenarios.h"
 
+#include <algorithm>
 #include <map>
 
 #include "api/zizuza.h"
 #include "testing/HostSession.h"
+#include "testing/SceneBuilder.h"
 #include "testing/SketchDialog.h"
 
 namespace {
@@ -98,11 +100,11 @@ bool renderStart(HostSession& s, const std::string& scenario, float wantedSample
     return true;
 }
 
-// The plug-in's live viewer as a user starts it: command 1029499 opens the viewer (the
-// plug-in's dialog of layout sub-id 11999), its start posts 18016 (0, 0); once the engine's
-// image of the scene has 16 samples, 18023 has the viewer show it, and the viewer's picture goes
-// to live-viewer.png in the sandbox (with --show, its window's shot too). At most ten minutes.
-bool liveViewer(HostSession& s)
+// The plug-in's live viewer as a user opens and starts it: command 1029499 opens the viewer (the
+// plug-in's dialog of layout sub-id 11999), its start posts 18016 (0, 0), and the engine's image
+// of the scene with 16 samples comes into image. Null, with a console line, when no viewer
+// opened or no image came within ten minutes.
+GeDialog* startLiveViewer(HostSession& s, const std::string& scenario, BaseBitmap& image, Int64& samples)
 {
     s.callCommand(1029499);
     s.runPending();
@@ -112,17 +114,27 @@ bool liveViewer(HostSession& s)
             viewer = d;
     if (viewer == nullptr)
     {
-        GePrint(String("live-viewer: the command opened no live viewer"));
-        return false;
+        GePrint(String((scenario + ": the command opened no live viewer").c_str()));
+        return nullptr;
     }
     SpecialEventAdd(18016, 0, 0);
+    if (!s.runUntil([&] { return takeFirstImage(image, samples, 16.0f); }, kFirstImageBound))
+    {
+        GePrint(String((scenario + ": no image of the scene").c_str()));
+        return nullptr;
+    }
+    return viewer;
+}
+
+// The live viewer started as above; then 18023 has the viewer show the image, and the viewer's
+// picture goes to live-viewer.png in the sandbox (with --show, its window's shot too).
+bool liveViewer(HostSession& s)
+{
     AutoAlloc<BaseBitmap> image;
     Int64 samples = 0;
-    if (!s.runUntil([&] { return takeFirstImage(*image, samples, 16.0f); }, kFirstImageBound))
-    {
-        GePrint(String("live-viewer: no image of the scene"));
+    GeDialog* viewer = startLiveViewer(s, "live-viewer", *image, samples);
+    if (viewer == nullptr)
         return false;
-    }
     SpecialEventAdd(18023, 0, 0);
     s.runPending();
     if (!viewer->HostSavePng(s.root() + Filename("live-viewer.png")))
@@ -130,6 +142,159 @@ bool liveViewer(HostSession& s)
     if (viewer->HostWindowId() != 0 && s.runUntil([&] { return viewer->HostWindowMapped(); }, 60000))
         viewer->HostSaveWindowPng(s.root() + Filename("live-viewer-window.png"));
     GePrint(String(("live-viewer: image " + numbersText({image->GetBw(), image->GetBh(), samples}) + " in live-viewer.png").c_str()));
+    return true;
+}
+
+// What a user does to the box of the box room while the live viewer renders, each as the host's
+// attribute manager and object manager do it: one undo step, the edited node's messages, then
+// the change event.
+struct LiveEdit
+{
+    const char* name;
+    std::function<void(HostSession&, BaseDocument*)> apply;
+};
+
+BaseObject* boxOf(BaseDocument* doc)
+{
+    return SceneBuilder(doc).objectNamed("Box");
+}
+
+void editBox(HostSession& s, BaseDocument* doc, UNDOTYPE type, const std::function<void(BaseObject*)>& edit)
+{
+    BaseObject* box = boxOf(doc);
+    if (box == nullptr)
+        return;
+    doc->StartUndo();
+    doc->AddUndo(type, box);
+    edit(box);
+    doc->EndUndo();
+    s.objectEdited(box);
+}
+
+const std::vector<LiveEdit>& liveEditSteps()
+{
+    static const std::vector<LiveEdit> steps = {
+        {"move", [](HostSession& s, BaseDocument* doc) {
+             editBox(s, doc, UNDOTYPE_CHANGE, [](BaseObject* box) { box->SetRelPos(box->GetRelPos() + Vector64(-40.0, 0.0, 0.0)); });
+         }},
+        {"rotate", [](HostSession& s, BaseDocument* doc) {
+             editBox(s, doc, UNDOTYPE_CHANGE, [](BaseObject* box) { box->SetRelRot(box->GetRelRot() + Vector64(0.6, 0.0, 0.0)); });
+         }},
+        {"colour", [](HostSession& s, BaseDocument* doc) {
+             BaseMaterial* material = SceneBuilder(doc).materialNamed("Box");
+             if (material == nullptr)
+                 return;
+             doc->StartUndo();
+             doc->AddUndo(UNDOTYPE_CHANGE, material);
+             s.setParameter(material, DescID(MATERIAL_COLOR_COLOR), GeData(Vector64(0.2, 0.3, 0.8)));
+             doc->EndUndo();
+             EventAdd();
+         }},
+        {"delete", [](HostSession& s, BaseDocument* doc) {
+             editBox(s, doc, UNDOTYPE_DELETE, [](BaseObject* box) { box->Remove(); });
+         }},
+        {"undo", [](HostSession&, BaseDocument* doc) {
+             doc->DoUndo();
+             EventAdd();
+         }},
+    };
+    return steps;
+}
+
+// The longest wait for an edit to reach the engine and for the engine's image of it.
+constexpr Int32 kEditBound = 120000;
+
+// The edit as the user makes it, then the waits until its change reached the engine (the time
+// after the edit goes to the console: "SCENARIO: NAME reached the engine in N ms") and for the
+// engine's image of it with 16 samples. False, with a console line, when either did not come
+// within two minutes.
+bool editAndWait(HostSession& s, const std::string& scenario, const LiveEdit& edit, BaseBitmap& image, Int64& samples)
+{
+    const uint64_t before = Zizuza::ApiRenderEngine::getCurrentChangeLevel();
+    const Int32 started = GeGetTimer();
+    edit.apply(s, s.activeDocument());
+    if (!s.runUntil([&] { return Zizuza::ApiRenderEngine::getCurrentChangeLevel() > before; }, kEditBound))
+    {
+        GePrint(String((scenario + ": the " + edit.name + " never reached the engine").c_str()));
+        return false;
+    }
+    GePrint(String((scenario + ": " + edit.name + " reached the engine in " + std::to_string(GeGetTimer() - started) + " ms").c_str()));
+    if (!s.runUntil([&] { return takeFirstImage(image, samples, 16.0f); }, kEditBound))
+    {
+        GePrint(String((scenario + ": no image after the " + edit.name).c_str()));
+        return false;
+    }
+    return true;
+}
+
+// The live viewer started on the box room, then each edit of liveEditSteps with editAndWait; the
+// engine's image after each is saved as live-edits-N-NAME.png (N from 1; the start's image is
+// live-edits-0-start.png).
+bool liveEdits(HostSession& s)
+{
+    AutoAlloc<BaseBitmap> image;
+    Int64 samples = 0;
+    if (startLiveViewer(s, "live-edits", *image, samples) == nullptr)
+        return false;
+    const auto save = [&](size_t step, const std::string& name) {
+        const std::string file = "live-edits-" + std::to_string(step) + "-" + name + ".png";
+        if (image->Save(s.root() + Filename(String(file.c_str())), FILTER_PNG, nullptr, SAVEBIT_0) != IMAGERESULT_OK)
+            return false;
+        GePrint(String(("live-edits: " + name + " image " + numbersText({image->GetBw(), image->GetBh(), samples}) + " in " + file).c_str()));
+        return true;
+    };
+    if (!save(0, "start"))
+        return false;
+    // A host redraws its views while the render starts, not only on change events: that first
+    // draw binds the plug-in's object checks to the document the user edits.
+    DrawViews(DRAWFLAGS_0);
+    for (size_t i = 0; i < liveEditSteps().size(); ++i)
+        if (!editAndWait(s, "live-edits", liveEditSteps()[i], *image, samples) || !save(i + 1, liveEditSteps()[i].name))
+            return false;
+    return true;
+}
+
+// The live viewer started on the box room; its region button (10277) switches its render region
+// on, which starts as a square of 100 pixels from (100, 100); then the box's material turns blue
+// as in live-edits. The engine's region goes to the console ("region X0 Y0 X1 Y1", the far
+// corner included) and its image after the edit (16 samples) to live-region.png: only the part
+// of the box inside the region may have turned blue.
+bool liveRegion(HostSession& s)
+{
+    AutoAlloc<BaseBitmap> image;
+    Int64 samples = 0;
+    GeDialog* viewer = startLiveViewer(s, "live-region", *image, samples);
+    if (viewer == nullptr)
+        return false;
+    DrawViews(DRAWFLAGS_0);
+    if (!s.pressGadget(*viewer, 10277))
+    {
+        GePrint(String("live-region: the viewer has no region button"));
+        return false;
+    }
+    s.runPending();
+    bool active = false;
+    Zizuza::Vec2<uint32_t> lo {}, hi {};
+    Zizuza::ApiRenderEngine::getRenderRegion(active, lo, hi);
+    if (!active)
+    {
+        GePrint(String("live-region: the engine renders no region"));
+        return false;
+    }
+    GePrint(String(("live-region: region " + numbersText({Int64(lo.x), Int64(lo.y), Int64(hi.x), Int64(hi.y)})).c_str()));
+    // The user sees the region render before editing: an edit made before the engine took the
+    // region over waits for the next redraw of the views.
+    if (!s.runUntil([&] { return takeFirstImage(*image, samples, 16.0f); }, kEditBound))
+    {
+        GePrint(String("live-region: no image of the region"));
+        return false;
+    }
+    const auto colour = std::find_if(liveEditSteps().begin(), liveEditSteps().end(), [](const LiveEdit& e) { return std::string(e.name) == "colour"; });
+    if (colour == liveEditSteps().end() || !editAndWait(s, "live-region", *colour, *image, samples))
+        return false;
+    if (image->Save(s.root() + Filename("live-region.png"), FILTER_PNG, nullptr, SAVEBIT_0) != IMAGERESULT_OK)
+        return false;
+    GePrint(String(("live-region: image " + numbersText({image->GetBw(), image->GetBh(), samples}) + " in live-region.png").c_str()));
     return true;
 }
 
@@ -209,6 +374,10 @@ std::vector<Entry>& scenarios()
          [](HostSession& s) { return renderStart(s, "render-once", 1.0f); }},
         {"live-viewer", "calls command 1029499, which opens the plug-in's live viewer, posts 18016 (0, 0), its render start, waits up to ten minutes for the engine's image with 16 samples, posts 18023 and saves the viewer's picture as live-viewer.png in the sandbox (with --show also its window's shot, live-viewer-window.png)",
          liveViewer},
+        {"live-edits", "starts the live viewer as live-viewer does, then moves the box of the box room, rotates it, makes its material blue, deletes it and undoes the deletion, each through the host's undo step and change event; writes how long each edit took to reach the engine and saves the engine's image after each (16 samples) as live-edits-N-NAME.png in the sandbox",
+         liveEdits},
+        {"live-region", "starts the live viewer as live-viewer does, switches its render region on with its region button, makes the box's material blue, writes the engine's region and saves the engine's image after the edit (16 samples) as live-region.png in the sandbox",
+         liveRegion},
         {"final-render", "adds the plug-in's video post 1029525 to the active render settings and renders frames 1 to 3 at 32 x 24 into the sandbox folder render",
          finalRender},
         {"node-editor", "posts core message 18027, the plug-in's node editor opener, and saves the dialog that opens as node-editor.png in the sandbox",
