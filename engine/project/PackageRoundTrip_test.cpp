@@ -277,6 +277,48 @@ void setHair(Node& mesh)
     values.valueById(A_HAIR_MATERIAL_INDICES).setIntArray(arrayOf(std::vector<int>(10, 0)));
 }
 
+// Gives every single value a scene file holds for the item another value than its default, so
+// that a value the writer or reader drops cannot pass as its default; file names, which would
+// have to name files, and arrays (the mesh test's part) stay.
+void editSavedValues(NodeItem& item)
+{
+    AttributeContainer& values = item.attributes();
+    for (uint32_t i = 0; i < values.count(); ++i)
+    {
+        AttributeValue& value = values.at(i);
+        if (value.info->isArray || !item.isAttributeVisible(value.info->id))
+            continue;
+        switch (value.info->type)
+        {
+        case AT_BOOL: value.setBool(!value.getBool()); break;
+        case AT_INT: value.setInt(value.getInt() + 1); break;
+        case AT_INT2: { auto v = value.getInt2(); value.setInt2({v.x + 1, v.y + 2}); break; }
+        case AT_INT3: { auto v = value.getInt3(); value.setInt3({v.x + 1, v.y + 2, v.z + 3}); break; }
+        case AT_INT4: { auto v = value.getInt4(); value.setInt4({v.x + 1, v.y + 2, v.z + 3, v.w + 4}); break; }
+        case AT_FLOAT: value.setFloat(value.getFloat() * 0.5f + 0.1f); break;
+        case AT_FLOAT2: { auto v = value.getFloat2(); value.setFloat2({v.x * 0.5f + 0.1f, v.y * 0.5f + 0.2f}); break; }
+        case AT_FLOAT3: { auto v = value.getFloat3(); value.setFloat3({v.x * 0.5f + 0.1f, v.y * 0.5f + 0.2f, v.z * 0.5f + 0.3f}); break; }
+        case AT_FLOAT4:
+        {
+            auto v = value.getFloat4();
+            value.setFloat4({v.x * 0.5f + 0.1f, v.y * 0.5f + 0.2f, v.z * 0.5f + 0.3f, v.w * 0.5f + 0.4f});
+            break;
+        }
+        case AT_STRING: value.setString((std::string(value.getString()) + " edited <&'\">").c_str()); break;
+        case AT_BYTE: value.setByte(uint8_t(value.getByte() + 1)); break;
+        case AT_MATRIX:
+        {
+            auto m = value.getMatrix();
+            for (int row = 0; row < 3; ++row)
+                m.m[row].w += 0.5f * float(row + 1);
+            value.setMatrix(m);
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
 TEST_F(PackageRoundTripTest, EveryRegisteredTypeLoadsBackAsSaved)
 {
     std::vector<NodeType> nodeTypes;
@@ -287,6 +329,8 @@ TEST_F(PackageRoundTripTest, EveryRegisteredTypeLoadsBackAsSaved)
     std::sort(graphTypes.begin(), graphTypes.end());
     ASSERT_GT(nodeTypes.size(), 80u);
     size_t created = 0;
+    // Once as made, once with every value edited.
+    for (const bool edited : {false, true})
     expectRoundTrips([&](RootNodeGraph& root) {
         created = 0;
         float x = 0;
@@ -299,6 +343,8 @@ TEST_F(PackageRoundTripTest, EveryRegisteredTypeLoadsBackAsSaved)
         for (NodeItem* item : items)
             if (item != nullptr)
             {
+                if (edited)
+                    editSavedValues(*item);
                 AttributeContainer& values = item->attributes();
                 for (uint32_t i = 0; i < values.count(); ++i)
                     values.at(i).dirty = true;
