@@ -21,6 +21,7 @@
 #include "project/FileReplacement.h"
 #include "project/Package.h"
 #include "project/ProjectManager.h"
+#include "project/ProjectManagerTestSupport.h"
 #include "project/ProjectTestSupport.h"
 #include "project/SceneFileTestSupport.h"
 
@@ -66,36 +67,13 @@ private:
 };
 int StallingStream::signalFd = -1;
 
-class AbandonedSavesTest : public liveGraphTest::LiveGraphTest
+class AbandonedSavesTest : public projectTest::ProjectManagerTest
 {
 protected:
-    projectTest::TemporaryFolder folder;
-
     void SetUp() override
     {
-        LiveGraphTest::SetUp();
-        registerSceneFileTypes();
-        ProjectManager::createInstance();
-        manager().newProject();
+        ProjectManagerTest::SetUp();
         createNode(scene(), SF_VALUES, "kept");
-    }
-
-    void TearDown() override
-    {
-        ProjectManager::deleteInstance();
-        LiveGraphTest::TearDown();
-    }
-
-    static ProjectManager& manager() { return *ProjectManager::instance(); }
-    static RootNodeGraph& scene() { return *manager().project->sceneGraph; }
-
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : boost::filesystem::directory_iterator(folder.folder))
-            found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
     }
 
     // A child process that saves the file and stops for good once its temporary holds bytes;
@@ -221,10 +199,6 @@ TEST_F(AbandonedSavesTest, RelativeNamesLieInTheCurrentFolder)
     }
     boost::filesystem::current_path(before);
     EXPECT_EQ(names(), (std::vector<std::string>{"sub", "up.drux"}));
-    std::vector<std::string> inSub;
-    for (const auto& entry : boost::filesystem::directory_iterator(folder.folder + "/sub"))
-        inSub.push_back(entry.path().filename().string());
-    std::sort(inSub.begin(), inSub.end());
-    EXPECT_EQ(inSub, (std::vector<std::string>{"here.rvs", "relative.drux", "relative.rvs"}));
+    EXPECT_EQ(names("/sub"), (std::vector<std::string>{"here.rvs", "relative.drux", "relative.rvs"}));
 }
 } // namespace abandonedSavesTest

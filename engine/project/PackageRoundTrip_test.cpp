@@ -16,7 +16,9 @@
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/ProjectSettingsGraph.h"
 #include "nodes/RootNodeGraph.h"
+#include "nodes/TestNodeTypeIds.h"
 #include "project/ProjectManager.h"
+#include "project/ProjectManagerTestSupport.h"
 #include "project/ProjectTestSupport.h"
 #include "project/SceneFileTestSupport.h"
 
@@ -176,28 +178,9 @@ std::string difference(const std::vector<std::string>& saved, const std::vector<
     return out.str();
 }
 
-class PackageRoundTripTest : public liveGraphTest::LiveGraphTest
+class PackageRoundTripTest : public projectTest::ProjectManagerTest
 {
 protected:
-    projectTest::TemporaryFolder folder;
-
-    void SetUp() override
-    {
-        LiveGraphTest::SetUp();
-        sceneFileTest::registerSceneFileTypes();
-        ProjectManager::createInstance();
-        manager().newProject();
-    }
-
-    void TearDown() override
-    {
-        ProjectManager::deleteInstance();
-        LiveGraphTest::TearDown();
-    }
-
-    static ProjectManager& manager() { return *ProjectManager::instance(); }
-    static RootNodeGraph& scene() { return *manager().project->sceneGraph; }
-
     // Saves the current scene, loads it back and compares; the builder makes the scene anew for
     // each file kind.
     template <typename Build>
@@ -325,6 +308,11 @@ TEST_F(PackageRoundTripTest, EveryRegisteredTypeLoadsBackAsSaved)
     std::vector<NodeGraphType> graphTypes;
     NodeTypeRegistry::instance().nodeTypes(nodeTypes);
     NodeTypeRegistry::instance().graphTypes(graphTypes);
+    // The catalogue's types: what other tests of the process registered (from the test range
+    // up) depends on which of them ran before.
+    const auto isTestType = [](int type) { return type >= int(testNodeTypeIds::TEST_FLOAT); };
+    nodeTypes.erase(std::remove_if(nodeTypes.begin(), nodeTypes.end(), isTestType), nodeTypes.end());
+    graphTypes.erase(std::remove_if(graphTypes.begin(), graphTypes.end(), isTestType), graphTypes.end());
     std::sort(nodeTypes.begin(), nodeTypes.end());
     std::sort(graphTypes.begin(), graphTypes.end());
     ASSERT_GT(nodeTypes.size(), 80u);

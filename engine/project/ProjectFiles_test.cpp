@@ -11,6 +11,7 @@
 #include "nodes/RootNodeGraph.h"
 #include "project/Package.h"
 #include "project/ProjectManager.h"
+#include "project/ProjectManagerTestSupport.h"
 #include "project/ProjectTestSupport.h"
 #include "project/SceneFileTestSupport.h"
 
@@ -18,29 +19,9 @@ namespace projectFilesTest
 {
 using namespace sceneFileTest;
 
-class ProjectFilesTest : public liveGraphTest::LiveGraphTest
+class ProjectFilesTest : public projectTest::ProjectManagerTest
 {
 protected:
-    projectTest::TemporaryFolder folder;
-
-    void SetUp() override
-    {
-        LiveGraphTest::SetUp();
-        registerSceneFileTypes();
-        ProjectManager::createInstance();
-        manager().newProject();
-    }
-
-    void TearDown() override
-    {
-        ProjectManager::deleteInstance();
-        LiveGraphTest::TearDown();
-    }
-
-    static ProjectManager& manager() { return *ProjectManager::instance(); }
-    static Project& project() { return *manager().project; }
-    static RootNodeGraph& scene() { return *project().sceneGraph; }
-
     static Node* find(NodeGraph& graph, const std::string& name)
     {
         std::vector<NodeItem*> found;
