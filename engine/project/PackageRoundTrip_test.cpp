@@ -17,6 +17,7 @@
 #include "nodes/ProjectSettingsGraph.h"
 #include "nodes/RootNodeGraph.h"
 #include "nodes/TestNodeTypeIds.h"
+#include "project/Package.h"
 #include "project/ProjectManager.h"
 #include "project/ProjectManagerTestSupport.h"
 #include "project/ProjectTestSupport.h"
@@ -383,6 +384,39 @@ TEST_F(PackageRoundTripTest, MeshesKeepTheirArraysMaterialsHairAndInstances)
     });
     Node* room = scene().findFirstNode(NT_GEO_MESH);
     ASSERT_NE(room, nullptr);
+}
+
+TEST_F(PackageRoundTripTest, PackagesThatHoldMeshesAsObjFilesStillLoad)
+{
+    // As saves wrote meshes of their own arrays before: an OBJ entry the scene names.
+    const FileName path = folder.file("earlier.drux");
+    const std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n\nusemtl wood\nf 1 2 3\nusemtl metal\nf 2 4 3\n";
+    const std::string text = "<?xml version='1.0' encoding='utf-8'?>\n<RVS2 version='2250000'>\n"
+                             " <graph id='1' type='1' name='Scene'>\n"
+                             "  <node id='2' type='" + std::to_string(int(NT_GEO_MESH)) + "' name='Mesh' position='0 0'>\n"
+                             "   <attr name='package' type='11'>" + path.toString() + "</attr>\n"
+                             "   <attr name='filename' type='11'>assets/Mesh.obj</attr>\n"
+                             "  </node>\n </graph>\n</RVS2>\n";
+    {
+        RefPtr<Package> package = Package::open(path, Package::WRITE, false);
+        ASSERT_TRUE(package && package->writeFile(FileName("assets/Mesh.obj"), obj.data(), obj.size()) &&
+                    package->writeFile(FileName(Package::projectEntry), text.data(), text.size()) && package->close());
+    }
+    ASSERT_TRUE(manager().loadProject(path));
+    Node* mesh = scene().findFirstNode(NT_GEO_MESH);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->attributes().valueById(A_VERTICES).getFloat3Array()->size(), 4u);
+    EXPECT_EQ(mesh->attributes().valueById(A_VERTICES_PER_POLY).getIntArray()->size(), 2u);
+    const auto materials = mesh->attributes().valueById(A_MATERIAL_NAMES).getStringArray();
+    ASSERT_EQ(materials->size(), 2u);
+    EXPECT_STREQ((*materials)[1], "metal");
+    // Saved again, it keeps naming its file.
+    ASSERT_TRUE(manager().saveProject(folder.file("again.drux")));
+    ASSERT_TRUE(manager().loadProject(folder.file("again.drux")));
+    mesh = scene().findFirstNode(NT_GEO_MESH);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_STREQ(mesh->attributes().valueById(A_FILENAME).getString(), "assets/Mesh.obj");
+    EXPECT_EQ(mesh->attributes().valueById(A_VERTICES).getFloat3Array()->size(), 4u);
 }
 
 TEST_F(PackageRoundTripTest, TheRichTestSceneLoadsBackAsSaved)
