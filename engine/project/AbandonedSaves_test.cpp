@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,11 +109,17 @@ protected:
             ::_exit(1);
         }
         ::close(channel[1]);
+        // The child's word, or its end (the pipe closes); the bound only keeps a child that
+        // hangs from stopping the whole run.
+        pollfd wait{channel[0], POLLIN, 0};
         char ready = 0;
-        const bool started = child > 0 && ::read(channel[0], &ready, 1) == 1;
+        const bool started = child > 0 && ::poll(&wait, 1, 300000) == 1 && ::read(channel[0], &ready, 1) == 1;
         ::close(channel[0]);
         if (!started && child > 0)
+        {
+            ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
+        }
         return started ? child : -1;
     }
 };
