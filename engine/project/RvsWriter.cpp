@@ -129,11 +129,15 @@ uint32_t RvsWriter::itemId(const NodeItem* item)
     return entry->second;
 }
 
-uint32_t RvsWriter::valueId(const void* object, bool& isNew)
+uint32_t RvsWriter::valueId(const RefCounter* object, bool& isNew)
 {
     const auto [entry, added] = valueNumbers.emplace(object, nextNumber);
     if (added)
+    {
         ++nextNumber;
+        if (object != nullptr)
+            numberedValues.emplace_back(const_cast<RefCounter*>(object));
+    }
     isNew = added;
     return entry->second;
 }
