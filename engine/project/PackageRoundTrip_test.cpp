@@ -124,8 +124,7 @@ private:
             return text.str();
         }
         value.writeText(text);
-        if (value.info->isArray && value.storage.array != nullptr && value.info->type != AT_STRING &&
-            value.info->type != AT_FILENAME)
+        if (value.info->isArray && value.storage.array != nullptr)
         {
             const auto [owner, added] = arrayOwners.emplace(value.storage.array, path + "." + std::to_string(value.info->id));
             if (!added)
@@ -417,6 +416,36 @@ TEST_F(PackageRoundTripTest, PackagesThatHoldMeshesAsObjFilesStillLoad)
     ASSERT_NE(mesh, nullptr);
     EXPECT_STREQ(mesh->attributes().valueById(A_FILENAME).getString(), "assets/Mesh.obj");
     EXPECT_EQ(mesh->attributes().valueById(A_VERTICES).getFloat3Array()->size(), 4u);
+}
+
+// A node with a packaged list of file names, as scripts and importers keep them.
+struct FileListType
+{
+    std::vector<AttributeInfo> attributes{AttributeInfo::makeFilename(A_PACKAGE, "", AttributeId(0)), fileList()};
+    NodeInfo info{NodeType(testNodeTypeIds::ROUND_TRIP_FILE_LIST), PT_FLOAT, "", "File list", 0, 0,
+                  &sceneFileTest::SceneFileNode::create, nullptr, 0, attributes.data(), uint32_t(attributes.size())};
+
+    static AttributeInfo fileList()
+    {
+        AttributeInfo files(A_FILENAME, AT_FILENAME, true, "");
+        files.packageAttributeId = A_PACKAGE;
+        return files;
+    }
+};
+
+TEST_F(PackageRoundTripTest, FileListsSharedByNodesStayShared)
+{
+    static const FileListType type;
+    folder.write("a.png", "a bytes");
+    folder.write("b.png", "b bytes");
+    expectRoundTrips([&](RootNodeGraph& root) {
+        const std::string names[] = {folder.folder + "/a.png", folder.folder + "/b.png"};
+        const char* texts[] = {names[0].c_str(), names[1].c_str()};
+        Node* first = root.createNode(type.info.type, 0, "first", false, true, {0, 0});
+        first->attributes().valueById(A_FILENAME).setStringArray(copyStringArray(texts, 2));
+        Node* second = root.createNode(type.info.type, 0, "second", false, true, {1, 0});
+        second->setAttrValue(A_FILENAME, first->attributes().valueById(A_FILENAME), 0);
+    });
 }
 
 TEST_F(PackageRoundTripTest, TheRichTestSceneLoadsBackAsSaved)

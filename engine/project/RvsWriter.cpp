@@ -465,6 +465,9 @@ public:
 private:
     const RvsWriter::FileMap& fileMap;
     const FileName& packageName;
+    // Old list to its new form; the old one is held so that its address stays its own.
+    std::map<const void*, std::pair<RefPtr<ConstRefArray<const char*>>, RefPtr<ConstRefArray<const char*>>>>
+        updatedArrays;
 
     void visitItem(NodeItem& item)
     {
@@ -520,12 +523,19 @@ private:
         }
         else if (value.info->isArray)
         {
-            for (const char* text : *value.getStringArray())
-                if (findNewName(text, oldPackage, name))
-                    names.push_back(name);
-            if (names.empty())
-                return false;
-            value.setStringArray(copyStringArray(names.data(), names.size()));
+            // Items that shared one list share its new form.
+            const RefPtr<ConstRefArray<const char*>> old = value.getStringArray();
+            auto updated = updatedArrays.find(old.get());
+            if (updated == updatedArrays.end())
+            {
+                for (const char* text : *old)
+                    if (findNewName(text, oldPackage, name))
+                        names.push_back(name);
+                if (names.empty())
+                    return false;
+                updated = updatedArrays.emplace(old.get(), std::make_pair(old, copyStringArray(names.data(), names.size()))).first;
+            }
+            value.setStringArray(updated->second.second);
             item.attributes().noteWrite(value);
         }
         else
