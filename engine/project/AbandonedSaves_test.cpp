@@ -141,6 +141,16 @@ TEST_F(AbandonedSavesTest, AKilledSaveLeavesATemporaryThatTheNextSaveOrOpenRemov
         ASSERT_TRUE(manager().saveProject(folder.file(file)));
         const pid_t child = startStalledSave(file);
         ASSERT_GT(child, 0);
+        // A failed check below must not leave the stalled child behind.
+        struct Reaper
+        {
+            pid_t pid;
+            ~Reaper()
+            {
+                if (pid > 0 && ::kill(pid, SIGKILL) == 0)
+                    ::waitpid(pid, nullptr, 0);
+            }
+        } reaper{child};
         const std::vector<std::string> whileSaving = names();
         ASSERT_EQ(whileSaving, (std::vector<std::string>{file, file + ".saving-0"}));
 
@@ -151,6 +161,7 @@ TEST_F(AbandonedSavesTest, AKilledSaveLeavesATemporaryThatTheNextSaveOrOpenRemov
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        reaper.pid = -1;
         ASSERT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(names(), whileSaving) << "the kill itself removes nothing";
 
@@ -191,7 +202,12 @@ TEST_F(AbandonedSavesTest, AKilledSaveLeavesATemporaryThatTheNextSaveOrOpenRemov
 
 TEST_F(AbandonedSavesTest, RelativeNamesLieInTheCurrentFolder)
 {
-    const boost::filesystem::path before = boost::filesystem::current_path();
+    // The process's folder comes back whatever the checks find.
+    struct CurrentFolder
+    {
+        boost::filesystem::path before = boost::filesystem::current_path();
+        ~CurrentFolder() { boost::filesystem::current_path(before); }
+    } restore;
     boost::filesystem::create_directories(folder.folder + "/sub");
     boost::filesystem::current_path(folder.folder + "/sub");
     for (const char* name : {"relative.drux", "relative.rvs", "../up.drux", "./here.rvs"})
@@ -204,7 +220,6 @@ TEST_F(AbandonedSavesTest, RelativeNamesLieInTheCurrentFolder)
         EXPECT_TRUE(manager().openFile(name, Project::ItemFiles()));
         EXPECT_NE(scene().findFirstNode(SF_VALUES), nullptr);
     }
-    boost::filesystem::current_path(before);
     EXPECT_EQ(names(), (std::vector<std::string>{"sub", "up.drux"}));
     EXPECT_EQ(names("/sub"), (std::vector<std::string>{"here.rvs", "relative.drux", "relative.rvs"}));
 }
