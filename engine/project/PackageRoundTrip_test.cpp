@@ -36,9 +36,13 @@ class TreeDump
 public:
     std::vector<std::string> lines;
 
-    explicit TreeDump(NodeItem& root) { item(root, root.name()); }
+    explicit TreeDump(NodeItem& root, const std::vector<AttributeId>& ignored = {}) : ignored(ignored)
+    {
+        item(root, root.name());
+    }
 
 private:
+    std::vector<AttributeId> ignored;
     std::map<const void*, std::string> arrayOwners;
     std::map<const NodeItem*, std::string> paths;
 
@@ -99,7 +103,8 @@ private:
         lines.push_back(head.str());
         const AttributeContainer& values = item.attributes();
         for (uint32_t i = 0; i < values.count(); ++i)
-            if (isStored(item, values.at(i).info->id))
+            if (isStored(item, values.at(i).info->id) &&
+                std::find(ignored.begin(), ignored.end(), values.at(i).info->id) == ignored.end())
                 lines.push_back(path + "." + IdNameRegistry::instance().attributeName(values.at(i).info->id) + " = " +
                             valueText(values.at(i), path));
         if (!item.isNode())
@@ -184,7 +189,7 @@ protected:
     // Saves the current scene, loads it back and compares; the builder makes the scene anew for
     // each file kind.
     template <typename Build>
-    void expectRoundTrips(Build build)
+    void expectRoundTrips(Build build, const std::vector<AttributeId>& ignored = {})
     {
         for (const char* file : {"scene.drux", "scene.rvs"})
         {
@@ -192,16 +197,16 @@ protected:
             manager().resetProject();
             build(scene());
             ASSERT_TRUE(manager().saveProject(folder.file(file)));
-            std::vector<std::string> saved = TreeDump(scene()).lines;
+            std::vector<std::string> saved = TreeDump(scene(), ignored).lines;
             ASSERT_TRUE(manager().loadProject(folder.file(file)));
-            std::vector<std::string> loaded = TreeDump(scene()).lines;
+            std::vector<std::string> loaded = TreeDump(scene(), ignored).lines;
             std::sort(saved.begin(), saved.end());
             std::sort(loaded.begin(), loaded.end());
             EXPECT_TRUE(sameTrees(saved, loaded)) << difference(saved, loaded);
             // A second save of what was loaded writes the same scene again.
             ASSERT_TRUE(manager().saveProject(folder.file(file)));
             ASSERT_TRUE(manager().loadProject(folder.file(file)));
-            std::vector<std::string> again = TreeDump(scene()).lines;
+            std::vector<std::string> again = TreeDump(scene(), ignored).lines;
             std::sort(again.begin(), again.end());
             EXPECT_TRUE(sameTrees(loaded, again)) << difference(loaded, again);
         }
@@ -446,6 +451,38 @@ TEST_F(PackageRoundTripTest, FileListsSharedByNodesStayShared)
         Node* second = root.createNode(type.info.type, 0, "second", false, true, {1, 0});
         second->setAttrValue(A_FILENAME, first->attributes().valueById(A_FILENAME), 0);
     });
+}
+
+TEST_F(PackageRoundTripTest, ImagesOfTheirOwnPixelsLoadBackExactly)
+{
+    struct Case
+    {
+        ImageType type;
+        std::vector<float> floats;
+        std::vector<uint8_t> bytes;
+    };
+    // Colour images: a colour texture reads a saved single-channel image back as colour.
+    const Case cases[] = {
+        {HDR_RGBA, {0.1234567f, 1e-8f, 65504.5f, 1.0f, -0.25f, 3.3333333f, 0.0f, 0.5f}, {}},
+        {LDR_RGBA, {}, {1, 2, 3, 4, 250, 128, 0, 255}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(int(test.type));
+        expectRoundTrips([&](RootNodeGraph& root) {
+            Node* image = root.createNode(NT_TEX_IMAGE, 0, "pixels", false, true, {0, 0});
+            std::vector<uint8_t> bytes = test.bytes;
+            if (!test.floats.empty())
+                bytes.assign(reinterpret_cast<const uint8_t*>(test.floats.data()),
+                             reinterpret_cast<const uint8_t*>(test.floats.data() + test.floats.size()));
+            edit(*image, A_BUFFER, [&](AttributeValue& v) { v.setByteArray(arrayOf(bytes)); });
+            edit(*image, A_SIZE, [](AttributeValue& v) { v.setInt2({2, 1}); });
+            edit(*image, A_TYPE, [&](AttributeValue& v) { v.setInt(int(test.type)); });
+            image->evaluate(false);
+        },
+                         // What an image file does not hold: the loader gives its own.
+                         {A_CAN_WRAP_X, A_CAN_WRAP_Y, A_SOURCE_INFO});
+    }
 }
 
 TEST_F(PackageRoundTripTest, TheRichTestSceneLoadsBackAsSaved)
