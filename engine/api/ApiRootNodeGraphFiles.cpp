@@ -9,6 +9,7 @@
 #include "base/FileName.h"
 #include "base/RegularFile.h"
 #include "nodes/RootNodeGraph.h"
+#include "project/CurrentFolder.h"
 #include "project/Package.h"
 #include "project/RvsReader.h"
 #include "project/RvsWriter.h"
@@ -64,7 +65,7 @@ bool ApiRootNodeGraph::import(const char* path, unsigned int& version)
 {
     using namespace apiRootNodeGraphFilesDetail;
     const char* pathText = path != nullptr ? path : "(null)";
-    const FileName file(path != nullptr ? path : "");
+    const FileName file = absoluteFromCurrentFolder(FileName(path != nullptr ? path : ""));
     if (!file.existsAsFile())
     {
         Log::error("file \"%s\" doesn't exist", pathText);

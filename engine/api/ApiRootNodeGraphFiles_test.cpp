@@ -12,6 +12,8 @@
 
 #include "api/ApiItemTestSupport.h"
 #include "api/zizuza.h"
+#include "base/FileName.h"
+#include "project/Package.h"
 
 namespace apiRootNodeGraphFilesTest
 {
@@ -183,8 +185,8 @@ TEST_F(ApiRootNodeGraphFilesTest, FilesAndPackagesAreTellByTheirExtensionInAnyCa
     const std::string fake = pathOf("fake.DRUX");
     writeFile(fake, "not a package");
     const Case cases[] = {
-        {"relative", "scene.rvs",
-         {"FileName::existsAsFile() can be called only on absolute file names", "file \"scene.rvs\" doesn't exist"}},
+        // Below the current folder, where there is none.
+        {"relative", "absent folder/scene.rvs", {"file \"absent folder/scene.rvs\" doesn't exist"}},
         {"missing", pathOf("missing.rvs"), {"file \"" + pathOf("missing.rvs") + "\" doesn't exist"}},
         // The package layer names why it could not open the file; the import adds its own line.
         {"not a package", fake,
@@ -197,5 +199,30 @@ TEST_F(ApiRootNodeGraphFilesTest, FilesAndPackagesAreTellByTheirExtensionInAnyCa
         EXPECT_EQ(c.lines, lines()) << c.what;
     }
     loaded->destroy();
+}
+
+TEST_F(ApiRootNodeGraphFilesTest, RelativePathsAreReadFromTheCurrentFolder)
+{
+    ApiNode::create(NT_TEX_RGB, *root, false)->setName("relative");
+    const std::string text = root->exportToString(nullptr, false);
+    writeFile(pathOf("scene.rvs"), text);
+    {
+        RefPtr<Package> package = Package::open(FileName(pathOf("scene.drux")), Package::WRITE, false);
+        ASSERT_TRUE(package && package->writeFile(FileName(Package::projectEntry), text.data(), text.size()) &&
+                    package->close());
+    }
+    ASSERT_TRUE(folder.getChildFile("sub").createDirectory().wasOk());
+    const juce::File before = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE(folder.getChildFile("sub").setAsCurrentWorkingDirectory());
+    for (const char* path : {"../scene.rvs", "../scene.drux", "../sub/../scene.drux"})
+    {
+        ApiRootNodeGraph* loaded = ApiRootNodeGraph::create(2250000);
+        unsigned int version = 0;
+        EXPECT_TRUE(loaded->import(path, version)) << path;
+        ApiNode* node = loaded->findFirstNode(NT_TEX_RGB);
+        EXPECT_STREQ(node != nullptr ? node->name() : "", "relative") << path;
+        loaded->destroy();
+    }
+    before.setAsCurrentWorkingDirectory();
 }
 } // namespace apiRootNodeGraphFilesTest

@@ -50,6 +50,8 @@ enum : int
     SCENE_FILE_VALUES = 19190,
     SCENE_FILE_CONSUMER,
     SCENE_FILE_SMALL,
+    // Package round trips: a node with a packaged list of file names.
+    ROUND_TRIP_FILE_LIST,
     // The scene file benchmark's node.
     SCENE_IO_BENCH = 19199,
     // Shader system tests: a mesh stand-in with one material and one object layer pin.

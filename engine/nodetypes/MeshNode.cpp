@@ -125,13 +125,15 @@ FileMesh* MeshNode::mesh() const
 
 bool MeshNode::isAttributeVisible(AttributeId id) const
 {
-    return id != A_MESH_ID && id != A_RELOAD && !meshAttributeInfos().findInfo(id);
+    if (id == A_MESH_ID || id == A_RELOAD)
+        return false;
+    return !meshAttributeInfos().findInfo(id) || meshNodeDetail::textOf(attributes(), A_FILENAME).empty();
 }
 
 bool MeshNode::needsFileData() const
 {
     const AttributeValue* polygons = attributes().find(A_VERTICES_PER_POLY);
-    return polygons && !polygons->getIntArray()->empty();
+    return polygons && !polygons->getIntArray()->empty() && !meshNodeDetail::textOf(attributes(), A_FILENAME).empty();
 }
 
 RefPtr<ItemFileData> MeshNode::createFileData(std::string& name)

@@ -23,10 +23,14 @@ public:
              Vec2f position);
     ~MeshNode() override;
 
-    // The file name, the package and the import settings show; the arrays do not.
+    // The file name, the package and the import settings show; the arrays only while they are
+    // the node's own (no file names them), so that a scene file holds them whole.
     bool isAttributeVisible(AttributeId id) const override;
     FileName chooseFile(const std::string& titleSuffix) override;
     bool onEvaluate() override;
+    // Only polygons a file gave: arrays of the node's own are written with the scene, since an
+    // OBJ file would drop their hair, second and third UV sets, speeds, unused material names
+    // and precision.
     bool needsFileData() const override;
     RefPtr<ItemFileData> createFileData(std::string& name) override;
     NodePin* createDynamicPin(NodePinType type, const std::string& name) override;

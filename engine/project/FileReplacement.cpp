@@ -6,9 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "base/FileLock.h"
+#include "base/FileName.h"
 
 namespace fileReplacementDetail
 {
@@ -58,6 +62,30 @@ std::string withRealFolder(const std::string& path)
     return (folder == "/" ? "" : folder) + "/" + leafOf(path);
 }
 
+bool allDigits(const std::string& text)
+{
+    return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Removes the file when it is a regular file that no save holds, checked on the very file the
+// name names at the removal (a save that made a new file under the name meanwhile keeps it).
+void removeIfAbandoned(const std::string& path)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return;
+    struct stat opened;
+    struct stat named;
+    struct flock region{};
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    const bool unheld = ::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                        ::fcntl(descriptor, F_OFD_GETLK, &region) == 0 && region.l_type == F_UNLCK;
+    if (unheld && ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        ::unlink(path.c_str());
+    ::close(descriptor);
+}
+
 mode_t permissionBits(mode_t mode)
 {
     return mode & (S_ISUID | S_ISGID | S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO);
@@ -81,19 +109,56 @@ std::string FileReplacement::target(const std::string& path)
     return std::string();
 }
 
-int FileReplacement::createBeside(const std::string& target, std::string& temporary)
+std::string FileReplacement::temporaryName(const std::string& target, int n)
+{
+    return target + ".saving-" + std::to_string(n);
+}
+
+int FileReplacement::createBeside(const std::string& target, std::string& temporary, FileLock& hold)
 {
     for (int n = 0; n < fileReplacementDetail::temporaryNameAttempts; ++n)
     {
-        temporary = target + ".saving-" + std::to_string(n);
+        temporary = temporaryName(target, n);
         const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor >= 0)
-            return descriptor;
+        {
+            if (hold.lockForReading(FileName(temporary)))
+                return descriptor;
+            ::close(descriptor);
+            ::unlink(temporary.c_str());
+            break;
+        }
         if (errno != EEXIST)
             break;
     }
     temporary.clear();
     return -1;
+}
+
+void FileReplacement::removeAbandonedTemporaries(const std::string& target, LegacyTemporaryCheck legacyCheck)
+{
+    using namespace fileReplacementDetail;
+    if (target.empty())
+        return;
+    const std::string folder = folderOf(target);
+    const std::string prefix = leafOf(target) + ".";
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), &::closedir);
+    if (!listing)
+        return;
+    std::vector<std::string> abandoned;
+    while (const dirent* entry = ::readdir(listing.get()))
+    {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string rest = name.substr(prefix.size());
+        const std::string path = (folder == "/" ? "" : folder) + "/" + name;
+        const bool saving = rest.compare(0, 7, "saving-") == 0 && allDigits(rest.substr(7));
+        if (saving || (allDigits(rest) && legacyCheck != nullptr && legacyCheck(path)))
+            abandoned.push_back(path);
+    }
+    for (const std::string& path : abandoned)
+        removeIfAbandoned(path);
 }
 
 bool FileReplacement::keepPermissions(int descriptor, const std::string& target)

@@ -11,9 +11,18 @@ namespace FileReplacement
 // The file a save to path replaces: the end of its chain of symbolic links (relative links read
 // from the link's folder), with the folder's own links resolved. Empty when the chain loops.
 std::string target(const std::string& path);
+// The n-th name a save of target tries for its temporary file.
+std::string temporaryName(const std::string& target, int n);
 // A new temporary file beside the target, open for writing, created as any new file is (the
-// umask applies); -1 when none can be made. The name goes to temporary.
-int createBeside(const std::string& target, std::string& temporary);
+// umask applies) and held by hold; -1 when none can be made. The name goes to temporary.
+int createBeside(const std::string& target, std::string& temporary, FileLock& hold);
+// Whether a file that an earlier version named target.N while it saved is such an unfinished
+// save (those names are not this program's alone, so the content decides).
+using LegacyTemporaryCheck = bool (*)(const std::string& path);
+// Removes the temporary files beside target that saves of target left and no live save holds:
+// target.saving-N, and target.N where the check (none: never) takes it as an unfinished save.
+// Other files, and the temporaries of other targets, stay.
+void removeAbandonedTemporaries(const std::string& target, LegacyTemporaryCheck legacyCheck);
 // Gives the temporary file the permission bits of the target, when the target exists; false when
 // they cannot be given.
 bool keepPermissions(int descriptor, const std::string& target);

@@ -109,6 +109,30 @@ bool looksLikeXml(const FileName& path)
     return false;
 }
 
+// An earlier version's package temporary: a file that starts as this program's packages do (a
+// package header with the version property) but lacks the index a finished package ends with.
+bool isUnfinishedPackage(const std::string& path)
+{
+    mStream* stream = mOpenStream(path.c_str(), mOpenRead);
+    auto* seekable = dynamic_cast<mSeekableStream*>(stream);
+    mDruxPackageInfo header;
+    const bool ours = seekable != nullptr && mDruxReaderSequential::readProperties(seekable, header) &&
+                      mPairFind(header.properties, mString(Package::versionProperty)) != nullptr &&
+                      seekable->seek(0, mSeekableStream::kFromStart) == 0;
+    // Every package this program finishes ends in an index with its file section; one opened
+    // without it stopped before that.
+    mDruxReader* reader = ours ? mDruxReader::open(seekable, 0) : nullptr;
+    if (reader != nullptr)
+    {
+        const bool finished = reader->sectionCount() > 0;
+        reader->release();
+        return !finished;
+    }
+    if (stream != nullptr)
+        stream->release();
+    return ours;
+}
+
 const char* childText(const tinyxml2::XMLElement& parent, const char* name)
 {
     const tinyxml2::XMLElement* child = parent.FirstChildElement(name);
@@ -122,6 +146,15 @@ const char* childText(const tinyxml2::XMLElement& parent, const char* name)
 void Package::setFileOpener(FileOpener opener)
 {
     packageDetail::fileOpener.store(opener ? opener : &mOpenStream);
+}
+
+void Package::removeAbandonedSaves(const FileName& path)
+{
+    if (!path.isAbsolute())
+        return;
+    const bool package = path.suffix(true) == ".drux";
+    FileReplacement::removeAbandonedTemporaries(FileReplacement::target(path.toString()),
+                                                package ? &packageDetail::isUnfinishedPackage : nullptr);
 }
 
 RefPtr<Package> Package::cached(const FileName& path)
@@ -258,9 +291,10 @@ bool Package::createWriter(const char* const* properties)
     // end of its symbolic links), and takes that file's permission bits.
     mStream* stream = nullptr;
     writeTarget = packagePath.isAbsolute() ? FileReplacement::target(packagePath.toString()) : std::string();
+    FileReplacement::removeAbandonedTemporaries(writeTarget, &packageDetail::isUnfinishedPackage);
     for (int n = 0; n < packageDetail::temporaryNameAttempts && !stream && !writeTarget.empty(); ++n)
     {
-        temporaryName = FileName(writeTarget + "." + std::to_string(n));
+        temporaryName = FileName(FileReplacement::temporaryName(writeTarget, n));
         stream = packageDetail::fileOpener.load()(temporaryName.toString().c_str(),
                                                   mOpenRead | mOpenWrite | mOpenCreate | mOpenExclusive);
         if (!stream && temporaryName.exists() == false)
@@ -268,6 +302,14 @@ bool Package::createWriter(const char* const* properties)
     }
     if (!packagePath.isAbsolute())
         reportError("FileName::exists() can be called only on absolute file names");
+    // Held until the temporary is renamed or removed: a save of the same file meanwhile sees
+    // it is a live save's, not one that was killed.
+    if (stream && !temporaryHold.lockForReading(temporaryName))
+    {
+        stream->release();
+        stream = nullptr;
+        std::remove(temporaryName.toString().c_str());
+    }
     if (stream && !FileReplacement::keepPermissions(temporaryName.toString(), writeTarget))
     {
         stream->release();
@@ -329,6 +371,12 @@ bool Package::close()
     writer->release();
     writer = nullptr;
     const std::string temporary = temporaryName.toString();
+    // Released once the temporary is gone under its name, whatever the outcome.
+    const struct HoldRelease
+    {
+        FileLock& hold;
+        ~HoldRelease() { hold.release(); }
+    } holdRelease{temporaryHold};
     if (!written || !valid)
     {
         std::remove(temporary.c_str());

@@ -94,6 +94,9 @@ public:
     static bool fileExists(const FileReference& reference);
 
     static void setFileOpener(FileOpener opener);
+    // Removes the temporary files that saves of the scene file or package at path left when
+    // they were killed (FileReplacement::removeAbandonedTemporaries); saves do it themselves.
+    static void removeAbandonedSaves(const FileName& path);
     // The package the cache holds for the path, without a new open; null when none.
     static RefPtr<Package> cached(const FileName& path);
 
@@ -127,6 +130,8 @@ private:
     bool closed = false;
     std::map<std::string, juce::MemoryBlock> legacyEntries;
     FileLock lock;
+    // The shared lock that marks the temporary of a package being written as a live save's.
+    FileLock temporaryHold;
     // Serialises the entry operations of a package that several threads share.
     mutable std::mutex entryLock;
 };

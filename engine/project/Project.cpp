@@ -9,6 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "base/FileLock.h"
 #include "base/Log.h"
 #include "base/MessageBox.h"
 #include "nodes/AttributeContainer.h"
@@ -19,6 +20,7 @@
 #include "nodes/ProjectSettingsGraph.h"
 #include "nodes/RegularAnimator.h"
 #include "nodes/RootNodeGraph.h"
+#include "project/CurrentFolder.h"
 #include "project/FileReplacement.h"
 #include "project/Package.h"
 #include "project/ProjectManager.h"
@@ -103,8 +105,10 @@ bool replaceFileContent(const FileName& path, const std::string& text)
     const std::string target = FileReplacement::target(path.toString());
     if (target.empty())
         return false;
+    FileReplacement::removeAbandonedTemporaries(target, nullptr);
     std::string temporary;
-    const int descriptor = FileReplacement::createBeside(target, temporary);
+    FileLock hold;
+    const int descriptor = FileReplacement::createBeside(target, temporary, hold);
     if (descriptor < 0)
         return false;
     bool complete = FileReplacement::keepPermissions(descriptor, target);
@@ -163,6 +167,8 @@ void Project::createGraphs()
 
 bool Project::load(const ItemFiles& itemFiles)
 {
+    if (fileName.isAbsolute())
+        Package::removeAbandonedSaves(fileName);
     const bool loaded = fileName.suffix(true) == ".drux" ? loadPackage() : loadSceneFile(itemFiles);
     if (!loaded)
         return false;
@@ -227,8 +233,9 @@ bool Project::loadPackage()
     return true;
 }
 
-bool Project::save(const FileName& target)
+bool Project::save(const FileName& requested)
 {
+    const FileName target = absoluteFromCurrentFolder(requested);
     if (!target.isAbsolute())
     {
         reportError("FileName::toJuceFile() can be called only on absolute file names");

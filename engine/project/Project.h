@@ -40,7 +40,8 @@ public:
     bool loadFailed() const { return failedLoad; }
     // Writes the project to the file: a DRUX package (by the suffix ".drux", any case) with
     // every file the scene refers to, else an RVS scene file beside its "assets" folder. On
-    // success the project is known under the new file and is no longer modified.
+    // success the project is known under the new file and is no longer modified. A relative
+    // name lies below the current folder.
     bool save(const FileName& target);
 
     // "Unnamed Project" without a file, else the file's name without its extension.

@@ -11,6 +11,7 @@
 #include "nodes/RootNodeGraph.h"
 #include "project/Package.h"
 #include "project/ProjectManager.h"
+#include "project/ProjectManagerTestSupport.h"
 #include "project/ProjectTestSupport.h"
 #include "project/SceneFileTestSupport.h"
 
@@ -18,29 +19,9 @@ namespace projectFilesTest
 {
 using namespace sceneFileTest;
 
-class ProjectFilesTest : public liveGraphTest::LiveGraphTest
+class ProjectFilesTest : public projectTest::ProjectManagerTest
 {
 protected:
-    projectTest::TemporaryFolder folder;
-
-    void SetUp() override
-    {
-        LiveGraphTest::SetUp();
-        registerSceneFileTypes();
-        ProjectManager::createInstance();
-        manager().newProject();
-    }
-
-    void TearDown() override
-    {
-        ProjectManager::deleteInstance();
-        LiveGraphTest::TearDown();
-    }
-
-    static ProjectManager& manager() { return *ProjectManager::instance(); }
-    static Project& project() { return *manager().project; }
-    static RootNodeGraph& scene() { return *project().sceneGraph; }
-
     static Node* find(NodeGraph& graph, const std::string& name)
     {
         std::vector<NodeItem*> found;
@@ -166,9 +147,13 @@ TEST_F(ProjectFilesTest, APackageSavedWithItsTexturesReloadsIdenticallyOnAnother
     folder.write("wood.png", "wood bytes");
     boost::filesystem::create_directories(folder.folder + "/other");
     folder.write("other/wood.png", "other wood bytes");
+    boost::filesystem::create_directories(folder.folder + "/caps");
+    folder.write("caps/Wood.png", "capital wood bytes");
     texturedNode("first", folder.folder + "/wood.png");
     texturedNode("second", folder.folder + "/wood.png");
     texturedNode("clash", folder.folder + "/other/wood.png");
+    // An entry name that differs only in case names another file.
+    texturedNode("capital", folder.folder + "/caps/Wood.png");
     ASSERT_TRUE(manager().saveProject(folder.file("textured.drux")));
     // The live scene now names the files inside the package.
     EXPECT_STREQ(text(*find(scene(), "first"), A_PACKAGE), (folder.folder + "/textured.drux").c_str());
@@ -178,6 +163,7 @@ TEST_F(ProjectFilesTest, APackageSavedWithItsTexturesReloadsIdenticallyOnAnother
     boost::filesystem::rename(folder.folder + "/textured.drux", folder.folder + "/moved/copy.drux");
     boost::filesystem::remove(folder.folder + "/wood.png");
     boost::filesystem::remove_all(folder.folder + "/other");
+    boost::filesystem::remove_all(folder.folder + "/caps");
     ASSERT_TRUE(manager().loadProject(folder.file("moved/copy.drux")));
     RefPtr<Package> package = Package::open(folder.file("moved/copy.drux"), Package::READ, true);
     ASSERT_TRUE(package);
@@ -189,7 +175,8 @@ TEST_F(ProjectFilesTest, APackageSavedWithItsTexturesReloadsIdenticallyOnAnother
     };
     const Case cases[] = {{"first", "assets/wood.png", "wood bytes"},
                           {"second", "assets/wood.png", "wood bytes"},
-                          {"clash", "assets/wood_2.png", "other wood bytes"}};
+                          {"clash", "assets/wood_2.png", "other wood bytes"},
+                          {"capital", "assets/Wood.png", "capital wood bytes"}};
     for (const Case& test : cases)
     {
         Node* node = find(scene(), test.node);

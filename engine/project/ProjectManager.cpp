@@ -10,6 +10,7 @@
 #include "nodes/AttributeIds.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/ProjectSettingsGraph.h"
+#include "project/CurrentFolder.h"
 
 namespace projectManagerDetail
 {
@@ -94,17 +95,17 @@ bool ProjectManager::openProject(const FileName& file, const Project::ItemFiles&
         FileName& slot;
         ~OpeningFile() { slot.clear(); }
     } opening{openingFile};
-    openingFile = file;
-    project = std::make_unique<Project>(file, itemFiles);
+    openingFile = absoluteFromCurrentFolder(file);
+    project = std::make_unique<Project>(openingFile, itemFiles);
     if (Node* preferences = applicationSettingsGraph() != nullptr ? localPreferencesNode() : nullptr)
-        addRecentFile(*preferences, A_RECENT_PROJECT_FILES, file);
+        addRecentFile(*preferences, A_RECENT_PROJECT_FILES, openingFile);
     tellProjectObservers([](ProjectObserver& observer) { observer.projectOpened(); });
     return !project->loadFailed();
 }
 
 bool ProjectManager::loadProject(const FileName& requested)
 {
-    FileName file = requested;
+    FileName file = absoluteFromCurrentFolder(requested);
     if (file.isAbsolute() || !file.tokens().empty())
     {
         if (!file.isAbsolute())
@@ -130,7 +131,7 @@ bool ProjectManager::loadProject(const FileName& requested)
 
 bool ProjectManager::openFile(const std::string& path, const Project::ItemFiles& itemFiles)
 {
-    const FileName file(path);
+    const FileName file = absoluteFromCurrentFolder(FileName(path));
     if (!file.isAbsolute())
         reportError("FileName::existsAsFile() can be called only on absolute file names");
     else if (file.existsAsFile() && (file.suffix(true) == ".rvs" || file.suffix(true) == ".drux"))
@@ -147,7 +148,7 @@ bool ProjectManager::openFile(const std::string& path, const Project::ItemFiles&
 
 bool ProjectManager::saveProject(const FileName& file)
 {
-    return project && project->save(file);
+    return project && project->save(absoluteFromCurrentFolder(file));
 }
 
 void ProjectManager::closeProject()

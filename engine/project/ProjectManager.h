@@ -61,7 +61,8 @@ public:
     // then, before there is a current project); empty otherwise.
     const FileName& fileBeingOpened() const { return openingFile; }
     // Saves the current project to the file (a package by the suffix ".drux"); false, with the
-    // previous file untouched, when the save failed.
+    // previous file untouched, when the save failed. Relative names, here and in the loads,
+    // are taken from the current folder.
     bool saveProject(const FileName& file);
     bool loadedFromPackage() const { return project && project->loadedFromPackage; }
     // Told on the message thread when the current project became modified.

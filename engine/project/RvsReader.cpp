@@ -726,7 +726,7 @@ FileName RvsReader::resolvePath(const FileName& file, const FileName& packageNam
     if (file.isEmpty())
         return FileName();
     const FileName lookup = packageName.isEmpty() ? FileName(rvsReaderDetail::fileSafeLeaf(file)) : file;
-    const auto key = std::make_pair(lookup, packageName);
+    const FileReference key(lookup, packageName);
     if (const auto cached = resolutionCache.find(key); cached != resolutionCache.end())
         return cached->second;
     FileName result;

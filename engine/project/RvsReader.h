@@ -20,6 +20,7 @@
 
 #include "base/FileName.h"
 #include "nodes/RefCounter.h"
+#include "project/FileReference.h"
 
 namespace tinyxml2
 {
@@ -86,12 +87,13 @@ private:
     std::multimap<uint32_t, NodePin*> pendingConnections;
     std::map<int64_t, std::pair<NodeItem*, uint32_t>> arraysById;
     std::map<int64_t, RefPtr<RegularAnimator>> animatorsById;
-    std::map<std::pair<FileName, FileName>, FileName> resolutionCache;
+    // Keyed by exact names: package entries differing only in case are different files.
+    std::map<FileReference, FileName> resolutionCache;
     std::map<const void*, std::pair<NodeItem*, uint32_t>> resolvedArrays;
     std::map<const void*, std::pair<NodeItem*, uint32_t>> resolvedAnimators;
     // Keep the resolved sources alive, so their addresses stay unique keys.
     std::vector<RefPtr<RefCounter>> resolvedSources;
-    std::map<FileName, RefPtr<Package>> openPackages;
+    std::map<FileName, RefPtr<Package>, ExactFileNameLess> openPackages;
 
     // False when the text is no XML document (status and error text set).
     bool parse(tinyxml2::XMLDocument& document, const char* text, size_t length);

@@ -129,11 +129,15 @@ uint32_t RvsWriter::itemId(const NodeItem* item)
     return entry->second;
 }
 
-uint32_t RvsWriter::valueId(const void* object, bool& isNew)
+uint32_t RvsWriter::valueId(const RefCounter* object, bool& isNew)
 {
     const auto [entry, added] = valueNumbers.emplace(object, nextNumber);
     if (added)
+    {
         ++nextNumber;
+        if (object != nullptr)
+            numberedValues.emplace_back(const_cast<RefCounter*>(object));
+    }
     isNew = added;
     return entry->second;
 }
@@ -461,6 +465,9 @@ public:
 private:
     const RvsWriter::FileMap& fileMap;
     const FileName& packageName;
+    // Old list to its new form; the old one is held so that its address stays its own.
+    std::map<const void*, std::pair<RefPtr<ConstRefArray<const char*>>, RefPtr<ConstRefArray<const char*>>>>
+        updatedArrays;
 
     void visitItem(NodeItem& item)
     {
@@ -516,12 +523,19 @@ private:
         }
         else if (value.info->isArray)
         {
-            for (const char* text : *value.getStringArray())
-                if (findNewName(text, oldPackage, name))
-                    names.push_back(name);
-            if (names.empty())
-                return false;
-            value.setStringArray(copyStringArray(names.data(), names.size()));
+            // Items that shared one list share its new form.
+            const RefPtr<ConstRefArray<const char*>> old = value.getStringArray();
+            auto updated = updatedArrays.find(old.get());
+            if (updated == updatedArrays.end())
+            {
+                for (const char* text : *old)
+                    if (findNewName(text, oldPackage, name))
+                        names.push_back(name);
+                if (names.empty())
+                    return false;
+                updated = updatedArrays.emplace(old.get(), std::make_pair(old, copyStringArray(names.data(), names.size()))).first;
+            }
+            value.setStringArray(updated->second.second);
             item.attributes().noteWrite(value);
         }
         else

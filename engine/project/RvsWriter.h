@@ -85,13 +85,17 @@ private:
     std::map<const void*, RefPtr<RegularAnimator>> remappedAnimators;
     // Holds the sources of the maps above, so their addresses stay unique keys.
     std::vector<RefPtr<RefCounter>> remapSources;
+    std::vector<RefPtr<RefCounter>> numberedValues;
     uint32_t nextNumber = 1;
     bool tooDeep = false;
 
     void writeDocument(const std::vector<NodeGraph*>& graphs);
     uint32_t itemId(const NodeItem* item);
-    // The number of an animator or array; isNew tells whether it was handed out now.
-    uint32_t valueId(const void* object, bool& isNew);
+    // The number of an animator or array; isNew tells whether it was handed out now. The writer
+    // holds every numbered object until it is done, so that an array an evaluation during the
+    // write lets go cannot be followed by another one at the same address, which would be
+    // written as a reference to the first one's content.
+    uint32_t valueId(const RefCounter* object, bool& isNew);
     void writeGraph(NodeGraph& graph);
     void writeNode(Node& node);
     void writeItemFrame(const NodeItem& item, const char* element, uint32_t type, bool inspectable);
