@@ -9,6 +9,7 @@
 #include "base/FileName.h"
 #include "base/Log.h"
 #include "image/ImageBuffer.h"
+#include "image/ImageFormatCheck.h"
 #include "image/ImageSizeClaim.h"
 
 namespace freeImageDetail
@@ -206,6 +207,32 @@ ClaimRead readClaim(fipMemoryIO& memory, FREE_IMAGE_FORMAT format, const void* b
     claim.bitsPerPixel = header.getBitsPerPixel();
     return ClaimRead::FOUND;
 }
+
+// Whether the data goes to the decoder: its bytes must be the format's, and what its header
+// claims must be what they can hold. False with refusal empty when the library cannot read
+// even the header.
+bool mayDecode(fipMemoryIO& memory, FREE_IMAGE_FORMAT format, const void* bytes, size_t size, std::string& refusal)
+{
+    const std::string formatName = FreeImage_GetFormatFromFIF(format);
+    // The library's guess of the format goes no further than its decoders' header reading.
+    refusal = imageFormatRefusal(format, bytes, size);
+    ImageSizeClaim claim;
+    if (refusal.empty())
+        switch (readClaim(memory, format, bytes, size, claim))
+        {
+        case ClaimRead::UNREADABLE: return false;
+        case ClaimRead::UNKNOWN:
+            refusal = formatName + " image whose size cannot be read before its pixels";
+            return false;
+        case ClaimRead::FOUND: refusal = imageClaimRefusal(claim, size, imageLibraryExpansion(format)); break;
+        }
+    if (refusal.empty())
+        refusal = imageStructureRefusal(format, bytes, size);
+    if (refusal.empty())
+        return true;
+    refusal.insert(0, formatName + " image: ");
+    return false;
+}
 } // namespace freeImageDetail
 
 using namespace freeImageDetail;
@@ -227,24 +254,8 @@ bool loadFreeImageFromMemory(DecodedImage& image, const void* bytes, size_t size
     const FREE_IMAGE_FORMAT format = memory.getFileType();
     if (format == FIF_UNKNOWN || format == FIF_EXR || !FreeImage_FIFSupportsReading(format))
         return false;
-    ImageSizeClaim claim;
-    switch (readClaim(memory, format, bytes, size, claim))
-    {
-    case ClaimRead::UNREADABLE: return false;
-    case ClaimRead::UNKNOWN:
-        image.refusal =
-            std::string(FreeImage_GetFormatFromFIF(format)) + " image whose size cannot be read before its pixels";
+    if (!mayDecode(memory, format, bytes, size, image.refusal))
         return false;
-    case ClaimRead::FOUND: break;
-    }
-    image.refusal = imageClaimRefusal(claim, size, imageLibraryExpansion(format));
-    if (image.refusal.empty())
-        image.refusal = imageStructureRefusal(format, bytes, size);
-    if (!image.refusal.empty())
-    {
-        image.refusal.insert(0, std::string(FreeImage_GetFormatFromFIF(format)) + " image: ");
-        return false;
-    }
     if (!image.bitmap.loadFromMemory(format, memory, 0) || !image.bitmap.isValid()
         || !sizeAccepted(image.bitmap.getWidth(), image.bitmap.getHeight()))
         return false;

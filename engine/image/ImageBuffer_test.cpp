@@ -218,6 +218,35 @@ TEST(ImageBufferTest, SizesTheBytesCannotHoldAreRefusedBeforeDecodingWithALine)
     }
 }
 
+TEST(ImageBufferTest, TargaHeadersTheDataCannotHoldAreRefusedWithALine)
+{
+    namespace crafted = imageFileTest::crafted;
+    imageFileTest::ScratchFolder folder;
+    // 138 bytes whose id field of 128 bytes runs past their end crashed the process inside the
+    // image library; the same pixels without the id field decode.
+    const std::string runs = crafted::targaRuns();
+    const std::string crashing = crafted::targa(12, 8, 10, 24, 0x80) + runs + std::string(96, '\x11');
+    const std::string sound = crafted::targa(12, 8) + runs;
+    const FileName crashingFile = folder.file("id.tga");
+    ASSERT_EQ(crashing.size(), 138u);
+    ASSERT_TRUE(crashingFile.toJuceFile().replaceWithData(crashing.data(), crashing.size()));
+    loggedLines().clear();
+    Log::addCallback(&recordLine);
+    EXPECT_FALSE(ImageBuffer::loadFromFile(crashingFile, COLOUR));
+    Log::removeCallback(&recordLine);
+    EXPECT_TRUE(refusalLogged(crashingFile, "TARGA image: the id field (128 bytes) and colour map run past the end"))
+        << (loggedLines().empty() ? "no line" : loggedLines().back());
+    RefPtr<ImageBuffer> image = ImageBuffer::loadFromMemory(sound.data(), sound.size(), COLOUR);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 12u);
+    EXPECT_EQ(image->height(), 8u);
+    // The file's pixels are blue, green, red.
+    std::vector<unsigned char> expected;
+    for (int i = 0; i < 96; ++i)
+        expected.insert(expected.end(), {0x30, 0x20, 0x10, 0xff});
+    EXPECT_EQ(pixelsOf<unsigned char>(*image), expected);
+}
+
 TEST(ImageBufferTest, ExrDataOurReaderRefusesGoesToNoOtherDecoder)
 {
     // The image library reads an EXR of a lone depth channel as a grey float image, and would read
