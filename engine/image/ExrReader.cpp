@@ -154,6 +154,31 @@ bool firstPartClaim(exr_const_context_t context, ImageSizeClaim& claim, exr_comp
     return true;
 }
 
+// Tiles larger than the window cost what their size says, not what the window holds: the
+// library's scan line reader caches a row of tiles as wide as the window and as tall as a tile,
+// and its decompressors take whole tiles. Up to 65536 pixels (256 x 256, the largest tiles
+// writers use) a tile may pass a small window; a larger one must fit it.
+constexpr uint64_t tilePixelsBeyondWindow = 65536;
+
+std::string tileRefusal(exr_const_context_t context, const ImageSizeClaim& claim)
+{
+    exr_storage_t storage = EXR_STORAGE_LAST_TYPE;
+    if (exr_get_storage(context, 0, &storage) != EXR_ERR_SUCCESS || storage != EXR_STORAGE_TILED)
+        return {};
+    uint32_t width = 0, height = 0;
+    exr_tile_level_mode_t levels = EXR_TILE_LAST_TYPE;
+    exr_tile_round_mode_t rounding = EXR_TILE_ROUND_LAST_TYPE;
+    if (exr_get_tile_descriptor(context, 0, &width, &height, &levels, &rounding) != EXR_ERR_SUCCESS || width == 0
+        || height == 0)
+        return "damaged EXR tile description";
+    const bool wider = width > claim.width && uint64_t(width) * height > tilePixelsBeyondWindow;
+    const bool taller = height > claim.height && claim.width * height > tilePixelsBeyondWindow;
+    if (!wider && !taller)
+        return {};
+    return "tiles of " + std::to_string(width) + " x " + std::to_string(height) + " pixels for a data window of "
+           + std::to_string(claim.width) + " x " + std::to_string(claim.height);
+}
+
 int bitsOf(const Imf::Channel* channel)
 {
     return channel->type == Imf::HALF ? 16 : 32;
@@ -282,5 +307,15 @@ std::string exrClaimRefusal(const void* bytes, size_t size)
     const uint64_t expansion = compressionExpansion(compression);
     if (expansion == 0)
         return "unknown EXR compression";
-    return imageClaimRefusal(claim, size, expansion);
+    const std::string tiles = tileRefusal(headers.get(), claim);
+    return tiles.empty() ? imageClaimRefusal(claim, size, expansion) : tiles;
+}
+
+uint64_t exrClaimedPixels(const void* bytes, size_t size)
+{
+    using namespace exrReaderDetail;
+    const CoreHeaders headers(bytes, size);
+    ImageSizeClaim claim;
+    exr_compression_t compression = EXR_COMPRESSION_LAST_TYPE;
+    return headers.get() && firstPartClaim(headers.get(), claim, compression) ? claim.pixels() : 0;
 }

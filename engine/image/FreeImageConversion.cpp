@@ -283,6 +283,19 @@ bool loadFreeImageFromMemory(DecodedImage& image, const void* bytes, size_t size
     return false;
 }
 
+uint64_t freeImageClaimedPixels(const void* bytes, size_t size)
+{
+    if (!bytes || size == 0 || size > UINT32_MAX)
+        return 0;
+    fipMemoryIO memory(static_cast<BYTE*>(const_cast<void*>(bytes)), DWORD(size));
+    const FREE_IMAGE_FORMAT format = memory.getFileType();
+    ImageSizeClaim claim;
+    if (format == FIF_UNKNOWN || format == FIF_EXR || !imageFormatRefusal(format, bytes, size).empty()
+        || readClaim(memory, format, bytes, size, claim) != ClaimRead::FOUND)
+        return 0;
+    return claim.pixels();
+}
+
 Zizuza::Vec2<unsigned> freeImageSize(const fipImage& bitmap)
 {
     return {bitmap.getWidth(), bitmap.getHeight()};

@@ -18,6 +18,7 @@
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfOutputFile.h>
 #include <OpenEXR/ImfRgbaFile.h>
+#include <OpenEXR/ImfTiledRgbaFile.h>
 
 namespace imageBufferTest
 {
@@ -245,6 +246,72 @@ TEST(ImageBufferTest, TargaHeadersTheDataCannotHoldAreRefusedWithALine)
     for (int i = 0; i < 96; ++i)
         expected.insert(expected.end(), {0x30, 0x20, 0x10, 0xff});
     EXPECT_EQ(pixelsOf<unsigned char>(*image), expected);
+}
+
+// A 16 x 16 RGBA EXR in one tile of 16 x 16, whose header then claims tiles of the size given.
+std::string exrWithTiles(const imageFileTest::ScratchFolder& folder, uint32_t tileWidth, uint32_t tileHeight)
+{
+    const FileName written = folder.file("tiled.exr");
+    {
+        Imf::TiledRgbaOutputFile out(written.toString().c_str(), 16, 16, 16, 16, Imf::ONE_LEVEL);
+        std::vector<Imf::Rgba> pixels(256, Imf::Rgba(0.5f, 0.25f, 1.0f, 1.0f));
+        out.setFrameBuffer(pixels.data(), 1, 16);
+        out.writeTile(0, 0);
+    }
+    std::string bytes = fileBytes(written);
+    const std::string attribute = std::string("tiles\0tiledesc\0", 15);
+    const size_t at = bytes.find(attribute);
+    EXPECT_NE(at, std::string::npos);
+    std::string sizes;
+    imageFileTest::crafted::le32(sizes, tileWidth);
+    imageFileTest::crafted::le32(sizes, tileHeight);
+    return bytes.replace(at + attribute.size() + 4, 8, sizes);
+}
+
+TEST(ImageBufferTest, ExrTilesLargerThanTheirWindowAreRefusedBeforeTheyCostTheirSize)
+{
+    // 438 bytes claiming tiles of 16 x 1048576 for a 16 x 16 window made the reader cache a row
+    // of such tiles: 513 MB.
+    imageFileTest::ScratchFolder folder;
+    const struct
+    {
+        uint32_t width, height;
+        const char* refusal; // null: decodes
+    } cases[] = {
+        {16, 16, nullptr},
+        {64, 64, nullptr}, // writers' usual tiles, larger than a small image
+        {16, 4096, nullptr},
+        {16, 1u << 20, "tiles of 16 x 1048576 pixels for a data window of 16 x 16"},
+        {65536, 16, "tiles of 65536 x 16 pixels"},
+        {4096, 4096, "tiles of 4096 x 4096 pixels"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::string bytes = exrWithTiles(folder, c.width, c.height);
+        loggedLines().clear();
+        Log::addCallback(&recordLine);
+        int64_t growth = 0;
+        RefPtr<ImageBuffer> image;
+        {
+            const mAllocationMeterTestSupport::AllocationMeter meter;
+            image = ImageBuffer::loadFromMemory(bytes.data(), bytes.size(), COLOUR, "tiled.exr");
+            growth = meter.peakGrowth();
+        }
+        Log::removeCallback(&recordLine);
+        EXPECT_LT(growth, 4 << 20);
+        if (c.refusal)
+        {
+            EXPECT_FALSE(image);
+            ASSERT_FALSE(loggedLines().empty());
+            EXPECT_NE(loggedLines().back().find(std::string("Image 'tiled.exr' not decoded: ") + c.refusal),
+                      std::string::npos) << loggedLines().back();
+            continue;
+        }
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width(), 16u);
+        EXPECT_EQ(pixelsOf<float>(*image)[4 * 255 + 1], 0.25f);
+    }
 }
 
 TEST(ImageBufferTest, ExrDataOurReaderRefusesGoesToNoOtherDecoder)
