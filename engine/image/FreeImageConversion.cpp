@@ -321,7 +321,8 @@ bool freeImageHasTransparency(const fipImage& bitmap)
     const bool alphaFloat = type == FIT_RGBAF;
     const bool alpha16 = type == FIT_RGBA16;
     const bool alphaByte = type == FIT_BITMAP && bits == 32;
-    if (!alphaFloat && !alpha16 && !alphaByte)
+    // A bitmap read without its pixels has none to look at.
+    if ((!alphaFloat && !alpha16 && !alphaByte) || !bitmap.accessPixels())
         return false;
     for (unsigned y = 0; y < bitmap.getHeight(); ++y)
     {
@@ -341,7 +342,7 @@ bool freeImageHasTransparency(const fipImage& bitmap)
 
 bool freeImageToPixels(const fipImage& bitmap, void* destination, ImageType type)
 {
-    if (type < LDR_RGBA || type > HDR_MONO || !destination || !bitmap.isValid())
+    if (type < LDR_RGBA || type > HDR_MONO || !destination || !bitmap.isValid() || !bitmap.accessPixels())
         return false;
     const ImageTypeInfo& info = imageTypeInfo(type);
     if (bool(info.isHdr) != freeImageIsHdr(bitmap))
@@ -389,6 +390,8 @@ bool pixelsToFreeImage(fipImage& bitmap, ImageType type, const void* pixels, siz
     if (type == LDR_MONO)
     {
         RGBQUAD* palette = bitmap.getPalette();
+        if (!palette)
+            return false;
         for (int i = 0; i < 256; ++i)
             palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = BYTE(i);
     }

@@ -1,6 +1,7 @@
 // The image decoders fed mutations of small files of every kind the engine reads: the EXR
 // fixtures of each compression, PNG, BMP, TIFF, and a 12 x 8 gradient that FreeImage 3.18 wrote
-// once as GIF (Wu quantiser), JPEG, TGA (run lengths), Radiance HDR and PSD (testdata/fuzz). Every
+// once as GIF (Wu quantiser), JPEG, TGA (run lengths), Radiance HDR and PSD (testdata/fuzz), and
+// two made here: a tiled EXR and a TGA whose id field runs past its end. Every
 // input must decode or fail cleanly, and take no more memory than 64 KB for each of its bytes
 // (inputs under 256 bytes counting 256) and 16 bytes for each pixel its header claims: the
 // decoders' own tables and buffers are bounded by the input, the pixels by the claim.
@@ -11,12 +12,35 @@
 
 #include <cstdlib>
 
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfTiledRgbaFile.h>
+
 #include "base/FuzzTestSupport.h"
+#include "image/ExrMemoryOStream.h"
 #include "image/ExrReader.h"
 #include "image/FreeImageConversion.h"
+#include "image/ImageFileTestSupport.h"
 
 namespace imageDecodeFuzzTest
 {
+// 12 x 8 pixels in tiles of 8 x 8: two tiles, whose sizes the mutations change.
+fuzzTest::Bytes tiledExr()
+{
+    ExrMemoryOStream stream;
+    {
+        Imf::Header header(12, 8);
+        Imf::TiledRgbaOutputFile out(stream, header, Imf::WRITE_RGBA, 8, 8, Imf::ONE_LEVEL);
+        std::vector<Imf::Rgba> pixels(96);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = Imf::Rgba(float(i % 12) / 12.0f, float(i / 12) / 8.0f, 0.5f, 1.0f);
+        out.setFrameBuffer(pixels.data(), 1, 12);
+        out.writeTiles(0, 1, 0, 0);
+    }
+    juce::MemoryBlock block;
+    stream.takeData(block);
+    return fuzzTest::Bytes(static_cast<const char*>(block.getData()), block.getSize());
+}
+
 std::vector<fuzzTest::Bytes> seeds()
 {
     const std::string folder = ZIZUZA_RENDER_TEST_DATA;
@@ -25,6 +49,9 @@ std::vector<fuzzTest::Bytes> seeds()
                                 "oiio_rgba_half_rle.exr", "oiio_rgb_float.exr", "oiio_ya_half.exr", "grey8.png",
                                 "palette4.png", "rgb565.bmp", "float_rgb.tif"})
         files.push_back(fuzzTest::fileBytes(folder + "/" + fixture));
+    files.push_back(tiledExr());
+    namespace crafted = imageFileTest::crafted;
+    files.push_back(crafted::targa(12, 8, 10, 24, 0x80) + crafted::targaRuns() + std::string(96, '\x11'));
     return files;
 }
 
@@ -48,12 +75,12 @@ TEST(ImageDecodeFuzz, EveryInputDecodesOrFailsWithinItsBound)
 {
     using namespace imageDecodeFuzzTest;
     const std::vector<fuzzTest::Bytes> seeds = imageDecodeFuzzTest::seeds();
-    ASSERT_GE(seeds.size(), 15u);
+    ASSERT_GE(seeds.size(), 17u);
     int decoded = 0;
     // The bound of the input just read: the replay asks for it right after the read.
     uint64_t claimed = 0;
     const fuzzTest::Replay replayed = fuzzTest::replay(
-        seeds, int(setting("ZIZUZA_IMAGE_FUZZ_ROUNDS", 60)), setting("ZIZUZA_IMAGE_FUZZ_SEED", 5905),
+        seeds, int(setting("ZIZUZA_IMAGE_FUZZ_ROUNDS", 300)), setting("ZIZUZA_IMAGE_FUZZ_SEED", 5905),
         [&decoded, &claimed](const fuzzTest::Bytes& input) {
             claimed = claimedPixels(input);
             RefPtr<ImageBuffer> image = ImageBuffer::loadFromMemory(input.data(), input.size(), COLOUR);
