@@ -299,9 +299,11 @@ TEST(ImageBufferTest, ExrTilesLargerThanTheirWindowAreRefusedBeforeTheyCostTheir
             growth = meter.peakGrowth();
         }
         Log::removeCallback(&recordLine);
-        EXPECT_LT(growth, 4 << 20);
+        // Within what any input may take: 64 KB a byte and 16 bytes a pixel of the window.
+        EXPECT_LT(growth, int64_t(bytes.size()) * 65536 + 16 * 256);
         if (c.refusal)
         {
+            EXPECT_LT(growth, 1 << 20);
             EXPECT_FALSE(image);
             ASSERT_FALSE(loggedLines().empty());
             EXPECT_NE(loggedLines().back().find(std::string("Image 'tiled.exr' not decoded: ") + c.refusal),

@@ -5,14 +5,12 @@
 
 #include <FreeImage.h>
 
+#include "image/ByteOrder.h"
+
 namespace imageFormatCheckDetail
 {
 using Bytes = const uint8_t*;
-
-uint32_t le16(Bytes p) { return uint32_t(p[1]) << 8 | p[0]; }
-uint32_t le32(Bytes p) { return le16(p + 2) << 16 | le16(p); }
-uint32_t be16(Bytes p) { return uint32_t(p[0]) << 8 | p[1]; }
-uint32_t be32(Bytes p) { return be16(p) << 16 | be16(p + 2); }
+using namespace byteOrder;
 
 bool startsWith(Bytes b, size_t n, const char* prefix, size_t length)
 {
@@ -170,7 +168,7 @@ std::string tiffRefusal(Bytes b, size_t n)
     if (version == 42)
         directory = little ? le32(b + 4) : be32(b + 4);
     else if (version == 43 && n >= 16)
-        directory = little ? uint64_t(le32(b + 12)) << 32 | le32(b + 8) : uint64_t(be32(b + 8)) << 32 | be32(b + 12);
+        directory = little ? le64(b + 8) : be64(b + 8);
     else
         return noSignature;
     return directory >= 8 && directory + 2 <= n ? std::string() : "the first directory lies outside the data";

@@ -8,6 +8,8 @@
 
 #include <FreeImage.h>
 
+#include "image/ByteOrder.h"
+
 namespace imageSizeClaimDetail
 {
 constexpr uint64_t unlimited = std::numeric_limits<uint64_t>::max();
@@ -17,12 +19,7 @@ uint64_t saturatingProduct(uint64_t a, uint64_t b)
     return a != 0 && b > unlimited / a ? unlimited : a * b;
 }
 
-// Readers of fixed-width numbers at an offset; the callers check the offset against the size.
-uint32_t be16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
-uint32_t le16(const uint8_t* p) { return uint32_t(p[1]) << 8 | p[0]; }
-uint32_t be32(const uint8_t* p) { return be16(p) << 16 | be16(p + 2); }
-uint32_t le32(const uint8_t* p) { return le16(p + 2) << 16 | le16(p); }
-uint64_t be64(const uint8_t* p) { return uint64_t(be32(p)) << 32 | be32(p + 4); }
+using namespace byteOrder;
 
 bool setClaim(ImageSizeClaim& claim, uint64_t width, uint64_t height, uint64_t bitsPerPixel)
 {
