@@ -179,6 +179,27 @@ std::string tileRefusal(exr_const_context_t context, const ImageSizeClaim& claim
            + std::to_string(claim.width) + " x " + std::to_string(claim.height);
 }
 
+// The decompressors hold a whole chunk of scan lines for every line the compression groups
+// (up to 256), however few rows the window has, and as wide as the window, with every channel:
+// a window of 262147 x 2 pixels, below the floor of images never refused, made the readers of
+// an 800-byte file take 140 MB. A chunk must be what its bytes can unpack to; up to 4 MB (16
+// lines of 16384 pixels of four floats) it may be what any chunk holds.
+constexpr uint64_t chunkBytesAlwaysAccepted = uint64_t(4) << 20;
+
+std::string chunkRefusal(exr_const_context_t context, const ImageSizeClaim& claim, uint64_t size, uint64_t expansion)
+{
+    exr_storage_t storage = EXR_STORAGE_LAST_TYPE;
+    int32_t lines = 0;
+    if (exr_get_storage(context, 0, &storage) != EXR_ERR_SUCCESS || storage != EXR_STORAGE_SCANLINE
+        || exr_get_scanlines_per_chunk(context, 0, &lines) != EXR_ERR_SUCCESS || lines <= 0)
+        return {};
+    const ImageSizeClaim chunk {claim.width, uint64_t(lines), claim.bitsPerPixel};
+    if (chunk.bytes() <= chunkBytesAlwaysAccepted || chunk.bytes() / expansion <= size)
+        return {};
+    return "chunks of " + std::to_string(lines) + " scan lines of " + std::to_string(claim.width) + " pixels of "
+           + std::to_string(claim.bitsPerPixel) + " bits cannot come from " + std::to_string(size) + " bytes";
+}
+
 int bitsOf(const Imf::Channel* channel)
 {
     return channel->type == Imf::HALF ? 16 : 32;
@@ -307,8 +328,10 @@ std::string exrClaimRefusal(const void* bytes, size_t size)
     const uint64_t expansion = compressionExpansion(compression);
     if (expansion == 0)
         return "unknown EXR compression";
-    const std::string tiles = tileRefusal(headers.get(), claim);
-    return tiles.empty() ? imageClaimRefusal(claim, size, expansion) : tiles;
+    std::string refusal = tileRefusal(headers.get(), claim);
+    if (refusal.empty())
+        refusal = chunkRefusal(headers.get(), claim, size, expansion);
+    return refusal.empty() ? imageClaimRefusal(claim, size, expansion) : refusal;
 }
 
 uint64_t exrClaimedPixels(const void* bytes, size_t size)

@@ -142,7 +142,7 @@ std::string fileBytes(const FileName& file)
     return std::string(static_cast<const char*>(block.getData()), block.getSize());
 }
 
-// A ZIP-compressed RGBA EXR whose data window claims width x height, cut or padded to size
+// A PIZ-compressed RGBA EXR whose data window claims width x height, cut or padded to size
 // bytes (0: header and offsets as written).
 std::string exrClaiming(const imageFileTest::ScratchFolder& folder, int width, int height, size_t size)
 {
@@ -199,6 +199,8 @@ TEST(ImageBufferTest, SizesTheBytesCannotHoldAreRefusedBeforeDecodingWithALine)
         {"frames.mng", crafted::mng(64, 64), "size cannot be read before its pixels"},
         {"cut.exr", exrClaiming(folder, 16384, 16384, 10000), "16384 x 16384 pixels of 64 bits cannot come from 10000"},
         {"offsets.exr", exrClaiming(folder, 16384, 16384, 0), "chunk offsets cannot come from"},
+        // Below the floor of sizes never refused, but each chunk of 32 lines as wide as that.
+        {"wide.exr", exrClaiming(folder, 262147, 2, 0), "chunks of 32 scan lines of 262147 pixels of 64 bits cannot come from"},
     };
     for (const auto& c : cases)
     {
@@ -353,6 +355,11 @@ TEST(ImageBufferTest, LargeImagesOfTheDensestCodingStillDecode)
     RefPtr<ImageBuffer> image = decode(png, COLOUR);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), 2048u);
+    // A flat row as wide as the chunks any file may have.
+    const std::vector<float> row(size_t(16384) * 4, 0.5f);
+    RefPtr<ImageBuffer> strip = decode(encode(row.data(), 16384, 1, HDR_RGBA), COLOUR);
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->width(), 16384u);
     const std::string small = imageFileTest::crafted::png(1024, 1024, 8, 0);
     EXPECT_EQ(imageClaimRefusal({1024, 1024, 8}, small.size(), 1032), "");
 }
