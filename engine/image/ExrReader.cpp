@@ -200,6 +200,111 @@ std::string chunkRefusal(exr_const_context_t context, const ImageSizeClaim& clai
            + std::to_string(claim.bitsPerPixel) + " bits cannot come from " + std::to_string(size) + " bytes";
 }
 
+// The sizes of the attribute types whose values have a fixed layout: the scan line library
+// reads that layout whatever size the attribute gives, so another size would make it read the
+// rest of the header out of step.
+struct FixedAttribute
+{
+    const char* type;
+    uint32_t size;
+};
+
+constexpr FixedAttribute fixedAttributes[] = {
+    {"box2i", 16},     {"box2f", 16},          {"compression", 1}, {"lineOrder", 1}, {"envmap", 1},
+    {"deepImageState", 1}, {"float", 4},       {"int", 4},         {"double", 8},    {"rational", 8},
+    {"timecode", 8},   {"keycode", 28},        {"v2i", 8},         {"v2f", 8},       {"v2d", 16},
+    {"v3i", 12},       {"v3f", 12},            {"v3d", 24},        {"tiledesc", 9},  {"chromaticities", 32},
+    {"m33f", 36},      {"m33d", 72},           {"m44f", 64},       {"m44d", 128},
+};
+
+uint32_t le32At(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// A channel list is read up to its empty name, a string vector string by string, each by its
+// own length, a preview by its width and height: each must end exactly where the attribute's
+// size says.
+bool valueFitsItsSize(const std::string& type, const uint8_t* value, uint32_t size, size_t longestName)
+{
+    for (const FixedAttribute& fixed : fixedAttributes)
+        if (type == fixed.type)
+            return size == fixed.size;
+    size_t pos = 0;
+    if (type == "chlist")
+    {
+        while (pos < size && value[pos] != 0)
+        {
+            const void* end = std::memchr(value + pos, 0, size - pos);
+            if (!end || size_t(static_cast<const uint8_t*>(end) - value) - pos > longestName)
+                return false;
+            pos = size_t(static_cast<const uint8_t*>(end) - value) + 1 + 16;
+        }
+        return pos + 1 == size;
+    }
+    // A preview image: its width and height, then four bytes a pixel.
+    if (type == "preview")
+        return size >= 8 && uint64_t(le32At(value)) * le32At(value + 4) * 4 == size - 8;
+    if (type == "stringvector")
+    {
+        while (pos + 4 <= size)
+            pos += 4 + size_t(le32At(value + pos));
+        return pos == size;
+    }
+    return true;
+}
+
+// Every attribute of the headers must lie within the data, its name and type must be as long
+// as the scan line library reads them (31 letters, 255 with the long names flag), and its value
+// must fill its size: the core library and the scan line library then read the same header.
+// Where they did not, the scan line library took a name's rest or a channel list's end for the
+// next field and made room for what it found there as a size (1.6 GB for a 953-byte file).
+std::string attributesRefusal(const uint8_t* b, size_t n)
+{
+    const std::string cut = "EXR header runs past the end of " + std::to_string(n) + " bytes";
+    if (n < 8)
+        return cut;
+    const bool multipart = b[5] & 0x10;
+    const size_t longestName = b[5] & 0x04 ? 255 : 31;
+    size_t pos = 8;
+    do
+    {
+        while (true)
+        {
+            if (pos >= n)
+                return cut;
+            if (b[pos] == 0)
+                break;
+            // The attribute's name and type, each ending with a null byte.
+            std::string texts[2];
+            for (std::string& text : texts)
+            {
+                const void* end = std::memchr(b + pos, 0, n - pos);
+                if (!end)
+                    return cut;
+                const size_t length = size_t(static_cast<const uint8_t*>(end) - b) - pos;
+                if (length > longestName)
+                    return "an EXR attribute name or type of " + std::to_string(length) + " letters";
+                text.assign(reinterpret_cast<const char*>(b + pos), length);
+                pos += length + 1;
+            }
+            if (pos + 4 > n)
+                return cut;
+            const uint32_t size = le32At(b + pos);
+            pos += 4;
+            if (size > n - pos)
+                return "an EXR attribute of " + std::to_string(size) + " bytes runs past the end of "
+                       + std::to_string(n) + " bytes";
+            if (!valueFitsItsSize(texts[1], b + pos, size, longestName))
+                return "EXR attribute '" + texts[0] + "' of type " + texts[1] + " does not fill its "
+                       + std::to_string(size) + " bytes";
+            pos += size;
+        }
+        ++pos; // the null byte that ends the header
+    } while (multipart && pos < n && b[pos] != 0);
+    return {};
+}
+
 int bitsOf(const Imf::Channel* channel)
 {
     return channel->type == Imf::HALF ? 16 : 32;
@@ -304,6 +409,11 @@ bool isExrData(const void* bytes, size_t size)
 std::string exrClaimRefusal(const void* bytes, size_t size)
 {
     using namespace exrReaderDetail;
+    if (!bytes)
+        return "damaged EXR header";
+    const std::string attributes = attributesRefusal(static_cast<const uint8_t*>(bytes), size);
+    if (!attributes.empty())
+        return attributes;
     const CoreHeaders headers(bytes, size);
     if (!headers.error().empty())
         return "EXR header: " + headers.error();

@@ -18,6 +18,7 @@
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfOutputFile.h>
 #include <OpenEXR/ImfRgbaFile.h>
+#include <OpenEXR/ImfStringAttribute.h>
 #include <OpenEXR/ImfTiledRgbaFile.h>
 
 namespace imageBufferTest
@@ -168,6 +169,30 @@ std::string exrClaiming(const imageFileTest::ScratchFolder& folder, int width, i
     return bytes;
 }
 
+// A small RGBA EXR with a comment of 16 letters whose attribute of the name and type then says
+// its value has `size` bytes, and is renamed when a new name is given.
+std::string exrWithAttributeSize(const imageFileTest::ScratchFolder& folder, const std::string& name,
+                                 const std::string& type, uint32_t size, const std::string& newName = std::string())
+{
+    const FileName written = folder.file("commented.exr");
+    {
+        Imf::Header header(4, 4);
+        header.insert("comments", Imf::StringAttribute("sixteen letters."));
+        Imf::RgbaOutputFile out(written.toString().c_str(), header, Imf::WRITE_RGBA);
+        std::vector<Imf::Rgba> pixels(16, Imf::Rgba(0.5f, 0.25f, 1.0f, 1.0f));
+        out.setFrameBuffer(pixels.data(), 1, 4);
+        out.writePixels(4);
+    }
+    std::string bytes = fileBytes(written);
+    const std::string attribute = name + '\0' + type + '\0';
+    const size_t at = bytes.find(attribute);
+    EXPECT_NE(at, std::string::npos);
+    std::string field;
+    imageFileTest::crafted::le32(field, size);
+    bytes.replace(at + attribute.size(), 4, field);
+    return newName.empty() ? bytes : bytes.replace(at, name.size(), newName);
+}
+
 // A line of the log that names the file and says why it was not decoded.
 bool refusalLogged(const FileName& file, const std::string& reason)
 {
@@ -200,6 +225,11 @@ TEST(ImageBufferTest, SizesTheBytesCannotHoldAreRefusedBeforeDecodingWithALine)
         {"cut.exr", exrClaiming(folder, 16384, 16384, 10000), "16384 x 16384 pixels of 64 bits cannot come from 10000"},
         {"offsets.exr", exrClaiming(folder, 16384, 16384, 0), "chunk offsets cannot come from"},
         // Below the floor of sizes never refused, but each chunk of 32 lines as wide as that.
+        // Read as the scan line library reads them, these took up to 1.8 GB.
+        {"attribute.exr", exrWithAttributeSize(folder, "comments", "string", 0x64000000), "an EXR attribute of 1677721600 bytes runs past the end"},
+        {"chlist.exr", exrWithAttributeSize(folder, "channels", "chlist", 0), "'channels' of type chlist does not fill its 0 bytes"},
+        {"box.exr", exrWithAttributeSize(folder, "dataWindow", "box2i", 12), "'dataWindow' of type box2i does not fill its 12 bytes"},
+        {"name.exr", exrWithAttributeSize(folder, "comments", "string", 16, std::string(32, 'n')), "name or type of 32 letters"},
         {"wide.exr", exrClaiming(folder, 262147, 2, 0), "chunks of 32 scan lines of 262147 pixels of 64 bits cannot come from"},
     };
     for (const auto& c : cases)
