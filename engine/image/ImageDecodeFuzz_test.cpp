@@ -73,16 +73,16 @@ constexpr int64_t bytesPerClaimedPixel = 16;
 
 TEST(ImageDecodeFuzz, EveryInputDecodesOrFailsWithinItsBound)
 {
-    using namespace imageDecodeFuzzTest;
+    namespace test = imageDecodeFuzzTest;
     const std::vector<fuzzTest::Bytes> seeds = imageDecodeFuzzTest::seeds();
     ASSERT_GE(seeds.size(), 17u);
     int decoded = 0;
     // The bound of the input just read: the replay asks for it right after the read.
     uint64_t claimed = 0;
     const fuzzTest::Replay replayed = fuzzTest::replay(
-        seeds, int(setting("ZIZUZA_IMAGE_FUZZ_ROUNDS", 300)), setting("ZIZUZA_IMAGE_FUZZ_SEED", 5905),
+        seeds, int(test::setting("ZIZUZA_IMAGE_FUZZ_ROUNDS", 300)), test::setting("ZIZUZA_IMAGE_FUZZ_SEED", 5905),
         [&decoded, &claimed](const fuzzTest::Bytes& input) {
-            claimed = claimedPixels(input);
+            claimed = test::claimedPixels(input);
             RefPtr<ImageBuffer> image = ImageBuffer::loadFromMemory(input.data(), input.size(), COLOUR);
             if (!image)
                 return;
@@ -91,8 +91,8 @@ TEST(ImageDecodeFuzz, EveryInputDecodesOrFailsWithinItsBound)
             EXPECT_GE(image->pixelByteCount(), image->rowBytes() * image->height());
         },
         [&claimed](size_t bytes) {
-            return bytesPerInputByte * int64_t(std::max(bytes, fuzzTest::chargedBytes))
-                   + bytesPerClaimedPixel * int64_t(std::min<uint64_t>(claimed, uint64_t(1) << 40));
+            return test::bytesPerInputByte * int64_t(std::max(bytes, fuzzTest::chargedBytes))
+                   + test::bytesPerClaimedPixel * int64_t(std::min<uint64_t>(claimed, uint64_t(1) << 40));
         });
     fuzzTest::report("image decoders", replayed);
     EXPECT_GT(decoded, int(seeds.size())) << "the seeds and some mutations decode";

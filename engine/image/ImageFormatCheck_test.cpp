@@ -9,8 +9,6 @@
 
 namespace imageFormatCheckTest
 {
-namespace crafted = imageFileTest::crafted;
-
 int libraryFormat(const std::string& bytes)
 {
     FIMEMORY* memory = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())), DWORD(bytes.size()));
@@ -22,7 +20,7 @@ int libraryFormat(const std::string& bytes)
 
 TEST(ImageFormatCheck, FilesOfEveryFormatWeReadPass)
 {
-    using namespace imageFormatCheckTest;
+    namespace crafted = imageFileTest::crafted;
     const std::string folder = ZIZUZA_RENDER_TEST_DATA;
     std::vector<fuzzTest::Bytes> files = fuzzTest::corpus(folder + "/fuzz");
     for (const char* fixture : {"grey8.png", "palette4.png", "rgb565.bmp", "float_rgb.tif"})
@@ -32,7 +30,7 @@ TEST(ImageFormatCheck, FilesOfEveryFormatWeReadPass)
     ASSERT_EQ(files.size(), 11u);
     for (const fuzzTest::Bytes& bytes : files)
     {
-        const int format = libraryFormat(bytes);
+        const int format = imageFormatCheckTest::libraryFormat(bytes);
         SCOPED_TRACE(FreeImage_GetFormatFromFIF(FREE_IMAGE_FORMAT(format)));
         ASSERT_NE(format, FIF_UNKNOWN);
         EXPECT_EQ(imageFormatRefusal(format, bytes.data(), bytes.size()), "");

@@ -56,7 +56,7 @@ size_t countContaining(const std::string& text)
 
 TEST(ImageLibraryMessages, ATiffReadWritesNothingOnStderrAndItsNoiseGoesToTheLogWhenAsked)
 {
-    using namespace imageLibraryMessagesTest;
+    namespace test = imageLibraryMessagesTest;
     imageFileTest::ScratchFolder folder;
     // Our own writer's float TIFF: libtiff reports dozens of tags it does not know.
     const FileName tiff(std::string(ZIZUZA_RENDER_TEST_DATA) + "/float_rgb.tif");
@@ -64,15 +64,16 @@ TEST(ImageLibraryMessages, ATiffReadWritesNothingOnStderrAndItsNoiseGoesToTheLog
     {
         SCOPED_TRACE(logged ? "logged" : "dropped");
         setImageLibraryMessagesLogged(logged);
-        lines().clear();
-        Log::addCallback(&record);
+        test::lines().clear();
+        Log::addCallback(&test::record);
         RefPtr<ImageBuffer> image;
-        const std::string written = stderrDuring(folder, [&] { image = ImageBuffer::loadFromFile(tiff, COLOUR); });
-        Log::removeCallback(&record);
+        const std::string written = test::stderrDuring(folder, [&] { image = ImageBuffer::loadFromFile(tiff, COLOUR); });
+        Log::removeCallback(&test::record);
         ASSERT_TRUE(image);
         EXPECT_EQ(image->type(), HDR_RGBA);
         EXPECT_EQ(written, "");
-        EXPECT_EQ(countContaining("TIFFFieldWithTag: Internal error, unknown tag") > 10, logged) << lines().size();
+        EXPECT_EQ(test::countContaining("TIFFFieldWithTag: Internal error, unknown tag") > 10, logged)
+            << test::lines().size();
     }
     setImageLibraryMessagesLogged(false);
 }
