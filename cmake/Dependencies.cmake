@@ -25,7 +25,10 @@ find_library(FREEIMAGE_LIBRARY freeimage REQUIRED)
 find_library(FREEIMAGEPLUS_LIBRARY freeimageplus REQUIRED)
 add_library(zizuza_freeimage INTERFACE)
 target_include_directories(zizuza_freeimage INTERFACE ${FREEIMAGE_INCLUDE_DIR})
-target_link_libraries(zizuza_freeimage INTERFACE ${FREEIMAGEPLUS_LIBRARY} ${FREEIMAGE_LIBRARY})
+# Debian's image library reads TIFF files with the system libtiff, whose messages go to stderr
+# unless the process hands it handlers of its own.
+find_package(TIFF REQUIRED)
+target_link_libraries(zizuza_freeimage INTERFACE ${FREEIMAGEPLUS_LIBRARY} ${FREEIMAGE_LIBRARY} TIFF::TIFF)
 
 find_path(OSD_INCLUDE_DIR opensubdiv/version.h REQUIRED)
 find_library(OSD_CPU_LIBRARY osdCPU REQUIRED)

@@ -154,6 +154,157 @@ bool firstPartClaim(exr_const_context_t context, ImageSizeClaim& claim, exr_comp
     return true;
 }
 
+// Tiles larger than the window cost what their size says, not what the window holds: the
+// library's scan line reader caches a row of tiles as wide as the window and as tall as a tile,
+// and its decompressors take whole tiles. Up to 65536 pixels (256 x 256, the largest tiles
+// writers use) a tile may pass a small window; a larger one must fit it.
+constexpr uint64_t tilePixelsBeyondWindow = 65536;
+
+std::string tileRefusal(exr_const_context_t context, const ImageSizeClaim& claim)
+{
+    exr_storage_t storage = EXR_STORAGE_LAST_TYPE;
+    if (exr_get_storage(context, 0, &storage) != EXR_ERR_SUCCESS || storage != EXR_STORAGE_TILED)
+        return {};
+    uint32_t width = 0, height = 0;
+    exr_tile_level_mode_t levels = EXR_TILE_LAST_TYPE;
+    exr_tile_round_mode_t rounding = EXR_TILE_ROUND_LAST_TYPE;
+    if (exr_get_tile_descriptor(context, 0, &width, &height, &levels, &rounding) != EXR_ERR_SUCCESS || width == 0
+        || height == 0)
+        return "damaged EXR tile description";
+    const bool wider = width > claim.width && uint64_t(width) * height > tilePixelsBeyondWindow;
+    const bool taller = height > claim.height && claim.width * height > tilePixelsBeyondWindow;
+    if (!wider && !taller)
+        return {};
+    return "tiles of " + std::to_string(width) + " x " + std::to_string(height) + " pixels for a data window of "
+           + std::to_string(claim.width) + " x " + std::to_string(claim.height);
+}
+
+// The decompressors hold a whole chunk of scan lines for every line the compression groups
+// (up to 256), however few rows the window has, and as wide as the window, with every channel:
+// a window of 262147 x 2 pixels, below the floor of images never refused, made the readers of
+// an 800-byte file take 140 MB. A chunk must be what its bytes can unpack to; up to 4 MB (16
+// lines of 16384 pixels of four floats) it may be what any chunk holds.
+constexpr uint64_t chunkBytesAlwaysAccepted = uint64_t(4) << 20;
+
+std::string chunkRefusal(exr_const_context_t context, const ImageSizeClaim& claim, uint64_t size, uint64_t expansion)
+{
+    exr_storage_t storage = EXR_STORAGE_LAST_TYPE;
+    int32_t lines = 0;
+    if (exr_get_storage(context, 0, &storage) != EXR_ERR_SUCCESS || storage != EXR_STORAGE_SCANLINE
+        || exr_get_scanlines_per_chunk(context, 0, &lines) != EXR_ERR_SUCCESS || lines <= 0)
+        return {};
+    const ImageSizeClaim chunk {claim.width, uint64_t(lines), claim.bitsPerPixel};
+    if (chunk.bytes() <= chunkBytesAlwaysAccepted || chunk.bytes() / expansion <= size)
+        return {};
+    return "chunks of " + std::to_string(lines) + " scan lines of " + std::to_string(claim.width) + " pixels of "
+           + std::to_string(claim.bitsPerPixel) + " bits cannot come from " + std::to_string(size) + " bytes";
+}
+
+// The sizes of the attribute types whose values have a fixed layout: the scan line library
+// reads that layout whatever size the attribute gives, so another size would make it read the
+// rest of the header out of step.
+struct FixedAttribute
+{
+    const char* type;
+    uint32_t size;
+};
+
+constexpr FixedAttribute fixedAttributes[] = {
+    {"box2i", 16},     {"box2f", 16},          {"compression", 1}, {"lineOrder", 1}, {"envmap", 1},
+    {"deepImageState", 1}, {"float", 4},       {"int", 4},         {"double", 8},    {"rational", 8},
+    {"timecode", 8},   {"keycode", 28},        {"v2i", 8},         {"v2f", 8},       {"v2d", 16},
+    {"v3i", 12},       {"v3f", 12},            {"v3d", 24},        {"tiledesc", 9},  {"chromaticities", 32},
+    {"m33f", 36},      {"m33d", 72},           {"m44f", 64},       {"m44d", 128},
+};
+
+uint32_t le32At(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// A channel list is read up to its empty name, a string vector string by string, each by its
+// own length, a preview by its width and height: each must end exactly where the attribute's
+// size says.
+bool valueFitsItsSize(const std::string& type, const uint8_t* value, uint32_t size, size_t longestName)
+{
+    for (const FixedAttribute& fixed : fixedAttributes)
+        if (type == fixed.type)
+            return size == fixed.size;
+    size_t pos = 0;
+    if (type == "chlist")
+    {
+        while (pos < size && value[pos] != 0)
+        {
+            const void* end = std::memchr(value + pos, 0, size - pos);
+            if (!end || size_t(static_cast<const uint8_t*>(end) - value) - pos > longestName)
+                return false;
+            pos = size_t(static_cast<const uint8_t*>(end) - value) + 1 + 16;
+        }
+        return pos + 1 == size;
+    }
+    // A preview image: its width and height, then four bytes a pixel.
+    if (type == "preview")
+        return size >= 8 && uint64_t(le32At(value)) * le32At(value + 4) * 4 == size - 8;
+    if (type == "stringvector")
+    {
+        while (pos + 4 <= size)
+            pos += 4 + size_t(le32At(value + pos));
+        return pos == size;
+    }
+    return true;
+}
+
+// Every attribute of the headers must lie within the data, its name and type must be as long
+// as the scan line library reads them (31 letters, 255 with the long names flag), and its value
+// must fill its size: the core library and the scan line library then read the same header.
+// Where they did not, the scan line library took a name's rest or a channel list's end for the
+// next field and made room for what it found there as a size (1.6 GB for a 953-byte file).
+std::string attributesRefusal(const uint8_t* b, size_t n)
+{
+    const std::string cut = "EXR header runs past the end of " + std::to_string(n) + " bytes";
+    if (n < 8)
+        return cut;
+    const bool multipart = b[5] & 0x10;
+    const size_t longestName = b[5] & 0x04 ? 255 : 31;
+    size_t pos = 8;
+    do
+    {
+        while (true)
+        {
+            if (pos >= n)
+                return cut;
+            if (b[pos] == 0)
+                break;
+            // The attribute's name and type, each ending with a null byte.
+            std::string texts[2];
+            for (std::string& text : texts)
+            {
+                const void* end = std::memchr(b + pos, 0, n - pos);
+                if (!end)
+                    return cut;
+                const size_t length = size_t(static_cast<const uint8_t*>(end) - b) - pos;
+                if (length > longestName)
+                    return "an EXR attribute name or type of " + std::to_string(length) + " letters";
+                text.assign(reinterpret_cast<const char*>(b + pos), length);
+                pos += length + 1;
+            }
+            if (pos + 4 > n)
+                return cut;
+            const uint32_t size = le32At(b + pos);
+            pos += 4;
+            if (size > n - pos)
+                return "an EXR attribute of " + std::to_string(size) + " bytes runs past the end of "
+                       + std::to_string(n) + " bytes";
+            if (!valueFitsItsSize(texts[1], b + pos, size, longestName))
+                return "EXR attribute '" + texts[0] + "' of type " + texts[1] + " does not fill its "
+                       + std::to_string(size) + " bytes";
+            pos += size;
+        }
+        ++pos; // the null byte that ends the header
+    } while (multipart && pos < n && b[pos] != 0);
+    return {};
+}
+
 int bitsOf(const Imf::Channel* channel)
 {
     return channel->type == Imf::HALF ? 16 : 32;
@@ -258,6 +409,11 @@ bool isExrData(const void* bytes, size_t size)
 std::string exrClaimRefusal(const void* bytes, size_t size)
 {
     using namespace exrReaderDetail;
+    if (!bytes)
+        return "damaged EXR header";
+    const std::string attributes = attributesRefusal(static_cast<const uint8_t*>(bytes), size);
+    if (!attributes.empty())
+        return attributes;
     const CoreHeaders headers(bytes, size);
     if (!headers.error().empty())
         return "EXR header: " + headers.error();
@@ -282,5 +438,17 @@ std::string exrClaimRefusal(const void* bytes, size_t size)
     const uint64_t expansion = compressionExpansion(compression);
     if (expansion == 0)
         return "unknown EXR compression";
-    return imageClaimRefusal(claim, size, expansion);
+    std::string refusal = tileRefusal(headers.get(), claim);
+    if (refusal.empty())
+        refusal = chunkRefusal(headers.get(), claim, size, expansion);
+    return refusal.empty() ? imageClaimRefusal(claim, size, expansion) : refusal;
+}
+
+uint64_t exrClaimedPixels(const void* bytes, size_t size)
+{
+    using namespace exrReaderDetail;
+    const CoreHeaders headers(bytes, size);
+    ImageSizeClaim claim;
+    exr_compression_t compression = EXR_COMPRESSION_LAST_TYPE;
+    return headers.get() && firstPartClaim(headers.get(), claim, compression) ? claim.pixels() : 0;
 }

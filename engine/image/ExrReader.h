@@ -44,3 +44,5 @@ bool isExrData(const void* bytes, size_t size);
 // can hold what the first part claims (every part's offset table, and pixels within what the
 // part's compression can expand its bytes to); otherwise why not, for the refusal's line.
 std::string exrClaimRefusal(const void* bytes, size_t size);
+// The pixels of the first part's data window, 0 when the header does not read.
+uint64_t exrClaimedPixels(const void* bytes, size_t size);

@@ -9,6 +9,7 @@
 #include "base/FileName.h"
 #include "base/Log.h"
 #include "image/ImageBuffer.h"
+#include "image/ImageFormatCheck.h"
 #include "image/ImageSizeClaim.h"
 
 namespace freeImageDetail
@@ -206,6 +207,32 @@ ClaimRead readClaim(fipMemoryIO& memory, FREE_IMAGE_FORMAT format, const void* b
     claim.bitsPerPixel = header.getBitsPerPixel();
     return ClaimRead::FOUND;
 }
+
+// Whether the data goes to the decoder: its bytes must be the format's, and what its header
+// claims must be what they can hold. False with refusal empty when the library cannot read
+// even the header.
+bool mayDecode(fipMemoryIO& memory, FREE_IMAGE_FORMAT format, const void* bytes, size_t size, std::string& refusal)
+{
+    const std::string formatName = FreeImage_GetFormatFromFIF(format);
+    // The library's guess of the format goes no further than its decoders' header reading.
+    refusal = imageFormatRefusal(format, bytes, size);
+    ImageSizeClaim claim;
+    if (refusal.empty())
+        switch (readClaim(memory, format, bytes, size, claim))
+        {
+        case ClaimRead::UNREADABLE: return false;
+        case ClaimRead::UNKNOWN:
+            refusal = formatName + " image whose size cannot be read before its pixels";
+            return false;
+        case ClaimRead::FOUND: refusal = imageClaimRefusal(claim, size, imageLibraryExpansion(format)); break;
+        }
+    if (refusal.empty())
+        refusal = imageStructureRefusal(format, bytes, size);
+    if (refusal.empty())
+        return true;
+    refusal.insert(0, formatName + " image: ");
+    return false;
+}
 } // namespace freeImageDetail
 
 using namespace freeImageDetail;
@@ -227,24 +254,8 @@ bool loadFreeImageFromMemory(DecodedImage& image, const void* bytes, size_t size
     const FREE_IMAGE_FORMAT format = memory.getFileType();
     if (format == FIF_UNKNOWN || format == FIF_EXR || !FreeImage_FIFSupportsReading(format))
         return false;
-    ImageSizeClaim claim;
-    switch (readClaim(memory, format, bytes, size, claim))
-    {
-    case ClaimRead::UNREADABLE: return false;
-    case ClaimRead::UNKNOWN:
-        image.refusal =
-            std::string(FreeImage_GetFormatFromFIF(format)) + " image whose size cannot be read before its pixels";
+    if (!mayDecode(memory, format, bytes, size, image.refusal))
         return false;
-    case ClaimRead::FOUND: break;
-    }
-    image.refusal = imageClaimRefusal(claim, size, imageLibraryExpansion(format));
-    if (image.refusal.empty())
-        image.refusal = imageStructureRefusal(format, bytes, size);
-    if (!image.refusal.empty())
-    {
-        image.refusal.insert(0, std::string(FreeImage_GetFormatFromFIF(format)) + " image: ");
-        return false;
-    }
     if (!image.bitmap.loadFromMemory(format, memory, 0) || !image.bitmap.isValid()
         || !sizeAccepted(image.bitmap.getWidth(), image.bitmap.getHeight()))
         return false;
@@ -272,6 +283,19 @@ bool loadFreeImageFromMemory(DecodedImage& image, const void* bytes, size_t size
     return false;
 }
 
+uint64_t freeImageClaimedPixels(const void* bytes, size_t size)
+{
+    if (!bytes || size == 0 || size > UINT32_MAX)
+        return 0;
+    fipMemoryIO memory(static_cast<BYTE*>(const_cast<void*>(bytes)), DWORD(size));
+    const FREE_IMAGE_FORMAT format = memory.getFileType();
+    ImageSizeClaim claim;
+    if (format == FIF_UNKNOWN || format == FIF_EXR || !imageFormatRefusal(format, bytes, size).empty()
+        || readClaim(memory, format, bytes, size, claim) != ClaimRead::FOUND)
+        return 0;
+    return claim.pixels();
+}
+
 Zizuza::Vec2<unsigned> freeImageSize(const fipImage& bitmap)
 {
     return {bitmap.getWidth(), bitmap.getHeight()};
@@ -297,7 +321,8 @@ bool freeImageHasTransparency(const fipImage& bitmap)
     const bool alphaFloat = type == FIT_RGBAF;
     const bool alpha16 = type == FIT_RGBA16;
     const bool alphaByte = type == FIT_BITMAP && bits == 32;
-    if (!alphaFloat && !alpha16 && !alphaByte)
+    // A bitmap read without its pixels has none to look at.
+    if ((!alphaFloat && !alpha16 && !alphaByte) || !bitmap.accessPixels())
         return false;
     for (unsigned y = 0; y < bitmap.getHeight(); ++y)
     {
@@ -317,7 +342,7 @@ bool freeImageHasTransparency(const fipImage& bitmap)
 
 bool freeImageToPixels(const fipImage& bitmap, void* destination, ImageType type)
 {
-    if (type < LDR_RGBA || type > HDR_MONO || !destination || !bitmap.isValid())
+    if (type < LDR_RGBA || type > HDR_MONO || !destination || !bitmap.isValid() || !bitmap.accessPixels())
         return false;
     const ImageTypeInfo& info = imageTypeInfo(type);
     if (bool(info.isHdr) != freeImageIsHdr(bitmap))
@@ -365,6 +390,8 @@ bool pixelsToFreeImage(fipImage& bitmap, ImageType type, const void* pixels, siz
     if (type == LDR_MONO)
     {
         RGBQUAD* palette = bitmap.getPalette();
+        if (!palette)
+            return false;
         for (int i = 0; i < 256; ++i)
             palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = BYTE(i);
     }

@@ -34,6 +34,9 @@ constexpr uint64_t maxFreeImagePixels = uint64_t(1) << 28;
 // data (the engine's own reader has the last word on it) and for images refused before their
 // pixels are decoded (image.refusal says why).
 bool loadFreeImageFromMemory(DecodedImage& image, const void* bytes, size_t size);
+// The pixels the image's header claims, read without decoding one; 0 when the data is refused or
+// its size cannot be read before its pixels.
+uint64_t freeImageClaimedPixels(const void* bytes, size_t size);
 Zizuza::Vec2<unsigned> freeImageSize(const fipImage& bitmap);
 bool freeImageIsHdr(const fipImage& bitmap);
 bool freeImageIsColour(const fipImage& bitmap);

@@ -109,6 +109,16 @@ TEST(FreeImageConversion, UndecodableDataFails)
     EXPECT_FALSE(loadFreeImageFromMemory(image, text, sizeof text));
     EXPECT_FALSE(loadFreeImageFromMemory(image, truncatedPng, sizeof truncatedPng));
     EXPECT_FALSE(loadFreeImageFromMemory(image, nullptr, 10));
+
+    // A bitmap read without its pixels, as the size checks read headers, has none to convert.
+    juce::MemoryBlock tiff = fixture("float_rgb.tif");
+    fipMemoryIO memory(static_cast<BYTE*>(tiff.getData()), DWORD(tiff.getSize()));
+    fipImage header;
+    ASSERT_TRUE(header.loadFromMemory(FIF_TIFF, memory, FIF_LOAD_NOPIXELS));
+    ASSERT_TRUE(header.isValid());
+    std::vector<float> pixels(4 * 6, -1.0f);
+    EXPECT_FALSE(freeImageToPixels(header, pixels.data(), HDR_RGBA));
+    EXPECT_EQ(pixels, std::vector<float>(4 * 6, -1.0f));
 }
 
 TEST(FreeImageConversion, TransparencyIsAnyAlphaShortOfOpaque)

@@ -18,6 +18,8 @@
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfOutputFile.h>
 #include <OpenEXR/ImfRgbaFile.h>
+#include <OpenEXR/ImfStringAttribute.h>
+#include <OpenEXR/ImfTiledRgbaFile.h>
 
 namespace imageBufferTest
 {
@@ -141,7 +143,7 @@ std::string fileBytes(const FileName& file)
     return std::string(static_cast<const char*>(block.getData()), block.getSize());
 }
 
-// A ZIP-compressed RGBA EXR whose data window claims width x height, cut or padded to size
+// A PIZ-compressed RGBA EXR whose data window claims width x height, cut or padded to size
 // bytes (0: header and offsets as written).
 std::string exrClaiming(const imageFileTest::ScratchFolder& folder, int width, int height, size_t size)
 {
@@ -165,6 +167,30 @@ std::string exrClaiming(const imageFileTest::ScratchFolder& folder, int width, i
     if (size != 0)
         bytes.resize(size, '\0');
     return bytes;
+}
+
+// A small RGBA EXR with a comment of 16 letters whose attribute of the name and type then says
+// its value has `size` bytes, and is renamed when a new name is given.
+std::string exrWithAttributeSize(const imageFileTest::ScratchFolder& folder, const std::string& name,
+                                 const std::string& type, uint32_t size, const std::string& newName = std::string())
+{
+    const FileName written = folder.file("commented.exr");
+    {
+        Imf::Header header(4, 4);
+        header.insert("comments", Imf::StringAttribute("sixteen letters."));
+        Imf::RgbaOutputFile out(written.toString().c_str(), header, Imf::WRITE_RGBA);
+        std::vector<Imf::Rgba> pixels(16, Imf::Rgba(0.5f, 0.25f, 1.0f, 1.0f));
+        out.setFrameBuffer(pixels.data(), 1, 4);
+        out.writePixels(4);
+    }
+    std::string bytes = fileBytes(written);
+    const std::string attribute = name + '\0' + type + '\0';
+    const size_t at = bytes.find(attribute);
+    EXPECT_NE(at, std::string::npos);
+    std::string field;
+    imageFileTest::crafted::le32(field, size);
+    bytes.replace(at + attribute.size(), 4, field);
+    return newName.empty() ? bytes : bytes.replace(at, name.size(), newName);
 }
 
 // A line of the log that names the file and says why it was not decoded.
@@ -198,6 +224,13 @@ TEST(ImageBufferTest, SizesTheBytesCannotHoldAreRefusedBeforeDecodingWithALine)
         {"frames.mng", crafted::mng(64, 64), "size cannot be read before its pixels"},
         {"cut.exr", exrClaiming(folder, 16384, 16384, 10000), "16384 x 16384 pixels of 64 bits cannot come from 10000"},
         {"offsets.exr", exrClaiming(folder, 16384, 16384, 0), "chunk offsets cannot come from"},
+        // Below the floor of sizes never refused, but each chunk of 32 lines as wide as that.
+        // Read as the scan line library reads them, these took up to 1.8 GB.
+        {"attribute.exr", exrWithAttributeSize(folder, "comments", "string", 0x64000000), "an EXR attribute of 1677721600 bytes runs past the end"},
+        {"chlist.exr", exrWithAttributeSize(folder, "channels", "chlist", 0), "'channels' of type chlist does not fill its 0 bytes"},
+        {"box.exr", exrWithAttributeSize(folder, "dataWindow", "box2i", 12), "'dataWindow' of type box2i does not fill its 12 bytes"},
+        {"name.exr", exrWithAttributeSize(folder, "comments", "string", 16, std::string(32, 'n')), "name or type of 32 letters"},
+        {"wide.exr", exrClaiming(folder, 262147, 2, 0), "chunks of 32 scan lines of 262147 pixels of 64 bits cannot come from"},
     };
     for (const auto& c : cases)
     {
@@ -215,6 +248,103 @@ TEST(ImageBufferTest, SizesTheBytesCannotHoldAreRefusedBeforeDecodingWithALine)
         Log::removeCallback(&recordLine);
         EXPECT_TRUE(refusalLogged(file, c.reason)) << (loggedLines().empty() ? "no line" : loggedLines().back());
         EXPECT_LT(growth, 8 << 20);
+    }
+}
+
+TEST(ImageBufferTest, TargaHeadersTheDataCannotHoldAreRefusedWithALine)
+{
+    namespace crafted = imageFileTest::crafted;
+    imageFileTest::ScratchFolder folder;
+    // 138 bytes whose id field of 128 bytes runs past their end crashed the process inside the
+    // image library; the same pixels without the id field decode.
+    const std::string runs = crafted::targaRuns();
+    const std::string crashing = crafted::targa(12, 8, 10, 24, 0x80) + runs + std::string(96, '\x11');
+    const std::string sound = crafted::targa(12, 8) + runs;
+    const FileName crashingFile = folder.file("id.tga");
+    ASSERT_EQ(crashing.size(), 138u);
+    ASSERT_TRUE(crashingFile.toJuceFile().replaceWithData(crashing.data(), crashing.size()));
+    loggedLines().clear();
+    Log::addCallback(&recordLine);
+    EXPECT_FALSE(ImageBuffer::loadFromFile(crashingFile, COLOUR));
+    Log::removeCallback(&recordLine);
+    EXPECT_TRUE(refusalLogged(crashingFile, "TARGA image: the id field (128 bytes) and colour map run past the end"))
+        << (loggedLines().empty() ? "no line" : loggedLines().back());
+    RefPtr<ImageBuffer> image = ImageBuffer::loadFromMemory(sound.data(), sound.size(), COLOUR);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 12u);
+    EXPECT_EQ(image->height(), 8u);
+    // The file's pixels are blue, green, red.
+    std::vector<unsigned char> expected;
+    for (int i = 0; i < 96; ++i)
+        expected.insert(expected.end(), {0x30, 0x20, 0x10, 0xff});
+    EXPECT_EQ(pixelsOf<unsigned char>(*image), expected);
+}
+
+// A 16 x 16 RGBA EXR in one tile of 16 x 16, whose header then claims tiles of the size given.
+std::string exrWithTiles(const imageFileTest::ScratchFolder& folder, uint32_t tileWidth, uint32_t tileHeight)
+{
+    const FileName written = folder.file("tiled.exr");
+    {
+        Imf::TiledRgbaOutputFile out(written.toString().c_str(), 16, 16, 16, 16, Imf::ONE_LEVEL);
+        std::vector<Imf::Rgba> pixels(256, Imf::Rgba(0.5f, 0.25f, 1.0f, 1.0f));
+        out.setFrameBuffer(pixels.data(), 1, 16);
+        out.writeTile(0, 0);
+    }
+    std::string bytes = fileBytes(written);
+    const std::string attribute = std::string("tiles\0tiledesc\0", 15);
+    const size_t at = bytes.find(attribute);
+    EXPECT_NE(at, std::string::npos);
+    std::string sizes;
+    imageFileTest::crafted::le32(sizes, tileWidth);
+    imageFileTest::crafted::le32(sizes, tileHeight);
+    return bytes.replace(at + attribute.size() + 4, 8, sizes);
+}
+
+TEST(ImageBufferTest, ExrTilesLargerThanTheirWindowAreRefusedBeforeTheyCostTheirSize)
+{
+    // 438 bytes claiming tiles of 16 x 1048576 for a 16 x 16 window made the reader cache a row
+    // of such tiles: 513 MB.
+    imageFileTest::ScratchFolder folder;
+    const struct
+    {
+        uint32_t width, height;
+        const char* refusal; // null: decodes
+    } cases[] = {
+        {16, 16, nullptr},
+        {64, 64, nullptr}, // writers' usual tiles, larger than a small image
+        {16, 4096, nullptr},
+        {16, 1u << 20, "tiles of 16 x 1048576 pixels for a data window of 16 x 16"},
+        {65536, 16, "tiles of 65536 x 16 pixels"},
+        {4096, 4096, "tiles of 4096 x 4096 pixels"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::string bytes = exrWithTiles(folder, c.width, c.height);
+        loggedLines().clear();
+        Log::addCallback(&recordLine);
+        int64_t growth = 0;
+        RefPtr<ImageBuffer> image;
+        {
+            const mAllocationMeterTestSupport::AllocationMeter meter;
+            image = ImageBuffer::loadFromMemory(bytes.data(), bytes.size(), COLOUR, "tiled.exr");
+            growth = meter.peakGrowth();
+        }
+        Log::removeCallback(&recordLine);
+        // Within what any input may take: 64 KB a byte and 16 bytes a pixel of the window.
+        EXPECT_LT(growth, int64_t(bytes.size()) * 65536 + 16 * 256);
+        if (c.refusal)
+        {
+            EXPECT_LT(growth, 1 << 20);
+            EXPECT_FALSE(image);
+            ASSERT_FALSE(loggedLines().empty());
+            EXPECT_NE(loggedLines().back().find(std::string("Image 'tiled.exr' not decoded: ") + c.refusal),
+                      std::string::npos) << loggedLines().back();
+            continue;
+        }
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width(), 16u);
+        EXPECT_EQ(pixelsOf<float>(*image)[4 * 255 + 1], 0.25f);
     }
 }
 
@@ -255,6 +385,11 @@ TEST(ImageBufferTest, LargeImagesOfTheDensestCodingStillDecode)
     RefPtr<ImageBuffer> image = decode(png, COLOUR);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), 2048u);
+    // A flat row as wide as the chunks any file may have.
+    const std::vector<float> row(size_t(16384) * 4, 0.5f);
+    RefPtr<ImageBuffer> strip = decode(encode(row.data(), 16384, 1, HDR_RGBA), COLOUR);
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->width(), 16384u);
     const std::string small = imageFileTest::crafted::png(1024, 1024, 8, 0);
     EXPECT_EQ(imageClaimRefusal({1024, 1024, 8}, small.size(), 1032), "");
 }

@@ -177,6 +177,38 @@ inline std::string mng(uint32_t width, uint32_t height)
     pngChunk(out, "MEND", "");
     return out;
 }
+// A TARGA header: run-length true colour unless told otherwise, no colour map.
+inline std::string targa(uint32_t width, uint32_t height, int imageType = 10, int pixelBits = 24, int idLength = 0)
+{
+    std::string out;
+    out += char(idLength);
+    out += '\0';
+    out += char(imageType);
+    out += std::string(9, '\0');
+    le16(out, width);
+    le16(out, height);
+    out += char(pixelBits);
+    out += '\0';
+    return out;
+}
+
+// 12 x 8 pixels in run-length packets of repeated pixels, 16 pixels each (six of them).
+inline std::string targaRuns(int packets = 6)
+{
+    std::string out;
+    for (int i = 0; i < packets; ++i)
+        out += std::string("\x8f\x10\x20\x30", 4);
+    return out;
+}
+
+// The version 2 footer with the extension area's offset.
+inline std::string targaFooter(uint32_t extensionOffset)
+{
+    std::string out;
+    le32(out, extensionOffset);
+    le32(out, 0);
+    return out + std::string("TRUEVISION-XFILE.\0", 18);
+}
 } // namespace crafted
 
 } // namespace imageFileTest

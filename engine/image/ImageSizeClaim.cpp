@@ -8,6 +8,8 @@
 
 #include <FreeImage.h>
 
+#include "image/ByteOrder.h"
+
 namespace imageSizeClaimDetail
 {
 constexpr uint64_t unlimited = std::numeric_limits<uint64_t>::max();
@@ -17,12 +19,7 @@ uint64_t saturatingProduct(uint64_t a, uint64_t b)
     return a != 0 && b > unlimited / a ? unlimited : a * b;
 }
 
-// Readers of fixed-width numbers at an offset; the callers check the offset against the size.
-uint32_t be16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
-uint32_t le16(const uint8_t* p) { return uint32_t(p[1]) << 8 | p[0]; }
-uint32_t be32(const uint8_t* p) { return be16(p) << 16 | be16(p + 2); }
-uint32_t le32(const uint8_t* p) { return le16(p + 2) << 16 | le16(p); }
-uint64_t be64(const uint8_t* p) { return uint64_t(be32(p)) << 32 | be32(p + 4); }
+using namespace byteOrder;
 
 bool setClaim(ImageSizeClaim& claim, uint64_t width, uint64_t height, uint64_t bitsPerPixel)
 {
@@ -32,12 +29,9 @@ bool setClaim(ImageSizeClaim& claim, uint64_t width, uint64_t height, uint64_t b
     return true;
 }
 
-// The first image descriptor after the global colour table and any extension blocks; the
-// library decodes that image alone, at up to 8 bits a pixel.
-bool peekGif(const uint8_t* b, size_t n, ImageSizeClaim& claim)
+// Where the first image descriptor starts (after its 0x2C), or 0 when there is none.
+size_t gifDescriptor(const uint8_t* b, size_t n)
 {
-    if (n < 13)
-        return false;
     size_t pos = 13;
     if (b[10] & 0x80)
         pos += size_t(3) << ((b[10] & 7) + 1);
@@ -45,15 +39,40 @@ bool peekGif(const uint8_t* b, size_t n, ImageSizeClaim& claim)
     {
         const uint8_t block = b[pos++];
         if (block == 0x2C)
-            return pos + 8 <= n && setClaim(claim, le16(b + pos + 4), le16(b + pos + 6), 8);
+            return pos;
         if (block != 0x21 || pos >= n)
-            return false;
+            return 0;
         ++pos; // the extension's label
         while (pos < n && b[pos] != 0)
             pos += size_t(b[pos]) + 1;
         ++pos;
     }
-    return false;
+    return 0;
+}
+
+// The first image's code size: its decoder's string table starts with 2^size + 2 entries of
+// the 4096 it has, and pixels of up to 8 bits need no more than 8.
+std::string gifRefusal(const uint8_t* b, size_t n)
+{
+    const size_t descriptor = n >= 13 ? gifDescriptor(b, n) : 0;
+    if (descriptor == 0 || descriptor + 9 > n)
+        return "no GIF image descriptor";
+    const uint8_t flags = b[descriptor + 8];
+    const size_t codeSize = descriptor + 9 + ((flags & 0x80) ? size_t(3) << ((flags & 7) + 1) : 0);
+    if (codeSize >= n)
+        return "GIF image data missing";
+    return b[codeSize] >= 1 && b[codeSize] <= 8 ? std::string()
+                                                : "GIF code size " + std::to_string(b[codeSize]) + " out of 1 to 8";
+}
+
+// The first image descriptor after the global colour table and any extension blocks; the
+// library decodes that image alone, at up to 8 bits a pixel.
+bool peekGif(const uint8_t* b, size_t n, ImageSizeClaim& claim)
+{
+    if (n < 13)
+        return false;
+    const size_t pos = gifDescriptor(b, n);
+    return pos != 0 && pos + 8 <= n && setClaim(claim, le16(b + pos + 4), le16(b + pos + 6), 8);
 }
 
 // The header chunk, with the samples the colour type and bit depth give: exact, where the
@@ -368,6 +387,7 @@ std::string imageStructureRefusal(int imageLibraryFormat, const void* bytes, siz
     case FIF_MNG:
     case FIF_JNG: return chunksRefusal(b, size);
     case FIF_PSD: return psdRefusal(b, size);
+    case FIF_GIF: return gifRefusal(b, size);
     default: return {};
     }
 }

@@ -39,6 +39,7 @@ std::string imageClaimRefusal(const ImageSizeClaim& claim, uint64_t encodedBytes
 // here or the header is not there; a format that has one is never read without it.
 bool hasImageSizePeek(int imageLibraryFormat);
 bool peekImageSize(int imageLibraryFormat, const void* bytes, size_t size, ImageSizeClaim& claim);
-// Lengths inside the data that the library's readers trust: PNG-family chunks, and the sections
-// and packed rows of PSD. Empty when they fit; otherwise why not.
+// Lengths inside the data that the library's readers trust: PNG-family chunks, the sections
+// and packed rows of PSD, and the code size of a GIF's first image. Empty when they fit;
+// otherwise why not.
 std::string imageStructureRefusal(int imageLibraryFormat, const void* bytes, size_t size);

@@ -1,5 +1,7 @@
 #include "image/ImageSizeClaim.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <FreeImage.h>
@@ -150,4 +152,31 @@ TEST(ImageSizeClaim, ClaimsBeyondTheFloorMustFitTheirBytesExpanded)
     EXPECT_EQ(imageLibraryExpansion(FIF_PNG), 1032u);
     EXPECT_EQ(imageLibraryExpansion(FIF_JPEG), 1536u);
     EXPECT_EQ(imageLibraryExpansion(FIF_GIF), 4096u);
+}
+
+TEST(ImageSizeClaim, GifCodeSizesOutsideTheirRangeAndMissingImagesAreRefused)
+{
+    namespace crafted = imageFileTest::crafted;
+    const std::string sound = crafted::gif(4, 4);
+    // The code size follows the descriptor's nine bytes.
+    const size_t codeSize = sound.find('\x2c') + 10;
+    const auto withCodeSize = [&](char size) { return std::string(sound).replace(codeSize, 1, 1, size); };
+    const struct
+    {
+        std::string bytes;
+        const char* refusal;
+    } cases[] = {
+        {sound, ""},
+        {withCodeSize(8), ""},
+        {withCodeSize(12), "GIF code size 12 out of 1 to 8"},
+        {withCodeSize(0), "GIF code size 0"},
+        {sound.substr(0, codeSize), "GIF image data missing"},
+        {sound.substr(0, 30), "no GIF image descriptor"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string refusal = imageStructureRefusal(FIF_GIF, c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(refusal.substr(0, std::strlen(c.refusal)), c.refusal) << refusal;
+        EXPECT_EQ(refusal.empty(), !*c.refusal);
+    }
 }

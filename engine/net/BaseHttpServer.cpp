@@ -8,7 +8,9 @@
 #include "base/Log.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cctype>
+#include <charconv>
+#include <cstring>
 #include <type_traits>
 
 namespace baseHttpServerDetail {
@@ -27,10 +29,44 @@ std::string withoutLastCharacter(const std::string& line)
     return line.empty() ? line : line.substr(0, line.size() - 1);
 }
 
-long long contentLength(const std::string& value)
+// One plain decimal number and nothing else: a sign, a blank, a list ("5, 7") or a number past
+// the range would let the server and a proxy in front of it see different bodies.
+bool contentLength(const std::string& value, unsigned long long& length)
 {
-    return std::strtoll(value.c_str(), nullptr, 10);
+    if (value.empty() || value.size() > 19
+        || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    return std::from_chars(value.data(), value.data() + value.size(), length).ec == std::errc();
 }
+
+bool sameNameIgnoringCase(const std::string& a, const char* b)
+{
+    return std::equal(a.begin(), a.end(), b, b + std::strlen(b),
+                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == y; });
+}
+
+// A message body coded with Transfer-Encoding, in any spelling of the header's name.
+bool hasTransferCoding(const std::map<std::string, std::string>& header)
+{
+    return std::any_of(header.begin(), header.end(), [](const auto& field) {
+        return !field.second.empty() && sameNameIgnoringCase(field.first, "transfer-encoding");
+    });
+}
+
+constexpr const char* badRequestReply = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+constexpr const char* notImplementedReply =
+    "HTTP/1.1 501 Not Implemented\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+
+// Waits before the next accept when the process is out of descriptors: accepting again at once
+// fails again at once, and the ready listening socket would keep a thread spinning.
+bool isResourceShortage(const boost::system::error_code& error)
+{
+    return error == boost::asio::error::no_descriptors || error == boost::system::errc::too_many_files_open_in_system
+           || error == boost::asio::error::no_buffer_space || error == boost::asio::error::no_memory;
+}
+
+constexpr std::chrono::milliseconds firstAcceptDelay {50};
+constexpr std::chrono::milliseconds longestAcceptDelay {1000};
 
 } // namespace baseHttpServerDetail
 
@@ -64,7 +100,7 @@ void BaseHttpServer<Socket>::Response::flush()
 template <class Socket>
 BaseHttpServer<Socket>::BaseHttpServer(const boost::asio::ip::address_v4& address, unsigned short port,
                                        std::size_t numThreads, Duration timeoutRequest, Duration timeoutContent)
-    : acceptor(ioService), timeoutRequest(timeoutRequest), timeoutContent(timeoutContent), mNumThreads(numThreads)
+    : acceptor(ioService), acceptTimer(ioService), timeoutRequest(timeoutRequest), timeoutContent(timeoutContent), mNumThreads(numThreads)
 {
     const boost::asio::ip::tcp::endpoint endpoint(address, port);
     acceptor.open(endpoint.protocol());
@@ -137,6 +173,7 @@ void BaseHttpServer<Socket>::stopAccepting()
     stopped = true;
     boost::system::error_code ignored; // an acceptor already closed has nothing to cancel
     acceptor.cancel(ignored);
+    acceptTimer.cancel();
 }
 
 template <class Socket>
@@ -156,11 +193,7 @@ template <class Socket>
 void BaseHttpServer<Socket>::handleAccepted(const std::shared_ptr<Connection>& connection,
                                             const boost::system::error_code& error)
 {
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (!stopped)
-            accept();
-    }
+    acceptAgain(error);
     if (error)
         return;
     boost::system::error_code noDelayError;
@@ -183,6 +216,33 @@ void BaseHttpServer<Socket>::handleAccepted(const std::shared_ptr<Connection>& c
     {
         boost::asio::dispatch(connection->strand, [this, connection] { readRequestAndContent(connection); });
     }
+}
+
+template <class Socket>
+void BaseHttpServer<Socket>::acceptAgain(const boost::system::error_code& error)
+{
+    using namespace baseHttpServerDetail;
+    std::lock_guard<std::mutex> guard(lock);
+    if (stopped)
+        return;
+    if (!isResourceShortage(error))
+    {
+        acceptDelay = Duration::zero();
+        accept();
+        return;
+    }
+    ++mAcceptShortages;
+    const bool first = acceptDelay == Duration::zero();
+    acceptDelay = std::clamp<Duration>(acceptDelay * 2, firstAcceptDelay, longestAcceptDelay);
+    if (first)
+        Log::info("HTTP server: cannot accept a connection (%s); trying again in %lld ms, then less often", error.message().c_str(),
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(acceptDelay).count()));
+    acceptTimer.expires_after(acceptDelay);
+    acceptTimer.async_wait([this](const boost::system::error_code& waited) {
+        std::lock_guard<std::mutex> again(lock);
+        if (!waited && !stopped)
+            accept();
+    });
 }
 
 template <class Socket>
@@ -211,7 +271,7 @@ void BaseHttpServer<Socket>::readRequestAndContent(const std::shared_ptr<Connect
                                                             boost::asio::buffer(pending)));
     auto timer = setTimeoutOnSocket(connection, timeoutRequest);
     boost::asio::async_read_until(
-        connection->socket, request->readBuffer, "\r\n\r\n",
+        connection->socket, request->readBuffer, HeadEnd {&request->readBuffer},
         boost::asio::bind_executor(connection->strand, [this, connection, request, timer](
                                                            const boost::system::error_code& ec, std::size_t headLength) {
             if (timer)
@@ -229,12 +289,23 @@ void BaseHttpServer<Socket>::readContent(const std::shared_ptr<Connection>& conn
 {
     const std::size_t extra = request->readBuffer.size() - headLength;
     parseRequest(*request);
+    // No handler reads a coded body: its chunks would be taken for the next request.
+    if (baseHttpServerDetail::hasTransferCoding(request->header))
+    {
+        refuse(connection, baseHttpServerDetail::notImplementedReply);
+        return;
+    }
     const auto lengthHeader = request->header.find("Content-Length");
     // Without a length the request has no body: what follows its head begins the next request.
-    const long long length = lengthHeader == request->header.end()
-                                 ? 0
-                                 : std::max(0LL, baseHttpServerDetail::contentLength(lengthHeader->second));
-    if (static_cast<unsigned long long>(length) > mMaxContentLength)
+    unsigned long long length = 0;
+    if (request->conflictingLengths
+        || (lengthHeader != request->header.end()
+            && !baseHttpServerDetail::contentLength(lengthHeader->second, length)))
+    {
+        refuse(connection, baseHttpServerDetail::badRequestReply);
+        return;
+    }
+    if (length > mMaxContentLength)
         return;
     keepBodyStart(*request, extra, static_cast<std::size_t>(length));
     const long long missing = length - static_cast<long long>(request->readBuffer.size());
@@ -297,8 +368,26 @@ void BaseHttpServer<Socket>::parseRequest(Request& request)
         std::size_t valueStart = colon + 1;
         if (valueStart < line.size() && line[valueStart] == ' ')
             ++valueStart;
-        request.header[line.substr(0, colon)] = baseHttpServerDetail::withoutLastCharacter(line.substr(valueStart));
+        const std::string name = line.substr(0, colon);
+        const std::string value = baseHttpServerDetail::withoutLastCharacter(line.substr(valueStart));
+        const auto [field, added] = request.header.emplace(name, value);
+        if (!added && name == "Content-Length" && field->second != value)
+            request.conflictingLengths = true;
+        field->second = value;
     }
+}
+
+template <class Socket>
+void BaseHttpServer<Socket>::refuse(const std::shared_ptr<Connection>& connection, const char* reply)
+{
+    auto timer = setTimeoutOnSocket(connection, timeoutContent);
+    boost::asio::async_write(connection->socket, boost::asio::buffer(reply, std::strlen(reply)),
+                             boost::asio::bind_executor(connection->strand, [connection, timer](
+                                                                                const boost::system::error_code&, std::size_t) {
+                                 if (timer)
+                                     timer->cancel();
+                                 baseHttpServerDetail::closeSocket(connection->socket.lowest_layer());
+                             }));
 }
 
 template <class Socket>

@@ -3,8 +3,11 @@
 // and hands each to the handler chosen by method and whole-path pattern; the handler writes
 // the complete reply (status line, headers, empty line, body) into the response stream.
 // Every connection's steps run through its own strand, so any number of server threads is
-// safe. Input is bounded: a head over maxHeadLength or a body over the content limit closes
-// the connection without a reply. Requests sent one after the other without waiting
+// safe. Input is bounded: a head over maxHeadLength (counted while it arrives) or a body over
+// the content limit closes the connection without a reply; a Content-Length that is not one
+// plain decimal number gets 400 and a body with a Transfer-Encoding 501, and the connection
+// closes. When the process runs out of descriptors, accepting waits a little longer each time
+// instead of retrying at once. Requests sent one after the other without waiting
 // (pipelined) are answered in order; bytes that follow a request on a connection that ends
 // after it are left unanswered, with a log line.
 
@@ -16,7 +19,9 @@
 #include <boost/asio/streambuf.hpp>
 #include <boost/noncopyable.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <istream>
 #include <map>
@@ -74,6 +79,8 @@ public:
         boost::asio::streambuf readBuffer;
         // What was read past this request: the start of the next one on the connection.
         std::string following;
+        // Two Content-Length lines that disagree.
+        bool conflictingLengths = false;
     };
 
     class ResponseBuffer
@@ -118,6 +125,12 @@ public:
     boost::asio::ip::tcp::endpoint localEndpoint() const { return acceptor.local_endpoint(); }
     // Bodies announced longer than this close the connection unanswered.
     void setMaxContentLength(std::size_t bytes) { mMaxContentLength = bytes; }
+    // Accepts that failed for want of descriptors or memory, each followed by a wait.
+    std::size_t acceptShortages()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return mAcceptShortages;
+    }
 
     // Filled before start(): whole-path pattern (ECMAScript) -> method -> handler.
     std::map<std::string, std::map<std::string, Handler>> resource;
@@ -129,18 +142,44 @@ protected:
                    Duration timeoutRequest, Duration timeoutContent);
 
     void handleAccepted(const std::shared_ptr<Connection>& connection, const boost::system::error_code& error);
+    // After an accept completed with error: the next accept, at once or after a wait.
+    void acceptAgain(const boost::system::error_code& error);
     // pending: bytes of the request already read with the one before.
     void readRequestAndContent(const std::shared_ptr<Connection>& connection, std::string pending = std::string());
     bool isStopped();
 
     boost::asio::io_context ioService;
     boost::asio::ip::tcp::acceptor acceptor;
-    std::mutex lock; // guards stopped and the acceptor's accept and cancel
+    std::mutex lock; // guards stopped, the acceptor's accept and cancel, and the accept waits
     bool stopped = false;
+    boost::asio::steady_timer acceptTimer;
+    Duration acceptDelay {0};
+    std::size_t mAcceptShortages = 0;
     Duration timeoutRequest;
     Duration timeoutContent;
 
 private:
+    // Where the head ends for a read of it: just after its empty line, or wherever the data
+    // has passed maxHeadLength without one (the read then holds more than a head may).
+    struct HeadEnd
+    {
+        using result_type = bool; // marks a match condition for the read
+        const boost::asio::streambuf* buffer;
+
+        template <class Iterator>
+        std::pair<Iterator, bool> operator()(Iterator begin, Iterator end) const
+        {
+            static const char blankLine[] = "\r\n\r\n";
+            const Iterator found = std::search(begin, end, blankLine, blankLine + 4);
+            if (found != end)
+                return {found + 4, true};
+            if (buffer->size() > maxHeadLength)
+                return {end, true};
+            // The empty line's first bytes may be the last ones read.
+            return {end - std::min<std::ptrdiff_t>(end - begin, 3), false};
+        }
+    };
+
     struct ResourceEntry
     {
         std::string method;
@@ -155,6 +194,8 @@ private:
     // Leaves the body's first bytes in the read buffer and moves any beyond it to following.
     static void keepBodyStart(Request& request, std::size_t extra, std::size_t bodyLength);
     void writeResponse(const std::shared_ptr<Connection>& connection, const std::shared_ptr<Request>& request);
+    // Sends the fixed reply and closes the connection.
+    void refuse(const std::shared_ptr<Connection>& connection, const char* reply);
     void respond(const std::shared_ptr<Connection>& connection, const std::shared_ptr<Request>& request,
                  const Handler& handler);
     static void parseRequest(Request& request);

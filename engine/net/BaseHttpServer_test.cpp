@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <thread>
 
 namespace httpServerTest {
@@ -235,6 +242,113 @@ TEST_F(HttpServerTest, OversizedHeadAndBodyCloseTheConnectionAndServingGoesOn)
     const juce::var after = raw({"send:GET /echo HTTP/1.1\\r\\n\\r\\n", "reply"});
     ASSERT_EQ(after.size(), 2);
     EXPECT_EQ(after[1].toString().toStdString(), okReply("GET /echo X=[-] body=[]"));
+}
+
+TEST_F(HttpServerTest, AHeadIsCutOffWhileItArrives)
+{
+    ASSERT_TRUE(pki.ok);
+    // No timeout ends the connection first: a server that waits for the empty line leaves the
+    // client waiting until its own patience ends.
+    startServer(std::chrono::seconds(120));
+    const std::string endless = "send:GET /echo HTTP/1.1\\r\\nX: " + std::string(17 * 1024, 'a');
+    const juce::var cut = raw({endless, "eof"});
+    ASSERT_EQ(cut.size(), 2);
+    EXPECT_EQ(cut[1].toString().toStdString(), "eof");
+}
+
+TEST_F(HttpServerTest, ContentLengthsThatAreNotOnePlainNumberGet400AndTheConnectionEnds)
+{
+    ASSERT_TRUE(pki.ok);
+    startServer();
+    const std::string badRequest = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    for (const char* lengthLines :
+         {"Content-Length: 5, 7", "Content-Length:  5", "Content-Length: +5", "Content-Length: -5",
+          "Content-Length: 5 ", "Content-Length: 0x5", "Content-Length: ", "Content-Length: 99999999999999999999",
+          "Content-Length: 18446744073709551617", "Content-Length: 5\\r\\nContent-Length: 7"})
+    {
+        SCOPED_TRACE(lengthLines);
+        const juce::var result =
+            raw({std::string("send:POST /echo HTTP/1.1\\r\\n") + lengthLines + "\\r\\n\\r\\nhelloGET /echo HTTP/1.1\\r\\n\\r\\n",
+                 "reply", "eof"});
+        ASSERT_EQ(result.size(), 3);
+        EXPECT_EQ(result[1].toString().toStdString(), badRequest);
+        EXPECT_EQ(result[2].toString().toStdString(), "eof");
+    }
+    // The same length twice is one length.
+    const juce::var repeated =
+        raw({"send:POST /echo HTTP/1.1\\r\\nContent-Length: 5\\r\\nContent-Length: 5\\r\\n\\r\\nhello", "reply"});
+    ASSERT_EQ(repeated.size(), 2);
+    EXPECT_EQ(repeated[1].toString().toStdString(), okReply("POST /echo X=[-] body=[hello]"));
+}
+
+TEST_F(HttpServerTest, ChunkedBodiesGet501AndTheConnectionEnds)
+{
+    ASSERT_TRUE(pki.ok);
+    startServer();
+    const std::string notImplemented = "HTTP/1.1 501 Not Implemented\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    // Read as the next request, the chunks and a request after them got no answer.
+    for (const char* coding : {"Transfer-Encoding: chunked", "transfer-encoding: chunked", "Transfer-Encoding: gzip, chunked"})
+    {
+        SCOPED_TRACE(coding);
+        const juce::var result = raw({std::string("send:POST /echo HTTP/1.1\\r\\n") + coding
+                                          + "\\r\\n\\r\\n5\\r\\nhello\\r\\n0\\r\\n\\r\\nGET /echo HTTP/1.1\\r\\n\\r\\n",
+                                      "reply", "eof"});
+        ASSERT_EQ(result.size(), 3);
+        EXPECT_EQ(result[1].toString().toStdString(), notImplemented);
+        EXPECT_EQ(result[2].toString().toStdString(), "eof");
+    }
+}
+
+TEST(HttpServer, AcceptWaitsLongerEachTimeDescriptorsRunOutAndServesOnceTheyAreBack)
+{
+    HttpServer server(boost::asio::ip::address_v4::loopback(), 0, 1, std::chrono::seconds(20), std::chrono::seconds(20));
+    server.resource["^/ping$"]["GET"] = [](HttpServer::Response& response, std::shared_ptr<HttpServer::Request>) {
+        response << "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\npong";
+    };
+    std::thread serving([&server] { server.start(); });
+    // The client's socket exists before the process runs out of descriptors.
+    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::vector<int> fillers;
+    rlimit lowered = saved;
+    lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 4096);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    for (int fd; (fd = fcntl(client, F_DUPFD_CLOEXEC, 0)) >= 0;)
+        fillers.push_back(fd);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto start = std::chrono::steady_clock::now();
+    const int connected = connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    // Failing at once and retrying at once, three failures took microseconds; with waits of 50
+    // and 100 ms the third comes 150 ms after the first at the earliest.
+    const bool waited = testPatience::waitUntil([&server] { return server.acceptShortages() >= 3; }, std::chrono::milliseconds(1));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    for (const int fd : fillers)
+        close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_EQ(connected, 0);
+    ASSERT_TRUE(waited);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(150));
+    const std::string request = "GET /ping HTTP/1.1\r\n\r\n";
+    ASSERT_EQ(send(client, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    std::string reply;
+    char buffer[256];
+    pollfd readable {client, POLLIN, 0};
+    while (reply.find("pong") == std::string::npos && poll(&readable, 1, testPatience::milliseconds) == 1)
+    {
+        const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        reply.append(buffer, size_t(n));
+    }
+    close(client);
+    server.stop();
+    serving.join();
+    EXPECT_EQ(reply, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\npong");
 }
 
 TEST_F(HttpServerTest, StalledHandshakeAndSilentClientAreCut)
