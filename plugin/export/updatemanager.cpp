@@ -137,16 +137,19 @@ Int32 SendThread::getTriCount() const
     return total;
 }
 
-void SendThread::deleteNode(Zizuza::ApiNodeArray& snapshot, Zizuza::ApiNode* node)
+SendThread::NodeSnapshot SendThread::snapshotOf(const Zizuza::ApiNodeArray& nodes)
 {
-    if (node == nullptr)
-        return;
-    for (size_t i = 0; i < snapshot.size(); ++i)
-        if (snapshot.get(i) == node)
-        {
-            node->destroy();
-            return;
-        }
+    NodeSnapshot snapshot;
+    snapshot.reserve(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        snapshot.insert(nodes.get(i));
+    return snapshot;
+}
+
+void SendThread::deleteNode(const NodeSnapshot& snapshot, Zizuza::ApiNode* node)
+{
+    if (node != nullptr && snapshot.count(node) != 0)
+        node->destroy();
 }
 
 bool hasNullMeshNode(Zizuza::ApiNode* node)

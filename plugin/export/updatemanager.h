@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ObjectLinker.h"
@@ -71,7 +72,10 @@ public:
 
     // Destroys the node only when the snapshot (of the root graph's nodes of its type) holds
     // it, so a node the engine already deleted is never touched.
-    static void deleteNode(Zizuza::ApiNodeArray& snapshot, Zizuza::ApiNode* node);
+    // The snapshot is a set: a removal of many links looks each node up once.
+    using NodeSnapshot = std::unordered_set<const Zizuza::ApiNode*>;
+    static NodeSnapshot snapshotOf(const Zizuza::ApiNodeArray& nodes);
+    static void deleteNode(const NodeSnapshot& snapshot, Zizuza::ApiNode* node);
 
     // The records of the last check: the walk, per group, the instances, particle sources, hair.
     std::vector<HierarchyData> records;
@@ -127,6 +131,8 @@ private:
     void removeLinkedNodes();
     bool generateCollectedGroup(Int32 g, Zizuza::ApiNode* mainGroup);
     bool generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int32 motion, Int32 update);
+    // One object's scatter node, transform, mesh and layer; true when one of them changed.
+    bool generateLinkedObject(ObjectLink& link, HierarchyData& rec, Int32 motion, Int32 update);
     bool sendTransform(ObjectLink& link, HierarchyData& rec, bool marked, Int32 motion, Int32 update, Int32 vertexMotion);
     bool buildMesh(ObjectLink& link, HierarchyData& rec, Int32 vertexMotion);
     bool keepObjectLayer(ObjectLink& link, const HierarchyData& rec);

@@ -3,6 +3,7 @@
 #include "updatemanager.h"
 
 #include "ExportIds.h"
+#include "GeometryGroupTree.h"
 #include "InstanceCollector.h"
 #include "TFDFluidContainer.h"
 #include "XPEmitterObject.h"
@@ -453,13 +454,14 @@ void SendThread::removeLinkedNodes()
     root->findNodes(NT_GEO_MESH, meshes, false);
     root->findNodes(NT_OBJECTLAYER_MAP, maps, false);
     root->findNodes(NT_OBJECTLAYER, layers, false);
+    const NodeSnapshot scatterSet = snapshotOf(scatters), meshSet = snapshotOf(meshes), mapSet = snapshotOf(maps);
     for (ObjectLinker& linker : linkers)
         for (ObjectLink& link : linker.removed)
         {
-            deleteNode(scatters, link.scatter);
+            deleteNode(scatterSet, link.scatter);
             if (instanceCollector == nullptr || !instanceCollector->usesMesh(link.mesh))
-                deleteNode(meshes, link.mesh);
-            deleteNode(maps, link.layerMap);
+                deleteNode(meshSet, link.mesh);
+            deleteNode(mapSet, link.layerMap);
             link.scatter = link.mesh = link.layerMap = nullptr;
         }
 }
@@ -641,8 +643,7 @@ bool SendThread::generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int
     Zizuza::ApiNode* group = mainGroup->connectedNodeIx(unsigned(g + 1));
     if (group != nullptr && group->type() != NT_GEO_GROUP)
         group = nullptr;
-    const Int32 n = table.GetCount();
-    if (n > 0)
+    if (table.GetCount() > 0)
     {
         if (group == nullptr)
         {
@@ -651,53 +652,50 @@ bool SendThread::generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int
         }
         if (group == nullptr)
             return changed;
-        if (group->getInt(A_PIN_COUNT) != n)
-        {
-            group->set(A_PIN_COUNT, n, true);
-            changed = true;
-        }
-        Int32 input = 0;
+        std::vector<Zizuza::ApiNode*> scatters;
+        scatters.reserve(size_t(table.GetCount()));
         for (ObjectLink& link : table.links)
         {
             HierarchyData* rec = link.record;
             if (rec == nullptr || rec->object == nullptr || !(rec->object->IsInstanceOf(Opolygon) || rec->object->IsInstanceOf(Ohair)))
                 continue;
-            bool rebuild = link.updated != 0;
-            if (link.needChecksum && !finalRenderRunning())
-            {
-                MeshCollector sums;
-                rec->checksum = sums.calcCheckSum(rec);
-                if ((rec->checksum - link.checksum).GetSquaredLength() <= 1e-6 && link.mesh != nullptr)
-                    rebuild = false;
-                link.checksum = rec->checksum;
-            }
-            bool marked = link.matrixChanged != 0;
-            if (link.scatter == nullptr)
-            {
-                link.scatter = createRootNode(NT_GEO_SCATTER);
-                marked = true;
-            }
-            Int32 vertexMotion = motion && rec->motionBlurType == 2 ? 1 : 0;
-            if (update && !(rvlPrefs != nullptr && rvlPrefs->vertexMotionBlur))
-                vertexMotion = 0;
-            if (link.scatter != nullptr && sendTransform(link, *rec, marked, motion, update, vertexMotion))
-                changed = true;
-            if (link.mesh == nullptr || rebuild)
-                changed = buildMesh(link, *rec, vertexMotion) || changed;
-            if (link.scatter != nullptr && link.mesh != nullptr && keepObjectLayer(link, *rec))
-                changed = true;
+            changed = generateLinkedObject(link, *rec, motion, update) || changed;
             ++generatedCount;
-            if (connectInput(group, unsigned(input), link.scatter))
-                changed = true;
-            ++input;
+            scatters.push_back(link.scatter);
         }
-        if (group->getInt(A_PIN_COUNT) != input)
-        {
-            group->set(A_PIN_COUNT, input, true);
-            changed = true;
-        }
+        changed = fillGeometryGroup(group, scatters) || changed;
     }
     if (group != nullptr && connectInput(mainGroup, unsigned(g + 1), group))
+        changed = true;
+    return changed;
+}
+
+bool SendThread::generateLinkedObject(ObjectLink& link, HierarchyData& rec, Int32 motion, Int32 update)
+{
+    bool changed = false;
+    bool rebuild = link.updated != 0;
+    if (link.needChecksum && !finalRenderRunning())
+    {
+        MeshCollector sums;
+        rec.checksum = sums.calcCheckSum(&rec);
+        if ((rec.checksum - link.checksum).GetSquaredLength() <= 1e-6 && link.mesh != nullptr)
+            rebuild = false;
+        link.checksum = rec.checksum;
+    }
+    bool marked = link.matrixChanged != 0;
+    if (link.scatter == nullptr)
+    {
+        link.scatter = createRootNode(NT_GEO_SCATTER);
+        marked = true;
+    }
+    Int32 vertexMotion = motion && rec.motionBlurType == 2 ? 1 : 0;
+    if (update && !(rvlPrefs != nullptr && rvlPrefs->vertexMotionBlur))
+        vertexMotion = 0;
+    if (link.scatter != nullptr && sendTransform(link, rec, marked, motion, update, vertexMotion))
+        changed = true;
+    if (link.mesh == nullptr || rebuild)
+        changed = buildMesh(link, rec, vertexMotion) || changed;
+    if (link.scatter != nullptr && link.mesh != nullptr && keepObjectLayer(link, rec))
         changed = true;
     return changed;
 }
