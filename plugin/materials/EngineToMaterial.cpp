@@ -108,10 +108,10 @@ constexpr ProjectionKind kProjections[] = {
     {NT_PROJ_BOX, 0}, {NT_PROJ_CYLINDRICAL, 1}, {NT_PROJ_UVW, 2}, {NT_PROJ_PERSPECTIVE, 3}, {NT_PROJ_SPHERICAL, 4}, {NT_PROJ_LINEAR, 5},
 };
 
-// A conversion makes at most this many shaders. A node that feeds several inputs is converted
-// anew for each, so a package whose nodes feed each other many times over would otherwise make
-// exponentially many.
-constexpr size_t kMaxShadersPerConversion = 4096;
+// A conversion makes at most this many materials and shaders together. A texture node that feeds
+// several inputs is converted anew for each (a shader has one place in its material's tree), so
+// a package whose nodes feed each other many times over would otherwise make exponentially many.
+constexpr size_t kConversionBudget = 4096;
 
 // Marks an engine node as under conversion for the scope. The engine keeps graphs whose
 // connections lead back into themselves (a loaded package may hold one): a node met again on
@@ -145,19 +145,44 @@ private:
 
 using namespace engineToMaterial;
 
-void MatConverter::startConversion()
+MatConverter::ConversionScope::ConversionScope(MatConverter& converter) : converter_(converter)
 {
-    if (!path_.empty())
+    if (converter_.conversionDepth_++ != 0)
         return;
-    shadersMade_ = 0;
-    shaderBudgetReported_ = false;
+    converter_.itemsMade_ = 0;
+    converter_.budgetReported_ = false;
+    converter_.materialsMade_.clear();
+}
+
+bool MatConverter::claimItem()
+{
+    if (itemsMade_ < kConversionBudget)
+    {
+        ++itemsMade_;
+        return true;
+    }
+    if (!budgetReported_)
+        info(String("The engine material makes more than ") + String::IntToString(Int32(kConversionBudget)) +
+             String(" materials and shaders; the rest is left out"));
+    budgetReported_ = true;
+    return false;
+}
+
+BaseMaterial* MatConverter::allocMaterial(Int32 type)
+{
+    return claimItem() ? BaseMaterial::Alloc(type) : nullptr;
+}
+
+BaseShader* MatConverter::allocShader(Int32 type)
+{
+    return claimItem() ? BaseShader::Alloc(type) : nullptr;
 }
 
 BaseMaterial* MatConverter::createC4DmatFromApiNode(Zizuza::ApiNode* node, String text)
 {
     if (node == nullptr)
         return nullptr;
-    startConversion();
+    const ConversionScope scope(*this);
     userMsg(String("create C4Dmat FromApiNode ") + text + String("  ") + handleText(node) + String(" mat:") + String(node->name()) +
             String(" tip:") + getTypeName(node));
     if (node->type() == NT_OUT_MATERIAL)
@@ -169,12 +194,15 @@ BaseMaterial* MatConverter::createC4DmatFromApiNode(Zizuza::ApiNode* node, Strin
     BaseDocument* doc = GetActiveDocument();
     if (doc == nullptr)
         return nullptr;
+    if (const auto made = materialsMade_.find(node); made != materialsMade_.end())
+        return made->second;
     const Zizuza::NodeType type = node->type();
     if (type == NT_MAT_DIFFUSE || type == NT_MAT_GLOSSY || type == NT_MAT_SPECULAR)
     {
-        BaseMaterial* material = BaseMaterial::Alloc(ID_ZIZUZA_MATERIAL);
+        BaseMaterial* material = allocMaterial(ID_ZIZUZA_MATERIAL);
         if (material == nullptr)
             return nullptr;
+        materialsMade_[node] = material;
         material->GetDataInstance()->SetInt32(MAIN_KIND, mainKindOf(type));
         material->SetName(prefix + String(node->name()));
         doc->InsertMaterial(material);
@@ -188,7 +216,7 @@ BaseMaterial* MatConverter::createC4DmatFromApiNode(Zizuza::ApiNode* node, Strin
     const EngineNodePath step(path_, node);
     if (!step.entered())
         return nullptr;
-    BaseMaterial* mix = BaseMaterial::Alloc(ID_ZIZUZA_MIX_MATERIAL);
+    BaseMaterial* mix = allocMaterial(ID_ZIZUZA_MIX_MATERIAL);
     if (mix == nullptr)
         return nullptr;
     removeShaders(mix, ID_FLOAT_TEXTURE);
@@ -199,6 +227,8 @@ BaseMaterial* MatConverter::createC4DmatFromApiNode(Zizuza::ApiNode* node, Strin
     doc->InsertMaterial(mix);
     mix->Message(MSG_UPDATE);
     mix->Update(true, false);
+    // Shared once complete: a way back into a mix still being converted is cut above instead.
+    materialsMade_[node] = mix;
     return mix;
 }
 
@@ -206,7 +236,7 @@ void MatConverter::modifyC4DmatFromApiNode(BaseMaterial* material, Zizuza::ApiNo
 {
     if (material == nullptr || node == nullptr || material->GetDataInstance() == nullptr)
         return;
-    startConversion();
+    const ConversionScope scope(*this);
     const std::vector<BaseShader*> old = topShaders(material);
     BaseContainer* bc = material->GetDataInstance();
     auto input = [&](Zizuza::PinId pin) { return node->hasPin(pin) ? node->connectedNode(pin) : nullptr; };
@@ -395,11 +425,7 @@ void MatConverter::gradientKnots(BaseMaterial* material, BaseShader* shader, Ziz
 BaseShader* MatConverter::makeShader(BaseMaterial* material, Zizuza::ApiNode* node, bool internal, BaseContainer* target, int valueId)
 {
     const Zizuza::NodeType type = node->type();
-    auto make = [this](Int32 id) {
-        BaseShader* made = BaseShader::Alloc(id);
-        shadersMade_ += made != nullptr ? 1 : 0;
-        return made;
-    };
+    auto make = [this](Int32 id) { return allocShader(id); };
     BaseShader* s = nullptr;
     auto bc = [&]() { return s->GetDataInstance(); };
     auto pin = [&](Zizuza::PinId p, Int32 link, Int32 value = 0) { linkPin(material, s, node, p, link, value); };
@@ -703,14 +729,7 @@ BaseShader* MatConverter::apiNodeToZizuzaNodes(BaseMaterial* material, BaseConta
 {
     if (node == nullptr || material == nullptr)
         return nullptr;
-    if (shadersMade_ >= kMaxShadersPerConversion)
-    {
-        if (!shaderBudgetReported_)
-            info(String("The engine material makes more than ") + String::IntToString(Int32(kMaxShadersPerConversion)) +
-                 String(" shaders; the rest is left out"));
-        shaderBudgetReported_ = true;
-        return nullptr;
-    }
+    const ConversionScope scope(*this);
     const EngineNodePath step(path_, node);
     if (!step.entered())
         return nullptr;
