@@ -126,6 +126,15 @@ private:
         std::unordered_map<std::string, Int32> byPath;
         void build(const ObjectLinker& table, bool withPaths);
         Int32 take(const BaseObject* op);
+
+    private:
+        // While the walk meets the objects in table order (the usual pass: nothing was added,
+        // removed or moved between groups), each take is the next link, and no map is built; the
+        // first object met out of order maps the rest, counting what was taken in order.
+        void mapObjects();
+        const ObjectLinker* table_ = nullptr;
+        Int32 inOrder_ = 0;
+        bool mapped_ = false;
     };
     void linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT]);
     void removeLinkedNodes();

@@ -346,19 +346,41 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
 
 void SendThread::LinkIndex::build(const ObjectLinker& table, bool withPaths)
 {
+    table_ = &table;
+    inOrder_ = 0;
+    mapped_ = false;
     byObject.clear();
     byPath.clear();
     // The first link of a path wins, as a scan from the start would find it.
-    for (Int32 i = table.GetCount() - 1; i >= 0; --i)
-        if (withPaths)
+    if (withPaths)
+        for (Int32 i = table.GetCount() - 1; i >= 0; --i)
             byPath[table.links[size_t(i)].ipPath.GetStdString()] = i;
-    for (Int32 i = 0; i < table.GetCount(); ++i)
-        if (const BaseObject* op = table.links[size_t(i)].resolvedObject)
-            byObject[op].links.push_back(i);
+}
+
+void SendThread::LinkIndex::mapObjects()
+{
+    mapped_ = true;
+    if (table_ == nullptr)
+        return;
+    byObject.reserve(size_t(table_->GetCount()));
+    for (Int32 i = 0; i < table_->GetCount(); ++i)
+        if (const BaseObject* op = table_->links[size_t(i)].resolvedObject)
+        {
+            Slots& slots = byObject[op];
+            slots.links.push_back(i);
+            if (i < inOrder_)
+                ++slots.next;
+        }
 }
 
 Int32 SendThread::LinkIndex::take(const BaseObject* op)
 {
+    if (!mapped_)
+    {
+        if (op != nullptr && table_ != nullptr && inOrder_ < table_->GetCount() && table_->links[size_t(inOrder_)].resolvedObject == op)
+            return inOrder_++;
+        mapObjects();
+    }
     const auto it = op != nullptr ? byObject.find(op) : byObject.end();
     if (it == byObject.end() || it->second.links.empty())
         return -1;

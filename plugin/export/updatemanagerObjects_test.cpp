@@ -194,4 +194,42 @@ TEST_F(ObjectPassTest, InstancesOfOneBaseShareOneGroupAndReportAddsAndMoves)
     EXPECT_EQ(baseScatter->getMatrixArray(A_TRANSFORMS).size, 4u);
 }
 
+// Objects met out of their links' order (the user moved one in the object list): every object
+// keeps its own link and mesh, whether it came before or after the first one out of order.
+TEST_F(ObjectPassTest, ObjectsMetInAnotherOrderKeepTheirLinks)
+{
+    BaseDocument* doc = session->newDocument();
+    SceneBuilder scene(doc);
+    scene.renderSize(32, 24);
+    for (const char* name : {"A", "B", "C", "D"})
+        scene.box(name, Vector64(10, 10, 10));
+    scene.camera("Camera").at(Vector64(0, 50, -400)).sceneCamera("Camera");
+    SetActiveDocument(doc);
+    ASSERT_TRUE(startAndWait(*this, *session, 1));
+    check(doc);
+    regenerate(doc);
+    std::vector<BaseObject*> boxes;
+    std::vector<ApiNode*> meshes;
+    for (const char* name : {"A", "B", "C", "D"})
+    {
+        boxes.push_back(scene.objectNamed(name));
+        ASSERT_NE(linkOf(1, boxes.back()), nullptr) << name;
+        meshes.push_back(linkOf(1, boxes.back())->mesh);
+        ASSERT_NE(meshes.back(), nullptr) << name;
+    }
+    // A, D, B, C: A in order, then D out of it.
+    boxes[3]->Remove();
+    boxes[3]->InsertAfter(boxes[0]);
+    check(doc);
+    regenerate(doc);
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        ASSERT_NE(linkOf(1, boxes[i]), nullptr) << i;
+        EXPECT_EQ(linkOf(1, boxes[i])->mesh, meshes[i]) << i;
+    }
+    EXPECT_EQ(sendThread->linkers[1].GetCount(), 4);
+    EXPECT_EQ(sendThread->updatedMeshCount, 0) << "nothing was rebuilt";
+}
+
 } // namespace plugintest
+
