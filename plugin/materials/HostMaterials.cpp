@@ -189,7 +189,7 @@ void MatManager::convertStandardReflection(Material* material, MatLink* link, Zi
     auto converted = [&](BaseList2D* shader) { return shader != nullptr ? convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link) : nullptr; };
     Zizuza::ApiNode* texture = nullptr;
     Float roughness = 0.0;
-    Int32 roughnessIndex = MATERIAL_REFLECTION_DISPERSION;
+    Int32 roughnessIndex = MATERIAL_REFLECTION_ROUGHNESS;
     if (hostHasReflectanceLayers())
     {
         Int32 b = 0;
@@ -206,7 +206,7 @@ void MatManager::convertStandardReflection(Material* material, MatLink* link, Zi
     else if (material->GetChannelState(CHANNEL_REFLECTION))
     {
         const Vector64 colour = transformed(getParameterVector(*material, MATERIAL_REFLECTION_COLOR, Vector64(1.0)) * real(MATERIAL_REFLECTION_BRIGHTNESS, 1.0));
-        roughness = real(MATERIAL_REFLECTION_DISPERSION, 0.0);
+        roughness = real(MATERIAL_REFLECTION_ROUGHNESS, 0.0);
         if (BaseList2D* shader = getParameterLink(*material, MATERIAL_REFLECTION_SHADER, Xbase))
             texture = mixTextureAndColor(link, String("reflnk"), MATERIAL_REFLECTION_COLOR, converted(shader), real(MATERIAL_REFLECTION_TEXTUREMIXING, 1.0), colour);
         else
