@@ -125,3 +125,25 @@ enum : Int32 {
     HAIRMATERIAL_COLOR_SHADER_2 = 3001,
     HAIRMATERIAL_COLOR_GRADIENT = 3139,
 };
+
+// The host's bitmap shader: its file, and which file of an image sequence or movie it shows at
+// the document's time: first and last frame, timing (0 document frames, 1 the shader's own
+// rate, 2 the time range with loops + 1 loops) and mode (0 once, 1 loop, 2 ping-pong).
+enum : Int32 {
+    BITMAP_FILE = 1000,
+    BITMAP_LAYERSET = 1005,
+    BITMAP_FIRST_FRAME = 2000,
+    BITMAP_LAST_FRAME = 2001,
+    BITMAP_FRAME_RATE = 2002,
+    BITMAP_LOOPS = 2003,
+    BITMAP_TIMING = 2004,
+    BITMAP_MODE = 2005,
+    BITMAP_RANGE_START = 2006,
+    BITMAP_RANGE_END = 2007,
+    BITMAP_COLOR_PROFILE = 2017,
+};
+
+// A material channel's data (BaseChannel::GetData) as the sampler reads it.
+enum : Int32 {
+    BASECHANNEL_OFFSET = 1003,
+};

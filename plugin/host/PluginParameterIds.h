@@ -5,7 +5,15 @@
 
 #include "HostTypes.h"
 
-// The main material (1029501). Each slot has a colour, a float, a shader link and a mix.
+// The main material (1029501): its kind, the engine material it stands for.
+enum : Int32 {
+    MAIN_KIND = 2509,
+    MAIN_KIND_DIFFUSE = 2510,
+    MAIN_KIND_GLOSSY = 2511,
+    MAIN_KIND_SPECULAR = 2513,
+};
+
+// The main material's inputs. Each slot has a colour, a float, a shader link and a mix.
 enum : Int32 {
     ZMAT_DIFFUSE_COLOR = 2515,
     ZMAT_DIFFUSE_LINK = 2517,
