@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "GeometryGroupTree.h"
 #include "ObjectLinker.h"
 #include "api/zizuza.h"
 #include "c4d.h"
@@ -104,6 +105,9 @@ public:
 
     Int32 groupState[MESH_GROUP_COUNT] = {};
     std::vector<Zizuza::ApiNode*> groupNodes[MESH_GROUP_COUNT];
+    // How many inputs one engine group node of a mesh group takes before inner groups carry the
+    // rest: the engine's limit; tests lower it to see the nesting with a few objects.
+    size_t groupNodeInputs = kGroupNodeInputs;
     ObjectLinker linkers[MESH_GROUP_COUNT];
     // Render starts the loop ran; read by tests and the statistics.
     std::atomic<Int32> startsServed {0};

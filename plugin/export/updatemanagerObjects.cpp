@@ -685,7 +685,7 @@ bool SendThread::generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int
             ++generatedCount;
             scatters.push_back(link.scatter);
         }
-        changed = fillGeometryGroup(group, scatters) || changed;
+        changed = fillGeometryGroup(group, scatters, groupNodeInputs) || changed;
     }
     if (group != nullptr && connectInput(mainGroup, unsigned(g + 1), group))
         changed = true;
