@@ -1,13 +1,22 @@
 // The send thread's object pass after one object moved: the check (the walk, the grouping, the
 // links compared), the regeneration (one transform write) and the flush of that change, in scenes
-// of 1,000, 10,000 and 100,000 movable objects; beside them, in the same run, one A_TRANSFORMS
-// write and flush through the exported interface, which is all the engine must be told.
+// of 1,000, 10,000, 100,000 and 1,000,000 movable objects (or the counts given as arguments);
+// beside them, in the same run, one A_TRANSFORMS write and flush through the exported interface,
+// which is all the engine must be told. The pass's cost per object is printed, and the scatter
+// nodes reached from the render target are counted: every object must render, also past what one
+// engine group node takes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 
+#include <cstdlib>
+#include <unordered_set>
+#include <vector>
+
 #include "core/ChangeFlush.h"
 #include "core/MyPrefs.h"
+#include "export/ExportIds.h"
+#include "export/GeometryGroupTree.h"
 #include "export/updatemanager.h"
 #include "live/zizuzaLive.h"
 #include "testing/PluginTestFixture.h"
@@ -37,9 +46,23 @@ BaseDocument* generatedScene(int objects)
     return scene.release();
 }
 
+// The scatter nodes with geometry that the render target reaches through mesh group 1.
+size_t reachedScatters()
+{
+    Zizuza::ApiNode* main = mainGroupOf(RVLLIVE->renderTarget);
+    std::vector<Zizuza::ApiNode*> leaves;
+    if (main != nullptr)
+        collectGroupLeaves(main->connectedNodeIx(unsigned(MAIN_GROUP_FIRST_MESH + 1)), leaves);
+    std::unordered_set<Zizuza::ApiNode*> reached;
+    for (Zizuza::ApiNode* leaf : leaves)
+        if (leaf->type() == NT_GEO_SCATTER && leaf->connectedNode(P_GEOMETRY) != nullptr)
+            reached.insert(leaf);
+    return reached.size();
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     HostSessionOptions options;
@@ -54,8 +77,14 @@ int main()
     rvlPrefs->allMovable = true;
     RVLLIVE->deviceManager.restoreDeviceStates(RVLLIVE->getStatus());
     std::printf("check and regeneration after one object moved (best of %d), beside one transform write and flush\n", kRepeats);
-    std::printf("%10s %10s %10s %10s %10s %16s\n", "objects", "check ms", "regen ms", "pass ms", "flush ms", "write+flush ms");
-    for (int objects : {1000, 10000, 100000})
+    std::printf("%10s %10s %10s %10s %14s %10s %16s %10s\n", "objects", "check ms", "regen ms", "pass ms", "pass us/obj", "flush ms",
+                "write+flush ms", "reached");
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(std::atoi(argv[i]));
+    if (counts.empty())
+        counts = {1000, 10000, 100000, 1000000};
+    for (int objects : counts)
     {
         BaseDocument* doc = generatedScene(objects);
         BaseDocument* copy = static_cast<BaseDocument*>(doc->GetClone(COPYFLAGS_0, nullptr));
@@ -103,7 +132,9 @@ int main()
                 writeBest = std::min(writeBest, millisecondsSince(start));
             }
         }
-        std::printf("%10d %10.3f %10.3f %10.3f %10.3f %16.3f\n", objects, checkBest, regenBest, checkBest + regenBest, flushBest, writeBest);
+        const double pass = checkBest + regenBest;
+        std::printf("%10d %10.3f %10.3f %10.3f %14.4f %10.3f %16.3f %10zu\n", objects, checkBest, regenBest, pass, 1000.0 * pass / objects,
+                    flushBest, writeBest, reachedScatters());
         Zizuza::ApiRenderEngine::stopRendering();
         RVLLIVE->StopAndResetRender();
         BaseDocument::Free(copy);

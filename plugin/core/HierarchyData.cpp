@@ -5,29 +5,11 @@
 #include "HostParameters.h"
 #include "MyPrefs.h"
 #include "api/zizuza.h"
+#include "PluginTagIds.h"
 #include "live/zizuzaLive.h"
 
 namespace {
 
-// Parameters of the plug-in's object tag.
-enum : Int32 {
-    OBJECTTAG_GROUP = 1281,
-    OBJECTTAG_VISIBILITY = 1282,
-    OBJECTTAG_CAMERA_VISIBLE = 1283,
-    OBJECTTAG_SHADOW_VISIBLE = 1284,
-    OBJECTTAG_MOTION_BLUR = 1285,
-    OBJECTTAG_FORCE_LAYER = 1287,
-    OBJECTTAG_LAYER_ID = 1288,
-    OBJECTTAG_SUBD_LEVEL = 1291,
-    OBJECTTAG_SUBD_SHARPNESS = 1292,
-    OBJECTTAG_MATCH_BY_IDS = 1294,
-    OBJECTTAG_PARTICLE_MODE = 1295,
-    OBJECTTAG_RENDER_AS_HAIR = 1303,
-    OBJECTTAG_SWITCH_1304 = 1304,
-    OBJECTTAG_CHECK_GEOMETRY = 1307,
-    OBJECTTAG_NUMBER_1310 = 1310,
-    SPHERE_RENDER_PERFECT = 1113,
-};
 
 void readObjectTag(BaseTag& tag, HierarchyData& rec)
 {

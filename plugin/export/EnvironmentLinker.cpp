@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "PluginTagIds.h"
 #include "core/ApiChecker.h"
 #include "core/HostParameters.h"
 #include "materials/ConversionHelpers.h"
@@ -15,27 +16,6 @@ namespace {
 
 constexpr Float kTwoPi = 6.28318;
 
-// Environment tag parameters.
-enum : Int32 {
-    ENVTAG_TEXTURE = 1150,
-    ENVTAG_POWER = 1151,
-    ENVTAG_IMPORTANCE_SAMPLING = 1153,
-    ENVTAG_OFFSET_U = 1154,
-    ENVTAG_OFFSET_V = 1155,
-};
-
-// Daylight tag parameters.
-enum : Int32 {
-    DAYTAG_TURBIDITY = 1230,
-    DAYTAG_POWER = 1231,
-    DAYTAG_NORTH_OFFSET = 1232,
-    DAYTAG_MODEL = 1233,
-    DAYTAG_SKY_COLOR = 1234,
-    DAYTAG_SUNSET_COLOR = 1235,
-    DAYTAG_SUN_SIZE = 1236,
-    DAYTAG_SKY_TEXTURE = 1237,
-    DAYTAG_IMPORTANCE_SAMPLING = 1238,
-};
 
 bool logsEnvironment()
 {

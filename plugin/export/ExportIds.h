@@ -5,6 +5,7 @@
 #include "api/zizuza.h"
 #include "c4d.h"
 #include "core/SpaceConversion.h"
+#include "PluginTagIds.h"
 
 // The export scale of the document being exported.
 extern Float sceneScale;
@@ -23,9 +24,7 @@ enum : Int32 {
     HOST_BIT_NOT_EXPORTED = 512,
     NODE_BIT_HIDDEN = 78,
     OBJECT_ENABLED = 906,
-    HAIR_RENDER_SWITCH = 1031,
     HAIR_MATERIAL_TAG = 1017729,
-    HAIR_MATERIAL_LINK = 1000,
     Osurfacespread = 1023467,
     Oparticlesource = 1028114,
 };

@@ -1,5 +1,6 @@
 #include "LightCollector.h"
 
+#include "PluginTagIds.h"
 #include "core/ApiChecker.h"
 #include "core/HostParameters.h"
 #include "materials/ConversionHelpers.h"
@@ -12,24 +13,6 @@ LightCollector* lightCollector = nullptr;
 
 namespace {
 
-// Light tag parameters.
-enum : Int32 {
-    LIGHTTAG_POWER = 1151,
-    LIGHTTAG_TEMPERATURE = 1152,
-    LIGHTTAG_NORMALIZE = 1153,
-    LIGHTTAG_DISTRIBUTION = 1154,
-    LIGHTTAG_TEXTURE = 1155,
-    LIGHTTAG_SAMPLING_RATE = 1157,
-    LIGHTTAG_OPACITY = 1158,
-    LIGHTTAG_EMISSION_KIND = 1159,
-    LIGHTTAG_USE_HOST_LIGHT = 1160,
-    LIGHTTAG_ENABLED = 1161,
-    LIGHTTAG_GENERAL_VISIBILITY = 1162,
-    LIGHTTAG_CAMERA_VISIBILITY = 1163,
-    LIGHTTAG_SHADOW_VISIBILITY = 1164,
-    LIGHTTAG_LIGHT_PASS_ID = 1165,
-    LIGHTTAG_SURFACE_BRIGHTNESS = 1166,
-};
 
 // The light tag when it is there and switched on.
 BaseTag* enabledLightTag(BaseObject* op)

@@ -1,5 +1,6 @@
 #include "MeshArrays.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -7,12 +8,72 @@ namespace {
 Zizuza::Vec3<float> engineUnit(Float32 x, Float32 y, Float32 z)
 {
     const Float32 length = std::sqrt(x * x + y * y + z * z);
-    if (!(length > 0.0f))
-        return Zizuza::Vec3<float>::make(x, y, -z);
+    // A normal the host could not compute (zero or not finite) goes as zero.
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return Zizuza::Vec3<float>::make(0.0f, 0.0f, 0.0f);
     return Zizuza::Vec3<float>::make(x / length, y / length, -z / length);
 }
 
+bool finite(const Vector64& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 } // namespace
+
+GeometryCheck checkGeometry(const PolygonObject* source)
+{
+    GeometryCheck check;
+    if (source == nullptr)
+        return check;
+    const Int32 pointCount = source->GetPointCount();
+    const Vector64* points = source->GetPointR();
+    for (Int32 i = 0; i < pointCount; ++i)
+        if (!finite(points[i]))
+        {
+            if (check.finitePoint.empty())
+                check.finitePoint.assign(size_t(pointCount), true);
+            check.finitePoint[size_t(i)] = false;
+            ++check.nonFinitePoints;
+        }
+    const Int32 polygonCount = source->GetPolygonCount();
+    const CPolygon* polys = source->GetPolygonR();
+    for (Int32 p = 0; p < polygonCount; ++p)
+    {
+        const CPolygon& poly = polys[p];
+        bool inside = true, onFinite = true;
+        for (const Int32 k : {poly.a, poly.b, poly.c, poly.d})
+        {
+            inside = inside && k >= 0 && k < pointCount;
+            onFinite = onFinite && (!inside || check.pointFinite(k));
+        }
+        if (inside && onFinite)
+            continue;
+        if (check.keep.empty())
+            check.keep.assign(size_t(polygonCount), true);
+        check.keep[size_t(p)] = false;
+        ++(inside ? check.onNonFinitePoints : check.outsideIndices);
+    }
+    return check;
+}
+
+Vector64 finiteRadius(const PolygonObject* source)
+{
+    const Int32 pointCount = source != nullptr ? source->GetPointCount() : 0;
+    const Vector64* points = pointCount > 0 ? source->GetPointR() : nullptr;
+    bool any = false;
+    Vector64 low, high;
+    for (Int32 i = 0; i < pointCount; ++i)
+    {
+        const Vector64& p = points[i];
+        if (!finite(p))
+            continue;
+        low = any ? Vector64(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)) : p;
+        high = any ? Vector64(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)) : p;
+        any = true;
+    }
+    return any ? (high - low) * 0.5 : Vector64();
+}
 
 Int64 cornerCountOf(const PolygonObject* source)
 {
@@ -58,7 +119,7 @@ bool MeshArrays::fits(Int64 polygons, Int64 vertexCount, Int64 corners) const
 }
 
 void MeshArrays::appendObject(const PolygonObject* source, Int32 objectIndex, const Matrix64* world, Float32 scale, const Vector32* phong,
-                              const mFace* faces, Float32 vBase)
+                              const mFace* faces, Float32 vBase, const GeometryCheck& check)
 {
     // Normals go through the transpose of the inverse of the matrix's 3 x 3 part, taken in
     // double precision and used in single precision.
@@ -82,7 +143,7 @@ void MeshArrays::appendObject(const PolygonObject* source, Int32 objectIndex, co
     const Vector64* points = source->GetPointR();
     for (Int32 i = 0; i < pointCount; ++i)
     {
-        const Vector64 p = world != nullptr ? *world * points[i] : points[i];
+        const Vector64 p = !check.pointFinite(i) ? Vector64() : world != nullptr ? *world * points[i] : points[i];
         vertices[vertexOffset + i] = Zizuza::Vec3<float>::make(Float32(p.x) * scale, Float32(p.y) * scale, -Float32(p.z) * scale);
     }
 
@@ -90,10 +151,12 @@ void MeshArrays::appendObject(const PolygonObject* source, Int32 objectIndex, co
     const CPolygon* polys = source->GetPolygonR();
     const Int32 base = Int32(vertexOffset);
     Int64 k = cornerOffset;
+    Int64 at = polygonOffset;
     for (Int32 p = 0; p < polygonCount; ++p)
     {
+        if (!check.kept(p))
+            continue;
         const CPolygon& poly = polys[p];
-        const Int64 at = polygonOffset + p;
         const mFace& face = faces[p];
         polyMaterialIndices[at] = face.materialIndex;
         polyObjectIndices[at] = objectIndex;
@@ -113,8 +176,9 @@ void MeshArrays::appendObject(const PolygonObject* source, Int32 objectIndex, co
         }
         triangleCount += corners == 3 ? 1 : 2;
         k += corners;
+        ++at;
     }
-    polygonOffset += polygonCount;
+    polygonOffset = at;
     vertexOffset += pointCount;
     cornerOffset = k;
 }

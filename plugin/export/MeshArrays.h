@@ -4,6 +4,8 @@
 // normals stay in host corner order with reversed indices, UVWs in emitted order.
 #pragma once
 
+#include <vector>
+
 #include "ExportBuffers.h"
 #include "api/zizuza.h"
 #include "c4d.h"
@@ -22,6 +24,23 @@ inline Int32 cornersOf(const CPolygon& p)
 }
 Int64 cornerCountOf(const PolygonObject* source);
 
+// What the export leaves out of an object, so that nothing the engine cannot index or compute
+// with is sent: polygons with a corner index outside the points, and polygons on a point that is
+// not finite (such points are sent as the origin, used by no polygon).
+struct GeometryCheck
+{
+    // Per polygon, whether it is sent; empty when every polygon is.
+    std::vector<bool> keep;
+    std::vector<bool> finitePoint;
+    Int32 outsideIndices = 0, onNonFinitePoints = 0, nonFinitePoints = 0;
+    Int32 left() const { return outsideIndices + onNonFinitePoints; }
+    bool kept(Int32 polygon) const { return keep.empty() || keep[size_t(polygon)]; }
+    bool pointFinite(Int32 point) const { return finitePoint.empty() || finitePoint[size_t(point)]; }
+};
+GeometryCheck checkGeometry(const PolygonObject* source);
+// Half the extent of the source's finite points; zero without any.
+Vector64 finiteRadius(const PolygonObject* source);
+
 class MeshArrays
 {
 public:
@@ -35,8 +54,9 @@ public:
     // Appends the source's points (times world when given, then times scale), polygons, phong
     // normals (four per polygon; through the transpose of world's inverse) and face UVWs, each
     // stored as (u, vBase - v, w).
+    // Polygons the check leaves out are not written, nor points it found not finite.
     void appendObject(const PolygonObject* source, Int32 objectIndex, const Matrix64* world, Float32 scale, const Vector32* phong, const mFace* faces,
-                      Float32 vBase);
+                      Float32 vBase, const GeometryCheck& check = GeometryCheck());
     // Vertices per polygon, vertex indices, normals and their indices, UVWs and their indices.
     void sendPolygons(Zizuza::ApiNode* mesh) const;
 

@@ -1,5 +1,7 @@
 #include "ObjectLinker.h"
 
+#include <algorithm>
+
 #include "core/HostParameters.h"
 #include "meshcollector.h"
 
@@ -92,19 +94,29 @@ ObjectLink* ObjectLinker::addLink(Int32 kind, BaseObject* cacheParent, BaseObjec
 
 void ObjectLinker::removeEmpty(Int32 stamp)
 {
-    for (Int32 i = GetCount() - 1; i >= 0; --i)
+    // One pass that keeps the order: erasing link by link moved the rest each time.
+    const size_t firstRemoved = removed.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < links.size(); ++i)
     {
-        ObjectLink& link = links[size_t(i)];
+        ObjectLink& link = links[i];
         if (link.hostLink != nullptr && link.hostLink->GetLink(document) != nullptr && link.passStamp == stamp)
+        {
+            if (kept != i)
+                links[kept] = link;
+            ++kept;
             continue;
+        }
         if (link.hostLink != nullptr && link.mesh != nullptr)
         {
             removed.push_back(link);
             removed.back().hostLink = nullptr;
         }
         BaseLink::Free(link.hostLink);
-        links.erase(links.begin() + i);
     }
+    links.resize(kept);
+    // Last link first, as callers have always met them.
+    std::reverse(removed.begin() + std::ptrdiff_t(firstRemoved), removed.end());
 }
 
 void ObjectLinker::reset()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "PluginTagIds.h"
 #include "core/HostParameters.h"
 #include "core/Logging.h"
 #include "core/PluginIds.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr Int32 kMaxHairSamples = 300;
 // The plug-in object tag's line thickness at the root and the tip.
-enum : Int32 { OBJECTTAG_HAIR_ROOT = 1305, OBJECTTAG_HAIR_TIP = 1306 };
 
 // The place of vertex i along a strand of m vertices: 0 at the root, 1 at the tip; a strand of
 // one vertex is all root.

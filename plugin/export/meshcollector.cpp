@@ -183,11 +183,19 @@ Bool MeshCollector::checkError(PolygonObject* source)
     if (n == 0)
         return false;
     const Vector64* p = source->GetPointR();
-    Vector64 sum;
+    Vector64 sum, first;
+    Int32 finite = 0;
     for (Int32 i = 0; i < n; ++i)
-        sum += p[i];
-    const Vector64 mean = sum / Float(n);
-    return !(mean.x == p[0].x && mean.y == p[0].y && mean.z == p[0].z);
+        if (std::isfinite(p[i].x) && std::isfinite(p[i].y) && std::isfinite(p[i].z))
+        {
+            first = finite == 0 ? p[i] : first;
+            sum += p[i];
+            ++finite;
+        }
+    if (finite == 0)
+        return false;
+    const Vector64 mean = sum / Float(finite);
+    return !(mean.x == first.x && mean.y == first.y && mean.z == first.z);
 }
 
 Bool MeshCollector::allocBuffer()
@@ -231,7 +239,8 @@ Bool MeshCollector::generateObjectMeshData(HierarchyData* rec, Float32 scale)
     PolygonObject* source = rec != nullptr ? polygonSourceOf(rec->object) : nullptr;
     if (source == nullptr || source->GetPolygonCount() == 0)
         return false;
-    const Vector64 radius = source->GetRad();
+    // Points that are not finite are left out by the arrays; the size is that of the rest.
+    const Vector64 radius = finiteRadius(source);
     if (radiusUnusable(radius))
     {
         info(rec->object->GetName() + String(" floating point error. Export ignored!"));
@@ -305,7 +314,14 @@ Zizuza::ApiNode* MeshCollector::createSingleObjectMesh(HierarchyData* rec, Float
         return mesh;
     }
     if (!holder->transferAnimatedVertices(sampling_, framesPerSecond_, buffer, size, scale_))
+    {
         removeAnimatedVertexBuffer();
+        return mesh;
+    }
+    // The poses were taken from the host's points as they came: none that is not finite is sent.
+    for (Int64 i = 0; i < size; ++i)
+        if (!(std::isfinite(buffer[i].x) && std::isfinite(buffer[i].y) && std::isfinite(buffer[i].z)))
+            buffer[i] = Zizuza::Vec3<float>::make(0.0f, 0.0f, 0.0f);
     return mesh;
 }
 
@@ -327,7 +343,7 @@ Zizuza::ApiNode* MeshCollector::createCollectedMesh(GeDynamicArray<HierarchyData
     {
         HierarchyData& rec = list[i];
         PolygonObject* source = rec.object != nullptr && rec.renderVisible ? polygonSourceOf(rec.object) : nullptr;
-        if (source == nullptr || source->GetPolygonCount() < 1 || source->GetRad().IsZero() || !checkError(source))
+        if (source == nullptr || source->GetPolygonCount() < 1 || finiteRadius(source).IsZero() || !checkError(source))
             continue;
         used.push_back(Int32(i));
         polygonTotal += source->GetPolygonCount();
@@ -390,8 +406,15 @@ Zizuza::ApiNode* MeshCollector::makeZizuzaMesh(HierarchyData* rec, Int32 objectI
     Vector32* phong = source->CreatePhongNormals();
     if (phong == nullptr)
         return nullptr;
+    const GeometryCheck check = checkGeometry(source);
+    if (check.left() > 0 || check.nonFinitePoints > 0)
+        info(rec->object->GetName() + String(": ") + String::IntToString(check.left()) + String(" of ") +
+             String::IntToString(source->GetPolygonCount()) + String(" polygons left out (") + String::IntToString(check.outsideIndices) +
+             String(" with corners outside the ") + String::IntToString(source->GetPointCount()) + String(" points, ") +
+             String::IntToString(check.onNonFinitePoints) + String(" on points that are not finite), ") +
+             String::IntToString(check.nonFinitePoints) + String(" points not sent"));
     const Int64 firstCorner = arrays.cornerOffset;
-    arrays.appendObject(source, objectIndex, worldSpace_ ? &matrix : nullptr, scale_, phong, faces, 0.0f);
+    arrays.appendObject(source, objectIndex, worldSpace_ ? &matrix : nullptr, scale_, phong, faces, 0.0f, check);
     DeleteMem(phong);
     if (uvws3)
         uvws3[objectIndex] = clonePixel(mgManager != nullptr ? mgManager->cloneTotal : 0, rec->cloneIndex);
@@ -555,14 +578,11 @@ Vector64 MeshCollector::calcCheckSum(HierarchyData* rec)
     if (n > 1)
     {
         const Vector64* p = source->GetPointR();
-        Vector64 low = p[0], high = p[0];
         for (Int32 i = 1; i < n; ++i)
-        {
-            sum += p[i];
-            low = Vector64(std::min(low.x, p[i].x), std::min(low.y, p[i].y), std::min(low.z, p[i].z));
-            high = Vector64(std::max(high.x, p[i].x), std::max(high.y, p[i].y), std::max(high.z, p[i].z));
-        }
-        sum += high - low;
+            // A point that is not finite is not sent: it would only keep the sum from comparing.
+            if (std::isfinite(p[i].x) && std::isfinite(p[i].y) && std::isfinite(p[i].z))
+                sum += p[i];
+        sum += finiteRadius(source) * 2.0;
     }
     return sum;
 }

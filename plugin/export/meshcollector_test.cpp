@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "export/ExportTestSupport.h"
 
 namespace plugintest {
@@ -223,6 +226,53 @@ TEST_F(ExportEngineTest, UnusableObjectsAreSkippedOrRefused)
     collected.finishAndSendCollectedMesh();
     EXPECT_EQ(texts(mesh, A_OBJECT_NAMES), (std::vector<std::string> {"obje0", "obje1"}));
     EXPECT_EQ(ints(mesh, A_POLY_OBJECT_INDICES), std::vector<int>(6, 1));
+}
+
+// Hostile geometry: corner indices -1, the point count and 2^31, and a point that is not a
+// number. Those polygons are left out with one line per object and nothing unusable reaches
+// the engine, in a single and in a collected mesh; the rest of the object is sent.
+TEST_F(ExportEngineTest, PolygonsOnMissingOrNonFinitePointsAreLeftOut)
+{
+    SceneBuilder scene(doc);
+    const Float nan = std::numeric_limits<Float>::quiet_NaN();
+    scene.polygon("Torn", {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {nan, 0, 0}, {10, 10, 0}},
+                  {CPolygon(0, 1, 2), CPolygon(0, 1, -1), CPolygon(1, 4, 2), CPolygon(0, 1, 5), CPolygon(0, 1, std::numeric_limits<Int32>::min()),
+                   CPolygon(0, 3, 2)});
+    scene.box("Box", Vector64(1, 1, 1));
+    const std::string line = "Torn: 4 of 6 polygons left out (3 with corners outside the 5 points, 1 on points that are not finite), 1 points not sent";
+    const auto allFinite = [](const std::vector<Zizuza::Vec3<float>>& v) {
+        return std::all_of(v.begin(), v.end(), [](const auto& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); });
+    };
+    const exporttest::ConsoleMark mark;
+    HierarchyData torn = recordOf(doc, scene.objectNamed("Torn"));
+    MeshCollector single;
+    Zizuza::ApiNode* mesh = single.createSingleObjectMesh(&torn, 1.0f, false, 0);
+    ASSERT_NE(mesh, nullptr) << "the finite points still have a size";
+    ASSERT_TRUE(single.sendSingleMeshData());
+    EXPECT_EQ(ints(mesh, A_VERTICES_PER_POLY), (std::vector<int> {3, 3}));
+    EXPECT_EQ(ints(mesh, A_POLY_VERTEX_INDICES), (std::vector<int> {2, 1, 0, 2, 4, 1}));
+    EXPECT_TRUE(allFinite(float3s(mesh, A_VERTICES)));
+    EXPECT_TRUE(allFinite(float3s(mesh, A_NORMALS)));
+    EXPECT_EQ(single.triangleCount(), 2);
+    EXPECT_EQ(mark.count(line), 1);
+
+    GeDynamicArray<HierarchyData> list;
+    list.Push(torn);
+    list.Push(recordOf(doc, scene.objectNamed("Box")));
+    MeshCollector collected;
+    Zizuza::ApiNode* both = collected.createCollectedMesh(list, 1.0f, 1);
+    ASSERT_NE(both, nullptr);
+    collected.finishAndSendCollectedMesh();
+    const std::vector<int> objects = ints(both, A_POLY_OBJECT_INDICES);
+    ASSERT_GE(objects.size(), 3u);
+    EXPECT_EQ(std::count(objects.begin(), objects.end(), 0), 2) << "the torn object's two good polygons";
+    EXPECT_EQ(std::count(objects.begin(), objects.end(), 1), std::ptrdiff_t(objects.size()) - 2) << "the whole box";
+    const auto points = float3s(both, A_VERTICES);
+    EXPECT_TRUE(allFinite(points));
+    for (int index : ints(both, A_POLY_VERTEX_INDICES))
+        EXPECT_TRUE(index >= 0 && size_t(index) < points.size()) << index;
+    EXPECT_EQ(mark.count(line), 2) << "one line per object and mesh built";
+    EXPECT_FALSE(mark.any("Box: ")) << "a sound object gives no line";
 }
 
 // A deforming object in a movable group with vertex motion: its points at the kept sample

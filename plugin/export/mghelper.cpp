@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ExportBuffers.h"
+#include "PluginParameterIds.h"
 #include "core/HostParameters.h"
 #include "core/Logging.h"
 #include "core/PluginIds.h"
@@ -14,8 +15,6 @@ namespace {
 
 // Generators that are never registered.
 constexpr Int32 kUncolouredGenerator = 1019268;
-// Mix material links.
-enum : Int32 { MIXMATERIAL_FIRST = 1271, MIXMATERIAL_SECOND = 1272 };
 // The colour image is this many pixels wide; one row per this many clones.
 constexpr Int32 kImageWidth = 1000;
 constexpr Float32 kPaddingGrey = 0.7f;
@@ -183,8 +182,8 @@ void MgManager::addMaterials(BaseMaterial* material, GeDynamicArray<BaseMaterial
         info(String("Mix material ") + material->GetName() + String(" mixes itself; left out"));
         return;
     }
-    auto* first = static_cast<BaseMaterial*>(getParameterLink(*material, MIXMATERIAL_FIRST, Mbase));
-    auto* second = static_cast<BaseMaterial*>(getParameterLink(*material, MIXMATERIAL_SECOND, Mbase));
+    auto* first = static_cast<BaseMaterial*>(getParameterLink(*material, ZMIX_FIRST_MATERIAL, Mbase));
+    auto* second = static_cast<BaseMaterial*>(getParameterLink(*material, ZMIX_SECOND_MATERIAL, Mbase));
     if (first == material || second == material)
         return;
     path.push_back(material);

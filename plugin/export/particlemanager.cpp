@@ -15,34 +15,10 @@
 #include "meshcollector.h"
 #include "meshdata.h"
 #include "src/pluginScatterObject.h"
+#include "PluginTagIds.h"
 
 namespace {
 
-// Object tag parameters of a particle source.
-enum : Int32 {
-    OBJECTTAG_PARTICLE_MODE = 1295,
-    OBJECTTAG_ABSORPTION = 1296,
-    OBJECTTAG_SCATTERING = 1297,
-    OBJECTTAG_EMISSION = 1298,
-    OBJECTTAG_DENSITY = 1299,
-    OBJECTTAG_SPACING = 1300,
-    OBJECTTAG_CLONES = 1302,
-    OBJECTTAG_SWITCH = 1308,
-    OBJECTTAG_PHASE = 1309,
-    VOLUME_ABSORPTION = 10004,
-    VOLUME_SCATTERING = 10005,
-    VOLUME_EMISSION = 10006,
-    VOLUME_DENSITY = 10007,
-    VOLUME_PHASE = 10016,
-    SCATTER_SURFACE_LINK = 10000,
-    FLUID_CHANNEL = 1089,
-    FLUID_CHANNEL_DENSITY = 1097,
-    FLUID_CHANNEL_TEMPERATURE = 1098,
-    PARTICLE_TAG = 5630,
-    PARTICLE_MODE_VOLUME = 2,
-    SPHERE_PRIMITIVE = 5160,
-    Xbaseshader = 5707,
-};
 
 bool hasClonesAsChildren(Int32 type)
 {
@@ -246,7 +222,7 @@ void myParticle::buildClones()
 void myParticle::buildDefaultSphere()
 {
     MeshData sphere;
-    sphere.make(SPHERE_PRIMITIVE, 0.04);
+    sphere.make(Osphere, 0.04);
     Zizuza::ApiNode* mesh = newNode(NT_GEO_MESH, sourceGraph, nullptr);
     if (mesh == nullptr)
         return;
@@ -380,7 +356,7 @@ void myParticle::sendToAllInputs(Zizuza::ApiNode* group, const std::vector<Zizuz
 
 void myParticle::makeStdParticleMatrixes(BaseObject* op, Zizuza::ApiNode* group, Int32, Float, Float32, Float32, Int32, Zizuza::ApiTimeSampling&)
 {
-    BaseTag* tag = op->GetTag(PARTICLE_TAG);
+    BaseTag* tag = op->GetTag(Tparticle);
     if (tag == nullptr)
         return;
     volumeMode = 0;
@@ -567,7 +543,7 @@ Int32 myParticle::makeMedium(BaseObject* op, BaseTag* tag)
     const PinId pins[3] = {P_ABSORPTION, P_SCATTERING, P_EMISSION};
     for (int i = 0; i < 3; ++i)
     {
-        BaseList2D* shader = getParameterLink(*holder, ids[i], Xbaseshader);
+        BaseList2D* shader = getParameterLink(*holder, ids[i], Xbase);
         if (shader == nullptr || matManager == nullptr)
             continue;
         if (Zizuza::ApiNode* converted = matManager->convertZizuzaNodes(nullptr, PinId(0), shader, &scratch))

@@ -137,18 +137,22 @@ Int32 SendThread::getTriCount() const
     return total;
 }
 
-void SendThread::deleteNode(Zizuza::ApiNodeArray& snapshot, const KeptNode& node)
+SendThread::NodeSnapshot SendThread::snapshotOf(const Zizuza::ApiNodeArray& nodes)
 {
-    if (node == nullptr)
+    NodeSnapshot snapshot;
+    snapshot.reserve(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        snapshot.insert(nodes.get(i));
+    return snapshot;
+}
+
+void SendThread::deleteNode(NodeSnapshot& snapshot, const KeptNode& node)
+{
+    const auto found = snapshot.find(node.get());
+    if (found == snapshot.end() || !node.names(*found))
         return;
-    for (size_t i = 0; i < snapshot.size(); ++i)
-        if (node.names(snapshot.get(i)))
-        {
-            node->destroy();
-            // Two removed links may share a node: the snapshot must not offer it again.
-            snapshot.items()[i] = nullptr;
-            return;
-        }
+    node->destroy();
+    snapshot.erase(found);
 }
 
 bool hasNullMeshNode(Zizuza::ApiNode* node)

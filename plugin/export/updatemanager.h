@@ -12,8 +12,10 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "GeometryGroupTree.h"
 #include "ObjectLinker.h"
 #include "api/zizuza.h"
 #include "c4d.h"
@@ -71,7 +73,11 @@ public:
 
     // Destroys the node only when the snapshot (of the root graph's nodes of its type) holds
     // it, so a node the engine already deleted is never touched.
-    static void deleteNode(Zizuza::ApiNodeArray& snapshot, const KeptNode& node);
+    // The snapshot is a set: a removal of many links looks each node up once.
+    using NodeSnapshot = std::unordered_set<const Zizuza::ApiNode*>;
+    static NodeSnapshot snapshotOf(const Zizuza::ApiNodeArray& nodes);
+    // A node found is taken out, so that links sharing it destroy it once.
+    static void deleteNode(NodeSnapshot& snapshot, const KeptNode& node);
 
     // The records of the last check: the walk, per group, the instances, particle sources, hair.
     std::vector<HierarchyData> records;
@@ -100,6 +106,9 @@ public:
 
     Int32 groupState[MESH_GROUP_COUNT] = {};
     std::vector<KeptNode> groupNodes[MESH_GROUP_COUNT];
+    // How many inputs one engine group node of a mesh group takes before inner groups carry the
+    // rest: the engine's limit; tests lower it to see the nesting with a few objects.
+    size_t groupNodeInputs = kGroupNodeInputs;
     ObjectLinker linkers[MESH_GROUP_COUNT];
     // Render starts the loop ran; read by tests and the statistics.
     std::atomic<Int32> startsServed {0};
@@ -122,11 +131,22 @@ private:
         std::unordered_map<std::string, Int32> byPath;
         void build(const ObjectLinker& table, bool withPaths);
         Int32 take(const BaseObject* op);
+
+    private:
+        // While the walk meets the objects in table order (the usual pass: nothing was added,
+        // removed or moved between groups), each take is the next link, and no map is built; the
+        // first object met out of order maps the rest, counting what was taken in order.
+        void mapObjects();
+        const ObjectLinker* table_ = nullptr;
+        Int32 inOrder_ = 0;
+        bool mapped_ = false;
     };
     void linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT]);
     void removeLinkedNodes();
     bool generateCollectedGroup(Int32 g, Zizuza::ApiNode* mainGroup);
     bool generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int32 motion, Int32 update);
+    // One object's scatter node, transform, mesh and layer; true when one of them changed.
+    bool generateLinkedObject(ObjectLink& link, HierarchyData& rec, Int32 motion, Int32 update);
     bool sendTransform(ObjectLink& link, HierarchyData& rec, bool marked, Int32 motion, Int32 update, Int32 vertexMotion);
     bool buildMesh(ObjectLink& link, HierarchyData& rec, Int32 vertexMotion);
     bool keepObjectLayer(ObjectLink& link, const HierarchyData& rec);

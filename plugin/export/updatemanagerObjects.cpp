@@ -3,6 +3,7 @@
 #include "updatemanager.h"
 
 #include "ExportIds.h"
+#include "GeometryGroupTree.h"
 #include "InstanceCollector.h"
 #include "TFDFluidContainer.h"
 #include "XPEmitterObject.h"
@@ -345,19 +346,41 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
 
 void SendThread::LinkIndex::build(const ObjectLinker& table, bool withPaths)
 {
+    table_ = &table;
+    inOrder_ = 0;
+    mapped_ = false;
     byObject.clear();
     byPath.clear();
     // The first link of a path wins, as a scan from the start would find it.
-    for (Int32 i = table.GetCount() - 1; i >= 0; --i)
-        if (withPaths)
+    if (withPaths)
+        for (Int32 i = table.GetCount() - 1; i >= 0; --i)
             byPath[table.links[size_t(i)].ipPath.GetStdString()] = i;
-    for (Int32 i = 0; i < table.GetCount(); ++i)
-        if (const BaseObject* op = table.links[size_t(i)].resolvedObject)
-            byObject[op].links.push_back(i);
+}
+
+void SendThread::LinkIndex::mapObjects()
+{
+    mapped_ = true;
+    if (table_ == nullptr)
+        return;
+    byObject.reserve(size_t(table_->GetCount()));
+    for (Int32 i = 0; i < table_->GetCount(); ++i)
+        if (const BaseObject* op = table_->links[size_t(i)].resolvedObject)
+        {
+            Slots& slots = byObject[op];
+            slots.links.push_back(i);
+            if (i < inOrder_)
+                ++slots.next;
+        }
 }
 
 Int32 SendThread::LinkIndex::take(const BaseObject* op)
 {
+    if (!mapped_)
+    {
+        if (op != nullptr && table_ != nullptr && inOrder_ < table_->GetCount() && table_->links[size_t(inOrder_)].resolvedObject == op)
+            return inOrder_++;
+        mapObjects();
+    }
     const auto it = op != nullptr ? byObject.find(op) : byObject.end();
     if (it == byObject.end() || it->second.links.empty())
         return -1;
@@ -453,13 +476,14 @@ void SendThread::removeLinkedNodes()
     root->findNodes(NT_GEO_MESH, meshes, false);
     root->findNodes(NT_OBJECTLAYER_MAP, maps, false);
     root->findNodes(NT_OBJECTLAYER, layers, false);
+    NodeSnapshot scatterSet = snapshotOf(scatters), meshSet = snapshotOf(meshes), mapSet = snapshotOf(maps);
     for (ObjectLinker& linker : linkers)
         for (ObjectLink& link : linker.removed)
         {
-            deleteNode(scatters, link.scatter);
+            deleteNode(scatterSet, link.scatter);
             if (instanceCollector == nullptr || !instanceCollector->usesMesh(link.mesh))
-                deleteNode(meshes, link.mesh);
-            deleteNode(maps, link.layerMap);
+                deleteNode(meshSet, link.mesh);
+            deleteNode(mapSet, link.layerMap);
             link.scatter = link.mesh = link.layerMap = nullptr;
         }
 }
@@ -641,8 +665,7 @@ bool SendThread::generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int
     Zizuza::ApiNode* group = mainGroup->connectedNodeIx(unsigned(g + 1));
     if (group != nullptr && group->type() != NT_GEO_GROUP)
         group = nullptr;
-    const Int32 n = table.GetCount();
-    if (n > 0)
+    if (table.GetCount() > 0)
     {
         if (group == nullptr)
         {
@@ -651,53 +674,50 @@ bool SendThread::generateGroupPerObject(Int32 g, Zizuza::ApiNode* mainGroup, Int
         }
         if (group == nullptr)
             return changed;
-        if (group->getInt(A_PIN_COUNT) != n)
-        {
-            group->set(A_PIN_COUNT, n, true);
-            changed = true;
-        }
-        Int32 input = 0;
+        std::vector<Zizuza::ApiNode*> scatters;
+        scatters.reserve(size_t(table.GetCount()));
         for (ObjectLink& link : table.links)
         {
             HierarchyData* rec = link.record;
             if (rec == nullptr || rec->object == nullptr || !(rec->object->IsInstanceOf(Opolygon) || rec->object->IsInstanceOf(Ohair)))
                 continue;
-            bool rebuild = link.updated != 0;
-            if (link.needChecksum && !finalRenderRunning())
-            {
-                MeshCollector sums;
-                rec->checksum = sums.calcCheckSum(rec);
-                if ((rec->checksum - link.checksum).GetSquaredLength() <= 1e-6 && link.mesh != nullptr)
-                    rebuild = false;
-                link.checksum = rec->checksum;
-            }
-            bool marked = link.matrixChanged != 0;
-            if (link.scatter == nullptr)
-            {
-                link.scatter = createRootNode(NT_GEO_SCATTER);
-                marked = true;
-            }
-            Int32 vertexMotion = motion && rec->motionBlurType == 2 ? 1 : 0;
-            if (update && !(rvlPrefs != nullptr && rvlPrefs->vertexMotionBlur))
-                vertexMotion = 0;
-            if (link.scatter != nullptr && sendTransform(link, *rec, marked, motion, update, vertexMotion))
-                changed = true;
-            if (link.mesh == nullptr || rebuild)
-                changed = buildMesh(link, *rec, vertexMotion) || changed;
-            if (link.scatter != nullptr && link.mesh != nullptr && keepObjectLayer(link, *rec))
-                changed = true;
+            changed = generateLinkedObject(link, *rec, motion, update) || changed;
             ++generatedCount;
-            if (connectInput(group, unsigned(input), link.scatter))
-                changed = true;
-            ++input;
+            scatters.push_back(link.scatter);
         }
-        if (group->getInt(A_PIN_COUNT) != input)
-        {
-            group->set(A_PIN_COUNT, input, true);
-            changed = true;
-        }
+        changed = fillGeometryGroup(group, scatters, groupNodeInputs) || changed;
     }
     if (group != nullptr && connectInput(mainGroup, unsigned(g + 1), group))
+        changed = true;
+    return changed;
+}
+
+bool SendThread::generateLinkedObject(ObjectLink& link, HierarchyData& rec, Int32 motion, Int32 update)
+{
+    bool changed = false;
+    bool rebuild = link.updated != 0;
+    if (link.needChecksum && !finalRenderRunning())
+    {
+        MeshCollector sums;
+        rec.checksum = sums.calcCheckSum(&rec);
+        if ((rec.checksum - link.checksum).GetSquaredLength() <= 1e-6 && link.mesh != nullptr)
+            rebuild = false;
+        link.checksum = rec.checksum;
+    }
+    bool marked = link.matrixChanged != 0;
+    if (link.scatter == nullptr)
+    {
+        link.scatter = createRootNode(NT_GEO_SCATTER);
+        marked = true;
+    }
+    Int32 vertexMotion = motion && rec.motionBlurType == 2 ? 1 : 0;
+    if (update && !(rvlPrefs != nullptr && rvlPrefs->vertexMotionBlur))
+        vertexMotion = 0;
+    if (link.scatter != nullptr && sendTransform(link, rec, marked, motion, update, vertexMotion))
+        changed = true;
+    if (link.mesh == nullptr || rebuild)
+        changed = buildMesh(link, rec, vertexMotion) || changed;
+    if (link.scatter != nullptr && link.mesh != nullptr && keepObjectLayer(link, rec))
         changed = true;
     return changed;
 }

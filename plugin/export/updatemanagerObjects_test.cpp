@@ -4,6 +4,7 @@
 #include "core/ChangeFlush.h"
 #include "core/MyPrefs.h"
 #include "export/ExportIds.h"
+#include "export/GeometryGroupTree.h"
 #include "export/InstanceCollector.h"
 #include "export/updatemanager.h"
 #include "testing/PluginTestFixture.h"
@@ -194,4 +195,122 @@ TEST_F(ObjectPassTest, InstancesOfOneBaseShareOneGroupAndReportAddsAndMoves)
     EXPECT_EQ(baseScatter->getMatrixArray(A_TRANSFORMS).size, 4u);
 }
 
+// Objects met out of their links' order (the user moved one in the object list): every object
+// keeps its own link and mesh, whether it came before or after the first one out of order.
+TEST_F(ObjectPassTest, ObjectsMetInAnotherOrderKeepTheirLinks)
+{
+    BaseDocument* doc = session->newDocument();
+    SceneBuilder scene(doc);
+    scene.renderSize(32, 24);
+    for (const char* name : {"A", "B", "C", "D"})
+        scene.box(name, Vector64(10, 10, 10));
+    scene.camera("Camera").at(Vector64(0, 50, -400)).sceneCamera("Camera");
+    SetActiveDocument(doc);
+    ASSERT_TRUE(startAndWait(*this, *session, 1));
+    check(doc);
+    regenerate(doc);
+    std::vector<BaseObject*> boxes;
+    std::vector<ApiNode*> meshes;
+    for (const char* name : {"A", "B", "C", "D"})
+    {
+        boxes.push_back(scene.objectNamed(name));
+        ASSERT_NE(linkOf(1, boxes.back()), nullptr) << name;
+        meshes.push_back(linkOf(1, boxes.back())->mesh);
+        ASSERT_NE(meshes.back(), nullptr) << name;
+    }
+    // A, D, B, C: A in order, then D out of it.
+    boxes[3]->Remove();
+    boxes[3]->InsertAfter(boxes[0]);
+    check(doc);
+    regenerate(doc);
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        ASSERT_NE(linkOf(1, boxes[i]), nullptr) << i;
+        EXPECT_EQ(linkOf(1, boxes[i])->mesh, meshes[i]) << i;
+    }
+    EXPECT_EQ(sendThread->linkers[1].GetCount(), 4);
+    EXPECT_EQ(sendThread->updatedMeshCount, 0) << "nothing was rebuilt";
+}
+
+// A mesh group of more objects than a group node takes (lowered to two here): every object
+// reaches the render target through inner groups, and a move writes that object's transform
+// alone.
+TEST_F(ObjectPassTest, AGroupLargerThanOneGroupNodeKeepsEveryObject)
+{
+    struct EngineLimitAgain
+    {
+        ~EngineLimitAgain()
+        {
+            if (sendThread != nullptr)
+                sendThread->groupNodeInputs = kGroupNodeInputs;
+        }
+    } restore;
+    sendThread->groupNodeInputs = 2;
+    BaseDocument* doc = session->newDocument();
+    SceneBuilder scene(doc);
+    scene.renderSize(32, 24);
+    for (int i = 0; i < 5; ++i)
+        scene.box("Box " + std::to_string(i), Vector64(10, 10, 10)).at(Vector64(30.0 * i, 0, 0));
+    scene.camera("Camera").at(Vector64(0, 50, -400)).sceneCamera("Camera");
+    SetActiveDocument(doc);
+    ASSERT_TRUE(startAndWait(*this, *session, 1));
+    ApiNode* main = mainGroup();
+    ASSERT_NE(main, nullptr);
+    const auto reached = [&] {
+        std::vector<ApiNode*> leaves;
+        collectGroupLeaves(main->connectedNodeIx(2), leaves);
+        std::vector<ApiNode*> meshes;
+        for (ApiNode* leaf : leaves)
+            if (leaf->type() == NT_GEO_SCATTER)
+                meshes.push_back(leaf->connectedNode(P_GEOMETRY));
+        return meshes;
+    };
+    check(doc);
+    regenerate(doc);
+    std::vector<ApiNode*> expected;
+    for (int i = 0; i < 5; ++i)
+    {
+        ObjectLink* link = linkOf(1, scene.objectNamed("Box " + std::to_string(i)));
+        ASSERT_NE(link, nullptr) << i;
+        expected.push_back(link->mesh);
+    }
+    EXPECT_EQ(reached(), expected) << "every box, in order";
+    ApiNode* group = main->connectedNodeIx(2);
+    ASSERT_NE(group, nullptr);
+    EXPECT_LE(group->getInt(A_PIN_COUNT), 2);
+
+    BaseObject* last = scene.objectNamed("Box 4");
+    last->SetRelPos(last->GetRelPos() + Vector64(0, 0, 40));
+    EXPECT_EQ(check(doc), UPDATEFLAG_GEOMETRY);
+    ValueChanges changes;
+    std::vector<ApiNode*> groups = {group};
+    for (size_t k = 0; k < groups.size(); ++k)
+        for (Int32 i = 0; i < groups[k]->getInt(A_PIN_COUNT); ++i)
+            if (ApiNode* inner = groups[k]->connectedNodeIx(unsigned(i)); inner != nullptr && inner->type() == NT_GEO_GROUP)
+                groups.push_back(inner);
+    for (ApiNode* g : groups)
+        changes.observe(g);
+    ObjectLink* moved = linkOf(1, last);
+    ASSERT_NE(moved, nullptr);
+    changes.observe(moved->scatter);
+    EXPECT_TRUE(regenerate(doc));
+    EXPECT_EQ(changes.count(moved->scatter), 1);
+    EXPECT_EQ(changes.changedNodes(), 1u) << "no group changed, only the moved box's scatter node";
+    EXPECT_EQ(reached(), expected);
+
+    // Two boxes fit one group again: the inner groups go.
+    for (const char* name : {"Box 2", "Box 3", "Box 4"})
+    {
+        BaseObject* gone = scene.objectNamed(name);
+        gone->Remove();
+        BaseObject::Free(gone);
+    }
+    check(doc);
+    regenerate(doc);
+    EXPECT_EQ(reached(), std::vector<ApiNode*>(expected.begin(), expected.begin() + 2));
+    for (size_t k = 1; k < groups.size(); ++k)
+        EXPECT_FALSE(itemIsValid(static_cast<ApiNodeGraph*>(nullptr), groups[k])) << k;
+}
+
 } // namespace plugintest
+

@@ -102,4 +102,46 @@ TEST_F(DruxImportTest, APackageWithoutMaterialMakesNothing)
     empty->destroy();
 }
 
+// A crafted package: a chain of mix materials, each feeding both inputs of the next. Each node
+// becomes one material, linked from both inputs above it, so the import stays linear in the
+// chain instead of doubling per level.
+TEST_F(DruxImportTest, AMixChainFedTwiceAtEachLevelMakesOneMaterialPerNode)
+{
+    for (const int depth : {10, 12, 18})
+    {
+        SCOPED_TRACE(depth);
+        ASSERT_TRUE(Zizuza::ApiProjectManager::resetProject());
+        Zizuza::ApiRootNodeGraph* project = Zizuza::ApiProjectManager::rootNodeGraph();
+        ASSERT_NE(project, nullptr);
+        Zizuza::ApiNode* below = Zizuza::ApiNode::create(NT_MAT_DIFFUSE, *project, true);
+        below->setName("Base");
+        for (int level = 0; level < depth; ++level)
+        {
+            Zizuza::ApiNode* mix = Zizuza::ApiNode::create(NT_MAT_MIX, *project, true);
+            mix->connectTo(P_MATERIAL1, below, true, false);
+            mix->connectTo(P_MATERIAL2, below, true, false);
+            below = mix;
+        }
+        Zizuza::ApiNode* output = Zizuza::ApiNode::create(NT_OUT_MATERIAL, *project, true);
+        output->connectTo(P_INPUT, below, true, false);
+        const fs::path file = folder / ("Chain" + std::to_string(depth) + ".drux");
+        ASSERT_TRUE(Zizuza::ApiProjectManager::saveProject(file.string().c_str()));
+
+        const int before = materialCount();
+        BaseMaterial* top = import(file);
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(materialCount(), before + depth + 1);
+        int levels = 0;
+        for (BaseMaterial* m = top; m != nullptr && m->GetType() == ID_ZIZUZA_MIX_MATERIAL; ++levels)
+        {
+            auto* first = static_cast<BaseMaterial*>(m->GetDataInstance()->GetLink(1271, doc));
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(m->GetDataInstance()->GetLink(1272, doc), first) << "one material linked from both inputs";
+            m = first;
+        }
+        EXPECT_EQ(levels, depth);
+    }
+    EXPECT_EQ(consoleCount("The engine material makes more than 4096 materials and shaders; the rest is left out"), 0);
+}
+
 } // namespace plugintest

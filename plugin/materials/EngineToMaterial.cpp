@@ -9,6 +9,7 @@
 #include "ConversionHelpers.h"
 #include "MatManager.h"
 #include "MaterialParameters.h"
+#include "PluginParameterIds.h"
 #include "core/HierarchyData.h"
 #include "core/HostParameters.h"
 #include "core/Logging.h"
@@ -65,11 +66,11 @@ struct SlotRow
     Zizuza::PinId pin;
     int floatId, colourId, mixId, linkId;
 };
-constexpr SlotRow kDiffuse = {P_DIFFUSE, 2518, 2515, 2519, 2517};
-constexpr SlotRow kOpacity = {P_OPACITY, 2547, 2546, 2548, 2545};
-constexpr SlotRow kSpecular = {P_SPECULAR, 2523, 2522, 2525, 2524};
-constexpr SlotRow kReflection = {P_REFLECTION, 2527, 2526, 2529, 2528};
-constexpr SlotRow kRoughness = {P_ROUGHNESS, 2532, 2531, 2534, 2533};
+constexpr SlotRow kDiffuse = {P_DIFFUSE, ZMAT_DIFFUSE_FLOAT, ZMAT_DIFFUSE_COLOR, ZMAT_DIFFUSE_MIX, ZMAT_DIFFUSE_LINK};
+constexpr SlotRow kOpacity = {P_OPACITY, ZMAT_OPACITY_FLOAT, ZMAT_OPACITY_COLOR, ZMAT_OPACITY_MIX, ZMAT_OPACITY_LINK};
+constexpr SlotRow kSpecular = {P_SPECULAR, ZMAT_SPECULAR_FLOAT, ZMAT_SPECULAR_COLOR, ZMAT_SPECULAR_MIX, ZMAT_SPECULAR_LINK};
+constexpr SlotRow kReflection = {P_REFLECTION, ZMAT_REFLECTION_FLOAT, ZMAT_REFLECTION_COLOR, ZMAT_REFLECTION_MIX, ZMAT_REFLECTION_LINK};
+constexpr SlotRow kRoughness = {P_ROUGHNESS, ZMAT_ROUGHNESS_FLOAT, ZMAT_ROUGHNESS_COLOR, ZMAT_ROUGHNESS_MIX, ZMAT_ROUGHNESS_LINK};
 
 // Value pins written whatever feeds them, for the kinds named.
 struct ValueRow
@@ -80,12 +81,12 @@ struct ValueRow
     Int32 id;
 };
 constexpr ValueRow kValues[] = {
-    {P_INDEX, GLOSSY | SPECULAR, false, 2551},
-    {P_FILM_INDEX, GLOSSY | SPECULAR, false, 2538},
-    {P_DISPERSION_COEFFICIENT_B, SPECULAR, false, 2552},
-    {P_FAKE_SHADOWS, SPECULAR, true, 2562},
-    {P_MATTE, DIFFUSE, true, 2558},
-    {P_SMOOTH, ALL, true, 2559},
+    {P_INDEX, GLOSSY | SPECULAR, false, ZMAT_INDEX},
+    {P_FILM_INDEX, GLOSSY | SPECULAR, false, ZMAT_FILM_INDEX},
+    {P_DISPERSION_COEFFICIENT_B, SPECULAR, false, ZMAT_DISPERSION_B},
+    {P_FAKE_SHADOWS, SPECULAR, true, ZMAT_FAKE_SHADOWS},
+    {P_MATTE, DIFFUSE, true, ZMAT_MATTE},
+    {P_SMOOTH, ALL, true, ZMAT_SMOOTH},
 };
 
 // Inputs with a float when a float texture feeds them, else a converted shader.
@@ -94,9 +95,9 @@ struct FloatOrShaderRow
     Zizuza::PinId pin;
     int floatId, linkId;
 };
-constexpr FloatOrShaderRow kFilmWidth = {P_FILM_WIDTH, 2537, 2535};
-constexpr FloatOrShaderRow kNormal = {P_NORMAL, 2544, 2542};
-constexpr FloatOrShaderRow kBump = {P_BUMP, 2541, 2539};
+constexpr FloatOrShaderRow kFilmWidth = {P_FILM_WIDTH, ZMAT_FILM_WIDTH_FLOAT, ZMAT_FILM_WIDTH_LINK};
+constexpr FloatOrShaderRow kNormal = {P_NORMAL, ZMAT_NORMAL_FLOAT, ZMAT_NORMAL_LINK};
+constexpr FloatOrShaderRow kBump = {P_BUMP, ZMAT_BUMP_FLOAT, ZMAT_BUMP_LINK};
 
 // The projection kinds of the projection shader by engine type; the UVW projection is 2.
 struct ProjectionKind
@@ -108,10 +109,10 @@ constexpr ProjectionKind kProjections[] = {
     {NT_PROJ_BOX, 0}, {NT_PROJ_CYLINDRICAL, 1}, {NT_PROJ_UVW, 2}, {NT_PROJ_PERSPECTIVE, 3}, {NT_PROJ_SPHERICAL, 4}, {NT_PROJ_LINEAR, 5},
 };
 
-// A conversion makes at most this many shaders. A node that feeds several inputs is converted
-// anew for each, so a package whose nodes feed each other many times over would otherwise make
-// exponentially many.
-constexpr size_t kMaxShadersPerConversion = 4096;
+// A conversion makes at most this many materials and shaders together. A texture node that feeds
+// several inputs is converted anew for each (a shader has one place in its material's tree), so
+// a package whose nodes feed each other many times over would otherwise make exponentially many.
+constexpr size_t kConversionBudget = 4096;
 
 // Marks an engine node as under conversion for the scope. The engine keeps graphs whose
 // connections lead back into themselves (a loaded package may hold one): a node met again on
@@ -145,19 +146,44 @@ private:
 
 using namespace engineToMaterial;
 
-void MatConverter::startConversion()
+MatConverter::ConversionScope::ConversionScope(MatConverter& converter) : converter_(converter)
 {
-    if (!path_.empty())
+    if (converter_.conversionDepth_++ != 0)
         return;
-    shadersMade_ = 0;
-    shaderBudgetReported_ = false;
+    converter_.itemsMade_ = 0;
+    converter_.budgetReported_ = false;
+    converter_.materialsMade_.clear();
+}
+
+bool MatConverter::claimItem()
+{
+    if (itemsMade_ < kConversionBudget)
+    {
+        ++itemsMade_;
+        return true;
+    }
+    if (!budgetReported_)
+        info(String("The engine material makes more than ") + String::IntToString(Int32(kConversionBudget)) +
+             String(" materials and shaders; the rest is left out"));
+    budgetReported_ = true;
+    return false;
+}
+
+BaseMaterial* MatConverter::allocMaterial(Int32 type)
+{
+    return claimItem() ? BaseMaterial::Alloc(type) : nullptr;
+}
+
+BaseShader* MatConverter::allocShader(Int32 type)
+{
+    return claimItem() ? BaseShader::Alloc(type) : nullptr;
 }
 
 BaseMaterial* MatConverter::createC4DmatFromApiNode(Zizuza::ApiNode* node, String text)
 {
     if (node == nullptr)
         return nullptr;
-    startConversion();
+    const ConversionScope scope(*this);
     userMsg(String("create C4Dmat FromApiNode ") + text + String("  ") + handleText(node) + String(" mat:") + String(node->name()) +
             String(" tip:") + getTypeName(node));
     if (node->type() == NT_OUT_MATERIAL)
@@ -169,12 +195,15 @@ BaseMaterial* MatConverter::createC4DmatFromApiNode(Zizuza::ApiNode* node, Strin
     BaseDocument* doc = GetActiveDocument();
     if (doc == nullptr)
         return nullptr;
+    if (const auto made = materialsMade_.find(node); made != materialsMade_.end())
+        return made->second;
     const Zizuza::NodeType type = node->type();
     if (type == NT_MAT_DIFFUSE || type == NT_MAT_GLOSSY || type == NT_MAT_SPECULAR)
     {
-        BaseMaterial* material = BaseMaterial::Alloc(ID_ZIZUZA_MATERIAL);
+        BaseMaterial* material = allocMaterial(ID_ZIZUZA_MATERIAL);
         if (material == nullptr)
             return nullptr;
+        materialsMade_[node] = material;
         material->GetDataInstance()->SetInt32(MAIN_KIND, mainKindOf(type));
         material->SetName(prefix + String(node->name()));
         doc->InsertMaterial(material);
@@ -188,17 +217,19 @@ BaseMaterial* MatConverter::createC4DmatFromApiNode(Zizuza::ApiNode* node, Strin
     const EngineNodePath step(path_, node);
     if (!step.entered())
         return nullptr;
-    BaseMaterial* mix = BaseMaterial::Alloc(ID_ZIZUZA_MIX_MATERIAL);
+    BaseMaterial* mix = allocMaterial(ID_ZIZUZA_MIX_MATERIAL);
     if (mix == nullptr)
         return nullptr;
     removeShaders(mix, ID_FLOAT_TEXTURE);
     if (Zizuza::ApiNode* amount = node->connectedNode(P_AMOUNT))
-        mix->SetParameter(DescID(1270), GeData(apiNodeToZizuzaNodes(mix, nullptr, amount, 0)), DESCFLAGS_SET(SET_FLAGS_LINK));
-    mix->SetParameter(DescID(1271), GeData(createC4DmatFromApiNode(node->connectedNode(P_MATERIAL1), text)), DESCFLAGS_SET(SET_FLAGS_MATERIAL));
-    mix->SetParameter(DescID(1272), GeData(createC4DmatFromApiNode(node->connectedNode(P_MATERIAL2), text)), DESCFLAGS_SET(SET_FLAGS_MATERIAL));
+        mix->SetParameter(DescID(ZMIX_AMOUNT_LINK), GeData(apiNodeToZizuzaNodes(mix, nullptr, amount, 0)), DESCFLAGS_SET(SET_FLAGS_LINK));
+    mix->SetParameter(DescID(ZMIX_FIRST_MATERIAL), GeData(createC4DmatFromApiNode(node->connectedNode(P_MATERIAL1), text)), DESCFLAGS_SET(SET_FLAGS_MATERIAL));
+    mix->SetParameter(DescID(ZMIX_SECOND_MATERIAL), GeData(createC4DmatFromApiNode(node->connectedNode(P_MATERIAL2), text)), DESCFLAGS_SET(SET_FLAGS_MATERIAL));
     doc->InsertMaterial(mix);
     mix->Message(MSG_UPDATE);
     mix->Update(true, false);
+    // Shared once complete: a way back into a mix still being converted is cut above instead.
+    materialsMade_[node] = mix;
     return mix;
 }
 
@@ -206,7 +237,7 @@ void MatConverter::modifyC4DmatFromApiNode(BaseMaterial* material, Zizuza::ApiNo
 {
     if (material == nullptr || node == nullptr || material->GetDataInstance() == nullptr)
         return;
-    startConversion();
+    const ConversionScope scope(*this);
     const std::vector<BaseShader*> old = topShaders(material);
     BaseContainer* bc = material->GetDataInstance();
     auto input = [&](Zizuza::PinId pin) { return node->hasPin(pin) ? node->connectedNode(pin) : nullptr; };
@@ -246,21 +277,21 @@ void MatConverter::modifyC4DmatFromApiNode(BaseMaterial* material, Zizuza::ApiNo
         if (in->type() == NT_TEX_FLOAT)
         {
             const Float value = Float(in->getFloat(A_VALUE));
-            bc->SetFloat(2556, value);
+            bc->SetFloat(ZMAT_TRANSMISSION_FLOAT, value);
             if (value == 0.0)
-                bc->SetVector(2554, Vector64());
+                bc->SetVector(ZMAT_TRANSMISSION_COLOR, Vector64());
         }
         else if (in->type() == NT_TEX_RGB)
-            bc->SetVector(2554, vectorOf(in->getFloat3(A_VALUE)));
+            bc->SetVector(ZMAT_TRANSMISSION_COLOR, vectorOf(in->getFloat3(A_VALUE)));
         else
-            bc->SetLink(2555, apiNodeToZizuzaNodes(material, nullptr, in, 2556));
+            bc->SetLink(ZMAT_TRANSMISSION_LINK, apiNodeToZizuzaNodes(material, nullptr, in, ZMAT_TRANSMISSION_FLOAT));
     }
     floatOrShader(kNormal);
     floatOrShader(kBump);
     if (Zizuza::ApiNode* in = input(P_MEDIUM))
-        bc->SetLink(2560, apiNodeToZizuzaNodes(material, nullptr, in, 0));
+        bc->SetLink(ZMAT_MEDIUM_LINK, apiNodeToZizuzaNodes(material, nullptr, in, 0));
     if (Zizuza::ApiNode* in = input(P_EMISSION))
-        bc->SetLink(2557, apiNodeToZizuzaNodes(material, nullptr, in, 0));
+        bc->SetLink(ZMAT_EMISSION_LINK, apiNodeToZizuzaNodes(material, nullptr, in, 0));
     for (BaseShader* s : old)
     {
         s->Remove();
@@ -359,8 +390,8 @@ void MatConverter::linkPin(BaseMaterial* material, BaseShader* shader, Zizuza::A
 void MatConverter::gradientKnots(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node)
 {
     BaseContainer* bc = shader->GetDataInstance();
-    linkPin(material, shader, node, P_INPUT, 1130);
-    auto* gradient = static_cast<Gradient*>(bc->GetCustomDataType(1131, CUSTOMDATATYPE_GRADIENT));
+    linkPin(material, shader, node, P_INPUT, GRADIENT_INPUT_LINK);
+    auto* gradient = static_cast<Gradient*>(bc->GetCustomDataType(GRADIENT_KNOT_LIST, CUSTOMDATATYPE_GRADIENT));
     Gradient fresh;
     if (gradient == nullptr)
         gradient = &fresh;
@@ -373,7 +404,7 @@ void MatConverter::gradientKnots(BaseMaterial* material, BaseShader* shader, Ziz
         Zizuza::ApiNode* colour = node->connectedNodeIx(base + 2 * k + 1);
         if (colour == nullptr)
             continue;
-        bc->SetLink(1141 + Int32(k), apiNodeToZizuzaNodes(material, nullptr, colour, 0));
+        bc->SetLink(GRADIENT_FIRST_KNOT_LINK + Int32(k), apiNodeToZizuzaNodes(material, nullptr, colour, 0));
         GradientKnot knot;
         knot.pos = Float(node->getPinFloatIx(base + 2 * k));
         knot.col = colour->type() == NT_TEX_RGB ? TransformColor(vectorOf(colour->getFloat3(A_VALUE)), COLORSPACETRANSFORMATION_LINEAR_TO_SRGB)
@@ -382,24 +413,20 @@ void MatConverter::gradientKnots(BaseMaterial* material, BaseShader* shader, Ziz
         ++inserted;
     }
     if (gradient == &fresh)
-        bc->SetData(1131, GeData(CUSTOMDATATYPE_GRADIENT, fresh));
+        bc->SetData(GRADIENT_KNOT_LIST, GeData(CUSTOMDATATYPE_GRADIENT, fresh));
     if (node->connectedNode(P_MIN) != nullptr)
-        linkPin(material, shader, node, P_MIN, 1133);
+        linkPin(material, shader, node, P_MIN, GRADIENT_MIN_LINK);
     if (node->connectedNode(P_MAX) != nullptr)
-        linkPin(material, shader, node, P_MAX, 1135);
-    bc->SetInt32(1138, 1);
-    bc->SetBool(1300, node->getPinBool(P_SMOOTH));
+        linkPin(material, shader, node, P_MAX, GRADIENT_MAX_LINK);
+    bc->SetInt32(GRADIENT_MODE, 1);
+    bc->SetBool(GRADIENT_SMOOTH, node->getPinBool(P_SMOOTH));
     logNode(node, String(" GRADIENT_TEXTURE knot:") + String::IntToString(Int32(knots)) + String("  ") + String::IntToString(inserted));
 }
 
 BaseShader* MatConverter::makeShader(BaseMaterial* material, Zizuza::ApiNode* node, bool internal, BaseContainer* target, int valueId)
 {
     const Zizuza::NodeType type = node->type();
-    auto make = [this](Int32 id) {
-        BaseShader* made = BaseShader::Alloc(id);
-        shadersMade_ += made != nullptr ? 1 : 0;
-        return made;
-    };
+    auto make = [this](Int32 id) { return allocShader(id); };
     BaseShader* s = nullptr;
     auto bc = [&]() { return s->GetDataInstance(); };
     auto pin = [&](Zizuza::PinId p, Int32 link, Int32 value = 0) { linkPin(material, s, node, p, link, value); };
@@ -427,9 +454,9 @@ BaseShader* MatConverter::makeShader(BaseMaterial* material, Zizuza::ApiNode* no
     case NT_TEX_GAUSSIANSPECTRUM:
         if ((s = make(ID_GAUSSIAN_SPECTRUM)) != nullptr)
         {
-            pin(P_WAVELENGTH, 1090, 1093);
-            pin(P_WIDTH, 1091, 1094);
-            pin(P_POWER, 1092, 1095);
+            pin(P_WAVELENGTH, GAUSSIAN_WAVELENGTH_LINK, GAUSSIAN_WAVELENGTH);
+            pin(P_WIDTH, GAUSSIAN_WIDTH_LINK, GAUSSIAN_WIDTH);
+            pin(P_POWER, GAUSSIAN_POWER_LINK, GAUSSIAN_POWER);
         }
         return s;
     case NT_TEX_IMAGE:
@@ -442,46 +469,46 @@ BaseShader* MatConverter::makeShader(BaseMaterial* material, Zizuza::ApiNode* no
             if (doc != nullptr && doc->GetDocumentPath().Content())
                 file = Filename(file).GetFileString();
             bc()->SetString(IMAGETEXTURE_FILE, file);
-            bc()->SetFilename(1108, Filename(file));
-            pin(P_POWER, 1101, 1109);
+            bc()->SetFilename(IMAGETEXTURE_FILENAME, Filename(file));
+            pin(P_POWER, IMAGETEXTURE_POWER_LINK, IMAGETEXTURE_POWER);
             real(P_GAMMA, IMAGETEXTURE_GAMMA);
-            boolean(P_INVERT, 1104);
-            pin(P_TRANSFORM, 1110);
+            boolean(P_INVERT, IMAGETEXTURE_INVERT);
+            pin(P_TRANSFORM, IMAGETEXTURE_TRANSFORM_LINK);
             pin(P_PROJECTION, IMAGETEXTURE_PROJECTION);
-            bc()->SetInt32(1105, type == NT_TEX_IMAGE ? 0 : type == NT_TEX_ALPHAIMAGE ? 2 : 1);
+            bc()->SetInt32(IMAGETEXTURE_KIND, type == NT_TEX_IMAGE ? 0 : type == NT_TEX_ALPHAIMAGE ? 2 : 1);
         }
         return s;
     case NT_TEX_MIX:
         if ((s = make(ID_MIX_TEXTURE)) != nullptr)
         {
-            pin(P_AMOUNT, 1130, 1133);
-            pin(P_TEXTURE1, 1131);
-            pin(P_TEXTURE2, 1132);
+            pin(P_AMOUNT, MIXTEXTURE_AMOUNT_LINK, MIXTEXTURE_AMOUNT);
+            pin(P_TEXTURE1, MIXTEXTURE_FIRST_LINK);
+            pin(P_TEXTURE2, MIXTEXTURE_SECOND_LINK);
         }
         return s;
     case NT_TEX_MULTIPLY:
         logNode(node, String(" MULTIPLY_TEXTURE "));
         if ((s = make(ID_MULTIPLY_TEXTURE)) != nullptr)
         {
-            linkPin(material, s, node, P_TEXTURE1, 1140, 0, true);
-            linkPin(material, s, node, P_TEXTURE2, 1141, 0, true);
+            linkPin(material, s, node, P_TEXTURE1, MULTIPLY_FIRST_LINK, 0, true);
+            linkPin(material, s, node, P_TEXTURE2, MULTIPLY_SECOND_LINK, 0, true);
         }
         return s;
     case NT_TEX_COSINEMIX:
         logNode(node, String(" TEXTURE_MIX "));
         if ((s = make(ID_COSINEMIX_TEXTURE)) != nullptr)
         {
-            pin(P_AMOUNT, 1060, 1063);
-            pin(P_TEXTURE1, 1061);
-            pin(P_TEXTURE2, 1062);
+            pin(P_AMOUNT, COSINEMIX_AMOUNT_LINK, COSINEMIX_AMOUNT);
+            pin(P_TEXTURE1, COSINEMIX_FIRST_LINK);
+            pin(P_TEXTURE2, COSINEMIX_SECOND_LINK);
         }
         return s;
     case NT_TEX_CLAMP:
         if ((s = make(ID_CLAMP_TEXTURE)) != nullptr)
         {
-            pin(P_INPUT, 1040, 1043);
-            pin(P_MIN, 1041, 1044);
-            pin(P_MAX, 1042, 1045);
+            pin(P_INPUT, CLAMP_INPUT_LINK, CLAMP_INPUT);
+            pin(P_MIN, CLAMP_MIN_LINK, CLAMP_MIN);
+            pin(P_MAX, CLAMP_MAX_LINK, CLAMP_MAX);
         }
         return s;
     case NT_TEX_SINEWAVE:
@@ -490,40 +517,40 @@ BaseShader* MatConverter::makeShader(BaseMaterial* material, Zizuza::ApiNode* no
         if ((s = make(ID_SINE_WAVE_TEXTURE)) != nullptr)
         {
             dropFloats();
-            pin(P_OFFSET, 1250);
-            bc()->SetInt32(1261, type == NT_TEX_SINEWAVE ? 0 : type == NT_TEX_TRIANGLEWAVE ? 1 : 2);
-            pin(P_TRANSFORM, 1262);
-            pin(P_PROJECTION, 1263);
+            pin(P_OFFSET, SINEWAVE_OFFSET_LINK);
+            bc()->SetInt32(SINEWAVE_KIND, type == NT_TEX_SINEWAVE ? 0 : type == NT_TEX_TRIANGLEWAVE ? 1 : 2);
+            pin(P_TRANSFORM, SINEWAVE_TRANSFORM_LINK);
+            pin(P_PROJECTION, SINEWAVE_PROJECTION_LINK);
         }
         return s;
     case NT_TEX_CHECKS:
         if ((s = make(ID_CHECKS_MIX_TEXTURE)) != nullptr)
         {
             removeShaders(s, ID_TRANSFORM);
-            pin(P_TRANSFORM, 1033);
-            pin(P_PROJECTION, 1034);
+            pin(P_TRANSFORM, CHECKS_TRANSFORM_LINK);
+            pin(P_PROJECTION, CHECKS_PROJECTION_LINK);
             const auto scale = getTransform(node, "scale"), rotation = getTransform(node, "rotation"), translation = getTransform(node, "translation");
-            bc()->SetVector(1030, Vector64(scale[0], scale[1], scale[2]));
-            bc()->SetVector(1031, Vector64(rotation[0], rotation[1], rotation[2]));
-            bc()->SetVector(1032, Vector64(translation[0], translation[1], translation[2]));
+            bc()->SetVector(CHECKS_SCALE, Vector64(scale[0], scale[1], scale[2]));
+            bc()->SetVector(CHECKS_ROTATION, Vector64(rotation[0], rotation[1], rotation[2]));
+            bc()->SetVector(CHECKS_TRANSLATION, Vector64(translation[0], translation[1], translation[2]));
         }
         return s;
     case NT_TEX_INVERT:
         logNode(node, String(" INVERT_TEXTURE "));
         if ((s = make(ID_INVERT_TEXTURE)) != nullptr)
-            pin(P_TEXTURE, 1110);
+            pin(P_TEXTURE, INVERT_TEXTURE_LINK);
         return s;
     case NT_TEX_MARBLE:
         logNode(node, String(" MARBLE_TEXTURE "));
         if ((s = make(ID_MARBLE_TEXTURE)) != nullptr)
         {
-            pin(P_POWER, 1120, 1131);
-            pin(P_OFFSET, 1122, 1132);
-            integerAsReal(P_OCTAVES, 1123);
-            pin(P_OMEGA, 1124, 1133);
-            pin(P_VARIANCE, 1125, 1134);
-            pin(P_TRANSFORM, 1130);
-            pin(P_PROJECTION, 1135);
+            pin(P_POWER, MARBLE_POWER_LINK, MARBLE_POWER);
+            pin(P_OFFSET, MARBLE_OFFSET_LINK, MARBLE_OFFSET);
+            integerAsReal(P_OCTAVES, MARBLE_OCTAVES);
+            pin(P_OMEGA, MARBLE_OMEGA_LINK, MARBLE_OMEGA);
+            pin(P_VARIANCE, MARBLE_VARIANCE_LINK, MARBLE_VARIANCE);
+            pin(P_TRANSFORM, MARBLE_TRANSFORM_LINK);
+            pin(P_PROJECTION, MARBLE_PROJECTION_LINK);
         }
         return s;
     case NT_TEX_RGFRACTAL:
@@ -533,23 +560,25 @@ BaseShader* MatConverter::makeShader(BaseMaterial* material, Zizuza::ApiNode* no
         logNode(node, String(fractal ? " RGFRACTAL " : ""));
         if ((s = make(fractal ? ID_RIDGED_FRACTAL : ID_TURBULENCE_TEXTURE)) == nullptr)
             return s;
-        setTexPIN(material, bc(), node->connectedNode(P_POWER), fractal ? 1219 : 1232, fractal ? 1210 : 1220);
-        setTexPIN(material, bc(), node->connectedNode(P_OFFSET), fractal ? 1220 : 1233, fractal ? 1211 : 1221);
+        setTexPIN(material, bc(), node->connectedNode(P_POWER), fractal ? FRACTAL_POWER : TURBULENCE_POWER,
+                  fractal ? FRACTAL_POWER_LINK : TURBULENCE_POWER_LINK);
+        setTexPIN(material, bc(), node->connectedNode(P_OFFSET), fractal ? FRACTAL_OFFSET : TURBULENCE_OFFSET,
+                  fractal ? FRACTAL_OFFSET_LINK : TURBULENCE_OFFSET_LINK);
         if (fractal)
-            setTexPIN(material, bc(), node->connectedNode(P_LACUNARITY), 1221, 1214);
+            setTexPIN(material, bc(), node->connectedNode(P_LACUNARITY), FRACTAL_LACUNARITY, FRACTAL_LACUNARITY_LINK);
         else
-            setTexPIN(material, bc(), node->connectedNode(P_OMEGA), 1234, 1224);
-        integerAsReal(P_OCTAVES, fractal ? 1212 : 1222);
+            setTexPIN(material, bc(), node->connectedNode(P_OMEGA), TURBULENCE_OMEGA, TURBULENCE_OMEGA_LINK);
+        integerAsReal(P_OCTAVES, fractal ? FRACTAL_OCTAVES : TURBULENCE_OCTAVES);
         if (!fractal)
         {
-            real(P_GAMMA, 1239);
-            boolean(P_INVERT, 1238);
-            boolean(P_TURBULENCE, 1237);
+            real(P_GAMMA, TURBULENCE_GAMMA);
+            boolean(P_INVERT, TURBULENCE_INVERT);
+            boolean(P_TURBULENCE, TURBULENCE_TURBULENCE);
         }
-        pin(P_TRANSFORM, fractal ? 1218 : 1228);
-        pin(P_PROJECTION, fractal ? 1222 : 1231);
+        pin(P_TRANSFORM, fractal ? FRACTAL_TRANSFORM_LINK : TURBULENCE_TRANSFORM_LINK);
+        pin(P_PROJECTION, fractal ? FRACTAL_PROJECTION_LINK : TURBULENCE_PROJECTION_LINK);
         const auto scale = getTransform(node, "scale");
-        const Int32 first = fractal ? 1215 : 1225;
+        const Int32 first = fractal ? FRACTAL_SCALE_X : TURBULENCE_SCALE_X;
         for (Int32 i = 0; i < 3; ++i)
             bc()->SetFloat(first + i, scale[size_t(i)]);
         return s;
@@ -561,82 +590,82 @@ BaseShader* MatConverter::makeShader(BaseMaterial* material, Zizuza::ApiNode* no
     case NT_TEX_FALLOFF:
         if ((s = make(ID_FALLOFF_MAP)) != nullptr)
         {
-            real(P_NORMAL, 1160);
-            real(P_GRAZING, 1161);
-            real(P_FALLOFF, 1162);
+            real(P_NORMAL, FALLOFF_NORMAL);
+            real(P_GRAZING, FALLOFF_GRAZING);
+            real(P_FALLOFF, FALLOFF_INDEX);
         }
         return s;
     case NT_TEX_COLORCORRECTION:
         if ((s = make(ID_COLOR_CORRECTION_TEXTURE)) != nullptr)
         {
-            pin(P_TEXTURE, 1050);
-            pin(P_BRIGHTNESS, 1052, 1057);
-            boolean(P_INVERT, 1051);
-            real(P_BRIGHTNESS_SCALE, 1053);
-            real(P_BLACK_LEVEL, 1054);
-            real(P_GAMMA, 1055);
-            real(P_CONTRAST, 1060);
-            real(P_HUE, 1058);
-            real(P_SATURATION, 1059);
+            pin(P_TEXTURE, COLORCORRECTION_TEXTURE_LINK);
+            pin(P_BRIGHTNESS, COLORCORRECTION_BRIGHTNESS_LINK, COLORCORRECTION_BRIGHTNESS);
+            boolean(P_INVERT, COLORCORRECTION_INVERT);
+            real(P_BRIGHTNESS_SCALE, COLORCORRECTION_BRIGHTNESS_SCALE);
+            real(P_BLACK_LEVEL, COLORCORRECTION_BLACK_LEVEL);
+            real(P_GAMMA, COLORCORRECTION_GAMMA);
+            real(P_CONTRAST, COLORCORRECTION_CONTRAST);
+            real(P_HUE, COLORCORRECTION_HUE);
+            real(P_SATURATION, COLORCORRECTION_SATURATION);
         }
         return s;
     case NT_TEX_DIRT:
         logNode(node, String(" DIRT "));
         if ((s = make(ID_DIRT_TEXTURE)) != nullptr)
         {
-            real(P_STRENGTH, 1240);
-            real(P_DETAILS, 1241);
-            real(P_RADIUS, 1242);
-            boolean(P_INVERT_NORMAL, 1243);
+            real(P_STRENGTH, DIRT_STRENGTH);
+            real(P_DETAILS, DIRT_DETAILS);
+            real(P_RADIUS, DIRT_RADIUS);
+            boolean(P_INVERT_NORMAL, DIRT_INVERT_NORMAL);
         }
         return s;
     case NT_TEX_RANDOMCOLOR:
         if ((s = make(ID_RANDOM_COLOR)) != nullptr)
-            real(P_RANDOM_SEED, 1500);
+            real(P_RANDOM_SEED, RANDOMCOLOR_SEED);
         return s;
     case NT_TEX_NOISE:
         if ((s = make(ID_NOISE_TEXTURE)) != nullptr)
         {
-            pin(P_TRANSFORM, 1223);
-            pin(P_PROJECTION, 1224);
-            real(P_GAMMA, 1231);
-            real(P_CONTRAST, 1232);
-            real(P_OMEGA, 1230);
-            integer(P_OCTAVES, 1225);
-            integer(P_NOISE_TYPE, 1226);
-            boolean(P_INVERT, 1227);
+            pin(P_TRANSFORM, NOISE_TRANSFORM_LINK);
+            pin(P_PROJECTION, NOISE_PROJECTION_LINK);
+            real(P_GAMMA, NOISE_GAMMA);
+            real(P_CONTRAST, NOISE_CONTRAST);
+            real(P_OMEGA, NOISE_OMEGA);
+            integer(P_OCTAVES, NOISE_OCTAVES);
+            integer(P_NOISE_TYPE, NOISE_KIND);
+            boolean(P_INVERT, NOISE_INVERT);
         }
         return s;
     case NT_TEX_SIDE:
         if ((s = make(ID_POLYGON_SIDE)) != nullptr)
-            boolean(P_INVERT, 3020);
+            boolean(P_INVERT, POLYGONSIDE_INVERT);
         return s;
     case NT_EMIS_BLACKBODY:
         if ((s = make(ID_BLACK_BODY_EMISSION)) != nullptr)
         {
             dropFloats();
-            real(P_TEMPERATURE, 2020);
-            real(P_POWER, 2021);
-            boolean(P_NORMALIZE, 2022);
-            boolean(P_SURFACE_BRIGHTNESS, 2027);
-            boolean(P_ILLUMINATION, 2028);
-            pin(P_DISTRIBUTION, 2023);
-            pin(P_TEX_OR_EFF, 2024);
-            real(P_SAMPLING_RATE, 2026);
-            integer(P_LIGHT_PASS_ID, 2029);
+            real(P_TEMPERATURE, BLACKBODY_TEMPERATURE);
+            real(P_POWER, BLACKBODY_POWER);
+            boolean(P_NORMALIZE, BLACKBODY_NORMALIZE);
+            boolean(P_SURFACE_BRIGHTNESS, BLACKBODY_SURFACE_BRIGHTNESS);
+            boolean(P_ILLUMINATION, BLACKBODY_ILLUMINATION);
+            pin(P_DISTRIBUTION, BLACKBODY_DISTRIBUTION_LINK);
+            pin(P_TEX_OR_EFF, BLACKBODY_TEXTURE_LINK);
+            real(P_SAMPLING_RATE, BLACKBODY_SAMPLING_RATE);
+            integer(P_LIGHT_PASS_ID, BLACKBODY_LIGHT_PASS_ID);
         }
         return s;
     case NT_EMIS_TEXTURE:
         if ((s = make(ID_TEXTURE_EMISSION)) != nullptr)
         {
             dropFloats();
-            real(P_POWER, 2171);
-            pin(P_DISTRIBUTION, 2172);
-            pin(P_TEX_OR_EFF, 2170);
-            real(P_SAMPLING_RATE, 2174);
-            boolean(P_SURFACE_BRIGHTNESS, 2175);
-            boolean(P_ILLUMINATION, 2176);
-            integer(P_LIGHT_PASS_ID, 2177);
+            real(P_POWER, TEXTUREEMISSION_POWER_VALUE);
+            pin(P_DISTRIBUTION, TEXTUREEMISSION_DISTRIBUTION_LINK);
+            pin(P_TEX_OR_EFF, TEXTUREEMISSION_TEXTURE_LINK);
+            real(P_SAMPLING_RATE, TEXTUREEMISSION_SAMPLING_RATE);
+            boolean(P_SURFACE_BRIGHTNESS, TEXTUREEMISSION_SURFACE_BRIGHTNESS);
+            boolean(P_ILLUMINATION, TEXTUREEMISSION_ILLUMINATION);
+            integer(P_LIGHT_PASS_ID, TEXTUREEMISSION_LIGHT_PASS_ID);
         }
         return s;
     case NT_MED_ABSORPTION:
@@ -644,8 +673,8 @@ BaseShader* MatConverter::makeShader(BaseMaterial* material, Zizuza::ApiNode* no
         if ((s = make(ID_ABSORPTION_MEDIUM)) != nullptr)
         {
             dropFloats();
-            pin(P_ABSORPTION, 2000);
-            real(P_SCALE, 2001);
+            pin(P_ABSORPTION, ABSORPTION_ABSORPTION_LINK);
+            real(P_SCALE, ABSORPTION_SCALE);
         }
         return s;
     case NT_MED_SCATTERING:
@@ -653,12 +682,12 @@ BaseShader* MatConverter::makeShader(BaseMaterial* material, Zizuza::ApiNode* no
         if ((s = make(ID_SCATTERING_MEDIUM)) != nullptr)
         {
             dropFloats();
-            pin(P_ABSORPTION, 2020);
-            pin(P_SCATTERING, 2021);
+            pin(P_ABSORPTION, SCATTERING_ABSORPTION_LINK);
+            pin(P_SCATTERING, SCATTERING_SCATTERING_LINK);
             Zizuza::ApiNode* phase = node->connectedNode(P_PHASE);
-            bc()->SetFloat(2022, phase != nullptr ? Float(phase->getPinFloatIx(0)) : 0.0);
-            pin(P_EMISSION, 2023);
-            real(P_SCALE, 2024);
+            bc()->SetFloat(SCATTERING_PHASE, phase != nullptr ? Float(phase->getPinFloatIx(0)) : 0.0);
+            pin(P_EMISSION, SCATTERING_EMISSION_LINK);
+            real(P_SCALE, SCATTERING_SCALE);
         }
         return s;
     case NT_TRANSFORM_VALUE:
@@ -687,7 +716,7 @@ BaseShader* MatConverter::makeShader(BaseMaterial* material, Zizuza::ApiNode* no
             {
                 const Int32 position = node->hasPin(P_POSITION_TYPE) ? node->getPinInt(P_POSITION_TYPE) : 0;
                 if (position == 1 || position == 3 || position == 4)
-                    bc()->SetInt32(1361, position == 1 ? 0 : position == 3 ? 1 : 2);
+                    bc()->SetInt32(PROJECTION_POSITION_TYPE, position == 1 ? 0 : position == 3 ? 1 : 2);
                 setProjectionTransformData(s, node->connectedNode(P_TRANSFORM));
             }
         }
@@ -703,14 +732,7 @@ BaseShader* MatConverter::apiNodeToZizuzaNodes(BaseMaterial* material, BaseConta
 {
     if (node == nullptr || material == nullptr)
         return nullptr;
-    if (shadersMade_ >= kMaxShadersPerConversion)
-    {
-        if (!shaderBudgetReported_)
-            info(String("The engine material makes more than ") + String::IntToString(Int32(kMaxShadersPerConversion)) +
-                 String(" shaders; the rest is left out"));
-        shaderBudgetReported_ = true;
-        return nullptr;
-    }
+    const ConversionScope scope(*this);
     const EngineNodePath step(path_, node);
     if (!step.entered())
         return nullptr;
@@ -771,10 +793,10 @@ void setTransformData(BaseShader* shader, Zizuza::ApiNode* node)
     default: return;
     }
     BaseContainer* bc = shader->GetDataInstance();
-    bc->SetInt32(1264, mode);
+    bc->SetInt32(TRANSFORM_MODE, mode);
     const float values[9] = {rotation.x, rotation.y, rotation.z, scale.x, scale.y, scale.z, translation.x, translation.y, translation.z};
     for (Int32 i = 0; i < 9; ++i)
-        bc->SetFloat(1266 + i, values[i]);
+        bc->SetFloat(TRANSFORM_FIRST_VALUE + i, values[i]);
 }
 
 void setProjectionTransformData(BaseShader* shader, Zizuza::ApiNode* transformNode)
@@ -788,10 +810,10 @@ void setProjectionTransformData(BaseShader* shader, Zizuza::ApiNode* transformNo
     transformNode->get(A_TRANSLATION, translation);
     transformNode->get(A_SCALE, scale);
     BaseContainer* bc = shader->GetDataInstance();
-    bc->SetInt32(1367, 4);
-    bc->SetInt32(1363, order);
+    bc->SetInt32(PROJECTION_TRANSFORM_MODE, 4);
+    bc->SetInt32(PROJECTION_ROTATION_ORDER, order);
     const float values[9] = {scale.x, scale.y, scale.z, rotation.x, rotation.y, rotation.z, translation.x, translation.y, translation.z};
-    const Int32 ids[9] = {1372, 1373, 1374, 1369, 1370, 1371, 1375, 1376, 1377};
+    const Int32 firsts[3] = {PROJECTION_SCALE_X, PROJECTION_ROTATION_X, PROJECTION_TRANSLATION_X};
     for (Int32 i = 0; i < 9; ++i)
-        bc->SetFloat(ids[i], values[i]);
+        bc->SetFloat(firsts[i / 3] + i % 3, values[i]);
 }

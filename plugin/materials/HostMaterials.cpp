@@ -2,6 +2,7 @@
 // material channel by channel, the materials of another firm's renderer, and the host's hair
 // material.
 #include "ConversionHelpers.h"
+#include "HostMaterialIds.h"
 #include "MaterialParameters.h"
 #include "MatManager.h"
 #include "ReflectanceLayers.h"
@@ -55,9 +56,9 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
     {
         if (material->GetChannelState(CHANNEL_COLOR))
         {
-            const Vector64 colour = transformed(colourOf(2100, Vector64(1.0))) * real(2101, 1.0);
-            if (BaseList2D* shader = shaderAt(8000))
-                connect(P_DIFFUSE, mixTextureAndColor(link, String("difLnk"), 2100, converted(shader), real(2102, 1.0), colour));
+            const Vector64 colour = transformed(colourOf(MATERIAL_COLOR_COLOR, Vector64(1.0))) * real(MATERIAL_COLOR_BRIGHTNESS, 1.0);
+            if (BaseList2D* shader = shaderAt(MATERIAL_COLOR_TEXTURE))
+                connect(P_DIFFUSE, mixTextureAndColor(link, String("difLnk"), MATERIAL_COLOR_COLOR, converted(shader), real(MATERIAL_COLOR_TEXTUREMIXING, 1.0), colour));
             else
                 makeRGBInternal(link, P_DIFFUSE, colour);
         }
@@ -68,14 +69,14 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
     // Luminance.
     if (material->GetChannelState(CHANNEL_LUMINANCE))
     {
-        Zizuza::ApiNode* emission = createApiNode(link, nullptr, String("lumi"), 2300, NT_EMIS_TEXTURE);
-        const Float brightness = real(2301, 1.0);
-        const Vector64 colour = transformed(colourOf(2300, Vector64())) * brightness;
+        Zizuza::ApiNode* emission = createApiNode(link, nullptr, String("lumi"), MATERIAL_LUMINANCE_COLOR, NT_EMIS_TEXTURE);
+        const Float brightness = real(MATERIAL_LUMINANCE_BRIGHTNESS, 1.0);
+        const Vector64 colour = transformed(colourOf(MATERIAL_LUMINANCE_COLOR, Vector64())) * brightness;
         Zizuza::ApiNode* texture = nullptr;
-        if (BaseList2D* shader = getParameterLink(*material, 8002, 0))
-            texture = mixTextureAndColor(link, String("lumi"), 2300, converted(shader), real(2302, 1.0), colour);
+        if (BaseList2D* shader = getParameterLink(*material, MATERIAL_LUMINANCE_SHADER, 0))
+            texture = mixTextureAndColor(link, String("lumi"), MATERIAL_LUMINANCE_COLOR, converted(shader), real(MATERIAL_LUMINANCE_TEXTUREMIXING, 1.0), colour);
         else
-            texture = makeRGBSpectrumTexture(link, String("lumClr"), 2300, colour);
+            texture = makeRGBSpectrumTexture(link, String("lumClr"), MATERIAL_LUMINANCE_COLOR, colour);
         if (emission != nullptr)
         {
             emission->connectTo(P_TEX_OR_EFF, texture, true, false);
@@ -90,12 +91,12 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
     // Alpha.
     const bool alphaOn = material->GetChannelState(CHANNEL_ALPHA);
     if (alphaOn)
-        if (BaseList2D* shader = shaderAt(8007))
+        if (BaseList2D* shader = shaderAt(MATERIAL_ALPHA_SHADER))
         {
-            forceAlpha = getParameterBool(*material, 1013, 0) ? 1 : 0;
+            forceAlpha = getParameterBool(*material, MATERIAL_ALPHA_IMAGEALPHA, 0) ? 1 : 0;
             Zizuza::ApiNode* texture = converted(shader);
-            const bool whiteKeepsAlpha = !getParameterBool(*material, 1012, 0) && colourOf(2900, Vector64()) == Vector64(1.0);
-            if (getParameterBool(*material, 1014, 0) && !whiteKeepsAlpha)
+            const bool whiteKeepsAlpha = !getParameterBool(*material, MATERIAL_ALPHA_SOFT, 0) && colourOf(MATERIAL_ALPHA_COLOR, Vector64()) == Vector64(1.0);
+            if (getParameterBool(*material, MATERIAL_ALPHA_INVERT, 0) && !whiteKeepsAlpha)
             {
                 Zizuza::ApiNode* invert = createApiNode(link, nullptr, String("alpInv"), 0, NT_TEX_INVERT);
                 if (invert != nullptr)
@@ -112,15 +113,15 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
     // Transparency.
     if (material->GetChannelState(CHANNEL_TRANSPARENCY))
     {
-        const Vector64 colour = colourOf(2400, Vector64(1.0));
-        const Float brightness = real(2401, 1.0);
-        const Float index = real(1005, 1.0);
+        const Vector64 colour = colourOf(MATERIAL_TRANSPARENCY_COLOR, Vector64(1.0));
+        const Float brightness = real(MATERIAL_TRANSPARENCY_BRIGHTNESS, 1.0);
+        const Float index = real(MATERIAL_TRANSPARENCY_REFRACTION, 1.0);
         forceAlpha = 0;
         Zizuza::ApiNode* texture = nullptr;
-        if (BaseList2D* shader = shaderAt(8003))
-            texture = mixTextureAndColor(link, String("transp"), 2400, converted(shader), real(2402, 1.0), colour);
+        if (BaseList2D* shader = shaderAt(MATERIAL_TRANSPARENCY_SHADER))
+            texture = mixTextureAndColor(link, String("transp"), MATERIAL_TRANSPARENCY_COLOR, converted(shader), real(MATERIAL_TRANSPARENCY_TEXTUREMIXING, 1.0), colour);
         else
-            texture = makeRGBSpectrumTexture(link, String("transpClr"), 2400, colour * brightness);
+            texture = makeRGBSpectrumTexture(link, String("transpClr"), MATERIAL_TRANSPARENCY_COLOR, colour * brightness);
         if (type == NT_MAT_SPECULAR && index != 1.0)
         {
             connect(P_TRANSMISSION, texture);
@@ -138,13 +139,13 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
 
     // Bump.
     if (material->GetChannelState(CHANNEL_BUMP))
-        if (BaseList2D* shader = shaderAt(8006))
+        if (BaseList2D* shader = shaderAt(MATERIAL_BUMP_SHADER))
         {
             Zizuza::ApiNode* multiply = createApiNode(link, nullptr, String("bmpMulTex"), 0, NT_TEX_MULTIPLY);
             Zizuza::ApiNode* texture = converted(shader);
             if (multiply != nullptr)
             {
-                multiply->connectTo(P_TEXTURE1, makeFloatTexture(link, String("bumPow"), 0, containerReal(*material, 1009, 0.0)), true, false);
+                multiply->connectTo(P_TEXTURE1, makeFloatTexture(link, String("bumPow"), 0, containerReal(*material, MATERIAL_BUMP_STRENGTH, 0.0)), true, false);
                 multiply->connectTo(P_TEXTURE2, texture, true, false);
             }
             if (texture != nullptr && opacityTarget)
@@ -153,14 +154,14 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
 
     // Displacement.
     if (material->GetChannelState(CHANNEL_DISPLACEMENT))
-        if (BaseList2D* shader = shaderAt(8009))
+        if (BaseList2D* shader = shaderAt(MATERIAL_DISPLACEMENT_SHADER))
         {
             displacementInput = 1;
             Zizuza::ApiNode* displacement = createApiNode(link, nullptr, String("disp"), 0, NT_DISPLACEMENT);
             if (displacement != nullptr)
             {
                 displacement->connectTo(P_TEXTURE, convertZizuzaNodes(displacement, P_TEXTURE, shader, link), true, false);
-                displacement->setPinValue(P_AMOUNT, float(sceneScale * real(1026, 0.1) * real(1025, 1.0)), true);
+                displacement->setPinValue(P_AMOUNT, float(sceneScale * real(MATERIAL_DISPLACEMENT_HEIGHT, 0.1) * real(MATERIAL_DISPLACEMENT_STRENGTH, 1.0)), true);
                 displacement->setPinValue(P_LEVEL_OF_DETAIL, int(displacementLevelOfDetail(shdTextSize.load())), true);
             }
             connect(P_DISPLACEMENT, displacement);
@@ -169,10 +170,10 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
 
     // Normal.
     if (material->GetChannelState(CHANNEL_NORMAL))
-        if (Zizuza::ApiNode* texture = makeImageTexture(link, material, String("norm"), 8012, 0))
+        if (Zizuza::ApiNode* texture = makeImageTexture(link, material, String("norm"), MATERIAL_NORMAL_SHADER, 0))
         {
             if (texture->type() == NT_TEX_IMAGE)
-                texture->connectTo(P_POWER, makeFloatTexture(link, String("normtx2"), 0, containerReal(*material, 3300, 0.0)), true, false);
+                texture->connectTo(P_POWER, makeFloatTexture(link, String("normtx2"), 0, containerReal(*material, MATERIAL_NORMAL_STRENGTH, 0.0)), true, false);
             if (opacityTarget)
                 connect(P_NORMAL, texture);
         }
@@ -188,51 +189,52 @@ void MatManager::convertStandardReflection(Material* material, MatLink* link, Zi
     auto converted = [&](BaseList2D* shader) { return shader != nullptr ? convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link) : nullptr; };
     Zizuza::ApiNode* texture = nullptr;
     Float roughness = 0.0;
-    Int32 roughnessIndex = 8021;
+    Int32 roughnessIndex = MATERIAL_REFLECTION_ROUGHNESS;
     if (hostHasReflectanceLayers())
     {
         Int32 b = 0;
         if (!material->GetChannelState(CHANNEL_REFLECTION) || !firstReflectanceLayerId(material, b))
             return;
-        const Vector64 colour = transformed(getParameterVector(*material, b + 65, Vector64(1.0)) * real(b + 66, 1.0) * real(b + 37, 1.0));
-        roughness = real(b + 32, 0.0);
-        if (BaseList2D* shader = getParameterLink(*material, b + 67, Xbase))
-            texture = mixTextureAndColor(link, String("reflnk"), 2500, converted(shader), real(b + 69, 1.0), colour);
+        const Vector64 colour = transformed(getParameterVector(*material, b + REFLECTION_LAYER_COLOR, Vector64(1.0)) * real(b + REFLECTION_LAYER_BRIGHTNESS, 1.0) *
+                                            real(b + REFLECTION_LAYER_STRENGTH, 1.0));
+        roughness = real(b + REFLECTION_LAYER_ROUGHNESS, 0.0);
+        if (BaseList2D* shader = getParameterLink(*material, b + REFLECTION_LAYER_SHADER, Xbase))
+            texture = mixTextureAndColor(link, String("reflnk"), MATERIAL_REFLECTION_COLOR, converted(shader), real(b + REFLECTION_LAYER_TEXTUREMIXING, 1.0), colour);
         else
-            texture = makeRGBSpectrumTexture(link, String("reflclr"), 2500, colour);
+            texture = makeRGBSpectrumTexture(link, String("reflclr"), MATERIAL_REFLECTION_COLOR, colour);
     }
     else if (material->GetChannelState(CHANNEL_REFLECTION))
     {
-        const Vector64 colour = transformed(getParameterVector(*material, 2500, Vector64(1.0)) * real(2501, 1.0));
-        roughness = real(8021, 0.0);
-        if (BaseList2D* shader = getParameterLink(*material, 8004, Xbase))
-            texture = mixTextureAndColor(link, String("reflnk"), 2500, converted(shader), real(2502, 1.0), colour);
+        const Vector64 colour = transformed(getParameterVector(*material, MATERIAL_REFLECTION_COLOR, Vector64(1.0)) * real(MATERIAL_REFLECTION_BRIGHTNESS, 1.0));
+        roughness = real(MATERIAL_REFLECTION_ROUGHNESS, 0.0);
+        if (BaseList2D* shader = getParameterLink(*material, MATERIAL_REFLECTION_SHADER, Xbase))
+            texture = mixTextureAndColor(link, String("reflnk"), MATERIAL_REFLECTION_COLOR, converted(shader), real(MATERIAL_REFLECTION_TEXTUREMIXING, 1.0), colour);
         else
-            texture = makeRGBSpectrumTexture(link, String("reflclr"), 2500, colour);
+            texture = makeRGBSpectrumTexture(link, String("reflclr"), MATERIAL_REFLECTION_COLOR, colour);
     }
     else
     {
         Float width = 0.5;
         roughness = 0.05;
-        roughnessIndex = 1016;
+        roughnessIndex = MATERIAL_SPECULAR_WIDTH;
         bool specular = false;
         if (material->GetChannelState(CHANNEL_SPECULAR))
         {
-            width = real(1017, 1.0);
-            const Float r = real(1016, 0.5);
+            width = real(MATERIAL_SPECULAR_HEIGHT, 1.0);
+            const Float r = real(MATERIAL_SPECULAR_WIDTH, 0.5);
             roughness = r * r;
             specular = true;
         }
         if (material->GetChannelState(CHANNEL_SPECULARCOLOR))
         {
-            const Vector64 colour = transformed(getParameterVector(*material, 3100, Vector64(1.0)) * (width * real(3101, 0.5)));
-            if (BaseList2D* shader = getParameterLink(*material, 8008, Xbase))
-                texture = mixTextureAndColor(link, String("spec"), 3100, converted(shader), real(3102, 0.5), colour);
+            const Vector64 colour = transformed(getParameterVector(*material, MATERIAL_SPECULAR_COLOR, Vector64(1.0)) * (width * real(MATERIAL_SPECULAR_BRIGHTNESS, 0.5)));
+            if (BaseList2D* shader = getParameterLink(*material, MATERIAL_SPECULAR_SHADER, Xbase))
+                texture = mixTextureAndColor(link, String("spec"), MATERIAL_SPECULAR_COLOR, converted(shader), real(MATERIAL_SPECULAR_TEXTUREMIXING, 0.5), colour);
             else
-                texture = makeRGBSpectrumTexture(link, String("specClr"), 3100, colour);
+                texture = makeRGBSpectrumTexture(link, String("specClr"), MATERIAL_SPECULAR_COLOR, colour);
         }
         if (texture == nullptr && specular)
-            texture = makeRGBSpectrumTexture(link, String("specClr"), 3100, Vector64(0.5 * width));
+            texture = makeRGBSpectrumTexture(link, String("specClr"), MATERIAL_SPECULAR_COLOR, Vector64(0.5 * width));
         if (texture == nullptr)
             return;
     }
@@ -263,28 +265,33 @@ void MatManager::convertVrayMaterial(BaseMaterial* material, MatLink* link, Zizu
     Zizuza::ApiNode* opacity = nullptr;
     Zizuza::ApiNode* reflection = nullptr;
     Zizuza::ApiNode* roughness = nullptr;
-    if (on(2000))
+    if (on(VRAY_DIFFUSE_ON))
     {
-        Zizuza::ApiNode* diffuse = colourTexture("diff", 3000, 4100, real(3002, 1.0), colourOf(3000, Vector64()) * real(3001, 1.0));
+        Zizuza::ApiNode* diffuse = colourTexture("diff", VRAY_DIFFUSE_COLOR, VRAY_DIFFUSE_SHADER, real(VRAY_DIFFUSE_MIX, 1.0),
+                                                 colourOf(VRAY_DIFFUSE_COLOR, Vector64()) * real(VRAY_DIFFUSE_AMOUNT, 1.0));
         if (targets(type, {NT_MAT_GLOSSY, NT_MAT_DIFFUSE}))
             connect(P_DIFFUSE, diffuse);
-        opacity = colourTexture("diffTrns", 3004, 4101, real(3005, 1.0), colourOf(3004, Vector64(1.0)) * (1.0 - real(3005, 1.0)));
+        opacity = colourTexture("diffTrns", VRAY_TRANSPARENCY_COLOR, VRAY_TRANSPARENCY_SHADER, real(VRAY_TRANSPARENCY_AMOUNT, 1.0),
+                                colourOf(VRAY_TRANSPARENCY_COLOR, Vector64(1.0)) * (1.0 - real(VRAY_TRANSPARENCY_AMOUNT, 1.0)));
     }
-    if (on(2002) && getParameterLink(*material, 4122, 0) != nullptr)
-        opacity = makeImageTexture(link, material, String("transp"), 4122, 0);
-    if (on(2003))
-        reflection = colourTexture("refl", 3400, 4107, real(3402, 1.0), colourOf(3400, Vector64(1.0)) * real(3401, 1.0));
-    else if (on(2005))
+    if (on(VRAY_OPACITY_ON) && getParameterLink(*material, VRAY_OPACITY_SHADER, 0) != nullptr)
+        opacity = makeImageTexture(link, material, String("transp"), VRAY_OPACITY_SHADER, 0);
+    if (on(VRAY_REFLECTION_ON))
+        reflection = colourTexture("refl", VRAY_REFLECTION_COLOR, VRAY_REFLECTION_SHADER, real(VRAY_REFLECTION_MIX, 1.0),
+                                   colourOf(VRAY_REFLECTION_COLOR, Vector64(1.0)) * real(VRAY_REFLECTION_AMOUNT, 1.0));
+    else if (on(VRAY_SPECULAR_ON))
     {
-        reflection = colourTexture("spec1", 3601, 4110, real(3603, 0.0), colourOf(3601, Vector64()) * real(3602, 0.0));
-        index = on(3618) ? real(3619, 1.0) : 1.6;
-        roughness = colourTexture("roug", 3611, 4113, real(3612, 1.0), Vector64(1.0 - real(3611, 1.0)));
+        reflection = colourTexture("spec1", VRAY_SPECULAR_COLOR, VRAY_SPECULAR_SHADER, real(VRAY_SPECULAR_MIX, 0.0),
+                                   colourOf(VRAY_SPECULAR_COLOR, Vector64()) * real(VRAY_SPECULAR_AMOUNT, 0.0));
+        index = on(VRAY_SPECULAR_FRESNEL_ON) ? real(VRAY_SPECULAR_FRESNEL_INDEX, 1.0) : 1.6;
+        roughness = colourTexture("roug", VRAY_SPECULAR_GLOSSINESS, VRAY_SPECULAR_GLOSSINESS_SHADER, real(VRAY_SPECULAR_GLOSSINESS_MIX, 1.0),
+                                  Vector64(1.0 - real(VRAY_SPECULAR_GLOSSINESS, 1.0)));
     }
-    if (on(2004))
+    if (on(VRAY_BUMP_ON))
     {
-        Zizuza::ApiNode* shader = converted(4109, 0);
-        const Float strength = real(3500, 1.0);
-        if (getParameterLong(*material, 3510, 0) == 0)
+        Zizuza::ApiNode* shader = converted(VRAY_BUMP_SHADER, 0);
+        const Float strength = real(VRAY_BUMP_STRENGTH, 1.0);
+        if (getParameterLong(*material, VRAY_BUMP_MODE, 0) == 0)
         {
             Zizuza::ApiNode* multiply = createApiNode(link, nullptr, String("bmpMulTex"), 0, NT_TEX_MULTIPLY);
             if (multiply != nullptr)
@@ -317,16 +324,16 @@ void MatManager::convertVrayMaterial(BaseMaterial* material, MatLink* link, Zizu
 void MatManager::convertHairMaterial(BaseMaterial* material, MatLink* link)
 {
     Zizuza::ApiNode* node = link->materialNode;
-    BaseList2D* shader = getParameterLink(*material, 3000, Xbase);
+    BaseList2D* shader = getParameterLink(*material, HAIRMATERIAL_COLOR_SHADER, Xbase);
     if (shader == nullptr)
-        shader = getParameterLink(*material, 3001, Xbase);
+        shader = getParameterLink(*material, HAIRMATERIAL_COLOR_SHADER_2, Xbase);
     if (shader != nullptr)
     {
         node->connectTo(P_DIFFUSE, convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link), true, false);
         return;
     }
     const BaseContainer* bc = material->GetDataInstance();
-    const auto* gradient = bc != nullptr ? static_cast<const Gradient*>(bc->GetCustomDataType(3139, CUSTOMDATATYPE_GRADIENT)) : nullptr;
+    const auto* gradient = bc != nullptr ? static_cast<const Gradient*>(bc->GetCustomDataType(HAIRMATERIAL_COLOR_GRADIENT, CUSTOMDATATYPE_GRADIENT)) : nullptr;
     if (gradient != nullptr)
-        node->connectTo(P_DIFFUSE, makeRGBSpectrumTexture(link, String("hairg"), 2100, gradient->GetKnot(0).col), true, false);
+        node->connectTo(P_DIFFUSE, makeRGBSpectrumTexture(link, String("hairg"), MATERIAL_COLOR_COLOR, gradient->GetKnot(0).col), true, false);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ConversionHelpers.h"
+#include "HostMaterialIds.h"
 #include "ImageSequence.h"
 #include "ShaderConversion.h"
 
@@ -13,9 +14,9 @@ constexpr Float kPi = 3.14159265358979323846;
 
 Zizuza::ApiNode* colourShader(const ShaderConversion& c)
 {
-    Zizuza::ApiNode* n = c.pinOwnedOrFree(NT_TEX_RGB, "", 1000);
-    Vector64 colour = c.vector(1000, Vector64());
-    const Float brightness = c.real(1001, 1.0);
+    Zizuza::ApiNode* n = c.pinOwnedOrFree(NT_TEX_RGB, "", COLORSHADER_COLOR);
+    Vector64 colour = c.vector(COLORSHADER_COLOR, Vector64());
+    const Float brightness = c.real(COLORSHADER_BRIGHTNESS, 1.0);
     if (c.manager.colourProfile == 0)
         colour = TransformColor(colour * brightness, COLORSPACETRANSFORMATION_SRGB_TO_LINEAR);
     if (n != nullptr)
@@ -36,7 +37,7 @@ Zizuza::ApiNode* falloffShader(const ShaderConversion& c)
     Zizuza::ApiNode* n = c.freeNode(NT_TEX_FALLOFF, "foffTx");
     n->setPinValue(P_NORMAL, 0.0f, true);
     n->setPinValue(P_GRAZING, 1.0f, true);
-    n->setPinValue(P_FALLOFF, float(c.boolean(1010, false) ? c.real(1011, 1.0) : 1.5), true);
+    n->setPinValue(P_FALLOFF, float(c.boolean(FALLOFFSHADER_CUSTOM, false) ? c.real(FALLOFFSHADER_EXPONENT, 1.0) : 1.5), true);
     return n;
 }
 
@@ -45,13 +46,13 @@ Zizuza::ApiNode* falloffShader(const ShaderConversion& c)
 Zizuza::ApiNode* fusionShader(const ShaderConversion& c)
 {
     Zizuza::ApiNode* mix = c.freeNode(NT_TEX_MIX, "fusion");
-    const Float strength = c.real(1002, 1.0);
-    if (!c.boolean(1003, false))
+    const Float strength = c.real(FUSIONSHADER_STRENGTH, 1.0);
+    if (!c.boolean(FUSIONSHADER_USE_MASK, false))
         c.manager.makeFloatTexInternal(mix, P_AMOUNT, strength);
     else
     {
-        Zizuza::ApiNode* chain = c.converted(1007);
-        if (c.boolean(1004, false))
+        Zizuza::ApiNode* chain = c.converted(FUSIONSHADER_MASK);
+        if (c.boolean(FUSIONSHADER_INVERT_MASK, false))
         {
             Zizuza::ApiNode* invert = c.freeNode(NT_TEX_INVERT, "inv");
             invert->connectTo(P_TEXTURE, chain, true, false);
@@ -66,9 +67,9 @@ Zizuza::ApiNode* fusionShader(const ShaderConversion& c)
         }
         mix->connectTo(P_AMOUNT, chain, true, false);
     }
-    c.texture(mix, P_TEXTURE1, 1008);
-    c.texture(mix, P_TEXTURE2, 1006);
-    if (!c.boolean(1005, false))
+    c.texture(mix, P_TEXTURE1, FUSIONSHADER_BLEND);
+    c.texture(mix, P_TEXTURE2, FUSIONSHADER_BASE);
+    if (!c.boolean(FUSIONSHADER_INVERT_OUTPUT, false))
         return mix;
     Zizuza::ApiNode* inverted = c.freeNode(NT_TEX_INVERT, "invout");
     inverted->connectTo(P_TEXTURE, mix, true, false);
@@ -80,12 +81,12 @@ Zizuza::ApiNode* gradientShader(const ShaderConversion& c)
     Zizuza::ApiNode* n = c.freeNode(NT_TEX_GRADIENT, "gradTx");
     if (n == nullptr)
         return nullptr;
-    const auto* knots = static_cast<const Gradient*>(c.shader->GetDataInstance()->GetCustomDataType(1003, CUSTOMDATATYPE_GRADIENT));
+    const auto* knots = static_cast<const Gradient*>(c.shader->GetDataInstance()->GetCustomDataType(COLORIZERSHADER_GRADIENT, CUSTOMDATATYPE_GRADIENT));
     if (knots != nullptr)
     {
         n->set(A_NUM_CONTROLPOINTS, int(knots->GetKnotCount()), true);
         n->evaluate();
-        n->connectTo(P_INPUT, c.converted(1002, nullptr, P_TEXTURE), true, false);
+        n->connectTo(P_INPUT, c.converted(COLORIZERSHADER_INPUT, nullptr, P_TEXTURE), true, false);
         if (Zizuza::ApiNode* smooth = n->connectedNode(P_SMOOTH))
             smooth->set(A_VALUE, true, true);
     }
@@ -99,16 +100,16 @@ Zizuza::ApiNode* gradientShader(const ShaderConversion& c)
 Zizuza::ApiNode* filterShader(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.freeNode(NT_TEX_COLORCORRECTION, "cc");
-    n->connectTo(P_TEXTURE, c.converted(1001), true, false);
-    const Float a = c.real(1006, 0.0), b = c.real(1004, 0.0), s = c.real(1003, 0.0);
-    Float hue = c.real(1002, 0.0) / kPi;
+    n->connectTo(P_TEXTURE, c.converted(FILTERSHADER_TEXTURE), true, false);
+    const Float a = c.real(FILTERSHADER_BRIGHTNESS, 0.0), b = c.real(FILTERSHADER_LIGHTNESS, 0.0), s = c.real(FILTERSHADER_SATURATION, 0.0);
+    Float hue = c.real(FILTERSHADER_HUE, 0.0) / kPi;
     if (hue > 1.0)
         hue -= 2.0;
     n->setPinValue(P_BRIGHTNESS, float(1.0 + 2.0 * a + b), true);
     n->setPinValue(P_HUE, float(hue), true);
     n->setPinValue(P_SATURATION, float(s + 1.0), true);
-    c.setReal(n, P_CONTRAST, 1007, 0.01);
-    c.setReal(n, P_GAMMA, 1011, 1.0);
+    c.setReal(n, P_CONTRAST, FILTERSHADER_CONTRAST, 0.01);
+    c.setReal(n, P_GAMMA, FILTERSHADER_GAMMA, 1.0);
     return n;
 }
 
@@ -124,7 +125,7 @@ Zizuza::ApiNode* shaderList(const ShaderConversion& c)
     Zizuza::ApiNode* n = c.freeNode(NT_TEX_GRADIENT, "gradTx");
     if (n == nullptr)
         return nullptr;
-    const Int32 wanted = std::max(c.integer(1000, 0), 0);
+    const Int32 wanted = std::max(c.integer(MGMULTISHADER_COUNT, 0), 0);
     const Float step = wanted > 1 ? 1.0 / Float(wanted - 1) : 1.0;
     constexpr Float kGap = 0.0001;
     n->createInternal(P_INPUT, NT_TEX_IMAGE, true, true);
@@ -138,7 +139,7 @@ Zizuza::ApiNode* shaderList(const ShaderConversion& c)
     for (Int32 i = 0; i < count; ++i)
     {
         const unsigned b = base + unsigned(4 * i);
-        Zizuza::ApiNode* entry = c.converted(1050 + i);
+        Zizuza::ApiNode* entry = c.converted(MGMULTISHADER_FIRST_LINK + i);
         if (i == 0)
             first = entry;
         last = entry;
@@ -159,8 +160,8 @@ Zizuza::ApiNode* multiplyShader(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.freeNode(NT_TEX_MULTIPLY, "multTx");
     if (Zizuza::ApiNode* rgb = n->createInternal(P_TEXTURE1, NT_TEX_RGB, true, true))
-        rgb->set(A_VALUE, engineColour(c.vector(1000, Vector64(1.0))), true);
-    c.texture(n, P_TEXTURE2, 1001);
+        rgb->set(A_VALUE, engineColour(c.vector(MULTIPLYSHADER_COLOR, Vector64(1.0))), true);
+    c.texture(n, P_TEXTURE2, MULTIPLYSHADER_TEXTURE);
     return n;
 }
 

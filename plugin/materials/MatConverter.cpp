@@ -3,8 +3,10 @@
 // of their channels, and the texture tags re-pointed to the new materials.
 #include "MatConverter.h"
 
+#include "HostMaterialIds.h"
 #include "MatManager.h"
 #include "MaterialParameters.h"
+#include "PluginParameterIds.h"
 #include "ReflectanceLayers.h"
 #include "core/HierarchyData.h"
 #include "core/HostParameters.h"
@@ -40,7 +42,7 @@ BaseShader* inverted(BaseShader* shader)
     BaseShader* invert = BaseShader::Alloc(ID_INVERT_TEXTURE);
     if (invert == nullptr)
         return shader;
-    invert->GetDataInstance()->SetLink(1110, shader);
+    invert->GetDataInstance()->SetLink(INVERT_TEXTURE_LINK, shader);
     shader->InsertUnder(invert);
     return invert;
 }
@@ -158,13 +160,13 @@ BaseMaterial* MatConverter::stdMaterialToZizuzaMat(BaseMaterial* source)
     // Colour: the brightness applies before and after the transformation.
     if (s->GetChannelState(CHANNEL_COLOR))
     {
-        const Float brightness = real(2101, 1.0);
-        d->SetVector(2515, tc(colourOf(2100, Vector64(1.0)) * brightness) * brightness);
-        d->SetFloat(2519, real(2102, 1.0));
-        linkShader(material, 2517, shaderOf(8000, 8000));
+        const Float brightness = real(MATERIAL_COLOR_BRIGHTNESS, 1.0);
+        d->SetVector(ZMAT_DIFFUSE_COLOR, tc(colourOf(MATERIAL_COLOR_COLOR, Vector64(1.0)) * brightness) * brightness);
+        d->SetFloat(ZMAT_DIFFUSE_MIX, real(MATERIAL_COLOR_TEXTUREMIXING, 1.0));
+        linkShader(material, ZMAT_DIFFUSE_LINK, shaderOf(MATERIAL_COLOR_TEXTURE, MATERIAL_COLOR_TEXTURE));
     }
     else
-        d->SetVector(2515, Vector64());
+        d->SetVector(ZMAT_DIFFUSE_COLOR, Vector64());
 
     // Reflection.
     BaseShader* reflection = nullptr;
@@ -175,50 +177,51 @@ BaseMaterial* MatConverter::stdMaterialToZizuzaMat(BaseMaterial* source)
     {
         if (s->GetChannelState(CHANNEL_REFLECTION) && firstReflectanceLayerId(source, layer))
         {
-            reflection = shaderOf(layer + 67, 8004);
-            colour = tc(colourOf(layer + 65, Vector64(1.0)) * real(layer + 66, 1.0) * real(layer + 37, 1.0));
-            roughness = real(layer + 32, 0.0);
-            mix = real(layer + 69, 1.0);
+            reflection = shaderOf(layer + REFLECTION_LAYER_SHADER, MATERIAL_REFLECTION_SHADER);
+            colour = tc(colourOf(layer + REFLECTION_LAYER_COLOR, Vector64(1.0)) * real(layer + REFLECTION_LAYER_BRIGHTNESS, 1.0) *
+                        real(layer + REFLECTION_LAYER_STRENGTH, 1.0));
+            roughness = real(layer + REFLECTION_LAYER_ROUGHNESS, 0.0);
+            mix = real(layer + REFLECTION_LAYER_TEXTUREMIXING, 1.0);
         }
     }
     else if (s->GetChannelState(CHANNEL_REFLECTION))
     {
-        reflection = shaderOf(8004, 8004);
-        colour = tc(colourOf(2500, Vector64(1.0)) * real(2501, 1.0));
-        roughness = real(8021, 0.0);
-        mix = real(2502, 1.0);
+        reflection = shaderOf(MATERIAL_REFLECTION_SHADER, MATERIAL_REFLECTION_SHADER);
+        colour = tc(colourOf(MATERIAL_REFLECTION_COLOR, Vector64(1.0)) * real(MATERIAL_REFLECTION_BRIGHTNESS, 1.0));
+        roughness = real(MATERIAL_REFLECTION_ROUGHNESS, 0.0);
+        mix = real(MATERIAL_REFLECTION_TEXTUREMIXING, 1.0);
     }
     else
     {
         if (s->GetChannelState(CHANNEL_SPECULARCOLOR))
         {
-            reflection = shaderOf(8008, 8008);
-            colour = tc(colourOf(3100, Vector64(1.0)) * real(3101, 1.0));
-            mix = real(3102, 1.0);
+            reflection = shaderOf(MATERIAL_SPECULAR_SHADER, MATERIAL_SPECULAR_SHADER);
+            colour = tc(colourOf(MATERIAL_SPECULAR_COLOR, Vector64(1.0)) * real(MATERIAL_SPECULAR_BRIGHTNESS, 1.0));
+            mix = real(MATERIAL_SPECULAR_TEXTUREMIXING, 1.0);
         }
         if (s->GetChannelState(CHANNEL_SPECULAR))
         {
-            roughness = real(1016, 0.5);
-            colour = colour * real(1017, 1.0);
+            roughness = real(MATERIAL_SPECULAR_WIDTH, 0.5);
+            colour = colour * real(MATERIAL_SPECULAR_HEIGHT, 1.0);
         }
     }
     if (kind == MAIN_KIND_SPECULAR)
     {
-        linkShader(material, 2528, reflection);
-        d->SetVector(2526, colour);
-        d->SetFloat(2529, mix);
-        d->SetFloat(2527, 0.0);
+        linkShader(material, ZMAT_REFLECTION_LINK, reflection);
+        d->SetVector(ZMAT_REFLECTION_COLOR, colour);
+        d->SetFloat(ZMAT_REFLECTION_MIX, mix);
+        d->SetFloat(ZMAT_REFLECTION_FLOAT, 0.0);
     }
     else if (kind == MAIN_KIND_GLOSSY)
     {
-        linkShader(material, 2524, reflection);
-        d->SetVector(2522, colour);
-        d->SetFloat(2525, mix);
-        d->SetFloat(2523, 0.0);
+        linkShader(material, ZMAT_SPECULAR_LINK, reflection);
+        d->SetVector(ZMAT_SPECULAR_COLOR, colour);
+        d->SetFloat(ZMAT_SPECULAR_MIX, mix);
+        d->SetFloat(ZMAT_SPECULAR_FLOAT, 0.0);
     }
     else if (reflection != nullptr)
         BaseShader::Free(reflection);
-    d->SetFloat(2532, roughness);
+    d->SetFloat(ZMAT_ROUGHNESS_FLOAT, roughness);
 
     // Luminance.
     if (s->GetChannelState(CHANNEL_LUMINANCE))
@@ -226,19 +229,19 @@ BaseMaterial* MatConverter::stdMaterialToZizuzaMat(BaseMaterial* source)
         BaseShader* emission = BaseShader::Alloc(ID_TEXTURE_EMISSION);
         if (emission == nullptr)
             return nullptr;
-        linkShader(material, 2557, emission);
-        emission->GetDataInstance()->SetFloat(2171, 1.0);
-        BaseShader* texture = convertedShader(material, source, 8002, 0, 8002, 0);
+        linkShader(material, ZMAT_EMISSION_LINK, emission);
+        emission->GetDataInstance()->SetFloat(TEXTUREEMISSION_POWER_VALUE, 1.0);
+        BaseShader* texture = convertedShader(material, source, MATERIAL_LUMINANCE_SHADER, 0, MATERIAL_LUMINANCE_SHADER, 0);
         if (texture == nullptr)
         {
             texture = BaseShader::Alloc(ID_RGB_SPECTRUM);
             if (texture != nullptr)
-                texture->GetDataInstance()->SetVector(RGBSPECTRUM_COLOR, tc(colourOf(2300, Vector64())));
+                texture->GetDataInstance()->SetVector(RGBSPECTRUM_COLOR, tc(colourOf(MATERIAL_LUMINANCE_COLOR, Vector64())));
         }
         if (texture != nullptr)
         {
             texture->InsertUnder(emission);
-            emission->GetDataInstance()->SetLink(2170, texture);
+            emission->GetDataInstance()->SetLink(TEXTUREEMISSION_TEXTURE_LINK, texture);
         }
     }
 
@@ -246,50 +249,50 @@ BaseMaterial* MatConverter::stdMaterialToZizuzaMat(BaseMaterial* source)
     const bool alphaOn = s->GetChannelState(CHANNEL_ALPHA);
     if (alphaOn)
     {
-        const bool imageAlpha = getParameterBool(*source, 1013, 0) != 0;
-        bool invert = getParameterBool(*source, 1014, 0) != 0;
-        if (invert && !getParameterBool(*source, 1012, 0) && colourOf(2900, Vector64()) == Vector64(1.0))
+        const bool imageAlpha = getParameterBool(*source, MATERIAL_ALPHA_IMAGEALPHA, 0) != 0;
+        bool invert = getParameterBool(*source, MATERIAL_ALPHA_INVERT, 0) != 0;
+        if (invert && !getParameterBool(*source, MATERIAL_ALPHA_SOFT, 0) && colourOf(MATERIAL_ALPHA_COLOR, Vector64()) == Vector64(1.0))
             invert = false;
-        d->SetFloat(2548, 1.0);
-        if (BaseShader* shader = shaderOf(8007, 8007, imageAlpha ? 1 : 0))
-            linkShader(material, 2545, invert ? inverted(shader) : shader);
+        d->SetFloat(ZMAT_OPACITY_MIX, 1.0);
+        if (BaseShader* shader = shaderOf(MATERIAL_ALPHA_SHADER, MATERIAL_ALPHA_SHADER, imageAlpha ? 1 : 0))
+            linkShader(material, ZMAT_OPACITY_LINK, invert ? inverted(shader) : shader);
     }
 
     // Transparency.
     if (!alphaOn && s->GetChannelState(CHANNEL_TRANSPARENCY))
     {
-        const Float index = real(1005, 1.0);
-        const Vector64 transparent = colourOf(2400, Vector64(1.0)) * real(2401, 1.0);
-        d->SetFloat(2551, index);
-        BaseShader* shader = shaderOf(8003, 8003);
+        const Float index = real(MATERIAL_TRANSPARENCY_REFRACTION, 1.0);
+        const Vector64 transparent = colourOf(MATERIAL_TRANSPARENCY_COLOR, Vector64(1.0)) * real(MATERIAL_TRANSPARENCY_BRIGHTNESS, 1.0);
+        d->SetFloat(ZMAT_INDEX, index);
+        BaseShader* shader = shaderOf(MATERIAL_TRANSPARENCY_SHADER, MATERIAL_TRANSPARENCY_SHADER);
         if (shader == nullptr && index != 1.0)
         {
-            d->SetVector(2554, transparent);
+            d->SetVector(ZMAT_TRANSMISSION_COLOR, transparent);
             d->SetInt32(MAIN_KIND, MAIN_KIND_SPECULAR);
         }
         else if (shader == nullptr)
-            d->SetVector(2546, transparent);
+            d->SetVector(ZMAT_OPACITY_COLOR, transparent);
         else if (index != 1.0)
-            linkShader(material, 2555, shader);
+            linkShader(material, ZMAT_TRANSMISSION_LINK, shader);
         else
         {
-            d->SetFloat(2548, real(2402, 1.0));
-            linkShader(material, 2545, inverted(shader));
+            d->SetFloat(ZMAT_OPACITY_MIX, real(MATERIAL_TRANSPARENCY_TEXTUREMIXING, 1.0));
+            linkShader(material, ZMAT_OPACITY_LINK, inverted(shader));
         }
     }
 
     // Normal.
     if (s->GetChannelState(CHANNEL_NORMAL))
-        if (BaseShader* shader = shaderOf(8012, 8012))
+        if (BaseShader* shader = shaderOf(MATERIAL_NORMAL_SHADER, MATERIAL_NORMAL_SHADER))
         {
-            if (BaseList2D* power = shader->GetDataInstance()->GetLink(1101, nullptr))
-                power->GetDataInstance()->SetFloat(FLOATTEXTURE_VALUE, real(3300, 1.0));
-            linkShader(material, 2542, shader);
+            if (BaseList2D* power = shader->GetDataInstance()->GetLink(IMAGETEXTURE_POWER_LINK, nullptr))
+                power->GetDataInstance()->SetFloat(FLOATTEXTURE_VALUE, real(MATERIAL_NORMAL_STRENGTH, 1.0));
+            linkShader(material, ZMAT_NORMAL_LINK, shader);
         }
 
     // Bump.
     if (s->GetChannelState(CHANNEL_BUMP))
-        linkShader(material, 2539, shaderOf(8006, 8006));
+        linkShader(material, ZMAT_BUMP_LINK, shaderOf(MATERIAL_BUMP_SHADER, MATERIAL_BUMP_SHADER));
     return material;
 }
 
@@ -307,7 +310,7 @@ BaseMaterial* MatConverter::vrayToStandart(BaseMaterial* source)
     BaseContainer* d = material->GetDataInstance();
     if (source->GetType() != 1020295)
     {
-        d->SetVector(2515, Vector64(0.9));
+        d->SetVector(ZMAT_DIFFUSE_COLOR, Vector64(0.9));
         return material;
     }
     const BaseContainer* sc = source->GetDataInstance();
@@ -318,43 +321,43 @@ BaseMaterial* MatConverter::vrayToStandart(BaseMaterial* source)
 
     if (const Int32 kind = mainKindOf(MatManager::neededZizuzaType(source)))
         d->SetInt32(MAIN_KIND, kind);
-    d->SetFloat(2551, 1.0);
-    if (on(2000))
+    d->SetFloat(ZMAT_INDEX, 1.0);
+    if (on(VRAY_DIFFUSE_ON))
     {
-        d->SetVector(2515, colourOf(3000, Vector64()) * real(3001, 1.0));
-        d->SetFloat(2519, real(3002, 1.0));
-        linkOf(4100, 2517, 0);
+        d->SetVector(ZMAT_DIFFUSE_COLOR, colourOf(VRAY_DIFFUSE_COLOR, Vector64()) * real(VRAY_DIFFUSE_AMOUNT, 1.0));
+        d->SetFloat(ZMAT_DIFFUSE_MIX, real(VRAY_DIFFUSE_MIX, 1.0));
+        linkOf(VRAY_DIFFUSE_SHADER, ZMAT_DIFFUSE_LINK, 0);
     }
-    if (on(2009))
+    if (on(VRAY_OPACITY_BITMAP_ON))
     {
-        d->SetBool(2008, true);
-        BaseList2D* bitmap = getParameterLink(*source, 4122, 0);
+        d->SetBool(ZMAT_OPACITY_IMAGE_ON, true);
+        BaseList2D* bitmap = getParameterLink(*source, VRAY_OPACITY_SHADER, 0);
         if (bitmap != nullptr && bitmap->GetType() == Xbitmap)
-            addImageTextureToNode(material, 2545, getParameterFilename(*bitmap, 1000, Filename()).GetString());
+            addImageTextureToNode(material, ZMAT_OPACITY_LINK, getParameterFilename(*bitmap, BITMAPSHADER_FILENAME, Filename()).GetString());
     }
-    if (on(2004))
+    if (on(VRAY_BUMP_ON))
     {
-        d->SetBool(2007, true);
-        linkOf(4109, 2539, 0);
+        d->SetBool(ZMAT_BUMP_ON, true);
+        linkOf(VRAY_BUMP_SHADER, ZMAT_BUMP_LINK, 0);
     }
-    if (on(2003))
+    if (on(VRAY_REFLECTION_ON))
     {
-        d->SetVector(2522, colourOf(3400, Vector64(1.0)) * real(3401, 1.0));
-        d->SetFloat(2525, real(3402, 1.0));
-        linkOf(4107, 2524, Xbase);
-        d->SetFloat(2551, 1.0);
-        d->SetFloat(2532, 0.0);
+        d->SetVector(ZMAT_SPECULAR_COLOR, colourOf(VRAY_REFLECTION_COLOR, Vector64(1.0)) * real(VRAY_REFLECTION_AMOUNT, 1.0));
+        d->SetFloat(ZMAT_SPECULAR_MIX, real(VRAY_REFLECTION_MIX, 1.0));
+        linkOf(VRAY_REFLECTION_SHADER, ZMAT_SPECULAR_LINK, Xbase);
+        d->SetFloat(ZMAT_INDEX, 1.0);
+        d->SetFloat(ZMAT_ROUGHNESS_FLOAT, 0.0);
     }
-    else if (on(2005))
+    else if (on(VRAY_SPECULAR_ON))
     {
-        d->SetVector(2522, colourOf(3601, Vector64()) * real(3602, 0.0));
-        d->SetFloat(2523, 0.0);
-        d->SetFloat(2525, real(3603, 0.0));
-        linkOf(4110, 2524, Xbase);
-        linkOf(4113, 2533, Xbase);
-        d->SetFloat(2534, real(3612, 1.0));
-        d->SetFloat(2532, 1.0 - real(3611, 1.0));
-        d->SetFloat(2551, on(3618) ? real(3619, 1.0) : 1.6);
+        d->SetVector(ZMAT_SPECULAR_COLOR, colourOf(VRAY_SPECULAR_COLOR, Vector64()) * real(VRAY_SPECULAR_AMOUNT, 0.0));
+        d->SetFloat(ZMAT_SPECULAR_FLOAT, 0.0);
+        d->SetFloat(ZMAT_SPECULAR_MIX, real(VRAY_SPECULAR_MIX, 0.0));
+        linkOf(VRAY_SPECULAR_SHADER, ZMAT_SPECULAR_LINK, Xbase);
+        linkOf(VRAY_SPECULAR_GLOSSINESS_SHADER, ZMAT_ROUGHNESS_LINK, Xbase);
+        d->SetFloat(ZMAT_ROUGHNESS_MIX, real(VRAY_SPECULAR_GLOSSINESS_MIX, 1.0));
+        d->SetFloat(ZMAT_ROUGHNESS_FLOAT, 1.0 - real(VRAY_SPECULAR_GLOSSINESS, 1.0));
+        d->SetFloat(ZMAT_INDEX, on(VRAY_SPECULAR_FRESNEL_ON) ? real(VRAY_SPECULAR_FRESNEL_INDEX, 1.0) : 1.6);
     }
     return material;
 }
@@ -375,30 +378,30 @@ BaseShader* MatConverter::convertC4dShaders(BaseMaterial* newMaterial, BaseMater
     };
     switch (host->GetType())
     {
-    case 1011128:
+    case Xfilter:
         if ((result = BaseShader::Alloc(ID_COLOR_CORRECTION_TEXTURE)) != nullptr)
-            nested(1001, 1050);
+            nested(FILTERSHADER_TEXTURE, COLORCORRECTION_TEXTURE_LINK);
         break;
     case Xbitmap:
         if ((result = BaseShader::Alloc(ID_IMAGE_TEXTURE)) != nullptr)
         {
             BaseContainer* bc = result->GetDataInstance();
-            bc->SetString(IMAGETEXTURE_FILE, getParameterFilename(*host, 1000, Filename()).GetString());
+            bc->SetString(IMAGETEXTURE_FILE, getParameterFilename(*host, BITMAPSHADER_FILENAME, Filename()).GetString());
             bc->SetFloat(IMAGETEXTURE_GAMMA, 2.2);
-            bc->SetInt32(1105, alphaImage != 0 ? 2 : 0);
+            bc->SetInt32(IMAGETEXTURE_KIND, alphaImage != 0 ? 2 : 0);
             if (alphaImage != 0)
-                bc->SetBool(1104, false);
-            if (BaseList2D* power = bc->GetLink(1101, nullptr))
+                bc->SetBool(IMAGETEXTURE_INVERT, false);
+            if (BaseList2D* power = bc->GetLink(IMAGETEXTURE_POWER_LINK, nullptr))
                 power->GetDataInstance()->SetFloat(FLOATTEXTURE_VALUE, 1.0);
         }
         break;
-    case 1011103: result = BaseShader::Alloc(ID_FALLOFF_MAP); break;
-    case 1011109:
+    case Xfalloff: result = BaseShader::Alloc(ID_FALLOFF_MAP); break;
+    case Xfusion:
         if ((result = BaseShader::Alloc(ID_MIX_TEXTURE)) != nullptr)
         {
-            nested(1007, 1130);
-            nested(1008, 1131);
-            nested(1006, 1132);
+            nested(FUSIONSHADER_MASK, MIXTEXTURE_AMOUNT_LINK);
+            nested(FUSIONSHADER_BLEND, MIXTEXTURE_FIRST_LINK);
+            nested(FUSIONSHADER_BASE, MIXTEXTURE_SECOND_LINK);
         }
         break;
     default: result = static_cast<BaseShader*>(host->GetClone(COPYFLAGS_0, nullptr)); break;

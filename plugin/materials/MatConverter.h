@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <unordered_map>
 #include <vector>
 
 #include "api/zizuza.h"
@@ -62,13 +63,33 @@ private:
                  bool throughLinkers = false);
     void gradientKnots(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node);
 
-    // A conversion from the engine that no other one runs around starts its shader count anew.
-    void startConversion();
+    // Marks one conversion from the engine for its scope; the outermost one starts the budget
+    // and the shared materials anew.
+    class ConversionScope
+    {
+    public:
+        explicit ConversionScope(MatConverter& converter);
+        ~ConversionScope() { --converter_.conversionDepth_; }
+        ConversionScope(const ConversionScope&) = delete;
+        ConversionScope& operator=(const ConversionScope&) = delete;
 
-    // The engine nodes whose conversion runs, outermost first, and the shaders made so far.
+    private:
+        MatConverter& converter_;
+    };
+    // Every material and shader a conversion from the engine makes takes one of the budget; false
+    // (with one line per conversion) once it is spent.
+    bool claimItem();
+    BaseMaterial* allocMaterial(Int32 type);
+    BaseShader* allocShader(Int32 type);
+
+    // The engine nodes whose conversion runs, outermost first, and what the conversion made.
     std::vector<const Zizuza::ApiNode*> path_;
-    size_t shadersMade_ = 0;
-    bool shaderBudgetReported_ = false;
+    int conversionDepth_ = 0;
+    size_t itemsMade_ = 0;
+    bool budgetReported_ = false;
+    // A material node fed to several inputs (both of a mix, say) is converted once and linked
+    // from each.
+    std::unordered_map<const Zizuza::ApiNode*, BaseMaterial*> materialsMade_;
 };
 
 // The plug-in's Transform shader from an engine transform node, and a projection shader's

@@ -187,8 +187,9 @@ TEST_F(MatConverterTest, GraphsThatLeadBackIntoThemselvesAreCut)
     EXPECT_EQ(inverted->GetDataInstance()->GetLink(1110, doc), nullptr) << "the way back to the product";
 }
 
-// Nodes that feed both inputs of the node above them, level by level: each is converted anew
-// for every way it is reached, so the shaders made stop at a bound instead of doubling per level.
+// Texture nodes that feed both inputs of the node above them, level by level: each is converted
+// anew for every way it is reached (a shader has one place in the tree), so what is made stops
+// at the budget instead of doubling per level.
 TEST_F(MatConverterTest, SharedNodesMakeABoundedNumberOfShaders)
 {
     SetActiveDocument(doc);
@@ -208,8 +209,8 @@ TEST_F(MatConverterTest, SharedNodesMakeABoundedNumberOfShaders)
     int shaders = 0;
     for (BaseShader* s = material->GetFirstShader(); s != nullptr; s = s->GetNext())
         ++shaders;
-    EXPECT_EQ(shaders, 4096);
-    EXPECT_EQ(consoleCount("The engine material makes more than 4096 shaders; the rest is left out"), 1);
+    EXPECT_EQ(shaders + 1, 4096) << "the material and its shaders share one budget";
+    EXPECT_EQ(consoleCount("The engine material makes more than 4096 materials and shaders; the rest is left out"), 1);
     EXPECT_NE(material->GetDataInstance()->GetLink(2517, doc), nullptr) << "what was made stays linked";
 }
 

@@ -5,8 +5,10 @@
 
 #include "MatManager.h"
 #include "ConversionHelpers.h"
+#include "HostMaterialIds.h"
 #include "MaterialIds.h"
 #include "MaterialParameters.h"
+#include "PluginParameterIds.h"
 #include "src/pluginMixMaterial.h"
 #include "core/ApiChecker.h"
 #include "core/HostParameters.h"
@@ -19,15 +21,11 @@ namespace materialNodes {
 using namespace mainKinds;
 
 enum : Int32 {
-    MIX_DISPLACEMENT_LINK = 1276,
-    MIX_DISPLACEMENT_ON = 1285,
-    HOST_REFRACTION = 1005,
     HOST_HAIR_MATERIAL = 1017730,
-    MATTE = 2558,
-    EDGES_ROUNDING = 2581,
 };
 
-constexpr Int32 kVrayGlossyFlags[] = {2003, 2005, 2006, 2007, 2010, 2011};
+constexpr Int32 kVrayGlossyFlags[] = {VRAY_REFLECTION_ON, VRAY_SPECULAR_ON, VRAY_LAYER_2006_ON,
+                                      VRAY_LAYER_2007_ON, VRAY_LAYER_2010_ON, VRAY_LAYER_2011_ON};
 
 Zizuza::NodeType vrayType(BaseMaterial& material)
 {
@@ -36,13 +34,13 @@ Zizuza::NodeType vrayType(BaseMaterial& material)
     for (Int32 id : kVrayGlossyFlags)
         if (containerBool(material, id))
             return NT_MAT_GLOSSY;
-    return containerBool(material, 2002) && containerBool(material, 2000) ? NT_MAT_SPECULAR : NT_MAT_DIFFUSE;
+    return containerBool(material, VRAY_OPACITY_ON) && containerBool(material, VRAY_DIFFUSE_ON) ? NT_MAT_SPECULAR : NT_MAT_DIFFUSE;
 }
 
 Zizuza::NodeType standardType(BaseMaterial& material)
 {
     auto* m = static_cast<Material*>(&material);
-    if (m->GetChannelState(CHANNEL_TRANSPARENCY) && getParameterReal(material, HOST_REFRACTION, 1.0) != 1.0)
+    if (m->GetChannelState(CHANNEL_TRANSPARENCY) && getParameterReal(material, MATERIAL_TRANSPARENCY_REFRACTION, 1.0) != 1.0)
         return NT_MAT_SPECULAR;
     if (m->GetChannelState(CHANNEL_LUMINANCE))
         return NT_MAT_DIFFUSE;
@@ -66,11 +64,13 @@ struct MixedInput
 };
 
 constexpr MixedInput kColourInputs[] = {
-    {P_DIFFUSE, GLOSSY | DIFFUSE, 2517, 2515, 2518, 0.0, 2519, 2563, "dif", 0.0},
-    {P_SPECULAR, GLOSSY, 2524, 2522, 2523, 0.0, 2525, 2564, "spec", 0.0},
+    {P_DIFFUSE, GLOSSY | DIFFUSE, ZMAT_DIFFUSE_LINK, ZMAT_DIFFUSE_COLOR, ZMAT_DIFFUSE_FLOAT, 0.0, ZMAT_DIFFUSE_MIX, ZMAT_DIFFUSE_ON, "dif", 0.0},
+    {P_SPECULAR, GLOSSY, ZMAT_SPECULAR_LINK, ZMAT_SPECULAR_COLOR, ZMAT_SPECULAR_FLOAT, 0.0, ZMAT_SPECULAR_MIX, ZMAT_SPECULAR_ON, "spec", 0.0},
 };
-constexpr MixedInput kReflection = {P_REFLECTION, SPECULAR, 2528, 2526, 2527, 0.0, 2529, 2566, "ref", 0.0};
-constexpr MixedInput kOpacity = {P_OPACITY, ALL, 2545, 2546, 2547, 1.0, 2548, 2571, "opac", 1.0};
+constexpr MixedInput kReflection = {P_REFLECTION, SPECULAR, ZMAT_REFLECTION_LINK, ZMAT_REFLECTION_COLOR, ZMAT_REFLECTION_FLOAT, 0.0,
+                                    ZMAT_REFLECTION_MIX, ZMAT_REFLECTION_ON, "ref", 0.0};
+constexpr MixedInput kOpacity = {P_OPACITY, ALL, ZMAT_OPACITY_LINK, ZMAT_OPACITY_COLOR, ZMAT_OPACITY_FLOAT, 1.0, ZMAT_OPACITY_MIX, ZMAT_OPACITY_ON,
+                                 "opac", 1.0};
 
 // Inputs that take a shader, else a colour that is not black, else a value that is not 0.
 struct OptionalInput
@@ -78,8 +78,8 @@ struct OptionalInput
     Zizuza::PinId pin;
     Int32 link, colour, value, onOff;
 };
-constexpr OptionalInput kFilmWidth = {P_FILM_WIDTH, 2535, 2536, 2537, 2567};
-constexpr OptionalInput kNormal = {P_NORMAL, 2542, 2543, 2544, 2570};
+constexpr OptionalInput kFilmWidth = {P_FILM_WIDTH, ZMAT_FILM_WIDTH_LINK, ZMAT_FILM_WIDTH_COLOR, ZMAT_FILM_WIDTH_FLOAT, ZMAT_FILM_WIDTH_ON};
+constexpr OptionalInput kNormal = {P_NORMAL, ZMAT_NORMAL_LINK, ZMAT_NORMAL_COLOR, ZMAT_NORMAL_FLOAT, ZMAT_NORMAL_ON};
 
 } // namespace materialNodes
 
@@ -231,8 +231,8 @@ void MatManager::convertMixMaterial(BaseMaterial* material, MatLink* link)
     connectMaterialInput(node, P_MATERIAL2, static_cast<BaseMaterial*>(getParameterLink(*material, MIX_SECOND_MATERIAL, Mbase)));
     displacementInput = 1;
     Zizuza::ApiNode* displacement = nullptr;
-    if (getParameterBool(*material, MIX_DISPLACEMENT_ON, 0))
-        if (BaseList2D* shader = getParameterLink(*material, MIX_DISPLACEMENT_LINK, Xbase))
+    if (getParameterBool(*material, ZMIX_DISPLACEMENT_ON, 0))
+        if (BaseList2D* shader = getParameterLink(*material, ZMIX_DISPLACEMENT_LINK, Xbase))
             displacement = convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link);
     node->connectTo(P_DISPLACEMENT, displacement, true, false);
     displacementInput = 0;
@@ -343,74 +343,76 @@ void MatManager::convertMainMaterial(BaseMaterial* material, MatLink* link, Zizu
         mixed(in);
 
     // Roughness: a shader mixed with the float (mix default 0), else colour, else value.
-    if (!on(2565))
+    if (!on(ZMAT_ROUGHNESS_ON))
         makeFloatTexInternal(node, P_ROUGHNESS, 0.0);
-    else if (BaseList2D* shader = shaderAt(2533))
-        connect(P_ROUGHNESS, mixTextureAndFloat(link, String("roug"), 2532, converted(shader), getParameterReal(*material, 2534, 0.0),
-                                                getParameterReal(*material, 2532, 0.0)));
-    else if (!isBlack(getParameterVector(*material, 2531, Vector64())))
-        makeRGBInternal(link, P_ROUGHNESS, 2531, getParameterVector(*material, 2531, Vector64()));
+    else if (BaseList2D* shader = shaderAt(ZMAT_ROUGHNESS_LINK))
+        connect(P_ROUGHNESS, mixTextureAndFloat(link, String("roug"), ZMAT_ROUGHNESS_FLOAT, converted(shader),
+                                                getParameterReal(*material, ZMAT_ROUGHNESS_MIX, 0.0),
+                                                getParameterReal(*material, ZMAT_ROUGHNESS_FLOAT, 0.0)));
+    else if (!isBlack(getParameterVector(*material, ZMAT_ROUGHNESS_COLOR, Vector64())))
+        makeRGBInternal(link, P_ROUGHNESS, ZMAT_ROUGHNESS_COLOR, getParameterVector(*material, ZMAT_ROUGHNESS_COLOR, Vector64()));
     else
-        makeFloatTexInternal(node, P_ROUGHNESS, getParameterReal(*material, 2532, 0.0));
+        makeFloatTexInternal(node, P_ROUGHNESS, getParameterReal(*material, ZMAT_ROUGHNESS_FLOAT, 0.0));
 
     optional(materialNodes::kFilmWidth);
 
     if (kind & (DIFFUSE | SPECULAR))
     {
         // Transmission: nothing while off or matte.
-        if (!on(2574) || getParameterBool(*material, MATTE, 0))
+        if (!on(ZMAT_TRANSMISSION_ON) || getParameterBool(*material, ZMAT_MATTE, 0))
             emptyPin(node, P_TRANSMISSION);
-        else if (BaseList2D* shader = shaderAt(2555))
+        else if (BaseList2D* shader = shaderAt(ZMAT_TRANSMISSION_LINK))
             connect(P_TRANSMISSION, converted(shader, P_TRANSMISSION));
         else
         {
-            const Vector64 colour = getParameterVector(*material, 2554, Vector64());
-            const Float value = getParameterReal(*material, 2556, 0.0);
+            const Vector64 colour = getParameterVector(*material, ZMAT_TRANSMISSION_COLOR, Vector64());
+            const Float value = getParameterReal(*material, ZMAT_TRANSMISSION_FLOAT, 0.0);
             if (!isBlack(colour))
-                makeRGBInternal(link, P_TRANSMISSION, 2554, colour);
+                makeRGBInternal(link, P_TRANSMISSION, ZMAT_TRANSMISSION_COLOR, colour);
             else if (value != 0.0)
                 makeRGBInternal(link, P_TRANSMISSION, Vector64(value));
             else
                 emptyPin(node, P_TRANSMISSION);
         }
-        shaderOnly(P_MEDIUM, 2560, 2576, false);
+        shaderOnly(P_MEDIUM, ZMAT_MEDIUM_LINK, ZMAT_MEDIUM_ON, false);
     }
     if (kind & DIFFUSE)
-        shaderOnly(P_EMISSION, 2557, 2575, false);
+        shaderOnly(P_EMISSION, ZMAT_EMISSION_LINK, ZMAT_EMISSION_ON, false);
     if (kind & SPECULAR)
         mixed(materialNodes::kReflection);
     mixed(materialNodes::kOpacity);
-    shaderOnly(P_BUMP, 2539, 2569, true);
+    shaderOnly(P_BUMP, ZMAT_BUMP_LINK, ZMAT_BUMP_INPUT_ON, true);
 
-    if (on(2578, 0))
+    if (on(ZMAT_DISPLACEMENT_ON, 0))
     {
         displacementInput = 1;
-        BaseList2D* shader = shaderAt(2580);
+        BaseList2D* shader = shaderAt(ZMAT_DISPLACEMENT_LINK);
         connect(P_DISPLACEMENT, shader != nullptr ? converted(shader) : nullptr);
         displacementInput = 0;
     }
     optional(materialNodes::kNormal);
 
-    makeFloatInternal(node, P_EDGES_ROUNDING, sceneScale * getParameterReal(*material, EDGES_ROUNDING, 0.0));
-    const bool smooth = getParameterBool(*material, 2559, 0) != 0;
+    makeFloatInternal(node, P_EDGES_ROUNDING, sceneScale * getParameterReal(*material, ZMAT_EDGES_ROUNDING, 0.0));
+    const bool smooth = getParameterBool(*material, ZMAT_SMOOTH, 0) != 0;
     switch (type)
     {
     case NT_MAT_GLOSSY:
-        makeFloatInternal(node, P_FILM_INDEX, getParameterReal(*material, 2538, 1.0));
-        makeFloatInternal(node, P_INDEX, getParameterReal(*material, 2551, 1.0));
+        makeFloatInternal(node, P_FILM_INDEX, getParameterReal(*material, ZMAT_FILM_INDEX, 1.0));
+        makeFloatInternal(node, P_INDEX, getParameterReal(*material, ZMAT_INDEX, 1.0));
         node->setPinValue(P_SMOOTH, smooth, true);
         break;
     case NT_MAT_DIFFUSE:
         node->setPinValue(P_SMOOTH, smooth, true);
-        node->setPinValue(P_MATTE, getParameterBool(*material, MATTE, 0) != 0, true);
+        node->setPinValue(P_MATTE, getParameterBool(*material, ZMAT_MATTE, 0) != 0, true);
         break;
     case NT_MAT_SPECULAR:
-        makeFloatInternal(node, P_FILM_INDEX, getParameterReal(*material, 2538, 1.0));
-        makeFloatInternal(node, P_INDEX, getParameterReal(*material, 2551, 1.0));
-        makeFloatInternal(node, P_DISPERSION_COEFFICIENT_B, (on(2572) ? 1.0 : 0.0) * getParameterReal(*material, 2552, 0.0));
+        makeFloatInternal(node, P_FILM_INDEX, getParameterReal(*material, ZMAT_FILM_INDEX, 1.0));
+        makeFloatInternal(node, P_INDEX, getParameterReal(*material, ZMAT_INDEX, 1.0));
+        makeFloatInternal(node, P_DISPERSION_COEFFICIENT_B,
+                          (on(ZMAT_DISPERSION_ON) ? 1.0 : 0.0) * getParameterReal(*material, ZMAT_DISPERSION_B, 0.0));
         node->setPinValue(P_SMOOTH, smooth, true);
-        node->setPinValue(P_FAKE_SHADOWS, getParameterBool(*material, 2562, 0) != 0, true);
-        node->setPinValue(P_REFRACTION_ALPHA, getParameterBool(*material, 2583, 0) != 0, true);
+        node->setPinValue(P_FAKE_SHADOWS, getParameterBool(*material, ZMAT_FAKE_SHADOWS, 0) != 0, true);
+        node->setPinValue(P_REFRACTION_ALPHA, getParameterBool(*material, ZMAT_REFRACTION_ALPHA, 0) != 0, true);
         break;
     default: break;
     }

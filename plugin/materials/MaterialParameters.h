@@ -3,14 +3,9 @@
 #pragma once
 
 #include "api/zizuza.h"
+#include "PluginParameterIds.h"
 #include "c4d.h"
 
-enum : Int32 {
-    MAIN_KIND = 2509,
-    MAIN_KIND_DIFFUSE = 2510,
-    MAIN_KIND_GLOSSY = 2511,
-    MAIN_KIND_SPECULAR = 2513,
-};
 
 // The main material's kind for an engine material type; 0 for the types it has no kind for.
 inline Int32 mainKindOf(Zizuza::NodeType type)

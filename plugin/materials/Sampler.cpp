@@ -1,9 +1,10 @@
 #include "Sampler.h"
 
+#include "HostMaterialIds.h"
+
 namespace {
 
 constexpr Int32 kSamplerLastChannel = 12;
-constexpr Int32 kSamplerChannelOffset = 1003;
 constexpr Int32 kSamplerUvwProjection = 6;
 constexpr Int32 kSamplerPolygonKind = 3;
 
@@ -120,7 +121,7 @@ Int32 Sampler::Init(BaseMaterial* material, Int32 channelIndex, Float, BaseDocum
     }
     prepareRender(material, document);
     channel_ = ChannelData(volumeData_);
-    channel_.off = channel->GetData().GetFloat(kSamplerChannelOffset);
+    channel_.off = channel->GetData().GetFloat(BASECHANNEL_OFFSET);
     channel_.scale = 0.0;
     channel_.d = Vector64();
     channel_.n = Vector64(0.0, 1.0, 0.0);

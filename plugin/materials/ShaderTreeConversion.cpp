@@ -5,6 +5,7 @@
 #include "settings/Settings.h"
 #include "ConversionHelpers.h"
 #include "ImageSequence.h"
+#include "PluginParameterIds.h"
 #include "ShaderConversion.h"
 #include "core/HostParameters.h"
 #include "core/Logging.h"
@@ -44,9 +45,9 @@ void reportCycle(const BaseList2D* shader)
 Zizuza::ApiNode* falloff(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.freeNode(NT_TEX_FALLOFF, "foffTx");
-    c.setReal(n, P_NORMAL, 1160, 0.0);
-    c.setReal(n, P_GRAZING, 1161, 1.0);
-    c.setReal(n, P_FALLOFF, 1162, 2.0);
+    c.setReal(n, P_NORMAL, FALLOFF_NORMAL, 0.0);
+    c.setReal(n, P_GRAZING, FALLOFF_GRAZING, 1.0);
+    c.setReal(n, P_FALLOFF, FALLOFF_INDEX, 2.0);
     return n;
 }
 
@@ -61,9 +62,9 @@ Zizuza::ApiNode* rgbSpectrum(const ShaderConversion& c)
 Zizuza::ApiNode* mixTexture(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.freeNode(NT_TEX_MIX, "mixTx");
-    c.textureOrValue(n, P_AMOUNT, 1133, 1130);
-    c.texture(n, P_TEXTURE1, 1131);
-    c.texture(n, P_TEXTURE2, 1132);
+    c.textureOrValue(n, P_AMOUNT, MIXTEXTURE_AMOUNT, MIXTEXTURE_AMOUNT_LINK);
+    c.texture(n, P_TEXTURE1, MIXTEXTURE_FIRST_LINK);
+    c.texture(n, P_TEXTURE2, MIXTEXTURE_SECOND_LINK);
     return n;
 }
 
@@ -78,9 +79,9 @@ Zizuza::ApiNode* floatTexture(const ShaderConversion& c)
 Zizuza::ApiNode* gaussianSpectrum(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.pinOwnedOrFree(NT_TEX_GAUSSIANSPECTRUM, "gausTx");
-    c.textureOrValue(n, P_WAVELENGTH, 1093, 1090);
-    c.textureOrValue(n, P_WIDTH, 1094, 1091);
-    c.textureOrValue(n, P_POWER, 1095, 1092);
+    c.textureOrValue(n, P_WAVELENGTH, GAUSSIAN_WAVELENGTH, GAUSSIAN_WAVELENGTH_LINK);
+    c.textureOrValue(n, P_WIDTH, GAUSSIAN_WIDTH, GAUSSIAN_WIDTH_LINK);
+    c.textureOrValue(n, P_POWER, GAUSSIAN_POWER, GAUSSIAN_POWER_LINK);
     return n;
 }
 
@@ -103,7 +104,7 @@ Zizuza::ApiNode* imageTexture(const ShaderConversion& c)
     if (LOGOUT.load() & LOGTYPE_MATERIAL)
         info(String("IMAGE=") + text);
     static constexpr Zizuza::NodeType kImageTypes[] = {NT_TEX_IMAGE, NT_TEX_FLOATIMAGE, NT_TEX_ALPHAIMAGE};
-    const Int32 kind = c.integer(1105, 0);
+    const Int32 kind = c.integer(IMAGETEXTURE_KIND, 0);
     if (kind < 0 || kind > 2)
         return nullptr;
     Zizuza::ApiNode* n = c.freeNode(kImageTypes[kind], "imgTx");
@@ -113,17 +114,17 @@ Zizuza::ApiNode* imageTexture(const ShaderConversion& c)
         c.manager.makeTextureFromXBitmap(doc, c.link, c.shader, 0, n);
     else
         setFileName(n, path);
-    c.textureOrValue(n, P_POWER, 1109, 1101);
-    const bool reload = c.boolean(1114, false);
+    c.textureOrValue(n, P_POWER, IMAGETEXTURE_POWER, IMAGETEXTURE_POWER_LINK);
+    const bool reload = c.boolean(IMAGETEXTURE_RELOAD, false);
     n->set(A_RELOAD, reload, true);
     c.setReal(n, P_GAMMA, IMAGETEXTURE_GAMMA, 2.2);
-    c.setBool(n, P_INVERT, 1104, false);
-    c.setInteger(n, P_BORDER_MODE, 1112, 0);
-    c.transform(n, 1110);
+    c.setBool(n, P_INVERT, IMAGETEXTURE_INVERT, false);
+    c.setInteger(n, P_BORDER_MODE, IMAGETEXTURE_BORDER_MODE, 0);
+    c.transform(n, IMAGETEXTURE_TRANSFORM_LINK);
     c.projection(n, IMAGETEXTURE_PROJECTION);
     // The engine reloads the file once.
     if (reload)
-        c.shader->SetParameter(DescID(1114), GeData(Int32(0)), DESCFLAGS_SET(128));
+        c.shader->SetParameter(DescID(IMAGETEXTURE_RELOAD), GeData(Int32(0)), DESCFLAGS_SET(128));
     return n;
 }
 
@@ -134,7 +135,7 @@ Zizuza::ApiNode* scatteringMedium(const ShaderConversion& c)
     {
         Zizuza::PinId pin;
         Int32 link;
-    } inputs[] = {{P_ABSORPTION, 2020}, {P_SCATTERING, 2021}, {P_EMISSION, 2023}};
+    } inputs[] = {{P_ABSORPTION, SCATTERING_ABSORPTION_LINK}, {P_SCATTERING, SCATTERING_SCATTERING_LINK}, {P_EMISSION, SCATTERING_EMISSION_LINK}};
     for (const auto& in : inputs)
     {
         if (c.linked(in.link) == nullptr)
@@ -145,39 +146,39 @@ Zizuza::ApiNode* scatteringMedium(const ShaderConversion& c)
             n->connectTo(in.pin, c.converted(in.link), true, false);
     }
     if (Zizuza::ApiNode* phase = n->createInternal(P_PHASE, NT_PHASE_SCHLICK, true, true))
-        c.setReal(phase, P_SCATTERING_DIRECTION, 2022, 0.0);
-    c.setReal(n, P_SCALE, 2024, 0.0);
+        c.setReal(phase, P_SCATTERING_DIRECTION, SCATTERING_PHASE, 0.0);
+    c.setReal(n, P_SCALE, SCATTERING_SCALE, 0.0);
     return n;
 }
 
 Zizuza::ApiNode* absorptionMedium(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.freeNode(NT_MED_ABSORPTION, "absMed");
-    if (c.linked(2000) != nullptr)
-        n->connectTo(P_ABSORPTION, c.converted(2000), true, false);
-    c.setReal(n, P_SCALE, 2001, 0.0);
+    if (c.linked(ABSORPTION_ABSORPTION_LINK) != nullptr)
+        n->connectTo(P_ABSORPTION, c.converted(ABSORPTION_ABSORPTION_LINK), true, false);
+    c.setReal(n, P_SCALE, ABSORPTION_SCALE, 0.0);
     return n;
 }
 
 Zizuza::ApiNode* clampTexture(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.freeNode(NT_TEX_CLAMP, "clmpTx");
-    c.textureOrValue(n, P_INPUT, 1043, 1040);
-    c.textureOrValue(n, P_MIN, 1044, 1041);
-    c.textureOrValue(n, P_MAX, 1045, 1042);
+    c.textureOrValue(n, P_INPUT, CLAMP_INPUT, CLAMP_INPUT_LINK);
+    c.textureOrValue(n, P_MIN, CLAMP_MIN, CLAMP_MIN_LINK);
+    c.textureOrValue(n, P_MAX, CLAMP_MAX, CLAMP_MAX_LINK);
     return n;
 }
 
 Zizuza::ApiNode* colorCorrection(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.freeNode(NT_TEX_COLORCORRECTION, "ccTx");
-    c.texture(n, P_TEXTURE, 1050);
-    c.textureOrValue(n, P_BRIGHTNESS, 1057, 1052);
-    c.setBool(n, P_INVERT, 1051, false);
-    c.setReal(n, P_HUE, 1058, 0.0);
-    c.setReal(n, P_SATURATION, 1059, 1.0);
-    c.setReal(n, P_CONTRAST, 1060, 0.01);
-    c.setReal(n, P_GAMMA, 1055, 1.0);
+    c.texture(n, P_TEXTURE, COLORCORRECTION_TEXTURE_LINK);
+    c.textureOrValue(n, P_BRIGHTNESS, COLORCORRECTION_BRIGHTNESS, COLORCORRECTION_BRIGHTNESS_LINK);
+    c.setBool(n, P_INVERT, COLORCORRECTION_INVERT, false);
+    c.setReal(n, P_HUE, COLORCORRECTION_HUE, 0.0);
+    c.setReal(n, P_SATURATION, COLORCORRECTION_SATURATION, 1.0);
+    c.setReal(n, P_CONTRAST, COLORCORRECTION_CONTRAST, 0.01);
+    c.setReal(n, P_GAMMA, COLORCORRECTION_GAMMA, 1.0);
     return n;
 }
 
@@ -186,19 +187,19 @@ Zizuza::ApiNode* gradientTexture(const ShaderConversion& c)
     Zizuza::ApiNode* n = c.freeNode(NT_TEX_GRADIENT, "gradTx");
     if (n == nullptr)
         return nullptr;
-    const bool knotTextures = c.integer(1138, 0) != 0;
-    const auto* knots = static_cast<const Gradient*>(c.shader->GetDataInstance()->GetCustomDataType(1131, CUSTOMDATATYPE_GRADIENT));
+    const bool knotTextures = c.integer(GRADIENT_MODE, 0) != 0;
+    const auto* knots = static_cast<const Gradient*>(c.shader->GetDataInstance()->GetCustomDataType(GRADIENT_KNOT_LIST, CUSTOMDATATYPE_GRADIENT));
     std::vector<BaseList2D*> knotShaders;
     if (knots != nullptr)
     {
         n->set(A_NUM_CONTROLPOINTS, int(knots->GetKnotCount()), true);
         n->evaluate();
-        n->connectTo(P_INPUT, c.converted(1130, nullptr, P_TEXTURE), true, false);
+        n->connectTo(P_INPUT, c.converted(GRADIENT_INPUT_LINK, nullptr, P_TEXTURE), true, false);
         if (Zizuza::ApiNode* smooth = n->connectedNode(P_SMOOTH))
-            smooth->set(A_VALUE, c.boolean(1300, true), true);
+            smooth->set(A_VALUE, c.boolean(GRADIENT_SMOOTH, true), true);
         if (knotTextures)
             for (Int32 i = 0; i < knots->GetKnotCount(); ++i)
-                knotShaders.push_back(c.linked(1141 + i));
+                knotShaders.push_back(c.linked(GRADIENT_FIRST_KNOT_LINK + i));
     }
     const KnotEnds ends = writeGradientKnots(c, n, knots, knotShaders);
     const struct
@@ -207,7 +208,7 @@ Zizuza::ApiNode* gradientTexture(const ShaderConversion& c)
         Int32 link;
         Int32 colour;
         Vector64 knot;
-    } limits[] = {{P_MIN, 1133, 1134, ends.first}, {P_MAX, 1135, 1136, ends.last}};
+    } limits[] = {{P_MIN, GRADIENT_MIN_LINK, GRADIENT_MIN_COLOR, ends.first}, {P_MAX, GRADIENT_MAX_LINK, GRADIENT_MAX_COLOR, ends.last}};
     for (const auto& l : limits)
     {
         if (knotTextures && c.linked(l.link) != nullptr)
@@ -221,86 +222,86 @@ Zizuza::ApiNode* gradientTexture(const ShaderConversion& c)
 Zizuza::ApiNode* invertTexture(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.pinOwnedOrFree(NT_TEX_INVERT, "invTx");
-    c.texture(n, P_TEXTURE, 1110);
+    c.texture(n, P_TEXTURE, INVERT_TEXTURE_LINK);
     return n;
 }
 
 Zizuza::ApiNode* cosineMix(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.freeNode(NT_TEX_COSINEMIX, "cosmTx");
-    c.textureOrValue(n, P_AMOUNT, 1063, 1060);
-    c.texture(n, P_TEXTURE1, 1061);
-    c.texture(n, P_TEXTURE2, 1062);
+    c.textureOrValue(n, P_AMOUNT, COSINEMIX_AMOUNT, COSINEMIX_AMOUNT_LINK);
+    c.texture(n, P_TEXTURE1, COSINEMIX_FIRST_LINK);
+    c.texture(n, P_TEXTURE2, COSINEMIX_SECOND_LINK);
     return n;
 }
 
 Zizuza::ApiNode* multiplyTexture(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.freeNode(NT_TEX_MULTIPLY, "multTx");
-    c.texture(n, P_TEXTURE1, 1140);
-    c.texture(n, P_TEXTURE2, 1141);
+    c.texture(n, P_TEXTURE1, MULTIPLY_FIRST_LINK);
+    c.texture(n, P_TEXTURE2, MULTIPLY_SECOND_LINK);
     return n;
 }
 
 Zizuza::ApiNode* checks(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.freeNode(NT_TEX_CHECKS, "chkTx");
-    c.transform(n, 1033);
-    c.projection(n, 1034);
+    c.transform(n, CHECKS_TRANSFORM_LINK);
+    c.projection(n, CHECKS_PROJECTION_LINK);
     return n;
 }
 
 Zizuza::ApiNode* ridgedFractal(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.freeNode(NT_TEX_RGFRACTAL, "rdgFrcTx");
-    c.textureOrValue(n, P_POWER, 1219, 1210);
-    c.textureOrValue(n, P_OFFSET, 1220, 1211);
-    c.textureOrValue(n, P_LACUNARITY, 1221, 1214);
-    n->setPinValue(P_OCTAVES, int(c.realAsInteger(1212)), true);
-    c.transform(n, 1218);
-    c.projection(n, 1222);
+    c.textureOrValue(n, P_POWER, FRACTAL_POWER, FRACTAL_POWER_LINK);
+    c.textureOrValue(n, P_OFFSET, FRACTAL_OFFSET, FRACTAL_OFFSET_LINK);
+    c.textureOrValue(n, P_LACUNARITY, FRACTAL_LACUNARITY, FRACTAL_LACUNARITY_LINK);
+    n->setPinValue(P_OCTAVES, int(c.realAsInteger(FRACTAL_OCTAVES)), true);
+    c.transform(n, FRACTAL_TRANSFORM_LINK);
+    c.projection(n, FRACTAL_PROJECTION_LINK);
     return n;
 }
 
 Zizuza::ApiNode* sineWave(const ShaderConversion& c)
 {
     static constexpr Zizuza::NodeType kWaves[] = {NT_TEX_SINEWAVE, NT_TEX_TRIANGLEWAVE, NT_TEX_SAWWAVE};
-    const Int32 kind = c.integer(1261, 0);
+    const Int32 kind = c.integer(SINEWAVE_KIND, 0);
     if (kind < 0 || kind > 2)
         return nullptr;
     Zizuza::ApiNode* n = c.freeNode(kWaves[kind], "wave");
     // Without an offset shader the pin ends empty.
-    n->connectTo(P_OFFSET, c.converted(1250, n, P_OFFSET), true, false);
-    c.transform(n, 1262);
-    c.projection(n, 1263);
+    n->connectTo(P_OFFSET, c.converted(SINEWAVE_OFFSET_LINK, n, P_OFFSET), true, false);
+    c.transform(n, SINEWAVE_TRANSFORM_LINK);
+    c.projection(n, SINEWAVE_PROJECTION_LINK);
     return n;
 }
 
 Zizuza::ApiNode* turbulence(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.freeNode(NT_TEX_TURBULENCE, "turbTx");
-    c.textureOrValue(n, P_POWER, 1232, 1220);
-    c.textureOrValue(n, P_OFFSET, 1233, 1221);
-    c.textureOrValue(n, P_OMEGA, 1234, 1224);
-    c.setReal(n, P_GAMMA, 1239, 1.0);
-    c.setBool(n, P_INVERT, 1238, false);
-    c.setBool(n, P_TURBULENCE, 1237, true);
-    n->setPinValue(P_OCTAVES, int(c.realAsInteger(1222)), true);
-    c.transform(n, 1228);
-    c.projection(n, 1231);
+    c.textureOrValue(n, P_POWER, TURBULENCE_POWER, TURBULENCE_POWER_LINK);
+    c.textureOrValue(n, P_OFFSET, TURBULENCE_OFFSET, TURBULENCE_OFFSET_LINK);
+    c.textureOrValue(n, P_OMEGA, TURBULENCE_OMEGA, TURBULENCE_OMEGA_LINK);
+    c.setReal(n, P_GAMMA, TURBULENCE_GAMMA, 1.0);
+    c.setBool(n, P_INVERT, TURBULENCE_INVERT, false);
+    c.setBool(n, P_TURBULENCE, TURBULENCE_TURBULENCE, true);
+    n->setPinValue(P_OCTAVES, int(c.realAsInteger(TURBULENCE_OCTAVES)), true);
+    c.transform(n, TURBULENCE_TRANSFORM_LINK);
+    c.projection(n, TURBULENCE_PROJECTION_LINK);
     return n;
 }
 
 Zizuza::ApiNode* marble(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.freeNode(NT_TEX_MARBLE, "marblTx");
-    c.textureOrValue(n, P_POWER, 1131, 1120);
-    c.textureOrValue(n, P_OFFSET, 1132, 1122);
-    c.textureOrValue(n, P_OMEGA, 1133, 1124);
-    c.textureOrValue(n, P_VARIANCE, 1134, 1125);
-    n->setPinValue(P_OCTAVES, int(c.realAsInteger(1123)), true);
-    c.transform(n, 1130);
-    c.projection(n, 1135);
+    c.textureOrValue(n, P_POWER, MARBLE_POWER, MARBLE_POWER_LINK);
+    c.textureOrValue(n, P_OFFSET, MARBLE_OFFSET, MARBLE_OFFSET_LINK);
+    c.textureOrValue(n, P_OMEGA, MARBLE_OMEGA, MARBLE_OMEGA_LINK);
+    c.textureOrValue(n, P_VARIANCE, MARBLE_VARIANCE, MARBLE_VARIANCE_LINK);
+    n->setPinValue(P_OCTAVES, int(c.realAsInteger(MARBLE_OCTAVES)), true);
+    c.transform(n, MARBLE_TRANSFORM_LINK);
+    c.projection(n, MARBLE_PROJECTION_LINK);
     return n;
 }
 
@@ -333,15 +334,15 @@ Zizuza::ApiNode* blackBodyEmission(const ShaderConversion& c)
     Zizuza::ApiNode* n = emissionNode(c, NT_EMIS_BLACKBODY, "bbEmis");
     if (n == nullptr)
         return nullptr;
-    c.setReal(n, P_TEMPERATURE, 2020, 0.0);
-    c.setReal(n, P_POWER, 2021, 0.0);
-    c.setBool(n, P_NORMALIZE, 2022, false);
-    c.setBool(n, P_SURFACE_BRIGHTNESS, 2027, false);
-    c.setBool(n, P_ILLUMINATION, 2028, false);
-    c.setReal(n, P_SAMPLING_RATE, 2026, 0.0);
-    c.setInteger(n, P_LIGHT_PASS_ID, 2029, 1);
-    emissionInput(c, n, P_DISTRIBUTION, 2023, kDistribution, false);
-    emissionInput(c, n, P_TEX_OR_EFF, 2024, kEfficiency, false);
+    c.setReal(n, P_TEMPERATURE, BLACKBODY_TEMPERATURE, 0.0);
+    c.setReal(n, P_POWER, BLACKBODY_POWER, 0.0);
+    c.setBool(n, P_NORMALIZE, BLACKBODY_NORMALIZE, false);
+    c.setBool(n, P_SURFACE_BRIGHTNESS, BLACKBODY_SURFACE_BRIGHTNESS, false);
+    c.setBool(n, P_ILLUMINATION, BLACKBODY_ILLUMINATION, false);
+    c.setReal(n, P_SAMPLING_RATE, BLACKBODY_SAMPLING_RATE, 0.0);
+    c.setInteger(n, P_LIGHT_PASS_ID, BLACKBODY_LIGHT_PASS_ID, 1);
+    emissionInput(c, n, P_DISTRIBUTION, BLACKBODY_DISTRIBUTION_LINK, kDistribution, false);
+    emissionInput(c, n, P_TEX_OR_EFF, BLACKBODY_TEXTURE_LINK, kEfficiency, false);
     return n;
 }
 
@@ -350,43 +351,44 @@ Zizuza::ApiNode* textureEmission(const ShaderConversion& c)
     Zizuza::ApiNode* n = emissionNode(c, NT_EMIS_TEXTURE, "txEmis");
     if (n == nullptr)
         return nullptr;
-    c.setReal(n, P_POWER, 2171, 0.0);
-    c.setReal(n, P_SAMPLING_RATE, 2174, 0.0);
-    c.setBool(n, P_SURFACE_BRIGHTNESS, 2175, false);
-    c.setBool(n, P_ILLUMINATION, 2176, false);
-    c.setInteger(n, P_LIGHT_PASS_ID, 2177, 1);
-    emissionInput(c, n, P_DISTRIBUTION, 2172, kDistribution, true);
-    emissionInput(c, n, P_TEX_OR_EFF, 2170, kEfficiency, true);
+    c.setReal(n, P_POWER, TEXTUREEMISSION_POWER_VALUE, 0.0);
+    c.setReal(n, P_SAMPLING_RATE, TEXTUREEMISSION_SAMPLING_RATE, 0.0);
+    c.setBool(n, P_SURFACE_BRIGHTNESS, TEXTUREEMISSION_SURFACE_BRIGHTNESS, false);
+    c.setBool(n, P_ILLUMINATION, TEXTUREEMISSION_ILLUMINATION, false);
+    c.setInteger(n, P_LIGHT_PASS_ID, TEXTUREEMISSION_LIGHT_PASS_ID, 1);
+    emissionInput(c, n, P_DISTRIBUTION, TEXTUREEMISSION_DISTRIBUTION_LINK, kDistribution, true);
+    emissionInput(c, n, P_TEX_OR_EFF, TEXTUREEMISSION_TEXTURE_LINK, kEfficiency, true);
     return n;
 }
 
 Zizuza::ApiNode* dirtTexture(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.pinOwnedOrFree(NT_TEX_DIRT, "dirtTx");
-    c.setReal(n, P_STRENGTH, 1240, 1.0);
-    c.setReal(n, P_DETAILS, 1241, 1.0);
-    n->setPinValue(P_RADIUS, float(sceneScale * c.real(1242, 1.0)), true);
-    c.setReal(n, P_TOLERANCE, 1244, 0.0);
-    c.setBool(n, P_INVERT_NORMAL, 1243, false);
+    c.setReal(n, P_STRENGTH, DIRT_STRENGTH, 1.0);
+    c.setReal(n, P_DETAILS, DIRT_DETAILS, 1.0);
+    n->setPinValue(P_RADIUS, float(sceneScale * c.real(DIRT_RADIUS, 1.0)), true);
+    c.setReal(n, P_TOLERANCE, DIRT_TOLERANCE, 0.0);
+    c.setBool(n, P_INVERT_NORMAL, DIRT_INVERT_NORMAL, false);
     return n;
 }
 
 Zizuza::ApiNode* transformShader(const ShaderConversion& c)
 {
-    const Zizuza::NodeType type = transformTypeOf(c.integer(1264, 0));
+    const Zizuza::NodeType type = transformTypeOf(c.integer(TRANSFORM_MODE, 0));
     if (type == 0)
         return nullptr;
     Zizuza::ApiNode* n = c.freeNode(type, "transform");
-    c.manager.setTransformValues(c.shader, nullptr, n, type, 1266, 1267, 1268, 1275, 1269, 1270, 1271, 1272, 1273, 1274);
+    const Int32 v = TRANSFORM_FIRST_VALUE;
+    c.manager.setTransformValues(c.shader, nullptr, n, type, v, v + 1, v + 2, TRANSFORM_UNIFORM_VALUE, v + 3, v + 4, v + 5, v + 6, v + 7, v + 8);
     return n;
 }
 
 Zizuza::ApiNode* textureProjection(const ShaderConversion& c)
 {
-    BaseList2D* transformShader = c.linked(1365);
-    BaseList2D* object = getParameterLink(*c.shader, 1387, Obase);
-    const Int32 space = c.integer(1361, 0);
-    const Int32 uvSet = c.integer(1388, 1);
+    BaseList2D* transformShader = c.linked(TEXTUREPROJECTION_TRANSFORM_LINK);
+    BaseList2D* object = getParameterLink(*c.shader, TEXTUREPROJECTION_OBJECT_LINK, Obase);
+    const Int32 space = c.integer(PROJECTION_POSITION_TYPE, 0);
+    const Int32 uvSet = c.integer(TEXTUREPROJECTION_UV_SET, 1);
     const Zizuza::NodeType type = MatManager::getProjectionType(c.integer(PROJECTION_KIND, 2));
     if (c.owner != nullptr)
     {
@@ -410,7 +412,7 @@ Zizuza::ApiNode* textureProjection(const ShaderConversion& c)
         n->connectTo(P_TRANSFORM, c.manager.convertZizuzaNodes(nullptr, P_TRANSFORM, transformShader, c.link), true, false);
     else if (type != NT_PROJ_UVW)
     {
-        const Zizuza::NodeType transformType = transformTypeOf(c.integer(1367, 4));
+        const Zizuza::NodeType transformType = transformTypeOf(c.integer(PROJECTION_TRANSFORM_MODE, 4));
         const Zizuza::NodeType chosen = transformType != 0 ? transformType : NT_TRANSFORM_VALUE;
         Zizuza::ApiNode* t = n->createInternal(P_TRANSFORM, chosen, true, true);
         if (object != nullptr)
@@ -420,8 +422,8 @@ Zizuza::ApiNode* textureProjection(const ShaderConversion& c)
                                          PROJECTION_SCALE_X, PROJECTION_SCALE_X + 1, PROJECTION_SCALE_X + 2, PROJECTION_TRANSLATION_X,
                                          PROJECTION_TRANSLATION_X + 1, PROJECTION_TRANSLATION_X + 2);
         else
-            c.manager.setTransformValues(c.shader, object, t, chosen, PROJECTION_ROTATION_X, PROJECTION_ROTATION_X + 1, PROJECTION_ROTATION_X + 2, 1389,
-                                         PROJECTION_SCALE_X, PROJECTION_SCALE_X + 1, PROJECTION_SCALE_X + 2, PROJECTION_TRANSLATION_X,
+            c.manager.setTransformValues(c.shader, object, t, chosen, PROJECTION_ROTATION_X, PROJECTION_ROTATION_X + 1, PROJECTION_ROTATION_X + 2,
+                                         TEXTUREPROJECTION_UNIFORM, PROJECTION_SCALE_X, PROJECTION_SCALE_X + 1, PROJECTION_SCALE_X + 2, PROJECTION_TRANSLATION_X,
                                          PROJECTION_TRANSLATION_X + 1, PROJECTION_TRANSLATION_X + 2);
     }
     return n;
@@ -429,7 +431,7 @@ Zizuza::ApiNode* textureProjection(const ShaderConversion& c)
 
 Zizuza::ApiNode* refShader(const ShaderConversion& c)
 {
-    BaseList2D* referenced = c.linked(1400);
+    BaseList2D* referenced = c.linked(REFSHADER_LINK);
     if (referenced == nullptr)
         return nullptr;
     // The very node of this conversion, shared; but never one whose conversion is still running,
@@ -441,20 +443,20 @@ Zizuza::ApiNode* refShader(const ShaderConversion& c)
     }
     if (Zizuza::ApiNode* earlier = c.link->findZizuza(referenced))
         return earlier;
-    return c.converted(1400);
+    return c.converted(REFSHADER_LINK);
 }
 
 Zizuza::ApiNode* displacement(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.freeNode(NT_DISPLACEMENT, "disp");
-    n->setPinValue(P_SHIFT, float(sceneScale * c.real(2053, 0.0)), true);
-    n->setPinValue(P_AMOUNT, float(sceneScale * c.real(2052, 0.0)), true);
-    const Int32 detail = c.integer(2051, 0);
+    n->setPinValue(P_SHIFT, float(sceneScale * c.real(DISPLACEMENT_SHIFT, 0.0)), true);
+    n->setPinValue(P_AMOUNT, float(sceneScale * c.real(DISPLACEMENT_AMOUNT, 0.0)), true);
+    const Int32 detail = c.integer(DISPLACEMENT_LEVEL_OF_DETAIL, 0);
     n->setPinValue(P_LEVEL_OF_DETAIL, int(detail), true);
     // The height texture bakes at 2 to the level of detail (within the bake limits).
     const Int32 savedSize = shdTextSize.load(), savedMaterialSize = matShdTexSize.load();
     shdTextSize.store(Int32(1) << std::clamp(detail, 0, kMaxBakeExponent));
-    n->connectTo(P_TEXTURE, c.converted(2050), true, false);
+    n->connectTo(P_TEXTURE, c.converted(DISPLACEMENT_TEXTURE_LINK), true, false);
     shdTextSize.store(savedSize);
     matShdTexSize.store(savedMaterialSize);
     return n;
@@ -462,29 +464,29 @@ Zizuza::ApiNode* displacement(const ShaderConversion& c)
 
 Zizuza::ApiNode* randomColor(const ShaderConversion& c)
 {
-    Zizuza::ApiNode* n = c.pinOwnedOrFree(NT_TEX_RANDOMCOLOR, "", 1500);
-    n->setPinValue(P_RANDOM_SEED, int(c.realAsInteger(1500)), true);
+    Zizuza::ApiNode* n = c.pinOwnedOrFree(NT_TEX_RANDOMCOLOR, "", RANDOMCOLOR_SEED);
+    n->setPinValue(P_RANDOM_SEED, int(c.realAsInteger(RANDOMCOLOR_SEED)), true);
     return n;
 }
 
 Zizuza::ApiNode* noise(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.freeNode(NT_TEX_NOISE, "noise");
-    c.setBool(n, P_INVERT, 1227, false);
-    c.setReal(n, P_GAMMA, 1231, 1.0);
-    c.setReal(n, P_CONTRAST, 1232, 0.01);
-    c.setReal(n, P_OMEGA, 1230, 0.5);
-    c.setInteger(n, P_OCTAVES, 1225, 5);
-    c.setInteger(n, P_NOISE_TYPE, 1226, 0);
-    c.transform(n, 1223);
-    c.projection(n, 1224);
+    c.setBool(n, P_INVERT, NOISE_INVERT, false);
+    c.setReal(n, P_GAMMA, NOISE_GAMMA, 1.0);
+    c.setReal(n, P_CONTRAST, NOISE_CONTRAST, 0.01);
+    c.setReal(n, P_OMEGA, NOISE_OMEGA, 0.5);
+    c.setInteger(n, P_OCTAVES, NOISE_OCTAVES, 5);
+    c.setInteger(n, P_NOISE_TYPE, NOISE_KIND, 0);
+    c.transform(n, NOISE_TRANSFORM_LINK);
+    c.projection(n, NOISE_PROJECTION_LINK);
     return n;
 }
 
 Zizuza::ApiNode* polygonSide(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.freeNode(NT_TEX_SIDE, "sideTx");
-    c.setBool(n, P_INVERT, 3020, false);
+    c.setBool(n, P_INVERT, POLYGONSIDE_INVERT, false);
     return n;
 }
 
@@ -527,9 +529,9 @@ const struct
     Int32 input;
     Zizuza::PinId pin;
 } kBypassInputs[] = {
-    {ID_COLOR_CORRECTION_TEXTURE, 1050, P_TEXTURE},
-    {ID_CLAMP_TEXTURE, 1040, P_INPUT},
-    {ID_INVERT_TEXTURE, 1110, P_TEXTURE},
+    {ID_COLOR_CORRECTION_TEXTURE, COLORCORRECTION_TEXTURE_LINK, P_TEXTURE},
+    {ID_CLAMP_TEXTURE, CLAMP_INPUT_LINK, P_INPUT},
+    {ID_INVERT_TEXTURE, INVERT_TEXTURE_LINK, P_TEXTURE},
 };
 
 } // namespace pluginShaderConversion

@@ -4,21 +4,11 @@
 #include "ImageSequence.h"
 #include "MatManager.h"
 #include "ConversionHelpers.h"
+#include "HostMaterialIds.h"
 #include "core/HostParameters.h"
 #include "core/Logging.h"
 #include "core/MyPrefs.h"
 #include "live/zizuzaLive.h"
-
-namespace {
-
-enum : Int32 {
-    COLOUR_CHANNEL_SHADER = 8000,
-    COLOUR_CHANNEL_COLOR = 2100,
-    COLOUR_CHANNEL_BRIGHTNESS = 2101,
-    COLOUR_CHANNEL_MIX = 2102,
-};
-
-} // namespace
 
 Zizuza::ApiNode* MatManager::makeFloatTexture(MatLink* link, const String& label, Int32 index, Float value)
 {
@@ -107,11 +97,11 @@ Zizuza::ApiNode* MatManager::makeC4DdiffuseNode(Material* material, MatLink* lin
 {
     if (material == nullptr)
         return nullptr;
-    BaseList2D* shader = getParameterLink(*material, COLOUR_CHANNEL_SHADER, Xbase);
-    const Vector64 colour = getParameterVector(*material, COLOUR_CHANNEL_COLOR, Vector64());
-    const Float brightness = getParameterReal(*material, COLOUR_CHANNEL_BRIGHTNESS, 1.0);
-    const Float mix = getParameterReal(*material, COLOUR_CHANNEL_MIX, 1.0);
+    BaseList2D* shader = getParameterLink(*material, MATERIAL_COLOR_TEXTURE, Xbase);
+    const Vector64 colour = getParameterVector(*material, MATERIAL_COLOR_COLOR, Vector64());
+    const Float brightness = getParameterReal(*material, MATERIAL_COLOR_BRIGHTNESS, 1.0);
+    const Float mix = getParameterReal(*material, MATERIAL_COLOR_TEXTUREMIXING, 1.0);
     if (shader != nullptr)
-        return mixTextureAndColor(link, String("difLnk"), COLOUR_CHANNEL_COLOR, convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link), mix, colour);
-    return makeRGBSpectrumTexture(link, String("difClr"), COLOUR_CHANNEL_COLOR, colour * brightness);
+        return mixTextureAndColor(link, String("difLnk"), MATERIAL_COLOR_COLOR, convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link), mix, colour);
+    return makeRGBSpectrumTexture(link, String("difClr"), MATERIAL_COLOR_COLOR, colour * brightness);
 }
