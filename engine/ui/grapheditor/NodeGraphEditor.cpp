@@ -45,7 +45,7 @@ using namespace nodeGraphEditorDetail;
 
 NodeGraphEditor::NodeGraphEditor(NodeGraph* shown) : graph(shown), followsProject(shown == nullptr)
 {
-    tabs.setTabBarDepth(tabBarDepth);
+    tabs.setTabBarDepth(nodeGraphEditorDetail::tabBarDepth);
     tabs.setOutline(0);
     tabs.getTabbedButtonBar().addChangeListener(this);
     addAndMakeVisible(tabs);

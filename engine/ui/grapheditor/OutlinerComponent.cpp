@@ -772,7 +772,7 @@ void SceneOutlinerComponent::projectOpened()
 
 OutlinerComponent::OutlinerComponent() : scene(new SceneOutlinerComponent())
 {
-    tabs.setTabBarDepth(tabBarDepth);
+    tabs.setTabBarDepth(outlinerDetail::tabBarDepth);
     tabs.setOutline(0);
     addAndMakeVisible(tabs);
     NodeGraph* root = projectRootGraph();
