@@ -15,6 +15,7 @@
 // and the timer and interface callbacks between runs draw on what is left, so that no series of
 // slices holds the message thread for good.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -104,8 +105,27 @@ public:
     // A run starts (LuaScript::CallScope): a GRAPH state's instruction budget is full again.
     void beginScriptRun();
     // Work done for the script in native code (pattern matching steps), charged to a GRAPH
-    // state's budget; raises the limit's error in the state that runs when it is spent.
+    // state's budget; raises the limit's error in the state that runs when it is spent (or when
+    // the run's wall time is).
     void chargeInstructions(lua_State* running, int64_t count);
+    // The outermost call from the engine into the state begins and ends (LuaScript::CallScope):
+    // the time between counts against a GRAPH state's wall time budget.
+    void callsBegin();
+    void callsEnded();
+    // What a GRAPH state's script makes in the engine, charged before it is made: nodes and
+    // graphs created per run, pixel bytes of the images the state holds at once, and other data
+    // handed to the engine per run. Past a budget the error names the script and the limit and
+    // nothing is made. No-ops in other modes.
+    void chargeItems(lua_State* running, uint64_t count);
+    // The items the engine made together with a new one (the internal nodes of its pins).
+    void chargeMadeWith(const Zizuza::ApiItem* item);
+    void reserveImageBytes(lua_State* running, uint64_t bytes);
+    void chargeEngineBytes(lua_State* running, uint64_t bytes);
+    // The items a copy of the item makes: itself, what its pins own and, for a graph, what it
+    // holds, all the way down; the walk stops past the limit.
+    static uint64_t itemCountOf(const Zizuza::ApiItem* item, uint64_t limit);
+    // How budget errors name the script: its scripted graph, else its id.
+    std::string scriptName() const;
     // Arms the stop hook when the run was aborted or the application is quitting; native
     // functions call it after a nested message loop returned.
     void checkKillRequest();
@@ -203,9 +223,20 @@ private:
     const void* nodeMetatablePointer = nullptr;
     const void* graphMetatablePointer = nullptr;
     bool instructionLimitReached = false;
+    // The error every instruction raises once a budget of instructions or time is spent.
+    std::string budgetEndText;
     // Instructions left beyond the count hook's current interval, and that interval.
     int64_t instructionsLeft = 0;
     int hookInterval = 1;
+    // Time spent in the run's calls before the current one, when that began, and when the
+    // count hook last came (the interval shrinks while instructions take long: a few native
+    // calls can take seconds).
+    std::chrono::steady_clock::duration wallTimeSpent{};
+    std::chrono::steady_clock::time_point callStart;
+    std::chrono::steady_clock::time_point lastHook;
+    bool inCall = false;
+    uint64_t itemsCreated = 0;
+    uint64_t engineBytesHanded = 0;
     bool killHookArmed = false;
     std::optional<std::string> pendingCallbackError;
 
@@ -216,7 +247,11 @@ private:
     void extendPackagePath();
     void createArgTable(const std::vector<std::string>* arguments);
     void setHook();
-    void exhaustBudget();
+    void exhaustBudget(std::string text);
+    std::string limitText(const char* budget, long long limit, const char* unit) const;
+    bool wallTimeIsSpent() const;
+    // A new interval for the count hook from the time the last one took.
+    void adaptHookInterval();
     // Pushes the function under the reference; false, with nothing pushed, when there is none.
     bool pushCallback(int reference);
     static void hook(lua_State* state, lua_Debug* debug);

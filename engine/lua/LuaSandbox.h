@@ -13,16 +13,34 @@
 #include <cstdint>
 #include <string>
 
+#include "nodes/AttributeIds.h"
+
 struct lua_State;
 class FileReference;
 class NodeItem;
 
-// The budgets of one sandboxed state. Instructions are counted per run (a call from the engine
-// into an idle state); timer and interface callbacks draw on what the last run left.
+// The budgets of one sandboxed state. A run is a call from the engine into an idle state; timer
+// and interface callbacks draw on what the last run left. Each budget ends the script with its
+// own line ("Script killed: <budget> limit of <limit> reached in <script>"). The defaults lie far
+// above what a scene script that shapes its graph needs (a few thousand items, a few textures
+// of 4k x 4k, milliseconds of time) and far below what would exhaust the machine or hold the
+// host for good:
+// - instructions: 10^9 Lua instructions per run (and the steps of pattern matching);
+// - memoryBytes: 512 MiB of Lua memory held by the state;
+// - items: 100,000 nodes and graphs created per run (created, copied or imported);
+// - imageBytes: 512 MiB of pixels of the images the state holds at once (a 16384 x 16384 RGBA
+//   image needs 1 GiB and is refused before it is allocated; 8192 x 8192 RGBA takes 256 MiB);
+// - engineBytes: 512 MiB per run of other data handed to the engine (array attribute values of
+//   meshes, hair and textures, raw arrays, animator samples);
+// - wallMilliseconds: 10 s spent inside the calls of one run, whatever the script does there.
 struct LuaSandboxLimits
 {
     int64_t instructions = 1000000000;
     size_t memoryBytes = size_t(512) << 20;
+    int64_t items = 100000;
+    uint64_t imageBytes = uint64_t(512) << 20;
+    uint64_t engineBytes = uint64_t(512) << 20;
+    int64_t wallMilliseconds = 10000;
 };
 
 class LuaSandbox
@@ -57,6 +75,18 @@ public:
     // script runs, and for items that a scripted graph's script made (those inside a scripted
     // graph, not held by its input linkers), whenever they load.
     static bool mayLoadFileData(const FileReference& reference, const NodeItem* requester);
+
+    // Whether a scene script may write the attribute: never one of the preferences that widen
+    // what scripts may read, write or run (the scripts and local database folders), the network
+    // settings, the device choices or the memory limits of rendering.
+    static bool isProtectedSetting(AttributeId id);
+
+    // Calls into sandboxed states begin (none ran) and end (the last one returned). The scripts
+    // folder that sandboxed scripts may read is taken from the preferences only while no
+    // sandboxed call runs and only when it changed since the last sandboxed call ended: a change
+    // made inside a sandboxed call, by whatever way, is never followed.
+    static void sandboxedCallsBegin();
+    static void sandboxedCallsEnded();
 
     // The current project's folder (while a project file is read: that file's), symbolic links
     // resolved; empty while the project is unsaved.

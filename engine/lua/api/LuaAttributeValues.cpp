@@ -14,6 +14,8 @@
 #include "lua/LuaChecks.h"
 #include "lua/LuaValueConversion.h"
 #include "lua/api/LuaSandboxedCalls.h"
+#include "lua/LuaSandbox.h"
+#include "lua/LuaApiContext.h"
 
 using Zizuza::ApiArray;
 using Zizuza::ApiItem;
@@ -275,12 +277,27 @@ unsigned int luaCheckAttributeIndex(lua_State* L, int position, const ApiItem& i
     return index;
 }
 
+void luaCheckAttributeWrite(lua_State* L, const ApiItem& item, unsigned int index, uint64_t bytes)
+{
+    LuaApiContext* context = LuaApiContext::get(L);
+    if (context == nullptr || context->scriptingMode() != LuaApiContext::GRAPH || index >= item.attrCount())
+        return;
+    const AttributeId id = item.attrIdIx(index);
+    if (LuaSandbox::isProtectedSetting(id))
+        luaL_error(L, "%s: a scene script may not change this setting", Zizuza::ApiInfo::getAttributeIdName(id));
+    context->chargeEngineBytes(L, bytes);
+}
+
 void luaSetAttribute(lua_State* L, ApiItem& item, unsigned int index, int valuePosition, bool evaluate)
 {
     attrDetail::checkIndex(L, item, index);
     valuePosition = luaAbsIndex(L, valuePosition);
     const AttributeType type = item.attrTypeIx(index);
-    if (attrDetail::isArrayAttribute(item, index))
+    const bool isArray = attrDetail::isArrayAttribute(item, index);
+    // An array's elements are charged as the engine stores them; texts by their pointers only.
+    const uint64_t elements = isArray && lua_istable(L, valuePosition) ? lua_objlen(L, valuePosition) : 1;
+    luaCheckAttributeWrite(L, item, index, elements * std::max<size_t>(luaRawElementSize(type), 1));
+    if (isArray)
         attrDetail::setArrayAttribute(L, item, index, type, valuePosition, evaluate);
     else
         attrDetail::setSingleAttribute(L, item, index, type, valuePosition, evaluate);
@@ -329,6 +346,7 @@ void luaSetRawArrayAttribute(lua_State* L, ApiItem& item, unsigned int index, in
     if (type == AT_INT4 || !attrDetail::isKnownType(type))
         luaL_error(L, "unsupported attribute type: %s", attrDetail::typeName(type));
     luaRefuseInSandbox(L, "setRawArrayAttribute");
+    luaCheckAttributeWrite(L, item, index, 0);
     handlePosition = luaAbsIndex(L, handlePosition);
     const size_t elementSize = luaRawElementSize(type);
     attrDetail::checkRawFields(L, handlePosition, elementSize);

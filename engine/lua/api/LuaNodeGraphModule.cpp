@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lua/LuaApiContext.h"
+#include "lua/LuaSandbox.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaCallbackNesting.h"
 #include "lua/LuaChecks.h"
@@ -197,6 +198,28 @@ int findItemsByName(lua_State* L)
     return 1;
 }
 
+// A scene script's copies count against its item budget before they are made: the copied items
+// with all they hold (a graph's contents only, when the graph itself is not copied).
+void chargeCopies(lua_State* L, const std::vector<const Zizuza::ApiItem*>& sources, bool contentsOnly)
+{
+    LuaApiContext* context = LuaApiContext::get(L);
+    if (context == nullptr || context->scriptingMode() != LuaApiContext::GRAPH)
+        return;
+    const uint64_t limit = uint64_t(LuaSandbox::limits().items);
+    uint64_t count = 0;
+    for (const Zizuza::ApiItem* source : sources)
+        count += LuaApiContext::itemCountOf(source, limit) - (contentsOnly ? 1 : 0);
+    context->chargeItems(L, count);
+}
+
+// What an import brought counts once it is there: its size is known only then.
+void chargeImport(lua_State* L, const Zizuza::ApiRootNodeGraph* root)
+{
+    LuaApiContext* context = LuaApiContext::get(L);
+    if (context != nullptr && context->scriptingMode() == LuaApiContext::GRAPH)
+        context->chargeItems(L, LuaApiContext::itemCountOf(root, uint64_t(LuaSandbox::limits().items)) - 1);
+}
+
 int copyFromGraph(lua_State* L)
 {
     Zizuza::ApiNodeGraph* destination = luaCheckNodeGraph(L, 1);
@@ -204,6 +227,7 @@ int copyFromGraph(lua_State* L)
     std::vector<Zizuza::ApiItem*> originals;
     if (lua_gettop(L) >= 3 && !readItems(L, 3, originals))
         luaL_error(L, "failed to get the original items.");
+    chargeCopies(L, {source}, true);
     if (originals.empty())
     {
         destination->copyFrom(*source, nullptr, 0, nullptr);
@@ -225,6 +249,7 @@ int copyFrom(lua_State* L)
     std::vector<Zizuza::ApiItem*> originals;
     if (withOriginals && !readItems(L, 3, originals))
         luaL_error(L, "failed to get the original items.");
+    chargeCopies(L, std::vector<const Zizuza::ApiItem*>(sources.begin(), sources.end()), false);
     Zizuza::ApiItemArray sourceCopies;
     Zizuza::ApiItemArray originalCopies;
     destination->copyFrom(sources.empty() ? nullptr : sources.data(), sources.size(), &sourceCopies,
@@ -241,6 +266,7 @@ int copyItemTree(lua_State* L)
 {
     Zizuza::ApiNodeGraph* destination = luaCheckNodeGraph(L, 1);
     const Zizuza::ApiItem* root = luaCheckItem(L, 2);
+    chargeCopies(L, {root}, false);
     Zizuza::ApiItem* copy = destination->copyItemTree(*root);
     if (copy == nullptr)
         luaL_error(L, "failed to copy item tree");
@@ -321,6 +347,7 @@ int importFromFile(lua_State* L)
     unsigned int version = 0;
     if (!root->import(path, version))
         luaL_error(L, "failed to import \"%s\"", path);
+    chargeImport(L, root);
     lua_pushnumber(L, version);
     return 1;
 }
@@ -335,6 +362,7 @@ int importFromString(lua_State* L)
     unsigned int version = 0;
     if (!root->import(text, length, baseDirectory, version))
         luaL_error(L, "failed to import string");
+    chargeImport(L, root);
     lua_pushnumber(L, version);
     return 1;
 }
