@@ -11,9 +11,11 @@
 // The stop check is a hook that costs every function call, so it is armed only when a script
 // must end: by LuaScript::abort and by a native function whose nested message loop finds the
 // application quitting. States of scripted graphs (GRAPH mode) run in a sandbox (LuaSandbox)
-// with an instruction budget per run: a call from the engine into the idle state refills it,
-// and the timer and interface callbacks between runs draw on what is left, so that no series of
-// slices holds the message thread for good.
+// with budgets per run (LuaSandboxLimits: instructions, wall time, items, image and engine
+// bytes): a call from the engine into the idle state refills them, and the timer and interface
+// callbacks between runs draw on what is left, so that no series of slices holds the message
+// thread for good. Wall time is checked by the count hook, whose interval shrinks while
+// instructions take long (a native call of a few instructions may take a second).
 
 #include <chrono>
 #include <cstdint>

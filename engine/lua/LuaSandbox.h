@@ -6,8 +6,12 @@
 // followed) inside the current project's folder, the scripts folder or the "scripts" and
 // "library" folders beside the library (never the library's folder itself, which holds the
 // network settings); writes only below the project's folder (none while it is unsaved). Every
-// check of a path goes through resolvedPath, so reads and writes judge the same place.
-// Everything that loads Lua code takes text only. STANDALONE states keep every library.
+// check of a path goes through resolvedPath, so reads and writes judge the same place; named
+// pipes, sockets and devices are not opened. Everything that loads Lua code takes text only.
+// Nothing waits where no budget reaches: standard input, the gui module (windows, dialogs and
+// the nested message loops they and dispatchGuiEvents run) and the blocking render are refused,
+// as are the process environment, render device switches and render resets, and writes of the
+// settings that would widen the sandbox (isProtectedSetting). STANDALONE states keep everything.
 
 #include <cstddef>
 #include <cstdint>

@@ -534,6 +534,16 @@ const HostileScript hostileScripts[] = {
     {"local g = zizuza.nodegraph.createRootGraph() local v = {} for i = 1, 1e5 do v[i] = {0, 0, 0} end "
      "while true do zizuza.node.create{type = zizuza.NT_GEO_MESH, graphOwner = g}:setAttribute(zizuza.A_VERTICES, v) end",
      "engine data limit of 8388608 bytes per run"},
+    {"local m = zizuza.node.create{type = zizuza.NT_GEO_MESH, graphOwner = zizuza.nodegraph.createRootGraph()} "
+     "local name, names = string.rep('x', 2 ^ 16), {} for i = 1, 1000 do names[i] = name end "
+     "m:setAttribute(zizuza.A_MATERIAL_NAMES, names)",
+     "engine data limit"},
+    {"local g = zizuza.nodegraph.createRootGraph() local name = string.rep('x', 2 ^ 20) "
+     "while true do zizuza.node.create{type = zizuza.NT_FLOAT, graphOwner = g, name = name} end",
+     "engine data limit"},
+    {"local n = zizuza.node.create{type = zizuza.NT_FLOAT, graphOwner = zizuza.nodegraph.createRootGraph()} "
+     "local name = string.rep('x', 2 ^ 20) while true do n.name = name end",
+     "engine data limit"},
     {"local n = zizuza.node.create{type = zizuza.NT_FLOAT, graphOwner = zizuza.nodegraph.createRootGraph()} "
      "local times, values = {}, {} for i = 1, 2e4 do times[i] = i values[i] = {i, i, i} end "
      "while true do n:setAnimator(zizuza.A_VALUE, times, values, 0) end",

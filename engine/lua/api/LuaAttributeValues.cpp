@@ -196,6 +196,29 @@ void pushSingleAttribute(lua_State* L, const ApiItem& item, unsigned int index, 
     default: return;
     }
 }
+// What the engine stores for the value: the elements as it keeps them, texts with their
+// characters (one short text in many entries is copied for each).
+uint64_t bytesHandedOver(lua_State* L, int position, AttributeType type, bool isArray)
+{
+    const bool isText = type == AT_STRING || type == AT_FILENAME;
+    const uint64_t elementSize = std::max<size_t>(luaRawElementSize(type), 1);
+    if (!isArray)
+        return isText && lua_type(L, position) == LUA_TSTRING ? lua_objlen(L, position) : elementSize;
+    if (!lua_istable(L, position))
+        return 0;
+    const size_t count = lua_objlen(L, position);
+    if (!isText)
+        return count * elementSize;
+    uint64_t bytes = 0;
+    for (size_t entry = 1; entry <= count; ++entry)
+    {
+        lua_rawgeti(L, position, int(entry));
+        bytes += elementSize + (lua_type(L, -1) == LUA_TSTRING ? lua_objlen(L, -1) : 0);
+        lua_pop(L, 1);
+    }
+    return bytes;
+}
+
 template <typename T>
 void setFromRaw(ApiItem& item, unsigned int index, const void* data, int32_t length, bool evaluate)
 {
@@ -294,9 +317,7 @@ void luaSetAttribute(lua_State* L, ApiItem& item, unsigned int index, int valueP
     valuePosition = luaAbsIndex(L, valuePosition);
     const AttributeType type = item.attrTypeIx(index);
     const bool isArray = attrDetail::isArrayAttribute(item, index);
-    // An array's elements are charged as the engine stores them; texts by their pointers only.
-    const uint64_t elements = isArray && lua_istable(L, valuePosition) ? lua_objlen(L, valuePosition) : 1;
-    luaCheckAttributeWrite(L, item, index, elements * std::max<size_t>(luaRawElementSize(type), 1));
+    luaCheckAttributeWrite(L, item, index, attrDetail::bytesHandedOver(L, valuePosition, type, isArray));
     if (isArray)
         attrDetail::setArrayAttribute(L, item, index, type, valuePosition, evaluate);
     else

@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "lua/LuaApiContext.h"
@@ -103,6 +104,7 @@ int create(lua_State* L)
         graph = context.createGraph(type, *context.graphForNewItems());
     else
         graph = context.createGraphInPin(type, *pinOwner, choosePinIndex(L, *pinOwner, properties));
+    context.chargeEngineBytes(L, properties.changedNameLength());
     properties.applyTo(graph);
     const char* name = graph->name();
     if (name == nullptr || name[0] == '\0')
@@ -114,6 +116,7 @@ int create(lua_State* L)
 int createRootGraph(lua_State* L)
 {
     const char* name = lua_gettop(L) >= 1 ? luaCheckString(L, 1) : "rootgraph";
+    contextOf(L).chargeEngineBytes(L, std::strlen(name));
     Zizuza::ApiRootNodeGraph* root = contextOf(L).createRootGraph();
     root->setName(name);
     luaPushNodeGraph(L, root);

@@ -167,6 +167,8 @@ int luaNodeItemNewIndex(lua_State* L)
         luaL_error(L, "\"%s\" property is read-only", key);
     LuaNodeItemProperties prototype = nodeItemsDetail::unchangedPrototype();
     LuaProperties::Property& property = prototype.get(key);
+    if (lua_type(L, valueIndex) == LUA_TSTRING)
+        nodeItemsDetail::contextOf(L).chargeEngineBytes(L, lua_objlen(L, valueIndex));
     if (property.isArray())
     {
         LuaValueArray array = property.arrayValue();
@@ -189,6 +191,7 @@ int luaNodeCreate(lua_State* L)
 {
     LuaNodeItemProperties properties = nodeItemsDetail::unchangedPrototype();
     luaReadProperties(L, 1, properties);
+    nodeItemsDetail::contextOf(L).chargeEngineBytes(L, properties.changedNameLength());
     ApiNode* node = nodeItemsDetail::createFromProperties(L, properties);
     properties.applyTo(node);
     const char* name = node->name();
@@ -219,6 +222,7 @@ int luaItemUpdateProperties(lua_State* L)
     ApiItem* item = luaCheckItem(L, 1);
     LuaNodeItemProperties properties = nodeItemsDetail::unchangedPrototype();
     luaReadProperties(L, 2, properties);
+    nodeItemsDetail::contextOf(L).chargeEngineBytes(L, properties.changedNameLength());
     properties.applyTo(item);
     return 0;
 }
