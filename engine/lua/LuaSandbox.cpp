@@ -119,11 +119,15 @@ std::string scriptsFolder()
 // Preferences a scene script may not write: they widen what scripts may read, write or run,
 // reach the network, choose the devices or set how much memory rendering may take.
 constexpr AttributeId protectedSettings[] = {
-    A_SCRIPT_DIRECTORY,     A_LOCALDB_DIR,          A_NET_DAEMON_PORT,           A_NET_DAEMON_SELECTION,
-    A_NET_MASTER_PORT,      A_NET_RENDER_ENABLED,   A_NET_SUBNET,                A_NET_SUBNET_RANGES,
-    A_MAX_CONCURRENT_NIM_UPLOADS, A_ALLOW_STATISTICS_COLLECTION, A_ACTIVE_RENDER_DEVICES_LIST,
-    A_RENDER_PRIORITY_LIST, A_RENDER_PRIORITY,      A_OUT_OF_CORE_ENABLED,       A_OUT_OF_CORE_RAM_LIMIT,
-    A_OUT_OF_CORE_GPU_HEADROOM,
+    // Folders the scripts and the local material database are read from and written to.
+    A_SCRIPT_DIRECTORY, A_LOCALDB_DIR,
+    // The network.
+    A_NET_DAEMON_PORT, A_NET_DAEMON_SELECTION, A_NET_MASTER_PORT, A_NET_RENDER_ENABLED, A_NET_SUBNET,
+    A_NET_SUBNET_RANGES, A_MAX_CONCURRENT_NIM_UPLOADS, A_ALLOW_STATISTICS_COLLECTION,
+    // The devices and their priority.
+    A_ACTIVE_RENDER_DEVICES_LIST, A_RENDER_PRIORITY_LIST, A_RENDER_PRIORITY,
+    // How much host memory rendering may take.
+    A_OUT_OF_CORE_ENABLED, A_OUT_OF_CORE_RAM_LIMIT, A_OUT_OF_CORE_GPU_HEADROOM,
 };
 
 // Only these folders beside the library: the library's own folder holds its settings, the
@@ -468,17 +472,19 @@ constexpr RefusedFunction refusedFunctions[] = {
     {"render", "callbackStop"},
 };
 
+// Raises its upvalue, the refusal's text, where the script called.
 int refusedFunction(lua_State* L)
 {
-    return luaL_error(L, "zizuza.%s.%s is not available in scene scripts", lua_tostring(L, lua_upvalueindex(1)),
-                      lua_tostring(L, lua_upvalueindex(2)));
+    luaL_where(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_concat(L, 2);
+    return lua_error(L);
 }
 
 void refuseInModule(lua_State* L, int table, const char* module, const char* name)
 {
-    lua_pushstring(L, module);
-    lua_pushstring(L, name);
-    lua_pushcclosure(L, refusedFunction, 2);
+    lua_pushfstring(L, "zizuza.%s.%s is not available in scene scripts", module, name);
+    lua_pushcclosure(L, refusedFunction, 1);
     lua_setfield(L, table, name);
 }
 

@@ -528,6 +528,10 @@ const HostileScript hostileScripts[] = {
      "for i = 1, 400 do zizuza.node.create{type = zizuza.NT_FLOAT, graphOwner = inner} end "
      "while true do g:copyItemTree(inner) end",
      "item limit of 1000"},
+    {"local g = zizuza.nodegraph.create{type = zizuza.GT_STANDARD, graphOwner = zizuza.nodegraph.createRootGraph()} "
+     "local list = {} for i = 1, 2000 do list[i] = {label = 'in' .. i, type = zizuza.PT_FLOAT} end "
+     "g:setInputLinkers(list)",
+     "item limit of 1000"},
     {"zizuza.image.create{size = {16384, 16384}}", "image limit of 67108864 bytes of pixels held at once"},
     {"local t = {} for i = 1, 64 do t[i] = zizuza.image.create{size = {8192, 8192}} end", "image limit"},
     {"local t = {} for i = 1, 64 do t[i] = zizuza.image.create{size = {2048, 2048}} end", "image limit"},
