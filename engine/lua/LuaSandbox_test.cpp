@@ -578,8 +578,8 @@ public:
     ~HostProbe()
     {
         stopping = true;
-        // The last ping is answered by the dispatching below, however long it waited.
-        while (pingOutstanding)
+        // The last ping is answered by the dispatching below, however late it was sent.
+        while (!finished)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
         prober.join();
     }
@@ -600,6 +600,7 @@ private:
     std::atomic<size_t> peak;
     std::atomic<bool> stopping{false};
     std::atomic<bool> pingOutstanding{false};
+    std::atomic<bool> finished{false};
     std::atomic<int64_t> longestWaitMs{0};
     std::thread prober;
 
@@ -619,6 +620,7 @@ private:
             longestWaitMs = std::max<int64_t>(longestWaitMs.load(), waited.count());
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        finished = true;
     }
 };
 
