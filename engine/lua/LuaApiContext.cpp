@@ -642,10 +642,10 @@ uint64_t LuaApiContext::itemCountOf(const Zizuza::ApiItem* handle, uint64_t limi
     return count;
 }
 
-void LuaApiContext::chargeMadeWith(const Zizuza::ApiItem* item)
+void LuaApiContext::chargeMadeWith(lua_State* running, const Zizuza::ApiItem* item)
 {
     if (mode == GRAPH)
-        chargeItems(L, itemCountOf(item, uint64_t(LuaSandbox::limits().items)) - 1);
+        chargeItems(running, itemCountOf(item, uint64_t(LuaSandbox::limits().items)) - 1);
 }
 
 void LuaApiContext::reserveImageBytes(lua_State* running, uint64_t bytes)
@@ -852,68 +852,76 @@ Zizuza::ApiNodeGraph* LuaApiContext::graphForNewItems()
     error("Tried to create a node item in the scene graph, but the scene graph hasn't finished loading yet.");
 }
 
-void LuaApiContext::refusedCreation(bool knownType, const char* kind, unsigned type)
+void LuaApiContext::refusedCreation(lua_State* running, bool knownType, const char* kind, unsigned type)
 {
     if (knownType)
-        error("Failed to create %s", kind);
-    error("Invalid %s type (%u)", kind, type);
+        luaL_error(running, "Failed to create %s", kind);
+    luaL_error(running, "Invalid %s type (%u)", kind, type);
+    __builtin_unreachable();
 }
 
-Zizuza::ApiNode* LuaApiContext::createNode(NodeType type, Zizuza::ApiNodeGraph& graph)
+Zizuza::ApiNode* LuaApiContext::createNode(NodeType type, Zizuza::ApiNodeGraph& graph, lua_State* running)
 {
-    chargeItems(L, 1);
+    running = running != nullptr ? running : L;
+    chargeItems(running, 1);
     Zizuza::ApiNode* node = Zizuza::ApiNode::create(type, graph, true);
     if (node == nullptr)
-        refusedCreation(Zizuza::ApiInfo::nodeInfo(type) != nullptr, "node", unsigned(type));
+        refusedCreation(running, Zizuza::ApiInfo::nodeInfo(type) != nullptr, "node", unsigned(type));
     trackItem(node, false);
-    chargeMadeWith(node);
+    chargeMadeWith(running, node);
     return node;
 }
 
-Zizuza::ApiNode* LuaApiContext::createNodeInPin(NodeType type, Zizuza::ApiNode& owner, uint32_t pinIndex)
+Zizuza::ApiNode* LuaApiContext::createNodeInPin(NodeType type, Zizuza::ApiNode& owner, uint32_t pinIndex,
+                                                lua_State* running)
 {
-    chargeItems(L, 1);
+    running = running != nullptr ? running : L;
+    chargeItems(running, 1);
     Zizuza::ApiNode* node = owner.createInternalIx(pinIndex, type, true, true);
     if (node == nullptr)
     {
         const Zizuza::ApiNodeInfo* info = Zizuza::ApiInfo::nodeInfo(type);
         if (info != nullptr && info->outputType != owner.pinTypeIx(pinIndex))
-            error("Output type of created node doesn't match pin type");
-        refusedCreation(info != nullptr, "node", unsigned(type));
+            luaL_error(running, "Output type of created node doesn't match pin type");
+        refusedCreation(running, info != nullptr, "node", unsigned(type));
     }
     trackItem(node, false);
-    chargeMadeWith(node);
+    chargeMadeWith(running, node);
     return node;
 }
 
-Zizuza::ApiNodeGraph* LuaApiContext::createGraph(NodeGraphType type, Zizuza::ApiNodeGraph& owner)
+Zizuza::ApiNodeGraph* LuaApiContext::createGraph(NodeGraphType type, Zizuza::ApiNodeGraph& owner, lua_State* running)
 {
-    chargeItems(L, 1);
+    running = running != nullptr ? running : L;
+    chargeItems(running, 1);
     Zizuza::ApiNodeGraph* graph = Zizuza::ApiNodeGraph::create(type, owner);
     if (graph == nullptr)
-        refusedCreation(Zizuza::ApiInfo::graphInfo(type) != nullptr, "graph", unsigned(type));
+        refusedCreation(running, Zizuza::ApiInfo::graphInfo(type) != nullptr, "graph", unsigned(type));
     trackItem(graph, false);
-    chargeMadeWith(graph);
+    chargeMadeWith(running, graph);
     return graph;
 }
 
-Zizuza::ApiNodeGraph* LuaApiContext::createGraphInPin(NodeGraphType type, Zizuza::ApiNode& owner, uint32_t pinIndex)
+Zizuza::ApiNodeGraph* LuaApiContext::createGraphInPin(NodeGraphType type, Zizuza::ApiNode& owner, uint32_t pinIndex,
+                                                      lua_State* running)
 {
-    chargeItems(L, 1);
+    running = running != nullptr ? running : L;
+    chargeItems(running, 1);
     Zizuza::ApiNodeGraph* graph = owner.createInternalIx(pinIndex, type, true);
     if (graph == nullptr)
-        refusedCreation(Zizuza::ApiInfo::graphInfo(type) != nullptr, "graph", unsigned(type));
+        refusedCreation(running, Zizuza::ApiInfo::graphInfo(type) != nullptr, "graph", unsigned(type));
     trackItem(graph, false);
-    chargeMadeWith(graph);
+    chargeMadeWith(running, graph);
     return graph;
 }
 
-Zizuza::ApiRootNodeGraph* LuaApiContext::createRootGraph()
+Zizuza::ApiRootNodeGraph* LuaApiContext::createRootGraph(lua_State* running)
 {
-    chargeItems(L, 1);
+    running = running != nullptr ? running : L;
+    chargeItems(running, 1);
     Zizuza::ApiRootNodeGraph* graph = Zizuza::ApiRootNodeGraph::create(rootGraphVersion);
     if (graph == nullptr)
-        error("failed to create root graph");
+        luaL_error(running, "failed to create root graph");
     trackItem(graph, true);
     return graph;
 }

@@ -120,7 +120,7 @@ public:
     // nothing is made. No-ops in other modes.
     void chargeItems(lua_State* running, uint64_t count);
     // The items the engine made together with a new one (the internal nodes of its pins).
-    void chargeMadeWith(const Zizuza::ApiItem* item);
+    void chargeMadeWith(lua_State* running, const Zizuza::ApiItem* item);
     void reserveImageBytes(lua_State* running, uint64_t bytes);
     void chargeEngineBytes(lua_State* running, uint64_t bytes);
     // The items a copy of the item makes: itself, what its pins own and, for a graph, what it
@@ -185,11 +185,15 @@ public:
     void setScriptGraph(Zizuza::ApiNodeGraph* graph) { scriptGraph = graph; }
     // That graph; null in STANDALONE states and before a graph script's init.
     Zizuza::ApiNodeGraph* runningGraph() const { return mode == GRAPH ? scriptGraph : nullptr; }
-    Zizuza::ApiNode* createNode(NodeType type, Zizuza::ApiNodeGraph& graph);
-    Zizuza::ApiNode* createNodeInPin(NodeType type, Zizuza::ApiNode& node, uint32_t pinIndex);
-    Zizuza::ApiNodeGraph* createGraph(NodeGraphType type, Zizuza::ApiNodeGraph& graph);
-    Zizuza::ApiNodeGraph* createGraphInPin(NodeGraphType type, Zizuza::ApiNode& node, uint32_t pinIndex);
-    Zizuza::ApiRootNodeGraph* createRootGraph();
+    // Errors (a refused type, a spent budget) are raised in running, the thread that called (the
+    // state's main thread when null): a coroutine's error raised in another thread is lost.
+    Zizuza::ApiNode* createNode(NodeType type, Zizuza::ApiNodeGraph& graph, lua_State* running = nullptr);
+    Zizuza::ApiNode* createNodeInPin(NodeType type, Zizuza::ApiNode& node, uint32_t pinIndex,
+                                     lua_State* running = nullptr);
+    Zizuza::ApiNodeGraph* createGraph(NodeGraphType type, Zizuza::ApiNodeGraph& graph, lua_State* running = nullptr);
+    Zizuza::ApiNodeGraph* createGraphInPin(NodeGraphType type, Zizuza::ApiNode& node, uint32_t pinIndex,
+                                           lua_State* running = nullptr);
+    Zizuza::ApiRootNodeGraph* createRootGraph(lua_State* running = nullptr);
     static std::string describeItem(const Zizuza::ApiItem* item);
 
     // Bindings of component properties to data keys of the script's property tables. A data
@@ -260,5 +264,5 @@ private:
     static void onItemEvent(const Zizuza::ApiChangeManager::ChangeEvent& event, void* userData);
     void itemDeleted(Zizuza::ApiItem* item);
     // "Failed to create <kind>" for a registered type, else "Invalid <kind> type (<type>)".
-    [[noreturn]] void refusedCreation(bool knownType, const char* kind, unsigned type);
+    [[noreturn]] void refusedCreation(lua_State* running, bool knownType, const char* kind, unsigned type);
 };

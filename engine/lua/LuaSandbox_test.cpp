@@ -523,6 +523,10 @@ const HostileScript hostileScripts[] = {
      "item limit of 1000 nodes and graphs created per run reached in a scene script"},
     {"local g = zizuza.nodegraph.createRootGraph() "
      "while true do zizuza.node.create{type = zizuza.NT_RENDERTARGET, graphOwner = g} end", "item limit of 1000"},
+    {"coroutine.wrap(function() local g = zizuza.nodegraph.createRootGraph() "
+     "while true do zizuza.node.create{type = zizuza.NT_FLOAT, graphOwner = g} end end)()",
+     "item limit of 1000"},
+    {"coroutine.wrap(function() zizuza.image.create{size = {16384, 16384}} end)()", "image limit"},
     {"local g = zizuza.nodegraph.createRootGraph() "
      "local inner = zizuza.nodegraph.create{type = zizuza.GT_STANDARD, graphOwner = g} "
      "for i = 1, 400 do zizuza.node.create{type = zizuza.NT_FLOAT, graphOwner = inner} end "

@@ -99,11 +99,11 @@ int create(lua_State* L)
     Zizuza::ApiNode* pinOwner = properties.get("pinOwnerNode").value().getNode();
     Zizuza::ApiNodeGraph* graph = nullptr;
     if (owner != nullptr)
-        graph = context.createGraph(type, *owner);
+        graph = context.createGraph(type, *owner, L);
     else if (pinOwner == nullptr)
-        graph = context.createGraph(type, *context.graphForNewItems());
+        graph = context.createGraph(type, *context.graphForNewItems(), L);
     else
-        graph = context.createGraphInPin(type, *pinOwner, choosePinIndex(L, *pinOwner, properties));
+        graph = context.createGraphInPin(type, *pinOwner, choosePinIndex(L, *pinOwner, properties), L);
     context.chargeEngineBytes(L, properties.changedNameLength());
     properties.applyTo(graph);
     const char* name = graph->name();
@@ -117,7 +117,7 @@ int createRootGraph(lua_State* L)
 {
     const char* name = lua_gettop(L) >= 1 ? luaCheckString(L, 1) : "rootgraph";
     contextOf(L).chargeEngineBytes(L, std::strlen(name));
-    Zizuza::ApiRootNodeGraph* root = contextOf(L).createRootGraph();
+    Zizuza::ApiRootNodeGraph* root = contextOf(L).createRootGraph(L);
     root->setName(name);
     luaPushNodeGraph(L, root);
     return 1;

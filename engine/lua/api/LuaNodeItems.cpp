@@ -114,10 +114,10 @@ ApiNode* createFromProperties(lua_State* L, const LuaNodeItemProperties& propert
         luaL_error(L, "Node type is nil or NT_UNKNOWN");
     LuaApiContext& context = contextOf(L);
     if (ApiNodeGraph* graph = properties.get("graphOwner").value().getNodeGraph())
-        return context.createNode(type, *graph);
+        return context.createNode(type, *graph, L);
     if (ApiNode* owner = properties.get("pinOwnerNode").value().getNode())
-        return context.createNodeInPin(type, *owner, creationPin(L, *owner, properties));
-    return context.createNode(type, *context.graphForNewItems());
+        return context.createNodeInPin(type, *owner, creationPin(L, *owner, properties), L);
+    return context.createNode(type, *context.graphForNewItems(), L);
 }
 } // namespace luaNodeItemsDetail
 
