@@ -552,6 +552,8 @@ const HostileScript hostileScripts[] = {
     {"local n = zizuza.node.create{type = zizuza.NT_FLOAT, graphOwner = zizuza.nodegraph.createRootGraph()} "
      "local name = string.rep('x', 2 ^ 20) while true do n.name = name end",
      "engine data limit"},
+    {"local image = zizuza.image.create{size = {1024, 1024}} while true do image:saveAsync('%P%/queued.png') end",
+     "engine data limit"},
     {"local n = zizuza.node.create{type = zizuza.NT_FLOAT, graphOwner = zizuza.nodegraph.createRootGraph()} "
      "local times, values = {}, {} for i = 1, 2e4 do times[i] = i values[i] = {i, i, i} end "
      "while true do n:setAnimator(zizuza.A_VALUE, times, values, 0) end",

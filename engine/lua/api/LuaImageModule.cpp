@@ -142,6 +142,9 @@ int saveAsync(lua_State* L)
 {
     const RefPtr<const ImageBuffer> image = luaCheckConstImage(L, 1);
     const FileName name = saveName(L, *image, 2);
+    // Each queued save holds a copy of the pixels until it is written.
+    if (LuaApiContext* context = LuaApiContext::get(L))
+        context->chargeEngineBytes(L, image->pixelByteCount());
     queueImageSave(image->createSaveJob(name, -1));
     return 0;
 }
