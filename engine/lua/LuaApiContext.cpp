@@ -635,9 +635,12 @@ uint64_t LuaApiContext::itemCountOf(const Zizuza::ApiItem* handle, uint64_t limi
             for (const auto& owned : static_cast<const NodeGraph*>(item)->ownedItems())
                 stack.push_back(owned.first);
         else
-            for (uint32_t pin = 0, pins = static_cast<const Node*>(item)->pinCount(); pin < pins; ++pin)
-                if (const NodeItem* owned = const_cast<Node*>(static_cast<const Node*>(item))->pinByIndex(pin)->ownedItem())
+        {
+            auto* node = const_cast<Node*>(static_cast<const Node*>(item));
+            for (uint32_t pin = 0, pins = node->pinCount(); pin < pins; ++pin)
+                if (const NodeItem* owned = node->pinByIndex(pin)->ownedItem())
                     stack.push_back(owned);
+        }
     }
     return count;
 }

@@ -333,7 +333,8 @@ TEST_F(LuaSandboxTest, EndlessLoopsEndAtTheInstructionLimit)
     {
         const Outcome graph = run(snippet, LuaApiContext::GRAPH);
         EXPECT_FALSE(graph.ok);
-        EXPECT_EQ(graph.text, "Script killed: instruction limit of 2000000 instructions per run reached in a scene script")
+        EXPECT_EQ(graph.text,
+                  "Script killed: instruction limit of 2000000 instructions per run reached in a scene script")
             << snippet;
     }
 }
@@ -475,19 +476,21 @@ const HostileScript hostileScripts[] = {
      ":setAttribute(zizuza.A_SCRIPT, s) print('done')", "done"},
     // Settings that would widen the sandbox, reach the network or choose devices, however written.
     {"zizuza.project.getPreferences():setAttribute(zizuza.A_SCRIPT_DIRECTORY, '/')",
-     "A_SCRIPT_DIRECTORY: a scene script may not change this setting"},
+     "A_SCRIPT_DIRECTORY (\"default_script_path\"): a scene script may not change this setting"},
     {"zizuza.project.getPreferences():setAttribute('default_script_path', '/')", "may not change this setting"},
     {"local n = zizuza.node.create{type = zizuza.NT_TEX_IMAGE, graphOwner = zizuza.nodegraph.createRootGraph()} "
      "n:setAttribute(zizuza.A_FILENAME, '/') "
      "zizuza.project.getPreferences():copyAttributeFrom(zizuza.A_SCRIPT_DIRECTORY, n, zizuza.A_FILENAME)",
-     "A_SCRIPT_DIRECTORY: a scene script may not change this setting"},
+     "A_SCRIPT_DIRECTORY (\"default_script_path\"): a scene script may not change this setting"},
     {"zizuza.project.getPreferences():clearAttribute(zizuza.A_SCRIPT_DIRECTORY)", "may not change this setting"},
-    {"zizuza.project.getPreferences():setAttribute(zizuza.A_LOCALDB_DIR, '/tmp')", "A_LOCALDB_DIR: a scene script"},
+    {"zizuza.project.getPreferences():setAttribute(zizuza.A_LOCALDB_DIR, '/tmp')",
+     "A_LOCALDB_DIR (\"localDbDirectory\"): a scene script may not change"},
     {"zizuza.project.getPreferences():setAttribute(zizuza.A_ACTIVE_RENDER_DEVICES_LIST, {})",
-     "A_ACTIVE_RENDER_DEVICES_LIST: a scene script"},
-    {"zizuza.project.getProjectSettings():setAttribute(zizuza.A_RENDER_PRIORITY, 3)", "A_RENDER_PRIORITY: a scene script"},
+     "A_ACTIVE_RENDER_DEVICES_LIST (\"cuda_active_devices\"): a scene script may not change"},
+    {"zizuza.project.getProjectSettings():setAttribute(zizuza.A_RENDER_PRIORITY, 3)",
+     "A_RENDER_PRIORITY (\"renderPriority\"): a scene script may not change"},
     {"zizuza.project.getPreferences():setAnimator(zizuza.A_OUT_OF_CORE_RAM_LIMIT, {0, 1}, {1e15, 1e15}, 0)",
-     "A_OUT_OF_CORE_RAM_LIMIT: a scene script"},
+     "A_OUT_OF_CORE_RAM_LIMIT (\"outOfCoreRamLimit\"): a scene script may not change"},
     {"zizuza.project.getPreferences():destroy()", "may not change the application's or the project's settings"},
     {"zizuza.project.getPreferences():getProperties().graphOwner:importFromString('<x/>', '/')",
      "may not change the application's or the project's settings"},
@@ -540,7 +543,8 @@ const HostileScript hostileScripts[] = {
     {"local t = {} for i = 1, 64 do t[i] = zizuza.image.create{size = {8192, 8192}} end", "image limit"},
     {"local t = {} for i = 1, 64 do t[i] = zizuza.image.create{size = {2048, 2048}} end", "image limit"},
     {"local g = zizuza.nodegraph.createRootGraph() local v = {} for i = 1, 1e5 do v[i] = {0, 0, 0} end "
-     "while true do zizuza.node.create{type = zizuza.NT_GEO_MESH, graphOwner = g}:setAttribute(zizuza.A_VERTICES, v) end",
+     "while true do "
+     "zizuza.node.create{type = zizuza.NT_GEO_MESH, graphOwner = g}:setAttribute(zizuza.A_VERTICES, v) end",
      "engine data limit of 8388608 bytes per run"},
     {"local m = zizuza.node.create{type = zizuza.NT_GEO_MESH, graphOwner = zizuza.nodegraph.createRootGraph()} "
      "local name, names = string.rep('x', 2 ^ 16), {} for i = 1, 1000 do names[i] = name end "
@@ -622,7 +626,8 @@ private:
                 peak = std::max(peak.load(), heapInUse());
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
             longestWaitMs = std::max<int64_t>(longestWaitMs.load(), waited.count());
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -664,8 +669,8 @@ TEST_F(LuaSandboxTest, HostileScriptsEndWithinTheirBudgetsAndTheHostGoesOn)
     EXPECT_FALSE(run("assert(io.open('/etc/passwd')) print('ok')", LuaApiContext::GRAPH).ok);
     // Each run ends at its wall time at the latest: the message thread answers soon after. The
     // bound is generous for loaded machines; the measured wait is printed.
-    std::printf("longest ping wait: %lld ms, heap growth: %zu MiB\n", static_cast<long long>(probe.longestWait().count()),
-                probe.heapGrowth() >> 20);
+    std::printf("longest ping wait: %lld ms, heap growth: %zu MiB\n",
+                static_cast<long long>(probe.longestWait().count()), probe.heapGrowth() >> 20);
     EXPECT_LT(probe.longestWait(), std::chrono::seconds(20));
     const size_t budgets = limits.memoryBytes + limits.imageBytes + limits.engineBytes;
     EXPECT_LT(probe.heapGrowth(), budgets + (size_t(100) << 20));

@@ -307,7 +307,8 @@ void luaCheckAttributeWrite(lua_State* L, const ApiItem& item, unsigned int inde
         return;
     const AttributeId id = item.attrIdIx(index);
     if (LuaSandbox::isProtectedSetting(id))
-        luaL_error(L, "%s: a scene script may not change this setting", Zizuza::ApiInfo::getAttributeIdName(id));
+        luaL_error(L, "%s (\"%s\"): a scene script may not change this setting",
+                   Zizuza::ApiInfo::getAttributeIdName(id), Zizuza::ApiInfo::getAttributeName(id));
     context->chargeEngineBytes(L, bytes);
 }
 

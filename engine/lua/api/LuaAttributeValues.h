@@ -19,7 +19,8 @@ size_t luaRawElementSize(AttributeType type);
 unsigned int luaCheckAttributeIndex(lua_State* L, int position, const Zizuza::ApiItem& item);
 // Every write of an attribute by a script passes here first (values, arrays, copies, clears,
 // animators): in a scene script (GRAPH mode) a protected setting (LuaSandbox::isProtectedSetting)
-// raises "<name>: a scene script may not change this setting", and the bytes the write hands
+// raises "<id name> (\"<readable name>\"): a scene script may not change this
+// setting", and the bytes the write hands
 // the engine count against the run's budget. An index beyond the item's attributes passes (the
 // write itself reports it).
 void luaCheckAttributeWrite(lua_State* L, const Zizuza::ApiItem& item, unsigned int index, uint64_t bytes);
