@@ -221,6 +221,10 @@ TEST_F(LuaSandboxTest, WhatAGraphStateKeeps)
         "io.output('%P%/out.txt') io.write('x') io.close() io.output(io.stdout) "
         "for line in io.lines('%P%/out.txt') do print(line == 'x' and 'ok') end",
         "assert(io.open('%S%/jsontext.lua')):close() print('ok')",
+        // A file as the default input reads as always; only the standard streams are refused.
+        "local f = assert(io.open('%P%/in.txt', 'w')) f:write('first\\nsecond') f:close() io.input('%P%/in.txt') "
+        "local first = io.read('*l') local rest = {} for line in io.lines() do rest[#rest + 1] = line end "
+        "io.input():close() print(first == 'first' and rest[1] == 'second' and 'ok')",
         "local json = require('jsontext') print(json.encode({1, 'a'}) == '[1,\"a\"]' and 'ok')",
         "print(assert(loadstring('return \"ok\"'))())",
         "print(assert(load('return ...', 'chunk'))('ok'))",
