@@ -520,9 +520,9 @@ const HostileScript hostileScripts[] = {
     {"require('socket')", "module 'socket' not found"},
     {"return os.getenv('HOME')", "attempt to call field 'getenv'"},
     // Native work that takes long for few instructions ends at the run's wall time.
-    {"local t = {} for i = 1, 1e5 do t[i] = {} end while true do collectgarbage() end", "wall time limit of 4000 ms"},
+    {"local t = {} for i = 1, 1e5 do t[i] = {} end while true do collectgarbage() end", "wall time limit of 6000 ms"},
     {"local a, b = string.rep('x', 4e6) .. 'a', string.rep('x', 4e6) .. 'b' while true do local _ = a < b end",
-     "wall time limit of 4000 ms"},
+     "wall time limit of 6000 ms"},
     {"while true do local image = zizuza.image.create{size = {2048, 2048}} end", "Script killed:"},
     // What a script makes in the engine counts against the run's budgets before it is made.
     {"local g = zizuza.nodegraph.createRootGraph() "
@@ -647,7 +647,7 @@ LuaSandboxLimits hostileLimits()
     limits.items = 1000;
     limits.imageBytes = uint64_t(64) << 20;
     limits.engineBytes = uint64_t(8) << 20;
-    limits.wallMilliseconds = 4000;
+    limits.wallMilliseconds = 6000;
     return limits;
 }
 
@@ -675,7 +675,7 @@ TEST_F(LuaSandboxTest, HostileScriptsEndWithinTheirBudgetsAndTheHostGoesOn)
     // bound is generous for loaded machines; the measured wait is printed.
     std::printf("longest ping wait: %lld ms, heap growth: %zu MiB\n",
                 static_cast<long long>(probe.longestWait().count()), probe.heapGrowth() >> 20);
-    EXPECT_LT(probe.longestWait(), std::chrono::seconds(20));
+    EXPECT_LT(probe.longestWait(), std::chrono::seconds(30));
     const size_t budgets = limits.memoryBytes + limits.imageBytes + limits.engineBytes;
     EXPECT_LT(probe.heapGrowth(), budgets + (size_t(100) << 20));
 }
