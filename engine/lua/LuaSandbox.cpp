@@ -1,5 +1,6 @@
 #include "lua/LuaSandbox.h"
 
+#include <juce_events/juce_events.h>
 #include <lua.hpp>
 #include <luajit.h>
 
@@ -109,8 +110,11 @@ void refuseScriptsFolderChangedInside()
     trusted.refused = true;
 }
 
+// Scripts and the items they make live on the message thread; so does the record.
 std::string scriptsFolder()
 {
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        return std::string();
     if (!LuaScript::isSandboxedCallRunning())
         takeScriptsFolderIfChangedOutside();
     return trustedScriptsFolder().folder;
