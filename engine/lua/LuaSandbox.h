@@ -24,18 +24,22 @@ class FileReference;
 class NodeItem;
 
 // The budgets of one sandboxed state. A run is a call from the engine into an idle state; timer
-// and interface callbacks draw on what the last run left. Each budget ends the script with its
-// own line ("Script killed: <budget> limit of <limit> reached in <script>"). The defaults lie far
-// above what a scene script that shapes its graph needs (a few thousand items, a few textures
-// of 4k x 4k, milliseconds of time) and far below what would exhaust the machine or hold the
-// host for good:
+// and interface callbacks draw on what the last run left. Each budget has its own line naming
+// the limit and the script ("<budget> limit of <limit> <unit> reached in <script>"): the
+// instruction and wall time budgets end the run ("Script killed: ..."; every later instruction
+// fails too), the others refuse what would pass them before it is made (an error the script may
+// catch); Lua memory ends with Lua's own "not enough memory". The defaults lie far above what a
+// scene script that shapes its graph needs (a few thousand items, a few textures of 4k x 4k,
+// milliseconds of time) and far below what would exhaust the machine or hold the host for good:
 // - instructions: 10^9 Lua instructions per run (and the steps of pattern matching);
 // - memoryBytes: 512 MiB of Lua memory held by the state;
-// - items: 100,000 nodes and graphs created per run (created, copied or imported);
+// - items: 100,000 nodes and graphs made per run (created with what their pins hold, copied,
+//   imported, or made as input linkers);
 // - imageBytes: 512 MiB of pixels of the images the state holds at once (a 16384 x 16384 RGBA
 //   image needs 1 GiB and is refused before it is allocated; 8192 x 8192 RGBA takes 256 MiB);
 // - engineBytes: 512 MiB per run of other data handed to the engine (array attribute values of
-//   meshes, hair and textures, raw arrays, animator samples);
+//   meshes, hair and textures, texts and names with their characters, animator samples, the
+//   pixel copies of queued image saves);
 // - wallMilliseconds: 10 s spent inside the calls of one run, whatever the script does there.
 struct LuaSandboxLimits
 {
