@@ -540,6 +540,7 @@ void LuaApiContext::beginScriptRun()
         callStart = lastHook = std::chrono::steady_clock::now();
     itemsCreated = 0;
     engineBytesHanded = 0;
+    fileBytesWritten = 0;
     setHook();
 }
 
@@ -673,6 +674,16 @@ void LuaApiContext::reserveImageBytes(lua_State* running, uint64_t bytes)
     luaL_error(running, "%s (an image of %llu bytes asked for, %llu held)",
                limitText("image", (long long)limit, "bytes of pixels held at once").c_str(),
                (unsigned long long)bytes, (unsigned long long)stillHeld);
+}
+
+void LuaApiContext::chargeFileBytes(lua_State* running, uint64_t bytes)
+{
+    if (mode != GRAPH)
+        return;
+    const uint64_t limit = LuaSandbox::limits().fileBytes;
+    if (bytes > limit || fileBytesWritten > limit - bytes)
+        luaL_error(running, "%s", limitText("file write", (long long)limit, "bytes per run").c_str());
+    fileBytesWritten += bytes;
 }
 
 void LuaApiContext::chargeEngineBytes(lua_State* running, uint64_t bytes)

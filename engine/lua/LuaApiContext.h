@@ -115,14 +115,15 @@ public:
     void callsBegin();
     void callsEnded();
     // What a GRAPH state's script makes in the engine, charged before it is made: nodes and
-    // graphs created per run, pixel bytes of the images the state holds at once, and other data
-    // handed to the engine per run. Past a budget the error names the script and the limit and
+    // graphs created per run, pixel bytes of the images the state holds at once, other data
+    // handed to the engine per run, and bytes written to files per run. Past a budget the error names the script and the limit and
     // nothing is made. No-ops in other modes.
     void chargeItems(lua_State* running, uint64_t count);
     // The items the engine made together with a new one (the internal nodes of its pins).
     void chargeMadeWith(lua_State* running, const Zizuza::ApiItem* item);
     void reserveImageBytes(lua_State* running, uint64_t bytes);
     void chargeEngineBytes(lua_State* running, uint64_t bytes);
+    void chargeFileBytes(lua_State* running, uint64_t bytes);
     // The items a copy of the item makes: itself, what its pins own and, for a graph, what it
     // holds, all the way down; the walk stops past the limit.
     static uint64_t itemCountOf(const Zizuza::ApiItem* item, uint64_t limit);
@@ -243,6 +244,7 @@ private:
     bool inCall = false;
     uint64_t itemsCreated = 0;
     uint64_t engineBytesHanded = 0;
+    uint64_t fileBytesWritten = 0;
     bool killHookArmed = false;
     std::optional<std::string> pendingCallbackError;
 

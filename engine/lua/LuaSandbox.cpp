@@ -208,6 +208,22 @@ int sandboxOutput(lua_State* L)
     return callOriginal(L);
 }
 
+// io.write (first: 1) and the write method of file handles (first: 2): what they write counts
+// against the run's file budget before it is written.
+template <int first>
+int sandboxWrite(lua_State* L)
+{
+    uint64_t bytes = 0;
+    for (int argument = first, count = lua_gettop(L); argument <= count; ++argument)
+        if (lua_type(L, argument) == LUA_TSTRING)
+            bytes += lua_objlen(L, argument);
+        else if (lua_type(L, argument) == LUA_TNUMBER)
+            bytes += LUAI_MAXNUMBER2STR;
+    if (LuaApiContext* context = LuaApiContext::get(L))
+        context->chargeFileBytes(L, bytes);
+    return callOriginal(L);
+}
+
 // Upvalues of the input wrappers: 1 the original function, 2 the original io.input, 3 to 5 the
 // handles of standard input, output and error. Reading any of them would wait in C (a terminal
 // is open for reading on all three), where no budget reaches.
@@ -431,7 +447,16 @@ void restrictLibraries(lua_State* L)
     const int io = lua_gettop(L);
     wrapField(L, io, "open", sandboxOpen);
     wrapField(L, io, "output", sandboxOutput);
+    wrapField(L, io, "write", sandboxWrite<1>);
     restrictStandardInput(L, io);
+    // The handles' methods live in their metatable (its own __index), locked later.
+    lua_getfield(L, io, "stdout");
+    if (lua_getmetatable(L, -1) != 0)
+    {
+        wrapField(L, lua_gettop(L), "write", sandboxWrite<2>);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
     removeFields(L, "io", {"popen", "tmpfile", "stdin"});
     lua_pop(L, 1);
 

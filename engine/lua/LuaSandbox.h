@@ -40,6 +40,8 @@ class NodeItem;
 // - engineBytes: 512 MiB per run of other data handed to the engine (array attribute values of
 //   meshes, hair and textures, texts and names with their characters, animator samples, the
 //   pixel copies of queued image saves);
+// - fileBytes: 1 GiB per run written to files (io writes, saved images, copied files): the
+//   project's folder is writable, and a disk fills as surely as memory;
 // - wallMilliseconds: 10 s spent inside the calls of one run, whatever the script does there.
 struct LuaSandboxLimits
 {
@@ -48,6 +50,7 @@ struct LuaSandboxLimits
     int64_t items = 100000;
     uint64_t imageBytes = uint64_t(512) << 20;
     uint64_t engineBytes = uint64_t(512) << 20;
+    uint64_t fileBytes = uint64_t(1) << 30;
     int64_t wallMilliseconds = 10000;
 };
 

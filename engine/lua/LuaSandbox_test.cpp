@@ -562,6 +562,17 @@ const HostileScript hostileScripts[] = {
      "engine data limit"},
     {"local image = zizuza.image.create{size = {1024, 1024}} while true do image:saveAsync('%P%/queued.png') end",
      "engine data limit"},
+    // The project's folder is writable: what a run writes there counts as well.
+    {"local f = assert(io.open('%P%/big.bin', 'w')) local chunk = string.rep('x', 2 ^ 20) "
+     "while true do f:write(chunk) end",
+     "file write limit of 16777216 bytes per run reached in a scene script"},
+    {"io.output('%P%/out.bin') local chunk = string.rep('x', 2 ^ 20) while true do io.write(chunk, 1) end",
+     "file write limit"},
+    {"local image = zizuza.image.create{size = {1024, 1024}} while true do image:save('%P%/saved.png') end",
+     "file write limit"},
+    {"local f = assert(io.open('%P%/seed.bin', 'w')) f:write(string.rep('x', 2 ^ 22)) f:close() "
+     "for i = 1, 100 do zizuza.file.copy('%P%/seed.bin', '%P%/copy' .. i .. '.bin') end",
+     "file write limit"},
     {"local n = zizuza.node.create{type = zizuza.NT_FLOAT, graphOwner = zizuza.nodegraph.createRootGraph()} "
      "local times, values = {}, {} for i = 1, 2e4 do times[i] = i values[i] = {i, i, i} end "
      "while true do n:setAnimator(zizuza.A_VALUE, times, values, 0) end",
@@ -647,6 +658,7 @@ LuaSandboxLimits hostileLimits()
     limits.items = 1000;
     limits.imageBytes = uint64_t(64) << 20;
     limits.engineBytes = uint64_t(8) << 20;
+    limits.fileBytes = uint64_t(16) << 20;
     limits.wallMilliseconds = 6000;
     return limits;
 }

@@ -133,6 +133,8 @@ int save(lua_State* L)
 {
     const RefPtr<const ImageBuffer> image = luaCheckConstImage(L, 1);
     const FileName name = saveName(L, *image, 2);
+    if (LuaApiContext* context = LuaApiContext::get(L))
+        context->chargeFileBytes(L, image->pixelByteCount());
     if (!image->saveToFile(name))
         luaL_error(L, "failed to save image to \"%s\"", name.toString().c_str());
     return 0;
@@ -144,7 +146,10 @@ int saveAsync(lua_State* L)
     const FileName name = saveName(L, *image, 2);
     // Each queued save holds a copy of the pixels until it is written.
     if (LuaApiContext* context = LuaApiContext::get(L))
+    {
         context->chargeEngineBytes(L, image->pixelByteCount());
+        context->chargeFileBytes(L, image->pixelByteCount());
+    }
     queueImageSave(image->createSaveJob(name, -1));
     return 0;
 }
