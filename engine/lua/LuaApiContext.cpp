@@ -611,16 +611,6 @@ void LuaApiContext::chargeInstructions(lua_State* running, int64_t count)
         raiseWithoutPosition(running, budgetEndText.c_str());
 }
 
-void LuaApiContext::chargeItems(lua_State* running, uint64_t count)
-{
-    if (mode != GRAPH)
-        return;
-    const uint64_t limit = uint64_t(LuaSandbox::limits().items);
-    if (count > limit || itemsCreated > limit - count)
-        luaL_error(running, "%s", limitText("item", (long long)limit, "nodes and graphs created per run").c_str());
-    itemsCreated += count;
-}
-
 uint64_t LuaApiContext::itemCountOf(const Zizuza::ApiItem* handle, uint64_t limit)
 {
     uint64_t count = 0;
@@ -676,24 +666,31 @@ void LuaApiContext::reserveImageBytes(lua_State* running, uint64_t bytes)
                (unsigned long long)bytes, (unsigned long long)stillHeld);
 }
 
-void LuaApiContext::chargeFileBytes(lua_State* running, uint64_t bytes)
+void LuaApiContext::chargeRunBudget(lua_State* running, uint64_t& spent, uint64_t limit, uint64_t amount,
+                                    const char* budget, const char* unit)
 {
     if (mode != GRAPH)
         return;
-    const uint64_t limit = LuaSandbox::limits().fileBytes;
-    if (bytes > limit || fileBytesWritten > limit - bytes)
-        luaL_error(running, "%s", limitText("file write", (long long)limit, "bytes per run").c_str());
-    fileBytesWritten += bytes;
+    if (amount > limit || spent > limit - amount)
+        luaL_error(running, "%s", limitText(budget, (long long)limit, unit).c_str());
+    spent += amount;
+}
+
+void LuaApiContext::chargeItems(lua_State* running, uint64_t count)
+{
+    chargeRunBudget(running, itemsCreated, uint64_t(LuaSandbox::limits().items), count, "item",
+                    "nodes and graphs created per run");
+}
+
+void LuaApiContext::chargeFileBytes(lua_State* running, uint64_t bytes)
+{
+    chargeRunBudget(running, fileBytesWritten, LuaSandbox::limits().fileBytes, bytes, "file write", "bytes per run");
 }
 
 void LuaApiContext::chargeEngineBytes(lua_State* running, uint64_t bytes)
 {
-    if (mode != GRAPH)
-        return;
-    const uint64_t limit = LuaSandbox::limits().engineBytes;
-    if (bytes > limit || engineBytesHanded > limit - bytes)
-        luaL_error(running, "%s", limitText("engine data", (long long)limit, "bytes per run").c_str());
-    engineBytesHanded += bytes;
+    chargeRunBudget(running, engineBytesHanded, LuaSandbox::limits().engineBytes, bytes, "engine data",
+                    "bytes per run");
 }
 
 void LuaApiContext::checkKillRequest()

@@ -257,6 +257,10 @@ private:
     void setHook();
     void exhaustBudget(std::string text);
     std::string limitText(const char* budget, long long limit, const char* unit) const;
+    // Adds the amount to what the run spent of a budget, or raises the budget's line when that
+    // would pass its limit.
+    void chargeRunBudget(lua_State* running, uint64_t& spent, uint64_t limit, uint64_t amount, const char* budget,
+                         const char* unit);
     bool wallTimeIsSpent() const;
     // A new interval for the count hook from the time the last one took.
     void adaptHookInterval();
