@@ -27,6 +27,9 @@
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/Node.h"
+#include "nodes/NodeGraph.h"
+#include "nodes/NodePin.h"
+#include "api/ApiItemAccess.h"
 
 namespace {
 
@@ -515,23 +518,81 @@ bool LuaApiContext::protectedCall(int argumentCount, std::string& errorText)
     return false;
 }
 
+namespace {
+// The count hook's longest interval, and the time it aims a hook interval at once instructions
+// take long.
+constexpr int longestHookInterval = 65536;
+constexpr int shortestStartInterval = 16;
+constexpr auto hookSlice = std::chrono::milliseconds(2);
+} // namespace
+
 void LuaApiContext::beginScriptRun()
 {
     if (mode != GRAPH)
         return;
     // The hook comes every interval instructions, so that native work can be charged between.
-    constexpr int64_t longestInterval = 65536;
     instructionsLeft = LuaSandbox::limits().instructions;
-    hookInterval = int(std::clamp<int64_t>(instructionsLeft, 1, longestInterval));
+    hookInterval = int(std::clamp<int64_t>(instructionsLeft, 1, longestHookInterval));
     instructionLimitReached = false;
+    budgetEndText.clear();
+    wallTimeSpent = {};
+    if (inCall)
+        callStart = lastHook = std::chrono::steady_clock::now();
+    itemsCreated = 0;
+    engineBytesHanded = 0;
+    fileBytesWritten = 0;
     setHook();
 }
 
-void LuaApiContext::exhaustBudget()
+void LuaApiContext::callsBegin()
+{
+    inCall = true;
+    callStart = lastHook = std::chrono::steady_clock::now();
+    // A call starts with a short interval, which grows while instructions are cheap: the
+    // script's first instructions may each take long.
+    if (mode == GRAPH && !instructionLimitReached)
+    {
+        hookInterval = int(std::clamp<int64_t>(instructionsLeft, 1, shortestStartInterval));
+        setHook();
+    }
+}
+
+void LuaApiContext::callsEnded()
+{
+    if (inCall)
+        wallTimeSpent += std::chrono::steady_clock::now() - callStart;
+    inCall = false;
+}
+
+std::string LuaApiContext::scriptName() const
+{
+    if (mode == GRAPH && scriptGraph != nullptr)
+        return std::string("scripted graph \"") + scriptGraph->name() + "\"";
+    if (script != nullptr && !script->scriptId().empty())
+        return "script \"" + script->scriptId() + "\"";
+    return "a scene script";
+}
+
+std::string LuaApiContext::limitText(const char* budget, long long limit, const char* unit) const
+{
+    char text[512];
+    std::snprintf(text, sizeof text, "%s limit of %lld %s reached in ", budget, limit, unit);
+    return text + scriptName();
+}
+
+bool LuaApiContext::wallTimeIsSpent() const
+{
+    const auto limit = std::chrono::milliseconds(LuaSandbox::limits().wallMilliseconds);
+    const auto current = inCall ? std::chrono::steady_clock::now() - callStart : std::chrono::steady_clock::duration{};
+    return wallTimeSpent + current > limit;
+}
+
+void LuaApiContext::exhaustBudget(std::string text)
 {
     if (instructionLimitReached)
         return;
     instructionLimitReached = true;
+    budgetEndText = std::move(text);
     setHook();
 }
 
@@ -540,10 +601,96 @@ void LuaApiContext::chargeInstructions(lua_State* running, int64_t count)
     if (mode != GRAPH)
         return;
     instructionsLeft -= count;
-    if (instructionsLeft > 0 && !instructionLimitReached)
+    if (instructionsLeft <= 0)
+        exhaustBudget("Script killed: " +
+                      limitText("instruction", LuaSandbox::limits().instructions, "instructions per run"));
+    else if (wallTimeIsSpent())
+        exhaustBudget("Script killed: " +
+                      limitText("wall time", LuaSandbox::limits().wallMilliseconds, "ms per run"));
+    if (instructionLimitReached)
+        raiseWithoutPosition(running, budgetEndText.c_str());
+}
+
+uint64_t LuaApiContext::itemCountOf(const Zizuza::ApiItem* handle, uint64_t limit)
+{
+    uint64_t count = 0;
+    std::vector<const NodeItem*> stack;
+    if (handle != nullptr)
+        stack.push_back(apiItemAccess::itemPointer(handle));
+    while (!stack.empty() && count <= limit)
+    {
+        const NodeItem* item = stack.back();
+        stack.pop_back();
+        ++count;
+        if (item->isGraph())
+            for (const auto& owned : static_cast<const NodeGraph*>(item)->ownedItems())
+                stack.push_back(owned.first);
+        else
+        {
+            auto* node = const_cast<Node*>(static_cast<const Node*>(item));
+            for (uint32_t pin = 0, pins = node->pinCount(); pin < pins; ++pin)
+                if (const NodeItem* owned = node->pinByIndex(pin)->ownedItem())
+                    stack.push_back(owned);
+        }
+    }
+    return count;
+}
+
+void LuaApiContext::chargeMadeWith(lua_State* running, const Zizuza::ApiItem* item)
+{
+    if (mode == GRAPH)
+        chargeItems(running, itemCountOf(item, uint64_t(LuaSandbox::limits().items)) - 1);
+}
+
+void LuaApiContext::reserveImageBytes(lua_State* running, uint64_t bytes)
+{
+    if (mode != GRAPH)
         return;
-    exhaustBudget();
-    raiseWithoutPosition(running, "Script killed: instruction limit");
+    const uint64_t limit = LuaSandbox::limits().imageBytes;
+    const auto held = [this] {
+        uint64_t total = 0;
+        for (const RefPtr<ImageBuffer>& image : images)
+            total += image->pixelByteCount();
+        return total;
+    };
+    if (bytes <= limit && held() <= limit - bytes)
+        return;
+    // Images the script no longer reaches still count until they are collected.
+    if (bytes <= limit)
+        lua_gc(L, LUA_GCCOLLECT, 0);
+    const uint64_t stillHeld = held();
+    if (bytes <= limit && stillHeld <= limit - bytes)
+        return;
+    luaL_error(running, "%s (an image of %llu bytes asked for, %llu held)",
+               limitText("image", (long long)limit, "bytes of pixels held at once").c_str(),
+               (unsigned long long)bytes, (unsigned long long)stillHeld);
+}
+
+void LuaApiContext::chargeRunBudget(lua_State* running, uint64_t& spent, uint64_t limit, uint64_t amount,
+                                    const char* budget, const char* unit)
+{
+    if (mode != GRAPH)
+        return;
+    if (amount > limit || spent > limit - amount)
+        luaL_error(running, "%s", limitText(budget, (long long)limit, unit).c_str());
+    spent += amount;
+}
+
+void LuaApiContext::chargeItems(lua_State* running, uint64_t count)
+{
+    chargeRunBudget(running, itemsCreated, uint64_t(LuaSandbox::limits().items), count, "item",
+                    "nodes and graphs created per run");
+}
+
+void LuaApiContext::chargeFileBytes(lua_State* running, uint64_t bytes)
+{
+    chargeRunBudget(running, fileBytesWritten, LuaSandbox::limits().fileBytes, bytes, "file write", "bytes per run");
+}
+
+void LuaApiContext::chargeEngineBytes(lua_State* running, uint64_t bytes)
+{
+    chargeRunBudget(running, engineBytesHanded, LuaSandbox::limits().engineBytes, bytes, "engine data",
+                    "bytes per run");
 }
 
 void LuaApiContext::checkKillRequest()
@@ -589,6 +736,28 @@ void LuaApiContext::setHook()
     lua_sethook(L, mask != 0 ? hook : nullptr, mask, count);
 }
 
+void LuaApiContext::adaptHookInterval()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto took = now - lastHook;
+    lastHook = now;
+    int interval = hookInterval;
+    if (took > hookSlice)
+    {
+        using nanoseconds = std::chrono::nanoseconds;
+        const double share = double(std::chrono::duration_cast<nanoseconds>(hookSlice).count()) /
+                             double(std::chrono::duration_cast<nanoseconds>(took).count());
+        interval = int(std::max(1.0, double(interval) * share));
+    }
+    else if (took < hookSlice / 4)
+        interval = std::min(longestHookInterval, interval * 2);
+    interval = int(std::clamp<int64_t>(instructionsLeft, 1, interval));
+    if (interval == hookInterval)
+        return;
+    hookInterval = interval;
+    setHook();
+}
+
 void LuaApiContext::hook(lua_State* state, lua_Debug* debug)
 {
     LuaApiContext* context = get(state);
@@ -599,11 +768,21 @@ void LuaApiContext::hook(lua_State* state, lua_Debug* debug)
         if (!context->instructionLimitReached)
         {
             context->instructionsLeft -= context->hookInterval;
-            if (context->instructionsLeft > 0)
+            if (context->instructionsLeft <= 0)
+                context->exhaustBudget("Script killed: " + context->limitText("instruction",
+                                                                              LuaSandbox::limits().instructions,
+                                                                              "instructions per run"));
+            else if (context->wallTimeIsSpent())
+                context->exhaustBudget("Script killed: " + context->limitText("wall time",
+                                                                              LuaSandbox::limits().wallMilliseconds,
+                                                                              "ms per run"));
+            else
+            {
+                context->adaptHookInterval();
                 return;
-            context->exhaustBudget();
+            }
         }
-        raiseWithoutPosition(state, "Script killed: instruction limit");
+        raiseWithoutPosition(state, context->budgetEndText.c_str());
     }
     if (debug->event != LUA_HOOKCALL)
         return;
@@ -684,59 +863,76 @@ Zizuza::ApiNodeGraph* LuaApiContext::graphForNewItems()
     error("Tried to create a node item in the scene graph, but the scene graph hasn't finished loading yet.");
 }
 
-void LuaApiContext::refusedCreation(bool knownType, const char* kind, unsigned type)
+void LuaApiContext::refusedCreation(lua_State* running, bool knownType, const char* kind, unsigned type)
 {
     if (knownType)
-        error("Failed to create %s", kind);
-    error("Invalid %s type (%u)", kind, type);
+        luaL_error(running, "Failed to create %s", kind);
+    luaL_error(running, "Invalid %s type (%u)", kind, type);
+    __builtin_unreachable();
 }
 
-Zizuza::ApiNode* LuaApiContext::createNode(NodeType type, Zizuza::ApiNodeGraph& graph)
+Zizuza::ApiNode* LuaApiContext::createNode(NodeType type, Zizuza::ApiNodeGraph& graph, lua_State* running)
 {
+    running = running != nullptr ? running : L;
+    chargeItems(running, 1);
     Zizuza::ApiNode* node = Zizuza::ApiNode::create(type, graph, true);
     if (node == nullptr)
-        refusedCreation(Zizuza::ApiInfo::nodeInfo(type) != nullptr, "node", unsigned(type));
+        refusedCreation(running, Zizuza::ApiInfo::nodeInfo(type) != nullptr, "node", unsigned(type));
     trackItem(node, false);
+    chargeMadeWith(running, node);
     return node;
 }
 
-Zizuza::ApiNode* LuaApiContext::createNodeInPin(NodeType type, Zizuza::ApiNode& owner, uint32_t pinIndex)
+Zizuza::ApiNode* LuaApiContext::createNodeInPin(NodeType type, Zizuza::ApiNode& owner, uint32_t pinIndex,
+                                                lua_State* running)
 {
+    running = running != nullptr ? running : L;
+    chargeItems(running, 1);
     Zizuza::ApiNode* node = owner.createInternalIx(pinIndex, type, true, true);
     if (node == nullptr)
     {
         const Zizuza::ApiNodeInfo* info = Zizuza::ApiInfo::nodeInfo(type);
         if (info != nullptr && info->outputType != owner.pinTypeIx(pinIndex))
-            error("Output type of created node doesn't match pin type");
-        refusedCreation(info != nullptr, "node", unsigned(type));
+            luaL_error(running, "Output type of created node doesn't match pin type");
+        refusedCreation(running, info != nullptr, "node", unsigned(type));
     }
     trackItem(node, false);
+    chargeMadeWith(running, node);
     return node;
 }
 
-Zizuza::ApiNodeGraph* LuaApiContext::createGraph(NodeGraphType type, Zizuza::ApiNodeGraph& owner)
+Zizuza::ApiNodeGraph* LuaApiContext::createGraph(NodeGraphType type, Zizuza::ApiNodeGraph& owner, lua_State* running)
 {
+    running = running != nullptr ? running : L;
+    chargeItems(running, 1);
     Zizuza::ApiNodeGraph* graph = Zizuza::ApiNodeGraph::create(type, owner);
     if (graph == nullptr)
-        refusedCreation(Zizuza::ApiInfo::graphInfo(type) != nullptr, "graph", unsigned(type));
+        refusedCreation(running, Zizuza::ApiInfo::graphInfo(type) != nullptr, "graph", unsigned(type));
     trackItem(graph, false);
+    chargeMadeWith(running, graph);
     return graph;
 }
 
-Zizuza::ApiNodeGraph* LuaApiContext::createGraphInPin(NodeGraphType type, Zizuza::ApiNode& owner, uint32_t pinIndex)
+Zizuza::ApiNodeGraph* LuaApiContext::createGraphInPin(NodeGraphType type, Zizuza::ApiNode& owner, uint32_t pinIndex,
+                                                      lua_State* running)
 {
+    running = running != nullptr ? running : L;
+    chargeItems(running, 1);
     Zizuza::ApiNodeGraph* graph = owner.createInternalIx(pinIndex, type, true);
     if (graph == nullptr)
-        refusedCreation(Zizuza::ApiInfo::graphInfo(type) != nullptr, "graph", unsigned(type));
+        refusedCreation(running, Zizuza::ApiInfo::graphInfo(type) != nullptr, "graph", unsigned(type));
     trackItem(graph, false);
+    chargeMadeWith(running, graph);
     return graph;
 }
 
-Zizuza::ApiRootNodeGraph* LuaApiContext::createRootGraph()
+Zizuza::ApiRootNodeGraph* LuaApiContext::createRootGraph(lua_State* running)
 {
+    running = running != nullptr ? running : L;
+    chargeItems(running, 1);
     Zizuza::ApiRootNodeGraph* graph = Zizuza::ApiRootNodeGraph::create(rootGraphVersion);
     if (graph == nullptr)
-        error("failed to create root graph");
+        luaL_error(running, "failed to create root graph");
     trackItem(graph, true);
     return graph;
 }

@@ -11,10 +11,13 @@
 // The stop check is a hook that costs every function call, so it is armed only when a script
 // must end: by LuaScript::abort and by a native function whose nested message loop finds the
 // application quitting. States of scripted graphs (GRAPH mode) run in a sandbox (LuaSandbox)
-// with an instruction budget per run: a call from the engine into the idle state refills it,
-// and the timer and interface callbacks between runs draw on what is left, so that no series of
-// slices holds the message thread for good.
+// with budgets per run (LuaSandboxLimits: instructions, wall time, items, image and engine
+// bytes): a call from the engine into the idle state refills them, and the timer and interface
+// callbacks between runs draw on what is left, so that no series of slices holds the message
+// thread for good. Wall time is checked by the count hook, whose interval shrinks while
+// instructions take long (a native call of a few instructions may take a second).
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -104,8 +107,28 @@ public:
     // A run starts (LuaScript::CallScope): a GRAPH state's instruction budget is full again.
     void beginScriptRun();
     // Work done for the script in native code (pattern matching steps), charged to a GRAPH
-    // state's budget; raises the limit's error in the state that runs when it is spent.
+    // state's budget; raises the limit's error in the state that runs when it is spent (or when
+    // the run's wall time is).
     void chargeInstructions(lua_State* running, int64_t count);
+    // The outermost call from the engine into the state begins and ends (LuaScript::CallScope):
+    // the time between counts against a GRAPH state's wall time budget.
+    void callsBegin();
+    void callsEnded();
+    // What a GRAPH state's script makes in the engine, charged before it is made: nodes and
+    // graphs created per run, pixel bytes of the images the state holds at once, other data
+    // handed to the engine per run, and bytes written to files per run. Past a budget the error names the script and the limit and
+    // nothing is made. No-ops in other modes.
+    void chargeItems(lua_State* running, uint64_t count);
+    // The items the engine made together with a new one (the internal nodes of its pins).
+    void chargeMadeWith(lua_State* running, const Zizuza::ApiItem* item);
+    void reserveImageBytes(lua_State* running, uint64_t bytes);
+    void chargeEngineBytes(lua_State* running, uint64_t bytes);
+    void chargeFileBytes(lua_State* running, uint64_t bytes);
+    // The items a copy of the item makes: itself, what its pins own and, for a graph, what it
+    // holds, all the way down; the walk stops past the limit.
+    static uint64_t itemCountOf(const Zizuza::ApiItem* item, uint64_t limit);
+    // How budget errors name the script: its scripted graph, else its id.
+    std::string scriptName() const;
     // Arms the stop hook when the run was aborted or the application is quitting; native
     // functions call it after a nested message loop returned.
     void checkKillRequest();
@@ -163,11 +186,15 @@ public:
     void setScriptGraph(Zizuza::ApiNodeGraph* graph) { scriptGraph = graph; }
     // That graph; null in STANDALONE states and before a graph script's init.
     Zizuza::ApiNodeGraph* runningGraph() const { return mode == GRAPH ? scriptGraph : nullptr; }
-    Zizuza::ApiNode* createNode(NodeType type, Zizuza::ApiNodeGraph& graph);
-    Zizuza::ApiNode* createNodeInPin(NodeType type, Zizuza::ApiNode& node, uint32_t pinIndex);
-    Zizuza::ApiNodeGraph* createGraph(NodeGraphType type, Zizuza::ApiNodeGraph& graph);
-    Zizuza::ApiNodeGraph* createGraphInPin(NodeGraphType type, Zizuza::ApiNode& node, uint32_t pinIndex);
-    Zizuza::ApiRootNodeGraph* createRootGraph();
+    // Errors (a refused type, a spent budget) are raised in running, the thread that called (the
+    // state's main thread when null): a coroutine's error raised in another thread is lost.
+    Zizuza::ApiNode* createNode(NodeType type, Zizuza::ApiNodeGraph& graph, lua_State* running = nullptr);
+    Zizuza::ApiNode* createNodeInPin(NodeType type, Zizuza::ApiNode& node, uint32_t pinIndex,
+                                     lua_State* running = nullptr);
+    Zizuza::ApiNodeGraph* createGraph(NodeGraphType type, Zizuza::ApiNodeGraph& graph, lua_State* running = nullptr);
+    Zizuza::ApiNodeGraph* createGraphInPin(NodeGraphType type, Zizuza::ApiNode& node, uint32_t pinIndex,
+                                           lua_State* running = nullptr);
+    Zizuza::ApiRootNodeGraph* createRootGraph(lua_State* running = nullptr);
     static std::string describeItem(const Zizuza::ApiItem* item);
 
     // Bindings of component properties to data keys of the script's property tables. A data
@@ -203,9 +230,21 @@ private:
     const void* nodeMetatablePointer = nullptr;
     const void* graphMetatablePointer = nullptr;
     bool instructionLimitReached = false;
+    // The error every instruction raises once a budget of instructions or time is spent.
+    std::string budgetEndText;
     // Instructions left beyond the count hook's current interval, and that interval.
     int64_t instructionsLeft = 0;
     int hookInterval = 1;
+    // Time spent in the run's calls before the current one, when that began, and when the
+    // count hook last came (the interval shrinks while instructions take long: a few native
+    // calls can take seconds).
+    std::chrono::steady_clock::duration wallTimeSpent{};
+    std::chrono::steady_clock::time_point callStart;
+    std::chrono::steady_clock::time_point lastHook;
+    bool inCall = false;
+    uint64_t itemsCreated = 0;
+    uint64_t engineBytesHanded = 0;
+    uint64_t fileBytesWritten = 0;
     bool killHookArmed = false;
     std::optional<std::string> pendingCallbackError;
 
@@ -216,12 +255,20 @@ private:
     void extendPackagePath();
     void createArgTable(const std::vector<std::string>* arguments);
     void setHook();
-    void exhaustBudget();
+    void exhaustBudget(std::string text);
+    std::string limitText(const char* budget, long long limit, const char* unit) const;
+    // Adds the amount to what the run spent of a budget, or raises the budget's line when that
+    // would pass its limit.
+    void chargeRunBudget(lua_State* running, uint64_t& spent, uint64_t limit, uint64_t amount, const char* budget,
+                         const char* unit);
+    bool wallTimeIsSpent() const;
+    // A new interval for the count hook from the time the last one took.
+    void adaptHookInterval();
     // Pushes the function under the reference; false, with nothing pushed, when there is none.
     bool pushCallback(int reference);
     static void hook(lua_State* state, lua_Debug* debug);
     static void onItemEvent(const Zizuza::ApiChangeManager::ChangeEvent& event, void* userData);
     void itemDeleted(Zizuza::ApiItem* item);
     // "Failed to create <kind>" for a registered type, else "Invalid <kind> type (<type>)".
-    [[noreturn]] void refusedCreation(bool knownType, const char* kind, unsigned type);
+    [[noreturn]] void refusedCreation(lua_State* running, bool knownType, const char* kind, unsigned type);
 };

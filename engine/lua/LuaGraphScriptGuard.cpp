@@ -32,6 +32,17 @@ bool holdsOrIs(const Zizuza::ApiItem* item, const Zizuza::ApiItem* graph)
             return true;
     return false;
 }
+// Whether the item is, or lies inside, the application's or the project's settings graph.
+bool isSettingsItem(const Zizuza::ApiItem* item)
+{
+    const Zizuza::ApiNode* preferences = Zizuza::ApiProjectManager::applicationPreferences();
+    const Zizuza::ApiItem* settingsGraphs[] = {preferences != nullptr ? preferences->graphOwner() : nullptr,
+                                               Zizuza::ApiProjectManager::projectSettings()};
+    for (const Zizuza::ApiItem* settings : settingsGraphs)
+        if (settings != nullptr && holdsOrIs(settings, item))
+            return true;
+    return false;
+}
 } // namespace luaGraphScriptGuard
 
 void luaCheckNotRunningGraph(lua_State* L, const Zizuza::ApiItem* item, const char* operation)
@@ -44,6 +55,10 @@ void luaCheckNotRunningGraph(lua_State* L, const Zizuza::ApiItem* item, const ch
         running = running || luaGraphScriptGuard::holdsOrIs(item, luaGraphScriptGuard::handleOf(graph));
     if (running)
         luaL_error(L, "%s: not allowed on the scripted graph running this script or an item holding it", operation);
+    // Settings are read from their graphs by kind: a deleted or replaced preferences node would
+    // let the script's own stand in for it.
+    if (context->scriptingMode() == LuaApiContext::GRAPH && luaGraphScriptGuard::isSettingsItem(item))
+        luaL_error(L, "%s: a scene script may not change the application's or the project's settings", operation);
 }
 
 void luaCheckNotGraphScript(lua_State* L, const char* operation)

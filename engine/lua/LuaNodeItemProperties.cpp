@@ -227,6 +227,13 @@ const char* LuaNodeItemProperties::nameOf(const Zizuza::ApiItem* item)
     return name != nullptr ? name : "";
 }
 
+size_t LuaNodeItemProperties::changedNameLength() const
+{
+    const Property& name = get("name");
+    const char* text = name.isChanged() ? name.value().getString() : nullptr;
+    return text != nullptr ? std::strlen(text) : 0;
+}
+
 void LuaNodeItemProperties::applyTo(Zizuza::ApiItem* item) const
 {
     if (item == nullptr)

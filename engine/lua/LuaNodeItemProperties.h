@@ -22,6 +22,10 @@ public:
     // Writes "name", then "position", each only when its changed flag is set.
     void applyTo(Zizuza::ApiItem* item) const;
 
+    // The bytes of the name applyTo would give the item (0 when the name is unchanged): a scene
+    // script hands them to the engine.
+    size_t changedNameLength() const;
+
     // The table's keys without building a table: whether one exists and may be written.
     static bool hasKey(const char* key);
     static bool isWritableKey(const char* key);

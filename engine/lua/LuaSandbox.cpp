@@ -1,5 +1,6 @@
 #include "lua/LuaSandbox.h"
 
+#include <juce_events/juce_events.h>
 #include <lua.hpp>
 #include <luajit.h>
 
@@ -61,13 +62,77 @@ bool isBelow(const std::string& path, const std::string& folder)
     return path.size() > folder.size() && isInside(path, folder);
 }
 
-std::string scriptsFolder()
+// The scripts folder sandboxed scripts may read: the preference as it was when no sandboxed
+// call ran. A value that a sandboxed call left behind, whichever way it was written, is not
+// taken (until the preference changes again outside sandboxed calls).
+struct TrustedScriptsFolder
+{
+    std::string folder;
+    std::string preferenceText;
+    std::string refusedText;
+    bool refused = false;
+};
+
+TrustedScriptsFolder& trustedScriptsFolder()
+{
+    static TrustedScriptsFolder trusted;
+    return trusted;
+}
+
+std::string scriptDirectoryPreference()
 {
     const Node* preferences = localPreferencesNode();
     const AttributeValue* value = preferences != nullptr ? preferences->attributes().find(A_SCRIPT_DIRECTORY) : nullptr;
     const char* text = value != nullptr ? value->getString() : nullptr;
-    return text != nullptr && text[0] == '/' ? realPathOf(text) : std::string();
+    return text != nullptr ? text : "";
 }
+
+void takeScriptsFolderIfChangedOutside()
+{
+    TrustedScriptsFolder& trusted = trustedScriptsFolder();
+    const std::string text = scriptDirectoryPreference();
+    if (text == trusted.preferenceText || (trusted.refused && text == trusted.refusedText))
+        return;
+    trusted.preferenceText = text;
+    trusted.refused = false;
+    trusted.folder = !text.empty() && text[0] == '/' ? realPathOf(text) : std::string();
+}
+
+void refuseScriptsFolderChangedInside()
+{
+    TrustedScriptsFolder& trusted = trustedScriptsFolder();
+    const std::string text = scriptDirectoryPreference();
+    if (text == trusted.preferenceText || (trusted.refused && text == trusted.refusedText))
+        return;
+    Log::error("a scene script changed the scripts folder to \"%s\": scene scripts go on reading only \"%s\"",
+               text.c_str(), trusted.preferenceText.c_str());
+    trusted.refusedText = text;
+    trusted.refused = true;
+}
+
+// Scripts and the items they make live on the message thread; so does the record.
+std::string scriptsFolder()
+{
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        return std::string();
+    if (!LuaScript::isSandboxedCallRunning())
+        takeScriptsFolderIfChangedOutside();
+    return trustedScriptsFolder().folder;
+}
+
+// Preferences a scene script may not write: they widen what scripts may read, write or run,
+// reach the network, choose the devices or set how much memory rendering may take.
+constexpr AttributeId protectedSettings[] = {
+    // Folders the scripts and the local material database are read from and written to.
+    A_SCRIPT_DIRECTORY, A_LOCALDB_DIR,
+    // The network.
+    A_NET_DAEMON_PORT, A_NET_DAEMON_SELECTION, A_NET_MASTER_PORT, A_NET_RENDER_ENABLED, A_NET_SUBNET,
+    A_NET_SUBNET_RANGES, A_MAX_CONCURRENT_NIM_UPLOADS, A_ALLOW_STATISTICS_COLLECTION,
+    // The devices and their priority.
+    A_ACTIVE_RENDER_DEVICES_LIST, A_RENDER_PRIORITY_LIST, A_RENDER_PRIORITY,
+    // How much host memory rendering may take.
+    A_OUT_OF_CORE_ENABLED, A_OUT_OF_CORE_RAM_LIMIT, A_OUT_OF_CORE_GPU_HEADROOM,
+};
 
 // Only these folders beside the library: the library's own folder holds its settings, the
 // network settings among them with the render cloud's client secret.
@@ -89,7 +154,8 @@ std::vector<std::string> libraryFolders()
 int refuse(lua_State* L, const char* path)
 {
     lua_pushnil(L);
-    lua_pushfstring(L, "%s: Permission denied (outside the scene's and the scripting folders)", path);
+    lua_pushfstring(L, "%s: Permission denied (outside the scene's and the scripting folders, or not a regular file)",
+                    path);
     lua_pushinteger(L, EACCES);
     return 3;
 }
@@ -108,31 +174,137 @@ bool opensForWriting(const char* mode)
     return std::strpbrk(mode, "wa+") != nullptr;
 }
 
+// Named pipes, sockets and devices block in open or read, where no budget reaches.
+bool isRegularOrMissing(const char* path)
+{
+    struct stat entry;
+    return ::stat(path, &entry) != 0 || S_ISREG(entry.st_mode) || S_ISDIR(entry.st_mode);
+}
+
+bool mayOpen(const char* path, bool writes)
+{
+    return (writes ? LuaSandbox::isWritablePath(path) : LuaSandbox::isReadablePath(path)) && isRegularOrMissing(path);
+}
+
+[[noreturn]] void raiseRefused(lua_State* L, const char* path)
+{
+    luaL_error(L, "%s: Permission denied (outside the scene's and the scripting folders, or not a regular file)",
+               path);
+    std::abort();
+}
+
 int sandboxOpen(lua_State* L)
 {
     const char* path = luaL_checkstring(L, 1);
     const char* mode = luaL_optstring(L, 2, "r");
-    const bool allowed = opensForWriting(mode) ? LuaSandbox::isWritablePath(path) : LuaSandbox::isReadablePath(path);
-    return allowed ? callOriginal(L) : refuse(L, path);
+    return mayOpen(path, opensForWriting(mode)) ? callOriginal(L) : refuse(L, path);
 }
 
-// io.input, io.output and io.lines: a name opens a file, a handle or no argument does not.
-template <bool writes>
-int sandboxStreamByName(lua_State* L)
+// io.output: a name opens a file, a handle or no argument does not.
+int sandboxOutput(lua_State* L)
 {
-    if (lua_type(L, 1) == LUA_TSTRING)
-    {
-        const char* path = lua_tostring(L, 1);
-        const bool allowed = writes ? LuaSandbox::isWritablePath(path) : LuaSandbox::isReadablePath(path);
-        if (!allowed)
-            return luaL_error(L, "%s: Permission denied (outside the scene's and the scripting folders)", path);
-    }
+    if (lua_type(L, 1) == LUA_TSTRING && !mayOpen(lua_tostring(L, 1), true))
+        raiseRefused(L, lua_tostring(L, 1));
+    return callOriginal(L);
+}
+
+// io.write (first: 1) and the write method of file handles (first: 2): what they write counts
+// against the run's file budget before it is written.
+template <int first>
+int sandboxWrite(lua_State* L)
+{
+    uint64_t bytes = 0;
+    for (int argument = first, count = lua_gettop(L); argument <= count; ++argument)
+        if (lua_type(L, argument) == LUA_TSTRING)
+            bytes += lua_objlen(L, argument);
+        else if (lua_type(L, argument) == LUA_TNUMBER)
+            bytes += LUAI_MAXNUMBER2STR;
+    if (LuaApiContext* context = LuaApiContext::get(L))
+        context->chargeFileBytes(L, bytes);
+    return callOriginal(L);
+}
+
+// Upvalues of the input wrappers: 1 the original function, 2 the original io.input, 3 to 5 the
+// handles of standard input, output and error. Reading any of them would wait in C (a terminal
+// is open for reading on all three), where no budget reaches.
+constexpr int firstStandardStream = 3;
+constexpr int standardStreamCount = 3;
+
+void refuseStandardStream(lua_State* L, int index)
+{
+    for (int stream = 0; stream < standardStreamCount; ++stream)
+        if (lua_rawequal(L, index, lua_upvalueindex(firstStandardStream + stream)) != 0)
+            luaL_error(L, "standard input is not available in scene scripts");
+}
+
+void refuseStandardDefaultInput(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_call(L, 0, 1);
+    refuseStandardStream(L, -1);
+    lua_pop(L, 1);
+}
+
+int sandboxInput(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TSTRING && !mayOpen(lua_tostring(L, 1), false))
+        raiseRefused(L, lua_tostring(L, 1));
+    return callOriginal(L);
+}
+
+int sandboxRead(lua_State* L)
+{
+    refuseStandardDefaultInput(L);
     return callOriginal(L);
 }
 
 int sandboxLines(lua_State* L)
 {
-    return sandboxStreamByName<false>(L);
+    if (lua_isnoneornil(L, 1))
+        refuseStandardDefaultInput(L);
+    else if (lua_type(L, 1) == LUA_TSTRING && !mayOpen(lua_tostring(L, 1), false))
+        raiseRefused(L, lua_tostring(L, 1));
+    return callOriginal(L);
+}
+
+// The read and lines methods of file handles.
+int sandboxHandleRead(lua_State* L)
+{
+    refuseStandardStream(L, 1);
+    return callOriginal(L);
+}
+
+// Replaces table[name] by a closure over the original value and the input wrappers' other
+// upvalues (io.input, then the standard handles, at the stack indices given).
+void wrapInputField(lua_State* L, int table, const char* name, lua_CFunction wrapper, int input, int firstStream)
+{
+    lua_getfield(L, table, name);
+    lua_pushvalue(L, input);
+    for (int stream = 0; stream < standardStreamCount; ++stream)
+        lua_pushvalue(L, firstStream + stream);
+    lua_pushcclosure(L, wrapper, 2 + standardStreamCount);
+    lua_setfield(L, table, name);
+}
+
+void restrictStandardInput(lua_State* L, int io)
+{
+    lua_getfield(L, io, "input");
+    const int input = lua_gettop(L);
+    for (const char* stream : {"stdin", "stdout", "stderr"})
+        lua_getfield(L, io, stream);
+    const int firstStream = input + 1;
+    wrapInputField(L, io, "input", sandboxInput, input, firstStream);
+    wrapInputField(L, io, "read", sandboxRead, input, firstStream);
+    wrapInputField(L, io, "lines", sandboxLines, input, firstStream);
+    // The handles' methods live in their metatable (its own __index), locked later.
+    if (lua_getmetatable(L, firstStream) != 0)
+    {
+        const int methods = lua_gettop(L);
+        wrapInputField(L, methods, "read", sandboxHandleRead, input, firstStream);
+        wrapInputField(L, methods, "lines", sandboxHandleRead, input, firstStream);
+        lua_pop(L, 1);
+    }
+    lua_settop(L, io);
 }
 
 // load and loadstring (the same function in LuaJIT): (chunk, name, mode, env) with mode "t".
@@ -148,7 +320,7 @@ int sandboxLoad(lua_State* L)
 int sandboxLoadfile(lua_State* L)
 {
     const char* path = luaL_checkstring(L, 1);
-    if (!LuaSandbox::isReadablePath(path))
+    if (!mayOpen(path, false))
     {
         lua_pushnil(L);
         lua_pushfstring(L, "cannot open %s: Permission denied", path);
@@ -163,7 +335,7 @@ int sandboxLoadfile(lua_State* L)
 int sandboxDofile(lua_State* L)
 {
     const char* path = luaL_checkstring(L, 1);
-    if (!LuaSandbox::isReadablePath(path))
+    if (!mayOpen(path, false))
         return luaL_error(L, "cannot open %s: Permission denied", path);
     if (luaL_loadfilex(L, path, "t") != 0)
         return lua_error(L);
@@ -269,14 +441,23 @@ void restrictLoading(lua_State* L)
 
 void restrictLibraries(lua_State* L)
 {
-    removeFields(L, "os", {"execute", "exit", "remove", "rename", "tmpname", "setlocale"});
-    removeFields(L, "io", {"popen", "tmpfile"});
+    // The process environment often holds tokens and keys.
+    removeFields(L, "os", {"execute", "exit", "remove", "rename", "tmpname", "setlocale", "getenv"});
     lua_getglobal(L, "io");
     const int io = lua_gettop(L);
     wrapField(L, io, "open", sandboxOpen);
-    wrapField(L, io, "input", sandboxStreamByName<false>);
-    wrapField(L, io, "output", sandboxStreamByName<true>);
-    wrapField(L, io, "lines", sandboxLines);
+    wrapField(L, io, "output", sandboxOutput);
+    wrapField(L, io, "write", sandboxWrite<1>);
+    restrictStandardInput(L, io);
+    // The handles' methods live in their metatable (its own __index), locked later.
+    lua_getfield(L, io, "stdout");
+    if (lua_getmetatable(L, -1) != 0)
+    {
+        wrapField(L, lua_gettop(L), "write", sandboxWrite<2>);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    removeFields(L, "io", {"popen", "tmpfile", "stdin"});
     lua_pop(L, 1);
 
     lua_newtable(L);
@@ -299,6 +480,69 @@ void restrictLibraries(lua_State* L)
     // A proxy's finalizer would run script code with every hook off, beyond any limit.
     lua_pushnil(L);
     lua_setglobal(L, "newproxy");
+}
+
+// Module functions a scene script does not get: windows, dialogs and the nested message loops
+// they and dispatchGuiEvents run (a call that waits for a user, or for a loop of cheap waits,
+// where no budget reaches), the script's blocking render, and the render device switches and
+// render resets that act on the user's renders. "*" names every function of the module.
+struct RefusedFunction
+{
+    const char* module;
+    const char* name;
+};
+
+constexpr RefusedFunction refusedFunctions[] = {
+    {"gui", "*"},
+    {"render", "setRenderDeviceActive"},
+    {"render", "reset"},
+    {"render", "clear"},
+    {"render", "start"},
+    {"render", "callbackStop"},
+};
+
+// Raises its upvalue, the refusal's text, where the script called.
+int refusedFunction(lua_State* L)
+{
+    luaL_where(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_concat(L, 2);
+    return lua_error(L);
+}
+
+void refuseInModule(lua_State* L, int table, const char* module, const char* name)
+{
+    lua_pushfstring(L, "zizuza.%s.%s is not available in scene scripts", module, name);
+    lua_pushcclosure(L, refusedFunction, 1);
+    lua_setfield(L, table, name);
+}
+
+void refuseModuleFunctions(lua_State* L)
+{
+    lua_getglobal(L, "zizuza");
+    const int zizuza = lua_gettop(L);
+    for (const RefusedFunction& refused : refusedFunctions)
+    {
+        lua_getfield(L, zizuza, refused.module);
+        const int module = lua_gettop(L);
+        if (lua_istable(L, module) && std::strcmp(refused.name, "*") != 0)
+            refuseInModule(L, module, refused.module, refused.name);
+        else if (lua_istable(L, module))
+        {
+            std::vector<std::string> functions;
+            lua_pushnil(L);
+            while (lua_next(L, module) != 0)
+            {
+                if (lua_type(L, -2) == LUA_TSTRING && lua_isfunction(L, -1))
+                    functions.push_back(lua_tostring(L, -2));
+                lua_pop(L, 1);
+            }
+            for (const std::string& name : functions)
+                refuseInModule(L, module, refused.module, name.c_str());
+        }
+        lua_settop(L, zizuza);
+    }
+    lua_pop(L, 1);
 }
 
 // The finalizers of userdata run with every hook off: a script that could reach a userdata's
@@ -385,6 +629,7 @@ void LuaSandbox::apply(lua_State* L)
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
     restrictLoading(L);
     restrictLibraries(L);
+    refuseModuleFunctions(L);
     lockUserdataMetatables(L);
     luaInstallBoundedPatterns(L);
 }
@@ -439,6 +684,22 @@ std::string LuaSandbox::resolvedPath(const std::string& text, bool followLast)
         resolved = std::move(next);
     }
     return resolved.string();
+}
+
+bool LuaSandbox::isProtectedSetting(AttributeId id)
+{
+    const auto& table = luaSandboxDetail::protectedSettings;
+    return std::find(std::begin(table), std::end(table), id) != std::end(table);
+}
+
+void LuaSandbox::sandboxedCallsBegin()
+{
+    luaSandboxDetail::takeScriptsFolderIfChangedOutside();
+}
+
+void LuaSandbox::sandboxedCallsEnded()
+{
+    luaSandboxDetail::refuseScriptsFolderChangedInside();
 }
 
 std::string LuaSandbox::projectFolder()

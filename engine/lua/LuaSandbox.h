@@ -6,23 +6,52 @@
 // followed) inside the current project's folder, the scripts folder or the "scripts" and
 // "library" folders beside the library (never the library's folder itself, which holds the
 // network settings); writes only below the project's folder (none while it is unsaved). Every
-// check of a path goes through resolvedPath, so reads and writes judge the same place.
-// Everything that loads Lua code takes text only. STANDALONE states keep every library.
+// check of a path goes through resolvedPath, so reads and writes judge the same place; named
+// pipes, sockets and devices are not opened. Everything that loads Lua code takes text only.
+// Nothing waits where no budget reaches: standard input, the gui module (windows, dialogs and
+// the nested message loops they and dispatchGuiEvents run) and the blocking render are refused,
+// as are the process environment, render device switches and render resets, and writes of the
+// settings that would widen the sandbox (isProtectedSetting). STANDALONE states keep everything.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "nodes/AttributeIds.h"
+
 struct lua_State;
 class FileReference;
 class NodeItem;
 
-// The budgets of one sandboxed state. Instructions are counted per run (a call from the engine
-// into an idle state); timer and interface callbacks draw on what the last run left.
+// The budgets of one sandboxed state. A run is a call from the engine into an idle state; timer
+// and interface callbacks draw on what the last run left. Each budget has its own line naming
+// the limit and the script ("<budget> limit of <limit> <unit> reached in <script>"): the
+// instruction and wall time budgets end the run ("Script killed: ..."; every later instruction
+// fails too), the others refuse what would pass them before it is made (an error the script may
+// catch); Lua memory ends with Lua's own "not enough memory". The defaults lie far above what a
+// scene script that shapes its graph needs (a few thousand items, a few textures of 4k x 4k,
+// milliseconds of time) and far below what would exhaust the machine or hold the host for good:
+// - instructions: 10^9 Lua instructions per run (and the steps of pattern matching);
+// - memoryBytes: 512 MiB of Lua memory held by the state;
+// - items: 100,000 nodes and graphs made per run (created with what their pins hold, copied,
+//   imported, or made as input linkers);
+// - imageBytes: 512 MiB of pixels of the images the state holds at once (a 16384 x 16384 RGBA
+//   image needs 1 GiB and is refused before it is allocated; 8192 x 8192 RGBA takes 256 MiB);
+// - engineBytes: 512 MiB per run of other data handed to the engine (array attribute values of
+//   meshes, hair and textures, texts and names with their characters, animator samples, the
+//   pixel copies of queued image saves);
+// - fileBytes: 1 GiB per run written to files (io writes, saved images, copied files): the
+//   project's folder is writable, and a disk fills as surely as memory;
+// - wallMilliseconds: 10 s spent inside the calls of one run, whatever the script does there.
 struct LuaSandboxLimits
 {
     int64_t instructions = 1000000000;
     size_t memoryBytes = size_t(512) << 20;
+    int64_t items = 100000;
+    uint64_t imageBytes = uint64_t(512) << 20;
+    uint64_t engineBytes = uint64_t(512) << 20;
+    uint64_t fileBytes = uint64_t(1) << 30;
+    int64_t wallMilliseconds = 10000;
 };
 
 class LuaSandbox
@@ -57,6 +86,18 @@ public:
     // script runs, and for items that a scripted graph's script made (those inside a scripted
     // graph, not held by its input linkers), whenever they load.
     static bool mayLoadFileData(const FileReference& reference, const NodeItem* requester);
+
+    // Whether a scene script may write the attribute: never one of the preferences that widen
+    // what scripts may read, write or run (the scripts and local database folders), the network
+    // settings, the device choices or the memory limits of rendering.
+    static bool isProtectedSetting(AttributeId id);
+
+    // Calls into sandboxed states begin (none ran) and end (the last one returned). The scripts
+    // folder that sandboxed scripts may read is taken from the preferences only while no
+    // sandboxed call runs and only when it changed since the last sandboxed call ended: a change
+    // made inside a sandboxed call, by whatever way, is never followed.
+    static void sandboxedCallsBegin();
+    static void sandboxedCallsEnded();
 
     // The current project's folder (while a project file is read: that file's), symbolic links
     // resolved; empty while the project is unsaved.

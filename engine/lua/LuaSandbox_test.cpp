@@ -3,9 +3,14 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <lua.hpp>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <malloc.h>
 
 #include "api/zizuza.h"
 #include "app/ZizuzaApp.h"
@@ -14,6 +19,7 @@
 #include "lua/LuaTestSupport.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
+#include "nodes/ApplicationSettings.h"
 #include "nodes/Node.h"
 #include "project/ProjectManager.h"
 
@@ -84,6 +90,7 @@ protected:
         ASSERT_EQ(::symlink((folders["%O%"] + "/secret.txt").c_str(), (folders["%P%"] + "/link").c_str()), 0);
         ASSERT_EQ(::symlink((folders["%O%"] + "/m_dangling").c_str(), (folders["%P%"] + "/dangling").c_str()), 0);
         writeBytecodeModule();
+        ASSERT_EQ(::mkfifo((folders["%P%"] + "/fifo").c_str(), 0600), 0);
 
         luaTest::setScriptDirectory(folders["%S%"]);
         ProjectManager::instance()->project->fileName = FileName(folders["%P%"] + "/scene.rvs");
@@ -144,6 +151,8 @@ const char* const removedFacilities[] = {
     "local name = assert(os.tmpname()) os.remove(name) print('ok')",
     "assert(type(os.exit) == 'function') print('ok')",
     "assert(os.setlocale()) print('ok')",
+    "assert(os.getenv('PATH')) print('ok')",
+    "assert(type(zizuza.gui.createPropertyTable()) == 'table') print('ok')",
     "assert(io.tmpfile()):close() print('ok')",
     "local f = assert(io.open('%O%/m_write', 'w')) f:write('x') f:close() print('ok')",
     "local f = assert(io.open('%O%/m_append', 'a+')) f:close() print('ok')",
@@ -212,6 +221,10 @@ TEST_F(LuaSandboxTest, WhatAGraphStateKeeps)
         "io.output('%P%/out.txt') io.write('x') io.close() io.output(io.stdout) "
         "for line in io.lines('%P%/out.txt') do print(line == 'x' and 'ok') end",
         "assert(io.open('%S%/jsontext.lua')):close() print('ok')",
+        // A file as the default input reads as always; only the standard streams are refused.
+        "local f = assert(io.open('%P%/in.txt', 'w')) f:write('first\\nsecond') f:close() io.input('%P%/in.txt') "
+        "local first = io.read('*l') local rest = {} for line in io.lines() do rest[#rest + 1] = line end "
+        "io.input():close() print(first == 'first' and rest[1] == 'second' and 'ok')",
         "local json = require('jsontext') print(json.encode({1, 'a'}) == '[1,\"a\"]' and 'ok')",
         "print(assert(loadstring('return \"ok\"'))())",
         "print(assert(load('return ...', 'chunk'))('ok'))",
@@ -219,12 +232,78 @@ TEST_F(LuaSandboxTest, WhatAGraphStateKeeps)
         "print(dofile('%P%/text.lua'))",
         "print(type(debug.traceback()) == 'string' and debug.getinfo == nil and 'ok')",
         "print(zizuza.scriptingMode == 1 and 'ok')",
+        // A budget's refusal is an error the script may handle; what fits is made.
+        "local refused, message = pcall(zizuza.image.create, {size = {16384, 16384}}) "
+        "local image = zizuza.image.create{size = {1024, 1024}} "
+        "print(not refused and message:find('image limit') and image and 'ok')",
+        "local g = zizuza.nodegraph.createRootGraph() for i = 1, 1000 do "
+        "zizuza.node.create{type = zizuza.NT_FLOAT, graphOwner = g}:setAttribute(zizuza.A_VALUE, {i, i, i}) end "
+        "print(#g:getOwnedItems() == 1000 and 'ok')",
+        "print(zizuza.project.getPreferences():getAttribute(zizuza.A_SCRIPT_DIRECTORY) == '%S%' and 'ok')",
+        "zizuza.project.getPreferences():setAttribute(zizuza.A_CAM_PAN_INVERT_FLAG, true) print('ok')",
     };
     for (const char* snippet : kept)
     {
         const Outcome graph = run(replaced(snippet, folders), LuaApiContext::GRAPH);
         EXPECT_TRUE(graph.ok) << snippet << ": " << graph.text;
+        EXPECT_TRUE(LuaSandbox::isReadablePath(folders["%S%"] + "/jsontext.lua"));
     }
+}
+
+// Whatever way a scene script changed the scripts folder preference (here a native function
+// standing for a way the checks missed), the folders it reads stay those the user chose.
+TEST_F(LuaSandboxTest, TheReadableFoldersFollowOnlyPreferenceChangesMadeOutsideSceneScripts)
+{
+    const luaTest::LogCollector log;
+    RecordingListener listener;
+    LuaScript script("", LuaApiContext::GRAPH, "", &listener);
+    lua_pushcfunction(script.luaState(), [](lua_State*) -> int {
+        luaTest::setScriptDirectory("/");
+        return 0;
+    });
+    lua_setglobal(script.luaState(), "widen");
+    std::string errorText;
+    int32_t line = 0;
+    ASSERT_TRUE(script.runChunk("=s", "widen() print(io.open('/etc/passwd') == nil and 'refused')", errorText, line))
+        << errorText;
+    EXPECT_EQ(listener.text(), "refused");
+    EXPECT_FALSE(run("assert(io.open('/etc/passwd')) print('ok')", LuaApiContext::GRAPH).ok);
+    EXPECT_EQ(log.count("a scene script changed the scripts folder to \"/\""), 1);
+
+    // The user's own script points the preference at another folder: scene scripts follow it.
+    const std::string userChange =
+        replaced("zizuza.project.getPreferences():setAttribute(zizuza.A_SCRIPT_DIRECTORY, '%O%') print('ok')", folders);
+    ASSERT_TRUE(run(userChange, LuaApiContext::STANDALONE).ok);
+    const Outcome reading = run(
+        replaced("local f = assert(io.open('%O%/secret.txt')) print(f:read('*a') == 'secret' and 'ok')", folders),
+        LuaApiContext::GRAPH);
+    EXPECT_TRUE(reading.ok) << reading.text;
+    EXPECT_FALSE(run(replaced("assert(io.open('%S%/jsontext.lua')) print('ok')", folders), LuaApiContext::GRAPH).ok);
+}
+
+// Without a display (a render node, the command line client) windows and dialogs are errors,
+// for the user's own scripts as well; components that need no display still work.
+TEST_F(LuaSandboxTest, WindowsAndDialogsWithoutADisplayAreErrors)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+        GTEST_SKIP() << "a display is connected";
+    const std::pair<const char*, const char*> cases[] = {
+        {"zizuza.gui.create{type = zizuza.gui.componentType.WINDOW, width = 200, height = 100}:showWindow()",
+         "can't open a window: there is no display"},
+        {"zizuza.gui.showDialog{type = 1, title = 'x', text = 'y'}", "can't open a dialog: there is no display"},
+        {"zizuza.gui.showDialog{type = 2, title = 'x'}", "can't open a dialog: there is no display"},
+    };
+    for (const auto& [snippet, error] : cases)
+    {
+        const Outcome outcome = run(snippet, LuaApiContext::STANDALONE);
+        EXPECT_FALSE(outcome.ok) << snippet;
+        EXPECT_NE(outcome.text.find(error), std::string::npos) << snippet << ": " << outcome.text;
+    }
+    const Outcome label = run("print(zizuza.gui.create{type = zizuza.gui.componentType.LABEL, text = 'x'} and 'ok')",
+                              LuaApiContext::STANDALONE);
+    EXPECT_TRUE(label.ok) << label.text;
+    const Outcome dispatch = run("zizuza.gui.dispatchGuiEvents(1) print('ok')", LuaApiContext::STANDALONE);
+    EXPECT_TRUE(dispatch.ok) << dispatch.text;
 }
 
 TEST_F(LuaSandboxTest, AnUnsavedProjectHasNoWritableFolder)
@@ -258,7 +337,9 @@ TEST_F(LuaSandboxTest, EndlessLoopsEndAtTheInstructionLimit)
     {
         const Outcome graph = run(snippet, LuaApiContext::GRAPH);
         EXPECT_FALSE(graph.ok);
-        EXPECT_EQ(graph.text, "Script killed: instruction limit") << snippet;
+        EXPECT_EQ(graph.text,
+                  "Script killed: instruction limit of 2000000 instructions per run reached in a scene script")
+            << snippet;
     }
 }
 
@@ -397,11 +478,197 @@ const HostileScript hostileScripts[] = {
      "graphOwner = graph}:setAttribute(zizuza.A_SCRIPT, graph:getAttribute(zizuza.A_SCRIPT)) end return t]] "
      "zizuza.nodegraph.create{type = zizuza.GT_SCRIPTED, graphOwner = zizuza.nodegraph.createRootGraph()}"
      ":setAttribute(zizuza.A_SCRIPT, s) print('done')", "done"},
+    // Settings that would widen the sandbox, reach the network or choose devices, however written.
+    {"zizuza.project.getPreferences():setAttribute(zizuza.A_SCRIPT_DIRECTORY, '/')",
+     "A_SCRIPT_DIRECTORY (\"default_script_path\"): a scene script may not change this setting"},
+    {"zizuza.project.getPreferences():setAttribute('default_script_path', '/')", "may not change this setting"},
+    {"local n = zizuza.node.create{type = zizuza.NT_TEX_IMAGE, graphOwner = zizuza.nodegraph.createRootGraph()} "
+     "n:setAttribute(zizuza.A_FILENAME, '/') "
+     "zizuza.project.getPreferences():copyAttributeFrom(zizuza.A_SCRIPT_DIRECTORY, n, zizuza.A_FILENAME)",
+     "A_SCRIPT_DIRECTORY (\"default_script_path\"): a scene script may not change this setting"},
+    {"zizuza.project.getPreferences():clearAttribute(zizuza.A_SCRIPT_DIRECTORY)", "may not change this setting"},
+    {"zizuza.project.getPreferences():setAttribute(zizuza.A_LOCALDB_DIR, '/tmp')",
+     "A_LOCALDB_DIR (\"localDbDirectory\"): a scene script may not change"},
+    {"zizuza.project.getPreferences():setAttribute(zizuza.A_ACTIVE_RENDER_DEVICES_LIST, {})",
+     "A_ACTIVE_RENDER_DEVICES_LIST (\"cuda_active_devices\"): a scene script may not change"},
+    {"zizuza.project.getProjectSettings():setAttribute(zizuza.A_RENDER_PRIORITY, 3)",
+     "A_RENDER_PRIORITY (\"renderPriority\"): a scene script may not change"},
+    {"zizuza.project.getPreferences():setAnimator(zizuza.A_OUT_OF_CORE_RAM_LIMIT, {0, 1}, {1e15, 1e15}, 0)",
+     "A_OUT_OF_CORE_RAM_LIMIT (\"outOfCoreRamLimit\"): a scene script may not change"},
+    {"zizuza.project.getPreferences():destroy()", "may not change the application's or the project's settings"},
+    {"zizuza.project.getPreferences():getProperties().graphOwner:importFromString('<x/>', '/')",
+     "may not change the application's or the project's settings"},
+    {"zizuza.render.setRenderDeviceActive(1, false)", "zizuza.render.setRenderDeviceActive is not available"},
+    {"zizuza.render.reset()", "zizuza.render.reset is not available in scene scripts"},
+    {"zizuza.render.clear()", "zizuza.render.clear is not available in scene scripts"},
+    // Calls that wait in C or in a nested message loop, where no instruction is counted.
+    {"while true do zizuza.gui.dispatchGuiEvents(10) end", "zizuza.gui.dispatchGuiEvents is not available"},
+    {"zizuza.gui.create{type = zizuza.gui.componentType.WINDOW, width = 200, height = 100}:showWindow()",
+     "zizuza.gui.create is not available in scene scripts"},
+    {"zizuza.gui.showDialog{type = 1, title = 'x', text = 'y'}", "zizuza.gui.showDialog is not available"},
+    {"zizuza.render.start{}", "zizuza.render.start is not available in scene scripts"},
+    {"io.read()", "standard input is not available"},
+    {"io.stdin:read()", "attempt to index field 'stdin'"},
+    {"for line in io.lines() do end", "standard input is not available"},
+    {"io.input():read('*l')", "standard input is not available"},
+    {"io.input(io.stdout) io.read()", "standard input is not available"},
+    {"io.stderr:lines()()", "standard input is not available"},
+    {"assert(io.open('%P%/fifo'))", "not a regular file"},
+    {"for line in io.lines('%P%/fifo') do end", "not a regular file"},
+    {"io.input('%P%/fifo')", "not a regular file"},
+    {"dofile('%P%/fifo')", "Permission denied"},
+    {"require('socket')", "module 'socket' not found"},
+    {"return os.getenv('HOME')", "attempt to call field 'getenv'"},
+    // Native work that takes long for few instructions ends at the run's wall time.
+    {"local t = {} for i = 1, 1e5 do t[i] = {} end while true do collectgarbage() end", "wall time limit of 6000 ms"},
+    {"local a, b = string.rep('x', 4e6) .. 'a', string.rep('x', 4e6) .. 'b' while true do local _ = a < b end",
+     "wall time limit of 6000 ms"},
+    {"while true do local image = zizuza.image.create{size = {2048, 2048}} end", "Script killed:"},
+    // What a script makes in the engine counts against the run's budgets before it is made.
+    {"local g = zizuza.nodegraph.createRootGraph() "
+     "while true do zizuza.node.create{type = zizuza.NT_FLOAT, graphOwner = g} end",
+     "item limit of 1000 nodes and graphs created per run reached in a scene script"},
+    {"local g = zizuza.nodegraph.createRootGraph() "
+     "while true do zizuza.node.create{type = zizuza.NT_RENDERTARGET, graphOwner = g} end", "item limit of 1000"},
+    {"coroutine.wrap(function() local g = zizuza.nodegraph.createRootGraph() "
+     "while true do zizuza.node.create{type = zizuza.NT_FLOAT, graphOwner = g} end end)()",
+     "item limit of 1000"},
+    {"coroutine.wrap(function() zizuza.image.create{size = {16384, 16384}} end)()", "image limit"},
+    {"local g = zizuza.nodegraph.createRootGraph() "
+     "local inner = zizuza.nodegraph.create{type = zizuza.GT_STANDARD, graphOwner = g} "
+     "for i = 1, 400 do zizuza.node.create{type = zizuza.NT_FLOAT, graphOwner = inner} end "
+     "while true do g:copyItemTree(inner) end",
+     "item limit of 1000"},
+    {"local g = zizuza.nodegraph.create{type = zizuza.GT_STANDARD, graphOwner = zizuza.nodegraph.createRootGraph()} "
+     "local list = {} for i = 1, 2000 do list[i] = {label = 'in' .. i, type = zizuza.PT_FLOAT} end "
+     "g:setInputLinkers(list)",
+     "item limit of 1000"},
+    {"zizuza.image.create{size = {16384, 16384}}", "image limit of 67108864 bytes of pixels held at once"},
+    {"local t = {} for i = 1, 64 do t[i] = zizuza.image.create{size = {8192, 8192}} end", "image limit"},
+    {"local t = {} for i = 1, 64 do t[i] = zizuza.image.create{size = {2048, 2048}} end", "image limit"},
+    {"local g = zizuza.nodegraph.createRootGraph() local v = {} for i = 1, 1e5 do v[i] = {0, 0, 0} end "
+     "while true do "
+     "zizuza.node.create{type = zizuza.NT_GEO_MESH, graphOwner = g}:setAttribute(zizuza.A_VERTICES, v) end",
+     "engine data limit of 8388608 bytes per run"},
+    {"local m = zizuza.node.create{type = zizuza.NT_GEO_MESH, graphOwner = zizuza.nodegraph.createRootGraph()} "
+     "local name, names = string.rep('x', 2 ^ 16), {} for i = 1, 1000 do names[i] = name end "
+     "m:setAttribute(zizuza.A_MATERIAL_NAMES, names)",
+     "engine data limit"},
+    {"local g = zizuza.nodegraph.createRootGraph() local name = string.rep('x', 2 ^ 20) "
+     "while true do zizuza.node.create{type = zizuza.NT_FLOAT, graphOwner = g, name = name} end",
+     "engine data limit"},
+    {"local n = zizuza.node.create{type = zizuza.NT_FLOAT, graphOwner = zizuza.nodegraph.createRootGraph()} "
+     "local name = string.rep('x', 2 ^ 20) while true do n.name = name end",
+     "engine data limit"},
+    {"local image = zizuza.image.create{size = {1024, 1024}} while true do image:saveAsync('%P%/queued.png') end",
+     "engine data limit"},
+    // The project's folder is writable: what a run writes there counts as well.
+    {"local f = assert(io.open('%P%/big.bin', 'w')) local chunk = string.rep('x', 2 ^ 20) "
+     "while true do f:write(chunk) end",
+     "file write limit of 16777216 bytes per run reached in a scene script"},
+    {"io.output('%P%/out.bin') local chunk = string.rep('x', 2 ^ 20) while true do io.write(chunk, 1) end",
+     "file write limit"},
+    {"local image = zizuza.image.create{size = {1024, 1024}} while true do image:save('%P%/saved.png') end",
+     "file write limit"},
+    {"local f = assert(io.open('%P%/seed.bin', 'w')) f:write(string.rep('x', 2 ^ 22)) f:close() "
+     "for i = 1, 100 do zizuza.file.copy('%P%/seed.bin', '%P%/copy' .. i .. '.bin') end",
+     "file write limit"},
+    {"local n = zizuza.node.create{type = zizuza.NT_FLOAT, graphOwner = zizuza.nodegraph.createRootGraph()} "
+     "local times, values = {}, {} for i = 1, 2e4 do times[i] = i values[i] = {i, i, i} end "
+     "while true do n:setAnimator(zizuza.A_VALUE, times, values, 0) end",
+     "engine data limit"},
 };
+
+// The heap the process uses now: what the sanitizer's allocator holds for the program (not its
+// quarantine of freed blocks), else what the C library's allocator has handed out.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+size_t heapInUse()
+{
+    if (__sanitizer_get_current_allocated_bytes != nullptr)
+        return __sanitizer_get_current_allocated_bytes();
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// From another thread: posts a ping to the message thread, waits for its answer and keeps the
+// longest wait; samples the heap meanwhile and keeps its peak.
+class HostProbe
+{
+public:
+    HostProbe() : baseline(heapInUse()), peak(baseline)
+    {
+        prober = std::thread([this] { probe(); });
+    }
+    ~HostProbe()
+    {
+        stopping = true;
+        // The last ping is answered by the dispatching below, however late it was sent.
+        while (!finished)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        prober.join();
+    }
+    HostProbe(const HostProbe&) = delete;
+    HostProbe& operator=(const HostProbe&) = delete;
+
+    // Lets the message thread answer the ping that waits, if one does.
+    void answerPending()
+    {
+        for (int slice = 0; slice < 10000 && pingOutstanding; ++slice)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    std::chrono::milliseconds longestWait() const { return std::chrono::milliseconds(longestWaitMs.load()); }
+    size_t heapGrowth() const { return peak.load() > baseline ? peak.load() - baseline : 0; }
+
+private:
+    const size_t baseline;
+    std::atomic<size_t> peak;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> pingOutstanding{false};
+    std::atomic<bool> finished{false};
+    std::atomic<int64_t> longestWaitMs{0};
+    std::thread prober;
+
+    void probe()
+    {
+        while (!stopping)
+        {
+            const auto sent = std::chrono::steady_clock::now();
+            pingOutstanding = true;
+            juce::MessageManager::callAsync([this] { pingOutstanding = false; });
+            while (pingOutstanding)
+            {
+                peak = std::max(peak.load(), heapInUse());
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+            longestWaitMs = std::max<int64_t>(longestWaitMs.load(), waited.count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        finished = true;
+    }
+};
+
+LuaSandboxLimits hostileLimits()
+{
+    LuaSandboxLimits limits;
+    limits.instructions = 2000000;
+    limits.memoryBytes = size_t(32) << 20;
+    limits.items = 1000;
+    limits.imageBytes = uint64_t(64) << 20;
+    limits.engineBytes = uint64_t(8) << 20;
+    limits.fileBytes = uint64_t(16) << 20;
+    limits.wallMilliseconds = 6000;
+    return limits;
+}
 
 TEST_F(LuaSandboxTest, HostileScriptsEndWithinTheirBudgetsAndTheHostGoesOn)
 {
-    const luaTest::ScopedSandboxLimits limits(2000000, size_t(32) << 20);
+    const LuaSandboxLimits limits = hostileLimits();
+    const luaTest::ScopedSandboxLimits scoped(limits);
+    const std::string preferenceBefore = localPreferencesNode()->attributes().find(A_SCRIPT_DIRECTORY)->getString();
+    HostProbe probe;
     for (const HostileScript& hostile : hostileScripts)
     {
         const std::string text = replaced(hostile.code, folders);
@@ -411,8 +678,18 @@ TEST_F(LuaSandboxTest, HostileScriptsEndWithinTheirBudgetsAndTheHostGoesOn)
             outcome = run(text, LuaApiContext::GRAPH);
         }
         EXPECT_NE(outcome.text.find(hostile.ending), std::string::npos) << text << ": " << outcome.text;
+        probe.answerPending();
     }
     EXPECT_TRUE(run("print('ok')", LuaApiContext::GRAPH).ok);
+    EXPECT_STREQ(localPreferencesNode()->attributes().find(A_SCRIPT_DIRECTORY)->getString(), preferenceBefore.c_str());
+    EXPECT_FALSE(run("assert(io.open('/etc/passwd')) print('ok')", LuaApiContext::GRAPH).ok);
+    // Each run ends at its wall time at the latest: the message thread answers soon after. The
+    // bound is generous for loaded machines; the measured wait is printed.
+    std::printf("longest ping wait: %lld ms, heap growth: %zu MiB\n",
+                static_cast<long long>(probe.longestWait().count()), probe.heapGrowth() >> 20);
+    EXPECT_LT(probe.longestWait(), std::chrono::seconds(30));
+    const size_t budgets = limits.memoryBytes + limits.imageBytes + limits.engineBytes;
+    EXPECT_LT(probe.heapGrowth(), budgets + (size_t(100) << 20));
 }
 
 // Timer ticks are slices of the run that started the timer: together they spend its budget,

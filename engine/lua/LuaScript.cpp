@@ -107,8 +107,12 @@ LuaScript::CallScope::CallScope(LuaScript* running, bool newRun) : script(runnin
 {
     if (script == nullptr)
         return;
+    if (script->isSandboxed() && luaScriptDetail::sandboxedCalls == 0)
+        LuaSandbox::sandboxedCallsBegin();
     if (newRun && script->callDepth == 0 && script->context != nullptr)
         script->context->beginScriptRun();
+    if (script->callDepth == 0 && script->isSandboxed())
+        script->context->callsBegin();
     ++script->callDepth;
     // The engine's steps of this call run unprotected (callProtected enforces the limit).
     memoryWasEnforced = script->memory.enforced;
@@ -121,10 +125,16 @@ LuaScript::CallScope::~CallScope()
 {
     if (script == nullptr)
         return;
-    if (script->isSandboxed())
+    const bool sandboxed = script->isSandboxed();
+    if (sandboxed)
         --luaScriptDetail::sandboxedCalls;
     script->memory.enforced = memoryWasEnforced;
-    if (--script->callDepth == 0 && script->released)
+    const bool outermost = --script->callDepth == 0;
+    if (outermost && sandboxed)
+        script->context->callsEnded();
+    if (sandboxed && luaScriptDetail::sandboxedCalls == 0)
+        LuaSandbox::sandboxedCallsEnded();
+    if (outermost && script->released)
         script->deleteWhenIdle();
 }
 

@@ -63,6 +63,10 @@ public:
         limits.memoryBytes = memoryBytes;
         LuaSandbox::setLimits(limits);
     }
+    explicit ScopedSandboxLimits(const LuaSandboxLimits& limits) : saved(LuaSandbox::limits())
+    {
+        LuaSandbox::setLimits(limits);
+    }
     ~ScopedSandboxLimits() { LuaSandbox::setLimits(saved); }
     ScopedSandboxLimits(const ScopedSandboxLimits&) = delete;
     ScopedSandboxLimits& operator=(const ScopedSandboxLimits&) = delete;

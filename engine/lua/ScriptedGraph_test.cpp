@@ -129,7 +129,9 @@ TEST_F(ScriptedGraphTest, AGraphScriptRunsInTheSandboxWithAnInstructionLimit)
     write(*graph, A_EXECUTE, ScriptedGraph::RUN_EVALUATE);
     graph->evaluate(false);
     EXPECT_FALSE(graph->hasScript());
-    EXPECT_EQ(countLinesContaining("Script killed: instruction limit"), 1);
+    EXPECT_EQ(countLinesContaining("Script killed: instruction limit of 2000000 instructions per run reached in "
+                                   "scripted graph \"scripted\""),
+              1);
 
     // Compiled code is no script text: a graph refuses it.
     lua_State* L = luaL_newstate();

@@ -204,6 +204,8 @@ int setAnimator(lua_State* L)
     const int numTimes = withNumTimes ? checkNumTimes(L, 5) : 0;
     const int periodPosition = withNumTimes ? 6 : 5;
     const float period = luaCheckFloat(L, periodPosition);
+    const uint64_t samples = lua_istable(L, valuesPosition) ? lua_objlen(L, valuesPosition) : 0;
+    luaCheckAttributeWrite(L, *item, index, samples * std::max<size_t>(luaRawElementSize(item->attrTypeIx(index)), 1));
     luaSetAnimator(L, *item, index, numTimes, luaOptionalEvaluate(L, periodPosition + 1), period);
     return 0;
 }
@@ -212,7 +214,9 @@ template <AttributeResolver attributeAt>
 int clearAnimator(lua_State* L)
 {
     ApiItem* item = luaCheckItem(L, 1);
-    item->clearAnimIx(attributeAt(L, 2, *item));
+    const unsigned int index = attributeAt(L, 2, *item);
+    luaCheckAttributeWrite(L, *item, index, 0);
+    item->clearAnimIx(index);
     return 0;
 }
 } // namespace luaAnimatorsDetail

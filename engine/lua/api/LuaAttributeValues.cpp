@@ -14,6 +14,8 @@
 #include "lua/LuaChecks.h"
 #include "lua/LuaValueConversion.h"
 #include "lua/api/LuaSandboxedCalls.h"
+#include "lua/LuaSandbox.h"
+#include "lua/LuaApiContext.h"
 
 using Zizuza::ApiArray;
 using Zizuza::ApiItem;
@@ -194,6 +196,29 @@ void pushSingleAttribute(lua_State* L, const ApiItem& item, unsigned int index, 
     default: return;
     }
 }
+// What the engine stores for the value: the elements as it keeps them, texts with their
+// characters (one short text in many entries is copied for each).
+uint64_t bytesHandedOver(lua_State* L, int position, AttributeType type, bool isArray)
+{
+    const bool isText = type == AT_STRING || type == AT_FILENAME;
+    const uint64_t elementSize = std::max<size_t>(luaRawElementSize(type), 1);
+    if (!isArray)
+        return isText && lua_type(L, position) == LUA_TSTRING ? lua_objlen(L, position) : elementSize;
+    if (!lua_istable(L, position))
+        return 0;
+    const size_t count = lua_objlen(L, position);
+    if (!isText)
+        return count * elementSize;
+    uint64_t bytes = 0;
+    for (size_t entry = 1; entry <= count; ++entry)
+    {
+        lua_rawgeti(L, position, int(entry));
+        bytes += elementSize + (lua_type(L, -1) == LUA_TSTRING ? lua_objlen(L, -1) : 0);
+        lua_pop(L, 1);
+    }
+    return bytes;
+}
+
 template <typename T>
 void setFromRaw(ApiItem& item, unsigned int index, const void* data, int32_t length, bool evaluate)
 {
@@ -275,12 +300,26 @@ unsigned int luaCheckAttributeIndex(lua_State* L, int position, const ApiItem& i
     return index;
 }
 
+void luaCheckAttributeWrite(lua_State* L, const ApiItem& item, unsigned int index, uint64_t bytes)
+{
+    LuaApiContext* context = LuaApiContext::get(L);
+    if (context == nullptr || context->scriptingMode() != LuaApiContext::GRAPH || index >= item.attrCount())
+        return;
+    const AttributeId id = item.attrIdIx(index);
+    if (LuaSandbox::isProtectedSetting(id))
+        luaL_error(L, "%s (\"%s\"): a scene script may not change this setting",
+                   Zizuza::ApiInfo::getAttributeIdName(id), Zizuza::ApiInfo::getAttributeName(id));
+    context->chargeEngineBytes(L, bytes);
+}
+
 void luaSetAttribute(lua_State* L, ApiItem& item, unsigned int index, int valuePosition, bool evaluate)
 {
     attrDetail::checkIndex(L, item, index);
     valuePosition = luaAbsIndex(L, valuePosition);
     const AttributeType type = item.attrTypeIx(index);
-    if (attrDetail::isArrayAttribute(item, index))
+    const bool isArray = attrDetail::isArrayAttribute(item, index);
+    luaCheckAttributeWrite(L, item, index, attrDetail::bytesHandedOver(L, valuePosition, type, isArray));
+    if (isArray)
         attrDetail::setArrayAttribute(L, item, index, type, valuePosition, evaluate);
     else
         attrDetail::setSingleAttribute(L, item, index, type, valuePosition, evaluate);
@@ -329,6 +368,7 @@ void luaSetRawArrayAttribute(lua_State* L, ApiItem& item, unsigned int index, in
     if (type == AT_INT4 || !attrDetail::isKnownType(type))
         luaL_error(L, "unsupported attribute type: %s", attrDetail::typeName(type));
     luaRefuseInSandbox(L, "setRawArrayAttribute");
+    luaCheckAttributeWrite(L, item, index, 0);
     handlePosition = luaAbsIndex(L, handlePosition);
     const size_t elementSize = luaRawElementSize(type);
     attrDetail::checkRawFields(L, handlePosition, elementSize);

@@ -4,6 +4,7 @@
 // Failures raise Lua errors and do not return.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "api/zizuza.h"
 
@@ -16,6 +17,13 @@ size_t luaRawElementSize(AttributeType type);
 // The 0-based index of the attribute the argument names: a number (or numeric text) is an id,
 // any other text a readable name.
 unsigned int luaCheckAttributeIndex(lua_State* L, int position, const Zizuza::ApiItem& item);
+// Every write of an attribute by a script passes here first (values, arrays, copies, clears,
+// animators): in a scene script (GRAPH mode) a protected setting (LuaSandbox::isProtectedSetting)
+// raises "<id name> (\"<readable name>\"): a scene script may not change this
+// setting", and the bytes the write hands
+// the engine count against the run's budget. An index beyond the item's attributes passes (the
+// write itself reports it).
+void luaCheckAttributeWrite(lua_State* L, const Zizuza::ApiItem& item, unsigned int index, uint64_t bytes);
 void luaSetAttribute(lua_State* L, Zizuza::ApiItem& item, unsigned int index, int valuePosition, bool evaluate);
 // The number of values pushed: 0 for a single byte attribute, 1 otherwise.
 int luaGetAttribute(lua_State* L, const Zizuza::ApiItem& item, unsigned int index);

@@ -24,6 +24,7 @@
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaChecks.h"
 #include "lua/LuaPathAccess.h"
+#include "lua/LuaApiContext.h"
 #include "lua/LuaSandbox.h"
 #include "lua/LuaScriptManager.h"
 #include "lua/LuaSystemProperties.h"
@@ -221,6 +222,9 @@ public:
         if (!isFolder(source))
         {
             std::error_code error;
+            const uintmax_t size = fs::file_size(source, error);
+            if (LuaApiContext* context = LuaApiContext::get(L); context != nullptr && !error)
+                context->chargeFileBytes(L, uint64_t(size));
             fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
             return !error;
         }

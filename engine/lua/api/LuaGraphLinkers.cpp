@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lua/LuaApiContext.h"
 #include "lua/LuaChecks.h"
 #include "nodes/EngineVersion.h"
 #include "nodes/NodeInfo.h"
@@ -144,6 +145,12 @@ private:
             settled[found->second] = true;
             byName.erase(found);
             return reused;
+        }
+        // New linkers are items the script makes, with a name it hands the engine.
+        if (LuaApiContext* context = LuaApiContext::get(L))
+        {
+            context->chargeItems(L, 1);
+            context->chargeEngineBytes(L, label.size());
         }
         Zizuza::ApiNode* created = Zizuza::ApiNode::create(wanted, graph, false);
         if (created != nullptr)

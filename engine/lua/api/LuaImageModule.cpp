@@ -51,13 +51,36 @@ bool sizeEntriesFitInt32(lua_State* L, int index)
     return fit;
 }
 
+// The pixel bytes an image of the properties takes; 0 for properties no image is made from.
+uint64_t pixelBytesOf(const LuaProperties& properties)
+{
+    const LuaValueArray& size = properties.get("size").arrayValue();
+    const int64_t width = size.size() > 0 ? size.at(0).getInt() : 0;
+    const int64_t height = size.size() > 1 ? size.at(1).getInt() : 0;
+    const uint32_t type = uint32_t(properties.get("type").value().getInt());
+    if (width < 1 || height < 1 || type > HDR_MONO)
+        return 0;
+    return uint64_t(width) * uint64_t(height) * imageTypeInfo(ImageType(type)).bytesPerPixel;
+}
+
+// A scene script's images count against its budget: a new one before its pixels are made, a
+// decoded one before the script gets it.
+void reserveImage(lua_State* L, uint64_t bytes)
+{
+    if (LuaApiContext* context = LuaApiContext::get(L))
+        context->reserveImageBytes(L, bytes);
+}
+
 int create(lua_State* L)
 {
     LuaImageProperties properties{RefPtr<ImageBuffer>()};
     luaReadProperties(L, 1, properties);
     RefPtr<ImageBuffer> image;
     if (sizeEntriesFitInt32(L, 1))
+    {
+        reserveImage(L, pixelBytesOf(properties));
         image = createImageFromProperties(properties);
+    }
     if (!image)
         luaL_error(L, "failed to create image");
     luaPushImage(L, image);
@@ -77,6 +100,7 @@ int load(lua_State* L)
     RefPtr<ImageBuffer> image = ImageBuffer::loadFromFile(FileName(path), channels);
     if (!image)
         luaL_error(L, "failed to load image \"%s\"", path);
+    reserveImage(L, image->pixelByteCount());
     luaPushImage(L, image);
     return 1;
 }
@@ -90,6 +114,7 @@ int fromBase64(lua_State* L)
     RefPtr<ImageBuffer> image = ImageBuffer::loadFromMemory(bytes.data(), bytes.size(), channels);
     if (!image)
         luaL_error(L, "failed to load image from string");
+    reserveImage(L, image->pixelByteCount());
     luaPushImage(L, image);
     return 1;
 }
@@ -108,6 +133,8 @@ int save(lua_State* L)
 {
     const RefPtr<const ImageBuffer> image = luaCheckConstImage(L, 1);
     const FileName name = saveName(L, *image, 2);
+    if (LuaApiContext* context = LuaApiContext::get(L))
+        context->chargeFileBytes(L, image->pixelByteCount());
     if (!image->saveToFile(name))
         luaL_error(L, "failed to save image to \"%s\"", name.toString().c_str());
     return 0;
@@ -117,6 +144,12 @@ int saveAsync(lua_State* L)
 {
     const RefPtr<const ImageBuffer> image = luaCheckConstImage(L, 1);
     const FileName name = saveName(L, *image, 2);
+    // Each queued save holds a copy of the pixels until it is written.
+    if (LuaApiContext* context = LuaApiContext::get(L))
+    {
+        context->chargeEngineBytes(L, image->pixelByteCount());
+        context->chargeFileBytes(L, image->pixelByteCount());
+    }
     queueImageSave(image->createSaveJob(name, -1));
     return 0;
 }

@@ -45,6 +45,9 @@ int copyAttributeFrom(lua_State* L)
     const auto destinationId = AttributeId(luaCheckInt(L, 2));
     const ApiItem* source = luaCheckItem(L, 3);
     const unsigned int sourceIndex = attributeAt(L, 4, *source);
+    unsigned int destinationIndex = 0;
+    if (destination->findAttr(destinationId, destinationIndex))
+        luaCheckAttributeWrite(L, *destination, destinationIndex, 0);
     destination->copyAttrFromIx(destinationId, *source, sourceIndex, luaOptionalEvaluate(L, 5));
     return 0;
 }
@@ -54,6 +57,7 @@ int clearAttribute(lua_State* L)
 {
     ApiItem* item = luaCheckItem(L, 1);
     const unsigned int index = attributeAt(L, 2, *item);
+    luaCheckAttributeWrite(L, *item, index, 0);
     item->clearAttrIx(index, luaOptionalEvaluate(L, 3));
     return 0;
 }

@@ -6,9 +6,11 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "lua/LuaApiContext.h"
+#include "lua/LuaSandbox.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaCallbackNesting.h"
 #include "lua/LuaChecks.h"
@@ -97,11 +99,12 @@ int create(lua_State* L)
     Zizuza::ApiNode* pinOwner = properties.get("pinOwnerNode").value().getNode();
     Zizuza::ApiNodeGraph* graph = nullptr;
     if (owner != nullptr)
-        graph = context.createGraph(type, *owner);
+        graph = context.createGraph(type, *owner, L);
     else if (pinOwner == nullptr)
-        graph = context.createGraph(type, *context.graphForNewItems());
+        graph = context.createGraph(type, *context.graphForNewItems(), L);
     else
-        graph = context.createGraphInPin(type, *pinOwner, choosePinIndex(L, *pinOwner, properties));
+        graph = context.createGraphInPin(type, *pinOwner, choosePinIndex(L, *pinOwner, properties), L);
+    context.chargeEngineBytes(L, properties.changedNameLength());
     properties.applyTo(graph);
     const char* name = graph->name();
     if (name == nullptr || name[0] == '\0')
@@ -113,7 +116,8 @@ int create(lua_State* L)
 int createRootGraph(lua_State* L)
 {
     const char* name = lua_gettop(L) >= 1 ? luaCheckString(L, 1) : "rootgraph";
-    Zizuza::ApiRootNodeGraph* root = contextOf(L).createRootGraph();
+    contextOf(L).chargeEngineBytes(L, std::strlen(name));
+    Zizuza::ApiRootNodeGraph* root = contextOf(L).createRootGraph(L);
     root->setName(name);
     luaPushNodeGraph(L, root);
     return 1;
@@ -197,6 +201,28 @@ int findItemsByName(lua_State* L)
     return 1;
 }
 
+// A scene script's copies count against its item budget before they are made: the copied items
+// with all they hold (a graph's contents only, when the graph itself is not copied).
+void chargeCopies(lua_State* L, const std::vector<const Zizuza::ApiItem*>& sources, bool contentsOnly)
+{
+    LuaApiContext* context = LuaApiContext::get(L);
+    if (context == nullptr || context->scriptingMode() != LuaApiContext::GRAPH)
+        return;
+    const uint64_t limit = uint64_t(LuaSandbox::limits().items);
+    uint64_t count = 0;
+    for (const Zizuza::ApiItem* source : sources)
+        count += LuaApiContext::itemCountOf(source, limit) - (contentsOnly ? 1 : 0);
+    context->chargeItems(L, count);
+}
+
+// What an import brought counts once it is there: its size is known only then.
+void chargeImport(lua_State* L, const Zizuza::ApiRootNodeGraph* root)
+{
+    LuaApiContext* context = LuaApiContext::get(L);
+    if (context != nullptr && context->scriptingMode() == LuaApiContext::GRAPH)
+        context->chargeItems(L, LuaApiContext::itemCountOf(root, uint64_t(LuaSandbox::limits().items)) - 1);
+}
+
 int copyFromGraph(lua_State* L)
 {
     Zizuza::ApiNodeGraph* destination = luaCheckNodeGraph(L, 1);
@@ -204,6 +230,7 @@ int copyFromGraph(lua_State* L)
     std::vector<Zizuza::ApiItem*> originals;
     if (lua_gettop(L) >= 3 && !readItems(L, 3, originals))
         luaL_error(L, "failed to get the original items.");
+    chargeCopies(L, {source}, true);
     if (originals.empty())
     {
         destination->copyFrom(*source, nullptr, 0, nullptr);
@@ -225,6 +252,7 @@ int copyFrom(lua_State* L)
     std::vector<Zizuza::ApiItem*> originals;
     if (withOriginals && !readItems(L, 3, originals))
         luaL_error(L, "failed to get the original items.");
+    chargeCopies(L, std::vector<const Zizuza::ApiItem*>(sources.begin(), sources.end()), false);
     Zizuza::ApiItemArray sourceCopies;
     Zizuza::ApiItemArray originalCopies;
     destination->copyFrom(sources.empty() ? nullptr : sources.data(), sources.size(), &sourceCopies,
@@ -241,6 +269,7 @@ int copyItemTree(lua_State* L)
 {
     Zizuza::ApiNodeGraph* destination = luaCheckNodeGraph(L, 1);
     const Zizuza::ApiItem* root = luaCheckItem(L, 2);
+    chargeCopies(L, {root}, false);
     Zizuza::ApiItem* copy = destination->copyItemTree(*root);
     if (copy == nullptr)
         luaL_error(L, "failed to copy item tree");
@@ -321,6 +350,7 @@ int importFromFile(lua_State* L)
     unsigned int version = 0;
     if (!root->import(path, version))
         luaL_error(L, "failed to import \"%s\"", path);
+    chargeImport(L, root);
     lua_pushnumber(L, version);
     return 1;
 }
@@ -335,6 +365,7 @@ int importFromString(lua_State* L)
     unsigned int version = 0;
     if (!root->import(text, length, baseDirectory, version))
         luaL_error(L, "failed to import string");
+    chargeImport(L, root);
     lua_pushnumber(L, version);
     return 1;
 }

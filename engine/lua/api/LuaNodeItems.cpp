@@ -114,10 +114,10 @@ ApiNode* createFromProperties(lua_State* L, const LuaNodeItemProperties& propert
         luaL_error(L, "Node type is nil or NT_UNKNOWN");
     LuaApiContext& context = contextOf(L);
     if (ApiNodeGraph* graph = properties.get("graphOwner").value().getNodeGraph())
-        return context.createNode(type, *graph);
+        return context.createNode(type, *graph, L);
     if (ApiNode* owner = properties.get("pinOwnerNode").value().getNode())
-        return context.createNodeInPin(type, *owner, creationPin(L, *owner, properties));
-    return context.createNode(type, *context.graphForNewItems());
+        return context.createNodeInPin(type, *owner, creationPin(L, *owner, properties), L);
+    return context.createNode(type, *context.graphForNewItems(), L);
 }
 } // namespace luaNodeItemsDetail
 
@@ -167,6 +167,8 @@ int luaNodeItemNewIndex(lua_State* L)
         luaL_error(L, "\"%s\" property is read-only", key);
     LuaNodeItemProperties prototype = nodeItemsDetail::unchangedPrototype();
     LuaProperties::Property& property = prototype.get(key);
+    if (lua_type(L, valueIndex) == LUA_TSTRING)
+        nodeItemsDetail::contextOf(L).chargeEngineBytes(L, lua_objlen(L, valueIndex));
     if (property.isArray())
     {
         LuaValueArray array = property.arrayValue();
@@ -189,6 +191,7 @@ int luaNodeCreate(lua_State* L)
 {
     LuaNodeItemProperties properties = nodeItemsDetail::unchangedPrototype();
     luaReadProperties(L, 1, properties);
+    nodeItemsDetail::contextOf(L).chargeEngineBytes(L, properties.changedNameLength());
     ApiNode* node = nodeItemsDetail::createFromProperties(L, properties);
     properties.applyTo(node);
     const char* name = node->name();
@@ -219,6 +222,7 @@ int luaItemUpdateProperties(lua_State* L)
     ApiItem* item = luaCheckItem(L, 1);
     LuaNodeItemProperties properties = nodeItemsDetail::unchangedPrototype();
     luaReadProperties(L, 2, properties);
+    nodeItemsDetail::contextOf(L).chargeEngineBytes(L, properties.changedNameLength());
     properties.applyTo(item);
     return 0;
 }

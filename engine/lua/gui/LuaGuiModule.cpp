@@ -5,6 +5,7 @@
 //
 // Errors of mouse and binding callbacks are kept by the context while the toolkit runs; every
 // function here that may have run such a callback raises them once the toolkit has returned.
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <lua.hpp>
 
 #include <memory>
@@ -129,6 +130,14 @@ void luaReadTypeField(lua_State* L, int index, LuaValue& value)
     lua_pop(L, 1);
 }
 
+// Windows and dialogs place themselves on a display; without one (a render node, the command
+// line client) the toolkit would dereference the missing display.
+void checkDisplay(LuaApiContext& context, const char* what)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        context.error("can't open a %s: there is no display", what);
+}
+
 int guiCreate(lua_State* L)
 {
     LuaApiContext* context = LuaApiContext::get(L);
@@ -137,6 +146,8 @@ int guiCreate(lua_State* L)
     const LuaComponentKinds::Kind* kind = LuaComponentKinds::find(type.getInt());
     if (kind == nullptr)
         context->error("invalid component type %d", type.getInt());
+    if (type.getInt() == LuaComponentKinds::WINDOW)
+        checkDisplay(*context, "window");
     std::unique_ptr<LuaComponentProperties> values = kind->makeProperties();
     luaReadProperties(L, 1, *values);
     std::unique_ptr<LuaComponent> component = kind->makeComponent(context);
@@ -302,6 +313,7 @@ int guiShowDialog(lua_State* L)
         dialog = std::make_unique<LuaFileDialogProperties>();
     else
         context->error("Invalid type for dialog.");
+    checkDisplay(*context, "dialog");
     luaReadProperties(L, 1, *dialog);
     dialog->show(context);
     context->checkKillRequest();
