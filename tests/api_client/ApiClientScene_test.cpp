@@ -316,11 +316,11 @@ TEST_P(ApiClientSceneTest, SavesAsPackageAndAsTextAndLoadsBothBack)
     const std::string upperPackage = (folder / "SCENE2.DRUX").string();
     const std::string text = (folder / "scene.rvs").string();
     ASSERT_TRUE(ApiProjectManager::saveProject(package.c_str()));
-    // Saved into a package, the project reads its files from there: the texture as copied and
-    // the mesh, which had no file, as the OBJ the save wrote.
+    // Saved into a package, the project reads its files from there: the texture as copied. The
+    // mesh, which had no file, keeps its arrays in the scene itself, so it names no file.
     const std::vector<std::string> built = describeScene(*root);
     ASSERT_FALSE(built.empty());
-    EXPECT_NE(built.end(), std::find(built.begin(), built.end(), "mesh[mesh.obj;]node 1 (bricks=->mix )"));
+    EXPECT_NE(built.end(), std::find(built.begin(), built.end(), "mesh[;]node 1 (bricks=->mix )"));
     std::filesystem::copy_file(package, upperPackage, std::filesystem::copy_options::overwrite_existing);
     ASSERT_TRUE(ApiProjectManager::saveProject(text.c_str()));
     // The scene as text in memory reads back into a graph of the client's own.
@@ -339,6 +339,9 @@ TEST_P(ApiClientSceneTest, SavesAsPackageAndAsTextAndLoadsBothBack)
     ASSERT_TRUE(ApiProjectManager::loadProject(upperPackage.c_str()));
     EXPECT_TRUE(ApiProjectManager::loadedFromPackage());
     EXPECT_EQ(built, describeScene(*ApiProjectManager::rootNodeGraph()));
+    const ApiNode* loadedMesh = ApiProjectManager::rootNodeGraph()->findFirstNode(NT_GEO_MESH);
+    ASSERT_NE(loadedMesh, nullptr);
+    EXPECT_EQ(loadedMesh->getFloat3Array(A_VERTICES).size, 3u);
 
     ASSERT_TRUE(ApiProjectManager::resetProject());
     ASSERT_TRUE(ApiProjectManager::loadProject(text.c_str()));
