@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "BenchNodeTypes.h"
+#include "ToolkitBenchMain.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/EngineVersion.h"
 #include "nodes/Node.h"
@@ -32,7 +33,6 @@ constexpr int height = 1080;
 // Everything both painters need, made once.
 struct Scene
 {
-    juce::ScopedJuceInitialiser_GUI toolkit;
     benchNodes::FloatBoxTypes type{benchValueType, benchNodeType, "Bench",
                                    {{P_AMOUNT, "Amount"}, {P_POWER, "Power"}, {P_SIZE, "Size"}}};
     std::unique_ptr<NodeGraph> graph;
@@ -57,11 +57,13 @@ struct Scene
         ChangeManager::instance()->setSelection(selected, {}, false, true);
     }
 
-    static Scene& get()
+    // Made in main, within the toolkit's lifetime, and gone before the toolkit shuts down.
+    static std::unique_ptr<Scene>& instance()
     {
-        static Scene scene;
+        static std::unique_ptr<Scene> scene;
         return scene;
     }
+    static Scene& get() { return *instance(); }
 };
 
 // The same boxes, names and wires, painted as plain paths with the toolkit's own calls.
@@ -150,4 +152,8 @@ void BM_BareComponent(benchmark::State& state)
 
 BENCHMARK(BM_GraphEditorPanel)->Arg(100)->Arg(30)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareComponent)->Arg(100)->Arg(30)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    return runBenchmarksWithScene<Scene>(argc, argv);
+}

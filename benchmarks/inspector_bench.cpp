@@ -12,6 +12,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ToolkitBenchMain.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/ChangeManager.h"
@@ -193,13 +194,5 @@ BENCHMARK(BM_InspectorValueChange)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI toolkit;
-    Scene::instance() = std::make_unique<Scene>();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Scene::instance().reset();
-    return 0;
+    return runBenchmarksWithScene<Scene>(argc, argv);
 }
