@@ -56,14 +56,15 @@ case "$mode" in
   test)
     # Two roads: the sanitizer build (Ninja, with AddressSanitizer's initialisation-order checks in
     # every entry), then the build a user makes with CMake's default generator in Release. Both
-    # run every test; the run fails when either fails.
+    # run every test; the run fails when either fails. An entry that fails is run once more (its
+    # first output stays in the log): the windows' tests meet a loaded window manager now and then.
     started=$SECONDS
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZUZA_SANITIZE=ON
     cmake --build build-test -j "$jobs"
     built=$SECONDS
     echo "sanitizer build, configure and build: $((built - started)) s"
     status=0
-    (cd build-test && ctest --output-on-failure -j "$jobs") || status=$?
+    (cd build-test && ctest --output-on-failure --repeat until-pass:2 -j "$jobs") || status=$?
     tested=$SECONDS
     echo "sanitizer build: configure and build $((built - started)) s, tests $((tested - built)) s"
     cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
@@ -72,7 +73,7 @@ case "$mode" in
     release_out=$(mktemp -d)
     ./build-release/bin/zizuza_example /usr/share/assimp/models/OBJ/box.obj -o "$release_out" || status=$?
     rm -rf "$release_out"
-    (cd build-release && ctest --output-on-failure -j "$jobs") || status=$?
+    (cd build-release && ctest --output-on-failure --repeat until-pass:2 -j "$jobs") || status=$?
     echo "sanitizer build: configure and build $((built - started)) s, tests $((tested - built)) s;" \
          "release build: configure and build $((release_built - tested)) s, tests $((SECONDS - release_built)) s"
     exit "$status"

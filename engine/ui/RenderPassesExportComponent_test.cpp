@@ -123,9 +123,25 @@ bool clickButton(const juce::String& text)
     return clickOn<Window, juce::Button>([text](juce::Button& button) { return button.getButtonText() == text; });
 }
 
+// Whether the part lies inside its window as the screen shows the window. A loaded window manager
+// may keep a window at the size it first mapped while the toolkit has laid it out larger (a
+// message box grows as it lays its buttons out): the window is then asked for its size again.
+bool shownWhole(juce::Component& window, juce::Component& part)
+{
+    juce::ComponentPeer* peer = window.getPeer();
+    if (peer == nullptr)
+        return false;
+    if (peer->getBounds() != window.getScreenBounds())
+    {
+        peer->setBounds(window.getScreenBounds(), false);
+        return false;
+    }
+    return peer->getBounds().contains(part.getScreenBounds());
+}
+
 // Clicks the button once its window shows it, and waits until the screen shows the click's effect.
-// A message box lays its buttons out as it grows to its final size: until the button lies inside
-// the window's bounds a click at its place lands on whatever is behind.
+// Until the button lies inside the window on the screen a click at its place lands on whatever is
+// behind.
 template <typename Window>
 bool clickButtonUntil(const juce::String& text, std::function<bool()> shows)
 {
@@ -133,7 +149,7 @@ bool clickButtonUntil(const juce::String& text, std::function<bool()> shows)
         Window* window = topWindow<Window>();
         return window != nullptr && partIn<juce::Button>(*window, [text, window](juce::Button& button) {
                                         return button.isShowing() && button.getButtonText() == text &&
-                                               window->getScreenBounds().contains(button.getScreenBounds());
+                                               shownWhole(*window, button);
                                     }) != nullptr;
     });
     return shown && clickButton<Window>(text) && waitOnScreen(shows);
