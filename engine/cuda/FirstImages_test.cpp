@@ -27,6 +27,7 @@
 #include "render/CameraSettingsData.h"
 #include "render/KernelCamera.h"
 #include "render/KernelSettingsData.h"
+#include "cuda/RenderPassBuffers.h"
 
 namespace firstImagesTest
 {

@@ -6,6 +6,7 @@
 
 #include "testing/PluginTestFixture.h"
 #include "testing/SceneBuilder.h"
+#include "core/MyPrefs.h"
 
 namespace plugintest {
 

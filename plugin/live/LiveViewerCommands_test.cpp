@@ -5,6 +5,8 @@
 #include "core/CoreMessages.h"
 #include "core/MyPrefs.h"
 #include "testing/PluginTestFixture.h"
+#include "live/LiveUpdates.h"
+#include "live/RenderArea.h"
 
 namespace plugintest {
 

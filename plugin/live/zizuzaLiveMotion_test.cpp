@@ -3,6 +3,7 @@
 #include "core/CoreMessages.h"
 #include "export/updatemanager.h"
 #include "testing/PluginTestFixture.h"
+#include "testing/SceneBuilder.h"
 
 namespace cameramotiontest {
 

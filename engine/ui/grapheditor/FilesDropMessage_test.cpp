@@ -8,6 +8,7 @@
 #include "nodes/UndoManager.h"
 #include "project/ProjectManager.h"
 #include "ui/grapheditor/GraphEditorTestSupport.h"
+#include "nodes/RootNodeGraph.h"
 
 namespace filesDropMessageTest
 {

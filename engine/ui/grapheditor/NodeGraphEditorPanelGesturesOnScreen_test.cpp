@@ -19,6 +19,7 @@
 #include "ui/grapheditor/GraphEditorTestSupport.h"
 #include "ui/grapheditor/NodeGraphEditor.h"
 #include "ui/grapheditor/OurToolTipWindow.h"
+#include "nodes/RootNodeGraph.h"
 
 namespace nodeGraphEditorGesturesOnScreenTest
 {

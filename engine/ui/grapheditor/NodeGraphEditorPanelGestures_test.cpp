@@ -10,6 +10,7 @@
 #include "ui/grapheditor/NodeGraphEditor.h"
 #include "ui/grapheditor/NodeLasso.h"
 #include "ui/grapheditor/OurToolTipWindow.h"
+#include "nodes/RootNodeGraph.h"
 
 namespace nodeGraphEditorGesturesTest
 {

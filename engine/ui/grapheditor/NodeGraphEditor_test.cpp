@@ -3,6 +3,7 @@
 #include "nodes/ChangeManager.h"
 #include "project/ProjectManager.h"
 #include "ui/grapheditor/GraphEditorTestSupport.h"
+#include "nodes/RootNodeGraph.h"
 
 namespace nodeGraphEditorTest
 {

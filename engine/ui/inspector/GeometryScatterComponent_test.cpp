@@ -6,6 +6,7 @@
 #include "project/ProjectTestSupport.h"
 #include "ui/MiniIconButton.h"
 #include "ui/inspector/InspectorTestSupport.h"
+#include "base/TestPatience.h"
 
 namespace geometryScatterComponentTest
 {

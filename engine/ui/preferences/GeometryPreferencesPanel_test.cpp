@@ -11,6 +11,7 @@
 #include "ui/preferences/CommonGeometryImportPrefsComponent.h"
 #include "ui/preferences/ObjImportPrefsComponent.h"
 #include "ui/preferences/PreferencesTestSupport.h"
+#include "nodes/RootNodeGraph.h"
 
 namespace geometryPreferencesPanelTest
 {

@@ -17,6 +17,7 @@
 #include "ui/panes/WorkPaneToolbarItemFactory.h"
 #include "ui/viewport/RenderViewComponent.h"
 #include "ui/viewport/ViewportTestSupport.h"
+#include "ui/viewport/RenderPassesStatusComponent.h"
 
 namespace renderViewportContentTest
 {

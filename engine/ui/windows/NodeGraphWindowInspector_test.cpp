@@ -12,7 +12,6 @@
 #include "nodes/ConstRefArray.h"
 #include "nodes/UndoManager.h"
 #include "project/ProjectTestSupport.h"
-#include "support/VirtualDisplay.h"
 #include "ui/GuiDialogTestSupport.h"
 #include "ui/MiniIconButton.h"
 #include "ui/NodePreviewComponent.h"
@@ -23,6 +22,8 @@
 #include "ui/inspector/NodeStackItemComponent.h"
 #include "ui/inspector/PreviewSettingsMap.h"
 #include "ui/inspector/ScriptComponent.h"
+// Xlib's macros (KeyPress, None, ...) after the toolkit's headers that use those names.
+#include "support/VirtualDisplay.h"
 
 namespace nodeGraphWindowInspectorTest
 {
