@@ -42,6 +42,19 @@ protected:
         ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
         ASSERT_TRUE(PluginStart());
     }
+    // The box room rendered at width x height, with the live viewer its command opens; null
+    // when either is missing.
+    BaseDocument* boxRoomInTheViewer(Int32 width, Int32 height)
+    {
+        BaseDocument* doc = session->openScene("box-room");
+        if (doc == nullptr)
+            return nullptr;
+        BaseContainer* rd = doc->GetActiveRenderData()->GetDataInstance();
+        rd->SetInt32(RDATA_XRES, width);
+        rd->SetInt32(RDATA_YRES, height);
+        session->callCommand(ID_ZIZUZA_LIVE);
+        return renderDlg != nullptr ? doc : nullptr;
+    }
 };
 
 // The user's road: the command opens the live viewer, the render starts, and each new-image
@@ -50,13 +63,7 @@ protected:
 // environment.)
 TEST_F(LiveViewerRenderTest, TheViewerShowsTheEnginesImageCentredInItsFrame)
 {
-    BaseDocument* doc = session->openScene("box-room");
-    ASSERT_NE(doc, nullptr);
-    BaseContainer* rd = doc->GetActiveRenderData()->GetDataInstance();
-    rd->SetInt32(RDATA_XRES, 160);
-    rd->SetInt32(RDATA_YRES, 120);
-    session->callCommand(ID_ZIZUZA_LIVE);
-    ASSERT_NE(renderDlg, nullptr);
+    ASSERT_NE(boxRoomInTheViewer(160, 120), nullptr);
     EXPECT_EQ(renderDlg->HostOpenArgs().type, DLG_TYPE_ASYNC);
     EXPECT_EQ(renderDlg->HostOpenArgs().subId, 11999);
     EXPECT_EQ(renderDlg->GetTitle(), String("Live Viewer 2.25 R2.1"));
@@ -112,14 +119,9 @@ TEST_F(LiveViewerRenderTest, TheViewerShowsTheEnginesImageCentredInItsFrame)
 // document, and the move it finds there must still reach the render, with no further event.
 TEST_F(LiveViewerRenderTest, AMoveBeforeTheFirstDrawReachesTheRender)
 {
-    BaseDocument* doc = session->openScene("box-room");
-    ASSERT_NE(doc, nullptr);
-    BaseContainer* rd = doc->GetActiveRenderData()->GetDataInstance();
-    rd->SetInt32(RDATA_XRES, 80);
-    rd->SetInt32(RDATA_YRES, 60);
     rvlPrefs->allMovable = true;
-    session->callCommand(ID_ZIZUZA_LIVE);
-    ASSERT_NE(renderDlg, nullptr);
+    BaseDocument* doc = boxRoomInTheViewer(80, 60);
+    ASSERT_NE(doc, nullptr);
     session->postCore(MSG_ZIZUZA_START_RENDER, 0, 0);
     ASSERT_TRUE(waitFor([] { return RVLLIVE->getStatus() == RENDERSTATUS_RENDERING && sendThread->isFree() && beautySamples() >= 1.0f; }));
     ASSERT_TRUE(sendThread->needFixOp(doc)) << "the checks are still bound to the rendered copy";
