@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/CoreMessages.h"
 #include "core/MyPrefs.h"
+#include "export/ExportIds.h"
 #include "export/updatemanager.h"
 #include "live/LiveUpdates.h"
 #include "live/LiveViewerDrops.h"
@@ -9,6 +12,7 @@
 #include "live/TimerMessage.h"
 #include "settings/Settings.h"
 #include "testing/PluginTestFixture.h"
+#include "testing/SceneBuilder.h"
 
 namespace plugintest {
 
@@ -38,6 +42,19 @@ protected:
         ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
         ASSERT_TRUE(PluginStart());
     }
+    // The box room rendered at width x height, with the live viewer its command opens; null
+    // when either is missing.
+    BaseDocument* boxRoomInTheViewer(Int32 width, Int32 height)
+    {
+        BaseDocument* doc = session->openScene("box-room");
+        if (doc == nullptr)
+            return nullptr;
+        BaseContainer* rd = doc->GetActiveRenderData()->GetDataInstance();
+        rd->SetInt32(RDATA_XRES, width);
+        rd->SetInt32(RDATA_YRES, height);
+        session->callCommand(ID_ZIZUZA_LIVE);
+        return renderDlg != nullptr ? doc : nullptr;
+    }
 };
 
 // The user's road: the command opens the live viewer, the render starts, and each new-image
@@ -46,13 +63,7 @@ protected:
 // environment.)
 TEST_F(LiveViewerRenderTest, TheViewerShowsTheEnginesImageCentredInItsFrame)
 {
-    BaseDocument* doc = session->openScene("box-room");
-    ASSERT_NE(doc, nullptr);
-    BaseContainer* rd = doc->GetActiveRenderData()->GetDataInstance();
-    rd->SetInt32(RDATA_XRES, 160);
-    rd->SetInt32(RDATA_YRES, 120);
-    session->callCommand(ID_ZIZUZA_LIVE);
-    ASSERT_NE(renderDlg, nullptr);
+    ASSERT_NE(boxRoomInTheViewer(160, 120), nullptr);
     EXPECT_EQ(renderDlg->HostOpenArgs().type, DLG_TYPE_ASYNC);
     EXPECT_EQ(renderDlg->HostOpenArgs().subId, 11999);
     EXPECT_EQ(renderDlg->GetTitle(), String("Live Viewer 2.25 R2.1"));
@@ -101,6 +112,46 @@ TEST_F(LiveViewerRenderTest, TheViewerShowsTheEnginesImageCentredInItsFrame)
     UInt16 r = 0, g = 0, b = 0;
     shown->GetPixel(80, 60, &r, &g, &b);
     EXPECT_GT(r + g + b, 100) << "the lit room";
+}
+
+// A user who moves the box as soon as the render shows, before the host drew its views once:
+// the draw after the change event is the one that binds the object checks to the user's
+// document, and the move it finds there must still reach the render, with no further event.
+TEST_F(LiveViewerRenderTest, AMoveBeforeTheFirstDrawReachesTheRender)
+{
+    rvlPrefs->allMovable = true;
+    BaseDocument* doc = boxRoomInTheViewer(80, 60);
+    ASSERT_NE(doc, nullptr);
+    session->postCore(MSG_ZIZUZA_START_RENDER, 0, 0);
+    ASSERT_TRUE(waitFor([] { return RVLLIVE->getStatus() == RENDERSTATUS_RENDERING && sendThread->isFree() && beautySamples() >= 1.0f; }));
+    ASSERT_TRUE(sendThread->needFixOp(doc)) << "the checks are still bound to the rendered copy";
+
+    // The room's and the box's scatter nodes, in group 1 (main group input 2).
+    ApiNode* main = mainGroupOf(RVLLIVE->renderTarget);
+    ASSERT_NE(main, nullptr);
+    ApiNode* group = main->connectedNodeIx(2);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->getInt(A_PIN_COUNT), 2);
+    ApiNode* boxScatter = group->connectedNodeIx(1);
+    ASSERT_NE(boxScatter, nullptr);
+    ASSERT_EQ(boxScatter->type(), NT_GEO_SCATTER);
+
+    BaseObject* box = SceneBuilder(doc).objectNamed("Box");
+    ASSERT_NE(box, nullptr);
+    const uint64_t before = ApiRenderEngine::getCurrentChangeLevel();
+    doc->StartUndo();
+    doc->AddUndo(UNDOTYPE_CHANGE, box);
+    box->SetRelPos(box->GetRelPos() + Vector64(-40.0, 0.0, 0.0));
+    doc->EndUndo();
+    session->objectEdited(box);
+    const float movedX = float(box->GetMg().off.x * sceneScale);
+    const auto sentX = [&] {
+        const auto transforms = boxScatter->getMatrixArray(A_TRANSFORMS);
+        return transforms.size > 0 ? transforms.data[0].m[0].w : 0.0f;
+    };
+    EXPECT_TRUE(waitFor([&] { return std::abs(sentX() - movedX) < 1e-4f && ApiRenderEngine::getCurrentChangeLevel() > before; }))
+        << "the box stays at " << sentX() << ", moved to " << movedX;
+    EXPECT_FALSE(sendThread->needFixOp(doc)) << "the draw bound the checks to the user's document";
 }
 
 } // namespace plugintest

@@ -126,6 +126,19 @@ void traceDocumentInfo(GeListNode* node, const DocumentInfoData* record)
     ::info(line);
 }
 
+// The export built the engine's objects from a copy of the document; this check binds the
+// links to the user's objects and compares them with what the export sent. An object moved in
+// between is found by this check only (later ones compare with what it saw), so it goes to the
+// engine now.
+void bindObjectsTo(BaseDocument* doc)
+{
+    if (sendThread->checkObjectsNEW(doc, 0, 0) == 0 || !rvlPrefs->checkGeometry)
+        return;
+    const Int32 motion = rvlPrefs->objectMotionBlur ? RVLLIVE->objectMotionBlur : 0;
+    if (sendThread->GenerateObjectsNEW(doc, 1, motion, 1))
+        sendThread->requestFlush();
+}
+
 } // namespace
 
 NodeData* MySceneHook::Alloc()
@@ -158,7 +171,7 @@ Bool MySceneHook::Draw(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, Bas
     BaseDocument* active = GetActiveDocument();
     if (sendThread->needFixOp(active))
     {
-        sendThread->checkObjectsNEW(active, 0, 0);
+        bindObjectsTo(active);
         return true;
     }
     if (hook.updatePending)
