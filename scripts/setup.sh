@@ -14,7 +14,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   juce-modules-source libfreetype-dev libpng-dev libjpeg-dev libx11-dev libxext-dev
   libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
-  libboost-dev libboost-filesystem-dev libssl-dev libcurl4-openssl-dev libfreeimage-dev libfreeimageplus-dev
+  libboost-dev libboost-filesystem-dev libssl-dev libcurl4-openssl-dev libfreeimage-dev libfreeimageplus-dev libtiff-dev
   zlib1g-dev liblz4-dev libluajit-5.1-dev libopenexr-dev libimath-dev libosd-dev libtinyxml2-dev libtclap-dev
   libcairo2-dev fonts-dejavu-core assimp-testmodels
 )
