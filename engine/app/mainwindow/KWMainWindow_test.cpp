@@ -538,10 +538,16 @@ TEST_F(MainWindowTest, PreferencesOpenCentredOnTheWindow)
         ModalWatchdog watchdog(displayWait);
         juce::Rectangle<int> shown;
         std::string title;
+        // A dialog the window manager has framed but not yet moved and sized shows at its first
+        // place: the user sees it once it stands where it opens.
         actWhen(
-            [] {
+            [this] {
                 auto* dialog = shownDialog<SettingsDialogWindow>();
-                return dialog != nullptr && windowIsActive(*dialog);
+                if (dialog == nullptr || !windowIsActive(*dialog))
+                    return false;
+                const juce::Point<int> centre = window->getContentComponent()->getScreenBounds().getCentre();
+                const juce::Point<int> at = dialog->getScreenBounds().getCentre();
+                return std::abs(at.x - centre.x) <= 2 && std::abs(at.y - centre.y) <= 40;
             },
             [&] {
                 auto* dialog = shownDialog<SettingsDialogWindow>();
