@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "base/FileLock.h"
+
 namespace FileReplacement
 {
 // The file a save to path replaces: the end of its chain of symbolic links (relative links read

@@ -22,6 +22,7 @@
 #include "project/ProjectManagerTestSupport.h"
 #include "project/ProjectTestSupport.h"
 #include "project/SceneFileTestSupport.h"
+#include "image/ImageType.h"
 
 namespace packageRoundTripTest
 {

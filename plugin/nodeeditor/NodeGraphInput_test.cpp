@@ -5,6 +5,7 @@
 #include "core/HostParameters.h"
 #include "core/ShaderTree.h"
 #include "nodeeditor/NodeEditorTestSupport.h"
+#include "core/MyPrefs.h"
 
 namespace plugintest {
 

@@ -4,6 +4,7 @@
 
 #include "ui/MultiComboBox.h"
 #include "ui/inspector/InspectorTestSupport.h"
+#include "nodes/NodesTestSupport.h"
 
 namespace imageResolutionComponentTest
 {

@@ -13,9 +13,9 @@
 
 #include "base/ApiRecords.h"
 #include "nodes/AttributeIds.h"
+#include "ui/MiniIconButton.h"
 #include "ui/NumericBox.h"
 
-class MiniIconButton;
 class Node;
 class NodeItem;
 
