@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <random>
 #include <set>
@@ -119,4 +120,39 @@ TEST(StandInDriverThreadsTest, ShortLaunchesRunEachBlockOnceWhateverTheWorkersAr
     const std::function<bool()> abandonAtOnce = [] { return true; };
     EXPECT_FALSE(pool.run(1000, task, &abandonAtOnce));
     EXPECT_EQ(started.load(), 0);
+}
+
+// Workers stay awake only for the next launch: once a render stops launching, whether its last
+// launch ran whole or was abandoned, every worker goes back to sleep instead of holding a core.
+TEST(StandInDriverThreadsTest, WorkersSleepOnceLaunchesStop)
+{
+    constexpr unsigned threads = 4;
+    cudaStandIn::WorkerPool pool(threads);
+    std::atomic<int> ran{0};
+    const std::function<void(std::size_t)> task = [&ran](std::size_t) { ++ran; };
+    const std::function<bool()> abandonAfterSome = [&ran] { return ran.load() >= 10; };
+    const auto allAsleep = [&pool] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (pool.sleepingWorkers() != threads - 1)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    };
+    EXPECT_TRUE(allAsleep()) << "a pool that never ran keeps no worker awake";
+    for (int launch = 0; launch < 50; ++launch)
+        ASSERT_TRUE(pool.run(64, task));
+    EXPECT_EQ(ran.load(), 50 * 64);
+    EXPECT_TRUE(allAsleep());
+
+    ran = 0;
+    EXPECT_FALSE(pool.run(100000, task, &abandonAfterSome));
+    EXPECT_LT(ran.load(), 100000);
+    EXPECT_TRUE(allAsleep());
+    // Sleeping workers still wake for the next launch.
+    ran = 0;
+    EXPECT_TRUE(pool.run(1000, task));
+    EXPECT_EQ(ran.load(), 1000);
 }

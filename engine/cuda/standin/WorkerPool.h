@@ -4,8 +4,15 @@
 // answers true: each thread asks it before it takes its next block. A launch waits only for the
 // workers that joined it: one that the system has not run yet when the blocks are all taken
 // stays out, rather than holding up the launch's end until it gets a core.
+//
+// A render launches pass after pass with a fraction of a millisecond between them, while a
+// thread woken from sleep reaches its core a millisecond or two later on a busy or virtual
+// machine: while launches follow each other that closely, a worker that has left one stays
+// awake for a short while, so that the next one's blocks start on every core at once. Then it
+// sleeps until a launch wakes it.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -18,6 +25,9 @@ namespace cudaStandIn {
 class WorkerPool
 {
 public:
+    // How long a worker stays awake for the next launch.
+    static constexpr std::chrono::microseconds awakeWindow{1000};
+
     // threads counts the caller: a pool of 1 runs everything on the calling thread.
     explicit WorkerPool(unsigned threads);
     ~WorkerPool();
@@ -29,9 +39,12 @@ public:
     bool run(std::size_t count, const std::function<void(std::size_t)>& task,
              const std::function<bool()>* abandon = nullptr);
 
+    // Workers asleep until the next launch (the caller is not one of them).
+    unsigned sleepingWorkers() const;
+
 private:
     std::mutex runLock; // one launch at a time per pool
-    std::mutex lock;
+    mutable std::mutex lock;
     std::condition_variable wake;
     std::condition_variable finished;
     std::vector<std::thread> workers;
@@ -40,10 +53,15 @@ private:
     std::atomic<bool> abandoned{false};
     std::size_t count = 0;
     std::atomic<std::size_t> next{0};
-    unsigned busyWorkers = 0; // workers that joined the launch and have not left it
-    bool open = false;        // workers may still join the launch
-    unsigned long long generation = 0;
-    bool stopping = false;
+    std::atomic<unsigned> busyWorkers{0}; // workers that joined the launch and have not left it
+    bool open = false;                    // workers may still join the launch
+    // Written under lock; read without it by the workers that wait awake.
+    std::atomic<unsigned long long> generation{0};
+    std::atomic<bool> stopping{false};
+    unsigned asleep = 0;
+    // The last launch began right after the one before it (only the launching thread writes).
+    std::atomic<bool> inSuccession{false};
+    std::chrono::steady_clock::time_point lastRunEnd{};
 
     void workerLoop();
     void takeBlocks();
