@@ -1,18 +1,21 @@
 // Path tracing throughput against Cycles on the same scene: the comparison scene of the render
-// tests (grey boxes and a sphere on a ground plane under a white sky), rendered at 800 x 600 by
-// Blender's Cycles on the CPU and by the path tracing kernel on one stand-in device, with the same
-// samples per pixel, the same bounce limit (16) and the same number of threads, at 1, 4 and all
-// of the machine's threads, one renderer right after the other at each count. Blender runs the
-// scene's own script, which exports the OBJ this program then renders and prints Cycles' render
-// time (scene synchronisation and render, without writing the image); ours is the time from
-// handing the render target its node to the blended image with every sample (the scene compile
-// included), at high render priority (no pause after a launch), as Cycles renders without one.
-// Both give pixel samples per second from their own times. Prints a Markdown table with the load
-// average at the start, and the processor time each used (ours: every thread of this process over
-// the render; Blender's: its whole process, start-up and scene export included), which a loaded
-// machine stretches less than the times.
+// tests (grey boxes and a sphere on a ground plane under a white sky), rendered (800 x 600 unless
+// told) by Blender's Cycles on the CPU and by the path tracing kernel on one stand-in device, with
+// the same samples per pixel, the same bounce limit (16) and the same number of threads, at 1, 4
+// and all of this process's CPUs, one renderer right after the other at each count. Both run as
+// processes of their own under `taskset -c` on the same CPUs: the first n of the CPUs this
+// program may use (so `taskset -c 0-3 pathtrace_compare_bench` keeps everything on 0-3). Blender
+// runs the scene's own script, which exports the OBJ this program then renders and prints Cycles'
+// render time (scene synchronisation and render, without writing the image) and the processor
+// time its process spent in it; ours is the time from handing the render target its node to the
+// blended image with every sample (the scene compile included), at PRIORITY_HIGH, where the
+// kernel set never pauses after a launch, as Cycles renders without one, with the processor time
+// of every thread of its process over that span. Both give pixel samples per second from their
+// own times. Prints a Markdown table, our processor time over wall time at 4 threads (the cores
+// kept busy) and, as its last line, ours / Cycles at every count.
 //
-//   pathtrace_compare_bench [samples per pixel (16)] [blender executable ("blender")] [thread counts ("1,4,all")]
+//   pathtrace_compare_bench [samples per pixel (16)] [blender executable ("blender")]
+//                           [thread counts ("1,4,all")] [size ("800x600")]
 //
 // With "none" for the executable only ours renders, the OBJ an earlier run exported: for
 // comparing two builds of our kernels, or profiling them, without Blender in the process tree.
@@ -21,15 +24,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include "app/ZizuzaApp.h"
@@ -51,21 +55,30 @@ namespace pathtraceCompareBench
 {
 using Clock = std::chrono::steady_clock;
 
-constexpr int width = 800;
-constexpr int height = 600;
 constexpr int bounces = 16;
+// The argument that makes this program our side of one comparison, run under taskset.
+constexpr const char* oursOption = "--ours";
+
+struct Frame
+{
+    int width = 800;
+    int height = 600;
+    int samples = 16;
+};
 
 struct Timing
 {
     bool ok = false;
     double seconds = 0;
+    // Processor time, user and system (see the head of the file).
+    double cpuSeconds = 0;
     // Ours only: the device's launches, of them tone mappings, and the time spent inside them
     // (the rest of the render is the compile and the render thread's work between launches).
     int launches = 0;
     int toneMappings = 0;
     double launchSeconds = 0;
-    // Processor time, user and system (see the head of the file).
-    double cpuSeconds = 0;
+    // Blender only: its whole process, start-up and scene export included.
+    double processCpuSeconds = 0;
 };
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -81,32 +94,61 @@ double cpuSecondsOf(int who)
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
-// Runs the reference script at the benchmark's size; it leaves scene.obj in the folder and
-// prints "CYCLES_RENDER_SECONDS <s> PIXEL_SAMPLES <n>".
-Timing cyclesRender(const std::string& blender, const std::filesystem::path& folder, int samples, int threads)
+// The CPUs this process may run on, in order.
+std::vector<int> allowedCpus()
 {
-    const std::string script = std::string(ZIZUZA_REFERENCE_DIR) + "/make_reference.py";
-    const std::string command = quoted(blender) + " -b --factory-startup --python " + quoted(script) + " -- " +
-                                quoted(folder.string()) + " " + std::to_string(width) + " " + std::to_string(height) +
-                                " " + std::to_string(samples) + " " + std::to_string(threads) + " 2>&1";
-    Timing timing;
-    const double cpuBefore = cpuSecondsOf(RUSAGE_CHILDREN);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                cpus.push_back(cpu);
+    return cpus;
+}
+
+// The first count of the allowed CPUs as a taskset list ("0,1,2,3").
+std::string cpuList(const std::vector<int>& cpus, int count)
+{
+    std::string list;
+    for (int i = 0; i < count && i < int(cpus.size()); ++i)
+        list += (list.empty() ? "" : ",") + std::to_string(cpus[std::size_t(i)]);
+    return list;
+}
+
+// Runs command, handing every output line to the reader; true when the command succeeded.
+bool runCommand(const std::string& command, const std::function<void(const char*)>& reader)
+{
     FILE* output = popen(command.c_str(), "r");
     if (output == nullptr)
-        return timing;
+        return false;
     char line[4096];
     while (std::fgets(line, sizeof line, output) != nullptr)
-    {
-        double seconds = 0;
+        reader(line);
+    return pclose(output) == 0;
+}
+
+// Runs the reference script at the benchmark's size on the CPUs; it leaves scene.obj in the
+// folder and prints "CYCLES_RENDER_SECONDS <s> PIXEL_SAMPLES <n> CPU_SECONDS <s>".
+Timing cyclesRender(const std::string& blender, const std::filesystem::path& folder, const Frame& frame, int threads,
+                    const std::string& cpus)
+{
+    const std::string script = std::string(ZIZUZA_REFERENCE_DIR) + "/make_reference.py";
+    const std::string command = "taskset -c " + cpus + " " + quoted(blender) + " -b --factory-startup --python " +
+                                quoted(script) + " -- " + quoted(folder.string()) + " " + std::to_string(frame.width) +
+                                " " + std::to_string(frame.height) + " " + std::to_string(frame.samples) + " " +
+                                std::to_string(threads) + " 2>&1";
+    Timing timing;
+    bool reported = false;
+    const double cpuBefore = cpuSecondsOf(RUSAGE_CHILDREN);
+    const bool ran = runCommand(command, [&](const char* line) {
         long long pixelSamples = 0;
-        if (std::sscanf(line, "CYCLES_RENDER_SECONDS %lf PIXEL_SAMPLES %lld", &seconds, &pixelSamples) == 2)
-        {
-            timing.ok = true;
-            timing.seconds = seconds;
-        }
-    }
-    timing.ok = pclose(output) == 0 && timing.ok;
-    timing.cpuSeconds = cpuSecondsOf(RUSAGE_CHILDREN) - cpuBefore;
+        if (std::sscanf(line, "CYCLES_RENDER_SECONDS %lf PIXEL_SAMPLES %lld CPU_SECONDS %lf", &timing.seconds,
+                        &pixelSamples, &timing.cpuSeconds) == 3)
+            reported = true;
+    });
+    timing.ok = ran && reported;
+    timing.processCpuSeconds = cpuSecondsOf(RUSAGE_CHILDREN) - cpuBefore;
     return timing;
 }
 
@@ -124,7 +166,7 @@ bool pumpUntil(const std::function<bool()>& condition, double seconds)
 
 // The exported OBJ with its MTL greys, the script's camera, a white sky of power 1 and the path
 // tracing kernel with a one-pixel box filter.
-Node* buildScene(const std::filesystem::path& obj, int samples)
+Node* buildScene(const std::filesystem::path& obj, const Frame& frame)
 {
     RootNodeGraph& graph = *ProjectManager::instance()->project->sceneGraph;
     Node* renderTargetNode = graph.createNode(NT_RENDERTARGET, 0, "", false, true, {0, 0});
@@ -138,7 +180,7 @@ Node* buildScene(const std::filesystem::path& obj, int samples)
     camera->pin(P_TARGET).writeFloat3({0.0f, 0.6f, -0.2f}, 2);
     camera->pin(P_UP).writeFloat3({0.0f, 1.0f, 0.0f}, 2);
     camera->pin(P_FOV).writeFloat(50.0f, 2);
-    renderTargetNode->pin(P_RESOLUTION).writeInt2({width, height}, 2);
+    renderTargetNode->pin(P_RESOLUTION).writeInt2({frame.width, frame.height}, 2);
     Node* environment = renderTargetNode->pin(P_ENVIRONMENT).connectedItem();
     Node* sky = environment->pin(P_TEXTURE).createNode(NT_TEX_RGB, 0, "", false, true, {0, 0});
     AttributeValue white(sky->attributes().valueById(A_VALUE));
@@ -146,7 +188,7 @@ Node* buildScene(const std::filesystem::path& obj, int samples)
     sky->setAttrValue(A_VALUE, white, 2);
     environment->pin(P_POWER).writeFloat(1.0f, 2);
     Node* kernel = renderTargetNode->pin(P_KERNEL).createNode(NT_KERN_PATHTRACING, 0, "", false, true, {0, 0});
-    kernel->pin(P_MAX_SAMPLES).writeInt(samples, 2);
+    kernel->pin(P_MAX_SAMPLES).writeInt(frame.samples, 2);
     kernel->pin(P_FILTERSIZE).writeFloat(1.0f, 2);
     kernel->pin(P_MAX_DIFFUSEDEPTH).writeInt(bounces, 2);
     kernel->pin(P_MAX_GLOSSYDEPTH).writeInt(bounces, 2);
@@ -165,31 +207,29 @@ float blendedSamples(RenderTarget& target)
     return samples;
 }
 
-Timing ourRender(const std::filesystem::path& obj, int samples)
+Timing ourRender(const std::filesystem::path& obj, const Frame& frame)
 {
     Timing timing;
-    Node* renderTargetNode = buildScene(obj, samples);
-    // Cycles renders flat out; at the default medium priority the kernel set pauses a tenth of
-    // each launch's time after it to leave the display its share.
+    Node* renderTargetNode = buildScene(obj, frame);
+    // Cycles renders flat out: at PRIORITY_HIGH the kernel set never pauses after a launch
+    // (low and medium give a display back a tenth of each launch's time).
     RenderEngine::instance()->setRenderPriority(RenderEngine::PRIORITY_HIGH);
     RenderTarget* target = RenderEngine::instance()->renderTarget();
     const Clock::time_point start = Clock::now();
     const double cpuBefore = cpuSecondsOf(RUSAGE_SELF);
     target->setRenderTargetNode(renderTargetNode, nullptr, nullptr, nullptr);
-    timing.ok = pumpUntil([&] { return blendedSamples(*target) >= float(samples); }, 3600.0);
+    timing.ok = pumpUntil([&] { return blendedSamples(*target) >= float(frame.samples); }, 3600.0);
     timing.seconds = secondsSince(start);
     timing.cpuSeconds = cpuSecondsOf(RUSAGE_SELF) - cpuBefore;
     RenderEngine::stopRendering();
     return timing;
 }
-} // namespace pathtraceCompareBench
 
-namespace pathtraceCompareBench
-{
-// Runs our render in an application of its own whose one device has that many threads: a
-// launch runs its blocks on the device's workers and on the render thread that launched it,
-// and the pool counts the latter.
-Timing ourRenderWithThreads(const std::filesystem::path& obj, int samples, int threads)
+// Our side of one comparison, in a process of its own that taskset has put on the CPUs: an
+// application whose one device has that many threads (a launch runs its blocks on the device's
+// workers and on the render thread that launched it, and the pool counts the latter). Prints
+// "OURS_RENDER <s> CPU_SECONDS <s> LAUNCHES <n> TONE_MAPPINGS <n> LAUNCH_SECONDS <s>".
+int oursMain(const std::filesystem::path& obj, const Frame& frame, int threads)
 {
     cudaStandIn::reset();
     cudaStandIn::setDevices({cudaStandIn::defaultDevice(0)});
@@ -199,34 +239,68 @@ Timing ourRenderWithThreads(const std::filesystem::path& obj, int samples, int t
     if (!zizuzaApp().start("path tracing comparison benchmark", errorText))
     {
         std::fprintf(stderr, "the application did not start: %s\n", errorText.c_str());
-        return {};
+        return 1;
     }
-    Timing ours = ourRender(obj, samples);
+    Timing ours = ourRender(obj, frame);
     for (const cudaStandIn::LaunchRecord& launch : cudaStandIn::launchLog())
     {
         ++ours.launches;
         ours.toneMappings += launch.kernel.find("tonemap") != std::string::npos ? 1 : 0;
         ours.launchSeconds += launch.seconds;
-        if (std::getenv("ZZ_LAUNCHES"))
-            std::fprintf(stderr, "%s %ux%u %ux%u %.4f\n", launch.kernel.c_str(), launch.grid[0], launch.grid[1], launch.block[0], launch.block[1], launch.seconds);
     }
     zizuzaApp().stop();
-    return ours;
+    if (!ours.ok)
+        return 1;
+    std::printf("OURS_RENDER %.6f CPU_SECONDS %.6f LAUNCHES %d TONE_MAPPINGS %d LAUNCH_SECONDS %.6f\n", ours.seconds,
+                ours.cpuSeconds, ours.launches, ours.toneMappings, ours.launchSeconds);
+    return 0;
 }
 
-std::vector<int> threadCounts(const std::string& list)
+Timing ourRenderOn(const std::string& self, const std::filesystem::path& obj, const Frame& frame, int threads,
+                   const std::string& cpus)
 {
-    const int all = int(std::max(1u, std::thread::hardware_concurrency()));
+    const std::string command = "taskset -c " + cpus + " " + quoted(self) + " " + oursOption + " " +
+                                quoted(obj.string()) + " " + std::to_string(frame.width) + " " +
+                                std::to_string(frame.height) + " " + std::to_string(frame.samples) + " " +
+                                std::to_string(threads);
+    Timing timing;
+    bool reported = false;
+    const bool ran = runCommand(command, [&](const char* line) {
+        if (std::sscanf(line, "OURS_RENDER %lf CPU_SECONDS %lf LAUNCHES %d TONE_MAPPINGS %d LAUNCH_SECONDS %lf",
+                        &timing.seconds, &timing.cpuSeconds, &timing.launches, &timing.toneMappings,
+                        &timing.launchSeconds) == 5)
+            reported = true;
+    });
+    timing.ok = ran && reported;
+    return timing;
+}
+
+std::vector<int> threadCounts(const std::string& list, int all)
+{
     std::vector<int> counts;
     std::stringstream items(list);
     std::string item;
     while (std::getline(items, item, ','))
     {
         const int count = item == "all" ? all : std::atoi(item.c_str());
-        if (count > 0)
-            counts.push_back(count);
+        // "all" on a machine of four CPUs is the run of 4 again.
+        if (count > 0 && std::find(counts.begin(), counts.end(), std::min(count, all)) == counts.end())
+            counts.push_back(std::min(count, all));
     }
     return counts;
+}
+
+Frame frameOf(int samples, const std::string& size)
+{
+    Frame frame;
+    frame.samples = std::max(1, samples);
+    int width = 0, height = 0;
+    if (std::sscanf(size.c_str(), "%dx%d", &width, &height) == 2 && width > 0 && height > 0)
+    {
+        frame.width = width;
+        frame.height = height;
+    }
+    return frame;
 }
 
 double loadAverage()
@@ -240,49 +314,105 @@ double loadAverage()
     }
     return load;
 }
+
+std::string selfPath()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : self.string();
+}
+
+struct Row
+{
+    int threads = 0;
+    Timing cycles;
+    Timing ours;
+};
+
+double ratioOf(const Row& row) { return row.cycles.seconds > 0 ? row.cycles.seconds / row.ours.seconds : 0.0; }
 } // namespace pathtraceCompareBench
 
 int main(int argc, char** argv)
 {
     using namespace pathtraceCompareBench;
-    const int samples = argc > 1 ? std::max(1, std::atoi(argv[1])) : 16;
+    if (argc == 7 && std::string(argv[1]) == oursOption)
+    {
+        Frame frame;
+        frame.width = std::atoi(argv[3]);
+        frame.height = std::atoi(argv[4]);
+        frame.samples = std::atoi(argv[5]);
+        return oursMain(argv[2], frame, std::max(1, std::atoi(argv[6])));
+    }
+    const Frame frame = frameOf(argc > 1 ? std::atoi(argv[1]) : 16, argc > 4 ? argv[4] : "800x600");
     const std::string blender = argc > 2 ? argv[2] : "blender";
-    const std::vector<int> counts = threadCounts(argc > 3 ? argv[3] : "1,4,all");
+    const std::vector<int> cpus = allowedCpus();
+    const std::vector<int> counts = threadCounts(argc > 3 ? argv[3] : "1,4,all", std::max<int>(1, int(cpus.size())));
+    const std::string self = selfPath();
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zizuza_pathtrace_compare";
     std::filesystem::create_directories(folder);
+    const bool oursOnly = blender == "none";
+    if (cpus.empty() || self.empty())
+    {
+        std::fprintf(stderr, "cannot read this program's CPUs or its own path\n");
+        return 1;
+    }
 
-    const double pixelSamples = double(width) * height * samples;
-    std::printf("| %d x %d, %d samples, %d bounces, load average %.1f at the start | Cycles s | ours s | Cycles pixel "
-                "samples / s | ours pixel samples / s | ours / Cycles (goal >= 0.5) | our launches (tone mappings) | ours s in "
-                "launches | Blender processor s | ours processor s |\n",
-                width, height, samples, bounces, loadAverage());
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    const double pixelSamples = double(frame.width) * frame.height * frame.samples;
+    std::printf("%d x %d, %d samples, %d bounces; ours at render priority PRIORITY_HIGH (no pause after a launch); "
+                "each count on the first n of CPUs %s under taskset; load average %.1f at the start\n\n",
+                frame.width, frame.height, frame.samples, bounces, cpuList(cpus, int(cpus.size())).c_str(),
+                loadAverage());
+    std::printf("| threads | CPUs | Cycles s | Cycles CPU s | ours s | ours CPU s | Cycles pixel samples / s | ours pixel "
+                "samples / s | ours / Cycles | ours CPUs busy | our launches (tone mappings) | ours s in launches | "
+                "Blender process CPU s |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
+    std::vector<Row> rows;
     for (int threads : counts)
     {
-        const bool oursOnly = blender == "none";
+        const std::string list = cpuList(cpus, threads);
         if (oursOnly && !std::filesystem::exists(folder / "scene.obj"))
         {
             std::fprintf(stderr, "no %s: run once with Blender first\n", (folder / "scene.obj").c_str());
             return 1;
         }
-        const Timing cycles = oursOnly ? Timing{true, 0.0} : cyclesRender(blender, folder, samples, threads);
-        if (!cycles.ok)
+        Row row;
+        row.threads = threads;
+        row.cycles = oursOnly ? Timing{} : cyclesRender(blender, folder, frame, threads, list);
+        if (!oursOnly && !row.cycles.ok)
         {
             std::fprintf(stderr, "Cycles did not render (is Debian's blender installed?)\n");
             return 1;
         }
-        const Timing ours = ourRenderWithThreads(folder / "scene.obj", samples, threads);
-        if (!ours.ok)
+        row.ours = ourRenderOn(self, folder / "scene.obj", frame, threads, list);
+        if (!row.ours.ok)
         {
             std::fprintf(stderr, "our render did not finish\n");
             return 1;
         }
-        std::printf("| %d threads | %.2f | %.2f | %.3g | %.3g | %.2f | %d (%d) | %.2f | %.2f | %.2f |\n", threads,
-                    cycles.seconds, ours.seconds, pixelSamples / cycles.seconds, pixelSamples / ours.seconds,
-                    oursOnly ? 0.0 : cycles.seconds / ours.seconds, ours.launches, ours.toneMappings, ours.launchSeconds,
-                    cycles.cpuSeconds, ours.cpuSeconds);
+        const Timing& cycles = row.cycles;
+        const Timing& ours = row.ours;
+        std::printf("| %d | %s | %.2f | %.2f | %.2f | %.2f | %.3g | %.3g | %.2f | %.2f of %d | %d (%d) | %.2f | %.2f |\n",
+                    threads, list.c_str(), cycles.seconds, cycles.cpuSeconds, ours.seconds, ours.cpuSeconds,
+                    cycles.seconds > 0 ? pixelSamples / cycles.seconds : 0.0, pixelSamples / ours.seconds,
+                    ratioOf(row), ours.cpuSeconds / ours.seconds, threads, ours.launches, ours.toneMappings,
+                    ours.launchSeconds, cycles.processCpuSeconds);
         std::fflush(stdout);
+        rows.push_back(row);
     }
+    std::printf("\n");
+    for (const Row& row : rows)
+        if (row.threads == 4)
+            std::printf("ours CPU busy at 4 threads: %.2f of 4 CPUs (processor s / wall s; goal >= 3.7)\n",
+                        row.ours.cpuSeconds / row.ours.seconds);
+    std::string ratios;
+    for (const Row& row : rows)
+    {
+        char item[64];
+        std::snprintf(item, sizeof item, "%s%d %s %.2f", ratios.empty() ? "" : ", ", row.threads,
+                      row.threads == 1 ? "thread" : "threads", ratioOf(row));
+        ratios += item;
+    }
+    std::printf("ours / Cycles (pixel samples per second, goal >= 0.8): %s\n", oursOnly ? "no Cycles run" : ratios.c_str());
     return 0;
 }

@@ -154,8 +154,10 @@ with open(os.path.join(output, "camera.json"), "w") as record:
 render.filepath = os.path.join(output, "cycles.exr")
 # Timed as the engine's benchmark times its own render: synchronisation and render, not the file.
 start = time.time()
+cpu_start = time.process_time()
 bpy.ops.render.render(write_still=False)
 elapsed = time.time() - start
+cpu_elapsed = time.process_time() - cpu_start
 bpy.data.images["Render Result"].save_render(filepath=render.filepath, scene=scene)
-# The benchmark reads this line.
-print("CYCLES_RENDER_SECONDS %.6f PIXEL_SAMPLES %d" % (elapsed, width * height * samples))
+# The benchmark reads this line; the processor time is every thread of this process's over the render.
+print("CYCLES_RENDER_SECONDS %.6f PIXEL_SAMPLES %d CPU_SECONDS %.6f" % (elapsed, width * height * samples, cpu_elapsed))
