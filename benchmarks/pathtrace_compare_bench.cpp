@@ -107,12 +107,21 @@ std::vector<int> allowedCpus()
     return cpus;
 }
 
-// The first count of the allowed CPUs as a taskset list ("0,1,2,3").
+// The first count of the allowed CPUs as a taskset list, runs as ranges ("0-3,8").
 std::string cpuList(const std::vector<int>& cpus, int count)
 {
+    const std::size_t end = std::min(cpus.size(), std::size_t(std::max(0, count)));
     std::string list;
-    for (int i = 0; i < count && i < int(cpus.size()); ++i)
-        list += (list.empty() ? "" : ",") + std::to_string(cpus[std::size_t(i)]);
+    for (std::size_t first = 0; first < end;)
+    {
+        std::size_t last = first;
+        while (last + 1 < end && cpus[last + 1] == cpus[last] + 1)
+            ++last;
+        list += (list.empty() ? "" : ",") + std::to_string(cpus[first]);
+        if (last > first)
+            list += "-" + std::to_string(cpus[last]);
+        first = last + 1;
+    }
     return list;
 }
 
