@@ -261,7 +261,9 @@ private:
     // would pass its limit.
     void chargeRunBudget(lua_State* running, uint64_t& spent, uint64_t limit, uint64_t amount, const char* budget,
                          const char* unit);
-    bool wallTimeIsSpent() const;
+    // The line that ends the run when its wall time or the message thread's slice is spent;
+    // empty while both last.
+    std::string spentTimeLine() const;
     // A new interval for the count hook from the time the last one took.
     void adaptHookInterval();
     // Pushes the function under the reference; false, with nothing pushed, when there is none.
