@@ -723,55 +723,55 @@ TEST_F(LuaSandboxTest, TheHostAnswersWithinASecondWhileHostileScriptsRun)
     std::printf("longest ping wait per case (ms): %s\n", waits.c_str());
 }
 
-// Timer ticks are slices of the run that started the timer: together they spend its budget,
-// so a script cannot hold the message thread for good a tick at a time.
-TEST_F(LuaSandboxTest, TimerTicksShareTheBudgetOfTheScriptsRun)
-{
-    const luaTest::ScopedSandboxLimits limits(2000000, size_t(64) << 20);
-    appTest::logLines().clear();
-    RecordingListener listener;
-    LuaScript script("", LuaApiContext::GRAPH, "", &listener);
-    std::string errorText;
-    int32_t line = 0;
-    ASSERT_TRUE(script.runChunk("=s",
-                                "ticks = 0 timer = zizuza.timer.create(0.001, function() "
-                                "ticks = ticks + 1 for i = 1, 300000 do end end)",
-                                errorText, line))
-        << errorText;
-    for (int slice = 0; slice < 12000 && appTest::countLinesContaining("instruction limit") == 0; ++slice)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    EXPECT_EQ(appTest::countLinesContaining("Script killed: instruction limit"), 1);
-    ASSERT_TRUE(script.runChunk("=s", "print(ticks)", errorText, line)) << errorText;
-    ASSERT_FALSE(listener.lines.empty());
-    EXPECT_LT(std::stoi(listener.lines.back()), 12);
-}
-
-// Each tick is a stretch of the message thread of its own, well within its slice, while the ticks
-// together spend the run's wall time.
-TEST_F(LuaSandboxTest, TimerTicksShareTheWallTimeOfTheScriptsRun)
+LuaSandboxLimits tickLimits(int64_t instructions, int64_t wallMilliseconds)
 {
     LuaSandboxLimits limits;
-    limits.wallMilliseconds = 300;
-    const luaTest::ScopedSandboxLimits scoped(limits);
-    appTest::logLines().clear();
-    RecordingListener listener;
-    LuaScript script("", LuaApiContext::GRAPH, "", &listener);
-    std::string errorText;
-    int32_t line = 0;
-    // Processor time passes no faster than wall time: each tick holds the thread 50 ms at least.
-    ASSERT_TRUE(script.runChunk("=s",
-                                "ticks = 0 timer = zizuza.timer.create(0.001, function() ticks = ticks + 1 "
-                                "local start = os.clock() while os.clock() - start < 0.05 do end end)",
-                                errorText, line))
-        << errorText;
-    for (int slice = 0; slice < 12000 && appTest::countLinesContaining("wall time limit") == 0; ++slice)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    EXPECT_EQ(appTest::countLinesContaining("Script killed: wall time limit of 300 ms per run reached in a scene script"),
-              1);
-    EXPECT_EQ(appTest::countLinesContaining("message thread limit"), 0);
-    ASSERT_TRUE(script.runChunk("=s", "print(ticks)", errorText, line)) << errorText;
-    ASSERT_FALSE(listener.lines.empty());
-    EXPECT_LE(std::stoi(listener.lines.back()), 7);
+    limits.instructions = instructions;
+    limits.memoryBytes = size_t(64) << 20;
+    limits.wallMilliseconds = wallMilliseconds;
+    return limits;
+}
+
+// Timer ticks are slices of the run that started the timer: together they spend its budget,
+// so a script cannot hold the message thread for good a tick at a time. Each tick is a stretch
+// of the message thread of its own, well within its slice.
+TEST_F(LuaSandboxTest, TimerTicksShareTheBudgetOfTheScriptsRun)
+{
+    struct TickCase
+    {
+        LuaSandboxLimits limits;
+        const char* tick;
+        const char* ending;
+        int mostTicks;
+    };
+    const TickCase cases[] = {
+        {tickLimits(2000000, 10000), "for i = 1, 300000 do end", "Script killed: instruction limit", 11},
+        // Processor time passes no faster than wall time: each tick holds the thread 50 ms at least.
+        {tickLimits(1000000000, 300), "local start = os.clock() while os.clock() - start < 0.05 do end",
+         "Script killed: wall time limit of 300 ms per run reached in a scene script", 7},
+    };
+    for (const TickCase& tickCase : cases)
+    {
+        const luaTest::ScopedSandboxLimits limits(tickCase.limits);
+        appTest::logLines().clear();
+        RecordingListener listener;
+        LuaScript script("", LuaApiContext::GRAPH, "", &listener);
+        std::string errorText;
+        int32_t line = 0;
+        ASSERT_TRUE(script.runChunk("=s",
+                                    std::string("ticks = 0 timer = zizuza.timer.create(0.001, function() "
+                                                "ticks = ticks + 1 ") +
+                                        tickCase.tick + " end)",
+                                    errorText, line))
+            << errorText;
+        for (int slice = 0; slice < 12000 && appTest::countLinesContaining("Script killed") == 0; ++slice)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        EXPECT_EQ(appTest::countLinesContaining(tickCase.ending), 1) << tickCase.tick;
+        EXPECT_EQ(appTest::countLinesContaining("message thread limit"), 0) << tickCase.tick;
+        ASSERT_TRUE(script.runChunk("=s", "print(ticks)", errorText, line)) << errorText;
+        ASSERT_FALSE(listener.lines.empty());
+        EXPECT_LE(std::stoi(listener.lines.back()), tickCase.mostTicks) << tickCase.tick;
+    }
 }
 
 } // namespace luaSandboxTest
