@@ -14,7 +14,8 @@
 // with budgets per run (LuaSandboxLimits: instructions, wall time, items, image and engine
 // bytes): a call from the engine into the idle state refills them, and the timer and interface
 // callbacks between runs draw on what is left, so that no series of slices holds the message
-// thread for good. Wall time is checked by the count hook, whose interval shrinks while
+// thread for good. Wall time, and the slice that sandboxed calls may hold the message thread at a
+// stretch (LuaSandbox::isSliceSpent), are checked by the count hook, whose interval shrinks while
 // instructions take long (a native call of a few instructions may take a second).
 
 #include <chrono>
