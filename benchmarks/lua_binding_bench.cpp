@@ -1,12 +1,18 @@
 // A million calls each of vec.add, vec.cross and matrix.mul against plain C functions that read
 // their arguments with lua_rawgeti and push the same results, all in one script state of the
 // runtime: the argument checks and conversions of the scripting modules must stay within 1.5
-// times the cost of the bare classic API.
+// times the cost of the bare classic API. The two sides run in alternating slices, each from a
+// collected heap; the last line gives the worst of the median ratios.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lua/LuaScript.h"
 
@@ -117,30 +123,109 @@ Fixture& fixture()
     return shared;
 }
 
-void callMillionTimes(benchmark::State& state, const char* call)
+// The seconds that count calls of the function take, from a collected heap: the garbage of the
+// previous loop is not this loop's cost.
+double timedCalls(const std::string& call, int count)
 {
-    const std::string loop = std::string("local f = ") + call + " for i = 1, 1000000 do r = f(A, B) end";
+    Fixture& shared = fixture();
+    lua_gc(shared.script->luaState(), LUA_GCCOLLECT, 0);
+    const std::string loop =
+        "local f = " + call + " for i = 1, " + std::to_string(count) + " do r = f(A, B) end";
+    const auto start = std::chrono::steady_clock::now();
+    const std::string error = shared.run(loop);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return error.empty() ? took.count() : -1;
+}
+
+// A million calls of the binding and a million of the plain function, in alternating slices of a
+// tenth, so that a change of the machine's load falls on both sides alike. The time reported is
+// the binding's; the counters hold both sides in ms per million calls and their ratio.
+void compareMillionCalls(benchmark::State& state, const char* binding, const char* plain)
+{
+    constexpr int slices = 10;
+    constexpr int callsPerSlice = 100000;
     for (auto _ : state)
     {
-        const std::string error = fixture().run(loop);
-        if (!error.empty())
-            state.SkipWithError(error.c_str());
+        double ours = 0;
+        double theirs = 0;
+        for (int slice = 0; slice < slices; ++slice)
+        {
+            const bool oursFirst = slice % 2 == 0;
+            const double first = timedCalls(oursFirst ? binding : plain, callsPerSlice);
+            const double second = timedCalls(oursFirst ? plain : binding, callsPerSlice);
+            if (first < 0 || second < 0)
+            {
+                state.SkipWithError(fixture().run(std::string("local f = ") + binding + " r = f(A, B)").c_str());
+                return;
+            }
+            ours += oursFirst ? first : second;
+            theirs += oursFirst ? second : first;
+        }
+        state.SetIterationTime(ours);
+        state.counters["ours_ms"] = ours * 1000;
+        state.counters["plain_ms"] = theirs * 1000;
+        state.counters["ratio"] = ours / theirs;
     }
 }
 
-void vecAdd(benchmark::State& state) { callMillionTimes(state, "zizuza.vec.add A, B = a, b"); }
-void plainVecAdd(benchmark::State& state) { callMillionTimes(state, "plainAdd A, B = a, b"); }
-void vecCross(benchmark::State& state) { callMillionTimes(state, "zizuza.vec.cross A, B = a, b"); }
-void plainVecCross(benchmark::State& state) { callMillionTimes(state, "plainCross A, B = a, b"); }
-void matrixMul(benchmark::State& state) { callMillionTimes(state, "zizuza.matrix.mul A, B = m, n"); }
-void plainMatrixMul(benchmark::State& state) { callMillionTimes(state, "plainMul A, B = m, n"); }
+void vecAdd(benchmark::State& state) { compareMillionCalls(state, "zizuza.vec.add A, B = a, b", "plainAdd A, B = a, b"); }
+void vecCross(benchmark::State& state)
+{
+    compareMillionCalls(state, "zizuza.vec.cross A, B = a, b", "plainCross A, B = a, b");
+}
+void matrixMul(benchmark::State& state)
+{
+    compareMillionCalls(state, "zizuza.matrix.mul A, B = m, n", "plainMul A, B = m, n");
+}
+
+// The console output, and the median ratio of every comparison for the last line.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    // Colours only on a terminal: the output is often kept in a file.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        ConsoleReporter::ReportRuns(reports);
+        for (const Run& run : reports)
+        {
+            const auto ratio = run.counters.find("ratio");
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && ratio != run.counters.end())
+                medians[run.run_name.function_name] = ratio->second.value;
+        }
+    }
+
+    void printWorstRatio() const
+    {
+        double worst = 0;
+        std::string worstName = "none";
+        for (const auto& [name, ratio] : medians)
+        {
+            if (ratio > worst)
+            {
+                worst = ratio;
+                worstName = name;
+            }
+        }
+        std::printf("worst ratio to the plain calls (median): %.2f (%s, goal <= 1.5)\n", worst, worstName.c_str());
+    }
+
+private:
+    std::map<std::string, double> medians;
+};
 } // namespace luaBindingBench
 
-BENCHMARK(luaBindingBench::vecAdd)->Unit(benchmark::kMillisecond);
-BENCHMARK(luaBindingBench::plainVecAdd)->Unit(benchmark::kMillisecond);
-BENCHMARK(luaBindingBench::vecCross)->Unit(benchmark::kMillisecond);
-BENCHMARK(luaBindingBench::plainVecCross)->Unit(benchmark::kMillisecond);
-BENCHMARK(luaBindingBench::matrixMul)->Unit(benchmark::kMillisecond);
-BENCHMARK(luaBindingBench::plainMatrixMul)->Unit(benchmark::kMillisecond);
+BENCHMARK(luaBindingBench::vecAdd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(luaBindingBench::vecCross)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(luaBindingBench::matrixMul)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    luaBindingBench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printWorstRatio();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -580,11 +580,15 @@ std::string LuaApiContext::limitText(const char* budget, long long limit, const 
     return text + scriptName();
 }
 
-bool LuaApiContext::wallTimeIsSpent() const
+std::string LuaApiContext::spentTimeLine() const
 {
-    const auto limit = std::chrono::milliseconds(LuaSandbox::limits().wallMilliseconds);
+    const LuaSandboxLimits limits = LuaSandbox::limits();
     const auto current = inCall ? std::chrono::steady_clock::now() - callStart : std::chrono::steady_clock::duration{};
-    return wallTimeSpent + current > limit;
+    if (wallTimeSpent + current > std::chrono::milliseconds(limits.wallMilliseconds))
+        return "Script killed: " + limitText("wall time", limits.wallMilliseconds, "ms per run");
+    if (inCall && LuaSandbox::isSliceSpent())
+        return "Script killed: " + limitText("message thread", limits.sliceMilliseconds, "ms at a stretch");
+    return std::string();
 }
 
 void LuaApiContext::exhaustBudget(std::string text)
@@ -604,9 +608,8 @@ void LuaApiContext::chargeInstructions(lua_State* running, int64_t count)
     if (instructionsLeft <= 0)
         exhaustBudget("Script killed: " +
                       limitText("instruction", LuaSandbox::limits().instructions, "instructions per run"));
-    else if (wallTimeIsSpent())
-        exhaustBudget("Script killed: " +
-                      limitText("wall time", LuaSandbox::limits().wallMilliseconds, "ms per run"));
+    else if (std::string line = spentTimeLine(); !line.empty())
+        exhaustBudget(std::move(line));
     if (instructionLimitReached)
         raiseWithoutPosition(running, budgetEndText.c_str());
 }
@@ -772,10 +775,8 @@ void LuaApiContext::hook(lua_State* state, lua_Debug* debug)
                 context->exhaustBudget("Script killed: " + context->limitText("instruction",
                                                                               LuaSandbox::limits().instructions,
                                                                               "instructions per run"));
-            else if (context->wallTimeIsSpent())
-                context->exhaustBudget("Script killed: " + context->limitText("wall time",
-                                                                              LuaSandbox::limits().wallMilliseconds,
-                                                                              "ms per run"));
+            else if (std::string line = context->spentTimeLine(); !line.empty())
+                context->exhaustBudget(std::move(line));
             else
             {
                 context->adaptHookInterval();

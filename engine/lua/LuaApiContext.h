@@ -14,7 +14,8 @@
 // with budgets per run (LuaSandboxLimits: instructions, wall time, items, image and engine
 // bytes): a call from the engine into the idle state refills them, and the timer and interface
 // callbacks between runs draw on what is left, so that no series of slices holds the message
-// thread for good. Wall time is checked by the count hook, whose interval shrinks while
+// thread for good. Wall time, and the slice that sandboxed calls may hold the message thread at a
+// stretch (LuaSandbox::isSliceSpent), are checked by the count hook, whose interval shrinks while
 // instructions take long (a native call of a few instructions may take a second).
 
 #include <chrono>
@@ -261,7 +262,9 @@ private:
     // would pass its limit.
     void chargeRunBudget(lua_State* running, uint64_t& spent, uint64_t limit, uint64_t amount, const char* budget,
                          const char* unit);
-    bool wallTimeIsSpent() const;
+    // The line that ends the run when its wall time or the message thread's slice is spent;
+    // empty while both last.
+    std::string spentTimeLine() const;
     // A new interval for the count hook from the time the last one took.
     void adaptHookInterval();
     // Pushes the function under the reference; false, with nothing pushed, when there is none.

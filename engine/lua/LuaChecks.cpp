@@ -74,11 +74,89 @@ std::vector<Element> checkVector(lua_State* L, int index, int count, Reader read
     return read(L, index);
 }
 
+// Whether the table at the absolute index holds exactly count entries.
+bool holdsEntries(lua_State* L, int index, int count)
+{
+    lua_pushnil(L);
+    for (int entry = 0; entry < count; ++entry)
+    {
+        if (lua_next(L, index) == 0)
+            return false;
+        lua_pop(L, 1);
+    }
+    if (lua_next(L, index) == 0)
+        return true;
+    lua_pop(L, 2);
+    return false;
+}
+
+// What luaCheckFloat accepts (a number, or a text that reads as one), without raising.
+bool readFloat(lua_State* L, int index, float& value)
+{
+    int isNumber = 0;
+    value = float(lua_tonumberx(L, index, &isNumber));
+    return isNumber != 0;
+}
+
+bool readInt(lua_State* L, int index, int& value)
+{
+    if (lua_type(L, index) != LUA_TNUMBER)
+        return false;
+    value = luaCheckInt(L, index);
+    return true;
+}
+
+template <typename Element>
+bool readElement(lua_State* L, int index, Element& value);
+template <>
+bool readElement(lua_State* L, int index, float& value) { return readFloat(L, index, value); }
+template <>
+bool readElement(lua_State* L, int index, int& value) { return readInt(L, index, value); }
+
+// The common case of the vector rule, for the table at the absolute index, in few calls of the
+// classic interface (module functions read their vectors on every call): the values of the keys
+// 1..count are what read accepts, and the table holds count entries, so no other key (and its
+// length is count). Anything else gives false with the stack as it was, and the full check
+// tells what is wrong.
+template <typename Element>
+bool readRegularVector(lua_State* L, int index, int count, Element* target)
+{
+    if (lua_checkstack(L, count) == 0)
+        return false;
+    for (int position = 0; position < count; ++position)
+        lua_rawgeti(L, index, position + 1);
+    bool read = true;
+    for (int position = 0; position < count && read; ++position)
+        read = readElement(L, position - count, target[position]);
+    lua_settop(L, -count - 1);
+    return read && holdsEntries(L, index, count);
+}
+
+// The common case of luaCheckMatrix likewise: the keys 1..3 hold regular vectors of four numbers,
+// and nothing else is in the table.
+bool readRegularMatrix(lua_State* L, int index, Zizuza::Matrix<float>& matrix)
+{
+    if (lua_checkstack(L, 3) == 0)
+        return false;
+    const int firstRow = lua_gettop(L) + 1;
+    for (int row = 0; row < 3; ++row)
+        lua_rawgeti(L, index, row + 1);
+    bool read = true;
+    for (int row = 0; row < 3 && read; ++row)
+        read = lua_type(L, firstRow + row) == LUA_TTABLE &&
+               readRegularVector(L, firstRow + row, 4, &matrix.m[row].x);
+    lua_settop(L, firstRow - 1);
+    return read && holdsEntries(L, index, 3);
+}
+
 // Straight into the vector: module functions read vectors on every call, so no buffer.
 template <typename Vector, typename Element, typename Convert>
 Vector checkVectorOf(lua_State* L, int index, int count, Convert convert)
 {
     index = luaAbsIndex(L, index);
+    Vector fast{};
+    if (lua_type(L, index) == LUA_TTABLE && readRegularVector(L, index, count, &fast.x))
+        return fast;
     if (!lua_istable(L, index))
         raiseText(L, "Expecting a vector argument.");
     if (lua_objlen(L, index) != size_t(count))
@@ -452,6 +530,9 @@ Zizuza::Vec4<float> luaCheckFloat4(lua_State* L, int index)
 Zizuza::Matrix<float> luaCheckMatrix(lua_State* L, int index)
 {
     index = luaAbsIndex(L, index);
+    Zizuza::Matrix<float> fast{};
+    if (lua_type(L, index) == LUA_TTABLE && readRegularMatrix(L, index, fast))
+        return fast;
     if (!lua_istable(L, index))
         raiseText(L, "Expecting a 3x4 matrix argument.");
     if (lua_objlen(L, index) != 3)

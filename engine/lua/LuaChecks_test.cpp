@@ -323,6 +323,13 @@ TEST(LuaChecks, ScalarsAndVectors)
         {"t.float4({1, 2, 3, 'x'})", "error: s:2: bad argument #3 to 'float4' (number expected, got string)"},
         {"local v = {1, 2} v.x = 3 t.int3({1, 2, x = 3})", "error: s:2: Expecting a 3-component vector."},
         {"t.float4({1, 2, 3, 4, [2.5] = 9})", "error: s:2: Expecting regular array as argument 1"},
+        // Tables that are not laid out as constructors make them read as well, or fail as well.
+        {"local v = {} v[3] = 3 v[2] = 2 v[1] = 1 local w = t.int3(v) print(w[1], w[2], w[3])", "1 2 3"},
+        {"local w = t.int3({'1', 2, 3.5}) print(w[1], w[2], w[3])", "1 2 3"},
+        {"print(t.float4({'1', 2, '3e0', 4}))", "10"},
+        {"t.float4({[0] = 0, 1, 2, 3, 4})", "error: s:2: Expecting regular array as argument 1"},
+        {"t.float4({1, 2, 3, 4, x = 5})", "error: s:2: bad argument #2 to 'float4' (number expected, got string)"},
+        {"t.float4({1, 2, 3, {}})", "error: s:2: bad argument #3 to 'float4' (number expected, got table)"},
     });
 }
 
@@ -336,6 +343,10 @@ TEST(LuaChecks, Matrices)
         {"t.matrix({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, name = {0, 0, 0, 0}})",
          "error: s:2: Expecting a 3x4 matrix."},
         {"t.matrix({{1, 0, 0, 0}, {0, 1, 0}, {0, 0, 1, 0}})", "error: s:2: Expecting a 4-component vector."},
+        {"t.matrix({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0, 5}})", "error: s:2: Expecting a 4-component vector."},
+        {"t.matrix({{1, 0, 0, 0}, {0, 1, 0, 0}, 7})", "error: s:2: Expecting a vector argument."},
+        {"local m, check = t.matrix({{'1', 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 1, 3, x = 1}})",
+         "error: s:2: bad argument #4 to 'matrix' (number expected, got string)"},
     });
 }
 

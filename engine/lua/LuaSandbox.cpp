@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -692,14 +693,56 @@ bool LuaSandbox::isProtectedSetting(AttributeId id)
     return std::find(std::begin(table), std::end(table), id) != std::end(table);
 }
 
+namespace luaSandboxDetail
+{
+// The stretch of the thread's sandboxed calls; like the calls' count, per thread.
+struct StretchState
+{
+    int scopes = 0;
+    bool started = false;
+    std::chrono::steady_clock::time_point start;
+};
+
+StretchState& stretch()
+{
+    thread_local StretchState state;
+    return state;
+}
+} // namespace luaSandboxDetail
+
 void LuaSandbox::sandboxedCallsBegin()
 {
     luaSandboxDetail::takeScriptsFolderIfChangedOutside();
+    luaSandboxDetail::StretchState& stretch = luaSandboxDetail::stretch();
+    if (!stretch.started)
+    {
+        stretch.started = true;
+        stretch.start = std::chrono::steady_clock::now();
+    }
 }
 
 void LuaSandbox::sandboxedCallsEnded()
 {
     luaSandboxDetail::refuseScriptsFolderChangedInside();
+    luaSandboxDetail::StretchState& stretch = luaSandboxDetail::stretch();
+    if (stretch.scopes == 0)
+        stretch.started = false;
+}
+
+LuaSandbox::Stretch::Stretch() { ++luaSandboxDetail::stretch().scopes; }
+
+LuaSandbox::Stretch::~Stretch()
+{
+    luaSandboxDetail::StretchState& stretch = luaSandboxDetail::stretch();
+    if (--stretch.scopes == 0 && !LuaScript::isSandboxedCallRunning())
+        stretch.started = false;
+}
+
+bool LuaSandbox::isSliceSpent()
+{
+    const luaSandboxDetail::StretchState& stretch = luaSandboxDetail::stretch();
+    return stretch.started && std::chrono::steady_clock::now() - stretch.start >
+                                  std::chrono::milliseconds(limits().sliceMilliseconds);
 }
 
 std::string LuaSandbox::projectFolder()

@@ -42,7 +42,11 @@ class NodeItem;
 //   pixel copies of queued image saves);
 // - fileBytes: 1 GiB per run written to files (io writes, saved images, copied files): the
 //   project's folder is writable, and a disk fills as surely as memory;
-// - wallMilliseconds: 10 s spent inside the calls of one run, whatever the script does there.
+// - wallMilliseconds: 10 s spent inside the calls of one run, whatever the script does there;
+// - sliceMilliseconds: 0.5 s that sandboxed calls hold the message thread at a stretch (one call
+//   from the engine, with the calls nested in it; or every call of one scripted graph's
+//   evaluation), whichever states they run in: the host answers within a second while a scene
+//   script runs, as its scripts run on the message thread. Timer ticks are stretches of their own.
 struct LuaSandboxLimits
 {
     int64_t instructions = 1000000000;
@@ -52,6 +56,7 @@ struct LuaSandboxLimits
     uint64_t engineBytes = uint64_t(512) << 20;
     uint64_t fileBytes = uint64_t(1) << 30;
     int64_t wallMilliseconds = 10000;
+    int64_t sliceMilliseconds = 500;
 };
 
 class LuaSandbox
@@ -98,6 +103,19 @@ public:
     // made inside a sandboxed call, by whatever way, is never followed.
     static void sandboxedCallsBegin();
     static void sandboxedCallsEnded();
+
+    // Keeps the sandboxed calls made while it lives in one stretch of the message thread: the
+    // stretch starts with the first of them and ends with the last scope or call.
+    class Stretch
+    {
+    public:
+        Stretch();
+        ~Stretch();
+        Stretch(const Stretch&) = delete;
+        Stretch& operator=(const Stretch&) = delete;
+    };
+    // Whether the sandboxed calls of the current stretch have held the thread past sliceMilliseconds.
+    static bool isSliceSpent();
 
     // The current project's folder (while a project file is read: that file's), symbolic links
     // resolved; empty while the project is unsaved.

@@ -519,7 +519,8 @@ const HostileScript hostileScripts[] = {
     {"dofile('%P%/fifo')", "Permission denied"},
     {"require('socket')", "module 'socket' not found"},
     {"return os.getenv('HOME')", "attempt to call field 'getenv'"},
-    // Native work that takes long for few instructions ends at the run's wall time.
+    // Native work that takes long for few instructions ends at the run's wall time (and at the
+    // message thread's slice long before, where it is the default).
     {"local t = {} for i = 1, 1e5 do t[i] = {} end while true do collectgarbage() end", "wall time limit of 6000 ms"},
     {"local a, b = string.rep('x', 4e6) .. 'a', string.rep('x', 4e6) .. 'b' while true do local _ = a < b end",
      "wall time limit of 6000 ms"},
@@ -591,8 +592,9 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-// From another thread: posts a ping to the message thread, waits for its answer and keeps the
-// longest wait; samples the heap meanwhile and keeps its peak.
+// From another thread: posts a ping to the message thread and waits for its answer, one after
+// the other; the message thread keeps the longest wait since it was last taken. Samples the heap
+// meanwhile and keeps its peak.
 class HostProbe
 {
 public:
@@ -617,7 +619,8 @@ public:
         for (int slice = 0; slice < 10000 && pingOutstanding; ++slice)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     }
-    std::chrono::milliseconds longestWait() const { return std::chrono::milliseconds(longestWaitMs.load()); }
+    // The longest wait of the pings answered since the last call.
+    std::chrono::milliseconds takeLongestWait() { return std::chrono::milliseconds(longestWaitMs.exchange(0)); }
     size_t heapGrowth() const { return peak.load() > baseline ? peak.load() - baseline : 0; }
 
 private:
@@ -635,21 +638,26 @@ private:
         {
             const auto sent = std::chrono::steady_clock::now();
             pingOutstanding = true;
-            juce::MessageManager::callAsync([this] { pingOutstanding = false; });
+            // The wait is taken where the ping is answered, so it belongs to the case that held it.
+            juce::MessageManager::callAsync([this, sent] {
+                const auto waited =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+                longestWaitMs = std::max<int64_t>(longestWaitMs.load(), waited.count());
+                pingOutstanding = false;
+            });
             while (pingOutstanding)
             {
                 peak = std::max(peak.load(), heapInUse());
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
-            const auto waited =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
-            longestWaitMs = std::max<int64_t>(longestWaitMs.load(), waited.count());
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         finished = true;
     }
 };
 
+// Small budgets, so that each case ends soon. The message thread's slice stays out of the way
+// of the cases' own endings; the next test has it.
 LuaSandboxLimits hostileLimits()
 {
     LuaSandboxLimits limits;
@@ -660,6 +668,7 @@ LuaSandboxLimits hostileLimits()
     limits.engineBytes = uint64_t(8) << 20;
     limits.fileBytes = uint64_t(16) << 20;
     limits.wallMilliseconds = 6000;
+    limits.sliceMilliseconds = 60000;
     return limits;
 }
 
@@ -683,36 +692,86 @@ TEST_F(LuaSandboxTest, HostileScriptsEndWithinTheirBudgetsAndTheHostGoesOn)
     EXPECT_TRUE(run("print('ok')", LuaApiContext::GRAPH).ok);
     EXPECT_STREQ(localPreferencesNode()->attributes().find(A_SCRIPT_DIRECTORY)->getString(), preferenceBefore.c_str());
     EXPECT_FALSE(run("assert(io.open('/etc/passwd')) print('ok')", LuaApiContext::GRAPH).ok);
-    // Each run ends at its wall time at the latest: the message thread answers soon after. The
-    // bound is generous for loaded machines; the measured wait is printed.
-    std::printf("longest ping wait: %lld ms, heap growth: %zu MiB\n",
-                static_cast<long long>(probe.longestWait().count()), probe.heapGrowth() >> 20);
-    EXPECT_LT(probe.longestWait(), std::chrono::seconds(30));
+    std::printf("heap growth: %zu MiB\n", probe.heapGrowth() >> 20);
     const size_t budgets = limits.memoryBytes + limits.imageBytes + limits.engineBytes;
     EXPECT_LT(probe.heapGrowth(), budgets + (size_t(100) << 20));
 }
 
+// While any case runs, a ping posted to the message thread from another thread is answered
+// within a second: no case holds the thread past its slice, whichever budget ends it.
+TEST_F(LuaSandboxTest, TheHostAnswersWithinASecondWhileHostileScriptsRun)
+{
+    LuaSandboxLimits limits = hostileLimits();
+    // Half the default, so that the bound holds with room on a loaded machine.
+    limits.sliceMilliseconds = 250;
+    const luaTest::ScopedSandboxLimits scoped(limits);
+    HostProbe probe;
+    std::string waits;
+    for (const HostileScript& hostile : hostileScripts)
+    {
+        const std::string text = replaced(hostile.code, folders);
+        {
+            const luaTest::Watchdog watchdog(text, std::chrono::seconds(120));
+            run(text, LuaApiContext::GRAPH);
+        }
+        // A ping sent while the case ran waited for what was left of it.
+        probe.answerPending();
+        const std::chrono::milliseconds waited = probe.takeLongestWait();
+        EXPECT_LT(waited, std::chrono::seconds(1)) << text;
+        waits += std::to_string(waited.count()) + " ";
+    }
+    std::printf("longest ping wait per case (ms): %s\n", waits.c_str());
+}
+
+LuaSandboxLimits tickLimits(int64_t instructions, int64_t wallMilliseconds)
+{
+    LuaSandboxLimits limits;
+    limits.instructions = instructions;
+    limits.memoryBytes = size_t(64) << 20;
+    limits.wallMilliseconds = wallMilliseconds;
+    return limits;
+}
+
 // Timer ticks are slices of the run that started the timer: together they spend its budget,
-// so a script cannot hold the message thread for good a tick at a time.
+// so a script cannot hold the message thread for good a tick at a time. Each tick is a stretch
+// of the message thread of its own, well within its slice.
 TEST_F(LuaSandboxTest, TimerTicksShareTheBudgetOfTheScriptsRun)
 {
-    const luaTest::ScopedSandboxLimits limits(2000000, size_t(64) << 20);
-    appTest::logLines().clear();
-    RecordingListener listener;
-    LuaScript script("", LuaApiContext::GRAPH, "", &listener);
-    std::string errorText;
-    int32_t line = 0;
-    ASSERT_TRUE(script.runChunk("=s",
-                                "ticks = 0 timer = zizuza.timer.create(0.001, function() "
-                                "ticks = ticks + 1 for i = 1, 300000 do end end)",
-                                errorText, line))
-        << errorText;
-    for (int slice = 0; slice < 12000 && appTest::countLinesContaining("instruction limit") == 0; ++slice)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    EXPECT_EQ(appTest::countLinesContaining("Script killed: instruction limit"), 1);
-    ASSERT_TRUE(script.runChunk("=s", "print(ticks)", errorText, line)) << errorText;
-    ASSERT_FALSE(listener.lines.empty());
-    EXPECT_LT(std::stoi(listener.lines.back()), 12);
+    struct TickCase
+    {
+        LuaSandboxLimits limits;
+        const char* tick;
+        const char* ending;
+        int mostTicks;
+    };
+    const TickCase cases[] = {
+        {tickLimits(2000000, 10000), "for i = 1, 300000 do end", "Script killed: instruction limit", 11},
+        // Processor time passes no faster than wall time: each tick holds the thread 50 ms at least.
+        {tickLimits(1000000000, 300), "local start = os.clock() while os.clock() - start < 0.05 do end",
+         "Script killed: wall time limit of 300 ms per run reached in a scene script", 7},
+    };
+    for (const TickCase& tickCase : cases)
+    {
+        const luaTest::ScopedSandboxLimits limits(tickCase.limits);
+        appTest::logLines().clear();
+        RecordingListener listener;
+        LuaScript script("", LuaApiContext::GRAPH, "", &listener);
+        std::string errorText;
+        int32_t line = 0;
+        ASSERT_TRUE(script.runChunk("=s",
+                                    std::string("ticks = 0 timer = zizuza.timer.create(0.001, function() "
+                                                "ticks = ticks + 1 ") +
+                                        tickCase.tick + " end)",
+                                    errorText, line))
+            << errorText;
+        for (int slice = 0; slice < 12000 && appTest::countLinesContaining("Script killed") == 0; ++slice)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        EXPECT_EQ(appTest::countLinesContaining(tickCase.ending), 1) << tickCase.tick;
+        EXPECT_EQ(appTest::countLinesContaining("message thread limit"), 0) << tickCase.tick;
+        ASSERT_TRUE(script.runChunk("=s", "print(ticks)", errorText, line)) << errorText;
+        ASSERT_FALSE(listener.lines.empty());
+        EXPECT_LE(std::stoi(listener.lines.back()), tickCase.mostTicks) << tickCase.tick;
+    }
 }
 
 } // namespace luaSandboxTest

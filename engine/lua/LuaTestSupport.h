@@ -56,11 +56,13 @@ inline void setScriptDirectory(const std::string& path)
 class ScopedSandboxLimits
 {
 public:
+    // The message thread's slice stays out of the way: instructions are slow under the sanitizer.
     ScopedSandboxLimits(int64_t instructions, size_t memoryBytes) : saved(LuaSandbox::limits())
     {
         LuaSandboxLimits limits;
         limits.instructions = instructions;
         limits.memoryBytes = memoryBytes;
+        limits.sliceMilliseconds = limits.wallMilliseconds;
         LuaSandbox::setLimits(limits);
     }
     explicit ScopedSandboxLimits(const LuaSandboxLimits& limits) : saved(LuaSandbox::limits())

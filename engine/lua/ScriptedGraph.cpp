@@ -12,6 +12,7 @@
 #include "image/ImageBuffer.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaGraphScript.h"
+#include "lua/LuaSandbox.h"
 #include "lua/LuaScriptInfo.h"
 #include "nodes/ApplicationSettings.h"
 #include "nodes/AttributeContainer.h"
@@ -577,6 +578,8 @@ bool ScriptedGraph::onEvaluate()
         return true;
     }
     const EvaluatingMark mark(this);
+    // Loading, starting and evaluating the script are one stretch of the message thread.
+    const LuaSandbox::Stretch stretch;
     if (RootNodeGraph::isConverting())
         loadedFromFile = true;
     const bool reload = attributes().valueById(A_RELOAD).getBool();

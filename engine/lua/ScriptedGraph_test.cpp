@@ -147,6 +147,29 @@ TEST_F(ScriptedGraphTest, AGraphScriptRunsInTheSandboxWithAnInstructionLimit)
     EXPECT_EQ(countLinesContaining("attempt to load chunk with wrong mode"), 1);
 }
 
+// Starting and evaluating the script hold the message thread in one stretch: each half fits the
+// slice, both together do not. Processor time passes no faster than wall time.
+TEST_F(ScriptedGraphTest, TheCallsOfOneEvaluationShareTheMessageThreadsSlice)
+{
+    ScriptedGraph* graph = createGraph();
+    write(*graph, A_SCRIPT, "local function busy() local start = os.clock() while os.clock() - start < 0.3 do end end\n"
+                            "local t = {}\n"
+                            "function t:onInit() busy() end\n"
+                            "function t:onEvaluate() busy() return true end\n"
+                            "return t");
+    logLines().clear();
+    graph->evaluate(false);
+    EXPECT_FALSE(graph->hasScript());
+    EXPECT_EQ(countLinesContaining("Script killed: message thread limit of 500 ms at a stretch reached in "
+                                   "scripted graph \"scripted\""),
+              1);
+
+    // The next evaluation is a stretch of its own: a script that does its work quickly runs.
+    write(*graph, A_SCRIPT, "local t = {}\nfunction t:onEvaluate() return true end\nreturn t");
+    graph->evaluate(false);
+    EXPECT_TRUE(graph->hasScript());
+}
+
 TEST_F(ScriptedGraphTest, InputLinkersGetInputPinsAndStayWhileTheScriptIsNotRunning)
 {
     ScriptedGraph* graph = createGraph();
