@@ -116,6 +116,11 @@ bool sameSetting(const AttributeValue& a, const AttributeValue& b)
 {
     if (isText(a))
         return std::strcmp(a.getString(), b.getString()) == 0;
+    if (a.info->type == AT_MATRIX)
+    {
+        const Zizuza::Matrix<float> ma = a.getMatrix(), mb = b.getMatrix();
+        return std::memcmp(&ma, &mb, sizeof ma) == 0;
+    }
     return std::memcmp(&a.storage, &b.storage, sizeof a.storage) == 0;
 }
 
@@ -123,10 +128,17 @@ uint64_t settingHash(const AttributeValue& value)
 {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&value.storage);
     size_t size = sizeof value.storage;
+    Zizuza::Matrix<float> matrix;
     if (isText(value))
     {
         bytes = reinterpret_cast<const unsigned char*>(value.getString());
         size = std::strlen(value.getString());
+    }
+    else if (value.info->type == AT_MATRIX)
+    {
+        matrix = value.getMatrix();
+        bytes = reinterpret_cast<const unsigned char*>(&matrix);
+        size = sizeof matrix;
     }
     uint64_t hash = 1469598103934665603ull;
     for (size_t i = 0; i < size; ++i)
