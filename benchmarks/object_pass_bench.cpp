@@ -84,6 +84,7 @@ int main(int argc, char** argv)
         counts.push_back(std::atoi(argv[i]));
     if (counts.empty())
         counts = {1000, 10000, 100000, 1000000};
+    double firstPerObject = 0.0, lastPerObject = 0.0;
     for (int objects : counts)
     {
         BaseDocument* doc = generatedScene(objects);
@@ -133,6 +134,9 @@ int main(int argc, char** argv)
             }
         }
         const double pass = checkBest + regenBest;
+        lastPerObject = 1000.0 * pass / objects;
+        if (firstPerObject == 0.0)
+            firstPerObject = lastPerObject;
         std::printf("%10d %10.3f %10.3f %10.3f %14.4f %10.3f %16.3f %10zu\n", objects, checkBest, regenBest, pass, 1000.0 * pass / objects,
                     flushBest, writeBest, reachedScatters());
         Zizuza::ApiRenderEngine::stopRendering();
@@ -141,5 +145,7 @@ int main(int argc, char** argv)
         BaseDocument::Free(doc);
     }
     closeZizuzaLive();
+    std::printf("pass cost per object, %d objects against %d: %.2f (goal <= 2)\n", counts.back(), counts.front(),
+                firstPerObject > 0.0 ? lastPerObject / firstPerObject : 0.0);
     return 0;
 }

@@ -262,23 +262,32 @@ const AttributeValueOps numberFamilyOps = {
 
 namespace matrix
 {
-void getMatrix(const AttributeValue& v, Matrix<float>& out) { out = v.storage.matrix; }
+const Matrix<float>& stored(const AttributeValue& v)
+{
+    static const Matrix<float> identity = Matrix<float>::identity();
+    return v.storage.matrix ? *v.storage.matrix : identity;
+}
+
+void getMatrix(const AttributeValue& v, Matrix<float>& out) { out = stored(v); }
 
 void setMatrix(AttributeValue& v, const Matrix<float>& m)
 {
-    const float* oldValues = &v.storage.matrix.m[0].x;
+    const float* oldValues = &stored(v).m[0].x;
     const float* newValues = &m.m[0].x;
     bool equal = true;
     for (int i = 0; i < 12 && equal; ++i)
         equal = oldValues[i] == newValues[i];
     if (equal)
         return;
-    v.storage.matrix = m;
+    if (v.storage.matrix)
+        *v.storage.matrix = m;
+    else
+        v.storage.matrix = new Matrix<float>(m);
     v.dirty = true;
     v.animated = false;
 }
 void reset(AttributeValue& v) { setMatrix(v, Matrix<float>::identity()); }
-void assign(AttributeValue& v, const AttributeValue& s) { setMatrix(v, s.storage.matrix); }
+void assign(AttributeValue& v, const AttributeValue& s) { setMatrix(v, stored(s)); }
 
 void writeFloats(std::ostream& out, const float* values, size_t count, bool leadingBlank)
 {
@@ -289,7 +298,7 @@ void writeFloats(std::ostream& out, const float* values, size_t count, bool lead
         NumberText::writeFloat(out, values[i]);
     }
 }
-void writeText(const AttributeValue& v, std::ostream& out) { writeFloats(out, &v.storage.matrix.m[0].x, 12, false); }
+void writeText(const AttributeValue& v, std::ostream& out) { writeFloats(out, &stored(v).m[0].x, 12, false); }
 
 const AttributeValueOps ops = {
     reset, assign, writeText, readFalse, readZeroInt, readZeroVec<Vec2<int>>, readZeroVec<Vec3<int>>,

@@ -191,3 +191,25 @@ TEST(AttributeInfo, ResetAndAssignCopyWholeStorage)
     EXPECT_EQ(c.getInt2(), (Vec2<int>{0, 0})) << "assign copies only between equal types";
 }
 } // namespace
+
+// A matrix lives outside the value: copies and assignments own their own, and a value written
+// back to the identity reads as one.
+TEST(AttributeInfo, MatrixValuesOwnTheirMatrix)
+{
+    using namespace Zizuza;
+    const AttributeInfo info(A_TRANSFORM, AT_MATRIX, false, "");
+    const Matrix<float> moved{{{1, 0, 0, 5}, {0, 2, 0, 6}, {0, 0, 3, 7}}};
+    AttributeValue original(&info);
+    original.setMatrix(moved);
+    AttributeValue copy(original);
+    copy.setMatrix(Matrix<float>{{{1, 0, 0, 9}, {0, 1, 0, 0}, {0, 0, 1, 0}}});
+    EXPECT_EQ(original.getMatrix(), moved);
+    AttributeValue assigned(&info);
+    assigned.assign(original);
+    original.reset();
+    EXPECT_EQ(original.getMatrix(), Matrix<float>::identity());
+    EXPECT_EQ(assigned.getMatrix(), moved);
+    EXPECT_EQ(copy.getMatrix().m[0].w, 9.0f);
+    const AttributeValue identityCopy(original);
+    EXPECT_EQ(identityCopy.getMatrix(), Matrix<float>::identity());
+}

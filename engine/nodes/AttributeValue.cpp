@@ -101,6 +101,11 @@ void AttributeValue::freeStorage()
         storage.text.buffer = nullptr;
         storage.text.size = 0;
     }
+    else if (info->type == AT_MATRIX)
+    {
+        delete storage.matrix;
+        storage.matrix = nullptr;
+    }
 }
 
 AttributeValue& AttributeValue::assign(const AttributeValue& source)

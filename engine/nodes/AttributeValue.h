@@ -18,21 +18,23 @@ public:
         size_t size; // including the terminating zero; 0 = empty text, no buffer
     };
 
+    // Sixteen bytes: items hold one value per attribute of their layout, so a matrix (rare, and
+    // mostly the identity) lives on the heap instead of widening every value.
     union Storage
     {
         int32_t ints[4];
         float floats[4];
-        Zizuza::Matrix<float> matrix;
+        Zizuza::Matrix<float>* matrix; // owned; null stands for the identity
         TextStorage text;
         const RefCounter* array; // one counted reference to a non-empty ConstRefArray, or null
     };
 
     const AttributeInfo* info;
+    Storage storage;
+    RefPtr<AttributeAnimator> animator;
     // The attached animator wrote the current content; every direct write clears it.
     bool animated = false;
-    Storage storage;
     bool dirty = false;
-    RefPtr<AttributeAnimator> animator;
 
     explicit AttributeValue(const AttributeInfo* attributeInfo);
     AttributeValue(const AttributeValue& other);

@@ -24,8 +24,10 @@ struct Observation
 {
     const NodeItem* item;
     NodeItemObserver* observer;
-    int eventMask;
-    void* userData;
+    // Not part of any index key: changed in place, since a modify would re-link the element in
+    // every index, and the one by observer holds all of a scene graph's observations in one group.
+    mutable int eventMask;
+    mutable void* userData;
 };
 
 struct ByPair {};
@@ -208,10 +210,10 @@ void ChangeManager::observe(NodeItem* item, NodeItemObserver* observer, int even
     auto& byPair = impl->observations.get<changeManagerDetail::ByPair>();
     auto found = byPair.find(std::make_tuple(static_cast<const NodeItem*>(item), observer));
     if (found != byPair.end())
-        byPair.modify(found, [&](changeManagerDetail::Observation& o) {
-            o.eventMask = eventMask;
-            o.userData = userData;
-        });
+    {
+        found->eventMask = eventMask;
+        found->userData = userData;
+    }
     else
         impl->observations.insert({item, observer, eventMask, userData});
 }

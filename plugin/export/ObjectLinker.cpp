@@ -16,7 +16,18 @@ ObjectLink::ObjectLink(BaseObject* op, Zizuza::ApiNode* meshNode) : object(op), 
 void ObjectLinker::calcC4dObjects()
 {
     for (ObjectLink& link : links)
+    {
         link.resolvedObject = link.hostLink != nullptr ? static_cast<BaseObject*>(link.hostLink->GetLink(document)) : nullptr;
+        // The record of the last walk is gone: the coming walk sets the links it meets.
+        link.record = nullptr;
+    }
+}
+
+bool ObjectLinker::metInWalk(const ObjectLink& link, Int32 stamp)
+{
+    // The walk just met its object in the document, so its host link resolves there; this spares
+    // a lookup per link and pass.
+    return link.record != nullptr && link.record->object != nullptr && link.passStamp == stamp;
 }
 
 template <class Match>
@@ -100,7 +111,7 @@ void ObjectLinker::removeEmpty(Int32 stamp)
     for (size_t i = 0; i < links.size(); ++i)
     {
         ObjectLink& link = links[i];
-        if (link.hostLink != nullptr && link.hostLink->GetLink(document) != nullptr && link.passStamp == stamp)
+        if (link.hostLink != nullptr && (metInWalk(link, stamp) || (link.passStamp == stamp && link.hostLink->GetLink(document) != nullptr)))
         {
             if (kept != i)
                 links[kept] = link;
@@ -239,7 +250,9 @@ Int32 ObjectLinker::checkUpdates(Int32 finalRender, Int32 cloneTotal)
     Int32 result = 0;
     for (ObjectLink& link : links)
     {
-        BaseObject* op = link.hostLink != nullptr ? static_cast<BaseObject*>(link.hostLink->GetLink(document)) : nullptr;
+        const bool met = link.hostLink != nullptr && metInWalk(link, link.passStamp);
+        BaseObject* op = met ? link.record->object
+                             : link.hostLink != nullptr ? static_cast<BaseObject*>(link.hostLink->GetLink(document)) : nullptr;
         if (op == nullptr)
         {
             // Gone since the last removeEmpty: the next check drops it; the others still count.

@@ -112,6 +112,7 @@ public:
 private:
     template <class Match>
     ObjectLink* search(Match match, Int32* index);
+    static bool metInWalk(const ObjectLink& link, Int32 stamp);
 };
 
 // The controller's table of group meshes.

@@ -119,7 +119,11 @@ Bool MeshCollector::setupPolySubMaterials(HierarchyData* rec, PolygonObject* sou
         return false;
     const auto indexOf = [&](BaseMaterial* material, const GeDynamicArray<BaseMaterial*>& list) {
         if (collected)
-            return matManager != nullptr ? matManager->getIndex(material) + 1 : 0;
+        {
+            if (matManager == nullptr)
+                return 0;
+            return (collectedLinkIndex != nullptr ? collectedLinkIndex->indexOf(material) : matManager->getIndex(material)) + 1;
+        }
         return singleMaterialIndex(material, list);
     };
     Bool result = false;
@@ -379,6 +383,8 @@ Zizuza::ApiNode* MeshCollector::createCollectedMesh(GeDynamicArray<HierarchyData
     const Int32 links = matManager != nullptr ? matManager->getLinkCount() : 0;
     for (Int32 i = 0; i < links; ++i)
         collectedMaterials.Push(matManager->getMatLink(i)->getC4Dmat());
+    if (matManager != nullptr)
+        collectedLinkIndex = std::make_unique<MatManager::IndexLookup>(*matManager);
     for (Int32 index : used)
     {
         HierarchyData& rec = list[index];
@@ -389,6 +395,7 @@ Zizuza::ApiNode* MeshCollector::createCollectedMesh(GeDynamicArray<HierarchyData
         makeZizuzaMesh(&rec, index, rec.matrix, faces_.get());
         faces_.release();
     }
+    collectedLinkIndex.reset();
     return mesh;
 }
 

@@ -6,6 +6,7 @@
 // order so that faces keep their orientation.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "api/zizuza.h"
 #include "c4d.h"
 #include "core/HierarchyData.h"
+#include "materials/MatManager.h"
 #include "motionprocessor.h"
 
 // The object's cache when it has one, else the object; null unless that is a polygon object.
@@ -101,6 +103,9 @@ private:
     // The collected mesh: one entry per material manager link (null where its material is
     // gone); the single mesh: the object's materials.
     GeDynamicArray<BaseMaterial*> collectedMaterials;
+    // While a collected mesh is written: its material links tabled, so that an object's
+    // material costs no scan of every link.
+    std::unique_ptr<MatManager::IndexLookup> collectedLinkIndex;
     GeDynamicArray<BaseMaterial*> singleMaterials;
     // For the object's own texture tags in single mode: the materials listed with them.
     GeDynamicArray<BaseMaterial*> ownTagMaterials;

@@ -394,6 +394,9 @@ void SendThread::linkGroup(Int32 g, LinkIndex (&index)[MESH_GROUP_COUNT])
 {
     ObjectLinker& table = linkers[g];
     const bool firstPass = !finalRenderRunning() && passCounter == 0;
+    // Links are made in one go for a new scene: sized once, the table holds no growth slack.
+    if (table.links.capacity() < size_t(groupRecords[g].GetCount()))
+        table.links.reserve(size_t(groupRecords[g].GetCount()));
     for (Int32 k = 0; k < groupRecords[g].GetCount(); ++k)
     {
         HierarchyData& r = groupRecords[g][k];

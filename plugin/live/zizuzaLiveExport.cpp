@@ -374,6 +374,10 @@ void zizuzaLive::exportObjectToSingleMesh(Int32 singleMesh)
             staticMeshNodes = link->nodes;
         }
     }
+    // The groups this export did not merge are the send thread's: its check walks them again, so
+    // their records go before it copies them.
+    for (Int32 g = 1; g < MESH_GROUP_COUNT && singleMesh == 0; ++g)
+        groupObjects[g] = GeDynamicArray<HierarchyData>();
     if (sendThread != nullptr)
     {
         sendThread->resetValues();

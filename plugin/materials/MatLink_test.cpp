@@ -178,8 +178,25 @@ TEST_F(MatLinkTest, LookupsPreferTheHostLinkOverTheId)
     EXPECT_EQ(manager->getLink(later), sameId);
     EXPECT_EQ(manager->getIndex(later), 1);
     EXPECT_EQ(manager->getLink(copy), link) << "by id, the first link of that id";
+    // The tabled lookup finds what the scans find: host link first, then the first link of the
+    // id, none for a material no link knows.
+    BaseMaterial* unknown = BaseMaterial::Alloc(ID_ZIZUZA_MATERIAL);
+    other->InsertMaterial(unknown);
+    manager->writeZizuzaLINKID(unknown, 77);
+    const struct
+    {
+        BaseMaterial* material;
+        Int32 index;
+    } lookups[] = {{material, 0}, {later, 1}, {copy, 0}, {unknown, -1}, {nullptr, -1}};
+    const MatManager::IndexLookup tabled(*manager);
+    for (const auto& l : lookups)
+    {
+        EXPECT_EQ(manager->getIndex(l.material), l.index);
+        EXPECT_EQ(tabled.indexOf(l.material), l.index);
+    }
     manager->writeZizuzaLINKID(copy, -1);
     EXPECT_EQ(manager->getLink(copy), nullptr);
+    EXPECT_EQ(MatManager::IndexLookup(*manager).indexOf(copy), -1);
 }
 
 // A recorded node the user deleted never stands for a new node at its address: lookups by engine

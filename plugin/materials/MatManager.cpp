@@ -138,6 +138,31 @@ Int32 MatManager::getIndex(BaseMaterial* material)
     return -1;
 }
 
+MatManager::IndexLookup::IndexLookup(MatManager& manager)
+{
+    // The first link of each material and of each id wins, as the scans find them.
+    for (Int32 i = 0; i < manager.getLinkCount(); ++i)
+    {
+        const MatLink& link = manager.links[i];
+        if (link.materialLink() != nullptr)
+            if (const BaseList2D* material = link.materialLink()->GetLink(manager.doc, 0))
+                byMaterial.try_emplace(material, i);
+        byId.try_emplace(link.id, i);
+    }
+}
+
+Int32 MatManager::IndexLookup::indexOf(BaseMaterial* material) const
+{
+    if (material == nullptr)
+        return -1;
+    if (const auto found = byMaterial.find(material); found != byMaterial.end())
+        return found->second;
+    if (material->GetDataInstance() == nullptr)
+        return -1;
+    const auto found = byId.find(readMatIDs(material, MATERIAL_ID_LINK));
+    return found != byId.end() ? found->second : -1;
+}
+
 MatLink* MatManager::getLink(BaseList2D* node)
 {
     if (node == nullptr)

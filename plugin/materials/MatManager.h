@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <unordered_map>
 #include <vector>
 
 #include "MatLink.h"
@@ -51,6 +52,18 @@ public:
     Zizuza::ApiNode* getZizuza(BaseMaterial* material);
     MatLink* getLink(BaseList2D* node);
     Int32 getIndex(BaseMaterial* material);
+    // getIndex for many lookups over links that do not change meanwhile: both search orders
+    // are tabled once, each lookup then probes two tables instead of scanning every link.
+    class IndexLookup
+    {
+    public:
+        explicit IndexLookup(MatManager& manager);
+        Int32 indexOf(BaseMaterial* material) const;
+
+    private:
+        std::unordered_map<const BaseList2D*, Int32> byMaterial;
+        std::unordered_map<Int64, Int32> byId;
+    };
     // By the raw material pointer the link was made with.
     MatLink* findMatLink(BaseMaterial* material);
     MatLink* getLinkByApiNode(const KeptNode& node);

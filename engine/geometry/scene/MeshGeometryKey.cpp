@@ -116,6 +116,11 @@ bool sameSetting(const AttributeValue& a, const AttributeValue& b)
 {
     if (isText(a))
         return std::strcmp(a.getString(), b.getString()) == 0;
+    if (a.info->type == AT_MATRIX)
+    {
+        const Zizuza::Matrix<float> ma = a.getMatrix(), mb = b.getMatrix();
+        return std::memcmp(&ma, &mb, sizeof ma) == 0;
+    }
     return std::memcmp(&a.storage, &b.storage, sizeof a.storage) == 0;
 }
 
@@ -123,10 +128,17 @@ uint64_t settingHash(const AttributeValue& value)
 {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&value.storage);
     size_t size = sizeof value.storage;
+    Zizuza::Matrix<float> matrix;
     if (isText(value))
     {
         bytes = reinterpret_cast<const unsigned char*>(value.getString());
         size = std::strlen(value.getString());
+    }
+    else if (value.info->type == AT_MATRIX)
+    {
+        matrix = value.getMatrix();
+        bytes = reinterpret_cast<const unsigned char*>(&matrix);
+        size = sizeof matrix;
     }
     uint64_t hash = 1469598103934665603ull;
     for (size_t i = 0; i < size; ++i)
@@ -243,25 +255,28 @@ struct MeshGeometryTable
         if (!entry)
             entry = &insertCopyOf(probe);
         handle.takeFields(entry->key);
+        handle.entry = entry;
         handle.handle = true;
         ++entry->uses;
     }
 
     void release(MeshGeometryKey& handle)
     {
-        const auto it = entryOf(handle);
+        MeshGeometryEntry* entry = handle.entry;
+        if (entry != nullptr && --entry->uses <= 0)
+        {
+            // Only the last use looks the entry up, to take it out of the map.
+            const auto it = entryOf(handle);
+            if (it != map.end())
+                map.erase(it);
+        }
         handle.clearFields();
-        if (it == map.end())
-            return;
-        if (--it->second->uses <= 0)
-            map.erase(it);
     }
 
-    void addUse(const MeshGeometryKey& handle)
+    static void addUse(const MeshGeometryKey& handle)
     {
-        const auto it = entryOf(handle);
-        if (it != map.end())
-            ++it->second->uses;
+        if (handle.entry != nullptr)
+            ++handle.entry->uses;
     }
 };
 
@@ -308,6 +323,7 @@ void MeshGeometryKey::clearFields()
     keyHash = 0;
     shutter[0] = shutter[1] = 0.0f;
     id = 0;
+    entry = nullptr;
     handle = false;
 }
 
@@ -320,6 +336,7 @@ void MeshGeometryKey::takeFields(const MeshGeometryKey& other)
     shutter[0] = other.shutter[0];
     shutter[1] = other.shutter[1];
     id = other.id;
+    entry = other.entry;
     handle = false;
 }
 
@@ -386,8 +403,8 @@ MeshGeometryValue* MeshGeometryKey::value() const
         return nullptr;
     MeshGeometryTable& table = MeshGeometryTable::instance();
     std::lock_guard<std::recursive_mutex> guard(table.lock);
-    MeshGeometryEntry* entry = table.find(*this);
-    return entry ? &entry->value : nullptr;
+    MeshGeometryEntry* found = handle ? entry : table.find(*this);
+    return found ? &found->value : nullptr;
 }
 
 bool MeshGeometryKey::hasMotion() const
@@ -442,6 +459,5 @@ int32_t MeshGeometryKey::useCount() const
         return 0;
     MeshGeometryTable& table = MeshGeometryTable::instance();
     std::lock_guard<std::recursive_mutex> guard(table.lock);
-    const auto it = table.entryOf(*this);
-    return it == table.map.end() ? 0 : it->second->uses;
+    return entry != nullptr ? entry->uses : 0;
 }

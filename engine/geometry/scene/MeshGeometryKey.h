@@ -14,6 +14,7 @@
 
 class AttributeContainer;
 struct DisplacementMaterialData;
+struct MeshGeometryEntry;
 
 // What the scene compile samples and builds for one geometry. Only the render data compiler
 // thread writes it.
@@ -88,6 +89,8 @@ private:
     uint64_t keyHash = 0;
     float shutter[2] = {0.0f, 0.0f};
     int32_t id = 0;
+    // A handle's own entry, so that copies, releases and value reads need no lookup.
+    MeshGeometryEntry* entry = nullptr;
     // Set while the fields refer to a table entry that counts this key as one use.
     bool handle = false;
 };

@@ -172,6 +172,8 @@ void SceneGraph::setEnvironmentObserved(Node* node)
 
 void SceneGraph::update(uint64_t level)
 {
+    if (!fullRebuild && !movedNodes.empty())
+        rebuildMoved(level);
     if (!fullRebuild)
     {
         if (materialRebuild)
@@ -206,6 +208,7 @@ void SceneGraph::reset(uint64_t level)
     previewMaterial = nullptr;
     mesh = nullptr;
     root.reset();
+    forgetBuild();
     stopObservations();
     shaders->reset(level);
     emitters.clear();
@@ -283,8 +286,15 @@ void SceneGraph::notify(const ChangeEvent& event, void*)
         else
             requestFullRebuild();
         break;
-    case PINS_CHANGED:
     case ITEM_VALUE_CHANGED:
+        // A moved scatter or placement changes its own transforms only: the rest of the tree,
+        // its geometry keys and its observations stay as they are.
+        if (!fullRebuild && isMovable(event.item))
+            movedNodes.insert(event.item->id());
+        else
+            requestFullRebuild();
+        break;
+    case PINS_CHANGED:
         requestFullRebuild();
         break;
     default:
@@ -323,9 +333,71 @@ RefPtr<RefVector<DisplacementMaterialData>> SceneGraph::displacementMaterials() 
 
 // --- Rebuilds ----------------------------------------------------------------------------
 
+void SceneGraph::forgetBuild()
+{
+    builtNodes.clear();
+    usersOf.clear();
+    buildStack.clear();
+    movedNodes.clear();
+    buildsInProgress.clear();
+}
+
+bool SceneGraph::isMovable(const NodeItem* item) const
+{
+    if (!item || !item->isNode() || builtNodes.count(item->id()) == 0)
+        return false;
+    const NodeType type = static_cast<const Node*>(item)->type();
+    return type == NT_GEO_SCATTER || type == NT_GEO_PLACEMENT;
+}
+
+void SceneGraph::rebuildMoved(uint64_t level)
+{
+    // The moved nodes and everything that reached them are built again; every other subtree is
+    // taken as it was.
+    std::vector<int32_t> pending(movedNodes.begin(), movedNodes.end());
+    movedNodes.clear();
+    std::set<int32_t> dropped;
+    while (!pending.empty())
+    {
+        const int32_t id = pending.back();
+        pending.pop_back();
+        if (!dropped.insert(id).second)
+            continue;
+        builtNodes.erase(id);
+        if (const auto users = usersOf.find(id); users != usersOf.end())
+            pending.insert(pending.end(), users->second.begin(), users->second.end());
+    }
+    buildingMoved = true;
+    movedBuildFailed = false;
+    RefPtr<SceneGraphNode> rebuilt = buildNode(mesh);
+    buildingMoved = false;
+    buildsInProgress.clear();
+    buildStack.clear();
+    if (movedBuildFailed)
+    {
+        requestFullRebuild();
+        return;
+    }
+    root = rebuilt;
+    releaseRootBuild();
+    builtLevel = level;
+}
+
+void SceneGraph::releaseRootBuild()
+{
+    // The top node is built again after any move: the snapshot holds the tree's root alone.
+    std::set<int32_t> visited;
+    Node* top = mesh;
+    while (top && top->isLinker() && visited.insert(top->id()).second)
+        top = sceneGraphDetail::firstInput(*top);
+    if (top)
+        builtNodes.erase(top->id());
+}
+
 void SceneGraph::rebuildAll(uint64_t level)
 {
     fullRebuild = false;
+    forgetBuild();
     emitters.clear();
     displacements.clear();
     meshSlots.clear();
@@ -337,8 +409,9 @@ void SceneGraph::rebuildAll(uint64_t level)
     sceneGraphDetail::observe(previewMaterial, this, sceneGraphDetail::deletion);
     shaders->reset(level);
     root = buildNode(mesh);
-    builtNodes.clear();
     buildsInProgress.clear();
+    buildStack.clear();
+    releaseRootBuild();
     loopReported = false;
 }
 
@@ -373,6 +446,12 @@ SceneGraph::SlotBases SceneGraph::registerMesh(Node& keyNode, Node& meshNode)
 {
     if (const SlotBases* known = slotBasesOf(&keyNode))
         return *known;
+    if (buildingMoved)
+    {
+        // New slots are numbered by a full rebuild only.
+        movedBuildFailed = true;
+        return SlotBases{};
+    }
     // Both counts are at least 1: a mesh without names still holds one unnamed material pin and
     // takes one object-layer slot, so that its primitives' index 0 stays its own.
     const uint32_t materialCount = materialNamesOf(meshNode.attributes());
@@ -523,6 +602,12 @@ RefPtr<SceneGraphNode> SceneGraph::buildNode(Node* node)
     if (!node)
         return nullptr;
     const int32_t id = node->id();
+    if (!buildStack.empty())
+    {
+        std::vector<int32_t>& users = usersOf[id];
+        if (std::find(users.begin(), users.end(), buildStack.back()) == users.end())
+            users.push_back(buildStack.back());
+    }
     if (auto built = builtNodes.find(id); built != builtNodes.end())
         return built->second;
     if (!buildsInProgress.insert(id).second)
@@ -533,13 +618,16 @@ RefPtr<SceneGraphNode> SceneGraph::buildNode(Node* node)
         return nullptr;
     }
     sceneGraphDetail::observe(node, this, sceneGraphDetail::structureAndPins);
+    buildStack.push_back(id);
     if (node->isLinker())
     {
         RefPtr<SceneGraphNode> result = buildNode(sceneGraphDetail::firstInput(*node));
+        buildStack.pop_back();
         buildsInProgress.erase(id);
         return result;
     }
     RefPtr<SceneGraphNode> result = buildByType(*node);
+    buildStack.pop_back();
     buildsInProgress.erase(id);
     builtNodes[id] = result;
     return result;

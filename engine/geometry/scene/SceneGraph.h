@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "nodes/ChangeEvent.h"
@@ -87,6 +88,9 @@ public:
     const std::vector<DisplacementMaterialData>& displacementTable() const { return displacements; }
     const std::vector<uint8_t>& roundedEdgesTable() const { return roundedEdges; }
     bool fullRebuildPending() const { return fullRebuild; }
+    // Scatter or placement nodes whose values changed since the last build: the next update
+    // builds them and the nodes above them again and keeps every other subtree.
+    bool movedRebuildPending() const { return !movedNodes.empty(); }
     bool materialRebuildPending() const { return materialRebuild; }
     // The slot bases of a mesh, material map or object-layer map node of the built tree.
     const SlotBases* slotBasesOf(const Node* node) const;
@@ -123,15 +127,28 @@ private:
     // By item id, so that slots are numbered the same way on every run.
     std::map<int32_t, MeshSlots> meshSlots;
     SecondNodeItemObserver secondObserver;
-    // The subtrees built in the current full rebuild, by item id (null results too), and the
-    // nodes whose build is under way, so that a node reached again along a loop ends there.
-    std::map<int32_t, RefPtr<SceneGraphNode>> builtNodes;
+    // The subtrees of the last build, by item id (null results too), kept until the next full
+    // rebuild so that a moved node costs its own subtree and the path above it; the nodes whose
+    // build is under way, so that a node reached again along a loop ends there.
+    std::unordered_map<int32_t, RefPtr<SceneGraphNode>> builtNodes;
     std::set<int32_t> buildsInProgress;
     bool loopReported = false;
+    // Who reached each built node (linkers included), and the build stack that records it.
+    std::unordered_map<int32_t, std::vector<int32_t>> usersOf;
+    std::vector<int32_t> buildStack;
+    std::set<int32_t> movedNodes;
+    // Set while a moved-node build runs; a mesh met there that holds no slots yet (it was not
+    // part of the tree) makes the build give way to a full rebuild.
+    bool buildingMoved = false;
+    bool movedBuildFailed = false;
 
     void reset(uint64_t level);
     void rebuildAll(uint64_t level);
     void rebuildMaterials(uint64_t level);
+    void rebuildMoved(uint64_t level);
+    bool isMovable(const NodeItem* item) const;
+    void forgetBuild();
+    void releaseRootBuild();
     void requestFullRebuild();
     void stopObservations();
     void watchTime(Node& node);

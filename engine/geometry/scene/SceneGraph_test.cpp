@@ -594,3 +594,54 @@ TEST_F(SceneGraphTest, SetNodesRebuildsOnlyForOtherNodesOrBeforeTheFirstBuild)
         EXPECT_EQ(graph->meshNode(), step.mesh) << step.level;
     }
 }
+
+// A move costs the moved scatter and the groups above it: every other subtree, its geometry
+// handle and its slots are kept, and the compile sees the new place. A scatter that starts to
+// show a mesh the tree did not hold needs new slots, which only a full rebuild numbers.
+TEST_F(SceneGraphTest, AMovedScatterIsBuiltAgainAloneAndTheRestOfTheTreeIsKept)
+{
+    Node* kept = scatter(triangleMesh({"a"}), {offsetMatrix(1, 0, 0)});
+    Node* moved = scatter(triangleMesh({"b"}), {offsetMatrix(2, 0, 0)});
+    Node* hiddenMesh = triangleMesh({"c"});
+    Node* hidden = scatter(hiddenMesh, {});
+    graph->setNodes(group({kept, group({moved}), hidden}), nullptr, nullptr, 1);
+    const RefPtr<SceneGraphNode> before = graph->takeRoot();
+    ASSERT_TRUE(before);
+    const auto& oldChildren = static_cast<GroupSceneGraphNode&>(*before).children;
+    ASSERT_EQ(oldChildren.size(), 2u);
+    ASSERT_EQ(graph->shaderSystem().materialSlotList().size(), 2u);
+
+    const Matrix place = offsetMatrix(7, 0, 0);
+    moved->attributes().valueById(A_TRANSFORMS).setMatrixArray(ConstRefArray<Matrix>::copyOf(&place, 1));
+    ChangeManager::sendValueChanged(moved);
+    EXPECT_FALSE(graph->fullRebuildPending());
+    EXPECT_TRUE(graph->movedRebuildPending());
+    graph->update(2);
+    EXPECT_EQ(graph->geometryLevel(), 2u);
+    std::unique_ptr<SceneGeometry> snapshot = graph->createSceneGeometry();
+    ASSERT_TRUE(snapshot->root);
+    EXPECT_EQ(snapshot->root->referenceCount(), 1);
+    const auto& children = static_cast<GroupSceneGraphNode&>(*snapshot->root).children;
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[0], oldChildren[0]);
+    EXPECT_NE(children[1], oldChildren[1]);
+    EXPECT_EQ(graph->shaderSystem().materialSlotList().size(), 2u);
+    snapshot->compile(1, nullptr, nullptr);
+    ASSERT_TRUE(snapshot->done);
+    ASSERT_EQ(snapshot->instances.instances.size(), 2u);
+    EXPECT_EQ(snapshot->instances.instances[0].transforms.front().m[0].w, 1.0f);
+    EXPECT_EQ(snapshot->instances.instances[1].transforms.front().m[0].w, 7.0f);
+    EXPECT_EQ(snapshot->instances.instances[1].materialBase, 1u);
+
+    hidden->attributes().valueById(A_TRANSFORMS).setMatrixArray(ConstRefArray<Matrix>::copyOf(&place, 1));
+    ChangeManager::sendValueChanged(hidden);
+    graph->update(3);
+    EXPECT_FALSE(graph->movedRebuildPending());
+    EXPECT_EQ(graph->geometryLevel(), 3u);
+    ASSERT_NE(graph->slotBasesOf(hiddenMesh), nullptr);
+    EXPECT_EQ(graph->slotBasesOf(hiddenMesh)->materialBase, 2);
+    EXPECT_EQ(graph->shaderSystem().materialSlotList().size(), 3u);
+    const RefPtr<SceneGraphNode> full = graph->takeRoot();
+    ASSERT_TRUE(full);
+    EXPECT_EQ(static_cast<GroupSceneGraphNode&>(*full).children.size(), 3u);
+}
