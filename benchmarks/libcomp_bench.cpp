@@ -1,6 +1,7 @@
 // LibComp against lz4, zstd -19 and xz -9 on files that packages of this machine install, every
 // codec called in-process on the same buffers in the same run, and a stream long enough to cross
-// the 2^30 position rebase. Prints Markdown tables.
+// the 2^30 position rebase. Prints Markdown tables, and as its last line each LibComp mode's
+// decompression speed over xz -9's on the file where that ratio is lowest.
 //
 //   libcomp_bench [--no-rebase] [file ...]
 //   libcomp_bench --cross <mode index>     (one mode across the rebase on text-like data)
@@ -333,6 +334,8 @@ int main(int argc, char** argv)
     codecs.push_back(zstd19());
     codecs.push_back(xz9());
 
+    // Per mode, the lowest ratio of its decompression speed to xz -9's over the files.
+    std::vector<double> worstDecodeRatio(std::size(kModes), std::numeric_limits<double>::max());
     bool allOk = true;
     std::printf("| file | bytes | codec | ratio | compress MB/s | decompress MB/s | round trip |\n"
                 "|---|---|---|---|---|---|---|\n");
@@ -345,13 +348,19 @@ int main(int argc, char** argv)
             continue;
         }
         const std::string name = std::filesystem::path(path).filename().string();
+        std::vector<Result> results;
         for (const Codec& codec : codecs)
         {
-            const Result r = measure(codec, data);
-            allOk = allOk && r.ok;
-            printRow(name, data.size(), codec.name, r);
+            results.push_back(measure(codec, data));
+            allOk = allOk && results.back().ok;
+            printRow(name, data.size(), codec.name, results.back());
             std::fflush(stdout);
         }
+        const Result& xz = results.back();
+        for (size_t m = 0; m < std::size(kModes); ++m)
+            worstDecodeRatio[m] = std::min(worstDecodeRatio[m], xz.ok && results[m].ok
+                                                                    ? results[m].decompressMBs / xz.decompressMBs
+                                                                    : 0.0);
     }
 
     if (rebase)
@@ -361,5 +370,9 @@ int main(int argc, char** argv)
         for (const Mode& mode : {kModes[1], kModes[4]})
             allOk = crossRebase<LongStream>(mode) && allOk;
     }
+    std::printf("\ndecompression speed / xz -9's, worst file:");
+    for (size_t m = 0; m < std::size(kModes); ++m)
+        std::printf("%s %s %.3f", m == 0 ? "" : ";", kModes[m].name, worstDecodeRatio[m]);
+    std::printf("\n");
     return allOk ? 0 : 1;
 }

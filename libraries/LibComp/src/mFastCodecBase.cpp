@@ -72,20 +72,27 @@ mFastCodecBase::mFastCodecBase(int32_t windowBudget, bool rolz, bool pwcm, uint6
         mBucketBitModels[k].assign(size_t(1) << mOffsetBuckets[k - 1].bits, 1024);
     mRepIndexModel.fill(1024);
     if (!pwcm) {
-        mLiteralOrder1.assign(256 * 256, 0);
-        mMatchedLiteralOrder1.assign(256 * 2 * 256, 0);
+        mLiteralOrder1 = allocateZeroed<mCell>(256 * 256);
+        mMatchedLiteralOrder1 = allocateZeroed<mCell>(256 * 2 * 256);
     }
     mLiteralOrder0.fill(1024);
     mMatchedLiteralOrder0.fill(1024);
     mResidualModel.fill(1024);
-
-    for (auto& table : mFilter.errors)
-        table.assign(32768, 0);
-    mFilter.biasSum.assign(2048, 0);
-    mFilter.biasCount.assign(2048, 0);
 }
 
 mFastCodecBase::~mFastCodecBase() = default;
+
+void mFastCodecBase::setFilter(int stride, int pixelStep)
+{
+    mFilter.stride = stride;
+    mFilter.pixelStep = pixelStep;
+    if (stride >= 1 && mFilter.biasSum.empty()) {
+        for (auto& table : mFilter.errors)
+            table.assign(32768, 0);
+        mFilter.biasSum.assign(2048, 0);
+        mFilter.biasCount.assign(2048, 0);
+    }
+}
 
 void mFastCodecBase::buildOffsetBuckets()
 {

@@ -123,11 +123,7 @@ protected:
     int predict(int64_t position);
     void updateFilter(int64_t position, int finalPrediction);
     int energyContext() const { return mFilter.energyContext; }
-    void setFilter(int stride, int pixelStep)
-    {
-        mFilter.stride = stride;
-        mFilter.pixelStep = pixelStep;
-    }
+    void setFilter(int stride, int pixelStep);
     static int residualClass(int magnitude);
     static const std::array<int, 16>& residualExtraBits();
     static const std::array<int, 16>& residualBase();
@@ -155,9 +151,11 @@ protected:
     std::array<mCell, 16> mShortOffsetModel;
     std::array<std::vector<mCell>, 7> mBucketBitModels; // buckets 1 to 6
     std::array<mCell, 4 * 8> mRepIndexModel;
-    std::vector<mCell> mLiteralOrder1;        // 0 until first used
+    // Order-1 cells are 0 until first used: left to the system to zero, a stream pays only for
+    // the contexts it meets.
+    mFastCodecBuffer<mCell> mLiteralOrder1;
     std::array<mCell, 256> mLiteralOrder0;
-    std::vector<mCell> mMatchedLiteralOrder1; // 0 until first used
+    mFastCodecBuffer<mCell> mMatchedLiteralOrder1;
     std::array<mCell, 512> mMatchedLiteralOrder0;
     std::array<mCell, 8 * 16> mResidualModel;
     mCell mResidualSignModel = 1024;
@@ -166,6 +164,7 @@ protected:
     int mHistory = 0;
 
 private:
+    // Its tables are made when the filter first switches on: most streams never use it.
     struct FilterState
     {
         int stride = 0;
