@@ -94,20 +94,51 @@ double fastestRun(const std::function<bool()>& run)
     return best;
 }
 
-Result measure(const Codec& codec, const Bytes& data)
+// Every codec's compression of one file, then their decompressions in rounds, one run of each
+// codec per round: on a shared machine a change of load then slows all codecs alike instead of
+// the ones that happened to run during it, so that the ratios between them hold.
+std::vector<Result> measureAll(const std::vector<Codec>& codecs, const Bytes& data)
 {
-    Result result;
-    Bytes packed, back;
-    const double compressSeconds = fastestRun([&] { return codec.compress(data, packed); });
-    const double decompressSeconds =
-        compressSeconds < 0 ? -1 : fastestRun([&] { return codec.decompress(packed, data.size(), back); });
-    if (compressSeconds < 0 || decompressSeconds < 0)
-        return result;
-    result.ok = back == data;
-    result.ratio = double(data.size()) / double(packed.size());
-    result.compressMBs = double(data.size()) / 1e6 / compressSeconds;
-    result.decompressMBs = double(data.size()) / 1e6 / decompressSeconds;
-    return result;
+    std::vector<Result> results(codecs.size());
+    std::vector<Bytes> packed(codecs.size());
+    std::vector<double> best(codecs.size(), std::numeric_limits<double>::max()), total(codecs.size(), 0);
+    std::vector<int> runs(codecs.size(), 0);
+    std::vector<bool> failed(codecs.size(), false);
+    for (size_t k = 0; k < codecs.size(); ++k)
+    {
+        const double seconds = fastestRun([&] { return codecs[k].compress(data, packed[k]); });
+        failed[k] = seconds < 0;
+        results[k].compressMBs = failed[k] ? 0 : double(data.size()) / 1e6 / seconds;
+    }
+    Bytes back;
+    for (bool more = true; more;)
+    {
+        more = false;
+        for (size_t k = 0; k < codecs.size(); ++k)
+        {
+            if (failed[k] || (runs[k] > 0 && (total[k] >= kMinSeconds || runs[k] >= kMaxRuns)))
+                continue;
+            const auto start = std::chrono::steady_clock::now();
+            failed[k] = !codecs[k].decompress(packed[k], data.size(), back) || back != data;
+            const double seconds = secondsSince(start);
+            best[k] = std::min(best[k], seconds);
+            total[k] += seconds;
+            ++runs[k];
+            more = true;
+        }
+    }
+    for (size_t k = 0; k < codecs.size(); ++k)
+    {
+        if (failed[k] || packed[k].empty())
+        {
+            results[k] = Result();
+            continue;
+        }
+        results[k].ok = true;
+        results[k].ratio = double(data.size()) / double(packed[k].size());
+        results[k].decompressMBs = double(data.size()) / 1e6 / best[k];
+    }
+    return results;
 }
 
 Codec libComp(const Mode& mode)
@@ -348,14 +379,13 @@ int main(int argc, char** argv)
             continue;
         }
         const std::string name = std::filesystem::path(path).filename().string();
-        std::vector<Result> results;
-        for (const Codec& codec : codecs)
+        const std::vector<Result> results = measureAll(codecs, data);
+        for (size_t k = 0; k < codecs.size(); ++k)
         {
-            results.push_back(measure(codec, data));
-            allOk = allOk && results.back().ok;
-            printRow(name, data.size(), codec.name, results.back());
-            std::fflush(stdout);
+            allOk = allOk && results[k].ok;
+            printRow(name, data.size(), codecs[k].name, results[k]);
         }
+        std::fflush(stdout);
         const Result& xz = results.back();
         for (size_t m = 0; m < std::size(kModes); ++m)
             worstDecodeRatio[m] = std::min(worstDecodeRatio[m], xz.ok && results[m].ok

@@ -20,7 +20,7 @@ std::unique_ptr<mFastCodecReader> mFastCodecReader::create(mCodecSource& source,
 }
 
 mFastCodecReader::mFastCodecReader(mCodecSource& source, int32_t windowBudget, bool rolz, bool pwcm, uint64_t rawLength)
-    : mFastCodecBase(windowBudget, rolz, pwcm, rawLength), mDecoder(source), mRawLength(rawLength)
+    : mFastCodecBase(windowBudget, rolz, pwcm, rawLength, false), mDecoder(source), mRawLength(rawLength)
 {
     if (mPwcm)
         mPwcmModel = std::make_unique<mPwcmLiteralModel>(mDecoder);
@@ -234,7 +234,12 @@ struct DecodedLiteral
 
 LIBCOMP_DECODE_INLINE int mFastCodecReader::decodePlainLiteral(Cursor& cursor, uint32_t ringIndex)
 {
-    mCell* order1 = mLiteralOrder1.get() + ringByteBefore(ringIndex, 1) * 256;
+    const uint8_t context = ringByteBefore(ringIndex, 1);
+    mCell* order1 = mLiteralOrder1.get() + context * 256;
+    if (!mPlainContextReady[context]) {
+        std::memset(order1, 0, 256 * sizeof(mCell));
+        mPlainContextReady[context] = true;
+    }
     const DecodedLiteral decoded = decodePlainLiteralTree(cursor, order1, mLiteralOrder0.data());
     cursor = decoded.cursor;
     return decoded.byte;
@@ -242,7 +247,12 @@ LIBCOMP_DECODE_INLINE int mFastCodecReader::decodePlainLiteral(Cursor& cursor, u
 
 LIBCOMP_DECODE_INLINE int mFastCodecReader::decodeMatchedLiteral(Cursor& cursor, uint32_t ringIndex, int matchByte)
 {
-    mCell* order1 = mMatchedLiteralOrder1.get() + ringByteBefore(ringIndex, 1) * 512;
+    const uint8_t context = ringByteBefore(ringIndex, 1);
+    mCell* order1 = mMatchedLiteralOrder1.get() + context * 512;
+    if (!mMatchedContextReady[context]) {
+        std::memset(order1, 0, 512 * sizeof(mCell));
+        mMatchedContextReady[context] = true;
+    }
     const DecodedLiteral decoded = decodeMatchedLiteralTree(cursor, order1, mMatchedLiteralOrder0.data(), matchByte);
     cursor = decoded.cursor;
     return decoded.byte;
@@ -279,7 +289,7 @@ bool mFastCodecReader::distanceValid(uint64_t distance) const
 LIBCOMP_DECODE_INLINE uint64_t mFastCodecReader::rolzDistance(int context, uint64_t number, uint32_t position) const
 {
     const RolzTable& table = mRolzTables[size_t(context)];
-    if (number == 0 || number > (table.full ? uint64_t(mTableSize) : table.next))
+    if (number == 0 || number > (mRolzTableFull[size_t(context)] ? uint64_t(mTableSize) : table.next))
         return 0;
     int64_t slot = int64_t(table.next) - int64_t(number);
     if (slot < 0)
@@ -351,22 +361,15 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::copyMatch(uint32_t destination, uin
 }
 
 // The table's counters are read and written before the position is stored: a store through a
-// uint32_t pointer could alias them and would make the compiler read them again. For the same
-// reason the table size comes as a value.
-LIBCOMP_DECODE_INLINE void mFastCodecReader::recordRolz(int context, uint32_t position, uint32_t tableSize)
+// uint32_t pointer could alias them and would make the compiler read them again.
+LIBCOMP_DECODE_INLINE void mFastCodecReader::recordRolz(int context, uint32_t position)
 {
     RolzTable& table = mRolzTables[size_t(context)];
-    const uint32_t slot = table.next;
-    if (slot >= table.capacity)
-        growRolzTable(table);
-    uint32_t* positions = table.positions.get();
-    if (slot + 1 == tableSize) {
-        table.next = 0;
-        table.full = true;
-    } else {
-        table.next = slot + 1;
-    }
-    positions[slot] = position;
+    uint32_t slot = table.next;
+    if (slot == table.limit)
+        slot = makeRoom(table, context);
+    table.next = slot + 1;
+    table.positions[slot] = position;
 }
 
 // Records the positions of a match's bytes after the first, each under the context of the two
@@ -374,30 +377,37 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::recordRolz(int context, uint32_t po
 [[gnu::noinline]] void mFastCodecReader::recordRolzRun(uint32_t ringIndex, uint32_t position, int length)
 {
     const uint8_t* ring = mRing.get();
-    const uint32_t tableSize = static_cast<uint32_t>(mTableSize);
     if (ringIndex >= 1 && ringIndex + uint32_t(length) <= mBufferLength) {
         const uint8_t* at = ring + ringIndex;
         for (int k = 1; k < length; ++k)
-            recordRolz(at[k - 1] | ((at[k - 2] & 0x40) << 1), position + uint32_t(k), tableSize);
+            recordRolz(at[k - 1] | ((at[k - 2] & 0x40) << 1), position + uint32_t(k));
         return;
     }
     for (int k = 1; k < length; ++k) {
         uint32_t index = ringIndex + uint32_t(k);
         if (index >= mBufferLength)
             index -= mBufferLength;
-        recordRolz(rolzContext(index), position + uint32_t(k), tableSize);
+        recordRolz(rolzContext(index), position + uint32_t(k));
     }
 }
 
-void mFastCodecReader::growRolzTable(RolzTable& table)
+// A table whose slots are all taken grows by doubling up to the table size, or wraps once it has
+// that size; gives the slot for the next position.
+uint32_t mFastCodecReader::makeRoom(RolzTable& table, int context)
 {
-    const uint32_t capacity = std::min<uint32_t>(std::max<uint32_t>(64, 2 * table.capacity), uint32_t(mTableSize));
-    auto* grown = static_cast<uint32_t*>(std::realloc(table.positions.get(), capacity * sizeof(uint32_t)));
+    const uint32_t tableSize = static_cast<uint32_t>(mTableSize);
+    if (table.limit == tableSize) {
+        mRolzTableFull[size_t(context)] = true;
+        return 0;
+    }
+    const uint32_t limit = std::min<uint32_t>(std::max<uint32_t>(64, 2 * table.limit), tableSize);
+    auto* grown = static_cast<uint32_t*>(std::realloc(table.positions.get(), limit * sizeof(uint32_t)));
     if (!grown)
         throw std::bad_alloc();
     table.positions.release();
     table.positions.reset(grown);
-    table.capacity = capacity;
+    table.limit = limit;
+    return table.next;
 }
 
 LIBCOMP_DECODE_INLINE void mFastCodecReader::decodeSymbol(Cursor& cursor)
@@ -459,8 +469,8 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::decodeSymbol(Cursor& cursor)
             mDamaged = true;
             return;
         }
-        const std::array<uint32_t, 8> before = mRep;
-        std::memcpy(mRep.data() + 1, before.data(), 7 * sizeof(uint32_t));
+        for (size_t i = 7; i > 0; --i)
+            mRep[i] = mRep[i - 1];
         mRep[0] = static_cast<uint32_t>(distance);
         break;
     }
@@ -474,7 +484,7 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::decodeSymbol(Cursor& cursor)
     }
 
     if (mRolz) {
-        recordRolz(rolzCtx, p, static_cast<uint32_t>(mTableSize));
+        recordRolz(rolzCtx, p);
         if (length > 1)
             recordRolzRun(r, p, length);
     }
@@ -502,9 +512,11 @@ void mFastCodecReader::startNextPass()
     // rebase changes no decoded byte.
     const uint32_t d = previousLap;
     if (mRolz) {
-        for (RolzTable& table : mRolzTables)
-            for (uint32_t i = 0, n = table.full ? uint32_t(mTableSize) : table.next; i < n; ++i)
+        for (size_t c = 0; c < mRolzTables.size(); ++c) {
+            RolzTable& table = mRolzTables[c];
+            for (uint32_t i = 0, n = mRolzTableFull[c] ? uint32_t(mTableSize) : table.next; i < n; ++i)
                 table.positions[i] = table.positions[i] < d ? 0 : table.positions[i] - d;
+        }
     }
     mDecodePosition -= d;
     mReadPosition -= d;

@@ -43,9 +43,8 @@ private:
     struct RolzTable
     {
         mFastCodecBuffer<uint32_t> positions;
-        uint32_t next = 0;     // slot of the next position
-        uint32_t capacity = 0; // slots allocated
-        bool full = false;     // every slot of the table size holds a position
+        uint32_t next = 0;  // slot of the next position; the table size once it wraps
+        uint32_t limit = 0; // slots allocated, at most the table size
     };
 
     template <typename Deliver>
@@ -64,9 +63,9 @@ private:
     uint64_t rolzDistance(int context, uint64_t number, uint32_t position) const;
     bool distanceValid(uint64_t distance) const;
     void copyMatch(uint32_t ringIndex, uint32_t distance, int length);
-    void recordRolz(int context, uint32_t position, uint32_t tableSize);
+    void recordRolz(int context, uint32_t position);
     void recordRolzRun(uint32_t ringIndex, uint32_t position, int length);
-    void growRolzTable(RolzTable& table);
+    uint32_t makeRoom(RolzTable& table, int context);
     void startNextPass();
     uint32_t ringIndexOf(uint32_t position) const
     {
@@ -76,6 +75,11 @@ private:
     mRangeDecoder mDecoder;
     std::unique_ptr<mPwcmLiteralModel> mPwcmModel;
     std::array<RolzTable, 256> mRolzTables;
+    std::array<bool, 256> mRolzTableFull{}; // every slot of the table size holds a position
+    // Literal contexts whose order-1 cells are zeroed: the tables come unset, so that a stream
+    // pays only for the contexts it meets.
+    std::array<bool, 256> mPlainContextReady{};
+    std::array<bool, 256> mMatchedContextReady{};
 
     uint32_t mDecodePosition = 0;
     uint32_t mReadPosition = 0;

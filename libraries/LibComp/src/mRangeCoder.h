@@ -209,7 +209,7 @@ private:
 
     mCodecSource& mSource;
     // Unconsumed bytes, a chunk read from the source, and zeros for the reads past the end.
-    std::array<uint8_t, 2 * kSymbolReserve + kRangeBufferSize + 8> mBuffer{};
+    std::array<uint8_t, 2 * kSymbolReserve + kRangeBufferSize + 8> mBuffer; // read only where refill wrote
     const uint8_t* mDataEnd = mBuffer.data();
     bool mSourceEnded = false;
     uint64_t mPastEnd = 0;
