@@ -159,8 +159,7 @@ LIBCOMP_DECODE_INLINE uint64_t mFastCodecReader::decodeSourceNumber(Cursor& curs
         if (entry.bits > 0)
             extra = decodeTree(cursor, mBucketBitModels[bucket].data(), entry.bits, 5);
     } else {
-        for (int i = 0; i < entry.bits; ++i)
-            extra |= uint64_t(cursor.decodeDirectBit()) << i;
+        extra = cursor.decodeDirectBits(entry.bits);
     }
     return entry.base + extra + 1;
 }
@@ -206,30 +205,6 @@ template <typename LevelOffset>
     return static_cast<int>(node) - 256;
 }
 
-struct DecodedLiteral
-{
-    mRangeDecoder::Cursor cursor;
-    int byte;
-};
-
-// A function of its own with the cursor as a value in and out: inside the symbol loop the tree's
-// preloaded cells would not find registers and go through the stack.
-[[gnu::always_inline]] inline DecodedLiteral decodePlainLiteralTree(mRangeDecoder::Cursor cursor, mCell* order1, mCell* order0)
-{
-    const int byte = decodeLiteralTree(cursor, order1, order0, [](int) { return 0u; });
-    return {cursor, byte};
-}
-
-// The byte at the last distance picks the half of the cells each level reads.
-[[gnu::always_inline]] inline DecodedLiteral decodeMatchedLiteralTree(mRangeDecoder::Cursor cursor, mCell* order1, mCell* order0,
-                                                          int matchByte)
-{
-    const int byte = decodeLiteralTree(cursor, order1, order0, [matchByte](int level) {
-        return uint32_t((matchByte >> (7 - level)) & 1) * 256;
-    });
-    return {cursor, byte};
-}
-
 } // namespace
 
 LIBCOMP_DECODE_INLINE int mFastCodecReader::decodePlainLiteral(Cursor& cursor, uint32_t ringIndex)
@@ -240,9 +215,7 @@ LIBCOMP_DECODE_INLINE int mFastCodecReader::decodePlainLiteral(Cursor& cursor, u
         std::memset(order1, 0, 256 * sizeof(mCell));
         mPlainContextReady[context] = true;
     }
-    const DecodedLiteral decoded = decodePlainLiteralTree(cursor, order1, mLiteralOrder0.data());
-    cursor = decoded.cursor;
-    return decoded.byte;
+    return decodeLiteralTree(cursor, order1, mLiteralOrder0.data(), [](int) { return 0u; });
 }
 
 LIBCOMP_DECODE_INLINE int mFastCodecReader::decodeMatchedLiteral(Cursor& cursor, uint32_t ringIndex, int matchByte)
@@ -253,9 +226,10 @@ LIBCOMP_DECODE_INLINE int mFastCodecReader::decodeMatchedLiteral(Cursor& cursor,
         std::memset(order1, 0, 512 * sizeof(mCell));
         mMatchedContextReady[context] = true;
     }
-    const DecodedLiteral decoded = decodeMatchedLiteralTree(cursor, order1, mMatchedLiteralOrder0.data(), matchByte);
-    cursor = decoded.cursor;
-    return decoded.byte;
+    // The byte at the last distance picks the half of the cells each level reads.
+    return decodeLiteralTree(cursor, order1, mMatchedLiteralOrder0.data(), [matchByte](int level) {
+        return uint32_t((matchByte >> (7 - level)) & 1) * 256;
+    });
 }
 
 LIBCOMP_DECODE_INLINE int mFastCodecReader::decodeLiteral(Cursor& cursor, uint32_t ringIndex)
@@ -264,7 +238,8 @@ LIBCOMP_DECODE_INLINE int mFastCodecReader::decodeLiteral(Cursor& cursor, uint32
     const int matchByte = matched ? ringByteBefore(ringIndex, mRep[0]) : 0;
     if (!mPwcm)
         return matched ? decodeMatchedLiteral(cursor, ringIndex, matchByte) : decodePlainLiteral(cursor, ringIndex);
-    return handOverCursor(mDecoder, cursor, [&] { return mPwcmModel->decodeLiteral(order2Context(ringIndex), matched, matchByte); });
+    return handOverCursor(mDecoder, cursor,
+                          [&] { return mPwcmModel->decodeLiteral(order2Context(ringIndex), matched, matchByte); });
 }
 
 int mFastCodecReader::decodeResidual(int energy)

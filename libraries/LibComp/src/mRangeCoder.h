@@ -116,6 +116,23 @@ public:
             return bit;
         }
         int decodeDirectBit() { return decideWithBound(mRange >> 1); }
+        // count direct bits, the first the least significant. A 1 leaves range - range / 2 - 1,
+        // which is (range - 1) / 2.
+        uint32_t decodeDirectBits(int count)
+        {
+            uint32_t value = 0;
+            for (int i = 0; i < count; ++i) {
+                const uint32_t bound = mRange >> 1;
+                const uint32_t bit = mCode > bound;
+                const uint32_t step = (bound + 1) & (0u - bit);
+                mLow += step;
+                mCode -= step;
+                mRange = (mRange - bit) >> 1;
+                normalise();
+                value |= bit << i;
+            }
+            return value;
+        }
         int decodeRareBit() { return decideWithBound(mRange >> 11); }
         int decodeBit12(int p1) { return decideWithBound((mRange >> 12) * static_cast<uint32_t>(4096 - p1)); }
 
