@@ -403,6 +403,7 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::decodeSymbol(Cursor& cursor)
             decodeFilterSwitch();
             return 0;
         });
+        mDecoder.reserve(cursor);
         kind = decodeKind(cursor, p);
     }
 

@@ -72,9 +72,10 @@ private:
 class mRangeDecoder
 {
 public:
-    // Bytes that the decisions of one codec symbol can consume at most (a few dozen bits of at
-    // most four bytes each). Hot loops make sure once per symbol that this many are buffered and
-    // then read without a check per byte; past the data's end the buffer holds zeros.
+    // More bytes than the decisions of one codec symbol can consume: at most 56 of them (kind 4,
+    // length 14, bucket 8, 30 distance bits), each shifting in at most four bytes. Hot loops make
+    // sure once per symbol that this many are buffered and then read without a check per byte;
+    // past the data's end the buffer holds zeros.
     static constexpr int kSymbolReserve = 256;
 
     // The coder's registers. A decoding loop copies them into a local, decodes through it, and
