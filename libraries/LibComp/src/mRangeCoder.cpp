@@ -40,7 +40,7 @@ const uint8_t* mRangeDecoder::refill(const uint8_t* next)
     }
     if (mSourceEnded)
         return next;
-    uint8_t* buffer = mBuffer.data();
+    uint8_t* buffer = mBuffer.get();
     const size_t kept = static_cast<size_t>(mDataEnd - next);
     std::memmove(buffer, next, kept);
     size_t filled = kept;

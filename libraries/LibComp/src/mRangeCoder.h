@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace LibComp {
 
@@ -227,8 +228,11 @@ private:
 
     mCodecSource& mSource;
     // Unconsumed bytes, a chunk read from the source, and zeros for the reads past the end.
-    std::array<uint8_t, 2 * kSymbolReserve + kRangeBufferSize + 8> mBuffer; // read only where refill wrote
-    const uint8_t* mDataEnd = mBuffer.data();
+    // A block of its own (read only where refill wrote), so that a read past it is one past an
+    // allocation, which the sanitizer builds catch.
+    static constexpr size_t kBufferSize = 2 * kSymbolReserve + kRangeBufferSize + 8;
+    std::unique_ptr<uint8_t[]> mBuffer{new uint8_t[kBufferSize]};
+    const uint8_t* mDataEnd = mBuffer.get();
     bool mSourceEnded = false;
     uint64_t mPastEnd = 0;
     Cursor mCursor;
