@@ -1,6 +1,7 @@
 // LibComp against lz4, zstd -19 and xz -9 on files that packages of this machine install, every
 // codec called in-process on the same buffers in the same run, and a stream long enough to cross
-// the 2^30 position rebase. Prints Markdown tables.
+// the 2^30 position rebase. Prints Markdown tables, and as its last line each LibComp mode's
+// decompression speed over xz -9's on the file where that ratio is lowest.
 //
 //   libcomp_bench [--no-rebase] [file ...]
 //   libcomp_bench --cross <mode index>     (one mode across the rebase on text-like data)
@@ -93,20 +94,51 @@ double fastestRun(const std::function<bool()>& run)
     return best;
 }
 
-Result measure(const Codec& codec, const Bytes& data)
+// Every codec's compression of one file, then their decompressions in rounds, one run of each
+// codec per round: on a shared machine a change of load then slows all codecs alike instead of
+// the ones that happened to run during it, so that the ratios between them hold.
+std::vector<Result> measureAll(const std::vector<Codec>& codecs, const Bytes& data)
 {
-    Result result;
-    Bytes packed, back;
-    const double compressSeconds = fastestRun([&] { return codec.compress(data, packed); });
-    const double decompressSeconds =
-        compressSeconds < 0 ? -1 : fastestRun([&] { return codec.decompress(packed, data.size(), back); });
-    if (compressSeconds < 0 || decompressSeconds < 0)
-        return result;
-    result.ok = back == data;
-    result.ratio = double(data.size()) / double(packed.size());
-    result.compressMBs = double(data.size()) / 1e6 / compressSeconds;
-    result.decompressMBs = double(data.size()) / 1e6 / decompressSeconds;
-    return result;
+    std::vector<Result> results(codecs.size());
+    std::vector<Bytes> packed(codecs.size());
+    std::vector<double> best(codecs.size(), std::numeric_limits<double>::max()), total(codecs.size(), 0);
+    std::vector<int> runs(codecs.size(), 0);
+    std::vector<bool> failed(codecs.size(), false);
+    for (size_t k = 0; k < codecs.size(); ++k)
+    {
+        const double seconds = fastestRun([&] { return codecs[k].compress(data, packed[k]); });
+        failed[k] = seconds < 0;
+        results[k].compressMBs = failed[k] ? 0 : double(data.size()) / 1e6 / seconds;
+    }
+    Bytes back;
+    for (bool more = true; more;)
+    {
+        more = false;
+        for (size_t k = 0; k < codecs.size(); ++k)
+        {
+            if (failed[k] || (runs[k] > 0 && (total[k] >= kMinSeconds || runs[k] >= kMaxRuns)))
+                continue;
+            const auto start = std::chrono::steady_clock::now();
+            failed[k] = !codecs[k].decompress(packed[k], data.size(), back) || back != data;
+            const double seconds = secondsSince(start);
+            best[k] = std::min(best[k], seconds);
+            total[k] += seconds;
+            ++runs[k];
+            more = true;
+        }
+    }
+    for (size_t k = 0; k < codecs.size(); ++k)
+    {
+        if (failed[k] || packed[k].empty())
+        {
+            results[k] = Result();
+            continue;
+        }
+        results[k].ok = true;
+        results[k].ratio = double(data.size()) / double(packed[k].size());
+        results[k].decompressMBs = double(data.size()) / 1e6 / best[k];
+    }
+    return results;
 }
 
 Codec libComp(const Mode& mode)
@@ -333,6 +365,8 @@ int main(int argc, char** argv)
     codecs.push_back(zstd19());
     codecs.push_back(xz9());
 
+    // Per mode, the lowest ratio of its decompression speed to xz -9's over the files.
+    std::vector<double> worstDecodeRatio(std::size(kModes), std::numeric_limits<double>::max());
     bool allOk = true;
     std::printf("| file | bytes | codec | ratio | compress MB/s | decompress MB/s | round trip |\n"
                 "|---|---|---|---|---|---|---|\n");
@@ -345,13 +379,18 @@ int main(int argc, char** argv)
             continue;
         }
         const std::string name = std::filesystem::path(path).filename().string();
-        for (const Codec& codec : codecs)
+        const std::vector<Result> results = measureAll(codecs, data);
+        for (size_t k = 0; k < codecs.size(); ++k)
         {
-            const Result r = measure(codec, data);
-            allOk = allOk && r.ok;
-            printRow(name, data.size(), codec.name, r);
-            std::fflush(stdout);
+            allOk = allOk && results[k].ok;
+            printRow(name, data.size(), codecs[k].name, results[k]);
         }
+        std::fflush(stdout);
+        const Result& xz = results.back();
+        for (size_t m = 0; m < std::size(kModes); ++m)
+            worstDecodeRatio[m] = std::min(worstDecodeRatio[m], xz.ok && results[m].ok
+                                                                    ? results[m].decompressMBs / xz.decompressMBs
+                                                                    : 0.0);
     }
 
     if (rebase)
@@ -361,5 +400,9 @@ int main(int argc, char** argv)
         for (const Mode& mode : {kModes[1], kModes[4]})
             allOk = crossRebase<LongStream>(mode) && allOk;
     }
+    std::printf("\ndecompression speed / xz -9's, worst file:");
+    for (size_t m = 0; m < std::size(kModes); ++m)
+        std::printf("%s %s %.3f", m == 0 ? "" : ";", kModes[m].name, worstDecodeRatio[m]);
+    std::printf("\n");
     return allOk ? 0 : 1;
 }

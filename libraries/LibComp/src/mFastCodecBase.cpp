@@ -49,7 +49,8 @@ bool mFastCodecBase::validParameters(int32_t windowBudget, bool rolz)
     return !rolz || windowBudget >= kFastCodecMinRolzBudget;
 }
 
-mFastCodecBase::mFastCodecBase(int32_t windowBudget, bool rolz, bool pwcm, uint64_t reach)
+mFastCodecBase::mFastCodecBase(int32_t windowBudget, bool rolz, bool pwcm, uint64_t reach,
+                               bool literalContextsZeroed)
     : mWindowBudget(windowBudget), mRolz(rolz), mPwcm(pwcm)
 {
     const int64_t budget = windowBudget;
@@ -72,20 +73,28 @@ mFastCodecBase::mFastCodecBase(int32_t windowBudget, bool rolz, bool pwcm, uint6
         mBucketBitModels[k].assign(size_t(1) << mOffsetBuckets[k - 1].bits, 1024);
     mRepIndexModel.fill(1024);
     if (!pwcm) {
-        mLiteralOrder1.assign(256 * 256, 0);
-        mMatchedLiteralOrder1.assign(256 * 2 * 256, 0);
+        mLiteralOrder1 = literalContextsZeroed ? allocateZeroed<mCell>(256 * 256) : allocate<mCell>(256 * 256);
+        mMatchedLiteralOrder1 =
+            literalContextsZeroed ? allocateZeroed<mCell>(256 * 2 * 256) : allocate<mCell>(256 * 2 * 256);
     }
     mLiteralOrder0.fill(1024);
     mMatchedLiteralOrder0.fill(1024);
     mResidualModel.fill(1024);
-
-    for (auto& table : mFilter.errors)
-        table.assign(32768, 0);
-    mFilter.biasSum.assign(2048, 0);
-    mFilter.biasCount.assign(2048, 0);
 }
 
 mFastCodecBase::~mFastCodecBase() = default;
+
+void mFastCodecBase::setFilter(int stride, int pixelStep)
+{
+    mFilter.stride = stride;
+    mFilter.pixelStep = pixelStep;
+    if (stride >= 1 && mFilter.biasSum.empty()) {
+        for (auto& table : mFilter.errors)
+            table.assign(32768, 0);
+        mFilter.biasSum.assign(2048, 0);
+        mFilter.biasCount.assign(2048, 0);
+    }
+}
 
 void mFastCodecBase::buildOffsetBuckets()
 {

@@ -59,6 +59,15 @@ mFastCodecBuffer<T> allocateZeroed(size_t count)
     return mFastCodecBuffer<T>(p);
 }
 
+template <typename T>
+mFastCodecBuffer<T> allocate(size_t count)
+{
+    auto* p = static_cast<T*>(std::malloc((count == 0 ? 1 : count) * sizeof(T)));
+    if (!p)
+        throw std::bad_alloc();
+    return mFastCodecBuffer<T>(p);
+}
+
 // Bit trees, most significant bit first, over cells 1 .. 2^bits - 1 of a block.
 inline int decodeBitTree(mRangeDecoder& decoder, mCell* cells, int bits, int shift)
 {
@@ -90,7 +99,10 @@ public:
     // The parameters must be valid; allocation failure throws std::bad_alloc. reach is the number
     // of bytes the stream will ever hold when known: a ring that never wraps needs no more, so a
     // short stream costs no more memory than its bytes whatever budget it names.
-    mFastCodecBase(int32_t windowBudget, bool rolz, bool pwcm, uint64_t reach = UINT64_MAX);
+    // literalContextsZeroed false leaves the order-1 literal cells unset for the caller to zero
+    // one context at a time before its first use.
+    mFastCodecBase(int32_t windowBudget, bool rolz, bool pwcm, uint64_t reach = UINT64_MAX,
+                   bool literalContextsZeroed = true);
     virtual ~mFastCodecBase();
     mFastCodecBase(const mFastCodecBase&) = delete;
     mFastCodecBase& operator=(const mFastCodecBase&) = delete;
@@ -123,11 +135,7 @@ protected:
     int predict(int64_t position);
     void updateFilter(int64_t position, int finalPrediction);
     int energyContext() const { return mFilter.energyContext; }
-    void setFilter(int stride, int pixelStep)
-    {
-        mFilter.stride = stride;
-        mFilter.pixelStep = pixelStep;
-    }
+    void setFilter(int stride, int pixelStep);
     static int residualClass(int magnitude);
     static const std::array<int, 16>& residualExtraBits();
     static const std::array<int, 16>& residualBase();
@@ -155,9 +163,10 @@ protected:
     std::array<mCell, 16> mShortOffsetModel;
     std::array<std::vector<mCell>, 7> mBucketBitModels; // buckets 1 to 6
     std::array<mCell, 4 * 8> mRepIndexModel;
-    std::vector<mCell> mLiteralOrder1;        // 0 until first used
+    // Order-1 cells are 0 until first used.
+    mFastCodecBuffer<mCell> mLiteralOrder1;
     std::array<mCell, 256> mLiteralOrder0;
-    std::vector<mCell> mMatchedLiteralOrder1; // 0 until first used
+    mFastCodecBuffer<mCell> mMatchedLiteralOrder1;
     std::array<mCell, 512> mMatchedLiteralOrder0;
     std::array<mCell, 8 * 16> mResidualModel;
     mCell mResidualSignModel = 1024;
@@ -166,6 +175,7 @@ protected:
     int mHistory = 0;
 
 private:
+    // Its tables are made when the filter first switches on: most streams never use it.
     struct FilterState
     {
         int stride = 0;

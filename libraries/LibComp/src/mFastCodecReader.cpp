@@ -1,6 +1,7 @@
 #include "LibComp/src/mFastCodecReader.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -19,7 +20,7 @@ std::unique_ptr<mFastCodecReader> mFastCodecReader::create(mCodecSource& source,
 }
 
 mFastCodecReader::mFastCodecReader(mCodecSource& source, int32_t windowBudget, bool rolz, bool pwcm, uint64_t rawLength)
-    : mFastCodecBase(windowBudget, rolz, pwcm, rawLength), mDecoder(source), mRawLength(rawLength)
+    : mFastCodecBase(windowBudget, rolz, pwcm, rawLength, false), mDecoder(source), mRawLength(rawLength)
 {
     if (mPwcm)
         mPwcmModel = std::make_unique<mPwcmLiteralModel>(mDecoder);
@@ -62,27 +63,60 @@ size_t mFastCodecReader::deliver(size_t count, Deliver&& deliverPiece)
     return done;
 }
 
+// The symbol decoder's pieces are inlined into the loop of decodeAhead, so that the coder's
+// cursor stays a local the compiler keeps in registers.
+#define LIBCOMP_DECODE_INLINE [[gnu::always_inline]] inline
+
 void mFastCodecReader::decodeAhead(uint64_t limit)
 {
     // Undelivered bytes plus one symbol must fit the ring, or a long match on a small ring would
     // overwrite bytes the caller has not had yet.
     const uint64_t cap = std::min<uint64_t>({limit, FAST_CODEC_LOOKAHEAD, mBufferLength - kFastCodecMaxMatch});
-    while (!finished() && mDecodePosition - mReadPosition < cap)
-        decodeSymbol();
+    Cursor cursor = mDecoder.cursor();
+    while (!finished() && mDecodePosition - mReadPosition < cap) {
+        mDecoder.reserve(cursor);
+        decodeSymbol(cursor);
+    }
+    mDecoder.setCursor(cursor);
 }
 
-int mFastCodecReader::decodeKind(uint32_t position)
+namespace {
+
+// Runs a rare piece of decoding through the decoder's own cursor and takes the cursor back: the
+// local one never has its address handed to code outside the loop, which would keep it in memory.
+template <typename Piece>
+[[gnu::always_inline]] inline int handOverCursor(mRangeDecoder& decoder, mRangeDecoder::Cursor& cursor, Piece&& piece)
+{
+    decoder.setCursor(cursor);
+    const int result = piece();
+    cursor = decoder.cursor();
+    return result;
+}
+
+// Bit trees, most significant bit first, over cells 1 .. 2^bits - 1 of a block.
+[[gnu::always_inline]] inline int decodeTree(mRangeDecoder::Cursor& cursor, mCell* cells, int bits, int shift)
+{
+    int node = 1;
+    for (int i = 0; i < bits; ++i)
+        node = node * 2 + cursor.decodeBit(cells[node], shift);
+    return node - (1 << bits);
+}
+
+} // namespace
+
+LIBCOMP_DECODE_INLINE int mFastCodecReader::decodeKind(Cursor& cursor, uint32_t position)
 {
     const int h = mHistory;
-    if (mDecoder.decodeBit(mKindModel[(position & 3) * 64 + h * 4], 4))
-        return filterOn() && mDecoder.decodeBit(mKindModel[3], 3) ? kPredictedLiteral : kLiteral;
-    if (mDecoder.decodeBit(mKindModel[h * 4 + 1], 5))
+    if (cursor.decodeBit(mKindModel[(position & 3) * 64 + h * 4], 4))
+        return filterOn() && cursor.decodeBit(mKindModel[3], 3) ? kPredictedLiteral : kLiteral;
+    if (cursor.decodeBit(mKindModel[h * 4 + 1], 5))
         return kMatch;
-    if (mDecoder.decodeBit(mKindModel[h * 4 + 2], 5))
+    if (cursor.decodeBit(mKindModel[h * 4 + 2], 5))
         return kRep0Literal;
-    return mDecoder.decodeRareBit() ? kRepMatch : kFilterSwitch;
+    return cursor.decodeRareBit() ? kRepMatch : kFilterSwitch;
 }
 
+// The rare symbols decode through the decoder's own cursor (see handOverCursor).
 void mFastCodecReader::decodeFilterSwitch()
 {
     auto directBits = [&](int count) {
@@ -97,79 +131,115 @@ void mFastCodecReader::decodeFilterSwitch()
     setFilter(stride, step == 0 ? 4 : step);
 }
 
-int mFastCodecReader::decodeLength(mFastCodecLengthModel& model, uint32_t position)
+LIBCOMP_DECODE_INLINE int mFastCodecReader::decodeLength(Cursor& cursor, mFastCodecLengthModel& model,
+                                                         uint32_t position)
 {
     const int parity = position & 1;
-    if (mDecoder.decodeBit(model.choice, 5))
-        return decodeBitTree(mDecoder, model.low[parity].data(), 2, 5) + 2;
-    if (mDecoder.decodeBit(model.choice2, 5))
-        return 4 + decodeBitTree(mDecoder, model.mid[parity].data(), 4, 5) + 2;
-    return 20 + decodeBitTree(mDecoder, model.high.data(), 12, 5) + 2;
+    if (cursor.decodeBit(model.choice, 5))
+        return decodeTree(cursor, model.low[parity].data(), 2, 5) + 2;
+    if (cursor.decodeBit(model.choice2, 5))
+        return 4 + decodeTree(cursor, model.mid[parity].data(), 4, 5) + 2;
+    return 20 + decodeTree(cursor, model.high.data(), 12, 5) + 2;
 }
 
 // 0 marks a bucket number that no writer produces.
-uint64_t mFastCodecReader::decodeSourceNumber(int length)
+LIBCOMP_DECODE_INLINE uint64_t mFastCodecReader::decodeSourceNumber(Cursor& cursor, int length)
 {
     if (length == 2)
-        return 1 + decodeBitTree(mDecoder, mShortOffsetModel.data(), 4, 5);
+        return 1 + decodeTree(cursor, mShortOffsetModel.data(), 4, 5);
     const int lengthContext = std::min(length - 2, 3);
-    const int bucket = decodeBitTree(mDecoder, mOffsetBucketModel.data() + lengthContext * 256, mOffsetBucketBits, 5);
+    const int bucket = decodeTree(cursor, mOffsetBucketModel.data() + lengthContext * 256, mOffsetBucketBits, 5);
     if (bucket >= mMaxOffsetBucket)
         return 0;
     if (bucket == 0)
         return 1;
     const mFastCodecOffsetBucket& entry = mOffsetBuckets[bucket - 1];
     uint64_t extra = 0;
-    if (entry.bits > 0) {
-        if (bucket <= 6) {
-            extra = decodeBitTree(mDecoder, mBucketBitModels[bucket].data(), entry.bits, 5);
-        } else {
-            for (int i = 0; i < entry.bits; ++i)
-                extra |= uint64_t(mDecoder.decodeDirectBit()) << i;
-        }
+    if (bucket <= 6) {
+        if (entry.bits > 0)
+            extra = decodeTree(cursor, mBucketBitModels[bucket].data(), entry.bits, 5);
+    } else {
+        extra = cursor.decodeDirectBits(entry.bits);
     }
     return entry.base + extra + 1;
 }
 
-int mFastCodecReader::decodePlainLiteral(uint32_t ringIndex)
+namespace {
+
+// The eight bits of a literal down a tree of order-1 cells whose unset (0) cells fall back to
+// order 0: once a cell on the path is unset, the rest of the byte is coded with order 0, whose
+// cells the context takes over. levelOffset(level) is the block of cells a level reads. Both
+// children's order-1 cells are loaded before the bit that chooses between them is known, so that
+// the chain from one bit to the next holds no memory access; the fallback, rare once a context
+// has been seen, takes a branch.
+template <typename LevelOffset>
+[[gnu::always_inline]] inline int decodeLiteralTree(mRangeDecoder::Cursor& cursor, mCell* order1, mCell* order0,
+                                                    LevelOffset levelOffset)
 {
-    mCell* order1 = mLiteralOrder1.data() + ringByteBefore(ringIndex, 1) * 256;
-    int node = 1;
-    bool fallback = false;
-    for (int i = 0; i < 8; ++i) {
-        mCell& cell = order1[node];
-        int bit;
-        if (!fallback && cell != 0) {
-            bit = mDecoder.decodeBit(cell, 4);
-        } else {
-            fallback = true;
-            bit = mDecoder.decodeBit(mLiteralOrder0[node], 4);
-            cell = mLiteralOrder0[node];
+    uint32_t node = 1;
+    uint32_t at = levelOffset(0) + 1;
+    uint32_t cell = order1[at];
+    bool fallback = cell == 0;
+#pragma GCC unroll 8
+    for (int level = 0; level < 8; ++level) {
+        if (fallback)
+            cell = order0[at];
+        uint32_t next = 0, zeroChild = 0, oneChild = 0;
+        if (level < 7) {
+            next = levelOffset(level + 1) + node * 2;
+            zeroChild = order1[next];
+            oneChild = order1[next + 1];
         }
-        node = node * 2 + bit;
+        uint32_t ones;
+        const int bit = cursor.decodeUnpredictableBit(cell, 4, ones);
+        if (fallback)
+            order0[at] = static_cast<mCell>(cell);
+        order1[at] = static_cast<mCell>(cell);
+        node = node * 2 + uint32_t(bit);
+        if (level < 7) {
+            at = next + uint32_t(bit);
+            cell = (oneChild & ones) | (zeroChild & ~ones);
+            fallback = fallback || cell == 0;
+        }
     }
-    return node - 256;
+    return static_cast<int>(node) - 256;
 }
 
-int mFastCodecReader::decodeMatchedLiteral(uint32_t ringIndex, int matchByte)
+} // namespace
+
+LIBCOMP_DECODE_INLINE int mFastCodecReader::decodePlainLiteral(Cursor& cursor, uint32_t ringIndex)
 {
-    mCell* order1 = mMatchedLiteralOrder1.data() + ringByteBefore(ringIndex, 1) * 512;
-    int node = 1;
-    bool fallback = false;
-    for (int i = 7; i >= 0; --i) {
-        const int offset = ((matchByte >> i) & 1) * 256 + node;
-        mCell& cell = order1[offset];
-        int bit;
-        if (!fallback && cell != 0) {
-            bit = mDecoder.decodeBit(cell, 4);
-        } else {
-            fallback = true;
-            bit = mDecoder.decodeBit(mMatchedLiteralOrder0[offset], 4);
-            cell = mMatchedLiteralOrder0[offset];
-        }
-        node = node * 2 + bit;
+    const uint8_t context = ringByteBefore(ringIndex, 1);
+    mCell* order1 = mLiteralOrder1.get() + context * 256;
+    if (!mPlainContextReady[context]) {
+        std::memset(order1, 0, 256 * sizeof(mCell));
+        mPlainContextReady[context] = true;
     }
-    return node - 256;
+    return decodeLiteralTree(cursor, order1, mLiteralOrder0.data(), [](int) { return 0u; });
+}
+
+LIBCOMP_DECODE_INLINE int mFastCodecReader::decodeMatchedLiteral(Cursor& cursor, uint32_t ringIndex, int matchByte)
+{
+    const uint8_t context = ringByteBefore(ringIndex, 1);
+    mCell* order1 = mMatchedLiteralOrder1.get() + context * 512;
+    if (!mMatchedContextReady[context]) {
+        std::memset(order1, 0, 512 * sizeof(mCell));
+        mMatchedContextReady[context] = true;
+    }
+    // The byte at the last distance picks the half of the cells each level reads.
+    return decodeLiteralTree(cursor, order1, mMatchedLiteralOrder0.data(), [matchByte](int level) {
+        return uint32_t((matchByte >> (7 - level)) & 1) * 256;
+    });
+}
+
+LIBCOMP_DECODE_INLINE int mFastCodecReader::decodeLiteral(Cursor& cursor, uint32_t ringIndex)
+{
+    const bool matched = (mHistory & 3) != 0 && mRep[0] != 0;
+    const int matchByte = matched ? ringByteBefore(ringIndex, mRep[0]) : 0;
+    if (!mPwcm)
+        return matched ? decodeMatchedLiteral(cursor, ringIndex, matchByte) : decodePlainLiteral(cursor, ringIndex);
+    return handOverCursor(mDecoder, cursor,
+                          [&] { return mPwcmModel->decodeLiteral(order2Context(ringIndex), matched, matchByte); });
 }
 
 int mFastCodecReader::decodeResidual(int energy)
@@ -190,17 +260,71 @@ bool mFastCodecReader::distanceValid(uint64_t distance) const
     return distance >= 1 && distance <= mProduced && distance < mBufferLength;
 }
 
-void mFastCodecReader::copyMatch(uint32_t destination, uint32_t distance, int length)
+// 0 for a number that names no recorded position before this one.
+LIBCOMP_DECODE_INLINE uint64_t mFastCodecReader::rolzDistance(int context, uint64_t number, uint32_t position) const
+{
+    const RolzTable& table = mRolzTables[size_t(context)];
+    if (number == 0 || number > (mRolzTableFull[size_t(context)] ? uint64_t(mTableSize) : table.next))
+        return 0;
+    int64_t slot = int64_t(table.next) - int64_t(number);
+    if (slot < 0)
+        slot += mTableSize;
+    const uint32_t source = table.positions[size_t(slot)];
+    return source < position ? position - source : 0;
+}
+
+namespace {
+
+// Forward copies in chunks of the chunk type's size: every chunk reads bytes at least its own
+// size behind the ones it writes, so bytes this copy wrote earlier are read as final. The last
+// chunk ends exactly at the match's end and may write some bytes twice, with the same values.
+template <typename Chunk>
+[[gnu::always_inline]] inline void copyChunks(uint8_t* destination, const uint8_t* source, int length)
+{
+    constexpr int kSize = sizeof(Chunk);
+    Chunk chunk;
+    int i = 0;
+    for (; i + kSize < length; i += kSize) {
+        std::memcpy(&chunk, source + i, kSize);
+        std::memcpy(destination + i, &chunk, kSize);
+    }
+    std::memcpy(&chunk, source + length - kSize, kSize);
+    std::memcpy(destination + length - kSize, &chunk, kSize);
+}
+
+struct Bytes16
+{
+    uint64_t low, high;
+};
+
+} // namespace
+
+LIBCOMP_DECODE_INLINE void mFastCodecReader::copyMatch(uint32_t destination, uint32_t distance, int length)
 {
     uint32_t source = destination >= distance ? destination - distance : destination + mBufferLength - distance;
     uint8_t* ring = mRing.get();
-    // A source behind the destination by at least the length, or ahead of it across the ring's
-    // end (a distance above the ring less the length), holds only bytes this copy does not
-    // write before it reads them: the byte-by-byte copy equals a block move. Shorter distances
-    // repeat the bytes just copied and need the byte loop.
-    if (distance >= uint32_t(length) && source + length <= mBufferLength && destination + length <= mBufferLength) {
-        std::memmove(ring + destination, ring + source, length);
-        return;
+    // A source behind the destination within this pass copies in chunks no wider than the
+    // distance, so that a short distance repeats the bytes just copied as a byte loop would. A
+    // source ahead (in the previous pass) that the copy does not reach is a plain block move.
+    if (destination + uint32_t(length) <= mBufferLength) {
+        uint8_t* to = ring + destination;
+        const uint8_t* from = ring + source;
+        if (destination >= distance) {
+            if (distance >= 16 && length >= 16)
+                copyChunks<Bytes16>(to, from, length);
+            else if (distance >= 8 && length >= 8)
+                copyChunks<uint64_t>(to, from, length);
+            else if (distance == 1)
+                std::memset(to, *from, size_t(length));
+            else
+                for (int i = 0; i < length; ++i)
+                    to[i] = from[i];
+            return;
+        }
+        if (source >= destination + uint32_t(length) && source + uint32_t(length) <= mBufferLength) {
+            std::memcpy(to, from, size_t(length));
+            return;
+        }
     }
     for (int i = 0; i < length; ++i) {
         ring[destination] = ring[source];
@@ -211,61 +335,84 @@ void mFastCodecReader::copyMatch(uint32_t destination, uint32_t distance, int le
     }
 }
 
-void mFastCodecReader::recordRolz(int context, uint32_t position)
+// The table's counters are read and written before the position is stored: a store through a
+// uint32_t pointer could alias them and would make the compiler read them again.
+LIBCOMP_DECODE_INLINE void mFastCodecReader::recordRolz(int context, uint32_t position)
 {
-    uint32_t& head = mRolzHead[context];
-    uint32_t& base = mRolzBase[context];
-    std::vector<uint32_t>& table = mRolzTables[context];
-    // Slots fill in order until the table is full; from then on they are overwritten in a circle.
-    const uint32_t slot = head - base;
-    if (slot < table.size()) {
-        table[slot] = position;
-    } else {
-        growRolzTable(table);
-        table.push_back(position);
-    }
-    if (++head == base + uint32_t(mTableSize))
-        base = head;
+    RolzTable& table = mRolzTables[size_t(context)];
+    uint32_t slot = table.next;
+    if (slot == table.limit)
+        slot = makeRoom(table, context);
+    table.next = slot + 1;
+    table.positions[slot] = position;
 }
 
-void mFastCodecReader::growRolzTable(std::vector<uint32_t>& table)
+// Records the positions of a match's bytes after the first, each under the context of the two
+// bytes before it. Kept out of the symbol loop, which needs its registers for the coder.
+[[gnu::noinline]] void mFastCodecReader::recordRolzRun(uint32_t ringIndex, uint32_t position, int length)
 {
-    if (table.size() < table.capacity())
+    const uint8_t* ring = mRing.get();
+    if (ringIndex >= 1 && ringIndex + uint32_t(length) <= mBufferLength) {
+        const uint8_t* at = ring + ringIndex;
+        for (int k = 1; k < length; ++k)
+            recordRolz(at[k - 1] | ((at[k - 2] & 0x40) << 1), position + uint32_t(k));
         return;
-    const size_t doubled = std::max<size_t>(64, 2 * table.capacity());
-    table.reserve(std::min<size_t>(doubled, size_t(mTableSize)));
+    }
+    for (int k = 1; k < length; ++k) {
+        uint32_t index = ringIndex + uint32_t(k);
+        if (index >= mBufferLength)
+            index -= mBufferLength;
+        recordRolz(rolzContext(index), position + uint32_t(k));
+    }
 }
 
-void mFastCodecReader::decodeSymbol()
+// A table whose slots are all taken grows by doubling up to the table size, or wraps once it has
+// that size; gives the slot for the next position.
+uint32_t mFastCodecReader::makeRoom(RolzTable& table, int context)
+{
+    const uint32_t tableSize = static_cast<uint32_t>(mTableSize);
+    if (table.limit == tableSize) {
+        mRolzTableFull[size_t(context)] = true;
+        return 0;
+    }
+    const uint32_t limit = std::min<uint32_t>(std::max<uint32_t>(64, 2 * table.limit), tableSize);
+    auto* grown = static_cast<uint32_t*>(std::realloc(table.positions.get(), limit * sizeof(uint32_t)));
+    if (!grown)
+        throw std::bad_alloc();
+    table.positions.release();
+    table.positions.reset(grown);
+    table.limit = limit;
+    return table.next;
+}
+
+LIBCOMP_DECODE_INLINE void mFastCodecReader::decodeSymbol(Cursor& cursor)
 {
     const uint32_t p = mDecodePosition;
     const uint32_t r = p - mLapStart;
     const int64_t absolute = mRebasedBy + p;
-    const int rolzCtx = mRolz ? rolzContext(r) : 0;
+    const int rolzCtx = !mRolz ? 0 : r >= 2 ? mRing[r - 1] | ((mRing[r - 2] & 0x40) << 1) : rolzContext(r);
 
-    int kind = decodeKind(p);
+    int kind = decodeKind(cursor, p);
     while (kind == kFilterSwitch) {
         // Exhausted input decodes as endless switches; no writer emits them past its data.
-        if (mDecoder.bytesPastEnd() > 0) {
+        if (mDecoder.bytesPastEnd(cursor) > 0) {
             mDamaged = true;
             return;
         }
-        decodeFilterSwitch();
-        kind = decodeKind(p);
+        handOverCursor(mDecoder, cursor, [&] {
+            decodeFilterSwitch();
+            return 0;
+        });
+        mDecoder.reserve(cursor);
+        kind = decodeKind(cursor, p);
     }
 
     uint8_t* ring = mRing.get();
     int length = 1;
     switch (kind) {
-    case kLiteral: {
-        const bool matched = (mHistory & 3) != 0 && mRep[0] != 0;
-        const int matchByte = matched ? ringByteBefore(r, mRep[0]) : 0;
-        if (mPwcm)
-            ring[r] = static_cast<uint8_t>(mPwcmModel->decodeLiteral(order2Context(r), matched, matchByte));
-        else
-            ring[r] = static_cast<uint8_t>(matched ? decodeMatchedLiteral(r, matchByte) : decodePlainLiteral(r));
+    case kLiteral:
+        ring[r] = static_cast<uint8_t>(decodeLiteral(cursor, r));
         break;
-    }
     case kRep0Literal:
         if (!distanceValid(mRep[0])) {
             mDamaged = true;
@@ -275,36 +422,31 @@ void mFastCodecReader::decodeSymbol()
         break;
     case kPredictedLiteral: {
         const int prediction = predict(absolute);
-        ring[r] = static_cast<uint8_t>((prediction + decodeResidual(energyContext())) & 255);
+        const int residual = handOverCursor(mDecoder, cursor, [&] { return decodeResidual(energyContext()); });
+        ring[r] = static_cast<uint8_t>((prediction + residual) & 255);
         updateFilter(absolute, prediction);
         break;
     }
     case kRepMatch: {
-        length = decodeLength(mRepLengthModel, p);
-        const int index = decodeBitTree(mDecoder, mRepIndexModel.data() + (p & 3) * 8, 3, 5);
-        const uint32_t distance = mRep[index];
-        std::copy_backward(mRep.begin(), mRep.begin() + index, mRep.begin() + index + 1);
-        mRep[0] = distance;
+        length = decodeLength(cursor, mRepLengthModel, p);
+        const int index = decodeTree(cursor, mRepIndexModel.data() + (p & 3) * 8, 3, 5);
+        // Moves the chosen distance to the front; selects rather than a copy of variable size.
+        const std::array<uint32_t, 8> before = mRep;
+        mRep[0] = before[size_t(index)];
+        for (int i = 1; i < 8; ++i)
+            mRep[size_t(i)] = i <= index ? before[size_t(i - 1)] : before[size_t(i)];
         break;
     }
     case kMatch: {
-        length = decodeLength(mMatchLengthModel, p);
-        const uint64_t number = decodeSourceNumber(length);
-        uint64_t distance = 0;
-        if (number != 0 && !mRolz) {
-            distance = number;
-        } else if (number != 0 && number <= uint64_t(mTableSize) && number <= mRolzHead[rolzCtx]) {
-            int64_t slot = int64_t(mRolzHead[rolzCtx]) - int64_t(number) - int64_t(mRolzBase[rolzCtx]);
-            if (slot < 0)
-                slot += mTableSize;
-            const uint32_t source = mRolzTables[size_t(rolzCtx)][size_t(slot)];
-            distance = source < p ? p - source : 0;
-        }
+        length = decodeLength(cursor, mMatchLengthModel, p);
+        const uint64_t number = decodeSourceNumber(cursor, length);
+        const uint64_t distance = mRolz ? rolzDistance(rolzCtx, number, p) : number;
         if (!distanceValid(distance)) {
             mDamaged = true;
             return;
         }
-        std::copy_backward(mRep.begin(), mRep.end() - 1, mRep.end());
+        for (size_t i = 7; i > 0; --i)
+            mRep[i] = mRep[i - 1];
         mRep[0] = static_cast<uint32_t>(distance);
         break;
     }
@@ -319,12 +461,8 @@ void mFastCodecReader::decodeSymbol()
 
     if (mRolz) {
         recordRolz(rolzCtx, p);
-        for (int k = 1; k < length; ++k) {
-            uint32_t index = r + k;
-            if (index >= mBufferLength)
-                index -= mBufferLength;
-            recordRolz(rolzContext(index), p + k);
-        }
+        if (length > 1)
+            recordRolzRun(r, p, length);
     }
     if (filterOn() && kind != kPredictedLiteral) {
         for (int k = 0; k < length; ++k)
@@ -336,7 +474,7 @@ void mFastCodecReader::decodeSymbol()
     if (mDecodePosition - mLapStart >= mBufferLength)
         startNextPass();
     mHistory = ((mHistory << 2) & 0xC) | (kind & 3);
-    if (mRawLength != kUnknownLength && mDecoder.bytesPastEnd() > 0)
+    if (mRawLength != kUnknownLength && mDecoder.bytesPastEnd(cursor) > 0)
         mDamaged = true;
 }
 
@@ -350,15 +488,10 @@ void mFastCodecReader::startNextPass()
     // rebase changes no decoded byte.
     const uint32_t d = previousLap;
     if (mRolz) {
-        for (auto& table : mRolzTables)
-            for (uint32_t& position : table)
-                position = position < d ? 0 : position - d;
-        const uint32_t tableSize = static_cast<uint32_t>(mTableSize);
-        for (int c = 0; c < 256; ++c) {
-            if (mRolzBase[c] > tableSize) {
-                mRolzHead[c] -= mRolzBase[c] - tableSize;
-                mRolzBase[c] = tableSize;
-            }
+        for (size_t c = 0; c < mRolzTables.size(); ++c) {
+            RolzTable& table = mRolzTables[c];
+            for (uint32_t i = 0, n = mRolzTableFull[c] ? uint32_t(mTableSize) : table.next; i < n; ++i)
+                table.positions[i] = table.positions[i] < d ? 0 : table.positions[i] - d;
         }
     }
     mDecodePosition -= d;

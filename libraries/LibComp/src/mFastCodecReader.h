@@ -36,22 +36,36 @@ public:
 private:
     mFastCodecReader(mCodecSource& source, int32_t windowBudget, bool rolz, bool pwcm, uint64_t rawLength);
 
+    using Cursor = mRangeDecoder::Cursor;
+    // Positions recorded for one ROLZ context, in a circle of the table size once full. The
+    // storage grows with the positions that arrive, so that a short stream does not pay for the
+    // whole budget.
+    struct RolzTable
+    {
+        mFastCodecBuffer<uint32_t> positions;
+        uint32_t next = 0;  // slot of the next position; the table size once it wraps
+        uint32_t limit = 0; // slots allocated, at most the table size
+    };
+
     template <typename Deliver>
     size_t deliver(size_t count, Deliver&& deliverPiece);
     void decodeAhead(uint64_t limit);
     bool finished() const { return mDamaged || mProduced == mRawLength; }
-    void decodeSymbol();
-    int decodeKind(uint32_t position);
+    void decodeSymbol(Cursor& cursor);
+    int decodeKind(Cursor& cursor, uint32_t position);
     void decodeFilterSwitch();
-    int decodeLength(mFastCodecLengthModel& model, uint32_t position);
-    uint64_t decodeSourceNumber(int length);
-    int decodePlainLiteral(uint32_t ringIndex);
-    int decodeMatchedLiteral(uint32_t ringIndex, int matchByte);
+    int decodeLength(Cursor& cursor, mFastCodecLengthModel& model, uint32_t position);
+    uint64_t decodeSourceNumber(Cursor& cursor, int length);
+    int decodeLiteral(Cursor& cursor, uint32_t ringIndex);
+    int decodePlainLiteral(Cursor& cursor, uint32_t ringIndex);
+    int decodeMatchedLiteral(Cursor& cursor, uint32_t ringIndex, int matchByte);
     int decodeResidual(int energy);
+    uint64_t rolzDistance(int context, uint64_t number, uint32_t position) const;
     bool distanceValid(uint64_t distance) const;
     void copyMatch(uint32_t ringIndex, uint32_t distance, int length);
     void recordRolz(int context, uint32_t position);
-    void growRolzTable(std::vector<uint32_t>& table);
+    void recordRolzRun(uint32_t ringIndex, uint32_t position, int length);
+    uint32_t makeRoom(RolzTable& table, int context);
     void startNextPass();
     uint32_t ringIndexOf(uint32_t position) const
     {
@@ -60,11 +74,12 @@ private:
 
     mRangeDecoder mDecoder;
     std::unique_ptr<mPwcmLiteralModel> mPwcmModel;
-    // Per context, the positions recorded so far: tables grow as positions arrive, up to the
-    // table size, so that a short stream does not pay for the whole budget.
-    std::array<std::vector<uint32_t>, 256> mRolzTables;
-    std::array<uint32_t, 256> mRolzHead{};
-    std::array<uint32_t, 256> mRolzBase{};
+    std::array<RolzTable, 256> mRolzTables;
+    std::array<bool, 256> mRolzTableFull{}; // every slot of the table size holds a position
+    // Literal contexts whose order-1 cells are zeroed: the tables come unset, so that a stream
+    // pays only for the contexts it meets.
+    std::array<bool, 256> mPlainContextReady{};
+    std::array<bool, 256> mMatchedContextReady{};
 
     uint32_t mDecodePosition = 0;
     uint32_t mReadPosition = 0;

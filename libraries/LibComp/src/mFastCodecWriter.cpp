@@ -363,14 +363,14 @@ int mFastCodecWriter::encodeLiteral(int byte, int order2)
 {
     if (mPwcmModel)
         return mPwcmModel->encodeLiteral(order2, false, 0, byte);
-    return encodeLiteralCells(mLiteralOrder1.data() + (order2 & 255) * 256, mLiteralOrder0.data(), byte, 0, false);
+    return encodeLiteralCells(mLiteralOrder1.get() + (order2 & 255) * 256, mLiteralOrder0.data(), byte, 0, false);
 }
 
 int mFastCodecWriter::encodeMatchedLiteral(int byte, int order2, int matchByte)
 {
     if (mPwcmModel)
         return mPwcmModel->encodeLiteral(order2, true, matchByte, byte);
-    return encodeLiteralCells(mMatchedLiteralOrder1.data() + (order2 & 255) * 512, mMatchedLiteralOrder0.data(), byte,
+    return encodeLiteralCells(mMatchedLiteralOrder1.get() + (order2 & 255) * 512, mMatchedLiteralOrder0.data(), byte,
                               matchByte, true);
 }
 
@@ -378,14 +378,14 @@ int mFastCodecWriter::literalPrice(int byte, int order2) const
 {
     if (mPwcmModel)
         return mPwcmModel->literalPrice(order2, false, 0, byte);
-    return literalCellsPrice(mLiteralOrder1.data() + (order2 & 255) * 256, mLiteralOrder0.data(), byte, 0, false);
+    return literalCellsPrice(mLiteralOrder1.get() + (order2 & 255) * 256, mLiteralOrder0.data(), byte, 0, false);
 }
 
 int mFastCodecWriter::matchedLiteralPrice(int byte, int order2, int matchByte) const
 {
     if (mPwcmModel)
         return mPwcmModel->literalPrice(order2, true, matchByte, byte);
-    return literalCellsPrice(mMatchedLiteralOrder1.data() + (order2 & 255) * 512, mMatchedLiteralOrder0.data(), byte,
+    return literalCellsPrice(mMatchedLiteralOrder1.get() + (order2 & 255) * 512, mMatchedLiteralOrder0.data(), byte,
                              matchByte, true);
 }
 

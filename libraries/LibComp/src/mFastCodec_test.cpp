@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -203,6 +204,67 @@ TEST(FastCodecStream, PiecesWrittenAndReadMatchTheWhole)
             EXPECT_EQ(out.bytes, data) << "pieces of " << piece;
             EXPECT_FALSE(reader->damaged());
         }
+    }
+}
+
+// A source that hands out a few bytes per call, as a pipe may: the decoder must gather what one
+// symbol needs across calls instead of reading the zeros it keeps beyond the data.
+class TricklingSource final : public LibComp::mCodecSource
+{
+public:
+    explicit TricklingSource(const std::vector<uint8_t>& bytes) : mBytes(bytes) {}
+    size_t read(uint8_t* data, size_t count) override
+    {
+        const size_t n = std::min({count, mBytes.size() - mAt, size_t(1 + mCalls++ % 3)});
+        std::copy_n(mBytes.begin() + std::ptrdiff_t(mAt), n, data);
+        mAt += n;
+        return n;
+    }
+
+private:
+    const std::vector<uint8_t>& mBytes;
+    size_t mAt = 0;
+    size_t mCalls = 0;
+};
+
+TEST(FastCodecStream, SourceDeliveringAFewBytesPerCallDecodesTheSame)
+{
+    const std::vector<uint8_t> data = mixedSample(40000, 5);
+    for (const CodecMode& mode : kCodecModes) {
+        SCOPED_TRACE(mode.name);
+        const std::vector<uint8_t> packed = compressWith(mode, data);
+        TricklingSource source(packed);
+        auto reader = LibComp::mFastCodecReader::create(source, mode.budget, mode.rolz, mode.pwcm, data.size());
+        ASSERT_NE(reader, nullptr);
+        std::vector<uint8_t> out(data.size());
+        EXPECT_EQ(reader->read(out.data(), out.size()), data.size());
+        EXPECT_EQ(out, data);
+        EXPECT_FALSE(reader->damaged());
+    }
+}
+
+// Repeats at every distance and length around the widths the reader copies at once (8 and 16
+// bytes): a distance shorter than the length repeats the bytes the same match just wrote.
+TEST(FastCodecRoundTrip, OverlappingAndAdjacentRepeatsAtShortDistances)
+{
+    std::mt19937 random(77);
+    std::vector<uint8_t> data;
+    for (int distance : {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 48}) {
+        for (int length : {2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 100, 700}) {
+            for (int i = 0; i < 24; ++i)
+                data.push_back(static_cast<uint8_t>(random()));
+            const size_t start = data.size();
+            for (int i = 0; i < distance; ++i)
+                data.push_back(static_cast<uint8_t>(random()));
+            for (int i = 0; i < length; ++i)
+                data.push_back(data[start + size_t(i)]);
+        }
+    }
+    for (const CodecMode& mode : kCodecModes) {
+        SCOPED_TRACE(mode.name);
+        bool damaged = true;
+        EXPECT_EQ(decompressWith(mode, compressWith(mode, data), data.size(), &damaged), data);
+        EXPECT_FALSE(damaged);
     }
 }
 

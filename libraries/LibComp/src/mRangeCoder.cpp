@@ -1,5 +1,7 @@
 #include "LibComp/src/mRangeCoder.h"
 
+#include <cstring>
+
 namespace LibComp {
 
 void mRangeEncoder::drain()
@@ -23,19 +25,33 @@ void mRangeEncoder::flush()
 
 mRangeDecoder::mRangeDecoder(mCodecSource& source) : mSource(source)
 {
+    mCursor.mNext = mCursor.mEnd = mDataEnd;
+    reserve(mCursor);
     for (int i = 0; i < 4; ++i)
-        mCode = (mCode << 8) | readByte();
+        mCursor.mCode = (mCursor.mCode << 8) | *mCursor.mNext++;
 }
 
-uint8_t mRangeDecoder::refill()
+const uint8_t* mRangeDecoder::refill(const uint8_t* next)
 {
-    mAvailable = static_cast<uint32_t>(mSource.read(mBuffer.data(), mBuffer.size()));
-    mIndex = 0;
-    if (mAvailable == 0) {
-        ++mPastEnd;
-        return 0;
+    if (next > mDataEnd) {
+        // Only zeros lie beyond the data: count them and read the same zeros again.
+        mPastEnd += static_cast<uint64_t>(next - mDataEnd);
+        next = mDataEnd;
     }
-    return mBuffer[mIndex++];
+    if (mSourceEnded)
+        return next;
+    uint8_t* buffer = mBuffer.get();
+    const size_t kept = static_cast<size_t>(mDataEnd - next);
+    std::memmove(buffer, next, kept);
+    size_t filled = kept;
+    while (!mSourceEnded && filled < size_t(kSymbolReserve)) {
+        const size_t n = mSource.read(buffer + filled, size_t(kSymbolReserve) + kRangeBufferSize - filled);
+        mSourceEnded = n == 0;
+        filled += n;
+    }
+    std::memset(buffer + filled, 0, kSymbolReserve + 8);
+    mDataEnd = buffer + filled;
+    return buffer;
 }
 
 } // namespace LibComp

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace LibComp {
 
@@ -72,70 +73,169 @@ private:
 class mRangeDecoder
 {
 public:
+    // More bytes than the decisions of one codec symbol can consume: at most 56 of them (kind 4,
+    // length 14, bucket 8, 30 distance bits), each shifting in at most four bytes. Hot loops make
+    // sure once per symbol that this many are buffered and then read without a check per byte;
+    // past the data's end the buffer holds zeros.
+    static constexpr int kSymbolReserve = 256;
+
+    // The coder's registers. A decoding loop copies them into a local, decodes through it, and
+    // hands them back, so that they live in registers rather than in memory that every byte
+    // written to the window may alias. They hold low, the range high - low and the code less
+    // low: the code never leaves [low, high] whatever the input, so the split's comparison needs
+    // neither high nor the addition of low.
+    class Cursor
+    {
+    public:
+        int decodeBit(mCell& cell, int shift)
+        {
+            const uint32_t bound = (mRange >> 11) * cell;
+            int bit;
+            if (mCode <= bound) {
+                mRange = bound;
+                cell = static_cast<mCell>(cell + ((2048 - cell) >> shift));
+                bit = 0;
+            } else {
+                takeOne(bound);
+                cell = static_cast<mCell>(cell - (cell >> shift));
+                bit = 1;
+            }
+            normalise();
+            return bit;
+        }
+        // The same decision for bits no predictor guesses well (literals of dense data): masks
+        // instead of a branch that would be mispredicted half the time. The cell is a value
+        // here, updated in place; ones is set to all ones for a 1 and to zero for a 0.
+        int decodeUnpredictableBit(uint32_t& cell, int shift, uint32_t& ones)
+        {
+            const uint32_t bound = (mRange >> 11) * cell;
+            const int bit = mCode > bound;
+            ones = 0u - static_cast<uint32_t>(bit);
+            const uint32_t zero = cell + ((2048u - cell) >> shift);
+            const uint32_t one = cell - (cell >> shift);
+            cell = (one & ones) | (zero & ~ones);
+            takeMasked(bound, ones);
+            return bit;
+        }
+        int decodeDirectBit() { return decideWithBound(mRange >> 1); }
+        // count direct bits, the first the least significant. A 1 leaves range - range / 2 - 1,
+        // which is (range - 1) / 2.
+        uint32_t decodeDirectBits(int count)
+        {
+            uint32_t value = 0;
+            for (int i = 0; i < count; ++i) {
+                const uint32_t bound = mRange >> 1;
+                const uint32_t bit = mCode > bound;
+                const uint32_t step = (bound + 1) & (0u - bit);
+                mLow += step;
+                mCode -= step;
+                mRange = (mRange - bit) >> 1;
+                normalise();
+                value |= bit << i;
+            }
+            return value;
+        }
+        int decodeRareBit() { return decideWithBound(mRange >> 11); }
+        int decodeBit12(int p1) { return decideWithBound((mRange >> 12) * static_cast<uint32_t>(4096 - p1)); }
+
+    private:
+        friend class mRangeDecoder;
+        // A 1 moves low past the split (low + bound).
+        void takeOne(uint32_t bound)
+        {
+            mLow += bound + 1;
+            mRange -= bound + 1;
+            mCode -= bound + 1;
+        }
+        int decideWithBound(uint32_t bound)
+        {
+            const int bit = mCode > bound;
+            takeMasked(bound, 0u - static_cast<uint32_t>(bit));
+            return bit;
+        }
+        // Either decision without a branch: ones is all ones for a 1, zero for a 0.
+        void takeMasked(uint32_t bound, uint32_t ones)
+        {
+            const uint32_t step = (bound + 1) & ones;
+            mLow += step;
+            mCode -= step;
+            mRange = ((mRange - step) & ones) | (bound & ~ones);
+            normalise();
+        }
+        // Shifts out the leading bytes that low and high share.
+        void normalise()
+        {
+            while ((mLow ^ (mLow + mRange)) < (1u << 24)) {
+                mLow <<= 8;
+                mRange = (mRange << 8) | 255;
+                mCode = (mCode << 8) | *mNext++;
+            }
+        }
+
+        uint32_t mLow = 0;
+        uint32_t mRange = 0xFFFFFFFFu;
+        uint32_t mCode = 0;
+        const uint8_t* mNext = nullptr;
+        const uint8_t* mEnd = nullptr; // end of the buffered data; zeros follow
+    };
+
     // Reads the first four coded bytes at once.
     explicit mRangeDecoder(mCodecSource& source);
+    mRangeDecoder(const mRangeDecoder&) = delete;
+    mRangeDecoder& operator=(const mRangeDecoder&) = delete;
 
     int decodeBit(mCell& cell, int shift)
     {
-        const uint32_t split = mLow + ((mHigh - mLow) >> 11) * cell;
-        int bit;
-        if (mCode <= split) {
-            mHigh = split;
-            cell = static_cast<mCell>(cell + ((2048 - cell) >> shift));
-            bit = 0;
-        } else {
-            mLow = split + 1;
-            cell = static_cast<mCell>(cell - (cell >> shift));
-            bit = 1;
-        }
-        normalise();
-        return bit;
+        reserve(mCursor);
+        return mCursor.decodeBit(cell, shift);
     }
-    int decodeDirectBit() { return decodeWithSplit(mLow + ((mHigh - mLow) >> 1)); }
-    int decodeRareBit() { return decodeWithSplit(mLow + ((mHigh - mLow) >> 11)); }
-    int decodeBit12(int p1) { return decodeWithSplit(mLow + ((mHigh - mLow) >> 12) * static_cast<uint32_t>(4096 - p1)); }
+    int decodeDirectBit()
+    {
+        reserve(mCursor);
+        return mCursor.decodeDirectBit();
+    }
+    int decodeRareBit()
+    {
+        reserve(mCursor);
+        return mCursor.decodeRareBit();
+    }
+    int decodeBit12(int p1)
+    {
+        reserve(mCursor);
+        return mCursor.decodeBit12(p1);
+    }
+
+    const Cursor& cursor() const { return mCursor; }
+    void setCursor(const Cursor& cursor) { mCursor = cursor; }
+    // Makes kSymbolReserve bytes readable at the cursor.
+    void reserve(Cursor& cursor)
+    {
+        if (cursor.mEnd - cursor.mNext < kSymbolReserve) {
+            cursor.mNext = refill(cursor.mNext);
+            cursor.mEnd = mDataEnd;
+        }
+    }
 
     // Source bytes consumed beyond the end of the data (read as zeros).
-    uint64_t bytesPastEnd() const { return mPastEnd; }
+    uint64_t bytesPastEnd(const Cursor& cursor) const
+    {
+        return mPastEnd + (cursor.mNext > cursor.mEnd ? uint64_t(cursor.mNext - cursor.mEnd) : 0);
+    }
+    uint64_t bytesPastEnd() const { return bytesPastEnd(mCursor); }
 
 private:
-    int decodeWithSplit(uint32_t split)
-    {
-        int bit;
-        if (mCode <= split) {
-            mHigh = split;
-            bit = 0;
-        } else {
-            mLow = split + 1;
-            bit = 1;
-        }
-        normalise();
-        return bit;
-    }
-    void normalise()
-    {
-        while ((mLow ^ mHigh) < (1u << 24)) {
-            mLow <<= 8;
-            mHigh = (mHigh << 8) | 255;
-            mCode = (mCode << 8) | readByte();
-        }
-    }
-    uint8_t readByte()
-    {
-        if (mIndex < mAvailable)
-            return mBuffer[mIndex++];
-        return refill();
-    }
-    uint8_t refill();
+    const uint8_t* refill(const uint8_t* next);
 
     mCodecSource& mSource;
-    std::array<uint8_t, kRangeBufferSize> mBuffer{};
-    uint32_t mAvailable = 0;
-    uint32_t mIndex = 0;
-    uint32_t mLow = 0;
-    uint32_t mHigh = 0xFFFFFFFFu;
-    uint32_t mCode = 0;
+    // Unconsumed bytes, a chunk read from the source, and zeros for the reads past the end.
+    // A block of its own (read only where refill wrote), so that a read past it is one past an
+    // allocation, which the sanitizer builds catch.
+    static constexpr size_t kBufferSize = 2 * kSymbolReserve + kRangeBufferSize + 8;
+    std::unique_ptr<uint8_t[]> mBuffer{new uint8_t[kBufferSize]};
+    const uint8_t* mDataEnd = mBuffer.get();
+    bool mSourceEnded = false;
     uint64_t mPastEnd = 0;
+    Cursor mCursor;
 };
 
 } // namespace LibComp
