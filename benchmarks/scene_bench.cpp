@@ -31,6 +31,7 @@
 #include "EmbreeTrace.h"
 #include "TerrainMesh.h"
 #include "cuda/standin/kernels/SimdTraversal.h"
+#include "cuda/standin/kernels/WideTraversal.h"
 #include "geometry/bvh/BvhBuilder.h"
 #include "geometry/bvh/InstanceTransform.h"
 #include "geometry/bvh/ReferenceTraversal.h"
@@ -314,6 +315,24 @@ void benchTracing(int threads)
         walkDisagreements += hit.primitive != ours[i].primitive || hit.t != ours[i].t ? 1 : 0;
     }
     const double walkRate = double(rays.size()) / secondsSince(start);
+    // The wide walk as a kernel block meets it: the layout made once, then a walk per block of
+    // rays, each checking the nodes and leaves it uses against the arrays.
+    start = Clock::now();
+    const size_t layoutNodes = cudaStandIn::WideBvh::shared(arrays)->nodeCount();
+    const double layoutSeconds = secondsSince(start);
+    constexpr size_t raysPerBlock = 1024;
+    size_t wideDisagreements = 0;
+    start = Clock::now();
+    for (size_t first = 0; first < rays.size(); first += raysPerBlock)
+    {
+        const cudaStandIn::WideTraversal block(arrays);
+        for (size_t i = first; i < std::min(rays.size(), first + raysPerBlock); ++i)
+        {
+            const TraversalHit hit = block.closestHit(rays[i]);
+            wideDisagreements += hit.primitive != ours[i].primitive || hit.t != ours[i].t || hit.instance != ours[i].instance;
+        }
+    }
+    const double wideRate = double(rays.size()) / secondsSince(start);
 
     const std::string config = "threads=" + std::to_string(threads);
     RTCDevice device = rtcNewDevice(config.c_str());
@@ -333,13 +352,18 @@ void benchTracing(int threads)
     size_t hits = 0;
     for (const TraversalHit& hit : ours)
         hits += hit.isHit() ? 1 : 0;
-    std::printf("\n| instances | triangles | load | compile s | reference walk Mrays/s | kernels' SIMD walk Mrays/s | "
-                "Embree rtcIntersect1 Mrays/s | reference / Embree | SIMD / Embree | rays | hits | Embree disagrees | "
-                "SIMD disagrees |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-    std::printf("| %zu | %u | %.2f | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %zu | %zu | %zu | %zu |\n", instanceCount,
-                data.triangleCount, loadAverage(), compileSeconds, ourRate / 1e6, walkRate / 1e6,
-                embree.raysPerSecond / 1e6, ourRate / embree.raysPerSecond, walkRate / embree.raysPerSecond, rays.size(),
-                hits, embree.disagreements, walkDisagreements);
+    std::printf("\n| instances | triangles | load | compile s | reference walk Mrays/s | binary SIMD walk Mrays/s | "
+                "wide layout s (nodes) | kernels' wide walk Mrays/s | Embree rtcIntersect1 Mrays/s | reference / Embree | "
+                "binary SIMD / Embree | rays | hits | Embree disagrees | binary SIMD disagrees | wide disagrees |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| %zu | %u | %.2f | %.3f | %.3f | %.3f | %.3f (%zu) | %.3f | %.3f | %.2f | %.2f | %zu | %zu | %zu | %zu | "
+                "%zu |\n",
+                instanceCount, data.triangleCount, loadAverage(), compileSeconds, ourRate / 1e6, walkRate / 1e6,
+                layoutSeconds, layoutNodes, wideRate / 1e6, embree.raysPerSecond / 1e6, ourRate / embree.raysPerSecond,
+                walkRate / embree.raysPerSecond, rays.size(), hits, embree.disagreements, walkDisagreements,
+                wideDisagreements);
+    // The kernels' walk against its peer, last as every benchmark ends.
+    std::printf("\nkernels' wide walk / Embree rtcIntersect1: %.2f\n", wideRate / embree.raysPerSecond);
     rtcReleaseScene(top);
     rtcReleaseScene(meshScenes[0]);
     rtcReleaseScene(meshScenes[1]);
