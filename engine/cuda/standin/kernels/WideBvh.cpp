@@ -68,6 +68,13 @@ void cornersOf(const ReferenceTraversal::Arrays& arrays, uint32_t reference, flo
     }
 }
 
+WideBvh::TrianglePack emptyPack()
+{
+    WideBvh::TrianglePack pack{};
+    std::fill(std::begin(pack.primitive), std::end(pack.primitive), Bvh::emptyChild);
+    return pack;
+}
+
 struct CacheKey
 {
     const void* nodes;
@@ -152,11 +159,15 @@ private:
     // The child to open next (the largest that encloses its children), or -1.
     int openable(const std::vector<Item>& items, Space space) const;
     int32_t leaf(int32_t reference);
+    // Copies the triangles of the node's one-triangle leaves into a pack of the node's own.
+    void gatherSingleTriangles(Node& wide);
 
     const ReferenceTraversal::Arrays& arrays;
     WideBvh& layout;
     std::unordered_map<uint64_t, int32_t> madeNodes;
     std::unordered_map<uint32_t, int32_t> madeLeaves;
+    // One-triangle leaves by index, with their triangle, until a parent's pack takes it.
+    std::unordered_map<uint32_t, uint32_t> unplacedSingles;
 };
 
 void WideBvh::Builder::addChildren(const Bvh::VNode& parent, std::vector<Item>& items) const
@@ -245,17 +256,68 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
             wide.lower[axis][lane] = item.box.min[axis];
             wide.upper[axis][lane] = item.box.max[axis];
         }
-        wide.lanes |= 1u << lane;
+        wide.lanes = uint16_t(wide.lanes | (1u << lane));
         if (item.reference < 0)
             wide.child[lane] = ~leaf(item.reference);
         else if (depth < maxDepth)
             wide.child[lane] = node(size_t(item.reference) / 4, childSpace(binary(item.reference), itemSpace), depth + 1);
         else
-            wide.lanes &= ~(1u << lane);
+            wide.lanes = uint16_t(wide.lanes & ~(1u << lane));
     }
+    gatherSingleTriangles(wide);
     layout.nodes[size_t(index)] = wide;
     layout.sources[size_t(index)] = made;
     return index;
+}
+
+void WideBvh::Builder::gatherSingleTriangles(Node& wide)
+{
+    TrianglePack gathered = emptyPack();
+    const uint32_t packIndex = uint32_t(layout.packs.size());
+    for (int lane = 0; lane < width; ++lane)
+    {
+        if ((wide.lanes & (1u << lane)) == 0 || wide.child[lane] >= 0)
+            continue;
+        Leaf& leaf = layout.leaves[size_t(~wide.child[lane])];
+        if (leaf.triangleCount != 1 || leaf.otherCount != 0)
+            continue;
+        const auto placed = unplacedSingles.find(uint32_t(~wide.child[lane]));
+        float corners[3][3];
+        uint32_t primitive;
+        if (placed != unplacedSingles.end())
+        {
+            // Its first parent: the leaf's triangle lives in this node's pack from now on.
+            primitive = placed->second;
+            cornersOf(arrays, primitive, corners);
+            leaf.firstPack = packIndex;
+            leaf.firstLane = uint32_t(lane);
+            unplacedSingles.erase(placed);
+        }
+        else
+        {
+            const TrianglePack& own = layout.packs[leaf.firstPack];
+            primitive = own.primitive[leaf.firstLane];
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                corners[0][axis] = own.a[axis][leaf.firstLane];
+                corners[1][axis] = own.edge1[axis][leaf.firstLane];
+                corners[2][axis] = own.edge2[axis][leaf.firstLane];
+            }
+        }
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            gathered.a[axis][lane] = corners[0][axis];
+            gathered.edge1[axis][lane] = corners[1][axis];
+            gathered.edge2[axis][lane] = corners[2][axis];
+        }
+        gathered.primitive[lane] = primitive;
+        wide.singleTriangles = uint16_t(wide.singleTriangles | (1u << lane));
+    }
+    if (wide.singleTriangles != 0)
+    {
+        wide.pack = int32_t(packIndex);
+        layout.packs.push_back(gathered);
+    }
 }
 
 int32_t WideBvh::Builder::leaf(int32_t reference)
@@ -267,7 +329,19 @@ int32_t WideBvh::Builder::leaf(int32_t reference)
     made.sourceReference = first;
     made.firstPack = uint32_t(layout.packs.size());
     made.firstOther = uint32_t(layout.others.size());
-    for (size_t i = first; i < arrays.referenceCount && arrays.references[i] != Bvh::emptyChild; ++i)
+    size_t end = first;
+    while (end < arrays.referenceCount && arrays.references[end] != Bvh::emptyChild)
+        ++end;
+    if (end == first + 1 && packsTriangle(arrays, arrays.references[first]))
+    {
+        made.sourceCount = made.triangleCount = 1;
+        const int32_t index = int32_t(layout.leaves.size());
+        layout.leaves.push_back(made);
+        madeLeaves.emplace(first, index);
+        unplacedSingles.emplace(uint32_t(index), arrays.references[first]);
+        return index;
+    }
+    for (size_t i = first; i < end; ++i)
     {
         const uint32_t primitive = arrays.references[i];
         ++made.sourceCount;
@@ -279,11 +353,7 @@ int32_t WideBvh::Builder::leaf(int32_t reference)
         }
         const uint32_t lane = made.triangleCount++ % width;
         if (lane == 0)
-        {
-            TrianglePack empty{};
-            std::fill(std::begin(empty.primitive), std::end(empty.primitive), Bvh::emptyChild);
-            layout.packs.push_back(empty);
-        }
+            layout.packs.push_back(emptyPack());
         TrianglePack& pack = layout.packs.back();
         float corners[3][3];
         cornersOf(arrays, primitive, corners);
@@ -321,6 +391,11 @@ bool WideBvh::nodeMatches(uint32_t index, const ReferenceTraversal::Arrays& arra
         if (size_t(made.index[i]) >= arrays.nodeCount ||
             std::memcmp(&made.copies[i], &arrays.nodes[size_t(made.index[i])], sizeof(Bvh::VNode)) != 0)
             return false;
+    // The node's own pack holds its one-triangle leaves' corners.
+    const Node& wide = nodes[index];
+    for (unsigned singles = wide.singleTriangles; singles != 0; singles &= singles - 1)
+        if (!leafMatches(uint32_t(~wide.child[__builtin_ctz(singles)]), arrays))
+            return false;
     return true;
 }
 
@@ -331,29 +406,27 @@ bool WideBvh::leafMatches(uint32_t index, const ReferenceTraversal::Arrays& arra
     // The same references, ended where they ended.
     if (end > arrays.referenceCount || (end < arrays.referenceCount && arrays.references[end] != Bvh::emptyChild))
         return false;
+    // The references come in the order the layout took them, each to a pack lane or to the
+    // others as its kind and the primitive array's size (the same as at the making) decide.
     uint32_t triangle = 0, other = 0;
     for (size_t i = first; i < end; ++i)
     {
         const uint32_t primitive = arrays.references[i];
-        if (primitive == Bvh::emptyChild)
-            return false;
-        if (!packsTriangle(arrays, primitive))
+        const uint32_t place = made.firstLane + triangle;
+        const TrianglePack* pack = triangle < made.triangleCount ? &packs[made.firstPack + place / width] : nullptr;
+        const uint32_t lane = place % width;
+        if (pack == nullptr || pack->primitive[lane] != primitive)
         {
             if (other >= made.otherCount || others[made.firstOther + other++] != primitive)
                 return false;
             continue;
         }
-        if (triangle >= made.triangleCount)
-            return false;
-        const TrianglePack& pack = packs[made.firstPack + triangle / width];
-        const uint32_t lane = triangle++ % width;
+        ++triangle;
         float corners[3][3];
         cornersOf(arrays, primitive, corners);
-        if (pack.primitive[lane] != primitive)
-            return false;
         for (unsigned axis = 0; axis < 3; ++axis)
-            if (!sameBits(pack.a[axis][lane], corners[0][axis]) || !sameBits(pack.edge1[axis][lane], corners[1][axis]) ||
-                !sameBits(pack.edge2[axis][lane], corners[2][axis]))
+            if (!sameBits(pack->a[axis][lane], corners[0][axis]) || !sameBits(pack->edge1[axis][lane], corners[1][axis]) ||
+                !sameBits(pack->edge2[axis][lane], corners[2][axis]))
                 return false;
     }
     return triangle == made.triangleCount && other == made.otherCount;

@@ -35,8 +35,11 @@ public:
         int32_t instanceSlot;
         int32_t instanceFlag;
         // Bit c set when lane c holds a child.
-        uint32_t lanes;
-        uint32_t reserved;
+        uint16_t lanes;
+        // Bit c set when child c is a leaf of one static triangle, which lane c of `pack` holds
+        // too: the walk meets those of the boxes it enters in one test, without visiting them.
+        uint16_t singleTriangles;
+        int32_t pack;
     };
     static_assert(sizeof(Node) == 128, "a node fills two cache lines");
 
@@ -52,8 +55,9 @@ public:
 
     struct Leaf
     {
-        // Static triangles, in packs from firstPack on (the last pack may be partly empty).
-        uint32_t firstPack = 0, triangleCount = 0;
+        // Static triangles, in packs from lane firstLane of pack firstPack on (the last pack may
+        // be partly empty). A leaf of one triangle has it in its parent node's pack.
+        uint32_t firstPack = 0, firstLane = 0, triangleCount = 0;
         // References met by the reference walk's test (every kind but static triangles).
         uint32_t firstOther = 0, otherCount = 0;
         // Where the leaf's references start in the compiled index array, and how many there are.
@@ -75,7 +79,13 @@ public:
     const Node& node(uint32_t index) const { return nodes[index]; }
     const Leaf& leaf(uint32_t index) const { return leaves[index]; }
     const TrianglePack& pack(uint32_t index) const { return packs[index]; }
-    static uint32_t packCount(const Leaf& leaf) { return (leaf.triangleCount + width - 1) / width; }
+    static uint32_t packCount(const Leaf& leaf) { return (leaf.firstLane + leaf.triangleCount + width - 1) / width; }
+    // The lanes of a leaf's p-th pack that hold its triangles.
+    static unsigned packLanes(const Leaf& leaf, uint32_t p)
+    {
+        const uint32_t first = p == 0 ? leaf.firstLane : 0, end = leaf.firstLane + leaf.triangleCount - p * width;
+        return (end >= uint32_t(width) ? 15u : (1u << end) - 1u) & ~((1u << first) - 1u);
+    }
     uint32_t other(uint32_t index) const { return others[index]; }
     size_t nodeCount() const { return nodes.size(); }
     size_t leafCount() const { return leaves.size(); }

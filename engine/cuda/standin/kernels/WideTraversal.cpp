@@ -172,9 +172,9 @@ inline bool WideTraversal::usable(size_t mark, bool isLeaf, uint32_t index) cons
     return true;
 }
 
-template <bool inInstance, typename OnLeaf>
+template <bool inInstance, typename Visitor>
 WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalRay& traced, uint32_t instance,
-                                               Stack& stack, float& tMax, OnLeaf& onLeaf) const
+                                               Stack& stack, float& tMax, Visitor& visitor) const
 {
     // Held in registers over the whole walk of this space.
     const RayLanes lanes(traced);
@@ -187,7 +187,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
             const uint32_t index = uint32_t(~current.reference);
             if (!usable(wide.nodeCount() + index, true, index))
                 return Outcome::Stale;
-            if (onLeaf(wide.leaf(index), lanes, instance, tMax))
+            if (visitor.leaf(wide.leaf(index), lanes, instance, tMax))
                 return Outcome::Ended;
         }
         else
@@ -203,7 +203,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                 TraversalRay local;
                 if (reference.instanceRay(uint32_t(node.instanceSlot), node.instanceFlag == 1, traced, local))
                 {
-                    const Outcome outcome = walkFrom<true>(current, local, uint32_t(node.instanceSlot), stack, tMax, onLeaf);
+                    const Outcome outcome = walkFrom<true>(current, local, uint32_t(node.instanceSlot), stack, tMax, visitor);
                     if (outcome != Outcome::Finished)
                         return outcome;
                 }
@@ -211,7 +211,17 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
             else
             {
                 float entries[4];
-                const unsigned hits = lanes.boxesMet(node, tMax, entries);
+                unsigned hits = lanes.boxesMet(node, tMax, entries);
+                if (const unsigned singles = hits & node.singleTriangles; singles != 0)
+                {
+                    if (visitor.triangles(wide.pack(uint32_t(node.pack)), singles, lanes, instance, tMax))
+                        return Outcome::Ended;
+                    // What is left to enter, of the boxes that still begin within the nearest hit.
+                    hits &= ~singles;
+                    for (unsigned rest = hits; rest != 0; rest &= rest - 1)
+                        if (entries[__builtin_ctz(rest)] > tMax)
+                            hits &= ~(1u << __builtin_ctz(rest));
+                }
                 if (hits != 0)
                 {
                     int order[4];
@@ -236,44 +246,81 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
     }
 }
 
-template <typename OnLeaf>
-WideTraversal::Outcome WideTraversal::walk(const TraversalRay& ray, float& tMax, OnLeaf onLeaf) const
+template <typename Visitor>
+WideTraversal::Outcome WideTraversal::walk(const TraversalRay& ray, float& tMax, Visitor& visitor) const
 {
     Stack stack;
-    return walkFrom<false>({0, -FLT_MAX}, ray, 0xFFFFFFFFu, stack, tMax, onLeaf);
+    return walkFrom<false>({0, -FLT_MAX}, ray, 0xFFFFFFFFu, stack, tMax, visitor);
 }
+
+// What the closest-hit walk does with the primitives it meets: it keeps the best hit and cuts the
+// ray's window to it.
+struct WideTraversal::ClosestVisitor
+{
+    const WideBvh& wide;
+    const ReferenceTraversal& reference;
+    TraversalHit best;
+
+    // The triangles of the lanes in `mask`.
+    bool triangles(const WideBvh::TrianglePack& pack, unsigned mask, const RayLanes& lanes, uint32_t instance,
+                   float& tMax)
+    {
+        float hits[4];
+        for (unsigned met = lanes.trianglesMet(pack, tMax, hits) & mask; met != 0; met &= met - 1)
+        {
+            const int lane = __builtin_ctz(met);
+            if (best.take(hits[lane], pack.primitive[lane], instance))
+                tMax = hits[lane];
+        }
+        return false;
+    }
+    bool leaf(const WideBvh::Leaf& leaf, const RayLanes& lanes, uint32_t instance, float& tMax)
+    {
+        for (uint32_t p = 0; p < WideBvh::packCount(leaf); ++p)
+            triangles(wide.pack(leaf.firstPack + p), WideBvh::packLanes(leaf, p), lanes, instance, tMax);
+        for (uint32_t i = 0; i < leaf.otherCount; ++i)
+        {
+            const uint32_t primitive = wide.other(leaf.firstOther + i);
+            float t;
+            if (reference.intersect(primitive, lanes.ray, instance, tMax, t) && best.take(t, primitive, instance))
+                tMax = t;
+        }
+        return false;
+    }
+};
+
+// The any-hit walk ends at the first primitive it meets.
+struct WideTraversal::AnyVisitor
+{
+    const WideBvh& wide;
+    const ReferenceTraversal& reference;
+
+    bool triangles(const WideBvh::TrianglePack& pack, unsigned mask, const RayLanes& lanes, uint32_t, float& tMax)
+    {
+        float hits[4];
+        return (lanes.trianglesMet(pack, tMax, hits) & mask) != 0;
+    }
+    bool leaf(const WideBvh::Leaf& leaf, const RayLanes& lanes, uint32_t instance, float& tMax)
+    {
+        for (uint32_t p = 0; p < WideBvh::packCount(leaf); ++p)
+            if (triangles(wide.pack(leaf.firstPack + p), WideBvh::packLanes(leaf, p), lanes, instance, tMax))
+                return true;
+        float t;
+        for (uint32_t i = 0; i < leaf.otherCount; ++i)
+            if (reference.intersect(wide.other(leaf.firstOther + i), lanes.ray, instance, tMax, t))
+                return true;
+        return false;
+    }
+};
 
 TraversalHit WideTraversal::closestHit(const TraversalRay& ray) const
 {
-    while (currentLayout() != nullptr)
+    while (const WideBvh* wide = currentLayout())
     {
-        TraversalHit best;
+        ClosestVisitor visitor{*wide, reference, {}};
         float tMax = ray.tMax;
-        const Outcome outcome = walk(ray, tMax, [&](const WideBvh::Leaf& leaf, const RayLanes& lanes, uint32_t instance,
-                                                    float& limit) {
-            const WideBvh& wide = *layout;
-            for (uint32_t p = 0; p < WideBvh::packCount(leaf); ++p)
-            {
-                const WideBvh::TrianglePack& pack = wide.pack(leaf.firstPack + p);
-                float hits[4];
-                for (unsigned met = lanes.trianglesMet(pack, limit, hits); met != 0; met &= met - 1)
-                {
-                    const int lane = __builtin_ctz(met);
-                    if (best.take(hits[lane], pack.primitive[lane], instance))
-                        limit = hits[lane];
-                }
-            }
-            for (uint32_t i = 0; i < leaf.otherCount; ++i)
-            {
-                const uint32_t primitive = wide.other(leaf.firstOther + i);
-                float t;
-                if (reference.intersect(primitive, lanes.ray, instance, limit, t) && best.take(t, primitive, instance))
-                    limit = t;
-            }
-            return false;
-        });
-        if (outcome != Outcome::Stale)
-            return best;
+        if (walk(ray, tMax, visitor) != Outcome::Stale)
+            return visitor.best;
         dropStale();
     }
     return binary.closestHit(ray);
@@ -281,22 +328,11 @@ TraversalHit WideTraversal::closestHit(const TraversalRay& ray) const
 
 bool WideTraversal::anyHit(const TraversalRay& ray) const
 {
-    while (currentLayout() != nullptr)
+    while (const WideBvh* wide = currentLayout())
     {
+        AnyVisitor visitor{*wide, reference};
         float tMax = ray.tMax;
-        const Outcome outcome = walk(ray, tMax, [&](const WideBvh::Leaf& leaf, const RayLanes& lanes, uint32_t instance,
-                                                    float limit) {
-            const WideBvh& wide = *layout;
-            float hits[4];
-            for (uint32_t p = 0; p < WideBvh::packCount(leaf); ++p)
-                if (lanes.trianglesMet(wide.pack(leaf.firstPack + p), limit, hits) != 0)
-                    return true;
-            float t;
-            for (uint32_t i = 0; i < leaf.otherCount; ++i)
-                if (reference.intersect(wide.other(leaf.firstOther + i), lanes.ray, instance, limit, t))
-                    return true;
-            return false;
-        });
+        const Outcome outcome = walk(ray, tMax, visitor);
         if (outcome != Outcome::Stale)
             return outcome == Outcome::Ended;
         dropStale();

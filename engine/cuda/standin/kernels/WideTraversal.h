@@ -36,11 +36,16 @@ private:
     };
     struct Stack;
     struct RayLanes;
-    template <bool inInstance, typename OnLeaf>
+    struct ClosestVisitor;
+    struct AnyVisitor;
+    // Walks on from `current` with the ray in one space (the world, or the mesh space of the
+    // instance whose root lies at or above it) until the stack falls back to its depth at the
+    // start, handing the visitor the leaves and the one-triangle leaves of the boxes it enters.
+    template <bool inInstance, typename Visitor>
     Outcome walkFrom(Pending current, const TraversalRay& traced, uint32_t instance, Stack& stack, float& tMax,
-                     OnLeaf& onLeaf) const;
-    template <typename OnLeaf>
-    Outcome walk(const TraversalRay& ray, float& tMax, OnLeaf onLeaf) const;
+                     Visitor& visitor) const;
+    template <typename Visitor>
+    Outcome walk(const TraversalRay& ray, float& tMax, Visitor& visitor) const;
     // Whether node or leaf i may be used: checked against the arrays at its first use.
     bool usable(size_t mark, bool isLeaf, uint32_t index) const;
     // The layout to walk, made on the first ray; null when the binary walk answers.
