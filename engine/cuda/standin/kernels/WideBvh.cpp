@@ -93,7 +93,8 @@ struct CacheKey
 };
 
 // The layouts of the hierarchies blocks read lately, newest first: the scene and the material
-// previews of a device or two.
+// previews of a device or two. Layouts of arrays long freed would stay until others push them
+// out, so past the newest one the cache keeps no more than a budget of memory.
 class LayoutCache
 {
 public:
@@ -114,13 +115,22 @@ public:
                 return entries.front().second;
             }
         entries.insert(entries.begin(), {key, std::make_shared<const WideBvh>(arrays)});
-        if (entries.size() > capacity)
-            entries.pop_back();
+        size_t kept = 0;
+        for (size_t i = 1; i < entries.size(); ++i)
+        {
+            kept += entries[i].second->bytes();
+            if (i >= capacity || kept > olderBytes)
+            {
+                entries.erase(entries.begin() + std::ptrdiff_t(i), entries.end());
+                break;
+            }
+        }
         return entries.front().second;
     }
 
 private:
     static constexpr size_t capacity = 4;
+    static constexpr size_t olderBytes = size_t(512) << 20;
     std::mutex lock;
     std::vector<std::pair<CacheKey, std::shared_ptr<const WideBvh>>> entries;
 };
@@ -377,11 +387,23 @@ WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays)
         return;
     Builder builder(arrays, *this);
     builder.node(0, arrays.nodes[0].instanceSlot >= 0 ? Space::InstanceRoot : Space::World, 0);
+    // Kept for as long as the arrays are rendered: no room is left over from the growing.
+    nodes.shrink_to_fit();
+    sources.shrink_to_fit();
+    leaves.shrink_to_fit();
+    packs.shrink_to_fit();
+    others.shrink_to_fit();
 }
 
 std::shared_ptr<const WideBvh> WideBvh::shared(const ReferenceTraversal::Arrays& arrays, const WideBvh* stale)
 {
     return layoutCache().layoutFor(arrays, stale);
+}
+
+size_t WideBvh::bytes() const
+{
+    return nodes.capacity() * sizeof(Node) + sources.capacity() * sizeof(Sources) + leaves.capacity() * sizeof(Leaf) +
+           packs.capacity() * sizeof(TrianglePack) + others.capacity() * sizeof(uint32_t);
 }
 
 bool WideBvh::nodeMatches(uint32_t index, const ReferenceTraversal::Arrays& arrays) const

@@ -89,6 +89,8 @@ public:
     uint32_t other(uint32_t index) const { return others[index]; }
     size_t nodeCount() const { return nodes.size(); }
     size_t leafCount() const { return leaves.size(); }
+    // The memory the layout holds.
+    size_t bytes() const;
 
     // Whether node or leaf i is still what the arrays hold: the binary nodes it was made of are
     // byte for byte the same, and so are a leaf's references and its triangles' corners.
