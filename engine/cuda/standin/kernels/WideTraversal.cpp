@@ -212,6 +212,15 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
             {
                 float entries[4];
                 unsigned hits = lanes.boxesMet(node, tMax, entries);
+                // The nodes to enter are fetched while the triangles here are met and the
+                // children ordered: the walk waits on their loads far more than on its tests.
+                for (unsigned rest = hits & ~unsigned(node.singleTriangles); rest != 0; rest &= rest - 1)
+                    if (const int32_t child = node.child[__builtin_ctz(rest)]; child >= 0)
+                    {
+                        const char* bytes = reinterpret_cast<const char*>(&wide.node(uint32_t(child)));
+                        _mm_prefetch(bytes, _MM_HINT_T0);
+                        _mm_prefetch(bytes + 64, _MM_HINT_T0);
+                    }
                 if (const unsigned singles = hits & node.singleTriangles; singles != 0)
                 {
                     if (visitor.triangles(wide.pack(uint32_t(node.pack)), singles, lanes, instance, tMax))
