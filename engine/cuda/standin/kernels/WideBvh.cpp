@@ -68,6 +68,34 @@ void cornersOf(const ReferenceTraversal::Arrays& arrays, uint32_t reference, flo
     }
 }
 
+// A 64-bit hash of byte runs whose length is a multiple of 8: each word is spread over the state
+// by multiplications with odd constants and rotations, so a change anywhere changes the value
+// but for a chance of one in 2^64.
+class ContentHash
+{
+public:
+    void add(const void* bytes, size_t count)
+    {
+        const unsigned char* at = static_cast<const unsigned char*>(bytes);
+        for (size_t i = 0; i + 8 <= count; i += 8)
+        {
+            uint64_t word;
+            std::memcpy(&word, at + i, sizeof word);
+            state = rotate(state ^ (word * 0x9E3779B97F4A7C15ull), 29) * 0xBF58476D1CE4E5B9ull;
+        }
+    }
+    uint64_t value() const
+    {
+        uint64_t h = state ^ (state >> 31);
+        h *= 0x94D049BB133111EBull;
+        return h ^ (h >> 29);
+    }
+
+private:
+    static uint64_t rotate(uint64_t v, int bits) { return (v << bits) | (v >> (64 - bits)); }
+    uint64_t state = 0x243F6A8885A308D3ull;
+};
+
 WideBvh::TrianglePack emptyPack()
 {
     WideBvh::TrianglePack pack{};
@@ -228,9 +256,8 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
     layout.sources.emplace_back();
 
     const Bvh::VNode& own = arrays.nodes[binaryIndex];
-    Sources made;
+    Sources made{};
     std::fill(std::begin(made.index), std::end(made.index), -1);
-    made.copies[0] = own;
     made.index[0] = int32_t(binaryIndex);
     int sourceCount = 1;
     // The node's children stand in its binary node's space, and so do those of a node opened.
@@ -244,7 +271,6 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
             break;
         const int32_t opened = items[size_t(open)].reference;
         items.erase(items.begin() + open);
-        made.copies[sourceCount] = binary(opened);
         made.index[sourceCount++] = opened / 4;
         addChildren(binary(opened), items);
     }
@@ -275,6 +301,14 @@ int32_t WideBvh::Builder::node(size_t binaryIndex, Space space, int depth)
             wide.lanes = uint16_t(wide.lanes & ~(1u << lane));
     }
     gatherSingleTriangles(wide);
+    for (unsigned singles = wide.singleTriangles; singles != 0; singles &= singles - 1)
+    {
+        const int lane = __builtin_ctz(singles);
+        const Leaf& single = layout.leaves[size_t(~wide.child[lane])];
+        made.singlePosition[lane] = single.sourceReference;
+        made.singleReference[lane] = arrays.references[single.sourceReference];
+    }
+    hashOf(made, wide.singleTriangles, arrays, made.hash);
     layout.nodes[size_t(index)] = wide;
     layout.sources[size_t(index)] = made;
     return index;
@@ -406,19 +440,30 @@ size_t WideBvh::bytes() const
            packs.capacity() * sizeof(TrianglePack) + others.capacity() * sizeof(uint32_t);
 }
 
+bool WideBvh::hashOf(const Sources& made, unsigned singles, const ReferenceTraversal::Arrays& arrays, uint64_t& hash)
+{
+    ContentHash content;
+    for (int i = 0; i < maxSources && made.index[i] >= 0; ++i)
+        content.add(&arrays.nodes[size_t(made.index[i])], sizeof(Bvh::VNode));
+    for (; singles != 0; singles &= singles - 1)
+    {
+        const int lane = __builtin_ctz(singles);
+        const size_t position = made.singlePosition[lane], end = position + 1;
+        // The same reference, and the leaf still ends after it.
+        if (end > arrays.referenceCount || arrays.references[position] != made.singleReference[lane] ||
+            (end < arrays.referenceCount && arrays.references[end] != Bvh::emptyChild))
+            return false;
+        content.add(arrays.primitives + (made.singleReference[lane] >> 3), 3 * sizeof(Float4));
+    }
+    hash = content.value();
+    return true;
+}
+
 bool WideBvh::nodeMatches(uint32_t index, const ReferenceTraversal::Arrays& arrays) const
 {
     const Sources& made = sources[index];
-    for (int i = 0; i < maxSources && made.index[i] >= 0; ++i)
-        if (size_t(made.index[i]) >= arrays.nodeCount ||
-            std::memcmp(&made.copies[i], &arrays.nodes[size_t(made.index[i])], sizeof(Bvh::VNode)) != 0)
-            return false;
-    // The node's own pack holds its one-triangle leaves' corners.
-    const Node& wide = nodes[index];
-    for (unsigned singles = wide.singleTriangles; singles != 0; singles &= singles - 1)
-        if (!leafMatches(uint32_t(~wide.child[__builtin_ctz(singles)]), arrays))
-            return false;
-    return true;
+    uint64_t hash = 0;
+    return hashOf(made, nodes[index].singleTriangles, arrays, hash) && hash == made.hash;
 }
 
 bool WideBvh::leafMatches(uint32_t index, const ReferenceTraversal::Arrays& arrays) const

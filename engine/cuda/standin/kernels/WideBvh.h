@@ -92,8 +92,9 @@ public:
     // The memory the layout holds.
     size_t bytes() const;
 
-    // Whether node or leaf i is still what the arrays hold: the binary nodes it was made of are
-    // byte for byte the same, and so are a leaf's references and its triangles' corners.
+    // Whether node or leaf i is still what the arrays hold: a leaf's references and its
+    // triangles' corners are the same, and so are (to a 64-bit hash) the bytes of the binary
+    // nodes a node was made of and the records of its one-triangle leaves.
     bool nodeMatches(uint32_t index, const ReferenceTraversal::Arrays& arrays) const;
     bool leafMatches(uint32_t index, const ReferenceTraversal::Arrays& arrays) const;
 
@@ -101,11 +102,20 @@ private:
     class Builder;
     // At most this many binary nodes make one wide node: its own and those it opened.
     static constexpr int maxSources = 4;
+    // What a node was made of, for the check: the binary nodes (-1 past the last), the index
+    // positions and references of its one-triangle leaves by lane, and a hash of the binary
+    // nodes' bytes and those triangles' records.
     struct Sources
     {
-        Bvh::VNode copies[maxSources];
         int32_t index[maxSources];
+        uint32_t singlePosition[width];
+        uint32_t singleReference[width];
+        uint64_t hash;
     };
+    static_assert(sizeof(Sources) <= 64, "a node's check reads one line of its sources");
+    // The hash a node's sources have in these arrays; false when a one-triangle leaf no longer
+    // holds the reference it had (its record is then not read).
+    static bool hashOf(const Sources& made, unsigned singles, const ReferenceTraversal::Arrays& arrays, uint64_t& hash);
 
     std::vector<Node> nodes;
     std::vector<Sources> sources;
