@@ -1,14 +1,16 @@
 #pragma once
 // The compiled hierarchy laid out again for the CPU walk: nodes of up to four children whose boxes
 // lie in SSE lanes (all minimum x, then all minimum y, ...), stored depth first, and leaves whose
-// static triangles sit four to a pack in the same lane order. A node takes the children of its
-// binary node and opens the largest of them that encloses its own children, until it has four;
-// an instance root stays a child of its own, since its subtree is walked in the mesh's space.
+// static triangles sit four to a pack in the same lane order (a node's one-triangle leaves in a
+// pack of the node's own). A node takes the children of its binary node and opens the largest of
+// them that encloses its own children, until it has four; an instance root stays a child of its
+// own, since its subtree is walked in the mesh's space.
 //
 // The layout is made once per hierarchy (`shared`) and kept beside the compiled arrays it was
 // made from. Those arrays may be rewritten in place by a later upload of the same size, so every
-// node and leaf remembers the bytes it was made from: a walk compares them the first time it
-// uses the node (see WideTraversal), and a layout that no longer matches is made again.
+// node and leaf keeps what it was made from (a leaf its references and corners, a node a hash of
+// its binary nodes and one-triangle records): a walk checks it the first time it uses the node
+// or leaf (see WideTraversal), and a layout that no longer matches is made again.
 
 #include <cstdint>
 #include <memory>
