@@ -120,6 +120,12 @@ struct CacheKey
     }
 };
 
+CacheKey keyOf(const ReferenceTraversal::Arrays& arrays)
+{
+    return {arrays.nodes, arrays.nodeCount, arrays.references, arrays.referenceCount, arrays.primitives,
+            arrays.primitiveCount};
+}
+
 // The layouts of the hierarchies blocks read lately, newest first: the scene and the material
 // previews of a device or two. Layouts of arrays long freed would stay until others push them
 // out, so past the newest one the cache keeps no more than a budget of memory.
@@ -128,8 +134,7 @@ class LayoutCache
 public:
     std::shared_ptr<const WideBvh> layoutFor(const ReferenceTraversal::Arrays& arrays, const WideBvh* stale)
     {
-        const CacheKey key{arrays.nodes, arrays.nodeCount, arrays.references, arrays.referenceCount,
-                           arrays.primitives, arrays.primitiveCount};
+        const CacheKey key = keyOf(arrays);
         const std::lock_guard<std::mutex> guard(lock);
         for (size_t i = 0; i < entries.size(); ++i)
             if (entries[i].first == key)
@@ -431,7 +436,18 @@ WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays)
 
 std::shared_ptr<const WideBvh> WideBvh::shared(const ReferenceTraversal::Arrays& arrays, const WideBvh* stale)
 {
-    return layoutCache().layoutFor(arrays, stale);
+    // A worker takes block after block of the same launch: it keeps the layout it found last, so
+    // that blocks do not queue for the cache's lock (a lock held by a worker the system has
+    // paused stops them all). A layout kept here that has gone out of date is found so by the
+    // walk's checks, which then come with it as `stale`.
+    thread_local CacheKey lastKey{};
+    thread_local std::shared_ptr<const WideBvh> last;
+    const CacheKey key = keyOf(arrays);
+    if (stale == nullptr && last != nullptr && key == lastKey)
+        return last;
+    last = layoutCache().layoutFor(arrays, stale);
+    lastKey = key;
+    return last;
 }
 
 size_t WideBvh::bytes() const
