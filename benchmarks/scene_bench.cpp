@@ -5,10 +5,12 @@
 // number of scattered instances at each given thread count, best of three each (wall and CPU
 // time of all threads), with our speed-up against our build at the first thread count of the
 // same run. Then an instanced scene (scattered copies of two meshes, compiled by SceneGeometry)
-// is traced through the reference traversal of the combined arrays, through the CPU kernels' SIMD
-// walk of the same arrays (which must give the same hits) and through Embree's two-level instance
-// scene (rtcIntersect1), with the rays whose hits disagree counted. Every row carries the
-// one-minute load average it was measured under. Prints Markdown tables.
+// is traced through the reference traversal of the combined arrays, through the CPU kernels'
+// binary SIMD walk of the same arrays, through the kernels' wide walk of the layout made from
+// them (in blocks of 1024 rays, as a kernel block walks it, each block checking the parts it uses
+// against the arrays, and in one block), all of which must give the same hits, and through
+// Embree's two-level instance scene (rtcIntersect1), with the rays whose hits disagree counted.
+// Every row carries the one-minute load average it was measured under. Prints Markdown tables.
 //
 //   scene_bench [instances] [triangles] [threads ...]   (defaults: 1000000 1000000 1 2 4 8)
 
@@ -31,6 +33,7 @@
 #include "EmbreeTrace.h"
 #include "TerrainMesh.h"
 #include "cuda/standin/kernels/SimdTraversal.h"
+#include "cuda/standin/kernels/WideTraversal.h"
 #include "geometry/bvh/BvhBuilder.h"
 #include "geometry/bvh/InstanceTransform.h"
 #include "geometry/bvh/ReferenceTraversal.h"
@@ -314,6 +317,29 @@ void benchTracing(int threads)
         walkDisagreements += hit.primitive != ours[i].primitive || hit.t != ours[i].t ? 1 : 0;
     }
     const double walkRate = double(rays.size()) / secondsSince(start);
+    // The wide walk as a kernel block meets it: the layout made once, then a walk per block of
+    // rays, each checking the nodes and leaves it uses against the arrays.
+    start = Clock::now();
+    const size_t layoutNodes = cudaStandIn::WideBvh::shared(arrays)->nodeCount();
+    const double layoutSeconds = secondsSince(start);
+    size_t wideDisagreements = 0;
+    // Rays per second with a new block every raysPerBlock rays (each block checks the layout's
+    // parts it uses anew); blocks of all rays check each part once.
+    auto wideWalkRate = [&](size_t raysPerBlock) {
+        const auto walkStart = Clock::now();
+        for (size_t first = 0; first < rays.size(); first += raysPerBlock)
+        {
+            const cudaStandIn::WideTraversal block(arrays);
+            for (size_t i = first; i < std::min(rays.size(), first + raysPerBlock); ++i)
+            {
+                const TraversalHit hit = block.closestHit(rays[i]);
+                wideDisagreements +=
+                    hit.primitive != ours[i].primitive || hit.t != ours[i].t || hit.instance != ours[i].instance;
+            }
+        }
+        return double(rays.size()) / secondsSince(walkStart);
+    };
+    const double wideRate = wideWalkRate(1024), wideOnceRate = wideWalkRate(rays.size());
 
     const std::string config = "threads=" + std::to_string(threads);
     RTCDevice device = rtcNewDevice(config.c_str());
@@ -333,13 +359,20 @@ void benchTracing(int threads)
     size_t hits = 0;
     for (const TraversalHit& hit : ours)
         hits += hit.isHit() ? 1 : 0;
-    std::printf("\n| instances | triangles | load | compile s | reference walk Mrays/s | kernels' SIMD walk Mrays/s | "
-                "Embree rtcIntersect1 Mrays/s | reference / Embree | SIMD / Embree | rays | hits | Embree disagrees | "
-                "SIMD disagrees |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-    std::printf("| %zu | %u | %.2f | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %zu | %zu | %zu | %zu |\n", instanceCount,
-                data.triangleCount, loadAverage(), compileSeconds, ourRate / 1e6, walkRate / 1e6,
-                embree.raysPerSecond / 1e6, ourRate / embree.raysPerSecond, walkRate / embree.raysPerSecond, rays.size(),
-                hits, embree.disagreements, walkDisagreements);
+    std::printf("\n| instances | triangles | load | compile s | reference walk Mrays/s | binary SIMD walk Mrays/s | "
+                "wide layout s (nodes) | kernels' wide walk Mrays/s, blocks of 1024 rays (one block) | "
+                "Embree rtcIntersect1 Mrays/s | reference / Embree | binary SIMD / Embree | wide / Embree (one block) | "
+                "rays | hits | Embree disagrees | binary SIMD disagrees | wide disagrees (both runs) |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| %zu | %u | %.2f | %.3f | %.3f | %.3f | %.3f (%zu) | %.3f (%.3f) | %.3f | %.2f | %.2f | %.2f (%.2f) | %zu | "
+                "%zu | %zu | %zu | %zu |\n",
+                instanceCount, data.triangleCount, loadAverage(), compileSeconds, ourRate / 1e6, walkRate / 1e6,
+                layoutSeconds, layoutNodes, wideRate / 1e6, wideOnceRate / 1e6, embree.raysPerSecond / 1e6,
+                ourRate / embree.raysPerSecond, walkRate / embree.raysPerSecond, wideRate / embree.raysPerSecond,
+                wideOnceRate / embree.raysPerSecond, rays.size(), hits, embree.disagreements, walkDisagreements,
+                wideDisagreements);
+    // The kernels' walk against its peer, last as every benchmark ends.
+    std::printf("\nkernels' wide walk / Embree rtcIntersect1: %.2f\n", wideRate / embree.raysPerSecond);
     rtcReleaseScene(top);
     rtcReleaseScene(meshScenes[0]);
     rtcReleaseScene(meshScenes[1]);

@@ -1,15 +1,15 @@
 #pragma once
 // The compiled scene as the kernels see it: the hierarchy, primitive references, primitive
 // records, instance transforms, extra UV sets and the material and object-layer tables, read in
-// place from the data textures they are bound to. Rays walk the hierarchy with the kernels' SIMD
-// walk, which answers as the geometry layer's reference traversal does; hits come back with their
-// surface in world space.
+// place from the data textures they are bound to. Rays walk the hierarchy's wide layout
+// (WideTraversal), which answers as the geometry layer's reference traversal does; hits come back
+// with their surface in world space. A scene serves one block on one thread.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "cuda/standin/KernelApi.h"
-#include "cuda/standin/kernels/SimdTraversal.h"
+#include "cuda/standin/kernels/WideTraversal.h"
 #include "geometry/bvh/ReferenceTraversal.h"
 
 namespace cudaStandIn {
@@ -91,7 +91,7 @@ private:
 
     ReferenceTraversal::Arrays arrays;
     ReferenceTraversal traversal;
-    SimdTraversal walk;
+    WideTraversal walk;
     const Float2* extraUvs = nullptr;
     size_t extraUvCount = 0;
     const uint16_t* materialIndices = nullptr;

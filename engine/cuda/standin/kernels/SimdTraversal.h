@@ -1,5 +1,6 @@
 #pragma once
-// The kernels' walk of a compiled hierarchy: the same nodes, primitive references, primitive
+// The kernels' binary walk of a compiled hierarchy, which answers where the wide layout's walk
+// (WideTraversal) does not: the same nodes, primitive references, primitive
 // records and instance transforms as ReferenceTraversal, with the same answers to the bit (the
 // same boxes accepted with the same entry distances, the same visiting order, the same hits),
 // only faster. Both child boxes of a node are tested at once in SSE lanes against the ray's

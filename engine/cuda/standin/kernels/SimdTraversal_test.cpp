@@ -1,11 +1,13 @@
-// The kernels' SIMD walk against the geometry layer's reference walk over the same compiled
-// arrays: every ray family that meets the slab test's corner cases (rays in a box's plane, axis
+// The kernels' walks (the binary SIMD walk and the wide layout's walk) against the geometry
+// layer's reference walk over the same compiled arrays: every ray family that meets the slab test's corner cases (rays in a box's plane, axis
 // directions with zero and negative-zero components, windows cut at both ends, a ray without a
 // direction) gets the same closest hit to the bit and the same any-hit answer, and boxes the
 // reference leaves out (empty, a point) are left out while NaN and flat boxes are entered.
 #include "cuda/standin/kernels/SimdTraversal.h"
 
 #include <gtest/gtest.h>
+
+#include "cuda/standin/kernels/WideTraversal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -81,10 +83,11 @@ std::string describe(const TraversalRay& ray)
 }
 
 // Counts the rays whose answers differ; reports the first few.
+template <typename Walk>
 int disagreements(const ReferenceTraversal::Arrays& arrays, const std::vector<TraversalRay>& rays, int& hits)
 {
     const ReferenceTraversal reference(arrays);
-    const cudaStandIn::SimdTraversal walk(arrays);
+    const Walk walk(arrays);
     int differing = 0;
     hits = 0;
     for (const TraversalRay& ray : rays)
@@ -103,11 +106,19 @@ int disagreements(const ReferenceTraversal::Arrays& arrays, const std::vector<Tr
     return differing;
 }
 
+template <typename Walk>
+class KernelWalk : public ::testing::Test
+{
+};
+using Walks = ::testing::Types<cudaStandIn::SimdTraversal, cudaStandIn::WideTraversal>;
+
 } // namespace simdTraversalTest
 
 using namespace simdTraversalTest;
 
-TEST(SimdTraversal, AnswersEveryRayAsTheReferenceWalkDoes)
+TYPED_TEST_SUITE(KernelWalk, Walks);
+
+TYPED_TEST(KernelWalk, AnswersEveryRayAsTheReferenceWalkDoes)
 {
     // Flat grids (boxes without thickness), a moving and a turning instance, a hairy tent.
     MeshAttributes moving = grid(4, 3);
@@ -160,13 +171,15 @@ TEST(SimdTraversal, AnswersEveryRayAsTheReferenceWalkDoes)
     {
         SCOPED_TRACE(family.name);
         int hits = 0;
-        EXPECT_EQ(disagreements(arrays, family.rays, hits), 0);
+        EXPECT_EQ(disagreements<TypeParam>(arrays, family.rays, hits), 0);
         if (family.rays.size() > 100)
+        {
             EXPECT_GT(hits, int(family.rays.size() / 20)) << "the family meets the scene";
+        }
     }
 }
 
-TEST(SimdTraversal, LeavesOutTheBoxesTheReferenceLeavesOut)
+TYPED_TEST(KernelWalk, LeavesOutTheBoxesTheReferenceLeavesOut)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     RefVector<Float4> primitives;
@@ -199,16 +212,18 @@ TEST(SimdTraversal, LeavesOutTheBoxesTheReferenceLeavesOut)
             root.child[1 - slot] = int32_t(Bvh::emptyChild);
             const ReferenceTraversal::Arrays arrays{&root, 1, references.data(), references.size(), primitives.data(),
                                                     primitives.size(), nullptr, 0, {}};
-            const TraversalHit hit = cudaStandIn::SimdTraversal(arrays).closestHit(down);
+            const TraversalHit hit = TypeParam(arrays).closestHit(down);
             EXPECT_EQ(hit.isHit(), c.entered);
-            EXPECT_EQ(cudaStandIn::SimdTraversal(arrays).anyHit(down), c.entered);
+            EXPECT_EQ(TypeParam(arrays).anyHit(down), c.entered);
             EXPECT_EQ(ReferenceTraversal(arrays).closestHit(down).primitive, hit.primitive);
             if (c.entered)
+            {
                 EXPECT_EQ(hit.t, 5.0f);
+            }
         }
 }
 
-TEST(SimdTraversal, MeetsTrianglesOnTheirEdgesAndCornersAsTheReferenceWalkDoes)
+TYPED_TEST(KernelWalk, MeetsTrianglesOnTheirEdgesAndCornersAsTheReferenceWalkDoes)
 {
     // The triangle test in SSE lanes against the scalar one of the reference walk: rays through
     // corners and edges (u, v and u + v exactly 0 or 1), in and along the triangle's plane (a
@@ -269,7 +284,7 @@ TEST(SimdTraversal, MeetsTrianglesOnTheirEdgesAndCornersAsTheReferenceWalkDoes)
         rays.push_back(rayOf({0.2f, 0.2f, 1}, {nan, 0, -1}));
         rays.push_back(rayOf({0.2f, 0.2f, 1}, {0, 0, -1}, 0.0f, nan));
         int hits = 0;
-        EXPECT_EQ(disagreements(arrays, rays, hits), 0);
+        EXPECT_EQ(disagreements<TypeParam>(arrays, rays, hits), 0);
         EXPECT_EQ(hits > int(rays.size() / 10), shape.met) << hits << " of " << rays.size() << " rays meet it";
     }
 }

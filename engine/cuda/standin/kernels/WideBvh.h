@@ -1,0 +1,129 @@
+#pragma once
+// The compiled hierarchy laid out again for the CPU walk: nodes of up to four children whose boxes
+// lie in SSE lanes (all minimum x, then all minimum y, ...), stored depth first, and leaves whose
+// static triangles sit four to a pack in the same lane order (a node's one-triangle leaves in a
+// pack of the node's own). A node takes the children of its binary node and opens the largest of
+// them that encloses its own children, until it has four; an instance root stays a child of its
+// own, since its subtree is walked in the mesh's space.
+//
+// The layout is made once per hierarchy (`shared`) and kept beside the compiled arrays it was
+// made from. Those arrays may be rewritten in place by a later upload of the same size, so every
+// node and leaf keeps what it was made from (a leaf its references and corners, a node a hash of
+// its binary nodes and one-triangle records): a walk checks it the first time it uses the node
+// or leaf (see WideTraversal), and a layout that no longer matches is made again.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "geometry/bvh/ReferenceTraversal.h"
+
+namespace cudaStandIn {
+
+class WideBvh
+{
+public:
+    static constexpr int width = 4;
+
+    struct alignas(64) Node
+    {
+        // [axis][lane]; a lane without a child holds an empty box, and `lanes` leaves it out.
+        float lower[3][width];
+        float upper[3][width];
+        // 0 or more: a node index; negative: the bitwise inverse of a leaf index.
+        int32_t child[width];
+        // An instance root's transform record and interpolation flag, as its binary node has them;
+        // -1 elsewhere (and inside instances).
+        int32_t instanceSlot;
+        int32_t instanceFlag;
+        // Bit c set when lane c holds a child.
+        uint16_t lanes;
+        // Bit c set when child c is a leaf of one static triangle, which lane c of `pack` holds
+        // too: the walk meets those of the boxes it enters in one test, without visiting them.
+        uint16_t singleTriangles;
+        int32_t pack;
+    };
+    static_assert(sizeof(Node) == 128, "a node fills two cache lines");
+
+    // Four static triangles in lanes: the record's Pa, A and B, each [axis][lane]. A lane without
+    // a triangle has zero edges, which no ray meets.
+    struct alignas(16) TrianglePack
+    {
+        float a[3][width];
+        float edge1[3][width];
+        float edge2[3][width];
+        uint32_t primitive[width];
+    };
+
+    struct Leaf
+    {
+        // Static triangles, in packs from lane firstLane of pack firstPack on (the last pack may
+        // be partly empty). A leaf of one triangle has it in its parent node's pack.
+        uint32_t firstPack = 0, firstLane = 0, triangleCount = 0;
+        // References met by the reference walk's test (every kind but static triangles).
+        uint32_t firstOther = 0, otherCount = 0;
+        // Where the leaf's references start in the compiled index array, and how many there are.
+        uint32_t sourceReference = 0, sourceCount = 0;
+    };
+
+    // The layout of a hierarchy; an empty one (no nodes) when the arrays hold none.
+    explicit WideBvh(const ReferenceTraversal::Arrays& arrays);
+
+    // The layout of these arrays, made once for all the blocks that read them: the one made
+    // before for the same arrays, unless that is `stale` (a walk found it out of date), in
+    // which case it is made again from what the arrays hold now.
+    static std::shared_ptr<const WideBvh> shared(const ReferenceTraversal::Arrays& arrays,
+                                                 const WideBvh* stale = nullptr);
+
+    // Without nodes when the arrays hold none; else the walk starts at node 0.
+    bool isEmpty() const { return nodes.empty(); }
+
+    const Node& node(uint32_t index) const { return nodes[index]; }
+    const Leaf& leaf(uint32_t index) const { return leaves[index]; }
+    const TrianglePack& pack(uint32_t index) const { return packs[index]; }
+    static uint32_t packCount(const Leaf& leaf) { return (leaf.firstLane + leaf.triangleCount + width - 1) / width; }
+    // The lanes of a leaf's p-th pack that hold its triangles.
+    static unsigned packLanes(const Leaf& leaf, uint32_t p)
+    {
+        const uint32_t first = p == 0 ? leaf.firstLane : 0, end = leaf.firstLane + leaf.triangleCount - p * width;
+        return (end >= uint32_t(width) ? 15u : (1u << end) - 1u) & ~((1u << first) - 1u);
+    }
+    uint32_t other(uint32_t index) const { return others[index]; }
+    size_t nodeCount() const { return nodes.size(); }
+    size_t leafCount() const { return leaves.size(); }
+    // The memory the layout holds.
+    size_t bytes() const;
+
+    // Whether node or leaf i is still what the arrays hold: a leaf's references and its
+    // triangles' corners are the same, and so are (to a 64-bit hash) the bytes of the binary
+    // nodes a node was made of and the records of its one-triangle leaves.
+    bool nodeMatches(uint32_t index, const ReferenceTraversal::Arrays& arrays) const;
+    bool leafMatches(uint32_t index, const ReferenceTraversal::Arrays& arrays) const;
+
+private:
+    class Builder;
+    // At most this many binary nodes make one wide node: its own and those it opened.
+    static constexpr int maxSources = 4;
+    // What a node was made of, for the check: the binary nodes (-1 past the last), the index
+    // positions and references of its one-triangle leaves by lane, and a hash of the binary
+    // nodes' bytes and those triangles' records.
+    struct Sources
+    {
+        int32_t index[maxSources];
+        uint32_t singlePosition[width];
+        uint32_t singleReference[width];
+        uint64_t hash;
+    };
+    static_assert(sizeof(Sources) <= 64, "a node's check reads one line of its sources");
+    // The hash a node's sources have in these arrays; false when a one-triangle leaf no longer
+    // holds the reference it had (its record is then not read).
+    static bool hashOf(const Sources& made, unsigned singles, const ReferenceTraversal::Arrays& arrays, uint64_t& hash);
+
+    std::vector<Node> nodes;
+    std::vector<Sources> sources;
+    std::vector<Leaf> leaves;
+    std::vector<TrianglePack> packs;
+    std::vector<uint32_t> others;
+};
+
+} // namespace cudaStandIn

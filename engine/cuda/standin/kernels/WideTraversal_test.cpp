@@ -1,0 +1,224 @@
+// The wide layout's walk against the reference walk where the two could part: hits at the same
+// distance (shared edges, coincident instances, coplanar meshes), a child box that pokes out of
+// its parent's (the layout must not skip the parent's test), and arrays rewritten in place after
+// a layout was made from them (the layout must not answer from what they held before).
+#include "cuda/standin/kernels/WideTraversal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "geometry/bvh/BvhBuilder.h"
+#include "geometry/primitives/CompiledTriangle.h"
+#include "geometry/primitives/PrimitiveTestSupport.h"
+#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/SceneTestSupport.h"
+#include "cuda/standin/kernels/KernelTestSupport.h"
+
+namespace wideTraversalTest {
+
+using namespace sceneTest;
+
+TraversalRay wideRay(Float3 origin, Float3 direction)
+{
+    TraversalRay ray;
+    ray.origin = origin;
+    ray.direction = direction;
+    return ray;
+}
+
+bool sameHit(const TraversalHit& a, const TraversalHit& b)
+{
+    return a.primitive == b.primitive && a.instance == b.instance && std::memcmp(&a.t, &b.t, sizeof a.t) == 0;
+}
+
+// Every ray's closest hit (primitive, instance, distance to the bit) and any-hit answer as the
+// reference walk gives them; the number of rays that differ, with the first few reported.
+int wideDisagreements(const ReferenceTraversal::Arrays& arrays, const std::vector<TraversalRay>& rays)
+{
+    const ReferenceTraversal reference(arrays);
+    const cudaStandIn::WideTraversal walk(arrays);
+    int differing = 0;
+    for (const TraversalRay& ray : rays)
+    {
+        const TraversalHit expected = reference.closestHit(ray), found = walk.closestHit(ray);
+        if ((!sameHit(found, expected) || walk.anyHit(ray) != reference.anyHit(ray)) && ++differing <= 3)
+            ADD_FAILURE() << "ray from (" << ray.origin.x << ", " << ray.origin.y << ", " << ray.origin.z << ") along ("
+                          << ray.direction.x << ", " << ray.direction.y << ", " << ray.direction.z << "): primitive "
+                          << found.primitive << " instance " << found.instance << " at " << found.t
+                          << " where the reference has " << expected.primitive << " instance " << expected.instance
+                          << " at " << expected.t;
+    }
+    return differing;
+}
+
+// Rays straight down through a grid's corners, edge midpoints and cell centres in [0, w] × [0, h]:
+// a corner or an edge is shared by several triangles, all met at the same distance.
+std::vector<TraversalRay> raysThroughGrid(int w, int h)
+{
+    std::vector<TraversalRay> rays;
+    for (int y = 0; y <= 2 * h; ++y)
+        for (int x = 0; x <= 2 * w; ++x)
+        {
+            rays.push_back(wideRay({0.5f * float(x), 0.5f * float(y), 5.0f}, {0, 0, -1}));
+            rays.push_back(wideRay({0.5f * float(x) - 2.0f, 0.5f * float(y) + 1.0f, 4.0f}, {0.4f, -0.2f, -0.8f}));
+        }
+    return rays;
+}
+
+// A compiled scene's arrays copied into buffers of this test's own, which it may rewrite.
+struct OwnArrays
+{
+    std::vector<Bvh::VNode> nodes;
+    std::vector<uint32_t> references;
+    std::vector<Float4> primitives;
+    std::vector<Float4> instances;
+
+    explicit OwnArrays(const ReferenceTraversal::Arrays& from)
+        : nodes(from.nodes, from.nodes + from.nodeCount),
+          references(from.references, from.references + from.referenceCount),
+          primitives(from.primitives, from.primitives + from.primitiveCount),
+          instances(from.instanceTransforms, from.instanceTransforms + from.instanceTransformCount)
+    {
+    }
+    ReferenceTraversal::Arrays arrays() const
+    {
+        return {nodes.data(),      nodes.size(),      references.data(), references.size(),
+                primitives.data(), primitives.size(), instances.empty() ? nullptr : instances.data(),
+                instances.size(),  {}};
+    }
+    // Same sizes, another scene's bytes: as an upload of the same size writes its buffers.
+    void overwriteWith(const OwnArrays& other)
+    {
+        ASSERT_EQ(nodes.size(), other.nodes.size());
+        ASSERT_EQ(references.size(), other.references.size());
+        ASSERT_EQ(primitives.size(), other.primitives.size());
+        ASSERT_EQ(instances.size(), other.instances.size());
+        std::copy(other.nodes.begin(), other.nodes.end(), nodes.begin());
+        std::copy(other.references.begin(), other.references.end(), references.begin());
+        std::copy(other.primitives.begin(), other.primitives.end(), primitives.begin());
+        std::copy(other.instances.begin(), other.instances.end(), instances.begin());
+    }
+};
+
+} // namespace wideTraversalTest
+
+using namespace wideTraversalTest;
+
+TEST(WideTraversal, BreaksTiesAsTheReferenceWalkDoesAcrossInstancesAndSharedEdges)
+{
+    // One grid placed four times: twice at the same place (every hit there is met in both
+    // instances at the same distance), once a cell over (its corners fall on the others' edge
+    // midpoints) and once turned; a second grid lies in the same plane untransformed, so
+    // different primitives tie as well.
+    const MeshAttributes cells = grid(6, 4), plain = grid(3, 3, 1.0f, 0.5f);
+    RefPtr<MeshSceneGraphNode> cellsNode = meshNode(cells), plainNode = meshNode(plain, 1);
+    RefPtr<TransformSceneGraphNode> first = transformNode(cellsNode.get(), {translation(0, 0, 0)});
+    RefPtr<TransformSceneGraphNode> same = transformNode(cellsNode.get(), {translation(0, 0, 0)});
+    RefPtr<TransformSceneGraphNode> over = transformNode(cellsNode.get(), {translation(0.5f, 0.5f, 0)});
+    RefPtr<TransformSceneGraphNode> turned = transformNode(cellsNode.get(), {rotationZ(0.3f, 1.0f, 0.0f, 0.0f)});
+    RefPtr<GroupSceneGraphNode> root = groupNode({first.get(), same.get(), over.get(), turned.get(), plainNode.get()});
+    const kernelTest::CompiledScene compiled(root.get());
+    ASSERT_TRUE(compiled.scene->done);
+    const ReferenceTraversal::Arrays arrays = sceneArrays(compiled.data);
+    ASSERT_GT(arrays.instanceTransformCount, 0u);
+
+    std::vector<TraversalRay> rays = raysThroughGrid(7, 5);
+    std::mt19937 random(5);
+    for (int i = 0; i < 2000; ++i)
+        rays.push_back(meshTest::randomRay(random, compiled.data.bounds));
+    EXPECT_EQ(wideDisagreements(arrays, rays), 0);
+
+    // The rays do meet instances at ties: a hit inside the twice-placed grid is met in both.
+    const ReferenceTraversal reference(arrays);
+    int instancedHits = 0;
+    for (const TraversalRay& ray : rays)
+        instancedHits += reference.closestHit(ray).instance != 0xFFFFFFFFu ? 1 : 0;
+    EXPECT_GT(instancedHits, 100);
+}
+
+TEST(WideTraversal, TestsAParentBoxThatDoesNotEncloseItsChildren)
+{
+    // The root's child 0 is a node whose own box covers x in [0, 1], while its child box (and
+    // triangle) lie at x in [2, 3]: the reference walk never enters that node for a ray at
+    // x = 2.5, so the wide walk must not skip the node's box test either.
+    RefVector<Float4> primitives;
+    RefVector<Float2> uvs;
+    CompiledTriangle outside(primitiveTest::flatTriangle({2, 0, 0}, {3, 0, 0}, {2, 1, 0}));
+    outside.emit(primitives, uvs);
+    CompiledTriangle inside(primitiveTest::flatTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    inside.emit(primitives, uvs);
+    const std::vector<uint32_t> references{outside.reference(), Bvh::emptyChild, inside.reference(), Bvh::emptyChild};
+    std::vector<Bvh::VNode> nodes(2);
+    Bvh::setChildBox(nodes[0], 0, meshTest::makeBox({0, 0, 0}, {1, 1, 0}));
+    nodes[0].child[0] = 4;
+    Bvh::setChildBox(nodes[0], 1, meshTest::makeBox({0, 0, 0}, {1, 1, 0}));
+    nodes[0].child[1] = ~2;
+    Bvh::setChildBox(nodes[1], 0, meshTest::makeBox({2, 0, 0}, {3, 1, 0}));
+    nodes[1].child[0] = ~0;
+    nodes[1].child[1] = int32_t(Bvh::emptyChild);
+    const ReferenceTraversal::Arrays arrays{nodes.data(), nodes.size(), references.data(), references.size(),
+                                            primitives.data(), primitives.size(), nullptr, 0, {}};
+    // Slanted: a ray along an axis outside a slab meets it at inf - inf, which limits nothing.
+    const std::vector<TraversalRay> rays{wideRay({2.15f, 0.15f, 1}, {0.1f, 0.1f, -1}),
+                                         wideRay({0.15f, 0.15f, 1}, {0.1f, 0.1f, -1})};
+    EXPECT_EQ(wideDisagreements(arrays, rays), 0);
+    EXPECT_FALSE(cudaStandIn::WideTraversal(arrays).closestHit(rays[0]).isHit());
+    EXPECT_TRUE(cudaStandIn::WideTraversal(arrays).closestHit(rays[1]).isHit());
+}
+
+TEST(WideTraversal, AnswersFromWhatTheArraysHoldAfterTheyAreRewrittenInPlace)
+{
+    // Two scenes of the same sizes: an instanced grid, then the same grid moved and turned. A
+    // layout made from the first must not answer for the second once its bytes fill the same
+    // buffers, nor for a triangle shrunk in place (which leaves every box as it was).
+    auto compile = [](const Matrix& placement) {
+        const MeshAttributes cells = grid(5, 4);
+        RefPtr<MeshSceneGraphNode> mesh = meshNode(cells);
+        RefPtr<TransformSceneGraphNode> a = transformNode(mesh.get(), {placement});
+        RefPtr<TransformSceneGraphNode> b = transformNode(mesh.get(), {translation(0, 0, -2)});
+        RefPtr<GroupSceneGraphNode> root = groupNode({a.get(), b.get()});
+        const kernelTest::CompiledScene compiled(root.get());
+        EXPECT_TRUE(compiled.scene->done);
+        return OwnArrays(sceneArrays(compiled.data));
+    };
+    OwnArrays buffers = compile(translation(0, 0, 0));
+    const OwnArrays moved = compile(rotationZ(0.7f, 2.0f, -1.0f, 0.5f));
+    const ReferenceTraversal::Arrays arrays = buffers.arrays();
+    const std::vector<TraversalRay> rays = raysThroughGrid(6, 5);
+    // How many rays the reference walk now answers otherwise than before.
+    std::vector<TraversalHit> answers;
+    auto changedAnswers = [&] {
+        int changed = 0;
+        for (size_t i = 0; i < rays.size(); ++i)
+        {
+            const TraversalHit hit = ReferenceTraversal(arrays).closestHit(rays[i]);
+            if (i < answers.size())
+                changed += sameHit(hit, answers[i]) ? 0 : 1;
+            else
+                answers.push_back(hit);
+            answers[i] = hit;
+        }
+        return changed;
+    };
+    changedAnswers();
+    ASSERT_EQ(wideDisagreements(arrays, rays), 0);
+
+    buffers.overwriteWith(moved);
+    EXPECT_GT(changedAnswers(), 10);
+    EXPECT_EQ(wideDisagreements(arrays, rays), 0);
+
+    // The static triangle records start with a corner and two edges: halving the edges of every
+    // one shrinks it about its first corner.
+    for (uint32_t reference : buffers.references)
+        if (reference != Bvh::emptyChild && (reference & 7u) == primitiveRecord::staticTriangleKind)
+            for (size_t edge : {1, 2})
+            {
+                Float4& e = buffers.primitives[(reference >> 3) + edge];
+                e = {e.x * 0.5f, e.y * 0.5f, e.z * 0.5f, e.w};
+            }
+    EXPECT_GT(changedAnswers(), 10);
+    EXPECT_EQ(wideDisagreements(arrays, rays), 0);
+}
