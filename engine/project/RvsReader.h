@@ -15,6 +15,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -81,10 +83,11 @@ private:
     std::string error;
     uint32_t rootId = 0;
     NodeGraph* targetGraph = nullptr;
-    std::map<uint32_t, NodeItem*> itemsById;
+    std::unordered_map<uint32_t, NodeItem*> itemsById;
     // Items this read made; a pin already holding one of them takes no second content.
-    std::set<const NodeItem*> createdItems;
-    std::multimap<uint32_t, NodePin*> pendingConnections;
+    std::unordered_set<const NodeItem*> createdItems;
+    // Pins waiting for the node of an id, in the order the text names them.
+    std::unordered_map<uint32_t, std::vector<NodePin*>> pendingConnections;
     std::map<int64_t, std::pair<NodeItem*, uint32_t>> arraysById;
     std::map<int64_t, RefPtr<RegularAnimator>> animatorsById;
     // Keyed by exact names: package entries differing only in case are different files.
