@@ -176,6 +176,27 @@ void bucketLevels(const NodeGraph::ItemMap& items, LevelWalker& walker, NodeGrap
     for (auto& bucket : buckets)
         out.push_back(std::move(bucket));
 }
+// The same order as the buckets flattened: by level, and by the map's order within a level.
+void orderByLevel(const NodeGraph::ItemMap& items, LevelWalker& walker, std::vector<NodeItem*>& out)
+{
+    std::vector<size_t> levels;
+    levels.reserve(items.size());
+    size_t deepest = 0;
+    for (const auto& entry : items)
+    {
+        levels.push_back(size_t(walker.level(entry.first)));
+        deepest = std::max(deepest, levels.back());
+    }
+    std::vector<size_t> starts(items.empty() ? 0 : deepest + 2, 0);
+    for (size_t level : levels)
+        ++starts[level + 1];
+    for (size_t i = 1; i < starts.size(); ++i)
+        starts[i] += starts[i - 1];
+    out.assign(items.size(), nullptr);
+    size_t index = 0;
+    for (const auto& entry : items)
+        out[starts[levels[index++]]++] = entry.first;
+}
 } // namespace nodeGraphDetail
 
 NodeGraph* createStandardNodeGraph(const NodeGraphInfo& info, NodeItemOwner* owner, const std::string& name, bool,
@@ -392,7 +413,7 @@ void NodeGraph::destroyItem(NodeItem* item, bool flush)
     destroyOwned(item, flush);
 }
 
-void NodeGraph::destroyOwned(NodeItem* item, bool flush)
+void NodeGraph::destroyOwned(NodeItem* item, bool flush, const ItemMap* takenFrom)
 {
     item->markDestroyed();
     // While clearing, the map holds only items that observers created during the clear; an
@@ -401,7 +422,8 @@ void NodeGraph::destroyOwned(NodeItem* item, bool flush)
         removeLinker(static_cast<Node*>(item));
     items.erase(item);
     for (ItemMap* pending : pendingRounds)
-        pending->erase(item);
+        if (pending != takenFrom)
+            pending->erase(item);
     std::vector<NodePin*> readers;
     if (item->isNode())
         readers.assign(static_cast<Node*>(item)->destinations().begin(), static_cast<Node*>(item)->destinations().end());
@@ -461,7 +483,7 @@ void NodeGraph::destroyOwnedItemsOnce()
     {
         NodeItem* item = pending.begin()->first;
         pending.erase(pending.begin());
-        destroyOwned(item, false);
+        destroyOwned(item, false, &pending);
     }
     pendingRounds.pop_back();
     clearing = wasClearing;
@@ -582,6 +604,13 @@ void NodeGraph::evaluationLevels(Levels& out, std::vector<const NodeItem*>* cycl
     nodeGraphDetail::LevelWalker walker(&nodeGraphDetail::evaluationSources, &nodeGraphDetail::isInputLinkerItem,
                                         cycleItems);
     nodeGraphDetail::bucketLevels(items, walker, out);
+}
+
+void NodeGraph::evaluationOrder(std::vector<NodeItem*>& out, std::vector<const NodeItem*>* cycleItems) const
+{
+    nodeGraphDetail::LevelWalker walker(&nodeGraphDetail::evaluationSources, &nodeGraphDetail::isInputLinkerItem,
+                                        cycleItems);
+    nodeGraphDetail::orderByLevel(items, walker, out);
 }
 
 void NodeGraph::outputDistanceLevels(Levels& out) const

@@ -201,14 +201,14 @@ void RootNodeGraph::convertItem(NodeItem& item, ConversionContext& context)
         // Held by id: carrying an input over may destroy a member that a later level lists.
         std::vector<int32_t> order;
         {
-            Levels levels;
+            std::vector<NodeItem*> members;
             std::vector<const NodeItem*> cycleItems;
-            graph.evaluationLevels(levels, &cycleItems);
+            graph.evaluationOrder(members, &cycleItems);
             for (const NodeItem* cycleItem : cycleItems)
                 context.cycleItemsReported.insert(cycleItem->id());
-            for (const auto& level : levels)
-                for (const NodeItem* member : level)
-                    order.push_back(member->id());
+            order.reserve(members.size());
+            for (const NodeItem* member : members)
+                order.push_back(member->id());
         }
         for (int32_t id : order)
         {

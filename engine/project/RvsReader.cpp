@@ -1,5 +1,6 @@
 #include "project/RvsReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -168,11 +169,12 @@ public:
             return false;
         if (skipDepth < 0)
         {
-            if (!admit(element))
+            const Kind kind = Rvs::elementKind(element.Name());
+            if (!admit(element, kind))
                 return false;
-            enter(element, rvsReaderDetail::ElementAttributes(element.FirstAttribute()));
-            if (skipDepth < 0 && Rvs::isElementOfFormat(element.Name()))
-                open.push_back(OpenElement{element.Name(), 0});
+            enter(kind, element, rvsReaderDetail::ElementAttributes(element.FirstAttribute()));
+            if (skipDepth < 0 && kind != Kind::none)
+                open.push_back(OpenElement{kind, 0});
         }
         ++depth;
         return true;
@@ -189,17 +191,20 @@ public:
                 skipDepth = -1;
             return true;
         }
-        leave(element);
-        if (Rvs::isElementOfFormat(element.Name()))
+        const Kind kind = Rvs::elementKind(element.Name());
+        leave(kind, element);
+        if (kind != Kind::none)
             open.pop_back();
         return true;
     }
 
 private:
+    using Kind = Rvs::ElementKind;
+
     // An element of the format that is being read, and how many items it holds so far.
     struct OpenElement
     {
-        const char* name;
+        Kind kind;
         int items;
     };
 
@@ -208,7 +213,7 @@ private:
     int skipDepth = -1;
     bool refused = false;
     // The walk starts at the selected graph, which stands in the root.
-    std::vector<OpenElement> open{OpenElement{Rvs::Element::root, 0}};
+    std::vector<OpenElement> open{OpenElement{Kind::root, 0}};
     std::vector<NodeItemOwner*> owners;
     std::vector<NodeItem*> items;
 
@@ -216,17 +221,17 @@ private:
     // passed over, so what they hold counts as held by the element around them), no deeper than
     // any writer writes, and one item in a pin. Anything else would create items in owners
     // that already hold them and so delete items the read still refers to.
-    bool admit(const tinyxml2::XMLElement& element)
+    bool admit(const tinyxml2::XMLElement& element, Kind kind)
     {
-        const char* name = element.Name();
-        if (!Rvs::isElementOfFormat(name))
+        if (kind == Kind::none)
             return true;
+        const char* name = element.Name();
         OpenElement& parent = open.back();
-        const bool isItem = std::strcmp(name, Rvs::Element::graph) == 0 || std::strcmp(name, Rvs::Element::node) == 0;
+        const bool isItem = kind == Kind::graph || kind == Kind::node;
         std::string problem;
-        if (!Rvs::mayHold(parent.name, name))
-            problem = std::string("element \"") + name + "\" may not stand inside \"" + parent.name + "\"";
-        else if (isItem && std::strcmp(parent.name, Rvs::Element::pin) == 0 && parent.items > 0)
+        if (!Rvs::mayHold(parent.kind, kind))
+            problem = std::string("element \"") + name + "\" may not stand inside \"" + Rvs::elementName(parent.kind) + "\"";
+        else if (isItem && parent.kind == Kind::pin && parent.items > 0)
             problem = std::string("element \"") + name + "\" is a second item of one pin";
         else if (depth + rvsReaderDetail::selectedGraphDepth > Rvs::maxElementDepth)
             problem = std::string("element \"") + name + "\" stands deeper than " +
@@ -258,45 +263,40 @@ private:
         return 0;
     }
 
-    static bool named(const tinyxml2::XMLElement& element, const char* name)
-    {
-        return std::strcmp(element.Name(), name) == 0;
-    }
-
     using Attributes = rvsReaderDetail::ElementAttributes;
 
-    void enter(const tinyxml2::XMLElement& element, const Attributes& attributes)
+    void enter(Kind kind, const tinyxml2::XMLElement& element, const Attributes& attributes)
     {
-        if (named(element, Rvs::Element::graph))
-            enterGraph(element, attributes);
-        else if (named(element, Rvs::Element::node))
-            enterNode(element, attributes);
-        else if (named(element, Rvs::Element::pin))
+        if (kind == Kind::graph)
+            enterGraph(attributes);
+        else if (kind == Kind::node)
+            enterNode(attributes);
+        else if (kind == Kind::pin)
             enterPin(attributes);
-        else if (named(element, Rvs::Element::attribute))
+        else if (kind == Kind::attribute)
             enterAttribute(element, attributes);
-        else if (named(element, Rvs::Element::animator))
+        else if (kind == Kind::animator)
             enterAnimator(element, attributes);
         else
             Log::error("%sinvalid element %s", indent().c_str(), element.Name());
     }
 
-    void leave(const tinyxml2::XMLElement& element)
+    void leave(Kind kind, const tinyxml2::XMLElement& element)
     {
-        if (named(element, Rvs::Element::graph))
+        if (kind == Kind::graph)
         {
             reader.finishItem(items.back());
             owners.pop_back();
             items.pop_back();
         }
-        else if (named(element, Rvs::Element::node))
+        else if (kind == Kind::node)
         {
             reader.finishItem(items.back());
             items.pop_back();
         }
-        else if (named(element, Rvs::Element::pin))
+        else if (kind == Kind::pin)
             owners.pop_back();
-        else if (!named(element, Rvs::Element::attribute) && !named(element, Rvs::Element::animator))
+        else if (kind != Kind::attribute && kind != Kind::animator)
             Log::error("%sinvalid element %s", indent().c_str(), element.Name());
     }
 
@@ -311,8 +311,12 @@ private:
             readPinGroupStates(static_cast<Node&>(item), Attributes::text(attributes.pinGroups));
         if (const char* data = Attributes::text(attributes.pluginData))
             item.pluginDataStr = data;
-        reader.createdItems.insert(&item);
-        if (!reader.itemsById.emplace(id, &item).second)
+        if (reader.createdItems.empty() || reader.createdItems.back() < item.id())
+            reader.createdItems.push_back(item.id());
+        else
+            reader.createdItems.insert(
+                std::upper_bound(reader.createdItems.begin(), reader.createdItems.end(), item.id()), item.id());
+        if (!reader.itemsById.add(id, &item))
             Log::error("duplicate item with id %d", int(id));
     }
 
@@ -331,7 +335,7 @@ private:
         }
     }
 
-    void enterGraph(const tinyxml2::XMLElement& element, const Attributes& attributes)
+    void enterGraph(const Attributes& attributes)
     {
         const uint32_t id = required(attributes.id);
         uint32_t type = required(attributes.type);
@@ -362,7 +366,7 @@ private:
         items.push_back(graph);
     }
 
-    void enterNode(const tinyxml2::XMLElement&, const Attributes& attributes)
+    void enterNode(const Attributes& attributes)
     {
         const uint32_t id = required(attributes.id);
         const uint32_t type = required(attributes.type);
@@ -391,7 +395,7 @@ private:
     bool keepsReadItems(const NodePin& pin, const Node& source) const
     {
         const NodeItem* owned = pin.ownedItem();
-        if (owned == nullptr || reader.createdItems.count(owned) == 0)
+        if (owned == nullptr || !reader.madeByThisRead(owned))
             return true;
         const NodeItemOwner* sourceOwner = source.owner();
         return owned->isGraph() && sourceOwner == static_cast<const NodeGraph*>(owned);
@@ -420,16 +424,16 @@ private:
         NodePin* pin = dynamicType != 0 ? node.createDynamicPin(NodePinType(dynamicType), name) : findPin(node, name);
         // A second element for a pin that already holds an item of this read would delete that
         // item while the read still refers to it.
-        if (pin == nullptr || reader.createdItems.count(pin->ownedItem()) != 0)
+        if (pin == nullptr || reader.madeByThisRead(pin->ownedItem()))
             return skip();
         if (source != rvsReaderDetail::noId)
         {
-            const auto known = reader.itemsById.find(source);
-            if (known == reader.itemsById.end())
+            NodeItem* known = reader.itemsById.find(source);
+            if (known == nullptr)
                 reader.pendingConnections[source].push_back(pin);
-            else if (known->second->isNode())
+            else if (known->isNode())
             {
-                Node* sourceNode = static_cast<Node*>(known->second);
+                Node* sourceNode = static_cast<Node*>(known);
                 if (pin->canConnectTo(sourceNode, true) && keepsReadItems(*pin, *sourceNode))
                     pin->connectTo(sourceNode, 0);
                 else
@@ -602,6 +606,41 @@ RvsReader::RvsReader(const char* text, size_t length, const FileName& sceneFile,
 }
 
 RvsReader::~RvsReader() = default;
+
+NodeItem* RvsReader::ItemIds::find(uint32_t id) const
+{
+    if (id < dense.size() && dense[id] != nullptr)
+        return dense[id];
+    const auto found = sparse.find(id);
+    return found != sparse.end() ? found->second : nullptr;
+}
+
+bool RvsReader::ItemIds::add(uint32_t id, NodeItem* item)
+{
+    if (find(id) != nullptr)
+        return false;
+    constexpr size_t slack = 1024;
+    ++count;
+    if (id >= dense.size() && size_t(id) < 4 * count + slack)
+        dense.resize(size_t(id) + 1, nullptr);
+    if (id < dense.size())
+        dense[id] = item;
+    else
+        sparse.emplace(id, item);
+    return true;
+}
+
+void RvsReader::ItemIds::clear()
+{
+    dense.clear();
+    sparse.clear();
+    count = 0;
+}
+
+bool RvsReader::madeByThisRead(const NodeItem* item) const
+{
+    return item != nullptr && std::binary_search(createdItems.begin(), createdItems.end(), item->id());
+}
 
 bool RvsReader::parse(tinyxml2::XMLDocument& document, const char* text, size_t length)
 {
