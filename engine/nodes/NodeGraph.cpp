@@ -179,23 +179,22 @@ void bucketLevels(const NodeGraph::ItemMap& items, LevelWalker& walker, NodeGrap
 // The same order as the buckets flattened: by level, and by the map's order within a level.
 void orderByLevel(const NodeGraph::ItemMap& items, LevelWalker& walker, std::vector<NodeItem*>& out)
 {
-    std::vector<size_t> levels;
-    levels.reserve(items.size());
+    std::vector<std::pair<NodeItem*, size_t>> leveled;
+    leveled.reserve(items.size());
     size_t deepest = 0;
     for (const auto& entry : items)
     {
-        levels.push_back(size_t(walker.level(entry.first)));
-        deepest = std::max(deepest, levels.back());
+        leveled.emplace_back(entry.first, size_t(walker.level(entry.first)));
+        deepest = std::max(deepest, leveled.back().second);
     }
-    std::vector<size_t> starts(items.empty() ? 0 : deepest + 2, 0);
-    for (size_t level : levels)
-        ++starts[level + 1];
+    std::vector<size_t> starts(leveled.empty() ? 0 : deepest + 2, 0);
+    for (const auto& member : leveled)
+        ++starts[member.second + 1];
     for (size_t i = 1; i < starts.size(); ++i)
         starts[i] += starts[i - 1];
-    out.assign(items.size(), nullptr);
-    size_t index = 0;
-    for (const auto& entry : items)
-        out[starts[levels[index++]]++] = entry.first;
+    out.assign(leveled.size(), nullptr);
+    for (const auto& [item, level] : leveled)
+        out[starts[level]++] = item;
 }
 } // namespace nodeGraphDetail
 
@@ -262,7 +261,8 @@ void NodeGraph::storeLinkerIndices(const std::vector<Node*>& list, size_t from)
 
 void NodeGraph::adopt(NodeItem* item, uint32_t linkerIndex)
 {
-    items[item] = linkerIndex;
+    // Items are mostly adopted as they are made, in id order: the end is the place to try first.
+    items.emplace_hint(items.end(), item, linkerIndex)->second = linkerIndex;
 }
 
 uint32_t NodeGraph::insertLinker(Node* node)
