@@ -50,17 +50,19 @@ public:
     {
         if (auto found = levels.find(start); found != levels.end())
             return found->second;
+        // The frame keeps its item's entry: entries of the node-based map stay where they are.
         struct Frame
         {
-            NodeItem* item;
+            int* level;
             std::vector<NodeItem*> next;
             size_t index;
             int best;
         };
         std::vector<Frame> stack;
         auto push = [&](NodeItem* item) {
-            levels[item] = inProgress;
-            Frame frame{item, {}, 0, 0};
+            int& level = levels[item];
+            level = inProgress;
+            Frame frame{&level, {}, 0, 0};
             if (!isRoot(item))
                 neighbours(item, frame.next);
             stack.push_back(std::move(frame));
@@ -91,14 +93,17 @@ public:
                 continue;
             }
             const int result = frame.best;
-            NodeItem* item = frame.item;
+            int* level = frame.level;
             stack.pop_back();
-            levels[item] = result;
+            *level = result;
             if (!stack.empty())
                 stack.back().best = std::max(stack.back().best, result + 1);
         }
         return levels[start];
     }
+
+    // Room for the items a walk will meet, so the map does not grow step by step.
+    void reserve(size_t count) { levels.reserve(count); }
 
 private:
     static constexpr int inProgress = -1;
@@ -181,6 +186,7 @@ void orderByLevel(const NodeGraph::ItemMap& items, LevelWalker& walker, std::vec
 {
     std::vector<std::pair<NodeItem*, size_t>> leveled;
     leveled.reserve(items.size());
+    walker.reserve(items.size());
     size_t deepest = 0;
     for (const auto& entry : items)
     {
