@@ -105,6 +105,7 @@ void BM_DeleteSelection(benchmark::State& state)
     Editor& e = editor();
     size_t selected = 0;
     double totalMs = 0.0;
+    double undoMs = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -116,10 +117,21 @@ void BM_DeleteSelection(benchmark::State& state)
         state.PauseTiming();
         if (Editor::scene().ownedItems().size() != size_t(state.range(1)) || !UndoManager::canUndo())
             state.SkipWithError("the delete left the selection or no undo step");
+        // The undo that brings the boxes back, shown beside the delete (untimed).
+        const auto undoStart = std::chrono::steady_clock::now();
+        UndoManager::undo();
+        ChangeManager::update();
+        undoMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - undoStart).count();
+        if (Editor::scene().ownedItems().size() != size_t(state.range(0)))
+        {
+            state.SkipWithError("the undo did not bring every box back");
+            break;
+        }
         e.empty();
         state.ResumeTiming();
     }
     state.counters["selected"] = double(selected);
+    state.counters["undo_ms"] = undoMs / double(state.iterations());
     figures()[selected] = totalMs / double(state.iterations());
 }
 BENCHMARK(BM_DeleteSelection)->Args({2500, 50})->Args({10000, 100})->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -155,6 +155,8 @@ std::vector<std::string> describe(const NodeGraph& graph)
 
 TEST_F(UndoManagerTest, DeletingASelectionIsOneStepThatBringsBackEveryItemAndLink)
 {
+    // A step of more actions than the limit still comes back whole.
+    UndoManager::setStepLimitReader(&twoSteps);
     // A chain of mixers read from outside and reading outside items, with links among them, and a
     // sub-graph listed together with a node inside it.
     TestNode* source = node(*scene, TV_FLOAT, "source");
