@@ -1,11 +1,14 @@
 // Saving and loading a scene of 100,000 nodes as RVS text and as a DRUX package, beside the bare
 // XML parse of the same text by xmllint (a separate process, so its figure includes its start)
-// and by tinyxml2 in-process. The goal: loading within 3 times the bare parse.
+// and by tinyxml2 in-process. The goal: loading within twice the bare tinyxml2 parse; the last
+// line gives the RVS load's time over the parse's, both from the same text in memory.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -101,6 +104,28 @@ Fixture& fixture()
     return shared;
 }
 
+// Milliseconds per iteration by benchmark, for the last line.
+std::map<std::string, double>& figures()
+{
+    static std::map<std::string, double> byName;
+    return byName;
+}
+
+// Times each iteration's body with the steady clock and keeps the mean.
+template <typename Body>
+void timed(benchmark::State& state, const char* name, Body body)
+{
+    double totalMs = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    figures()[name] = totalMs / double(state.iterations());
+}
+
+
 void saveRvs(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -116,16 +141,13 @@ void saveRvs(benchmark::State& state)
 void loadRvs(benchmark::State& state)
 {
     Fixture& f = fixture();
-    for (auto _ : state)
-    {
-        std::ifstream in(f.rvsPath(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    timed(state, "loadRvs", [&] {
         RootNodeGraph target;
         uint32_t version = 0;
-        RvsReader reader(bytes.data(), bytes.size(), FileName(), target, version, nullptr);
+        RvsReader reader(f.text.data(), f.text.size(), FileName(), target, version, nullptr);
         if (!reader.succeeded() || target.ownedItems().size() != size_t(nodeCount))
             state.SkipWithError("load failed");
-    }
+    });
 }
 
 void saveDrux(benchmark::State& state)
@@ -169,12 +191,11 @@ void xmllintParse(benchmark::State& state)
 void tinyxml2Parse(benchmark::State& state)
 {
     Fixture& f = fixture();
-    for (auto _ : state)
-    {
+    timed(state, "tinyxml2Parse", [&] {
         tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
         document.Parse(f.text.data(), f.text.size());
         benchmark::DoNotOptimize(document.FirstChildElement());
-    }
+    });
 }
 
 BENCHMARK(saveRvs)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -185,4 +206,18 @@ BENCHMARK(xmllintParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(tinyxml2Parse)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace sceneIoBench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const std::map<std::string, double>& ms = sceneIoBench::figures();
+    const auto load = ms.find("loadRvs");
+    const auto parse = ms.find("tinyxml2Parse");
+    if (load != ms.end() && parse != ms.end())
+        std::printf("RVS load of %d nodes %.0f ms against the tinyxml2 parse %.0f ms: %.2f\n", sceneIoBench::nodeCount,
+                    load->second, parse->second, load->second / parse->second);
+    return 0;
+}

@@ -144,15 +144,7 @@ void deleteSelectedItems()
         return;
     std::vector<NodeItem*> selected;
     changes->selectedItems(selected);
-    UndoManager::beginTransaction(0);
-    for (NodeItem* item : selected)
-    {
-        UndoManager::recordItemDeleted(item, 0);
-        if (NodeItemOwner* owner = item->owner())
-            owner->destroyItem(item, false);
-    }
-    UndoManager::endTransaction(0);
-    ChangeManager::update();
+    GraphEditing::deleteItems(selected, true);
 }
 
 void pasteFromClipboard()

@@ -77,6 +77,16 @@ protected:
     ~UpdateObserver() = default;
 };
 
+// Told once at the end of an edit batch (ChangeManager::EditBatch) that it asked to wait for.
+class EditEndObserver
+{
+public:
+    virtual void editEnded() = 0;
+
+protected:
+    ~EditEndObserver() = default;
+};
+
 // "ITEM_ADDED" ... or "UNKNOWN_EVENT" for anything that is not a single type code.
 std::string changeEventTypeName(int type);
 // The names of the set bits in ascending order, separated by two spaces.

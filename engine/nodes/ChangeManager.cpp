@@ -1,5 +1,6 @@
 #include "nodes/ChangeManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -131,6 +132,10 @@ struct ChangeManager::Impl
     int selectionBatches = 0;
     bool heldSelectionChange = false;
     bool heldSelectionFlag = false;
+    // Open edit batches and the observers waiting for the outermost one's end (few: the open
+    // editors), in the order they asked; a removed one's entry is cleared.
+    int editBatches = 0;
+    std::vector<EditEndObserver*> editEndObservers;
 
     void dispatch(const ChangeEvent& event, NodeItem* target);
     void notifySelectionChanged(bool flag);
@@ -563,6 +568,42 @@ ChangeManager::SelectionBatch::~SelectionBatch()
     if (--impl.selectionBatches > 0 || !std::exchange(impl.heldSelectionChange, false))
         return;
     impl.notifySelectionChanged(std::exchange(impl.heldSelectionFlag, false));
+}
+
+ChangeManager::EditBatch::EditBatch(ChangeManager& changes) : manager(changes), selection(changes)
+{
+    ++manager.impl->editBatches;
+}
+
+ChangeManager::EditBatch::~EditBatch()
+{
+    Impl& impl = *manager.impl;
+    if (--impl.editBatches > 0)
+        return;
+    // An observer may open a batch of its own here, or ask again: it then waits for that one.
+    for (size_t i = 0; i < impl.editEndObservers.size(); ++i)
+        if (EditEndObserver* observer = std::exchange(impl.editEndObservers[i], nullptr))
+            observer->editEnded();
+    impl.editEndObservers.clear();
+}
+
+bool ChangeManager::deferUntilEditEnds(EditEndObserver* observer)
+{
+    std::lock_guard<std::recursive_mutex> guard(impl->lock);
+    if (impl->editBatches == 0 || observer == nullptr)
+        return false;
+    std::vector<EditEndObserver*>& waiting = impl->editEndObservers;
+    if (std::find(waiting.begin(), waiting.end(), observer) == waiting.end())
+        waiting.push_back(observer);
+    return true;
+}
+
+void ChangeManager::removeEditEndObserver(EditEndObserver* observer)
+{
+    std::lock_guard<std::recursive_mutex> guard(impl->lock);
+    for (EditEndObserver*& entry : impl->editEndObservers)
+        if (entry == observer)
+            entry = nullptr;
 }
 
 void ChangeManager::select(NodeItem* item, bool withConnections, bool flag)

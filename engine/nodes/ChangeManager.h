@@ -99,6 +99,29 @@ public:
         std::unique_lock<std::recursive_mutex> guard;
     };
 
+    // Held over one edit of many items (the deletion of a selection): the selection observers
+    // hear of it once, as in a SelectionBatch, and the observers that deferred their work to its
+    // end (deferUntilEditEnds) are called once when the outermost batch ends, before the held
+    // selection change. Their per-item events still arrive as the edit goes.
+    class EditBatch
+    {
+    public:
+        explicit EditBatch(ChangeManager& manager);
+        ~EditBatch();
+        EditBatch(const EditBatch&) = delete;
+        EditBatch& operator=(const EditBatch&) = delete;
+
+    private:
+        ChangeManager& manager;
+        SelectionBatch selection;
+    };
+    // While an edit batch is open: the observer is called once at its end (however often it
+    // asks) and true is returned. While none is open nothing is kept and the answer is false, so
+    // the caller does its work now.
+    bool deferUntilEditEnds(EditEndObserver* observer);
+    // An observer that goes away before the batch ends.
+    void removeEditEndObserver(EditEndObserver* observer);
+
     // Called by owners after they replaced an item by a node or graph of another type.
     static void itemReplaced(NodeItem* oldItem, NodeItem* newItem);
 

@@ -231,6 +231,49 @@ TEST_F(ChangeManagerTest, ASelectionBatchTellsItsObserversOnceWhenTheOutermostEn
     changes().removeSelectionObserver(&observer);
 }
 
+TEST_F(ChangeManagerTest, AnEditBatchCallsItsWaitingObserversOnceBeforeTheHeldSelectionChange)
+{
+    TestNode* a = node(*root, TV_FLOAT, "a");
+    std::vector<std::string> calls;
+    struct Waiting : EditEndObserver
+    {
+        std::vector<std::string>* calls;
+        std::string name;
+        void editEnded() override { calls->push_back(name); }
+    } first, second, removed;
+    first.calls = second.calls = removed.calls = &calls;
+    first.name = "first";
+    second.name = "second";
+    removed.name = "removed";
+    struct : SelectionObserver
+    {
+        std::vector<std::string>* calls;
+        void selectionChanged(bool) override { calls->push_back("selection"); }
+    } selection;
+    selection.calls = &calls;
+    changes().addSelectionObserver(&selection);
+
+    EXPECT_FALSE(changes().deferUntilEditEnds(&first)) << "no batch open: the caller works now";
+    {
+        const ChangeManager::EditBatch outer(changes());
+        EXPECT_TRUE(changes().deferUntilEditEnds(&first));
+        EXPECT_TRUE(changes().deferUntilEditEnds(&removed));
+        {
+            const ChangeManager::EditBatch inner(changes());
+            EXPECT_TRUE(changes().deferUntilEditEnds(&second));
+            EXPECT_TRUE(changes().deferUntilEditEnds(&first));
+            changes().select(a, false, false);
+        }
+        EXPECT_TRUE(calls.empty()) << "held until the outer batch ends";
+        changes().removeEditEndObserver(&removed);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "selection"}));
+    calls.clear();
+    { const ChangeManager::EditBatch empty(changes()); }
+    EXPECT_TRUE(calls.empty()) << "nobody waits after a batch ended";
+    changes().removeSelectionObserver(&selection);
+}
+
 TEST_F(ChangeManagerTest, NullArgumentsAreRefusedWithTheirLines)
 {
     NodesTestLog log;

@@ -1,13 +1,16 @@
 #include "nodes/GraphEditing.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <unordered_set>
 
 #include "base/Log.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/LinkerNode.h"
 #include "nodes/Node.h"
 #include "nodes/NodePin.h"
+#include "nodes/UndoManager.h"
 #include "nodes/NullObjects.h"
 #include "nodes/NodeBoxMeasure.h"
 
@@ -412,6 +415,63 @@ void GraphEditing::ungroup(NodeGraph& graph, NodeGraph* subGraph, bool select, b
     if (moved != nullptr)
         for (const auto& entry : copies)
             moved->push_back(entry.first);
+}
+
+namespace graphEditingDetail
+{
+const NodeItem* ownerItem(const NodeItem& item)
+{
+    const NodeItemOwner* owner = item.owner();
+    if (owner == nullptr)
+        return nullptr;
+    if (owner->isPin)
+        return static_cast<const NodePin*>(owner)->node();
+    return static_cast<const NodeGraph*>(owner);
+}
+
+// The listed items that no other listed item holds at any depth: deleting those deletes the
+// others, whose pointers would dangle by their turn.
+std::vector<NodeItem*> outermostItems(const std::vector<NodeItem*>& items)
+{
+    const std::unordered_set<const NodeItem*> listed(items.begin(), items.end());
+    std::vector<NodeItem*> outermost;
+    std::unordered_set<const NodeItem*> taken;
+    for (NodeItem* item : items)
+    {
+        if (item == nullptr || !taken.insert(item).second)
+            continue;
+        const NodeItem* above = ownerItem(*item);
+        while (above != nullptr && listed.count(above) == 0)
+            above = ownerItem(*above);
+        if (above == nullptr)
+            outermost.push_back(item);
+    }
+    return outermost;
+}
+} // namespace graphEditingDetail
+
+void GraphEditing::deleteItems(const std::vector<NodeItem*>& items, bool flush)
+{
+    const std::vector<NodeItem*> doomed = graphEditingDetail::outermostItems(items);
+    if (doomed.empty())
+        return;
+    {
+        std::optional<ChangeManager::EditBatch> batch;
+        if (ChangeManager* changes = ChangeManager::instance())
+            batch.emplace(*changes);
+        // Each record saves the item with the connections it still has when its turn comes, so
+        // undo, replaying backwards, re-creates every item before the records that connect to it.
+        UndoManager::beginTransaction(0);
+        for (NodeItem* item : doomed)
+        {
+            UndoManager::recordItemDeleted(item, 0);
+            if (NodeItemOwner* owner = item->owner())
+                owner->destroyItem(item, false);
+        }
+        UndoManager::endTransaction(0);
+    }
+    if (flush)
+        ChangeManager::update();
 }
 
 void GraphEditing::recenter(NodeGraph& graph, Vec2f point)

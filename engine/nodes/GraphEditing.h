@@ -39,6 +39,11 @@ void copyItemTree(NodeGraph& target, const NodeItem* root, EvaluationMode mode, 
 NodeGraph* groupItems(NodeGraph& graph, const std::vector<NodeItem*>& items, bool flush);
 // Moves the items of subGraph, a graph owned by graph, back into graph and deletes subGraph.
 void ungroup(NodeGraph& graph, NodeGraph* subGraph, bool select, bool flush, std::vector<NodeItem*>* moved);
+// Deletes the items as one undo step and one edit batch of the change manager: the selection
+// observers hear of it once, and editors that wait for the batch's end redraw once. An item that
+// lies inside another listed one goes with it. The update observers are flushed once when flush
+// is set.
+void deleteItems(const std::vector<NodeItem*>& items, bool flush);
 // Moves all items of the graph so that the mean of their positions is the point.
 void recenter(NodeGraph& graph, Vec2f point);
 

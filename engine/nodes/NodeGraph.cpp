@@ -50,17 +50,19 @@ public:
     {
         if (auto found = levels.find(start); found != levels.end())
             return found->second;
+        // The frame keeps its item's entry: entries of the node-based map stay where they are.
         struct Frame
         {
-            NodeItem* item;
+            int* level;
             std::vector<NodeItem*> next;
             size_t index;
             int best;
         };
         std::vector<Frame> stack;
         auto push = [&](NodeItem* item) {
-            levels[item] = inProgress;
-            Frame frame{item, {}, 0, 0};
+            int& level = levels[item];
+            level = inProgress;
+            Frame frame{&level, {}, 0, 0};
             if (!isRoot(item))
                 neighbours(item, frame.next);
             stack.push_back(std::move(frame));
@@ -91,14 +93,17 @@ public:
                 continue;
             }
             const int result = frame.best;
-            NodeItem* item = frame.item;
+            int* level = frame.level;
             stack.pop_back();
-            levels[item] = result;
+            *level = result;
             if (!stack.empty())
                 stack.back().best = std::max(stack.back().best, result + 1);
         }
         return levels[start];
     }
+
+    // Room for the items a walk will meet, so the map does not grow step by step.
+    void reserve(size_t count) { levels.reserve(count); }
 
 private:
     static constexpr int inProgress = -1;
@@ -176,6 +181,27 @@ void bucketLevels(const NodeGraph::ItemMap& items, LevelWalker& walker, NodeGrap
     for (auto& bucket : buckets)
         out.push_back(std::move(bucket));
 }
+// The same order as the buckets flattened: by level, and by the map's order within a level.
+void orderByLevel(const NodeGraph::ItemMap& items, LevelWalker& walker, std::vector<NodeItem*>& out)
+{
+    std::vector<std::pair<NodeItem*, size_t>> leveled;
+    leveled.reserve(items.size());
+    walker.reserve(items.size());
+    size_t deepest = 0;
+    for (const auto& entry : items)
+    {
+        leveled.emplace_back(entry.first, size_t(walker.level(entry.first)));
+        deepest = std::max(deepest, leveled.back().second);
+    }
+    std::vector<size_t> starts(leveled.empty() ? 0 : deepest + 2, 0);
+    for (const auto& member : leveled)
+        ++starts[member.second + 1];
+    for (size_t i = 1; i < starts.size(); ++i)
+        starts[i] += starts[i - 1];
+    out.assign(leveled.size(), nullptr);
+    for (const auto& [item, level] : leveled)
+        out[starts[level]++] = item;
+}
 } // namespace nodeGraphDetail
 
 NodeGraph* createStandardNodeGraph(const NodeGraphInfo& info, NodeItemOwner* owner, const std::string& name, bool,
@@ -241,7 +267,8 @@ void NodeGraph::storeLinkerIndices(const std::vector<Node*>& list, size_t from)
 
 void NodeGraph::adopt(NodeItem* item, uint32_t linkerIndex)
 {
-    items[item] = linkerIndex;
+    // Items are mostly adopted as they are made, in id order: the end is the place to try first.
+    items.emplace_hint(items.end(), item, linkerIndex)->second = linkerIndex;
 }
 
 uint32_t NodeGraph::insertLinker(Node* node)
@@ -392,7 +419,7 @@ void NodeGraph::destroyItem(NodeItem* item, bool flush)
     destroyOwned(item, flush);
 }
 
-void NodeGraph::destroyOwned(NodeItem* item, bool flush)
+void NodeGraph::destroyOwned(NodeItem* item, bool flush, const ItemMap* takenFrom)
 {
     item->markDestroyed();
     // While clearing, the map holds only items that observers created during the clear; an
@@ -401,7 +428,8 @@ void NodeGraph::destroyOwned(NodeItem* item, bool flush)
         removeLinker(static_cast<Node*>(item));
     items.erase(item);
     for (ItemMap* pending : pendingRounds)
-        pending->erase(item);
+        if (pending != takenFrom)
+            pending->erase(item);
     std::vector<NodePin*> readers;
     if (item->isNode())
         readers.assign(static_cast<Node*>(item)->destinations().begin(), static_cast<Node*>(item)->destinations().end());
@@ -461,7 +489,7 @@ void NodeGraph::destroyOwnedItemsOnce()
     {
         NodeItem* item = pending.begin()->first;
         pending.erase(pending.begin());
-        destroyOwned(item, false);
+        destroyOwned(item, false, &pending);
     }
     pendingRounds.pop_back();
     clearing = wasClearing;
@@ -582,6 +610,13 @@ void NodeGraph::evaluationLevels(Levels& out, std::vector<const NodeItem*>* cycl
     nodeGraphDetail::LevelWalker walker(&nodeGraphDetail::evaluationSources, &nodeGraphDetail::isInputLinkerItem,
                                         cycleItems);
     nodeGraphDetail::bucketLevels(items, walker, out);
+}
+
+void NodeGraph::evaluationOrder(std::vector<NodeItem*>& out, std::vector<const NodeItem*>* cycleItems) const
+{
+    nodeGraphDetail::LevelWalker walker(&nodeGraphDetail::evaluationSources, &nodeGraphDetail::isInputLinkerItem,
+                                        cycleItems);
+    nodeGraphDetail::orderByLevel(items, walker, out);
 }
 
 void NodeGraph::outputDistanceLevels(Levels& out) const

@@ -77,6 +77,9 @@ public:
     // Items met again while still in progress (the back edges of cycles) are added to
     // cycleItems when given; the walk reports the first cycle it meets.
     void evaluationLevels(Levels& out, std::vector<const NodeItem*>* cycleItems = nullptr) const;
+    // The items of evaluationLevels one level after the other, in one list: a long chain
+    // costs no list of one-item levels.
+    void evaluationOrder(std::vector<NodeItem*>& out, std::vector<const NodeItem*>* cycleItems = nullptr) const;
     void evaluateItems(EvaluationMode mode, const std::map<NodeItem*, NodeItem*>* filter);
     void outputDistanceLevels(Levels& out) const;
 
@@ -97,7 +100,8 @@ private:
     std::vector<ItemMap*> pendingRounds;
 
     void adopt(NodeItem* item, uint32_t linkerIndex);
-    void destroyOwned(NodeItem* item, bool flush);
+    // The clear's round that took the item out of its list already need not look for it there.
+    void destroyOwned(NodeItem* item, bool flush, const ItemMap* takenFrom = nullptr);
     void destroyOwnedItemsOnce();
     std::vector<Node*>& linkerList(const Node& linker);
     void storeLinkerIndices(const std::vector<Node*>& list, size_t from);

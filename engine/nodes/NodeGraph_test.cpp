@@ -136,6 +136,21 @@ TEST_F(NodeGraphTest, ItemTreeSkipsInternalValuesAndStandsGraphsForTheirOutputs)
     root->evaluationLevels(levels);
     ASSERT_EQ(levels.size(), 3u);
     EXPECT_EQ(levels.back(), std::vector<NodeItem*>{reader});
+
+    // The one-list order is the levels one after the other, each in its own order.
+    TestNode* second = node(*root, TV_MIXER, "second");
+    second->pin(P_AMOUNT).connectTo(value, 0);
+    reader->pin(P_TEXTURE).connectTo(node(*root, TV_RGB, "late"), 0);
+    root->evaluationLevels(levels);
+    std::vector<NodeItem*> flattened;
+    for (const std::vector<NodeItem*>& level : levels)
+        flattened.insert(flattened.end(), level.begin(), level.end());
+    std::vector<NodeItem*> order;
+    root->evaluationOrder(order);
+    EXPECT_EQ(order, flattened);
+    EXPECT_EQ(order.size(), root->ownedItems().size());
+    root->evaluationOrder(order);
+    EXPECT_EQ(order, flattened) << "the list is replaced, not extended";
 }
 
 class CountingFlushes : public UpdateObserver

@@ -24,6 +24,7 @@
 namespace nodeItemDetail
 {
 std::atomic<int32_t> itemIdCounter{0};
+std::atomic<uint64_t> destroyedItems{0};
 
 bool isFinitePoint(Vec2f position)
 {
@@ -153,8 +154,14 @@ NodeItem::NodeItem(bool isNodeItem, const AttributeInfoSet& attributeInfos, cons
 {
 }
 
+uint64_t NodeItem::destroyedCount()
+{
+    return nodeItemDetail::destroyedItems.load(std::memory_order_acquire);
+}
+
 NodeItem::~NodeItem()
 {
+    nodeItemDetail::destroyedItems.fetch_add(1, std::memory_order_acq_rel);
     // Kept from the registration: the observer side of this item is gone by now, so the data
     // could not be told which user to forget otherwise.
     if (itemFileData && fileDataUser)

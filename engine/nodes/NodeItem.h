@@ -77,6 +77,9 @@ public:
     using FileDataSaver = RefPtr<ItemFileData> (*)(NodeItem& item, const FileName* sceneDirectory, Package* package,
                                                FileDataSaveCache* cache, FileName& packagePath, FileName& filePath);
     static void setFileDataSaver(FileDataSaver saver);
+    // How many items have died in this process so far: a walk that holds item pointers across
+    // calls that might destroy items knows by it whether they all still stand.
+    static uint64_t destroyedCount();
     // Writes data that exists only in memory beside the scene or into the package being
     // written, and points A_PACKAGE and A_FILENAME at it.
     void storeFileData(const FileName* sceneDirectory, Package* package, FileDataSaveCache* cache);

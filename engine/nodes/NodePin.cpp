@@ -207,6 +207,9 @@ bool NodePin::wouldCloseCycle(const Node* item) const
 {
     if (item == pinNode)
         return true;
+    // A node that nothing reads closes no cycle: the common case while a scene is read.
+    if (pinNode->destinations().empty() && !pinNode->isInputLinker())
+        return false;
     std::vector<const Node*> stack{pinNode};
     std::unordered_set<const Node*> visited{pinNode};
     while (!stack.empty())

@@ -198,23 +198,31 @@ void RootNodeGraph::convertItem(NodeItem& item, ConversionContext& context)
             const AttributeContainer snapshot(item.attributes());
             graph.upgradeFromVersion(oldVersion, oldAttributes ? *oldAttributes : snapshot);
         }
-        // Held by id: carrying an input over may destroy a member that a later level lists.
-        std::vector<int32_t> order;
+        std::vector<NodeItem*> members;
+        std::vector<int32_t> ids;
         {
-            Levels levels;
             std::vector<const NodeItem*> cycleItems;
-            graph.evaluationLevels(levels, &cycleItems);
+            graph.evaluationOrder(members, &cycleItems);
             for (const NodeItem* cycleItem : cycleItems)
                 context.cycleItemsReported.insert(cycleItem->id());
-            for (const auto& level : levels)
-                for (const NodeItem* member : level)
-                    order.push_back(member->id());
+            ids.reserve(members.size());
+            for (const NodeItem* member : members)
+                ids.push_back(member->id());
         }
-        for (int32_t id : order)
+        // Carrying an input over may destroy a member that a later level lists: once any item
+        // died, the members are found again by id.
+        const uint64_t destroyedBefore = NodeItem::destroyedCount();
+        for (size_t i = 0; i < members.size(); ++i)
         {
-            auto found = graph.ownedItems().find(id);
-            if (found != graph.ownedItems().end())
-                convertItem(*found->first, context);
+            NodeItem* member = members[i];
+            if (NodeItem::destroyedCount() != destroyedBefore)
+            {
+                const auto found = graph.ownedItems().find(ids[i]);
+                if (found == graph.ownedItems().end())
+                    continue;
+                member = found->first;
+            }
+            convertItem(*member, context);
         }
     }
     finishConversion(item);

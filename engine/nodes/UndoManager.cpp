@@ -6,9 +6,11 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "base/Log.h"
 #include "nodes/AttributeContainer.h"
+#include "nodes/ChangeManager.h"
 #include "nodes/GraphEditing.h"
 #include "nodes/Node.h"
 #include "nodes/NodeGraph.h"
@@ -287,8 +289,10 @@ void UndoManager::addAction(UndoListSelector selector, UndoAction* action)
         list.push_back(held);
     if (selector == 0)
         clearList(s.redoList);
+    // Only what goes to the undo list makes it longer: while an undo records its inverse on the
+    // redo list, the undo list still holds the rest of the step being undone, which must all run.
     const unsigned limit = unsigned(s.stepLimit());
-    if (s.undoList.size() > limit && !isOpenTransactionStart(s.undoList.begin()))
+    if (selector != 1 && s.undoList.size() > limit && !isOpenTransactionStart(s.undoList.begin()))
         dropEntry(s.undoList, s.undoList.begin());
 }
 
@@ -330,6 +334,10 @@ bool UndoManager::replay(int which)
     if (source.empty())
         return false;
     s.mode = UndoMode(which);
+    // A step of many items (a deleted selection coming back) reaches the editors as one edit.
+    std::optional<ChangeManager::EditBatch> batch;
+    if (ChangeManager* changes = ChangeManager::instance())
+        batch.emplace(*changes);
     openTransaction(which);
     bool changed = false;
     while (!source.empty())
@@ -337,14 +345,16 @@ bool UndoManager::replay(int which)
         const RefPtr<UndoAction> action = source.back();
         changed = executeUndoAction(which, *action) || changed;
         const bool boundary = action->beginsTransaction;
-        // The entry goes after its action ran, with any copy the action did not use.
-        const auto entry = std::find(source.begin(), source.end(), action);
-        if (entry != source.end())
-            dropEntry(source, entry);
+        // The entry goes after its action ran, with any copy the action did not use; it is
+        // still the last one but for what the action itself recorded.
+        const auto entry = std::find(source.rbegin(), source.rend(), action);
+        if (entry != source.rend())
+            dropEntry(source, std::next(entry).base());
         if (boundary)
             break;
     }
     endTransaction(which);
+    batch.reset();
     s.mode = UNDO_IDLE;
     return changed;
 }

@@ -128,6 +128,99 @@ TEST_F(UndoManagerTest, DeletedNodeComesBackWithAllItsConnections)
     EXPECT_EQ(UndoManager::scratchGraph()->ownedItems().size(), 1u);
 }
 
+// Every item of the graph at any depth by name, and every connection between items (not the value
+// items pins hold) as "reader.pin <- source".
+std::vector<std::string> describe(const NodeGraph& graph)
+{
+    std::vector<std::string> lines;
+    for (const auto& entry : graph.ownedItems())
+    {
+        NodeItem& item = *entry.first;
+        lines.push_back(graph.name() + "/" + item.name());
+        if (item.isGraph())
+        {
+            const std::vector<std::string> inner = describe(static_cast<const NodeGraph&>(item));
+            lines.insert(lines.end(), inner.begin(), inner.end());
+            continue;
+        }
+        Node& node = static_cast<Node&>(item);
+        for (uint32_t i = 0; i < node.pinCount(); ++i)
+            if (const Node* source = node.pinByIndex(i)->connectedItem();
+                source != nullptr && node.pinByIndex(i)->ownedItem() == nullptr)
+                lines.push_back(item.name() + "." + node.pinByIndex(i)->name() + " <- " + source->name());
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST_F(UndoManagerTest, DeletingASelectionIsOneStepThatBringsBackEveryItemAndLink)
+{
+    // A step of more actions than the limit still comes back whole.
+    UndoManager::setStepLimitReader(&twoSteps);
+    // A chain of mixers read from outside and reading outside items, with links among them, and a
+    // sub-graph listed together with a node inside it.
+    TestNode* source = node(*scene, TV_FLOAT, "source");
+    TestNode* colour = node(*scene, TV_RGB, "colour");
+    TestNode* sink = node(*scene, TV_MIXER, "sink");
+    std::vector<NodeItem*> doomed;
+    Node* previous = source;
+    for (int i = 0; i < 60; ++i)
+    {
+        TestNode* mixer = node(*scene, TV_MIXER, "m" + std::to_string(i), {float(i), 0});
+        mixer->pin(P_AMOUNT).connectTo(previous, 0);
+        if (i % 5 == 0)
+            mixer->pin(P_TEXTURE).connectTo(colour, 0);
+        doomed.push_back(mixer);
+        previous = mixer;
+    }
+    sink->pin(P_AMOUNT).connectTo(previous, 0);
+    NodeGraph* group = scene->createGraph(GT_STANDARD, 0, "group", false, {0, 100});
+    doomed.insert(doomed.begin(), node(*group, TV_FLOAT, "inner"));
+    doomed.push_back(group);
+    std::vector<std::pair<int32_t, std::string>> doomedIds;
+    for (NodeItem* item : doomed)
+        doomedIds.emplace_back(item->id(), item->name());
+    const std::vector<std::string> before = describe(*scene);
+    ASSERT_EQ(before.size(), 3u + 60u + 1u + 1u + 60u + 12u + 1u) << "items, the inner one and the links";
+
+    changes().setSelection(doomed, {}, false, false);
+    struct : SelectionObserver
+    {
+        int calls = 0;
+        void selectionChanged(bool) override { ++calls; }
+    } selection;
+    changes().addSelectionObserver(&selection);
+    GraphEditing::deleteItems(doomed, true);
+    changes().removeSelectionObserver(&selection);
+    EXPECT_EQ(selection.calls, 1) << "the selection observers hear of the deletion once";
+    EXPECT_EQ(changes().selectedItemCount(), 0u);
+    const std::vector<std::string> after = describe(*scene);
+    const std::string root = scene->name() + "/";
+    EXPECT_EQ(after, (std::vector<std::string>{root + "colour", root + "sink", root + "source"}));
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(UndoManager::undo());
+        EXPECT_FALSE(UndoManager::canUndo()) << "one undo step brought everything back";
+        EXPECT_EQ(describe(*scene), before);
+        for (const auto& [id, name] : doomedIds)
+        {
+            const NodeItem* back = UndoManager::itemById(id);
+            ASSERT_NE(back, nullptr) << name;
+            EXPECT_EQ(back->name(), name);
+        }
+        EXPECT_EQ(sink->pin(P_AMOUNT).connectedItem(), UndoManager::itemById(doomedIds[60].first))
+            << "the kept reader reads the item that stands for the deleted one";
+        EXPECT_EQ(named(*scene, "m0")->pin(P_AMOUNT).connectedItem(), source);
+
+        ASSERT_TRUE(UndoManager::redo());
+        EXPECT_FALSE(UndoManager::canRedo());
+        EXPECT_EQ(describe(*scene), after);
+        EXPECT_EQ(UndoManager::itemById(doomedIds[0].first), nullptr);
+    }
+}
+
 TEST_F(UndoManagerTest, DeletedNodeComesBackWithDynamicPinsAndEarlierPinValueEdits)
 {
     TestNode* source = node(*scene, TV_FLOAT, "source");

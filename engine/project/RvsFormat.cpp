@@ -20,45 +20,70 @@ namespace formatDetail
 {
 struct Nesting
 {
-    const char* parent;
-    const char* child;
+    ElementKind parent;
+    ElementKind child;
 };
 
 constexpr Nesting allowedNestings[] = {
-    {Element::root, Element::graph},
-    {Element::graph, Element::attribute},
-    {Element::graph, Element::animator},
-    {Element::graph, Element::node},
-    {Element::graph, Element::graph},
-    {Element::node, Element::attribute},
-    {Element::node, Element::animator},
-    {Element::node, Element::pin},
-    {Element::pin, Element::node},
-    {Element::pin, Element::graph},
+    {ElementKind::root, ElementKind::graph},
+    {ElementKind::graph, ElementKind::attribute},
+    {ElementKind::graph, ElementKind::animator},
+    {ElementKind::graph, ElementKind::node},
+    {ElementKind::graph, ElementKind::graph},
+    {ElementKind::node, ElementKind::attribute},
+    {ElementKind::node, ElementKind::animator},
+    {ElementKind::node, ElementKind::pin},
+    {ElementKind::pin, ElementKind::node},
+    {ElementKind::pin, ElementKind::graph},
 };
 
-constexpr const char* formatElements[] = {Element::root, Element::graph,     Element::node,
-                                          Element::pin,  Element::attribute, Element::animator};
+struct NamedKind
+{
+    const char* name;
+    ElementKind kind;
+};
+
+// The most frequent elements first.
+constexpr NamedKind formatElements[] = {
+    {Element::attribute, ElementKind::attribute}, {Element::node, ElementKind::node},
+    {Element::pin, ElementKind::pin},             {Element::graph, ElementKind::graph},
+    {Element::animator, ElementKind::animator},   {Element::root, ElementKind::root},
+};
 } // namespace formatDetail
 
-bool mayHold(const char* parent, const char* child)
+ElementKind elementKind(const char* elementName)
 {
-    if (parent == nullptr || child == nullptr)
-        return false;
+    if (elementName != nullptr)
+        for (const formatDetail::NamedKind& element : formatDetail::formatElements)
+            if (std::strcmp(element.name, elementName) == 0)
+                return element.kind;
+    return ElementKind::none;
+}
+
+const char* elementName(ElementKind kind)
+{
+    for (const formatDetail::NamedKind& element : formatDetail::formatElements)
+        if (element.kind == kind)
+            return element.name;
+    return "";
+}
+
+bool mayHold(ElementKind parent, ElementKind child)
+{
     for (const formatDetail::Nesting& nesting : formatDetail::allowedNestings)
-        if (std::strcmp(nesting.parent, parent) == 0 && std::strcmp(nesting.child, child) == 0)
+        if (nesting.parent == parent && nesting.child == child)
             return true;
     return false;
 }
 
+bool mayHold(const char* parent, const char* child)
+{
+    return mayHold(elementKind(parent), elementKind(child));
+}
+
 bool isElementOfFormat(const char* elementName)
 {
-    if (elementName == nullptr)
-        return false;
-    for (const char* name : formatDetail::formatElements)
-        if (std::strcmp(name, elementName) == 0)
-            return true;
-    return false;
+    return elementKind(elementName) != ElementKind::none;
 }
 
 ValueForm valueForm(AttributeType type)

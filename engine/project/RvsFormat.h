@@ -53,9 +53,25 @@ constexpr const char* timeCount = "numtimes";
 constexpr const char* pattern = "pattern";
 } // namespace Attribute
 
+// The elements of the format, for a reader that tells an element's kind once.
+enum class ElementKind : uint8_t
+{
+    none, // outside the format
+    root,
+    graph,
+    node,
+    pin,
+    attribute,
+    animator,
+};
+ElementKind elementKind(const char* elementName);
+// The element's name in the text (empty for none).
+const char* elementName(ElementKind kind);
+
 // Whether an element of the format may stand directly inside another one (root, graph, node,
 // pin); a pin holds one item at most. Elements outside the format are not in the table.
 bool mayHold(const char* parent, const char* child);
+bool mayHold(ElementKind parent, ElementKind child);
 bool isElementOfFormat(const char* elementName);
 
 // The deepest an element may stand, the root being 1. The XML parser refuses anything with

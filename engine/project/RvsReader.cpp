@@ -1,5 +1,6 @@
 #include "project/RvsReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -35,10 +36,94 @@ bool readFloatText(const char*& pos, const char* end, float& value)
     return NumberText::readFloat(pos, end, value);
 }
 
-Vec2f readPosition(const tinyxml2::XMLElement& element)
+// The attributes of one element the reader looks at, found in one walk over its list (the
+// parser refuses an element that names an attribute twice).
+struct ElementAttributes
+{
+    const tinyxml2::XMLAttribute* id = nullptr;
+    const tinyxml2::XMLAttribute* type = nullptr;
+    const tinyxml2::XMLAttribute* name = nullptr;
+    const tinyxml2::XMLAttribute* position = nullptr;
+    const tinyxml2::XMLAttribute* collapse = nullptr;
+    const tinyxml2::XMLAttribute* pinGroups = nullptr;
+    const tinyxml2::XMLAttribute* pluginData = nullptr;
+    const tinyxml2::XMLAttribute* inspectable = nullptr;
+    const tinyxml2::XMLAttribute* connect = nullptr;
+    const tinyxml2::XMLAttribute* dynamicType = nullptr;
+    const tinyxml2::XMLAttribute* arrayId = nullptr;
+    const tinyxml2::XMLAttribute* animatorId = nullptr;
+    const tinyxml2::XMLAttribute* dataType = nullptr;
+    const tinyxml2::XMLAttribute* period = nullptr;
+    const tinyxml2::XMLAttribute* pattern = nullptr;
+    const tinyxml2::XMLAttribute* timeCount = nullptr;
+
+    explicit ElementAttributes(const tinyxml2::XMLAttribute* first)
+    {
+        for (const tinyxml2::XMLAttribute* attribute = first; attribute != nullptr; attribute = attribute->Next())
+            if (const tinyxml2::XMLAttribute** slot = slotFor(attribute->Name()))
+                *slot = attribute;
+    }
+
+    static const char* text(const tinyxml2::XMLAttribute* attribute)
+    {
+        return attribute != nullptr ? attribute->Value() : nullptr;
+    }
+
+private:
+    const tinyxml2::XMLAttribute** slotFor(const char* name)
+    {
+        struct Slot
+        {
+            const char* name;
+            const tinyxml2::XMLAttribute* ElementAttributes::*member;
+        };
+        static constexpr Slot slots[] = {
+            {Rvs::Attribute::id, &ElementAttributes::id},
+            {Rvs::Attribute::type, &ElementAttributes::type},
+            {Rvs::Attribute::name, &ElementAttributes::name},
+            {Rvs::Attribute::position, &ElementAttributes::position},
+            {Rvs::Attribute::connect, &ElementAttributes::connect},
+            {Rvs::Attribute::collapse, &ElementAttributes::collapse},
+            {Rvs::Attribute::pinGroups, &ElementAttributes::pinGroups},
+            {Rvs::Attribute::pluginData, &ElementAttributes::pluginData},
+            {Rvs::Attribute::inspectable, &ElementAttributes::inspectable},
+            {Rvs::Attribute::dynamicType, &ElementAttributes::dynamicType},
+            {Rvs::Attribute::arrayId, &ElementAttributes::arrayId},
+            {Rvs::Attribute::animatorId, &ElementAttributes::animatorId},
+            {Rvs::Attribute::dataType, &ElementAttributes::dataType},
+            {Rvs::Attribute::period, &ElementAttributes::period},
+            {Rvs::Attribute::pattern, &ElementAttributes::pattern},
+            {Rvs::Attribute::timeCount, &ElementAttributes::timeCount},
+        };
+        for (const Slot& slot : slots)
+            if (std::strcmp(name, slot.name) == 0)
+                return &(this->*slot.member);
+        return nullptr;
+    }
+};
+
+// The parser's own reading of an unsigned value, without its formatted scan for the plain
+// decimals that writers write.
+tinyxml2::XMLError queryUnsigned(const tinyxml2::XMLAttribute& attribute, unsigned& value)
+{
+    const char* text = attribute.Value();
+    constexpr int plainDigits = 9;
+    unsigned plain = 0;
+    int digits = 0;
+    for (; digits <= plainDigits && text[digits] >= '0' && text[digits] <= '9'; ++digits)
+        plain = plain * 10 + unsigned(text[digits] - '0');
+    if (digits > 0 && digits <= plainDigits && text[digits] == '\0')
+    {
+        value = plain;
+        return tinyxml2::XML_SUCCESS;
+    }
+    return attribute.QueryUnsignedValue(&value);
+}
+
+Vec2f readPosition(const ElementAttributes& attributes)
 {
     Vec2f position{0.0f, 0.0f};
-    if (const char* text = element.Attribute(Rvs::Attribute::position))
+    if (const char* text = ElementAttributes::text(attributes.position))
     {
         const char* pos = text;
         const char* end = text + std::strlen(text);
@@ -52,6 +137,12 @@ uint32_t optionalUnsigned(const tinyxml2::XMLElement& element, const char* name,
 {
     unsigned value = fallback;
     return element.QueryUnsignedAttribute(name, &value) == tinyxml2::XML_SUCCESS ? value : fallback;
+}
+
+uint32_t optionalUnsigned(const tinyxml2::XMLAttribute* attribute, uint32_t fallback)
+{
+    unsigned value = fallback;
+    return attribute != nullptr && queryUnsigned(*attribute, value) == tinyxml2::XML_SUCCESS ? value : fallback;
 }
 
 std::string fileSafeLeaf(const FileName& file)
@@ -78,11 +169,12 @@ public:
             return false;
         if (skipDepth < 0)
         {
-            if (!admit(element))
+            const Kind kind = Rvs::elementKind(element.Name());
+            if (!admit(element, kind))
                 return false;
-            enter(element);
-            if (skipDepth < 0 && Rvs::isElementOfFormat(element.Name()))
-                open.push_back(OpenElement{element.Name(), 0});
+            enter(kind, element, rvsReaderDetail::ElementAttributes(element.FirstAttribute()));
+            if (skipDepth < 0 && kind != Kind::none)
+                open.push_back(OpenElement{kind, 0});
         }
         ++depth;
         return true;
@@ -99,17 +191,20 @@ public:
                 skipDepth = -1;
             return true;
         }
-        leave(element);
-        if (Rvs::isElementOfFormat(element.Name()))
+        const Kind kind = Rvs::elementKind(element.Name());
+        leave(kind, element);
+        if (kind != Kind::none)
             open.pop_back();
         return true;
     }
 
 private:
+    using Kind = Rvs::ElementKind;
+
     // An element of the format that is being read, and how many items it holds so far.
     struct OpenElement
     {
-        const char* name;
+        Kind kind;
         int items;
     };
 
@@ -118,7 +213,7 @@ private:
     int skipDepth = -1;
     bool refused = false;
     // The walk starts at the selected graph, which stands in the root.
-    std::vector<OpenElement> open{OpenElement{Rvs::Element::root, 0}};
+    std::vector<OpenElement> open{OpenElement{Kind::root, 0}};
     std::vector<NodeItemOwner*> owners;
     std::vector<NodeItem*> items;
 
@@ -126,17 +221,17 @@ private:
     // passed over, so what they hold counts as held by the element around them), no deeper than
     // any writer writes, and one item in a pin. Anything else would create items in owners
     // that already hold them and so delete items the read still refers to.
-    bool admit(const tinyxml2::XMLElement& element)
+    bool admit(const tinyxml2::XMLElement& element, Kind kind)
     {
-        const char* name = element.Name();
-        if (!Rvs::isElementOfFormat(name))
+        if (kind == Kind::none)
             return true;
+        const char* name = element.Name();
         OpenElement& parent = open.back();
-        const bool isItem = std::strcmp(name, Rvs::Element::graph) == 0 || std::strcmp(name, Rvs::Element::node) == 0;
+        const bool isItem = kind == Kind::graph || kind == Kind::node;
         std::string problem;
-        if (!Rvs::mayHold(parent.name, name))
-            problem = std::string("element \"") + name + "\" may not stand inside \"" + parent.name + "\"";
-        else if (isItem && std::strcmp(parent.name, Rvs::Element::pin) == 0 && parent.items > 0)
+        if (!Rvs::mayHold(parent.kind, kind))
+            problem = std::string("element \"") + name + "\" may not stand inside \"" + Rvs::elementName(parent.kind) + "\"";
+        else if (isItem && parent.kind == Kind::pin && parent.items > 0)
             problem = std::string("element \"") + name + "\" is a second item of one pin";
         else if (depth + rvsReaderDetail::selectedGraphDepth > Rvs::maxElementDepth)
             problem = std::string("element \"") + name + "\" stands deeper than " +
@@ -155,10 +250,11 @@ private:
     std::string indent() const { return std::string(size_t(depth > 0 ? depth : 0), ' '); }
     void skip() { skipDepth = depth; }
 
-    uint32_t required(const tinyxml2::XMLElement& element, const char* name)
+    uint32_t required(const tinyxml2::XMLAttribute* attribute)
     {
         unsigned value = 0;
-        const tinyxml2::XMLError result = element.QueryUnsignedAttribute(name, &value);
+        const tinyxml2::XMLError result =
+            attribute != nullptr ? rvsReaderDetail::queryUnsigned(*attribute, value) : tinyxml2::XML_NO_ATTRIBUTE;
         if (result == tinyxml2::XML_SUCCESS)
             return value;
         Log::error(result == tinyxml2::XML_NO_ATTRIBUTE ? "%sno attribute found" : "%sattribute has the wrong type",
@@ -167,58 +263,60 @@ private:
         return 0;
     }
 
-    static bool named(const tinyxml2::XMLElement& element, const char* name)
-    {
-        return std::strcmp(element.Name(), name) == 0;
-    }
+    using Attributes = rvsReaderDetail::ElementAttributes;
 
-    void enter(const tinyxml2::XMLElement& element)
+    void enter(Kind kind, const tinyxml2::XMLElement& element, const Attributes& attributes)
     {
-        if (named(element, Rvs::Element::graph))
-            enterGraph(element);
-        else if (named(element, Rvs::Element::node))
-            enterNode(element);
-        else if (named(element, Rvs::Element::pin))
-            enterPin(element);
-        else if (named(element, Rvs::Element::attribute))
-            enterAttribute(element);
-        else if (named(element, Rvs::Element::animator))
-            enterAnimator(element);
+        if (kind == Kind::graph)
+            enterGraph(attributes);
+        else if (kind == Kind::node)
+            enterNode(attributes);
+        else if (kind == Kind::pin)
+            enterPin(attributes);
+        else if (kind == Kind::attribute)
+            enterAttribute(element, attributes);
+        else if (kind == Kind::animator)
+            enterAnimator(element, attributes);
         else
             Log::error("%sinvalid element %s", indent().c_str(), element.Name());
     }
 
-    void leave(const tinyxml2::XMLElement& element)
+    void leave(Kind kind, const tinyxml2::XMLElement& element)
     {
-        if (named(element, Rvs::Element::graph))
+        if (kind == Kind::graph)
         {
             reader.finishItem(items.back());
             owners.pop_back();
             items.pop_back();
         }
-        else if (named(element, Rvs::Element::node))
+        else if (kind == Kind::node)
         {
             reader.finishItem(items.back());
             items.pop_back();
         }
-        else if (named(element, Rvs::Element::pin))
+        else if (kind == Kind::pin)
             owners.pop_back();
-        else if (!named(element, Rvs::Element::attribute) && !named(element, Rvs::Element::animator))
+        else if (kind != Kind::attribute && kind != Kind::animator)
             Log::error("%sinvalid element %s", indent().c_str(), element.Name());
     }
 
-    void configure(NodeItem& item, const tinyxml2::XMLElement& element, uint32_t id)
+    void configure(NodeItem& item, const Attributes& attributes, uint32_t id)
     {
         int collapse = 0;
-        if (element.QueryIntAttribute(Rvs::Attribute::collapse, &collapse) == tinyxml2::XML_WRONG_ATTRIBUTE_TYPE)
+        if (attributes.collapse != nullptr &&
+            attributes.collapse->QueryIntValue(&collapse) == tinyxml2::XML_WRONG_ATTRIBUTE_TYPE)
             Log::error("%sattribute has the wrong type", indent().c_str());
         item.setCollapseState(collapse);
         if (item.isNode())
-            readPinGroupStates(static_cast<Node&>(item), element.Attribute(Rvs::Attribute::pinGroups));
-        if (const char* data = element.Attribute(Rvs::Attribute::pluginData))
+            readPinGroupStates(static_cast<Node&>(item), Attributes::text(attributes.pinGroups));
+        if (const char* data = Attributes::text(attributes.pluginData))
             item.pluginDataStr = data;
-        reader.createdItems.insert(&item);
-        if (!reader.itemsById.emplace(id, &item).second)
+        if (reader.createdItems.empty() || reader.createdItems.back() < item.id())
+            reader.createdItems.push_back(item.id());
+        else
+            reader.createdItems.insert(
+                std::upper_bound(reader.createdItems.begin(), reader.createdItems.end(), item.id()), item.id());
+        if (!reader.itemsById.add(id, &item))
             Log::error("duplicate item with id %d", int(id));
     }
 
@@ -226,6 +324,8 @@ private:
     // is left out.
     static void readPinGroupStates(Node& node, const char* text)
     {
+        if (text == nullptr)
+            return;
         const std::vector<std::string> items = splitStringItems(text);
         for (size_t i = 0; i + 1 < items.size(); i += 2)
         {
@@ -235,52 +335,57 @@ private:
         }
     }
 
-    void enterGraph(const tinyxml2::XMLElement& element)
+    void enterGraph(const Attributes& attributes)
     {
-        const uint32_t id = required(element, Rvs::Attribute::id);
-        uint32_t type = required(element, Rvs::Attribute::type);
+        const uint32_t id = required(attributes.id);
+        uint32_t type = required(attributes.type);
         if (owners.empty())
         {
             // The selected element is the target graph itself.
-            if (const char* name = element.Attribute(Rvs::Attribute::name))
+            if (const char* name = Attributes::text(attributes.name))
                 reader.targetGraph->setName(name);
             owners.push_back(reader.targetGraph);
             items.push_back(reader.targetGraph);
             return;
         }
         const NodeTypeRegistry& registry = NodeTypeRegistry::instance();
-        if (registry.graphInfo(NodeGraphType(type)) == nullptr && element.BoolAttribute(Rvs::Attribute::inspectable, true))
+        bool inspectable = true;
+        if (attributes.inspectable != nullptr)
+            attributes.inspectable->QueryBoolValue(&inspectable);
+        if (registry.graphInfo(NodeGraphType(type)) == nullptr && inspectable)
             type = GT_STANDARD;
         if (registry.graphInfo(NodeGraphType(type)) == nullptr)
             return skip();
-        const char* name = element.Attribute(Rvs::Attribute::name);
-        NodeGraph* graph =
-            owners.back()->createGraph(NodeGraphType(type), 0, name ? name : "", false, rvsReaderDetail::readPosition(element));
+        const char* name = Attributes::text(attributes.name);
+        NodeGraph* graph = owners.back()->createGraph(NodeGraphType(type), 0, name ? name : "", false,
+                                                      rvsReaderDetail::readPosition(attributes));
         if (graph == nullptr)
             return skip();
-        configure(*graph, element, id);
+        configure(*graph, attributes, id);
         owners.push_back(graph);
         items.push_back(graph);
     }
 
-    void enterNode(const tinyxml2::XMLElement& element)
+    void enterNode(const Attributes& attributes)
     {
-        const uint32_t id = required(element, Rvs::Attribute::id);
-        const uint32_t type = required(element, Rvs::Attribute::type);
+        const uint32_t id = required(attributes.id);
+        const uint32_t type = required(attributes.type);
         if (NodeTypeRegistry::instance().nodeInfo(NodeType(type)) == nullptr)
             return skip();
-        const char* name = element.Attribute(Rvs::Attribute::name);
+        const char* name = Attributes::text(attributes.name);
         // Pins start empty: the file names every pin that holds something.
         Node* node = owners.back()->createNode(NodeType(type), 0, name ? name : "", false, false,
-                                               rvsReaderDetail::readPosition(element));
+                                               rvsReaderDetail::readPosition(attributes));
         if (node == nullptr)
             return skip();
-        configure(*node, element, id);
-        const auto waiting = reader.pendingConnections.equal_range(id);
-        for (auto entry = waiting.first; entry != waiting.second; ++entry)
-            if (entry->second->canConnectTo(node, true) && keepsReadItems(*entry->second, *node))
-                entry->second->connectTo(node, 0);
-        reader.pendingConnections.erase(waiting.first, waiting.second);
+        configure(*node, attributes, id);
+        if (const auto waiting = reader.pendingConnections.find(id); waiting != reader.pendingConnections.end())
+        {
+            for (NodePin* pin : waiting->second)
+                if (pin->canConnectTo(node, true) && keepsReadItems(*pin, *node))
+                    pin->connectTo(node, 0);
+            reader.pendingConnections.erase(waiting);
+        }
         items.push_back(node);
     }
 
@@ -290,7 +395,7 @@ private:
     bool keepsReadItems(const NodePin& pin, const Node& source) const
     {
         const NodeItem* owned = pin.ownedItem();
-        if (owned == nullptr || reader.createdItems.count(owned) == 0)
+        if (owned == nullptr || !reader.madeByThisRead(owned))
             return true;
         const NodeItemOwner* sourceOwner = source.owner();
         return owned->isGraph() && sourceOwner == static_cast<const NodeGraph*>(owned);
@@ -307,28 +412,28 @@ private:
         return node.dynamicPinNamed(name);
     }
 
-    void enterPin(const tinyxml2::XMLElement& element)
+    void enterPin(const Attributes& attributes)
     {
-        const char* nameText = element.Attribute(Rvs::Attribute::name);
-        const std::string name = nameText ? nameText : "";
-        const uint32_t source = rvsReaderDetail::optionalUnsigned(element, Rvs::Attribute::connect, rvsReaderDetail::noId);
-        const uint32_t dynamicType = rvsReaderDetail::optionalUnsigned(element, Rvs::Attribute::dynamicType, 0);
+        const char* nameText = Attributes::text(attributes.name);
+        const char* name = nameText ? nameText : "";
+        const uint32_t source = rvsReaderDetail::optionalUnsigned(attributes.connect, rvsReaderDetail::noId);
+        const uint32_t dynamicType = rvsReaderDetail::optionalUnsigned(attributes.dynamicType, 0);
         if (items.empty() || !items.back()->isNode())
             return skip();
         Node& node = static_cast<Node&>(*items.back());
-        NodePin* pin = dynamicType != 0 ? node.createDynamicPin(NodePinType(dynamicType), name) : findPin(node, name.c_str());
+        NodePin* pin = dynamicType != 0 ? node.createDynamicPin(NodePinType(dynamicType), name) : findPin(node, name);
         // A second element for a pin that already holds an item of this read would delete that
         // item while the read still refers to it.
-        if (pin == nullptr || reader.createdItems.count(pin->ownedItem()) != 0)
+        if (pin == nullptr || reader.madeByThisRead(pin->ownedItem()))
             return skip();
         if (source != rvsReaderDetail::noId)
         {
-            const auto known = reader.itemsById.find(source);
-            if (known == reader.itemsById.end())
-                reader.pendingConnections.emplace(source, pin);
-            else if (known->second->isNode())
+            NodeItem* known = reader.itemsById.find(source);
+            if (known == nullptr)
+                reader.pendingConnections[source].push_back(pin);
+            else if (known->isNode())
             {
-                Node* sourceNode = static_cast<Node*>(known->second);
+                Node* sourceNode = static_cast<Node*>(known);
                 if (pin->canConnectTo(sourceNode, true) && keepsReadItems(*pin, *sourceNode))
                     pin->connectTo(sourceNode, 0);
                 else
@@ -339,17 +444,15 @@ private:
         owners.push_back(pin);
     }
 
-    void enterAttribute(const tinyxml2::XMLElement& element)
+    void enterAttribute(const tinyxml2::XMLElement& element, const Attributes& attributes)
     {
-        const char* nameText = element.Attribute(Rvs::Attribute::name);
+        const char* nameText = Attributes::text(attributes.name);
         const char* name = nameText ? nameText : "";
-        const uint32_t type = required(element, Rvs::Attribute::type);
-        const int64_t arrayId = element.Attribute(Rvs::Attribute::arrayId)
-                                    ? int64_t(rvsReaderDetail::optionalUnsigned(element, Rvs::Attribute::arrayId, 0))
-                                    : -1;
-        const int64_t animatorId = element.Attribute(Rvs::Attribute::animatorId)
-                                       ? int64_t(rvsReaderDetail::optionalUnsigned(element, Rvs::Attribute::animatorId, 0))
-                                       : -1;
+        const uint32_t type = required(attributes.type);
+        const int64_t arrayId =
+            attributes.arrayId != nullptr ? int64_t(rvsReaderDetail::optionalUnsigned(attributes.arrayId, 0)) : -1;
+        const int64_t animatorId =
+            attributes.animatorId != nullptr ? int64_t(rvsReaderDetail::optionalUnsigned(attributes.animatorId, 0)) : -1;
         if (items.empty())
             return;
         NodeItem& item = *items.back();
@@ -386,12 +489,12 @@ private:
             Log::error("%sempty attribute \"%s\" on item \"%s\"", indent().c_str(), name, item.name().c_str());
     }
 
-    void enterAnimator(const tinyxml2::XMLElement& element)
+    void enterAnimator(const tinyxml2::XMLElement& element, const Attributes& attributes)
     {
-        const uint32_t id = required(element, Rvs::Attribute::id);
+        const uint32_t id = required(attributes.id);
         if (reader.readStatus == FAILED)
             return;
-        const char* type = element.Attribute(Rvs::Attribute::type);
+        const char* type = Attributes::text(attributes.type);
         if (type == nullptr || std::strcmp(type, Rvs::regularAnimator) != 0)
         {
             reader.warn("couldn't load animated data from RVS file.");
@@ -400,15 +503,15 @@ private:
         const char* text = element.GetText();
         if (text == nullptr)
             return;
-        required(element, Rvs::Attribute::dataType);
+        required(attributes.dataType);
         if (reader.readStatus == FAILED)
             return;
         AnimElementText texts;
         texts.type = type;
-        texts.period = element.Attribute(Rvs::Attribute::period);
-        texts.pattern = element.Attribute(Rvs::Attribute::pattern);
-        texts.dataType = element.Attribute(Rvs::Attribute::dataType);
-        texts.numTimes = element.Attribute(Rvs::Attribute::timeCount);
+        texts.period = Attributes::text(attributes.period);
+        texts.pattern = Attributes::text(attributes.pattern);
+        texts.dataType = Attributes::text(attributes.dataType);
+        texts.numTimes = Attributes::text(attributes.timeCount);
         texts.values = text;
         if (RefPtr<RegularAnimator> animator = readRegularAnimator(texts))
             reader.animatorsById[id] = animator;
@@ -503,6 +606,41 @@ RvsReader::RvsReader(const char* text, size_t length, const FileName& sceneFile,
 }
 
 RvsReader::~RvsReader() = default;
+
+NodeItem* RvsReader::ItemIds::find(uint32_t id) const
+{
+    if (id < dense.size() && dense[id] != nullptr)
+        return dense[id];
+    const auto found = sparse.find(id);
+    return found != sparse.end() ? found->second : nullptr;
+}
+
+bool RvsReader::ItemIds::add(uint32_t id, NodeItem* item)
+{
+    if (find(id) != nullptr)
+        return false;
+    constexpr size_t slack = 1024;
+    ++count;
+    if (id >= dense.size() && size_t(id) < 4 * count + slack)
+        dense.resize(size_t(id) + 1, nullptr);
+    if (id < dense.size())
+        dense[id] = item;
+    else
+        sparse.emplace(id, item);
+    return true;
+}
+
+void RvsReader::ItemIds::clear()
+{
+    dense.clear();
+    sparse.clear();
+    count = 0;
+}
+
+bool RvsReader::madeByThisRead(const NodeItem* item) const
+{
+    return item != nullptr && std::binary_search(createdItems.begin(), createdItems.end(), item->id());
+}
 
 bool RvsReader::parse(tinyxml2::XMLDocument& document, const char* text, size_t length)
 {

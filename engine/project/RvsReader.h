@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -81,10 +82,29 @@ private:
     std::string error;
     uint32_t rootId = 0;
     NodeGraph* targetGraph = nullptr;
-    std::map<uint32_t, NodeItem*> itemsById;
-    // Items this read made; a pin already holding one of them takes no second content.
-    std::set<const NodeItem*> createdItems;
-    std::multimap<uint32_t, NodePin*> pendingConnections;
+    // The items read so far by their ids in the text. Writers number items densely from 1, so
+    // those ids index a vector; other ids (a hand-made or hostile file's) go to a hash map, and
+    // the vector grows only in step with the items read, whatever ids a file names.
+    class ItemIds
+    {
+    public:
+        NodeItem* find(uint32_t id) const;
+        // False (and nothing kept) when the id is taken.
+        bool add(uint32_t id, NodeItem* item);
+        void clear();
+
+    private:
+        std::vector<NodeItem*> dense;
+        std::unordered_map<uint32_t, NodeItem*> sparse;
+        size_t count = 0;
+    };
+    ItemIds itemsById;
+    // The engine ids of the items this read made, ascending; a pin already holding one of them
+    // takes no second content.
+    std::vector<int32_t> createdItems;
+    bool madeByThisRead(const NodeItem* item) const;
+    // Pins waiting for the node of an id, in the order the text names them.
+    std::unordered_map<uint32_t, std::vector<NodePin*>> pendingConnections;
     std::map<int64_t, std::pair<NodeItem*, uint32_t>> arraysById;
     std::map<int64_t, RefPtr<RegularAnimator>> animatorsById;
     // Keyed by exact names: package entries differing only in case are different files.

@@ -97,6 +97,7 @@ NodeGraphEditorPanel::~NodeGraphEditorPanel()
     {
         changes->stopObserving(this);
         changes->removeSelectionObserver(this);
+        changes->removeEditEndObserver(this);
     }
     dragTooltip.reset();
     ownedPendingConnector.reset();
@@ -224,6 +225,8 @@ void NodeGraphEditorPanel::addConnector(PinComponent& input, PinComponent& outpu
     connector->setEndPoint(input.getPosition());
     connectorIndex[input.getPin()] = connectorEntries.size();
     connectorEntries.push_back({std::move(connector), &input, &output});
+    wiresOfBox[input.getOwnerComponent()].insert(input.getPin());
+    wiresOfBox[output.getOwnerComponent()].insert(input.getPin());
 }
 
 NodeItemComponent* NodeGraphEditorPanel::componentForSource(NodeItem* source) const
@@ -275,54 +278,135 @@ void NodeGraphEditorPanel::connectOutputs(NodeItemComponent& component)
     }
 }
 
+NodeGraphEditorPanel::ConnectorEntry* NodeGraphEditorPanel::wireAt(const NodePin* input)
+{
+    const auto found = connectorIndex.find(input);
+    return found != connectorIndex.end() ? &connectorEntries[found->second] : nullptr;
+}
+
 void NodeGraphEditorPanel::removeConnector(const NodePin* input)
+{
+    markConnectorRemoved(input);
+    compactSoon();
+}
+
+void NodeGraphEditorPanel::markConnectorRemoved(const NodePin* input)
 {
     const auto found = connectorIndex.find(input);
     if (found == connectorIndex.end())
         return;
-    const size_t index = found->second;
-    if (pendingConnector == connectorEntries[index].connector.get())
+    ConnectorEntry& entry = connectorEntries[found->second];
+    if (pendingConnector == entry.connector.get())
         pendingConnector = nullptr;
+    for (const PinComponent* end : {entry.input, entry.output})
+        if (const auto wires = wiresOfBox.find(end->getOwnerComponent()); wires != wiresOfBox.end())
+            wires->second.erase(input);
+    entry.connector.reset();
+    entry.input = nullptr;
+    entry.output = nullptr;
     connectorIndex.erase(found);
-    connectorEntries.erase(connectorEntries.begin() + std::ptrdiff_t(index));
-    reindexConnectors(index);
+    removedEntries = true;
+}
+
+void NodeGraphEditorPanel::markConnectorsRemoved(const NodeItemComponent& component, const PinComponent* onlyPin)
+{
+    // Every wire that ends at one of the box's pins, whatever the node system holds by now.
+    const auto wires = wiresOfBox.find(&component);
+    if (wires == wiresOfBox.end())
+        return;
+    std::vector<const NodePin*> inputs;
+    for (const NodePin* input : wires->second)
+        if (const ConnectorEntry* entry = wireAt(input))
+            if (onlyPin == nullptr || entry->input == onlyPin || entry->output == onlyPin)
+                inputs.push_back(input);
+    for (const NodePin* input : inputs)
+        markConnectorRemoved(input);
 }
 
 void NodeGraphEditorPanel::removeConnectorsOf(const NodeItemComponent& component)
 {
-    // Every wire that ends at one of the box's pins, whatever the node system holds by now.
-    for (size_t i = connectorEntries.size(); i-- > 0;)
-    {
-        const ConnectorEntry& entry = connectorEntries[i];
-        if (entry.input->getOwnerComponent() == &component || entry.output->getOwnerComponent() == &component)
-            removeConnector(entry.input->getPin());
-    }
+    markConnectorsRemoved(component, nullptr);
+    compactSoon();
 }
 
 void NodeGraphEditorPanel::removeConnectorsOfPin(const PinComponent& pin)
 {
-    for (size_t i = connectorEntries.size(); i-- > 0;)
-        if (connectorEntries[i].input == &pin || connectorEntries[i].output == &pin)
-            removeConnector(connectorEntries[i].input->getPin());
+    markConnectorsRemoved(*pin.getOwnerComponent(), &pin);
+    compactSoon();
 }
 
 void NodeGraphEditorPanel::updateConnectorEnds(const NodeItemComponent& component)
 {
-    for (ConnectorEntry& entry : connectorEntries)
-        if (entry.input->getOwnerComponent() == &component || entry.output->getOwnerComponent() == &component)
+    const auto wires = wiresOfBox.find(&component);
+    if (wires == wiresOfBox.end())
+        return;
+    for (const NodePin* input : wires->second)
+        if (ConnectorEntry* entry = wireAt(input))
         {
-            entry.connector->setStartPoint(entry.output->getPosition());
-            entry.connector->setEndPoint(entry.input->getPosition());
+            entry->connector->setStartPoint(entry->output->getPosition());
+            entry->connector->setEndPoint(entry->input->getPosition());
         }
 }
 
 void NodeGraphEditorPanel::refreshConnectorsOfItem(const NodeItem*)
 {
     for (ConnectorEntry& entry : connectorEntries)
-    {
-        entry.connector->setStartPoint(entry.output->getPosition());
-        entry.connector->setEndPoint(entry.input->getPosition());
-    }
+        if (entry.connector != nullptr)
+        {
+            entry.connector->setStartPoint(entry.output->getPosition());
+            entry.connector->setEndPoint(entry.input->getPosition());
+        }
+}
+
+bool NodeGraphEditorPanel::deferToEditEnd()
+{
+    ChangeManager* changes = ChangeManager::instance();
+    return changes != nullptr && changes->deferUntilEditEnds(this);
+}
+
+bool NodeGraphEditorPanel::compactSoon()
+{
+    if (!removedEntries)
+        return false;
+    if (deferToEditEnd())
+        return true;
+    compactNow();
+    return false;
+}
+
+void NodeGraphEditorPanel::compactNow()
+{
+    if (!removedEntries)
+        return;
+    removedEntries = false;
+    // The removed boxes die once the lists are whole again: their destruction may call back.
+    std::vector<std::unique_ptr<NodeItemComponent>> removed;
+    const auto firstItem = std::find_if(itemEntries.begin(), itemEntries.end(),
+                                        [](const auto& entry) { return entry.first == nullptr; });
+    const size_t itemsFrom = size_t(firstItem - itemEntries.begin());
+    for (auto entry = firstItem; entry != itemEntries.end(); ++entry)
+        if (entry->first == nullptr)
+            removed.push_back(std::move(entry->second));
+    itemEntries.erase(std::remove_if(firstItem, itemEntries.end(), [](const auto& entry) { return entry.first == nullptr; }),
+                      itemEntries.end());
+    const auto firstWire = std::find_if(connectorEntries.begin(), connectorEntries.end(),
+                                        [](const ConnectorEntry& entry) { return entry.connector == nullptr; });
+    const size_t wiresFrom = size_t(firstWire - connectorEntries.begin());
+    connectorEntries.erase(std::remove_if(firstWire, connectorEntries.end(),
+                                          [](const ConnectorEntry& entry) { return entry.connector == nullptr; }),
+                           connectorEntries.end());
+    reindexItems(itemsFrom);
+    reindexConnectors(wiresFrom);
+    removed.clear();
+}
+
+void NodeGraphEditorPanel::editEnded()
+{
+    auto lock = ChangeManager::holdLock();
+    compactNow();
+    updateOverview();
+    repaintAtEditEnd = false;
+    repaintFromAnyThread();
 }
 
 void NodeGraphEditorPanel::reindexItems(size_t from)
@@ -342,17 +426,18 @@ void NodeGraphEditorPanel::removeItem(NodeItem* item)
     const auto found = itemIndex.find(item);
     if (found == itemIndex.end())
         return;
-    const size_t index = found->second;
-    std::unique_ptr<NodeItemComponent> component = std::move(itemEntries[index].second);
+    auto& entry = itemEntries[found->second];
+    const NodeItemComponent& component = *entry.second;
     itemIndex.erase(found);
-    itemEntries.erase(itemEntries.begin() + std::ptrdiff_t(index));
-    reindexItems(index);
-    removeConnectorsOf(*component);
-    forgetGestureParts(*component);
+    entry.first = nullptr;
+    removedEntries = true;
+    forgetGestureParts(component);
     if (ChangeManager* changes = ChangeManager::instance())
         changes->stopObserving(item, this);
-    component.reset();
-    repaintFromAnyThread();
+    markConnectorsRemoved(component, nullptr);
+    wiresOfBox.erase(&component);
+    if (!compactSoon())
+        repaintFromAnyThread();
 }
 
 void NodeGraphEditorPanel::connectionChanged(NodePin* pin)
@@ -395,12 +480,14 @@ void NodeGraphEditorPanel::notify(const ChangeEvent& event, void*)
             addItem(event.item);
             if (NodeItemComponent* component = findComponent(event.item))
                 connectInputs(*component);
-            updateOverview();
+            if (!deferToEditEnd())
+                updateOverview();
         }
         break;
     case ITEM_DELETE:
         removeItem(event.item);
-        updateOverview();
+        if (!deferToEditEnd())
+            updateOverview();
         break;
     case CONNECTION_CHANGED:
         if (event.pin != nullptr)
@@ -463,6 +550,11 @@ void NodeGraphEditorPanel::syncSelection()
     std::vector<std::pair<NodeItem*, std::unique_ptr<NodeItemComponent>>> kept, moved;
     for (auto& entry : itemEntries)
     {
+        if (entry.first == nullptr)
+        {
+            kept.push_back(std::move(entry));
+            continue;
+        }
         NodeItemComponent& component = *entry.second;
         const bool selected = changes->isSelected(entry.first);
         bool changed = selected != component.isSelected();
@@ -490,6 +582,11 @@ void NodeGraphEditorPanel::syncSelection()
     std::vector<ConnectorEntry> keptWires, movedWires;
     for (ConnectorEntry& entry : connectorEntries)
     {
+        if (entry.connector == nullptr)
+        {
+            keptWires.push_back(std::move(entry));
+            continue;
+        }
         const bool selected = changes->isPinSelected(entry.input->getPin());
         const bool changed = selected != entry.connector->isHighlighted();
         if (changed)
@@ -515,6 +612,8 @@ juce::Rectangle<float> NodeGraphEditorPanel::itemsBox() const
     bool first = true;
     for (const auto& entry : itemEntries)
     {
+        if (entry.first == nullptr)
+            continue;
         const juce::Rectangle<float> area(entry.second->getPosition(), entry.second->getPosition() + entry.second->getSize());
         box = first ? area : box.getUnion(area);
         first = false;
@@ -596,7 +695,9 @@ void NodeGraphEditorPanel::repaintOverview()
 
 void NodeGraphEditorPanel::repaintArea(juce::Rectangle<int> area)
 {
-    if (onMessageThread())
+    if (deferToEditEnd())
+        repaintAtEditEnd = true;
+    else if (onMessageThread())
         repaint(area);
     else
         repaintFromAnyThread();
@@ -604,6 +705,11 @@ void NodeGraphEditorPanel::repaintArea(juce::Rectangle<int> area)
 
 void NodeGraphEditorPanel::repaintFromAnyThread()
 {
+    if (deferToEditEnd())
+    {
+        repaintAtEditEnd = true;
+        return;
+    }
     if (onMessageThread())
     {
         repaint();
@@ -687,7 +793,8 @@ void NodeGraphEditorPanel::paint(juce::Graphics& g)
     for (const auto& entry : itemEntries)
         entry.second->paint(g);
     for (const ConnectorEntry& entry : connectorEntries)
-        entry.connector->paint(g);
+        if (entry.connector != nullptr)
+            entry.connector->paint(g);
     if (ownedPendingConnector != nullptr)
         ownedPendingConnector->paint(g);
     for (ConnectorComponent* preview : previewConnectors)
@@ -710,6 +817,8 @@ void NodeGraphEditorPanel::paintOverview(juce::Graphics& g)
     g.fillAll(look.panelColour);
     for (const auto& entry : itemEntries)
     {
+        if (entry.first == nullptr)
+            continue;
         const NodeItemComponent& component = *entry.second;
         const juce::Point<float> size = component.getSize() * overviewScale;
         const juce::Rectangle<float> area(component.getCentre() * overviewScale + overviewOffset - size / 2,

@@ -18,6 +18,10 @@
 // thread's edit never meets a paint half-way. A delivery off the message thread never takes the
 // toolkit's message-manager lock (the message thread may be waiting for the change manager's
 // lock): it posts one coalesced repaint to the message thread instead.
+//
+// Inside an edit batch of the change manager (the deletion of a selection) removed boxes and
+// wires are only marked: the lists are compacted, the overview laid out and the panel repainted
+// once, when the batch ends. Outside one, each change is applied at once.
 
 #include <atomic>
 #include <functional>
@@ -25,6 +29,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -54,6 +59,7 @@ class NodeGraphEditorPanel : public GraphEditorPane,
                              public SelectionObserver,
                              public juce::TooltipClient,
                              public NodeItemObserver,
+                             public EditEndObserver,
                              public juce::DragAndDropTarget,
                              public juce::FileDragAndDropTarget
 {
@@ -74,6 +80,7 @@ public:
     void resized() override;
     juce::String getTooltip() override;
     void notify(const ChangeEvent& event, void* userData) override;
+    void editEnded() override;
     void selectionChanged(bool flag) override;
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
@@ -141,7 +148,8 @@ public:
     void repaintArea(juce::Rectangle<int> area);
     void repaintFromAnyThread();
 
-    // Boxes in paint order and wires, for the gestures and tests.
+    // Boxes in paint order and wires, for the gestures and tests. Outside an edit batch no entry
+    // is a removed one (an item entry with a null item, a wire entry with a null connector).
     struct ConnectorEntry
     {
         std::unique_ptr<ConnectorComponent> connector;
@@ -173,6 +181,12 @@ private:
     std::unordered_map<const NodeItem*, size_t> itemIndex;
     std::vector<ConnectorEntry> connectorEntries;
     std::unordered_map<const NodePin*, size_t> connectorIndex;
+    // The wires (by input pin) that end at each box, so a box's wires are found without a walk
+    // over all of them.
+    std::unordered_map<const NodeItemComponent*, std::unordered_set<const NodePin*>> wiresOfBox;
+    // Removed entries wait in the lists until the end of the edit batch.
+    bool removedEntries = false;
+    bool repaintAtEditEnd = false;
     std::unique_ptr<NodeLasso> lasso;
     std::unique_ptr<ConnectionCutter> cutter;
     float zoom = 1.0f;
@@ -203,7 +217,16 @@ private:
     NodeItemComponent* componentForReader(NodeItem* reader) const;
     void connectInputs(NodeItemComponent& component);
     void connectOutputs(NodeItemComponent& component);
+    ConnectorEntry* wireAt(const NodePin* input);
     void removeConnector(const NodePin* input);
+    // Marks the wire removed; compactSoon() drops it from the list.
+    void markConnectorRemoved(const NodePin* input);
+    // The box's wires, or only those at one of its pins.
+    void markConnectorsRemoved(const NodeItemComponent& component, const PinComponent* onlyPin);
+    // Drops the removed entries now, or at the end of the open edit batch; true when deferred.
+    bool compactSoon();
+    void compactNow();
+    bool deferToEditEnd();
     void removeConnectorsOf(const NodeItemComponent& component);
     void removeItem(NodeItem* item);
     void connectionChanged(NodePin* pin);

@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "nodes/ApplicationSettings.h"
+#include "nodes/GraphEditing.h"
+#include "nodes/UndoManager.h"
 #include "ui/GuiTestSupport.h"
 #include "ui/grapheditor/GraphEditorTestSupport.h"
 
@@ -299,6 +301,59 @@ TEST_F(GraphEditorTest, EditsThroughTheNodeSystemKeepBoxesAndWiresInStep)
     EXPECT_EQ(box(g).getPinComponents().size(), 2u);
     root->destroyItem(g, false);
     EXPECT_EQ(panel->findConnector(&m2->pin(P_AMOUNT)), nullptr);
+    paintedPanel();
+}
+
+TEST_F(GraphEditorTest, ADeletedSelectionLeavesTheBoxesAndWiresOfWhatStaysAndComesBackWithUndo)
+{
+    // A chain a0 <- a1 <- ... with a reader outside; the middle of the chain is deleted at once.
+    std::vector<TestNode*> chain;
+    for (int i = 0; i < 12; ++i)
+    {
+        chain.push_back(node(*root, TV_MIXER, "a" + std::to_string(i), {float(i) * 150, 0}));
+        if (i > 0)
+            chain[size_t(i)]->pin(P_AMOUNT).connectTo(chain[size_t(i) - 1], 0);
+    }
+    TestNode* colour = node(*root, TV_RGB, "colour", {0, 200});
+    for (TestNode* mixer : chain)
+        mixer->pin(P_TEXTURE).connectTo(colour, 0);
+    showPanel();
+    ASSERT_EQ(panel->connectors().size(), 11u + 12u);
+    const std::vector<NodeItem*> doomed(chain.begin() + 2, chain.end() - 2);
+    changes().setSelection(doomed, {}, false, true);
+    struct UndoOn
+    {
+        UndoOn() { UndoManager::reset(); }
+        ~UndoOn() { UndoManager::shutdown(); }
+    } undoOn;
+
+    GraphEditing::deleteItems(doomed, true);
+    ASSERT_EQ(panel->itemComponents().size(), 5u);
+    for (NodeItemComponent* component : panel->itemComponents())
+        EXPECT_NE(component->getItem(), nullptr);
+    // a0 <- a1 and a10 <- a11 stay, with the four colour wires of a0, a1, a10 and a11.
+    EXPECT_EQ(panel->connectors().size(), 2u + 4u);
+    for (TestNode* kept : {chain[0], chain[1], chain[10], chain[11]})
+        expectWireAtPins(*panel, &kept->pin(P_TEXTURE));
+    expectWireAtPins(*panel, &chain[1]->pin(P_AMOUNT));
+    expectWireAtPins(*panel, &chain[11]->pin(P_AMOUNT));
+    EXPECT_EQ(panel->findConnector(&chain[10]->pin(P_AMOUNT)), nullptr) << "its source went";
+    const juce::Image afterDelete = paintedPanel();
+
+    ASSERT_TRUE(UndoManager::undo());
+    ChangeManager::update();
+    EXPECT_EQ(panel->itemComponents().size(), 13u);
+    EXPECT_EQ(panel->connectors().size(), 11u + 12u);
+    for (const NodeGraphEditorPanel::ConnectorEntry& entry : panel->connectors())
+        expectWireAtPins(*panel, entry.input->getPin());
+    ASSERT_TRUE(UndoManager::redo());
+    EXPECT_EQ(panel->itemComponents().size(), 5u);
+    EXPECT_EQ(panel->connectors().size(), 6u);
+
+    // Outside a batch a single deletion still takes its box and wires at once.
+    root->destroyItem(chain[1], false);
+    EXPECT_EQ(panel->itemComponents().size(), 4u);
+    EXPECT_EQ(panel->connectors().size(), 4u);
     paintedPanel();
 }
 

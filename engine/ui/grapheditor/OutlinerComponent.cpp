@@ -347,7 +347,10 @@ void NodeItemTreeItem::notify(const ChangeEvent& event, void*)
                     parent->rebuildPinRows();
             }
             else if (juce::TreeViewItem* parent = getParentItem())
-                parent->removeSubItem(getIndexInParent(), true);
+            {
+                if (!outliner->removeRowAtEditEnd(*this))
+                    parent->removeSubItem(getIndexInParent(), true);
+            }
             return;
         default:
             if (item->isInputLinker())
@@ -444,9 +447,55 @@ SceneOutlinerComponent::~SceneOutlinerComponent()
     if (ProjectManager* projects = ProjectManager::instance())
         projects->removeProjectObserver(this);
     if (ChangeManager* changes = changeManager())
+    {
         changes->removeSelectionObserver(this);
+        changes->removeEditEndObserver(this);
+    }
     clearTree();
     stateKeeper.reset();
+}
+
+namespace outlinerDetail
+{
+void stopObservingRows(juce::TreeViewItem& row, ChangeManager& changes)
+{
+    if (auto* observer = dynamic_cast<NodeItemObserver*>(&row))
+        changes.stopObserving(observer);
+    for (int i = 0; i < row.getNumSubItems(); ++i)
+        stopObservingRows(*row.getSubItem(i), changes);
+}
+} // namespace outlinerDetail
+
+bool SceneOutlinerComponent::removeRowAtEditEnd(NodeItemTreeItem& row)
+{
+    ChangeManager* changes = changeManager();
+    if (changes == nullptr || !changes->deferUntilEditEnds(this))
+        return false;
+    // Its item is gone: nothing may reach the row, or the rows below it, before they go.
+    stopObservingRows(row, *changes);
+    goneRows.insert(&row);
+    return true;
+}
+
+void SceneOutlinerComponent::editEnded()
+{
+    // Rows below a row that goes go with it; the parents of the others stay.
+    std::map<juce::TreeViewItem*, std::set<juce::TreeViewItem*>> goneByParent;
+    for (NodeItemTreeItem* row : goneRows)
+    {
+        juce::TreeViewItem* parent = row->getParentItem();
+        bool below = false;
+        for (juce::TreeViewItem* above = parent; above != nullptr && !below; above = above->getParentItem())
+            below = goneRows.count(dynamic_cast<NodeItemTreeItem*>(above)) != 0;
+        if (parent != nullptr && !below)
+            goneByParent[parent].insert(row);
+    }
+    // From the last place back: each removal moves only the rows after it that stay.
+    for (auto& [parent, gone] : goneByParent)
+        for (int i = parent->getNumSubItems(); i-- > 0 && !gone.empty();)
+            if (gone.erase(parent->getSubItem(i)) != 0)
+                parent->removeSubItem(i, true);
+    goneRows.clear();
 }
 
 void SceneOutlinerComponent::buildTree()
@@ -473,6 +522,7 @@ void SceneOutlinerComponent::clearTree()
     rootRow = nullptr;
     rowsByItem.clear();
     rowsByPin.clear();
+    goneRows.clear();
     built = false;
 }
 
@@ -584,6 +634,7 @@ void SceneOutlinerComponent::leaveRow(NodeItemTreeItem& row)
 {
     rowsByItem.erase({row.getItem(), &row});
     rowsByPin.erase({row.getPin(), &row});
+    goneRows.erase(&row);
 }
 
 std::vector<NodeItemTreeItem*> SceneOutlinerComponent::rowsOf(const NodeItem* item) const

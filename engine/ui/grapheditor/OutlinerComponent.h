@@ -5,6 +5,9 @@
 // children when first opened and remember, per item and per pin, whether they were open. The
 // tree's selection follows the change manager's, and a plain click on a row sets it.
 //
+// Rows of items deleted inside an edit batch of the change manager (the deletion of a selection)
+// go deaf at once and leave the tree together when the batch ends.
+//
 // Threads: rows change only on the message thread. An event or a selection change delivered on
 // another thread (a client editing the graph) marks the tree stale at once, so no click reaches
 // an item through it, and rebuilds it on the message thread, open states kept.
@@ -15,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -98,7 +102,10 @@ private:
     NodeGraph* graph;
 };
 
-class SceneOutlinerComponent : public juce::Component, public SelectionObserver, private ProjectObserver
+class SceneOutlinerComponent : public juce::Component,
+                               public SelectionObserver,
+                               public EditEndObserver,
+                               private ProjectObserver
 {
 public:
     // Bits of the remembered states.
@@ -111,6 +118,10 @@ public:
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
     void selectionChanged(bool flag) override;
+    void editEnded() override;
+    // Inside an edit batch: the row (whose item was deleted) and the rows below it stop observing
+    // and the row leaves the tree at the batch's end; false outside one.
+    bool removeRowAtEditEnd(NodeItemTreeItem& row);
 
     // Builds the rows down to the item (or the pin, when the item is null), opens them, scrolls
     // to the row and selects it in the tree only.
@@ -154,6 +165,8 @@ private:
     // With the node each pin belongs to, so that a node's deletion drops its pins' states.
     std::map<const NodePin*, std::pair<const Node*, uint8_t>> pinRowState;
     std::unique_ptr<StateKeeper> stateKeeper;
+    // Rows waiting for the end of the edit batch; a row that dies before leaves the list.
+    std::unordered_set<NodeItemTreeItem*> goneRows;
 
     void buildTree();
     void clearTree();

@@ -153,6 +153,37 @@ TEST_F(OutlinerTest, OpenStatesOfDeletedItemsGoSoThatAnItemMadeAnewStartsClosed)
     EXPECT_LE(tree().rememberedStateCount(), states) << "the states do not grow";
 }
 
+TEST_F(OutlinerTest, RowsOfItemsDeletedInOneEditLeaveTogetherAtItsEnd)
+{
+    Node* kept = add(scene(), TV_MIXER, "kept");
+    Node* fed = add(scene(), TV_FLOAT, "fed");
+    kept->pin(P_AMOUNT).connectTo(fed, 4);
+    std::vector<NodeItem*> doomed{fed};
+    for (int i = 0; i < 6; ++i)
+        doomed.push_back(add(scene(), TV_FLOAT, "n" + std::to_string(i)));
+    NodeGraph* group = scene().createGraph(GT_STANDARD, 0, "group", false, {0, 0});
+    Node* deep = add(*group, TV_FLOAT, "deep");
+    tree();
+    outliner->showItem(deep, nullptr);
+    tree().rowsOf(kept).front()->setOpen(true);
+    ASSERT_EQ(tree().rowsOf(fed).size(), 2u) << "listed, and under the pin it feeds";
+    ASSERT_EQ(rootLabels().size(), 9u);
+    {
+        const ChangeManager::EditBatch batch(changes());
+        // A row inside a row that goes as well.
+        group->destroyItem(deep, false);
+        scene().destroyItem(group, false);
+        for (NodeItem* item : doomed)
+            scene().destroyItem(item, false);
+        EXPECT_EQ(rootLabels().size(), 9u) << "the listed rows wait for the end of the edit";
+    }
+    EXPECT_EQ(rootLabels(), std::vector<std::string>{"kept"});
+    EXPECT_TRUE(tree().rowsOf(fed).empty());
+    EXPECT_TRUE(tree().rowsOf(deep).empty());
+    ASSERT_EQ(tree().rowsOfPin(&kept->pin(P_AMOUNT)).size(), 1u);
+    EXPECT_EQ(tree().rowsOfPin(&kept->pin(P_AMOUNT)).front()->getItem(), kept->pin(P_AMOUNT).ownedItem());
+}
+
 TEST_F(OutlinerTest, AReplacedProjectRebuildsTheTreeForTheNewRootGraph)
 {
     add(scene(), TV_FLOAT, "old");
