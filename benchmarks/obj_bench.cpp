@@ -6,8 +6,9 @@
 // and files of 10,000 to 80,000 distinct material and group names show the time per name.
 // Prints Markdown tables.
 //
-//   obj_bench [models folder] [work folder]
-//   (defaults: /usr/share/assimp/models and the system's temporary folder)
+//   obj_bench [models folder] [work folder] [names]
+//   (defaults: /usr/share/assimp/models and the system's temporary folder; "names" runs only the
+//   names part)
 
 #include "import/FileMesh.h"
 #include "import/ObjFileMesh.h"
@@ -284,10 +285,12 @@ void generateNamedObj(const std::string& path, int names)
         out << "usemtl material_" << i << "\ng group_" << i << "\nf 1 2 3\n";
 }
 
-void namesScaling(const std::string& work)
+// The time per name at 80,000 names over the time per name at 20,000 (flat is 1.0).
+double namesScaling(const std::string& work)
 {
     std::printf("\nDistinct usemtl and g names, one triangle each (engine reader through FileMesh::load):\n\n"
                 "| names | MB | best seconds | microseconds per name |\n|---|---|---|---|\n");
+    double perName20k = 0.0, perName80k = 0.0;
     for (int names : {10000, 20000, 40000, 80000})
     {
         const std::string path = work + "/obj_bench_names.obj";
@@ -295,8 +298,14 @@ void namesScaling(const std::string& work)
         std::error_code error;
         const double megabytes = double(fs::file_size(path, error)) / 1e6;
         const Run run = runInChild(&parseOurs, path, 3);
-        std::printf("| %d | %.1f | %.4f | %.2f |\n", names, megabytes, run.seconds, run.seconds * 1e6 / names);
+        const double perName = run.seconds * 1e6 / names;
+        std::printf("| %d | %.1f | %.4f | %.2f |\n", names, megabytes, run.seconds, perName);
+        if (names == 20000)
+            perName20k = perName;
+        if (names == 80000)
+            perName80k = perName;
     }
+    return perName20k > 0.0 ? perName80k / perName20k : 0.0;
 }
 
 void report(const std::string& label, const std::string& path, int repeats)
@@ -325,6 +334,11 @@ int main(int argc, char** argv)
     using namespace objBench;
     const std::string models = argc > 1 ? argv[1] : "/usr/share/assimp/models";
     const std::string work = argc > 2 ? argv[2] : fs::temp_directory_path().string();
+    if (argc > 3 && std::strcmp(argv[3], "names") == 0)
+    {
+        std::printf("per-name time, 80k / 20k names: %.2f (goal: flat, 1.0)\n", namesScaling(work));
+        return 0;
+    }
     const std::string largest = largestObj(models);
     if (largest.empty())
     {
@@ -339,6 +353,7 @@ int main(int argc, char** argv)
     report(fs::path(largest).filename().string(), largest, 50);
     report("generated grid", generated, 3);
     roundTrip(work + "/obj_bench_roundtrip.obj");
-    namesScaling(work);
+    const double namesRatio = namesScaling(work);
+    std::printf("per-name time, 80k / 20k names: %.2f (goal: flat, 1.0)\n", namesRatio);
     return 0;
 }

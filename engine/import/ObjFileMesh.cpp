@@ -3,6 +3,7 @@
 #include <fstream>
 #include <new>
 #include <ostream>
+#include <utility>
 
 #include "base/Log.h"
 #include "import/GeometryImportPreferences.h"
@@ -142,7 +143,7 @@ void ObjFileMesh::loadContent(ProgressCallback callback, void* userData)
         return;
     }
     const FileName textureDirectory = reference().hasPackage() ? FileName() : reference().file.parentDirectory();
-    materials->setMaterials(&attributes(), textureDirectory, data.materials);
+    materials->setMaterials(&attributes(), textureDirectory, std::move(data.materials));
 }
 
 bool ObjFileMesh::saveContent(std::ostream& out, ProgressCallback callback, void* userData)
@@ -250,5 +251,5 @@ void ObjFileMesh::resetMaterials()
     records.reserve(names->size());
     for (const char* name : *names)
         records.push_back(ObjMaterial::objDefault(name != nullptr ? name : ""));
-    materials->setMaterials(&attributes(), FileName(), records);
+    materials->setMaterials(&attributes(), FileName(), std::move(records));
 }

@@ -1,6 +1,7 @@
 #include "import/ObjMaterialList.h"
 
 #include <cmath>
+#include <utility>
 
 #include "import/GeometryImportPreferences.h"
 #include "nodes/AttributeContainer.h"
@@ -38,11 +39,11 @@ float roughnessFromShininess(float shininess)
 }
 
 void ObjMaterialList::setMaterials(const AttributeContainer* settings, const FileName& directory,
-                                   const std::vector<ObjMaterial>& records)
+                                   std::vector<ObjMaterial> records)
 {
     importSettings = settings;
     textureDirectory = directory;
-    materials = records;
+    materials = std::move(records);
 }
 
 bool ObjMaterialList::setting(AttributeId id) const

@@ -15,10 +15,10 @@ class AttributeContainer;
 class ObjMaterialList : public MaterialList
 {
 public:
-    // Keeps the settings container (not owned) and copies the records; the last image
-    // directory stays.
+    // Keeps the settings container (not owned) and the records (moved in where the caller is
+    // done with them: a file may name tens of thousands); the last image directory stays.
     void setMaterials(const AttributeContainer* importSettings, const FileName& directory,
-                      const std::vector<ObjMaterial>& records);
+                      std::vector<ObjMaterial> records);
 
     Node* createMaterial(uint32_t index, NodePin& pin, bool flush) override;
     uint32_t size() const override { return uint32_t(materials.size()); }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "base/Log.h"
@@ -41,28 +41,101 @@ bool wordIs(const char* begin, const char* end, const char* word)
 }
 
 // Each name's first index in a list of names: the answer of a search in order, without the
-// search, so that files naming many materials or groups read in time linear in their size.
+// search, so that files naming many materials or groups read in time linear in their size. The
+// table holds only hashes and indices in one flat array (the names stay in the list), so a name
+// costs one hash and, however many names came before, about one slot read.
+template <typename Item>
 class FirstIndexByName
 {
 public:
-    int find(const std::string& name) const
+    using NameOf = const std::string& (*)(const Item&);
+
+    FirstIndexByName(const std::vector<Item>& list, NameOf nameOf) : items(list), nameOfItem(nameOf) {}
+
+    static uint32_t hashOf(std::string_view name) { return uint32_t(std::hash<std::string_view>()(name)); }
+
+    // -1 when the list holds no such name.
+    int find(std::string_view name, uint32_t hash) const
     {
-        const auto found = indices.find(name);
-        return found == indices.end() ? -1 : found->second;
+        const Slot& slot = slots[positionOf(name, hash)];
+        return slot.index;
     }
-    // An index for a name already held is no first index: it is ignored.
-    void add(const std::string& name, int index) { indices.emplace(name, index); }
-    template <typename List, typename NameOf>
-    void rebuild(const List& list, NameOf nameOf)
+
+    // The list's item at the index has the name; an index for a name already held is no first
+    // index: it is ignored.
+    void add(std::string_view name, uint32_t hash, int index)
     {
-        indices.clear();
-        for (size_t i = 0; i < list.size(); ++i)
-            add(nameOf(list[i]), int(i));
+        if ((used + 1) * 2 > slots.size())
+            grow();
+        Slot& slot = slots[positionOf(name, hash)];
+        if (slot.index >= 0)
+            return;
+        slot = Slot{hash, index};
+        ++used;
+    }
+
+    // After the list's names changed.
+    void rebuild()
+    {
+        slots.assign(slots.size(), Slot{});
+        used = 0;
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            const std::string& name = nameOfItem(items[i]);
+            add(name, hashOf(name), int(i));
+        }
     }
 
 private:
-    std::unordered_map<std::string, int> indices;
+    struct Slot
+    {
+        uint32_t hash = 0;
+        int32_t index = -1;
+    };
+
+    const std::vector<Item>& items;
+    NameOf nameOfItem;
+    std::vector<Slot> slots = std::vector<Slot>(16);
+    size_t used = 0;
+
+    // The slot holding the name, or the empty one where it goes: at most half are taken.
+    size_t positionOf(std::string_view name, uint32_t hash) const
+    {
+        const size_t mask = slots.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask)
+        {
+            const Slot& slot = slots[at];
+            if (slot.index < 0 || (slot.hash == hash && nameOfItem(items[size_t(slot.index)]) == name))
+                return at;
+        }
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(slots.size() * 2);
+        old.swap(slots);
+        const size_t mask = slots.size() - 1;
+        for (const Slot& slot : old)
+        {
+            if (slot.index < 0)
+                continue;
+            size_t at = slot.hash & mask;
+            while (slots[at].index >= 0)
+                at = (at + 1) & mask;
+            slots[at] = slot;
+        }
+    }
 };
+
+const std::string& materialName(const ObjMaterial& material)
+{
+    return material.name;
+}
+
+const std::string& objectName(const std::string& name)
+{
+    return name;
+}
 
 // Infinite or NaN coordinates are no numbers a mesh can hold: its bounds would be infinite.
 bool allFinite(const float* values, int count)
@@ -76,7 +149,11 @@ bool allFinite(const float* values, int count)
 class ObjParser
 {
 public:
-    ObjParser(ObjData& record, const FileName& directory) : data(record), mtlDirectory(directory) {}
+    ObjParser(ObjData& record, const FileName& directory)
+        : data(record), mtlDirectory(directory), materialByName(data.materials, &materialName),
+          objectByName(data.objectNames, &objectName)
+    {
+    }
 
     // OBJ_READ_OK or the error of the line.
     int parseLine(const char* pos, const char* end);
@@ -84,8 +161,9 @@ public:
 private:
     // Up to count finite numbers; false when fewer tokens follow or one is not finite.
     bool readFloats(const char* pos, const char* end, float* values, int count) const;
-    void addMaterial(ObjMaterial material);
-    void addObjectName(std::string name);
+    // The hash is the name's in the lookup.
+    void addMaterial(ObjMaterial material, uint32_t hash);
+    void addObjectName(std::string name, uint32_t hash);
     int parseFace(const char* pos, const char* end);
     void useMaterial(const char* pos, const char* end);
     void setObjectPrefix(const char* pos, const char* end);
@@ -104,8 +182,8 @@ private:
     int currentObject = 0;
     int currentSmoothingGroup = 0;
     std::string objectPrefix;
-    FirstIndexByName materialByName;
-    FirstIndexByName objectByName;
+    FirstIndexByName<ObjMaterial> materialByName;
+    FirstIndexByName<std::string> objectByName;
 };
 
 bool ObjParser::readFloats(const char* pos, const char* end, float* values, int count) const
@@ -122,16 +200,16 @@ bool ObjParser::readFloats(const char* pos, const char* end, float* values, int 
     return allFinite(values, count);
 }
 
-void ObjParser::addMaterial(ObjMaterial material)
+void ObjParser::addMaterial(ObjMaterial material, uint32_t hash)
 {
-    materialByName.add(material.name, int(data.materials.size()));
     data.materials.push_back(std::move(material));
+    materialByName.add(data.materials.back().name, hash, int(data.materials.size() - 1));
 }
 
-void ObjParser::addObjectName(std::string name)
+void ObjParser::addObjectName(std::string name, uint32_t hash)
 {
-    objectByName.add(name, int(data.objectNames.size()));
     data.objectNames.push_back(std::move(name));
+    objectByName.add(data.objectNames.back(), hash, int(data.objectNames.size() - 1));
 }
 
 int ObjParser::parseLine(const char* pos, const char* end)
@@ -221,7 +299,8 @@ void ObjParser::useMaterial(const char* pos, const char* end)
 {
     ObjText::trim(pos, end);
     const std::string name = toValidUtf8(std::string(pos, end));
-    const int found = materialByName.find(name);
+    const uint32_t hash = materialByName.hashOf(name);
+    const int found = materialByName.find(name, hash);
     if (found >= 0)
     {
         currentMaterial = found;
@@ -229,8 +308,8 @@ void ObjParser::useMaterial(const char* pos, const char* end)
     }
     // Faces read so far use material 0: they keep a material of their own.
     if (data.materials.empty() && data.verticesPerPoly.count != 0)
-        addMaterial(ObjMaterial::objDefault());
-    addMaterial(ObjMaterial::objDefault(name));
+        addMaterial(ObjMaterial::objDefault(), materialByName.hashOf(""));
+    addMaterial(ObjMaterial::objDefault(name), hash);
     currentMaterial = int(data.materials.size() - 1);
 }
 
@@ -240,7 +319,7 @@ void ObjParser::setObjectPrefix(const char* pos, const char* end)
     {
         for (std::string& name : data.objectNames)
             name.insert(0, "default-");
-        objectByName.rebuild(data.objectNames, [](const std::string& name) -> const std::string& { return name; });
+        objectByName.rebuild();
     }
     // Untrimmed: the blank after the keyword is part of the prefix.
     objectPrefix = toValidUtf8(std::string(pos, end)) + "-";
@@ -250,15 +329,16 @@ void ObjParser::useGroup(const char* pos, const char* end)
 {
     ObjText::trim(pos, end);
     std::string name = objectPrefix + toValidUtf8(std::string(pos, end));
-    const int found = objectByName.find(name);
+    const uint32_t hash = objectByName.hashOf(name);
+    const int found = objectByName.find(name, hash);
     if (found >= 0)
     {
         currentObject = found;
         return;
     }
     if (data.objectNames.empty() && data.verticesPerPoly.count != 0)
-        addObjectName("default");
-    addObjectName(std::move(name));
+        addObjectName("default", objectByName.hashOf("default"));
+    addObjectName(std::move(name), hash);
     currentObject = int(data.objectNames.size() - 1);
 }
 
@@ -283,8 +363,7 @@ void ObjParser::readMaterialLibrary(const char* pos, const char* end)
     if (readMtlFile(data, FileName(mtlDirectory, relative)) || readMtlFile(data, relative))
     {
         // The library replaced every record.
-        materialByName.rebuild(data.materials,
-                               [](const ObjMaterial& material) -> const std::string& { return material.name; });
+        materialByName.rebuild();
         return;
     }
     Log::warning("Can't load material file '%s'.", name.c_str());

@@ -328,6 +328,36 @@ TEST(ObjReader, NamesFoundByLookupAreThoseASearchInOrderFinds)
     EXPECT_EQ(obj.ints(A_POLY_OBJECT_INDICES), expected.faceObjects);
 }
 
+TEST(ObjReader, ThousandsOfNamesAreFoundAsASearchInOrderFinds)
+{
+    using namespace objReaderTest;
+    // Enough names that the lookup's table grows many times, most of them met again later, and an
+    // object prefix half-way that renames a thousand names at once; some material names end in
+    // a Latin-1 or a UTF-8 spelling of one letter, which name the same material.
+    std::mt19937 random(17);
+    std::string text = "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n";
+    for (int line = 0; line < 4000; ++line)
+    {
+        if (line == 2000)
+            text += "o part\n";
+        const unsigned material = random() % 1500, group = random() % 1500;
+        const char* accent = material % 7 != 0 ? "" : line % 2 != 0 ? "\xE9" : "\xC3\xA9";
+        text += "usemtl material_" + std::to_string(material) + accent + "\n";
+        text += "g group_" + std::to_string(group) + (group % 5 == 0 ? "\xC3\xA9" : "") + "\nf 1 2 3\n";
+    }
+    const NamesInOrder expected = namesInOrder(text, {});
+    ASSERT_GT(expected.materials.size(), 1000u);
+    ASSERT_GT(expected.objects.size(), 1500u);
+
+    ObjRead obj;
+    obj.setInt(A_GEOIMP_OBJECT_LAYER_IMPORT, 1);
+    ASSERT_EQ(obj.read(text), OBJ_READ_OK);
+    EXPECT_EQ(obj.names(A_MATERIAL_NAMES), expected.materials);
+    EXPECT_EQ(obj.ints(A_POLY_MATERIAL_INDICES), expected.faceMaterials);
+    EXPECT_EQ(obj.names(A_OBJECT_NAMES), expected.objects);
+    EXPECT_EQ(obj.ints(A_POLY_OBJECT_INDICES), expected.faceObjects);
+}
+
 TEST(ObjReader, SmoothingGroupsAreReadOnlyWhenTheyBoundSmoothing)
 {
     const std::string text = "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\ns 4\nf 1 2 3\ns off\nf 1 2 3\ns 2\ns 0\nf 1 2 3\n"

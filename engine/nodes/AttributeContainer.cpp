@@ -58,11 +58,8 @@ AttributeValue& AttributeContainer::valueById(AttributeId id)
     return nullAttributeValue();
 }
 
-AttributeValue& AttributeContainer::valueByName(const char* name)
+AttributeValue& AttributeContainer::missingName(const char* name)
 {
-    const uint32_t index = attributeLayout->findIndexByName(name);
-    if (index != AttributeLayout::notFound)
-        return values[index];
     reportInvalidAttributeName(name);
     return nullAttributeValue();
 }

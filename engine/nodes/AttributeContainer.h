@@ -43,7 +43,12 @@ public:
 
     // The attribute, or the null attribute value after the lookup's error line.
     AttributeValue& valueById(AttributeId id);
-    AttributeValue& valueByName(const char* name);
+    // Inline, as clients address attributes by name on their hot paths.
+    AttributeValue& valueByName(const char* name)
+    {
+        const uint32_t index = attributeLayout->findIndexByName(name);
+        return index != AttributeLayout::notFound ? values[index] : missingName(name);
+    }
     AttributeValue& valueByIndex(uint32_t index);
 
     bool hasAllOf(const AttributeInfoSet& set) const;
@@ -74,6 +79,8 @@ private:
     std::vector<AttributeValue> values;
 
     void setValueAt(uint32_t index, const AttributeValue& source);
+    // The error line and the null value.
+    static AttributeValue& missingName(const char* name);
 };
 
 void reportInvalidAttributeId(AttributeId id);

@@ -39,17 +39,3 @@ void IdIndexTable::build(const std::vector<int32_t>& ids)
         overflow.push_back(Slot{id, index, chainEnd});
     }
 }
-
-void NameIndexMap::add(const char* name, uint32_t index)
-{
-    if (name != nullptr)
-        indices[std::string_view(name)] = index;
-}
-
-uint32_t NameIndexMap::find(const char* name) const
-{
-    if (name == nullptr)
-        return IdIndexTable::notFound;
-    const auto found = indices.find(std::string_view(name));
-    return found != indices.end() ? found->second : IdIndexTable::notFound;
-}

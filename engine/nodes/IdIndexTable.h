@@ -1,11 +1,9 @@
 #pragma once
-// Id and name lookups of attribute and pin layouts: an open hash table of at least twice as many
-// home slots as entries, chained through an overflow array, and a name map over static texts.
-// Lookups read two or three slots and never allocate.
+// Id lookups of attribute and pin layouts: an open hash table of at least twice as many home slots
+// as entries, chained through an overflow array. Lookups read two or three slots and never allocate.
 
+#include <cstddef>
 #include <cstdint>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class IdIndexTable
@@ -47,15 +45,4 @@ private:
     uint32_t mask = 0;
     std::vector<Slot> slots{Slot{0, 0, emptySlot}};
     std::vector<Slot> overflow;
-};
-
-// Readable names to indices; a repeated name keeps its last index. The texts must outlive the map.
-class NameIndexMap
-{
-public:
-    void add(const char* name, uint32_t index);
-    uint32_t find(const char* name) const;
-
-private:
-    std::unordered_map<std::string_view, uint32_t> indices;
 };

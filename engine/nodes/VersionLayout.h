@@ -11,12 +11,14 @@
 
 #include "nodes/EngineVersion.h"
 #include "nodes/IdIndexTable.h"
+#include "nodes/NameIndexMap.h"
 
 template <typename Info, typename Owner>
 class VersionLayout
 {
 public:
     static constexpr uint32_t notFound = IdIndexTable::notFound;
+    static_assert(NameIndexMap::notFound == IdIndexTable::notFound, "one answer for a missing attribute");
     using NameOf = const char* (*)(const Info&);
 
     VersionLayout(const Owner* ownerSet, std::vector<const Info*> validInfos, bool differsFromCurrentVersion,
@@ -24,12 +26,16 @@ public:
         : owner(ownerSet), infos(std::move(validInfos)), differs(differsFromCurrentVersion)
     {
         std::vector<int32_t> ids;
+        std::vector<const char*> readableNames;
         ids.reserve(infos.size());
+        readableNames.reserve(infos.size());
         for (const Info* info : infos)
+        {
             ids.push_back(info->id);
+            readableNames.push_back(nameOf(*info));
+        }
         idTable.build(ids);
-        for (uint32_t index = 0; index < infos.size(); ++index)
-            names.add(nameOf(*infos[index]), index);
+        names.build(readableNames);
     }
 
     const Owner* set() const { return owner; }
