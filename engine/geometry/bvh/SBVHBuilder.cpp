@@ -532,6 +532,25 @@ int32_t SBVHBuilder::shareCapacity(SbvhRef* first, int32_t left, int32_t right, 
     return k;
 }
 
+float SBVHBuilder::planePosition(const SbvhItem& item, const SplitChoice& choice)
+{
+    const int axis = choice.axis;
+    const float e = item.box.max[axis] - item.box.min[axis];
+    return float(choice.plane) * e / float(choice.binCount) + item.box.min[axis];
+}
+
+void SBVHBuilder::splitAtPlane(SbvhRef& ref, int axis, int32_t plane, float position, SbvhRef* duplicate)
+{
+    Aabb lower, upper;
+    ref.primitive->clippedSplit(ref.box, axis, lower, upper, position);
+    SbvhRef copy = ref;
+    ref.box = lower;
+    ref.endPlane[axis] = plane;
+    copy.box = upper;
+    copy.startPlane[axis] = plane;
+    new (duplicate) SbvhRef(copy);
+}
+
 bool SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Part& part, BuildWorkers* workers,
                                         bool binnedInChunks)
 {
@@ -551,8 +570,7 @@ bool SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Par
     const int32_t j = choice.plane;
     if (t > item.count)
     {
-        const float e = item.box.max[axis] - item.box.min[axis];
-        const float plane = float(j) * e / float(choice.binCount) + item.box.min[axis];
+        const float plane = planePosition(item, choice);
         int32_t appended = item.count;
         for (int32_t r = 0; r < item.count && appended < t; ++r)
         {
@@ -561,14 +579,7 @@ bool SBVHBuilder::duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Par
             SbvhRef& ref = item.first[r];
             if (!(ref.startPlane[axis] < j && j < ref.endPlane[axis]))
                 continue;
-            Aabb lower, upper;
-            ref.primitive->clippedSplit(ref.box, axis, lower, upper, plane);
-            SbvhRef copy = ref;
-            ref.box = lower;
-            ref.endPlane[axis] = j;
-            copy.box = upper;
-            copy.startPlane[axis] = j;
-            new (item.first + appended++) SbvhRef(copy);
+            splitAtPlane(ref, axis, j, plane, item.first + appended++);
         }
         item.count = appended;
     }
@@ -659,8 +670,7 @@ bool SBVHBuilder::duplicateAndPartitionInChunks(SbvhItem& item, SplitChoice& cho
     }
     int32_t* frontAt = misplacedFront.data();
     int32_t* backAt = misplacedBack.data();
-    const float e = item.box.max[axis] - item.box.min[axis];
-    const float plane = float(j) * e / float(choice.binCount) + item.box.min[axis];
+    const float plane = planePosition(item, choice);
     workers.run(chunks, [&](size_t c) {
         if (builder.isCanceled())
             return;
@@ -673,14 +683,7 @@ bool SBVHBuilder::duplicateAndPartitionInChunks(SbvhItem& item, SplitChoice& cho
                 frontAt[size_t(frontSlot++)] = r;
             if (!straddles(ref) || duplicate >= made)
                 continue;
-            Aabb lower, upper;
-            ref.primitive->clippedSplit(ref.box, axis, lower, upper, plane);
-            SbvhRef copy = ref;
-            ref.box = lower;
-            ref.endPlane[axis] = j;
-            copy.box = upper;
-            copy.startPlane[axis] = j;
-            new (item.first + n + duplicate++) SbvhRef(copy);
+            splitAtPlane(ref, axis, j, plane, item.first + n + duplicate++);
         }
         for (int32_t r = range.second; r-- > std::max(range.first, leftCount);)
             if (isLeft(item.first[r]))

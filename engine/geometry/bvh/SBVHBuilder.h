@@ -104,6 +104,11 @@ private:
     bool duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Part& part, BuildWorkers* workers,
                                bool binnedInChunks);
     bool duplicateAndPartitionInChunks(SbvhItem& item, SplitChoice& choice, BuildWorkers& workers);
+    // Where the chosen plane of the item lies on its axis.
+    static float planePosition(const SbvhItem& item, const SplitChoice& choice);
+    // Clips ref at plane (at position on axis): ref keeps the part below, duplicate (storage)
+    // receives the part above.
+    static void splitAtPlane(SbvhRef& ref, int axis, int32_t plane, float position, SbvhRef* duplicate);
     void makeLeaf(const SbvhItem& item, Part& part);
     void publishProgress(Part& part, bool always);
     static void writeChild(Bvh::Fragment& out, int32_t parent, int32_t side, int32_t value);
