@@ -20,6 +20,7 @@
 namespace sbvhBuilderDetail
 {
 constexpr int maxBins = 16;
+static_assert(maxBins < 128, "planes are stored in bytes");
 constexpr int32_t maxLeafDepth = 24;
 // Past this depth a range whose every reference straddles the plane stops splitting.
 constexpr int32_t straddleDepth = 9;
@@ -135,6 +136,7 @@ SBVHBuilder::SbvhRef* SBVHBuilder::allocateRefs(Part& part, int32_t size)
 {
     static_assert(std::is_trivially_copyable<SbvhRef>::value && std::is_trivially_destructible<SbvhRef>::value,
                   "references are moved as bytes and dropped with their storage");
+    static_assert(sizeof(SbvhRef) == 40, "a reference takes 40 bytes");
     const size_t bytes = sizeof(SbvhRef) * size_t(std::max(size, 1));
     void* memory = nullptr;
     if (bytes >= hugeArrayBytes)
@@ -389,8 +391,8 @@ void SBVHBuilder::binOnAxis(const SbvhItem& item, int32_t nb, const AxisPlanes& 
     Bvh::growBox(bin.endBox[stop], ref.box);
     ++bin.startCount[start];
     ++bin.endCount[stop];
-    ref.startPlane[axis] = start;
-    ref.endPlane[axis] = stop;
+    ref.startPlane[axis] = int8_t(start);
+    ref.endPlane[axis] = int8_t(stop);
 }
 
 // Left side of plane j: references starting below j; right side: those ending above j. Ties
@@ -545,9 +547,9 @@ void SBVHBuilder::splitAtPlane(SbvhRef& ref, int axis, int32_t plane, float posi
     ref.primitive->clippedSplit(ref.box, axis, lower, upper, position);
     SbvhRef copy = ref;
     ref.box = lower;
-    ref.endPlane[axis] = plane;
+    ref.endPlane[axis] = int8_t(plane);
     copy.box = upper;
-    copy.startPlane[axis] = plane;
+    copy.startPlane[axis] = int8_t(plane);
     new (duplicate) SbvhRef(copy);
 }
 

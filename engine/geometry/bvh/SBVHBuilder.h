@@ -34,9 +34,11 @@ public:
     {
         GeoPrimitive* primitive;
         Aabb box;
-        // Per axis; a start plane of -1 excludes the reference on that axis for good.
-        int32_t startPlane[3];
-        int32_t endPlane[3];
+        // Per axis; a start plane of -1 excludes the reference on that axis for good. Planes
+        // number at most 16: bytes keep a reference at 40 bytes, which the top levels stream
+        // through memory at every level.
+        int8_t startPlane[3];
+        int8_t endPlane[3];
     };
 
     struct SbvhItem

@@ -135,7 +135,7 @@ TEST(SBVHBuilder, CapacityIsSharedInProportionAndTheRightBlockMoves)
         SCOPED_TRACE(c.k);
         std::vector<SBVHBuilder::SbvhRef> refs(size_t(c.capacity));
         for (int32_t i = 0; i < c.left + c.right; ++i)
-            refs[size_t(i)].startPlane[0] = i;
+            refs[size_t(i)].startPlane[0] = int8_t(i);
         const int32_t k = SBVHBuilder::shareCapacity(refs.data(), c.left, c.right, c.capacity);
         EXPECT_EQ(k, c.k);
         std::multiset<int32_t> left, right, expectedLeft, expectedRight;
