@@ -7,7 +7,9 @@
 // meshes is reported beside it, with the rays whose hits disagree with ours counted. Our build's
 // speed-up is against our build at the first thread count of the same run; each build's CPU
 // time (all threads) stands beside its wall time, and every row carries the one-minute load
-// average it was measured under. Prints a Markdown table.
+// average it was measured under. Prints a Markdown table, and last a line with the terrain's
+// build ratio to Embree at the last thread count and our build's CPU time there against the
+// first thread count.
 //
 //   bvh_bench [triangles] [threads ...] [--models folder]
 //   (defaults: 1000000; 1 2 4 8; /usr/share/assimp/models)
@@ -417,8 +419,14 @@ std::pair<double, size_t> traceEmbreeScene(RTCDevice device, const Mesh& mesh, c
     return {traced.raysPerSecond, traced.disagreements};
 }
 
+// The best builds of one row.
+struct Row
+{
+    double ourSeconds = 0, ourCpu = 0, embreeSeconds = 0;
+};
+
 // ourFirst: our best build time at the run's first thread count (0 for this one).
-double run(const Mesh& mesh, int threads, double ourFirst)
+Row run(const Mesh& mesh, int threads, double ourFirst)
 {
     const std::string config = "threads=" + std::to_string(threads);
     RTCDevice device = rtcNewDevice(config.c_str());
@@ -454,7 +462,7 @@ double run(const Mesh& mesh, int threads, double ourFirst)
                 ourTrace.raysPerSecond / embreeTrace.raysPerSecond, treeDisagreements, sceneColumns.c_str());
     std::fflush(stdout);
     rtcReleaseDevice(device);
-    return ours.seconds;
+    return {ours.seconds, ours.cpu, embree.seconds};
 }
 } // namespace bvhBench
 
@@ -483,6 +491,8 @@ int main(int argc, char** argv)
                 "ours SAH | Embree SAH | SAH ratio | ours tree Mrays/s | Embree tree Mrays/s | traversal ratio | "
                 "primitive differs | rtcIntersect1 Mrays/s | rtcIntersect1 disagrees |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    // The terrain's rows at the first and the last thread count give the closing line.
+    Row terrainFirst, terrainLast;
     for (const auto& mesh : meshes)
     {
         if (mesh->primitives.empty())
@@ -490,10 +500,20 @@ int main(int argc, char** argv)
         double first = 0.0;
         for (int threads : threadCounts)
         {
-            const double seconds = run(*mesh, threads, first);
+            const Row row = run(*mesh, threads, first);
             if (first == 0.0)
-                first = seconds;
+                first = row.ourSeconds;
+            if (mesh != meshes.front())
+                continue;
+            if (terrainFirst.ourSeconds == 0.0)
+                terrainFirst = row;
+            terrainLast = row;
         }
     }
+    std::printf("\nterrain of %zu triangles at %d threads: build ours / Embree %.2f (goal <= 1.2); our CPU time at %d "
+                "threads against %d: %+.1f %% (goal <= +15 %%)\n",
+                meshes.front()->primitives.size(), threadCounts.back(),
+                terrainLast.ourSeconds / std::max(terrainLast.embreeSeconds, 1e-9), threadCounts.back(),
+                threadCounts.front(), 100.0 * (terrainLast.ourCpu / std::max(terrainFirst.ourCpu, 1e-9) - 1.0));
     return 0;
 }

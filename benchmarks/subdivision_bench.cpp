@@ -7,7 +7,8 @@
 // Then the cancel latency of a scene compile of the grid at level 2 (subdivision, mesh compile
 // and hierarchy build): the cancel is requested after the delay in milliseconds given as the
 // argument, and the time from the request to the compile's return is reported (goal: 50 ms),
-// with done = 1 when the compile had already finished, and the one-minute load average.
+// with done = 1 when the compile had already finished, and the one-minute load average. The last
+// line gives the worst cancel of the whole run against that goal.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -125,6 +127,9 @@ double loadAverage()
     return load;
 }
 
+// The slowest return from a cancel over every delay of the run.
+double worstCancelMs = -1.0;
+
 void cancelledCompile(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
@@ -162,6 +167,7 @@ void cancelledCompile(benchmark::State& state)
         }
         const double latency = std::chrono::duration<double, std::milli>(end - request).count();
         worst = std::max(worst, latency);
+        worstCancelMs = std::max(worstCancelMs, latency);
         sum += latency;
     }
     state.counters["latency_ms"] = runs > finished ? sum / double(runs - finished) : 0.0;
@@ -185,4 +191,17 @@ BENCHMARK(subdivisionBench::cancelledCompile)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (subdivisionBench::worstCancelMs < 0.0)
+        std::printf("subdivision cancel: no cancelled compile in this run\n");
+    else
+        std::printf("subdivision cancel: worst %.2f ms / goal 50 ms = %.2f\n", subdivisionBench::worstCancelMs,
+                    subdivisionBench::worstCancelMs / 50.0);
+    return 0;
+}

@@ -90,13 +90,20 @@ inline float halfArea(const Aabb& box)
     return dx * dy + dy * dz + dz * dx;
 }
 
-// Grows box by other; an empty other adds nothing.
+// Grows box by other; an empty other adds nothing. Each corner of other grows box in turn, as
+// Aabb::grow does, in selects that compile to min and max instructions: the builders' binning
+// grows boxes at every reference, where branches on the values mispredict.
 inline void growBox(Aabb& box, const Aabb& other)
 {
     if (other.isEmpty())
         return;
-    box.grow(other.min);
-    box.grow(other.max);
+    for (const Float3* corner : {&other.min, &other.max})
+        for (unsigned axis = 0; axis < 3; ++axis)
+        {
+            const float p = (*corner)[axis];
+            box.min[axis] = p < box.min[axis] ? p : box.min[axis];
+            box.max[axis] = p > box.max[axis] ? p : box.max[axis];
+        }
 }
 
 // Inverted on some axis, or both corners equal: the builders' mark of a missing child.

@@ -2,15 +2,17 @@
 // The split hierarchy of one mesh: besides sorting whole primitives to one side of a plane it may
 // clip a primitive at the plane and let both children refer to it, each with the box of its own
 // part. Ranges carry spare capacity so that duplicates are made in place. Meshes of 500
-// primitives or more are built with workers "BVH thread <n>": the calling thread builds the top
-// of the tree while the workers bin its large ranges, then the workers build the subtrees below
-// it, each whole into a fragment of its own and without a lock, while the calling thread reports
-// progress. The fragments are laid out as the calling thread alone lays the tree out, so the tree
+// primitives or more are built with workers "BVH thread <n>": the workers box the references,
+// the calling thread builds the top of the tree while the workers bin, clip, partition and copy
+// its large ranges in chunks (one pass over the references to bin them on all axes, one to
+// partition them in place), then the workers build the subtrees below it, each whole into a
+// fragment of its own and without a lock, while the calling thread reports progress. The fragments are laid out as the calling thread alone lays the tree out, so the tree
 // and its node and leaf order depend only on the input. Constructing one runs the whole build
 // into the given record.
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,9 +34,11 @@ public:
     {
         GeoPrimitive* primitive;
         Aabb box;
-        // Per axis; a start plane of -1 excludes the reference on that axis for good.
-        int32_t startPlane[3];
-        int32_t endPlane[3];
+        // Per axis; a start plane of -1 excludes the reference on that axis for good. Planes
+        // number at most 16: bytes keep a reference at 40 bytes, which the top levels stream
+        // through memory at every level.
+        int8_t startPlane[3];
+        int8_t endPlane[3];
     };
 
     struct SbvhItem
@@ -54,40 +58,73 @@ public:
 
     // Gives the left child capacity k = floor(left × capacity / (left + right)) and moves the
     // right block [left, left + right) to start at k; returns k.
-    static int32_t shareCapacity(SbvhRef* first, int32_t left, int32_t right, int32_t capacity);
+    // Copies by the workers when given.
+    static int32_t shareCapacity(SbvhRef* first, int32_t left, int32_t right, int32_t capacity,
+                                 BuildWorkers* workers = nullptr);
 
 private:
     struct SplitChoice;
     struct AxisBins;
+    struct AxisPlanes;
     // What one thread builds into: a fragment and the reference arrays it had to grow. The
     // arrays are storage only: a reference exists once it is written, so the spare room for
     // duplicates is never touched unless it is used.
     struct Part
     {
         Bvh::Fragment out;
-        std::vector<std::unique_ptr<unsigned char[]>> arrays;
+        std::vector<std::unique_ptr<unsigned char, void (*)(void*)>> arrays;
+        // Progress counted here and added to the shared counters now and then: workers that
+        // wrote the shared ones at every leaf would fight over their cache line.
+        int32_t placedSincePublish = 0;
+        int32_t addedSincePublish = 0;
     };
     using Stack = std::vector<SbvhItem>;
 
     static SbvhRef* allocateRefs(Part& part, int32_t size);
+    // Runs task(c) for every chunk c, by the workers when given.
+    static void forEachChunk(BuildWorkers* workers, size_t chunks, const std::function<void(size_t)>& task);
+    // Moves count references between ranges that do not overlap.
+    static void copyRefs(SbvhRef* to, const SbvhRef* from, int32_t count, BuildWorkers* workers);
+    // The references of the primitives whose boxes have area, in their order, into refs (room
+    // for every primitive); returns their count. bounds receives their union.
+    int32_t collectReferences(const std::vector<GeoPrimitive*>& primitives, SbvhRef* refs, Aabb& bounds,
+                              BuildWorkers* workers) const;
     void runAlone(Part& top, const SbvhItem& root);
-    void runThreaded(Part& top, const SbvhItem& root, int threadCount);
+    void runThreaded(Part& top, const SbvhItem& root, BuildWorkers& workers);
     void drain(Stack& stack, Part& part, BuildWorkers* workers);
     void splitItem(SbvhItem item, Part& part, Stack& stack, BuildWorkers* workers);
+    // Whether the workers bin the item in chunks, each into chunkBins.
+    static bool binsInChunks(const SbvhItem& item, const BuildWorkers* workers);
     bool findBestSplit(const SbvhItem& item, SplitChoice& best, int32_t& excluded, BuildWorkers* workers);
     // Bins references [begin, end) of the item on its used axes into bins[0 .. 2]; false when the
     // build was cancelled.
     bool binRange(const SbvhItem& item, int32_t begin, int32_t end, AxisBins* bins) const;
+    static void binOnAxis(const SbvhItem& item, int32_t nb, const AxisPlanes& planes, SbvhRef& ref, AxisBins& bin);
     static void chooseOnAxis(const SbvhItem& item, int axis, const AxisBins& bins, SplitChoice& best);
     // False when the build was cancelled on the way; the item is then left half partitioned.
-    bool duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Part& part);
-    void makeLeaf(const SbvhItem& item, Bvh::Fragment& out);
+    // binnedInChunks: the references are still where findBestSplit binned them in chunks.
+    bool duplicateAndPartition(SbvhItem& item, SplitChoice& choice, Part& part, BuildWorkers* workers,
+                               bool binnedInChunks);
+    bool duplicateAndPartitionInChunks(SbvhItem& item, SplitChoice& choice, BuildWorkers& workers);
+    // Where the chosen plane of the item lies on its axis.
+    static float planePosition(const SbvhItem& item, const SplitChoice& choice);
+    // Clips ref at plane (at position on axis): ref keeps the part below, duplicate (storage)
+    // receives the part above.
+    static void splitAtPlane(SbvhRef& ref, int axis, int32_t plane, float position, SbvhRef* duplicate);
+    void makeLeaf(const SbvhItem& item, Part& part);
+    void publishProgress(Part& part, bool always);
     static void writeChild(Bvh::Fragment& out, int32_t parent, int32_t side, int32_t value);
     void reportProgress() const;
 
     Bvh::Builder& builder;
     Bvh::ProgressCallback progress;
     uint64_t progressData;
-    std::atomic<int32_t> total{0};
+    alignas(64) std::atomic<int32_t> total{0};
     std::atomic<int32_t> placed{0};
+    // Scratch of the chunked partition, kept from range to range: the top ranges are large, and
+    // fresh pages for each would cost more than the partition itself.
+    std::vector<int32_t> misplacedFront, misplacedBack;
+    // The bins of the chunks of the last range binned in chunks, three axes a chunk; the top
+    // thread's, as the ranges binned in chunks are.
+    std::vector<AxisBins> chunkBins;
 };

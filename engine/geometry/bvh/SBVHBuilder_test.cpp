@@ -36,11 +36,12 @@ struct Primitives
             result.push_back(primitive.get());
         return result;
     }
-    std::string validate(const Bvh::Builder& builder) const
+    // leftOut: primitives without half area, which no leaf names.
+    std::string validate(const Bvh::Builder& builder, size_t leftOut = 0) const
     {
         const BvhValidator::MeshArrays arrays{builder.nodes.data(), builder.nodes.size(), builder.indices.data(),
                                               builder.indices.size(), data.data(), data.size(), nullptr, 0, {}};
-        return BvhValidator::checkMeshHierarchy(arrays, owned.size());
+        return BvhValidator::checkMeshHierarchy(arrays, owned.size() - leftOut);
     }
 };
 
@@ -134,7 +135,7 @@ TEST(SBVHBuilder, CapacityIsSharedInProportionAndTheRightBlockMoves)
         SCOPED_TRACE(c.k);
         std::vector<SBVHBuilder::SbvhRef> refs(size_t(c.capacity));
         for (int32_t i = 0; i < c.left + c.right; ++i)
-            refs[size_t(i)].startPlane[0] = i;
+            refs[size_t(i)].startPlane[0] = int8_t(i);
         const int32_t k = SBVHBuilder::shareCapacity(refs.data(), c.left, c.right, c.capacity);
         EXPECT_EQ(k, c.k);
         std::multiset<int32_t> left, right, expectedLeft, expectedRight;
@@ -220,6 +221,39 @@ TEST(SBVHBuilder, NodeAndLeafOrderAreTheOneThreadOrderAtEveryThreadCount)
         EXPECT_EQ(std::memcmp(threaded.nodes.data(), alone.nodes.data(), alone.nodes.size() * sizeof(Bvh::VNode)), 0);
         EXPECT_EQ(threaded.indices, alone.indices);
     }
+}
+
+// Ranges of tens of thousands of references are boxed, binned, clipped and partitioned by the
+// workers in chunks; the flat primitives leave holes in the first chunks, the slivers straddle
+// the top planes and are duplicated there.
+TEST(SBVHBuilder, LargeRangesSplitByTheWorkersGiveTheOneThreadTree)
+{
+    Primitives primitives;
+    const meshTest::VectorSource soup = meshTest::triangleSoup(70000, 12, false, 0.04f);
+    size_t flat = 0;
+    for (size_t i = 0; i < soup.triangles.size(); ++i)
+    {
+        primitives.add(std::make_unique<CompiledTriangle>(soup.triangles[i]));
+        // A triangle along a line: its box has no area.
+        if (i % 9973 == 17 && ++flat)
+            primitives.add(std::make_unique<CompiledTriangle>(
+                primitiveTest::flatTriangle({-0.5f, 0.1f, 0.2f}, {0.1f, 0.1f, 0.2f}, {0.5f, 0.1f, 0.2f})));
+    }
+    for (int i = 0; i < 40; ++i)
+    {
+        const float y = -0.9f + 0.045f * float(i);
+        primitives.add(std::make_unique<CompiledTriangle>(
+            primitiveTest::flatTriangle({-1, y, -0.5f}, {1, y + 0.002f, 0.5f}, {1, y, 0.501f})));
+    }
+    const Bvh::Builder alone = buildSplit(primitives, 1);
+    ASSERT_EQ(primitives.validate(alone, flat), "");
+    EXPECT_GT(referenceEntries(alone), 70040u) << "the slivers are referenced from both sides of planes";
+    const Bvh::Builder threaded = buildSplit(primitives, 4);
+    EXPECT_EQ(threaded.workerNames.size(), 4u);
+    EXPECT_TRUE(meshTest::sameBox(threaded.bounds, alone.bounds));
+    ASSERT_EQ(threaded.nodes.size(), alone.nodes.size());
+    EXPECT_EQ(std::memcmp(threaded.nodes.data(), alone.nodes.data(), alone.nodes.size() * sizeof(Bvh::VNode)), 0);
+    EXPECT_EQ(threaded.indices, alone.indices);
 }
 
 TEST(SBVHBuilder, ACancelledBuildStopsWithTheFallbackRoot)

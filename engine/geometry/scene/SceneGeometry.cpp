@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "base/Log.h"
 #include "geometry/DeferredRelease.h"
@@ -414,14 +415,18 @@ RefPtr<TriangleMesh> SceneGeometry::compileMesh(const MeshGeometryKey& key, cons
 
     RefPtr<TriangleMesh> mesh(new TriangleMesh());
     value->mesh = mesh;
-    LoadedMeshData source(key, *value);
-    source.setCancelFlag(cancelFlag);
-    if (!mesh->compile(source, nullptr, 0, cancelFlag, displacementCache, source.materialSlotCount()))
+    // On the heap, so that a cancel can hand it over: its face normals and vertex adjacency of a
+    // large mesh are tens of megabytes, whose release would hold the cancel up as long as the
+    // mesh's own arrays.
+    auto source = std::make_unique<LoadedMeshData>(key, *value);
+    source->setCancelFlag(cancelFlag);
+    if (!mesh->compile(*source, nullptr, 0, cancelFlag, displacementCache, source->materialSlotCount()))
     {
         // Nothing of a failed or cancelled compile stays in the entry; its arrays are given back
         // on the release helper, so that a cancel is not held up by them.
         value->mesh.reset();
         DeferredRelease::hand(std::move(mesh));
+        DeferredRelease::hand(std::move(source));
         return nullptr;
     }
     return mesh;
