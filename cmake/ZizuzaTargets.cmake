@@ -85,6 +85,18 @@ function(zizuza_test_options target)
     # the library, which keeps the build type's optimisation.
     target_compile_options(${target} PRIVATE -Og)
   endif()
+  if(ZIZUZA_SANITIZE)
+    # AddressSanitizer checks the code under test: the library, the plug-in and the stand-ins are
+    # instrumented, and every allocation a test makes goes through its allocator. Instrumenting
+    # the test sources too cost a third of their compile time, which is most of the sanitizer
+    # build, for checks of assertion code; they keep the undefined-behaviour checks.
+    get_target_property(_options ${target} COMPILE_OPTIONS)
+    list(TRANSFORM _options REPLACE "^-fsanitize=address,undefined$" "-fsanitize=undefined")
+    set_target_properties(${target} PROPERTIES COMPILE_OPTIONS "${_options}")
+    # What a test needs to know of the process it runs in (the sanitizer's allocator reports
+    # allocations through its hooks, not through a replaced operator new).
+    target_compile_definitions(${target} PRIVATE ZIZUZA_UNDER_ADDRESS_SANITIZER=1)
+  endif()
 endfunction()
 
 # The precompiled header every test binary reuses, compiled once with the test binaries' flags.
@@ -132,6 +144,12 @@ function(zizuza_add_tests name)
   endif()
   add_executable(${name} ${_tests})
   zizuza_setup_target(${name})
+  # Larger batches than the library's: a test batch spends a good part of its time reading the
+  # precompiled header and the engine's headers, which a batch reads once however many files
+  # it holds.
+  if(ZIZUZA_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 32)
+  endif()
   # Test binaries share one precompiled header (zizuza_test_pch, compiled with their flags); the
   # base libraries' tests see neither the toolkit nor the engine.
   if(ZIZUZA_PCH AND NOT ARG_NO_PCH)

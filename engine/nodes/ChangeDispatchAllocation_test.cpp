@@ -18,7 +18,7 @@ void noteAllocation()
 }
 } // namespace dispatchAllocationDetail
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(ZIZUZA_UNDER_ADDRESS_SANITIZER)
 // Under the address sanitizer its allocator reports every allocation, operator new included.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
                                                          void (*freeHook)(const volatile void*));

@@ -78,9 +78,6 @@ MeshAttributes subdividedCube(int level)
     values.valueById(A_SUBD_LEVEL).setInt(level);
     return cube;
 }
-} // namespace sceneGeometryTest
-
-using namespace sceneGeometryTest;
 
 TEST(SceneGeometry, SingleMeshCaseOnlyForOneUntransformedMeshInTheFirstSlots)
 {
@@ -699,3 +696,5 @@ TEST(SceneGeometry, FlatAndInstancedScenesAgreeOnHitsNormalsAndMaterials)
     EXPECT_LE(disagreements, 30u) << first;
     EXPECT_GT(hits, 30000u);
 }
+
+} // namespace sceneGeometryTest

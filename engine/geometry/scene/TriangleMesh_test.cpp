@@ -98,9 +98,6 @@ uint64_t levelOf(const TrackedArray<T>& array)
 {
     return array.level;
 }
-} // namespace triangleMeshTest
-
-using namespace triangleMeshTest;
 
 TEST(TriangleMesh, OneValidTriangleCompilesToItsRecordAndAOnePrimitiveHierarchy)
 {
@@ -468,3 +465,5 @@ TEST(TriangleMesh, GeneratedMeshesAgreeWithBruteForce)
         }
     }
 }
+
+} // namespace triangleMeshTest
