@@ -4,6 +4,7 @@
 # the folders in this order.
 set(ZIZUZA_ENGINE_LAYERS
     "base:"
+    "contract: base"
     "nodes: base"
     "image: base nodes"
     "project: base nodes image"
@@ -11,13 +12,13 @@ set(ZIZUZA_ENGINE_LAYERS
     "shaders: base nodes image project"
     "geometry: base nodes image import shaders"
     "nodetypes: base nodes image project import geometry"
-    "render: base nodes image project shaders geometry nodetypes"
-    "cuda: base nodes image shaders geometry render"
+    "render: base contract nodes image project shaders geometry nodetypes"
+    "cuda: base contract nodes image shaders geometry render"
     "api: base nodes image project nodetypes render cuda"
     "net: base nodes project api"
     "ui: base nodes image project import nodetypes render"
     "lua: base nodes image project render api ui"
-    "app: base nodes image project import shaders geometry nodetypes render cuda api net ui lua")
+    "app: base contract nodes image project import shaders geometry nodetypes render cuda api net ui lua")
 
 # Test code (Name_test.cpp and the test support headers) may reach up into what its test binary
 # links: the whole library, except for these folders, whose tests link only the folders named.
