@@ -9,7 +9,7 @@ set(ZIZUZA_ENGINE_LAYERS
     "image: base nodes"
     "project: base nodes image"
     "import: base nodes project"
-    "shaders: base nodes image project"
+    "shaders: base contract nodes image project"
     "geometry: base nodes image import shaders"
     "nodetypes: base nodes image project import geometry"
     "render: base contract nodes image project shaders geometry nodetypes"
