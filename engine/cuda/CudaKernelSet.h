@@ -228,7 +228,8 @@ private:
                      RenderPassInterrupt* interrupt);
     void pauseAfterLaunch(double launchSeconds, std::uint32_t factor);
     bool seedPmcChains(PmcHostBuffers& buffers, std::uint64_t launchIndex);
-    std::uint32_t effectivePriority() const;
+    // The job's priority; a device outside the priority scheme renders at the high one.
+    std::uint32_t effectivePriority(const KernelJob& job) const;
 
     bool bindFilmTexture(TextureBinding& binding, const PitchedDeviceMemory& memory);
     void unbindFilmTextures();

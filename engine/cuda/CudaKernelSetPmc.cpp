@@ -90,7 +90,7 @@ bool CudaKernelSet::launchPmc(const RenderPassBufferView& view, const KernelJob&
         if (!hasEntry(entry))
             return false;
     const std::uint64_t ticket = newParamsTicket();
-    const std::uint32_t priority = effectivePriority();
+    const std::uint32_t priority = effectivePriority(job);
     const std::uint32_t factor = pmcFactor(driver.computeMajor());
     if (factor == 0)
     {

@@ -160,6 +160,7 @@ bool CudaRenderDevice::renderInfoPass(RenderPassesInfoTask& task, const InfoPass
     job.renderLayer = request.renderLayer;
     job.motionBlur = request.motionBlur ? 1 : 0;
     job.noInstances = request.noInstances ? 1 : 0;
+    job.priority = request.priority;
     if (request.kernel != nullptr)
         job.setCommon(*request.kernel);
     RenderWorkItem& work = job.workItem;

@@ -143,6 +143,7 @@ int CudaRenderThread::renderSamples(const RenderWorkItem& item, const std::uint3
     job.workItem = item;
     job.rootSample = value;
     job.weightedSamples = totalSamples();
+    job.priority = launchPriority();
 
     samplesAdded = 0;
     bool rendered = true;
@@ -217,6 +218,7 @@ int CudaRenderThread::renderInfoPassImage(RenderPassesInfoTask& task)
     request.width = filmWidth();
     request.height = filmHeight();
     request.noInstances = noInstances();
+    request.priority = launchPriority();
     return cudaDevice.renderInfoPass(task, request, this) ? 0 : crt::launchFailed;
 }
 

@@ -6,6 +6,7 @@
 
 #include "cuda/CudaDevice.h"
 #include "render/KernelSettingsData.h"
+#include "render/RenderEngine.h"
 #include "render/RenderLayerSettings.h"
 #include "render/RenderWorkItem.h"
 
@@ -146,6 +147,8 @@ struct KernelJob
     float rootSample = 1.0f;
     float weightedSamples = 0.0f;
     std::array<std::uint8_t, kernelParams::commonBytes> common{};
+    // The render priority the batch runs at, as its render thread read it from the engine.
+    std::uint32_t priority = RenderEngine::PRIORITY_HIGH;
 
     // Takes the shared kernel values, from the ray epsilon to the coherent ratio, unchanged.
     void setCommon(const KernelSettingsFields& settings);
