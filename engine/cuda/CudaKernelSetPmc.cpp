@@ -5,7 +5,7 @@
 #include "cuda/CudaKernelSet.h"
 
 #include "base/Log.h"
-#include "cuda/PmcChainLayout.h"
+#include "contract/PmcChainLayout.h"
 #include "cuda/PmcHostBuffers.h"
 #include "render/RenderDevice.h"
 #include "render/RenderEngine.h"

@@ -4,7 +4,7 @@
 #include "cuda/PmcHostBuffers.h"
 
 #include "cuda/KernelSetTestSupport.h"
-#include "cuda/PmcChainLayout.h"
+#include "contract/PmcChainLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "geometry/GeoMath.h"
 #include "nodes/NodeTypes.h"
 #include "render/CameraSettingsData.h"
+#include "render/KernelCamera.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "cuda/KernelParams.h"
+#include "contract/LaunchParams.h"
 #include "cuda/standin/kernels/TraceKernelSupport.h"
 
 namespace cudaStandIn {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cuda/KernelParams.h"
+#include "contract/LaunchParams.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/KernelFormats.h"
 #include "cuda/standin/kernels/ShaderProgram.h"
