@@ -16,7 +16,7 @@
 
 #include "geometry/BvhNode.h"
 #include "geometry/Cancelable.h"
-#include "geometry/GeometryTypes.h"
+#include "contract/GeometryTypes.h"
 
 class GeoPrimitive;
 

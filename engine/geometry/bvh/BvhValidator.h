@@ -15,7 +15,7 @@
 #include "geometry/BvhNode.h"
 #include "geometry/EmitterData.h"
 #include "geometry/GeometryData.h"
-#include "geometry/GeometryTypes.h"
+#include "contract/GeometryTypes.h"
 #include "geometry/bvh/ReferenceTraversal.h"
 
 namespace BvhValidator

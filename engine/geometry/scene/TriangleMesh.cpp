@@ -11,7 +11,7 @@
 #include "base/Log.h"
 #include "base/NeverDestroyed.h"
 #include "geometry/DeferredRelease.h"
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 #include "geometry/primitives/CompiledTriangle.h"
 #include "geometry/primitives/DisplacementTriangle.h"
 #include "geometry/primitives/HairPrimitive.h"

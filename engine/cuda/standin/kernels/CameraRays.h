@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "contract/CameraBlock.h"
-#include "geometry/GeometryTypes.h"
+#include "contract/GeometryTypes.h"
 
 namespace cudaStandIn {
 

@@ -10,7 +10,7 @@
 
 #include "cuda/standin/kernels/Bsdf.h"
 #include "cuda/standin/kernels/ShadingInterface.h"
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 
 namespace cudaStandIn {
 namespace closureTests {

@@ -7,7 +7,7 @@
 #include "cuda/standin/kernels/KernelTestSupport.h"
 #include "geometry/primitives/DisplacementDataCache.h"
 #include "geometry/primitives/DisplacementTriangle.h"
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 #include "geometry/primitives/PrimitiveTestSupport.h"
 #include "geometry/scene/InstanceListInfo.h"
 #include "geometry/scene/MeshTestSupport.h"

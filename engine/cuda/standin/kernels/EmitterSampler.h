@@ -13,7 +13,7 @@
 
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/DeviceScene.h"
-#include "geometry/GeometryTypes.h"
+#include "contract/GeometryTypes.h"
 
 namespace cudaStandIn {
 

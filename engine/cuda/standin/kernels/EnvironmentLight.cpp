@@ -6,7 +6,7 @@
 
 #include "contract/EnvironmentBlock.h"
 #include "cuda/standin/kernels/EnvironmentTable.h"
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 
 namespace cudaStandIn {
 

@@ -16,7 +16,7 @@
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/DaylightColours.h"
 #include "cuda/standin/kernels/ImageTextures.h"
-#include "geometry/GeometryTypes.h"
+#include "contract/GeometryTypes.h"
 
 namespace cudaStandIn {
 

@@ -2,7 +2,7 @@
 // What the image kernels (tone mapping, post-processing, white point) share: the pixels a
 // block covers, film texels, the imager block and the linear colour of a film pixel.
 
-#include "cuda/CudaDevice.h"
+#include "contract/DeviceMemory.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/KernelFormats.h"
 

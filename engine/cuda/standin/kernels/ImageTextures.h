@@ -20,7 +20,7 @@
 
 #include "contract/ShaderCodes.h"
 #include "cuda/standin/KernelApi.h"
-#include "geometry/GeometryTypes.h"
+#include "contract/GeometryTypes.h"
 
 namespace cudaStandIn {
 

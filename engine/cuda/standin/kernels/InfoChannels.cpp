@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "cuda/standin/kernels/RenderLayers.h"
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 
 namespace cudaStandIn {
 

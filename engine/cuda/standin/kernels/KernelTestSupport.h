@@ -8,7 +8,7 @@
 #include "cuda/standin/BorrowedKernelTestSupport.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/ModuleDescriptor.h"
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 #include "geometry/GeometryData.h"
 #include "geometry/bvh/ReferenceTraversal.h"
 #include "geometry/scene/InstanceListInfo.h"

@@ -11,7 +11,7 @@
 
 #include "cuda/standin/kernels/RoundedEdges.h"
 #include "cuda/standin/kernels/ShaderProgram.h"
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 
 namespace cudaStandIn {
 namespace shading {

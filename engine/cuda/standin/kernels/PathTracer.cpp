@@ -7,7 +7,7 @@
 #include "cuda/standin/kernels/InfoChannels.h"
 #include "cuda/standin/kernels/LayerPasses.h"
 #include "cuda/standin/kernels/RenderLayers.h"
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 
 namespace cudaStandIn {
 

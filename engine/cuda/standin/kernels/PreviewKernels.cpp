@@ -14,7 +14,7 @@
 #include "cuda/standin/kernels/ShadingInterface.h"
 #include "cuda/standin/kernels/SpectralFilm.h"
 #include "cuda/standin/kernels/TraceKernelSupport.h"
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 
 namespace cudaStandIn {
 

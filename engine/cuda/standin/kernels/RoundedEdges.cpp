@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "cuda/standin/kernels/Bsdf.h"
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 
 namespace cudaStandIn {
 

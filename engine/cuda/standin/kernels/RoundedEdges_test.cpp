@@ -11,7 +11,7 @@
 #include "cuda/CudaTestSupport.h"
 #include "cuda/standin/kernels/Bsdf.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 #include "geometry/scene/SceneTestSupport.h"
 
 namespace cudaStandIn {

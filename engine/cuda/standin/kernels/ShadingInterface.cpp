@@ -7,7 +7,7 @@
 #include "cuda/standin/kernels/Bsdf.h"
 #include "cuda/standin/kernels/DeviceScene.h"
 #include "cuda/standin/kernels/KernelFormats.h"
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 
 namespace cudaStandIn {
 namespace shading {

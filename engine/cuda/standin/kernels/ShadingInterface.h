@@ -26,7 +26,7 @@
 
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/ImageTextures.h"
-#include "geometry/GeometryTypes.h"
+#include "contract/GeometryTypes.h"
 
 namespace cudaStandIn {
 

@@ -9,7 +9,7 @@
 #include "cuda/standin/kernels/ClosureTestSupport.h"
 #include "cuda/standin/kernels/DeviceScene.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 #include "geometry/scene/SceneTestSupport.h"
 
 namespace cudaStandIn {

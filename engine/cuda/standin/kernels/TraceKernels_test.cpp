@@ -9,7 +9,7 @@
 #include "cuda/standin/kernels/KernelFormats.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
 #include "cuda/standin/kernels/TraceKernelSupport.h"
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 #include "geometry/scene/SceneTestSupport.h"
 #include "nodes/NodeTypes.h"
 #include "render/CameraSettingsData.h"
