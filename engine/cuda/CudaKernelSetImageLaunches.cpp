@@ -3,6 +3,7 @@
 #include "cuda/CudaKernelSet.h"
 
 #include "base/Log.h"
+#include "contract/KernelTiles.h"
 #include "image/BlendableImage.h"
 #include "nodes/RotationOrder.h"
 
@@ -15,8 +16,8 @@ namespace {
 using textureMode::addressBorder;
 using textureMode::filterPoint;
 
-constexpr std::uint32_t tileWidth = 2 * CudaKernelSet::tileUnit;
-constexpr std::uint32_t tileHeight = 16;
+using kernelTiles::tileHeight;
+using kernelTiles::tileWidth;
 constexpr std::uint32_t envBlock = 16;
 constexpr std::uint32_t envMarginalThreads = 256;
 constexpr int postProcessSteps = 10; // radii 1, 2, 4 .. 512

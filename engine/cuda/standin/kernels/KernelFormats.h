@@ -12,6 +12,7 @@
 #include <Imath/half.h>
 
 #include "contract/ImagerBlock.h"
+#include "contract/KernelTiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,10 +24,9 @@ namespace kernelFormats {
 // ---------------------------------------------------------------------------------------------
 // Launch shapes
 
-// Tiles of the screen-space kernels: 2 * tileUnit pixels wide, 16 rows high.
-constexpr std::uint32_t tileUnit = 4;
-constexpr std::uint32_t tileWidth = 2 * tileUnit;
-constexpr std::uint32_t tileHeight = 16;
+using kernelTiles::tileHeight;
+using kernelTiles::tileUnit;
+using kernelTiles::tileWidth;
 
 inline std::uint32_t roundUp(std::uint32_t value, std::uint32_t multiple)
 {
