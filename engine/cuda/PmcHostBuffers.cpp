@@ -1,7 +1,7 @@
 #include "cuda/PmcHostBuffers.h"
 
-#include "cuda/CudaKernelSet.h"
 #include "contract/PmcChainLayout.h"
+#include "cuda/CudaKernelSet.h"
 #include "render/RenderDevice.h"
 
 #include <algorithm>

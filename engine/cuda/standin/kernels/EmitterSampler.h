@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "contract/GeometryTypes.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/DeviceScene.h"
-#include "contract/GeometryTypes.h"
 
 namespace cudaStandIn {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "contract/EnvironmentBlock.h"
-#include "cuda/standin/kernels/EnvironmentTable.h"
 #include "contract/GeoMath.h"
+#include "cuda/standin/kernels/EnvironmentTable.h"
 
 namespace cudaStandIn {
 

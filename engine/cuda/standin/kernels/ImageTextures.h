@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <map>
 
+#include "contract/GeometryTypes.h"
 #include "contract/ShaderCodes.h"
 #include "cuda/standin/KernelApi.h"
-#include "contract/GeometryTypes.h"
 
 namespace cudaStandIn {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cuda/standin/kernels/RenderLayers.h"
 #include "contract/GeoMath.h"
+#include "cuda/standin/kernels/RenderLayers.h"
 
 namespace cudaStandIn {
 

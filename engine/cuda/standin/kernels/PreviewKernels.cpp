@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "contract/GeoMath.h"
 #include "contract/LaunchParams.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/KernelFormats.h"
@@ -14,7 +15,6 @@
 #include "cuda/standin/kernels/ShadingInterface.h"
 #include "cuda/standin/kernels/SpectralFilm.h"
 #include "cuda/standin/kernels/TraceKernelSupport.h"
-#include "contract/GeoMath.h"
 
 namespace cudaStandIn {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cuda/standin/kernels/Bsdf.h"
 #include "contract/GeoMath.h"
+#include "cuda/standin/kernels/Bsdf.h"
 
 namespace cudaStandIn {
 
