@@ -8,6 +8,7 @@
 //
 // Everything here runs on the device's render thread, the only thread its context is current on.
 
+#include "contract/ShaderCodes.h"
 #include "cuda/CudaDevice.h"
 #include "cuda/HalfFloatImageCache.h"
 
