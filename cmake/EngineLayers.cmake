@@ -4,20 +4,21 @@
 # the folders in this order.
 set(ZIZUZA_ENGINE_LAYERS
     "base:"
+    "contract: base"
     "nodes: base"
     "image: base nodes"
     "project: base nodes image"
     "import: base nodes project"
-    "shaders: base nodes image project"
-    "geometry: base nodes image import shaders"
+    "shaders: base contract nodes image project"
+    "geometry: base contract nodes image import shaders"
     "nodetypes: base nodes image project import geometry"
-    "render: base nodes image project shaders geometry nodetypes"
-    "cuda: base nodes image shaders geometry render"
+    "render: base contract nodes image project shaders geometry nodetypes"
+    "cuda: base contract nodes image shaders geometry render"
     "api: base nodes image project nodetypes render cuda"
     "net: base nodes project api"
     "ui: base nodes image project import nodetypes render"
     "lua: base nodes image project render api ui"
-    "app: base nodes image project import shaders geometry nodetypes render cuda api net ui lua")
+    "app: base contract nodes image project import shaders geometry nodetypes render cuda api net ui lua")
 
 # Test code (Name_test.cpp and the test support headers) may reach up into what its test binary
 # links: the whole library, except for these folders, whose tests link only the folders named.
@@ -27,3 +28,15 @@ set(ZIZUZA_ENGINE_LAYER_TESTS
 
 # What makes a file test code.
 set(ZIZUZA_TEST_CODE_REGEX "(_test\\.cpp|Test[A-Za-z]*\\.h|Testing\\.h|StandIns\\.h)$")
+
+# The stand-in kernels (a folder of cuda) are the code a GPU would run, so they include less than
+# their layer: the kernel records of contract, the driver's kernel interface and each other. The
+# single headers after those are engine objects the kernels still reach, each to become a kernel
+# record: the scene hierarchy's node layout and reference walk, the instance motion samples, the
+# primitive kinds, and the never-destroyed holder of a function-local table. Test code may reach
+# what its test binary links.
+set(ZIZUZA_KERNEL_FOLDER "cuda/standin/kernels")
+set(ZIZUZA_KERNEL_INCLUDES
+    "contract/" "cuda/standin/kernels/" "cuda/standin/KernelApi.h"
+    "geometry/bvh/ReferenceTraversal.h" "geometry/bvh/BvhBuilder.h" "geometry/bvh/InstanceTransform.h"
+    "geometry/primitives/GeoPrimitive.h" "base/NeverDestroyed.h")

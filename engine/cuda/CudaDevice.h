@@ -4,6 +4,7 @@
 // clears, the one kernel module, module globals, texture references and launches. Every driver
 // result is checked; a failure writes two error lines and becomes a false or empty result.
 
+#include "contract/DeviceMemory.h"
 #include "nodes/ConstRefArray.h"
 
 #include <cstdint>
@@ -30,23 +31,8 @@ constexpr int filterPoint = 0;
 constexpr int filterLinear = 1;
 } // namespace textureMode
 
-// Records of device memory: plain values the caller holds and passes back to free.
-struct DeviceMemory
-{
-    std::uint64_t ptr = 0;
-    std::uint64_t size = 0;
-    bool empty() const { return ptr == 0; }
-};
-
-struct PitchedDeviceMemory
-{
-    std::uint64_t ptr = 0;
-    std::uint32_t elementSize = 0;
-    std::uint32_t width = 0;  // elements
-    std::uint32_t height = 0; // rows
-    std::uint32_t pitch = 0;  // bytes per row, as the driver chose it
-    bool empty() const { return ptr == 0; }
-};
+// Records of device memory (contract/DeviceMemory.h): plain values the caller holds and passes
+// back to free.
 
 struct DeviceArray
 {

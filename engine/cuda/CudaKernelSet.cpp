@@ -209,11 +209,9 @@ bool CudaKernelSet::launchInfo(const RenderPassBufferView& view, const KernelJob
                        newParamsTicket(), job, interrupt);
 }
 
-std::uint32_t CudaKernelSet::effectivePriority() const
+std::uint32_t CudaKernelSet::effectivePriority(const KernelJob& job) const
 {
-    if (!device.usesPriority)
-        return RenderEngine::PRIORITY_HIGH;
-    return RenderEngine::currentRenderPriority();
+    return device.usesPriority ? job.priority : std::uint32_t(RenderEngine::PRIORITY_HIGH);
 }
 
 bool CudaKernelSet::uploadParams(const KernelParamsImage& image, std::uint64_t ticket)
@@ -290,7 +288,7 @@ CudaKernelSet::BandPlan CudaKernelSet::planBands(RenderKind kind, const RenderWo
 bool CudaKernelSet::launchBands(RenderKind kind, const KernelParamsImage& image, std::uint64_t ticket,
                                 const KernelJob& job, RenderPassInterrupt* interrupt)
 {
-    const BandPlan plan = planBands(kind, job.workItem, job.subsample, effectivePriority());
+    const BandPlan plan = planBands(kind, job.workItem, job.subsample, effectivePriority(job));
     if (plan.launches.empty())
     {
         reportError("Invalid image size");

@@ -5,6 +5,7 @@
 // mapping, post-processing and the environment sampling table. Only the owning device's
 // render thread calls it, between binding the context and unbinding it.
 
+#include "contract/KernelTiles.h"
 #include "cuda/CudaDevice.h"
 #include "cuda/KernelParams.h"
 #include "image/RenderPassCatalogue.h"
@@ -60,7 +61,7 @@ public:
         ENTRY_COUNT
     };
 
-    static constexpr std::uint32_t tileUnit = 4;
+    static constexpr std::uint32_t tileUnit = kernelTiles::tileUnit;
     static constexpr std::uint32_t pickBufferBytes = 3076;
     // The info channel whose launches draw the wireframe instead.
     static constexpr std::int32_t wireframeChannel = RENDER_PASS_WIREFRAME - RENDER_PASS_INFO_OFFSET;
@@ -228,7 +229,8 @@ private:
                      RenderPassInterrupt* interrupt);
     void pauseAfterLaunch(double launchSeconds, std::uint32_t factor);
     bool seedPmcChains(PmcHostBuffers& buffers, std::uint64_t launchIndex);
-    std::uint32_t effectivePriority() const;
+    // The job's priority; a device outside the priority scheme renders at the high one.
+    std::uint32_t effectivePriority(const KernelJob& job) const;
 
     bool bindFilmTexture(TextureBinding& binding, const PitchedDeviceMemory& memory);
     void unbindFilmTextures();

@@ -3,6 +3,7 @@
 #include "cuda/CudaKernelSet.h"
 
 #include "base/Log.h"
+#include "contract/KernelTiles.h"
 #include "image/BlendableImage.h"
 #include "nodes/RotationOrder.h"
 
@@ -15,17 +16,13 @@ namespace {
 using textureMode::addressBorder;
 using textureMode::filterPoint;
 
-constexpr std::uint32_t tileWidth = 2 * CudaKernelSet::tileUnit;
-constexpr std::uint32_t tileHeight = 16;
+using kernelTiles::tileHeight;
+using kernelTiles::tileWidth;
 constexpr std::uint32_t envBlock = 16;
 constexpr std::uint32_t envMarginalThreads = 256;
 constexpr int postProcessSteps = 10; // radii 1, 2, 4 .. 512
 constexpr double halfPiApprox = 1.57;
 
-// Bytes of the imager block that choose how tone mapping runs.
-constexpr std::size_t imagerFlags = 0;
-constexpr std::size_t imagerApplyToneMapping = 72;
-constexpr std::size_t imagerHdrOutput = 73;
 
 std::uint32_t gridBlocks(std::uint64_t value, std::uint64_t divisor)
 {
@@ -138,7 +135,7 @@ bool CudaKernelSet::launchWhitePointPick(const DeviceMemory& result, std::int32_
                                          const DeviceMemory& postProcessing, std::uint32_t filmWidth,
                                          std::uint32_t filmHeight)
 {
-    if (!driver.uploadGlobal(imagerParams, imager.data(), imager.size()))
+    if (!driver.uploadGlobal(imagerParams, &imager, sizeof imager))
         return false;
     if (!bindFilmTexture(filmTexture, film))
     {
@@ -161,7 +158,7 @@ bool CudaKernelSet::launchTonemap(const TonemapRequest& request, BlendableImage&
     if (request.imager == nullptr)
         return false;
     const ImagerParams::Block& imager = *request.imager;
-    if (!driver.uploadGlobal(imagerParams, imager.data(), imager.size()))
+    if (!driver.uploadGlobal(imagerParams, &imager, sizeof imager))
         return false;
     if (!bindFilmTexture(filmTexture, request.film))
     {
@@ -182,8 +179,8 @@ bool CudaKernelSet::launchTonemap(const TonemapRequest& request, BlendableImage&
         return false;
     }
 
-    const bool floatOutput = imager[imagerHdrOutput] != 0;
-    const bool applyToneMapping = imager[imagerApplyToneMapping] != 0;
+    const bool floatOutput = imager.hdrOutput != 0;
+    const bool applyToneMapping = imager.applyToneMapping != 0;
     bool ok = destination.resize(floatOutput ? HDR_RGBA : LDR_RGBA, !applyToneMapping,
                                  {request.outputWidth, request.outputHeight});
     const std::uint32_t slices = floatOutput ? 4 : 1;
@@ -217,7 +214,7 @@ bool CudaKernelSet::tonemapSlice(const TonemapRequest& request, std::uint32_t gx
     const std::uint32_t gridY = filmHeight / tileHeight;
 
     bool launched;
-    if ((imager[imagerFlags] & ImagerParams::unitExposureFlag) != 0)
+    if ((imager.flags & ImagerParams::unitExposureFlag) != 0)
     {
         void* arguments[] = {&output, &pitch, &filmWidth, &columnOffset, &subsample, &alphaFlag};
         launched = driver.launchKernel2D(kernels[SIMPLE_TONEMAP], gx1 - gx0, gridY, tileWidth, tileHeight, 0,
@@ -352,7 +349,7 @@ bool CudaKernelSet::postProcessTile(const PostProcessRequest& request, std::uint
                     static_cast<unsigned>(x1), static_cast<unsigned>(y1), request.filmWidth, request.filmHeight);
         return false;
     }
-    if (request.imager == nullptr || !driver.uploadGlobal(imagerParams, request.imager->data(), request.imager->size()))
+    if (request.imager == nullptr || !driver.uploadGlobal(imagerParams, request.imager, sizeof *request.imager))
         return false;
 
     const PostProcSettingsFields& settings = request.settings;

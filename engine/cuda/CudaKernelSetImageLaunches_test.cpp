@@ -91,10 +91,10 @@ protected:
 
     CudaKernelSet::TonemapRequest tonemapRequest(bool floatOutput, bool simple)
     {
-        imager.fill(0);
-        imager[0] = simple ? ImagerParams::unitExposureFlag : 0;
-        imager[72] = 1; // apply tone mapping
-        imager[73] = floatOutput ? 1 : 0;
+        imager = ImagerParams::Block{};
+        imager.flags = simple ? ImagerParams::unitExposureFlag : 0;
+        imager.applyToneMapping = 1;
+        imager.hdrOutput = floatOutput ? 1 : 0;
         CudaKernelSet::TonemapRequest request;
         request.imager = &imager;
         request.film = filmMemory;

@@ -5,7 +5,7 @@
 #include "cuda/CudaKernelSet.h"
 
 #include "base/Log.h"
-#include "cuda/PmcChainLayout.h"
+#include "contract/PmcChainLayout.h"
 #include "cuda/PmcHostBuffers.h"
 #include "render/RenderDevice.h"
 #include "render/RenderEngine.h"
@@ -90,7 +90,7 @@ bool CudaKernelSet::launchPmc(const RenderPassBufferView& view, const KernelJob&
         if (!hasEntry(entry))
             return false;
     const std::uint64_t ticket = newParamsTicket();
-    const std::uint32_t priority = effectivePriority();
+    const std::uint32_t priority = effectivePriority(job);
     const std::uint32_t factor = pmcFactor(driver.computeMajor());
     if (factor == 0)
     {

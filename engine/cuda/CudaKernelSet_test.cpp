@@ -442,6 +442,20 @@ TEST_F(KernelSetTest, PathTracingLaunchesThePlannedBandsAtTheEnginePriority)
     EXPECT_TRUE(pauses.empty());
 }
 
+// The priority travels with the job: the kernel set reads no engine, whatever the engine holds.
+TEST_F(KernelSetTest, PathTracingRunsAtThePriorityItsJobCarries)
+{
+    ASSERT_TRUE(set->bind());
+    RenderEngine::instance()->setRenderPriority(RenderEngine::PRIORITY_HIGH);
+    KernelJob job = jobFor(fullHd);
+    job.priority = RenderEngine::PRIORITY_LOW;
+    ASSERT_TRUE(set->launchPathTracing(view, job, nullptr));
+    const CudaKernelSet::BandPlan plan =
+        CudaKernelSet::planBands(Kind::PathTracing, fullHd, 1, RenderEngine::PRIORITY_LOW);
+    EXPECT_EQ(loggedShapes("do_pathtracing"), shapesOf(plan));
+    EXPECT_EQ(pauses.size(), plan.launches.size());
+}
+
 TEST_F(KernelSetTest, IntegrationSleepTimeAddsToEveryPause)
 {
     ASSERT_TRUE(set->bind());

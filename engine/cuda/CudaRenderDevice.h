@@ -132,6 +132,7 @@ public:
         std::uint32_t width = 0;
         std::uint32_t height = 0;
         bool noInstances = false;
+        std::uint32_t priority = RenderEngine::PRIORITY_HIGH;
     };
     bool renderInfoPass(RenderPassesInfoTask& task, const InfoPassRequest& request, RenderPassInterrupt* interrupt);
 

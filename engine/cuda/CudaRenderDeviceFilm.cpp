@@ -3,16 +3,16 @@
 #include "cuda/CudaRenderDevice.h"
 
 #include "base/Log.h"
+#include "contract/KernelTiles.h"
 #include "cuda/RenderPassBuffers.h"
 #include "image/RenderPassIdSet.h"
 
 namespace {
 
-// Film rows and columns are padded to whole kernel blocks: 2 x tile unit wide, 16 high.
-constexpr std::uint32_t tileUnit = 4;
-constexpr std::uint32_t filmColumnMultiple = 2 * tileUnit;
-constexpr std::uint32_t filmRowMultiple = 16;
-constexpr std::uint32_t outputColumnMultiple = 8 * tileUnit;
+// Film rows and columns are padded to whole kernel blocks.
+constexpr std::uint32_t filmColumnMultiple = kernelTiles::tileWidth;
+constexpr std::uint32_t filmRowMultiple = kernelTiles::tileHeight;
+constexpr std::uint32_t outputColumnMultiple = 8 * kernelTiles::tileUnit;
 
 std::uint32_t roundUp(std::uint32_t value, std::uint32_t multiple)
 {

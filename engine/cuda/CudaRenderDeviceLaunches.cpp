@@ -20,8 +20,6 @@
 namespace {
 
 constexpr int instanceMatricesTexture = 3;
-// The imager block's dithering byte.
-constexpr std::size_t imagerDitherOffset = 71;
 
 } // namespace
 
@@ -145,7 +143,7 @@ bool CudaRenderDevice::runToneMapping(const ImagerParams::Block& imager, std::ui
     request.outputWidth = width;
     request.outputHeight = height;
     request.subsample = subsample;
-    request.dither = imager[imagerDitherOffset] != 0;
+    request.dither = imager.dithering != 0;
     if (kernels->launchTonemap(request, destination))
         return true;
     Log::error("device %u: railed to run tone mapping", index());
@@ -162,6 +160,7 @@ bool CudaRenderDevice::renderInfoPass(RenderPassesInfoTask& task, const InfoPass
     job.renderLayer = request.renderLayer;
     job.motionBlur = request.motionBlur ? 1 : 0;
     job.noInstances = request.noInstances ? 1 : 0;
+    job.priority = request.priority;
     if (request.kernel != nullptr)
         job.setCommon(*request.kernel);
     RenderWorkItem& work = job.workItem;
@@ -219,7 +218,7 @@ bool CudaRenderDevice::tonemapInfoFilm(RenderPassesInfoTask& task, const InfoPas
     tonemap.output = output;
     tonemap.outputWidth = request.width;
     tonemap.outputHeight = request.height;
-    tonemap.dither = (*request.imager)[imagerDitherOffset] != 0;
+    tonemap.dither = request.imager->dithering != 0;
     return kernels->launchTonemap(tonemap, *task.result);
 }
 

@@ -14,7 +14,6 @@ namespace cudaRenderDevicePreview {
 constexpr std::uint32_t tileUnit = CudaKernelSet::tileUnit;
 constexpr std::uint32_t rowMultiple = 16;
 constexpr std::uint32_t samplesPerBatch = 32;
-constexpr std::size_t imagerDither = 71;
 
 std::uint32_t roundUpTo(std::uint32_t value, std::uint32_t multiple)
 {
@@ -105,7 +104,7 @@ bool CudaRenderDevice::runPreviewToneMapping(const ImagerParams::Block& imager, 
     request.outputWidth = previewRequested[0];
     request.outputHeight = previewRequested[1];
     request.subsample = 1;
-    request.dither = imager[crdp::imagerDither] != 0;
+    request.dither = imager.dithering != 0;
     if (!previewColour.empty() && kernels->launchTonemap(request, destination))
         return true;
     Log::error("device %u: preview tone mapping failed", index());

@@ -26,23 +26,15 @@ constexpr int dataFailed = 7;
 constexpr unsigned sceneDataContext = 0;
 constexpr unsigned previewDataContext = 1;
 
-constexpr std::size_t exposureOffset = ImagerParams::exposureOffset;
-constexpr std::size_t vignettingOffset = ImagerParams::vignettingOffset;
-
-constexpr std::array<std::int32_t, 15> infoFlagTable = {0x21, 0x21, 0x22, 0x23, 0x20, 0x23, 0x21, 0x20,
-                                                        0x21, 0x20, 0x20, 0x21, 0x20, 0x20, 0x20};
-
-float blockFloat(const ImagerParams::Block& block, std::size_t offset)
-{
-    float value;
-    std::memcpy(&value, block.data() + offset, sizeof value);
-    return value;
-}
-
-void putBlockFloat(ImagerParams::Block& block, std::size_t offset, float value)
-{
-    std::memcpy(block.data() + offset, &value, sizeof value);
-}
+using imagerFlags::infoCoordinate;
+using imagerFlags::infoImage;
+using imagerFlags::infoSigned;
+// Per info channel, in channel order.
+constexpr std::array<std::int32_t, 15> infoFlagTable = {
+    infoImage | infoSigned, infoImage | infoSigned, infoImage | infoCoordinate, infoImage | infoSigned | infoCoordinate,
+    infoImage, infoImage | infoSigned | infoCoordinate, infoImage | infoSigned, infoImage,
+    infoImage | infoSigned, infoImage, infoImage, infoImage | infoSigned,
+    infoImage, infoImage, infoImage};
 
 // Z depth, texture coordinates and motion vectors are shown relative to their largest value.
 // A range that is not positive would blow the exposure up to infinity: it leaves it alone.
@@ -57,7 +49,7 @@ void scaleInfoExposure(ImagerParams::Block& block, std::int32_t channel, float z
     else if (channel == RENDER_PASS_MOTION_VECTOR - RENDER_PASS_INFO_OFFSET)
         range = maxSpeed;
     if (range > 0)
-        putBlockFloat(block, exposureOffset, blockFloat(block, exposureOffset) / range);
+        block.exposure /= range;
 }
 
 } // namespace cudaRenderThreadDetail
@@ -105,9 +97,9 @@ CudaRenderThread::ToneMapSetup CudaRenderThread::toneMapSetup(ImagerParams& imag
         setup.withPostProcessing = !passes.passes.contains(RENDER_PASS_POST_PROC);
         return setup;
     }
-    crt::putBlockFloat(setup.imager, crt::vignettingOffset, 0.0f);
+    setup.imager.vignetting = 0.0f;
     if (isShadowPass(pass))
-        crt::putBlockFloat(setup.imager, crt::exposureOffset, 1.0f);
+        setup.imager.exposure = 1.0f;
     setup.withPostProcessing = pass == RENDER_PASS_POST_PROC;
     return setup;
 }
@@ -151,6 +143,7 @@ int CudaRenderThread::renderSamples(const RenderWorkItem& item, const std::uint3
     job.workItem = item;
     job.rootSample = value;
     job.weightedSamples = totalSamples();
+    job.priority = launchPriority();
 
     samplesAdded = 0;
     bool rendered = true;
@@ -225,6 +218,7 @@ int CudaRenderThread::renderInfoPassImage(RenderPassesInfoTask& task)
     request.width = filmWidth();
     request.height = filmHeight();
     request.noInstances = noInstances();
+    request.priority = launchPriority();
     return cudaDevice.renderInfoPass(task, request, this) ? 0 : crt::launchFailed;
 }
 

@@ -8,6 +8,7 @@
 //
 // Everything here runs on the device's render thread, the only thread its context is current on.
 
+#include "contract/ShaderCodes.h"
 #include "cuda/CudaDevice.h"
 #include "cuda/HalfFloatImageCache.h"
 
@@ -41,9 +42,9 @@ public:
     static constexpr int dataContextCount = 2;
     static constexpr int imageTypeCount = 4;
     // Texture indices the kernels find in shader node data.
-    static constexpr std::uint16_t pointerTableBase = 4096; // 4096 + k: entry k of the pointer table
-    static constexpr std::uint16_t noImage = 0xFFFE;
-    static constexpr std::uint16_t notPlaced = 0xFFFD; // during placement, or skipped
+    static constexpr std::uint16_t pointerTableBase = imagePointerBase;
+    static constexpr std::uint16_t noImage = shaderCode::none;
+    static constexpr std::uint16_t notPlaced = unplacedImage;
     // The texture hardware addresses at most this many texels per side.
     static constexpr int maxImageSide = 65535;
 

@@ -79,6 +79,8 @@ protected:
         job.setCommon(settings);
         job.workItem = window;
         job.subsample = subsample;
+        // As the render thread does.
+        job.priority = RenderEngine::currentRenderPriority();
         return job;
     }
 

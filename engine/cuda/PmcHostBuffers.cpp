@@ -1,7 +1,7 @@
 #include "cuda/PmcHostBuffers.h"
 
+#include "contract/PmcChainLayout.h"
 #include "cuda/CudaKernelSet.h"
-#include "cuda/PmcChainLayout.h"
 #include "render/RenderDevice.h"
 
 #include <algorithm>

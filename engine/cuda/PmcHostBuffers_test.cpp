@@ -3,8 +3,8 @@
 
 #include "cuda/PmcHostBuffers.h"
 
+#include "contract/PmcChainLayout.h"
 #include "cuda/KernelSetTestSupport.h"
-#include "cuda/PmcChainLayout.h"
 
 #include <gtest/gtest.h>
 

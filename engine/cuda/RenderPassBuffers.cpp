@@ -1,6 +1,7 @@
 #include "cuda/RenderPassBuffers.h"
 
 #include "base/Log.h"
+#include "contract/PassSlots.h"
 #include "image/RenderPassIdSet.h"
 
 namespace {
@@ -17,11 +18,15 @@ struct PassBits
 
 // The shadow passes share one slot: the kernels write black and coloured shadows into it.
 const PassBits passBits[] = {
-    {RENDER_PASS_BEAUTY, RENDER_PASS_SSS, 1u, true, 0},
-    {RENDER_PASS_LAYER_SHADOWS, RENDER_PASS_LAYER_SHADOWS, 3072u, false, 10},
-    {RENDER_PASS_LAYER_BLACK_SHADOWS, RENDER_PASS_LAYER_BLACK_SHADOWS, 1024u, false, 10},
-    {RENDER_PASS_LAYER_COLOR_SHADOWS, RENDER_PASS_LAYER_COLOR_SHADOWS, 2048u, false, 10},
-    {RENDER_PASS_LAYER_REFLECTIONS, RENDER_PASS_LIGHT_8, 1u << 12, true, 11},
+    {RENDER_PASS_BEAUTY, RENDER_PASS_SSS, passMaskOfSlot(passSlot::beauty), true, passSlot::beauty},
+    {RENDER_PASS_LAYER_SHADOWS, RENDER_PASS_LAYER_SHADOWS, passMaskOfSlot(passSlot::layerShadows), false,
+     passSlot::layerShadows},
+    {RENDER_PASS_LAYER_BLACK_SHADOWS, RENDER_PASS_LAYER_BLACK_SHADOWS, passMaskBit::layerBlackShadows, false,
+     passSlot::layerShadows},
+    {RENDER_PASS_LAYER_COLOR_SHADOWS, RENDER_PASS_LAYER_COLOR_SHADOWS, passMaskBit::layerColourShadows, false,
+     passSlot::layerShadows},
+    {RENDER_PASS_LAYER_REFLECTIONS, RENDER_PASS_LIGHT_8, passMaskOfSlot(passSlot::layerReflections), true,
+     passSlot::layerReflections},
 };
 
 const PassBits* bitsOf(RenderPassId pass)

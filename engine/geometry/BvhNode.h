@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geometry/GeometryTypes.h"
+#include "contract/GeometryTypes.h"
 
 namespace Bvh
 {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "geometry/GeometryTypes.h"
+#include "contract/GeometryTypes.h"
 #include "nodes/RefVector.h"
 #include "nodes/Serializable.h"
 #include "nodes/TrackedArray.h"

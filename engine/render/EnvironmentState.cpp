@@ -47,12 +47,12 @@ void EnvironmentState::update(const EnvironmentSettingsData& record)
 
 EnvironmentState::KernelEnvironment EnvironmentState::kernelEnvironment() const
 {
+    EnvironmentBlock block;
+    block.shaderIndex = black ? blackEnvironmentIndex : uint16_t(shaderIndex);
+    block.daylight = daylight;
+    block.tableWidth = uint32_t(tableWidth);
+    block.tableHeight = uint32_t(tableHeight);
     KernelEnvironment image{};
-    const uint16_t index = black ? uint16_t(0xFFFF) : uint16_t(shaderIndex);
-    std::memcpy(image.data(), &index, 2);
-    image[2] = daylight;
-    const uint32_t width = uint32_t(tableWidth), height = uint32_t(tableHeight);
-    std::memcpy(image.data() + 4, &width, 4);
-    std::memcpy(image.data() + 8, &height, 4);
+    std::memcpy(image.data(), &block, sizeof block);
     return image;
 }

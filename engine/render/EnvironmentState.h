@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "contract/EnvironmentBlock.h"
 #include "render/SunSkyModel.h"
 
 class EnvironmentSettingsData;
@@ -14,7 +15,7 @@ class EnvironmentSettingsData;
 class EnvironmentState
 {
 public:
-    static constexpr size_t kernelEnvironmentSize = 12;
+    static constexpr size_t kernelEnvironmentSize = sizeof(EnvironmentBlock);
     using KernelEnvironment = std::array<uint8_t, kernelEnvironmentSize>;
 
     EnvironmentState();

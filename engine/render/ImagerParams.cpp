@@ -1,7 +1,6 @@
 #include "render/ImagerParams.h"
 
 #include <cfloat>
-#include <cstring>
 #include <limits>
 
 #include "render/CameraResponsePresets.h"
@@ -14,14 +13,6 @@ namespace imagerParamsDetail
 // The kernels' colour system: Rec. 709 primaries with an equal-energy white.
 constexpr int kernelColourSystem = 6;
 
-namespace offsets
-{
-constexpr size_t flags = 0, colourMatrix = 4, exposure = ImagerParams::exposureOffset, inverseGamma = 44, highlightCompression = 48,
-                 vignetting = ImagerParams::vignettingOffset, saturation = 56, hotPixelThreshold = 60, saturateToWhite = 64,
-                 responsePresent = 68, premultipliedAlpha = 69, keepEnvironment = 70, dithering = 71,
-                 applyToneMapping = 72, hdrOutput = 73, whiteBalance = 76, stereoOutput = 88, randomValue = 92;
-}
-
 // Pixels brighter than their neighbourhood by more than h / (1 - h) count as hot; from h = 1 on
 // nothing does.
 float hotPixelThreshold(float removal)
@@ -32,26 +23,18 @@ float hotPixelThreshold(float removal)
 } // namespace imagerParamsDetail
 
 
-template <typename T>
-void ImagerParams::put(size_t offset, T value)
-{
-    std::memcpy(data->data() + offset, &value, sizeof(T));
-}
-
 ImagerParams::ImagerParams()
-    : colourSystem(std::make_unique<ColourSystem>(imagerParamsDetail::kernelColourSystem)), data(std::make_unique<Block>())
+    : colourSystem(std::make_unique<ColourSystem>(imagerParamsDetail::kernelColourSystem))
 {
-    using namespace imagerParamsDetail;
-    data->fill(0);
     // The kernels read the matrix by columns.
     for (size_t column = 0; column < 3; ++column)
         for (size_t row = 0; row < 3; ++row)
-            put(offsets::colourMatrix + 4 * (column * 3 + row), colourSystem->matrix[row * 3 + column]);
-    put(offsets::inverseGamma, 1.0f);
-    put(offsets::highlightCompression, 1.0f);
-    put(offsets::saturation, 1.0f);
-    put(offsets::hotPixelThreshold, FLT_MAX);
-    put(offsets::dithering, uint8_t(1));
+            data.colourMatrix[column * 3 + row] = colourSystem->matrix[row * 3 + column];
+    data.inverseGamma = 1.0f;
+    data.highlightCompression = 1.0f;
+    data.saturation = 1.0f;
+    data.hotPixelThreshold = FLT_MAX;
+    data.dithering = 1;
 }
 
 void ImagerParams::update(const ImagerSettingsData& settings, bool panoramicCamera, int32_t stereoOutput)
@@ -66,35 +49,35 @@ void ImagerParams::update(const ImagerSettingsData& settings, bool panoramicCame
         curves[2] = preset ? preset->blue : nullptr;
         curveLength = preset ? preset->sampleCount : 0;
         const bool present = curves[0] && curves[1] && curves[2] && curveLength != 0;
-        put(offsets::responsePresent, uint8_t(present ? 1 : 0));
+        data.responsePresent = present ? 1 : 0;
         responseChanged = true;
     }
     exposure = settings.exposure;
     premultipliedAlpha = settings.premultipliedAlpha;
-    put(offsets::inverseGamma, 1.0f / settings.gamma);
-    put(offsets::highlightCompression, settings.highlightCompression);
-    put(offsets::vignetting, panoramicCamera ? 0.0f : settings.vignetting);
-    put(offsets::saturation, settings.saturation);
-    put(offsets::saturateToWhite, settings.saturateToWhite);
+    data.inverseGamma = 1.0f / settings.gamma;
+    data.highlightCompression = settings.highlightCompression;
+    data.vignetting = panoramicCamera ? 0.0f : settings.vignetting;
+    data.saturation = settings.saturation;
+    data.saturateToWhite = settings.saturateToWhite;
     for (size_t i = 0; i < 3; ++i)
-        put(offsets::whiteBalance + 4 * i, settings.whiteBalance[i]);
-    put(offsets::stereoOutput, stereoOutput);
-    put(offsets::hotPixelThreshold, hotPixelThreshold(settings.hotpixelRemoval));
-    put(offsets::dithering, settings.dithering);
-    put(offsets::randomValue, settings.randomValue);
+        data.whiteBalance[i] = settings.whiteBalance[i];
+    data.stereoOutput = stereoOutput;
+    data.hotPixelThreshold = hotPixelThreshold(settings.hotpixelRemoval);
+    data.dithering = settings.dithering;
+    data.randomValue = settings.randomValue;
 }
 
 const ImagerParams::Block& ImagerParams::prepare(int32_t flags, bool hdrOutput, bool applyToneMapping,
                                                  const KernelSettingsData& kernel)
 {
     using namespace imagerParamsDetail;
-    put(offsets::flags, flags);
-    put(offsets::exposure, (flags & unitExposureFlag) ? 1.0f : exposure);
-    put(offsets::applyToneMapping, uint8_t(applyToneMapping));
-    put(offsets::hdrOutput, uint8_t(hdrOutput));
-    put(offsets::premultipliedAlpha, kernel.alphaChannel ? premultipliedAlpha : uint8_t(0));
-    put(offsets::keepEnvironment, kernel.alphaChannel ? kernel.keepEnvironment : uint8_t(1));
-    return *data;
+    data.flags = flags;
+    data.exposure = (flags & unitExposureFlag) ? 1.0f : exposure;
+    data.applyToneMapping = uint8_t(applyToneMapping);
+    data.hdrOutput = uint8_t(hdrOutput);
+    data.premultipliedAlpha = kernel.alphaChannel ? premultipliedAlpha : uint8_t(0);
+    data.keepEnvironment = kernel.alphaChannel ? kernel.keepEnvironment : uint8_t(1);
+    return data;
 }
 
 void ImagerParams::takeResponseCurve(const float*& red, const float*& green, const float*& blue, uint64_t& length)

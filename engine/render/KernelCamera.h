@@ -1,52 +1,18 @@
 #pragma once
-// A render thread's camera as the kernels read it: the first 512 bytes are the image of the
-// kernels' cu_cam (up to four camera frames: two eyes at shutter open and close, the per-pixel ray
-// set-up of each for the film size, the motion of the world-to-camera transform, lens and stereo
-// values), the rest host-only values that the resolution update needs.
+// A render thread's camera: the kernels' cu_cam (CameraBlock) and the host-only values that the
+// resolution update needs.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "base/ApiRecords.h"
+#include "contract/CameraBlock.h"
 
 class CameraSettingsData;
 
-class KernelCamera
+// The kernel image comes first, in its layout; the host-only values follow it.
+class KernelCamera : public CameraBlock
 {
 public:
-    using Vec3 = Zizuza::Vec3<float>;
-
-    enum Kind : int32_t { PANORAMIC = 0, THIN_LENS = 1 };
-    enum StereoOutput : int32_t { DISABLED = 0, LEFT_EYE = 1, RIGHT_EYE = 2, SIDE_BY_SIDE = 3, ANAGLYPHIC = 4, OVER_UNDER = 5 };
-    enum StereoMode : int32_t { OFF_AXIS = 1, PARALLEL = 2 };
-
-    static constexpr size_t kernelImageSize = 512;
-
-    // Maps camera coordinates (x, y, z) to the world point position + x c + y b + z a.
-    struct Frame
-    {
-        Vec3 position, a, b, c;
-    };
-    // The ray direction (or, orthographic, the world point) of the top-left pixel centre and the
-    // steps one pixel right and one pixel down.
-    struct RaySetup
-    {
-        Vec3 origin, xStep, yStep;
-    };
-    struct PanoramicFields
-    {
-        float horizontalStart;   // spherical and cylindrical: half horizontal field of view + pi/2
-        float verticalStart;     // spherical: pi/2 - half vertical field of view
-        float horizontalStep;    // spherical and cylindrical
-        float verticalStep;      // spherical
-        float cylinderTop;       // cylindrical: tan(half vertical field of view)
-        float cylinderStep;      // cylindrical
-        int32_t mode;
-        float halfEyeDistance;
-        float eyeDistanceFalloff;
-        float sinCutoffLatitude;
-    };
-
     KernelCamera();
 
     // Rebuilds everything but the ray set-ups; the next setResolution always runs.
@@ -55,36 +21,11 @@ public:
     // one. A zero width or height leaves them zero.
     void setResolution(uint32_t width, uint32_t height);
 
-    bool isPanoramic() const { return kind != THIN_LENS; }
     int32_t stereoOutputMode() const { return stereoOutput; }
-    const uint8_t* kernelImage() const { return reinterpret_cast<const uint8_t*>(this); }
-
-    // The kernel image, in its layout.
-    int32_t kind;
-    float halfFov;
-    float motion[2][12];
-    float nearClipDepth;
-    Frame frames[4];
-    union
+    const uint8_t* kernelImage() const
     {
-        RaySetup raySetups[4];
-        PanoramicFields panoramic;
-    };
-    uint8_t moving;
-    uint8_t orthographic;
-    uint8_t reserved446[2];
-    float focalDepth;
-    float distortion;
-    float aperture;
-    float apertureScaled;
-    float apertureEdge;
-    int32_t stereoOutput;
-    Vec3 leftFilter;
-    Vec3 rightFilter;
-    uint32_t filmWidth;
-    uint32_t filmHeight;
-    float constant68;
-    float constant72;
+        return reinterpret_cast<const uint8_t*>(static_cast<const CameraBlock*>(this));
+    }
 
     // Host-only values.
     uint32_t storedResolution[2];

@@ -42,7 +42,7 @@ public:
         PRIORITY_HIGH = 2,
     };
 
-    // Read by every launch on the render threads; no lock.
+    // Read by the render threads once a batch, which pass it down with its launches; no lock.
     std::uint32_t renderPriority() const { return priority.load(std::memory_order_relaxed); }
     // Values above PRIORITY_HIGH are refused and leave the priority as it was.
     void setRenderPriority(std::uint32_t value);

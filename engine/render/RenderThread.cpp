@@ -328,3 +328,8 @@ void RenderThread::fillResultStatistics(RenderResult& result) const
     result.premultipliedAlpha = premultiplied;
     result.regionSamples = regionIsWholeFilm(workItem.regionMin, workItem.regionMax) ? 0.0f : samplesInRegion;
 }
+
+std::uint32_t RenderThread::launchPriority()
+{
+    return RenderEngine::currentRenderPriority();
+}

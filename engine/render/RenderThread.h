@@ -91,6 +91,10 @@ public:
     void run() override;
 
 protected:
+    // The render priority for the launches of the next batch, read from the engine once a batch
+    // and passed down with them.
+    static std::uint32_t launchPriority();
+
     // Device operations, each answering a status code (see Status).
     virtual int pickObjects(std::uint32_t x, std::uint32_t y, std::vector<PickHit>& hits) = 0;
     virtual int pickWhitePoint(std::uint32_t x, std::uint32_t y, Zizuza::Vec3<float>& colour) = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Log.h"
+#include "contract/ShaderCodes.h"
 #include "nodes/Node.h"
 #include "shaders/ShaderSystem.h"
 
@@ -139,7 +140,7 @@ void GradientTables::compileGradientTexture(ShaderSystem& system, ShaderInfo& en
 {
     using namespace gradientTablesDetail;
     Node& gradient = *entry.node;
-    const UpdateBinding table = reserveTable(system, entry, 605, gradientFloats / tableBlockLength,
+    const UpdateBinding table = reserveTable(system, entry, shaderCode::gradient, gradientFloats / tableBlockLength,
                                              &GradientTables::updateGradientTable);
     const std::vector<NodePin*>& pins = gradient.dynamicPinList();
     const size_t count = usedControlPoints(gradient);
@@ -160,7 +161,7 @@ void GradientTables::compileGradientTexture(ShaderSystem& system, ShaderInfo& en
 void GradientTables::compileFalloffTexture(ShaderSystem& system, ShaderInfo& entry)
 {
     const UpdateBinding table =
-        gradientTablesDetail::reserveTable(system, entry, 606, 1, &GradientTables::updateFalloffTable);
+        gradientTablesDetail::reserveTable(system, entry, shaderCode::falloff, 1, &GradientTables::updateFalloffTable);
     if (table.callback)
         table.callback(system, table);
 }

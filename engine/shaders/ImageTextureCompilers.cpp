@@ -1,6 +1,7 @@
 #include "shaders/ImageTextureCompilers.h"
 
 #include "base/Log.h"
+#include "contract/ShaderCodes.h"
 #include "image/ImageType.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/IdNameRegistry.h"
@@ -12,7 +13,7 @@
 namespace imageTextureCompilersDetail
 {
 // The code an entry gets when no image can be made; its size words are 0.
-constexpr uint16_t noImageCode = 201;
+constexpr uint16_t noImageCode = shaderCode::rgbImageHdr;
 
 struct CodeRow
 {
@@ -22,8 +23,12 @@ struct CodeRow
 };
 
 const CodeRow codeRows[] = {
-    {NT_TEX_IMAGE, LDR_RGBA, 200},      {NT_TEX_IMAGE, HDR_RGBA, 201},      {NT_TEX_FLOATIMAGE, LDR_MONO, 202},
-    {NT_TEX_FLOATIMAGE, HDR_MONO, 203}, {NT_TEX_ALPHAIMAGE, LDR_RGBA, 204}, {NT_TEX_ALPHAIMAGE, HDR_RGBA, 205},
+    {NT_TEX_IMAGE, LDR_RGBA, shaderCode::rgbImage},
+    {NT_TEX_IMAGE, HDR_RGBA, shaderCode::rgbImageHdr},
+    {NT_TEX_FLOATIMAGE, LDR_MONO, shaderCode::greyImage},
+    {NT_TEX_FLOATIMAGE, HDR_MONO, shaderCode::greyImageHdr},
+    {NT_TEX_ALPHAIMAGE, LDR_RGBA, shaderCode::alphaImage},
+    {NT_TEX_ALPHAIMAGE, HDR_RGBA, shaderCode::alphaImageHdr},
 };
 
 bool sameImage(const ShaderImage& a, const ShaderImage& b)
@@ -187,7 +192,7 @@ void ImageTextureCompilers::compileImageTexture(ShaderSystem& system, ShaderInfo
     system.setWord(entry.index, 2, system.compileTexture(heldItem(node, P_POWER), system.defaults().texture));
     system.setWord(entry.index, 3, system.compileFloatValue(heldItem(node, P_GAMMA), system.defaults().gamma));
     system.setWord(entry.index, 4,
-                   ProjectionCompilers::compileProjection(system, entry, P_PROJECTION, firstUvSetSource));
+                   ProjectionCompilers::compileProjection(system, entry, P_PROJECTION, coordinateSource::uvSet1));
     system.setWord(entry.index, 5, 0);
     system.bindPinValue(entry, 5, P_INVERT, 0x0100);
     system.bindPinValue(entry, 5, P_BORDER_MODE, 0x00FF);

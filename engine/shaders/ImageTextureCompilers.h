@@ -27,6 +27,6 @@ public:
     static void compileImageTexture(ShaderSystem& system, ShaderInfo& entry);
 };
 
-// The entry code of an image texture type with pixels of an image type: 200 to 205, or 0 for a
-// pair that does not go together.
+// The entry code of an image texture type with pixels of an image type (shaderCode::rgbImage to
+// alphaImageHdr), or 0 for a pair that does not go together.
 uint16_t imageEntryCode(int32_t nodeType, int32_t imageType);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/Log.h"
+#include "contract/ShaderCodes.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/Node.h"
 #include "shaders/EmissionCompilers.h"
@@ -11,16 +12,6 @@
 
 namespace materialCompilersDetail
 {
-constexpr uint16_t smoothBit = 0x20;
-constexpr uint16_t opacityBit = 0x40;
-constexpr uint16_t bumpBit = 0x80;
-constexpr uint16_t normalMapBit = 0x100;
-constexpr uint16_t emissionBit = 0x400;
-constexpr uint16_t fakeShadowsBit = 0x800;
-constexpr uint16_t dispersionBit = 0x1000;
-constexpr uint16_t refractionAlphaBit = 0x2000;
-constexpr uint16_t matteBit = 0x4000;
-constexpr uint16_t enabledBit = 0x10;
 // A mix keeps its code and bit 15, and takes the flag bits from its sub-materials.
 constexpr uint16_t mixOwnBits = 0x801F;
 constexpr uint16_t mixTakenBits = 0x7FE0;
@@ -46,7 +37,7 @@ UpdateBinding callbackOn(ShaderInfo& target, BindingCallback callback)
 
 uint16_t opacity(ShaderSystem& system, ShaderInfo& entry)
 {
-    return system.compileTextureFlagged(entry, P_OPACITY, noneOperand, 0, opacityBit, 1.0f);
+    return system.compileTextureFlagged(entry, P_OPACITY, noneOperand, 0, materialBit::opacity, 1.0f);
 }
 
 // The edge rounding input once more, now carrying the rounded-edge callback, and the
@@ -156,7 +147,7 @@ void MaterialCompilers::compileDiffuseMaterial(ShaderSystem& system, ShaderInfo&
     using namespace materialCompilersDetail;
     const ShaderDefaultIndices& d = system.defaults();
     const uint16_t index = entry.index;
-    system.setWord(index, 0, 1);
+    system.setWord(index, 0, materialCode::diffuse);
     system.setWord(index, 1, texture(system, entry, P_ROUGHNESS, d.roughness));
     system.setWord(index, 2, texture(system, entry, P_DIFFUSE, d.diffuse));
     const uint16_t transmission = texture(system, entry, P_TRANSMISSION, noneOperand);
@@ -165,8 +156,8 @@ void MaterialCompilers::compileDiffuseMaterial(ShaderSystem& system, ShaderInfo&
     system.setWord(index, 4, compileEmissionPin(system, entry, P_EMISSION, &emitter));
     updateEmitterData(system, emitter);
     system.setWord(index, 7, opacity(system, entry));
-    system.bindPinValue(entry, 0, P_SMOOTH, smoothBit);
-    system.bindPinValue(entry, 0, P_MATTE, matteBit);
+    system.bindPinValue(entry, 0, P_SMOOTH, materialBit::smooth);
+    system.bindPinValue(entry, 0, P_MATTE, materialBit::matte);
     // The medium lies behind the transmission: without one it is not compiled at all.
     const uint16_t medium = transmission != noneOperand ? compileMediumPin(system, entry, P_MEDIUM) : noneOperand;
     const uint16_t normal = compileSurfaceNormal(system, entry);
@@ -192,14 +183,14 @@ void MaterialCompilers::compileGlossyMaterial(ShaderSystem& system, ShaderInfo& 
     const uint16_t index = entry.index;
     const uint16_t extension = system.appendEntry();
     system.setWord(index, 6, extension);
-    system.setWord(index, 0, 2);
+    system.setWord(index, 0, materialCode::glossy);
     system.setWord(index, 1, texture(system, entry, P_ROUGHNESS, d.roughness));
     system.setWord(index, 2, texture(system, entry, P_DIFFUSE, d.diffuse));
     system.setWord(index, 3, texture(system, entry, P_SPECULAR, d.specular));
     system.setWord(index, 4, texture(system, entry, P_FILM_WIDTH, noneOperand));
     system.setWord(index, 5, value(system, entry, P_FILM_INDEX, noneOperand));
     system.setWord(index, 7, opacity(system, entry));
-    system.bindPinValue(entry, 0, P_SMOOTH, smoothBit);
+    system.bindPinValue(entry, 0, P_SMOOTH, materialBit::smooth);
     system.setWord(extension, 1, value(system, entry, P_INDEX, d.glossyIor));
     system.setWord(extension, 3, compileSurfaceNormal(system, entry));
     system.setWord(extension, 5, value(system, entry, P_EDGES_ROUNDING, noneOperand));
@@ -213,20 +204,20 @@ void MaterialCompilers::compileSpecularMaterial(ShaderSystem& system, ShaderInfo
     const uint16_t index = entry.index;
     const uint16_t extension = system.appendEntry();
     system.setWord(index, 6, extension);
-    system.setWord(index, 0, 4);
+    system.setWord(index, 0, materialCode::specular);
     system.setWord(index, 1, value(system, entry, P_INDEX, d.specularIor));
     system.setWord(index, 2, texture(system, entry, P_REFLECTION, d.reflection));
     system.setWord(index, 3, texture(system, entry, P_TRANSMISSION, d.transmission));
     system.setWord(index, 4, texture(system, entry, P_FILM_WIDTH, noneOperand));
     system.setWord(index, 5, value(system, entry, P_FILM_INDEX, noneOperand));
     system.setWord(index, 7, opacity(system, entry));
-    system.bindPinValue(entry, 0, P_SMOOTH, smoothBit);
-    system.bindPinValue(entry, 0, P_FAKE_SHADOWS, fakeShadowsBit);
-    system.bindPinValue(entry, 0, P_REFRACTION_ALPHA, refractionAlphaBit);
+    system.bindPinValue(entry, 0, P_SMOOTH, materialBit::smooth);
+    system.bindPinValue(entry, 0, P_FAKE_SHADOWS, materialBit::fakeShadows);
+    system.bindPinValue(entry, 0, P_REFRACTION_ALPHA, materialBit::refractionAlpha);
     system.setWord(extension, 0, compileMediumPin(system, entry, P_MEDIUM));
     system.setWord(extension, 1,
                    system.compileFloatFlagged(entry, P_DISPERSION_COEFFICIENT_B, noneOperand, nullptr, 0, 0.0f,
-                                              dispersionBit));
+                                              materialBit::dispersion));
     system.setWord(extension, 2, texture(system, entry, P_ROUGHNESS, noneOperand));
     system.setWord(extension, 3, compileSurfaceNormal(system, entry));
     system.setWord(extension, 5, value(system, entry, P_EDGES_ROUNDING, noneOperand));
@@ -237,7 +228,7 @@ void MaterialCompilers::compileMixMaterial(ShaderSystem& system, ShaderInfo& ent
 {
     using namespace materialCompilersDetail;
     const uint16_t index = entry.index;
-    system.setWord(index, 0, 8);
+    system.setWord(index, 0, materialCode::mix);
     system.setWord(index, 2, texture(system, entry, P_AMOUNT, noneOperand));
     const UpdateBinding mix = callbackOn(entry, &MaterialCompilers::updateMixMaterial);
     system.setWord(index, 3, compileSubMaterial(system, entry, P_MATERIAL1, &mix));
@@ -253,11 +244,11 @@ void MaterialCompilers::compilePortalMaterial(ShaderSystem& system, ShaderInfo& 
     using namespace materialCompilersDetail;
     const uint16_t index = entry.index;
     const uint16_t floatValue = system.defaults().floatValue;
-    system.setWord(index, 0, 64);
+    system.setWord(index, 0, materialCode::portal);
     system.setWord(index, 2, floatValue);
     system.setWord(index, 3, floatValue);
     system.setWord(index, 7, floatValue);
-    system.bindPinValue(entry, 0, P_ENABLED, enabledBit);
+    system.bindPinValue(entry, 0, P_ENABLED, materialBit::portalEnabled);
     // No binding stays: a portal's emitter record never changes.
     updateEmitterData(system, callbackOn(entry, &MaterialCompilers::updateEmitterData));
 }
@@ -283,7 +274,7 @@ uint16_t MaterialCompilers::compileEmissionPin(ShaderSystem& system, ShaderInfo&
     }
     if (!emission->node || emission->index == noneOperand)
         return noneOperand;
-    system.setBits(owner.index, 0, materialCompilersDetail::emissionBit);
+    system.setBits(owner.index, 0, materialBit::emission);
     if (binding)
         emission->bindings.push_back(*binding);
     return emission->index;
@@ -320,12 +311,12 @@ uint16_t MaterialCompilers::compileSurfaceNormal(ShaderSystem& system, ShaderInf
     const Node* normalInput = node.pin(P_NORMAL).inputNode();
     if (normal != noneOperand && normalInput && normalInput->type() == NT_TEX_IMAGE)
     {
-        system.setBits(material.index, 0, normalMapBit);
+        system.setBits(material.index, 0, materialBit::normalMap);
         return normal;
     }
     if (bump == noneOperand || isConstantTexture(node.pin(P_BUMP).inputNode()))
         return noneOperand;
-    system.setBits(material.index, 0, bumpBit);
+    system.setBits(material.index, 0, materialBit::bump);
     return bump;
 }
 

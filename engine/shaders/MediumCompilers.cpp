@@ -1,5 +1,6 @@
 #include "shaders/MediumCompilers.h"
 
+#include "contract/ShaderCodes.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/Node.h"
 #include "shaders/MaterialCompilers.h"
@@ -7,16 +8,14 @@
 
 namespace mediumCompilersDetail
 {
-constexpr uint16_t absorptionFlag = 1;
-constexpr uint16_t scatteringFlag = 2;
 
 // Word 0 (flags only: the media share code 0), absorption and scale.
 void compileCommonWords(ShaderSystem& system, ShaderInfo& entry)
 {
     const ShaderDefaultIndices& d = system.defaults();
-    system.setWord(entry.index, 0, 0);
+    system.setWord(entry.index, 0, shaderCode::medium);
     system.setWord(entry.index, 1,
-                   system.compileTextureFlagged(entry, P_ABSORPTION, d.absorption, 0, absorptionFlag, 0.0f));
+                   system.compileTextureFlagged(entry, P_ABSORPTION, d.absorption, 0, mediumBit::absorption, 0.0f));
     system.setWord(entry.index, 2, system.compileFloatValue(heldItem(*entry.node, P_SCALE), d.scale));
 }
 } // namespace mediumCompilersDetail
@@ -49,7 +48,7 @@ void MediumCompilers::compileScatteringMedium(ShaderSystem& system, ShaderInfo& 
     const ShaderDefaultIndices& d = system.defaults();
     system.setWord(entry.index, 3,
                    system.compileTextureFlagged(entry, P_SCATTERING, d.scattering, 0,
-                                                mediumCompilersDetail::scatteringFlag, 0.0f));
+                                                mediumBit::scattering, 0.0f));
     system.setWord(entry.index, 4, MaterialCompilers::compileEmissionPin(system, entry, P_EMISSION, nullptr));
     // A re-wired phase function is a structural change: the phase node and the linkers before it
     // are observed for that alone.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/Log.h"
+#include "contract/ShaderCodes.h"
 #include "nodes/Node.h"
 #include "shaders/ShaderSystem.h"
 
@@ -18,14 +19,14 @@ bool allFinite(const Zizuza::Matrix<float>& matrix)
 }
 
 // Projection kind (word 1) by node type; 0 for a projection that has none, -1 for no projection.
-int projectionKind(NodeType type)
+int projectionKindOf(NodeType type)
 {
     switch (type)
     {
-    case NT_PROJ_SPHERICAL: return 1;
-    case NT_PROJ_CYLINDRICAL: return 2;
-    case NT_PROJ_PERSPECTIVE: return 3;
-    case NT_PROJ_BOX: return 4;
+    case NT_PROJ_SPHERICAL: return projectionKind::spherical;
+    case NT_PROJ_CYLINDRICAL: return projectionKind::cylindrical;
+    case NT_PROJ_PERSPECTIVE: return projectionKind::perspective;
+    case NT_PROJ_BOX: return projectionKind::box;
     case NT_PROJ_LINEAR: return 0;
     default: return -1;
     }
@@ -66,7 +67,7 @@ Zizuza::Matrix<float> invertedTransform(const Zizuza::Matrix<float>& matrix, con
 
 uint16_t uvSetSource(int32_t uvSet)
 {
-    static const uint16_t sources[] = {firstUvSetSource, 256, 257};
+    static const uint16_t sources[] = {coordinateSource::uvSet1, coordinateSource::uvSet2, coordinateSource::uvSet3};
     return sources[std::clamp(uvSet, 1, 3) - 1];
 }
 
@@ -82,7 +83,7 @@ uint16_t ProjectionCompilers::compileTransform(ShaderSystem& system, ShaderInfo&
     if (system.prepareNode(item, transform, false))
     {
         const uint16_t position = system.appendMatrix(invertedTransform(pin.readMatrix(), transform->node));
-        system.setWord(transform->index, 0, 900);
+        system.setWord(transform->index, 0, shaderCode::transform);
         system.setWord(transform->index, 1, position);
         UpdateBinding refresh;
         refresh.callback = &ProjectionCompilers::updateTransform;
@@ -135,7 +136,7 @@ uint16_t ProjectionCompilers::compileProjection(ShaderSystem& system, ShaderInfo
     projection->compiled = true;
     projection->index = entry;
     const NodeType type = projection->node->type();
-    const int kind = projectionKind(type);
+    const int kind = projectionKindOf(type);
     if (type == NT_PROJ_UVW)
         compileMeshUv(system, *projection, entry);
     else if (kind < 0)

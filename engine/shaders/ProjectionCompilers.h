@@ -13,17 +13,13 @@ class ShaderSystem;
 struct ShaderInfo;
 struct UpdateBinding;
 
-// Projection entry word 0 when nothing feeds a texture's projection pin.
-constexpr uint16_t worldSpaceSource = 1;
-constexpr uint16_t firstUvSetSource = 2;
-
 class ProjectionCompilers
 {
 public:
     // The projection entry of the texture's pin (one per texture, never shared), or 0xFFFE when
     // the pin is fed by a node of no projection type.
     static uint16_t compileProjection(ShaderSystem& system, ShaderInfo& texture, PinId pin, uint16_t defaultSource);
-    // The transform entry (code 900, word 1 its matrixData position) of the item the owner's pin
+    // The transform entry (shaderCode::transform, word 1 its matrixData position) of the item the owner's pin
     // holds; one per transform node and pass. 0xFFFE when the pin holds nothing.
     static uint16_t compileTransform(ShaderSystem& system, ShaderInfo& owner, PinId pin);
     // Word w of the owner's entry := the matrixData position of the pin's transform, or 0xFFFE.

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint16_t noneOperand = 0xFFFE;
+#include "contract/ShaderCodes.h"
+
+constexpr uint16_t noneOperand = shaderCode::none;
 // 0xFFFE and 0xFFFF name nothing, so a position must not exceed this.
 constexpr uint32_t largestOperand = 65533;
 

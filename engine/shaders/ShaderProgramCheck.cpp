@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 
+#include "contract/ShaderCodes.h"
 #include "shaders/ShaderWords.h"
 
 namespace shaderProgramCheckDetail
@@ -60,53 +61,53 @@ constexpr Operand V = Operand::ValueEntry;
 constexpr Operand P = Operand::ProjectionEntry;
 
 const CodeLayout materialLayouts[] = {
-    {1, "diffuse", {N, T, T, T, Operand::EmissionEntry, N, Operand::DiffuseExtensionEntry, T}},
-    {2, "glossy", {N, T, T, T, T, V, Operand::GlossyExtensionEntry, T}},
-    {4, "specular", {N, V, T, T, T, V, Operand::SpecularExtensionEntry, T}},
-    {8, "mix", {N, N, T, Operand::MaterialEntry, Operand::MaterialEntry, N, N, N}},
-    {64, "portal", {N, N, V, V, N, N, N, V}},
+    {materialCode::diffuse, "diffuse", {N, T, T, T, Operand::EmissionEntry, N, Operand::DiffuseExtensionEntry, T}},
+    {materialCode::glossy, "glossy", {N, T, T, T, T, V, Operand::GlossyExtensionEntry, T}},
+    {materialCode::specular, "specular", {N, V, T, T, T, V, Operand::SpecularExtensionEntry, T}},
+    {materialCode::mix, "mix", {N, N, T, Operand::MaterialEntry, Operand::MaterialEntry, N, N, N}},
+    {materialCode::portal, "portal", {N, N, V, V, N, N, N, V}},
 };
 
 const CodeLayout textureLayouts[] = {
-    {103, "float texture", {N, Operand::FloatPosition, N, N, N, N, N, N}},
-    {102, "rgb texture", {N, Operand::Vec4Position, N, N, N, N, N, N}},
-    {100, "gaussian spectrum", {N, T, T, T, N, N, N, N}},
-    {601, "mix texture", {N, T, T, T, N, N, N, N}},
-    {602, "multiply texture", {N, N, T, T, N, N, N, N}},
-    {603, "cosine mix texture", {N, T, T, T, N, N, N, N}},
-    {604, "clamp texture", {N, T, T, T, N, N, N, N}},
-    {155, "invert texture", {N, N, T, N, N, N, N, N}},
-    {158, "colour correction", {N, N, T, T, V, V, V, V}},
-    {150, "turbulence", {N, T, T, T, P, V, N, V}},
-    {151, "sine wave", {N, P, T, N, N, N, N, N}},
-    {152, "triangle wave", {N, P, T, N, N, N, N, N}},
-    {153, "saw wave", {N, P, T, N, N, N, N, N}},
-    {154, "checks", {N, P, N, N, N, N, N, N}},
-    {156, "marble", {N, T, T, T, P, V, T, N}},
-    {157, "ridged fractal", {N, T, T, T, P, V, N, N}},
-    {159, "noise", {N, N, V, P, V, N, V, V}},
-    {160, "side", {N, N, N, N, N, N, N, N}},
-    {200, "image", {N, N, T, V, P, N, N, N}},
-    {201, "image", {N, N, T, V, P, N, N, N}},
-    {202, "image", {N, N, T, V, P, N, N, N}},
-    {203, "image", {N, N, T, V, P, N, N, N}},
-    {204, "image", {N, N, T, V, P, N, N, N}},
-    {205, "image", {N, N, T, V, P, N, N, N}},
-    {605, "gradient", {N, Operand::TwoTableBlocks, T, N, N, N, N, N}},
-    {606, "falloff", {N, Operand::OneTableBlock, N, N, N, N, N, N}},
-    {607, "dirt", {N, V, V, V, N, V, N, N}},
-    {608, "random colour", {N, V, N, N, N, N, N, N}},
+    {shaderCode::floatTexture, "float texture", {N, Operand::FloatPosition, N, N, N, N, N, N}},
+    {shaderCode::rgbTexture, "rgb texture", {N, Operand::Vec4Position, N, N, N, N, N, N}},
+    {shaderCode::gaussianSpectrum, "gaussian spectrum", {N, T, T, T, N, N, N, N}},
+    {shaderCode::mix, "mix texture", {N, T, T, T, N, N, N, N}},
+    {shaderCode::multiply, "multiply texture", {N, N, T, T, N, N, N, N}},
+    {shaderCode::cosineMix, "cosine mix texture", {N, T, T, T, N, N, N, N}},
+    {shaderCode::clamp, "clamp texture", {N, T, T, T, N, N, N, N}},
+    {shaderCode::invert, "invert texture", {N, N, T, N, N, N, N, N}},
+    {shaderCode::colourCorrection, "colour correction", {N, N, T, T, V, V, V, V}},
+    {shaderCode::turbulence, "turbulence", {N, T, T, T, P, V, N, V}},
+    {shaderCode::sineWave, "sine wave", {N, P, T, N, N, N, N, N}},
+    {shaderCode::triangleWave, "triangle wave", {N, P, T, N, N, N, N, N}},
+    {shaderCode::sawWave, "saw wave", {N, P, T, N, N, N, N, N}},
+    {shaderCode::checks, "checks", {N, P, N, N, N, N, N, N}},
+    {shaderCode::marble, "marble", {N, T, T, T, P, V, T, N}},
+    {shaderCode::ridgedFractal, "ridged fractal", {N, T, T, T, P, V, N, N}},
+    {shaderCode::noise, "noise", {N, N, V, P, V, N, V, V}},
+    {shaderCode::side, "side", {N, N, N, N, N, N, N, N}},
+    {shaderCode::rgbImage, "image", {N, N, T, V, P, N, N, N}},
+    {shaderCode::rgbImageHdr, "image", {N, N, T, V, P, N, N, N}},
+    {shaderCode::greyImage, "image", {N, N, T, V, P, N, N, N}},
+    {shaderCode::greyImageHdr, "image", {N, N, T, V, P, N, N, N}},
+    {shaderCode::alphaImage, "image", {N, N, T, V, P, N, N, N}},
+    {shaderCode::alphaImageHdr, "image", {N, N, T, V, P, N, N, N}},
+    {shaderCode::gradient, "gradient", {N, Operand::TwoTableBlocks, T, N, N, N, N, N}},
+    {shaderCode::falloff, "falloff", {N, Operand::OneTableBlock, N, N, N, N, N, N}},
+    {shaderCode::dirt, "dirt", {N, V, V, V, N, V, N, N}},
+    {shaderCode::randomColour, "random colour", {N, V, N, N, N, N, N, N}},
 };
 
 const CodeLayout otherLayouts[] = {
     {0, "diffuse extension", {Operand::MediumEntry, N, N, T, N, V, N, N}},
     {0, "glossy extension", {N, V, N, T, N, V, N, N}},
     {0, "specular extension", {Operand::MediumEntry, V, T, T, N, V, N, N}},
-    {401, "value", {N, Operand::FloatPosition, N, N, N, N, N, N}},
+    {shaderCode::floatValue, "value", {N, Operand::FloatPosition, N, N, N, N, N, N}},
     {0, "emission", {N, V, T, T, V, N, N, N}},
     {0, "medium", {N, T, V, T, Operand::EmissionEntry, V, N, N}},
-    {700, "object layer", {N, V, N, N, V, N, N, N}},
-    {301, "environment", {N, N, T, V, N, N, N, N}},
+    {shaderCode::objectLayer, "object layer", {N, V, N, N, V, N, N, N}},
+    {shaderCode::environment, "environment", {N, N, T, V, N, N, N, N}},
     // Word 0 is the coordinate source, word 1 the projection kind.
     {0, "projection", {N, N, Operand::MatrixPosition, Operand::MatrixPosition, N, N, N, N}},
 };
@@ -114,29 +115,34 @@ const CodeLayout otherLayouts[] = {
 // Word 0 of a projection entry: world, object or normal space, or UV set 1, 2 or 3.
 bool isCoordinateSource(uint16_t word)
 {
-    return word == 1 || word == 2 || word == 3 || word == 4 || word == 256 || word == 257;
+    using namespace coordinateSource;
+    return word == world || word == uvSet1 || word == object || word == normal || word == uvSet2 || word == uvSet3;
 }
 
 // The flag bits each material compiler may set beside its code.
 bool isMaterialCode(uint16_t word)
 {
-    if ((word & ~0x10) == 64)
+    using namespace materialBit;
+    if ((word & ~portalEnabled) == materialCode::portal)
         return true;
+    // Opacity, bump and normal map apply to every material, and a mix takes its sub-materials'.
+    constexpr uint16_t common = smooth | opacity | bump | normalMap;
     uint16_t flags;
-    switch (word & 0xF)
+    switch (word & materialCode::kindBits)
     {
-    case 1: flags = 0x45E0; break;
-    case 2: flags = 0x01E0; break;
-    case 4: flags = 0x39E0; break;
-    case 8: flags = 0x7FE0; break;
+    case materialCode::diffuse: flags = common | emission | matte; break;
+    case materialCode::glossy: flags = common; break;
+    case materialCode::specular: flags = common | fakeShadows | dispersion | refractionAlpha; break;
+    case materialCode::mix: flags = 0x7FE0; break; // every flag bit
     default: return false;
     }
-    return (word & ~(0xF | flags)) == 0;
+    return (word & ~(materialCode::kindBits | flags)) == 0;
 }
 
 const CodeLayout* materialLayout(uint16_t word)
 {
-    const uint16_t code = (word & ~0x10) == 64 ? 64 : word & 0xF;
+    const uint16_t code =
+        (word & ~materialBit::portalEnabled) == materialCode::portal ? materialCode::portal : word & materialCode::kindBits;
     for (const CodeLayout& layout : materialLayouts)
         if (layout.code == code)
             return &layout;

@@ -1,6 +1,7 @@
 #include "shaders/ShaderSystem.h"
 
 #include "base/Log.h"
+#include "contract/ShaderCodes.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/ChangeManager.h"
 #include "nodes/Node.h"
@@ -216,7 +217,7 @@ uint16_t ShaderSystem::compileFloatValue(Node* item, uint16_t defaultIndex, cons
     ShaderInfo* entry = nullptr;
     if (prepareNode(item, entry, false))
     {
-        setWord(entry->index, 0, 401);
+        setWord(entry->index, 0, shaderCode::floatValue);
         const uint16_t position = appendFloat(entry->node->attributes().valueById(A_VALUE).getFloat());
         setWord(entry->index, 1, position);
         UpdateBinding refresh;
@@ -240,7 +241,7 @@ uint16_t ShaderSystem::compileObjectLayer(Node* item, uint16_t defaultIndex, Sha
     if (prepareNode(item, entry, false))
     {
         Node& node = *entry->node;
-        setWord(entry->index, 0, 700);
+        setWord(entry->index, 0, shaderCode::objectLayer);
         setWord(entry->index, 1, compileFloatValue(heldItem(node, P_GENERAL_VISIBILITY), noneOperand));
         bindPinValue(*entry, 2, P_CAMERA_VISIBILITY, 0xFFFF);
         bindPinValue(*entry, 3, P_SHADOW_VISIBILITY, 0xFFFF);
@@ -267,7 +268,7 @@ uint16_t ShaderSystem::compileEnvironmentNode(Node* node)
     ShaderInfo* entry = nullptr;
     if (prepareNode(node, entry, false))
     {
-        setWord(entry->index, 0, 301);
+        setWord(entry->index, 0, shaderCode::environment);
         setWord(entry->index, 2, texture);
         setWord(entry->index, 3, compileFloatValue(heldItem(*entry->node, P_POWER), noneOperand));
     }
@@ -380,7 +381,7 @@ uint16_t ShaderSystem::compileFloatFlagged(ShaderInfo& owner, PinId pin, uint16_
     // The flag sits on the value node behind any linkers, whose edits run the value refresh
     // first: an edit behind a linker keeps the flag current.
     ShaderInfo* valueEntry = bindNode(item, nullptr);
-    if (!valueEntry || this->word(result, 0) != 401)
+    if (!valueEntry || this->word(result, 0) != shaderCode::floatValue)
         return result;
     UpdateBinding flag;
     flag.callback = &ValueBindings::updateFloatFlag;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "contract/ShaderCodes.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/Node.h"
 #include "shaders/GradientTables.h"
@@ -16,7 +17,7 @@ enum class Operand
 {
     Texture,         // a texture entry, default defaultTextureIndex
     OptionalTexture, // a texture entry, default none
-    Value,           // a value entry (code 401), default none
+    Value,           // a value entry (shaderCode::floatValue), default none
     Field,           // a bool, int or enum pin written into the word under the mask
     Projection,      // the texture's own projection entry, world space when the pin is empty
 };
@@ -92,32 +93,32 @@ constexpr TextureType withRows(NodeType type, uint16_t code, const OperandRow (&
 }
 
 const TextureType textureTypes[] = {
-    {NT_TEX_FLOAT, 103, &TextureCompilers::compileFloatTexture, nullptr, 0},
-    {NT_TEX_RGB, 102, &TextureCompilers::compileRgbTexture, nullptr, 0},
-    withRows(NT_TEX_GAUSSIANSPECTRUM, 100, gaussianSpectrumRows),
-    withRows(NT_TEX_MIX, 601, mixRows),
-    withRows(NT_TEX_COSINEMIX, 603, mixRows),
-    withRows(NT_TEX_MULTIPLY, 602, multiplyRows),
-    withRows(NT_TEX_CLAMP, 604, clampRows),
-    withRows(NT_TEX_INVERT, 155, invertRows),
-    withRows(NT_TEX_COLORCORRECTION, 158, colourCorrectionRows),
-    withRows(NT_TEX_TURBULENCE, 150, turbulenceRows),
-    withRows(NT_TEX_SINEWAVE, 151, waveRows),
-    withRows(NT_TEX_TRIANGLEWAVE, 152, waveRows),
-    withRows(NT_TEX_SAWWAVE, 153, waveRows),
-    withRows(NT_TEX_CHECKS, 154, checksRows),
-    withRows(NT_TEX_MARBLE, 156, marbleRows),
-    withRows(NT_TEX_RGFRACTAL, 157, ridgedFractalRows),
-    withRows(NT_TEX_NOISE, 159, noiseRows),
-    withRows(NT_TEX_SIDE, 160, sideRows),
-    withRows(NT_TEX_DIRT, 607, dirtRows),
-    withRows(NT_TEX_RANDOMCOLOR, 608, randomColourRows),
-    {NT_TEX_GRADIENT, 605, &GradientTables::compileGradientTexture, nullptr, 0},
-    {NT_TEX_FALLOFF, 606, &GradientTables::compileFalloffTexture, nullptr, 0},
-    // Image codes depend on the pixels (200 to 205).
-    {NT_TEX_IMAGE, 201, &ImageTextureCompilers::compileImageTexture, nullptr, 0},
-    {NT_TEX_ALPHAIMAGE, 201, &ImageTextureCompilers::compileImageTexture, nullptr, 0},
-    {NT_TEX_FLOATIMAGE, 201, &ImageTextureCompilers::compileImageTexture, nullptr, 0},
+    {NT_TEX_FLOAT, shaderCode::floatTexture, &TextureCompilers::compileFloatTexture, nullptr, 0},
+    {NT_TEX_RGB, shaderCode::rgbTexture, &TextureCompilers::compileRgbTexture, nullptr, 0},
+    withRows(NT_TEX_GAUSSIANSPECTRUM, shaderCode::gaussianSpectrum, gaussianSpectrumRows),
+    withRows(NT_TEX_MIX, shaderCode::mix, mixRows),
+    withRows(NT_TEX_COSINEMIX, shaderCode::cosineMix, mixRows),
+    withRows(NT_TEX_MULTIPLY, shaderCode::multiply, multiplyRows),
+    withRows(NT_TEX_CLAMP, shaderCode::clamp, clampRows),
+    withRows(NT_TEX_INVERT, shaderCode::invert, invertRows),
+    withRows(NT_TEX_COLORCORRECTION, shaderCode::colourCorrection, colourCorrectionRows),
+    withRows(NT_TEX_TURBULENCE, shaderCode::turbulence, turbulenceRows),
+    withRows(NT_TEX_SINEWAVE, shaderCode::sineWave, waveRows),
+    withRows(NT_TEX_TRIANGLEWAVE, shaderCode::triangleWave, waveRows),
+    withRows(NT_TEX_SAWWAVE, shaderCode::sawWave, waveRows),
+    withRows(NT_TEX_CHECKS, shaderCode::checks, checksRows),
+    withRows(NT_TEX_MARBLE, shaderCode::marble, marbleRows),
+    withRows(NT_TEX_RGFRACTAL, shaderCode::ridgedFractal, ridgedFractalRows),
+    withRows(NT_TEX_NOISE, shaderCode::noise, noiseRows),
+    withRows(NT_TEX_SIDE, shaderCode::side, sideRows),
+    withRows(NT_TEX_DIRT, shaderCode::dirt, dirtRows),
+    withRows(NT_TEX_RANDOMCOLOR, shaderCode::randomColour, randomColourRows),
+    {NT_TEX_GRADIENT, shaderCode::gradient, &GradientTables::compileGradientTexture, nullptr, 0},
+    {NT_TEX_FALLOFF, shaderCode::falloff, &GradientTables::compileFalloffTexture, nullptr, 0},
+    // Image codes depend on the pixels (rgbImage to alphaImageHdr).
+    {NT_TEX_IMAGE, shaderCode::rgbImageHdr, &ImageTextureCompilers::compileImageTexture, nullptr, 0},
+    {NT_TEX_ALPHAIMAGE, shaderCode::rgbImageHdr, &ImageTextureCompilers::compileImageTexture, nullptr, 0},
+    {NT_TEX_FLOATIMAGE, shaderCode::rgbImageHdr, &ImageTextureCompilers::compileImageTexture, nullptr, 0},
 };
 
 const TextureType* textureType(NodeType type)
@@ -147,7 +148,7 @@ void compileRows(ShaderSystem& system, ShaderInfo& entry, const TextureType& typ
             break;
         case Operand::Projection:
             system.setWord(entry.index, row.word,
-                           ProjectionCompilers::compileProjection(system, entry, row.pin, worldSpaceSource));
+                           ProjectionCompilers::compileProjection(system, entry, row.pin, coordinateSource::world));
             break;
         case Operand::Value:
             system.setWord(entry.index, row.word, system.compileFloatValue(item, noneOperand));
@@ -187,11 +188,11 @@ bool TextureCompilers::compile(ShaderSystem& system, ShaderInfo& entry)
 void TextureCompilers::compileFloatTexture(ShaderSystem& system, ShaderInfo& entry)
 {
     const uint16_t position = system.appendFloat(entry.node->attributes().valueById(A_VALUE).getFloat());
-    textureCompilersDetail::fillConstant(system, entry, 103, position, &ValueBindings::updateFloatTexture);
+    textureCompilersDetail::fillConstant(system, entry, shaderCode::floatTexture, position, &ValueBindings::updateFloatTexture);
 }
 
 void TextureCompilers::compileRgbTexture(ShaderSystem& system, ShaderInfo& entry)
 {
     const uint16_t position = system.appendVec4(entry.node->attributes().valueById(A_VALUE).getFloat4());
-    textureCompilersDetail::fillConstant(system, entry, 102, position, &ValueBindings::updateRgbTexture);
+    textureCompilersDetail::fillConstant(system, entry, shaderCode::rgbTexture, position, &ValueBindings::updateRgbTexture);
 }

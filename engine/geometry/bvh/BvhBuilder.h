@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "contract/GeometryTypes.h"
 #include "geometry/BvhNode.h"
 #include "geometry/Cancelable.h"
-#include "geometry/GeometryTypes.h"
 
 class GeoPrimitive;
 

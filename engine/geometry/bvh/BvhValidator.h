@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "contract/GeometryTypes.h"
 #include "geometry/BvhNode.h"
 #include "geometry/EmitterData.h"
 #include "geometry/GeometryData.h"
-#include "geometry/GeometryTypes.h"
 #include "geometry/bvh/ReferenceTraversal.h"
 
 namespace BvhValidator

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/ApiRecords.h"
-#include "geometry/GeometryTypes.h"
+#include "contract/GeometryTypes.h"
 
 namespace instanceTransform
 {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 #include "geometry/bvh/BvhBuilder.h"
 #include "geometry/bvh/InstanceTransform.h"
 

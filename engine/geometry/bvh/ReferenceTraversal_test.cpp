@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 #include "geometry/bvh/BvhBuilder.h"
 #include "geometry/primitives/CompiledTriangle.h"
 #include "geometry/primitives/DisplacementDataCache.h"

@@ -12,7 +12,7 @@
 #include <random>
 #include <thread>
 
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/bvh/InstanceTransform.h"
 #include "geometry/emission/EmissionCdfBuilder.h"

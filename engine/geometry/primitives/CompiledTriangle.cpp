@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 
 using namespace geomath;
 

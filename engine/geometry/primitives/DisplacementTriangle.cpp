@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 #include "geometry/primitives/CompiledTriangle.h"
 #include "geometry/primitives/DisplacementDataCache.h"
 #include "nodes/FloatConversion.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "geometry/GeometryTypes.h"
+#include "contract/GeometryTypes.h"
 #include "nodes/RefVector.h"
 
 enum PrimitiveKind : uint32_t

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 
 using namespace geomath;
 using namespace recordImage;

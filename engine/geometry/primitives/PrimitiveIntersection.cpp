@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/HalfFloat.h"
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 #include "geometry/primitives/GeoPrimitive.h"
 
 using namespace geomath;

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geometry/GeoMath.h"
-#include "geometry/GeometryTypes.h"
+#include "contract/GeoMath.h"
+#include "contract/GeometryTypes.h"
 
 struct TraversalRay
 {

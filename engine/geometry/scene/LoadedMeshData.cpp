@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "base/Log.h"
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 #include "geometry/scene/MeshGeometryKey.h"
 #include "import/GeometryImportPreferences.h"
 #include "nodes/AttributeContainer.h"

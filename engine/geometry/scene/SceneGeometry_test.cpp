@@ -13,7 +13,7 @@
 #include <set>
 #include <thread>
 
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/bvh/InstanceTransform.h"
 #include "geometry/scene/MeshTestSupport.h"

@@ -10,8 +10,8 @@
 
 #include "base/Log.h"
 #include "base/NeverDestroyed.h"
+#include "contract/GeoMath.h"
 #include "geometry/DeferredRelease.h"
-#include "geometry/GeoMath.h"
 #include "geometry/primitives/CompiledTriangle.h"
 #include "geometry/primitives/DisplacementTriangle.h"
 #include "geometry/primitives/HairPrimitive.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 
 namespace cudaStandIn {
 
@@ -14,12 +14,12 @@ using namespace geomath;
 
 constexpr float pi = 3.14159265358979f;
 
-Float3 toFloat3(const KernelCamera::Vec3& v) { return {v.x, v.y, v.z}; }
-KernelCamera::Vec3 toVec3(const Float3& v) { return {v.x, v.y, v.z}; }
+Float3 toFloat3(const CameraBlock::Vec3& v) { return {v.x, v.y, v.z}; }
+CameraBlock::Vec3 toVec3(const Float3& v) { return {v.x, v.y, v.z}; }
 
-KernelCamera::Frame lerpFrame(const KernelCamera::Frame& open, const KernelCamera::Frame& close, float time)
+CameraBlock::Frame lerpFrame(const CameraBlock::Frame& open, const CameraBlock::Frame& close, float time)
 {
-    auto mix = [time](const KernelCamera::Vec3& a, const KernelCamera::Vec3& b) {
+    auto mix = [time](const CameraBlock::Vec3& a, const CameraBlock::Vec3& b) {
         return toVec3(lerp(toFloat3(a), toFloat3(b), time));
     };
     return {mix(open.position, close.position), mix(open.a, close.a), mix(open.b, close.b), mix(open.c, close.c)};
@@ -64,7 +64,7 @@ using namespace cameraRaysDetail;
 
 CameraRays::CameraRays(const unsigned char* blockBytes)
 {
-    std::memcpy(static_cast<void*>(&camera), blockBytes, KernelCamera::kernelImageSize);
+    std::memcpy(static_cast<void*>(&camera), blockBytes, CameraBlock::kernelImageSize);
     for (int eye = 0; eye < 2; ++eye)
         restingAxes[eye] = normalizeOr(toFloat3(camera.frames[eye].a), {0, 0, 1});
     if (!camera.isPanoramic() && !camera.moving)
@@ -75,23 +75,23 @@ CameraRays::CameraRays(const unsigned char* blockBytes)
 
 CameraRays::LensView CameraRays::lensViewAt(int eye, float time) const
 {
-    const KernelCamera::RaySetup setup = setupAt(eye, time);
-    const KernelCamera::Frame frame = frameAt(eye, time);
+    const CameraBlock::RaySetup setup = setupAt(eye, time);
+    const CameraBlock::Frame frame = frameAt(eye, time);
     return {toFloat3(frame.position), toFloat3(frame.b),       toFloat3(frame.c),      viewAxis(frame, eye),
             toFloat3(setup.origin),  toFloat3(setup.xStep), toFloat3(setup.yStep)};
 }
 
-Float3 CameraRays::viewAxis(const KernelCamera::Frame& frame, int eye) const
+Float3 CameraRays::viewAxis(const CameraBlock::Frame& frame, int eye) const
 {
     if (camera.moving)
         return normalizeOr(toFloat3(frame.a), {0, 0, 1});
     // The frame a resting camera gives an eye, as frameAt picks it.
-    return restingAxes[camera.isPanoramic() || camera.stereoOutput == KernelCamera::DISABLED ? 0 : eye];
+    return restingAxes[camera.isPanoramic() || camera.stereoOutput == CameraBlock::DISABLED ? 0 : eye];
 }
 
-KernelCamera::Frame CameraRays::frameAt(int eye, float time) const
+CameraBlock::Frame CameraRays::frameAt(int eye, float time) const
 {
-    const int open = camera.isPanoramic() || camera.stereoOutput == KernelCamera::DISABLED ? 0 : eye;
+    const int open = camera.isPanoramic() || camera.stereoOutput == CameraBlock::DISABLED ? 0 : eye;
     if (!camera.moving)
         return camera.frames[open];
     return lerpFrame(camera.frames[open], camera.frames[open + 2], time);
@@ -99,7 +99,7 @@ KernelCamera::Frame CameraRays::frameAt(int eye, float time) const
 
 float CameraRays::depthOf(const Float3& point, int eye, float time) const
 {
-    const KernelCamera::Frame frame = frameAt(eye, time);
+    const CameraBlock::Frame frame = frameAt(eye, time);
     const Float3 axis = normalizeOr(toFloat3(frame.a), {0, 0, 1});
     return dot(sub(point, toFloat3(frame.position)), axis);
 }
@@ -110,19 +110,19 @@ CameraRays::EyePoint CameraRays::eyePoint(const CameraSample& sample) const
     EyePoint point{0, sample.filmX, sample.filmY, width > 0.0f && height > 0.0f};
     switch (camera.stereoOutput)
     {
-    case KernelCamera::RIGHT_EYE:
+    case CameraBlock::RIGHT_EYE:
         point.eye = 1;
         break;
-    case KernelCamera::ANAGLYPHIC:
+    case CameraBlock::ANAGLYPHIC:
         point.eye = int(sample.eyeChoice & 1u);
         break;
     // Each eye's image fills one half; the ray set-up spans the whole film, so the half is
     // stretched back over it.
-    case KernelCamera::SIDE_BY_SIDE:
+    case CameraBlock::SIDE_BY_SIDE:
         point.eye = sample.filmX >= 0.5f * width ? 1 : 0;
         point.x = 2.0f * (sample.filmX - float(point.eye) * 0.5f * width);
         break;
-    case KernelCamera::OVER_UNDER:
+    case CameraBlock::OVER_UNDER:
         point.eye = sample.filmY >= 0.5f * height ? 1 : 0;
         point.y = 2.0f * (sample.filmY - float(point.eye) * 0.5f * height);
         break;
@@ -139,18 +139,18 @@ CameraRay CameraRays::ray(const CameraSample& sample) const
     result.time = sample.time;
     result.eye = point.eye;
     result.valid = result.valid && point.valid;
-    if (camera.stereoOutput == KernelCamera::ANAGLYPHIC)
+    if (camera.stereoOutput == CameraBlock::ANAGLYPHIC)
         result.filter = toFloat3(point.eye == 0 ? camera.leftFilter : camera.rightFilter);
     return result;
 }
 
-KernelCamera::RaySetup CameraRays::setupAt(int eye, float time) const
+CameraBlock::RaySetup CameraRays::setupAt(int eye, float time) const
 {
-    const int open = camera.stereoOutput == KernelCamera::DISABLED ? 0 : eye;
-    KernelCamera::RaySetup setup = camera.raySetups[open];
+    const int open = camera.stereoOutput == CameraBlock::DISABLED ? 0 : eye;
+    CameraBlock::RaySetup setup = camera.raySetups[open];
     if (camera.moving)
     {
-        const KernelCamera::RaySetup& close = camera.raySetups[open + 2];
+        const CameraBlock::RaySetup& close = camera.raySetups[open + 2];
         setup = {toVec3(lerp(toFloat3(setup.origin), toFloat3(close.origin), time)),
                  toVec3(lerp(toFloat3(setup.xStep), toFloat3(close.xStep), time)),
                  toVec3(lerp(toFloat3(setup.yStep), toFloat3(close.yStep), time))};
@@ -162,8 +162,8 @@ bool CameraRays::project(const Float3& point, int eye, float time, float& filmX,
 {
     if (camera.isPanoramic())
         return false;
-    const KernelCamera::RaySetup setup = setupAt(eye, time);
-    const KernelCamera::Frame frame = frameAt(eye, time);
+    const CameraBlock::RaySetup setup = setupAt(eye, time);
+    const CameraBlock::Frame frame = frameAt(eye, time);
     const Float3 xs = toFloat3(setup.xStep), ys = toFloat3(setup.yStep);
     // The film point (fx, fy) lies at corner + fx xs + fy ys, corner being pixel (0, 0)'s corner.
     const Float3 corner = sub(toFloat3(setup.origin), scale(add(xs, ys), 0.5f));
@@ -194,9 +194,9 @@ bool CameraRays::project(const Float3& point, int eye, float time, float& filmX,
     const float width = float(camera.filmWidth), height = float(camera.filmHeight);
     filmX = eyeX;
     filmY = eyeY;
-    if (camera.stereoOutput == KernelCamera::SIDE_BY_SIDE)
+    if (camera.stereoOutput == CameraBlock::SIDE_BY_SIDE)
         filmX = 0.5f * eyeX + float(eye) * 0.5f * width;
-    else if (camera.stereoOutput == KernelCamera::OVER_UNDER)
+    else if (camera.stereoOutput == CameraBlock::OVER_UNDER)
         filmY = 0.5f * eyeY + float(eye) * 0.5f * height;
     return std::isfinite(filmX) && std::isfinite(filmY);
 }
@@ -205,7 +205,7 @@ CameraRay CameraRays::thinLensRay(const EyePoint& point, const CameraSample& sam
 {
     if (camera.moving)
         return thinLensRay(point, sample, lensViewAt(point.eye, sample.time));
-    return thinLensRay(point, sample, restingViews[camera.stereoOutput == KernelCamera::DISABLED ? 0 : point.eye]);
+    return thinLensRay(point, sample, restingViews[camera.stereoOutput == CameraBlock::DISABLED ? 0 : point.eye]);
 }
 
 CameraRay CameraRays::thinLensRay(const EyePoint& point, const CameraSample& sample, const LensView& view) const
@@ -252,7 +252,7 @@ CameraRay CameraRays::thinLensRay(const EyePoint& point, const CameraSample& sam
 
 bool CameraRays::panoramicDirection(float x, float y, Float3& local) const
 {
-    const KernelCamera::PanoramicFields& p = camera.panoramic;
+    const CameraBlock::PanoramicFields& p = camera.panoramic;
     const float width = float(camera.filmWidth), height = float(camera.filmHeight);
     const int mode = p.mode;
     if (mode == 0 || mode == 1)
@@ -291,11 +291,11 @@ CameraRay CameraRays::panoramicRay(const EyePoint& point, const CameraSample& sa
         ray.valid = false;
         return ray;
     }
-    const KernelCamera::Frame frame = frameAt(point.eye, sample.time);
+    const CameraBlock::Frame frame = frameAt(point.eye, sample.time);
     const Float3 a = toFloat3(frame.a), b = toFloat3(frame.b), c = toFloat3(frame.c);
     ray.origin = toFloat3(frame.position);
     ray.direction = normalizeOr(add(add(scale(c, local.x), scale(b, local.y)), scale(a, local.z)), a);
-    if (camera.stereoOutput != KernelCamera::DISABLED && camera.panoramic.halfEyeDistance != 0.0f)
+    if (camera.stereoOutput != CameraBlock::DISABLED && camera.panoramic.halfEyeDistance != 0.0f)
     {
         // The eyes sit beside the viewer's head turned towards the ray, closer together towards the poles.
         const Float3 up = normalizeOr(b, {0, 1, 0});

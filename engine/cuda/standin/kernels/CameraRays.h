@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geometry/GeometryTypes.h"
-#include "render/KernelCamera.h"
+#include "contract/CameraBlock.h"
+#include "contract/GeometryTypes.h"
 
 namespace cudaStandIn {
 
@@ -44,7 +44,7 @@ struct CameraRay
 class CameraRays
 {
 public:
-    // blockBytes holds the kernel camera image (at least KernelCamera::kernelImageSize bytes).
+    // blockBytes holds the kernel camera image (at least CameraBlock::kernelImageSize bytes).
     explicit CameraRays(const unsigned char* blockBytes);
 
     CameraRay ray(const CameraSample& sample) const;
@@ -52,7 +52,7 @@ public:
     uint32_t filmWidth() const { return camera.filmWidth; }
     uint32_t filmHeight() const { return camera.filmHeight; }
     // The camera frame of an eye at a shutter time (interpolated when the camera moves).
-    KernelCamera::Frame frameAt(int eye, float time) const;
+    CameraBlock::Frame frameAt(int eye, float time) const;
     // Camera-space depth of a world point seen from an eye at a time: its distance along the view axis.
     float depthOf(const Float3& point, int eye, float time) const;
     // The film point whose ray (through the lens centre) of an eye at a time meets a world
@@ -71,9 +71,9 @@ private:
     CameraRay thinLensRay(const EyePoint& point, const CameraSample& sample) const;
     CameraRay panoramicRay(const EyePoint& point, const CameraSample& sample) const;
     bool panoramicDirection(float x, float y, Float3& local) const;
-    KernelCamera::RaySetup setupAt(int eye, float time) const;
+    CameraBlock::RaySetup setupAt(int eye, float time) const;
     // The unit view axis of an eye's frame; worked out once for a camera that does not move.
-    Float3 viewAxis(const KernelCamera::Frame& frame, int eye) const;
+    Float3 viewAxis(const CameraBlock::Frame& frame, int eye) const;
 
     // What a thin lens ray of one eye at one time reads: its frame, unit view axis and ray set-up.
     struct LensView
@@ -84,7 +84,7 @@ private:
     LensView lensViewAt(int eye, float time) const;
     CameraRay thinLensRay(const EyePoint& point, const CameraSample& sample, const LensView& view) const;
 
-    KernelCamera camera;
+    CameraBlock camera;
     Float3 restingAxes[2] = {{0, 0, 1}, {0, 0, 1}};
     // The lens views of a camera that does not move, one an eye.
     LensView restingViews[2];

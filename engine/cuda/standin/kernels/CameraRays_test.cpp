@@ -3,9 +3,10 @@
 // moving the camera, and the panoramic projections' known directions.
 #include "cuda/standin/kernels/CameraRays.h"
 
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 #include "nodes/NodeTypes.h"
 #include "render/CameraSettingsData.h"
+#include "render/KernelCamera.h"
 
 #include <gtest/gtest.h>
 

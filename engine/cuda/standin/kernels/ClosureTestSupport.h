@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "contract/GeoMath.h"
 #include "cuda/standin/kernels/Bsdf.h"
 #include "cuda/standin/kernels/ShadingInterface.h"
-#include "geometry/GeoMath.h"
 
 namespace cudaStandIn {
 namespace closureTests {

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "geometry/GeometryTypes.h"
+#include "contract/GeometryTypes.h"
 
 namespace cudaStandIn {
 

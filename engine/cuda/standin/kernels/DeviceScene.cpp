@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 #include "geometry/primitives/GeoPrimitive.h"
 
 namespace cudaStandIn {

@@ -3,11 +3,11 @@
 // test of every primitive of every instance, and come back with world-space surfaces.
 #include "cuda/standin/kernels/DeviceScene.h"
 
+#include "contract/GeoMath.h"
 #include "cuda/CudaTestSupport.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
 #include "geometry/primitives/DisplacementDataCache.h"
 #include "geometry/primitives/DisplacementTriangle.h"
-#include "geometry/GeoMath.h"
 #include "geometry/primitives/PrimitiveTestSupport.h"
 #include "geometry/scene/InstanceListInfo.h"
 #include "geometry/scene/MeshTestSupport.h"

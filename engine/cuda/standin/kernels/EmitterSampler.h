@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "contract/GeometryTypes.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/DeviceScene.h"
-#include "geometry/GeometryTypes.h"
 
 namespace cudaStandIn {
 

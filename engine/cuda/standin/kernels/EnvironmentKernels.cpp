@@ -3,6 +3,7 @@
 // the marginal and normalising kernels divide the exclusive sums by the total the host read
 // back. The table's width and height come from cu_environment; each kernel takes the table as
 // the device memory record the host passes by value.
+#include "contract/EnvironmentBlock.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/EnvironmentTable.h"
 #include "cuda/standin/kernels/ImageTextures.h"
@@ -23,23 +24,23 @@ struct TableArgument
 
 struct EnvironmentRecord
 {
-    std::uint16_t shaderIndex = 0xFFFF;
+    std::uint16_t shaderIndex = blackEnvironmentIndex;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
 };
-
-constexpr std::uint16_t blackEnvironment = 0xFFFF;
 
 EnvironmentRecord environmentRecord(const BlockContext& block)
 {
     EnvironmentRecord record;
     std::size_t bytes = 0;
     const unsigned char* global = block.global("cu_environment", &bytes);
-    if (global == nullptr || bytes < 12)
+    if (global == nullptr || bytes < sizeof(EnvironmentBlock))
         return record;
-    std::memcpy(&record.shaderIndex, global, 2);
-    std::memcpy(&record.width, global + 4, 4);
-    std::memcpy(&record.height, global + 8, 4);
+    EnvironmentBlock environment;
+    std::memcpy(&environment, global, sizeof environment);
+    record.shaderIndex = environment.shaderIndex;
+    record.width = environment.tableWidth;
+    record.height = environment.tableHeight;
     return record;
 }
 
@@ -80,7 +81,7 @@ void sampleEnvironment(BlockContext& block, void* const* arguments)
     float* weights = table + record.height;
     forEachCell(block, record, [&](std::uint32_t column, std::uint32_t row) {
         float weight = 0.0f;
-        if (record.shaderIndex != blackEnvironment)
+        if (record.shaderIndex != blackEnvironmentIndex)
         {
             const Float3 direction =
                 sphericalDirection((static_cast<float>(column) + 0.5f) / static_cast<float>(record.width),

@@ -274,14 +274,14 @@ TEST_F(EnvironmentKernelsTest, TheDeviceGivesOneTableWhereverItPlacesTheImage)
     // A 2.1 device has 64 slots for 8-bit RGBA images: the 65th, the largest, goes to the
     // image pointer table.
     const PlacedTable inPointerTable = placedTable(21, 64, 0);
-    EXPECT_EQ(inPointerTable.textureIndex, cudaStandIn::imagePointerBase);
+    EXPECT_EQ(inPointerTable.textureIndex, imagePointerBase);
     EXPECT_EQ(inPointerTable.outOfCoreBytes, 0u);
     EXPECT_EQ(inPointerTable.values, inSlot.values);
 
     // A reserve the device cannot keep free spends the budget: the image is read from host memory.
     OutOfCorePreferences::set({true, 0.0f, 1e9f});
     const PlacedTable outOfCore = placedTable(52, 0, std::uint64_t{1} << 50);
-    EXPECT_EQ(outOfCore.textureIndex, cudaStandIn::imagePointerBase);
+    EXPECT_EQ(outOfCore.textureIndex, imagePointerBase);
     EXPECT_GT(outOfCore.outOfCoreBytes, 0u);
     EXPECT_EQ(outOfCore.values, inSlot.values);
 }

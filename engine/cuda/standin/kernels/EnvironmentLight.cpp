@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "contract/EnvironmentBlock.h"
+#include "contract/GeoMath.h"
 #include "cuda/standin/kernels/EnvironmentTable.h"
-#include "geometry/GeoMath.h"
 
 namespace cudaStandIn {
 
@@ -14,8 +15,8 @@ namespace environmentLightDetail {
 using namespace geomath;
 
 constexpr float pi = 3.14159265358979f;
-constexpr std::uint16_t blackIndex = 0xFFFF;
-constexpr std::size_t environmentBytes = 12;
+constexpr std::uint16_t blackIndex = blackEnvironmentIndex;
+constexpr std::size_t environmentBytes = sizeof(EnvironmentBlock);
 constexpr std::size_t sunSkyBytes = 168;
 
 float readFloat(const unsigned char* block, std::size_t offset)
@@ -75,10 +76,12 @@ EnvironmentLight::EnvironmentLight(const BlockContext& block) : textures(block)
     const unsigned char* environment = block.global("cu_environment", &bytes);
     if (environment == nullptr || bytes < environmentBytes)
         return;
-    std::memcpy(&shaderIndex, environment, 2);
-    std::memcpy(&width, environment + 4, 4);
-    std::memcpy(&height, environment + 8, 4);
-    if (environment[2] == 1)
+    EnvironmentBlock record;
+    std::memcpy(&record, environment, sizeof record);
+    shaderIndex = record.shaderIndex;
+    width = record.tableWidth;
+    height = record.tableHeight;
+    if (record.daylight == 1)
     {
         const unsigned char* sunSky = block.global("cu_sunsky", &bytes);
         if (sunSky != nullptr && bytes >= sunSkyBytes)

@@ -13,10 +13,10 @@
 
 #include <cstdint>
 
+#include "contract/GeometryTypes.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/DaylightColours.h"
 #include "cuda/standin/kernels/ImageTextures.h"
-#include "geometry/GeometryTypes.h"
 
 namespace cudaStandIn {
 

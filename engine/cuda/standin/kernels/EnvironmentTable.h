@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geometry/GeometryTypes.h"
+#include "contract/GeometryTypes.h"
 
 namespace cudaStandIn {
 namespace environmentTable {

@@ -2,7 +2,7 @@
 // What the image kernels (tone mapping, post-processing, white point) share: the pixels a
 // block covers, film texels, the imager block and the linear colour of a film pixel.
 
-#include "cuda/CudaDevice.h"
+#include "contract/DeviceMemory.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/KernelFormats.h"
 
@@ -114,16 +114,10 @@ inline float alphaTexel(const TextureView& texture, std::uint32_t x, std::uint32
 // The module's copy of the imager block (all zero when the module lacks it).
 inline const unsigned char* imagerBlock(const BlockContext& block)
 {
-    static const unsigned char none[kernelFormats::imager::blockBytes] = {};
+    static const unsigned char none[sizeof(ImagerBlock)] = {};
     std::size_t bytes = 0;
     const unsigned char* data = block.global("cuImagerParams", &bytes);
-    return data != nullptr && bytes >= kernelFormats::imager::blockBytes ? data : none;
-}
-
-template <typename T>
-T imagerValue(const unsigned char* imager, std::size_t offset)
-{
-    return kernelFormats::readBlock<T>(imager, offset);
+    return data != nullptr && bytes >= sizeof(ImagerBlock) ? data : none;
 }
 
 // Linear RGB of a film pixel given its weight sum: the imager's matrix applied to the mean XYZ.
@@ -144,10 +138,10 @@ inline Rgb linearRgb(const unsigned char* imager, const kernelFormats::FilmPixel
 // White balance and exposure, the scale every displayed and glowing colour gets.
 inline Rgb exposureScale(const unsigned char* imager)
 {
-    const float exposure = imagerValue<float>(imager, kernelFormats::imager::exposure);
+    const ImagerBlock block = imagerBlockFrom(imager);
     Rgb scale;
     for (int c = 0; c < 3; ++c)
-        scale[c] = exposure * imagerValue<float>(imager, kernelFormats::imager::whiteBalance + 4 * c);
+        scale[c] = block.exposure * block.whiteBalance[c];
     return scale;
 }
 

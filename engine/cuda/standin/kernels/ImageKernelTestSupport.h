@@ -217,7 +217,7 @@ protected:
         kernel.alphaChannel = alphaChannel;
         kernel.keepEnvironment = keepEnvironment;
         const ImagerParams::Block block = params.prepare(flags, hdr, tone, kernel);
-        EXPECT_TRUE(uploadGlobal("cuImagerParams", block.data(), block.size()));
+        EXPECT_TRUE(uploadGlobal("cuImagerParams", &block, sizeof block));
         if (params.responseCurveChanged())
         {
             const float* curves[3];

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/NeverDestroyed.h"
-#include "geometry/GeoMath.h"
+#include "contract/GeoMath.h"
 
 namespace cudaStandIn {
 

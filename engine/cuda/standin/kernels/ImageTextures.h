@@ -18,55 +18,11 @@
 #include <cstdint>
 #include <map>
 
+#include "contract/GeometryTypes.h"
+#include "contract/ShaderCodes.h"
 #include "cuda/standin/KernelApi.h"
-#include "geometry/GeometryTypes.h"
 
 namespace cudaStandIn {
-
-namespace shaderCode {
-constexpr std::uint16_t none = 0xFFFE;
-constexpr std::uint16_t rgbTexture = 102;
-constexpr std::uint16_t floatTexture = 103;
-constexpr std::uint16_t rgbImage = 200;
-constexpr std::uint16_t rgbImageHdr = 201;
-constexpr std::uint16_t greyImage = 202;
-constexpr std::uint16_t greyImageHdr = 203;
-constexpr std::uint16_t alphaImage = 204;
-constexpr std::uint16_t alphaImageHdr = 205;
-constexpr std::uint16_t environment = 301;
-constexpr std::uint16_t floatValue = 401;
-} // namespace shaderCode
-
-// Texture index values of an image texture entry's word 1.
-constexpr std::uint32_t imagePointerBase = 4096;
-constexpr std::uint16_t unplacedImage = 0xFFFD;
-
-// Coordinate sources of a projection entry's word 0.
-namespace coordinateSource {
-constexpr std::uint16_t world = 1;
-constexpr std::uint16_t uvSet1 = 2;
-constexpr std::uint16_t object = 3;
-constexpr std::uint16_t normal = 4;
-constexpr std::uint16_t uvSet2 = 256;
-constexpr std::uint16_t uvSet3 = 257;
-} // namespace coordinateSource
-
-// Projection kinds of a projection entry's word 1 (none: the coordinates as they come).
-namespace projectionKind {
-constexpr std::uint16_t spherical = 1;
-constexpr std::uint16_t cylindrical = 2;
-constexpr std::uint16_t perspective = 3;
-constexpr std::uint16_t box = 4;
-} // namespace projectionKind
-
-// Border modes in the low byte of an image texture entry's word 5; bit 8 inverts.
-namespace borderMode {
-constexpr unsigned wrap = 0;
-constexpr unsigned black = 1;
-constexpr unsigned white = 2;
-constexpr unsigned clamp = 3;
-constexpr unsigned mirror = 4;
-} // namespace borderMode
 
 // Where a texture is looked up.
 struct TexturePoint

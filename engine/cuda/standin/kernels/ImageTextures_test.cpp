@@ -355,7 +355,7 @@ TEST_F(ImageTexturesTest, EntriesWithoutAPlacedImageReadBlack)
     } cases[] = {
         {"not placed", 0xFFFD},
         {"no image", noneOperand},
-        {"pointer beyond the table", std::uint16_t(cudaStandIn::imagePointerBase + 3)},
+        {"pointer beyond the table", std::uint16_t(imagePointerBase + 3)},
         {"slot the module does not declare", 200},
     };
     for (const auto& c : cases)

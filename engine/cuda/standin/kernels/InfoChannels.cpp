@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "contract/GeoMath.h"
 #include "cuda/standin/kernels/RenderLayers.h"
-#include "geometry/GeoMath.h"
 
 namespace cudaStandIn {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <optional>
 
+#include "contract/GeoMath.h"
 #include "cuda/standin/kernels/DeviceScene.h"
 #include "cuda/standin/kernels/InfoChannels.h"
 #include "cuda/standin/kernels/TraceKernelSupport.h"
-#include "geometry/GeoMath.h"
 
 namespace cudaStandIn {
 

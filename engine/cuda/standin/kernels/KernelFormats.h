@@ -11,6 +11,9 @@
 
 #include <Imath/half.h>
 
+#include "contract/ImagerBlock.h"
+#include "contract/KernelTiles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -21,10 +24,9 @@ namespace kernelFormats {
 // ---------------------------------------------------------------------------------------------
 // Launch shapes
 
-// Tiles of the screen-space kernels: 2 * tileUnit pixels wide, 16 rows high.
-constexpr std::uint32_t tileUnit = 4;
-constexpr std::uint32_t tileWidth = 2 * tileUnit;
-constexpr std::uint32_t tileHeight = 16;
+using kernelTiles::tileHeight;
+using kernelTiles::tileUnit;
+using kernelTiles::tileWidth;
 
 inline std::uint32_t roundUp(std::uint32_t value, std::uint32_t multiple)
 {
@@ -79,37 +81,7 @@ inline std::uint32_t subsampleBlockOrigin(std::uint32_t coordinate, std::uint32_
 }
 
 // ---------------------------------------------------------------------------------------------
-// Imager block (cuImagerParams, 96 bytes, little-endian)
-
-namespace imager {
-constexpr std::size_t blockBytes = 96;
-constexpr std::size_t flags = 0;
-constexpr std::size_t colourMatrix = 4; // 9 floats: offset 4 + 4 * (3 * column + row) holds M[row][column]
-constexpr std::size_t exposure = 40;
-constexpr std::size_t inverseGamma = 44;
-constexpr std::size_t highlightCompression = 48;
-constexpr std::size_t vignetting = 52;
-constexpr std::size_t saturation = 56;
-constexpr std::size_t hotPixelThreshold = 60;
-constexpr std::size_t saturateToWhite = 64;
-constexpr std::size_t responsePresent = 68;
-constexpr std::size_t premultipliedAlpha = 69;
-constexpr std::size_t keepEnvironment = 70;
-constexpr std::size_t dithering = 71;
-constexpr std::size_t applyToneMapping = 72;
-constexpr std::size_t hdrOutput = 73;
-constexpr std::size_t whiteBalance = 76; // 3 floats: red, green and blue multipliers
-constexpr std::size_t stereoOutput = 88;
-constexpr std::size_t randomValue = 92;
-} // namespace imager
-
-template <typename T>
-T readBlock(const unsigned char* block, std::size_t offset)
-{
-    T value;
-    std::memcpy(&value, block + offset, sizeof(T));
-    return value;
-}
+// Imager block
 
 // The imager's matrix from CIE XYZ to linear RGB of its colour space, read from the block once
 // for a run of pixels.
@@ -119,9 +91,10 @@ struct ColourMatrix
 
     explicit ColourMatrix(const unsigned char* block)
     {
+        const ImagerBlock imager = imagerBlockFrom(block);
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 3; ++column)
-                rows[row][column] = readBlock<float>(block, imager::colourMatrix + 4 * (3 * column + row));
+                rows[row][column] = imager.colourMatrix[3 * column + row];
     }
 
     void apply(const float xyz[3], float rgb[3]) const
@@ -147,20 +120,7 @@ inline void xyzToRgb(const unsigned char* block, const float xyz[3], float rgb[3
 constexpr float lumaRed = 0.2126f, lumaGreen = 0.7152f, lumaBlue = 0.0722f;
 
 // ---------------------------------------------------------------------------------------------
-// Info images (flags word of the imager block)
-
-// The film holds info values rather than colours: the simple tone mapping shows value * exposure
-// without colour matrix, white balance, response or gamma (the host sets the exposure to 1 or to
-// 1 / the channel's range).
-constexpr std::int32_t infoImageFlag = 0x20;
-// Signed values (unit vectors, speeds): with tone mapping applied the scaled value is clamped to
-// [-1, 1] and shown as 0.5 + 0.5 * v; together with infoCoordinateFlag the values are
-// non-negative measures and are shown clamped to [0, 1] instead.
-constexpr std::int32_t infoSignedFlag = 0x01;
-// Coordinates (position, depth, texture coordinates): the pixel's value is divided by its
-// coverage, sum(w * alpha), when the alpha buffer is bound, so that a pixel at an object's edge
-// keeps the object's coordinate rather than a blend with the empty background.
-constexpr std::int32_t infoCoordinateFlag = 0x02;
+// Info images (imagerFlags)
 
 // Info values as the info kernel writes them (before weighting): normals and tangents as unit
 // vectors in world space; position in world space; Z depth as the distance along the camera's

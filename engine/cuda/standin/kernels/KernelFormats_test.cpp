@@ -75,7 +75,7 @@ TEST(KernelFormatsTest, ColourMatrixReadsTheImagerBlockAsTheColourSystemMultipli
     const ColourSystem system(6);
     const float xyz[3] = {0.3f, 0.7f, 1.9f};
     float rgb[3];
-    xyzToRgb(params.block().data(), xyz, rgb);
+    xyzToRgb(imagerBlockBytes(params.block()), xyz, rgb);
     for (int row = 0; row < 3; ++row)
     {
         const float* m = &system.matrix[size_t(row * 3)];

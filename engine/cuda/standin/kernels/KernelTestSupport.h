@@ -3,12 +3,12 @@
 // loaded, data textures bound by name to uploaded arrays, module globals written, kernels
 // launched by entry name and device memory read back. Everything is released on destruction.
 
+#include "contract/GeoMath.h"
 #include "cuda/CudaDevice.h"
 #include "cuda/TextureReference.h"
 #include "cuda/standin/BorrowedKernelTestSupport.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/ModuleDescriptor.h"
-#include "geometry/GeoMath.h"
 #include "geometry/GeometryData.h"
 #include "geometry/bvh/ReferenceTraversal.h"
 #include "geometry/scene/InstanceListInfo.h"

@@ -9,9 +9,10 @@
 #include <optional>
 #include <type_traits>
 
+#include "contract/GeoMath.h"
+#include "contract/ShaderCodes.h"
 #include "cuda/standin/kernels/RoundedEdges.h"
 #include "cuda/standin/kernels/ShaderProgram.h"
-#include "geometry/GeoMath.h"
 
 namespace cudaStandIn {
 namespace shading {
@@ -28,19 +29,6 @@ constexpr float bumpStep = 1e-3f;
 constexpr float nominalIndexMicrometres = 0.5893f;
 // Film width pins hold micrometres.
 constexpr float filmNanometresPerUnit = 1000.0f;
-
-namespace materialBit {
-constexpr std::uint16_t portalEnabled = 0x10;
-constexpr std::uint16_t smooth = 0x20;
-constexpr std::uint16_t opacity = 0x40;
-constexpr std::uint16_t bump = 0x80;
-constexpr std::uint16_t normalMap = 0x100;
-constexpr std::uint16_t emission = 0x400;
-constexpr std::uint16_t fakeShadows = 0x800;
-constexpr std::uint16_t dispersion = 0x1000;
-constexpr std::uint16_t refractionAlpha = 0x2000;
-constexpr std::uint16_t matte = 0x4000;
-} // namespace materialBit
 
 enum class MaterialKind { None, Diffuse, Glossy, Specular, Mix, Portal };
 

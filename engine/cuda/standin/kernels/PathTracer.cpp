@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "contract/GeoMath.h"
 #include "cuda/standin/kernels/CausticBlur.h"
 #include "cuda/standin/kernels/InfoChannels.h"
 #include "cuda/standin/kernels/LayerPasses.h"
 #include "cuda/standin/kernels/RenderLayers.h"
-#include "geometry/GeoMath.h"
 
 namespace cudaStandIn {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "contract/GeoMath.h"
 #include "cuda/standin/kernels/DeviceScene.h"
 #include "cuda/standin/kernels/InfoChannels.h"
 #include "cuda/standin/kernels/TraceKernelSupport.h"
-#include "geometry/GeoMath.h"
 
 namespace cudaStandIn {
 

@@ -14,7 +14,7 @@
 // path's importance, 11 the rejections in a row, 12 to 14 the current path's BEAUTY XYZ, 15 the
 // number of pass entries and from 16 the entries (slot, X, Y, Z). Path records hold the current
 // path's leading dimensions, grouped by launch block (PmcChainLayout.h).
-#include "cuda/PmcChainLayout.h"
+#include "contract/PmcChainLayout.h"
 #include "cuda/standin/kernels/DeviceScene.h"
 #include "cuda/standin/kernels/KernelFormats.h"
 #include "cuda/standin/kernels/PathTracer.h"

@@ -99,7 +99,7 @@ void convertChannel(BlockContext& block, void* const* arguments)
     const unsigned char* imager = imagerBlock(block);
     const float scale = exposureScale(imager)[channel];
     const bool addEnvironment = !environment.empty() && !alpha.empty() &&
-                                imagerValue<std::uint8_t>(imager, kernelFormats::imager::keepEnvironment) == 0;
+                                imagerBlockFrom(imager).keepEnvironment == 0;
     const std::uint64_t filmRowBytes = std::uint64_t{pitchElements} * sizeof(FilmPixel);
     forBlockRows(block, tile, [&](std::uint32_t y, std::uint32_t x0, std::uint32_t x1) {
         const FilmPixel* pixels = filmRow<FilmPixel>(block, film, filmRowBytes, y, x0, x1);
@@ -127,7 +127,7 @@ void removeHotPixels(BlockContext& block, void* const* arguments)
     const HalfBuffer input = halfBuffer(block, argument<DeviceMemory>(arguments, 0));
     const Tile tile = tileArguments(arguments, 1);
     HalfBuffer output = halfBuffer(block, argument<DeviceMemory>(arguments, 6));
-    const float threshold = imagerValue<float>(imagerBlock(block), kernelFormats::imager::hotPixelThreshold);
+    const float threshold = imagerBlockFrom(imagerBlock(block)).hotPixelThreshold;
     forBlockPixels(block, tile, [&](std::uint32_t x, std::uint32_t y) {
         const float value = readHalf(input, tile.index(x, y));
         float sum = 0;

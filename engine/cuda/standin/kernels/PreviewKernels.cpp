@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cuda/KernelParams.h"
+#include "contract/GeoMath.h"
+#include "contract/LaunchParams.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/KernelFormats.h"
 #include "cuda/standin/kernels/ShaderProgram.h"
 #include "cuda/standin/kernels/ShadingInterface.h"
 #include "cuda/standin/kernels/SpectralFilm.h"
 #include "cuda/standin/kernels/TraceKernelSupport.h"
-#include "geometry/GeoMath.h"
 
 namespace cudaStandIn {
 

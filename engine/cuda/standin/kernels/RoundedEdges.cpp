@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "contract/GeoMath.h"
 #include "cuda/standin/kernels/Bsdf.h"
-#include "geometry/GeoMath.h"
 
 namespace cudaStandIn {
 

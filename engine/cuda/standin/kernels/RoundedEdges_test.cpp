@@ -8,10 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#include "contract/GeoMath.h"
 #include "cuda/CudaTestSupport.h"
 #include "cuda/standin/kernels/Bsdf.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
-#include "geometry/GeoMath.h"
 #include "geometry/scene/SceneTestSupport.h"
 
 namespace cudaStandIn {

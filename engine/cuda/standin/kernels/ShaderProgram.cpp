@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "contract/GeoMath.h"
 #include "cuda/standin/kernels/Bsdf.h"
 #include "cuda/standin/kernels/DeviceScene.h"
 #include "cuda/standin/kernels/TraceKernelSupport.h"
-#include "geometry/GeoMath.h"
 
 namespace cudaStandIn {
 

@@ -18,32 +18,6 @@ namespace cudaStandIn {
 
 class DeviceScene;
 
-namespace shaderCode {
-constexpr std::uint16_t gaussianSpectrum = 100;
-constexpr std::uint16_t turbulence = 150;
-constexpr std::uint16_t sineWave = 151;
-constexpr std::uint16_t triangleWave = 152;
-constexpr std::uint16_t sawWave = 153;
-constexpr std::uint16_t checks = 154;
-constexpr std::uint16_t invert = 155;
-constexpr std::uint16_t marble = 156;
-constexpr std::uint16_t ridgedFractal = 157;
-constexpr std::uint16_t colourCorrection = 158;
-constexpr std::uint16_t noise = 159;
-constexpr std::uint16_t side = 160;
-constexpr std::uint16_t mix = 601;
-constexpr std::uint16_t multiply = 602;
-constexpr std::uint16_t cosineMix = 603;
-constexpr std::uint16_t clamp = 604;
-constexpr std::uint16_t gradient = 605;
-constexpr std::uint16_t falloff = 606;
-constexpr std::uint16_t dirt = 607;
-constexpr std::uint16_t randomColour = 608;
-constexpr std::uint16_t objectLayer = 700;
-constexpr std::uint16_t displacement = 800;
-constexpr std::uint16_t transform = 900;
-} // namespace shaderCode
-
 // Wavelength window of the gaussian spectrum's normalised mean, and its width's scale.
 constexpr float gaussianShortestNm = 380.0f;
 constexpr float gaussianLongestNm = 720.0f;

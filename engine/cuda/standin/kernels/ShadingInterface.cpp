@@ -4,10 +4,10 @@
 #include <cmath>
 #include <new>
 
+#include "contract/GeoMath.h"
 #include "cuda/standin/kernels/Bsdf.h"
 #include "cuda/standin/kernels/DeviceScene.h"
 #include "cuda/standin/kernels/KernelFormats.h"
-#include "geometry/GeoMath.h"
 
 namespace cudaStandIn {
 namespace shading {

@@ -24,9 +24,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "contract/GeometryTypes.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/ImageTextures.h"
-#include "geometry/GeometryTypes.h"
 
 namespace cudaStandIn {
 

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <random>
 
+#include "contract/GeoMath.h"
 #include "cuda/CudaTestSupport.h"
 #include "cuda/standin/kernels/ClosureTestSupport.h"
 #include "cuda/standin/kernels/DeviceScene.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
-#include "geometry/GeoMath.h"
 #include "geometry/scene/SceneTestSupport.h"
 
 namespace cudaStandIn {

@@ -83,7 +83,7 @@ TEST(FilmSampleFinite, ANonFiniteValueWhereverItLiesDropsTheSample)
     const Case cases[] = {
         {"finite values in added slots", true, 4, 2.5f, true},
         {"NaN added to a slot", true, 13, nan, false},
-        {"infinity added to the last slot", true, cudaStandIn::passSlot::count - 1, -inf, false},
+        {"infinity added to the last slot", true, passSlot::count - 1, -inf, false},
         {"NaN written straight into a slot", false, 7, nan, false},
         {"infinity written straight into BEAUTY", false, 0, inf, false},
         {"largest finite written straight", false, 9, std::numeric_limits<float>::max(), true},
@@ -95,7 +95,7 @@ TEST(FilmSampleFinite, ANonFiniteValueWhereverItLiesDropsTheSample)
         if (c.addedOnly)
             sample.writtenSlots = 0;
         const float xyz[3] = {1.0f, 0.5f, 0.25f};
-        sample.add(cudaStandIn::passSlot::beauty, xyz);
+        sample.add(passSlot::beauty, xyz);
         if (c.addedOnly)
         {
             const float bad[3] = {0.0f, c.value, 0.0f};

@@ -1,7 +1,7 @@
 // The colour tables built at bind: the three transfer tables that turn a spectral sample of a
 // wavelength bin into CIE XYZ, and the seven reflectance curves of Smits' RGB-to-spectrum
 // conversion (formats in KernelFormats.h).
-#include "cuda/CudaDevice.h"
+#include "contract/DeviceMemory.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/KernelFormats.h"
 

@@ -197,7 +197,7 @@ public:
         const std::uint32_t record[4] = {std::uint32_t(address), std::uint32_t(address >> 32),
                                          std::uint32_t(image.size.x & 0xFFFF) | std::uint32_t(image.size.y & 0xFFFF) << 16,
                                          std::uint32_t(image.wrapX ? 1 : 0) | std::uint32_t(image.wrapY ? 1 : 0) << 8};
-        textureIndex[index] = std::uint16_t(cudaStandIn::imagePointerBase + pointerRecords.size() / 4);
+        textureIndex[index] = std::uint16_t(imagePointerBase + pointerRecords.size() / 4);
         pointerRecords.insert(pointerRecords.end(), record, record + 4);
         return true;
     }

@@ -119,14 +119,15 @@ OutputPixel infoPixel(const FilmSource& source, std::uint32_t x, std::uint32_t y
         pixel.rgba[3] = source.alpha != nullptr ? 0.0f : 1.0f;
         return pixel;
     }
-    const std::int32_t flags = imagerValue<std::int32_t>(source.imager, imager::flags);
+    const ImagerBlock imager = imagerBlockFrom(source.imager);
+    const std::int32_t flags = imager.flags;
     const float coverage = source.alpha != nullptr ? alphaTexel(*source.alpha, xs, ys) : weightSum;
-    const bool coordinate = (flags & infoCoordinateFlag) != 0;
+    const bool coordinate = (flags & imagerFlags::infoCoordinate) != 0;
     float value[3];
     resolvePixel(filmTexel(*source.film, xs, ys), coordinate ? coverage : weightSum, value);
-    const float exposure = imagerValue<float>(source.imager, imager::exposure);
-    const bool toneMapped = imagerValue<std::uint8_t>(source.imager, imager::applyToneMapping) != 0;
-    const bool isSigned = (flags & infoSignedFlag) != 0;
+    const float exposure = imager.exposure;
+    const bool toneMapped = imager.applyToneMapping != 0;
+    const bool isSigned = (flags & imagerFlags::infoSigned) != 0;
     for (int c = 0; c < 3; ++c)
     {
         float v = value[c] * exposure;
@@ -146,7 +147,7 @@ void simpleToneMap(BlockContext& block, void* const* arguments)
     const auto filmWidth = argument<std::uint32_t>(arguments, 2);
     target.columnOffset = argument<std::uint32_t>(arguments, 3);
     const FilmSource source = filmSource(block, argument<std::int32_t>(arguments, 4), argument<std::uint32_t>(arguments, 5));
-    target.floatOutput = imagerValue<std::uint8_t>(source.imager, imager::hdrOutput) != 0;
+    target.floatOutput = imagerBlockFrom(source.imager).hdrOutput != 0;
     const auto filmHeight = static_cast<std::uint32_t>(source.film->height);
     if (filmWidth == 0 || filmHeight == 0)
         return;
@@ -174,17 +175,22 @@ struct DisplaySettings
     float vignetting, saturation, knee, toWhite, inverseGamma;
 
     DisplaySettings(const unsigned char* imagerData, bool withAlpha)
+        : DisplaySettings(imagerData, imagerBlockFrom(imagerData), withAlpha)
+    {
+    }
+
+    DisplaySettings(const unsigned char* imagerData, const ImagerBlock& imager, bool withAlpha)
         : matrix(imagerData),
           scale(exposureScale(imagerData)),
-          toneMapping(imagerValue<std::uint8_t>(imagerData, imager::applyToneMapping) != 0),
-          coverageWeighted(withAlpha && imagerValue<std::uint8_t>(imagerData, imager::keepEnvironment) == 0),
-          premultiplied(imagerValue<std::uint8_t>(imagerData, imager::premultipliedAlpha) != 0),
-          vignetting(imagerValue<float>(imagerData, imager::vignetting)),
-          saturation(imagerValue<float>(imagerData, imager::saturation)),
-          toWhite(imagerValue<float>(imagerData, imager::saturateToWhite)),
-          inverseGamma(imagerValue<float>(imagerData, imager::inverseGamma))
+          toneMapping(imager.applyToneMapping != 0),
+          coverageWeighted(withAlpha && imager.keepEnvironment == 0),
+          premultiplied(imager.premultipliedAlpha != 0),
+          vignetting(imager.vignetting),
+          saturation(imager.saturation),
+          toWhite(imager.saturateToWhite),
+          inverseGamma(imager.inverseGamma)
     {
-        const float compression = imagerValue<float>(imagerData, imager::highlightCompression);
+        const float compression = imager.highlightCompression;
         knee = compression > 1.0f ? 1.0f - 1.0f / compression : 0.0f;
     }
 };
@@ -290,7 +296,7 @@ struct CameraToneMap
           weightsInFilm(weights.sameTexelsAs(film)),
           blackImage(pass == layerShadowsPass || pass == layerBlackShadowsPass)
     {
-        if (imagerValue<std::uint8_t>(source.imager, imager::responsePresent) != 0)
+        if (imagerBlockFrom(source.imager).responsePresent != 0)
             for (int c = 0; c < 3; ++c)
                 response[c].emplace(block.texture(responseTextures[c]));
     }
@@ -378,13 +384,13 @@ void cameraToneMap(BlockContext& block, void* const* arguments)
     target.pitch = argument<std::uint32_t>(arguments, 2);
     target.columnOffset = argument<std::uint32_t>(arguments, 8);
     const bool dithering = argument<std::uint32_t>(arguments, 11) != 0;
-    target.floatOutput = imagerValue<std::uint8_t>(tone.source.imager, imager::hdrOutput) != 0;
+    target.floatOutput = imagerBlockFrom(tone.source.imager).hdrOutput != 0;
     if (tone.outputWidth == 0 || tone.outputHeight == 0)
         return;
     BlockPixels pixels;
     if (!blockPixels(block, target.columnOffset, 0, tone.outputWidth - 1, tone.outputHeight - 1, pixels))
         return;
-    const auto random = static_cast<std::uint32_t>(imagerValue<std::int32_t>(tone.source.imager, imager::randomValue));
+    const auto random = static_cast<std::uint32_t>(imagerBlockFrom(tone.source.imager).randomValue);
     for (std::uint32_t y = pixels.y0; y <= pixels.y1; ++y)
         writeRow(block, target, y, pixels.x0, pixels.x1, [&](std::uint32_t x, unsigned char* out) {
             float dither[3] = {0, 0, 0};

@@ -83,8 +83,8 @@ protected:
         {
             EXPECT_TRUE(bindFilm(alphaFilmTexture, alphaFilm));
         }
-        const bool floatOutput = block[kernelFormats::imager::hdrOutput] != 0;
-        const bool infoImage = (block[0] & kernelFormats::infoImageFlag) != 0;
+        const bool floatOutput = block.hdrOutput != 0;
+        const bool infoImage = (block.flags & imagerFlags::infoImage) != 0;
         const PitchedDeviceMemory output = uploadPitched<std::uint32_t>(kernelFormats::roundUp(width, 32), paddedHeight());
         const std::uint32_t slices = floatOutput ? 4 : 1, bpp = floatOutput ? 16 : 4;
         const std::uint32_t gridX = paddedWidth() / 8, gridY = paddedHeight() / 16;
@@ -137,39 +137,38 @@ const auto varyingWeight = [](std::uint32_t x, std::uint32_t y) { return 0.5f + 
 Rgba plainCameraPixel(const unsigned char* b, const FilmPixel& film, const float* alphaSum, std::uint32_t x,
                       std::uint32_t y, std::uint32_t width, std::uint32_t height, const CameraResponsePreset& curves)
 {
-    namespace imager = kernelFormats::imager;
-    using kernelFormats::readBlock;
+    const ImagerBlock imager = imagerBlockFrom(b);
     float xyz[3], rgb[3];
     kernelFormats::resolvePixel(film, film.w, xyz);
     kernelFormats::xyzToRgb(b, xyz, rgb);
     for (int c = 0; c < 3; ++c)
-        rgb[c] *= readBlock<float>(b, imager::exposure) * readBlock<float>(b, imager::whiteBalance + 4 * c);
+        rgb[c] *= imager.exposure * imager.whiteBalance[c];
     const float alpha = alphaSum != nullptr ? kernelFormats::resolveAlpha(*alphaSum, film.w) : 1.0f;
-    const bool weighted = alphaSum != nullptr && readBlock<std::uint8_t>(b, imager::keepEnvironment) == 0;
+    const bool weighted = alphaSum != nullptr && imager.keepEnvironment == 0;
     for (float& c : rgb)
         c = weighted ? (alpha > 0.0f ? c / alpha : 0.0f) : c;
-    if (readBlock<std::uint8_t>(b, imager::applyToneMapping) != 0)
+    if (imager.applyToneMapping != 0)
     {
         const float halfWidth = 0.5f * static_cast<float>(width), halfHeight = 0.5f * static_cast<float>(height);
         const float dx = static_cast<float>(x) + 0.5f - halfWidth, dy = static_cast<float>(y) + 0.5f - halfHeight;
         const float r2 = (dx * dx + dy * dy) / (halfWidth * halfWidth + halfHeight * halfHeight);
-        const float vignette = std::max(0.0f, 1.0f - readBlock<float>(b, imager::vignetting) * r2);
+        const float vignette = std::max(0.0f, 1.0f - imager.vignetting * r2);
         for (float& c : rgb)
             c *= vignette;
         const float luma = 0.2126f * rgb[0] + 0.7152f * rgb[1] + 0.0722f * rgb[2];
         for (float& c : rgb)
-            c = std::max(0.0f, luma + (c - luma) * readBlock<float>(b, imager::saturation));
-        const float compression = readBlock<float>(b, imager::highlightCompression);
+            c = std::max(0.0f, luma + (c - luma) * imager.saturation);
+        const float compression = imager.highlightCompression;
         const float knee = compression > 1.0f ? 1.0f - 1.0f / compression : 0.0f;
         for (float& c : rgb)
             c = c / (1.0f + c * knee);
         const float brightest = std::max({rgb[0], rgb[1], rgb[2]});
-        const float toWhite = readBlock<float>(b, imager::saturateToWhite);
+        const float toWhite = imager.saturateToWhite;
         if (brightest > 1.0f && toWhite > 0.0f)
             for (float& c : rgb)
                 c += (brightest - c) * std::min(1.0f, toWhite * (brightest - 1.0f));
         const float* curve[3] = {curves.red, curves.green, curves.blue};
-        for (int c = 0; c < 3 && readBlock<std::uint8_t>(b, imager::responsePresent) != 0; ++c)
+        for (int c = 0; c < 3 && imager.responsePresent != 0; ++c)
         {
             const float position = std::clamp(rgb[c], 0.0f, 1.0f) * static_cast<float>(curves.sampleCount - 1);
             const auto below = std::min(static_cast<std::size_t>(position), std::size_t{curves.sampleCount - 2});
@@ -177,9 +176,9 @@ Rgba plainCameraPixel(const unsigned char* b, const FilmPixel& film, const float
             rgb[c] = curve[c][below] * (1.0f - t) + curve[c][below + 1] * t;
         }
         for (float& c : rgb)
-            c = c > 0.0f ? std::pow(c, readBlock<float>(b, imager::inverseGamma)) : 0.0f;
+            c = c > 0.0f ? std::pow(c, imager.inverseGamma) : 0.0f;
     }
-    if (weighted && readBlock<std::uint8_t>(b, imager::premultipliedAlpha) != 0)
+    if (weighted && imager.premultipliedAlpha != 0)
         for (float& c : rgb)
             c *= alpha;
     return {rgb[0], rgb[1], rgb[2], alpha};
@@ -379,7 +378,7 @@ TEST_F(TonemapKernelsTest, SettingsThatChangeNothingGiveTheBitsOfEveryStepWorked
                     const float w = weight(xs, ys);
                     const Xyz v = xyz(xs, ys);
                     const float alphaSum = w * coverage(xs, ys);
-                    Rgba expected = plainCameraPixel(block.data(), {w * v[0], w * v[1], w * v[2], w},
+                    Rgba expected = plainCameraPixel(imagerBlockBytes(block), {w * v[0], w * v[1], w * v[2], w},
                                                      c.alphaChannel ? &alphaSum : nullptr, x, y, width, height, *curves);
                     if (!hdr)
                         for (float& channel : expected)

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cuda/KernelParams.h"
+#include "contract/LaunchParams.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/CameraRays.h"
 #include "cuda/standin/kernels/KernelFormats.h"

@@ -3,13 +3,13 @@
 // channel against a brute-force intersection of every primitive, samples filling their
 // subsampled blocks inside the window only, picks listing every surface along the ray, and the
 // wireframe drawing a quad's outline and diagonal.
+#include "contract/GeoMath.h"
 #include "cuda/CudaTestSupport.h"
 #include "cuda/KernelParams.h"
 #include "cuda/standin/kernels/InfoChannels.h"
 #include "cuda/standin/kernels/KernelFormats.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
 #include "cuda/standin/kernels/TraceKernelSupport.h"
-#include "geometry/GeoMath.h"
 #include "geometry/scene/SceneTestSupport.h"
 #include "nodes/NodeTypes.h"
 #include "render/CameraSettingsData.h"

@@ -5,10 +5,10 @@
 // a grid rounded up past the window draws nothing extra.
 #include <cmath>
 
+#include "contract/GeoMath.h"
 #include "cuda/standin/kernels/DeviceScene.h"
 #include "cuda/standin/kernels/InfoChannels.h"
 #include "cuda/standin/kernels/TraceKernelSupport.h"
-#include "geometry/GeoMath.h"
 
 namespace cudaStandIn {
 

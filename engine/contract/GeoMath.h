@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "geometry/GeometryTypes.h"
+#include "contract/GeometryTypes.h"
 
 namespace geomath
 {
