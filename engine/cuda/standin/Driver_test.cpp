@@ -53,6 +53,40 @@ void probeTexture(cudaStandIn::BlockContext& block, void* const* arguments)
 // An entry of the module that the probe kernel borrows.
 constexpr const char* probeEntry = "do_choose_seed_samples";
 
+// A probe kernel behind probeEntry, in a module loaded in a context of its own, with the two
+// texture references probes read.
+struct ProbeModule
+{
+    explicit ProbeModule(const cudaStandIn::KernelDeclaration& kernel) : borrowed(kernel)
+    {
+        ready = borrowed.registered && cuCtxCreate(&context, 12, 0) == CUDA_SUCCESS &&
+                cuModuleLoadData(&module, image(52).data()) == CUDA_SUCCESS &&
+                cuModuleGetFunction(&probe, module, probeEntry) == CUDA_SUCCESS &&
+                cuModuleGetTexRef(&floats, module, "floatdata_tex") == CUDA_SUCCESS &&
+                cuModuleGetTexRef(&rgba, module, "image_texture_32RGBA_0") == CUDA_SUCCESS;
+    }
+    ~ProbeModule()
+    {
+        if (module != nullptr)
+        {
+            EXPECT_EQ(cuModuleUnload(module), CUDA_SUCCESS);
+        }
+        if (context != nullptr)
+        {
+            EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
+        }
+    }
+    ProbeModule(const ProbeModule&) = delete;
+    ProbeModule& operator=(const ProbeModule&) = delete;
+
+    kernelTest::BorrowedEntry borrowed;
+    CUcontext context = nullptr;
+    CUmodule module = nullptr;
+    CUfunction probe = nullptr;
+    CUtexref floats = nullptr, rgba = nullptr;
+    bool ready = false;
+};
+
 } // namespace standInTest
 
 using namespace standInTest;
@@ -516,17 +550,10 @@ TEST(StandInTextureTest, SignedHalfAndFloatTexelsAndLinearFetches)
 
 TEST_F(StandInDriverTest, KernelsReadWhatIsBoundWhileItIsAllocated)
 {
-    const kernelTest::BorrowedEntry probeKernel({probeEntry, {8, 4, 4, 4}, {0, 0, 0}, 0, probeTexture});
-    ASSERT_TRUE(probeKernel.registered);
-    CUcontext context = nullptr;
-    ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
-    CUmodule module = nullptr;
-    ASSERT_EQ(cuModuleLoadData(&module, image(52).data()), CUDA_SUCCESS);
-    CUfunction probe = nullptr;
-    ASSERT_EQ(cuModuleGetFunction(&probe, module, probeEntry), CUDA_SUCCESS);
-    CUtexref floats = nullptr, rgba = nullptr;
-    ASSERT_EQ(cuModuleGetTexRef(&floats, module, "floatdata_tex"), CUDA_SUCCESS);
-    ASSERT_EQ(cuModuleGetTexRef(&rgba, module, "image_texture_32RGBA_0"), CUDA_SUCCESS);
+    const ProbeModule probing({probeEntry, {8, 4, 4, 4}, {0, 0, 0}, 0, probeTexture});
+    ASSERT_TRUE(probing.ready);
+    CUfunction probe = probing.probe;
+    CUtexref floats = probing.floats, rgba = probing.rgba;
 
     CUdeviceptr output = 0, data = 0;
     ASSERT_EQ(cuMemAlloc(&output, 16), CUDA_SUCCESS);
@@ -565,8 +592,6 @@ TEST_F(StandInDriverTest, KernelsReadWhatIsBoundWhileItIsAllocated)
     EXPECT_THAT(readTexel(0.5f, 0.5f, 1), ElementsAre(0, 0, 0, 0));
 
     EXPECT_EQ(cuMemFree(output), CUDA_SUCCESS);
-    EXPECT_EQ(cuModuleUnload(module), CUDA_SUCCESS);
-    EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
 }
 
 namespace standInTest {
@@ -588,17 +613,10 @@ void probeGenerations(cudaStandIn::BlockContext& block, void* const* arguments)
 
 TEST_F(StandInDriverTest, EveryWriteToBoundMemoryGivesItANewGeneration)
 {
-    const kernelTest::BorrowedEntry probeKernel({probeEntry, {8, 8}, {0, 0, 0}, 0, probeGenerations});
-    ASSERT_TRUE(probeKernel.registered);
-    CUcontext context = nullptr;
-    ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
-    CUmodule module = nullptr;
-    ASSERT_EQ(cuModuleLoadData(&module, image(52).data()), CUDA_SUCCESS);
-    CUfunction probe = nullptr;
-    ASSERT_EQ(cuModuleGetFunction(&probe, module, probeEntry), CUDA_SUCCESS);
-    CUtexref floats = nullptr, rgba = nullptr;
-    ASSERT_EQ(cuModuleGetTexRef(&floats, module, "floatdata_tex"), CUDA_SUCCESS);
-    ASSERT_EQ(cuModuleGetTexRef(&rgba, module, "image_texture_32RGBA_0"), CUDA_SUCCESS);
+    const ProbeModule probing({probeEntry, {8, 8}, {0, 0, 0}, 0, probeGenerations});
+    ASSERT_TRUE(probing.ready);
+    CUfunction probe = probing.probe;
+    CUtexref floats = probing.floats, rgba = probing.rgba;
     ASSERT_EQ(cuTexRefSetFormat(floats, CU_AD_FORMAT_FLOAT, 1), CUDA_SUCCESS);
 
     CUdeviceptr output = 0, data = 0, other = 0;
@@ -697,7 +715,7 @@ TEST_F(StandInDriverTest, EveryWriteToBoundMemoryGivesItANewGeneration)
     // generation is not known.
     CUdeviceptr params = 0;
     size_t bytes = 0;
-    ASSERT_EQ(cuModuleGetGlobal(&params, &bytes, module, "cuParams"), CUDA_SUCCESS);
+    ASSERT_EQ(cuModuleGetGlobal(&params, &bytes, probing.module, "cuParams"), CUDA_SUCCESS);
     ASSERT_EQ(cuTexRefSetAddress(nullptr, floats, params, 16), CUDA_SUCCESS);
     EXPECT_EQ(generations().first, 0u) << "a module global";
     std::vector<float> host(64);
@@ -715,6 +733,4 @@ TEST_F(StandInDriverTest, EveryWriteToBoundMemoryGivesItANewGeneration)
     EXPECT_EQ(cuMemFree(data), CUDA_SUCCESS);
     EXPECT_EQ(cuMemFree(other), CUDA_SUCCESS);
     EXPECT_EQ(cuArrayDestroy(array), CUDA_SUCCESS);
-    EXPECT_EQ(cuModuleUnload(module), CUDA_SUCCESS);
-    EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
 }
