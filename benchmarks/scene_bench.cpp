@@ -7,8 +7,9 @@
 // same run. Then an instanced scene (scattered copies of two meshes, compiled by SceneGeometry)
 // is traced through the reference traversal of the combined arrays, through the CPU kernels'
 // binary SIMD walk of the same arrays, through the kernels' wide walk of the layout made from
-// them (in blocks of 1024 rays, as a kernel block walks it, each block checking the parts it uses
-// against the arrays, and in one block), all of which must give the same hits, and through
+// them (in blocks of 1024 rays, as a kernel block walks it: with the write generations a launch
+// hands it, and without them, each block then checking the parts it uses against the arrays; and
+// in one block), all of which must give the same hits, and through
 // Embree's two-level instance scene (rtcIntersect1), with the rays whose hits disagree counted.
 // Every row carries the one-minute load average it was measured under. Prints Markdown tables.
 //
@@ -318,18 +319,19 @@ void benchTracing(int threads)
     }
     const double walkRate = double(rays.size()) / secondsSince(start);
     // The wide walk as a kernel block meets it: the layout made once, then a walk per block of
-    // rays, each checking the nodes and leaves it uses against the arrays.
+    // rays, with the arrays' write generations as a launch hands them over.
+    const cudaStandIn::WideBvh::Generations uploaded{1, 2, 3}, unknown{};
     start = Clock::now();
-    const size_t layoutNodes = cudaStandIn::WideBvh::shared(arrays)->nodeCount();
+    const size_t layoutNodes = cudaStandIn::WideBvh::shared(arrays, uploaded)->nodeCount();
     const double layoutSeconds = secondsSince(start);
     size_t wideDisagreements = 0;
-    // Rays per second with a new block every raysPerBlock rays (each block checks the layout's
-    // parts it uses anew); blocks of all rays check each part once.
-    auto wideWalkRate = [&](size_t raysPerBlock) {
+    // Rays per second with a new block every raysPerBlock rays; without generations each block
+    // checks the layout's parts it uses anew, and blocks of all rays check each part once.
+    auto wideWalkRate = [&](size_t raysPerBlock, const cudaStandIn::WideBvh::Generations& generations) {
         const auto walkStart = Clock::now();
         for (size_t first = 0; first < rays.size(); first += raysPerBlock)
         {
-            const cudaStandIn::WideTraversal block(arrays);
+            const cudaStandIn::WideTraversal block(arrays, generations);
             for (size_t i = first; i < std::min(rays.size(), first + raysPerBlock); ++i)
             {
                 const TraversalHit hit = block.closestHit(rays[i]);
@@ -339,7 +341,8 @@ void benchTracing(int threads)
         }
         return double(rays.size()) / secondsSince(walkStart);
     };
-    const double wideRate = wideWalkRate(1024), wideOnceRate = wideWalkRate(rays.size());
+    const double wideRate = wideWalkRate(1024, uploaded), wideCheckedRate = wideWalkRate(1024, unknown),
+                 wideOnceRate = wideWalkRate(rays.size(), unknown);
 
     const std::string config = "threads=" + std::to_string(threads);
     RTCDevice device = rtcNewDevice(config.c_str());
@@ -360,15 +363,17 @@ void benchTracing(int threads)
     for (const TraversalHit& hit : ours)
         hits += hit.isHit() ? 1 : 0;
     std::printf("\n| instances | triangles | load | compile s | reference walk Mrays/s | binary SIMD walk Mrays/s | "
-                "wide layout s (nodes) | kernels' wide walk Mrays/s, blocks of 1024 rays (one block) | "
-                "Embree rtcIntersect1 Mrays/s | reference / Embree | binary SIMD / Embree | wide / Embree (one block) | "
-                "rays | hits | Embree disagrees | binary SIMD disagrees | wide disagrees (both runs) |\n"
+                "wide layout s (nodes) | kernels' wide walk Mrays/s, blocks of 1024 rays (checked blocks; one checked block) | "
+                "Embree rtcIntersect1 Mrays/s | reference / Embree | binary SIMD / Embree | "
+                "wide / Embree (checked blocks; one checked block) | "
+                "rays | hits | Embree disagrees | binary SIMD disagrees | wide disagrees (all runs) |\n"
                 "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-    std::printf("| %zu | %u | %.2f | %.3f | %.3f | %.3f | %.3f (%zu) | %.3f (%.3f) | %.3f | %.2f | %.2f | %.2f (%.2f) | %zu | "
-                "%zu | %zu | %zu | %zu |\n",
+    std::printf("| %zu | %u | %.2f | %.3f | %.3f | %.3f | %.3f (%zu) | %.3f (%.3f; %.3f) | %.3f | %.2f | %.2f | "
+                "%.2f (%.2f; %.2f) | %zu | %zu | %zu | %zu | %zu |\n",
                 instanceCount, data.triangleCount, loadAverage(), compileSeconds, ourRate / 1e6, walkRate / 1e6,
-                layoutSeconds, layoutNodes, wideRate / 1e6, wideOnceRate / 1e6, embree.raysPerSecond / 1e6,
-                ourRate / embree.raysPerSecond, walkRate / embree.raysPerSecond, wideRate / embree.raysPerSecond,
+                layoutSeconds, layoutNodes, wideRate / 1e6, wideCheckedRate / 1e6, wideOnceRate / 1e6,
+                embree.raysPerSecond / 1e6, ourRate / embree.raysPerSecond, walkRate / embree.raysPerSecond,
+                wideRate / embree.raysPerSecond, wideCheckedRate / embree.raysPerSecond,
                 wideOnceRate / embree.raysPerSecond, rays.size(), hits, embree.disagreements, walkDisagreements,
                 wideDisagreements);
     // The kernels' walk against its peer, last as every benchmark ends.

@@ -44,6 +44,9 @@ struct DeviceRange
     CUctx_st* context = nullptr; // null for host registrations and globals
     CUdevice device = 0;
     std::unique_ptr<unsigned char, FreeDeleter> storage; // only for allocations
+    // The write generation of an allocation (see TextureView::generation); 0 for globals, which
+    // kernels write through their own pointers, and host registrations, which the host writes.
+    std::uint64_t generation = 0;
 };
 
 struct CallFault
@@ -71,6 +74,10 @@ struct DriverState
     std::set<CUfunc_st*> functions;
     std::map<CUdevice, std::uint64_t> usedBytes;
     std::vector<std::string> reclaimed;
+    // Write generations are drawn from one counter that no reset winds back, so that memory freed
+    // and allocated again at the same address never carries a generation it had before.
+    std::uint64_t lastGeneration = 0;
+    std::map<CUarray_st*, std::uint64_t> arrayGenerations;
 
     std::map<std::string, CallFault> callFaults;
     std::map<std::string, unsigned> launchFaults;
@@ -111,6 +118,27 @@ CUctx_st* currentContext(DriverState& s)
 bool addOverflows(std::size_t a, std::size_t b, std::size_t& sum)
 {
     return __builtin_add_overflow(a, b, &sum);
+}
+
+std::uint64_t freshGeneration(DriverState& s)
+{
+    return ++s.lastGeneration;
+}
+
+// A write to device memory through the driver: the allocation holding it gets a new generation.
+void noteWrite(DriverState& s, CUdeviceptr address)
+{
+    auto found = s.ranges.upper_bound(address);
+    if (found == s.ranges.begin())
+        return;
+    DeviceRange& range = std::prev(found)->second;
+    if (range.kind == DeviceRange::Kind::Linear || range.kind == DeviceRange::Kind::Pitched)
+        range.generation = freshGeneration(s);
+}
+
+void noteArrayWrite(DriverState& s, CUarray_st* array)
+{
+    s.arrayGenerations[array] = freshGeneration(s);
 }
 
 // The storage behind [address, address + bytes) when it lies inside one live range.
@@ -231,6 +259,7 @@ CUresult allocate(Call& call, CUdeviceptr* pointer, std::size_t bytes, DeviceRan
     range.context = call.context;
     range.device = device->handle;
     range.storage.reset(storage);
+    range.generation = freshGeneration(s);
     const CUdeviceptr address = number(storage);
     s.ranges[address] = std::move(range);
     used += bytes;
@@ -248,6 +277,7 @@ void releaseRange(DriverState& s, std::map<CUdeviceptr, DeviceRange>::iterator r
 void releaseArray(DriverState& s, CUarray_st* array)
 {
     s.usedBytes[array->device] -= array->storage.size();
+    s.arrayGenerations.erase(array);
     s.arrays.erase(array);
 }
 
@@ -369,7 +399,9 @@ void snapshotTextures(DriverState& s, ModuleInstance& module)
             if (texelBytes != 0 && rangeBytes(s, texture->address, texture->bytes) != nullptr)
             {
                 view.kind = TextureView::Kind::Linear;
-                view.data = rangeBytes(s, texture->address, texture->bytes);
+                const DeviceRange* range = nullptr;
+                view.data = rangeBytes(s, texture->address, texture->bytes, &range);
+                view.generation = range->generation;
                 view.width = texture->bytes / texelBytes;
                 view.pitch = texture->bytes;
             }
@@ -383,7 +415,9 @@ void snapshotTextures(DriverState& s, ModuleInstance& module)
             if (rangeBytes(s, texture->address, span) != nullptr)
             {
                 view.kind = TextureView::Kind::Pitched2D;
-                view.data = rangeBytes(s, texture->address, span);
+                const DeviceRange* range = nullptr;
+                view.data = rangeBytes(s, texture->address, span, &range);
+                view.generation = range->generation;
                 view.width = d.Width;
                 view.height = d.Height;
                 view.pitch = texture->pitch;
@@ -398,6 +432,7 @@ void snapshotTextures(DriverState& s, ModuleInstance& module)
                 view.format = array.descriptor.Format;
                 view.channels = array.descriptor.NumChannels;
                 view.data = array.storage.data();
+                view.generation = s.arrayGenerations[texture->array];
                 view.width = array.descriptor.Width;
                 view.height = array.rows();
                 view.pitch = array.rowBytes();
@@ -490,6 +525,7 @@ void reset()
         s.functions.clear();
         s.ranges.clear();
         s.arrays.clear();
+        s.arrayGenerations.clear();
         s.contexts.clear();
         s.usedBytes.clear();
         s.reclaimed.clear();
@@ -627,6 +663,8 @@ void* BlockContext::checkedDeviceRange(CUdeviceptr address, std::size_t bytes) c
     }
     // The allocation holding the address starts at the greatest start not above it.
     const auto found = std::prev(s.ranges.upper_bound(address));
+    // The kernel may write what it is handed: the next launch sees a new generation.
+    noteWrite(s, address);
     known[nextKnown] = {found->first, which->bytes};
     nextKnown = (nextKnown + 1) % knownRanges;
     return data;
@@ -937,6 +975,7 @@ CUresult cuArrayCreate(CUarray* array, const CUDA_ARRAY_DESCRIPTOR* descriptor)
     }
     used += bytes;
     *array = created.get();
+    noteArrayWrite(call.s, created.get());
     call.s.arrays[created.get()] = std::move(created);
     return call.end(CUDA_SUCCESS);
 }
@@ -1013,6 +1052,7 @@ CUresult cuMemcpyHtoD(CUdeviceptr destination, const void* source, size_t bytes)
     if (target == nullptr || source == nullptr)
         return call.end(CUDA_ERROR_INVALID_VALUE);
     std::memcpy(target, source, bytes);
+    noteWrite(call.s, destination);
     return call.end(CUDA_SUCCESS);
 }
 
@@ -1038,6 +1078,7 @@ CUresult cuMemcpyDtoD(CUdeviceptr destination, CUdeviceptr source, size_t bytes)
     if (target == nullptr || from == nullptr)
         return call.end(CUDA_ERROR_INVALID_VALUE);
     std::memmove(target, from, bytes);
+    noteWrite(call.s, destination);
     return call.end(CUDA_SUCCESS);
 }
 
@@ -1051,6 +1092,7 @@ CUresult cuMemcpyHtoA(CUarray destination, size_t offset, const void* source, si
         end > destination->storage.size())
         return call.end(CUDA_ERROR_INVALID_VALUE);
     std::memcpy(destination->storage.data() + offset, source, bytes);
+    noteArrayWrite(call.s, destination);
     return call.end(CUDA_SUCCESS);
 }
 
@@ -1079,6 +1121,10 @@ CUresult cuMemcpy2D(const CUDA_MEMCPY2D* copy)
         return call.end(r);
     for (std::size_t row = 0; row < copy->Height; ++row)
         std::memmove(to + row * toPitch, from + row * fromPitch, copy->WidthInBytes);
+    if (copy->dstMemoryType == CU_MEMORYTYPE_DEVICE)
+        noteWrite(call.s, copy->dstDevice);
+    else if (copy->dstMemoryType == CU_MEMORYTYPE_ARRAY)
+        noteArrayWrite(call.s, copy->dstArray);
     return call.end(CUDA_SUCCESS);
 }
 
@@ -1091,6 +1137,7 @@ CUresult cuMemsetD8(CUdeviceptr destination, unsigned char value, size_t count)
     if (target == nullptr)
         return call.end(CUDA_ERROR_INVALID_VALUE);
     std::memset(target, value, count);
+    noteWrite(call.s, destination);
     return call.end(CUDA_SUCCESS);
 }
 
@@ -1106,6 +1153,7 @@ CUresult cuMemsetD2D8(CUdeviceptr destination, size_t pitch, unsigned char value
         return call.end(r);
     for (std::size_t row = 0; row < height; ++row)
         std::memset(first + row * rowPitch, value, width);
+    noteWrite(call.s, destination);
     return call.end(CUDA_SUCCESS);
 }
 

@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <set>
 #include <thread>
 
 using ::testing::ElementsAre;
@@ -50,6 +52,40 @@ void probeTexture(cudaStandIn::BlockContext& block, void* const* arguments)
 
 // An entry of the module that the probe kernel borrows.
 constexpr const char* probeEntry = "do_choose_seed_samples";
+
+// A probe kernel behind probeEntry, in a module loaded in a context of its own, with the two
+// texture references probes read.
+struct ProbeModule
+{
+    explicit ProbeModule(const cudaStandIn::KernelDeclaration& kernel) : borrowed(kernel)
+    {
+        ready = borrowed.registered && cuCtxCreate(&context, 12, 0) == CUDA_SUCCESS &&
+                cuModuleLoadData(&module, image(52).data()) == CUDA_SUCCESS &&
+                cuModuleGetFunction(&probe, module, probeEntry) == CUDA_SUCCESS &&
+                cuModuleGetTexRef(&floats, module, "floatdata_tex") == CUDA_SUCCESS &&
+                cuModuleGetTexRef(&rgba, module, "image_texture_32RGBA_0") == CUDA_SUCCESS;
+    }
+    ~ProbeModule()
+    {
+        if (module != nullptr)
+        {
+            EXPECT_EQ(cuModuleUnload(module), CUDA_SUCCESS);
+        }
+        if (context != nullptr)
+        {
+            EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
+        }
+    }
+    ProbeModule(const ProbeModule&) = delete;
+    ProbeModule& operator=(const ProbeModule&) = delete;
+
+    kernelTest::BorrowedEntry borrowed;
+    CUcontext context = nullptr;
+    CUmodule module = nullptr;
+    CUfunction probe = nullptr;
+    CUtexref floats = nullptr, rgba = nullptr;
+    bool ready = false;
+};
 
 } // namespace standInTest
 
@@ -514,17 +550,10 @@ TEST(StandInTextureTest, SignedHalfAndFloatTexelsAndLinearFetches)
 
 TEST_F(StandInDriverTest, KernelsReadWhatIsBoundWhileItIsAllocated)
 {
-    const kernelTest::BorrowedEntry probeKernel({probeEntry, {8, 4, 4, 4}, {0, 0, 0}, 0, probeTexture});
-    ASSERT_TRUE(probeKernel.registered);
-    CUcontext context = nullptr;
-    ASSERT_EQ(cuCtxCreate(&context, 12, 0), CUDA_SUCCESS);
-    CUmodule module = nullptr;
-    ASSERT_EQ(cuModuleLoadData(&module, image(52).data()), CUDA_SUCCESS);
-    CUfunction probe = nullptr;
-    ASSERT_EQ(cuModuleGetFunction(&probe, module, probeEntry), CUDA_SUCCESS);
-    CUtexref floats = nullptr, rgba = nullptr;
-    ASSERT_EQ(cuModuleGetTexRef(&floats, module, "floatdata_tex"), CUDA_SUCCESS);
-    ASSERT_EQ(cuModuleGetTexRef(&rgba, module, "image_texture_32RGBA_0"), CUDA_SUCCESS);
+    const ProbeModule probing({probeEntry, {8, 4, 4, 4}, {0, 0, 0}, 0, probeTexture});
+    ASSERT_TRUE(probing.ready);
+    CUfunction probe = probing.probe;
+    CUtexref floats = probing.floats, rgba = probing.rgba;
 
     CUdeviceptr output = 0, data = 0;
     ASSERT_EQ(cuMemAlloc(&output, 16), CUDA_SUCCESS);
@@ -563,6 +592,145 @@ TEST_F(StandInDriverTest, KernelsReadWhatIsBoundWhileItIsAllocated)
     EXPECT_THAT(readTexel(0.5f, 0.5f, 1), ElementsAre(0, 0, 0, 0));
 
     EXPECT_EQ(cuMemFree(output), CUDA_SUCCESS);
-    EXPECT_EQ(cuModuleUnload(module), CUDA_SUCCESS);
-    EXPECT_EQ(cuCtxDestroy(context), CUDA_SUCCESS);
+}
+
+namespace standInTest {
+
+// Reports the write generations of "floatdata_tex" and "image_texture_32RGBA_0" as the launch
+// found them; when handed a second address, it takes that memory as a kernel that writes it.
+void probeGenerations(cudaStandIn::BlockContext& block, void* const* arguments)
+{
+    const auto output = cudaStandIn::argument<CUdeviceptr>(arguments, 0);
+    const auto touched = cudaStandIn::argument<CUdeviceptr>(arguments, 1);
+    std::uint64_t* out = block.deviceArray<std::uint64_t>(output, 2);
+    if (out == nullptr || (touched != 0 && block.deviceArray<float>(touched, 1) == nullptr))
+        return;
+    out[0] = block.texture("floatdata_tex").generation;
+    out[1] = block.texture("image_texture_32RGBA_0").generation;
+}
+
+} // namespace standInTest
+
+TEST_F(StandInDriverTest, EveryWriteToBoundMemoryGivesItANewGeneration)
+{
+    const ProbeModule probing({probeEntry, {8, 8}, {0, 0, 0}, 0, probeGenerations});
+    ASSERT_TRUE(probing.ready);
+    CUfunction probe = probing.probe;
+    CUtexref floats = probing.floats, rgba = probing.rgba;
+    ASSERT_EQ(cuTexRefSetFormat(floats, CU_AD_FORMAT_FLOAT, 1), CUDA_SUCCESS);
+
+    CUdeviceptr output = 0, data = 0, other = 0;
+    ASSERT_EQ(cuMemAlloc(&output, 16), CUDA_SUCCESS);
+    ASSERT_EQ(cuMemAlloc(&data, 16), CUDA_SUCCESS);
+    ASSERT_EQ(cuMemAlloc(&other, 16), CUDA_SUCCESS);
+    ASSERT_EQ(cuTexRefSetAddress(nullptr, floats, data, 16), CUDA_SUCCESS);
+    CUarray array = nullptr;
+    const CUDA_ARRAY_DESCRIPTOR descriptor{2, 2, CU_AD_FORMAT_FLOAT, 1};
+    ASSERT_EQ(cuArrayCreate(&array, &descriptor), CUDA_SUCCESS);
+    ASSERT_EQ(cuTexRefSetArray(rgba, array, CU_TRSA_OVERRIDE_FORMAT), CUDA_SUCCESS);
+
+    // The generations of the bound memory and array, as a launch that writes `touched` sees them.
+    auto generations = [&](CUdeviceptr touched = 0) {
+        void* arguments[] = {&output, &touched};
+        EXPECT_EQ(cuLaunchKernel(probe, 1, 1, 1, 1, 1, 1, 0, nullptr, arguments, nullptr), CUDA_SUCCESS);
+        std::uint64_t seen[2] = {};
+        EXPECT_EQ(cuMemcpyDtoH(seen, output, sizeof seen), CUDA_SUCCESS);
+        return std::pair<std::uint64_t, std::uint64_t>(seen[0], seen[1]);
+    };
+    std::pair<std::uint64_t, std::uint64_t> before = generations();
+    EXPECT_NE(before.first, 0u) << "a fresh allocation has a generation";
+    EXPECT_NE(before.second, 0u) << "so has a fresh array";
+    EXPECT_EQ(generations(), before) << "reading through a texture writes nothing";
+
+    const float values[4] = {1, 2, 3, 4};
+    float back[4] = {};
+    const struct
+    {
+        const char* write;
+        std::function<void()> run;
+        bool memory, array;
+    } cases[] = {
+        {"nothing (reads only)", [&] {
+             EXPECT_EQ(cuMemcpyDtoH(back, data, sizeof back), CUDA_SUCCESS);
+             EXPECT_EQ(cuMemcpyDtoD(other, data, 16), CUDA_SUCCESS);
+         }, false, false},
+        {"cuMemcpyHtoD", [&] { EXPECT_EQ(cuMemcpyHtoD(data, values, sizeof values), CUDA_SUCCESS); }, true, false},
+        {"cuMemcpyHtoD inside the allocation",
+         [&] { EXPECT_EQ(cuMemcpyHtoD(data + 8, values, 8), CUDA_SUCCESS); }, true, false},
+        {"cuMemcpyDtoD", [&] { EXPECT_EQ(cuMemcpyDtoD(data, other, 16), CUDA_SUCCESS); }, true, false},
+        {"cuMemsetD8", [&] { EXPECT_EQ(cuMemsetD8(data + 4, 0, 4), CUDA_SUCCESS); }, true, false},
+        {"cuMemsetD2D8", [&] { EXPECT_EQ(cuMemsetD2D8(data, 8, 0, 4, 2), CUDA_SUCCESS); }, true, false},
+        {"cuMemcpy2D from the host", [&] {
+             CUDA_MEMCPY2D copy{};
+             copy.srcMemoryType = CU_MEMORYTYPE_HOST;
+             copy.srcHost = values;
+             copy.srcPitch = 8;
+             copy.dstMemoryType = CU_MEMORYTYPE_DEVICE;
+             copy.dstDevice = data;
+             copy.dstPitch = 8;
+             copy.WidthInBytes = 8;
+             copy.Height = 2;
+             EXPECT_EQ(cuMemcpy2D(&copy), CUDA_SUCCESS);
+         }, true, false},
+        {"cuMemcpy2D from memory to the array", [&] {
+             CUDA_MEMCPY2D copy{};
+             copy.srcMemoryType = CU_MEMORYTYPE_DEVICE;
+             copy.srcDevice = data;
+             copy.srcPitch = 8;
+             copy.dstMemoryType = CU_MEMORYTYPE_ARRAY;
+             copy.dstArray = array;
+             copy.WidthInBytes = 8;
+             copy.Height = 2;
+             EXPECT_EQ(cuMemcpy2D(&copy), CUDA_SUCCESS);
+         }, false, true},
+        {"cuMemcpyHtoA", [&] { EXPECT_EQ(cuMemcpyHtoA(array, 4, values, 4), CUDA_SUCCESS); }, false, true},
+        {"a kernel handed the address", [&] { generations(data); }, true, false},
+        {"a kernel handed another address", [&] { generations(other); }, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        c.run();
+        const std::pair<std::uint64_t, std::uint64_t> after = generations();
+        EXPECT_EQ(after.first != before.first, c.memory) << c.write;
+        EXPECT_EQ(after.second != before.second, c.array) << c.write;
+        before = after;
+    }
+
+    // Memory freed and allocated again, wherever it lands, never has a generation it had before.
+    std::set<std::uint64_t> seen{before.first, before.second};
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_EQ(cuMemFree(data), CUDA_SUCCESS);
+        ASSERT_EQ(cuMemAlloc(&data, 16), CUDA_SUCCESS);
+        ASSERT_EQ(cuTexRefSetAddress(nullptr, floats, data, 16), CUDA_SUCCESS);
+        ASSERT_EQ(cuArrayDestroy(array), CUDA_SUCCESS);
+        ASSERT_EQ(cuArrayCreate(&array, &descriptor), CUDA_SUCCESS);
+        ASSERT_EQ(cuTexRefSetArray(rgba, array, CU_TRSA_OVERRIDE_FORMAT), CUDA_SUCCESS);
+        const std::pair<std::uint64_t, std::uint64_t> fresh = generations();
+        EXPECT_TRUE(seen.insert(fresh.first).second) << "allocation " << i;
+        EXPECT_TRUE(seen.insert(fresh.second).second) << "array " << i;
+    }
+
+    // The host writes registered memory, and kernels module globals, without the driver: their
+    // generation is not known.
+    CUdeviceptr params = 0;
+    size_t bytes = 0;
+    ASSERT_EQ(cuModuleGetGlobal(&params, &bytes, probing.module, "cuParams"), CUDA_SUCCESS);
+    ASSERT_EQ(cuTexRefSetAddress(nullptr, floats, params, 16), CUDA_SUCCESS);
+    EXPECT_EQ(generations().first, 0u) << "a module global";
+    std::vector<float> host(64);
+    CUdeviceptr mapped = 0;
+    ASSERT_EQ(cuMemHostRegister(host.data(), host.size() * sizeof(float), 0), CUDA_SUCCESS);
+    ASSERT_EQ(cuMemHostGetDevicePointer(&mapped, host.data(), 0), CUDA_SUCCESS);
+    ASSERT_EQ(cuTexRefSetAddress(nullptr, floats, mapped, 16), CUDA_SUCCESS);
+    EXPECT_EQ(generations().first, 0u) << "registered host memory";
+    ASSERT_EQ(cuMemcpyHtoD(mapped, values, sizeof values), CUDA_SUCCESS);
+    EXPECT_EQ(generations().first, 0u) << "registered host memory after a copy";
+    ASSERT_EQ(cuTexRefSetAddress(nullptr, floats, data, 16), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemHostUnregister(host.data()), CUDA_SUCCESS);
+
+    EXPECT_EQ(cuMemFree(output), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemFree(data), CUDA_SUCCESS);
+    EXPECT_EQ(cuMemFree(other), CUDA_SUCCESS);
+    EXPECT_EQ(cuArrayDestroy(array), CUDA_SUCCESS);
 }

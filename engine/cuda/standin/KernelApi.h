@@ -40,6 +40,12 @@ struct TextureView
     bool normalisedCoordinates = false;
     CUaddress_mode addressMode[2] = {CU_TR_ADDRESS_MODE_WRAP, CU_TR_ADDRESS_MODE_WRAP};
     CUfilter_mode filterMode = CU_TR_FILTER_MODE_POINT;
+    // The write generation of the memory bound: it changes with every write the driver makes to
+    // that allocation or array (copies, clears, a kernel handed its address) and is never given
+    // again, even to memory allocated again at the same address. Equal generations mean equal
+    // bytes, so what a kernel derived from them may be kept. 0 when it is not known (module
+    // globals, host registrations, unbound): the bytes may have changed at any time.
+    std::uint64_t generation = 0;
 };
 
 // tex1Dfetch: an element of linear memory; outside the bound range the texel is zero.

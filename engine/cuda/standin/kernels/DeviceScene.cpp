@@ -64,6 +64,11 @@ SceneTextures SceneTextures::of(const BlockContext& block)
 
 namespace deviceSceneDetail {
 
+uint64_t generationOf(const TextureView* texture)
+{
+    return texture == nullptr ? 0 : texture->generation;
+}
+
 ReferenceTraversal::Arrays arraysOf(const SceneTextures& textures)
 {
     ReferenceTraversal::Arrays arrays;
@@ -93,7 +98,8 @@ ReferenceTraversal::Arrays arraysOf(const SceneTextures& textures)
 } // namespace deviceSceneDetail
 
 DeviceScene::DeviceScene(const SceneTextures& textures)
-    : arrays(arraysOf(textures)), traversal(arrays), walk(arrays)
+    : arrays(arraysOf(textures)), traversal(arrays),
+      walk(arrays, {generationOf(textures.nodes), generationOf(textures.references), generationOf(textures.primitives)})
 {
     extraUvs = linearElements<Float2>(textures.extraUvs, CU_AD_FORMAT_FLOAT, 2, extraUvCount);
     materialIndices = linearElements<uint16_t>(textures.materialIndices, CU_AD_FORMAT_UNSIGNED_INT16, 1, materialIndexCount);

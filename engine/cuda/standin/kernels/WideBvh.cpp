@@ -1,5 +1,6 @@
 #include "cuda/standin/kernels/WideBvh.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <mutex>
@@ -111,19 +112,21 @@ struct CacheKey
     size_t referenceCount;
     const void* primitives;
     size_t primitiveCount;
+    WideBvh::Generations generations;
 
-    bool operator==(const CacheKey& other) const
+    bool sameMemory(const CacheKey& other) const
     {
         return nodes == other.nodes && nodeCount == other.nodeCount && references == other.references &&
                referenceCount == other.referenceCount && primitives == other.primitives &&
                primitiveCount == other.primitiveCount;
     }
+    bool operator==(const CacheKey& other) const { return sameMemory(other) && generations == other.generations; }
 };
 
-CacheKey keyOf(const ReferenceTraversal::Arrays& arrays)
+CacheKey keyOf(const ReferenceTraversal::Arrays& arrays, const WideBvh::Generations& generations)
 {
-    return {arrays.nodes, arrays.nodeCount, arrays.references, arrays.referenceCount, arrays.primitives,
-            arrays.primitiveCount};
+    return {arrays.nodes,      arrays.nodeCount,      arrays.references, arrays.referenceCount,
+            arrays.primitives, arrays.primitiveCount, generations};
 }
 
 // The layouts of the hierarchies blocks read lately, newest first: the scene and the material
@@ -132,9 +135,9 @@ CacheKey keyOf(const ReferenceTraversal::Arrays& arrays)
 class LayoutCache
 {
 public:
-    std::shared_ptr<const WideBvh> layoutFor(const ReferenceTraversal::Arrays& arrays, const WideBvh* stale)
+    std::shared_ptr<const WideBvh> layoutFor(const CacheKey& key, const ReferenceTraversal::Arrays& arrays,
+                                             const WideBvh* stale)
     {
-        const CacheKey key = keyOf(arrays);
         const std::lock_guard<std::mutex> guard(lock);
         for (size_t i = 0; i < entries.size(); ++i)
             if (entries[i].first == key)
@@ -147,6 +150,13 @@ public:
                 entries.insert(entries.begin(), std::move(entry));
                 return entries.front().second;
             }
+        // The memory has been written since those layouts were made: nothing will ask for them.
+        if (key.generations.known())
+            entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                         [&key](const auto& entry) {
+                                             return entry.first.sameMemory(key) && entry.first.generations.known();
+                                         }),
+                          entries.end());
         entries.insert(entries.begin(), {key, std::make_shared<const WideBvh>(arrays)});
         size_t kept = 0;
         for (size_t i = 1; i < entries.size(); ++i)
@@ -434,18 +444,20 @@ WideBvh::WideBvh(const ReferenceTraversal::Arrays& arrays)
     others.shrink_to_fit();
 }
 
-std::shared_ptr<const WideBvh> WideBvh::shared(const ReferenceTraversal::Arrays& arrays, const WideBvh* stale)
+std::shared_ptr<const WideBvh> WideBvh::shared(const ReferenceTraversal::Arrays& arrays,
+                                               const Generations& generations, const WideBvh* stale)
 {
     // A worker takes block after block of the same launch: it keeps the layout it found last, so
     // that blocks do not queue for the cache's lock (a lock held by a worker the system has
-    // paused stops them all). A layout kept here that has gone out of date is found so by the
-    // walk's checks, which then come with it as `stale`.
+    // paused stops them all). A layout kept here that has gone out of date has other generations,
+    // or, where they are not known, is found so by the walk's checks, which then come with it as
+    // `stale`.
     thread_local CacheKey lastKey{};
     thread_local std::shared_ptr<const WideBvh> last;
-    const CacheKey key = keyOf(arrays);
+    const CacheKey key = keyOf(arrays, generations);
     if (stale == nullptr && last != nullptr && key == lastKey)
         return last;
-    last = layoutCache().layoutFor(arrays, stale);
+    last = layoutCache().layoutFor(key, arrays, stale);
     lastKey = key;
     return last;
 }

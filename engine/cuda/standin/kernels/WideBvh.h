@@ -7,10 +7,12 @@
 // own, since its subtree is walked in the mesh's space.
 //
 // The layout is made once per hierarchy (`shared`) and kept beside the compiled arrays it was
-// made from. Those arrays may be rewritten in place by a later upload of the same size, so every
-// node and leaf keeps what it was made from (a leaf its references and corners, a node a hash of
-// its binary nodes and one-triangle records): a walk checks it the first time it uses the node
-// or leaf (see WideTraversal), and a layout that no longer matches is made again.
+// made from. Those arrays may be rewritten in place by a later upload of the same size: where the
+// driver tells the arrays' write generations, a layout is kept for those generations and walked
+// as it is. Without them, every node and leaf keeps what it was made from (a leaf its references
+// and corners, a node a hash of its binary nodes and one-triangle records): a walk checks it the
+// first time it uses the node or leaf (see WideTraversal), and a layout that no longer matches is
+// made again.
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +21,20 @@
 #include "geometry/bvh/ReferenceTraversal.h"
 
 namespace cudaStandIn {
+
+// The write generations of the memory a hierarchy's nodes, references and primitives are read
+// from (TextureView::generation); 0 where one is not known.
+struct HierarchyGenerations
+{
+    uint64_t nodes = 0, references = 0, primitives = 0;
+
+    // Whether the arrays hold what they held whenever they had these generations.
+    bool known() const { return nodes != 0 && references != 0 && primitives != 0; }
+    bool operator==(const HierarchyGenerations& other) const
+    {
+        return nodes == other.nodes && references == other.references && primitives == other.primitives;
+    }
+};
 
 class WideBvh
 {
@@ -66,13 +82,16 @@ public:
         uint32_t sourceReference = 0, sourceCount = 0;
     };
 
+    using Generations = HierarchyGenerations;
+
     // The layout of a hierarchy; an empty one (no nodes) when the arrays hold none.
     explicit WideBvh(const ReferenceTraversal::Arrays& arrays);
 
     // The layout of these arrays, made once for all the blocks that read them: the one made
-    // before for the same arrays, unless that is `stale` (a walk found it out of date), in
-    // which case it is made again from what the arrays hold now.
+    // before for the same arrays of the same generations, unless that is `stale` (a walk found
+    // it out of date), in which case it is made again from what the arrays hold now.
     static std::shared_ptr<const WideBvh> shared(const ReferenceTraversal::Arrays& arrays,
+                                                 const Generations& generations = {},
                                                  const WideBvh* stale = nullptr);
 
     // Without nodes when the arrays hold none; else the walk starts at node 0.

@@ -126,8 +126,8 @@ struct WideTraversal::Stack
     int depth = 0;
 };
 
-WideTraversal::WideTraversal(const ReferenceTraversal::Arrays& arrays)
-    : arrays(arrays), reference(arrays), binary(arrays)
+WideTraversal::WideTraversal(const ReferenceTraversal::Arrays& arrays, const WideBvh::Generations& generations)
+    : arrays(arrays), generations(generations), reference(arrays), binary(arrays)
 {
 }
 
@@ -140,8 +140,9 @@ const WideBvh* WideTraversal::currentLayout() const
         // binary walk's order gives the reference walk's hits.
         if (arrays.nodeCount > 0 && !arrays.displacement.isPresent())
         {
-            layout = WideBvh::shared(arrays);
-            checked.assign((layout->nodeCount() + layout->leafCount() + 63) / 64, 0);
+            layout = WideBvh::shared(arrays, generations);
+            if (!generations.known())
+                checked.assign((layout->nodeCount() + layout->leafCount() + 63) / 64, 0);
         }
     }
     return layout.get();
@@ -156,7 +157,7 @@ void WideTraversal::dropStale() const
         return;
     }
     renewed = true;
-    layout = WideBvh::shared(arrays, layout.get());
+    layout = WideBvh::shared(arrays, generations, layout.get());
     checked.assign((layout->nodeCount() + layout->leafCount() + 63) / 64, 0);
 }
 
@@ -172,7 +173,7 @@ inline bool WideTraversal::usable(size_t mark, bool isLeaf, uint32_t index) cons
     return true;
 }
 
-template <bool inInstance, typename Visitor>
+template <bool inInstance, bool checking, typename Visitor>
 WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalRay& traced, uint32_t instance,
                                                Stack& stack, float& tMax, Visitor& visitor) const
 {
@@ -185,7 +186,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
         if (current.reference < 0)
         {
             const uint32_t index = uint32_t(~current.reference);
-            if (!usable(wide.nodeCount() + index, true, index))
+            if (checking && !usable(wide.nodeCount() + index, true, index))
                 return Outcome::Stale;
             if (visitor.leaf(wide.leaf(index), lanes, instance, tMax))
                 return Outcome::Ended;
@@ -193,7 +194,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
         else
         {
             const uint32_t index = uint32_t(current.reference);
-            if (!usable(index, false, index))
+            if (checking && !usable(index, false, index))
                 return Outcome::Stale;
             const WideBvh::Node& node = wide.node(index);
             if (!inInstance && node.instanceSlot >= 0)
@@ -203,7 +204,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                 TraversalRay local;
                 if (reference.instanceRay(uint32_t(node.instanceSlot), node.instanceFlag == 1, traced, local))
                 {
-                    const Outcome outcome = walkFrom<true>(current, local, uint32_t(node.instanceSlot), stack, tMax, visitor);
+                    const Outcome outcome = walkFrom<true, checking>(current, local, uint32_t(node.instanceSlot), stack, tMax, visitor);
                     if (outcome != Outcome::Finished)
                         return outcome;
                 }
@@ -259,7 +260,10 @@ template <typename Visitor>
 WideTraversal::Outcome WideTraversal::walk(const TraversalRay& ray, float& tMax, Visitor& visitor) const
 {
     Stack stack;
-    return walkFrom<false>({0, -FLT_MAX}, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+    // The layout of known generations is what the arrays hold: its nodes and leaves need no check.
+    if (generations.known())
+        return walkFrom<false, false>({0, -FLT_MAX}, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+    return walkFrom<false, true>({0, -FLT_MAX}, ray, 0xFFFFFFFFu, stack, tMax, visitor);
 }
 
 // What the closest-hit walk does with the primitives it meets: it keeps the best hit and cuts the

@@ -5,10 +5,11 @@
 // scalar test's roundings. Hits are the reference walk's: every box the walk skips encloses the
 // boxes it tests instead, and of hits at the same distance the same one wins (TraversalHit).
 //
-// One object serves one block on one thread: the first time it uses a node or leaf of the layout
-// it checks it against the arrays, so a layout left over from an earlier upload to the same
-// memory is never walked. Such a layout is made again; hierarchies with displaced triangles,
-// whose march depends on the order of the walk, keep the binary walk of SimdTraversal.
+// One object serves one block on one thread. Given the arrays' write generations, it walks the
+// layout made for those generations as it is. Without them, the first time it uses a node or leaf
+// of the layout it checks it against the arrays, so a layout left over from an earlier upload to
+// the same memory is never walked; such a layout is made again. Hierarchies with displaced
+// triangles, whose march depends on the order of the walk, keep the binary walk of SimdTraversal.
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +23,7 @@ namespace cudaStandIn {
 class WideTraversal
 {
 public:
-    explicit WideTraversal(const ReferenceTraversal::Arrays& arrays);
+    explicit WideTraversal(const ReferenceTraversal::Arrays& arrays, const WideBvh::Generations& generations = {});
 
     TraversalHit closestHit(const TraversalRay& ray) const;
     bool anyHit(const TraversalRay& ray) const;
@@ -41,7 +42,7 @@ private:
     // Walks on from `current` with the ray in one space (the world, or the mesh space of the
     // instance whose root lies at or above it) until the stack falls back to its depth at the
     // start, handing the visitor the leaves and the one-triangle leaves of the boxes it enters.
-    template <bool inInstance, typename Visitor>
+    template <bool inInstance, bool checking, typename Visitor>
     Outcome walkFrom(Pending current, const TraversalRay& traced, uint32_t instance, Stack& stack, float& tMax,
                      Visitor& visitor) const;
     template <typename Visitor>
@@ -54,6 +55,7 @@ private:
     void dropStale() const;
 
     ReferenceTraversal::Arrays arrays;
+    WideBvh::Generations generations;
     ReferenceTraversal reference;
     SimdTraversal binary;
     mutable std::shared_ptr<const WideBvh> layout;

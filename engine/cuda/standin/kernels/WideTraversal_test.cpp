@@ -36,10 +36,11 @@ bool sameHit(const TraversalHit& a, const TraversalHit& b)
 
 // Every ray's closest hit (primitive, instance, distance to the bit) and any-hit answer as the
 // reference walk gives them; the number of rays that differ, with the first few reported.
-int wideDisagreements(const ReferenceTraversal::Arrays& arrays, const std::vector<TraversalRay>& rays)
+int wideDisagreements(const ReferenceTraversal::Arrays& arrays, const std::vector<TraversalRay>& rays,
+                      const cudaStandIn::WideBvh::Generations& generations = {})
 {
     const ReferenceTraversal reference(arrays);
-    const cudaStandIn::WideTraversal walk(arrays);
+    const cudaStandIn::WideTraversal walk(arrays, generations);
     int differing = 0;
     for (const TraversalRay& ray : rays)
     {
@@ -173,7 +174,9 @@ TEST(WideTraversal, AnswersFromWhatTheArraysHoldAfterTheyAreRewrittenInPlace)
 {
     // Two scenes of the same sizes: an instanced grid, then the same grid moved and turned. A
     // layout made from the first must not answer for the second once its bytes fill the same
-    // buffers, nor for a triangle shrunk in place (which leaves every box as it was).
+    // buffers, nor for a triangle shrunk in place (which leaves every box as it was): not when
+    // the walk checks the layout against the arrays, nor when the writes gave the buffers new
+    // generations, as the driver's copies do.
     auto compile = [](const Matrix& placement) {
         const MeshAttributes cells = grid(5, 4);
         RefPtr<MeshSceneGraphNode> mesh = meshNode(cells);
@@ -203,12 +206,24 @@ TEST(WideTraversal, AnswersFromWhatTheArraysHoldAfterTheyAreRewrittenInPlace)
         }
         return changed;
     };
+    // Far above those the driver hands out in this process, so that no layout of its is taken.
+    uint64_t lastGeneration = uint64_t(1) << 60;
+    auto rewritten = [&] {
+        lastGeneration += 3;
+        return cudaStandIn::WideBvh::Generations{lastGeneration - 2, lastGeneration - 1, lastGeneration};
+    };
+    cudaStandIn::WideBvh::Generations uploaded = rewritten();
     changedAnswers();
     ASSERT_EQ(wideDisagreements(arrays, rays), 0);
+    ASSERT_EQ(wideDisagreements(arrays, rays, uploaded), 0);
 
     buffers.overwriteWith(moved);
+    uploaded = rewritten();
     EXPECT_GT(changedAnswers(), 10);
     EXPECT_EQ(wideDisagreements(arrays, rays), 0);
+    EXPECT_EQ(wideDisagreements(arrays, rays, uploaded), 0);
+    // Only the primitives written: the nodes' and references' generations stay.
+    uploaded.primitives = ++lastGeneration;
 
     // The static triangle records start with a corner and two edges: halving the edges of every
     // one shrinks it about its first corner.
@@ -221,4 +236,5 @@ TEST(WideTraversal, AnswersFromWhatTheArraysHoldAfterTheyAreRewrittenInPlace)
             }
     EXPECT_GT(changedAnswers(), 10);
     EXPECT_EQ(wideDisagreements(arrays, rays), 0);
+    EXPECT_EQ(wideDisagreements(arrays, rays, uploaded), 0);
 }
