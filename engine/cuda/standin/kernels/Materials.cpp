@@ -36,13 +36,15 @@ MaterialKind materialKind(std::uint16_t word)
 {
     if (word == shaderCode::none || word == 0xFFFFu)
         return MaterialKind::None;
-    switch (word & 0xFu)
+    switch (word & materialCode::kindBits)
     {
-    case 1: return MaterialKind::Diffuse;
-    case 2: return MaterialKind::Glossy;
-    case 4: return MaterialKind::Specular;
-    case 8: return MaterialKind::Mix;
-    case 0: return (word & 0xFFEFu) == 0x40u ? MaterialKind::Portal : MaterialKind::None;
+    case materialCode::diffuse: return MaterialKind::Diffuse;
+    case materialCode::glossy: return MaterialKind::Glossy;
+    case materialCode::specular: return MaterialKind::Specular;
+    case materialCode::mix: return MaterialKind::Mix;
+    case 0:
+        return (word & std::uint16_t(~materialBit::portalEnabled)) == materialCode::portal ? MaterialKind::Portal
+                                                                                              : MaterialKind::None;
     default: return MaterialKind::None;
     }
 }
@@ -547,8 +549,8 @@ SurfaceEmission ShadingContext::emission(std::uint16_t index, const SurfaceHit& 
     if (entry.word[1] == shaderCode::none && entry.word[2] == shaderCode::none)
         return result;
     const std::uint16_t flags = entry.word[0];
-    const bool blackBodyEmission = (flags & 1u) != 0;
-    result.illuminates = (flags & 4u) != 0;
+    const bool blackBodyEmission = (flags & emissionBit::blackBody) != 0;
+    result.illuminates = (flags & emissionBit::illumination) != 0;
     result.lightPassId = entry.word[5] == shaderCode::none ? 0 : entry.word[5];
     // Surfaces emit from their front.
     if (hit.backface)
