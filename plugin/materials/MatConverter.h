@@ -12,6 +12,10 @@
 #include "api/zizuza.h"
 #include "c4d.h"
 
+namespace engineToMaterial {
+struct ShaderRow;
+}
+
 class MatConverter
 {
 public:
@@ -58,6 +62,19 @@ private:
     BaseShader* convertedShader(BaseMaterial* newMaterial, BaseMaterial* source, Int32 linkId, Int32 instanceType, Int32 channelId, Int32 alphaImage);
     void linkShader(BaseMaterial* material, Int32 id, BaseShader* shader);
     BaseShader* makeShader(BaseMaterial* material, Zizuza::ApiNode* node, bool internal, BaseContainer* target, int valueId);
+    // The node types of one shader and its values are rows; the others have a maker each.
+    BaseShader* makeRowShader(BaseMaterial* material, Zizuza::ApiNode* node, const engineToMaterial::ShaderRow& row);
+    // Null when the float goes into target's value instead (an internal float with a value id).
+    BaseShader* makeFloatShader(Zizuza::ApiNode* node, bool internal, BaseContainer* target, int valueId);
+    BaseShader* makeRgbShader(Zizuza::ApiNode* node);
+    BaseShader* makeImageShader(BaseMaterial* material, Zizuza::ApiNode* node);
+    BaseShader* makeWaveShader(BaseMaterial* material, Zizuza::ApiNode* node);
+    BaseShader* makeChecksShader(BaseMaterial* material, Zizuza::ApiNode* node);
+    BaseShader* makeFractalShader(BaseMaterial* material, Zizuza::ApiNode* node);
+    BaseShader* makeGradientShader(BaseMaterial* material, Zizuza::ApiNode* node);
+    BaseShader* makeScatteringShader(BaseMaterial* material, Zizuza::ApiNode* node);
+    BaseShader* makeTransformShader(Zizuza::ApiNode* node);
+    BaseShader* makeProjectionShader(Zizuza::ApiNode* node);
     // P → L (V): the node at the pin converted with the shader's container as value target.
     void linkPin(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node, Zizuza::PinId pin, Int32 linkId, Int32 valueId = 0,
                  bool throughLinkers = false);
