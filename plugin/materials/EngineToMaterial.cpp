@@ -176,7 +176,8 @@ constexpr ShaderRow kShaderRows[] = {
      {linked(P_WAVELENGTH, GAUSSIAN_WAVELENGTH_LINK, GAUSSIAN_WAVELENGTH), linked(P_WIDTH, GAUSSIAN_WIDTH_LINK, GAUSSIAN_WIDTH),
       linked(P_POWER, GAUSSIAN_POWER_LINK, GAUSSIAN_POWER)}},
     {NT_TEX_MIX, ID_MIX_TEXTURE, nullptr,
-     {linked(P_AMOUNT, MIXTEXTURE_AMOUNT_LINK, MIXTEXTURE_AMOUNT), linked(P_TEXTURE1, MIXTEXTURE_FIRST_LINK), linked(P_TEXTURE2, MIXTEXTURE_SECOND_LINK)}},
+     {linked(P_AMOUNT, MIXTEXTURE_AMOUNT_LINK, MIXTEXTURE_AMOUNT), linked(P_TEXTURE1, MIXTEXTURE_FIRST_LINK),
+      linked(P_TEXTURE2, MIXTEXTURE_SECOND_LINK)}},
     {NT_TEX_MULTIPLY, ID_MULTIPLY_TEXTURE, " MULTIPLY_TEXTURE ",
      {linkedThroughLinkers(P_TEXTURE1, MULTIPLY_FIRST_LINK), linkedThroughLinkers(P_TEXTURE2, MULTIPLY_SECOND_LINK)}},
     {NT_TEX_COSINEMIX, ID_COSINEMIX_TEXTURE, " TEXTURE_MIX ",
@@ -645,7 +646,8 @@ BaseShader* MatConverter::makeFractalShader(BaseMaterial* material, Zizuza::ApiN
     if (s == nullptr)
         return nullptr;
     BaseContainer* bc = s->GetDataInstance();
-    setTexPIN(material, bc, node->connectedNode(P_POWER), fractal ? FRACTAL_POWER : TURBULENCE_POWER, fractal ? FRACTAL_POWER_LINK : TURBULENCE_POWER_LINK);
+    setTexPIN(material, bc, node->connectedNode(P_POWER), fractal ? FRACTAL_POWER : TURBULENCE_POWER,
+              fractal ? FRACTAL_POWER_LINK : TURBULENCE_POWER_LINK);
     setTexPIN(material, bc, node->connectedNode(P_OFFSET), fractal ? FRACTAL_OFFSET : TURBULENCE_OFFSET,
               fractal ? FRACTAL_OFFSET_LINK : TURBULENCE_OFFSET_LINK);
     if (fractal)

@@ -1,5 +1,7 @@
 // The shader tree conversion: the entry rules and the plug-in's own shader types. The host's own
 // shader types and the fallback for the others are in HostShaderConversion.cpp.
+#include "ShaderTreeConversion.h"
+
 #include <algorithm>
 
 #include "settings/Settings.h"
@@ -16,14 +18,15 @@
 class ConversionPath
 {
 public:
-    ConversionPath(MatManager& manager, const BaseList2D* shader) : path_(manager.conversionPath_) { path_.push_back(shader); }
+    ConversionPath(ShaderTreeConversion& conversion, const BaseList2D* shader) : path_(conversion.conversionPath_) { path_.push_back(shader); }
     ~ConversionPath() { path_.pop_back(); }
     ConversionPath(const ConversionPath&) = delete;
     ConversionPath& operator=(const ConversionPath&) = delete;
 
-    static bool contains(const MatManager& manager, const BaseList2D* shader)
+    static bool contains(const ShaderTreeConversion& conversion, const BaseList2D* shader)
     {
-        return std::find(manager.conversionPath_.begin(), manager.conversionPath_.end(), shader) != manager.conversionPath_.end();
+        const std::vector<const BaseList2D*>& path = conversion.conversionPath_;
+        return std::find(path.begin(), path.end(), shader) != path.end();
     }
 
 private:
@@ -202,7 +205,8 @@ void writePin(const ShaderConversion& c, Zizuza::ApiNode* n, const PinStep& s)
 
 Zizuza::ApiNode* convertRow(const ShaderConversion& c, const ShaderRow& row)
 {
-    Zizuza::ApiNode* n = row.place == NodePlace::PinOwnedOrFree ? c.pinOwnedOrFree(row.node, row.label, row.index) : c.freeNode(row.node, row.label, row.index);
+    Zizuza::ApiNode* n = row.place == NodePlace::PinOwnedOrFree ? c.pinOwnedOrFree(row.node, row.label, row.index)
+                                                                 : c.freeNode(row.node, row.label, row.index);
     for (const PinStep& s : row.steps)
         writePin(c, n, s);
     return n;
@@ -252,7 +256,7 @@ Zizuza::ApiNode* imageTexture(const ShaderConversion& c)
     if (n == nullptr)
         return nullptr;
     if (fromBitmap)
-        c.manager.makeTextureFromXBitmap(doc, c.link, c.shader, 0, n);
+        c.manager.baking.makeTextureFromXBitmap(doc, c.link, c.shader, 0, n);
     else
         setFileName(n, path);
     c.textureOrValue(n, P_POWER, IMAGETEXTURE_POWER, IMAGETEXTURE_POWER_LINK);
@@ -359,7 +363,7 @@ void emissionInput(const ShaderConversion& c, Zizuza::ApiNode* emission, Zizuza:
 {
     if (c.linked(linkId) == nullptr)
     {
-        c.manager.makeFloatTexInternal(emission, pin, preset);
+        c.manager.makers.makeFloatTexInternal(emission, pin, preset);
         return;
     }
     if (c.owner != nullptr)
@@ -415,7 +419,8 @@ Zizuza::ApiNode* transformShader(const ShaderConversion& c)
         return nullptr;
     Zizuza::ApiNode* n = c.freeNode(type, "transform");
     const Int32 v = TRANSFORM_FIRST_VALUE;
-    c.manager.setTransformValues(c.shader, nullptr, n, type, v, v + 1, v + 2, TRANSFORM_UNIFORM_VALUE, v + 3, v + 4, v + 5, v + 6, v + 7, v + 8);
+    c.manager.transforms.setTransformValues(c.shader, nullptr, n, type, v, v + 1, v + 2, TRANSFORM_UNIFORM_VALUE, v + 3, v + 4, v + 5, v + 6, v + 7,
+                                            v + 8);
     return n;
 }
 
@@ -425,7 +430,7 @@ Zizuza::ApiNode* textureProjection(const ShaderConversion& c)
     BaseList2D* object = getParameterLink(*c.shader, TEXTUREPROJECTION_OBJECT_LINK, Obase);
     const Int32 space = c.integer(PROJECTION_POSITION_TYPE, 0);
     const Int32 uvSet = c.integer(TEXTUREPROJECTION_UV_SET, 1);
-    const Zizuza::NodeType type = MatManager::getProjectionType(c.integer(PROJECTION_KIND, 2));
+    const Zizuza::NodeType type = TextureTransforms::getProjectionType(c.integer(PROJECTION_KIND, 2));
     if (c.owner != nullptr)
     {
         Zizuza::ApiNode* previous = c.owner->inputNode(P_PROJECTION);
@@ -445,7 +450,7 @@ Zizuza::ApiNode* textureProjection(const ShaderConversion& c)
         n->setPinValue(P_POSITION_TYPE, kPositionTypes[space], true);
     }
     if (transformShader != nullptr)
-        n->connectTo(P_TRANSFORM, c.manager.convertZizuzaNodes(nullptr, P_TRANSFORM, transformShader, c.link), true, false);
+        n->connectTo(P_TRANSFORM, c.manager.shaderTrees.convertZizuzaNodes(nullptr, P_TRANSFORM, transformShader, c.link), true, false);
     else if (type != NT_PROJ_UVW)
     {
         const Zizuza::NodeType transformType = transformTypeOf(c.integer(PROJECTION_TRANSFORM_MODE, 4));
@@ -454,13 +459,14 @@ Zizuza::ApiNode* textureProjection(const ShaderConversion& c)
         if (object != nullptr)
             c.link->objectDependent = 1;
         if (type == NT_PROJ_PERSPECTIVE && object != nullptr)
-            c.manager.applyCameraMapping(c.shader, object, t, chosen, PROJECTION_ROTATION_X, PROJECTION_ROTATION_X + 1, PROJECTION_ROTATION_X + 2,
-                                         PROJECTION_SCALE_X, PROJECTION_SCALE_X + 1, PROJECTION_SCALE_X + 2, PROJECTION_TRANSLATION_X,
-                                         PROJECTION_TRANSLATION_X + 1, PROJECTION_TRANSLATION_X + 2);
+            c.manager.transforms.applyCameraMapping(c.shader, object, t, chosen, PROJECTION_ROTATION_X, PROJECTION_ROTATION_X + 1,
+                                                    PROJECTION_ROTATION_X + 2, PROJECTION_SCALE_X, PROJECTION_SCALE_X + 1, PROJECTION_SCALE_X + 2,
+                                                    PROJECTION_TRANSLATION_X, PROJECTION_TRANSLATION_X + 1, PROJECTION_TRANSLATION_X + 2);
         else
-            c.manager.setTransformValues(c.shader, object, t, chosen, PROJECTION_ROTATION_X, PROJECTION_ROTATION_X + 1, PROJECTION_ROTATION_X + 2,
-                                         TEXTUREPROJECTION_UNIFORM, PROJECTION_SCALE_X, PROJECTION_SCALE_X + 1, PROJECTION_SCALE_X + 2, PROJECTION_TRANSLATION_X,
-                                         PROJECTION_TRANSLATION_X + 1, PROJECTION_TRANSLATION_X + 2);
+            c.manager.transforms.setTransformValues(c.shader, object, t, chosen, PROJECTION_ROTATION_X, PROJECTION_ROTATION_X + 1,
+                                                    PROJECTION_ROTATION_X + 2, TEXTUREPROJECTION_UNIFORM, PROJECTION_SCALE_X, PROJECTION_SCALE_X + 1,
+                                                    PROJECTION_SCALE_X + 2, PROJECTION_TRANSLATION_X, PROJECTION_TRANSLATION_X + 1,
+                                                    PROJECTION_TRANSLATION_X + 2);
     }
     return n;
 }
@@ -472,7 +478,7 @@ Zizuza::ApiNode* refShader(const ShaderConversion& c)
         return nullptr;
     // The very node of this conversion, shared; but never one whose conversion is still running,
     // which would feed itself.
-    if (ConversionPath::contains(c.manager, referenced))
+    if (ConversionPath::contains(c.manager.shaderTrees, referenced))
     {
         reportCycle(referenced);
         return nullptr;
@@ -539,7 +545,7 @@ Zizuza::NodeType transformTypeOf(Int32 kind)
     return kind >= 0 && kind < Int32(std::size(kTransforms)) ? kTransforms[kind] : Zizuza::NodeType(0);
 }
 
-Zizuza::ApiNode* MatManager::convertZizuzaNodes(Zizuza::ApiNode* node, Zizuza::PinId pin, BaseList2D* shader, MatLink* link)
+Zizuza::ApiNode* ShaderTreeConversion::convertZizuzaNodes(Zizuza::ApiNode* node, Zizuza::PinId pin, BaseList2D* shader, MatLink* link)
 {
     if (shader == nullptr || link == nullptr || sendBreak.load() != 0 || shader->GetDataInstance() == nullptr)
         return nullptr;
@@ -549,7 +555,7 @@ Zizuza::ApiNode* MatManager::convertZizuzaNodes(Zizuza::ApiNode* node, Zizuza::P
         return nullptr;
     }
     const ConversionPath step(*this, shader);
-    const ShaderConversion c {*this, node, pin, shader, link};
+    const ShaderConversion c {manager_, node, pin, shader, link};
     const Int32 type = shader->GetType();
     if (c.boolean(pluginShaderConversion::kBypass, false))
     {
@@ -564,7 +570,7 @@ Zizuza::ApiNode* MatManager::convertZizuzaNodes(Zizuza::ApiNode* node, Zizuza::P
         return convert(c);
     if (ShaderConverter convert = hostShaderConverter(type))
         return convert(c);
-    return SHADERTOTEXTURE.load() ? convertC4DShaderToImage(link, shader) : nullptr;
+    return SHADERTOTEXTURE.load() ? manager_.baking.convertC4DShaderToImage(link, shader) : nullptr;
 }
 
 // ---- The conversion step's helpers.
@@ -611,7 +617,7 @@ Zizuza::ApiNode* ShaderConversion::pinOwnedOrFree(Zizuza::NodeType type, const c
 
 Zizuza::ApiNode* ShaderConversion::converted(Int32 linkId, Zizuza::ApiNode* resultOwner, Zizuza::PinId resultPin) const
 {
-    return manager.convertZizuzaNodes(resultOwner, resultPin, linked(linkId), link);
+    return manager.shaderTrees.convertZizuzaNodes(resultOwner, resultPin, linked(linkId), link);
 }
 
 void ShaderConversion::setReal(Zizuza::ApiNode* node, Zizuza::PinId target, Int32 id, Float preset) const
@@ -631,23 +637,23 @@ void ShaderConversion::setInteger(Zizuza::ApiNode* node, Zizuza::PinId target, I
 
 void ShaderConversion::texture(Zizuza::ApiNode* node, Zizuza::PinId target, Int32 linkId) const
 {
-    manager.setTexturePIN(node, target, linkId, shader, link);
+    manager.transforms.setTexturePIN(node, target, linkId, shader, link);
 }
 
 void ShaderConversion::textureOrValue(Zizuza::ApiNode* node, Zizuza::PinId target, Int32 valueId, Int32 linkId) const
 {
-    manager.setTexOrFloatPIN(node, target, valueId, linkId, shader, link);
+    manager.transforms.setTexOrFloatPIN(node, target, valueId, linkId, shader, link);
 }
 
 void ShaderConversion::transform(Zizuza::ApiNode* node, Int32 linkId) const
 {
     if (BaseList2D* t = linked(linkId))
-        node->connectTo(P_TRANSFORM, manager.convertZizuzaNodes(nullptr, P_TRANSFORM, t, link), true, false);
+        node->connectTo(P_TRANSFORM, manager.shaderTrees.convertZizuzaNodes(nullptr, P_TRANSFORM, t, link), true, false);
 }
 
 void ShaderConversion::projection(Zizuza::ApiNode* node, Int32 linkId) const
 {
-    manager.makeTEXPROJECTION(node, linked(linkId), link, Zizuza::NodeType(0), Zizuza::Vec3<float>::make(1.0f, 1.0f, 1.0f));
+    manager.transforms.makeTEXPROJECTION(node, linked(linkId), link, Zizuza::NodeType(0), Zizuza::Vec3<float>::make(1.0f, 1.0f, 1.0f));
 }
 
 KnotEnds writeGradientKnots(const ShaderConversion& c, Zizuza::ApiNode* gradient, const Gradient* knots, const std::vector<BaseList2D*>& knotShaders)
@@ -678,7 +684,7 @@ KnotEnds writeGradientKnots(const ShaderConversion& c, Zizuza::ApiNode* gradient
         if (Zizuza::ApiNode* p = gradient->createInternalIx(position, NT_FLOAT, true, true))
             p->set(A_VALUE, float(sorted[k].pos), true);
         if (k < knotShaders.size() && knotShaders[k] != nullptr)
-            gradient->connectToIx(position + 1, c.manager.convertZizuzaNodes(nullptr, P_UNKNOWN, knotShaders[k], c.link), true, false);
+            gradient->connectToIx(position + 1, c.manager.shaderTrees.convertZizuzaNodes(nullptr, P_UNKNOWN, knotShaders[k], c.link), true, false);
         else if (Zizuza::ApiNode* rgb = gradient->createInternalIx(position + 1, NT_TEX_RGB, true, true))
             rgb->set(A_VALUE, engineColour(colour), true);
     }
