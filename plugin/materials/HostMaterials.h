@@ -24,3 +24,6 @@ private:
     // The colour under the manager's colour transformation.
     Vector64 transformed(const Vector64& colour) const;
 };
+
+// The level of detail of a displacement baked at the size: how often it halves while above 1.
+Int32 displacementLevelOfDetail(Int32 size);

@@ -180,9 +180,6 @@ void takeMaterialBakeSize(BaseList2D* material);
 constexpr Int32 kMaxBakeExponent = 12;
 constexpr Int32 kMaxBakeSize = 1 << kMaxBakeExponent;
 
-// The level of detail of a displacement baked at the size: how often it halves while above 1.
-Int32 displacementLevelOfDetail(Int32 size);
-
 extern MatManager* matManager;
 extern MatManager* prevMatMgr;
 extern MatManager* lightMatManager;
