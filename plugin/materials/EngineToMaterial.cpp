@@ -2,6 +2,8 @@
 // emission, medium, projection and transform nodes that feed it become a plug-in material
 // whose slots hold plain values or links to plug-in shaders. The reverse of the shader tree
 // conversion, with the same shader types and parameter ids.
+#include "EngineToMaterial.h"
+
 #include "MatConverter.h"
 
 #include <algorithm>
@@ -262,16 +264,16 @@ private:
 
 using namespace engineToMaterial;
 
-MatConverter::ConversionScope::ConversionScope(MatConverter& converter) : converter_(converter)
+EngineToMaterial::ConversionScope::ConversionScope(EngineToMaterial& conversion) : conversion_(conversion)
 {
-    if (converter_.conversionDepth_++ != 0)
+    if (conversion_.conversionDepth_++ != 0)
         return;
-    converter_.itemsMade_ = 0;
-    converter_.budgetReported_ = false;
-    converter_.materialsMade_.clear();
+    conversion_.itemsMade_ = 0;
+    conversion_.budgetReported_ = false;
+    conversion_.materialsMade_.clear();
 }
 
-bool MatConverter::claimItem()
+bool EngineToMaterial::claimItem()
 {
     if (itemsMade_ < kConversionBudget)
     {
@@ -285,17 +287,17 @@ bool MatConverter::claimItem()
     return false;
 }
 
-BaseMaterial* MatConverter::allocMaterial(Int32 type)
+BaseMaterial* EngineToMaterial::allocMaterial(Int32 type)
 {
     return claimItem() ? BaseMaterial::Alloc(type) : nullptr;
 }
 
-BaseShader* MatConverter::allocShader(Int32 type)
+BaseShader* EngineToMaterial::allocShader(Int32 type)
 {
     return claimItem() ? BaseShader::Alloc(type) : nullptr;
 }
 
-BaseMaterial* MatConverter::createC4DmatFromApiNode(Zizuza::ApiNode* node, String text)
+BaseMaterial* EngineToMaterial::createC4DmatFromApiNode(Zizuza::ApiNode* node, String text)
 {
     if (node == nullptr)
         return nullptr;
@@ -321,7 +323,7 @@ BaseMaterial* MatConverter::createC4DmatFromApiNode(Zizuza::ApiNode* node, Strin
             return nullptr;
         materialsMade_[node] = material;
         material->GetDataInstance()->SetInt32(MAIN_KIND, mainKindOf(type));
-        material->SetName(prefix + String(node->name()));
+        material->SetName(converter_.prefix + String(node->name()));
         doc->InsertMaterial(material);
         material->Message(MSG_UPDATE);
         material->Update(true, false);
@@ -349,7 +351,7 @@ BaseMaterial* MatConverter::createC4DmatFromApiNode(Zizuza::ApiNode* node, Strin
     return mix;
 }
 
-void MatConverter::modifyC4DmatFromApiNode(BaseMaterial* material, Zizuza::ApiNode* node, String text)
+void EngineToMaterial::modifyC4DmatFromApiNode(BaseMaterial* material, Zizuza::ApiNode* node, String text)
 {
     if (material == nullptr || node == nullptr || material->GetDataInstance() == nullptr)
         return;
@@ -415,7 +417,7 @@ void MatConverter::modifyC4DmatFromApiNode(BaseMaterial* material, Zizuza::ApiNo
     }
 }
 
-int MatConverter::convertSlot(BaseMaterial* material, String&, Zizuza::ApiNode* input, int floatId, int colourId, int mixId, int linkId)
+int EngineToMaterial::convertSlot(BaseMaterial* material, String&, Zizuza::ApiNode* input, int floatId, int colourId, int mixId, int linkId)
 {
     if (material == nullptr || input == nullptr)
         return 0;
@@ -447,7 +449,7 @@ int MatConverter::convertSlot(BaseMaterial* material, String&, Zizuza::ApiNode* 
     }
 }
 
-void MatConverter::setTexPIN(BaseMaterial* material, BaseContainer* target, Zizuza::ApiNode* input, int floatId, int linkId)
+void EngineToMaterial::setTexPIN(BaseMaterial* material, BaseContainer* target, Zizuza::ApiNode* input, int floatId, int linkId)
 {
     if (target == nullptr)
         return;
@@ -459,7 +461,7 @@ void MatConverter::setTexPIN(BaseMaterial* material, BaseContainer* target, Zizu
     target->SetLink(linkId, apiNodeToZizuzaNodes(material, target, input, floatId));
 }
 
-std::array<float, 3> MatConverter::getTransform(Zizuza::ApiNode* node, const char* pinName)
+std::array<float, 3> EngineToMaterial::getTransform(Zizuza::ApiNode* node, const char* pinName)
 {
     std::array<float, 3> result {1.0f, 1.0f, 1.0f};
     Zizuza::ApiNode* transform = node != nullptr ? node->connectedNode(P_TRANSFORM) : nullptr;
@@ -495,7 +497,7 @@ std::array<float, 3> MatConverter::getTransform(Zizuza::ApiNode* node, const cha
     return result;
 }
 
-void MatConverter::linkPin(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node, Zizuza::PinId pin, Int32 linkId, Int32 valueId,
+void EngineToMaterial::linkPin(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node, Zizuza::PinId pin, Int32 linkId, Int32 valueId,
                            bool throughLinkers)
 {
     BaseContainer* bc = shader->GetDataInstance();
@@ -503,7 +505,7 @@ void MatConverter::linkPin(BaseMaterial* material, BaseShader* shader, Zizuza::A
     bc->SetLink(linkId, apiNodeToZizuzaNodes(material, valueId != 0 ? bc : nullptr, input, valueId));
 }
 
-void MatConverter::gradientKnots(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node)
+void EngineToMaterial::gradientKnots(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node)
 {
     BaseContainer* bc = shader->GetDataInstance();
     linkPin(material, shader, node, P_INPUT, GRADIENT_INPUT_LINK);
@@ -539,7 +541,7 @@ void MatConverter::gradientKnots(BaseMaterial* material, BaseShader* shader, Ziz
     logNode(node, String(" GRADIENT_TEXTURE knot:") + String::IntToString(Int32(knots)) + String("  ") + String::IntToString(inserted));
 }
 
-BaseShader* MatConverter::makeRowShader(BaseMaterial* material, Zizuza::ApiNode* node, const ShaderRow& row)
+BaseShader* EngineToMaterial::makeRowShader(BaseMaterial* material, Zizuza::ApiNode* node, const ShaderRow& row)
 {
     if (row.log != nullptr)
         logNode(node, String(row.log));
@@ -562,7 +564,7 @@ BaseShader* MatConverter::makeRowShader(BaseMaterial* material, Zizuza::ApiNode*
     return s;
 }
 
-BaseShader* MatConverter::makeFloatShader(Zizuza::ApiNode* node, bool internal, BaseContainer* target, int valueId)
+BaseShader* EngineToMaterial::makeFloatShader(Zizuza::ApiNode* node, bool internal, BaseContainer* target, int valueId)
 {
     // A pin's own float goes straight into the value it stands for.
     if (internal && target != nullptr && valueId != 0)
@@ -576,15 +578,15 @@ BaseShader* MatConverter::makeFloatShader(Zizuza::ApiNode* node, bool internal, 
     return s;
 }
 
-BaseShader* MatConverter::makeRgbShader(Zizuza::ApiNode* node)
+BaseShader* EngineToMaterial::makeRgbShader(Zizuza::ApiNode* node)
 {
     BaseShader* s = allocShader(ID_RGB_SPECTRUM);
     if (s != nullptr)
-        s->GetDataInstance()->SetVector(RGBSPECTRUM_COLOR, tc(vectorOf(node->getFloat3(A_VALUE))));
+        s->GetDataInstance()->SetVector(RGBSPECTRUM_COLOR, converter_.tc(vectorOf(node->getFloat3(A_VALUE))));
     return s;
 }
 
-BaseShader* MatConverter::makeImageShader(BaseMaterial* material, Zizuza::ApiNode* node)
+BaseShader* EngineToMaterial::makeImageShader(BaseMaterial* material, Zizuza::ApiNode* node)
 {
     BaseShader* s = allocShader(ID_IMAGE_TEXTURE);
     if (s == nullptr)
@@ -606,7 +608,7 @@ BaseShader* MatConverter::makeImageShader(BaseMaterial* material, Zizuza::ApiNod
     return s;
 }
 
-BaseShader* MatConverter::makeWaveShader(BaseMaterial* material, Zizuza::ApiNode* node)
+BaseShader* EngineToMaterial::makeWaveShader(BaseMaterial* material, Zizuza::ApiNode* node)
 {
     BaseShader* s = allocShader(ID_SINE_WAVE_TEXTURE);
     if (s == nullptr)
@@ -620,7 +622,7 @@ BaseShader* MatConverter::makeWaveShader(BaseMaterial* material, Zizuza::ApiNode
     return s;
 }
 
-BaseShader* MatConverter::makeChecksShader(BaseMaterial* material, Zizuza::ApiNode* node)
+BaseShader* EngineToMaterial::makeChecksShader(BaseMaterial* material, Zizuza::ApiNode* node)
 {
     BaseShader* s = allocShader(ID_CHECKS_MIX_TEXTURE);
     if (s == nullptr)
@@ -638,7 +640,7 @@ BaseShader* MatConverter::makeChecksShader(BaseMaterial* material, Zizuza::ApiNo
 
 // The ridged fractal and the turbulence share their first pins; the fractal's third is the
 // lacunarity, the turbulence's the omega and three more values.
-BaseShader* MatConverter::makeFractalShader(BaseMaterial* material, Zizuza::ApiNode* node)
+BaseShader* EngineToMaterial::makeFractalShader(BaseMaterial* material, Zizuza::ApiNode* node)
 {
     const bool fractal = node->type() == NT_TEX_RGFRACTAL;
     logNode(node, String(fractal ? " RGFRACTAL " : ""));
@@ -670,7 +672,7 @@ BaseShader* MatConverter::makeFractalShader(BaseMaterial* material, Zizuza::ApiN
     return s;
 }
 
-BaseShader* MatConverter::makeGradientShader(BaseMaterial* material, Zizuza::ApiNode* node)
+BaseShader* EngineToMaterial::makeGradientShader(BaseMaterial* material, Zizuza::ApiNode* node)
 {
     BaseShader* s = allocShader(ID_GRADIENT_TEXTURE);
     if (s != nullptr)
@@ -678,7 +680,7 @@ BaseShader* MatConverter::makeGradientShader(BaseMaterial* material, Zizuza::Api
     return s;
 }
 
-BaseShader* MatConverter::makeScatteringShader(BaseMaterial* material, Zizuza::ApiNode* node)
+BaseShader* EngineToMaterial::makeScatteringShader(BaseMaterial* material, Zizuza::ApiNode* node)
 {
     logNode(node, String(" MEDIUM_SCATTERING "));
     BaseShader* s = allocShader(ID_SCATTERING_MEDIUM);
@@ -695,7 +697,7 @@ BaseShader* MatConverter::makeScatteringShader(BaseMaterial* material, Zizuza::A
     return s;
 }
 
-BaseShader* MatConverter::makeTransformShader(Zizuza::ApiNode* node)
+BaseShader* EngineToMaterial::makeTransformShader(Zizuza::ApiNode* node)
 {
     BaseShader* s = allocShader(ID_TRANSFORM);
     if (s != nullptr)
@@ -703,7 +705,7 @@ BaseShader* MatConverter::makeTransformShader(Zizuza::ApiNode* node)
     return s;
 }
 
-BaseShader* MatConverter::makeProjectionShader(Zizuza::ApiNode* node)
+BaseShader* EngineToMaterial::makeProjectionShader(Zizuza::ApiNode* node)
 {
     BaseShader* s = allocShader(ID_TEXTURE_PROJECTION);
     if (s == nullptr)
@@ -723,7 +725,7 @@ BaseShader* MatConverter::makeProjectionShader(Zizuza::ApiNode* node)
     return s;
 }
 
-BaseShader* MatConverter::makeShader(BaseMaterial* material, Zizuza::ApiNode* node, bool internal, BaseContainer* target, int valueId)
+BaseShader* EngineToMaterial::makeShader(BaseMaterial* material, Zizuza::ApiNode* node, bool internal, BaseContainer* target, int valueId)
 {
     const Zizuza::NodeType type = node->type();
     if (const ShaderRow* row = shaderRowOf(type))
@@ -765,7 +767,7 @@ BaseShader* MatConverter::makeShader(BaseMaterial* material, Zizuza::ApiNode* no
     }
 }
 
-BaseShader* MatConverter::apiNodeToZizuzaNodes(BaseMaterial* material, BaseContainer* target, Zizuza::ApiNode* node, int valueId)
+BaseShader* EngineToMaterial::apiNodeToZizuzaNodes(BaseMaterial* material, BaseContainer* target, Zizuza::ApiNode* node, int valueId)
 {
     if (node == nullptr || material == nullptr)
         return nullptr;
