@@ -1,5 +1,7 @@
 // DRUX packages as plug-in materials: the package loads into an engine root graph of its own,
 // its material node becomes a plug-in material named after the package file.
+#include "DruxImport.h"
+
 #include "MatConverter.h"
 
 #include "MatManager.h"
@@ -21,7 +23,7 @@ bool fileExists(const Filename& file)
 
 using namespace druxImport;
 
-Zizuza::ApiNode* MatConverter::findMatNodeFromNodeGraph(Zizuza::ApiNodeGraph* graph)
+Zizuza::ApiNode* DruxImport::findMatNodeFromNodeGraph(Zizuza::ApiNodeGraph* graph)
 {
     if (graph == nullptr)
         return nullptr;
@@ -34,7 +36,7 @@ Zizuza::ApiNode* MatConverter::findMatNodeFromNodeGraph(Zizuza::ApiNodeGraph* gr
     return nullptr;
 }
 
-BaseMaterial* MatConverter::importDRUX(Filename file, String targetFolder)
+BaseMaterial* DruxImport::importDRUX(Filename file, String targetFolder)
 {
     if (!file.Content() && !file.FileSelect(FILESELECTTYPE_ANYTHING, FILESELECT_LOAD, String("Load"), String("drux")))
         return nullptr;
@@ -78,10 +80,10 @@ BaseMaterial* MatConverter::importDRUX(Filename file, String targetFolder)
     BaseMaterial* material = nullptr;
     if (node != nullptr)
     {
-        material = matManager != nullptr ? matManager->getMatByName(prefix + String(node->name())) : nullptr;
+        material = matManager != nullptr ? matManager->getMatByName(converter_.prefix + String(node->name())) : nullptr;
         if (material == nullptr)
         {
-            material = createC4DmatFromApiNode(node, targetFolder);
+            material = converter_.createC4DmatFromApiNode(node, targetFolder);
             if (material != nullptr)
                 material->SetName(baseName);
         }

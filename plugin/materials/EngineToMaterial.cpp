@@ -2,6 +2,8 @@
 // emission, medium, projection and transform nodes that feed it become a plug-in material
 // whose slots hold plain values or links to plug-in shaders. The reverse of the shader tree
 // conversion, with the same shader types and parameter ids.
+#include "EngineToMaterial.h"
+
 #include "MatConverter.h"
 
 #include <algorithm>
@@ -109,6 +111,122 @@ constexpr ProjectionKind kProjections[] = {
     {NT_PROJ_BOX, 0}, {NT_PROJ_CYLINDRICAL, 1}, {NT_PROJ_UVW, 2}, {NT_PROJ_PERSPECTIVE, 3}, {NT_PROJ_SPHERICAL, 4}, {NT_PROJ_LINEAR, 5},
 };
 
+// The engine node types whose shader is a plug-in shader and its values, a row each.
+enum class ShaderPinKind : unsigned char {
+    None,
+    // The node at the pin converted into the link, with the value id as the value target.
+    Linked,
+    // As Linked, through the linker nodes in between.
+    LinkedThroughLinkers,
+    Real,
+    Bool,
+    Integer,
+    IntegerAsReal,
+    // The new shader's own float shaders go first.
+    DropFloatShaders,
+};
+
+struct ShaderPin
+{
+    ShaderPinKind kind;
+    Zizuza::PinId pin;
+    // The link for Linked, else the value written.
+    Int32 id;
+    Int32 valueId;
+};
+
+constexpr ShaderPin linked(Zizuza::PinId pin, Int32 linkId, Int32 valueId = 0)
+{
+    return {ShaderPinKind::Linked, pin, linkId, valueId};
+}
+constexpr ShaderPin linkedThroughLinkers(Zizuza::PinId pin, Int32 linkId)
+{
+    return {ShaderPinKind::LinkedThroughLinkers, pin, linkId, 0};
+}
+constexpr ShaderPin real(Zizuza::PinId pin, Int32 id)
+{
+    return {ShaderPinKind::Real, pin, id, 0};
+}
+constexpr ShaderPin boolean(Zizuza::PinId pin, Int32 id)
+{
+    return {ShaderPinKind::Bool, pin, id, 0};
+}
+constexpr ShaderPin integer(Zizuza::PinId pin, Int32 id)
+{
+    return {ShaderPinKind::Integer, pin, id, 0};
+}
+constexpr ShaderPin integerAsReal(Zizuza::PinId pin, Int32 id)
+{
+    return {ShaderPinKind::IntegerAsReal, pin, id, 0};
+}
+constexpr ShaderPin kDropFloatShaders = {ShaderPinKind::DropFloatShaders, P_UNKNOWN, 0, 0};
+
+constexpr size_t kMaxShaderPins = 10;
+
+struct ShaderRow
+{
+    Zizuza::NodeType type;
+    Int32 shader;
+    // Logged (with the node's name) before the shader is made; null for none.
+    const char* log;
+    // In the order they are written; the unused rest is None.
+    ShaderPin pins[kMaxShaderPins];
+};
+
+constexpr ShaderRow kShaderRows[] = {
+    {NT_TEX_GAUSSIANSPECTRUM, ID_GAUSSIAN_SPECTRUM, nullptr,
+     {linked(P_WAVELENGTH, GAUSSIAN_WAVELENGTH_LINK, GAUSSIAN_WAVELENGTH), linked(P_WIDTH, GAUSSIAN_WIDTH_LINK, GAUSSIAN_WIDTH),
+      linked(P_POWER, GAUSSIAN_POWER_LINK, GAUSSIAN_POWER)}},
+    {NT_TEX_MIX, ID_MIX_TEXTURE, nullptr,
+     {linked(P_AMOUNT, MIXTEXTURE_AMOUNT_LINK, MIXTEXTURE_AMOUNT), linked(P_TEXTURE1, MIXTEXTURE_FIRST_LINK),
+      linked(P_TEXTURE2, MIXTEXTURE_SECOND_LINK)}},
+    {NT_TEX_MULTIPLY, ID_MULTIPLY_TEXTURE, " MULTIPLY_TEXTURE ",
+     {linkedThroughLinkers(P_TEXTURE1, MULTIPLY_FIRST_LINK), linkedThroughLinkers(P_TEXTURE2, MULTIPLY_SECOND_LINK)}},
+    {NT_TEX_COSINEMIX, ID_COSINEMIX_TEXTURE, " TEXTURE_MIX ",
+     {linked(P_AMOUNT, COSINEMIX_AMOUNT_LINK, COSINEMIX_AMOUNT), linked(P_TEXTURE1, COSINEMIX_FIRST_LINK), linked(P_TEXTURE2, COSINEMIX_SECOND_LINK)}},
+    {NT_TEX_CLAMP, ID_CLAMP_TEXTURE, nullptr,
+     {linked(P_INPUT, CLAMP_INPUT_LINK, CLAMP_INPUT), linked(P_MIN, CLAMP_MIN_LINK, CLAMP_MIN), linked(P_MAX, CLAMP_MAX_LINK, CLAMP_MAX)}},
+    {NT_TEX_INVERT, ID_INVERT_TEXTURE, " INVERT_TEXTURE ", {linked(P_TEXTURE, INVERT_TEXTURE_LINK)}},
+    {NT_TEX_MARBLE, ID_MARBLE_TEXTURE, " MARBLE_TEXTURE ",
+     {linked(P_POWER, MARBLE_POWER_LINK, MARBLE_POWER), linked(P_OFFSET, MARBLE_OFFSET_LINK, MARBLE_OFFSET), integerAsReal(P_OCTAVES, MARBLE_OCTAVES),
+      linked(P_OMEGA, MARBLE_OMEGA_LINK, MARBLE_OMEGA), linked(P_VARIANCE, MARBLE_VARIANCE_LINK, MARBLE_VARIANCE),
+      linked(P_TRANSFORM, MARBLE_TRANSFORM_LINK), linked(P_PROJECTION, MARBLE_PROJECTION_LINK)}},
+    {NT_TEX_FALLOFF, ID_FALLOFF_MAP, nullptr, {real(P_NORMAL, FALLOFF_NORMAL), real(P_GRAZING, FALLOFF_GRAZING), real(P_FALLOFF, FALLOFF_INDEX)}},
+    {NT_TEX_COLORCORRECTION, ID_COLOR_CORRECTION_TEXTURE, nullptr,
+     {linked(P_TEXTURE, COLORCORRECTION_TEXTURE_LINK), linked(P_BRIGHTNESS, COLORCORRECTION_BRIGHTNESS_LINK, COLORCORRECTION_BRIGHTNESS),
+      boolean(P_INVERT, COLORCORRECTION_INVERT), real(P_BRIGHTNESS_SCALE, COLORCORRECTION_BRIGHTNESS_SCALE),
+      real(P_BLACK_LEVEL, COLORCORRECTION_BLACK_LEVEL), real(P_GAMMA, COLORCORRECTION_GAMMA), real(P_CONTRAST, COLORCORRECTION_CONTRAST),
+      real(P_HUE, COLORCORRECTION_HUE), real(P_SATURATION, COLORCORRECTION_SATURATION)}},
+    {NT_TEX_DIRT, ID_DIRT_TEXTURE, " DIRT ",
+     {real(P_STRENGTH, DIRT_STRENGTH), real(P_DETAILS, DIRT_DETAILS), real(P_RADIUS, DIRT_RADIUS), boolean(P_INVERT_NORMAL, DIRT_INVERT_NORMAL)}},
+    {NT_TEX_RANDOMCOLOR, ID_RANDOM_COLOR, nullptr, {real(P_RANDOM_SEED, RANDOMCOLOR_SEED)}},
+    {NT_TEX_NOISE, ID_NOISE_TEXTURE, nullptr,
+     {linked(P_TRANSFORM, NOISE_TRANSFORM_LINK), linked(P_PROJECTION, NOISE_PROJECTION_LINK), real(P_GAMMA, NOISE_GAMMA),
+      real(P_CONTRAST, NOISE_CONTRAST), real(P_OMEGA, NOISE_OMEGA), integer(P_OCTAVES, NOISE_OCTAVES), integer(P_NOISE_TYPE, NOISE_KIND),
+      boolean(P_INVERT, NOISE_INVERT)}},
+    {NT_TEX_SIDE, ID_POLYGON_SIDE, nullptr, {boolean(P_INVERT, POLYGONSIDE_INVERT)}},
+    {NT_EMIS_BLACKBODY, ID_BLACK_BODY_EMISSION, nullptr,
+     {kDropFloatShaders, real(P_TEMPERATURE, BLACKBODY_TEMPERATURE), real(P_POWER, BLACKBODY_POWER), boolean(P_NORMALIZE, BLACKBODY_NORMALIZE),
+      boolean(P_SURFACE_BRIGHTNESS, BLACKBODY_SURFACE_BRIGHTNESS), boolean(P_ILLUMINATION, BLACKBODY_ILLUMINATION),
+      linked(P_DISTRIBUTION, BLACKBODY_DISTRIBUTION_LINK), linked(P_TEX_OR_EFF, BLACKBODY_TEXTURE_LINK),
+      real(P_SAMPLING_RATE, BLACKBODY_SAMPLING_RATE), integer(P_LIGHT_PASS_ID, BLACKBODY_LIGHT_PASS_ID)}},
+    {NT_EMIS_TEXTURE, ID_TEXTURE_EMISSION, nullptr,
+     {kDropFloatShaders, real(P_POWER, TEXTUREEMISSION_POWER_VALUE), linked(P_DISTRIBUTION, TEXTUREEMISSION_DISTRIBUTION_LINK),
+      linked(P_TEX_OR_EFF, TEXTUREEMISSION_TEXTURE_LINK), real(P_SAMPLING_RATE, TEXTUREEMISSION_SAMPLING_RATE),
+      boolean(P_SURFACE_BRIGHTNESS, TEXTUREEMISSION_SURFACE_BRIGHTNESS), boolean(P_ILLUMINATION, TEXTUREEMISSION_ILLUMINATION),
+      integer(P_LIGHT_PASS_ID, TEXTUREEMISSION_LIGHT_PASS_ID)}},
+    {NT_MED_ABSORPTION, ID_ABSORPTION_MEDIUM, " MEDIUM_ABSORPTION ",
+     {kDropFloatShaders, linked(P_ABSORPTION, ABSORPTION_ABSORPTION_LINK), real(P_SCALE, ABSORPTION_SCALE)}},
+};
+
+const ShaderRow* shaderRowOf(Zizuza::NodeType type)
+{
+    for (const ShaderRow& row : kShaderRows)
+        if (row.type == type)
+            return &row;
+    return nullptr;
+}
+
 // A conversion makes at most this many materials and shaders together. A texture node that feeds
 // several inputs is converted anew for each (a shader has one place in its material's tree), so
 // a package whose nodes feed each other many times over would otherwise make exponentially many.
@@ -146,16 +264,16 @@ private:
 
 using namespace engineToMaterial;
 
-MatConverter::ConversionScope::ConversionScope(MatConverter& converter) : converter_(converter)
+EngineToMaterial::ConversionScope::ConversionScope(EngineToMaterial& conversion) : conversion_(conversion)
 {
-    if (converter_.conversionDepth_++ != 0)
+    if (conversion_.conversionDepth_++ != 0)
         return;
-    converter_.itemsMade_ = 0;
-    converter_.budgetReported_ = false;
-    converter_.materialsMade_.clear();
+    conversion_.itemsMade_ = 0;
+    conversion_.budgetReported_ = false;
+    conversion_.materialsMade_.clear();
 }
 
-bool MatConverter::claimItem()
+bool EngineToMaterial::claimItem()
 {
     if (itemsMade_ < kConversionBudget)
     {
@@ -169,17 +287,17 @@ bool MatConverter::claimItem()
     return false;
 }
 
-BaseMaterial* MatConverter::allocMaterial(Int32 type)
+BaseMaterial* EngineToMaterial::allocMaterial(Int32 type)
 {
     return claimItem() ? BaseMaterial::Alloc(type) : nullptr;
 }
 
-BaseShader* MatConverter::allocShader(Int32 type)
+BaseShader* EngineToMaterial::allocShader(Int32 type)
 {
     return claimItem() ? BaseShader::Alloc(type) : nullptr;
 }
 
-BaseMaterial* MatConverter::createC4DmatFromApiNode(Zizuza::ApiNode* node, String text)
+BaseMaterial* EngineToMaterial::createC4DmatFromApiNode(Zizuza::ApiNode* node, String text)
 {
     if (node == nullptr)
         return nullptr;
@@ -205,7 +323,7 @@ BaseMaterial* MatConverter::createC4DmatFromApiNode(Zizuza::ApiNode* node, Strin
             return nullptr;
         materialsMade_[node] = material;
         material->GetDataInstance()->SetInt32(MAIN_KIND, mainKindOf(type));
-        material->SetName(prefix + String(node->name()));
+        material->SetName(converter_.prefix + String(node->name()));
         doc->InsertMaterial(material);
         material->Message(MSG_UPDATE);
         material->Update(true, false);
@@ -233,7 +351,7 @@ BaseMaterial* MatConverter::createC4DmatFromApiNode(Zizuza::ApiNode* node, Strin
     return mix;
 }
 
-void MatConverter::modifyC4DmatFromApiNode(BaseMaterial* material, Zizuza::ApiNode* node, String text)
+void EngineToMaterial::modifyC4DmatFromApiNode(BaseMaterial* material, Zizuza::ApiNode* node, String text)
 {
     if (material == nullptr || node == nullptr || material->GetDataInstance() == nullptr)
         return;
@@ -299,7 +417,7 @@ void MatConverter::modifyC4DmatFromApiNode(BaseMaterial* material, Zizuza::ApiNo
     }
 }
 
-int MatConverter::convertSlot(BaseMaterial* material, String&, Zizuza::ApiNode* input, int floatId, int colourId, int mixId, int linkId)
+int EngineToMaterial::convertSlot(BaseMaterial* material, String&, Zizuza::ApiNode* input, int floatId, int colourId, int mixId, int linkId)
 {
     if (material == nullptr || input == nullptr)
         return 0;
@@ -331,7 +449,7 @@ int MatConverter::convertSlot(BaseMaterial* material, String&, Zizuza::ApiNode* 
     }
 }
 
-void MatConverter::setTexPIN(BaseMaterial* material, BaseContainer* target, Zizuza::ApiNode* input, int floatId, int linkId)
+void EngineToMaterial::setTexPIN(BaseMaterial* material, BaseContainer* target, Zizuza::ApiNode* input, int floatId, int linkId)
 {
     if (target == nullptr)
         return;
@@ -343,7 +461,7 @@ void MatConverter::setTexPIN(BaseMaterial* material, BaseContainer* target, Zizu
     target->SetLink(linkId, apiNodeToZizuzaNodes(material, target, input, floatId));
 }
 
-std::array<float, 3> MatConverter::getTransform(Zizuza::ApiNode* node, const char* pinName)
+std::array<float, 3> EngineToMaterial::getTransform(Zizuza::ApiNode* node, const char* pinName)
 {
     std::array<float, 3> result {1.0f, 1.0f, 1.0f};
     Zizuza::ApiNode* transform = node != nullptr ? node->connectedNode(P_TRANSFORM) : nullptr;
@@ -379,7 +497,7 @@ std::array<float, 3> MatConverter::getTransform(Zizuza::ApiNode* node, const cha
     return result;
 }
 
-void MatConverter::linkPin(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node, Zizuza::PinId pin, Int32 linkId, Int32 valueId,
+void EngineToMaterial::linkPin(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node, Zizuza::PinId pin, Int32 linkId, Int32 valueId,
                            bool throughLinkers)
 {
     BaseContainer* bc = shader->GetDataInstance();
@@ -387,7 +505,7 @@ void MatConverter::linkPin(BaseMaterial* material, BaseShader* shader, Zizuza::A
     bc->SetLink(linkId, apiNodeToZizuzaNodes(material, valueId != 0 ? bc : nullptr, input, valueId));
 }
 
-void MatConverter::gradientKnots(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node)
+void EngineToMaterial::gradientKnots(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node)
 {
     BaseContainer* bc = shader->GetDataInstance();
     linkPin(material, shader, node, P_INPUT, GRADIENT_INPUT_LINK);
@@ -423,304 +541,225 @@ void MatConverter::gradientKnots(BaseMaterial* material, BaseShader* shader, Ziz
     logNode(node, String(" GRADIENT_TEXTURE knot:") + String::IntToString(Int32(knots)) + String("  ") + String::IntToString(inserted));
 }
 
-BaseShader* MatConverter::makeShader(BaseMaterial* material, Zizuza::ApiNode* node, bool internal, BaseContainer* target, int valueId)
+BaseShader* EngineToMaterial::makeRowShader(BaseMaterial* material, Zizuza::ApiNode* node, const ShaderRow& row)
+{
+    if (row.log != nullptr)
+        logNode(node, String(row.log));
+    BaseShader* s = allocShader(row.shader);
+    if (s == nullptr)
+        return nullptr;
+    BaseContainer* bc = s->GetDataInstance();
+    for (const ShaderPin& p : row.pins)
+        switch (p.kind)
+        {
+        case ShaderPinKind::None: break;
+        case ShaderPinKind::Linked: linkPin(material, s, node, p.pin, p.id, p.valueId); break;
+        case ShaderPinKind::LinkedThroughLinkers: linkPin(material, s, node, p.pin, p.id, 0, true); break;
+        case ShaderPinKind::Real: bc->SetFloat(p.id, pinFloat(node, p.pin)); break;
+        case ShaderPinKind::Bool: bc->SetBool(p.id, node->getPinBool(p.pin)); break;
+        case ShaderPinKind::Integer: bc->SetInt32(p.id, node->getPinInt(p.pin)); break;
+        case ShaderPinKind::IntegerAsReal: bc->SetFloat(p.id, Float(node->getPinInt(p.pin))); break;
+        case ShaderPinKind::DropFloatShaders: removeShaders(s, ID_FLOAT_TEXTURE); break;
+        }
+    return s;
+}
+
+BaseShader* EngineToMaterial::makeFloatShader(Zizuza::ApiNode* node, bool internal, BaseContainer* target, int valueId)
+{
+    // A pin's own float goes straight into the value it stands for.
+    if (internal && target != nullptr && valueId != 0)
+    {
+        target->SetFloat(valueId, firstValue(node));
+        return nullptr;
+    }
+    BaseShader* s = allocShader(ID_FLOAT_TEXTURE);
+    if (s != nullptr)
+        s->GetDataInstance()->SetFloat(FLOATTEXTURE_VALUE, Float(node->getFloat(A_VALUE)));
+    return s;
+}
+
+BaseShader* EngineToMaterial::makeRgbShader(Zizuza::ApiNode* node)
+{
+    BaseShader* s = allocShader(ID_RGB_SPECTRUM);
+    if (s != nullptr)
+        s->GetDataInstance()->SetVector(RGBSPECTRUM_COLOR, converter_.tc(vectorOf(node->getFloat3(A_VALUE))));
+    return s;
+}
+
+BaseShader* EngineToMaterial::makeImageShader(BaseMaterial* material, Zizuza::ApiNode* node)
+{
+    BaseShader* s = allocShader(ID_IMAGE_TEXTURE);
+    if (s == nullptr)
+        return nullptr;
+    BaseContainer* bc = s->GetDataInstance();
+    String file = String(node->getString(A_FILENAME));
+    BaseDocument* doc = GetActiveDocument();
+    if (doc != nullptr && doc->GetDocumentPath().Content())
+        file = Filename(file).GetFileString();
+    bc->SetString(IMAGETEXTURE_FILE, file);
+    bc->SetFilename(IMAGETEXTURE_FILENAME, Filename(file));
+    linkPin(material, s, node, P_POWER, IMAGETEXTURE_POWER_LINK, IMAGETEXTURE_POWER);
+    bc->SetFloat(IMAGETEXTURE_GAMMA, pinFloat(node, P_GAMMA));
+    bc->SetBool(IMAGETEXTURE_INVERT, node->getPinBool(P_INVERT));
+    linkPin(material, s, node, P_TRANSFORM, IMAGETEXTURE_TRANSFORM_LINK);
+    linkPin(material, s, node, P_PROJECTION, IMAGETEXTURE_PROJECTION);
+    const Zizuza::NodeType type = node->type();
+    bc->SetInt32(IMAGETEXTURE_KIND, type == NT_TEX_IMAGE ? 0 : type == NT_TEX_ALPHAIMAGE ? 2 : 1);
+    return s;
+}
+
+BaseShader* EngineToMaterial::makeWaveShader(BaseMaterial* material, Zizuza::ApiNode* node)
+{
+    BaseShader* s = allocShader(ID_SINE_WAVE_TEXTURE);
+    if (s == nullptr)
+        return nullptr;
+    removeShaders(s, ID_FLOAT_TEXTURE);
+    linkPin(material, s, node, P_OFFSET, SINEWAVE_OFFSET_LINK);
+    const Zizuza::NodeType type = node->type();
+    s->GetDataInstance()->SetInt32(SINEWAVE_KIND, type == NT_TEX_SINEWAVE ? 0 : type == NT_TEX_TRIANGLEWAVE ? 1 : 2);
+    linkPin(material, s, node, P_TRANSFORM, SINEWAVE_TRANSFORM_LINK);
+    linkPin(material, s, node, P_PROJECTION, SINEWAVE_PROJECTION_LINK);
+    return s;
+}
+
+BaseShader* EngineToMaterial::makeChecksShader(BaseMaterial* material, Zizuza::ApiNode* node)
+{
+    BaseShader* s = allocShader(ID_CHECKS_MIX_TEXTURE);
+    if (s == nullptr)
+        return nullptr;
+    removeShaders(s, ID_TRANSFORM);
+    linkPin(material, s, node, P_TRANSFORM, CHECKS_TRANSFORM_LINK);
+    linkPin(material, s, node, P_PROJECTION, CHECKS_PROJECTION_LINK);
+    const auto scale = getTransform(node, "scale"), rotation = getTransform(node, "rotation"), translation = getTransform(node, "translation");
+    BaseContainer* bc = s->GetDataInstance();
+    bc->SetVector(CHECKS_SCALE, Vector64(scale[0], scale[1], scale[2]));
+    bc->SetVector(CHECKS_ROTATION, Vector64(rotation[0], rotation[1], rotation[2]));
+    bc->SetVector(CHECKS_TRANSLATION, Vector64(translation[0], translation[1], translation[2]));
+    return s;
+}
+
+// The ridged fractal and the turbulence share their first pins; the fractal's third is the
+// lacunarity, the turbulence's the omega and three more values.
+BaseShader* EngineToMaterial::makeFractalShader(BaseMaterial* material, Zizuza::ApiNode* node)
+{
+    const bool fractal = node->type() == NT_TEX_RGFRACTAL;
+    logNode(node, String(fractal ? " RGFRACTAL " : ""));
+    BaseShader* s = allocShader(fractal ? ID_RIDGED_FRACTAL : ID_TURBULENCE_TEXTURE);
+    if (s == nullptr)
+        return nullptr;
+    BaseContainer* bc = s->GetDataInstance();
+    setTexPIN(material, bc, node->connectedNode(P_POWER), fractal ? FRACTAL_POWER : TURBULENCE_POWER,
+              fractal ? FRACTAL_POWER_LINK : TURBULENCE_POWER_LINK);
+    setTexPIN(material, bc, node->connectedNode(P_OFFSET), fractal ? FRACTAL_OFFSET : TURBULENCE_OFFSET,
+              fractal ? FRACTAL_OFFSET_LINK : TURBULENCE_OFFSET_LINK);
+    if (fractal)
+        setTexPIN(material, bc, node->connectedNode(P_LACUNARITY), FRACTAL_LACUNARITY, FRACTAL_LACUNARITY_LINK);
+    else
+        setTexPIN(material, bc, node->connectedNode(P_OMEGA), TURBULENCE_OMEGA, TURBULENCE_OMEGA_LINK);
+    bc->SetFloat(fractal ? FRACTAL_OCTAVES : TURBULENCE_OCTAVES, Float(node->getPinInt(P_OCTAVES)));
+    if (!fractal)
+    {
+        bc->SetFloat(TURBULENCE_GAMMA, pinFloat(node, P_GAMMA));
+        bc->SetBool(TURBULENCE_INVERT, node->getPinBool(P_INVERT));
+        bc->SetBool(TURBULENCE_TURBULENCE, node->getPinBool(P_TURBULENCE));
+    }
+    linkPin(material, s, node, P_TRANSFORM, fractal ? FRACTAL_TRANSFORM_LINK : TURBULENCE_TRANSFORM_LINK);
+    linkPin(material, s, node, P_PROJECTION, fractal ? FRACTAL_PROJECTION_LINK : TURBULENCE_PROJECTION_LINK);
+    const auto scale = getTransform(node, "scale");
+    const Int32 first = fractal ? FRACTAL_SCALE_X : TURBULENCE_SCALE_X;
+    for (Int32 i = 0; i < 3; ++i)
+        bc->SetFloat(first + i, scale[size_t(i)]);
+    return s;
+}
+
+BaseShader* EngineToMaterial::makeGradientShader(BaseMaterial* material, Zizuza::ApiNode* node)
+{
+    BaseShader* s = allocShader(ID_GRADIENT_TEXTURE);
+    if (s != nullptr)
+        gradientKnots(material, s, node);
+    return s;
+}
+
+BaseShader* EngineToMaterial::makeScatteringShader(BaseMaterial* material, Zizuza::ApiNode* node)
+{
+    logNode(node, String(" MEDIUM_SCATTERING "));
+    BaseShader* s = allocShader(ID_SCATTERING_MEDIUM);
+    if (s == nullptr)
+        return nullptr;
+    removeShaders(s, ID_FLOAT_TEXTURE);
+    linkPin(material, s, node, P_ABSORPTION, SCATTERING_ABSORPTION_LINK);
+    linkPin(material, s, node, P_SCATTERING, SCATTERING_SCATTERING_LINK);
+    Zizuza::ApiNode* phase = node->connectedNode(P_PHASE);
+    BaseContainer* bc = s->GetDataInstance();
+    bc->SetFloat(SCATTERING_PHASE, phase != nullptr ? Float(phase->getPinFloatIx(0)) : 0.0);
+    linkPin(material, s, node, P_EMISSION, SCATTERING_EMISSION_LINK);
+    bc->SetFloat(SCATTERING_SCALE, pinFloat(node, P_SCALE));
+    return s;
+}
+
+BaseShader* EngineToMaterial::makeTransformShader(Zizuza::ApiNode* node)
+{
+    BaseShader* s = allocShader(ID_TRANSFORM);
+    if (s != nullptr)
+        setTransformData(s, node);
+    return s;
+}
+
+BaseShader* EngineToMaterial::makeProjectionShader(Zizuza::ApiNode* node)
+{
+    BaseShader* s = allocShader(ID_TEXTURE_PROJECTION);
+    if (s == nullptr)
+        return nullptr;
+    BaseContainer* bc = s->GetDataInstance();
+    const Zizuza::NodeType type = node->type();
+    for (const ProjectionKind& k : kProjections)
+        if (k.type == type)
+            bc->SetInt32(PROJECTION_KIND, k.kind);
+    if (type != NT_PROJ_UVW)
+    {
+        const Int32 position = node->hasPin(P_POSITION_TYPE) ? node->getPinInt(P_POSITION_TYPE) : 0;
+        if (position == 1 || position == 3 || position == 4)
+            bc->SetInt32(PROJECTION_POSITION_TYPE, position == 1 ? 0 : position == 3 ? 1 : 2);
+        setProjectionTransformData(s, node->connectedNode(P_TRANSFORM));
+    }
+    return s;
+}
+
+BaseShader* EngineToMaterial::makeShader(BaseMaterial* material, Zizuza::ApiNode* node, bool internal, BaseContainer* target, int valueId)
 {
     const Zizuza::NodeType type = node->type();
-    auto make = [this](Int32 id) { return allocShader(id); };
-    BaseShader* s = nullptr;
-    auto bc = [&]() { return s->GetDataInstance(); };
-    auto pin = [&](Zizuza::PinId p, Int32 link, Int32 value = 0) { linkPin(material, s, node, p, link, value); };
-    auto real = [&](Zizuza::PinId p, Int32 id) { bc()->SetFloat(id, pinFloat(node, p)); };
-    auto boolean = [&](Zizuza::PinId p, Int32 id) { bc()->SetBool(id, node->getPinBool(p)); };
-    auto integer = [&](Zizuza::PinId p, Int32 id) { bc()->SetInt32(id, node->getPinInt(p)); };
-    auto integerAsReal = [&](Zizuza::PinId p, Int32 id) { bc()->SetFloat(id, Float(node->getPinInt(p))); };
-    auto dropFloats = [&]() { removeShaders(s, ID_FLOAT_TEXTURE); };
-
+    if (const ShaderRow* row = shaderRowOf(type))
+        return makeRowShader(material, node, *row);
     switch (type)
     {
-    case NT_TEX_FLOAT:
-        if (internal && target != nullptr && valueId != 0)
-        {
-            target->SetFloat(valueId, firstValue(node));
-            return nullptr;
-        }
-        if ((s = make(ID_FLOAT_TEXTURE)) != nullptr)
-            bc()->SetFloat(FLOATTEXTURE_VALUE, Float(node->getFloat(A_VALUE)));
-        return s;
-    case NT_TEX_RGB:
-        if ((s = make(ID_RGB_SPECTRUM)) != nullptr)
-            bc()->SetVector(RGBSPECTRUM_COLOR, tc(vectorOf(node->getFloat3(A_VALUE))));
-        return s;
-    case NT_TEX_GAUSSIANSPECTRUM:
-        if ((s = make(ID_GAUSSIAN_SPECTRUM)) != nullptr)
-        {
-            pin(P_WAVELENGTH, GAUSSIAN_WAVELENGTH_LINK, GAUSSIAN_WAVELENGTH);
-            pin(P_WIDTH, GAUSSIAN_WIDTH_LINK, GAUSSIAN_WIDTH);
-            pin(P_POWER, GAUSSIAN_POWER_LINK, GAUSSIAN_POWER);
-        }
-        return s;
+    case NT_TEX_FLOAT: return makeFloatShader(node, internal, target, valueId);
+    case NT_TEX_RGB: return makeRgbShader(node);
     case NT_TEX_IMAGE:
     case NT_TEX_ALPHAIMAGE:
-    case NT_TEX_FLOATIMAGE:
-        if ((s = make(ID_IMAGE_TEXTURE)) != nullptr)
-        {
-            String file = String(node->getString(A_FILENAME));
-            BaseDocument* doc = GetActiveDocument();
-            if (doc != nullptr && doc->GetDocumentPath().Content())
-                file = Filename(file).GetFileString();
-            bc()->SetString(IMAGETEXTURE_FILE, file);
-            bc()->SetFilename(IMAGETEXTURE_FILENAME, Filename(file));
-            pin(P_POWER, IMAGETEXTURE_POWER_LINK, IMAGETEXTURE_POWER);
-            real(P_GAMMA, IMAGETEXTURE_GAMMA);
-            boolean(P_INVERT, IMAGETEXTURE_INVERT);
-            pin(P_TRANSFORM, IMAGETEXTURE_TRANSFORM_LINK);
-            pin(P_PROJECTION, IMAGETEXTURE_PROJECTION);
-            bc()->SetInt32(IMAGETEXTURE_KIND, type == NT_TEX_IMAGE ? 0 : type == NT_TEX_ALPHAIMAGE ? 2 : 1);
-        }
-        return s;
-    case NT_TEX_MIX:
-        if ((s = make(ID_MIX_TEXTURE)) != nullptr)
-        {
-            pin(P_AMOUNT, MIXTEXTURE_AMOUNT_LINK, MIXTEXTURE_AMOUNT);
-            pin(P_TEXTURE1, MIXTEXTURE_FIRST_LINK);
-            pin(P_TEXTURE2, MIXTEXTURE_SECOND_LINK);
-        }
-        return s;
-    case NT_TEX_MULTIPLY:
-        logNode(node, String(" MULTIPLY_TEXTURE "));
-        if ((s = make(ID_MULTIPLY_TEXTURE)) != nullptr)
-        {
-            linkPin(material, s, node, P_TEXTURE1, MULTIPLY_FIRST_LINK, 0, true);
-            linkPin(material, s, node, P_TEXTURE2, MULTIPLY_SECOND_LINK, 0, true);
-        }
-        return s;
-    case NT_TEX_COSINEMIX:
-        logNode(node, String(" TEXTURE_MIX "));
-        if ((s = make(ID_COSINEMIX_TEXTURE)) != nullptr)
-        {
-            pin(P_AMOUNT, COSINEMIX_AMOUNT_LINK, COSINEMIX_AMOUNT);
-            pin(P_TEXTURE1, COSINEMIX_FIRST_LINK);
-            pin(P_TEXTURE2, COSINEMIX_SECOND_LINK);
-        }
-        return s;
-    case NT_TEX_CLAMP:
-        if ((s = make(ID_CLAMP_TEXTURE)) != nullptr)
-        {
-            pin(P_INPUT, CLAMP_INPUT_LINK, CLAMP_INPUT);
-            pin(P_MIN, CLAMP_MIN_LINK, CLAMP_MIN);
-            pin(P_MAX, CLAMP_MAX_LINK, CLAMP_MAX);
-        }
-        return s;
+    case NT_TEX_FLOATIMAGE: return makeImageShader(material, node);
     case NT_TEX_SINEWAVE:
     case NT_TEX_TRIANGLEWAVE:
-    case NT_TEX_SAWWAVE:
-        if ((s = make(ID_SINE_WAVE_TEXTURE)) != nullptr)
-        {
-            dropFloats();
-            pin(P_OFFSET, SINEWAVE_OFFSET_LINK);
-            bc()->SetInt32(SINEWAVE_KIND, type == NT_TEX_SINEWAVE ? 0 : type == NT_TEX_TRIANGLEWAVE ? 1 : 2);
-            pin(P_TRANSFORM, SINEWAVE_TRANSFORM_LINK);
-            pin(P_PROJECTION, SINEWAVE_PROJECTION_LINK);
-        }
-        return s;
-    case NT_TEX_CHECKS:
-        if ((s = make(ID_CHECKS_MIX_TEXTURE)) != nullptr)
-        {
-            removeShaders(s, ID_TRANSFORM);
-            pin(P_TRANSFORM, CHECKS_TRANSFORM_LINK);
-            pin(P_PROJECTION, CHECKS_PROJECTION_LINK);
-            const auto scale = getTransform(node, "scale"), rotation = getTransform(node, "rotation"), translation = getTransform(node, "translation");
-            bc()->SetVector(CHECKS_SCALE, Vector64(scale[0], scale[1], scale[2]));
-            bc()->SetVector(CHECKS_ROTATION, Vector64(rotation[0], rotation[1], rotation[2]));
-            bc()->SetVector(CHECKS_TRANSLATION, Vector64(translation[0], translation[1], translation[2]));
-        }
-        return s;
-    case NT_TEX_INVERT:
-        logNode(node, String(" INVERT_TEXTURE "));
-        if ((s = make(ID_INVERT_TEXTURE)) != nullptr)
-            pin(P_TEXTURE, INVERT_TEXTURE_LINK);
-        return s;
-    case NT_TEX_MARBLE:
-        logNode(node, String(" MARBLE_TEXTURE "));
-        if ((s = make(ID_MARBLE_TEXTURE)) != nullptr)
-        {
-            pin(P_POWER, MARBLE_POWER_LINK, MARBLE_POWER);
-            pin(P_OFFSET, MARBLE_OFFSET_LINK, MARBLE_OFFSET);
-            integerAsReal(P_OCTAVES, MARBLE_OCTAVES);
-            pin(P_OMEGA, MARBLE_OMEGA_LINK, MARBLE_OMEGA);
-            pin(P_VARIANCE, MARBLE_VARIANCE_LINK, MARBLE_VARIANCE);
-            pin(P_TRANSFORM, MARBLE_TRANSFORM_LINK);
-            pin(P_PROJECTION, MARBLE_PROJECTION_LINK);
-        }
-        return s;
+    case NT_TEX_SAWWAVE: return makeWaveShader(material, node);
+    case NT_TEX_CHECKS: return makeChecksShader(material, node);
     case NT_TEX_RGFRACTAL:
-    case NT_TEX_TURBULENCE:
-    {
-        const bool fractal = type == NT_TEX_RGFRACTAL;
-        logNode(node, String(fractal ? " RGFRACTAL " : ""));
-        if ((s = make(fractal ? ID_RIDGED_FRACTAL : ID_TURBULENCE_TEXTURE)) == nullptr)
-            return s;
-        setTexPIN(material, bc(), node->connectedNode(P_POWER), fractal ? FRACTAL_POWER : TURBULENCE_POWER,
-                  fractal ? FRACTAL_POWER_LINK : TURBULENCE_POWER_LINK);
-        setTexPIN(material, bc(), node->connectedNode(P_OFFSET), fractal ? FRACTAL_OFFSET : TURBULENCE_OFFSET,
-                  fractal ? FRACTAL_OFFSET_LINK : TURBULENCE_OFFSET_LINK);
-        if (fractal)
-            setTexPIN(material, bc(), node->connectedNode(P_LACUNARITY), FRACTAL_LACUNARITY, FRACTAL_LACUNARITY_LINK);
-        else
-            setTexPIN(material, bc(), node->connectedNode(P_OMEGA), TURBULENCE_OMEGA, TURBULENCE_OMEGA_LINK);
-        integerAsReal(P_OCTAVES, fractal ? FRACTAL_OCTAVES : TURBULENCE_OCTAVES);
-        if (!fractal)
-        {
-            real(P_GAMMA, TURBULENCE_GAMMA);
-            boolean(P_INVERT, TURBULENCE_INVERT);
-            boolean(P_TURBULENCE, TURBULENCE_TURBULENCE);
-        }
-        pin(P_TRANSFORM, fractal ? FRACTAL_TRANSFORM_LINK : TURBULENCE_TRANSFORM_LINK);
-        pin(P_PROJECTION, fractal ? FRACTAL_PROJECTION_LINK : TURBULENCE_PROJECTION_LINK);
-        const auto scale = getTransform(node, "scale");
-        const Int32 first = fractal ? FRACTAL_SCALE_X : TURBULENCE_SCALE_X;
-        for (Int32 i = 0; i < 3; ++i)
-            bc()->SetFloat(first + i, scale[size_t(i)]);
-        return s;
-    }
-    case NT_TEX_GRADIENT:
-        if ((s = make(ID_GRADIENT_TEXTURE)) != nullptr)
-            gradientKnots(material, s, node);
-        return s;
-    case NT_TEX_FALLOFF:
-        if ((s = make(ID_FALLOFF_MAP)) != nullptr)
-        {
-            real(P_NORMAL, FALLOFF_NORMAL);
-            real(P_GRAZING, FALLOFF_GRAZING);
-            real(P_FALLOFF, FALLOFF_INDEX);
-        }
-        return s;
-    case NT_TEX_COLORCORRECTION:
-        if ((s = make(ID_COLOR_CORRECTION_TEXTURE)) != nullptr)
-        {
-            pin(P_TEXTURE, COLORCORRECTION_TEXTURE_LINK);
-            pin(P_BRIGHTNESS, COLORCORRECTION_BRIGHTNESS_LINK, COLORCORRECTION_BRIGHTNESS);
-            boolean(P_INVERT, COLORCORRECTION_INVERT);
-            real(P_BRIGHTNESS_SCALE, COLORCORRECTION_BRIGHTNESS_SCALE);
-            real(P_BLACK_LEVEL, COLORCORRECTION_BLACK_LEVEL);
-            real(P_GAMMA, COLORCORRECTION_GAMMA);
-            real(P_CONTRAST, COLORCORRECTION_CONTRAST);
-            real(P_HUE, COLORCORRECTION_HUE);
-            real(P_SATURATION, COLORCORRECTION_SATURATION);
-        }
-        return s;
-    case NT_TEX_DIRT:
-        logNode(node, String(" DIRT "));
-        if ((s = make(ID_DIRT_TEXTURE)) != nullptr)
-        {
-            real(P_STRENGTH, DIRT_STRENGTH);
-            real(P_DETAILS, DIRT_DETAILS);
-            real(P_RADIUS, DIRT_RADIUS);
-            boolean(P_INVERT_NORMAL, DIRT_INVERT_NORMAL);
-        }
-        return s;
-    case NT_TEX_RANDOMCOLOR:
-        if ((s = make(ID_RANDOM_COLOR)) != nullptr)
-            real(P_RANDOM_SEED, RANDOMCOLOR_SEED);
-        return s;
-    case NT_TEX_NOISE:
-        if ((s = make(ID_NOISE_TEXTURE)) != nullptr)
-        {
-            pin(P_TRANSFORM, NOISE_TRANSFORM_LINK);
-            pin(P_PROJECTION, NOISE_PROJECTION_LINK);
-            real(P_GAMMA, NOISE_GAMMA);
-            real(P_CONTRAST, NOISE_CONTRAST);
-            real(P_OMEGA, NOISE_OMEGA);
-            integer(P_OCTAVES, NOISE_OCTAVES);
-            integer(P_NOISE_TYPE, NOISE_KIND);
-            boolean(P_INVERT, NOISE_INVERT);
-        }
-        return s;
-    case NT_TEX_SIDE:
-        if ((s = make(ID_POLYGON_SIDE)) != nullptr)
-            boolean(P_INVERT, POLYGONSIDE_INVERT);
-        return s;
-    case NT_EMIS_BLACKBODY:
-        if ((s = make(ID_BLACK_BODY_EMISSION)) != nullptr)
-        {
-            dropFloats();
-            real(P_TEMPERATURE, BLACKBODY_TEMPERATURE);
-            real(P_POWER, BLACKBODY_POWER);
-            boolean(P_NORMALIZE, BLACKBODY_NORMALIZE);
-            boolean(P_SURFACE_BRIGHTNESS, BLACKBODY_SURFACE_BRIGHTNESS);
-            boolean(P_ILLUMINATION, BLACKBODY_ILLUMINATION);
-            pin(P_DISTRIBUTION, BLACKBODY_DISTRIBUTION_LINK);
-            pin(P_TEX_OR_EFF, BLACKBODY_TEXTURE_LINK);
-            real(P_SAMPLING_RATE, BLACKBODY_SAMPLING_RATE);
-            integer(P_LIGHT_PASS_ID, BLACKBODY_LIGHT_PASS_ID);
-        }
-        return s;
-    case NT_EMIS_TEXTURE:
-        if ((s = make(ID_TEXTURE_EMISSION)) != nullptr)
-        {
-            dropFloats();
-            real(P_POWER, TEXTUREEMISSION_POWER_VALUE);
-            pin(P_DISTRIBUTION, TEXTUREEMISSION_DISTRIBUTION_LINK);
-            pin(P_TEX_OR_EFF, TEXTUREEMISSION_TEXTURE_LINK);
-            real(P_SAMPLING_RATE, TEXTUREEMISSION_SAMPLING_RATE);
-            boolean(P_SURFACE_BRIGHTNESS, TEXTUREEMISSION_SURFACE_BRIGHTNESS);
-            boolean(P_ILLUMINATION, TEXTUREEMISSION_ILLUMINATION);
-            integer(P_LIGHT_PASS_ID, TEXTUREEMISSION_LIGHT_PASS_ID);
-        }
-        return s;
-    case NT_MED_ABSORPTION:
-        logNode(node, String(" MEDIUM_ABSORPTION "));
-        if ((s = make(ID_ABSORPTION_MEDIUM)) != nullptr)
-        {
-            dropFloats();
-            pin(P_ABSORPTION, ABSORPTION_ABSORPTION_LINK);
-            real(P_SCALE, ABSORPTION_SCALE);
-        }
-        return s;
-    case NT_MED_SCATTERING:
-        logNode(node, String(" MEDIUM_SCATTERING "));
-        if ((s = make(ID_SCATTERING_MEDIUM)) != nullptr)
-        {
-            dropFloats();
-            pin(P_ABSORPTION, SCATTERING_ABSORPTION_LINK);
-            pin(P_SCATTERING, SCATTERING_SCATTERING_LINK);
-            Zizuza::ApiNode* phase = node->connectedNode(P_PHASE);
-            bc()->SetFloat(SCATTERING_PHASE, phase != nullptr ? Float(phase->getPinFloatIx(0)) : 0.0);
-            pin(P_EMISSION, SCATTERING_EMISSION_LINK);
-            real(P_SCALE, SCATTERING_SCALE);
-        }
-        return s;
+    case NT_TEX_TURBULENCE: return makeFractalShader(material, node);
+    case NT_TEX_GRADIENT: return makeGradientShader(material, node);
+    case NT_MED_SCATTERING: return makeScatteringShader(material, node);
     case NT_TRANSFORM_VALUE:
     case NT_TRANSFORM_3D:
     case NT_TRANSFORM_SCALE:
     case NT_TRANSFORM_ROTATION:
-    case NT_TRANSFORM_2D:
-        if ((s = make(ID_TRANSFORM)) != nullptr)
-            setTransformData(s, node);
-        return s;
+    case NT_TRANSFORM_2D: return makeTransformShader(node);
     case NT_PROJ_UVW:
+        // A pin's own UVW projection is what the shader does without one.
         if (internal)
             return nullptr;
-        [[fallthrough]];
+        return makeProjectionShader(node);
     case NT_PROJ_BOX:
     case NT_PROJ_CYLINDRICAL:
     case NT_PROJ_PERSPECTIVE:
     case NT_PROJ_SPHERICAL:
-    case NT_PROJ_LINEAR:
-        if ((s = make(ID_TEXTURE_PROJECTION)) != nullptr)
-        {
-            for (const ProjectionKind& k : kProjections)
-                if (k.type == type)
-                    bc()->SetInt32(PROJECTION_KIND, k.kind);
-            if (type != NT_PROJ_UVW)
-            {
-                const Int32 position = node->hasPin(P_POSITION_TYPE) ? node->getPinInt(P_POSITION_TYPE) : 0;
-                if (position == 1 || position == 3 || position == 4)
-                    bc()->SetInt32(PROJECTION_POSITION_TYPE, position == 1 ? 0 : position == 3 ? 1 : 2);
-                setProjectionTransformData(s, node->connectedNode(P_TRANSFORM));
-            }
-        }
-        return s;
+    case NT_PROJ_LINEAR: return makeProjectionShader(node);
     case NT_BOOL:
         logNode(node, String(" tip:BOOL val=") + String::FloatToString(Float(node->getFloat(A_VALUE))));
         return nullptr;
@@ -728,7 +767,7 @@ BaseShader* MatConverter::makeShader(BaseMaterial* material, Zizuza::ApiNode* no
     }
 }
 
-BaseShader* MatConverter::apiNodeToZizuzaNodes(BaseMaterial* material, BaseContainer* target, Zizuza::ApiNode* node, int valueId)
+BaseShader* EngineToMaterial::apiNodeToZizuzaNodes(BaseMaterial* material, BaseContainer* target, Zizuza::ApiNode* node, int valueId)
 {
     if (node == nullptr || material == nullptr)
         return nullptr;

@@ -1,6 +1,8 @@
 // The engine materials of host materials that are not the plug-in's own: the host's standard
 // material channel by channel, the materials of another firm's renderer, and the host's hair
 // material.
+#include "HostMaterials.h"
+
 #include "ConversionHelpers.h"
 #include "HostMaterialIds.h"
 #include "MaterialParameters.h"
@@ -36,17 +38,19 @@ Int32 displacementLevelOfDetail(Int32 size)
     return level;
 }
 
-Vector64 MatManager::transformed(const Vector64& colour) const
+Vector64 HostMaterials::transformed(const Vector64& colour) const
 {
-    return TransformColor(colour, COLORSPACETRANSFORMATION(colourTransform));
+    return TransformColor(colour, COLORSPACETRANSFORMATION(manager_.colourTransform));
 }
 
-void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizuza::NodeType type)
+void HostMaterials::convertStandardMaterial(Material* material, MatLink* link, Zizuza::NodeType type)
 {
     Zizuza::ApiNode* node = link->materialNode;
-    colourTransform = colourProfile == 0 ? COLORSPACETRANSFORMATION_SRGB_TO_LINEAR : COLORSPACETRANSFORMATION_NONE;
+    manager_.colourTransform = manager_.colourProfile == 0 ? COLORSPACETRANSFORMATION_SRGB_TO_LINEAR : COLORSPACETRANSFORMATION_NONE;
     auto shaderAt = [&](Int32 id) { return getParameterLink(*material, id, Xbase); };
-    auto converted = [&](BaseList2D* shader) { return shader != nullptr ? convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link) : nullptr; };
+    auto converted = [&](BaseList2D* shader) {
+        return shader != nullptr ? manager_.shaderTrees.convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link) : nullptr;
+    };
     auto real = [&](Int32 id, Float preset) { return getParameterReal(*material, id, preset); };
     auto colourOf = [&](Int32 id, const Vector64& preset) { return getParameterVector(*material, id, preset); };
     auto connect = [&](Zizuza::PinId pin, Zizuza::ApiNode* source) { node->connectTo(pin, source, true, false); };
@@ -58,30 +62,32 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
         {
             const Vector64 colour = transformed(colourOf(MATERIAL_COLOR_COLOR, Vector64(1.0))) * real(MATERIAL_COLOR_BRIGHTNESS, 1.0);
             if (BaseList2D* shader = shaderAt(MATERIAL_COLOR_TEXTURE))
-                connect(P_DIFFUSE, mixTextureAndColor(link, String("difLnk"), MATERIAL_COLOR_COLOR, converted(shader), real(MATERIAL_COLOR_TEXTUREMIXING, 1.0), colour));
+                connect(P_DIFFUSE, manager_.makers.mixTextureAndColor(link, String("difLnk"), MATERIAL_COLOR_COLOR, converted(shader),
+                                                                      real(MATERIAL_COLOR_TEXTUREMIXING, 1.0), colour));
             else
-                makeRGBInternal(link, P_DIFFUSE, colour);
+                manager_.makers.makeRGBInternal(link, P_DIFFUSE, colour);
         }
         else
-            makeRGBInternal(link, P_DIFFUSE, Vector64());
+            manager_.makers.makeRGBInternal(link, P_DIFFUSE, Vector64());
     }
 
     // Luminance.
     if (material->GetChannelState(CHANNEL_LUMINANCE))
     {
-        Zizuza::ApiNode* emission = createApiNode(link, nullptr, String("lumi"), MATERIAL_LUMINANCE_COLOR, NT_EMIS_TEXTURE);
+        Zizuza::ApiNode* emission = manager_.createApiNode(link, nullptr, String("lumi"), MATERIAL_LUMINANCE_COLOR, NT_EMIS_TEXTURE);
         const Float brightness = real(MATERIAL_LUMINANCE_BRIGHTNESS, 1.0);
         const Vector64 colour = transformed(colourOf(MATERIAL_LUMINANCE_COLOR, Vector64())) * brightness;
         Zizuza::ApiNode* texture = nullptr;
         if (BaseList2D* shader = getParameterLink(*material, MATERIAL_LUMINANCE_SHADER, 0))
-            texture = mixTextureAndColor(link, String("lumi"), MATERIAL_LUMINANCE_COLOR, converted(shader), real(MATERIAL_LUMINANCE_TEXTUREMIXING, 1.0), colour);
+            texture = manager_.makers.mixTextureAndColor(link, String("lumi"), MATERIAL_LUMINANCE_COLOR, converted(shader),
+                                                         real(MATERIAL_LUMINANCE_TEXTUREMIXING, 1.0), colour);
         else
-            texture = makeRGBSpectrumTexture(link, String("lumClr"), MATERIAL_LUMINANCE_COLOR, colour);
+            texture = manager_.makers.makeRGBSpectrumTexture(link, String("lumClr"), MATERIAL_LUMINANCE_COLOR, colour);
         if (emission != nullptr)
         {
             emission->connectTo(P_TEX_OR_EFF, texture, true, false);
             emission->setPinValue(P_POWER, float(brightness), true);
-            makeFloatTexInternal(emission, P_DISTRIBUTION, rvlPrefs != nullptr ? rvlPrefs->luminanceMult : 1.0);
+            manager_.makers.makeFloatTexInternal(emission, P_DISTRIBUTION, rvlPrefs != nullptr ? rvlPrefs->luminanceMult : 1.0);
         }
         if (type == NT_MAT_DIFFUSE)
             connect(P_EMISSION, emission);
@@ -93,19 +99,19 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
     if (alphaOn)
         if (BaseList2D* shader = shaderAt(MATERIAL_ALPHA_SHADER))
         {
-            forceAlpha = getParameterBool(*material, MATERIAL_ALPHA_IMAGEALPHA, 0) ? 1 : 0;
+            manager_.forceAlpha = getParameterBool(*material, MATERIAL_ALPHA_IMAGEALPHA, 0) ? 1 : 0;
             Zizuza::ApiNode* texture = converted(shader);
             const bool whiteKeepsAlpha = !getParameterBool(*material, MATERIAL_ALPHA_SOFT, 0) && colourOf(MATERIAL_ALPHA_COLOR, Vector64()) == Vector64(1.0);
             if (getParameterBool(*material, MATERIAL_ALPHA_INVERT, 0) && !whiteKeepsAlpha)
             {
-                Zizuza::ApiNode* invert = createApiNode(link, nullptr, String("alpInv"), 0, NT_TEX_INVERT);
+                Zizuza::ApiNode* invert = manager_.createApiNode(link, nullptr, String("alpInv"), 0, NT_TEX_INVERT);
                 if (invert != nullptr)
                 {
                     invert->connectTo(P_TEXTURE, texture, true, false);
                     texture = invert;
                 }
             }
-            forceAlpha = 0;
+            manager_.forceAlpha = 0;
             if (opacityTarget)
                 connect(P_OPACITY, texture);
         }
@@ -116,12 +122,13 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
         const Vector64 colour = colourOf(MATERIAL_TRANSPARENCY_COLOR, Vector64(1.0));
         const Float brightness = real(MATERIAL_TRANSPARENCY_BRIGHTNESS, 1.0);
         const Float index = real(MATERIAL_TRANSPARENCY_REFRACTION, 1.0);
-        forceAlpha = 0;
+        manager_.forceAlpha = 0;
         Zizuza::ApiNode* texture = nullptr;
         if (BaseList2D* shader = shaderAt(MATERIAL_TRANSPARENCY_SHADER))
-            texture = mixTextureAndColor(link, String("transp"), MATERIAL_TRANSPARENCY_COLOR, converted(shader), real(MATERIAL_TRANSPARENCY_TEXTUREMIXING, 1.0), colour);
+            texture = manager_.makers.mixTextureAndColor(link, String("transp"), MATERIAL_TRANSPARENCY_COLOR, converted(shader),
+                                                         real(MATERIAL_TRANSPARENCY_TEXTUREMIXING, 1.0), colour);
         else
-            texture = makeRGBSpectrumTexture(link, String("transpClr"), MATERIAL_TRANSPARENCY_COLOR, colour * brightness);
+            texture = manager_.makers.makeRGBSpectrumTexture(link, String("transpClr"), MATERIAL_TRANSPARENCY_COLOR, colour * brightness);
         if (type == NT_MAT_SPECULAR && index != 1.0)
         {
             connect(P_TRANSMISSION, texture);
@@ -129,7 +136,7 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
         }
         else
         {
-            Zizuza::ApiNode* invert = createApiNode(link, nullptr, String("trInv"), 0, NT_TEX_INVERT);
+            Zizuza::ApiNode* invert = manager_.createApiNode(link, nullptr, String("trInv"), 0, NT_TEX_INVERT);
             if (invert != nullptr)
                 invert->connectTo(P_TEXTURE, texture, true, false);
             if (targets(type, {NT_MAT_DIFFUSE, NT_MAT_GLOSSY}))
@@ -141,11 +148,13 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
     if (material->GetChannelState(CHANNEL_BUMP))
         if (BaseList2D* shader = shaderAt(MATERIAL_BUMP_SHADER))
         {
-            Zizuza::ApiNode* multiply = createApiNode(link, nullptr, String("bmpMulTex"), 0, NT_TEX_MULTIPLY);
+            Zizuza::ApiNode* multiply = manager_.createApiNode(link, nullptr, String("bmpMulTex"), 0, NT_TEX_MULTIPLY);
             Zizuza::ApiNode* texture = converted(shader);
             if (multiply != nullptr)
             {
-                multiply->connectTo(P_TEXTURE1, makeFloatTexture(link, String("bumPow"), 0, containerReal(*material, MATERIAL_BUMP_STRENGTH, 0.0)), true, false);
+                multiply->connectTo(
+                    P_TEXTURE1, manager_.makers.makeFloatTexture(link, String("bumPow"), 0, containerReal(*material, MATERIAL_BUMP_STRENGTH, 0.0)),
+                    true, false);
                 multiply->connectTo(P_TEXTURE2, texture, true, false);
             }
             if (texture != nullptr && opacityTarget)
@@ -156,24 +165,26 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
     if (material->GetChannelState(CHANNEL_DISPLACEMENT))
         if (BaseList2D* shader = shaderAt(MATERIAL_DISPLACEMENT_SHADER))
         {
-            displacementInput = 1;
-            Zizuza::ApiNode* displacement = createApiNode(link, nullptr, String("disp"), 0, NT_DISPLACEMENT);
+            manager_.displacementInput = 1;
+            Zizuza::ApiNode* displacement = manager_.createApiNode(link, nullptr, String("disp"), 0, NT_DISPLACEMENT);
             if (displacement != nullptr)
             {
-                displacement->connectTo(P_TEXTURE, convertZizuzaNodes(displacement, P_TEXTURE, shader, link), true, false);
+                displacement->connectTo(P_TEXTURE, manager_.shaderTrees.convertZizuzaNodes(displacement, P_TEXTURE, shader, link), true, false);
                 displacement->setPinValue(P_AMOUNT, float(sceneScale * real(MATERIAL_DISPLACEMENT_HEIGHT, 0.1) * real(MATERIAL_DISPLACEMENT_STRENGTH, 1.0)), true);
                 displacement->setPinValue(P_LEVEL_OF_DETAIL, int(displacementLevelOfDetail(shdTextSize.load())), true);
             }
             connect(P_DISPLACEMENT, displacement);
-            displacementInput = 0;
+            manager_.displacementInput = 0;
         }
 
     // Normal.
     if (material->GetChannelState(CHANNEL_NORMAL))
-        if (Zizuza::ApiNode* texture = makeImageTexture(link, material, String("norm"), MATERIAL_NORMAL_SHADER, 0))
+        if (Zizuza::ApiNode* texture = manager_.makers.makeImageTexture(link, material, String("norm"), MATERIAL_NORMAL_SHADER, 0))
         {
             if (texture->type() == NT_TEX_IMAGE)
-                texture->connectTo(P_POWER, makeFloatTexture(link, String("normtx2"), 0, containerReal(*material, MATERIAL_NORMAL_STRENGTH, 0.0)), true, false);
+                texture->connectTo(
+                    P_POWER, manager_.makers.makeFloatTexture(link, String("normtx2"), 0, containerReal(*material, MATERIAL_NORMAL_STRENGTH, 0.0)),
+                    true, false);
             if (opacityTarget)
                 connect(P_NORMAL, texture);
         }
@@ -181,12 +192,14 @@ void MatManager::convertStandardMaterial(Material* material, MatLink* link, Zizu
     convertStandardReflection(material, link, type);
 }
 
-void MatManager::convertStandardReflection(Material* material, MatLink* link, Zizuza::NodeType type)
+void HostMaterials::convertStandardReflection(Material* material, MatLink* link, Zizuza::NodeType type)
 {
     if (!targets(type, {NT_MAT_GLOSSY, NT_MAT_SPECULAR}))
         return;
     auto real = [&](Int32 id, Float preset) { return getParameterReal(*material, id, preset); };
-    auto converted = [&](BaseList2D* shader) { return shader != nullptr ? convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link) : nullptr; };
+    auto converted = [&](BaseList2D* shader) {
+        return shader != nullptr ? manager_.shaderTrees.convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link) : nullptr;
+    };
     Zizuza::ApiNode* texture = nullptr;
     Float roughness = 0.0;
     Int32 roughnessIndex = MATERIAL_REFLECTION_ROUGHNESS;
@@ -199,18 +212,20 @@ void MatManager::convertStandardReflection(Material* material, MatLink* link, Zi
                                             real(b + REFLECTION_LAYER_STRENGTH, 1.0));
         roughness = real(b + REFLECTION_LAYER_ROUGHNESS, 0.0);
         if (BaseList2D* shader = getParameterLink(*material, b + REFLECTION_LAYER_SHADER, Xbase))
-            texture = mixTextureAndColor(link, String("reflnk"), MATERIAL_REFLECTION_COLOR, converted(shader), real(b + REFLECTION_LAYER_TEXTUREMIXING, 1.0), colour);
+            texture = manager_.makers.mixTextureAndColor(link, String("reflnk"), MATERIAL_REFLECTION_COLOR, converted(shader),
+                                                         real(b + REFLECTION_LAYER_TEXTUREMIXING, 1.0), colour);
         else
-            texture = makeRGBSpectrumTexture(link, String("reflclr"), MATERIAL_REFLECTION_COLOR, colour);
+            texture = manager_.makers.makeRGBSpectrumTexture(link, String("reflclr"), MATERIAL_REFLECTION_COLOR, colour);
     }
     else if (material->GetChannelState(CHANNEL_REFLECTION))
     {
         const Vector64 colour = transformed(getParameterVector(*material, MATERIAL_REFLECTION_COLOR, Vector64(1.0)) * real(MATERIAL_REFLECTION_BRIGHTNESS, 1.0));
         roughness = real(MATERIAL_REFLECTION_ROUGHNESS, 0.0);
         if (BaseList2D* shader = getParameterLink(*material, MATERIAL_REFLECTION_SHADER, Xbase))
-            texture = mixTextureAndColor(link, String("reflnk"), MATERIAL_REFLECTION_COLOR, converted(shader), real(MATERIAL_REFLECTION_TEXTUREMIXING, 1.0), colour);
+            texture = manager_.makers.mixTextureAndColor(link, String("reflnk"), MATERIAL_REFLECTION_COLOR, converted(shader),
+                                                         real(MATERIAL_REFLECTION_TEXTUREMIXING, 1.0), colour);
         else
-            texture = makeRGBSpectrumTexture(link, String("reflclr"), MATERIAL_REFLECTION_COLOR, colour);
+            texture = manager_.makers.makeRGBSpectrumTexture(link, String("reflclr"), MATERIAL_REFLECTION_COLOR, colour);
     }
     else
     {
@@ -229,21 +244,22 @@ void MatManager::convertStandardReflection(Material* material, MatLink* link, Zi
         {
             const Vector64 colour = transformed(getParameterVector(*material, MATERIAL_SPECULAR_COLOR, Vector64(1.0)) * (width * real(MATERIAL_SPECULAR_BRIGHTNESS, 0.5)));
             if (BaseList2D* shader = getParameterLink(*material, MATERIAL_SPECULAR_SHADER, Xbase))
-                texture = mixTextureAndColor(link, String("spec"), MATERIAL_SPECULAR_COLOR, converted(shader), real(MATERIAL_SPECULAR_TEXTUREMIXING, 0.5), colour);
+                texture = manager_.makers.mixTextureAndColor(link, String("spec"), MATERIAL_SPECULAR_COLOR, converted(shader),
+                                                             real(MATERIAL_SPECULAR_TEXTUREMIXING, 0.5), colour);
             else
-                texture = makeRGBSpectrumTexture(link, String("specClr"), MATERIAL_SPECULAR_COLOR, colour);
+                texture = manager_.makers.makeRGBSpectrumTexture(link, String("specClr"), MATERIAL_SPECULAR_COLOR, colour);
         }
         if (texture == nullptr && specular)
-            texture = makeRGBSpectrumTexture(link, String("specClr"), MATERIAL_SPECULAR_COLOR, Vector64(0.5 * width));
+            texture = manager_.makers.makeRGBSpectrumTexture(link, String("specClr"), MATERIAL_SPECULAR_COLOR, Vector64(0.5 * width));
         if (texture == nullptr)
             return;
     }
     Zizuza::ApiNode* node = link->materialNode;
     node->connectTo(type == NT_MAT_GLOSSY ? P_SPECULAR : P_REFLECTION, texture, true, false);
-    node->connectTo(P_ROUGHNESS, makeFloatTexture(link, String("roug"), roughnessIndex, roughness), true, false);
+    node->connectTo(P_ROUGHNESS, manager_.makers.makeFloatTexture(link, String("roug"), roughnessIndex, roughness), true, false);
 }
 
-void MatManager::convertVrayMaterial(BaseMaterial* material, MatLink* link, Zizuza::NodeType type)
+void HostMaterials::convertVrayMaterial(BaseMaterial* material, MatLink* link, Zizuza::NodeType type)
 {
     Zizuza::ApiNode* node = link->materialNode;
     auto on = [&](Int32 id) { return containerBool(*material, id); };
@@ -251,13 +267,13 @@ void MatManager::convertVrayMaterial(BaseMaterial* material, MatLink* link, Zizu
     auto colourOf = [&](Int32 id, const Vector64& preset) { return getParameterVector(*material, id, preset); };
     auto converted = [&](Int32 linkId, Int32 instanceType) {
         BaseList2D* shader = getParameterLink(*material, linkId, instanceType);
-        return shader != nullptr ? convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link) : nullptr;
+        return shader != nullptr ? manager_.shaderTrees.convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link) : nullptr;
     };
     // A linked shader mixed with the colour, else a colour texture.
     auto colourTexture = [&](const char* label, Int32 colourId, Int32 linkId, Float mix, const Vector64& colour) {
         if (getParameterLink(*material, linkId, 0) != nullptr)
-            return mixTextureAndColor(link, String(label), colourId, converted(linkId, 0), mix, colour);
-        return makeRGBSpectrumTexture(link, String(label), colourId, colour);
+            return manager_.makers.mixTextureAndColor(link, String(label), colourId, converted(linkId, 0), mix, colour);
+        return manager_.makers.makeRGBSpectrumTexture(link, String(label), colourId, colour);
     };
     auto connect = [&](Zizuza::PinId pin, Zizuza::ApiNode* source) { node->connectTo(pin, source, true, false); };
 
@@ -275,7 +291,7 @@ void MatManager::convertVrayMaterial(BaseMaterial* material, MatLink* link, Zizu
                                 colourOf(VRAY_TRANSPARENCY_COLOR, Vector64(1.0)) * (1.0 - real(VRAY_TRANSPARENCY_AMOUNT, 1.0)));
     }
     if (on(VRAY_OPACITY_ON) && getParameterLink(*material, VRAY_OPACITY_SHADER, 0) != nullptr)
-        opacity = makeImageTexture(link, material, String("transp"), VRAY_OPACITY_SHADER, 0);
+        opacity = manager_.makers.makeImageTexture(link, material, String("transp"), VRAY_OPACITY_SHADER, 0);
     if (on(VRAY_REFLECTION_ON))
         reflection = colourTexture("refl", VRAY_REFLECTION_COLOR, VRAY_REFLECTION_SHADER, real(VRAY_REFLECTION_MIX, 1.0),
                                    colourOf(VRAY_REFLECTION_COLOR, Vector64(1.0)) * real(VRAY_REFLECTION_AMOUNT, 1.0));
@@ -293,10 +309,10 @@ void MatManager::convertVrayMaterial(BaseMaterial* material, MatLink* link, Zizu
         const Float strength = real(VRAY_BUMP_STRENGTH, 1.0);
         if (getParameterLong(*material, VRAY_BUMP_MODE, 0) == 0)
         {
-            Zizuza::ApiNode* multiply = createApiNode(link, nullptr, String("bmpMulTex"), 0, NT_TEX_MULTIPLY);
+            Zizuza::ApiNode* multiply = manager_.createApiNode(link, nullptr, String("bmpMulTex"), 0, NT_TEX_MULTIPLY);
             if (multiply != nullptr)
             {
-                multiply->connectTo(P_TEXTURE1, makeFloatTexture(link, String("bumPow"), 0, strength), true, false);
+                multiply->connectTo(P_TEXTURE1, manager_.makers.makeFloatTexture(link, String("bumPow"), 0, strength), true, false);
                 multiply->connectTo(P_TEXTURE2, shader, true, false);
             }
             if (shader != nullptr)
@@ -305,7 +321,7 @@ void MatManager::convertVrayMaterial(BaseMaterial* material, MatLink* link, Zizu
         else if (shader != nullptr)
         {
             if (shader->type() == NT_TEX_IMAGE)
-                shader->connectTo(P_POWER, makeFloatTexture(link, String("normtx2"), 0, strength), true, false);
+                shader->connectTo(P_POWER, manager_.makers.makeFloatTexture(link, String("normtx2"), 0, strength), true, false);
             connect(P_NORMAL, shader);
         }
     }
@@ -321,7 +337,7 @@ void MatManager::convertVrayMaterial(BaseMaterial* material, MatLink* link, Zizu
         connect(type == NT_MAT_GLOSSY ? P_SPECULAR : P_REFLECTION, reflection);
 }
 
-void MatManager::convertHairMaterial(BaseMaterial* material, MatLink* link)
+void HostMaterials::convertHairMaterial(BaseMaterial* material, MatLink* link)
 {
     Zizuza::ApiNode* node = link->materialNode;
     BaseList2D* shader = getParameterLink(*material, HAIRMATERIAL_COLOR_SHADER, Xbase);
@@ -329,11 +345,12 @@ void MatManager::convertHairMaterial(BaseMaterial* material, MatLink* link)
         shader = getParameterLink(*material, HAIRMATERIAL_COLOR_SHADER_2, Xbase);
     if (shader != nullptr)
     {
-        node->connectTo(P_DIFFUSE, convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link), true, false);
+        node->connectTo(P_DIFFUSE, manager_.shaderTrees.convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link), true, false);
         return;
     }
     const BaseContainer* bc = material->GetDataInstance();
     const auto* gradient = bc != nullptr ? static_cast<const Gradient*>(bc->GetCustomDataType(HAIRMATERIAL_COLOR_GRADIENT, CUSTOMDATATYPE_GRADIENT)) : nullptr;
     if (gradient != nullptr)
-        node->connectTo(P_DIFFUSE, makeRGBSpectrumTexture(link, String("hairg"), MATERIAL_COLOR_COLOR, gradient->GetKnot(0).col), true, false);
+        node->connectTo(P_DIFFUSE, manager_.makers.makeRGBSpectrumTexture(link, String("hairg"), MATERIAL_COLOR_COLOR, gradient->GetKnot(0).col),
+                        true, false);
 }

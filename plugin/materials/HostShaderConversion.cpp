@@ -29,7 +29,7 @@ Zizuza::ApiNode* bitmapShader(const ShaderConversion& c)
     const Int32 animated = isAnimatedBitmap(c.shader);
     if (animated)
         c.link->animated = 1;
-    return c.link->imagesEnabled ? c.manager.XBitmapToImageTexture(c.link, c.shader, animated) : nullptr;
+    return c.link->imagesEnabled ? c.manager.baking.XBitmapToImageTexture(c.link, c.shader, animated) : nullptr;
 }
 
 Zizuza::ApiNode* falloffShader(const ShaderConversion& c)
@@ -48,7 +48,7 @@ Zizuza::ApiNode* fusionShader(const ShaderConversion& c)
     Zizuza::ApiNode* mix = c.freeNode(NT_TEX_MIX, "fusion");
     const Float strength = c.real(FUSIONSHADER_STRENGTH, 1.0);
     if (!c.boolean(FUSIONSHADER_USE_MASK, false))
-        c.manager.makeFloatTexInternal(mix, P_AMOUNT, strength);
+        c.manager.makers.makeFloatTexInternal(mix, P_AMOUNT, strength);
     else
     {
         Zizuza::ApiNode* chain = c.converted(FUSIONSHADER_MASK);

@@ -141,7 +141,7 @@ BaseMaterial* MatConverter::stdMaterialToZizuzaMat(BaseMaterial* source)
         return nullptr;
     // Asked of the type rule alone: a manager made for the call would delete the temporary
     // textures of the live render as it goes.
-    const Int32 kind = mainKindOf(MatManager::neededZizuzaType(source));
+    const Int32 kind = mainKindOf(MaterialNodes::neededZizuzaType(source));
     BaseMaterial* material = newMainMaterial(prefix + source->GetName());
     if (material == nullptr)
         return nullptr;
@@ -319,7 +319,7 @@ BaseMaterial* MatConverter::vrayToStandart(BaseMaterial* source)
     auto colourOf = [&](Int32 id, const Vector64& preset) { return getParameterVector(*source, id, preset); };
     auto linkOf = [&](Int32 from, Int32 to, Int32 instanceType) { linkShader(material, to, convertedShader(material, source, from, instanceType, from, 0)); };
 
-    if (const Int32 kind = mainKindOf(MatManager::neededZizuzaType(source)))
+    if (const Int32 kind = mainKindOf(MaterialNodes::neededZizuzaType(source)))
         d->SetInt32(MAIN_KIND, kind);
     d->SetFloat(ZMAT_INDEX, 1.0);
     if (on(VRAY_DIFFUSE_ON))

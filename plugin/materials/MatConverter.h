@@ -1,14 +1,16 @@
 // The material converter: host materials (the standard material, another firm's renderer's
 // materials) into the plug-in's own main material with a tree of the plug-in's shaders; engine
 // material graphs back into plug-in materials; and DRUX packages imported as plug-in materials.
-// A converter is made on the stack for one call and owns nothing: what it makes belongs to the
-// host document or to the material or shader it is inserted under.
+// A converter is made on the stack for one call and owns nothing it makes: that belongs to the
+// host document or to the material or shader it is inserted under. The conversion from the
+// engine (EngineToMaterial) and the DRUX import (DruxImport) are classes of their own.
 #pragma once
 
 #include <array>
-#include <unordered_map>
 #include <vector>
 
+#include "DruxImport.h"
+#include "EngineToMaterial.h"
 #include "api/zizuza.h"
 #include "c4d.h"
 
@@ -16,6 +18,8 @@ class MatConverter
 {
 public:
     MatConverter() = default;
+    MatConverter(const MatConverter&) = delete;
+    MatConverter& operator=(const MatConverter&) = delete;
 
     static int findIndex(std::vector<BaseMaterial*> list, BaseMaterial* material);
 
@@ -29,70 +33,41 @@ public:
     // inserted anywhere; null for none.
     BaseShader* convertC4dShaders(BaseMaterial* newMaterial, BaseMaterial* sourceMaterial, BaseList2D* hostShader, int channelId, int alphaImage);
 
-    // Engine to plug-in. A new material in the active document from a material node (or the
-    // node a material output linker is fed by); null for other nodes.
-    BaseMaterial* createC4DmatFromApiNode(Zizuza::ApiNode* node, String text);
-    // Rewrites a plug-in main material from its material node; its old shaders go.
-    void modifyC4DmatFromApiNode(BaseMaterial* material, Zizuza::ApiNode* node, String text);
-    // 1 when the input went straight into the slot's float, colour and mix; 0 otherwise.
-    int convertSlot(BaseMaterial* material, String& text, Zizuza::ApiNode* input, int floatId, int colourId, int mixId, int linkId);
-    // The plug-in shader for the node, inserted into the material; null where none stands for
-    // it. An internal float with a value target writes the value there instead.
-    BaseShader* apiNodeToZizuzaNodes(BaseMaterial* material, BaseContainer* target, Zizuza::ApiNode* node, int valueId);
-    void setTexPIN(BaseMaterial* material, BaseContainer* target, Zizuza::ApiNode* input, int floatId, int linkId);
-    // The value of the named pin of the node feeding P_TRANSFORM; (1, 1, 1) without one.
-    std::array<float, 3> getTransform(Zizuza::ApiNode* node, const char* pinName);
+    // Engine to plug-in, by EngineToMaterial.
+    BaseMaterial* createC4DmatFromApiNode(Zizuza::ApiNode* node, String text) { return engine_.createC4DmatFromApiNode(node, text); }
+    void modifyC4DmatFromApiNode(BaseMaterial* material, Zizuza::ApiNode* node, String text)
+    {
+        engine_.modifyC4DmatFromApiNode(material, node, text);
+    }
+    int convertSlot(BaseMaterial* material, String& text, Zizuza::ApiNode* input, int floatId, int colourId, int mixId, int linkId)
+    {
+        return engine_.convertSlot(material, text, input, floatId, colourId, mixId, linkId);
+    }
+    BaseShader* apiNodeToZizuzaNodes(BaseMaterial* material, BaseContainer* target, Zizuza::ApiNode* node, int valueId)
+    {
+        return engine_.apiNodeToZizuzaNodes(material, target, node, valueId);
+    }
+    void setTexPIN(BaseMaterial* material, BaseContainer* target, Zizuza::ApiNode* input, int floatId, int linkId)
+    {
+        engine_.setTexPIN(material, target, input, floatId, linkId);
+    }
+    std::array<float, 3> getTransform(Zizuza::ApiNode* node, const char* pinName) { return engine_.getTransform(node, pinName); }
 
-    // DRUX packages. With an empty file the user picks one; an empty target folder is the
-    // document's (or the host's folder 8) "tex" folder.
-    BaseMaterial* importDRUX(Filename file, String targetFolder);
-    static Zizuza::ApiNode* findMatNodeFromNodeGraph(Zizuza::ApiNodeGraph* graph);
+    // DRUX packages, by DruxImport.
+    BaseMaterial* importDRUX(Filename file, String targetFolder) { return DruxImport(*this).importDRUX(file, targetFolder); }
+    static Zizuza::ApiNode* findMatNodeFromNodeGraph(Zizuza::ApiNodeGraph* graph) { return DruxImport::findMatNodeFromNodeGraph(graph); }
 
     // A host COLORSPACETRANSFORMATION applied to the colours written; set by
     // convertSelectedMaterials only.
     Int32 colourTransform = 0;
     String prefix;
 
-private:
+    // The colour under colourTransform.
     Vector64 tc(const Vector64& colour) const;
+
+private:
     BaseShader* convertedShader(BaseMaterial* newMaterial, BaseMaterial* source, Int32 linkId, Int32 instanceType, Int32 channelId, Int32 alphaImage);
     void linkShader(BaseMaterial* material, Int32 id, BaseShader* shader);
-    BaseShader* makeShader(BaseMaterial* material, Zizuza::ApiNode* node, bool internal, BaseContainer* target, int valueId);
-    // P → L (V): the node at the pin converted with the shader's container as value target.
-    void linkPin(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node, Zizuza::PinId pin, Int32 linkId, Int32 valueId = 0,
-                 bool throughLinkers = false);
-    void gradientKnots(BaseMaterial* material, BaseShader* shader, Zizuza::ApiNode* node);
 
-    // Marks one conversion from the engine for its scope; the outermost one starts the budget
-    // and the shared materials anew.
-    class ConversionScope
-    {
-    public:
-        explicit ConversionScope(MatConverter& converter);
-        ~ConversionScope() { --converter_.conversionDepth_; }
-        ConversionScope(const ConversionScope&) = delete;
-        ConversionScope& operator=(const ConversionScope&) = delete;
-
-    private:
-        MatConverter& converter_;
-    };
-    // Every material and shader a conversion from the engine makes takes one of the budget; false
-    // (with one line per conversion) once it is spent.
-    bool claimItem();
-    BaseMaterial* allocMaterial(Int32 type);
-    BaseShader* allocShader(Int32 type);
-
-    // The engine nodes whose conversion runs, outermost first, and what the conversion made.
-    std::vector<const Zizuza::ApiNode*> path_;
-    int conversionDepth_ = 0;
-    size_t itemsMade_ = 0;
-    bool budgetReported_ = false;
-    // A material node fed to several inputs (both of a mix, say) is converted once and linked
-    // from each.
-    std::unordered_map<const Zizuza::ApiNode*, BaseMaterial*> materialsMade_;
+    EngineToMaterial engine_ {*this};
 };
-
-// The plug-in's Transform shader from an engine transform node, and a projection shader's
-// transform from the node feeding a projection.
-void setTransformData(BaseShader* shader, Zizuza::ApiNode* node);
-void setProjectionTransformData(BaseShader* shader, Zizuza::ApiNode* transformNode);

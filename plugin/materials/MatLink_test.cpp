@@ -43,10 +43,10 @@ TEST_F(MatLinkTest, AReconversionReusesItsNodesAndDestroysOnlyUntakenOnes)
 {
     ApiNode* n = convert(mix);
     ASSERT_NE(n, nullptr);
-    ApiNode* kept = manager->makeRGBInternal(link, P_DIFFUSE, 2100, Vector64(1, 0, 0));
+    ApiNode* kept = manager->makers.makeRGBInternal(link, P_DIFFUSE, 2100, Vector64(1, 0, 0));
     EXPECT_EQ(kept, nullptr) << "no material node yet";
     link->materialNode = ApiNode::create(NT_MAT_DIFFUSE, *root, true);
-    kept = manager->makeRGBInternal(link, P_DIFFUSE, 2100, Vector64(1, 0, 0));
+    kept = manager->makers.makeRGBInternal(link, P_DIFFUSE, 2100, Vector64(1, 0, 0));
     ASSERT_NE(kept, nullptr);
     const std::vector<KeptNode> before = recorded();
     ASSERT_EQ(before.size(), 4u);
@@ -154,7 +154,7 @@ TEST_F(MatLinkTest, LookupsPreferTheHostLinkOverTheId)
                                           second->GetName() + String(":") +
                                           String::HexToString(UInt64(reinterpret_cast<uintptr_t>(recorded()[2].get())), true));
     const String listed = link->getNodesString();
-    manager->makeFloatTexture(link, String("mixed"), 0, 0.5);
+    manager->makers.makeFloatTexture(link, String("mixed"), 0, 0.5);
     EXPECT_EQ(link->nodes.GetCount(), 4);
     EXPECT_EQ(link->getNodesString(), listed) << "nodes without host node are not listed";
 

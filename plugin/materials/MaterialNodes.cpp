@@ -1,6 +1,8 @@
 // Engine material nodes of host materials: the engine type a host material needs, the node and
 // its link record, the conversion of the plug-in's main, mix and portal materials input by
 // input, and the replacement of a node whose kind changed.
+#include "MaterialNodes.h"
+
 #include <algorithm>
 
 #include "MatManager.h"
@@ -85,7 +87,7 @@ constexpr OptionalInput kNormal = {P_NORMAL, ZMAT_NORMAL_LINK, ZMAT_NORMAL_COLOR
 
 using namespace materialNodes;
 
-Zizuza::NodeType MatManager::neededZizuzaType(BaseMaterial* material)
+Zizuza::NodeType MaterialNodes::neededZizuzaType(BaseMaterial* material)
 {
     if (material == nullptr)
         return NT_MAT_DIFFUSE;
@@ -110,14 +112,14 @@ Zizuza::NodeType MatManager::neededZizuzaType(BaseMaterial* material)
     return standardType(*material);
 }
 
-Int32 MatManager::GetHDirtyBits(BaseMaterial* material)
+Int32 MaterialNodes::GetHDirtyBits(BaseMaterial* material)
 {
     if (material == nullptr)
         return 0;
     return Int32(material->GetDirty(DIRTYFLAGS_ALL) + material->GetHDirty(HDIRTYFLAGS_ALL));
 }
 
-Zizuza::ApiNode* MatManager::makeApiMaterial(Zizuza::ApiNodeGraph* graph, BaseMaterial* material, Zizuza::NodeType& type)
+Zizuza::ApiNode* MaterialNodes::makeApiMaterial(Zizuza::ApiNodeGraph* graph, BaseMaterial* material, Zizuza::NodeType& type)
 {
     if (material == nullptr)
         return nullptr;
@@ -134,7 +136,7 @@ Zizuza::ApiNode* MatManager::makeApiMaterial(Zizuza::ApiNodeGraph* graph, BaseMa
     return node;
 }
 
-MatLink* MatManager::createApiMaterialWithLink(BaseMaterial* material)
+MatLink* MaterialNodes::createApiMaterialWithLink(BaseMaterial* material)
 {
     if (material == nullptr)
         return nullptr;
@@ -157,14 +159,14 @@ MatLink* MatManager::createApiMaterialWithLink(BaseMaterial* material)
     record.outputNode = output;
     if (graph != nullptr)
         graph->unfold(false);
-    MatLink* link = addLink(record);
+    MatLink* link = manager_.addLink(record);
     if (LOGOUT.load() & 2)
         info(String("Create MatLink ") + material->GetName() + String(" -> ") + handleText(node) + String(" bit:") +
              String::IntToString(link->dirtyCount));
     return link;
 }
 
-MatLink* MatManager::createApiMaterialInRootGraphWithLink(Zizuza::ApiRootNodeGraph* root, BaseMaterial* material)
+MatLink* MaterialNodes::createApiMaterialInRootGraphWithLink(Zizuza::ApiRootNodeGraph* root, BaseMaterial* material)
 {
     if (material == nullptr)
         return nullptr;
@@ -175,10 +177,10 @@ MatLink* MatManager::createApiMaterialInRootGraphWithLink(Zizuza::ApiRootNodeGra
     MatLink record(material, node, type);
     record.dirtyCount = GetHDirtyBits(material);
     record.graph = root;
-    return addLink(record);
+    return manager_.addLink(record);
 }
 
-void MatManager::convertC4dMaterialToZizuza(BaseMaterial* material, MatLink* link)
+void MaterialNodes::convertC4dMaterialToZizuza(BaseMaterial* material, MatLink* link)
 {
     if (material == nullptr || link == nullptr)
         return;
@@ -191,7 +193,7 @@ void MatManager::convertC4dMaterialToZizuza(BaseMaterial* material, MatLink* lin
         return;
     userMsg(String("generate material:") + material->GetName());
     const Zizuza::NodeType type = node->type();
-    colourTransform = 0;
+    manager_.colourTransform = 0;
     const Int32 hostType = material->GetType();
     if (hostType == ID_ZIZUZA_MIX_MATERIAL)
         convertMixMaterial(material, link);
@@ -200,15 +202,15 @@ void MatManager::convertC4dMaterialToZizuza(BaseMaterial* material, MatLink* lin
     else if (hostType == ID_ZIZUZA_MATERIAL)
         convertMainMaterial(material, link, type);
     else if (hostType == Mmaterial)
-        convertStandardMaterial(static_cast<Material*>(material), link, type);
+        manager_.hostMaterials.convertStandardMaterial(static_cast<Material*>(material), link, type);
     else if (isVrayMaterial(hostType))
-        convertVrayMaterial(material, link, type);
+        manager_.hostMaterials.convertVrayMaterial(material, link, type);
     else if (hostType == HOST_HAIR_MATERIAL)
-        convertHairMaterial(material, link);
+        manager_.hostMaterials.convertHairMaterial(material, link);
     link->ready = 1;
 }
 
-void MatManager::connectMaterialInput(Zizuza::ApiNode* pin, Zizuza::PinId id, BaseMaterial* component)
+void MaterialNodes::connectMaterialInput(Zizuza::ApiNode* pin, Zizuza::PinId id, BaseMaterial* component)
 {
     if (component == nullptr)
     {
@@ -216,53 +218,54 @@ void MatManager::connectMaterialInput(Zizuza::ApiNode* pin, Zizuza::PinId id, Ba
         return;
     }
     // A component without a link yet keeps what the pin had: it is converted later.
-    MatLink* l = getLink(component);
+    MatLink* l = manager_.getLink(component);
     if (l == nullptr)
-        l = findMatLink(component);
+        l = manager_.findMatLink(component);
     if (l != nullptr)
         pin->connectTo(id, l->outputNode != nullptr ? l->outputNode : l->materialNode, true, false);
 }
 
-void MatManager::convertMixMaterial(BaseMaterial* material, MatLink* link)
+void MaterialNodes::convertMixMaterial(BaseMaterial* material, MatLink* link)
 {
     Zizuza::ApiNode* node = link->materialNode;
-    setTexOrFloatPIN(node, P_AMOUNT, MIX_AMOUNT, MIX_AMOUNT_TEXTURE, material, link);
+    manager_.transforms.setTexOrFloatPIN(node, P_AMOUNT, MIX_AMOUNT, MIX_AMOUNT_TEXTURE, material, link);
     connectMaterialInput(node, P_MATERIAL1, static_cast<BaseMaterial*>(getParameterLink(*material, MIX_FIRST_MATERIAL, Mbase)));
     connectMaterialInput(node, P_MATERIAL2, static_cast<BaseMaterial*>(getParameterLink(*material, MIX_SECOND_MATERIAL, Mbase)));
-    displacementInput = 1;
+    manager_.displacementInput = 1;
     Zizuza::ApiNode* displacement = nullptr;
     if (getParameterBool(*material, ZMIX_DISPLACEMENT_ON, 0))
         if (BaseList2D* shader = getParameterLink(*material, ZMIX_DISPLACEMENT_LINK, Xbase))
-            displacement = convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link);
+            displacement = manager_.shaderTrees.convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link);
     node->connectTo(P_DISPLACEMENT, displacement, true, false);
-    displacementInput = 0;
+    manager_.displacementInput = 0;
 }
 
-Zizuza::ApiNode* MatManager::mixTextureAndColor2(BaseList2D* material, MatLink* link, String label, Int32 colourId, Int32 mixId, Zizuza::ApiNode* texture)
+Zizuza::ApiNode* MaterialNodes::mixTextureAndColor2(BaseList2D* material, MatLink* link, String label, Int32 colourId, Int32 mixId,
+                                                    Zizuza::ApiNode* texture)
 {
     const Vector64 colour = getParameterVector(*material, colourId, Vector64());
     const Float mix = getParameterReal(*material, mixId, 1.0);
     if (mix == 1.0)
         return texture;
-    Zizuza::ApiNode* node = createApiNode(link, nullptr, label, 0, NT_TEX_MIX);
+    Zizuza::ApiNode* node = manager_.createApiNode(link, nullptr, label, 0, NT_TEX_MIX);
     if (node == nullptr)
         return texture;
-    node->connectTo(P_TEXTURE1, makeRGBSpectrumTexture(link, label, colourId, colour), true, false);
+    node->connectTo(P_TEXTURE1, manager_.makers.makeRGBSpectrumTexture(link, label, colourId, colour), true, false);
     node->connectTo(P_TEXTURE2, texture, true, false);
-    node->connectTo(P_AMOUNT, makeFloatTexture(link, label, mixId, mix), true, false);
+    node->connectTo(P_AMOUNT, manager_.makers.makeFloatTexture(link, label, mixId, mix), true, false);
     return node;
 }
 
-Zizuza::ApiNode* MatManager::mixTextureAndFloat(MatLink* link, String label, Int32 valueId, Zizuza::ApiNode* texture, Float mix, Float value)
+Zizuza::ApiNode* MaterialNodes::mixTextureAndFloat(MatLink* link, String label, Int32 valueId, Zizuza::ApiNode* texture, Float mix, Float value)
 {
     if (mix == 1.0)
         return texture;
-    Zizuza::ApiNode* node = createApiNode(link, nullptr, label, 0, NT_TEX_MIX);
+    Zizuza::ApiNode* node = manager_.createApiNode(link, nullptr, label, 0, NT_TEX_MIX);
     if (node == nullptr)
         return texture;
-    node->connectTo(P_TEXTURE1, makeFloatTexture(link, label, valueId, value), true, false);
+    node->connectTo(P_TEXTURE1, manager_.makers.makeFloatTexture(link, label, valueId, value), true, false);
     node->connectTo(P_TEXTURE2, texture, true, false);
-    node->connectTo(P_AMOUNT, makeFloatTexture(link, label, 0, mix), true, false);
+    node->connectTo(P_AMOUNT, manager_.makers.makeFloatTexture(link, label, 0, mix), true, false);
     return node;
 }
 
@@ -281,13 +284,15 @@ void emptyPin(Zizuza::ApiNode* node, Zizuza::PinId pin)
 
 } // namespace materialNodes
 
-void MatManager::convertMainMaterial(BaseMaterial* material, MatLink* link, Zizuza::NodeType type)
+void MaterialNodes::convertMainMaterial(BaseMaterial* material, MatLink* link, Zizuza::NodeType type)
 {
     Zizuza::ApiNode* node = link->materialNode;
     const unsigned kind = kindBit(type);
     auto shaderAt = [&](Int32 id) { return getParameterLink(*material, id, Xbase); };
     auto on = [&](Int32 id, Int32 preset = 1) { return getParameterBool(*material, id, preset) != 0; };
-    auto converted = [&](BaseList2D* shader, Zizuza::PinId pin = P_UNKNOWN) { return convertZizuzaNodes(nullptr, pin, shader, link); };
+    auto converted = [&](BaseList2D* shader, Zizuza::PinId pin = P_UNKNOWN) {
+        return manager_.shaderTrees.convertZizuzaNodes(nullptr, pin, shader, link);
+    };
     auto connect = [&](Zizuza::PinId pin, Zizuza::ApiNode* source) { node->connectTo(pin, source, true, false); };
 
     // Shader mixed with the colour, else the colour when not black, else the value; a switch
@@ -297,7 +302,7 @@ void MatManager::convertMainMaterial(BaseMaterial* material, MatLink* link, Zizu
             return;
         if (!on(in.onOff))
         {
-            makeFloatTexInternal(node, in.pin, in.offValue);
+            manager_.makers.makeFloatTexInternal(node, in.pin, in.offValue);
             return;
         }
         if (BaseList2D* shader = shaderAt(in.link))
@@ -310,9 +315,9 @@ void MatManager::convertMainMaterial(BaseMaterial* material, MatLink* link, Zizu
         }
         const Vector64 colour = getParameterVector(*material, in.colour, Vector64());
         if (!isBlack(colour))
-            makeRGBInternal(link, in.pin, in.colour, colour);
+            manager_.makers.makeRGBInternal(link, in.pin, in.colour, colour);
         else
-            makeFloatTexInternal(node, in.pin, getParameterReal(*material, in.value, in.valuePreset));
+            manager_.makers.makeFloatTexInternal(node, in.pin, getParameterReal(*material, in.value, in.valuePreset));
     };
     auto optional = [&](const OptionalInput& in) {
         if (!on(in.onOff) || !node->hasPin(in.pin))
@@ -325,9 +330,9 @@ void MatManager::convertMainMaterial(BaseMaterial* material, MatLink* link, Zizu
         const Vector64 colour = getParameterVector(*material, in.colour, Vector64());
         const Float value = getParameterReal(*material, in.value, 0.0);
         if (!isBlack(colour))
-            makeRGBInternal(link, in.pin, in.colour, colour);
+            manager_.makers.makeRGBInternal(link, in.pin, in.colour, colour);
         else if (value != 0.0)
-            makeFloatTexInternal(node, in.pin, value);
+            manager_.makers.makeFloatTexInternal(node, in.pin, value);
     };
     auto shaderOnly = [&](Zizuza::PinId pin, Int32 linkId, Int32 onOff, bool alwaysEmpty) {
         BaseList2D* shader = on(onOff) ? shaderAt(linkId) : nullptr;
@@ -344,15 +349,15 @@ void MatManager::convertMainMaterial(BaseMaterial* material, MatLink* link, Zizu
 
     // Roughness: a shader mixed with the float (mix default 0), else colour, else value.
     if (!on(ZMAT_ROUGHNESS_ON))
-        makeFloatTexInternal(node, P_ROUGHNESS, 0.0);
+        manager_.makers.makeFloatTexInternal(node, P_ROUGHNESS, 0.0);
     else if (BaseList2D* shader = shaderAt(ZMAT_ROUGHNESS_LINK))
         connect(P_ROUGHNESS, mixTextureAndFloat(link, String("roug"), ZMAT_ROUGHNESS_FLOAT, converted(shader),
                                                 getParameterReal(*material, ZMAT_ROUGHNESS_MIX, 0.0),
                                                 getParameterReal(*material, ZMAT_ROUGHNESS_FLOAT, 0.0)));
     else if (!isBlack(getParameterVector(*material, ZMAT_ROUGHNESS_COLOR, Vector64())))
-        makeRGBInternal(link, P_ROUGHNESS, ZMAT_ROUGHNESS_COLOR, getParameterVector(*material, ZMAT_ROUGHNESS_COLOR, Vector64()));
+        manager_.makers.makeRGBInternal(link, P_ROUGHNESS, ZMAT_ROUGHNESS_COLOR, getParameterVector(*material, ZMAT_ROUGHNESS_COLOR, Vector64()));
     else
-        makeFloatTexInternal(node, P_ROUGHNESS, getParameterReal(*material, ZMAT_ROUGHNESS_FLOAT, 0.0));
+        manager_.makers.makeFloatTexInternal(node, P_ROUGHNESS, getParameterReal(*material, ZMAT_ROUGHNESS_FLOAT, 0.0));
 
     optional(materialNodes::kFilmWidth);
 
@@ -368,9 +373,9 @@ void MatManager::convertMainMaterial(BaseMaterial* material, MatLink* link, Zizu
             const Vector64 colour = getParameterVector(*material, ZMAT_TRANSMISSION_COLOR, Vector64());
             const Float value = getParameterReal(*material, ZMAT_TRANSMISSION_FLOAT, 0.0);
             if (!isBlack(colour))
-                makeRGBInternal(link, P_TRANSMISSION, ZMAT_TRANSMISSION_COLOR, colour);
+                manager_.makers.makeRGBInternal(link, P_TRANSMISSION, ZMAT_TRANSMISSION_COLOR, colour);
             else if (value != 0.0)
-                makeRGBInternal(link, P_TRANSMISSION, Vector64(value));
+                manager_.makers.makeRGBInternal(link, P_TRANSMISSION, Vector64(value));
             else
                 emptyPin(node, P_TRANSMISSION);
         }
@@ -385,20 +390,20 @@ void MatManager::convertMainMaterial(BaseMaterial* material, MatLink* link, Zizu
 
     if (on(ZMAT_DISPLACEMENT_ON, 0))
     {
-        displacementInput = 1;
+        manager_.displacementInput = 1;
         BaseList2D* shader = shaderAt(ZMAT_DISPLACEMENT_LINK);
         connect(P_DISPLACEMENT, shader != nullptr ? converted(shader) : nullptr);
-        displacementInput = 0;
+        manager_.displacementInput = 0;
     }
     optional(materialNodes::kNormal);
 
-    makeFloatInternal(node, P_EDGES_ROUNDING, sceneScale * getParameterReal(*material, ZMAT_EDGES_ROUNDING, 0.0));
+    manager_.makers.makeFloatInternal(node, P_EDGES_ROUNDING, sceneScale * getParameterReal(*material, ZMAT_EDGES_ROUNDING, 0.0));
     const bool smooth = getParameterBool(*material, ZMAT_SMOOTH, 0) != 0;
     switch (type)
     {
     case NT_MAT_GLOSSY:
-        makeFloatInternal(node, P_FILM_INDEX, getParameterReal(*material, ZMAT_FILM_INDEX, 1.0));
-        makeFloatInternal(node, P_INDEX, getParameterReal(*material, ZMAT_INDEX, 1.0));
+        manager_.makers.makeFloatInternal(node, P_FILM_INDEX, getParameterReal(*material, ZMAT_FILM_INDEX, 1.0));
+        manager_.makers.makeFloatInternal(node, P_INDEX, getParameterReal(*material, ZMAT_INDEX, 1.0));
         node->setPinValue(P_SMOOTH, smooth, true);
         break;
     case NT_MAT_DIFFUSE:
@@ -406,10 +411,10 @@ void MatManager::convertMainMaterial(BaseMaterial* material, MatLink* link, Zizu
         node->setPinValue(P_MATTE, getParameterBool(*material, ZMAT_MATTE, 0) != 0, true);
         break;
     case NT_MAT_SPECULAR:
-        makeFloatInternal(node, P_FILM_INDEX, getParameterReal(*material, ZMAT_FILM_INDEX, 1.0));
-        makeFloatInternal(node, P_INDEX, getParameterReal(*material, ZMAT_INDEX, 1.0));
-        makeFloatInternal(node, P_DISPERSION_COEFFICIENT_B,
-                          (on(ZMAT_DISPERSION_ON) ? 1.0 : 0.0) * getParameterReal(*material, ZMAT_DISPERSION_B, 0.0));
+        manager_.makers.makeFloatInternal(node, P_FILM_INDEX, getParameterReal(*material, ZMAT_FILM_INDEX, 1.0));
+        manager_.makers.makeFloatInternal(node, P_INDEX, getParameterReal(*material, ZMAT_INDEX, 1.0));
+        manager_.makers.makeFloatInternal(node, P_DISPERSION_COEFFICIENT_B,
+                                          (on(ZMAT_DISPERSION_ON) ? 1.0 : 0.0) * getParameterReal(*material, ZMAT_DISPERSION_B, 0.0));
         node->setPinValue(P_SMOOTH, smooth, true);
         node->setPinValue(P_FAKE_SHADOWS, getParameterBool(*material, ZMAT_FAKE_SHADOWS, 0) != 0, true);
         node->setPinValue(P_REFRACTION_ALPHA, getParameterBool(*material, ZMAT_REFRACTION_ALPHA, 0) != 0, true);
@@ -419,7 +424,7 @@ void MatManager::convertMainMaterial(BaseMaterial* material, MatLink* link, Zizu
     node->evaluate();
 }
 
-bool MatManager::changeMaterialType(BaseMaterial* material, MatLink* link)
+bool MaterialNodes::changeMaterialType(BaseMaterial* material, MatLink* link)
 {
     if (material == nullptr || link == nullptr)
         return false;

@@ -55,7 +55,7 @@ TEST_F(MaterialNodesTest, EachHostMaterialGetsTheEngineTypeItNeeds)
         {"vray 1024192", vray(1024192, {2003}), NT_MAT_DIFFUSE},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(manager->neededZizuzaType(c.material), c.type) << c.what;
+        EXPECT_EQ(MaterialNodes::neededZizuzaType(c.material), c.type) << c.what;
 }
 
 // The plug-in's main material: each input by its rule. The dump shows what feeds every pin.
@@ -199,9 +199,9 @@ TEST_F(MaterialNodesTest, AChangedKindRepointsTheMeshesAndDestroysTheOldNode)
 
     for (BaseMaterial* m : {inGraph, direct})
         m->GetDataInstance()->SetInt32(2509, 2511);
-    EXPECT_FALSE(manager->changeMaterialType(inGraph, g)) << "the meshes use the graph's output";
+    EXPECT_FALSE(manager->materialNodes.changeMaterialType(inGraph, g)) << "the meshes use the graph's output";
     EXPECT_EQ(mesh->inputNodeIx(1), g->materialNode);
-    EXPECT_TRUE(manager->changeMaterialType(direct, l));
+    EXPECT_TRUE(manager->materialNodes.changeMaterialType(direct, l));
     EXPECT_EQ(l->nodeType, NT_MAT_GLOSSY);
     EXPECT_EQ(mesh->connectedNodeIx(0), l->materialNode);
     EXPECT_EQ(mesh->connectedNodeIx(2), l->materialNode);

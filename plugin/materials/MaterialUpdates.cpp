@@ -1,6 +1,8 @@
 // Keeping the engine materials in step with the document: the change scan that creates,
 // re-converts and removes links, the queue of materials for the next scan, the material preview
 // rendered through a root graph of its own, and the document helpers.
+#include "MaterialUpdates.h"
+
 #include <algorithm>
 
 #include "MatManager.h"
@@ -62,27 +64,28 @@ private:
 
 using namespace materialUpdates;
 
-Int32 MatManager::countSceneMaterials() const
+Int32 MaterialUpdates::countSceneMaterials() const
 {
     Int32 count = 0;
-    if (doc != nullptr)
-        for (BaseMaterial* m = doc->GetFirstMaterial(); m != nullptr; m = m->GetNext())
+    if (manager_.doc != nullptr)
+        for (BaseMaterial* m = manager_.doc->GetFirstMaterial(); m != nullptr; m = m->GetNext())
             ++count;
     return count;
 }
 
-bool MatManager::c4dmatIsValid(BaseDocument* document, BaseMaterial* material)
+bool MaterialUpdates::c4dmatIsValid(BaseDocument* document, BaseMaterial* material)
 {
     return ::c4dmatIsValid(document, material);
 }
 
-void MatManager::recursiveAddMaterials(BaseMaterial* material, GeDynamicArray<BaseMaterial*>& list, Int32 mark)
+void MaterialUpdates::recursiveAddMaterials(BaseMaterial* material, GeDynamicArray<BaseMaterial*>& list, Int32 mark)
 {
     std::vector<const BaseMaterial*> visiting;
     collectMaterials(material, list, mark, visiting);
 }
 
-void MatManager::collectMaterials(BaseMaterial* material, GeDynamicArray<BaseMaterial*>& list, Int32 mark, std::vector<const BaseMaterial*>& visiting)
+void MaterialUpdates::collectMaterials(BaseMaterial* material, GeDynamicArray<BaseMaterial*>& list, Int32 mark,
+                                       std::vector<const BaseMaterial*>& visiting)
 {
     if (material == nullptr)
         return;
@@ -115,11 +118,11 @@ static Int32 scanMarkOf(BaseMaterial* material)
     return bc != nullptr ? bc->GetInt32(SCAN_MARK) : 0;
 }
 
-bool MatManager::addNewMaterial(BaseMaterial* material, BaseDocument* document)
+bool MaterialUpdates::addNewMaterial(BaseMaterial* material, BaseDocument* document)
 {
-    if (material == nullptr || queuedMaterials.Find(material) >= 0)
+    if (material == nullptr || manager_.queuedMaterials.Find(material) >= 0)
         return false;
-    for (const MatLink& l : links)
+    for (const MatLink& l : manager_.links)
         if (l.getC4Dmat() == material)
             return false;
     GeDynamicArray<BaseMaterial*> collected;
@@ -128,67 +131,67 @@ bool MatManager::addNewMaterial(BaseMaterial* material, BaseDocument* document)
     {
         if (LOGOUT.load() & 2)
             info(String("++++ add New Material ->> ") + m->GetName());
-        queuedMaterials.Push(m);
-        queuedDocuments.Push(document);
+        manager_.queuedMaterials.Push(m);
+        manager_.queuedDocuments.Push(document);
     }
     return true;
 }
 
-bool MatManager::checkAndUpdate(ApiChecker* checker, Int32)
+bool MaterialUpdates::checkAndUpdate(ApiChecker* checker, Int32)
 {
-    AutoLocker locker(lock);
-    doc = getActDoc();
-    colourProfile = doc != nullptr ? getSceneColorProfile(doc) : 0;
-    if (doc == nullptr || previewMode || busy)
+    AutoLocker locker(manager_.lock);
+    manager_.doc = manager_.getActDoc();
+    manager_.colourProfile = manager_.doc != nullptr ? getSceneColorProfile(manager_.doc) : 0;
+    if (manager_.doc == nullptr || manager_.previewMode || manager_.busy)
         return false;
-    FlagScope scanning(busy);
-    ++checkCount;
+    FlagScope scanning(manager_.busy);
+    ++manager_.checkCount;
     userMsg(String("<<< Mat checkAndUpdate  STARTED >>> "));
-    const Float frame = Float(doc->GetTime().GetFrame(Float(doc->GetFps())));
+    const Float frame = Float(manager_.doc->GetTime().GetFrame(Float(manager_.doc->GetFps())));
     const Int32 started = GeGetTimer();
-    paintTexture = rvlPrefs != nullptr && rvlPrefs->checkPaintTextures ? PaintTexture::GetSelectedTexture() : nullptr;
+    manager_.paintTexture = rvlPrefs != nullptr && rvlPrefs->checkPaintTextures ? PaintTexture::GetSelectedTexture() : nullptr;
 
     const Int32 materialCount = countSceneMaterials();
-    if (materialCount != getLinkCount())
+    if (materialCount != manager_.getLinkCount())
     {
-        for (BaseMaterial* m = doc->GetFirstMaterial(); m != nullptr; m = m->GetNext())
+        for (BaseMaterial* m = manager_.doc->GetFirstMaterial(); m != nullptr; m = m->GetNext())
         {
             bool linked = false;
-            for (const MatLink& l : links)
-                if (l.materialLink() != nullptr && l.materialLink()->GetLink(doc, 0) == m)
+            for (const MatLink& l : manager_.links)
+                if (l.materialLink() != nullptr && l.materialLink()->GetLink(manager_.doc, 0) == m)
                     linked = true;
-            if (!linked && queuedMaterials.Find(m) < 0)
-                queuedMaterials.Push(m);
+            if (!linked && manager_.queuedMaterials.Find(m) < 0)
+                manager_.queuedMaterials.Push(m);
         }
-        if (LOGOUT.load() != 0 && materialCount > getLinkCount())
-            info(String::IntToString(materialCount - getLinkCount()) + String(" mat added"));
+        if (LOGOUT.load() != 0 && materialCount > manager_.getLinkCount())
+            info(String::IntToString(materialCount - manager_.getLinkCount()) + String(" mat added"));
     }
-    for (BaseMaterial* m : queuedMaterials)
-        if (c4dmatIsValid(doc, m) && !leftOutOfFinalRender(*this, m))
-            if (MatLink* l = createApiMaterialWithLink(m))
+    for (BaseMaterial* m : manager_.queuedMaterials)
+        if (c4dmatIsValid(manager_.doc, m) && !leftOutOfFinalRender(manager_, m))
+            if (MatLink* l = manager_.materialNodes.createApiMaterialWithLink(m))
             {
                 l->ready = 0;
                 l->dirtyCount = -1;
             }
-    queuedMaterials.FreeArray();
-    queuedDocuments.FreeArray();
+    manager_.queuedMaterials.FreeArray();
+    manager_.queuedDocuments.FreeArray();
 
     bool changed = false;
     std::vector<Int32> gone;
-    for (Int32 i = 0; i < getLinkCount(); ++i)
+    for (Int32 i = 0; i < manager_.getLinkCount(); ++i)
     {
-        MatLink* l = &links[i];
-        l->checkPass = checkCount;
+        MatLink* l = &manager_.links[i];
+        l->checkPass = manager_.checkCount;
         l->ready = 0;
-        BaseMaterial* material = l->materialLink() != nullptr ? static_cast<BaseMaterial*>(l->materialLink()->GetLink(doc, 0)) : nullptr;
+        BaseMaterial* material = l->materialLink() != nullptr ? static_cast<BaseMaterial*>(l->materialLink()->GetLink(manager_.doc, 0)) : nullptr;
         if (material == nullptr)
         {
             gone.push_back(i);
             l->ready = 1;
             continue;
         }
-        const Int32 bits = GetHDirtyBits(material);
-        bool dirty = bits != l->dirtyCount || l->objectDependent || (l->animated && frame != lastFrame);
+        const Int32 bits = MaterialNodes::GetHDirtyBits(material);
+        bool dirty = bits != l->dirtyCount || l->objectDependent || (l->animated && frame != manager_.lastFrame);
         if (dirty && l->skipOnce)
         {
             l->skipOnce = 0;
@@ -203,58 +206,62 @@ bool MatManager::checkAndUpdate(ApiChecker* checker, Int32)
             if (checker != nullptr)
                 checker->collectApiNodes(String("checkAndUpdate"));
             l->prepareCheck();
-            if (neededZizuzaType(material) == l->nodeType)
+            if (MaterialNodes::neededZizuzaType(material) == l->nodeType)
             {
                 l->animated = 0;
                 l->objectDependent = 0;
-                convertC4dMaterialToZizuza(material, l);
-                l->endCheck(keepUnused != 0);
+                manager_.materialNodes.convertC4dMaterialToZizuza(material, l);
+                l->endCheck(manager_.keepUnused != 0);
             }
             else
             {
-                changeMaterialType(material, l);
-                l->endCheck(keepUnused != 0);
+                manager_.materialNodes.changeMaterialType(material, l);
+                l->endCheck(manager_.keepUnused != 0);
                 // The mixes of this material take the new node.
-                for (MatLink& other : links)
-                    if (&other != l && mixesMaterial(other.materialLink() != nullptr ? static_cast<BaseMaterial*>(other.materialLink()->GetLink(doc, 0)) : nullptr, material))
+                for (MatLink& other : manager_.links)
+                    if (&other != l &&
+                        mixesMaterial(other.materialLink() != nullptr ? static_cast<BaseMaterial*>(other.materialLink()->GetLink(manager_.doc, 0))
+                                                                      : nullptr,
+                                      material))
                         ++other.dirtyCount;
             }
-            l->dirtyCount = GetHDirtyBits(material);
+            l->dirtyCount = MaterialNodes::GetHDirtyBits(material);
             changed = true;
         }
         l->ready = 1;
     }
     for (auto it = gone.rbegin(); it != gone.rend(); ++it)
     {
-        MatLink& l = links[*it];
+        MatLink& l = manager_.links[*it];
         l.deleteZizuzaMat();
         l.resetLink();
-        links.Remove(*it);
+        manager_.links.Remove(*it);
     }
-    lastFrame = frame;
+    manager_.lastFrame = frame;
     userMsg(String("<<< Mat checkAndUpdate  FINISHED >>> time= ") + String::IntToString(GeGetTimer() - started) + String(" ms"));
     return changed;
 }
 
-bool MatManager::createApiMaterialForPreview(ApiChecker*, BaseMaterial* material, BaseBitmap* bitmap, Int32 kind, Int32 samples,
-                                             COLORSPACETRANSFORMATION transform)
+bool MaterialUpdates::createApiMaterialForPreview(ApiChecker*, BaseMaterial* material, BaseBitmap* bitmap, Int32 kind, Int32 samples,
+                                                  COLORSPACETRANSFORMATION transform)
 {
-    AutoLocker locker(lock);
+    AutoLocker locker(manager_.lock);
     if (samples < 1)
         samples = 32;
     if (material != nullptr)
-        userMsg(String("Create preview:") + material->GetName() + String(" samples:") + String::IntToString(samples) + String("  ") + debugName +
-                String(" bits:") + String::IntToString(Int32(material->GetHDirty(HDIRTYFLAGS_ALL))));
+        userMsg(String("Create preview:") + material->GetName() + String(" samples:") + String::IntToString(samples) + String("  ") +
+                manager_.debugName + String(" bits:") + String::IntToString(Int32(material->GetHDirty(HDIRTYFLAGS_ALL))));
     zizuzaLive* live = RVLLIVE;
-    if (material == nullptr || bitmap == nullptr || (live != nullptr && live->updateInProgress.load()) || doc == nullptr || previewMode || busy)
+    if (material == nullptr || bitmap == nullptr || (live != nullptr && live->updateInProgress.load()) || manager_.doc == nullptr ||
+        manager_.previewMode || manager_.busy)
         return false;
     if (!checkActivateGPUS())
         return false;
-    reset();
+    manager_.reset();
     // The reset forgot the document: the preview reads the one it was given.
-    doc = liveDoc ? static_cast<BaseDocument*>(liveDoc->ForceGetLink()) : nullptr;
-    FlagScope previewing(previewMode);
-    const Int32 firstLink = getLinkCount();
+    manager_.doc = manager_.liveDoc ? static_cast<BaseDocument*>(manager_.liveDoc->ForceGetLink()) : nullptr;
+    FlagScope previewing(manager_.previewMode);
+    const Int32 firstLink = manager_.getLinkCount();
 
     GeDynamicArray<BaseMaterial*> collected;
     recursiveAddMaterials(material, collected, scanMarkOf(material) + 1);
@@ -272,9 +279,9 @@ bool MatManager::createApiMaterialForPreview(ApiChecker*, BaseMaterial* material
     MatLink* last = nullptr;
     for (BaseMaterial* m : collected)
     {
-        last = createApiMaterialInRootGraphWithLink(root, m);
-        writeZizuzaLINKID(m, -1);
-        convertC4dMaterialToZizuza(m, last);
+        last = manager_.materialNodes.createApiMaterialInRootGraphWithLink(root, m);
+        manager_.writeZizuzaLINKID(m, -1);
+        manager_.materialNodes.convertC4dMaterialToZizuza(m, last);
     }
     const bool rendered = last != nullptr && makePreview(last->materialNode, bitmap, kind, samples, transform);
     for (size_t i = 0; i < sceneIds.size(); ++i)
@@ -282,15 +289,15 @@ bool MatManager::createApiMaterialForPreview(ApiChecker*, BaseMaterial* material
             writeMatIDs(collected[Int(i)], MATERIAL_ID_LINK, sceneIds[i]);
     forgetOwnRootGraph(root);
     root->destroy();
-    while (getLinkCount() > firstLink)
+    while (manager_.getLinkCount() > firstLink)
     {
-        links[getLinkCount() - 1].resetLink();
-        links.Remove(getLinkCount() - 1);
+        manager_.links[manager_.getLinkCount() - 1].resetLink();
+        manager_.links.Remove(manager_.getLinkCount() - 1);
     }
     return rendered;
 }
 
-bool MatManager::correctMaterialPointers()
+bool MaterialUpdates::correctMaterialPointers()
 {
     BaseDocument* active = GetActiveDocument();
     if (active == nullptr)

@@ -1,6 +1,8 @@
 // Host shaders the engine cannot evaluate become engine images: a bitmap shader reads its file
 // (or, when the file cannot be used, a copy of the host's bitmap), any other shader is sampled
 // over the unit UV square into a pixel buffer.
+#include "ShaderBaking.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -107,20 +109,20 @@ bool allocateBake(std::vector<T>& buffer, size_t count)
 
 } // namespace
 
-Int32 MatManager::bakeSize() const
+Int32 ShaderBaking::bakeSize() const
 {
-    if (previewMode)
+    if (manager_.previewMode)
         return kPreviewBakeSize;
     const Int32 asked = matShdTexSize.load() > 2 ? matShdTexSize.load() : shdTextSize.load();
     return std::clamp(asked, 1, kMaxBakeSize);
 }
 
-Int32 MatManager::RenderShader(BaseMaterial* material, BaseShader* shader, UChar* bytes, Float32* floats, Int32 width, Int32 height, Float range,
-                               COLORSPACETRANSFORMATION transform)
+Int32 ShaderBaking::RenderShader(BaseMaterial* material, BaseShader* shader, UChar* bytes, Float32* floats, Int32 width, Int32 height, Float range,
+                                 COLORSPACETRANSFORMATION transform)
 {
     if (shader == nullptr || !bakeTargetValid(bytes, floats, width, height))
         return 0;
-    BaseDocument* document = doc != nullptr ? doc : shader->GetDocument();
+    BaseDocument* document = manager_.doc != nullptr ? manager_.doc : shader->GetDocument();
     if (document == nullptr)
         return 0;
     const Int32 start = GeGetTimer();
@@ -132,8 +134,8 @@ Int32 MatManager::RenderShader(BaseMaterial* material, BaseShader* shader, UChar
     return 1;
 }
 
-Int32 MatManager::RenderChannel(BaseMaterial* material, BaseDocument* document, Int32 channel, UChar* bytes, Float32* floats, Int32 width, Int32 height,
-                                Float range, COLORSPACETRANSFORMATION transform)
+Int32 ShaderBaking::RenderChannel(BaseMaterial* material, BaseDocument* document, Int32 channel, UChar* bytes, Float32* floats, Int32 width,
+                                  Int32 height, Float range, COLORSPACETRANSFORMATION transform)
 {
     if (document == nullptr || material == nullptr || !bakeTargetValid(bytes, floats, width, height))
         return 0;
@@ -146,12 +148,12 @@ Int32 MatManager::RenderChannel(BaseMaterial* material, BaseDocument* document, 
     return 1;
 }
 
-Int32 MatManager::RenderShaderMultiCore(BaseMaterial*, BaseShader* shader, UChar* bytes, Float32* floats, Int32 width, Int32 height, Float range,
-                                        COLORSPACETRANSFORMATION transform)
+Int32 ShaderBaking::RenderShaderMultiCore(BaseMaterial*, BaseShader* shader, UChar* bytes, Float32* floats, Int32 width, Int32 height, Float range,
+                                          COLORSPACETRANSFORMATION transform)
 {
     if (shader == nullptr || !bakeTargetValid(bytes, floats, width, height))
         return 0;
-    BaseDocument* document = doc != nullptr ? doc : shader->GetDocument();
+    BaseDocument* document = manager_.doc != nullptr ? manager_.doc : shader->GetDocument();
     if (document == nullptr)
         return 0;
     const Int32 start = GeGetTimer();
@@ -189,7 +191,7 @@ Int32 MatManager::RenderShaderMultiCore(BaseMaterial*, BaseShader* shader, UChar
     return 1;
 }
 
-Zizuza::ApiNode* MatManager::convertC4DShaderToImage(MatLink* link, BaseList2D* shader)
+Zizuza::ApiNode* ShaderBaking::convertC4DShaderToImage(MatLink* link, BaseList2D* shader)
 {
     if (link == nullptr || shader == nullptr || rvlPrefs == nullptr || !shader->IsInstanceOf(Xbase))
         return nullptr;
@@ -197,18 +199,18 @@ Zizuza::ApiNode* MatManager::convertC4DShaderToImage(MatLink* link, BaseList2D* 
     const Int32 dirty = Int32(shader->GetDirty(DIRTYFLAGS_ALL));
     // An unchanged shader keeps the image of its previous bake, while that node is still there
     // to be taken over.
-    bool skip = displacementInput && previewMode;
+    bool skip = manager_.displacementInput && manager_.previewMode;
     Int32 previousBaked = 0;
     Vector64 previousSize;
     if (NodeLink* previous = link->getNodeLink(shader))
     {
-        skip = skip || (previous->dirty == dirty && reuseNodes && link->liveGraph() != nullptr && itemIsValid(link->liveGraph(), previous->node) &&
-                       previous->node->type() == NT_TEX_IMAGE);
+        skip = skip || (previous->dirty == dirty && manager_.reuseNodes && link->liveGraph() != nullptr &&
+                        itemIsValid(link->liveGraph(), previous->node) && previous->node->type() == NT_TEX_IMAGE);
         previous->dirty = dirty;
         previousBaked = previous->baked;
         previousSize = previous->bakeSize;
     }
-    const bool asFloats = displacementInput ? SHDTXT_HDRDISP.load() : SHDTXT_HDR.load();
+    const bool asFloats = manager_.displacementInput ? SHDTXT_HDRDISP.load() : SHDTXT_HDR.load();
     const size_t values = size_t(size) * size_t(size) * 4;
     std::vector<UChar> bytes;
     std::vector<Float32> floats;
@@ -220,13 +222,13 @@ Zizuza::ApiNode* MatManager::convertC4DShaderToImage(MatLink* link, BaseList2D* 
         auto* target = static_cast<BaseShader*>(shader);
         UChar* b = asFloats ? nullptr : bytes.data();
         Float32* f = asFloats ? floats.data() : nullptr;
-        const bool oneCore = currentOs == OPERATINGSYSTEM_OSX || rvlPrefs->cpuCores < 2;
+        const bool oneCore = manager_.currentOs == OPERATINGSYSTEM_OSX || rvlPrefs->cpuCores < 2;
         const Int32 baked = oneCore ? RenderShader(material, target, b, f, size, size, 1.0, COLORSPACETRANSFORMATION_NONE)
                                     : RenderShaderMultiCore(material, target, b, f, size, size, 1.0, COLORSPACETRANSFORMATION_NONE);
         if (!baked)
             return nullptr;
     }
-    Zizuza::ApiNode* node = createApiNode(link, shader, String(), 0, NT_TEX_IMAGE);
+    Zizuza::ApiNode* node = manager_.createApiNode(link, shader, String(), 0, NT_TEX_IMAGE);
     NodeLink* entry = link->getNodeLink(node);
     if (entry != nullptr)
         entry->dirty = dirty;
@@ -255,11 +257,11 @@ Zizuza::ApiNode* MatManager::convertC4DShaderToImage(MatLink* link, BaseList2D* 
     return node;
 }
 
-Zizuza::ApiNode* MatManager::XBitmapToImageTexture(MatLink* link, BaseList2D* shader, Int32 animated)
+Zizuza::ApiNode* ShaderBaking::XBitmapToImageTexture(MatLink* link, BaseList2D* shader, Int32 animated)
 {
     if (shader == nullptr)
         return nullptr;
-    String path = texturePathFor(doc, getParameterFilename(*shader, BITMAP_FILE, Filename()));
+    String path = texturePathFor(manager_.doc, getParameterFilename(*shader, BITMAP_FILE, Filename()));
     const Int32 profile = getParameterLong(*shader, BITMAP_COLOR_PROFILE, 0);
     bool fromBitmap = false;
     if (animated)
@@ -267,7 +269,7 @@ Zizuza::ApiNode* MatManager::XBitmapToImageTexture(MatLink* link, BaseList2D* sh
         if (isMovie(path))
             fromBitmap = true;
         else
-            path = getImageSekansName(doc, shader, path);
+            path = getImageSekansName(manager_.doc, shader, path);
     }
     if (isLayerSetSelected(shader))
         fromBitmap = true;
@@ -276,20 +278,20 @@ Zizuza::ApiNode* MatManager::XBitmapToImageTexture(MatLink* link, BaseList2D* sh
         info(String("FILE is not found:") + path);
         fromBitmap = true;
     }
-    if (paintTexture != nullptr && paintTexture->GetFilename().GetString() == path)
+    if (manager_.paintTexture != nullptr && manager_.paintTexture->GetFilename().GetString() == path)
         fromBitmap = true;
-    const Zizuza::NodeType type = forceAlpha && !fromBitmap ? NT_TEX_ALPHAIMAGE : NT_TEX_IMAGE;
-    Zizuza::ApiNode* node = createApiNode(link, shader, String("imgTx"), 0, type);
+    const Zizuza::NodeType type = manager_.forceAlpha && !fromBitmap ? NT_TEX_ALPHAIMAGE : NT_TEX_IMAGE;
+    Zizuza::ApiNode* node = manager_.createApiNode(link, shader, String("imgTx"), 0, type);
     if (fromBitmap)
-        makeTextureFromXBitmap(doc, link, shader, 0, node);
+        makeTextureFromXBitmap(manager_.doc, link, shader, 0, node);
     else
         setFileName(node, path);
-    node->connectTo(P_POWER, makeFloatTexture(link, String("bmpPower"), 0, texturePower()), true, false);
-    node->setPinValue(P_GAMMA, float(profile == 1 || colourProfile == kLinearColourProfile ? kImageGammaLinear : kImageGammaSrgb), true);
+    node->connectTo(P_POWER, manager_.makers.makeFloatTexture(link, String("bmpPower"), 0, texturePower()), true, false);
+    node->setPinValue(P_GAMMA, float(profile == 1 || manager_.colourProfile == kLinearColourProfile ? kImageGammaLinear : kImageGammaSrgb), true);
     return node;
 }
 
-Zizuza::ApiNode* MatManager::makeTextureFromXBitmap(BaseDocument* document, MatLink* link, BaseList2D* shader, Int32, Zizuza::ApiNode* node)
+Zizuza::ApiNode* ShaderBaking::makeTextureFromXBitmap(BaseDocument* document, MatLink* link, BaseList2D* shader, Int32, Zizuza::ApiNode* node)
 {
     if (shader == nullptr || node == nullptr || !shader->IsInstanceOf(Xbase))
         return nullptr;

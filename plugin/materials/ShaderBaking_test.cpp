@@ -72,7 +72,7 @@ TEST_F(ShaderBakingTest, AShaderBakesIntoBytesOrFloats)
         noise->SetDirty(DIRTYFLAGS_DATA);
         link->nodes.FreeArray();
         samples = 0;
-        ApiNode* image = manager->convertC4DShaderToImage(link, noise);
+        ApiNode* image = manager->baking.convertC4DShaderToImage(link, noise);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(samples, 64);
         EXPECT_EQ(image->type(), NT_TEX_IMAGE);
@@ -115,24 +115,24 @@ TEST_F(ShaderBakingTest, AShaderBakesIntoBytesOrFloats)
 TEST_F(ShaderBakingTest, AnUnchangedShaderIsNotBakedAgain)
 {
     shdTextSize.store(4);
-    ApiNode* image = manager->convertC4DShaderToImage(link, noise);
+    ApiNode* image = manager->baking.convertC4DShaderToImage(link, noise);
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(samples, 16);
     link->prepareCheck();
-    EXPECT_EQ(manager->convertC4DShaderToImage(link, noise), image);
+    EXPECT_EQ(manager->baking.convertC4DShaderToImage(link, noise), image);
     link->endCheck(false);
     EXPECT_EQ(samples, 16) << "skipped";
     EXPECT_EQ(image->getByteArray(A_BUFFER).size, 64u) << "the earlier image stays";
     EXPECT_EQ(link->getNodeLink(image)->baked, 1);
     noise->SetDirty(DIRTYFLAGS_DATA);
     link->prepareCheck();
-    EXPECT_EQ(manager->convertC4DShaderToImage(link, noise), image);
+    EXPECT_EQ(manager->baking.convertC4DShaderToImage(link, noise), image);
     link->endCheck(false);
     EXPECT_EQ(samples, 32);
     // A node the user deleted is baked anew even when the shader did not change.
     link->prepareCheck();
     image->destroy();
-    ApiNode* again = manager->convertC4DShaderToImage(link, noise);
+    ApiNode* again = manager->baking.convertC4DShaderToImage(link, noise);
     link->endCheck(false);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(samples, 48);
@@ -165,7 +165,7 @@ TEST_F(ShaderBakingTest, BakeSizesAndFailures)
     for (Int32 cores : {1, 4})
     {
         rvlPrefs->cpuCores = cores;
-        EXPECT_EQ(manager->convertC4DShaderToImage(link, refusing), nullptr) << cores;
+        EXPECT_EQ(manager->baking.convertC4DShaderToImage(link, refusing), nullptr) << cores;
     }
     EXPECT_EQ(ownedCount(), owned) << "no image node for a failed bake";
     EXPECT_EQ(link->nodes.GetCount(), 0);
@@ -174,7 +174,8 @@ TEST_F(ShaderBakingTest, BakeSizesAndFailures)
     EXPECT_EQ(manager->RenderShader(material, noise, bytes.data(), nullptr, 0, 2, 1.0, COLORSPACETRANSFORMATION_NONE), 0);
     BaseShader* loose = BaseShader::Alloc(Xnoise);
     manager->doc = nullptr;
-    EXPECT_EQ(manager->RenderShaderMultiCore(material, loose, bytes.data(), nullptr, 2, 2, 1.0, COLORSPACETRANSFORMATION_NONE), 0) << "no document";
+    EXPECT_EQ(manager->baking.RenderShaderMultiCore(material, loose, bytes.data(), nullptr, 2, 2, 1.0, COLORSPACETRANSFORMATION_NONE), 0)
+        << "no document";
     BaseShader::Free(loose);
 
     // A channel bakes through its shader.
@@ -202,7 +203,7 @@ TEST_F(ShaderBakingTest, BitmapShadersReadTheFileOrCopyTheBitmap)
     BaseShader* bitmap = addShader(material, 9002, Xbitmap, [&](BaseContainer& bc) { bc.SetFilename(1000, file); });
 
     ApiNode* node = ApiNode::create(NT_TEX_IMAGE, *root, true);
-    ASSERT_EQ(manager->makeTextureFromXBitmap(doc, link, bitmap, 0, node), node);
+    ASSERT_EQ(manager->baking.makeTextureFromXBitmap(doc, link, bitmap, 0, node), node);
     EXPECT_EQ(node->getInt2(A_SIZE).x, 4);
     EXPECT_EQ(node->getInt2(A_SIZE).y, 2);
     EXPECT_EQ(node->getInt(A_TYPE), int(LDR_RGBA));
@@ -218,18 +219,18 @@ TEST_F(ShaderBakingTest, BitmapShadersReadTheFileOrCopyTheBitmap)
         EXPECT_EQ(top[3], 255);
     }
 
-    ApiNode* reading = manager->XBitmapToImageTexture(link, bitmap, 0);
+    ApiNode* reading = manager->baking.XBitmapToImageTexture(link, bitmap, 0);
     ASSERT_NE(reading, nullptr);
     EXPECT_EQ(reading->type(), NT_TEX_IMAGE);
     EXPECT_EQ(std::string(reading->getString(A_FILENAME)), file.GetString().GetStdString());
     manager->forceAlpha = 1;
     link->nodes.FreeArray();
-    EXPECT_EQ(manager->XBitmapToImageTexture(link, bitmap, 0)->type(), NT_TEX_ALPHAIMAGE);
+    EXPECT_EQ(manager->baking.XBitmapToImageTexture(link, bitmap, 0)->type(), NT_TEX_ALPHAIMAGE);
     // The texture being painted is copied from the host, so the engine shows the paint.
     PaintTexture::HostSelect(file);
     manager->paintTexture = PaintTexture::GetSelectedTexture();
     link->nodes.FreeArray();
-    ApiNode* painted = manager->XBitmapToImageTexture(link, bitmap, 0);
+    ApiNode* painted = manager->baking.XBitmapToImageTexture(link, bitmap, 0);
     EXPECT_EQ(painted->type(), NT_TEX_IMAGE);
     EXPECT_EQ(painted->getByteArray(A_BUFFER).size, 32u);
     manager->paintTexture = nullptr;
@@ -238,7 +239,7 @@ TEST_F(ShaderBakingTest, BitmapShadersReadTheFileOrCopyTheBitmap)
     // A missing file and no bitmap: an image node without data, and the line.
     const Filename missing = session->root() + Filename("gone.png");
     BaseShader* lost = addShader(material, 9003, Xbitmap, [&](BaseContainer& bc) { bc.SetFilename(1000, missing); bc.SetInt32(2017, 1); });
-    ApiNode* empty = manager->XBitmapToImageTexture(link, lost, 0);
+    ApiNode* empty = manager->baking.XBitmapToImageTexture(link, lost, 0);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->type(), NT_TEX_IMAGE);
     EXPECT_EQ(empty->getByteArray(A_BUFFER).size, 0u);

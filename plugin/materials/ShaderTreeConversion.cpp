@@ -1,5 +1,7 @@
 // The shader tree conversion: the entry rules and the plug-in's own shader types. The host's own
 // shader types and the fallback for the others are in HostShaderConversion.cpp.
+#include "ShaderTreeConversion.h"
+
 #include <algorithm>
 
 #include "settings/Settings.h"
@@ -16,14 +18,15 @@
 class ConversionPath
 {
 public:
-    ConversionPath(MatManager& manager, const BaseList2D* shader) : path_(manager.conversionPath_) { path_.push_back(shader); }
+    ConversionPath(ShaderTreeConversion& conversion, const BaseList2D* shader) : path_(conversion.conversionPath_) { path_.push_back(shader); }
     ~ConversionPath() { path_.pop_back(); }
     ConversionPath(const ConversionPath&) = delete;
     ConversionPath& operator=(const ConversionPath&) = delete;
 
-    static bool contains(const MatManager& manager, const BaseList2D* shader)
+    static bool contains(const ShaderTreeConversion& conversion, const BaseList2D* shader)
     {
-        return std::find(manager.conversionPath_.begin(), manager.conversionPath_.end(), shader) != manager.conversionPath_.end();
+        const std::vector<const BaseList2D*>& path = conversion.conversionPath_;
+        return std::find(path.begin(), path.end(), shader) != path.end();
     }
 
 private:
@@ -40,16 +43,176 @@ void reportCycle(const BaseList2D* shader)
     info(String("Shader ") + shader->GetName() + String(" leads back into its own tree; that link is left out"));
 }
 
-// ---- The plug-in's shader types, by their parameters.
+// ---- The plug-in's shader types that are one node and its pins, a row each.
 
-Zizuza::ApiNode* falloff(const ShaderConversion& c)
+enum class PinStepKind : unsigned char {
+    None,
+    Real,
+    Bool,
+    Integer,
+    // A real parameter as an integer pin (octaves, seeds).
+    RealAsInteger,
+    // A real length scaled to engine space.
+    SceneLength,
+    Texture,
+    TextureOrValue,
+    Transform,
+    Projection,
+};
+
+// One pin of a row. id is the parameter read (the link for Texture, Transform and Projection);
+// linkId is the link of TextureOrValue; preset stands for booleans and integers as well.
+struct PinStep
 {
-    Zizuza::ApiNode* n = c.freeNode(NT_TEX_FALLOFF, "foffTx");
-    c.setReal(n, P_NORMAL, FALLOFF_NORMAL, 0.0);
-    c.setReal(n, P_GRAZING, FALLOFF_GRAZING, 1.0);
-    c.setReal(n, P_FALLOFF, FALLOFF_INDEX, 2.0);
+    PinStepKind kind;
+    Zizuza::PinId pin;
+    Int32 id;
+    Int32 linkId;
+    Float preset;
+};
+
+constexpr PinStep real(Zizuza::PinId pin, Int32 id, Float preset)
+{
+    return {PinStepKind::Real, pin, id, 0, preset};
+}
+constexpr PinStep boolean(Zizuza::PinId pin, Int32 id, bool preset)
+{
+    return {PinStepKind::Bool, pin, id, 0, preset ? 1.0 : 0.0};
+}
+constexpr PinStep integer(Zizuza::PinId pin, Int32 id, Int32 preset)
+{
+    return {PinStepKind::Integer, pin, id, 0, Float(preset)};
+}
+constexpr PinStep realAsInteger(Zizuza::PinId pin, Int32 id)
+{
+    return {PinStepKind::RealAsInteger, pin, id, 0, 0.0};
+}
+constexpr PinStep sceneLength(Zizuza::PinId pin, Int32 id, Float preset)
+{
+    return {PinStepKind::SceneLength, pin, id, 0, preset};
+}
+constexpr PinStep texture(Zizuza::PinId pin, Int32 linkId)
+{
+    return {PinStepKind::Texture, pin, linkId, 0, 0.0};
+}
+constexpr PinStep textureOrValue(Zizuza::PinId pin, Int32 valueId, Int32 linkId)
+{
+    return {PinStepKind::TextureOrValue, pin, valueId, linkId, 0.0};
+}
+constexpr PinStep transform(Int32 linkId)
+{
+    return {PinStepKind::Transform, P_TRANSFORM, linkId, 0, 0.0};
+}
+constexpr PinStep projection(Int32 linkId)
+{
+    return {PinStepKind::Projection, P_PROJECTION, linkId, 0, 0.0};
+}
+
+enum class NodePlace : unsigned char {
+    Free,
+    // Inside the caller's pin when there is one.
+    PinOwnedOrFree,
+};
+
+constexpr size_t kMaxPinSteps = 9;
+
+struct ShaderRow
+{
+    Int32 type;
+    Zizuza::NodeType node;
+    const char* label;
+    NodePlace place;
+    Int32 index;
+    // In the order the pins are written; the unused rest is None.
+    PinStep steps[kMaxPinSteps];
+};
+
+constexpr NodePlace kFree = NodePlace::Free;
+constexpr NodePlace kPinOwned = NodePlace::PinOwnedOrFree;
+
+constexpr ShaderRow kShaderRows[] = {
+    {ID_FALLOFF_MAP, NT_TEX_FALLOFF, "foffTx", kFree, 0,
+     {real(P_NORMAL, FALLOFF_NORMAL, 0.0), real(P_GRAZING, FALLOFF_GRAZING, 1.0), real(P_FALLOFF, FALLOFF_INDEX, 2.0)}},
+    {ID_MIX_TEXTURE, NT_TEX_MIX, "mixTx", kFree, 0,
+     {textureOrValue(P_AMOUNT, MIXTEXTURE_AMOUNT, MIXTEXTURE_AMOUNT_LINK), texture(P_TEXTURE1, MIXTEXTURE_FIRST_LINK),
+      texture(P_TEXTURE2, MIXTEXTURE_SECOND_LINK)}},
+    {ID_GAUSSIAN_SPECTRUM, NT_TEX_GAUSSIANSPECTRUM, "gausTx", kPinOwned, 0,
+     {textureOrValue(P_WAVELENGTH, GAUSSIAN_WAVELENGTH, GAUSSIAN_WAVELENGTH_LINK), textureOrValue(P_WIDTH, GAUSSIAN_WIDTH, GAUSSIAN_WIDTH_LINK),
+      textureOrValue(P_POWER, GAUSSIAN_POWER, GAUSSIAN_POWER_LINK)}},
+    {ID_CLAMP_TEXTURE, NT_TEX_CLAMP, "clmpTx", kFree, 0,
+     {textureOrValue(P_INPUT, CLAMP_INPUT, CLAMP_INPUT_LINK), textureOrValue(P_MIN, CLAMP_MIN, CLAMP_MIN_LINK),
+      textureOrValue(P_MAX, CLAMP_MAX, CLAMP_MAX_LINK)}},
+    {ID_COLOR_CORRECTION_TEXTURE, NT_TEX_COLORCORRECTION, "ccTx", kFree, 0,
+     {texture(P_TEXTURE, COLORCORRECTION_TEXTURE_LINK), textureOrValue(P_BRIGHTNESS, COLORCORRECTION_BRIGHTNESS, COLORCORRECTION_BRIGHTNESS_LINK),
+      boolean(P_INVERT, COLORCORRECTION_INVERT, false), real(P_HUE, COLORCORRECTION_HUE, 0.0), real(P_SATURATION, COLORCORRECTION_SATURATION, 1.0),
+      real(P_CONTRAST, COLORCORRECTION_CONTRAST, 0.01), real(P_GAMMA, COLORCORRECTION_GAMMA, 1.0)}},
+    {ID_INVERT_TEXTURE, NT_TEX_INVERT, "invTx", kPinOwned, 0, {texture(P_TEXTURE, INVERT_TEXTURE_LINK)}},
+    {ID_COSINEMIX_TEXTURE, NT_TEX_COSINEMIX, "cosmTx", kFree, 0,
+     {textureOrValue(P_AMOUNT, COSINEMIX_AMOUNT, COSINEMIX_AMOUNT_LINK), texture(P_TEXTURE1, COSINEMIX_FIRST_LINK),
+      texture(P_TEXTURE2, COSINEMIX_SECOND_LINK)}},
+    {ID_MULTIPLY_TEXTURE, NT_TEX_MULTIPLY, "multTx", kFree, 0, {texture(P_TEXTURE1, MULTIPLY_FIRST_LINK), texture(P_TEXTURE2, MULTIPLY_SECOND_LINK)}},
+    {ID_CHECKS_MIX_TEXTURE, NT_TEX_CHECKS, "chkTx", kFree, 0, {transform(CHECKS_TRANSFORM_LINK), projection(CHECKS_PROJECTION_LINK)}},
+    {ID_RIDGED_FRACTAL, NT_TEX_RGFRACTAL, "rdgFrcTx", kFree, 0,
+     {textureOrValue(P_POWER, FRACTAL_POWER, FRACTAL_POWER_LINK), textureOrValue(P_OFFSET, FRACTAL_OFFSET, FRACTAL_OFFSET_LINK),
+      textureOrValue(P_LACUNARITY, FRACTAL_LACUNARITY, FRACTAL_LACUNARITY_LINK), realAsInteger(P_OCTAVES, FRACTAL_OCTAVES),
+      transform(FRACTAL_TRANSFORM_LINK), projection(FRACTAL_PROJECTION_LINK)}},
+    {ID_TURBULENCE_TEXTURE, NT_TEX_TURBULENCE, "turbTx", kFree, 0,
+     {textureOrValue(P_POWER, TURBULENCE_POWER, TURBULENCE_POWER_LINK), textureOrValue(P_OFFSET, TURBULENCE_OFFSET, TURBULENCE_OFFSET_LINK),
+      textureOrValue(P_OMEGA, TURBULENCE_OMEGA, TURBULENCE_OMEGA_LINK), real(P_GAMMA, TURBULENCE_GAMMA, 1.0),
+      boolean(P_INVERT, TURBULENCE_INVERT, false), boolean(P_TURBULENCE, TURBULENCE_TURBULENCE, true),
+      realAsInteger(P_OCTAVES, TURBULENCE_OCTAVES), transform(TURBULENCE_TRANSFORM_LINK), projection(TURBULENCE_PROJECTION_LINK)}},
+    {ID_MARBLE_TEXTURE, NT_TEX_MARBLE, "marblTx", kFree, 0,
+     {textureOrValue(P_POWER, MARBLE_POWER, MARBLE_POWER_LINK), textureOrValue(P_OFFSET, MARBLE_OFFSET, MARBLE_OFFSET_LINK),
+      textureOrValue(P_OMEGA, MARBLE_OMEGA, MARBLE_OMEGA_LINK), textureOrValue(P_VARIANCE, MARBLE_VARIANCE, MARBLE_VARIANCE_LINK),
+      realAsInteger(P_OCTAVES, MARBLE_OCTAVES), transform(MARBLE_TRANSFORM_LINK), projection(MARBLE_PROJECTION_LINK)}},
+    {ID_DIRT_TEXTURE, NT_TEX_DIRT, "dirtTx", kPinOwned, 0,
+     {real(P_STRENGTH, DIRT_STRENGTH, 1.0), real(P_DETAILS, DIRT_DETAILS, 1.0), sceneLength(P_RADIUS, DIRT_RADIUS, 1.0),
+      real(P_TOLERANCE, DIRT_TOLERANCE, 0.0), boolean(P_INVERT_NORMAL, DIRT_INVERT_NORMAL, false)}},
+    {ID_RANDOM_COLOR, NT_TEX_RANDOMCOLOR, "", kPinOwned, RANDOMCOLOR_SEED, {realAsInteger(P_RANDOM_SEED, RANDOMCOLOR_SEED)}},
+    {ID_NOISE_TEXTURE, NT_TEX_NOISE, "noise", kFree, 0,
+     {boolean(P_INVERT, NOISE_INVERT, false), real(P_GAMMA, NOISE_GAMMA, 1.0), real(P_CONTRAST, NOISE_CONTRAST, 0.01),
+      real(P_OMEGA, NOISE_OMEGA, 0.5), integer(P_OCTAVES, NOISE_OCTAVES, 5), integer(P_NOISE_TYPE, NOISE_KIND, 0),
+      transform(NOISE_TRANSFORM_LINK), projection(NOISE_PROJECTION_LINK)}},
+    {ID_POLYGON_SIDE, NT_TEX_SIDE, "sideTx", kFree, 0, {boolean(P_INVERT, POLYGONSIDE_INVERT, false)}},
+};
+
+const ShaderRow* shaderRowOf(Int32 type)
+{
+    for (const ShaderRow& row : kShaderRows)
+        if (row.type == type)
+            return &row;
+    return nullptr;
+}
+
+// No null check: calls through a null handle are harmless, and a linked shader is converted even
+// when the node could not be made.
+void writePin(const ShaderConversion& c, Zizuza::ApiNode* n, const PinStep& s)
+{
+    switch (s.kind)
+    {
+    case PinStepKind::None: break;
+    case PinStepKind::Real: c.setReal(n, s.pin, s.id, s.preset); break;
+    case PinStepKind::Bool: c.setBool(n, s.pin, s.id, s.preset != 0.0); break;
+    case PinStepKind::Integer: c.setInteger(n, s.pin, s.id, Int32(s.preset)); break;
+    case PinStepKind::RealAsInteger: n->setPinValue(s.pin, int(c.realAsInteger(s.id)), true); break;
+    case PinStepKind::SceneLength: n->setPinValue(s.pin, float(sceneScale * c.real(s.id, s.preset)), true); break;
+    case PinStepKind::Texture: c.texture(n, s.pin, s.id); break;
+    case PinStepKind::TextureOrValue: c.textureOrValue(n, s.pin, s.id, s.linkId); break;
+    case PinStepKind::Transform: c.transform(n, s.id); break;
+    case PinStepKind::Projection: c.projection(n, s.id); break;
+    }
+}
+
+Zizuza::ApiNode* convertRow(const ShaderConversion& c, const ShaderRow& row)
+{
+    Zizuza::ApiNode* n = row.place == NodePlace::PinOwnedOrFree ? c.pinOwnedOrFree(row.node, row.label, row.index)
+                                                                 : c.freeNode(row.node, row.label, row.index);
+    for (const PinStep& s : row.steps)
+        writePin(c, n, s);
     return n;
 }
+
+// ---- The plug-in's shader types whose conversion has a shape of its own.
 
 Zizuza::ApiNode* rgbSpectrum(const ShaderConversion& c)
 {
@@ -59,29 +222,11 @@ Zizuza::ApiNode* rgbSpectrum(const ShaderConversion& c)
     return n;
 }
 
-Zizuza::ApiNode* mixTexture(const ShaderConversion& c)
-{
-    Zizuza::ApiNode* n = c.freeNode(NT_TEX_MIX, "mixTx");
-    c.textureOrValue(n, P_AMOUNT, MIXTEXTURE_AMOUNT, MIXTEXTURE_AMOUNT_LINK);
-    c.texture(n, P_TEXTURE1, MIXTEXTURE_FIRST_LINK);
-    c.texture(n, P_TEXTURE2, MIXTEXTURE_SECOND_LINK);
-    return n;
-}
-
 Zizuza::ApiNode* floatTexture(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.pinOwnedOrFree(NT_TEX_FLOAT, "", FLOATTEXTURE_VALUE);
     if (n != nullptr)
         n->set(A_VALUE, float(c.real(FLOATTEXTURE_VALUE, 0.0)), true);
-    return n;
-}
-
-Zizuza::ApiNode* gaussianSpectrum(const ShaderConversion& c)
-{
-    Zizuza::ApiNode* n = c.pinOwnedOrFree(NT_TEX_GAUSSIANSPECTRUM, "gausTx");
-    c.textureOrValue(n, P_WAVELENGTH, GAUSSIAN_WAVELENGTH, GAUSSIAN_WAVELENGTH_LINK);
-    c.textureOrValue(n, P_WIDTH, GAUSSIAN_WIDTH, GAUSSIAN_WIDTH_LINK);
-    c.textureOrValue(n, P_POWER, GAUSSIAN_POWER, GAUSSIAN_POWER_LINK);
     return n;
 }
 
@@ -111,7 +256,7 @@ Zizuza::ApiNode* imageTexture(const ShaderConversion& c)
     if (n == nullptr)
         return nullptr;
     if (fromBitmap)
-        c.manager.makeTextureFromXBitmap(doc, c.link, c.shader, 0, n);
+        c.manager.baking.makeTextureFromXBitmap(doc, c.link, c.shader, 0, n);
     else
         setFileName(n, path);
     c.textureOrValue(n, P_POWER, IMAGETEXTURE_POWER, IMAGETEXTURE_POWER_LINK);
@@ -160,28 +305,6 @@ Zizuza::ApiNode* absorptionMedium(const ShaderConversion& c)
     return n;
 }
 
-Zizuza::ApiNode* clampTexture(const ShaderConversion& c)
-{
-    Zizuza::ApiNode* n = c.freeNode(NT_TEX_CLAMP, "clmpTx");
-    c.textureOrValue(n, P_INPUT, CLAMP_INPUT, CLAMP_INPUT_LINK);
-    c.textureOrValue(n, P_MIN, CLAMP_MIN, CLAMP_MIN_LINK);
-    c.textureOrValue(n, P_MAX, CLAMP_MAX, CLAMP_MAX_LINK);
-    return n;
-}
-
-Zizuza::ApiNode* colorCorrection(const ShaderConversion& c)
-{
-    Zizuza::ApiNode* n = c.freeNode(NT_TEX_COLORCORRECTION, "ccTx");
-    c.texture(n, P_TEXTURE, COLORCORRECTION_TEXTURE_LINK);
-    c.textureOrValue(n, P_BRIGHTNESS, COLORCORRECTION_BRIGHTNESS, COLORCORRECTION_BRIGHTNESS_LINK);
-    c.setBool(n, P_INVERT, COLORCORRECTION_INVERT, false);
-    c.setReal(n, P_HUE, COLORCORRECTION_HUE, 0.0);
-    c.setReal(n, P_SATURATION, COLORCORRECTION_SATURATION, 1.0);
-    c.setReal(n, P_CONTRAST, COLORCORRECTION_CONTRAST, 0.01);
-    c.setReal(n, P_GAMMA, COLORCORRECTION_GAMMA, 1.0);
-    return n;
-}
-
 Zizuza::ApiNode* gradientTexture(const ShaderConversion& c)
 {
     Zizuza::ApiNode* n = c.freeNode(NT_TEX_GRADIENT, "gradTx");
@@ -219,50 +342,6 @@ Zizuza::ApiNode* gradientTexture(const ShaderConversion& c)
     return n;
 }
 
-Zizuza::ApiNode* invertTexture(const ShaderConversion& c)
-{
-    Zizuza::ApiNode* n = c.pinOwnedOrFree(NT_TEX_INVERT, "invTx");
-    c.texture(n, P_TEXTURE, INVERT_TEXTURE_LINK);
-    return n;
-}
-
-Zizuza::ApiNode* cosineMix(const ShaderConversion& c)
-{
-    Zizuza::ApiNode* n = c.freeNode(NT_TEX_COSINEMIX, "cosmTx");
-    c.textureOrValue(n, P_AMOUNT, COSINEMIX_AMOUNT, COSINEMIX_AMOUNT_LINK);
-    c.texture(n, P_TEXTURE1, COSINEMIX_FIRST_LINK);
-    c.texture(n, P_TEXTURE2, COSINEMIX_SECOND_LINK);
-    return n;
-}
-
-Zizuza::ApiNode* multiplyTexture(const ShaderConversion& c)
-{
-    Zizuza::ApiNode* n = c.freeNode(NT_TEX_MULTIPLY, "multTx");
-    c.texture(n, P_TEXTURE1, MULTIPLY_FIRST_LINK);
-    c.texture(n, P_TEXTURE2, MULTIPLY_SECOND_LINK);
-    return n;
-}
-
-Zizuza::ApiNode* checks(const ShaderConversion& c)
-{
-    Zizuza::ApiNode* n = c.freeNode(NT_TEX_CHECKS, "chkTx");
-    c.transform(n, CHECKS_TRANSFORM_LINK);
-    c.projection(n, CHECKS_PROJECTION_LINK);
-    return n;
-}
-
-Zizuza::ApiNode* ridgedFractal(const ShaderConversion& c)
-{
-    Zizuza::ApiNode* n = c.freeNode(NT_TEX_RGFRACTAL, "rdgFrcTx");
-    c.textureOrValue(n, P_POWER, FRACTAL_POWER, FRACTAL_POWER_LINK);
-    c.textureOrValue(n, P_OFFSET, FRACTAL_OFFSET, FRACTAL_OFFSET_LINK);
-    c.textureOrValue(n, P_LACUNARITY, FRACTAL_LACUNARITY, FRACTAL_LACUNARITY_LINK);
-    n->setPinValue(P_OCTAVES, int(c.realAsInteger(FRACTAL_OCTAVES)), true);
-    c.transform(n, FRACTAL_TRANSFORM_LINK);
-    c.projection(n, FRACTAL_PROJECTION_LINK);
-    return n;
-}
-
 Zizuza::ApiNode* sineWave(const ShaderConversion& c)
 {
     static constexpr Zizuza::NodeType kWaves[] = {NT_TEX_SINEWAVE, NT_TEX_TRIANGLEWAVE, NT_TEX_SAWWAVE};
@@ -277,34 +356,6 @@ Zizuza::ApiNode* sineWave(const ShaderConversion& c)
     return n;
 }
 
-Zizuza::ApiNode* turbulence(const ShaderConversion& c)
-{
-    Zizuza::ApiNode* n = c.freeNode(NT_TEX_TURBULENCE, "turbTx");
-    c.textureOrValue(n, P_POWER, TURBULENCE_POWER, TURBULENCE_POWER_LINK);
-    c.textureOrValue(n, P_OFFSET, TURBULENCE_OFFSET, TURBULENCE_OFFSET_LINK);
-    c.textureOrValue(n, P_OMEGA, TURBULENCE_OMEGA, TURBULENCE_OMEGA_LINK);
-    c.setReal(n, P_GAMMA, TURBULENCE_GAMMA, 1.0);
-    c.setBool(n, P_INVERT, TURBULENCE_INVERT, false);
-    c.setBool(n, P_TURBULENCE, TURBULENCE_TURBULENCE, true);
-    n->setPinValue(P_OCTAVES, int(c.realAsInteger(TURBULENCE_OCTAVES)), true);
-    c.transform(n, TURBULENCE_TRANSFORM_LINK);
-    c.projection(n, TURBULENCE_PROJECTION_LINK);
-    return n;
-}
-
-Zizuza::ApiNode* marble(const ShaderConversion& c)
-{
-    Zizuza::ApiNode* n = c.freeNode(NT_TEX_MARBLE, "marblTx");
-    c.textureOrValue(n, P_POWER, MARBLE_POWER, MARBLE_POWER_LINK);
-    c.textureOrValue(n, P_OFFSET, MARBLE_OFFSET, MARBLE_OFFSET_LINK);
-    c.textureOrValue(n, P_OMEGA, MARBLE_OMEGA, MARBLE_OMEGA_LINK);
-    c.textureOrValue(n, P_VARIANCE, MARBLE_VARIANCE, MARBLE_VARIANCE_LINK);
-    n->setPinValue(P_OCTAVES, int(c.realAsInteger(MARBLE_OCTAVES)), true);
-    c.transform(n, MARBLE_TRANSFORM_LINK);
-    c.projection(n, MARBLE_PROJECTION_LINK);
-    return n;
-}
-
 // Texture and distribution inputs of both emissions: a pin-owned float texture without a
 // shader. The black body converts a linked shader into its own pin when it is itself pin-owned
 // and connects it otherwise; the texture emission always connects a free conversion.
@@ -312,7 +363,7 @@ void emissionInput(const ShaderConversion& c, Zizuza::ApiNode* emission, Zizuza:
 {
     if (c.linked(linkId) == nullptr)
     {
-        c.manager.makeFloatTexInternal(emission, pin, preset);
+        c.manager.makers.makeFloatTexInternal(emission, pin, preset);
         return;
     }
     if (c.owner != nullptr)
@@ -361,17 +412,6 @@ Zizuza::ApiNode* textureEmission(const ShaderConversion& c)
     return n;
 }
 
-Zizuza::ApiNode* dirtTexture(const ShaderConversion& c)
-{
-    Zizuza::ApiNode* n = c.pinOwnedOrFree(NT_TEX_DIRT, "dirtTx");
-    c.setReal(n, P_STRENGTH, DIRT_STRENGTH, 1.0);
-    c.setReal(n, P_DETAILS, DIRT_DETAILS, 1.0);
-    n->setPinValue(P_RADIUS, float(sceneScale * c.real(DIRT_RADIUS, 1.0)), true);
-    c.setReal(n, P_TOLERANCE, DIRT_TOLERANCE, 0.0);
-    c.setBool(n, P_INVERT_NORMAL, DIRT_INVERT_NORMAL, false);
-    return n;
-}
-
 Zizuza::ApiNode* transformShader(const ShaderConversion& c)
 {
     const Zizuza::NodeType type = transformTypeOf(c.integer(TRANSFORM_MODE, 0));
@@ -379,7 +419,8 @@ Zizuza::ApiNode* transformShader(const ShaderConversion& c)
         return nullptr;
     Zizuza::ApiNode* n = c.freeNode(type, "transform");
     const Int32 v = TRANSFORM_FIRST_VALUE;
-    c.manager.setTransformValues(c.shader, nullptr, n, type, v, v + 1, v + 2, TRANSFORM_UNIFORM_VALUE, v + 3, v + 4, v + 5, v + 6, v + 7, v + 8);
+    c.manager.transforms.setTransformValues(c.shader, nullptr, n, type, v, v + 1, v + 2, TRANSFORM_UNIFORM_VALUE, v + 3, v + 4, v + 5, v + 6, v + 7,
+                                            v + 8);
     return n;
 }
 
@@ -389,7 +430,7 @@ Zizuza::ApiNode* textureProjection(const ShaderConversion& c)
     BaseList2D* object = getParameterLink(*c.shader, TEXTUREPROJECTION_OBJECT_LINK, Obase);
     const Int32 space = c.integer(PROJECTION_POSITION_TYPE, 0);
     const Int32 uvSet = c.integer(TEXTUREPROJECTION_UV_SET, 1);
-    const Zizuza::NodeType type = MatManager::getProjectionType(c.integer(PROJECTION_KIND, 2));
+    const Zizuza::NodeType type = TextureTransforms::getProjectionType(c.integer(PROJECTION_KIND, 2));
     if (c.owner != nullptr)
     {
         Zizuza::ApiNode* previous = c.owner->inputNode(P_PROJECTION);
@@ -409,7 +450,7 @@ Zizuza::ApiNode* textureProjection(const ShaderConversion& c)
         n->setPinValue(P_POSITION_TYPE, kPositionTypes[space], true);
     }
     if (transformShader != nullptr)
-        n->connectTo(P_TRANSFORM, c.manager.convertZizuzaNodes(nullptr, P_TRANSFORM, transformShader, c.link), true, false);
+        n->connectTo(P_TRANSFORM, c.manager.shaderTrees.convertZizuzaNodes(nullptr, P_TRANSFORM, transformShader, c.link), true, false);
     else if (type != NT_PROJ_UVW)
     {
         const Zizuza::NodeType transformType = transformTypeOf(c.integer(PROJECTION_TRANSFORM_MODE, 4));
@@ -418,13 +459,14 @@ Zizuza::ApiNode* textureProjection(const ShaderConversion& c)
         if (object != nullptr)
             c.link->objectDependent = 1;
         if (type == NT_PROJ_PERSPECTIVE && object != nullptr)
-            c.manager.applyCameraMapping(c.shader, object, t, chosen, PROJECTION_ROTATION_X, PROJECTION_ROTATION_X + 1, PROJECTION_ROTATION_X + 2,
-                                         PROJECTION_SCALE_X, PROJECTION_SCALE_X + 1, PROJECTION_SCALE_X + 2, PROJECTION_TRANSLATION_X,
-                                         PROJECTION_TRANSLATION_X + 1, PROJECTION_TRANSLATION_X + 2);
+            c.manager.transforms.applyCameraMapping(c.shader, object, t, chosen, PROJECTION_ROTATION_X, PROJECTION_ROTATION_X + 1,
+                                                    PROJECTION_ROTATION_X + 2, PROJECTION_SCALE_X, PROJECTION_SCALE_X + 1, PROJECTION_SCALE_X + 2,
+                                                    PROJECTION_TRANSLATION_X, PROJECTION_TRANSLATION_X + 1, PROJECTION_TRANSLATION_X + 2);
         else
-            c.manager.setTransformValues(c.shader, object, t, chosen, PROJECTION_ROTATION_X, PROJECTION_ROTATION_X + 1, PROJECTION_ROTATION_X + 2,
-                                         TEXTUREPROJECTION_UNIFORM, PROJECTION_SCALE_X, PROJECTION_SCALE_X + 1, PROJECTION_SCALE_X + 2, PROJECTION_TRANSLATION_X,
-                                         PROJECTION_TRANSLATION_X + 1, PROJECTION_TRANSLATION_X + 2);
+            c.manager.transforms.setTransformValues(c.shader, object, t, chosen, PROJECTION_ROTATION_X, PROJECTION_ROTATION_X + 1,
+                                                    PROJECTION_ROTATION_X + 2, TEXTUREPROJECTION_UNIFORM, PROJECTION_SCALE_X, PROJECTION_SCALE_X + 1,
+                                                    PROJECTION_SCALE_X + 2, PROJECTION_TRANSLATION_X, PROJECTION_TRANSLATION_X + 1,
+                                                    PROJECTION_TRANSLATION_X + 2);
     }
     return n;
 }
@@ -436,7 +478,7 @@ Zizuza::ApiNode* refShader(const ShaderConversion& c)
         return nullptr;
     // The very node of this conversion, shared; but never one whose conversion is still running,
     // which would feed itself.
-    if (ConversionPath::contains(c.manager, referenced))
+    if (ConversionPath::contains(c.manager.shaderTrees, referenced))
     {
         reportCycle(referenced);
         return nullptr;
@@ -462,64 +504,20 @@ Zizuza::ApiNode* displacement(const ShaderConversion& c)
     return n;
 }
 
-Zizuza::ApiNode* randomColor(const ShaderConversion& c)
-{
-    Zizuza::ApiNode* n = c.pinOwnedOrFree(NT_TEX_RANDOMCOLOR, "", RANDOMCOLOR_SEED);
-    n->setPinValue(P_RANDOM_SEED, int(c.realAsInteger(RANDOMCOLOR_SEED)), true);
-    return n;
-}
-
-Zizuza::ApiNode* noise(const ShaderConversion& c)
-{
-    Zizuza::ApiNode* n = c.freeNode(NT_TEX_NOISE, "noise");
-    c.setBool(n, P_INVERT, NOISE_INVERT, false);
-    c.setReal(n, P_GAMMA, NOISE_GAMMA, 1.0);
-    c.setReal(n, P_CONTRAST, NOISE_CONTRAST, 0.01);
-    c.setReal(n, P_OMEGA, NOISE_OMEGA, 0.5);
-    c.setInteger(n, P_OCTAVES, NOISE_OCTAVES, 5);
-    c.setInteger(n, P_NOISE_TYPE, NOISE_KIND, 0);
-    c.transform(n, NOISE_TRANSFORM_LINK);
-    c.projection(n, NOISE_PROJECTION_LINK);
-    return n;
-}
-
-Zizuza::ApiNode* polygonSide(const ShaderConversion& c)
-{
-    Zizuza::ApiNode* n = c.freeNode(NT_TEX_SIDE, "sideTx");
-    c.setBool(n, P_INVERT, POLYGONSIDE_INVERT, false);
-    return n;
-}
-
 const ShaderConverterEntry kPluginShaders[] = {
-    {ID_FALLOFF_MAP, falloff},
     {ID_RGB_SPECTRUM, rgbSpectrum},
-    {ID_MIX_TEXTURE, mixTexture},
     {ID_FLOAT_TEXTURE, floatTexture},
-    {ID_GAUSSIAN_SPECTRUM, gaussianSpectrum},
     {ID_IMAGE_TEXTURE, imageTexture},
     {ID_SCATTERING_MEDIUM, scatteringMedium},
     {ID_ABSORPTION_MEDIUM, absorptionMedium},
-    {ID_CLAMP_TEXTURE, clampTexture},
-    {ID_COLOR_CORRECTION_TEXTURE, colorCorrection},
     {ID_GRADIENT_TEXTURE, gradientTexture},
-    {ID_INVERT_TEXTURE, invertTexture},
-    {ID_COSINEMIX_TEXTURE, cosineMix},
-    {ID_MULTIPLY_TEXTURE, multiplyTexture},
-    {ID_CHECKS_MIX_TEXTURE, checks},
-    {ID_RIDGED_FRACTAL, ridgedFractal},
     {ID_SINE_WAVE_TEXTURE, sineWave},
-    {ID_TURBULENCE_TEXTURE, turbulence},
-    {ID_MARBLE_TEXTURE, marble},
     {ID_BLACK_BODY_EMISSION, blackBodyEmission},
     {ID_TEXTURE_EMISSION, textureEmission},
-    {ID_DIRT_TEXTURE, dirtTexture},
     {ID_TRANSFORM, transformShader},
     {ID_TEXTURE_PROJECTION, textureProjection},
     {ID_REF_SHADER, refShader},
     {ID_ZIZUZA_DISPLACEMENT, displacement},
-    {ID_RANDOM_COLOR, randomColor},
-    {ID_NOISE_TEXTURE, noise},
-    {ID_POLYGON_SIDE, polygonSide},
 };
 
 // With the bypass set, the colour correction, clamp and invert shaders stand for their input.
@@ -541,13 +539,7 @@ ShaderConverter pluginShaderConverter(Int32 type)
     return converterOf(pluginShaderConversion::kPluginShaders, type);
 }
 
-Zizuza::NodeType transformTypeOf(Int32 kind)
-{
-    static constexpr Zizuza::NodeType kTransforms[] = {NT_TRANSFORM_2D, NT_TRANSFORM_ROTATION, NT_TRANSFORM_SCALE, NT_TRANSFORM_3D, NT_TRANSFORM_VALUE};
-    return kind >= 0 && kind < Int32(std::size(kTransforms)) ? kTransforms[kind] : Zizuza::NodeType(0);
-}
-
-Zizuza::ApiNode* MatManager::convertZizuzaNodes(Zizuza::ApiNode* node, Zizuza::PinId pin, BaseList2D* shader, MatLink* link)
+Zizuza::ApiNode* ShaderTreeConversion::convertZizuzaNodes(Zizuza::ApiNode* node, Zizuza::PinId pin, BaseList2D* shader, MatLink* link)
 {
     if (shader == nullptr || link == nullptr || sendBreak.load() != 0 || shader->GetDataInstance() == nullptr)
         return nullptr;
@@ -557,7 +549,7 @@ Zizuza::ApiNode* MatManager::convertZizuzaNodes(Zizuza::ApiNode* node, Zizuza::P
         return nullptr;
     }
     const ConversionPath step(*this, shader);
-    const ShaderConversion c {*this, node, pin, shader, link};
+    const ShaderConversion c {manager_, node, pin, shader, link};
     const Int32 type = shader->GetType();
     if (c.boolean(pluginShaderConversion::kBypass, false))
     {
@@ -566,128 +558,11 @@ Zizuza::ApiNode* MatManager::convertZizuzaNodes(Zizuza::ApiNode* node, Zizuza::P
                 return convertZizuzaNodes(nullptr, b.pin, c.linked(b.input), link);
         return nullptr;
     }
+    if (const auto* row = pluginShaderConversion::shaderRowOf(type))
+        return pluginShaderConversion::convertRow(c, *row);
     if (ShaderConverter convert = pluginShaderConverter(type))
         return convert(c);
     if (ShaderConverter convert = hostShaderConverter(type))
         return convert(c);
-    return SHADERTOTEXTURE.load() ? convertC4DShaderToImage(link, shader) : nullptr;
-}
-
-// ---- The conversion step's helpers.
-
-Float ShaderConversion::real(Int32 id, Float preset) const
-{
-    return getParameterReal(*shader, id, preset);
-}
-
-Int32 ShaderConversion::integer(Int32 id, Int32 preset) const
-{
-    return getParameterLong(*shader, id, preset);
-}
-
-bool ShaderConversion::boolean(Int32 id, bool preset) const
-{
-    return getParameterBool(*shader, id, preset ? 1 : 0);
-}
-
-Vector64 ShaderConversion::vector(Int32 id, const Vector64& preset) const
-{
-    return getParameterVector(*shader, id, preset);
-}
-
-BaseList2D* ShaderConversion::linked(Int32 id) const
-{
-    return getParameterLink(*shader, id, Xbase);
-}
-
-Int32 ShaderConversion::realAsInteger(Int32 id) const
-{
-    return SaturateToInt32(real(id, 0.0));
-}
-
-Zizuza::ApiNode* ShaderConversion::freeNode(Zizuza::NodeType type, const char* label, Int32 index) const
-{
-    return manager.createApiNode(link, shader, String(label), index, type);
-}
-
-Zizuza::ApiNode* ShaderConversion::pinOwnedOrFree(Zizuza::NodeType type, const char* label, Int32 index) const
-{
-    return owner != nullptr ? owner->createInternal(pin, type, true, true) : freeNode(type, label, index);
-}
-
-Zizuza::ApiNode* ShaderConversion::converted(Int32 linkId, Zizuza::ApiNode* resultOwner, Zizuza::PinId resultPin) const
-{
-    return manager.convertZizuzaNodes(resultOwner, resultPin, linked(linkId), link);
-}
-
-void ShaderConversion::setReal(Zizuza::ApiNode* node, Zizuza::PinId target, Int32 id, Float preset) const
-{
-    node->setPinValue(target, float(real(id, preset)), true);
-}
-
-void ShaderConversion::setBool(Zizuza::ApiNode* node, Zizuza::PinId target, Int32 id, bool preset) const
-{
-    node->setPinValue(target, boolean(id, preset), true);
-}
-
-void ShaderConversion::setInteger(Zizuza::ApiNode* node, Zizuza::PinId target, Int32 id, Int32 preset) const
-{
-    node->setPinValue(target, int(integer(id, preset)), true);
-}
-
-void ShaderConversion::texture(Zizuza::ApiNode* node, Zizuza::PinId target, Int32 linkId) const
-{
-    manager.setTexturePIN(node, target, linkId, shader, link);
-}
-
-void ShaderConversion::textureOrValue(Zizuza::ApiNode* node, Zizuza::PinId target, Int32 valueId, Int32 linkId) const
-{
-    manager.setTexOrFloatPIN(node, target, valueId, linkId, shader, link);
-}
-
-void ShaderConversion::transform(Zizuza::ApiNode* node, Int32 linkId) const
-{
-    if (BaseList2D* t = linked(linkId))
-        node->connectTo(P_TRANSFORM, manager.convertZizuzaNodes(nullptr, P_TRANSFORM, t, link), true, false);
-}
-
-void ShaderConversion::projection(Zizuza::ApiNode* node, Int32 linkId) const
-{
-    manager.makeTEXPROJECTION(node, linked(linkId), link, Zizuza::NodeType(0), Zizuza::Vec3<float>::make(1.0f, 1.0f, 1.0f));
-}
-
-KnotEnds writeGradientKnots(const ShaderConversion& c, Zizuza::ApiNode* gradient, const Gradient* knots, const std::vector<BaseList2D*>& knotShaders)
-{
-    KnotEnds ends;
-    if (knots == nullptr || gradient == nullptr)
-        return ends;
-    std::vector<GradientKnot> sorted;
-    for (Int32 i = 0; i < knots->GetKnotCount(); ++i)
-    {
-        const GradientKnot k = knots->GetKnot(i);
-        size_t at = 0;
-        for (size_t j = 0; j < sorted.size(); ++j)
-            if (sorted[j].pos < k.pos)
-                at = j + 1;
-        sorted.insert(sorted.begin() + std::ptrdiff_t(at), k);
-    }
-    // As many knots as the node took: it bounds its control points.
-    const unsigned base = unsigned(gradient->staticPinCount());
-    const size_t count = std::min(sorted.size(), gradient->dynPinCount() / 2);
-    for (size_t k = 0; k < count; ++k)
-    {
-        const Vector64 colour = TransformColor(sorted[k].col, COLORSPACETRANSFORMATION_SRGB_TO_LINEAR);
-        if (k == 0)
-            ends.first = colour;
-        ends.last = colour;
-        const unsigned position = base + unsigned(2 * k);
-        if (Zizuza::ApiNode* p = gradient->createInternalIx(position, NT_FLOAT, true, true))
-            p->set(A_VALUE, float(sorted[k].pos), true);
-        if (k < knotShaders.size() && knotShaders[k] != nullptr)
-            gradient->connectToIx(position + 1, c.manager.convertZizuzaNodes(nullptr, P_UNKNOWN, knotShaders[k], c.link), true, false);
-        else if (Zizuza::ApiNode* rgb = gradient->createInternalIx(position + 1, NT_TEX_RGB, true, true))
-            rgb->set(A_VALUE, engineColour(colour), true);
-    }
-    ends.count = Int32(count);
-    return ends;
+    return SHADERTOTEXTURE.load() ? manager_.baking.convertC4DShaderToImage(link, shader) : nullptr;
 }

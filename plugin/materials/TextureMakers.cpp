@@ -1,6 +1,8 @@
 // The node makers of the material manager: float, RGB and image textures recorded in a link,
 // values owned by an engine pin, a texture mixed with a colour, and the colour channel of a
 // host standard material.
+#include "TextureMakers.h"
+
 #include "ImageSequence.h"
 #include "MatManager.h"
 #include "ConversionHelpers.h"
@@ -10,41 +12,41 @@
 #include "core/MyPrefs.h"
 #include "live/zizuzaLive.h"
 
-Zizuza::ApiNode* MatManager::makeFloatTexture(MatLink* link, const String& label, Int32 index, Float value)
+Zizuza::ApiNode* TextureMakers::makeFloatTexture(MatLink* link, const String& label, Int32 index, Float value)
 {
     if (link == nullptr)
         return nullptr;
-    Zizuza::ApiNode* node = createApiNode(link, nullptr, label, index, NT_TEX_FLOAT);
+    Zizuza::ApiNode* node = manager_.createApiNode(link, nullptr, label, index, NT_TEX_FLOAT);
     node->set(A_VALUE, float(value), true);
     return node;
 }
 
-Zizuza::ApiNode* MatManager::makeRGBSpectrumTexture(MatLink* link, const String& label, Int32 index, Vector64 colour)
+Zizuza::ApiNode* TextureMakers::makeRGBSpectrumTexture(MatLink* link, const String& label, Int32 index, Vector64 colour)
 {
     if (link == nullptr)
         return nullptr;
-    Zizuza::ApiNode* node = createApiNode(link, nullptr, label, index, NT_TEX_RGB);
+    Zizuza::ApiNode* node = manager_.createApiNode(link, nullptr, label, index, NT_TEX_RGB);
     node->set(A_VALUE, engineColour(colour), true);
     return node;
 }
 
-Zizuza::ApiNode* MatManager::makeImageTexture(MatLink* link, BaseMaterial* material, const String&, Int32 shaderId, Int32)
+Zizuza::ApiNode* TextureMakers::makeImageTexture(MatLink* link, BaseMaterial* material, const String&, Int32 shaderId, Int32)
 {
     if (link == nullptr || material == nullptr)
         return nullptr;
     BaseList2D* shader = getParameterLink(*material, shaderId, 0);
     if (shader == nullptr || shader->GetType() != Xbitmap)
         return nullptr;
-    String path = texturePathFor(doc, getParameterFilename(*shader, BITMAP_FILE, Filename()));
-    path = getImageSekansName(doc, shader, path);
+    String path = texturePathFor(manager_.doc, getParameterFilename(*shader, BITMAP_FILE, Filename()));
+    path = getImageSekansName(manager_.doc, shader, path);
     userMsg(GeFExist(Filename(path)) ? String("FILE PATH=") + path : String("FILE NOT FOUND ") + path);
-    Zizuza::ApiNode* node = createApiNode(link, shader, String("imgTx"), shaderId, NT_TEX_IMAGE);
+    Zizuza::ApiNode* node = manager_.createApiNode(link, shader, String("imgTx"), shaderId, NT_TEX_IMAGE);
     setFileName(node, path);
     node->connectTo(P_POWER, makeFloatTexture(link, String("bmpPower"), 0, texturePower()), true, false);
     return node;
 }
 
-void MatManager::makeFloatInternal(Zizuza::ApiNode* node, Zizuza::PinId pin, Float value)
+void TextureMakers::makeFloatInternal(Zizuza::ApiNode* node, Zizuza::PinId pin, Float value)
 {
     if (node == nullptr)
         return;
@@ -52,7 +54,7 @@ void MatManager::makeFloatInternal(Zizuza::ApiNode* node, Zizuza::PinId pin, Flo
         value_node->set(A_VALUE, float(value), true);
 }
 
-Zizuza::ApiNode* MatManager::makeFloatTexInternal(Zizuza::ApiNode* node, Zizuza::PinId pin, Float value)
+Zizuza::ApiNode* TextureMakers::makeFloatTexInternal(Zizuza::ApiNode* node, Zizuza::PinId pin, Float value)
 {
     if (node == nullptr)
         return nullptr;
@@ -62,7 +64,7 @@ Zizuza::ApiNode* MatManager::makeFloatTexInternal(Zizuza::ApiNode* node, Zizuza:
     return texture;
 }
 
-Zizuza::ApiNode* MatManager::makeRGBInternal(MatLink* link, Zizuza::PinId pin, Int32 index, const Vector64& colour)
+Zizuza::ApiNode* TextureMakers::makeRGBInternal(MatLink* link, Zizuza::PinId pin, Int32 index, const Vector64& colour)
 {
     Zizuza::ApiNode* node = makeRGBInternal(link, pin, colour);
     if (node != nullptr)
@@ -70,7 +72,7 @@ Zizuza::ApiNode* MatManager::makeRGBInternal(MatLink* link, Zizuza::PinId pin, I
     return node;
 }
 
-Zizuza::ApiNode* MatManager::makeRGBInternal(MatLink* link, Zizuza::PinId pin, Vector64 colour)
+Zizuza::ApiNode* TextureMakers::makeRGBInternal(MatLink* link, Zizuza::PinId pin, Vector64 colour)
 {
     if (link == nullptr || link->materialNode == nullptr)
         return nullptr;
@@ -80,11 +82,12 @@ Zizuza::ApiNode* MatManager::makeRGBInternal(MatLink* link, Zizuza::PinId pin, V
     return node;
 }
 
-Zizuza::ApiNode* MatManager::mixTextureAndColor(MatLink* link, const String& label, Int32 index, Zizuza::ApiNode* texture, Float mix, Vector64 colour)
+Zizuza::ApiNode* TextureMakers::mixTextureAndColor(MatLink* link, const String& label, Int32 index, Zizuza::ApiNode* texture, Float mix,
+                                                   Vector64 colour)
 {
     if (mix == 1.0)
         return texture;
-    Zizuza::ApiNode* node = createApiNode(link, nullptr, label + String("MixTex"), 0, NT_TEX_MIX);
+    Zizuza::ApiNode* node = manager_.createApiNode(link, nullptr, label + String("MixTex"), 0, NT_TEX_MIX);
     if (node == nullptr)
         return texture;
     node->connectTo(P_TEXTURE1, makeRGBSpectrumTexture(link, label + String("Clr"), index, colour), true, false);
@@ -93,7 +96,7 @@ Zizuza::ApiNode* MatManager::mixTextureAndColor(MatLink* link, const String& lab
     return node;
 }
 
-Zizuza::ApiNode* MatManager::makeC4DdiffuseNode(Material* material, MatLink* link)
+Zizuza::ApiNode* TextureMakers::makeC4DdiffuseNode(Material* material, MatLink* link)
 {
     if (material == nullptr)
         return nullptr;
@@ -102,6 +105,7 @@ Zizuza::ApiNode* MatManager::makeC4DdiffuseNode(Material* material, MatLink* lin
     const Float brightness = getParameterReal(*material, MATERIAL_COLOR_BRIGHTNESS, 1.0);
     const Float mix = getParameterReal(*material, MATERIAL_COLOR_TEXTUREMIXING, 1.0);
     if (shader != nullptr)
-        return mixTextureAndColor(link, String("difLnk"), MATERIAL_COLOR_COLOR, convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link), mix, colour);
+        return mixTextureAndColor(link, String("difLnk"), MATERIAL_COLOR_COLOR,
+                                  manager_.shaderTrees.convertZizuzaNodes(nullptr, P_UNKNOWN, shader, link), mix, colour);
     return makeRGBSpectrumTexture(link, String("difClr"), MATERIAL_COLOR_COLOR, colour * brightness);
 }

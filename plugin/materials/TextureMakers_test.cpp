@@ -21,16 +21,16 @@ protected:
 // nodes recorded in the link.
 TEST_F(TextureMakersTest, MixingATextureWithAColour)
 {
-    ApiNode* texture = manager->makeFloatTexture(link, String("tex"), 7, 0.25);
+    ApiNode* texture = manager->makers.makeFloatTexture(link, String("tex"), 7, 0.25);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->type(), NT_TEX_FLOAT);
     EXPECT_FLOAT_EQ(texture->getFloat(A_VALUE), 0.25f);
     EXPECT_EQ(link->nodes[0].index, 7);
     EXPECT_EQ(link->nodes[0].hostNode, nullptr);
 
-    EXPECT_EQ(manager->mixTextureAndColor(link, String("dif"), 2100, texture, 1.0, Vector64(1, 0, 0)), texture);
+    EXPECT_EQ(manager->makers.mixTextureAndColor(link, String("dif"), 2100, texture, 1.0, Vector64(1, 0, 0)), texture);
     EXPECT_EQ(link->nodes.GetCount(), 1);
-    ApiNode* mix = manager->mixTextureAndColor(link, String("dif"), 2100, texture, 0.999, Vector64(1, 0, 0));
+    ApiNode* mix = manager->makers.mixTextureAndColor(link, String("dif"), 2100, texture, 0.999, Vector64(1, 0, 0));
     ASSERT_NE(mix, nullptr);
     EXPECT_EQ(mix->type(), NT_TEX_MIX);
     EXPECT_EQ(link->nodes.GetCount(), 4);
@@ -39,8 +39,8 @@ TEST_F(TextureMakersTest, MixingATextureWithAColour)
     EXPECT_EQ(mix->inputNode(P_TEXTURE1)->type(), NT_TEX_RGB);
     EXPECT_FLOAT_EQ(mix->inputNode(P_TEXTURE1)->getFloat3(A_VALUE).x, 1.0f);
     EXPECT_FLOAT_EQ(mix->inputNode(P_AMOUNT)->getFloat(A_VALUE), 0.999f);
-    EXPECT_EQ(manager->makeFloatTexture(nullptr, String(), 0, 1.0), nullptr);
-    EXPECT_EQ(manager->makeRGBSpectrumTexture(nullptr, String(), 0, Vector64()), nullptr);
+    EXPECT_EQ(manager->makers.makeFloatTexture(nullptr, String(), 0, 1.0), nullptr);
+    EXPECT_EQ(manager->makers.makeRGBSpectrumTexture(nullptr, String(), 0, Vector64()), nullptr);
 }
 
 // Values owned by pins: a float node, a float texture, and a colour on the link's material
@@ -48,25 +48,25 @@ TEST_F(TextureMakersTest, MixingATextureWithAColour)
 TEST_F(TextureMakersTest, PinsOwnTheirValues)
 {
     ApiNode* specular = ApiNode::create(NT_MAT_SPECULAR, *root, true);
-    manager->makeFloatInternal(specular, P_INDEX, 1.7);
+    manager->makers.makeFloatInternal(specular, P_INDEX, 1.7);
     EXPECT_FLOAT_EQ(specular->getPinFloat(P_INDEX), 1.7f);
     EXPECT_EQ(specular->inputNode(P_INDEX)->type(), NT_FLOAT);
     ApiNode* diffuse = ApiNode::create(NT_MAT_DIFFUSE, *root, true);
-    ApiNode* roughness = manager->makeFloatTexInternal(diffuse, P_ROUGHNESS, 0.3);
+    ApiNode* roughness = manager->makers.makeFloatTexInternal(diffuse, P_ROUGHNESS, 0.3);
     ASSERT_NE(roughness, nullptr);
     EXPECT_EQ(diffuse->inputNode(P_ROUGHNESS), roughness);
     EXPECT_FALSE(roughness->graphOwned());
-    EXPECT_EQ(manager->makeFloatTexInternal(nullptr, P_ROUGHNESS, 0.3), nullptr);
+    EXPECT_EQ(manager->makers.makeFloatTexInternal(nullptr, P_ROUGHNESS, 0.3), nullptr);
     EXPECT_EQ(link->nodes.GetCount(), 0);
 
     link->materialNode = diffuse;
-    ApiNode* colour = manager->makeRGBInternal(link, P_DIFFUSE, 2100, Vector64(0, 1, 0));
+    ApiNode* colour = manager->makers.makeRGBInternal(link, P_DIFFUSE, 2100, Vector64(0, 1, 0));
     ASSERT_NE(colour, nullptr);
     EXPECT_EQ(diffuse->inputNode(P_DIFFUSE), colour);
     ASSERT_EQ(link->nodes.GetCount(), 1);
     EXPECT_EQ(link->nodes[0].keep, 1);
     EXPECT_EQ(link->nodes[0].index, 2100);
-    ASSERT_NE(manager->makeRGBInternal(link, P_DIFFUSE, Vector64(0, 0, 1)), nullptr);
+    ASSERT_NE(manager->makers.makeRGBInternal(link, P_DIFFUSE, Vector64(0, 0, 1)), nullptr);
     EXPECT_EQ(link->nodes.GetCount(), 1) << "without an index nothing is recorded";
     EXPECT_FLOAT_EQ(diffuse->inputNode(P_DIFFUSE)->getFloat3(A_VALUE).z, 1.0f);
 }
@@ -80,12 +80,12 @@ TEST_F(TextureMakersTest, ImageTexturesOfBitmapShaders)
     doc->InsertMaterial(standard);
     addShader(standard, 8000, Xcolor);
     const size_t owned = ownedCount();
-    EXPECT_EQ(manager->makeImageTexture(link, standard, String("img"), 8000, 0), nullptr);
+    EXPECT_EQ(manager->makers.makeImageTexture(link, standard, String("img"), 8000, 0), nullptr);
     EXPECT_EQ(ownedCount(), owned);
 
     const Filename missing = session->root() + Filename("tex") + Filename("gone.png");
     addShader(standard, 8006, Xbitmap, [&](BaseContainer& bc) { bc.SetFilename(1000, missing); });
-    ApiNode* image = manager->makeImageTexture(link, standard, String("img"), 8006, 0);
+    ApiNode* image = manager->makers.makeImageTexture(link, standard, String("img"), 8006, 0);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->type(), NT_TEX_IMAGE);
     EXPECT_TRUE(statusHas("Zizuza:FILE NOT FOUND " + missing.GetString().GetStdString()));

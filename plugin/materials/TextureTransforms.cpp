@@ -1,5 +1,7 @@
 // Projections, texture transforms and the two helpers that fill a texture pin from a shader or a
 // value.
+#include "TextureTransforms.h"
+
 #include "MatManager.h"
 #include "core/HostParameters.h"
 #include "live/zizuzaLive.h"
@@ -49,13 +51,13 @@ void writeValueTransform(Zizuza::ApiNode* node, const TransformValues& v)
 
 } // namespace
 
-Zizuza::NodeType MatManager::getProjectionType(Int32 type)
+Zizuza::NodeType TextureTransforms::getProjectionType(Int32 type)
 {
     static constexpr Zizuza::NodeType kProjections[] = {NT_PROJ_BOX, NT_PROJ_CYLINDRICAL, NT_PROJ_UVW, NT_PROJ_PERSPECTIVE, NT_PROJ_SPHERICAL, NT_PROJ_LINEAR};
     return type >= 0 && type < Int32(std::size(kProjections)) ? kProjections[type] : Zizuza::NodeType(0);
 }
 
-void MatManager::makeTEXPROJECTION(Zizuza::ApiNode* node, BaseList2D* projection, MatLink* link, Zizuza::NodeType, Zizuza::Vec3<float>)
+void TextureTransforms::makeTEXPROJECTION(Zizuza::ApiNode* node, BaseList2D* projection, MatLink* link, Zizuza::NodeType, Zizuza::Vec3<float>)
 {
     if (node == nullptr)
         return;
@@ -64,13 +66,13 @@ void MatManager::makeTEXPROJECTION(Zizuza::ApiNode* node, BaseList2D* projection
         node->createInternal(P_PROJECTION, NT_PROJ_UVW, true, true);
         return;
     }
-    if (Zizuza::ApiNode* result = convertZizuzaNodes(node, P_PROJECTION, projection, link))
+    if (Zizuza::ApiNode* result = manager_.shaderTrees.convertZizuzaNodes(node, P_PROJECTION, projection, link))
         node->connectTo(P_PROJECTION, result, false, false);
 }
 
-void MatManager::setTransformValues(BaseList2D* shader, BaseList2D* object, Zizuza::ApiNode* node, Zizuza::NodeType type, Int32 rotationX, Int32 rotationY,
-                                    Int32 rotationZ, Int32 uniformScale, Int32 scaleX, Int32 scaleY, Int32 scaleZ, Int32 translationX, Int32 translationY,
-                                    Int32 translationZ)
+void TextureTransforms::setTransformValues(BaseList2D* shader, BaseList2D* object, Zizuza::ApiNode* node, Zizuza::NodeType type, Int32 rotationX,
+                                           Int32 rotationY, Int32 rotationZ, Int32 uniformScale, Int32 scaleX, Int32 scaleY, Int32 scaleZ,
+                                           Int32 translationX, Int32 translationY, Int32 translationZ)
 {
     if (shader == nullptr || node == nullptr)
         return;
@@ -107,8 +109,9 @@ void MatManager::setTransformValues(BaseList2D* shader, BaseList2D* object, Zizu
     }
 }
 
-void MatManager::applyCameraMapping(BaseList2D* shader, BaseList2D* camera, Zizuza::ApiNode* node, Zizuza::NodeType, Int32 rotationX, Int32 rotationY,
-                                    Int32 rotationZ, Int32 scaleX, Int32 scaleY, Int32 scaleZ, Int32 translationX, Int32 translationY, Int32 translationZ)
+void TextureTransforms::applyCameraMapping(BaseList2D* shader, BaseList2D* camera, Zizuza::ApiNode* node, Zizuza::NodeType, Int32 rotationX,
+                                           Int32 rotationY, Int32 rotationZ, Int32 scaleX, Int32 scaleY, Int32 scaleZ, Int32 translationX,
+                                           Int32 translationY, Int32 translationZ)
 {
     if (shader == nullptr || node == nullptr)
         return;
@@ -118,26 +121,26 @@ void MatManager::applyCameraMapping(BaseList2D* shader, BaseList2D* camera, Zizu
     writeValueTransform(node, v);
 }
 
-Zizuza::ApiNode* MatManager::setTexturePIN(Zizuza::ApiNode* node, Zizuza::PinId pin, Int32 linkId, BaseList2D* host, MatLink* link)
+Zizuza::ApiNode* TextureTransforms::setTexturePIN(Zizuza::ApiNode* node, Zizuza::PinId pin, Int32 linkId, BaseList2D* host, MatLink* link)
 {
     BaseList2D* shader = host != nullptr ? getParameterLink(*host, linkId, Xbase) : nullptr;
     if (shader == nullptr)
         return nullptr;
-    Zizuza::ApiNode* result = convertZizuzaNodes(nullptr, pin, shader, link);
+    Zizuza::ApiNode* result = manager_.shaderTrees.convertZizuzaNodes(nullptr, pin, shader, link);
     if (result != nullptr)
         node->connectTo(pin, result, true, false);
     return result;
 }
 
-void MatManager::setTexOrFloatPIN(Zizuza::ApiNode* node, Zizuza::PinId pin, Int32 valueId, Int32 linkId, BaseList2D* host, MatLink* link)
+void TextureTransforms::setTexOrFloatPIN(Zizuza::ApiNode* node, Zizuza::PinId pin, Int32 valueId, Int32 linkId, BaseList2D* host, MatLink* link)
 {
     if (node == nullptr || host == nullptr)
         return;
     if (BaseList2D* shader = getParameterLink(*host, linkId, Xbase))
     {
-        if (Zizuza::ApiNode* result = convertZizuzaNodes(nullptr, pin, shader, link))
+        if (Zizuza::ApiNode* result = manager_.shaderTrees.convertZizuzaNodes(nullptr, pin, shader, link))
             node->connectTo(pin, result, true, false);
         return;
     }
-    makeFloatTexInternal(node, pin, getParameterReal(*host, valueId, 1.0));
+    manager_.makers.makeFloatTexInternal(node, pin, getParameterReal(*host, valueId, 1.0));
 }

@@ -47,7 +47,7 @@ protected:
     ApiNode* valueTransform(BaseShader* shader, BaseObject* object)
     {
         ApiNode* node = ApiNode::create(NT_TRANSFORM_VALUE, *root, true);
-        manager->setTransformValues(shader, object, node, NT_TRANSFORM_VALUE, 1266, 1267, 1268, 1275, 1269, 1270, 1271, 1272, 1273, 1274);
+        manager->transforms.setTransformValues(shader, object, node, NT_TRANSFORM_VALUE, 1266, 1267, 1268, 1275, 1269, 1270, 1271, 1272, 1273, 1274);
         return node;
     }
     BaseObject* object(const Vector64& offset, const Vector64& rotation, const Vector64& scale)
@@ -99,7 +99,7 @@ TEST_F(TextureTransformsTest, EachTransformTypeTakesItsValues)
     BaseShader* shader = transformShader(Vector64(10, 20, 30), false, Vector64(2, 3, 4), Vector64(5, 6, 7));
     const auto made = [&](NodeType type) {
         ApiNode* node = ApiNode::create(type, *root, true);
-        manager->setTransformValues(shader, nullptr, node, type, 1266, 1267, 1268, 1275, 1269, 1270, 1271, 1272, 1273, 1274);
+        manager->transforms.setTransformValues(shader, nullptr, node, type, 1266, 1267, 1268, 1275, 1269, 1270, 1271, 1272, 1273, 1274);
         return node;
     };
     ApiNode* full = made(NT_TRANSFORM_3D);
@@ -118,7 +118,7 @@ TEST_F(TextureTransformsTest, EachTransformTypeTakesItsValues)
     // The camera mapping keeps the shader's scale and takes the camera's place.
     BaseObject* camera = object(Vector64(0, 200, 0), Vector64(PI / 2, 0, 0), Vector64(9, 9, 9));
     ApiNode* mapped = ApiNode::create(NT_TRANSFORM_VALUE, *root, true);
-    manager->applyCameraMapping(shader, camera, mapped, NT_TRANSFORM_VALUE, 1266, 1267, 1268, 1269, 1270, 1271, 1272, 1273, 1274);
+    manager->transforms.applyCameraMapping(shader, camera, mapped, NT_TRANSFORM_VALUE, 1266, 1267, 1268, 1269, 1270, 1271, 1272, 1273, 1274);
     EXPECT_TRUE(sameVector(mapped->getFloat3(A_SCALE), {2, 3, 4}));
     EXPECT_TRUE(sameVector(mapped->getFloat3(A_TRANSLATION), {0, 2, 0}));
     EXPECT_TRUE(sameVector(mapped->getFloat3(A_ROTATION), {0, 90, 0}));
@@ -129,12 +129,12 @@ TEST_F(TextureTransformsTest, ProjectionsAndPinHelpers)
 {
     const NodeType kinds[] = {NT_PROJ_BOX, NT_PROJ_CYLINDRICAL, NT_PROJ_UVW, NT_PROJ_PERSPECTIVE, NT_PROJ_SPHERICAL, NT_PROJ_LINEAR};
     for (Int32 k = 0; k < 6; ++k)
-        EXPECT_EQ(MatManager::getProjectionType(k), kinds[k]) << k;
-    EXPECT_EQ(MatManager::getProjectionType(6), NodeType(0));
-    EXPECT_EQ(MatManager::getProjectionType(-1), NodeType(0));
+        EXPECT_EQ(TextureTransforms::getProjectionType(k), kinds[k]) << k;
+    EXPECT_EQ(TextureTransforms::getProjectionType(6), NodeType(0));
+    EXPECT_EQ(TextureTransforms::getProjectionType(-1), NodeType(0));
 
     ApiNode* texture = ApiNode::create(NT_TEX_CHECKS, *root, true);
-    manager->makeTEXPROJECTION(texture, nullptr, link, NodeType(0), Zizuza::Vec3<float>::make(1, 1, 1));
+    manager->transforms.makeTEXPROJECTION(texture, nullptr, link, NodeType(0), Zizuza::Vec3<float>::make(1, 1, 1));
     ASSERT_NE(texture->inputNode(P_PROJECTION), nullptr);
     EXPECT_EQ(texture->inputNode(P_PROJECTION)->type(), NT_PROJ_UVW);
     EXPECT_FALSE(texture->inputNode(P_PROJECTION)->graphOwned());
@@ -148,7 +148,7 @@ TEST_F(TextureTransformsTest, ProjectionsAndPinHelpers)
         bc.SetInt32(1367, 3);
         bc.SetLink(1387, op);
     });
-    manager->makeTEXPROJECTION(texture, projection, link, NodeType(0), Zizuza::Vec3<float>::make(1, 1, 1));
+    manager->transforms.makeTEXPROJECTION(texture, projection, link, NodeType(0), Zizuza::Vec3<float>::make(1, 1, 1));
     ApiNode* spherical = texture->inputNode(P_PROJECTION);
     ASSERT_NE(spherical, nullptr);
     EXPECT_EQ(spherical->type(), NT_PROJ_SPHERICAL);
@@ -166,14 +166,14 @@ TEST_F(TextureTransformsTest, ProjectionsAndPinHelpers)
     // A value parameter the shader lacks gives 1; a linked shader is converted and connected.
     ApiNode* mix = ApiNode::create(NT_TEX_MIX, *root, true);
     BaseShader* holder = addShader(material, 9300, ID_POLYGON_SIDE);
-    manager->setTexOrFloatPIN(mix, P_AMOUNT, 4242, 4243, holder, link);
+    manager->transforms.setTexOrFloatPIN(mix, P_AMOUNT, 4242, 4243, holder, link);
     EXPECT_FLOAT_EQ(mix->inputNode(P_AMOUNT)->getFloat(A_VALUE), 1.0f);
-    EXPECT_EQ(manager->setTexturePIN(mix, P_TEXTURE1, 4243, holder, link), nullptr);
+    EXPECT_EQ(manager->transforms.setTexturePIN(mix, P_TEXTURE1, 4243, holder, link), nullptr);
     addShader(holder, 4243, ID_FLOAT_TEXTURE);
-    ApiNode* linked = manager->setTexturePIN(mix, P_TEXTURE1, 4243, holder, link);
+    ApiNode* linked = manager->transforms.setTexturePIN(mix, P_TEXTURE1, 4243, holder, link);
     ASSERT_NE(linked, nullptr);
     EXPECT_EQ(mix->inputNode(P_TEXTURE1), linked);
-    manager->setTexOrFloatPIN(mix, P_AMOUNT, 4242, 4243, holder, link);
+    manager->transforms.setTexOrFloatPIN(mix, P_AMOUNT, 4242, 4243, holder, link);
     EXPECT_TRUE(mix->inputNode(P_AMOUNT)->graphOwned());
 }
 
