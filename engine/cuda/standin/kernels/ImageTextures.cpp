@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "base/NeverDestroyed.h"
 #include "contract/GeoMath.h"
 
 namespace cudaStandIn {
@@ -47,15 +46,16 @@ bool isImageCode(std::uint16_t code)
 const char* slotName(ImageKind kind, unsigned slot)
 {
     using SlotNames = std::vector<std::vector<std::string>>;
-    // Render workers look names up until the library's stop at process exit has joined them.
-    static const NeverDestroyed<SlotNames> names([] {
-        SlotNames tables(std::size(slotPrefixes));
-        for (std::size_t k = 0; k < tables.size(); ++k)
+    // Render workers look names up until the library's stop at process exit has joined them, and
+    // that stop runs after the destructors of statics built later than it was registered: the
+    // table is built on first use and deliberately never destroyed.
+    static const SlotNames& tables = *new SlotNames([] {
+        SlotNames built(std::size(slotPrefixes));
+        for (std::size_t k = 0; k < built.size(); ++k)
             for (unsigned s = 0; s < slotCounts[k]; ++s)
-                tables[k].push_back(slotPrefixes[k] + std::to_string(s));
-        return tables;
+                built[k].push_back(slotPrefixes[k] + std::to_string(s));
+        return built;
     }());
-    const SlotNames& tables = *names;
     return slot < tables[kind].size() ? tables[kind][slot].c_str() : nullptr;
 }
 
