@@ -45,8 +45,6 @@ constexpr GlobalName globalNames[CudaRenderDevice::GLOBAL_COUNT] = {
 };
 
 constexpr int skyCdfTexture = 21;
-constexpr std::uint64_t transferTableBytes = 680;
-constexpr std::uint64_t colorTableBytes = 128;
 constexpr float autoFocusRayEpsilon = 0.01f;
 
 bool binaryPresent(int position)
@@ -302,13 +300,13 @@ bool CudaRenderDevice::unbind()
 bool CudaRenderDevice::uploadTransferTables(const Zizuza::Vec4<float>* table)
 {
     TemporaryBuffers buffers(*this);
-    if (table == nullptr || !buffers.allocate(3, transferTableBytes) ||
+    if (table == nullptr || !buffers.allocate(3, spectralLayout::transferTableBytes) ||
         !buffers.upload(table, std::uint64_t{transferTableEntries} * sizeof(*table)))
     {
         Log::error("device %u: could not allocate initial color memory", index());
         return false;
     }
-    return kernels->launchInitSpectrum1(buffers[3], 900, 340, {buffers[0], buffers[1], buffers[2]}) &&
+    return kernels->launchInitSpectrum1(buffers[3], spectralLayout::transferObserverEntries, 340, {buffers[0], buffers[1], buffers[2]}) &&
            copyGlobal(globals[TRANSFER_X], buffers[0]) && copyGlobal(globals[TRANSFER_Y], buffers[1]) &&
            copyGlobal(globals[TRANSFER_Z], buffers[2]);
 }
@@ -318,7 +316,7 @@ bool CudaRenderDevice::uploadColorTables(const Zizuza::Vec4<float>* first, const
     constexpr std::size_t outputCount = BLUE - WHITE + 1;
     const std::uint64_t inputBytes = std::uint64_t{colorTableEntries} * sizeof(Zizuza::Vec4<float>);
     TemporaryBuffers buffers(*this);
-    if (first == nullptr || second == nullptr || !buffers.allocate(outputCount, colorTableBytes) ||
+    if (first == nullptr || second == nullptr || !buffers.allocate(outputCount, spectralLayout::reflectanceTableBytes) ||
         !buffers.upload(first, inputBytes) || !buffers.upload(second, inputBytes))
     {
         Log::error("device %u: could not allocate initial color memory.", index());

@@ -5,6 +5,7 @@
 // on that thread alone, the only one where the device's context is current; the name, support
 // and memory figures are read from any thread.
 
+#include "contract/SpectralTableLayout.h"
 #include "cuda/CudaDevice.h"
 #include "cuda/KernelParams.h"
 #include "image/RenderPassCatalogue.h"
@@ -49,8 +50,8 @@ class CudaRenderDevice : public RenderDevice, public CudaDevice
 {
 public:
     // Entries of the tables the render thread hands to the colour table uploads.
-    static constexpr std::uint32_t transferTableEntries = 942;
-    static constexpr std::uint32_t colorTableEntries = 64;
+    static constexpr std::uint32_t transferTableEntries = spectralLayout::observerEntries;
+    static constexpr std::uint32_t colorTableEntries = spectralLayout::colourTableEntries;
 
     // Chooses the kernel binary of the device's compute model from the resource data file.
     CudaRenderDevice(int handle, std::uint32_t index);

@@ -7,6 +7,7 @@
 #include "contract/GeometryTypes.h"
 #include "contract/ImagerBlock.h"
 #include "contract/LaunchParams.h"
+#include "contract/SpectralTableLayout.h"
 #include "contract/SunSkyBlock.h"
 
 namespace cudaStandIn {
@@ -28,9 +29,16 @@ const GlobalRow moduleGlobals[] = {
     {"cu_sunsky", sizeof(SunSkyBlock)},
     // The scene's bounds.
     {"cu_aabb", sizeof(Aabb)},
-    {"TRANSFER_X", 680},  {"TRANSFER_Y", 680},
-    {"TRANSFER_Z", 680},    {"WHITE", 128},         {"CYAN", 128},        {"MAGENTA", 128},
-    {"YELLOW", 128},        {"RED", 128},           {"GREEN", 128},       {"BLUE", 128},
+    {"TRANSFER_X", spectralLayout::transferTableBytes},
+    {"TRANSFER_Y", spectralLayout::transferTableBytes},
+    {"TRANSFER_Z", spectralLayout::transferTableBytes},
+    {"WHITE", spectralLayout::reflectanceTableBytes},
+    {"CYAN", spectralLayout::reflectanceTableBytes},
+    {"MAGENTA", spectralLayout::reflectanceTableBytes},
+    {"YELLOW", spectralLayout::reflectanceTableBytes},
+    {"RED", spectralLayout::reflectanceTableBytes},
+    {"GREEN", spectralLayout::reflectanceTableBytes},
+    {"BLUE", spectralLayout::reflectanceTableBytes},
     // The path tracing kernels count the samples they dropped for non-finite values here.
     {"cuDroppedSamples", 8},
 };
