@@ -44,8 +44,6 @@ struct DeviceMemoryFigures
     DeviceMemoryStatistics statistics;
 };
 
-using PickRecord = PickHit;
-
 class CudaRenderDevice : public RenderDevice, public CudaDevice
 {
 public:
@@ -139,8 +137,8 @@ public:
 
     // Picking at a film pixel, on the render thread. The pick buffer holds the hit count and up
     // to maxPickRecords records.
-    static constexpr std::uint32_t maxPickRecords = 64;
-    static constexpr std::uint64_t pickBufferBytes = 4 + maxPickRecords * sizeof(PickRecord);
+    static constexpr std::uint32_t maxPickRecords = ::maxPickRecords;
+    static constexpr std::uint64_t pickBufferBytes = ::pickBufferBytes;
     bool pickAtPixel(std::uint32_t x, std::uint32_t y, bool noInstances, float rayEpsilon,
                      std::array<std::uint8_t, pickBufferBytes>& content);
     // The hits in buffer order; a count above the buffer's capacity gives the records it holds.

@@ -13,6 +13,7 @@
 
 #include "contract/ImagerBlock.h"
 #include "contract/KernelTiles.h"
+#include "contract/PickRecord.h"
 #include "contract/SpectralTableLayout.h"
 
 #include <algorithm>
@@ -158,21 +159,10 @@ inline std::uint64_t postProcessingSumIndex(std::uint32_t x, std::uint32_t y, st
 // ---------------------------------------------------------------------------------------------
 // Picking
 
-// One surface along the pick ray; the pick kernel lists every surface the ray crosses, nearest
-// first, up to maxPickRecords.
-struct PickRecord
-{
-    std::uint32_t materialIndex = 0; // the hit primitive's entry of matindex_tex
-    std::uint32_t objectIndex = 0;   // the hit primitive's entry of objindex_tex
-    float distance = 0;              // along the (unit) camera ray
-    float position[3] = {0, 0, 0};   // world space hit point
-    float geometricNormal[3] = {0, 0, 0}; // unit, of the primitive, facing the ray
-    float shadingNormal[3] = {0, 0, 0};   // unit, interpolated (and bumped) normal
-};
-static_assert(sizeof(PickRecord) == 48, "a pick record is 48 bytes");
-
-constexpr std::uint32_t maxPickRecords = 64;
-constexpr std::uint32_t pickBufferBytes = 4 + maxPickRecords * sizeof(PickRecord);
+// The pick buffer and its records are the contract's.
+using ::maxPickRecords;
+using ::pickBufferBytes;
+using ::PickRecord;
 
 // The white point pick: the linear RGB of the picked pixel (before white balance and exposure),
 // averaged over its 3 x 3 neighbourhood inside the film and scaled so that its largest channel
