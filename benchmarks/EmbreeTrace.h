@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "geometry/bvh/ReferenceTraversal.h"
+#include "contract/ReferenceTraversal.h"
 
 struct EmbreeTrace
 {

@@ -29,8 +29,8 @@
 
 #include "BuildMeasures.h"
 #include "EmbreeTrace.h"
+#include "contract/ReferenceTraversal.h"
 #include "geometry/bvh/BvhBuilder.h"
-#include "geometry/bvh/ReferenceTraversal.h"
 #include "geometry/primitives/CompiledTriangle.h"
 #include "geometry/scene/LoadedMeshData.h"
 #include "geometry/scene/MeshGeometryKey.h"

@@ -30,13 +30,8 @@ set(ZIZUZA_ENGINE_LAYER_TESTS
 set(ZIZUZA_TEST_CODE_REGEX "(_test\\.cpp|Test[A-Za-z]*\\.h|Testing\\.h|StandIns\\.h)$")
 
 # The stand-in kernels (a folder of cuda) are the code a GPU would run, so they include less than
-# their layer: the kernel records of contract, the driver's kernel interface and each other. The
-# single headers after those are engine objects the kernels still reach, each to become a kernel
-# record: the scene hierarchy's node layout and reference walk, the instance motion samples, the
-# primitive kinds, and the never-destroyed holder of a function-local table. Test code may reach
-# what its test binary links.
+# their layer: the kernel records of contract (and its record maths, such as the reference walk
+# of a hierarchy), the driver's kernel interface and each other. Test code may reach what its
+# test binary links.
 set(ZIZUZA_KERNEL_FOLDER "cuda/standin/kernels")
-set(ZIZUZA_KERNEL_INCLUDES
-    "contract/" "cuda/standin/kernels/" "cuda/standin/KernelApi.h"
-    "geometry/bvh/ReferenceTraversal.h" "geometry/bvh/BvhBuilder.h" "geometry/bvh/InstanceTransform.h"
-    "geometry/primitives/GeoPrimitive.h" "base/NeverDestroyed.h")
+set(ZIZUZA_KERNEL_INCLUDES "contract/" "cuda/standin/kernels/" "cuda/standin/KernelApi.h")

@@ -83,10 +83,14 @@ constexpr std::uint16_t normalize = 2;
 constexpr std::uint16_t illumination = 4;
 } // namespace emissionBit
 
-// Flag bits of a medium entry's word 0.
+// Flag bits of a medium entry's word 0. A medium's emission pin is compiled as a material's is,
+// so it sets the material emission bit.
 namespace mediumBit {
 constexpr std::uint16_t absorption = 1;
 constexpr std::uint16_t scattering = 2;
+constexpr std::uint16_t emission = materialBit::emission;
+// Every bit a medium's word 0 may hold: media share code 0 (shaderCode::medium).
+constexpr std::uint16_t all = absorption | scattering | emission;
 } // namespace mediumBit
 
 // Texture index values of an image texture entry's word 1: a slot of its kind's table below

@@ -6,6 +6,7 @@
 // render thread calls it, between binding the context and unbinding it.
 
 #include "contract/KernelTiles.h"
+#include "contract/PickRecord.h"
 #include "cuda/CudaDevice.h"
 #include "cuda/KernelParams.h"
 #include "image/RenderPassCatalogue.h"
@@ -62,7 +63,7 @@ public:
     };
 
     static constexpr std::uint32_t tileUnit = kernelTiles::tileUnit;
-    static constexpr std::uint32_t pickBufferBytes = 3076;
+    static constexpr std::uint32_t pickBufferBytes = ::pickBufferBytes;
     // The info channel whose launches draw the wireframe instead.
     static constexpr std::int32_t wireframeChannel = RENDER_PASS_WIREFRAME - RENDER_PASS_INFO_OFFSET;
 

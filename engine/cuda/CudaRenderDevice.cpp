@@ -14,7 +14,6 @@
 #include "render/KernelSettingsData.h"
 #include "render/SunSkyModel.h"
 
-#include <cstring>
 #include <functional>
 
 namespace {
@@ -46,10 +45,7 @@ constexpr GlobalName globalNames[CudaRenderDevice::GLOBAL_COUNT] = {
 };
 
 constexpr int skyCdfTexture = 21;
-constexpr std::uint64_t transferTableBytes = 680;
-constexpr std::uint64_t colorTableBytes = 128;
 constexpr float autoFocusRayEpsilon = 0.01f;
-constexpr std::size_t focalDepthOffset = 448;
 
 bool binaryPresent(int position)
 {
@@ -304,13 +300,13 @@ bool CudaRenderDevice::unbind()
 bool CudaRenderDevice::uploadTransferTables(const Zizuza::Vec4<float>* table)
 {
     TemporaryBuffers buffers(*this);
-    if (table == nullptr || !buffers.allocate(3, transferTableBytes) ||
+    if (table == nullptr || !buffers.allocate(3, spectralLayout::transferTableBytes) ||
         !buffers.upload(table, std::uint64_t{transferTableEntries} * sizeof(*table)))
     {
         Log::error("device %u: could not allocate initial color memory", index());
         return false;
     }
-    return kernels->launchInitSpectrum1(buffers[3], 900, 340, {buffers[0], buffers[1], buffers[2]}) &&
+    return kernels->launchInitSpectrum1(buffers[3], spectralLayout::transferObserverEntries, 340, {buffers[0], buffers[1], buffers[2]}) &&
            copyGlobal(globals[TRANSFER_X], buffers[0]) && copyGlobal(globals[TRANSFER_Y], buffers[1]) &&
            copyGlobal(globals[TRANSFER_Z], buffers[2]);
 }
@@ -320,7 +316,7 @@ bool CudaRenderDevice::uploadColorTables(const Zizuza::Vec4<float>* first, const
     constexpr std::size_t outputCount = BLUE - WHITE + 1;
     const std::uint64_t inputBytes = std::uint64_t{colorTableEntries} * sizeof(Zizuza::Vec4<float>);
     TemporaryBuffers buffers(*this);
-    if (first == nullptr || second == nullptr || !buffers.allocate(outputCount, colorTableBytes) ||
+    if (first == nullptr || second == nullptr || !buffers.allocate(outputCount, spectralLayout::reflectanceTableBytes) ||
         !buffers.upload(first, inputBytes) || !buffers.upload(second, inputBytes))
     {
         Log::error("device %u: could not allocate initial color memory.", index());
@@ -348,10 +344,9 @@ bool CudaRenderDevice::uploadCamera(const KernelCamera& camera, std::uint32_t wi
     if (!pick(width / 2, height / 2, noInstances, hits, autoFocusRayEpsilon) || hits.empty() ||
         !(hits.front().distance > 0.0f))
         return true;
-    std::array<std::uint8_t, KernelCamera::kernelImageSize> focused;
-    std::memcpy(focused.data(), camera.kernelImage(), focused.size());
-    std::memcpy(focused.data() + focalDepthOffset, &hits.front().distance, sizeof(float));
-    return uploadGlobal(globals[CAMERA], focused.data(), focused.size());
+    CameraBlock focused = camera;
+    focused.focalDepth = hits.front().distance;
+    return uploadGlobal(globals[CAMERA], &focused, sizeof focused);
 }
 
 bool CudaRenderDevice::setDataTexture(int dataContext, int textureIndex, const void* data, std::uint64_t byteCount)
@@ -383,23 +378,21 @@ void CudaRenderDevice::mapImageIndices(int dataContext, const ShaderImage* image
 
 bool CudaRenderDevice::uploadEnvironment(const EnvironmentState& environment, const SunSkyModel& sunSky, bool build)
 {
-    const EnvironmentState::KernelEnvironment record = environment.kernelEnvironment();
-    if (!uploadGlobal(globals[ENVIRONMENT], record.data(), record.size()))
+    const EnvironmentBlock record = environment.kernelEnvironment();
+    if (!uploadGlobal(globals[ENVIRONMENT], &record, sizeof record))
         return false;
-    std::uint32_t width = 0, height = 0;
-    std::memcpy(&width, record.data() + 4, 4);
-    std::memcpy(&height, record.data() + 8, 4);
+    const std::uint32_t width = record.tableWidth, height = record.tableHeight;
     const std::uint64_t samples = std::uint64_t{width} * height;
     const std::uint64_t entries = height + (samples + 255) / 256 * 256;
     bool uploaded = setDataTexture(0, skyCdfTexture, nullptr, 4 * entries);
     if (uploaded && entries != 0 && build)
         uploaded = kernels->launchEnvironmentCdf(width, height, textures->linearMemory(0, skyCdfTexture));
-    const bool daylight = record[2] != 0;
+    const bool daylight = record.daylight != 0;
     if (uploaded && daylight)
     {
         // The model computes its block on demand; a copy computes it without touching the caller's.
         SunSkyModel model = sunSky;
-        uploaded = uploadGlobal(globals[SUN_SKY], model.kernelData().data(), SunSkyModel::kernelDataSize);
+        uploaded = uploadGlobal(globals[SUN_SKY], sunSkyBlockBytes(model.kernelData()), sizeof(SunSkyBlock));
     }
     return uploaded;
 }

@@ -5,6 +5,7 @@
 // on that thread alone, the only one where the device's context is current; the name, support
 // and memory figures are read from any thread.
 
+#include "contract/SpectralTableLayout.h"
 #include "cuda/CudaDevice.h"
 #include "cuda/KernelParams.h"
 #include "image/RenderPassCatalogue.h"
@@ -43,14 +44,12 @@ struct DeviceMemoryFigures
     DeviceMemoryStatistics statistics;
 };
 
-using PickRecord = PickHit;
-
 class CudaRenderDevice : public RenderDevice, public CudaDevice
 {
 public:
     // Entries of the tables the render thread hands to the colour table uploads.
-    static constexpr std::uint32_t transferTableEntries = 942;
-    static constexpr std::uint32_t colorTableEntries = 64;
+    static constexpr std::uint32_t transferTableEntries = spectralLayout::observerEntries;
+    static constexpr std::uint32_t colorTableEntries = spectralLayout::colourTableEntries;
 
     // Chooses the kernel binary of the device's compute model from the resource data file.
     CudaRenderDevice(int handle, std::uint32_t index);
@@ -138,8 +137,8 @@ public:
 
     // Picking at a film pixel, on the render thread. The pick buffer holds the hit count and up
     // to maxPickRecords records.
-    static constexpr std::uint32_t maxPickRecords = 64;
-    static constexpr std::uint64_t pickBufferBytes = 4 + maxPickRecords * sizeof(PickRecord);
+    static constexpr std::uint32_t maxPickRecords = ::maxPickRecords;
+    static constexpr std::uint64_t pickBufferBytes = ::pickBufferBytes;
     bool pickAtPixel(std::uint32_t x, std::uint32_t y, bool noInstances, float rayEpsilon,
                      std::array<std::uint8_t, pickBufferBytes>& content);
     // The hits in buffer order; a count above the buffer's capacity gives the records it holds.

@@ -252,11 +252,12 @@ TEST_F(CudaRenderDeviceTest, SceneBoundsAndEnvironmentReachTheirGlobals)
         environment.update(record);
         cudaStandIn::clearLogs();
         EXPECT_TRUE(device->uploadEnvironment(environment, environment.sunSkyModel(), false));
-        const EnvironmentState::KernelEnvironment expected = environment.kernelEnvironment();
+        const EnvironmentBlock expected = environment.kernelEnvironment();
+        const auto* environmentBytes = reinterpret_cast<const std::uint8_t*>(&expected);
         EXPECT_EQ(globalBytes(*device, CudaRenderDevice::ENVIRONMENT),
-                  std::vector<std::uint8_t>(expected.begin(), expected.end()));
-        const SunSkyModel::KernelData& sun = environment.sunSkyModel().kernelData();
-        EXPECT_EQ(globalBytes(*device, CudaRenderDevice::SUN_SKY), std::vector<std::uint8_t>(sun.begin(), sun.end()));
+                  std::vector<std::uint8_t>(environmentBytes, environmentBytes + sizeof expected));
+        const unsigned char* sun = sunSkyBlockBytes(environment.sunSkyModel().kernelData());
+        EXPECT_EQ(globalBytes(*device, CudaRenderDevice::SUN_SKY), std::vector<std::uint8_t>(sun, sun + sizeof(SunSkyBlock)));
         // Two rows and 3 x 2 samples padded to 256.
         EXPECT_EQ(device->dataTextures().linearMemory(0, 21).size, 4u * (2 + 256));
         EXPECT_THAT(cudaStandIn::launchLog(), IsEmpty()) << "no table without the build flag";

@@ -5,7 +5,6 @@
 #include "cuda/CudaRenderDeviceTestSupport.h"
 #include "nodes/NodeTypes.h"
 #include "render/ImagerSettingsData.h"
-#include "render/KernelBlockTestSupport.h"
 #include "render/KernelSettingsData.h"
 #include "render/RenderEngine.h"
 #include "render/RenderPassSettingsData.h"
@@ -14,10 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace cudaRenderThreadTest {
-
-using kernelBlockTest::byteAt;
-using kernelBlockTest::floatAt;
-using kernelBlockTest::intAt;
 
 TEST(CudaRenderThreadInfoFlags, FollowTheChannelTableAndMarkUnknownChannelsAsInfoImages)
 {
@@ -28,9 +23,6 @@ TEST(CudaRenderThreadInfoFlags, FollowTheChannelTableAndMarkUnknownChannelsAsInf
     EXPECT_EQ(CudaRenderThread::infoFlags(15), 0x20);
     EXPECT_EQ(CudaRenderThread::infoFlags(-1), 0x20);
 }
-
-// Offsets of the imager block: flags, exposure, vignetting, apply tone mapping, HDR output.
-constexpr std::size_t flagsAt = 0, exposureAt = 40, vignettingAt = 52, toneMappingAt = 72, hdrAt = 73;
 
 TEST(CudaRenderThreadToneMapSetup, ExposureVignettingAndPostProcessingPerPassAndKernel)
 {
@@ -95,12 +87,12 @@ TEST(CudaRenderThreadToneMapSetup, ExposureVignettingAndPostProcessingPerPassAnd
         kernel.info.infoChannel = c.channel;
         const CudaRenderThread::ToneMapSetup setup =
             CudaRenderThread::toneMapSetup(imager, kernel, c.passes, c.pass, c.type);
-        EXPECT_EQ(intAt(setup.imager, flagsAt), kernel.nodeType == NT_KERN_INFO ? c.flags : 0) << c.name;
-        EXPECT_FLOAT_EQ(floatAt(setup.imager, exposureAt), c.exposure) << c.name;
-        EXPECT_EQ(floatAt(setup.imager, vignettingAt), c.vignetting) << c.name;
+        EXPECT_EQ(setup.imager.flags, kernel.nodeType == NT_KERN_INFO ? c.flags : 0) << c.name;
+        EXPECT_FLOAT_EQ(setup.imager.exposure, c.exposure) << c.name;
+        EXPECT_EQ(setup.imager.vignetting, c.vignetting) << c.name;
         EXPECT_EQ(setup.withPostProcessing, c.withPostProcessing) << c.name;
-        EXPECT_EQ(byteAt(setup.imager, hdrAt), c.type != T::LDR_TONEMAP ? 1 : 0) << c.name;
-        EXPECT_EQ(byteAt(setup.imager, toneMappingAt), c.type != T::HDR_TONEMAP_LINEAR ? 1 : 0) << c.name;
+        EXPECT_EQ(setup.imager.hdrOutput, c.type != T::LDR_TONEMAP ? 1 : 0) << c.name;
+        EXPECT_EQ(setup.imager.applyToneMapping, c.type != T::HDR_TONEMAP_LINEAR ? 1 : 0) << c.name;
     }
 }
 
@@ -116,7 +108,7 @@ TEST(CudaRenderThreadToneMapSetup, ARangeThatIsNotPositiveLeavesTheExposure)
         info.info.zDepthMax = range;
         const CudaRenderThread::ToneMapSetup setup = CudaRenderThread::toneMapSetup(
             imager, info, passes, RENDER_PASS_BEAUTY, CudaRenderThread::LDR_TONEMAP);
-        EXPECT_EQ(floatAt(setup.imager, exposureAt), 1.0f) << range;
+        EXPECT_EQ(setup.imager.exposure, 1.0f) << range;
     }
 }
 

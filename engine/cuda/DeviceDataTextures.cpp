@@ -6,7 +6,7 @@
 #include "cuda/standin/CudaDriver.h"
 #include "image/ImageType.h"
 #include "shaders/ShaderImage.h"
-#include "shaders/ShaderNode.h"
+#include "contract/ShaderNode.h"
 
 #include <algorithm>
 #include <limits>
@@ -701,7 +701,7 @@ void DeviceDataTextures::mapImageIndices(int context, const ShaderImage* list, s
                        imageCount);
             continue;
         }
-        table[link.entryIndex].operands[0] = textureIndex(context, list[link.imageIndex]);
+        table[link.entryIndex].word[1] = textureIndex(context, list[link.imageIndex]);
     }
 }
 

@@ -7,7 +7,7 @@
 #include "cuda/standin/ModuleInstance.h"
 #include "image/ImageType.h"
 #include "shaders/ShaderImage.h"
-#include "shaders/ShaderNode.h"
+#include "contract/ShaderNode.h"
 
 #include <cstring>
 #include <memory>
@@ -549,17 +549,17 @@ TEST_F(DeviceDataTexturesTest, MappingWritesEachLinkedImagesIndex)
     std::vector<ShaderNode> nodes(6);
     const std::vector<ImageLink> links = {{0, 3}, {1, 64}, {2, 65}, {3, 66}, {6, 0}, {4, 67}};
     textures().mapImageIndices(0, list.data(), list.size(), links.data(), links.size(), nodes.data(), nodes.size());
-    EXPECT_EQ(nodes[0].operands[0], 3);
-    EXPECT_EQ(nodes[1].operands[0], 4096);
-    EXPECT_EQ(nodes[2].operands[0], DeviceDataTextures::noImage);
-    EXPECT_EQ(nodes[3].operands[0], DeviceDataTextures::noImage);
-    EXPECT_EQ(nodes[4].operands[0], ShaderNode().operands[0]) << "its link points past the images";
+    EXPECT_EQ(nodes[0].word[1], 3);
+    EXPECT_EQ(nodes[1].word[1], 4096);
+    EXPECT_EQ(nodes[2].word[1], DeviceDataTextures::noImage);
+    EXPECT_EQ(nodes[3].word[1], DeviceDataTextures::noImage);
+    EXPECT_EQ(nodes[4].word[1], ShaderNode().word[1]) << "its link points past the images";
     EXPECT_EQ(countLinesContaining("image link 4 (node 6, image 0) lies outside"), 1);
     EXPECT_EQ(countLinesContaining("image link 5 (node 4, image 67) lies outside"), 1);
-    EXPECT_EQ(nodes[0].code, ShaderNode().code) << "only operand 1 is written";
+    EXPECT_EQ(nodes[0].word[0], ShaderNode().word[0]) << "only operand 1 is written";
 
     textures().mapImageIndices(1, list.data(), list.size(), links.data(), 2, nodes.data(), nodes.size());
-    EXPECT_EQ(nodes[0].operands[0], DeviceDataTextures::noImage) << "not placed in the preview context";
+    EXPECT_EQ(nodes[0].word[1], DeviceDataTextures::noImage) << "not placed in the preview context";
 }
 
 TEST_F(DeviceDataTexturesTest, TwoDevicesShareOneHalfCopyOfAnHdrImage)

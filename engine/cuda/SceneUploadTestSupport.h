@@ -10,7 +10,7 @@
 #include "render/RenderDevice.h"
 #include "shaders/ShaderData.h"
 #include "shaders/ShaderImage.h"
-#include "shaders/ShaderNode.h"
+#include "contract/ShaderNode.h"
 
 namespace sceneUploadTest
 {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "contract/BvhNode.h"
 #include "contract/GeometryTypes.h"
-#include "geometry/BvhNode.h"
 #include "nodes/RefVector.h"
 #include "nodes/Serializable.h"
 #include "nodes/VersionedRef.h"

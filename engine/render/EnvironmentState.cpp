@@ -1,7 +1,5 @@
 #include "render/EnvironmentState.h"
 
-#include <cstring>
-
 #include "nodes/NodeTypes.h"
 #include "render/EnvironmentSettingsData.h"
 
@@ -45,14 +43,12 @@ void EnvironmentState::update(const EnvironmentSettingsData& record)
     tableHeight = record.samplingSize[1];
 }
 
-EnvironmentState::KernelEnvironment EnvironmentState::kernelEnvironment() const
+EnvironmentBlock EnvironmentState::kernelEnvironment() const
 {
     EnvironmentBlock block;
     block.shaderIndex = black ? blackEnvironmentIndex : uint16_t(shaderIndex);
     block.daylight = daylight;
     block.tableWidth = uint32_t(tableWidth);
     block.tableHeight = uint32_t(tableHeight);
-    KernelEnvironment image{};
-    std::memcpy(image.data(), &block, sizeof block);
-    return image;
+    return block;
 }

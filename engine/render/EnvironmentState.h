@@ -2,7 +2,6 @@
 // A render thread's view of the environment: what the kernels' cu_environment block says (which
 // shader program, daylight or not, the sampling table size) and the daylight sky model.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,13 +14,10 @@ class EnvironmentSettingsData;
 class EnvironmentState
 {
 public:
-    static constexpr size_t kernelEnvironmentSize = sizeof(EnvironmentBlock);
-    using KernelEnvironment = std::array<uint8_t, kernelEnvironmentSize>;
-
     EnvironmentState();
 
     void update(const EnvironmentSettingsData& record);
-    KernelEnvironment kernelEnvironment() const;
+    EnvironmentBlock kernelEnvironment() const;
 
     bool isBlack() const { return black != 0; }
     bool isDaylight() const { return daylight != 0; }

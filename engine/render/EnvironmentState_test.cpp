@@ -4,14 +4,9 @@
 
 #include "nodes/NodeTypes.h"
 #include "render/EnvironmentSettingsData.h"
-#include "render/KernelBlockTestSupport.h"
 
 namespace environmentStateTest
 {
-
-using kernelBlockTest::byteAt;
-using kernelBlockTest::floatAt;
-using kernelBlockTest::intAt;
 
 RefPtr<EnvironmentSettingsData> record(int32_t type, uint8_t black, int16_t shader, int32_t width, int32_t height)
 {
@@ -49,14 +44,12 @@ TEST(EnvironmentState, KernelEnvironmentByType)
     {
         EnvironmentState state;
         state.update(*record(c.type, c.black, 5, c.type == NT_ENV_TEXTURE ? 64 : 0, c.type == NT_ENV_TEXTURE ? 32 : 0));
-        const auto image = state.kernelEnvironment();
-        uint16_t shader;
-        std::memcpy(&shader, image.data(), 2);
-        EXPECT_EQ(shader, c.shader) << c.type << " " << int(c.black);
-        EXPECT_EQ(byteAt(image, 2), c.daylight);
-        EXPECT_EQ(byteAt(image, 3), 0);
-        EXPECT_EQ(uint32_t(intAt(image, 4)), c.width);
-        EXPECT_EQ(uint32_t(intAt(image, 8)), c.height);
+        const EnvironmentBlock block = state.kernelEnvironment();
+        EXPECT_EQ(block.shaderIndex, c.shader) << c.type << " " << int(c.black);
+        EXPECT_EQ(block.daylight, c.daylight);
+        EXPECT_EQ(block.unused, 0);
+        EXPECT_EQ(block.tableWidth, c.width);
+        EXPECT_EQ(block.tableHeight, c.height);
     }
 }
 
@@ -68,10 +61,10 @@ TEST(EnvironmentState, DaylightFeedsTheSkyWithTheModelsPowerScale)
         auto daylight = record(NT_ENV_DAYLIGHT, 0, 3, 0, 0);
         daylight->model = model;
         state.update(*daylight);
-        const auto& sky = state.sunSkyModel().kernelData();
-        EXPECT_FLOAT_EQ(floatAt(sky, 4), model ? 1.2f : 1.6f);
-        EXPECT_EQ(intAt(sky, 0), model);
-        EXPECT_EQ(floatAt(sky, 8), 3.0f);
+        const SunSkyBlock& sky = state.sunSkyModel().kernelData();
+        EXPECT_FLOAT_EQ(sky.power, model ? 1.2f : 1.6f);
+        EXPECT_EQ(sky.model, model);
+        EXPECT_EQ(sky.turbidity, 3.0f);
         EXPECT_EQ(state.samplingChangeLevel(), 7);
     }
 }

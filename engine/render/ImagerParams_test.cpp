@@ -7,15 +7,10 @@
 
 #include "render/ColourSystem.h"
 #include "render/ImagerSettingsData.h"
-#include "render/KernelBlockTestSupport.h"
 #include "render/KernelSettingsData.h"
 
 namespace imagerParamsTest
 {
-
-using kernelBlockTest::byteAt;
-using kernelBlockTest::floatAt;
-using kernelBlockTest::intAt;
 
 void typicalImager(ImagerSettingsData& s)
 {
@@ -42,14 +37,17 @@ TEST(ImagerParams, InitialBlock)
     const ColourSystem system(6);
     const size_t matrixOrder[9] = {0, 3, 6, 1, 4, 7, 2, 5, 8};
     for (size_t i = 0; i < 9; ++i)
-        EXPECT_EQ(floatAt(block, 4 + 4 * i), system.matrix[matrixOrder[i]]) << i;
-    EXPECT_EQ(floatAt(block, 44), 1.0f);
-    EXPECT_EQ(floatAt(block, 48), 1.0f);
-    EXPECT_EQ(floatAt(block, 56), 1.0f);
-    EXPECT_EQ(floatAt(block, 60), FLT_MAX);
-    EXPECT_EQ(byteAt(block, 71), 1);
-    for (size_t offset : {0u, 40u, 52u, 64u, 76u, 88u, 92u})
-        EXPECT_EQ(intAt(block, offset), 0) << offset;
+        EXPECT_EQ(block.colourMatrix[i], system.matrix[matrixOrder[i]]) << i;
+    EXPECT_EQ(block.inverseGamma, 1.0f);
+    EXPECT_EQ(block.highlightCompression, 1.0f);
+    EXPECT_EQ(block.saturation, 1.0f);
+    EXPECT_EQ(block.hotPixelThreshold, FLT_MAX);
+    EXPECT_EQ(block.dithering, 1);
+    EXPECT_EQ(block.flags, 0);
+    EXPECT_EQ(block.stereoOutput, 0);
+    EXPECT_EQ(block.randomValue, 0);
+    for (float zero : {block.exposure, block.vignetting, block.saturateToWhite, block.whiteBalance[0]})
+        EXPECT_EQ(zero, 0.0f);
 }
 
 TEST(ImagerParams, UpdateWritesTheImagerValues)
@@ -60,19 +58,19 @@ TEST(ImagerParams, UpdateWritesTheImagerValues)
     params.update(s, false, 3);
     const auto& block = params.block();
     // 1 / 2.2 is 0.45454547 rounded from decimal; from the float 2.2 it is one unit lower.
-    EXPECT_FLOAT_EQ(floatAt(block, 44), 0.45454547f);
-    EXPECT_EQ(floatAt(block, 48), 1.25f);
-    EXPECT_EQ(floatAt(block, 52), 0.3f);
-    EXPECT_EQ(floatAt(block, 56), 0.8f);
-    EXPECT_EQ(floatAt(block, 60), 1.0f);
-    EXPECT_EQ(floatAt(block, 64), 0.1f);
-    EXPECT_EQ(byteAt(block, 71), 0);
-    EXPECT_EQ(floatAt(block, 76), 1.5f);
-    EXPECT_EQ(floatAt(block, 84), 0.5f);
-    EXPECT_EQ(intAt(block, 88), 3);
-    EXPECT_EQ(intAt(block, 92), -12345);
+    EXPECT_FLOAT_EQ(block.inverseGamma, 0.45454547f);
+    EXPECT_EQ(block.highlightCompression, 1.25f);
+    EXPECT_EQ(block.vignetting, 0.3f);
+    EXPECT_EQ(block.saturation, 0.8f);
+    EXPECT_EQ(block.hotPixelThreshold, 1.0f);
+    EXPECT_EQ(block.saturateToWhite, 0.1f);
+    EXPECT_EQ(block.dithering, 0);
+    EXPECT_EQ(block.whiteBalance[0], 1.5f);
+    EXPECT_EQ(block.whiteBalance[2], 0.5f);
+    EXPECT_EQ(block.stereoOutput, 3);
+    EXPECT_EQ(block.randomValue, -12345);
     params.update(s, true, 0);
-    EXPECT_EQ(floatAt(params.block(), 52), 0.0f) << "no vignetting for a panoramic camera";
+    EXPECT_EQ(params.block().vignetting, 0.0f) << "no vignetting for a panoramic camera";
 }
 
 TEST(ImagerParams, HotPixelThreshold)
@@ -89,7 +87,7 @@ TEST(ImagerParams, HotPixelThreshold)
         s.hotpixelRemoval = c.removal;
         ImagerParams params;
         params.update(s, false, 0);
-        EXPECT_EQ(floatAt(params.block(), 60), c.threshold) << c.removal;
+        EXPECT_EQ(params.block().hotPixelThreshold, c.threshold) << c.removal;
     }
 }
 
@@ -120,12 +118,12 @@ TEST(ImagerParams, PrepareExposureAndAlpha)
     for (const Case& c : cases)
     {
         const auto& block = params.prepare(c.flags, c.hdr, c.tone, *c.kernel);
-        EXPECT_EQ(intAt(block, 0), c.flags);
-        EXPECT_EQ(floatAt(block, 40), c.exposure) << c.flags;
-        EXPECT_EQ(byteAt(block, 69), c.premultiplied);
-        EXPECT_EQ(byteAt(block, 70), c.keepEnvironment);
-        EXPECT_EQ(byteAt(block, 72), uint8_t(c.tone));
-        EXPECT_EQ(byteAt(block, 73), uint8_t(c.hdr));
+        EXPECT_EQ(block.flags, c.flags);
+        EXPECT_EQ(block.exposure, c.exposure) << c.flags;
+        EXPECT_EQ(block.premultipliedAlpha, c.premultiplied);
+        EXPECT_EQ(block.keepEnvironment, c.keepEnvironment);
+        EXPECT_EQ(block.applyToneMapping, uint8_t(c.tone));
+        EXPECT_EQ(block.hdrOutput, uint8_t(c.hdr));
     }
 }
 
@@ -145,7 +143,7 @@ TEST(ImagerParams, ResponsePresetCurves)
     {
         s.response = c.response;
         params.update(s, false, 0);
-        EXPECT_EQ(byteAt(params.block(), 68), c.present) << c.response;
+        EXPECT_EQ(params.block().responsePresent, c.present) << c.response;
         ASSERT_TRUE(params.responseCurveChanged());
         const float *red, *green, *blue;
         uint64_t length = 7;

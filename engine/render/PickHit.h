@@ -1,17 +1,7 @@
 #pragma once
-// One surface a pick ray crossed, as the pick kernel writes it and a render thread hands it to
-// the render target.
+// One surface a pick ray crossed: a render thread hands the render target the records as the
+// pick kernel wrote them.
 
-#include <cstdint>
+#include "contract/PickRecord.h"
 
-struct PickHit
-{
-    std::uint32_t materialIndex = 0;
-    std::uint32_t objectIndex = 0;
-    float distance = 0; // along the camera ray
-    float position[3] = {0, 0, 0};
-    float geometricNormal[3] = {0, 0, 0};
-    float shadingNormal[3] = {0, 0, 0};
-};
-
-static_assert(sizeof(PickHit) == 48, "the pick kernel's record");
+using PickHit = PickRecord;

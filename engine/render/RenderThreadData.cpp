@@ -134,7 +134,7 @@ std::int32_t RenderThread::initializeDevice()
         deviceRef.uploadColorTables(tables.rgbSpectrumTables[0].data(), tables.rgbSpectrumTables[1].data()) &&
         deviceRef.setDataTexture(sceneContext, NOISE_PERMUTATION, tables.noisePermutation.data(),
                                  sizeof(tables.noisePermutation)) &&
-        deviceRef.setDataTexture(previewContext, BVH_NODES, tables.emptyBvhNode.data(), sizeof(tables.emptyBvhNode));
+        deviceRef.setDataTexture(previewContext, BVH_NODES, &tables.emptyBvhNode, sizeof(tables.emptyBvhNode));
     if (ready)
         return STATUS_OK;
     deviceRef.unbind();

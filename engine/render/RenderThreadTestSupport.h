@@ -12,7 +12,7 @@
 
 #include "base/ThreadStop.h"
 #include "render/RenderDevice.h"
-#include "geometry/BvhNode.h"
+#include "contract/BvhNode.h"
 #include "render/CameraSettingsData.h"
 #include "render/EnvironmentSettingsData.h"
 #include "render/ImagerSettingsData.h"

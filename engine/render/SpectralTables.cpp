@@ -1,6 +1,5 @@
 #include "render/SpectralTables.h"
 
-#include <cstring>
 #include <memory>
 
 std::recursive_mutex spectralTablesMutex;
@@ -140,14 +139,6 @@ void buildNoisePermutation(SpectralTables& tables)
         tables.noisePermutation[std::size_t(2 * count + i)] = tables.noisePermutation[std::size_t(i)];
 }
 
-// Child bounds of zero size and two child links that lead nowhere.
-void buildEmptyBvhNode(SpectralTables& tables)
-{
-    const std::int32_t links[3] = {0x7FFFFFFF, 0x7FFFFFFF, -1};
-    tables.emptyBvhNode.fill(0);
-    std::memcpy(tables.emptyBvhNode.data() + 6 * sizeof(std::uint64_t), links, sizeof(links));
-}
-
 std::unique_ptr<SpectralTables> buildAll()
 {
     auto tables = std::make_unique<SpectralTables>();
@@ -155,7 +146,6 @@ std::unique_ptr<SpectralTables> buildAll()
     buildRgbTable(tables->rgbSpectrumTables[0], smitsWhite, smitsCyan, smitsMagenta, smitsYellow);
     buildRgbTable(tables->rgbSpectrumTables[1], smitsRed, smitsGreen, smitsBlue, smitsNone);
     buildNoisePermutation(*tables);
-    buildEmptyBvhNode(*tables);
     return tables;
 }
 

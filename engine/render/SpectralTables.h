@@ -9,21 +9,24 @@
 #include <mutex>
 
 #include "base/ApiRecords.h"
+#include "contract/BvhNode.h"
+#include "contract/SpectralTableLayout.h"
 
 struct SpectralTables
 {
     // {xbar, ybar, zbar, 0} from 830 nm down to 360 nm in steps of 0.5 nm; the last entry
     // closes the loop back to 830 nm.
-    static constexpr int cmfEntries = 942;
-    static constexpr int rgbSpectrumEntries = 64;
+    static constexpr int cmfEntries = spectralLayout::observerEntries;
+    static constexpr int rgbSpectrumEntries = spectralLayout::colourTableEntries;
     static constexpr int noiseEntries = 1024;
-    static constexpr int bvhNodeBytes = 64;
+    static constexpr int bvhNodeBytes = sizeof(Bvh::VNode);
 
     std::array<Zizuza::Vec4<float>, cmfEntries> cmfTable{};
     // Table A {white, cyan, magenta, yellow}, table B {red, green, blue, 0}.
     std::array<std::array<Zizuza::Vec4<float>, rgbSpectrumEntries>, 2> rgbSpectrumTables{};
     std::array<std::int32_t, noiseEntries> noisePermutation{};
-    std::array<std::uint8_t, bvhNodeBytes> emptyBvhNode{};
+    // Zero child boxes, so no child at all, and child links that lead nowhere.
+    Bvh::VNode emptyBvhNode{};
 };
 
 // Serialises the one-time build among the render threads of all devices.

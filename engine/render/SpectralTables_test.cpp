@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <set>
 #include <thread>
 #include <vector>
@@ -146,15 +145,15 @@ TEST(SpectralTables, NoisePermutationIsPerlinsReversedWithMidpoints)
 
 TEST(SpectralTables, EmptyBvhNodeLeadsNowhere)
 {
-    const auto& node = spectralTables().emptyBvhNode;
-    for (size_t i = 0; i < 48; ++i)
-        EXPECT_EQ(node[i], 0) << i;
-    std::int32_t links[4];
-    std::memcpy(links, node.data() + 48, sizeof(links));
-    EXPECT_EQ(links[0], 0x7FFFFFFF);
-    EXPECT_EQ(links[1], 0x7FFFFFFF);
-    EXPECT_EQ(links[2], -1);
-    EXPECT_EQ(links[3], 0);
+    const Bvh::VNode& node = spectralTables().emptyBvhNode;
+    for (int child = 0; child < 2; ++child)
+        for (int corner = 0; corner < 2; ++corner)
+            for (unsigned axis = 0; axis < 3; ++axis)
+                EXPECT_EQ(node.childBounds[child][corner][axis], 0.0f) << child << corner << axis;
+    EXPECT_EQ(node.child[0], 0x7FFFFFFF);
+    EXPECT_EQ(node.child[1], 0x7FFFFFFF);
+    EXPECT_EQ(node.instanceSlot, -1);
+    EXPECT_EQ(node.instanceFlag, 0);
 }
 
 TEST(SpectralTables, ThreadsStartingTogetherBuildOnce)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <iterator>
 
 #include "base/Log.h"
 
@@ -37,28 +37,16 @@ float logOrFloor(float component)
     return component > 0.0f ? std::log(component) : -100.0f;
 }
 
-class ImageWriter
+SkyVector logarithmsOf(const SkyVector& colour)
 {
-public:
-    explicit ImageWriter(SunSkyModel::KernelData& target) : image(target) {}
+    return {logOrFloor(colour.x), logOrFloor(colour.y), logOrFloor(colour.z)};
+}
 
-    void put(size_t offset, float value) { std::memcpy(image.data() + offset, &value, 4); }
-    void put(size_t offset, int32_t value) { std::memcpy(image.data() + offset, &value, 4); }
-    void put(size_t offset, const SkyVector& v)
-    {
-        put(offset, v.x);
-        put(offset + 4, v.y);
-        put(offset + 8, v.z);
-    }
-    void put(size_t offset, const Perez& p)
-    {
-        const float values[5] = {p.a, p.b, p.c, p.d, p.e};
-        std::memcpy(image.data() + offset, values, sizeof values);
-    }
-
-private:
-    SunSkyModel::KernelData& image;
-};
+void put(float (&coefficients)[5], const Perez& p)
+{
+    const float values[5] = {p.a, p.b, p.c, p.d, p.e};
+    std::copy(std::begin(values), std::end(values), std::begin(coefficients));
+}
 
 } // namespace sunSkyModelDetail
 
@@ -104,7 +92,7 @@ const SunSkyModel::KernelData& SunSkyModel::kernelData()
         compute();
         dirty = false;
     }
-    return image;
+    return block;
 }
 
 SunSkyModel::Vec3 SunSkyModel::unitSunDirection()
@@ -139,12 +127,11 @@ float SunSkyModel::sunRadiusCosine()
 void SunSkyModel::compute()
 {
     using namespace sunSkyModelDetail;
-    image.fill(0);
-    ImageWriter out(image);
+    block = SunSkyBlock{};
     const float t = turbidity;
 
     const Vec3 d = unitSunDirection();
-    out.put(108, d);
+    block.sunDirection = d;
     Vec3 t1;
     if (std::fabs(d.x) > std::fabs(d.y))
     {
@@ -157,16 +144,16 @@ void SunSkyModel::compute()
         t1 = {0.0f, d.z / n, -d.y / n};
     }
     const Vec3 t2{d.y * t1.z - d.z * t1.y, d.z * t1.x - d.x * t1.z, d.x * t1.y - d.y * t1.x};
-    out.put(120, t1);
-    out.put(132, t2);
-    out.put(144, Vec3{logOrFloor(skyColour.x), logOrFloor(skyColour.y), logOrFloor(skyColour.z)});
-    out.put(156, Vec3{logOrFloor(sunsetColour.x), logOrFloor(sunsetColour.y), logOrFloor(sunsetColour.z)});
-    out.put(104, sunRadiusCosine());
+    block.sunTangent1 = t1;
+    block.sunTangent2 = t2;
+    block.logSkyColour = logarithmsOf(skyColour);
+    block.logSunsetColour = logarithmsOf(sunsetColour);
+    block.cosSunRadius = sunRadiusCosine();
 
     float phi = std::atan2(d.x, d.z);
     if (phi < 0.0f)
         phi = float(double(phi) + twoPi);
-    out.put(100, phi);
+    block.sunAzimuth = phi;
 
     const float theta = std::acos(std::clamp(d.y, -1.0f, 1.0f));
     float zenith = theta;
@@ -177,7 +164,7 @@ void SunSkyModel::compute()
         luminanceFactor = 1000.0f * k * k;
         zenith = twilightZenith;
     }
-    out.put(96, zenith);
+    block.sunZenith = zenith;
 
     const float chi = (pi - 2.0f * zenith) * (4.0f / 9.0f - t / 120.0f);
     const float zenithY = float(luminanceFactor * (double(4.0453f * t - 4.9710f) * std::tan(double(chi)) -
@@ -197,14 +184,14 @@ void SunSkyModel::compute()
                         -0.0641f * t - 0.8989f, -0.0033f * t + 0.0452f};
     const Perez chromaY{-0.0167f * t - 0.2608f, -0.0950f * t + 0.0092f, -0.0079f * t + 0.2102f,
                         -0.0441f * t - 1.6537f, -0.0109f * t + 0.0529f};
-    out.put(16, luminance);
-    out.put(40, chromaX);
-    out.put(64, chromaY);
-    out.put(84, float(zenithY / luminance.atZenith(zenith)) * power);
-    out.put(88, float(zenithX / chromaX.atZenith(zenith)));
-    out.put(92, float(zenithYChroma / chromaY.atZenith(zenith)));
+    put(block.perezLuminance, luminance);
+    put(block.perezChromaX, chromaX);
+    put(block.perezChromaY, chromaY);
+    block.zenithLuminance = float(zenithY / luminance.atZenith(zenith)) * power;
+    block.zenithChromaX = float(zenithX / chromaX.atZenith(zenith));
+    block.zenithChromaY = float(zenithYChroma / chromaY.atZenith(zenith));
 
-    out.put(0, model);
-    out.put(4, power);
-    out.put(8, t);
+    block.model = model;
+    block.power = power;
+    block.turbidity = t;
 }

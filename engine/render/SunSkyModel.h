@@ -3,18 +3,17 @@
 // distribution coefficients, the zenith luminance and chromaticity for the turbidity and sun
 // angle, and the sun's frame, computed again only when an input changed.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "base/ApiRecords.h"
+#include "contract/SunSkyBlock.h"
 
 class SunSkyModel
 {
 public:
     using Vec3 = Zizuza::Vec3<float>;
-    static constexpr size_t kernelDataSize = 168;
-    using KernelData = std::array<uint8_t, kernelDataSize>;
+    using KernelData = SunSkyBlock;
 
     // Each stores its value and marks the model dirty only when the value differs (a NaN always
     // differs).
@@ -26,7 +25,7 @@ public:
     void setSunsetColour(const Vec3& colour);
     void setSunSize(float value);
 
-    // The cu_sunsky image, recomputed first when dirty. Every value in it is finite for finite
+    // The cu_sunsky block, recomputed first when dirty. Every value in it is finite for finite
     // inputs: a zero sun direction counts as the sun overhead and the sun's angular radius is
     // held below a right angle (each logged once per model).
     const KernelData& kernelData();
@@ -43,7 +42,7 @@ private:
     bool dirty = true;
     bool zeroDirectionReported = false;
     bool sunSizeReported = false;
-    KernelData image{};
+    KernelData block{};
 
     template <typename T>
     void store(T& input, const T& value)

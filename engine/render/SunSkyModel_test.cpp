@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "nodes/NodesTestSupport.h"
-#include "render/KernelBlockTestSupport.h"
 
 namespace sunSkyModelTest
 {
-
-using kernelBlockTest::floatAt;
-using kernelBlockTest::intAt;
 
 void expectRelative(float actual, double expected, const char* what)
 {
@@ -49,43 +46,45 @@ TEST(SunSkyModel, GoldenSkies)
         SunSkyModel model;
         model.setSunDirection(g.sun);
         model.setTurbidity(g.turbidity);
-        const auto& image = model.kernelData();
-        EXPECT_EQ(intAt(image, 0), 0);
-        EXPECT_EQ(floatAt(image, 4), 1.0f);
-        EXPECT_EQ(floatAt(image, 8), g.turbidity);
-        expectRelative(floatAt(image, 96), g.zenithAngle, "zenith angle");
-        expectRelative(floatAt(image, 100), g.azimuth, "azimuth");
-        expectRelative(floatAt(image, 84), g.zenithLuminance, "zenith luminance");
-        expectRelative(floatAt(image, 88), g.zenithX, "zenith x");
-        expectRelative(floatAt(image, 92), g.zenithY, "zenith y");
+        const SunSkyBlock& block = model.kernelData();
+        EXPECT_EQ(block.model, 0);
+        EXPECT_EQ(block.power, 1.0f);
+        EXPECT_EQ(block.turbidity, g.turbidity);
+        expectRelative(block.sunZenith, g.zenithAngle, "zenith angle");
+        expectRelative(block.sunAzimuth, g.azimuth, "azimuth");
+        expectRelative(block.zenithLuminance, g.zenithLuminance, "zenith luminance");
+        expectRelative(block.zenithChromaX, g.zenithX, "zenith x");
+        expectRelative(block.zenithChromaY, g.zenithY, "zenith y");
         for (size_t i = 0; i < 5; ++i)
         {
-            expectRelative(floatAt(image, 16 + 4 * i), g.perezY[i], "Perez Y");
-            expectRelative(floatAt(image, 40 + 4 * i), g.perezX[i], "Perez x");
-            expectRelative(floatAt(image, 64 + 4 * i), g.perezYChroma[i], "Perez y");
+            expectRelative(block.perezLuminance[i], g.perezY[i], "Perez Y");
+            expectRelative(block.perezChromaX[i], g.perezX[i], "Perez x");
+            expectRelative(block.perezChromaY[i], g.perezYChroma[i], "Perez y");
         }
-        expectRelative(floatAt(image, 104), 0.9999891930427712, "cosine of the sun radius");
-        for (size_t reserved : {12u, 36u, 60u})
-            EXPECT_EQ(intAt(image, reserved), 0);
+        expectRelative(block.cosSunRadius, 0.9999891930427712, "cosine of the sun radius");
+        for (int32_t reserved : {block.reserved0, block.reserved1, block.reserved2})
+            EXPECT_EQ(reserved, 0);
     }
 }
 
 TEST(SunSkyModel, SunOverheadFrame)
 {
     SunSkyModel model;
-    const auto& image = model.kernelData();
-    const float expected[9] = {0, 1, 0, 0, 0, -1, -1, 0, 0};
-    for (size_t i = 0; i < 9; ++i)
-        EXPECT_EQ(floatAt(image, 108 + 4 * i), expected[i]) << i;
+    const SunSkyBlock& block = model.kernelData();
+    const Float3 expected[3] = {{0, 1, 0}, {0, 0, -1}, {-1, 0, 0}};
+    const Float3* frame[3] = {&block.sunDirection, &block.sunTangent1, &block.sunTangent2};
+    for (size_t i = 0; i < 3; ++i)
+        for (unsigned axis = 0; axis < 3; ++axis)
+            EXPECT_EQ((*frame[i])[axis], expected[i][axis]) << i << " " << axis;
 }
 
 TEST(SunSkyModel, BelowTheTwilightLimitTheZenithIsDark)
 {
     SunSkyModel model;
     model.setSunDirection({0, std::cos(2.5f), std::sin(2.5f)});
-    const auto& image = model.kernelData();
-    EXPECT_FLOAT_EQ(floatAt(image, 96), 1.745f);
-    EXPECT_EQ(floatAt(image, 84), 0.0f);
+    const SunSkyBlock& block = model.kernelData();
+    EXPECT_FLOAT_EQ(block.sunZenith, 1.745f);
+    EXPECT_EQ(block.zenithLuminance, 0.0f);
 }
 
 TEST(SunSkyModel, ColourLogarithmsFloorAtMinusHundred)
@@ -93,13 +92,13 @@ TEST(SunSkyModel, ColourLogarithmsFloorAtMinusHundred)
     SunSkyModel model;
     model.setSkyColour({0.0f, 1.0f, float(M_E)});
     model.setSunsetColour({-1.0f, NAN, 2.0f});
-    const auto& image = model.kernelData();
-    EXPECT_EQ(floatAt(image, 144), -100.0f);
-    EXPECT_EQ(floatAt(image, 148), 0.0f);
-    EXPECT_NEAR(floatAt(image, 152), 1.0f, 1e-6f);
-    EXPECT_EQ(floatAt(image, 156), -100.0f);
-    EXPECT_EQ(floatAt(image, 160), -100.0f);
-    EXPECT_NEAR(floatAt(image, 164), std::log(2.0f), 1e-6f);
+    const SunSkyBlock& block = model.kernelData();
+    EXPECT_EQ(block.logSkyColour.x, -100.0f);
+    EXPECT_EQ(block.logSkyColour.y, 0.0f);
+    EXPECT_NEAR(block.logSkyColour.z, 1.0f, 1e-6f);
+    EXPECT_EQ(block.logSunsetColour.x, -100.0f);
+    EXPECT_EQ(block.logSunsetColour.y, -100.0f);
+    EXPECT_NEAR(block.logSunsetColour.z, std::log(2.0f), 1e-6f);
 }
 
 TEST(SunSkyModel, RecomputesOnlyWhenAnInputChanged)
@@ -113,11 +112,11 @@ TEST(SunSkyModel, RecomputesOnlyWhenAnInputChanged)
     EXPECT_FALSE(model.isDirty());
     model.setPower(2.0f);
     EXPECT_TRUE(model.isDirty());
-    const float luminance = floatAt(model.kernelData(), 84);
+    const float luminance = model.kernelData().zenithLuminance;
     model.setPower(NAN);
     EXPECT_TRUE(model.isDirty());
     model.setPower(2.0f);
-    EXPECT_FLOAT_EQ(floatAt(model.kernelData(), 84), luminance);
+    EXPECT_FLOAT_EQ(model.kernelData().zenithLuminance, luminance);
 }
 
 // A zero sun direction and an oversized sun would give non-finite values; the block stays
@@ -128,13 +127,18 @@ TEST(SunSkyModel, DegenerateInputsStayFinite)
     SunSkyModel model;
     model.setSunDirection({0, 0, 0});
     model.setSunSize(1000.0f);
-    const auto& image = model.kernelData();
-    for (size_t offset = 4; offset < SunSkyModel::kernelDataSize; offset += 4)
-        EXPECT_TRUE(std::isfinite(floatAt(image, offset))) << "offset " << offset;
-    EXPECT_EQ(floatAt(image, 112), 1.0f);
-    EXPECT_EQ(floatAt(image, 96), 0.0f);
-    EXPECT_GE(floatAt(image, 104), 0.0f);
-    EXPECT_LT(floatAt(image, 104), 0.001f);
+    const SunSkyBlock& block = model.kernelData();
+    // Every word after the model word, reserved words included, is a float.
+    for (size_t offset = sizeof block.model; offset < sizeof block; offset += sizeof(float))
+    {
+        float value;
+        std::memcpy(&value, sunSkyBlockBytes(block) + offset, sizeof value);
+        EXPECT_TRUE(std::isfinite(value)) << "offset " << offset;
+    }
+    EXPECT_EQ(block.sunDirection.y, 1.0f);
+    EXPECT_EQ(block.sunZenith, 0.0f);
+    EXPECT_GE(block.cosSunRadius, 0.0f);
+    EXPECT_LT(block.cosSunRadius, 0.001f);
     EXPECT_EQ(NodesTestLog::count(), 2u);
     model.setTurbidity(3.0f);
     model.kernelData();

@@ -8,7 +8,7 @@
 
 #include "base/ApiRecords.h"
 #include "nodes/TrackedArray.h"
-#include "shaders/ShaderNode.h"
+#include "contract/ShaderNode.h"
 
 // Keeps a compile pass to one error line however many appends it refuses. The shader system
 // holds one and starts it with every pass.

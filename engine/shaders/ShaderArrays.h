@@ -9,7 +9,7 @@
 #include "nodes/TrackedArray.h"
 #include "shaders/ShaderData.h"
 #include "shaders/ShaderImage.h"
-#include "shaders/ShaderNode.h"
+#include "contract/ShaderNode.h"
 
 struct ShaderArrays
 {

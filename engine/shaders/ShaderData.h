@@ -9,7 +9,7 @@
 #include "nodes/RefVector.h"
 #include "nodes/VersionedRef.h"
 #include "shaders/ShaderImage.h"
-#include "shaders/ShaderNode.h"
+#include "contract/ShaderNode.h"
 
 struct ShaderData
 {

@@ -49,7 +49,7 @@ TEST(ShaderData, RecordFilledBeforeAWriteKeepsItsContentsAndLevels)
 
     level = 2;
     const uint16_t entry = appendEntry(arrays.shaderNodes, limit);
-    arrays.shaderNodes.write()[entry].code = 401;
+    arrays.shaderNodes.write()[entry].word[0] = 401;
     arrays.floatData.write()[0] = 9.0f;
 
     for (const ShaderData* record : {&snapshot, &copy})
@@ -69,7 +69,7 @@ TEST(ShaderData, RecordFilledBeforeAWriteKeepsItsContentsAndLevels)
 
     ShaderData next;
     arrays.publishTo(next);
-    EXPECT_EQ((*next.shaderNodes.ref)[1].code, 401);
+    EXPECT_EQ((*next.shaderNodes.ref)[1].word[0], 401);
     EXPECT_EQ(next.changeLevel, 2u);
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shaders/MaterialRecord.h"
-#include "shaders/ShaderNode.h"
+#include "contract/ShaderNode.h"
 
 class Node;
 class NodePin;

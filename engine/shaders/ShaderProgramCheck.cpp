@@ -176,7 +176,7 @@ Kind kindOfOperand(Operand operand)
 // The layout of an entry reached as the kind; null (with a fault) when its code does not fit.
 const CodeLayout* layoutOf(Kind kind, const ShaderNode& entry, std::string& fault)
 {
-    const uint16_t code = entry.code;
+    const uint16_t code = entry.word[0];
     switch (kind)
     {
     case Kind::Material:
@@ -256,7 +256,7 @@ struct Walk
         for (size_t slot = 0; slot < program.materialCount; ++slot)
         {
             const uint16_t index = program.materialIndices[slot];
-            if (index >= program.entryCount || !isMaterialCode(program.entries[index].code))
+            if (index >= program.entryCount || !isMaterialCode(program.entries[index].word[0]))
                 faults.push_back(format("material slot %u names entry %u without a material code", unsigned(slot),
                                         index));
             else
@@ -265,7 +265,7 @@ struct Walk
         for (size_t slot = 0; slot < program.objectLayerCount; ++slot)
         {
             const uint16_t index = program.objectLayerIndices[slot];
-            if (index >= program.entryCount || program.entries[index].code != 700)
+            if (index >= program.entryCount || program.entries[index].word[0] != shaderCode::objectLayer)
                 faults.push_back(format("object layer slot %u names entry %u without the object layer code",
                                         unsigned(slot), index));
             else
@@ -287,8 +287,8 @@ struct Walk
         {
             const ImageLink& link = program.imageLinks[i];
             const bool imageEntry = link.entryIndex < program.entryCount &&
-                                    program.entries[link.entryIndex].code >= 200 &&
-                                    program.entries[link.entryIndex].code <= 205;
+                                    program.entries[link.entryIndex].word[0] >= shaderCode::rgbImage &&
+                                    program.entries[link.entryIndex].word[0] <= shaderCode::alphaImageHdr;
             if (!imageEntry)
                 faults.push_back(format("image link %u names entry %u, which is no image texture", unsigned(i),
                                         link.entryIndex));

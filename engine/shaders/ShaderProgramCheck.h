@@ -11,7 +11,7 @@
 
 #include "shaders/ShaderData.h"
 #include "shaders/ShaderImage.h"
-#include "shaders/ShaderNode.h"
+#include "contract/ShaderNode.h"
 
 struct ShaderProgramView
 {

@@ -3,14 +3,14 @@
 
 #include <cstdint>
 
-#include "shaders/ShaderNode.h"
+#include "contract/ShaderNode.h"
 
 inline uint16_t shaderWord(const ShaderNode& entry, int word)
 {
-    return word == 0 ? entry.code : entry.operands[word - 1];
+    return entry.word[word];
 }
 
 inline void setShaderWord(ShaderNode& entry, int word, uint16_t value)
 {
-    (word == 0 ? entry.code : entry.operands[word - 1]) = value;
+    entry.word[word] = value;
 }

@@ -2,6 +2,14 @@
 
 #include <mutex>
 
+#include "contract/CameraBlock.h"
+#include "contract/EnvironmentBlock.h"
+#include "contract/GeometryTypes.h"
+#include "contract/ImagerBlock.h"
+#include "contract/LaunchParams.h"
+#include "contract/SpectralTableLayout.h"
+#include "contract/SunSkyBlock.h"
+
 namespace cudaStandIn {
 
 namespace {
@@ -14,10 +22,23 @@ struct GlobalRow
 
 // The module's own declarations, as the kernel binaries declare them.
 const GlobalRow moduleGlobals[] = {
-    {"cuParams", 1128},     {"cuImagerParams", 96}, {"cu_cam", 512},      {"cu_environment", 12},
-    {"cu_sunsky", 168},     {"cu_aabb", 24},        {"TRANSFER_X", 680},  {"TRANSFER_Y", 680},
-    {"TRANSFER_Z", 680},    {"WHITE", 128},         {"CYAN", 128},        {"MAGENTA", 128},
-    {"YELLOW", 128},        {"RED", 128},           {"GREEN", 128},       {"BLUE", 128},
+    {"cuParams", kernelParams::blockBytes},
+    {"cuImagerParams", sizeof(ImagerBlock)},
+    {"cu_cam", sizeof(CameraBlock)},
+    {"cu_environment", sizeof(EnvironmentBlock)},
+    {"cu_sunsky", sizeof(SunSkyBlock)},
+    // The scene's bounds.
+    {"cu_aabb", sizeof(Aabb)},
+    {"TRANSFER_X", spectralLayout::transferTableBytes},
+    {"TRANSFER_Y", spectralLayout::transferTableBytes},
+    {"TRANSFER_Z", spectralLayout::transferTableBytes},
+    {"WHITE", spectralLayout::reflectanceTableBytes},
+    {"CYAN", spectralLayout::reflectanceTableBytes},
+    {"MAGENTA", spectralLayout::reflectanceTableBytes},
+    {"YELLOW", spectralLayout::reflectanceTableBytes},
+    {"RED", spectralLayout::reflectanceTableBytes},
+    {"GREEN", spectralLayout::reflectanceTableBytes},
+    {"BLUE", spectralLayout::reflectanceTableBytes},
     // The path tracing kernels count the samples they dropped for non-finite values here.
     {"cuDroppedSamples", 8},
 };

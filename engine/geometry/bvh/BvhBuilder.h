@@ -7,15 +7,12 @@
 // entry of every leaf bitwise inverted. Of a mesh hierarchy: per leaf the primitive references,
 // then one 0xFFFFFFFF.
 //
-// A child whose box is a point (or inverted) is no child, whatever its reference says: the
-// reference 0xFFFFFFFF is also the leaf at position 0, so the box tells the two apart.
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "contract/BvhNode.h"
 #include "contract/GeometryTypes.h"
-#include "geometry/BvhNode.h"
 #include "geometry/Cancelable.h"
 
 class GeoPrimitive;
@@ -26,7 +23,6 @@ namespace Bvh
 using ProgressCallback = void (*)(uint64_t userData, int32_t value, const char* text);
 
 constexpr int32_t rootParent = 0x7FFFFFFF;
-constexpr uint32_t emptyChild = 0xFFFFFFFFu;
 
 struct Builder
 {
@@ -104,26 +100,6 @@ inline void growBox(Aabb& box, const Aabb& other)
             box.min[axis] = p < box.min[axis] ? p : box.min[axis];
             box.max[axis] = p > box.max[axis] ? p : box.max[axis];
         }
-}
-
-// Inverted on some axis, or both corners equal: the builders' mark of a missing child.
-inline bool isUnusableBox(const Aabb& box)
-{
-    return box.isEmpty() || (box.min.x == box.max.x && box.min.y == box.max.y && box.min.z == box.max.z);
-}
-
-inline Aabb childBox(const VNode& node, int child)
-{
-    Aabb box;
-    box.min = node.childBounds[child][0];
-    box.max = node.childBounds[child][1];
-    return box;
-}
-
-inline void setChildBox(VNode& node, int child, const Aabb& box)
-{
-    node.childBounds[child][0] = box.min;
-    node.childBounds[child][1] = box.max;
 }
 
 // A node as the builders append it: both boxes set, references still unset.

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/BvhNode.h"
+#include "contract/BvhNode.h"
 #include "geometry/Cancelable.h"
 
 namespace Bvh

@@ -8,10 +8,10 @@
 #include <random>
 #include <set>
 
+#include "contract/InstanceTransform.h"
+#include "contract/PrimitiveIntersection.h"
 #include "geometry/bvh/BvhBuilder.h"
-#include "geometry/bvh/InstanceTransform.h"
 #include "geometry/primitives/GeoPrimitive.h"
-#include "geometry/primitives/PrimitiveIntersection.h"
 
 namespace BvhValidator
 {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "contract/BvhNode.h"
 #include "contract/GeometryTypes.h"
-#include "geometry/BvhNode.h"
+#include "contract/ReferenceTraversal.h"
 #include "geometry/EmitterData.h"
 #include "geometry/GeometryData.h"
-#include "geometry/bvh/ReferenceTraversal.h"
 
 namespace BvhValidator
 {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <random>
 
-#include "geometry/bvh/InstanceTransform.h"
+#include "contract/InstanceTransform.h"
 #include "geometry/emission/EmissionCdfBuilder.h"
 #include "geometry/scene/MeshTestSupport.h"
 #include "geometry/scene/SceneGeometry.h"

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "contract/GeoMath.h"
+#include "contract/InstanceTransform.h"
 #include "geometry/bvh/BvhValidator.h"
-#include "geometry/bvh/InstanceTransform.h"
 #include "geometry/emission/EmissionCdfBuilder.h"
 #include "geometry/scene/SceneGeometry.h"
 #include "geometry/scene/SceneTestSupport.h"

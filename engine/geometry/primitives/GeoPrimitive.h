@@ -1,26 +1,13 @@
 #pragma once
 // One render primitive while a mesh is compiled: it builds the exact record the kernels read,
 // answers the hierarchy builders (bounds, boxes of its parts on either side of a plane) and is
-// dropped once the hierarchy exists. A primitive is named by a 32-bit reference: its kind in
-// bits 0 to 2 and the float4 index of its main record in bits 3 to 31.
+// dropped once the hierarchy exists. A primitive is named by its reference (PrimitiveKinds.h).
 
 #include <cstdint>
 
 #include "contract/GeometryTypes.h"
+#include "contract/PrimitiveKinds.h"
 #include "nodes/RefVector.h"
-
-enum PrimitiveKind : uint32_t
-{
-    STATIC_TRIANGLE = 0,
-    DISPLACED_TRIANGLE = 1,
-    HAIR_SEGMENT = 2,
-    MOVING_TRIANGLE = 3
-};
-
-// Float4 indices must fit in 29 bits.
-constexpr uint32_t largestPrimitiveIndex = (1u << 29) - 1;
-
-inline uint32_t primitiveReference(uint32_t index, PrimitiveKind kind) { return index * 8 + kind; }
 
 class GeoPrimitive
 {

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "contract/PrimitiveIntersection.h"
+#include "contract/ReferenceTraversal.h"
 #include "geometry/bvh/BvhBuilder.h"
 #include "geometry/bvh/BvhValidator.h"
-#include "geometry/bvh/ReferenceTraversal.h"
 #include "geometry/primitives/DisplacementTriangle.h"
 #include "geometry/primitives/HairPrimitive.h"
-#include "geometry/primitives/PrimitiveIntersection.h"
 #include "geometry/primitives/PrimitiveTestSupport.h"
 #include "geometry/primitives/TriangleSource.h"
 #include "geometry/scene/TriangleMesh.h"

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "base/Log.h"
+#include "contract/InstanceTransform.h"
 #include "geometry/DeferredRelease.h"
-#include "geometry/bvh/InstanceTransform.h"
 #include "geometry/scene/GroupSceneGraphNode.h"
 #include "geometry/scene/LoadedMeshData.h"
 #include "geometry/scene/MeshSceneGraphNode.h"

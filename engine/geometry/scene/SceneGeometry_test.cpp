@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "contract/GeoMath.h"
+#include "contract/InstanceTransform.h"
 #include "geometry/bvh/BvhValidator.h"
-#include "geometry/bvh/InstanceTransform.h"
 #include "geometry/scene/MeshTestSupport.h"
 #include "geometry/scene/SceneGeometry.h"
 #include "geometry/scene/SceneTestSupport.h"

@@ -13,9 +13,9 @@
 #include <set>
 #include <sstream>
 
+#include "contract/InstanceTransform.h"
+#include "contract/ReferenceTraversal.h"
 #include "geometry/bvh/BvhValidator.h"
-#include "geometry/bvh/InstanceTransform.h"
-#include "geometry/bvh/ReferenceTraversal.h"
 #include "geometry/scene/MeshTestSupport.h"
 #include "geometry/scene/SceneGeometry.h"
 #include "geometry/scene/SceneGraphTestSupport.h"

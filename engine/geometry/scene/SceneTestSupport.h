@@ -11,7 +11,7 @@
 #include "geometry/scene/GroupSceneGraphNode.h"
 #include "nodes/VersionedRef.h"
 #include "geometry/scene/MeshSceneGraphNode.h"
-#include "geometry/bvh/ReferenceTraversal.h"
+#include "contract/ReferenceTraversal.h"
 #include "geometry/scene/TransformSceneGraphNode.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeInfoSet.h"

@@ -3,25 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace cudaStandIn {
 
 namespace daylightColoursDetail {
 
-constexpr std::size_t modelOffset = 0;
-constexpr std::size_t skyColourOffset = 144;
-constexpr std::size_t sunsetColourOffset = 156;
 // The sun's elevation (radians) below which the sunset colour starts to show: about 20°.
 constexpr float sunsetElevation = 0.35f;
 // How fast the sunset colour gives way to the sky colour away from the sun (radians).
 constexpr float sunsetSpread = 0.5f;
 
 // The host stores each component's natural logarithm, -100 for a component of 0 or less.
-Float3 colourOf(const unsigned char* block, std::size_t offset)
+Float3 colourOf(const Float3& logarithms)
 {
-    float logs[3];
-    std::memcpy(logs, block + offset, sizeof logs);
+    const float logs[3] = {logarithms.x, logarithms.y, logarithms.z};
     float c[3];
     for (int i = 0; i < 3; ++i)
         c[i] = std::isfinite(logs[i]) && logs[i] > -50.0f ? std::exp(std::min(logs[i], 50.0f)) : 0.0f;
@@ -52,14 +47,12 @@ Float3 withLuminance(const Float3& colour, float luminance)
 
 using namespace daylightColoursDetail;
 
-DaylightColours DaylightColours::read(const unsigned char* block, const Float3& sun)
+DaylightColours DaylightColours::read(const SunSkyBlock& block, const Float3& sun)
 {
     DaylightColours colours;
-    std::int32_t model = 0;
-    std::memcpy(&model, block + modelOffset, 4);
-    colours.newModel = model != 0;
-    colours.skyColour = colourOf(block, skyColourOffset);
-    colours.sunsetColour = colourOf(block, sunsetColourOffset);
+    colours.newModel = block.model != 0;
+    colours.skyColour = colourOf(block.logSkyColour);
+    colours.sunsetColour = colourOf(block.logSunsetColour);
     const float elevation = std::asin(std::max(-1.0f, std::min(1.0f, sun.y)));
     const float risen = std::max(0.0f, std::min(1.0f, elevation / sunsetElevation));
     colours.sunsetAmount = (1.0f - risen) * (1.0f - risen);

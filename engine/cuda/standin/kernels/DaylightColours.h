@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "contract/GeometryTypes.h"
+#include "contract/SunSkyBlock.h"
 
 namespace cudaStandIn {
 
@@ -16,7 +17,7 @@ class DaylightColours
 public:
     // From the cu_sunsky block (its model word and the logarithms of the two colours) and the
     // unit direction to the sun.
-    static DaylightColours read(const unsigned char* sunSkyBlock, const Float3& sun);
+    static DaylightColours read(const SunSkyBlock& block, const Float3& sun);
 
     bool painted() const { return newModel; }
     // The sky's colour at `gamma` radians from the sun, with the given luminance.

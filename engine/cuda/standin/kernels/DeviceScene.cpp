@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "contract/GeoMath.h"
-#include "geometry/primitives/GeoPrimitive.h"
+#include "contract/PrimitiveKinds.h"
 
 namespace cudaStandIn {
 

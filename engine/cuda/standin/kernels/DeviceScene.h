@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "contract/ReferenceTraversal.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/WideTraversal.h"
-#include "geometry/bvh/ReferenceTraversal.h"
 
 namespace cudaStandIn {
 

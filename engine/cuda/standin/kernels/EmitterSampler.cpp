@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "contract/GeoMath.h"
-#include "geometry/bvh/InstanceTransform.h"
+#include "contract/InstanceTransform.h"
 
 namespace cudaStandIn {
 

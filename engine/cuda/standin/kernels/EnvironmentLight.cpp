@@ -6,6 +6,7 @@
 
 #include "contract/EnvironmentBlock.h"
 #include "contract/GeoMath.h"
+#include "contract/SunSkyBlock.h"
 #include "cuda/standin/kernels/EnvironmentTable.h"
 
 namespace cudaStandIn {
@@ -17,19 +18,7 @@ using namespace geomath;
 constexpr float pi = 3.14159265358979f;
 constexpr std::uint16_t blackIndex = blackEnvironmentIndex;
 constexpr std::size_t environmentBytes = sizeof(EnvironmentBlock);
-constexpr std::size_t sunSkyBytes = 168;
-
-float readFloat(const unsigned char* block, std::size_t offset)
-{
-    float value;
-    std::memcpy(&value, block + offset, 4);
-    return value;
-}
-
-Float3 readVector(const unsigned char* block, std::size_t offset)
-{
-    return {readFloat(block, offset), readFloat(block, offset + 4), readFloat(block, offset + 8)};
-}
+constexpr std::size_t sunSkyBytes = sizeof(SunSkyBlock);
 
 // Linear RGB of Rec. 709 primaries and equal-energy white from CIE XYZ.
 Float3 rgbOfXyz(float x, float y, float z)
@@ -87,7 +76,7 @@ EnvironmentLight::EnvironmentLight(const BlockContext& block) : textures(block)
         if (sunSky != nullptr && bytes >= sunSkyBytes)
         {
             kind = Kind::Daylight;
-            readSunSky(sunSky);
+            readSunSky(sunSkyBlockFrom(sunSky));
         }
         return;
     }
@@ -108,22 +97,22 @@ EnvironmentLight::EnvironmentLight(const BlockContext& block) : textures(block)
         table = reinterpret_cast<const float*>(view.data);
 }
 
-void EnvironmentLight::readSunSky(const unsigned char* block)
+void EnvironmentLight::readSunSky(const SunSkyBlock& block)
 {
     for (int k = 0; k < 5; ++k)
     {
-        sky.perezY[k] = readFloat(block, 16 + 4 * k);
-        sky.perezX[k] = readFloat(block, 40 + 4 * k);
-        sky.perezV[k] = readFloat(block, 64 + 4 * k);
+        sky.perezY[k] = block.perezLuminance[k];
+        sky.perezX[k] = block.perezChromaX[k];
+        sky.perezV[k] = block.perezChromaY[k];
     }
-    sky.zenithY = readFloat(block, 84);
-    sky.zenithX = readFloat(block, 88);
-    sky.zenithV = readFloat(block, 92);
-    sky.sunZenith = readFloat(block, 96);
-    sky.cosSunRadius = std::min(1.0f, readFloat(block, 104));
-    sky.sun = readVector(block, 108);
-    sky.t1 = readVector(block, 120);
-    sky.t2 = readVector(block, 132);
+    sky.zenithY = block.zenithLuminance;
+    sky.zenithX = block.zenithChromaX;
+    sky.zenithV = block.zenithChromaY;
+    sky.sunZenith = block.sunZenith;
+    sky.cosSunRadius = std::min(1.0f, block.cosSunRadius);
+    sky.sun = block.sunDirection;
+    sky.t1 = block.sunTangent1;
+    sky.t2 = block.sunTangent2;
     sky.colours = DaylightColours::read(block, sky.sun);
     sky.sunSolidAngle = 2.0f * pi * (1.0f - sky.cosSunRadius);
     sky.sunVisible = sky.sun.y > 0.0f && sky.sunSolidAngle > 0.0f && std::isfinite(sky.sunSolidAngle) &&

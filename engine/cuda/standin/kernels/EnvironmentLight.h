@@ -66,7 +66,7 @@ private:
         DaylightColours colours;
     };
 
-    void readSunSky(const unsigned char* block);
+    void readSunSky(const SunSkyBlock& block);
     Float3 skyOf(float cosTheta, float gamma) const;
     float cellSolidAngleFactor(float v) const;
 

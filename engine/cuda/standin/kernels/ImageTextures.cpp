@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "base/NeverDestroyed.h"
 #include "contract/GeoMath.h"
 
 namespace cudaStandIn {
@@ -47,15 +46,16 @@ bool isImageCode(std::uint16_t code)
 const char* slotName(ImageKind kind, unsigned slot)
 {
     using SlotNames = std::vector<std::vector<std::string>>;
-    // Render workers look names up until the library's stop at process exit has joined them.
-    static const NeverDestroyed<SlotNames> names([] {
-        SlotNames tables(std::size(slotPrefixes));
-        for (std::size_t k = 0; k < tables.size(); ++k)
+    // Render workers look names up until the library's stop at process exit has joined them, and
+    // that stop runs after the destructors of statics built later than it was registered: the
+    // table is built on first use and deliberately never destroyed.
+    static const SlotNames& tables = *new SlotNames([] {
+        SlotNames built(std::size(slotPrefixes));
+        for (std::size_t k = 0; k < built.size(); ++k)
             for (unsigned s = 0; s < slotCounts[k]; ++s)
-                tables[k].push_back(slotPrefixes[k] + std::to_string(s));
-        return tables;
+                built[k].push_back(slotPrefixes[k] + std::to_string(s));
+        return built;
     }());
-    const SlotNames& tables = *names;
     return slot < tables[kind].size() ? tables[kind][slot].c_str() : nullptr;
 }
 
@@ -157,9 +157,9 @@ KernelShaderProgram::KernelShaderProgram(const BlockContext& block)
     }
 }
 
-ShaderEntry KernelShaderProgram::entry(std::uint16_t index) const
+ShaderNode KernelShaderProgram::entry(std::uint16_t index) const
 {
-    ShaderEntry entry;
+    ShaderNode entry;
     if (index < plainEntries)
     {
         std::memcpy(entry.word, plainWords + std::size_t{index} * 8, sizeof entry.word);
@@ -251,7 +251,7 @@ Float4 TextureEvaluator::evaluateAt(std::uint16_t index, const TexturePoint& poi
 {
     if (index == shaderCode::none || depth > deepestOperand)
         return zero;
-    const ShaderEntry entry = program.entry(index);
+    const ShaderNode entry = program.entry(index);
     const std::uint16_t code = entry.word[0];
     if (code == shaderCode::floatTexture)
     {
@@ -268,7 +268,7 @@ Float4 TextureEvaluator::evaluateAt(std::uint16_t index, const TexturePoint& poi
     return evaluateOther(entry, point, depth);
 }
 
-Float4 TextureEvaluator::evaluateOther(const ShaderEntry&, const TexturePoint&, int) const
+Float4 TextureEvaluator::evaluateOther(const ShaderNode&, const TexturePoint&, int) const
 {
     return zero;
 }
@@ -277,7 +277,7 @@ float TextureEvaluator::scalarOperand(std::uint16_t index, float fallback) const
 {
     if (index == shaderCode::none)
         return fallback;
-    const ShaderEntry entry = program.entry(index);
+    const ShaderNode entry = program.entry(index);
     if (entry.word[0] != shaderCode::floatValue && entry.word[0] != shaderCode::floatTexture)
         return fallback;
     return program.floatData(entry.word[1]);
@@ -295,7 +295,7 @@ bool TextureEvaluator::environmentIsUniform(std::uint16_t index) const
 {
     if (index == shaderCode::none)
         return true;
-    const ShaderEntry entry = program.entry(index);
+    const ShaderNode entry = program.entry(index);
     return entry.word[0] != shaderCode::environment || isPlainColour(program, entry.word[2]);
 }
 
@@ -303,7 +303,7 @@ Float4 TextureEvaluator::environment(std::uint16_t index, const Float3& directio
 {
     if (index == shaderCode::none)
         return zero;
-    const ShaderEntry entry = program.entry(index);
+    const ShaderNode entry = program.entry(index);
     if (entry.word[0] != shaderCode::environment)
         return zero;
     // A plain colour reads no coordinates: only a texture that does gets the direction's.
@@ -318,7 +318,7 @@ Float3 TextureEvaluator::textureCoordinates(std::uint16_t projection, const Text
 {
     if (projection == shaderCode::none)
         return point.uvw[0];
-    const ShaderEntry entry = program.entry(projection);
+    const ShaderNode entry = program.entry(projection);
     Float3 source = point.uvw[0];
     bool isDirection = false;
     switch (entry.word[0])
@@ -434,7 +434,7 @@ Float4 TextureEvaluator::imageTexel(std::uint16_t code, std::uint16_t textureInd
     return {texel.f[0], texel.f[1], texel.f[2], texel.f[3]};
 }
 
-Float4 TextureEvaluator::imageTexture(const ShaderEntry& entry, const TexturePoint& point, int depth) const
+Float4 TextureEvaluator::imageTexture(const ShaderNode& entry, const TexturePoint& point, int depth) const
 {
     const std::uint16_t code = entry.word[0];
     const unsigned flags = entry.word[5] == shaderCode::none ? 0u : entry.word[5];

@@ -20,6 +20,7 @@
 
 #include "contract/GeometryTypes.h"
 #include "contract/ShaderCodes.h"
+#include "contract/ShaderNode.h"
 #include "cuda/standin/KernelApi.h"
 
 namespace cudaStandIn {
@@ -46,12 +47,6 @@ Float2 sphericalCoordinates(const Float3& direction);
 // The unit direction whose spherical coordinates are (u, v).
 Float3 sphericalDirection(float u, float v);
 
-struct ShaderEntry
-{
-    std::uint16_t word[8] = {shaderCode::none, shaderCode::none, shaderCode::none, shaderCode::none,
-                             shaderCode::none, shaderCode::none, shaderCode::none, shaderCode::none};
-};
-
 // The shader program and its value arrays as a launch reads them; positions outside an array
 // read as blank entries and zero values.
 class KernelShaderProgram
@@ -59,7 +54,7 @@ class KernelShaderProgram
 public:
     explicit KernelShaderProgram(const BlockContext& block);
 
-    ShaderEntry entry(std::uint16_t index) const;
+    ShaderNode entry(std::uint16_t index) const;
     float floatData(std::uint16_t index) const;
     Float4 vec4Data(std::uint16_t index) const;
     // The point through matrixData's matrix at index (the linear part only for a direction);
@@ -101,7 +96,7 @@ public:
 
 protected:
     // Texture codes that neither constants nor images are: zero here.
-    virtual Float4 evaluateOther(const ShaderEntry& entry, const TexturePoint& point, int depth) const;
+    virtual Float4 evaluateOther(const ShaderNode& entry, const TexturePoint& point, int depth) const;
     // Operands of derived evaluators recurse through this, so that a cycle in a damaged
     // program ends.
     Float4 evaluateAt(std::uint16_t index, const TexturePoint& point, int depth) const;
@@ -111,7 +106,7 @@ protected:
     const KernelShaderProgram program;
 
 private:
-    Float4 imageTexture(const ShaderEntry& entry, const TexturePoint& point, int depth) const;
+    Float4 imageTexture(const ShaderNode& entry, const TexturePoint& point, int depth) const;
     // The view of a slot or of an image pointer table entry; null when there is no image.
     const TextureView* imageView(std::uint16_t code, std::uint16_t textureIndex) const;
     TextureView pointerView(std::uint16_t code, std::uint16_t textureIndex) const;

@@ -400,7 +400,7 @@ TEST_F(ImageTexturesTest, EnvironmentEntryScalesItsTextureByItsPower)
     // 45° around from +z and 45° up: the centre of pixel (2, 1).
     const Float4 value = reads.textures.environment(entry, {0.5f, 0.70710678f, 0.5f});
     EXPECT_NEAR(value.x, 3.0f * grey[6] / 255.0f, 1e-5f);
-    const std::uint16_t textureEntry = data.shaderNodes.ref->at(entry).operands[1];
+    const std::uint16_t textureEntry = data.shaderNodes.ref->at(entry).word[2];
     EXPECT_TRUE(near(reads.textures.environment(textureEntry, {0, 1, 0}), {0, 0, 0, 0}, 0.0f))
         << "an entry that is no environment";
 }

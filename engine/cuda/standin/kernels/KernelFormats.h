@@ -13,6 +13,8 @@
 
 #include "contract/ImagerBlock.h"
 #include "contract/KernelTiles.h"
+#include "contract/PickRecord.h"
+#include "contract/SpectralTableLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,21 +159,10 @@ inline std::uint64_t postProcessingSumIndex(std::uint32_t x, std::uint32_t y, st
 // ---------------------------------------------------------------------------------------------
 // Picking
 
-// One surface along the pick ray; the pick kernel lists every surface the ray crosses, nearest
-// first, up to maxPickRecords.
-struct PickRecord
-{
-    std::uint32_t materialIndex = 0; // the hit primitive's entry of matindex_tex
-    std::uint32_t objectIndex = 0;   // the hit primitive's entry of objindex_tex
-    float distance = 0;              // along the (unit) camera ray
-    float position[3] = {0, 0, 0};   // world space hit point
-    float geometricNormal[3] = {0, 0, 0}; // unit, of the primitive, facing the ray
-    float shadingNormal[3] = {0, 0, 0};   // unit, interpolated (and bumped) normal
-};
-static_assert(sizeof(PickRecord) == 48, "a pick record is 48 bytes");
-
-constexpr std::uint32_t maxPickRecords = 64;
-constexpr std::uint32_t pickBufferBytes = 4 + maxPickRecords * sizeof(PickRecord);
+// The pick buffer and its records are the contract's.
+using ::maxPickRecords;
+using ::pickBufferBytes;
+using ::PickRecord;
 
 // The white point pick: the linear RGB of the picked pixel (before white balance and exposure),
 // averaged over its 3 x 3 neighbourhood inside the film and scaled so that its largest channel
@@ -181,52 +172,8 @@ constexpr std::uint32_t whitePointBytes = 12;
 // ---------------------------------------------------------------------------------------------
 // Spectral tables
 
-// The observer table the host passes to "init1": 942 float4 {xbar, ybar, zbar, 0}, from 830 nm
-// down in steps of 0.5 nm (entry 941 closes the loop back to 830 nm).
-constexpr int observerEntries = 942;
-constexpr float observerFirstNm = 830.0f;
-constexpr float observerStepNm = 0.5f;
-
-// TRANSFER_X, TRANSFER_Y and TRANSFER_Z: 170 weights each. The first `count` observer entries
-// (the host passes 900: 830 nm down to 380.5 nm) are split into 170 bins of consecutive entries,
-// bin i holding entries [i * count / 170, (i + 1) * count / 170); a table's weight of a bin is
-// the sum of its observer values over the bin divided by the sum of ybar over all count
-// entries. So XYZ = sum_i T[i] * s(bin i) integrates a spectrum s sampled per bin, and the
-// constant spectrum 1 gives Y = 1 (and X, Z close to 1: equal-energy white).
-constexpr int transferBins = 170;
-constexpr std::size_t transferTableBytes = transferBins * sizeof(float);
-
-inline int transferBinFirstEntry(int bin, int count)
-{
-    return static_cast<int>(static_cast<long long>(bin) * count / transferBins);
-}
-
-// The wavelength at the centre of a bin.
-inline float transferBinWavelength(int bin, int count)
-{
-    const int first = transferBinFirstEntry(bin, count);
-    const int last = transferBinFirstEntry(bin + 1, count) - 1;
-    return observerFirstNm - observerStepNm * 0.5f * static_cast<float>(first + last);
-}
-
-// The colour tables the host passes to "init2": two tables of 64 float4, A {white, cyan,
-// magenta, yellow} and B {red, green, blue, 0}; entry 2k of a curve is its sample k.
-constexpr int colourTableEntries = 64;
-
-// WHITE, CYAN, MAGENTA, YELLOW, RED, GREEN and BLUE: the 32 samples of Smits' reflectance
-// basis spectra (as the host scaled them), sample 0 at 720 nm and sample 31 at 380 nm, evenly
-// spaced; outside that range a curve keeps its end value.
-constexpr int reflectanceSamples = 32;
-constexpr std::size_t reflectanceTableBytes = reflectanceSamples * sizeof(float);
-constexpr float reflectanceLongNm = 720.0f;
-constexpr float reflectanceShortNm = 380.0f;
-
-enum ReflectanceCurve { WhiteCurve, CyanCurve, MagentaCurve, YellowCurve, RedCurve, GreenCurve, BlueCurve };
-constexpr int reflectanceCurveCount = 7;
-// The module globals that hold the curves, in ReflectanceCurve order, and the transfer tables.
-constexpr const char* reflectanceGlobals[reflectanceCurveCount] = {"WHITE", "CYAN",  "MAGENTA", "YELLOW",
-                                                                   "RED",   "GREEN", "BLUE"};
-constexpr const char* transferGlobals[3] = {"TRANSFER_X", "TRANSFER_Y", "TRANSFER_Z"};
+// The tables' layout is the contract's.
+using namespace spectralLayout;
 
 inline float reflectanceAt(const float* curve, float wavelengthNm)
 {

@@ -4,13 +4,13 @@
 // launched by entry name and device memory read back. Everything is released on destruction.
 
 #include "contract/GeoMath.h"
+#include "contract/ReferenceTraversal.h"
 #include "cuda/CudaDevice.h"
 #include "cuda/TextureReference.h"
 #include "cuda/standin/BorrowedKernelTestSupport.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/ModuleDescriptor.h"
 #include "geometry/GeometryData.h"
-#include "geometry/bvh/ReferenceTraversal.h"
 #include "geometry/scene/InstanceListInfo.h"
 #include "geometry/scene/SceneGeometry.h"
 #include "geometry/scene/TriangleMesh.h"

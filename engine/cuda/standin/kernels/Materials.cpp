@@ -103,7 +103,7 @@ TexturePoint pointOf(const SurfaceHit& hit, const Visibility& visibility)
 }
 
 // The edge rounding radius of a material's extension entry; 0 for none or nonsense.
-float edgeRadiusOf(const ShaderProgramEvaluator& evaluator, const ShaderEntry& extension)
+float edgeRadiusOf(const ShaderProgramEvaluator& evaluator, const ShaderNode& extension)
 {
     const float radius = evaluator.value(extension.word[5], 0.0f);
     return std::isfinite(radius) && radius > 0.0f ? radius : 0.0f;
@@ -113,8 +113,8 @@ float edgeRadiusOf(const ShaderProgramEvaluator& evaluator, const ShaderEntry& e
 // values of its operands.
 struct DiffuseParts
 {
-    ShaderEntry entry;
-    ShaderEntry extension;
+    ShaderNode entry;
+    ShaderNode extension;
     float opacity = 1.0f; // its share of coverage (1 without the opacity flag)
     float edgeRadius = 0.0f;
     Lobe reflection;      // Diffuse, unweighted
@@ -171,7 +171,7 @@ bool isPlainGrey(const KernelShaderProgram& program, std::uint16_t index)
 {
     if (index == shaderCode::none)
         return true;
-    const ShaderEntry entry = program.entry(index);
+    const ShaderNode entry = program.entry(index);
     if (entry.word[0] == shaderCode::floatTexture)
         return true;
     if (entry.word[0] != shaderCode::rgbTexture)
@@ -200,7 +200,7 @@ public:
             addDiffuse(*parts, weight);
             return true;
         }
-        const ShaderEntry entry = evaluator.shaderProgram().entry(index);
+        const ShaderNode entry = evaluator.shaderProgram().entry(index);
         const std::uint16_t word = entry.word[0];
         switch (materialKind(word))
         {
@@ -248,13 +248,13 @@ private:
     }
 
     // A surface material's share of coverage: 1 unless its opacity flag names an operand.
-    float opacityShare(const ShaderEntry& entry) const
+    float opacityShare(const ShaderNode& entry) const
     {
         return has(entry.word[0], materialBit::opacity) ? clampUnit(evaluator.scalar(entry.word[7], point(), 1.0f)) : 1.0f;
     }
 
     // Opacity, smoothing and the surface normal of a surface material.
-    void addSurfaceFlags(const ShaderEntry& entry, const ShaderEntry& extension, float weight)
+    void addSurfaceFlags(const ShaderNode& entry, const ShaderNode& extension, float weight)
     {
         addSurfaceFlags(entry.word[0], opacityShare(entry), edgeRadiusOf(evaluator, extension), extension.word[3], weight);
     }
@@ -325,7 +325,7 @@ private:
 
     // The parts of a diffuse material at this hit, as every hit shares them when its operands
     // are plain.
-    DiffuseParts diffuseParts(const ShaderEntry& entry) const
+    DiffuseParts diffuseParts(const ShaderNode& entry) const
     {
         DiffuseParts parts;
         parts.entry = entry;
@@ -352,7 +352,7 @@ private:
         return parts;
     }
 
-    bool partsArePlain(const ShaderEntry& entry) const
+    bool partsArePlain(const ShaderNode& entry) const
     {
         const KernelShaderProgram& program = evaluator.shaderProgram();
         return isPlainGrey(program, entry.word[2]) && isPlainGrey(program, entry.word[3]) &&
@@ -360,7 +360,7 @@ private:
                (!has(entry.word[0], materialBit::opacity) || isPlainScalar(program, entry.word[7]));
     }
 
-    void addDiffuse(std::uint16_t index, const ShaderEntry& entry, float weight)
+    void addDiffuse(std::uint16_t index, const ShaderNode& entry, float weight)
     {
         const DiffuseParts parts = diffuseParts(entry);
         if (partsArePlain(entry))
@@ -390,9 +390,9 @@ private:
         return Spectrum::constant(std::isfinite(width) && width > 0.0f ? width * filmNanometresPerUnit : 0.0f);
     }
 
-    void addGlossy(const ShaderEntry& entry, float weight)
+    void addGlossy(const ShaderNode& entry, float weight)
     {
-        const ShaderEntry extension = evaluator.shaderProgram().entry(entry.word[6]);
+        const ShaderNode extension = evaluator.shaderProgram().entry(entry.word[6]);
         addSurfaceFlags(entry, extension, weight);
         float ior = evaluator.value(extension.word[1], 1.3f);
         if (!(ior >= 1.0f) || !std::isfinite(ior))
@@ -414,9 +414,9 @@ private:
         addLobe(coat, weight);
     }
 
-    void addSpecular(const ShaderEntry& entry, float weight)
+    void addSpecular(const ShaderNode& entry, float weight)
     {
-        const ShaderEntry extension = evaluator.shaderProgram().entry(entry.word[6]);
+        const ShaderNode extension = evaluator.shaderProgram().entry(entry.word[6]);
         addSurfaceFlags(entry, extension, weight);
         const std::uint16_t word = entry.word[0];
         float ior = evaluator.value(entry.word[1], 1.45f);
@@ -456,7 +456,7 @@ private:
             refractionAlpha += weight;
     }
 
-    void addPortal(const ShaderEntry& entry, float weight)
+    void addPortal(const ShaderNode& entry, float weight)
     {
         portalWeight += weight;
         closure.portalEnabled = closure.portalEnabled || has(entry.word[0], materialBit::portalEnabled);
@@ -523,7 +523,7 @@ Visibility ShadingContext::visibility(const SurfaceHit& hit) const
     if (hit.objectLayerEntry == lastLayerEntry)
         return lastVisibility;
     Visibility result;
-    const ShaderEntry entry = program->evaluator.shaderProgram().entry(hit.objectLayerEntry);
+    const ShaderNode entry = program->evaluator.shaderProgram().entry(hit.objectLayerEntry);
     if (entry.word[0] == shaderCode::objectLayer)
     {
         result.general = clampUnit(program->evaluator.value(entry.word[1], 1.0f));
@@ -544,7 +544,7 @@ SurfaceEmission ShadingContext::emission(std::uint16_t index, const SurfaceHit& 
     if (index == shaderCode::none)
         return result;
     const ShaderProgramEvaluator& evaluator = program->evaluator;
-    const ShaderEntry entry = evaluator.shaderProgram().entry(index);
+    const ShaderNode entry = evaluator.shaderProgram().entry(index);
     // An entry past the program reads blank: no emission.
     if (entry.word[1] == shaderCode::none && entry.word[2] == shaderCode::none)
         return result;
@@ -583,7 +583,7 @@ SurfaceEmission ShadingContext::emission(std::uint16_t index, const SurfaceHit& 
 float ShadingContext::edgeRadius(std::uint16_t materialEntry) const
 {
     const ShaderProgramEvaluator& evaluator = program->evaluator;
-    const ShaderEntry entry = evaluator.shaderProgram().entry(materialEntry);
+    const ShaderNode entry = evaluator.shaderProgram().entry(materialEntry);
     switch (materialKind(entry.word[0]))
     {
     case MaterialKind::Diffuse:
@@ -613,9 +613,9 @@ MediumProperties ShadingContext::medium(std::uint16_t index, const SurfaceHit& w
     if (index == shaderCode::none)
         return result;
     const ShaderProgramEvaluator& evaluator = program->evaluator;
-    const ShaderEntry entry = evaluator.shaderProgram().entry(index);
-    // Media have code 0 with flag bits 1, 2 and 0x400 only, and always an absorption operand.
-    if ((entry.word[0] & ~std::uint16_t(0x403u)) != 0 || entry.word[1] == shaderCode::none)
+    const ShaderNode entry = evaluator.shaderProgram().entry(index);
+    // Media have code 0 with their flag bits only, and always an absorption operand.
+    if ((entry.word[0] & ~mediumBit::all) != 0 || entry.word[1] == shaderCode::none)
         return result;
     result.present = true;
     const TexturePoint point = pointOf(where, visibility(where));
@@ -625,7 +625,7 @@ MediumProperties ShadingContext::medium(std::uint16_t index, const SurfaceHit& w
     if (entry.word[3] != shaderCode::none)
         result.scattering =
             clampSpectrum(density * evaluator.spectrum(entry.word[3], point, where.wavelengths, colours), 0.0f, 1e30f);
-    if ((entry.word[0] & 0x400u) != 0)
+    if ((entry.word[0] & mediumBit::emission) != 0)
     {
         SurfaceHit inside = where;
         inside.backface = false;

@@ -209,7 +209,7 @@ Spectrum ShaderProgramEvaluator::spectrumAt(std::uint16_t index, const TexturePo
 {
     if (index == shaderCode::none || depth > deepestOperand)
         return {};
-    const ShaderEntry entry = program.entry(index);
+    const ShaderNode entry = program.entry(index);
     switch (entry.word[0])
     {
     case shaderCode::gaussianSpectrum: {
@@ -234,7 +234,7 @@ Spectrum ShaderProgramEvaluator::spectrumAt(std::uint16_t index, const TexturePo
     }
 }
 
-float ShaderProgramEvaluator::gaussianAt(const ShaderEntry& entry, const TexturePoint& point, float wavelengthNm,
+float ShaderProgramEvaluator::gaussianAt(const ShaderNode& entry, const TexturePoint& point, float wavelengthNm,
                                          int depth) const
 {
     const float mean = gaussianShortestNm + (gaussianLongestNm - gaussianShortestNm) *
@@ -248,7 +248,7 @@ float ShaderProgramEvaluator::gaussianAt(const ShaderEntry& entry, const Texture
     return std::isfinite(v) ? v : 0.0f;
 }
 
-Float4 ShaderProgramEvaluator::evaluateOther(const ShaderEntry& entry, const TexturePoint& point, int depth) const
+Float4 ShaderProgramEvaluator::evaluateOther(const ShaderNode& entry, const TexturePoint& point, int depth) const
 {
     switch (entry.word[0])
     {
@@ -281,7 +281,7 @@ Float4 ShaderProgramEvaluator::evaluateOther(const ShaderEntry& entry, const Tex
     }
 }
 
-Float4 ShaderProgramEvaluator::combining(const ShaderEntry& entry, const TexturePoint& point, int depth) const
+Float4 ShaderProgramEvaluator::combining(const ShaderNode& entry, const TexturePoint& point, int depth) const
 {
     switch (entry.word[0])
     {
@@ -314,7 +314,7 @@ Float4 ShaderProgramEvaluator::combining(const ShaderEntry& entry, const Texture
     }
 }
 
-Float4 ShaderProgramEvaluator::colourCorrected(const ShaderEntry& entry, const TexturePoint& point, int depth) const
+Float4 ShaderProgramEvaluator::colourCorrected(const ShaderNode& entry, const TexturePoint& point, int depth) const
 {
     const Float4 input = evaluateAt(entry.word[3], point, depth + 1);
     Float3 c{input.x, input.y, input.z};
@@ -343,7 +343,7 @@ Float4 ShaderProgramEvaluator::colourCorrected(const ShaderEntry& entry, const T
     return out;
 }
 
-Float4 ShaderProgramEvaluator::procedural(const ShaderEntry& entry, const TexturePoint& point, int depth) const
+Float4 ShaderProgramEvaluator::procedural(const ShaderNode& entry, const TexturePoint& point, int depth) const
 {
     const std::uint16_t code = entry.word[0];
     if (code == shaderCode::side)
@@ -452,7 +452,7 @@ bool ShaderProgramEvaluator::tableFloat(std::size_t i, float& value) const
     return true;
 }
 
-Float4 ShaderProgramEvaluator::gradientAt(const ShaderEntry& entry, const TexturePoint& point, int depth) const
+Float4 ShaderProgramEvaluator::gradientAt(const ShaderNode& entry, const TexturePoint& point, int depth) const
 {
     if (entry.word[1] == shaderCode::none)
         return black;
@@ -479,7 +479,7 @@ Float4 ShaderProgramEvaluator::gradientAt(const ShaderEntry& entry, const Textur
     return lerp4(evaluateAt(high, point, depth + 1), evaluateAt(low, point, depth + 1), t);
 }
 
-Float4 ShaderProgramEvaluator::falloffAt(const ShaderEntry& entry, const TexturePoint& point) const
+Float4 ShaderProgramEvaluator::falloffAt(const ShaderNode& entry, const TexturePoint& point) const
 {
     if (entry.word[1] == shaderCode::none)
         return black;
@@ -493,7 +493,7 @@ Float4 ShaderProgramEvaluator::falloffAt(const ShaderEntry& entry, const Texture
     return grey(a + (b - a) * (position - float(i)));
 }
 
-Float4 ShaderProgramEvaluator::dirtAt(const ShaderEntry& entry, const TexturePoint& point) const
+Float4 ShaderProgramEvaluator::dirtAt(const ShaderNode& entry, const TexturePoint& point) const
 {
     if (scene == nullptr || scene->isEmpty())
         return grey(0.0f);

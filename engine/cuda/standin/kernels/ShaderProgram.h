@@ -59,19 +59,19 @@ public:
     const KernelShaderProgram& shaderProgram() const { return program; }
 
 protected:
-    Float4 evaluateOther(const ShaderEntry& entry, const TexturePoint& point, int depth) const override;
+    Float4 evaluateOther(const ShaderNode& entry, const TexturePoint& point, int depth) const override;
 
 private:
     shading::Spectrum spectrumAt(std::uint16_t index, const TexturePoint& point, const shading::Wavelengths& wavelengths,
                                  const shading::ColourSpectra& colours, int depth) const;
     float scalarAt(std::uint16_t index, const TexturePoint& point, float fallback, int depth) const;
-    float gaussianAt(const ShaderEntry& entry, const TexturePoint& point, float wavelengthNm, int depth) const;
-    Float4 procedural(const ShaderEntry& entry, const TexturePoint& point, int depth) const;
-    Float4 combining(const ShaderEntry& entry, const TexturePoint& point, int depth) const;
-    Float4 colourCorrected(const ShaderEntry& entry, const TexturePoint& point, int depth) const;
-    Float4 gradientAt(const ShaderEntry& entry, const TexturePoint& point, int depth) const;
-    Float4 falloffAt(const ShaderEntry& entry, const TexturePoint& point) const;
-    Float4 dirtAt(const ShaderEntry& entry, const TexturePoint& point) const;
+    float gaussianAt(const ShaderNode& entry, const TexturePoint& point, float wavelengthNm, int depth) const;
+    Float4 procedural(const ShaderNode& entry, const TexturePoint& point, int depth) const;
+    Float4 combining(const ShaderNode& entry, const TexturePoint& point, int depth) const;
+    Float4 colourCorrected(const ShaderNode& entry, const TexturePoint& point, int depth) const;
+    Float4 gradientAt(const ShaderNode& entry, const TexturePoint& point, int depth) const;
+    Float4 falloffAt(const ShaderNode& entry, const TexturePoint& point) const;
+    Float4 dirtAt(const ShaderNode& entry, const TexturePoint& point) const;
     // Float i of the gradient data; false outside the bound array.
     bool tableFloat(std::size_t i, float& value) const;
 

@@ -363,9 +363,9 @@ TEST_F(ShaderProgramTest, OperandsOutsideTheirArraysReadAsNone)
     const std::uint16_t mixEntry = system.compileTexture(mix, noneOperand);
     // Damage the program: the gradient's table block and the mix's operands point far outside.
     RefVector<ShaderNode>& nodes = *system.snapshot().shaderNodes.ref;
-    nodes[gradientEntry].operands[0] = 4000;
-    nodes[mixEntry].operands[1] = 60000;
-    nodes[mixEntry].operands[2] = 60001;
+    nodes[gradientEntry].word[1] = 4000;
+    nodes[mixEntry].word[2] = 60000;
+    nodes[mixEntry].word[3] = 60001;
     withProgram(system, [&](const ShaderProgramEvaluator& evaluator) {
         const Float4 g = evaluator.evaluate(gradientEntry, at(0.5f));
         EXPECT_EQ(g.x, 0.0f);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "geometry/bvh/BvhBuilder.h"
+#include "contract/BvhNode.h"
 
 namespace cudaStandIn {
 
@@ -192,7 +192,7 @@ struct SimdTraversal::RaySpace
 inline bool SimdTraversal::meets(uint32_t primitive, const RaySpace& space, uint32_t instance, float tMax,
                                  float& t) const
 {
-    if ((primitive & 7u) == primitiveRecord::staticTriangleKind)
+    if ((primitive & 7u) == STATIC_TRIANGLE)
         return meetsStaticTriangle(arrays.primitives + (primitive >> 3), space.triangle, space.ray.tMin, tMax, t);
     return reference.intersect(primitive, space.ray, instance, tMax, t);
 }

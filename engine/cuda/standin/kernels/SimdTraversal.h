@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "geometry/bvh/ReferenceTraversal.h"
+#include "contract/ReferenceTraversal.h"
 
 namespace cudaStandIn {
 

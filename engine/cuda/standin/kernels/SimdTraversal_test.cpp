@@ -251,7 +251,7 @@ TYPED_TEST(KernelWalk, MeetsTrianglesOnTheirEdgesAndCornersAsTheReferenceWalkDoe
         const Float3 edge1 = geomath::sub(shape.b, shape.a), edge2 = geomath::sub(shape.c, shape.a);
         const std::vector<Float4> primitives{{shape.a.x, shape.a.y, shape.a.z, 0}, {edge1.x, edge1.y, edge1.z, 0},
                                              {edge2.x, edge2.y, edge2.z, 0}, {}, {}, {}, {}};
-        const uint32_t triangle = primitiveRecord::staticTriangleKind;
+        const uint32_t triangle = STATIC_TRIANGLE;
         const std::vector<uint32_t> references{triangle, Bvh::emptyChild};
         Bvh::VNode root;
         Bvh::setChildBox(root, 0, primitiveRecord::triangleBounds(primitives.data(), triangle));

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "geometry/bvh/BvhBuilder.h"
+#include "contract/BvhNode.h"
 
 namespace cudaStandIn {
 
@@ -53,7 +53,7 @@ bool sameBits(float a, float b)
 
 bool packsTriangle(const ReferenceTraversal::Arrays& arrays, uint32_t reference)
 {
-    return (reference & 7u) == primitiveRecord::staticTriangleKind &&
+    return (reference & 7u) == STATIC_TRIANGLE &&
            primitiveRecord::fits(arrays.primitiveCount, arrays.primitives, reference);
 }
 

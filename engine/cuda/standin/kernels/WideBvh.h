@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "geometry/bvh/ReferenceTraversal.h"
+#include "contract/ReferenceTraversal.h"
 
 namespace cudaStandIn {
 

@@ -3,7 +3,7 @@
 #include <emmintrin.h>
 #include <cfloat>
 
-#include "geometry/bvh/BvhBuilder.h"
+#include "contract/BvhNode.h"
 
 namespace cudaStandIn {
 

@@ -228,7 +228,7 @@ TEST(WideTraversal, AnswersFromWhatTheArraysHoldAfterTheyAreRewrittenInPlace)
     // The static triangle records start with a corner and two edges: halving the edges of every
     // one shrinks it about its first corner.
     for (uint32_t reference : buffers.references)
-        if (reference != Bvh::emptyChild && (reference & 7u) == primitiveRecord::staticTriangleKind)
+        if (reference != Bvh::emptyChild && (reference & 7u) == STATIC_TRIANGLE)
             for (size_t edge : {1, 2})
             {
                 Float4& e = buffers.primitives[(reference >> 3) + edge];

@@ -12,9 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geometry/BvhNode.h"
-#include "geometry/bvh/InstanceTransform.h"
-#include "geometry/primitives/PrimitiveIntersection.h"
+#include "contract/BvhNode.h"
+#include "contract/InstanceTransform.h"
+#include "contract/PrimitiveIntersection.h"
 
 struct TraversalHit
 {

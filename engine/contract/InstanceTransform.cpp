@@ -1,4 +1,4 @@
-#include "geometry/bvh/InstanceTransform.h"
+#include "contract/InstanceTransform.h"
 
 #include <cmath>
 #include <cstring>

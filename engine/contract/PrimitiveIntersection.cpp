@@ -1,4 +1,4 @@
-#include "geometry/primitives/PrimitiveIntersection.h"
+#include "contract/PrimitiveIntersection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "base/HalfFloat.h"
 #include "contract/GeoMath.h"
-#include "geometry/primitives/GeoPrimitive.h"
+#include "contract/PrimitiveKinds.h"
 
 using namespace geomath;
 
@@ -61,7 +61,6 @@ bool fits(size_t size, const Float4* data, uint32_t reference)
     return minimum > 0 && index + minimum <= size && prefixFloat4s(data, size, reference) <= index;
 }
 
-static_assert(staticTriangleKind == STATIC_TRIANGLE, "the static triangle kind of the inline test");
 
 Triangle triangleAt(const Float4* data, uint32_t reference, float time)
 {

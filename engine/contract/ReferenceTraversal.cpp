@@ -1,12 +1,12 @@
-#include "geometry/bvh/ReferenceTraversal.h"
+#include "contract/ReferenceTraversal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "contract/BvhNode.h"
 #include "contract/GeoMath.h"
-#include "geometry/bvh/BvhBuilder.h"
-#include "geometry/bvh/InstanceTransform.h"
+#include "contract/InstanceTransform.h"
 
 namespace referenceTraversalDetail
 {

@@ -10,6 +10,7 @@
 
 #include "contract/GeoMath.h"
 #include "contract/GeometryTypes.h"
+#include "contract/PrimitiveKinds.h"
 
 struct TraversalRay
 {
@@ -54,9 +55,6 @@ struct Triangle
 // The triangle of a kind 0 or 3 record at the shutter time.
 Triangle triangleAt(const Float4* data, uint32_t reference, float time);
 
-// The reference kind of a static triangle, whose record starts with Pa, A and B.
-constexpr uint32_t staticTriangleKind = 0;
-
 // The triangle test of every triangle record (Moeller-Trumbore): the hit within [ray.tMin, tMax]
 // inside the triangle. Inline, so that the walks meet a static triangle without a call.
 inline bool intersectTriangle(const Triangle& triangle, const TraversalRay& ray, float tMax, float& t)
@@ -82,7 +80,8 @@ inline bool intersectTriangle(const Triangle& triangle, const TraversalRay& ray,
     return true;
 }
 
-// intersect() for a static triangle reference, the same test without the kind's dispatch.
+// intersect() for a STATIC_TRIANGLE reference, whose record starts with Pa, A and B: the same
+// test without the kind's dispatch.
 inline bool intersectStaticTriangle(const Float4* data, uint32_t reference, const TraversalRay& ray, float tMax,
                                     float& t)
 {

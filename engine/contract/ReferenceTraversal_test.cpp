@@ -1,4 +1,4 @@
-#include "geometry/bvh/ReferenceTraversal.h"
+#include "contract/ReferenceTraversal.h"
 
 #include <gtest/gtest.h>
 
