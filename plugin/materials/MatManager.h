@@ -2,9 +2,9 @@
 // they hold. Its parts do the work, each in a file of its name: the node makers (TextureMakers),
 // the projections and texture pins (TextureTransforms), the shader trees (ShaderTreeConversion),
 // the bakes of host shaders (ShaderBaking), the material nodes (MaterialNodes), the host's own
-// materials (HostMaterials) and the change scan (MaterialUpdates). The calls the rest of the
-// plug-in makes stay on the manager and hand over to the part. Three managers live as long as
-// the plug-in: the scene's (matManager), the previews' (prevMatMgr) and the light materials'
+// materials (HostMaterials) and the change scan (MaterialUpdates). The manager keeps the calls
+// it offered and hands each to the part that makes it. Three managers live as long as the
+// plug-in: the scene's (matManager), the previews' (prevMatMgr) and the light materials'
 // (lightMatManager).
 //
 // A manager is used by one thread at a time: reset and the document setting take its lock; the
@@ -89,19 +89,66 @@ public:
         return createApiNode(link, hostNode, label, 0, type);
     }
 
-    // The calls of the rest of the plug-in, handed to the part that makes them.
+    // The manager's calls, each handed to the part that makes it.
+    // Node makers (TextureMakers).
+    Zizuza::ApiNode* makeFloatTexture(MatLink* link, const String& label, Int32 index, Float value)
+    {
+        return makers.makeFloatTexture(link, label, index, value);
+    }
+    Zizuza::ApiNode* makeRGBSpectrumTexture(MatLink* link, const String& label, Int32 index, Vector64 colour)
+    {
+        return makers.makeRGBSpectrumTexture(link, label, index, colour);
+    }
+    Zizuza::ApiNode* makeImageTexture(MatLink* link, BaseMaterial* material, const String& label, Int32 shaderId, Int32 option)
+    {
+        return makers.makeImageTexture(link, material, label, shaderId, option);
+    }
+    void makeFloatInternal(Zizuza::ApiNode* node, Zizuza::PinId pin, Float value) { makers.makeFloatInternal(node, pin, value); }
+    Zizuza::ApiNode* makeFloatTexInternal(Zizuza::ApiNode* node, Zizuza::PinId pin, Float value)
+    {
+        return makers.makeFloatTexInternal(node, pin, value);
+    }
+    Zizuza::ApiNode* makeRGBInternal(MatLink* link, Zizuza::PinId pin, Int32 index, const Vector64& colour)
+    {
+        return makers.makeRGBInternal(link, pin, index, colour);
+    }
+    Zizuza::ApiNode* makeRGBInternal(MatLink* link, Zizuza::PinId pin, Vector64 colour) { return makers.makeRGBInternal(link, pin, colour); }
+    Zizuza::ApiNode* mixTextureAndColor(MatLink* link, const String& label, Int32 index, Zizuza::ApiNode* texture, Float mix, Vector64 colour)
+    {
+        return makers.mixTextureAndColor(link, label, index, texture, mix, colour);
+    }
     Zizuza::ApiNode* makeC4DdiffuseNode(Material* material, MatLink* link) { return makers.makeC4DdiffuseNode(material, link); }
+
+    // Shader trees (ShaderTreeConversion).
     Zizuza::ApiNode* convertZizuzaNodes(Zizuza::ApiNode* node, Zizuza::PinId pin, BaseList2D* shader, MatLink* link)
     {
         return shaderTrees.convertZizuzaNodes(node, pin, shader, link);
+    }
+
+    // Material nodes (MaterialNodes).
+    static Zizuza::NodeType neededZizuzaType(BaseMaterial* material) { return MaterialNodes::neededZizuzaType(material); }
+    Zizuza::ApiNode* makeApiMaterial(Zizuza::ApiNodeGraph* graph, BaseMaterial* material, Zizuza::NodeType& type)
+    {
+        return materialNodes.makeApiMaterial(graph, material, type);
     }
     MatLink* createApiMaterialWithLink(BaseMaterial* material) { return materialNodes.createApiMaterialWithLink(material); }
     MatLink* createApiMaterialInRootGraphWithLink(Zizuza::ApiRootNodeGraph* root, BaseMaterial* material)
     {
         return materialNodes.createApiMaterialInRootGraphWithLink(root, material);
     }
-    void convertC4dMaterialToZizuza(BaseMaterial* material, MatLink* link) { materialNodes.convertC4dMaterialToZizuza(material, link); }
     static Int32 GetHDirtyBits(BaseMaterial* material) { return MaterialNodes::GetHDirtyBits(material); }
+    void convertC4dMaterialToZizuza(BaseMaterial* material, MatLink* link) { materialNodes.convertC4dMaterialToZizuza(material, link); }
+    bool changeMaterialType(BaseMaterial* material, MatLink* link) { return materialNodes.changeMaterialType(material, link); }
+    Zizuza::ApiNode* mixTextureAndColor2(BaseList2D* material, MatLink* link, String label, Int32 colourId, Int32 mixId, Zizuza::ApiNode* texture)
+    {
+        return materialNodes.mixTextureAndColor2(material, link, label, colourId, mixId, texture);
+    }
+    Zizuza::ApiNode* mixTextureAndFloat(MatLink* link, String label, Int32 valueId, Zizuza::ApiNode* texture, Float mix, Float value)
+    {
+        return materialNodes.mixTextureAndFloat(link, label, valueId, texture, mix, value);
+    }
+
+    // The change scan, the queue and the previews (MaterialUpdates).
     bool checkAndUpdate(ApiChecker* checker, Int32 unused) { return updates.checkAndUpdate(checker, unused); }
     bool addNewMaterial(BaseMaterial* material, BaseDocument* document) { return updates.addNewMaterial(material, document); }
     bool createApiMaterialForPreview(ApiChecker* checker, BaseMaterial* material, BaseBitmap* bitmap, Int32 kind, Int32 samples,
@@ -110,15 +157,60 @@ public:
         return updates.createApiMaterialForPreview(checker, material, bitmap, kind, samples, transform);
     }
     bool correctMaterialPointers() { return updates.correctMaterialPointers(); }
+    Int32 countSceneMaterials() const { return updates.countSceneMaterials(); }
     static bool c4dmatIsValid(BaseDocument* document, BaseMaterial* material) { return MaterialUpdates::c4dmatIsValid(document, material); }
     void recursiveAddMaterials(BaseMaterial* material, GeDynamicArray<BaseMaterial*>& list, Int32 mark)
     {
         updates.recursiveAddMaterials(material, list, mark);
     }
+
+    // Projections, transforms and texture pins (TextureTransforms).
+    static Zizuza::NodeType getProjectionType(Int32 type) { return TextureTransforms::getProjectionType(type); }
+    void makeTEXPROJECTION(Zizuza::ApiNode* node, BaseList2D* projection, MatLink* link, Zizuza::NodeType type, Zizuza::Vec3<float> value)
+    {
+        transforms.makeTEXPROJECTION(node, projection, link, type, value);
+    }
+    void setTransformValues(BaseList2D* shader, BaseList2D* object, Zizuza::ApiNode* node, Zizuza::NodeType type, Int32 rotationX, Int32 rotationY,
+                            Int32 rotationZ, Int32 uniformScale, Int32 scaleX, Int32 scaleY, Int32 scaleZ, Int32 translationX, Int32 translationY,
+                            Int32 translationZ)
+    {
+        transforms.setTransformValues(shader, object, node, type, rotationX, rotationY, rotationZ, uniformScale, scaleX, scaleY, scaleZ, translationX,
+                                      translationY, translationZ);
+    }
+    void applyCameraMapping(BaseList2D* shader, BaseList2D* camera, Zizuza::ApiNode* node, Zizuza::NodeType type, Int32 rotationX, Int32 rotationY,
+                            Int32 rotationZ, Int32 scaleX, Int32 scaleY, Int32 scaleZ, Int32 translationX, Int32 translationY, Int32 translationZ)
+    {
+        transforms.applyCameraMapping(shader, camera, node, type, rotationX, rotationY, rotationZ, scaleX, scaleY, scaleZ, translationX, translationY,
+                                      translationZ);
+    }
+    Zizuza::ApiNode* setTexturePIN(Zizuza::ApiNode* node, Zizuza::PinId pin, Int32 linkId, BaseList2D* host, MatLink* link)
+    {
+        return transforms.setTexturePIN(node, pin, linkId, host, link);
+    }
+    void setTexOrFloatPIN(Zizuza::ApiNode* node, Zizuza::PinId pin, Int32 valueId, Int32 linkId, BaseList2D* host, MatLink* link)
+    {
+        transforms.setTexOrFloatPIN(node, pin, valueId, linkId, host, link);
+    }
+
+    // Bakes of host shaders (ShaderBaking).
+    Zizuza::ApiNode* convertC4DShaderToImage(MatLink* link, BaseList2D* shader) { return baking.convertC4DShaderToImage(link, shader); }
+    Zizuza::ApiNode* XBitmapToImageTexture(MatLink* link, BaseList2D* shader, Int32 animated)
+    {
+        return baking.XBitmapToImageTexture(link, shader, animated);
+    }
+    Zizuza::ApiNode* makeTextureFromXBitmap(BaseDocument* document, MatLink* link, BaseList2D* shader, Int32 alphaImage, Zizuza::ApiNode* node)
+    {
+        return baking.makeTextureFromXBitmap(document, link, shader, alphaImage, node);
+    }
     Int32 RenderShader(BaseMaterial* material, BaseShader* shader, UChar* bytes, Float32* floats, Int32 width, Int32 height, Float range,
                        COLORSPACETRANSFORMATION transform)
     {
         return baking.RenderShader(material, shader, bytes, floats, width, height, range, transform);
+    }
+    Int32 RenderShaderMultiCore(BaseMaterial* material, BaseShader* shader, UChar* bytes, Float32* floats, Int32 width, Int32 height, Float range,
+                                COLORSPACETRANSFORMATION transform)
+    {
+        return baking.RenderShaderMultiCore(material, shader, bytes, floats, width, height, range, transform);
     }
     Int32 RenderChannel(BaseMaterial* material, BaseDocument* document, Int32 channel, UChar* bytes, Float32* floats, Int32 width, Int32 height,
                         Float range, COLORSPACETRANSFORMATION transform)
