@@ -113,40 +113,56 @@ bool readElement(lua_State* L, int index, float& value) { return readFloat(L, in
 template <>
 bool readElement(lua_State* L, int index, int& value) { return readInt(L, index, value); }
 
+// The values of the keys 1..count of the table at the absolute index, read into target and left
+// on the stack; false when one is not what readElement accepts.
+template <typename Element>
+bool readKeysInOrder(lua_State* L, int index, int count, Element* target)
+{
+    for (int position = 0; position < count; ++position)
+        lua_rawgeti(L, index, position + 1);
+    for (int position = 0; position < count; ++position)
+    {
+        if (!readElement(L, position - count, target[position]))
+            return false;
+    }
+    return true;
+}
+
 // The common case of the vector rule, for the table at the absolute index, in few calls of the
-// classic interface (module functions read their vectors on every call): the values of the keys
-// 1..count are what read accepts, and the table holds count entries, so no other key (and its
-// length is count). Anything else gives false with the stack as it was, and the full check
-// tells what is wrong.
+// classic interface (module functions read their vectors on every call, and each call of it
+// costs about as much as the arithmetic they do): the values of the keys 1..count are what
+// readElement accepts, and the table holds count entries, so no other key (and its length is
+// count). Anything else gives false with the stack as it was, and the full check tells what is
+// wrong. The runtime grows its stack on every push as needed (as the full checks rely on too):
+// the few slots taken here need no check of their own.
 template <typename Element>
 bool readRegularVector(lua_State* L, int index, int count, Element* target)
 {
-    if (lua_checkstack(L, count) == 0)
-        return false;
-    for (int position = 0; position < count; ++position)
-        lua_rawgeti(L, index, position + 1);
-    bool read = true;
-    for (int position = 0; position < count && read; ++position)
-        read = readElement(L, position - count, target[position]);
+    const bool read = readKeysInOrder(L, index, count, target) && holdsEntries(L, index, count);
     lua_settop(L, -count - 1);
-    return read && holdsEntries(L, index, count);
+    return read;
 }
 
 // The common case of luaCheckMatrix likewise: the keys 1..3 hold regular vectors of four numbers,
-// and nothing else is in the table.
+// and nothing else is in the table. Every row's values stay on the stack until the end, which
+// saves a call per row.
 bool readRegularMatrix(lua_State* L, int index, Zizuza::Matrix<float>& matrix)
 {
-    if (lua_checkstack(L, 3) == 0)
-        return false;
-    const int firstRow = lua_gettop(L) + 1;
-    for (int row = 0; row < 3; ++row)
+    constexpr int rows = 3;
+    constexpr int columns = 4;
+    const int top = lua_gettop(L);
+    for (int row = 0; row < rows; ++row)
         lua_rawgeti(L, index, row + 1);
     bool read = true;
-    for (int row = 0; row < 3 && read; ++row)
-        read = lua_type(L, firstRow + row) == LUA_TTABLE &&
-               readRegularVector(L, firstRow + row, 4, &matrix.m[row].x);
-    lua_settop(L, firstRow - 1);
-    return read && holdsEntries(L, index, 3);
+    for (int row = 0; row < rows && read; ++row)
+    {
+        const int rowIndex = top + 1 + row;
+        read = lua_type(L, rowIndex) == LUA_TTABLE && readKeysInOrder(L, rowIndex, columns, &matrix.m[row].x) &&
+               holdsEntries(L, rowIndex, columns);
+    }
+    read = read && holdsEntries(L, index, rows);
+    lua_settop(L, top);
+    return read;
 }
 
 // Straight into the vector: module functions read vectors on every call, so no buffer.

@@ -350,6 +350,53 @@ TEST(LuaChecks, Matrices)
     });
 }
 
+// Vectors and matrices are read in few calls when their tables hold exactly the keys 1..n; every
+// other table must fare as under the full rule, whatever its shape or the way it was built.
+TEST(LuaChecks, TablesOfEveryShapeReadAsUnderTheFullRule)
+{
+    const std::string printInt3 = " print(w[1], w[2], w[3])";
+    const std::string reversed = "local v = {} v[3] = 3 v[2] = 2 v[1] = 1 ";
+    const std::string rows = "local r1, r2, r3 = {1, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 1, 3} ";
+    const std::string printMatrix = " print(m[1][1], m[2][2], m[3][4], check)";
+    const std::pair<std::string, const char*> cases[] = {
+        {"t.int3({1, nil, 3})", "error: s:2: Expecting a 3-component vector."},
+        {"t.float4({1, 2, nil, 4})", "error: s:2: Expecting regular array as argument 1"},
+        {"t.int3({1, 2, nil})", "error: s:2: Expecting a 3-component vector."},
+        {"t.int3({[0] = 0, 1, 2, 3})", "error: s:2: Expecting regular array as argument 1"},
+        {"t.int3({1, 2, 3, [4] = 4})", "error: s:2: Expecting a 3-component vector."},
+        {"t.int3({1, 2, 3, [-1] = 4})", "error: s:2: Expecting regular array as argument 1"},
+        {"t.int3({1, 2, 3, y = 4})", "error: s:2: bad argument #2 to 'int3' (number expected, got string)"},
+        {"t.int3({['1'] = 1, [2] = 2, [3] = 3})", "error: s:2: Expecting regular array as argument 1"},
+        {"t.int3({1, 2, 3, ['1'] = 9})", "error: s:2: Expecting regular array as argument 1"},
+        {"t.int3({[1.5] = 1, [2] = 2, [3] = 3})", "error: s:2: Expecting regular array as argument 1"},
+        {"t.int3({1, 2, 3, [2.5] = 9})", "error: s:2: Expecting regular array as argument 1"},
+        {"local v = {1} v[2.0] = 2 v[3.0] = 3 local w = t.int3(v)" + printInt3, "1 2 3"},
+        {reversed + "v[4] = 4 v[4] = nil local w = t.int3(v)" + printInt3, "1 2 3"},
+        {reversed + "v.x = 1 v.x = nil local w = t.int3(v)" + printInt3, "1 2 3"},
+        {reversed + "v[0] = 0 t.int3(v)", "error: s:2: Expecting regular array as argument 1"},
+        {reversed + "print(t.float4(v))", "error: s:2: Expecting a 4-component vector."},
+        {"local v = setmetatable({1, 2}, {__index = function(_, k) return k end}) t.int3(v)",
+         "error: s:2: Expecting a 3-component vector."},
+        {"local v = setmetatable({}, {__index = {1, 2, 3}}) t.int3(v)", "error: s:2: Expecting a 3-component vector."},
+        {"local v = setmetatable({1, 2, 3}, {__index = function() error('read') end}) local w = t.int3(v)" + printInt3,
+         "1 2 3"},
+        {"t.int3({1, 2, true})", "error: s:2: bad argument #3 to 'int3' (number expected, got boolean)"},
+        {"print(t.float4({1, 2, 3, ' 4 '}))", "10"},
+        {rows + "local m = {} m[3] = r3 m[2] = r2 m[1] = r1 local m, check = t.matrix(m)" + printMatrix, "1 2 3 321"},
+        {rows + "local m, check = t.matrix({r1, r2, r3})" + printMatrix, "1 2 3 321"},
+        {rows + "t.matrix({r1, nil, r3})", "error: s:2: Expecting a 3x4 matrix."},
+        {rows + "t.matrix({[0] = r1, r1, r2, r3})", "error: s:2: Expecting a 3x4 matrix."},
+        {rows + "t.matrix({r1, r2, r3, ['1'] = r1})", "error: s:2: Expecting a 3x4 matrix."},
+        {rows + "r2[1.5] = 0 t.matrix({r1, r2, r3})", "error: s:2: Expecting regular array as argument 3"},
+        {rows + "r3.x = 0 t.matrix({r1, r2, r3})", "error: s:2: bad argument #4 to 'matrix' (number expected, got string)"},
+        {rows + "t.matrix({r1, setmetatable({}, {__index = r2}), r3})", "error: s:2: Expecting a 4-component vector."},
+        {rows + "local m, check = t.matrix(setmetatable({r1, r2, r3}, {__index = error}))" + printMatrix,
+         "1 2 3 321"},
+    };
+    for (const auto& [text, result] : cases)
+        EXPECT_EQ(run(text), result) << text;
+}
+
 TEST(LuaChecks, RegularArrays)
 {
     expectCases({

@@ -50,27 +50,11 @@ public:
     {
         if (auto found = levels.find(start); found != levels.end())
             return found->second;
-        // The frame keeps its item's entry: entries of the node-based map stay where they are.
-        struct Frame
-        {
-            int* level;
-            std::vector<NodeItem*> next;
-            size_t index;
-            int best;
-        };
-        std::vector<Frame> stack;
-        auto push = [&](NodeItem* item) {
-            int& level = levels[item];
-            level = inProgress;
-            Frame frame{&level, {}, 0, 0};
-            if (!isRoot(item))
-                neighbours(item, frame.next);
-            stack.push_back(std::move(frame));
-        };
         push(start);
-        while (!stack.empty())
+        int result = 0;
+        while (depth > 0)
         {
-            Frame& frame = stack.back();
+            Frame& frame = frames[depth - 1];
             if (frame.index < frame.next.size())
             {
                 NodeItem* next = frame.next[frame.index++];
@@ -92,14 +76,13 @@ public:
                 frame.best = std::max(frame.best, found->second + 1);
                 continue;
             }
-            const int result = frame.best;
-            int* level = frame.level;
-            stack.pop_back();
-            *level = result;
-            if (!stack.empty())
-                stack.back().best = std::max(stack.back().best, result + 1);
+            result = frame.best;
+            *frame.level = result;
+            --depth;
+            if (depth > 0)
+                frames[depth - 1].best = std::max(frames[depth - 1].best, result + 1);
         }
-        return levels[start];
+        return result;
     }
 
     // Room for the items a walk will meet, so the map does not grow step by step.
@@ -112,6 +95,35 @@ private:
     std::vector<const NodeItem*>* cycleItems;
     std::unordered_map<NodeItem*, int> levels;
     bool cycleReported = false;
+
+    // The frame keeps its item's entry: entries of the node-based map stay where they are.
+    struct Frame
+    {
+        int* level = nullptr;
+        std::vector<NodeItem*> next;
+        size_t index = 0;
+        int best = 0;
+    };
+    // The frames of the walk in progress are frames[0..depth). They stay for the next walks with
+    // the room of their lists: a graph's items are walked one after the other, most of them with
+    // a frame or two, which would otherwise cost two allocations each.
+    std::vector<Frame> frames;
+    size_t depth = 0;
+
+    void push(NodeItem* item)
+    {
+        int& level = levels[item];
+        level = inProgress;
+        if (depth == frames.size())
+            frames.emplace_back();
+        Frame& frame = frames[depth++];
+        frame.level = &level;
+        frame.next.clear();
+        frame.index = 0;
+        frame.best = 0;
+        if (!isRoot(item))
+            neighbours(item, frame.next);
+    }
 };
 
 void appendSourcesOfPins(Node& node, std::vector<NodeItem*>& out)
