@@ -292,7 +292,7 @@ TEST_F(KernelSetTest, BindsInTheModulesOrderAndUnbindsEverything)
         "cuImagerParams", "initSpectrum1", "initSpectrum2", "do_cumsum_scan_blocks", "do_cumsum_add_offsets", "do_pick",
         "do_pick_white_point", "do_simpletonemap", "do_cameratonemap", "do_postprocblurx", "do_postprocblury",
         "do_postprocglarex", "do_postprocglarey", "do_postprocconvert", "do_postprochotpixel", "do_postprocadd",
-        "sampleForEnvironmentCdf", "fillMarginalEnvironmentCdf", "normalizeEnvironmentCdf"};
+        "sampleForEnvironmentCdf", "fillMarginalEnvironmentCdf", "normalizeEnvironmentCdf", "cuPassParams"};
     EXPECT_EQ(order, expected);
     for (const cudaStandIn::CallRecord& call : cudaStandIn::calls("cuFuncSetCacheConfig"))
         EXPECT_THAT(call.arguments, HasSubstr("2")) << "prefer L1";
@@ -325,6 +325,7 @@ TEST_F(KernelSetTest, EveryRequiredStepFailsTheBindButOptionalEntriesDoNot)
         {"cuModuleGetFunction", 12, false}, // init1, the first required entry
         {"cuModuleGetFunction", 29, false}, // envNorm, the last
         {"cuFuncSetCacheConfig", 20, false},
+        {"cuModuleGetGlobal", 3, true}, // cuPassParams, optional
     };
     for (const auto& row : rows)
     {

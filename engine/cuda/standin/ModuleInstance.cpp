@@ -1,5 +1,7 @@
 #include "cuda/standin/ModuleInstance.h"
 
+#include "contract/PassRunParams.h"
+
 #include <mutex>
 
 namespace cudaStandIn {
@@ -20,6 +22,8 @@ const GlobalRow moduleGlobals[] = {
     {"YELLOW", 128},        {"RED", 128},           {"GREEN", 128},       {"BLUE", 128},
     // The path tracing kernels count the samples they dropped for non-finite values here.
     {"cuDroppedSamples", 8},
+    // Several sample passes in one launch.
+    {"cuPassParams", passRunParams::blockBytes},
 };
 
 const char* const dataTextureNames[] = {
