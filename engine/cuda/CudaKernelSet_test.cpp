@@ -334,6 +334,19 @@ TEST_F(KernelSetTest, EveryRequiredStepFailsTheBindButOptionalEntriesDoNot)
         EXPECT_EQ(set->bind(), row.binds) << row.call << " " << row.use;
         cudaStandIn::clearFaults();
     }
+    // A module without the pass run block renders one pass per launch.
+    set->unbind();
+    cudaStandIn::failCall("cuModuleGetGlobal", 3, CUDA_ERROR_NOT_FOUND);
+    ASSERT_TRUE(set->bind());
+    EXPECT_EQ(set->passesPerLaunch(), 1u);
+    const std::vector<KernelParamsImage> twoPasses(2);
+    EXPECT_FALSE(set->launchPasses(CudaKernelSet::RenderKind::PathTracing, twoPasses, jobFor(windowOf(0, 0, 63, 47)),
+                                   nullptr));
+    cudaStandIn::clearFaults();
+    set->unbind();
+    ASSERT_TRUE(set->bind());
+    EXPECT_EQ(set->passesPerLaunch(), 8u);
+
     set->unbind();
     cudaStandIn::failCall("cuModuleGetFunction", 1, CUDA_ERROR_NOT_FOUND);
     ASSERT_TRUE(set->bind());
