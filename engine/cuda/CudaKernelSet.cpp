@@ -1,6 +1,7 @@
 #include "cuda/CudaKernelSet.h"
 
 #include "base/Log.h"
+#include "contract/PassRunParams.h"
 #include "cuda/TextureReference.h"
 #include "render/RenderDevice.h"
 #include "render/RenderEngine.h"
@@ -90,6 +91,7 @@ CudaKernelSet::CudaKernelSet(CudaDevice& driverDevice, RenderDevice& owner)
       alphaTexture(alphaFilmTexture),
       params{"cuParams", "kernel data"},
       imagerParams{"cuImagerParams", "imager settings"},
+      passParams{"cuPassParams", "pass runs"},
       sleep([](std::uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }),
       driver(driverDevice),
       device(owner)
@@ -108,6 +110,9 @@ bool CudaKernelSet::bind()
     for (int index : requiredEntries)
         if (!driver.initKernel(kernels[index]))
             return false;
+    // Optional: a module without it renders one pass per launch.
+    if (driver.initGlobal(passParams) && passParams.size != passRunParams::blockBytes)
+        driver.resetGlobal(passParams);
     return true;
 }
 
@@ -118,6 +123,7 @@ void CudaKernelSet::unbind()
     driver.resetTexture(alphaTexture);
     driver.resetGlobal(params);
     driver.resetGlobal(imagerParams);
+    driver.resetGlobal(passParams);
     uploadedParamsTicket = 0;
     for (KernelEntry& entry : kernels)
         driver.resetKernel(entry);
@@ -174,14 +180,29 @@ bool CudaKernelSet::launchCumsum(std::uint64_t data, std::uint64_t dataOffset, s
 // --------------------------------------------------------------------------------------------
 // Render launches
 
+void CudaKernelSet::pathTracingParams(const RenderPassBufferView& view, const KernelJob& job,
+                                     KernelParamsImage& image) const
+{
+    buildKernelParams(device, view, job, image);
+}
+
+void CudaKernelSet::directLightingParams(const RenderPassBufferView& view, const KernelJob& job,
+                                        const DirectLightingKernelFields& block, KernelParamsImage& image) const
+{
+    buildKernelParams(device, view, job, image);
+    putKernelParam(image, kernelParams::causticBlur, 1.0f);
+    putKernelParam(image, kernelParams::giClamp, 1e30f);
+    std::memcpy(image.data() + kernelParams::kernelBlock, &block, kernelParams::directLightingBlockBytes);
+}
+
 bool CudaKernelSet::launchPathTracing(const RenderPassBufferView& view, const KernelJob& job,
                                       RenderPassInterrupt* interrupt)
 {
     if (!hasEntry(PATH_TRACING))
         return false;
     KernelParamsImage image;
-    buildKernelParams(device, view, job, image);
-    return launchBands(RenderKind::PathTracing, image, newParamsTicket(), job, interrupt);
+    pathTracingParams(view, job, image);
+    return clearPassRun() && launchBands(RenderKind::PathTracing, image, newParamsTicket(), job, interrupt);
 }
 
 bool CudaKernelSet::launchDirectLighting(const RenderPassBufferView& view, const KernelJob& job,
@@ -190,11 +211,49 @@ bool CudaKernelSet::launchDirectLighting(const RenderPassBufferView& view, const
     if (!hasEntry(DIRECT_LIGHTING))
         return false;
     KernelParamsImage image;
-    buildKernelParams(device, view, job, image);
-    putKernelParam(image, kernelParams::causticBlur, 1.0f);
-    putKernelParam(image, kernelParams::giClamp, 1e30f);
-    std::memcpy(image.data() + kernelParams::kernelBlock, &block, kernelParams::directLightingBlockBytes);
-    return launchBands(RenderKind::DirectLighting, image, newParamsTicket(), job, interrupt);
+    directLightingParams(view, job, block, image);
+    return clearPassRun() && launchBands(RenderKind::DirectLighting, image, newParamsTicket(), job, interrupt);
+}
+
+std::uint32_t CudaKernelSet::passesPerLaunch() const
+{
+    return passParams.ptr != 0 ? passRunParams::maxPasses : 1;
+}
+
+bool CudaKernelSet::launchPasses(RenderKind kind, const std::vector<KernelParamsImage>& passes, const KernelJob& job,
+                                 RenderPassInterrupt* interrupt)
+{
+    const bool pathTracing = kind == RenderKind::PathTracing;
+    if ((!pathTracing && kind != RenderKind::DirectLighting) || !hasEntry(pathTracing ? PATH_TRACING : DIRECT_LIGHTING) ||
+        passes.empty() || passes.size() > passesPerLaunch())
+        return false;
+    if (passes.size() == 1)
+        return clearPassRun() && launchBands(kind, passes.front(), newParamsTicket(), job, interrupt);
+    // Picks served between the bands overwrite cuParams, never the run: it goes up once.
+    std::vector<std::uint8_t> run(passRunParams::blockBytes, kernelParams::filler);
+    const auto count = static_cast<std::uint32_t>(passes.size());
+    std::memcpy(run.data() + passRunParams::passCount, &count, sizeof count);
+    for (std::size_t pass = 0; pass < passes.size(); ++pass)
+        std::memcpy(run.data() + passRunParams::passes + pass * kernelParams::blockBytes, passes[pass].data(),
+                    kernelParams::blockBytes);
+    // Even a failed upload may have written part of the block.
+    passRunLeft = true;
+    if (!driver.uploadGlobal(passParams, run.data(), run.size()))
+        return false;
+    // The first pass goes to cuParams: the kernels take the run for the launch whose cuParams it is.
+    const bool launched = launchBands(kind, passes.front(), newParamsTicket(), job, interrupt);
+    return clearPassRun() && launched;
+}
+
+bool CudaKernelSet::clearPassRun()
+{
+    if (!passRunLeft || passParams.ptr == 0)
+        return true;
+    const std::vector<std::uint8_t> none(passRunParams::blockBytes, 0);
+    if (!driver.uploadGlobal(passParams, none.data(), none.size()))
+        return false;
+    passRunLeft = false;
+    return true;
 }
 
 bool CudaKernelSet::launchInfo(const RenderPassBufferView& view, const KernelJob& job, const InfoKernelFields& block,

@@ -140,6 +140,20 @@ public:
     static BandPlan planBands(RenderKind kind, const RenderWorkItem& window, std::uint32_t subsample,
                               std::uint32_t priority);
 
+    // Several sample passes of the path tracing or direct lighting kernel in one launch per
+    // band: every block renders its pixels for each pass in order, so the film takes the same
+    // samples in the same order as from one launch per pass, and launch ends, where workers
+    // wait for the last block, come that many times more rarely. The images are the passes'
+    // own parameter blocks (pathTracingParams, directLightingParams), built after each pass's
+    // random seed; job gives the window and the priority. The module offers runs of up to
+    // passesPerLaunch passes: one on a module without the run block.
+    std::uint32_t passesPerLaunch() const;
+    void pathTracingParams(const RenderPassBufferView& view, const KernelJob& job, KernelParamsImage& image) const;
+    void directLightingParams(const RenderPassBufferView& view, const KernelJob& job,
+                              const DirectLightingKernelFields& block, KernelParamsImage& image) const;
+    bool launchPasses(RenderKind kind, const std::vector<KernelParamsImage>& passes, const KernelJob& job,
+                      RenderPassInterrupt* interrupt);
+
     // The colour tables, once per bind.
     bool launchInitSpectrum1(const DeviceMemory& input, std::int32_t count, std::uint32_t blockSize,
                              const std::array<DeviceMemory, 3>& outputs);
@@ -210,6 +224,7 @@ public:
     TextureBinding alphaTexture;
     ModuleGlobal params;
     ModuleGlobal imagerParams;
+    ModuleGlobal passParams; // bound when the module offers pass runs
     std::array<KernelEntry, ENTRY_COUNT> kernels;
 
     // How the launches pause between bands; tests put a recorder in its place.
@@ -220,6 +235,11 @@ private:
     RenderDevice& device;
     std::uint64_t lastParamsTicket = 0;
     std::uint64_t uploadedParamsTicket = 0; // 0: cuParams holds nothing of ours
+
+    // A run stays in cuPassParams until cleared: every path tracing or direct lighting launch
+    // after it clears it first, so that none of them takes an earlier run's passes for its own.
+    bool passRunLeft = false;
+    bool clearPassRun();
 
     // cuParams is shared by every launch, and a request served between the launches of a batch
     // (a pick asked for through the interrupt) fills it with its own block. So each launch

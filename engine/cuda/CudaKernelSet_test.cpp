@@ -292,7 +292,7 @@ TEST_F(KernelSetTest, BindsInTheModulesOrderAndUnbindsEverything)
         "cuImagerParams", "initSpectrum1", "initSpectrum2", "do_cumsum_scan_blocks", "do_cumsum_add_offsets", "do_pick",
         "do_pick_white_point", "do_simpletonemap", "do_cameratonemap", "do_postprocblurx", "do_postprocblury",
         "do_postprocglarex", "do_postprocglarey", "do_postprocconvert", "do_postprochotpixel", "do_postprocadd",
-        "sampleForEnvironmentCdf", "fillMarginalEnvironmentCdf", "normalizeEnvironmentCdf"};
+        "sampleForEnvironmentCdf", "fillMarginalEnvironmentCdf", "normalizeEnvironmentCdf", "cuPassParams"};
     EXPECT_EQ(order, expected);
     for (const cudaStandIn::CallRecord& call : cudaStandIn::calls("cuFuncSetCacheConfig"))
         EXPECT_THAT(call.arguments, HasSubstr("2")) << "prefer L1";
@@ -325,6 +325,7 @@ TEST_F(KernelSetTest, EveryRequiredStepFailsTheBindButOptionalEntriesDoNot)
         {"cuModuleGetFunction", 12, false}, // init1, the first required entry
         {"cuModuleGetFunction", 29, false}, // envNorm, the last
         {"cuFuncSetCacheConfig", 20, false},
+        {"cuModuleGetGlobal", 3, true}, // cuPassParams, optional
     };
     for (const auto& row : rows)
     {
@@ -333,6 +334,19 @@ TEST_F(KernelSetTest, EveryRequiredStepFailsTheBindButOptionalEntriesDoNot)
         EXPECT_EQ(set->bind(), row.binds) << row.call << " " << row.use;
         cudaStandIn::clearFaults();
     }
+    // A module without the pass run block renders one pass per launch.
+    set->unbind();
+    cudaStandIn::failCall("cuModuleGetGlobal", 3, CUDA_ERROR_NOT_FOUND);
+    ASSERT_TRUE(set->bind());
+    EXPECT_EQ(set->passesPerLaunch(), 1u);
+    const std::vector<KernelParamsImage> twoPasses(2);
+    EXPECT_FALSE(set->launchPasses(CudaKernelSet::RenderKind::PathTracing, twoPasses, jobFor(windowOf(0, 0, 63, 47)),
+                                   nullptr));
+    cudaStandIn::clearFaults();
+    set->unbind();
+    ASSERT_TRUE(set->bind());
+    EXPECT_EQ(set->passesPerLaunch(), 8u);
+
     set->unbind();
     cudaStandIn::failCall("cuModuleGetFunction", 1, CUDA_ERROR_NOT_FOUND);
     ASSERT_TRUE(set->bind());

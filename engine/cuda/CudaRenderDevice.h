@@ -13,6 +13,7 @@
 #include "render/PickHit.h"
 #include "render/PostProcSettingsData.h"
 #include "render/RenderDevice.h"
+#include "render/SamplePassRun.h"
 
 #include <array>
 #include <atomic>
@@ -99,6 +100,14 @@ public:
                               float& samples);
     bool renderInfoChannels(const KernelSettingsData& settings, KernelJob job, RenderPassInterrupt* interrupt,
                             float& samples);
+    // The passes of the path tracing or direct lighting kernel the run gives (the settings'
+    // kernel) in one launch per band: each pass's job is the one given with the run's rows, root
+    // value and weighted samples, its seed drawn in pass order as one batch per pass draws it.
+    // samples receives the passes rendered: all of them on success, 0 on failure.
+    bool renderSamplePasses(const KernelSettingsData& settings, KernelJob job, const SamplePassRun& run,
+                            RenderPassInterrupt* interrupt, float& samples);
+    // The passes a run may hold on this device; 1 before the kernels are bound.
+    std::uint32_t samplePassesPerLaunch() const;
     // The PMC batch keeps the seed: its chains carry their own random states. samples receives
     // the samples per pixel its launches added.
     bool renderPmc(const KernelSettingsData& settings, KernelJob job, RenderPassInterrupt* interrupt,

@@ -10,6 +10,7 @@
 #include "cuda/PmcHostBuffers.h"
 #include "cuda/RenderPassBuffers.h"
 #include "image/RenderResult.h"
+#include "nodes/NodeTypes.h"
 #include "render/RenderPassInterrupt.h"
 #include "render/RenderPassesInfoTask.h"
 
@@ -62,6 +63,37 @@ bool CudaRenderDevice::renderDirectLighting(const KernelSettingsData& settings, 
     const bool launched =
         kernels->launchDirectLighting(passBufferView(*film, *alpha), job, settings.directLighting, interrupt);
     return finishBatch(launched, "device %u: direct lighting failed", samples);
+}
+
+bool CudaRenderDevice::renderSamplePasses(const KernelSettingsData& settings, KernelJob job, const SamplePassRun& run,
+                                          RenderPassInterrupt* interrupt, float& samples)
+{
+    const bool pathTracing = settings.nodeType == NT_KERN_PATHTRACING;
+    const RenderPassBufferView view = passBufferView(*film, *alpha);
+    std::vector<KernelParamsImage> passes(run.count());
+    for (std::uint32_t pass = 0; pass < run.count(); ++pass)
+    {
+        job.sampleBlock =
+            run.sampleRows != nullptr ? run.sampleRows + std::size_t(RenderWorkRequest::wordsPerPass) * pass : nullptr;
+        job.rootSample = run.rootValues[pass];
+        job.weightedSamples = run.weightedSamples[pass];
+        prepareBatch(settings, job);
+        if (pathTracing)
+            kernels->pathTracingParams(view, job, passes[pass]);
+        else
+            kernels->directLightingParams(view, job, settings.directLighting, passes[pass]);
+    }
+    const auto kind = pathTracing ? CudaKernelSet::RenderKind::PathTracing : CudaKernelSet::RenderKind::DirectLighting;
+    const bool launched = kernels->launchPasses(kind, passes, job, interrupt);
+    samples = launched ? float(run.count()) : 0.0f;
+    if (!launched)
+        Log::error(pathTracing ? "device %u: path tracing failed" : "device %u: direct lighting failed", index());
+    return launched;
+}
+
+std::uint32_t CudaRenderDevice::samplePassesPerLaunch() const
+{
+    return kernels != nullptr ? kernels->passesPerLaunch() : 1;
 }
 
 bool CudaRenderDevice::renderInfoChannels(const KernelSettingsData& settings, KernelJob job,

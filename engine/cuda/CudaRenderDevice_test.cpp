@@ -160,7 +160,7 @@ TEST_F(CudaRenderDeviceTest, EveryFailedBindStepLeavesTheDeviceUnbound)
         ASSERT_TRUE(device->unbind());
     });
     // Every driver call of a clean bind, by name and use, and whether it serves an optional
-    // entry (a kernel's cache setting follows the lookup of its function).
+    // entry or global (a kernel's cache setting follows the lookup of its function).
     struct Step
     {
         cudaStandIn::CallRecord record;
@@ -174,8 +174,10 @@ TEST_F(CudaRenderDeviceTest, EveryFailedBindStepLeavesTheDeviceUnbound)
     {
         if (record.call == "cuModuleGetFunction")
             optionalFunction = isOptionalEntry(record.arguments);
-        const bool optional = optionalFunction && (record.call == "cuModuleGetFunction" ||
-                                                   record.call == "cuFuncSetCacheConfig");
+        // The pass run block is optional too: without it a module renders one pass per launch.
+        const bool optional =
+            (optionalFunction && (record.call == "cuModuleGetFunction" || record.call == "cuFuncSetCacheConfig")) ||
+            (record.call == "cuModuleGetGlobal" && record.arguments == "name=cuPassParams");
         steps.push_back({record, ++uses[record.call], optional});
     }
     ASSERT_GT(steps.size(), 300u);

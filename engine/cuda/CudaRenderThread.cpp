@@ -123,11 +123,9 @@ int CudaRenderThread::pickWhitePoint(std::uint32_t x, std::uint32_t y, Zizuza::V
     return 0;
 }
 
-int CudaRenderThread::renderSamples(const RenderWorkItem& item, const std::uint32_t* sampleRows, float& samplesAdded,
-                                    float value)
+KernelJob CudaRenderThread::sampleJob(const RenderWorkItem& item, const std::uint32_t* sampleRows, float value)
 {
-    const KernelSettingsData& kernel = kernelData();
-    const bool infoKernel = kernel.nodeType == NT_KERN_INFO;
+    const bool infoKernel = kernelData().nodeType == NT_KERN_INFO;
     KernelJob job;
     job.renderLayer = renderLayerData().payload();
     job.motionBlur = renderPassWipeData().motionBlur;
@@ -144,7 +142,14 @@ int CudaRenderThread::renderSamples(const RenderWorkItem& item, const std::uint3
     job.rootSample = value;
     job.weightedSamples = totalSamples();
     job.priority = launchPriority();
+    return job;
+}
 
+int CudaRenderThread::renderSamples(const RenderWorkItem& item, const std::uint32_t* sampleRows, float& samplesAdded,
+                                    float value)
+{
+    const KernelSettingsData& kernel = kernelData();
+    KernelJob job = sampleJob(item, sampleRows, value);
     samplesAdded = 0;
     bool rendered = true;
     switch (kernel.nodeType)
@@ -166,6 +171,19 @@ int CudaRenderThread::renderSamples(const RenderWorkItem& item, const std::uint3
         break;
     }
     return rendered ? 0 : crt::launchFailed;
+}
+
+std::uint32_t CudaRenderThread::samplePassesPerLaunch()
+{
+    const std::int32_t type = kernelData().nodeType;
+    return type == NT_KERN_PATHTRACING || type == NT_KERN_DIRECTLIGHTING ? cudaDevice.samplePassesPerLaunch() : 1;
+}
+
+int CudaRenderThread::renderSamplePasses(const RenderWorkItem& item, const SamplePassRun& run, float& samplesAdded)
+{
+    samplesAdded = 0;
+    const KernelJob job = sampleJob(item, run.sampleRows, 1.0f);
+    return cudaDevice.renderSamplePasses(kernelData(), job, run, this, samplesAdded) ? 0 : crt::launchFailed;
 }
 
 int CudaRenderThread::toneMap(RenderPassId pass, std::uint32_t tonemapType, std::uint32_t subsampling,

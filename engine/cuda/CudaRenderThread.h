@@ -2,6 +2,7 @@
 // The render thread of one CUDA device: the device operations the render thread's loop calls,
 // carried out by the device's launches. The only thread on which that device's context exists.
 
+#include "cuda/KernelParams.h"
 #include "image/RenderPassCatalogue.h"
 #include "render/ImagerParams.h"
 #include "render/RenderThread.h"
@@ -51,6 +52,8 @@ protected:
     int pickWhitePoint(std::uint32_t x, std::uint32_t y, Zizuza::Vec3<float>& colour) override;
     int renderSamples(const RenderWorkItem& item, const std::uint32_t* sampleRows, float& samplesAdded,
                       float value) override;
+    std::uint32_t samplePassesPerLaunch() override;
+    int renderSamplePasses(const RenderWorkItem& item, const SamplePassRun& run, float& samplesAdded) override;
     int toneMap(RenderPassId pass, std::uint32_t tonemapType, std::uint32_t subsampling,
                 RenderResult& output) override;
     int renderInfoPassImage(RenderPassesInfoTask& task) override;
@@ -65,4 +68,7 @@ protected:
 
 private:
     CudaRenderDevice& cudaDevice;
+
+    // The job of a sample batch over the item, as the applied data describe it.
+    KernelJob sampleJob(const RenderWorkItem& item, const std::uint32_t* sampleRows, float value);
 };

@@ -180,7 +180,9 @@ public:
 
     void addRenderThread(RenderThread* thread);
     void removeRenderThread(RenderThread* thread);
-    void nextWork(RenderThread* thread, RenderWorkRequest& request);
+    // Up to steps hand-outs in one request, each what one call would give, their passes and rows
+    // one after the other: a thread that renders several passes per launch asks for them at once.
+    void nextWork(RenderThread* thread, RenderWorkRequest& request, std::uint32_t steps = 1);
     void reportProgress(RenderThread* thread, bool ok, std::int32_t answeredRequest, float samplesDone);
     void updateDeviceStatistics();
     void updateRenderWindow(const RenderTargetData& snapshot);

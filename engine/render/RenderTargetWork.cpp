@@ -106,32 +106,31 @@ void RenderTarget::updateRenderWindow(const RenderTargetData& snapshot)
         currentSequence = wholeImage ? fullImageSequence.get() : windowSequence.get();
 }
 
-void RenderTarget::nextWork(RenderThread* thread, RenderWorkRequest& request)
+void RenderTarget::nextWork(RenderThread* thread, RenderWorkRequest& request, std::uint32_t steps)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     RenderThreadEntry* entry = findEntry(thread);
-    std::uint32_t passes = 0;
-    if (entry != nullptr && rendersCommittedData(thread))
+    request.reset();
+    request.item = workItem;
+    request.areaFraction = areaFraction;
+    const bool renders = entry != nullptr && rendersCommittedData(thread);
+    float given = 0.0f;
+    for (std::uint32_t step = 0; renders && step < std::max(steps, 1u); ++step)
     {
+        std::uint32_t passes = 0;
         if (waitMinDisplay)
             passes = totalSamplesGiven < float(minDisplaySamples) ? 1 : 0;
         else
             passes = totalSamplesGiven < maxSamples && !paused ? 1 : 0;
-    }
-    request.reset();
-    request.item = workItem;
-    request.areaFraction = areaFraction;
-    float given = 0.0f;
-    if (passes != 0 && areaFraction > 0.0)
-    {
+        if (passes == 0 || !(areaFraction > 0.0))
+            break;
         if (!waitMinDisplay)
             passes = passesForWindow(passes, areaFraction);
-        request.passCount = passes;
-        given = float(double(passes) * areaFraction);
-        checkSampleThresholds(given);
+        const float stepGiven = float(double(passes) * areaFraction);
+        checkSampleThresholds(stepGiven);
         if (currentSequence != nullptr)
         {
-            request.sampleRows.reserve(std::size_t(passes) * RenderWorkRequest::wordsPerPass);
+            request.sampleRows.reserve(request.sampleRows.size() + std::size_t(passes) * RenderWorkRequest::wordsPerPass);
             for (std::uint32_t pass = 0; pass < passes; ++pass)
             {
                 const std::uint32_t* row = currentSequence->current();
@@ -139,7 +138,9 @@ void RenderTarget::nextWork(RenderThread* thread, RenderWorkRequest& request)
                 currentSequence->advance();
             }
         }
-        totalSamplesGiven += given;
+        request.passCount += passes;
+        totalSamplesGiven += stepGiven;
+        given += stepGiven;
     }
     if (entry != nullptr)
         entry->samplesGiven = given;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -240,6 +244,120 @@ TEST_F(RenderTargetWork, AnAsynchronousCompileCommitsAndCallsBack)
     EXPECT_EQ(calls.level.load(), target->currentChangeLevel());
     EXPECT_EQ(target->committedLevel(), target->currentChangeLevel());
     EXPECT_EQ(thread.pendingState(), 2);
+}
+
+// A device that renders up to four passes per launch and notes what each pass was given.
+class PassRunThread : public ScriptedRenderThread
+{
+public:
+    using ScriptedRenderThread::ScriptedRenderThread;
+    using RenderThread::renderWork;
+
+    struct Pass
+    {
+        std::vector<std::uint32_t> rows;
+        float rootValue = 0;
+        float weightedSamples = 0;
+        int launch = 0;
+    };
+    std::vector<Pass> passes;
+    int launches = 0;
+
+protected:
+    std::uint32_t samplePassesPerLaunch() override { return 4; }
+    int renderSamples(const RenderWorkItem&, const std::uint32_t* rows, float& samplesAdded, float value) override
+    {
+        note(rows, value, totalSamples());
+        ++launches;
+        samplesAdded = 1.0f;
+        return STATUS_OK;
+    }
+    int renderSamplePasses(const RenderWorkItem&, const SamplePassRun& run, float& samplesAdded) override
+    {
+        for (std::uint32_t pass = 0; pass < run.count(); ++pass)
+            note(run.sampleRows == nullptr ? nullptr : run.sampleRows + RenderWorkRequest::wordsPerPass * pass,
+                 run.rootValues[pass], run.weightedSamples[pass]);
+        ++launches;
+        samplesAdded = float(run.count());
+        return STATUS_OK;
+    }
+
+private:
+    void note(const std::uint32_t* rows, float value, float weighted)
+    {
+        Pass pass;
+        if (rows != nullptr)
+            pass.rows.assign(rows, rows + RenderWorkRequest::wordsPerPass);
+        pass.rootValue = value;
+        pass.weightedSamples = weighted;
+        pass.launch = launches;
+        passes.push_back(pass);
+        // A pass takes time: the thread measures it to size its runs.
+        const std::int64_t start = juce::Time::getHighResolutionTicks();
+        while (juce::Time::getHighResolutionTicks() == start)
+        {
+        }
+    }
+};
+
+TEST_F(RenderTargetWork, PassRunsGiveEveryPassWhatOnePassAtATimeGivesItWhileNothingWaitsForTheImage)
+{
+    constexpr int samples = 23;
+    Node* kernel = renderTargetNode->pin(P_KERNEL).createNode(NT_KERN_PATHTRACING, 0, "", false, true, {0, 0});
+    ASSERT_NE(kernel, nullptr);
+    kernel->pin(P_MAX_SAMPLES).writeInt(samples, editMode);
+    startWithResolution(64, 48);
+    threads.push_back(std::make_unique<PassRunThread>(device, *target));
+    auto& thread = static_cast<PassRunThread&>(*threads.back());
+    target->addRenderThread(&thread);
+    ASSERT_TRUE(apply(thread));
+
+    // The loop's steps after rendering: answer the request, report.
+    auto renderStep = [&] {
+        const bool rendered = thread.renderWork();
+        thread.answerResultRequest();
+        target->reportProgress(&thread, true, std::int32_t(thread.answeredRequestNumber()), thread.totalSamples());
+        return rendered;
+    };
+    // The commit asks for results: the first hand-out is one pass.
+    ASSERT_TRUE(renderStep());
+    EXPECT_EQ(thread.passes.size(), 1u);
+    // Once the first image is shown, passes go up to the maximum.
+    target->blendResults();
+    while (thread.passes.size() < 9 && renderStep())
+    {
+    }
+    // A result request waiting: one pass, then the answer.
+    const std::size_t before = thread.passes.size();
+    target->requestResults();
+    ASSERT_TRUE(renderStep());
+    EXPECT_EQ(thread.passes.size(), before + 1);
+    for (int round = 0; round < samples && renderStep(); ++round)
+    {
+    }
+    EXPECT_FALSE(thread.renderWork()) << "every sample handed out";
+
+    ASSERT_EQ(thread.passes.size(), std::size_t(samples));
+    EXPECT_EQ(thread.totalSamples(), float(samples));
+    EXPECT_EQ(target->totalSamplesGivenCount(), float(samples));
+    std::map<int, int> passesPerLaunch;
+    std::set<std::vector<std::uint32_t>> rows;
+    for (int pass = 0; pass < samples; ++pass)
+    {
+        const PassRunThread::Pass& noted = thread.passes[std::size_t(pass)];
+        EXPECT_EQ(noted.weightedSamples, float(pass)) << pass;
+        EXPECT_EQ(noted.rootValue, float(std::pow(float(pass) + 1.0f, 0.25f))) << pass;
+        EXPECT_EQ(noted.rows.size(), std::size_t(RenderWorkRequest::wordsPerPass)) << pass;
+        rows.insert(noted.rows);
+        ++passesPerLaunch[noted.launch];
+    }
+    EXPECT_EQ(rows.size(), std::size_t(samples)) << "every pass its own rows";
+    int most = 0;
+    for (const auto& [launch, count] : passesPerLaunch)
+        most = std::max(most, count);
+    EXPECT_GT(most, 1) << "passes share launches";
+    EXPECT_LE(most, 4);
+
 }
 
 } // namespace renderTargetTest

@@ -19,6 +19,9 @@ namespace renderThreadLoop
 {
 constexpr int idleWaitMs = 200;
 constexpr std::uint32_t whitePointPick = 2;
+// A run of sample passes in one launch lasts about this long at most: a result request or a
+// pick that comes during the run waits for its end (a restart or a stop ends it at once).
+constexpr double renderRunSeconds = 0.1;
 
 bool sameRegion(const RenderWorkItem& a, const RenderWorkItem& b)
 {
@@ -106,7 +109,8 @@ void RenderThread::run()
 
 void RenderThread::runOnce()
 {
-    applyRenderData();
+    if (applyRenderData())
+        secondsPerStep = 0.0;
     servePickRequest();
     serveHdrRequest();
     serveInfoJob();
@@ -122,7 +126,8 @@ void RenderThread::runOnce()
         if (requestAnswered())
             return;
         // The answer must match the newer level.
-        applyRenderData();
+        if (applyRenderData())
+            secondsPerStep = 0.0;
     }
 
     answerResultRequest();
@@ -233,8 +238,10 @@ bool RenderThread::renderWork()
 {
     if (!completeData || status.load() != STATUS_OK)
         return false;
+    const std::uint32_t perLaunch = std::max(samplePassesPerLaunch(), 1u);
+    const std::uint32_t steps = workSteps(perLaunch);
     RenderWorkRequest request;
-    targetRef.nextWork(this, request);
+    targetRef.nextWork(this, request, steps);
     if (request.passCount == 0)
         return false;
     if (!sameRegion(request.item, workItem))
@@ -245,27 +252,70 @@ bool RenderThread::renderWork()
         clockStart = std::uint64_t(juce::Time::getHighResolutionTicks());
         samplesAtClockStart = samplesTotal;
     }
+    const std::int64_t started = juce::Time::getHighResolutionTicks();
 
     // Rows shorter than the pass count asks for bound the passes: a pass never reads beyond them.
     std::uint32_t passCount = request.passCount;
     if (!request.sampleRows.empty())
         passCount = std::uint32_t(
             std::min<std::uint64_t>(passCount, request.sampleRows.size() / RenderWorkRequest::wordsPerPass));
-    for (std::uint32_t i = 0; i < passCount && pending.load() != 2; ++i)
+    std::uint32_t done = 0;
+    while (done < passCount && pending.load() != 2)
     {
-        float samples = 0.0f;
         const std::uint32_t* rows = request.sampleRows.empty()
                                         ? nullptr
-                                        : request.sampleRows.data() + std::size_t(RenderWorkRequest::wordsPerPass) * i;
-        const int result = renderSamples(workItem, rows, samples, std::pow(samplesInRegion + 1.0f, 0.25f));
+                                        : request.sampleRows.data() + std::size_t(RenderWorkRequest::wordsPerPass) * done;
+        const std::uint32_t passes = std::min(perLaunch, passCount - done);
+        float samples = 0.0f;
+        const int result = passes > 1 ? renderRun(rows, passes, request.areaFraction, samples)
+                                      : renderSamples(workItem, rows, samples, std::pow(samplesInRegion + 1.0f, 0.25f));
         status = result;
         if (result != STATUS_OK)
             break;
-        samplesInRegion += samples;
-        samplesTotal = float(double(samplesTotal) + double(samples) * request.areaFraction);
+        if (passes > 1)
+            for (std::uint32_t pass = 0; pass < std::uint32_t(samples); ++pass)
+                countSamples(1.0f, request.areaFraction);
+        else
+            countSamples(samples, request.areaFraction);
+        done += passes;
     }
+    if (done == passCount && status.load() == STATUS_OK)
+        secondsPerStep = juce::Time::highResolutionTicksToSeconds(juce::Time::getHighResolutionTicks() - started) /
+                         double(std::max(steps, 1u));
     postProcessNeeded = true;
     return true;
+}
+
+std::uint32_t RenderThread::workSteps(std::uint32_t passesPerLaunch)
+{
+    // Anything waiting for the image is served after one hand-out, as it always was.
+    if (passesPerLaunch < 2 || !(secondsPerStep > 0.0) || pending.load() != 0 || previewRender || !requestAnswered())
+        return 1;
+    const double fitting = std::floor(renderRunSeconds / secondsPerStep);
+    return std::uint32_t(std::clamp(fitting, 1.0, double(passesPerLaunch)));
+}
+
+int RenderThread::renderRun(const std::uint32_t* sampleRows, std::uint32_t passes, double areaFraction,
+                            float& samplesAdded)
+{
+    // Each pass gets the values the loop would give it one pass at a time, each adding a sample.
+    SamplePassRun run;
+    run.sampleRows = sampleRows;
+    float region = samplesInRegion, total = samplesTotal;
+    for (std::uint32_t pass = 0; pass < passes; ++pass)
+    {
+        run.rootValues.push_back(std::pow(region + 1.0f, 0.25f));
+        run.weightedSamples.push_back(total);
+        region += 1.0f;
+        total = float(double(total) + areaFraction);
+    }
+    return renderSamplePasses(workItem, run, samplesAdded);
+}
+
+void RenderThread::countSamples(float samples, double areaFraction)
+{
+    samplesInRegion += samples;
+    samplesTotal = float(double(samplesTotal) + double(samples) * areaFraction);
 }
 
 void RenderThread::answerResultRequest()

@@ -31,6 +31,7 @@
 #include "image/RenderResult.h"
 #include "render/RenderResultGroup.h"
 #include "render/RenderWorkItem.h"
+#include "render/SamplePassRun.h"
 
 class PreviewRender;
 class RenderDevice;
@@ -101,6 +102,18 @@ protected:
     // sampleRows: the pass's 100 sample-row words, or null when the kernel draws its own.
     virtual int renderSamples(const RenderWorkItem& item, const std::uint32_t* sampleRows, float& samplesAdded,
                               float value) = 0;
+    // How many sample passes of the applied kernel the device renders in one launch; with more
+    // than 1, renderSamplePasses renders them, each pass adding one sample.
+    virtual std::uint32_t samplePassesPerLaunch() { return 1; }
+    // The run's passes in one launch (see SamplePassRun); samplesAdded receives the passes
+    // rendered. Only called when samplePassesPerLaunch answers more than 1.
+    virtual int renderSamplePasses(const RenderWorkItem& item, const SamplePassRun& run, float& samplesAdded)
+    {
+        (void)item;
+        (void)run;
+        samplesAdded = 0.0f;
+        return STATUS_LAUNCH_FAILED;
+    }
     virtual int toneMap(RenderPassId pass, std::uint32_t tonemapType, std::uint32_t subsampling,
                         RenderResult& output) = 0;
     virtual int renderInfoPassImage(RenderPassesInfoTask& task) = 0;
@@ -145,6 +158,11 @@ protected:
     // One slice of this thread's preview job, taking a pending one first; whether a job remains.
     bool servePreviewJob();
     bool renderWork();
+    // How many hand-outs renderWork asks for at once: while nothing waits for the image, as many
+    // as fill a run of passes of about renderRunSeconds, up to passes per launch.
+    std::uint32_t workSteps(std::uint32_t passesPerLaunch);
+    int renderRun(const std::uint32_t* sampleRows, std::uint32_t passes, double areaFraction, float& samplesAdded);
+    void countSamples(float samples, double areaFraction);
     void answerResultRequest();
     void fillResultStatistics(RenderResult& result) const;
 
@@ -233,6 +251,9 @@ private:
     std::uint64_t clockStart = 0;
     float samplesAtClockStart = 0.0f;
     float samplesTotal = 0.0f;
+    // What one hand-out took to render the last time; 0 when unknown (after every applied
+    // snapshot, which may change it).
+    double secondsPerStep = 0.0;
 
     // The snapshot hand-over: 0 nothing pending, 1 a new snapshot, 2 one that restarts.
     std::recursive_mutex dataMutex;

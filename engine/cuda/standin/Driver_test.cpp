@@ -285,7 +285,8 @@ TEST_F(StandInDriverTest, AModuleDeclaresItsGlobalsTexturesAndLandedEntries)
         const char* name;
         size_t bytes;
     } globals[] = {{"cuParams", 1128}, {"cuImagerParams", 96}, {"cu_cam", 512}, {"cu_environment", 12},
-                   {"cu_sunsky", 168}, {"cu_aabb", 24},        {"TRANSFER_Z", 680}, {"BLUE", 128}};
+                   {"cu_sunsky", 168}, {"cu_aabb", 24},        {"TRANSFER_Z", 680}, {"BLUE", 128},
+                   {"cuPassParams", 9032}};
     for (const auto& g : globals)
     {
         CUdeviceptr pointer = 0;

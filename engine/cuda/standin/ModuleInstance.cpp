@@ -1,5 +1,7 @@
 #include "cuda/standin/ModuleInstance.h"
 
+#include "contract/PassRunParams.h"
+
 #include <mutex>
 
 #include "contract/CameraBlock.h"
@@ -41,6 +43,8 @@ const GlobalRow moduleGlobals[] = {
     {"BLUE", spectralLayout::reflectanceTableBytes},
     // The path tracing kernels count the samples they dropped for non-finite values here.
     {"cuDroppedSamples", 8},
+    // Several sample passes in one launch.
+    {"cuPassParams", passRunParams::blockBytes},
 };
 
 const char* const dataTextureNames[] = {

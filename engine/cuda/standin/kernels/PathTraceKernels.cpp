@@ -1,5 +1,9 @@
 // The path tracing and direct lighting kernels: one path per sample of the launch's blocks
-// (PathTracer.h), its light added to the pass buffers of cuParams (SpectralFilm.h).
+// (PathTracer.h), its light added to the pass buffers of cuParams (SpectralFilm.h), for one
+// sample pass or for every pass of a pass run.
+#include <cstring>
+
+#include "contract/PassRunParams.h"
 #include "cuda/standin/kernels/DeviceScene.h"
 #include "cuda/standin/kernels/PathTracer.h"
 #include "cuda/standin/kernels/TraceKernelSupport.h"
@@ -8,12 +12,30 @@ namespace cudaStandIn {
 
 namespace pathTraceKernelsDetail {
 
-void render(BlockContext& block, void* const* arguments, bool directLighting)
+// The cuParams blocks this launch's blocks render, in order: the pass run's when the host gave
+// one for this launch (contract/PassRunParams.h), else cuParams alone.
+template <typename RenderPass>
+void forEachPass(const BlockContext& block, const unsigned char* params, const RenderPass& renderPass)
 {
-    const unsigned char* params = block.global("cuParams");
-    const unsigned char* cameraBlock = block.global("cu_cam");
-    if (params == nullptr || cameraBlock == nullptr)
+    namespace pr = passRunParams;
+    std::size_t bytes = 0;
+    const unsigned char* run = block.global("cuPassParams", &bytes);
+    const std::uint32_t count =
+        run != nullptr && bytes >= pr::blockBytes ? traceKernels::read<std::uint32_t>(run, pr::passCount) : 0;
+    if (count < 2 || count > pr::maxPasses || std::memcmp(run + pr::passes, params, kernelParams::blockBytes) != 0)
+    {
+        renderPass(params);
         return;
+    }
+    for (std::uint32_t pass = 0; pass < count; ++pass)
+        if (!renderPass(run + pr::passes + pass * kernelParams::blockBytes))
+            return;
+}
+
+// One pass of the block's samples; false once the block has failed.
+bool renderPass(BlockContext& block, void* const* arguments, const unsigned char* params,
+                const unsigned char* cameraBlock, bool directLighting)
+{
     const PathTraceBatch batch = PathTraceBatch::read(params, directLighting);
     const TracingLaunch launch(block, batch, cameraBlock, directLighting);
     bool failed = false;
@@ -24,6 +46,18 @@ void render(BlockContext& block, void* const* arguments, bool directLighting)
                                     PathSamples samples(batch, x, y);
                                     failed = !splat(block, batch, x, y, launch.tracer.trace(x, y, samples));
                                 });
+    return !failed;
+}
+
+void render(BlockContext& block, void* const* arguments, bool directLighting)
+{
+    const unsigned char* params = block.global("cuParams");
+    const unsigned char* cameraBlock = block.global("cu_cam");
+    if (params == nullptr || cameraBlock == nullptr)
+        return;
+    forEachPass(block, params, [&](const unsigned char* pass) {
+        return renderPass(block, arguments, pass, cameraBlock, directLighting);
+    });
 }
 
 void renderPathTracing(BlockContext& block, void* const* arguments)

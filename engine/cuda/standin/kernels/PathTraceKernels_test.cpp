@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cstring>
 #include <cmath>
@@ -30,6 +31,7 @@
 #include "render/EnvironmentSettingsData.h"
 #include "render/KernelCamera.h"
 #include "render/KernelSettingsData.h"
+#include "render/RenderPassInterrupt.h"
 #include "image/RenderPassCatalogue.h"
 #include "image/RenderPassIdSet.h"
 #include "render/SpectralTables.h"
@@ -273,6 +275,166 @@ TEST_F(PathTraceKernelsTest, DirectLightingEqualsPathTracingOnADirectlyLitScene)
             EXPECT_NEAR(sums[0] / sums[1], 1.0, 0.05) << "quarter " << quarter;
         }
     });
+}
+
+TEST_F(PathTraceKernelsTest, PassRunsRenderTheBytesOfOnePassPerLaunch)
+{
+    // A lit box on a floor under a sky: light, shadow and bounces reach every pixel differently.
+    compile(group({ceilingLight(-1, -0.5f, 1, 0.5f, 2.0f, 30.0f), rectangle(-5, -5, 5, 5, 0, diffuse(0.6f, 0.6f, 0.6f)),
+                   box({-0.4f, -0.4f, 0.0f}, {0.4f, 0.4f, 0.7f}, diffuse(0.3f, 0.7f, 0.4f))}),
+            colourEnvironment(0.2f, 0.3f, 0.5f));
+    // Not a whole number of blocks: the run covers the window's edges as single passes do.
+    CameraView view = lookingDownAt({0.3f, -2.5f, 1.6f}, {0, 0, 0.3f}, 60.0f);
+    view.width = 37;
+    view.height = 21;
+    const RenderPassIdSet passes = renderDeviceTest::passSet({RENDER_PASS_BEAUTY, RENDER_PASS_DIFFUSE_DIRECT,
+                                                              RENDER_PASS_DIFFUSE_INDIRECT});
+    constexpr int passCount = 9;
+    // Host sample rows for some renders, none (the lattice and the device's seed) for others.
+    std::vector<std::uint32_t> rows(std::size_t(passCount) * RenderWorkRequest::wordsPerPass);
+    std::uint32_t word = 0x2545F491u;
+    for (std::uint32_t& value : rows)
+        value = word = word * 1664525u + 1013904223u;
+    auto filmBytes = [&] {
+        std::vector<std::array<float, 4>> bytes;
+        for (RenderPassId pass : passes)
+        {
+            const auto film = download<std::array<float, 4>>(device->filmBuffers().buffer(pass), view);
+            bytes.insert(bytes.end(), film.begin(), film.end());
+        }
+        for (const float alpha : download<float>(device->alphaBuffers().buffer(RENDER_PASS_BEAUTY), view))
+            bytes.push_back({alpha, 0, 0, 0});
+        return bytes;
+    };
+    auto jobOf = [&](int pass, bool withRows) {
+        KernelJob job = wholeViewJob(view);
+        // Past the first sample of a render: every render keeps the device's seed.
+        job.weightedSamples = float(pass + 1);
+        job.rootSample = std::pow(float(pass) + 1.0f, 0.25f);
+        job.sampleBlock = withRows ? rows.data() + std::size_t(RenderWorkRequest::wordsPerPass) * pass : nullptr;
+        return job;
+    };
+    const struct
+    {
+        std::int32_t kernel;
+        bool withRows;
+        std::vector<std::uint32_t> runs; // passes per launch, in order
+    } cases[] = {
+        {25, true, {2, 2, 2, 2, 1}}, {25, true, {3, 1, 5}}, {25, false, {8, 1}}, {24, true, {4, 1, 4}},
+        {24, false, {5, 4}},
+    };
+    onDevice([&] {
+        prepare(view, passes);
+        ASSERT_EQ(device->samplePassesPerLaunch(), 8u);
+        for (const auto& row : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "kernel " << row.kernel << ", rows " << row.withRows << ", run of "
+                                            << row.runs.front());
+            KernelSettingsData settings;
+            settings.setPayload(pathTracingSettings(row.kernel));
+            device->clearFilm(nullptr);
+            for (int pass = 0; pass < passCount; ++pass)
+            {
+                float samples = 0;
+                const KernelJob job = jobOf(pass, row.withRows);
+                ASSERT_TRUE(row.kernel == 24 ? device->renderDirectLighting(settings, job, nullptr, samples)
+                                             : device->renderPathTracing(settings, job, nullptr, samples));
+            }
+            const auto onePerLaunch = filmBytes();
+
+            device->clearFilm(nullptr);
+            cudaStandIn::clearLogs();
+            int pass = 0;
+            for (const std::uint32_t runPasses : row.runs)
+            {
+                SamplePassRun run;
+                run.sampleRows = row.withRows ? rows.data() + std::size_t(RenderWorkRequest::wordsPerPass) * pass : nullptr;
+                for (std::uint32_t i = 0; i < runPasses; ++i)
+                {
+                    const KernelJob passJob = jobOf(pass + int(i), row.withRows);
+                    run.rootValues.push_back(passJob.rootSample);
+                    run.weightedSamples.push_back(passJob.weightedSamples);
+                }
+                float samples = 0;
+                ASSERT_TRUE(device->renderSamplePasses(settings, jobOf(pass, row.withRows), run, nullptr, samples));
+                EXPECT_EQ(samples, float(runPasses));
+                pass += int(runPasses);
+            }
+            ASSERT_EQ(pass, passCount);
+            // One launch per run: the film is small enough for one band.
+            EXPECT_EQ(cudaStandIn::launchLog().size(), row.runs.size());
+            const auto inRuns = filmBytes();
+            ASSERT_EQ(inRuns.size(), onePerLaunch.size());
+            EXPECT_EQ(std::memcmp(inRuns.data(), onePerLaunch.data(), inRuns.size() * sizeof inRuns.front()), 0)
+                << "every pixel takes the same samples in the same order";
+        }
+        // More passes than a launch holds are refused.
+        KernelSettingsData settings;
+        settings.setPayload(pathTracingSettings(25));
+        SamplePassRun tooLong;
+        tooLong.rootValues.assign(9, 1.0f);
+        tooLong.weightedSamples.assign(9, 1.0f);
+        float samples = 1;
+        EXPECT_FALSE(device->renderSamplePasses(settings, jobOf(0, false), tooLong, nullptr, samples));
+        EXPECT_EQ(samples, 0.0f);
+    });
+}
+
+TEST_F(PathTraceKernelsTest, AStopDuringAPassRunEndsItBetweenBlocks)
+{
+    compile(group({ceilingLight(-1, -0.5f, 1, 0.5f, 2.0f, 30.0f), rectangle(-5, -5, 5, 5, 0, diffuse(0.6f, 0.6f, 0.6f))}),
+            nullptr);
+    // 96 x 64 pixels: 12 x 4 blocks of 8 x 16.
+    CameraView view = lookingDownAt({0, -2.0f, 1.5f}, {0, 0, 0}, 60.0f);
+    view.width = 96;
+    view.height = 64;
+    constexpr int blocks = 12 * 4;
+    constexpr unsigned workers = 4;
+    // A stop that comes once the launch has handed out its first blocks (the pool asks before
+    // each block it hands out), as a thread told to end mid-launch sees it.
+    class StopAfterBlocks : public RenderPassInterrupt
+    {
+    public:
+        bool shouldContinue() override { return !batchAbandoned(); }
+        bool batchAbandoned() const override { return ++asked > 3; }
+        mutable std::atomic<int> asked{0};
+    } stop;
+    cudaStandIn::setWorkersPerDevice(workers);
+    onDevice([&] {
+        prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
+        KernelSettingsData settings;
+        settings.setPayload(pathTracingSettings(25));
+        const KernelJob job = wholeViewJob(view);
+        SamplePassRun run;
+        for (int pass = 0; pass < 8; ++pass)
+        {
+            run.rootValues.push_back(std::pow(float(pass) + 1.0f, 0.25f));
+            run.weightedSamples.push_back(float(pass + 1));
+        }
+        cudaStandIn::clearLogs();
+        float samples = 0;
+        EXPECT_TRUE(device->renderSamplePasses(settings, job, run, &stop, samples)) << "a stop is no failure";
+        const std::vector<cudaStandIn::LaunchRecord> launches = cudaStandIn::launchLog();
+        ASSERT_EQ(launches.size(), 1u);
+        EXPECT_TRUE(launches.front().abandoned);
+        // Blocks under way when the stop came finish all their passes; no other block starts.
+        const PassFilm film = read(RENDER_PASS_BEAUTY, view);
+        int blocksRendered = 0;
+        for (uint32_t by = 0; by < view.height; by += 16)
+            for (uint32_t bx = 0; bx < view.width; bx += 8)
+            {
+                const float weight = film.weights[film.at(bx, by)];
+                ASSERT_TRUE(weight == 0.0f || weight == 8.0f) << bx << "," << by;
+                for (uint32_t y = by; y < by + 16; ++y)
+                    for (uint32_t x = bx; x < bx + 8; ++x)
+                        ASSERT_EQ(film.weights[film.at(x, y)], weight) << "a block renders its pixels alike";
+                blocksRendered += weight > 0.0f ? 1 : 0;
+            }
+        EXPECT_GE(blocksRendered, 1);
+        EXPECT_LE(blocksRendered, 3 + int(workers));
+        EXPECT_LT(blocksRendered, blocks);
+    });
+    cudaStandIn::setWorkersPerDevice(0);
 }
 
 TEST_F(PathTraceKernelsTest, ImportanceSamplingABrightEnvironmentSpotBeatsUniformSampling)

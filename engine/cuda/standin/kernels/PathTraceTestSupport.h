@@ -345,6 +345,20 @@ protected:
         ASSERT_TRUE(device->uploadEnvironment(state, state.sunSkyModel(), true));
     }
 
+    // A batch over the whole film of the view, with the compiled scene's emitters.
+    KernelJob wholeViewJob(const CameraView& view) const
+    {
+        KernelJob job;
+        job.noInstances = noInstances;
+        job.emitterInfo[0] = emitters.emitterCount;
+        job.emitterInfo[1] = emitters.emitterMeshCount;
+        job.workItem.regionMax[0] = job.workItem.windowMax[0] = view.width - 1;
+        job.workItem.regionMax[1] = job.workItem.windowMax[1] = view.height - 1;
+        job.workItem.windowSize[0] = float(view.width);
+        job.workItem.windowSize[1] = float(view.height);
+        return job;
+    }
+
     // Batches of one sample per pixel as the render thread runs them; `adjust` may change each
     // batch's job (render layer, sample block).
     void render(const KernelSettingsFields& fields, const CameraView& view, int batches,
@@ -354,14 +368,7 @@ protected:
         settings.setPayload(fields);
         for (int batch = 0; batch < batches; ++batch)
         {
-            KernelJob job;
-            job.noInstances = noInstances;
-            job.emitterInfo[0] = emitters.emitterCount;
-            job.emitterInfo[1] = emitters.emitterMeshCount;
-            job.workItem.regionMax[0] = job.workItem.windowMax[0] = view.width - 1;
-            job.workItem.regionMax[1] = job.workItem.windowMax[1] = view.height - 1;
-            job.workItem.windowSize[0] = float(view.width);
-            job.workItem.windowSize[1] = float(view.height);
+            KernelJob job = wholeViewJob(view);
             job.weightedSamples = float(batch);
             if (adjust)
                 adjust(job, batch);
