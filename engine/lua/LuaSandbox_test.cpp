@@ -7,9 +7,11 @@
 #include <lua.hpp>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <malloc.h>
 
 #include "api/zizuza.h"
@@ -592,13 +594,24 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
+// The time the thread has spent runnable but waiting for a processor, from the scheduler's
+// statistics (0 where the kernel keeps none).
+std::chrono::nanoseconds runQueueWait(pid_t thread)
+{
+    std::ifstream stats("/proc/self/task/" + std::to_string(thread) + "/schedstat");
+    long long running = 0, waiting = 0;
+    stats >> running >> waiting;
+    return std::chrono::nanoseconds(stats ? waiting : 0);
+}
+
 // From another thread: posts a ping to the message thread and waits for its answer, one after
-// the other; the message thread keeps the longest wait since it was last taken. Samples the heap
-// meanwhile and keeps its peak.
+// the other; the message thread keeps the longest wait since it was last taken. A wait counts
+// the time the message thread was held, not the time it queued for a processor that other work
+// on the machine had. Samples the heap meanwhile and keeps its peak. Made on the message thread.
 class HostProbe
 {
 public:
-    HostProbe() : baseline(heapInUse()), peak(baseline)
+    HostProbe() : baseline(heapInUse()), peak(baseline), messageThread(pid_t(syscall(SYS_gettid)))
     {
         prober = std::thread([this] { probe(); });
     }
@@ -626,6 +639,7 @@ public:
 private:
     const size_t baseline;
     std::atomic<size_t> peak;
+    const pid_t messageThread;
     std::atomic<bool> stopping{false};
     std::atomic<bool> pingOutstanding{false};
     std::atomic<bool> finished{false};
@@ -637,11 +651,13 @@ private:
         while (!stopping)
         {
             const auto sent = std::chrono::steady_clock::now();
+            const auto queuedBefore = runQueueWait(messageThread);
             pingOutstanding = true;
             // The wait is taken where the ping is answered, so it belongs to the case that held it.
-            juce::MessageManager::callAsync([this, sent] {
-                const auto waited =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+            juce::MessageManager::callAsync([this, sent, queuedBefore] {
+                const auto queued = runQueueWait(messageThread) - queuedBefore;
+                const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - sent - std::max(queued, std::chrono::nanoseconds(0)));
                 longestWaitMs = std::max<int64_t>(longestWaitMs.load(), waited.count());
                 pingOutstanding = false;
             });
