@@ -38,9 +38,9 @@
 #include "geometry/bvh/BvhBuilder.h"
 #include "geometry/bvh/InstanceTransform.h"
 #include "geometry/bvh/ReferenceTraversal.h"
-#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/VectorSourceTestSupport.h"
 #include "geometry/scene/SceneGeometry.h"
-#include "geometry/scene/SceneTestSupport.h"
+#include "geometry/scene/MeshAttributesTestSupport.h"
 
 namespace sceneBench
 {

@@ -16,10 +16,10 @@
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/bvh/InstanceTransform.h"
 #include "geometry/bvh/ReferenceTraversal.h"
-#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/VectorSourceTestSupport.h"
 #include "geometry/scene/SceneGeometry.h"
-#include "geometry/scene/SceneGraphTestSupport.h"
-#include "geometry/scene/SceneTestSupport.h"
+#include "geometry/scene/SceneGraphTest.h"
+#include "geometry/scene/MeshAttributesTestSupport.h"
 #include "geometry/scene/TriangleMesh.h"
 #include "image/ImageType.h"
 
