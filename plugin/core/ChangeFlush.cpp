@@ -28,15 +28,15 @@ int ApiUpdate(bool, const String&)
     zizuzaLive* live = RVLLIVE;
     if (live != nullptr)
     {
-        live->startUpdateTimer();
+        live->liveStatus.startUpdateTimer();
         live->updateInProgress.store(1);
     }
     Zizuza::ApiChangeManager::update();
     if (live != nullptr)
     {
-        live->endUpdateTimer();
+        live->liveStatus.endUpdateTimer();
         live->updateInProgress.store(0);
-        live->setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, false);
+        live->liveStatus.setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, false);
     }
     return 1;
 }
@@ -52,14 +52,14 @@ int ApiAsyncUpdate(bool, const String&)
         if (!Zizuza::ApiRenderEngine::updatesAreAsync())
         {
             if (live != nullptr)
-                live->setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, true);
+                live->liveStatus.setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, true);
             return 0;
         }
     }
     if (live != nullptr)
     {
         live->updateInProgress.store(1);
-        live->startUpdateTimer();
+        live->liveStatus.startUpdateTimer();
     }
     Zizuza::ApiChangeManager::update();
     return 1;
@@ -70,8 +70,8 @@ void asyncCallback(uint64_t, void*)
     zizuzaLive* live = RVLLIVE;
     if (live == nullptr)
         return;
-    live->endUpdateTimer();
-    live->setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, true);
+    live->liveStatus.endUpdateTimer();
+    live->liveStatus.setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, true);
     live->setStatus(RENDERSTATUS_RENDERING, 0);
     // The viewer redraws on the main thread; it may be asked twice, as it wants.
     if (renderDlg != nullptr)

@@ -1,17 +1,11 @@
 // The controller's export message, render status word and user message display.
+#include "LiveStatus.h"
+
 #include "zizuzaLive.h"
 
 #include "RenderDialog.h"
-
-#include "SettingsMessages.h"
 #include "core/CoreMessages.h"
-#include "core/HierarchyData.h"
 #include "core/Logging.h"
-#include "export/ObjectLinker.h"
-#include "export/updatemanager.h"
-#include "materials/MatManager.h"
-#include "materials/MaterialIds.h"
-#include "settings/SettingsDialog.h"
 
 namespace {
 
@@ -49,17 +43,17 @@ String updateFlagLetters(Int32 flags)
     return letters;
 }
 
-void zizuzaLive::exportMessage(Int32 flags, String& letters, String& text)
+void LiveStatus::exportMessage(Int32 flags, String& letters, String& text)
 {
     if (flags != 0)
-        lastUpdateFlags.store(flags);
+        live.lastUpdateFlags.store(flags);
     letters = String();
     text = String();
-    if (lastUpdateFlags.load() != 0)
+    if (live.lastUpdateFlags.load() != 0)
         letters = updateFlagLetters(flags);
     if (letters.Content())
         letters = String("[") + letters + String("] ");
-    const Int32 stage = exportStage.load();
+    const Int32 stage = live.exportStage.load();
     if (stage == EXPORTSTATUS_CHECKING)
     {
         exportDots.store(0);
@@ -79,10 +73,10 @@ void zizuzaLive::exportMessage(Int32 flags, String& letters, String& text)
         text = String("Updated: ") + String::FloatToString(updateMilliseconds()) + String(" ms.");
 }
 
-void zizuzaLive::setExportStatus(Int32 stage, Int32 flags, Bool fromOtherThread)
+void LiveStatus::setExportStatus(Int32 stage, Int32 flags, Bool fromOtherThread)
 {
     if (stage != EXPORTSTATUS_KEEP)
-        exportStage.store(stage);
+        live.exportStage.store(stage);
     String letters, text;
     if (renderDlg != nullptr)
     {
@@ -99,7 +93,7 @@ void zizuzaLive::setExportStatus(Int32 stage, Int32 flags, Bool fromOtherThread)
     StatusSetText(letters + String(" ") + text);
 }
 
-String zizuzaLive::pendingExportMessage(Bool* fromOtherThread)
+String LiveStatus::pendingExportMessage(Bool* fromOtherThread)
 {
     std::lock_guard<std::mutex> lock(exportMessageMutex);
     if (fromOtherThread != nullptr)
@@ -107,21 +101,21 @@ String zizuzaLive::pendingExportMessage(Bool* fromOtherThread)
     return exportMessageText;
 }
 
-Bool zizuzaLive::takeNewestStatusLine(String& line)
+Bool LiveStatus::takeNewestStatusLine(String& line)
 {
     if (lockMessages.test_and_set(std::memory_order_acquire))
         return false;
-    const bool any = !statusLines.empty();
+    const bool any = !live.statusLines.empty();
     if (any)
-        line = statusLines.back();
-    statusLines.clear();
+        line = live.statusLines.back();
+    live.statusLines.clear();
     lockMessages.clear(std::memory_order_release);
     return any;
 }
 
-void zizuzaLive::displayRenderStatus(Int32)
+void LiveStatus::displayRenderStatus(Int32)
 {
-    if (!interfaceReady.load() || renderDlg == nullptr)
+    if (!live.interfaceReady.load() || renderDlg == nullptr)
         return;
     // The viewer's gadgets belong to the main thread: the hub shows the status at its next
     // core message.
@@ -130,176 +124,35 @@ void zizuzaLive::displayRenderStatus(Int32)
         SpecialEventAdd(MSG_ZIZUZA_REFRESH_BUTTONS, 0, 0);
         return;
     }
-    if (getStatus() != RENDERSTATUS_NOT_INITIALISED)
-        statusWord = renderStatusWord(getStatus());
+    if (live.getStatus() != RENDERSTATUS_NOT_INITIALISED)
+        statusWord = renderStatusWord(live.getStatus());
     takeNewestStatusLine(lastStatusLine);
     renderDlg->SetString(RenderDialog::ID_STATUS, statusWord + String("  ") + lastStatusLine);
 }
 
-void zizuzaLive::showInViewerStatus(const String& text)
+void LiveStatus::showInViewerStatus(const String& text)
 {
     while (lockMessages.test_and_set(std::memory_order_acquire))
         GeSleep(1);
-    statusLines.push_back(text);
+    live.statusLines.push_back(text);
     lockMessages.clear(std::memory_order_release);
     displayRenderStatus(0);
 }
 
-void zizuzaLive::startUpdateTimer()
+void LiveStatus::startUpdateTimer()
 {
     std::lock_guard<std::mutex> lock(updateTimerMutex);
     updateTimer.startTime(true);
 }
 
-void zizuzaLive::endUpdateTimer()
+void LiveStatus::endUpdateTimer()
 {
     std::lock_guard<std::mutex> lock(updateTimerMutex);
     updateTimer.endTime();
 }
 
-Float zizuzaLive::updateMilliseconds()
+Float LiveStatus::updateMilliseconds()
 {
     std::lock_guard<std::mutex> lock(updateTimerMutex);
     return updateTimer.getTimer();
-}
-
-namespace {
-
-constexpr Int32 kSceneInfoMode = 12067;
-constexpr Int32 kSceneInfoText = 10083;
-
-String pointerText(const void* p)
-{
-    return String::PtrToString(p);
-}
-
-String number(Int64 v)
-{
-    return String::IntToString(v);
-}
-
-String sceneMaterials(BaseDocument* doc, ApiChecker& checker)
-{
-    String out("---------- SCENE MATERIALS -----------\n");
-    for (BaseMaterial* m = doc != nullptr ? doc->GetFirstMaterial() : nullptr; m != nullptr; m = m->GetNext())
-    {
-        MatLink* link = matManager != nullptr ? matManager->getLink(m) : nullptr;
-        out += String("SCENEMAT: ") + pointerText(m) + String(" / baseMat:") + String::HexToString(UInt64(readMatIDs(m, MATERIAL_ID_LINK))) +
-               String("  name:") + m->GetName() + String(" matLink:") + pointerText(link) + String(" bits:") +
-               number(MatManager::GetHDirtyBits(m)) + String(" linkID:0\n");
-    }
-    return out + String("\nApi collection count=") + number(Int64(checker.getNodeCount())) + String("\n");
-}
-
-String materialManager(BaseDocument* doc, Int32 mode)
-{
-    const Int32 count = matManager != nullptr ? matManager->getLinkCount() : 0;
-    String out = String("*---------- MATERIAL MANAGER -----------") + number(count) + String("\n");
-    for (Int32 i = 0; i < count; ++i)
-    {
-        MatLink* link = matManager->getMatLink(i);
-        if (link == nullptr)
-            continue;
-        BaseLink* hostLink = link->materialLink();
-        out += String(" matLink:") + pointerText(link) + String(" linkID:") + number(link->id) + String(" lock:0") + String(" baseLink:") +
-               pointerText(hostLink);
-        auto* material = hostLink != nullptr ? static_cast<BaseMaterial*>(hostLink->GetLink(doc)) : nullptr;
-        if (material != nullptr && MatManager::c4dmatIsValid(doc, material))
-            out += String(" orjMat:") + pointerText(material) + String(" name:") + material->GetName() + String(" ptr:") +
-                   pointerText(material) + String(" bits:") + number(MatManager::GetHDirtyBits(material));
-        else
-            out += String("  Broken link");
-        if (link->materialNode != nullptr)
-            out += String("  >>>  Zizuza:") + String(link->materialNode->name()) + String(" Ptr:") + pointerText(link->materialNode);
-        if (mode == 1)
-            out += String("     \nSUBNODE LIST\n") + link->getNodesString();
-        out += String("\n");
-    }
-    return out;
-}
-
-String engineNodes(ApiChecker& checker)
-{
-    String out("*---------- API NODE COLLECTION-----------\n");
-    Zizuza::ApiItem** items = checker.getApiNodes();
-    for (size_t i = 0; i < checker.getNodeCount(); ++i)
-    {
-        Zizuza::ApiNode* node = items[i] != nullptr && items[i]->isNode() ? items[i]->toNode() : nullptr;
-        if (node != nullptr)
-            out += number(Int64(i)) + String(") name:") + String(node->name()) + String(" type:") + number(Int64(node->type())) +
-                   String(" Ptr:") + pointerText(node) + String("\n");
-    }
-    return out;
-}
-
-String objectLinks()
-{
-    String out("\n\n---------- OBJECT LINK MANAGER -----------\n");
-    for (Int32 i = 0; objectLinker != nullptr && i < objectLinker->GetCount(); ++i)
-    {
-        ObjectLink& link = (*objectLinker)[i];
-        out += number(i) + String(") ");
-        if (link.mesh != nullptr)
-        {
-            out += String(" ID:") + number(i) + String(" c4d:");
-            if (link.object != nullptr)
-                out += link.object->GetName() + String(" ") + link.object->GetTypeName() + String(" ");
-            out += pointerText(link.object) + String(" ") + String(" tip:") + number(link.kind) + String(" mesh:") + pointerText(link.mesh) +
-                   String(" mats:");
-        }
-        else
-            out += String(" mesh:") + pointerText(link.mesh);
-        out += String("\n");
-    }
-    out += String("\n\n---------- ZIZUZA MESHES -----------\n");
-    for (Int32 g = 0; sendThread != nullptr && g < MESH_GROUP_COUNT; ++g)
-        for (Int i = 0; i < sendThread->groupRecords[g].GetCount(); ++i)
-        {
-            const HierarchyData& rec = sendThread->groupRecords[g][i];
-            if (rec.object == nullptr || rec.renderVisible == 0)
-                continue;
-            BaseObject* parent = rec.object->GetCacheParent();
-            out += number(Int64(i));
-            if (parent != nullptr)
-                out += String(" > ") + parent->GetName() + String(" [") + parent->GetTypeName() + String("]  ") + pointerText(parent);
-            else
-                out += String(" > ") + rec.object->GetName() + String(" [") + rec.object->GetTypeName() + String("  ") + pointerText(rec.object) +
-                       String(" ID:");
-            out += String::UIntToString(rec.object->GetGUID());
-            if (parent != nullptr)
-                out += String("/") + String::UIntToString(parent->GetGUID()) + String(" CPARENT");
-            out += String(" VIS:") + number(rec.renderVisible) + String("\n");
-        }
-    return out;
-}
-
-} // namespace
-
-String zizuzaLive::sceneInfoReport(Int32 mode)
-{
-    checker.collectApiNodes(String("show scene info"));
-    BaseDocument* doc = getActDoc();
-    String report = String("ACTDOC:") + pointerText(doc) + String(" matmngrDoc:") +
-                    pointerText(matManager != nullptr ? matManager->getDocument() : nullptr);
-    if (mode == 0)
-        report += sceneMaterials(doc, checker);
-    if (mode == 0 || mode == 1)
-        report += materialManager(doc, mode);
-    if (mode == 2)
-        report += engineNodes(checker);
-    if (mode == 3)
-        report += objectLinks();
-    return report;
-}
-
-void zizuzaLive::showSceneInfo(Int32 mode)
-{
-    if (setDlg == nullptr || !setDlg->IsOpen())
-        return;
-    if (mode == -1)
-        mode = 0;
-    Int32 shown = 0;
-    if (setDlg->GetInt32(kSceneInfoMode, shown))
-        mode = shown;
-    setDlg->SetString(kSceneInfoText, sceneInfoReport(mode));
 }

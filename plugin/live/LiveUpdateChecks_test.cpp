@@ -160,19 +160,19 @@ TEST_F(OtherChecksTest, TheBackgroundImageFollowsItsObject)
     SetActiveDocument(doc);
     ASSERT_TRUE(startAndWait(*this, *session, 1));
 
-    EXPECT_NE(RVLLIVE->checkOtherUpdates(doc) & UPDATEFLAG_BITMAPS, 0);
+    EXPECT_NE(RVLLIVE->liveUpdateChecks.checkOtherUpdates(doc) & UPDATEFLAG_BITMAPS, 0);
     EXPECT_EQ(RVLLIVE->backgroundLoaded, 1);
     EXPECT_EQ(RVLLIVE->foregroundLoaded, 0) << "no foreground object";
     // A few calls settle what the image took; then an unchanged scene reloads nothing.
-    for (int i = 0; i < 4 && (RVLLIVE->checkOtherUpdates(doc) & UPDATEFLAG_BITMAPS) != 0; ++i)
+    for (int i = 0; i < 4 && (RVLLIVE->liveUpdateChecks.checkOtherUpdates(doc) & UPDATEFLAG_BITMAPS) != 0; ++i)
     {
     }
-    EXPECT_EQ(RVLLIVE->checkOtherUpdates(doc) & UPDATEFLAG_BITMAPS, 0);
+    EXPECT_EQ(RVLLIVE->liveUpdateChecks.checkOtherUpdates(doc) & UPDATEFLAG_BITMAPS, 0);
 
     BaseObject* backdrop = doc->GetFirstObject();
     backdrop->Remove();
     BaseObject::Free(backdrop);
-    EXPECT_NE(RVLLIVE->checkOtherUpdates(doc) & UPDATEFLAG_BITMAPS, 0);
+    EXPECT_NE(RVLLIVE->liveUpdateChecks.checkOtherUpdates(doc) & UPDATEFLAG_BITMAPS, 0);
     EXPECT_EQ(RVLLIVE->backgroundLoaded, 0);
     EXPECT_EQ(RVLLIVE->background.object(), nullptr);
 }

@@ -8,6 +8,7 @@
 #include "SettingsMessages.h"
 #include "api/zizuza.h"
 #include "core/Commands.h"
+#include "core/ChangeFlush.h"
 #include "core/CoreMessages.h"
 #include "core/FileHelpers.h"
 #include "core/Logging.h"
@@ -28,6 +29,7 @@
 #include "materials/MatConverter.h"
 #include "materials/MatManager.h"
 #include "settings/Settings.h"
+#include "settings/SettingsDialog.h"
 
 zizuzaLive* RVLLIVE = nullptr;
 MyPrefs* rvlPrefs = nullptr;
@@ -52,6 +54,15 @@ std::atomic<Int32> enablePrevs {1};
 std::atomic<Int32> enableOpengl {1};
 
 namespace {
+
+// The layout sub-ids of the plug-in's dialogs.
+enum : Int32 {
+    LAYOUT_LIVE_VIEWER = 11999,
+    LAYOUT_MAIN_DIALOG = 11992,
+    LAYOUT_SETTINGS = 11993,
+    LAYOUT_TEXTURES = 11994,
+    LAYOUT_NODE_EDITOR = 11998,
+};
 
 // How long the shutdown waits for a running export, in one-second steps.
 constexpr Int32 kExportWaitSeconds = 60;
@@ -455,4 +466,142 @@ Bool closeZizuzaLive()
     pluginFinished = 1;
     GeConsoleOut(String("Closed Zizuza Live..."));
     return true;
+}
+
+void zizuzaLive::setDocument(BaseDocument* active, BaseDocument* render)
+{
+    activeDocLink->SetLink(active);
+    activeDocument = active;
+    renderDoc = render;
+}
+
+void zizuzaLive::setSize(Int32 w, Int32 h)
+{
+    width = w;
+    height = h;
+    if (renderTarget != nullptr)
+        renderTarget->setPinValue(P_RESOLUTION, Zizuza::Vec2<int>::make(w, h), true);
+}
+
+void zizuzaLive::setResolutionFromRenderSettings(BaseDocument* doc)
+{
+    RenderData* rd = doc != nullptr ? doc->GetActiveRenderData() : nullptr;
+    if (rd == nullptr)
+        return;
+    const BaseContainer* data = rd->GetDataInstance();
+    width = Int32(data->GetFloat(RDATA_XRES, Float(data->GetInt32(RDATA_XRES, width))));
+    height = Int32(data->GetFloat(RDATA_YRES, Float(data->GetInt32(RDATA_YRES, height))));
+}
+
+void zizuzaLive::setInteractive(Int32 on)
+{
+    interactive.store(on);
+    dialogsLocked = on ? 0 : 1;
+}
+
+void zizuzaLive::StopRender()
+{
+    if (getStatus() == RENDERSTATUS_EXPORTING)
+        return;
+    Zizuza::ApiRenderEngine::stopRendering();
+    setInteractive(0);
+    setStatus(RENDERSTATUS_IDLE, 0);
+}
+
+void zizuzaLive::StopAndResetRender()
+{
+    if (getStatus() == RENDERSTATUS_EXPORTING)
+        return;
+    overlayActive = 0;
+    if (matManager != nullptr)
+        matManager->reset();
+    liveExport.ResetAndInit(false);
+    Zizuza::ApiRenderEngine::pauseRendering();
+    Zizuza::ApiProjectManager::resetProject();
+    setInteractive(0);
+    setStatus(RENDERSTATUS_IDLE, 0);
+    deviceManager.disableAllDevices();
+}
+
+void zizuzaLive::PauseRender(Int32 pause)
+{
+    if (getStatus() == RENDERSTATUS_EXPORTING)
+        return;
+    if (pause && !apiWrapper.isRenderingPaused())
+    {
+        apiWrapper.pauseRendering();
+        setStatus(RENDERSTATUS_IDLE, 0);
+    }
+    else if (!pause && apiWrapper.isRenderingPaused())
+    {
+        apiWrapper.continueRendering();
+        setStatus(RENDERSTATUS_RENDERING, 0);
+    }
+}
+
+Bool zizuzaLive::InitFromRestoreLayout()
+{
+    info(String("InitFromRestoreLayout"));
+    if (finalRenderActive.load())
+        return false;
+    initResponseValues();
+    width = 400;
+    height = 300;
+    setResolutionFromRenderSettings(GetActiveDocument());
+    initZizuzaLive();
+    if (!interfaceReady.load())
+        return false;
+    createZizuzaDefaults();
+    Zizuza::ApiRenderEngine::setRenderTargetNode(renderTarget);
+    ApiUpdate(false, String("RestoreLayout"));
+    return true;
+}
+
+Bool zizuzaLive::RestoreLayout(void* data)
+{
+    const Int32 subId = data != nullptr ? *static_cast<const Int32*>(data) : 0;
+    switch (subId)
+    {
+    case LAYOUT_LIVE_VIEWER:
+    {
+        // Without the engine the live viewer cannot come back.
+        if (!interfaceReady.load())
+            InitFromRestoreLayout();
+        if (!interfaceReady.load())
+            return false;
+        if (renderDlg == nullptr)
+            renderDlg = new RenderDialog();
+        renderDlg->restoredFromLayout = true;
+        const Bool restored = renderDlg->RestoreLayout(ID_ZIZUZA_LIVE, LAYOUT_LIVE_VIEWER, data);
+        setInteractive(1);
+        return restored;
+    }
+    case LAYOUT_MAIN_DIALOG:
+        if (!interfaceReady.load())
+            InitFromRestoreLayout();
+        if (!interfaceReady.load())
+            return false;
+        if (zizuzaDlg == nullptr)
+            zizuzaDlg = new ZizuzaDialog();
+        zizuzaDlg->RestoreLayout(ID_ZIZUZA_LIVE, LAYOUT_MAIN_DIALOG, data);
+        deviceManager.disableAllDevices();
+        return true;
+    case LAYOUT_SETTINGS:
+        if (!interfaceReady.load())
+            InitFromRestoreLayout();
+        if (setDlg == nullptr)
+            setDlg = new SettingsDialog();
+        setDlg->RestoreLayout(SETDLG_PLUGIN_ID, SETDLG_SUB_ID, data);
+        SpecialEventAdd(MSG_SETTINGS_SHOW, 0, 0);
+        if (timerMessage != nullptr)
+            ++timerMessage->refreshSetting;
+        return true;
+    case LAYOUT_TEXTURES:
+    case LAYOUT_NODE_EDITOR:
+        if (!interfaceReady.load())
+            InitFromRestoreLayout();
+        return true;
+    default:
+        return true;
+    }
 }

@@ -72,7 +72,7 @@ TEST_F(PluginTest, ExportMessageLettersStagesAndDots)
     std::vector<std::string> dots;
     for (int i = 0; i < 6; ++i)
     {
-        live.exportMessage(0, letters, text);
+        live.liveStatus.exportMessage(0, letters, text);
         dots.push_back(text.GetStdString());
     }
     EXPECT_EQ(dots, (std::vector<std::string> {"Updating.", "Updating..", "Updating...", "Updating....", "Updating.....", "Updating."}));
@@ -94,13 +94,13 @@ TEST_F(PluginTest, ExportMessageLettersStagesAndDots)
     for (const auto& c : cases)
     {
         live.exportStage.store(c.stage);
-        live.exportMessage(c.flags, letters, text);
+        live.liveStatus.exportMessage(c.flags, letters, text);
         EXPECT_EQ(letters.GetStdString(), c.letters) << c.stage;
         EXPECT_EQ(text.GetStdString(), c.text) << c.stage;
     }
     // Stage 1 started the dots again; the last nonzero flags are kept.
     live.exportStage.store(EXPORTSTATUS_UPDATING);
-    live.exportMessage(0, letters, text);
+    live.liveStatus.exportMessage(0, letters, text);
     EXPECT_EQ(text.GetStdString(), "Updating.");
     EXPECT_EQ(live.lastUpdateFlags.load(), 0x8);
 }
@@ -108,8 +108,8 @@ TEST_F(PluginTest, ExportMessageLettersStagesAndDots)
 TEST_F(PluginTest, WithoutTheLiveViewerTheStatusLineGetsABlank)
 {
     zizuzaLive live;
-    live.setExportStatus(EXPORTSTATUS_COLLECT, 0x11, false);
-    live.setExportStatus(EXPORTSTATUS_KEEP, 0, false);
+    live.liveStatus.setExportStatus(EXPORTSTATUS_COLLECT, 0x11, false);
+    live.liveStatus.setExportStatus(EXPORTSTATUS_KEEP, 0, false);
     EXPECT_EQ(live.exportStatus(), EXPORTSTATUS_COLLECT);
     EXPECT_EQ(session->statusLines(), (std::vector<std::string> {" ", " "}));
     const std::pair<Int32, const char*> words[] = {{1, ""}, {2, "[READY]"}, {3, "[IDLE]"}, {4, "[EXPORTING]"},
@@ -143,19 +143,20 @@ TEST_F(PluginTest, ExportStatusFromAnotherThreadIsHandedToTheMainThread)
     // Stands for an open live viewer; nothing here reaches through it.
     int viewer = 0;
     renderDlg = reinterpret_cast<RenderDialog*>(&viewer);
-    std::thread sendThread([&live] { live.setExportStatus(EXPORTSTATUS_UPDATING, UPDATEFLAG_CAMERA | UPDATEFLAG_MATERIALS, true); });
+    std::thread sendThread(
+        [&live] { live.liveStatus.setExportStatus(EXPORTSTATUS_UPDATING, UPDATEFLAG_CAMERA | UPDATEFLAG_MATERIALS, true); });
     sendThread.join();
     session->runPending();
     EXPECT_EQ(refreshes, 1);
     Bool fromThread = false;
-    EXPECT_EQ(live.pendingExportMessage(&fromThread).GetStdString(), "[CM] Updating.");
+    EXPECT_EQ(live.liveStatus.pendingExportMessage(&fromThread).GetStdString(), "[CM] Updating.");
     EXPECT_TRUE(fromThread);
     EXPECT_EQ(session->statusLines().back(), "[CM]  Updating.");
 
-    live.setExportStatus(EXPORTSTATUS_KEEP, 0, false);
+    live.liveStatus.setExportStatus(EXPORTSTATUS_KEEP, 0, false);
     session->runPending();
     EXPECT_EQ(refreshes, 1);
-    EXPECT_EQ(live.pendingExportMessage(&fromThread).GetStdString(), "Updating..");
+    EXPECT_EQ(live.liveStatus.pendingExportMessage(&fromThread).GetStdString(), "Updating..");
     EXPECT_FALSE(fromThread);
     renderDlg = nullptr;
 }
@@ -356,7 +357,7 @@ TEST_F(PluginEngineTest, TheSceneReportListsMaterialsLinksAndEngineNodes)
     doc->InsertMaterial(wood);
     ASSERT_NE(matManager->createApiMaterialWithLink(wood), nullptr);
 
-    const std::string scene = RVLLIVE->sceneInfoReport(0).GetStdString();
+    const std::string scene = RVLLIVE->sceneInfoReport.text(0).GetStdString();
     EXPECT_EQ(scene.rfind("ACTDOC:", 0), 0u) << scene;
     EXPECT_NE(scene.find("---------- SCENE MATERIALS -----------\nSCENEMAT: "), std::string::npos) << scene;
     EXPECT_NE(scene.find("  name:Wood matLink:"), std::string::npos) << scene;
@@ -364,21 +365,21 @@ TEST_F(PluginEngineTest, TheSceneReportListsMaterialsLinksAndEngineNodes)
     EXPECT_NE(scene.find("*---------- MATERIAL MANAGER -----------1\n matLink:"), std::string::npos) << scene;
     EXPECT_NE(scene.find(" orjMat:"), std::string::npos) << scene;
     EXPECT_EQ(scene.find("SUBNODE LIST"), std::string::npos) << "only in mode 1";
-    EXPECT_NE(RVLLIVE->sceneInfoReport(1).GetStdString().find("SUBNODE LIST"), std::string::npos);
+    EXPECT_NE(RVLLIVE->sceneInfoReport.text(1).GetStdString().find("SUBNODE LIST"), std::string::npos);
     Zizuza::ApiNode* probe = Zizuza::ApiNode::create(NT_MAT_DIFFUSE, *Zizuza::ApiProjectManager::rootNodeGraph(), true);
     ASSERT_NE(probe, nullptr);
     probe->setName("probe");
-    const std::string nodes = RVLLIVE->sceneInfoReport(2).GetStdString();
+    const std::string nodes = RVLLIVE->sceneInfoReport.text(2).GetStdString();
     EXPECT_NE(nodes.find("*---------- API NODE COLLECTION-----------\n"), std::string::npos) << nodes;
     EXPECT_NE(nodes.find(") name:probe type:" + std::to_string(int(NT_MAT_DIFFUSE)) + " Ptr:"), std::string::npos) << nodes;
     EXPECT_EQ(nodes.find("SCENEMAT"), std::string::npos);
-    const std::string objects = RVLLIVE->sceneInfoReport(3).GetStdString();
+    const std::string objects = RVLLIVE->sceneInfoReport.text(3).GetStdString();
     EXPECT_NE(objects.find("---------- OBJECT LINK MANAGER -----------"), std::string::npos) << objects;
     EXPECT_NE(objects.find("---------- ZIZUZA MESHES -----------"), std::string::npos) << objects;
 
     wood->Remove();
     BaseMaterial::Free(wood);
-    EXPECT_NE(RVLLIVE->sceneInfoReport(0).GetStdString().find("  Broken link"), std::string::npos);
+    EXPECT_NE(RVLLIVE->sceneInfoReport.text(0).GetStdString().find("  Broken link"), std::string::npos);
     // The settings dialog is closed: the hub's message shows nothing and asks nothing.
     SpecialEventAdd(MSG_ZIZUZA_SCENE_INFO, UInt(-1), 0);
     session->runPending();
