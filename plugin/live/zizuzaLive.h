@@ -13,6 +13,7 @@
 #include "core/HierarchyData.h"
 #include "export/motionprocessor.h"
 #include "live/DirtyChecker.h"
+#include "live/ImageObject.h"
 #include "live/SceneAnalyzer.h"
 #include "settings/DeviceManager.h"
 #include "live/cRegion.h"
