@@ -36,7 +36,7 @@ int ApiUpdate(bool, const String&)
     {
         live->liveStatus.endUpdateTimer();
         live->updateInProgress.store(0);
-        live->liveStatus.setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, false);
+        live->setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, false);
     }
     return 1;
 }
@@ -52,7 +52,7 @@ int ApiAsyncUpdate(bool, const String&)
         if (!Zizuza::ApiRenderEngine::updatesAreAsync())
         {
             if (live != nullptr)
-                live->liveStatus.setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, true);
+                live->setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, true);
             return 0;
         }
     }
@@ -71,7 +71,7 @@ void asyncCallback(uint64_t, void*)
     if (live == nullptr)
         return;
     live->liveStatus.endUpdateTimer();
-    live->liveStatus.setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, true);
+    live->setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, true);
     live->setStatus(RENDERSTATUS_RENDERING, 0);
     // The viewer redraws on the main thread; it may be asked twice, as it wants.
     if (renderDlg != nullptr)

@@ -30,7 +30,7 @@ protected:
     {
         doc_ = doc;
         RVLLIVE->setDocument(doc_, doc_);
-        RVLLIVE->liveExport.ResetAndInit(true);
+        RVLLIVE->ResetAndInit(true);
         ASSERT_NE(RVLLIVE->renderTarget, nullptr);
     }
 

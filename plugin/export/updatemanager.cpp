@@ -62,7 +62,7 @@ void SendThread::serveStart()
     }
     (void)mode;
     startsServed.fetch_add(1);
-    live->liveExport.SendAndStartRender(doc, copy, 0, nullptr);
+    live->SendAndStartRender(doc, copy, 0, nullptr);
     live->setInteractive(1);
 }
 

@@ -129,6 +129,67 @@ public:
     Zizuza::RenderPassId getDisplayPass() const { return Zizuza::RenderPassId(displayPass.load()); }
     Zizuza::PinId getDisplayPassPinID() const;
 
+    // The controller's export, change checks, camera, motion blur, final render, regions, status
+    // texts and scene report. The parts below implement them; these members hand each call to its
+    // part, so the rest of the plug-in needs only the controller.
+    //
+    // The scene export: the whole export and render start (on the send thread for an
+    // interactive render), its scene transfer, the walk into the export's lists and the geometry
+    // under the "Main Group". singleMesh 0 merges only mesh group 0; the others are the object
+    // pass's.
+    void SendAndStartRender(BaseDocument* doc, BaseDocument* render, Int32 singleMesh, Settings* settings);
+    void sendSceneToVazivuDodaro(Int32 singleMesh, Settings* settings);
+    // Empties the engine project and every list, link and collector of the export.
+    void ResetAndInit(bool createDefaults);
+    void createMaterials();
+    void collectRecursive(BaseObject* from, BaseObject* op, HierarchyData rec, Int32 index);
+    void exportObjectToSingleMesh(Int32 singleMesh);
+    void recreateLightGeometry();
+    Int32 getTriangleCount();
+    void ResetCaches();
+    // The change checks of the live update: materials through the material manager (1 when one
+    // changed), and the area lights, sun, sky, environment and images of the active document.
+    Int32 checkMaterialUpdates();
+    Int32 checkOtherUpdates(BaseDocument* doc);
+    void collectOthers(BaseDocument* doc, BaseObject* op, HierarchyData rec);
+    void loadBackandForeBitmaps(Int32 smooth, BaseDocument* doc);
+    // The final render on the host's render thread: the sequence's open (0 when the engine is
+    // not ready), each frame's start (1 when the frame's scene was sent or updated) and the
+    // sequence's close, which gives the live render its state back.
+    Int32 initVpRender(BaseDocument* doc, BaseContainer* data, Int32 w, Int32 h, Int32 movableMode);
+    Int32 startVpRender(BaseDocument* doc, Float frame, BaseContainer* data, VideoPostStruct* call, Settings* settings, Float factor,
+                        Int32 movableMode);
+    void VpRenderFinished();
+    // The motion-blur switches and shutter settings of the camera tag on camera (null: the
+    // render camera of the controller's document), and camera motion blur.
+    void checkMotionBlur(BaseObject* camera);
+    Int32 generateCameraMoBlur(BaseObject* camera, BaseTag* cameraTag, Zizuza::ApiNode* cameraNode, Float focalDepth, Float32 shutter,
+                               Int32 alignment);
+    Int32 makeProxyScene(BaseDocument* doc, BaseObject* camera, Float start, Float end, GeDynamicArray<Float>& frames,
+                         Zizuza::Vec3<float>* positions, Zizuza::Vec3<float>* targets, Zizuza::Vec3<float>* ups);
+    void addToCloneList(GeDynamicArray<BaseObject*>& list, BaseObject* object, AliasTrans& aliasTrans);
+    // The camera of the render target from the document's render camera and its tag.
+    void updateCamera(Settings* settings, Int32 force);
+    void calculateCamera(BaseObject* camera, Settings* settings, Int32 force);
+    // True when a conversion is due; with update it acknowledges what it found.
+    bool isCameraChanged(Int32 update);
+    // The display pass and its pin, the render settings' region into the engine (1 when the
+    // engine's region changed), the viewer's rectangles, the region's share of the samples and
+    // the engine's display image into the bitmap.
+    void setDisplayPass(Zizuza::RenderPassId pass, Zizuza::PinId pin);
+    void enableDisplayPass(Zizuza::RenderPassId pass);
+    Int32 setRenderRegionFromRenderSettings(BaseContainer* renderData);
+    void processRegions();
+    void normalizeRegionSamples();
+    bool drawRenderImage(BaseBitmap* bitmap);
+    // Export and render status texts.
+    void setExportStatus(Int32 stage, Int32 flags, Bool fromOtherThread);
+    void displayRenderStatus(Int32 unused);
+    // The diagnostic scene report into the open settings dialog's text 10083.
+    void showSceneInfo(Int32 mode);
+    // Rewrites what changed its meaning since the plug-in version that saved the document.
+    static void doVersionConvertion(BaseDocument* doc, Int32 version);
+
     std::atomic<Int32> status {RENDERSTATUS_NOT_INITIALISED};
     std::atomic<Int32> exportBusy {0};
     std::atomic<Int32> updateInProgress {0};

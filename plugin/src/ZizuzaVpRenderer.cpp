@@ -503,7 +503,7 @@ void ZizuzaVpRenderer::openSequence(BaseVideoPost* videoPost, VideoPostStruct* c
              String::HexToString(UInt64(uintptr_t(call))) + String(" -----------"));
     rgbaBuffer = call->render != nullptr ? call->render->GetBuffer(VPBUFFER_RGBA, 0) : nullptr;
     if (rgbaBuffer != nullptr && RVLLIVE != nullptr)
-        if (!RVLLIVE->liveFinalRender.initVpRender(call->doc, data, rgbaBuffer->GetBw(), rgbaBuffer->GetBh(), movableMethod))
+        if (!RVLLIVE->initVpRender(call->doc, data, rgbaBuffer->GetBw(), rgbaBuffer->GetBh(), movableMethod))
             result = RENDERRESULT_USERBREAK;
 }
 
@@ -527,8 +527,7 @@ void ZizuzaVpRenderer::renderFrame(BaseVideoPost* videoPost, VideoPostStruct* ca
         live->finalBlurMode = data->GetInt32(VP_BLUR_MODE, 2);
         live->displayPass.store(0);
         renderSettings->readParametersFromScene(1);
-        live->liveFinalRender.startVpRender(call->doc, call->time.Get() * Float(call->fps), data, call, renderSettings.get(), factor,
-                                            movableMethod);
+        live->startVpRender(call->doc, call->time.Get() * Float(call->fps), data, call, renderSettings.get(), factor, movableMethod);
     }
     const Zizuza::TonemapType tonemap = vpTonemapOfCopyMode(copyMode);
     if (Zizuza::ApiRenderEngine::asyncTonemapType() != tonemap)
@@ -609,7 +608,7 @@ void ZizuzaVpRenderer::closeSequence(VideoPostStruct* call)
         finalRenderBroken(call);
     }
     if (live != nullptr && live->finalRenderActive.load())
-        live->liveFinalRender.VpRenderFinished();
+        live->VpRenderFinished();
     renderSettings.reset();
 }
 

@@ -157,11 +157,11 @@ protected:
     // through call and the send thread done with it.
     void startFirstFrame(BaseContainer& settings, VideoPostStruct& call)
     {
-        ASSERT_TRUE(RVLLIVE->liveFinalRender.initVpRender(doc, &settings, 8, 6, 2));
+        ASSERT_TRUE(RVLLIVE->initVpRender(doc, &settings, 8, 6, 2));
         call.doc = doc;
         call.fps = doc->GetFps();
         call.time = BaseTime(1.0, Float(call.fps));
-        EXPECT_EQ(RVLLIVE->liveFinalRender.startVpRender(doc, 1.0, &settings, &call, mySettings, 1.0, 2), 1);
+        EXPECT_EQ(RVLLIVE->startVpRender(doc, 1.0, &settings, &call, mySettings, 1.0, 2), 1);
         ASSERT_TRUE(waitFor([] { return sendThread->isFree(); }));
     }
 
@@ -361,7 +361,7 @@ TEST_F(FinalRenderTest, ARenderCopyFrameBindsTheMaterialLinksToItsOwnMaterials)
     call.renderCopies = 2;
     call.renderCopyIndex = 1;
     call.time = BaseTime(2.0, Float(call.fps));
-    EXPECT_EQ(RVLLIVE->liveFinalRender.startVpRender(copy, 2.0, &settings, &call, mySettings, 1.0, 2), 1);
+    EXPECT_EQ(RVLLIVE->startVpRender(copy, 2.0, &settings, &call, mySettings, 1.0, 2), 1);
     EXPECT_EQ(matManager->getLinkCount(), links) << "no material was converted anew";
     Int32 i = 0;
     for (BaseMaterial* m = copy->GetFirstMaterial(); m != nullptr && i < links; m = m->GetNext(), ++i)
@@ -371,7 +371,7 @@ TEST_F(FinalRenderTest, ARenderCopyFrameBindsTheMaterialLinksToItsOwnMaterials)
         EXPECT_EQ(link->material, m) << i;
         EXPECT_EQ(link->getC4Dmat(), m) << i;
     }
-    RVLLIVE->liveFinalRender.VpRenderFinished();
+    RVLLIVE->VpRenderFinished();
     BaseDocument::Free(copy);
 }
 
@@ -558,12 +558,12 @@ TEST_F(FinalRenderTest, ABrokenIncrementalFrameLeavesStatusFinished)
     BreakingThread breaking;
     call.thread = &breaking;
     call.time = BaseTime(2.0, Float(call.fps));
-    EXPECT_EQ(RVLLIVE->liveFinalRender.startVpRender(doc, 2.0, &settings, &call, mySettings, 1.0, 2), 0);
+    EXPECT_EQ(RVLLIVE->startVpRender(doc, 2.0, &settings, &call, mySettings, 1.0, 2), 0);
     EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_FINISHED);
     EXPECT_EQ(RVLLIVE->liveFinalRender.vpIncrementalFrames, 0);
 
     const Float started = GeGetMilliSeconds();
-    RVLLIVE->liveFinalRender.VpRenderFinished();
+    RVLLIVE->VpRenderFinished();
     EXPECT_LT(GeGetMilliSeconds() - started, RVLLIVE->liveFinalRender.exportWaitLimitMs);
     EXPECT_EQ(RVLLIVE->finalRenderActive.load(), 0);
 }
@@ -576,7 +576,7 @@ TEST_F(FinalRenderTest, ARefusedOpenUndoesTheFinalRenderState)
     other.setInteractive(1);
     other.setResolution(31, 17);
     BaseContainer settings = *data();
-    EXPECT_EQ(other.liveFinalRender.initVpRender(doc, &settings, 8, 6, 2), 0);
+    EXPECT_EQ(other.initVpRender(doc, &settings, 8, 6, 2), 0);
     EXPECT_EQ(other.finalRenderActive.load(), 0);
     EXPECT_EQ(other.analyzerInUse, 0);
     EXPECT_EQ(other.interactive.load(), 1);
