@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "geometry/scene/SceneTestSupport.h"
+#include "geometry/scene/MeshAttributesTestSupport.h"
 
 inline sceneTest::MeshAttributes terrainMesh(size_t count)
 {

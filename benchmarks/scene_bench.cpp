@@ -38,9 +38,9 @@
 #include "cuda/standin/kernels/SimdTraversal.h"
 #include "cuda/standin/kernels/WideTraversal.h"
 #include "geometry/bvh/BvhBuilder.h"
-#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/VectorSourceTestSupport.h"
 #include "geometry/scene/SceneGeometry.h"
-#include "geometry/scene/SceneTestSupport.h"
+#include "geometry/scene/MeshAttributesTestSupport.h"
 
 namespace sceneBench
 {

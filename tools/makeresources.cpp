@@ -153,559 +153,808 @@ void drawBox(juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour)
     g.drawRoundedRectangle(box, 1.5f, 1.0f);
 }
 
+// What every glyph is drawn from: the row, its colour and a darker shade, the icon's area inside
+// a 2-pixel margin and its centre. Each member draws one glyph or one family of alike glyphs.
+struct GlyphPainter
+{
+    juce::Graphics& g;
+    const IconRow& row;
+    juce::Colour colour;
+    juce::Colour dark;
+    juce::Rectangle<float> r;
+    juce::Point<float> c;
+
+    void generic() const;
+    void gear() const;
+    void note() const;
+    void picture() const;
+    void camera() const;
+    void linkArrow() const;
+    void sphere() const;
+    void halfSphere() const;
+    void hollowSphere() const;
+    void minus() const;
+    void plus() const;
+    void copy() const;
+    void nodeBox() const;
+    void wave() const;
+    void rays() const;
+    void environment() const;
+    void graph() const;
+    void aperture() const;
+    void badge() const;
+    void sliders() const;
+    void cubes() const;
+    void lock() const;
+    void cornerArrows() const;
+    void magnifier() const;
+    void eye() const;
+    void restart() const;
+    void mesh() const;
+    void arrowUp() const;
+    void arrowDown() const;
+    void folder() const;
+    void link() const;
+    void dropper() const;
+    void keyframe() const;
+    void cross() const;
+    void triangle() const;
+    void crosshair() const;
+    void textLines() const;
+    void tree() const;
+    void pause() const;
+    void stop() const;
+    void region() const;
+    void target() const;
+    void portal() const;
+    void glow() const;
+    void bars() const;
+    void script() const;
+    void chip() const;
+    void layers() const;
+    void passes() const;
+    void exportArrow() const;
+    void grid() const;
+    void disk() const;
+    void book() const;
+    void dots() const;
+    void lobe() const;
+    void newPage() const;
+    void info() const;
+    void stereo() const;
+    void checker() const;
+    void gradient() const;
+    void curve() const;
+    void polygonSide() const;
+    void swatch() const;
+    void axes() const;
+    void checkbox() const;
+    void number() const;
+};
+
+void GlyphPainter::generic() const
+{
+    drawBox(g, r.reduced(2), colour);
+}
+
+void GlyphPainter::gear() const
+{
+    for (int tooth = 0; tooth < 8; ++tooth)
+    {
+        const float angle = tooth * juce::MathConstants<float>::pi / 4.0f;
+        g.drawLine(juce::Line<float>(c, c.getPointOnCircumference(9.0f, angle)), 3.5f);
+    }
+    g.fillEllipse(r.reduced(3.5f));
+    g.setColour(juce::Colours::white);
+    g.fillEllipse(r.reduced(7.5f));
+}
+
+void GlyphPainter::note() const
+{
+    drawBox(g, r.reduced(2, 1), colour.brighter(0.5f));
+    g.setColour(dark);
+    for (float y = 7.0f; y < 19.0f; y += 3.5f)
+        g.drawLine(6.0f, y, 18.0f, y, 1.0f);
+}
+
+void GlyphPainter::picture() const
+{
+    drawBox(g, r.reduced(0, 2), juce::Colours::white);
+    juce::Path hills;
+    hills.addTriangle(4.0f, 18.0f, 10.0f, 9.0f, 16.0f, 18.0f);
+    hills.addTriangle(11.0f, 18.0f, 15.5f, 12.0f, 20.0f, 18.0f);
+    g.setColour(colour);
+    g.fillPath(hills);
+    g.setColour(juce::Colours::orange);
+    g.fillEllipse(15.0f, 6.0f, 4.0f, 4.0f);
+}
+
+void GlyphPainter::camera() const
+{
+    drawBox(g, {3.0f, 8.0f, 18.0f, 11.0f}, colour);
+    g.fillRect(6.0f, 5.0f, 6.0f, 4.0f);
+    g.setColour(dark);
+    g.fillEllipse(8.5f, 9.5f, 8.0f, 8.0f);
+    g.setColour(juce::Colours::lightblue);
+    g.fillEllipse(10.5f, 11.5f, 4.0f, 4.0f);
+}
+
+void GlyphPainter::linkArrow() const
+{
+    const bool in = row.glyph == Glyph::LinkIn;
+    g.fillEllipse(in ? 14.0f : 3.0f, 8.0f, 7.0f, 7.0f);
+    drawArrow(g, {in ? 3.0f : 10.0f, 11.5f}, {in ? 13.0f : 21.0f, 11.5f}, 2.0f);
+}
+
+void GlyphPainter::sphere() const
+{
+    drawShadedSphere(g, r.reduced(1), colour);
+}
+
+void GlyphPainter::halfSphere() const
+{
+    drawShadedSphere(g, r.reduced(1), colour);
+    g.saveState();
+    g.reduceClipRegion(juce::Rectangle<int>(12, 0, 12, iconSize));
+    drawShadedSphere(g, r.reduced(1), juce::Colours::steelblue);
+    g.restoreState();
+}
+
+void GlyphPainter::hollowSphere() const
+{
+    drawShadedSphere(g, r.reduced(1), colour.withAlpha(0.35f));
+    g.setColour(colour);
+    g.strokePath(ringPath(c, 9.0f), juce::PathStrokeType(1.5f));
+    g.setColour(juce::Colours::white);
+    g.fillEllipse(7.0f, 6.0f, 4.0f, 3.0f);
+}
+
+void GlyphPainter::minus() const
+{
+    g.fillRoundedRectangle(4.0f, 10.0f, 16.0f, 4.0f, 1.0f);
+}
+
+void GlyphPainter::plus() const
+{
+    g.fillRoundedRectangle(4.0f, 10.0f, 16.0f, 4.0f, 1.0f);
+    g.fillRoundedRectangle(10.0f, 4.0f, 4.0f, 16.0f, 1.0f);
+}
+
+void GlyphPainter::copy() const
+{
+    drawBox(g, {3.0f, 3.0f, 11.0f, 14.0f}, colour.brighter(0.6f));
+    drawBox(g, {9.0f, 7.0f, 11.0f, 14.0f}, colour);
+}
+
+void GlyphPainter::nodeBox() const
+{
+    drawBox(g, {5.0f, 5.0f, 14.0f, 14.0f}, colour);
+    g.setColour(juce::Colours::white);
+    g.fillEllipse(2.5f, 9.5f, 5.0f, 5.0f);
+    g.fillEllipse(16.5f, 9.5f, 5.0f, 5.0f);
+}
+
+void GlyphPainter::wave() const
+{
+    juce::Path wave;
+    wave.startNewSubPath(2.0f, 14.0f);
+    for (float x = 2.0f; x <= 22.0f; x += 1.0f)
+        wave.lineTo(x, 14.0f - 4.0f * std::sin((x - 2.0f) * 0.6f));
+    wave.lineTo(22.0f, 21.0f);
+    wave.lineTo(2.0f, 21.0f);
+    wave.closeSubPath();
+    g.fillPath(wave);
+}
+
+void GlyphPainter::rays() const
+{
+    for (int ray = 0; ray < 12; ++ray)
+    {
+        const float angle = ray * juce::MathConstants<float>::pi / 6.0f;
+        g.drawLine(juce::Line<float>(c.getPointOnCircumference(5.0f, angle), c.getPointOnCircumference(10.0f, angle)), 1.5f);
+    }
+    g.fillEllipse(r.reduced(5.5f));
+}
+
+void GlyphPainter::environment() const
+{
+    g.setColour(juce::Colour(0xff87b8e8));
+    g.fillRect(2.0f, 2.0f, 20.0f, 13.0f);
+    g.setColour(juce::Colour(0xff6a9a4a));
+    g.fillRect(2.0f, 15.0f, 20.0f, 7.0f);
+    g.setColour(colour);
+    g.fillEllipse(12.0f, 5.0f, 7.0f, 7.0f);
+}
+
+void GlyphPainter::graph() const
+{
+    drawBox(g, {2.0f, 3.0f, 8.0f, 7.0f}, colour);
+    drawBox(g, {2.0f, 14.0f, 8.0f, 7.0f}, colour);
+    drawBox(g, {14.0f, 8.5f, 8.0f, 7.0f}, colour);
+    g.setColour(dark);
+    g.drawLine(10.0f, 6.5f, 14.0f, 12.0f, 1.2f);
+    g.drawLine(10.0f, 17.5f, 14.0f, 12.0f, 1.2f);
+}
+
+void GlyphPainter::aperture() const
+{
+    g.strokePath(ringPath(c, 9.0f), juce::PathStrokeType(2.0f));
+    for (int blade = 0; blade < 6; ++blade)
+    {
+        const float angle = blade * juce::MathConstants<float>::pi / 3.0f;
+        g.drawLine(juce::Line<float>(c.getPointOnCircumference(3.5f, angle),
+                                     c.getPointOnCircumference(9.0f, angle + 0.9f)), 1.5f);
+    }
+}
+
+void GlyphPainter::badge() const
+{
+    // Drawn over another icon's top-left corner; the rest stays transparent.
+    juce::Path mark;
+    if (row.glyph == Glyph::BadgeIn)
+        mark.addTriangle(0.0f, 0.0f, 9.0f, 0.0f, 0.0f, 9.0f);
+    else
+        mark.addTriangle(0.0f, 0.0f, 9.0f, 4.5f, 0.0f, 9.0f);
+    g.fillPath(mark);
+    g.setColour(juce::Colours::white);
+    g.strokePath(mark, juce::PathStrokeType(1.0f));
+}
+
+void GlyphPainter::sliders() const
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const float y = 6.0f + 6.0f * i;
+        g.setColour(dark);
+        g.drawLine(3.0f, y, 21.0f, y, 1.5f);
+        g.setColour(colour);
+        g.fillRect(5.0f + 5.0f * i, y - 2.5f, 4.0f, 5.0f);
+    }
+}
+
+void GlyphPainter::cubes() const
+{
+    auto cube = [&](float x, float y, float s) {
+        juce::Path top, side;
+        top.addQuadrilateral(x, y + s * 0.3f, x + s * 0.5f, y, x + s, y + s * 0.3f, x + s * 0.5f, y + s * 0.6f);
+        side.addQuadrilateral(x + s * 0.5f, y + s * 0.6f, x + s, y + s * 0.3f, x + s, y + s, x + s * 0.5f, y + s * 1.3f);
+        g.setColour(colour);
+        g.fillRect(juce::Rectangle<float>(x, y + s * 0.3f, s * 0.5f, s * 0.7f));
+        g.fillPath(juce::Path(side));
+        juce::Path front;
+        front.addQuadrilateral(x, y + s * 0.3f, x + s * 0.5f, y + s * 0.6f, x + s * 0.5f, y + s * 1.3f, x, y + s);
+        g.setColour(colour.darker(0.3f));
+        g.fillPath(front);
+        g.setColour(colour.brighter(0.5f));
+        g.fillPath(top);
+    };
+    if (row.glyph == Glyph::Cube)
+        cube(4.0f, 3.0f, 16.0f);
+    else
+    {
+        cube(2.0f, 2.0f, 10.0f);
+        cube(12.0f, 4.0f, 10.0f);
+        cube(7.0f, 10.0f, 10.0f);
+    }
+}
+
+void GlyphPainter::lock() const
+{
+    juce::Path shackle;
+    const float lift = row.glyph == Glyph::Unlock ? -3.0f : 0.0f;
+    shackle.addCentredArc(12.0f, 10.0f + lift, 5.0f, 5.0f, 0.0f, -juce::MathConstants<float>::halfPi,
+                          juce::MathConstants<float>::halfPi, true);
+    g.setColour(dark);
+    g.strokePath(shackle, juce::PathStrokeType(2.0f));
+    drawBox(g, {5.0f, 10.0f, 14.0f, 11.0f}, colour);
+}
+
+void GlyphPainter::cornerArrows() const
+{
+    g.drawRect(r.reduced(1), 1.5f);
+    const bool outward = row.glyph != Glyph::Restore;
+    const juce::Point<float> corners[] = {{5, 5}, {19, 5}, {5, 19}, {19, 19}};
+    for (const auto& corner : corners)
+        drawArrow(g, outward ? c : corner, outward ? corner : c + (corner - c) * 0.3f, 1.2f);
+}
+
+void GlyphPainter::magnifier() const
+{
+    g.strokePath(ringPath({10.0f, 10.0f}, 6.0f), juce::PathStrokeType(2.5f));
+    g.drawLine(14.5f, 14.5f, 21.0f, 21.0f, 3.5f);
+}
+
+void GlyphPainter::eye() const
+{
+    juce::Path eye;
+    eye.startNewSubPath(2.0f, 12.0f);
+    eye.quadraticTo(12.0f, 2.0f, 22.0f, 12.0f);
+    eye.quadraticTo(12.0f, 22.0f, 2.0f, 12.0f);
+    eye.closeSubPath();
+    g.setColour(juce::Colours::white);
+    g.fillPath(eye);
+    g.setColour(colour);
+    g.strokePath(eye, juce::PathStrokeType(1.5f));
+    g.fillEllipse(8.0f, 8.0f, 8.0f, 8.0f);
+}
+
+void GlyphPainter::restart() const
+{
+    juce::Path arc;
+    arc.addCentredArc(12.0f, 12.0f, 7.5f, 7.5f, 0.0f, 0.6f, 5.6f, true);
+    g.strokePath(arc, juce::PathStrokeType(2.5f));
+    const juce::Point<float> end = c.getPointOnCircumference(7.5f, 5.6f);
+    juce::Path head;
+    head.addTriangle(end.x - 4.0f, end.y - 3.0f, end.x + 3.0f, end.y - 4.0f, end.x + 1.0f, end.y + 3.0f);
+    g.fillPath(head);
+}
+
+void GlyphPainter::mesh() const
+{
+    const juce::Point<float> p[] = {{3, 19}, {12, 19}, {21, 19}, {7, 11}, {17, 11}, {12, 3}};
+    const int edges[][2] = {{0, 1}, {1, 2}, {0, 3}, {1, 3}, {1, 4}, {2, 4}, {3, 4}, {3, 5}, {4, 5}};
+    g.setColour(colour.withAlpha(0.35f));
+    juce::Path hull;
+    hull.addTriangle(p[0], p[2], p[5]);
+    g.fillPath(hull);
+    g.setColour(colour);
+    for (const auto& edge : edges)
+        g.drawLine(juce::Line<float>(p[edge[0]], p[edge[1]]), 1.3f);
+}
+
+void GlyphPainter::arrowUp() const
+{
+    drawArrow(g, {12.0f, 20.0f}, {12.0f, 4.0f}, 3.0f);
+}
+
+void GlyphPainter::arrowDown() const
+{
+    drawArrow(g, {12.0f, 4.0f}, {12.0f, 20.0f}, 3.0f);
+}
+
+void GlyphPainter::folder() const
+{
+    g.fillRoundedRectangle(3.0f, 5.0f, 8.0f, 4.0f, 1.0f);
+    drawBox(g, {3.0f, 7.0f, 18.0f, 12.0f}, colour.brighter(0.3f));
+}
+
+void GlyphPainter::link() const
+{
+    const float gap = row.glyph == Glyph::Unlink ? 2.0f : 0.0f;
+    g.drawRoundedRectangle(3.0f - gap, 8.0f, 10.0f, 7.0f, 3.5f, 2.0f);
+    g.drawRoundedRectangle(11.0f + gap, 8.0f, 10.0f, 7.0f, 3.5f, 2.0f);
+    if (gap > 0.0f)
+    {
+        g.setColour(juce::Colour(stopRed));
+        g.drawLine(9.0f, 4.0f, 15.0f, 20.0f, 1.5f);
+    }
+}
+
+void GlyphPainter::dropper() const
+{
+    g.drawLine(5.0f, 19.0f, 15.0f, 9.0f, 3.0f);
+    g.setColour(dark);
+    g.fillEllipse(13.0f, 3.0f, 8.0f, 8.0f);
+    g.setColour(colour);
+    g.fillEllipse(3.0f, 17.0f, 4.0f, 4.0f);
+}
+
+void GlyphPainter::keyframe() const
+{
+    juce::Path diamond;
+    diamond.addQuadrilateral(12.0f, 3.0f, 21.0f, 12.0f, 12.0f, 21.0f, 3.0f, 12.0f);
+    g.fillPath(diamond);
+}
+
+void GlyphPainter::cross() const
+{
+    g.drawLine(5.0f, 5.0f, 19.0f, 19.0f, 3.5f);
+    g.drawLine(19.0f, 5.0f, 5.0f, 19.0f, 3.5f);
+}
+
+void GlyphPainter::triangle() const
+{
+    juce::Path triangle;
+    triangle.addTriangle(6.0f, 4.0f, 20.0f, 12.0f, 6.0f, 20.0f);
+    g.fillPath(triangle);
+}
+
+void GlyphPainter::crosshair() const
+{
+    g.setColour(juce::Colours::black);
+    g.drawLine(12.0f, 1.0f, 12.0f, 23.0f, 3.0f);
+    g.drawLine(1.0f, 12.0f, 23.0f, 12.0f, 3.0f);
+    g.setColour(colour);
+    g.drawLine(12.0f, 2.0f, 12.0f, 22.0f, 1.2f);
+    g.drawLine(2.0f, 12.0f, 22.0f, 12.0f, 1.2f);
+    g.strokePath(ringPath(c, 6.0f), juce::PathStrokeType(1.5f));
+}
+
+void GlyphPainter::textLines() const
+{
+    drawBox(g, r.reduced(1), juce::Colours::white);
+    g.setColour(colour);
+    for (int i = 0; i < 4; ++i)
+    {
+        const float y = 6.5f + 3.8f * i;
+        const float start = row.glyph == Glyph::List ? 9.0f : 6.0f;
+        if (row.glyph == Glyph::List)
+            g.fillRect(5.0f, y - 1.0f, 2.0f, 2.0f);
+        g.drawLine(start, y, row.glyph == Glyph::Text && i == 3 ? 13.0f : 18.0f, y, 1.4f);
+    }
+}
+
+void GlyphPainter::tree() const
+{
+    g.drawLine(6.0f, 5.0f, 6.0f, 19.0f, 1.2f);
+    for (float y : {5.0f, 12.0f, 19.0f})
+    {
+        g.drawLine(6.0f, y, 11.0f, y, 1.2f);
+        drawBox(g, {11.0f, y - 2.5f, 10.0f, 5.0f}, colour);
+        g.setColour(colour);
+    }
+}
+
+void GlyphPainter::pause() const
+{
+    g.fillRoundedRectangle(6.0f, 4.0f, 4.5f, 16.0f, 1.0f);
+    g.fillRoundedRectangle(13.5f, 4.0f, 4.5f, 16.0f, 1.0f);
+}
+
+void GlyphPainter::stop() const
+{
+    g.fillRoundedRectangle(r.reduced(3), 2.0f);
+}
+
+void GlyphPainter::region() const
+{
+    juce::Path box;
+    box.addRectangle(r.reduced(2));
+    juce::Path dashed;
+    const float dashes[] = {3.0f, 2.0f};
+    juce::PathStrokeType(1.5f).createDashedStroke(dashed, box, dashes, 2);
+    g.fillPath(dashed);
+}
+
+void GlyphPainter::target() const
+{
+    g.strokePath(ringPath(c, 9.0f), juce::PathStrokeType(2.0f));
+    g.strokePath(ringPath(c, 5.0f), juce::PathStrokeType(2.0f));
+    g.fillEllipse(c.x - 1.5f, c.y - 1.5f, 3.0f, 3.0f);
+}
+
+void GlyphPainter::portal() const
+{
+    g.drawRect(r.reduced(2), 2.0f);
+    g.drawLine(12.0f, 4.0f, 12.0f, 20.0f, 1.2f);
+    g.drawLine(4.0f, 12.0f, 20.0f, 12.0f, 1.2f);
+    g.setColour(colour.withAlpha(0.3f));
+    g.fillRect(r.reduced(3));
+}
+
+void GlyphPainter::glow() const
+{
+    g.setGradientFill(juce::ColourGradient(juce::Colours::white, c, colour.withAlpha(0.0f), {c.x + 10.0f, c.y}, true));
+    g.fillEllipse(r);
+    g.setColour(colour);
+    for (int ray = 0; ray < 4; ++ray)
+    {
+        const float angle = ray * juce::MathConstants<float>::halfPi + 0.785f;
+        g.drawLine(juce::Line<float>(c.getPointOnCircumference(4.0f, angle), c.getPointOnCircumference(10.0f, angle)), 1.2f);
+    }
+}
+
+void GlyphPainter::bars() const
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        g.setColour(i < row.detail ? colour : juce::Colours::lightgrey);
+        g.fillRect(4.0f + 6.0f * i, 16.0f - 5.0f * i, 4.0f, 5.0f + 5.0f * i);
+    }
+}
+
+void GlyphPainter::script() const
+{
+    juce::Path braces;
+    braces.startNewSubPath(9.0f, 3.0f);
+    braces.quadraticTo(5.0f, 3.0f, 6.0f, 8.0f);
+    braces.quadraticTo(6.0f, 12.0f, 3.0f, 12.0f);
+    braces.quadraticTo(6.0f, 12.0f, 6.0f, 16.0f);
+    braces.quadraticTo(5.0f, 21.0f, 9.0f, 21.0f);
+    juce::Path mirrored(braces);
+    mirrored.applyTransform(juce::AffineTransform::scale(-1.0f, 1.0f).translated(24.0f, 0.0f));
+    g.strokePath(braces, juce::PathStrokeType(2.0f));
+    g.strokePath(mirrored, juce::PathStrokeType(2.0f));
+    g.fillEllipse(10.5f, 10.5f, 3.0f, 3.0f);
+}
+
+void GlyphPainter::chip() const
+{
+    drawBox(g, r.reduced(4), colour);
+    g.setColour(dark);
+    for (float t = 7.0f; t <= 17.0f; t += 5.0f)
+    {
+        g.drawLine(t, 2.0f, t, 6.0f, 1.5f);
+        g.drawLine(t, 18.0f, t, 22.0f, 1.5f);
+        g.drawLine(2.0f, t, 6.0f, t, 1.5f);
+        g.drawLine(18.0f, t, 22.0f, t, 1.5f);
+    }
+}
+
+void GlyphPainter::layers() const
+{
+    for (int i = 2; i >= 0; --i)
+    {
+        juce::Path sheet;
+        const float y = 5.0f + 5.0f * i;
+        sheet.addQuadrilateral(12.0f, y - 3.0f, 21.0f, y + 1.5f, 12.0f, y + 6.0f, 3.0f, y + 1.5f);
+        g.setColour(colour.darker(0.25f * i));
+        g.fillPath(sheet);
+        g.setColour(juce::Colours::white);
+        g.strokePath(sheet, juce::PathStrokeType(0.8f));
+    }
+}
+
+void GlyphPainter::passes() const
+{
+    for (int i = 2; i >= 0; --i)
+        drawBox(g, {3.0f + 3.0f * i, 3.0f + 3.0f * i, 12.0f, 12.0f}, colour.darker(0.2f * (2 - i)));
+}
+
+void GlyphPainter::exportArrow() const
+{
+    drawBox(g, {3.0f, 8.0f, 12.0f, 13.0f}, juce::Colours::white);
+    g.setColour(colour);
+    drawArrow(g, {9.0f, 14.0f}, {21.0f, 3.0f}, 2.0f);
+}
+
+void GlyphPainter::grid() const
+{
+    const float cell = 18.0f / row.detail;
+    for (int y = 0; y < row.detail; ++y)
+        for (int x = 0; x < row.detail; ++x)
+        {
+            g.setColour(((x + y) % 2 == 0) ? colour : colour.brighter(0.8f));
+            g.fillRect(3.0f + cell * x, 3.0f + cell * y, cell, cell);
+        }
+}
+
+void GlyphPainter::disk() const
+{
+    drawBox(g, r.reduced(1), colour);
+    g.setColour(juce::Colours::white);
+    g.fillRect(7.0f, 4.0f, 10.0f, 6.0f);
+    g.fillRect(6.0f, 13.0f, 12.0f, 7.0f);
+    if (row.glyph == Glyph::SaveAs)
+    {
+        // A pen across the corner: the same save, under a name the user picks.
+        g.setColour(juce::Colour(sceneGold));
+        g.drawLine(12.0f, 21.0f, 21.0f, 12.0f, 3.0f);
+        g.setColour(dark);
+        g.fillEllipse(10.5f, 19.5f, 3.0f, 3.0f);
+    }
+}
+
+void GlyphPainter::book() const
+{
+    drawBox(g, {3.0f, 3.0f, 8.5f, 17.0f}, juce::Colours::white);
+    drawBox(g, {12.5f, 3.0f, 8.5f, 17.0f}, juce::Colours::white);
+    g.setColour(colour);
+    for (int i = 0; i < 3; ++i)
+    {
+        const float y = 7.0f + 4.0f * i;
+        g.drawLine(5.0f, y, 10.0f, y, 1.2f);
+        g.drawLine(14.5f, y, 19.5f, y, 1.2f);
+    }
+    g.drawLine(12.0f, 3.0f, 12.0f, 20.0f, 1.5f);
+}
+
+void GlyphPainter::dots() const
+{
+    for (int i = 0; i < 9; ++i)
+        g.fillEllipse(4.0f + 6.0f * (i % 3) + (i / 3 == 1 ? 2.0f : 0.0f), 4.0f + 6.0f * (i / 3), 4.0f, 4.0f);
+}
+
+void GlyphPainter::lobe() const
+{
+    // A scattering lobe leaning forward from the point where light arrives.
+    juce::Path lobe;
+    lobe.addEllipse(-3.0f, -9.0f, 6.0f, 18.0f);
+    lobe.applyTransform(juce::AffineTransform::rotation(0.8f).translated(13.0f, 10.0f));
+    g.fillPath(lobe);
+    g.setColour(dark);
+    g.drawLine(2.0f, 20.0f, 22.0f, 20.0f, 1.5f);
+    drawArrow(g, {3.0f, 5.0f}, {8.0f, 15.0f}, 1.5f);
+}
+
+void GlyphPainter::newPage() const
+{
+    drawBox(g, {4.0f, 2.0f, 13.0f, 18.0f}, juce::Colours::white);
+    g.setColour(juce::Colour(renderGreen));
+    g.fillRect(14.0f, 15.0f, 8.0f, 3.0f);
+    g.fillRect(16.5f, 12.5f, 3.0f, 8.0f);
+}
+
+void GlyphPainter::info() const
+{
+    g.fillEllipse(r);
+    g.setColour(juce::Colours::white);
+    g.fillEllipse(10.5f, 5.0f, 3.0f, 3.0f);
+    g.fillRect(10.5f, 10.0f, 3.0f, 9.0f);
+}
+
+void GlyphPainter::stereo() const
+{
+    g.setColour(juce::Colours::red);
+    g.fillEllipse(2.0f, 7.0f, 10.0f, 10.0f);
+    g.setColour(juce::Colours::cyan.withAlpha(0.8f));
+    g.fillEllipse(12.0f, 7.0f, 10.0f, 10.0f);
+}
+
+void GlyphPainter::checker() const
+{
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            g.setColour(((x + y) % 2 == 0) ? colour : juce::Colours::white);
+            g.fillRect(4.0f + 4.0f * x, 4.0f + 4.0f * y, 4.0f, 4.0f);
+        }
+}
+
+void GlyphPainter::gradient() const
+{
+    g.setGradientFill(juce::ColourGradient(juce::Colours::white, 3.0f, 0.0f, colour, 21.0f, 0.0f, false));
+    g.fillRect(r.reduced(1, 4));
+}
+
+void GlyphPainter::curve() const
+{
+    juce::Path curve;
+    curve.startNewSubPath(3.0f, 20.0f);
+    curve.cubicTo(12.0f, 20.0f, 10.0f, 4.0f, 21.0f, 4.0f);
+    g.setColour(dark);
+    g.drawRect(r.reduced(1), 1.0f);
+    g.setColour(colour);
+    g.strokePath(curve, juce::PathStrokeType(2.0f));
+}
+
+void GlyphPainter::polygonSide() const
+{
+    juce::Path front, back;
+    front.addTriangle(3.0f, 20.0f, 12.0f, 4.0f, 12.0f, 20.0f);
+    back.addTriangle(12.0f, 4.0f, 21.0f, 20.0f, 12.0f, 20.0f);
+    g.fillPath(front);
+    g.setColour(colour.brighter(0.8f));
+    g.fillPath(back);
+}
+
+void GlyphPainter::swatch() const
+{
+    drawBox(g, r.reduced(2), colour.brighter(0.4f));
+}
+
+void GlyphPainter::axes() const
+{
+    g.setColour(juce::Colours::red);
+    drawArrow(g, {6.0f, 18.0f}, {21.0f, 18.0f}, 1.5f);
+    g.setColour(juce::Colours::green);
+    drawArrow(g, {6.0f, 18.0f}, {6.0f, 3.0f}, 1.5f);
+    g.setColour(juce::Colours::blue);
+    drawArrow(g, {6.0f, 18.0f}, {15.0f, 9.0f}, 1.5f);
+}
+
+void GlyphPainter::checkbox() const
+{
+    drawBox(g, r.reduced(2), juce::Colours::white);
+    g.setColour(juce::Colour(renderGreen));
+    g.drawLine(7.0f, 12.0f, 11.0f, 17.0f, 2.5f);
+    g.drawLine(11.0f, 17.0f, 18.0f, 6.0f, 2.5f);
+}
+
+void GlyphPainter::number() const
+{
+    drawBox(g, {2.0f, 7.0f, 20.0f, 10.0f}, juce::Colours::white);
+    g.setColour(colour);
+    g.fillRect(4.0f, 9.0f, 10.0f, 6.0f);
+}
+
+struct GlyphRow
+{
+    Glyph glyph;
+    void (GlyphPainter::*draw)() const;
+};
+
+// The painter of every glyph; families share one.
+constexpr GlyphRow glyphRows[] = {
+    {Glyph::Generic, &GlyphPainter::generic},
+    {Glyph::Gear, &GlyphPainter::gear},
+    {Glyph::Note, &GlyphPainter::note},
+    {Glyph::Picture, &GlyphPainter::picture},
+    {Glyph::Camera, &GlyphPainter::camera},
+    {Glyph::LinkIn, &GlyphPainter::linkArrow},
+    {Glyph::LinkOut, &GlyphPainter::linkArrow},
+    {Glyph::Sphere, &GlyphPainter::sphere},
+    {Glyph::HalfSphere, &GlyphPainter::halfSphere},
+    {Glyph::HollowSphere, &GlyphPainter::hollowSphere},
+    {Glyph::Minus, &GlyphPainter::minus},
+    {Glyph::Plus, &GlyphPainter::plus},
+    {Glyph::Copy, &GlyphPainter::copy},
+    {Glyph::NodeBox, &GlyphPainter::nodeBox},
+    {Glyph::Wave, &GlyphPainter::wave},
+    {Glyph::Rays, &GlyphPainter::rays},
+    {Glyph::Environment, &GlyphPainter::environment},
+    {Glyph::Graph, &GlyphPainter::graph},
+    {Glyph::Aperture, &GlyphPainter::aperture},
+    {Glyph::BadgeIn, &GlyphPainter::badge},
+    {Glyph::BadgeOut, &GlyphPainter::badge},
+    {Glyph::Sliders, &GlyphPainter::sliders},
+    {Glyph::Cube, &GlyphPainter::cubes},
+    {Glyph::Cubes, &GlyphPainter::cubes},
+    {Glyph::Lock, &GlyphPainter::lock},
+    {Glyph::Unlock, &GlyphPainter::lock},
+    {Glyph::Frame, &GlyphPainter::cornerArrows},
+    {Glyph::Maximise, &GlyphPainter::cornerArrows},
+    {Glyph::Restore, &GlyphPainter::cornerArrows},
+    {Glyph::Magnifier, &GlyphPainter::magnifier},
+    {Glyph::Eye, &GlyphPainter::eye},
+    {Glyph::Restart, &GlyphPainter::restart},
+    {Glyph::Mesh, &GlyphPainter::mesh},
+    {Glyph::ArrowUp, &GlyphPainter::arrowUp},
+    {Glyph::ArrowDown, &GlyphPainter::arrowDown},
+    {Glyph::Folder, &GlyphPainter::folder},
+    {Glyph::Link, &GlyphPainter::link},
+    {Glyph::Unlink, &GlyphPainter::link},
+    {Glyph::Dropper, &GlyphPainter::dropper},
+    {Glyph::Keyframe, &GlyphPainter::keyframe},
+    {Glyph::Cross, &GlyphPainter::cross},
+    {Glyph::Expand, &GlyphPainter::triangle},
+    {Glyph::Play, &GlyphPainter::triangle},
+    {Glyph::Crosshair, &GlyphPainter::crosshair},
+    {Glyph::Lines, &GlyphPainter::textLines},
+    {Glyph::List, &GlyphPainter::textLines},
+    {Glyph::Text, &GlyphPainter::textLines},
+    {Glyph::Tree, &GlyphPainter::tree},
+    {Glyph::Pause, &GlyphPainter::pause},
+    {Glyph::Stop, &GlyphPainter::stop},
+    {Glyph::Region, &GlyphPainter::region},
+    {Glyph::Target, &GlyphPainter::target},
+    {Glyph::Portal, &GlyphPainter::portal},
+    {Glyph::Glow, &GlyphPainter::glow},
+    {Glyph::Bars, &GlyphPainter::bars},
+    {Glyph::Script, &GlyphPainter::script},
+    {Glyph::Chip, &GlyphPainter::chip},
+    {Glyph::Layers, &GlyphPainter::layers},
+    {Glyph::Passes, &GlyphPainter::passes},
+    {Glyph::Export, &GlyphPainter::exportArrow},
+    {Glyph::Grid, &GlyphPainter::grid},
+    {Glyph::Save, &GlyphPainter::disk},
+    {Glyph::SaveAs, &GlyphPainter::disk},
+    {Glyph::Book, &GlyphPainter::book},
+    {Glyph::Dots, &GlyphPainter::dots},
+    {Glyph::Lobe, &GlyphPainter::lobe},
+    {Glyph::NewPage, &GlyphPainter::newPage},
+    {Glyph::Info, &GlyphPainter::info},
+    {Glyph::Stereo, &GlyphPainter::stereo},
+    {Glyph::Checker, &GlyphPainter::checker},
+    {Glyph::Gradient, &GlyphPainter::gradient},
+    {Glyph::Curve, &GlyphPainter::curve},
+    {Glyph::PolygonSide, &GlyphPainter::polygonSide},
+    {Glyph::Swatch, &GlyphPainter::swatch},
+    {Glyph::Axes, &GlyphPainter::axes},
+    {Glyph::Checkbox, &GlyphPainter::checkbox},
+    {Glyph::Number, &GlyphPainter::number},
+};
+
 void drawGlyph(juce::Graphics& g, const IconRow& row)
 {
     const juce::Colour colour(row.colour);
-    const juce::Colour dark = colour.darker(0.7f);
     const juce::Rectangle<float> r(2.0f, 2.0f, iconSize - 4.0f, iconSize - 4.0f);
-    const juce::Point<float> c = r.getCentre();
+    const GlyphPainter painter{g, row, colour, colour.darker(0.7f), r, r.getCentre()};
     g.setColour(colour);
-    switch (row.glyph)
-    {
-    case Glyph::Generic:
-        drawBox(g, r.reduced(2), colour);
-        break;
-    case Glyph::Gear:
-        for (int tooth = 0; tooth < 8; ++tooth)
-        {
-            const float angle = tooth * juce::MathConstants<float>::pi / 4.0f;
-            g.drawLine(juce::Line<float>(c, c.getPointOnCircumference(9.0f, angle)), 3.5f);
-        }
-        g.fillEllipse(r.reduced(3.5f));
-        g.setColour(juce::Colours::white);
-        g.fillEllipse(r.reduced(7.5f));
-        break;
-    case Glyph::Note:
-        drawBox(g, r.reduced(2, 1), colour.brighter(0.5f));
-        g.setColour(dark);
-        for (float y = 7.0f; y < 19.0f; y += 3.5f)
-            g.drawLine(6.0f, y, 18.0f, y, 1.0f);
-        break;
-    case Glyph::Picture:
-    {
-        drawBox(g, r.reduced(0, 2), juce::Colours::white);
-        juce::Path hills;
-        hills.addTriangle(4.0f, 18.0f, 10.0f, 9.0f, 16.0f, 18.0f);
-        hills.addTriangle(11.0f, 18.0f, 15.5f, 12.0f, 20.0f, 18.0f);
-        g.setColour(colour);
-        g.fillPath(hills);
-        g.setColour(juce::Colours::orange);
-        g.fillEllipse(15.0f, 6.0f, 4.0f, 4.0f);
-        break;
-    }
-    case Glyph::Camera:
-        drawBox(g, {3.0f, 8.0f, 18.0f, 11.0f}, colour);
-        g.fillRect(6.0f, 5.0f, 6.0f, 4.0f);
-        g.setColour(dark);
-        g.fillEllipse(8.5f, 9.5f, 8.0f, 8.0f);
-        g.setColour(juce::Colours::lightblue);
-        g.fillEllipse(10.5f, 11.5f, 4.0f, 4.0f);
-        break;
-    case Glyph::LinkIn:
-    case Glyph::LinkOut:
-    {
-        const bool in = row.glyph == Glyph::LinkIn;
-        g.fillEllipse(in ? 14.0f : 3.0f, 8.0f, 7.0f, 7.0f);
-        drawArrow(g, {in ? 3.0f : 10.0f, 11.5f}, {in ? 13.0f : 21.0f, 11.5f}, 2.0f);
-        break;
-    }
-    case Glyph::Sphere:
-        drawShadedSphere(g, r.reduced(1), colour);
-        break;
-    case Glyph::HalfSphere:
-        drawShadedSphere(g, r.reduced(1), colour);
-        g.saveState();
-        g.reduceClipRegion(juce::Rectangle<int>(12, 0, 12, iconSize));
-        drawShadedSphere(g, r.reduced(1), juce::Colours::steelblue);
-        g.restoreState();
-        break;
-    case Glyph::HollowSphere:
-        drawShadedSphere(g, r.reduced(1), colour.withAlpha(0.35f));
-        g.setColour(colour);
-        g.strokePath(ringPath(c, 9.0f), juce::PathStrokeType(1.5f));
-        g.setColour(juce::Colours::white);
-        g.fillEllipse(7.0f, 6.0f, 4.0f, 3.0f);
-        break;
-    case Glyph::Minus:
-        g.fillRoundedRectangle(4.0f, 10.0f, 16.0f, 4.0f, 1.0f);
-        break;
-    case Glyph::Plus:
-        g.fillRoundedRectangle(4.0f, 10.0f, 16.0f, 4.0f, 1.0f);
-        g.fillRoundedRectangle(10.0f, 4.0f, 4.0f, 16.0f, 1.0f);
-        break;
-    case Glyph::Copy:
-        drawBox(g, {3.0f, 3.0f, 11.0f, 14.0f}, colour.brighter(0.6f));
-        drawBox(g, {9.0f, 7.0f, 11.0f, 14.0f}, colour);
-        break;
-    case Glyph::NodeBox:
-        drawBox(g, {5.0f, 5.0f, 14.0f, 14.0f}, colour);
-        g.setColour(juce::Colours::white);
-        g.fillEllipse(2.5f, 9.5f, 5.0f, 5.0f);
-        g.fillEllipse(16.5f, 9.5f, 5.0f, 5.0f);
-        break;
-    case Glyph::Wave:
-    {
-        juce::Path wave;
-        wave.startNewSubPath(2.0f, 14.0f);
-        for (float x = 2.0f; x <= 22.0f; x += 1.0f)
-            wave.lineTo(x, 14.0f - 4.0f * std::sin((x - 2.0f) * 0.6f));
-        wave.lineTo(22.0f, 21.0f);
-        wave.lineTo(2.0f, 21.0f);
-        wave.closeSubPath();
-        g.fillPath(wave);
-        break;
-    }
-    case Glyph::Rays:
-        for (int ray = 0; ray < 12; ++ray)
-        {
-            const float angle = ray * juce::MathConstants<float>::pi / 6.0f;
-            g.drawLine(juce::Line<float>(c.getPointOnCircumference(5.0f, angle), c.getPointOnCircumference(10.0f, angle)), 1.5f);
-        }
-        g.fillEllipse(r.reduced(5.5f));
-        break;
-    case Glyph::Environment:
-        g.setColour(juce::Colour(0xff87b8e8));
-        g.fillRect(2.0f, 2.0f, 20.0f, 13.0f);
-        g.setColour(juce::Colour(0xff6a9a4a));
-        g.fillRect(2.0f, 15.0f, 20.0f, 7.0f);
-        g.setColour(colour);
-        g.fillEllipse(12.0f, 5.0f, 7.0f, 7.0f);
-        break;
-    case Glyph::Graph:
-        drawBox(g, {2.0f, 3.0f, 8.0f, 7.0f}, colour);
-        drawBox(g, {2.0f, 14.0f, 8.0f, 7.0f}, colour);
-        drawBox(g, {14.0f, 8.5f, 8.0f, 7.0f}, colour);
-        g.setColour(dark);
-        g.drawLine(10.0f, 6.5f, 14.0f, 12.0f, 1.2f);
-        g.drawLine(10.0f, 17.5f, 14.0f, 12.0f, 1.2f);
-        break;
-    case Glyph::Aperture:
-        g.strokePath(ringPath(c, 9.0f), juce::PathStrokeType(2.0f));
-        for (int blade = 0; blade < 6; ++blade)
-        {
-            const float angle = blade * juce::MathConstants<float>::pi / 3.0f;
-            g.drawLine(juce::Line<float>(c.getPointOnCircumference(3.5f, angle),
-                                         c.getPointOnCircumference(9.0f, angle + 0.9f)), 1.5f);
-        }
-        break;
-    case Glyph::BadgeIn:
-    case Glyph::BadgeOut:
-    {
-        // Drawn over another icon's top-left corner; the rest stays transparent.
-        juce::Path mark;
-        if (row.glyph == Glyph::BadgeIn)
-            mark.addTriangle(0.0f, 0.0f, 9.0f, 0.0f, 0.0f, 9.0f);
-        else
-            mark.addTriangle(0.0f, 0.0f, 9.0f, 4.5f, 0.0f, 9.0f);
-        g.fillPath(mark);
-        g.setColour(juce::Colours::white);
-        g.strokePath(mark, juce::PathStrokeType(1.0f));
-        break;
-    }
-    case Glyph::Sliders:
-        for (int i = 0; i < 3; ++i)
-        {
-            const float y = 6.0f + 6.0f * i;
-            g.setColour(dark);
-            g.drawLine(3.0f, y, 21.0f, y, 1.5f);
-            g.setColour(colour);
-            g.fillRect(5.0f + 5.0f * i, y - 2.5f, 4.0f, 5.0f);
-        }
-        break;
-    case Glyph::Cube:
-    case Glyph::Cubes:
-    {
-        auto cube = [&](float x, float y, float s) {
-            juce::Path top, side;
-            top.addQuadrilateral(x, y + s * 0.3f, x + s * 0.5f, y, x + s, y + s * 0.3f, x + s * 0.5f, y + s * 0.6f);
-            side.addQuadrilateral(x + s * 0.5f, y + s * 0.6f, x + s, y + s * 0.3f, x + s, y + s, x + s * 0.5f, y + s * 1.3f);
-            g.setColour(colour);
-            g.fillRect(juce::Rectangle<float>(x, y + s * 0.3f, s * 0.5f, s * 0.7f));
-            g.fillPath(juce::Path(side));
-            juce::Path front;
-            front.addQuadrilateral(x, y + s * 0.3f, x + s * 0.5f, y + s * 0.6f, x + s * 0.5f, y + s * 1.3f, x, y + s);
-            g.setColour(colour.darker(0.3f));
-            g.fillPath(front);
-            g.setColour(colour.brighter(0.5f));
-            g.fillPath(top);
-        };
-        if (row.glyph == Glyph::Cube)
-            cube(4.0f, 3.0f, 16.0f);
-        else
-        {
-            cube(2.0f, 2.0f, 10.0f);
-            cube(12.0f, 4.0f, 10.0f);
-            cube(7.0f, 10.0f, 10.0f);
-        }
-        break;
-    }
-    case Glyph::Lock:
-    case Glyph::Unlock:
-    {
-        juce::Path shackle;
-        const float lift = row.glyph == Glyph::Unlock ? -3.0f : 0.0f;
-        shackle.addCentredArc(12.0f, 10.0f + lift, 5.0f, 5.0f, 0.0f, -juce::MathConstants<float>::halfPi,
-                              juce::MathConstants<float>::halfPi, true);
-        g.setColour(dark);
-        g.strokePath(shackle, juce::PathStrokeType(2.0f));
-        drawBox(g, {5.0f, 10.0f, 14.0f, 11.0f}, colour);
-        break;
-    }
-    case Glyph::Frame:
-    case Glyph::Maximise:
-    case Glyph::Restore:
-    {
-        g.drawRect(r.reduced(1), 1.5f);
-        const bool outward = row.glyph != Glyph::Restore;
-        const juce::Point<float> corners[] = {{5, 5}, {19, 5}, {5, 19}, {19, 19}};
-        for (const auto& corner : corners)
-            drawArrow(g, outward ? c : corner, outward ? corner : c + (corner - c) * 0.3f, 1.2f);
-        break;
-    }
-    case Glyph::Magnifier:
-        g.strokePath(ringPath({10.0f, 10.0f}, 6.0f), juce::PathStrokeType(2.5f));
-        g.drawLine(14.5f, 14.5f, 21.0f, 21.0f, 3.5f);
-        break;
-    case Glyph::Eye:
-    {
-        juce::Path eye;
-        eye.startNewSubPath(2.0f, 12.0f);
-        eye.quadraticTo(12.0f, 2.0f, 22.0f, 12.0f);
-        eye.quadraticTo(12.0f, 22.0f, 2.0f, 12.0f);
-        eye.closeSubPath();
-        g.setColour(juce::Colours::white);
-        g.fillPath(eye);
-        g.setColour(colour);
-        g.strokePath(eye, juce::PathStrokeType(1.5f));
-        g.fillEllipse(8.0f, 8.0f, 8.0f, 8.0f);
-        break;
-    }
-    case Glyph::Restart:
-    {
-        juce::Path arc;
-        arc.addCentredArc(12.0f, 12.0f, 7.5f, 7.5f, 0.0f, 0.6f, 5.6f, true);
-        g.strokePath(arc, juce::PathStrokeType(2.5f));
-        const juce::Point<float> end = c.getPointOnCircumference(7.5f, 5.6f);
-        juce::Path head;
-        head.addTriangle(end.x - 4.0f, end.y - 3.0f, end.x + 3.0f, end.y - 4.0f, end.x + 1.0f, end.y + 3.0f);
-        g.fillPath(head);
-        break;
-    }
-    case Glyph::Mesh:
-    {
-        const juce::Point<float> p[] = {{3, 19}, {12, 19}, {21, 19}, {7, 11}, {17, 11}, {12, 3}};
-        const int edges[][2] = {{0, 1}, {1, 2}, {0, 3}, {1, 3}, {1, 4}, {2, 4}, {3, 4}, {3, 5}, {4, 5}};
-        g.setColour(colour.withAlpha(0.35f));
-        juce::Path hull;
-        hull.addTriangle(p[0], p[2], p[5]);
-        g.fillPath(hull);
-        g.setColour(colour);
-        for (const auto& edge : edges)
-            g.drawLine(juce::Line<float>(p[edge[0]], p[edge[1]]), 1.3f);
-        break;
-    }
-    case Glyph::ArrowUp:
-        drawArrow(g, {12.0f, 20.0f}, {12.0f, 4.0f}, 3.0f);
-        break;
-    case Glyph::ArrowDown:
-        drawArrow(g, {12.0f, 4.0f}, {12.0f, 20.0f}, 3.0f);
-        break;
-    case Glyph::Folder:
-        g.fillRoundedRectangle(3.0f, 5.0f, 8.0f, 4.0f, 1.0f);
-        drawBox(g, {3.0f, 7.0f, 18.0f, 12.0f}, colour.brighter(0.3f));
-        break;
-    case Glyph::Link:
-    case Glyph::Unlink:
-    {
-        const float gap = row.glyph == Glyph::Unlink ? 2.0f : 0.0f;
-        g.drawRoundedRectangle(3.0f - gap, 8.0f, 10.0f, 7.0f, 3.5f, 2.0f);
-        g.drawRoundedRectangle(11.0f + gap, 8.0f, 10.0f, 7.0f, 3.5f, 2.0f);
-        if (gap > 0.0f)
-        {
-            g.setColour(juce::Colour(stopRed));
-            g.drawLine(9.0f, 4.0f, 15.0f, 20.0f, 1.5f);
-        }
-        break;
-    }
-    case Glyph::Dropper:
-        g.drawLine(5.0f, 19.0f, 15.0f, 9.0f, 3.0f);
-        g.setColour(dark);
-        g.fillEllipse(13.0f, 3.0f, 8.0f, 8.0f);
-        g.setColour(colour);
-        g.fillEllipse(3.0f, 17.0f, 4.0f, 4.0f);
-        break;
-    case Glyph::Keyframe:
-    {
-        juce::Path diamond;
-        diamond.addQuadrilateral(12.0f, 3.0f, 21.0f, 12.0f, 12.0f, 21.0f, 3.0f, 12.0f);
-        g.fillPath(diamond);
-        break;
-    }
-    case Glyph::Cross:
-        g.drawLine(5.0f, 5.0f, 19.0f, 19.0f, 3.5f);
-        g.drawLine(19.0f, 5.0f, 5.0f, 19.0f, 3.5f);
-        break;
-    case Glyph::Expand:
-    case Glyph::Play:
-    {
-        juce::Path triangle;
-        triangle.addTriangle(6.0f, 4.0f, 20.0f, 12.0f, 6.0f, 20.0f);
-        g.fillPath(triangle);
-        break;
-    }
-    case Glyph::Crosshair:
-        g.setColour(juce::Colours::black);
-        g.drawLine(12.0f, 1.0f, 12.0f, 23.0f, 3.0f);
-        g.drawLine(1.0f, 12.0f, 23.0f, 12.0f, 3.0f);
-        g.setColour(colour);
-        g.drawLine(12.0f, 2.0f, 12.0f, 22.0f, 1.2f);
-        g.drawLine(2.0f, 12.0f, 22.0f, 12.0f, 1.2f);
-        g.strokePath(ringPath(c, 6.0f), juce::PathStrokeType(1.5f));
-        break;
-    case Glyph::Lines:
-    case Glyph::List:
-    case Glyph::Text:
-        drawBox(g, r.reduced(1), juce::Colours::white);
-        g.setColour(colour);
-        for (int i = 0; i < 4; ++i)
-        {
-            const float y = 6.5f + 3.8f * i;
-            const float start = row.glyph == Glyph::List ? 9.0f : 6.0f;
-            if (row.glyph == Glyph::List)
-                g.fillRect(5.0f, y - 1.0f, 2.0f, 2.0f);
-            g.drawLine(start, y, row.glyph == Glyph::Text && i == 3 ? 13.0f : 18.0f, y, 1.4f);
-        }
-        break;
-    case Glyph::Tree:
-        g.drawLine(6.0f, 5.0f, 6.0f, 19.0f, 1.2f);
-        for (float y : {5.0f, 12.0f, 19.0f})
-        {
-            g.drawLine(6.0f, y, 11.0f, y, 1.2f);
-            drawBox(g, {11.0f, y - 2.5f, 10.0f, 5.0f}, colour);
-            g.setColour(colour);
-        }
-        break;
-    case Glyph::Pause:
-        g.fillRoundedRectangle(6.0f, 4.0f, 4.5f, 16.0f, 1.0f);
-        g.fillRoundedRectangle(13.5f, 4.0f, 4.5f, 16.0f, 1.0f);
-        break;
-    case Glyph::Stop:
-        g.fillRoundedRectangle(r.reduced(3), 2.0f);
-        break;
-    case Glyph::Region:
-    {
-        juce::Path box;
-        box.addRectangle(r.reduced(2));
-        juce::Path dashed;
-        const float dashes[] = {3.0f, 2.0f};
-        juce::PathStrokeType(1.5f).createDashedStroke(dashed, box, dashes, 2);
-        g.fillPath(dashed);
-        break;
-    }
-    case Glyph::Target:
-        g.strokePath(ringPath(c, 9.0f), juce::PathStrokeType(2.0f));
-        g.strokePath(ringPath(c, 5.0f), juce::PathStrokeType(2.0f));
-        g.fillEllipse(c.x - 1.5f, c.y - 1.5f, 3.0f, 3.0f);
-        break;
-    case Glyph::Portal:
-        g.drawRect(r.reduced(2), 2.0f);
-        g.drawLine(12.0f, 4.0f, 12.0f, 20.0f, 1.2f);
-        g.drawLine(4.0f, 12.0f, 20.0f, 12.0f, 1.2f);
-        g.setColour(colour.withAlpha(0.3f));
-        g.fillRect(r.reduced(3));
-        break;
-    case Glyph::Glow:
-        g.setGradientFill(juce::ColourGradient(juce::Colours::white, c, colour.withAlpha(0.0f), {c.x + 10.0f, c.y}, true));
-        g.fillEllipse(r);
-        g.setColour(colour);
-        for (int ray = 0; ray < 4; ++ray)
-        {
-            const float angle = ray * juce::MathConstants<float>::halfPi + 0.785f;
-            g.drawLine(juce::Line<float>(c.getPointOnCircumference(4.0f, angle), c.getPointOnCircumference(10.0f, angle)), 1.2f);
-        }
-        break;
-    case Glyph::Bars:
-        for (int i = 0; i < 3; ++i)
-        {
-            g.setColour(i < row.detail ? colour : juce::Colours::lightgrey);
-            g.fillRect(4.0f + 6.0f * i, 16.0f - 5.0f * i, 4.0f, 5.0f + 5.0f * i);
-        }
-        break;
-    case Glyph::Script:
-    {
-        juce::Path braces;
-        braces.startNewSubPath(9.0f, 3.0f);
-        braces.quadraticTo(5.0f, 3.0f, 6.0f, 8.0f);
-        braces.quadraticTo(6.0f, 12.0f, 3.0f, 12.0f);
-        braces.quadraticTo(6.0f, 12.0f, 6.0f, 16.0f);
-        braces.quadraticTo(5.0f, 21.0f, 9.0f, 21.0f);
-        juce::Path mirrored(braces);
-        mirrored.applyTransform(juce::AffineTransform::scale(-1.0f, 1.0f).translated(24.0f, 0.0f));
-        g.strokePath(braces, juce::PathStrokeType(2.0f));
-        g.strokePath(mirrored, juce::PathStrokeType(2.0f));
-        g.fillEllipse(10.5f, 10.5f, 3.0f, 3.0f);
-        break;
-    }
-    case Glyph::Chip:
-        drawBox(g, r.reduced(4), colour);
-        g.setColour(dark);
-        for (float t = 7.0f; t <= 17.0f; t += 5.0f)
-        {
-            g.drawLine(t, 2.0f, t, 6.0f, 1.5f);
-            g.drawLine(t, 18.0f, t, 22.0f, 1.5f);
-            g.drawLine(2.0f, t, 6.0f, t, 1.5f);
-            g.drawLine(18.0f, t, 22.0f, t, 1.5f);
-        }
-        break;
-    case Glyph::Layers:
-        for (int i = 2; i >= 0; --i)
-        {
-            juce::Path sheet;
-            const float y = 5.0f + 5.0f * i;
-            sheet.addQuadrilateral(12.0f, y - 3.0f, 21.0f, y + 1.5f, 12.0f, y + 6.0f, 3.0f, y + 1.5f);
-            g.setColour(colour.darker(0.25f * i));
-            g.fillPath(sheet);
-            g.setColour(juce::Colours::white);
-            g.strokePath(sheet, juce::PathStrokeType(0.8f));
-        }
-        break;
-    case Glyph::Passes:
-        for (int i = 2; i >= 0; --i)
-            drawBox(g, {3.0f + 3.0f * i, 3.0f + 3.0f * i, 12.0f, 12.0f}, colour.darker(0.2f * (2 - i)));
-        break;
-    case Glyph::Export:
-        drawBox(g, {3.0f, 8.0f, 12.0f, 13.0f}, juce::Colours::white);
-        g.setColour(colour);
-        drawArrow(g, {9.0f, 14.0f}, {21.0f, 3.0f}, 2.0f);
-        break;
-    case Glyph::Grid:
-    {
-        const float cell = 18.0f / row.detail;
-        for (int y = 0; y < row.detail; ++y)
-            for (int x = 0; x < row.detail; ++x)
-            {
-                g.setColour(((x + y) % 2 == 0) ? colour : colour.brighter(0.8f));
-                g.fillRect(3.0f + cell * x, 3.0f + cell * y, cell, cell);
-            }
-        break;
-    }
-    case Glyph::Save:
-    case Glyph::SaveAs:
-        drawBox(g, r.reduced(1), colour);
-        g.setColour(juce::Colours::white);
-        g.fillRect(7.0f, 4.0f, 10.0f, 6.0f);
-        g.fillRect(6.0f, 13.0f, 12.0f, 7.0f);
-        if (row.glyph == Glyph::SaveAs)
-        {
-            // A pen across the corner: the same save, under a name the user picks.
-            g.setColour(juce::Colour(sceneGold));
-            g.drawLine(12.0f, 21.0f, 21.0f, 12.0f, 3.0f);
-            g.setColour(dark);
-            g.fillEllipse(10.5f, 19.5f, 3.0f, 3.0f);
-        }
-        break;
-    case Glyph::Book:
-        drawBox(g, {3.0f, 3.0f, 8.5f, 17.0f}, juce::Colours::white);
-        drawBox(g, {12.5f, 3.0f, 8.5f, 17.0f}, juce::Colours::white);
-        g.setColour(colour);
-        for (int i = 0; i < 3; ++i)
-        {
-            const float y = 7.0f + 4.0f * i;
-            g.drawLine(5.0f, y, 10.0f, y, 1.2f);
-            g.drawLine(14.5f, y, 19.5f, y, 1.2f);
-        }
-        g.drawLine(12.0f, 3.0f, 12.0f, 20.0f, 1.5f);
-        break;
-    case Glyph::Dots:
-        for (int i = 0; i < 9; ++i)
-            g.fillEllipse(4.0f + 6.0f * (i % 3) + (i / 3 == 1 ? 2.0f : 0.0f), 4.0f + 6.0f * (i / 3), 4.0f, 4.0f);
-        break;
-    case Glyph::Lobe:
-    {
-        // A scattering lobe leaning forward from the point where light arrives.
-        juce::Path lobe;
-        lobe.addEllipse(-3.0f, -9.0f, 6.0f, 18.0f);
-        lobe.applyTransform(juce::AffineTransform::rotation(0.8f).translated(13.0f, 10.0f));
-        g.fillPath(lobe);
-        g.setColour(dark);
-        g.drawLine(2.0f, 20.0f, 22.0f, 20.0f, 1.5f);
-        drawArrow(g, {3.0f, 5.0f}, {8.0f, 15.0f}, 1.5f);
-        break;
-    }
-    case Glyph::NewPage:
-        drawBox(g, {4.0f, 2.0f, 13.0f, 18.0f}, juce::Colours::white);
-        g.setColour(juce::Colour(renderGreen));
-        g.fillRect(14.0f, 15.0f, 8.0f, 3.0f);
-        g.fillRect(16.5f, 12.5f, 3.0f, 8.0f);
-        break;
-    case Glyph::Info:
-        g.fillEllipse(r);
-        g.setColour(juce::Colours::white);
-        g.fillEllipse(10.5f, 5.0f, 3.0f, 3.0f);
-        g.fillRect(10.5f, 10.0f, 3.0f, 9.0f);
-        break;
-    case Glyph::Stereo:
-        g.setColour(juce::Colours::red);
-        g.fillEllipse(2.0f, 7.0f, 10.0f, 10.0f);
-        g.setColour(juce::Colours::cyan.withAlpha(0.8f));
-        g.fillEllipse(12.0f, 7.0f, 10.0f, 10.0f);
-        break;
-    case Glyph::Checker:
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x)
-            {
-                g.setColour(((x + y) % 2 == 0) ? colour : juce::Colours::white);
-                g.fillRect(4.0f + 4.0f * x, 4.0f + 4.0f * y, 4.0f, 4.0f);
-            }
-        break;
-    case Glyph::Gradient:
-        g.setGradientFill(juce::ColourGradient(juce::Colours::white, 3.0f, 0.0f, colour, 21.0f, 0.0f, false));
-        g.fillRect(r.reduced(1, 4));
-        break;
-    case Glyph::Curve:
-    {
-        juce::Path curve;
-        curve.startNewSubPath(3.0f, 20.0f);
-        curve.cubicTo(12.0f, 20.0f, 10.0f, 4.0f, 21.0f, 4.0f);
-        g.setColour(dark);
-        g.drawRect(r.reduced(1), 1.0f);
-        g.setColour(colour);
-        g.strokePath(curve, juce::PathStrokeType(2.0f));
-        break;
-    }
-    case Glyph::PolygonSide:
-    {
-        juce::Path front, back;
-        front.addTriangle(3.0f, 20.0f, 12.0f, 4.0f, 12.0f, 20.0f);
-        back.addTriangle(12.0f, 4.0f, 21.0f, 20.0f, 12.0f, 20.0f);
-        g.fillPath(front);
-        g.setColour(colour.brighter(0.8f));
-        g.fillPath(back);
-        break;
-    }
-    case Glyph::Swatch:
-        drawBox(g, r.reduced(2), colour.brighter(0.4f));
-        break;
-    case Glyph::Axes:
-        g.setColour(juce::Colours::red);
-        drawArrow(g, {6.0f, 18.0f}, {21.0f, 18.0f}, 1.5f);
-        g.setColour(juce::Colours::green);
-        drawArrow(g, {6.0f, 18.0f}, {6.0f, 3.0f}, 1.5f);
-        g.setColour(juce::Colours::blue);
-        drawArrow(g, {6.0f, 18.0f}, {15.0f, 9.0f}, 1.5f);
-        break;
-    case Glyph::Checkbox:
-        drawBox(g, r.reduced(2), juce::Colours::white);
-        g.setColour(juce::Colour(renderGreen));
-        g.drawLine(7.0f, 12.0f, 11.0f, 17.0f, 2.5f);
-        g.drawLine(11.0f, 17.0f, 18.0f, 6.0f, 2.5f);
-        break;
-    case Glyph::Number:
-        drawBox(g, {2.0f, 7.0f, 20.0f, 10.0f}, juce::Colours::white);
-        g.setColour(colour);
-        g.fillRect(4.0f, 9.0f, 10.0f, 6.0f);
-        break;
-    }
+    const auto found = std::find_if(std::begin(glyphRows), std::end(glyphRows),
+                                    [&](const GlyphRow& candidate) { return candidate.glyph == row.glyph; });
+    if (found != std::end(glyphRows))
+        (painter.*(found->draw))();
 }
 
 juce::Image drawIcon(const IconRow& row)

@@ -13,7 +13,7 @@
 #include "geometry/primitives/DisplacementTriangle.h"
 #include "geometry/primitives/HairPrimitive.h"
 #include "geometry/primitives/PrimitiveTestSupport.h"
-#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/VectorSourceTestSupport.h"
 #include "image/ImageType.h"
 #include "shaders/DisplacementMaterialData.h"
 

@@ -6,7 +6,7 @@
 #include "cuda/RenderPassBuffers.h"
 #include "cuda/standin/kernels/ImageKernelTestSupport.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
-#include "geometry/scene/SceneTestSupport.h"
+#include "geometry/scene/MeshAttributesTestSupport.h"
 #include "image/RenderPassIdSet.h"
 #include "image/RenderResult.h"
 #include "render/CameraSettingsData.h"

@@ -20,7 +20,7 @@
 #include "cuda/SceneDeviceTestSupport.h"
 #include "cuda/SceneUploadTestSupport.h"
 #include "geometry/scene/SceneGeometry.h"
-#include "geometry/scene/SceneGraphTestSupport.h"
+#include "geometry/scene/SceneGraphTest.h"
 #include "image/FreeImageConversion.h"
 #include "image/RenderPassCatalogue.h"
 #include "image/RenderPassIdSet.h"

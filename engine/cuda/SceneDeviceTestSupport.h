@@ -6,7 +6,7 @@
 
 #include "cuda/CudaRenderDevice.h"
 #include "cuda/CudaRenderDeviceTestSupport.h"
-#include "geometry/scene/SceneGraphTestSupport.h"
+#include "geometry/scene/SceneGraphTest.h"
 
 namespace sceneDeviceTest
 {

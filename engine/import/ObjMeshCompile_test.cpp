@@ -6,7 +6,7 @@
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/scene/LoadedMeshData.h"
 #include "geometry/scene/MeshGeometryKey.h"
-#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/VectorSourceTestSupport.h"
 #include "geometry/scene/TriangleMesh.h"
 #include "import/FileMesh.h"
 #include "nodes/AttributeContainer.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cuda/CudaRenderThread.h"
-#include "geometry/scene/SceneNodesTestSupport.h"
+#include "geometry/scene/PolygonLightingTestSupport.h"
 #include "image/RenderPassIdSet.h"
 #include "nodes/AttributeIds.h"
 #include "nodetypes/GeometryTestSupport.h"

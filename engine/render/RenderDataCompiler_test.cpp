@@ -11,7 +11,7 @@
 
 #include "app/AppTestSupport.h"
 #include "base/TestPatience.h"
-#include "geometry/scene/SceneGraphTestSupport.h"
+#include "geometry/scene/SceneGraphTest.h"
 #include "render/RenderEngine.h"
 #include "render/RenderTarget.h"
 #include "render/RenderTargetData.h"

@@ -5,7 +5,7 @@
 #include <future>
 
 #include "base/TestPatience.h"
-#include "geometry/scene/SceneGraphTestSupport.h"
+#include "geometry/scene/SceneGraphTest.h"
 #include "image/RenderResult.h"
 #include "project/ProjectTestSupport.h"
 

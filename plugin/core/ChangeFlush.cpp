@@ -28,13 +28,13 @@ int ApiUpdate(bool, const String&)
     zizuzaLive* live = RVLLIVE;
     if (live != nullptr)
     {
-        live->startUpdateTimer();
+        live->liveStatus.startUpdateTimer();
         live->updateInProgress.store(1);
     }
     Zizuza::ApiChangeManager::update();
     if (live != nullptr)
     {
-        live->endUpdateTimer();
+        live->liveStatus.endUpdateTimer();
         live->updateInProgress.store(0);
         live->setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, false);
     }
@@ -59,7 +59,7 @@ int ApiAsyncUpdate(bool, const String&)
     if (live != nullptr)
     {
         live->updateInProgress.store(1);
-        live->startUpdateTimer();
+        live->liveStatus.startUpdateTimer();
     }
     Zizuza::ApiChangeManager::update();
     return 1;
@@ -70,7 +70,7 @@ void asyncCallback(uint64_t, void*)
     zizuzaLive* live = RVLLIVE;
     if (live == nullptr)
         return;
-    live->endUpdateTimer();
+    live->liveStatus.endUpdateTimer();
     live->setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, true);
     live->setStatus(RENDERSTATUS_RENDERING, 0);
     // The viewer redraws on the main thread; it may be asked twice, as it wants.

@@ -44,17 +44,17 @@ TEST_F(PluginTest, UserMessagesGoToTheStatusBarAndQueueTheNewestForTheViewer)
     EXPECT_EQ(consoleCount("third"), 0);
     EXPECT_EQ(session->statusLines(), (std::vector<std::string> {"Zizuza:first", "Zizuza:second", "Zizuza:third"}));
     String shown;
-    EXPECT_TRUE(live.takeNewestStatusLine(shown));
+    EXPECT_TRUE(live.liveStatus.takeNewestStatusLine(shown));
     EXPECT_EQ(shown.GetStdString(), "third");
     EXPECT_TRUE(live.statusLines.empty());
-    EXPECT_FALSE(live.takeNewestStatusLine(shown));
+    EXPECT_FALSE(live.liveStatus.takeNewestStatusLine(shown));
 
     // While another thread holds the message lock the display does not wait: it skips.
     userMsg(String("fourth"));
     ASSERT_FALSE(lockMessages.test_and_set());
-    EXPECT_FALSE(live.takeNewestStatusLine(shown));
+    EXPECT_FALSE(live.liveStatus.takeNewestStatusLine(shown));
     lockMessages.clear();
-    EXPECT_TRUE(live.takeNewestStatusLine(shown));
+    EXPECT_TRUE(live.liveStatus.takeNewestStatusLine(shown));
     EXPECT_EQ(shown.GetStdString(), "fourth");
 
     LOGOUT.store(LOGOUT_ALL);
@@ -101,12 +101,12 @@ TEST_F(PluginEngineTest, UserMessagesFromThreadsMeetTheDisplay)
     String shown;
     while (finished.load() < 2)
     {
-        live.takeNewestStatusLine(shown);
+        live.liveStatus.takeNewestStatusLine(shown);
         std::this_thread::yield();
     }
     a.join();
     b.join();
-    live.takeNewestStatusLine(shown);
+    live.liveStatus.takeNewestStatusLine(shown);
     EXPECT_EQ(session->statusLines().size(), size_t(2 * kPerThread));
     const std::string last = shown.GetStdString();
     EXPECT_TRUE(last == "t0 199" || last == "t1 199") << last;

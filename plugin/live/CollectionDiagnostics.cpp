@@ -128,7 +128,7 @@ void testHdata(int n)
     if (RVLLIVE != nullptr && sceneChecksMayRun(RVLLIVE, doc) && (sendThread == nullptr || sendThread->isFree()))
     {
         const Float started = GeGetMilliSeconds();
-        RVLLIVE->checkOtherUpdates(doc);
+        RVLLIVE->liveUpdateChecks.checkOtherUpdates(doc);
         info(String(" checkOtherUpdates time:") + milliseconds(GeGetMilliSeconds() - started));
     }
     else if (RVLLIVE != nullptr)

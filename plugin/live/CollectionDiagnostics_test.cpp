@@ -67,15 +67,15 @@ TEST_F(PluginEngineTest, TheOtherItemsCheckIsTimedOnTheActiveDocument)
     const std::vector<std::string> lines = linesStarting(" checkOtherUpdates time:");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].substr(lines[0].size() - 4), " ms.");
-    EXPECT_EQ(RVLLIVE->skyFound, 1);
+    EXPECT_EQ(RVLLIVE->liveUpdateChecks.skyFound, 1);
     EXPECT_EQ(RVLLIVE->activeDocument, scene.document());
 
     RVLLIVE->setStatus(RENDERSTATUS_EXPORTING, 0);
-    RVLLIVE->skyFound = 0;
+    RVLLIVE->liveUpdateChecks.skyFound = 0;
     testHdata(3);
     EXPECT_EQ(linesStarting(" checkOtherUpdates time:").size(), 1u);
     EXPECT_EQ(linesStarting(" checkOtherUpdates skipped: the scene is being exported").size(), 1u);
-    EXPECT_EQ(RVLLIVE->skyFound, 0);
+    EXPECT_EQ(RVLLIVE->liveUpdateChecks.skyFound, 0);
     // The end of activity waits for an export: none runs.
     RVLLIVE->setStatus(RENDERSTATUS_IDLE, 0);
 }

@@ -11,7 +11,7 @@
 #include "core/SpaceConversion.h"
 #include "export/updatemanager.h"
 #include "live/zizuzaLive.h"
-#include "live/zizuzaLivePicking.h"
+#include "live/LivePicking.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -39,7 +39,7 @@ struct Gesture
     void sendCamera(const char* tag)
     {
         camera->SetMg(working);
-        live->updateCamera(mySettings, 0);
+        live->liveCamera.updateCamera(mySettings, 0);
         if (updateCompleted())
             ApiUpdate(true, String(tag));
         moved = true;

@@ -7,7 +7,7 @@
 #include "HostInput.h"
 #include "core/MyPrefs.h"
 #include "live/LiveNavigationTestSupport.h"
-#include "live/zizuzaLivePicking.h"
+#include "live/LivePicking.h"
 #include "settings/Settings.h"
 #include "testing/PluginTestFixture.h"
 #include "testing/SceneBuilder.h"

@@ -38,7 +38,7 @@ constexpr Int32 kSlowScanSubSampling = 2;
 // scan. The send thread's object pass is called from objectChanges only.
 Int32 otherItemChanges(zizuzaLive* live, BaseDocument* doc)
 {
-    return live->checkOtherUpdates(doc);
+    return live->liveUpdateChecks.checkOtherUpdates(doc);
 }
 
 Int32 dirtyKinds(zizuzaLive* live, BaseDocument* doc)
@@ -260,7 +260,7 @@ Int32 ProcessUpdate(Int32 flags, Int32 async)
     {
         msgChange0() = 0;
         msgTimeChange = msgAsyncEditor = 0;
-        live->setExportStatus(EXPORTSTATUS_UPDATING, kinds, true);
+        live->liveStatus.setExportStatus(EXPORTSTATUS_UPDATING, kinds, true);
         if (renderError.load())
         {
             renderFailure.store(0);
@@ -312,9 +312,9 @@ Int32 checkAllUpdates(Int32 flags, Int32& changed)
             changed |= kinds;
             result |= kinds != 0;
         }
-        if ((flags & UPDATEFLAG_CAMERA) && checkCamera && live->isCameraChanged(1))
+        if ((flags & UPDATEFLAG_CAMERA) && checkCamera && live->liveCamera.isCameraChanged(1))
         {
-            live->updateCamera(mySettings, 0);
+            live->liveCamera.updateCamera(mySettings, 0);
             changed |= UPDATEFLAG_CAMERA;
             result = 1;
         }

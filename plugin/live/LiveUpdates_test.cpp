@@ -274,7 +274,7 @@ TEST_F(LiveUpdateTest, ExportMessagesAndRefreshesFromOtherThreadsAreDrawnOnTheMa
         {
             renderDlg->setExportMessage(String("Updating") + String::IntToString(i), true);
             renderDlg->refreshRenderView(1);
-            live->setExportStatus(EXPORTSTATUS_UPDATING, UPDATEFLAG_CAMERA, true);
+            live->liveStatus.setExportStatus(EXPORTSTATUS_UPDATING, UPDATEFLAG_CAMERA, true);
         }
         done.store(true);
     });
@@ -291,7 +291,7 @@ TEST_F(LiveUpdateTest, ExportMessagesAndRefreshesFromOtherThreadsAreDrawnOnTheMa
     EXPECT_TRUE(session->violations().empty());
     // The newest message of any thread is the one drawn.
     EXPECT_FALSE(renderDlg->renderArea.exportMessageText().GetStdString().empty());
-    EXPECT_EQ(renderDlg->renderArea.exportMessageText(), live->pendingExportMessage(nullptr));
+    EXPECT_EQ(renderDlg->renderArea.exportMessageText(), live->liveStatus.pendingExportMessage(nullptr));
 }
 
 } // namespace plugintest

@@ -32,7 +32,7 @@ void switchViewerRegion()
     if (renderDlg == nullptr || live == nullptr)
         return;
     renderDlg->renderArea.SwitchRenderRegion(live->regionsEnabled);
-    live->processRegions();
+    live->liveRegions.processRegions();
     renderDlg->refreshRenderView(0);
 }
 

@@ -11,7 +11,7 @@
 #include "core/ShaderTree.h"
 #include "live/zizuzaLive.h"
 #include "live/RenderArea.h"
-#include "live/zizuzaLivePicking.h"
+#include "live/LivePicking.h"
 #include "materials/MatConverter.h"
 
 namespace {

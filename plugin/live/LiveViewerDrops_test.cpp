@@ -5,7 +5,7 @@
 #include "core/HostParameters.h"
 #include "core/PluginIds.h"
 #include "core/ShaderTree.h"
-#include "live/zizuzaLivePicking.h"
+#include "live/LivePicking.h"
 #include "materials/MatLink.h"
 #include "materials/MatManager.h"
 #include "testing/PluginTestFixture.h"

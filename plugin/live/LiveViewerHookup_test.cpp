@@ -6,7 +6,7 @@
 #include "live/LiveViewerDrops.h"
 #include "live/MySceneHook.h"
 #include "live/RenderDialog.h"
-#include "live/zizuzaLivePicking.h"
+#include "live/LivePicking.h"
 #include "core/MyPrefs.h"
 #include "testing/PluginTestFixture.h"
 

@@ -89,7 +89,7 @@ TEST_F(LiveViewerTest, TheRenderSettingsRegionReachesTheEngineCrossedOrEmpty)
     rd.SetBool(1017, true);
     rd.SetFloat(1018, 0.6);
     rd.SetFloat(1020, 0.5);
-    EXPECT_EQ(live->setRenderRegionFromRenderSettings(&rd), 1);
+    EXPECT_EQ(live->liveRegions.setRenderRegionFromRenderSettings(&rd), 1);
     EXPECT_EQ(live->regionLeft, 484);
     EXPECT_EQ(live->regionRight, 516);
     EngineRegionNow crossed;
@@ -97,17 +97,17 @@ TEST_F(LiveViewerTest, TheRenderSettingsRegionReachesTheEngineCrossedOrEmpty)
     EXPECT_EQ(crossed.lo.x, 484u);
     EXPECT_EQ(crossed.hi.x, 515u) << "the engine's region ends on its last pixel";
     EXPECT_EQ(crossed.hi.y, 499u);
-    EXPECT_EQ(live->setRenderRegionFromRenderSettings(&rd), 0) << "nothing changed";
+    EXPECT_EQ(live->liveRegions.setRenderRegionFromRenderSettings(&rd), 0) << "nothing changed";
 
     // No width left after clamping: the engine keeps its region.
     live->width = 0;
-    EXPECT_EQ(live->setRenderRegionFromRenderSettings(&rd), 0);
+    EXPECT_EQ(live->liveRegions.setRenderRegionFromRenderSettings(&rd), 0);
     EXPECT_EQ(EngineRegionNow().lo.x, 484u);
     live->width = 1000;
     rd.SetBool(1017, false);
-    EXPECT_EQ(live->setRenderRegionFromRenderSettings(&rd), 1);
+    EXPECT_EQ(live->liveRegions.setRenderRegionFromRenderSettings(&rd), 1);
     EXPECT_FALSE(EngineRegionNow().active);
-    EXPECT_EQ(live->setRenderRegionFromRenderSettings(nullptr), 0);
+    EXPECT_EQ(live->liveRegions.setRenderRegionFromRenderSettings(nullptr), 0);
 }
 
 TEST_F(LiveViewerTest, ViewerRegionsAreNormalisedTrimmedAndWrittenToTheVideoPost)
@@ -121,7 +121,7 @@ TEST_F(LiveViewerTest, ViewerRegionsAreNormalisedTrimmedAndWrittenToTheVideoPost
     live->height = 500;
     live->regionsEnabled = 1;
     live->regions.Push(regionOf(300, 200, -200, -150));
-    live->processRegions();
+    live->liveRegions.processRegions();
     EngineRegionNow dragged;
     EXPECT_TRUE(dragged.active);
     EXPECT_EQ(dragged.lo.x, 100u);
@@ -136,23 +136,23 @@ TEST_F(LiveViewerTest, ViewerRegionsAreNormalisedTrimmedAndWrittenToTheVideoPost
 
     // A click-sized rectangle goes; a narrow but tall one stays, behind the first.
     live->regions.Push(regionOf(600, 100, 10, 10));
-    live->processRegions();
+    live->liveRegions.processRegions();
     EXPECT_EQ(live->regions.GetCount(), 1);
     live->regions.Push(regionOf(600, 100, 10, 40));
-    live->processRegions();
+    live->liveRegions.processRegions();
     EXPECT_EQ(live->regions.GetCount(), 2);
     EXPECT_EQ(EngineRegionNow().lo.x, 100u) << "the region nearest the front stays in the engine";
 
     // A viewer with no height below its letterbox leaves the video post as it was.
     post->SetFloat(1031, -1.0);
     live->safeAreaBorder = 500;
-    live->processRegions();
+    live->liveRegions.processRegions();
     EXPECT_EQ(post->GetFloat(1031), -1.0);
     EXPECT_FALSE(std::isnan(post->GetFloat(1032)));
     live->safeAreaBorder = 0;
 
     live->regionsEnabled = 0;
-    live->processRegions();
+    live->liveRegions.processRegions();
     EngineRegionNow off;
     EXPECT_FALSE(off.active);
     EXPECT_EQ(off.lo.x, 100u) << "switched off, the corners stay";
@@ -167,11 +167,11 @@ TEST_F(LiveViewerTest, ARegionsSampleBudgetFollowsItsShareOfTheImage)
     ASSERT_NE(kernel, nullptr);
     kernel->setPinValue(P_MAX_SAMPLES, 1000, true);
     ApiRenderEngine::setRenderRegion(true, Vec2<uint32_t>::make(0, 0), Vec2<uint32_t>::make(499, 499));
-    live->normalizeRegionSamples();
+    live->liveRegions.normalizeRegionSamples();
     EXPECT_EQ(kernel->getPinInt(P_MAX_SAMPLES), 250);
     // A region of one pixel keeps one sample: none would count as finished.
     ApiRenderEngine::setRenderRegion(true, Vec2<uint32_t>::make(10, 10), Vec2<uint32_t>::make(10, 10));
-    live->normalizeRegionSamples();
+    live->liveRegions.normalizeRegionSamples();
     EXPECT_EQ(kernel->getPinInt(P_MAX_SAMPLES), 1);
 }
 
@@ -186,11 +186,11 @@ TEST_F(LiveViewerTest, SwitchingRegionsOnMakesTheFirstRegionOnceAndKeepsIt)
     EXPECT_EQ(first.y, 100);
     EXPECT_EQ(first.width, 100);
     EXPECT_EQ(first.height, 100);
-    live->processRegions();
+    live->liveRegions.processRegions();
     area.SwitchRenderRegion(0);
     EXPECT_EQ(live->regionsEnabled, 0);
     live->regions[0].x = 120;
-    live->processRegions();
+    live->liveRegions.processRegions();
     area.SwitchRenderRegion(0);
     EXPECT_EQ(live->regionsEnabled, 1);
     EXPECT_EQ(live->regions.GetCount(), 1);
@@ -337,14 +337,14 @@ TEST_F(LiveViewerTest, ARegionDraggedPastTheImageEdgeIsClampedAndDrawnAsRendered
     // second has nothing to render and goes.
     live->regions.FreeArray();
     live->regions.Push(regionOf(100, 60, -300, -200));
-    live->processRegions();
+    live->liveRegions.processRegions();
     ASSERT_EQ(live->regions.GetCount(), 1);
     EXPECT_EQ(EngineRegionNow().lo.x, 0u);
     EXPECT_EQ(EngineRegionNow().hi.x, 99u);
     EXPECT_EQ(live->regions[0].x, 0);
     EXPECT_EQ(live->regions[0].height, 60);
     live->regions.Push(regionOf(w + 10, 10, 50, 50));
-    live->processRegions();
+    live->liveRegions.processRegions();
     EXPECT_EQ(live->regions.GetCount(), 1);
     EXPECT_EQ(EngineRegionNow().hi.x, 99u);
 }
@@ -373,7 +373,7 @@ TEST_F(LiveViewerTest, RenderSettingsRegionFractionsThatAreNoNumbersOrHugeStayIn
         rd.SetFloat(1019, c.top);
         rd.SetFloat(1020, c.right);
         rd.SetFloat(1021, c.bottom);
-        live->setRenderRegionFromRenderSettings(&rd);
+        live->liveRegions.setRenderRegionFromRenderSettings(&rd);
         EXPECT_EQ(live->regionLeft, c.x0) << c.left;
         EXPECT_EQ(live->regionTop, c.y0) << c.top;
         EXPECT_EQ(live->regionRight, c.x1) << c.right;

@@ -2,7 +2,7 @@
 
 #include "LiveNavigation.h"
 #include "LiveViewerDrops.h"
-#include "zizuzaLivePicking.h"
+#include "LivePicking.h"
 
 #include "core/ApiChecker.h"
 #include "core/CoreMessages.h"
@@ -186,10 +186,10 @@ void cRenderArea::drawStatus()
 {
     zizuzaLive* live = RVLLIVE;
     // The controller keeps the export message of every thread under its lock.
-    setExportMessage(live->pendingExportMessage(nullptr));
+    setExportMessage(live->liveStatus.pendingExportMessage(nullptr));
     String text = exportMessageText();
     const Int64 nodes = Int64(live->checker.getNodeCount());
-    const Int64 tris = live->getTriangleCount();
+    const Int64 tris = live->liveExport.getTriangleCount();
     const Int32 es = live->exportStatus();
     if (tris != 0 && es == EXPORTSTATUS_UPDATING)
         text = String(" Tri:") + LSS(Int32(tris)) + String(" Nodes:") + String::IntToString(nodes) + String("  ") + text;
@@ -215,7 +215,7 @@ void cRenderArea::DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseCont
     const Int32 reason = msg.GetInt32(kDrawReason);
     if (live == nullptr || live->finalRenderActive.load() || reason == kGotFocus || reason == kLostFocus)
         return;
-    live->drawRenderImage(viewBitmap);
+    live->liveRegions.drawRenderImage(viewBitmap);
     // The host's corners are both inside the area.
     areaWidth = x2 - x1 + 1;
     areaHeight = y2 - y1 + 1;
@@ -249,9 +249,9 @@ bool cRenderArea::processMouseInputs(MouseEvent& event)
         if (RVLLIVE != nullptr)
         {
             if (def != nullptr)
-                RVLLIVE->setDisplayPass(def->passId, def->pinId);
+                RVLLIVE->liveRegions.setDisplayPass(def->passId, def->pinId);
             else
-                RVLLIVE->setDisplayPass(Zizuza::RenderPassId(0), Zizuza::PinId(0));
+                RVLLIVE->liveRegions.setDisplayPass(Zizuza::RenderPassId(0), Zizuza::PinId(0));
         }
         if (mySettings != nullptr)
             mySettings->applyRenderPassParams(1);
@@ -518,7 +518,7 @@ bool cRenderArea::editRegions(const BaseContainer& msg, Int32 button)
     event.up();
     editRegionsWithMouse(event);
     Redraw();
-    live->processRegions();
+    live->liveRegions.processRegions();
     return last != press;
 }
 

@@ -137,7 +137,7 @@ String cRenderArea::statusLineText()
         const Int32 flags = live->lastUpdateFlags.load();
         if (flags != 0)
             text = text + String("[") + updateFlagLetters(flags) + String("]:");
-        text = text + time2str(live->updateMilliseconds());
+        text = text + time2str(live->liveStatus.updateMilliseconds());
     }
     const Int32 meshes = sendThread != nullptr ? sendThread->updatedMeshCount : 0;
     if (meshes != 0 && es >= EXPORTSTATUS_GEOMETRY)

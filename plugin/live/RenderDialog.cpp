@@ -125,7 +125,7 @@ void RenderDialog::refreshRenderView(Int32 threaded)
         renderArea.Redraw(true);
         return;
     }
-    if (live == nullptr || !live->drawRenderImage(renderArea.viewBitmap))
+    if (live == nullptr || !live->liveRegions.drawRenderImage(renderArea.viewBitmap))
         return;
     needRefresh.store(false);
     renderArea.Redraw(threaded != 0);
@@ -162,7 +162,7 @@ Bool RenderDialog::CreateLayout()
     AttachUserArea(renderArea, ID_AREA, kAreaCoreMessages);
     GroupEnd();
     if (live != nullptr && live->interfaceReady.load())
-        live->processRegions();
+        live->liveRegions.processRegions();
     return ok;
 }
 

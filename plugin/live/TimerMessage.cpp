@@ -132,7 +132,7 @@ Bool TimerMessage::CoreMessage(Int32 id, const BaseContainer& msg)
     if (status == RENDERSTATUS_FINISHED && live->interactive.load() && !renderError.load() && !live->finalRenderActive.load() &&
         !renderFinished(Zizuza::RenderPassId(0), renderComplete))
         live->setStatus(RENDERSTATUS_RENDERING, 0);
-    live->displayRenderStatus(0);
+    live->liveStatus.displayRenderStatus(0);
     return dispatch(id, msg, status);
 }
 
@@ -205,7 +205,7 @@ bool TimerMessage::dispatch(Int32 id, const BaseContainer& msg, Int32 status)
     case MSG_ZIZUZA_ADD_MATERIAL:
         return addMaterial(static_cast<BaseMaterial*>(msg.GetVoid(BFM_CORE_PAR1)), status);
     case MSG_ZIZUZA_SCENE_INFO:
-        live->showSceneInfo(coreMessageValue(msg, BFM_CORE_PAR1));
+        live->sceneInfoReport.show(coreMessageValue(msg, BFM_CORE_PAR1));
         return true;
     case MSG_ZIZUZA_DISPLAY_MODE:
         return displayMode(coreMessageValue(msg, BFM_CORE_PAR1), status);
@@ -228,7 +228,7 @@ bool TimerMessage::closeViewer()
     if (sendThread != nullptr)
         sendThread->resetObjectLinks();
     live->deviceManager.disableAllDevices();
-    live->ResetAndInit(false);
+    live->liveExport.ResetAndInit(false);
     Zizuza::ApiRenderEngine::stopRendering();
     Zizuza::ApiProjectManager::resetProject();
     live->setStatus(RENDERSTATUS_IDLE, 0);
@@ -245,7 +245,7 @@ bool TimerMessage::closeMainDialog()
         return true;
     if (!live->apiWrapper.isRenderingPaused())
         live->apiWrapper.pauseRendering();
-    live->ResetAndInit(false);
+    live->liveExport.ResetAndInit(false);
     Zizuza::ApiRenderEngine::stopRendering();
     Zizuza::ApiProjectManager::resetProject();
     live->setStatus(RENDERSTATUS_IDLE, 0);
@@ -453,7 +453,7 @@ void TimerMessage::exportPackage()
         changeRenderPerfects(copy);
         copy->ExecutePasses(nullptr, true, true, true, BUILDFLAGS(2));
         live->deviceManager.restoreDeviceStates(live->getStatus());
-        if (live->transferScene(active, copy, 0, nullptr))
+        if (live->liveExport.transferScene(active, copy, 0, nullptr))
             saved = Zizuza::ApiProjectManager::saveProject(path.GetString().GetStdString().c_str());
         // The package is what was asked for: nothing goes on rendering the copy.
         Zizuza::ApiRenderEngine::stopRendering();

@@ -1,6 +1,6 @@
-// Documents saved by an older plug-in: the parameters whose meaning or unit changed since are
-// rewritten once, on the document whose settings container held the old version number. Only
-// current values change; animation tracks stay as they are.
+// The conversion runs on the document whose settings container held the old version number.
+#include "VersionConversion.h"
+
 #include "zizuzaLive.h"
 
 #include <cmath>
@@ -162,7 +162,7 @@ void moveLiveViewerSettings(BaseDocument* doc)
 
 } // namespace
 
-void zizuzaLive::doVersionConvertion(BaseDocument* doc, Int32 version)
+void doVersionConvertion(BaseDocument* doc, Int32 version)
 {
     info(String("doVersionConvertion  vers:") + String::IntToString(version));
     if (doc == nullptr)

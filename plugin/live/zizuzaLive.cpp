@@ -8,6 +8,7 @@
 #include "SettingsMessages.h"
 #include "api/zizuza.h"
 #include "core/Commands.h"
+#include "core/ChangeFlush.h"
 #include "core/CoreMessages.h"
 #include "core/FileHelpers.h"
 #include "core/Logging.h"
@@ -16,6 +17,7 @@
 #include "core/TextureFolders.h"
 #include "RenderDialog.h"
 #include "TimerMessage.h"
+#include "VersionConversion.h"
 #include "export/EnvironmentLinker.h"
 #include "export/InstanceCollector.h"
 #include "export/LightCollector.h"
@@ -28,6 +30,7 @@
 #include "materials/MatConverter.h"
 #include "materials/MatManager.h"
 #include "settings/Settings.h"
+#include "settings/SettingsDialog.h"
 
 zizuzaLive* RVLLIVE = nullptr;
 MyPrefs* rvlPrefs = nullptr;
@@ -52,6 +55,15 @@ std::atomic<Int32> enablePrevs {1};
 std::atomic<Int32> enableOpengl {1};
 
 namespace {
+
+// The layout sub-ids of the plug-in's dialogs.
+enum : Int32 {
+    LAYOUT_LIVE_VIEWER = 11999,
+    LAYOUT_MAIN_DIALOG = 11992,
+    LAYOUT_SETTINGS = 11993,
+    LAYOUT_TEXTURES = 11994,
+    LAYOUT_NODE_EDITOR = 11998,
+};
 
 // How long the shutdown waits for a running export, in one-second steps.
 constexpr Int32 kExportWaitSeconds = 60;
@@ -176,6 +188,77 @@ Zizuza::PinId zizuzaLive::getDisplayPassPinID() const
 {
     return passPinOf(getDisplayPass());
 }
+
+// The controller's interface to its parts.
+void zizuzaLive::SendAndStartRender(BaseDocument* doc, BaseDocument* render, Int32 singleMesh, Settings* settings)
+{
+    liveExport.SendAndStartRender(doc, render, singleMesh, settings);
+}
+void zizuzaLive::sendSceneToVazivuDodaro(Int32 singleMesh, Settings* settings)
+{
+    liveExport.sendSceneToVazivuDodaro(singleMesh, settings);
+}
+void zizuzaLive::ResetAndInit(bool createDefaults) { liveExport.ResetAndInit(createDefaults); }
+void zizuzaLive::createMaterials() { liveExport.createMaterials(); }
+void zizuzaLive::collectRecursive(BaseObject* from, BaseObject* op, HierarchyData rec, Int32 index)
+{
+    liveExport.collectRecursive(from, op, rec, index);
+}
+void zizuzaLive::exportObjectToSingleMesh(Int32 singleMesh) { liveExport.exportObjectToSingleMesh(singleMesh); }
+void zizuzaLive::recreateLightGeometry() { liveExport.recreateLightGeometry(); }
+Int32 zizuzaLive::getTriangleCount() { return liveExport.getTriangleCount(); }
+void zizuzaLive::ResetCaches() { liveExport.ResetCaches(); }
+Int32 zizuzaLive::checkMaterialUpdates() { return liveUpdateChecks.checkMaterialUpdates(); }
+Int32 zizuzaLive::checkOtherUpdates(BaseDocument* doc) { return liveUpdateChecks.checkOtherUpdates(doc); }
+void zizuzaLive::collectOthers(BaseDocument* doc, BaseObject* op, HierarchyData rec) { liveUpdateChecks.collectOthers(doc, op, rec); }
+void zizuzaLive::loadBackandForeBitmaps(Int32 smooth, BaseDocument* doc) { liveUpdateChecks.loadBackandForeBitmaps(smooth, doc); }
+Int32 zizuzaLive::initVpRender(BaseDocument* doc, BaseContainer* data, Int32 w, Int32 h, Int32 movableMode)
+{
+    return liveFinalRender.initVpRender(doc, data, w, h, movableMode);
+}
+Int32 zizuzaLive::startVpRender(BaseDocument* doc, Float frame, BaseContainer* data, VideoPostStruct* call, Settings* settings,
+                                Float factor, Int32 movableMode)
+{
+    return liveFinalRender.startVpRender(doc, frame, data, call, settings, factor, movableMode);
+}
+void zizuzaLive::VpRenderFinished() { liveFinalRender.VpRenderFinished(); }
+void zizuzaLive::checkMotionBlur(BaseObject* camera) { liveMotionBlur.checkMotionBlur(camera); }
+Int32 zizuzaLive::generateCameraMoBlur(BaseObject* camera, BaseTag* cameraTag, Zizuza::ApiNode* cameraNode, Float focalDepth,
+                                       Float32 shutter, Int32 alignment)
+{
+    return liveMotionBlur.generateCameraMoBlur(camera, cameraTag, cameraNode, focalDepth, shutter, alignment);
+}
+Int32 zizuzaLive::makeProxyScene(BaseDocument* doc, BaseObject* camera, Float start, Float end, GeDynamicArray<Float>& frames,
+                                 Zizuza::Vec3<float>* positions, Zizuza::Vec3<float>* targets, Zizuza::Vec3<float>* ups)
+{
+    return liveMotionBlur.makeProxyScene(doc, camera, start, end, frames, positions, targets, ups);
+}
+void zizuzaLive::addToCloneList(GeDynamicArray<BaseObject*>& list, BaseObject* object, AliasTrans& aliasTrans)
+{
+    liveMotionBlur.addToCloneList(list, object, aliasTrans);
+}
+void zizuzaLive::updateCamera(Settings* settings, Int32 force) { liveCamera.updateCamera(settings, force); }
+void zizuzaLive::calculateCamera(BaseObject* camera, Settings* settings, Int32 force)
+{
+    liveCamera.calculateCamera(camera, settings, force);
+}
+bool zizuzaLive::isCameraChanged(Int32 update) { return liveCamera.isCameraChanged(update); }
+void zizuzaLive::setDisplayPass(Zizuza::RenderPassId pass, Zizuza::PinId pin) { liveRegions.setDisplayPass(pass, pin); }
+void zizuzaLive::enableDisplayPass(Zizuza::RenderPassId pass) { liveRegions.enableDisplayPass(pass); }
+Int32 zizuzaLive::setRenderRegionFromRenderSettings(BaseContainer* renderData)
+{
+    return liveRegions.setRenderRegionFromRenderSettings(renderData);
+}
+void zizuzaLive::processRegions() { liveRegions.processRegions(); }
+void zizuzaLive::normalizeRegionSamples() { liveRegions.normalizeRegionSamples(); }
+bool zizuzaLive::drawRenderImage(BaseBitmap* bitmap) { return liveRegions.drawRenderImage(bitmap); }
+void zizuzaLive::setExportStatus(Int32 stage, Int32 flags, Bool fromOtherThread)
+{
+    liveStatus.setExportStatus(stage, flags, fromOtherThread);
+}
+void zizuzaLive::displayRenderStatus(Int32 unused) { liveStatus.displayRenderStatus(unused); }
+void zizuzaLive::showSceneInfo(Int32 mode) { sceneInfoReport.show(mode); }
+void zizuzaLive::doVersionConvertion(BaseDocument* doc, Int32 version) { ::doVersionConvertion(doc, version); }
 
 void zizuzaLive::createZizuzaDefaults()
 {
@@ -455,4 +538,142 @@ Bool closeZizuzaLive()
     pluginFinished = 1;
     GeConsoleOut(String("Closed Zizuza Live..."));
     return true;
+}
+
+void zizuzaLive::setDocument(BaseDocument* active, BaseDocument* render)
+{
+    activeDocLink->SetLink(active);
+    activeDocument = active;
+    renderDoc = render;
+}
+
+void zizuzaLive::setSize(Int32 w, Int32 h)
+{
+    width = w;
+    height = h;
+    if (renderTarget != nullptr)
+        renderTarget->setPinValue(P_RESOLUTION, Zizuza::Vec2<int>::make(w, h), true);
+}
+
+void zizuzaLive::setResolutionFromRenderSettings(BaseDocument* doc)
+{
+    RenderData* rd = doc != nullptr ? doc->GetActiveRenderData() : nullptr;
+    if (rd == nullptr)
+        return;
+    const BaseContainer* data = rd->GetDataInstance();
+    width = Int32(data->GetFloat(RDATA_XRES, Float(data->GetInt32(RDATA_XRES, width))));
+    height = Int32(data->GetFloat(RDATA_YRES, Float(data->GetInt32(RDATA_YRES, height))));
+}
+
+void zizuzaLive::setInteractive(Int32 on)
+{
+    interactive.store(on);
+    dialogsLocked = on ? 0 : 1;
+}
+
+void zizuzaLive::StopRender()
+{
+    if (getStatus() == RENDERSTATUS_EXPORTING)
+        return;
+    Zizuza::ApiRenderEngine::stopRendering();
+    setInteractive(0);
+    setStatus(RENDERSTATUS_IDLE, 0);
+}
+
+void zizuzaLive::StopAndResetRender()
+{
+    if (getStatus() == RENDERSTATUS_EXPORTING)
+        return;
+    overlayActive = 0;
+    if (matManager != nullptr)
+        matManager->reset();
+    liveExport.ResetAndInit(false);
+    Zizuza::ApiRenderEngine::pauseRendering();
+    Zizuza::ApiProjectManager::resetProject();
+    setInteractive(0);
+    setStatus(RENDERSTATUS_IDLE, 0);
+    deviceManager.disableAllDevices();
+}
+
+void zizuzaLive::PauseRender(Int32 pause)
+{
+    if (getStatus() == RENDERSTATUS_EXPORTING)
+        return;
+    if (pause && !apiWrapper.isRenderingPaused())
+    {
+        apiWrapper.pauseRendering();
+        setStatus(RENDERSTATUS_IDLE, 0);
+    }
+    else if (!pause && apiWrapper.isRenderingPaused())
+    {
+        apiWrapper.continueRendering();
+        setStatus(RENDERSTATUS_RENDERING, 0);
+    }
+}
+
+Bool zizuzaLive::InitFromRestoreLayout()
+{
+    info(String("InitFromRestoreLayout"));
+    if (finalRenderActive.load())
+        return false;
+    initResponseValues();
+    width = 400;
+    height = 300;
+    setResolutionFromRenderSettings(GetActiveDocument());
+    initZizuzaLive();
+    if (!interfaceReady.load())
+        return false;
+    createZizuzaDefaults();
+    Zizuza::ApiRenderEngine::setRenderTargetNode(renderTarget);
+    ApiUpdate(false, String("RestoreLayout"));
+    return true;
+}
+
+Bool zizuzaLive::RestoreLayout(void* data)
+{
+    const Int32 subId = data != nullptr ? *static_cast<const Int32*>(data) : 0;
+    switch (subId)
+    {
+    case LAYOUT_LIVE_VIEWER:
+    {
+        // Without the engine the live viewer cannot come back.
+        if (!interfaceReady.load())
+            InitFromRestoreLayout();
+        if (!interfaceReady.load())
+            return false;
+        if (renderDlg == nullptr)
+            renderDlg = new RenderDialog();
+        renderDlg->restoredFromLayout = true;
+        const Bool restored = renderDlg->RestoreLayout(ID_ZIZUZA_LIVE, LAYOUT_LIVE_VIEWER, data);
+        setInteractive(1);
+        return restored;
+    }
+    case LAYOUT_MAIN_DIALOG:
+        if (!interfaceReady.load())
+            InitFromRestoreLayout();
+        if (!interfaceReady.load())
+            return false;
+        if (zizuzaDlg == nullptr)
+            zizuzaDlg = new ZizuzaDialog();
+        zizuzaDlg->RestoreLayout(ID_ZIZUZA_LIVE, LAYOUT_MAIN_DIALOG, data);
+        deviceManager.disableAllDevices();
+        return true;
+    case LAYOUT_SETTINGS:
+        if (!interfaceReady.load())
+            InitFromRestoreLayout();
+        if (setDlg == nullptr)
+            setDlg = new SettingsDialog();
+        setDlg->RestoreLayout(SETDLG_PLUGIN_ID, SETDLG_SUB_ID, data);
+        SpecialEventAdd(MSG_SETTINGS_SHOW, 0, 0);
+        if (timerMessage != nullptr)
+            ++timerMessage->refreshSetting;
+        return true;
+    case LAYOUT_TEXTURES:
+    case LAYOUT_NODE_EDITOR:
+        if (!interfaceReady.load())
+            InitFromRestoreLayout();
+        return true;
+    default:
+        return true;
+    }
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 #include "c4d.h"
@@ -14,9 +13,18 @@
 #include "core/HierarchyData.h"
 #include "export/motionprocessor.h"
 #include "live/DirtyChecker.h"
+#include "live/ImageObject.h"
 #include "live/SceneAnalyzer.h"
 #include "settings/DeviceManager.h"
 #include "live/cRegion.h"
+#include "live/LiveCamera.h"
+#include "live/LiveExport.h"
+#include "live/LiveFinalRender.h"
+#include "live/LiveMotionBlur.h"
+#include "live/LiveRegions.h"
+#include "live/LiveStatus.h"
+#include "live/LiveUpdateChecks.h"
+#include "live/SceneInfoReport.h"
 
 class MyPrefs;
 class DocLinker;
@@ -61,17 +69,6 @@ enum UpdateFlag : Int32 {
     UPDATEFLAG_PARTICLES = 0x200,
 };
 
-// The camera's field of view in degrees: from film width and focal length, or 29 / zoom for a
-// parallel projection (a zoom of 0 counting as 1e-9).
-Float cameraFieldOfView(Float filmWidth, Float focalLength, bool orthographic, Float zoom);
-// The camera tag's exposure; scenes of plug-in versions before 2.16 had it in f-stops and ISO.
-float cameraExposure(Float exposure, Float fStop, Float iso, Int32 sceneVersion);
-
-// The status word of a render status; empty for 1, which keeps the word shown before.
-String renderStatusWord(Int32 status);
-// The letters of the update flags set, in their fixed order ("CM" for camera and materials).
-String updateFlagLetters(Int32 flags);
-
 class zizuzaLive : public CommandData
 {
 public:
@@ -98,34 +95,7 @@ public:
     void createZizuzaDefaults();
     // Frees the plug-in's state; returns at once while it runs.
     void closeAll();
-    // The motion-blur switches and shutter settings of the camera tag on camera (null: the
-    // render camera of the controller's document).
-    void checkMotionBlur(BaseObject* camera);
 
-    // The scene export: the whole export and render start (on the send thread for an
-    // interactive render), its scene transfer, the walk into the lists below and the geometry
-    // under the "Main Group". singleMesh 0 merges only mesh group 0; the others are the object
-    // pass's.
-    void SendAndStartRender(BaseDocument* doc, BaseDocument* render, Int32 singleMesh, Settings* settings);
-    void sendSceneToVazivuDodaro(Int32 singleMesh, Settings* settings);
-    // The export up to the flush of the new scene; false (status 6, not busy) when it gave up.
-    bool transferScene(BaseDocument* doc, BaseDocument* render, Int32 singleMesh, Settings* settings);
-    void giveUpExport();
-    // Empties the engine project and every list, link and collector of the export.
-    void ResetAndInit(bool createDefaults);
-    void createMaterials();
-    // The change checks of the live update: materials through the material manager (1 when one
-    // changed), and the area lights, sun, sky, environment and images of the active document
-    // (update flags 2, 128, 256 and the light collector's).
-    Int32 checkMaterialUpdates();
-    Int32 checkOtherUpdates(BaseDocument* doc);
-    void collectOthers(BaseDocument* doc, BaseObject* op, HierarchyData rec);
-    void loadBackandForeBitmaps(Int32 smooth, BaseDocument* doc);
-    void collectRecursive(BaseObject* from, BaseObject* op, HierarchyData rec, Int32 index);
-    void exportObjectToSingleMesh(Int32 singleMesh);
-    void recreateLightGeometry();
-    Int32 getTriangleCount();
-    void ResetCaches();
     void setDocument(BaseDocument* active, BaseDocument* render);
     void setResolution(Int32 w, Int32 h)
     {
@@ -141,33 +111,6 @@ public:
     void PauseRender(Int32 pause);
     void setInteractive(Int32 on);
 
-    // The final render on the host's render thread: the sequence's open (0 when the engine is
-    // not ready), each frame's start (1 when the frame's scene was sent or updated) and the
-    // sequence's close, which gives the live render its state back.
-    Int32 initVpRender(BaseDocument* doc, BaseContainer* data, Int32 w, Int32 h, Int32 movableMode);
-    Int32 startVpRender(BaseDocument* doc, Float frame, BaseContainer* data, VideoPostStruct* call, Settings* settings, Float factor,
-                        Int32 movableMode);
-    void VpRenderFinished();
-    // The objects of an incremental frame: the send thread's object pass in the regeneration
-    // mode of the video post (0 or 1; others regenerate nothing).
-    void updateFrameObjects(BaseDocument* doc, Int32 regenerationMode);
-    // The material links of a render copy's frame point at its materials, position by position.
-    void rebindMaterialLinks(BaseDocument* doc);
-
-    // Camera motion blur: the camera pins become animations over the shutter interval, sampled
-    // in a proxy document (live) or from the motion sampler's camera vectors (final render).
-    Int32 generateCameraMoBlur(BaseObject* camera, BaseTag* cameraTag, Zizuza::ApiNode* cameraNode, Float focalDepth, Float32 shutter,
-                               Int32 alignment);
-    Int32 makeProxyScene(BaseDocument* doc, BaseObject* camera, Float start, Float end, GeDynamicArray<Float>& frames,
-                         Zizuza::Vec3<float>* positions, Zizuza::Vec3<float>* targets, Zizuza::Vec3<float>* ups);
-    void addToCloneList(GeDynamicArray<BaseObject*>& list, BaseObject* object, AliasTrans& aliasTrans);
-
-    // The camera of the render target from the document's render camera and its tag.
-    void updateCamera(Settings* settings, Int32 force);
-    void calculateCamera(BaseObject* camera, Settings* settings, Int32 force);
-    // True when a conversion is due; with update it acknowledges what it found.
-    bool isCameraChanged(Int32 update);
-
     BaseDocument* getActDoc();
     BaseDocument* activeDoc() { return activeDocument; }
     BaseDocument* copyDoc() { return renderDoc; }
@@ -178,38 +121,73 @@ public:
     Int32 getStatus() const { return status.load(); }
     void setStatus(Int32 value, Int32 unused);
 
-    // Export and render status texts.
-    void setExportStatus(Int32 stage, Int32 flags, Bool fromOtherThread);
+    // The export stage setExportStatus stored last.
     Int32 exportStatus() const { return exportStage.load(); }
-    // The letters ("[CM] ", or empty) and the stage text of the export message; counts the dots
-    // of stage 7 and keeps nonzero flags as the last update flags.
-    void exportMessage(Int32 flags, String& letters, String& text);
-    // The last message setExportStatus built for the live viewer, and whether it came from
-    // another thread.
-    String pendingExportMessage(Bool* fromOtherThread);
-    void displayRenderStatus(Int32 unused);
-    // The diagnostic scene report into the open settings dialog's text 10083, in the mode its
-    // gadget 12067 shows (else the one given; -1 counts as 0); nothing without the dialog.
-    void showSceneInfo(Int32 mode);
-    // The report itself: 0 scene materials and the material manager, 1 the manager with each
-    // link's nodes, 2 the engine nodes, 3 the object links and the send thread's meshes.
-    String sceneInfoReport(Int32 mode);
-    // The text as the live viewer's newest status line, shown from any thread.
-    void showInViewerStatus(const String& text);
-    // The newest user message, when the message lock is free at once; the list is emptied.
-    Bool takeNewestStatusLine(String& line);
-
-    // The stopwatch of the last flush, from the threads that flush.
-    void startUpdateTimer();
-    void endUpdateTimer();
-    Float updateMilliseconds();
 
     // The render pass the live viewer shows (0: the beauty image) and its pin on the render
     // passes node.
     Zizuza::RenderPassId getDisplayPass() const { return Zizuza::RenderPassId(displayPass.load()); }
     Zizuza::PinId getDisplayPassPinID() const;
-    // Rewrites what changed its meaning since the plug-in version that saved the document:
-    // tags, displacement shaders, materials and the video-post settings of that document.
+
+    // The controller's export, change checks, camera, motion blur, final render, regions, status
+    // texts and scene report. The parts below implement them; these members hand each call to its
+    // part, so the rest of the plug-in needs only the controller.
+    //
+    // The scene export: the whole export and render start (on the send thread for an
+    // interactive render), its scene transfer, the walk into the export's lists and the geometry
+    // under the "Main Group". singleMesh 0 merges only mesh group 0; the others are the object
+    // pass's.
+    void SendAndStartRender(BaseDocument* doc, BaseDocument* render, Int32 singleMesh, Settings* settings);
+    void sendSceneToVazivuDodaro(Int32 singleMesh, Settings* settings);
+    // Empties the engine project and every list, link and collector of the export.
+    void ResetAndInit(bool createDefaults);
+    void createMaterials();
+    void collectRecursive(BaseObject* from, BaseObject* op, HierarchyData rec, Int32 index);
+    void exportObjectToSingleMesh(Int32 singleMesh);
+    void recreateLightGeometry();
+    Int32 getTriangleCount();
+    void ResetCaches();
+    // The change checks of the live update: materials through the material manager (1 when one
+    // changed), and the area lights, sun, sky, environment and images of the active document.
+    Int32 checkMaterialUpdates();
+    Int32 checkOtherUpdates(BaseDocument* doc);
+    void collectOthers(BaseDocument* doc, BaseObject* op, HierarchyData rec);
+    void loadBackandForeBitmaps(Int32 smooth, BaseDocument* doc);
+    // The final render on the host's render thread: the sequence's open (0 when the engine is
+    // not ready), each frame's start (1 when the frame's scene was sent or updated) and the
+    // sequence's close, which gives the live render its state back.
+    Int32 initVpRender(BaseDocument* doc, BaseContainer* data, Int32 w, Int32 h, Int32 movableMode);
+    Int32 startVpRender(BaseDocument* doc, Float frame, BaseContainer* data, VideoPostStruct* call, Settings* settings, Float factor,
+                        Int32 movableMode);
+    void VpRenderFinished();
+    // The motion-blur switches and shutter settings of the camera tag on camera (null: the
+    // render camera of the controller's document), and camera motion blur.
+    void checkMotionBlur(BaseObject* camera);
+    Int32 generateCameraMoBlur(BaseObject* camera, BaseTag* cameraTag, Zizuza::ApiNode* cameraNode, Float focalDepth, Float32 shutter,
+                               Int32 alignment);
+    Int32 makeProxyScene(BaseDocument* doc, BaseObject* camera, Float start, Float end, GeDynamicArray<Float>& frames,
+                         Zizuza::Vec3<float>* positions, Zizuza::Vec3<float>* targets, Zizuza::Vec3<float>* ups);
+    void addToCloneList(GeDynamicArray<BaseObject*>& list, BaseObject* object, AliasTrans& aliasTrans);
+    // The camera of the render target from the document's render camera and its tag.
+    void updateCamera(Settings* settings, Int32 force);
+    void calculateCamera(BaseObject* camera, Settings* settings, Int32 force);
+    // True when a conversion is due; with update it acknowledges what it found.
+    bool isCameraChanged(Int32 update);
+    // The display pass and its pin, the render settings' region into the engine (1 when the
+    // engine's region changed), the viewer's rectangles, the region's share of the samples and
+    // the engine's display image into the bitmap.
+    void setDisplayPass(Zizuza::RenderPassId pass, Zizuza::PinId pin);
+    void enableDisplayPass(Zizuza::RenderPassId pass);
+    Int32 setRenderRegionFromRenderSettings(BaseContainer* renderData);
+    void processRegions();
+    void normalizeRegionSamples();
+    bool drawRenderImage(BaseBitmap* bitmap);
+    // Export and render status texts.
+    void setExportStatus(Int32 stage, Int32 flags, Bool fromOtherThread);
+    void displayRenderStatus(Int32 unused);
+    // The diagnostic scene report into the open settings dialog's text 10083.
+    void showSceneInfo(Int32 mode);
+    // Rewrites what changed its meaning since the plug-in version that saved the document.
     static void doVersionConvertion(BaseDocument* doc, Int32 version);
 
     std::atomic<Int32> status {RENDERSTATUS_NOT_INITIALISED};
@@ -234,7 +212,6 @@ public:
     // render's start on the host's render thread.
     std::atomic<Int32> width {400}, height {300};
     Int32 savedWidth = 400, savedHeight = 300;
-    std::atomic<Int32> exportDots {0};
     std::atomic<Int32> exportStage {0};
     std::atomic<Int32> lastUpdateFlags {0};
     BaseDocument* activeDocument = nullptr;
@@ -242,7 +219,8 @@ public:
     AutoAlloc<BaseLink> activeDocLink;
     AutoAlloc<BaseLink> copyDocLink;
     String lastHelpPage;
-    myTimer othersTimer, materialTimer, collectTimer, exportTimer;
+    // The stopwatches of the last checks, collection and export, shown by the live viewer.
+    myTimer othersTimer, collectTimer, exportTimer;
     // User messages not yet shown; guarded by lockMessages.
     std::vector<String> statusLines;
     myApiWrapper apiWrapper;
@@ -266,30 +244,12 @@ public:
     MotionProcessor motionProcessor;
     MotionHolder cameraMotion;
 
-    // The camera conversion's memory: the camera and dirty sums last seen and acknowledged,
-    // and the vectors of the last conversion (export-scaled, z not negated).
-    BaseObject* lastCamera = nullptr;
-    Int32 cameraDirty = 0, cameraDirtyDone = 0;
-    Int32 cameraTagDirty = 0, cameraTagDirtyDone = 0;
-    Matrix64 lastCameraMatrix;
-    BaseTime lastBlurTime, cameraTime;
-    Vector64 cameraPos, cameraTarget, cameraUp;
-    Int32 cameraPost = 0;
-    Int32 cameraMotionBlurDone = 0;
-
-    // The export's lists, filled by the walk and kept until the next reset.
-    GeDynamicArray<HierarchyData> groupObjects[MESH_GROUP_COUNT];
-    Int32 groupNeedsLayers[MESH_GROUP_COUNT] = {};
-    std::vector<HierarchyData> instances;
-    Int32 instanceCount = 0;
-    GeDynamicArray<HierarchyData> lights, areaLights, skyObjects, hairObjects;
-    Int32 areaLightCount = 0;
+    // The area lights of the last export or change check.
+    GeDynamicArray<HierarchyData> areaLights;
     // The live viewer's background and foreground images (their pictures below).
     ImageObject background, foreground;
-    // The scan of the live update and what the walk of checkOtherUpdates found.
+    // The object scan of the live update.
     DirtyChecker dirtyChecker;
-    Int32 sunFound = 0, skyFound = 0, backgroundFound = 0, foregroundFound = 0;
-    std::vector<Zizuza::ApiNode*> staticMeshNodes;
     std::atomic<Int32> interactive {0};
     Int32 dialogsLocked = 1;
     Int32 usedMaterialsOnly = 0;
@@ -302,22 +262,9 @@ public:
     Int32 regionLeft = 0, regionRight = 0, regionTop = 0, regionBottom = 0;
     // The longest wait for the engine's first image of an export.
     Int32 firstImageWaitMilliseconds = 120000;
-
-    // The live viewer's render regions and its image (zizuzaLiveRegions.cpp).
-    // The display pass and its pin; the engine tonemaps the pass for the viewer.
-    void setDisplayPass(Zizuza::RenderPassId pass, Zizuza::PinId pin);
-    void enableDisplayPass(Zizuza::RenderPassId pass);
-    // The render settings' region into the engine; 1 when the engine's region changed.
-    Int32 setRenderRegionFromRenderSettings(BaseContainer* renderData);
-    // The viewer's rectangles into the engine and the video posts; restarts on a change.
-    void processRegions();
-    // The kernel's maximum samples scaled by the region's share of the image.
-    void normalizeRegionSamples();
-    // The engine's display image into the bitmap, over the pictures and the checkerboard.
-    bool drawRenderImage(BaseBitmap* bitmap);
+    // The live viewer's render regions.
     GeDynamicArray<cRegion> regions;
     Int32 regionsEnabled = 0;
-    Int32 settingsRegion = 0;
     // Both letterbox bands of the viewer together, in pixels.
     Int32 safeAreaBorder = 0;
     Int32 imageWidth = 0, imageHeight = 0;
@@ -325,41 +272,28 @@ public:
     BaseBitmap* backgroundPicture = nullptr;
     BaseBitmap* foregroundPicture = nullptr;
     Int32 backgroundLoaded = 0, foregroundLoaded = 0;
-    // Milliseconds spent copying images into the viewer, accumulated.
-    Float drawTimer = 0.0;
     // The live viewer without menu and toolbar, opened as a pop-up beside the small window.
     Int32 fullScreen = 0;
     // A scan was refused because the engine had not taken the last change.
     Int32 updatePending = 0;
     // The last core message was the host's interaction message 200000073.
     Int32 hostInteraction = 0;
-    // The final render: the frame's record (null outside a frame), the first frame still to
-    // come, the motion sample factor, the engine's clay mode before the render, the analyzer,
-    // and the frames exported in full and updated since the sequence opened.
-    VideoPostStruct* vpStruct = nullptr;
-    Int32 vpFirstFrame = 0;
-    Float32 motionSampleFactor = 1.0f;
-    Int32 clayModeOld = 0;
+    // The scene analysis of the final render's export.
     SceneAnalyzer sceneAnalyzer;
-    std::atomic<Int32> vpFullFrames {0}, vpIncrementalFrames {0};
-    // The longest waits of a final frame (host milliseconds): the engine's image of an update,
-    // the material previews, an export still running at the close.
-    Float imageWaitLimitMs = 120000.0;
-    Float previewWaitLimitMs = 60000.0;
-    Float exportWaitLimitMs = 100000.0;
     // The sample times of the last camera blur export (seconds).
     static constexpr Int32 kMaxCameraSamples = 500;
     Float32 sampleTimes[kMaxCameraSamples] = {};
 
-private:
-    myTimer updateTimer;
-    std::mutex updateTimerMutex;
-    std::mutex exportMessageMutex;
-    String exportMessageText;
-    Bool exportMessageFromThread = false;
-    // What displayRenderStatus shows; kept from call to call.
-    String statusWord;
-    String lastStatusLine;
+    // The controller's parts, each with the state only it keeps; they reach the shared state
+    // above through the controller.
+    LiveCamera liveCamera {*this};
+    LiveMotionBlur liveMotionBlur {*this};
+    LiveExport liveExport {*this};
+    LiveUpdateChecks liveUpdateChecks {*this};
+    LiveFinalRender liveFinalRender {*this};
+    LiveRegions liveRegions {*this};
+    LiveStatus liveStatus {*this};
+    SceneInfoReport sceneInfoReport {*this};
 };
 
 class MaterialConvertCmd : public CommandData
@@ -395,8 +329,6 @@ bool checkActivateGPUS();
 // Core message 18042 (p1: a material of the active document): the scene manager takes the
 // material up when it has no link for it. A material no longer in the document is ignored.
 void takeUpMaterial(UInt p1);
-// The first video post of the plug-in in the active render data; null without one.
-BaseVideoPost* getZizuzaVpData();
 // Engine callbacks.
 void newImageCallBack(void* userData);
 void renderFailureCallBack(void* userData);

@@ -64,60 +64,6 @@ TEST_F(PluginTest, VersionRecordIsRewrittenOnlyForAnotherVersion)
     }
 }
 
-TEST_F(PluginTest, ExportMessageLettersStagesAndDots)
-{
-    zizuzaLive live;
-    String letters, text;
-    live.exportStage.store(EXPORTSTATUS_UPDATING);
-    std::vector<std::string> dots;
-    for (int i = 0; i < 6; ++i)
-    {
-        live.exportMessage(0, letters, text);
-        dots.push_back(text.GetStdString());
-    }
-    EXPECT_EQ(dots, (std::vector<std::string> {"Updating.", "Updating..", "Updating...", "Updating....", "Updating.....", "Updating."}));
-    EXPECT_EQ(letters.GetStdString(), "");
-
-    const struct
-    {
-        Int32 stage, flags;
-        const char* letters;
-        const char* text;
-    } cases[] = {
-        {EXPORTSTATUS_CHECKING, 0x11, "[CM] ", "Checking...."},
-        {EXPORTSTATUS_CHECKED, 0x200, "", "Checked."},
-        {EXPORTSTATUS_COLLECT, 0x1ff, "[CMOGLEIiB] ", "Collect"},
-        {EXPORTSTATUS_GEOMETRY, 0, "", "Creating geometry...."},
-        {EXPORTSTATUS_UPDATE_DONE, 0x4, "[G] ", "Updated: 0 ms."},
-        {9, 0x8, "[O] ", ""},
-    };
-    for (const auto& c : cases)
-    {
-        live.exportStage.store(c.stage);
-        live.exportMessage(c.flags, letters, text);
-        EXPECT_EQ(letters.GetStdString(), c.letters) << c.stage;
-        EXPECT_EQ(text.GetStdString(), c.text) << c.stage;
-    }
-    // Stage 1 started the dots again; the last nonzero flags are kept.
-    live.exportStage.store(EXPORTSTATUS_UPDATING);
-    live.exportMessage(0, letters, text);
-    EXPECT_EQ(text.GetStdString(), "Updating.");
-    EXPECT_EQ(live.lastUpdateFlags.load(), 0x8);
-}
-
-TEST_F(PluginTest, WithoutTheLiveViewerTheStatusLineGetsABlank)
-{
-    zizuzaLive live;
-    live.setExportStatus(EXPORTSTATUS_COLLECT, 0x11, false);
-    live.setExportStatus(EXPORTSTATUS_KEEP, 0, false);
-    EXPECT_EQ(live.exportStatus(), EXPORTSTATUS_COLLECT);
-    EXPECT_EQ(session->statusLines(), (std::vector<std::string> {" ", " "}));
-    const std::pair<Int32, const char*> words[] = {{1, ""}, {2, "[READY]"}, {3, "[IDLE]"}, {4, "[EXPORTING]"},
-                                                   {5, "[RENDERING]"}, {6, "[FINISHED]"}, {7, ""}};
-    for (const auto& w : words)
-        EXPECT_EQ(renderStatusWord(w.first).GetStdString(), w.second) << w.first;
-}
-
 // The engine start goes on when the guard cannot be had, and leaves another holder's guard held.
 TEST_F(PluginTest, StartReleasesTheGuardOnlyWhenItTookIt)
 {
@@ -131,33 +77,6 @@ TEST_F(PluginTest, StartReleasesTheGuardOnlyWhenItTookIt)
     live.apiWrapper.unlock();
     live.initZizuzaLive();
     EXPECT_FALSE(live.apiWrapper.isHeld());
-}
-
-// Off the main thread the export message is kept for the viewer and the viewer is asked to
-// redraw; no dialog is touched there.
-TEST_F(PluginTest, ExportStatusFromAnotherThreadIsHandedToTheMainThread)
-{
-    zizuzaLive live;
-    int refreshes = 0;
-    ASSERT_TRUE(RegisterMessagePlugin(1000903, String(), 0, new CoreMessageRecorder([&](Int32 id) { refreshes += id == MSG_ZIZUZA_REFRESH_VIEW; })));
-    // Stands for an open live viewer; nothing here reaches through it.
-    int viewer = 0;
-    renderDlg = reinterpret_cast<RenderDialog*>(&viewer);
-    std::thread sendThread([&live] { live.setExportStatus(EXPORTSTATUS_UPDATING, UPDATEFLAG_CAMERA | UPDATEFLAG_MATERIALS, true); });
-    sendThread.join();
-    session->runPending();
-    EXPECT_EQ(refreshes, 1);
-    Bool fromThread = false;
-    EXPECT_EQ(live.pendingExportMessage(&fromThread).GetStdString(), "[CM] Updating.");
-    EXPECT_TRUE(fromThread);
-    EXPECT_EQ(session->statusLines().back(), "[CM]  Updating.");
-
-    live.setExportStatus(EXPORTSTATUS_KEEP, 0, false);
-    session->runPending();
-    EXPECT_EQ(refreshes, 1);
-    EXPECT_EQ(live.pendingExportMessage(&fromThread).GetStdString(), "Updating..");
-    EXPECT_FALSE(fromThread);
-    renderDlg = nullptr;
 }
 
 TEST_F(PluginTest, EngineCallbacksOnlySetFlagsAndPost)
@@ -339,50 +258,6 @@ TEST_F(PluginEngineTest, StartPreparesTheParticleCachesAndTellsARefusedTimer)
     EXPECT_EQ(consoleCount("Register MESSAGEPLUGIN ERROR!!!!"), 1);
     ASSERT_NE(sendThread, nullptr);
     EXPECT_EQ(sendThread->particleManager->cachesReady, 1);
-}
-
-// The scene report lists the scene's materials and the material manager's links (a deleted
-// material's as broken), the engine's nodes, and the object links with the meshes.
-TEST_F(PluginEngineTest, TheSceneReportListsMaterialsLinksAndEngineNodes)
-{
-    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS, nullptr));
-    ASSERT_TRUE(PluginStart());
-    BaseDocument* doc = session->newDocument();
-    SetActiveDocument(doc);
-    RVLLIVE->setDocument(doc, doc);
-    matManager->setDocs(doc, doc);
-    BaseMaterial* wood = BaseMaterial::Alloc(ID_ZIZUZA_MATERIAL);
-    wood->SetName(String("Wood"));
-    doc->InsertMaterial(wood);
-    ASSERT_NE(matManager->createApiMaterialWithLink(wood), nullptr);
-
-    const std::string scene = RVLLIVE->sceneInfoReport(0).GetStdString();
-    EXPECT_EQ(scene.rfind("ACTDOC:", 0), 0u) << scene;
-    EXPECT_NE(scene.find("---------- SCENE MATERIALS -----------\nSCENEMAT: "), std::string::npos) << scene;
-    EXPECT_NE(scene.find("  name:Wood matLink:"), std::string::npos) << scene;
-    EXPECT_NE(scene.find("Api collection count="), std::string::npos) << scene;
-    EXPECT_NE(scene.find("*---------- MATERIAL MANAGER -----------1\n matLink:"), std::string::npos) << scene;
-    EXPECT_NE(scene.find(" orjMat:"), std::string::npos) << scene;
-    EXPECT_EQ(scene.find("SUBNODE LIST"), std::string::npos) << "only in mode 1";
-    EXPECT_NE(RVLLIVE->sceneInfoReport(1).GetStdString().find("SUBNODE LIST"), std::string::npos);
-    Zizuza::ApiNode* probe = Zizuza::ApiNode::create(NT_MAT_DIFFUSE, *Zizuza::ApiProjectManager::rootNodeGraph(), true);
-    ASSERT_NE(probe, nullptr);
-    probe->setName("probe");
-    const std::string nodes = RVLLIVE->sceneInfoReport(2).GetStdString();
-    EXPECT_NE(nodes.find("*---------- API NODE COLLECTION-----------\n"), std::string::npos) << nodes;
-    EXPECT_NE(nodes.find(") name:probe type:" + std::to_string(int(NT_MAT_DIFFUSE)) + " Ptr:"), std::string::npos) << nodes;
-    EXPECT_EQ(nodes.find("SCENEMAT"), std::string::npos);
-    const std::string objects = RVLLIVE->sceneInfoReport(3).GetStdString();
-    EXPECT_NE(objects.find("---------- OBJECT LINK MANAGER -----------"), std::string::npos) << objects;
-    EXPECT_NE(objects.find("---------- ZIZUZA MESHES -----------"), std::string::npos) << objects;
-
-    wood->Remove();
-    BaseMaterial::Free(wood);
-    EXPECT_NE(RVLLIVE->sceneInfoReport(0).GetStdString().find("  Broken link"), std::string::npos);
-    // The settings dialog is closed: the hub's message shows nothing and asks nothing.
-    SpecialEventAdd(MSG_ZIZUZA_SCENE_INFO, UInt(-1), 0);
-    session->runPending();
-    EXPECT_TRUE(session->questions().empty());
 }
 
 TEST_F(PluginEngineTest, AFailedStartShowsTheLibrarysReasonAndTheNextCommandStartsAgain)

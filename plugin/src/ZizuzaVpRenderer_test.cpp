@@ -93,8 +93,8 @@ MoverSeen seeMover(VideoPostStruct* call, std::unique_ptr<ValueChanges>& changes
 {
     MoverSeen seen;
     seen.frame = frameOf(call);
-    seen.fullFrames = RVLLIVE->vpFullFrames;
-    seen.incrementalFrames = RVLLIVE->vpIncrementalFrames;
+    seen.fullFrames = RVLLIVE->liveFinalRender.vpFullFrames;
+    seen.incrementalFrames = RVLLIVE->liveFinalRender.vpIncrementalFrames;
     for (const ObjectLinker& linker : sendThread->linkers)
         for (const ObjectLink& link : linker.links)
             if (link.name == String("Mover"))
@@ -190,8 +190,8 @@ TEST_F(FinalRenderTest, ThreeFramesExportOnceUpdateTwiceAndGiveTheLiveStateBack)
     const RenderRun run = session->renderFrames(doc, {1, 2, 3}, 16, 10);
     ASSERT_EQ(run.result, RENDERRESULT_OK);
     ASSERT_EQ(run.frames.size(), 3u);
-    EXPECT_EQ(RVLLIVE->vpFullFrames, 1) << "frame 1 exported in full";
-    EXPECT_EQ(RVLLIVE->vpIncrementalFrames, 2) << "frames 2 and 3 updated";
+    EXPECT_EQ(RVLLIVE->liveFinalRender.vpFullFrames, 1) << "frame 1 exported in full";
+    EXPECT_EQ(RVLLIVE->liveFinalRender.vpIncrementalFrames, 2) << "frames 2 and 3 updated";
 
     EXPECT_EQ(RVLLIVE->width, 111);
     EXPECT_EQ(RVLLIVE->height, 77);
@@ -492,8 +492,8 @@ TEST_F(FinalRenderTest, EveryFrameInFullWhenChangesAreNotUpdated)
     data()->SetInt32(VP_UPDATE_MODE, 0);
     const RenderRun run = session->renderFrames(doc, {1, 2, 3}, 8, 6);
     ASSERT_EQ(run.result, RENDERRESULT_OK);
-    EXPECT_EQ(RVLLIVE->vpFullFrames, 3);
-    EXPECT_EQ(RVLLIVE->vpIncrementalFrames, 0);
+    EXPECT_EQ(RVLLIVE->liveFinalRender.vpFullFrames, 3);
+    EXPECT_EQ(RVLLIVE->liveFinalRender.vpIncrementalFrames, 0);
     EXPECT_EQ(RVLLIVE->analyzerInUse, 0);
 }
 
@@ -528,7 +528,7 @@ TEST_F(FinalRenderTest, ABreakDuringFrameTwoEndsTheRunAtOnce)
         // Frame 2 has started once two frames were counted; bounded like every test wait.
         for (Int32 i = 0; i < 1200000 && !done.load(); ++i)
         {
-            if (RVLLIVE->vpFullFrames + RVLLIVE->vpIncrementalFrames >= 2)
+            if (RVLLIVE->liveFinalRender.vpFullFrames + RVLLIVE->liveFinalRender.vpIncrementalFrames >= 2)
             {
                 session->renderBreak() = true;
                 return;
@@ -544,7 +544,7 @@ TEST_F(FinalRenderTest, ABreakDuringFrameTwoEndsTheRunAtOnce)
     EXPECT_EQ(run.frames.size(), 1u);
     EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_FINISHED);
     EXPECT_EQ(RVLLIVE->finalRenderActive.load(), 0);
-    EXPECT_LT(GeGetMilliSeconds() - started, RVLLIVE->exportWaitLimitMs) << "the close did not wait for a frame that never ended";
+    EXPECT_LT(GeGetMilliSeconds() - started, RVLLIVE->liveFinalRender.exportWaitLimitMs) << "the close did not wait for a frame that never ended";
 }
 
 // The driver's frame update stops at the host's break and leaves status 6, so the close goes
@@ -560,11 +560,11 @@ TEST_F(FinalRenderTest, ABrokenIncrementalFrameLeavesStatusFinished)
     call.time = BaseTime(2.0, Float(call.fps));
     EXPECT_EQ(RVLLIVE->startVpRender(doc, 2.0, &settings, &call, mySettings, 1.0, 2), 0);
     EXPECT_EQ(RVLLIVE->getStatus(), RENDERSTATUS_FINISHED);
-    EXPECT_EQ(RVLLIVE->vpIncrementalFrames, 0);
+    EXPECT_EQ(RVLLIVE->liveFinalRender.vpIncrementalFrames, 0);
 
     const Float started = GeGetMilliSeconds();
     RVLLIVE->VpRenderFinished();
-    EXPECT_LT(GeGetMilliSeconds() - started, RVLLIVE->exportWaitLimitMs);
+    EXPECT_LT(GeGetMilliSeconds() - started, RVLLIVE->liveFinalRender.exportWaitLimitMs);
     EXPECT_EQ(RVLLIVE->finalRenderActive.load(), 0);
 }
 

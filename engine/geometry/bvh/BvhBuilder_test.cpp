@@ -4,7 +4,7 @@
 
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/bvh/MortonBuilder.h"
-#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/VectorSourceTestSupport.h"
 #include <cstring>
 
 namespace bvhBuilderTest

@@ -8,7 +8,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/VectorSourceTestSupport.h"
 #include "nodes/NodesTestSupport.h"
 
 namespace bvhDumpTest

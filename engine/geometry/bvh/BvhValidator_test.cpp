@@ -9,9 +9,9 @@
 
 #include "contract/InstanceTransform.h"
 #include "geometry/emission/EmissionCdfBuilder.h"
-#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/VectorSourceTestSupport.h"
 #include "geometry/scene/SceneGeometry.h"
-#include "geometry/scene/SceneTestSupport.h"
+#include "geometry/scene/MeshAttributesTestSupport.h"
 #include "shaders/EmitterMaterialData.h"
 
 namespace bvhValidatorTest

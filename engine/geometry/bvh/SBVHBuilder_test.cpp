@@ -8,7 +8,7 @@
 
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/primitives/CompiledTriangle.h"
-#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/VectorSourceTestSupport.h"
 
 namespace sbvhBuilderTest
 {

@@ -17,7 +17,7 @@
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/emission/EmissionCdfBuilder.h"
 #include "geometry/scene/SceneGeometry.h"
-#include "geometry/scene/SceneTestSupport.h"
+#include "geometry/scene/MeshAttributesTestSupport.h"
 #include "geometry/scene/TriangleMesh.h"
 #include "shaders/EmitterMaterialData.h"
 

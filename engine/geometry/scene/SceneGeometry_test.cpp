@@ -16,9 +16,9 @@
 #include "contract/GeoMath.h"
 #include "contract/InstanceTransform.h"
 #include "geometry/bvh/BvhValidator.h"
-#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/VectorSourceTestSupport.h"
 #include "geometry/scene/SceneGeometry.h"
-#include "geometry/scene/SceneTestSupport.h"
+#include "geometry/scene/MeshAttributesTestSupport.h"
 #include "geometry/scene/TriangleMesh.h"
 #include "nodes/NodesTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry/scene/InstanceListInfo.h"
-#include "geometry/scene/SceneTestSupport.h"
+#include "geometry/scene/MeshAttributesTestSupport.h"
 #include "nodes/NodesTestSupport.h"
 
 namespace sceneGraphNodeTest

@@ -16,10 +16,10 @@
 #include "contract/InstanceTransform.h"
 #include "contract/ReferenceTraversal.h"
 #include "geometry/bvh/BvhValidator.h"
-#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/VectorSourceTestSupport.h"
 #include "geometry/scene/SceneGeometry.h"
-#include "geometry/scene/SceneGraphTestSupport.h"
-#include "geometry/scene/SceneTestSupport.h"
+#include "geometry/scene/SceneGraphTest.h"
+#include "geometry/scene/MeshAttributesTestSupport.h"
 #include "geometry/scene/TriangleMesh.h"
 #include "image/ImageType.h"
 

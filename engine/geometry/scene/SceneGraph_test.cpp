@@ -10,7 +10,7 @@
 #include "geometry/scene/GroupSceneGraphNode.h"
 #include "geometry/scene/MeshSceneGraphNode.h"
 #include "geometry/scene/SceneGeometry.h"
-#include "geometry/scene/SceneGraphTestSupport.h"
+#include "geometry/scene/SceneGraphTest.h"
 #include "geometry/scene/TransformSceneGraphNode.h"
 #include "geometry/scene/TriangleMesh.h"
 #include "import/GeometryImportPreferences.h"

@@ -9,7 +9,7 @@
 #include "geometry/DeferredRelease.h"
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/primitives/DisplacementDataCache.h"
-#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/VectorSourceTestSupport.h"
 #include "image/ImageType.h"
 #include "nodes/NodesTestSupport.h"
 #include "shaders/DisplacementMaterialData.h"

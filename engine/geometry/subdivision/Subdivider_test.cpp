@@ -15,7 +15,7 @@
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/scene/LoadedMeshData.h"
 #include "geometry/scene/MeshGeometryKey.h"
-#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/VectorSourceTestSupport.h"
 #include "geometry/scene/TriangleMesh.h"
 #include "geometry/subdivision/OpenSubdiv3Backend.h"
 #include "geometry/subdivision/SubdivisionTestSupport.h"

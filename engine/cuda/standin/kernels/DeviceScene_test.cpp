@@ -10,9 +10,9 @@
 #include "geometry/primitives/DisplacementTriangle.h"
 #include "geometry/primitives/PrimitiveTestSupport.h"
 #include "geometry/scene/InstanceListInfo.h"
-#include "geometry/scene/MeshTestSupport.h"
+#include "geometry/scene/VectorSourceTestSupport.h"
 #include "geometry/scene/SceneGeometry.h"
-#include "geometry/scene/SceneTestSupport.h"
+#include "geometry/scene/MeshAttributesTestSupport.h"
 #include "geometry/scene/TriangleMesh.h"
 
 #include <map>

@@ -12,7 +12,7 @@
 #include "cuda/CudaTestSupport.h"
 #include "cuda/standin/kernels/Bsdf.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
-#include "geometry/scene/SceneTestSupport.h"
+#include "geometry/scene/MeshAttributesTestSupport.h"
 
 namespace cudaStandIn {
 namespace roundedEdgesTest {

@@ -12,7 +12,7 @@
 #include "cuda/standin/kernels/DeviceScene.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
 #include "cuda/standin/kernels/TextureKernelTestSupport.h"
-#include "geometry/scene/SceneTestSupport.h"
+#include "geometry/scene/MeshAttributesTestSupport.h"
 
 namespace shaderProgramTest {
 

@@ -10,7 +10,7 @@
 #include "cuda/standin/kernels/ClosureTestSupport.h"
 #include "cuda/standin/kernels/DeviceScene.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
-#include "geometry/scene/SceneTestSupport.h"
+#include "geometry/scene/MeshAttributesTestSupport.h"
 
 namespace cudaStandIn {
 namespace shadingInterfaceTests {

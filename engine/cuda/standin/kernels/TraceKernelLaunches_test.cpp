@@ -5,7 +5,7 @@
 #include "cuda/standin/kernels/InfoChannels.h"
 #include "cuda/standin/kernels/KernelFormats.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
-#include "geometry/scene/SceneTestSupport.h"
+#include "geometry/scene/MeshAttributesTestSupport.h"
 #include "nodes/NodeTypes.h"
 #include "render/CameraSettingsData.h"
 #include "render/KernelCamera.h"

@@ -13,8 +13,8 @@
 #include "geometry/bvh/BvhBuilder.h"
 #include "geometry/primitives/CompiledTriangle.h"
 #include "geometry/primitives/PrimitiveTestSupport.h"
-#include "geometry/scene/MeshTestSupport.h"
-#include "geometry/scene/SceneTestSupport.h"
+#include "geometry/scene/VectorSourceTestSupport.h"
+#include "geometry/scene/MeshAttributesTestSupport.h"
 #include "cuda/standin/kernels/KernelTestSupport.h"
 
 namespace wideTraversalTest {

@@ -1,4 +1,4 @@
-#include "zizuzaLivePicking.h"
+#include "LivePicking.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "live/zizuzaLivePicking.h"
+#include "live/LivePicking.h"
 
 #include <gtest/gtest.h>
 

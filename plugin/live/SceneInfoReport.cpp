@@ -1,167 +1,15 @@
-// The controller's export message, render status word and user message display.
+// The diagnostic scene report of the settings dialog.
+#include "SceneInfoReport.h"
+
 #include "zizuzaLive.h"
 
-#include "RenderDialog.h"
-
 #include "SettingsMessages.h"
-#include "core/CoreMessages.h"
 #include "core/HierarchyData.h"
-#include "core/Logging.h"
 #include "export/ObjectLinker.h"
 #include "export/updatemanager.h"
 #include "materials/MatManager.h"
 #include "materials/MaterialIds.h"
 #include "settings/SettingsDialog.h"
-
-namespace {
-
-struct Letter
-{
-    Int32 bit;
-    const char* letter;
-};
-// In the order the letters are written; particles (0x200) have none.
-const Letter kLetters[] = {
-    {UPDATEFLAG_CAMERA, "C"},    {UPDATEFLAG_MATERIALS, "M"},       {UPDATEFLAG_OTHERS, "O"},
-    {UPDATEFLAG_GEOMETRY, "G"},  {UPDATEFLAG_LIGHTS, "L"},          {UPDATEFLAG_ENVIRONMENT, "E"},
-    {UPDATEFLAG_INSTANCES, "I"}, {UPDATEFLAG_INSTANCES_AGAIN, "i"}, {UPDATEFLAG_BITMAPS, "B"},
-};
-
-const char* const kStageTexts[] = {"", "Checking....", "Checked.", "Collect", "Export Materials", "Lights/Env.", "Creating geometry...."};
-
-const char* const kStatusWords[] = {"", "", "[READY]", "[IDLE]", "[EXPORTING]", "[RENDERING]", "[FINISHED]"};
-
-constexpr Int32 kMaxDots = 5;
-
-} // namespace
-
-String renderStatusWord(Int32 status)
-{
-    return status >= RENDERSTATUS_READY && status <= RENDERSTATUS_FINISHED ? String(kStatusWords[status]) : String();
-}
-
-String updateFlagLetters(Int32 flags)
-{
-    String letters;
-    for (const Letter& l : kLetters)
-        if (flags & l.bit)
-            letters += String(l.letter);
-    return letters;
-}
-
-void zizuzaLive::exportMessage(Int32 flags, String& letters, String& text)
-{
-    if (flags != 0)
-        lastUpdateFlags.store(flags);
-    letters = String();
-    text = String();
-    if (lastUpdateFlags.load() != 0)
-        letters = updateFlagLetters(flags);
-    if (letters.Content())
-        letters = String("[") + letters + String("] ");
-    const Int32 stage = exportStage.load();
-    if (stage == EXPORTSTATUS_CHECKING)
-    {
-        exportDots.store(0);
-        text = String(kStageTexts[stage]);
-    }
-    else if (stage > EXPORTSTATUS_CHECKING && stage < EXPORTSTATUS_UPDATING)
-        text = String(kStageTexts[stage]);
-    else if (stage == EXPORTSTATUS_UPDATING)
-    {
-        Int32 dots = exportDots.load() + 1;
-        if (dots > kMaxDots)
-            dots = 1;
-        exportDots.store(dots);
-        text = String("Updating") + String(Int(dots), UInt32('.'));
-    }
-    else if (stage == EXPORTSTATUS_UPDATE_DONE)
-        text = String("Updated: ") + String::FloatToString(updateMilliseconds()) + String(" ms.");
-}
-
-void zizuzaLive::setExportStatus(Int32 stage, Int32 flags, Bool fromOtherThread)
-{
-    if (stage != EXPORTSTATUS_KEEP)
-        exportStage.store(stage);
-    String letters, text;
-    if (renderDlg != nullptr)
-    {
-        exportMessage(flags, letters, text);
-        // The viewer shows it on the main thread; other threads touch no dialog.
-        {
-            std::lock_guard<std::mutex> lock(exportMessageMutex);
-            exportMessageText = letters + text;
-            exportMessageFromThread = fromOtherThread;
-        }
-        if (fromOtherThread)
-            SpecialEventAdd(MSG_ZIZUZA_REFRESH_VIEW, 0, 0);
-    }
-    StatusSetText(letters + String(" ") + text);
-}
-
-String zizuzaLive::pendingExportMessage(Bool* fromOtherThread)
-{
-    std::lock_guard<std::mutex> lock(exportMessageMutex);
-    if (fromOtherThread != nullptr)
-        *fromOtherThread = exportMessageFromThread;
-    return exportMessageText;
-}
-
-Bool zizuzaLive::takeNewestStatusLine(String& line)
-{
-    if (lockMessages.test_and_set(std::memory_order_acquire))
-        return false;
-    const bool any = !statusLines.empty();
-    if (any)
-        line = statusLines.back();
-    statusLines.clear();
-    lockMessages.clear(std::memory_order_release);
-    return any;
-}
-
-void zizuzaLive::displayRenderStatus(Int32)
-{
-    if (!interfaceReady.load() || renderDlg == nullptr)
-        return;
-    // The viewer's gadgets belong to the main thread: the hub shows the status at its next
-    // core message.
-    if (!GeIsMainThread())
-    {
-        SpecialEventAdd(MSG_ZIZUZA_REFRESH_BUTTONS, 0, 0);
-        return;
-    }
-    if (getStatus() != RENDERSTATUS_NOT_INITIALISED)
-        statusWord = renderStatusWord(getStatus());
-    takeNewestStatusLine(lastStatusLine);
-    renderDlg->SetString(RenderDialog::ID_STATUS, statusWord + String("  ") + lastStatusLine);
-}
-
-void zizuzaLive::showInViewerStatus(const String& text)
-{
-    while (lockMessages.test_and_set(std::memory_order_acquire))
-        GeSleep(1);
-    statusLines.push_back(text);
-    lockMessages.clear(std::memory_order_release);
-    displayRenderStatus(0);
-}
-
-void zizuzaLive::startUpdateTimer()
-{
-    std::lock_guard<std::mutex> lock(updateTimerMutex);
-    updateTimer.startTime(true);
-}
-
-void zizuzaLive::endUpdateTimer()
-{
-    std::lock_guard<std::mutex> lock(updateTimerMutex);
-    updateTimer.endTime();
-}
-
-Float zizuzaLive::updateMilliseconds()
-{
-    std::lock_guard<std::mutex> lock(updateTimerMutex);
-    return updateTimer.getTimer();
-}
 
 namespace {
 
@@ -275,24 +123,24 @@ String objectLinks()
 
 } // namespace
 
-String zizuzaLive::sceneInfoReport(Int32 mode)
+String SceneInfoReport::text(Int32 mode)
 {
-    checker.collectApiNodes(String("show scene info"));
-    BaseDocument* doc = getActDoc();
+    live.checker.collectApiNodes(String("show scene info"));
+    BaseDocument* doc = live.getActDoc();
     String report = String("ACTDOC:") + pointerText(doc) + String(" matmngrDoc:") +
                     pointerText(matManager != nullptr ? matManager->getDocument() : nullptr);
     if (mode == 0)
-        report += sceneMaterials(doc, checker);
+        report += sceneMaterials(doc, live.checker);
     if (mode == 0 || mode == 1)
         report += materialManager(doc, mode);
     if (mode == 2)
-        report += engineNodes(checker);
+        report += engineNodes(live.checker);
     if (mode == 3)
         report += objectLinks();
     return report;
 }
 
-void zizuzaLive::showSceneInfo(Int32 mode)
+void SceneInfoReport::show(Int32 mode)
 {
     if (setDlg == nullptr || !setDlg->IsOpen())
         return;
@@ -301,5 +149,5 @@ void zizuzaLive::showSceneInfo(Int32 mode)
     Int32 shown = 0;
     if (setDlg->GetInt32(kSceneInfoMode, shown))
         mode = shown;
-    setDlg->SetString(kSceneInfoText, sceneInfoReport(mode));
+    setDlg->SetString(kSceneInfoText, text(mode));
 }

@@ -41,8 +41,8 @@ protected:
         doc_.reset(scene.release());
         sceneScale = 0.01;
         RVLLIVE->setDocument(doc_.get(), doc_.get());
-        RVLLIVE->ResetAndInit(true);
-        RVLLIVE->updateCamera(nullptr, 1);
+        RVLLIVE->liveExport.ResetAndInit(true);
+        RVLLIVE->liveCamera.updateCamera(nullptr, 1);
         // The reset says "exporting" until an export ends.
         RVLLIVE->setStatus(RENDERSTATUS_IDLE, 0);
         return RVLLIVE->renderTarget != nullptr ? RVLLIVE->renderTarget->inputNode(P_CAMERA) : nullptr;

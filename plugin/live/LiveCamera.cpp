@@ -1,5 +1,7 @@
 // The host camera a document renders through, as the camera node of the engine's render
 // target, with the camera tag's lens, stereo, imager and post-processing values.
+#include "LiveCamera.h"
+
 #include "zizuzaLive.h"
 
 #include <cmath>
@@ -195,20 +197,20 @@ float cameraExposure(Float exposure, Float fStop, Float iso, Int32 sceneVersion)
     return float(exposure);
 }
 
-void zizuzaLive::updateCamera(Settings* settings, Int32 force)
+void LiveCamera::updateCamera(Settings* settings, Int32 force)
 {
     useCameraImager.store(0);
     useCameraPost.store(0);
-    if (!interfaceReady.load() || activeDocument == nullptr)
+    if (!live.interfaceReady.load() || live.activeDocument == nullptr)
         return;
-    BaseDocument* doc = finalRenderActive.load() && renderDoc != nullptr ? renderDoc : activeDocument;
+    BaseDocument* doc = live.finalRenderActive.load() && live.renderDoc != nullptr ? live.renderDoc : live.activeDocument;
     BaseObject* camera = activeCamera(doc);
-    if (camera == nullptr || renderTarget == nullptr)
+    if (camera == nullptr || live.renderTarget == nullptr)
         return;
     calculateCamera(camera, settings != nullptr ? settings : mySettings, force);
 }
 
-void zizuzaLive::calculateCamera(BaseObject* camera, Settings* settings, Int32 force)
+void LiveCamera::calculateCamera(BaseObject* camera, Settings* settings, Int32 force)
 {
     BaseDocument* doc = camera->GetDocument();
     const Float focalLength = getParameterReal(*camera, CAMERA_FOCAL_LENGTH, 36.0);
@@ -217,11 +219,11 @@ void zizuzaLive::calculateCamera(BaseObject* camera, Settings* settings, Int32 f
     bool orthographic = getParameterLong(*camera, CAMERA_PROJECTION, 0) != 0;
     Float focusDistance = getParameterReal(*camera, CAMERAOBJECT_TARGETDISTANCE, 1000.0);
     Vector64 lensShift(getParameterReal(*camera, CAMERA_FILM_OFFSET_X, 0.0), -getParameterReal(*camera, CAMERA_FILM_OFFSET_Y, 0.0), 0.0);
-    cameraMotionBlur = 0;
-    objectMotionBlur = 0;
+    live.cameraMotionBlur = 0;
+    live.objectMotionBlur = 0;
     const BaseTime now = doc != nullptr ? doc->GetTime() : BaseTime();
     BaseTag* tag = getTag(camera, ID_ZIZUZA_CAMERA_TAG);
-    Zizuza::ApiNode* post = renderTarget->inputNode(P_POST_PROCESSING);
+    Zizuza::ApiNode* post = live.renderTarget->inputNode(P_POST_PROCESSING);
     Zizuza::ApiNode* imager = nullptr;
     Float nearClip = 0.0;
     bool changed = false;
@@ -234,15 +236,15 @@ void zizuzaLive::calculateCamera(BaseObject* camera, Settings* settings, Int32 f
             lensShift = Vector64(tagShift.x, tagShift.y, 0.0);
         }
         orthographic = orthographic || getParameterBool(*tag, CAMTAG_ORTHOGRAPHIC, 0);
-        checkMotionBlur(camera);
-        if (shutterTime == 0.0)
-            cameraMotionBlur = 0;
+        live.liveMotionBlur.checkMotionBlur(camera);
+        if (live.shutterTime == 0.0)
+            live.cameraMotionBlur = 0;
         const Float tagFocus = getParameterReal(*tag, CAMERATAG_FOCUS_DISTANCE, 0.0);
         if (tagFocus != 0.0)
             focusDistance = tagFocus;
         nearClip = getParameterReal(*tag, CAMTAG_NEAR_CLIP, 0.0) * sceneScale;
         useCameraImager.store(getParameterBool(*tag, CAMTAG_IMAGER_ON, 0) ? 1 : 0);
-        imager = renderTarget->inputNode(P_IMAGER);
+        imager = live.renderTarget->inputNode(P_IMAGER);
         cameraPost = getParameterBool(*tag, CAMTAG_POST_ON, 0) ? 1 : 0;
         useCameraPost.store(cameraPost);
         if (cameraPost)
@@ -250,8 +252,8 @@ void zizuzaLive::calculateCamera(BaseObject* camera, Settings* settings, Int32 f
             Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph();
             if (post == nullptr && root != nullptr)
                 post = Zizuza::ApiNode::create(NT_POSTPROCESSING, *root, true);
-            if (post != nullptr && renderTarget->connectedNode(P_POST_PROCESSING) != post)
-                renderTarget->connectTo(P_POST_PROCESSING, post, true, false);
+            if (post != nullptr && live.renderTarget->connectedNode(P_POST_PROCESSING) != post)
+                live.renderTarget->connectTo(P_POST_PROCESSING, post, true, false);
             if (post != nullptr)
                 PinWriter {post, false}.fromTag(tag, postPins);
         }
@@ -304,7 +306,7 @@ void zizuzaLive::calculateCamera(BaseObject* camera, Settings* settings, Int32 f
 
     // The camera kind: a missing or other node is replaced, and then every pin is written.
     Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph();
-    Zizuza::ApiNode* node = renderTarget->inputNode(P_CAMERA);
+    Zizuza::ApiNode* node = live.renderTarget->inputNode(P_CAMERA);
     const Int32 kind = tag != nullptr ? getParameterLong(*tag, CAMTAG_KIND, 0) : 0;
     bool forced = force != 0;
     const Zizuza::NodeType wanted = kind == 0 ? NT_CAM_THINLENS : kind == 1 ? NT_CAM_PANORAMIC : Zizuza::NodeType(0);
@@ -312,7 +314,7 @@ void zizuzaLive::calculateCamera(BaseObject* camera, Settings* settings, Int32 f
     {
         Zizuza::ApiNode* replaced = node;
         node = Zizuza::ApiNode::create(wanted, *root, true);
-        renderTarget->connectTo(P_CAMERA, node, true, false);
+        live.renderTarget->connectTo(P_CAMERA, node, true, false);
         if (replaced != nullptr && lastCamera != nullptr && wanted == NT_CAM_THINLENS)
             replaced->destroy();
         forced = true;
@@ -336,25 +338,25 @@ void zizuzaLive::calculateCamera(BaseObject* camera, Settings* settings, Int32 f
     else if (node->type() == NT_CAM_PANORAMIC)
         writer.fromTag(tag, panoramicPins);
 
-    if (cameraMotionBlur)
+    if (live.cameraMotionBlur)
     {
         // The blurred camera's own samples come with the shutter export; the engine's shutter
         // and time are set here.
-        Zizuza::ApiRenderEngine::setShutterTime(float(shutterTime));
-        Zizuza::ApiRenderEngine::setShutterTimeAlignment(Zizuza::ShutterIntervalAlignment(shutterAlignment));
+        Zizuza::ApiRenderEngine::setShutterTime(float(live.shutterTime));
+        Zizuza::ApiRenderEngine::setShutterTimeAlignment(Zizuza::ShutterIntervalAlignment(live.shutterAlignment));
         const Float fps = doc != nullptr ? Float(doc->GetFps()) : 30.0;
         if (root != nullptr)
-            root->updateTime(float(now.Get() + shutterOffset / fps), false);
-        cameraMotionBlurDone = cameraMotionBlur;
+            root->updateTime(float(now.Get() + live.shutterOffset / fps), false);
+        cameraMotionBlurDone = live.cameraMotionBlur;
     }
     writer.vector(P_POSITION, engineColour(Vector64(pos.x, pos.y, -pos.z)));
     writer.vector(P_TARGET, engineColour(Vector64(target.x, target.y, -target.z)));
     writer.vector(P_UP, engineColour(Vector64(up.x, up.y, -up.z)));
-    if (cameraMotionBlur)
-        generateCameraMoBlur(camera, tag, node, focalDepth, Float32(shutterTime), shutterAlignment);
-    if (!cameraMotionBlur && cameraMotionBlurDone != cameraMotionBlur && Zizuza::ApiRenderEngine::shutterTime() != 0.0f)
+    if (live.cameraMotionBlur)
+        live.liveMotionBlur.generateCameraMoBlur(camera, tag, node, focalDepth, Float32(live.shutterTime), live.shutterAlignment);
+    if (!live.cameraMotionBlur && cameraMotionBlurDone != live.cameraMotionBlur && Zizuza::ApiRenderEngine::shutterTime() != 0.0f)
         Zizuza::ApiRenderEngine::setShutterTime(0.0f);
-    cameraMotionBlurDone = cameraMotionBlur;
+    cameraMotionBlurDone = live.cameraMotionBlur;
     cameraPos = pos;
     cameraTarget = target;
     cameraUp = up;
@@ -362,9 +364,9 @@ void zizuzaLive::calculateCamera(BaseObject* camera, Settings* settings, Int32 f
     lastCamera = camera;
 }
 
-bool zizuzaLive::isCameraChanged(Int32 update)
+bool LiveCamera::isCameraChanged(Int32 update)
 {
-    BaseDocument* doc = getActDoc();
+    BaseDocument* doc = live.getActDoc();
     BaseObject* camera = doc != nullptr ? activeCamera(doc) : nullptr;
     if (camera == nullptr)
         return false;
@@ -376,8 +378,8 @@ bool zizuzaLive::isCameraChanged(Int32 update)
     }
     if (BaseTag* tag = getTag(camera, ID_ZIZUZA_CAMERA_TAG))
     {
-        objectMotionBlur = getParameterBool(*tag, 1448, 0) ? 1 : 0;
-        if (objectMotionBlur && doc->GetTime() != lastBlurTime)
+        live.objectMotionBlur = getParameterBool(*tag, 1448, 0) ? 1 : 0;
+        if (live.objectMotionBlur && doc->GetTime() != lastBlurTime)
         {
             lastBlurTime = doc->GetTime();
             return true;

@@ -1,6 +1,8 @@
 // The scene export: a host document becomes the engine's scene (materials, the merged static
 // mesh, area lights, the mesh groups' placeholders, camera and environment) and the render
-// starts; and the controller's small render controls.
+// starts.
+#include "LiveExport.h"
+
 #include "zizuzaLive.h"
 
 #include "core/ChangeFlush.h"
@@ -58,83 +60,12 @@ Zizuza::ApiNode* newGroup(const std::string& name)
 
 } // namespace
 
-void zizuzaLive::setDocument(BaseDocument* active, BaseDocument* render)
-{
-    activeDocLink->SetLink(active);
-    activeDocument = active;
-    renderDoc = render;
-}
-
-void zizuzaLive::setSize(Int32 w, Int32 h)
-{
-    width = w;
-    height = h;
-    if (renderTarget != nullptr)
-        renderTarget->setPinValue(P_RESOLUTION, Zizuza::Vec2<int>::make(w, h), true);
-}
-
-void zizuzaLive::setResolutionFromRenderSettings(BaseDocument* doc)
-{
-    RenderData* rd = doc != nullptr ? doc->GetActiveRenderData() : nullptr;
-    if (rd == nullptr)
-        return;
-    const BaseContainer* data = rd->GetDataInstance();
-    width = Int32(data->GetFloat(RDATA_XRES, Float(data->GetInt32(RDATA_XRES, width))));
-    height = Int32(data->GetFloat(RDATA_YRES, Float(data->GetInt32(RDATA_YRES, height))));
-}
-
-void zizuzaLive::setInteractive(Int32 on)
-{
-    interactive.store(on);
-    dialogsLocked = on ? 0 : 1;
-}
-
-void zizuzaLive::StopRender()
-{
-    if (getStatus() == RENDERSTATUS_EXPORTING)
-        return;
-    Zizuza::ApiRenderEngine::stopRendering();
-    setInteractive(0);
-    setStatus(RENDERSTATUS_IDLE, 0);
-}
-
-void zizuzaLive::StopAndResetRender()
-{
-    if (getStatus() == RENDERSTATUS_EXPORTING)
-        return;
-    overlayActive = 0;
-    if (matManager != nullptr)
-        matManager->reset();
-    ResetAndInit(false);
-    Zizuza::ApiRenderEngine::pauseRendering();
-    Zizuza::ApiProjectManager::resetProject();
-    setInteractive(0);
-    setStatus(RENDERSTATUS_IDLE, 0);
-    deviceManager.disableAllDevices();
-}
-
-void zizuzaLive::PauseRender(Int32 pause)
-{
-    if (getStatus() == RENDERSTATUS_EXPORTING)
-        return;
-    if (pause && !apiWrapper.isRenderingPaused())
-    {
-        apiWrapper.pauseRendering();
-        setStatus(RENDERSTATUS_IDLE, 0);
-    }
-    else if (!pause && apiWrapper.isRenderingPaused())
-    {
-        apiWrapper.continueRendering();
-        setStatus(RENDERSTATUS_RENDERING, 0);
-    }
-}
-
-Int32 zizuzaLive::getTriangleCount()
+Int32 LiveExport::getTriangleCount()
 {
     return sendThread != nullptr ? sendThread->getTriCount() : 0;
 }
 
-void zizuzaLive::ResetCaches()
+void LiveExport::ResetCaches()
 {
     if (objectLinker != nullptr)
         objectLinker->reset();
@@ -145,12 +76,12 @@ void zizuzaLive::ResetCaches()
     }
     instances.clear();
     instanceCount = 0;
-    areaLights.FreeArray();
+    live.areaLights.FreeArray();
     lights.FreeArray();
     skyObjects.FreeArray();
     hairObjects.FreeArray();
-    background.reset();
-    foreground.reset();
+    live.background.reset();
+    live.foreground.reset();
     if (lightCollector != nullptr)
         lightCollector->clear();
     // The engine project was reset with the scene: the collectors forget their nodes.
@@ -158,49 +89,49 @@ void zizuzaLive::ResetCaches()
         instanceCollector->reset();
     if (sendThread != nullptr)
         sendThread->particleManager->reset();
-    motionProcessor.free();
+    live.motionProcessor.free();
 }
 
-void zizuzaLive::ResetAndInit(bool createDefaults)
+void LiveExport::ResetAndInit(bool createDefaults)
 {
     sendBreak.store(0);
     resetID();
     if (envLinker != nullptr)
     {
         envLinker->reset();
-        envLinker->setDocs(activeDocument);
+        envLinker->setDocs(live.activeDocument);
     }
     if (lightCollector != nullptr)
         lightCollector->clear();
     if (mgManager != nullptr)
         mgManager->reset();
-    renderTarget = nullptr;
+    live.renderTarget = nullptr;
     userMsg(String("RESET PROJECT"));
     Zizuza::ApiRenderEngine::setRenderTargetNode(nullptr);
     if (Zizuza::ApiRootNodeGraph* root = Zizuza::ApiProjectManager::rootNodeGraph())
         root->clear();
     ApiUpdate(true, String("RESET"));
-    setStatus(RENDERSTATUS_EXPORTING, 0);
+    live.setStatus(RENDERSTATUS_EXPORTING, 0);
     userMsg(String("Init defaults"));
     if (createDefaults)
-        createZizuzaDefaults();
+        live.createZizuzaDefaults();
     ResetCaches();
 }
 
-void zizuzaLive::createMaterials()
+void LiveExport::createMaterials()
 {
-    if (matManager == nullptr || activeDocument == nullptr || renderDoc == nullptr || !interfaceReady.load())
+    if (matManager == nullptr || live.activeDocument == nullptr || live.renderDoc == nullptr || !live.interfaceReady.load())
         return;
     if (logsEverything())
         info(String("******* createMaterials *******"));
-    setExportStatus(EXPORTSTATUS_MATERIALS, 0, true);
+    live.liveStatus.setExportStatus(EXPORTSTATUS_MATERIALS, 0, true);
     matManager->reset();
-    matManager->setDocs(activeDocument, renderDoc);
+    matManager->setDocs(live.activeDocument, live.renderDoc);
     userMsg(String("Create Materials...."));
     // The rendered copy's material at the same place takes the same link id, so the meshes of
     // the copy find the converted material.
-    BaseMaterial* copied = renderDoc != activeDocument ? renderDoc->GetFirstMaterial() : nullptr;
-    for (BaseMaterial* m = activeDocument->GetFirstMaterial(); m != nullptr; m = m->GetNext())
+    BaseMaterial* copied = live.renderDoc != live.activeDocument ? live.renderDoc->GetFirstMaterial() : nullptr;
+    for (BaseMaterial* m = live.activeDocument->GetFirstMaterial(); m != nullptr; m = m->GetNext())
     {
         if (MatLink* link = matManager->createApiMaterialWithLink(m); link != nullptr && copied != nullptr)
             writeMatIDs(copied, MATERIAL_ID_LINK, readMatIDs(m, MATERIAL_ID_LINK));
@@ -214,7 +145,7 @@ void zizuzaLive::createMaterials()
             matManager->convertC4dMaterialToZizuza(link->getC4Dmat(), link);
 }
 
-void zizuzaLive::collectRecursive(BaseObject* from, BaseObject* op, HierarchyData rec, Int32 index)
+void LiveExport::collectRecursive(BaseObject* from, BaseObject* op, HierarchyData rec, Int32 index)
 {
     if (op == nullptr)
         return;
@@ -223,12 +154,12 @@ void zizuzaLive::collectRecursive(BaseObject* from, BaseObject* op, HierarchyDat
     rec.guidSum = op->GetGUID() + (from != nullptr ? from->GetGUID() : 0);
     const bool notExported = op->GetBit(HOST_BIT_NOT_EXPORTED) != 0;
     const Int32 type = op->GetType();
-    setHDATAVisibility(renderDoc, op, rec);
-    if (objectMotionBlur || analyzerInUse)
+    setHDATAVisibility(live.renderDoc, op, rec);
+    if (live.objectMotionBlur || live.analyzerInUse)
         rec.path += String::IntToString(index) + String(".");
     // The final render's analysis decides which objects are movable.
-    if (analyzerInUse)
-        rec.group = sceneAnalyzer.getMeshNo(rec.path);
+    if (live.analyzerInUse)
+        rec.group = live.sceneAnalyzer.getMeshNo(rec.path);
     if (rec.needsObjectLayer)
         groupNeedsLayers[rec.group] = 1;
     if (notExported && isMoGraphGenerator(type) && mgManager != nullptr)
@@ -273,47 +204,48 @@ void zizuzaLive::collectRecursive(BaseObject* from, BaseObject* op, HierarchyDat
             else if (type == Olight && enabled(op))
             {
                 if (getParameterLong(*op, LIGHT_TYPE, -1) == LIGHT_TYPE_AREA)
-                    areaLights.Push(rec);
+                    live.areaLights.Push(rec);
                 else
                     lights.Push(rec);
             }
             else if (type == Osky)
                 skyObjects.Push(rec);
-            else if (type == Obackground && background.object() == nullptr)
-                background.setObject(op);
-            else if (type == Oforeground && foreground.object() == nullptr)
-                foreground.setObject(op);
+            else if (type == Obackground && live.background.object() == nullptr)
+                live.background.setObject(op);
+            else if (type == Oforeground && live.foreground.object() == nullptr)
+                live.foreground.setObject(op);
         }
     }
     for (BaseObject* child = op->GetDown(); child != nullptr; child = child->GetNext())
         collectRecursive(op, child, rec, c++);
 }
 
-void zizuzaLive::recreateLightGeometry()
+void LiveExport::recreateLightGeometry()
 {
-    Zizuza::ApiNode* mainGroup = mainGroupOf(renderTarget);
+    Zizuza::ApiNode* mainGroup = mainGroupOf(live.renderTarget);
     if (mainGroup == nullptr || lightCollector == nullptr)
         return;
     Zizuza::ApiNode* node = nullptr;
-    if (areaLights.GetCount() > 0)
+    if (live.areaLights.GetCount() > 0)
     {
         Int32 flags = 0;
-        node = lightCollector->createLightMeshes(activeDocument, mainGroup->connectedNodeIx(0), areaLights, float(sceneScale), flags);
+        node = lightCollector->createLightMeshes(live.activeDocument, mainGroup->connectedNodeIx(0), live.areaLights, float(sceneScale),
+                                                 flags);
     }
     if (mainGroup->connectedNodeIx(unsigned(SLOT_AREALIGHT)) != node)
         mainGroup->connectToIx(unsigned(SLOT_AREALIGHT), node, true, false);
 }
 
-void zizuzaLive::exportObjectToSingleMesh(Int32 singleMesh)
+void LiveExport::exportObjectToSingleMesh(Int32 singleMesh)
 {
     Zizuza::ApiNode* mainGroup = newGroup("Main Group");
-    if (mainGroup == nullptr || renderTarget == nullptr)
+    if (mainGroup == nullptr || live.renderTarget == nullptr)
         return;
     mainGroup->set(A_PIN_COUNT, Int32(MAIN_GROUP_PINS), true);
-    renderTarget->connectTo(P_MESH, mainGroup, true, false);
+    live.renderTarget->connectTo(P_MESH, mainGroup, true, false);
     SLOT_AREALIGHT = 0;
     mainGroup->connectToIx(0, nullptr, true, false);
-    if (areaLights.GetCount() > 0)
+    if (live.areaLights.GetCount() > 0)
     {
         lightMeshNo = 1;
         if (lightCollector != nullptr)
@@ -382,25 +314,25 @@ void zizuzaLive::exportObjectToSingleMesh(Int32 singleMesh)
     {
         sendThread->resetValues();
         sendThread->resetObjectLinks();
-        if (singleMesh == 0 && sendThread->checkObjectsNEW(renderDoc, 1, objectMotionBlur))
-            sendThread->GenerateObjectsNEW(renderDoc, 1, objectMotionBlur, 0);
+        if (singleMesh == 0 && sendThread->checkObjectsNEW(live.renderDoc, 1, live.objectMotionBlur))
+            sendThread->GenerateObjectsNEW(live.renderDoc, 1, live.objectMotionBlur, 0);
     }
     if (singleMesh != 0 && instanceCollector != nullptr && !instances.empty())
     {
         instanceCollector->deleteNodes();
-        instanceCollector->generate(renderDoc, mainGroup, MAIN_GROUP_INSTANCES, objectLinker, instances, objectMotionBlur, 0);
-        instanceCollector->finishAndSend(mainGroup, instances, objectMotionBlur);
+        instanceCollector->generate(live.renderDoc, mainGroup, MAIN_GROUP_INSTANCES, objectLinker, instances, live.objectMotionBlur, 0);
+        instanceCollector->finishAndSend(mainGroup, instances, live.objectMotionBlur);
     }
     if (singleMesh != 0 && sendThread != nullptr && sendThread->particleManager->getCount() > 0)
     {
         ParticleManager& particles = *sendThread->particleManager;
-        particles.checkUpdate(renderDoc, 0);
-        particles.updateManager(renderDoc, mainGroup, MAIN_GROUP_PARTICLES, objectMotionBlur, 0);
+        particles.checkUpdate(live.renderDoc, 0);
+        particles.updateManager(live.renderDoc, mainGroup, MAIN_GROUP_PARTICLES, live.objectMotionBlur, 0);
     }
     if (singleMesh != 0 && hairMngr != nullptr && hairObjects.GetCount() > 0)
     {
-        Zizuza::ApiNode* hair = hairMngr->generateHairs(renderDoc, mainGroup, MAIN_GROUP_HAIR, sceneScale, finalRenderActive.load(), 1, hairObjects,
-                                                        objectMotionBlur != 0);
+        Zizuza::ApiNode* hair = hairMngr->generateHairs(live.renderDoc, mainGroup, MAIN_GROUP_HAIR, sceneScale, live.finalRenderActive.load(), 1,
+                                                        hairObjects, live.objectMotionBlur != 0);
         if (hair != nullptr)
         {
             hair->setName("Hair Group");
@@ -411,33 +343,33 @@ void zizuzaLive::exportObjectToSingleMesh(Int32 singleMesh)
     if (logsEverything())
         userMsg(String("TOTAL OBJ:") + String::IntToString(groupObjects[0].GetCount()) + String(" CONVERTED OBJ:") +
                 String::IntToString(MAIN_GROUP_HAIR));
-    checker.collectApiNodes(String("export to single mesh"));
+    live.checker.collectApiNodes(String("export to single mesh"));
 }
 
-void zizuzaLive::sendSceneToVazivuDodaro(Int32 singleMesh, Settings* settings)
+void LiveExport::sendSceneToVazivuDodaro(Int32 singleMesh, Settings* settings)
 {
-    if (!interfaceReady.load())
+    if (!live.interfaceReady.load())
         return;
     userMsg(String("Sending scene data....."));
     info(String("--------------------------- EXPORT LOG ---------------------------"));
     ResetAndInit(true);
-    background.setSize(width, height);
-    foreground.setSize(width, height);
-    if (renderTarget == nullptr)
+    live.background.setSize(live.width, live.height);
+    live.foreground.setSize(live.width, live.height);
+    if (live.renderTarget == nullptr)
     {
         sendBreak.store(1);
         MessageDialog(String("Render target is null. \nTry to restart render or check the content of scene."));
         return;
     }
-    updateInProgress.store(0);
+    live.updateInProgress.store(0);
     if (settings != nullptr)
     {
         settings->reset();
-        settings->setDocs(activeDocument, interfaceReady.load() != 0);
+        settings->setDocs(live.activeDocument, live.interfaceReady.load() != 0);
         settings->readParametersFromScene(1);
-        settings->init(renderTarget, rvlPrefs);
+        settings->init(live.renderTarget, rvlPrefs);
     }
-    checker.collectApiNodes(String("send scene to zizuza"));
+    live.checker.collectApiNodes(String("send scene to zizuza"));
 
     materialTimer.startTime(true);
     userMsg(String("Creating materials....."));
@@ -447,37 +379,37 @@ void zizuzaLive::sendSceneToVazivuDodaro(Int32 singleMesh, Settings* settings)
     materialTimer.endTime();
     info(String("Export materials time= ") + String::FloatToString(materialTimer.getTimer()) + String(" ms"));
 
-    collectTimer.startTime(true);
-    setExportStatus(EXPORTSTATUS_COLLECT, 0, true);
-    checkMotionBlur(nullptr);
+    live.collectTimer.startTime(true);
+    live.liveStatus.setExportStatus(EXPORTSTATUS_COLLECT, 0, true);
+    live.liveMotionBlur.checkMotionBlur(nullptr);
     userMsg(String("Collecting objects....."));
     instanceCount = 0;
     Int32 i = 0;
-    for (BaseObject* op = renderDoc != nullptr ? renderDoc->GetFirstObject() : nullptr; op != nullptr; op = op->GetNext(), ++i)
+    for (BaseObject* op = live.renderDoc != nullptr ? live.renderDoc->GetFirstObject() : nullptr; op != nullptr; op = op->GetNext(), ++i)
     {
         op->SetBit(HOST_BIT_WALKED);
         HierarchyData rec(1);
         rec.matrix = op->GetMg();
-        setHDATAVisibility(renderDoc, op, rec);
+        setHDATAVisibility(live.renderDoc, op, rec);
         collectRecursive(nullptr, op, rec, i);
     }
     instances.resize(size_t(instanceCount), HierarchyData(1));
     if (mgManager != nullptr)
         mgManager->generateColors(inColProf.load());
-    collectTimer.endTime();
-    info(String("Collect objects time= ") + String::FloatToString(collectTimer.getTimer()) + String(" ms"));
+    live.collectTimer.endTime();
+    info(String("Collect objects time= ") + String::FloatToString(live.collectTimer.getTimer()) + String(" ms"));
 
     myTimer meshTimer;
     meshTimer.startTime(true);
     userMsg(String("Creating meshes....."));
-    setExportStatus(EXPORTSTATUS_GEOMETRY, 0, true);
+    live.liveStatus.setExportStatus(EXPORTSTATUS_GEOMETRY, 0, true);
     exportObjectToSingleMesh(singleMesh);
     meshTimer.endTime();
     info(String("Mesh creation time = ") + String::FloatToString(meshTimer.getTimer()) + String(" ms."));
     if (sendBreak.load())
         return;
 
-    setExportStatus(EXPORTSTATUS_LIGHTS, 0, true);
+    live.liveStatus.setExportStatus(EXPORTSTATUS_LIGHTS, 0, true);
     if (envLinker != nullptr)
     {
         for (Int32 s = 0; s < skyObjects.GetCount(); ++s)
@@ -501,47 +433,47 @@ void zizuzaLive::sendSceneToVazivuDodaro(Int32 singleMesh, Settings* settings)
         for (const ObjectLink& link : objectLinker->links)
             GePrint(String("LINK:") + (link.object != nullptr ? link.object->GetName() : String("......")) + String("  ptr:") +
                     String::PtrToString(link.object) + String(" >> ") + String::PtrToString(link.mesh));
-    updateCamera(settings, 0);
+    live.liveCamera.updateCamera(settings, 0);
     if (envLinker != nullptr)
-        envLinker->update(false, renderTarget);
+        envLinker->update(false, live.renderTarget);
 }
 
-bool zizuzaLive::transferScene(BaseDocument* doc, BaseDocument* render, Int32 singleMesh, Settings* settings)
+bool LiveExport::transferScene(BaseDocument* doc, BaseDocument* render, Int32 singleMesh, Settings* settings)
 {
-    setStatus(RENDERSTATUS_EXPORTING, 0);
+    live.setStatus(RENDERSTATUS_EXPORTING, 0);
     if (logsEverything())
-        info(String("StartRender w,h:") + String::IntToString(width) + String(",") + String::IntToString(height));
-    exportBusy.store(1);
+        info(String("StartRender w,h:") + String::IntToString(live.width) + String(",") + String::IntToString(live.height));
+    live.exportBusy.store(1);
     renderBreak.store(0);
     renderError.store(0);
     renderFailure.store(0);
     inDragCheck.store(1);
-    if (!deviceManager.checkGpus())
+    if (!live.deviceManager.checkGpus())
     {
         renderError.store(1);
         giveUpExport();
         return false;
     }
-    updateCount = 0;
+    live.updateCount = 0;
     getProjectSubDirs();
     if (settings == nullptr)
         settings = mySettings;
-    initZizuzaLive();
+    live.initZizuzaLive();
     // The initialisation clears the busy flag; the export is still running.
-    exportBusy.store(1);
+    live.exportBusy.store(1);
     if (Zizuza::ApiRenderEngine::clayMode() != Zizuza::ClayMode(clayMode.load()))
         Zizuza::ApiRenderEngine::setClayMode(Zizuza::ClayMode(clayMode.load()));
-    exportTimer.startTime(true);
-    if (settings != nullptr && settings->lockResolution() && (width == 0 || height == 0))
-        setResolutionFromRenderSettings(doc);
-    if (!interfaceReady.load())
+    live.exportTimer.startTime(true);
+    if (settings != nullptr && settings->lockResolution() && (live.width == 0 || live.height == 0))
+        live.setResolutionFromRenderSettings(doc);
+    if (!live.interfaceReady.load())
     {
         CallCommand(kEngineMissingCommand);
-        setInteractive(1);
+        live.setInteractive(1);
         giveUpExport();
         return false;
     }
-    setDocument(doc, render);
+    live.setDocument(doc, render);
     if (render != nullptr)
         sceneScale = getExportScale(render);
     inColProf.store(getSceneColorProfile(render));
@@ -551,26 +483,26 @@ bool zizuzaLive::transferScene(BaseDocument* doc, BaseDocument* render, Int32 si
     {
         giveUpExport();
         userMsg(String("Render Breaked...."));
-        setInteractive(1);
+        live.setInteractive(1);
         return false;
     }
-    updateCamera(settings, 1);
+    live.liveCamera.updateCamera(settings, 1);
     info(String("Triangle count:") + LSS(getTriangleCount()));
-    if (!Zizuza::ApiRenderEngine::setRenderTargetNode(renderTarget))
+    if (!Zizuza::ApiRenderEngine::setRenderTargetNode(live.renderTarget))
         info(String("renderTarget FALSE"));
     userMsg(String("Update started"));
-    setExportStatus(EXPORTSTATUS_UPDATING, 0, true);
+    live.liveStatus.setExportStatus(EXPORTSTATUS_UPDATING, 0, true);
     ApiUpdate(true, String("SendAndStartRender"));
     return true;
 }
 
-void zizuzaLive::giveUpExport()
+void LiveExport::giveUpExport()
 {
-    setStatus(RENDERSTATUS_FINISHED, 0);
-    exportBusy.store(0);
+    live.setStatus(RENDERSTATUS_FINISHED, 0);
+    live.exportBusy.store(0);
 }
 
-void zizuzaLive::SendAndStartRender(BaseDocument* doc, BaseDocument* render, Int32 singleMesh, Settings* settings)
+void LiveExport::SendAndStartRender(BaseDocument* doc, BaseDocument* render, Int32 singleMesh, Settings* settings)
 {
     if (!transferScene(doc, render, singleMesh, settings))
         return;
@@ -582,19 +514,19 @@ void zizuzaLive::SendAndStartRender(BaseDocument* doc, BaseDocument* render, Int
     while (Zizuza::ApiRenderEngine::getRenderImageChangeLevel() < level)
     {
         failed = renderError.load() || renderFailure.load() || Zizuza::ApiRenderEngine::isRenderFailure();
-        if (failed || sendBreak.load() || renderBreak.load() || GeGetTimer() - started > firstImageWaitMilliseconds)
+        if (failed || sendBreak.load() || renderBreak.load() || GeGetTimer() - started > live.firstImageWaitMilliseconds)
             break;
         if (GeGetTimer() - lastRefresh > 1000)
         {
-            setExportStatus(EXPORTSTATUS_UPDATING, 0, true);
+            live.liveStatus.setExportStatus(EXPORTSTATUS_UPDATING, 0, true);
             lastRefresh = GeGetTimer();
         }
         GeSleep(kFirstImagePollMilliseconds);
     }
     const bool imageArrived = Zizuza::ApiRenderEngine::getRenderImageChangeLevel() >= level;
-    setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, true);
-    exportTimer.endTime();
-    const String total = String("Total export Time = ") + String::FloatToString(exportTimer.getTimer()) + String(" ms");
+    live.liveStatus.setExportStatus(EXPORTSTATUS_UPDATE_DONE, 0, true);
+    live.exportTimer.endTime();
+    const String total = String("Total export Time = ") + String::FloatToString(live.exportTimer.getTimer()) + String(" ms");
     info(total);
     userMsg(total);
     if (!imageArrived)
@@ -605,7 +537,7 @@ void zizuzaLive::SendAndStartRender(BaseDocument* doc, BaseDocument* render, Int
         SpecialEventAdd(MSG_ZIZUZA_REFRESH_BUTTONS, 0, 0);
         return;
     }
-    setStatus(RENDERSTATUS_RENDERING, 0);
+    live.setStatus(RENDERSTATUS_RENDERING, 0);
     SpecialEventAdd(MSG_ZIZUZA_REFRESH_BUTTONS, 0, 0);
-    exportBusy.store(0);
+    live.exportBusy.store(0);
 }

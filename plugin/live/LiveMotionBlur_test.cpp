@@ -69,7 +69,7 @@ TEST_F(CameraBlurTest, TheCameraIsSampledOverTheShutterAndKeepsItsName)
     };
     for (const auto& [alignment, expected] : cases)
     {
-        ASSERT_EQ(RVLLIVE->generateCameraMoBlur(camera, nullptr, cameraNode, 0.0, 0.04f, alignment), 1) << alignment;
+        ASSERT_EQ(RVLLIVE->liveMotionBlur.generateCameraMoBlur(camera, nullptr, cameraNode, 0.0, 0.04f, alignment), 1) << alignment;
         const std::vector<float> times = animatedTimes();
         ASSERT_EQ(times.size(), expected.size()) << alignment;
         for (size_t i = 0; i < times.size(); ++i)
@@ -90,12 +90,12 @@ TEST_F(CameraBlurTest, TheCloneListTakesWholeHierarchiesOnceEach)
     GeDynamicArray<BaseObject*> list;
     AutoAlloc<AliasTrans> trans;
     ASSERT_TRUE(trans->Init(doc));
-    RVLLIVE->addToCloneList(list, camera, *trans);
+    RVLLIVE->liveMotionBlur.addToCloneList(list, camera, *trans);
     std::vector<std::string> names;
     for (Int i = 0; i < list.GetCount(); ++i)
         names.push_back(list[i]->GetName().GetStdString());
     EXPECT_EQ(names, (std::vector<std::string> {"Aim", "Rig"}));
-    RVLLIVE->addToCloneList(list, nullptr, *trans);
+    RVLLIVE->liveMotionBlur.addToCloneList(list, nullptr, *trans);
     EXPECT_EQ(list.GetCount(), 2);
 
     // Two objects whose tags link each other: the walk ends.
@@ -104,14 +104,14 @@ TEST_F(CameraBlurTest, TheCloneListTakesWholeHierarchiesOnceEach)
     back->GetDataInstance()->SetLink(1001, camera);
     aim->InsertTag(back);
     GeDynamicArray<BaseObject*> again;
-    RVLLIVE->addToCloneList(again, camera, *trans);
+    RVLLIVE->liveMotionBlur.addToCloneList(again, camera, *trans);
     EXPECT_EQ(again.GetCount(), 2);
 }
 
 TEST_F(CameraBlurTest, SamplesBeyondTheLimitAreCutWithOneLine)
 {
     RVLLIVE->shutterTime = 30.0;
-    ASSERT_EQ(RVLLIVE->generateCameraMoBlur(camera, nullptr, cameraNode, 0.0, 30.0f, 1), 1);
+    ASSERT_EQ(RVLLIVE->liveMotionBlur.generateCameraMoBlur(camera, nullptr, cameraNode, 0.0, 30.0f, 1), 1);
     EXPECT_EQ(animatedTimes().size(), size_t(zizuzaLive::kMaxCameraSamples));
     EXPECT_EQ(consoleCount("camera motion blur: samples beyond 500 are left out"), 1);
 }

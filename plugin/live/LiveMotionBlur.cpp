@@ -1,4 +1,6 @@
 // The controller's motion-blur switches, read from the plug-in's camera tag.
+#include "LiveMotionBlur.h"
+
 #include "zizuzaLive.h"
 
 #include <set>
@@ -24,31 +26,31 @@ enum : Int32 {
 
 } // namespace
 
-void zizuzaLive::checkMotionBlur(BaseObject* camera)
+void LiveMotionBlur::checkMotionBlur(BaseObject* camera)
 {
-    if (!interfaceReady.load() || activeDocument == nullptr)
+    if (!live.interfaceReady.load() || live.activeDocument == nullptr)
         return;
     if (camera == nullptr)
-        camera = activeCamera(activeDocument);
+        camera = activeCamera(live.activeDocument);
     if (camera == nullptr)
         return;
-    const bool finalRender = finalRenderActive.load() != 0;
-    cameraMotionBlur = 0;
-    if (finalRender && finalBlurMode == 0)
+    const bool finalRender = live.finalRenderActive.load() != 0;
+    live.cameraMotionBlur = 0;
+    if (finalRender && live.finalBlurMode == 0)
         return;
     if (BaseTag* tag = getTag(camera, ID_ZIZUZA_CAMERA_TAG))
     {
-        cameraMotionBlur = getParameterBool(*tag, CAMERATAG_MOTION_BLUR, 0) ? 1 : 0;
+        live.cameraMotionBlur = getParameterBool(*tag, CAMERATAG_MOTION_BLUR, 0) ? 1 : 0;
         // The tag's reals are kept at single precision, as the camera export sends them.
-        shutterTime = Float(Float32(getParameterReal(*tag, CAMERATAG_SHUTTER_TIME, 0.0)));
-        shutterOffset = Float(Float32(getParameterReal(*tag, CAMERATAG_SHUTTER_OFFSET, 0.0)));
-        shutterAlignment = getParameterLong(*tag, CAMERATAG_SHUTTER_ALIGNMENT, 1);
-        prerollFrames = getParameterLong(*tag, CAMERATAG_PREROLL, 25);
+        live.shutterTime = Float(Float32(getParameterReal(*tag, CAMERATAG_SHUTTER_TIME, 0.0)));
+        live.shutterOffset = Float(Float32(getParameterReal(*tag, CAMERATAG_SHUTTER_OFFSET, 0.0)));
+        live.shutterAlignment = getParameterLong(*tag, CAMERATAG_SHUTTER_ALIGNMENT, 1);
+        live.prerollFrames = getParameterLong(*tag, CAMERATAG_PREROLL, 25);
     }
     if (finalRender)
-        objectMotionBlur = finalBlurMode == 2 ? cameraMotionBlur : 0;
+        live.objectMotionBlur = live.finalBlurMode == 2 ? live.cameraMotionBlur : 0;
     else
-        objectMotionBlur = cameraMotionBlur && (rvlPrefs == nullptr || rvlPrefs->objectMotionBlur) ? 1 : 0;
+        live.objectMotionBlur = live.cameraMotionBlur && (rvlPrefs == nullptr || rvlPrefs->objectMotionBlur) ? 1 : 0;
 }
 
 namespace {
@@ -131,14 +133,15 @@ void addCloneRoots(GeDynamicArray<BaseObject*>& list, BaseObject* object, BaseDo
 
 } // namespace
 
-void zizuzaLive::addToCloneList(GeDynamicArray<BaseObject*>& list, BaseObject* object, AliasTrans&)
+void LiveMotionBlur::addToCloneList(GeDynamicArray<BaseObject*>& list, BaseObject* object, AliasTrans&)
 {
     std::set<BaseObject*> visited;
-    addCloneRoots(list, object, activeDocument != nullptr ? activeDocument : (object != nullptr ? object->GetDocument() : nullptr), visited);
+    BaseDocument* doc = live.activeDocument != nullptr ? live.activeDocument : (object != nullptr ? object->GetDocument() : nullptr);
+    addCloneRoots(list, object, doc, visited);
 }
 
-Int32 zizuzaLive::makeProxyScene(BaseDocument* doc, BaseObject* camera, Float, Float, GeDynamicArray<Float>& frames, Zizuza::Vec3<float>* positions,
-                                 Zizuza::Vec3<float>* targets, Zizuza::Vec3<float>* ups)
+Int32 LiveMotionBlur::makeProxyScene(BaseDocument* doc, BaseObject* camera, Float, Float, GeDynamicArray<Float>& frames,
+                                     Zizuza::Vec3<float>* positions, Zizuza::Vec3<float>* targets, Zizuza::Vec3<float>* ups)
 {
     if (doc == nullptr || camera == nullptr)
         return 0;
@@ -175,7 +178,7 @@ Int32 zizuzaLive::makeProxyScene(BaseDocument* doc, BaseObject* camera, Float, F
     if (proxyCamera == nullptr || !proxyCamera->IsInstanceOf(Ocamera))
         info(String("***ERROR cam clone is NULL!!!!"));
     else
-        for (Int i = 0; i < frames.GetCount() && n < kMaxCameraSamples; ++i)
+        for (Int i = 0; i < frames.GetCount() && n < live.kMaxCameraSamples; ++i)
         {
             const Float t = frames[i];
             proxy->SetTime(BaseTime(t, Float(fps)));
@@ -185,14 +188,14 @@ Int32 zizuzaLive::makeProxyScene(BaseDocument* doc, BaseObject* camera, Float, F
             positions[n] = Zizuza::Vec3<float>::make(float(pos.x), float(pos.y), float(-pos.z));
             targets[n] = Zizuza::Vec3<float>::make(float(target.x), float(target.y), float(-target.z));
             ups[n] = Zizuza::Vec3<float>::make(float(up.x), float(up.y), float(-up.z));
-            sampleTimes[n] = float(t / Float(fps));
+            live.sampleTimes[n] = float(t / Float(fps));
             ++n;
         }
     BaseDocument::Free(proxy);
     return n;
 }
 
-Int32 zizuzaLive::generateCameraMoBlur(BaseObject* camera, BaseTag*, Zizuza::ApiNode* cameraNode, Float, Float32, Int32 alignment)
+Int32 LiveMotionBlur::generateCameraMoBlur(BaseObject* camera, BaseTag*, Zizuza::ApiNode* cameraNode, Float, Float32, Int32 alignment)
 {
     BaseDocument* doc = camera != nullptr ? camera->GetDocument() : nullptr;
     if (doc == nullptr || cameraNode == nullptr || doc->GetFps() <= 0)
@@ -200,32 +203,32 @@ Int32 zizuzaLive::generateCameraMoBlur(BaseObject* camera, BaseTag*, Zizuza::Api
     const Float fps = Float(doc->GetFps());
     const Float frame = Float(doc->GetTime().GetFrame(fps));
     Float32 first = 0.0f, last = 0.0f;
-    motionProcessor.calcFrameRangeForObjects(doc, frame, shutterOffset, alignment, first, last);
-    const Float rate = motionProcessor.samplesPerFrame > 0.0f ? Float(motionProcessor.samplesPerFrame) : 1.0;
+    live.motionProcessor.calcFrameRangeForObjects(doc, frame, live.shutterOffset, alignment, first, last);
+    const Float rate = live.motionProcessor.samplesPerFrame > 0.0f ? Float(live.motionProcessor.samplesPerFrame) : 1.0;
     GeDynamicArray<Float> frames;
     for (Int k = 0;; ++k)
     {
         const Float t = Float(first) + Float(k) / rate;
         if (t > Float(last) + 0.001)
             break;
-        if (frames.GetCount() == kMaxCameraSamples)
+        if (frames.GetCount() == live.kMaxCameraSamples)
         {
-            info(String("camera motion blur: samples beyond ") + String::IntToString(kMaxCameraSamples) + String(" are left out"));
+            info(String("camera motion blur: samples beyond ") + String::IntToString(live.kMaxCameraSamples) + String(" are left out"));
             break;
         }
         frames.Push(t);
     }
     std::vector<Zizuza::Vec3<float>> positions(size_t(frames.GetCount()) + 1), targets(positions.size()), ups(positions.size());
     Int32 n = 0;
-    if (!finalRenderActive.load())
+    if (!live.finalRenderActive.load())
         n = makeProxyScene(doc, camera, 0.0, 0.0, frames, positions.data(), targets.data(), ups.data());
     else
         for (Int i = 0; i < frames.GetCount(); ++i)
         {
             Vector64 pos, target, up;
-            if (!cameraMotion.getCameraVectors(frames[i], pos, target, up))
+            if (!live.cameraMotion.getCameraVectors(frames[i], pos, target, up))
                 continue;
-            sampleTimes[n] = float(frames[i] / fps);
+            live.sampleTimes[n] = float(frames[i] / fps);
             positions[size_t(n)] = Zizuza::Vec3<float>::make(float(pos.x), float(pos.y), float(-pos.z));
             targets[size_t(n)] = Zizuza::Vec3<float>::make(float(target.x), float(target.y), float(-target.z));
             ups[size_t(n)] = Zizuza::Vec3<float>::make(float(up.x), float(up.y), float(-up.z));
@@ -233,7 +236,7 @@ Int32 zizuzaLive::generateCameraMoBlur(BaseObject* camera, BaseTag*, Zizuza::Api
         }
     if (n == 0)
         return 0;
-    const Zizuza::ApiTimeSampling sampling(sampleTimes, size_t(n), 0.0f);
+    const Zizuza::ApiTimeSampling sampling(live.sampleTimes, size_t(n), 0.0f);
     const std::pair<Zizuza::PinId, const std::vector<Zizuza::Vec3<float>>*> pins[] = {
         {P_POSITION, &positions}, {P_TARGET, &targets}, {P_UP, &ups}};
     for (const auto& [pin, values] : pins)

@@ -1,6 +1,8 @@
 // The final render driver: the video post hands each stage of the host's render to the
 // controller, which exports the document for the first frame and keeps the engine scene in step
 // for the following ones. Runs on the host's render thread.
+#include "LiveFinalRender.h"
+
 #include "zizuzaLive.h"
 
 #include "core/ChangeFlush.h"
@@ -52,116 +54,117 @@ bool vpFrameBroken(VideoPostStruct* call)
 
 } // namespace
 
-Int32 zizuzaLive::initVpRender(BaseDocument* doc, BaseContainer* data, Int32 w, Int32 h, Int32 movableMode)
+Int32 LiveFinalRender::initVpRender(BaseDocument* doc, BaseContainer* data, Int32 w, Int32 h, Int32 movableMode)
 {
     vpDoc = doc;
-    overlayActive = 0;
-    finalRenderActive.store(1);
+    live.overlayActive = 0;
+    live.finalRenderActive.store(1);
     vpFirstFrame = 1;
-    analyzerInUse = 0;
+    live.analyzerInUse = 0;
     vpFullFrames.store(0);
     vpIncrementalFrames.store(0);
     if (data != nullptr && data->GetInt32(VPDATA_UPDATE_MODE, 1) == 1)
     {
         if (movableMode == 1 || movableMode == 2)
-            analyzerInUse = 1;
+            live.analyzerInUse = 1;
         else
-            sceneAnalyzer.setAllMovable(0);
+            live.sceneAnalyzer.setAllMovable(0);
     }
-    const Int32 wasInteractive = interactive.load();
-    setInteractive(0);
-    savedWidth = width;
-    savedHeight = height;
+    const Int32 wasInteractive = live.interactive.load();
+    live.setInteractive(0);
+    live.savedWidth = live.width;
+    live.savedHeight = live.height;
     if (w != 0 && h != 0)
-        setResolution(w, h);
-    initZizuzaLive();
-    if (!interfaceReady.load())
+        live.setResolution(w, h);
+    live.initZizuzaLive();
+    if (!live.interfaceReady.load())
     {
         // Nothing renders: the live render gets its state back.
-        finalRenderActive.store(0);
-        analyzerInUse = 0;
+        live.finalRenderActive.store(0);
+        live.analyzerInUse = 0;
         vpDoc = nullptr;
-        setResolution(savedWidth, savedHeight);
-        setInteractive(wasInteractive);
+        live.setResolution(live.savedWidth, live.savedHeight);
+        live.setInteractive(wasInteractive);
         return 0;
     }
-    return interfaceReady.load();
+    return live.interfaceReady.load();
 }
 
-Int32 zizuzaLive::startVpRender(BaseDocument* doc, Float frame, BaseContainer* data, VideoPostStruct* call, Settings* settings, Float factor,
-                                Int32 movableMode)
+Int32 LiveFinalRender::startVpRender(BaseDocument* doc, Float frame, BaseContainer* data, VideoPostStruct* call, Settings* settings,
+                                     Float factor, Int32 movableMode)
 {
-    if (copyDoc() != activeDocument)
-        removeCopyedDoc();
+    if (live.copyDoc() != live.activeDocument)
+        live.removeCopyedDoc();
     vpDoc = doc;
     if (sendThread == nullptr || !sendThread->isFree() || data == nullptr)
         return 0;
     vpStruct = call;
-    setStatus(RENDERSTATUS_IDLE, 0);
+    live.setStatus(RENDERSTATUS_IDLE, 0);
     Int32 fullExport = data->GetInt32(VPDATA_UPDATE_MODE, 1) != 1 ? 1 : 0;
     const bool materialRecheck = data->GetBool(VPDATA_MATERIAL_RECHECK, true);
     const bool allDevices = data->GetBool(VPDATA_ALL_DEVICES);
-    usedMaterialsOnly = data->GetBool(VPDATA_USED_MATERIALS) ? 1 : 0;
-    leaveUnusedMaterialsOut = usedMaterialsOnly;
+    live.usedMaterialsOnly = data->GetBool(VPDATA_USED_MATERIALS) ? 1 : 0;
+    live.leaveUnusedMaterialsOut = live.usedMaterialsOnly;
     const Int32 regenerationMode = data->GetInt32(VPDATA_REGENERATION_MODE);
     clayModeOld = Int32(Zizuza::ApiRenderEngine::clayMode());
     clayMode.store(data->GetInt32(VPDATA_CLAY_MODE));
     motionSampleFactor = Float32(factor);
-    sceneAnalyzer.setRecord(call);
+    live.sceneAnalyzer.setRecord(call);
     const bool renderCopies = call != nullptr && call->renderCopies > 1;
-    setInteractive(0);
-    if (renderCopies && Int32(checker.getNodeCount()) > kManyItems && call->renderCopyIndex == 0)
+    live.setInteractive(0);
+    if (renderCopies && Int32(live.checker.getNodeCount()) > kManyItems && call->renderCopyIndex == 0)
         fullExport = 1;
     const Int32 movable = sendThread->linkers[0].GetCount();
     const Float fps = doc != nullptr ? Float(doc->GetFps()) : 0.0;
-    const String blurFlags = String(" camMb:") + vpFlagText(cameraMotionBlur) + String(" objMb:") + vpFlagText(objectMotionBlur);
+    const String blurFlags = String(" camMb:") + vpFlagText(live.cameraMotionBlur) + String(" objMb:") + vpFlagText(live.objectMotionBlur);
     info(String(" "));
     info(String("\nFRAME ") + String::FloatToString(frame) + String(" fps:") + String::FloatToString(fps) + blurFlags);
     if (vpFirstFrame)
     {
         if (allDevices)
-            deviceManager.enableAllRenderDevices();
+            live.deviceManager.enableAllRenderDevices();
         else
-            deviceManager.restoreDeviceStates(RENDERSTATUS_IDLE);
+            live.deviceManager.restoreDeviceStates(RENDERSTATUS_IDLE);
     }
     if (vpFirstFrame || fullExport)
     {
-        if (analyzerInUse)
+        if (live.analyzerInUse)
         {
             if (movableMode == 1)
-                sceneAnalyzer.setAllMovable(1);
+                live.sceneAnalyzer.setAllMovable(1);
             else if (movableMode == 2)
             {
-                sceneAnalyzer.initScene(vpDoc, call);
-                sceneAnalyzer.advance(kAnalysisBudgetMs, call);
-                if (sceneAnalyzer.progress() < 100.0)
+                live.sceneAnalyzer.initScene(vpDoc, call);
+                live.sceneAnalyzer.advance(kAnalysisBudgetMs, call);
+                if (live.sceneAnalyzer.progress() < 100.0)
                 {
-                    sceneAnalyzer.setAllMovable(1);
-                    sceneAnalyzer.free();
+                    live.sceneAnalyzer.setAllMovable(1);
+                    live.sceneAnalyzer.free();
                 }
             }
         }
         sendThread->resetValues();
-        setRenderRegionFromRenderSettings(data);
-        SendAndStartRender(vpDoc, vpDoc, fullExport, settings);
-        info(String(" movable:") + String::IntToString(movable) + String("  Nodes:") + String::IntToString(Int64(checker.getNodeCount())) + blurFlags);
+        live.liveRegions.setRenderRegionFromRenderSettings(data);
+        live.liveExport.SendAndStartRender(vpDoc, vpDoc, fullExport, settings);
+        info(String(" movable:") + String::IntToString(movable) + String("  Nodes:") + String::IntToString(Int64(live.checker.getNodeCount())) +
+             blurFlags);
         ++vpFullFrames;
         vpFirstFrame = 0;
         return 1;
     }
 
-    setStatus(RENDERSTATUS_EXPORTING, 0);
+    live.setStatus(RENDERSTATUS_EXPORTING, 0);
     renderBreak.store(0);
     // A frame broken off during its update leaves status 6, so the close does not wait for it.
     const auto brokenOff = [this] {
-        setStatus(RENDERSTATUS_FINISHED, 0);
+        live.setStatus(RENDERSTATUS_FINISHED, 0);
         if (matManager != nullptr)
             matManager->busy = 0;
         return 0;
     };
     if (matManager != nullptr)
         matManager->busy = 1;
-    setDocument(vpDoc, vpDoc);
+    live.setDocument(vpDoc, vpDoc);
     if (matManager != nullptr)
         matManager->setDocs(vpDoc, vpDoc);
     if (renderCopies && matManager != nullptr)
@@ -171,23 +174,23 @@ Int32 zizuzaLive::startVpRender(BaseDocument* doc, Float frame, BaseContainer* d
             GeSleep(kPreviewPollMs);
         rebindMaterialLinks(vpDoc);
     }
-    checker.collectApiNodes(String("start vprender"));
-    if (cameraMotionBlur || objectMotionBlur)
-        motionProcessor.calculate(frame, fps * shutterTime, shutterOffset, shutterAlignment, sceneScale);
+    live.checker.collectApiNodes(String("start vprender"));
+    if (live.cameraMotionBlur || live.objectMotionBlur)
+        live.motionProcessor.calculate(frame, fps * live.shutterTime, live.shutterOffset, live.shutterAlignment, sceneScale);
     if (matManager != nullptr)
         matManager->busy = 0;
-    if (usedMaterialsOnly && matManager != nullptr)
+    if (live.usedMaterialsOnly && matManager != nullptr)
     {
         GeDynamicArray<BaseMaterial*> second;
         matManager->unusedMaterials.FreeArray();
-        findUsedMaterials(activeDocument, matManager->unusedMaterials, second, 1, 0);
+        findUsedMaterials(live.activeDocument, matManager->unusedMaterials, second, 1, 0);
     }
     if (materialRecheck && matManager != nullptr)
-        matManager->checkAndUpdate(&checker, renderCopies ? 1 : 0);
+        matManager->checkAndUpdate(&live.checker, renderCopies ? 1 : 0);
     if (vpFrameBroken(call))
         return brokenOff();
-    updateCamera(settings, 1);
-    checkOtherUpdates(vpDoc);
+    live.liveCamera.updateCamera(settings, 1);
+    live.liveUpdateChecks.checkOtherUpdates(vpDoc);
     updateFrameObjects(vpDoc, regenerationMode);
     if (settings != nullptr)
     {
@@ -196,13 +199,13 @@ Int32 zizuzaLive::startVpRender(BaseDocument* doc, Float frame, BaseContainer* d
     }
     if (vpFrameBroken(call))
         return brokenOff();
-    const Int32 regionChanged = setRenderRegionFromRenderSettings(data);
-    normalizeRegionSamples();
-    if (regionChanged && renderTarget != nullptr)
+    const Int32 regionChanged = live.liveRegions.setRenderRegionFromRenderSettings(data);
+    live.liveRegions.normalizeRegionSamples();
+    if (regionChanged && live.renderTarget != nullptr)
     {
         // The engine renders the new region only once its target was taken away and given back.
         Zizuza::ApiRenderEngine::setRenderTargetNode(nullptr);
-        Zizuza::ApiRenderEngine::setRenderTargetNode(renderTarget);
+        Zizuza::ApiRenderEngine::setRenderTargetNode(live.renderTarget);
     }
     ApiUpdate(true, String("startVpRender"));
     const uint64_t target = Zizuza::ApiRenderEngine::getCurrentChangeLevel();
@@ -211,27 +214,27 @@ Int32 zizuzaLive::startVpRender(BaseDocument* doc, Float frame, BaseContainer* d
     {
         if (vpFrameBroken(call) || renderError.load() || GeGetMilliSeconds() - started >= imageWaitLimitMs)
             return brokenOff();
-        setExportStatus(EXPORTSTATUS_UPDATING, 0, true);
+        live.liveStatus.setExportStatus(EXPORTSTATUS_UPDATING, 0, true);
         GeSleep(kImagePollMs);
     }
-    checker.collectApiNodes(String("Incremental update"));
+    live.checker.collectApiNodes(String("Incremental update"));
     RenderInfo record;
     String progress, speed, time, samples, textures;
-    apiWrapper.getZizuzaStatisticsString(Zizuza::RenderPassId(0), rvlPrefs != nullptr ? rvlPrefs->infoMode : 0, progress, speed, time, samples,
-                                         record, textures);
+    live.apiWrapper.getZizuzaStatisticsString(Zizuza::RenderPassId(0), rvlPrefs != nullptr ? rvlPrefs->infoMode : 0, progress, speed, time,
+                                              samples, record, textures);
     uint64_t used = 0, free = 0, total = 0;
     uint32_t displaced = 0, triangles = 0, hair = 0, meshes = 0;
     Zizuza::ApiRenderEngine::getMemoryUsage(used, free, total, displaced, triangles, hair, meshes);
-    info(String("Movable:") + String::IntToString(movable) + String(" Nodes:") + String::IntToString(Int64(checker.getNodeCount())) +
+    info(String("Movable:") + String::IntToString(movable) + String(" Nodes:") + String::IntToString(Int64(live.checker.getNodeCount())) +
          String(" Tri:") + LSS(Int32(triangles)) + String("/") + LSS(Int32(displaced)) + String(" Mesh:") + LSS(Int32(meshes)) +
          String(" Hair:") + LSS(Int32(hair)) + String(" Used/free/total vram:") + MSS(used) + String("/") + MSS(free) + String("/") + MSS(total));
-    setStatus(RENDERSTATUS_RENDERING, 0);
+    live.setStatus(RENDERSTATUS_RENDERING, 0);
     ++vpIncrementalFrames;
     vpFirstFrame = 0;
     return 1;
 }
 
-void zizuzaLive::rebindMaterialLinks(BaseDocument* doc)
+void LiveFinalRender::rebindMaterialLinks(BaseDocument* doc)
 {
     if (matManager == nullptr || doc == nullptr)
         return;
@@ -246,33 +249,33 @@ void zizuzaLive::rebindMaterialLinks(BaseDocument* doc)
         }
 }
 
-void zizuzaLive::updateFrameObjects(BaseDocument* doc, Int32 regenerationMode)
+void LiveFinalRender::updateFrameObjects(BaseDocument* doc, Int32 regenerationMode)
 {
     if (sendThread == nullptr)
         return;
     userMsg(String("Check Object Updates...."));
-    if (!sendThread->checkObjectsNEW(doc, 0, objectMotionBlur))
+    if (!sendThread->checkObjectsNEW(doc, 0, live.objectMotionBlur))
         return;
     if (regenerationMode == 0)
-        sendThread->GenerateObjectsNEW(doc, 1, objectMotionBlur ? 1 : 0, 0);
+        sendThread->GenerateObjectsNEW(doc, 1, live.objectMotionBlur ? 1 : 0, 0);
     else if (regenerationMode == 1)
         sendThread->GenerateObjectsNEW(doc, 0, 0, 0);
 }
 
-void zizuzaLive::VpRenderFinished()
+void LiveFinalRender::VpRenderFinished()
 {
     vpStruct = nullptr;
     userMsg(String("Render finished..."));
     renderBreak.store(1);
-    analyzerInUse = 0;
-    leaveUnusedMaterialsOut = 0;
+    live.analyzerInUse = 0;
+    live.leaveUnusedMaterialsOut = 0;
     const Float started = GeGetMilliSeconds();
-    while (getStatus() == RENDERSTATUS_EXPORTING && GeGetMilliSeconds() - started < exportWaitLimitMs)
+    while (live.getStatus() == RENDERSTATUS_EXPORTING && GeGetMilliSeconds() - started < exportWaitLimitMs)
     {
         info(String("wait stop exporting..."));
         GeSleep(kExportPollMs);
     }
-    motionProcessor.free();
+    live.motionProcessor.free();
     Zizuza::ApiRenderEngine::setClayMode(Zizuza::ClayMode(clayModeOld));
     clayMode.store(clayModeOld);
     BaseDocument* active = GetActiveDocument();
@@ -281,15 +284,15 @@ void zizuzaLive::VpRenderFinished()
         matManager->reset();
         matManager->setDocs(active, nullptr);
     }
-    setDocument(active, active);
-    ResetCaches();
+    live.setDocument(active, active);
+    live.liveExport.ResetCaches();
     if (mySettings != nullptr)
     {
         mySettings->reset();
-        mySettings->setDocs(active, interfaceReady.load() != 0);
+        mySettings->setDocs(active, live.interfaceReady.load() != 0);
         mySettings->readParametersFromScene(1);
     }
-    renderTarget = nullptr;
+    live.renderTarget = nullptr;
     if (envLinker != nullptr)
         envLinker->reset();
     if (instanceCollector != nullptr)
@@ -299,28 +302,28 @@ void zizuzaLive::VpRenderFinished()
     motionSampleFactor = 1.0f;
     if (zizuzaDlg != nullptr)
         zizuzaDlg->setDocument(active, nullptr);
-    checker.collectApiNodes(String("vprender finish"));
-    SpecialEventAdd(MSG_ZIZUZA_SIZE, UInt(savedWidth), UInt(savedHeight));
-    setResolution(savedWidth, savedHeight);
-    background.reset();
-    foreground.reset();
+    live.checker.collectApiNodes(String("vprender finish"));
+    SpecialEventAdd(MSG_ZIZUZA_SIZE, UInt(live.savedWidth), UInt(live.savedHeight));
+    live.setResolution(live.savedWidth, live.savedHeight);
+    live.background.reset();
+    live.foreground.reset();
     RenderInfo record;
     String progress, speed, time, samples, textures;
     const String statistics =
-        apiWrapper.getZizuzaStatisticsString(Zizuza::RenderPassId(0), 1, progress, speed, time, samples, record, textures);
-    displayRenderStatus(0);
-    ResetAndInit(false);
+        live.apiWrapper.getZizuzaStatisticsString(Zizuza::RenderPassId(0), 1, progress, speed, time, samples, record, textures);
+    live.liveStatus.displayRenderStatus(0);
+    live.liveExport.ResetAndInit(false);
     Zizuza::ApiRenderEngine::stopRendering();
     // The live viewer keeps the engine's asynchronous tonemapping at LDR.
     Zizuza::ApiRenderEngine::setAsyncTonemapType(Zizuza::LDR_TONEMAP);
     StatusSetText(String("Render finished:") + statistics);
-    showInViewerStatus(statistics);
-    deviceManager.disableAllDevices();
-    setStatus(RENDERSTATUS_FINISHED, 0);
-    finalRenderActive.store(0);
-    updateInProgress.store(0);
+    live.liveStatus.showInViewerStatus(statistics);
+    live.deviceManager.disableAllDevices();
+    live.setStatus(RENDERSTATUS_FINISHED, 0);
+    live.finalRenderActive.store(0);
+    live.updateInProgress.store(0);
     vpDoc = nullptr;
-    setInteractive(1);
+    live.setInteractive(1);
 }
 
 BaseVideoPost* getZizuzaVpData()

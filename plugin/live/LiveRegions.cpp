@@ -1,4 +1,6 @@
 // The live controller's render regions, display pass and live image.
+#include "LiveRegions.h"
+
 #include "zizuzaLive.h"
 
 #include <algorithm>
@@ -140,14 +142,14 @@ void composeLiveRow(const uint8_t* engineRow, Int32 width, Int32 row, const Live
     }
 }
 
-void zizuzaLive::setDisplayPass(Zizuza::RenderPassId pass, Zizuza::PinId)
+void LiveRegions::setDisplayPass(Zizuza::RenderPassId pass, Zizuza::PinId)
 {
     // The pin follows from the pass through the settings' pass table.
-    displayPass.store(Int32(pass));
+    live.displayPass.store(Int32(pass));
     enableDisplayPass(pass);
 }
 
-void zizuzaLive::enableDisplayPass(Zizuza::RenderPassId pass)
+void LiveRegions::enableDisplayPass(Zizuza::RenderPassId pass)
 {
     Zizuza::ApiArray<Zizuza::RenderPassId> passes {};
     Zizuza::ApiRenderEngine::asyncTonemapRenderPasses(passes);
@@ -162,7 +164,7 @@ void zizuzaLive::enableDisplayPass(Zizuza::RenderPassId pass)
     Zizuza::ApiRenderEngine::setAsyncTonemapRenderPasses(wanted);
 }
 
-Int32 zizuzaLive::setRenderRegionFromRenderSettings(BaseContainer* renderData)
+Int32 LiveRegions::setRenderRegionFromRenderSettings(BaseContainer* renderData)
 {
     if (renderData == nullptr)
         return 0;
@@ -175,10 +177,10 @@ Int32 zizuzaLive::setRenderRegionFromRenderSettings(BaseContainer* renderData)
             Zizuza::ApiRenderEngine::setRenderRegion(false, corner(0, 0), corner(0, 0));
         return changed ? 1 : 0;
     }
-    double left = width * frameFraction(renderData, RDATA_REGION_LEFT);
-    double top = height * frameFraction(renderData, RDATA_REGION_TOP);
-    double right = width - width * frameFraction(renderData, RDATA_REGION_RIGHT);
-    double bottom = height - height * frameFraction(renderData, RDATA_REGION_BOTTOM);
+    double left = live.width * frameFraction(renderData, RDATA_REGION_LEFT);
+    double top = live.height * frameFraction(renderData, RDATA_REGION_TOP);
+    double right = live.width - live.width * frameFraction(renderData, RDATA_REGION_RIGHT);
+    double bottom = live.height - live.height * frameFraction(renderData, RDATA_REGION_BOTTOM);
     if (left >= right)
     {
         left = right - kCrossedHalf;
@@ -190,68 +192,68 @@ Int32 zizuzaLive::setRenderRegionFromRenderSettings(BaseContainer* renderData)
         bottom = bottom + kCrossedHalf;
     }
     // Every border inside the image, so the integer corners below exist for any fraction.
-    left = std::clamp(left, 0.0, double(width));
-    top = std::clamp(top, 0.0, double(height));
-    right = std::clamp(right, 0.0, double(width));
-    bottom = std::clamp(bottom, 0.0, double(height));
-    regionLeft = Int32(left);
-    regionTop = Int32(top);
-    regionRight = Int32(right);
-    regionBottom = Int32(bottom);
+    left = std::clamp(left, 0.0, double(live.width));
+    top = std::clamp(top, 0.0, double(live.height));
+    right = std::clamp(right, 0.0, double(live.width));
+    bottom = std::clamp(bottom, 0.0, double(live.height));
+    live.regionLeft = Int32(left);
+    live.regionTop = Int32(top);
+    live.regionRight = Int32(right);
+    live.regionBottom = Int32(bottom);
     if (right - left <= 0.0 || bottom - top <= 0.0)
         return 0;
-    if (!engine.same(true, regionLeft, regionTop, regionRight, regionBottom))
+    if (!engine.same(true, live.regionLeft, live.regionTop, live.regionRight, live.regionBottom))
         changed = true;
     if (changed)
-        setEngineRegion(regionLeft, regionTop, regionRight, regionBottom);
+        setEngineRegion(live.regionLeft, live.regionTop, live.regionRight, live.regionBottom);
     return changed ? 1 : 0;
 }
 
-void zizuzaLive::processRegions()
+void LiveRegions::processRegions()
 {
     EngineRegion engine = EngineRegion::read();
-    if (!regionsEnabled)
+    if (!live.regionsEnabled)
     {
         if (engine.active)
             Zizuza::ApiRenderEngine::setRenderRegion(false, engine.min, engine.max);
         return;
     }
-    for (Int i = regions.GetCount() - 1; i >= 0; --i)
+    for (Int i = live.regions.GetCount() - 1; i >= 0; --i)
     {
-        const cRegion& r = regions[i];
+        const cRegion& r = live.regions[i];
         Int32 x0 = std::min(r.x, r.x + r.width), x1 = std::max(r.x, r.x + r.width);
         Int32 y0 = std::min(r.y, r.y + r.height), y1 = std::max(r.y, r.y + r.height);
         if (x1 - x0 < kSmallestRegion && y1 - y0 < kSmallestRegion)
         {
-            regions.Remove(i);
+            live.regions.Remove(i);
             continue;
         }
         // The engine refuses corners outside its image and would keep its old region while the
         // viewer draws the new one: clamp to the image and draw what is rendered.
-        const Int32 w = width, h = height;
+        const Int32 w = live.width, h = live.height;
         x0 = std::clamp(x0, 0, std::max(w, 0));
         x1 = std::clamp(x1, 0, std::max(w, 0));
         y0 = std::clamp(y0, 0, std::max(h, 0));
         y1 = std::clamp(y1, 0, std::max(h, 0));
         if (x1 <= x0 || y1 <= y0)
         {
-            regions.Remove(i);
+            live.regions.Remove(i);
             continue;
         }
-        cRegion& drawn = regions[i];
+        cRegion& drawn = live.regions[i];
         drawn.x = x0, drawn.y = y0, drawn.width = x1 - x0, drawn.height = y1 - y0;
-        BaseDocument* doc = getActDoc();
+        BaseDocument* doc = live.getActDoc();
         RenderData* renderData = doc != nullptr ? doc->GetActiveRenderData() : nullptr;
         if (renderData != nullptr)
         {
             const BaseContainer* rd = renderData->GetDataInstance();
             const double W = rd->GetFloat(RDATA_XRES), H = rd->GetFloat(RDATA_YRES);
-            const Int32 viewerHeight = height - safeAreaBorder;
+            const Int32 viewerHeight = live.height - live.safeAreaBorder;
             // No size to scale by: the video posts keep their region rather than get NaN.
-            if (W > 0.0 && H > 0.0 && width > 0 && viewerHeight > 0)
+            if (W > 0.0 && H > 0.0 && live.width > 0 && viewerHeight > 0)
             {
-                const double sx = W / width, sy = H / viewerHeight;
-                const Int32 b = safeAreaBorder / 2;
+                const double sx = W / live.width, sy = H / viewerHeight;
+                const Int32 b = live.safeAreaBorder / 2;
                 for (BaseVideoPost* vp = renderData->GetFirstVideoPost(); vp != nullptr; vp = vp->GetNext())
                 {
                     if (vp->GetType() != kVideoPostPlugin)
@@ -259,8 +261,8 @@ void zizuzaLive::processRegions()
                     BaseContainer* data = vp->GetDataInstance();
                     data->SetFloat(VP_REGION_LEFT, sx * x0 / W);
                     data->SetFloat(VP_REGION_TOP, std::max(0.0, sy * (y0 - b) / H));
-                    data->SetFloat(VP_REGION_RIGHT, sx * (width - x1) / W);
-                    data->SetFloat(VP_REGION_BOTTOM, std::max(0.0, sy * (height - y1 - b)) / H);
+                    data->SetFloat(VP_REGION_RIGHT, sx * (live.width - x1) / W);
+                    data->SetFloat(VP_REGION_BOTTOM, std::max(0.0, sy * (live.height - y1 - b)) / H);
                 }
                 EventAdd(EVENT_0);
             }
@@ -268,13 +270,13 @@ void zizuzaLive::processRegions()
         if (!engine.same(true, x0, y0, x1, y1))
         {
             setEngineRegion(x0, y0, x1, y1);
-            apiWrapper.restartRendering();
+            live.apiWrapper.restartRendering();
             engine = EngineRegion::read();
         }
     }
 }
 
-void zizuzaLive::normalizeRegionSamples()
+void LiveRegions::normalizeRegionSamples()
 {
     const EngineRegion engine = EngineRegion::read();
     if (!engine.active)
@@ -294,17 +296,17 @@ void zizuzaLive::normalizeRegionSamples()
     kernel->setPinValue(P_MAX_SAMPLES, std::max(1, int(ratio * float(kernel->getPinInt(P_MAX_SAMPLES)))), true);
 }
 
-bool zizuzaLive::drawRenderImage(BaseBitmap* bitmap)
+bool LiveRegions::drawRenderImage(BaseBitmap* bitmap)
 {
-    if (bitmap == nullptr || !interfaceReady.load() || exportBusy.load() || finalRenderActive.load() ||
-        (sendThread != nullptr && !sendThread->isFree()) || getActDoc() == nullptr)
+    if (bitmap == nullptr || !live.interfaceReady.load() || live.exportBusy.load() || live.finalRenderActive.load() ||
+        (sendThread != nullptr && !sendThread->isFree()) || live.getActDoc() == nullptr)
         return false;
     myTimer timer;
     timer.startTime(true);
     LiveComposition c;
     c.checker = mySettings != nullptr && mySettings->hasAlpha() && rvlPrefs != nullptr && rvlPrefs->lvShowAlpha != 0;
-    const bool background = backgroundLoaded != 0 && backgroundPicture != nullptr;
-    const bool foreground = foregroundLoaded != 0 && foregroundPicture != nullptr;
+    const bool background = live.backgroundLoaded != 0 && live.backgroundPicture != nullptr;
+    const bool foreground = live.foregroundLoaded != 0 && live.foregroundPicture != nullptr;
     if (Zizuza::ApiRenderEngine::asyncTonemapType() != Zizuza::TonemapType(0))
         Zizuza::ApiRenderEngine::setAsyncTonemapType(Zizuza::TonemapType(0));
     Zizuza::ApiArray<Zizuza::ApiRenderImage> images {};
@@ -320,22 +322,22 @@ bool zizuzaLive::drawRenderImage(BaseBitmap* bitmap)
         return false;
     }
     const Zizuza::ApiRenderImage& image = images.data[0];
-    imageWidth = Int32(image.size.x);
-    imageHeight = Int32(image.size.y);
-    if (bitmap->GetBw() != imageWidth || bitmap->GetBh() != imageHeight)
-        bitmap->Init(imageWidth, imageHeight, 32, INITBITMAPFLAGS_0);
-    c.background = background ? backgroundPicture : nullptr;
-    c.foreground = foreground ? foregroundPicture : nullptr;
-    c.foregroundAlpha = foreground ? foregroundPicture->GetInternalChannel() : nullptr;
+    live.imageWidth = Int32(image.size.x);
+    live.imageHeight = Int32(image.size.y);
+    if (bitmap->GetBw() != live.imageWidth || bitmap->GetBh() != live.imageHeight)
+        bitmap->Init(live.imageWidth, live.imageHeight, 32, INITBITMAPFLAGS_0);
+    c.background = background ? live.backgroundPicture : nullptr;
+    c.foreground = foreground ? live.foregroundPicture : nullptr;
+    c.foregroundAlpha = foreground ? live.foregroundPicture->GetInternalChannel() : nullptr;
     applyDisplayPass(c, int32_t(image.renderPassId));
-    c.pictureOffset = safeAreaBorder / 2;
+    c.pictureOffset = live.safeAreaBorder / 2;
     c.showAlpha = timerMessage != nullptr && timerMessage->showAlpha != 0;
-    std::vector<uint8_t> row(size_t(std::max(imageWidth, 0)) * 4);
-    const Int32 rows = std::min(imageHeight, bitmap->GetBh());
-    const Int32 columns = std::min(imageWidth, bitmap->GetBw());
+    std::vector<uint8_t> row(size_t(std::max(live.imageWidth, 0)) * 4);
+    const Int32 rows = std::min(live.imageHeight, bitmap->GetBh());
+    const Int32 columns = std::min(live.imageWidth, bitmap->GetBw());
     for (Int32 i = 0; i < rows; ++i)
     {
-        composeLiveRow(static_cast<const uint8_t*>(image.buffer) + size_t(i) * image.pitch, imageWidth, i, c, row.data());
+        composeLiveRow(static_cast<const uint8_t*>(image.buffer) + size_t(i) * image.pitch, live.imageWidth, i, c, row.data());
         bitmap->SetPixelCnt(0, i, columns, row.data(), 4, COLORMODE(4), PIXELCNT(0));
     }
     release();
