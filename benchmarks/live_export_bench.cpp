@@ -7,8 +7,8 @@
 // The direct build sets no render target, so it compiles nothing; the export's render target
 // compiles the scene (the merged mesh's hierarchy) on the exporting thread before it returns, as
 // the render needs it. That compile is timed on its own as well (the exported project saved,
-// loaded into a fresh project and given its render target), so the export's own part and both
-// sides with the compile can be compared too.
+// loaded into a fresh project and given its render target), so that both sides also compare
+// with the compile counted on the direct side.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -211,8 +211,8 @@ int main()
     for (int r = 0; r < kRepeats; ++r)
         directBest = std::min(directBest, buildDirectly(project));
     std::printf("%zu graphs\n", project.graphs.size());
-    std::printf("the scene's compile alone %.3f s; the export without it %.3f s (ratio %.2f); with it on both sides, ratio %.2f\n",
-                compileBest, exportBest - compileBest, (exportBest - compileBest) / directBest, exportBest / (directBest + compileBest));
+    std::printf("the scene's compile alone %.3f s; the export beside the direct build and that compile together: ratio %.2f\n", compileBest,
+                exportBest / (directBest + compileBest));
     std::printf("%10s %12s %12s %16s %16s %8s\n", "nodes", "export s", "direct s", "export nodes/s", "direct nodes/s", "ratio");
     std::printf("%10zu %12.3f %12.3f %16.0f %16.0f %8.2f\n", nodes, exportBest, directBest, double(nodes) / exportBest, double(nodes) / directBest,
                 exportBest / directBest);
