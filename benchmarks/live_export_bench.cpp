@@ -4,9 +4,15 @@
 // same engine graph built directly through the exported interface: every node of the exported
 // root graph made again by type in an empty project and connected as the export connected it.
 // Both in nodes per second, in one run.
+// The direct build sets no render target, so it compiles nothing; the export's render target
+// compiles the scene (the merged mesh's hierarchy) on the exporting thread before it returns, as
+// the render needs it. That compile is timed on its own as well (the exported project saved,
+// loaded into a fresh project and given its render target), so that both sides also compare
+// with the compile counted on the direct side.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -126,6 +132,33 @@ double buildDirectly(const ExportedProject& project)
     return secondsSince(start);
 }
 
+Zizuza::ApiNode* firstRenderTarget(Zizuza::ApiNodeGraph& graph)
+{
+    Zizuza::ApiItemArray items;
+    graph.getOwnedItems(items);
+    for (size_t i = 0; i < items.size(); ++i)
+        if (Zizuza::ApiItem* item = items.get(i); item != nullptr && item->isNode() && item->toNode()->type() == NT_RENDERTARGET)
+            return item->toNode();
+    return nullptr;
+}
+
+// The engine's compile of the exported scene alone: the saved project loaded afresh (nothing of
+// it compiled yet) and made the render target; negative when the project did not load.
+double compileOf(const std::string& package)
+{
+    if (!Zizuza::ApiProjectManager::loadProject(package.c_str()))
+        return -1.0;
+    Zizuza::ApiNode* target = firstRenderTarget(*Zizuza::ApiProjectManager::rootNodeGraph());
+    if (target == nullptr)
+        return -1.0;
+    const Clock::time_point start = Clock::now();
+    Zizuza::ApiRenderEngine::setRenderTargetNode(target);
+    Zizuza::ApiChangeManager::update();
+    const double seconds = secondsSince(start);
+    Zizuza::ApiRenderEngine::setRenderTargetNode(nullptr);
+    return seconds;
+}
+
 } // namespace
 
 int main()
@@ -157,9 +190,29 @@ int main()
         project = recordProject();
         nodes = project.nodes.size();
     }
+    const std::string package = (std::filesystem::temp_directory_path() / "live_export_bench.drux").string();
+    if (!Zizuza::ApiProjectManager::saveProject(package.c_str()))
+    {
+        std::printf("the exported project was not saved\n");
+        return 1;
+    }
+    double compileBest = 1e300;
+    for (int r = 0; r < kRepeats; ++r)
+    {
+        const double seconds = compileOf(package);
+        if (seconds < 0.0)
+        {
+            std::printf("the saved project did not load\n");
+            return 1;
+        }
+        compileBest = std::min(compileBest, seconds);
+    }
+    std::filesystem::remove(package);
     for (int r = 0; r < kRepeats; ++r)
         directBest = std::min(directBest, buildDirectly(project));
     std::printf("%zu graphs\n", project.graphs.size());
+    std::printf("the scene's compile alone %.3f s; the export beside the direct build and that compile together: ratio %.2f\n", compileBest,
+                exportBest / (directBest + compileBest));
     std::printf("%10s %12s %12s %16s %16s %8s\n", "nodes", "export s", "direct s", "export nodes/s", "direct nodes/s", "ratio");
     std::printf("%10zu %12.3f %12.3f %16.0f %16.0f %8.2f\n", nodes, exportBest, directBest, double(nodes) / exportBest, double(nodes) / directBest,
                 exportBest / directBest);

@@ -19,7 +19,15 @@
 
 namespace {
 
-enum : Int32 { RECORD_GROWTH = 1000, INSTANCE_GROWTH = 10000 };
+// The walk's next record: over the previous pass's record in that place, or appended.
+void storeRecord(std::vector<HierarchyData>& list, Int32& count, const HierarchyData& rec)
+{
+    if (size_t(count) < list.size())
+        list[size_t(count)] = rec;
+    else
+        list.push_back(rec);
+    ++count;
+}
 
 bool isParticleSource(Int32 type)
 {
@@ -133,8 +141,6 @@ void SendThread::objectCollector(std::vector<HierarchyData>& list, BaseObject* c
     rec.dataDirty = dataDirty;
     rec.shaderDirty = shaderDirty;
     rec.tagDirty = tagDirty;
-    if (recordCount >= Int32(list.size()))
-        list.resize(list.size() + RECORD_GROWTH, HierarchyData(1));
     if (rec.mgHelper != nullptr)
         findCloneIndex(&rec);
 
@@ -153,14 +159,14 @@ void SendThread::objectCollector(std::vector<HierarchyData>& list, BaseObject* c
                     rec.cloneIndex += rec.mgHelper->firstClone;
                 if (rec.particleMode == 0)
                 {
-                    list[size_t(recordCount++)] = rec;
+                    storeRecord(list, recordCount, rec);
                     down = rec;
                     down.dataDirty = 0;
                 }
             }
             else if (type == Oline && rec.renderAsHair && rec.renderVisible)
             {
-                list[size_t(recordCount++)] = rec;
+                storeRecord(list, recordCount, rec);
                 hairRecords.Push(rec);
             }
             else if (type == Oparticle && rec.renderVisible && op->GetDeformMode())
@@ -180,7 +186,7 @@ void SendThread::objectCollector(std::vector<HierarchyData>& list, BaseObject* c
             if (BaseTag* tag = op->GetTag(HAIR_MATERIAL_TAG); tag != nullptr && rec.material == nullptr)
                 rec.material = static_cast<BaseMaterial*>(getParameterLink(*tag, HAIR_MATERIAL_LINK, Mbase));
             rec.dataDirty = Int32(op->GetDirty(DIRTYFLAGS_ALL));
-            list[size_t(recordCount++)] = rec;
+            storeRecord(list, recordCount, rec);
             rec.changed = 0;
             hairRecords.Push(rec);
             down = rec;
@@ -232,8 +238,6 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
     if (mgManager != nullptr)
         mgManager->reset();
     records.resize(size_t(recordCount), HierarchyData(1));
-    if (instanceRecords.size() < INSTANCE_GROWTH)
-        instanceRecords.resize(INSTANCE_GROWTH, HierarchyData(1));
     const Int32 previousInstances = instanceCount;
     instanceCount = recordCount = instancesMoved = instancesChanged = 0;
     for (Int32 g = 0; g < MESH_GROUP_COUNT; ++g)
@@ -285,12 +289,17 @@ Int32 SendThread::checkObjectsNEW(BaseDocument* doc, Int32 full, Int32 blur)
             groupRecords[g].Push(rec);
             continue;
         }
-        if (instanceCount >= Int32(instanceRecords.size()))
-            instanceRecords.resize(instanceRecords.size() + INSTANCE_GROWTH, HierarchyData(1));
-        HierarchyData& slot = instanceRecords[size_t(instanceCount)];
-        if (!instancesMoved && g != 0 && instanceCount < previousInstances && !(slot.matrix == rec.matrix))
-            instancesMoved = 1;
-        slot = rec;
+        // The previous pass's records stay in place up to its count: a moved instance shows
+        // against its old slot.
+        if (instanceCount < Int32(instanceRecords.size()))
+        {
+            HierarchyData& slot = instanceRecords[size_t(instanceCount)];
+            if (!instancesMoved && g != 0 && instanceCount < previousInstances && !(slot.matrix == rec.matrix))
+                instancesMoved = 1;
+            slot = rec;
+        }
+        else
+            instanceRecords.push_back(rec);
         ++instanceCount;
     }
     instanceRecords.resize(size_t(instanceCount), HierarchyData(1));

@@ -1,7 +1,9 @@
 #include "PolygonObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "BaseTag.h"
 #include "HostIds.h"
@@ -41,8 +43,16 @@ Vector32* PolygonObject::CreatePhongNormals()
     const CPolygon* polys = GetPolygonR();
     const Vector64* points = GetPointR();
     std::vector<Vector64> faceNormals(static_cast<size_t>(polyCount));
-    std::vector<std::vector<Int32>> around(static_cast<size_t>(pointCount));
     std::vector<bool> usable(static_cast<size_t>(polyCount), false);
+    // The faces around each point, in face order and each once, as one array with a start per
+    // point: a mesh of many small objects would otherwise allocate a list per point.
+    std::vector<Int32> aroundStart(static_cast<size_t>(pointCount) + 1, 0);
+    const auto forEachDistinctCorner = [](const CPolygon& p, auto&& visit) {
+        const Int32 corners[4] = {p.a, p.b, p.c, p.d};
+        for (Int32 c = 0; c < 4; ++c)
+            if (std::find(corners, corners + c, corners[c]) == corners + c)
+                visit(corners[c]);
+    };
     for (Int32 i = 0; i < polyCount; ++i)
     {
         const CPolygon& p = polys[i];
@@ -53,9 +63,16 @@ Vector32* PolygonObject::CreatePhongNormals()
             continue;
         usable[size_t(i)] = true;
         faceNormals[size_t(i)] = CalcFaceNormal(points, p);
-        for (Int32 k : {p.a, p.b, p.c, p.d})
-            if (around[size_t(k)].empty() || around[size_t(k)].back() != i)
-                around[size_t(k)].push_back(i);
+        forEachDistinctCorner(p, [&](Int32 k) { ++aroundStart[size_t(k) + 1]; });
+    }
+    for (size_t k = 1; k < aroundStart.size(); ++k)
+        aroundStart[k] += aroundStart[k - 1];
+    std::vector<Int32> aroundFaces(static_cast<size_t>(aroundStart.back()));
+    {
+        std::vector<Int32> filled(aroundStart.begin(), aroundStart.end() - 1);
+        for (Int32 i = 0; i < polyCount; ++i)
+            if (usable[size_t(i)])
+                forEachDistinctCorner(polys[i], [&](Int32 k) { aroundFaces[size_t(filled[size_t(k)]++)] = i; });
     }
     auto* out = static_cast<Vector32*>(std::calloc(size_t(polyCount) * 4, sizeof(Vector32)));
     if (out == nullptr)
@@ -70,9 +87,13 @@ Vector32* PolygonObject::CreatePhongNormals()
         for (Int32 c = 0; c < 4; ++c)
         {
             Vector64 sum;
-            for (Int32 g : around[size_t(corners[c])])
-                if (Dot(own, faceNormals[size_t(g)]) >= minDot)
-                    sum += faceNormals[size_t(g)];
+            const size_t k = size_t(corners[c]);
+            for (Int32 at = aroundStart[k]; at < aroundStart[k + 1]; ++at)
+            {
+                const Vector64& other = faceNormals[size_t(aroundFaces[size_t(at)])];
+                if (Dot(own, other) >= minDot)
+                    sum += other;
+            }
             const Vector64 n = sum.GetNormalized();
             out[i * 4 + c] = Vector32 {Float32(n.x), Float32(n.y), Float32(n.z)};
         }

@@ -1,10 +1,12 @@
 #include "MaterialIds.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <random>
-#include <vector>
+#include <unordered_map>
 
 namespace {
 
@@ -30,16 +32,20 @@ public:
     Int64 tokenOf(BaseList2D* node)
     {
         std::lock_guard<std::mutex> guard(mutex_);
-        for (const Entry& e : entries_)
-            if (e.owner->ForceGetLink() == node)
-                return e.token;
-        dropFreedOwners();
+        // An export marks every material: one look per node, not a walk over all tokens. The
+        // entry kept under a node's address is its token only while its link still resolves
+        // to that node; a freed node's address may come back as another node.
+        const auto found = byNode_.find(node);
+        if (found != byNode_.end() && found->second.owner->ForceGetLink() == node)
+            return found->second.token;
+        if (byNode_.size() >= 2 * liveAfterDrop_)
+            dropFreedOwners();
         OwnedTokenLink owner(BaseLink::Alloc());
         if (owner == nullptr)
             return 0;
         owner->SetLink(node);
         const Int64 token = next_++;
-        entries_.push_back({token, std::move(owner)});
+        byNode_[node] = Entry {token, std::move(owner)};
         return token;
     }
 
@@ -47,7 +53,7 @@ public:
     BaseList2D* ownerOf(Int64 token)
     {
         std::lock_guard<std::mutex> guard(mutex_);
-        for (const Entry& e : entries_)
+        for (const auto& [node, e] : byNode_)
             if (e.token == token)
                 return e.owner->ForceGetLink();
         return nullptr;
@@ -64,17 +70,18 @@ private:
     // bit 62 keeps tokens positive, non-zero and far from the small link ids.
     TokenRegistry() : next_(Int64((std::random_device()() | (UInt64(std::random_device()()) << 32)) >> 3) | (Int64(1) << 62)) {}
 
+    // Entries of freed owners go once the registry has doubled since the last drop, so the
+    // drops cost a constant per token issued.
     void dropFreedOwners()
     {
-        std::vector<Entry> alive;
-        for (Entry& e : entries_)
-            if (e.owner->ForceGetLink() != nullptr)
-                alive.push_back(std::move(e));
-        entries_.swap(alive);
+        for (auto e = byNode_.begin(); e != byNode_.end();)
+            e = e->second.owner->ForceGetLink() == nullptr ? byNode_.erase(e) : std::next(e);
+        liveAfterDrop_ = std::max<size_t>(byNode_.size(), 16);
     }
 
     std::mutex mutex_;
-    std::vector<Entry> entries_;
+    std::unordered_map<const BaseList2D*, Entry> byNode_;
+    size_t liveAfterDrop_ = 16;
     Int64 next_;
 };
 

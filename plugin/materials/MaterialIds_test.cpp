@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "core/ChangeFlush.h"
 #include "core/PluginIds.h"
@@ -165,6 +168,35 @@ TEST_F(MaterialIdsTest, Slot0TokensLeadCopiesBackToTheirSource)
     EXPECT_EQ(materialOfSlot0(second, doc), nullptr) << "a new material never takes a freed one's token";
     writeMaterialToken(reused);
     EXPECT_NE(readMatIDs(reused, 0), token);
+}
+
+// Many materials marked, half of them freed and more made (addresses come back): every live
+// material keeps one token of its own and leads back to itself, however the registry tidies up.
+TEST_F(MaterialIdsTest, TokensStayOwnAndStableAcrossManyMaterialsAndFrees)
+{
+    std::vector<BaseMaterial*> live;
+    for (int i = 0; i < 100; ++i)
+        live.push_back(newMaterial(("M" + std::to_string(i)).c_str()));
+    for (BaseMaterial* m : live)
+        writeMaterialToken(m);
+    std::vector<BaseMaterial*> kept;
+    for (size_t i = 0; i < live.size(); ++i)
+        if (i % 2 == 0)
+            BaseMaterial::Free(live[i]);
+        else
+            kept.push_back(live[i]);
+    for (int i = 0; i < 100; ++i)
+        kept.push_back(newMaterial(("N" + std::to_string(i)).c_str()));
+    std::set<Int64> tokens;
+    for (BaseMaterial* m : kept)
+    {
+        writeMaterialToken(m);
+        const Int64 token = readMatIDs(m, 0);
+        EXPECT_TRUE(tokens.insert(token).second) << "a token of its own: " << m->GetName().GetStdString();
+        writeMaterialToken(m);
+        EXPECT_EQ(readMatIDs(m, 0), token) << m->GetName().GetStdString();
+        EXPECT_EQ(materialOfSlot0(m, doc), m) << m->GetName().GetStdString();
+    }
 }
 
 // The block is part of the document: a save and reload keeps every slot. The reloaded

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "base/Utf8Text.h"
 #include "nodes/ChangeManager.h"
@@ -29,10 +32,26 @@ using namespace nodeItemComponentDetail;
 
 float NodeItemComponent::nameWidth(const std::string& text)
 {
+    // Laying out a graph measures every box's name, and clients lay out many graphs of the same
+    // few names (materials exported one after another): a measured name is remembered. The
+    // memory is bounded; forgetting only costs a measurement again.
+    constexpr size_t rememberedNames = 4096;
+    static std::mutex measuredMutex;
+    static std::unordered_map<std::string, float> measured;
+    {
+        const std::lock_guard<std::mutex> hold(measuredMutex);
+        if (const auto found = measured.find(text); found != measured.end())
+            return found->second;
+    }
     // The font engine measures from the font files alone; no display or window is involved.
     // Whole pixels, so that box sizes are whole graph units.
     static const juce::Font interfaceFont(13.0f);
-    return float(interfaceFont.getStringWidth(utf8ToJuceString(text.c_str())));
+    const float width = float(interfaceFont.getStringWidth(utf8ToJuceString(text.c_str())));
+    const std::lock_guard<std::mutex> hold(measuredMutex);
+    if (measured.size() >= rememberedNames)
+        measured.clear();
+    measured.emplace(text, width);
+    return width;
 }
 
 Zizuza::Vec2<float> NodeItemComponent::preferredSize(const NodeItem* item)
