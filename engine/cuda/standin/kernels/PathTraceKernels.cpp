@@ -21,6 +21,7 @@ void render(BlockContext& block, void* const* arguments, bool directLighting)
                                 argument<std::int32_t>(arguments, 1), 1, [&](std::uint32_t x, std::uint32_t y) {
                                     if (failed)
                                         return;
+                                    prefetchSplat(batch, x, y);
                                     PathSamples samples(batch, x, y);
                                     failed = !splat(block, batch, x, y, launch.tracer.trace(x, y, samples));
                                 });

@@ -146,6 +146,11 @@ std::uint64_t droppedSampleCount(const BlockContext& block);
 // Counts one sample dropped by a kernel that splats on its own.
 void countDroppedSample(const BlockContext& block);
 
+// Starts loading the pixels that splat adds the sample at (x, y) to (the top-left pixel of its
+// block in every slot's buffer), so that the path's trace hides the film's memory latency: a
+// large film lies far from the caches, and its read-modify-write would otherwise wait on it.
+void prefetchSplat(const PathTraceBatch& batch, std::uint32_t x, std::uint32_t y);
+
 // Adds the sample to the s × s block of pixels at (x, y): BEAUTY with its weight, every other
 // slot whose buffer is given and whose pass the mask holds. False when a buffer address is not
 // device memory (the launch then fails).

@@ -376,6 +376,23 @@ OutputPixel cameraPixel(const CameraToneMap& tone, std::uint32_t x, std::uint32_
     return pixel;
 }
 
+// A block's rows lie a film row apart, further than the processor's own prefetching follows a
+// run of reads: every row the block reads is asked for at once, so that their loads overlap
+// rather than come one after the other.
+void prefetchBlock(const CameraToneMap& tone, const BlockPixels& pixels)
+{
+    const std::uint32_t s = tone.source.subsample;
+    const std::uint32_t x0 = subsampleBlockOrigin(pixels.x0, s), x1 = subsampleBlockOrigin(pixels.x1, s);
+    for (std::uint32_t y = subsampleBlockOrigin(pixels.y0, s); y <= pixels.y1; y += s)
+    {
+        tone.film.prefetch(x0, x1, y);
+        if (!tone.weightsInFilm)
+            tone.weights.prefetch(x0, x1, y);
+        if (tone.source.alpha != nullptr)
+            tone.alpha.prefetch(x0, x1, y);
+    }
+}
+
 void cameraToneMap(BlockContext& block, void* const* arguments)
 {
     const CameraToneMap tone(block, arguments);
@@ -391,6 +408,7 @@ void cameraToneMap(BlockContext& block, void* const* arguments)
     if (!blockPixels(block, target.columnOffset, 0, tone.outputWidth - 1, tone.outputHeight - 1, pixels))
         return;
     const auto random = static_cast<std::uint32_t>(imagerBlockFrom(tone.source.imager).randomValue);
+    prefetchBlock(tone, pixels);
     for (std::uint32_t y = pixels.y0; y <= pixels.y1; ++y)
         writeRow(block, target, y, pixels.x0, pixels.x1, [&](std::uint32_t x, unsigned char* out) {
             float dither[3] = {0, 0, 0};
