@@ -338,8 +338,11 @@ Rgb displayColour(const CameraToneMap& tone, Rgb rgb, std::uint32_t x, std::uint
     for (int c = 0; c < 3; ++c)
         if (tone.response[c])
             rgb[c] = (*tone.response[c])(rgb[c]);
+    // glibc's powf(x, 1) is x for every non-negative float: at the default gamma of 1 the three
+    // library calls a pixel, a large share of every image the viewer is sent, change nothing.
+    const bool unitGamma = settings.inverseGamma == 1.0f;
     for (float& c : rgb)
-        c = c > 0.0f ? std::pow(c, settings.inverseGamma) : 0.0f;
+        c = c > 0.0f ? (unitGamma ? c : std::pow(c, settings.inverseGamma)) : 0.0f;
     return rgb;
 }
 
