@@ -15,10 +15,13 @@
 // kept busy) and, as its last line, ours / Cycles at every count.
 //
 //   pathtrace_compare_bench [samples per pixel (16)] [blender executable ("blender")]
-//                           [thread counts ("1,4,all")] [size ("800x600")]
+//                           [thread counts ("1,4,all")] [size ("800x600")] [image prefix]
 //
 // With "none" for the executable only ours renders, the OBJ an earlier run exported: for
 // comparing two builds of our kernels, or profiling them, without Blender in the process tree.
+// With an image prefix, each of our renders leaves its blended beauty image, the result's rows
+// as they lie in memory, in "<prefix><threads>.rgba": two builds that render alike leave the
+// same bytes.
 
 #include <juce_events/juce_events.h>
 
@@ -39,6 +42,7 @@
 #include "app/ZizuzaApp.h"
 #include "cuda/CudaRenderDevice.h"
 #include "cuda/standin/DriverControl.h"
+#include "image/ImageType.h"
 #include "image/RenderResult.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
@@ -216,7 +220,26 @@ float blendedSamples(RenderTarget& target)
     return samples;
 }
 
-Timing ourRender(const std::filesystem::path& obj, const Frame& frame)
+// The blended beauty image's rows, without the padding of its pitch; false without one.
+bool saveBlendedImage(RenderTarget& target, const std::string& file)
+{
+    bool saved = false;
+    RenderResultGroup& results = target.lockRenderResults();
+    if (RefPtr<RenderResult> result = results.find(RENDER_PASS_BEAUTY))
+        if (const unsigned char* pixels = result->pixels(); pixels != nullptr && result->height() > 0)
+            if (FILE* out = std::fopen(file.c_str(), "wb"))
+            {
+                const std::size_t rowBytes = std::size_t(result->width()) * imageTypeInfo(result->type()).bytesPerPixel;
+                saved = true;
+                for (unsigned y = 0; y < result->height(); ++y)
+                    saved = saved && std::fwrite(pixels + std::size_t(y) * result->pitch(), 1, rowBytes, out) == rowBytes;
+                saved = std::fclose(out) == 0 && saved;
+            }
+    target.unlockRenderResults();
+    return saved;
+}
+
+Timing ourRender(const std::filesystem::path& obj, const Frame& frame, const std::string& imageFile)
 {
     Timing timing;
     Node* renderTargetNode = buildScene(obj, frame);
@@ -230,6 +253,8 @@ Timing ourRender(const std::filesystem::path& obj, const Frame& frame)
     timing.ok = pumpUntil([&] { return blendedSamples(*target) >= float(frame.samples); }, 3600.0);
     timing.seconds = secondsSince(start);
     timing.cpuSeconds = cpuSecondsOf(RUSAGE_SELF) - cpuBefore;
+    if (timing.ok && !imageFile.empty() && !saveBlendedImage(*target, imageFile))
+        std::fprintf(stderr, "could not write %s\n", imageFile.c_str());
     RenderEngine::stopRendering();
     return timing;
 }
@@ -238,7 +263,7 @@ Timing ourRender(const std::filesystem::path& obj, const Frame& frame)
 // application whose one device has that many threads (a launch runs its blocks on the device's
 // workers and on the render thread that launched it, and the pool counts the latter). Prints
 // "OURS_RENDER <s> CPU_SECONDS <s> LAUNCHES <n> TONE_MAPPINGS <n> LAUNCH_SECONDS <s>".
-int oursMain(const std::filesystem::path& obj, const Frame& frame, int threads)
+int oursMain(const std::filesystem::path& obj, const Frame& frame, int threads, const std::string& imageFile)
 {
     cudaStandIn::reset();
     cudaStandIn::setDevices({cudaStandIn::defaultDevice(0)});
@@ -250,7 +275,7 @@ int oursMain(const std::filesystem::path& obj, const Frame& frame, int threads)
         std::fprintf(stderr, "the application did not start: %s\n", errorText.c_str());
         return 1;
     }
-    Timing ours = ourRender(obj, frame);
+    Timing ours = ourRender(obj, frame, imageFile);
     for (const cudaStandIn::LaunchRecord& launch : cudaStandIn::launchLog())
     {
         ++ours.launches;
@@ -266,12 +291,13 @@ int oursMain(const std::filesystem::path& obj, const Frame& frame, int threads)
 }
 
 Timing ourRenderOn(const std::string& self, const std::filesystem::path& obj, const Frame& frame, int threads,
-                   const std::string& cpus)
+                   const std::string& cpus, const std::string& imagePrefix)
 {
     const std::string command = "taskset -c " + cpus + " " + quoted(self) + " " + oursOption + " " +
                                 quoted(obj.string()) + " " + std::to_string(frame.width) + " " +
                                 std::to_string(frame.height) + " " + std::to_string(frame.samples) + " " +
-                                std::to_string(threads);
+                                std::to_string(threads) +
+                                (imagePrefix.empty() ? "" : " " + quoted(imagePrefix + std::to_string(threads) + ".rgba"));
     Timing timing;
     bool reported = false;
     const bool ran = runCommand(command, [&](const char* line) {
@@ -344,16 +370,17 @@ double ratioOf(const Row& row) { return row.cycles.seconds > 0 ? row.cycles.seco
 int main(int argc, char** argv)
 {
     using namespace pathtraceCompareBench;
-    if (argc == 7 && std::string(argv[1]) == oursOption)
+    if ((argc == 7 || argc == 8) && std::string(argv[1]) == oursOption)
     {
         Frame frame;
         frame.width = std::atoi(argv[3]);
         frame.height = std::atoi(argv[4]);
         frame.samples = std::atoi(argv[5]);
-        return oursMain(argv[2], frame, std::max(1, std::atoi(argv[6])));
+        return oursMain(argv[2], frame, std::max(1, std::atoi(argv[6])), argc == 8 ? argv[7] : "");
     }
     const Frame frame = frameOf(argc > 1 ? std::atoi(argv[1]) : 16, argc > 4 ? argv[4] : "800x600");
     const std::string blender = argc > 2 ? argv[2] : "blender";
+    const std::string imagePrefix = argc > 5 ? argv[5] : "";
     const std::vector<int> cpus = allowedCpus();
     const std::vector<int> counts = threadCounts(argc > 3 ? argv[3] : "1,4,all", std::max<int>(1, int(cpus.size())));
     const std::string self = selfPath();
@@ -393,7 +420,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "Cycles did not render (is Debian's blender installed?)\n");
             return 1;
         }
-        row.ours = ourRenderOn(self, folder / "scene.obj", frame, threads, list);
+        row.ours = ourRenderOn(self, folder / "scene.obj", frame, threads, list, imagePrefix);
         if (!row.ours.ok)
         {
             std::fprintf(stderr, "our render did not finish\n");

@@ -32,6 +32,19 @@ __attribute__((target("avx,f16c"))) void floatToHalfF16c(half* out, const float*
         out[i] = half(in[i]);
 }
 
+// Widening is exact either way; the instruction spares the portable path's table of all 65536
+// halves, whose lookups miss the caches when a render widens a few vertex normals per hit.
+__attribute__((target("avx,f16c"))) void halfToFloatF16c(float* out, const half* in, size_t count)
+{
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm256_storeu_ps(out + i, _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i))));
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(out + i, _mm_cvtph_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i))));
+    for (; i < count; ++i)
+        out[i] = float(in[i]);
+}
+
 bool hasF16c()
 {
     static const bool supported = __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx");
@@ -60,5 +73,8 @@ void floatToHalf(half* out, const float* in, size_t count)
 
 void halfToFloat(float* out, const half* in, size_t count)
 {
-    halfFloatDetail::convertInSteps(out, in, count);
+    if (halfFloatDetail::hasF16c())
+        halfFloatDetail::halfToFloatF16c(out, in, count);
+    else
+        halfFloatDetail::convertInSteps(out, in, count);
 }

@@ -677,12 +677,12 @@ const TextureView& BlockContext::texture(const char* name) const
 
 unsigned char* BlockContext::global(const char* name, std::size_t* bytes) const
 {
-    const auto found = module.globals.find(name == nullptr ? std::string_view() : std::string_view(name));
-    if (found == module.globals.end())
+    ModuleGlobalStorage* found = module.global(name);
+    if (found == nullptr)
         return nullptr;
     if (bytes != nullptr)
-        *bytes = found->second.bytes.size();
-    return const_cast<unsigned char*>(found->second.bytes.data());
+        *bytes = found->bytes.size();
+    return found->bytes.data();
 }
 
 } // namespace cudaStandIn

@@ -76,6 +76,14 @@ public:
         return static_cast<T*>(checkedDeviceRange(address, count * sizeof(T)));
     }
 
+    // Starts loading the cache line at a device address that the block will soon read or
+    // write. The stand-in's device addresses are the process's own, and a prefetch never
+    // faults: an address that is no device memory costs nothing and marks nothing failed.
+    static void prefetch(CUdeviceptr address)
+    {
+        __builtin_prefetch(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), 1, 3);
+    }
+
     // The module's texture reference of that name as the launch found it.
     const TextureView& texture(const char* name) const;
     // A module global's storage, or null.

@@ -132,9 +132,14 @@ ModuleInstance::ModuleInstance(CUctx_st* owner, const ModuleDescriptor& moduleDe
     for (std::size_t kind = 0; kind < slots.size(); ++kind)
         for (int slot = 0; slot < slots[kind]; ++slot)
             addTexture(imageTexturePrefixes[kind] + std::to_string(slot));
-    textureViews.reserve(textures.size());
+    std::vector<std::pair<std::string_view, const TextureView*>> views;
     for (const auto& [name, texture] : textures)
-        textureViews.emplace(std::string_view(name), &texture->view);
+        views.emplace_back(name, &texture->view);
+    textureViews.assign(std::move(views));
+    std::vector<std::pair<std::string_view, ModuleGlobalStorage*>> storage;
+    for (auto& [name, global] : globals)
+        storage.emplace_back(name, &global);
+    globalStorage.assign(std::move(storage));
 
     for (const char* entry : entryNames(descriptor.optionalEntries))
         if (const KernelDeclaration* kernel = findKernel(entry))
@@ -149,8 +154,13 @@ ModuleInstance::ModuleInstance(CUctx_st* owner, const ModuleDescriptor& moduleDe
 const TextureView& ModuleInstance::textureView(const char* name) const
 {
     static const TextureView unbound;
-    const auto found = textureViews.find(name == nullptr ? std::string_view() : std::string_view(name));
-    return found == textureViews.end() ? unbound : *found->second;
+    const TextureView* view = textureViews.find(name);
+    return view == nullptr ? unbound : *view;
+}
+
+ModuleGlobalStorage* ModuleInstance::global(const char* name) const
+{
+    return globalStorage.find(name);
 }
 
 // --------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "cuda/standin/CudaDriver.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/ModuleDescriptor.h"
+#include "cuda/standin/NameLookup.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +14,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 struct CUctx_st
@@ -99,6 +99,8 @@ public:
     std::map<std::string, std::unique_ptr<CUfunc_st>> functions;
 
     const TextureView& textureView(const char* name) const;
+    // The global of that name, or null.
+    ModuleGlobalStorage* global(const char* name) const;
 
     // Image reference slots per kind (RGBA 8-bit, grey 8-bit, RGBA half, grey half).
     static std::vector<int> imageSlots(std::uint32_t computeModel);
@@ -106,10 +108,11 @@ public:
     static std::vector<const char*> entryNames(std::uint32_t optionalEntries);
 
 private:
-    // The views by name, for the blocks' lookups: a hash finds one of the hundreds of image
-    // slots without a string comparison per level of the map. Filled once the textures are all
-    // made (a module makes them all at its start), so its keys are the map's own strings.
-    std::unordered_map<std::string_view, const TextureView*> textureViews;
+    // The views and globals by name, for the blocks' lookups, which ask for the same names
+    // at every block. Filled once the textures and globals are all made (a module makes them
+    // all at its start), so their keys are the maps' own strings.
+    NameLookup<const TextureView> textureViews;
+    NameLookup<ModuleGlobalStorage> globalStorage;
 };
 
 } // namespace cudaStandIn

@@ -62,6 +62,19 @@ public:
         return data + std::size_t{y} * texture->pitch + std::size_t{x} * channels * sizeof(float);
     }
 
+    // Starts loading the texels x0 to x1 of row y that are read straight from memory.
+    void prefetch(std::uint32_t x0, std::uint32_t x1, std::uint32_t y) const
+    {
+        const unsigned char* first = element(x0, y);
+        const unsigned char* last = element(std::uint32_t(std::min<std::size_t>(x1, texture->width - 1)), y);
+        if (first == nullptr || last == nullptr)
+            return;
+        constexpr std::uintptr_t line = 64;
+        const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(last) + channels * sizeof(float);
+        for (std::uintptr_t at = reinterpret_cast<std::uintptr_t>(first) & ~(line - 1); at < end; at += line)
+            __builtin_prefetch(reinterpret_cast<const void*>(at));
+    }
+
     // A texel as a point-sampled, border-addressed 2D read.
     kernelFormats::FilmPixel pixel(std::uint32_t x, std::uint32_t y) const
     {

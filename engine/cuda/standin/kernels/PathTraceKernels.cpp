@@ -43,6 +43,7 @@ bool renderPass(BlockContext& block, void* const* arguments, const unsigned char
                                 argument<std::int32_t>(arguments, 1), 1, [&](std::uint32_t x, std::uint32_t y) {
                                     if (failed)
                                         return;
+                                    prefetchSplat(batch, x, y);
                                     PathSamples samples(batch, x, y);
                                     failed = !splat(block, batch, x, y, launch.tracer.trace(x, y, samples));
                                 });

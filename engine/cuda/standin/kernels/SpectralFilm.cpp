@@ -132,6 +132,17 @@ std::uint64_t droppedSampleCount(const BlockContext& block)
     return __atomic_load_n(reinterpret_cast<const std::uint64_t*>(global), __ATOMIC_RELAXED);
 }
 
+void prefetchSplat(const PathTraceBatch& batch, std::uint32_t x, std::uint32_t y)
+{
+    for (std::uint32_t slots = batch.filmSlots; slots != 0; slots &= slots - 1)
+        BlockContext::prefetch(batch.passBuffers[__builtin_ctz(slots)] + std::uint64_t{y} * batch.passPitch +
+                               std::uint64_t{x} * sizeof(FilmPixel));
+    for (int slot : {passSlot::beauty, passSlot::layerShadows})
+        if (batch.alphaBuffers[slot] != 0)
+            BlockContext::prefetch(batch.alphaBuffers[slot] + std::uint64_t{y} * batch.alphaPitch +
+                                   std::uint64_t{x} * sizeof(float));
+}
+
 bool splat(const BlockContext& block, const PathTraceBatch& batch, std::uint32_t x, std::uint32_t y,
            const FilmSample& sample)
 {

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+
+#include <emmintrin.h>
 
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/PathTraceBatch.h"
@@ -92,7 +95,9 @@ struct FilmSample
     static_assert(passSlot::count < 32, "a bit per slot in writtenSlots");
     static constexpr std::uint32_t allSlots = (1u << passSlot::count) - 1;
 
-    float value[passSlot::count][3] = {};
+    FilmSample() { zeroValues(std::make_index_sequence<valueCount / 4>()); }
+
+    float value[passSlot::count][3];
     float alpha = 0.0f;
     // Coverage of the black image of the render layer shadow passes.
     float layerShadowAlpha = 0.0f;
@@ -109,6 +114,21 @@ struct FilmSample
             value[slot][c] += xyz[c];
     }
     bool isFinite() const;
+
+private:
+    static constexpr std::size_t valueCount = std::size_t(passSlot::count) * 3;
+
+    // Every path starts from a zeroed sample. Written as one run of 16-byte stores: the compiler
+    // zeroes an array of this size with a string instruction whose start alone costs more than
+    // all the stores.
+    template <std::size_t... quad>
+    void zeroValues(std::index_sequence<quad...>)
+    {
+        float* values = &value[0][0];
+        (_mm_storeu_ps(values + 4 * quad, _mm_setzero_ps()), ...);
+        for (std::size_t i = 4 * sizeof...(quad); i < valueCount; ++i)
+            values[i] = 0.0f;
+    }
 };
 
 // Inline: the film asks it of every sample.
@@ -145,6 +165,11 @@ inline bool FilmSample::isFinite() const
 std::uint64_t droppedSampleCount(const BlockContext& block);
 // Counts one sample dropped by a kernel that splats on its own.
 void countDroppedSample(const BlockContext& block);
+
+// Starts loading the pixels that splat adds the sample at (x, y) to (the top-left pixel of its
+// block in every slot's buffer), so that the path's trace hides the film's memory latency: a
+// large film lies far from the caches, and its read-modify-write would otherwise wait on it.
+void prefetchSplat(const PathTraceBatch& batch, std::uint32_t x, std::uint32_t y);
 
 // Adds the sample to the s × s block of pixels at (x, y): BEAUTY with its weight, every other
 // slot whose buffer is given and whose pass the mask holds. False when a buffer address is not

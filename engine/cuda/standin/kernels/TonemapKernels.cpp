@@ -338,8 +338,11 @@ Rgb displayColour(const CameraToneMap& tone, Rgb rgb, std::uint32_t x, std::uint
     for (int c = 0; c < 3; ++c)
         if (tone.response[c])
             rgb[c] = (*tone.response[c])(rgb[c]);
+    // glibc's powf(x, 1) is x for every non-negative float: at the default gamma of 1 the three
+    // library calls a pixel, a large share of every image the viewer is sent, change nothing.
+    const bool unitGamma = settings.inverseGamma == 1.0f;
     for (float& c : rgb)
-        c = c > 0.0f ? std::pow(c, settings.inverseGamma) : 0.0f;
+        c = c > 0.0f ? (unitGamma ? c : std::pow(c, settings.inverseGamma)) : 0.0f;
     return rgb;
 }
 
@@ -376,6 +379,23 @@ OutputPixel cameraPixel(const CameraToneMap& tone, std::uint32_t x, std::uint32_
     return pixel;
 }
 
+// A block's rows lie a film row apart, further than the processor's own prefetching follows a
+// run of reads: every row the block reads is asked for at once, so that their loads overlap
+// rather than come one after the other.
+void prefetchBlock(const CameraToneMap& tone, const BlockPixels& pixels)
+{
+    const std::uint32_t s = tone.source.subsample;
+    const std::uint32_t x0 = subsampleBlockOrigin(pixels.x0, s), x1 = subsampleBlockOrigin(pixels.x1, s);
+    for (std::uint32_t y = subsampleBlockOrigin(pixels.y0, s); y <= pixels.y1; y += s)
+    {
+        tone.film.prefetch(x0, x1, y);
+        if (!tone.weightsInFilm)
+            tone.weights.prefetch(x0, x1, y);
+        if (tone.source.alpha != nullptr)
+            tone.alpha.prefetch(x0, x1, y);
+    }
+}
+
 void cameraToneMap(BlockContext& block, void* const* arguments)
 {
     const CameraToneMap tone(block, arguments);
@@ -391,6 +411,7 @@ void cameraToneMap(BlockContext& block, void* const* arguments)
     if (!blockPixels(block, target.columnOffset, 0, tone.outputWidth - 1, tone.outputHeight - 1, pixels))
         return;
     const auto random = static_cast<std::uint32_t>(imagerBlockFrom(tone.source.imager).randomValue);
+    prefetchBlock(tone, pixels);
     for (std::uint32_t y = pixels.y0; y <= pixels.y1; ++y)
         writeRow(block, target, y, pixels.x0, pixels.x1, [&](std::uint32_t x, unsigned char* out) {
             float dither[3] = {0, 0, 0};

@@ -510,4 +510,25 @@ TEST_F(TonemapKernelsTest, GlowIsAddedAndShadowPassesAreBlackWithTheirAlpha)
     EXPECT_EQ(at(shadows, 4, 5), (Rgba{0, 0, 0, 0.25f}));
 }
 
+// The tone mapping leaves out powf at a gamma of 1, which holds only while the library's
+// powf(x, 1) is x for every non-negative float: checked over a spread of them, every binade,
+// denormals and infinity included.
+TEST(TonemapUnitGamma, PowerOneLeavesEveryNonNegativeFloatAsItIs)
+{
+    // Read at run time, as the kernel reads the gamma: the compiler would fold a constant 1 away.
+    volatile float one = 1.0f;
+    int differing = 0;
+    for (std::uint64_t bits = 0; bits <= 0x7f800000u; bits += 977)
+    {
+        float x;
+        const auto word = std::uint32_t(bits);
+        std::memcpy(&x, &word, sizeof x);
+        const float raised = std::pow(x, float(one));
+        differing += std::memcmp(&raised, &x, sizeof x) != 0;
+    }
+    const float infinity = INFINITY, raised = std::pow(infinity, float(one));
+    differing += std::memcmp(&raised, &infinity, sizeof raised) != 0;
+    EXPECT_EQ(differing, 0);
+}
+
 } // namespace tonemapKernelsTest
