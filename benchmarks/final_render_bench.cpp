@@ -48,9 +48,9 @@ double directPerFrame(BaseDocument* doc)
     RVLLIVE->setResolution(kWidth, kHeight);
     // The final render's close left every device off, as it does for the live render.
     RVLLIVE->deviceManager.restoreDeviceStates(RVLLIVE->getStatus());
-    if (!RVLLIVE->transferScene(copy, copy, 1, mySettings))
+    if (!RVLLIVE->liveExport.transferScene(copy, copy, 1, mySettings))
         return -1.0;
-    RVLLIVE->giveUpExport();
+    RVLLIVE->liveExport.giveUpExport();
     const Clock::time_point start = Clock::now();
     for (int f = 0; f < kFrames; ++f)
     {

@@ -179,9 +179,9 @@ int main()
     for (int r = 0; r < kRepeats; ++r)
     {
         const Clock::time_point start = Clock::now();
-        const bool done = RVLLIVE->transferScene(doc, copy, 0, nullptr);
+        const bool done = RVLLIVE->liveExport.transferScene(doc, copy, 0, nullptr);
         exportBest = std::min(exportBest, secondsSince(start));
-        RVLLIVE->giveUpExport();
+        RVLLIVE->liveExport.giveUpExport();
         if (!done)
         {
             std::printf("the export gave up\n");

@@ -91,12 +91,12 @@ int main(int argc, char** argv)
         BaseDocument* copy = static_cast<BaseDocument*>(doc->GetClone(COPYFLAGS_0, nullptr));
         // The reset of the previous scene switched the devices off.
         RVLLIVE->deviceManager.restoreDeviceStates(RVLLIVE->getStatus());
-        if (!RVLLIVE->transferScene(doc, copy, 0, nullptr))
+        if (!RVLLIVE->liveExport.transferScene(doc, copy, 0, nullptr))
         {
             std::printf("the export gave up\n");
             return 1;
         }
-        RVLLIVE->giveUpExport();
+        RVLLIVE->liveExport.giveUpExport();
         // The user's document: its first check rebinds the links.
         sendThread->checkObjectsNEW(doc, 0, 0);
         sendThread->GenerateObjectsNEW(doc, 1, 0, 1);
