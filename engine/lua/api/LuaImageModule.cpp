@@ -144,6 +144,10 @@ int saveAsync(lua_State* L)
 {
     const RefPtr<const ImageBuffer> image = luaCheckConstImage(L, 1);
     const FileName name = saveName(L, *image, 2);
+    // A relative name is refused as `save` refuses it; a save job would write it wherever the
+    // process's working folder happens to be.
+    if (!name.isAbsolute())
+        return 0;
     // Each queued save holds a copy of the pixels until it is written.
     if (LuaApiContext* context = LuaApiContext::get(L))
     {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 #include <lua.hpp>
 
 #include <unistd.h>
@@ -293,15 +294,22 @@ TEST_F(LuaImageFileTest, LoadsFromBase64AndReportsFailures)
     }
 }
 
-// Without the background queue the save happens in the call; failures stay silent.
+// Without the background queue the save happens in the call; failures stay silent, and a
+// relative name writes nothing, wherever the process's working folder is.
 TEST_F(LuaImageFileTest, SaveAsyncWritesWithoutAQueueAndNeverRaises)
 {
     setFolderGlobal();
-    ASSERT_EQ(run("img = zizuza.image.create{size = {2, 2}, type = zizuza.image.type.HDR_MONO} "
-                  "img:setPixel(1, 2, 3.5) img:saveAsync(dir .. '/async.png') "
-                  "zizuza.image.saveAsync(img, dir .. '/no/such/x') zizuza.image.saveAsync(img, 'rel') "
-                  "print(zizuza.image.load(dir .. '/async.exr', 1):getPixel(1, 2))"),
-              "3.5");
+    const std::string relative = "zizuza-relative-save-" + std::to_string(getpid());
+    const juce::File workingFolder = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE(scratch.file("").toJuceFile().setAsCurrentWorkingDirectory());
+    const std::string printed =
+        run("img = zizuza.image.create{size = {2, 2}, type = zizuza.image.type.HDR_MONO} "
+            "img:setPixel(1, 2, 3.5) img:saveAsync(dir .. '/async.png') "
+            "zizuza.image.saveAsync(img, dir .. '/no/such/x') zizuza.image.saveAsync(img, '" + relative + "') "
+            "print(zizuza.image.load(dir .. '/async.exr', 1):getPixel(1, 2))");
+    workingFolder.setAsCurrentWorkingDirectory();
+    EXPECT_EQ(printed, "3.5");
+    EXPECT_FALSE(scratch.file(relative + ".exr").toJuceFile().exists());
 }
 // A scene script saves images only inside its project's folder, judged on where the file lands.
 class LuaImageSandboxTest : public appTest::StartedAppTest
