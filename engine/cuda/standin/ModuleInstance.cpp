@@ -1,5 +1,6 @@
 #include "cuda/standin/ModuleInstance.h"
 
+#include "base/NeverDestroyed.h"
 #include "contract/PassRunParams.h"
 
 #include <mutex>
@@ -148,9 +149,9 @@ ModuleInstance::ModuleInstance(CUctx_st* owner, const ModuleDescriptor& moduleDe
 
 const TextureView& ModuleInstance::textureView(const char* name) const
 {
-    static const TextureView unbound;
+    static const NeverDestroyed<TextureView> unbound;
     const auto found = textureViews.find(name == nullptr ? std::string_view() : std::string_view(name));
-    return found == textureViews.end() ? unbound : *found->second;
+    return found == textureViews.end() ? *unbound : *found->second;
 }
 
 // --------------------------------------------------------------------------------------------
@@ -160,14 +161,14 @@ namespace {
 
 std::mutex& registryLock()
 {
-    static std::mutex lock;
-    return lock;
+    static NeverDestroyed<std::mutex> lock;
+    return *lock;
 }
 
 std::map<std::string, KernelDeclaration>& registry()
 {
-    static std::map<std::string, KernelDeclaration> kernels;
-    return kernels;
+    static NeverDestroyed<std::map<std::string, KernelDeclaration>> kernels;
+    return *kernels;
 }
 
 } // namespace
