@@ -31,7 +31,11 @@ ApiRenderCallbackHandler::~ApiRenderCallbackHandler()
         stopping = true;
     }
     wake.notify_all();
-    if (notifier.joinable())
+    // A client's callback may end the process with exit(): the exit handlers then destroy the
+    // handler on the notifier thread itself, which cannot wait for its own end.
+    if (notifier.joinable() && notifier.get_id() == std::this_thread::get_id())
+        notifier.detach();
+    else if (notifier.joinable())
         notifier.join();
 }
 

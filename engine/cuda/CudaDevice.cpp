@@ -1,6 +1,7 @@
 #include "cuda/CudaDevice.h"
 
 #include "base/Log.h"
+#include "base/NeverDestroyed.h"
 #include "cuda/CudaProfiling.h"
 #include "cuda/OutOfCoreMemory.h"
 #include "cuda/TextureReference.h"
@@ -159,14 +160,14 @@ std::uint32_t arrayTexelSize(std::uint32_t format, std::uint32_t channels)
 
 const char* cudaErrorText(int code)
 {
-    static std::mutex lock;
-    static std::map<int, const char*> texts;
-    std::lock_guard<std::mutex> guard(lock);
-    if (texts.empty())
+    static NeverDestroyed<std::mutex> lock;
+    static NeverDestroyed<std::map<int, const char*>> texts;
+    std::lock_guard<std::mutex> guard(*lock);
+    if (texts->empty())
         for (const ErrorTextRow& row : errorTexts)
-            texts.emplace(row.code, row.text);
-    const auto found = texts.find(code);
-    return found == texts.end() ? "Error code unknown." : found->second;
+            texts->emplace(row.code, row.text);
+    const auto found = texts->find(code);
+    return found == texts->end() ? "Error code unknown." : found->second;
 }
 
 std::uint32_t requiredCudaDriverVersion()

@@ -1,5 +1,7 @@
 #include "cuda/CudaProfiling.h"
 
+#include "base/NeverDestroyed.h"
+
 std::map<std::uint64_t, std::string> CudaProfilingStore::snapshot() const
 {
     std::lock_guard<std::recursive_mutex> guard(recordLock);
@@ -8,8 +10,8 @@ std::map<std::uint64_t, std::string> CudaProfilingStore::snapshot() const
 
 CudaProfilingStore& cudaProfilingStore()
 {
-    static CudaProfilingStore store;
-    return store;
+    static NeverDestroyed<CudaProfilingStore> store;
+    return *store;
 }
 
 void startCudaProfiling(CudaProfilingStore&) {}

@@ -1,6 +1,7 @@
 #include "cuda/CudaRenderDevice.h"
 
 #include "base/Log.h"
+#include "base/NeverDestroyed.h"
 #include "base/ResourceData.h"
 #include "cuda/CudaKernelSet.h"
 #include "cuda/CudaRenderThread.h"
@@ -112,8 +113,8 @@ private:
 
 std::mutex& handleListMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static NeverDestroyed<std::mutex> mutex;
+    return *mutex;
 }
 
 struct HandleList
@@ -124,8 +125,8 @@ struct HandleList
 
 HandleList& handleList()
 {
-    static HandleList list;
-    return list;
+    static NeverDestroyed<HandleList> list;
+    return *list;
 }
 
 // The render engine takes its devices from the driver's device list.

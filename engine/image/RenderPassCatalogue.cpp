@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/Log.h"
+#include "base/NeverDestroyed.h"
 
 namespace renderPassCatalogueDetail
 {
@@ -181,11 +182,12 @@ struct Catalogue
     }
 };
 
-// Built on first use; a function-local static makes the build thread-safe.
+// Built on first use; a function-local static makes the build thread-safe. Never destroyed: the
+// render thread reads it while the exit handlers run.
 const Catalogue& catalogue()
 {
-    static const Catalogue instance;
-    return instance;
+    static const NeverDestroyed<Catalogue> instance;
+    return *instance;
 }
 
 const Zizuza::ApiRenderPassInfo* findRecord(RenderPassId id)

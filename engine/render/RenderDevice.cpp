@@ -1,6 +1,7 @@
 #include "render/RenderDevice.h"
 
 #include "base/MonotonicClock.h"
+#include "base/NeverDestroyed.h"
 #include "base/ProcessHook.h"
 
 #include <algorithm>
@@ -69,14 +70,14 @@ namespace renderDeviceDetail
 {
 ProcessHook<RenderDeviceEnumeration>& enumeration()
 {
-    static ProcessHook<RenderDeviceEnumeration> registered;
-    return registered;
+    static NeverDestroyed<ProcessHook<RenderDeviceEnumeration>> registered;
+    return *registered;
 }
 
 ProcessHook<RenderDriverVersionQuery>& driverVersionQuery()
 {
-    static ProcessHook<RenderDriverVersionQuery> registered;
-    return registered;
+    static NeverDestroyed<ProcessHook<RenderDriverVersionQuery>> registered;
+    return *registered;
 }
 } // namespace renderDeviceDetail
 

@@ -1,6 +1,7 @@
 #include "render/RenderEngine.h"
 
 #include "base/Log.h"
+#include "base/NeverDestroyed.h"
 #include "base/ProcessExit.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/Node.h"
@@ -61,8 +62,8 @@ std::atomic<RenderViewMaker> registeredViewMaker{nullptr};
 
 std::recursive_mutex& RenderEngine::globalMutex()
 {
-    static std::recursive_mutex mutex;
-    return mutex;
+    static NeverDestroyed<std::recursive_mutex> mutex;
+    return *mutex;
 }
 
 RenderEngine* RenderEngine::instance()

@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,9 +135,9 @@ ApiNode* buildGeometry(ApiRootNodeGraph& scene, SceneKind kind)
     return mesh;
 }
 
-// Starts the library and renders the scene, then ends the process as the client's main would
-// on its return, with the library still rendering.
-[[noreturn]] void renderAndLeave(bool ownMessageThread, SceneKind kind, int devices)
+// Starts the library and renders the scene on that many devices, with onImage told of each new
+// image.
+void startRendering(bool ownMessageThread, SceneKind kind, int devices, void (*onImage)(void*))
 {
     std::vector<cudaStandIn::DeviceConfig> configs;
     for (int d = 0; d < devices; ++d)
@@ -155,9 +157,16 @@ ApiNode* buildGeometry(ApiRootNodeGraph& scene, SceneKind kind)
     ApiNode* kernel = target->createInternal(P_KERNEL, NT_KERN_PATHTRACING, true, true);
     kernel->setPinValue(P_MAX_SAMPLES, 100000, true);
     ApiChangeManager::update();
-    ApiRenderEngine::setOnNewImageAvailableCallback(countImage, nullptr);
+    ApiRenderEngine::setOnNewImageAvailableCallback(onImage, nullptr);
     if (!ApiRenderEngine::setRenderTargetNode(target))
         std::_Exit(4);
+}
+
+// Renders the scene, then ends the process as the client's main would on its return, with the
+// library still rendering.
+[[noreturn]] void renderAndLeave(bool ownMessageThread, SceneKind kind, int devices)
+{
+    startRendering(ownMessageThread, kind, devices, countImage);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (images.load() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -167,6 +176,63 @@ ApiNode* buildGeometry(ApiRootNodeGraph& scene, SceneKind kind)
 }
 
 const char* const stopLine = "The process ends without apiMode_Shared_exit: stopping the library first";
+
+// The first image, as a thread of the client waits for it.
+std::mutex firstImageMutex;
+std::condition_variable firstImageArrived;
+bool firstImageSeen = false;
+
+void noteFirstImage(void*)
+{
+    {
+        std::lock_guard<std::mutex> lock(firstImageMutex);
+        firstImageSeen = true;
+    }
+    firstImageArrived.notify_all();
+}
+
+// Where exit() is called from: a thread of the client's own while main waits for it, or the
+// library's notification thread, inside the client's image callback.
+enum class ExitCaller
+{
+    ClientThread,
+    ImageCallback,
+};
+
+void exitInCallback(void* userData)
+{
+    noteFirstImage(userData);
+    std::exit(0);
+}
+
+// Waits for the first image, at most two minutes; true when it came.
+bool waitForFirstImage()
+{
+    std::unique_lock<std::mutex> lock(firstImageMutex);
+    return firstImageArrived.wait_for(lock, std::chrono::seconds(120), [] { return firstImageSeen; });
+}
+
+// Renders a textured scene on both stand-in devices and calls exit(0) on another thread than
+// main while the render runs: the library's threads, the stand-in's workers and the driver's
+// modules must outlast it whatever thread ends the process.
+[[noreturn]] void renderAndExitElsewhere(ExitCaller caller)
+{
+    startRendering(true, SceneKind::Textured, 2, caller == ExitCaller::ImageCallback ? exitInCallback : noteFirstImage);
+    if (caller == ExitCaller::ImageCallback)
+    {
+        // Main waits on as the callback ends the process; it gets here only if that failed.
+        waitForFirstImage();
+        std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::seconds(120));
+        std::_Exit(7);
+    }
+    std::thread leaver([] {
+        if (!waitForFirstImage())
+            std::_Exit(5);
+        std::exit(0);
+    });
+    leaver.join();
+    std::_Exit(6);
+}
 
 } // namespace apiClientExitTest
 
@@ -192,4 +258,19 @@ TEST(ApiClientExit, EveryKindOfSceneStopsBeforeTheDataItsWorkersReadIsGone)
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(renderAndLeave(true, c.scene, c.devices), ::testing::ExitedWithCode(0), stopLine);
     }
+}
+
+// exit() is not only main's to call: Xlib calls it on whatever thread finds the display gone, and
+// a client may end the process from any of its threads. Several processes each, since what goes
+// wrong depends on where the workers are when the handlers run.
+TEST(ApiClientExit, ExitOnAnotherThreadWhileTexturesRenderOnEveryDeviceEndsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (ExitCaller caller : {ExitCaller::ClientThread, ExitCaller::ImageCallback})
+        for (int run = 0; run < 4; ++run)
+        {
+            SCOPED_TRACE(std::string(caller == ExitCaller::ClientThread ? "client thread" : "image callback") +
+                         ", run " + std::to_string(run));
+            EXPECT_EXIT(renderAndExitElsewhere(caller), ::testing::ExitedWithCode(0), stopLine);
+        }
 }

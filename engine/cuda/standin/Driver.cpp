@@ -3,6 +3,7 @@
 // device's worker pool. Bookkeeping happens under one mutex; kernels run outside it.
 #include "cuda/standin/DriverControl.h"
 
+#include "base/NeverDestroyed.h"
 #include "base/UsableCpus.h"
 #include "cuda/standin/ModuleInstance.h"
 #include "cuda/standin/WorkerPool.h"
@@ -88,8 +89,8 @@ struct DriverState
 
 DriverState& state()
 {
-    static DriverState driver;
-    return driver;
+    static NeverDestroyed<DriverState> driver;
+    return *driver;
 }
 
 thread_local std::vector<CUctx_st*> contextStack;

@@ -1,5 +1,6 @@
 #include "cuda/standin/ModuleInstance.h"
 
+#include "base/NeverDestroyed.h"
 #include "contract/PassRunParams.h"
 
 #include <mutex>
@@ -153,9 +154,9 @@ ModuleInstance::ModuleInstance(CUctx_st* owner, const ModuleDescriptor& moduleDe
 
 const TextureView& ModuleInstance::textureView(const char* name) const
 {
-    static const TextureView unbound;
+    static const NeverDestroyed<TextureView> unbound;
     const TextureView* view = textureViews.find(name);
-    return view == nullptr ? unbound : *view;
+    return view == nullptr ? *unbound : *view;
 }
 
 ModuleGlobalStorage* ModuleInstance::global(const char* name) const
@@ -170,14 +171,14 @@ namespace {
 
 std::mutex& registryLock()
 {
-    static std::mutex lock;
-    return lock;
+    static NeverDestroyed<std::mutex> lock;
+    return *lock;
 }
 
 std::map<std::string, KernelDeclaration>& registry()
 {
-    static std::map<std::string, KernelDeclaration> kernels;
-    return kernels;
+    static NeverDestroyed<std::map<std::string, KernelDeclaration>> kernels;
+    return *kernels;
 }
 
 } // namespace
