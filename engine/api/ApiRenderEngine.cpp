@@ -23,6 +23,7 @@ namespace apiRenderEngineDetail
 {
 using apiRenderGuard::guarded;
 using apiRenderGuard::guardedVoid;
+using apiRenderGuard::guardedHandlerCall;
 using apiRenderGuard::logLine;
 
 ApiRenderCallbackHandler& handler()
@@ -383,7 +384,7 @@ bool ApiRenderEngine::getAndLockAllRenderImages(ApiArray<ApiRenderImage>& images
 
 void ApiRenderEngine::unlockRenderImages()
 {
-    guardedVoid("unlockRenderImages", [] {
+    guardedHandlerCall("unlockRenderImages", [] {
         logLine("unlocking render result");
         if (!handler().endLend())
             Log::error("unlockRenderImages was called without render images locked by getAndLockAllRenderImages on this thread");

@@ -32,6 +32,7 @@
 #include "project/ProjectManager.h"
 #include "render/OutOfCorePreferences.h"
 #include "render/PreviewJobManager.h"
+#include "render/EngineClientCall.h"
 #include "render/RenderEngine.h"
 #include "render/Statistics.h"
 #include "ui/AppLookAndFeel.h"
@@ -147,6 +148,7 @@ bool ZizuzaApp::start(const char* clientIdentifier, std::string& errorText)
         return false;
     }
     started = true;
+    EngineClientCall::open();
     // Interface calls made before the start created an engine whose devices were listed before
     // the resource data bound their kernels: the start begins with a fresh one.
     RenderEngine::destroyInstance();
@@ -261,6 +263,10 @@ void ZizuzaApp::stop()
     if (!started)
         return;
     started = false;
+    // From here on a host thread's render engine call is refused rather than made on the project
+    // and engine being freed, or on a new engine made while the process ends; calls in flight
+    // end first.
+    EngineClientCall::close(EngineClientCall::waitBound);
     // The script editor and the API browser are one window each for the whole run; they must go
     // before the toolkit does.
     ApplicationActions::deleteScriptEditor();

@@ -9,6 +9,7 @@
 #include "nodetypes/RenderDeviceChoice.h"
 #include "project/Project.h"
 #include "project/ProjectManager.h"
+#include "render/EngineClientCall.h"
 #include "render/RenderDevice.h"
 #include "render/RenderTarget.h"
 #include "render/RenderThread.h"
@@ -91,14 +92,29 @@ void RenderEngine::stopRendering()
 
 void RenderEngine::destroyInstance()
 {
-    std::lock_guard<std::recursive_mutex> guard(globalMutex());
-    if (RenderEngine* engine = engineInstance().get())
+    const bool callsEnded = EngineClientCall::beginDestruction(EngineClientCall::waitBound);
     {
-        std::lock_guard<std::recursive_mutex> engineGuard(engine->engineMutex);
-        engine->stop();
+        std::lock_guard<std::recursive_mutex> guard(globalMutex());
+        RenderEngine* engine = engineInstance().get();
+        publishedEngine.store(nullptr);
+        if (engine != nullptr && !callsEnded)
+        {
+            // The call most likely waits on this very thread: the engine is left in place rather
+            // than freed under it.
+            Log::error("A render engine call of a client did not end within %lld s: the engine is left in place",
+                       static_cast<long long>(EngineClientCall::waitBound.count()));
+            engineInstance().release();
+        }
+        else if (engine != nullptr)
+        {
+            {
+                std::lock_guard<std::recursive_mutex> engineGuard(engine->engineMutex);
+                engine->stop();
+            }
+            engineInstance().reset();
+        }
     }
-    publishedEngine.store(nullptr);
-    engineInstance().reset();
+    EngineClientCall::endDestruction();
 }
 
 std::uint32_t RenderEngine::currentRenderPriority()

@@ -234,6 +234,45 @@ bool waitForFirstImage()
     std::_Exit(6);
 }
 
+// Asks the render engine for what a host's status line shows, over and over, as a host's render
+// thread does while it waits for the picture, until the process ends.
+[[noreturn]] void pollTheRenderEngine()
+{
+    for (;;)
+    {
+        Vec2<uint32_t> size{0, 0};
+        uint64_t changeLevel = 0;
+        ApiArray<RenderPassStats> statistics;
+        ApiRenderEngine::getAllRenderPassesStatistics(size, changeLevel, statistics);
+        ApiRenderEngine::freeRenderPassStatistics(statistics);
+        ApiArray<ApiRenderImage> images;
+        if (ApiRenderEngine::getAndLockAllRenderImages(images))
+        {
+            ApiRenderEngine::freeRenderImages(images);
+            ApiRenderEngine::unlockRenderImages();
+        }
+        ApiRenderEngine::getRenderImageChangeLevel();
+        ApiRenderEngine::getDeviceCount();
+    }
+}
+
+// Renders a textured scene while a client thread keeps calling the render engine, and ends the
+// process on a third thread: the stop at exit must not free the engine under a call in flight,
+// and calls after it must not make a new engine.
+[[noreturn]] void renderPollAndExit()
+{
+    startRendering(true, SceneKind::Textured, 1, noteFirstImage);
+    std::thread poller(pollTheRenderEngine);
+    poller.detach();
+    std::thread leaver([] {
+        if (!waitForFirstImage())
+            std::_Exit(5);
+        std::exit(0);
+    });
+    leaver.join();
+    std::_Exit(6);
+}
+
 } // namespace apiClientExitTest
 
 using namespace apiClientExitTest;
@@ -273,4 +312,16 @@ TEST(ApiClientExit, ExitOnAnotherThreadWhileTexturesRenderOnEveryDeviceEndsClean
                          ", run " + std::to_string(run));
             EXPECT_EXIT(renderAndExitElsewhere(caller), ::testing::ExitedWithCode(0), stopLine);
         }
+}
+
+// A host polls the render engine from its own render thread while the user closes it; whichever
+// thread ends the process, the engine outlives the calls that are using it.
+TEST(ApiClientExit, ExitWhileAClientThreadCallsTheRenderEngineEndsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int run = 0; run < 6; ++run)
+    {
+        SCOPED_TRACE("run " + std::to_string(run));
+        EXPECT_EXIT(renderPollAndExit(), ::testing::ExitedWithCode(0), stopLine);
+    }
 }
