@@ -27,11 +27,22 @@ ClientCalls& clientCalls()
 // How deep the calling thread is in admitted calls.
 thread_local int callDepth = 0;
 
-// Waits, with the calls' mutex held by lock, until only the calling thread's own call is left.
-bool waitForOtherCalls(ClientCalls& calls, std::unique_lock<std::mutex>& lock, std::chrono::milliseconds bound)
+// Sets the flag that refuses new calls and waits, at most the bound, until only the calling
+// thread's own call is left; true when none other is.
+bool refuseAndWait(bool ClientCalls::*refusal, std::chrono::milliseconds bound)
 {
+    ClientCalls& calls = clientCalls();
+    std::unique_lock<std::mutex> lock(calls.mutex);
+    calls.*refusal = true;
     const int own = callDepth > 0 ? 1 : 0;
     return calls.callEnded.wait_for(lock, bound, [&calls, own] { return calls.inFlight <= own; });
+}
+
+void admitAgain(bool ClientCalls::*refusal)
+{
+    ClientCalls& calls = clientCalls();
+    std::lock_guard<std::mutex> lock(calls.mutex);
+    calls.*refusal = false;
 }
 } // namespace
 
@@ -66,30 +77,20 @@ EngineClientCall::~EngineClientCall()
 
 bool EngineClientCall::close(std::chrono::milliseconds bound)
 {
-    ClientCalls& calls = clientCalls();
-    std::unique_lock<std::mutex> lock(calls.mutex);
-    calls.closed = true;
-    return waitForOtherCalls(calls, lock, bound);
+    return refuseAndWait(&ClientCalls::closed, bound);
 }
 
 void EngineClientCall::open()
 {
-    ClientCalls& calls = clientCalls();
-    std::lock_guard<std::mutex> lock(calls.mutex);
-    calls.closed = false;
+    admitAgain(&ClientCalls::closed);
 }
 
 bool EngineClientCall::beginDestruction(std::chrono::milliseconds bound)
 {
-    ClientCalls& calls = clientCalls();
-    std::unique_lock<std::mutex> lock(calls.mutex);
-    calls.destroying = true;
-    return waitForOtherCalls(calls, lock, bound);
+    return refuseAndWait(&ClientCalls::destroying, bound);
 }
 
 void EngineClientCall::endDestruction()
 {
-    ClientCalls& calls = clientCalls();
-    std::lock_guard<std::mutex> lock(calls.mutex);
-    calls.destroying = false;
+    admitAgain(&ClientCalls::destroying);
 }

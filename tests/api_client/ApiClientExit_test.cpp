@@ -212,6 +212,18 @@ bool waitForFirstImage()
     return firstImageArrived.wait_for(lock, std::chrono::seconds(120), [] { return firstImageSeen; });
 }
 
+// A thread of the client's own ends the process once the first image came, while main waits.
+[[noreturn]] void exitOnAnotherThreadAfterTheFirstImage()
+{
+    std::thread leaver([] {
+        if (!waitForFirstImage())
+            std::_Exit(5);
+        std::exit(0);
+    });
+    leaver.join();
+    std::_Exit(6);
+}
+
 // Renders a textured scene on both stand-in devices and calls exit(0) on another thread than
 // main while the render runs: the library's threads, the stand-in's workers and the driver's
 // modules must outlast it whatever thread ends the process.
@@ -225,13 +237,7 @@ bool waitForFirstImage()
         std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::seconds(120));
         std::_Exit(7);
     }
-    std::thread leaver([] {
-        if (!waitForFirstImage())
-            std::_Exit(5);
-        std::exit(0);
-    });
-    leaver.join();
-    std::_Exit(6);
+    exitOnAnotherThreadAfterTheFirstImage();
 }
 
 // Asks the render engine for what a host's status line shows, over and over, as a host's render
@@ -264,13 +270,7 @@ bool waitForFirstImage()
     startRendering(true, SceneKind::Textured, 1, noteFirstImage);
     std::thread poller(pollTheRenderEngine);
     poller.detach();
-    std::thread leaver([] {
-        if (!waitForFirstImage())
-            std::_Exit(5);
-        std::exit(0);
-    });
-    leaver.join();
-    std::_Exit(6);
+    exitOnAnotherThreadAfterTheFirstImage();
 }
 
 } // namespace apiClientExitTest
