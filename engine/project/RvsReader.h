@@ -26,7 +26,6 @@
 namespace tinyxml2
 {
 class XMLDocument;
-class XMLElement;
 } // namespace tinyxml2
 
 class NodeItem;
@@ -36,6 +35,7 @@ class NodePin;
 class Package;
 class RegularAnimator;
 class RootNodeGraph;
+class RvsElementTree;
 
 class RvsReader
 {
@@ -115,9 +115,17 @@ private:
     std::vector<RefPtr<RefCounter>> resolvedSources;
     std::map<FileName, RefPtr<Package>, ExactFileNameLess> openPackages;
 
+    enum class DocumentKind
+    {
+        none, // no XML (status and error text set) or no root element
+        rvs,    // in the tree
+        legacy, // in the parsed document
+    };
+    DocumentKind load(const char* text, size_t length, RvsElementTree& tree, tinyxml2::XMLDocument& document);
+    static int documentVersion(const RvsElementTree& tree);
     // False when the text is no XML document (status and error text set).
     bool parse(tinyxml2::XMLDocument& document, const char* text, size_t length);
-    void readGraph(const tinyxml2::XMLElement& root, RootNodeGraph& graph);
+    void readGraph(const RvsElementTree& tree, RootNodeGraph& graph);
     void fail(const std::string& text);
     // An error line, and a failure that the project form does not lower to a warning.
     void refuse(const std::string& text);
