@@ -218,7 +218,7 @@ private:
             *end = '\0';
         // tinyxml2 refuses an element that names an attribute twice.
         for (uint32_t i = first; i < tree.attributes.size(); ++i)
-            if (std::strcmp(tree.attributes[i].name, name) == 0)
+            if (tree.attributes[i].name[0] == name[0] && std::strcmp(tree.attributes[i].name, name) == 0)
                 return false;
         tree.attributes.push_back(Attribute{name, start});
         return true;

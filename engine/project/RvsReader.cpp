@@ -97,7 +97,7 @@ private:
             {Rvs::Attribute::timeCount, &ElementAttributes::timeCount},
         };
         for (const Slot& slot : slots)
-            if (std::strcmp(name, slot.name) == 0)
+            if (name[0] == slot.name[0] && std::strcmp(name, slot.name) == 0)
                 return &(this->*slot.member);
         return nullptr;
     }

@@ -2,7 +2,9 @@
 // Reads RVS scene text into root graphs: one graph, or a project's settings and scene graphs
 // from one document. Documents of the first generation go to the legacy importer. Each read
 // resolves the file names of the items it made: relative names against the scene file's folder,
-// packaged names inside their packages.
+// packaged names inside their packages. Text in the plain XML that writers write is scanned
+// straight into a flat element list (RvsElementTree); any other text is parsed by tinyxml2 and
+// read from the same list, so both forms of a file give the same graph.
 //
 // One object performs one read in its constructor; the caller then inspects status and error
 // text. Nesting is bounded by the XML parser's depth limit, so no input recurses without end.
