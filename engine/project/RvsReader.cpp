@@ -21,6 +21,7 @@
 #include "project/FileReference.h"
 #include "project/LegacySceneImporter.h"
 #include "project/Package.h"
+#include "project/RvsElementTree.h"
 #include "project/RvsFormat.h"
 
 namespace rvsReaderDetail
@@ -40,42 +41,42 @@ bool readFloatText(const char*& pos, const char* end, float& value)
 // parser refuses an element that names an attribute twice).
 struct ElementAttributes
 {
-    const tinyxml2::XMLAttribute* id = nullptr;
-    const tinyxml2::XMLAttribute* type = nullptr;
-    const tinyxml2::XMLAttribute* name = nullptr;
-    const tinyxml2::XMLAttribute* position = nullptr;
-    const tinyxml2::XMLAttribute* collapse = nullptr;
-    const tinyxml2::XMLAttribute* pinGroups = nullptr;
-    const tinyxml2::XMLAttribute* pluginData = nullptr;
-    const tinyxml2::XMLAttribute* inspectable = nullptr;
-    const tinyxml2::XMLAttribute* connect = nullptr;
-    const tinyxml2::XMLAttribute* dynamicType = nullptr;
-    const tinyxml2::XMLAttribute* arrayId = nullptr;
-    const tinyxml2::XMLAttribute* animatorId = nullptr;
-    const tinyxml2::XMLAttribute* dataType = nullptr;
-    const tinyxml2::XMLAttribute* period = nullptr;
-    const tinyxml2::XMLAttribute* pattern = nullptr;
-    const tinyxml2::XMLAttribute* timeCount = nullptr;
+    using Text = const char*;
 
-    explicit ElementAttributes(const tinyxml2::XMLAttribute* first)
+    Text id = nullptr;
+    Text type = nullptr;
+    Text name = nullptr;
+    Text position = nullptr;
+    Text collapse = nullptr;
+    Text pinGroups = nullptr;
+    Text pluginData = nullptr;
+    Text inspectable = nullptr;
+    Text connect = nullptr;
+    Text dynamicType = nullptr;
+    Text arrayId = nullptr;
+    Text animatorId = nullptr;
+    Text dataType = nullptr;
+    Text period = nullptr;
+    Text pattern = nullptr;
+    Text timeCount = nullptr;
+
+    ElementAttributes(const RvsElementTree& tree, const RvsElementTree::Element& element)
     {
-        for (const tinyxml2::XMLAttribute* attribute = first; attribute != nullptr; attribute = attribute->Next())
-            if (const tinyxml2::XMLAttribute** slot = slotFor(attribute->Name()))
-                *slot = attribute;
+        const RvsElementTree::Attribute* first = tree.attributesOf(element);
+        for (const RvsElementTree::Attribute* attribute = first; attribute != first + element.attributeCount; ++attribute)
+            if (Text* slot = slotFor(attribute->name))
+                *slot = attribute->value;
     }
 
-    static const char* text(const tinyxml2::XMLAttribute* attribute)
-    {
-        return attribute != nullptr ? attribute->Value() : nullptr;
-    }
+    static const char* text(Text attribute) { return attribute; }
 
 private:
-    const tinyxml2::XMLAttribute** slotFor(const char* name)
+    Text* slotFor(const char* name)
     {
         struct Slot
         {
             const char* name;
-            const tinyxml2::XMLAttribute* ElementAttributes::*member;
+            Text ElementAttributes::*member;
         };
         static constexpr Slot slots[] = {
             {Rvs::Attribute::id, &ElementAttributes::id},
@@ -96,7 +97,7 @@ private:
             {Rvs::Attribute::timeCount, &ElementAttributes::timeCount},
         };
         for (const Slot& slot : slots)
-            if (std::strcmp(name, slot.name) == 0)
+            if (name[0] == slot.name[0] && std::strcmp(name, slot.name) == 0)
                 return &(this->*slot.member);
         return nullptr;
     }
@@ -104,9 +105,8 @@ private:
 
 // The parser's own reading of an unsigned value, without its formatted scan for the plain
 // decimals that writers write.
-tinyxml2::XMLError queryUnsigned(const tinyxml2::XMLAttribute& attribute, unsigned& value)
+tinyxml2::XMLError queryUnsigned(const char* text, unsigned& value)
 {
-    const char* text = attribute.Value();
     constexpr int plainDigits = 9;
     unsigned plain = 0;
     int digits = 0;
@@ -117,7 +117,7 @@ tinyxml2::XMLError queryUnsigned(const tinyxml2::XMLAttribute& attribute, unsign
         value = plain;
         return tinyxml2::XML_SUCCESS;
     }
-    return attribute.QueryUnsignedValue(&value);
+    return tinyxml2::XMLUtil::ToUnsigned(text, &value) ? tinyxml2::XML_SUCCESS : tinyxml2::XML_WRONG_ATTRIBUTE_TYPE;
 }
 
 Vec2f readPosition(const ElementAttributes& attributes)
@@ -133,16 +133,10 @@ Vec2f readPosition(const ElementAttributes& attributes)
     return position;
 }
 
-uint32_t optionalUnsigned(const tinyxml2::XMLElement& element, const char* name, uint32_t fallback)
+uint32_t optionalUnsigned(const char* text, uint32_t fallback)
 {
     unsigned value = fallback;
-    return element.QueryUnsignedAttribute(name, &value) == tinyxml2::XML_SUCCESS ? value : fallback;
-}
-
-uint32_t optionalUnsigned(const tinyxml2::XMLAttribute* attribute, uint32_t fallback)
-{
-    unsigned value = fallback;
-    return attribute != nullptr && queryUnsigned(*attribute, value) == tinyxml2::XML_SUCCESS ? value : fallback;
+    return text != nullptr && queryUnsigned(text, value) == tinyxml2::XML_SUCCESS ? value : fallback;
 }
 
 std::string fileSafeLeaf(const FileName& file)
@@ -157,22 +151,38 @@ std::string fileSafeLeaf(const FileName& file)
 } // namespace rvsReaderDetail
 
 // Walks the selected graph element depth first and builds items as elements begin and end.
-class RvsReader::Visitor : public tinyxml2::XMLVisitor
+class RvsReader::Visitor
 {
 public:
-    explicit Visitor(RvsReader& reader) : reader(reader) {}
+    using Element = RvsElementTree::Element;
+
+    Visitor(RvsReader& reader, const RvsElementTree& tree) : reader(reader), tree(tree) {}
+
+    // Enters the element, then its children until one of them ends the walk, and leaves it;
+    // false when the walk ends.
+    bool walk(const Element& element)
+    {
+        const Kind kind = Rvs::elementKind(element.name);
+        if (visitEnter(element, kind))
+            for (uint32_t child = tree.indexOf(element) + 1; child < element.end; child = tree.at(child).end)
+                if (!walk(tree.at(child)))
+                    break;
+        return visitExit(element, kind);
+    }
+
+private:
+    using Kind = Rvs::ElementKind;
 
     // A refused element ends the walk: nothing after it is entered or finished.
-    bool VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute*) override
+    bool visitEnter(const Element& element, Kind kind)
     {
         if (refused)
             return false;
         if (skipDepth < 0)
         {
-            const Kind kind = Rvs::elementKind(element.Name());
             if (!admit(element, kind))
                 return false;
-            enter(kind, element, rvsReaderDetail::ElementAttributes(element.FirstAttribute()));
+            enter(kind, element, rvsReaderDetail::ElementAttributes(tree, element));
             if (skipDepth < 0 && kind != Kind::none)
                 open.push_back(OpenElement{kind, 0});
         }
@@ -180,7 +190,7 @@ public:
         return true;
     }
 
-    bool VisitExit(const tinyxml2::XMLElement& element) override
+    bool visitExit(const Element& element, Kind kind)
     {
         if (refused)
             return false;
@@ -191,15 +201,11 @@ public:
                 skipDepth = -1;
             return true;
         }
-        const Kind kind = Rvs::elementKind(element.Name());
         leave(kind, element);
         if (kind != Kind::none)
             open.pop_back();
         return true;
     }
-
-private:
-    using Kind = Rvs::ElementKind;
 
     // An element of the format that is being read, and how many items it holds so far.
     struct OpenElement
@@ -209,6 +215,7 @@ private:
     };
 
     RvsReader& reader;
+    const RvsElementTree& tree;
     int depth = 0;
     int skipDepth = -1;
     bool refused = false;
@@ -221,11 +228,11 @@ private:
     // passed over, so what they hold counts as held by the element around them), no deeper than
     // any writer writes, and one item in a pin. Anything else would create items in owners
     // that already hold them and so delete items the read still refers to.
-    bool admit(const tinyxml2::XMLElement& element, Kind kind)
+    bool admit(const Element& element, Kind kind)
     {
         if (kind == Kind::none)
             return true;
-        const char* name = element.Name();
+        const char* name = element.name;
         OpenElement& parent = open.back();
         const bool isItem = kind == Kind::graph || kind == Kind::node;
         std::string problem;
@@ -242,7 +249,7 @@ private:
                 ++parent.items;
             return true;
         }
-        reader.refuse("line " + std::to_string(element.GetLineNum()) + ": " + problem);
+        reader.refuse("line " + std::to_string(element.line) + ": " + problem);
         refused = true;
         return false;
     }
@@ -250,11 +257,11 @@ private:
     std::string indent() const { return std::string(size_t(depth > 0 ? depth : 0), ' '); }
     void skip() { skipDepth = depth; }
 
-    uint32_t required(const tinyxml2::XMLAttribute* attribute)
+    uint32_t required(const char* attribute)
     {
         unsigned value = 0;
         const tinyxml2::XMLError result =
-            attribute != nullptr ? rvsReaderDetail::queryUnsigned(*attribute, value) : tinyxml2::XML_NO_ATTRIBUTE;
+            attribute != nullptr ? rvsReaderDetail::queryUnsigned(attribute, value) : tinyxml2::XML_NO_ATTRIBUTE;
         if (result == tinyxml2::XML_SUCCESS)
             return value;
         Log::error(result == tinyxml2::XML_NO_ATTRIBUTE ? "%sno attribute found" : "%sattribute has the wrong type",
@@ -265,7 +272,7 @@ private:
 
     using Attributes = rvsReaderDetail::ElementAttributes;
 
-    void enter(Kind kind, const tinyxml2::XMLElement& element, const Attributes& attributes)
+    void enter(Kind kind, const Element& element, const Attributes& attributes)
     {
         if (kind == Kind::graph)
             enterGraph(attributes);
@@ -278,10 +285,10 @@ private:
         else if (kind == Kind::animator)
             enterAnimator(element, attributes);
         else
-            Log::error("%sinvalid element %s", indent().c_str(), element.Name());
+            Log::error("%sinvalid element %s", indent().c_str(), element.name);
     }
 
-    void leave(Kind kind, const tinyxml2::XMLElement& element)
+    void leave(Kind kind, const Element& element)
     {
         if (kind == Kind::graph)
         {
@@ -297,14 +304,13 @@ private:
         else if (kind == Kind::pin)
             owners.pop_back();
         else if (kind != Kind::attribute && kind != Kind::animator)
-            Log::error("%sinvalid element %s", indent().c_str(), element.Name());
+            Log::error("%sinvalid element %s", indent().c_str(), element.name);
     }
 
     void configure(NodeItem& item, const Attributes& attributes, uint32_t id)
     {
         int collapse = 0;
-        if (attributes.collapse != nullptr &&
-            attributes.collapse->QueryIntValue(&collapse) == tinyxml2::XML_WRONG_ATTRIBUTE_TYPE)
+        if (attributes.collapse != nullptr && !tinyxml2::XMLUtil::ToInt(attributes.collapse, &collapse))
             Log::error("%sattribute has the wrong type", indent().c_str());
         item.setCollapseState(collapse);
         if (item.isNode())
@@ -351,7 +357,7 @@ private:
         const NodeTypeRegistry& registry = NodeTypeRegistry::instance();
         bool inspectable = true;
         if (attributes.inspectable != nullptr)
-            attributes.inspectable->QueryBoolValue(&inspectable);
+            tinyxml2::XMLUtil::ToBool(attributes.inspectable, &inspectable);
         if (registry.graphInfo(NodeGraphType(type)) == nullptr && inspectable)
             type = GT_STANDARD;
         if (registry.graphInfo(NodeGraphType(type)) == nullptr)
@@ -444,7 +450,7 @@ private:
         owners.push_back(pin);
     }
 
-    void enterAttribute(const tinyxml2::XMLElement& element, const Attributes& attributes)
+    void enterAttribute(const Element& element, const Attributes& attributes)
     {
         const char* nameText = Attributes::text(attributes.name);
         const char* name = nameText ? nameText : "";
@@ -470,7 +476,7 @@ private:
                 item.setAnimatorIx(index, animator->second.get(), 0);
             return;
         }
-        if (const char* text = element.GetText())
+        if (const char* text = element.text)
         {
             setAttributeFromString(&item, index, AttributeType(type), text);
             if (arrayId >= 0 && info.isArray)
@@ -489,7 +495,7 @@ private:
             Log::error("%sempty attribute \"%s\" on item \"%s\"", indent().c_str(), name, item.name().c_str());
     }
 
-    void enterAnimator(const tinyxml2::XMLElement& element, const Attributes& attributes)
+    void enterAnimator(const Element& element, const Attributes& attributes)
     {
         const uint32_t id = required(attributes.id);
         if (reader.readStatus == FAILED)
@@ -500,7 +506,7 @@ private:
             reader.warn("couldn't load animated data from RVS file.");
             return;
         }
-        const char* text = element.GetText();
+        const char* text = element.text;
         if (text == nullptr)
             return;
         required(attributes.dataType);
@@ -522,13 +528,12 @@ RvsReader::RvsReader(const char* text, size_t length, const FileName& sceneFile,
                      uint32_t& versionOut, Package* package)
     : sceneFile(sceneFile), package(package)
 {
+    RvsElementTree tree;
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (!parse(document, text, length))
+    const DocumentKind kind = load(text, length, tree, document);
+    if (kind == DocumentKind::none)
         return;
-    const tinyxml2::XMLElement* root = document.FirstChildElement();
-    if (root == nullptr)
-        return;
-    if (std::strcmp(root->Name(), Rvs::Element::root) != 0)
+    if (kind == DocumentKind::legacy)
     {
         LegacySceneImporter importer(*this);
         targetChanged = true;
@@ -542,11 +547,11 @@ RvsReader::RvsReader(const char* text, size_t length, const FileName& sceneFile,
         graph.convertAndEvaluate(false);
         return;
     }
-    const int version = root->IntAttribute(Rvs::Attribute::version, 0);
+    const int version = documentVersion(tree);
     versionOut = uint32_t(version);
     targetChanged = true;
     graph.init(unsigned(version), false);
-    readGraph(*root, graph);
+    readGraph(tree, graph);
     // A refused document leaves the graph empty, not half read.
     if (refused)
     {
@@ -560,13 +565,12 @@ RvsReader::RvsReader(const char* text, size_t length, const FileName& sceneFile,
                      RootNodeGraph& settingsGraph, uint32_t& versionOut, Package* package, const ItemFiles& itemFiles)
     : sceneFile(sceneFile), package(package), itemFiles(itemFiles)
 {
+    RvsElementTree tree;
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (!parse(document, text, length))
+    const DocumentKind kind = load(text, length, tree, document);
+    if (kind == DocumentKind::none)
         return;
-    const tinyxml2::XMLElement* root = document.FirstChildElement();
-    if (root == nullptr)
-        return;
-    if (std::strcmp(root->Name(), Rvs::Element::root) != 0)
+    if (kind == DocumentKind::legacy)
     {
         LegacySceneImporter importer(*this);
         if (!importer.importWithSettings(document, sceneGraph, settingsGraph, error))
@@ -580,10 +584,10 @@ RvsReader::RvsReader(const char* text, size_t length, const FileName& sceneFile,
         sceneGraph.convertAndEvaluate(false);
         return;
     }
-    const int version = root->IntAttribute(Rvs::Attribute::version, 0);
+    const int version = documentVersion(tree);
     versionOut = uint32_t(version);
     settingsGraph.init(unsigned(version), false);
-    readGraph(*root, settingsGraph);
+    readGraph(tree, settingsGraph);
     // Settings that failed to read cost only a warning; a document that breaks the format's
     // structure is refused as a whole.
     if (readStatus > WARNINGS && !refused)
@@ -593,7 +597,7 @@ RvsReader::RvsReader(const char* text, size_t length, const FileName& sceneFile,
     }
     sceneGraph.init(unsigned(version), false);
     if (!refused)
-        readGraph(*root, sceneGraph);
+        readGraph(tree, sceneGraph);
     // A refused document leaves both graphs empty, not half read.
     if (refused)
     {
@@ -642,6 +646,30 @@ bool RvsReader::madeByThisRead(const NodeItem* item) const
     return item != nullptr && std::binary_search(createdItems.begin(), createdItems.end(), item->id());
 }
 
+RvsReader::DocumentKind RvsReader::load(const char* text, size_t length, RvsElementTree& tree,
+                                       tinyxml2::XMLDocument& document)
+{
+    if (tree.scan(text, length) && std::strcmp(tree.root().name, Rvs::Element::root) == 0)
+        return DocumentKind::rvs;
+    if (!parse(document, text, length))
+        return DocumentKind::none;
+    const tinyxml2::XMLElement* root = document.FirstChildElement();
+    if (root == nullptr)
+        return DocumentKind::none;
+    if (std::strcmp(root->Name(), Rvs::Element::root) != 0)
+        return DocumentKind::legacy;
+    tree.copy(*root);
+    return DocumentKind::rvs;
+}
+
+int RvsReader::documentVersion(const RvsElementTree& tree)
+{
+    int version = 0;
+    if (const char* text = tree.attribute(tree.root(), Rvs::Attribute::version))
+        tinyxml2::XMLUtil::ToInt(text, &version);
+    return version;
+}
+
 bool RvsReader::parse(tinyxml2::XMLDocument& document, const char* text, size_t length)
 {
     if (text == nullptr)
@@ -676,15 +704,22 @@ void RvsReader::warn(const char* text)
         readStatus = WARNINGS;
 }
 
-void RvsReader::readGraph(const tinyxml2::XMLElement& root, RootNodeGraph& graph)
+void RvsReader::readGraph(const RvsElementTree& tree, RootNodeGraph& graph)
 {
     itemsById.clear();
     pendingConnections.clear();
-    for (const tinyxml2::XMLElement* element = root.FirstChildElement(Rvs::Element::graph); element != nullptr;
-         element = element->NextSiblingElement(Rvs::Element::graph))
+    const RvsElementTree::Element& root = tree.root();
+    for (uint32_t index = 1; index < root.end; index = tree.at(index).end)
     {
+        const RvsElementTree::Element& element = tree.at(index);
+        if (std::strcmp(element.name, Rvs::Element::graph) != 0)
+            continue;
         unsigned type = 0;
-        const tinyxml2::XMLError result = element->QueryUnsignedAttribute(Rvs::Attribute::type, &type);
+        const char* typeText = tree.attribute(element, Rvs::Attribute::type);
+        const tinyxml2::XMLError result =
+            typeText == nullptr ? tinyxml2::XML_NO_ATTRIBUTE
+                                : (tinyxml2::XMLUtil::ToUnsigned(typeText, &type) ? tinyxml2::XML_SUCCESS
+                                                                                  : tinyxml2::XML_WRONG_ATTRIBUTE_TYPE);
         if (result != tinyxml2::XML_SUCCESS)
         {
             Log::error(result == tinyxml2::XML_NO_ATTRIBUTE ? " no attribute found" : " attribute has the wrong type");
@@ -693,9 +728,9 @@ void RvsReader::readGraph(const tinyxml2::XMLElement& root, RootNodeGraph& graph
         if (NodeGraphType(type) != graph.type())
             continue;
         targetGraph = &graph;
-        rootId = rvsReaderDetail::optionalUnsigned(*element, Rvs::Attribute::id, 0);
-        Visitor visitor(*this);
-        element->Accept(&visitor);
+        rootId = rvsReaderDetail::optionalUnsigned(tree.attribute(element, Rvs::Attribute::id), 0);
+        Visitor visitor(*this, tree);
+        visitor.walk(element);
         return;
     }
     const std::string text = "could not find XML element for graph \"" + graph.name() + "\"";

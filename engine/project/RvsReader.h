@@ -2,7 +2,9 @@
 // Reads RVS scene text into root graphs: one graph, or a project's settings and scene graphs
 // from one document. Documents of the first generation go to the legacy importer. Each read
 // resolves the file names of the items it made: relative names against the scene file's folder,
-// packaged names inside their packages.
+// packaged names inside their packages. Text in the plain XML that writers write is scanned
+// straight into a flat element list (RvsElementTree); any other text is parsed by tinyxml2 and
+// read from the same list, so both forms of a file give the same graph.
 //
 // One object performs one read in its constructor; the caller then inspects status and error
 // text. Nesting is bounded by the XML parser's depth limit, so no input recurses without end.
@@ -26,7 +28,6 @@
 namespace tinyxml2
 {
 class XMLDocument;
-class XMLElement;
 } // namespace tinyxml2
 
 class NodeItem;
@@ -36,6 +37,7 @@ class NodePin;
 class Package;
 class RegularAnimator;
 class RootNodeGraph;
+class RvsElementTree;
 
 class RvsReader
 {
@@ -115,9 +117,17 @@ private:
     std::vector<RefPtr<RefCounter>> resolvedSources;
     std::map<FileName, RefPtr<Package>, ExactFileNameLess> openPackages;
 
+    enum class DocumentKind
+    {
+        none, // no XML (status and error text set) or no root element
+        rvs,    // in the tree
+        legacy, // in the parsed document
+    };
+    DocumentKind load(const char* text, size_t length, RvsElementTree& tree, tinyxml2::XMLDocument& document);
+    static int documentVersion(const RvsElementTree& tree);
     // False when the text is no XML document (status and error text set).
     bool parse(tinyxml2::XMLDocument& document, const char* text, size_t length);
-    void readGraph(const tinyxml2::XMLElement& root, RootNodeGraph& graph);
+    void readGraph(const RvsElementTree& tree, RootNodeGraph& graph);
     void fail(const std::string& text);
     // An error line, and a failure that the project form does not lower to a warning.
     void refuse(const std::string& text);

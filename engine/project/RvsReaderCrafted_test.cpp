@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "nodes/ProjectSettingsGraph.h"
 #include "nodes/RootNodeGraph.h"
 #include "project/ProjectTestSupport.h"
+#include "project/RvsElementTree.h"
 #include "project/RvsReader.h"
 #include "project/RvsWriter.h"
 
@@ -188,4 +190,62 @@ TEST_F(RvsReaderCraftedTest, MutatedScenesAndLegacyFilesReadOrFailCleanly)
     }
     // The mutations are small: most inputs stay scenes, so the round trip is exercised.
     EXPECT_GT(accepted, int(std::size(seeds)) * inputsPerSeed / 10);
+}
+
+// The reader scans plain text itself and leaves the rest to tinyxml2: a damaged scene read both
+// ways (a comment before the root's end tag sends the text to tinyxml2 and moves no element)
+// gives the same status, error, messages and graph.
+TEST_F(RvsReaderCraftedTest, MutatedScenesReadAlikeScannedAndParsed)
+{
+    using namespace rvsReaderCraftedTest;
+    constexpr int inputs = 1500;
+    const std::string seed = fixture("crafted_seed_scene.rvs");
+    ASSERT_FALSE(seed.empty());
+    projectTest::LogCapture log;
+    Mutator mutator(3301);
+    struct Reading
+    {
+        int status;
+        std::string error;
+        std::vector<std::string> messages;
+        std::string scene;
+    };
+    const auto readText = [&log](const std::string& text) {
+        RootNodeGraph scene;
+        uint32_t version = 0;
+        log.lines().clear();
+        const RvsReader reader(text.data(), text.size(), FileName(), scene, version, nullptr);
+        // Messages name items by their addresses, which differ between the reads.
+        static const std::regex address("0x[0-9a-f]+");
+        Reading reading{reader.status(), reader.errorText(), {}, ""};
+        for (const std::string& line : log.lines())
+            reading.messages.push_back(std::regex_replace(line, address, "address"));
+        if (reader.succeeded())
+            reading.scene = writtenText(scene);
+        return reading;
+    };
+    int scanned = 0;
+    for (int input = 0; input < inputs; ++input)
+    {
+        const std::string text = mutator.mutate(seed);
+        const size_t rootEnd = text.rfind("</RVS2>");
+        if (rootEnd == std::string::npos)
+            continue;
+        std::string parsedForm = text;
+        parsedForm.insert(rootEnd, "<!-- edited by hand -->");
+        RvsElementTree tree;
+        if (!tree.scan(text.data(), text.size()))
+            continue;
+        ++scanned;
+        SCOPED_TRACE("input " + std::to_string(input) + ":\n" + text);
+        const Reading plain = readText(text);
+        const Reading parsed = readText(parsedForm);
+        EXPECT_EQ(plain.status, parsed.status);
+        EXPECT_EQ(plain.error, parsed.error);
+        EXPECT_EQ(plain.messages, parsed.messages);
+        EXPECT_EQ(plain.scene, parsed.scene);
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(scanned, inputs / 2);
 }

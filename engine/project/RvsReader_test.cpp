@@ -251,19 +251,47 @@ TEST_F(RvsReaderTest, ElementsStandOnlyWhereTheFormatPutsThem)
          "element \"pin\" may not stand inside \"pin\""},
         {"an element deeper than any writer writes", deep, "element \"pin\" stands deeper than 98 levels"},
     };
-    for (const Case& test : cases)
+    // The plain text is scanned; a comment sends it to tinyxml2. Both refuse alike.
+    for (const std::string comment : {"", "<!-- edited by hand -->"})
+        for (const Case& test : cases)
+        {
+            RootNodeGraph graph;
+            projectTest::LogCapture log;
+            std::string error;
+            const std::string text = "<RVS2 version='2250000'>" + comment + "\n<graph id='1' type='1' name='Root'>" +
+                                     test.content + "</graph></RVS2>\n";
+            EXPECT_EQ(read(text, graph, FileName(), nullptr, &error), RvsReader::FAILED) << test.what << comment;
+            const std::string expected = std::string("line 3: ") + test.problem;
+            EXPECT_EQ(error, expected) << test.what << comment;
+            EXPECT_TRUE(log.contains(expected)) << test.what << comment;
+            EXPECT_TRUE(graph.ownedItems().empty()) << "nothing half read: " << test.what << comment;
+        }
+}
+
+TEST_F(RvsReaderTest, ScannedAndParsedFormsOfASceneReadToTheSameGraph)
+{
+    buildRichScene(scene);
+    const std::string text = sceneText(scene);
+    // A comment and a character reference beyond ASCII are left to tinyxml2.
+    std::string parsedForm = text;
+    const size_t rootEnd = parsedForm.find("<RVS2");
+    ASSERT_NE(rootEnd, std::string::npos);
+    parsedForm.insert(parsedForm.find('>', rootEnd) + 1, "<!-- edited by hand -->");
+    std::string referenced = text;
+    const size_t named = referenced.find("name='");
+    ASSERT_NE(named, std::string::npos);
+    referenced.insert(named + 6, "&#233;");
+    for (const std::string& form : {text, parsedForm})
     {
-        RootNodeGraph graph;
-        projectTest::LogCapture log;
-        std::string error;
-        const std::string text = "<RVS2 version='2250000'>\n<graph id='1' type='1' name='Root'>" + test.content +
-                                 "</graph></RVS2>\n";
-        EXPECT_EQ(read(text, graph, FileName(), nullptr, &error), RvsReader::FAILED) << test.what;
-        const std::string expected = std::string("line 3: ") + test.problem;
-        EXPECT_EQ(error, expected) << test.what;
-        EXPECT_TRUE(log.contains(expected)) << test.what;
-        EXPECT_TRUE(graph.ownedItems().empty()) << "nothing half read: " << test.what;
+        RootNodeGraph copy;
+        ASSERT_EQ(read(form, copy), RvsReader::OK);
+        EXPECT_EQ(sceneText(copy), text);
     }
+    RootNodeGraph copy;
+    ASSERT_EQ(read(referenced, copy), RvsReader::OK);
+    std::string expected = text;
+    expected.insert(named + 6, "\xC3\xA9");
+    EXPECT_EQ(sceneText(copy), expected);
 }
 
 TEST_F(RvsReaderTest, RelativeFileNamesResolveBesideTheSceneAndMissingOnesAreReportedOnce)
