@@ -354,7 +354,29 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::recordRolz(int context, uint32_t po
     const uint8_t* ring = mRing.get();
     if (ringIndex >= 1 && ringIndex + uint32_t(length) <= mBufferLength) {
         const uint8_t* at = ring + ringIndex;
-        for (int k = 1; k < length; ++k)
+        int k = 1;
+        // Two positions at a time, both counters read before either is written: one after the
+        // other, each position's counter load waits for the store of the one before.
+        for (; k + 1 < length; k += 2) {
+            const int first = at[k - 1] | ((at[k - 2] & 0x40) << 1);
+            const int second = at[k] | ((at[k - 1] & 0x40) << 1);
+            RolzTable& a = mRolzTables[size_t(first)];
+            RolzTable& b = mRolzTables[size_t(second)];
+            const uint32_t slotA = a.next;
+            const uint32_t slotB = first == second ? slotA + 1 : b.next;
+            if (slotA >= a.limit || slotB >= b.limit) {
+                recordRolz(first, position + uint32_t(k));
+                recordRolz(second, position + uint32_t(k) + 1);
+                continue;
+            }
+            a.next = slotA + 1;
+            b.next = slotB + 1;
+            uint32_t* positionsA = a.positions.get();
+            uint32_t* positionsB = b.positions.get();
+            positionsA[slotA] = position + uint32_t(k);
+            positionsB[slotB] = position + uint32_t(k) + 1;
+        }
+        if (k < length)
             recordRolz(at[k - 1] | ((at[k - 2] & 0x40) << 1), position + uint32_t(k));
         return;
     }
