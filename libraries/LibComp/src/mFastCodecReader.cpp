@@ -255,7 +255,7 @@ int mFastCodecReader::decodeResidual(int energy)
     return magnitude;
 }
 
-bool mFastCodecReader::distanceValid(uint64_t distance) const
+LIBCOMP_DECODE_INLINE bool mFastCodecReader::distanceValid(uint64_t distance) const
 {
     return distance >= 1 && distance <= mProduced && distance < mBufferLength;
 }
