@@ -102,6 +102,44 @@ template <typename Piece>
     return node - (1 << bits);
 }
 
+// A tree whose depth is the same for a whole stream (the offset buckets'): a jump into one
+// unrolled run of levels, which the predictor learns, instead of a loop whose exit after several
+// unpredictable bits it misses nearly every time.
+[[gnu::always_inline]] inline int decodeTreeOfStreamDepth(mRangeDecoder::Cursor& cursor, mCell* cells, int bits,
+                                                          int shift)
+{
+    int node = 1;
+    switch (bits) {
+    case 8:
+        node = node * 2 + cursor.decodeBit(cells[node], shift);
+        [[fallthrough]];
+    case 7:
+        node = node * 2 + cursor.decodeBit(cells[node], shift);
+        [[fallthrough]];
+    case 6:
+        node = node * 2 + cursor.decodeBit(cells[node], shift);
+        [[fallthrough]];
+    case 5:
+        node = node * 2 + cursor.decodeBit(cells[node], shift);
+        [[fallthrough]];
+    case 4:
+        node = node * 2 + cursor.decodeBit(cells[node], shift);
+        [[fallthrough]];
+    case 3:
+        node = node * 2 + cursor.decodeBit(cells[node], shift);
+        [[fallthrough]];
+    case 2:
+        node = node * 2 + cursor.decodeBit(cells[node], shift);
+        [[fallthrough]];
+    case 1:
+        node = node * 2 + cursor.decodeBit(cells[node], shift);
+        break;
+    default:
+        return decodeTree(cursor, cells, bits, shift);
+    }
+    return node - (1 << bits);
+}
+
 } // namespace
 
 LIBCOMP_DECODE_INLINE int mFastCodecReader::decodeKind(Cursor& cursor, uint32_t position)
@@ -148,7 +186,8 @@ LIBCOMP_DECODE_INLINE uint64_t mFastCodecReader::decodeSourceNumber(Cursor& curs
     if (length == 2)
         return 1 + decodeTree(cursor, mShortOffsetModel.data(), 4, 5);
     const int lengthContext = std::min(length - 2, 3);
-    const int bucket = decodeTree(cursor, mOffsetBucketModel.data() + lengthContext * 256, mOffsetBucketBits, 5);
+    const int bucket =
+        decodeTreeOfStreamDepth(cursor, mOffsetBucketModel.data() + lengthContext * 256, mOffsetBucketBits, 5);
     if (bucket >= mMaxOffsetBucket)
         return 0;
     if (bucket == 0)
