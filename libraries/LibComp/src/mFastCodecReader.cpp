@@ -102,6 +102,18 @@ template <typename Piece>
     return node - (1 << bits);
 }
 
+// A tree of a depth fixed in the format, unrolled: left to itself the compiler keeps a loop even
+// for four levels, and its exit after unpredictable bits is a missed branch every time.
+template <int kBits>
+[[gnu::always_inline]] inline int decodeFixedTree(mRangeDecoder::Cursor& cursor, mCell* cells, int shift)
+{
+    int node = 1;
+#pragma GCC unroll 16
+    for (int i = 0; i < kBits; ++i)
+        node = node * 2 + cursor.decodeBit(cells[node], shift);
+    return node - (1 << kBits);
+}
+
 // A tree whose depth is the same for a whole stream (the offset buckets'): a jump into one
 // unrolled run of levels, which the predictor learns, instead of a loop whose exit after several
 // unpredictable bits it misses nearly every time.
@@ -174,17 +186,17 @@ LIBCOMP_DECODE_INLINE int mFastCodecReader::decodeLength(Cursor& cursor, mFastCo
 {
     const int parity = position & 1;
     if (cursor.decodeBit(model.choice, 5))
-        return decodeTree(cursor, model.low[parity].data(), 2, 5) + 2;
+        return decodeFixedTree<2>(cursor, model.low[parity].data(), 5) + 2;
     if (cursor.decodeBit(model.choice2, 5))
-        return 4 + decodeTree(cursor, model.mid[parity].data(), 4, 5) + 2;
-    return 20 + decodeTree(cursor, model.high.data(), 12, 5) + 2;
+        return 4 + decodeFixedTree<4>(cursor, model.mid[parity].data(), 5) + 2;
+    return 20 + decodeFixedTree<12>(cursor, model.high.data(), 5) + 2;
 }
 
 // 0 marks a bucket number that no writer produces.
 LIBCOMP_DECODE_INLINE uint64_t mFastCodecReader::decodeSourceNumber(Cursor& cursor, int length)
 {
     if (length == 2)
-        return 1 + decodeTree(cursor, mShortOffsetModel.data(), 4, 5);
+        return 1 + decodeFixedTree<4>(cursor, mShortOffsetModel.data(), 5);
     const int lengthContext = std::min(length - 2, 3);
     const int bucket =
         decodeTreeOfStreamDepth(cursor, mOffsetBucketModel.data() + lengthContext * 256, mOffsetBucketBits, 5);
@@ -401,8 +413,10 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::recordRolz(int context, uint32_t po
             const int second = at[k] | ((at[k - 1] & 0x40) << 1);
             RolzTable& a = mRolzTables[size_t(first)];
             RolzTable& b = mRolzTables[size_t(second)];
+            // For one table both counters read the same value, and the second position takes the
+            // slot after the first's (an addition, not a branch the predictor would miss).
             const uint32_t slotA = a.next;
-            const uint32_t slotB = first == second ? slotA + 1 : b.next;
+            const uint32_t slotB = b.next + uint32_t(first == second);
             if (slotA >= a.limit || slotB >= b.limit) {
                 recordRolz(first, position + uint32_t(k));
                 recordRolz(second, position + uint32_t(k) + 1);
@@ -490,7 +504,7 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::decodeSymbol(Cursor& cursor)
     }
     case kRepMatch: {
         length = decodeLength(cursor, mRepLengthModel, p);
-        const int index = decodeTree(cursor, mRepIndexModel.data() + (p & 3) * 8, 3, 5);
+        const int index = decodeFixedTree<3>(cursor, mRepIndexModel.data() + (p & 3) * 8, 5);
         // Moves the chosen distance to the front; selects rather than a copy of variable size.
         const std::array<uint32_t, 8> before = mRep;
         mRep[0] = before[size_t(index)];
