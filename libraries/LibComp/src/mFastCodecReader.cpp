@@ -217,12 +217,32 @@ LIBCOMP_DECODE_INLINE uint64_t mFastCodecReader::decodeSourceNumber(Cursor& curs
 
 namespace {
 
+// The rest of a byte from the level whose order-1 cell was found unset: order-0 cells from there
+// on, which both tables take over.
+template <typename LevelOffset>
+[[gnu::always_inline]] inline int finishLiteralFromOrder0(mRangeDecoder::Cursor& cursor, mCell* order1, mCell* order0,
+                                                          LevelOffset levelOffset, int level, uint32_t node,
+                                                          uint32_t at)
+{
+    for (; level < 8; ++level) {
+        uint32_t cell = order0[at];
+        uint32_t ones;
+        const int bit = cursor.decodeUnpredictableBit(cell, 4, ones);
+        order0[at] = static_cast<mCell>(cell);
+        order1[at] = static_cast<mCell>(cell);
+        node = node * 2 + uint32_t(bit);
+        if (level < 7)
+            at = levelOffset(level + 1) + node;
+    }
+    return static_cast<int>(node) - 256;
+}
+
 // The eight bits of a literal down a tree of order-1 cells whose unset (0) cells fall back to
 // order 0: once a cell on the path is unset, the rest of the byte is coded with order 0, whose
 // cells the context takes over. levelOffset(level) is the block of cells a level reads. Both
 // children's order-1 cells are loaded before the bit that chooses between them is known, so that
 // the chain from one bit to the next holds no memory access; the fallback, rare once a context
-// has been seen, takes a branch.
+// has been seen, leaves for a loop of its own, so that the levels before it carry no test of it.
 template <typename LevelOffset>
 [[gnu::always_inline]] inline int decodeLiteralTree(mRangeDecoder::Cursor& cursor, mCell* order1, mCell* order0,
                                                     LevelOffset levelOffset)
@@ -230,11 +250,10 @@ template <typename LevelOffset>
     uint32_t node = 1;
     uint32_t at = levelOffset(0) + 1;
     uint32_t cell = order1[at];
-    bool fallback = cell == 0;
 #pragma GCC unroll 8
     for (int level = 0; level < 8; ++level) {
-        if (fallback)
-            cell = order0[at];
+        if (cell == 0)
+            return finishLiteralFromOrder0(cursor, order1, order0, levelOffset, level, node, at);
         uint32_t next = 0, zeroChild = 0, oneChild = 0;
         if (level < 7) {
             next = levelOffset(level + 1) + node * 2;
@@ -243,14 +262,11 @@ template <typename LevelOffset>
         }
         uint32_t ones;
         const int bit = cursor.decodeUnpredictableBit(cell, 4, ones);
-        if (fallback)
-            order0[at] = static_cast<mCell>(cell);
         order1[at] = static_cast<mCell>(cell);
         node = node * 2 + uint32_t(bit);
         if (level < 7) {
             at = next + uint32_t(bit);
             cell = (oneChild & ones) | (zeroChild & ~ones);
-            fallback = fallback || cell == 0;
         }
     }
     return static_cast<int>(node) - 256;
