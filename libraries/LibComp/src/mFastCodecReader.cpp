@@ -121,33 +121,17 @@ template <int kBits>
                                                           int shift)
 {
     int node = 1;
+    auto level = [&]() __attribute__((always_inline)) { node = node * 2 + cursor.decodeBit(cells[node], shift); };
     switch (bits) {
-    case 8:
-        node = node * 2 + cursor.decodeBit(cells[node], shift);
-        [[fallthrough]];
-    case 7:
-        node = node * 2 + cursor.decodeBit(cells[node], shift);
-        [[fallthrough]];
-    case 6:
-        node = node * 2 + cursor.decodeBit(cells[node], shift);
-        [[fallthrough]];
-    case 5:
-        node = node * 2 + cursor.decodeBit(cells[node], shift);
-        [[fallthrough]];
-    case 4:
-        node = node * 2 + cursor.decodeBit(cells[node], shift);
-        [[fallthrough]];
-    case 3:
-        node = node * 2 + cursor.decodeBit(cells[node], shift);
-        [[fallthrough]];
-    case 2:
-        node = node * 2 + cursor.decodeBit(cells[node], shift);
-        [[fallthrough]];
-    case 1:
-        node = node * 2 + cursor.decodeBit(cells[node], shift);
-        break;
-    default:
-        return decodeTree(cursor, cells, bits, shift);
+    case 8: level(); [[fallthrough]];
+    case 7: level(); [[fallthrough]];
+    case 6: level(); [[fallthrough]];
+    case 5: level(); [[fallthrough]];
+    case 4: level(); [[fallthrough]];
+    case 3: level(); [[fallthrough]];
+    case 2: level(); [[fallthrough]];
+    case 1: level(); break;
+    default: return decodeTree(cursor, cells, bits, shift);
     }
     return node - (1 << bits);
 }

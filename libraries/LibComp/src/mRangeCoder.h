@@ -137,7 +137,10 @@ public:
             return value;
         }
         [[gnu::always_inline]] int decodeRareBit() { return decideWithBound(mRange >> 11); }
-        [[gnu::always_inline]] int decodeBit12(int p1) { return decideWithBound((mRange >> 12) * static_cast<uint32_t>(4096 - p1)); }
+        [[gnu::always_inline]] int decodeBit12(int p1)
+        {
+            return decideWithBound((mRange >> 12) * static_cast<uint32_t>(4096 - p1));
+        }
 
     private:
         friend class mRangeDecoder;
