@@ -79,12 +79,12 @@ public:
     // past the data's end the buffer holds zeros.
     static constexpr int kSymbolReserve = 256;
 
-    // The coder's registers. Every step is inlined: a call would take the cursor's address and keep
-    // it in memory through the whole loop. A decoding loop copies them into a local, decodes through it, and
+    // The coder's registers. A decoding loop copies them into a local, decodes through it, and
     // hands them back, so that they live in registers rather than in memory that every byte
-    // written to the window may alias. They hold low, the range high - low and the code less
-    // low: the code never leaves [low, high] whatever the input, so the split's comparison needs
-    // neither high nor the addition of low.
+    // written to the window may alias; every step is inlined, since a call would take the local's
+    // address and keep it in memory through the whole loop. They hold low, the range high - low
+    // and the code less low: the code never leaves [low, high] whatever the input, so the split's
+    // comparison needs neither high nor the addition of low.
     class Cursor
     {
     public:
