@@ -398,6 +398,33 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::recordRolz(int context, uint32_t po
     table.positions[slot] = position;
 }
 
+// Records positions k, k + 1, ... of a match two at a time, both table counters read before
+// either is written: one after the other, each position's counter load waits for the store of the
+// one before. Stops at the end or at the first pair whose table needs to grow or wrap, and gives
+// the position it stopped at. A leaf without calls, so that the loop keeps everything in registers.
+int mFastCodecReader::recordRolzPairs(RolzTable* tables, const uint8_t* at, uint32_t position, int k, int length)
+{
+    for (; k + 1 < length; k += 2) {
+        const int first = at[k - 1] | ((at[k - 2] & 0x40) << 1);
+        const int second = at[k] | ((at[k - 1] & 0x40) << 1);
+        RolzTable& a = tables[first];
+        RolzTable& b = tables[second];
+        // For one table both counters read the same value, and the second position takes the
+        // slot after the first's (an addition, not a branch the predictor would miss).
+        const uint32_t slotA = a.next;
+        const uint32_t slotB = b.next + uint32_t(first == second);
+        if (slotA >= a.limit || slotB >= b.limit)
+            return k;
+        a.next = slotA + 1;
+        b.next = slotB + 1;
+        uint32_t* positionsA = a.positions.get();
+        uint32_t* positionsB = b.positions.get();
+        positionsA[slotA] = position + uint32_t(k);
+        positionsB[slotB] = position + uint32_t(k) + 1;
+    }
+    return k;
+}
+
 // Records the positions of a match's bytes after the first, each under the context of the two
 // bytes before it. Kept out of the symbol loop, which needs its registers for the coder.
 [[gnu::noinline]] void mFastCodecReader::recordRolzRun(uint32_t ringIndex, uint32_t position, int length)
@@ -406,28 +433,14 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::recordRolz(int context, uint32_t po
     if (ringIndex >= 1 && ringIndex + uint32_t(length) <= mBufferLength) {
         const uint8_t* at = ring + ringIndex;
         int k = 1;
-        // Two positions at a time, both counters read before either is written: one after the
-        // other, each position's counter load waits for the store of the one before.
-        for (; k + 1 < length; k += 2) {
-            const int first = at[k - 1] | ((at[k - 2] & 0x40) << 1);
-            const int second = at[k] | ((at[k - 1] & 0x40) << 1);
-            RolzTable& a = mRolzTables[size_t(first)];
-            RolzTable& b = mRolzTables[size_t(second)];
-            // For one table both counters read the same value, and the second position takes the
-            // slot after the first's (an addition, not a branch the predictor would miss).
-            const uint32_t slotA = a.next;
-            const uint32_t slotB = b.next + uint32_t(first == second);
-            if (slotA >= a.limit || slotB >= b.limit) {
-                recordRolz(first, position + uint32_t(k));
-                recordRolz(second, position + uint32_t(k) + 1);
-                continue;
-            }
-            a.next = slotA + 1;
-            b.next = slotB + 1;
-            uint32_t* positionsA = a.positions.get();
-            uint32_t* positionsB = b.positions.get();
-            positionsA[slotA] = position + uint32_t(k);
-            positionsB[slotB] = position + uint32_t(k) + 1;
+        for (;;) {
+            k = recordRolzPairs(mRolzTables.data(), at, position, k, length);
+            if (k + 1 >= length)
+                break;
+            // A table that has to grow or wrap first.
+            recordRolz(at[k - 1] | ((at[k - 2] & 0x40) << 1), position + uint32_t(k));
+            recordRolz(at[k] | ((at[k - 1] & 0x40) << 1), position + uint32_t(k) + 1);
+            k += 2;
         }
         if (k < length)
             recordRolz(at[k - 1] | ((at[k - 2] & 0x40) << 1), position + uint32_t(k));
