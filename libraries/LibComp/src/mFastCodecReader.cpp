@@ -348,12 +348,33 @@ struct Bytes16
     uint64_t low, high;
 };
 
+constexpr uint32_t kWideCopy = sizeof(Bytes16);
+
+// Chunks of 16 bytes from a source at least 16 bytes behind, to the first chunk end at or past
+// the length: the destination must have room for up to 15 bytes more.
+[[gnu::always_inline]] inline void copyWideChunks(uint8_t* destination, const uint8_t* source, int length)
+{
+    Bytes16 chunk;
+    for (int i = 0; i < length; i += int(kWideCopy)) {
+        std::memcpy(&chunk, source + i, kWideCopy);
+        std::memcpy(destination + i, &chunk, kWideCopy);
+    }
+}
+
 } // namespace
 
 LIBCOMP_DECODE_INLINE void mFastCodecReader::copyMatch(uint32_t destination, uint32_t distance, int length)
 {
     uint32_t source = destination >= distance ? destination - distance : destination + mBufferLength - distance;
     uint8_t* ring = mRing.get();
+    // On the first pass through the ring nothing ahead of the decoding position holds a byte of
+    // the stream yet, and nothing reads there before it is decoded: a copy may then run up to 15
+    // bytes past the match's end, in whole chunks, wherever the ring has that room.
+    if (mLapStart == 0 && distance >= kWideCopy && destination >= distance &&
+        uint64_t(destination) + uint32_t(length) + kWideCopy <= mRingLength) {
+        copyWideChunks(ring + destination, ring + source, length);
+        return;
+    }
     // A source behind the destination within this pass copies in chunks no wider than the
     // distance, so that a short distance repeats the bytes just copied as a byte loop would. A
     // source ahead (in the previous pass) that the copy does not reach is a plain block move.
@@ -533,8 +554,8 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::decodeSymbol(Cursor& cursor)
             mDamaged = true;
             return;
         }
-        for (size_t i = 7; i > 0; --i)
-            mRep[i] = mRep[i - 1];
+        // One block move rather than seven: the compiler makes it two wide loads and stores.
+        std::memmove(mRep.data() + 1, mRep.data(), 7 * sizeof(mRep[0]));
         mRep[0] = static_cast<uint32_t>(distance);
         break;
     }
