@@ -102,6 +102,40 @@ template <typename Piece>
     return node - (1 << bits);
 }
 
+// A tree of a depth fixed in the format, unrolled: left to itself the compiler keeps a loop even
+// for four levels, and its exit after unpredictable bits is a missed branch every time.
+template <int kBits>
+[[gnu::always_inline]] inline int decodeFixedTree(mRangeDecoder::Cursor& cursor, mCell* cells, int shift)
+{
+    int node = 1;
+#pragma GCC unroll 16
+    for (int i = 0; i < kBits; ++i)
+        node = node * 2 + cursor.decodeBit(cells[node], shift);
+    return node - (1 << kBits);
+}
+
+// A tree whose depth is the same for a whole stream (the offset buckets'): a jump into one
+// unrolled run of levels, which the predictor learns, instead of a loop whose exit after several
+// unpredictable bits it misses nearly every time.
+[[gnu::always_inline]] inline int decodeTreeOfStreamDepth(mRangeDecoder::Cursor& cursor, mCell* cells, int bits,
+                                                          int shift)
+{
+    int node = 1;
+    auto level = [&]() __attribute__((always_inline)) { node = node * 2 + cursor.decodeBit(cells[node], shift); };
+    switch (bits) {
+    case 8: level(); [[fallthrough]];
+    case 7: level(); [[fallthrough]];
+    case 6: level(); [[fallthrough]];
+    case 5: level(); [[fallthrough]];
+    case 4: level(); [[fallthrough]];
+    case 3: level(); [[fallthrough]];
+    case 2: level(); [[fallthrough]];
+    case 1: level(); break;
+    default: return decodeTree(cursor, cells, bits, shift);
+    }
+    return node - (1 << bits);
+}
+
 } // namespace
 
 LIBCOMP_DECODE_INLINE int mFastCodecReader::decodeKind(Cursor& cursor, uint32_t position)
@@ -136,19 +170,20 @@ LIBCOMP_DECODE_INLINE int mFastCodecReader::decodeLength(Cursor& cursor, mFastCo
 {
     const int parity = position & 1;
     if (cursor.decodeBit(model.choice, 5))
-        return decodeTree(cursor, model.low[parity].data(), 2, 5) + 2;
+        return decodeFixedTree<2>(cursor, model.low[parity].data(), 5) + 2;
     if (cursor.decodeBit(model.choice2, 5))
-        return 4 + decodeTree(cursor, model.mid[parity].data(), 4, 5) + 2;
-    return 20 + decodeTree(cursor, model.high.data(), 12, 5) + 2;
+        return 4 + decodeFixedTree<4>(cursor, model.mid[parity].data(), 5) + 2;
+    return 20 + decodeFixedTree<12>(cursor, model.high.data(), 5) + 2;
 }
 
 // 0 marks a bucket number that no writer produces.
 LIBCOMP_DECODE_INLINE uint64_t mFastCodecReader::decodeSourceNumber(Cursor& cursor, int length)
 {
     if (length == 2)
-        return 1 + decodeTree(cursor, mShortOffsetModel.data(), 4, 5);
+        return 1 + decodeFixedTree<4>(cursor, mShortOffsetModel.data(), 5);
     const int lengthContext = std::min(length - 2, 3);
-    const int bucket = decodeTree(cursor, mOffsetBucketModel.data() + lengthContext * 256, mOffsetBucketBits, 5);
+    const int bucket =
+        decodeTreeOfStreamDepth(cursor, mOffsetBucketModel.data() + lengthContext * 256, mOffsetBucketBits, 5);
     if (bucket >= mMaxOffsetBucket)
         return 0;
     if (bucket == 0)
@@ -166,12 +201,32 @@ LIBCOMP_DECODE_INLINE uint64_t mFastCodecReader::decodeSourceNumber(Cursor& curs
 
 namespace {
 
+// The rest of a byte from the level whose order-1 cell was found unset: order-0 cells from there
+// on, which both tables take over.
+template <typename LevelOffset>
+[[gnu::always_inline]] inline int finishLiteralFromOrder0(mRangeDecoder::Cursor& cursor, mCell* order1, mCell* order0,
+                                                          LevelOffset levelOffset, int level, uint32_t node,
+                                                          uint32_t at)
+{
+    for (; level < 8; ++level) {
+        uint32_t cell = order0[at];
+        uint32_t ones;
+        const int bit = cursor.decodeUnpredictableBit(cell, 4, ones);
+        order0[at] = static_cast<mCell>(cell);
+        order1[at] = static_cast<mCell>(cell);
+        node = node * 2 + uint32_t(bit);
+        if (level < 7)
+            at = levelOffset(level + 1) + node;
+    }
+    return static_cast<int>(node) - 256;
+}
+
 // The eight bits of a literal down a tree of order-1 cells whose unset (0) cells fall back to
 // order 0: once a cell on the path is unset, the rest of the byte is coded with order 0, whose
 // cells the context takes over. levelOffset(level) is the block of cells a level reads. Both
 // children's order-1 cells are loaded before the bit that chooses between them is known, so that
 // the chain from one bit to the next holds no memory access; the fallback, rare once a context
-// has been seen, takes a branch.
+// has been seen, leaves for a loop of its own, so that the levels before it carry no test of it.
 template <typename LevelOffset>
 [[gnu::always_inline]] inline int decodeLiteralTree(mRangeDecoder::Cursor& cursor, mCell* order1, mCell* order0,
                                                     LevelOffset levelOffset)
@@ -179,11 +234,10 @@ template <typename LevelOffset>
     uint32_t node = 1;
     uint32_t at = levelOffset(0) + 1;
     uint32_t cell = order1[at];
-    bool fallback = cell == 0;
 #pragma GCC unroll 8
     for (int level = 0; level < 8; ++level) {
-        if (fallback)
-            cell = order0[at];
+        if (cell == 0)
+            return finishLiteralFromOrder0(cursor, order1, order0, levelOffset, level, node, at);
         uint32_t next = 0, zeroChild = 0, oneChild = 0;
         if (level < 7) {
             next = levelOffset(level + 1) + node * 2;
@@ -192,14 +246,11 @@ template <typename LevelOffset>
         }
         uint32_t ones;
         const int bit = cursor.decodeUnpredictableBit(cell, 4, ones);
-        if (fallback)
-            order0[at] = static_cast<mCell>(cell);
         order1[at] = static_cast<mCell>(cell);
         node = node * 2 + uint32_t(bit);
         if (level < 7) {
             at = next + uint32_t(bit);
             cell = (oneChild & ones) | (zeroChild & ~ones);
-            fallback = fallback || cell == 0;
         }
     }
     return static_cast<int>(node) - 256;
@@ -255,7 +306,7 @@ int mFastCodecReader::decodeResidual(int energy)
     return magnitude;
 }
 
-bool mFastCodecReader::distanceValid(uint64_t distance) const
+LIBCOMP_DECODE_INLINE bool mFastCodecReader::distanceValid(uint64_t distance) const
 {
     return distance >= 1 && distance <= mProduced && distance < mBufferLength;
 }
@@ -297,12 +348,33 @@ struct Bytes16
     uint64_t low, high;
 };
 
+constexpr uint32_t kWideCopy = sizeof(Bytes16);
+
+// Chunks of 16 bytes from a source at least 16 bytes behind, to the first chunk end at or past
+// the length: the destination must have room for up to 15 bytes more.
+[[gnu::always_inline]] inline void copyWideChunks(uint8_t* destination, const uint8_t* source, int length)
+{
+    Bytes16 chunk;
+    for (int i = 0; i < length; i += int(kWideCopy)) {
+        std::memcpy(&chunk, source + i, kWideCopy);
+        std::memcpy(destination + i, &chunk, kWideCopy);
+    }
+}
+
 } // namespace
 
 LIBCOMP_DECODE_INLINE void mFastCodecReader::copyMatch(uint32_t destination, uint32_t distance, int length)
 {
     uint32_t source = destination >= distance ? destination - distance : destination + mBufferLength - distance;
     uint8_t* ring = mRing.get();
+    // On the first pass through the ring nothing ahead of the decoding position holds a byte of
+    // the stream yet, and nothing reads there before it is decoded: a copy may then run up to 15
+    // bytes past the match's end, in whole chunks, wherever the ring has that room.
+    if (mLapStart == 0 && distance >= kWideCopy && destination >= distance &&
+        uint64_t(destination) + uint32_t(length) + kWideCopy <= mRingLength) {
+        copyWideChunks(ring + destination, ring + source, length);
+        return;
+    }
     // A source behind the destination within this pass copies in chunks no wider than the
     // distance, so that a short distance repeats the bytes just copied as a byte loop would. A
     // source ahead (in the previous pass) that the copy does not reach is a plain block move.
@@ -347,6 +419,33 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::recordRolz(int context, uint32_t po
     table.positions[slot] = position;
 }
 
+// Records positions k, k + 1, ... of a match two at a time, both table counters read before
+// either is written: one after the other, each position's counter load waits for the store of the
+// one before. Stops at the end or at the first pair whose table needs to grow or wrap, and gives
+// the position it stopped at. A leaf without calls, so that the loop keeps everything in registers.
+int mFastCodecReader::recordRolzPairs(RolzTable* tables, const uint8_t* at, uint32_t position, int k, int length)
+{
+    for (; k + 1 < length; k += 2) {
+        const int first = at[k - 1] | ((at[k - 2] & 0x40) << 1);
+        const int second = at[k] | ((at[k - 1] & 0x40) << 1);
+        RolzTable& a = tables[first];
+        RolzTable& b = tables[second];
+        // For one table both counters read the same value, and the second position takes the
+        // slot after the first's (an addition, not a branch the predictor would miss).
+        const uint32_t slotA = a.next;
+        const uint32_t slotB = b.next + uint32_t(first == second);
+        if (slotA >= a.limit || slotB >= b.limit)
+            return k;
+        a.next = slotA + 1;
+        b.next = slotB + 1;
+        uint32_t* positionsA = a.positions.get();
+        uint32_t* positionsB = b.positions.get();
+        positionsA[slotA] = position + uint32_t(k);
+        positionsB[slotB] = position + uint32_t(k) + 1;
+    }
+    return k;
+}
+
 // Records the positions of a match's bytes after the first, each under the context of the two
 // bytes before it. Kept out of the symbol loop, which needs its registers for the coder.
 [[gnu::noinline]] void mFastCodecReader::recordRolzRun(uint32_t ringIndex, uint32_t position, int length)
@@ -354,7 +453,17 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::recordRolz(int context, uint32_t po
     const uint8_t* ring = mRing.get();
     if (ringIndex >= 1 && ringIndex + uint32_t(length) <= mBufferLength) {
         const uint8_t* at = ring + ringIndex;
-        for (int k = 1; k < length; ++k)
+        int k = 1;
+        for (;;) {
+            k = recordRolzPairs(mRolzTables.data(), at, position, k, length);
+            if (k + 1 >= length)
+                break;
+            // A table that has to grow or wrap first.
+            recordRolz(at[k - 1] | ((at[k - 2] & 0x40) << 1), position + uint32_t(k));
+            recordRolz(at[k] | ((at[k - 1] & 0x40) << 1), position + uint32_t(k) + 1);
+            k += 2;
+        }
+        if (k < length)
             recordRolz(at[k - 1] | ((at[k - 2] & 0x40) << 1), position + uint32_t(k));
         return;
     }
@@ -429,7 +538,7 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::decodeSymbol(Cursor& cursor)
     }
     case kRepMatch: {
         length = decodeLength(cursor, mRepLengthModel, p);
-        const int index = decodeTree(cursor, mRepIndexModel.data() + (p & 3) * 8, 3, 5);
+        const int index = decodeFixedTree<3>(cursor, mRepIndexModel.data() + (p & 3) * 8, 5);
         // Moves the chosen distance to the front; selects rather than a copy of variable size.
         const std::array<uint32_t, 8> before = mRep;
         mRep[0] = before[size_t(index)];
@@ -445,8 +554,8 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::decodeSymbol(Cursor& cursor)
             mDamaged = true;
             return;
         }
-        for (size_t i = 7; i > 0; --i)
-            mRep[i] = mRep[i - 1];
+        // One block move rather than seven: the compiler makes it two wide loads and stores.
+        std::memmove(mRep.data() + 1, mRep.data(), 7 * sizeof(mRep[0]));
         mRep[0] = static_cast<uint32_t>(distance);
         break;
     }

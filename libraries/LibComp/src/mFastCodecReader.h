@@ -65,6 +65,7 @@ private:
     void copyMatch(uint32_t ringIndex, uint32_t distance, int length);
     void recordRolz(int context, uint32_t position);
     void recordRolzRun(uint32_t ringIndex, uint32_t position, int length);
+    static int recordRolzPairs(RolzTable* tables, const uint8_t* at, uint32_t position, int k, int length);
     uint32_t makeRoom(RolzTable& table, int context);
     void startNextPass();
     uint32_t ringIndexOf(uint32_t position) const

@@ -286,6 +286,36 @@ TEST(FastCodecStream, RebaseChangesNoCodedBit)
     }
 }
 
+TEST(FastCodecRoundTrip, RolzMatchesOverRunsOfOneContextAtEveryTableSize)
+{
+    // Long matches whose consecutive bytes share a ROLZ context (runs of one byte, two bytes
+    // alternating), so that a match records several positions into one table, including across
+    // the table's growth and its wrap at odd and even sizes.
+    std::mt19937 random(31);
+    std::vector<uint8_t> data;
+    while (data.size() < 120000) {
+        const uint8_t a = static_cast<uint8_t>('a' + random() % 3), b = static_cast<uint8_t>(0x40 + random() % 3);
+        for (int i = int(random() % 90); i > 0; --i)
+            data.push_back(random() % 5 == 0 ? b : a);
+        for (int i = int(random() % 60); i > 0; --i)
+            data.push_back(i % 2 ? a : b);
+        if (data.size() > 400 && random() % 2) {
+            const size_t from = data.size() - 1 - random() % 400;
+            for (size_t i = 0, n = 20 + random() % 300; i < n; ++i)
+                data.push_back(data[from + i % (data.size() - from)]);
+        }
+    }
+    for (int32_t budget : {2048, 4096, 6144, 10240, 1 << 17, 1 << 20}) {
+        for (int niceLength : {512, 0}) {
+            const CodecMode mode{"rolz", budget, niceLength, true, false};
+            SCOPED_TRACE(testing::Message() << budget << " nice " << niceLength);
+            bool damaged = true;
+            EXPECT_EQ(decompressWith(mode, compressWith(mode, data), data.size(), &damaged), data);
+            EXPECT_FALSE(damaged);
+        }
+    }
+}
+
 TEST(FastCodecStream, SmallestWindowsRoundTrip)
 {
     // ROLZ tables of one, two and four positions, and LZ77 rings too short for any match

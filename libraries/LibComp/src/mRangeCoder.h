@@ -81,13 +81,14 @@ public:
 
     // The coder's registers. A decoding loop copies them into a local, decodes through it, and
     // hands them back, so that they live in registers rather than in memory that every byte
-    // written to the window may alias. They hold low, the range high - low and the code less
-    // low: the code never leaves [low, high] whatever the input, so the split's comparison needs
-    // neither high nor the addition of low.
+    // written to the window may alias; every step is inlined, since a call would take the local's
+    // address and keep it in memory through the whole loop. They hold low, the range high - low
+    // and the code less low: the code never leaves [low, high] whatever the input, so the split's
+    // comparison needs neither high nor the addition of low.
     class Cursor
     {
     public:
-        int decodeBit(mCell& cell, int shift)
+        [[gnu::always_inline]] int decodeBit(mCell& cell, int shift)
         {
             const uint32_t bound = (mRange >> 11) * cell;
             int bit;
@@ -106,7 +107,7 @@ public:
         // The same decision for bits no predictor guesses well (literals of dense data): masks
         // instead of a branch that would be mispredicted half the time. The cell is a value
         // here, updated in place; ones is set to all ones for a 1 and to zero for a 0.
-        int decodeUnpredictableBit(uint32_t& cell, int shift, uint32_t& ones)
+        [[gnu::always_inline]] int decodeUnpredictableBit(uint32_t& cell, int shift, uint32_t& ones)
         {
             const uint32_t bound = (mRange >> 11) * cell;
             const int bit = mCode > bound;
@@ -117,10 +118,10 @@ public:
             takeMasked(bound, ones);
             return bit;
         }
-        int decodeDirectBit() { return decideWithBound(mRange >> 1); }
+        [[gnu::always_inline]] int decodeDirectBit() { return decideWithBound(mRange >> 1); }
         // count direct bits, the first the least significant. A 1 leaves range - range / 2 - 1,
         // which is (range - 1) / 2.
-        uint32_t decodeDirectBits(int count)
+        [[gnu::always_inline]] uint32_t decodeDirectBits(int count)
         {
             uint32_t value = 0;
             for (int i = 0; i < count; ++i) {
@@ -135,26 +136,29 @@ public:
             }
             return value;
         }
-        int decodeRareBit() { return decideWithBound(mRange >> 11); }
-        int decodeBit12(int p1) { return decideWithBound((mRange >> 12) * static_cast<uint32_t>(4096 - p1)); }
+        [[gnu::always_inline]] int decodeRareBit() { return decideWithBound(mRange >> 11); }
+        [[gnu::always_inline]] int decodeBit12(int p1)
+        {
+            return decideWithBound((mRange >> 12) * static_cast<uint32_t>(4096 - p1));
+        }
 
     private:
         friend class mRangeDecoder;
         // A 1 moves low past the split (low + bound).
-        void takeOne(uint32_t bound)
+        [[gnu::always_inline]] void takeOne(uint32_t bound)
         {
             mLow += bound + 1;
             mRange -= bound + 1;
             mCode -= bound + 1;
         }
-        int decideWithBound(uint32_t bound)
+        [[gnu::always_inline]] int decideWithBound(uint32_t bound)
         {
             const int bit = mCode > bound;
             takeMasked(bound, 0u - static_cast<uint32_t>(bit));
             return bit;
         }
         // Either decision without a branch: ones is all ones for a 1, zero for a 0.
-        void takeMasked(uint32_t bound, uint32_t ones)
+        [[gnu::always_inline]] void takeMasked(uint32_t bound, uint32_t ones)
         {
             const uint32_t step = (bound + 1) & ones;
             mLow += step;
@@ -163,7 +167,7 @@ public:
             normalise();
         }
         // Shifts out the leading bytes that low and high share.
-        void normalise()
+        [[gnu::always_inline]] void normalise()
         {
             while ((mLow ^ (mLow + mRange)) < (1u << 24)) {
                 mLow <<= 8;
