@@ -64,30 +64,18 @@ case "$mode" in
     built=$SECONDS
     echo "sanitizer build, configure and build: $((built - started)) s"
     status=0
-    # The Release road builds while the sanitizer road's tests run, in the idle scheduling class:
-    # it takes only the processor time the tests leave (they wait on their displays and timers
-    # now and then), so their timing is as before and the whole run is shorter. Its output goes
-    # to a log of its own, shown once the tests are done.
-    cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
-    release_log=$(mktemp)
-    chrt --idle 0 cmake --build build-release -j "$jobs" >"$release_log" 2>&1 &
-    release_build=$!
     (cd build-test && ctest --output-on-failure --repeat until-pass:2 -j "$jobs") || status=$?
     tested=$SECONDS
     echo "sanitizer build: configure and build $((built - started)) s, tests $((tested - built)) s"
-    release_status=0
-    wait "$release_build" || release_status=$?
-    cat "$release_log"
-    rm -f "$release_log"
-    [ "$release_status" -eq 0 ] || exit "$release_status"
+    cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
+    cmake --build build-release -j "$jobs"
     release_built=$SECONDS
     release_out=$(mktemp -d)
     ./build-release/bin/zizuza_example /usr/share/assimp/models/OBJ/box.obj -o "$release_out" || status=$?
     rm -rf "$release_out"
     (cd build-release && ctest --output-on-failure --repeat until-pass:2 -j "$jobs") || status=$?
     echo "sanitizer build: configure and build $((built - started)) s, tests $((tested - built)) s;" \
-         "release build: configure and build $((release_built - tested)) s after the sanitizer tests," \
-         "tests $((SECONDS - release_built)) s"
+         "release build: configure and build $((release_built - tested)) s, tests $((SECONDS - release_built)) s"
     exit "$status"
     ;;
   bench)
