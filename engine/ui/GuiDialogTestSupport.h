@@ -57,25 +57,26 @@ inline juce::TextButton* buttonOf(juce::Component& dialog, const juce::String& t
     return nullptr;
 }
 
-// Does the user's act while the dialog is open, and again after a pause while it stays open, as
-// a user presses or clicks again when the first went nowhere: the window manager sometimes hands
-// a dialog that has just opened no key events though it reports the dialog active, and a loaded
-// display can lose a click. Each time waits for its condition (the keyboard, the last click done).
-class AgainUntilClosed : private juce::Timer
+// Does the user's act until it is over, and again after a pause while it is not, as a user
+// presses or clicks again when the first went nowhere: the window manager sometimes hands a
+// dialog that has just opened no key events though it reports the dialog active, and a loaded
+// display can lose a click or a key. Each time waits for its condition (the keyboard, the last
+// click done).
+class AgainUntil : private juce::Timer
 {
 public:
-    AgainUntilClosed(juce::Component& dialog, juce::uint32 pauseIn, std::function<bool()> mayActIn,
-                     std::function<void()> actIn)
-        : shown(&dialog), pause(pauseIn), mayAct(std::move(mayActIn)), act(std::move(actIn))
+    AgainUntil(std::function<bool()> overIn, juce::uint32 pauseIn, std::function<bool()> mayActIn,
+               std::function<void()> actIn)
+        : over(std::move(overIn)), pause(pauseIn), mayAct(std::move(mayActIn)), act(std::move(actIn))
     {
         startTimer(20);
     }
-    ~AgainUntilClosed() override { stopTimer(); }
-    AgainUntilClosed(const AgainUntilClosed&) = delete;
-    AgainUntilClosed& operator=(const AgainUntilClosed&) = delete;
+    ~AgainUntil() override { stopTimer(); }
+    AgainUntil(const AgainUntil&) = delete;
+    AgainUntil& operator=(const AgainUntil&) = delete;
 
 private:
-    juce::Component::SafePointer<juce::Component> shown;
+    std::function<bool()> over;
     juce::uint32 pause;
     std::function<bool()> mayAct;
     std::function<void()> act;
@@ -83,7 +84,7 @@ private:
 
     void timerCallback() override
     {
-        if (shown == nullptr || !shown->isShowing())
+        if (over())
         {
             stopTimer();
             return;
@@ -96,6 +97,15 @@ private:
         }
     }
 };
+
+// Does the act while the dialog is open, again after the pause while it stays open.
+inline void againUntilClosed(juce::Component& dialog, juce::uint32 pause, std::function<bool()> mayAct,
+                             std::function<void()> act)
+{
+    juce::Component::SafePointer<juce::Component> shown(&dialog);
+    keepRunning(std::make_shared<AgainUntil>([shown] { return shown == nullptr || !shown->isShowing(); }, pause,
+                                             std::move(mayAct), std::move(act)));
+}
 
 // Clicks the middle of the part as a user would, from the message loop: the gesture waits for its
 // own arrival, and aims again should the window manager move the dialog under the pointer.
@@ -128,12 +138,11 @@ inline void clickDialogButtonUntilClosed(juce::Component& dialog, const juce::St
     }
     juce::Component::SafePointer<juce::TextButton> button(found);
     auto last = std::make_shared<std::shared_ptr<PointerGesture>>();
-    keepRunning(std::make_shared<AgainUntilClosed>(
-        dialog, 5000, [last] { return *last == nullptr || (*last)->finished(); },
-        [button, last] {
-            if (button != nullptr)
-                *last = clickPart(*button);
-        }));
+    againUntilClosed(dialog, 5000, [last] { return *last == nullptr || (*last)->finished(); },
+                     [button, last] {
+                         if (button != nullptr)
+                             *last = clickPart(*button);
+                     });
 }
 
 // Presses the keys once the application has the keyboard (a key pressed while another window has
@@ -147,7 +156,18 @@ inline void pressKeysWhenTheApplicationHasThem(const std::string& keys)
 // application has the keyboard.
 inline void pressKeysUntilClosed(juce::Component& dialog, const std::string& keys)
 {
-    keepRunning(std::make_shared<AgainUntilClosed>(dialog, 2000, applicationHasKeys, [keys] { xdotool("key " + keys); }));
+    againUntilClosed(dialog, 2000, applicationHasKeys, [keys] { xdotool("key " + keys); });
+}
+
+// Presses the keys, from the message loop, until what they open is there: each time once the
+// window is the active one (a key pressed before the window manager has given it back the keys
+// goes elsewhere, or nowhere), again every two seconds while nothing came of it.
+inline void pressKeysUntil(juce::Component& window, const std::string& keys, std::function<bool()> opened)
+{
+    juce::Component::SafePointer<juce::Component> target(&window);
+    keepRunning(std::make_shared<AgainUntil>(
+        std::move(opened), 2000, [target] { return target != nullptr && windowIsActive(*target); },
+        [keys] { xdotool("key " + keys); }));
 }
 
 // Types the file's path into the chooser's file name box and presses Return, which moves the

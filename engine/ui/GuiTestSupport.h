@@ -758,9 +758,13 @@ inline void clickAt(juce::Component& component, juce::Point<int> local, int butt
 
 // Presses the keys (xdotool key names) and waits until the component's window has handled them:
 // a key that no component takes follows them, and when the window sees that one the keys before
-// it were handled. For the checks that a key changed nothing.
+// it were handled. For the checks that a key changed nothing. The keys go once the window is the
+// active one: the X server hands keys to the window that has the focus, and a window just made
+// (or just left by a dialog) may not have it back yet.
 inline void pressKeysAndWait(juce::Component& component, const std::string& keys)
 {
+    EXPECT_TRUE(pumpUntil([&] { return windowIsActive(*component.getTopLevelComponent()); }))
+        << keys << ": the window never became the active one";
     struct Marker : juce::KeyListener
     {
         bool seen = false;

@@ -347,13 +347,18 @@ TEST_F(MainWindowTest, ShowLicenseOpensTheShippedLicenceTextUntilOkOrEscapeClose
         if (viewer == nullptr)
             return;
         juce::Component::SafePointer<juce::TextEditor> text(&viewer->textViewer());
-        clickPart(*text);
-        actWhen([text] { return text != nullptr && text->hasKeyboardFocus(false) && applicationHasKeys(); },
-                [&viewerHadKeys] {
-                    viewerHadKeys = true;
-                    xdotool("key Escape");
-                },
-                "the licence text with the keyboard");
+        // The viewer may have the keys before the click lands (the dialog hands them to it): an
+        // Escape sent then closes the dialog under the click on its way.
+        std::shared_ptr<PointerGesture> click = clickPart(*text);
+        actWhen(
+            [text, click] {
+                return click->arrived() && text != nullptr && text->hasKeyboardFocus(false) && applicationHasKeys();
+            },
+            [&viewerHadKeys] {
+                viewerHadKeys = true;
+                xdotool("key Escape");
+            },
+            "the licence text with the keyboard");
     });
     window->menuItemSelected(KWMainWindow::showLicence, 3);
     EXPECT_TRUE(viewerHadKeys);
@@ -538,15 +543,25 @@ TEST_F(MainWindowTest, PreferencesOpenCentredOnTheWindow)
         ModalWatchdog watchdog(displayWait);
         juce::Rectangle<int> shown;
         std::string title;
+        // What the dialog still lacked when last looked at, for a failure's message.
+        std::string lacking = "no dialog";
         // A dialog the window manager has framed but not yet moved and sized shows at its first
         // place: the user sees it once it stands where it opens.
         actWhen(
-            [this] {
+            [this, &lacking] {
                 auto* dialog = shownDialog<SettingsDialogWindow>();
-                if (dialog == nullptr || !windowIsActive(*dialog))
+                if (dialog == nullptr)
                     return false;
+                const auto handle = reinterpret_cast<unsigned long>(dialog->getPeer()->getNativeHandle());
+                if (!windowIsActive(*dialog))
+                {
+                    lacking = "the dialog is not the active window" + windowStateOnScreen(handle);
+                    return false;
+                }
                 const juce::Point<int> centre = window->getContentComponent()->getScreenBounds().getCentre();
                 const juce::Point<int> at = dialog->getScreenBounds().getCentre();
+                lacking = "the dialog's centre is at " + at.toString().toStdString() + ", the window's at " +
+                          centre.toString().toStdString() + windowStateOnScreen(handle);
                 return std::abs(at.x - centre.x) <= 2 && std::abs(at.y - centre.y) <= 40;
             },
             [&] {
@@ -559,8 +574,9 @@ TEST_F(MainWindowTest, PreferencesOpenCentredOnTheWindow)
         if (fromTheMenu)
             window->menuItemSelected(KWMainWindow::preferences, 1);
         else
-            xdotool("key ctrl+comma");
-        EXPECT_TRUE(pumpUntil([&] { return !shown.isEmpty() && shownDialog<SettingsDialogWindow>() == nullptr; }));
+            pressKeysUntil(*window, "ctrl+comma", [] { return findOnDesktop<SettingsDialogWindow>() != nullptr; });
+        EXPECT_TRUE(pumpUntil([&] { return !shown.isEmpty() && shownDialog<SettingsDialogWindow>() == nullptr; }))
+            << lacking;
         EXPECT_FALSE(watchdog.fired()) << "Escape cancels the dialog, whatever has the focus";
         EXPECT_EQ(title, "Preferences") << fromTheMenu;
         const juce::Point<int> centre = window->getContentComponent()->getScreenBounds().getCentre();

@@ -2,6 +2,8 @@
 // The modal window of the engine's OK/Cancel dialogs. Escape is the Cancel button's shortcut,
 // not a close request; the window's own close button ends the dialog with 0.
 
+#include <optional>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class SettingsDialogWindow : public juce::DialogWindow
@@ -16,4 +18,14 @@ public:
 
     void focusGained(FocusChangeType cause) override;
     void closeButtonPressed() override;
+    void moved() override;
+    void broughtToFront() override;
+
+private:
+    void keepPlacement();
+
+    // Where the dialog opens, kept until the window manager has shown it (see moved()).
+    std::optional<juce::Rectangle<int>> placement;
+    int placementsLeft = 3;
+    bool replacing = false;
 };
