@@ -75,7 +75,10 @@ struct NetInterfaceInfo
 // successful start and valid until the next start call. True when this call started the library.
 ZIZUZA_API bool apiMode_Shared_start(const char* clientIdentifier, bool startMessageThread, const char** errorText);
 ZIZUZA_API bool apiMode_Shared_isStarted();
-// Stops a started library; from the thread that started it.
+// Stops a started library; from the thread that started it. Render engine calls that other
+// threads have in flight end first (the stop waits at most 10 s for them); from then on until the
+// next start, the ApiRenderEngine members that reach the engine do nothing and answer their
+// failure value, so a host thread that still polls the engine meets no freed data.
 ZIZUZA_API void apiMode_Shared_exit();
 // Kept for clients built against earlier versions: scripted graphs from scene files now always
 // run their scripts, in a sandbox without processes, native code or files outside the project.
