@@ -104,11 +104,12 @@ TEST_F(SceneExportTest, TheBoxRoomRendersItsFirstImageWithoutTheLiveViewer)
     EXPECT_NEAR(colour.x, linear, 1e-6f);
     EXPECT_LT(colour.x, 0.7f) << "made linear";
 
-    // The image shows the room: a wall pixel is not the environment's grey.
+    // The image shows the room: a wall pixel is not the environment's grey. (Four samples show
+    // it as well as more would; the sanitized run pays about ten seconds for each.)
     ApiRenderImage image {};
     ASSERT_TRUE(session->runUntil([&] {
         ApiRenderEngine::freeRenderImage(image);
-        return ApiRenderEngine::synchronousTonemap(RenderPassId(0), HDR_TONEMAP_LINEAR, image) && image.calculatedSamples >= 16.0f;
+        return ApiRenderEngine::synchronousTonemap(RenderPassId(0), HDR_TONEMAP_LINEAR, image) && image.calculatedSamples >= 4.0f;
     }, 120000));
     ASSERT_EQ(image.type, HDR_RGBA);
     const auto* centre = reinterpret_cast<const float*>(static_cast<const char*>(image.buffer) + size_t(image.size.y / 2) * image.pitch) +

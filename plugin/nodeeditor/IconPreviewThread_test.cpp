@@ -246,7 +246,8 @@ TEST_F(NodePreviewTest, EditsWhilePreviewsRender)
         matHandled.store(0);
         dlg->HostPaint();
         area.refreshPreviews();
-        session->runUntil([&] { return area.preview()->isBusy(); }, 2000);
+        // Until the preview thread took the job: a fast build may have rendered it already.
+        session->runUntil([&] { return area.preview()->isBusy() || area.preview()->hasQueue() == 0; }, 2000);
         dlg->HostPaint();
         marble->selectBox(1);
         area.deleteSelBoxes();

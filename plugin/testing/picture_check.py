@@ -233,7 +233,9 @@ def live_edits(checks, folder):
         width, height, rows = read_png(path)
         check_varied(checks, path, rows)
         if box is None:
-            checks.expect(not mask(rows, is_red) and len(mask(rows, is_blue)) < 20, '%s: the deleted box still shows' % path)
+            _, means = blocks(width, height, rows)
+            shown = sum(1 for colour in means.values() if is_red(colour) or is_blue(colour))
+            checks.expect(shown == 0, '%s: the deleted box still shows in %d places' % (path, shown))
         else:
             offset, heading, test = box
             check_box_at(checks, path, width, height, rows, test, box_corners(offset, heading), 'the box')

@@ -64,7 +64,7 @@ for release in 17 16 15 14; do
         [ "$prefs" -eq 1 ] || fail "R$release does not register the preferences page"; fi
     exported=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TW]$/ {print $3}')
     [ "$exported" = "c4d_main" ] || fail "R$release exports $exported"
-    # R17 renders it at 16 samples below; the older releases render the box room once.
+    # R17 renders it at 4 samples below; the older releases render the box room once.
     if [ $release -ne 17 ]; then
         run $release render-once
         echo "$out" | grep -q "^render-once: first image " || fail "R$release rendered no image"

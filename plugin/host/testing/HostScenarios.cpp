@@ -80,6 +80,15 @@ bool takeFirstImage(BaseBitmap& bitmap, Int64& samples, float wantedSamples)
 // cores takes about a minute for it.
 constexpr Int32 kFirstImageBound = 600000;
 
+// The samples an image of the live viewer has when it is taken. The picture checks look at the
+// image averaged over blocks of 4 x 4 pixels: with 8 samples the reddest block of a dim wall is
+// still nearly grey (red 1.1 times green, where the box's colour needs 2), while single pixels
+// of it pass for red below 8. Each sample more costs every release six images of the room.
+constexpr float kLiveImageSamples = 8.0f;
+// The render started without the viewer is checked the same way on an image twice the size, whose
+// blocks average three times the pixels: 4 samples show its box as 16 do.
+constexpr float kRenderStartSamples = 4.0f;
+
 // A render started as the plug-in's start controls start one without its live viewer (core
 // message 18016 with p1 1); the engine's first image of the scene with the wanted samples goes
 // to first-image.png in the sandbox. At most ten minutes.
@@ -102,7 +111,7 @@ bool renderStart(HostSession& s, const std::string& scenario, float wantedSample
 
 // The plug-in's live viewer as a user opens and starts it: command 1029499 opens the viewer (the
 // plug-in's dialog of layout sub-id 11999), its start posts 18016 (0, 0), and the engine's image
-// of the scene with 16 samples comes into image. Null, with a console line, when no viewer
+// of the scene with 8 samples comes into image. Null, with a console line, when no viewer
 // opened or no image came within ten minutes.
 GeDialog* startLiveViewer(HostSession& s, const std::string& scenario, BaseBitmap& image, Int64& samples)
 {
@@ -118,7 +127,7 @@ GeDialog* startLiveViewer(HostSession& s, const std::string& scenario, BaseBitma
         return nullptr;
     }
     SpecialEventAdd(18016, 0, 0);
-    if (!s.runUntil([&] { return takeFirstImage(image, samples, 16.0f); }, kFirstImageBound))
+    if (!s.runUntil([&] { return takeFirstImage(image, samples, kLiveImageSamples); }, kFirstImageBound))
     {
         GePrint(String((scenario + ": no image of the scene").c_str()));
         return nullptr;
@@ -206,7 +215,7 @@ constexpr Int32 kEditBound = 120000;
 
 // The edit as the user makes it, then the waits until its change reached the engine (the time
 // after the edit goes to the console: "SCENARIO: NAME reached the engine in N ms") and for the
-// engine's image of it with 16 samples. False, with a console line, when either did not come
+// engine's image of it with 8 samples. False, with a console line, when either did not come
 // within two minutes.
 bool editAndWait(HostSession& s, const std::string& scenario, const LiveEdit& edit, BaseBitmap& image, Int64& samples)
 {
@@ -219,7 +228,7 @@ bool editAndWait(HostSession& s, const std::string& scenario, const LiveEdit& ed
         return false;
     }
     GePrint(String((scenario + ": " + edit.name + " reached the engine in " + std::to_string(GeGetTimer() - started) + " ms").c_str()));
-    if (!s.runUntil([&] { return takeFirstImage(image, samples, 16.0f); }, kEditBound))
+    if (!s.runUntil([&] { return takeFirstImage(image, samples, kLiveImageSamples); }, kEditBound))
     {
         GePrint(String((scenario + ": no image after the " + edit.name).c_str()));
         return false;
@@ -257,7 +266,7 @@ bool liveEdits(HostSession& s)
 // The live viewer started on the box room; its region button (10277) switches its render region
 // on, which starts as a square of 100 pixels from (100, 100); then the box's material turns blue
 // as in live-edits. The engine's region goes to the console ("region X0 Y0 X1 Y1", the far
-// corner included) and its image after the edit (16 samples) to live-region.png: only the part
+// corner included) and its image after the edit (8 samples) to live-region.png: only the part
 // of the box inside the region may have turned blue.
 bool liveRegion(HostSession& s)
 {
@@ -284,7 +293,7 @@ bool liveRegion(HostSession& s)
     GePrint(String(("live-region: region " + numbersText({Int64(lo.x), Int64(lo.y), Int64(hi.x), Int64(hi.y)})).c_str()));
     // The user sees the region render before editing: an edit made before the engine took the
     // region over waits for the next redraw of the views.
-    if (!s.runUntil([&] { return takeFirstImage(*image, samples, 16.0f); }, kEditBound))
+    if (!s.runUntil([&] { return takeFirstImage(*image, samples, kLiveImageSamples); }, kEditBound))
     {
         GePrint(String("live-region: no image of the region"));
         return false;
@@ -368,15 +377,15 @@ std::vector<Entry>& scenarios()
              }
              return true;
          }},
-        {"render-start", "posts core message 18016 (1, 0), the plug-in's render start without its live viewer, waits up to ten minutes for the engine's first image of the scene with 16 samples and saves it as first-image.png in the sandbox",
-         [](HostSession& s) { return renderStart(s, "render-start", 16.0f); }},
+        {"render-start", "posts core message 18016 (1, 0), the plug-in's render start without its live viewer, waits up to ten minutes for the engine's first image of the scene with 4 samples and saves it as first-image.png in the sandbox",
+         [](HostSession& s) { return renderStart(s, "render-start", kRenderStartSamples); }},
         {"render-once", "as render-start, but takes the engine's first image of the scene with any samples",
          [](HostSession& s) { return renderStart(s, "render-once", 1.0f); }},
-        {"live-viewer", "calls command 1029499, which opens the plug-in's live viewer, posts 18016 (0, 0), its render start, waits up to ten minutes for the engine's image with 16 samples, posts 18023 and saves the viewer's picture as live-viewer.png in the sandbox (with --show also its window's shot, live-viewer-window.png)",
+        {"live-viewer", "calls command 1029499, which opens the plug-in's live viewer, posts 18016 (0, 0), its render start, waits up to ten minutes for the engine's image with 8 samples, posts 18023 and saves the viewer's picture as live-viewer.png in the sandbox (with --show also its window's shot, live-viewer-window.png)",
          liveViewer},
-        {"live-edits", "starts the live viewer as live-viewer does, then moves the box of the box room, rotates it, makes its material blue, deletes it and undoes the deletion, each through the host's undo step and change event; writes how long each edit took to reach the engine and saves the engine's image after each (16 samples) as live-edits-N-NAME.png in the sandbox",
+        {"live-edits", "starts the live viewer as live-viewer does, then moves the box of the box room, rotates it, makes its material blue, deletes it and undoes the deletion, each through the host's undo step and change event; writes how long each edit took to reach the engine and saves the engine's image after each (8 samples) as live-edits-N-NAME.png in the sandbox",
          liveEdits},
-        {"live-region", "starts the live viewer as live-viewer does, switches its render region on with its region button, makes the box's material blue, writes the engine's region and saves the engine's image after the edit (16 samples) as live-region.png in the sandbox",
+        {"live-region", "starts the live viewer as live-viewer does, switches its render region on with its region button, makes the box's material blue, writes the engine's region and saves the engine's image after the edit (8 samples) as live-region.png in the sandbox",
          liveRegion},
         {"final-render", "adds the plug-in's video post 1029525 to the active render settings and renders frames 1 to 3 at 32 x 24 into the sandbox folder render",
          finalRender},
