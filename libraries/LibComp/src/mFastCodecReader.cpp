@@ -350,12 +350,20 @@ struct Bytes16
 
 constexpr uint32_t kWideCopy = sizeof(Bytes16);
 
+// Most matches are short: the first two chunks are copied whatever the length, so that their
+// copy ends without a branch on it, which would be missed about as often as taken.
+constexpr uint32_t kWideCopyAhead = 2 * kWideCopy;
+
 // Chunks of 16 bytes from a source at least 16 bytes behind, to the first chunk end at or past
-// the length: the destination must have room for up to 15 bytes more.
+// the length and at least 32 bytes: the destination must have room for up to 31 bytes more.
 [[gnu::always_inline]] inline void copyWideChunks(uint8_t* destination, const uint8_t* source, int length)
 {
     Bytes16 chunk;
-    for (int i = 0; i < length; i += int(kWideCopy)) {
+    std::memcpy(&chunk, source, kWideCopy);
+    std::memcpy(destination, &chunk, kWideCopy);
+    std::memcpy(&chunk, source + kWideCopy, kWideCopy);
+    std::memcpy(destination + kWideCopy, &chunk, kWideCopy);
+    for (int i = int(kWideCopyAhead); i < length; i += int(kWideCopy)) {
         std::memcpy(&chunk, source + i, kWideCopy);
         std::memcpy(destination + i, &chunk, kWideCopy);
     }
@@ -368,10 +376,10 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::copyMatch(uint32_t destination, uin
     uint32_t source = destination >= distance ? destination - distance : destination + mBufferLength - distance;
     uint8_t* ring = mRing.get();
     // On the first pass through the ring nothing ahead of the decoding position holds a byte of
-    // the stream yet, and nothing reads there before it is decoded: a copy may then run up to 15
+    // the stream yet, and nothing reads there before it is decoded: a copy may then run up to 31
     // bytes past the match's end, in whole chunks, wherever the ring has that room.
     if (mLapStart == 0 && distance >= kWideCopy && destination >= distance &&
-        uint64_t(destination) + uint32_t(length) + kWideCopy <= mRingLength) {
+        uint64_t(destination) + uint32_t(length) + kWideCopyAhead <= mRingLength) {
         copyWideChunks(ring + destination, ring + source, length);
         return;
     }

@@ -106,15 +106,16 @@ public:
         }
         // The same decision for bits no predictor guesses well (literals of dense data): masks
         // instead of a branch that would be mispredicted half the time. The cell is a value
-        // here, updated in place; ones is set to all ones for a 1 and to zero for a 0.
+        // here, updated in place; ones is set to all ones for a 1 and to zero for a 0. Both
+        // updates are one step towards a target with a flooring shift: for a 1, moving towards
+        // 2^shift - 1 takes off exactly cell >> shift.
         [[gnu::always_inline]] int decodeUnpredictableBit(uint32_t& cell, int shift, uint32_t& ones)
         {
             const uint32_t bound = (mRange >> 11) * cell;
             const int bit = mCode > bound;
             ones = 0u - static_cast<uint32_t>(bit);
-            const uint32_t zero = cell + ((2048u - cell) >> shift);
-            const uint32_t one = cell - (cell >> shift);
-            cell = (one & ones) | (zero & ~ones);
+            const int32_t target = int32_t(2048u + (ones & ((1u << shift) - 1u - 2048u)));
+            cell = uint32_t(int32_t(cell) + ((target - int32_t(cell)) >> shift));
             takeMasked(bound, ones);
             return bit;
         }
