@@ -555,13 +555,42 @@ FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samp
 
 void PathTracer::traceInto(std::uint32_t x, std::uint32_t y, PathSamples& samples, FilmSample& film) const
 {
-    Path path(film);
-    XyzTransfer::sampleWavelengths(samples.next(), path.wavelengths.nm, shading::spectralSamples);
-    path.bins = XyzTransfer::binsOf(path.wavelengths.nm, shading::spectralSamples);
-    const CameraSample cameraPoint = cameraSample(x, y, samples);
-    const CameraRay cameraRay = context.camera.ray(cameraPoint);
+    PathStart first;
+    start(x, y, samples, first);
+    traceFrom(first, samples, film);
+}
+
+void PathTracer::start(std::uint32_t x, std::uint32_t y, PathSamples& samples, PathStart& start) const
+{
+    XyzTransfer::sampleWavelengths(samples.next(), start.wavelengths.nm, shading::spectralSamples);
+    start.bins = XyzTransfer::binsOf(start.wavelengths.nm, shading::spectralSamples);
+    start.ray = context.camera.ray(cameraSample(x, y, samples));
+}
+
+void PathTracer::start(const std::uint32_t x[startedTogether], const std::uint32_t y[startedTogether],
+                       PathSamples samples[startedTogether], PathStart starts[startedTogether]) const
+{
+    CameraSample points[startedTogether];
+    for (unsigned i = 0; i < startedTogether; ++i)
+    {
+        XyzTransfer::sampleWavelengths(samples[i].next(), starts[i].wavelengths.nm, shading::spectralSamples);
+        starts[i].bins = XyzTransfer::binsOf(starts[i].wavelengths.nm, shading::spectralSamples);
+        points[i] = cameraSample(x[i], y[i], samples[i]);
+    }
+    CameraRay rays[startedTogether];
+    context.camera.rays(points, rays);
+    for (unsigned i = 0; i < startedTogether; ++i)
+        starts[i].ray = rays[i];
+}
+
+void PathTracer::traceFrom(const PathStart& start, PathSamples& samples, FilmSample& film) const
+{
+    const CameraRay& cameraRay = start.ray;
     if (!cameraRay.valid)
         return;
+    Path path(film);
+    path.wavelengths = start.wavelengths;
+    path.bins = start.bins;
     path.time = cameraRay.time;
     if (cameraRay.filter.x != 1.0f || cameraRay.filter.y != 1.0f || cameraRay.filter.z != 1.0f)
         path.throughput = context.shading.spectra().of(cameraRay.filter, path.wavelengths);
