@@ -202,11 +202,15 @@ PathTracer::Bounce PathTracer::bounceAllowed(Path& path, unsigned flags) const
 
 CameraSample PathTracer::cameraSample(std::uint32_t x, std::uint32_t y, PathSamples& samples) const
 {
+    float u[cameraNumbers];
+    samples.take(u, cameraNumbers);
+    return cameraSample(x, y, u);
+}
+
+CameraSample PathTracer::cameraSample(std::uint32_t x, std::uint32_t y, const float u[cameraNumbers]) const
+{
     const traceKernels::BatchParams& screen = context.batch.screen;
     const float s = float(screen.subsample);
-    // Film x and y, lens u and v, time.
-    float u[5];
-    samples.take(u, 5);
     CameraSample sample;
     sample.filmX = float(x) + 0.5f * s + (2.0f * u[0] - 1.0f) * screen.filterRadius * s;
     sample.filmY = float(y) + 0.5f * s + (2.0f * u[1] - 1.0f) * screen.filterRadius * s;
@@ -570,12 +574,22 @@ void PathTracer::start(std::uint32_t x, std::uint32_t y, PathSamples& samples, P
 void PathTracer::start(const std::uint32_t x[startedTogether], const std::uint32_t y[startedTogether],
                        PathSamples samples[startedTogether], PathStart starts[startedTogether]) const
 {
+    static_assert(startedTogether == 4, "PathSamples::takeTogether draws for four paths");
+    // The wavelengths' number, then the camera's.
+    float numbers[1 + cameraNumbers][startedTogether];
+    const bool drawn = PathSamples::takeTogether(samples, 1 + cameraNumbers, numbers);
     CameraSample points[startedTogether];
     for (unsigned i = 0; i < startedTogether; ++i)
     {
-        XyzTransfer::sampleWavelengths(samples[i].next(), starts[i].wavelengths.nm, shading::spectralSamples);
+        float u[1 + cameraNumbers];
+        if (drawn)
+            for (unsigned d = 0; d <= cameraNumbers; ++d)
+                u[d] = numbers[d][i];
+        else
+            samples[i].take(u, 1 + cameraNumbers);
+        XyzTransfer::sampleWavelengths(u[0], starts[i].wavelengths.nm, shading::spectralSamples);
         starts[i].bins = XyzTransfer::binsOf(starts[i].wavelengths.nm, shading::spectralSamples);
-        points[i] = cameraSample(x[i], y[i], samples[i]);
+        points[i] = cameraSample(x[i], y[i], u + 1);
     }
     CameraRay rays[startedTogether];
     context.camera.rays(points, rays);

@@ -89,7 +89,10 @@ private:
     // Counts the event of a sampled direction: Last when it reaches its depth, Stop beyond.
     Bounce bounceAllowed(Path& path, unsigned flags) const;
 
+    // The numbers a camera sample takes: film x and y, lens u and v, time.
+    static constexpr unsigned cameraNumbers = 5;
     CameraSample cameraSample(std::uint32_t x, std::uint32_t y, PathSamples& samples) const;
+    CameraSample cameraSample(std::uint32_t x, std::uint32_t y, const float u[cameraNumbers]) const;
     void gatherMiss(Path& path, const Float3& direction) const;
     void gatherEmission(Path& path, const shading::SurfaceClosure& closure, std::uint32_t materialSlot) const;
     void sampleEmitters(Path& path, const ScatteringVertex& vertex, const Float3& wo, PathSamples& samples) const;
