@@ -280,7 +280,7 @@ CameraRay CameraRays::thinLensRay(const EyePoint& point, const CameraSample& sam
     return ray;
 }
 
-namespace lanes {
+namespace cameraRaysDetail::lanes {
 
 // Three coordinates of four vectors, a lane each: what the lane code of thinLensRays works on.
 struct Lanes3
@@ -340,7 +340,7 @@ inline void store(const Lanes3& v, Float3 CameraRay::*member, CameraRay rays[4])
         rays[i].*member = {x[i], y[i], z[i]};
 }
 
-} // namespace lanes
+} // namespace cameraRaysDetail::lanes
 
 void CameraRays::thinLensRays(const EyePoint points[together], const CameraSample samples[together],
                               const LensView& view, CameraRay out[together]) const
