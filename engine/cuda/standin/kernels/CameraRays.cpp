@@ -1,5 +1,7 @@
 #include "cuda/standin/kernels/CameraRays.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -136,12 +138,40 @@ CameraRay CameraRays::ray(const CameraSample& sample) const
 {
     const EyePoint point = eyePoint(sample);
     CameraRay result = camera.isPanoramic() ? panoramicRay(point, sample) : thinLensRay(point, sample);
-    result.time = sample.time;
-    result.eye = point.eye;
-    result.valid = result.valid && point.valid;
-    if (camera.stereoOutput == CameraBlock::ANAGLYPHIC)
-        result.filter = toFloat3(point.eye == 0 ? camera.leftFilter : camera.rightFilter);
+    finish(point, sample, result);
     return result;
+}
+
+void CameraRays::finish(const EyePoint& point, const CameraSample& sample, CameraRay& ray) const
+{
+    ray.time = sample.time;
+    ray.eye = point.eye;
+    ray.valid = ray.valid && point.valid;
+    if (camera.stereoOutput == CameraBlock::ANAGLYPHIC)
+        ray.filter = toFloat3(point.eye == 0 ? camera.leftFilter : camera.rightFilter);
+}
+
+void CameraRays::rays(const CameraSample samples[together], CameraRay out[together]) const
+{
+    EyePoint points[together];
+    bool oneEye = true;
+    for (unsigned i = 0; i < together; ++i)
+    {
+        points[i] = eyePoint(samples[i]);
+        oneEye = oneEye && points[i].eye == points[0].eye;
+    }
+    const bool inLanes =
+        !camera.isPanoramic() && !camera.moving && !camera.orthographic && camera.distortion == 0.0f && oneEye;
+    if (!inLanes)
+    {
+        for (unsigned i = 0; i < together; ++i)
+            out[i] = ray(samples[i]);
+        return;
+    }
+    const int view = camera.stereoOutput == CameraBlock::DISABLED ? 0 : points[0].eye;
+    thinLensRays(points, samples, restingViews[view], out);
+    for (unsigned i = 0; i < together; ++i)
+        finish(points[i], samples[i], out[i]);
 }
 
 CameraBlock::RaySetup CameraRays::setupAt(int eye, float time) const
@@ -248,6 +278,115 @@ CameraRay CameraRays::thinLensRay(const EyePoint& point, const CameraSample& sam
     const float along = dot(ray.direction, axis);
     ray.tMin = camera.nearClipDepth > 0.0f && along > 0.0f ? camera.nearClipDepth / along : 0.0f;
     return ray;
+}
+
+namespace cameraRaysDetail::lanes {
+
+// Three coordinates of four vectors, a lane each: what the lane code of thinLensRays works on.
+struct Lanes3
+{
+    __m128 x, y, z;
+};
+
+inline __m128 splat(float v) { return _mm_set1_ps(v); }
+
+inline Lanes3 splat(const Float3& v) { return {splat(v.x), splat(v.y), splat(v.z)}; }
+
+// The geomath operations lane by lane, each rounding as its scalar form does.
+inline Lanes3 add(const Lanes3& a, const Lanes3& b)
+{
+    return {_mm_add_ps(a.x, b.x), _mm_add_ps(a.y, b.y), _mm_add_ps(a.z, b.z)};
+}
+
+inline Lanes3 sub(const Lanes3& a, const Lanes3& b)
+{
+    return {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)};
+}
+
+inline Lanes3 scale(const Lanes3& a, __m128 s) { return {_mm_mul_ps(a.x, s), _mm_mul_ps(a.y, s), _mm_mul_ps(a.z, s)}; }
+
+inline __m128 dot(const Lanes3& a, const Lanes3& b)
+{
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y)), _mm_mul_ps(a.z, b.z));
+}
+
+inline __m128 select(__m128 mask, __m128 whenSet, __m128 otherwise)
+{
+    return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
+}
+
+inline Lanes3 select(__m128 mask, const Lanes3& whenSet, const Lanes3& otherwise)
+{
+    return {select(mask, whenSet.x, otherwise.x), select(mask, whenSet.y, otherwise.y),
+            select(mask, whenSet.z, otherwise.z)};
+}
+
+// normalizeOr: the length's reciprocal where it is positive and finite (false for NaN too).
+inline Lanes3 normalizeOr(const Lanes3& v, const Lanes3& fallback)
+{
+    const __m128 l = _mm_sqrt_ps(dot(v, v));
+    const __m128 usable = _mm_and_ps(_mm_cmpgt_ps(l, _mm_setzero_ps()), _mm_cmplt_ps(l, splat(INFINITY)));
+    return select(usable, scale(v, _mm_div_ps(splat(1.0f), l)), fallback);
+}
+
+// Lane i of v into member of rays[i].
+inline void store(const Lanes3& v, Float3 CameraRay::*member, CameraRay rays[4])
+{
+    alignas(16) float x[4], y[4], z[4];
+    _mm_store_ps(x, v.x);
+    _mm_store_ps(y, v.y);
+    _mm_store_ps(z, v.z);
+    for (int i = 0; i < 4; ++i)
+        rays[i].*member = {x[i], y[i], z[i]};
+}
+
+} // namespace cameraRaysDetail::lanes
+
+void CameraRays::thinLensRays(const EyePoint points[together], const CameraSample samples[together],
+                              const LensView& view, CameraRay out[together]) const
+{
+    static_assert(together == 4, "one SSE lane a ray");
+    using lanes::Lanes3;
+    // The steps of thinLensRay, in its order.
+    const Lanes3 axis = lanes::splat(view.axis);
+    const __m128 half = lanes::splat(0.5f);
+    const __m128 x = _mm_set_ps(points[3].x, points[2].x, points[1].x, points[0].x);
+    const __m128 y = _mm_set_ps(points[3].y, points[2].y, points[1].y, points[0].y);
+    const Lanes3 onFilm =
+        lanes::add(lanes::splat(view.origin), lanes::add(lanes::scale(lanes::splat(view.xStep), _mm_sub_ps(x, half)),
+                                                         lanes::scale(lanes::splat(view.yStep), _mm_sub_ps(y, half))));
+    Lanes3 origin = lanes::splat(view.position);
+    Lanes3 direction = lanes::normalizeOr(onFilm, axis);
+    if (camera.aperture > 0.0f && camera.focalDepth > 0.0f)
+    {
+        const __m128 toFocus = _mm_div_ps(lanes::splat(camera.focalDepth), lanes::dot(direction, axis));
+        const Lanes3 focus = lanes::add(origin, lanes::scale(direction, toFocus));
+        alignas(16) float alongC[together], alongB[together];
+        for (unsigned i = 0; i < together; ++i)
+        {
+            const float u = std::clamp(samples[i].lensU, 0.0f, 1.0f);
+            const float radius = lensExponent == 1.0f ? u : std::pow(u, lensExponent);
+            const float angle = 2.0f * pi * samples[i].lensV;
+            alongC[i] = radius * std::cos(angle) * camera.aperture;
+            alongB[i] = radius * std::sin(angle) * camera.apertureScaled;
+        }
+        const Lanes3 lens = lanes::add(origin, lanes::add(lanes::scale(lanes::splat(view.c), _mm_load_ps(alongC)),
+                                                          lanes::scale(lanes::splat(view.b), _mm_load_ps(alongB))));
+        origin = lens;
+        direction = lanes::normalizeOr(lanes::sub(focus, lens), direction);
+    }
+    const __m128 along = lanes::dot(direction, axis);
+    const __m128 nearClip = lanes::splat(camera.nearClipDepth), zero = _mm_setzero_ps();
+    const __m128 clipped = _mm_and_ps(_mm_cmpgt_ps(nearClip, zero), _mm_cmpgt_ps(along, zero));
+    alignas(16) float tMin[together];
+    _mm_store_ps(tMin, _mm_and_ps(clipped, _mm_div_ps(nearClip, along)));
+    for (unsigned i = 0; i < together; ++i)
+    {
+        out[i] = CameraRay();
+        out[i].tMin = tMin[i];
+    }
+    lanes::store(origin, &CameraRay::origin, out);
+    lanes::store(direction, &CameraRay::direction, out);
 }
 
 bool CameraRays::panoramicDirection(float x, float y, Float3& local) const

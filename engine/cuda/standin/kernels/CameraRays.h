@@ -48,6 +48,11 @@ public:
     explicit CameraRays(const unsigned char* blockBytes);
 
     CameraRay ray(const CameraSample& sample) const;
+    // The rays of `together` samples at once, each the one ray() gives, to the bit: for a lens
+    // camera at rest the rays are set up in SSE lanes, whose chains of square roots and divisions
+    // then overlap rather than wait one after the other.
+    static constexpr unsigned together = 4;
+    void rays(const CameraSample samples[together], CameraRay out[together]) const;
 
     uint32_t filmWidth() const { return camera.filmWidth; }
     uint32_t filmHeight() const { return camera.filmHeight; }
@@ -83,6 +88,11 @@ private:
     };
     LensView lensViewAt(int eye, float time) const;
     CameraRay thinLensRay(const EyePoint& point, const CameraSample& sample, const LensView& view) const;
+    // thinLensRay for `together` points of one eye of a perspective camera without distortion.
+    void thinLensRays(const EyePoint points[together], const CameraSample samples[together], const LensView& view,
+                      CameraRay out[together]) const;
+    // What ray() adds to the ray of an eye point.
+    void finish(const EyePoint& point, const CameraSample& sample, CameraRay& ray) const;
 
     CameraBlock camera;
     Float3 restingAxes[2] = {{0, 0, 1}, {0, 0, 1}};

@@ -11,6 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace cameraRaysTest {
 
@@ -372,4 +377,120 @@ TEST(CameraRaysTest, ProjectingAPointOfARayGivesBackItsFilmPoint)
     }
     float filmX, filmY;
     EXPECT_FALSE(raysOf(perspective, 40, 30).project({1, 2, 10}, 0, 0.0f, filmX, filmY)) << "behind the camera";
+}
+
+namespace cameraRaysTest {
+
+// Every bit of a ray: the lanes must round exactly as the ray of one sample does, or the images
+// of a render change.
+void expectSameBits(const CameraRay& actual, const CameraRay& expected, const std::string& where)
+{
+    const auto bits = [](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    const auto same = [&](const Float3& a, const Float3& b) {
+        return bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) && bits(a.z) == bits(b.z);
+    };
+    EXPECT_TRUE(same(actual.origin, expected.origin)) << where;
+    EXPECT_TRUE(same(actual.direction, expected.direction)) << where;
+    EXPECT_TRUE(same(actual.filter, expected.filter)) << where;
+    EXPECT_EQ(bits(actual.tMin), bits(expected.tMin)) << where;
+    EXPECT_EQ(bits(actual.time), bits(expected.time)) << where;
+    EXPECT_EQ(actual.eye, expected.eye) << where;
+    EXPECT_EQ(actual.valid, expected.valid) << where;
+}
+
+} // namespace cameraRaysTest
+
+TEST(CameraRaysTest, RaysSetUpTogetherAreTheRaysOfOneSampleToTheBit)
+{
+    const CameraSettingsFields plain = thinLens({0.3f, 1.2f, 4.1f}, {-0.2f, 0.5f, -1.0f}, 48);
+    std::vector<std::pair<std::string, CameraSettingsFields>> cameras = {{"pinhole", plain}};
+    auto variant = [&](const std::string& name, auto change) {
+        CameraSettingsFields settings = plain;
+        change(settings);
+        cameras.emplace_back(name, settings);
+    };
+    variant("lens", [](CameraSettingsFields& s) {
+        s.aperture = 0.15f;
+        s.focalDepth = 3.7f;
+    });
+    variant("lens edge", [](CameraSettingsFields& s) {
+        s.aperture = 0.15f;
+        s.focalDepth = 3.7f;
+        s.apertureEdge = 2.5f;
+    });
+    variant("wide lens", [](CameraSettingsFields& s) {
+        s.aperture = 0.4f;
+        s.focalDepth = 2.0f;
+        s.apertureAspectRatio = 0.5f;
+    });
+    variant("near clip", [](CameraSettingsFields& s) {
+        s.nearClipDepth = 1.3f;
+        s.aperture = 0.1f;
+        s.focalDepth = 5.0f;
+    });
+    variant("side by side", [](CameraSettingsFields& s) {
+        s.stereoOutput = KernelCamera::SIDE_BY_SIDE;
+        s.stereoDist = 0.2f;
+        s.aperture = 0.1f;
+        s.focalDepth = 4.0f;
+    });
+    variant("anaglyph", [](CameraSettingsFields& s) {
+        s.stereoOutput = KernelCamera::ANAGLYPHIC;
+        s.stereoDist = 0.2f;
+        s.leftFilter = {1, 0, 0};
+        s.rightFilter = {0, 1, 1};
+    });
+    variant("right eye", [](CameraSettingsFields& s) {
+        s.stereoOutput = KernelCamera::RIGHT_EYE;
+        s.stereoDist = 0.2f;
+    });
+    // The cameras the lanes leave to the ray of one sample.
+    variant("orthographic", [](CameraSettingsFields& s) {
+        s.orthographic = 1;
+        s.scale = 3.0f;
+        s.nearClipDepth = 0.5f;
+    });
+    variant("distortion", [](CameraSettingsFields& s) { s.distortion = 0.3f; });
+    variant("moving", [](CameraSettingsFields& s) {
+        s.moving = 1;
+        s.positionClose = {0.8f, 1.2f, 4.0f};
+        s.targetClose = {0, 0.5f, -1.0f};
+        s.upClose = {0, 1, 0};
+        s.fovClose = 40;
+        s.aperture = 0.1f;
+        s.focalDepth = 3.0f;
+    });
+    variant("panoramic", [](CameraSettingsFields& s) {
+        s.nodeType = NT_CAM_PANORAMIC;
+        s.fov = 360;
+    });
+
+    // Groups of film points, lens points, times and eye choices; the second group's points fall
+    // in both halves of a side-by-side film, so its eyes differ within the group; the last holds
+    // film points far outside the film and one that is not a number.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const CameraSample groups[][CameraRays::together] = {
+        {{0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0}, {12.3f, 7.9f, 0.3f, 0.1f, 0.9f, 1},
+         {39.5f, 29.5f, 0.7f, 0.99f, 0.01f, 0}, {20.0f, 15.0f, 1.0f, 0.0f, 0.0f, 1}},
+        {{3.0f, 4.0f, 0.2f, 0.7f, 0.25f, 0}, {33.0f, 4.0f, 0.4f, 0.3f, 0.75f, 0},
+         {19.99f, 28.0f, 0.6f, 1.0f, 0.5f, 1}, {20.01f, 2.0f, 0.8f, 0.5f, 1.0f, 1}},
+        {{-1e30f, 5.0f, 0.0f, 0.5f, 0.5f, 0}, {5.0f, 1e30f, 0.5f, 0.2f, 0.2f, 0}, {nan, 5.0f, 0.5f, 0.2f, 0.2f, 0},
+         {20.0f, 15.0f, 0.5f, 1.5f, -0.5f, 0}},
+    };
+    for (const auto& [name, settings] : cameras)
+    {
+        const CameraRays rays = raysOf(settings, 40, 30);
+        for (size_t g = 0; g < std::size(groups); ++g)
+        {
+            CameraRay together[CameraRays::together];
+            rays.rays(groups[g], together);
+            for (unsigned i = 0; i < CameraRays::together; ++i)
+                expectSameBits(together[i], rays.ray(groups[g][i]),
+                               name + ", group " + std::to_string(g) + ", sample " + std::to_string(i));
+        }
+    }
 }

@@ -11,6 +11,8 @@
 // noise between renders by masking the block; a render with static noise gets unmasked blocks
 // and so the very same pattern in every render.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -94,6 +96,35 @@ public:
     }
 
 
+    // The first `count` dimensions of four paths that have drawn nothing yet, each the numbers its
+    // next() gives in turn (numbers[d][i] path i's dimension d), their shift words hashed in SSE
+    // lanes. False, with nothing drawn, where a path has a source, the batch no sample block, or
+    // the dimensions run past the block: the caller draws them one path at a time.
+    static bool takeTogether(PathSamples paths[4], std::uint32_t count, float numbers[][4])
+    {
+        const PathTraceBatch& batch = paths[0].batch;
+        if (!batch.hasSampleBlock || count > std::uint32_t(kernelParams::sampleBlockWords))
+            return false;
+        for (int i = 0; i < 4; ++i)
+            if (paths[i].source != nullptr || paths[i].dimension != 0 || &paths[i].batch != &batch)
+                return false;
+        const __m128i keys = _mm_set_epi32(int(paths[3].pixelKey), int(paths[2].pixelKey), int(paths[1].pixelKey),
+                                           int(paths[0].pixelKey));
+        for (std::uint32_t d = 0; d < count; ++d)
+        {
+            const __m128i shift = mixLanes(_mm_add_epi32(keys, _mm_set1_epi32(int(d * 0x9E3779B9u))));
+            const __m128i word = _mm_add_epi32(_mm_set1_epi32(int(batch.sampleBlock[d])), shift);
+            // float(word) of an unsigned word: both halves convert exactly, and their sum rounds once.
+            const __m128 high = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(word, 16)), _mm_set1_ps(65536.0f));
+            const __m128 low = _mm_cvtepi32_ps(_mm_and_si128(word, _mm_set1_epi32(0xFFFF)));
+            const __m128 value = _mm_mul_ps(_mm_add_ps(high, low), _mm_set1_ps(0x1p-32f));
+            _mm_storeu_ps(numbers[d], _mm_min_ps(value, _mm_set1_ps(0x1.fffffep-1f)));
+        }
+        for (int i = 0; i < 4; ++i)
+            paths[i].dimension = count;
+        return true;
+    }
+
     // A block word plus a pixel's shift word as a fraction in [0, 1): the 32-bit sum wraps as the
     // shifted point does around 1, and one rounding to float gives what the sum of the two
     // fractions modulo 1 gives in doubles, without their floor.
@@ -107,6 +138,22 @@ private:
         return dimension < words ? words - dimension : 0;
     }
     std::uint32_t shiftWordOf(std::uint32_t d) const { return traceKernels::SampleRandom::mix(pixelKey + d * 0x9E3779B9u); }
+
+    // SampleRandom::mix in four lanes; SSE2 multiplies 32-bit lanes two at a time.
+    static __m128i mixLanes(__m128i v)
+    {
+        const auto times = [](__m128i a, std::uint32_t factor) {
+            const __m128i f = _mm_set1_epi32(int(factor));
+            const __m128i even = _mm_mul_epu32(a, f), odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), f);
+            return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                      _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+        };
+        v = _mm_xor_si128(v, _mm_srli_epi32(v, 16));
+        v = times(v, 0x7FEB352Du);
+        v = _mm_xor_si128(v, _mm_srli_epi32(v, 15));
+        v = times(v, 0x846CA68Bu);
+        return _mm_xor_si128(v, _mm_srli_epi32(v, 16));
+    }
 
     float tailNext()
     {

@@ -170,3 +170,50 @@ TEST(PathSamplesTake, TakenRunsAreTheNumbersNextWouldGive)
             EXPECT_EQ(taking.next(), drawn.next()) << c.drawnFirst << " + " << c.taken << ", then " << i;
     }
 }
+
+TEST(PathSamplesTake, FourPathsTakenTogetherDrawWhatEachDrawsAlone)
+{
+    constexpr std::uint32_t words = blockWords;
+    using cudaStandIn::PathSamples;
+    // Block words whose sums with the shift words wrap, reach the top of the range and round up.
+    const cudaStandIn::PathTraceBatch batches[] = {batchWithBlock(true, 99, 3, 0x85EBCA6Bu, 7u),
+                                                   batchWithBlock(true, 5, 0, 0xFFFFFFFFu, 0xFFFFFF80u),
+                                                   batchWithBlock(true, 1, 9, 0u, 0u)};
+    const std::uint32_t pixels[][4][2] = {{{0, 0}, {1, 0}, {2, 0}, {3, 0}},
+                                          {{4095, 17}, {7, 4095}, {0x7FFF, 3}, {12, 0xFFFF}},
+                                          {{5, 5}, {5, 5}, {6, 5}, {5, 6}}};
+    for (const auto& batch : batches)
+        for (const auto& group : pixels)
+            for (const std::uint32_t count : {1u, 6u, words})
+            {
+                PathSamples together[4] = {{batch, group[0][0], group[0][1]}, {batch, group[1][0], group[1][1]},
+                                           {batch, group[2][0], group[2][1]}, {batch, group[3][0], group[3][1]}};
+                float numbers[words][4];
+                ASSERT_TRUE(PathSamples::takeTogether(together, count, numbers));
+                for (int i = 0; i < 4; ++i)
+                {
+                    PathSamples alone(batch, group[i][0], group[i][1]);
+                    for (std::uint32_t d = 0; d < count; ++d)
+                        ASSERT_EQ(numbers[d][i], alone.next()) << "path " << i << ", dimension " << d;
+                    for (std::uint32_t d = 0; d < 4; ++d)
+                        ASSERT_EQ(together[i].next(), alone.next()) << "path " << i << ", then " << d;
+                }
+            }
+    // What the lanes leave to the paths: no block, a run past it, paths that have drawn already
+    // or that take their numbers from a source; nothing is drawn then.
+    const cudaStandIn::PathTraceBatch noBlock = batchWithBlock(false, 99, 3, 1u, 0u);
+    const cudaStandIn::PathTraceBatch& block = batches[0];
+    float numbers[words + 1][4];
+    PathSamples withoutBlock[4] = {{noBlock, 0, 0}, {noBlock, 1, 0}, {noBlock, 2, 0}, {noBlock, 3, 0}};
+    EXPECT_FALSE(PathSamples::takeTogether(withoutBlock, 3, numbers));
+    PathSamples paths[4] = {{block, 0, 0}, {block, 1, 0}, {block, 2, 0}, {block, 3, 0}};
+    EXPECT_FALSE(PathSamples::takeTogether(paths, words + 1, numbers));
+    paths[2].next();
+    EXPECT_FALSE(PathSamples::takeTogether(paths, 3, numbers));
+    CountingSource source;
+    PathSamples fromSource[4] = {{block, 0, 0}, {block, 1, 0}, {block, source}, {block, 3, 0}};
+    EXPECT_FALSE(PathSamples::takeTogether(fromSource, 3, numbers));
+    EXPECT_EQ(source.given, 0u);
+    PathSamples first(block, 0, 0);
+    EXPECT_EQ(fromSource[0].next(), first.next()) << "a refused group leaves its paths as they were";
+}

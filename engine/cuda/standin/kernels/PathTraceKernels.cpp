@@ -32,22 +32,77 @@ void forEachPass(const BlockContext& block, const unsigned char* params, const R
             return;
 }
 
+// The samples of PathTracer::startedTogether pixels of a block at most, in the order the block
+// visits them, whose paths start together (PathStart): each path is traced and splat as it would
+// be alone, and its numbers are its pixel's own, so the image is the one the pixels give one at a
+// time.
+class PathGroup
+{
+public:
+    static constexpr unsigned size = PathTracer::startedTogether;
+
+    PathGroup(BlockContext& block, const PathTraceBatch& batch, const PathTracer& tracer)
+        : block(block), batch(batch), tracer(tracer)
+    {
+    }
+
+    // False once the block has failed: later pixels are not traced.
+    bool add(std::uint32_t x, std::uint32_t y)
+    {
+        xs[count] = x;
+        ys[count] = y;
+        return ++count < size || flush();
+    }
+
+    bool flush()
+    {
+        if (count == 0)
+            return !failed;
+        // A short group repeats its last pixel; the repeats start paths that are never traced.
+        for (unsigned i = count; i < size; ++i)
+        {
+            xs[i] = xs[count - 1];
+            ys[i] = ys[count - 1];
+        }
+        static_assert(size == 4, "one sample set a pixel of the group");
+        PathSamples samples[size] = {
+            {batch, xs[0], ys[0]}, {batch, xs[1], ys[1]}, {batch, xs[2], ys[2]}, {batch, xs[3], ys[3]}};
+        PathStart starts[size];
+        tracer.start(xs, ys, samples, starts);
+        for (unsigned i = 0; i < count && !failed; ++i)
+        {
+            prefetchSplat(batch, xs[i], ys[i]);
+            FilmSample film;
+            film.writtenSlots = 0;
+            tracer.traceFrom(starts[i], samples[i], film);
+            failed = !splat(block, batch, xs[i], ys[i], film);
+        }
+        count = 0;
+        return !failed;
+    }
+
+private:
+    BlockContext& block;
+    const PathTraceBatch& batch;
+    const PathTracer& tracer;
+    std::uint32_t xs[size] = {}, ys[size] = {};
+    unsigned count = 0;
+    bool failed = false;
+};
+
 // One pass of the block's samples; false once the block has failed.
 bool renderPass(BlockContext& block, void* const* arguments, const unsigned char* params,
                 const unsigned char* cameraBlock, bool directLighting)
 {
     const PathTraceBatch batch = PathTraceBatch::read(params, directLighting);
     const TracingLaunch launch(block, batch, cameraBlock, directLighting);
+    PathGroup group(block, batch, launch.tracer);
     bool failed = false;
     traceKernels::forEachSample(block, batch.screen, argument<std::int32_t>(arguments, 0),
                                 argument<std::int32_t>(arguments, 1), 1, [&](std::uint32_t x, std::uint32_t y) {
-                                    if (failed)
-                                        return;
-                                    prefetchSplat(batch, x, y);
-                                    PathSamples samples(batch, x, y);
-                                    failed = !splat(block, batch, x, y, launch.tracer.trace(x, y, samples));
+                                    failed = failed || !group.add(x, y);
                                 });
-    return !failed;
+    return !failed && group.flush();
 }
 
 void render(BlockContext& block, void* const* arguments, bool directLighting)

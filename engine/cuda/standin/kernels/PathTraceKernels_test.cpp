@@ -277,6 +277,40 @@ TEST_F(PathTraceKernelsTest, DirectLightingEqualsPathTracingOnADirectlyLitScene)
     });
 }
 
+TEST_F(PathTraceKernelsTest, EveryPixelOfAWindowTakesOneSampleAPassAndNoneOutsideIt)
+{
+    // The paths of a block start a few at a time: neither the film's edge blocks nor a window
+    // hold a whole number of such groups, and their last pixels get their samples all the same.
+    compile(sphere(1.0f, diffuse(0.5f, 0.5f, 0.5f), 8, 16), colourEnvironment(1.0f, 1.0f, 1.0f));
+    CameraView view = furnaceView(40.0f, 16);
+    view.width = 37;
+    view.height = 21;
+    const std::uint32_t windowMin[2] = {3, 2}, windowMax[2] = {29, 18};
+    constexpr int passes = 3;
+    for (const std::int32_t kernel : {25, 24})
+    {
+        SCOPED_TRACE(testing::Message() << "kernel " << kernel);
+        PassFilm film;
+        onDevice([&] {
+            prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
+            render(pathTracingSettings(kernel), view, passes, [&](KernelJob& job, int) {
+                for (int axis = 0; axis < 2; ++axis)
+                {
+                    job.workItem.regionMin[axis] = job.workItem.windowMin[axis] = windowMin[axis];
+                    job.workItem.regionMax[axis] = job.workItem.windowMax[axis] = windowMax[axis];
+                }
+            });
+            film = read(RENDER_PASS_BEAUTY, view);
+        });
+        for (std::uint32_t y = 0; y < view.height; ++y)
+            for (std::uint32_t x = 0; x < view.width; ++x)
+            {
+                const bool inside = x >= windowMin[0] && x <= windowMax[0] && y >= windowMin[1] && y <= windowMax[1];
+                ASSERT_EQ(film.weights[film.at(x, y)], inside ? float(passes) : 0.0f) << "pixel " << x << ", " << y;
+            }
+    }
+}
+
 TEST_F(PathTraceKernelsTest, PassRunsRenderTheBytesOfOnePassPerLaunch)
 {
     // A lit box on a floor under a sky: light, shadow and bounces reach every pixel differently.

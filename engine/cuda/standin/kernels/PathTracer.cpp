@@ -202,11 +202,15 @@ PathTracer::Bounce PathTracer::bounceAllowed(Path& path, unsigned flags) const
 
 CameraSample PathTracer::cameraSample(std::uint32_t x, std::uint32_t y, PathSamples& samples) const
 {
+    float u[cameraNumbers];
+    samples.take(u, cameraNumbers);
+    return cameraSample(x, y, u);
+}
+
+CameraSample PathTracer::cameraSample(std::uint32_t x, std::uint32_t y, const float u[cameraNumbers]) const
+{
     const traceKernels::BatchParams& screen = context.batch.screen;
     const float s = float(screen.subsample);
-    // Film x and y, lens u and v, time.
-    float u[5];
-    samples.take(u, 5);
     CameraSample sample;
     sample.filmX = float(x) + 0.5f * s + (2.0f * u[0] - 1.0f) * screen.filterRadius * s;
     sample.filmY = float(y) + 0.5f * s + (2.0f * u[1] - 1.0f) * screen.filterRadius * s;
@@ -555,13 +559,52 @@ FilmSample PathTracer::trace(std::uint32_t x, std::uint32_t y, PathSamples& samp
 
 void PathTracer::traceInto(std::uint32_t x, std::uint32_t y, PathSamples& samples, FilmSample& film) const
 {
-    Path path(film);
-    XyzTransfer::sampleWavelengths(samples.next(), path.wavelengths.nm, shading::spectralSamples);
-    path.bins = XyzTransfer::binsOf(path.wavelengths.nm, shading::spectralSamples);
-    const CameraSample cameraPoint = cameraSample(x, y, samples);
-    const CameraRay cameraRay = context.camera.ray(cameraPoint);
+    PathStart first;
+    start(x, y, samples, first);
+    traceFrom(first, samples, film);
+}
+
+void PathTracer::start(std::uint32_t x, std::uint32_t y, PathSamples& samples, PathStart& start) const
+{
+    XyzTransfer::sampleWavelengths(samples.next(), start.wavelengths.nm, shading::spectralSamples);
+    start.bins = XyzTransfer::binsOf(start.wavelengths.nm, shading::spectralSamples);
+    start.ray = context.camera.ray(cameraSample(x, y, samples));
+}
+
+void PathTracer::start(const std::uint32_t x[startedTogether], const std::uint32_t y[startedTogether],
+                       PathSamples samples[startedTogether], PathStart starts[startedTogether]) const
+{
+    static_assert(startedTogether == 4, "PathSamples::takeTogether draws for four paths");
+    // The wavelengths' number, then the camera's.
+    float numbers[1 + cameraNumbers][startedTogether];
+    const bool drawn = PathSamples::takeTogether(samples, 1 + cameraNumbers, numbers);
+    CameraSample points[startedTogether];
+    for (unsigned i = 0; i < startedTogether; ++i)
+    {
+        float u[1 + cameraNumbers];
+        if (drawn)
+            for (unsigned d = 0; d <= cameraNumbers; ++d)
+                u[d] = numbers[d][i];
+        else
+            samples[i].take(u, 1 + cameraNumbers);
+        XyzTransfer::sampleWavelengths(u[0], starts[i].wavelengths.nm, shading::spectralSamples);
+        starts[i].bins = XyzTransfer::binsOf(starts[i].wavelengths.nm, shading::spectralSamples);
+        points[i] = cameraSample(x[i], y[i], u + 1);
+    }
+    CameraRay rays[startedTogether];
+    context.camera.rays(points, rays);
+    for (unsigned i = 0; i < startedTogether; ++i)
+        starts[i].ray = rays[i];
+}
+
+void PathTracer::traceFrom(const PathStart& start, PathSamples& samples, FilmSample& film) const
+{
+    const CameraRay& cameraRay = start.ray;
     if (!cameraRay.valid)
         return;
+    Path path(film);
+    path.wavelengths = start.wavelengths;
+    path.bins = start.bins;
     path.time = cameraRay.time;
     if (cameraRay.filter.x != 1.0f || cameraRay.filter.y != 1.0f || cameraRay.filter.z != 1.0f)
         path.throughput = context.shading.spectra().of(cameraRay.filter, path.wavelengths);

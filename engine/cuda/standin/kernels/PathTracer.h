@@ -40,6 +40,15 @@ constexpr std::int32_t none = 0;
 constexpr std::int32_t diffuse = 4;
 } // namespace giMode
 
+// What a path draws before it meets the scene: its wavelengths and its camera ray, which a few
+// paths set up together (CameraRays::rays).
+struct PathStart
+{
+    shading::Wavelengths wavelengths;
+    XyzTransfer::Bins bins;
+    CameraRay ray;
+};
+
 // Everything a launch reads once and every sample shares.
 struct TransportScene
 {
@@ -62,6 +71,14 @@ public:
     FilmSample trace(std::uint32_t x, std::uint32_t y, PathSamples& samples) const;
     // The same into a sample that holds nothing yet, with no slot marked written.
     void traceInto(std::uint32_t x, std::uint32_t y, PathSamples& samples, FilmSample& film) const;
+    // traceInto in two steps: the start takes the path's first numbers from its samples, and the
+    // rest of the path goes on with the same samples.
+    void start(std::uint32_t x, std::uint32_t y, PathSamples& samples, PathStart& start) const;
+    // The starts of CameraRays::together paths at once, each the one start() gives it.
+    static constexpr unsigned startedTogether = CameraRays::together;
+    void start(const std::uint32_t x[startedTogether], const std::uint32_t y[startedTogether],
+               PathSamples samples[startedTogether], PathStart starts[startedTogether]) const;
+    void traceFrom(const PathStart& start, PathSamples& samples, FilmSample& film) const;
 
 private:
     struct Path;
@@ -72,7 +89,10 @@ private:
     // Counts the event of a sampled direction: Last when it reaches its depth, Stop beyond.
     Bounce bounceAllowed(Path& path, unsigned flags) const;
 
+    // The numbers a camera sample takes: film x and y, lens u and v, time.
+    static constexpr unsigned cameraNumbers = 5;
     CameraSample cameraSample(std::uint32_t x, std::uint32_t y, PathSamples& samples) const;
+    CameraSample cameraSample(std::uint32_t x, std::uint32_t y, const float u[cameraNumbers]) const;
     void gatherMiss(Path& path, const Float3& direction) const;
     void gatherEmission(Path& path, const shading::SurfaceClosure& closure, std::uint32_t materialSlot) const;
     void sampleEmitters(Path& path, const ScatteringVertex& vertex, const Float3& wo, PathSamples& samples) const;
