@@ -66,8 +66,11 @@ TEST(EngineClientCall, TheStopRefusesLaterCallsUntilTheStartAndWaitsForTheCallsI
     {
         HeldCall inFlight;
         ASSERT_TRUE(inFlight.wasAdmitted);
+        // The call ends only once the stop has closed the engine to new calls: the stop is then
+        // waiting for it, or about to.
         std::thread letter([&inFlight] {
-            std::this_thread::sleep_for(20ms);
+            while (EngineClientCall().admitted())
+                std::this_thread::sleep_for(1ms);
             inFlight.letGo();
         });
         EXPECT_TRUE(EngineClientCall::close(EngineClientCall::waitBound));
