@@ -80,10 +80,11 @@ bool takeFirstImage(BaseBitmap& bitmap, Int64& samples, float wantedSamples)
 // cores takes about a minute for it.
 constexpr Int32 kFirstImageBound = 600000;
 
-// The samples an image of the live viewer has when it is taken. The picture checks look at the
-// image averaged over blocks of 4 x 4 pixels: with 8 samples the reddest block of a dim wall is
-// still nearly grey (red 1.1 times green, where the box's colour needs 2), while single pixels
-// of it pass for red below 8. Each sample more costs every release six images of the room.
+// The samples an image of the live viewer has when it is taken. The picture checks of the box
+// look at the image averaged over blocks of 4 x 4 pixels: with 8 samples the reddest block of a
+// dim wall is still nearly grey (red 1.1 times green, where the box's colour needs 2), and from 8
+// samples on no single pixel of it passes for red either (the viewer's check counts red pixels).
+// Each sample more costs every release six images of the room.
 constexpr float kLiveImageSamples = 8.0f;
 // The render started without the viewer is checked the same way on an image twice the size, whose
 // blocks average three times the pixels: 4 samples show its box as 16 do.
