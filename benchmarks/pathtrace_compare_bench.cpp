@@ -38,6 +38,7 @@
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "app/ZizuzaApp.h"
 #include "cuda/CudaRenderDevice.h"
@@ -164,6 +165,55 @@ Timing cyclesRender(const std::string& blender, const std::filesystem::path& fol
     timing.processCpuSeconds = cpuSecondsOf(RUSAGE_CHILDREN) - cpuBefore;
     return timing;
 }
+
+// The exported scene's files, as the reference script leaves them.
+const char* const sceneFiles[] = {"scene.obj", "scene.mtl"};
+
+// Each run works in a folder of its own, so that two runs at once (a build and the one it is
+// compared with) never read a scene the other is rewriting. The last Blender run's scene is
+// published in the shared folder, whole files by rename, for the runs without Blender.
+struct RunFolder
+{
+    std::filesystem::path shared = std::filesystem::temp_directory_path() / "zizuza_pathtrace_compare";
+    std::filesystem::path own = std::filesystem::temp_directory_path() /
+                                ("zizuza_pathtrace_compare." + std::to_string(getpid()));
+
+    RunFolder()
+    {
+        std::filesystem::create_directories(shared);
+        std::filesystem::create_directories(own);
+    }
+    ~RunFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(own, ignored);
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    bool takeSharedScene() const
+    {
+        for (const char* name : sceneFiles)
+        {
+            std::error_code error;
+            std::filesystem::copy_file(shared / name, own / name, std::filesystem::copy_options::overwrite_existing,
+                                       error);
+            if (error)
+                return false;
+        }
+        return true;
+    }
+    void publishScene() const
+    {
+        std::error_code ignored;
+        for (const char* name : sceneFiles)
+        {
+            const std::filesystem::path staged = shared / (std::string(name) + "." + std::to_string(getpid()));
+            if (std::filesystem::copy_file(own / name, staged, std::filesystem::copy_options::overwrite_existing, ignored))
+                std::filesystem::rename(staged, shared / name, ignored);
+        }
+    }
+};
 
 bool pumpUntil(const std::function<bool()>& condition, double seconds)
 {
@@ -384,12 +434,17 @@ int main(int argc, char** argv)
     const std::vector<int> cpus = allowedCpus();
     const std::vector<int> counts = threadCounts(argc > 3 ? argv[3] : "1,4,all", std::max<int>(1, int(cpus.size())));
     const std::string self = selfPath();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zizuza_pathtrace_compare";
-    std::filesystem::create_directories(folder);
+    const RunFolder run;
+    const std::filesystem::path& folder = run.own;
     const bool oursOnly = blender == "none";
     if (cpus.empty() || self.empty())
     {
         std::fprintf(stderr, "cannot read this program's CPUs or its own path\n");
+        return 1;
+    }
+    if (oursOnly && !run.takeSharedScene())
+    {
+        std::fprintf(stderr, "no %s: run once with Blender first\n", (run.shared / sceneFiles[0]).c_str());
         return 1;
     }
 
@@ -407,11 +462,6 @@ int main(int argc, char** argv)
     for (int threads : counts)
     {
         const std::string list = cpuList(cpus, threads);
-        if (oursOnly && !std::filesystem::exists(folder / "scene.obj"))
-        {
-            std::fprintf(stderr, "no %s: run once with Blender first\n", (folder / "scene.obj").c_str());
-            return 1;
-        }
         Row row;
         row.threads = threads;
         row.cycles = oursOnly ? Timing{} : cyclesRender(blender, folder, frame, threads, list);
@@ -420,6 +470,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "Cycles did not render (is Debian's blender installed?)\n");
             return 1;
         }
+        if (!oursOnly)
+            run.publishScene();
         row.ours = ourRenderOn(self, folder / "scene.obj", frame, threads, list, imagePrefix);
         if (!row.ours.ok)
         {
