@@ -4,6 +4,8 @@
 // imager block (formats in KernelFormats.h).
 #include "cuda/standin/kernels/ImageKernelSupport.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <optional>
 
@@ -74,25 +76,35 @@ float ditherOffset(std::uint32_t x, std::uint32_t y, std::uint32_t pass, std::ui
     return static_cast<float>(h >> 8) / 16777216.0f - 0.5f;
 }
 
+// Where the pixels [x0, x1] of row y go, and how many of them from x0 on the output buffer
+// holds (count); null when it holds none.
+unsigned char* outputRow(BlockContext& block, const SliceTarget& target, std::uint32_t y, std::uint32_t x0,
+                         std::uint32_t x1, std::uint32_t& count)
+{
+    const std::uint32_t bpp = target.bytesPerPixel();
+    count = 0;
+    if (x0 < target.columnOffset || y >= target.output.height)
+        return nullptr;
+    const std::uint32_t fitting = target.pitch / bpp; // pixels a row of the buffer holds
+    const std::uint32_t first = x0 - target.columnOffset;
+    if (first >= fitting)
+        return nullptr;
+    count = std::min(x1 - x0 + 1, fitting - first);
+    return block.deviceArray<unsigned char>(
+        target.output.ptr + std::uint64_t{y} * target.pitch + std::uint64_t{first} * bpp, std::uint64_t{count} * bpp);
+}
+
 // Writes the pixels [x0, x1] of row y; pixels outside the output buffer are dropped.
 template <typename PixelFunction>
 void writeRow(BlockContext& block, const SliceTarget& target, std::uint32_t y, std::uint32_t x0, std::uint32_t x1,
               PixelFunction pixelAt)
 {
-    const std::uint32_t bpp = target.bytesPerPixel();
-    if (x0 < target.columnOffset || y >= target.output.height)
-        return;
-    const std::uint32_t fitting = target.pitch / bpp; // pixels a row of the buffer holds
-    const std::uint32_t first = x0 - target.columnOffset;
-    if (first >= fitting)
-        return;
-    const std::uint32_t count = std::min(x1 - x0 + 1, fitting - first);
-    unsigned char* row = block.deviceArray<unsigned char>(
-        target.output.ptr + std::uint64_t{y} * target.pitch + std::uint64_t{first} * bpp, std::uint64_t{count} * bpp);
+    std::uint32_t count = 0;
+    unsigned char* row = outputRow(block, target, y, x0, x1, count);
     if (row == nullptr)
         return;
     for (std::uint32_t i = 0; i < count; ++i)
-        pixelAt(x0 + i, row + std::uint64_t{i} * bpp);
+        pixelAt(x0 + i, row + std::uint64_t{i} * target.bytesPerPixel());
 }
 
 void storePixel(unsigned char* out, const OutputPixel& pixel, bool floatOutput, const float dither[3])
@@ -164,6 +176,44 @@ void simpleToneMap(BlockContext& block, void* const* arguments)
 // ---------------------------------------------------------------------------------------------
 // Colour passes
 
+// Four pixels of a row in SSE lanes. Each helper gives, lane by lane, the bits of the scalar
+// step it is named after, NaN and signed zeros included: the lane code of a colour pass must
+// give the image the pixel-by-pixel code gives.
+namespace lanes {
+
+using Floats = __m128;
+
+inline Floats all(float v) { return _mm_set1_ps(v); }
+
+inline Floats select(Floats mask, Floats whenSet, Floats otherwise)
+{
+    return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
+}
+
+// std::max(0.0f, v): v where 0 < v, else 0 (NaN too), as maxps keeps its second operand
+// unless the first is greater.
+inline Floats maxZero(Floats v) { return _mm_max_ps(v, _mm_setzero_ps()); }
+// std::min(1.0f, v): v where v < 1, else 1 (NaN too).
+inline Floats minOne(Floats v) { return _mm_min_ps(v, all(1.0f)); }
+// std::clamp(v, 0.0f, 1.0f), which passes NaN on: 1 where 1 < v, then 0 where that is below 0.
+inline Floats clampUnit(Floats v) { return _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(all(1.0f), v)); }
+// c > 0 ? c : 0.
+inline Floats positiveOrZero(Floats v) { return _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), v); }
+
+inline Floats columns(std::uint32_t x)
+{
+    return _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(std::int32_t(x)), _mm_set_epi32(3, 2, 1, 0)));
+}
+
+// The colour and alpha of four pixels, a lane each.
+struct Pixels
+{
+    Floats rgb[3];
+    Floats alpha;
+};
+
+} // namespace lanes
+
 // The imager block's values every pixel of a colour pass reads, read once a block.
 struct DisplaySettings
 {
@@ -215,6 +265,16 @@ public:
         const float dx = static_cast<float>(x) + 0.5f - halfWidth, dy = static_cast<float>(y) + 0.5f - halfHeight;
         const float r2 = (dx * dx + dy * dy) / halfDiagonalSquared;
         return std::max(0.0f, 1.0f - vignetting * r2);
+    }
+
+    // The factors of the pixels x to x + 3 of row y.
+    lanes::Floats factors(std::uint32_t x, std::uint32_t y) const
+    {
+        using namespace lanes;
+        const Floats dx = _mm_sub_ps(_mm_add_ps(columns(x), all(0.5f)), all(halfWidth));
+        const float dy = static_cast<float>(y) + 0.5f - halfHeight;
+        const Floats r2 = _mm_div_ps(_mm_add_ps(_mm_mul_ps(dx, dx), all(dy * dy)), all(halfDiagonalSquared));
+        return maxZero(_mm_sub_ps(all(1.0f), _mm_mul_ps(all(vignetting), r2)));
     }
 
 private:
@@ -272,6 +332,31 @@ public:
         return curveTexel(*curve, below) * (1.0f - t) + curveTexel(*curve, below + 1) * t;
     }
 
+    // Whether the curve reads four values at once.
+    bool readsLanes() const { return samples < 2 || elements != nullptr; }
+
+    // The curve at four values, for a curve that readsLanes().
+    lanes::Floats operator()(lanes::Floats value) const
+    {
+        using namespace lanes;
+        if (samples < 2)
+            return value;
+        const Floats position = _mm_mul_ps(clampUnit(value), all(lastPosition));
+        // Below the last start the position is small and not negative, and cut to an integer it
+        // is the sample below; NaN and the top take the last start.
+        const __m128i inside = _mm_castps_si128(_mm_cmplt_ps(position, all(lastStartPosition)));
+        const __m128i below =
+            _mm_or_si128(_mm_and_si128(inside, _mm_cvttps_epi32(position)),
+                         _mm_andnot_si128(inside, _mm_set1_epi32(static_cast<std::int32_t>(lastStart))));
+        const Floats t = _mm_sub_ps(position, _mm_cvtepi32_ps(below));
+        alignas(16) std::int32_t index[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), below);
+        const Floats low = _mm_set_ps(elements[index[3]], elements[index[2]], elements[index[1]], elements[index[0]]);
+        const Floats high =
+            _mm_set_ps(elements[index[3] + 1], elements[index[2] + 1], elements[index[1] + 1], elements[index[0] + 1]);
+        return _mm_add_ps(_mm_mul_ps(low, _mm_sub_ps(all(1.0f), t)), _mm_mul_ps(high, t));
+    }
+
 private:
     const TextureView* curve;
     const float* elements; // read as they are, when bound so
@@ -298,7 +383,10 @@ struct CameraToneMap
     {
         if (imagerBlockFrom(source.imager).responsePresent != 0)
             for (int c = 0; c < 3; ++c)
+            {
                 response[c].emplace(block.texture(responseTextures[c]));
+                inLanes = inLanes && response[c]->readsLanes();
+            }
     }
 
     std::int32_t pass;
@@ -311,6 +399,7 @@ struct CameraToneMap
     bool weightsInFilm; // the weight sums are the film's own fourth channel
     bool blackImage;    // the shadow passes: the shadow is the alpha of a black image
     std::optional<ResponseCurve> response[3]; // curves, when the block has them
+    bool inLanes = true;                      // the curves, if any, read four values at once
 };
 
 // The display steps on a straight (not premultiplied) linear colour.
@@ -396,6 +485,196 @@ void prefetchBlock(const CameraToneMap& tone, const BlockPixels& pixels)
     }
 }
 
+// displayColour of four pixels, x to x + 3 of row y.
+void displayColours(const CameraToneMap& tone, lanes::Floats rgb[3], std::uint32_t x, std::uint32_t y)
+{
+    using namespace lanes;
+    const DisplaySettings& settings = tone.settings;
+    if (tone.vignette.darkens())
+    {
+        const Floats vignette = tone.vignette.factors(x, y);
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = _mm_mul_ps(rgb[c], vignette);
+    }
+    const Floats luma = _mm_add_ps(_mm_add_ps(_mm_mul_ps(all(lumaRed), rgb[0]), _mm_mul_ps(all(lumaGreen), rgb[1])),
+                                   _mm_mul_ps(all(lumaBlue), rgb[2]));
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = maxZero(_mm_add_ps(luma, _mm_mul_ps(_mm_sub_ps(rgb[c], luma), all(settings.saturation))));
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = _mm_div_ps(rgb[c], _mm_add_ps(all(1.0f), _mm_mul_ps(rgb[c], all(settings.knee))));
+    if (settings.toWhite > 0.0f)
+    {
+        // std::max({r, g, b}) keeps the first of the largest: g where r < g, then b where that < b.
+        const Floats brightest = _mm_max_ps(rgb[2], _mm_max_ps(rgb[1], rgb[0]));
+        const Floats whitening = _mm_cmpgt_ps(brightest, all(1.0f));
+        const Floats t = minOne(_mm_mul_ps(all(settings.toWhite), _mm_sub_ps(brightest, all(1.0f))));
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = select(whitening, _mm_add_ps(rgb[c], _mm_mul_ps(_mm_sub_ps(brightest, rgb[c]), t)), rgb[c]);
+    }
+    for (int c = 0; c < 3; ++c)
+        if (tone.response[c])
+            rgb[c] = (*tone.response[c])(rgb[c]);
+    for (int c = 0; c < 3; ++c)
+    {
+        rgb[c] = positiveOrZero(rgb[c]);
+        if (settings.inverseGamma != 1.0f) // see displayColour
+        {
+            alignas(16) float v[4];
+            _mm_store_ps(v, rgb[c]);
+            for (float& value : v)
+                value = value > 0.0f ? std::pow(value, settings.inverseGamma) : 0.0f;
+            rgb[c] = _mm_load_ps(v);
+        }
+    }
+}
+
+// cameraPixel of the four pixels x to x + 3 of row y; false, with nothing worked out, where one
+// of their texels is read through the driver's sampling.
+bool cameraPixels(const CameraToneMap& tone, std::uint32_t x, std::uint32_t y, lanes::Pixels& pixels)
+{
+    using namespace lanes;
+    const DisplaySettings& settings = tone.settings;
+    const std::uint32_t s = tone.source.subsample, ys = subsampleBlockOrigin(y, s);
+    const unsigned char* texels[4];
+    const unsigned char* weightTexels[4];
+    const unsigned char* alphaTexels[4];
+    for (std::uint32_t i = 0; i < 4; ++i)
+    {
+        const std::uint32_t xs = subsampleBlockOrigin(x + i, s);
+        texels[i] = tone.film.element(xs, ys);
+        weightTexels[i] = tone.weightsInFilm ? texels[i] : tone.weights.element(xs, ys);
+        alphaTexels[i] = tone.source.alpha != nullptr ? tone.alpha.element(xs, ys) : texels[i];
+        if (texels[i] == nullptr || weightTexels[i] == nullptr || alphaTexels[i] == nullptr)
+            return false;
+    }
+    // The film pixels, one a row, turned into one channel a row.
+    Floats film[4];
+    for (int i = 0; i < 4; ++i)
+        film[i] = _mm_loadu_ps(reinterpret_cast<const float*>(texels[i]));
+    _MM_TRANSPOSE4_PS(film[0], film[1], film[2], film[3]);
+    auto channelOf = [](const unsigned char* const at[4], std::size_t offset) {
+        float v[4];
+        for (int i = 0; i < 4; ++i)
+            std::memcpy(&v[i], at[i] + offset, sizeof(float));
+        return _mm_loadu_ps(v);
+    };
+    const Floats weightSum = tone.weightsInFilm ? film[3] : channelOf(weightTexels, 3 * sizeof(float));
+    const Floats positiveWeight = _mm_cmpgt_ps(weightSum, _mm_setzero_ps());
+
+    // linearRgb: the mean XYZ through the matrix, each sum from zero as ColourMatrix::apply adds.
+    const Floats scale = _mm_and_ps(positiveWeight, _mm_div_ps(all(1.0f), weightSum));
+    Floats xyz[3];
+    for (int c = 0; c < 3; ++c)
+        xyz[c] = _mm_mul_ps(film[c], scale);
+    Floats* rgb = pixels.rgb;
+    for (int row = 0; row < 3; ++row)
+    {
+        Floats sum = _mm_setzero_ps();
+        for (int column = 0; column < 3; ++column)
+            sum = _mm_add_ps(sum, _mm_mul_ps(all(settings.matrix.rows[row][column]), xyz[column]));
+        rgb[row] = _mm_mul_ps(sum, all(settings.scale[row]));
+    }
+    if (tone.glow.data != nullptr)
+    {
+        float glow[3][4] = {};
+        float glowing[4];
+        for (std::uint32_t i = 0; i < 4; ++i)
+        {
+            const std::uint64_t glowIndex = postProcessingSumIndex(x + i, y, tone.filmWidth, 0);
+            const bool holds = tone.glow.holds(glowIndex + 2);
+            const std::uint32_t mask = holds ? ~0u : 0u;
+            std::memcpy(&glowing[i], &mask, sizeof mask);
+            for (int c = 0; c < 3 && holds; ++c)
+                glow[c][i] = static_cast<float>(tone.glow.data[glowIndex + c]);
+        }
+        const Floats glowMask = _mm_loadu_ps(glowing);
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = select(glowMask, _mm_add_ps(rgb[c], _mm_loadu_ps(glow[c])), rgb[c]);
+    }
+    if (tone.blackImage)
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = _mm_setzero_ps();
+    Floats alpha = all(1.0f);
+    if (tone.source.alpha != nullptr)
+        alpha = _mm_and_ps(positiveWeight, minOne(maxZero(_mm_div_ps(channelOf(alphaTexels, 0), weightSum))));
+    if (settings.coverageWeighted)
+    {
+        const Floats covered = _mm_cmpgt_ps(alpha, _mm_setzero_ps());
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = _mm_and_ps(covered, _mm_div_ps(rgb[c], alpha));
+    }
+    if (settings.toneMapping)
+        displayColours(tone, rgb, x, y);
+    if (settings.coverageWeighted && settings.premultiplied)
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = _mm_mul_ps(rgb[c], alpha);
+    pixels.alpha = alpha;
+    return true;
+}
+
+// storePixel for four pixels side by side; dither[c] holds the offsets of channel c.
+void storePixels(unsigned char* out, const lanes::Pixels& pixels, bool floatOutput, const lanes::Floats dither[3])
+{
+    using namespace lanes;
+    if (floatOutput)
+    {
+        Floats rows[4] = {pixels.rgb[0], pixels.rgb[1], pixels.rgb[2], pixels.alpha};
+        _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+        for (int i = 0; i < 4; ++i)
+            _mm_storeu_ps(reinterpret_cast<float*>(out + 16 * i), rows[i]);
+        return;
+    }
+    // toByte: 0 unless above 0 (NaN too), 255 from 255 on, else cut to an integer.
+    auto bytes = [](Floats value, Floats offset) {
+        const Floats scaled = _mm_add_ps(_mm_add_ps(_mm_mul_ps(value, all(255.0f)), offset), all(0.5f));
+        const __m128i top = _mm_castps_si128(_mm_cmpge_ps(scaled, all(255.0f)));
+        const __m128i cut = _mm_or_si128(_mm_andnot_si128(top, _mm_cvttps_epi32(scaled)),
+                                         _mm_and_si128(top, _mm_set1_epi32(255)));
+        return _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(scaled, _mm_setzero_ps())), cut);
+    };
+    const __m128i red = bytes(pixels.rgb[0], dither[0]), green = bytes(pixels.rgb[1], dither[1]);
+    const __m128i blue = bytes(pixels.rgb[2], dither[2]), alpha = bytes(pixels.alpha, _mm_setzero_ps());
+    const __m128i packed = _mm_or_si128(_mm_or_si128(red, _mm_slli_epi32(green, 8)),
+                                        _mm_or_si128(_mm_slli_epi32(blue, 16), _mm_slli_epi32(alpha, 24)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+}
+
+// One row of a block's pixels: four at a time where their texels allow, one at a time elsewhere.
+void toneMapRow(BlockContext& block, const CameraToneMap& tone, const SliceTarget& target, std::uint32_t y,
+                const BlockPixels& pixels, bool dithering, std::uint32_t random)
+{
+    std::uint32_t count = 0;
+    unsigned char* row = outputRow(block, target, y, pixels.x0, pixels.x1, count);
+    if (row == nullptr)
+        return;
+    const bool dithered = dithering && !target.floatOutput;
+    const auto pass = static_cast<std::uint32_t>(tone.pass);
+    const std::uint32_t bpp = target.bytesPerPixel();
+    std::uint32_t i = 0;
+    lanes::Pixels lanePixels;
+    for (; tone.inLanes && i + 4 <= count; i += 4)
+    {
+        const std::uint32_t x = pixels.x0 + i;
+        if (!cameraPixels(tone, x, y, lanePixels))
+            break;
+        lanes::Floats dither[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        if (dithered)
+            for (std::uint32_t c = 0; c < 3; ++c)
+                dither[c] = _mm_set_ps(ditherOffset(x + 3, y, pass, random, c), ditherOffset(x + 2, y, pass, random, c),
+                                       ditherOffset(x + 1, y, pass, random, c), ditherOffset(x, y, pass, random, c));
+        storePixels(row + std::uint64_t{i} * bpp, lanePixels, target.floatOutput, dither);
+    }
+    for (; i < count; ++i)
+    {
+        const std::uint32_t x = pixels.x0 + i;
+        float dither[3] = {0, 0, 0};
+        if (dithered)
+            for (std::uint32_t c = 0; c < 3; ++c)
+                dither[c] = ditherOffset(x, y, pass, random, c);
+        storePixel(row + std::uint64_t{i} * bpp, cameraPixel(tone, x, y), target.floatOutput, dither);
+    }
+}
+
 void cameraToneMap(BlockContext& block, void* const* arguments)
 {
     const CameraToneMap tone(block, arguments);
@@ -413,13 +692,7 @@ void cameraToneMap(BlockContext& block, void* const* arguments)
     const auto random = static_cast<std::uint32_t>(imagerBlockFrom(tone.source.imager).randomValue);
     prefetchBlock(tone, pixels);
     for (std::uint32_t y = pixels.y0; y <= pixels.y1; ++y)
-        writeRow(block, target, y, pixels.x0, pixels.x1, [&](std::uint32_t x, unsigned char* out) {
-            float dither[3] = {0, 0, 0};
-            if (dithering && !target.floatOutput)
-                for (std::uint32_t c = 0; c < 3; ++c)
-                    dither[c] = ditherOffset(x, y, static_cast<std::uint32_t>(tone.pass), random, c);
-            storePixel(out, cameraPixel(tone, x, y), target.floatOutput, dither);
-        });
+        toneMapRow(block, tone, target, y, pixels, dithering, random);
 }
 
 constexpr unsigned u32 = 4;

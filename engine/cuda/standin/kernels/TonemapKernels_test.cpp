@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
 
 namespace tonemapKernelsTest {
 
@@ -35,7 +37,7 @@ float byteValue(float v)
 class TonemapKernelsTest : public imageKernelTest::ImageKernelTest
 {
 protected:
-    static constexpr std::uint32_t width = 20, height = 12; // neither a whole tile wide nor high
+    std::uint32_t width = 20, height = 12; // neither a whole tile wide nor high
 
     std::uint32_t paddedWidth() const { return kernelFormats::roundUp(width, 8); }
     std::uint32_t paddedHeight() const { return kernelFormats::roundUp(height, 16); }
@@ -388,6 +390,83 @@ TEST_F(TonemapKernelsTest, SettingsThatChangeNothingGiveTheBitsOfEveryStepWorked
                         << c.name << (hdr ? " float " : " 8-bit ") << x << "," << y << ": " << pixel[0] << " "
                         << pixel[1] << " " << pixel[2] << " " << pixel[3] << " instead of " << expected[0] << " "
                         << expected[1] << " " << expected[2] << " " << expected[3];
+                }
+        }
+    }
+}
+
+// The kernel works out four pixels of a row at once where it can and single pixels elsewhere
+// (here the last two of each row, 22 pixels wide): in a film whose rows each hold one value,
+// not a number, infinite, signed zero, denormal, overflowing or of a weight that is none, every
+// pixel of a row must come out with the same bits.
+TEST_F(TonemapKernelsTest, HostileValuesGiveTheSameBitsWhereverThePixelLies)
+{
+    width = 22;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct Row
+    {
+        Xyz xyz;
+        float weight, coverage;
+    } rows[] = {
+        {{nan, 0.5f, 0.5f}, 1.0f, 1.0f},      {{inf, 0.2f, 0.2f}, 1.0f, 0.5f},
+        {{-inf, 0.3f, 0.1f}, 1.0f, 1.0f},     {{-0.0f, -0.0f, -0.0f}, 1.0f, -1.0f},
+        {{3e38f, 3e38f, 3e38f}, 0.5f, 2.0f},  {{1e-40f, 1e-40f, 1e-40f}, 1.0f, 1e-40f},
+        {{-2.0f, 5.0f, 0.3f}, 1.0f, 0.25f},   {{0.5f, 0.5f, 0.5f}, 0.0f, 1.0f},
+        {{0.5f, 0.5f, 0.5f}, -1.0f, 1.0f},    {{0.5f, 0.5f, 0.5f}, nan, nan},
+        {{0.5f, 0.5f, 0.5f}, inf, 1.0f},      {{8.0f, 9.0f, 10.0f}, 1e-30f, 0.0f},
+    };
+    static_assert(std::size(rows) == 12, "a value a row");
+    const auto rowXyz = [&](std::uint32_t, std::uint32_t y) { return rows[y].xyz; };
+    const auto rowWeight = [&](std::uint32_t, std::uint32_t y) { return rows[y].weight; };
+    const auto allSteps = [](ImagerSettingsFields& s) {
+        s.exposure = 1.7f;
+        s.whiteBalance[2] = 1.3f;
+        s.highlightCompression = 4.0f;
+        s.saturation = 0.4f;
+        s.saturateToWhite = 0.5f;
+        s.response = 99;
+    };
+    const struct Case
+    {
+        const char* name;
+        std::function<void(ImagerSettingsFields&)> set;
+        bool tone, alphaChannel, premultiplied, glowing;
+    } cases[] = {
+        {"identities", [](ImagerSettingsFields&) {}, true, false, false, false},
+        {"every step but vignetting", allSteps, true, false, false, false},
+        {"every step with gamma, coverage, premultiplied",
+         [&](ImagerSettingsFields& s) {
+             allSteps(s);
+             s.gamma = 2.2f;
+         },
+         true, true, true, false},
+        {"every step with glow", allSteps, true, true, false, true},
+        {"linear output", allSteps, false, true, false, false},
+    };
+    setFilm(rowXyz, rowWeight);
+    std::vector<kernelFormats::Half> glow(std::size_t{paddedWidth()} * paddedHeight() * 3, kernelFormats::Half(0.25f));
+    glow[1] = kernelFormats::Half(nan); // the first pixel's green: its row shows it, and only there
+    const DeviceMemory glowMemory = upload(glow);
+    for (const Case& c : cases)
+    {
+        alphaFilm = {};
+        if (c.alphaChannel)
+            setAlpha([&](std::uint32_t, std::uint32_t y) { return rows[y].coverage; }, rowWeight);
+        for (bool hdr : {true, false})
+        {
+            ImagerSettingsFields settings = neutralImager();
+            c.set(settings);
+            settings.premultipliedAlpha = c.premultiplied;
+            setImager(settings, 0, hdr, c.tone, c.alphaChannel);
+            const std::vector<Rgba> image = toneMap(0, 1, false, c.glowing ? glowMemory : DeviceMemory{});
+            for (std::uint32_t y = 0; y < height; ++y)
+                for (std::uint32_t x = c.glowing && y == 0 ? 1 : 0; x + 1 < width; ++x)
+                {
+                    const Rgba pixel = at(image, x, y), last = at(image, width - 1, y);
+                    EXPECT_EQ(std::memcmp(pixel.data(), last.data(), sizeof pixel), 0)
+                        << c.name << (hdr ? " float " : " 8-bit ") << x << "," << y << ": " << pixel[0] << " "
+                        << pixel[1] << " " << pixel[2] << " " << pixel[3] << " where the row ends in " << last[0]
+                        << " " << last[1] << " " << last[2] << " " << last[3];
                 }
         }
     }
