@@ -24,7 +24,7 @@ constexpr int transferBins = 170;
 constexpr int transferObserverEntries = 900;
 constexpr std::size_t transferTableBytes = transferBins * sizeof(float);
 
-inline int transferBinFirstEntry(int bin, int count)
+constexpr int transferBinFirstEntry(int bin, int count)
 {
     return static_cast<int>(static_cast<long long>(bin) * count / transferBins);
 }

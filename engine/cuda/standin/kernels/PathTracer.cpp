@@ -567,7 +567,7 @@ void PathTracer::traceInto(std::uint32_t x, std::uint32_t y, PathSamples& sample
 void PathTracer::start(std::uint32_t x, std::uint32_t y, PathSamples& samples, PathStart& start) const
 {
     XyzTransfer::sampleWavelengths(samples.next(), start.wavelengths.nm, shading::spectralSamples);
-    start.bins = XyzTransfer::binsOf(start.wavelengths.nm, shading::spectralSamples);
+    XyzTransfer::binsOf(start.wavelengths.nm, shading::spectralSamples, start.bins);
     start.ray = context.camera.ray(cameraSample(x, y, samples));
 }
 
@@ -588,7 +588,7 @@ void PathTracer::start(const std::uint32_t x[startedTogether], const std::uint32
         else
             samples[i].take(u, 1 + cameraNumbers);
         XyzTransfer::sampleWavelengths(u[0], starts[i].wavelengths.nm, shading::spectralSamples);
-        starts[i].bins = XyzTransfer::binsOf(starts[i].wavelengths.nm, shading::spectralSamples);
+        XyzTransfer::binsOf(starts[i].wavelengths.nm, shading::spectralSamples, starts[i].bins);
         points[i] = cameraSample(x[i], y[i], u + 1);
     }
     CameraRay rays[startedTogether];

@@ -11,64 +11,7 @@ namespace spectralFilmDetail {
 
 using namespace kernelFormats;
 
-// The host builds the transfer tables from 900 observer entries.
-constexpr int observerCount = 900;
-constexpr float sampledRangeNm = XyzTransfer::longestNm - XyzTransfer::shortestNm;
 constexpr const char* droppedGlobal = "cuDroppedSamples";
-
-// The bin of every observer entry and the width of every bin, worked out once.
-struct BinTables
-{
-    std::int16_t binOfEntry[observerCount];
-    float widthNm[transferBins];
-
-    BinTables()
-    {
-        for (int entry = 0; entry < observerCount; ++entry)
-            binOfEntry[entry] = std::int16_t(std::int64_t(entry) * transferBins / observerCount);
-        for (int bin = 0; bin < transferBins; ++bin)
-            widthNm[bin] =
-                float(transferBinFirstEntry(bin + 1, observerCount) - transferBinFirstEntry(bin, observerCount)) *
-                observerStepNm;
-    }
-};
-
-// Made at load rather than on first use: a wavelength's bin is looked up four times a path, and
-// a function's own static is checked for being made at every call.
-const BinTables binTablesMade;
-
-const BinTables& binTables()
-{
-    return binTablesMade;
-}
-
-int binOf(float wavelengthNm)
-{
-    // The nearest observer entry: its floor, which for the values in range (from 0 on) is the
-    // value cut to an integer.
-    const float position = (observerFirstNm - wavelengthNm) / observerStepNm + 0.5f;
-    if (!(position >= 0.0f) || position >= float(observerCount))
-        return -1;
-    return binTables().binOfEntry[int(position)];
-}
-
-float binWidthNm(int bin)
-{
-    return binTables().widthNm[bin];
-}
-
-XyzTransfer::Bins binsFor(const float* wavelengthsNm, int count)
-{
-    XyzTransfer::Bins bins;
-    bins.count = std::max(0, std::min(count, XyzTransfer::Bins::most));
-    for (int k = 0; k < bins.count; ++k)
-    {
-        bins.bin[k] = binOf(wavelengthsNm[k]);
-        if (bins.bin[k] >= 0)
-            bins.divisor[k] = binWidthNm(bins.bin[k]) * float(count);
-    }
-    return bins;
-}
 
 // Adds to the alpha buffer of a slot, when it has one; false when its address is not device
 // memory.
@@ -105,15 +48,9 @@ XyzTransfer::XyzTransfer(const BlockContext& block)
 
 void XyzTransfer::toXyz(const float* values, const float* wavelengthsNm, int count, float xyz[3]) const
 {
-    toXyz(values, binsOf(wavelengthsNm, count), xyz);
-}
-
-XyzTransfer::Bins XyzTransfer::binsOf(const float* wavelengthsNm, int count)
-{
-    // A path's four wavelengths take a copy of the steps with the count known.
-    if (count == Bins::most)
-        return binsFor(wavelengthsNm, Bins::most);
-    return binsFor(wavelengthsNm, count);
+    Bins bins;
+    binsOf(wavelengthsNm, count, bins);
+    toXyz(values, bins, xyz);
 }
 
 void countDroppedSample(const BlockContext& block)

@@ -5,6 +5,7 @@
 // value is dropped whole and counted in the module global cuDroppedSamples (a u64), so that one
 // bad path never spoils a pixel for the rest of the render.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include <emmintrin.h>
 
+#include "contract/SpectralTableLayout.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/kernels/PathTraceBatch.h"
 
@@ -55,14 +57,76 @@ public:
         int bin[most] = {-1, -1, -1, -1};
         float divisor[most] = {1, 1, 1, 1};
     };
-    static Bins binsOf(const float* wavelengthsNm, int count);
+    // Made in place, where the path reads them: a copy of bins just made reads them whole
+    // while their fields are still on their way to memory one by one, and waits for them.
+    static void binsOf(const float* wavelengthsNm, int count, Bins& bins);
     // The same estimate as toXyz for the wavelengths the bins were found for.
     void toXyz(const float* values, const Bins& bins, float xyz[3]) const;
     bool isReady() const { return tables[0] != nullptr; }
 
 private:
+    // The host builds the transfer tables from this many observer entries.
+    static constexpr int observerCount = spectralLayout::transferObserverEntries;
+    // The bin of the observer entry nearest a wavelength, -1 outside the entries.
+    static int binOf(float wavelengthNm);
+    static float binWidthNm(int bin);
+
     const float* tables[3] = {nullptr, nullptr, nullptr};
 };
+
+namespace spectralFilmDetail {
+
+// The bin of every observer entry and the width of every bin, worked out by the compiler.
+struct BinTables
+{
+    static constexpr int entries = spectralLayout::transferObserverEntries;
+    std::int16_t binOfEntry[entries] = {};
+    float widthNm[spectralLayout::transferBins] = {};
+};
+
+constexpr BinTables makeBinTables()
+{
+    using namespace spectralLayout;
+    BinTables tables;
+    for (int entry = 0; entry < BinTables::entries; ++entry)
+        tables.binOfEntry[entry] = std::int16_t(std::int64_t(entry) * transferBins / BinTables::entries);
+    for (int bin = 0; bin < transferBins; ++bin)
+        tables.widthNm[bin] =
+            float(transferBinFirstEntry(bin + 1, BinTables::entries) - transferBinFirstEntry(bin, BinTables::entries)) *
+            observerStepNm;
+    return tables;
+}
+
+inline constexpr BinTables binTables = makeBinTables();
+
+} // namespace spectralFilmDetail
+
+inline int XyzTransfer::binOf(float wavelengthNm)
+{
+    using namespace spectralLayout;
+    // The nearest observer entry: its floor, which for the values in range (from 0 on) is the
+    // value cut to an integer.
+    const float position = (observerFirstNm - wavelengthNm) / observerStepNm + 0.5f;
+    if (!(position >= 0.0f) || position >= float(observerCount))
+        return -1;
+    return spectralFilmDetail::binTables.binOfEntry[int(position)];
+}
+
+inline float XyzTransfer::binWidthNm(int bin)
+{
+    return spectralFilmDetail::binTables.widthNm[bin];
+}
+
+inline void XyzTransfer::binsOf(const float* wavelengthsNm, int count, Bins& bins)
+{
+    bins.count = std::max(0, std::min(count, Bins::most));
+    for (int k = 0; k < Bins::most; ++k)
+    {
+        const int bin = k < bins.count ? binOf(wavelengthsNm[k]) : -1;
+        bins.bin[k] = bin;
+        bins.divisor[k] = bin >= 0 ? binWidthNm(bin) * float(count) : 1.0f;
+    }
+}
 
 // Inline: a path records its light through this at every light it meets.
 inline void XyzTransfer::toXyz(const float* values, const Bins& bins, float xyz[3]) const
