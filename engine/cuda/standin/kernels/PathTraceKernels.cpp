@@ -67,7 +67,6 @@ public:
         static_assert(size == 4, "one sample set a pixel of the group");
         PathSamples samples[size] = {
             {batch, xs[0], ys[0]}, {batch, xs[1], ys[1]}, {batch, xs[2], ys[2]}, {batch, xs[3], ys[3]}};
-        PathStart starts[size];
         tracer.start(xs, ys, samples, starts);
         for (unsigned i = 0; i < count && !failed; ++i)
         {
@@ -86,6 +85,9 @@ private:
     const PathTraceBatch& batch;
     const PathTracer& tracer;
     std::uint32_t xs[size] = {}, ys[size] = {};
+    // Every group's starts, each of which PathTracer::start makes whole: made anew for a group,
+    // their defaults would be copied in at every group.
+    PathStart starts[size];
     unsigned count = 0;
     bool failed = false;
 };
