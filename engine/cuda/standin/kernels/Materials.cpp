@@ -240,8 +240,10 @@ private:
     void addLobe(const Lobe& unweighted, float weight)
     {
         Lobe lobe = unweighted;
-        lobe.weight = weight * lobe.weight;
-        lobe.transmission = weight * lobe.transmission;
+        // Weighed from the original: the copy's colours, read back right after the copy, would
+        // wait for its stores, which do not line up with them.
+        lobe.weight = weight * unweighted.weight;
+        lobe.transmission = weight * unweighted.transmission;
         lobe.selection = lobe.weight.average() + lobe.transmission.average();
         if (lobe.selection > 0.0f)
             closure.addLobe(lobe);
