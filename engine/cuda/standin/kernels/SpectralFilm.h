@@ -65,8 +65,6 @@ public:
     bool isReady() const { return tables[0] != nullptr; }
 
 private:
-    // The host builds the transfer tables from this many observer entries.
-    static constexpr int observerCount = spectralLayout::transferObserverEntries;
     // The bin of the observer entry nearest a wavelength, -1 outside the entries.
     static int binOf(float wavelengthNm);
     static float binWidthNm(int bin);
@@ -79,6 +77,7 @@ namespace spectralFilmDetail {
 // The bin of every observer entry and the width of every bin, worked out by the compiler.
 struct BinTables
 {
+    // The host builds the transfer tables from this many observer entries.
     static constexpr int entries = spectralLayout::transferObserverEntries;
     std::int16_t binOfEntry[entries] = {};
     float widthNm[spectralLayout::transferBins] = {};
@@ -107,7 +106,7 @@ inline int XyzTransfer::binOf(float wavelengthNm)
     // The nearest observer entry: its floor, which for the values in range (from 0 on) is the
     // value cut to an integer.
     const float position = (observerFirstNm - wavelengthNm) / observerStepNm + 0.5f;
-    if (!(position >= 0.0f) || position >= float(observerCount))
+    if (!(position >= 0.0f) || position >= float(spectralFilmDetail::BinTables::entries))
         return -1;
     return spectralFilmDetail::binTables.binOfEntry[int(position)];
 }
