@@ -116,12 +116,29 @@ template <int kBits>
 
 // A tree whose depth is the same for a whole stream (the offset buckets'): a jump into one
 // unrolled run of levels, which the predictor learns, instead of a loop whose exit after several
-// unpredictable bits it misses nearly every time.
+// unpredictable bits it misses nearly every time. Its bits are about as hard to guess as a
+// literal's, so each level decides without a branch, with both children's cells loaded before
+// the bit that picks one of them is known.
 [[gnu::always_inline]] inline int decodeTreeOfStreamDepth(mRangeDecoder::Cursor& cursor, mCell* cells, int bits,
                                                           int shift)
 {
-    int node = 1;
-    auto level = [&]() __attribute__((always_inline)) { node = node * 2 + cursor.decodeBit(cells[node], shift); };
+    uint32_t node = 1;
+    uint32_t cell = cells[1];
+    auto level = [&]() __attribute__((always_inline)) {
+        const uint32_t next = node * 2;
+        uint32_t child = cells[next];
+        uint32_t ones;
+        const int bit = cursor.decodeUnpredictableBit(cell, shift, ones, child, cells[next + 1]);
+        cells[node] = static_cast<mCell>(cell);
+        node = next + uint32_t(bit);
+        cell = child;
+    };
+    auto lastLevel = [&]() __attribute__((always_inline)) {
+        uint32_t ones;
+        const int bit = cursor.decodeUnpredictableBit(cell, shift, ones);
+        cells[node] = static_cast<mCell>(cell);
+        node = node * 2 + uint32_t(bit);
+    };
     switch (bits) {
     case 8: level(); [[fallthrough]];
     case 7: level(); [[fallthrough]];
@@ -130,10 +147,10 @@ template <int kBits>
     case 4: level(); [[fallthrough]];
     case 3: level(); [[fallthrough]];
     case 2: level(); [[fallthrough]];
-    case 1: level(); break;
+    case 1: lastLevel(); break;
     default: return decodeTree(cursor, cells, bits, shift);
     }
-    return node - (1 << bits);
+    return static_cast<int>(node) - (1 << bits);
 }
 
 } // namespace
@@ -238,20 +255,20 @@ template <typename LevelOffset>
     for (int level = 0; level < 8; ++level) {
         if (cell == 0)
             return finishLiteralFromOrder0(cursor, order1, order0, levelOffset, level, node, at);
-        uint32_t next = 0, zeroChild = 0, oneChild = 0;
-        if (level < 7) {
-            next = levelOffset(level + 1) + node * 2;
-            zeroChild = order1[next];
-            oneChild = order1[next + 1];
-        }
         uint32_t ones;
-        const int bit = cursor.decodeUnpredictableBit(cell, 4, ones);
+        if (level == 7) {
+            const int bit = cursor.decodeUnpredictableBit(cell, 4, ones);
+            order1[at] = static_cast<mCell>(cell);
+            node = node * 2 + uint32_t(bit);
+            break;
+        }
+        const uint32_t next = levelOffset(level + 1) + node * 2;
+        uint32_t child = order1[next];
+        const int bit = cursor.decodeUnpredictableBit(cell, 4, ones, child, order1[next + 1]);
         order1[at] = static_cast<mCell>(cell);
         node = node * 2 + uint32_t(bit);
-        if (level < 7) {
-            at = next + uint32_t(bit);
-            cell = (oneChild & ones) | (zeroChild & ~ones);
-        }
+        at = next + uint32_t(bit);
+        cell = child;
     }
     return static_cast<int>(node) - 256;
 }
