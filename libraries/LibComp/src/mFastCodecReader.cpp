@@ -114,14 +114,54 @@ template <int kBits>
     return node - (1 << kBits);
 }
 
-// A tree whose depth is the same for a whole stream (the offset buckets'): a jump into one
-// unrolled run of levels, which the predictor learns, instead of a loop whose exit after several
-// unpredictable bits it misses nearly every time.
+// One level of a tree decided without a branch: both children's cells are loaded before the bit
+// that picks one of them is known, and the decision's comparison picks it. cell holds the node's
+// cell on entry and the chosen child's on return.
+[[gnu::always_inline]] inline void decodePickedLevel(mRangeDecoder::Cursor& cursor, mCell* cells, int shift,
+                                                     uint32_t& node, uint32_t& cell)
+{
+    const uint32_t next = node * 2;
+    uint32_t child = cells[next];
+    uint32_t ones;
+    const int bit = cursor.decodeUnpredictableBit(cell, shift, ones, child, cells[next + 1]);
+    cells[node] = static_cast<mCell>(cell);
+    node = next + uint32_t(bit);
+    cell = child;
+}
+
+[[gnu::always_inline]] inline void decodePickedLastLevel(mRangeDecoder::Cursor& cursor, mCell* cells, int shift,
+                                                         uint32_t& node, uint32_t& cell)
+{
+    uint32_t ones;
+    const int bit = cursor.decodeUnpredictableBit(cell, shift, ones);
+    cells[node] = static_cast<mCell>(cell);
+    node = node * 2 + uint32_t(bit);
+}
+
+// A tree of fixed depth whose bits are hard to guess, every level decided without a branch.
+template <int kBits>
+[[gnu::always_inline]] inline int decodePickedTree(mRangeDecoder::Cursor& cursor, mCell* cells, int shift)
+{
+    uint32_t node = 1;
+    uint32_t cell = cells[1];
+#pragma GCC unroll 16
+    for (int i = 0; i < kBits - 1; ++i)
+        decodePickedLevel(cursor, cells, shift, node, cell);
+    decodePickedLastLevel(cursor, cells, shift, node, cell);
+    return static_cast<int>(node) - (1 << kBits);
+}
+
+// A tree whose depth is the same for a whole stream (the offset buckets') or for a bucket (the
+// bits below one): a jump into one unrolled run of levels, which the predictor learns, instead of
+// a loop whose exit after several unpredictable bits it misses nearly every time. Its bits are
+// about as hard to guess as a literal's, so each level decides without a branch.
 [[gnu::always_inline]] inline int decodeTreeOfStreamDepth(mRangeDecoder::Cursor& cursor, mCell* cells, int bits,
                                                           int shift)
 {
-    int node = 1;
-    auto level = [&]() __attribute__((always_inline)) { node = node * 2 + cursor.decodeBit(cells[node], shift); };
+    uint32_t node = 1;
+    uint32_t cell = cells[1];
+    auto level = [&]() __attribute__((always_inline)) { decodePickedLevel(cursor, cells, shift, node, cell); };
+    auto lastLevel = [&]() __attribute__((always_inline)) { decodePickedLastLevel(cursor, cells, shift, node, cell); };
     switch (bits) {
     case 8: level(); [[fallthrough]];
     case 7: level(); [[fallthrough]];
@@ -130,10 +170,10 @@ template <int kBits>
     case 4: level(); [[fallthrough]];
     case 3: level(); [[fallthrough]];
     case 2: level(); [[fallthrough]];
-    case 1: level(); break;
+    case 1: lastLevel(); break;
     default: return decodeTree(cursor, cells, bits, shift);
     }
-    return node - (1 << bits);
+    return static_cast<int>(node) - (1 << bits);
 }
 
 } // namespace
@@ -170,9 +210,9 @@ LIBCOMP_DECODE_INLINE int mFastCodecReader::decodeLength(Cursor& cursor, mFastCo
 {
     const int parity = position & 1;
     if (cursor.decodeBit(model.choice, 5))
-        return decodeFixedTree<2>(cursor, model.low[parity].data(), 5) + 2;
+        return decodePickedTree<2>(cursor, model.low[parity].data(), 5) + 2;
     if (cursor.decodeBit(model.choice2, 5))
-        return 4 + decodeFixedTree<4>(cursor, model.mid[parity].data(), 5) + 2;
+        return 4 + decodePickedTree<4>(cursor, model.mid[parity].data(), 5) + 2;
     return 20 + decodeFixedTree<12>(cursor, model.high.data(), 5) + 2;
 }
 
@@ -180,7 +220,7 @@ LIBCOMP_DECODE_INLINE int mFastCodecReader::decodeLength(Cursor& cursor, mFastCo
 LIBCOMP_DECODE_INLINE uint64_t mFastCodecReader::decodeSourceNumber(Cursor& cursor, int length)
 {
     if (length == 2)
-        return 1 + decodeFixedTree<4>(cursor, mShortOffsetModel.data(), 5);
+        return 1 + decodePickedTree<4>(cursor, mShortOffsetModel.data(), 5);
     const int lengthContext = std::min(length - 2, 3);
     const int bucket =
         decodeTreeOfStreamDepth(cursor, mOffsetBucketModel.data() + lengthContext * 256, mOffsetBucketBits, 5);
@@ -192,7 +232,7 @@ LIBCOMP_DECODE_INLINE uint64_t mFastCodecReader::decodeSourceNumber(Cursor& curs
     uint64_t extra = 0;
     if (bucket <= 6) {
         if (entry.bits > 0)
-            extra = decodeTree(cursor, mBucketBitModels[bucket].data(), entry.bits, 5);
+            extra = decodeTreeOfStreamDepth(cursor, mBucketBitModels[bucket].data(), entry.bits, 5);
     } else {
         extra = cursor.decodeDirectBits(entry.bits);
     }
@@ -238,20 +278,20 @@ template <typename LevelOffset>
     for (int level = 0; level < 8; ++level) {
         if (cell == 0)
             return finishLiteralFromOrder0(cursor, order1, order0, levelOffset, level, node, at);
-        uint32_t next = 0, zeroChild = 0, oneChild = 0;
-        if (level < 7) {
-            next = levelOffset(level + 1) + node * 2;
-            zeroChild = order1[next];
-            oneChild = order1[next + 1];
-        }
         uint32_t ones;
-        const int bit = cursor.decodeUnpredictableBit(cell, 4, ones);
+        if (level == 7) {
+            const int bit = cursor.decodeUnpredictableBit(cell, 4, ones);
+            order1[at] = static_cast<mCell>(cell);
+            node = node * 2 + uint32_t(bit);
+            break;
+        }
+        const uint32_t next = levelOffset(level + 1) + node * 2;
+        uint32_t child = order1[next];
+        const int bit = cursor.decodeUnpredictableBit(cell, 4, ones, child, order1[next + 1]);
         order1[at] = static_cast<mCell>(cell);
         node = node * 2 + uint32_t(bit);
-        if (level < 7) {
-            at = next + uint32_t(bit);
-            cell = (oneChild & ones) | (zeroChild & ~ones);
-        }
+        at = next + uint32_t(bit);
+        cell = child;
     }
     return static_cast<int>(node) - 256;
 }
@@ -509,6 +549,12 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::decodeSymbol(Cursor& cursor)
     const int64_t absolute = mRebasedBy + p;
     const int rolzCtx = !mRolz ? 0 : r >= 2 ? mRing[r - 1] | ((mRing[r - 2] & 0x40) << 1) : rolzContext(r);
 
+    if (mRolz) {
+        // A match names a position of this context's table, most often one of the latest: their
+        // line is fetched while the kind, length and number decode.
+        const RolzTable& table = mRolzTables[size_t(rolzCtx)];
+        __builtin_prefetch(table.positions.get() + (table.next > 0 ? table.next - 1 : 0));
+    }
     int kind = decodeKind(cursor, p);
     while (kind == kFilterSwitch) {
         // Exhausted input decodes as endless switches; no writer emits them past its data.

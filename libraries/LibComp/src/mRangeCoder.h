@@ -112,18 +112,59 @@ public:
         [[gnu::always_inline]] int decodeUnpredictableBit(uint32_t& cell, int shift, uint32_t& ones)
         {
             const uint32_t bound = (mRange >> 11) * cell;
-            const int bit = mCode > bound;
-            ones = 0u - static_cast<uint32_t>(bit);
-            const int32_t target = int32_t(2048u + (ones & ((1u << shift) - 1u - 2048u)));
-            cell = uint32_t(int32_t(cell) + ((target - int32_t(cell)) >> shift));
-            takeMasked(bound, ones);
-            return bit;
+            ones = takeBySelect(bound);
+            return updateUnpredictableCell(cell, shift, ones);
+        }
+        // The same, and pick is replaced by pickIfOne for a 1 (the next cell of a bit tree), picked
+        // by the decision's own comparison.
+        [[gnu::always_inline]] int decodeUnpredictableBit(uint32_t& cell, int shift, uint32_t& ones, uint32_t& pick,
+                                                          uint32_t pickIfOne)
+        {
+            const uint32_t bound = (mRange >> 11) * cell;
+            ones = takeBySelect(bound, &pick, pickIfOne);
+            return updateUnpredictableCell(cell, shift, ones);
         }
         [[gnu::always_inline]] int decodeDirectBit() { return decideWithBound(mRange >> 1); }
-        // count direct bits, the first the least significant. A 1 leaves range - range / 2 - 1,
-        // which is (range - 1) / 2.
+        // count direct bits (at most 32), the first the least significant. A 1 leaves range -
+        // range / 2 - 1, which is (range - 1) / 2.
         [[gnu::always_inline]] uint32_t decodeDirectBits(int count)
         {
+#if defined(__GNUC__) && defined(__x86_64__)
+            // Both outcomes of a bit are worked out before the comparison and one is picked by
+            // conditional moves, so that one bit waits for the one before only through a shift, a
+            // comparison and a move, about half the chain of computing each outcome from the bit.
+            // Between shifts of the coded bytes low and the code less low move by the same steps
+            // in opposite directions: their sum stands in for low. The bits enter the top of a
+            // register through the carry, the first ending up lowest.
+            if (count <= 0)
+                return 0;
+            uint32_t sum = mLow + mCode;
+            uint64_t bits = 0;
+            for (int i = 0; i < count; ++i) {
+                const uint32_t bound = mRange >> 1;
+                const uint32_t rangeAfterOne = (mRange - 1) >> 1;
+                const uint32_t codeAfterOne = mCode - bound - 1;
+                mRange = bound;
+                asm("cmpl %[code], %[bound]\n\t"
+                    "cmovbl %[rangeAfterOne], %[range]\n\t"
+                    "cmovbl %[codeAfterOne], %[code]\n\t"
+                    "rcrq $1, %[bits]"
+                    : [range] "+r"(mRange), [code] "+r"(mCode), [bits] "+r"(bits)
+                    : [bound] "r"(bound), [rangeAfterOne] "r"(rangeAfterOne), [codeAfterOne] "r"(codeAfterOne)
+                    : "cc");
+                for (;;) {
+                    const uint32_t low = sum - mCode;
+                    if ((low ^ (low + mRange)) >= (1u << 24))
+                        break;
+                    const uint32_t byte = *mNext++;
+                    mRange = (mRange << 8) | 255;
+                    mCode = (mCode << 8) | byte;
+                    sum = (sum << 8) | byte;
+                }
+            }
+            mLow = sum - mCode;
+            return static_cast<uint32_t>(bits >> (64 - count));
+#else
             uint32_t value = 0;
             for (int i = 0; i < count; ++i) {
                 const uint32_t bound = mRange >> 1;
@@ -136,6 +177,7 @@ public:
                 value |= bit << i;
             }
             return value;
+#endif
         }
         [[gnu::always_inline]] int decodeRareBit() { return decideWithBound(mRange >> 11); }
         [[gnu::always_inline]] int decodeBit12(int p1)
@@ -152,20 +194,59 @@ public:
             mRange -= bound + 1;
             mCode -= bound + 1;
         }
-        [[gnu::always_inline]] int decideWithBound(uint32_t bound)
+        [[gnu::always_inline]] static int updateUnpredictableCell(uint32_t& cell, int shift, uint32_t ones)
         {
-            const int bit = mCode > bound;
-            takeMasked(bound, 0u - static_cast<uint32_t>(bit));
-            return bit;
+            const int32_t target = int32_t(2048u + (ones & ((1u << shift) - 1u - 2048u)));
+            cell = uint32_t(int32_t(cell) + ((target - int32_t(cell)) >> shift));
+            return int(ones & 1u);
         }
-        // Either decision without a branch: ones is all ones for a 1, zero for a 0.
-        [[gnu::always_inline]] void takeMasked(uint32_t bound, uint32_t ones)
+        [[gnu::always_inline]] int decideWithBound(uint32_t bound) { return int(takeBySelect(bound) & 1u); }
+        // Either decision without a branch; gives all ones for a 1, zero for a 0. Both outcomes
+        // are worked out beside the comparison and picked by conditional moves, so that the next
+        // decision waits for this one only through the comparison and a move: masks made from
+        // the comparison's result would add three steps to that chain.
+        // pick, when given, is replaced by pickIfOne for a 1 in the same way.
+        [[gnu::always_inline]] uint32_t takeBySelect(uint32_t bound, uint32_t* pick = nullptr, uint32_t pickIfOne = 0)
         {
+#if defined(__GNUC__) && defined(__x86_64__)
+            const uint32_t rangeAfterOne = mRange - bound - 1;
+            const uint32_t codeAfterOne = mCode - bound - 1;
+            const uint32_t lowAfterOne = mLow + bound + 1;
+            uint32_t ones;
+            mRange = bound;
+            if (pick)
+                asm("cmpl %[code], %[bound]\n\t"
+                    "cmovbl %[rangeAfterOne], %[range]\n\t"
+                    "cmovbl %[codeAfterOne], %[code]\n\t"
+                    "cmovbl %[pickIfOne], %[pick]\n\t"
+                    "cmovbl %[lowAfterOne], %[low]\n\t"
+                    "sbbl %[ones], %[ones]"
+                    : [range] "+r"(mRange), [code] "+r"(mCode), [low] "+r"(mLow), [pick] "+r"(*pick),
+                      [ones] "=r"(ones)
+                    : [bound] "r"(bound), [rangeAfterOne] "r"(rangeAfterOne), [codeAfterOne] "r"(codeAfterOne),
+                      [lowAfterOne] "r"(lowAfterOne), [pickIfOne] "r"(pickIfOne)
+                    : "cc");
+            else
+                asm("cmpl %[code], %[bound]\n\t"
+                    "cmovbl %[rangeAfterOne], %[range]\n\t"
+                    "cmovbl %[codeAfterOne], %[code]\n\t"
+                    "cmovbl %[lowAfterOne], %[low]\n\t"
+                    "sbbl %[ones], %[ones]"
+                    : [range] "+r"(mRange), [code] "+r"(mCode), [low] "+r"(mLow), [ones] "=r"(ones)
+                    : [bound] "r"(bound), [rangeAfterOne] "r"(rangeAfterOne), [codeAfterOne] "r"(codeAfterOne),
+                      [lowAfterOne] "r"(lowAfterOne)
+                    : "cc");
+#else
+            const uint32_t ones = 0u - static_cast<uint32_t>(mCode > bound);
             const uint32_t step = (bound + 1) & ones;
             mLow += step;
             mCode -= step;
             mRange = ((mRange - step) & ones) | (bound & ~ones);
+            if (pick)
+                *pick = (pickIfOne & ones) | (*pick & ~ones);
+#endif
             normalise();
+            return ones;
         }
         // Shifts out the leading bytes that low and high share.
         [[gnu::always_inline]] void normalise()
