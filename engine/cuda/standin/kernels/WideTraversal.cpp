@@ -115,9 +115,10 @@ __attribute__((target("avx"))) unsigned trianglesMetAvx(const WideBvh::TriangleP
     const __m256 t = _mm256_mul_ps(
         _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(e2x, qx), _mm256_mul_ps(e2y, qy)), _mm256_mul_ps(e2z, qz)),
         inverseDet);
-    const __m256 outside =
-        _mm256_or_ps(_mm256_or_ps(_mm256_cmp_ps(u, zero, _CMP_LT_OS), _mm256_cmp_ps(u, one, _CMP_GT_OS)),
-                     _mm256_or_ps(_mm256_cmp_ps(v, zero, _CMP_LT_OS), _mm256_cmp_ps(_mm256_add_ps(u, v), one, _CMP_GT_OS)));
+    const __m256 outsideU = _mm256_or_ps(_mm256_cmp_ps(u, zero, _CMP_LT_OS), _mm256_cmp_ps(u, one, _CMP_GT_OS));
+    const __m256 outsideV =
+        _mm256_or_ps(_mm256_cmp_ps(v, zero, _CMP_LT_OS), _mm256_cmp_ps(_mm256_add_ps(u, v), one, _CMP_GT_OS));
+    const __m256 outside = _mm256_or_ps(outsideU, outsideV);
     met = _mm256_andnot_ps(outside, met);
     met = _mm256_and_ps(met, _mm256_and_ps(_mm256_cmp_ps(t, _mm256_broadcast_ss(&ray.tMin), _CMP_GE_OS),
                                            _mm256_cmp_ps(t, _mm256_set1_ps(tMax), _CMP_LE_OS)));
@@ -310,22 +311,32 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
 {
     const RayLanes<avx> lanes(traced);
     const WideBvh& wide = *layout;
+    // The stack's depth and the nearest hit so far are kept here, in registers, over the walk of
+    // this space: a stacked distance might be the caller's tMax for all the compiler knows, so
+    // it would reload both after every push. They are handed back on every way out.
     const int floor = stack.depth;
+    int depth = floor;
+    float limit = tMax;
+    const auto leave = [&](Outcome outcome) {
+        stack.depth = depth;
+        tMax = limit;
+        return outcome;
+    };
     for (;;)
     {
         if (current.reference < 0)
         {
             const uint32_t index = uint32_t(~current.reference);
             if (checking && !usable(wide.nodeCount() + index, true, index))
-                return Outcome::Stale;
-            if (visitor.leaf(wide.leaf(index), lanes, instance, tMax))
-                return Outcome::Ended;
+                return leave(Outcome::Stale);
+            if (visitor.leaf(wide.leaf(index), lanes, instance, limit))
+                return leave(Outcome::Ended);
         }
         else
         {
             const uint32_t index = uint32_t(current.reference);
             if (checking && !usable(index, false, index))
-                return Outcome::Stale;
+                return leave(Outcome::Stale);
             const WideBvh::Node& node = wide.node(index);
             if (!inInstance && node.instanceSlot >= 0)
             {
@@ -334,33 +345,44 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                 TraversalRay local;
                 if (reference.instanceRay(uint32_t(node.instanceSlot), node.instanceFlag == 1, traced, local))
                 {
-                    const Outcome outcome = walkFrom<avx, true, checking>(current, local, uint32_t(node.instanceSlot), stack, tMax, visitor);
+                    // Handed over by copy, so that this walk's own stay unaliased.
+                    stack.depth = depth;
+                    float innerLimit = limit;
+                    const Outcome outcome = walkFrom<avx, true, checking>(current, local, uint32_t(node.instanceSlot),
+                                                                          stack, innerLimit, visitor);
+                    limit = innerLimit;
                     if (outcome != Outcome::Finished)
-                        return outcome;
+                        return leave(outcome);
                 }
             }
             else
             {
                 float entries[WideBvh::width];
-                unsigned hits = lanes.boxesMet(node, tMax, entries);
+                unsigned hits = lanes.boxesMet(node, limit, entries);
                 if (const unsigned singles = hits & node.singleTriangles; singles != 0)
                 {
-                    if (visitor.triangles(wide.pack(uint32_t(node.pack)), singles, lanes, instance, tMax))
-                        return Outcome::Ended;
+                    if (visitor.triangles(wide.pack(uint32_t(node.pack)), singles, lanes, instance, limit))
+                        return leave(Outcome::Ended);
                     // What is left to enter, of the boxes that still begin within the nearest hit.
                     hits &= ~singles;
                     for (unsigned rest = hits; rest != 0; rest &= rest - 1)
-                        if (entries[__builtin_ctz(rest)] > tMax)
+                        if (entries[__builtin_ctz(rest)] > limit)
                             hits &= ~(1u << __builtin_ctz(rest));
                 }
                 if (hits != 0)
                 {
+                    if ((hits & (hits - 1)) == 0)
+                    {
+                        const int only = __builtin_ctz(hits);
+                        current = {node.child[only], entries[only]};
+                        continue;
+                    }
                     int order[WideBvh::width];
                     const int count = nearestFirst(hits, entries, order);
                     // The nearest goes on at once; the others wait, nearer ones on top.
                     for (int i = count - 1; i > 0; --i)
-                        if (stack.depth < stackSize)
-                            stack.entries[stack.depth++] = {node.child[order[i]], entries[order[i]]};
+                        if (depth < stackSize)
+                            stack.entries[depth++] = {node.child[order[i]], entries[order[i]]};
                     current = {node.child[order[0]], entries[order[0]]};
                     continue;
                 }
@@ -370,10 +392,10 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
         // the walk made when it stacked it: nothing in it can be nearer.
         do
         {
-            if (stack.depth == floor)
-                return Outcome::Finished;
-            current = stack.entries[--stack.depth];
-        } while (current.entry > tMax);
+            if (depth == floor)
+                return leave(Outcome::Finished);
+            current = stack.entries[--depth];
+        } while (current.entry > limit);
     }
 }
 

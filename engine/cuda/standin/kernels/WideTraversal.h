@@ -2,8 +2,9 @@
 // The kernels' walk of a compiled hierarchy through its wide layout (WideBvh): the eight child
 // boxes of a node met at once in AVX lanes (four at a time in SSE lanes where the processor has no
 // AVX) with the reference walk's slab test, to the bit, the children met walked nearest first,
-// and a leaf's static triangles met eight at a time with the scalar test's roundings. Hits are the reference walk's: every box the walk skips encloses the
-// boxes it tests instead, and of hits at the same distance the same one wins (TraversalHit).
+// and a leaf's static triangles met eight at a time with the scalar test's roundings. Hits are the
+// reference walk's: every box the walk skips encloses the boxes it tests instead, and of hits at
+// the same distance the same one wins (TraversalHit).
 //
 // One object serves one block on one thread. Given the arrays' write generations, it walks the
 // layout made for those generations as it is. Without them, the first time it uses a node or leaf
