@@ -82,6 +82,24 @@ __attribute__((target("avx"))) unsigned boxesMetAvx(const WideBvh::Node& node, c
     return met;
 }
 
+// nearestFirst without its branches on the distances, which a walk cannot foretell: each lane's
+// place is the number of lanes met that come before it (nearer, or as near in a lower lane).
+__attribute__((target("avx,popcnt"))) int nearestFirstAvx(unsigned hits, const float entries[WideBvh::width],
+                                                          int order[WideBvh::width])
+{
+    const __m256 all = _mm256_loadu_ps(entries);
+    int count = 0;
+    for (unsigned bits = hits; bits != 0; bits &= bits - 1, ++count)
+    {
+        const int lane = __builtin_ctz(bits);
+        const __m256 mine = _mm256_broadcast_ss(entries + lane);
+        const unsigned nearer = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(all, mine, _CMP_LT_OQ)));
+        const unsigned asNear = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(all, mine, _CMP_EQ_OQ))) & ((1u << lane) - 1u);
+        order[__builtin_popcount((nearer | asNear) & hits)] = lane;
+    }
+    return count;
+}
+
 __attribute__((target("avx"))) unsigned trianglesMetAvx(const WideBvh::TrianglePack& pack, const RayWords& ray,
                                                         float tMax, float hits[WideBvh::width])
 {
@@ -163,6 +181,12 @@ struct WideTraversal::RayLanes
             if ((node.lanes >> half) & 15u)
                 met |= boxesMet(node, half, tMax, entries + half) << half;
         return met;
+    }
+
+    // The lanes of `hits`, nearest entry first.
+    int nearestFirst(unsigned hits, const float entries[WideBvh::width], int order[WideBvh::width]) const
+    {
+        return avx ? nearestFirstAvx(hits, entries, order) : wideTraversalDetail::nearestFirst(hits, entries, order);
     }
 
     // Bit c is set when lane c of `mask` holds a triangle met within [tMin, tMax], at hits[c].
@@ -378,7 +402,7 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                         continue;
                     }
                     int order[WideBvh::width];
-                    const int count = nearestFirst(hits, entries, order);
+                    const int count = lanes.nearestFirst(hits, entries, order);
                     // The nearest goes on at once; the others wait, nearer ones on top.
                     for (int i = count - 1; i > 0; --i)
                         if (depth < stackSize)
