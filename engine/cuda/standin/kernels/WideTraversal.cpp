@@ -432,8 +432,11 @@ WideTraversal::walkWithAvx(Pending root, const TraversalRay& ray, Stack& stack, 
     return walkFrom<true, false, checking>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
 }
 
+// Inlined into its callers: a member of an exported class is otherwise called through the
+// library's procedure linkage table, once per ray.
 template <typename Visitor>
-WideTraversal::Outcome WideTraversal::walk(const TraversalRay& ray, float& tMax, Visitor& visitor) const
+__attribute__((always_inline)) inline WideTraversal::Outcome
+WideTraversal::walk(const TraversalRay& ray, float& tMax, Visitor& visitor) const
 {
     Stack stack;
     // The layout of known generations is what the arrays hold: its nodes and leaves need no check.
