@@ -15,11 +15,12 @@ constexpr int stackSize = 2048;
 constexpr float slabMargin = 1e-5f;
 constexpr int halfWidth = WideBvh::width / 2;
 
-// Whether this processor (and its system, which must save the wide registers) runs AVX: the
-// build's baseline is SSE2, so the AVX tests below are chosen at run time.
+// Whether this processor (and its system, which must save the wide registers) runs AVX, and the
+// population count the AVX ordering uses: the build's baseline is SSE2, so the AVX tests below are
+// chosen at run time.
 bool avxAvailable()
 {
-    static const bool available = __builtin_cpu_supports("avx");
+    static const bool available = __builtin_cpu_supports("avx") && __builtin_cpu_supports("popcnt");
     return available;
 }
 
