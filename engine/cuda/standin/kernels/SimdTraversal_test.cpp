@@ -110,7 +110,15 @@ template <typename Walk>
 class KernelWalk : public ::testing::Test
 {
 };
-using Walks = ::testing::Types<cudaStandIn::SimdTraversal, cudaStandIn::WideTraversal>;
+// The wide walk with the four-lane tests that processors without AVX run, whatever this one has.
+struct SseWideTraversal : cudaStandIn::WideTraversal
+{
+    explicit SseWideTraversal(const ReferenceTraversal::Arrays& arrays)
+        : WideTraversal(arrays, {}, WideTraversal::Lanes::Sse)
+    {
+    }
+};
+using Walks = ::testing::Types<cudaStandIn::SimdTraversal, cudaStandIn::WideTraversal, SseWideTraversal>;
 
 } // namespace simdTraversalTest
 

@@ -1,10 +1,11 @@
 #pragma once
-// The compiled hierarchy laid out again for the CPU walk: nodes of up to four children whose boxes
-// lie in SSE lanes (all minimum x, then all minimum y, ...), stored depth first, and leaves whose
-// static triangles sit four to a pack in the same lane order (a node's one-triangle leaves in a
-// pack of the node's own). A node takes the children of its binary node and opens the largest of
-// them that encloses its own children, until it has four; an instance root stays a child of its
-// own, since its subtree is walked in the mesh's space.
+// The compiled hierarchy laid out again for the CPU walk: nodes of up to eight children whose boxes
+// lie in SIMD lanes (all minimum x, then all minimum y, ...; one AVX register or two SSE ones per
+// row), stored depth first, and leaves whose static triangles sit eight to a pack in the same lane
+// order (a node's one-triangle leaves in a pack of the node's own). A node takes the children of
+// its binary node and opens the largest of them that encloses its own children, until it has
+// eight; an instance root stays a child of its own, since its subtree is walked in the mesh's
+// space.
 //
 // The layout is made once per hierarchy (`shared`) and kept beside the compiled arrays it was
 // made from. Those arrays may be rewritten in place by a later upload of the same size: where the
@@ -39,7 +40,9 @@ struct HierarchyGenerations
 class WideBvh
 {
 public:
-    static constexpr int width = 4;
+    static constexpr int width = 8;
+    // The lanes of a full node or pack.
+    static constexpr unsigned allLanes = (1u << width) - 1u;
 
     struct alignas(64) Node
     {
@@ -59,11 +62,11 @@ public:
         uint16_t singleTriangles;
         int32_t pack;
     };
-    static_assert(sizeof(Node) == 128, "a node fills two cache lines");
+    static_assert(sizeof(Node) == 256, "a node fills four cache lines");
 
-    // Four static triangles in lanes: the record's Pa, A and B, each [axis][lane]. A lane without
+    // Eight static triangles in lanes: the record's Pa, A and B, each [axis][lane]. A lane without
     // a triangle has zero edges, which no ray meets.
-    struct alignas(16) TrianglePack
+    struct alignas(32) TrianglePack
     {
         float a[3][width];
         float edge1[3][width];
@@ -105,7 +108,7 @@ public:
     static unsigned packLanes(const Leaf& leaf, uint32_t p)
     {
         const uint32_t first = p == 0 ? leaf.firstLane : 0, end = leaf.firstLane + leaf.triangleCount - p * width;
-        return (end >= uint32_t(width) ? 15u : (1u << end) - 1u) & ~((1u << first) - 1u);
+        return (end >= uint32_t(width) ? allLanes : (1u << end) - 1u) & ~((1u << first) - 1u);
     }
     uint32_t other(uint32_t index) const { return others[index]; }
     size_t nodeCount() const { return nodes.size(); }
@@ -121,8 +124,9 @@ public:
 
 private:
     class Builder;
-    // At most this many binary nodes make one wide node: its own and those it opened.
-    static constexpr int maxSources = 4;
+    // At most this many binary nodes make one wide node: its own and those it opened (each opening
+    // adds one child to the two of the first).
+    static constexpr int maxSources = width - 1;
     // What a node was made of, for the check: the binary nodes (-1 past the last), the index
     // positions and references of its one-triangle leaves by lane, and a hash of the binary
     // nodes' bytes and those triangles' records.
@@ -133,7 +137,7 @@ private:
         uint32_t singleReference[width];
         uint64_t hash;
     };
-    static_assert(sizeof(Sources) <= 64, "a node's check reads one line of its sources");
+    static_assert(sizeof(Sources) <= 128, "a node's check reads two lines of its sources");
     // The hash a node's sources have in these arrays; false when a one-triangle leaf no longer
     // holds the reference it had (its record is then not read).
     static bool hashOf(const Sources& made, unsigned singles, const ReferenceTraversal::Arrays& arrays, uint64_t& hash);

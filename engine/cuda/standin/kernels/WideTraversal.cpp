@@ -1,6 +1,6 @@
 #include "cuda/standin/kernels/WideTraversal.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <cfloat>
 
 #include "contract/BvhNode.h"
@@ -9,15 +9,25 @@ namespace cudaStandIn {
 
 namespace wideTraversalDetail {
 
-// Four binary levels of pending children fit where the binary walk keeps one.
-constexpr int stackSize = 1024;
+// Eight binary levels of pending children fit where the binary walk keeps one.
+constexpr int stackSize = 2048;
 // The reference walk's slab margin: the same boxes pass, so the same hits come back.
 constexpr float slabMargin = 1e-5f;
+constexpr int halfWidth = WideBvh::width / 2;
+
+// Whether this processor (and its system, which must save the wide registers) runs AVX, and the
+// population count the AVX ordering uses: the build's baseline is SSE2, so the AVX tests below are
+// chosen at run time.
+bool avxAvailable()
+{
+    static const bool available = __builtin_cpu_supports("avx") && __builtin_cpu_supports("popcnt");
+    return available;
+}
 
 inline __m128 load(const float* lanes) { return _mm_load_ps(lanes); }
 
 // The lanes of the box test: the first child whose entry is nearest first, ties in lane order.
-inline int nearestFirst(unsigned hits, const float entries[4], int order[4])
+inline int nearestFirst(unsigned hits, const float entries[WideBvh::width], int order[WideBvh::width])
 {
     int count = 0;
     for (unsigned bits = hits; bits != 0; bits &= bits - 1)
@@ -31,38 +41,180 @@ inline int nearestFirst(unsigned hits, const float entries[4], int order[4])
     return count;
 }
 
+// A ray's words as the AVX tests broadcast them into their lanes.
+struct RayWords
+{
+    float origin[3], direction[3], inverse[3], tMin;
+
+    explicit RayWords(const TraversalRay& ray) : tMin(ray.tMin)
+    {
+        for (unsigned axis = 0; axis < 3; ++axis)
+        {
+            origin[axis] = ray.origin[axis];
+            direction[axis] = ray.direction[axis];
+            inverse[axis] = 1.0f / ray.direction[axis];
+        }
+    }
+};
+
+// The AVX forms of the SSE tests of RayLanes below: the same operations lane for lane (and no
+// fused multiply-adds, which would round otherwise), so both answer alike to the bit.
+__attribute__((target("avx"))) unsigned boxesMetAvx(const WideBvh::Node& node, const RayWords& ray, float tMax,
+                                                    float entries[WideBvh::width])
+{
+    const __m256 signBit = _mm256_set1_ps(-0.0f), margin = _mm256_set1_ps(slabMargin);
+    __m256 nearT = _mm256_set1_ps(ray.tMin), farT = _mm256_set1_ps(tMax);
+    for (unsigned axis = 0; axis < 3; ++axis)
+    {
+        const __m256 origin = _mm256_broadcast_ss(&ray.origin[axis]), inverse = _mm256_broadcast_ss(&ray.inverse[axis]);
+        const __m256 t0 = _mm256_mul_ps(_mm256_sub_ps(_mm256_load_ps(node.lower[axis]), origin), inverse);
+        const __m256 t1 = _mm256_mul_ps(_mm256_sub_ps(_mm256_load_ps(node.upper[axis]), origin), inverse);
+        const __m256 unordered = _mm256_cmp_ps(t0, t1, _CMP_UNORD_Q);
+        __m256 entry = _mm256_or_ps(_mm256_min_ps(t1, t0), unordered);
+        __m256 exit = _mm256_or_ps(_mm256_max_ps(t0, t1), unordered);
+        entry = _mm256_sub_ps(entry, _mm256_mul_ps(_mm256_andnot_ps(signBit, entry), margin));
+        exit = _mm256_add_ps(exit, _mm256_mul_ps(_mm256_andnot_ps(signBit, exit), margin));
+        nearT = _mm256_max_ps(entry, nearT);
+        farT = _mm256_min_ps(exit, farT);
+    }
+    const unsigned met = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(nearT, farT, _CMP_LE_OS))) & node.lanes;
+    if (met != 0)
+        _mm256_storeu_ps(entries, nearT);
+    return met;
+}
+
+// nearestFirst without its branches on the distances, which a walk cannot foretell: each lane's
+// place is the number of lanes met that come before it (nearer, or as near in a lower lane).
+__attribute__((target("avx,popcnt"))) int nearestFirstAvx(unsigned hits, const float entries[WideBvh::width],
+                                                          int order[WideBvh::width])
+{
+    const __m256 all = _mm256_loadu_ps(entries);
+    int count = 0;
+    for (unsigned bits = hits; bits != 0; bits &= bits - 1, ++count)
+    {
+        const int lane = __builtin_ctz(bits);
+        const __m256 mine = _mm256_broadcast_ss(entries + lane);
+        const unsigned nearer = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(all, mine, _CMP_LT_OQ)));
+        const unsigned asNear = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(all, mine, _CMP_EQ_OQ))) & ((1u << lane) - 1u);
+        order[__builtin_popcount((nearer | asNear) & hits)] = lane;
+    }
+    return count;
+}
+
+__attribute__((target("avx"))) unsigned trianglesMetAvx(const WideBvh::TrianglePack& pack, const RayWords& ray,
+                                                        float tMax, float hits[WideBvh::width])
+{
+    const __m256 e1x = _mm256_load_ps(pack.edge1[0]), e1y = _mm256_load_ps(pack.edge1[1]),
+                 e1z = _mm256_load_ps(pack.edge1[2]);
+    const __m256 e2x = _mm256_load_ps(pack.edge2[0]), e2y = _mm256_load_ps(pack.edge2[1]),
+                 e2z = _mm256_load_ps(pack.edge2[2]);
+    const __m256 dx = _mm256_broadcast_ss(&ray.direction[0]), dy = _mm256_broadcast_ss(&ray.direction[1]),
+                 dz = _mm256_broadcast_ss(&ray.direction[2]);
+    const __m256 px = _mm256_sub_ps(_mm256_mul_ps(dy, e2z), _mm256_mul_ps(dz, e2y));
+    const __m256 py = _mm256_sub_ps(_mm256_mul_ps(dz, e2x), _mm256_mul_ps(dx, e2z));
+    const __m256 pz = _mm256_sub_ps(_mm256_mul_ps(dx, e2y), _mm256_mul_ps(dy, e2x));
+    const __m256 det =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(e1x, px), _mm256_mul_ps(e1y, py)), _mm256_mul_ps(e1z, pz));
+    const __m256 signBit = _mm256_set1_ps(-0.0f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    __m256 met = _mm256_and_ps(_mm256_cmp_ps(det, zero, _CMP_NEQ_UQ),
+                               _mm256_cmp_ps(_mm256_andnot_ps(signBit, det), _mm256_set1_ps(INFINITY), _CMP_LT_OS));
+    if (_mm256_movemask_ps(met) == 0)
+        return 0;
+    const __m256 inverseDet = _mm256_div_ps(one, det);
+    const __m256 sx = _mm256_sub_ps(_mm256_broadcast_ss(&ray.origin[0]), _mm256_load_ps(pack.a[0]));
+    const __m256 sy = _mm256_sub_ps(_mm256_broadcast_ss(&ray.origin[1]), _mm256_load_ps(pack.a[1]));
+    const __m256 sz = _mm256_sub_ps(_mm256_broadcast_ss(&ray.origin[2]), _mm256_load_ps(pack.a[2]));
+    const __m256 u = _mm256_mul_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(sx, px), _mm256_mul_ps(sy, py)), _mm256_mul_ps(sz, pz)), inverseDet);
+    const __m256 qx = _mm256_sub_ps(_mm256_mul_ps(sy, e1z), _mm256_mul_ps(sz, e1y));
+    const __m256 qy = _mm256_sub_ps(_mm256_mul_ps(sz, e1x), _mm256_mul_ps(sx, e1z));
+    const __m256 qz = _mm256_sub_ps(_mm256_mul_ps(sx, e1y), _mm256_mul_ps(sy, e1x));
+    const __m256 v = _mm256_mul_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, qx), _mm256_mul_ps(dy, qy)), _mm256_mul_ps(dz, qz)), inverseDet);
+    const __m256 t = _mm256_mul_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(e2x, qx), _mm256_mul_ps(e2y, qy)), _mm256_mul_ps(e2z, qz)),
+        inverseDet);
+    const __m256 outsideU = _mm256_or_ps(_mm256_cmp_ps(u, zero, _CMP_LT_OS), _mm256_cmp_ps(u, one, _CMP_GT_OS));
+    const __m256 outsideV =
+        _mm256_or_ps(_mm256_cmp_ps(v, zero, _CMP_LT_OS), _mm256_cmp_ps(_mm256_add_ps(u, v), one, _CMP_GT_OS));
+    const __m256 outside = _mm256_or_ps(outsideU, outsideV);
+    met = _mm256_andnot_ps(outside, met);
+    met = _mm256_and_ps(met, _mm256_and_ps(_mm256_cmp_ps(t, _mm256_broadcast_ss(&ray.tMin), _CMP_GE_OS),
+                                           _mm256_cmp_ps(t, _mm256_set1_ps(tMax), _CMP_LE_OS)));
+    const unsigned bits = unsigned(_mm256_movemask_ps(met));
+    if (bits != 0)
+        _mm256_storeu_ps(hits, t);
+    return bits;
+}
+
 } // namespace wideTraversalDetail
 
 using namespace wideTraversalDetail;
 
-// A ray of one space in every lane: origin, direction and reciprocal direction by axis.
+// A ray of one space in every lane, for the tests of a node's boxes and a pack's triangles: with
+// AVX, eight lanes at once from the ray's words; else four at a time from SSE registers that hold
+// the ray over the whole walk of its space.
+template <bool avx>
 struct WideTraversal::RayLanes
 {
     const TraversalRay& ray;
+    RayWords words;
     __m128 origin[3], direction[3], inverse[3];
     __m128 tMin, signBit = _mm_set1_ps(-0.0f), margin = _mm_set1_ps(slabMargin);
 
-    explicit RayLanes(const TraversalRay& ray) : ray(ray), tMin(_mm_set1_ps(ray.tMin))
+    explicit RayLanes(const TraversalRay& ray) : ray(ray), words(ray), tMin(_mm_set1_ps(ray.tMin))
     {
         for (unsigned axis = 0; axis < 3; ++axis)
         {
-            origin[axis] = _mm_set1_ps(ray.origin[axis]);
-            direction[axis] = _mm_set1_ps(ray.direction[axis]);
-            inverse[axis] = _mm_set1_ps(1.0f / ray.direction[axis]);
+            origin[axis] = _mm_set1_ps(words.origin[axis]);
+            direction[axis] = _mm_set1_ps(words.direction[axis]);
+            inverse[axis] = _mm_set1_ps(words.inverse[axis]);
         }
     }
 
-    // ReferenceTraversal::hitsBox in four lanes, rounding for rounding. A slab distance 0 × inf
-    // (the ray runs in the slab's plane) turns both of its lanes into NaNs by the unordered mask,
-    // and max(NaN, near) keeps near as std::max(near, NaN) does, so the axis does not limit the
-    // span. Bit c is set when lane c's box is met within [tMin, tMax], entering at entries[c].
-    unsigned boxesMet(const WideBvh::Node& node, float tMax, float entries[4]) const
+    // Bit c is set when lane c's box is met within [tMin, tMax], entering at entries[c].
+    unsigned boxesMet(const WideBvh::Node& node, float tMax, float entries[WideBvh::width]) const
+    {
+        if (avx)
+            return boxesMetAvx(node, words, tMax, entries);
+        unsigned met = 0;
+        for (int half = 0; half < WideBvh::width; half += halfWidth)
+            if ((node.lanes >> half) & 15u)
+                met |= boxesMet(node, half, tMax, entries + half) << half;
+        return met;
+    }
+
+    // The lanes of `hits`, nearest entry first.
+    int nearestFirst(unsigned hits, const float entries[WideBvh::width], int order[WideBvh::width]) const
+    {
+        return avx ? nearestFirstAvx(hits, entries, order) : wideTraversalDetail::nearestFirst(hits, entries, order);
+    }
+
+    // Bit c is set when lane c of `mask` holds a triangle met within [tMin, tMax], at hits[c].
+    unsigned trianglesMet(const WideBvh::TrianglePack& pack, unsigned mask, float tMax,
+                          float hits[WideBvh::width]) const
+    {
+        if (avx)
+            return trianglesMetAvx(pack, words, tMax, hits) & mask;
+        unsigned met = 0;
+        for (int half = 0; half < WideBvh::width; half += halfWidth)
+            if ((mask >> half) & 15u)
+                met |= trianglesMet(pack, half, tMax, hits + half) << half;
+        return met & mask;
+    }
+
+private:
+    // ReferenceTraversal::hitsBox in the four lanes from `first`, rounding for rounding. A slab
+    // distance 0 × inf (the ray runs in the slab's plane) turns both of its lanes into NaNs by the
+    // unordered mask, and max(NaN, near) keeps near as std::max(near, NaN) does, so the axis does
+    // not limit the span.
+    unsigned boxesMet(const WideBvh::Node& node, int first, float tMax, float entries[halfWidth]) const
     {
         __m128 nearT = tMin, farT = _mm_set1_ps(tMax);
         for (unsigned axis = 0; axis < 3; ++axis)
         {
-            const __m128 t0 = _mm_mul_ps(_mm_sub_ps(load(node.lower[axis]), origin[axis]), inverse[axis]);
-            const __m128 t1 = _mm_mul_ps(_mm_sub_ps(load(node.upper[axis]), origin[axis]), inverse[axis]);
+            const __m128 t0 = _mm_mul_ps(_mm_sub_ps(load(node.lower[axis] + first), origin[axis]), inverse[axis]);
+            const __m128 t1 = _mm_mul_ps(_mm_sub_ps(load(node.upper[axis] + first), origin[axis]), inverse[axis]);
             const __m128 unordered = _mm_cmpunord_ps(t0, t1);
             __m128 entry = _mm_or_ps(_mm_min_ps(t1, t0), unordered);
             __m128 exit = _mm_or_ps(_mm_max_ps(t0, t1), unordered);
@@ -71,18 +223,20 @@ struct WideTraversal::RayLanes
             nearT = _mm_max_ps(entry, nearT);
             farT = _mm_min_ps(exit, farT);
         }
-        const unsigned met = unsigned(_mm_movemask_ps(_mm_cmple_ps(nearT, farT))) & node.lanes;
+        const unsigned met = unsigned(_mm_movemask_ps(_mm_cmple_ps(nearT, farT))) & (unsigned(node.lanes) >> first);
         if (met != 0)
             _mm_storeu_ps(entries, nearT);
-        return met;
+        return met & 15u;
     }
 
-    // primitiveRecord::intersectTriangle in four lanes with its roundings in its order (each dot
-    // product as (x + y) + z); bit c is set when lane c's triangle is met within [tMin, tMax].
-    unsigned trianglesMet(const WideBvh::TrianglePack& pack, float tMax, float hits[4]) const
+    // primitiveRecord::intersectTriangle in the four lanes from `first` with its roundings in its
+    // order (each dot product as (x + y) + z).
+    unsigned trianglesMet(const WideBvh::TrianglePack& pack, int first, float tMax, float hits[halfWidth]) const
     {
-        const __m128 e1x = load(pack.edge1[0]), e1y = load(pack.edge1[1]), e1z = load(pack.edge1[2]);
-        const __m128 e2x = load(pack.edge2[0]), e2y = load(pack.edge2[1]), e2z = load(pack.edge2[2]);
+        const __m128 e1x = load(pack.edge1[0] + first), e1y = load(pack.edge1[1] + first),
+                     e1z = load(pack.edge1[2] + first);
+        const __m128 e2x = load(pack.edge2[0] + first), e2y = load(pack.edge2[1] + first),
+                     e2z = load(pack.edge2[2] + first);
         const __m128 &dx = direction[0], &dy = direction[1], &dz = direction[2];
         const __m128 px = _mm_sub_ps(_mm_mul_ps(dy, e2z), _mm_mul_ps(dz, e2y));
         const __m128 py = _mm_sub_ps(_mm_mul_ps(dz, e2x), _mm_mul_ps(dx, e2z));
@@ -94,8 +248,9 @@ struct WideTraversal::RayLanes
         if (_mm_movemask_ps(met) == 0)
             return 0;
         const __m128 inverseDet = _mm_div_ps(_mm_set1_ps(1.0f), det);
-        const __m128 sx = _mm_sub_ps(origin[0], load(pack.a[0])), sy = _mm_sub_ps(origin[1], load(pack.a[1])),
-                     sz = _mm_sub_ps(origin[2], load(pack.a[2]));
+        const __m128 sx = _mm_sub_ps(origin[0], load(pack.a[0] + first)),
+                     sy = _mm_sub_ps(origin[1], load(pack.a[1] + first)),
+                     sz = _mm_sub_ps(origin[2], load(pack.a[2] + first));
         const __m128 u = _mm_mul_ps(
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, px), _mm_mul_ps(sy, py)), _mm_mul_ps(sz, pz)), inverseDet);
         const __m128 qx = _mm_sub_ps(_mm_mul_ps(sy, e1z), _mm_mul_ps(sz, e1y));
@@ -126,8 +281,10 @@ struct WideTraversal::Stack
     int depth = 0;
 };
 
-WideTraversal::WideTraversal(const ReferenceTraversal::Arrays& arrays, const WideBvh::Generations& generations)
-    : arrays(arrays), generations(generations), reference(arrays), binary(arrays)
+WideTraversal::WideTraversal(const ReferenceTraversal::Arrays& arrays, const WideBvh::Generations& generations,
+                             Lanes lanes)
+    : arrays(arrays), generations(generations), reference(arrays), binary(arrays),
+      avx(lanes == Lanes::Fastest && avxAvailable())
 {
 }
 
@@ -173,29 +330,38 @@ inline bool WideTraversal::usable(size_t mark, bool isLeaf, uint32_t index) cons
     return true;
 }
 
-template <bool inInstance, bool checking, typename Visitor>
+template <bool avx, bool inInstance, bool checking, typename Visitor>
 WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalRay& traced, uint32_t instance,
                                                Stack& stack, float& tMax, Visitor& visitor) const
 {
-    // Held in registers over the whole walk of this space.
-    const RayLanes lanes(traced);
+    const RayLanes<avx> lanes(traced);
     const WideBvh& wide = *layout;
+    // The stack's depth and the nearest hit so far are kept here, in registers, over the walk of
+    // this space: a stacked distance might be the caller's tMax for all the compiler knows, so
+    // it would reload both after every push. They are handed back on every way out.
     const int floor = stack.depth;
+    int depth = floor;
+    float limit = tMax;
+    const auto leave = [&](Outcome outcome) {
+        stack.depth = depth;
+        tMax = limit;
+        return outcome;
+    };
     for (;;)
     {
         if (current.reference < 0)
         {
             const uint32_t index = uint32_t(~current.reference);
             if (checking && !usable(wide.nodeCount() + index, true, index))
-                return Outcome::Stale;
-            if (visitor.leaf(wide.leaf(index), lanes, instance, tMax))
-                return Outcome::Ended;
+                return leave(Outcome::Stale);
+            if (visitor.leaf(wide.leaf(index), lanes, instance, limit))
+                return leave(Outcome::Ended);
         }
         else
         {
             const uint32_t index = uint32_t(current.reference);
             if (checking && !usable(index, false, index))
-                return Outcome::Stale;
+                return leave(Outcome::Stale);
             const WideBvh::Node& node = wide.node(index);
             if (!inInstance && node.instanceSlot >= 0)
             {
@@ -204,42 +370,44 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
                 TraversalRay local;
                 if (reference.instanceRay(uint32_t(node.instanceSlot), node.instanceFlag == 1, traced, local))
                 {
-                    const Outcome outcome = walkFrom<true, checking>(current, local, uint32_t(node.instanceSlot), stack, tMax, visitor);
+                    // Handed over by copy, so that this walk's own stay unaliased.
+                    stack.depth = depth;
+                    float innerLimit = limit;
+                    const Outcome outcome = walkFrom<avx, true, checking>(current, local, uint32_t(node.instanceSlot),
+                                                                          stack, innerLimit, visitor);
+                    limit = innerLimit;
                     if (outcome != Outcome::Finished)
-                        return outcome;
+                        return leave(outcome);
                 }
             }
             else
             {
-                float entries[4];
-                unsigned hits = lanes.boxesMet(node, tMax, entries);
-                // The nodes to enter are fetched while the triangles here are met and the
-                // children ordered: the walk waits on their loads far more than on its tests.
-                for (unsigned rest = hits & ~unsigned(node.singleTriangles); rest != 0; rest &= rest - 1)
-                    if (const int32_t child = node.child[__builtin_ctz(rest)]; child >= 0)
-                    {
-                        const char* bytes = reinterpret_cast<const char*>(&wide.node(uint32_t(child)));
-                        _mm_prefetch(bytes, _MM_HINT_T0);
-                        _mm_prefetch(bytes + 64, _MM_HINT_T0);
-                    }
+                float entries[WideBvh::width];
+                unsigned hits = lanes.boxesMet(node, limit, entries);
                 if (const unsigned singles = hits & node.singleTriangles; singles != 0)
                 {
-                    if (visitor.triangles(wide.pack(uint32_t(node.pack)), singles, lanes, instance, tMax))
-                        return Outcome::Ended;
+                    if (visitor.triangles(wide.pack(uint32_t(node.pack)), singles, lanes, instance, limit))
+                        return leave(Outcome::Ended);
                     // What is left to enter, of the boxes that still begin within the nearest hit.
                     hits &= ~singles;
                     for (unsigned rest = hits; rest != 0; rest &= rest - 1)
-                        if (entries[__builtin_ctz(rest)] > tMax)
+                        if (entries[__builtin_ctz(rest)] > limit)
                             hits &= ~(1u << __builtin_ctz(rest));
                 }
                 if (hits != 0)
                 {
-                    int order[4];
-                    const int count = nearestFirst(hits, entries, order);
+                    if ((hits & (hits - 1)) == 0)
+                    {
+                        const int only = __builtin_ctz(hits);
+                        current = {node.child[only], entries[only]};
+                        continue;
+                    }
+                    int order[WideBvh::width];
+                    const int count = lanes.nearestFirst(hits, entries, order);
                     // The nearest goes on at once; the others wait, nearer ones on top.
                     for (int i = count - 1; i > 0; --i)
-                        if (stack.depth < stackSize)
-                            stack.entries[stack.depth++] = {node.child[order[i]], entries[order[i]]};
+                        if (depth < stackSize)
+                            stack.entries[depth++] = {node.child[order[i]], entries[order[i]]};
                     current = {node.child[order[0]], entries[order[0]]};
                     continue;
                 }
@@ -249,21 +417,36 @@ WideTraversal::Outcome WideTraversal::walkFrom(Pending current, const TraversalR
         // the walk made when it stacked it: nothing in it can be nearer.
         do
         {
-            if (stack.depth == floor)
-                return Outcome::Finished;
-            current = stack.entries[--stack.depth];
-        } while (current.entry > tMax);
+            if (depth == floor)
+                return leave(Outcome::Finished);
+            current = stack.entries[--depth];
+        } while (current.entry > limit);
     }
 }
 
+// The walk of the world with the AVX tests, the whole of it (and of the instances it enters)
+// compiled for AVX, so that the tests are inlined into it.
+template <bool checking, typename Visitor>
+__attribute__((target("avx"), flatten)) WideTraversal::Outcome
+WideTraversal::walkWithAvx(Pending root, const TraversalRay& ray, Stack& stack, float& tMax, Visitor& visitor) const
+{
+    return walkFrom<true, false, checking>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+}
+
+// Inlined into its callers: a member of an exported class is otherwise called through the
+// library's procedure linkage table, once per ray.
 template <typename Visitor>
-WideTraversal::Outcome WideTraversal::walk(const TraversalRay& ray, float& tMax, Visitor& visitor) const
+__attribute__((always_inline)) inline WideTraversal::Outcome
+WideTraversal::walk(const TraversalRay& ray, float& tMax, Visitor& visitor) const
 {
     Stack stack;
     // The layout of known generations is what the arrays hold: its nodes and leaves need no check.
+    const Pending root{0, -FLT_MAX};
     if (generations.known())
-        return walkFrom<false, false>({0, -FLT_MAX}, ray, 0xFFFFFFFFu, stack, tMax, visitor);
-    return walkFrom<false, true>({0, -FLT_MAX}, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+        return avx ? walkWithAvx<false>(root, ray, stack, tMax, visitor)
+                   : walkFrom<false, false, false>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
+    return avx ? walkWithAvx<true>(root, ray, stack, tMax, visitor)
+               : walkFrom<false, false, true>(root, ray, 0xFFFFFFFFu, stack, tMax, visitor);
 }
 
 // What the closest-hit walk does with the primitives it meets: it keeps the best hit and cuts the
@@ -275,11 +458,12 @@ struct WideTraversal::ClosestVisitor
     TraversalHit best;
 
     // The triangles of the lanes in `mask`.
-    bool triangles(const WideBvh::TrianglePack& pack, unsigned mask, const RayLanes& lanes, uint32_t instance,
+    template <typename Lanes>
+    bool triangles(const WideBvh::TrianglePack& pack, unsigned mask, const Lanes& lanes, uint32_t instance,
                    float& tMax)
     {
-        float hits[4];
-        for (unsigned met = lanes.trianglesMet(pack, tMax, hits) & mask; met != 0; met &= met - 1)
+        float hits[WideBvh::width];
+        for (unsigned met = lanes.trianglesMet(pack, mask, tMax, hits); met != 0; met &= met - 1)
         {
             const int lane = __builtin_ctz(met);
             if (best.take(hits[lane], pack.primitive[lane], instance))
@@ -287,7 +471,8 @@ struct WideTraversal::ClosestVisitor
         }
         return false;
     }
-    bool leaf(const WideBvh::Leaf& leaf, const RayLanes& lanes, uint32_t instance, float& tMax)
+    template <typename Lanes>
+    bool leaf(const WideBvh::Leaf& leaf, const Lanes& lanes, uint32_t instance, float& tMax)
     {
         for (uint32_t p = 0; p < WideBvh::packCount(leaf); ++p)
             triangles(wide.pack(leaf.firstPack + p), WideBvh::packLanes(leaf, p), lanes, instance, tMax);
@@ -308,12 +493,14 @@ struct WideTraversal::AnyVisitor
     const WideBvh& wide;
     const ReferenceTraversal& reference;
 
-    bool triangles(const WideBvh::TrianglePack& pack, unsigned mask, const RayLanes& lanes, uint32_t, float& tMax)
+    template <typename Lanes>
+    bool triangles(const WideBvh::TrianglePack& pack, unsigned mask, const Lanes& lanes, uint32_t, float& tMax)
     {
-        float hits[4];
-        return (lanes.trianglesMet(pack, tMax, hits) & mask) != 0;
+        float hits[WideBvh::width];
+        return lanes.trianglesMet(pack, mask, tMax, hits) != 0;
     }
-    bool leaf(const WideBvh::Leaf& leaf, const RayLanes& lanes, uint32_t instance, float& tMax)
+    template <typename Lanes>
+    bool leaf(const WideBvh::Leaf& leaf, const Lanes& lanes, uint32_t instance, float& tMax)
     {
         for (uint32_t p = 0; p < WideBvh::packCount(leaf); ++p)
             if (triangles(wide.pack(leaf.firstPack + p), WideBvh::packLanes(leaf, p), lanes, instance, tMax))

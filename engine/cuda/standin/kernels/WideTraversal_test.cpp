@@ -35,22 +35,28 @@ bool sameHit(const TraversalHit& a, const TraversalHit& b)
 }
 
 // Every ray's closest hit (primitive, instance, distance to the bit) and any-hit answer as the
-// reference walk gives them; the number of rays that differ, with the first few reported.
+// reference walk gives them, with the widest tests this processor runs and with SSE's; the number
+// of rays that differ, with the first few reported.
 int wideDisagreements(const ReferenceTraversal::Arrays& arrays, const std::vector<TraversalRay>& rays,
                       const cudaStandIn::WideBvh::Generations& generations = {})
 {
+    using Lanes = cudaStandIn::WideTraversal::Lanes;
     const ReferenceTraversal reference(arrays);
-    const cudaStandIn::WideTraversal walk(arrays, generations);
     int differing = 0;
-    for (const TraversalRay& ray : rays)
+    for (const Lanes lanes : {Lanes::Fastest, Lanes::Sse})
     {
-        const TraversalHit expected = reference.closestHit(ray), found = walk.closestHit(ray);
-        if ((!sameHit(found, expected) || walk.anyHit(ray) != reference.anyHit(ray)) && ++differing <= 3)
-            ADD_FAILURE() << "ray from (" << ray.origin.x << ", " << ray.origin.y << ", " << ray.origin.z << ") along ("
-                          << ray.direction.x << ", " << ray.direction.y << ", " << ray.direction.z << "): primitive "
-                          << found.primitive << " instance " << found.instance << " at " << found.t
-                          << " where the reference has " << expected.primitive << " instance " << expected.instance
-                          << " at " << expected.t;
+        const cudaStandIn::WideTraversal walk(arrays, generations, lanes);
+        for (const TraversalRay& ray : rays)
+        {
+            const TraversalHit expected = reference.closestHit(ray), found = walk.closestHit(ray);
+            if ((!sameHit(found, expected) || walk.anyHit(ray) != reference.anyHit(ray)) && ++differing <= 3)
+                ADD_FAILURE() << (lanes == Lanes::Sse ? "SSE lanes: " : "") << "ray from (" << ray.origin.x << ", "
+                              << ray.origin.y << ", " << ray.origin.z << ") along (" << ray.direction.x << ", "
+                              << ray.direction.y << ", " << ray.direction.z << "): primitive " << found.primitive
+                              << " instance " << found.instance << " at " << found.t
+                              << " where the reference has " << expected.primitive << " instance "
+                              << expected.instance << " at " << expected.t;
+        }
     }
     return differing;
 }
