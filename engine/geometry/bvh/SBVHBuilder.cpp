@@ -9,6 +9,7 @@
 #include <new>
 #include <numeric>
 #include <type_traits>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -16,6 +17,7 @@
 #include "geometry/DeferredRelease.h"
 #include "geometry/bvh/BuildWorkers.h"
 #include "geometry/primitives/GeoPrimitive.h"
+#include "geometry/primitives/TriangleClipper.h"
 
 namespace sbvhBuilderDetail
 {
@@ -67,6 +69,28 @@ bool axisUsed(const Aabb& box, int axis)
     const Float3 extent = {box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z};
     const float largest = std::max(extent.x, std::max(extent.y, extent.z));
     return !(0.01f * largest > extent[axis] || !(extent[axis] >= 0.0f));
+}
+
+// The checks and growth of binning, on boxes in memory and in registers alike.
+inline bool isUnusable(const Aabb& box)
+{
+    return Bvh::isUnusableBox(box);
+}
+
+inline bool isUnusable(const TriangleClipper::Box& box)
+{
+    return box.isUnusable();
+}
+
+inline void growBy(Aabb& box, const Aabb& other)
+{
+    Bvh::growBox(box, other);
+}
+
+// Binning grows by usable boxes only, which are not empty.
+inline void growBy(Aabb& box, const TriangleClipper::Box& other)
+{
+    other.growInto(box);
 }
 } // namespace sbvhBuilderDetail
 
@@ -362,30 +386,55 @@ void SBVHBuilder::binOnAxis(const SbvhItem& item, int32_t nb, const AxisPlanes& 
     int32_t stop = centreBin + 1;
     while (stop < nb && !(pos[stop] + tolerance >= ref.box.max[axis]))
         ++stop;
-    const bool straddles = stop - start >= 2;
-    for (int32_t p = start + 1; straddles && p < stop; ++p)
-    {
-        Aabb lower, upper;
-        ref.primitive->clippedSplit(ref.box, axis, lower, upper, pos[p]);
-        const bool lowerUnusable = Bvh::isUnusableBox(lower), upperUnusable = Bvh::isUnusableBox(upper);
-        if (lowerUnusable && upperUnusable)
+    // A part clipped away at a plane moves the reference's start or stop there; both parts gone
+    // exclude it on the axis. False when excluded.
+    const auto binPlanes = [&](const auto& clipAt) {
+        for (int32_t p = start + 1; p < stop; ++p)
         {
-            ref.startPlane[axis] = -1;
-            ++bin.excluded;
-            return;
+            auto [lower, upper] = clipAt(pos[p]);
+            const bool lowerUnusable = isUnusable(lower), upperUnusable = isUnusable(upper);
+            if (lowerUnusable && upperUnusable)
+            {
+                ref.startPlane[axis] = -1;
+                ++bin.excluded;
+                return false;
+            }
+            if (lowerUnusable)
+                start = p;
+            else if (upperUnusable)
+            {
+                stop = p;
+                break;
+            }
+            else
+            {
+                growBy(bin.endBox[p], lower);
+                growBy(bin.startBox[p], upper);
+            }
         }
-        if (lowerUnusable)
-            start = p;
-        else if (upperUnusable)
+        return true;
+    };
+    if (stop - start >= 2)
+    {
+        bool kept;
+        if (const Float3* corners = ref.primitive->fixedTriangleCorners())
         {
-            stop = p;
-            break;
+            const TriangleClipper triangle(corners);
+            const TriangleClipper::Box clip = TriangleClipper::Box::of(ref.box);
+            kept = binPlanes([&](float position) {
+                std::pair<TriangleClipper::Box, TriangleClipper::Box> parts;
+                triangle.clip(clip, axis, position, parts.first, parts.second);
+                return parts;
+            });
         }
         else
-        {
-            Bvh::growBox(bin.endBox[p], lower);
-            Bvh::growBox(bin.startBox[p], upper);
-        }
+            kept = binPlanes([&](float position) {
+                std::pair<Aabb, Aabb> parts;
+                ref.primitive->clippedSplit(ref.box, axis, parts.first, parts.second, position);
+                return parts;
+            });
+        if (!kept)
+            return;
     }
     Bvh::growBox(bin.startBox[start], ref.box);
     Bvh::growBox(bin.endBox[stop], ref.box);
@@ -544,7 +593,10 @@ float SBVHBuilder::planePosition(const SbvhItem& item, const SplitChoice& choice
 void SBVHBuilder::splitAtPlane(SbvhRef& ref, int axis, int32_t plane, float position, SbvhRef* duplicate)
 {
     Aabb lower, upper;
-    ref.primitive->clippedSplit(ref.box, axis, lower, upper, position);
+    if (const Float3* corners = ref.primitive->fixedTriangleCorners())
+        TriangleClipper(corners).clip(ref.box, axis, position, lower, upper);
+    else
+        ref.primitive->clippedSplit(ref.box, axis, lower, upper, position);
     SbvhRef copy = ref;
     ref.box = lower;
     ref.endPlane[axis] = int8_t(plane);

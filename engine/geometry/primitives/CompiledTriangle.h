@@ -24,6 +24,7 @@ public:
     ~CompiledTriangle() override;
 
     void split(int axis, Aabb& below, Aabb& above, float position) const override;
+    const Float3* fixedTriangleCorners() const override { return moving ? nullptr : positions; }
     bool isInvalid() const override { return invalid; }
     void bounds(Aabb& box) const override;
     float area() const override { return triangleArea; }

@@ -21,6 +21,10 @@ public:
     virtual void split(int axis, Aabb& below, Aabb& above, float position) const = 0;
     // split, each box then cut to the clip box.
     virtual void clippedSplit(const Aabb& clip, int axis, Aabb& below, Aabb& above, float position) const;
+    // The three corners of a primitive whose split is splitPointsAndSegments over them and its
+    // three edges (a static triangle), else null: the split builder clips those at every plane
+    // a reference spans with a TriangleClipper, without a call through the table for each.
+    virtual const Float3* fixedTriangleCorners() const { return nullptr; }
     // True when the primitive must be dropped.
     virtual bool isInvalid() const = 0;
     virtual void bounds(Aabb& box) const = 0;
