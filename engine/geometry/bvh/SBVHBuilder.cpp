@@ -593,10 +593,7 @@ float SBVHBuilder::planePosition(const SbvhItem& item, const SplitChoice& choice
 void SBVHBuilder::splitAtPlane(SbvhRef& ref, int axis, int32_t plane, float position, SbvhRef* duplicate)
 {
     Aabb lower, upper;
-    if (const Float3* corners = ref.primitive->fixedTriangleCorners())
-        TriangleClipper(corners).clip(ref.box, axis, position, lower, upper);
-    else
-        ref.primitive->clippedSplit(ref.box, axis, lower, upper, position);
+    ref.primitive->clippedSplit(ref.box, axis, lower, upper, position);
     SbvhRef copy = ref;
     ref.box = lower;
     ref.endPlane[axis] = int8_t(plane);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "contract/GeoMath.h"
+#include "geometry/primitives/TriangleClipper.h"
 
 using namespace geomath;
 
@@ -143,6 +144,14 @@ void CompiledTriangle::bounds(Aabb& box) const
         if (moving)
             box.grow(endPositions[i]);
     }
+}
+
+void CompiledTriangle::clippedSplit(const Aabb& clip, int axis, Aabb& below, Aabb& above, float position) const
+{
+    if (moving)
+        GeoPrimitive::clippedSplit(clip, axis, below, above, position);
+    else
+        TriangleClipper(positions).clip(clip, axis, position, below, above);
 }
 
 void CompiledTriangle::split(int axis, Aabb& below, Aabb& above, float position) const

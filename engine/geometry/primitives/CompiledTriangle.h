@@ -24,6 +24,8 @@ public:
     ~CompiledTriangle() override;
 
     void split(int axis, Aabb& below, Aabb& above, float position) const override;
+    // A static triangle is clipped in registers, to the bit as the general clipping does.
+    void clippedSplit(const Aabb& clip, int axis, Aabb& below, Aabb& above, float position) const override;
     const Float3* fixedTriangleCorners() const override { return moving ? nullptr : positions; }
     bool isInvalid() const override { return invalid; }
     void bounds(Aabb& box) const override;

@@ -110,7 +110,7 @@ TEST(TriangleClipper, MatchesTheClippedSplitBitForBit)
                 for (float position : planesOf(own, axis, corners))
                 {
                     Aabb below, above, fastBelow, fastAbove;
-                    triangle.clippedSplit(clip, axis, below, above, position);
+                    triangle.GeoPrimitive::clippedSplit(clip, axis, below, above, position);
                     clipper.clip(clip, axis, position, fastBelow, fastAbove);
                     ASSERT_TRUE(sameBits(below, fastBelow))
                         << c.what << " axis " << axis << " at " << position << ": " << text(below) << " against "
