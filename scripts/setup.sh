@@ -45,6 +45,9 @@ fi
 # Compiler cache hits across checkouts in other folders.
 export CCACHE_BASEDIR="$top"
 jobs=$(nproc)
+# The Release road's tests spend about a quarter of their time waiting on windows and sockets, so
+# two more entries than cores keep the cores busy (the sanitizer road is busy either way).
+test_jobs=$((jobs + 2))
 case "$mode" in
   main)
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZIZUZA_TESTS=OFF
@@ -64,7 +67,7 @@ case "$mode" in
     built=$SECONDS
     echo "sanitizer build, configure and build: $((built - started)) s"
     status=0
-    (cd build-test && ctest --output-on-failure --repeat until-pass:2 -j "$jobs") || status=$?
+    (cd build-test && ctest --output-on-failure --repeat until-pass:2 -j "$test_jobs") || status=$?
     tested=$SECONDS
     echo "sanitizer build: configure and build $((built - started)) s, tests $((tested - built)) s"
     cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
@@ -73,7 +76,7 @@ case "$mode" in
     release_out=$(mktemp -d)
     ./build-release/bin/zizuza_example /usr/share/assimp/models/OBJ/box.obj -o "$release_out" || status=$?
     rm -rf "$release_out"
-    (cd build-release && ctest --output-on-failure --repeat until-pass:2 -j "$jobs") || status=$?
+    (cd build-release && ctest --output-on-failure --repeat until-pass:2 -j "$test_jobs") || status=$?
     echo "sanitizer build: configure and build $((built - started)) s, tests $((tested - built)) s;" \
          "release build: configure and build $((release_built - tested)) s, tests $((SECONDS - release_built)) s"
     exit "$status"
