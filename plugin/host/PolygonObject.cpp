@@ -17,7 +17,7 @@ Vector64 CalcFaceNormal(const Vector64* padr, const CPolygon& v)
     for (Int32 i = 0; i < corners; ++i)
     {
         const Vector64& p = padr[idx[i]];
-        const Vector64& q = padr[idx[(i + 1) % corners]];
+        const Vector64& q = padr[idx[i + 1 < corners ? i + 1 : 0]];
         // Newell's sum: the direction of (b - a) x (c - b) for a flat polygon.
         n += Vector64((p.y - q.y) * (p.z + q.z), (p.z - q.z) * (p.x + q.x), (p.x - q.x) * (p.y + q.y));
     }
@@ -160,7 +160,9 @@ Vector32* PolygonObject::CreatePhongNormals()
         for (Int32 c = 0; c < 4; ++c)
         {
             // A corner on the point of an earlier corner (d of a triangle) has its normal.
-            const Int32 earlier = Int32(std::find(corners, corners + c, corners[c]) - corners);
+            Int32 earlier = 0;
+            while (corners[earlier] != corners[c])
+                ++earlier;
             if (earlier < c)
                 normals[c] = normals[earlier];
             else
