@@ -26,15 +26,17 @@ bool contains(const Array& array, const Handle* handle)
     return false;
 }
 
+// The graph's own items first, then the graphs inside: most items asked for (a light's graph,
+// a mesh) sit in the root, and a walk into every graph before them would visit the project.
 bool inGraph(const ApiNodeGraph& graph, const ApiItem* item)
 {
     Zizuza::ApiItemArray items;
     graph.getOwnedItems(items);
+    if (contains(items, item))
+        return true;
     for (size_t i = 0; i < items.size(); ++i)
     {
         ApiItem* owned = items.get(i);
-        if (owned == item)
-            return true;
         if (owned != nullptr && owned->isGraph() && inGraph(*owned->toGraph(), item))
             return true;
     }

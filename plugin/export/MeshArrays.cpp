@@ -38,16 +38,16 @@ GeometryCheck checkGeometry(const PolygonObject* source)
         }
     const Int32 polygonCount = source->GetPolygonCount();
     const CPolygon* polys = source->GetPolygonR();
+    const auto inRange = [pointCount](Int32 k) { return UInt32(k) < UInt32(pointCount); };
+    const auto onFinitePoints = [&check](const CPolygon& poly) {
+        return check.nonFinitePoints == 0 ||
+               (check.pointFinite(poly.a) && check.pointFinite(poly.b) && check.pointFinite(poly.c) && check.pointFinite(poly.d));
+    };
     for (Int32 p = 0; p < polygonCount; ++p)
     {
         const CPolygon& poly = polys[p];
-        bool inside = true, onFinite = true;
-        for (const Int32 k : {poly.a, poly.b, poly.c, poly.d})
-        {
-            inside = inside && k >= 0 && k < pointCount;
-            onFinite = onFinite && (!inside || check.pointFinite(k));
-        }
-        if (inside && onFinite)
+        const bool inside = inRange(poly.a) && inRange(poly.b) && inRange(poly.c) && inRange(poly.d);
+        if (inside && onFinitePoints(poly))
             continue;
         if (check.keep.empty())
             check.keep.assign(size_t(polygonCount), true);

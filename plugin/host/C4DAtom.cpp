@@ -209,8 +209,11 @@ public:
     }
     C4DAtom* resolve(const LinkTarget& t)
     {
+        // An empty link (no layer, no material) names no slot: nothing to look up.
+        if (t.slot == 0)
+            return nullptr;
         std::lock_guard<std::mutex> lock(mutex_);
-        if (t.slot == 0 || t.slot > slots_.size())
+        if (t.slot > slots_.size())
             return nullptr;
         const Slot& s = slots_[t.slot - 1];
         return s.generation == t.generation ? s.atom : nullptr;

@@ -18,11 +18,21 @@ Bool DescID::IsPartOf(const DescID& cmp, Int32* pos) const
     return true;
 }
 
+bool DescID::operator==(const DescID& o) const
+{
+    if (depth_ != o.depth_)
+        return false;
+    for (Int32 i = 0; i < depth_; ++i)
+        if (levels_[size_t(i)] != o.levels_[size_t(i)])
+            return false;
+    return true;
+}
+
 bool DescID::operator<(const DescID& o) const
 {
-    const size_t n = levels_.size() < o.levels_.size() ? levels_.size() : o.levels_.size();
-    for (size_t i = 0; i < n; ++i)
-        if (levels_[i].id != o.levels_[i].id)
-            return levels_[i].id < o.levels_[i].id;
-    return levels_.size() < o.levels_.size();
+    const Int32 n = depth_ < o.depth_ ? depth_ : o.depth_;
+    for (Int32 i = 0; i < n; ++i)
+        if (levels_[size_t(i)].id != o.levels_[size_t(i)].id)
+            return levels_[size_t(i)].id < o.levels_[size_t(i)].id;
+    return depth_ < o.depth_;
 }

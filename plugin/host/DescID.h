@@ -1,7 +1,7 @@
 // Description ids: one to three levels of (id, data type, creator).
 #pragma once
 
-#include <vector>
+#include <array>
 
 #include "HostTypes.h"
 
@@ -18,31 +18,41 @@ struct DescLevel
     bool operator!=(const DescLevel& o) const { return !(*this == o); }
 };
 
+// The levels are held in place: every parameter read and write makes an id, and a heap block
+// for each cost more than the read. Stand-in choice: an id holds at most kMaxDepth levels and
+// PushId on a full id keeps it as it is (no Part goes beyond three).
 class DescID
 {
 public:
-    DescID() = default;
-    DescID(Int32 id) { levels_.push_back(DescLevel(id)); }
-    DescID(const DescLevel& a) { levels_.push_back(a); }
-    DescID(const DescLevel& a, const DescLevel& b) { levels_ = {a, b}; }
-    DescID(const DescLevel& a, const DescLevel& b, const DescLevel& c) { levels_ = {a, b, c}; }
+    static constexpr Int32 kMaxDepth = 7;
 
-    Int32 GetDepth() const { return Int32(levels_.size()); }
+    DescID() = default;
+    DescID(Int32 id) : DescID(DescLevel(id)) {}
+    DescID(const DescLevel& a) : levels_ {a}, depth_(1) {}
+    DescID(const DescLevel& a, const DescLevel& b) : levels_ {a, b}, depth_(2) {}
+    DescID(const DescLevel& a, const DescLevel& b, const DescLevel& c) : levels_ {a, b, c}, depth_(3) {}
+
+    Int32 GetDepth() const { return depth_; }
     // A level outside the id reads as level 0.
     const DescLevel& operator[](Int32 pos) const;
-    void PushId(const DescLevel& level) { levels_.push_back(level); }
+    void PushId(const DescLevel& level)
+    {
+        if (depth_ < kMaxDepth)
+            levels_[size_t(depth_++)] = level;
+    }
     void PopId()
     {
-        if (!levels_.empty())
-            levels_.pop_back();
+        if (depth_ > 0)
+            levels_[size_t(--depth_)] = DescLevel();
     }
     // True when this id's levels begin the other id (it names the same element or one above
     // it); *pos gets the depth that matched.
     Bool IsPartOf(const DescID& cmp, Int32* pos) const;
-    bool operator==(const DescID& o) const { return levels_ == o.levels_; }
+    bool operator==(const DescID& o) const;
     bool operator!=(const DescID& o) const { return !(*this == o); }
     bool operator<(const DescID& o) const;
 
 private:
-    std::vector<DescLevel> levels_;
+    std::array<DescLevel, kMaxDepth> levels_ {};
+    Int32 depth_ = 0;
 };

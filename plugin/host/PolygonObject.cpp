@@ -17,7 +17,7 @@ Vector64 CalcFaceNormal(const Vector64* padr, const CPolygon& v)
     for (Int32 i = 0; i < corners; ++i)
     {
         const Vector64& p = padr[idx[i]];
-        const Vector64& q = padr[idx[(i + 1) % corners]];
+        const Vector64& q = padr[idx[i + 1 < corners ? i + 1 : 0]];
         // Newell's sum: the direction of (b - a) x (c - b) for a flat polygon.
         n += Vector64((p.y - q.y) * (p.z + q.z), (p.z - q.z) * (p.x + q.x), (p.x - q.x) * (p.y + q.y));
     }
@@ -26,6 +26,61 @@ Vector64 CalcFaceNormal(const Vector64* padr, const CPolygon& v)
         return Vector64();
     return n / len;
 }
+
+namespace {
+
+// Arrays reused from call to call on one thread: an export asks for the normals of thousands
+// of small objects one after another, and fresh arrays for each cost more than the sums.
+struct PhongScratch
+{
+    std::vector<Vector64> faceNormals;
+    std::vector<unsigned char> usable;
+    std::vector<Int32> aroundStart;
+    std::vector<Int32> aroundFaces;
+    std::vector<Int32> filled;
+    std::vector<Vector64> pointSums;
+};
+
+// Out of line, so that the thread's block is looked up once per call and not at every use.
+[[gnu::noinline]] PhongScratch& phongScratch()
+{
+    thread_local PhongScratch scratch;
+    return scratch;
+}
+
+// Arrays a large mesh grew are not kept on the thread after its call.
+struct PhongScratchTrim
+{
+    static constexpr size_t kKeptElements = size_t(1) << 16;
+    PhongScratch& scratch;
+    ~PhongScratchTrim()
+    {
+        if (scratch.faceNormals.capacity() > kKeptElements || scratch.aroundStart.capacity() > kKeptElements ||
+            scratch.aroundFaces.capacity() > 4 * kKeptElements)
+            scratch = PhongScratch();
+    }
+};
+
+// The polygon's points, each once, in corner order; returns how many.
+inline Int32 distinctCorners(const CPolygon& p, Int32 (&out)[4])
+{
+    Int32 n = 0;
+    out[n++] = p.a;
+    if (p.b != p.a)
+        out[n++] = p.b;
+    if (p.c != p.a && p.c != p.b)
+        out[n++] = p.c;
+    if (p.d != p.a && p.d != p.b && p.d != p.c)
+        out[n++] = p.d;
+    return n;
+}
+
+Vector32 toVector32(const Vector64& v)
+{
+    return Vector32 {Float32(v.x), Float32(v.y), Float32(v.z)};
+}
+
+} // namespace
 
 Vector32* PolygonObject::CreatePhongNormals()
 {
@@ -42,60 +97,79 @@ Vector32* PolygonObject::CreatePhongNormals()
 
     const CPolygon* polys = GetPolygonR();
     const Vector64* points = GetPointR();
-    std::vector<Vector64> faceNormals(static_cast<size_t>(polyCount));
-    std::vector<bool> usable(static_cast<size_t>(polyCount), false);
+    PhongScratch& s = phongScratch();
+    const PhongScratchTrim trim {s};
+    s.faceNormals.assign(size_t(polyCount), Vector64());
+    s.usable.assign(size_t(polyCount), 0);
     // The faces around each point, in face order and each once, as one array with a start per
     // point: a mesh of many small objects would otherwise allocate a list per point.
-    std::vector<Int32> aroundStart(static_cast<size_t>(pointCount) + 1, 0);
-    const auto forEachDistinctCorner = [](const CPolygon& p, auto&& visit) {
-        const Int32 corners[4] = {p.a, p.b, p.c, p.d};
-        for (Int32 c = 0; c < 4; ++c)
-            if (std::find(corners, corners + c, corners[c]) == corners + c)
-                visit(corners[c]);
-    };
+    s.aroundStart.assign(size_t(pointCount) + 1, 0);
     for (Int32 i = 0; i < polyCount; ++i)
     {
         const CPolygon& p = polys[i];
-        bool inside = true;
-        for (Int32 k : {p.a, p.b, p.c, p.d})
-            inside = inside && k >= 0 && k < pointCount;
-        if (!inside)
+        const auto inside = [pointCount](Int32 k) { return UInt32(k) < UInt32(pointCount); };
+        if (!(inside(p.a) && inside(p.b) && inside(p.c) && inside(p.d)))
             continue;
-        usable[size_t(i)] = true;
-        faceNormals[size_t(i)] = CalcFaceNormal(points, p);
-        forEachDistinctCorner(p, [&](Int32 k) { ++aroundStart[size_t(k) + 1]; });
+        s.usable[size_t(i)] = 1;
+        s.faceNormals[size_t(i)] = CalcFaceNormal(points, p);
+        Int32 corners[4];
+        for (Int32 c = 0, n = distinctCorners(p, corners); c < n; ++c)
+            ++s.aroundStart[size_t(corners[c]) + 1];
     }
-    for (size_t k = 1; k < aroundStart.size(); ++k)
-        aroundStart[k] += aroundStart[k - 1];
-    std::vector<Int32> aroundFaces(static_cast<size_t>(aroundStart.back()));
+    for (size_t k = 1; k < s.aroundStart.size(); ++k)
+        s.aroundStart[k] += s.aroundStart[k - 1];
+    s.aroundFaces.resize(size_t(s.aroundStart.back()));
+    s.filled.assign(s.aroundStart.begin(), s.aroundStart.end() - 1);
+    for (Int32 i = 0; i < polyCount; ++i)
+        if (s.usable[size_t(i)])
+        {
+            Int32 corners[4];
+            for (Int32 c = 0, n = distinctCorners(polys[i], corners); c < n; ++c)
+                s.aroundFaces[size_t(s.filled[size_t(corners[c])]++)] = i;
+        }
+    // The sum of the faces around a point within the angle, in face order.
+    const auto sumAround = [&s, minDot](size_t k, const Vector64& own) {
+        Vector64 sum;
+        for (Int32 at = s.aroundStart[k]; at < s.aroundStart[k + 1]; ++at)
+        {
+            const Vector64& other = s.faceNormals[size_t(s.aroundFaces[size_t(at)])];
+            if (Dot(own, other) >= minDot)
+                sum += other;
+        }
+        return sum;
+    };
+    // Without a limit every face around a point counts (face normals are unit or zero), so each
+    // point's sum serves all its corners.
+    if (!limited)
     {
-        std::vector<Int32> filled(aroundStart.begin(), aroundStart.end() - 1);
-        for (Int32 i = 0; i < polyCount; ++i)
-            if (usable[size_t(i)])
-                forEachDistinctCorner(polys[i], [&](Int32 k) { aroundFaces[size_t(filled[size_t(k)]++)] = i; });
+        s.pointSums.resize(size_t(pointCount));
+        for (size_t k = 0; k < size_t(pointCount); ++k)
+            s.pointSums[k] = sumAround(k, Vector64());
     }
     auto* out = static_cast<Vector32*>(std::calloc(size_t(polyCount) * 4, sizeof(Vector32)));
     if (out == nullptr)
         return nullptr;
     for (Int32 i = 0; i < polyCount; ++i)
     {
-        const Vector64& own = faceNormals[size_t(i)];
-        if (!usable[size_t(i)] || own.IsZero())
+        const Vector64& own = s.faceNormals[size_t(i)];
+        if (!s.usable[size_t(i)] || own.IsZero())
             continue;
         const CPolygon& p = polys[i];
         const Int32 corners[4] = {p.a, p.b, p.c, p.d};
+        Vector32* normals = out + size_t(i) * 4;
         for (Int32 c = 0; c < 4; ++c)
         {
-            Vector64 sum;
-            const size_t k = size_t(corners[c]);
-            for (Int32 at = aroundStart[k]; at < aroundStart[k + 1]; ++at)
+            // A corner on the point of an earlier corner (d of a triangle) has its normal.
+            Int32 earlier = 0;
+            while (corners[earlier] != corners[c])
+                ++earlier;
+            if (earlier < c)
+                normals[c] = normals[earlier];
+            else
             {
-                const Vector64& other = faceNormals[size_t(aroundFaces[size_t(at)])];
-                if (Dot(own, other) >= minDot)
-                    sum += other;
+                const size_t k = size_t(corners[c]);
+                normals[c] = toVector32((limited ? sumAround(k, own) : s.pointSums[k]).GetNormalized());
             }
-            const Vector64 n = sum.GetNormalized();
-            out[i * 4 + c] = Vector32 {Float32(n.x), Float32(n.y), Float32(n.z)};
         }
     }
     return out;

@@ -129,6 +129,93 @@ TEST_F(HostTest, DegeneratePolygonsGetZeroNormalsNeverNaN)
     }
 }
 
+// The corner normal as the definition reads: the normalised sum, in polygon order, of the
+// face normals of every sound polygon on the corner's point within the angle of its own.
+Vector32 phongByDefinition(const PolygonObject& op, Int32 polygon, Int32 corner, Float minDot)
+{
+    const CPolygon* polys = op.GetPolygonR();
+    const Vector64* points = op.GetPointR();
+    const auto sound = [&](const CPolygon& p) {
+        for (Int32 k : {p.a, p.b, p.c, p.d})
+            if (k < 0 || k >= op.GetPointCount())
+                return false;
+        return true;
+    };
+    const CPolygon& own = polys[polygon];
+    if (!sound(own) || CalcFaceNormal(points, own).IsZero())
+        return Vector32 {0, 0, 0};
+    const Vector64 ownNormal = CalcFaceNormal(points, own);
+    const Int32 point = (&own.a)[corner];
+    Vector64 sum;
+    for (Int32 j = 0; j < op.GetPolygonCount(); ++j)
+    {
+        const CPolygon& other = polys[j];
+        if (sound(other) && other.Find(point) != -1 && Dot(ownNormal, CalcFaceNormal(points, other)) >= minDot)
+            sum += CalcFaceNormal(points, other);
+    }
+    const Vector64 n = sum.GetNormalized();
+    return Vector32 {Float32(n.x), Float32(n.y), Float32(n.z)};
+}
+
+// A bumpy grid of quadrangles and triangles that share points, with a folded quadrangle, a
+// degenerate triangle and a corner outside the points.
+PolygonObject* bumpyGrid(SceneBuilder& b, const char* name, Int32 size)
+{
+    std::vector<Vector64> points;
+    for (Int32 y = 0; y <= size; ++y)
+        for (Int32 x = 0; x <= size; ++x)
+            points.emplace_back(Float(x), std::sin(Float(x * 7 + y * 3)) * 0.6, Float(y));
+    const auto at = [size](Int32 x, Int32 y) { return y * (size + 1) + x; };
+    std::vector<CPolygon> polys;
+    for (Int32 y = 0; y < size; ++y)
+        for (Int32 x = 0; x < size; ++x)
+            if ((x + y) % 3 == 0)
+            {
+                polys.emplace_back(at(x, y), at(x + 1, y), at(x + 1, y + 1));
+                polys.emplace_back(at(x, y), at(x + 1, y + 1), at(x, y + 1));
+            }
+            else
+                polys.emplace_back(at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y + 1));
+    polys.emplace_back(at(0, 0), at(1, 0), at(2, 0), at(1, 0));
+    polys.emplace_back(at(1, 1), at(1, 1), at(1, 1));
+    polys.emplace_back(at(0, 0), at(1, 1), Int32(points.size()) + 5);
+    b.polygon(name, points, polys);
+    return static_cast<PolygonObject*>(b.objectNamed(name));
+}
+
+TEST_F(HostTest, PhongNormalsMatchTheirDefinitionBitForBit)
+{
+    SceneBuilder b(session->newDocument());
+    PolygonObject* small = bumpyGrid(b, "Small", 5);
+    PolygonObject* large = bumpyGrid(b, "Large", 9);
+    struct Setting
+    {
+        bool limited;
+        Float angle;
+    };
+    for (const Setting setting : {Setting {false, 0.0}, Setting {true, 0.0}, Setting {true, 30.0}, Setting {true, 80.0}})
+    {
+        const Float minDot = setting.limited ? std::cos(setting.angle * 3.14159265358979323846 / 180.0) - 1e-9 : -2.0;
+        // The small grid again after the larger one: nothing of one call carries into the next.
+        for (PolygonObject* op : {small, large, small})
+        {
+            op->SetPhong(true, setting.limited, setting.angle);
+            Vector32* normals = op->CreatePhongNormals();
+            ASSERT_NE(normals, nullptr);
+            for (Int32 i = 0; i < op->GetPolygonCount(); ++i)
+                for (Int32 c = 0; c < 4; ++c)
+                {
+                    const Vector32 want = phongByDefinition(*op, i, c, minDot);
+                    const Vector32& got = normals[i * 4 + c];
+                    EXPECT_TRUE(got.x == want.x && got.y == want.y && got.z == want.z)
+                        << op->GetName().GetStdString() << " limited " << setting.limited << " angle " << setting.angle << " polygon " << i
+                        << " corner " << c;
+                }
+            DeleteMem(normals);
+        }
+    }
+}
+
 TEST_F(HostTest, NeighborListsThePolygonsAtEachPoint)
 {
     const CPolygon polygons[] = {CPolygon(0, 1, 2, 3), CPolygon(1, 4, 5, 2), CPolygon(2, 5, 6)};

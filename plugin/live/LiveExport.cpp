@@ -388,9 +388,10 @@ void LiveExport::sendSceneToVazivuDodaro(Int32 singleMesh, Settings* settings)
     for (BaseObject* op = live.renderDoc != nullptr ? live.renderDoc->GetFirstObject() : nullptr; op != nullptr; op = op->GetNext(), ++i)
     {
         op->SetBit(HOST_BIT_WALKED);
+        // The walk reads the object's visibility and tags itself; reading them here as well
+        // would give the record the same values twice over.
         HierarchyData rec(1);
         rec.matrix = op->GetMg();
-        setHDATAVisibility(live.renderDoc, op, rec);
         collectRecursive(nullptr, op, rec, i);
     }
     instances.resize(size_t(instanceCount), HierarchyData(1));

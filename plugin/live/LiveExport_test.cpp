@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "core/CoreMessages.h"
 #include "cuda/standin/DriverControl.h"
 #include "core/MyPrefs.h"
+#include "export/ExportTestSupport.h"
 #include "export/EnvironmentLinker.h"
 #include "export/updatemanager.h"
 #include "live/RenderDialog.h"
 #include "live/TimerMessage.h"
+#include "materials/GraphDump.h"
 #include "testing/PluginTestFixture.h"
+#include "testing/SceneBuilder.h"
 
 namespace plugintest {
 
@@ -148,6 +152,134 @@ TEST_F(SceneExportTest, AnEmptyDocumentGivesEightEmptyGroups)
     EXPECT_EQ(inputs[0], "-");
     for (int g = 0; g < 8; ++g)
         EXPECT_EQ(inputs[size_t(1 + g)], "Group_" + std::to_string(g));
+}
+
+// The exported scene as the engine holds it: every node that feeds the render target with its
+// values and inputs, then the merged mesh's arrays.
+std::string exportedScene()
+{
+    std::ostringstream out;
+    out << GraphDump().of(ApiRenderEngine::getRenderTargetNode());
+    ApiNode* main = RVLLIVE->renderTarget != nullptr ? RVLLIVE->renderTarget->inputNode(P_MESH) : nullptr;
+    ApiNode* merged = main != nullptr ? main->connectedNodeIx(1) : nullptr;
+    if (merged != nullptr && merged->type() == NT_OBJECTLAYER_MAP)
+        merged = merged->inputNode(P_GEOMETRY);
+    if (merged == nullptr)
+        return out.str() + "no merged mesh\n";
+    const auto floats = [&out](const char* name, const std::vector<float>& values) {
+        out << name << ":";
+        for (float v : values)
+            out << " " << dumpNumber(v);
+        out << "\n";
+    };
+    const auto ints = [&out](const char* name, const std::vector<int>& values) {
+        out << name << ":";
+        for (int v : values)
+            out << " " << v;
+        out << "\n";
+    };
+    floats("vertices", exporttest::flat(exporttest::float3s(merged, A_VERTICES)));
+    floats("normals", exporttest::flat(exporttest::float3s(merged, A_NORMALS)));
+    floats("uvws", exporttest::flat(exporttest::float3s(merged, A_UVWS)));
+    for (const auto& [name, id] : {std::pair {"vertices per polygon", A_VERTICES_PER_POLY}, {"vertex indices", A_POLY_VERTEX_INDICES},
+                                   {"normal indices", A_POLY_NORMAL_INDICES}, {"uvw indices", A_POLY_UVW_INDICES},
+                                   {"material indices", A_POLY_MATERIAL_INDICES}, {"object indices", A_POLY_OBJECT_INDICES}})
+        ints(name, exporttest::ints(merged, id));
+    return out.str();
+}
+
+TEST_F(SceneExportTest, AnEditUndoneExportsTheSameSceneAsBefore)
+{
+    rvlPrefs->allMovable = false;
+    SceneBuilder b;
+    BaseContainer halfSeen;
+    halfSeen.SetBool(DISPLAYTAG_AFFECT_VISIBILITY, true);
+    halfSeen.SetFloat(DISPLAYTAG_VISIBILITY, 0.5);
+    BaseContainer smooth;
+    smooth.SetBool(PHONGTAG_PHONG_ANGLELIMIT, true);
+    smooth.SetFloat(PHONGTAG_PHONG_ANGLE, 40.0);
+    b.renderSize(64, 48)
+        .material("Walls")
+        .material("Box")
+        .box("Room", Vector64(600, 300, 600), true)
+        .tag(texture("Walls"))
+        .box("Box", Vector64(100, 100, 100))
+        .at(Vector64(0, 50, 0))
+        .tag(texture("Box"))
+        .tag(tagOf(Tdisplay, halfSeen))
+        .object(Ocylinder, "Column")
+        .at(Vector64(150, 0, 0))
+        .tag(tagOf(Tphong, smooth))
+        .tag(texture("Walls"))
+        .box("Bare", Vector64(20, 20, 20))
+        .at(Vector64(-150, 10, 0))
+        .light("Light", 8)
+        .at(Vector64(0, 290, -150))
+        .camera("Camera")
+        .at(Vector64(0, 120, -250))
+        .sceneCamera("Camera");
+    // The document and the copy the export renders, as a render start gives them.
+    struct Documents
+    {
+        BaseDocument* doc;
+        BaseDocument* copy;
+        ~Documents()
+        {
+            Zizuza::ApiRenderEngine::stopRendering();
+            BaseDocument::Free(copy);
+            BaseDocument::Free(doc);
+        }
+    };
+    BaseDocument* doc = b.release();
+    const Documents documents {doc, static_cast<BaseDocument*>(doc->GetClone(COPYFLAGS_0, nullptr))};
+    BaseDocument* copy = documents.copy;
+    RVLLIVE->deviceManager.restoreDeviceStates(RVLLIVE->getStatus());
+    const auto exportNow = [&] {
+        copy->ExecutePasses(nullptr, false, false, true, BUILDFLAGS_0);
+        EXPECT_TRUE(RVLLIVE->liveExport.transferScene(doc, copy, 0, nullptr));
+        RVLLIVE->liveExport.giveUpExport();
+        return exportedScene();
+    };
+    const std::string first = exportNow();
+    ASSERT_NE(first.find("vertices:"), std::string::npos) << first;
+    EXPECT_EQ(exportNow(), first) << "the same document again";
+
+    const auto named = [copy](const char* name) {
+        for (BaseObject* op = copy->GetFirstObject(); op != nullptr; op = op->GetNext())
+            if (op->GetName().GetStdString() == name)
+                return op;
+        return static_cast<BaseObject*>(nullptr);
+    };
+    BaseObject* box = named("Box");
+    BaseObject* column = named("Column");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(column, nullptr);
+    const auto setTag = [](BaseObject* op, Int32 type, Int32 id, Float value) {
+        op->GetTag(type)->SetParameter(DescID(id), GeData(value), DESCFLAGS_SET_0);
+    };
+    box->SetRelPos(Vector64(30, 50, 0));
+    setTag(box, Tdisplay, DISPLAYTAG_VISIBILITY, 0.8);
+    setTag(column, Tphong, PHONGTAG_PHONG_ANGLE, 5.0);
+    const std::string edited = exportNow();
+    // The lines from the marker on: the merged mesh's points and normals, the object layer's
+    // visibility (on the line after its pin).
+    const auto section = [](const std::string& text, const char* marker, int lines) {
+        const size_t at = text.find(marker);
+        size_t end = at;
+        for (int i = 0; i < lines && end != std::string::npos; ++i)
+            end = text.find('\n', end + 1);
+        return at == std::string::npos ? std::string() : text.substr(at, end - at);
+    };
+    for (const auto& [marker, lines] : {std::pair {"vertices:", 1}, {"normals:", 1}, {"general_visibility:", 2}})
+    {
+        ASSERT_NE(section(first, marker, lines), "") << marker;
+        EXPECT_NE(section(edited, marker, lines), section(first, marker, lines)) << marker << " shows the edit";
+    }
+
+    box->SetRelPos(Vector64(0, 50, 0));
+    setTag(box, Tdisplay, DISPLAYTAG_VISIBILITY, 0.5);
+    setTag(column, Tphong, PHONGTAG_PHONG_ANGLE, 40.0);
+    EXPECT_EQ(exportNow(), first);
 }
 
 } // namespace plugintest
