@@ -368,6 +368,21 @@ LIBCOMP_DECODE_INLINE uint64_t mFastCodecReader::rolzDistance(int context, uint6
     return source < position ? position - source : 0;
 }
 
+// Fetches the slot a number names in the table as it stands, before the positions not yet
+// recorded are: they move the slot by a few at most, so that the line is most often the one the
+// lookup reads, and its fetch overlaps their recording.
+LIBCOMP_DECODE_INLINE void mFastCodecReader::prefetchRolzSlot(int context, uint64_t number) const
+{
+    const uint32_t next = mRolzTables.next[size_t(context)];
+    if (number == 0 || number > uint64_t(mTableSize))
+        return;
+    int64_t slot = int64_t(next) - int64_t(number);
+    if (slot < 0)
+        slot += mTableSize;
+    if (slot < int64_t(mRolzTables.limit[size_t(context)]))
+        __builtin_prefetch(mRolzTables.positions[size_t(context)].get() + slot);
+}
+
 namespace {
 
 // Forward copies in chunks of the chunk type's size: every chunk reads bytes at least its own
@@ -613,8 +628,9 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::decodeSymbol(Cursor& cursor)
         const uint64_t number = decodeSourceNumber(cursor, length);
         uint64_t distance = number;
         if (mRolz) {
-            recordRolzUpTo(p);
             const int context = r >= 2 ? mRing[r - 1] | ((mRing[r - 2] & 0x40) << 1) : rolzContext(r);
+            prefetchRolzSlot(context, number);
+            recordRolzUpTo(p);
             distance = rolzDistance(context, number, p);
         }
         if (!distanceValid(distance)) {

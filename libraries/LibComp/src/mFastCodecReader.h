@@ -63,6 +63,7 @@ private:
     int decodeMatchedLiteral(Cursor& cursor, uint32_t ringIndex, int matchByte);
     int decodeResidual(int energy);
     uint64_t rolzDistance(int context, uint64_t number, uint32_t position) const;
+    void prefetchRolzSlot(int context, uint64_t number) const;
     bool distanceValid(uint64_t distance) const;
     void copyMatch(uint32_t ringIndex, uint32_t distance, int length);
     void recordRolz(int context, uint32_t position);
