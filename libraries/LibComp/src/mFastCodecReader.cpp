@@ -70,14 +70,13 @@ size_t mFastCodecReader::deliver(size_t count, Deliver&& deliverPiece)
 void mFastCodecReader::decodeAhead(uint64_t limit)
 {
     // Undelivered bytes plus one symbol must fit the ring, or a long match on a small ring would
-    // overwrite bytes the caller has not had yet.
-    const uint64_t cap = std::min<uint64_t>({limit, FAST_CODEC_LOOKAHEAD, mBufferLength - kFastCodecMaxMatch});
+    // overwrite bytes the caller has not had yet; so must the two bytes before them, which the
+    // contexts of positions still to be recorded in the ROLZ tables read.
+    const uint64_t cap = std::min<uint64_t>({limit, FAST_CODEC_LOOKAHEAD, mBufferLength - kFastCodecMaxMatch - 2});
     Cursor cursor = mDecoder.cursor();
     while (!finished() && mDecodePosition - mReadPosition < cap) {
         mDecoder.reserve(cursor);
         decodeSymbol(cursor);
-        if (mRolz && mDecodePosition - mRolzRecorded >= kRolzRecordLag)
-            recordRolzUpTo(mDecodePosition);
     }
     mDecoder.setCursor(cursor);
     if (mRolz)

@@ -84,9 +84,9 @@ private:
     std::array<bool, 256> mPlainContextReady{};
     std::array<bool, 256> mMatchedContextReady{};
 
-    // Positions before this one are in the ROLZ tables. It trails the decoding position by at most
-    // a match and this lag, so that the bytes its contexts read are still in the smallest ring.
-    static constexpr uint32_t kRolzRecordLag = 4096;
+    // Positions before this one are in the ROLZ tables; the rest, up to the decoding position, are
+    // recorded when a match needs them and before decodeAhead returns, so that they never trail
+    // the undelivered bytes.
     uint32_t mRolzRecorded = 0;
     uint32_t mDecodePosition = 0;
     uint32_t mReadPosition = 0;
