@@ -70,14 +70,17 @@ size_t mFastCodecReader::deliver(size_t count, Deliver&& deliverPiece)
 void mFastCodecReader::decodeAhead(uint64_t limit)
 {
     // Undelivered bytes plus one symbol must fit the ring, or a long match on a small ring would
-    // overwrite bytes the caller has not had yet.
-    const uint64_t cap = std::min<uint64_t>({limit, FAST_CODEC_LOOKAHEAD, mBufferLength - kFastCodecMaxMatch});
+    // overwrite bytes the caller has not had yet; so must the two bytes before them, which the
+    // contexts of positions still to be recorded in the ROLZ tables read.
+    const uint64_t cap = std::min<uint64_t>({limit, FAST_CODEC_LOOKAHEAD, mBufferLength - kFastCodecMaxMatch - 2});
     Cursor cursor = mDecoder.cursor();
     while (!finished() && mDecodePosition - mReadPosition < cap) {
         mDecoder.reserve(cursor);
         decodeSymbol(cursor);
     }
     mDecoder.setCursor(cursor);
+    if (mRolz)
+        recordRolzUpTo(mDecodePosition);
 }
 
 namespace {
@@ -354,14 +357,29 @@ LIBCOMP_DECODE_INLINE bool mFastCodecReader::distanceValid(uint64_t distance) co
 // 0 for a number that names no recorded position before this one.
 LIBCOMP_DECODE_INLINE uint64_t mFastCodecReader::rolzDistance(int context, uint64_t number, uint32_t position) const
 {
-    const RolzTable& table = mRolzTables[size_t(context)];
-    if (number == 0 || number > (mRolzTableFull[size_t(context)] ? uint64_t(mTableSize) : table.next))
+    const uint32_t next = mRolzTables.next[size_t(context)];
+    if (number == 0 || number > (mRolzTables.full[size_t(context)] ? uint64_t(mTableSize) : next))
         return 0;
-    int64_t slot = int64_t(table.next) - int64_t(number);
+    int64_t slot = int64_t(next) - int64_t(number);
     if (slot < 0)
         slot += mTableSize;
-    const uint32_t source = table.positions[size_t(slot)];
+    const uint32_t source = mRolzTables.positions[size_t(context)][size_t(slot)];
     return source < position ? position - source : 0;
+}
+
+// Fetches the slot a number names in the table as it stands, before the positions not yet
+// recorded are: they move the slot by a few at most, so that the line is most often the one the
+// lookup reads, and its fetch overlaps their recording.
+LIBCOMP_DECODE_INLINE void mFastCodecReader::prefetchRolzSlot(int context, uint64_t number) const
+{
+    const uint32_t next = mRolzTables.next[size_t(context)];
+    if (number == 0 || number > uint64_t(mTableSize))
+        return;
+    int64_t slot = int64_t(next) - int64_t(number);
+    if (slot < 0)
+        slot += mTableSize;
+    if (slot < int64_t(mRolzTables.limit[size_t(context)]))
+        __builtin_prefetch(mRolzTables.positions[size_t(context)].get() + slot);
 }
 
 namespace {
@@ -459,51 +477,66 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::copyMatch(uint32_t destination, uin
 // uint32_t pointer could alias them and would make the compiler read them again.
 LIBCOMP_DECODE_INLINE void mFastCodecReader::recordRolz(int context, uint32_t position)
 {
-    RolzTable& table = mRolzTables[size_t(context)];
-    uint32_t slot = table.next;
-    if (slot == table.limit)
-        slot = makeRoom(table, context);
-    table.next = slot + 1;
-    table.positions[slot] = position;
+    uint32_t slot = mRolzTables.next[size_t(context)];
+    if (slot == mRolzTables.limit[size_t(context)])
+        slot = makeRoom(context);
+    mRolzTables.next[size_t(context)] = slot + 1;
+    mRolzTables.positions[size_t(context)][slot] = position;
 }
 
 // Records positions k, k + 1, ... of a match two at a time, both table counters read before
 // either is written: one after the other, each position's counter load waits for the store of the
 // one before. Stops at the end or at the first pair whose table needs to grow or wrap, and gives
 // the position it stopped at. A leaf without calls, so that the loop keeps everything in registers.
-int mFastCodecReader::recordRolzPairs(RolzTable* tables, const uint8_t* at, uint32_t position, int k, int length)
+int mFastCodecReader::recordRolzPairs(RolzTables& tables, const uint8_t* at, uint32_t position, int k, int length)
 {
+    // The bytes are read once each: the stores of positions could alias them, and the compiler
+    // would otherwise load every byte twice.
+    uint32_t before = at[k - 2];
+    uint32_t last = at[k - 1];
     for (; k + 1 < length; k += 2) {
-        const int first = at[k - 1] | ((at[k - 2] & 0x40) << 1);
-        const int second = at[k] | ((at[k - 1] & 0x40) << 1);
-        RolzTable& a = tables[first];
-        RolzTable& b = tables[second];
+        const uint32_t current = at[k];
+        const size_t first = last | ((before & 0x40) << 1);
+        const size_t second = current | ((last & 0x40) << 1);
         // For one table both counters read the same value, and the second position takes the
         // slot after the first's (an addition, not a branch the predictor would miss).
-        const uint32_t slotA = a.next;
-        const uint32_t slotB = b.next + uint32_t(first == second);
-        if (slotA >= a.limit || slotB >= b.limit)
+        const uint32_t slotA = tables.next[first];
+        const uint32_t slotB = tables.next[second] + uint32_t(first == second);
+        if (slotA >= tables.limit[first] || slotB >= tables.limit[second])
             return k;
-        a.next = slotA + 1;
-        b.next = slotB + 1;
-        uint32_t* positionsA = a.positions.get();
-        uint32_t* positionsB = b.positions.get();
+        tables.next[first] = slotA + 1;
+        tables.next[second] = slotB + 1;
+        uint32_t* positionsA = tables.positions[first].get();
+        uint32_t* positionsB = tables.positions[second].get();
+        before = current;
+        last = at[k + 1];
         positionsA[slotA] = position + uint32_t(k);
         positionsB[slotB] = position + uint32_t(k) + 1;
     }
     return k;
 }
 
-// Records the positions of a match's bytes after the first, each under the context of the two
-// bytes before it. Kept out of the symbol loop, which needs its registers for the coder.
-[[gnu::noinline]] void mFastCodecReader::recordRolzRun(uint32_t ringIndex, uint32_t position, int length)
+// Records every position from the last one recorded up to end (not included), each under the
+// context of the two bytes before it, in one pass over the ring: the symbol loop leaves the ROLZ
+// tables to this until a match needs them, so that it keeps its registers for the coder and the
+// records run as one tight loop instead of a few at a time between symbols.
+[[gnu::noinline]] void mFastCodecReader::recordRolzUpTo(uint32_t end)
 {
     const uint8_t* ring = mRing.get();
-    if (ringIndex >= 1 && ringIndex + uint32_t(length) <= mBufferLength) {
+    uint32_t position = mRolzRecorded;
+    while (position < end) {
+        const uint32_t ringIndex = ringIndexOf(position);
+        if (ringIndex < 2) {
+            // The context reaches back across the ring's start (or before the stream's).
+            recordRolz(rolzContext(ringIndex), position);
+            ++position;
+            continue;
+        }
+        const int length = static_cast<int>(std::min<uint32_t>(end - position, mBufferLength - ringIndex));
         const uint8_t* at = ring + ringIndex;
-        int k = 1;
+        int k = 0;
         for (;;) {
-            k = recordRolzPairs(mRolzTables.data(), at, position, k, length);
+            k = recordRolzPairs(mRolzTables, at, position, k, length);
             if (k + 1 >= length)
                 break;
             // A table that has to grow or wrap first.
@@ -513,33 +546,30 @@ int mFastCodecReader::recordRolzPairs(RolzTable* tables, const uint8_t* at, uint
         }
         if (k < length)
             recordRolz(at[k - 1] | ((at[k - 2] & 0x40) << 1), position + uint32_t(k));
-        return;
+        position += uint32_t(length);
     }
-    for (int k = 1; k < length; ++k) {
-        uint32_t index = ringIndex + uint32_t(k);
-        if (index >= mBufferLength)
-            index -= mBufferLength;
-        recordRolz(rolzContext(index), position + uint32_t(k));
-    }
+    mRolzRecorded = position;
 }
 
 // A table whose slots are all taken grows by doubling up to the table size, or wraps once it has
 // that size; gives the slot for the next position.
-uint32_t mFastCodecReader::makeRoom(RolzTable& table, int context)
+uint32_t mFastCodecReader::makeRoom(int context)
 {
     const uint32_t tableSize = static_cast<uint32_t>(mTableSize);
-    if (table.limit == tableSize) {
-        mRolzTableFull[size_t(context)] = true;
+    uint32_t& limit = mRolzTables.limit[size_t(context)];
+    if (limit == tableSize) {
+        mRolzTables.full[size_t(context)] = true;
         return 0;
     }
-    const uint32_t limit = std::min<uint32_t>(std::max<uint32_t>(64, 2 * table.limit), tableSize);
-    auto* grown = static_cast<uint32_t*>(std::realloc(table.positions.get(), limit * sizeof(uint32_t)));
+    mFastCodecBuffer<uint32_t>& positions = mRolzTables.positions[size_t(context)];
+    const uint32_t grownLimit = std::min<uint32_t>(std::max<uint32_t>(64, 2 * limit), tableSize);
+    auto* grown = static_cast<uint32_t*>(std::realloc(positions.get(), grownLimit * sizeof(uint32_t)));
     if (!grown)
         throw std::bad_alloc();
-    table.positions.release();
-    table.positions.reset(grown);
-    table.limit = limit;
-    return table.next;
+    positions.release();
+    positions.reset(grown);
+    limit = grownLimit;
+    return mRolzTables.next[size_t(context)];
 }
 
 LIBCOMP_DECODE_INLINE void mFastCodecReader::decodeSymbol(Cursor& cursor)
@@ -547,14 +577,6 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::decodeSymbol(Cursor& cursor)
     const uint32_t p = mDecodePosition;
     const uint32_t r = p - mLapStart;
     const int64_t absolute = mRebasedBy + p;
-    const int rolzCtx = !mRolz ? 0 : r >= 2 ? mRing[r - 1] | ((mRing[r - 2] & 0x40) << 1) : rolzContext(r);
-
-    if (mRolz) {
-        // A match names a position of this context's table, most often one of the latest: their
-        // line is fetched while the kind, length and number decode.
-        const RolzTable& table = mRolzTables[size_t(rolzCtx)];
-        __builtin_prefetch(table.positions.get() + (table.next > 0 ? table.next - 1 : 0));
-    }
     int kind = decodeKind(cursor, p);
     while (kind == kFilterSwitch) {
         // Exhausted input decodes as endless switches; no writer emits them past its data.
@@ -603,7 +625,13 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::decodeSymbol(Cursor& cursor)
     case kMatch: {
         length = decodeLength(cursor, mMatchLengthModel, p);
         const uint64_t number = decodeSourceNumber(cursor, length);
-        const uint64_t distance = mRolz ? rolzDistance(rolzCtx, number, p) : number;
+        uint64_t distance = number;
+        if (mRolz) {
+            const int context = r >= 2 ? mRing[r - 1] | ((mRing[r - 2] & 0x40) << 1) : rolzContext(r);
+            prefetchRolzSlot(context, number);
+            recordRolzUpTo(p);
+            distance = rolzDistance(context, number, p);
+        }
         if (!distanceValid(distance)) {
             mDamaged = true;
             return;
@@ -622,11 +650,6 @@ LIBCOMP_DECODE_INLINE void mFastCodecReader::decodeSymbol(Cursor& cursor)
         copyMatch(r, mRep[0], length);
     }
 
-    if (mRolz) {
-        recordRolz(rolzCtx, p);
-        if (length > 1)
-            recordRolzRun(r, p, length);
-    }
     if (filterOn() && kind != kPredictedLiteral) {
         for (int k = 0; k < length; ++k)
             updateFilter(absolute + k, predict(absolute + k));
@@ -651,14 +674,16 @@ void mFastCodecReader::startNextPass()
     // rebase changes no decoded byte.
     const uint32_t d = previousLap;
     if (mRolz) {
-        for (size_t c = 0; c < mRolzTables.size(); ++c) {
-            RolzTable& table = mRolzTables[c];
-            for (uint32_t i = 0, n = mRolzTableFull[c] ? uint32_t(mTableSize) : table.next; i < n; ++i)
-                table.positions[i] = table.positions[i] < d ? 0 : table.positions[i] - d;
+        recordRolzUpTo(mDecodePosition);
+        for (size_t c = 0; c < 256; ++c) {
+            uint32_t* positions = mRolzTables.positions[c].get();
+            for (uint32_t i = 0, n = mRolzTables.full[c] ? uint32_t(mTableSize) : mRolzTables.next[c]; i < n; ++i)
+                positions[i] = positions[i] < d ? 0 : positions[i] - d;
         }
     }
     mDecodePosition -= d;
     mReadPosition -= d;
+    mRolzRecorded -= d;
     mLapStart = mBufferLength;
     mRebasedBy += d;
 }

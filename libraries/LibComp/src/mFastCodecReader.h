@@ -37,14 +37,16 @@ private:
     mFastCodecReader(mCodecSource& source, int32_t windowBudget, bool rolz, bool pwcm, uint64_t rawLength);
 
     using Cursor = mRangeDecoder::Cursor;
-    // Positions recorded for one ROLZ context, in a circle of the table size once full. The
-    // storage grows with the positions that arrive, so that a short stream does not pay for the
-    // whole budget.
-    struct RolzTable
+    // Positions recorded for each ROLZ context, in a circle of the table size once full. A
+    // context's storage grows with the positions that arrive, so that a short stream does not pay
+    // for the whole budget. One array for each field, indexed by the context, so that the record
+    // loop addresses every field of a context from one register.
+    struct RolzTables
     {
-        mFastCodecBuffer<uint32_t> positions;
-        uint32_t next = 0;  // slot of the next position; the table size once it wraps
-        uint32_t limit = 0; // slots allocated, at most the table size
+        std::array<uint32_t, 256> next{};  // slot of the next position; the table size once it wraps
+        std::array<uint32_t, 256> limit{}; // slots allocated, at most the table size
+        std::array<mFastCodecBuffer<uint32_t>, 256> positions;
+        std::array<bool, 256> full{}; // every slot of the table size holds a position
     };
 
     template <typename Deliver>
@@ -61,12 +63,13 @@ private:
     int decodeMatchedLiteral(Cursor& cursor, uint32_t ringIndex, int matchByte);
     int decodeResidual(int energy);
     uint64_t rolzDistance(int context, uint64_t number, uint32_t position) const;
+    void prefetchRolzSlot(int context, uint64_t number) const;
     bool distanceValid(uint64_t distance) const;
     void copyMatch(uint32_t ringIndex, uint32_t distance, int length);
     void recordRolz(int context, uint32_t position);
-    void recordRolzRun(uint32_t ringIndex, uint32_t position, int length);
-    static int recordRolzPairs(RolzTable* tables, const uint8_t* at, uint32_t position, int k, int length);
-    uint32_t makeRoom(RolzTable& table, int context);
+    void recordRolzUpTo(uint32_t end);
+    static int recordRolzPairs(RolzTables& tables, const uint8_t* at, uint32_t position, int k, int length);
+    uint32_t makeRoom(int context);
     void startNextPass();
     uint32_t ringIndexOf(uint32_t position) const
     {
@@ -75,13 +78,16 @@ private:
 
     mRangeDecoder mDecoder;
     std::unique_ptr<mPwcmLiteralModel> mPwcmModel;
-    std::array<RolzTable, 256> mRolzTables;
-    std::array<bool, 256> mRolzTableFull{}; // every slot of the table size holds a position
+    RolzTables mRolzTables;
     // Literal contexts whose order-1 cells are zeroed: the tables come unset, so that a stream
     // pays only for the contexts it meets.
     std::array<bool, 256> mPlainContextReady{};
     std::array<bool, 256> mMatchedContextReady{};
 
+    // Positions before this one are in the ROLZ tables; the rest, up to the decoding position, are
+    // recorded when a match needs them and before decodeAhead returns, so that they never trail
+    // the undelivered bytes.
+    uint32_t mRolzRecorded = 0;
     uint32_t mDecodePosition = 0;
     uint32_t mReadPosition = 0;
     uint32_t mLapStart = 0;
