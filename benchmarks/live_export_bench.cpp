@@ -170,7 +170,6 @@ int main()
     rvlPrefs->allMovable = false;
     RVLLIVE->deviceManager.restoreDeviceStates(RVLLIVE->getStatus());
     BaseDocument* doc = generatedScene();
-    BaseDocument* copy = static_cast<BaseDocument*>(doc->GetClone(COPYFLAGS_0, nullptr));
     std::printf("live export of %d objects, %d materials and %d area lights beside the same graph built directly (best of %d)\n", kObjects, kMaterials,
                 kLights, kRepeats);
     double exportBest = 1e300, directBest = 1e300;
@@ -178,10 +177,17 @@ int main()
     ExportedProject project;
     for (int r = 0; r < kRepeats; ++r)
     {
+        // Every render start exports a fresh copy of the document (the tags the export adds to
+        // objects are paid each time), and the render the last repetition started is stopped,
+        // so that it does not share the exporting CPU.
+        Zizuza::ApiRenderEngine::stopRendering();
+        BaseDocument* copy = static_cast<BaseDocument*>(doc->GetClone(COPYFLAGS_0, nullptr));
         const Clock::time_point start = Clock::now();
         const bool done = RVLLIVE->liveExport.transferScene(doc, copy, 0, nullptr);
         exportBest = std::min(exportBest, secondsSince(start));
         RVLLIVE->liveExport.giveUpExport();
+        Zizuza::ApiRenderEngine::stopRendering();
+        BaseDocument::Free(copy);
         if (!done)
         {
             std::printf("the export gave up\n");
@@ -217,7 +223,6 @@ int main()
     std::printf("%10zu %12.3f %12.3f %16.0f %16.0f %8.2f\n", nodes, exportBest, directBest, double(nodes) / exportBest, double(nodes) / directBest,
                 exportBest / directBest);
     Zizuza::ApiRenderEngine::stopRendering();
-    BaseDocument::Free(copy);
     BaseDocument::Free(doc);
     closeZizuzaLive();
     return 0;
