@@ -498,34 +498,26 @@ void SBVHBuilder::binOnAxis(const SbvhItem& item, int32_t nb, const AxisPlanes& 
     bool excluded = false;
     const auto atPlanes = [&](int32_t first, int lanes, const TriangleClipper::Boxes4& lower,
                               const TriangleClipper::Boxes4& upper, int lowerUnusable, int upperUnusable) {
-        int grown = 0;
-        bool goOn = true;
-        for (int i = 0; i < lanes; ++i)
-        {
-            const int bit = 1 << i;
-            if (lowerUnusable & upperUnusable & bit)
-            {
-                excluded = true;
-                goOn = false;
-                break;
-            }
-            if (lowerUnusable & bit)
-                start = first + i;
-            else if (upperUnusable & bit)
-            {
-                stop = first + i;
-                goOn = false;
-                break;
-            }
-            else
-                grown |= bit;
-        }
-        if (grown)
+        // The planes stop at the first with an unusable upper part (the reference is excluded
+        // when its lower part is unusable too); before it, those with an unusable lower part
+        // move the start, the others grow.
+        const int upperGone = upperUnusable & ((1 << lanes) - 1);
+        const int last = upperGone ? __builtin_ctz(unsigned(upperGone)) : lanes;
+        const int before = (1 << last) - 1;
+        if (const int moved = before & lowerUnusable)
+            start = first + 31 - __builtin_clz(unsigned(moved));
+        if (const int grown = before & ~lowerUnusable)
         {
             bin.endBox.grow(first, lower, grown);
             bin.startBox.grow(first, upper, grown);
         }
-        return goOn;
+        if (!upperGone)
+            return true;
+        if (lowerUnusable >> last & 1)
+            excluded = true;
+        else
+            stop = first + last;
+        return false;
     };
     if (stop - start >= 2)
     {
