@@ -30,11 +30,22 @@ public:
     // centreBin in [0, binCount).
     void span(int32_t centreBin, float low, float high, int32_t& start, int32_t& stop) const
     {
+        // Most references lie within the bin of their centre: the first plane of each scan.
         const int throughCentre = (2 << centreBin) - 1;
-        const int starts = bitsOf<false>(startEdge, low) & throughCentre & ~1;
-        const int ends = bitsOf<true>(endEdge, high) & ~throughCentre & ((1 << bins) - 1);
-        start = starts ? 31 - __builtin_clz(unsigned(starts)) : 0;
-        stop = ends ? __builtin_ctz(unsigned(ends)) : bins;
+        if (centreBin == 0 || startEdge[centreBin] <= low)
+            start = centreBin;
+        else
+        {
+            const int starts = bitsOf<false>(startEdge, low) & throughCentre & ~1;
+            start = starts ? 31 - __builtin_clz(unsigned(starts)) : 0;
+        }
+        if (centreBin + 1 >= bins || endEdge[centreBin + 1] >= high)
+            stop = centreBin + 1;
+        else
+        {
+            const int ends = bitsOf<true>(endEdge, high) & ~throughCentre & ((1 << bins) - 1);
+            stop = ends ? __builtin_ctz(unsigned(ends)) : bins;
+        }
     }
 
 private:

@@ -85,18 +85,6 @@ inline __m128 laneMask(int bits)
     return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), lane), lane));
 }
 
-// A box in lane 0 of four.
-TriangleClipper::Boxes4 lanesOf(const Aabb& box)
-{
-    TriangleClipper::Boxes4 lanes;
-    for (int a = 0; a < 3; ++a)
-    {
-        lanes.min[a] = _mm_set1_ps(box.min[a]);
-        lanes.max[a] = _mm_set1_ps(box.max[a]);
-    }
-    return lanes;
-}
-
 inline __m128 select(__m128 mask, __m128 yes, __m128 no)
 {
     return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
@@ -144,15 +132,32 @@ struct SBVHBuilder::AxisBins
         }
         void grow(int p, const Aabb& box)
         {
-            if (box.isEmpty())
-                return;
-            for (const Float3* corner : {&box.min, &box.max})
-                for (int a = 0; a < 3; ++a)
+            if (!box.isEmpty())
+                grow(p, &box.min.x, &box.max.x);
+        }
+        // By a box in registers that is not empty.
+        void grow(int p, const TriangleClipper::Box& box)
+        {
+            float low[4], high[4];
+            _mm_storeu_ps(low, box.min);
+            _mm_storeu_ps(high, box.max);
+            grow(p, low, high);
+        }
+        // By the corners low and high, copied first: the bins' floats could be theirs.
+        void grow(int p, const float* low, const float* high)
+        {
+            const float corners[2][3] = {{low[0], low[1], low[2]}, {high[0], high[1], high[2]}};
+            for (int a = 0; a < 3; ++a)
+            {
+                float least = min[a][p], most = max[a][p];
+                for (const auto& corner : corners)
                 {
-                    const float c = (*corner)[a];
-                    min[a][p] = c < min[a][p] ? c : min[a][p];
-                    max[a][p] = c > max[a][p] ? c : max[a][p];
+                    least = corner[a] < least ? corner[a] : least;
+                    most = corner[a] > most ? corner[a] : most;
                 }
+                min[a][p] = least;
+                max[a][p] = most;
+            }
         }
         // Grows the boxes of planes p .. p + 3 whose bit is set in lanes by the boxes' lanes,
         // which are not empty.
@@ -496,8 +501,7 @@ void SBVHBuilder::binOnAxis(const SbvhItem& item, int32_t nb, const AxisPlanes& 
     // (lanes from first on; bits of the lanes whose lower and upper parts are unusable); false
     // when the planes stop.
     bool excluded = false;
-    const auto atPlanes = [&](int32_t first, int lanes, const TriangleClipper::Boxes4& lower,
-                              const TriangleClipper::Boxes4& upper, int lowerUnusable, int upperUnusable) {
+    const auto atPlanes = [&](int32_t first, int lanes, int lowerUnusable, int upperUnusable, const auto& grow) {
         // The planes stop at the first with an unusable upper part (the reference is excluded
         // when its lower part is unusable too); before it, those with an unusable lower part
         // move the start, the others grow.
@@ -507,10 +511,7 @@ void SBVHBuilder::binOnAxis(const SbvhItem& item, int32_t nb, const AxisPlanes& 
         if (const int moved = before & lowerUnusable)
             start = first + 31 - __builtin_clz(unsigned(moved));
         if (const int grown = before & ~lowerUnusable)
-        {
-            bin.endBox.grow(first, lower, grown);
-            bin.startBox.grow(first, upper, grown);
-        }
+            grow(grown);
         if (!upperGone)
             return true;
         if (lowerUnusable >> last & 1)
@@ -522,20 +523,37 @@ void SBVHBuilder::binOnAxis(const SbvhItem& item, int32_t nb, const AxisPlanes& 
     if (stop - start >= 2)
     {
         const int32_t first = start + 1, last = stop;
-        if (const TriangleClipper* triangle = clipper.triangle())
+        const TriangleClipper* triangle = clipper.triangle();
+        if (triangle && last - first > 2)
             triangle->sweep(clipper.clipBox(), axis, pos + first, last - first,
                             [&](int i, int lanes, const TriangleClipper::Boxes4& lower,
                                 const TriangleClipper::Boxes4& upper) {
-                                return atPlanes(first + i, lanes, lower, upper, lower.unusable(), upper.unusable());
+                                return atPlanes(first + i, lanes, lower.unusable(), upper.unusable(), [&](int grown) {
+                                    bin.endBox.grow(first + i, lower, grown);
+                                    bin.startBox.grow(first + i, upper, grown);
+                                });
                             });
+        else if (triangle)
+            // A plane or two: clipped one at a time, without setting up a sweep.
+            for (int32_t p = first; p < last; ++p)
+            {
+                TriangleClipper::Box lower, upper;
+                triangle->clip(clipper.clipBox(), axis, pos[p], lower, upper);
+                if (!atPlanes(p, 1, int(lower.isUnusable()), int(upper.isUnusable()), [&](int) {
+                        bin.endBox.grow(p, lower);
+                        bin.startBox.grow(p, upper);
+                    }))
+                    break;
+            }
         else
             for (int32_t p = first; p < last; ++p)
             {
                 Aabb lower, upper;
                 ref.primitive->clippedSplit(ref.box, axis, lower, upper, pos[p]);
-                const TriangleClipper::Boxes4 lowerLanes = lanesOf(lower), upperLanes = lanesOf(upper);
-                if (!atPlanes(p, 1, lowerLanes, upperLanes, int(Bvh::isUnusableBox(lower)),
-                              int(Bvh::isUnusableBox(upper))))
+                if (!atPlanes(p, 1, int(Bvh::isUnusableBox(lower)), int(Bvh::isUnusableBox(upper)), [&](int) {
+                        bin.endBox.grow(p, lower);
+                        bin.startBox.grow(p, upper);
+                    }))
                     break;
             }
         if (excluded)
