@@ -42,6 +42,9 @@ constexpr size_t hugeArrayBytes = size_t(8) << 20;
 constexpr int32_t cancelBatch = 1 << 14;
 // References binned between two looks: a reference may be clipped at every plane of every axis.
 constexpr int32_t binCancelStride = 32;
+// Planes a reference must span for binning to clip it at them in one sweep: below, setting the
+// sweep up costs more than clipping at each plane.
+constexpr int32_t sweepPlanes = 6;
 // How many references ahead binning fetches a primitive.
 constexpr int32_t primitiveLookAhead = 8;
 // References placed in leaves or added as duplicates by one thread before the shared progress
@@ -524,7 +527,7 @@ void SBVHBuilder::binOnAxis(const SbvhItem& item, int32_t nb, const AxisPlanes& 
     {
         const int32_t first = start + 1, last = stop;
         const TriangleClipper* triangle = clipper.triangle();
-        if (triangle && last - first > 2)
+        if (triangle && last - first >= sweepPlanes)
             triangle->sweep(clipper.clipBox(), axis, pos + first, last - first,
                             [&](int i, int lanes, const TriangleClipper::Boxes4& lower,
                                 const TriangleClipper::Boxes4& upper) {
@@ -534,7 +537,7 @@ void SBVHBuilder::binOnAxis(const SbvhItem& item, int32_t nb, const AxisPlanes& 
                                 });
                             });
         else if (triangle)
-            // A plane or two: clipped one at a time, without setting up a sweep.
+            // A few planes: clipped one at a time, without setting up a sweep.
             for (int32_t p = first; p < last; ++p)
             {
                 TriangleClipper::Box lower, upper;
