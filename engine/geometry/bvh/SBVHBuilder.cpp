@@ -44,7 +44,7 @@ constexpr int32_t cancelBatch = 1 << 14;
 constexpr int32_t binCancelStride = 32;
 // Planes a reference must span for binning to clip it at them in one sweep: below, setting the
 // sweep up costs more than clipping at each plane.
-constexpr int32_t sweepPlanes = 6;
+constexpr int32_t sweepPlanes = 12;
 // How many references ahead binning fetches a primitive.
 constexpr int32_t primitiveLookAhead = 8;
 // References placed in leaves or added as duplicates by one thread before the shared progress
