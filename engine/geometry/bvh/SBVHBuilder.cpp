@@ -8,7 +8,6 @@
 #include <memory>
 #include <new>
 #include <numeric>
-#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -17,7 +16,6 @@
 #include "base/Log.h"
 #include "geometry/DeferredRelease.h"
 #include "geometry/bvh/BuildWorkers.h"
-#include "geometry/bvh/PlaneScan.h"
 #include "geometry/primitives/GeoPrimitive.h"
 #include "geometry/primitives/TriangleClipper.h"
 
@@ -25,7 +23,6 @@ namespace sbvhBuilderDetail
 {
 constexpr int maxBins = 16;
 static_assert(maxBins < 128, "planes are stored in bytes");
-static_assert(maxBins == PlaneScan::maxBins, "one plane count");
 constexpr int32_t maxLeafDepth = 24;
 // Past this depth a range whose every reference straddles the plane stops splitting.
 constexpr int32_t straddleDepth = 9;
@@ -42,11 +39,6 @@ constexpr size_t hugeArrayBytes = size_t(8) << 20;
 constexpr int32_t cancelBatch = 1 << 14;
 // References binned between two looks: a reference may be clipped at every plane of every axis.
 constexpr int32_t binCancelStride = 32;
-// Planes a reference must span for binning to clip it at them in one sweep: below, setting the
-// sweep up costs more than clipping at each plane.
-constexpr int32_t sweepPlanes = 12;
-// How many references ahead binning fetches a primitive.
-constexpr int32_t primitiveLookAhead = 8;
 // References placed in leaves or added as duplicates by one thread before the shared progress
 // counters hear of them.
 constexpr int32_t progressBatch = 1 << 13;
@@ -79,18 +71,26 @@ bool axisUsed(const Aabb& box, int axis)
     return !(0.01f * largest > extent[axis] || !(extent[axis] >= 0.0f));
 }
 
-using BinBox = TriangleClipper::Box;
-
-// Lanes of four planes from bits 0 to 3.
-inline __m128 laneMask(int bits)
+// The checks and growth of binning, on boxes in memory and in registers alike.
+inline bool isUnusable(const Aabb& box)
 {
-    const __m128i lane = _mm_setr_epi32(1, 2, 4, 8);
-    return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), lane), lane));
+    return Bvh::isUnusableBox(box);
 }
 
-inline __m128 select(__m128 mask, __m128 yes, __m128 no)
+inline bool isUnusable(const TriangleClipper::Box& box)
 {
-    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+    return box.isUnusable();
+}
+
+inline void growBy(Aabb& box, const Aabb& other)
+{
+    Bvh::growBox(box, other);
+}
+
+// Binning grows by usable boxes only, which are not empty.
+inline void growBy(Aabb& box, const TriangleClipper::Box& other)
+{
+    other.growInto(box);
 }
 } // namespace sbvhBuilderDetail
 
@@ -107,92 +107,19 @@ struct SBVHBuilder::SplitChoice
 };
 
 // The references of a range on one axis: the boxes starting and ending at every plane and their
-// counts, and the references excluded on the axis. Parts of a range merge exactly. The boxes
-// are kept a coordinate at a time over the planes, so that the parts of a reference at four
-// planes grow four boxes at once.
+// counts, and the references excluded on the axis. Parts of a range merge exactly.
 struct SBVHBuilder::AxisBins
 {
-    // Room for a run of four planes from the last inner plane on.
-    static constexpr int slots = maxBins + 4;
-    // Every grow goes through Bvh::growBox's steps: p < min ? p : min, p > max ? p : max.
-    struct Boxes
-    {
-        alignas(16) float min[3][slots];
-        alignas(16) float max[3][slots];
-
-        Boxes()
-        {
-            for (int a = 0; a < 3; ++a)
-                for (int p = 0; p < slots; ++p)
-                    min[a][p] = FLT_MAX, max[a][p] = -FLT_MAX;
-        }
-        Aabb at(int p) const
-        {
-            Aabb box;
-            box.min = {min[0][p], min[1][p], min[2][p]};
-            box.max = {max[0][p], max[1][p], max[2][p]};
-            return box;
-        }
-        void grow(int p, const Aabb& box)
-        {
-            if (!box.isEmpty())
-                grow(p, &box.min.x, &box.max.x);
-        }
-        // By a box in registers that is not empty.
-        void grow(int p, const TriangleClipper::Box& box)
-        {
-            float low[4], high[4];
-            _mm_storeu_ps(low, box.min);
-            _mm_storeu_ps(high, box.max);
-            grow(p, low, high);
-        }
-        // By the corners low and high, copied first: the bins' floats could be theirs.
-        void grow(int p, const float* low, const float* high)
-        {
-            const float corners[2][3] = {{low[0], low[1], low[2]}, {high[0], high[1], high[2]}};
-            for (int a = 0; a < 3; ++a)
-            {
-                float least = min[a][p], most = max[a][p];
-                for (const auto& corner : corners)
-                {
-                    least = corner[a] < least ? corner[a] : least;
-                    most = corner[a] > most ? corner[a] : most;
-                }
-                min[a][p] = least;
-                max[a][p] = most;
-            }
-        }
-        // Grows the boxes of planes p .. p + 3 whose bit is set in lanes by the boxes' lanes,
-        // which are not empty.
-        void grow(int p, const TriangleClipper::Boxes4& by, int lanes)
-        {
-            const __m128 keep = laneMask(lanes);
-            for (int a = 0; a < 3; ++a)
-            {
-                const __m128 low = _mm_loadu_ps(min[a] + p), high = _mm_loadu_ps(max[a] + p);
-                const __m128 lower = _mm_min_ps(by.max[a], _mm_min_ps(by.min[a], low));
-                const __m128 higher = _mm_max_ps(by.max[a], _mm_max_ps(by.min[a], high));
-                _mm_storeu_ps(min[a] + p, lanes == 15 ? lower : select(keep, lower, low));
-                _mm_storeu_ps(max[a] + p, lanes == 15 ? higher : select(keep, higher, high));
-            }
-        }
-        void merge(const Boxes& other)
-        {
-            for (int p = 0; p <= maxBins; ++p)
-                grow(p, other.at(p));
-        }
-    };
-
-    Boxes startBox, endBox;
+    Aabb startBox[maxBins + 1], endBox[maxBins + 1];
     int32_t startCount[maxBins + 1] = {}, endCount[maxBins + 1] = {};
     int32_t excluded = 0;
 
     void merge(const AxisBins& other)
     {
-        startBox.merge(other.startBox);
-        endBox.merge(other.endBox);
         for (int p = 0; p <= maxBins; ++p)
         {
+            Bvh::growBox(startBox[p], other.startBox[p]);
+            Bvh::growBox(endBox[p], other.endBox[p]);
             startCount[p] += other.startCount[p];
             endCount[p] += other.endCount[p];
         }
@@ -403,42 +330,9 @@ void SBVHBuilder::reportProgress() const
 struct SBVHBuilder::AxisPlanes
 {
     int axis;
-    // Past the last plane, copies of it: the clipping reads four planes at a time.
-    float pos[maxBins + 4];
+    float pos[maxBins + 1];
     float tolerance;
     float binScale;
-    PlaneScan scan;
-};
-
-// What binning clips a reference with on every axis: a static triangle's corners loaded once
-// for all axes, or the primitive's own clipped split. Looked up only for a reference that spans
-// planes.
-class SBVHBuilder::RefClipper
-{
-public:
-    explicit RefClipper(const SbvhRef& ref) : ref(ref) {}
-
-    // Null for a primitive that clips itself.
-    const TriangleClipper* triangle()
-    {
-        if (!looked)
-        {
-            looked = true;
-            if (const Float3* corners = ref.primitive->fixedTriangleCorners())
-            {
-                triangleClipper.emplace(corners);
-                clip = BinBox::of(ref.box);
-            }
-        }
-        return triangleClipper ? &*triangleClipper : nullptr;
-    }
-    const BinBox& clipBox() const { return clip; }
-
-private:
-    const SbvhRef& ref;
-    bool looked = false;
-    std::optional<TriangleClipper> triangleClipper;
-    BinBox clip{};
 };
 
 bool SBVHBuilder::binRange(const SbvhItem& item, int32_t begin, int32_t end, AxisBins* bins) const
@@ -458,10 +352,8 @@ bool SBVHBuilder::binRange(const SbvhItem& item, int32_t begin, int32_t end, Axi
         axisPlanes.tolerance = s * s * e;
         for (int p = 0; p <= nb; ++p)
             axisPlanes.pos[p] = float(p) * e / float(nb) + item.box.min[axis];
-        for (int p = nb; p < maxBins + 4; ++p)
-            axisPlanes.pos[p] = item.box.max[axis];
+        axisPlanes.pos[nb] = item.box.max[axis];
         axisPlanes.binScale = std::min(float(nb) / std::max(e, FLT_MIN), FLT_MAX);
-        axisPlanes.scan.setUp(axisPlanes.pos, nb, axisPlanes.tolerance);
     }
     // One pass over the references for all axes: large ranges are read from memory once, not
     // once an axis.
@@ -469,27 +361,18 @@ bool SBVHBuilder::binRange(const SbvhItem& item, int32_t begin, int32_t end, Axi
     {
         if ((r - begin) % binCancelStride == 0 && builder.isCanceled())
             return false;
-        // The primitives lie apart from their references: ask for the ones binned next before
-        // their corners are read.
-        if (r + primitiveLookAhead < end)
-        {
-            const char* ahead = reinterpret_cast<const char*>(item.first[r + primitiveLookAhead].primitive);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
-        }
         SbvhRef& ref = item.first[r];
-        RefClipper clipper(ref);
         for (int u = 0; u < usedAxes; ++u)
-            binOnAxis(item, nb, planes[u], ref, clipper, bins[planes[u].axis]);
+            binOnAxis(item, nb, planes[u], ref, bins[planes[u].axis]);
     }
     return true;
 }
 
-void SBVHBuilder::binOnAxis(const SbvhItem& item, int32_t nb, const AxisPlanes& planes, SbvhRef& ref,
-                            RefClipper& clipper, AxisBins& bin)
+void SBVHBuilder::binOnAxis(const SbvhItem& item, int32_t nb, const AxisPlanes& planes, SbvhRef& ref, AxisBins& bin)
 {
     const int axis = planes.axis;
     const float* pos = planes.pos;
+    const float tolerance = planes.tolerance;
     if (ref.startPlane[axis] == -1)
     {
         ++bin.excluded;
@@ -497,77 +380,64 @@ void SBVHBuilder::binOnAxis(const SbvhItem& item, int32_t nb, const AxisPlanes& 
     }
     const float centre = (ref.box.min[axis] + ref.box.max[axis]) * 0.5f;
     const int32_t centreBin = truncatedBin((centre - item.box.min[axis]) * planes.binScale, nb - 1);
-    int32_t start, stop;
-    planes.scan.span(centreBin, ref.box.min[axis], ref.box.max[axis], start, stop);
+    int32_t start = centreBin;
+    while (start > 0 && !(pos[start] - tolerance <= ref.box.min[axis]))
+        --start;
+    int32_t stop = centreBin + 1;
+    while (stop < nb && !(pos[stop] + tolerance >= ref.box.max[axis]))
+        ++stop;
     // A part clipped away at a plane moves the reference's start or stop there; both parts gone
-    // exclude it on the axis. The planes are looked at in order, a run of up to four at a time
-    // (lanes from first on; bits of the lanes whose lower and upper parts are unusable); false
-    // when the planes stop.
-    bool excluded = false;
-    const auto atPlanes = [&](int32_t first, int lanes, int lowerUnusable, int upperUnusable, const auto& grow) {
-        // The planes stop at the first with an unusable upper part (the reference is excluded
-        // when its lower part is unusable too); before it, those with an unusable lower part
-        // move the start, the others grow.
-        const int upperGone = upperUnusable & ((1 << lanes) - 1);
-        const int last = upperGone ? __builtin_ctz(unsigned(upperGone)) : lanes;
-        const int before = (1 << last) - 1;
-        if (const int moved = before & lowerUnusable)
-            start = first + 31 - __builtin_clz(unsigned(moved));
-        if (const int grown = before & ~lowerUnusable)
-            grow(grown);
-        if (!upperGone)
-            return true;
-        if (lowerUnusable >> last & 1)
-            excluded = true;
-        else
-            stop = first + last;
-        return false;
+    // exclude it on the axis. False when excluded.
+    const auto binPlanes = [&](const auto& clipAt) {
+        for (int32_t p = start + 1; p < stop; ++p)
+        {
+            auto [lower, upper] = clipAt(pos[p]);
+            const bool lowerUnusable = isUnusable(lower), upperUnusable = isUnusable(upper);
+            if (lowerUnusable && upperUnusable)
+            {
+                ref.startPlane[axis] = -1;
+                ++bin.excluded;
+                return false;
+            }
+            if (lowerUnusable)
+                start = p;
+            else if (upperUnusable)
+            {
+                stop = p;
+                break;
+            }
+            else
+            {
+                growBy(bin.endBox[p], lower);
+                growBy(bin.startBox[p], upper);
+            }
+        }
+        return true;
     };
     if (stop - start >= 2)
     {
-        const int32_t first = start + 1, last = stop;
-        const TriangleClipper* triangle = clipper.triangle();
-        if (triangle && last - first >= sweepPlanes)
-            triangle->sweep(clipper.clipBox(), axis, pos + first, last - first,
-                            [&](int i, int lanes, const TriangleClipper::Boxes4& lower,
-                                const TriangleClipper::Boxes4& upper) {
-                                return atPlanes(first + i, lanes, lower.unusable(), upper.unusable(), [&](int grown) {
-                                    bin.endBox.grow(first + i, lower, grown);
-                                    bin.startBox.grow(first + i, upper, grown);
-                                });
-                            });
-        else if (triangle)
-            // A few planes: clipped one at a time, without setting up a sweep.
-            for (int32_t p = first; p < last; ++p)
-            {
-                TriangleClipper::Box lower, upper;
-                triangle->clip(clipper.clipBox(), axis, pos[p], lower, upper);
-                if (!atPlanes(p, 1, int(lower.isUnusable()), int(upper.isUnusable()), [&](int) {
-                        bin.endBox.grow(p, lower);
-                        bin.startBox.grow(p, upper);
-                    }))
-                    break;
-            }
-        else
-            for (int32_t p = first; p < last; ++p)
-            {
-                Aabb lower, upper;
-                ref.primitive->clippedSplit(ref.box, axis, lower, upper, pos[p]);
-                if (!atPlanes(p, 1, int(Bvh::isUnusableBox(lower)), int(Bvh::isUnusableBox(upper)), [&](int) {
-                        bin.endBox.grow(p, lower);
-                        bin.startBox.grow(p, upper);
-                    }))
-                    break;
-            }
-        if (excluded)
+        bool kept;
+        if (const Float3* corners = ref.primitive->fixedTriangleCorners())
         {
-            ref.startPlane[axis] = -1;
-            ++bin.excluded;
-            return;
+            const TriangleClipper triangle(corners);
+            const TriangleClipper::Box clip = TriangleClipper::Box::of(ref.box);
+            kept = binPlanes([&](float position) {
+                std::pair<TriangleClipper::Box, TriangleClipper::Box> parts;
+                triangle.clip(clip, axis, position, parts.first, parts.second);
+                return parts;
+            });
         }
+        else
+            kept = binPlanes([&](float position) {
+                std::pair<Aabb, Aabb> parts;
+                ref.primitive->clippedSplit(ref.box, axis, parts.first, parts.second, position);
+                return parts;
+            });
+        if (!kept)
+            return;
     }
-    bin.startBox.grow(start, ref.box);
-    bin.endBox.grow(stop, ref.box);
+    Bvh::growBox(bin.startBox[start], ref.box);
+    Bvh::growBox(bin.endBox[stop], ref.box);
     ++bin.startCount[start];
     ++bin.endCount[stop];
     ref.startPlane[axis] = int8_t(start);
@@ -585,7 +455,7 @@ void SBVHBuilder::chooseOnAxis(const SbvhItem& item, int axis, const AxisBins& b
     int32_t rightCount = 0;
     for (int32_t j = nb; j >= 1; --j)
     {
-        Bvh::growBox(right, bins.startBox.at(j));
+        Bvh::growBox(right, bins.startBox[j]);
         rightBoxes[j] = right;
         if (j < nb)
             rightCount += bins.endCount[j + 1];
@@ -595,8 +465,8 @@ void SBVHBuilder::chooseOnAxis(const SbvhItem& item, int axis, const AxisBins& b
     int32_t leftCount = 0;
     for (int32_t j = 1; j < nb; ++j)
     {
-        Bvh::growBox(left, bins.endBox.at(j - 1));
-        Bvh::growBox(left, bins.endBox.at(j));
+        Bvh::growBox(left, bins.endBox[j - 1]);
+        Bvh::growBox(left, bins.endBox[j]);
         leftCount += bins.startCount[j - 1];
         const float cost = (leftCount ? float(leftCount) * Bvh::halfArea(left) : 0.0f)
                            + (rightCounts[j] ? float(rightCounts[j]) * Bvh::halfArea(rightBoxes[j]) : 0.0f);

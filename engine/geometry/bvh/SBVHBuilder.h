@@ -99,9 +99,7 @@ private:
     // Bins references [begin, end) of the item on its used axes into bins[0 .. 2]; false when the
     // build was cancelled.
     bool binRange(const SbvhItem& item, int32_t begin, int32_t end, AxisBins* bins) const;
-    class RefClipper;
-    static void binOnAxis(const SbvhItem& item, int32_t nb, const AxisPlanes& planes, SbvhRef& ref,
-                          RefClipper& clipper, AxisBins& bin);
+    static void binOnAxis(const SbvhItem& item, int32_t nb, const AxisPlanes& planes, SbvhRef& ref, AxisBins& bin);
     static void chooseOnAxis(const SbvhItem& item, int axis, const AxisBins& bins, SplitChoice& best);
     // False when the build was cancelled on the way; the item is then left half partitioned.
     // binnedInChunks: the references are still where findBestSplit binned them in chunks.

@@ -4,10 +4,7 @@
 
 #include <atomic>
 #include <cstring>
-#include <limits>
-#include <memory>
 #include <set>
-#include <string>
 
 #include "geometry/bvh/BvhValidator.h"
 #include "geometry/primitives/CompiledTriangle.h"
@@ -270,101 +267,5 @@ TEST(SBVHBuilder, ACancelledBuildStopsWithTheFallbackRoot)
         EXPECT_TRUE(builder.indices.empty());
         ASSERT_EQ(builder.nodes.size(), 1u);
         EXPECT_EQ(builder.nodes[0].child[0], -1);
-    }
-}
-
-namespace sbvhBuilderTest
-{
-// A static triangle that hides its corners: binning clips it plane by plane through its clipped
-// split, as it clips every other kind of primitive.
-class PlaneByPlaneTriangle : public GeoPrimitive
-{
-public:
-    explicit PlaneByPlaneTriangle(const GeoPrimitive& triangle) : GeoPrimitive(0, 0), triangle(triangle)
-    {
-        index = triangle.index;
-    }
-    void split(int axis, Aabb& below, Aabb& above, float position) const override
-    {
-        triangle.split(axis, below, above, position);
-    }
-    void clippedSplit(const Aabb& clip, int axis, Aabb& below, Aabb& above, float position) const override
-    {
-        triangle.clippedSplit(clip, axis, below, above, position);
-    }
-    bool isInvalid() const override { return triangle.isInvalid(); }
-    void bounds(Aabb& box) const override { triangle.bounds(box); }
-    float area() const override { return triangle.area(); }
-    PrimitiveKind kind() const override { return triangle.kind(); }
-    void emit(RefVector<Float4>&, RefVector<Float2>&) override {}
-
-private:
-    const GeoPrimitive& triangle;
-};
-
-void addBox(meshTest::VectorSource& source, Float3 low, Float3 high)
-{
-    Float3 c[8];
-    for (int k = 0; k < 8; ++k)
-        c[k] = {k & 1 ? high.x : low.x, k & 2 ? high.y : low.y, k & 4 ? high.z : low.z};
-    static const int faces[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
-                                     {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
-    for (const auto& f : faces)
-        source.triangles.push_back(primitiveTest::flatTriangle(c[f[0]], c[f[1]], c[f[2]]));
-}
-} // namespace sbvhBuilderTest
-
-// Binning clips a static triangle at all the planes a reference spans in one sweep; the tree is
-// the one that clipping it plane by plane gives, byte for byte, at one and at four threads, on
-// the shapes that hurt: box faces spanning every plane of their short axis, corners on the
-// planes, flat and needle triangles, NaN corners and coordinates from 1e-30 to 1e30.
-TEST(SBVHBuilder, SweptClippingGivesThePlaneByPlaneTree)
-{
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    meshTest::VectorSource grid, hostile;
-    for (int i = 0; i < 400; ++i)
-        addBox(grid, {float(i % 40) * 20.0f, float(i / 40) * 20.0f, 0}, {float(i % 40) * 20.0f + 10.0f,
-                                                                        float(i / 40) * 20.0f + 10.0f, 10});
-    // Corners on the planes of a 16-bin range of [0, 16], long triangles across all of them.
-    for (int i = 0; i <= 16; ++i)
-    {
-        const float x = float(i);
-        hostile.triangles.push_back(primitiveTest::flatTriangle({x, 0, 0}, {x, 16, 0}, {x, 0, 16}));
-        hostile.triangles.push_back(primitiveTest::flatTriangle({0, x, 0}, {16, x, 1}, {0, 16 - x, 16}));
-        hostile.triangles.push_back(primitiveTest::flatTriangle({x, 0, 0}, {16 - x, 16, 0}, {x, 8, 0}));
-        hostile.triangles.push_back(primitiveTest::flatTriangle({0, 0, x}, {16, 16, x}, {16, 0, x}));
-        hostile.triangles.push_back(primitiveTest::flatTriangle({0, x, 0}, {16, x, 0}, {8, x + 1e-6f, 16}));
-        hostile.triangles.push_back(primitiveTest::flatTriangle({x, 1, 1}, {nan, 2, 2}, {16, 3, x}));
-        hostile.triangles.push_back(primitiveTest::flatTriangle({-0.0f, x, -0.0f}, {16, 0, x}, {0, 16, 0.0f}));
-    }
-    meshTest::VectorSource huge = hostile;
-    huge.triangles.push_back(primitiveTest::flatTriangle({-1e30f, 0, 0}, {1e30f, 1, 1e-30f}, {0, 1e30f, 1}));
-    huge.triangles.push_back(primitiveTest::flatTriangle({1e-30f, 0, 0}, {2e-30f, 1e-30f, 0}, {0, 0, 3e-30f}));
-    meshTest::VectorSource soup = meshTest::triangleSoup(6000, 21, false, 0.5f);
-    soup.triangles.insert(soup.triangles.end(), grid.triangles.begin(), grid.triangles.begin() + 1200);
-    for (const meshTest::VectorSource* source : {&grid, &hostile, &huge, &soup})
-    {
-        Primitives swept;
-        swept.addTriangles(*source);
-        std::vector<std::unique_ptr<PlaneByPlaneTriangle>> plain;
-        std::vector<GeoPrimitive*> plainList;
-        for (const auto& triangle : swept.owned)
-        {
-            plain.push_back(std::make_unique<PlaneByPlaneTriangle>(*triangle));
-            plainList.push_back(plain.back().get());
-        }
-        for (int32_t threads : {1, 4})
-        {
-            SCOPED_TRACE(std::to_string(source->triangles.size()) + " triangles, threads " + std::to_string(threads));
-            const Bvh::Builder fast = buildSplit(swept, threads);
-            Bvh::Builder slow;
-            slow.method = Bvh::Builder::SPLIT;
-            slow.threadLimit = threads;
-            slow.buildSplit(plainList, nullptr, 0);
-            EXPECT_TRUE(meshTest::sameBox(fast.bounds, slow.bounds));
-            ASSERT_EQ(fast.nodes.size(), slow.nodes.size());
-            EXPECT_EQ(std::memcmp(fast.nodes.data(), slow.nodes.data(), slow.nodes.size() * sizeof(Bvh::VNode)), 0);
-            EXPECT_EQ(fast.indices, slow.indices);
-        }
     }
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -150,90 +149,4 @@ TEST(TriangleClipper, OnlyStaticTrianglesHandOutTheirCorners)
     Aabb bounds;
     still.bounds(bounds);
     EXPECT_TRUE(sameBits(box, bounds));
-}
-
-namespace
-{
-// Plane lists as the split builder hands them over (a range's planes in order) and as it never
-// does: corners on the planes and beside them in any order, repeats, NaN and infinities.
-std::vector<std::vector<float>> sweptPlanes(const Aabb& box, int axis, const Float3* corners)
-{
-    const float low = box.min[axis], extent = box.max[axis] - low;
-    std::vector<float> range;
-    for (int p = 1; p < 16; ++p)
-        range.push_back(float(p) * extent / 16.0f + low);
-    std::vector<float> aroundCorners = planesOf(box, axis, corners);
-    std::vector<float> sorted = aroundCorners;
-    std::sort(sorted.begin(), sorted.end());
-    const float inf = std::numeric_limits<float>::infinity();
-    std::vector<float> hostile = {corners[0][axis], corners[0][axis], std::numeric_limits<float>::quiet_NaN(),
-                                  corners[1][axis], -inf,             inf,
-                                  corners[2][axis], low,              low + extent};
-    return {range, aroundCorners, sorted, hostile, {range[7]}};
-}
-} // namespace
-
-// The sweep's lanes are clip's boxes at each of the planes, to the bit and with the same
-// unusable parts, in runs of up to four, and it stops when told to.
-TEST(TriangleClipper, SweepGivesEveryPlanesClippedSplitBitForBit)
-{
-    int compared = 0;
-    for (const Corners& c : triangles())
-    {
-        const CompiledTriangle triangle(flatTriangle(c.p[0], c.p[1], c.p[2]));
-        const TriangleClipper clipper(triangle.fixedTriangleCorners());
-        Aabb own;
-        triangle.bounds(own);
-        Aabb half = own;
-        half.max.y = 0.5f * (own.min.y + own.max.y);
-        for (const Aabb& clip : {own, half})
-            for (int axis = 0; axis < 3; ++axis)
-                for (std::vector<float> planes : sweptPlanes(own, axis, triangle.fixedTriangleCorners()))
-                {
-                    const int count = int(planes.size());
-                    planes.resize(planes.size() + 3, 0.0f);
-                    int next = 0;
-                    clipper.sweep(TriangleClipper::Box::of(clip), axis, planes.data(), count,
-                                  [&](int first, int lanes, const TriangleClipper::Boxes4& below,
-                                      const TriangleClipper::Boxes4& above) {
-                                      EXPECT_EQ(first, next) << c.what;
-                                      EXPECT_GE(lanes, 1);
-                                      EXPECT_LE(lanes, std::min(4, count - first));
-                                      for (int i = 0; i < lanes; ++i)
-                                      {
-                                          const float position = planes[size_t(first + i)];
-                                          Aabb expectBelow, expectAbove, gotBelow, gotAbove;
-                                          clipper.clip(clip, axis, position, expectBelow, expectAbove);
-                                          below.lane(i).storeTo(gotBelow);
-                                          above.lane(i).storeTo(gotAbove);
-                                          EXPECT_TRUE(sameBits(expectBelow, gotBelow))
-                                              << c.what << " axis " << axis << " at " << position << ": "
-                                              << text(expectBelow) << " against " << text(gotBelow);
-                                          EXPECT_TRUE(sameBits(expectAbove, gotAbove))
-                                              << c.what << " axis " << axis << " at " << position << ": "
-                                              << text(expectAbove) << " against " << text(gotAbove);
-                                          EXPECT_EQ(below.unusable() >> i & 1, int(Bvh::isUnusableBox(expectBelow)))
-                                              << c.what << " at " << position;
-                                          EXPECT_EQ(above.unusable() >> i & 1, int(Bvh::isUnusableBox(expectAbove)))
-                                              << c.what << " at " << position;
-                                          ++compared;
-                                      }
-                                      next = first + lanes;
-                                      return true;
-                                  });
-                    EXPECT_EQ(next, count) << c.what;
-                }
-    }
-    EXPECT_GT(compared, 10000);
-
-    // Told to stop after the first run, it visits nothing more.
-    const CompiledTriangle face(flatTriangle({5, 0, 0}, {5, 10, 0}, {5, 10, 10}));
-    const TriangleClipper clipper(face.fixedTriangleCorners());
-    const float planes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9};
-    Aabb own;
-    face.bounds(own);
-    int runs = 0;
-    clipper.sweep(TriangleClipper::Box::of(own), 2, planes, 8,
-                  [&](int, int, const TriangleClipper::Boxes4&, const TriangleClipper::Boxes4&) { return ++runs < 1; });
-    EXPECT_EQ(runs, 1);
 }
