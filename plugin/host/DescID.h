@@ -20,7 +20,7 @@ struct DescLevel
 
 // The levels are held in place: every parameter read and write makes an id, and a heap block
 // for each cost more than the read. Stand-in choice: an id holds at most kMaxDepth levels and
-// PushId on a full id keeps it as it is (no Part goes beyond three).
+// PushId on a full id keeps it as it is (the host's ids and the stored ones have at most three).
 class DescID
 {
 public:
