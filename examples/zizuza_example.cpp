@@ -450,7 +450,8 @@ public:
     ~OutputFolder()
     {
         std::error_code error;
-        if (!staging.empty())
+        // A file that could not be put back stays in the staging folder, which its line names.
+        if (!staging.empty() && !strandedFiles)
             fs::remove_all(staging, error);
         if (!kept)
             for (const fs::path& made : created)
@@ -479,8 +480,10 @@ public:
 
     const fs::path& stagingPath() const { return staging; }
 
-    // Moves the staged files into the folder, in name order; after a failure the files moved so
-    // far go again, so that the folder gets all files of the run or none.
+    // Moves the staged files into the folder, in name order. A file of the folder that one of
+    // them replaces is first set aside in the staging folder, so that after a failed move the
+    // files moved so far go again and the folder's own files come back: it gets all files of the
+    // run or none, and loses nothing.
     bool commit(std::vector<fs::path>& moved)
     {
         std::error_code error;
@@ -488,25 +491,57 @@ public:
         for (const fs::directory_entry& entry : fs::directory_iterator(staging, error))
             names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
+        const fs::path setAside = setAsideFolder();
+        std::vector<fs::path> replaced;
         for (const fs::path& name : names)
         {
-            fs::rename(staging / name, folder / name, error);
-            if (error)
+            const fs::path target = folder / name;
+            const fs::file_status status = fs::symlink_status(target, error);
+            if (fs::exists(status) && !fs::is_directory(status))
             {
-                std::fprintf(stderr, "error: cannot move %s into %s: %s\n", name.string().c_str(),
-                             folder.string().c_str(), error.message().c_str());
-                for (const fs::path& file : moved)
-                    fs::remove(file, error);
-                moved.clear();
-                return false;
+                if (replaced.empty())
+                    fs::create_directory(setAside, error);
+                if (!error)
+                    fs::rename(target, setAside / name, error);
+                if (error)
+                    return undoCommit(name, error, moved, replaced);
+                replaced.push_back(name);
             }
-            moved.push_back(folder / name);
+            fs::rename(staging / name, target, error);
+            if (error)
+                return undoCommit(name, error, moved, replaced);
+            moved.push_back(target);
         }
         kept = !moved.empty();
         return kept;
     }
 
 private:
+    fs::path setAsideFolder() const { return staging / ".replaced"; }
+
+    // After a failed move: an error line, the files moved so far removed and the folder's files
+    // set aside put back; false.
+    bool undoCommit(const fs::path& name, const std::error_code& cause, std::vector<fs::path>& moved,
+                    const std::vector<fs::path>& replaced)
+    {
+        std::fprintf(stderr, "error: cannot move %s into %s: %s\n", name.string().c_str(), folder.string().c_str(),
+                     cause.message().c_str());
+        std::error_code error;
+        for (const fs::path& file : moved)
+            fs::remove(file, error);
+        moved.clear();
+        for (const fs::path& file : replaced)
+        {
+            fs::rename(setAsideFolder() / file, folder / file, error);
+            if (!error)
+                continue;
+            std::fprintf(stderr, "error: cannot put %s back into %s: %s; it is in %s\n", file.string().c_str(),
+                         folder.string().c_str(), error.message().c_str(), setAsideFolder().string().c_str());
+            strandedFiles = true;
+        }
+        return false;
+    }
+
     // Makes the missing folders of the path from the outside in, noting each; an existing path
     // that is not a folder, or a file among its parents, is refused before anything is made.
     bool createMissing()
@@ -543,6 +578,7 @@ private:
     fs::path staging;
     std::vector<fs::path> created; // innermost first
     bool kept = false;
+    bool strandedFiles = false;
 };
 
 // Writes the passes into the staging folder and moves them into place when every file was

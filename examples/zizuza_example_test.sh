@@ -118,6 +118,21 @@ run "$work/own_broken.txt" "$example" "$broken" -o "$work/own"
 run "$work/own_model.txt" "$example" "$model" -o "$work/own" -W 32 -H 24 -s 4
 check_render "own folder" "$work/own" "$(basename "$model" .obj)" $? "$work/own_model.txt" 1
 
+# Files of the folder that a run replaces come back when a later move fails: the beauty PNG is
+# moved before the EXR, whose name a folder holds here.
+base=$(basename "$model" .obj)
+mkdir -p "$work/replace/$base.exr"
+printf 'mine\n' >"$work/replace/$base-Beauty.png"
+printf 'inside\n' >"$work/replace/$base.exr/inside.txt"
+run "$work/replace.txt" "$example" "$model" -o "$work/replace" -W 16 -H 16 -s 1
+status=$?
+[ "$status" -ne 0 ] || fail "failed move: exit status 0"
+grep -qF "cannot move $base.exr into $work/replace" "$work/replace.txt" || fail "failed move: no line names the EXR"
+[ "$(cat "$work/replace/$base-Beauty.png" 2>/dev/null)" = "mine" ] || fail "failed move: the folder's PNG is lost"
+[ "$(cat "$work/replace/$base.exr/inside.txt" 2>/dev/null)" = "inside" ] || fail "failed move: the folder was changed"
+entries=$(find "$work/replace" -mindepth 1 | wc -l)
+[ "$entries" -eq 3 ] || fail "failed move: $entries entries in the folder instead of 3"
+
 # The time limit ends a render of far more samples than it can take: the passes are saved with
 # the samples they have.
 run "$work/limit.txt" "$example" "$model" -o "$work/limit" -W 32 -H 24 -s 256000 --time-limit 2
