@@ -114,21 +114,24 @@ TEST_F(HttpServerTest, ExtraThreadsServeConnectionsSideBySideAndStopEndsThem)
 {
     ASSERT_TRUE(pki.ok);
     startServer(std::chrono::seconds(10), 64 * 1024, 3);
-    // A connection that waits for the rest of its body keeps no thread from the others.
+    // A connection that waits for the rest of its body keeps no thread from the others. It has
+    // sent its part before the server stops: a client started late would find no server at all.
     juce::var waiting;
+    const std::string sent = scratch.path("slow.sent");
     std::thread slow([&] {
-        waiting = raw({"send:POST /echo HTTP/1.1\\r\\nContent-Length: 10\\r\\n\\r\\nabc", "eof"});
+        waiting = raw({"send:POST /echo HTTP/1.1\\r\\nContent-Length: 10\\r\\n\\r\\nabc", "touch:" + sent, "eof"});
     });
+    EXPECT_TRUE(testPatience::waitUntil([&sent] { return juce::File(sent).existsAsFile(); }));
     for (int i = 0; i < 3; ++i)
     {
         const juce::var result = raw({"send:GET /echo HTTP/1.1\\r\\n\\r\\n", "reply"});
-        ASSERT_EQ(result.size(), 2);
-        EXPECT_EQ(result[1].toString().toStdString(), okReply("GET /echo X=[-] body=[]"));
+        const std::string reply = result.size() == 2 ? result[1].toString().toStdString() : "(no reply)";
+        EXPECT_EQ(reply, okReply("GET /echo X=[-] body=[]"));
     }
     running.reset(); // stop() and the join of every server thread
     slow.join();
-    ASSERT_EQ(waiting.size(), 2);
-    EXPECT_EQ(waiting[1].toString(), "eof");
+    ASSERT_EQ(waiting.size(), 3);
+    EXPECT_EQ(waiting[2].toString(), "eof");
 }
 
 TEST_F(HttpServerTest, CurlReusesTheConnectionOverTls)

@@ -208,7 +208,8 @@ private:
 inline juce::var rawClient(const ScratchFolder& scratch, int port, const std::string& cafile,
                            const std::vector<std::string>& steps)
 {
-    static int calls = 0;
+    // Clients run side by side on several threads: each needs a file of its own.
+    static std::atomic<int> calls{0};
     const std::string out = scratch.path("raw" + std::to_string(++calls) + ".json");
     std::string command = python + " " + quoted(testdata("raw_client.py")) + " --port " + std::to_string(port) +
                           " --out " + quoted(out);

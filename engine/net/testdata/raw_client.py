@@ -4,7 +4,8 @@ what it saw as a JSON list.
 
 Steps: "send:<text>" (Python escapes such as \\r\\n decoded), "reply" (one reply: head and
 Content-Length body, or null when the connection ended first), "eof" ("eof" when the peer
-closes, "timeout" when it does not within 20 s)."""
+closes, "timeout" when it does not within 20 s), "touch:<path>" (makes that file once the steps
+before it are done, so that a test can wait for them)."""
 
 import argparse
 import json
@@ -70,6 +71,9 @@ def main():
                 results.append(reply)
             elif step == "eof":
                 results.append(wait_for_eof(connection))
+            elif step.startswith("touch:"):
+                open(step[len("touch:"):], "w").close()
+                results.append("touched")
         except (ConnectionResetError, BrokenPipeError, ssl.SSLError, OSError) as error:
             results.append("error: %s" % type(error).__name__)
     with open(args.out, "w") as out:
