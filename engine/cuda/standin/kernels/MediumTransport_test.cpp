@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "cuda/standin/kernels/PathTraceTestSupport.h"
 
 // Test names stay in this namespace: the kernels' other scene tests share a unity build with it.
@@ -302,11 +305,21 @@ TEST_F(MediumTransportTest, LightSampledAtScatteringEventsMatchesLightFoundByCha
                           {0, 3, 2, 1}, light);
         compile(group({box({-2, -2, -2}, {2, 2, 2}, fog), lamp}), nullptr);
         ASSERT_EQ(emitters.emitterCount > 0, sampled == 1);
+        // Sixteen renders, each drawing numbers of its own, and the median of their means: now and
+        // then a scattering event close to the light gives one render a huge sample. The mean of
+        // one render of all the samples was off by more than 8 % in 1 run of 100 and by half in
+        // 1 of 400; the median of 16 stayed within 5 % in 400 runs.
+        std::vector<double> renders;
         onDevice([&] {
-            prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
-            render(pt::pathTracingSettings(), view, 4096);
-            means[sampled] = read(RENDER_PASS_BEAUTY, view).meanLuminance();
+            for (int r = 0; r < 16; ++r)
+            {
+                prepare(view, renderDeviceTest::passSet({RENDER_PASS_BEAUTY}));
+                render(pt::pathTracingSettings(), view, 256);
+                renders.push_back(read(RENDER_PASS_BEAUTY, view).meanLuminance());
+            }
         });
+        std::sort(renders.begin(), renders.end());
+        means[sampled] = 0.5 * (renders[7] + renders[8]);
     }
     ASSERT_GT(means[0], 0.0);
     // Light lost or counted twice on the way through the fog is off by far more than the noise.
