@@ -6,7 +6,8 @@
 #include "ui/AppLookAndFeel.h"
 
 SettingsDialogWindow::SettingsDialogWindow(const juce::String& title)
-    : juce::DialogWindow(title, AppLookAndFeel::get().panelColour, false, true)
+    // On the desktop only once its size and place are known (showModal).
+    : juce::DialogWindow(title, AppLookAndFeel::get().panelColour, false, false)
 {
     setTitleBarButtonsRequired(0, false);
     setUsingNativeTitleBar(true);
@@ -19,6 +20,10 @@ int SettingsDialogWindow::showModal(juce::Component& content, juce::Component* c
     window->setContentNonOwned(&content, true);
     window->setResizable(resizable, resizable);
     window->centreAroundComponent(centreAround, window->getWidth(), window->getHeight());
+    // The native window is made at the size and place it opens at: made earlier, at the
+    // toolkit's first 128 x 128 at the top left, a busy window manager now and then framed it
+    // there and kept it so.
+    window->addToDesktop();
     // Shown (and brought to the front once by the toolkit) before the place is kept: the window
     // manager's part comes after.
     window->enterModalState(true);
