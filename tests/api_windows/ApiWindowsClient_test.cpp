@@ -37,6 +37,22 @@ std::string theWindowNamed(const std::string& title)
     return found.empty() ? std::string() : found.front();
 }
 
+// The place of the one shown window of the title, searched afresh each time (-1 while there is
+// not exactly one), and the ids shown under the title, for failure messages.
+Geometry placeOfTheWindowNamed(const std::string& title)
+{
+    const std::vector<std::string> found = windowsNamed(title);
+    return found.size() == 1 ? geometryOf(found.front()) : Geometry();
+}
+
+std::string idsOfTheWindowsNamed(const std::string& title)
+{
+    std::string ids;
+    for (const std::string& id : windowsNamed(title))
+        ids += (ids.empty() ? "" : " ") + id;
+    return ids.empty() ? std::string("none") : ids;
+}
+
 void screenshot(const std::string& name)
 {
     display().run("import -window root '" + std::string(ZIZUZA_BINARY_DIR) + "/" + name + ".png' >/dev/null 2>&1");
@@ -116,13 +132,20 @@ TEST_F(ApiWindowsClientTest, TheNodeGraphWindowRunsUntilClosedAndTheNextOneOpens
         // The next search must not find this window on its way off the screen.
         EXPECT_TRUE(gone());
     }
+    // The next windows are looked for afresh at every look: in one run xwininfo knew the id found
+    // first no more from then on (the messages say which ids were shown).
+    auto atUserPlace = [&] { return placeOfTheWindowNamed(title) == userPlace; };
+    auto whereShown = [&](const std::string& first) {
+        return describe(placeOfTheWindowNamed(title), userPlace) + "; found first as " + first + ", shown now " +
+               idsOfTheWindowsNamed(title);
+    };
     {
         WindowCall second(scene, false);
         const std::string window = theWindowNamed(title);
-        EXPECT_TRUE(waitUntil([&] { return geometryOf(window) == userPlace; })) << describe(geometryOf(window), userPlace);
+        EXPECT_TRUE(waitUntil(atUserPlace)) << whereShown(window);
         // Moved again, but ended by closeWindow: the place is not remembered.
-        EXPECT_TRUE(requestUntil([&] { display().run("xdotool windowmove " + window + " 300 200"); },
-                                 [&] { return !(geometryOf(window) == userPlace); }));
+        EXPECT_TRUE(requestUntil([&] { display().run("xdotool windowmove " + theWindowNamed(title) + " 300 200"); },
+                                 [&] { return !atUserPlace(); }));
         ApiNodeGraph::closeWindow();
         EXPECT_TRUE(waitUntil([&] { return second.returned.load(); }));
         EXPECT_TRUE(gone());
@@ -130,7 +153,7 @@ TEST_F(ApiWindowsClientTest, TheNodeGraphWindowRunsUntilClosedAndTheNextOneOpens
     {
         WindowCall third(scene, false);
         const std::string window = theWindowNamed(title);
-        EXPECT_TRUE(waitUntil([&] { return geometryOf(window) == userPlace; })) << describe(geometryOf(window), userPlace);
+        EXPECT_TRUE(waitUntil(atUserPlace)) << whereShown(window);
         ApiNodeGraph::closeWindow();
         EXPECT_TRUE(waitUntil([&] { return third.returned.load(); }));
         EXPECT_TRUE(gone());
