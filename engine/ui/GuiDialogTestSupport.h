@@ -184,9 +184,18 @@ inline void typePathIntoChooser(juce::FileChooserDialogBox& dialog, const juce::
         ADD_FAILURE() << "the chooser has no file name box";
         return;
     }
-    clickPart(*box);
+    // The click that gives the box the keyboard, again two seconds after one that ended without
+    // it: a click on a dialog that the window manager is still placing can miss the box.
+    auto boxHasKeys = [box] { return box != nullptr && box->hasKeyboardFocus(false) && applicationHasKeys(); };
+    auto last = std::make_shared<std::shared_ptr<PointerGesture>>();
+    keepRunning(std::make_shared<AgainUntil>([box, boxHasKeys] { return box == nullptr || boxHasKeys(); }, 2000,
+                                             [last] { return *last == nullptr || (*last)->finished(); },
+                                             [box, last] {
+                                                 if (box != nullptr)
+                                                     *last = clickPart(*box);
+                                             }));
     const std::string path = file.getFullPathName().toStdString();
-    actWhen([box] { return box != nullptr && box->hasKeyboardFocus(false) && applicationHasKeys(); },
+    actWhen(boxHasKeys,
             [shown, box, browser, file, path, confirm] {
                 xdotool("key ctrl+a type --delay 10 '" + path + "'");
                 xdotool("key Return");

@@ -670,6 +670,9 @@ private:
         {
             stopTimer();
             ADD_FAILURE() << "not within " << displayWait / 1000 << " s: " << what;
+            // A dialog that this action was to answer would otherwise hold the test in its modal
+            // loop until the test's time runs out.
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         }
     }
 };
