@@ -510,17 +510,31 @@ TEST_F(ApiWindowsEditorsTest, TheInspectorOfTheNodeGraphWindowTakesAUsersClicksD
     std::vector<Box> menu;
     ASSERT_TRUE(requestUntil([&] { xdotool("mousemove " + at(editorX + 143, editorY + 8) + " click 1"); },
                              [&] { return !(menu = screen.popups()).empty(); }));
-    // A menu takes no click in its first quarter second.
+    // A menu takes no click in its first quarter second, as the toolkit counts it: on a loaded
+    // display a click after a pause of the test's own can still come too early, so the last item
+    // is clicked again (the menu opened again first, should it have closed) until the order moved.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xdotool("mousemove " + at(menu.front().centreX(), menu.front().bottom - 8) + " click 1");
-    EXPECT_TRUE(waitUntil([&] {
+    auto reordered = [&] {
         const Vec3<float> angles = transform->getFloat3(A_ROTATION);
         return transform->getInt(A_ROTATION_ORDER) == 5 && (std::fabs(angles.x - 30) > 1 || std::fabs(angles.y - 45) > 1);
-    })) << transform->getInt(A_ROTATION_ORDER);
-    const Matrix<float> reordered = transform->getMatrix(A_TRANSFORM);
+    };
+    EXPECT_TRUE(requestUntil(
+        [&] {
+            if ((menu = screen.popups()).empty())
+            {
+                xdotool("mousemove " + at(editorX + 143, editorY + 8) + " click 1");
+                waitUntil([&] { return !(menu = screen.popups()).empty(); });
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            if (!menu.empty())
+                xdotool("mousemove " + at(menu.front().centreX(), menu.front().bottom - 8) + " click 1");
+        },
+        reordered))
+        << transform->getInt(A_ROTATION_ORDER);
+    const Matrix<float> after = transform->getMatrix(A_TRANSFORM);
     for (unsigned row = 0; row < 3; ++row)
         for (unsigned column = 0; column < 4; ++column)
-            EXPECT_NEAR(reordered.m[row][column], matrix.m[row][column], 1e-5f) << row << " " << column;
+            EXPECT_NEAR(after.m[row][column], matrix.m[row][column], 1e-5f) << row << " " << column;
     screenshot("rotation_order");
 }
 } // namespace apiWindowsEditorsTest
