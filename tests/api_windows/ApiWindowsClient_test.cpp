@@ -144,8 +144,12 @@ TEST_F(ApiWindowsClientTest, TheNodeGraphWindowRunsUntilClosedAndTheNextOneOpens
         const std::string window = theWindowNamed(title);
         EXPECT_TRUE(waitUntil(atUserPlace)) << whereShown(window);
         // Moved again, but ended by closeWindow: the place is not remembered.
+        // A window that is there, elsewhere: a look that finds none is no move.
         EXPECT_TRUE(requestUntil([&] { display().run("xdotool windowmove " + theWindowNamed(title) + " 300 200"); },
-                                 [&] { return !atUserPlace(); }));
+                                 [&] {
+                                     const Geometry now = placeOfTheWindowNamed(title);
+                                     return now.width > 0 && !(now == userPlace);
+                                 }));
         ApiNodeGraph::closeWindow();
         EXPECT_TRUE(waitUntil([&] { return second.returned.load(); }));
         EXPECT_TRUE(gone());
