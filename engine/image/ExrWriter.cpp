@@ -11,6 +11,7 @@
 #include "base/FileName.h"
 #include "base/HalfFloat.h"
 #include "base/Log.h"
+#include "image/ExrFileOStream.h"
 #include "image/ImageBuffer.h"
 #include "image/RenderResult.h"
 #include "nodes/ConstRefArray.h"
@@ -58,7 +59,7 @@ RefPtr<ConstRefArray<unsigned char>> rowBlock(size_t bytes)
     return RefPtr<ConstRefArray<unsigned char>>(new ConstRefArray<unsigned char>(std::move(block), bytes, bytes));
 }
 
-// Target: a path or an output stream, the two things an output file opens on.
+// Target: the output stream of a file or of memory.
 template <typename Target>
 bool writeExr(Target&& target, const Imf::Header& header, const Imf::FrameBuffer& frameBuffer, int rows)
 {
@@ -229,7 +230,12 @@ bool ExrWriter::writeToFile(const FileName& file)
         Log::error("invalid characters in file path: %s", path.c_str());
         return false;
     }
-    return writeExr(path.c_str(), exrHeader, frameBuffer, int(imageSize.y));
+    ExrFileOStream stream(path);
+    if (!stream.isOpen())
+        return false;
+    // The output file is closed (its line offsets written) before the stream's own close.
+    const bool written = writeExr(stream, exrHeader, frameBuffer, int(imageSize.y));
+    return stream.finish() && written;
 }
 
 bool ExrWriter::writeToStream(Imf::OStream& stream)

@@ -3,8 +3,11 @@
 
 #include <boost/filesystem.hpp>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/ProjectSettingsGraph.h"
@@ -316,5 +319,50 @@ TEST_F(ProjectFilesTest, ANewProjectClosesTheLiveOne)
     for (RootNodeGraph* root : roots)
         scenes += root->name() == "Scene";
     EXPECT_EQ(scenes, 1u) << "the old scene graph " << old << " was closed";
+}
+} // namespace projectFilesTest
+
+namespace projectFilesTest
+{
+// A save into a folder that does not exist, onto a folder, and onto a full disk (a child process
+// whose file size limit is reached at once): the save reports the failure and whatever the path
+// held before is still there, byte for byte.
+[[noreturn]] void saveOntoAFullDisk(ProjectManager& manager, const FileName& file, const std::string& before)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const bool reported = manager.saveProject(file);
+    std::ifstream in(file.toString(), std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ::_exit(reported ? 1 : after != before ? 2 : 0);
+}
+
+TEST_F(ProjectFilesTest, EverySaveRoadReportsAWriteThatCannotBeDoneAndKeepsWhatWasThere)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    folder.write("wood.png", "wood bytes");
+    texturedNode("textured", folder.folder + "/wood.png");
+    for (const char* suffix : {".rvs", ".drux"})
+    {
+        SCOPED_TRACE(suffix);
+        const FileName missing = folder.file(std::string("missing/scene") + suffix);
+        EXPECT_FALSE(manager().saveProject(missing));
+        EXPECT_FALSE(boost::filesystem::exists(folder.folder + "/missing"));
+
+        const std::string directory = folder.folder + "/directory" + suffix;
+        boost::filesystem::create_directories(directory + "/inside");
+        EXPECT_FALSE(manager().saveProject(FileName(directory)));
+        EXPECT_TRUE(boost::filesystem::is_directory(directory + "/inside"));
+
+        const FileName kept = folder.file(std::string("kept") + suffix);
+        ASSERT_TRUE(manager().saveProject(kept));
+        const std::string before = fileBytes(kept.toString());
+        ASSERT_FALSE(before.empty());
+        // Something changed since, so that the save has new bytes to write.
+        createNode(scene(), SF_VALUES, std::string("added") + suffix, {3, 4});
+        EXPECT_EXIT(saveOntoAFullDisk(manager(), kept, before), ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(fileBytes(kept.toString()), before);
+    }
 }
 } // namespace projectFilesTest
