@@ -147,16 +147,7 @@ Expected roughRefraction(double colour, double alpha, double eta, double refract
     return {value, refractShare * d * h.z * eta * eta * std::fabs(ih) / denominator};
 }
 
-Lobe lobeOf(Lobe::Kind kind, float colour, float roughness, float ior = 1.5f)
-{
-    Lobe lobe;
-    lobe.kind = kind;
-    lobe.weight = Spectrum::constant(colour);
-    lobe.transmission = Spectrum::constant(colour);
-    lobe.roughness = roughness;
-    lobe.ior = Spectrum::constant(ior);
-    return lobe;
-}
+using closureTests::lobeOf;
 
 // Pairs of (wi, wo): in one plane, mirrored, crossed, grazing on either side, and back to back.
 const std::vector<std::pair<Angles, Angles>>& reflectionPairs()

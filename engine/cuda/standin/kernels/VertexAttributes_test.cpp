@@ -126,15 +126,13 @@ void shadeAttributeHits(BlockContext& block, void* const* arguments)
     const auto [in, out] = kernelTest::blockRecords<AttributeRay, AttributeHit>(block, arguments);
     if (in == nullptr || out == nullptr)
         return;
-    const DeviceScene scene(SceneTextures::of(block));
     TraversalRay ray;
     ray.origin = in->origin;
     ray.direction = in->direction;
     ray.time = in->time;
-    const SceneHit sceneHit = scene.closestHit(ray);
-    if (!sceneHit.isHit())
+    SurfaceHit hit;
+    if (!kernelTest::shadingHitOf(block, ray, hit))
         return;
-    const SurfaceHit hit = SurfaceHit::of(scene, sceneHit, in->direction, Wavelengths::sample(0.5f));
     *out = {hit.position, hit.shadingNormal, {hit.uvw[0], hit.uvw[1], hit.uvw[2]}, 1u};
 }
 
