@@ -21,7 +21,8 @@ foreach(_header IN LISTS ZIZUZA_CLIENT_HEADERS)
   install(FILES ${PROJECT_SOURCE_DIR}/engine/${_header} DESTINATION ${ZIZUZA_INSTALL_INCLUDEDIR}/${_folder})
 endforeach()
 
-install(TARGETS zizuza LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The library file libzizuza.so.MAJOR.MINOR (its soname) with the link name libzizuza.so.
+install(TARGETS libzizuza LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/zizuza.dat DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # A library built with sanitizers needs its clients linked with the same runtime.
@@ -31,7 +32,8 @@ if(ZIZUZA_SANITIZE)
 elseif(ZIZUZA_TSAN)
   set(ZIZUZA_CLIENT_LINK_OPTIONS "-fsanitize=thread")
 endif()
-set(ZIZUZA_LIBRARY_FILE $<TARGET_FILE_NAME:zizuza>)
+set(ZIZUZA_LIBRARY_FILE $<TARGET_FILE_NAME:libzizuza>)
+set(ZIZUZA_LIBRARY_SONAME $<TARGET_SONAME_FILE_NAME:libzizuza>)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/zizuzaConfig.cmake.in
                               ${CMAKE_CURRENT_BINARY_DIR}/zizuzaConfig.cmake.configured
                               INSTALL_DESTINATION ${ZIZUZA_INSTALL_CMAKEDIR}
