@@ -14,7 +14,7 @@ set(ZIZUZA_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/zizuza)
 # api/zizuza.h and every engine header it includes; the client test compiles against exactly
 # these, so a missing one fails it.
 set(ZIZUZA_CLIENT_HEADERS
-    api/zizuza.h base/ApiRecords.h image/ImageType.h image/RenderPassCatalogue.h nodes/ApiInfoRecords.h
+    api/zizuza.h base/ApiRecords.h image/ImageType.h image/RenderPassId.h nodes/ApiInfoRecords.h
     nodes/AttributeIds.h nodes/NodeTypes.h nodes/PinIds.h render/RenderPassStats.h)
 foreach(_header IN LISTS ZIZUZA_CLIENT_HEADERS)
   get_filename_component(_folder ${_header} DIRECTORY)

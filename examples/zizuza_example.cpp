@@ -400,9 +400,9 @@ RenderedPasses waitForPasses(size_t passCount, int timeLimit)
                 continue;
             rendered.passes.push_back(RenderPassId(pass.renderPassId));
             if (!reported[pass.renderPassId])
-                std::printf("%-18s %4.0f of %.0f samples, %u x %u, %.2f s\n", renderPassName(rendered.passes.back()),
-                            double(pass.calculatedSamples), double(pass.maxSamples), size.x, size.y,
-                            double(pass.renderTime));
+                std::printf("%-18s %4.0f of %.0f samples, %u x %u, %.2f s\n",
+                            ApiInfo::renderPassName(rendered.passes.back()), double(pass.calculatedSamples),
+                            double(pass.maxSamples), size.x, size.y, double(pass.renderTime));
             reported[pass.renderPassId] = true;
         }
         if (rendered.passes.size() >= passCount)

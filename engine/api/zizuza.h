@@ -41,7 +41,7 @@
 
 #include "base/ApiRecords.h"
 #include "image/ImageType.h"
-#include "image/RenderPassCatalogue.h"
+#include "image/RenderPassId.h"
 #include "nodes/ApiInfoRecords.h"
 #include "render/RenderPassStats.h"
 
