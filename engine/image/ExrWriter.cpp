@@ -5,6 +5,7 @@
 
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfStandardAttributes.h>
 #include <OpenEXR/ImfStringAttribute.h>
 #include <OpenEXR/ImfThreading.h>
 
@@ -42,6 +43,11 @@ Imf::Header makeHeader(Zizuza::Vec2<unsigned> size, ExrCompressionType compressi
     const int height = size.y > unsigned(INT32_MAX) ? 0 : int(size.y);
     Imf::Header header(width, height, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y,
                        libraryCompression(compression));
+    // The images the library writes are in the film's colour space: the primaries of Rec. 709
+    // with the equal-energy white point E. Without the attribute a reader assumes D65.
+    constexpr float third = 1.0f / 3.0f;
+    Imf::addChromaticities(header, Imf::Chromaticities(Imath::V2f(0.64f, 0.33f), Imath::V2f(0.30f, 0.60f),
+                                                       Imath::V2f(0.15f, 0.06f), Imath::V2f(third, third)));
     return header;
 }
 

@@ -3,6 +3,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -272,6 +273,95 @@ TEST_F(ProjectFilesTest, SavesKeepPermissionsAndWriteThroughSymbolicLinks)
     for (const char* sub : {"", "/links"})
         for (const auto& entry : boost::filesystem::directory_iterator(folder.folder + sub))
             EXPECT_EQ(entry.path().filename().string().find(".saving-"), std::string::npos) << entry.path();
+}
+
+// A save renames its new file over the old one, which the folder's permissions alone allow:
+// a file the user may not write is refused before anything is written, and keeps its bytes and
+// its mode. Root, whom the kernel lets write any file, is held to the write bits.
+TEST_F(ProjectFilesTest, ASaveOverAFileTheUserMayNotWriteFailsAndKeepsTheFile)
+{
+    const auto mode = [](const std::string& path) {
+        struct stat status;
+        return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : mode_t(0);
+    };
+    const struct
+    {
+        const char* leaf;
+        mode_t mode;
+        const char* savedAs; // the file itself, or a link to it
+    } cases[] = {
+        {"kept.rvs", 0444, "kept.rvs"},
+        {"kept.drux", 0444, "kept.drux"},
+        {"owner.rvs", 0400, "owner.rvs"},
+        {"linked.drux", 0440, "link.drux"},
+    };
+    ASSERT_EQ(::symlink("linked.drux", (folder.folder + "/link.drux").c_str()), 0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.savedAs);
+        const std::string path = folder.folder + "/" + c.leaf;
+        createNode(scene(), SF_VALUES, std::string("before ") + c.leaf);
+        ASSERT_TRUE(manager().saveProject(FileName(path)));
+        const std::string before = fileBytes(path);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        createNode(scene(), SF_VALUES, std::string("after ") + c.leaf);
+        {
+            projectTest::LogCapture log;
+            EXPECT_FALSE(manager().saveProject(folder.file(c.savedAs)));
+            EXPECT_TRUE(log.contains("Could not write '" + folder.folder + "/" + c.savedAs
+                                     + "': the file is read-only: its permissions let no one write it"));
+        }
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_EQ(mode(path), c.mode);
+        // Made writable again, the same save goes through.
+        ASSERT_EQ(::chmod(path.c_str(), c.mode | 0200), 0);
+        ASSERT_TRUE(manager().saveProject(folder.file(c.savedAs)));
+        ASSERT_TRUE(manager().loadProject(FileName(path)));
+        EXPECT_NE(find(scene(), std::string("after ") + c.leaf), nullptr);
+    }
+    EXPECT_TRUE(boost::filesystem::is_symlink(folder.folder + "/link.drux"));
+    for (const auto& entry : boost::filesystem::directory_iterator(folder.folder))
+        EXPECT_EQ(entry.path().filename().string().find(".saving-"), std::string::npos) << entry.path();
+}
+
+// In a child process as the unprivileged user "nobody": a save over root's file that root may
+// write and nobody may not (in a folder where nobody may make files) fails and keeps the file;
+// a new file beside it is written. The exit code says which step went wrong.
+int saveAsNobody(ProjectManager& manager, const std::string& folder)
+{
+    const std::string rootsFile = folder + "/roots.rvs";
+    std::ifstream in(rootsFile, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr uid_t nobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+        return 2;
+    if (manager.saveProject(FileName(rootsFile)))
+        return 3;
+    std::ifstream after(rootsFile, std::ios::binary);
+    if (std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()) != before)
+        return 4;
+    if (!projectTest::LogCapture::contains("the file's permissions do not let this user write it"))
+        return 5;
+    return manager.saveProject(FileName(folder + "/nobodys.rvs")) ? 0 : 6;
+}
+
+TEST_F(ProjectFilesTest, AnUnprivilegedUserCannotSaveOverAFileItMayNotWrite)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to become another user";
+    ASSERT_TRUE(manager().saveProject(folder.file("roots.rvs")));
+    ASSERT_EQ(::chmod(folder.folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((folder.folder + "/roots.rvs").c_str(), 0644), 0);
+    createNode(scene(), SF_VALUES, "changed");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const projectTest::LogCapture log;
+            const int step = saveAsNobody(manager(), folder.folder);
+            std::fflush(nullptr);
+            ::_exit(step);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ProjectFilesTest, ScenesDeeperThanASceneFileHoldsAreRefusedWhenSaved)
