@@ -24,7 +24,7 @@ constexpr int tabBarDepth = 22;
 // LINKER_ORDER_CHANGED; a scripted graph's rows also repaint on its value changes.
 constexpr int itemRowMask = ITEM_ADDED | ITEM_DELETE | CONNECTION_CHANGED | PINS_CHANGED | ITEM_NAME_CHANGED |
                             LINKER_ORDER_CHANGED;
-constexpr int inputLinkerMask = ITEM_ADDED | ITEM_DELETE | CONNECTION_CHANGED;
+constexpr int linkerTreeMask = ITEM_ADDED | ITEM_DELETE | CONNECTION_CHANGED;
 constexpr juce::uint32 labelColour = 0xffe5e5e5;
 
 bool outlinerOnMessageThread()
@@ -204,7 +204,7 @@ NodeItemTreeItem::NodeItemTreeItem(SceneOutlinerComponent& owner, NodeItem* show
     changes->observe(item, this, itemRowMask | (scripted ? ITEM_VALUE_CHANGED : 0), nullptr);
     if (item->isGraph())
         for (Node* linker : static_cast<NodeGraph*>(item)->inputLinkers())
-            changes->observe(linker, this, inputLinkerMask, nullptr);
+            changes->observe(linker, this, linkerTreeMask, nullptr);
 }
 
 NodeItemTreeItem::~NodeItemTreeItem()
@@ -365,7 +365,7 @@ void NodeItemTreeItem::notify(const ChangeEvent& event, void*)
         const bool linkerAdded = event.item != nullptr && event.item->isInputLinker();
         if (linkerAdded && event.owner == static_cast<NodeItemOwner*>(static_cast<NodeGraph*>(item)) && item->isGraph())
             if (ChangeManager* changes = changeManager())
-                changes->observe(event.item, this, inputLinkerMask, nullptr);
+                changes->observe(event.item, this, linkerTreeMask, nullptr);
         if ((event.owner != nullptr && event.owner->isPin) || linkerAdded)
             rebuildPinRows();
         break;
