@@ -76,15 +76,19 @@ void givePreviews(NodeGraphArea& area)
         while (area.preview()->isBusy())
             GeSleep(5);
     }
-    BaseBitmap* picture = BaseBitmap::Alloc();
-    picture->Init(64, 64, 24);
-    for (Int32 y = 0; y < 64; ++y)
-        for (Int32 x = 0; x < 64; ++x)
-            picture->SetPixel(x, y, x * 4, y * 4, 128);
     for (cFuncBox* box : area.boxes)
+    {
+        // As big as the preview thread renders it: the box's preview edge at the zoom.
+        const Int32 edge = std::max(Int32(box->zoom * box->previewSize), 2);
+        BaseBitmap* picture = BaseBitmap::Alloc();
+        picture->Init(edge, edge, 24);
+        for (Int32 y = 0; y < edge; ++y)
+            for (Int32 x = 0; x < edge; ++x)
+                picture->SetPixel(x, y, 255 * x / edge, 255 * y / edge, 128);
         if (box->previewVisible && box->claimPreview())
             area.finishPreview(box, picture);
-    BaseBitmap::Free(picture);
+        BaseBitmap::Free(picture);
+    }
 }
 
 struct Paints

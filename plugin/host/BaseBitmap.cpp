@@ -239,6 +239,18 @@ Float32 BaseBitmap::HostAlpha(const BaseBitmap* channel, Int32 x, Int32 y) const
     return channel->plane_[size_t(y) * size_t(width_) + size_t(x)];
 }
 
+const Float32* BaseBitmap::HostRow(Int32 y) const
+{
+    return y >= 0 && y < height_ && width_ > 0 ? &rgb_[size_t(y) * size_t(width_) * 3] : nullptr;
+}
+
+const Float32* BaseBitmap::HostAlphaRow(const BaseBitmap* channel, Int32 y) const
+{
+    if (channel == nullptr || y < 0 || y >= height_ || width_ <= 0 || channel->plane_.size() != size_t(width_) * size_t(height_))
+        return nullptr;
+    return &channel->plane_[size_t(y) * size_t(width_)];
+}
+
 Bool BaseBitmap::GetPixelCnt(Int32 x, Int32 y, Int32 cnt, UChar* buffer, Int32 inc, COLORMODE dstmode, PIXELCNT flags, ColorProfileConvert* conversion) const
 {
     if (buffer == nullptr || cnt < 0 || !inside(x, y) || Int64(x) + cnt > width_)

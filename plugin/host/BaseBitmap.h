@@ -74,6 +74,10 @@ public:
     void HostGet(Int32 x, Int32 y, Float32* rgb) const;
     Float32 HostAlpha(const BaseBitmap* channel, Int32 x, Int32 y) const;
     void HostSet(Int32 x, Int32 y, const Float32* rgb);
+    // Host side: row y's pixels, three floats each, and the channel's row y, one float each
+    // (null where HostAlpha reads 1: no channel or no plane of the image's size); null outside.
+    const Float32* HostRow(Int32 y) const;
+    const Float32* HostAlphaRow(const BaseBitmap* channel, Int32 y) const;
 
 protected:
     BaseBitmap() = default;

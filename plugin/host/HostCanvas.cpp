@@ -44,9 +44,17 @@ cairo_font_options_t* fixedFontOptions()
     return options;
 }
 
-UChar premultiplied(float v, float a)
+// lround for the non-negative values the conversions give, without the library call: half
+// ways round up.
+UChar roundedByte(double v)
 {
-    return UChar(std::lround(clamp01(v) * clamp01(a) * 255.0));
+    const long whole = long(v);
+    return UChar(v - double(whole) >= 0.5 ? whole + 1 : whole);
+}
+
+UChar premultiplied(float v, double clampedAlpha)
+{
+    return roundedByte(clamp01(v) * clampedAlpha * 255.0);
 }
 
 } // namespace
@@ -261,11 +269,11 @@ void HostCanvas::drawBitmap(const BaseBitmap& bmp, int dx, int dy, int dw, int d
     for (int y = y0; y < y1; ++y)
     {
         auto* row = reinterpret_cast<uint32_t*>(data + size_t(y - y0) * size_t(stride));
-        for (int x = x0; x < x1; ++x)
+        const Float32* rgb = bmp.HostRow(y) + size_t(x0) * 3;
+        const Float32* alphas = bmp.HostAlphaRow(alpha, y);
+        for (int x = x0; x < x1; ++x, rgb += 3)
         {
-            Float32 rgb[3];
-            bmp.HostGet(x, y, rgb);
-            const float a = alpha ? bmp.HostAlpha(alpha, x, y) : 1.0f;
+            const double a = clamp01(alphas != nullptr ? alphas[x] : 1.0f);
             row[x - x0] = (uint32_t(premultiplied(1.0f, a)) << 24) | (uint32_t(premultiplied(rgb[0], a)) << 16) |
                           (uint32_t(premultiplied(rgb[1], a)) << 8) | uint32_t(premultiplied(rgb[2], a));
         }
