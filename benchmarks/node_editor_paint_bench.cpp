@@ -5,8 +5,9 @@
 // graph area is painted alone, at its size, into an image: the first paint after opening, a
 // repaint with nothing changed, and a repaint after one box was selected, at the opening view
 // (zoom 1) and zoomed out to the editor's smallest wheel zoom (0.2) over the middle of the
-// tree. The cost per box should not grow with the tree: the last lines give the cost per box of
-// the largest tree over the smallest's (goal <= 1.3) and the repaint at 600 boxes (goal <= 30 ms).
+// tree. The cost per box should not grow with the tree: the last line gives the cost per box of
+// the largest tree over the smallest's (goal <= 1.3) and the slowest repaint at 600 boxes (goal <=
+// 30 ms).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -218,10 +219,16 @@ int main(int argc, char** argv)
                     (r.open.repaint / r.boxes) / (small.open.repaint / small.boxes),
                     (r.zoomedOut.repaint / r.boxes) / (small.zoomedOut.repaint / small.boxes));
     const Row& large = rows.back();
-    std::printf("per-box cost %d against %d: %.2f (goal <= 1.3); worst paint %.1f ms at %d boxes\n", large.boxes, small.boxes,
+    const Row& middle = *std::min_element(rows.begin(), rows.end(),
+                                          [](const Row& a, const Row& b) { return std::abs(a.boxes - 600) < std::abs(b.boxes - 600); });
+    const auto worst = [](const Row& r) {
+        return std::max({r.open.repaint, r.open.selected, r.zoomedOut.repaint, r.zoomedOut.selected});
+    };
+    std::printf("per-box cost %d against %d: %.2f (goal <= 1.3); %d boxes painted in %.1f ms at most (goal <= 30)\n", large.boxes,
+                small.boxes,
                 std::max((large.open.repaint / large.boxes) / (small.open.repaint / small.boxes),
                          (large.zoomedOut.repaint / large.boxes) / (small.zoomedOut.repaint / small.boxes)),
-                std::max({large.open.repaint, large.open.selected, large.zoomedOut.repaint, large.zoomedOut.selected}), large.boxes);
+                middle.boxes, worst(middle));
     closeZizuzaLive();
     return 0;
 }

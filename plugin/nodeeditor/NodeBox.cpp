@@ -471,7 +471,8 @@ bool paintPicture(GeClipMap& map, const BoxLook& look)
         map.SetColor(row.shade[0], row.shade[1], row.shade[2], 255);
         map.FillRect(row.stripe[0], row.stripe[1], row.stripe[2], row.stripe[3]);
         map.SetColor(row.text[0], row.text[1], row.text[2], 255);
-        map.TextAt(Int32(row.offset.x + 10 * look.zoom), Int32(row.offset.y - map.GetTextHeight() / 2.0 - 1), clipText(map, row.room, row.name));
+        map.TextAt(Int32(row.offset.x + 10 * look.zoom), Int32(row.offset.y - map.GetTextHeight() / 2.0 - 1),
+                   clipText(map, row.room, row.name));
     }
     if (look.backdrop)
     {
