@@ -157,6 +157,7 @@ cFuncBox::cFuncBox(Int32 type, Int32 id, double x, double y, double w, double h,
 
 cFuncBox::~cFuncBox()
 {
+    BaseBitmap::Free(picture_);
     BaseBitmap::Free(previewBitmap);
     BaseBitmap::Free(previewDrawBitmap);
     BaseLink::Free(hostLink);
