@@ -43,7 +43,7 @@
 #include "app/ZizuzaApp.h"
 #include "cuda/CudaRenderDevice.h"
 #include "cuda/standin/DriverControl.h"
-#include "image/ImageType.h"
+#include "image/ImageTypeInfo.h"
 #include "image/RenderResult.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"

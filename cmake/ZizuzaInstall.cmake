@@ -14,14 +14,15 @@ set(ZIZUZA_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/zizuza)
 # api/zizuza.h and every engine header it includes; the client test compiles against exactly
 # these, so a missing one fails it.
 set(ZIZUZA_CLIENT_HEADERS
-    api/zizuza.h base/ApiRecords.h image/ImageType.h image/RenderPassCatalogue.h nodes/ApiInfoRecords.h
+    api/zizuza.h base/ApiRecords.h image/ImageType.h image/RenderPassId.h nodes/ApiInfoRecords.h
     nodes/AttributeIds.h nodes/NodeTypes.h nodes/PinIds.h render/RenderPassStats.h)
 foreach(_header IN LISTS ZIZUZA_CLIENT_HEADERS)
   get_filename_component(_folder ${_header} DIRECTORY)
   install(FILES ${PROJECT_SOURCE_DIR}/engine/${_header} DESTINATION ${ZIZUZA_INSTALL_INCLUDEDIR}/${_folder})
 endforeach()
 
-install(TARGETS zizuza LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The library file libzizuza.so.MAJOR.MINOR (its soname) with the link name libzizuza.so.
+install(TARGETS libzizuza LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/zizuza.dat DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # A library built with sanitizers needs its clients linked with the same runtime.
@@ -31,7 +32,8 @@ if(ZIZUZA_SANITIZE)
 elseif(ZIZUZA_TSAN)
   set(ZIZUZA_CLIENT_LINK_OPTIONS "-fsanitize=thread")
 endif()
-set(ZIZUZA_LIBRARY_FILE $<TARGET_FILE_NAME:zizuza>)
+set(ZIZUZA_LIBRARY_FILE $<TARGET_FILE_NAME:libzizuza>)
+set(ZIZUZA_LIBRARY_SONAME $<TARGET_SONAME_FILE_NAME:libzizuza>)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/zizuzaConfig.cmake.in
                               ${CMAKE_CURRENT_BINARY_DIR}/zizuzaConfig.cmake.configured
                               INSTALL_DESTINATION ${ZIZUZA_INSTALL_CMAKEDIR}

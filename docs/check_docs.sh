@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The documents as a reader meets them: the README shows the client program that the
-# zizuza_client entry builds and runs (examples/client/main.cpp, whole and unchanged), and no
-# Markdown file of the project has a line longer than 200 characters.
+# zizuza_client entry builds and runs (examples/client/main.cpp, whole and unchanged), no
+# Markdown file of the project has a line longer than 200 characters, and every commit the README,
+# the benchmark documents and docs/ cite (a hexadecimal word of 7 to 40 digits and letters, not
+# after a point) is in the history, when the source folder is a checkout with its whole history.
 #
 # Usage: check_docs.sh SOURCE_DIR
 set -u
@@ -23,5 +25,15 @@ while IFS= read -r -d '' file; do
     END {exit bad}' "$file" || failures=$((failures + 1))
 done < <(find "$top" -name '*.md' -not -path "$top/build*" -not -path '*/.git/*' -print0)
 
+if git -C "$top" rev-parse --git-dir >/dev/null 2>&1 &&
+  [ "$(git -C "$top" rev-parse --is-shallow-repository)" = false ]; then
+  for file in "$top/README.md" "$top"/benchmarks/*.md "$top"/docs/*.md; do
+    for commit in $(grep -ohP '(?<![\w.])[0-9a-f]{7,40}\b' "$file" | grep '[a-f]' | grep '[0-9]' | sort -u); do
+      git -C "$top" cat-file -e "$commit^{commit}" 2>/dev/null ||
+        fail "${file#"$top"/} cites commit $commit, which is not in the history"
+    done
+  done
+fi
+
 [ "$failures" -eq 0 ] || exit 1
-echo "the README shows the client program and no Markdown line exceeds 200 characters"
+echo "the README shows the client program, no Markdown line exceeds 200 characters and every cited commit exists"

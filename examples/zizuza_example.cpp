@@ -1,10 +1,15 @@
 // A client of the engine library that renders as a host program does. Without arguments it shows
 // a material on the material ball of the library's preview scene, as the viewport shows a
 // material; given an OBJ file it renders that file with its MTL materials under a daylight sky,
-// through a camera that frames the model. It prints a progress line a second while it reads,
-// compiles and renders, and a line per pass once it has its samples, then writes the passes as one
-// multi-layer EXR file and one PNG per pass. A time limit (--time-limit) or an interrupt (Ctrl-C)
-// ends the render early: the passes are written with the samples they have.
+// through a camera that frames the model; given a scene (a DRUX package or an RVS file) it renders
+// the scene's render target. It prints a progress line a second while it reads, compiles and
+// renders, and a line per pass once it has its samples, then writes the passes as one multi-layer
+// EXR file and one PNG per pass. A time limit (--time-limit) or an interrupt (Ctrl-C, SIGTERM)
+// ends the render early: the passes are written with the samples they have, and the exit code
+// says so (exitTimeLimit, 128 + the signal). A model's geometry compiles on the library's
+// compiler thread, so that an interrupt cancels the compile at once; a step the library cannot
+// cancel (reading a file) is abandoned, with nothing saved. When standard output goes away (a
+// closed pipe) the run stops and leaves nothing behind.
 // "--package" runs the older demonstration instead: a small scene saved as a package into the
 // output folder and loaded back. "--script FILE" loads a Lua script into a scripted graph, drives
 // the graph's first input with a few values and prints what the script computed for each.
@@ -198,12 +203,46 @@ void frameBounds(ApiNode& camera, const Bounds& bounds, const RenderOptions& opt
     camera.setPinValue(P_UP, Vec3<float>{0.0f, 1.0f, 0.0f}, true);
 }
 
-// Set by an interrupt: the render ends as at its time limit.
-volatile std::sig_atomic_t interrupted = 0;
+// Exit codes (README.md lists them): every pass complete; a failure (after an error line); the
+// time limit ended the render (its files are saved); an interrupt or SIGTERM ended the run (128
+// plus the signal's number, as a shell reports it; files saved when the passes had samples);
+// standard output went away (a closed pipe), as the shell reports SIGPIPE, with nothing saved.
+constexpr int exitComplete = 0;
+constexpr int exitFailed = 1;
+constexpr int exitTimeLimit = 3;
+constexpr int exitOutputGone = 128 + SIGPIPE;
 
-extern "C" void noteInterrupt(int)
+// Set by SIGINT or SIGTERM to the signal's number: the render ends as at its time limit.
+volatile std::sig_atomic_t interruptSignal = 0;
+
+extern "C" void noteInterrupt(int signal)
 {
-    interrupted = 1;
+    interruptSignal = signal;
+}
+
+int interruptExitCode()
+{
+    return 128 + int(interruptSignal);
+}
+
+// SIGPIPE is ignored: a line written into a closed pipe fails and marks the stream.
+bool outputGone()
+{
+    return std::ferror(stdout) != 0;
+}
+
+// Removes what the run made in its output folder (defined with OutputFolder, below).
+void removeRunOutput();
+
+// Ends a run whose current step the library cannot cancel (reading a model, a blocking compile):
+// nothing is saved, and the process ends from the watching thread while the step still runs.
+[[noreturn]] void abandonRun()
+{
+    const bool gone = outputGone();
+    removeRunOutput();
+    if (!gone)
+        std::fprintf(stderr, "interrupted: ending at once, nothing saved\n");
+    std::_Exit(gone ? exitOutputGone : interruptExitCode());
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -211,8 +250,9 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// While a step that gives no progress of its own runs (reading a model), a line a second says
-// that it still runs; the last line says how long it took.
+// While a step that gives no progress of its own runs (reading a model, a blocking compile), a
+// line a second says that it still runs, and an interrupt or a closed output abandons the run
+// within a tenth of a second; the last line says how long the step took.
 class StepTicker
 {
 public:
@@ -239,8 +279,13 @@ private:
     void tick()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        for (int seconds = 1; !wake.wait_for(lock, std::chrono::seconds(1), [this] { return done; }); ++seconds)
-            std::printf("%s: %d s\n", step.c_str(), seconds);
+        for (int tenths = 1; !wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return done; }); ++tenths)
+        {
+            if (interruptSignal != 0 || outputGone())
+                abandonRun();
+            if (tenths % 10 == 0)
+                std::printf("%s: %d s\n", step.c_str(), tenths / 10);
+        }
     }
 
     const std::string step;
@@ -256,12 +301,80 @@ private:
 constexpr float daylightPower = 0.001f;
 constexpr float daylightExposure = 0.03f;
 
-bool objFileReadable(const fs::path& objFile)
+bool modelReadable(const fs::path& model)
 {
-    if (std::ifstream(objFile).good() && !fs::is_directory(objFile))
+    if (std::ifstream(model).good() && !fs::is_directory(model))
         return true;
-    std::fprintf(stderr, "error: cannot read the OBJ file %s\n", objFile.string().c_str());
+    std::fprintf(stderr, "error: cannot read the file %s\n", model.string().c_str());
     return false;
+}
+
+// Sets the render target without its geometry, which compiles at once, then connects the
+// geometry in an update: with the update callback that main registers, the library compiles it
+// on its compiler thread while the wait loop reports and listens, and an interrupt cancels it.
+// (setRenderTargetNode would compile the whole scene on this thread before it returns.)
+bool showGeometry(ApiNode& target, ApiNode* geometry)
+{
+    if (!ApiRenderEngine::setRenderTargetNode(&target))
+        return false;
+    target.connectTo(P_MESH, geometry, true, true);
+    ApiChangeManager::update();
+    return true;
+}
+
+// A DRUX package or an RVS scene file, by its extension in any case.
+bool isSceneFile(const fs::path& file)
+{
+    std::string suffix = file.extension().string();
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return suffix == ".drux" || suffix == ".rvs";
+}
+
+// The scene file as the current project, rendered through its first render target with the
+// extra passes, at the size and samples given on the command line or its own; false after an
+// error line when it does not load or has no render target.
+bool showSceneFile(const fs::path& file, const RenderOptions& options, bool sizeGiven, bool samplesGiven)
+{
+    bool loaded = false;
+    {
+        const StepTicker reading("reading " + file.string());
+        loaded = ApiProjectManager::loadProject(fs::absolute(file).string().c_str());
+    }
+    if (!loaded)
+    {
+        std::fprintf(stderr, "error: cannot load the scene %s\n", file.string().c_str());
+        return false;
+    }
+    ApiNodeArray targets;
+    ApiProjectManager::rootNodeGraph()->findNodes(NT_RENDERTARGET, targets, true);
+    ApiNode* target = targets.size() > 0 ? targets.get(0) : nullptr;
+    if (target == nullptr)
+    {
+        std::fprintf(stderr, "error: the scene %s has no render target to render\n", file.string().c_str());
+        return false;
+    }
+    if (sizeGiven)
+        target->setPinValue(P_RESOLUTION, Vec2<int>{options.width, options.height}, true);
+    ApiNode* kernel = target->inputNode(P_KERNEL);
+    if (samplesGiven && kernel != nullptr)
+        kernel->setPinValue(P_MAX_SAMPLES, options.samples, true);
+    if (ApiNode* passes = target->inputNode(P_RENDER_PASSES))
+        for (PinId pass : extraPasses)
+            passes->setPinValue(pass, true, true);
+    const Vec2<int> size = target->getPinInt2(P_RESOLUTION);
+    std::printf("the scene's render target: %d x %d, %d samples\n", size.x, size.y,
+                kernel != nullptr ? kernel->getPinInt(P_MAX_SAMPLES) : 0);
+    ApiChangeManager::update();
+    // Geometry the target only connects can compile on the compiler thread; geometry the target
+    // owns compiles here, and an interrupt abandons the run meanwhile.
+    ApiNode* geometry = target->connectedNode(P_MESH);
+    if (geometry != nullptr && target->ownedItem(P_MESH) == nullptr)
+    {
+        target->connectTo(P_MESH, nullptr, true, false);
+        return showGeometry(*target, geometry);
+    }
+    const StepTicker compiling("compiling the scene");
+    return ApiRenderEngine::setRenderTargetNode(target);
 }
 
 // The OBJ file as the render target's mesh, framed by its camera under a daylight sky; false
@@ -288,7 +401,6 @@ bool showObjScene(const fs::path& objFile, const RenderOptions& options)
     ApiNode* target = createRenderTarget(root, options);
     if (target == nullptr)
         return false;
-    target->connectTo(P_MESH, mesh, true, true);
     if (ApiNode* camera = target->inputNode(P_CAMERA))
         frameBounds(*camera, bounds, options);
     if (ApiNode* sky = target->createInternal(P_ENVIRONMENT, NT_ENV_DAYLIGHT, true, true))
@@ -299,14 +411,15 @@ bool showObjScene(const fs::path& objFile, const RenderOptions& options)
             imager->setPinValue(P_EXPOSURE, daylightExposure, true);
     }
     ApiChangeManager::update();
-    return ApiRenderEngine::setRenderTargetNode(target);
+    return showGeometry(*target, mesh);
 }
 
-// The passes a render ended with; partial when a time limit or an interrupt ended it first.
+// The passes a render ended with (none after a failure, or when nothing is to be saved) and the
+// run's exit code: exitComplete, or what ended it first.
 struct RenderedPasses
 {
     std::vector<RenderPassId> passes;
-    bool partial = false;
+    int exitCode = exitFailed;
 };
 
 // The statistics of the current scene; empty while the engine reports an older change level
@@ -349,12 +462,12 @@ void printProgress(const std::vector<RenderPassStats>& statistics, Vec2<uint32_t
 
 // The passes that have samples, for a render that ends early; the render is paused first so that
 // the files agree with each other.
-RenderedPasses passesSoFar(const char* reason)
+RenderedPasses passesSoFar(const char* reason, int exitCode)
 {
     ApiRenderEngine::pauseRendering();
     Vec2<uint32_t> size{0, 0};
     RenderedPasses rendered;
-    rendered.partial = true;
+    rendered.exitCode = exitCode;
     float fewest = 0.0f, maximum = 0.0f;
     for (const RenderPassStats& pass : currentStatistics(size))
         if (pass.calculatedSamples > 0.0f)
@@ -376,9 +489,9 @@ bool everyPassHasSamples(const std::vector<RenderPassStats>& statistics)
                                                [](const RenderPassStats& pass) { return pass.calculatedSamples > 0.0f; });
 }
 
-// Waits until every pass of the current scene has its samples, printing a progress line a second
-// and a line for each pass as it finishes. A time limit (0: none) or an interrupt ends the wait
-// early with the passes so far; a failure gives none.
+// Waits until every pass of the current scene (at least passCount) has its samples, printing a
+// progress line a second and a line for each pass as it finishes. A time limit (0: none) or an
+// interrupt ends the wait early with the passes so far; a failure or a closed output gives none.
 RenderedPasses waitForPasses(size_t passCount, int timeLimit)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -391,28 +504,36 @@ RenderedPasses waitForPasses(size_t passCount, int timeLimit)
             std::fprintf(stderr, "error: the render failed\n");
             return {};
         }
+        if (outputGone())
+        {
+            ApiRenderEngine::pauseRendering();
+            return {{}, exitOutputGone};
+        }
         Vec2<uint32_t> size{0, 0};
         const std::vector<RenderPassStats> statistics = currentStatistics(size);
         RenderedPasses rendered;
+        rendered.exitCode = exitComplete;
+        bool allFinished = statistics.size() >= passCount;
         for (const RenderPassStats& pass : statistics)
         {
+            allFinished = allFinished && pass.finished();
             if (!pass.finished())
                 continue;
             rendered.passes.push_back(RenderPassId(pass.renderPassId));
             if (!reported[pass.renderPassId])
-                std::printf("%-18s %4.0f of %.0f samples, %u x %u, %.2f s\n", renderPassName(rendered.passes.back()),
-                            double(pass.calculatedSamples), double(pass.maxSamples), size.x, size.y,
-                            double(pass.renderTime));
+                std::printf("%-18s %4.0f of %.0f samples, %u x %u, %.2f s\n",
+                            ApiInfo::renderPassName(rendered.passes.back()), double(pass.calculatedSamples),
+                            double(pass.maxSamples), size.x, size.y, double(pass.renderTime));
             reported[pass.renderPassId] = true;
         }
-        if (rendered.passes.size() >= passCount)
+        if (allFinished)
             return rendered;
-        if (interrupted != 0)
-            return passesSoFar("interrupted");
+        if (interruptSignal != 0)
+            return passesSoFar("interrupted", interruptExitCode());
         // A limit that comes before the first samples (a slow compile) waits for them: the user
         // asked for images, and one sample of each pass follows soon.
         if (timeLimit > 0 && secondsSince(start) >= double(timeLimit) && everyPassHasSamples(statistics))
-            return passesSoFar(("time limit of " + std::to_string(timeLimit) + " s reached").c_str());
+            return passesSoFar(("time limit of " + std::to_string(timeLimit) + " s reached").c_str(), exitTimeLimit);
         if (std::chrono::steady_clock::now() >= nextProgress)
         {
             printProgress(statistics, size, secondsSince(start));
@@ -422,11 +543,22 @@ RenderedPasses waitForPasses(size_t passCount, int timeLimit)
     }
 }
 
+// The text kept to letters, digits, '-' and '_' (others become '_'), so that it names one file
+// inside the output folder, without spaces.
+std::string fileSafeName(std::string name)
+{
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            c = '_';
+    return name;
+}
+
+// The passes under file-safe names: the EXR file's layers and the PNG files are named alike.
 bool runExporter(RenderPassesExporter& exporter, const std::vector<RenderPassId>& passes)
 {
     std::vector<RenderPassExport> entries;
     for (RenderPassId pass : passes)
-        entries.push_back({pass, exporter.exportName(pass)});
+        entries.push_back({pass, fileSafeName(exporter.exportName(pass))});
     exporter.addPasses(entries);
     std::string error;
     if (exporter.exportPasses(error))
@@ -449,14 +581,25 @@ public:
 
     ~OutputFolder()
     {
+        removeWhatItMade();
+        if (prepared == this)
+            prepared = nullptr;
+    }
+
+    // The staging folder (unless a file that could not be put back stays in it, which its line
+    // names) and, unless the run's files are in place, the folders the run made.
+    void removeWhatItMade()
+    {
         std::error_code error;
-        // A file that could not be put back stays in the staging folder, which its line names.
         if (!staging.empty() && !strandedFiles)
             fs::remove_all(staging, error);
         if (!kept)
             for (const fs::path& made : created)
                 fs::remove(made, error); // only while empty
     }
+
+    // The folder of the run in progress, for a run abandoned from another thread.
+    static OutputFolder* prepared;
 
     // False after an error line when the path names something other than a folder or the folder
     // cannot be made or written.
@@ -475,6 +618,7 @@ public:
             return false;
         }
         staging = candidate;
+        prepared = this;
         return true;
     }
 
@@ -581,6 +725,14 @@ private:
     bool strandedFiles = false;
 };
 
+OutputFolder* OutputFolder::prepared = nullptr;
+
+void removeRunOutput()
+{
+    if (OutputFolder::prepared != nullptr)
+        OutputFolder::prepared->removeWhatItMade();
+}
+
 // Writes the passes into the staging folder and moves them into place when every file was
 // written.
 bool writePasses(const std::vector<RenderPassId>& passes, OutputFolder& output, const std::string& baseName)
@@ -599,8 +751,9 @@ bool writePasses(const std::vector<RenderPassId>& passes, OutputFolder& output, 
 }
 
 // The older demonstration: a diffuse and a glossy material mixed on one triangle whose placement
-// moves over one second, saved as a package into the output folder, and loaded back.
-bool saveAndReload(const std::string& outputFolder)
+// moves over one second, with a render target that sees it under the daylight sky, saved as a
+// package into the output folder (which the client renders as a scene file), and loaded back.
+bool saveAndReload(const std::string& outputFolder, const RenderOptions& options)
 {
     OutputFolder output;
     if (!output.prepare(outputFolder))
@@ -624,6 +777,18 @@ bool saveAndReload(const std::string& outputFolder)
     frames[1].m[1].w = 2.0f;
     const float times[] = {0.0f};
     transform->setAnim(A_TRANSFORM, ApiTimeSampling(times, 1, 1.0f), frames, 2, true);
+    if (ApiNode* target = createRenderTarget(root, options))
+    {
+        target->connectTo(P_MESH, placement, true, true);
+        if (ApiNode* camera = target->inputNode(P_CAMERA))
+            frameBounds(*camera, Bounds{{0, 0, 0}, {1, 1, 0}}, options);
+        if (ApiNode* sky = target->createInternal(P_ENVIRONMENT, NT_ENV_DAYLIGHT, true, true))
+        {
+            sky->setPinValue(P_POWER, daylightPower, true);
+            if (ApiNode* imager = target->inputNode(P_IMAGER))
+                imager->setPinValue(P_EXPOSURE, daylightExposure, true);
+        }
+    }
     ApiChangeManager::update();
     const TimeSpan span = root.animationTimeSpan();
     std::printf("built %s, animated from %.1f s to %.1f s\n", material->name(), double(span.start), double(span.end));
@@ -727,45 +892,61 @@ bool runScript(const fs::path& file, const std::vector<float>& inputs)
 
 struct Arguments
 {
-    std::string objFile;
+    bool valid = true;
+    std::string model;
     std::string outputFolder;
     RenderOptions options;
+    bool sizeGiven = false;
+    bool samplesGiven = false;
     int timeLimit = 0;
     bool package = false;
     std::string script;
     std::vector<float> inputs;
 };
 
-// The value within [low, high]; a value outside says which it took instead.
-int clampedOption(const TCLAP::ValueArg<int>& option, int low, int high)
+// False after an error line when the option's value lies outside [low, high]: a size beyond what
+// the client renders is refused, never rounded into one the machine may not hold.
+bool inRange(const TCLAP::ValueArg<int>& option, int low, int high)
 {
     const int value = option.getValue();
-    const int clamped = std::clamp(value, low, high);
-    if (clamped != value)
-        std::fprintf(stderr, "note: --%s %d is outside %d to %d: using %d\n", option.getName().c_str(), value, low,
-                     high, clamped);
-    return clamped;
+    if (value >= low && value <= high)
+        return true;
+    std::fprintf(stderr, "error: --%s %d is outside %d to %d\n", option.getName().c_str(), value, low, high);
+    return false;
 }
 
 Arguments parseArguments(int argc, char** argv)
 {
-    TCLAP::CmdLine commandLine("Renders the material preview scene, or an OBJ file, to EXR and PNG files.", ' ',
-                               ApiInfo::zizuzaName());
-    TCLAP::UnlabeledValueArg<std::string> objFile(
-        "obj", "OBJ file to render (its MTL materials included); without it the material preview scene renders.",
-        false, "", "file.obj", commandLine);
+    const RenderOptions defaults;
+    TCLAP::CmdLine commandLine("Renders the material preview scene, an OBJ file or a scene file to EXR and PNG files. "
+                               "Exit codes: 0 every pass complete, 1 failure, 3 the time limit ended the render "
+                               "(files saved), 130 and 143 an interrupt or SIGTERM ended it (files saved when the "
+                               "passes had samples), 141 standard output went away (nothing saved).",
+                               ' ', ApiInfo::zizuzaName());
+    TCLAP::UnlabeledValueArg<std::string> model(
+        "model",
+        "OBJ file to render (its MTL materials included), or a scene to render through its render target (a DRUX "
+        "package or an RVS file); without it the material preview scene renders.",
+        false, "", "file.obj|file.drux|file.rvs", commandLine);
     TCLAP::ValueArg<std::string> output("o", "output",
                                         "Folder the EXR and PNG files (or the package) go to; made when missing. "
-                                        "Files of the same names in it are replaced.",
+                                        "Files of the same names in it are replaced. Default: zizuza_renders.",
                                         false, "zizuza_renders", "folder", commandLine);
-    TCLAP::ValueArg<int> samples("s", "samples", "Samples per pixel of every pass (1 to 256000).", false, 64, "count",
-                                 commandLine);
-    TCLAP::ValueArg<int> width("W", "width", "Image width in pixels (4 to 4096).", false, 320, "pixels", commandLine);
-    TCLAP::ValueArg<int> height("H", "height", "Image height in pixels (4 to 4096).", false, 240, "pixels",
-                                commandLine);
+    TCLAP::ValueArg<int> samples("s", "samples",
+                                 "Samples per pixel of every pass, 1 to 256000. Default: " +
+                                     std::to_string(defaults.samples) + " (a scene file: its own).",
+                                 false, defaults.samples, "count", commandLine);
+    TCLAP::ValueArg<int> width("W", "width",
+                               "Image width in pixels, 4 to 4096. Default: " + std::to_string(defaults.width) +
+                                   " (a scene file: its own).",
+                               false, defaults.width, "pixels", commandLine);
+    TCLAP::ValueArg<int> height("H", "height",
+                                "Image height in pixels, 4 to 4096. Default: " + std::to_string(defaults.height) +
+                                    " (a scene file: its own).",
+                                false, defaults.height, "pixels", commandLine);
     TCLAP::ValueArg<int> timeLimit("t", "time-limit",
                                    "Seconds the render may take; then the passes are saved with the samples they "
-                                   "have (at least one). 0, the default, waits for all samples.",
+                                   "have (at least one) and the exit code is 3. Default: 0, wait for all samples.",
                                    false, 0, "seconds", commandLine);
     TCLAP::SwitchArg package("", "package",
                              "Save a small scene as a package into the output folder and load it back instead.",
@@ -774,15 +955,18 @@ Arguments parseArguments(int argc, char** argv)
                                         "Load a Lua script into a scripted graph, drive its first input and "
                                         "print what the script computed, instead of rendering.",
                                         false, "", "file.lua", commandLine);
-    TCLAP::MultiArg<float> inputs("i", "input", "Value for the script's first input (repeatable; default 1 and 2.5).",
+    TCLAP::MultiArg<float> inputs("i", "input", "Value for the script's first input (repeatable). Default: 1 and 2.5.",
                                   false, "number", commandLine);
     commandLine.parse(argc, argv);
     Arguments arguments;
-    arguments.objFile = objFile.getValue();
+    arguments.model = model.getValue();
     arguments.outputFolder = output.getValue();
-    arguments.options = {clampedOption(width, 4, 4096), clampedOption(height, 4, 4096),
-                         clampedOption(samples, 1, 256000)};
-    arguments.timeLimit = clampedOption(timeLimit, 0, std::numeric_limits<int>::max());
+    arguments.valid = inRange(width, 4, 4096) & inRange(height, 4, 4096) & inRange(samples, 1, 256000) &
+                      inRange(timeLimit, 0, std::numeric_limits<int>::max());
+    arguments.options = {width.getValue(), height.getValue(), samples.getValue()};
+    arguments.sizeGiven = width.isSet() || height.isSet();
+    arguments.samplesGiven = samples.isSet();
+    arguments.timeLimit = timeLimit.getValue();
     arguments.package = package.getValue();
     arguments.script = script.getValue();
     arguments.inputs = inputs.getValue();
@@ -791,37 +975,48 @@ Arguments parseArguments(int argc, char** argv)
     return arguments;
 }
 
-// The OBJ file's name without its extension, kept to letters, digits, '-' and '_' so that it
-// names files inside the output folder only.
-std::string fileBaseName(const std::string& objFile)
+// The model's name without its extension, file-safe.
+std::string fileBaseName(const std::string& model)
 {
-    std::string name = fs::path(objFile).stem().string();
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
-            c = '_';
+    const std::string name = fileSafeName(fs::path(model).stem().string());
     return name.empty() ? "model" : name;
+}
+
+// The scene's geometry compiles on the library's compiler thread (showGeometry); the callback
+// has nothing to do, the wait loop sees the new change level's statistics.
+void noteCompiled(uint64_t, void*)
+{
 }
 
 int render(const Arguments& arguments)
 {
-    const bool preview = arguments.objFile.empty();
-    if (!preview && !objFileReadable(arguments.objFile))
-        return 1;
+    const bool preview = arguments.model.empty();
+    const bool scene = !preview && isSceneFile(arguments.model);
+    if (!preview && !modelReadable(arguments.model))
+        return exitFailed;
     OutputFolder output;
     if (!output.prepare(arguments.outputFolder))
-        return 1;
-    const bool shown = preview ? showPreviewScene(arguments.options)
-                               : showObjScene(arguments.objFile, arguments.options);
+        return exitFailed;
+    ApiRenderEngine::setAsyncUpdateCallback(noteCompiled, nullptr);
+    bool shown = false;
+    if (preview)
+        shown = showPreviewScene(arguments.options);
+    else if (scene)
+        shown = showSceneFile(arguments.model, arguments.options, arguments.sizeGiven, arguments.samplesGiven);
+    else
+        shown = showObjScene(arguments.model, arguments.options);
     if (!shown)
-        return 1;
-    std::printf("rendering %s at %d x %d, %d samples\n",
-                preview ? "the material preview scene" : arguments.objFile.c_str(), arguments.options.width,
-                arguments.options.height, arguments.options.samples);
+        return exitFailed;
+    if (scene)
+        std::printf("rendering %s\n", arguments.model.c_str());
+    else
+        std::printf("rendering %s at %d x %d, %d samples\n", preview ? "the material preview scene" : arguments.model.c_str(),
+                    arguments.options.width, arguments.options.height, arguments.options.samples);
     const RenderedPasses rendered = waitForPasses(1 + std::size(extraPasses), arguments.timeLimit);
     if (rendered.passes.empty())
-        return 1;
-    const std::string baseName = preview ? "preview" : fileBaseName(arguments.objFile);
-    return writePasses(rendered.passes, output, baseName) ? 0 : 1;
+        return rendered.exitCode == exitComplete ? exitFailed : rendered.exitCode;
+    const std::string baseName = preview ? "preview" : fileBaseName(arguments.model);
+    return writePasses(rendered.passes, output, baseName) ? rendered.exitCode : exitFailed;
 }
 } // namespace
 
@@ -830,8 +1025,13 @@ int main(int argc, char** argv)
     // Line by line also into a pipe or a log file, so that progress shows while it happens.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const Arguments arguments = parseArguments(argc, argv);
+    if (!arguments.valid)
+        return exitFailed;
     std::signal(SIGINT, noteInterrupt);
     std::signal(SIGTERM, noteInterrupt);
+    // A closed pipe fails the writes instead of killing the process: the run then stops and
+    // removes what it made (outputGone).
+    std::signal(SIGPIPE, SIG_IGN);
     // Registered before the start: the library's log reaches this client from its first line. The
     // library's stop drops every callback, so a client registers again before a later start.
     ApiLogManager::registerLogCallbackProc(printLogLine);
@@ -839,13 +1039,18 @@ int main(int argc, char** argv)
     if (!apiMode_Shared_start("zizuza_example", true, &errorText))
     {
         std::fprintf(stderr, "error: the library did not start: %s\n", errorText != nullptr ? errorText : "");
-        return 1;
+        return exitFailed;
     }
-    int result = 0;
+    int result = exitComplete;
     if (!arguments.script.empty())
-        result = runScript(arguments.script, arguments.inputs) ? 0 : 1;
+        result = runScript(arguments.script, arguments.inputs) ? exitComplete : exitFailed;
+    else if (arguments.package)
+        result = saveAndReload(arguments.outputFolder, arguments.options) ? exitComplete : exitFailed;
     else
-        result = arguments.package ? (saveAndReload(arguments.outputFolder) ? 0 : 1) : render(arguments);
+        result = render(arguments);
+    // Without the callback the target's removal compiles at once; a compile still running is
+    // cancelled.
+    ApiRenderEngine::setAsyncUpdateCallback(nullptr, nullptr);
     ApiRenderEngine::setRenderTargetNode(nullptr);
     ApiRenderEngine::stopRendering();
     apiMode_Shared_exit();

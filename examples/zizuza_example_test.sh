@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs the example client as a user would: without arguments (the material preview scene into
 # the default folder), with an OBJ model, with a missing and with a broken OBJ file, with an
-# output path that is a file, ended by its time limit and by an interrupt, in its package mode,
-# and with a graph script, a broken and a missing one. Written files must satisfy exrheader and
-# pngcheck and the EXR file must hold the beauty layer and the three extra passes; failing runs
-# must exit non-zero, write nothing and remove nothing they did not create.
+# output path that is a file, ended by its time limit and by an interrupt (also while a large
+# model compiles), into a pipe that closes, with sizes beyond its limits, in its package mode and
+# with the package as the scene to render, and with a graph script, a broken and a missing one.
+# Written files must satisfy exrheader and pngcheck, state the film's chromaticities, and the EXR
+# file must hold the beauty layer and the three extra passes, named as the PNG files without
+# spaces; failing runs must exit non-zero, write nothing and remove nothing they did not create.
+# Exit codes: 0 complete, 1 failure, 3 time limit, 128 + the signal, 141 for a closed output.
 #
 # Usage: zizuza_example_test.sh EXAMPLE_BINARY MODEL_OBJ BROKEN_OBJ SCRIPT BROKEN_SCRIPT
 set -u
@@ -36,20 +39,26 @@ check_render() {
   check_files "$@"
 }
 
-# A successful run: exit 0, the EXR with every layer and one valid PNG per pass, each named in a
+# A run that saved its files (exit 0, or the code of what ended it early, EXPECTED_STATUS): the
+# EXR with every layer and the film's chromaticities and one valid PNG per pass, each named in a
 # "wrote" line; a beauty image that is not flat; beside them only the entries the folder had.
 check_files() {
-  local name=$1 folder=$2 base=$3 status=$4 output=$5 others=${6:-0}
-  [ "$status" -eq 0 ] || { fail "$name: exit status $status"; return; }
+  local name=$1 folder=$2 base=$3 status=$4 output=$5 others=${6:-0} expected_status=${7:-0}
+  [ "$status" -eq "$expected_status" ] || { fail "$name: exit status $status, not $expected_status"; return; }
   local exr="$folder/$base.exr"
   exrheader "$exr" >/dev/null 2>&1 || fail "$name: exrheader refuses $exr"
-  local expected="A B Diffuse direct.A Diffuse direct.B Diffuse direct.G Diffuse direct.R Diffuse indirect.A"
-  expected+=" Diffuse indirect.B Diffuse indirect.G Diffuse indirect.R G R Reflection direct.A Reflection direct.B"
-  expected+=" Reflection direct.G Reflection direct.R"
+  local expected="A B Diffuse_direct.A Diffuse_direct.B Diffuse_direct.G Diffuse_direct.R Diffuse_indirect.A"
+  expected+=" Diffuse_indirect.B Diffuse_indirect.G Diffuse_indirect.R G R Reflection_direct.A Reflection_direct.B"
+  expected+=" Reflection_direct.G Reflection_direct.R"
   local channels
   channels=$(exr_channels "$exr" | tr '\n' ' ' | sed 's/ $//')
   [ "$channels" = "$expected" ] || fail "$name: EXR channels are '$channels'"
-  for pass in Beauty "Diffuse direct" "Diffuse indirect" "Reflection direct"; do
+  # Rec. 709 primaries with the equal-energy white point: without the attribute readers take D65.
+  local chromaticities
+  chromaticities=$(exrheader "$exr" | grep -A4 '^chromaticities' | tr '\n' ' ' | tr -s ' ')
+  [ "$chromaticities" = "chromaticities (type chromaticities): red (0.64 0.33) green (0.3 0.6) blue (0.15 0.06) white (0.333333 0.333333) " ] ||
+    fail "$name: EXR chromaticities are '$chromaticities'"
+  for pass in Beauty Diffuse_direct Diffuse_indirect Reflection_direct; do
     local png="$folder/$base-$pass.png"
     pngcheck -q "$png" >/dev/null 2>&1 || fail "$name: pngcheck refuses '$png'"
     grep "^wrote " "$output" | grep -qF "/$base-$pass.png" || fail "$name: no line names '$png'"
@@ -87,7 +96,7 @@ check_render "OBJ model" "$work/model" "$(basename "$model" .obj)" $? "$work/mod
 grep -qE "^reading .*/$(basename "$model"): done in [0-9.]+ s$" "$work/model.txt" || fail "OBJ model: no line on the read"
 
 run "$work/missing.txt" "$example" "$work/no such model.obj" -o "$work/missing"
-check_refused "missing OBJ" "$work/missing" $? "$work/missing.txt" "cannot read the OBJ file"
+check_refused "missing OBJ" "$work/missing" $? "$work/missing.txt" "cannot read the file $work/no such model.obj"
 
 run "$work/broken.txt" "$example" "$broken" -o "$work/broken"
 check_refused "broken OBJ" "$work/broken" $? "$work/broken.txt" "holds no geometry"
@@ -139,7 +148,7 @@ run "$work/limit.txt" "$example" "$model" -o "$work/limit" -W 32 -H 24 -s 256000
 status=$?
 grep -qE "^time limit of 2 s reached: saving the passes with [0-9]+ of 256000 samples" "$work/limit.txt" ||
   fail "time limit: no line says it ended the render"
-check_files "time limit" "$work/limit" "$(basename "$model" .obj)" $status "$work/limit.txt"
+check_files "time limit" "$work/limit" "$(basename "$model" .obj)" $status "$work/limit.txt" 0 3
 
 # Progress reaches a pipe while the render runs (the client is still there when the line comes),
 # and an interrupt saves the passes so far.
@@ -159,19 +168,80 @@ wait "$pid"
 status=$?
 [ "$seen" = running ] || fail "interrupt: no progress line while the render ran (${seen:-none})"
 grep -q "^interrupted: saving the passes" "$work/interrupted.txt" || fail "interrupt: no line says it saved"
-check_files "interrupt" "$work/interrupted" "$(basename "$model" .obj)" $status "$work/interrupted.txt"
+check_files "interrupt" "$work/interrupted" "$(basename "$model" .obj)" $status "$work/interrupted.txt" 0 130
 
-# The package goes into the output folder and stays; options out of range say what they became.
+# A model large enough that its compile takes seconds: the client reports the compile, and an
+# interrupt while it runs ends the run with nothing saved (or, had the first samples come, with
+# the passes so far), as SIGINT's exit code.
+awk -v n=1000 'BEGIN {
+  for (j = 0; j <= n; ++j) for (i = 0; i <= n; ++i) printf "v %g %g %g\n", i / n * 4 - 2, ((i * j) % 7) / 70, j / n * 4 - 2
+  for (j = 0; j < n; ++j) for (i = 0; i < n; ++i) {
+    b = j * (n + 1) + i + 1
+    printf "f %d %d %d %d\n", b, b + 1, b + n + 2, b + n + 1
+  }
+}' >"$work/grid.obj"
+mkfifo "$work/compile_pipe"
+"$example" "$work/grid.obj" -o "$work/compiling" -W 32 -H 24 -s 64 >"$work/compile_pipe" 2>&1 &
+pid=$!
+seen=""
+while IFS= read -r line; do
+  printf '%s\n' "$line" >>"$work/compiling.txt"
+  if [ -z "$seen" ] && [[ $line == "progress: compiling the scene"* ]]; then
+    seen=compiling
+    kill -INT "$pid"
+  fi
+done <"$work/compile_pipe"
+wait "$pid"
+status=$?
+[ "$seen" = compiling ] || fail "compile interrupt: no line while the scene compiled"
+[ "$status" -eq 130 ] || fail "compile interrupt: exit status $status, not 130"
+if grep -q "^interrupted before the first samples\|^error: interrupted before the first samples" "$work/compiling.txt"; then
+  [ ! -e "$work/compiling" ] || fail "compile interrupt: $work/compiling left behind with nothing saved"
+else
+  check_files "compile interrupt" "$work/compiling" grid $status "$work/compiling.txt" 0 130
+fi
+
+# A closed pipe on standard output (here after the first line, while the large model is read or
+# compiles, or a small one renders) ends the run without SIGPIPE's death and leaves no trace.
+for piped in "$work/grid.obj" "$model"; do
+  "$example" "$piped" -o "$work/piped" -W 32 -H 24 -s 256000 2>"$work/piped_errors.txt" | head -n 1 >"$work/piped.txt"
+  status=${PIPESTATUS[0]}
+  [ "$status" -eq 141 ] || fail "closed pipe ($(basename "$piped")): exit status $status, not 141"
+  [ ! -e "$work/piped" ] || fail "closed pipe ($(basename "$piped")): left $(find "$work/piped" | tr '\n' ' ')"
+  [ -s "$work/piped.txt" ] || fail "closed pipe ($(basename "$piped")): no first line"
+done
+
+# Sizes beyond the client's limits are refused before anything is made, not clamped into an
+# image the machine may not hold.
+for option in "-W 100000" "-H 0" "-s 0" "-t -1"; do
+  # shellcheck disable=SC2086
+  run "$work/limits.txt" "$example" "$model" -o "$work/limits" $option
+  check_refused "limit $option" "$work/limits" $? "$work/limits.txt" "is outside"
+done
+grep -qF -- "--time-limit -1 is outside 0 to" "$work/limits.txt" || fail "limits: no line names the time limit"
+
+# The help gives each option's default (its lines wrapped at any blank).
+"$example" --help >"$work/help.txt" 2>&1
+help=$(tr -s ' \n' ' ' <"$work/help.txt")
+for default in "Default: 64" "Default: 320" "Default: 240" "Default: zizuza_renders" "Default: 0, wait" \
+  "Default: 1 and 2.5"; do
+  [[ $help == *"$default"* ]] || fail "help: no '$default'"
+done
+
+# The package goes into the output folder and stays, and renders as a scene through its render
+# target; a file that is no package is refused with a line.
 mkdir "$work/tmp"
-TMPDIR="$work/tmp" run "$work/package.txt" "$example" --package -o "$work/package" -W 0 -H 100000 -s -1
+TMPDIR="$work/tmp" run "$work/package.txt" "$example" --package -o "$work/package" -W 32 -H 24 -s 4
 status=$?
 [ "$status" -eq 0 ] && grep -q "loaded it back: ok" "$work/package.txt" || fail "package mode: exit status $status"
 [ -s "$work/package/zizuza_example.drux" ] || fail "package mode: no package in the output folder"
 [ "$(find "$work/package" "$work/tmp" -mindepth 1 | wc -l)" -eq 1 ] || fail "package mode: other files written"
-for note in "--width 0 is outside 4 to 4096: using 4" "--height 100000 is outside 4 to 4096: using 4096" \
-  "--samples -1 is outside 1 to 256000: using 1"; do
-  grep -qF -- "note: $note" "$work/package.txt" || fail "package mode: no line '$note'"
-done
+run "$work/scene.txt" "$example" "$work/package/zizuza_example.drux" -o "$work/scene" -s 4
+check_render "package as scene" "$work/scene" zizuza_example $? "$work/scene.txt"
+grep -qxF "the scene's render target: 32 x 24, 4 samples" "$work/scene.txt" || fail "package as scene: no line on its target"
+printf 'not a package\n' >"$work/fake.drux"
+run "$work/fake.txt" "$example" "$work/fake.drux" -o "$work/fake"
+check_refused "fake package" "$work/fake" $? "$work/fake.txt" "cannot load the scene $work/fake.drux"
 
 # One name and version: the program's, the EXR files' and the log's.
 "$example" --version >"$work/version.txt" 2>&1

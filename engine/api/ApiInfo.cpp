@@ -8,6 +8,7 @@
 #include "api/ApiPinAccess.h"
 #include "api/zizuza.h"
 #include "base/SystemInfo.h"
+#include "image/RenderPassCatalogue.h"
 #include "nodes/EngineVersion.h"
 #include "nodes/IdNameRegistry.h"
 #include "nodes/NodeInfo.h"

@@ -41,7 +41,7 @@
 
 #include "base/ApiRecords.h"
 #include "image/ImageType.h"
-#include "image/RenderPassCatalogue.h"
+#include "image/RenderPassId.h"
 #include "nodes/ApiInfoRecords.h"
 #include "render/RenderPassStats.h"
 
@@ -236,7 +236,8 @@ public:
 // another type gives false, 0, zero vectors, the identity, "" or an empty view; numeric kinds
 // convert into each other. Writes with evaluate set evaluate the item at once; without it the
 // change stays pending (dirty) until the item's next evaluation. Either way observers learn of
-// the change with ApiChangeManager::update.
+// the change with ApiChangeManager::update. An evaluation that loads a file blocks until it is
+// read: a mesh node given A_FILENAME reads a 130 MB OBJ file of 2.25 million quads in about 1 s.
 class ZIZUZA_API ApiItem
 {
 public:
@@ -582,8 +583,8 @@ enum TonemapType : int32_t
     // Float RGBA (HDR_RGBA) of the linear film: film x exposure x white balance (plus the
     // post-processing glow on the beauty pass), without response curve, gamma, saturation or
     // vignetting. Colours outside the Rec. 709 gamut (the sky's deep blue) keep small negative
-    // channels; nothing is clamped. Info passes (depth, normals, ...) are their raw values.
-    // The library's EXR files of such images carry no chromaticities attribute.
+    // channels; nothing is clamped. Info passes: see ApiRenderImage. The library's EXR files
+    // state these primaries with white point E in their chromaticities attribute.
     HDR_TONEMAP_LINEAR = 2,
 };
 
@@ -622,6 +623,23 @@ enum PreviewType : int32_t
 // Layout: size.y rows, the top row of the image first; row y starts at buffer + y * pitch and
 // holds size.x pixels of 4 bytes (LDR_RGBA: R, G, B, A) or 16 bytes (HDR_RGBA: four floats
 // R, G, B, A); the bytes between the last pixel and the next row belong to nobody.
+//
+// Info passes (RENDER_PASS_INFO_OFFSET and above) hold what the render passes node stores,
+// whatever the tonemap type (which only chooses float or 8-bit pixels). With its "Tonemap" pin
+// P_APPLY_TONEMAPPING on (the default) they are mapped as below; with it off they are raw (so
+// are the images of the info kernel NT_KERN_INFO under HDR_TONEMAP_LINEAR; its other tonemap
+// types map):
+// - Geometric, shading and vertex normals (facing the camera) and the texture tangent:
+//   world-space unit vectors; mapped 0.5 + 0.5 v per channel (0.5 where no surface was hit),
+//   raw -1..1 (0 there).
+// - Z-depth: the hit's distance along the camera's view axis in metres (from the camera for
+//   panoramic cameras), in the red channel (green and blue 0); mapped, divided by the pin
+//   P_Z_DEPTH_MAX (5 m by default) and clamped to 0..1; 0 where no surface was hit.
+// - Position: world-space metres, mapped or not. UV coordinates (u, v, w): mapped, divided by
+//   P_UV_MAX and clamped to 0..1. Motion vector: pixels moved over the shutter interval (x
+//   right, y down); mapped 0.5 + 0.5 v / P_MAX_SPEED, clamped.
+// - Material, object and render layer ids: a colour per id; render layer mask and ambient
+//   occlusion (1 unoccluded): 0..1.
 struct ApiRenderImage
 {
     // LDR_RGBA after LDR_TONEMAP, HDR_RGBA after HDR_TONEMAP and HDR_TONEMAP_LINEAR.
@@ -638,6 +656,7 @@ struct ApiRenderImage
     float calculatedSamples;
     // 0 when the region covers the whole image.
     float regionSamples;
+    // The pass's sample goal, as its statistics give it, in lent and synchronous images alike.
     float maxSamples;
     // Samples of all pixels together per second.
     float samplesPerSecond;
@@ -705,6 +724,10 @@ public:
     ApiRenderEngine() = delete;
 
     // Render target. Null clears it; a node that is not a render target node is refused.
+    // Blocks while the scene compiles (geometry, hierarchies, emitters), also with an async update
+    // callback: 7.3 s for a mesh of 2.25 million quads in the Release build on 15 CPUs, about 3 us
+    // a quad. A client that must stay responsive sets the target before connecting its geometry
+    // and connects it in an update with an async update callback (examples/zizuza_example.cpp).
     static bool setRenderTargetNode(ApiNode* node);
     static ApiNode* getRenderTargetNode();
     static void setRenderRegion(bool active, Vec2<uint32_t> regionMin, Vec2<uint32_t> regionMax);
@@ -861,7 +884,10 @@ public:
     static void stopObserving(Observer& observer);
     static void stopObserving();
     // Tells the update observers (render targets among them) about the changes so far: the end
-    // of a client's batch of edits.
+    // of a client's batch of edits. A change to what the render target shows compiles before
+    // this returns, as setRenderTargetNode does; with an async update callback it compiles on the
+    // library's compiler thread instead, and a later update, setRenderTargetNode or
+    // stopRendering cancels it within milliseconds.
     static void update();
 };
 

@@ -7,7 +7,8 @@
 TEST(LibraryPath, NamesTheEngineLibraryNotTheProgram)
 {
     const FileName library = libraryFile();
-    EXPECT_EQ(library.fileName(), "libzizuza.so");
+    // The test binaries link the tree's engine library, the deliverable's objects with every symbol.
+    EXPECT_EQ(library.fileName(), "libzizuza_internal.so");
     EXPECT_TRUE(library.existsAsFile());
     EXPECT_EQ(libraryDirectory(), library.parentDirectory());
     EXPECT_TRUE(libraryDirectory().existsAsDirectory());

@@ -4,7 +4,7 @@
 #include "cuda/OutOfCoreMemory.h"
 #include "cuda/TextureReference.h"
 #include "cuda/standin/CudaDriver.h"
-#include "image/ImageType.h"
+#include "image/ImageTypeInfo.h"
 #include "shaders/ShaderImage.h"
 #include "contract/ShaderNode.h"
 

@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include "base/Log.h"
+#include "image/ImageTypeInfo.h"
 
 namespace blendableImageDetail
 {

@@ -1,6 +1,8 @@
 #pragma once
 // OpenEXR reads an image held in memory through this stream. It is memory-mapped for the
-// library, so decoding makes no copy of the compressed data; the bytes stay the caller's.
+// library, so decoding makes no copy of the compressed data; the bytes stay the caller's. The
+// library copies an uncompressed chunk by what its pixels need, whatever bytes it asked for:
+// data from outside goes through exrClaimRefusal first, which checks that every chunk holds that.
 
 #include <cstddef>
 #include <cstdint>

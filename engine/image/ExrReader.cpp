@@ -183,7 +183,8 @@ std::string tileRefusal(exr_const_context_t context, const ImageSizeClaim& claim
 // (up to 256), however few rows the window has, and as wide as the window, with every channel:
 // a window of 262147 x 2 pixels, below the floor of images never refused, made the readers of
 // an 800-byte file take 140 MB. A chunk must be what its bytes can unpack to; up to 4 MB (16
-// lines of 16384 pixels of four floats) it may be what any chunk holds.
+// lines of 16384 pixels of four floats) it may be what any chunk holds. This bounds what the
+// readers allocate; whether each chunk's own bytes hold its pixels is chunkBytesRefusal's.
 constexpr uint64_t chunkBytesAlwaysAccepted = uint64_t(4) << 20;
 
 std::string chunkRefusal(exr_const_context_t context, const ImageSizeClaim& claim, uint64_t size, uint64_t expansion)
@@ -259,7 +260,7 @@ bool valueFitsItsSize(const std::string& type, const uint8_t* value, uint32_t si
 // must fill its size: the core library and the scan line library then read the same header.
 // Where they did not, the scan line library took a name's rest or a channel list's end for the
 // next field and made room for what it found there as a size (1.6 GB for a 953-byte file).
-std::string attributesRefusal(const uint8_t* b, size_t n)
+std::string attributesRefusal(const uint8_t* b, size_t n, size_t& offsetsStart)
 {
     const std::string cut = "EXR header runs past the end of " + std::to_string(n) + " bytes";
     if (n < 8)
@@ -302,7 +303,147 @@ std::string attributesRefusal(const uint8_t* b, size_t n)
         }
         ++pos; // the null byte that ends the header
     } while (multipart && pos < n && b[pos] != 0);
+    // The headers of several parts end with an empty one.
+    offsetsStart = multipart ? pos + 1 : pos;
     return {};
+}
+
+// Where the chunks of the first part lie and what their pixels are.
+struct ChunkLayout
+{
+    const uint8_t* bytes;
+    size_t size;
+    size_t offsetsStart;
+    int32_t chunkCount;
+    bool multipart;
+    bool tiled;
+    exr_attr_box2i_t window;
+    const exr_attr_chlist_t* channels;
+    int32_t linesPerChunk; // scan lines
+    uint32_t tileWidth, tileHeight;
+    uint64_t expansion;
+};
+
+int64_t floorDivision(int64_t a, int64_t b)
+{
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
+
+// Samples of a channel of the sampling given from first to last (both included), as the
+// library counts them: at the coordinates its sampling divides.
+uint64_t sampleCount(int64_t first, int64_t last, int32_t sampling)
+{
+    if (sampling <= 0 || last < first)
+        return 0;
+    return uint64_t(floorDivision(last, sampling) - floorDivision(first - 1, sampling));
+}
+
+uint64_t sampleBytes(exr_pixel_type_t type)
+{
+    return type == EXR_PIXEL_HALF ? 2 : 4;
+}
+
+uint64_t saturatingProduct(uint64_t a, uint64_t b)
+{
+    return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
+}
+
+// The bytes of every channel's samples in the rectangle, as the library unpacks a chunk
+// (saturating).
+uint64_t rectangleBytes(const exr_attr_chlist_t& channels, int64_t x0, int64_t y0, int64_t x1, int64_t y1)
+{
+    uint64_t bytes = 0;
+    for (int c = 0; c < channels.num_channels; ++c)
+    {
+        const exr_attr_chlist_entry_t& channel = channels.entries[c];
+        const uint64_t samples =
+            saturatingProduct(sampleCount(x0, x1, channel.x_sampling), sampleCount(y0, y1, channel.y_sampling));
+        const uint64_t channelBytes = saturatingProduct(samples, sampleBytes(channel.pixel_type));
+        bytes = channelBytes > UINT64_MAX - bytes ? UINT64_MAX : bytes + channelBytes;
+    }
+    return bytes;
+}
+
+// The pixels of a chunk of the first part, from its place in the offset table: the library
+// reads it for that place and refuses a chunk whose own coordinates differ.
+uint64_t chunkNeeds(const ChunkLayout& layout, int32_t chunk)
+{
+    const exr_attr_box2i_t& w = layout.window;
+    if (!layout.tiled)
+    {
+        const int64_t y0 = int64_t(w.min.y) + int64_t(chunk) * layout.linesPerChunk;
+        const int64_t y1 = std::min<int64_t>(y0 + layout.linesPerChunk - 1, w.max.y);
+        return rectangleBytes(*layout.channels, w.min.x, y0, w.max.x, y1);
+    }
+    const int64_t across = (int64_t(w.max.x) - w.min.x) / layout.tileWidth + 1;
+    const int64_t x0 = int64_t(w.min.x) + (chunk % across) * layout.tileWidth;
+    const int64_t y0 = int64_t(w.min.y) + (chunk / across) * layout.tileHeight;
+    return rectangleBytes(*layout.channels, x0, y0, std::min<int64_t>(x0 + layout.tileWidth - 1, w.max.x),
+                          std::min<int64_t>(y0 + layout.tileHeight - 1, w.max.y));
+}
+
+uint64_t le64At(const uint8_t* p)
+{
+    return uint64_t(le32At(p)) | uint64_t(le32At(p + 4)) << 32;
+}
+
+// Every chunk of the first part that the library reads (the scan line chunks, or the tiles of
+// the full resolution level) must lie within the data, and its bytes must be able to unpack to
+// what its pixels need: an uncompressed chunk holds them all. The library takes a chunk whose
+// byte count is below what its pixels need for packed; uncompressed, it copied the pixels from
+// wherever the rows would have been, past the chunk and past the data (a window of 65539 x 2
+// pixels read 1 MB beyond an 814-byte file). Offsets of 0 or less make the library rebuild the
+// table from the chunks as they come, which is not what is checked here.
+std::string chunkBytesRefusal(const ChunkLayout& layout)
+{
+    const int64_t chunks =
+        layout.tiled ? ((int64_t(layout.window.max.x) - layout.window.min.x) / layout.tileWidth + 1)
+                           * ((int64_t(layout.window.max.y) - layout.window.min.y) / layout.tileHeight + 1)
+                     : layout.chunkCount;
+    if (chunks > layout.chunkCount || layout.offsetsStart > layout.size
+        || uint64_t(layout.chunkCount) * 8 > layout.size - layout.offsetsStart)
+        return "EXR chunk offsets run past the end of " + std::to_string(layout.size) + " bytes";
+    // Before its byte count: the part's number in a file of several parts, the tile's four
+    // coordinates or the scan line's y.
+    const uint64_t before = (layout.multipart ? 4 : 0) + (layout.tiled ? 16 : 4);
+    for (int32_t chunk = 0; chunk < int32_t(chunks); ++chunk)
+    {
+        const uint64_t offset = le64At(layout.bytes + layout.offsetsStart + size_t(chunk) * 8);
+        const std::string name = "EXR chunk " + std::to_string(chunk);
+        if (int64_t(offset) <= 0 || offset > layout.size || before + 4 > layout.size - offset)
+            return name + " lies outside the " + std::to_string(layout.size) + " bytes";
+        const int32_t count = int32_t(le32At(layout.bytes + offset + before));
+        if (count < 0 || uint64_t(count) > layout.size - offset - before - 4)
+            return name + " of " + std::to_string(uint32_t(count)) + " bytes runs past the end of "
+                   + std::to_string(layout.size) + " bytes";
+        const uint64_t needs = chunkNeeds(layout, chunk);
+        if (needs > saturatingProduct(uint64_t(count), layout.expansion))
+            return name + " holds " + std::to_string(count) + " bytes for the " + std::to_string(needs)
+                   + " bytes of its pixels";
+    }
+    return {};
+}
+
+bool chunkLayoutOf(exr_const_context_t context, const uint8_t* bytes, size_t size, size_t offsetsStart,
+                   uint64_t expansion, ChunkLayout& layout)
+{
+    exr_storage_t storage = EXR_STORAGE_LAST_TYPE;
+    layout = ChunkLayout{bytes, size, offsetsStart, 0, false, false, {}, nullptr, 0, 0, 0, expansion};
+    layout.multipart = (bytes[5] & 0x10) != 0;
+    if (exr_get_storage(context, 0, &storage) != EXR_ERR_SUCCESS
+        || exr_get_chunk_count(context, 0, &layout.chunkCount) != EXR_ERR_SUCCESS
+        || exr_get_data_window(context, 0, &layout.window) != EXR_ERR_SUCCESS
+        || exr_get_channels(context, 0, &layout.channels) != EXR_ERR_SUCCESS || !layout.channels)
+        return false;
+    layout.tiled = storage == EXR_STORAGE_TILED;
+    if (!layout.tiled)
+        return exr_get_scanlines_per_chunk(context, 0, &layout.linesPerChunk) == EXR_ERR_SUCCESS
+               && layout.linesPerChunk > 0;
+    exr_tile_level_mode_t levels = EXR_TILE_LAST_TYPE;
+    exr_tile_round_mode_t rounding = EXR_TILE_ROUND_LAST_TYPE;
+    return exr_get_tile_descriptor(context, 0, &layout.tileWidth, &layout.tileHeight, &levels, &rounding)
+               == EXR_ERR_SUCCESS
+           && layout.tileWidth > 0 && layout.tileHeight > 0;
 }
 
 int bitsOf(const Imf::Channel* channel)
@@ -411,7 +552,8 @@ std::string exrClaimRefusal(const void* bytes, size_t size)
     using namespace exrReaderDetail;
     if (!bytes)
         return "damaged EXR header";
-    const std::string attributes = attributesRefusal(static_cast<const uint8_t*>(bytes), size);
+    size_t offsetsStart = 0;
+    const std::string attributes = attributesRefusal(static_cast<const uint8_t*>(bytes), size, offsetsStart);
     if (!attributes.empty())
         return attributes;
     const CoreHeaders headers(bytes, size);
@@ -441,7 +583,13 @@ std::string exrClaimRefusal(const void* bytes, size_t size)
     std::string refusal = tileRefusal(headers.get(), claim);
     if (refusal.empty())
         refusal = chunkRefusal(headers.get(), claim, size, expansion);
-    return refusal.empty() ? imageClaimRefusal(claim, size, expansion) : refusal;
+    if (refusal.empty())
+        refusal = imageClaimRefusal(claim, size, expansion);
+    ChunkLayout layout;
+    if (refusal.empty() && !chunkLayoutOf(headers.get(), static_cast<const uint8_t*>(bytes), size, offsetsStart,
+                                          expansion, layout))
+        return "damaged EXR header";
+    return refusal.empty() ? chunkBytesRefusal(layout) : refusal;
 }
 
 uint64_t exrClaimedPixels(const void* bytes, size_t size)

@@ -5,12 +5,14 @@
 
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfStandardAttributes.h>
 #include <OpenEXR/ImfStringAttribute.h>
 #include <OpenEXR/ImfThreading.h>
 
 #include "base/FileName.h"
 #include "base/HalfFloat.h"
 #include "base/Log.h"
+#include "image/ExrFileOStream.h"
 #include "image/ImageBuffer.h"
 #include "image/RenderResult.h"
 #include "nodes/ConstRefArray.h"
@@ -41,6 +43,11 @@ Imf::Header makeHeader(Zizuza::Vec2<unsigned> size, ExrCompressionType compressi
     const int height = size.y > unsigned(INT32_MAX) ? 0 : int(size.y);
     Imf::Header header(width, height, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y,
                        libraryCompression(compression));
+    // The images the library writes are in the film's colour space: the primaries of Rec. 709
+    // with the equal-energy white point E. Without the attribute a reader assumes D65.
+    constexpr float third = 1.0f / 3.0f;
+    Imf::addChromaticities(header, Imf::Chromaticities(Imath::V2f(0.64f, 0.33f), Imath::V2f(0.30f, 0.60f),
+                                                       Imath::V2f(0.15f, 0.06f), Imath::V2f(third, third)));
     return header;
 }
 
@@ -58,7 +65,7 @@ RefPtr<ConstRefArray<unsigned char>> rowBlock(size_t bytes)
     return RefPtr<ConstRefArray<unsigned char>>(new ConstRefArray<unsigned char>(std::move(block), bytes, bytes));
 }
 
-// Target: a path or an output stream, the two things an output file opens on.
+// Target: the output stream of a file or of memory.
 template <typename Target>
 bool writeExr(Target&& target, const Imf::Header& header, const Imf::FrameBuffer& frameBuffer, int rows)
 {
@@ -229,7 +236,12 @@ bool ExrWriter::writeToFile(const FileName& file)
         Log::error("invalid characters in file path: %s", path.c_str());
         return false;
     }
-    return writeExr(path.c_str(), exrHeader, frameBuffer, int(imageSize.y));
+    ExrFileOStream stream(path);
+    if (!stream.isOpen())
+        return false;
+    // The output file is closed (its line offsets written) before the stream's own close.
+    const bool written = writeExr(stream, exrHeader, frameBuffer, int(imageSize.y));
+    return stream.finish() && written;
 }
 
 bool ExrWriter::writeToStream(Imf::OStream& stream)

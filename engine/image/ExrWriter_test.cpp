@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfStandardAttributes.h>
 #include <OpenEXR/ImfStringAttribute.h>
 #include <juce_core/juce_core.h>
 #ifdef ZIZUZA_HAVE_TINYEXR
@@ -23,6 +24,7 @@
 #include "image/ExrMemoryOStream.h"
 #include "image/ExrReader.h"
 #include "image/ImageFileTestSupport.h"
+#include "image/ImageTypeInfo.h"
 #include "image/RenderResult.h"
 #include "nodes/NodesTestSupport.h"
 
@@ -156,6 +158,22 @@ TEST(ExrWriter, EveryCompressionReadsBackEqual)
             free(rgba);
 #endif
         }
+}
+
+// Readers take an EXR file without chromaticities for Rec. 709 with a D65 white: the film's
+// white point E must be stated.
+TEST(ExrWriter, FilesStateTheFilmsPrimariesAndWhitePoint)
+{
+    const juce::MemoryBlock block = encodeToMemory(rgbaPixels(), 3, 2, ExrCompressionType::ZIP, true);
+    ExrMemoryIStream stream(block.getData(), block.getSize());
+    std::unique_ptr<Imf::InputFile> file = openExrFile(stream);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(Imf::hasChromaticities(file->header()));
+    const Imf::Chromaticities& c = Imf::chromaticities(file->header());
+    const float expected[8] = {0.64f, 0.33f, 0.30f, 0.60f, 0.15f, 0.06f, 1.0f / 3.0f, 1.0f / 3.0f};
+    const float read[8] = {c.red.x, c.red.y, c.green.x, c.green.y, c.blue.x, c.blue.y, c.white.x, c.white.y};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FLOAT_EQ(read[i], expected[i]) << "coordinate " << i;
 }
 
 TEST(ExrWriter, InvalidCompressionIsReportedAndWrittenAsZip)

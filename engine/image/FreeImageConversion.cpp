@@ -9,6 +9,7 @@
 #include "base/FileName.h"
 #include "base/Log.h"
 #include "image/ImageBuffer.h"
+#include "image/ImageFileOutput.h"
 #include "image/ImageFormatCheck.h"
 #include "image/ImageSizeClaim.h"
 
@@ -463,6 +464,36 @@ bool writePngWithAlpha(const fipImage& bitmap, fipMemoryIO& memory)
     png_image_free(&image);
     return written && size <= 0xFFFFFFFFu && memory.write(encoded.data(), 1, unsigned(size)) == unsigned(size);
 }
+// The image library writes through an output that checks every write and the close.
+unsigned DLL_CALLCONV writeToOutput(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    return static_cast<ImageFileOutput*>(handle)->write(buffer, size_t(size) * count) ? count : 0;
+}
+
+unsigned DLL_CALLCONV readFromOutput(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    return size == 0 ? 0 : unsigned(static_cast<ImageFileOutput*>(handle)->read(buffer, size_t(size) * count) / size);
+}
+
+int DLL_CALLCONV seekInOutput(fi_handle handle, long offset, int origin)
+{
+    return static_cast<ImageFileOutput*>(handle)->seek(offset, origin) ? 0 : -1;
+}
+
+long DLL_CALLCONV tellOutput(fi_handle handle)
+{
+    return long(static_cast<ImageFileOutput*>(handle)->tell());
+}
+
+bool saveToFile(fipImage& bitmap, FREE_IMAGE_FORMAT format, const std::string& path, int flags)
+{
+    ImageFileOutput output(path);
+    if (!output.isOpen())
+        return false;
+    FreeImageIO io{readFromOutput, writeToOutput, seekInOutput, tellOutput};
+    const bool saved = bitmap.saveToHandle(format, &io, &output, flags) != FALSE;
+    return output.finish() && saved;
+}
 } // namespace freeImageDetail
 
 bool saveFreeImage(fipImage& bitmap, const FileName& file, int format, int flags)
@@ -472,16 +503,17 @@ bool saveFreeImage(fipImage& bitmap, const FileName& file, int format, int flags
         format == FIF_UNKNOWN ? FreeImage_GetFIFFromFilename(path.c_str()) : FREE_IMAGE_FORMAT(format);
     if (chosen == FIF_UNKNOWN)
         return false;
-    // Formats without alpha (JPEG, for one) take the colour alone rather than refusing the file.
+    // Formats without alpha take the colour alone rather than refusing the file: JPEG among
+    // them, whose 32 bits the library takes for CMYK only.
     if (bitmap.getImageType() == FIT_BITMAP && bitmap.getBitsPerPixel() == 32
-        && !FreeImage_FIFSupportsExportBPP(chosen, 32))
+        && (chosen == FIF_JPEG || !FreeImage_FIFSupportsExportBPP(chosen, 32)))
     {
         fipImage colour(bitmap);
-        return colour.convertTo24Bits() && colour.save(chosen, path.c_str(), flags);
+        return colour.convertTo24Bits() && freeImageDetail::saveToFile(colour, chosen, path, flags);
     }
     if (freeImageDetail::needsOwnPngWriter(bitmap, chosen, flags))
         return freeImageDetail::writePngWithAlpha(bitmap, path);
-    return bitmap.save(chosen, path.c_str(), flags);
+    return freeImageDetail::saveToFile(bitmap, chosen, path, flags);
 }
 
 bool saveFreeImageToMemory(fipImage& bitmap, fipMemoryIO& memory, int format, int flags)

@@ -9,6 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "image/ImageTypeInfo.h"
 #include "nodes/NodesTestSupport.h"
 
 namespace freeImageConversionTest

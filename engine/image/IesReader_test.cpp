@@ -1,5 +1,6 @@
 #include "image/IesReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -303,5 +304,49 @@ TEST(IesReader, MalformedFilesFailWithTheirLine)
                 << reader.failure();
         else
             EXPECT_FALSE(reader.failure().empty());
+    }
+}
+
+// The reader's budgets at their edges, with every number the counts announce present, so that
+// only the budget itself can refuse: an angle list of maxAngles reads (into an image no larger
+// than maxImageSide), one more is refused; a TILT line that starts at the header's limit is
+// found, one that starts a byte later is not.
+TEST(IesReader, BudgetsHoldAtTheirEdgesWithEveryNumberPresent)
+{
+    for (const auto& [count, reads] : {std::pair<int, bool>{IesReader::maxAngles, true}, {IesReader::maxAngles + 1, false}})
+    {
+        SCOPED_TRACE(count);
+        IesText ies;
+        ies.vertical = evenly(0.0f, 90.0f, count);
+        ies.horizontal = {0.0f};
+        const std::string text = ies.text();
+        IesReader reader;
+        EXPECT_EQ(reader.parse(text.data(), text.size()), reads) << reader.failure();
+        if (reads)
+            EXPECT_LE(makeIesImage(reader.data()).height, IesReader::maxImageSide);
+        else
+            EXPECT_NE(reader.failure().find("more angles or values announced than the file holds"), std::string::npos)
+                << reader.failure();
+    }
+    IesText good;
+    good.vertical = {0, 45, 90};
+    good.horizontal = {0};
+    const std::string text = good.text();
+    const std::string first = "IESNA:LM-63-2002\n";
+    for (const auto& [tiltAt, reads] : {std::pair<size_t, bool>{4096, true}, {4097, false}})
+    {
+        SCOPED_TRACE(tiltAt);
+        // Keyword lines of 100 bytes, and one shorter, before the TILT line.
+        std::string header = first;
+        while (header.size() < tiltAt)
+        {
+            const size_t left = tiltAt - header.size();
+            const size_t line = left >= 104 ? 100 : left;
+            header += "[X]" + std::string(line - 4, 'x') + "\n";
+        }
+        ASSERT_EQ(header.size(), tiltAt);
+        const std::string padded = header + text.substr(text.find("TILT="));
+        IesReader reader;
+        EXPECT_EQ(reader.parse(padded.data(), padded.size()), reads) << reader.failure();
     }
 }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/ApiRecords.h"
-#include "image/ImageType.h"
+#include "image/ImageTypeInfo.h"
 #include "nodes/ConstRefArray.h"
 #include "nodes/RefCounter.h"
 

@@ -9,13 +9,18 @@
 #include <juce_core/juce_core.h>
 
 #include "LibUtil/src/mAllocationMeterTestSupport.h"
+#include "base/FuzzTestSupport.h"
 #include "base/Log.h"
+#include "image/ExrReader.h"
 #include "image/ImageFileTestSupport.h"
 #include "image/ImageSizeClaim.h"
 
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfMultiPartOutputFile.h>
+#include <OpenEXR/ImfOutputPart.h>
+#include <OpenEXR/ImfPartType.h>
 #include <OpenEXR/ImfOutputFile.h>
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenEXR/ImfStringAttribute.h>
@@ -193,6 +198,12 @@ std::string exrWithAttributeSize(const imageFileTest::ScratchFolder& folder, con
     return newName.empty() ? bytes : bytes.replace(at, name.size(), newName);
 }
 
+// A crafted file of the decoders' fuzz seeds that every reader refuses (make_crafted_images.py).
+std::string refusedFile(const char* name)
+{
+    return fuzzTest::fileBytes(std::string(ZIZUZA_RENDER_TEST_DATA) + "/fuzz/refused/" + name);
+}
+
 // A line of the log that names the file and says why it was not decoded.
 bool refusalLogged(const FileName& file, const std::string& reason)
 {
@@ -231,6 +242,18 @@ TEST(ImageBufferTest, SizesTheBytesCannotHoldAreRefusedBeforeDecodingWithALine)
         {"box.exr", exrWithAttributeSize(folder, "dataWindow", "box2i", 12), "'dataWindow' of type box2i does not fill its 12 bytes"},
         {"name.exr", exrWithAttributeSize(folder, "comments", "string", 16, std::string(32, 'n')), "name or type of 32 letters"},
         {"wide.exr", exrClaiming(folder, 262147, 2, 0), "chunks of 32 scan lines of 262147 pixels of 64 bits cannot come from"},
+        // Progressive JPEGs of 428 and 568 bytes took 3.3 GB and 2.5 GB before they were refused:
+        // the library's header reading decoded their scans into buffers of their size.
+        {"progressive.jpg", refusedFile("progressive_huge.jpg"), "JPEG image: 32781 x 32896 pixels of 24 bits cannot come from 428 bytes"},
+        {"grey.jpg", refusedFile("progressive_grey_huge.jpg"), "JPEG image: 35000 x 35000 pixels of 8 bits cannot come from 568"},
+        {"arithmetic.jpg", crafted::jpeg(30000, 30000, 3, 0xCA), "JPEG image: 30000 x 30000 pixels of 24 bits cannot come from"},
+        {"small.jng", crafted::jng(16, 16, refusedFile("progressive_huge.jpg"), 100), "JNG image: 32781 x 32896 pixels of 24 bits"},
+        // 19 KB of strips that end early decoded as 2097165 x 7 pixels of zeros.
+        {"strips.tif", refusedFile("short_strips.tif"), "TIFF image: strip 0 holds 2700 bytes of the 6291495 its rows need"},
+        // Uncompressed chunks far shorter than their rows: the library read on past the data.
+        {"chunk.exr", refusedFile("short_chunk_rgba_half.exr"), "EXR chunk 0 holds 32 bytes for the 524312 bytes of its pixels"},
+        {"float.exr", refusedFile("short_chunk_y_float.exr"), "EXR chunk 0 holds 64 bytes for the 524300 bytes of its pixels"},
+        {"tile.exr", refusedFile("short_tile_rgba_half.exr"), "EXR chunk 0 holds 128 bytes for the 524288 bytes of its pixels"},
     };
     for (const auto& c : cases)
     {
@@ -373,6 +396,104 @@ TEST(ImageBufferTest, ExrDataOurReaderRefusesGoesToNoOtherDecoder)
     EXPECT_TRUE(refusalLogged(depthOnly, "no R, G and B or Y channels"));
     ASSERT_FALSE(loggedLines().empty());
     EXPECT_NE(loggedLines().back().find("Image 'damaged.exr' not decoded: "), std::string::npos) << loggedLines().back();
+}
+
+// Files of another writer whose sizes our checks read from the frame header, the JPEG stream
+// inside a JNG and the strips of a TIFF: they decode as before, each pixel where it was.
+TEST(ImageBufferTest, FilesWhoseHeadersAndStripsOurChecksReadStillDecode)
+{
+    const struct
+    {
+        const char* file;
+        std::vector<int> bottomRow; // RGBA
+        int tolerance;              // the JPEG coding's
+    } cases[] = {
+        {"grey_progressive.jpg", {192, 192, 192, 255, 255, 255, 255, 255, 16, 16, 16, 255}, 12},
+        {"rgb.jng", {255, 255, 255, 255, 0, 0, 0, 255, 255, 0, 0, 255}, 40},
+        {"rgb_strips.tif", {255, 255, 255, 255, 0, 0, 0, 255, 255, 0, 0, 255}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        RefPtr<ImageBuffer> image =
+            ImageBuffer::loadFromFile(FileName(std::string(ZIZUZA_RENDER_TEST_DATA) + "/" + c.file), COLOUR);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->width(), 3u);
+        ASSERT_EQ(image->height(), 2u);
+        ASSERT_EQ(image->type(), LDR_RGBA);
+        const std::vector<unsigned char> pixels = pixelsOf<unsigned char>(*image);
+        for (size_t i = 0; i < c.bottomRow.size(); ++i)
+            EXPECT_NEAR(int(pixels[i]), c.bottomRow[i], c.tolerance) << "byte " << i;
+    }
+}
+
+// Files of another writer of every compression, a file of two parts and uncompressed tiles of
+// several levels: each chunk's byte count passes its check (within the data, and within what
+// the compression can unpack to) and the file decodes.
+TEST(ImageBufferTest, ExrChunksOfEveryCompressionAndLayoutPassTheirCheck)
+{
+    imageFileTest::ScratchFolder folder;
+    const std::string fixtures = std::string(ZIZUZA_RENDER_TEST_DATA) + "/";
+    std::vector<std::pair<std::string, unsigned>> files; // path, width
+    for (const char* compression : {"none", "rle", "zips", "zip", "piz", "pxr24", "b44", "b44a"})
+        files.emplace_back(fixtures + "oiio_rgba_half_" + compression + ".exr", 3);
+    for (const char* name : {"oiio_rgba_float.exr", "oiio_rgb_float.exr", "oiio_y_float.exr", "oiio_ya_half.exr",
+                             "oiio_rgb_window_10_20.exr"})
+        files.emplace_back(fixtures + name, 3);
+    // Two parts: the first of 8 x 4 pixels, the second larger; the first is the one read.
+    const std::string parts = folder.file("parts.exr").toString();
+    {
+        Imf::Header headers[2] = {Imf::Header(8, 4), Imf::Header(8, 4)};
+        headers[1].dataWindow() = Imath::Box2i(Imath::V2i(0, 0), Imath::V2i(15, 15));
+        for (int part = 0; part < 2; ++part)
+        {
+            headers[part].compression() = Imf::NO_COMPRESSION;
+            headers[part].setName(part == 0 ? "first" : "second");
+            headers[part].setType(Imf::SCANLINEIMAGE);
+            for (const char* channel : {"R", "G", "B", "A"})
+                headers[part].channels().insert(channel, Imf::Channel(Imf::HALF));
+        }
+        Imf::MultiPartOutputFile out(parts.c_str(), headers, 2);
+        std::vector<Imf::Rgba> pixels(256, Imf::Rgba(0.25f, 0.5f, 0.75f, 1.0f));
+        for (int part = 0; part < 2; ++part)
+        {
+            Imf::OutputPart writer(out, part);
+            const int width = part == 0 ? 8 : 16;
+            Imf::FrameBuffer frame;
+            char* base = reinterpret_cast<char*>(pixels.data());
+            const size_t row = sizeof(Imf::Rgba) * size_t(width);
+            frame.insert("R", Imf::Slice(Imf::HALF, base, sizeof(Imf::Rgba), row));
+            frame.insert("G", Imf::Slice(Imf::HALF, base + 2, sizeof(Imf::Rgba), row));
+            frame.insert("B", Imf::Slice(Imf::HALF, base + 4, sizeof(Imf::Rgba), row));
+            frame.insert("A", Imf::Slice(Imf::HALF, base + 6, sizeof(Imf::Rgba), row));
+            writer.setFrameBuffer(frame);
+            writer.writePixels(part == 0 ? 4 : 16);
+        }
+    }
+    files.emplace_back(parts, 8);
+    // Uncompressed tiles of 4 x 4 of a 9 x 7 image and of its lower levels, which follow it.
+    const std::string levels = folder.file("levels.exr").toString();
+    {
+        Imf::Header header(9, 7);
+        header.compression() = Imf::NO_COMPRESSION;
+        Imf::TiledRgbaOutputFile out(levels.c_str(), header, Imf::WRITE_RGBA, 4, 4, Imf::MIPMAP_LEVELS);
+        std::vector<Imf::Rgba> pixels(63, Imf::Rgba(0.25f, 0.5f, 0.75f, 1.0f));
+        out.setFrameBuffer(pixels.data(), 1, 9);
+        for (int level = 0; level < out.numLevels(); ++level)
+            out.writeTiles(0, out.numXTiles(level) - 1, 0, out.numYTiles(level) - 1, level);
+    }
+    files.emplace_back(levels, 9);
+    for (const auto& [path, width] : files)
+    {
+        SCOPED_TRACE(path);
+        const std::string bytes = fuzzTest::fileBytes(path);
+        EXPECT_EQ(exrClaimRefusal(bytes.data(), bytes.size()), "");
+        RefPtr<ImageBuffer> image = ImageBuffer::loadFromMemory(bytes.data(), bytes.size(), COLOUR);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width(), width);
+        if (width != 3)
+            EXPECT_EQ(pixelsOf<float>(*image)[2], 0.75f);
+    }
 }
 
 TEST(ImageBufferTest, LargeImagesOfTheDensestCodingStillDecode)

@@ -1,7 +1,9 @@
 // The image decoders fed mutations of small files of every kind the engine reads: the EXR
 // fixtures of each compression, PNG, BMP, TIFF, and a 12 x 8 gradient that FreeImage 3.18 wrote
-// once as GIF (Wu quantiser), JPEG, TGA (run lengths), Radiance HDR and PSD (testdata/fuzz), and
-// two made here: a tiled EXR and a TGA whose id field runs past its end. Every
+// once as GIF (Wu quantiser), JPEG, TGA (run lengths), Radiance HDR and PSD (testdata/fuzz), the
+// crafted files every reader refuses (testdata/fuzz/refused: EXR chunks and a tile shorter than
+// their pixels, progressive JPEGs claiming 10^9 pixels, a TIFF of short strips), and two made
+// here: a tiled EXR and a TGA whose id field runs past its end. Every
 // input must decode or fail cleanly, and take no more memory than 64 KB for each of its bytes
 // (inputs under 256 bytes counting 256) and 16 bytes for each pixel its header claims: the
 // decoders' own tables and buffers are bounded by the input, the pixels by the claim.
@@ -45,6 +47,8 @@ std::vector<fuzzTest::Bytes> seeds()
 {
     const std::string folder = ZIZUZA_RENDER_TEST_DATA;
     std::vector<fuzzTest::Bytes> files = fuzzTest::corpus(folder + "/fuzz");
+    for (fuzzTest::Bytes& refused : fuzzTest::corpus(folder + "/fuzz/refused"))
+        files.push_back(std::move(refused));
     for (const char* fixture : {"oiio_rgba_half_zip.exr", "oiio_rgba_half_piz.exr", "oiio_rgba_half_b44a.exr",
                                 "oiio_rgba_half_rle.exr", "oiio_rgb_float.exr", "oiio_ya_half.exr", "grey8.png",
                                 "palette4.png", "rgb565.bmp", "float_rgb.tif"})
@@ -75,7 +79,7 @@ TEST(ImageDecodeFuzz, EveryInputDecodesOrFailsWithinItsBound)
 {
     namespace test = imageDecodeFuzzTest;
     const std::vector<fuzzTest::Bytes> seeds = imageDecodeFuzzTest::seeds();
-    ASSERT_GE(seeds.size(), 17u);
+    ASSERT_GE(seeds.size(), 23u);
     int decoded = 0;
     // The bound of the input just read: the replay asks for it right after the read.
     uint64_t claimed = 0;

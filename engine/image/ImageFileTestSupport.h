@@ -177,6 +177,52 @@ inline std::string mng(uint32_t width, uint32_t height)
     pngChunk(out, "MEND", "");
     return out;
 }
+inline std::string jpegSegment(uint8_t marker, const std::string& payload)
+{
+    std::string out = {'\xff', char(marker)};
+    be16(out, uint32_t(payload.size() + 2));
+    return out + payload;
+}
+
+// A JPEG of one frame (SOF0 baseline, SOF2 progressive, SOF10 arithmetic progressive...) of
+// one component or three in 4:2:0, with one scan of zeros cut short; the segments given come
+// before the frame.
+inline std::string jpeg(uint32_t width, uint32_t height, int components, uint8_t frameMarker = 0xC2,
+                        const std::string& beforeFrame = std::string())
+{
+    std::string frame = {'\x08'};
+    be16(frame, height);
+    be16(frame, width);
+    frame += char(components);
+    std::string scan = {char(components)};
+    for (int c = 1; c <= components; ++c)
+    {
+        frame += {char(c), c == 1 && components > 1 ? '\x22' : '\x11', '\0'};
+        scan += {char(c), '\0'};
+    }
+    scan += std::string(3, '\0');
+    std::string huffman(18, '\0');
+    huffman[1] = 1; // one code of one bit, for the value 0
+    return "\xff\xd8" + beforeFrame + jpegSegment(0xDB, '\0' + std::string(64, '\1')) + jpegSegment(frameMarker, frame)
+           + jpegSegment(0xC4, huffman) + jpegSegment(0xDA, scan) + std::string(300, '\0') + "\xff\xd9";
+}
+
+// A colour JNG whose header chunk claims the size given and whose JPEG stream comes in two JDAT
+// chunks, split where told.
+inline std::string jng(uint32_t width, uint32_t height, const std::string& stream, size_t split)
+{
+    std::string out = "\x8bJNG\r\n\x1a\n";
+    std::string header;
+    be32(header, width);
+    be32(header, height);
+    header += std::string("\x0a\x08\x08\x08\0\0\0\0", 8);
+    pngChunk(out, "JHDR", header);
+    pngChunk(out, "JDAT", stream.substr(0, split));
+    pngChunk(out, "JDAT", stream.substr(split));
+    pngChunk(out, "IEND", "");
+    return out;
+}
+
 // A TARGA header: run-length true colour unless told otherwise, no colour map.
 inline std::string targa(uint32_t width, uint32_t height, int imageType = 10, int pixelBits = 24, int idLength = 0)
 {

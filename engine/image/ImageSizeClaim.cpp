@@ -5,10 +5,12 @@
 #include <climits>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include <FreeImage.h>
 
 #include "image/ByteOrder.h"
+#include "image/TiffStripCheck.h"
 
 namespace imageSizeClaimDetail
 {
@@ -220,6 +222,72 @@ bool peekXbm(const uint8_t* b, size_t n, ImageSizeClaim& claim)
            && setClaim(claim, width, height, 1);
 }
 
+// The first frame header (SOF0 to SOF15 but DHT, JPG and DAC) after the segments before it,
+// found as the decoder finds markers: bytes that are no marker, fill bytes and stuffed zeros
+// are passed over. The decoder's header reading runs its start, which for a progressive frame
+// clears a coefficient buffer of the frame's whole size and reads every scan into it.
+bool peekJpeg(const uint8_t* b, size_t n, ImageSizeClaim& claim)
+{
+    size_t pos = 2;
+    while (pos + 1 < n)
+    {
+        if (b[pos] != 0xFF || b[pos + 1] == 0xFF || b[pos + 1] == 0x00)
+        {
+            ++pos;
+            continue;
+        }
+        const uint8_t marker = b[pos + 1];
+        pos += 2;
+        // Markers without a length: the temporary marker and the restart markers.
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        // A second start, the end or a scan before any frame: the decoder reads no size either.
+        if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA || pos + 2 > n)
+            return false;
+        const uint32_t length = be16(b + pos);
+        if (length < 2 || length > n - pos)
+            return false;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame)
+        {
+            if (length < 8)
+                return false;
+            const uint64_t components = std::max<uint8_t>(b[pos + 7], 1);
+            return setClaim(claim, be16(b + pos + 5), be16(b + pos + 3), 8 * components);
+        }
+        pos += length;
+    }
+    return false;
+}
+
+// The header chunk of a JNG and the frame header of the JPEG stream its JDAT chunks carry: the
+// library's header reading decodes that stream as it decodes a JPEG's, at the stream's own size,
+// whatever the header chunk says.
+bool peekJng(const uint8_t* b, size_t n, ImageSizeClaim& claim)
+{
+    if (n < 8 + 8 + 16 || std::memcmp(b + 12, "JHDR", 4) != 0)
+        return false;
+    std::string stream;
+    for (size_t pos = 8; pos + 8 <= n;)
+    {
+        const uint64_t length = be32(b + pos);
+        if (length > n - pos - 8)
+            break;
+        if (std::memcmp(b + pos + 4, "JDAT", 4) == 0)
+            stream.append(reinterpret_cast<const char*>(b + pos + 8), size_t(length));
+        pos += 8 + size_t(length) + 4;
+    }
+    ImageSizeClaim frame;
+    if (!peekJpeg(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), frame))
+        return false;
+    // Grey, colour, grey with alpha, colour with alpha.
+    const uint8_t colourType = b[24];
+    const uint64_t headerBits = colourType == 10 ? 24 : colourType == 12 ? 16 : colourType == 14 ? 32 : 8;
+    const uint64_t width = std::max<uint64_t>(be32(b + 16), frame.width);
+    const uint64_t height = std::max<uint64_t>(be32(b + 20), frame.height);
+    return setClaim(claim, width, height, std::max(headerBits, frame.bitsPerPixel));
+}
+
 bool peekKoala(const uint8_t*, size_t, ImageSizeClaim& claim)
 {
     return setClaim(claim, 320, 200, 8);
@@ -234,7 +302,8 @@ struct Peek
 const Peek peeks[] = {
     {FIF_PNG, peekPng}, {FIF_HDR, peekHdr},        {FIF_PSD, peekPsd}, {FIF_GIF, peekGif},
     {FIF_DDS, peekDds}, {FIF_SGI, peekSgi},        {FIF_IFF, peekIff}, {FIF_J2K, peekCodestream},
-    {FIF_JP2, peekJp2}, {FIF_XBM, peekXbm},        {FIF_KOALA, peekKoala},
+    {FIF_JP2, peekJp2}, {FIF_XBM, peekXbm},        {FIF_KOALA, peekKoala}, {FIF_JPEG, peekJpeg},
+    {FIF_JNG, peekJng},
 };
 
 const Peek* peekOf(int format)
@@ -388,6 +457,7 @@ std::string imageStructureRefusal(int imageLibraryFormat, const void* bytes, siz
     case FIF_JNG: return chunksRefusal(b, size);
     case FIF_PSD: return psdRefusal(b, size);
     case FIF_GIF: return gifRefusal(b, size);
+    case FIF_TIFF: return tiffStripsRefusal(b, size);
     default: return {};
     }
 }

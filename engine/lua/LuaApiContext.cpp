@@ -11,6 +11,7 @@
 #include "base/MessageBox.h"
 #include "base/Utf8Text.h"
 #include "image/ImageBuffer.h"
+#include "image/RenderPassCatalogue.h"
 #include "lua/LuaApiRegistry.h"
 #include "lua/LuaArrayReaders.h"
 #include "lua/LuaBenchmark.h"

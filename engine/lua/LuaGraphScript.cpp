@@ -30,13 +30,6 @@ void pushGraph(lua_State* state, ScriptedGraph& graph)
 LuaGraphScript::LuaGraphScript(const std::string& scriptSource, const std::string& scriptId)
     : LuaScript(scriptSource, LuaApiContext::GRAPH, scriptId, nullptr), tableRef(LUA_NOREF)
 {
-    if (lua_State* state = luaState())
-    {
-        luaL_newmetatable(state, metatableName);
-        lua_pushvalue(state, -1);
-        lua_setfield(state, -2, "__index");
-        lua_pop(state, 1);
-    }
 }
 
 LuaGraphScript::~LuaGraphScript()
@@ -99,15 +92,19 @@ bool LuaGraphScript::init(ScriptedGraph& graph)
     }
     lua_pushvalue(state, -1);
     tableRef = luaL_ref(state, LUA_REGISTRYINDEX);
-    pushGraph(state, graph);
-    lua_setfield(state, -2, "_graph");
+    // The object's own metatable goes first, and the fields are set raw: a metamethod the
+    // script gave the table would run here, outside any protected call.
     luaL_getmetatable(state, metatableName);
     lua_setmetatable(state, -2);
+    lua_pushliteral(state, "_graph");
+    pushGraph(state, graph);
+    lua_rawset(state, -3);
+    lua_pushliteral(state, "_storage");
     lua_newtable(state);
     const char* stored = graph.attributes().valueById(A_SCRIPT_STORAGE).getString();
     if (stored != nullptr && *stored != '\0')
         luaStorageLoad(state, stored);
-    lua_setfield(state, -2, "_storage");
+    lua_rawset(state, -3);
     lua_pop(state, 1);
 
     if (pushCallback("onInit"))

@@ -5,13 +5,17 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 
 #include "app/ZizuzaApp.h"
+#include "base/LibraryPath.h"
 #include "lua/LuaApiContext.h"
 #include "lua/LuaScript.h"
 #include "lua/LuaTestSupport.h"
+#include "nodes/AttributeContainer.h"
+#include "nodes/AttributeValue.h"
 #include "project/ProjectManager.h"
 
 namespace luaPathAccessTest
@@ -143,6 +147,93 @@ TEST_F(LuaPathAccessTest, ASceneScriptReachesOnlyWhereThePathLandsInsideItsFolde
                 << result.text;
     }
     EXPECT_FALSE(juce::File(O + "/x.txt").exists());
+}
+
+// A folder kind's own name is no licence for its neighbours: a folder whose name starts with
+// the allowed one's, the same name in other letter case, the name cut short and a climb back out
+// are other places, while a trailing or a doubled separator still names the folder itself. Every
+// kind of folder a scene script may reach is checked, its neighbours present on disk (a check
+// that compares the resolved text with a plain prefix, or ignores case, lets them through).
+struct FolderRow
+{
+    const char* what;
+    std::string path;
+    bool inside;
+    bool made; // a file made on disk for the row
+};
+
+std::vector<FolderRow> rowsBeside(const std::string& folder)
+{
+    const size_t slash = folder.rfind('/');
+    const std::string parent = folder.substr(0, slash), leaf = folder.substr(slash + 1);
+    std::string upper = leaf, capital = leaf;
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    capital[0] = char(std::toupper(static_cast<unsigned char>(capital[0])));
+    return {
+        {"a file inside", folder + "/x.txt", true, true},
+        {"a doubled separator", folder + "//x.txt", true, false},
+        {"the folder with a trailing separator", folder + "/", true, false},
+        {"a sibling whose name starts with the folder's", folder + "2/x.txt", false, true},
+        {"a sibling with a suffix after a dot", folder + ".old/x.txt", false, true},
+        {"the name in capitals", parent + "/" + upper + "/x.txt", false, true},
+        {"the name with a capital", parent + "/" + capital + "/x.txt", false, true},
+        {"the name cut short", folder.substr(0, folder.size() - 1) + "/x.txt", false, true},
+        {"a climb out to the sibling", folder + "/../" + leaf + "2/x.txt", false, false},
+    };
+}
+
+TEST_F(LuaPathAccessTest, FoldersBesideAnAllowedFolderAreOutsideWhateverTheirNamesShare)
+{
+    constexpr LuaPathAccess R = LuaPathAccess::READ, W = LuaPathAccess::WRITE;
+    ASSERT_TRUE(root.getChildFile("scripts/lua").createDirectory());
+    ASSERT_TRUE(root.getChildFile("app").createDirectory());
+    const std::string S = realPath(root.getChildFile("scripts/lua"));
+    const std::string A = realPath(root.getChildFile("app"));
+    const std::string previousScripts =
+        zizuzaApp().localPreferences()->attributes().find(A_SCRIPT_DIRECTORY)->getString();
+    const FileName previousApp = applicationDirectory();
+    setApplicationDirectory(FileName(A));
+
+    struct Folder
+    {
+        const char* kind;
+        std::string path;
+        std::string scriptsPreference;
+        bool writable;
+    };
+    const Folder folders[] = {
+        {"project", P, S, true},
+        {"scripts folder", S, S, false},
+        {"scripts folder set with a trailing separator", S, S + "/", false},
+        {"scripts beside the library", A + "/scripts", S, false},
+        {"library beside the library", A + "/library", S, false},
+    };
+    for (const Folder& folder : folders)
+        for (const FolderRow& row : rowsBeside(folder.path))
+            if (row.made)
+            {
+                ASSERT_TRUE(juce::File(row.path).create()) << row.path;
+            }
+    for (const Folder& folder : folders)
+    {
+        SCOPED_TRACE(folder.kind);
+        luaTest::setScriptDirectory(folder.scriptsPreference);
+        LuaScript graph("", LuaApiContext::GRAPH, "", nullptr);
+        for (const FolderRow& row : rowsBeside(folder.path))
+        {
+            const CheckResult read = check(graph.luaState(), row.path, R);
+            EXPECT_EQ(read.allowed, row.inside) << row.what << ": " << row.path << ": " << read.text;
+            // Writes go strictly below the project's folder: a new file there, never the folder.
+            const bool folderItself = row.path.back() == '/';
+            const std::string fresh = folderItself ? row.path : row.path.substr(0, row.path.size() - 5) + "new.txt";
+            const CheckResult write = check(graph.luaState(), fresh, W);
+            EXPECT_EQ(write.allowed, folder.writable && row.inside && !folderItself)
+                << row.what << ": " << fresh << ": " << write.text;
+        }
+    }
+    setApplicationDirectory(previousApp);
+    luaTest::setScriptDirectory(previousScripts);
 }
 
 TEST_F(LuaPathAccessTest, AStandaloneScriptWritesAnywhereAndGetsTheResolvedPath)

@@ -483,24 +483,77 @@ void restrictLibraries(lua_State* L)
     lua_setglobal(L, "newproxy");
 }
 
-// Module functions a scene script does not get: windows, dialogs and the nested message loops
-// they and dispatchGuiEvents run (a call that waits for a user, or for a loop of cheap waits,
-// where no budget reaches), the script's blocking render, and the render device switches and
-// render resets that act on the user's renders. "*" names every function of the module.
-struct RefusedFunction
+// The module functions a scene script gets, by their module's name. Every other function of
+// the zizuza table, and of the handles' metatables, raises "zizuza.<module>.<name> is not
+// available in scene scripts": a function added later is refused until it is named here. Left
+// out: the gui module (windows, dialogs and the nested message loops they and dispatchGuiEvents
+// run wait where no budget reaches), the script's blocking render and the calls that act on the
+// user's renders (start, callbackStop, pause, continue, restart, reset, clear) or devices
+// (setRenderDeviceActive), the project's replacement (load, reset), the documentation every
+// later script reads (help.addModule, addFunction, addFunctionDoc), and util.boxPointer, which
+// makes an address of a number.
+struct AllowedFunctions
 {
     const char* module;
-    const char* name;
+    const char* names; // separated by spaces
 };
 
-constexpr RefusedFunction refusedFunctions[] = {
-    {"gui", "*"},
-    {"render", "setRenderDeviceActive"},
-    {"render", "reset"},
-    {"render", "clear"},
-    {"render", "start"},
-    {"render", "callbackStop"},
+constexpr AllowedFunctions allowedFunctions[] = {
+    {"apiinfo", "getAttributeId getAttributeIdName getAttributeName getAttributeTypeName getCompatibleTypes "
+                "getGraphAttributeInfo getGraphInfo getGraphTypeName getNodeAttributeInfo getNodeInfo "
+                "getNodeTypeName getPinId getPinIdName getPinInfo getPinName getPinTypeName getSystemInfo"},
+    {"changemanager", "update"},
+    {"common", "print"},
+    {"file", "checksum copy createDirectory createFile exists getFileExtension getFileName "
+             "getFileNameWithoutExtension getFileSize getLinkTarget getParentDirectory getSpecialDirectories "
+             "hasWriteAccess isAbsolute isDirectory isHidden join listDirectory move remove resolveTemplate"},
+    {"help", "constantDoc constants functionDoc functions help modules properties propertiesDoc"},
+    {"image", "__gc __index create fromBase64 getPixel getProperties getRawPixels load save saveAsync setPixel"},
+    {"matrix", "add divScalar getIdentity inverse isSingular lerp make2dTransformation make3dTransformation "
+               "makeRotX makeRotY makeRotZ makeRotation makeScale makeTranslation mul mulP mulScalar mulV scale "
+               "split sub translate transpose"},
+    {"node", "__eq __index __newindex clearAnimator clearAnimatorIx clearAttribute clearAttributeIx "
+             "configureEmptyPins connectTo connectToIx copyAttributeFrom copyAttributeFromIx copyFrom copyFromIx "
+             "create deleteUnconnectedItems destroy disconnect disconnectIx evaluate getAnimator getAnimatorIx "
+             "getAttribute getAttributeCount getAttributeInfo getAttributeInfoIx getAttributeIx getConnectedNode "
+             "getConnectedNodeIx getDestinationNodes getInputNode getInputNodeIx getNodeInfo getOwnedItem "
+             "getOwnedItemIx getPinCount getPinInfo getPinInfoIx getPinValue getPinValueIx getProperties "
+             "getRawArrayAttribute getRawArrayAttributeIx setAnimator setAnimatorIx setArrayAnimator "
+             "setArrayAnimatorIx setAttribute setAttributeIx setPinValue setPinValueIx setRawArrayAttribute "
+             "setRawArrayAttributeIx updateProperties"},
+    {"nodegraph", "__eq __index __newindex clearAnimator clearAnimatorIx clearAttribute clearAttributeIx "
+                  "copyAttributeFrom copyFrom copyFromGraph copyItemTree create createRootGraph deleteOwnedItems "
+                  "deleteUnconnectedItems destroy evaluate findFirstNode findFirstOutputNode findItemsByName "
+                  "findNodes getAnimationTimeSpan getAnimator getAnimatorIx getAttribute getAttributeCount "
+                  "getAttributeInfo getAttributeInfoIx getAttributeIx getInputNodes getNodeGraphInfo "
+                  "getOutputNodes getOwnedItems getProperties getRawArrayAttribute getRawArrayAttributeIx group "
+                  "importFromFile importFromString setAnimator setAnimatorIx setArrayAnimator setArrayAnimatorIx "
+                  "setAttribute setAttributeIx setInputLinkers setOutputLinkers setRawArrayAttribute "
+                  "setRawArrayAttributeIx unfold ungroup updateProperties updateTime"},
+    {"project", "clearSelection deselect getCurrentProject getMaterialBall getPreferences getPreviewRenderTarget "
+                "getProjectSettings getSceneGraph getSelection loadedFromPackage select"},
+    {"render", "getAllRenderPassIds getAllRenderPassesStatistics getChangeLevel getClayMode getDeviceCount "
+               "getDeviceProperties getDisplayRenderPassId getMemoryUsage getPreviewRenderTargetNode "
+               "getRenderPassInfo getRenderRegion getRenderTargetNode getShutterTime getSubSampleMode isPaused "
+               "setClayMode setDisplayRenderPassId setRenderRegion setShutterTime setSubSampleMode"},
+    {"scriptgraph", "getInputValue inputWasChanged onEvaluate onInit onShutdown reset setEvaluateTimeChanges "
+                    "setIcon setInputInfo setInputLinkers setInputValue timeWasChanged"},
+    {"timer", "__gc create start stop"},
+    {"util", "generateUid getCurrentMillis"},
+    {"vec", "add cross dot length lerp normalized rotate scale sub"},
 };
+
+bool isAllowedFunction(const std::string& module, const std::string& name)
+{
+    for (const AllowedFunctions& allowed : allowedFunctions)
+    {
+        if (module != allowed.module)
+            continue;
+        const std::string names = std::string(" ") + allowed.names + " ";
+        return names.find(" " + name + " ") != std::string::npos;
+    }
+    return false;
+}
 
 // Raises its upvalue, the refusal's text, where the script called.
 int refusedFunction(lua_State* L)
@@ -511,45 +564,67 @@ int refusedFunction(lua_State* L)
     return lua_error(L);
 }
 
-void refuseInModule(lua_State* L, int table, const char* module, const char* name)
+// Replaces every function of the table (a module table or a handle's metatable) that scene
+// scripts do not get.
+void refuseFunctionsNotAllowed(lua_State* L, int table, const std::string& module)
 {
-    lua_pushfstring(L, "zizuza.%s.%s is not available in scene scripts", module, name);
-    lua_pushcclosure(L, refusedFunction, 1);
-    lua_setfield(L, table, name);
+    std::vector<std::string> refused;
+    lua_pushnil(L);
+    while (lua_next(L, table) != 0)
+    {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_isfunction(L, -1) && !isAllowedFunction(module, lua_tostring(L, -2)))
+            refused.push_back(lua_tostring(L, -2));
+        lua_pop(L, 1);
+    }
+    for (const std::string& name : refused)
+    {
+        lua_pushfstring(L, "zizuza.%s.%s is not available in scene scripts", module.c_str(), name.c_str());
+        lua_pushcclosure(L, refusedFunction, 1);
+        lua_setfield(L, table, name.c_str());
+    }
 }
 
-void refuseModuleFunctions(lua_State* L)
+// The modules of the zizuza table, and the metatables that hold their functions for the handles.
+void restrictModuleFunctions(lua_State* L)
 {
     lua_getglobal(L, "zizuza");
     const int zizuza = lua_gettop(L);
-    for (const RefusedFunction& refused : refusedFunctions)
+    if (!lua_istable(L, zizuza))
     {
-        lua_getfield(L, zizuza, refused.module);
-        const int module = lua_gettop(L);
-        if (lua_istable(L, module) && std::strcmp(refused.name, "*") != 0)
-            refuseInModule(L, module, refused.module, refused.name);
-        else if (lua_istable(L, module))
-        {
-            std::vector<std::string> functions;
-            lua_pushnil(L);
-            while (lua_next(L, module) != 0)
-            {
-                if (lua_type(L, -2) == LUA_TSTRING && lua_isfunction(L, -1))
-                    functions.push_back(lua_tostring(L, -2));
-                lua_pop(L, 1);
-            }
-            for (const std::string& name : functions)
-                refuseInModule(L, module, refused.module, name.c_str());
-        }
+        lua_pop(L, 1);
+        return;
+    }
+    refuseFunctionsNotAllowed(L, zizuza, "");
+    std::vector<std::string> modules;
+    lua_pushnil(L);
+    while (lua_next(L, zizuza) != 0)
+    {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1))
+            modules.push_back(lua_tostring(L, -2));
+        lua_pop(L, 1);
+    }
+    for (const std::string& module : modules)
+    {
+        lua_getfield(L, zizuza, module.c_str());
+        refuseFunctionsNotAllowed(L, lua_gettop(L), module);
         lua_settop(L, zizuza);
     }
+    for (const std::string& module : modules)
+        if (const char* name = LuaApiContext::metatableName(module.c_str()))
+        {
+            luaL_getmetatable(L, name);
+            if (lua_istable(L, -1))
+                refuseFunctionsNotAllowed(L, lua_gettop(L), module);
+            lua_settop(L, zizuza);
+        }
     lua_pop(L, 1);
 }
 
-// The finalizers of userdata run with every hook off: a script that could reach a userdata's
-// metatable (getmetatable, or an __index that is the metatable itself) could put a Lua function
-// there and run it beyond any limit. Such metatables get __metatable, and an __index of their
-// own: a copy of their fields, whose changes touch no metatable.
+// The finalizers of userdata run with every hook off, and a metamethod may run where the
+// engine reads a value between runs: a script that could reach a metatable (getmetatable, or
+// an __index that is the metatable itself) could put a Lua function there and run it beyond
+// any limit. Every metatable gets __metatable, and an __index of its own: a copy of its fields,
+// whose changes touch no metatable.
 void lockMetatable(lua_State* L, int metatable)
 {
     lua_getfield(L, metatable, "__index");
@@ -573,24 +648,31 @@ void lockMetatable(lua_State* L, int metatable)
     lua_setfield(L, metatable, "__metatable");
 }
 
-// Every metatable of the registry that carries a finalizer or is its own __index: the standard
-// library's file handles and the engine's handles alike.
-void lockUserdataMetatables(lua_State* L)
+// A table of the registry with a metamethod among its fields is a metatable.
+bool hasMetamethod(lua_State* L, int table)
+{
+    bool found = false;
+    lua_pushnil(L);
+    while (!found && lua_next(L, table) != 0)
+    {
+        found = lua_type(L, -2) == LUA_TSTRING && std::strncmp(lua_tostring(L, -2), "__", 2) == 0;
+        lua_pop(L, 1);
+    }
+    if (found)
+        lua_pop(L, 1);
+    return found;
+}
+
+// Every metatable of the registry (the standard library's file handles, the engine's handles
+// and the scripted graphs' script objects) and the strings' metatable.
+void lockMetatables(lua_State* L)
 {
     std::vector<std::string> names;
     lua_pushnil(L);
     while (lua_next(L, LUA_REGISTRYINDEX) != 0)
     {
-        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1))
-        {
-            lua_getfield(L, -1, "__gc");
-            lua_getfield(L, -2, "__index");
-            const bool finalizes = !lua_isnil(L, -2);
-            const bool indexIsItself = lua_rawequal(L, -1, -3) != 0;
-            lua_pop(L, 2);
-            if (finalizes || indexIsItself)
-                names.push_back(lua_tostring(L, -2));
-        }
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1) && hasMetamethod(L, lua_gettop(L)))
+            names.push_back(lua_tostring(L, -2));
         lua_pop(L, 1);
     }
     for (const std::string& name : names)
@@ -599,6 +681,43 @@ void lockUserdataMetatables(lua_State* L)
         lockMetatable(L, lua_gettop(L));
         lua_pop(L, 1);
     }
+    lua_pushliteral(L, "");
+    if (lua_getmetatable(L, -1) != 0)
+    {
+        lockMetatable(L, lua_gettop(L));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+// getmetatable of anything but a table answers as for a locked metatable: only the engine gives
+// userdata, strings and the other types their metatables, and a script reaches none of them,
+// whenever it was made.
+int sandboxGetmetatable(lua_State* L)
+{
+    luaL_checkany(L, 1);
+    if (lua_istable(L, 1))
+        return callOriginal(L);
+    if (lua_getmetatable(L, 1) == 0)
+    {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_getfield(L, -1, "__metatable");
+    if (lua_isnil(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_pushliteral(L, "locked");
+    }
+    return 1;
+}
+
+void restrictMetatables(lua_State* L)
+{
+    lockMetatables(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    wrapField(L, lua_gettop(L), "getmetatable", sandboxGetmetatable);
+    lua_pop(L, 1);
 }
 
 // The first scripted graph above the item, through owning graphs and the nodes whose pins hold
@@ -630,8 +749,8 @@ void LuaSandbox::apply(lua_State* L)
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
     restrictLoading(L);
     restrictLibraries(L);
-    refuseModuleFunctions(L);
-    lockUserdataMetatables(L);
+    restrictModuleFunctions(L);
+    restrictMetatables(L);
     luaInstallBoundedPatterns(L);
 }
 

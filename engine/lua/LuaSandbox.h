@@ -8,10 +8,16 @@
 // network settings); writes only below the project's folder (none while it is unsaved). Every
 // check of a path goes through resolvedPath, so reads and writes judge the same place; named
 // pipes, sockets and devices are not opened. Everything that loads Lua code takes text only.
-// Nothing waits where no budget reaches: standard input, the gui module (windows, dialogs and
-// the nested message loops they and dispatchGuiEvents run) and the blocking render are refused,
-// as are the process environment, render device switches and render resets, and writes of the
-// settings that would widen the sandbox (isProtectedSetting). STANDALONE states keep everything.
+// Nothing waits where no budget reaches: standard input and the process environment are refused,
+// and of the engine's module functions a scene script gets only those the sandbox names as
+// allowed (LuaSandbox.cpp, allowedFunctions): not the gui module (windows, dialogs and the nested
+// message loops they and dispatchGuiEvents run), the blocking render, the calls that act on the
+// user's renders or devices, nor the ones added later until they are named there. Writes of the
+// settings that would widen the sandbox are refused (isProtectedSetting). No script code runs
+// after its run: getmetatable answers "locked" for every value but a table, and every metatable
+// of the engine's handles, of file handles, of strings and of the scripted graphs' objects is
+// locked, so no finalizer or other metamethod of a script's making exists (tables get no
+// finalizers in LuaJIT, and newproxy, ffi and debug are gone). STANDALONE states keep everything.
 
 #include <cstddef>
 #include <cstdint>

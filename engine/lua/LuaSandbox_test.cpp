@@ -17,6 +17,7 @@
 #include "api/zizuza.h"
 #include "app/ZizuzaApp.h"
 #include "lua/LuaApiContext.h"
+#include "lua/LuaApiRegistry.h"
 #include "lua/LuaScript.h"
 #include "lua/LuaTestSupport.h"
 #include "nodes/AttributeContainer.h"
@@ -210,6 +211,33 @@ TEST_F(LuaSandboxTest, EachRemovedFacilityFailsInAGraphStateAndWorksStandalone)
         EXPECT_TRUE(standalone.ok) << "STANDALONE: " << snippet << ": " << standalone.text;
     }
     resetOutside();
+}
+
+// The sandbox names what scene scripts get: a function the engine adds later, to a module of its
+// own or beside allowed ones, is refused to them until it is named, and works in other scripts.
+TEST_F(LuaSandboxTest, FunctionsAddedLaterAreRefusedToSceneScripts)
+{
+    LuaApiRegistry& registry = LuaApiRegistry::instance();
+    if (!registry.hasModule("sandboxlater"))
+    {
+        registry.addModule("sandboxlater", "A module the sandbox has never heard of.");
+        registry.addFunction("sandboxlater", "answer", [](lua_State* L) {
+            lua_pushliteral(L, "ok");
+            return 1;
+        });
+    }
+    const char* later = "print(zizuza.sandboxlater.answer())";
+    const Outcome standalone = run(later, LuaApiContext::STANDALONE);
+    EXPECT_TRUE(standalone.ok) << standalone.text;
+    EXPECT_EQ(run(later, LuaApiContext::GRAPH).text,
+              "snippet:1: zizuza.sandboxlater.answer is not available in scene scripts");
+    // What is allowed is named function by function: the rest of a module it allows is refused.
+    const Outcome graph = run("local ok, message = pcall(zizuza.render.restart) print(not ok and message)",
+                              LuaApiContext::GRAPH);
+    EXPECT_NE(graph.text.find("zizuza.render.restart is not available in scene scripts"), std::string::npos)
+        << graph.text;
+    EXPECT_TRUE(run("print(zizuza.render.getClayMode() and zizuza.vec.dot({1, 0, 0}, {1, 0, 0}) == 1 and 'ok')",
+                    LuaApiContext::GRAPH).ok);
 }
 
 TEST_F(LuaSandboxTest, WhatAGraphStateKeeps)
@@ -460,6 +488,34 @@ const HostileScript hostileScripts[] = {
      ""},
     {"setmetatable({}, {__gc = function() while true do end end}) collectgarbage() collectgarbage()", ""},
     {"local p = newproxy(true) getmetatable(p).__gc = function() while true do end end", "newproxy"},
+    // The handles of graphs, nodes and settings, and strings: their metatables answer "locked".
+    {"getmetatable(zizuza.nodegraph.createRootGraph()).__gc = function() while true do end end "
+     "collectgarbage() collectgarbage()",
+     "attempt to index"},
+    {"local g = zizuza.nodegraph.createRootGraph() "
+     "getmetatable(zizuza.node.create{type = zizuza.NT_FLOAT, graphOwner = g}).__gc = function() while true do end end",
+     "attempt to index"},
+    {"getmetatable(zizuza.project.getPreferences()).__gc = function() while true do end end", "attempt to index"},
+    {"rawset(getmetatable(zizuza.project.getSceneGraph()), '__gc', function() while true do end end)",
+     "bad argument #1 to 'rawset'"},
+    {"getmetatable('').__index = function() while true do end end print('open')", "attempt to index a string value"},
+    {"zizuza.nodegraph.createRootGraph().__index.__gc = function() while true do end end", "attempt to index"},
+    // A coroutine left suspended runs no more once its run has ended.
+    {"local co = coroutine.wrap(function() coroutine.yield() while true do end end) co() print('done')", "done"},
+    // A scripted graph's object: the engine sets its fields raw, and the object's metatable is
+    // out of reach.
+    {"local g = zizuza.nodegraph.create{type = zizuza.GT_SCRIPTED, graphOwner = zizuza.nodegraph.createRootGraph()} "
+     "g:setAttribute(zizuza.A_SCRIPT, 'return setmetatable({}, {__newindex = function() while true do end end})') "
+     "print('done')",
+     "done"},
+    {"local g = zizuza.nodegraph.create{type = zizuza.GT_SCRIPTED, graphOwner = zizuza.nodegraph.createRootGraph()} "
+     "g:setAttribute(zizuza.A_SCRIPT, [[local t = {} function t:onInit(graph) "
+     "local open = pcall(function() getmetatable(self).__index = function() while true do end end end) "
+     "  or pcall(setmetatable, self, {__index = function() while true do end end}) "
+     "  or type(self.__index) == 'table' "
+     "graph.name = open and 'open' or 'locked' end return t]]) "
+     "print(g.name)",
+     "locked"},
     // Native functions that call back into the script nest on the C stack, which ends long
     // before the Lua stack does.
     {"local function f() return ('x'):gsub('.', f) end f()", "C stack overflow"},
@@ -503,6 +559,10 @@ const HostileScript hostileScripts[] = {
     {"zizuza.render.setRenderDeviceActive(1, false)", "zizuza.render.setRenderDeviceActive is not available"},
     {"zizuza.render.reset()", "zizuza.render.reset is not available in scene scripts"},
     {"zizuza.render.clear()", "zizuza.render.clear is not available in scene scripts"},
+    {"zizuza.render.restart()", "zizuza.render.restart is not available in scene scripts"},
+    {"zizuza.render.pause()", "zizuza.render.pause is not available in scene scripts"},
+    {"zizuza.render.continue()", "zizuza.render.continue is not available in scene scripts"},
+    {"zizuza.help.addModule('gui2', 'x')", "zizuza.help.addModule is not available in scene scripts"},
     // Calls that wait in C or in a nested message loop, where no instruction is counted.
     {"while true do zizuza.gui.dispatchGuiEvents(10) end", "zizuza.gui.dispatchGuiEvents is not available"},
     {"zizuza.gui.create{type = zizuza.gui.componentType.WINDOW, width = 200, height = 100}:showWindow()",

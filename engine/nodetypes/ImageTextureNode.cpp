@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/FileBrowser.h"
+#include "image/ImageTypeInfo.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/DataAttributeInfos.h"
 #include "nodes/NodeConversion.h"

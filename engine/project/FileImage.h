@@ -8,7 +8,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "image/ImageType.h"
+#include "image/ImageTypeInfo.h"
 #include "nodes/RefCounter.h"
 #include "project/FileData.h"
 

@@ -161,6 +161,21 @@ void FileReplacement::removeAbandonedTemporaries(const std::string& target, Lega
         removeIfAbandoned(path);
 }
 
+std::string FileReplacement::writeRefusal(const std::string& target)
+{
+    struct stat status;
+    // A file that is not there, or cannot be reached, is for the save itself to fail on.
+    if (target.empty() || ::stat(target.c_str(), &status) != 0)
+        return std::string();
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return "the file is read-only: its permissions let no one write it";
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0)
+        return std::string();
+    if (errno == EROFS)
+        return "the file lies on a read-only file system";
+    return errno == EACCES || errno == EPERM ? "the file's permissions do not let this user write it" : std::string();
+}
+
 bool FileReplacement::keepPermissions(int descriptor, const std::string& target)
 {
     struct stat status;

@@ -25,6 +25,12 @@ using LegacyTemporaryCheck = bool (*)(const std::string& path);
 // target.saving-N, and target.N where the check (none: never) takes it as an unfinished save.
 // Other files, and the temporaries of other targets, stay.
 void removeAbandonedTemporaries(const std::string& target, LegacyTemporaryCheck legacyCheck);
+// Why a save may not replace the target: empty when there is no such file or the save's user may
+// write it. The new content is renamed over the target, which only the folder's permissions
+// govern: without this, a file the user had made read-only was replaced all the same. The kernel
+// lets a privileged user (root) write any file; such a user is held to the write bits, so a file
+// that no one may write stays read-only for every user.
+std::string writeRefusal(const std::string& target);
 // Gives the temporary file the permission bits of the target, when the target exists; false when
 // they cannot be given.
 bool keepPermissions(int descriptor, const std::string& target);

@@ -242,6 +242,14 @@ bool Project::save(const FileName& requested)
         projectDetail::showError(projectDetail::saveErrorTitle, "Could not write '" + target.toString() + "'.");
         return false;
     }
+    // The file keeps what it holds, and its permissions, when the user may not write it.
+    const std::string refusal = FileReplacement::writeRefusal(FileReplacement::target(target.toString()));
+    if (!refusal.empty())
+    {
+        const std::string text = "Could not write '" + target.toString() + "': " + refusal + ".";
+        projectDetail::showError(projectDetail::saveErrorTitle, text + " The file stays as it was.");
+        return false;
+    }
     const bool package = target.suffix(true) == ".drux";
     if (!(package ? savePackage(target) : saveSceneFile(target)))
         return false;

@@ -3,8 +3,12 @@
 
 #include <boost/filesystem.hpp>
 
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "nodes/LiveGraphTestSupport.h"
 #include "nodes/ProjectSettingsGraph.h"
@@ -271,6 +275,95 @@ TEST_F(ProjectFilesTest, SavesKeepPermissionsAndWriteThroughSymbolicLinks)
             EXPECT_EQ(entry.path().filename().string().find(".saving-"), std::string::npos) << entry.path();
 }
 
+// A save renames its new file over the old one, which the folder's permissions alone allow:
+// a file the user may not write is refused before anything is written, and keeps its bytes and
+// its mode. Root, whom the kernel lets write any file, is held to the write bits.
+TEST_F(ProjectFilesTest, ASaveOverAFileTheUserMayNotWriteFailsAndKeepsTheFile)
+{
+    const auto mode = [](const std::string& path) {
+        struct stat status;
+        return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : mode_t(0);
+    };
+    const struct
+    {
+        const char* leaf;
+        mode_t mode;
+        const char* savedAs; // the file itself, or a link to it
+    } cases[] = {
+        {"kept.rvs", 0444, "kept.rvs"},
+        {"kept.drux", 0444, "kept.drux"},
+        {"owner.rvs", 0400, "owner.rvs"},
+        {"linked.drux", 0440, "link.drux"},
+    };
+    ASSERT_EQ(::symlink("linked.drux", (folder.folder + "/link.drux").c_str()), 0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.savedAs);
+        const std::string path = folder.folder + "/" + c.leaf;
+        createNode(scene(), SF_VALUES, std::string("before ") + c.leaf);
+        ASSERT_TRUE(manager().saveProject(FileName(path)));
+        const std::string before = fileBytes(path);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        createNode(scene(), SF_VALUES, std::string("after ") + c.leaf);
+        {
+            projectTest::LogCapture log;
+            EXPECT_FALSE(manager().saveProject(folder.file(c.savedAs)));
+            EXPECT_TRUE(log.contains("Could not write '" + folder.folder + "/" + c.savedAs
+                                     + "': the file is read-only: its permissions let no one write it"));
+        }
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_EQ(mode(path), c.mode);
+        // Made writable again, the same save goes through.
+        ASSERT_EQ(::chmod(path.c_str(), c.mode | 0200), 0);
+        ASSERT_TRUE(manager().saveProject(folder.file(c.savedAs)));
+        ASSERT_TRUE(manager().loadProject(FileName(path)));
+        EXPECT_NE(find(scene(), std::string("after ") + c.leaf), nullptr);
+    }
+    EXPECT_TRUE(boost::filesystem::is_symlink(folder.folder + "/link.drux"));
+    for (const auto& entry : boost::filesystem::directory_iterator(folder.folder))
+        EXPECT_EQ(entry.path().filename().string().find(".saving-"), std::string::npos) << entry.path();
+}
+
+// In a child process as the unprivileged user "nobody": a save over root's file that root may
+// write and nobody may not (in a folder where nobody may make files) fails and keeps the file;
+// a new file beside it is written. The exit code says which step went wrong.
+int saveAsNobody(ProjectManager& manager, const std::string& folder)
+{
+    const std::string rootsFile = folder + "/roots.rvs";
+    std::ifstream in(rootsFile, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr uid_t nobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+        return 2;
+    if (manager.saveProject(FileName(rootsFile)))
+        return 3;
+    std::ifstream after(rootsFile, std::ios::binary);
+    if (std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()) != before)
+        return 4;
+    if (!projectTest::LogCapture::contains("the file's permissions do not let this user write it"))
+        return 5;
+    return manager.saveProject(FileName(folder + "/nobodys.rvs")) ? 0 : 6;
+}
+
+TEST_F(ProjectFilesTest, AnUnprivilegedUserCannotSaveOverAFileItMayNotWrite)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to become another user";
+    ASSERT_TRUE(manager().saveProject(folder.file("roots.rvs")));
+    ASSERT_EQ(::chmod(folder.folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((folder.folder + "/roots.rvs").c_str(), 0644), 0);
+    createNode(scene(), SF_VALUES, "changed");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const projectTest::LogCapture log;
+            const int step = saveAsNobody(manager(), folder.folder);
+            std::fflush(nullptr);
+            ::_exit(step);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(ProjectFilesTest, ScenesDeeperThanASceneFileHoldsAreRefusedWhenSaved)
 {
     folder.write("deep.rvs", "the previous file");
@@ -316,5 +409,50 @@ TEST_F(ProjectFilesTest, ANewProjectClosesTheLiveOne)
     for (RootNodeGraph* root : roots)
         scenes += root->name() == "Scene";
     EXPECT_EQ(scenes, 1u) << "the old scene graph " << old << " was closed";
+}
+} // namespace projectFilesTest
+
+namespace projectFilesTest
+{
+// A save into a folder that does not exist, onto a folder, and onto a full disk (a child process
+// whose file size limit is reached at once): the save reports the failure and whatever the path
+// held before is still there, byte for byte.
+[[noreturn]] void saveOntoAFullDisk(ProjectManager& manager, const FileName& file, const std::string& before)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const bool reported = manager.saveProject(file);
+    std::ifstream in(file.toString(), std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ::_exit(reported ? 1 : after != before ? 2 : 0);
+}
+
+TEST_F(ProjectFilesTest, EverySaveRoadReportsAWriteThatCannotBeDoneAndKeepsWhatWasThere)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    folder.write("wood.png", "wood bytes");
+    texturedNode("textured", folder.folder + "/wood.png");
+    for (const char* suffix : {".rvs", ".drux"})
+    {
+        SCOPED_TRACE(suffix);
+        const FileName missing = folder.file(std::string("missing/scene") + suffix);
+        EXPECT_FALSE(manager().saveProject(missing));
+        EXPECT_FALSE(boost::filesystem::exists(folder.folder + "/missing"));
+
+        const std::string directory = folder.folder + "/directory" + suffix;
+        boost::filesystem::create_directories(directory + "/inside");
+        EXPECT_FALSE(manager().saveProject(FileName(directory)));
+        EXPECT_TRUE(boost::filesystem::is_directory(directory + "/inside"));
+
+        const FileName kept = folder.file(std::string("kept") + suffix);
+        ASSERT_TRUE(manager().saveProject(kept));
+        const std::string before = fileBytes(kept.toString());
+        ASSERT_FALSE(before.empty());
+        // Something changed since, so that the save has new bytes to write.
+        createNode(scene(), SF_VALUES, std::string("added") + suffix, {3, 4});
+        EXPECT_EXIT(saveOntoAFullDisk(manager(), kept, before), ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(fileBytes(kept.toString()), before);
+    }
 }
 } // namespace projectFilesTest

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cuda/CudaRenderThread.h"
@@ -315,6 +316,38 @@ TEST_F(PathTracingAcceptance, ADiffusePlaneUnderARectangularLightHasTheClosedFor
     const double expected =
         albedo / M_PI * sceneNodesTest::rectangleIrradianceAtCentre(width, depth, height) * radiance;
     EXPECT_NEAR(reflected / expected, 1.0, 0.01);
+}
+
+// Inside a closed room whose walls all reflect a share a of the light and emit radiance 1, the
+// radiance is the same everywhere: 1 + a + a² + ... = 1 / (1 - a). Most of it comes after the
+// third bounce, where Russian roulette ends paths: only a path tracer that reweights the paths it
+// keeps reaches the sum.
+TEST_F(PathTracingAcceptance, AClosedRoomOfGlowingWallsReachesTheWholeSeriesOfItsBounces)
+{
+    useColourEnvironment(0, 0, 0);
+    // The faces of the cube [-1, 1]³, each facing in.
+    const std::vector<Vec3f> corners = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                        {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    const std::vector<int> inward = {0, 1, 2, 3, 4, 7, 6, 5, 0, 4, 5, 1, 3, 2, 6, 7, 0, 3, 7, 4, 1, 5, 6, 2};
+    // The brighter room is noisier: its paths are long.
+    for (const auto& [albedo, tolerance] : {std::pair<float, double>{0.5f, 0.015}, {0.8f, 0.03}})
+    {
+        SCOPED_TRACE(::testing::Message() << "albedo " << albedo);
+        // Surface brightness 7 is radiance 1.
+        Node* wall = diffuse(albedo);
+        Node* glow = put(*wall, P_EMISSION, NT_EMIS_TEXTURE);
+        setColour(*put(*glow, P_TEX_OR_EFF, NT_TEX_RGB), 1.0f, 1.0f, 1.0f);
+        setFloat(*glow->pin(P_POWER).connectedItem(), 7.0f);
+        glow->pin(P_SURFACE_BRIGHTNESS).writeBool(true, 2);
+        useGeometry(polygonMesh(corners, {4, 4, 4, 4, 4, 4}, inward, wall));
+        useKernel(NT_KERN_PATHTRACING, 2048);
+        // Deep enough that the series is whole: 0.8^200 is nothing.
+        kernel->pin(P_MAX_DIFFUSEDEPTH).writeInt(200, 2);
+        useCamera({0, 0, 0}, {1, 0.2f, 0.1f}, {0, 0, 1}, 60.0f, 8, 8);
+        const LinearImage image = render();
+        ASSERT_FALSE(image.empty());
+        EXPECT_NEAR(image.meanLuminance(), 1.0 / (1.0 - albedo), tolerance / (1.0 - albedo));
+    }
 }
 
 TEST_F(PathTracingAcceptance, TheBeautyGroupPassesAddUpToTheBeautyPass)

@@ -3,8 +3,13 @@
 
 #include "render/RenderPassesExporter.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -259,5 +264,84 @@ TEST_F(RenderPassesExporterTest, ASaveThatFailsNamesItsFileAndStopsTheSaves)
     EXPECT_FALSE(exporter->exportPasses(error));
     EXPECT_EQ(error, "failed to save :" + folder.file("missing/Beauty.png").toString());
     EXPECT_TRUE(writtenFiles().empty());
+}
+
+// Each exporter into a folder that does not exist, onto a folder, and onto a full disk (a child
+// process whose file size limit is reached at once): the export fails, names its file, and
+// leaves no file behind.
+struct ExportRoad
+{
+    const char* what;
+    std::function<std::unique_ptr<RenderPassesExporter>(RenderTarget&, const FileName& folder)> make;
+    const char* file; // what it writes in the folder
+};
+
+std::vector<ExportRoad> exportRoads()
+{
+    return {
+        {"discrete PNG files",
+         [](RenderTarget& target, const FileName& folder) {
+             return std::make_unique<DiscreteFileExporter>(target, folder, "%l.%e", RenderPassesExporter::LDR_TONEMAP,
+                                                           false, ExrCompressionType::ZIP, false, false);
+         },
+         "Beauty.png"},
+        {"discrete EXR files",
+         [](RenderTarget& target, const FileName& folder) {
+             return std::make_unique<DiscreteFileExporter>(target, folder, "%l.%e", RenderPassesExporter::LDR_TONEMAP,
+                                                           true, ExrCompressionType::ZIP, false, false);
+         },
+         "Beauty.exr"},
+        {"one multi-layer EXR",
+         [](RenderTarget& target, const FileName& folder) {
+             return std::make_unique<MultiLayerExrExporter>(target, FileName(folder, FileName("passes.exr")), false,
+                                                            ExrCompressionType::ZIP, false, std::vector<std::string>(),
+                                                            false);
+         },
+         "passes.exr"},
+    };
+}
+
+[[noreturn]] void exportOntoAFullDisk(RenderPassesExporter& exporter, const FileName& file)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string error;
+    const bool reported = exporter.exportPasses(error);
+    ::_exit(reported ? 1 : file.toJuceFile().exists() ? 2 : error.find(file.toString()) == std::string::npos ? 3 : 0);
+}
+
+TEST_F(RenderPassesExporterTest, EveryExportThatCannotWriteItsFileFailsAndNamesIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    RenderTarget& target = renderedTarget();
+    for (const ExportRoad& road : exportRoads())
+    {
+        SCOPED_TRACE(road.what);
+        // Into a folder that does not exist.
+        const FileName missing = folder.file("missing");
+        auto intoMissing = road.make(target, missing);
+        prepare(*intoMissing, {RENDER_PASS_BEAUTY, RENDER_PASS_DIFFUSE_DIRECT});
+        std::string error;
+        EXPECT_FALSE(intoMissing->exportPasses(error));
+        EXPECT_NE(error.find(FileName(missing, FileName(road.file)).toString()), std::string::npos) << error;
+        EXPECT_FALSE(missing.toJuceFile().exists());
+
+        // Onto a folder of the file's name.
+        const FileName blocked = folder.file(road.file);
+        ASSERT_TRUE(blocked.toJuceFile().createDirectory());
+        auto ontoFolder = road.make(target, folder.file(""));
+        prepare(*ontoFolder, {RENDER_PASS_BEAUTY, RENDER_PASS_DIFFUSE_DIRECT});
+        error.clear();
+        EXPECT_FALSE(ontoFolder->exportPasses(error));
+        EXPECT_NE(error.find(blocked.toString()), std::string::npos) << error;
+        EXPECT_TRUE(blocked.toJuceFile().isDirectory());
+        blocked.toJuceFile().deleteRecursively();
+
+        auto full = road.make(target, folder.file(""));
+        prepare(*full, {RENDER_PASS_BEAUTY, RENDER_PASS_DIFFUSE_DIRECT});
+        EXPECT_EXIT(exportOntoAFullDisk(*full, blocked), ::testing::ExitedWithCode(0), "");
+        EXPECT_TRUE(writtenFiles().empty());
+    }
 }
 } // namespace renderPassesExporterTest

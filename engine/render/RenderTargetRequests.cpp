@@ -371,6 +371,14 @@ bool RenderTarget::loadHdrResult(RenderPassId pass, std::uint32_t tonemapType, R
     if (!answered)
         return false;
     result.finishIncrementalBlend();
+    // The render threads know the samples they added; the goal and the time are the blend's, as
+    // in the lent images.
+    Zizuza::Vec2<std::uint32_t> size{0, 0};
+    std::uint64_t level = 0;
+    Zizuza::RenderPassStats statistics;
+    renderPassStatistics(pass, size, level, statistics);
+    result.maxSamples = statistics.maxSamples;
+    result.renderTime = statistics.renderTime;
     return hasImage(result);
 }
 

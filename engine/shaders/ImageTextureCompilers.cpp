@@ -2,7 +2,7 @@
 
 #include "base/Log.h"
 #include "contract/ShaderCodes.h"
-#include "image/ImageType.h"
+#include "image/ImageTypeInfo.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/IdNameRegistry.h"
 #include "nodes/Node.h"

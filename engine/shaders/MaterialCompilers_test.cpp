@@ -142,7 +142,12 @@ TEST_F(MaterialCompilersTest, MixTakesFlagsAndHalvesTheEmission)
     second->pin(P_SMOOTH).writeBool(false, 0);
     setColour(*put(*second, P_OPACITY, NT_TEX_RGB), 0.5f, 0.5f, 0.5f);
 
+    setFloat(*put(*mix, P_AMOUNT, NT_TEX_FLOAT), 0.25f);
     const uint16_t index = compile(mix);
+    // The amount in word 2, the first material in word 3 and the second in word 4.
+    EXPECT_EQ(system.word(index, 2), system.findInfo(held(*mix, P_AMOUNT))->index);
+    EXPECT_EQ(system.word(index, 3), system.findInfo(first)->index);
+    EXPECT_EQ(system.word(index, 4), system.findInfo(second)->index);
     // Bits 5 to 14 of both: smooth and matte of the first, opacity of the second, emission of both.
     EXPECT_EQ(system.word(index, 0), 8 | 0x20 | 0x4000 | 0x40 | 0x400);
     const EmitterMaterialData& emitter = recordOf(mix).emitter;

@@ -42,6 +42,41 @@ TEST_F(TextureCompilersTest, CombiningTexturesFillTheirOperandsInOrder)
     }
 }
 
+// Each input of a combining texture in its own word: a node of its own on every pin, so that
+// two inputs that changed places show.
+TEST_F(TextureCompilersTest, CombiningTexturesPutEachInputInItsOwnWord)
+{
+    ShaderSystem system;
+    struct Case
+    {
+        NodeType type;
+        std::vector<std::pair<PinId, int>> inputs;
+    };
+    const Case cases[] = {
+        {NT_TEX_MIX, {{P_AMOUNT, 1}, {P_TEXTURE1, 2}, {P_TEXTURE2, 3}}},
+        {NT_TEX_COSINEMIX, {{P_AMOUNT, 1}, {P_TEXTURE1, 2}, {P_TEXTURE2, 3}}},
+        {NT_TEX_MULTIPLY, {{P_TEXTURE1, 2}, {P_TEXTURE2, 3}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        Node* node = make(c.type);
+        float grey = 0.1f;
+        for (const auto& input : c.inputs)
+        {
+            setColour(*put(*node, input.first, NT_TEX_RGB), grey, grey, grey);
+            grey += 0.2f;
+        }
+        const uint16_t index = system.compileTexture(node, N);
+        for (const auto& [pin, word] : c.inputs)
+        {
+            const ShaderInfo* input = system.findInfo(held(*node, pin));
+            ASSERT_NE(input, nullptr) << "pin " << pin;
+            EXPECT_EQ(system.word(index, word), input->index) << "pin " << pin;
+        }
+    }
+}
+
 TEST_F(TextureCompilersTest, ColourCorrectionWritesInvertAndValues)
 {
     ShaderSystem system;

@@ -45,11 +45,18 @@ static bool writeBeauty(const char* path)
     return written;
 }
 
+// Renders the model into the image file; false after a line that names what failed.
 static bool render(const char* model, const char* output)
 {
     ApiRootNodeGraph& root = *ApiProjectManager::rootNodeGraph();
     ApiNode* mesh = ApiNode::create(NT_GEO_MESH, root, true);
     mesh->set(A_FILENAME, model, true);
+    // A file that does not load leaves the attribute as it was before: empty on a new node.
+    if (mesh->getString(A_FILENAME)[0] == '\0')
+    {
+        std::fprintf(stderr, "could not load the model %s\n", model);
+        return false;
+    }
 
     ApiNode* target = ApiNode::create(NT_RENDERTARGET, root, true);
     target->connectTo(P_MESH, mesh, true, true);
@@ -67,15 +74,25 @@ static bool render(const char* model, const char* output)
     target->inputNode(P_IMAGER)->setPinValue(P_EXPOSURE, 0.03f, true);
     ApiChangeManager::update();
 
+    // Blocks while the scene compiles.
     if (!ApiRenderEngine::setRenderTargetNode(target))
         return false;
     while (!renderFinished())
     {
         if (ApiRenderEngine::isRenderFailure())
+        {
+            std::fprintf(stderr, "the render of %s failed\n", model);
             return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return writeBeauty(output);
+    if (!writeBeauty(output))
+    {
+        std::fprintf(stderr, "could not write %s\n", output);
+        return false;
+    }
+    std::printf("wrote %s\n", output);
+    return true;
 }
 
 int main(int argc, char** argv)
@@ -94,6 +111,5 @@ int main(int argc, char** argv)
     const bool rendered = render(argv[1], argv[2]);
     ApiRenderEngine::setRenderTargetNode(nullptr);
     apiMode_Shared_exit();
-    std::printf(rendered ? "wrote %s\n" : "could not render %s\n", rendered ? argv[2] : argv[1]);
     return rendered ? 0 : 1;
 }

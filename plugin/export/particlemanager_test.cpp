@@ -91,6 +91,7 @@ TEST_F(ParticleSourceTest, LivingParticlesAreDealtToTheClonesInTurn)
     EXPECT_EQ(xs(group->connectedNodeIx(0)), (std::vector<float> {0.0f, 2.0f, 4.0f})) << "particles 0, 2, 4";
     EXPECT_EQ(xs(group->connectedNodeIx(1)), (std::vector<float> {1.0f, 3.0f})) << "particles 1, 3";
     // Half the radius on every axis.
+    ASSERT_GT(group->connectedNodeIx(0)->getMatrixArray(A_TRANSFORMS).size, 0u);
     EXPECT_FLOAT_EQ(group->connectedNodeIx(0)->getMatrixArray(A_TRANSFORMS).data[0].m[0].x, 1.0f);
 
     // Without the library the emitter yields no particles.

@@ -109,8 +109,11 @@ TEST_F(ObjectPassTest, EditsReachTheEngineAsSmallChanges)
         EXPECT_EQ(changes.count(boxScatter), 1);
         EXPECT_EQ(changes.changedNodes(), 1u) << "only the box's scatter node changed";
         EXPECT_EQ(KeptNode(boxScatter->connectedNode(P_GEOMETRY)), boxMesh) << "the mesh is kept";
-        const Zizuza::Matrix<float> sent = boxScatter->getMatrixArray(A_TRANSFORMS).data[0];
-        EXPECT_NEAR(sent.m[0].w, float(box->GetMg().off.x * sceneScale), 1e-5f);
+        // An element is read only where the array holds it: a transform that was not written
+        // leaves the array empty, and its first element would be memory of no one's.
+        const Zizuza::ApiArray<Zizuza::Matrix<float>> sent = boxScatter->getMatrixArray(A_TRANSFORMS);
+        ASSERT_EQ(sent.size, 1u) << "the box's transform";
+        EXPECT_NEAR(sent.data[0].m[0].w, float(box->GetMg().off.x * sceneScale), 1e-5f);
     }
 
     // A data edit that leaves the geometry as it is keeps the mesh; one that moves a point
@@ -172,7 +175,7 @@ TEST_F(ObjectPassTest, InstancesOfOneBaseShareOneGroupAndReportAddsAndMoves)
     ApiNode* baseScatter = instances->connectedNodeIx(0);
     ASSERT_NE(baseScatter, nullptr);
     EXPECT_STREQ(baseScatter->name(), "BaseSct");
-    EXPECT_EQ(baseScatter->getMatrixArray(A_TRANSFORMS).size, 3u);
+    ASSERT_EQ(baseScatter->getMatrixArray(A_TRANSFORMS).size, 3u);
     ApiNode* childGroup = baseScatter->connectedNode(P_GEOMETRY);
     ASSERT_NE(childGroup, nullptr);
     EXPECT_STREQ(childGroup->name(), "childGrp");
@@ -188,6 +191,7 @@ TEST_F(ObjectPassTest, InstancesOfOneBaseShareOneGroupAndReportAddsAndMoves)
     moved->SetRelPos(Vector64(200, 80, 0));
     EXPECT_EQ(check(doc) & (UPDATEFLAG_INSTANCES | UPDATEFLAG_INSTANCES_AGAIN), UPDATEFLAG_INSTANCES_AGAIN);
     regenerate(doc);
+    ASSERT_GE(baseScatter->getMatrixArray(A_TRANSFORMS).size, 2u);
     EXPECT_NEAR(baseScatter->getMatrixArray(A_TRANSFORMS).data[1].m[1].w, 80.0f * float(sceneScale), 1e-4f);
     scene.object(Oinstance, "Instance 4", link);
     EXPECT_EQ(check(doc) & (UPDATEFLAG_INSTANCES | UPDATEFLAG_INSTANCES_AGAIN), UPDATEFLAG_INSTANCES);

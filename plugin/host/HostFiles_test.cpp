@@ -1,3 +1,4 @@
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -17,13 +18,28 @@ protected:
         fs::create_directories(outside);
         std::ofstream(outside / "keep.txt") << "keep";
         std::ofstream(fs::path(rootPath) / "inside.txt") << "inside";
+        // Folders beside the sandbox whose names share its own: a sibling it is a prefix of, and
+        // its name in capitals.
+        const fs::path root(rootPath);
+        std::string upper = root.filename().string();
+        for (char& c : upper)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        neighbours = {fs::path(rootPath + "2"), root.parent_path() / upper};
+        for (const fs::path& neighbour : neighbours)
+            fs::create_directories(neighbour);
     }
-    void TearDown() override { fs::remove_all(outside); }
+    void TearDown() override
+    {
+        fs::remove_all(outside);
+        for (const fs::path& neighbour : neighbours)
+            fs::remove_all(neighbour);
+    }
     Filename in(const std::string& rel) const { return Filename(String((fs::path(rootPath) / rel).string())); }
     Filename out(const std::string& rel) const { return Filename(String((outside / rel).string())); }
 
     std::string rootPath;
     fs::path outside;
+    std::vector<fs::path> neighbours;
 };
 
 TEST_F(HostFilesTest, WritesCopiesAndDeletesOutsideTheSandboxAreRefused)
@@ -48,6 +64,11 @@ TEST_F(HostFilesTest, WritesCopiesAndDeletesOutsideTheSandboxAreRefused)
         {"recursive delete of nothing", [&] { return GeFKill(Filename(), GE_FKILL_RECURSIVE); }},
         {"recursive delete of a relative path", [&] { return GeFKill(Filename("tex/tmp"), GE_FKILL_RECURSIVE); }},
         {"the sandbox itself", [&] { return GeFKill(session->root(), GE_FKILL_RECURSIVE | GE_FKILL_DIRECTORY); }},
+        {"a sibling whose name starts with the sandbox's",
+         [&] { return GeFCopyFile(in("inside.txt"), Filename(String((neighbours[0] / "x.txt").string())), 0); }},
+        {"the sandbox's name in capitals",
+         [&] { return GeFCopyFile(in("inside.txt"), Filename(String((neighbours[1] / "x.txt").string())), 0); }},
+        {"the sandbox with a trailing separator", [&] { return GeFKill(Filename(String(rootPath + "/")), GE_FKILL_RECURSIVE | GE_FKILL_DIRECTORY); }},
     };
     for (const Row& r : rows)
     {
@@ -59,6 +80,8 @@ TEST_F(HostFilesTest, WritesCopiesAndDeletesOutsideTheSandboxAreRefused)
     EXPECT_TRUE(fs::exists(outside / "keep.txt"));
     EXPECT_FALSE(fs::exists(outside / "copied.txt"));
     EXPECT_FALSE(fs::exists(outside / "through.txt"));
+    for (const fs::path& neighbour : neighbours)
+        EXPECT_TRUE(fs::is_empty(neighbour)) << neighbour;
     EXPECT_TRUE(fs::exists(fs::path(rootPath) / "inside.txt"));
 }
 

@@ -5,7 +5,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <chrono>
+#include <string>
 
 #include "GeDialog.h"
 #include "HostCanvas.h"
@@ -49,11 +52,26 @@ Int32 keyChannel(KeySym sym)
 struct HostWindow::X
 {
     Display* display = nullptr;
+    // The connection broke: Xlib takes no more requests on it but its close.
+    std::atomic<bool> lost {false};
+    std::string title;
     Atom deleteWindow = 0;
     cairo_surface_t* surface = nullptr;
     int width = 0, height = 0;
     std::shared_ptr<HostWindow*> token;
 };
+
+// Xlib ends the process once a connection breaks (the server went or dropped the client), after
+// its I/O error handler: the window's own exit handler reports it as a broken host rule instead,
+// which fails the running test, and the window makes no request on that connection again.
+void HostWindow::connectionLost(void* window)
+{
+    HostWindow& w = *static_cast<HostWindow*>(window);
+    if (w.x_->lost.exchange(true))
+        return;
+    w.mapped_ = false;
+    HostState::get().violation("the X connection of the window \"" + w.x_->title + "\" broke");
+}
 
 std::unique_ptr<HostWindow> HostWindow::open(GeDialog& dialog, const std::string& display)
 {
@@ -68,6 +86,19 @@ std::unique_ptr<HostWindow> HostWindow::open(GeDialog& dialog, const std::string
     w->x_->display = d;
     w->x_->token = std::make_shared<HostWindow*>(w.get());
     w->dialog_ = &dialog;
+    w->x_->title = dialog.GetTitle().GetStdString();
+    // Xlib's own handler of a broken connection ends the process before any exit handler runs;
+    // this one only says so, and leaves the ending to each connection's exit handler (Xlib's
+    // exits, the window's does not).
+    static const bool returningHandler = [] {
+        XSetIOErrorHandler([](Display* broken) {
+            std::fprintf(stderr, "X connection to %s broke\n", DisplayString(broken));
+            return 0;
+        });
+        return true;
+    }();
+    (void)returningHandler;
+    XSetIOErrorExitHandler(d, [](Display*, void* window) { connectionLost(window); }, w.get());
     const std::unique_ptr<HostCanvas> picture = dialog.HostPaint();
     w->x_->width = picture ? picture->width() : 100;
     w->x_->height = picture ? picture->height() : 100;
@@ -95,7 +126,8 @@ std::unique_ptr<HostWindow> HostWindow::open(GeDialog& dialog, const std::string
             // own queue during a request of the main thread, leaving the connection quiet: a
             // pump is asked for every tenth of a second as well.
             pollfd fds[2] = {{self->wakeFd_[0], POLLIN, 0}, {xfd, POLLIN, 0}};
-            const int ready = poll(fds, self->pumpAsked_.load() ? 1 : 2, 100);
+            const bool watchConnection = !self->pumpAsked_.load() && !self->x_->lost.load();
+            const int ready = poll(fds, watchConnection ? 2 : 1, 100);
             if (ready < 0)
                 continue;
             if (ready == 0)
@@ -105,7 +137,7 @@ std::unique_ptr<HostWindow> HostWindow::open(GeDialog& dialog, const std::string
                 char drain[16];
                 (void)read(self->wakeFd_[0], drain, sizeof drain);
             }
-            if (!self->pumpAsked_.load() && (fds[1].revents & POLLIN) && !self->stop_.load())
+            if (watchConnection && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) && !self->stop_.load())
             {
                 self->pumpAsked_ = true;
                 std::weak_ptr<HostWindow*> token = self->x_->token;
@@ -132,6 +164,10 @@ HostWindow::~HostWindow()
     if (x_)
     {
         x_->token.reset();
+        // A broken connection is let go as it is: Cairo's surface and Xlib's close would still
+        // talk over it (Cairo waits on it for good).
+        if (x_->lost.load())
+            return;
         if (x_->surface)
             cairo_surface_destroy(x_->surface);
         XDestroyWindow(x_->display, window_);
@@ -141,7 +177,7 @@ HostWindow::~HostWindow()
 
 void HostWindow::repaint()
 {
-    if (dialog_ == nullptr)
+    if (dialog_ == nullptr || x_->lost.load())
         return;
     const std::unique_ptr<HostCanvas> picture = dialog_->HostPaint();
     if (!picture || !picture->surface())
@@ -163,7 +199,7 @@ void HostWindow::repaint()
 
 bool HostWindow::saveShot(const std::string& path)
 {
-    if (!mapped_ || x_->width <= 0 || x_->height <= 0)
+    if (!mapped_ || x_->lost.load() || x_->width <= 0 || x_->height <= 0)
         return false;
     XSync(x_->display, False);
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, x_->width, x_->height);
@@ -180,14 +216,14 @@ bool HostWindow::saveShot(const std::string& path)
 void HostWindow::pump()
 {
     dispatching_ = true;
-    while (dialog_ != nullptr && XPending(x_->display) > 0)
+    while (dialog_ != nullptr && !x_->lost.load() && XPending(x_->display) > 0)
     {
         XEvent e;
         XNextEvent(x_->display, &e);
         dispatch(&e);
     }
     dispatching_ = false;
-    if (dialog_ != nullptr && !everMapped_ && std::chrono::steady_clock::now() - mapAsked_ > kMapAgain)
+    if (dialog_ != nullptr && !x_->lost.load() && !everMapped_ && std::chrono::steady_clock::now() - mapAsked_ > kMapAgain)
     {
         XMapWindow(x_->display, window_);
         XFlush(x_->display);
@@ -292,7 +328,7 @@ bool HostWindow::nextLiveSample(int& x, int& y, bool& held)
     if (liveButton_ == 0 || dialog_ == nullptr)
         return false;
     const auto giveUp = std::chrono::steady_clock::now() + kLiveGestureBound;
-    while (std::chrono::steady_clock::now() < giveUp)
+    while (std::chrono::steady_clock::now() < giveUp && !x_->lost.load())
     {
         if (XPending(x_->display) == 0)
         {

@@ -4,7 +4,11 @@
 // starts a live gesture: while the area handles it, each input state it reads waits for the
 // window's next pointer event, and the button's release ends it. The window's X connection is
 // the host's own; it installs no X error handler (the engine's is process-wide) and checks the
-// answers of its requests instead. Internal to the host; main thread only.
+// answers of its requests instead. A connection that breaks is a broken host rule (the running
+// test fails) and leaves the window without X, where Xlib would end the process: the first window
+// puts in a process-wide I/O error handler that only reports, so that each connection's exit
+// handler decides (Xlib's own still ends the process for connections that are not a window's).
+// Internal to the host; main thread only.
 #pragma once
 
 #include <atomic>
@@ -44,6 +48,7 @@ public:
 private:
     struct X;
     HostWindow() = default;
+    static void connectionLost(void* window);
     void dispatch(void* event);
     void deliverPress(int button, int x, int y, unsigned state, unsigned long time);
     bool nextLiveSample(int& x, int& y, bool& held);

@@ -1,6 +1,8 @@
 // Compiled outside the unity batches: the display support includes Xlib.
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -103,6 +105,35 @@ TEST(HostWindowTest, AButtonClosesItsOwnWindow)
     ASSERT_TRUE(session.runUntil([&] { return !dialog.IsOpen(); }, 120000)) << "the button did not close the dialog";
     EXPECT_EQ(dialog.HostWindowId(), 0u);
     session.runPending();
+}
+
+// The X server drops a window's connection (xkill, as when the display goes away): the broken
+// connection is a broken host rule of the running test, not the end of the process, and the next
+// dialog opens its own window as before.
+TEST(HostWindowTest, ABrokenConnectionFailsTheTestAndTheProcessGoesOn)
+{
+    testDisplay::VirtualDisplay& display = testDisplay::VirtualDisplay::instance();
+    ASSERT_TRUE(display.ready()) << "Xvfb with openbox did not start";
+    std::vector<std::string> broken;
+    HostSessionOptions o;
+    o.virtualClock = false;
+    o.showDisplay = display.name();
+    o.onViolation = [&broken](const std::string& what) { broken.push_back(what); };
+    HostSession session(o);
+    SketchDialog dropped;
+    ASSERT_TRUE(dropped.Open(DLG_TYPE_ASYNC, 0, -1, -1, 200, 120));
+    ASSERT_TRUE(session.runUntil([&] { return dropped.HostWindowMapped(); }, 120000)) << "the window was not mapped";
+    ASSERT_EQ(display.run("xkill -id " + std::to_string(dropped.HostWindowId()) + " >/dev/null 2>&1"), 0);
+    ASSERT_TRUE(session.runUntil([&] { return !broken.empty(); }, 120000)) << "the broken connection went unseen";
+    EXPECT_NE(broken.front().find("the X connection of the window"), std::string::npos) << broken.front();
+    EXPECT_FALSE(dropped.HostWindowMapped());
+    EXPECT_TRUE(dropped.Close());
+
+    SketchDialog next;
+    ASSERT_TRUE(next.Open(DLG_TYPE_ASYNC, 0, -1, -1, 200, 120));
+    EXPECT_TRUE(session.runUntil([&] { return next.HostWindowMapped(); }, 120000)) << "the next window was not mapped";
+    EXPECT_TRUE(next.Close());
+    EXPECT_EQ(broken.size(), 1u);
 }
 
 // The driver as a user runs it with --show: the sketch dialog in a real window on the display,

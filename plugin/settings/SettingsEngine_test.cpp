@@ -125,6 +125,155 @@ TEST_F(SettingsEngineTest, AKernelSwitchReconnectsTheExistingNodeAndASecondApply
     ApiRenderEngine::setRenderTargetNode(nullptr);
 }
 
+// Every setting that reaches the engine, to its own pin of its own node: each table (the four
+// kernels, the camera imager, the post-processing, the render passes and the render layer) with
+// values that differ from every other setting's of the node, in turns whose bools take every
+// pattern that tells two of them apart. A setting written to another setting's pin, or to none,
+// shows in some turn. (The opacity threshold, 3121, goes to P_OPACITY, a pin the engine's info
+// channel kernel does not have.)
+struct PinRow
+{
+    Int32 id;
+    char kind; // 'i' int, 'f' float, 'w' a whole number stored as a float, 'b' bool
+    PinId pin;
+    double first, second;
+};
+
+struct PinTable
+{
+    const char* node;
+    Int32 kernelType; // -1: the table applies whatever the kernel
+    std::vector<PinRow> rows;
+};
+
+const std::vector<PinTable>& settingPinTables()
+{
+    static const std::vector<PinTable> tables = {
+        {"info channel kernel", KERNEL_INFO_CHANNELS,
+         {{3025, 'i', P_INFOCHANNELS_TYPE, 5, 6}, {3024, 'i', P_MAX_SAMPLES, 64, 65}, {3037, 'i', P_UV_SET, 2, 3},
+          {3034, 'f', P_AO_DISTANCE, 2.5, 2.75}, {3030, 'f', P_FILTERSIZE, 1.3, 1.4}, {3028, 'f', P_UV_MAX, 1.5, 1.75},
+          {3027, 'f', P_RAY_EPSILON, 0.0002, 0.0003},
+          {3029, 'f', P_Z_DEPTH_MAX, 7, 8}, {3035, 'f', P_MAX_SPEED, 2, 2.25}, {3026, 'b', P_ALPHA_CHANNEL, 0, 0},
+          {3031, 'b', P_DISTRUBUTED_TRACING, 0, 0}, {3033, 'b', P_HIGHLIGHT_BACKFACES, 0, 0},
+          {3036, 'b', P_ALPHA_SHADOWS, 0, 0}, {3032, 'b', P_BUMP, 0, 0}}},
+        {"direct lighting kernel", KERNEL_DIRECT_LIGHTING,
+         {{3003, 'i', P_MAX_SAMPLES, 100, 101}, {3012, 'i', P_GI_MODE, 1, 2}, {3005, 'i', P_DIFFUSE_DEPTH, 3, 4},
+          {3006, 'i', P_GLOSSY_DEPTH, 5, 6}, {3007, 'i', P_SPECULAR_DEPTH, 7, 8},
+          {3002, 'f', P_AO_DISTANCE, 2.5, 2.75}, {3008, 'f', P_FILTERSIZE, 1.3, 1.4},
+          {3009, 'f', P_RAY_EPSILON, 0.0002, 0.0003}, {3014, 'f', P_PATH_TERM_POWER, 0.4, 0.45},
+          {3017, 'f', P_COHERENT_RATIO, 0.2, 0.25}, {3013, 'b', P_ALPHA_SHADOWS, 0, 0},
+          {3004, 'b', P_ALPHA_CHANNEL, 0, 0}, {3010, 'b', P_KEEP_ENVIRONMENT, 0, 0}, {3016, 'b', P_STATIC_NOISE, 0, 0}}},
+        {"path tracing kernel", KERNEL_PATH_TRACING,
+         {{3063, 'i', P_MAX_SAMPLES, 200, 201}, {3060, 'i', P_MAX_DIFFUSEDEPTH, 9, 10},
+          {3069, 'i', P_MAX_GLOSSYDEPTH, 11, 12}, {3064, 'f', P_FILTERSIZE, 1.3, 1.4},
+          {3071, 'f', P_PATH_TERM_POWER, 0.4, 0.45}, {3062, 'f', P_RAY_EPSILON, 0.0002, 0.0003},
+          {3068, 'f', P_CAUSTIC_BLUR, 0.05, 0.06}, {3070, 'f', P_GI_CLAMP, 50, 60},
+          {3074, 'f', P_COHERENT_RATIO, 0.2, 0.25}, {3065, 'b', P_ALPHA_SHADOWS, 0, 0},
+          {3066, 'b', P_ALPHA_CHANNEL, 0, 0}, {3067, 'b', P_KEEP_ENVIRONMENT, 0, 0}, {3073, 'b', P_STATIC_NOISE, 0, 0}}},
+        {"PMC kernel", KERNEL_PMC,
+         {{3086, 'i', P_MAX_SAMPLES, 300, 301}, {3080, 'i', P_MAX_DIFFUSEDEPTH, 9, 10},
+          {3093, 'i', P_MAX_GLOSSYDEPTH, 11, 12}, {3092, 'i', P_PARALLELISM, 2, 3}, {3085, 'w', P_MAX_REJECTS, 400, 450},
+          {3087, 'f', P_FILTERSIZE, 1.3, 1.4}, {3095, 'f', P_PATH_TERM_POWER, 0.4, 0.45},
+          {3082, 'f', P_RAY_EPSILON, 0.0002, 0.0003}, {3091, 'f', P_CAUSTIC_BLUR, 0.05, 0.06},
+          {3094, 'f', P_GI_CLAMP, 50, 60}, {3083, 'f', P_EXPLORATION_STRENGTH, 0.6, 0.65},
+          {3084, 'f', P_DIRECT_LIGHT_IMPORTANCE, 0.15, 0.2}, {3088, 'b', P_ALPHA_SHADOWS, 0, 0},
+          {3089, 'b', P_ALPHA_CHANNEL, 0, 0}, {3090, 'b', P_KEEP_ENVIRONMENT, 0, 0}}},
+        {"camera imager", -1,
+         {{3045, 'i', P_RESPONSE, 99, 101}, {3050, 'i', P_MIN_DISPLAY_SAMPLES, 2, 3}, {3041, 'f', P_EXPOSURE, 1.5, 1.6},
+          {3044, 'f', P_GAMMA, 1.8, 2.0}, {3054, 'f', P_HIGHLIGHT_COMPRESSION, 0.2, 0.25},
+          {3046, 'f', P_VIGNETTING, 0.35, 0.4}, {3047, 'f', P_SATURATION, 1.1, 1.2},
+          {3048, 'f', P_HOTPIXEL_REMOVAL, 0.9, 0.95}, {3052, 'f', P_SATURATE_TO_WHITE, 0.05, 0.1},
+          {3049, 'b', P_PREMULTIPLIED_ALPHA, 0, 0}, {3051, 'b', P_DITHERING, 0, 0}}},
+        {"post-processing", -1,
+         {{3100, 'f', P_BLOOM_POWER, 1.3, 1.4}, {3104, 'f', P_GLARE_POWER, 0.2, 0.25},
+          {3105, 'i', P_GLARE_RAY_AMOUNT, 4, 5}, {3102, 'f', P_GLARE_ANGLE, 20, 25},
+          {3103, 'f', P_GLARE_BLUR, 0.01, 0.02}, {3106, 'f', P_SPECTRAL_INTENSITY, 0.3, 0.35},
+          {3107, 'f', P_SPECTRAL_SHIFT, 2.5, 3}}},
+        {"render passes", -1,
+         {{3356, 'w', P_RENDER_PASS_INFO_MAX_SAMPLES, 64, 65}, {3353, 'w', P_RENDER_PASS_AO_MAX_SAMPLES, 512, 600},
+          {3459, 'i', P_UV_SET, 2, 3}, {3352, 'f', P_Z_DEPTH_MAX, 7, 8}, {3358, 'f', P_MAX_SPEED, 2, 2.25},
+          {3354, 'f', P_AO_DISTANCE, 2.5, 2.75}, {3339, 'f', P_UV_MAX, 1.5, 1.75}, {3347, 'f', P_FILTERSIZE, 1.3, 1.4},
+          {3350, 'b', P_DISTRUBUTED_TRACING, 0, 0}, {3360, 'b', P_RENDER_PASS_INFO_AFTER_BEAUTY, 0, 0},
+          {3361, 'b', P_APPLY_TONEMAPPING, 0, 0}}},
+        {"render layer", -1, {{3401, 'i', P_LAYER_ID, 4, 5}, {3402, 'b', P_INVERT, 0, 0}}},
+    };
+    return tables;
+}
+
+TEST_F(SettingsEngineTest, EverySettingReachesItsOwnPinWithItsOwnValue)
+{
+    const auto nodeOf = [&](const PinTable& table) -> ApiNode* {
+        const std::string node = table.node;
+        if (table.kernelType >= 0)
+            return rt->inputNode(P_KERNEL);
+        if (node == "camera imager")
+            return rt->inputNode(P_IMAGER);
+        if (node == "post-processing")
+            return rt->inputNode(P_POST_PROCESSING);
+        return rt->inputNode(node == "render layer" ? P_RENDER_LAYER : P_RENDER_PASSES);
+    };
+    const auto valueOf = [](const PinRow& row, int turn, int boolIndex) {
+        return row.kind == 'b' ? double(((boolIndex + 1) >> turn) & 1) : turn % 2 == 0 ? row.first : row.second;
+    };
+    // The first init gives the document its settings container.
+    model.init(rt, rvlPrefs);
+    for (int turn = 0; turn < 3; ++turn)
+        for (Int32 kernel : {KERNEL_INFO_CHANNELS, KERNEL_DIRECT_LIGHTING, KERNEL_PATH_TRACING, KERNEL_PMC})
+        {
+            SCOPED_TRACE(testing::Message() << "turn " << turn << ", kernel " << kernel);
+            BaseContainer* stored = settingsContainer(doc);
+            ASSERT_NE(stored, nullptr);
+            stored->SetInt32(3001, kernel);
+            // Post-processing, the render passes (with one pass) and the layer mask on.
+            stored->SetBool(3101, true);
+            stored->SetBool(3280, true);
+            stored->SetBool(3301, true);
+            stored->SetBool(3400, true);
+            const Vector64 balance = turn % 2 == 0 ? Vector64(0.9, 0.8, 0.7) : Vector64(0.7, 0.9, 0.8);
+            stored->SetVector(3053, balance);
+            for (const PinTable& table : settingPinTables())
+            {
+                int bools = 0;
+                for (const PinRow& row : table.rows)
+                {
+                    const double v = valueOf(row, turn, row.kind == 'b' ? bools++ : 0);
+                    if (row.kind == 'i')
+                        stored->SetInt32(row.id, Int32(v));
+                    else if (row.kind == 'b')
+                        stored->SetBool(row.id, v != 0.0);
+                    else
+                        stored->SetFloat(row.id, v);
+                }
+            }
+            model.init(rt, rvlPrefs);
+            for (const PinTable& table : settingPinTables())
+            {
+                if (table.kernelType >= 0 && table.kernelType != kernel)
+                    continue;
+                SCOPED_TRACE(table.node);
+                ApiNode* node = nodeOf(table);
+                ASSERT_NE(node, nullptr);
+                int bools = 0;
+                for (const PinRow& row : table.rows)
+                {
+                    const double v = valueOf(row, turn, row.kind == 'b' ? bools++ : 0);
+                    if (row.kind == 'b')
+                        EXPECT_EQ(node->getPinBool(row.pin), v != 0.0) << "setting " << row.id;
+                    else if (row.kind == 'f')
+                        EXPECT_FLOAT_EQ(node->getPinFloat(row.pin), float(v)) << "setting " << row.id;
+                    else
+                        EXPECT_EQ(node->getPinInt(row.pin), int(v)) << "setting " << row.id;
+                }
+            }
+            ApiNode* imager = rt->inputNode(P_IMAGER);
+            ASSERT_NE(imager, nullptr);
+            const Zizuza::Vec3<float> white = imager->getPinFloat3(P_WHITE_BALANCE);
+            EXPECT_FLOAT_EQ(white.x, float(balance.x));
+            EXPECT_FLOAT_EQ(white.y, float(balance.y));
+            EXPECT_FLOAT_EQ(white.z, float(balance.z));
+        }
+}
+
 TEST_F(SettingsEngineTest, RenderPassesFollowTheirSwitchesAndTheShownPass)
 {
     model.init(rt, rvlPrefs);

@@ -106,7 +106,9 @@ MoverSeen seeMover(VideoPostStruct* call, std::unique_ptr<ValueChanges>& changes
     if (seen.scatter == nullptr || mover == nullptr)
         return seen;
     seen.meshValid = itemIsValid(static_cast<Zizuza::ApiNodeGraph*>(nullptr), seen.mesh);
-    seen.sentX = seen.scatter->getMatrixArray(A_TRANSFORMS).data[0].m[0].w;
+    // No transform written reads as no number, which no expectation takes.
+    const Zizuza::ApiArray<Zizuza::Matrix<float>> transforms = seen.scatter->getMatrixArray(A_TRANSFORMS);
+    seen.sentX = transforms.size > 0 ? transforms.data[0].m[0].w : std::nanf("");
     seen.hostX = mover->GetMg().off.x * sceneScale;
     if (!changes)
     {

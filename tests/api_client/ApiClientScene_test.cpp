@@ -174,7 +174,7 @@ std::string describeTree(const ApiItem* item)
     if (item == nullptr)
         return "-";
     std::string text = std::string(item->name()) + "[";
-    char number[64];
+    char number[80];
     // Where a file was read from (its folder or a package) and what loading it found depend on
     // the save and the load, not on the scene: of a file-backed item only the leaf of its file
     // (the last file name; a package name comes before it) counts.

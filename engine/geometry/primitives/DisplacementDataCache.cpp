@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "base/Log.h"
-#include "image/ImageType.h"
+#include "image/ImageTypeInfo.h"
 
 namespace displacementCacheDetail
 {

@@ -191,7 +191,7 @@ TEST_F(LuaProjectModuleTest, AScriptedGraphsScriptCannotReplaceTheProjectHolding
         std::string errorText;
         int32_t line = 0;
         EXPECT_FALSE(graphScript.runChunk("=g", call, errorText, line)) << call;
-        EXPECT_NE(errorText.find("not allowed in the script of a scripted graph"), std::string::npos) << errorText;
+        EXPECT_NE(errorText.find("is not available in scene scripts"), std::string::npos) << errorText;
         EXPECT_EQ(ApiProjectManager::rootNodeGraph()->findFirstNode(NT_MAT_DIFFUSE), clay) << call;
     }
 }

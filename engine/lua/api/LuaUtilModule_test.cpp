@@ -83,6 +83,6 @@ TEST_F(LuaUtilModuleTest, SandboxedScriptsCannotBoxPointers)
     luaTest::RecordingListener graphListener;
     LuaScript graphScript("print(pcall(zizuza.util.boxPointer, 4096))", LuaApiContext::GRAPH, "", &graphListener);
     EXPECT_EQ(luaTest::printedOrError(graphScript, graphListener),
-              "false util.boxPointer is not available in sandboxed scripts");
+              "false zizuza.util.boxPointer is not available in scene scripts");
 }
 } // namespace luaUtilModuleTest

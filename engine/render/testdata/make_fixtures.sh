@@ -33,4 +33,9 @@ head = struct.pack('<2sIHHI', b'BM', 14 + len(info) + len(masks) + len(pixels), 
 sys.stdout.buffer.write(head + info + masks + pixels)" > rgb565.bmp
 /usr/bin/python3 -c "import struct, sys; sys.stdout.buffer.write(struct.pack('<18f', 0.25, 0.5, 0.75, 1, 0, 2, 0, 0, 0, 0.125, 0.25, 0.375, 1, 1, 1, 0, 0, 0))" > float.raw
 convert -size 3x2 -depth 32 -endian LSB -define quantum:format=floating-point rgb:float.raw -define quantum:format=floating-point -depth 32 -compress zip float_rgb.tif
+# Files whose size our readers take from their own headers or strips: a progressive grey JPEG,
+# a JNG and an uncompressed TIFF of one row a strip.
+convert -size 3x2 -depth 8 gray:grey.raw -interlace Plane -quality 100 grey_progressive.jpg
+convert -size 3x2 -depth 8 rgb:rgb.raw -quality 100 -sampling-factor 1x1 rgb.jng
+convert -size 3x2 -depth 8 rgb:rgb.raw -compress none -define tiff:rows-per-strip=1 rgb_strips.tif
 rm -f grey.raw rgb.raw float.raw

@@ -4,7 +4,7 @@
 
 #include "base/FileName.h"
 #include "base/MessageBox.h"
-#include "image/ImageType.h"
+#include "image/ImageTypeInfo.h"
 #include "import/FileMesh.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -463,4 +465,135 @@ TEST_F(CraftedPackage, FuzzedCraftedPackagesStayWithinTheirBounds)
         }
     }
     mDruxTestSupport::ErrorLines::take();
+}
+
+namespace mDruxCraftedTest {
+
+// A package whose index depends on the package's own size, made again until it has the size it
+// was made for.
+Bytes sizedTo(const std::function<Bytes(int64_t size)>& make)
+{
+    int64_t size = 4096;
+    for (int round = 0; round < 40; ++round)
+    {
+        const Bytes package = make(size);
+        if (int64_t(package.size()) == size)
+            return package;
+        size = int64_t(package.size());
+    }
+    ADD_FAILURE() << "no package has the size it was made for";
+    return {};
+}
+
+// After one section, an index element of compressed forms in a row, each of unknown records of
+// the given length.
+Bytes unknownIndexElements(const std::vector<int64_t>& lengths)
+{
+    Bytes forms;
+    for (int64_t length : lengths)
+        assemble::append(forms, assemble::compressedForm("lz4", assemble::records([&](BMLWriter& w) { unknownRecords(w, length); })));
+    return sectionsThenElement(assemble::element(mDruxId::kEntryIndex, forms));
+}
+
+// An index element of compressed forms nested `depth` deep, each beside unknown records that
+// keep it compressible.
+Bytes nestedIndex(int depth)
+{
+    Bytes content = assemble::records([](BMLWriter& w) { unknownRecords(w, 4096); });
+    for (int level = 0; level < depth; ++level)
+        content = assemble::join(assemble::records([](BMLWriter& w) { unknownRecords(w, 4096); }),
+                                 assemble::compressedForm("lz4", content));
+    return sectionsThenElement(assemble::element(mDruxId::kEntryIndex, content));
+}
+
+// A section list of one section with format data of that many bytes.
+Bytes formatDataIndex(size_t bytes)
+{
+    const Bytes format(bytes, 0);
+    return assemble::element(mDruxId::kSectionList, assemble::element(mDruxId::kSectionList, assemble::records([&](BMLWriter& w) {
+                                 w.writeString(mDruxId::kSectionName, mString("file"));
+                                 w.writeBlob(mDruxId::kSectionFormatData, format.data(), format.size());
+                             })));
+}
+
+} // namespace mDruxCraftedTest
+
+// Every budget of the index reader at its edge: a package that reaches it opens, one a step
+// past it is refused with the budget's own line. The budgets are what the reader enforces, so a
+// reader that skipped one would open the second package (or refuse it for another reason).
+TEST_F(CraftedPackage, EveryIndexBudgetHoldsAtItsEdge)
+{
+    using namespace mDruxCraftedTest;
+    const auto decodeLimit = [](int64_t size) { return int64_t(mDruxIndexDecodeLimit(size)); };
+    struct Case
+    {
+        const char* budget;
+        std::function<Bytes(int64_t over)> package;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"decoded index, one element",
+         [&](int64_t over) {
+             return sizedTo([&](int64_t size) {
+                 return packageWithIndex(unknownIndexElements({decodeLimit(size) + over}));
+             });
+         },
+         "more than the index of a package this size may decode to"},
+        // Each element alone fits; only their sum passes the budget.
+        {"decoded index, two elements",
+         [&](int64_t over) {
+             return sizedTo([&](int64_t size) {
+                 const int64_t half = decodeLimit(size) / 2;
+                 return packageWithIndex(unknownIndexElements({half, decodeLimit(size) - half + over}));
+             });
+         },
+         "more than the index of a package this size may decode to"},
+        // The records filed: the section and the entries, as many as the package has bytes.
+        {"records",
+         [&](int64_t over) {
+             return sizedTo([&](int64_t size) {
+                 return packageWithIndex(sectionsThenElement(compressedIndexElement(
+                     mDruxId::kEntryIndex, "lz4", entryNames(size_t(std::max<int64_t>(1, size - 1 + over)), false))));
+             });
+         },
+         "sections, entries and properties than the package has bytes"},
+        {"nesting",
+         [&](int64_t over) { return packageWithIndex(nestedIndex(4 + int(over))); },
+         "compressed index elements nest too deeply"},
+        {"format data",
+         [&](int64_t over) { return packageWithIndex(formatDataIndex(mDruxMaxFormatData + size_t(over))); },
+         "format data is larger than 65536 bytes"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.budget);
+        {
+            const Bytes package = c.package(0);
+            mDruxTestSupport::OpenedPackage opened(package);
+            EXPECT_TRUE(opened.reader) << "at the edge";
+            const std::vector<std::string> lines = mDruxTestSupport::ErrorLines::take();
+            EXPECT_TRUE(lines.empty()) << lines.front();
+        }
+        const Bytes package = c.package(1);
+        mDruxTestSupport::OpenedPackage opened(package);
+        EXPECT_FALSE(opened.reader) << "a step past the edge";
+        const std::vector<std::string> lines = mDruxTestSupport::ErrorLines::take();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(c.line) != std::string::npos; }))
+            << (lines.empty() ? std::string("no error line") : lines.front());
+    }
+
+    // Chunks: no more than the data area has bytes (64 bytes of payload and their header).
+    for (const auto& [chunks, opens] : {std::pair<size_t, bool>{64, true}, {200, false}})
+    {
+        SCOPED_TRACE(chunks);
+        const Bytes package = assemble::package(
+            13, assemble::chunk(Bytes(64, 'x')), sectionsThenElement(storedIndexElement(mDruxId::kChunkIndex, chunkRecords(chunks))));
+        mDruxTestSupport::OpenedPackage opened(package);
+        EXPECT_EQ(bool(opened.reader), opens);
+        const std::vector<std::string> lines = mDruxTestSupport::ErrorLines::take();
+        EXPECT_EQ(std::any_of(lines.begin(), lines.end(),
+                              [](const std::string& line) { return line.find("chunks than the data area has bytes") != std::string::npos; }),
+                  !opens);
+    }
 }

@@ -14,18 +14,6 @@ namespace bsdfTests {
 using namespace shading;
 using namespace closureTests;
 
-Lobe lobeOf(Lobe::Kind kind, float weight, float roughness, float ior = 1.5f)
-{
-    Lobe lobe;
-    lobe.kind = kind;
-    lobe.weight = Spectrum::constant(weight);
-    lobe.transmission = Spectrum::constant(weight);
-    lobe.roughness = roughness;
-    lobe.ior = Spectrum::constant(ior);
-    lobe.coatReflectance = std::pow((ior - 1.0f) / (ior + 1.0f), 2.0f);
-    return lobe;
-}
-
 struct ClosureCase
 {
     std::string name;

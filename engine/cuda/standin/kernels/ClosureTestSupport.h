@@ -23,6 +23,20 @@ using shading::spectralSamples;
 
 using shading::pi;
 
+// A lobe of one colour for every wavelength (reflection and transmission alike), its coat the
+// normal-incidence reflectance of its index.
+inline shading::Lobe lobeOf(shading::Lobe::Kind kind, float colour, float roughness, float ior = 1.5f)
+{
+    shading::Lobe lobe;
+    lobe.kind = kind;
+    lobe.weight = Spectrum::constant(colour);
+    lobe.transmission = Spectrum::constant(colour);
+    lobe.roughness = roughness;
+    lobe.ior = Spectrum::constant(ior);
+    lobe.coatReflectance = std::pow((ior - 1.0f) / (ior + 1.0f), 2.0f);
+    return lobe;
+}
+
 // A hit whose shading normal leans a little off the geometric one, wavelengths spread over the
 // visible range.
 inline SurfaceHit tiltedHit()

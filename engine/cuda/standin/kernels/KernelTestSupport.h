@@ -10,6 +10,8 @@
 #include "cuda/standin/BorrowedKernelTestSupport.h"
 #include "cuda/standin/KernelApi.h"
 #include "cuda/standin/ModuleDescriptor.h"
+#include "cuda/standin/kernels/DeviceScene.h"
+#include "cuda/standin/kernels/ShadingInterface.h"
 #include "geometry/GeometryData.h"
 #include "geometry/scene/InstanceListInfo.h"
 #include "geometry/scene/SceneGeometry.h"
@@ -34,6 +36,17 @@ std::pair<const In*, Out*> blockRecords(cudaStandIn::BlockContext& block, void* 
     const auto outputs = cudaStandIn::argument<CUdeviceptr>(arguments, 1);
     return {block.deviceArray<In>(inputs + block.blockIdx.x * sizeof(In), 1),
             block.deviceArray<Out>(outputs + block.blockIdx.x * sizeof(Out), 1)};
+}
+
+// The shading hit where a ray meets the block's bound scene; false where it meets nothing.
+inline bool shadingHitOf(cudaStandIn::BlockContext& block, const TraversalRay& ray, cudaStandIn::shading::SurfaceHit& hit)
+{
+    const cudaStandIn::DeviceScene scene(cudaStandIn::SceneTextures::of(block));
+    const cudaStandIn::SceneHit sceneHit = scene.closestHit(ray);
+    if (!sceneHit.isHit())
+        return false;
+    hit = cudaStandIn::shading::SurfaceHit::of(scene, sceneHit, ray.direction, cudaStandIn::shading::Wavelengths::sample(0.5f));
+    return true;
 }
 
 class KernelHarness

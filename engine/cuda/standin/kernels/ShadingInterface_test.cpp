@@ -147,14 +147,12 @@ void shadeHits(BlockContext& block, void* const* arguments)
     const auto [in, out] = kernelTest::blockRecords<HitRay, ShadingHitOut>(block, arguments);
     if (in == nullptr || out == nullptr)
         return;
-    const DeviceScene scene(SceneTextures::of(block));
     TraversalRay ray;
     ray.origin = in->origin;
     ray.direction = in->direction;
-    const SceneHit sceneHit = scene.closestHit(ray);
-    if (!sceneHit.isHit())
+    SurfaceHit hit;
+    if (!kernelTest::shadingHitOf(block, ray, hit))
         return;
-    const SurfaceHit hit = SurfaceHit::of(scene, sceneHit, in->direction, Wavelengths::sample(0.5f));
     *out = {hit.position, hit.objectPosition, hit.geometricNormal, hit.shadingNormal, hit.backface ? 1u : 0u,
             hit.materialEntry};
 }

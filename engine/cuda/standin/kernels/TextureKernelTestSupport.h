@@ -11,7 +11,7 @@
 #include "cuda/standin/ModuleDescriptor.h"
 #include "cuda/standin/ModuleInstance.h"
 #include "cuda/standin/kernels/ImageTextures.h"
-#include "image/ImageType.h"
+#include "image/ImageTypeInfo.h"
 #include "nodes/AttributeContainer.h"
 #include "nodes/AttributeValue.h"
 #include "nodes/ChangeManager.h"

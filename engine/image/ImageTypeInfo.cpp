@@ -1,4 +1,4 @@
-#include "image/ImageType.h"
+#include "image/ImageTypeInfo.h"
 
 #include "base/Log.h"
 
