@@ -1,12 +1,14 @@
 // The graph editor's Delete of a selection, with the editor and the outliner showing the scene and
-// undo recording, as the application's delete keys run it: 2,450 of 2,500 and 9,900 of 10,000
-// boxes selected, each box reading the one before it, so wires run between selected boxes and
-// from the kept ones to the selected ones. What is timed is the delete alone (the scene is built
-// and selected again, untimed, before each one). A delete that costs the same per box at both
-// sizes is linear: the last line gives the per-box cost at 9,900 over the one at 2,450 (the goal
-// is 1, and under 0.5 s at 9,900).
+// undo recording, as the application's delete keys run it: 2,450 of 2,500, 4,950 of 5,000 and
+// 9,900 of 10,000 boxes selected, each box reading the one before it, so wires run between
+// selected boxes and from the kept ones to the selected ones. What is timed is the delete alone
+// (the scene is built and selected again, untimed, before each one). A delete that costs the
+// same per box at every size is linear: the lines after the table give the cost per box at each
+// size (the median of every delete timed) and its ratio to the smallest size's; the last line
+// gives the largest's ratio (goal: at most 1.2, and under 0.5 s at 9,900).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -93,19 +95,25 @@ Editor& editor()
     return shared;
 }
 
-// Milliseconds per delete, by selected count, for the last line.
-std::map<size_t, double>& figures()
+// Milliseconds of every delete timed, by selected count, for the lines after the table.
+std::map<size_t, std::vector<double>>& figures()
 {
-    static std::map<size_t, double> byCount;
+    static std::map<size_t, std::vector<double>> byCount;
     return byCount;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
 }
 
 void BM_DeleteSelection(benchmark::State& state)
 {
     Editor& e = editor();
     size_t selected = 0;
-    double totalMs = 0.0;
     double undoMs = 0.0;
+    std::vector<double> times;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -113,7 +121,7 @@ void BM_DeleteSelection(benchmark::State& state)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         ApplicationActions::deleteSelectedItems();
-        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
         if (Editor::scene().ownedItems().size() != size_t(state.range(1)) || !UndoManager::canUndo())
             state.SkipWithError("the delete left the selection or no undo step");
@@ -132,9 +140,10 @@ void BM_DeleteSelection(benchmark::State& state)
     }
     state.counters["selected"] = double(selected);
     state.counters["undo_ms"] = undoMs / double(state.iterations());
-    figures()[selected] = totalMs / double(state.iterations());
+    std::vector<double>& all = figures()[selected];
+    all.insert(all.end(), times.begin(), times.end());
 }
-BENCHMARK(BM_DeleteSelection)->Args({2500, 50})->Args({10000, 100})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeleteSelection)->Args({2500, 50})->Args({5000, 50})->Args({10000, 100})->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace graphEditorDeleteBench
 
 int main(int argc, char** argv)
@@ -145,16 +154,19 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::map<size_t, double>& ms = figures();
+    const std::map<size_t, std::vector<double>>& ms = figures();
     if (ms.size() >= 2)
     {
-        const auto small = ms.begin();
-        const auto large = ms.rbegin();
-        for (const auto& [count, time] : ms)
-            std::printf("delete of %zu selected boxes: %.1f ms (%.2f us per box)\n", count, time,
-                        1000.0 * time / double(count));
-        std::printf("per-box cost %zu against %zu: %.2f\n", large->first, small->first,
-                    (large->second / double(large->first)) / (small->second / double(small->first)));
+        const double smallest = median(ms.begin()->second) / double(ms.begin()->first);
+        double ratio = 0.0;
+        for (const auto& [count, times] : ms)
+        {
+            const double perBox = median(times) / double(count);
+            ratio = perBox / smallest;
+            std::printf("delete of %zu selected boxes: %.1f ms, median of %zu (%.2f us per box, %.2f of the smallest's)\n", count,
+                        median(times), times.size(), 1000.0 * perBox, ratio);
+        }
+        std::printf("per-box cost %zu against %zu: %.2f (goal <= 1.2)\n", ms.rbegin()->first, ms.begin()->first, ratio);
     }
     return 0;
 }

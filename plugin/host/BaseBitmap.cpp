@@ -53,7 +53,7 @@ IMAGERESULT BaseBitmap::Init(Int32 x, Int32 y, Int32 depth, INITBITMAPFLAGS flag
     internalChannel_ = false;
     if (depth == 32 || depth == 128)
         AddChannel(true, false);
-    ++dirty_;
+    changed();
     return IMAGERESULT_OK;
 }
 
@@ -134,7 +134,7 @@ Bool BaseBitmap::CopyTo(BaseBitmap* dst) const
     dst->channels_.clear();
     for (const auto& c : channels_)
         dst->channels_.emplace_back(c->GetClone());
-    ++dst->dirty_;
+    dst->changed();
     return true;
 }
 
@@ -147,7 +147,7 @@ void BaseBitmap::Clear(Int32 r, Int32 g, Int32 b)
         rgb_[i + 1] = HostClamp01(Float32(g) / m);
         rgb_[i + 2] = HostClamp01(Float32(b) / m);
     }
-    ++dirty_;
+    changed();
 }
 
 namespace {
@@ -193,7 +193,7 @@ void BaseBitmap::ScaleIt(BaseBitmap* dst, Int32 intens, Bool sample, Bool) const
             if (dstAlpha != nullptr && dstAlpha->plane_.size() == size_t(dst->width_) * size_t(dst->height_))
                 dstAlpha->plane_[i] = empty ? 0.0f : (srcAlpha ? samplePlane(srcAlpha->plane_, width_, height_, 1, 0, sx, sy, sample) : 1.0f);
         }
-    ++dst->dirty_;
+    dst->changed();
 }
 
 void BaseBitmap::GetPixel(Int32 x, Int32 y, UInt16* r, UInt16* g, UInt16* b) const
@@ -216,7 +216,7 @@ void BaseBitmap::SetPixel(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b)
     p[0] = HostClamp01(Float32(r) / m);
     p[1] = HostClamp01(Float32(g) / m);
     p[2] = HostClamp01(Float32(b) / m);
-    ++dirty_;
+    changed();
 }
 
 void BaseBitmap::HostGet(Int32 x, Int32 y, Float32* rgb) const
@@ -237,6 +237,31 @@ Float32 BaseBitmap::HostAlpha(const BaseBitmap* channel, Int32 x, Int32 y) const
     if (channel == nullptr || !inside(x, y) || channel->plane_.size() != size_t(width_) * size_t(height_))
         return 1.0f;
     return channel->plane_[size_t(y) * size_t(width_) + size_t(x)];
+}
+
+std::shared_ptr<void> BaseBitmap::HostDrawnCopy(const std::function<std::shared_ptr<void>()>& make) const
+{
+    const BaseBitmap* alpha = GetInternalChannel();
+    const UInt64 key[3] = {revision_, UInt64(reinterpret_cast<uintptr_t>(alpha)), alpha != nullptr ? alpha->revision_ : 0};
+    std::lock_guard<std::mutex> lock(drawnLock_);
+    if (drawn_ == nullptr || !std::equal(key, key + 3, drawnKey_))
+    {
+        drawn_ = make();
+        std::copy(key, key + 3, drawnKey_);
+    }
+    return drawn_;
+}
+
+const Float32* BaseBitmap::HostRow(Int32 y) const
+{
+    return y >= 0 && y < height_ && width_ > 0 ? &rgb_[size_t(y) * size_t(width_) * 3] : nullptr;
+}
+
+const Float32* BaseBitmap::HostAlphaRow(const BaseBitmap* channel, Int32 y) const
+{
+    if (channel == nullptr || y < 0 || y >= height_ || width_ <= 0 || channel->plane_.size() != size_t(width_) * size_t(height_))
+        return nullptr;
+    return &channel->plane_[size_t(y) * size_t(width_)];
 }
 
 Bool BaseBitmap::GetPixelCnt(Int32 x, Int32 y, Int32 cnt, UChar* buffer, Int32 inc, COLORMODE dstmode, PIXELCNT flags, ColorProfileConvert* conversion) const
@@ -298,7 +323,7 @@ Bool BaseBitmap::SetPixelCnt(Int32 x, Int32 y, Int32 cnt, UChar* buffer, Int32 i
         if (a && (srcmode == COLORMODE_ARGB || srcmode == COLORMODE_ARGBf))
             a->plane_[size_t(y) * size_t(width_) + size_t(x + i)] = alpha;
     }
-    ++dirty_;
+    changed();
     return true;
 }
 
@@ -342,7 +367,7 @@ Bool BaseBitmap::SetAlphaPixel(BaseBitmap* channel, Int32 x, Int32 y, Int32 val)
     if (channel == nullptr || !inside(x, y) || channel->plane_.size() != size_t(width_) * size_t(height_))
         return false;
     channel->plane_[size_t(y) * size_t(width_) + size_t(x)] = HostClamp01(Float32(val) / 255.0f);
-    ++dirty_;
+    changed();
     return true;
 }
 
@@ -402,7 +427,7 @@ void BaseBitmap::HostSet(Int32 x, Int32 y, const Float32* rgb)
         return;
     Float32* p = &rgb_[(size_t(y) * size_t(width_) + size_t(x)) * 3];
     p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2];
-    ++dirty_;
+    changed();
 }
 
 AutoBitmap::AutoBitmap(const String& name, Float scale)

@@ -1,7 +1,9 @@
 // Host bitmaps: RGB pixels with optional alpha channels, loaded and saved through FreeImage.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Filename.h"
@@ -67,19 +69,33 @@ public:
     const ColorProfile* GetColorProfile() const { return profile_; }
 
     Int32 GetDirty() const { return dirty_; }
-    void SetDirty() { ++dirty_; }
+    void SetDirty() { changed(); }
 
     // Host side: the pixel as floats (0..1 for 8-bit bitmaps), and writing one; outside the
     // bitmap nothing is written.
     void HostGet(Int32 x, Int32 y, Float32* rgb) const;
     Float32 HostAlpha(const BaseBitmap* channel, Int32 x, Int32 y) const;
     void HostSet(Int32 x, Int32 y, const Float32* rgb);
+    // Host side: row y's pixels, three floats each, and the channel's row y, one float each
+    // (null where HostAlpha reads 1: no channel or no plane of the image's size); null outside.
+    const Float32* HostRow(Int32 y) const;
+    const Float32* HostAlphaRow(const BaseBitmap* channel, Int32 y) const;
+    // Host side: what the drawing made of the pixels and the internal alpha (its own image of
+    // them), kept with the bitmap and made again by make once either has changed since. Any
+    // thread.
+    std::shared_ptr<void> HostDrawnCopy(const std::function<std::shared_ptr<void>()>& make) const;
 
 protected:
     BaseBitmap() = default;
 
 private:
     bool inside(Int32 x, Int32 y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    // Every change of the pixels, a channel's values or the size counts.
+    void changed()
+    {
+        ++dirty_;
+        ++revision_;
+    }
     Float32 scaleMax() const { return depth_ <= 32 ? 255.0f : 65535.0f; }
 
     Int32 width_ = 0, height_ = 0, depth_ = 24;
@@ -88,7 +104,11 @@ private:
     std::vector<std::unique_ptr<BaseBitmap>> channels_;
     bool internalChannel_ = false;   // channels_[0] is the image's own alpha
     Int32 dirty_ = 0;
+    UInt64 revision_ = 0;
     const ColorProfile* profile_ = nullptr;
+    mutable std::mutex drawnLock_;
+    mutable std::shared_ptr<void> drawn_;
+    mutable UInt64 drawnKey_[3] = {0, 0, 0};
 };
 
 // A bitmap loaded from the plug-in's "res" folder, freed with the holder.

@@ -1,5 +1,8 @@
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "testing/HostTestFixture.h"
 #include "testing/SketchDialog.h"
@@ -229,6 +232,123 @@ TEST_F(HostTest, ClipMapDrawsOnABitmapAndTheViewerKeepsIt)
     HostShownBitmap()->GetPixel(5, 5, &r, &g, &b);
     EXPECT_EQ(r, 255) << "the viewer holds its own copy";
     EXPECT_EQ(session->recorded("ShowBitmap").front().args, (std::vector<Int64> {40, 10}));
+}
+
+} // namespace hosttest
+
+namespace hosttest {
+
+namespace {
+
+// The bitmap's pixels as a clip map shows it drawn whole: red, green, blue and alpha each.
+std::vector<Int32> drawnWhole(const BaseBitmap& bmp)
+{
+    std::unique_ptr<GeClipMap, void (*)(GeClipMap*)> map(GeClipMap::Alloc(), [](GeClipMap* m) { GeClipMap::Free(m); });
+    std::vector<Int32> pixels;
+    if (map->Init(bmp.GetBw(), bmp.GetBh(), 32) != IMAGERESULT_OK)
+        return pixels;
+    map->BeginDraw();
+    map->Blit(0, 0, bmp, 0, 0, bmp.GetBw(), bmp.GetBh());
+    map->EndDraw();
+    for (Int32 y = 0; y < bmp.GetBh(); ++y)
+        for (Int32 x = 0; x < bmp.GetBw(); ++x)
+        {
+            Int32 p[4];
+            map->GetPixelRGBA(x, y, &p[0], &p[1], &p[2], &p[3]);
+            pixels.insert(pixels.end(), p, p + 4);
+        }
+    return pixels;
+}
+
+void fillRamp(BaseBitmap& bmp)
+{
+    for (Int32 y = 0; y < bmp.GetBh(); ++y)
+        for (Int32 x = 0; x < bmp.GetBw(); ++x)
+        {
+            bmp.SetPixel(x, y, 40 * x, 50 * y, 90);
+            bmp.SetAlphaPixel(bmp.GetInternalChannel(), x, y, 255 - 30 * x);
+        }
+}
+
+} // namespace
+
+// The drawing keeps its image of a small bitmap until the bitmap changes: after each kind of
+// change the bitmap draws its new pixels, as a copy of it that was never drawn draws them.
+TEST_F(HostTest, ABitmapDrawnAgainAfterAChangeDrawsItsNewPixels)
+{
+    const Filename file = session->root() + Filename("other.png");
+    {
+        AutoAlloc<BaseBitmap> saved;
+        ASSERT_EQ(saved->Init(4, 4, 32), IMAGERESULT_OK);
+        saved->Clear(10, 220, 30);
+        ASSERT_EQ(saved->Save(file, FILTER_PNG, nullptr, SAVEBIT_ALPHA), IMAGERESULT_OK);
+    }
+    AutoAlloc<BaseBitmap> other;
+    ASSERT_EQ(other->Init(2, 3, 32), IMAGERESULT_OK);
+    other->Clear(250, 250, 0);
+    struct Change
+    {
+        const char* what;
+        std::function<void(BaseBitmap&)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"SetPixel", [](BaseBitmap& b) { b.SetPixel(1, 1, 255, 0, 255); }},
+        {"SetPixelCnt",
+         [](BaseBitmap& b) {
+             UChar argb[8] = {60, 1, 2, 3, 255, 9, 8, 7};
+             b.SetPixelCnt(0, 2, 2, argb, 4, COLORMODE_ARGB, PIXELCNT_0);
+         }},
+        {"SetAlphaPixel", [](BaseBitmap& b) { b.SetAlphaPixel(b.GetInternalChannel(), 0, 0, 7); }},
+        {"Clear", [](BaseBitmap& b) { b.Clear(0, 0, 255); }},
+        {"ScaleIt into it", [&](BaseBitmap& b) { other->ScaleIt(&b, 256, true, false); }},
+        {"CopyTo into it", [&](BaseBitmap& b) { other->CopyTo(&b); }},
+        {"Init", [](BaseBitmap& b) { b.Init(4, 4, 24); }},
+        {"Init from a file", [&](BaseBitmap& b) { ASSERT_EQ(b.Init(file), IMAGERESULT_OK); }},
+        {"a clip map drawing on it",
+         [](BaseBitmap& b) {
+             std::unique_ptr<GeClipMap, void (*)(GeClipMap*)> map(GeClipMap::Alloc(), [](GeClipMap* m) { GeClipMap::Free(m); });
+             ASSERT_EQ(map->Init(&b), IMAGERESULT_OK);
+             map->BeginDraw();
+             map->SetColor(0, 255, 0, 255);
+             map->FillRect(0, 0, 1, 1);
+             map->EndDraw();
+         }},
+    };
+    for (const Change& c : changes)
+    {
+        AutoAlloc<BaseBitmap> bmp;
+        ASSERT_EQ(bmp->Init(4, 4, 32), IMAGERESULT_OK);
+        fillRamp(*bmp);
+        const std::vector<Int32> first = drawnWhole(*bmp);
+        ASSERT_EQ(drawnWhole(*bmp), first) << "drawn again unchanged";
+        c.apply(*bmp);
+        const std::vector<Int32> after = drawnWhole(*bmp);
+        EXPECT_NE(after, first) << c.what << " shows";
+        std::unique_ptr<BaseBitmap, void (*)(BaseBitmap*)> fresh(bmp->GetClone(), [](BaseBitmap* b) { BaseBitmap::Free(b); });
+        EXPECT_EQ(after, drawnWhole(*fresh)) << c.what;
+    }
+}
+
+// Clip maps on several threads draw one bitmap at once (the kept image is shared) and all draw
+// its pixels.
+TEST(HostDrawingTest, ClipMapsOnThreadsDrawOneBitmap)
+{
+    AutoAlloc<BaseBitmap> bmp;
+    ASSERT_EQ(bmp->Init(16, 16, 32), IMAGERESULT_OK);
+    fillRamp(*bmp);
+    std::unique_ptr<BaseBitmap, void (*)(BaseBitmap*)> fresh(bmp->GetClone(), [](BaseBitmap* b) { BaseBitmap::Free(b); });
+    const std::vector<Int32> expected = drawnWhole(*fresh);
+    std::vector<std::vector<Int32>> drawn(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < drawn.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i)
+                drawn[t] = drawnWhole(*bmp);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::vector<Int32>& d : drawn)
+        EXPECT_EQ(d, expected);
 }
 
 } // namespace hosttest

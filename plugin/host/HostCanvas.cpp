@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "BaseBitmap.h"
@@ -44,9 +45,17 @@ cairo_font_options_t* fixedFontOptions()
     return options;
 }
 
-UChar premultiplied(float v, float a)
+// lround for the non-negative values the conversions give, without the library call: half
+// ways round up.
+UChar roundedByte(double v)
 {
-    return UChar(std::lround(clamp01(v) * clamp01(a) * 255.0));
+    const long whole = long(v);
+    return UChar(v - double(whole) >= 0.5 ? whole + 1 : whole);
+}
+
+UChar premultiplied(float v, double clampedAlpha)
+{
+    return roundedByte(clamp01(v) * clampedAlpha * 255.0);
 }
 
 } // namespace
@@ -239,6 +248,54 @@ int HostCanvas::fontHeight() const
     return int(std::ceil(fe.ascent + fe.descent));
 }
 
+namespace {
+
+using SurfaceHandle = std::shared_ptr<cairo_surface_t>;
+
+// The part [x0, x1) x [y0, y1) of the bitmap as a premultiplied image; null when none can be made.
+SurfaceHandle convertedPart(const BaseBitmap& bmp, int x0, int y0, int x1, int y1)
+{
+    cairo_surface_t* src = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
+    if (cairo_surface_status(src) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_surface_destroy(src);
+        return nullptr;
+    }
+    cairo_surface_flush(src);
+    unsigned char* data = cairo_image_surface_get_data(src);
+    const int stride = cairo_image_surface_get_stride(src);
+    const BaseBitmap* alpha = bmp.GetInternalChannel();
+    for (int y = y0; y < y1; ++y)
+    {
+        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y - y0) * size_t(stride));
+        const Float32* rgb = bmp.HostRow(y) + size_t(x0) * 3;
+        const Float32* alphas = bmp.HostAlphaRow(alpha, y);
+        for (int x = x0; x < x1; ++x, rgb += 3)
+        {
+            const double a = clamp01(alphas != nullptr ? alphas[x] : 1.0f);
+            row[x - x0] = (uint32_t(premultiplied(1.0f, a)) << 24) | (uint32_t(premultiplied(rgb[0], a)) << 16) |
+                          (uint32_t(premultiplied(rgb[1], a)) << 8) | uint32_t(premultiplied(rgb[2], a));
+        }
+    }
+    cairo_surface_mark_dirty(src);
+    return SurfaceHandle(src, cairo_surface_destroy);
+}
+
+// Small bitmaps drawn whole keep their converted image until their pixels change: icons,
+// previews and node pictures are drawn many times over.
+constexpr int kKeptPixels = 512 * 512;
+
+SurfaceHandle convertedWhole(const BaseBitmap& bmp)
+{
+    if (Int64(bmp.GetBw()) * bmp.GetBh() > kKeptPixels)
+        return convertedPart(bmp, 0, 0, bmp.GetBw(), bmp.GetBh());
+    const std::shared_ptr<void> kept =
+        bmp.HostDrawnCopy([&]() -> std::shared_ptr<void> { return convertedPart(bmp, 0, 0, bmp.GetBw(), bmp.GetBh()); });
+    return std::static_pointer_cast<cairo_surface_t>(kept);
+}
+
+} // namespace
+
 void HostCanvas::drawBitmap(const BaseBitmap& bmp, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, double opacity)
 {
     if (!cr_ || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
@@ -248,29 +305,10 @@ void HostCanvas::drawBitmap(const BaseBitmap& bmp, int dx, int dy, int dw, int d
     const int x1 = std::min(bmp.GetBw(), sx + sw), y1 = std::min(bmp.GetBh(), sy + sh);
     if (x1 <= x0 || y1 <= y0)
         return;
-    cairo_surface_t* src = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
-    if (cairo_surface_status(src) != CAIRO_STATUS_SUCCESS)
-    {
-        cairo_surface_destroy(src);
+    const bool whole = x0 == 0 && y0 == 0 && x1 == bmp.GetBw() && y1 == bmp.GetBh();
+    const SurfaceHandle src = whole ? convertedWhole(bmp) : convertedPart(bmp, x0, y0, x1, y1);
+    if (src == nullptr)
         return;
-    }
-    cairo_surface_flush(src);
-    unsigned char* data = cairo_image_surface_get_data(src);
-    const int stride = cairo_image_surface_get_stride(src);
-    const BaseBitmap* alpha = bmp.GetInternalChannel();
-    for (int y = y0; y < y1; ++y)
-    {
-        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y - y0) * size_t(stride));
-        for (int x = x0; x < x1; ++x)
-        {
-            Float32 rgb[3];
-            bmp.HostGet(x, y, rgb);
-            const float a = alpha ? bmp.HostAlpha(alpha, x, y) : 1.0f;
-            row[x - x0] = (uint32_t(premultiplied(1.0f, a)) << 24) | (uint32_t(premultiplied(rgb[0], a)) << 16) |
-                          (uint32_t(premultiplied(rgb[1], a)) << 8) | uint32_t(premultiplied(rgb[2], a));
-        }
-    }
-    cairo_surface_mark_dirty(src);
     cairo_save(cr_);
     cairo_rectangle(cr_, dx, dy, dw, dh);
     cairo_clip(cr_);
@@ -278,11 +316,10 @@ void HostCanvas::drawBitmap(const BaseBitmap& bmp, int dx, int dy, int dw, int d
     // the bitmap.
     cairo_translate(cr_, dx, dy);
     cairo_scale(cr_, double(dw) / sw, double(dh) / sh);
-    cairo_set_source_surface(cr_, src, x0 - sx, y0 - sy);
+    cairo_set_source_surface(cr_, src.get(), x0 - sx, y0 - sy);
     cairo_pattern_set_filter(cairo_get_source(cr_), dw == sw && dh == sh ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
     cairo_paint_with_alpha(cr_, clamp01(opacity));
     cairo_restore(cr_);
-    cairo_surface_destroy(src);
 }
 
 void HostCanvas::drawCanvas(const HostCanvas& other, int x, int y)

@@ -97,24 +97,6 @@ void cPin::resetConn()
     source = nullptr;
 }
 
-void cPin::drawText(GeClipMap& map, double width) const
-{
-    if (kind != PIN_INPUT)
-        return;
-    const Vector64 text = nodePrefs().nodeTextColor;
-    Int32 r = to255(text.x), g = to255(text.y), b = to255(text.z);
-    if (active)
-        r = g = b = 220;
-    else if (highlighted)
-        r = 155, g = 220, b = 155;
-    else if (source != nullptr)
-        r = 248, g = 169, b = 0;
-    else
-        r = g = b = 180;
-    map.SetColor(r, g, b, 255);
-    map.TextAt(Int32(offset.x + 10 * zoom), Int32(offset.y - map.GetTextHeight() / 2.0 - 1), clipText(map, width * zoom, name));
-}
-
 GraphPoint cConnectLine::calcBezier(const GraphPoint& p0, const GraphPoint& p1, const GraphPoint& p2, const GraphPoint& p3, double t)
 {
     const double u = 1 - t;
@@ -175,6 +157,7 @@ cFuncBox::cFuncBox(Int32 type, Int32 id, double x, double y, double w, double h,
 
 cFuncBox::~cFuncBox()
 {
+    BaseBitmap::Free(picture_);
     BaseBitmap::Free(previewBitmap);
     BaseBitmap::Free(previewDrawBitmap);
     BaseLink::Free(hostLink);
@@ -462,91 +445,272 @@ void cFuncBox::applyColors()
         headColor = *colour;
 }
 
-void cFuncBox::renderBox(GeUserArea* area, double z, double panX, double panY)
+namespace {
+
+std::atomic<Int64> picturesDrawnCount {0};
+
+// The box's picture, drawn from its look alone; false when the image cannot be made.
+bool paintPicture(GeClipMap& map, const BoxLook& look)
 {
-    if (!shown || area == nullptr)
-        return;
-    zoom = z;
-    pan = {panX, panY};
-    const double P = z * previewSize, S = 8 * z, M = 12 * z;
-    const GraphPoint tl = p2s(pos), br = p2s(pos + size);
-    const Int32 W = Int32(br.x - tl.x), H = Int32(br.y - tl.y);
-    const double Hh = headerHeight * z;
-    if (W <= 0 || H <= 0)
-        return;
-    GeClipMap* map = GeClipMap::Alloc();
-    if (map == nullptr || map->Init(W, H, 32) != IMAGERESULT_OK)
-    {
-        GeClipMap::Free(map);
-        return;
-    }
-    map->BeginDraw();
-    map->SetDrawMode(GE_CM_DRAWMODE_BLEND, 256);
+    if (map.Init(look.width, look.height, 32) != IMAGERESULT_OK)
+        return false;
+    map.BeginDraw();
+    map.SetDrawMode(GE_CM_DRAWMODE_BLEND, 256);
     BaseContainer font;
     GeClipMap::GetDefaultFont(0, &font);
-    map->SetFont(&font, 11 * z);
-    const Int32 alpha = disabled ? 100 : 255;
-    const MyPrefs& prefs = nodePrefs();
-    const Vector64 fill = prefs.nodeFillColor;
-    map->SetColor(to255(fill.x), to255(fill.y), to255(fill.z), alpha);
-    map->FillRect(0, 0, W, H);
+    map.SetFont(&font, 11 * look.zoom);
+    map.SetColor(look.fill[0], look.fill[1], look.fill[2], look.alpha);
+    map.FillRect(0, 0, look.width, look.height);
+    map.SetColor(look.head[0], look.head[1], look.head[2], look.alpha);
+    map.FillRect(0, 0, look.width, look.headerBottom);
+    map.SetColor(look.frame[0], look.frame[1], look.frame[2], 255);
+    map.Rect(0, 0, look.width - 1, look.height - 1);
+    map.SetColor(220, 220, 220, look.alpha);
+    map.TextAt(look.titleX, 0, clipText(map, look.titleRoom, look.title));
+    for (const BoxLook::PinRow& row : look.rows)
+    {
+        map.SetColor(row.shade[0], row.shade[1], row.shade[2], 255);
+        map.FillRect(row.stripe[0], row.stripe[1], row.stripe[2], row.stripe[3]);
+        map.SetColor(row.text[0], row.text[1], row.text[2], 255);
+        map.TextAt(Int32(row.offset.x + 10 * look.zoom), Int32(row.offset.y - map.GetTextHeight() / 2.0 - 1),
+                   clipText(map, row.room, row.name));
+    }
+    if (look.backdrop)
+    {
+        map.SetColor(73, 73, 73, 255);
+        map.FillRect(look.backdropRect[0], look.backdropRect[1], look.backdropRect[2], look.backdropRect[3]);
+    }
+    map.EndDraw();
+    picturesDrawnCount.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+// An input pin's label colour: white while active, green while highlighted, orange with a
+// connection, grey without.
+void labelColour(const cPin& p, Int32 rgb[3])
+{
+    static constexpr Int32 kActive[3] = {220, 220, 220}, kHighlighted[3] = {155, 220, 155}, kConnected[3] = {248, 169, 0},
+                           kOpen[3] = {180, 180, 180};
+    const Int32* c = p.active ? kActive : p.highlighted ? kHighlighted : p.source != nullptr ? kConnected : kOpen;
+    std::copy(c, c + 3, rgb);
+}
+
+// An icon's square at the pixel point: its corner and edge as the drawing truncates them.
+struct IconSquare
+{
+    Int32 x, y, edge;
+};
+
+IconSquare pinIconSquare(const cPin& p, double zoom)
+{
+    const double S = 8 * zoom;
+    return {Int32(p.screenPos.x - S / 2), Int32(p.screenPos.y - S / 2), Int32(S)};
+}
+
+IconSquare handleSquare(const GraphPoint& pixel, double zoom)
+{
+    return {Int32(pixel.x), Int32(pixel.y), Int32(8 * zoom)};
+}
+
+} // namespace
+
+void PixelRect::add(Int32 x, Int32 y, Int32 w, Int32 h)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    if (empty())
+    {
+        *this = {x, y, x + w - 1, y + h - 1};
+        return;
+    }
+    x1 = std::min(x1, x), y1 = std::min(y1, y);
+    x2 = std::max(x2, x + w - 1), y2 = std::max(y2, y + h - 1);
+}
+
+bool BoxLook::PinRow::operator==(const PinRow& o) const
+{
+    return std::equal(shade, shade + 3, o.shade) && std::equal(stripe, stripe + 4, o.stripe) && std::equal(text, text + 3, o.text) &&
+           offset.x == o.offset.x && offset.y == o.offset.y && room == o.room && name == o.name;
+}
+
+bool BoxLook::operator==(const BoxLook& o) const
+{
+    return width == o.width && height == o.height && zoom == o.zoom && alpha == o.alpha && std::equal(fill, fill + 3, o.fill) &&
+           std::equal(head, head + 3, o.head) && headerBottom == o.headerBottom && std::equal(frame, frame + 3, o.frame) &&
+           titleX == o.titleX && titleRoom == o.titleRoom && title == o.title && rows == o.rows && backdrop == o.backdrop &&
+           std::equal(backdropRect, backdropRect + 4, o.backdropRect);
+}
+
+Int64 cFuncBox::picturesDrawn()
+{
+    return picturesDrawnCount.load(std::memory_order_relaxed);
+}
+
+bool cFuncBox::pinDrawn(Int32 i, const cPin& p) const
+{
+    return p.kind != PIN_VALUE && p.enabled && !(i >= 0 && (state == BOX_COMPACT || state == BOX_COLLAPSED));
+}
+
+void cFuncBox::place(double z, const GraphPoint& at)
+{
+    zoom = z;
+    pan = at;
+    for (Int32 i = -1; i < getPinCount(); ++i)
+    {
+        cPin& p = i == -1 ? outPin : pins[size_t(i)];
+        if (p.kind == PIN_VALUE)
+            continue;
+        p.screenPos = p2s(getPinAbsPos(i));
+        p.offset = getPinRelPosition(i) * z;
+        p.hitRadius = 8 * z;
+        p.zoom = z;
+    }
+    placeHandles();
+}
+
+PixelRect cFuncBox::drawnBounds() const
+{
+    PixelRect r;
+    const GraphPoint tl = p2s(pos), br = p2s(pos + size);
+    r.add(Int32(tl.x), Int32(tl.y), Int32(br.x - tl.x), Int32(br.y - tl.y));
+    if (previewVisible)
+    {
+        const GraphPoint at = p2s(pos + previewPos);
+        const Int32 P = Int32(zoom * previewSize);
+        r.add(Int32(at.x), Int32(at.y), P, P);
+    }
+    for (Int32 i = -1; i < getPinCount(); ++i)
+    {
+        const cPin& p = i == -1 ? outPin : pins[size_t(i)];
+        if (!pinDrawn(i, p))
+            continue;
+        const IconSquare icon = pinIconSquare(p, zoom);
+        r.add(icon.x, icon.y, icon.edge, icon.edge);
+    }
+    for (const GraphPoint& handle : {resizeIconPos, stateIconPos})
+    {
+        const IconSquare icon = handleSquare(p2s(handle), zoom);
+        r.add(icon.x, icon.y, icon.edge, icon.edge);
+    }
+    return r;
+}
+
+BoxLook cFuncBox::look() const
+{
+    BoxLook look;
+    const double z = zoom;
+    const double P = z * previewSize, M = 12 * z;
+    const GraphPoint tl = p2s(pos), br = p2s(pos + size);
+    look.width = Int32(br.x - tl.x);
+    look.height = Int32(br.y - tl.y);
+    look.zoom = z;
+    look.alpha = disabled ? 100 : 255;
+    const Vector64 fill = nodePrefs().nodeFillColor;
+    look.fill[0] = to255(fill.x), look.fill[1] = to255(fill.y), look.fill[2] = to255(fill.z);
     // Category colours are 0..1, the unset header colour is on the 0..255 scale already.
     const double headScale = headColor.x > 1 || headColor.y > 1 || headColor.z > 1 ? 1.0 : 255.0;
     auto headComponent = [&](double c) { return Int32(std::clamp(c * headScale, 0.0, 255.0)); };
-    map->SetColor(headComponent(headColor.x), headComponent(headColor.y), headComponent(headColor.z), alpha);
-    map->FillRect(0, 0, W, Int32(Hh));
-    if (selected)
-        map->SetColor(255, 170, 24, 255);
-    else if (apiNode == nullptr)
-        map->SetColor(197, 44, 0, 255);
-    else
-        map->SetColor(55, 55, 55, 255);
-    map->Rect(0, 0, W - 1, H - 1);
-    map->SetColor(220, 220, 220, alpha);
-    map->TextAt(Int32(M + 2), 0, clipText(*map, z * size.x - 2 * M, name));
-
-    const Int32 stripes[2] = {0, 1};
-    Int32 stripe = 0;
-    auto forEachDrawnPin = [&](auto&& call) {
-        for (Int32 i = -1; i < getPinCount(); ++i)
+    look.head[0] = headComponent(headColor.x), look.head[1] = headComponent(headColor.y), look.head[2] = headComponent(headColor.z);
+    look.headerBottom = Int32(headerHeight * z);
+    static constexpr Int32 kSelectedFrame[3] = {255, 170, 24}, kUnlinkedFrame[3] = {197, 44, 0}, kFrame[3] = {55, 55, 55};
+    const Int32* frame = selected ? kSelectedFrame : apiNode == nullptr ? kUnlinkedFrame : kFrame;
+    std::copy(frame, frame + 3, look.frame);
+    look.titleX = Int32(M + 2);
+    look.titleRoom = z * size.x - 2 * M;
+    look.title = name;
+    if (!disabled)
+    {
+        Int32 stripe = 0;
+        for (Int32 i = 0; i < getPinCount(); ++i)
         {
-            cPin& p = i == -1 ? outPin : pins[size_t(i)];
-            if (p.kind == PIN_VALUE)
+            const cPin& p = pins[size_t(i)];
+            if (p.kind != PIN_INPUT || !pinDrawn(i, p))
                 continue;
-            call(i, p);
+            BoxLook::PinRow row;
+            const double shade = stripe++ % 2 == 0 ? 0.9 : 0.8;
+            row.shade[0] = to255(fill.x * shade), row.shade[1] = to255(fill.y * shade), row.shade[2] = to255(fill.z * shade);
+            const Int32 rect[4] = {Int32(M), Int32(p.offset.y - 0.5 * p.rowHeight * z), Int32(look.width - M),
+                                   Int32(p.offset.y + 0.5 * p.rowHeight * z)};
+            std::copy(rect, rect + 4, row.stripe);
+            labelColour(p, row.text);
+            row.offset = p.offset;
+            row.room = (size.x - 16) * p.zoom;
+            row.name = p.name;
+            look.rows.push_back(std::move(row));
         }
-    };
-    forEachDrawnPin([&](Int32 i, cPin& p) {
-        p.screenPos = p2s(getPinAbsPos(i));
-        p.offset = getPinRelPosition(i) * z;
-        p.hitRadius = S;
-        p.zoom = z;
-        if ((i >= 0 && (state == BOX_COMPACT || state == BOX_COLLAPSED)) || !p.enabled)
-            return;
-        if (disabled)
-            return;
-        if (p.kind == PIN_INPUT)
-        {
-            const double shade = stripes[stripe++ % 2] == 0 ? 0.9 : 0.8;
-            map->SetColor(to255(fill.x * shade), to255(fill.y * shade), to255(fill.z * shade), 255);
-            map->FillRect(Int32(M), Int32(p.offset.y - 0.5 * p.rowHeight * z), Int32(W - M), Int32(p.offset.y + 0.5 * p.rowHeight * z));
-        }
-        p.drawText(*map, size.x - 16);
-    });
+    }
     if (previewVisible && P > z)
     {
         const double top = previewPos.y * z;
-        map->SetColor(73, 73, 73, 255);
-        map->FillRect(Int32(12 * z), Int32(top - 4), Int32(z * (size.x - 12)), Int32(top + P + 4));
+        const Int32 rect[4] = {Int32(12 * z), Int32(top - 4), Int32(z * (size.x - 12)), Int32(top + P + 4)};
+        look.backdrop = true;
+        std::copy(rect, rect + 4, look.backdropRect);
     }
-    map->EndDraw();
-    area->DrawBitmap(map->GetBitmap(), Int32(tl.x), Int32(tl.y), W, H, 0, 0, W, H, 256);
-    GeClipMap::Free(map);
+    return look;
+}
 
+BaseBitmap* cFuncBox::keptPicture(const BoxLook& look)
+{
+    if (picture_ != nullptr && look == pictureLook_)
+        return picture_;
+    GeClipMap* map = GeClipMap::Alloc();
+    BaseBitmap* drawn = map != nullptr && paintPicture(*map, look) ? map->GetBitmap() : nullptr;
+    if (drawn != nullptr && picture_ == nullptr)
+        picture_ = BaseBitmap::Alloc();
+    if (drawn == nullptr || picture_ == nullptr || !drawn->CopyTo(picture_))
+    {
+        GeClipMap::Free(map);
+        dropPicture();
+        return nullptr;
+    }
+    GeClipMap::Free(map);
+    pictureLook_ = look;
+    return picture_;
+}
+
+void cFuncBox::dropPicture()
+{
+    BaseBitmap::Free(picture_);
+    pictureLook_ = BoxLook();
+}
+
+void cFuncBox::renderBox(GeUserArea* area, double z, double panX, double panY, bool reusePicture)
+{
+    if (!shown || area == nullptr)
+        return;
+    place(z, {panX, panY});
+    const BoxLook drawn = look();
+    if (drawn.width <= 0 || drawn.height <= 0)
+        return;
+    const GraphPoint tl = p2s(pos);
+    if (reusePicture)
+    {
+        BaseBitmap* picture = keptPicture(drawn);
+        if (picture == nullptr)
+            return;
+        area->DrawBitmap(picture, Int32(tl.x), Int32(tl.y), drawn.width, drawn.height, 0, 0, drawn.width, drawn.height, 256);
+    }
+    else
+    {
+        GeClipMap* map = GeClipMap::Alloc();
+        if (map == nullptr || !paintPicture(*map, drawn))
+        {
+            GeClipMap::Free(map);
+            return;
+        }
+        area->DrawBitmap(map->GetBitmap(), Int32(tl.x), Int32(tl.y), drawn.width, drawn.height, 0, 0, drawn.width, drawn.height, 256);
+        GeClipMap::Free(map);
+    }
+
+    const double P = z * previewSize;
     if (previewVisible && claimPreview())
     {
-        if (previewBitmap != nullptr && previewDrawBitmap != nullptr && previewBitmap->GetBw() > 1)
+        const Int32 version = previewVersion.load();
+        if (previewBitmap != nullptr && previewDrawBitmap != nullptr && previewBitmap->GetBw() > 1 && version != drawnPreviewVersion_)
+        {
             previewBitmap->CopyTo(previewDrawBitmap);
+            drawnPreviewVersion_ = version;
+        }
         if (previewDrawBitmap != nullptr && previewDrawBitmap->GetBw() > 1)
         {
             const GraphPoint at = p2s(pos + previewPos);
@@ -557,24 +721,25 @@ void cFuncBox::renderBox(GeUserArea* area, double z, double panX, double panY)
     }
 
     const BoxIcons& icon = icons();
-    forEachDrawnPin([&](Int32 i, cPin& p) {
-        if ((i >= 0 && (state == BOX_COMPACT || state == BOX_COLLAPSED)) || !p.enabled)
-            return;
+    for (Int32 i = -1; i < getPinCount(); ++i)
+    {
+        const cPin& p = i == -1 ? outPin : pins[size_t(i)];
+        if (!pinDrawn(i, p))
+            continue;
         BaseBitmap* bmp = icon.connectedPin;
         if (i >= 0 && p.source == nullptr && !p.active)
             bmp = icon.emptyPin;
         if (p.highlighted)
             bmp = icon.connectedPin;
+        const IconSquare square = pinIconSquare(p, z);
         if (bmp != nullptr)
-            area->DrawBitmap(bmp, Int32(p.screenPos.x - S / 2), Int32(p.screenPos.y - S / 2), Int32(S), Int32(S), 0, 0, bmp->GetBw(),
-                             bmp->GetBh(), 256);
-    });
-    placeHandles();
+            area->DrawBitmap(bmp, square.x, square.y, square.edge, square.edge, 0, 0, bmp->GetBw(), bmp->GetBh(), 256);
+    }
     auto drawIcon = [&](BaseBitmap* bmp, const GraphPoint& at) {
         if (bmp == nullptr)
             return;
-        const GraphPoint s = p2s(at);
-        area->DrawBitmap(bmp, Int32(s.x), Int32(s.y), Int32(8 * z), Int32(8 * z), 0, 0, bmp->GetBw(), bmp->GetBh(), 257);
+        const IconSquare square = handleSquare(p2s(at), z);
+        area->DrawBitmap(bmp, square.x, square.y, square.edge, square.edge, 0, 0, bmp->GetBw(), bmp->GetBh(), 257);
     };
     drawIcon(icon.resize, resizeIconPos);
     drawIcon(state == BOX_COLLAPSED ? icon.state2 : icon.state1, stateIconPos);

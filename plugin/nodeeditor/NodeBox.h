@@ -60,7 +60,6 @@ public:
 
     void resetConn();
     void setInput(Int32 boxId) { sourceId = boxId; }
-    void drawText(GeClipMap& map, double width) const;
 
     String name;
     Int64 paramId = 0;
@@ -105,6 +104,51 @@ public:
 // it fits.
 String clipText(const GeClipMap& map, double maxWidth, const String& text);
 
+// A rectangle of area pixels, both corners inside.
+struct PixelRect
+{
+    Int32 x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+    bool empty() const { return x2 < x1 || y2 < y1; }
+    bool meets(const PixelRect& o) const { return !empty() && !o.empty() && x1 <= o.x2 && o.x1 <= x2 && y1 <= o.y2 && o.y1 <= y2; }
+    // Grown to hold the rectangle from (x, y) of w by h pixels.
+    void add(Int32 x, Int32 y, Int32 w, Int32 h);
+};
+
+// Everything a box's picture (body, header, frame, title, pin stripes and labels, preview
+// backdrop) is drawn from, in picture pixels. The picture is drawn from this record alone, so a
+// box whose record equals the one its kept picture was drawn from draws the same picture again.
+struct BoxLook
+{
+    // An input pin's stripe and label.
+    struct PinRow
+    {
+        Int32 shade[3] = {0, 0, 0};
+        Int32 stripe[4] = {0, 0, 0, 0};
+        Int32 text[3] = {0, 0, 0};
+        GraphPoint offset;  // the pin in the picture
+        double room = 0;    // the label's width before clipping
+        String name;
+        bool operator==(const PinRow& o) const;
+    };
+
+    Int32 width = 0, height = 0;
+    double zoom = 0;
+    Int32 alpha = 255;
+    Int32 fill[3] = {0, 0, 0};
+    Int32 head[3] = {0, 0, 0};
+    Int32 headerBottom = 0;
+    Int32 frame[3] = {0, 0, 0};
+    Int32 titleX = 0;
+    double titleRoom = 0;
+    String title;
+    std::vector<PinRow> rows;
+    bool backdrop = false;
+    Int32 backdropRect[4] = {0, 0, 0, 0};
+
+    bool operator==(const BoxLook& o) const;
+    bool operator!=(const BoxLook& o) const { return !(*this == o); }
+};
+
 class cFuncBox
 {
 public:
@@ -148,7 +192,20 @@ public:
     void applyColors();
     void changePreviewSize(double s);
 
-    void renderBox(GeUserArea* area, double zoom, double panX, double panY);
+    // Draws the box at the view (pixel = graph x zoom + pan). With reusePicture the box keeps
+    // its picture and draws the kept one again while its look is unchanged; without, the
+    // picture is drawn afresh and the kept one is left as it is.
+    void renderBox(GeUserArea* area, double zoom, double panX, double panY, bool reusePicture = false);
+    // What the drawing stores for the hit tests and handles (the view, the pins' pixel places and
+    // radii, the handles), without drawing.
+    void place(double zoom, const GraphPoint& pan);
+    // The pixels the drawing at the placed view may touch: the body, the preview and the icons.
+    PixelRect drawnBounds() const;
+    // The record the box's picture is drawn from, at the placed view.
+    BoxLook look() const;
+    // Frees the kept picture (a box out of view).
+    void dropPicture();
+    bool hasPicture() const { return picture_ != nullptr; }
     // The resize and state handles' places, as the drawing sets them.
     void placeHandles();
     // One pointer event on a selected box: move, resize or state switch; 1 for a handled left press.
@@ -177,6 +234,8 @@ public:
     std::atomic<Int32> previewDirty {0};
     // The hand-off of the preview bitmaps between the preview thread and the drawing.
     std::atomic<Int32> previewBusy {0};
+    // Counts the pictures handed into previewBitmap; the drawing copies one only once.
+    std::atomic<Int32> previewVersion {0};
     BaseBitmap* previewBitmap = nullptr;
     BaseBitmap* previewDrawBitmap = nullptr;
     BaseLink* hostLink = nullptr;
@@ -204,8 +263,22 @@ public:
     bool claimPreview();
     void releasePreview() { previewBusy.store(0); }
 
+    // Pictures drawn by every box since the process started (a kept picture drawn again does
+    // not count).
+    static Int64 picturesDrawn();
+
 private:
     void init();
+    // The kept picture, drawn afresh when it was drawn from another look; null when no picture
+    // can be made.
+    BaseBitmap* keptPicture(const BoxLook& look);
+    // Whether the pin (-1 the output) gets its icon and label drawn.
+    bool pinDrawn(Int32 i, const cPin& p) const;
+
+    BaseBitmap* picture_ = nullptr;
+    BoxLook pictureLook_;
+    // The previewVersion that previewDrawBitmap holds.
+    Int32 drawnPreviewVersion_ = -1;
 };
 
 // The preference colour of a category (0 to 1), null for one without: the category itself, or

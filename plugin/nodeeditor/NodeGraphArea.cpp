@@ -481,6 +481,9 @@ cFuncBox* NodeGraphArea::claimForPreview(Int32 id, PreviewJob& job, bool& inUse)
 void NodeGraphArea::finishPreview(cFuncBox* box, const BaseBitmap* picture)
 {
     if (picture != nullptr && box->previewBitmap != nullptr)
+    {
         picture->CopyTo(box->previewBitmap);
+        box->previewVersion.fetch_add(1);
+    }
     box->releasePreview();
 }

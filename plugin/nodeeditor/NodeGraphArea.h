@@ -201,6 +201,9 @@ public:
     cFuncBox* lastSelectedBox = nullptr;
     Int32 remLineNo = -1;
     BaseBitmap* backBitmap = nullptr;
+    // Boxes keep their pictures between drawings and only what lies in the drawn region is
+    // drawn. Off: every box and line is drawn afresh (the reference the drawing must match).
+    bool cacheBoxPictures = true;
 
 private:
     void destroyBox(cFuncBox* box);
@@ -209,7 +212,8 @@ private:
     void paletteDrag(PaletteButton* button, const NodePointer& press);
     bool readPointer(Int32 channel, NodePointer& event);
     void drawGrid();
-    void drawConnectionLines();
+    void renderGuiBoxes(const PixelRect& region);
+    void drawConnectionLines(const PixelRect& region);
     void drawSpline(const GraphPoint& a, const GraphPoint& b);
 
     // Guards the box list and the preview jobs against the preview thread's lookups.

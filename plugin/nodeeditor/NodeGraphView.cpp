@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_map>
 
 #include "NodeCatalogue.h"
 #include "NodeGraphArea.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr Int32 kDragPauseMs = 10;
 constexpr double kDragThreshold = 10;
 constexpr double kPickUpThreshold = 11;
+// Pixel coordinates of the line culling stay within this.
+constexpr double kLimit = 1e9;
 
 bool intersect(const cFuncBox& a, const cFuncBox& b)
 {
@@ -48,15 +51,15 @@ void NodeGraphArea::DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseCo
     DrawSetPen(scaled(nodePrefs().nodeBackgroundColor, 1.0));
     DrawRectangle(0, 0, W, H);
     drawGrid();
-    for (cFuncBox* b : boxes)
-        b->renderBox(this, zoom, pan.x, pan.y);
+    const PixelRect region {x1, y1, x2, y2};
+    renderGuiBoxes(region);
     if (mouseMode == 12)
         for (const auto& t : tempBoxes)
         {
             const GraphPoint a = p2s(t->pos + s2p(mousePos)), b = p2s(t->pos + t->size + s2p(mousePos));
             DrawRectangle(Int32(a.x), Int32(a.y), Int32(b.x), Int32(b.y));
         }
-    drawConnectionLines();
+    drawConnectionLines(region);
     if (mouseMode == 6 || mouseMode == 7)
     {
         DrawSetPen(scaled(dragLineColor, 1 / 255.0));
@@ -84,7 +87,45 @@ void NodeGraphArea::drawGrid()
     }
 }
 
-void NodeGraphArea::drawConnectionLines()
+void NodeGraphArea::renderGuiBoxes(const PixelRect& region)
+{
+    for (cFuncBox* b : boxes)
+    {
+        if (!cacheBoxPictures)
+            b->renderBox(this, zoom, pan.x, pan.y, false);
+        else if (!b->shown)
+            b->dropPicture();
+        else
+        {
+            // A box out of view is placed as its drawing would place it, and drawn nowhere.
+            b->place(zoom, pan);
+            if (b->drawnBounds().meets(region))
+                b->renderBox(this, zoom, pan.x, pan.y, true);
+            else
+                b->dropPicture();
+        }
+    }
+}
+
+namespace {
+
+// The pixels a curve's stroke may touch: the hull of its control points, grown by the width
+// and antialiasing of the pen; everything for a curve that is not finite.
+PixelRect splineBounds(const GraphPoint& a, const GraphPoint& b)
+{
+    constexpr double kMargin = 3;
+    const double d = std::fabs(0.5 * (b.x - a.x));
+    const double left = std::min({a.x, b.x, a.x + d, b.x - d}) - kMargin, right = std::max({a.x, b.x, a.x + d, b.x - d}) + kMargin;
+    const double top = std::min(a.y, b.y) - kMargin, bottom = std::max(a.y, b.y) + kMargin;
+    const auto pixel = [](double v) { return Int32(std::clamp(v, -kLimit, kLimit)); };
+    if (!(std::isfinite(left) && std::isfinite(right) && std::isfinite(top) && std::isfinite(bottom)))
+        return {Int32(-kLimit), Int32(-kLimit), Int32(kLimit), Int32(kLimit)};
+    return {pixel(std::floor(left)), pixel(std::floor(top)), pixel(std::ceil(right)), pixel(std::ceil(bottom))};
+}
+
+} // namespace
+
+void NodeGraphArea::drawConnectionLines(const PixelRect& region)
 {
     for (cConnectLine& l : lines)
     {
@@ -92,7 +133,8 @@ void NodeGraphArea::drawConnectionLines()
             continue;
         DrawSetPen(l.hovered ? Vector64(0.95, 0.65, 0) : Vector64(0.8, 0.8, 0.8));
         l.calcDivisionPoints(zoom);
-        drawSpline(l.start, l.end);
+        if (!cacheBoxPictures || splineBounds(l.start, l.end).meets(region))
+            drawSpline(l.start, l.end);
     }
 }
 
@@ -105,12 +147,21 @@ void NodeGraphArea::drawSpline(const GraphPoint& a, const GraphPoint& b)
 
 void NodeGraphArea::calculate()
 {
+    std::unordered_map<Int32, cFuncBox*> byId;
+    byId.reserve(boxes.size());
     for (cFuncBox* b : boxes)
+    {
         b->resetPinConn();
+        byId.emplace(b->id, b);
+    }
+    auto boxOf = [&](Int32 id) -> cFuncBox* {
+        const auto found = byId.find(id);
+        return found != byId.end() ? found->second : nullptr;
+    };
     for (cConnectLine& l : lines)
     {
-        cFuncBox* from = findBoxByID(l.from);
-        cFuncBox* to = findBoxByID(l.to);
+        cFuncBox* from = boxOf(l.from);
+        cFuncBox* to = boxOf(l.to);
         if (from == nullptr || to == nullptr)
             continue;
         if (!from->shown || !to->shown)
@@ -129,17 +180,54 @@ void NodeGraphArea::calculate()
     refreshEngineLinks();
 }
 
+namespace {
+
+struct ShaderLink
+{
+    MatLink* link;
+    KeptNode node;
+};
+
+// Every recorded host node with the first link whose recorded nodes hold it and that link's
+// engine node for it, as the manager's search by recorded nodes and the link's lookup find them
+// one at a time: each link's entries up to the first without engine node, first match kept.
+std::unordered_map<const BaseList2D*, ShaderLink> shaderLinks(MatManager& manager)
+{
+    std::unordered_map<const BaseList2D*, ShaderLink> found;
+    for (MatLink& l : manager.links)
+        for (const NodeLink& e : l.nodes)
+        {
+            if (e.node == nullptr)
+                break;
+            found.emplace(e.hostNode, ShaderLink {&l, e.node});
+        }
+    return found;
+}
+
+} // namespace
+
 void NodeGraphArea::refreshEngineLinks()
 {
     if (matManager == nullptr)
         return;
+    const std::unordered_map<const BaseList2D*, ShaderLink> shaders = shaderLinks(*matManager);
     for (cFuncBox* b : boxes)
     {
         BaseList2D* node = b->getC4Dnode();
         if (node == nullptr)
             continue;
-        MatLink* link = b->isMaterial ? matManager->getLink(node) : matManager->getLinkBySearchNodes(node);
-        const KeptNode engineNode = link == nullptr ? KeptNode() : b->isMaterial ? link->materialNode : link->findZizuza(node);
+        MatLink* link = nullptr;
+        KeptNode engineNode;
+        if (b->isMaterial)
+        {
+            link = matManager->getLink(node);
+            engineNode = link != nullptr ? link->materialNode : KeptNode();
+        }
+        else if (const auto shader = shaders.find(node); shader != shaders.end())
+        {
+            link = shader->second.link;
+            engineNode = shader->second.node;
+        }
         const bool found = b->apiNode == nullptr && engineNode != nullptr;
         b->apiNode = engineNode;
         b->matLink = link;
