@@ -151,6 +151,7 @@ void tonemapImages(int)
 void notifications(int)
 {
     (void)ApiRenderEngine::isImageReady();
+    ApiRenderEngine::resetImageReady();
     (void)ApiRenderEngine::isRenderFailure();
     ApiRenderEngine::resetRenderFailure();
     ApiRenderEngine::setOnNewImageAvailableCallback(onNewImage, nullptr);
@@ -235,28 +236,76 @@ void projectSettings(int)
     (void)ApiRenderEngine::toString(ApiRenderEngine::PRIORITY_LOW);
 }
 
-void libraryAndLog(int thread)
+void library(int)
 {
     (void)apiMode_Shared_isStarted();
+    apiMode_Shared_allowFileScripts(true);
     unsigned char bytes[4] = {1, 2, 3, 4};
     reverseByteOrder(bytes, 4);
     (void)countTrailingZeros(8);
     (void)maxHosts(NetInterfaceInfo{0x0A000001, 0xFFFFFF00});
+}
+
+void information(int)
+{
     (void)ApiInfo::zizuzaVersion();
+    (void)ApiInfo::zizuzaName();
     (void)ApiInfo::osVersionInfo();
+    const char* vendor = nullptr;
+    const char* brand = nullptr;
+    unsigned int clock = 0, cores = 0;
+    ApiInfo::cpuInfo(&vendor, &brand, clock, cores);
     (void)ApiInfo::nodeInfo(NT_GEO_MESH);
+    (void)ApiInfo::graphInfo(GT_STANDARD);
+    (void)ApiInfo::attributeInfo(NT_GEO_MESH, 0);
+    (void)ApiInfo::attributeInfo(GT_STANDARD, 0);
+    (void)ApiInfo::nodePinInfo(NT_MAT_DIFFUSE, 0);
+    NodeGraphType* graphTypes = nullptr;
+    NodeType* nodeTypes = nullptr;
+    unsigned long graphCount = 0, nodeCount = 0;
+    ApiInfo::getCompatibleTypes(PT_MATERIAL, graphTypes, graphCount, nodeTypes, nodeCount);
+    (void)ApiInfo::getAttributeTypeName(AT_FLOAT);
+    (void)ApiInfo::getPinTypeName(PT_MATERIAL);
+    (void)ApiInfo::getGraphTypeName(GT_STANDARD);
+    (void)ApiInfo::getNodeTypeName(NT_GEO_MESH);
     (void)ApiInfo::getAttributeName(A_FILENAME);
+    (void)ApiInfo::getAttributeId("filename");
+    (void)ApiInfo::getAttributeIdName(A_FILENAME);
+    (void)ApiInfo::getAttributeIdName("filename");
+    (void)ApiInfo::getPinName(P_DIFFUSE);
+    (void)ApiInfo::getPinId("diffuse");
+    (void)ApiInfo::getPinIdName(P_DIFFUSE);
+    (void)ApiInfo::getPinIdName("diffuse");
+    (void)ApiInfo::renderPassInfo(RENDER_PASS_BEAUTY);
     (void)ApiInfo::renderPassName(RENDER_PASS_BEAUTY);
+    (void)ApiInfo::renderPassShortName(RENDER_PASS_BEAUTY);
+    const PinId pin = ApiInfo::renderPassIdToPinId(RENDER_PASS_BEAUTY);
+    (void)ApiInfo::pinIdToRenderPassId(pin);
+    PinId foundPin = pin;
+    RenderPassId foundPass = RENDER_PASS_BEAUTY;
+    (void)ApiInfo::findPinIdForRenderPassId(RENDER_PASS_BEAUTY, foundPin);
+    (void)ApiInfo::findRenderPassIdForPinId(pin, foundPass);
+    (void)ApiInfo::renderPassGroupName(RENDER_PASS_GROUP_BEAUTY);
+    (void)ApiInfo::renderPassBlendingModeName(BLENDING_MODE_ADD);
     unsigned long count = 0;
     (void)ApiInfo::getAllRenderPassIds(count);
+}
+
+void logAndCloud(int thread)
+{
     if (thread == 0)
         ApiLogManager::registerLogCallbackProc(countLogLine);
+    ApiLogManager::log("a client thread writes a line");
     ApiLogManager::logFmt("client thread %d calls the log", thread);
     if (thread == 0)
         ApiLogManager::unregisterLogCallbackProc(countLogLine);
+    // Without a display: an error line, and no window.
+    ApiLogManager::openZizuzaLogWindow();
+    // The login and a new render task wait for or open the browser; the rest is asked here.
     const char* user = nullptr;
     (void)ApiRenderCloudManager::user(user);
     ApiRenderCloudManager::cancelLogin();
+    (void)ApiRenderCloudManager::logout();
 }
 
 void windows(int)
@@ -270,6 +319,7 @@ void changeObservers(int)
     // An observer that observes nothing: the forms that name no item.
     static ApiChangeManager::Observer observers[2];
     ApiChangeManager::stopObserving(observers[0]);
+    ApiChangeManager::stopObserving();
 }
 
 struct AnyThreadCall
@@ -293,7 +343,9 @@ const AnyThreadCall anyThreadCalls[] = {
     {"material preview", previewMaterial},
     {"devices", devices},
     {"project settings", projectSettings},
-    {"library and log", libraryAndLog},
+    {"library", library},
+    {"information", information},
+    {"log and cloud", logAndCloud},
     {"windows", windows},
     {"change observers", changeObservers},
 };
