@@ -20,11 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include "ApiClientImageSignal.h"
 #include "api/zizuza.h"
 
 namespace apiClientThreadsTest
 {
 using namespace Zizuza;
+using apiClientImageSignal::ImageSignal;
 
 constexpr int width = 32;
 constexpr int height = 24;
@@ -456,8 +458,8 @@ protected:
     // the mesh finds the mesh node behind one of its material pins.
     void expectTheSceneRendersAndPicks()
     {
-        ImageWait wait;
-        ApiRenderEngine::setOnNewImageAvailableCallback(ImageWait::raise, &wait);
+        ImageSignal wait;
+        ApiRenderEngine::setOnNewImageAvailableCallback(ImageSignal::onNewImage, &wait);
         ASSERT_TRUE(ApiRenderEngine::setRenderTargetNode(renderTarget));
         ApiRenderEngine::restartRendering();
         const uint64_t level = ApiRenderEngine::getCurrentChangeLevel();
@@ -480,37 +482,6 @@ protected:
         EXPECT_EQ(hits[0].node, mesh);
         EXPECT_EQ(mesh->pinTypeIx(hits[0].pinIndex), PT_MATERIAL);
     }
-
-    class ImageWait
-    {
-    public:
-        static void raise(void* userData)
-        {
-            auto* wait = static_cast<ImageWait*>(userData);
-            {
-                const std::lock_guard<std::mutex> guard(wait->lock);
-                ++wait->calls;
-            }
-            wait->raised.notify_all();
-        }
-
-        bool waitForCall(int seen)
-        {
-            std::unique_lock<std::mutex> guard(lock);
-            return raised.wait_for(guard, patience, [&] { return calls > seen; });
-        }
-
-        int count()
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            return calls;
-        }
-
-    private:
-        std::mutex lock;
-        std::condition_variable raised;
-        int calls = 0;
-    };
 
     Shared state;
     ApiRootNodeGraph* scene = nullptr;
