@@ -28,7 +28,7 @@
 //   editing call makes; the editing thread reads items without it.
 // - Any thread: at any time, also while the editing thread edits. A call that reads items takes
 //   the edit lock for as long as it reads them (and so waits for a change in progress); the
-//   others never wait for an edit. A handle given to such a call (a render target node, a
+//   others do not wait for edits. A handle given to such a call (a render target node, a
 //   material to preview) must name an item that the editing thread does not delete meanwhile.
 // - Starting thread: the thread that started the library.
 // Change observers (ApiChangeManager) run inside the edit lock: from one, make no call that waits
@@ -683,8 +683,8 @@ struct ApiRenderImage
 // project's settings or the preferences (each says so): editing thread. Of the any-thread
 // members, those that read items (setRenderTargetNode, pick, previewMaterial and the getters of
 // the project's settings and the preferences) and stopRendering take the edit lock; the others
-// never wait for an edit. The render target stays in place while a call works on it: a stop
-// from another thread waits for that call to end. The new-image and failure callbacks come on a
+// wait for an edit only when they make the engine or its render target. The render target stays
+// in place while a call works on it: a stop from another thread waits for that call to end. The new-image and failure callbacks come on a
 // notification thread of the library with no engine lock held, so they may call back into this
 // interface; a callback replaced or removed is not called again once the setter has returned
 // (except from inside that very callback, whose call is already running). The user data must
