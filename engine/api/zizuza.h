@@ -252,12 +252,12 @@ public:
     void getAnim(const char* name, ApiTimeSampling& times, size_t& numTimes, ApiArray<T>& values) const;       \
     void getAnimIx(unsigned int index, ApiTimeSampling& times, size_t& numTimes, ApiArray<T>& values) const;
 
-// A node or a node graph; every member: editing thread. Attributes are addressed by id, by
-// readable name ("value" for A_VALUE) or by index below attrCount(). Reads never fail: a missing attribute or one of
-// another type gives false, 0, zero vectors, the identity, "" or an empty view; numeric kinds
-// convert into each other. Writes with evaluate set evaluate the item at once; without it the
-// change stays pending (dirty) until the item's next evaluation. Either way observers learn of
-// the change with ApiChangeManager::update.
+// A node or a node graph; every member: editing thread. Attributes are addressed by id, by readable
+// name ("value" for A_VALUE) or by index below attrCount(). Reads never fail: a missing attribute
+// or one of another type gives false, 0, zero vectors, the identity, "" or an empty view; numeric
+// kinds convert into each other. Writes with evaluate set evaluate the item at once; without it the
+// change stays pending (dirty) until the item's next evaluation. Either way observers learn of the
+// change with ApiChangeManager::update.
 class ZIZUZA_API ApiItem
 {
 public:
@@ -678,17 +678,17 @@ struct ApiRenderImage
 };
 
 // The engine's one render target seen by a client: what renders, how, the notifications of new
-// images and failures, the images and statistics, the devices and the render controls. All
-// members are static and none throws. Every member: any thread, but the setters that change the
-// project's settings or the preferences (each says so): editing thread. Of the any-thread
-// members, those that read items (setRenderTargetNode, pick, previewMaterial and the getters of
-// the project's settings and the preferences) and stopRendering take the edit lock; the others
-// wait for an edit only when they make the engine or its render target. The render target stays
-// in place while a call works on it: a stop from another thread waits for that call to end. The new-image and failure callbacks come on a
-// notification thread of the library with no engine lock held, so they may call back into this
-// interface; a callback replaced or removed is not called again once the setter has returned
-// (except from inside that very callback, whose call is already running). The user data must
-// stay valid until then.
+// images and failures, the images and statistics, the devices and the render controls. All members
+// are static and none throws. Every member: any thread, but the setters that change the project's
+// settings or the preferences (each says so): editing thread. Of the any-thread members, those that
+// read items (setRenderTargetNode, pick, previewMaterial and the getters of the project's settings
+// and the preferences) and stopRendering take the edit lock; the others wait for an edit only when
+// they make the engine or its render target. The render target stays in place while a call works on
+// it: a stop from another thread waits for that call to end. The new-image and failure callbacks
+// come on a notification thread of the library with no engine lock held, so they may call back into
+// this interface; a callback replaced or removed is not called again once the setter has returned
+// (except from inside that very callback, whose call is already running). The user data must stay
+// valid until then.
 //
 // Rendering starts when setRenderTargetNode names a render target node, and again after every
 // ApiChangeManager::update that changes what it shows; every change it takes (and a restart)
